@@ -1,0 +1,51 @@
+#include "tests/support/TestSupport.h"
+
+#include <QApplication>
+#include <QMutex>
+#include <QMutexLocker>
+#include <gtest/gtest.h>
+
+struct TMessageCapture::TState {
+    mutable QMutex mutex;
+    QStringList messages;
+};
+
+TMessageCapture::TMessageCapture() : state(new TState)
+{
+    previous = SetMessageSink([s = state](const QString& text) {
+        QMutexLocker lock(&s->mutex);
+        s->messages << text;
+    });
+}
+
+TMessageCapture::~TMessageCapture()
+{
+    SetMessageSink(previous);
+    delete state;
+}
+
+QStringList TMessageCapture::Messages() const
+{
+    QMutexLocker lock(&state->mutex);
+    return state->messages;
+}
+
+void TMessageCapture::Clear()
+{
+    QMutexLocker lock(&state->mutex);
+    state->messages.clear();
+}
+
+QString TestDataPath(const QString& relative)
+{
+    return qEnvironmentVariable("VANTOR_TEST_DATA", QStringLiteral(VANTOR_SOURCE_DIR "/tests/data")) + '/' +
+           relative;
+}
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
