@@ -1,0 +1,4 @@
+#include "core/ProgramState.h"
+
+std::array<QString, MaxWorkspaces + 1> WorkspacePaths;
+int CurrentWorkspace = 0;

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+#include <array>
+
+// Program-wide workspace state, shared by the database layer and the shell.
+constexpr int MaxWorkspaces = 99;
+
+// Folder of each workspace by number 1..MaxWorkspaces; index 0 is unused; empty where none.
+extern std::array<QString, MaxWorkspaces + 1> WorkspacePaths;
+
+// Number of the workspace the user works in (0 when none is open).
+extern int CurrentWorkspace;
