@@ -117,8 +117,8 @@ TEST(DayMonthText, FollowsTheShortDateFormat)
     EXPECT_FALSE(DayMonthText(dec13).isEmpty());
 }
 
-// The compiled-in table: every row well-formed, ids unique, German present, and every translation
-// keeps the placeholders of the English text.
+// The compiled-in table: every row well-formed, ids unique, German present, every translation keeps
+// the placeholders of the English text, and no text has more than one accelerator.
 TEST(BuiltInLangTable, IsWellFormed)
 {
     QFile file(":/lang/texts.tsv");
@@ -128,11 +128,12 @@ TEST(BuiltInLangTable, IsWellFormed)
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
     EXPECT_FALSE(table.Ids().isEmpty());
     for (int id : table.Ids()) {
+        // A few texts exist in German only; the lookup shows the German one in every language.
+        const QString german = table.Text(id);
+        EXPECT_FALSE(german.isEmpty()) << "id " << id << " has no German text";
         const QString english = table.Text(id + EnglishOffset);
-        EXPECT_FALSE(english.isEmpty()) << "id " << id << " has no English text";
-        EXPECT_FALSE(table.Text(id).isEmpty()) << "id " << id << " has no German text";
-        const auto tildes = english.count(QLatin1Char('~'));
-        for (int offset : {GermanOffset, FrenchOffset, SpanishOffset}) {
+        const auto tildes = (english.isEmpty() ? german : english).count(QLatin1Char('~'));
+        for (int offset : {GermanOffset, EnglishOffset, FrenchOffset, SpanishOffset}) {
             const QString text = table.Text(id + offset);
             if (text.isEmpty())
                 continue;
