@@ -1,0 +1,135 @@
+#include "platform/settings/ProtectedText.h"
+#include "platform/settings/Registry.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+class RegistryTest : public ::testing::Test {
+protected:
+    void SetUp() override { SetSettingsFolder(folder.path()); }
+    void TearDown() override { SetSettingsFolder({}); }
+    QTemporaryDir folder;
+};
+
+const QString generalKey = QStringLiteral("Software\\Zuv-Caldrix\\Vantor3\\General");
+
+}  // namespace
+
+TEST_F(RegistryTest, KeysAndValueNamesIgnoreCaseAndSurviveReopening)
+{
+    {
+        TRegistry registry;
+        EXPECT_FALSE(registry.OpenKey(generalKey, false));
+        ASSERT_TRUE(registry.OpenKey(generalKey, true));
+        registry.WriteInteger(QStringLiteral("Block_EMail"), 1);
+        registry.WriteString(QStringLiteral("Separator"), QStringLiteral(","));
+        registry.WriteString(QStringLiteral("Header"), QStringLiteral("DEC|\r\nEMT|"));
+        ASSERT_TRUE(registry.Flush());
+    }
+    TRegistry registry;
+    ASSERT_TRUE(registry.OpenKey(QStringLiteral("\\SOFTWARE\\zuv-caldrix\\VANTOR3\\general"), false));
+    EXPECT_EQ(registry.ReadInteger(QStringLiteral("Block_Email")), 1);
+    EXPECT_EQ(registry.ReadString(QStringLiteral("separator")), QStringLiteral(","));
+    EXPECT_EQ(registry.ReadString(QStringLiteral("HEADER")), QStringLiteral("DEC|\r\nEMT|"));
+    // Writing under another spelling replaces the value instead of adding a second one.
+    registry.WriteInteger(QStringLiteral("BLOCK_EMAIL"), 0);
+    EXPECT_EQ(registry.GetValueNames().size(), 3);
+    EXPECT_EQ(registry.ReadBool(QStringLiteral("block_email")), false);
+}
+
+TEST_F(RegistryTest, EmptyKeyExistsAndRootsAreSeparate)
+{
+    {
+        TRegistry registry(TRegRoot::LocalMachine);
+        ASSERT_TRUE(registry.OpenKey(QStringLiteral("Software\\Zuv-Caldrix\\Vantor3\\ImportExtensions"), true));
+    }
+    TRegistry user(TRegRoot::CurrentUser);
+    EXPECT_FALSE(user.KeyExists(QStringLiteral("Software\\Zuv-Caldrix\\Vantor3\\ImportExtensions")));
+    TRegistry machine(TRegRoot::LocalMachine, true);
+    ASSERT_TRUE(machine.OpenKey(QStringLiteral("software\\zuv-caldrix\\vantor3\\importextensions"), false));
+    EXPECT_TRUE(machine.GetValueNames().isEmpty());
+    EXPECT_FALSE(machine.WriteString(QStringLiteral("TXT"), QStringLiteral("x.vsc")));  // read-only
+    EXPECT_FALSE(machine.OpenKey(QStringLiteral("Software\\New"), true));
+}
+
+TEST_F(RegistryTest, ValueOfAnotherTypeReadsAsMissing)
+{
+    TRegistry registry;
+    ASSERT_TRUE(registry.OpenKey(generalKey, true));
+    registry.WriteInteger(QStringLiteral("Int"), -5);
+    registry.WriteString(QStringLiteral("Text"), QStringLiteral("12"));
+    registry.WriteExpandString(QStringLiteral("Expand"), QStringLiteral("%HOME%"));
+    registry.WriteFloat(QStringLiteral("Real"), 0.75);
+    registry.WriteBinary(QStringLiteral("Short"), QByteArray("\x01\x02", 2));
+
+    struct TCase {
+        const char* name;
+        TRegDataType type;
+        bool asInt, asString, asFloat;
+    };
+    for (const TCase& c : {TCase{"Int", TRegDataType::Integer, true, false, false},
+                           TCase{"Text", TRegDataType::String, false, true, false},
+                           TCase{"Expand", TRegDataType::ExpandString, false, true, false},
+                           TCase{"Real", TRegDataType::Binary, false, false, true},
+                           TCase{"Short", TRegDataType::Binary, false, false, false},
+                           TCase{"Missing", TRegDataType::None, false, false, false}}) {
+        const QString name = QString::fromLatin1(c.name);
+        EXPECT_EQ(registry.GetDataType(name), c.type) << c.name;
+        EXPECT_EQ(registry.ReadInteger(name).has_value(), c.asInt) << c.name;
+        EXPECT_EQ(registry.ReadBool(name).has_value(), c.asInt) << c.name;
+        EXPECT_EQ(registry.ReadString(name).has_value(), c.asString) << c.name;
+        EXPECT_EQ(registry.ReadFloat(name).has_value(), c.asFloat) << c.name;
+    }
+    EXPECT_EQ(registry.ReadInteger(QStringLiteral("Int")), -5);
+    EXPECT_EQ(registry.ReadBool(QStringLiteral("Int")), true);
+    EXPECT_EQ(registry.ReadFloat(QStringLiteral("Real")), 0.75);
+    EXPECT_EQ(registry.ReadString(QStringLiteral("Expand")), QStringLiteral("%HOME%"));
+}
+
+TEST_F(RegistryTest, FileThatCannotBeWrittenIsReported)
+{
+    QFile blocker(folder.filePath(QStringLiteral("blocked")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    SetSettingsFolder(folder.filePath(QStringLiteral("blocked/sub")));  // a file stands in the way
+    TRegistry registry;
+    ASSERT_TRUE(registry.OpenKey(generalKey, true));
+    registry.WriteInteger(QStringLiteral("Left"), 3);
+    EXPECT_FALSE(registry.Flush());
+    EXPECT_FALSE(registry.LastError().isEmpty());
+}
+
+TEST_F(RegistryTest, ProtectedTextRoundTripsAndIsNotStoredInTheClear)
+{
+    const QString secret = QStringLiteral("pässwörd secret");
+    const std::optional<QString> stored = ProtectText(secret);
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_FALSE(stored->contains(QStringLiteral("secret")));
+    EXPECT_NE(*stored, ComplementText(secret));
+    EXPECT_NE(*stored, ProtectText(secret));  // a fresh nonce each time
+    EXPECT_EQ(UnprotectText(*stored), secret);
+    EXPECT_EQ(ProtectText(QString()), QString());
+    EXPECT_EQ(UnprotectText(QString()), QString());
+
+    const QFileInfo key(folder.filePath(QStringLiteral("secret.key")));
+    ASSERT_TRUE(key.exists());
+    EXPECT_EQ(key.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+              QFile::Permissions());
+
+    // Another key (the key file lost) cannot open the value: it reads as nothing, not as garbage.
+    QFile::remove(key.filePath());
+    EXPECT_EQ(UnprotectText(*stored), std::nullopt);
+}
+
+TEST_F(RegistryTest, OlderComplementedPasswordStillReads)
+{
+    QString older;
+    for (QChar c : QStringLiteral("Geheim42"))
+        older += QChar(static_cast<char16_t>(255 - c.unicode()));
+    EXPECT_EQ(UnprotectText(older), QStringLiteral("Geheim42"));
+    EXPECT_EQ(ComplementText(ComplementText(QStringLiteral("abc"))), QStringLiteral("abc"));
+}
