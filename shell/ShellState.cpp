@@ -1,8 +1,6 @@
 #include "shell/ShellState.h"
 
 QString ProgramDataDir;
-QString SharedMessageDir;
-QString LocalMessageDir;
 QString NetworkControlDir;
 QString GraphExportDir;
 QString CurrentUserName;

@@ -14,10 +14,6 @@ inline const QString ProgramVersion = QStringLiteral("2.10.0 RC1");
 // Folder of program-level data files (raw data, communication files, the alarm tables): the
 // program folder.
 extern QString ProgramDataDir;
-// Folders of the message tables: the shared one under the network control folder ("V3SHARED")
-// and the local one (ProgramDir + "/Messages").
-extern QString SharedMessageDir;
-extern QString LocalMessageDir;
 // Network control folder of the default database session, from the command line; empty when
 // none was given.
 extern QString NetworkControlDir;
