@@ -1,0 +1,1507 @@
+// Tables of the database engine stand-in on SQLite: one file per table holding the rows, the
+// field and index definitions and the next automatic number.
+//
+// The cursor keeps a batch of rows in the order of the active index and fetches the next batch by
+// seeking past the last row's key, so no statement stays open between calls: an idle open table
+// holds no lock, and other connections can write while it is browsed.
+
+#include "platform/table/TableImpl.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <algorithm>
+#include <cstdio>
+
+using namespace TableInternal;
+
+namespace {
+
+constexpr int kBusyWaitMs = 250;  // row work waits this long for another writer; Open never waits
+constexpr int kFirstFetch = 16;
+constexpr int kMaxFetch = 2048;
+constexpr int kMaxStatements = 256;
+
+using TKind = EDatabaseError::TKind;
+
+// Case-insensitive comparison beyond ASCII for Locate and filters (indexes use NOCASE so that
+// the files stay readable by any SQLite).
+int UnicodeNoCase(void*, int n1, const void* p1, int n2, const void* p2)
+{
+    const auto* a = static_cast<const unsigned char*>(p1);
+    const auto* b = static_cast<const unsigned char*>(p2);
+    const int n = std::min(n1, n2);
+    bool ascii = true;
+    for (int i = 0; i < n && ascii; ++i) {
+        if (a[i] >= 0x80 || b[i] >= 0x80) {
+            ascii = false;
+            break;
+        }
+        const int ca = (a[i] >= 'A' && a[i] <= 'Z') ? a[i] + 32 : a[i];
+        const int cb = (b[i] >= 'A' && b[i] <= 'Z') ? b[i] + 32 : b[i];
+        if (ca != cb)
+            return ca - cb;
+    }
+    if (ascii)
+        return n1 - n2;
+    return QString::compare(QString::fromUtf8(reinterpret_cast<const char*>(p1), n1),
+                            QString::fromUtf8(reinterpret_cast<const char*>(p2), n2), Qt::CaseInsensitive);
+}
+
+TKind KindOf(int rc)
+{
+    switch (rc & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return TKind::Locked;
+    case SQLITE_CONSTRAINT:
+        return rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY ? TKind::KeyViolation
+                                                                                     : TKind::Other;
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+    case SQLITE_CANTOPEN:
+        return TKind::AccessDenied;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return TKind::Corrupt;
+    default:
+        return TKind::Other;
+    }
+}
+
+QString ColumnType(TFieldType type)
+{
+    switch (type) {
+    case TFieldType::String:
+    case TFieldType::Memo:
+        return QStringLiteral("TEXT");
+    case TFieldType::Float:
+    case TFieldType::Currency:
+    case TFieldType::Date:
+    case TFieldType::Time:
+    case TFieldType::DateTime:
+        return QStringLiteral("REAL");
+    case TFieldType::Blob:
+        return QStringLiteral("BLOB");
+    default:
+        return QStringLiteral("INTEGER");
+    }
+}
+
+bool IsPrimary(const TIndexDef& def)
+{
+    return (def.Options & ixPrimary) || def.Name.isEmpty();
+}
+
+QString TableFileName(const QString& tableName)
+{
+    return tableName.endsWith(QLatin1String(".db"), Qt::CaseInsensitive) ? tableName
+                                                                         : tableName + QLatin1String(".DB");
+}
+
+// Value order comparisons where NULL sorts before every value, as in SQLite.
+enum class TCmp { Eq, Gt, Ge, Lt, Le };
+
+QString Compare(const QString& expr, TCmp op, const QVariant& value, QVariantList& params)
+{
+    const bool null = !value.isValid();
+    if (!null)
+        params << value;
+    switch (op) {
+    case TCmp::Eq:
+        return null ? expr + QLatin1String(" IS NULL") : expr + QLatin1String(" = ?");
+    case TCmp::Gt:
+        return null ? expr + QLatin1String(" IS NOT NULL") : expr + QLatin1String(" > ?");
+    case TCmp::Ge:
+        return null ? QStringLiteral("1") : expr + QLatin1String(" >= ?");
+    case TCmp::Lt:
+        return null ? QStringLiteral("0") : QStringLiteral("(%1 < ? OR %1 IS NULL)").arg(expr);
+    case TCmp::Le:
+        return null ? expr + QLatin1String(" IS NULL") : QStringLiteral("(%1 <= ? OR %1 IS NULL)").arg(expr);
+    }
+    return {};
+}
+
+// An SQLite connection used only while a table file is created, replaced or deleted.
+struct TFileConnection {
+    sqlite3* db = nullptr;
+    QString path;
+
+    TFileConnection(const QString& file, int flags) : path(file)
+    {
+        const int rc = sqlite3_open_v2(QFile::encodeName(file).constData(), &db,
+                                       flags | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE, nullptr);
+        if (rc != SQLITE_OK) {
+            const QString message = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+            sqlite3_close_v2(db);
+            db = nullptr;
+            throw EDatabaseError(KindOf(rc), QStringLiteral("%1: %2").arg(message, file));
+        }
+        sqlite3_extended_result_codes(db, 1);
+        sqlite3_busy_timeout(db, 0);
+    }
+    ~TFileConnection() { sqlite3_close_v2(db); }
+    TFileConnection(const TFileConnection&) = delete;
+    TFileConnection& operator=(const TFileConnection&) = delete;
+
+    [[noreturn]] void Fail(int rc) const
+    {
+        const TKind kind = KindOf(rc);
+        if (kind == TKind::Locked)
+            throw EDatabaseError(kind, QStringLiteral("Table is busy or locked by another user: %1").arg(path));
+        throw EDatabaseError(kind, QStringLiteral("%1: %2").arg(QString::fromUtf8(sqlite3_errmsg(db)), path));
+    }
+    void Exec(const QString& sql) const
+    {
+        const int rc = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK)
+            Fail(rc);
+    }
+    void Run(const QString& sql, const QVariantList& params) const
+    {
+        sqlite3_stmt* stmt = nullptr;
+        int rc = sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &stmt, nullptr);
+        if (rc == SQLITE_OK) {
+            for (int i = 0; i < params.size(); ++i)
+                BindValue(stmt, i + 1, params[i]);
+            rc = sqlite3_step(stmt);
+            if (rc == SQLITE_DONE || rc == SQLITE_ROW)
+                rc = SQLITE_OK;
+        }
+        sqlite3_finalize(stmt);
+        if (rc != SQLITE_OK)
+            Fail(rc);
+    }
+};
+
+}  // namespace
+
+void TableInternal::BindValue(sqlite3_stmt* stmt, int index, const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::UnknownType:
+        sqlite3_bind_null(stmt, index);
+        break;
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Bool:
+        sqlite3_bind_int64(stmt, index, value.toLongLong());
+        break;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        sqlite3_bind_double(stmt, index, value.toDouble());
+        break;
+    case QMetaType::QByteArray: {
+        const QByteArray bytes = value.toByteArray();
+        if (bytes.isEmpty())
+            sqlite3_bind_zeroblob(stmt, index, 0);
+        else
+            sqlite3_bind_blob(stmt, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    default: {
+        const QByteArray text = value.toString().toUtf8();
+        sqlite3_bind_text(stmt, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    }
+}
+
+// ---- connection and statements ----
+
+void TTable::TImpl::Fail(int rc, const QString& what) const
+{
+    const TKind kind = KindOf(rc);
+    switch (kind) {
+    case TKind::Locked:
+        throw EDatabaseError(kind, QStringLiteral("Table is busy or locked by another user: %1").arg(path));
+    case TKind::KeyViolation:
+        throw EDatabaseError(kind, QStringLiteral("Key violation in table %1").arg(path));
+    default:
+        throw EDatabaseError(kind, QStringLiteral("%1: %2 (%3)")
+                                       .arg(what, QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)),
+                                            path));
+    }
+}
+
+sqlite3_stmt* TTable::TImpl::Statement(const QString& sql)
+{
+    auto it = statements.constFind(sql);
+    if (it != statements.constEnd())
+        return it.value();
+    sqlite3_stmt* stmt = nullptr;
+    const int rc = sqlite3_prepare_v3(db, sql.toUtf8().constData(), -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
+    if (rc != SQLITE_OK)
+        Fail(rc, QStringLiteral("Cannot read table"));
+    statements.insert(sql, stmt);
+    return stmt;
+}
+
+void TTable::TImpl::Exec(const QString& sql)
+{
+    StepDone(Statement(sql), QStringLiteral("Table operation failed"));
+}
+
+void TTable::TImpl::BindAll(sqlite3_stmt* stmt, const QVariantList& params, int first)
+{
+    for (int i = 0; i < params.size(); ++i)
+        BindValue(stmt, first + i, params[i]);
+}
+
+int TTable::TImpl::StepDone(sqlite3_stmt* stmt, const QString& what)
+{
+    int rc = sqlite3_step(stmt);
+    sqlite3_reset(stmt);
+    if (rc != SQLITE_DONE && rc != SQLITE_ROW)
+        Fail(rc, what);
+    return rc;
+}
+
+void TTable::TImpl::CloseConnection()
+{
+    for (sqlite3_stmt* stmt : std::as_const(statements))
+        sqlite3_finalize(stmt);
+    statements.clear();
+    sqlite3_close_v2(db);
+    db = nullptr;
+}
+
+// ---- schema and order ----
+
+int TTable::TImpl::FieldNo(const QString& name) const
+{
+    return fieldIndex.value(name.toUpper(), -1);
+}
+
+std::vector<int> TTable::TImpl::FieldNos(const QStringList& names) const
+{
+    std::vector<int> result;
+    for (const QString& name : names) {
+        const int f = FieldNo(name);
+        if (f < 0)
+            ThrowTable(QStringLiteral("Field '%1' not found in table %2").arg(name, self->TableName));
+        result.push_back(f);
+    }
+    return result;
+}
+
+const TIndexDef* TTable::TImpl::FindIndex(const QString& name, int* position) const
+{
+    for (size_t i = 0; i < indexDefs.size(); ++i) {
+        const TIndexDef& def = indexDefs[i];
+        if (name.isEmpty() ? IsPrimary(def) : def.Name.compare(name, Qt::CaseInsensitive) == 0) {
+            if (position)
+                *position = int(i);
+            return &def;
+        }
+    }
+    return nullptr;
+}
+
+QString TTable::TImpl::KeyExpr(const TKeyColumn& column) const
+{
+    if (column.field < 0)
+        return QLatin1String(kRowIdColumn);
+    const QString name = QuoteIdent(fieldDefs[size_t(column.field)].Name);
+    return column.noCase ? name + QLatin1String(" COLLATE NOCASE") : name;
+}
+
+// Switches to another order (the row id is appended as the last key column) and finds the
+// current row again in it; a range belongs to the old order and ends.
+void TTable::TImpl::Reorder(std::vector<TKeyColumn> columns, const QString& name)
+{
+    columns.push_back({});
+    const bool hadCurrent = HasCurrent();
+    std::vector<QVariant> values;
+    if (hadCurrent) {
+        for (const TKeyColumn& column : columns)
+            values.push_back(column.field < 0 ? QVariant(rows.rowIds[size_t(current)]) : CurrentValue(column.field));
+    }
+    indexName = name;
+    UseOrder(columns);
+    hasRange = false;
+    BuildBase();
+    if (!hadCurrent || !SeekTo(values, true))
+        LoadFirst(false);
+}
+
+void TTable::TImpl::UseOrder(const std::vector<TKeyColumn>& columns)
+{
+    key = columns;
+    QStringList forward, backward;
+    for (const TKeyColumn& column : key) {
+        const QString expr = KeyExpr(column);
+        forward << expr + (column.descending ? QLatin1String(" DESC") : QLatin1String(" ASC"));
+        backward << expr + (column.descending ? QLatin1String(" ASC") : QLatin1String(" DESC"));
+    }
+    orderForward = forward.join(QLatin1String(", "));
+    orderBackward = backward.join(QLatin1String(", "));
+}
+
+// Every field equal to its value (or starting with it for partial keys), for filters and Locate.
+TTable::TImpl::TCondition TTable::TImpl::MatchCondition(const std::vector<int>& fieldNos, const QVariantList& values,
+                                                        int options) const
+{
+    TCondition condition;
+    for (size_t i = 0; i < fieldNos.size(); ++i) {
+        const int f = fieldNos[i];
+        const QString column = QuoteIdent(fieldDefs[size_t(f)].Name);
+        const QVariant& value = values[int(i)];
+        const bool text = IsTextType(fieldDefs[size_t(f)].Type) && value.isValid();
+        const QString collate =
+            text && (options & loCaseInsensitive) ? QStringLiteral(" COLLATE UNOCASE") : QString();
+        if (!value.isValid())
+            condition.And(column + QLatin1String(" IS NULL"));
+        else if (text && (options & loPartialKey))
+            condition.And(QStringLiteral("substr(%1, 1, ?) = ?%2").arg(column, collate),
+                          {qint64(value.toString().toUcs4().size()), value});
+        else
+            condition.And(column + QLatin1String(" = ?") + collate, {value});
+    }
+    return condition;
+}
+
+void TTable::TImpl::BuildBase()
+{
+    base = TCondition();
+    if (hasRange) {
+        // Lexicographic bounds in index order; the first column also gets a plain bound so that
+        // SQLite walks only the range of the index.
+        for (int bound = 0; bound < 2; ++bound) {
+            const QVariantList& values = bound == 0 ? rangeStart : rangeEnd;
+            if (values.isEmpty())
+                continue;
+            auto cmp = [&](int k, bool orEqual) {
+                const bool lower = bound == 0;
+                const bool greater = lower != key[size_t(k)].descending;
+                return greater ? (orEqual ? TCmp::Ge : TCmp::Gt) : (orEqual ? TCmp::Le : TCmp::Lt);
+            };
+            QVariantList params;
+            base.And(Compare(KeyExpr(key[0]), cmp(0, true), values[0], params), params);
+            if (values.size() > 1) {
+                QString sql;
+                QVariantList nested;
+                for (int k = int(values.size()) - 1; k >= 0; --k) {
+                    const QString expr = KeyExpr(key[size_t(k)]);
+                    QVariantList p;
+                    if (k == values.size() - 1) {
+                        sql = Compare(expr, cmp(k, true), values[k], p);
+                        nested = p;
+                    } else {
+                        QString after = Compare(expr, cmp(k, false), values[k], p);
+                        QVariantList pe;
+                        const QString equal = Compare(expr, TCmp::Eq, values[k], pe);
+                        sql = QStringLiteral("(%1 OR (%2 AND %3))").arg(after, equal, sql);
+                        nested = p + pe + nested;
+                    }
+                }
+                base.And(sql, nested);
+            }
+        }
+    }
+    if (hasFilter) {
+        const TCondition filter = MatchCondition(filterFields, filterValues, filterOptions);
+        base.And(filter.sql, filter.params);
+    }
+    if (statements.size() > kMaxStatements) {
+        for (sqlite3_stmt* stmt : std::as_const(statements))
+            sqlite3_finalize(stmt);
+        statements.clear();
+    }
+}
+
+// ---- cursor ----
+
+QVariant TTable::TImpl::CurrentValue(int field) const
+{
+    return HasCurrent() ? rows.Value(current, field) : QVariant();
+}
+
+std::vector<QVariant> TTable::TImpl::CurrentKey() const
+{
+    std::vector<QVariant> values;
+    for (const TKeyColumn& column : key)
+        values.push_back(column.field < 0 ? QVariant(rows.rowIds[size_t(current)]) : CurrentValue(column.field));
+    return values;
+}
+
+int TTable::TImpl::Query(TRows& into, const TCondition& condition, bool backward, int limit)
+{
+    QString where = base.sql;
+    if (!condition.IsEmpty())
+        where = where.isEmpty() ? condition.sql : where + QLatin1String(" AND ") + condition.sql;
+    const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY %4 LIMIT ?")
+                            .arg(selectColumns, QLatin1String(kRowsTable),
+                                 where.isEmpty() ? QStringLiteral("1") : where,
+                                 backward ? orderBackward : orderForward);
+    sqlite3_stmt* stmt = Statement(sql);
+    BindAll(stmt, base.params);
+    BindAll(stmt, condition.params, int(base.params.size()) + 1);
+    sqlite3_bind_int(stmt, int(base.params.size() + condition.params.size()) + 1, limit);
+    int added = 0, rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        into.AddFromStatement(stmt);
+        ++added;
+    }
+    sqlite3_reset(stmt);
+    if (rc != SQLITE_DONE)
+        Fail(rc, QStringLiteral("Cannot read table"));
+    return added;
+}
+
+// Rows from a position in the active order: with `from` empty from the start (or the end when
+// backward); otherwise from the key prefix `from` on, including rows equal to it when inclusive.
+// Each query is one equality prefix plus one bound on the next key column, which SQLite answers
+// from the index.
+int TTable::TImpl::Fetch(TRows& into, bool backward, const std::vector<QVariant>& from, bool inclusive, int limit)
+{
+    into.Clear();
+    into.columns = int(fieldDefs.size());
+    std::vector<TCondition> parts;
+    if (from.empty()) {
+        parts.emplace_back();
+    } else {
+        auto equalPrefix = [&](size_t count) {
+            TCondition c;
+            for (size_t k = 0; k < count; ++k) {
+                QVariantList p;
+                c.And(Compare(KeyExpr(key[k]), TCmp::Eq, from[k], p), p);
+            }
+            return c;
+        };
+        if (inclusive)
+            parts.push_back(equalPrefix(from.size()));
+        for (size_t j = from.size(); j-- > 0;) {
+            const QString expr = KeyExpr(key[j]);
+            const bool valueGreater = key[j].descending == backward;
+            const QVariant& v = from[j];
+            if (valueGreater) {
+                TCondition c = equalPrefix(j);
+                QVariantList p;
+                c.And(Compare(expr, TCmp::Gt, v, p), p);
+                parts.push_back(c);
+            } else if (v.isValid()) {
+                TCondition c = equalPrefix(j);
+                c.And(expr + QLatin1String(" < ?"), {v});
+                parts.push_back(c);
+                if (key[j].field >= 0 && !fieldDefs[size_t(key[j].field)].Required) {
+                    TCondition n = equalPrefix(j);
+                    n.And(expr + QLatin1String(" IS NULL"));
+                    parts.push_back(n);
+                }
+            }
+        }
+    }
+    for (const TCondition& part : parts) {
+        if (into.Count() >= limit)
+            break;
+        Query(into, part, backward, limit - into.Count());
+    }
+    return into.Count();
+}
+
+void TTable::TImpl::LoadFirst(bool backward)
+{
+    fetchSize = kFirstFetch;
+    if (Fetch(spare, backward, {}, true, fetchSize) > 0) {
+        std::swap(rows, spare);
+        if (backward)
+            rows.Reverse();
+        current = backward ? rows.Count() - 1 : 0;
+        bof = !backward;
+        eof = backward;
+    } else {
+        rows.Clear();
+        current = -1;
+        bof = eof = true;
+    }
+}
+
+bool TTable::TImpl::MoveOn(bool backward)
+{
+    if (!HasCurrent())
+        return false;
+    if (!backward && current + 1 < rows.Count()) {
+        ++current;
+        return true;
+    }
+    if (backward && current > 0) {
+        --current;
+        return true;
+    }
+    const int count = Fetch(spare, backward, CurrentKey(), false, fetchSize);
+    if (count == 0)
+        return false;
+    fetchSize = std::min(fetchSize * 2, kMaxFetch);
+    std::swap(rows, spare);
+    if (backward)
+        rows.Reverse();
+    current = backward ? count - 1 : 0;
+    return true;
+}
+
+bool TTable::TImpl::SeekTo(const std::vector<QVariant>& from, bool inclusive)
+{
+    fetchSize = kFirstFetch;
+    if (Fetch(spare, false, from, inclusive, fetchSize) == 0)
+        return false;
+    std::swap(rows, spare);
+    current = 0;
+    bof = eof = false;
+    return true;
+}
+
+// Makes the first row meeting the condition the current row; false (and no move) when none.
+bool TTable::TImpl::LoadOne(const TCondition& condition)
+{
+    spare.Clear();
+    spare.columns = int(fieldDefs.size());
+    if (Query(spare, condition, false, 1) == 0)
+        return false;
+    std::swap(rows, spare);
+    current = 0;
+    fetchSize = kFirstFetch;
+    bof = eof = false;
+    return true;
+}
+
+// After a rollback the batch may hold rows that are gone: find the current row again.
+void TTable::TImpl::Invalidate()
+{
+    if (HasCurrent() && SeekTo(CurrentKey(), true))
+        return;
+    LoadFirst(false);
+}
+
+// ---- editing ----
+
+QVariant TTable::TImpl::ReadValue(int field) const
+{
+    if (state == TTableState::Edit || state == TTableState::Insert)
+        return editValues[size_t(field)];
+    return CurrentValue(field);
+}
+
+void TTable::TImpl::WriteValue(int field, const QVariant& value)
+{
+    if (state != TTableState::Edit && state != TTableState::Insert)
+        ThrowTable(QStringLiteral("Table %1 is not in edit or insert mode").arg(self->TableName));
+    editValues[size_t(field)] = NormalizeValue(fieldDefs[size_t(field)], value, true);
+    modified = true;
+}
+
+void TTable::TImpl::CheckActive() const
+{
+    if (state == TTableState::Inactive)
+        ThrowTable(QStringLiteral("Table %1 is not open").arg(self->TableName));
+}
+
+// Navigation stores a pending change first, as the engine's data sets did.
+void TTable::TImpl::CheckBrowseMode()
+{
+    CheckActive();
+    if (state == TTableState::Edit || state == TTableState::Insert) {
+        if (modified)
+            self->Post();
+        else
+            self->Cancel();
+    }
+}
+
+void TTable::TImpl::BeginWrite(bool& ownTransaction, bool& savepoint, bool needsSavepoint)
+{
+    ownTransaction = savepoint = false;
+    if (!inTransaction) {
+        Exec(QStringLiteral("BEGIN IMMEDIATE"));
+        ownTransaction = true;
+    } else if (needsSavepoint) {
+        Exec(QStringLiteral("SAVEPOINT post"));
+        savepoint = true;
+    }
+}
+
+void TTable::TImpl::EndWrite(bool ownTransaction, bool savepoint, bool success)
+{
+    if (success) {
+        if (savepoint)
+            Exec(QStringLiteral("RELEASE post"));
+        if (ownTransaction) {
+            sqlite3_stmt* commit = Statement(QStringLiteral("COMMIT"));
+            const int rc = sqlite3_step(commit);
+            sqlite3_reset(commit);
+            if (rc != SQLITE_DONE) {
+                if (!sqlite3_get_autocommit(db))
+                    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+                Fail(rc, QStringLiteral("Cannot store the change"));
+            }
+        }
+        return;
+    }
+    if (savepoint)
+        sqlite3_exec(db, "ROLLBACK TO post; RELEASE post", nullptr, nullptr, nullptr);
+    if (ownTransaction && !sqlite3_get_autocommit(db))
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+// Gives every empty automatic-number field of a new row the next number and keeps the counter
+// above every number stored.
+qint64 TTable::TImpl::NextAutoInc(const std::vector<QVariant>& values)
+{
+    sqlite3_stmt* read = Statement(QStringLiteral("SELECT value FROM tableinfo WHERE key = 'autoinc'"));
+    qint64 last = 0;
+    int rc = sqlite3_step(read);
+    if (rc == SQLITE_ROW)
+        last = sqlite3_column_int64(read, 0);
+    sqlite3_reset(read);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        Fail(rc, QStringLiteral("Cannot read the automatic number"));
+    qint64 highest = last;
+    for (size_t i = 0; i < values.size(); ++i) {
+        if (fieldDefs[i].Type == TFieldType::AutoInc)
+            highest = std::max(highest, values[i].isValid() ? values[i].toLongLong() : last + 1);
+    }
+    sqlite3_stmt* write = Statement(QStringLiteral("UPDATE tableinfo SET value = ? WHERE key = 'autoinc'"));
+    sqlite3_bind_int64(write, 1, highest);
+    StepDone(write, QStringLiteral("Cannot store the automatic number"));
+    return last + 1;
+}
+
+// ---- table files ----
+
+namespace {
+
+void ValidateSchema(const std::vector<TFieldDef>& fields, const std::vector<TIndexDef>& indexes)
+{
+    if (fields.empty())
+        ThrowTable(QStringLiteral("A table needs at least one field"));
+    QSet<QString> names;
+    for (const TFieldDef& f : fields) {
+        const QString upper = f.Name.toUpper();
+        bool control = false;
+        for (QChar c : f.Name)
+            control = control || c.unicode() < 32;
+        if (f.Name.trimmed().isEmpty() || control || f.Name.startsWith(QLatin1Char('$')) ||
+            f.Name.size() > 128)
+            ThrowTable(QStringLiteral("Invalid field name '%1'").arg(f.Name));
+        if (names.contains(upper))
+            ThrowTable(QStringLiteral("Duplicate field name '%1'").arg(f.Name));
+        if (f.Size < 0)
+            ThrowTable(QStringLiteral("Invalid size of field '%1'").arg(f.Name));
+        names.insert(upper);
+    }
+    QSet<QString> indexNames;
+    int primaries = 0;
+    for (const TIndexDef& ix : indexes) {
+        if (IsPrimary(ix))
+            ++primaries;
+        else if (indexNames.contains(ix.Name.toUpper()))
+            ThrowTable(QStringLiteral("Duplicate index name '%1'").arg(ix.Name));
+        indexNames.insert(ix.Name.toUpper());
+        if (ix.Fields.isEmpty())
+            ThrowTable(QStringLiteral("Index '%1' has no fields").arg(ix.Name));
+        for (const QString& field : ix.Fields) {
+            if (!names.contains(field.toUpper()))
+                ThrowTable(QStringLiteral("Field '%1' of index '%2' not found").arg(field, ix.Name));
+        }
+    }
+    if (primaries > 1)
+        ThrowTable(QStringLiteral("A table has at most one primary index"));
+}
+
+// Writes rows table, definitions and indexes into an empty database; the caller holds a
+// transaction.
+void BuildSchema(const TFileConnection& c, const std::vector<TFieldDef>& fields,
+                 const std::vector<TIndexDef>& indexes)
+{
+    QStringList columns{QLatin1String(kRowIdColumn) + QLatin1String(" INTEGER PRIMARY KEY")};
+    for (const TFieldDef& f : fields)
+        columns << QuoteIdent(f.Name) + QLatin1Char(' ') + ColumnType(f.Type) +
+                       (f.Required && f.Type != TFieldType::AutoInc ? QLatin1String(" NOT NULL") : QLatin1String(""));
+    c.Exec(QStringLiteral("PRAGMA application_id = %1").arg(kApplicationId));
+    c.Exec(QStringLiteral("PRAGMA user_version = %1").arg(kFormatVersion));
+    c.Exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(QLatin1String(kRowsTable), columns.join(QLatin1String(", "))));
+    c.Exec(QStringLiteral("CREATE TABLE fielddefs (pos INTEGER PRIMARY KEY, name TEXT NOT NULL, type TEXT NOT NULL, "
+                          "size INTEGER NOT NULL, required INTEGER NOT NULL)"));
+    c.Exec(QStringLiteral("CREATE TABLE indexdefs (pos INTEGER PRIMARY KEY, name TEXT NOT NULL, "
+                          "fields TEXT NOT NULL, options INTEGER NOT NULL)"));
+    c.Exec(QStringLiteral("CREATE TABLE tableinfo (key TEXT PRIMARY KEY, value)"));
+    c.Exec(QStringLiteral("INSERT INTO tableinfo VALUES ('autoinc', 0)"));
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const TFieldDef& f = fields[i];
+        c.Run(QStringLiteral("INSERT INTO fielddefs VALUES (?, ?, ?, ?, ?)"),
+              {qint64(i), f.Name, TypeName(f.Type), qint64(f.Size), qint64(f.Required ? 1 : 0)});
+    }
+    auto fieldOf = [&](const QString& name) -> const TFieldDef& {
+        for (const TFieldDef& f : fields) {
+            if (f.Name.compare(name, Qt::CaseInsensitive) == 0)
+                return f;
+        }
+        return fields.front();
+    };
+    for (size_t i = 0; i < indexes.size(); ++i) {
+        const TIndexDef& ix = indexes[i];
+        int options = ix.Options;
+        if (IsPrimary(ix))
+            options |= ixPrimary | ixUnique;
+        c.Run(QStringLiteral("INSERT INTO indexdefs VALUES (?, ?, ?, ?)"),
+              {qint64(i), ix.Name, ix.Fields.join(QLatin1Char('\n')), qint64(options)});
+        QStringList keyColumns;
+        for (const QString& name : ix.Fields) {
+            const TFieldDef& f = fieldOf(name);
+            keyColumns << QuoteIdent(f.Name) +
+                              ((options & ixCaseInsensitive) && IsTextType(f.Type) ? QLatin1String(" COLLATE NOCASE")
+                                                                                  : QLatin1String("")) +
+                              ((options & ixDescending) ? QLatin1String(" DESC") : QLatin1String(""));
+        }
+        c.Exec(QStringLiteral("CREATE %1INDEX \"ix$%2\" ON %3 (%4)")
+                   .arg((options & ixUnique) ? QStringLiteral("UNIQUE ") : QString())
+                   .arg(i)
+                   .arg(QLatin1String(kRowsTable), keyColumns.join(QLatin1String(", "))));
+    }
+}
+
+// A new table file is built under a temporary name and renamed into place, so that nobody
+// ever opens a half-built table.
+void CreateNewFile(const QString& file, const std::vector<TFieldDef>& fields, const std::vector<TIndexDef>& indexes)
+{
+    const QString temp =
+        file + QStringLiteral(".tmp%1").arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
+    try {
+        {
+            TFileConnection c(temp, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+            c.Exec(QStringLiteral("PRAGMA journal_mode = DELETE"));
+            c.Exec(QStringLiteral("BEGIN EXCLUSIVE"));
+            BuildSchema(c, fields, indexes);
+            c.Exec(QStringLiteral("COMMIT"));
+        }
+        if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(file).constData()) != 0)
+            throw EDatabaseError(TKind::AccessDenied, QStringLiteral("Cannot create table %1").arg(file));
+    } catch (...) {
+        QFile::remove(temp);
+        QFile::remove(temp + QLatin1String("-journal"));
+        throw;
+    }
+}
+
+}  // namespace
+
+// ---- TTable ----
+
+TTable::TTable() : impl(std::make_unique<TImpl>())
+{
+    impl->self = this;
+}
+
+TTable::~TTable()
+{
+    Close();
+}
+
+QString TTable::FilePath() const
+{
+    QString folder = DatabaseName;
+    QString name = TableFileName(TableName);
+    const int slash = name.lastIndexOf(QLatin1Char('/'));
+    if (slash >= 0) {
+        const QString sub = name.left(slash);
+        folder = folder.isEmpty() || QDir::isAbsolutePath(sub) ? sub : folder + QLatin1Char('/') + sub;
+        name = name.mid(slash + 1);
+    }
+    const QString found = FindFileCaseInsensitive(folder, name);
+    if (!found.isEmpty())
+        return found;
+    return folder.isEmpty() ? name : folder + QLatin1Char('/') + name;
+}
+
+bool TTable::Exists() const
+{
+    return QFileInfo(FilePath()).isFile();
+}
+
+void TTable::CreateTable(bool replaceExisting)
+{
+    if (Active())
+        ThrowTable(QStringLiteral("Cannot create table %1 while it is open").arg(TableName));
+    ValidateSchema(FieldDefs, IndexDefs);
+    const QString file = FilePath();
+    if (!QFileInfo::exists(file)) {
+        if (!QFileInfo(QFileInfo(file).path()).isDir())
+            throw EDatabaseError(TKind::Missing, QStringLiteral("Folder of table %1 does not exist").arg(file));
+        CreateNewFile(file, FieldDefs, IndexDefs);
+        return;
+    }
+    if (!replaceExisting)
+        throw EDatabaseError(TKind::Other, QStringLiteral("Table %1 already exists").arg(file));
+    // Replace in place under an exclusive lock, so that a table in use by someone else is
+    // refused instead of being swapped away under them.
+    bool notADatabase = false;
+    {
+        TFileConnection c(file, SQLITE_OPEN_READWRITE);
+        try {
+            c.Exec(QStringLiteral("BEGIN EXCLUSIVE"));
+            QStringList tables;
+            sqlite3_stmt* stmt = nullptr;
+            int rc = sqlite3_prepare_v2(
+                c.db, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'", -1, &stmt,
+                nullptr);
+            while (rc == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
+                tables << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+            sqlite3_finalize(stmt);
+            if (rc != SQLITE_OK)
+                c.Fail(rc);
+            for (const QString& table : tables)
+                c.Exec(QStringLiteral("DROP TABLE %1").arg(QuoteIdent(table)));
+            BuildSchema(c, FieldDefs, IndexDefs);
+            c.Exec(QStringLiteral("COMMIT"));
+        } catch (const EDatabaseError& e) {
+            if (e.Kind() != TKind::Corrupt)
+                throw;
+            notADatabase = true;
+        }
+    }
+    if (notADatabase) {
+        // A damaged file is replaced as a whole.
+        if (!QFile::remove(file))
+            throw EDatabaseError(TKind::AccessDenied, QStringLiteral("Cannot replace table %1").arg(file));
+        CreateNewFile(file, FieldDefs, IndexDefs);
+    }
+}
+
+void TTable::DeleteTable()
+{
+    if (Active())
+        ThrowTable(QStringLiteral("Cannot delete table %1 while it is open").arg(TableName));
+    const QString file = FilePath();
+    if (!QFileInfo(file).isFile())
+        throw EDatabaseError(TKind::Missing, QStringLiteral("Table %1 does not exist").arg(file));
+    TFileConnection c(file, SQLITE_OPEN_READWRITE);
+    try {
+        c.Exec(QStringLiteral("BEGIN EXCLUSIVE"));
+    } catch (const EDatabaseError& e) {
+        if (e.Kind() != TKind::Corrupt)
+            throw;
+    }
+    if (!QFile::remove(file))
+        throw EDatabaseError(TKind::AccessDenied, QStringLiteral("Cannot delete table %1").arg(file));
+    QFile::remove(file + QLatin1String("-journal"));
+}
+
+void TTable::Open()
+{
+    if (Active())
+        return;
+    TImpl& d = *impl;
+    const QString file = FilePath();
+    if (!QFileInfo(file).isFile())
+        throw EDatabaseError(TKind::Missing, QStringLiteral("Table %1 does not exist").arg(file));
+    d.path = file;
+    d.readOnly = ReadOnly;
+    const int flags = (ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX |
+                      SQLITE_OPEN_EXRESCODE;
+    int rc = sqlite3_open_v2(QFile::encodeName(file).constData(), &d.db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString message = QString::fromUtf8(d.db ? sqlite3_errmsg(d.db) : sqlite3_errstr(rc));
+        sqlite3_close_v2(d.db);
+        d.db = nullptr;
+        throw EDatabaseError(KindOf(rc), QStringLiteral("%1: %2").arg(message, file));
+    }
+    try {
+        sqlite3_extended_result_codes(d.db, 1);
+        sqlite3_busy_timeout(d.db, 0);
+        sqlite3_create_collation_v2(d.db, "UNOCASE", SQLITE_UTF8, nullptr, UnicodeNoCase, nullptr);
+        if (Exclusive) {
+            // The connection keeps its lock until it closes: nobody else reads or writes.
+            d.Exec(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE"));
+            if (ReadOnly) {
+                d.Exec(QStringLiteral("BEGIN"));
+                d.Exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+            } else {
+                d.Exec(QStringLiteral("BEGIN EXCLUSIVE"));
+            }
+            d.Exec(QStringLiteral("COMMIT"));
+        }
+        d.Exec(QStringLiteral("BEGIN"));
+        sqlite3_stmt* stmt = d.Statement(QStringLiteral("PRAGMA application_id"));
+        rc = sqlite3_step(stmt);
+        const int applicationId = rc == SQLITE_ROW ? sqlite3_column_int(stmt, 0) : 0;
+        sqlite3_reset(stmt);
+        if (rc != SQLITE_ROW)
+            d.Fail(rc, QStringLiteral("Cannot open table"));
+        if (applicationId != kApplicationId)
+            throw EDatabaseError(TKind::Corrupt, QStringLiteral("%1 is not a table file").arg(file));
+        d.fieldDefs.clear();
+        d.indexDefs.clear();
+        stmt = d.Statement(QStringLiteral("SELECT name, type, size, required FROM fielddefs ORDER BY pos"));
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+            TFieldDef def;
+            def.Name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+            const QString type = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1)));
+            if (!TypeFromName(type, def.Type)) {
+                sqlite3_reset(stmt);
+                throw EDatabaseError(TKind::Corrupt, QStringLiteral("Unknown field type %1 in %2").arg(type, file));
+            }
+            def.Size = sqlite3_column_int(stmt, 2);
+            def.Required = sqlite3_column_int(stmt, 3) != 0;
+            d.fieldDefs.push_back(def);
+        }
+        sqlite3_reset(stmt);
+        if (rc != SQLITE_DONE)
+            d.Fail(rc, QStringLiteral("Cannot open table"));
+        stmt = d.Statement(QStringLiteral("SELECT name, fields, options FROM indexdefs ORDER BY pos"));
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+            TIndexDef def;
+            def.Name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+            def.Fields = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1)))
+                             .split(QLatin1Char('\n'));
+            def.Options = sqlite3_column_int(stmt, 2);
+            d.indexDefs.push_back(def);
+        }
+        sqlite3_reset(stmt);
+        if (rc != SQLITE_DONE)
+            d.Fail(rc, QStringLiteral("Cannot open table"));
+        d.Exec(QStringLiteral("COMMIT"));
+
+        d.fields.clear();
+        d.fieldIndex.clear();
+        QStringList columns{QLatin1String(kRowIdColumn)};
+        for (size_t i = 0; i < d.fieldDefs.size(); ++i) {
+            d.fields.emplace_back(new TField(this, d.fieldDefs[i], int(i)));
+            d.fieldIndex.insert(d.fieldDefs[i].Name.toUpper(), int(i));
+            columns << QuoteIdent(d.fieldDefs[i].Name);
+        }
+        d.selectColumns = columns.join(QLatin1String(", "));
+        FieldDefs = d.fieldDefs;
+        IndexDefs = d.indexDefs;
+        d.rows.Clear();
+        d.current = -1;
+        d.hasRange = d.hasFilter = false;
+        d.state = TTableState::Browse;
+        const QString pendingIndex = d.indexName;
+        d.indexName.clear();
+        if (d.pendingIndexFields.isEmpty())
+            SetIndexName(pendingIndex);
+        else
+            SetIndexFieldNames(d.pendingIndexFields);
+        sqlite3_busy_timeout(d.db, kBusyWaitMs);
+    } catch (...) {
+        if (d.db && !sqlite3_get_autocommit(d.db))
+            sqlite3_exec(d.db, "ROLLBACK", nullptr, nullptr, nullptr);
+        d.state = TTableState::Inactive;
+        d.CloseConnection();
+        throw;
+    }
+}
+
+void TTable::Close()
+{
+    TImpl& d = *impl;
+    if (d.state == TTableState::Inactive)
+        return;
+    if (d.db && !sqlite3_get_autocommit(d.db))
+        sqlite3_exec(d.db, "ROLLBACK", nullptr, nullptr, nullptr);
+    d.inTransaction = false;
+    d.CloseConnection();
+    d.state = TTableState::Inactive;
+    d.rows.Clear();
+    d.spare.Clear();
+    d.current = -1;
+    d.eof = d.bof = true;
+    d.editValues.clear();
+    d.hasRange = d.hasFilter = false;
+    d.base = TImpl::TCondition();
+}
+
+bool TTable::Active() const
+{
+    return impl->state != TTableState::Inactive;
+}
+
+TTableState TTable::State() const
+{
+    return impl->state;
+}
+
+void TTable::SetIndexName(const QString& name)
+{
+    TImpl& d = *impl;
+    if (!Active()) {
+        d.indexName = name;
+        d.pendingIndexFields.clear();
+        return;
+    }
+    const TIndexDef* def = d.FindIndex(name);
+    if (!def && !name.isEmpty())
+        ThrowTable(QStringLiteral("Index '%1' not found in table %2").arg(name, TableName));
+    d.CheckBrowseMode();
+    std::vector<TImpl::TKeyColumn> columns;
+    if (def) {
+        for (const QString& field : def->Fields) {
+            const int f = d.FieldNo(field);
+            if (f < 0)
+                throw EDatabaseError(TKind::Corrupt, QStringLiteral("Index field %1 not found in %2").arg(field, d.path));
+            columns.push_back({f, (def->Options & ixDescending) != 0,
+                               (def->Options & ixCaseInsensitive) && IsTextType(d.fieldDefs[size_t(f)].Type)});
+        }
+    }
+    d.Reorder(columns, def && !IsPrimary(*def) ? def->Name : QString());
+}
+
+QString TTable::IndexName() const
+{
+    return impl->indexName;
+}
+
+void TTable::SetIndexFieldNames(const QStringList& fields)
+{
+    TImpl& d = *impl;
+    if (!Active()) {
+        d.indexName.clear();
+        d.pendingIndexFields = fields;
+        return;
+    }
+    if (fields.isEmpty()) {
+        SetIndexName(QString());
+        return;
+    }
+    for (const TIndexDef& def : d.indexDefs) {
+        if (def.Fields.size() != fields.size())
+            continue;
+        bool same = true;
+        for (int i = 0; i < fields.size(); ++i)
+            same = same && def.Fields[i].compare(fields[i], Qt::CaseInsensitive) == 0;
+        if (same) {
+            SetIndexName(IsPrimary(def) ? QString() : def.Name);
+            return;
+        }
+    }
+    d.CheckBrowseMode();
+    std::vector<TImpl::TKeyColumn> columns;
+    for (const int f : d.FieldNos(fields))
+        columns.push_back({f, false, false});
+    d.Reorder(columns, QString());
+}
+
+void TTable::First()
+{
+    impl->CheckBrowseMode();
+    impl->LoadFirst(false);
+}
+
+void TTable::Last()
+{
+    impl->CheckBrowseMode();
+    impl->LoadFirst(true);
+}
+
+void TTable::Next()
+{
+    TImpl& d = *impl;
+    d.CheckBrowseMode();
+    if (d.MoveOn(false))
+        d.bof = d.eof = false;
+    else
+        d.eof = true;
+}
+
+void TTable::Prior()
+{
+    TImpl& d = *impl;
+    d.CheckBrowseMode();
+    if (d.MoveOn(true))
+        d.bof = d.eof = false;
+    else
+        d.bof = true;
+}
+
+bool TTable::Eof() const
+{
+    return impl->eof;
+}
+
+bool TTable::Bof() const
+{
+    return impl->bof;
+}
+
+bool TTable::IsEmpty() const
+{
+    TImpl& d = *impl;
+    if (!Active())
+        return true;
+    if (d.state == TTableState::Insert)
+        return false;
+    TRows probe;
+    probe.columns = int(d.fieldDefs.size());
+    return d.Query(probe, {}, false, 1) == 0;
+}
+
+int TTable::RecordCount() const
+{
+    TImpl& d = *impl;
+    d.CheckActive();
+    const QString sql = QStringLiteral("SELECT count(*) FROM %1 WHERE %2")
+                            .arg(QLatin1String(kRowsTable), d.base.IsEmpty() ? QStringLiteral("1") : d.base.sql);
+    sqlite3_stmt* stmt = d.Statement(sql);
+    d.BindAll(stmt, d.base.params);
+    const int rc = sqlite3_step(stmt);
+    const int count = rc == SQLITE_ROW ? sqlite3_column_int(stmt, 0) : 0;
+    sqlite3_reset(stmt);
+    if (rc != SQLITE_ROW)
+        d.Fail(rc, QStringLiteral("Cannot count rows"));
+    return count;
+}
+
+namespace {
+
+QVariantList NormalizeKey(const std::vector<TFieldDef>& defs, const std::vector<int>& fieldNos,
+                          const QVariantList& values)
+{
+    QVariantList result;
+    for (int i = 0; i < values.size(); ++i)
+        result << NormalizeValue(defs[size_t(fieldNos[size_t(i)])], values[i], false);
+    return result;
+}
+
+}  // namespace
+
+bool TTable::FindKey(const QVariantList& keyValues)
+{
+    TImpl& d = *impl;
+    d.CheckBrowseMode();
+    const int keyFields = int(d.key.size()) - 1;
+    if (keyFields == 0)
+        ThrowTable(QStringLiteral("Table %1 has no active index").arg(TableName));
+    if (keyValues.isEmpty() || keyValues.size() > keyFields)
+        ThrowTable(QStringLiteral("FindKey on %1 needs 1 to %2 values").arg(TableName).arg(keyFields));
+    TImpl::TCondition condition;
+    for (int k = 0; k < keyValues.size(); ++k) {
+        const TImpl::TKeyColumn& column = d.key[size_t(k)];
+        QVariantList p;
+        condition.And(Compare(d.KeyExpr(column), TCmp::Eq,
+                              NormalizeValue(d.fieldDefs[size_t(column.field)], keyValues[k], false), p),
+                      p);
+    }
+    return d.LoadOne(condition);
+}
+
+void TTable::FindNearest(const QVariantList& keyValues)
+{
+    TImpl& d = *impl;
+    d.CheckBrowseMode();
+    const int keyFields = int(d.key.size()) - 1;
+    if (keyFields == 0)
+        ThrowTable(QStringLiteral("Table %1 has no active index").arg(TableName));
+    if (keyValues.size() > keyFields)
+        ThrowTable(QStringLiteral("FindNearest on %1 takes at most %2 values").arg(TableName).arg(keyFields));
+    std::vector<QVariant> from;
+    for (int k = 0; k < keyValues.size(); ++k)
+        from.push_back(NormalizeValue(d.fieldDefs[size_t(d.key[size_t(k)].field)], keyValues[k], false));
+    if (!d.SeekTo(from, true)) {
+        d.LoadFirst(true);
+        d.eof = true;
+    }
+}
+
+bool TTable::Locate(const QStringList& fields, const QVariantList& values, int options)
+{
+    TImpl& d = *impl;
+    d.CheckBrowseMode();
+    if (fields.isEmpty() || fields.size() != values.size())
+        ThrowTable(QStringLiteral("Locate on %1 needs one value per field").arg(TableName));
+    const std::vector<int> fieldNos = d.FieldNos(fields);
+    const TImpl::TCondition condition = d.MatchCondition(fieldNos, NormalizeKey(d.fieldDefs, fieldNos, values), options);
+    return d.LoadOne(condition);
+}
+
+void TTable::SetRange(const QVariantList& startValues, const QVariantList& endValues)
+{
+    TImpl& d = *impl;
+    d.CheckBrowseMode();
+    const int keyFields = int(d.key.size()) - 1;
+    if (keyFields == 0)
+        ThrowTable(QStringLiteral("Table %1 has no active index").arg(TableName));
+    if (startValues.size() > keyFields || endValues.size() > keyFields)
+        ThrowTable(QStringLiteral("A range of %1 takes at most %2 values").arg(TableName).arg(keyFields));
+    std::vector<int> fieldNos;
+    for (int k = 0; k < keyFields; ++k)
+        fieldNos.push_back(d.key[size_t(k)].field);
+    d.rangeStart = NormalizeKey(d.fieldDefs, fieldNos, startValues);
+    d.rangeEnd = NormalizeKey(d.fieldDefs, fieldNos, endValues);
+    d.hasRange = true;
+    d.BuildBase();
+    d.LoadFirst(false);
+}
+
+void TTable::CancelRange()
+{
+    TImpl& d = *impl;
+    d.CheckBrowseMode();
+    d.hasRange = false;
+    d.BuildBase();
+    d.LoadFirst(false);
+}
+
+void TTable::SetFilter(const QStringList& fields, const QVariantList& values, int options)
+{
+    TImpl& d = *impl;
+    d.CheckBrowseMode();
+    if (fields.size() != values.size())
+        ThrowTable(QStringLiteral("A filter of %1 needs one value per field").arg(TableName));
+    const std::vector<int> fieldNos = d.FieldNos(fields);
+    d.filterValues = NormalizeKey(d.fieldDefs, fieldNos, values);
+    d.filterFields = fieldNos;
+    d.filterOptions = options;
+    d.hasFilter = !fieldNos.empty();
+    d.BuildBase();
+    d.LoadFirst(false);
+}
+
+void TTable::CancelFilter()
+{
+    TImpl& d = *impl;
+    d.CheckBrowseMode();
+    d.hasFilter = false;
+    d.BuildBase();
+    d.LoadFirst(false);
+}
+
+void TTable::Append()
+{
+    TImpl& d = *impl;
+    d.CheckBrowseMode();
+    if (d.readOnly)
+        ThrowTable(QStringLiteral("Table %1 is open read-only").arg(TableName));
+    d.editValues.assign(d.fieldDefs.size(), QVariant());
+    d.state = TTableState::Insert;
+    d.modified = false;
+}
+
+void TTable::Edit()
+{
+    TImpl& d = *impl;
+    d.CheckActive();
+    if (d.state == TTableState::Edit || d.state == TTableState::Insert)
+        return;
+    if (d.readOnly)
+        ThrowTable(QStringLiteral("Table %1 is open read-only").arg(TableName));
+    if (!d.HasCurrent()) {
+        Append();
+        return;
+    }
+    d.editValues.resize(d.fieldDefs.size());
+    for (size_t i = 0; i < d.fieldDefs.size(); ++i)
+        d.editValues[i] = d.CurrentValue(int(i));
+    d.state = TTableState::Edit;
+    d.modified = false;
+}
+
+void TTable::Post()
+{
+    TImpl& d = *impl;
+    d.CheckActive();
+    if (d.state != TTableState::Edit && d.state != TTableState::Insert)
+        ThrowTable(QStringLiteral("Table %1 is not in edit or insert mode").arg(TableName));
+    const bool insert = d.state == TTableState::Insert;
+    bool hasAutoInc = false;
+    for (size_t i = 0; i < d.fieldDefs.size(); ++i) {
+        const TFieldDef& def = d.fieldDefs[i];
+        hasAutoInc = hasAutoInc || def.Type == TFieldType::AutoInc;
+        if (def.Required && !d.editValues[i].isValid() && !(insert && def.Type == TFieldType::AutoInc))
+            throw EDatabaseError(TKind::Other, QStringLiteral("Field '%1' must have a value").arg(def.Name));
+    }
+    if (d.spare.columns != int(d.fieldDefs.size()))
+        d.spare.columns = int(d.fieldDefs.size());
+
+    std::vector<QVariant> values = d.editValues;
+    bool own = false, savepoint = false;
+    d.BeginWrite(own, savepoint, insert && hasAutoInc);
+    qint64 rowId = 0;
+    try {
+        if (insert && hasAutoInc) {
+            const qint64 next = d.NextAutoInc(values);
+            for (size_t i = 0; i < values.size(); ++i) {
+                if (d.fieldDefs[i].Type == TFieldType::AutoInc && !values[i].isValid())
+                    values[i] = QVariant(next);
+            }
+        }
+        QStringList names, marks;
+        for (const TFieldDef& def : d.fieldDefs) {
+            names << QuoteIdent(def.Name) + (insert ? QString() : QStringLiteral(" = ?"));
+            marks << QStringLiteral("?");
+        }
+        sqlite3_stmt* stmt =
+            insert ? d.Statement(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                     .arg(QLatin1String(kRowsTable), names.join(QLatin1String(", ")),
+                                          marks.join(QLatin1String(", "))))
+                   : d.Statement(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
+                                     .arg(QLatin1String(kRowsTable), names.join(QLatin1String(", ")),
+                                          QLatin1String(kRowIdColumn)));
+        for (size_t i = 0; i < values.size(); ++i)
+            BindValue(stmt, int(i) + 1, values[i]);
+        if (!insert) {
+            rowId = d.rows.rowIds[size_t(d.current)];
+            sqlite3_bind_int64(stmt, int(values.size()) + 1, rowId);
+        }
+        const int rc = sqlite3_step(stmt);
+        sqlite3_reset(stmt);
+        if (rc != SQLITE_DONE)
+            d.Fail(rc, QStringLiteral("Cannot store the row"));
+        if (insert)
+            rowId = sqlite3_last_insert_rowid(d.db);
+        else if (sqlite3_changes(d.db) == 0)
+            throw EDatabaseError(TKind::Other,
+                                 QStringLiteral("The row has been deleted by another user: %1").arg(d.path));
+    } catch (...) {
+        d.EndWrite(own, savepoint, false);
+        throw;
+    }
+    d.EndWrite(own, savepoint, true);
+    d.spare.Clear();
+    d.spare.AddFromValues(rowId, values);
+    std::swap(d.rows, d.spare);
+    d.current = 0;
+    d.fetchSize = kFirstFetch;
+    d.bof = d.eof = false;
+    d.state = TTableState::Browse;
+    d.modified = false;
+    d.editValues.clear();
+}
+
+void TTable::Cancel()
+{
+    TImpl& d = *impl;
+    if (d.state == TTableState::Edit || d.state == TTableState::Insert) {
+        d.state = TTableState::Browse;
+        d.editValues.clear();
+        d.modified = false;
+    }
+}
+
+void TTable::Delete()
+{
+    TImpl& d = *impl;
+    d.CheckActive();
+    if (d.state == TTableState::Insert) {
+        Cancel();
+        return;
+    }
+    Cancel();
+    if (d.readOnly)
+        ThrowTable(QStringLiteral("Table %1 is open read-only").arg(TableName));
+    if (!d.HasCurrent())
+        ThrowTable(QStringLiteral("Cannot delete from the empty table %1").arg(TableName));
+    const std::vector<QVariant> key = d.CurrentKey();
+    bool own = false, savepoint = false;
+    d.BeginWrite(own, savepoint, false);
+    try {
+        sqlite3_stmt* stmt = d.Statement(
+            QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(QLatin1String(kRowsTable), QLatin1String(kRowIdColumn)));
+        sqlite3_bind_int64(stmt, 1, d.rows.rowIds[size_t(d.current)]);
+        d.StepDone(stmt, QStringLiteral("Cannot delete the row"));
+    } catch (...) {
+        d.EndWrite(own, savepoint, false);
+        throw;
+    }
+    d.EndWrite(own, savepoint, true);
+    if (!d.SeekTo(key, false)) {
+        d.LoadFirst(true);
+        d.eof = true;
+    }
+}
+
+void TTable::EmptyTable()
+{
+    TImpl& d = *impl;
+    const bool wasActive = Active();
+    if (!wasActive)
+        Open();
+    try {
+        Cancel();
+        if (d.readOnly)
+            ThrowTable(QStringLiteral("Table %1 is open read-only").arg(TableName));
+        bool own = false, savepoint = false;
+        d.BeginWrite(own, savepoint, false);
+        try {
+            d.Exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(kRowsTable)));
+        } catch (...) {
+            d.EndWrite(own, savepoint, false);
+            throw;
+        }
+        d.EndWrite(own, savepoint, true);
+        d.LoadFirst(false);
+    } catch (...) {
+        if (!wasActive)
+            Close();
+        throw;
+    }
+    if (!wasActive)
+        Close();
+}
+
+void TTable::StartTransaction()
+{
+    TImpl& d = *impl;
+    d.CheckBrowseMode();
+    if (d.inTransaction)
+        ThrowTable(QStringLiteral("Table %1 is already in a transaction").arg(TableName));
+    if (d.readOnly)
+        ThrowTable(QStringLiteral("Table %1 is open read-only").arg(TableName));
+    d.Exec(QStringLiteral("BEGIN IMMEDIATE"));
+    d.inTransaction = true;
+}
+
+void TTable::Commit()
+{
+    TImpl& d = *impl;
+    d.CheckActive();
+    if (!d.inTransaction)
+        ThrowTable(QStringLiteral("Table %1 is not in a transaction").arg(TableName));
+    // A busy commit keeps the transaction, so that the caller may commit again or roll back.
+    d.Exec(QStringLiteral("COMMIT"));
+    d.inTransaction = false;
+}
+
+void TTable::Rollback()
+{
+    TImpl& d = *impl;
+    d.CheckActive();
+    if (!d.inTransaction)
+        ThrowTable(QStringLiteral("Table %1 is not in a transaction").arg(TableName));
+    Cancel();
+    if (!sqlite3_get_autocommit(d.db))
+        sqlite3_exec(d.db, "ROLLBACK", nullptr, nullptr, nullptr);
+    d.inTransaction = false;
+    d.Invalidate();
+}
+
+int TTable::FieldCount() const
+{
+    return int(impl->fields.size());
+}
+
+TField& TTable::Fields(int index)
+{
+    if (index < 0 || index >= FieldCount())
+        ThrowTable(QStringLiteral("Field index %1 out of range in table %2").arg(index).arg(TableName));
+    return *impl->fields[size_t(index)];
+}
+
+TField& TTable::FieldByName(const QString& name)
+{
+    TField* field = FindField(name);
+    if (!field)
+        ThrowTable(QStringLiteral("Field '%1' not found in table %2").arg(name, TableName));
+    return *field;
+}
+
+TField* TTable::FindField(const QString& name)
+{
+    const int f = impl->FieldNo(name);
+    return f < 0 ? nullptr : impl->fields[size_t(f)].get();
+}

@@ -1,0 +1,601 @@
+// Field values of the table stand-in: conversions between the caller's types and the stored
+// form, the exception types, sessions and the case-insensitive file lookup.
+
+#include "platform/table/TableImpl.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFileInfo>
+#include <QTime>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+using namespace TableInternal;
+
+EDatabaseError::EDatabaseError(TKind kind, const QString& message)
+    : std::runtime_error(message.toStdString()), kind(kind)
+{
+}
+
+ETableError::ETableError(const QString& message) : std::logic_error(message.toStdString()) {}
+
+TSession::TSession(const QString& name) : SessionName(name) {}
+
+QString FindFileCaseInsensitive(const QString& folder, const QString& fileName)
+{
+    const QString dir = folder.isEmpty() ? QStringLiteral(".") : folder;
+    const QString exact = dir + QLatin1Char('/') + fileName;
+    if (QFileInfo(exact).isFile())
+        return exact;
+    const QStringList entries = QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& entry : entries) {
+        if (entry.compare(fileName, Qt::CaseInsensitive) == 0)
+            return dir + QLatin1Char('/') + entry;
+    }
+    return {};
+}
+
+namespace TableInternal {
+
+void ThrowTable(const QString& message)
+{
+    throw ETableError(message);
+}
+
+namespace {
+
+const char* const kTypeNames[] = {"String", "Smallint", "Integer", "Word",    "Float",   "Currency", "Date",
+                                  "Time",   "DateTime", "Boolean", "Memo",    "Blob",    "AutoInc"};
+
+const QDate kDayZero(1899, 12, 30);
+
+
+bool IsFloatType(TFieldType type)
+{
+    return type == TFieldType::Float || type == TFieldType::Currency || type == TFieldType::Date ||
+           type == TFieldType::Time || type == TFieldType::DateTime;
+}
+
+bool IsStringVariant(const QVariant& v)
+{
+    return v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QByteArray ||
+           v.typeId() == QMetaType::QChar;
+}
+
+bool IsDateVariant(const QVariant& v)
+{
+    return v.typeId() == QMetaType::QDateTime || v.typeId() == QMetaType::QDate ||
+           v.typeId() == QMetaType::QTime;
+}
+
+double FromQDateTime(const QDate& date, const QTime& time)
+{
+    double days = date.isValid() ? double(kDayZero.daysTo(date)) : 0.0;
+    double fraction = time.isValid() ? time.msecsSinceStartOfDay() / 86400000.0 : 0.0;
+    return days < 0 ? days - fraction : days + fraction;
+}
+
+double VariantToDateTime(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::QDateTime: {
+        const QDateTime dt = v.toDateTime();
+        return FromQDateTime(dt.date(), dt.time());
+    }
+    case QMetaType::QDate:
+        return FromQDateTime(v.toDate(), QTime());
+    case QMetaType::QTime:
+        return FromQDateTime(QDate(), v.toTime());
+    default:
+        return v.toDouble();
+    }
+}
+
+bool ParseDateTimeText(const QString& text, double& result)
+{
+    const QString s = text.trimmed();
+    static const char* const dateTimeFormats[] = {"yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-dd HH:mm:ss",
+                                                  "yyyy-MM-ddTHH:mm:ss.zzz", "yyyy-MM-ddTHH:mm:ss",
+                                                  "yyyy-MM-dd HH:mm",        "dd.MM.yyyy HH:mm:ss",
+                                                  "dd.MM.yyyy HH:mm"};
+    for (const char* format : dateTimeFormats) {
+        const QDateTime dt = QDateTime::fromString(s, QLatin1String(format));
+        if (dt.isValid()) {
+            result = FromQDateTime(dt.date(), dt.time());
+            return true;
+        }
+    }
+    for (const char* format : {"yyyy-MM-dd", "dd.MM.yyyy"}) {
+        const QDate d = QDate::fromString(s, QLatin1String(format));
+        if (d.isValid()) {
+            result = FromQDateTime(d, QTime());
+            return true;
+        }
+    }
+    for (const char* format : {"HH:mm:ss.zzz", "HH:mm:ss", "HH:mm"}) {
+        const QTime t = QTime::fromString(s, QLatin1String(format));
+        if (t.isValid()) {
+            result = FromQDateTime(QDate(), t);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ParseFloatText(const QString& text, double& result)
+{
+    bool ok = false;
+    const QString s = text.trimmed();
+    result = s.toDouble(&ok);
+    if (!ok && s.contains(QLatin1Char(',')) && !s.contains(QLatin1Char('.')))
+        result = QString(s).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+    return ok;
+}
+
+bool ParseBooleanText(const QString& text, bool& result)
+{
+    const QString s = text.trimmed().toLower();
+    if (s == QLatin1String("true") || s == QLatin1String("t") || s == QLatin1String("yes") ||
+        s == QLatin1String("y") || s == QLatin1String("1")) {
+        result = true;
+        return true;
+    }
+    if (s == QLatin1String("false") || s == QLatin1String("f") || s == QLatin1String("no") ||
+        s == QLatin1String("n") || s == QLatin1String("0")) {
+        result = false;
+        return true;
+    }
+    return false;
+}
+
+[[noreturn]] void ThrowConversion(const TFieldDef& def, const QVariant& value, const char* what)
+{
+    ThrowTable(QStringLiteral("'%1' is not a valid %2 value for field '%3'")
+                   .arg(value.toString(), QLatin1String(what), def.Name));
+}
+
+void RangeCheck(const TFieldDef& def, qint64 v)
+{
+    qint64 low = std::numeric_limits<qint32>::min(), high = std::numeric_limits<qint32>::max();
+    if (def.Type == TFieldType::Smallint) {
+        low = -32768;
+        high = 32767;
+    } else if (def.Type == TFieldType::Word) {
+        low = 0;
+        high = 65535;
+    }
+    if (v < low || v > high)
+        ThrowTable(QStringLiteral("%1 is not a valid value for field '%2'. The allowed range is %3 to %4")
+                       .arg(v)
+                       .arg(def.Name)
+                       .arg(low)
+                       .arg(high));
+}
+
+QString CutToSize(const QString& s, int size)
+{
+    if (size <= 0 || s.size() <= size)
+        return s;
+    int n = size;
+    if (s.at(n - 1).isHighSurrogate())
+        --n;
+    return s.left(n);
+}
+
+QString FormatFloat(double v)
+{
+    return QString::number(v, 'g', 15);
+}
+
+QString FormatDateTime(TFieldType type, double v)
+{
+    const double days = std::trunc(v);
+    const QDate date = kDayZero.addDays(qint64(days));
+    const qint64 ms = qint64(std::llround(std::fabs(v - days) * 86400000.0));
+    const QTime time = QTime::fromMSecsSinceStartOfDay(int(std::min<qint64>(ms, 86399999)));
+    const QString timeText = time.toString(time.msec() ? QStringLiteral("HH:mm:ss.zzz") : QStringLiteral("HH:mm:ss"));
+    if (type == TFieldType::Date)
+        return date.toString(QStringLiteral("yyyy-MM-dd"));
+    if (type == TFieldType::Time)
+        return timeText;
+    return date.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ') + timeText;
+}
+
+}  // namespace
+
+QString TypeName(TFieldType type)
+{
+    return QLatin1String(kTypeNames[int(type)]);
+}
+
+bool TypeFromName(const QString& name, TFieldType& type)
+{
+    for (int i = 0; i < int(std::size(kTypeNames)); ++i) {
+        if (name == QLatin1String(kTypeNames[i])) {
+            type = TFieldType(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool IsTextType(TFieldType type)
+{
+    return type == TFieldType::String || type == TFieldType::Memo;
+}
+
+QString QuoteIdent(const QString& name)
+{
+    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
+}
+
+QVariant NormalizeValue(const TFieldDef& def, const QVariant& value, bool forStore)
+{
+    if (!value.isValid() || value.isNull())
+        return {};
+    const bool isString = IsStringVariant(value);
+    switch (def.Type) {
+    case TFieldType::String:
+    case TFieldType::Memo: {
+        QString s;
+        if (value.typeId() == QMetaType::Bool)
+            s = value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+        else if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float)
+            s = FormatFloat(value.toDouble());
+        else
+            s = value.toString();
+        if (forStore && def.Type == TFieldType::String)
+            s = CutToSize(s, def.Size);
+        return s.isEmpty() ? QVariant() : QVariant(s);
+    }
+    case TFieldType::Smallint:
+    case TFieldType::Integer:
+    case TFieldType::Word:
+    case TFieldType::AutoInc: {
+        qint64 v = 0;
+        bool ok = true;
+        if (isString) {
+            const QString s = value.toString().trimmed();
+            if (s.isEmpty())
+                return {};
+            v = s.toLongLong(&ok);
+        } else if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float) {
+            const double d = value.toDouble();
+            ok = std::isfinite(d) && std::fabs(d) < 9.2e18;
+            v = ok ? std::llround(d) : 0;
+        } else {
+            v = value.toLongLong(&ok);
+        }
+        if (!ok)
+            ThrowConversion(def, value, "integer");
+        if (forStore)
+            RangeCheck(def, v);
+        return QVariant(v);
+    }
+    case TFieldType::Float:
+    case TFieldType::Currency:
+    case TFieldType::Date:
+    case TFieldType::Time:
+    case TFieldType::DateTime: {
+        double v = 0;
+        bool ok = true;
+        if (isString) {
+            const QString s = value.toString();
+            if (s.trimmed().isEmpty())
+                return {};
+            if (IsFloatType(def.Type) && def.Type != TFieldType::Float && def.Type != TFieldType::Currency)
+                ok = ParseDateTimeText(s, v) || ParseFloatText(s, v);
+            else
+                ok = ParseFloatText(s, v);
+        } else if (IsDateVariant(value)) {
+            v = VariantToDateTime(value);
+        } else {
+            v = value.toDouble(&ok);
+        }
+        if (!ok || !std::isfinite(v))
+            ThrowConversion(def, value, def.Type == TFieldType::Float || def.Type == TFieldType::Currency
+                                            ? "floating point"
+                                            : "date and time");
+        if (def.Type == TFieldType::Date)
+            v = std::trunc(v);
+        else if (def.Type == TFieldType::Time)
+            v = std::fabs(v - std::trunc(v));
+        return QVariant(v);
+    }
+    case TFieldType::Boolean: {
+        bool b = false;
+        if (isString) {
+            if (value.toString().trimmed().isEmpty())
+                return {};
+            if (!ParseBooleanText(value.toString(), b))
+                ThrowConversion(def, value, "boolean");
+        } else {
+            b = value.toBool();
+        }
+        return QVariant(qint64(b ? 1 : 0));
+    }
+    case TFieldType::Blob: {
+        const QByteArray bytes =
+            value.typeId() == QMetaType::QString ? value.toString().toUtf8() : value.toByteArray();
+        return bytes.isEmpty() ? QVariant() : QVariant(bytes);
+    }
+    }
+    return {};
+}
+
+// ---- rows of a batch ----
+
+void TRows::AddFromStatement(sqlite3_stmt* stmt)
+{
+    rowIds.push_back(sqlite3_column_int64(stmt, 0));
+    for (int c = 1; c <= columns; ++c) {
+        TCell cell;
+        switch (sqlite3_column_type(stmt, c)) {
+        case SQLITE_INTEGER:
+            cell.kind = TCell::Int;
+            cell.i = sqlite3_column_int64(stmt, c);
+            break;
+        case SQLITE_FLOAT:
+            cell.kind = TCell::Float;
+            cell.d = sqlite3_column_double(stmt, c);
+            break;
+        case SQLITE_TEXT:
+        case SQLITE_BLOB: {
+            const bool text = sqlite3_column_type(stmt, c) == SQLITE_TEXT;
+            const void* data = text ? static_cast<const void*>(sqlite3_column_text(stmt, c)) : sqlite3_column_blob(stmt, c);
+            const int len = sqlite3_column_bytes(stmt, c);
+            cell.kind = text ? TCell::Text : TCell::Blob;
+            cell.s.off = quint32(arena.size());
+            cell.s.len = quint32(len);
+            arena.append(static_cast<const char*>(data), size_t(len));
+            break;
+        }
+        default:
+            break;
+        }
+        cells.push_back(cell);
+    }
+}
+
+void TRows::AddFromValues(qint64 rowId, const std::vector<QVariant>& values)
+{
+    rowIds.push_back(rowId);
+    for (const QVariant& v : values) {
+        TCell cell;
+        switch (v.typeId()) {
+        case QMetaType::LongLong:
+            cell.kind = TCell::Int;
+            cell.i = v.toLongLong();
+            break;
+        case QMetaType::Double:
+            cell.kind = TCell::Float;
+            cell.d = v.toDouble();
+            break;
+        case QMetaType::QString:
+        case QMetaType::QByteArray: {
+            const QByteArray bytes = v.typeId() == QMetaType::QString ? v.toString().toUtf8() : v.toByteArray();
+            cell.kind = v.typeId() == QMetaType::QString ? TCell::Text : TCell::Blob;
+            cell.s.off = quint32(arena.size());
+            cell.s.len = quint32(bytes.size());
+            arena.append(bytes.constData(), size_t(bytes.size()));
+            break;
+        }
+        default:
+            break;
+        }
+        cells.push_back(cell);
+    }
+}
+
+QVariant TRows::Value(int row, int column) const
+{
+    const TCell& cell = cells[size_t(row) * size_t(columns) + size_t(column)];
+    switch (cell.kind) {
+    case TCell::Int:
+        return QVariant(cell.i);
+    case TCell::Float:
+        return QVariant(cell.d);
+    case TCell::Text:
+        return QVariant(QString::fromUtf8(arena.data() + cell.s.off, qsizetype(cell.s.len)));
+    case TCell::Blob:
+        return QVariant(QByteArray(arena.data() + cell.s.off, qsizetype(cell.s.len)));
+    case TCell::Null:
+        break;
+    }
+    return {};
+}
+
+void TRows::Reverse()
+{
+    std::reverse(rowIds.begin(), rowIds.end());
+    const size_t n = rowIds.size(), w = size_t(columns);
+    for (size_t a = 0, b = n ? n - 1 : 0; a < b; ++a, --b)
+        std::swap_ranges(cells.begin() + long(a * w), cells.begin() + long((a + 1) * w), cells.begin() + long(b * w));
+}
+
+}  // namespace TableInternal
+
+// ---- TField ----
+
+TField::TField(TTable* owner, TFieldDef def, int index) : owner(owner), def(std::move(def)), index(index) {}
+
+bool TField::IsNull() const
+{
+    return !owner->impl->ReadValue(index).isValid();
+}
+
+void TField::Clear()
+{
+    owner->impl->WriteValue(index, QVariant());
+}
+
+QString TField::AsString() const
+{
+    const QVariant v = owner->impl->ReadValue(index);
+    if (!v.isValid())
+        return {};
+    switch (def.Type) {
+    case TFieldType::String:
+    case TFieldType::Memo:
+        return v.toString();
+    case TFieldType::Boolean:
+        return v.toLongLong() ? QStringLiteral("True") : QStringLiteral("False");
+    case TFieldType::Float:
+    case TFieldType::Currency:
+        return FormatFloat(v.toDouble());
+    case TFieldType::Date:
+    case TFieldType::Time:
+    case TFieldType::DateTime:
+        return FormatDateTime(def.Type, v.toDouble());
+    case TFieldType::Blob:
+        return QString::fromUtf8(v.toByteArray());
+    default:
+        return QString::number(v.toLongLong());
+    }
+}
+
+qint64 TField::AsLargeInt() const
+{
+    const QVariant v = owner->impl->ReadValue(index);
+    if (!v.isValid())
+        return 0;
+    if (v.typeId() == QMetaType::LongLong)
+        return v.toLongLong();
+    if (v.typeId() == QMetaType::Double) {
+        const double d = v.toDouble();
+        if (!(std::fabs(d) < 9.2e18))
+            ThrowConversion(def, v, "integer");
+        return std::llround(d);
+    }
+    if (v.typeId() == QMetaType::QString) {
+        bool ok = false;
+        const qint64 n = v.toString().trimmed().toLongLong(&ok);
+        if (!ok)
+            ThrowConversion(def, v, "integer");
+        return n;
+    }
+    ThrowTable(QStringLiteral("Field '%1' cannot be read as an integer").arg(def.Name));
+}
+
+int TField::AsInteger() const
+{
+    return int(AsLargeInt());
+}
+
+double TField::AsFloat() const
+{
+    const QVariant v = owner->impl->ReadValue(index);
+    if (!v.isValid())
+        return 0.0;
+    if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::LongLong)
+        return v.toDouble();
+    if (v.typeId() == QMetaType::QString) {
+        double d = 0;
+        if (!ParseFloatText(v.toString(), d))
+            ThrowConversion(def, v, "floating point");
+        return d;
+    }
+    ThrowTable(QStringLiteral("Field '%1' cannot be read as a number").arg(def.Name));
+}
+
+double TField::AsDateTime() const
+{
+    const QVariant v = owner->impl->ReadValue(index);
+    if (v.typeId() == QMetaType::QString) {
+        double d = 0;
+        if (!ParseDateTimeText(v.toString(), d) && !ParseFloatText(v.toString(), d))
+            ThrowConversion(def, v, "date and time");
+        return d;
+    }
+    return AsFloat();
+}
+
+bool TField::AsBoolean() const
+{
+    const QVariant v = owner->impl->ReadValue(index);
+    if (!v.isValid())
+        return false;
+    if (v.typeId() == QMetaType::QString) {
+        bool b = false;
+        if (!ParseBooleanText(v.toString(), b))
+            ThrowConversion(def, v, "boolean");
+        return b;
+    }
+    if (v.typeId() == QMetaType::QByteArray)
+        ThrowTable(QStringLiteral("Field '%1' cannot be read as a boolean").arg(def.Name));
+    return v.toDouble() != 0.0;
+}
+
+QByteArray TField::AsBytes() const
+{
+    const QVariant v = owner->impl->ReadValue(index);
+    if (!v.isValid())
+        return {};
+    if (v.typeId() == QMetaType::QByteArray)
+        return v.toByteArray();
+    if (v.typeId() == QMetaType::QString)
+        return v.toString().toUtf8();
+    ThrowTable(QStringLiteral("Field '%1' cannot be read as bytes").arg(def.Name));
+}
+
+QVariant TField::Value() const
+{
+    const QVariant v = owner->impl->ReadValue(index);
+    if (!v.isValid())
+        return {};
+    switch (def.Type) {
+    case TFieldType::Smallint:
+    case TFieldType::Integer:
+    case TFieldType::Word:
+    case TFieldType::AutoInc:
+        return QVariant(int(v.toLongLong()));
+    case TFieldType::Boolean:
+        return QVariant(v.toLongLong() != 0);
+    default:
+        return v;
+    }
+}
+
+void TField::SetAsString(const QString& value)
+{
+    owner->impl->WriteValue(index, QVariant(value));
+}
+
+void TField::SetAsInteger(int value)
+{
+    owner->impl->WriteValue(index, QVariant(qint64(value)));
+}
+
+void TField::SetAsLargeInt(qint64 value)
+{
+    owner->impl->WriteValue(index, QVariant(value));
+}
+
+void TField::SetAsFloat(double value)
+{
+    owner->impl->WriteValue(index, QVariant(value));
+}
+
+void TField::SetAsDateTime(double value)
+{
+    if (IsTextType(def.Type))
+        owner->impl->WriteValue(index, QVariant(FormatDateTime(TFieldType::DateTime, value)));
+    else
+        owner->impl->WriteValue(index, QVariant(value));
+}
+
+void TField::SetAsBoolean(bool value)
+{
+    owner->impl->WriteValue(index, QVariant(value));
+}
+
+void TField::SetAsBytes(const QByteArray& value)
+{
+    owner->impl->WriteValue(index, QVariant(value));
+}
+
+void TField::SetValue(const QVariant& value)
+{
+    owner->impl->WriteValue(index, value);
+}

@@ -1,0 +1,166 @@
+#pragma once
+
+// Internals of the table stand-in shared by its units (not for use outside platform/table).
+
+#include "platform/table/Table.h"
+
+#include <QHash>
+#include <sqlite3.h>
+#include <string>
+
+namespace TableInternal {
+
+// Names of the SQLite objects inside a table file.
+inline constexpr const char* kRowsTable = "records";
+inline constexpr const char* kRowIdColumn = "\"$rid\"";
+inline constexpr int kApplicationId = 0x56334442;  // "V3DB": marks a file as one of our tables
+inline constexpr int kFormatVersion = 1;
+
+// Field values in their stored form: invalid QVariant (null), qint64, double, QString or
+// QByteArray. Empty strings and byte arrays are stored as null, as the engine did.
+QVariant NormalizeValue(const TFieldDef& def, const QVariant& value, bool forStore);
+
+QString TypeName(TFieldType type);
+bool TypeFromName(const QString& name, TFieldType& type);
+bool IsTextType(TFieldType type);
+QString QuoteIdent(const QString& name);
+
+[[noreturn]] void ThrowTable(const QString& message);
+void BindValue(sqlite3_stmt* stmt, int index, const QVariant& value);
+
+// One value of a row read from the file; text and bytes live in the batch's arena.
+struct TCell {
+    enum TKind : quint8 { Null, Int, Float, Text, Blob };
+    TKind kind = Null;
+    union {
+        qint64 i;
+        double d;
+        struct {
+            quint32 off;
+            quint32 len;
+        } s;
+    };
+    TCell() : i(0) {}
+};
+
+// A run of consecutive rows in the order of the active index.
+struct TRows {
+    int columns = 0;
+    std::vector<qint64> rowIds;
+    std::vector<TCell> cells;
+    std::string arena;
+
+    int Count() const { return int(rowIds.size()); }
+    void Clear()
+    {
+        rowIds.clear();
+        cells.clear();
+        arena.clear();
+    }
+    void AddFromStatement(sqlite3_stmt* stmt);  // column 0 the row id, then the fields
+    void AddFromValues(qint64 rowId, const std::vector<QVariant>& values);
+    QVariant Value(int row, int column) const;
+    void Reverse();
+};
+
+}  // namespace TableInternal
+
+// The state of one open table: its own SQLite connection, the schema read from the file, the
+// active order, the conditions of range and filter, a batch of rows around the current row and
+// the values of a row being edited.
+struct TTable::TImpl {
+    struct TKeyColumn {
+        int field = -1;  // -1: the row id, the last tie-breaker of every order
+        bool descending = false;
+        bool noCase = false;
+    };
+    struct TCondition {
+        QString sql;
+        QVariantList params;
+        bool IsEmpty() const { return sql.isEmpty(); }
+        void And(const QString& part, const QVariantList& values = {})
+        {
+            sql = sql.isEmpty() ? part : sql + QStringLiteral(" AND ") + part;
+            params += values;
+        }
+    };
+
+    TTable* self = nullptr;
+    sqlite3* db = nullptr;
+    QString path;
+    bool readOnly = false;
+    TTableState state = TTableState::Inactive;
+    bool inTransaction = false;
+
+    std::vector<TFieldDef> fieldDefs;
+    std::vector<TIndexDef> indexDefs;
+    std::vector<std::unique_ptr<TField>> fields;
+    QHash<QString, int> fieldIndex;  // upper-case name -> field
+    QString selectColumns;           // "$rid", then every field
+
+    // Order
+    QString indexName;
+    QStringList pendingIndexFields;  // order set by field names before Open
+    std::vector<TKeyColumn> key;
+    QString orderForward, orderBackward;
+
+    // Range and filter
+    bool hasRange = false;
+    QVariantList rangeStart, rangeEnd;
+    bool hasFilter = false;
+    std::vector<int> filterFields;
+    QVariantList filterValues;
+    int filterOptions = 0;
+    TCondition base;
+
+    // Cursor
+    TableInternal::TRows rows, spare;
+    int current = -1;  // row of `rows`; -1 when there is no current row
+    bool eof = true, bof = true;
+    int fetchSize = 16;
+
+    // Editing
+    std::vector<QVariant> editValues;
+    bool modified = false;
+
+    QHash<QString, sqlite3_stmt*> statements;
+
+    // Connection and statements
+    [[noreturn]] void Fail(int rc, const QString& what) const;
+    sqlite3_stmt* Statement(const QString& sql);
+    void Exec(const QString& sql);
+    void BindAll(sqlite3_stmt* stmt, const QVariantList& params, int first = 1);
+    int StepDone(sqlite3_stmt* stmt, const QString& what);  // steps a statement without rows
+    void CloseConnection();
+
+    // Schema
+    int FieldNo(const QString& name) const;  // -1 when unknown
+    const TIndexDef* FindIndex(const QString& name, int* position = nullptr) const;
+    std::vector<int> FieldNos(const QStringList& names) const;  // ETableError for an unknown name
+    void Reorder(std::vector<TKeyColumn> columns, const QString& name);
+    void UseOrder(const std::vector<TKeyColumn>& columns);
+    QString KeyExpr(const TKeyColumn& column) const;
+    void BuildBase();
+    TCondition MatchCondition(const std::vector<int>& fieldNos, const QVariantList& values, int options) const;
+
+    // Cursor
+    bool HasCurrent() const { return current >= 0 && current < rows.Count(); }
+    QVariant CurrentValue(int field) const;
+    std::vector<QVariant> CurrentKey() const;
+    int Fetch(TableInternal::TRows& into, bool backward, const std::vector<QVariant>& from, bool inclusive, int limit);
+    int Query(TableInternal::TRows& into, const TCondition& condition, bool backward, int limit);
+    void LoadFirst(bool backward);
+    bool MoveOn(bool backward);
+    bool SeekTo(const std::vector<QVariant>& from, bool inclusive);
+    bool LoadOne(const TCondition& condition);
+    void Invalidate();
+
+    // Editing
+    QVariant ReadValue(int field) const;
+    void WriteValue(int field, const QVariant& value);
+    void CheckBrowseMode();
+    void CheckActive() const;
+    void BeginWrite(bool& ownTransaction, bool& savepoint, bool needsSavepoint);
+    void EndWrite(bool ownTransaction, bool savepoint, bool success);
+    qint64 NextAutoInc(const std::vector<QVariant>& values);
+};

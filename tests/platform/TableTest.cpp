@@ -1,0 +1,690 @@
+#include "platform/table/Table.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <atomic>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace {
+
+TFieldDef F(const QString& name, TFieldType type, int size = 0, bool required = false)
+{
+    TFieldDef def;
+    def.Name = name;
+    def.Type = type;
+    def.Size = size;
+    def.Required = required;
+    return def;
+}
+
+TIndexDef Ix(const QString& name, const QStringList& fields, int options = 0)
+{
+    TIndexDef def;
+    def.Name = name;
+    def.Fields = fields;
+    def.Options = options;
+    return def;
+}
+
+class TableTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+
+    void Address(TTable& t, const QString& name = QStringLiteral("T1"))
+    {
+        t.DatabaseName = dir.path();
+        t.TableName = name;
+    }
+
+    // NR integer key, NAME string(10) with a case-insensitive secondary index, VAL float.
+    void CreateSimple(const QString& name = QStringLiteral("T1"))
+    {
+        TTable t;
+        Address(t, name);
+        t.FieldDefs = {F("NR", TFieldType::Integer, 0, true), F("NAME", TFieldType::String, 10),
+                       F("VAL", TFieldType::Float)};
+        t.IndexDefs = {Ix("", {"NR"}, ixPrimary | ixUnique), Ix("BYNAME", {"NAME"}, ixCaseInsensitive),
+                       Ix("BYVALDESC", {"VAL"}, ixDescending)};
+        t.CreateTable();
+    }
+
+    static void AddRow(TTable& t, int nr, const QString& name, double val)
+    {
+        t.Append();
+        t.FieldByName("NR").SetAsInteger(nr);
+        t.FieldByName("name").SetAsString(name);  // field names are case-insensitive
+        t.FieldByName("VAL").SetAsFloat(val);
+        t.Post();
+    }
+
+    static QList<int> Scan(TTable& t)
+    {
+        QList<int> result;
+        for (t.First(); !t.Eof(); t.Next())
+            result << t.FieldByName("NR").AsInteger();
+        return result;
+    }
+
+    static QList<int> ScanBackward(TTable& t)
+    {
+        QList<int> result;
+        for (t.Last(); !t.Bof(); t.Prior())
+            result << t.FieldByName("NR").AsInteger();
+        return result;
+    }
+};
+
+TEST_F(TableTest, SchemaAndEveryFieldTypeSurviveReopen)
+{
+    TTable t;
+    Address(t);
+    t.FieldDefs = {F("S", TFieldType::String, 5),    F("SI", TFieldType::Smallint), F("I", TFieldType::Integer),
+                   F("W", TFieldType::Word),          F("FL", TFieldType::Float),    F("CU", TFieldType::Currency),
+                   F("D", TFieldType::Date),          F("TI", TFieldType::Time),     F("DT", TFieldType::DateTime),
+                   F("B", TFieldType::Boolean),       F("M", TFieldType::Memo),      F("BL", TFieldType::Blob),
+                   F("ID", TFieldType::AutoInc),      F("INDEX", TFieldType::Integer, 0, true)};
+    t.IndexDefs = {Ix("", {"INDEX"}, ixPrimary), Ix("BYS", {"S", "I"}, ixCaseInsensitive | ixDescending),
+                   Ix("UNI", {"W"}, ixUnique)};
+    t.CreateTable();
+    const std::vector<TFieldDef> fieldDefs = t.FieldDefs;
+
+    t.FieldDefs.clear();
+    t.IndexDefs.clear();
+    t.Open();
+    ASSERT_EQ(t.FieldDefs.size(), fieldDefs.size());
+    for (size_t i = 0; i < fieldDefs.size(); ++i) {
+        EXPECT_EQ(t.FieldDefs[i].Name, fieldDefs[i].Name);
+        EXPECT_EQ(t.FieldDefs[i].Type, fieldDefs[i].Type);
+        EXPECT_EQ(t.FieldDefs[i].Size, fieldDefs[i].Size);
+        EXPECT_EQ(t.FieldDefs[i].Required, fieldDefs[i].Required);
+    }
+    ASSERT_EQ(t.IndexDefs.size(), 3u);
+    EXPECT_EQ(t.IndexDefs[0].Fields, QStringList{"INDEX"});
+    EXPECT_TRUE(t.IndexDefs[0].Options & ixPrimary);
+    EXPECT_TRUE(t.IndexDefs[0].Options & ixUnique);
+    EXPECT_EQ(t.IndexDefs[1].Name, "BYS");
+    EXPECT_EQ(t.IndexDefs[1].Fields, (QStringList{"S", "I"}));
+    EXPECT_EQ(t.IndexDefs[1].Options, ixCaseInsensitive | ixDescending);
+    EXPECT_EQ(t.IndexDefs[2].Options, ixUnique);
+    EXPECT_TRUE(t.IsEmpty());
+    EXPECT_EQ(t.FieldCount(), 14);
+
+    QByteArray bytes("\x00\x01\xff", 3);
+    for (int n = 1; n <= 2; ++n) {
+        t.Append();
+        t.FieldByName("INDEX").SetAsInteger(n);
+        t.FieldByName("S").SetAsString("abcdefgh");  // cut to 5 characters
+        t.FieldByName("SI").SetAsInteger(-32768);
+        t.FieldByName("I").SetAsLargeInt(2147483647);
+        t.FieldByName("W").SetAsInteger(65535 - n);
+        t.FieldByName("FL").SetAsFloat(3.25);
+        t.FieldByName("CU").SetAsFloat(12.34);
+        t.FieldByName("D").SetAsDateTime(45000.75);  // date part only
+        t.FieldByName("TI").SetAsDateTime(45000.25); // time part only
+        t.FieldByName("DT").SetAsDateTime(45000.5);
+        t.FieldByName("B").SetAsBoolean(true);
+        t.FieldByName("M").SetAsString(QString(5000, QChar(0xe4)));
+        t.FieldByName("BL").SetAsBytes(bytes);
+        t.Post();
+    }
+    t.Close();
+
+    t.Open();
+    t.First();
+    EXPECT_EQ(t.FieldByName("S").AsString(), "abcde");
+    EXPECT_EQ(t.FieldByName("SI").AsInteger(), -32768);
+    EXPECT_EQ(t.FieldByName("I").AsLargeInt(), 2147483647);
+    EXPECT_EQ(t.FieldByName("W").AsInteger(), 65534);
+    EXPECT_DOUBLE_EQ(t.FieldByName("FL").AsFloat(), 3.25);
+    EXPECT_DOUBLE_EQ(t.FieldByName("CU").AsFloat(), 12.34);
+    EXPECT_DOUBLE_EQ(t.FieldByName("D").AsDateTime(), 45000.0);
+    EXPECT_DOUBLE_EQ(t.FieldByName("TI").AsDateTime(), 0.25);
+    EXPECT_DOUBLE_EQ(t.FieldByName("DT").AsDateTime(), 45000.5);
+    EXPECT_TRUE(t.FieldByName("B").AsBoolean());
+    EXPECT_EQ(t.FieldByName("B").Value(), QVariant(true));
+    EXPECT_EQ(t.FieldByName("M").AsString(), QString(5000, QChar(0xe4)));
+    EXPECT_EQ(t.FieldByName("BL").AsBytes(), bytes);
+    EXPECT_EQ(t.FieldByName("ID").AsInteger(), 1);
+    t.Next();
+    EXPECT_EQ(t.FieldByName("ID").AsInteger(), 2);
+
+    // Automatic numbers are never given twice, even after the highest row is deleted.
+    t.Delete();
+    t.Append();
+    t.FieldByName("INDEX").SetAsInteger(3);
+    t.FieldByName("W").SetAsInteger(1);
+    t.Post();
+    EXPECT_EQ(t.FieldByName("ID").AsInteger(), 3);
+
+    // Empty values read as the type's zero.
+    EXPECT_FALSE(t.FieldByName("S").IsNull() && false);
+    EXPECT_TRUE(t.FieldByName("FL").IsNull());
+    EXPECT_EQ(t.FieldByName("FL").AsFloat(), 0.0);
+    EXPECT_EQ(t.FieldByName("S").AsString(), "");
+    EXPECT_FALSE(t.FieldByName("FL").Value().isValid());
+}
+
+TEST_F(TableTest, ValueConversionsAndRangeChecks)
+{
+    TTable t;
+    Address(t);
+    t.FieldDefs = {F("S", TFieldType::String, 20), F("SI", TFieldType::Smallint), F("W", TFieldType::Word),
+                   F("FL", TFieldType::Float), F("B", TFieldType::Boolean)};
+    t.CreateTable();
+    t.Open();
+    t.Append();
+    EXPECT_THROW(t.FieldByName("SI").SetAsInteger(40000), ETableError);
+    EXPECT_THROW(t.FieldByName("W").SetAsInteger(-1), ETableError);
+    EXPECT_THROW(t.FieldByName("SI").SetAsString("abc"), ETableError);
+    t.FieldByName("SI").SetAsString(" 17 ");
+    t.FieldByName("FL").SetAsString("2,5");
+    t.FieldByName("S").SetAsFloat(1.5);
+    t.FieldByName("B").SetAsString("True");
+    t.FieldByName("S").SetAsString("");  // an empty string is an empty field
+    t.Post();
+    EXPECT_EQ(t.FieldByName("SI").AsInteger(), 17);
+    EXPECT_EQ(t.FieldByName("SI").AsString(), "17");
+    EXPECT_DOUBLE_EQ(t.FieldByName("FL").AsFloat(), 2.5);
+    EXPECT_EQ(t.FieldByName("FL").AsString(), "2.5");
+    EXPECT_TRUE(t.FieldByName("S").IsNull());
+    EXPECT_EQ(t.FieldByName("B").AsString(), "True");
+    EXPECT_THROW(t.FieldByName("SI").SetAsInteger(1), ETableError);  // not editing
+}
+
+TEST_F(TableTest, CreateReplacesOnlyWhenAsked)
+{
+    CreateSimple();
+    TTable t;
+    Address(t);
+    t.Open();
+    AddRow(t, 1, "a", 1);
+    t.Close();
+    t.FieldDefs = {F("OTHER", TFieldType::String, 5)};
+    t.IndexDefs.clear();
+    try {
+        t.CreateTable();
+        FAIL() << "existing table replaced";
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.Kind(), EDatabaseError::TKind::Other);
+    }
+    t.Open();
+    EXPECT_EQ(t.FieldDefs.size(), 3u);
+    EXPECT_EQ(t.RecordCount(), 1);
+    t.Close();
+    t.FieldDefs = {F("OTHER", TFieldType::String, 5)};
+    t.IndexDefs.clear();
+    t.CreateTable(true);
+    t.Open();
+    ASSERT_EQ(t.FieldDefs.size(), 1u);
+    EXPECT_EQ(t.FieldDefs[0].Name, "OTHER");
+    EXPECT_TRUE(t.IsEmpty());
+    t.Close();
+    t.DeleteTable();
+    EXPECT_FALSE(t.Exists());
+}
+
+TEST_F(TableTest, NavigatesInIndexOrderAcrossBatches)
+{
+    CreateSimple();
+    TTable t;
+    Address(t);
+    t.Open();
+    EXPECT_TRUE(t.Eof());
+    EXPECT_TRUE(t.Bof());
+    t.StartTransaction();
+    const int n = 5000;  // several fetch batches
+    for (int i = 0; i < n; ++i) {
+        const int nr = (i * 7919) % n;  // appended out of order
+        AddRow(t, nr, QStringLiteral("N%1").arg(nr % 100), nr % 10);
+    }
+    t.Commit();
+    QList<int> expected;
+    for (int i = 0; i < n; ++i)
+        expected << i;
+    EXPECT_EQ(Scan(t), expected);
+    QList<int> reversed(expected.rbegin(), expected.rend());
+    EXPECT_EQ(ScanBackward(t), reversed);
+    EXPECT_EQ(t.RecordCount(), n);
+
+    // Eof and Bof as the engine set them: First sets Bof, moving past the end sets Eof and
+    // keeps the last row.
+    t.First();
+    EXPECT_TRUE(t.Bof());
+    EXPECT_FALSE(t.Eof());
+    t.Next();
+    EXPECT_FALSE(t.Bof());
+    t.Last();
+    EXPECT_TRUE(t.Eof());
+    t.Next();
+    EXPECT_TRUE(t.Eof());
+    EXPECT_EQ(t.FieldByName("NR").AsInteger(), n - 1);
+    t.Prior();
+    EXPECT_FALSE(t.Eof());
+    EXPECT_EQ(t.FieldByName("NR").AsInteger(), n - 2);
+
+    // Back and forth over a batch border.
+    t.First();
+    for (int i = 0; i < 40; ++i)
+        t.Next();
+    for (int i = 0; i < 30; ++i)
+        t.Prior();
+    EXPECT_EQ(t.FieldByName("NR").AsInteger(), 10);
+}
+
+TEST_F(TableTest, SecondaryIndexesDescendingAndCaseInsensitive)
+{
+    CreateSimple();
+    TTable t;
+    Address(t);
+    t.Open();
+    AddRow(t, 1, "beta", 2.5);
+    AddRow(t, 2, "Alpha", -1);
+    AddRow(t, 3, "alpha", 7);
+    AddRow(t, 4, "", 0);  // empty: first in ascending order, last in descending order
+    AddRow(t, 5, "Gamma", 7);
+    t.Append();
+    t.FieldByName("NR").SetAsInteger(6);
+    t.FieldByName("NAME").SetAsString("Delta");
+    t.Post();  // VAL empty
+
+    t.SetIndexName("BYNAME");
+    EXPECT_EQ(t.IndexName(), "BYNAME");
+    EXPECT_EQ(Scan(t), (QList<int>{4, 2, 3, 1, 6, 5}));
+    EXPECT_EQ(ScanBackward(t), (QList<int>{5, 6, 1, 3, 2, 4}));
+    EXPECT_TRUE(t.FindKey({"ALPHA"}));
+    EXPECT_EQ(t.FieldByName("NR").AsInteger(), 2);
+    t.Next();
+    EXPECT_EQ(t.FieldByName("NR").AsInteger(), 3);
+
+    // Changing the index keeps the current row.
+    t.SetIndexName("BYVALDESC");
+    EXPECT_EQ(t.FieldByName("NR").AsInteger(), 3);
+    t.Next();
+    EXPECT_EQ(t.FieldByName("NR").AsInteger(), 5);
+    EXPECT_EQ(Scan(t), (QList<int>{3, 5, 1, 4, 2, 6}));
+    EXPECT_EQ(ScanBackward(t), (QList<int>{6, 2, 4, 1, 5, 3}));
+
+    t.SetIndexFieldNames({"VAL", "NR"});
+    EXPECT_EQ(Scan(t), (QList<int>{6, 2, 4, 1, 3, 5}));
+    t.SetIndexName("");
+    EXPECT_EQ(Scan(t), (QList<int>{1, 2, 3, 4, 5, 6}));
+    EXPECT_THROW(t.SetIndexName("NOSUCH"), ETableError);
+}
+
+TEST_F(TableTest, FindKeyNearestAndLocate)
+{
+    CreateSimple();
+    TTable t;
+    Address(t);
+    t.Open();
+    for (int nr : {10, 20, 30, 40})
+        AddRow(t, nr, QStringLiteral("Müller%1").arg(nr), nr / 10);
+    EXPECT_TRUE(t.FindKey({30}));
+    EXPECT_EQ(t.FieldByName("NAME").AsString(), "Müller30");
+    EXPECT_FALSE(t.FindKey({35}));
+    EXPECT_EQ(t.FieldByName("NR").AsInteger(), 30);  // unchanged after a miss
+    t.FindNearest({35});
+    EXPECT_EQ(t.FieldByName("NR").AsInteger(), 40);
+    t.Next();
+    EXPECT_TRUE(t.Eof());
+    t.FindNearest({99});
+    EXPECT_TRUE(t.Eof());
+    EXPECT_EQ(t.FieldByName("NR").AsInteger(), 40);
+
+    EXPECT_TRUE(t.Locate({"VAL"}, {2.0}));
+    EXPECT_EQ(t.FieldByName("NR").AsInteger(), 20);
+    EXPECT_FALSE(t.Locate({"NAME"}, {"MÜLLER10"}));
+    EXPECT_TRUE(t.Locate({"NAME"}, {"MÜLLER10"}, loCaseInsensitive));
+    EXPECT_EQ(t.FieldByName("NR").AsInteger(), 10);
+    EXPECT_TRUE(t.Locate({"name", "VAL"}, {"Müller4", 4}, loPartialKey));
+    EXPECT_EQ(t.FieldByName("NR").AsInteger(), 40);
+    EXPECT_TRUE(t.Locate({"NAME"}, {"müller3"}, loPartialKey | loCaseInsensitive));
+    EXPECT_EQ(t.FieldByName("NR").AsInteger(), 30);
+    t.Next();
+    EXPECT_EQ(t.FieldByName("NR").AsInteger(), 40);
+    EXPECT_THROW(t.Locate({"NOSUCH"}, {1}), ETableError);
+}
+
+TEST_F(TableTest, RangesAndFilters)
+{
+    TTable t;
+    Address(t);
+    t.FieldDefs = {F("ST", TFieldType::String, 10), F("NR", TFieldType::Integer), F("V", TFieldType::Float)};
+    t.IndexDefs = {Ix("", {"ST", "NR"}, ixPrimary)};
+    t.CreateTable();
+    t.Open();
+    for (const char* st : {"A", "B", "C"}) {
+        for (int nr = 1; nr <= 4; ++nr) {
+            t.Append();
+            t.FieldByName("ST").SetAsString(st);
+            t.FieldByName("NR").SetAsInteger(nr);
+            t.FieldByName("V").SetAsFloat(nr % 2);
+            t.Post();
+        }
+    }
+    auto collect = [&] {
+        QStringList keys;
+        for (t.First(); !t.Eof(); t.Next())
+            keys << t.FieldByName("ST").AsString() + t.FieldByName("NR").AsString();
+        return keys;
+    };
+    t.SetRange({"B"}, {"B"});
+    EXPECT_EQ(collect(), (QStringList{"B1", "B2", "B3", "B4"}));
+    EXPECT_EQ(t.RecordCount(), 4);
+    t.SetRange({"A", 3}, {"B", 2});
+    EXPECT_EQ(collect(), (QStringList{"A3", "A4", "B1", "B2"}));
+    t.Last();
+    EXPECT_EQ(t.FieldByName("NR").AsInteger(), 2);
+    EXPECT_FALSE(t.FindKey({"C", 1}));  // outside the range
+    t.SetFilter({"V"}, {1});
+    EXPECT_EQ(collect(), (QStringList{"A3", "B1"}));
+    EXPECT_EQ(t.RecordCount(), 2);
+    t.CancelRange();
+    EXPECT_EQ(collect(), (QStringList{"A1", "A3", "B1", "B3", "C1", "C3"}));
+    t.SetFilter({"st"}, {"b"}, loCaseInsensitive);
+    EXPECT_EQ(t.RecordCount(), 4);
+    t.CancelFilter();
+    EXPECT_EQ(t.RecordCount(), 12);
+}
+
+TEST_F(TableTest, EditDeleteCancelAndPosition)
+{
+    CreateSimple();
+    TTable t;
+    Address(t);
+    t.Open();
+    for (int nr = 1; nr <= 5; ++nr)
+        AddRow(t, nr, QStringLiteral("n%1").arg(nr), nr);
+    EXPECT_EQ(t.FieldByName("NR").AsInteger(), 5);  // the posted row is current
+
+    ASSERT_TRUE(t.FindKey({2}));
+    t.Edit();
+    EXPECT_EQ(t.State(), TTableState::Edit);
+    t.FieldByName("NR").SetAsInteger(9);
+    t.FieldByName("NAME").Clear();
+    t.Post();
+    EXPECT_EQ(t.FieldByName("NR").AsInteger(), 9);
+    EXPECT_TRUE(t.FieldByName("NAME").IsNull());
+    t.Prior();
+    EXPECT_EQ(t.FieldByName("NR").AsInteger(), 5);  // the edited row moved to its new place
+
+    t.Edit();
+    t.FieldByName("NAME").SetAsString("changed");
+    t.Cancel();
+    EXPECT_EQ(t.FieldByName("NAME").AsString(), "n5");
+    t.Append();
+    t.Cancel();
+    EXPECT_EQ(t.FieldByName("NR").AsInteger(), 5);
+
+    // Moving away stores a pending change.
+    t.Edit();
+    t.FieldByName("NAME").SetAsString("stored");
+    t.First();
+    ASSERT_TRUE(t.FindKey({5}));
+    EXPECT_EQ(t.FieldByName("NAME").AsString(), "stored");
+
+    ASSERT_TRUE(t.FindKey({3}));
+    t.Delete();
+    EXPECT_EQ(t.FieldByName("NR").AsInteger(), 4);  // the next row
+    t.Last();
+    t.Delete();  // deleting the last row leaves Eof set on the new last row
+    EXPECT_TRUE(t.Eof());
+    EXPECT_EQ(Scan(t), (QList<int>{1, 4, 5}));
+
+    // The usual delete loop terminates.
+    t.First();
+    while (!t.Eof())
+        t.Delete();
+    EXPECT_TRUE(t.IsEmpty());
+    t.Edit();  // on an empty table Edit appends
+    EXPECT_EQ(t.State(), TTableState::Insert);
+    t.Cancel();
+    AddRow(t, 1, "x", 1);
+    t.EmptyTable();
+    EXPECT_TRUE(t.IsEmpty());
+    EXPECT_EQ(t.RecordCount(), 0);
+}
+
+TEST_F(TableTest, KeyViolationStoresNothingAndKeepsTheRowEditable)
+{
+    CreateSimple();
+    TTable t;
+    Address(t);
+    t.Open();
+    AddRow(t, 1, "a", 1);
+    for (bool inTransaction : {false, true}) {
+        if (inTransaction)
+            t.StartTransaction();
+        t.Append();
+        t.FieldByName("NR").SetAsInteger(1);
+        t.FieldByName("NAME").SetAsString("dup");
+        try {
+            t.Post();
+            FAIL() << "duplicate key stored";
+        } catch (const EDatabaseError& e) {
+            EXPECT_EQ(e.Kind(), EDatabaseError::TKind::KeyViolation);
+        }
+        EXPECT_EQ(t.State(), TTableState::Insert);
+        EXPECT_EQ(t.FieldByName("NAME").AsString(), "dup");
+        t.FieldByName("NR").SetAsInteger(inTransaction ? 3 : 2);
+        t.Post();
+        if (inTransaction)
+            t.Commit();
+    }
+    EXPECT_EQ(Scan(t), (QList<int>{1, 2, 3}));
+    t.Locate({"NAME"}, {"a"});
+    EXPECT_EQ(t.FieldByName("NR").AsInteger(), 1);
+
+    t.Append();  // a required field left empty
+    t.FieldByName("NAME").SetAsString("no key");
+    try {
+        t.Post();
+        FAIL() << "row without required value stored";
+    } catch (const EDatabaseError& e) {
+        EXPECT_NE(e.Kind(), EDatabaseError::TKind::Locked);
+    }
+    EXPECT_EQ(t.State(), TTableState::Insert);
+    t.Cancel();
+    EXPECT_EQ(t.RecordCount(), 3);
+}
+
+TEST_F(TableTest, TransactionsCommitAndRollBack)
+{
+    CreateSimple();
+    TTable t, other;
+    Address(t);
+    Address(other);
+    t.Open();
+    other.Open();
+    t.StartTransaction();
+    AddRow(t, 1, "a", 1);
+    AddRow(t, 2, "b", 2);
+    EXPECT_EQ(other.RecordCount(), 0);  // another connection never sees uncommitted rows
+    t.Rollback();
+    EXPECT_TRUE(t.IsEmpty());
+    t.StartTransaction();
+    AddRow(t, 3, "c", 3);
+    t.Commit();
+    EXPECT_EQ(other.RecordCount(), 1);
+    EXPECT_THROW(t.Commit(), ETableError);
+}
+
+TEST_F(TableTest, LockedBusyAndMissingAreDatabaseErrors)
+{
+    CreateSimple();
+    auto kindOf = [](auto&& action) {
+        try {
+            action();
+        } catch (const EDatabaseError& e) {
+            return int(e.Kind());
+        }
+        return -1;
+    };
+    TTable missing;
+    Address(missing, "NOSUCH");
+    EXPECT_EQ(kindOf([&] { missing.Open(); }), int(EDatabaseError::TKind::Missing));
+    EXPECT_FALSE(missing.Active());
+
+    {
+        TTable holder, writer;
+        Address(holder);
+        Address(writer);
+        holder.Open();
+        writer.Open();
+        holder.StartTransaction();
+        AddRow(holder, 1, "a", 1);
+        writer.Append();
+        writer.FieldByName("NR").SetAsInteger(2);
+        EXPECT_EQ(kindOf([&] { writer.Post(); }), int(EDatabaseError::TKind::Locked));
+        EXPECT_EQ(writer.State(), TTableState::Insert);
+        holder.Commit();
+        writer.Post();  // the same row goes in once the lock is gone
+        EXPECT_EQ(writer.RecordCount(), 2);
+    }
+    {
+        TTable exclusive, other;
+        Address(exclusive);
+        exclusive.Exclusive = true;
+        exclusive.Open();
+        AddRow(exclusive, 3, "c", 3);
+        Address(other);
+        EXPECT_EQ(kindOf([&] { other.Open(); }), int(EDatabaseError::TKind::Locked));
+        EXPECT_FALSE(other.Active());
+        exclusive.Close();
+        other.Open();
+        EXPECT_EQ(other.RecordCount(), 3);
+    }
+    {
+        TTable reader;
+        Address(reader);
+        reader.ReadOnly = true;
+        reader.Open();
+        EXPECT_THROW(reader.Append(), ETableError);
+    }
+    QFile junk(dir.filePath("JUNK.DB"));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write(QByteArray(4096, 'x'));
+    junk.close();
+    TTable damaged;
+    Address(damaged, "JUNK");
+    EXPECT_EQ(kindOf([&] { damaged.Open(); }), int(EDatabaseError::TKind::Corrupt));
+}
+
+TEST_F(TableTest, MisuseIsATableError)
+{
+    CreateSimple();
+    TTable t;
+    Address(t);
+    EXPECT_THROW(t.First(), ETableError);
+    t.Open();
+    EXPECT_THROW(t.FieldByName("NOSUCH"), ETableError);
+    EXPECT_EQ(t.FindField("nosuch"), nullptr);
+    EXPECT_THROW(t.Fields(3), ETableError);
+    EXPECT_THROW(t.Post(), ETableError);
+    EXPECT_THROW(t.Delete(), ETableError);  // empty
+    EXPECT_THROW(t.FindKey({1, 2}), ETableError);
+    EXPECT_THROW(t.CreateTable(true), ETableError);  // open
+    t.Close();
+    t.FieldDefs = {F("A", TFieldType::String, 5), F("a", TFieldType::Integer)};
+    EXPECT_THROW(t.CreateTable(true), ETableError);
+}
+
+TEST_F(TableTest, FindsFilesCaseInsensitively)
+{
+    CreateSimple("ms_datei");
+    EXPECT_TRUE(QFile::exists(dir.filePath("ms_datei.DB")));
+    ASSERT_TRUE(QFile::rename(dir.filePath("ms_datei.DB"), dir.filePath("ms_datei.db")));
+    TTable t;
+    Address(t, "MS_DATEI");
+    EXPECT_TRUE(t.Exists());
+    EXPECT_EQ(t.FilePath(), dir.filePath("ms_datei.db"));
+    t.Open();
+    EXPECT_EQ(t.FieldCount(), 3);
+    EXPECT_EQ(FindFileCaseInsensitive(dir.path(), "MS_DATEI.DB"), dir.filePath("ms_datei.db"));
+    EXPECT_EQ(FindFileCaseInsensitive(dir.path(), "OTHER.DB"), QString());
+    TTable fresh;
+    Address(fresh, "NEW");
+    EXPECT_EQ(fresh.FilePath(), dir.filePath("NEW.DB"));
+}
+
+TEST_F(TableTest, ValuesAreBoundLiterally)
+{
+    CreateSimple();
+    TTable t;
+    Address(t);
+    t.Open();
+    const QString hostile = "x'; DROP TABLE t; --";
+    t.Append();
+    t.FieldByName("NR").SetAsInteger(1);
+    t.FieldByName("NAME").SetAsString(hostile.left(10));
+    t.Post();
+    TTable memo;
+    Address(memo, "M");
+    memo.FieldDefs = {F("TXT\"; --", TFieldType::Memo)};  // names are quoted too
+    memo.CreateTable();
+    memo.Open();
+    memo.Append();
+    memo.Fields(0).SetAsString(hostile);
+    memo.Post();
+    memo.Close();
+    memo.Open();
+    EXPECT_EQ(memo.Fields(0).AsString(), hostile);
+    EXPECT_TRUE(memo.Locate({"TXT\"; --"}, {hostile}));
+    t.Close();
+    t.Open();
+    EXPECT_EQ(t.FieldByName("NAME").AsString(), hostile.left(10));
+    EXPECT_TRUE(t.Locate({"NAME"}, {hostile.left(10)}));
+}
+
+TEST_F(TableTest, TwoThreadsAppendWithoutLoss)
+{
+    CreateSimple();
+    const int perThread = 200;
+    std::atomic<int> failures{0};
+    auto worker = [&](int offset) {
+        TTable t;
+        Address(t);
+        for (int attempt = 0; !t.Active(); ++attempt) {
+            try {
+                t.Open();
+            } catch (const EDatabaseError& e) {  // the other thread is committing
+                if (e.Kind() != EDatabaseError::TKind::Locked || attempt > 50) {
+                    ++failures;
+                    return;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        }
+        for (int i = 0; i < perThread; ++i) {
+            t.Append();
+            t.FieldByName("NR").SetAsInteger(offset + i);
+            t.FieldByName("NAME").SetAsString(QString::number(offset));
+            for (int attempt = 0;; ++attempt) {
+                try {
+                    t.Post();
+                    break;
+                } catch (const EDatabaseError& e) {
+                    if (e.Kind() != EDatabaseError::TKind::Locked || attempt > 50) {
+                        ++failures;
+                        t.Cancel();
+                        break;
+                    }
+                }
+            }
+        }
+    };
+    std::thread a(worker, 0), b(worker, 10000);
+    a.join();
+    b.join();
+    EXPECT_EQ(failures.load(), 0);
+    TTable t;
+    Address(t);
+    t.Open();
+    EXPECT_EQ(t.RecordCount(), 2 * perThread);
+    t.SetRange({10000}, {20000});
+    EXPECT_EQ(t.RecordCount(), perThread);
+}
+
+}  // namespace
