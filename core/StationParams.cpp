@@ -3,12 +3,13 @@
 #include "core/MessageService.h"
 #include "core/StationNumbers.h"
 #include "core/TextHelpers.h"
+#include "platform/settings/ProtectedText.h"
 #include "platform/table/Table.h"
 
 #include <QDir>
 #include <QLocale>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 
 // ---- Station folder
 
@@ -46,9 +47,10 @@ QString FloatToGeneralText(double value)
     if (value == 0)
         return QStringLiteral("0");
     // 15 significant digits, rounded, with the exponent of the rounded value.
+    // to_chars ignores the C locale, which the application sets from the user's environment.
     char buffer[40];
-    std::snprintf(buffer, sizeof buffer, "%.14e", std::fabs(value));
-    const QString text = QString::fromLatin1(buffer);
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::scientific, 14);
+    const QString text = QString::fromLatin1(buffer, end.ptr - buffer);
     const int e = text.indexOf(QLatin1Char('e'));
     QString digits = text.left(e).remove(QLatin1Char('.'));
     const int exponent = text.mid(e + 1).toInt();
@@ -190,6 +192,54 @@ QString CellOf(const QMap<QString, QString>& cells, const char* name)
 }
 }  // namespace
 
+// The logger access key is not kept in the clear: KOMMU1 columns 191-250 hold "~" and the
+// protected form of the key (a secretbox under the user's key, base64 without padding, which
+// fits those 60 columns exactly); columns 65-68, where older rows keep the key in the clear, stay
+// blank then.
+namespace {
+constexpr int ProtectedKeyColumn = 191;
+constexpr int ProtectedKeyWidth = 60;
+const QString protectedTextPrefix = QStringLiteral("{sb1}");
+const QChar protectedKeyMarker = QLatin1Char('~');
+
+QString ProtectedKeyField(const QString& key, const QString& station)
+{
+    if (key.trimmed().isEmpty())
+        return QString();
+    const std::optional<QString> text = ProtectText(key.left(4));
+    QString field;
+    if (text && text->startsWith(protectedTextPrefix)) {
+        field = protectedKeyMarker + text->mid(protectedTextPrefix.size());
+        while (field.endsWith(QLatin1Char('=')))
+            field.chop(1);
+    }
+    if (field.isEmpty() || field.size() > ProtectedKeyWidth) {
+        LogProgramLine(QStringLiteral("Station %1: the logger access key could not be protected and is not stored.")
+                           .arg(station));
+        return QString();
+    }
+    return field;
+}
+
+QString ReadStationKey(const QString& kommu1, const QString& station)
+{
+    const QString field = kommu1.mid(ProtectedKeyColumn - 1, ProtectedKeyWidth).trimmed();
+    if (!field.startsWith(protectedKeyMarker))
+        return GetTextColumn(kommu1, 65, 4);
+    QString base64 = field.mid(1);
+    while (base64.size() % 4 != 0)
+        base64 += QLatin1Char('=');
+    const std::optional<QString> key = UnprotectText(protectedTextPrefix + base64);
+    if (!key) {
+        LogProgramLine(QStringLiteral("Station %1: the logger access key cannot be opened with this user's key "
+                                      "(stored by another user, or damaged); it reads as blank.")
+                           .arg(station));
+        return Blanks(4);
+    }
+    return key->leftJustified(4, QLatin1Char(' '));
+}
+}  // namespace
+
 QMap<QString, QString> PackStationCells(const TMsParameter& p)
 {
     QMap<QString, QString> cells;
@@ -210,7 +260,7 @@ QMap<QString, QString> PackStationCells(const TMsParameter& p)
     PutTextColumn(kommu1, 1, 30, p.PhoneNumber);
     PutTextColumn(kommu1, 31, 30, p.CommText2);
     PutTextColumn(kommu1, 61, 4, p.Address);
-    PutTextColumn(kommu1, 65, 4, p.Key);
+    PutTextColumn(kommu1, ProtectedKeyColumn, ProtectedKeyWidth, ProtectedKeyField(p.Key, p.Nr));
     PutIntColumn(kommu1, 70, 10, p.AlarmType);
     PutIntColumn(kommu1, 80, 10, p.OutputType);
     PutIntColumn(kommu1, 90, 10, p.ImageType);
@@ -270,7 +320,7 @@ void UnpackStationCells(const QMap<QString, QString>& cells, TMsParameter& p)
     p.PhoneNumber = GetTextColumn(kommu1, 1, 30);
     p.CommText2 = GetTextColumn(kommu1, 31, 30);
     p.Address = GetTextColumn(kommu1, 61, 4);
-    p.Key = GetTextColumn(kommu1, 65, 4);
+    p.Key = ReadStationKey(kommu1, p.Nr);
     p.AlarmType = GetIntColumn(kommu1, 70, 10, 0);
     p.OutputType = GetIntColumn(kommu1, 80, 10, 0);
     p.ImageType = GetIntColumn(kommu1, 90, 10, 0);

@@ -64,6 +64,8 @@ struct TMsParameter {
     QString Operator;                // 60
     QString DischargeInterventions;  // 40
     QString IniText;                 // 250
+
+    bool operator==(const TMsParameter&) const = default;
 };
 
 // ---- Sensor record (SS_DATEI)
@@ -72,6 +74,7 @@ struct TStatusChannel {
     QString ChannelName;   // 20
     QString ChannelText1;  // 5
     QString ChannelText0;  // 5
+    bool operator==(const TStatusChannel&) const = default;
 };
 
 struct TRefRecord {
@@ -80,6 +83,7 @@ struct TRefRecord {
     int RefAux = 0;
     int RefOp = 0;  // 1 reference + value, 2 reference - value
     QString RefNote;  // 70
+    bool operator==(const TRefRecord&) const = default;
 };
 
 constexpr int MaxLimitLevels = 6;
