@@ -1,0 +1,104 @@
+#include "core/ui/BrowserForm.h"
+
+#include "core/MessageService.h"
+#include "core/ProgramFolder.h"
+
+#include <QDir>
+#include <QTextBrowser>
+#include <QVBoxLayout>
+
+namespace {
+
+QUrl Comparable(const QUrl& url)
+{
+    return url.adjusted(QUrl::RemoveFragment | QUrl::NormalizePathSegments);
+}
+
+bool IsLocal(const QUrl& url)
+{
+    return url.isLocalFile() || url.scheme() == QLatin1String("qrc");
+}
+
+} // namespace
+
+// The view asks the form before every navigation and refuses every remote resource.
+class TBrowserForm::TBrowserView : public QTextBrowser {
+public:
+    TBrowserView(TBrowserForm* form) : QTextBrowser(form), form(form)
+    {
+        setOpenExternalLinks(false);
+        setOpenLinks(true);
+    }
+
+    QVariant loadResource(int type, const QUrl& name) override
+    {
+        const QUrl resolved = source().isValid() ? source().resolved(name) : name;
+        if (!resolved.scheme().isEmpty() && !IsLocal(resolved)) {
+            return {};
+        }
+        return QTextBrowser::loadResource(type, name);
+    }
+
+protected:
+    void doSetSource(const QUrl& name, QTextDocument::ResourceType type) override
+    {
+        const QUrl resolved = source().isValid() ? source().resolved(name) : name;
+        if (!form->NavigationAllowed(resolved)) {
+            ShowMessage(QStringLiteral("URL: ") + resolved.toString());
+            return;
+        }
+        form->Busy = true;
+        QTextBrowser::doSetSource(resolved, type);
+        form->Busy = false;
+    }
+
+private:
+    TBrowserForm* form;
+};
+
+TBrowserForm::TBrowserForm(QWidget* opener) : QWidget(opener, Qt::Window)
+{
+    setObjectName("BrowserForm");
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle("VANTOR3 HTML Preview");
+    resize(681, 520);
+    view = new TBrowserView(this);
+    view->setObjectName("WebBrowser");
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(view);
+}
+
+bool TBrowserForm::Navigate(const QUrl& url)
+{
+    view->setSource(url);
+    return Comparable(view->source()) == Comparable(url);
+}
+
+void TBrowserForm::SetBodyHtml(const QString& html)
+{
+    view->setHtml(html);
+}
+
+bool TBrowserForm::HasDocument() const
+{
+    return view->source().isValid() || !view->document()->isEmpty();
+}
+
+QTextBrowser* TBrowserForm::Browser() const
+{
+    return view;
+}
+
+QUrl TBrowserForm::PreviewPageUrl()
+{
+    return QUrl::fromLocalFile(QDir(ProgramDir()).filePath("empty.htm"));
+}
+
+bool TBrowserForm::NavigationAllowed(const QUrl& url) const
+{
+    if (!IsLocal(url)) {
+        return false;
+    }
+    return AllowNavigation || Comparable(url) == Comparable(PreviewPageUrl());
+}

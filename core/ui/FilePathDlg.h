@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QDialog>
+
+class QComboBox;
+class QFileSystemModel;
+class QTreeView;
+
+// Drive and folder picker. The caller sets the caption, optionally presets Path, shows the dialog
+// modally and reads Path when the result is OK. The "drives" of this platform are the mounted
+// volumes; the drive box follows the volume that holds the preset path.
+class TFilePathDlg : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFilePathDlg(QWidget* parent = nullptr);
+
+    QString Path; // the chosen folder; empty when no folder is selected
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    void FollowSelection();
+    void DriveChanged(int index);
+    void ShowFolder(const QString& folder);
+    int DriveIndexOf(const QString& path) const;
+
+    QComboBox* driveBox;
+    QTreeView* folderList;
+    QFileSystemModel* folders;
+};

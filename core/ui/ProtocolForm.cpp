@@ -1,0 +1,138 @@
+#include "core/ui/ProtocolForm.h"
+
+#include "core/MessageService.h"
+#include "core/ui/FormTranslation.h"
+
+#include <QFile>
+#include <QFileDialog>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <QSyntaxHighlighter>
+#include <QTextCursor>
+
+namespace {
+
+class TErrorLineHighlighter : public QSyntaxHighlighter {
+public:
+    TErrorLineHighlighter(QTextDocument* document, const bool& enabled)
+        : QSyntaxHighlighter(document), enabled(enabled)
+    {
+        format.setForeground(Qt::white);
+        format.setBackground(Qt::red);
+    }
+
+protected:
+    void highlightBlock(const QString& text) override
+    {
+        if (enabled && text.startsWith('-')) {
+            setFormat(0, static_cast<int>(text.size()), format);
+        }
+    }
+
+private:
+    const bool& enabled;
+    QTextCharFormat format;
+};
+
+} // namespace
+
+TProtocolForm::TProtocolForm(QWidget* owner) : QMainWindow(owner, Qt::Window)
+{
+    setObjectName("ProtocolForm");
+    setWindowTitle("Log");
+    resize(600, 400);
+
+    memo = new QPlainTextEdit(this);
+    memo->setObjectName("Memo");
+    memo->setReadOnly(true);
+    memo->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    memo->setLineWrapMode(QPlainTextEdit::NoWrap);
+    setCentralWidget(memo);
+    highlighter = new TErrorLineHighlighter(memo->document(), highlightErrors);
+
+    QMenu* fileMenu = menuBar()->addMenu("&Datei");
+    fileMenu->setObjectName("Datei1");
+    SetTag(fileMenu, 65);
+    QAction* saveAs = fileMenu->addAction("Speichern unter ...");
+    saveAs->setObjectName("Speichernunter1");
+    SetTag(saveAs, 880);
+    connect(saveAs, &QAction::triggered, this, &TProtocolForm::Speichernunter1Click);
+
+    TranslateComponents(this);
+}
+
+void TProtocolForm::SetHighlightErrors(bool on)
+{
+    if (on != highlightErrors) {
+        highlightErrors = on;
+        highlighter->rehighlight();
+    }
+}
+
+void TProtocolForm::SetText(const QString& text)
+{
+    memo->setPlainText(text);
+}
+
+void TProtocolForm::AddLine(const QString& line)
+{
+    memo->appendPlainText(line);
+}
+
+void TProtocolForm::SelectRange(int start, int length)
+{
+    QTextCursor cursor(memo->document());
+    const int end = memo->document()->characterCount() - 1;
+    cursor.setPosition(qBound(0, start, end));
+    cursor.setPosition(qBound(0, start + length, end), QTextCursor::KeepAnchor);
+    memo->setTextCursor(cursor);
+}
+
+void TProtocolForm::LoadFile(const QString& fileName)
+{
+    QFile file(fileName);
+    if (!file.exists() || !file.open(QIODevice::ReadOnly)) {
+        return;
+    }
+    // Our own logs are UTF-8; text files from elsewhere are mostly Windows-1252.
+    const QByteArray bytes = file.readAll();
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QString text = utf8(bytes);
+    if (utf8.hasError()) {
+        text = QStringDecoder("windows-1252")(bytes);
+    }
+    text.replace("\r\n", "\n");
+    if (text.endsWith('\n')) {
+        text.chop(1);
+    }
+    memo->setPlainText(text);
+}
+
+bool TProtocolForm::SaveLines(const QString& fileName) const
+{
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly)) {
+        return false;
+    }
+    const QString text = memo->toPlainText();
+    file.write(text.toUtf8());
+    if (!text.isEmpty()) {
+        file.write("\n");
+    }
+    return file.commit();
+}
+
+QString TProtocolForm::Text() const
+{
+    return memo->toPlainText();
+}
+
+void TProtocolForm::Speichernunter1Click()
+{
+    const QString fileName = QFileDialog::getSaveFileName(this, QString(), QString(), "*.txt;;*.*");
+    if (!fileName.isEmpty() && !SaveLines(fileName)) {
+        ShowMessage(QStringLiteral("Cannot create file %1").arg(fileName));
+    }
+}
