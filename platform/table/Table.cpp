@@ -268,6 +268,9 @@ void TTable::TImpl::CloseConnection()
     for (sqlite3_stmt* stmt : std::as_const(statements))
         sqlite3_finalize(stmt);
     statements.clear();
+    sqlite3_finalize(insertStmt);
+    sqlite3_finalize(updateStmt);
+    insertStmt = updateStmt = nullptr;
     sqlite3_close_v2(db);
     db = nullptr;
 }
@@ -276,7 +279,8 @@ void TTable::TImpl::CloseConnection()
 
 int TTable::TImpl::FieldNo(const QString& name) const
 {
-    return fieldIndex.value(name.toUpper(), -1);
+    const auto it = fieldIndex.constFind(name);  // the spelling of the definition, without case folding
+    return it != fieldIndex.constEnd() ? it.value() : fieldIndex.value(name.toUpper(), -1);
 }
 
 std::vector<int> TTable::TImpl::FieldNos(const QStringList& names) const
@@ -593,6 +597,14 @@ void TTable::TImpl::WriteValue(int field, const QVariant& value)
     if (state != TTableState::Edit && state != TTableState::Insert)
         ThrowTable(QStringLiteral("Table %1 is not in edit or insert mode").arg(self->TableName));
     editValues[size_t(field)] = NormalizeValue(fieldDefs[size_t(field)], value, true);
+    modified = true;
+}
+
+void TTable::TImpl::WriteStored(int field, QVariant stored)
+{
+    if (state != TTableState::Edit && state != TTableState::Insert)
+        ThrowTable(QStringLiteral("Table %1 is not in edit or insert mode").arg(self->TableName));
+    editValues[size_t(field)] = std::move(stored);
     modified = true;
 }
 
@@ -973,9 +985,21 @@ void TTable::Open()
         for (size_t i = 0; i < d.fieldDefs.size(); ++i) {
             d.fields.emplace_back(new TField(this, d.fieldDefs[i], int(i)));
             d.fieldIndex.insert(d.fieldDefs[i].Name.toUpper(), int(i));
+            d.fieldIndex.insert(d.fieldDefs[i].Name, int(i));
             columns << QuoteIdent(d.fieldDefs[i].Name);
         }
         d.selectColumns = columns.join(QLatin1String(", "));
+        QStringList assignments, marks;
+        for (int i = 1; i < columns.size(); ++i) {
+            assignments << columns[i] + QLatin1String(" = ?");
+            marks << QStringLiteral("?");
+        }
+        d.insertSql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                          .arg(QLatin1String(kRowsTable), columns.mid(1).join(QLatin1String(", ")),
+                               marks.join(QLatin1String(", ")));
+        d.updateSql = QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
+                          .arg(QLatin1String(kRowsTable), assignments.join(QLatin1String(", ")),
+                               QLatin1String(kRowIdColumn));
         FieldDefs = d.fieldDefs;
         IndexDefs = d.indexDefs;
         d.rows.Clear();
@@ -1308,46 +1332,65 @@ void TTable::Post()
     if (d.state != TTableState::Edit && d.state != TTableState::Insert)
         ThrowTable(QStringLiteral("Table %1 is not in edit or insert mode").arg(TableName));
     const bool insert = d.state == TTableState::Insert;
+    const size_t count = d.fieldDefs.size();
     bool hasAutoInc = false;
-    for (size_t i = 0; i < d.fieldDefs.size(); ++i) {
+    for (size_t i = 0; i < count; ++i) {
         const TFieldDef& def = d.fieldDefs[i];
         hasAutoInc = hasAutoInc || def.Type == TFieldType::AutoInc;
         if (def.Required && !d.editValues[i].isValid() && !(insert && def.Type == TFieldType::AutoInc))
             throw EDatabaseError(TKind::Other, QStringLiteral("Field '%1' must have a value").arg(def.Name));
     }
-    if (d.spare.columns != int(d.fieldDefs.size()))
-        d.spare.columns = int(d.fieldDefs.size());
 
-    std::vector<QVariant> values = d.editValues;
+    std::vector<QVariant>& values = d.editValues;
+    std::vector<size_t> numbered;  // automatic numbers given by this post, taken back if it fails
     bool own = false, savepoint = false;
     d.BeginWrite(own, savepoint, insert && hasAutoInc);
-    qint64 rowId = 0;
+    qint64 rowId = insert ? 0 : d.rows.rowIds[size_t(d.current)];
     try {
         if (insert && hasAutoInc) {
             const qint64 next = d.NextAutoInc(values);
-            for (size_t i = 0; i < values.size(); ++i) {
-                if (d.fieldDefs[i].Type == TFieldType::AutoInc && !values[i].isValid())
+            for (size_t i = 0; i < count; ++i) {
+                if (d.fieldDefs[i].Type == TFieldType::AutoInc && !values[i].isValid()) {
                     values[i] = QVariant(next);
+                    numbered.push_back(i);
+                }
             }
         }
-        QStringList names, marks;
-        for (const TFieldDef& def : d.fieldDefs) {
-            names << QuoteIdent(def.Name) + (insert ? QString() : QStringLiteral(" = ?"));
-            marks << QStringLiteral("?");
+        sqlite3_stmt*& cached = insert ? d.insertStmt : d.updateStmt;
+        if (!cached) {
+            const int prc = sqlite3_prepare_v3(d.db, (insert ? d.insertSql : d.updateSql).toUtf8().constData(), -1,
+                                               SQLITE_PREPARE_PERSISTENT, &cached, nullptr);
+            if (prc != SQLITE_OK)
+                d.Fail(prc, QStringLiteral("Cannot store the row"));
         }
-        sqlite3_stmt* stmt =
-            insert ? d.Statement(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                     .arg(QLatin1String(kRowsTable), names.join(QLatin1String(", ")),
-                                          marks.join(QLatin1String(", "))))
-                   : d.Statement(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
-                                     .arg(QLatin1String(kRowsTable), names.join(QLatin1String(", ")),
-                                          QLatin1String(kRowIdColumn)));
-        for (size_t i = 0; i < values.size(); ++i)
-            BindValue(stmt, int(i) + 1, values[i]);
-        if (!insert) {
-            rowId = d.rows.rowIds[size_t(d.current)];
-            sqlite3_bind_int64(stmt, int(values.size()) + 1, rowId);
+        sqlite3_stmt* stmt = cached;
+        // Text and bytes are converted once, bound without a copy and reused for the new row.
+        d.postBytes.resize(count);
+        for (size_t i = 0; i < count; ++i) {
+            const QVariant& v = values[i];
+            const int column = int(i) + 1;
+            switch (v.typeId()) {
+            case QMetaType::LongLong:
+                sqlite3_bind_int64(stmt, column, StoredInt(v));
+                break;
+            case QMetaType::Double:
+                sqlite3_bind_double(stmt, column, StoredFloat(v));
+                break;
+            case QMetaType::QString:
+                d.postBytes[i] = v.toString().toUtf8();
+                sqlite3_bind_text(stmt, column, d.postBytes[i].constData(), int(d.postBytes[i].size()), SQLITE_STATIC);
+                break;
+            case QMetaType::QByteArray:
+                d.postBytes[i] = v.toByteArray();
+                sqlite3_bind_blob(stmt, column, d.postBytes[i].constData(), int(d.postBytes[i].size()), SQLITE_STATIC);
+                break;
+            default:
+                sqlite3_bind_null(stmt, column);
+                break;
+            }
         }
+        if (!insert)
+            sqlite3_bind_int64(stmt, int(count) + 1, rowId);
         const int rc = sqlite3_step(stmt);
         sqlite3_reset(stmt);
         if (rc != SQLITE_DONE)
@@ -1358,19 +1401,27 @@ void TTable::Post()
             throw EDatabaseError(TKind::Other,
                                  QStringLiteral("The row has been deleted by another user: %1").arg(d.path));
     } catch (...) {
+        for (size_t i : numbered)
+            values[i] = QVariant();
         d.EndWrite(own, savepoint, false);
         throw;
     }
-    d.EndWrite(own, savepoint, true);
+    try {
+        d.EndWrite(own, savepoint, true);
+    } catch (...) {
+        for (size_t i : numbered)
+            values[i] = QVariant();
+        throw;
+    }
     d.spare.Clear();
-    d.spare.AddFromValues(rowId, values);
+    d.spare.columns = int(count);
+    d.spare.AddFromValues(rowId, values, d.postBytes);
     std::swap(d.rows, d.spare);
     d.current = 0;
     d.fetchSize = kFirstFetch;
     d.bof = d.eof = false;
     d.state = TTableState::Browse;
     d.modified = false;
-    d.editValues.clear();
 }
 
 void TTable::Cancel()

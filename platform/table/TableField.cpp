@@ -358,29 +358,28 @@ void TRows::AddFromStatement(sqlite3_stmt* stmt)
     }
 }
 
-void TRows::AddFromValues(qint64 rowId, const std::vector<QVariant>& values)
+void TRows::AddFromValues(qint64 rowId, const std::vector<QVariant>& values, const std::vector<QByteArray>& bytes)
 {
     rowIds.push_back(rowId);
-    for (const QVariant& v : values) {
+    for (size_t i = 0; i < values.size(); ++i) {
+        const QVariant& v = values[i];
         TCell cell;
         switch (v.typeId()) {
         case QMetaType::LongLong:
             cell.kind = TCell::Int;
-            cell.i = v.toLongLong();
+            cell.i = StoredInt(v);
             break;
         case QMetaType::Double:
             cell.kind = TCell::Float;
-            cell.d = v.toDouble();
+            cell.d = StoredFloat(v);
             break;
         case QMetaType::QString:
-        case QMetaType::QByteArray: {
-            const QByteArray bytes = v.typeId() == QMetaType::QString ? v.toString().toUtf8() : v.toByteArray();
+        case QMetaType::QByteArray:
             cell.kind = v.typeId() == QMetaType::QString ? TCell::Text : TCell::Blob;
             cell.s.off = quint32(arena.size());
-            cell.s.len = quint32(bytes.size());
-            arena.append(bytes.constData(), size_t(bytes.size()));
+            cell.s.len = quint32(bytes[i].size());
+            arena.append(bytes[i].constData(), size_t(bytes[i].size()));
             break;
-        }
         default:
             break;
         }
@@ -422,6 +421,8 @@ TField::TField(TTable* owner, TFieldDef def, int index) : owner(owner), def(std:
 
 bool TField::IsNull() const
 {
+    if (const TCell* cell = owner->impl->CurrentCell(index))
+        return cell->kind == TCell::Null;
     return !owner->impl->ReadValue(index).isValid();
 }
 
@@ -432,6 +433,12 @@ void TField::Clear()
 
 QString TField::AsString() const
 {
+    if (const TCell* cell = owner->impl->CurrentCell(index); cell && IsTextType(def.Type)) {
+        if (cell->kind == TCell::Null)
+            return {};
+        if (cell->kind == TCell::Text)
+            return QString::fromUtf8(owner->impl->rows.arena.data() + cell->s.off, qsizetype(cell->s.len));
+    }
     const QVariant v = owner->impl->ReadValue(index);
     if (!v.isValid())
         return {};
@@ -457,6 +464,12 @@ QString TField::AsString() const
 
 qint64 TField::AsLargeInt() const
 {
+    if (const TCell* cell = owner->impl->CurrentCell(index)) {
+        if (cell->kind == TCell::Int)
+            return cell->i;
+        if (cell->kind == TCell::Null)
+            return 0;
+    }
     const QVariant v = owner->impl->ReadValue(index);
     if (!v.isValid())
         return 0;
@@ -485,6 +498,14 @@ int TField::AsInteger() const
 
 double TField::AsFloat() const
 {
+    if (const TCell* cell = owner->impl->CurrentCell(index)) {
+        if (cell->kind == TCell::Float)
+            return cell->d;
+        if (cell->kind == TCell::Int)
+            return double(cell->i);
+        if (cell->kind == TCell::Null)
+            return 0.0;
+    }
     const QVariant v = owner->impl->ReadValue(index);
     if (!v.isValid())
         return 0.0;
@@ -501,6 +522,8 @@ double TField::AsFloat() const
 
 double TField::AsDateTime() const
 {
+    if (const TCell* cell = owner->impl->CurrentCell(index); cell && cell->kind == TCell::Float)
+        return cell->d;
     const QVariant v = owner->impl->ReadValue(index);
     if (v.typeId() == QMetaType::QString) {
         double d = 0;
@@ -564,7 +587,10 @@ void TField::SetAsString(const QString& value)
 
 void TField::SetAsInteger(int value)
 {
-    owner->impl->WriteValue(index, QVariant(qint64(value)));
+    if (def.Type == TFieldType::Integer || def.Type == TFieldType::AutoInc)
+        owner->impl->WriteStored(index, QVariant(qint64(value)));
+    else
+        owner->impl->WriteValue(index, QVariant(qint64(value)));
 }
 
 void TField::SetAsLargeInt(qint64 value)
@@ -574,7 +600,11 @@ void TField::SetAsLargeInt(qint64 value)
 
 void TField::SetAsFloat(double value)
 {
-    owner->impl->WriteValue(index, QVariant(value));
+    if ((def.Type == TFieldType::Float || def.Type == TFieldType::Currency || def.Type == TFieldType::DateTime) &&
+        std::isfinite(value))
+        owner->impl->WriteStored(index, QVariant(value));
+    else
+        owner->impl->WriteValue(index, QVariant(value));
 }
 
 void TField::SetAsDateTime(double value)
@@ -582,7 +612,7 @@ void TField::SetAsDateTime(double value)
     if (IsTextType(def.Type))
         owner->impl->WriteValue(index, QVariant(FormatDateTime(TFieldType::DateTime, value)));
     else
-        owner->impl->WriteValue(index, QVariant(value));
+        SetAsFloat(value);
 }
 
 void TField::SetAsBoolean(bool value)

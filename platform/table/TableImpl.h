@@ -58,10 +58,21 @@ struct TRows {
         arena.clear();
     }
     void AddFromStatement(sqlite3_stmt* stmt);  // column 0 the row id, then the fields
-    void AddFromValues(qint64 rowId, const std::vector<QVariant>& values);
+    // A row of stored-form values; `bytes` holds the UTF-8 or bytes of each text or blob value.
+    void AddFromValues(qint64 rowId, const std::vector<QVariant>& values, const std::vector<QByteArray>& bytes);
     QVariant Value(int row, int column) const;
     void Reverse();
 };
+
+// Stored-form values without QVariant's conversion machinery.
+inline qint64 StoredInt(const QVariant& v)
+{
+    return v.typeId() == QMetaType::LongLong ? *static_cast<const qint64*>(v.constData()) : v.toLongLong();
+}
+inline double StoredFloat(const QVariant& v)
+{
+    return v.typeId() == QMetaType::Double ? *static_cast<const double*>(v.constData()) : v.toDouble();
+}
 
 }  // namespace TableInternal
 
@@ -95,8 +106,12 @@ struct TTable::TImpl {
     std::vector<TFieldDef> fieldDefs;
     std::vector<TIndexDef> indexDefs;
     std::vector<std::unique_ptr<TField>> fields;
-    QHash<QString, int> fieldIndex;  // upper-case name -> field
+    QHash<QString, int> fieldIndex;  // name as defined and in upper case -> field
     QString selectColumns;           // "$rid", then every field
+    QString insertSql, updateSql;
+    sqlite3_stmt* insertStmt = nullptr;
+    sqlite3_stmt* updateStmt = nullptr;
+    std::vector<QByteArray> postBytes;
 
     // Order
     QString indexName;
@@ -158,6 +173,15 @@ struct TTable::TImpl {
     // Editing
     QVariant ReadValue(int field) const;
     void WriteValue(int field, const QVariant& value);
+    void WriteStored(int field, QVariant stored);  // a value already in stored form
+    // The current row's value as read from the file, or null while editing or without a row:
+    // the fast path of the field readers.
+    const TableInternal::TCell* CurrentCell(int field) const
+    {
+        if (state != TTableState::Browse || current < 0 || current >= rows.Count())
+            return nullptr;
+        return &rows.cells[size_t(current) * size_t(rows.columns) + size_t(field)];
+    }
     void CheckBrowseMode();
     void CheckActive() const;
     void BeginWrite(bool& ownTransaction, bool& savepoint, bool needsSavepoint);
