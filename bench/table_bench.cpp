@@ -40,6 +40,18 @@ double TimeOf(int i)
     return 45000.0 + i / 1440.0;
 }
 
+// Measured values, made before the clock starts.
+const std::vector<double>& Values()
+{
+    static const std::vector<double> values = [] {
+        std::vector<double> v(kRows);
+        for (int i = 0; i < kRows; ++i)
+            v[size_t(i)] = std::sin(i * 0.001);
+        return v;
+    }();
+    return values;
+}
+
 std::map<std::string, double> bestSeconds;
 
 void Record(const std::string& name, double seconds)
@@ -87,13 +99,14 @@ void TableAppend(benchmark::State& state)
         TField& stateField = t.FieldByName("STATE");
         TField& remark = t.FieldByName("REMARK");
         const auto& remarks = Remarks();
+        const auto& values = Values();
         state.ResumeTiming();
         const double start = Now();
         t.StartTransaction();
         for (int i = 0; i < kRows; ++i) {
             t.Append();
             time.SetAsDateTime(TimeOf(i));
-            value.SetAsFloat(std::sin(i * 0.001));
+            value.SetAsFloat(values[size_t(i)]);
             stateField.SetAsInteger(i % 4);
             remark.SetAsString(remarks[size_t(i % 1000)]);
             t.Post();
@@ -121,6 +134,7 @@ void BareAppend(benchmark::State& state)
                            nullptr, nullptr, nullptr),
               db);
         const auto& remarks = Remarks();
+        const auto& values = Values();
         state.ResumeTiming();
         const double start = Now();
         sqlite3_stmt* insert = nullptr;
@@ -131,7 +145,7 @@ void BareAppend(benchmark::State& state)
         for (int i = 0; i < kRows; ++i) {
             const QByteArray text = remarks[size_t(i % 1000)].left(20).toUtf8();
             sqlite3_bind_double(insert, 1, TimeOf(i));
-            sqlite3_bind_double(insert, 2, std::sin(i * 0.001));
+            sqlite3_bind_double(insert, 2, values[size_t(i)]);
             sqlite3_bind_int(insert, 3, i % 4);
             sqlite3_bind_text(insert, 4, text.constData(), int(text.size()), SQLITE_STATIC);
             Check(sqlite3_step(insert), db);

@@ -325,7 +325,7 @@ void TTable::TImpl::Reorder(std::vector<TKeyColumn> columns, const QString& name
     std::vector<QVariant> values;
     if (hadCurrent) {
         for (const TKeyColumn& column : columns)
-            values.push_back(column.field < 0 ? QVariant(rows.rowIds[size_t(current)]) : CurrentValue(column.field));
+            values.push_back(column.field < 0 ? QVariant(CurrentRowId()) : CurrentValue(column.field));
     }
     indexName = name;
     UseOrder(columns);
@@ -424,6 +424,8 @@ void TTable::TImpl::BuildBase()
 
 QVariant TTable::TImpl::CurrentValue(int field) const
 {
+    if (posted)
+        return postedValues[size_t(field)];
     return HasCurrent() ? rows.Value(current, field) : QVariant();
 }
 
@@ -431,7 +433,7 @@ std::vector<QVariant> TTable::TImpl::CurrentKey() const
 {
     std::vector<QVariant> values;
     for (const TKeyColumn& column : key)
-        values.push_back(column.field < 0 ? QVariant(rows.rowIds[size_t(current)]) : CurrentValue(column.field));
+        values.push_back(column.field < 0 ? QVariant(CurrentRowId()) : CurrentValue(column.field));
     return values;
 }
 
@@ -513,7 +515,9 @@ int TTable::TImpl::Fetch(TRows& into, bool backward, const std::vector<QVariant>
 void TTable::TImpl::LoadFirst(bool backward)
 {
     fetchSize = kFirstFetch;
-    if (Fetch(spare, backward, {}, true, fetchSize) > 0) {
+    const int count = Fetch(spare, backward, {}, true, fetchSize);
+    posted = false;
+    if (count > 0) {
         std::swap(rows, spare);
         if (backward)
             rows.Reverse();
@@ -531,11 +535,11 @@ bool TTable::TImpl::MoveOn(bool backward)
 {
     if (!HasCurrent())
         return false;
-    if (!backward && current + 1 < rows.Count()) {
+    if (!posted && !backward && current + 1 < rows.Count()) {
         ++current;
         return true;
     }
-    if (backward && current > 0) {
+    if (!posted && backward && current > 0) {
         --current;
         return true;
     }
@@ -547,6 +551,7 @@ bool TTable::TImpl::MoveOn(bool backward)
     if (backward)
         rows.Reverse();
     current = backward ? count - 1 : 0;
+    posted = false;
     return true;
 }
 
@@ -557,6 +562,7 @@ bool TTable::TImpl::SeekTo(const std::vector<QVariant>& from, bool inclusive)
         return false;
     std::swap(rows, spare);
     current = 0;
+    posted = false;
     bof = eof = false;
     return true;
 }
@@ -570,6 +576,7 @@ bool TTable::TImpl::LoadOne(const TCondition& condition)
         return false;
     std::swap(rows, spare);
     current = 0;
+    posted = false;
     fetchSize = kFirstFetch;
     bof = eof = false;
     return true;
@@ -981,11 +988,16 @@ void TTable::Open()
 
         d.fields.clear();
         d.fieldIndex.clear();
+        d.requiredFields.clear();
+        d.hasAutoInc = false;
         QStringList columns{QLatin1String(kRowIdColumn)};
         for (size_t i = 0; i < d.fieldDefs.size(); ++i) {
             d.fields.emplace_back(new TField(this, d.fieldDefs[i], int(i)));
             d.fieldIndex.insert(d.fieldDefs[i].Name.toUpper(), int(i));
             d.fieldIndex.insert(d.fieldDefs[i].Name, int(i));
+            if (d.fieldDefs[i].Required)
+                d.requiredFields.push_back(int(i));
+            d.hasAutoInc = d.hasAutoInc || d.fieldDefs[i].Type == TFieldType::AutoInc;
             columns << QuoteIdent(d.fieldDefs[i].Name);
         }
         d.selectColumns = columns.join(QLatin1String(", "));
@@ -1004,6 +1016,7 @@ void TTable::Open()
         IndexDefs = d.indexDefs;
         d.rows.Clear();
         d.current = -1;
+        d.posted = false;
         d.hasRange = d.hasFilter = false;
         d.state = TTableState::Browse;
         const QString pendingIndex = d.indexName;
@@ -1035,6 +1048,7 @@ void TTable::Close()
     d.rows.Clear();
     d.spare.Clear();
     d.current = -1;
+    d.posted = false;
     d.eof = d.bof = true;
     d.editValues.clear();
     d.hasRange = d.hasFilter = false;
@@ -1333,11 +1347,10 @@ void TTable::Post()
         ThrowTable(QStringLiteral("Table %1 is not in edit or insert mode").arg(TableName));
     const bool insert = d.state == TTableState::Insert;
     const size_t count = d.fieldDefs.size();
-    bool hasAutoInc = false;
-    for (size_t i = 0; i < count; ++i) {
-        const TFieldDef& def = d.fieldDefs[i];
-        hasAutoInc = hasAutoInc || def.Type == TFieldType::AutoInc;
-        if (def.Required && !d.editValues[i].isValid() && !(insert && def.Type == TFieldType::AutoInc))
+    const bool hasAutoInc = d.hasAutoInc;
+    for (const int i : d.requiredFields) {
+        const TFieldDef& def = d.fieldDefs[size_t(i)];
+        if (!d.editValues[size_t(i)].isValid() && !(insert && def.Type == TFieldType::AutoInc))
             throw EDatabaseError(TKind::Other, QStringLiteral("Field '%1' must have a value").arg(def.Name));
     }
 
@@ -1345,7 +1358,7 @@ void TTable::Post()
     std::vector<size_t> numbered;  // automatic numbers given by this post, taken back if it fails
     bool own = false, savepoint = false;
     d.BeginWrite(own, savepoint, insert && hasAutoInc);
-    qint64 rowId = insert ? 0 : d.rows.rowIds[size_t(d.current)];
+    qint64 rowId = insert ? 0 : d.CurrentRowId();
     try {
         if (insert && hasAutoInc) {
             const qint64 next = d.NextAutoInc(values);
@@ -1413,11 +1426,9 @@ void TTable::Post()
             values[i] = QVariant();
         throw;
     }
-    d.spare.Clear();
-    d.spare.columns = int(count);
-    d.spare.AddFromValues(rowId, values, d.postBytes);
-    std::swap(d.rows, d.spare);
-    d.current = 0;
+    std::swap(d.postedValues, d.editValues);
+    d.postedRowId = rowId;
+    d.posted = true;
     d.fetchSize = kFirstFetch;
     d.bof = d.eof = false;
     d.state = TTableState::Browse;
@@ -1453,7 +1464,7 @@ void TTable::Delete()
     try {
         sqlite3_stmt* stmt = d.Statement(
             QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(QLatin1String(kRowsTable), QLatin1String(kRowIdColumn)));
-        sqlite3_bind_int64(stmt, 1, d.rows.rowIds[size_t(d.current)]);
+        sqlite3_bind_int64(stmt, 1, d.CurrentRowId());
         d.StepDone(stmt, QStringLiteral("Cannot delete the row"));
     } catch (...) {
         d.EndWrite(own, savepoint, false);

@@ -358,35 +358,6 @@ void TRows::AddFromStatement(sqlite3_stmt* stmt)
     }
 }
 
-void TRows::AddFromValues(qint64 rowId, const std::vector<QVariant>& values, const std::vector<QByteArray>& bytes)
-{
-    rowIds.push_back(rowId);
-    for (size_t i = 0; i < values.size(); ++i) {
-        const QVariant& v = values[i];
-        TCell cell;
-        switch (v.typeId()) {
-        case QMetaType::LongLong:
-            cell.kind = TCell::Int;
-            cell.i = StoredInt(v);
-            break;
-        case QMetaType::Double:
-            cell.kind = TCell::Float;
-            cell.d = StoredFloat(v);
-            break;
-        case QMetaType::QString:
-        case QMetaType::QByteArray:
-            cell.kind = v.typeId() == QMetaType::QString ? TCell::Text : TCell::Blob;
-            cell.s.off = quint32(arena.size());
-            cell.s.len = quint32(bytes[i].size());
-            arena.append(bytes[i].constData(), size_t(bytes[i].size()));
-            break;
-        default:
-            break;
-        }
-        cells.push_back(cell);
-    }
-}
-
 QVariant TRows::Value(int row, int column) const
 {
     const TCell& cell = cells[size_t(row) * size_t(columns) + size_t(column)];
@@ -582,7 +553,12 @@ QVariant TField::Value() const
 
 void TField::SetAsString(const QString& value)
 {
-    owner->impl->WriteValue(index, QVariant(value));
+    if (IsTextType(def.Type)) {
+        const QString s = def.Type == TFieldType::String ? CutToSize(value, def.Size) : value;
+        owner->impl->WriteStored(index, s.isEmpty() ? QVariant() : QVariant(s));
+    } else {
+        owner->impl->WriteValue(index, QVariant(value));
+    }
 }
 
 void TField::SetAsInteger(int value)

@@ -58,8 +58,6 @@ struct TRows {
         arena.clear();
     }
     void AddFromStatement(sqlite3_stmt* stmt);  // column 0 the row id, then the fields
-    // A row of stored-form values; `bytes` holds the UTF-8 or bytes of each text or blob value.
-    void AddFromValues(qint64 rowId, const std::vector<QVariant>& values, const std::vector<QByteArray>& bytes);
     QVariant Value(int row, int column) const;
     void Reverse();
 };
@@ -112,6 +110,8 @@ struct TTable::TImpl {
     sqlite3_stmt* insertStmt = nullptr;
     sqlite3_stmt* updateStmt = nullptr;
     std::vector<QByteArray> postBytes;
+    bool hasAutoInc = false;
+    std::vector<int> requiredFields;
 
     // Order
     QString indexName;
@@ -133,6 +133,11 @@ struct TTable::TImpl {
     int current = -1;  // row of `rows`; -1 when there is no current row
     bool eof = true, bof = true;
     int fetchSize = 16;
+    // The row stored by the last Post is the current row until the cursor moves; it is kept as
+    // posted instead of being read back.
+    bool posted = false;
+    qint64 postedRowId = 0;
+    std::vector<QVariant> postedValues;
 
     // Editing
     std::vector<QVariant> editValues;
@@ -159,7 +164,8 @@ struct TTable::TImpl {
     TCondition MatchCondition(const std::vector<int>& fieldNos, const QVariantList& values, int options) const;
 
     // Cursor
-    bool HasCurrent() const { return current >= 0 && current < rows.Count(); }
+    bool HasCurrent() const { return posted || (current >= 0 && current < rows.Count()); }
+    qint64 CurrentRowId() const { return posted ? postedRowId : rows.rowIds[size_t(current)]; }
     QVariant CurrentValue(int field) const;
     std::vector<QVariant> CurrentKey() const;
     int Fetch(TableInternal::TRows& into, bool backward, const std::vector<QVariant>& from, bool inclusive, int limit);
@@ -178,7 +184,7 @@ struct TTable::TImpl {
     // the fast path of the field readers.
     const TableInternal::TCell* CurrentCell(int field) const
     {
-        if (state != TTableState::Browse || current < 0 || current >= rows.Count())
+        if (state != TTableState::Browse || posted || current < 0 || current >= rows.Count())
             return nullptr;
         return &rows.cells[size_t(current) * size_t(rows.columns) + size_t(field)];
     }
