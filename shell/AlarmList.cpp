@@ -1,5 +1,6 @@
 #include "shell/AlarmList.h"
 
+#include "core/DatabaseSessions.h"
 #include "core/DateHelpers.h"
 #include "core/MessageService.h"
 #include "core/ProgramOptions.h"
@@ -25,15 +26,13 @@ constexpr double KeyStep = 1.0 / MSecsPerDay;
 std::unique_ptr<TTable> OpenAlarmTable(const QString& folder, const QString& name, const QString& purpose)
 {
     auto table = std::make_unique<TTable>();
+    AssignTableSession(*table, DefaultSessionKind, 0);
     table->DatabaseName = folder;
     table->TableName = name;
-    try {
-        table->Open();
+    // Without messages: entries also arrive while no one may be asked anything.
+    if (OpenTableEx(*table, false))
         return table;
-    } catch (const EDatabaseError& error) {
-        LogProgramLine(QStringLiteral("Alarm list: table %1 in %2 cannot be opened (%3): %4")
-                           .arg(name, folder, purpose, error.Message()));
-    }
+    LogProgramLine(QStringLiteral("Alarm list: table %1 in %2 cannot be opened (%3)").arg(name, folder, purpose));
     return nullptr;
 }
 
