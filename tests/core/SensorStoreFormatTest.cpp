@@ -73,6 +73,45 @@ TEST(Real48, DecodesAndRoundsToNearestEven)
     EXPECT_NE(RoundToReal48(0.1), 0.1);
 }
 
+TEST(Real48, FastRoundingAgreesWithTheEncoder)
+{
+    std::uint64_t state = 12345;
+    auto next = [&] {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return state >> 11;
+    };
+    for (int i = 0; i < 200000; ++i) {
+        const long double x = std::ldexp(static_cast<long double>(next()) + static_cast<long double>(next()) / 9e15L,
+                                         int(next() % 200) - 100 - 53) *
+                              ((next() & 1) ? -1 : 1);
+        unsigned char bytes[Real48Size];
+        EncodeReal48(x, bytes);
+        ASSERT_EQ(RoundToReal48(x), DecodeReal48(bytes)) << double(x);
+    }
+    // Exact ties in the extended format round to even.
+    const long double ulp = std::ldexp(1.0L, -39);
+    for (long double base : {1.0L, 3.0L, -1.5L})
+        for (int k = 0; k < 8; ++k) {
+            const long double x = base * (1.0L + k * ulp + ulp / 2);
+            unsigned char bytes[Real48Size];
+            EncodeReal48(x, bytes);
+            EXPECT_EQ(RoundToReal48(x), DecodeReal48(bytes));
+        }
+}
+
+TEST(SensorStoreFormat, FastTenthIndexAgreesWithTheCalendarHelper)
+{
+    for (long i = 0; i < 500000; ++i) {
+        const double t = 40000 + i * 0.0000493827156 + (i % 7) * 1e-7;
+        ASSERT_EQ(TenthIndexFast(t), TenthIndex(t)) << i;
+    }
+    for (int tenth = 0; tenth <= 864000; ++tenth) {
+        const double t = 45000 + tenth / 864000.0;
+        ASSERT_EQ(TenthIndexFast(t), TenthIndex(t)) << tenth;
+        ASSERT_EQ(TenthIndexFast(t + 0.5 / 864000), TenthIndex(t + 0.5 / 864000)) << tenth; // ties
+    }
+}
+
 TEST(SensorStoreFormat, HeaderAndRecordBytesFollowTheLayout)
 {
     TDayBlockHeader h;
