@@ -139,8 +139,9 @@ TEST(BuiltInLangTable, IsWellFormed)
                 continue;
             EXPECT_EQ(text.count(QLatin1Char('~')), tildes) << "id " << id + offset << ": " << text.toStdString();
             EXPECT_LE(text.count(QLatin1Char('&')), 1) << "id " << id + offset << ": " << text.toStdString();
-            if (english.contains(QLatin1Char('&')))
+            if (english.contains(QLatin1Char('&'))) {
                 EXPECT_TRUE(text.contains(QLatin1Char('&'))) << "id " << id + offset << " lost its accelerator";
+            }
         }
     }
 }
