@@ -389,6 +389,33 @@ TEST_F(TableTest, RangesAndFilters)
     EXPECT_EQ(t.RecordCount(), 12);
 }
 
+TEST_F(TableTest, RangeOnDescendingIndexAndOrderChosenBeforeOpen)
+{
+    CreateSimple();
+    {
+        TTable t;
+        Address(t);
+        t.Open();
+        for (int nr = 1; nr <= 6; ++nr)
+            AddRow(t, nr, QStringLiteral("n%1").arg(nr), nr * 10);
+    }
+    TTable t;
+    Address(t);
+    t.SetIndexName("byvaldesc");  // index names are case-insensitive
+    t.Open();
+    EXPECT_EQ(t.FieldByName("NR").AsInteger(), 6);
+    t.SetRange({50}, {20});  // bounds in index order
+    EXPECT_EQ(Scan(t), (QList<int>{5, 4, 3, 2}));
+    EXPECT_EQ(ScanBackward(t), (QList<int>{2, 3, 4, 5}));
+    t.FindNearest({35});
+    EXPECT_EQ(t.FieldByName("NR").AsInteger(), 3);
+    t.Close();
+    t.SetIndexFieldNames({"NAME"});
+    t.Open();
+    t.SetRange({"N2"}, {"n3"});
+    EXPECT_EQ(Scan(t), (QList<int>{2, 3}));
+}
+
 TEST_F(TableTest, EditDeleteCancelAndPosition)
 {
     CreateSimple();
@@ -488,6 +515,86 @@ TEST_F(TableTest, KeyViolationStoresNothingAndKeepsTheRowEditable)
     EXPECT_EQ(t.State(), TTableState::Insert);
     t.Cancel();
     EXPECT_EQ(t.RecordCount(), 3);
+}
+
+TEST_F(TableTest, FailedPostTakesBackItsAutomaticNumber)
+{
+    TTable t;
+    Address(t);
+    t.FieldDefs = {F("ID", TFieldType::AutoInc), F("KEY", TFieldType::String, 10, true)};
+    t.IndexDefs = {Ix("", {"KEY"}, ixPrimary)};
+    t.CreateTable();
+    t.Open();
+    for (bool inTransaction : {false, true}) {
+        if (inTransaction)
+            t.StartTransaction();
+        t.Append();
+        t.FieldByName("KEY").SetAsString(inTransaction ? "b" : "a");
+        t.Post();
+        t.Append();
+        t.FieldByName("KEY").SetAsString(inTransaction ? "b" : "a");
+        EXPECT_THROW(t.Post(), EDatabaseError);
+        EXPECT_TRUE(t.FieldByName("ID").IsNull());
+        t.Cancel();
+        if (inTransaction)
+            t.Commit();
+    }
+    t.Append();
+    t.FieldByName("KEY").SetAsString("c");
+    t.Post();
+    EXPECT_EQ(t.FieldByName("ID").AsInteger(), 3);
+    EXPECT_EQ(t.RecordCount(), 3);
+}
+
+TEST_F(TableTest, ReaderNeverSeesAHalfWrittenRow)
+{
+    TTable t;
+    Address(t);
+    t.FieldDefs = {F("NR", TFieldType::Integer), F("A", TFieldType::Integer), F("B", TFieldType::String, 20)};
+    t.IndexDefs = {Ix("", {"NR"}, ixPrimary)};
+    t.CreateTable();
+    t.Open();
+    for (int nr = 0; nr < 20; ++nr) {
+        t.Append();
+        t.FieldByName("NR").SetAsInteger(nr);
+        t.FieldByName("A").SetAsInteger(0);
+        t.FieldByName("B").SetAsString("0");
+        t.Post();
+    }
+    std::atomic<bool> done{false};
+    std::atomic<int> torn{0}, reads{0};
+    std::thread reader([&] {
+        TTable r;
+        Address(r);
+        while (!done) {
+            try {
+                if (!r.Active())
+                    r.Open();
+                for (r.First(); !r.Eof(); r.Next()) {
+                    if (r.FieldByName("A").AsString() != r.FieldByName("B").AsString())
+                        ++torn;
+                }
+                ++reads;
+            } catch (const EDatabaseError& e) {
+                if (e.Kind() != EDatabaseError::TKind::Locked)
+                    ++torn;
+            }
+        }
+    });
+    for (int round = 1; round <= 30; ++round) {
+        t.StartTransaction();
+        for (t.First(); !t.Eof(); t.Next()) {
+            t.Edit();
+            t.FieldByName("A").SetAsInteger(round);
+            t.FieldByName("B").SetAsString(QString::number(round));
+            t.Post();
+        }
+        t.Commit();
+    }
+    done = true;
+    reader.join();
+    EXPECT_EQ(torn.load(), 0);
+    EXPECT_GT(reads.load(), 0);
 }
 
 TEST_F(TableTest, TransactionsCommitAndRollBack)
