@@ -1087,6 +1087,7 @@ void TTable::SetIndexName(const QString& name)
                                (def->Options & ixCaseInsensitive) && IsTextType(d.fieldDefs[size_t(f)].Type)});
         }
     }
+    d.pendingIndexFields.clear();
     d.Reorder(columns, def && !IsPrimary(*def) ? def->Name : QString());
 }
 
@@ -1115,6 +1116,7 @@ void TTable::SetIndexFieldNames(const QStringList& fields)
             same = same && def.Fields[i].compare(fields[i], Qt::CaseInsensitive) == 0;
         if (same) {
             SetIndexName(IsPrimary(def) ? QString() : def.Name);
+            d.pendingIndexFields = fields;  // kept for the next Open
             return;
         }
     }
@@ -1123,6 +1125,7 @@ void TTable::SetIndexFieldNames(const QStringList& fields)
     for (const int f : d.FieldNos(fields))
         columns.push_back({f, false, false});
     d.Reorder(columns, QString());
+    d.pendingIndexFields = fields;
 }
 
 void TTable::First()
