@@ -1,8 +1,10 @@
 #include "core/SensorDataStore.h"
 
+#include "core/DatabaseSessions.h"
 #include "core/MessageService.h"
 #include "core/Real48.h"
 #include "core/StationNumbers.h"
+#include "core/StationTree.h"
 #include "platform/table/Table.h"
 
 #include <QDir>
@@ -414,6 +416,15 @@ QString DataFilePath(const QString& stationFolder, const QString& sensor)
     return found.isEmpty() ? JoinPath(stationFolder, name) : found;
 }
 
+void AssignStoreTableSession(TTable& table, const QString& stationFolder, int workspace)
+{
+    if (UseDefaultSessionOnly)
+        return;
+    const int sessionWorkspace = workspace != 0 ? workspace : GetWorkspaceOfStationDir(stationFolder);
+    if (sessionWorkspace > 0)
+        AssignTableSession(table, WorkspaceSessionKind, sessionWorkspace);
+}
+
 void DefineDayIndexTable(TTable& table)
 {
     table.FieldDefs = {
@@ -429,9 +440,9 @@ void DefineDayIndexTable(TTable& table)
 
 bool CreateSensorDataStore(const QString& stationFolder, const QString& sensor, int workspace)
 {
-    (void)workspace;
     const QString number = CheckedSensorNumber(sensor);
     TTable table;
+    AssignStoreTableSession(table, stationFolder, workspace);
     table.DatabaseName = stationFolder;
     table.TableName = DayIndexTableName(number);
     const QString dataPath = DataFilePath(stationFolder, number);

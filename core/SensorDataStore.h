@@ -188,6 +188,10 @@ QString DataFileName(const QString& sensor);      // "SSD" + sensor
 // The data file's path in the station folder, found case-insensitively when it exists.
 QString DataFilePath(const QString& stationFolder, const QString& sensor);
 
+// Puts a table of a station folder into its workspace's session (workspace 0: the workspace
+// the folder lies in), unless every table stays in the default session.
+void AssignStoreTableSession(TTable& table, const QString& stationFolder, int workspace);
+
 // Columns and index of the day index table.
 void DefineDayIndexTable(TTable& table);
 

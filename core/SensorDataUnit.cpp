@@ -1,10 +1,12 @@
 #include "core/SensorDataUnit.h"
 
+#include "core/DatabaseSessions.h"
 #include "core/DateHelpers.h"
 #include "core/NumericHelpers.h"
 #include "core/StationNumbers.h"
 #include "platform/table/Table.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -85,12 +87,13 @@ float TSensorData::ApplyOutput(float x) const
 
 TBinSensorData::TBinSensorData(const QString& stationFolder, const QString& sensor,
                                const TDisplayChainParams& params, int workspace)
-    : folder(stationFolder), sensorNumber(CheckedSensorNumber(sensor)), workspaceNumber(workspace),
+    : folder(stationFolder), sensorNumber(CheckedSensorNumber(sensor)),
       index(std::make_unique<TTable>()), today(TodayDate())
 {
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
     SetReferences(params.References);
+    AssignStoreTableSession(*index, folder, workspace);
     index->DatabaseName = folder;
     index->TableName = DayIndexTableName(sensorNumber);
     OpenIndex(true);
@@ -128,7 +131,10 @@ void TBinSensorData::OpenIndex(bool readOnly)
     if (index->Active())
         index->Close();
     index->ReadOnly = readOnly;
-    index->Open();
+    // Retried while a writer commits; a table that still cannot be opened raises the engine's
+    // error from one last attempt.
+    if (!OpenTableEx(*index, false))
+        index->Open();
     index->SetIndexName(QString());
     indexOpen = true;
 }
@@ -163,6 +169,9 @@ std::int32_t TBinSensorData::RowBlockCount()
 
 bool TBinSensorData::ReadBlockHeader(std::int64_t offset)
 {
+    // The records in the buffer belong to the old header: they go with it.
+    hasBuffer = false;
+    buffer.clear();
     const TBlockHeaderInfo info = ReadDayBlockHeader(*dataFile, offset, today);
     const TDayBlockHeader& h = info.Header;
     BlockFlags = h.Flags;
@@ -227,8 +236,6 @@ bool TBinSensorData::ReadBlockHeader(std::int64_t offset)
 
 bool TBinSensorData::LoadBlock(std::int64_t offset)
 {
-    hasBuffer = false;
-    buffer.clear();
     BlockOffset = static_cast<std::int32_t>(offset);
     if (!ReadBlockHeader(offset) || BlockCount <= 0) {
         BlockCount = 0;
@@ -242,6 +249,7 @@ bool TBinSensorData::LoadBlock(std::int64_t offset)
         return false;
     }
     hasBuffer = true;
+    CurIndex = std::clamp<std::int32_t>(CurIndex, 1, BlockCount); // callers position; never past the count
     return true;
 }
 

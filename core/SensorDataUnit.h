@@ -183,7 +183,6 @@ private:
 
     QString folder;
     QString sensorNumber;
-    int workspaceNumber = 0;
     std::unique_ptr<TTable> index;
     bool indexOpen = false;
     std::unique_ptr<TSensorDataFile> dataFile;

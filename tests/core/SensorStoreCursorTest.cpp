@@ -338,3 +338,34 @@ TEST(SensorStoreCursorOpen, EmptyStoresMissingFilesAndTheOpenCount)
         t.join();
     EXPECT_EQ(OpenBinSensorDataCount.load(), before);
 }
+
+TEST_F(SensorStoreCursor, MovementsNeverIndexPastTheValidatedCount)
+{
+    // 2 March's header claims 5 values while its length holds 6: it reads as one value.
+    {
+        QFile file(DataFilePath(dir.path(), "0001"));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.seek(BlockMarch2 + 20);
+        const std::int32_t count = 5;
+        file.write(reinterpret_cast<const char*>(&count), 4);
+    }
+    auto c = Open();
+    c->First();
+    c->MoveBy(24);
+    EXPECT_EQ(c->BlockDate, March(2));
+    EXPECT_EQ(c->BlockCount, 1);
+    EXPECT_EQ(c->BlockLengthCount, 6);
+    c->MoveBy(1);
+    EXPECT_NEAR(c->CurTime, March(3, 8), 1e-9);
+    c->MoveBy(-2);
+    EXPECT_NEAR(c->CurTime, March(2), 1e-9); // the 24:00 value of 1 March
+    c->MoveBy(27);                           // 1 + 1 + 3 + 2 = the last value, then beyond
+    EXPECT_TRUE(c->AtEnd);
+    EXPECT_EQ(c->CountBetween(March(1), March(9)), 24 + 1 + 3 + 2);
+    // A block loaded by hand keeps the position within its count.
+    c->Locate(March(2));
+    EXPECT_TRUE(c->LoadBlock(BlockMarch5));
+    EXPECT_LE(c->CurIndex, c->BlockCount);
+    EXPECT_FALSE(c->Locate(March(5, 15)));
+    EXPECT_NEAR(c->CurTime, March(5, 18), 1e-9);
+}

@@ -3,6 +3,7 @@
 // Shared set-up of the series store tests: a store in a temporary folder, written with the day
 // writer, and its index rows.
 
+#include "core/DatabaseSessions.h"
 #include "core/DateHelpers.h"
 #include "core/DayBlockWriter.h"
 #include "core/SensorDataStore.h"
@@ -27,7 +28,8 @@ inline std::unique_ptr<TTable> OpenDayIndex(const QString& folder, const QString
     table->DatabaseName = folder;
     table->TableName = DayIndexTableName(sensor);
     table->ReadOnly = readOnly;
-    table->Open();
+    if (!OpenTableEx(*table, false)) // retried while another writer commits
+        table->Open();
     return table;
 }
 
