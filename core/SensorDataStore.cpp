@@ -352,15 +352,21 @@ TDataFileWriteLock::~TDataFileWriteLock()
         file.Unlock();
 }
 
-TBlockHeaderInfo ReadDayBlockHeader(const TSensorDataFile& file, std::int64_t offset, double today)
+TBlockHeaderInfo ReadDayBlockHeader(const TSensorDataFile& file, std::int64_t offset, double today,
+                                    std::int64_t* knownSize)
 {
     unsigned char bytes[DayBlockHeaderSize];
     if (offset < 0 || file.ReadAt(offset, bytes, DayBlockHeaderSize) != DayBlockHeaderSize)
         return ValidateDayBlockHeader(TDayBlockHeader{}, today); // an unreadable header: empty day
     TBlockHeaderInfo info = ValidateDayBlockHeader(DecodeDayBlockHeader(bytes), today);
-    if (!info.Rejected && info.Header.Count > 0 &&
-        offset + DayBlockHeaderSize + std::int64_t(ValueRecordSize) * info.Header.Count > file.Size())
-        info = ValidateDayBlockHeader(TDayBlockHeader{}, today); // records beyond the end of the file
+    if (!info.Rejected && info.Header.Count > 0) {
+        const std::int64_t end = offset + DayBlockHeaderSize + std::int64_t(ValueRecordSize) * info.Header.Count;
+        std::int64_t size = knownSize ? *knownSize : file.Size();
+        if (end > size && knownSize)
+            size = *knownSize = file.Size();
+        if (end > size)
+            info = ValidateDayBlockHeader(TDayBlockHeader{}, today); // records beyond the end of the file
+    }
     return info;
 }
 

@@ -168,8 +168,11 @@ private:
 };
 
 // Reads and validates the header of the block at offset. A block that cannot be read whole (its
-// header or its records run past the end of the file) is rejected like a bad header.
-TBlockHeaderInfo ReadDayBlockHeader(const TSensorDataFile& file, std::int64_t offset, double today);
+// header or its records run past the end of the file) is rejected like a bad header. knownSize,
+// when given, is the caller's last known file size: it is read again only when a block seems to
+// end beyond it (files only grow).
+TBlockHeaderInfo ReadDayBlockHeader(const TSensorDataFile& file, std::int64_t offset, double today,
+                                    std::int64_t* knownSize = nullptr);
 
 // Reads the validated count records of the block at offset into buffer, sized (count + 1) * 9
 // and zero-filled. False when the records run past the end of the file.

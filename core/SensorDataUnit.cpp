@@ -163,8 +163,9 @@ double TBinSensorData::RowDay()
 
 std::int32_t TBinSensorData::RowBlockCount()
 {
-    const TBlockHeaderInfo info = ReadDayBlockHeader(*dataFile, RowPointer(), today);
-    return info.Rejected ? 0 : std::max<std::int32_t>(0, info.Header.Count);
+    cachedHeaderOffset = RowPointer();
+    cachedHeader = ReadDayBlockHeader(*dataFile, cachedHeaderOffset, today, &knownFileSize);
+    return cachedHeader.Rejected ? 0 : std::max<std::int32_t>(0, cachedHeader.Header.Count);
 }
 
 bool TBinSensorData::ReadBlockHeader(std::int64_t offset)
@@ -172,7 +173,10 @@ bool TBinSensorData::ReadBlockHeader(std::int64_t offset)
     // The records in the buffer belong to the old header: they go with it.
     hasBuffer = false;
     buffer.clear();
-    const TBlockHeaderInfo info = ReadDayBlockHeader(*dataFile, offset, today);
+    const TBlockHeaderInfo info = offset == cachedHeaderOffset
+                                      ? cachedHeader
+                                      : ReadDayBlockHeader(*dataFile, offset, today, &knownFileSize);
+    cachedHeaderOffset = -1;
     const TDayBlockHeader& h = info.Header;
     BlockFlags = h.Flags;
     BlockInterval = h.Interval;

@@ -189,5 +189,9 @@ private:
     std::vector<unsigned char> buffer;
     bool hasBuffer = false;
     double today = 0;
+    std::int64_t knownFileSize = 0;
+    // The header last read by a step over days, reused when that block is loaded next.
+    std::int64_t cachedHeaderOffset = -1;
+    TBlockHeaderInfo cachedHeader;
     bool counted = false;
 };
