@@ -1,0 +1,233 @@
+#include "shell/Heartbeat.h"
+
+#include "core/DateHelpers.h"
+#include "core/LangTexts.h"
+#include "core/MessageService.h"
+#include "core/ProgramFolder.h"
+#include "core/ProgramOptions.h"
+#include "core/Services.h"
+#include "core/WorkspaceLoader.h"
+#include "platform/table/Table.h"
+#include "shell/ShellState.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <chrono>
+
+namespace {
+
+constexpr double AliveAnswerTimeout = 10.0 / 86400.0;  // 10 s in days
+constexpr int RawDataConversionsPerTick = 3;
+
+void AddNotice(int workspace, const QString& message, int store)
+{
+    if (IAlarmListService* list = TService<IAlarmListService>::Get())
+        list->AddAlarmListEntry(0, 0, NowDateTime(), workspace, QString(), QString(), message, 0, 0, store);
+    else
+        LogProgramLine(message);
+}
+
+}  // namespace
+
+THeartbeat::THeartbeat(QObject* parent) : QObject(parent), clock(&NowDateTime)
+{
+    timer.setInterval(FirstHeartbeatInterval);
+    connect(&timer, &QTimer::timeout, this, &THeartbeat::Tick);
+}
+
+THeartbeat::~THeartbeat()
+{
+    Stop();
+}
+
+void THeartbeat::SetClock(TClock value)
+{
+    clock = value ? std::move(value) : TClock(&NowDateTime);
+}
+
+void THeartbeat::Start()
+{
+    timer.start(FirstHeartbeatInterval);
+}
+
+void THeartbeat::Stop()
+{
+    timer.stop();
+    if (sending.valid())
+        sending.wait();
+}
+
+bool THeartbeat::MessagingBusy() const
+{
+    return sending.valid() && sending.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
+}
+
+void THeartbeat::Tick()
+{
+    if (!FirstTickDone) {
+        if (BringScriptWindowsToFront)
+            BringScriptWindowsToFront();
+        timer.setInterval(HeartbeatInterval);
+        FirstTickDone = true;
+    }
+    if (ScriptRunning.load())
+        return;
+    ScheduleTickCounter = (ScheduleTickCounter + 1) % 60;
+
+    const double now = clock();
+    CheckAliveTimeout(now);
+    StartAliveQuery(now);
+    if (timer.interval() != HeartbeatInterval)
+        timer.setInterval(HeartbeatInterval);
+
+    if (DrawCurrentValuesInMap) {
+        try {
+            DrawCurrentValuesInMap();
+        } catch (const std::exception& error) {
+            LogProgramLine(QStringLiteral("Current values not drawn in the map: ") + QString::fromUtf8(error.what()));
+        }
+    }
+    if (ProgramOptions.AZA_Immediate_Rawdata_Transfer)
+        ConvertNewRawData();
+    if (ShowJobManagerTime)
+        ShowJobManagerTime();
+    if (IJobSchedulerService* scheduler = TService<IJobSchedulerService>::Get())
+        scheduler->Tick();
+    if (AutoImportActive && ScheduleTickCounter % 12 == 0 && RunAutoImport)
+        RunAutoImport();
+    if (Beep && AlarmCount && AlarmCount() > 0 && ProgramOptions.Beep_While_Alarms_In_List)
+        Beep();
+    ProcessMessaging();
+}
+
+void THeartbeat::CheckAliveTimeout(double now)
+{
+    if (AliveQueryStart <= 0 || now - AliveQueryStart <= AliveAnswerTimeout)
+        return;
+    AliveQueryStart = 0;
+    ICommandSocketService* socket = TService<ICommandSocketService>::Get();
+    if (socket && !socket->CloseAliveQuery())
+        AddNotice(0, QStringLiteral("Error while closing Alive Client Socket"), 0);
+    if (CurrentAlivePeer >= 1 && CurrentAlivePeer <= AlivePeerCount) {
+        TAlivePeer& peer = AlivePeers[static_cast<size_t>(CurrentAlivePeer - 1)];
+        if (++peer.Failures >= peer.Attempts) {
+            peer.Failures = 0;
+            const int previous = peer.State;
+            peer.State = 2;
+            // Only a change from alive to dead runs the script, not one from unknown.
+            if (previous == 1 && socket)
+                socket->RunAliveScript(ProgramDir() + QStringLiteral("/Dead.txt"), CurrentAlivePeer);
+        }
+    }
+    if (RefreshAliveWindow)
+        RefreshAliveWindow();
+}
+
+void THeartbeat::StartAliveQuery(double now)
+{
+    int autostart = 0;
+    for (int i = 0; i < AlivePeerCount; ++i)
+        autostart += AlivePeers[static_cast<size_t>(i)].Autostart ? 1 : 0;
+    const int step = autostart > 0 ? 12 / autostart : 12;
+    ICommandSocketService* socket = TService<ICommandSocketService>::Get();
+    if (!socket || AlivePeerCount <= 0 || ScheduleTickCounter % step != 0 || AliveQueryStart != 0 || autostart == 0)
+        return;
+    do
+        CurrentAlivePeer = CurrentAlivePeer >= AlivePeerCount ? 1 : CurrentAlivePeer + 1;
+    while (!AlivePeers[static_cast<size_t>(CurrentAlivePeer - 1)].Autostart);
+    TAlivePeer& peer = AlivePeers[static_cast<size_t>(CurrentAlivePeer - 1)];
+    AliveQueryStart = now;
+    peer.LastQuery = now;
+    if (RefreshAliveWindow)
+        RefreshAliveWindow();
+    if (!socket->OpenAliveQuery(peer.Host, CommandPort)) {
+        AddNotice(0, QStringLiteral("Alive Client Socket cannot be opened"), 0);
+        AliveQueryStart = 0;
+    }
+}
+
+void THeartbeat::ConvertNewRawData()
+{
+    IJobSchedulerService* scheduler = TService<IJobSchedulerService>::Get();
+    if (!scheduler)
+        return;
+    // A polling thread that sets the flag again during a conversion gets at most two further
+    // conversions on this tick; later flags wait for the next tick.
+    for (int workspace = 1; workspace <= MaxWorkspaces; ++workspace)
+        for (int round = 0;
+             round < RawDataConversionsPerTick && WorkspaceHasNewRawData[static_cast<size_t>(workspace)].exchange(false);
+             ++round)
+            scheduler->RunRawDataConversion(workspace, true);
+}
+
+void THeartbeat::ProcessMessaging()
+{
+    if (ProgramOptions.Mailserver_address.trimmed().isEmpty() && ProgramOptions.Send_SMS_Line_Type < 1)
+        return;
+    IMessageQueueService* queue = TService<IMessageQueueService>::Get();
+    const QString folder = MessageQueueFolder ? MessageQueueFolder() : QString();
+    if (!queue || folder.isEmpty() || MessagingBusy())
+        return;
+    const QFileInfo file(FindFileCaseInsensitive(folder, QStringLiteral("V3MSGOUT.DB")));
+    double changed = LastMessageQueueTime;
+    if (!file.filePath().isEmpty() && file.exists())
+        changed = static_cast<double>(file.lastModified().toMSecsSinceEpoch());
+    if (changed == LastMessageQueueTime)
+        return;
+    LastMessageQueueTime = changed;
+    // Dial-up networking is not available on this platform's builds yet: without it the
+    // internet counts as always connected, and mail waits while dial-up is configured.
+    const bool connected = !ProgramOptions.UseRasDialUp;
+    const QString installation = InstallationId;
+    sending = std::async(std::launch::async, [this, queue, installation, connected] {
+        bool mail = false;
+        bool sms = false;
+        try {
+            queue->CheckPendingMessages(installation, mail, sms);
+        } catch (const std::exception& error) {
+            mail = sms = false;
+            LogProgramLine(QStringLiteral("Message queue not read: ") + QString::fromUtf8(error.what()));
+        }
+        MailPending = mail;
+        SmsPending = sms;
+        try {
+            if (sms) {
+                queue->SendQueuedMessages(installation, 2);
+                SmsPending = false;
+            }
+            if (mail && connected) {
+                queue->SendQueuedMessages(installation, 1);
+                MailPending = false;
+            }
+        } catch (const std::exception& error) {
+            LogProgramLine(QStringLiteral("Queued messages not sent: ") + QString::fromUtf8(error.what()));
+        }
+    });
+}
+
+bool CheckWorkspaceAvailable(int workspace, bool showMessage)
+{
+    if (workspace <= 0 || workspace > MaxWorkspaces)
+        return true;
+    const auto n = static_cast<size_t>(workspace);
+    const QString folder = WorkspacePaths[n];
+    const bool reachable =
+        !folder.isEmpty() && !FindFileCaseInsensitive(folder, QStringLiteral("MS_DATEI.DB")).isEmpty();
+    if (reachable) {
+        if (!WorkspaceAccessible[n])
+            AddNotice(workspace, LangText2(1241, WorkspaceNames[n], folder), 1);
+        WorkspaceAccessible[n] = true;
+        return true;
+    }
+    if (WorkspaceAccessible[n])
+        AddNotice(workspace, LangText2(1240, WorkspaceNames[n], folder), 1);
+    if (showMessage)
+        ShowMessage(LangText2(1240, WorkspaceNames[n], folder));
+    WorkspaceAccessible[n] = false;
+    return false;
+}
+
+void SignalNetDirDisconnect(const QString& folder)
+{
+    AddNotice(0, QStringLiteral("NET DIR ") + folder + QStringLiteral(" not available!"), 0);
+}

@@ -1,0 +1,326 @@
+#include "shell/Startup.h"
+
+#include "core/DatabaseSessions.h"
+#include "core/DatabaseUtils.h"
+#include "core/DateHelpers.h"
+#include "core/LangTexts.h"
+#include "core/MessageService.h"
+#include "core/ProgramFolder.h"
+#include "core/ProgramOptions.h"
+#include "core/Services.h"
+#include "core/StationTree.h"
+#include "core/WorkspaceLoader.h"
+#include "core/WorkspaceRows.h"
+#include "core/WorkspaceTables.h"
+#include "shell/AlarmList.h"
+#include "shell/Heartbeat.h"
+#include "shell/ProgramSettings.h"
+#include "shell/ShellState.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHostInfo>
+#include <QStandardPaths>
+#include <QTextStream>
+
+namespace {
+
+constexpr int JobsStillRunningText = 727;
+constexpr int MaxNetDirLength = 1000;
+
+bool ProgramFileExists(const QString& name)
+{
+    return !FindFileCaseInsensitive(ProgramDir(), name).isEmpty();
+}
+
+QString ProgramPath(const QString& name)
+{
+    return ProgramDir() + QLatin1Char('/') + name;
+}
+
+void CreateFolders(const QString& parent, const QStringList& names)
+{
+    for (const QString& name : names)
+        QDir().mkpath(parent + QLatin1Char('/') + name);
+}
+
+// Runs one step of a service; an exception from it is logged and the start goes on.
+template <class Step>
+void RunServiceStep(const char* what, Step step)
+{
+    try {
+        step();
+    } catch (const std::exception& error) {
+        LogProgramLine(QStringLiteral("Start-up: %1 failed: %2").arg(QLatin1String(what), QString::fromUtf8(error.what())));
+    }
+}
+
+void CreateMessageTables(const QString& folder)
+{
+    if (FindFileCaseInsensitive(folder, QStringLiteral("V3ADGRPS.DB")).isEmpty())
+        CreateAddressGroupTable(folder);
+    if (FindFileCaseInsensitive(folder, QStringLiteral("V3MSGADR.DB")).isEmpty())
+        CreateAddressBookTable(folder);
+    if (FindFileCaseInsensitive(folder, QStringLiteral("V3MSGOUT.DB")).isEmpty())
+        CreateMessageQueueTable(folder);
+}
+
+void PrepareMessageTables()
+{
+    IMessageQueueService* queue = TService<IMessageQueueService>::Get();
+    if (UseLocalMessageTables) {
+        LocalMessageDir = ProgramPath(QStringLiteral("Messages"));
+        QDir().mkpath(LocalMessageDir);
+        CreateMessageTables(LocalMessageDir);
+        if (queue)
+            queue->ResetMessageProcessFlags(QString());
+        return;
+    }
+    const QString netDir = NetworkControlDir;
+    if (netDir.isEmpty() || !QFileInfo(netDir).isDir()) {
+        SignalNetDirDisconnect(netDir);
+        return;
+    }
+    SharedMessageDir = QDir::cleanPath(netDir + QStringLiteral("/V3SHARED"));
+    QDir().mkpath(SharedMessageDir);
+    CreateMessageTables(SharedMessageDir);
+    if (queue)
+        queue->ResetMessageProcessFlags(InstallationId);
+}
+
+void PreparePluginFolders()
+{
+    const QString plugins = ProgramPath(QStringLiteral("Plugins"));
+    if (!QFileInfo(plugins).isDir() && QDir().mkpath(plugins))
+        CreateFolders(plugins, {QStringLiteral("Workspace"), QStringLiteral("Region"), QStringLiteral("Station"),
+                                QStringLiteral("Sensor"), QStringLiteral("Graph"), QStringLiteral("Import"),
+                                QStringLiteral("Startup")});
+    CreateFolders(plugins, {QStringLiteral("Import"), QStringLiteral("Export")});
+    if (QFileInfo(plugins).isDir())
+        if (IPluginService* service = TService<IPluginService>::Get())
+            RunServiceStep("plug-in menus", [service] { service->BuildPluginMenus(); });
+}
+
+}  // namespace
+
+// ---- Single instance
+
+QString RuntimeFolder()
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (folder.isEmpty())
+        folder = QDir::tempPath();
+    return folder;
+}
+
+TSingleInstanceGuard::TSingleInstanceGuard(const QString& folder)
+    : path((folder.isEmpty() ? RuntimeFolder() : folder) + QStringLiteral("/V3EXISTSMUTEX.lock")), lock(path)
+{
+    // Never stale by age: only a lock whose process is gone is taken over.
+    lock.setStaleLockTime(0);
+}
+
+bool TSingleInstanceGuard::TryAcquire()
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    return lock.tryLock(0);
+}
+
+// ---- Command line
+
+QStringList ProgramParameters(const QStringList& arguments)
+{
+    QStringList parameters = arguments.mid(1);
+    const qsizetype home = parameters.indexOf(QStringLiteral("--home"));
+    if (home >= 0)
+        parameters.remove(home, std::min<qsizetype>(2, parameters.size() - home));
+    return parameters;
+}
+
+std::optional<QString> ParseNetDirParameter(const QStringList& parameters)
+{
+    if (parameters.size() != 1)
+        return std::nullopt;
+    QString parameter = parameters.first();
+    parameter.replace(QLatin1Char('\''), QLatin1Char(' '));
+    parameter = parameter.trimmed();
+    const QString prefix = parameter.left(7).toUpper();
+    if (prefix != QLatin1String("NETDIR=") && prefix != QLatin1String("NETDIR:"))
+        return std::nullopt;
+    // Folder names keep their case and lose surrounding blanks: this file system tells case
+    // apart, and a leading blank would name another folder.
+    return parameter.mid(7, MaxNetDirLength).trimmed();
+}
+
+// ---- Sonde parameters
+
+QStringList BuildSondeParamKeyList(const QStringList& lines)
+{
+    QStringList keys;
+    for (const QString& line : lines) {
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        if (equals < 0)
+            continue;
+        bool ok = false;
+        const int number = line.left(equals).trimmed().toInt(&ok);
+        if (!ok || number <= 0)
+            continue;
+        const QStringList fields = line.mid(equals + 1).split(QLatin1Char(';'));
+        const QString shortName = fields.value(1);
+        const QString unit = fields.value(2);
+        keys << shortName.toUpper() + QLatin1Char(':') + unit.toUpper() + QLatin1Char('=') + QString::number(number);
+    }
+    return keys;
+}
+
+void LoadSondeParamLists()
+{
+    SondeParamList.clear();
+    SondeParamKeyList.clear();
+    const QString file = FindFileCaseInsensitive(ProgramDir(), QStringLiteral("QVParams.txt"));
+    if (file.isEmpty())
+        return;
+    QFile input(file);
+    if (!input.open(QIODevice::ReadOnly | QIODevice::Text))
+        return;
+    QTextStream stream(&input);
+    stream.setEncoding(QStringConverter::Latin1);  // an exchange file of the sondes, Windows-1252
+    while (!stream.atEnd())
+        SondeParamList << stream.readLine();
+    SondeParamKeyList = BuildSondeParamKeyList(SondeParamList);
+}
+
+// ---- Start and end
+
+void RunMainBlock()
+{
+    UseDefaultSessionOnly = true;
+    UseLocalMessageTables = false;
+    ProgramDataDir = ProgramDir();
+    for (auto& flag : WorkspaceHasNewRawData)
+        flag = false;
+    CreateFolders(ProgramDir(), {QStringLiteral("Data"), QStringLiteral("Monitoring"), QStringLiteral("Images"),
+                                 QStringLiteral("Help"), QStringLiteral("LogFiles")});
+    ComPortList.clear();
+    ListComPorts(ComPortList);
+    LoadSondeParamLists();
+}
+
+void RunCreateHandler(TStoredWindowBounds& bounds)
+{
+    WorkspaceAccessible.fill(true);
+    CurrentWorkspace = 0;
+    GraphExportDir = ProgramDir();
+    CurrentUserName = qEnvironmentVariable("USER").toUpper();
+    if (InstallationId.isEmpty())
+        InstallationId = QHostInfo::localHostName().toUpper().left(15);
+    ScriptRunning = false;
+    LoadSettings(&bounds);
+    ProgramOptions.UseRasDialUp = ProgramOptions.Internet_Access_Type == 1;
+}
+
+bool RunShowHandler(const QStringList& parameters, TStationTree* tree, TAlarmList& alarms, THeartbeat& heartbeat)
+{
+    // Without a folder on the command line the program folder is the network control folder.
+    NetworkControlDir = ParseNetDirParameter(parameters).value_or(ProgramDir());
+    UserLogNetDir = NetworkControlDir;
+    UserLogVersion = ProgramVersion;
+
+    if (!ProgramFileExists(QStringLiteral("WS_DATEI.DB")))
+        CreateWorkspaceListTable(ProgramDir());
+    auto workspaceList = std::make_unique<TTable>();
+    AssignTableSession(*workspaceList, DefaultSessionKind, 0);
+    workspaceList->DatabaseName = ProgramDir();
+    workspaceList->TableName = QStringLiteral("WS_DATEI");
+    if (!OpenTableEx(workspaceList, true, true))
+        return false;
+    LoadWorkspaces(tree, std::move(workspaceList), 0);
+
+    LoadLimitColors();
+
+    if (!ProgramFileExists(QStringLiteral("NEWALARM.DB")))
+        CreateAlarmArchiveTable(true, ProgramDataDir);
+    if (!ProgramFileExists(QStringLiteral("OLDALARM.DB")))
+        CreateAlarmArchiveTable(false, ProgramDataDir);
+    alarms.LoadAlarmList(true);
+
+    PrepareMessageTables();
+    if (!ProgramFileExists(QStringLiteral("empty.htm")))
+        WriteEmptyHtmlFile(ProgramDir());
+    PreparePluginFolders();
+
+    if (ICommPathService* service = TService<ICommPathService>::Get())
+        RunServiceStep("communication path update", [service] { service->ApplyCommPathUpdate(); });
+    heartbeat.LastMessageQueueTime = 0;
+    if (IJobSchedulerService* scheduler = TService<IJobSchedulerService>::Get())
+        RunServiceStep("job scheduler", [scheduler] { scheduler->LoadJobs(); });
+    heartbeat.Start();
+
+    if (ProgramOptions.Web_Server) {
+        QDir().mkpath(ProgramPath(QStringLiteral("INetPub")));
+        if (IWebServerService* server = TService<IWebServerService>::Get()) {
+            bool started = false;
+            RunServiceStep("web server", [&] { started = server->StartWebServer(); });
+            if (!started)
+                alarms.AddAlarmListEntry(0, 0, NowDateTime(), 0, QString(), QString(),
+                                         QStringLiteral("Web Server cannot be started!"), 0, 0, 0);
+        }
+    }
+    heartbeat.AliveQueryStart = 0;
+    heartbeat.AutoImportActive = false;
+    if (IPluginService* plugins = TService<IPluginService>::Get())
+        RunServiceStep("start-up plug-ins", [plugins] { plugins->RunStartupPlugins(); });
+    if (ICommandSocketService* socket = TService<ICommandSocketService>::Get())
+        RunServiceStep("command socket", [socket] { socket->OpenServer(CommandPort); });  // failure ignored
+    if (ISondeService* sondes = TService<ISondeService>::Get())
+        RunServiceStep("sonde menus", [sondes] { sondes->PrepareSondeMenus(); });
+    DeltairProgramPresent = ProgramFileExists(QStringLiteral("KVDRA1.EXE"));
+    OracleSettingsFilePresent = ProgramFileExists(QStringLiteral("ORACLE.TXT"));
+    return true;
+}
+
+bool MayCloseMainWindow(const std::function<bool()>& confirm)
+{
+    if (IJobSchedulerService* scheduler = TService<IJobSchedulerService>::Get())
+        if (!scheduler->AllJobsIdle()) {
+            ShowMessage(LangText(JobsStillRunningText));
+            return false;
+        }
+    if (ProgramOptions.Close_Query) {
+        if (!confirm || !confirm())
+            return false;
+        if (IGraphWindowService* graphs = TService<IGraphWindowService>::Get())
+            graphs->CloseAllGraphWindows();
+    }
+    if (ProgramOptions.PrintOrientation >= 0)
+        SavePrintOrientation(ProgramOptions.PrintOrientation == 0);
+    return true;
+}
+
+void RunDestroyHandler(TStationTree* tree, THeartbeat& heartbeat)
+{
+    for (int workspace = 1; workspace <= MaxWorkspaces; ++workspace) {
+        const auto n = static_cast<size_t>(workspace);
+        if (!WorkspaceLoaded[n] ||
+            FindFileCaseInsensitive(WorkspacePaths[n], QStringLiteral("Userlist.Log")).isEmpty())
+            continue;
+        try {
+            LogUserInactive(workspace);
+        } catch (const std::exception&) {
+            // The presence log is a courtesy to other workstations; the program ends anyway.
+        }
+    }
+    heartbeat.Stop();
+    heartbeat.AutoImportActive = false;
+    if (ICommandSocketService* socket = TService<ICommandSocketService>::Get())
+        RunServiceStep("command socket", [socket] { socket->CloseServer(); });
+    if (IWebServerService* server = TService<IWebServerService>::Get())
+        RunServiceStep("web server", [server] { server->StopWebServer(); });
+    if (tree)
+        FreeAllWorkspaces(*tree);
+    if (IJobSchedulerService* scheduler = TService<IJobSchedulerService>::Get())
+        RunServiceStep("job scheduler", [scheduler] { scheduler->Shutdown(); });
+    for (auto& session : WorkspaceSessions)
+        session.reset();
+}

@@ -1,0 +1,36 @@
+#include "shell/ui/SplashForm.h"
+
+#include "core/ProgramFolder.h"
+#include "shell/ShellState.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPixmap>
+#include <QScreen>
+
+TSplashForm::TSplashForm(QWidget* parent) : QFrame(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+{
+    setObjectName(QStringLiteral("SplashForm"));
+    setFrameStyle(QFrame::Panel | QFrame::Raised);
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    setPalette(palette);
+    setFixedSize(476, 472);
+
+    image = new QLabel(this);
+    image->setObjectName(QStringLiteral("Image1"));
+    image->setGeometry(contentsRect());
+    image->setAlignment(Qt::AlignCenter);
+    QPixmap logo;
+    if (logo.load(ProgramDir() + QStringLiteral("/logo.jpg")))  // a missing logo leaves the window blank
+        image->setPixmap(logo.scaled(image->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+
+    versionLabel = new QLabel(QStringLiteral("VERSION ") + ProgramVersion, this);
+    versionLabel->setObjectName(QStringLiteral("VersionLabel"));
+    versionLabel->move(30, 116);
+    versionLabel->adjustSize();
+
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}

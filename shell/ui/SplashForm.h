@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QFrame>
+
+class QLabel;
+
+// The splash window shown while the program starts: borderless, on top, centred, white, with the
+// program's logo (ProgramDir + "/logo.jpg" when present) and its version.
+class TSplashForm : public QFrame {
+    Q_OBJECT
+public:
+    explicit TSplashForm(QWidget* parent = nullptr);
+
+private:
+    QLabel* image;
+    QLabel* versionLabel;
+};

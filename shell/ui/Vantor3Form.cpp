@@ -1,0 +1,199 @@
+#include "shell/ui/Vantor3Form.h"
+
+#include "core/DatabaseSessions.h"
+#include "core/DateHelpers.h"
+#include "core/LangTexts.h"
+#include "core/ProgramFolder.h"
+#include "core/Services.h"
+#include "core/StationTree.h"
+#include "core/WorkspaceLoader.h"
+#include "shell/AlarmList.h"
+#include "shell/Heartbeat.h"
+#include "shell/ProgramSettings.h"
+#include "shell/ShellState.h"
+#include "shell/Startup.h"
+#include "shell/ui/AlarmListView.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMessageBox>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+TVantor3Form* Vantor3Form = nullptr;
+
+namespace {
+
+constexpr int LeaveProgramText = 160;
+constexpr int DesignedAlarmListHeight = 60;
+const QString Caption = QStringLiteral("VANTOR 3");
+
+// What loading the workspaces shows in the main window.
+class TWorkspaceLoadView : public IWorkspaceLoadView {
+public:
+    explicit TWorkspaceLoadView(QStatusBar* statusBar) : statusBar(statusBar) {}
+    void ShowLoadStatus(const QString& text) override
+    {
+        if (text.isEmpty())
+            statusBar->clearMessage();
+        else
+            statusBar->showMessage(text);
+    }
+
+private:
+    QStatusBar* statusBar;
+};
+
+TWorkspaceLoadView* LoadView = nullptr;
+
+}  // namespace
+
+TVantor3Form::TVantor3Form(QWidget* parent) : QMainWindow(parent)
+{
+    Vantor3Form = this;
+    setObjectName(QStringLiteral("Vantor3Form"));
+    setWindowTitle(Caption);
+    resize(1024, 700);
+
+    stationTree = std::make_unique<TStationTree>();
+    SetMainStationTree(stationTree.get());
+    alarmList = std::make_unique<TAlarmList>(ProgramDataDir.isEmpty() ? ProgramDir() : ProgramDataDir);
+    ::AlarmList = alarmList.get();
+    TService<IAlarmListService>::Register(alarmList.get());
+    alarmList->SetBeep([] { QApplication::beep(); });
+    heartbeat = std::make_unique<THeartbeat>();
+    heartbeat->AlarmCount = [this] { return alarmList->Count(); };
+    heartbeat->Beep = [] { QApplication::beep(); };
+    heartbeat->MessageQueueFolder = [] { return UseLocalMessageTables ? LocalMessageDir : SharedMessageDir; };
+
+    mainSplitter = new QSplitter(Qt::Vertical, this);
+    mainSplitter->setObjectName(QStringLiteral("Splitter2"));
+    mainSplitter->setChildrenCollapsible(false);
+    alarmListBox = new TAlarmListView(*alarmList, mainSplitter);
+    connect(alarmListBox, &TAlarmListView::EntryShown, this, &TVantor3Form::EntryShown);
+    workSplitter = new QSplitter(Qt::Horizontal, mainSplitter);
+    workSplitter->setObjectName(QStringLiteral("Splitter1"));
+    // The station tree view and the map are placed here by their own windows' code.
+    treePanel = new QWidget(workSplitter);
+    treePanel->setObjectName(QStringLiteral("TreePanel"));
+    treePanel->setMinimumWidth(120);
+    mapPanel = new QWidget(workSplitter);
+    mapPanel->setObjectName(QStringLiteral("MapPanel"));
+    mapPanel->setAutoFillBackground(true);
+    QPalette mapPalette = mapPanel->palette();
+    mapPalette.setColor(QPalette::Window, Qt::white);
+    mapPanel->setPalette(mapPalette);
+    workSplitter->setStretchFactor(0, 0);
+    workSplitter->setStretchFactor(1, 1);
+    workSplitter->setSizes({280, 744});
+    mainSplitter->setStretchFactor(0, 0);
+    mainSplitter->setStretchFactor(1, 1);
+    setCentralWidget(mainSplitter);
+    SetAlarmListHeight(DesignedAlarmListHeight);
+
+    statusBar()->setObjectName(QStringLiteral("StatusBar"));
+    LoadView = new TWorkspaceLoadView(statusBar());
+    TService<IWorkspaceLoadView>::Register(LoadView);
+
+    ConfirmClose = [this] {
+        return QMessageBox::question(this, Caption, LangText(LeaveProgramText), QMessageBox::Ok | QMessageBox::Cancel,
+                                     QMessageBox::Ok) == QMessageBox::Ok;
+    };
+
+    TStoredWindowBounds bounds;
+    RunCreateHandler(bounds);
+    if (bounds.Maximized.value_or(false))
+        setWindowState(windowState() | Qt::WindowMaximized);
+    else {
+        QRect geometry = this->geometry();
+        if (bounds.Left)
+            geometry.moveLeft(*bounds.Left);
+        if (bounds.Top)
+            geometry.moveTop(*bounds.Top);
+        if (bounds.Width)
+            geometry.setWidth(*bounds.Width);
+        if (bounds.Height)
+            geometry.setHeight(*bounds.Height);
+        if (bounds.Left || bounds.Width)
+            setGeometry(geometry);
+    }
+    ApplyLanguage();
+}
+
+TVantor3Form::~TVantor3Form()
+{
+    RunDestroyHandler(stationTree.get(), *heartbeat);
+    TService<IWorkspaceLoadView>::Register(nullptr);
+    delete LoadView;
+    LoadView = nullptr;
+    TService<IAlarmListService>::Register(nullptr);
+    delete alarmListBox;  // the view refers to the list; it goes first
+    alarmListBox = nullptr;
+    heartbeat.reset();
+    alarmList.reset();
+    SetMainStationTree(nullptr);
+    stationTree.reset();
+    Vantor3Form = nullptr;
+}
+
+void TVantor3Form::ApplyLanguage()
+{
+    TranslateComponents(this);
+    setWindowTitle(Caption);
+    alarmListBox->ApplyLanguage();
+}
+
+int TVantor3Form::AlarmListHeight() const
+{
+    return mainSplitter->sizes().value(0);
+}
+
+void TVantor3Form::SetAlarmListHeight(int height)
+{
+    const int total = std::max(mainSplitter->height(), height + 100);
+    mainSplitter->setSizes({height, total - height});
+}
+
+void TVantor3Form::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (shown)
+        return;
+    shown = true;
+    FormShow();
+}
+
+void TVantor3Form::FormShow()
+{
+    if (splash)
+        splash->deleteLater();
+    splash = nullptr;
+    startSucceeded = RunShowHandler(ProgramParameters(QCoreApplication::arguments()), stationTree.get(), *alarmList,
+                                    *heartbeat);
+    if (!startSucceeded) {
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+        return;
+    }
+    SetAlarmListHeight(AlarmListHeightAfterLoad(AlarmListHeight(), alarmList->Count()));
+}
+
+void TVantor3Form::EntryShown()
+{
+    SetAlarmListHeight(AlarmListHeightAfterEntry(AlarmListHeight(), alarmList->Count()));
+}
+
+void TVantor3Form::closeEvent(QCloseEvent* event)
+{
+    if (startSucceeded && !MayCloseMainWindow(ConfirmClose)) {
+        event->ignore();
+        return;
+    }
+    if (startSucceeded) {
+        const QRect bounds = isMaximized() ? normalGeometry() : geometry();
+        SaveMainWindowBounds(bounds.left(), bounds.top(), bounds.width(), bounds.height(), isMaximized());
+    }
+    event->accept();
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "core/ui/FormTranslation.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <functional>
+#include <memory>
+
+class QSplitter;
+class QLabel;
+class QStatusBar;
+class QWidget;
+class TAlarmList;
+class TAlarmListView;
+class THeartbeat;
+class TStationTree;
+
+// The main window: the alarm and message list across the top, below it the station tree beside
+// the map, a status bar at the bottom. Creating it loads the settings; showing it the first time
+// finishes the start (workspace list, tables, services, heartbeat); closing it asks first and
+// its destruction shuts the program's services down.
+class TVantor3Form : public QMainWindow, public TTranslatableForm {
+    Q_OBJECT
+public:
+    explicit TVantor3Form(QWidget* parent = nullptr);
+    ~TVantor3Form() override;
+
+    void ApplyLanguage() override;
+
+    // The splash window, released when the start is finished.
+    void SetSplash(QWidget* splash) { this->splash = splash; }
+    // Asks whether to leave the program (Close_Query); tests replace it.
+    std::function<bool()> ConfirmClose;
+    // False when the start failed and the program ends.
+    bool StartSucceeded() const { return startSucceeded; }
+
+    TAlarmList& AlarmList() { return *alarmList; }
+    THeartbeat& Heartbeat() { return *heartbeat; }
+    TStationTree& StationTree() { return *stationTree; }
+    int AlarmListHeight() const;
+    void SetAlarmListHeight(int height);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void FormShow();
+    void EntryShown();
+
+    std::unique_ptr<TStationTree> stationTree;
+    std::unique_ptr<TAlarmList> alarmList;
+    std::unique_ptr<THeartbeat> heartbeat;
+    TAlarmListView* alarmListBox = nullptr;
+    QSplitter* mainSplitter = nullptr;  // the alarm list above the tree and map
+    QSplitter* workSplitter = nullptr;  // the tree beside the map
+    QWidget* treePanel = nullptr;
+    QWidget* mapPanel = nullptr;
+    QPointer<QWidget> splash;
+    bool shown = false;
+    bool startSucceeded = true;
+};
+
+// The program's main window (null before it exists and after it is gone).
+extern TVantor3Form* Vantor3Form;

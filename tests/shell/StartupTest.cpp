@@ -1,0 +1,258 @@
+#include "core/DatabaseSessions.h"
+#include "core/ProgramFolder.h"
+#include "core/ProgramOptions.h"
+#include "core/Services.h"
+#include "core/StationTree.h"
+#include "core/WorkspaceLoader.h"
+#include "platform/settings/Registry.h"
+#include "platform/table/Table.h"
+#include "shell/AlarmList.h"
+#include "shell/Heartbeat.h"
+#include "shell/ShellState.h"
+#include "shell/Startup.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// Runs body in a child process and returns its exit code.
+int InChild(const std::function<int()>& body)
+{
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(body());
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Records every service call in order.
+struct TServiceLog : IJobSchedulerService,
+                     IWebServerService,
+                     IPluginService,
+                     ICommPathService,
+                     ICommandSocketService,
+                     ISondeService,
+                     IMessageQueueService,
+                     IGraphWindowService {
+    QStringList calls;
+    bool webStarts = true;
+    bool idle = true;
+    void LoadJobs() override { calls << "LoadJobs"; }
+    void Tick() override {}
+    bool AllJobsIdle() override { return idle; }
+    void Shutdown() override { calls << "JobsShutdown"; }
+    void RunRawDataConversion(int, bool) override {}
+    bool StartWebServer() override
+    {
+        calls << "StartWebServer";
+        return webStarts;
+    }
+    void StopWebServer() override { calls << "StopWebServer"; }
+    void BuildPluginMenus() override { calls << "BuildPluginMenus"; }
+    void RunStartupPlugins() override { calls << "RunStartupPlugins"; }
+    void ApplyCommPathUpdate() override { calls << "ApplyCommPathUpdate"; }
+    bool OpenServer(int port) override
+    {
+        calls << QStringLiteral("OpenServer %1").arg(port);
+        return false;  // a port in use is ignored
+    }
+    void CloseServer() override { calls << "CloseServer"; }
+    bool OpenAliveQuery(const QString&, int) override { return true; }
+    bool CloseAliveQuery() override { return true; }
+    void RunAliveScript(const QString&, int) override {}
+    void PrepareSondeMenus() override { calls << "PrepareSondeMenus"; }
+    void ResetMessageProcessFlags(const QString& id) override { calls << "ResetMessageProcessFlags " + id; }
+    void CheckPendingMessages(const QString&, bool&, bool&) override {}
+    void SendQueuedMessages(const QString&, int) override {}
+    void QueueMessageForRecipient(int, const QString&, const QString&) override {}
+    void CloseAllGraphWindows() override { calls << "CloseAllGraphWindows"; }
+
+    void RegisterAll()
+    {
+        TService<IJobSchedulerService>::Register(this);
+        TService<IWebServerService>::Register(this);
+        TService<IPluginService>::Register(this);
+        TService<ICommPathService>::Register(this);
+        TService<ICommandSocketService>::Register(this);
+        TService<ISondeService>::Register(this);
+        TService<IMessageQueueService>::Register(this);
+        TService<IGraphWindowService>::Register(this);
+    }
+    static void UnregisterAll()
+    {
+        TService<IJobSchedulerService>::Register(nullptr);
+        TService<IWebServerService>::Register(nullptr);
+        TService<IPluginService>::Register(nullptr);
+        TService<ICommPathService>::Register(nullptr);
+        TService<ICommandSocketService>::Register(nullptr);
+        TService<ISondeService>::Register(nullptr);
+        TService<IMessageQueueService>::Register(nullptr);
+        TService<IGraphWindowService>::Register(nullptr);
+    }
+};
+
+class StartupTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetProgramDir(home.path());
+        SetSettingsFolder(settings.path());
+        ProgramOptions = TProgramOptions();
+        InstallationId = QStringLiteral("HOST1");
+    }
+    void TearDown() override
+    {
+        TServiceLog::UnregisterAll();
+        SetSettingsFolder({});
+        ProgramOptions = TProgramOptions();
+        for (auto& path : WorkspacePaths)
+            path.clear();
+    }
+    QTemporaryDir home;
+    QTemporaryDir settings;
+};
+
+}  // namespace
+
+TEST(SingleInstance, SecondStartIsRefusedAndACrashedInstanceNeverBlocks)
+{
+    QTemporaryDir runtime;
+    TSingleInstanceGuard first(runtime.path());
+    ASSERT_TRUE(first.TryAcquire());
+    // Another process while this one runs: refused.
+    EXPECT_EQ(InChild([&] { return TSingleInstanceGuard(runtime.path()).TryAcquire() ? 0 : 3; }), 3);
+
+    QTemporaryDir other;
+    // A process that takes the lock and dies without releasing it leaves a stale lock behind.
+    EXPECT_EQ(InChild([&] {
+                  auto* crashed = new TSingleInstanceGuard(other.path());
+                  return crashed->TryAcquire() ? 0 : 1;  // never released: the process just ends
+              }),
+              0);
+    EXPECT_TRUE(QFileInfo::exists(other.path() + QStringLiteral("/V3EXISTSMUTEX.lock")));
+    TSingleInstanceGuard next(other.path());
+    EXPECT_TRUE(next.TryAcquire());
+}
+
+TEST(CommandLine, NetDirParameter)
+{
+    struct TCase {
+        QStringList arguments;
+        std::optional<QString> netDir;
+    };
+    const std::vector<TCase> cases{
+        {{"vantor3", "NETDIR=/srv/net"}, QStringLiteral("/srv/net")},
+        {{"vantor3", "netdir:/srv/Net Dir"}, QStringLiteral("/srv/Net Dir")},
+        {{"vantor3", "NETDIR='/srv/net dir'"}, QStringLiteral("/srv/net dir")},
+        {{"vantor3", "--home", "/tmp/h", "NETDIR=/srv/net"}, QStringLiteral("/srv/net")},
+        {{"vantor3", "NETDIR=/a", "NETDIR=/b"}, std::nullopt},
+        {{"vantor3", "NETDIR/a"}, std::nullopt},
+        {{"vantor3"}, std::nullopt},
+        {{"vantor3", "--home", "/tmp/h"}, std::nullopt},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(ParseNetDirParameter(ProgramParameters(c.arguments)), c.netDir) << c.arguments.join(' ').toStdString();
+    EXPECT_EQ(ParseNetDirParameter({QStringLiteral("NETDIR=") + QString(2000, QLatin1Char('x'))})->size(), 1000);
+}
+
+TEST(SondeParameters, KeyListSkipsLinesWithoutAPositiveNumber)
+{
+    const QStringList lines{"1=Temperature;Temp;degC;0;40", "0=Zero;Z;u;0;1", "x=Bad;B;u;0;1",
+                            "12=Dissolved oxygen;odo;mg/l;0;20", "no equals sign", "3=Short"};
+    EXPECT_EQ(BuildSondeParamKeyList(lines),
+              (QStringList{"TEMP:DEGC=1", "ODO:MG/L=12", ":=3"}));
+}
+
+TEST_F(StartupTest, MainBlockMakesTheProgramFolders)
+{
+    QFile params(home.filePath(QStringLiteral("qvparams.TXT")));
+    ASSERT_TRUE(params.open(QIODevice::WriteOnly));
+    params.write("1=Temperature;Temp;degC;0;40\n2=Depth;Dep;m;0;100\n");
+    params.close();
+    RunMainBlock();
+    for (const char* folder : {"Data", "Monitoring", "Images", "Help", "LogFiles"})
+        EXPECT_TRUE(QFileInfo(home.filePath(QLatin1String(folder))).isDir()) << folder;
+    EXPECT_EQ(ProgramDataDir, ProgramDir());
+    EXPECT_TRUE(UseDefaultSessionOnly);
+    EXPECT_EQ(SondeParamList.size(), 2);
+    EXPECT_EQ(SondeParamKeyList, (QStringList{"TEMP:DEGC=1", "DEP:M=2"}));
+}
+
+TEST_F(StartupTest, StartCallsTheRegisteredServicesInOrder)
+{
+    TServiceLog services;
+    services.RegisterAll();
+    ProgramOptions.Web_Server = true;
+    services.webStarts = false;
+    TMessageCapture messages;
+    RunMainBlock();
+    TStationTree tree;
+    TAlarmList alarms(ProgramDataDir);
+    THeartbeat heartbeat;
+    ASSERT_TRUE(RunShowHandler({}, &tree, alarms, heartbeat));
+    EXPECT_EQ(services.calls,
+              (QStringList{"ResetMessageProcessFlags HOST1", "BuildPluginMenus", "ApplyCommPathUpdate", "LoadJobs",
+                           "StartWebServer", "RunStartupPlugins", "OpenServer 5617", "PrepareSondeMenus"}));
+    EXPECT_TRUE(heartbeat.Active());
+    EXPECT_EQ(heartbeat.Interval(), FirstHeartbeatInterval);
+    for (const char* file : {"WS_DATEI.DB", "NEWALARM.DB", "OLDALARM.DB", "empty.htm", "V3SHARED/V3MSGOUT.DB",
+                             "Plugins/Startup", "Plugins/Export", "INetPub"})
+        EXPECT_TRUE(QFileInfo::exists(home.filePath(QLatin1String(file)))) << file;
+    ASSERT_EQ(alarms.Count(), 1);
+    EXPECT_EQ(alarms.Entries().front().Message, QStringLiteral("Web Server cannot be started!"));
+    EXPECT_TRUE(messages.Messages().isEmpty());
+
+    services.calls.clear();
+    services.idle = false;
+    EXPECT_FALSE(MayCloseMainWindow([] { return true; }));
+    ASSERT_EQ(messages.Messages().size(), 1);
+    services.idle = true;
+    EXPECT_FALSE(MayCloseMainWindow([] { return false; }));
+    EXPECT_TRUE(MayCloseMainWindow([] { return true; }));
+    RunDestroyHandler(&tree, heartbeat);
+    EXPECT_FALSE(heartbeat.Active());
+    EXPECT_EQ(services.calls,
+              (QStringList{"CloseAllGraphWindows", "CloseServer", "StopWebServer", "JobsShutdown"}));
+}
+
+TEST_F(StartupTest, WithoutServicesTheStartStillCompletesAndAMissingNetDirIsListed)
+{
+    RunMainBlock();
+    TStationTree tree;
+    TAlarmList alarms(ProgramDataDir);
+    TService<IAlarmListService>::Register(&alarms);
+    THeartbeat heartbeat;
+    const bool started = RunShowHandler({QStringLiteral("NETDIR=/nonexistent/netdir")}, &tree, alarms, heartbeat);
+    TService<IAlarmListService>::Register(nullptr);
+    ASSERT_TRUE(started);
+    ASSERT_EQ(alarms.Count(), 1);
+    EXPECT_EQ(alarms.Entries().front().Message, QStringLiteral("NET DIR /nonexistent/netdir not available!"));
+    EXPECT_EQ(alarms.Entries().front().Id, 0);
+    RunDestroyHandler(&tree, heartbeat);
+}
+
+TEST_F(StartupTest, AnUnreadableWorkspaceListEndsTheStart)
+{
+    RunMainBlock();
+    QFile broken(home.filePath(QStringLiteral("WS_DATEI.DB")));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("this is not a table");
+    broken.close();
+    TMessageCapture messages;
+    SetOpenRetryPause([](int) {});
+    TStationTree tree;
+    TAlarmList alarms(ProgramDataDir);
+    THeartbeat heartbeat;
+    EXPECT_FALSE(RunShowHandler({}, &tree, alarms, heartbeat));
+    SetOpenRetryPause({});
+    EXPECT_FALSE(messages.Messages().isEmpty());
+    EXPECT_FALSE(heartbeat.Active());
+}

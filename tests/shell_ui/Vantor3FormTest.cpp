@@ -1,0 +1,107 @@
+#include "core/LangTexts.h"
+#include "core/ProgramFolder.h"
+#include "core/ProgramOptions.h"
+#include "core/ProgramState.h"
+#include "core/Services.h"
+#include "platform/settings/Registry.h"
+#include "shell/AlarmList.h"
+#include "shell/Heartbeat.h"
+#include "shell/ProgramSettings.h"
+#include "shell/Startup.h"
+#include "shell/ui/Vantor3Form.h"
+#include "tests/support/TestSupport.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace {
+
+class Vantor3FormTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetProgramDir(home.path());
+        SetSettingsFolder(settings.path());
+        ProgramOptions = TProgramOptions();
+        RunMainBlock();
+    }
+    void TearDown() override
+    {
+        SetSettingsFolder({});
+        ProgramOptions = TProgramOptions();
+        for (auto& path : WorkspacePaths)
+            path.clear();
+    }
+    QTemporaryDir home;
+    QTemporaryDir settings;
+    TMessageCapture messages;
+};
+
+}  // namespace
+
+TEST_F(Vantor3FormTest, ProgramStartsShowsItsAlarmListAndShutsDown)
+{
+    auto* form = new TVantor3Form;
+    int asked = 0;
+    form->ConfirmClose = [&] {
+        ++asked;
+        return true;
+    };
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("VANTOR 3"));
+    form->show();
+    QApplication::processEvents();
+    ASSERT_TRUE(form->StartSucceeded());
+    EXPECT_TRUE(form->Heartbeat().Active());
+    EXPECT_TRUE(QFileInfo::exists(home.filePath(QStringLiteral("WS_DATEI.DB"))));
+    EXPECT_EQ(TService<IAlarmListService>::Get(), &form->AlarmList());
+
+    auto* list = form->findChild<QTreeWidget*>(QStringLiteral("AlarmListBox"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->headerItem()->text(0), LangText(144));
+    EXPECT_EQ(list->headerItem()->text(4), LangText(670));
+    const int collapsed = form->AlarmListHeight();
+    EXPECT_LT(collapsed, 8);  // empty at start: collapsed to its minimum
+
+    // A worker thread reports; the window shows it after the event loop ran.
+    std::thread([] {
+        TService<IAlarmListService>::Get()->AddAlarmListEntry(0, 0, 45000.5, 2, "0000000007", "0001", "from a worker",
+                                                              0, 0, 1);
+    }).join();
+    QApplication::processEvents();
+    ASSERT_EQ(list->topLevelItemCount(), 1);
+    EXPECT_EQ(list->topLevelItem(0)->text(4), QStringLiteral("from a worker"));
+    EXPECT_EQ(list->topLevelItem(0)->foreground(0).color(), QColor(Qt::red));
+    EXPECT_EQ(form->AlarmListHeight(), collapsed + 60);  // a collapsed list grows
+
+    emit list->itemDoubleClicked(list->topLevelItem(0), 0);  // acknowledge
+    EXPECT_EQ(list->topLevelItemCount(), 0);
+    EXPECT_EQ(form->AlarmList().Count(), 0);
+
+    EXPECT_TRUE(form->close());
+    EXPECT_EQ(asked, 1);
+    delete form;
+    EXPECT_EQ(TService<IAlarmListService>::Get(), nullptr);
+    EXPECT_EQ(Vantor3Form, nullptr);
+
+    TStoredWindowBounds bounds;
+    LoadSettings(&bounds);
+    EXPECT_EQ(bounds.Maximized, false);
+    EXPECT_TRUE(bounds.Width.has_value());
+    EXPECT_TRUE(messages.Messages().isEmpty());
+}
+
+TEST_F(Vantor3FormTest, CancelledCloseKeepsTheWindowOpen)
+{
+    TVantor3Form form;
+    form.ConfirmClose = [] { return false; };
+    form.show();
+    QApplication::processEvents();
+    EXPECT_FALSE(form.close());
+    EXPECT_TRUE(form.isVisible());
+    ProgramOptions.Close_Query = false;
+    EXPECT_TRUE(form.close());
+}
