@@ -208,6 +208,7 @@ TDayWriterResult WriteValueDays(TTable& index, TSensorDataFile& dataFile, TValue
     std::vector<TValueRecord> records;
     bool firstDay = true;
     double lastDay = 0;
+    double previousDay = 0;
     int uncommittedDays = 0;
     QElapsedTimer sinceCommit;
     sinceCommit.start();
@@ -238,6 +239,16 @@ TDayWriterResult WriteValueDays(TTable& index, TSensorDataFile& dataFile, TValue
             bool changed = false;
             const double day = reader.ReadDay(records, changed);
             changed = changed || settings.Computed || settings.AllDays;
+
+            // Rows out of time order would split a day and let its second part replace the first.
+            if (!firstDay && day <= previousDay)
+                throw ESensorStoreError(QStringLiteral("The values to store are not in time order at %1.")
+                                            .arg(FormatYYYYMMDD(day)));
+            for (size_t i = 1; i < records.size(); ++i)
+                if (records[i].Time < records[i - 1].Time)
+                    throw ESensorStoreError(QStringLiteral("The values to store are not in time order at %1.")
+                                                .arg(FormatYYYYMMDD(day)));
+            previousDay = day;
 
             if (askForGaps) {
                 if (!firstDay)

@@ -160,6 +160,14 @@ TEST(SensorStoreWriter, StoredDaysMissingFromTheTableAreOfferedForDeletionOnce)
     EXPECT_TRUE(result.Cancelled);
     EXPECT_EQ(result.DaysWritten, 0);
     EXPECT_EQ(ReadIndexRows(dir.path(), "1").size(), 4u);
+
+    // Rows out of time order are refused before the day they would split is written.
+    const QByteArray stored = FileBytes(DataFilePath(dir.path(), "1"));
+    EXPECT_THROW(WriteRows(dir.path(), "1", {{March(2, 12), 2, 0}, {March(1, 12), 1, 0}}, AllDays(0)),
+                 ESensorStoreError);
+    EXPECT_THROW(WriteRows(dir.path(), "1", {{March(2, 12), 2, 0}, {March(2, 11), 1, 0}}, AllDays(0)),
+                 ESensorStoreError);
+    EXPECT_EQ(FileBytes(DataFilePath(dir.path(), "1")).size(), stored.size() + 83); // 2 March only
 }
 
 TEST(SensorStoreWriter, ValueTableAndSensorRowThroughTheTableEngine)
