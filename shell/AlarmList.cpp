@@ -7,6 +7,7 @@
 #include "platform/table/Table.h"
 
 #include <QLocale>
+#include <QRegularExpression>
 #include <QThread>
 #include <memory>
 
@@ -110,8 +111,10 @@ QString AlarmTimeText(double time)
     DecodeDateTime(time, year, month, day, hour, minute, second, msec);
     const QDateTime moment(QDate(year, month, day), QTime(hour, minute, second));
     const QLocale system = QLocale::system();
-    return system.toString(moment, system.dateFormat(QLocale::ShortFormat) + QLatin1Char(' ') +
-                                       system.timeFormat(QLocale::LongFormat));
+    // The long time format without its time zone ("t"): alarms are shown in local time.
+    QString timeFormat = system.timeFormat(QLocale::LongFormat);
+    timeFormat.remove(QRegularExpression(QStringLiteral("\\s*t+")));
+    return system.toString(moment, system.dateFormat(QLocale::ShortFormat) + QLatin1Char(' ') + timeFormat.trimmed());
 }
 
 TAlarmList::TAlarmList(const QString& folder, QObject* parent) : QObject(parent), folder(folder) {}
