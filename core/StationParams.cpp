@@ -1,8 +1,12 @@
 #include "core/StationParams.h"
 
+#include "core/DatabaseSessions.h"
 #include "core/MessageService.h"
 #include "core/StationNumbers.h"
+#include "core/StationTree.h"
 #include "core/TextHelpers.h"
+#include "core/WorkspaceLoader.h"
+#include "core/WorkspaceRows.h"
 #include "platform/settings/ProtectedText.h"
 #include "platform/table/Table.h"
 
@@ -662,10 +666,11 @@ const char* const StationCellNames[] = {"KARTE1", "KARTE2", "KOMMU1", "ORT", "NO
 const char* const SensorCellNames[] = {"KARTE1", "KARTE2", "SS_1", "SS_2", "SS_3", "NOTIZ",
                                        "TYP1",   "TYP2",   "TYP3", "TYP4", "V3_1", "V3_2"};
 
-int CreateTableIn(const QString& folder, const char* name, const std::vector<TFieldDef>& fields)
+int CreateTableIn(const QString& folder, const char* name, const std::vector<TFieldDef>& fields, int workspace)
 {
     TTable table;
     table.DatabaseName = folder;
+    AssignFolderSession(table, workspace);
     table.TableName = QLatin1String(name);
     if (table.Exists())
         return 0;
@@ -692,11 +697,14 @@ void WriteCells(TTable& table, const QMap<QString, QString>& cells)
         table.FieldByName(it.key()).SetAsString(it.value());
 }
 
-// Opens the table of folder and moves to the row whose NR equals number ignoring case. With
-// appendMissing a missing row is appended; otherwise false when there is none.
-bool OpenAtRow(TTable& table, const QString& folder, const char* name, const QString& number, bool forWrite)
+// Opens the table of folder and moves to the row whose NR equals number ignoring case; false when
+// the table is missing. For writing, a missing row is appended and the row is put in edit state;
+// for reading, false when there is no such row.
+bool OpenAtRow(TTable& table, const QString& folder, const char* name, const QString& number, int workspace,
+               bool forWrite)
 {
     table.DatabaseName = folder;
+    AssignFolderSession(table, workspace);
     table.TableName = QLatin1String(name);
     if (!table.Exists())
         return false;
@@ -734,6 +742,17 @@ QString SensorContext(const QString& stationFolder, const QString& sensor)
 }
 }  // namespace
 
+void AssignFolderSession(TTable& table, int workspace)
+{
+    int w = workspace;
+    if (w <= 0)
+        w = GetWorkspaceOfPath(table.DatabaseName);
+    if (w <= 0)
+        w = GetWorkspaceOfStationDir(table.DatabaseName);
+    if (w > 0)
+        AssignTableSession(table, WorkspaceSessionKind, w);
+}
+
 std::vector<TFieldDef> StationTableFields()
 {
     std::vector<TFieldDef> fields = {Alpha("NR", 10, true), Alpha("NAME", 40, true)};
@@ -765,16 +784,14 @@ std::vector<TFieldDef> SensorTableFields()
             Alpha("V3_2", PackedCellWidth)};
 }
 
-// Tables of every workspace go into the engine's default session (the program runs with the
-// default session only), so the workspace number is not needed to choose one.
-int CreateStationTable(const QString& workspaceFolder, int)
+int CreateStationTable(const QString& workspaceFolder, int workspace)
 {
-    return CreateTableIn(workspaceFolder, "MS_DATEI", StationTableFields());
+    return CreateTableIn(workspaceFolder, "MS_DATEI", StationTableFields(), workspace);
 }
 
-int CreateSensorTable(const QString& stationFolder, int)
+int CreateSensorTable(const QString& stationFolder, int workspace)
 {
-    return CreateTableIn(stationFolder, "SS_DATEI", SensorTableFields());
+    return CreateTableIn(stationFolder, "SS_DATEI", SensorTableFields(), workspace);
 }
 
 void InitStationParams(const QString& number, TMsParameter& p)
@@ -805,7 +822,7 @@ void InitStationParams(const QString& number, TMsParameter& p)
     p.IniText = Blanks(250);
 }
 
-bool ReadStationParams(TTable* table, const QString& workspaceFolder, const QString& number, int,
+bool ReadStationParams(TTable* table, const QString& workspaceFolder, const QString& number, int workspace,
                        TMsParameter& p)
 {
     const QString nr = number.left(10).toUpper();
@@ -813,7 +830,7 @@ bool ReadStationParams(TTable* table, const QString& workspaceFolder, const QStr
     TTable own;
     TTable* t = table;
     if (!t) {
-        if (!OpenAtRow(own, workspaceFolder, "MS_DATEI", nr, false))
+        if (!OpenAtRow(own, workspaceFolder, "MS_DATEI", nr, workspace, false))
             return false;
         t = &own;
     }
@@ -823,11 +840,11 @@ bool ReadStationParams(TTable* table, const QString& workspaceFolder, const QStr
     return true;
 }
 
-bool WriteStationParams(const QString& workspaceFolder, const QString& number, const TMsParameter& p, int)
+bool WriteStationParams(const QString& workspaceFolder, const QString& number, const TMsParameter& p, int workspace)
 {
     const QString nr = number.left(10).toUpper();
     TTable table;
-    if (!OpenAtRow(table, workspaceFolder, "MS_DATEI", nr, true))
+    if (!OpenAtRow(table, workspaceFolder, "MS_DATEI", nr, workspace, true))
         return false;
     PostRow(table, [&] {
         table.FieldByName("NAME").SetAsString(p.Name);
@@ -861,14 +878,15 @@ void InitSensorParams(const QString& number, TSsParameter& p)
     p.RedSensor = Blanks(4);
 }
 
-bool ReadSensorParams(TTable* table, const QString& stationFolder, const QString& number, int, TSsParameter& p)
+bool ReadSensorParams(TTable* table, const QString& stationFolder, const QString& number, int workspace,
+                      TSsParameter& p)
 {
     const QString nr = number.left(4).toUpper();
     InitSensorParams(nr, p);
     TTable own;
     TTable* t = table;
     if (!t) {
-        if (!OpenAtRow(own, stationFolder, "SS_DATEI", nr, false))
+        if (!OpenAtRow(own, stationFolder, "SS_DATEI", nr, workspace, false))
             return false;
         t = &own;
     }
@@ -885,10 +903,14 @@ bool ReadSensorParams(TTable* table, const QString& stationFolder, const QString
     p.VirtualDef = CreateVirtualDefinition(p.VirtualType);
     if (p.VirtualDef)
         ReadVirtualDefinition(stationFolder, p.Nr, *p.VirtualDef);
+    if (p.RedundantMode > 0)
+        ReadRedundantSensorRow(stationFolder, p);
+    if (p.LimitCount > 0)
+        ReadLimitTexts(stationFolder, p);
     return true;
 }
 
-bool WriteSensorParams(const QString& stationFolder, const QString& number, const TSsParameter& p, int)
+bool WriteSensorParams(const QString& stationFolder, const QString& number, const TSsParameter& p, int workspace)
 {
     const QString nr = number.left(4).toUpper();
     TTable table;
@@ -906,7 +928,7 @@ bool WriteSensorParams(const QString& stationFolder, const QString& number, cons
                                .arg(p.VirtualType));
     }
 
-    OpenAtRow(table, stationFolder, "SS_DATEI", nr, true);
+    OpenAtRow(table, stationFolder, "SS_DATEI", nr, workspace, true);
     PostRow(table, [&] {
         table.FieldByName("NAME").SetAsString(p.Name);
         WriteCells(table, PackSensorCells(p));
@@ -916,6 +938,10 @@ bool WriteSensorParams(const QString& stationFolder, const QString& number, cons
         table.FieldByName("TYP_VIRTUELL").SetAsInteger(p.VirtualType);
         table.FieldByName("TYP_EINSATZ").SetAsInteger(p.UsageType);
     });
+    if (p.RedundantMode > 0)
+        WriteRedundantSensorRow(stationFolder, p, false, false, false);
+    if (p.LimitCount > 0)
+        WriteLimitTexts(stationFolder, p);
     return true;
 }
 

@@ -238,6 +238,11 @@ void UnpackSensorCells(const QMap<QString, QString>& cells, TSsParameter& p, con
 
 // ---- Records and their tables
 
+// Puts a table of a workspace folder or station folder (its DatabaseName, already set) into the
+// session of its workspace; workspace 0: found from the folder. No session for a folder of no
+// known workspace.
+void AssignFolderSession(TTable& table, int workspace);
+
 // Column definitions of MS_DATEI and SS_DATEI.
 std::vector<TFieldDef> StationTableFields();
 std::vector<TFieldDef> SensorTableFields();

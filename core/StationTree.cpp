@@ -1,6 +1,7 @@
 #include "core/StationTree.h"
 
 #include "core/ProgramOptions.h"
+#include "core/WorkspaceRows.h"
 
 #include <QCollator>
 #include <QDir>
@@ -868,7 +869,8 @@ void FreeWorkspaceNode(TTreeNode* node, bool deleteRow)
         return;
     const int workspace = GetNodeWorkspaceNumber(wsNode);
     wsNode->Tree()->Delete(wsNode);
-    (void)deleteRow;
+    if (deleteRow && ValidWorkspace(workspace))
+        DeleteWorkspaceRow(workspace);
     if (ValidWorkspace(workspace)) {
         WorkspaceInTree[static_cast<size_t>(workspace)] = false;
         WorkspaceLoaded[static_cast<size_t>(workspace)] = false;

@@ -108,6 +108,7 @@ void CreateVirtualDefTable(const QString& stationFolder, int virtualType, const 
 {
     TTable table;
     table.DatabaseName = stationFolder;
+    AssignFolderSession(table, 0);
     table.TableName = VirtualDefTableName(virtualType, sensor);
     if (virtualType == vtFormula)
         table.FieldDefs = {TFieldDef{QStringLiteral("FORMEL"), TFieldType::String, 200, false},
@@ -214,6 +215,7 @@ bool ReadVirtualDefinition(const QString& stationFolder, const QString& sensor, 
     const int kind = def.VirtualType();
     TTable table;
     table.DatabaseName = stationFolder;
+    AssignFolderSession(table, 0);
     table.TableName = VirtualDefTableName(kind, sensor);
     if (!table.Exists())
         return false;
@@ -243,6 +245,7 @@ void WriteVirtualDefinition(const QString& stationFolder, const QString& sensor,
     const int kind = def.VirtualType();
     TTable table;
     table.DatabaseName = stationFolder;
+    AssignFolderSession(table, 0);
     table.TableName = VirtualDefTableName(kind, sensor);
     if (!table.Exists())
         CreateVirtualDefTable(stationFolder, kind, sensor);

@@ -1,6 +1,7 @@
 #include "core/MessageService.h"
 #include "core/StationNumbers.h"
 #include "core/StationParams.h"
+#include "core/WorkspaceTables.h"
 #include "platform/settings/Registry.h"
 #include "platform/table/Table.h"
 #include "tests/support/TestSupport.h"
@@ -610,4 +611,35 @@ TEST_F(StationTables, SensorWriteReadKeepsUnusedUsageCells)
     table.Close();
 
     EXPECT_FALSE(ReadSensorParams(nullptr, folder, "0011", 0, read));
+}
+
+TEST_F(StationTables, AlarmLevelTextsAndRedundancyRowGoWithTheSensor)
+{
+    ASSERT_TRUE(CreateRedundantSensorTable(ws(), 0));
+    const QString folder = BuildStationDir(ws(), "4711");
+    ASSERT_EQ(CreateSensorTable(folder, 0), 1);
+
+    TSsParameter quiet;
+    InitSensorParams("0001", quiet);
+    ASSERT_TRUE(WriteSensorParams(folder, "0001", quiet, 0));
+    EXPECT_TRUE(FindFileCaseInsensitive(folder, "limittexts.txt").isEmpty());  // no levels: no texts
+
+    TSsParameter p;
+    InitSensorParams("0002", p);
+    p.LimitCount = 1;
+    p.LimitValue[1] = 250;
+    p.LimitText[1] = "Hochwasser";
+    p.RedundantMode = 1;
+    p.RedStation = "0000004712";
+    p.RedSensor = "0002";
+    p.RedFactorA = 0.5f;
+    ASSERT_TRUE(WriteSensorParams(folder, "0002", p, 0));
+
+    TSsParameter read;
+    ASSERT_TRUE(ReadSensorParams(nullptr, folder, "0002", 0, read));
+    EXPECT_EQ(read.LimitValue[1], 250);
+    EXPECT_EQ(read.LimitText[1], "Hochwasser");
+    EXPECT_EQ(read.RedFactorA, 0.5f);
+    EXPECT_EQ(read.RedStation, "0000004712");
+    EXPECT_EQ(read.RedSensor, "0002");
 }
