@@ -125,6 +125,7 @@ TVantor3Form::TVantor3Form(QWidget* parent) : QMainWindow(parent)
 
 TVantor3Form::~TVantor3Form()
 {
+    alarmList->DrainPending();  // entries that worker threads queued while the program closed
     RunDestroyHandler(stationTree.get(), *heartbeat);
     TService<IWorkspaceLoadView>::Register(nullptr);
     delete LoadView;
