@@ -481,26 +481,28 @@ TTreeNode* FindWorkspaceNode(const TStationTree& tree, int workspace)
     return nullptr;
 }
 
+namespace {
+// The first child of parent whose Name (byName) or Number equals key.
+TTreeNode* ChildWithKey(const TTreeNode* parent, const QString& key, bool byName,
+                        Qt::CaseSensitivity cs = Qt::CaseSensitive)
+{
+    if (!parent)
+        return nullptr;
+    for (int i = 0; i < parent->Count(); i++)
+        if (KeyOf(parent->Item(i), byName).compare(key, cs) == 0)
+            return parent->Item(i);
+    return nullptr;
+}
+}  // namespace
+
 TTreeNode* FindRegionNode(const TStationTree& tree, int workspace, const QString& region)
 {
-    TTreeNode* wsNode = FindWorkspaceNode(tree, workspace);
-    if (!wsNode)
-        return nullptr;
-    for (int i = 0; i < wsNode->Count(); i++)
-        if (KeyOf(wsNode->Item(i), false) == region)
-            return wsNode->Item(i);
-    return nullptr;
+    return ChildWithKey(FindWorkspaceNode(tree, workspace), region, false);
 }
 
 TTreeNode* FindRegionNodeByName(const TStationTree& tree, int workspace, const QString& regionName)
 {
-    TTreeNode* wsNode = FindWorkspaceNode(tree, workspace);
-    if (!wsNode)
-        return nullptr;
-    for (int i = 0; i < wsNode->Count(); i++)
-        if (KeyOf(wsNode->Item(i), true) == regionName)
-            return wsNode->Item(i);
-    return nullptr;
+    return ChildWithKey(FindWorkspaceNode(tree, workspace), regionName, true);
 }
 
 namespace {
@@ -516,13 +518,7 @@ TTreeNode* WorkspaceNodeByText(const TStationTree& tree, int workspace)
 
 TTreeNode* AllStationsNode(const TStationTree& tree, int workspace)
 {
-    TTreeNode* wsNode = WorkspaceNodeByText(tree, workspace);
-    if (!wsNode)
-        return nullptr;
-    for (int i = 0; i < wsNode->Count(); i++)
-        if (KeyOf(wsNode->Item(i), false) == QLatin1String(AllStationsRegionNumber))
-            return wsNode->Item(i);
-    return nullptr;
+    return ChildWithKey(WorkspaceNodeByText(tree, workspace), QLatin1String(AllStationsRegionNumber), false);
 }
 
 QString PadLeft(const QString& text, int width)
@@ -547,50 +543,27 @@ TTreeNode* FindStationNode(const TStationTree& tree, int workspace, const QStrin
 
 TTreeNode* FindSensorNode(const TStationTree& tree, int workspace, const QString& station, const QString& sensor)
 {
-    TTreeNode* stationNode = FindStationNode(tree, workspace, PadLeft(station, 10));
-    if (!stationNode)
-        return nullptr;
-    const QString number = PadLeft(sensor, 4);
-    for (int i = 0; i < stationNode->Count(); i++)
-        if (KeyOf(stationNode->Item(i), false) == number)
-            return stationNode->Item(i);
-    return nullptr;
+    return ChildWithKey(FindStationNode(tree, workspace, PadLeft(station, 10)), PadLeft(sensor, 4), false);
 }
 
 QString FindStationNumberByName(int workspace, const QString& name)
 {
     if (!mainTree || !ValidWorkspace(workspace) || !WorkspaceLoaded[static_cast<size_t>(workspace)])
         return QString();
-    TTreeNode* all = AllStationsNode(*mainTree, workspace);
-    if (!all)
-        return QString();
-    for (int i = 0; i < all->Count(); i++)
-        if (KeyOf(all->Item(i), true).compare(name, Qt::CaseInsensitive) == 0)
-            return KeyOf(all->Item(i), false);
-    return QString();
+    return KeyOf(ChildWithKey(AllStationsNode(*mainTree, workspace), name, true, Qt::CaseInsensitive), false);
 }
 
 QString FindSensorNumberByName(int workspace, const QString& station, const QString& name)
 {
     if (!mainTree || !ValidWorkspace(workspace) || !WorkspaceLoaded[static_cast<size_t>(workspace)])
         return QString();
-    TTreeNode* stationNode = FindStationNode(*mainTree, workspace, station);
-    if (!stationNode)
-        return QString();
-    for (int i = 0; i < stationNode->Count(); i++)
-        if (KeyOf(stationNode->Item(i), true).compare(name, Qt::CaseInsensitive) == 0)
-            return KeyOf(stationNode->Item(i), false);
-    return QString();
+    return KeyOf(ChildWithKey(FindStationNode(*mainTree, workspace, station), name, true, Qt::CaseInsensitive),
+                 false);
 }
 
 bool NodeHasChildNumber(const QString& number, const TTreeNode* node)
 {
-    if (!node)
-        return false;
-    for (int i = 0; i < node->Count(); i++)
-        if (KeyOf(node->Item(i), false) == number)
-            return true;
-    return false;
+    return ChildWithKey(node, number, false) != nullptr;
 }
 
 bool HasVirtualSensor(const TTreeNode* stationNode)
