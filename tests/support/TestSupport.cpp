@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 struct TMessageCapture::TState {
@@ -45,6 +46,10 @@ QString TestDataPath(const QString& relative)
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    // Settings and key files of a test run never touch the user's own config folder.
+    QTemporaryDir settingsFolder;
+    if (qEnvironmentVariableIsEmpty("VANTOR_SETTINGS_DIR"))
+        qputenv("VANTOR_SETTINGS_DIR", settingsFolder.path().toLocal8Bit());
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
