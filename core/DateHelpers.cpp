@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QTime>
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <limits>
 
@@ -282,7 +283,16 @@ int DayNumber(double t)
 
 qint64 TenthIndex(double t)
 {
-    return qint64(std::nearbyintl(static_cast<long double>(FractionPart(t)) * TenthsPerDay));
+    const long double product = static_cast<long double>(FractionPart(t)) * TenthsPerDay;
+#if LDBL_MANT_DIG == 64
+    // Every stored value passes here: round ties-to-even by adding and taking away 2^63 (the unit
+    // in the last place of that sum is 1), the same result as nearbyintl at a fraction of its cost.
+    if (product >= 0) {
+        constexpr long double shift = 9223372036854775808.0L;
+        return static_cast<qint64>((product + shift) - shift);
+    }
+#endif
+    return qint64(std::nearbyintl(product));
 }
 
 // ---- Calendar parts and lengths

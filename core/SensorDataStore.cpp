@@ -126,24 +126,9 @@ std::int32_t ReadInt32LE(const unsigned char* p)
     return Get<std::int32_t>(p, 0);
 }
 
-std::int64_t TenthIndexFast(double t)
-{
-#if LDBL_MANT_DIG == 64
-    // The fraction times 864000 in extended precision, rounded ties-to-even by adding and taking
-    // away 2^63 (the unit in the last place of that sum is 1): the same result as TenthIndex,
-    // at a fraction of the cost of nearbyintl on the writer's path of every value.
-    const long double product = static_cast<long double>(t - std::trunc(t)) * TenthsPerDay;
-    if (product >= 0) {
-        constexpr long double shift = 9223372036854775808.0L;
-        return static_cast<std::int64_t>((product + shift) - shift);
-    }
-#endif
-    return TenthIndex(t);
-}
-
 void StorageDayAndTime(double stamp, double& day, std::int32_t& time)
 {
-    const qint64 tenth = TenthIndexFast(stamp);
+    const qint64 tenth = TenthIndex(stamp);
     day = DayNumber(stamp);
     if (tenth == 0) {
         day -= 1;

@@ -2,6 +2,7 @@
 #include "core/ProgramOptions.h"
 
 #include <QDate>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace {
@@ -325,4 +326,22 @@ TEST_F(DateHelpersTest, StrictIntegerReading)
     EXPECT_EQ(v, -7);
     for (const char* bad : {"", " ", "4 2", "42 ", "x1", "+", "99999999999"})
         EXPECT_FALSE(TryStrToInt(bad, v)) << bad;
+}
+
+// The grid index takes a fast rounding path; it must agree with plain ties-to-even rounding of the
+// extended-precision product everywhere, ties included.
+TEST(DateHelpers, TenthIndexRoundsTiesToEvenInExtendedPrecision)
+{
+    const auto reference = [](double t) {
+        return qint64(std::nearbyintl(static_cast<long double>(t - std::trunc(t)) * 864000));
+    };
+    for (long i = 0; i < 500000; ++i) {
+        const double t = 40000 + i * 0.0000493827156 + (i % 7) * 1e-7;
+        ASSERT_EQ(TenthIndex(t), reference(t)) << i;
+    }
+    for (int tenth = 0; tenth <= 864000; ++tenth) {
+        const double t = 45000 + tenth / 864000.0;
+        ASSERT_EQ(TenthIndex(t), reference(t)) << tenth;
+        ASSERT_EQ(TenthIndex(t + 0.5 / 864000), reference(t + 0.5 / 864000)) << tenth;
+    }
 }

@@ -99,19 +99,6 @@ TEST(Real48, FastRoundingAgreesWithTheEncoder)
         }
 }
 
-TEST(SensorStoreFormat, FastTenthIndexAgreesWithTheCalendarHelper)
-{
-    for (long i = 0; i < 500000; ++i) {
-        const double t = 40000 + i * 0.0000493827156 + (i % 7) * 1e-7;
-        ASSERT_EQ(TenthIndexFast(t), TenthIndex(t)) << i;
-    }
-    for (int tenth = 0; tenth <= 864000; ++tenth) {
-        const double t = 45000 + tenth / 864000.0;
-        ASSERT_EQ(TenthIndexFast(t), TenthIndex(t)) << tenth;
-        ASSERT_EQ(TenthIndexFast(t + 0.5 / 864000), TenthIndex(t + 0.5 / 864000)) << tenth; // ties
-    }
-}
-
 TEST(SensorStoreFormat, HeaderAndRecordBytesFollowTheLayout)
 {
     TDayBlockHeader h;
