@@ -54,22 +54,12 @@ QString GetStationDir(int workspace, const QString& station)
 
 QString NormalizeDecimalSeparator(const QString& text)
 {
-    return NormalizeDecimalSeparator(text, FormatSettings().DecimalSeparator);
+    return LocalizeDecimalSeparator(text);
 }
 
 QString NormalizeDecimalSeparator(const QString& text, QChar decimalSeparator)
 {
-    QString result = text;
-    if (decimalSeparator == '.') {
-        const int p = result.indexOf(',');
-        if (p >= 0)
-            result[p] = '.';
-    } else if (decimalSeparator == ',') {
-        const int p = result.indexOf('.');
-        if (p >= 0)
-            result[p] = ',';
-    }
-    return result;
+    return LocalizeDecimalSeparator(text, decimalSeparator);
 }
 
 QString ReplaceAll(const QString& text, const QString& search, const QString& replacement)

@@ -192,7 +192,11 @@ void AppendBackslash(QString& path)
 
 QString LocalizeDecimalSeparator(const QString& text)
 {
-    QChar separator = FormatSettings().DecimalSeparator;
+    return LocalizeDecimalSeparator(text, FormatSettings().DecimalSeparator);
+}
+
+QString LocalizeDecimalSeparator(const QString& text, QChar separator)
+{
     QString result = text;
     if (separator == u'.' || separator == u',') {
         QChar other = separator == u'.' ? u',' : u'.';

@@ -49,6 +49,7 @@ void AppendBackslash(QString& path);
 
 // The first "," becomes "." when the system's decimal separator is "." (and the reverse for ",").
 QString LocalizeDecimalSeparator(const QString& text);
+QString LocalizeDecimalSeparator(const QString& text, QChar separator);
 // The number in the system's convention; raises EConvertError for a text that is not a number.
 double StrToFloatLocal(const QString& text);
 // Keeps only "0-9Ee+-.,", then StrToFloatLocal; defaultValue when that fails.
