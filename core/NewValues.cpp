@@ -13,6 +13,7 @@
 #include "platform/table/Table.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QThread>
 #include <algorithm>
 
@@ -181,7 +182,7 @@ void ProcessNewValueHere(int workspace, const QString& station, const QString& s
     }
     TTreeNode* node = FindSensorNode(*tree, workspace, stationNumber, sensorNumber);
     if (!node && ValidWorkspace(workspace) && WorkspaceInTree[size_t(workspace)] &&
-        !WorkspaceLoaded[size_t(workspace)]) {
+        !WorkspaceLoaded[size_t(workspace)] && QFileInfo(WorkspacePaths[size_t(workspace)]).isDir()) {
         // The workspace is loaded on demand: load it now so the value's alarm levels are checked.
         if (TTreeNode* workspaceNode = FindWorkspaceNode(*tree, workspace)) {
             LoadWorkspaceContent(tree, workspace, workspaceNode);

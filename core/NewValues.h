@@ -21,7 +21,8 @@ struct TSsParameter;
 // The one road of a new value. Station and sensor may come without leading zeros. quiet
 // suppresses the alarm-list entries, the alarm-level browser refresh and the map refresh. Runs in
 // the user-interface thread: called from another thread it hands the call over and waits until
-// it has run (so values of one sensor are processed in the order read). A value for a workspace
+// it has run (so values of one sensor are processed in the order read); that thread must then
+// be free to run its event loop, and the caller must not hold AlarmListLock. A value for a workspace
 // whose content is not loaded yet loads it first; a value for an unknown workspace, station or
 // sensor is dropped with a line in the program log. Never raises.
 void ProcessNewValue(int workspace, const QString& station, const QString& sensor, float value, double time,
