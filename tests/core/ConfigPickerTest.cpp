@@ -1,0 +1,144 @@
+#include "core/ConfigPicker.h"
+
+#include "core/WorkspaceRows.h"
+#include "core/WorkspaceTables.h"
+#include "platform/table/Table.h"
+#include "tests/core/WorkspaceFixture.h"
+#include "tests/support/TestSupport.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int W = TWorkspaceFixture::Workspace;
+
+class ConfigPicker : public ::testing::Test {
+protected:
+    TWorkspaceFixture ws;
+
+    void AddRow(const QString& table, const QString& name, const QString& index)
+    {
+        auto t = OpenWorkspaceTable(ws.WorkspaceFolder(), table, W);
+        ASSERT_TRUE(t);
+        t->Append();
+        t->FieldByName("NAME").SetAsString(name);
+        if (!index.isNull()) {
+            t->FieldByName("INDEX").SetAsString(index);
+        }
+        t->Post();
+    }
+    QStringList Names(const QString& table)
+    {
+        TObjectItemList list;
+        FillConfigNameList(W, list, table);
+        QStringList names;
+        for (const auto& item : list) {
+            names << item.Text;
+        }
+        return names;
+    }
+    bool TableExists(const QString& name)
+    {
+        TTable t;
+        t.DatabaseName = ws.WorkspaceFolder();
+        t.TableName = name;
+        return t.Exists();
+    }
+};
+
+} // namespace
+
+TEST_F(ConfigPicker, KindsNameTheirTablesCaptionsAndPerConfigurationTables)
+{
+    ASSERT_NE(FindConfigKind(0), nullptr);
+    EXPECT_EQ(FindConfigKind(0)->TableName, "MULTICFG");
+    EXPECT_EQ(FindConfigKind(0)->CaptionId, 86);
+    EXPECT_FALSE(FindConfigKind(0)->HasIndex());
+    EXPECT_EQ(FindConfigKind(1)->TablePrefixes, (QStringList{"CSL_", "CLL_"}));
+    EXPECT_EQ(FindConfigKind(2)->TablePrefixes, QStringList{"EXPO"});
+    EXPECT_EQ(FindConfigKind(3)->TableName, "SCR_CFG");
+    EXPECT_EQ(FindConfigKind(3)->CaptionId, 910);
+    EXPECT_EQ(FindConfigKind(4), nullptr);
+    EXPECT_EQ(FindConfigKind(-1), nullptr);
+
+    for (const char* text : {"000", "007", "999"}) {
+        EXPECT_TRUE(IsConfigIndex(text)) << text;
+    }
+    for (const char* text : {"", "07", "0007", "1a2", "../", " 07", "٠٠٧"}) {
+        EXPECT_FALSE(IsConfigIndex(QString::fromUtf8(text))) << text;
+    }
+}
+
+TEST_F(ConfigPicker, RemovingAContourConfigurationDeletesItsRowAndTables)
+{
+    AddRow("CONTOURCFG", "Hochwasser", "007");
+    AddRow("CONTOURCFG", "Niedrigwasser", "008");
+    for (const QString index : {"007", "008"}) {
+        CreateContourSensorTable(ws.WorkspaceFolder(), index);
+        CreateContourLevelTable(ws.WorkspaceFolder(), index);
+    }
+
+    EXPECT_TRUE(RemoveConfiguration(W, *FindConfigKind(ContourConfigs), "HOCHWASSER"));
+    EXPECT_EQ(Names("CONTOURCFG"), QStringList{"Niedrigwasser"});
+    EXPECT_FALSE(TableExists("CSL_007"));
+    EXPECT_FALSE(TableExists("CLL_007"));
+    EXPECT_TRUE(TableExists("CSL_008"));
+    EXPECT_TRUE(TableExists("CLL_008"));
+}
+
+TEST_F(ConfigPicker, DeletesTablesOnlyOfACheckedIndex)
+{
+    CreateAutoExportTable(ws.WorkspaceFolder());
+    AddRow("AUTOEXPO", "Kurz", "07");
+    AddRow("AUTOEXPO", "Leer", "");
+    CreateAutoExportSetTable(ws.WorkspaceFolder(), "07");
+    CreateAutoExportSetTable(ws.WorkspaceFolder(), "");
+    const TConfigKind& kind = *FindConfigKind(AutoExportConfigs);
+
+    EXPECT_TRUE(RemoveConfiguration(W, kind, "Kurz"));
+    EXPECT_TRUE(RemoveConfiguration(W, kind, "Leer"));
+    EXPECT_TRUE(RemoveConfiguration(W, kind, "Gibt es nicht"));
+    EXPECT_EQ(Names("AUTOEXPO"), QStringList{});
+    EXPECT_TRUE(TableExists("EXPO07"));
+    EXPECT_TRUE(TableExists("EXPO"));
+}
+
+TEST_F(ConfigPicker, MultigraphsHaveNoTablesAndAMissingTableChangesNothing)
+{
+    AddRow("MULTICFG", "Pegel Nord", QString());
+    EXPECT_TRUE(RemoveConfiguration(W, *FindConfigKind(MultiGraphConfigs), "pegel nord"));
+    EXPECT_EQ(Names("MULTICFG"), QStringList{});
+
+    TMessageCapture messages;
+    EXPECT_FALSE(RemoveConfiguration(W, *FindConfigKind(ScriptRunConfigs), "x"));
+    ASSERT_EQ(messages.Messages().size(), 1);
+    EXPECT_TRUE(messages.Messages()[0].contains("SCR_CFG"));
+}
+
+TEST_F(ConfigPicker, FirstFreeIndexIsTheLowestUnused)
+{
+    EXPECT_EQ(FirstFreeConfigIndex(W, "SCR_CFG"), "000"); // table not there yet
+    CreateScriptConfigTable(ws.WorkspaceFolder());
+    EXPECT_EQ(FirstFreeConfigIndex(W, "SCR_CFG"), "000");
+    AddRow("SCR_CFG", "a", "000");
+    AddRow("SCR_CFG", "b", "001");
+    AddRow("SCR_CFG", "c", "003");
+    EXPECT_EQ(FirstFreeConfigIndex(W, "SCR_CFG"), "002");
+    AddRow("SCR_CFG", "d", "002");
+    EXPECT_EQ(FirstFreeConfigIndex(W, "SCR_CFG"), "004");
+    ASSERT_TRUE(RemoveConfiguration(W, *FindConfigKind(ScriptRunConfigs), "b"));
+    EXPECT_EQ(FirstFreeConfigIndex(W, "SCR_CFG"), "001");
+
+    auto t = OpenWorkspaceTable(ws.WorkspaceFolder(), "SCR_CFG", W);
+    t->StartTransaction();
+    for (int i = 0; i <= 999; ++i) {
+        t->Append();
+        t->FieldByName("NAME").SetAsString(QString::number(i));
+        t->FieldByName("INDEX").SetAsString(QStringLiteral("%1").arg(i, 3, 10, QLatin1Char('0')));
+        t->Post();
+    }
+    t->Commit();
+    t.reset();
+    EXPECT_EQ(FirstFreeConfigIndex(W, "SCR_CFG"), "");
+}
