@@ -1,7 +1,10 @@
+#include "core/BlzPicture.h"
 #include "core/LangTexts.h"
 #include "core/MessageService.h"
 #include "core/ProgramFolder.h"
 #include "core/ProgramOptions.h"
+#include "core/ui/DateTimeDialog.h"
+#include "core/ui/MultiConfigForm.h"
 #include "core/ui/TimerMessageForm.h"
 #include "shell/ProgramSettings.h"
 #include "shell/Startup.h"
@@ -55,6 +58,7 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vantor3"));
     QApplication::setApplicationDisplayName(QStringLiteral("VANTOR 3"));
+    RegisterBlzPictureFormat();
 
     TSingleInstanceGuard instance;
     if (!instance.TryAcquire()) {
@@ -78,9 +82,16 @@ int main(int argc, char* argv[])
 
     RunMainBlock();
     auto* mainWindow = new TVantor3Form;
+    // Shared windows that live for the whole run.
+    DateTimeDialog = new TDateTimeDialog;
+    MultiConfigForm = new TMultiConfigForm;
     mainWindow->SetSplash(splash);
     mainWindow->show();
     const int result = QApplication::exec();
+    delete MultiConfigForm;
+    MultiConfigForm = nullptr;
+    delete DateTimeDialog;
+    DateTimeDialog = nullptr;
     delete mainWindow;
     delete splash;
     return result;

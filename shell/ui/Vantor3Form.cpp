@@ -29,7 +29,7 @@ namespace {
 
 constexpr int LeaveProgramText = 160;
 constexpr int DesignedAlarmListHeight = 60;
-const QString Caption = QStringLiteral("VANTOR 3");
+const QString ProgramCaption = QStringLiteral("VANTOR 3");
 
 // What loading the workspaces shows in the main window.
 class TWorkspaceLoadView : public IWorkspaceLoadView {
@@ -55,7 +55,8 @@ TVantor3Form::TVantor3Form(QWidget* parent) : QMainWindow(parent)
 {
     Vantor3Form = this;
     setObjectName(QStringLiteral("Vantor3Form"));
-    setWindowTitle(Caption);
+    SetMainCaption(ProgramCaption);
+    TService<IMainWindowCaption>::Register(this);
     resize(1024, 700);
 
     stationTree = std::make_unique<TStationTree>();
@@ -99,7 +100,7 @@ TVantor3Form::TVantor3Form(QWidget* parent) : QMainWindow(parent)
     TService<IWorkspaceLoadView>::Register(LoadView);
 
     ConfirmClose = [this] {
-        return QMessageBox::question(this, Caption, LangText(LeaveProgramText), QMessageBox::Ok | QMessageBox::Cancel,
+        return QMessageBox::question(this, caption, LangText(LeaveProgramText), QMessageBox::Ok | QMessageBox::Cancel,
                                      QMessageBox::Ok) == QMessageBox::Ok;
     };
 
@@ -131,6 +132,7 @@ TVantor3Form::~TVantor3Form()
     delete LoadView;
     LoadView = nullptr;
     TService<IAlarmListService>::Register(nullptr);
+    TService<IMainWindowCaption>::Register(nullptr);
     delete alarmListBox;  // the view refers to the list; it goes first
     alarmListBox = nullptr;
     heartbeat.reset();
@@ -143,8 +145,14 @@ TVantor3Form::~TVantor3Form()
 void TVantor3Form::ApplyLanguage()
 {
     TranslateComponents(this);
-    setWindowTitle(Caption);
+    setWindowTitle(caption);
     alarmListBox->ApplyLanguage();
+}
+
+void TVantor3Form::SetMainCaption(const QString& text)
+{
+    caption = text;
+    setWindowTitle(caption);
 }
 
 int TVantor3Form::AlarmListHeight() const

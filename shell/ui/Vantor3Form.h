@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/MapLayers.h"
 #include "core/ui/FormTranslation.h"
 
 #include <QMainWindow>
@@ -20,13 +21,15 @@ class TStationTree;
 // the map, a status bar at the bottom. Creating it loads the settings; showing it the first time
 // finishes the start (workspace list, tables, services, heartbeat); closing it asks first and
 // its destruction shuts the program's services down.
-class TVantor3Form : public QMainWindow, public TTranslatableForm {
+class TVantor3Form : public QMainWindow, public TTranslatableForm, public IMainWindowCaption {
     Q_OBJECT
 public:
     explicit TVantor3Form(QWidget* parent = nullptr);
     ~TVantor3Form() override;
 
     void ApplyLanguage() override;
+    // The caption follows the map name once the map is loaded.
+    void SetMainCaption(const QString& caption) override;
 
     // The splash window, released when the start is finished.
     void SetSplash(QWidget* splash) { this->splash = splash; }
@@ -58,6 +61,7 @@ private:
     QWidget* treePanel = nullptr;
     QWidget* mapPanel = nullptr;
     QPointer<QWidget> splash;
+    QString caption;
     bool shown = false;
     bool startSucceeded = true;
 };
