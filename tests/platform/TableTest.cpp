@@ -757,7 +757,8 @@ TEST_F(TableTest, TwoThreadsAppendWithoutLoss)
             try {
                 t.Open();
             } catch (const EDatabaseError& e) {  // the other thread is committing
-                if (e.Kind() != EDatabaseError::TKind::Locked || attempt > 50) {
+                if (e.Kind() != EDatabaseError::TKind::Locked || attempt > 1000) {
+                    ADD_FAILURE() << "open: " << e.what();
                     ++failures;
                     return;
                 }
@@ -774,6 +775,7 @@ TEST_F(TableTest, TwoThreadsAppendWithoutLoss)
                     break;
                 } catch (const EDatabaseError& e) {
                     if (e.Kind() != EDatabaseError::TKind::Locked || attempt > 50) {
+                        ADD_FAILURE() << "post: " << e.what();
                         ++failures;
                         t.Cancel();
                         break;
