@@ -116,6 +116,22 @@ void FillSensorFromSummary(TSensor& sensor, TTable& summary)
     }
 }
 
+// A summary this load created but cannot fill is removed again, so that the next load builds it
+// from the station folders instead of reading it empty. A summary someone holds open stays.
+void DropUnfilledSummary(const QString& folder)
+{
+    TTable table;
+    table.DatabaseName = folder;
+    table.TableName = QStringLiteral("QUICKCFG3");
+    if (!table.Exists())
+        return;
+    try {
+        table.DeleteTable();
+    } catch (const std::exception& error) {
+        LogProgramLine(QStringLiteral("Unfilled QUICKCFG3 of %1 not removed: %2").arg(folder, error.what()));
+    }
+}
+
 TTreeNode* InsertSensorNode(TStationTree& tree, TTreeNode* stationNode, std::shared_ptr<TSensor> sensor)
 {
     TTreeNode* node = InsertNodeSorted(tree, stationNode, sensor->Name, TreeSortedByName(), sensor->Number);
@@ -249,13 +265,21 @@ void LoadWorkspaceContent(TStationTree* tree, int workspace, TTreeNode* node)
     auto regions = OpenWorkspaceTable(folder, QStringLiteral("GB_DATEI"), workspace, TOpenMode::ReadOnly);
     auto summary = OpenWorkspaceTable(folder, QStringLiteral("QUICKCFG3"), workspace,
                                       mode == smReadSummary ? TOpenMode::ReadOnly : TOpenMode::Exclusive);
+    const bool createdSummary = mode == smFillSummary;
     if (!summary) {
         regions.reset();
         mode = smStationFolders;
+        if (createdSummary)
+            DropUnfilledSummary(folder);
     }
     auto stations = OpenWorkspaceTable(folder, QStringLiteral("MS_DATEI"), workspace, TOpenMode::ReadOnly);
-    if (!stations)
+    if (!stations) {
+        if (summary && createdSummary) {
+            summary.reset();
+            DropUnfilledSummary(folder);
+        }
         return;
+    }
 
     auto allRegion = std::make_shared<TGebiet>();
     allRegion->Name = regions ? LangText(615) : QStringLiteral("__");

@@ -353,3 +353,24 @@ TEST_F(WorkspaceLoaderTest, StationInventory)
     EXPECT_EQ(QString::fromUtf8(in.readAll()).count("\r\n"), 12);
     SetFormatSettings(saved);
 }
+
+TEST_F(WorkspaceLoaderTest, AFirstLoadThatCannotReadTheStationsLeavesNoEmptySummary)
+{
+    // Without MS_DATEI the first load ends early; the summary it began must not stand in for
+    // the station folders at the next load.
+    const QString stations = ws.WorkspaceFolder() + "MS_DATEI.DB";
+    ASSERT_TRUE(QFile::rename(stations, stations + ".away"));
+    TMessageCapture messages;
+    LoadAll();
+    EXPECT_FALSE(WorkspaceLoaded[1]);
+    FreeAllWorkspaces(tree);
+    ASSERT_TRUE(QFile::rename(stations + ".away", stations));
+    LoadAll();
+    EXPECT_TRUE(WorkspaceLoaded[1]);
+    EXPECT_EQ(ChildTexts(FindStationNode(tree, 1, "0000000001")), QStringList({"Pegel / 0001", "Temperatur / 0002"}));
+    // The second load built the summary.
+    FreeAllWorkspaces(tree);
+    RenameSensorInStationFolder("0000000001", "0001", "Umbenannt");
+    LoadAll();
+    EXPECT_EQ(ChildTexts(FindStationNode(tree, 1, "0000000001")), QStringList({"Pegel / 0001", "Temperatur / 0002"}));
+}
