@@ -206,6 +206,13 @@ bool LoadWorkspaces(TStationTree* tree, std::unique_ptr<TTable> workspaceList, i
         const int number = table->FieldByName("WS_NR").AsInteger();
         if (number < 1 || number > MaxWorkspaces)
             continue;
+        // The tree holds one node per workspace number: a second row of a number is left out.
+        if (WorkspaceInTree[number]) {
+            LogProgramLine(QStringLiteral("WS_DATEI: workspace %1 listed twice; the row for %2 is skipped")
+                               .arg(number)
+                               .arg(table->FieldByName("WS_PATH").AsString()));
+            continue;
+        }
         WorkspaceNames[number] = table->FieldByName("WS_NAME").AsString();
         WorkspacePaths[number] = WithSlash(table->FieldByName("WS_PATH").AsString());
         AddWorkspaceNode(tree, number);

@@ -196,9 +196,12 @@ TEST_F(WorkspaceLoaderTest, OnDemandCreatesOnlyTheWorkspaceNode)
 TEST_F(WorkspaceLoaderTest, SingleWorkspaceAndRowsOutsideTheRange)
 {
     AddWorkspaceRow(150, "Zu gross", "/nowhere/");
+    AddWorkspaceRow(1, "Doppelt", "/elsewhere/");  // a second row of a number: the first one counts
     ProgramOptions.Load_Cfg_On_Demand = true;
     LoadAll();
     EXPECT_EQ(tree.TopCount(), 1);
+    EXPECT_EQ(WorkspaceNames[1], "Testnetz");
+    EXPECT_EQ(WorkspacePaths[1], ws.WorkspaceFolder());
 
     FreeAllWorkspaces(tree);
     EXPECT_TRUE(LoadWorkspaces(&tree, nullptr, 1));
