@@ -521,6 +521,19 @@ TTreeNode* AllStationsNode(const TStationTree& tree, int workspace)
     return ChildWithKey(WorkspaceNodeByText(tree, workspace), QLatin1String(AllStationsRegionNumber), false);
 }
 
+// Every station node numbered station (exact text), regions and stations in tree order.
+std::vector<TTreeNode*> StationNodesNumbered(const TTreeNode* wsNode, const QString& station)
+{
+    std::vector<TTreeNode*> result;
+    for (int r = 0; wsNode && r < wsNode->Count(); r++) {
+        const TTreeNode* region = wsNode->Item(r);
+        for (int s = 0; s < region->Count(); s++)
+            if (KeyOf(region->Item(s), false) == station)
+                result.push_back(region->Item(s));
+    }
+    return result;
+}
+
 QString PadLeft(const QString& text, int width)
 {
     return text.rightJustified(width, QLatin1Char('0'));
@@ -529,16 +542,8 @@ QString PadLeft(const QString& text, int width)
 
 TTreeNode* FindStationNode(const TStationTree& tree, int workspace, const QString& station)
 {
-    TTreeNode* wsNode = WorkspaceNodeByText(tree, workspace);
-    if (!wsNode)
-        return nullptr;
-    for (int r = 0; r < wsNode->Count(); r++) {
-        TTreeNode* region = wsNode->Item(r);
-        for (int s = 0; s < region->Count(); s++)
-            if (KeyOf(region->Item(s), false) == station)
-                return region->Item(s);
-    }
-    return nullptr;
+    const std::vector<TTreeNode*> nodes = StationNodesNumbered(WorkspaceNodeByText(tree, workspace), station);
+    return nodes.empty() ? nullptr : nodes.front();
 }
 
 TTreeNode* FindSensorNode(const TStationTree& tree, int workspace, const QString& station, const QString& sensor)
@@ -750,21 +755,12 @@ void AddSensorToStationNodes(TStationTree& tree, int workspace, const QString& s
 {
     if (!Loaded(workspace) || !sensor)
         return;
-    TTreeNode* wsNode = WorkspaceNodeByText(tree, workspace);
-    if (!wsNode)
-        return;
     const QString text = BuildNodeText(sensor->Name, sensor->Number, TreeSortedByName());
-    for (int r = 0; r < wsNode->Count(); r++) {
-        TTreeNode* region = wsNode->Item(r);
-        for (int s = 0; s < region->Count(); s++) {
-            TTreeNode* stationNode = region->Item(s);
-            if (KeyOf(stationNode, false) != station)
-                continue;
-            TTreeNode* node = tree.AddChild(stationNode, text);
-            node->SetData(sensor);
-            node->SetImagesByLevel();
-            tree.SortChildren(stationNode, CurrentCompare(), false);
-        }
+    for (TTreeNode* stationNode : StationNodesNumbered(WorkspaceNodeByText(tree, workspace), station)) {
+        TTreeNode* node = tree.AddChild(stationNode, text);
+        node->SetData(sensor);
+        node->SetImagesByLevel();
+        tree.SortChildren(stationNode, CurrentCompare(), false);
     }
 }
 
@@ -805,18 +801,10 @@ void RemoveSensorNodes(TTreeNode* sensorNode)
     const std::shared_ptr<TNamedObject> sensor = sensorNode->Data();
     const QString station = KeyOf(sensorNode->Parent(), false);
     TStationTree* tree = sensorNode->Tree();
-    TTreeNode* wsNode = WorkspaceNodeOf(sensorNode);
-    for (int r = 0; r < wsNode->Count(); r++) {
-        TTreeNode* region = wsNode->Item(r);
-        for (int s = 0; s < region->Count(); s++) {
-            TTreeNode* stationNode = region->Item(s);
-            if (KeyOf(stationNode, false) != station)
-                continue;
-            for (int i = stationNode->Count() - 1; i >= 0; i--)
-                if (stationNode->Item(i)->Data() == sensor)
-                    tree->Delete(stationNode->Item(i));
-        }
-    }
+    for (TTreeNode* stationNode : StationNodesNumbered(WorkspaceNodeOf(sensorNode), station))
+        for (int i = stationNode->Count() - 1; i >= 0; i--)
+            if (stationNode->Item(i)->Data() == sensor)
+                tree->Delete(stationNode->Item(i));
 }
 
 void RemoveStationNodes(TTreeNode* stationNode)
