@@ -140,6 +140,14 @@ TEST_F(MultiConfigFormTest, ListsTheKindSortedUnderItsTranslatedCaption)
     form.ApplyLanguage();
     EXPECT_EQ(form.windowTitle(), "Mehrfachgrafik");
     EXPECT_EQ(form.findChild<QPushButton*>("RemoveButton")->text(), "Entfernen");
+
+    const std::pair<int, const char*> germanCaptions[] = {{ContourConfigs, "Konturkonfiguration"},
+                                                          {AutoExportConfigs, "Exportkonfiguration"},
+                                                          {ScriptRunConfigs, "Script Konfiguration"}};
+    for (const auto& [kind, caption] : germanCaptions) {
+        form.ShowConfigs(W, kind);
+        EXPECT_EQ(form.windowTitle(), caption);
+    }
 }
 
 TEST_F(MultiConfigFormTest, OkOpensTheSelectedConfigurationOfEachKindAndHides)
