@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QRegularExpression>
 #include <QTime>
 #include <algorithm>
 #include <cfloat>
@@ -133,6 +134,22 @@ TFormatSettings SystemFormatSettings()
     QString decimal = settings.Locale.decimalPoint();
     settings.DecimalSeparator = decimal.isEmpty() ? QChar(u'.') : decimal.at(0);
     return settings;
+}
+
+QString LongTimeFormatWithoutZone(const QLocale& locale)
+{
+    const QString format = locale.timeFormat(QLocale::LongFormat);
+    QString result;
+    bool quoted = false;
+    for (QChar c : format) {
+        if (c == u'\'')
+            quoted = !quoted;
+        if (!quoted && c == u't')
+            continue;
+        result += c;
+    }
+    result.remove(QRegularExpression(QStringLiteral("\\(\\s*\\)")));
+    return result.simplified();
 }
 
 const TFormatSettings& FormatSettings()

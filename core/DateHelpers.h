@@ -37,6 +37,9 @@ struct TFormatSettings {
 
 // The settings read from QLocale::system().
 TFormatSettings SystemFormatSettings();
+// The locale's long time format without its time zone ("t", with blanks or brackets around it):
+// the times of this system are wall-clock times that carry no zone.
+QString LongTimeFormatWithoutZone(const QLocale& locale);
 // The settings in use: the system's unless replaced.
 const TFormatSettings& FormatSettings();
 // Replaces the settings in use and returns the previous ones. Only the user-interface thread

@@ -6,8 +6,8 @@
 #include "core/ProgramOptions.h"
 #include "platform/table/Table.h"
 
-#include <QLocale>
-#include <QRegularExpression>
+#include <QDate>
+#include <QTime>
 #include <QThread>
 #include <memory>
 
@@ -109,12 +109,11 @@ QString AlarmTimeText(double time)
 {
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, msec = 0;
     DecodeDateTime(time, year, month, day, hour, minute, second, msec);
-    const QDateTime moment(QDate(year, month, day), QTime(hour, minute, second));
-    const QLocale system = QLocale::system();
-    // The long time format without its time zone ("t"): alarms are shown in local time.
-    QString timeFormat = system.timeFormat(QLocale::LongFormat);
-    timeFormat.remove(QRegularExpression(QStringLiteral("\\s*t+")));
-    return system.toString(moment, system.dateFormat(QLocale::ShortFormat) + QLatin1Char(' ') + timeFormat.trimmed());
+    // Date and time are formatted apart, as the wall-clock time they are: a date-time of the
+    // local zone would be invalid (and show nothing) in the hour skipped when summer time begins.
+    const TFormatSettings& settings = FormatSettings();
+    return settings.Locale.toString(QDate(year, month, day), settings.ShortDateFormat) + QLatin1Char(' ') +
+           settings.Locale.toString(QTime(hour, minute, second), LongTimeFormatWithoutZone(settings.Locale));
 }
 
 TAlarmList::TAlarmList(const QString& folder, QObject* parent) : QObject(parent), folder(folder) {}

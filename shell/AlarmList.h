@@ -50,7 +50,8 @@ QString AlarmMailBody(const TAlarmListEntry& entry, bool useNames, const TAlarmN
 int AlarmListHeightAfterEntry(int currentHeight, int itemCount);
 int AlarmListHeightAfterLoad(int currentHeight, int itemCount);
 
-// The entry's time as the list shows it: the system's short date and long time format.
+// The entry's time as the list shows it: the system's short date and long time format (the
+// latter without a time zone).
 QString AlarmTimeText(double time);
 
 class TAlarmList : public QObject, public IAlarmListService {

@@ -1,5 +1,6 @@
 #include "shell/ProgramSettings.h"
 
+#include "core/DateHelpers.h"
 #include "core/LangTexts.h"
 #include "core/MessageService.h"
 #include "core/ProgramFolder.h"
@@ -378,7 +379,7 @@ void ReadExportTextFormats(bool keyOpened, TOptions& options)
 {
     const QLocale system = QLocale::system();
     const QString shortDate = system.dateFormat(QLocale::ShortFormat);
-    const QString longTime = system.timeFormat(QLocale::LongFormat);
+    const QString longTime = LongTimeFormatWithoutZone(system);
     if (!keyOpened) {
         options.Date_String = shortDate;
         options.Time_String = longTime;

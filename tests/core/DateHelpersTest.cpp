@@ -345,3 +345,11 @@ TEST(DateHelpers, TenthIndexRoundsTiesToEvenInExtendedPrecision)
         ASSERT_EQ(TenthIndex(t + 0.5 / 864000), reference(t + 0.5 / 864000)) << tenth;
     }
 }
+
+TEST(DateHelpers, LongTimeFormatWithoutZone)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"C", "HH:mm:ss"}, {"de_DE", "HH:mm:ss"}, {"en_US", "h:mm:ss AP"}, {"es_ES", "H:mm:ss"}};
+    for (const auto& [locale, format] : cases)
+        EXPECT_EQ(LongTimeFormatWithoutZone(QLocale(QLatin1String(locale))), QLatin1String(format)) << locale;
+}

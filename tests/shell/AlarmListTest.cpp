@@ -7,8 +7,10 @@
 #include "shell/AlarmList.h"
 
 #include <QCoreApplication>
+#include <QLocale>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <ctime>
 #include <thread>
 
 namespace {
@@ -193,4 +195,27 @@ TEST(AlarmListHeight, CollapsedListGrowsAndSizedListStays)
         EXPECT_EQ(std::make_pair(AlarmListHeightAfterEntry(c.height, c.items), AlarmListHeightAfterLoad(c.height, c.items)),
                   std::make_pair(c.afterEntry, c.afterLoad))
             << c.height << " " << c.items;
+}
+
+TEST(AlarmTimeText, WallClockTimeInTheLocaleFormatEvenWhenTheLocalZoneSkipsIt)
+{
+    // 31 March 2024 02:30 does not exist in Central European local time; loggers on standard
+    // time still record it.
+    const QByteArray previousZone = qgetenv("TZ");
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    TFormatSettings settings = SystemFormatSettings();
+    settings.Locale = QLocale(QStringLiteral("es_ES"));  // long time format "H:mm:ss (t)"
+    settings.ShortDateFormat = settings.Locale.dateFormat(QLocale::ShortFormat);
+    const TFormatSettings previous = SetFormatSettings(settings);
+    const QString gap = AlarmTimeText(EncodeDate(2024, 3, 31) + EncodeTime(2, 30, 15));
+    const QString winter = AlarmTimeText(EncodeDate(2024, 1, 5) + EncodeTime(14, 5, 9));
+    SetFormatSettings(previous);
+    if (previousZone.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", previousZone);
+    tzset();
+    EXPECT_EQ(gap, QStringLiteral("31/3/24 2:30:15"));
+    EXPECT_EQ(winter, QStringLiteral("5/1/24 14:05:09"));
 }

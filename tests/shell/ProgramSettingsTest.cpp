@@ -1,3 +1,4 @@
+#include "core/DateHelpers.h"
 #include "core/LangTexts.h"
 #include "core/ProgramFolder.h"
 #include "core/ProgramOptions.h"
@@ -48,7 +49,7 @@ TProgramOptions ExpectedDefaults()
 {
     TProgramOptions expected;
     expected.Date_String = QLocale::system().dateFormat(QLocale::ShortFormat);
-    expected.Time_String = QLocale::system().timeFormat(QLocale::LongFormat);
+    expected.Time_String = LongTimeFormatWithoutZone(QLocale::system());
     return expected;
 }
 
@@ -203,7 +204,7 @@ TEST_F(ProgramSettingsTest, StoredValuesReadByTheRules)
          [&](TRegistry& u, TRegistry&) { Key(u, S("Export\\Text")).WriteString(S("Date_String"), QString()); },
          [](const TProgramOptions& o) {
              EXPECT_EQ(o.Date_String, QLocale::system().dateFormat(QLocale::ShortFormat).toUpper());
-             EXPECT_EQ(o.Time_String, QLocale::system().timeFormat(QLocale::LongFormat).toUpper());
+             EXPECT_EQ(o.Time_String, LongTimeFormatWithoutZone(QLocale::system()).toUpper());
          }},
         {"mail server named Outlook in mixed case, dial-up unavailable",
          [&](TRegistry&, TRegistry& m) {
