@@ -18,11 +18,9 @@
 #include "shell/ShellState.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QHostInfo>
 #include <QStandardPaths>
-#include <QTextStream>
 
 namespace {
 
@@ -181,13 +179,12 @@ void LoadSondeParamLists()
     const QString file = FindFileCaseInsensitive(ProgramDir(), QStringLiteral("QVParams.txt"));
     if (file.isEmpty())
         return;
-    QFile input(file);
-    if (!input.open(QIODevice::ReadOnly | QIODevice::Text))
-        return;
-    QTextStream stream(&input);
-    stream.setEncoding(QStringConverter::Latin1);  // an exchange file of the sondes, Windows-1252
-    while (!stream.atEnd())
-        SondeParamList << stream.readLine();
+    try {
+        // Units such as "°C" or "‰": the file is UTF-8 or, from an older installation, Windows-1252.
+        SondeParamList = ReadSystemTextLines(LoadFileToString(file));
+    } catch (const std::exception&) {
+        return;  // an unreadable file leaves both lists empty
+    }
     SondeParamKeyList = BuildSondeParamKeyList(SondeParamList);
 }
 

@@ -186,6 +186,25 @@ TEST_F(StartupTest, MainBlockMakesTheProgramFolders)
     EXPECT_EQ(SondeParamKeyList, (QStringList{"TEMP:DEGC=1", "DEP:M=2"}));
 }
 
+TEST_F(StartupTest, SondeParameterFileIsReadAsUtf8OrWindows1252)
+{
+    const std::pair<QByteArray, QStringList> cases[] = {
+        {"1=Temperature;Temp;\xC2\xB0" "C;0;40\r\n2=Salinity;Sal;\xE2\x80\xB0;0;40\r\n",
+         {QStringLiteral("TEMP:\u00B0C=1"), QStringLiteral("SAL:\u2030=2")}},
+        {"1=Temperature;Temp;\xB0" "C;0;40\r\n2=Salinity;Sal;\x89;0;40\r\n",
+         {QStringLiteral("TEMP:\u00B0C=1"), QStringLiteral("SAL:\u2030=2")}},
+    };
+    for (const auto& [bytes, keys] : cases) {
+        QFile params(home.filePath(QStringLiteral("QVParams.txt")));
+        ASSERT_TRUE(params.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        params.write(bytes);
+        params.close();
+        LoadSondeParamLists();
+        EXPECT_EQ(SondeParamList.size(), 2);
+        EXPECT_EQ(SondeParamKeyList, keys) << bytes.toStdString();
+    }
+}
+
 TEST_F(StartupTest, StartCallsTheRegisteredServicesInOrder)
 {
     TServiceLog services;
