@@ -103,8 +103,8 @@ public:
     virtual ~ICommandSocketService() = default;
     virtual bool OpenServer(int port) = 0;  // false when the port cannot be opened
     virtual void CloseServer() = 0;
-    // Opens the client connection of an alive query; the answer arrives later and ends the query
-    // through the heartbeat's AliveAnswered. False when it cannot be opened.
+    // Opens the client connection of an alive query; the answer arrives later, and its handler
+    // ends the query by clearing the heartbeat's AliveQueryStart. False when it cannot be opened.
     virtual bool OpenAliveQuery(const QString& host, int port) = 0;
     virtual bool CloseAliveQuery() = 0;  // false when closing failed
     // Runs "Alive.txt" or "Dead.txt" of the program folder for a peer whose state changed.
