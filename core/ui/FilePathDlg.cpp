@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStorageInfo>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -85,6 +86,11 @@ TFilePathDlg::TFilePathDlg(QWidget* parent) : QDialog(parent)
             &TFilePathDlg::FollowSelection);
     connect(folderList, &QTreeView::clicked, this, &TFilePathDlg::FollowSelection);
     connect(driveBox, &QComboBox::currentIndexChanged, this, &TFilePathDlg::DriveChanged);
+    connect(folders, &QFileSystemModel::directoryLoaded, this, &TFilePathDlg::RevealCurrent);
+    connect(folders, &QAbstractItemModel::layoutChanged, this, &TFilePathDlg::RevealCurrent);
+    connect(folderList, &QTreeView::pressed, this, [this] { revealCurrent = false; });
+    connect(folderList->verticalScrollBar(), &QAbstractSlider::actionTriggered, this,
+            [this] { revealCurrent = false; });
     DriveChanged(driveBox->currentIndex());
 }
 
@@ -132,9 +138,17 @@ void TFilePathDlg::ShowFolder(const QString& folder)
     folders->setRootPath(root);
     folderList->setRootIndex(folders->index(root));
     const QModelIndex target = folders->index(QDir::cleanPath(folder));
+    revealCurrent = target.isValid();
     if (target.isValid()) {
         folderList->setCurrentIndex(target);
         folderList->scrollTo(target);
+    }
+}
+
+void TFilePathDlg::RevealCurrent()
+{
+    if (revealCurrent && folderList->currentIndex().isValid()) {
+        folderList->scrollTo(folderList->currentIndex());
     }
 }
 

@@ -25,8 +25,12 @@ private:
     void DriveChanged(int index);
     void ShowFolder(const QString& folder);
     int DriveIndexOf(const QString& path) const;
+    void RevealCurrent();
 
     QComboBox* driveBox;
     QTreeView* folderList;
     QFileSystemModel* folders;
+    // The folders load and sort in the background, moving the shown folder out of view; it is
+    // scrolled back until the user takes over the list.
+    bool revealCurrent = false;
 };

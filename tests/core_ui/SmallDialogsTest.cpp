@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileSystemModel>
 #include <QKeyEvent>
@@ -125,6 +126,28 @@ TEST(FilePathDlg, FollowsThePresetPathAndTheSelection)
     EXPECT_EQ(dlg.Path, two);
     list->setCurrentIndex(QModelIndex());
     EXPECT_EQ(dlg.Path, "");
+    dlg.close();
+}
+
+TEST(FilePathDlg, PresetFolderStaysInViewWhileTheFoldersLoad)
+{
+    QTemporaryDir dir;
+    for (int i = 0; i < 60; ++i) {
+        ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("f%1").arg(i, 2, 10, QLatin1Char('0'))));
+    }
+    ASSERT_TRUE(QDir(dir.path()).mkpath("f59/deep"));
+    TFilePathDlg dlg;
+    dlg.Path = QDir(dir.path()).filePath("f59/deep");
+    dlg.show();
+    auto* list = Child<QTreeView>(&dlg, "FolderList");
+    // The folders arrive from a background thread and are sorted afterwards.
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 1500) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    ASSERT_TRUE(list->currentIndex().isValid());
+    EXPECT_TRUE(list->viewport()->rect().intersects(list->visualRect(list->currentIndex())));
     dlg.close();
 }
 
