@@ -456,13 +456,20 @@ bool CreateSensorDataStore(const QString& stationFolder, const QString& sensor, 
         DefineDayIndexTable(table);
         table.CreateTable(true);
     }
-    if (!dataExists || !keep) {
+    // An index whose rows point into a lost data file gets no new empty data file: blocks written
+    // into it would land at the offsets the old rows name, and those days would show other days'
+    // values. Such a store is left as it is, so opening it keeps reporting the missing file.
+    if (!keep) {
         QFile file(dataPath);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
             throw ESensorStoreError(
                 QStringLiteral("Cannot create the data file %1: %2").arg(dataPath, file.errorString()));
     }
-    if (keep)
+    if (keep && !dataExists)
+        LogProgramLine(QStringLiteral("The day index of sensor %1 in %2 holds days but its data file %3 is "
+                                      "missing; the store was left as it is.")
+                           .arg(number, stationFolder, dataPath));
+    else if (keep)
         LogProgramLine(QStringLiteral("The series store of sensor %1 in %2 already holds data; it was kept.")
                            .arg(number, stationFolder));
     return !keep;

@@ -197,6 +197,8 @@ void DefineDayIndexTable(TTable& table);
 
 // Creates a new sensor's empty store in the station folder: the day index table and an empty
 // data file. A store that already holds data (an index with rows or a non-empty data file) is
-// kept as it is and the result is false; otherwise the result is true. Errors of the table engine
-// and the file system propagate.
+// kept and the result is false; otherwise the result is true. Of a kept store only a missing
+// index table is made (empty; the data file's blocks stay, unreferenced); a missing data file
+// is not made beside an index with rows. Errors of the table engine and the file system
+// propagate.
 bool CreateSensorDataStore(const QString& stationFolder, const QString& sensor, int workspace);

@@ -272,5 +272,15 @@ TEST(SensorStoreWriter, CreatingAStoreKeepsOneThatHoldsData)
     EXPECT_EQ(FileBytes(dir.filePath("SSD0007")), data);
     EXPECT_TRUE(ReadIndexRows(dir.path(), "7").empty());
 
+    // An index with rows but a lost data file: no empty data file is made under the old rows,
+    // where new blocks would land at the offsets those rows name.
+    WriteRows(dir.path(), "7", {{March(2, 12), 2, 0}}, AllDays(0));
+    ASSERT_TRUE(QDir(dir.path()).remove("SSD0007"));
+    EXPECT_FALSE(CreateSensorDataStore(dir.path(), "7", 0));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("SSD0007")));
+    EXPECT_EQ(ReadIndexRows(dir.path(), "7").size(), 1u);
+    EXPECT_THROW(TSensorDataFile(DataFilePath(dir.path(), "7"), TSensorDataFile::TMode::ReadWrite),
+                 ESensorStoreError);
+
     EXPECT_THROW(CreateSensorDataStore(dir.path(), "../../x", 0), EInvalidNumber);
 }
