@@ -1,5 +1,6 @@
 #include "core/ui/ProtocolForm.h"
 
+#include "core/DatabaseUtils.h"
 #include "core/MessageService.h"
 #include "core/ui/FormTranslation.h"
 
@@ -8,7 +9,6 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QSaveFile>
-#include <QStringDecoder>
 #include <QSyntaxHighlighter>
 #include <QTextCursor>
 
@@ -96,18 +96,7 @@ void TProtocolForm::LoadFile(const QString& fileName)
     if (!file.exists() || !file.open(QIODevice::ReadOnly)) {
         return;
     }
-    // Our own logs are UTF-8; text files from elsewhere are mostly Windows-1252.
-    const QByteArray bytes = file.readAll();
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    QString text = utf8(bytes);
-    if (utf8.hasError()) {
-        text = QStringDecoder("windows-1252")(bytes);
-    }
-    text.replace("\r\n", "\n");
-    if (text.endsWith('\n')) {
-        text.chop(1);
-    }
-    memo->setPlainText(text);
+    memo->setPlainText(ReadSystemTextLines(file.readAll()).join(QLatin1Char('\n')));
 }
 
 bool TProtocolForm::SaveLines(const QString& fileName) const

@@ -300,6 +300,18 @@ TEST(ProtocolForm, ShowsLoadsSavesAndHighlightsLines)
     EXPECT_EQ(other.Text(), "");
     other.LoadFile(saved);
     EXPECT_EQ(other.Text(), form.Text());
+    // Files from elsewhere: a byte-order mark, old Mac line ends, Windows-1252.
+    const std::pair<QByteArray, QString> foreign[] = {{"\xEF\xBB\xBF" "eins\r\nzwei\r\n", "eins\nzwei"},
+                                                      {"a\rb\r", "a\nb"},
+                                                      {"Ma\xDF\r\n", QString::fromUtf8("Ma\xC3\x9F")}};
+    for (const auto& [bytes, text] : foreign) {
+        QFile file(dir.filePath("foreign.txt"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+        file.close();
+        other.LoadFile(file.fileName());
+        EXPECT_EQ(other.Text(), text);
+    }
 
     auto redLines = [&] {
         QStringList lines;
