@@ -99,23 +99,24 @@ TBinSensorData::TBinSensorData(const QString& stationFolder, const QString& sens
     OpenIndex(true);
     ++OpenBinSensorDataCount;
     counted = true;
+    // A cursor that fails to build is never destroyed: it must not stay counted.
     try {
         dataFile = std::make_unique<TSensorDataFile>(DataFilePath(folder, sensorNumber),
                                                      TSensorDataFile::TMode::Read);
+        Transform = params.Transform;
+        Factor = params.Factor;
+        Offset = params.Offset;
+        InterpolateAcrossDays = params.InterpolateAcrossDays;
+        UseReference = params.UseReference && AnyReferenceDated();
+        Linked = params.Linked;
+        LinkFactor = params.LinkFactor;
+        LinkOffset = params.LinkOffset;
+        ScanSeriesBounds();
     } catch (...) {
         --OpenBinSensorDataCount;
         counted = false;
         throw;
     }
-    Transform = params.Transform;
-    Factor = params.Factor;
-    Offset = params.Offset;
-    InterpolateAcrossDays = params.InterpolateAcrossDays;
-    UseReference = params.UseReference && AnyReferenceDated();
-    Linked = params.Linked;
-    LinkFactor = params.LinkFactor;
-    LinkOffset = params.LinkOffset;
-    ScanSeriesBounds();
 }
 
 TBinSensorData::~TBinSensorData()

@@ -326,6 +326,23 @@ TEST(SensorStoreCursorOpen, EmptyStoresMissingFilesAndTheOpenCount)
     EXPECT_THROW(TBinSensorData(dir.path(), "4", {}), EDatabaseError);
     EXPECT_THROW(TBinSensorData(dir.path(), "../3", {}), EInvalidNumber);
 
+    // An index table that opens but cannot be read (a foreign table under the index's name).
+    {
+        TTable foreign;
+        foreign.DatabaseName = dir.path();
+        foreign.TableName = "SSV0005";
+        foreign.FieldDefs = {{"SSV_DATE", TFieldType::Date, 0, true}};
+        foreign.IndexDefs = {{QString(), {"SSV_DATE"}, ixPrimary | ixUnique}};
+        foreign.CreateTable();
+        foreign.Open();
+        foreign.Append();
+        foreign.FieldByName("SSV_DATE").SetAsDateTime(March(1));
+        foreign.Post();
+        QFile(dir.filePath("SSD0005")).open(QIODevice::WriteOnly);
+    }
+    EXPECT_THROW(TBinSensorData(dir.path(), "5", {}), ETableError);
+    EXPECT_EQ(OpenBinSensorDataCount.load(), before);
+
     // Cursors made and freed in several threads keep the count right.
     ASSERT_TRUE(CreateSensorDataStore(dir.path(), "3", 0));
     std::vector<std::thread> threads;
