@@ -121,11 +121,6 @@ TValueRecord DecodeValueRecord(const unsigned char in[ValueRecordSize])
     return r;
 }
 
-std::int32_t ReadInt32LE(const unsigned char* p)
-{
-    return Get<std::int32_t>(p, 0);
-}
-
 void StorageDayAndTime(double stamp, double& day, std::int32_t& time)
 {
     const qint64 tenth = TenthIndex(stamp);

@@ -87,9 +87,6 @@ TDayBlockHeader DecodeDayBlockHeader(const unsigned char in[DayBlockHeaderSize])
 void EncodeValueRecord(const TValueRecord& record, unsigned char out[ValueRecordSize]);
 TValueRecord DecodeValueRecord(const unsigned char in[ValueRecordSize]);
 
-// Little-endian reads of header fields (the count at block offset 20 is read this way).
-std::int32_t ReadInt32LE(const unsigned char* p);
-
 // The storage day of a time stamp and its record time (1..864000): a stamp at midnight (on the
 // 0.1 s grid) is the last value, 864000, of the previous day.
 void StorageDayAndTime(double stamp, double& day, std::int32_t& time);
