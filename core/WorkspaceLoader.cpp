@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSet>
 #include <cmath>
 
@@ -244,6 +245,13 @@ void LoadWorkspaceContent(TStationTree* tree, int workspace, TTreeNode* node)
 {
     if (!tree || !node || workspace < 1 || workspace > MaxWorkspaces)
         return;
+    // A message box shown during the load runs queued work (a new value, a click) that may ask
+    // for this workspace again: a loaded or loading workspace is not loaded a second time.
+    static std::array<bool, MaxWorkspaces + 1> loading{};
+    if (WorkspaceLoaded[workspace] || loading[workspace])
+        return;
+    loading[workspace] = true;
+    const auto done = qScopeGuard([workspace] { loading[workspace] = false; });
     const QString folder = WorkspacePaths[workspace];
     if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
         AddLoadNotice(workspace, QStringLiteral("Workspace path not found: ") + folder);

@@ -48,7 +48,8 @@ bool LoadWorkspaces(TStationTree* tree, std::unique_ptr<TTable> workspaceList, i
 // Sets WorkspaceInTree; with a tree, inserts the workspace node and, unless Load_Cfg_On_Demand,
 // loads its content.
 void AddWorkspaceNode(TStationTree* tree, int workspace);
-// Regions, stations and sensors under the workspace node; sets WorkspaceLoaded.
+// Regions, stations and sensors under the workspace node; sets WorkspaceLoaded. Nothing happens
+// for a workspace already loaded or being loaded (a call from within its own load).
 void LoadWorkspaceContent(TStationTree* tree, int workspace, TTreeNode* node);
 // One station of the current MS_DATEI row with its sensors, under the all-stations node. Returns
 // the message for a missing station folder or sensor table (empty otherwise); the station is

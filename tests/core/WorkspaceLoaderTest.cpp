@@ -377,3 +377,24 @@ TEST_F(WorkspaceLoaderTest, AFirstLoadThatCannotReadTheStationsLeavesNoEmptySumm
     LoadAll();
     EXPECT_EQ(ChildTexts(FindStationNode(tree, 1, "0000000001")), QStringList({"Pegel / 0001", "Temperatur / 0002"}));
 }
+
+TEST_F(WorkspaceLoaderTest, ALoadStartedWhileTheSameWorkspaceLoadsDoesNothing)
+{
+    // A message box during the load runs queued work (a new value of the workspace, a click) that
+    // may ask for the same workspace again; its content must not be loaded twice.
+    ProgramOptions.Load_Cfg_On_Demand = true;
+    AddRegionMember(1, "0000000099", "000000000001");
+    TTreeNode* node = LoadAll();
+    int nested = 0;
+    const TMessageSink previous = SetMessageSink([&](const QString&) {
+        ++nested;
+        LoadWorkspaceContent(&tree, 1, node);
+    });
+    LoadWorkspaceContent(&tree, 1, node);
+    EXPECT_EQ(nested, 1);
+    LoadWorkspaceContent(&tree, 1, node);  // already loaded: nothing more
+    SetMessageSink(previous);
+    EXPECT_EQ(node->Count(), 3);
+    EXPECT_EQ(CountWorkspaceStations(tree, 1), 3);
+    EXPECT_EQ(FindRegionNode(tree, 1, "000000000002")->Count(), 2);
+}
