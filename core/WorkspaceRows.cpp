@@ -19,9 +19,6 @@
 
 namespace {
 
-constexpr int KindDefault = 0;
-constexpr int KindShared = 1;
-constexpr int KindWorkspace = 2;
 constexpr int MapHeaderLayer = 99;
 
 QString WorkspaceFolder(int workspace)
@@ -84,16 +81,9 @@ std::unique_ptr<TTable> OpenWorkspaceTable(const QString& folder, const QString&
                                            TOpenMode mode, bool showMessages)
 {
     auto table = std::make_unique<TTable>();
-    int w = workspace;
-    if (w <= 0)
-        w = GetWorkspaceOfPath(folder);
-    if (w <= 0)
-        w = GetWorkspaceOfStationDir(folder);
-    // A folder of no known workspace stays in the default session.
-    if (w > 0)
-        AssignTableSession(*table, KindWorkspace, w);
     table->DatabaseName = folder;
     table->TableName = tableName;
+    AssignFolderSession(*table, workspace);
     table->Exclusive = mode == TOpenMode::Exclusive;
     table->ReadOnly = mode == TOpenMode::ReadOnly;
     if (!OpenTableEx(table, true, showMessages))
@@ -747,7 +737,7 @@ void FillMessageAddressList(TObjectItemList& list)
     const QString folder = local ? LocalMessageDir : SharedMessageDir;
     auto addRows = [&](const QString& tableName) {
         auto table = std::make_unique<TTable>();
-        AssignTableSession(*table, local ? KindDefault : KindShared, 0);
+        AssignTableSession(*table, local ? DefaultSessionKind : SharedSessionKind, 0);
         table->DatabaseName = folder;
         table->TableName = tableName;
         table->ReadOnly = true;

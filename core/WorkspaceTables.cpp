@@ -15,11 +15,6 @@
 
 namespace {
 
-// Session kinds of the tables (default, shared message folder, workspace).
-constexpr int KindDefault = 0;
-constexpr int KindShared = 1;
-constexpr int KindWorkspace = 2;
-
 TFieldDef Str(const QString& name, int size, bool required = false)
 {
     return {name, TFieldType::String, size, required};
@@ -35,14 +30,19 @@ TIndexDef PrimaryKey(const QStringList& fields)
     return {QString(), fields, ixPrimary | ixUnique};
 }
 
-// Creates (replacing) one table in folder with the given session.
+// Creates (replacing) one table in folder. A table of a workspace or station folder goes into
+// its workspace's session (workspace 0: found from the folder; none for a folder of no known
+// workspace); other tables into the session of the given kind.
 bool CreateTableIn(const QString& folder, const QString& name, int kind, int workspace, std::vector<TFieldDef> fields,
                    std::vector<TIndexDef> indexes = {})
 {
     TTable table;
-    AssignTableSession(table, kind, workspace);
     table.DatabaseName = folder;
     table.TableName = name;
+    if (kind == WorkspaceSessionKind)
+        AssignFolderSession(table, workspace);
+    else
+        AssignTableSession(table, kind, 0);
     table.FieldDefs = std::move(fields);
     table.IndexDefs = std::move(indexes);
     table.CreateTable(true);
@@ -52,21 +52,12 @@ bool CreateTableIn(const QString& folder, const QString& name, int kind, int wor
 bool CreateWorkspaceTable(const QString& folder, const QString& name, int workspace, std::vector<TFieldDef> fields,
                           std::vector<TIndexDef> indexes = {})
 {
-    return CreateTableIn(folder, name, KindWorkspace, workspace > 0 ? workspace : GetWorkspaceOfPath(folder),
-                         std::move(fields), std::move(indexes));
-}
-
-bool CreateStationFolderTable(const QString& stationFolder, const QString& name, int workspace,
-                              std::vector<TFieldDef> fields, std::vector<TIndexDef> indexes = {})
-{
-    return CreateTableIn(stationFolder, name, KindWorkspace,
-                         workspace > 0 ? workspace : GetWorkspaceOfStationDir(stationFolder), std::move(fields),
-                         std::move(indexes));
+    return CreateTableIn(folder, name, WorkspaceSessionKind, workspace, std::move(fields), std::move(indexes));
 }
 
 int MessageTableKind(const QString& folder)
 {
-    return QDir::cleanPath(folder) == QDir::cleanPath(SharedMessageDir) ? KindShared : KindDefault;
+    return QDir::cleanPath(folder) == QDir::cleanPath(SharedMessageDir) ? SharedSessionKind : DefaultSessionKind;
 }
 
 // The shared columns of the three job tables, in their order, with the table-specific columns
@@ -151,7 +142,7 @@ QString OdExportTableName(const QString& fileName)
 
 bool CreateWorkspaceListTable(const QString& folder)
 {
-    return CreateTableIn(folder, QStringLiteral("WS_DATEI"), KindDefault, 0,
+    return CreateTableIn(folder, QStringLiteral("WS_DATEI"), DefaultSessionKind, 0,
                          {Field("WS_NR", TFieldType::Integer, true), Str("WS_NAME", 40, true),
                           Str("WS_PATH", 150, true)});
 }
@@ -172,33 +163,33 @@ bool CreateAlarmArchiveTable(bool newTable, const QString& folder)
     if (!newTable)
         fields.push_back(Field("ACK_TIME", TFieldType::DateTime));
     fields.push_back(Str("EXTRA", 50));
-    return CreateTableIn(folder, newTable ? QStringLiteral("NEWALARM") : QStringLiteral("OLDALARM"), KindDefault, 0,
-                         std::move(fields), {PrimaryKey({"DATETIME"})});
+    return CreateTableIn(folder, newTable ? QStringLiteral("NEWALARM") : QStringLiteral("OLDALARM"),
+                         DefaultSessionKind, 0, std::move(fields), {PrimaryKey({"DATETIME"})});
 }
 
 bool CreateExportJobTable()
 {
-    return CreateTableIn(ProgramDir(), QStringLiteral("EXP_JOBS"), KindDefault, 0,
+    return CreateTableIn(ProgramDir(), QStringLiteral("EXP_JOBS"), DefaultSessionKind, 0,
                          JobFields({Field("WS_INDEX", TFieldType::Smallint), Field("EXPINDEX", TFieldType::Smallint)},
                                    true));
 }
 
 bool CreateBatchJobTable()
 {
-    return CreateTableIn(ProgramDir(), QStringLiteral("BAT_JOBS"), KindDefault, 0,
+    return CreateTableIn(ProgramDir(), QStringLiteral("BAT_JOBS"), DefaultSessionKind, 0,
                          JobFields({Str("BATCHFILE", 80)}, false));
 }
 
 bool CreateScriptJobTable()
 {
-    return CreateTableIn(ProgramDir(), QStringLiteral("SCR_JOBS"), KindDefault, 0,
+    return CreateTableIn(ProgramDir(), QStringLiteral("SCR_JOBS"), DefaultSessionKind, 0,
                          JobFields({Field("WS_INDEX", TFieldType::Smallint), Field("SCRINDEX", TFieldType::Smallint)},
                                    true));
 }
 
 bool CreateJobDependencyTable()
 {
-    return CreateTableIn(ProgramDir(), QStringLiteral("JOB_DEPS"), KindDefault, 0,
+    return CreateTableIn(ProgramDir(), QStringLiteral("JOB_DEPS"), DefaultSessionKind, 0,
                          {Field("SRCINDEX", TFieldType::Smallint), Field("SRCTYPE", TFieldType::Smallint),
                           Field("DSTINDEX", TFieldType::Smallint), Field("DSTTYPE", TFieldType::Smallint),
                           Str("EXTRA", 20)});
@@ -246,14 +237,13 @@ bool CreateGroupMemberTable(int group, const QString& folder)
 
 bool CreateRegionTable(const QString& folder, int workspace)
 {
-    const int w = workspace > 0 ? workspace : GetWorkspaceOfPath(folder);
-    CreateTableIn(folder, QStringLiteral("GB_DATEI"), KindWorkspace, w,
-                  {Str("GB_NR", 12, true), Str("GB_TEXT", 40, true), Str("GB_MDATEI", 8)});
+    CreateWorkspaceTable(folder, QStringLiteral("GB_DATEI"), workspace,
+                         {Str("GB_NR", 12, true), Str("GB_TEXT", 40, true), Str("GB_MDATEI", 8)});
     // The all-stations region, named in the language of this moment.
     TTable table;
-    AssignTableSession(table, KindWorkspace, w);
     table.DatabaseName = folder;
     table.TableName = QStringLiteral("GB_DATEI");
+    AssignFolderSession(table, workspace);
     table.Open();
     table.Append();
     table.FieldByName("GB_NR").SetAsString(AllStationsRegionNumber);
@@ -472,9 +462,9 @@ bool CreateWorkspaceTables(const QString& folder, int workspace)
 bool CreateSensorDayIndexTable(const QString& stationFolder, const QString& sensor, int workspace)
 {
     TTable table;
-    AssignTableSession(table, KindWorkspace, workspace > 0 ? workspace : GetWorkspaceOfStationDir(stationFolder));
     table.DatabaseName = stationFolder;
     table.TableName = DayIndexTableName(CheckedSensorNumber(sensor));
+    AssignFolderSession(table, workspace);
     DefineDayIndexTable(table);
     table.CreateTable(true);
     return true;
@@ -482,7 +472,7 @@ bool CreateSensorDayIndexTable(const QString& stationFolder, const QString& sens
 
 bool CreateInvalidRangeTable(const QString& stationFolder, const QString& sensor)
 {
-    return CreateStationFolderTable(stationFolder, InvalidRangeTableName(sensor), 0,
+    return CreateWorkspaceTable(stationFolder, InvalidRangeTableName(sensor), 0,
                                     {Field("START", TFieldType::Date), Field("END", TFieldType::Date),
                                      Str("SOURCE", 15)});
 }
@@ -498,19 +488,19 @@ std::vector<TFieldDef> ValidityFields()
 
 bool CreateEtaValidityTable(const QString& stationFolder, int n)
 {
-    return CreateStationFolderTable(stationFolder, EtaValidityTableName(n), 0, ValidityFields(),
+    return CreateWorkspaceTable(stationFolder, EtaValidityTableName(n), 0, ValidityFields(),
                                     {PrimaryKey({"VDATE"})});
 }
 
 bool CreateTableValidityTable(const QString& stationFolder, const QString& sensor)
 {
-    return CreateStationFolderTable(stationFolder, TableValidityTableName(sensor), 0, ValidityFields(),
+    return CreateWorkspaceTable(stationFolder, TableValidityTableName(sensor), 0, ValidityFields(),
                                     {PrimaryKey({"VDATE"})});
 }
 
 bool CreateInfoDataTable(const QString& stationFolder, const QString& tableName)
 {
-    return CreateStationFolderTable(
+    return CreateWorkspaceTable(
         stationFolder, tableName, 0,
         {Field("DATETIME", TFieldType::DateTime), Field("INFOTYPE", TFieldType::Smallint),
          Field("SUBTYPE", TFieldType::Smallint), Field("VALUE", TFieldType::Float), Field("VALUE2", TFieldType::Float),
@@ -523,7 +513,7 @@ bool CreateInfoDataTable(const QString& stationFolder, const QString& tableName)
 
 bool CreateValueTable(const QString& name, const QString& folder)
 {
-    return CreateTableIn(folder, name, KindDefault, 0,
+    return CreateTableIn(folder, name, DefaultSessionKind, 0,
                          {Str("SENSOR", 4), Field("TIMESTAMP", TFieldType::DateTime), Field("VALUE", TFieldType::Float),
                           Field("FLAG", TFieldType::Integer)},
                          {PrimaryKey({"SENSOR", "TIMESTAMP"})});

@@ -7,6 +7,7 @@
 #include "core/StationTree.h"
 #include "platform/dbase/DbfFile.h"
 #include "platform/table/Table.h"
+#include "tests/support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -159,6 +160,44 @@ TEST_F(WorkspaceTablesTest, WorkspaceTablesAreMadeTogether)
     QFile blocker(folder + "/blocker");
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     EXPECT_THROW(CreateWorkspaceTables(folder + "/blocker/ws", 0), std::exception);
+}
+
+TEST_F(WorkspaceTablesTest, TablesGoIntoTheSessionOfTheirWorkspace)
+{
+    const bool savedDefaultOnly = UseDefaultSessionOnly;
+    const QString savedPath = WorkspacePaths[5];
+    UseDefaultSessionOnly = false;
+    WorkspacePaths[5] = folder + "/";
+    const QString station = folder + "/00000047.11";
+    QDir().mkpath(station);
+
+    // A known workspace folder and its station folders open in the workspace's session.
+    CreateQuickCfgTable(folder);
+    CreateInvalidRangeTable(station, "0001");
+    CreateSensorDayIndexTable(station, "0001", 0);
+    const std::pair<QString, const char*> tables[] = {{folder, "QUICKCFG3"}, {station, "SVX0001"}, {station, "SSV0001"}};
+    for (const auto& [tableFolder, name] : tables) {
+        TTable table;
+        table.DatabaseName = tableFolder;
+        table.TableName = name;
+        table.Open();
+        EXPECT_TRUE(table.Active()) << name;
+    }
+    EXPECT_TRUE(WorkspaceSessions[5]);
+
+    // A folder of no known workspace stays in the default session, without a session error.
+    WorkspacePaths[5].clear();
+    WorkspaceSessions[5].reset();
+    TMessageCapture messages;
+    CreateQuickCfgTable(folder);
+    CreateMultiGraphTable(folder, 0);
+    CreateInvalidRangeTable(station, "0001");
+    CreateSensorDayIndexTable(station, "0001", 0);
+    EXPECT_EQ(messages.Messages(), QStringList());
+    EXPECT_FALSE(WorkspaceSessions[5]);
+
+    UseDefaultSessionOnly = savedDefaultOnly;
+    WorkspacePaths[5] = savedPath;
 }
 
 TEST_F(WorkspaceTablesTest, OdExportTableIsARealDbaseFile)
