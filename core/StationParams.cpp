@@ -901,8 +901,16 @@ bool ReadSensorParams(TTable* table, const QString& stationFolder, const QString
     UnpackSensorCells(ReadCells(*t, SensorCellNames, std::size(SensorCellNames)), p, context);
 
     p.VirtualDef = CreateVirtualDefinition(p.VirtualType);
-    if (p.VirtualDef)
-        ReadVirtualDefinition(stationFolder, p.Nr, *p.VirtualDef);
+    if (p.VirtualDef) {
+        // A row whose number cannot name a table keeps the default definition, so that it does
+        // not make the station's other sensors unreadable.
+        QString checkedNumber;
+        if (TrySensorNumber(p.Nr, checkedNumber))
+            ReadVirtualDefinition(stationFolder, p.Nr, *p.VirtualDef);
+        else
+            LogProgramLine(QStringLiteral("%1: the number cannot name a definition table; the default is used.")
+                               .arg(context));
+    }
     if (p.RedundantMode > 0)
         ReadRedundantSensorRow(stationFolder, p);
     if (p.LimitCount > 0)

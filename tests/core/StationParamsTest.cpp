@@ -643,3 +643,29 @@ TEST_F(StationTables, AlarmLevelTextsAndRedundancyRowGoWithTheSensor)
     EXPECT_EQ(read.RedStation, "0000004712");
     EXPECT_EQ(read.RedSensor, "0002");
 }
+
+TEST_F(StationTables, ASensorNumberThatCannotNameItsDefinitionTableReadsTheDefaultDefinition)
+{
+    const QString folder = BuildStationDir(ws(), "4711");
+    ASSERT_EQ(CreateSensorTable(folder, 0), 1);
+    {
+        TTable table;
+        table.DatabaseName = folder;
+        table.TableName = "SS_DATEI";
+        table.Open();
+        table.Append();
+        table.FieldByName("NR").SetAsString("../x");
+        table.FieldByName("NAME").SetAsString("Kopie");
+        table.FieldByName("TYP_VIRTUELL").SetAsInteger(vtFormula);
+        table.Post();
+    }
+    TLogCapture log;
+    TSsParameter p;
+    ASSERT_TRUE(ReadSensorParams(nullptr, folder, "../x", 0, p));
+    EXPECT_EQ(p.Name, "Kopie");
+    ASSERT_TRUE(p.VirtualDef.As<TViFormel>());
+    EXPECT_EQ(p.VirtualDef.As<TViFormel>()->Formula[1], "0");
+    const QStringList lines = log.lines.filter("definition table");
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].contains("Sensor ../X")) << lines[0].toStdString();
+}
