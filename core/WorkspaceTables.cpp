@@ -447,14 +447,15 @@ bool CreateReplicateTable(const QString& folder, int exportType, int destination
 
 bool CreateWorkspaceTables(const QString& folder, int workspace)
 {
-    CreateStationTable(folder, workspace);
+    // A station table that exists already is kept (its stations stay); it was not created.
+    const bool stationTableCreated = CreateStationTable(folder, workspace) == 1;
     CreateRegionTable(folder, workspace);
     CreateSourceLinkTable(folder, workspace);
     CreateMapLayerTable(folder, workspace);
     CreateMultiGraphTable(folder, workspace);
     CreateContourConfigTable(folder, workspace);
     CreateRedundantSensorTable(folder, workspace);
-    return true;
+    return stationTableCreated;
 }
 
 // ---- Station folder

@@ -58,7 +58,8 @@ bool CreateUvfNumberTable(const QString& folder);                       // UVFNR
 bool CreateReplicateTable(const QString& folder, int exportType, int destination, int workspace);
 
 // MS_DATEI, GB_DATEI, SS_TO_VS, WS_MAP, MULTICFG, CONTOURCFG and RED_SENS, in this order; stops
-// (raising) at the first failure and leaves the tables made before it.
+// (raising) at the first failure and leaves the tables made before it. True when all seven were
+// created; false when MS_DATEI existed already (it is kept, the other six are made).
 bool CreateWorkspaceTables(const QString& folder, int workspace);
 
 // ---- Station folder

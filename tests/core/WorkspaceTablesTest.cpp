@@ -4,6 +4,7 @@
 #include "core/LangTexts.h"
 #include "core/ProgramFolder.h"
 #include "core/StationNumbers.h"
+#include "core/StationParams.h"
 #include "core/StationTree.h"
 #include "platform/dbase/DbfFile.h"
 #include "platform/table/Table.h"
@@ -35,6 +36,22 @@ int RowCount(const QString& folder, const QString& tableName)
     table.TableName = tableName;
     table.Open();
     return table.RecordCount();
+}
+
+// A station table holding one row in folder.
+bool WriteRow(const QString& folder)
+{
+    if (CreateStationTable(folder, 0) != 1)
+        return false;
+    TTable table;
+    table.DatabaseName = folder;
+    table.TableName = "MS_DATEI";
+    table.Open();
+    table.Append();
+    table.FieldByName("NR").SetAsString("0000000001");
+    table.FieldByName("NAME").SetAsString("Pegel");
+    table.Post();
+    return true;
 }
 
 class WorkspaceTablesTest : public ::testing::Test {
@@ -157,6 +174,15 @@ TEST_F(WorkspaceTablesTest, WorkspaceTablesAreMadeTogether)
     for (const char* name : {"MS_DATEI", "GB_DATEI", "SS_TO_VS", "WS_MAP", "MULTICFG", "CONTOURCFG", "RED_SENS"})
         EXPECT_FALSE(FindFileCaseInsensitive(folder, QString(name) + ".DB").isEmpty()) << name;
     EXPECT_TRUE(FindFileCaseInsensitive(folder, "QUICKCFG3.DB").isEmpty());
+
+    // A station table that was there already is kept, and the result says not all were created.
+    const QString second = folder + "/second";
+    QDir().mkpath(second);
+    ASSERT_TRUE(WriteRow(second));
+    EXPECT_FALSE(CreateWorkspaceTables(second, 0));
+    EXPECT_EQ(RowCount(second, "MS_DATEI"), 1);
+    EXPECT_FALSE(FindFileCaseInsensitive(second, "RED_SENS.DB").isEmpty());
+
     QFile blocker(folder + "/blocker");
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     EXPECT_THROW(CreateWorkspaceTables(folder + "/blocker/ws", 0), std::exception);
