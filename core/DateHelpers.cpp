@@ -779,7 +779,11 @@ QString GetUserDateFormat()
     QString raw;
     switch (ProgramOptions.DateOrder) {
     case 0:
+        // Month and day names (the "C" locale's "d MMM yyyy") would lose their letters to the
+        // separator: they are written as numbers.
         raw = FormatSettings().ShortDateFormat.toUpper();
+        raw.replace(QRegularExpression(QStringLiteral("M{3,}")), QStringLiteral("MM"));
+        raw.replace(QRegularExpression(QStringLiteral("D{3,}")), QStringLiteral("DD"));
         break;
     case 1:
         raw = year + s + "MM" + s + "DD";

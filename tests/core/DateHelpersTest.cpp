@@ -308,6 +308,17 @@ TEST_F(DateHelpersTest, UserDateAndTimeFormats)
         EXPECT_EQ(FormatDateUser(D(2021, 4, 3)), c.text) << c.order << c.digits << c.separator;
     }
 
+    // A system format that names the month ("C" locale) still gives a date of digits.
+    TFormatSettings named = FormatSettings();
+    named.ShortDateFormat = "d MMM yyyy";
+    named.DateSeparator = u'/';
+    const TFormatSettings german = SetFormatSettings(named);
+    ProgramOptions.DateOrder = 0;
+    ProgramOptions.DateSeparator = 0;
+    EXPECT_EQ(GetUserDateFormat(), "D/MM/YYYY");
+    EXPECT_EQ(FormatDateUser(D(2021, 4, 3)), "3/04/2021");
+    SetFormatSettings(german);
+
     TDateTime t = DT(2021, 4, 3, 7, 8, 9);
     ProgramOptions.TimeSeparator = 0;
     EXPECT_EQ(GetUserTimeFormat(), "HH:MM:SS");
