@@ -39,6 +39,9 @@ bool IsConfigIndex(const QString& text)
 QString FirstFreeConfigIndex(int workspace, const QString& tableName)
 {
     const QString folder = WorkspaceFolder(workspace);
+    if (folder.isEmpty()) {
+        return {};
+    }
     QSet<QString> used;
     if (!FindFileCaseInsensitive(folder, tableName + ".DB").isEmpty()) {
         auto table = OpenWorkspaceTable(folder, tableName, workspace, TOpenMode::ReadOnly);
@@ -61,6 +64,9 @@ QString FirstFreeConfigIndex(int workspace, const QString& tableName)
 bool RemoveConfiguration(int workspace, const TConfigKind& kind, const QString& name)
 {
     const QString folder = WorkspaceFolder(workspace);
+    if (folder.isEmpty()) {
+        return false;
+    }
     QString index;
     {
         auto table = OpenWorkspaceTable(folder, kind.TableName, workspace, TOpenMode::Shared);
@@ -80,7 +86,11 @@ bool RemoveConfiguration(int workspace, const TConfigKind& kind, const QString& 
 
 void DeleteConfigTables(const QString& workspaceFolder, const TConfigKind& kind, const QString& index)
 {
-    // The index comes from a stored row: only a checked three-digit one may name files to delete.
+    // The index comes from a stored row: only a checked three-digit one may name files to delete,
+    // and only in a workspace folder (an empty one would mean the current folder).
+    if (workspaceFolder.isEmpty()) {
+        return;
+    }
     if (!IsConfigIndex(index)) {
         if (!index.isEmpty()) {
             LogProgramLine(

@@ -30,15 +30,17 @@ const TConfigKind* FindConfigKind(int kind);
 bool IsConfigIndex(const QString& text);
 
 // The first of "000", "001", ... "999" that no row of the table has in INDEX ("000" when the table
-// does not exist); empty when all are taken or the table cannot be opened.
+// does not exist); empty when all are taken, the workspace has no folder or the table cannot be
+// opened.
 QString FirstFreeConfigIndex(int workspace, const QString& tableName);
 
 // Deletes the row named name (without regard to case) from the kind's table and, for kinds with
 // per-configuration tables, those tables of the INDEX the row held. Tables are deleted only for
 // an index of three digits; a missing table is no error. False when the configuration table
-// cannot be opened (nothing changed); true otherwise, also when no row had the name.
+// cannot be opened or the workspace has no folder (nothing changed); true otherwise, also when no
+// row had the name.
 bool RemoveConfiguration(int workspace, const TConfigKind& kind, const QString& name);
 
-// Deletes the kind's per-configuration tables of index from the folder; nothing unless index is a
-// configuration index.
+// Deletes the kind's per-configuration tables of index from the folder; nothing without a folder or
+// unless index is a configuration index.
 void DeleteConfigTables(const QString& workspaceFolder, const TConfigKind& kind, const QString& index);

@@ -188,9 +188,21 @@ void LoadMapLayers(TMapLayers& map, int workspace, int /*mapNumber*/, TLayerList
     if (layerList) {
         layerList->clear();
     }
+    // Without a workspace folder there is no table to read, and none may be made in the current
+    // folder; a folder that cannot take the new table ends the load like a table that will not open.
     const QString folder = WorkspaceFolder(workspace);
+    if (folder.isEmpty()) {
+        CurrentMapName.clear();
+        return;
+    }
     if (FindFileCaseInsensitive(folder, QStringLiteral("WS_MAP.DB")).isEmpty()) {
-        CreateMapLayerTable(folder, workspace);
+        try {
+            CreateMapLayerTable(folder, workspace);
+        } catch (const EDatabaseError& e) {
+            ShowMessage(e.Message());
+            CurrentMapName.clear();
+            return;
+        }
     }
     bool hasHeader = false;
     int count = 0;

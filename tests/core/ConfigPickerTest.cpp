@@ -1,12 +1,15 @@
 #include "core/ConfigPicker.h"
 
+#include "core/ProgramState.h"
 #include "core/WorkspaceRows.h"
 #include "core/WorkspaceTables.h"
 #include "platform/table/Table.h"
 #include "tests/core/WorkspaceFixture.h"
 #include "tests/support/TestSupport.h"
 
+#include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -141,4 +144,38 @@ TEST_F(ConfigPicker, FirstFreeIndexIsTheLowestUnused)
     t->Commit();
     t.reset();
     EXPECT_EQ(FirstFreeConfigIndex(W, "SCR_CFG"), "");
+}
+
+TEST_F(ConfigPicker, WorkspaceWithoutFolderTouchesNoTableOfTheCurrentFolder)
+{
+    // Tables that happen to lie in the process's current folder must never be taken for those of
+    // a workspace that has no folder.
+    QTemporaryDir cwd;
+    const QString here = cwd.path() + '/';
+    CreateContourConfigTable(here, W);
+    CreateContourSensorTable(here, "007");
+    CreateContourLevelTable(here, "007");
+    {
+        auto t = OpenWorkspaceTable(here, "CONTOURCFG", W);
+        ASSERT_TRUE(t);
+        t->Append();
+        t->FieldByName("NAME").SetAsString("Sommer");
+        t->FieldByName("INDEX").SetAsString("007");
+        t->Post();
+    }
+    const QString savedCurrent = QDir::currentPath();
+    const QString savedPath = WorkspacePaths[7];
+    QDir::setCurrent(cwd.path());
+    WorkspacePaths[7].clear();
+    TMessageCapture messages;
+    EXPECT_FALSE(RemoveConfiguration(7, *FindConfigKind(ContourConfigs), "Sommer"));
+    EXPECT_EQ(FirstFreeConfigIndex(7, "CONTOURCFG"), "");
+    QDir::setCurrent(savedCurrent);
+    WorkspacePaths[7] = savedPath;
+
+    const QStringList files = QDir(here).entryList({"*.DB"}, QDir::Files, QDir::Name);
+    EXPECT_EQ(files, (QStringList{"CLL_007.DB", "CONTOURCFG.DB", "CSL_007.DB"}));
+    auto t = OpenWorkspaceTable(here, "CONTOURCFG", W, TOpenMode::ReadOnly);
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->RecordCount(), 1);
 }

@@ -1,6 +1,7 @@
 #include "core/MapLayers.h"
 
 #include "core/LangTexts.h"
+#include "core/ProgramState.h"
 #include "core/ServiceRegistry.h"
 #include "core/WorkspaceRows.h"
 #include "platform/table/Table.h"
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <random>
 #include <shapefil.h>
@@ -195,6 +197,37 @@ TEST_F(MapLayersTest, WithoutHeaderOrTableTheMapIsEmptyAndNameless)
     EXPECT_TRUE(map.Layers.empty());
     EXPECT_EQ(CurrentMapName, "");
     EXPECT_EQ(caption.captions.last(), "VANTOR 3 - ");
+}
+
+TEST_F(MapLayersTest, WorkspaceWithoutFolderGivesAnEmptyMapAndWritesNothing)
+{
+    TMessageCapture messages;
+    const QString saved = WorkspacePaths[7];
+    const QString savedCurrent = QDir::currentPath();
+    QTemporaryDir cwd;
+    QDir::setCurrent(cwd.path());
+    const struct {
+        const char* name;
+        int workspace;
+        QString folder;
+    } cases[] = {
+        {"no folder", 7, QString()},
+        {"folder gone", 7, cwd.path() + "/gone/"},
+        {"number out of range", 150, QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WorkspacePaths[7] = c.folder;
+        TMapLayers map;
+        map.AddOnTop(TMapLayer{});
+        CurrentMapName = "old";
+        EXPECT_NO_THROW(LoadMapLayers(map, c.workspace, 0, nullptr));
+        EXPECT_TRUE(map.Layers.empty());
+        EXPECT_EQ(CurrentMapName, "");
+    }
+    EXPECT_TRUE(QDir(cwd.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+    QDir::setCurrent(savedCurrent);
+    WorkspacePaths[7] = saved;
 }
 
 TEST(MapLayers, LayerPathAndPixelConversion)
