@@ -1,8 +1,9 @@
 #include "core/LangTexts.h"
 
+#include "core/DateHelpers.h"
+
 #include <QDate>
 #include <QFile>
-#include <QLocale>
 #include <QReadWriteLock>
 #include <atomic>
 #include <cmath>
@@ -216,7 +217,7 @@ void TranslateItems(QStringList& strings, int firstId)
 
 QString DayMonthText(double date)
 {
-    return DayMonthText(date, QLocale::system().dateFormat(QLocale::ShortFormat));
+    return DayMonthText(date, FormatSettings().ShortDateFormat);
 }
 
 QString DayMonthText(double date, const QString& shortDateFormat)

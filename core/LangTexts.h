@@ -73,8 +73,8 @@ QString LangText3(int id, const QString& s1, const QString& s2, const QString& s
 // empty. firstId 0 leaves the list alone; the list keeps its length.
 void TranslateItems(QStringList& strings, int firstId);
 
-// Day and month of a date (days since 1899-12-30) in the order of the system's short date format,
-// joined by its date separator: "13.12" or "12/13".
+// Day and month of a date (days since 1899-12-30) in the order of the short date format in use
+// (FormatSettings, core/DateHelpers.h), joined by its date separator: "13.12" or "12/13".
 QString DayMonthText(double date);
 // The same for a given short date format (Qt notation, such as "dd.MM.yyyy"); the separator is
 // the format's first character that is not a letter ("/" when there is none).

@@ -1,5 +1,7 @@
 #include "core/LangTexts.h"
 
+#include "core/DateHelpers.h"
+
 #include <QFile>
 #include <thread>
 #include <gtest/gtest.h>
@@ -114,7 +116,15 @@ TEST(DayMonthText, FollowsTheShortDateFormat)
     EXPECT_EQ(DayMonthText(dec13, "yyyy-MM-dd"), "12-13");
     EXPECT_EQ(DayMonthText(dec13, "yyyy"), "13/12");
     EXPECT_EQ(DayMonthText(2.0, "dd.MM.yyyy"), "01.01");
-    EXPECT_FALSE(DayMonthText(dec13).isEmpty());
+
+    // Without a format given, the program's format settings decide.
+    for (const char* format : {"dd.MM.yyyy", "MM/dd/yyyy"}) {
+        TFormatSettings settings = FormatSettings();
+        settings.ShortDateFormat = format;
+        const TFormatSettings previous = SetFormatSettings(settings);
+        EXPECT_EQ(DayMonthText(dec13), DayMonthText(dec13, format));
+        SetFormatSettings(previous);
+    }
 }
 
 // The compiled-in table: every row well-formed, ids unique, German present, every translation keeps
