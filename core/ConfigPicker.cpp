@@ -18,10 +18,6 @@ const std::array<TConfigKind, 4> ConfigKinds = {{
     {ScriptRunConfigs, "SCR_CFG", 910, {"SCLST", "SELST"}},
 }};
 
-QString WorkspaceFolder(int workspace)
-{
-    return workspace >= 1 && workspace <= MaxWorkspaces ? WorkspacePaths[workspace] : QString();
-}
 
 } // namespace
 

@@ -48,7 +48,7 @@ QString WithTrailingSlash(const QString& folder)
 
 QString GetStationDir(int workspace, const QString& station)
 {
-    QString folder = (workspace >= 1 && workspace <= MaxWorkspaces) ? WorkspacePaths[workspace] : QString();
+    QString folder = WorkspaceFolder(workspace);
     return WithTrailingSlash(folder) + StationFolderName(station) + '/';
 }
 
@@ -394,7 +394,7 @@ QString CurrentUserName()
 
 void LogUserStatus(int workspace, const QString& status)
 {
-    const QString folder = (workspace >= 1 && workspace <= MaxWorkspaces) ? WorkspacePaths[workspace] : QString();
+    const QString folder = WorkspaceFolder(workspace);
     if (folder.isEmpty())
         throw std::runtime_error("Workspace " + std::to_string(workspace) + " has no folder");
     const QString path = StoredFilePath(folder, QStringLiteral("Userlist.Log"));

@@ -21,10 +21,6 @@ namespace {
 
 constexpr int MapHeaderLayer = 99;
 
-QString WorkspaceFolder(int workspace)
-{
-    return workspace >= 1 && workspace <= MaxWorkspaces ? WorkspacePaths[workspace] : QString();
-}
 
 // The file as stored, matched case-insensitively (workspaces come from case-insensitive file
 // systems); empty when there is none.

@@ -26,10 +26,6 @@ struct TAlarmEntry {
     int Destination = 0;
 };
 
-bool ValidWorkspace(int workspace)
-{
-    return workspace >= 1 && workspace <= MaxWorkspaces;
-}
 
 // The entries of one evaluation, in the order they are made.
 std::vector<TAlarmEntry> BuildAlarmEntries(const TSensor& sensor, const TSsParameter& p, double time,

@@ -11,3 +11,9 @@ extern std::array<QString, MaxWorkspaces + 1> WorkspacePaths;
 
 // Number of the workspace the user works in (0 when none is open).
 extern int CurrentWorkspace;
+
+// True for a workspace number of 1..MaxWorkspaces.
+bool ValidWorkspace(int workspace);
+
+// Folder of a workspace; empty for a number out of range or a workspace without a folder.
+QString WorkspaceFolder(int workspace);

@@ -13,10 +13,6 @@ std::array<bool, MaxWorkspaces + 1> WorkspaceLoaded{};
 namespace {
 TStationTree* mainTree = nullptr;
 
-bool ValidWorkspace(int workspace)
-{
-    return workspace >= 1 && workspace <= MaxWorkspaces;
-}
 }  // namespace
 
 TStationTree* MainStationTree()

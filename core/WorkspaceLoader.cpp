@@ -491,7 +491,7 @@ void WriteLimitTexts(const QString& stationFolder, const TSsParameter& p)
 bool WriteStationInventory(int workspace, const QString& fileName,
                            const std::function<TExistingFileAnswer()>& askExisting)
 {
-    const QString folder = (workspace >= 1 && workspace <= MaxWorkspaces) ? WorkspacePaths[workspace] : QString();
+    const QString folder = WorkspaceFolder(workspace);
     auto stations = OpenWorkspaceTable(folder, QStringLiteral("MS_DATEI"), workspace, TOpenMode::ReadOnly);
     if (!stations)
         return false;

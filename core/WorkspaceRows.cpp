@@ -21,10 +21,6 @@ namespace {
 
 constexpr int MapHeaderLayer = 99;
 
-QString WorkspaceFolder(int workspace)
-{
-    return (workspace >= 1 && workspace <= MaxWorkspaces) ? WorkspacePaths[workspace] : QString();
-}
 
 QString WithSlash(const QString& folder)
 {
@@ -717,7 +713,8 @@ void FillConfigNameList(int workspace, TObjectItemList& list, const QString& tab
 {
     list.clear();
     const QString folder = WorkspaceFolder(workspace);
-    if (!StoredFileExists(folder, tableName + QStringLiteral(".DB")))
+    // A workspace without a folder has no configurations (never those of the current folder).
+    if (folder.isEmpty() || !StoredFileExists(folder, tableName + QStringLiteral(".DB")))
         return;
     auto table = OpenWorkspaceTable(folder, tableName, workspace, TOpenMode::ReadOnly);
     if (!table)

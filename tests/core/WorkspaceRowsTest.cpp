@@ -333,6 +333,13 @@ TEST_F(WorkspaceRowsTest, ConfigurationsForgetADeletedSensor)
     EXPECT_TRUE(list[0].Object.isNull());
     FillConfigNameList(1, list, "AUTOEXPO");
     EXPECT_TRUE(list.isEmpty());
+
+    // A workspace without a folder never lists the configurations of the current folder.
+    const QString savedCurrent = QDir::currentPath();
+    QDir::setCurrent(ws.WorkspaceFolder());
+    FillConfigNameList(2, list, "SCR_CFG");
+    QDir::setCurrent(savedCurrent);
+    EXPECT_TRUE(list.isEmpty());
 }
 
 TEST_F(WorkspaceRowsTest, MessageAddressListHasBothHeadersAlways)
