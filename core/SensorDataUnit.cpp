@@ -737,7 +737,10 @@ void TBinSensorData::ScanSeriesBounds()
 
 void TBinSensorData::RestoreOriginalDays(double from, double to)
 {
-    TDataFileWriteLock lock(*dataFile);
+    // The writer lock needs a handle open for writing: on network file systems an exclusive lock
+    // through the cursor's read-only handle is refused.
+    TSensorDataFile writer(dataFile->Path(), TSensorDataFile::TMode::ReadWrite);
+    TDataFileWriteLock lock(writer);
     OpenIndex(false);
     try {
         const double last = std::trunc(to);
