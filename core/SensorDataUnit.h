@@ -16,6 +16,7 @@
 #include <vector>
 
 class TTable;
+struct TSsParameter;
 
 // A dated reference value: from RefDate on, shown = RefValue + x (RefOp 1) or RefValue - x
 // (RefOp 2); other operations leave x as it is. RefDate 0 marks an unused record.
@@ -126,6 +127,15 @@ public:
     TBinSensorData(const QString& stationFolder, const QString& sensor, const TDisplayChainParams& params,
                    int workspace = 0);
     ~TBinSensorData() override;
+
+    // The cursor of a sensor as its record says: a sensor that shows its redundant partner's data
+    // (RedundantMode > 0, RedDataFrom 1) reads the partner's store, converted by RedFactorA and
+    // RedOffsetB, then through its own reference values and output conversion. stationFolder,
+    // station, sensor and p are then turned into the partner's (p keeps the sensor's own number,
+    // name, conversion, references, axis ranges and alarm levels). Database errors and
+    // ESensorStoreError propagate. Defined with the value readers, beside the record handling.
+    static std::unique_ptr<TBinSensorData> CreateFromParams(QString& stationFolder, QString& station,
+                                                            QString& sensor, TSsParameter& p, int workspace);
 
     void MoveBy(int n) override;
     void MoveByDays(int n) override;

@@ -138,8 +138,8 @@ struct TOwnSensorFields {
 
 } // namespace
 
-std::unique_ptr<TBinSensorData> CreateBinSensorDataFromParams(QString& stationFolder, QString& station,
-                                                              QString& sensor, TSsParameter& p, int workspace)
+std::unique_ptr<TBinSensorData> TBinSensorData::CreateFromParams(QString& stationFolder, QString& station,
+                                                                 QString& sensor, TSsParameter& p, int workspace)
 {
     if (p.RedundantMode > 0 && p.RedDataFrom == 1) {
         const QString partnerFolder = BuildStationDir(WorkspaceOfStationFolder(stationFolder), p.RedStation);
@@ -212,7 +212,7 @@ bool OpenReaderCursor(const QString& workspaceFolder, const QString& station, co
     }
     try {
         QString folder = stationFolder, stationArg = stationNumber, sensorArg = sensorNumber;
-        reader.cursor = CreateBinSensorDataFromParams(folder, stationArg, sensorArg, reader.params, workspace);
+        reader.cursor = TBinSensorData::CreateFromParams(folder, stationArg, sensorArg, reader.params, workspace);
     } catch (const EDatabaseError& e) {
         errorText = e.Message();
         return false;

@@ -27,15 +27,6 @@ QString ValueFlagsShortText(std::uint16_t flags);
 // flag).
 TDisplayChainParams DisplayChainOf(const TSsParameter& p);
 
-// The cursor of a sensor as its record says: a sensor that shows its redundant partner's data
-// (RedundantMode > 0, RedDataFrom 1) reads the partner's store, converted by RedFactorA and
-// RedOffsetB, then through its own reference values and output conversion. stationFolder,
-// station, sensor and p are then turned into the partner's (p keeps the sensor's own number,
-// name, conversion, references, axis ranges and alarm levels). Database errors and
-// ESensorStoreError propagate.
-std::unique_ptr<TBinSensorData> CreateBinSensorDataFromParams(QString& stationFolder, QString& station,
-                                                              QString& sensor, TSsParameter& p, int workspace);
-
 // ---- Services of higher subsystems used by the readers
 
 // Virtual sensors (data intake): brings a virtual sensor's stored series up to date and returns

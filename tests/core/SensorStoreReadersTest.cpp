@@ -132,7 +132,7 @@ TEST_F(SensorStoreReaderFixture, SensorShowingItsPartnersDataReadsThePartnersSto
     record.RedOffsetB = 1;
 
     QString folder = own, stationNumber = "0000000034", sensorNumber = "0005";
-    auto cursor = CreateBinSensorDataFromParams(folder, stationNumber, sensorNumber, record, 0);
+    auto cursor = TBinSensorData::CreateFromParams(folder, stationNumber, sensorNumber, record, 0);
     EXPECT_EQ(folder, station);
     EXPECT_EQ(stationNumber, "0000000012");
     EXPECT_EQ(sensorNumber, "0001");

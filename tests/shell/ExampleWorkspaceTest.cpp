@@ -135,7 +135,7 @@ TEST_F(ExampleWorkspaceTest, LoadsWithItsStationsAndTwoMonthsOfValuesPerSensor)
             EXPECT_EQ(p.DataTo, endDay - 1);
 
             QString cursorStation = station;
-            auto cursor = CreateBinSensorDataFromParams(folder, cursorStation, sensor, p, 1);
+            auto cursor = TBinSensorData::CreateFromParams(folder, cursorStation, sensor, p, 1);
             ASSERT_TRUE(cursor);
             EXPECT_EQ(cursor->CountBetween(firstDay, endDay + 0.001), ExampleSeriesDays * 96);
             cursor->First();
