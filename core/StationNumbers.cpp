@@ -2,15 +2,12 @@
 
 EInvalidNumber::EInvalidNumber(const QString& message) : std::runtime_error(message.toStdString()) {}
 
-namespace {
-
-// Empty when the number is usable, otherwise the reason.
-QString NumberProblem(const QString& trimmed, int length)
+QString PathNameProblem(const QString& trimmed, int maxLength)
 {
     if (trimmed.isEmpty())
         return QStringLiteral("is empty");
-    if (trimmed.size() > length)
-        return QStringLiteral("is longer than %1 characters").arg(length);
+    if (trimmed.size() > maxLength)
+        return QStringLiteral("is longer than %1 characters").arg(maxLength);
     if (trimmed.contains(QLatin1String("..")))
         return QStringLiteral("contains \"..\"");
     for (QChar c : trimmed) {
@@ -21,10 +18,12 @@ QString NumberProblem(const QString& trimmed, int length)
     return QString();
 }
 
+namespace {
+
 bool Normalise(const QString& number, int length, QString& result, QString* problem)
 {
     const QString trimmed = number.trimmed();
-    const QString reason = NumberProblem(trimmed, length);
+    const QString reason = PathNameProblem(trimmed, length);
     if (!reason.isEmpty()) {
         if (problem)
             *problem = reason;

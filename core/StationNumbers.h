@@ -18,6 +18,10 @@ public:
     QString Message() const { return QString::fromStdString(what()); }
 };
 
+// Empty when trimmed can be one file or folder name of at most maxLength characters, otherwise
+// why not ("is empty", "contains \"..\"", ...): the one check behind every name from outside.
+QString PathNameProblem(const QString& trimmed, int maxLength);
+
 // The 10-character form of a station number: surrounding blanks removed, upper case, left-padded
 // with "0". Raises EInvalidNumber for a number that cannot be used.
 QString CheckedStationNumber(const QString& station);

@@ -26,21 +26,7 @@ constexpr int MaxTableNameLength = 64;
 QString CheckedTempTableName(const QString& name)
 {
     const QString trimmed = name.trimmed();
-    QString problem;
-    if (trimmed.isEmpty())
-        problem = QStringLiteral("is empty");
-    else if (trimmed.size() > MaxTableNameLength)
-        problem = QStringLiteral("is longer than %1 characters").arg(MaxTableNameLength);
-    else if (trimmed.contains(QLatin1String("..")))
-        problem = QStringLiteral("contains \"..\"");
-    else
-        for (QChar c : trimmed) {
-            const char16_t u = c.unicode();
-            if (u < 0x20 || u == 0x7F || u == '/' || u == '\\' || u == ':') {
-                problem = QStringLiteral("contains a path separator or control character");
-                break;
-            }
-        }
+    const QString problem = PathNameProblem(trimmed, MaxTableNameLength);
     if (!problem.isEmpty())
         throw EInvalidNumber(QStringLiteral("Invalid table name \"%1\": it %2.").arg(name, problem));
     return trimmed;
