@@ -2,6 +2,7 @@
 
 #include "core/LangTexts.h"
 #include "core/MessageService.h"
+#include "core/TextHelpers.h"
 
 #include <QDir>
 #include <QFile>
@@ -38,10 +39,7 @@ void PauseBeforeRetry()
 // Folder and table name as the user knows the table.
 QString TablePathText(const TTable& table)
 {
-    QString folder = table.DatabaseName;
-    if (!folder.isEmpty() && !folder.endsWith(u'/'))
-        folder += u'/';
-    return folder + table.TableName;
+    return WithTrailingSlash(table.DatabaseName) + table.TableName;
 }
 
 std::filesystem::path FsPath(const QString& path)

@@ -33,17 +33,6 @@ std::array<int, 7> AlarmLevelColors = DefaultAlarmLevelColors;
 QString UserLogNetDir;
 QString UserLogVersion;
 
-namespace {
-
-QString WithTrailingSlash(const QString& folder)
-{
-    if (folder.isEmpty() || folder.endsWith('/') || folder.endsWith('\\'))
-        return folder;
-    return folder + '/';
-}
-
-}  // namespace
-
 // ---- Folders and numbers
 
 QString GetStationDir(int workspace, const QString& station)

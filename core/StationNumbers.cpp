@@ -1,5 +1,7 @@
 #include "core/StationNumbers.h"
 
+#include "core/TextHelpers.h"
+
 EInvalidNumber::EInvalidNumber(const QString& message) : std::runtime_error(message.toStdString()) {}
 
 QString PathNameProblem(const QString& trimmed, int maxLength)
@@ -73,8 +75,5 @@ QString StationFolderName(const QString& station)
 
 QString StationFolderPath(const QString& workspaceFolder, const QString& station)
 {
-    QString folder = workspaceFolder;
-    if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')))
-        folder += QLatin1Char('/');
-    return folder + StationFolderName(station);
+    return WithTrailingSlash(workspaceFolder) + StationFolderName(station);
 }

@@ -188,6 +188,11 @@ void AppendBackslash(QString& path)
         path += u'/';
 }
 
+QString WithTrailingSlash(const QString& folder)
+{
+    return folder.isEmpty() || folder.endsWith(u'/') ? folder : folder + u'/';
+}
+
 // ---- Numbers
 
 QString LocalizeDecimalSeparator(const QString& text)

@@ -44,6 +44,8 @@ QString MakeIdentifierText(const QString& text, int width);
 // Appends the path separator unless the path already ends in one; an empty path becomes "/".
 // Paths are built with "/" on this platform; the name is kept for its callers.
 void AppendBackslash(QString& path);
+// The folder with a "/" at its end; an empty folder stays empty, so it never turns into the root.
+QString WithTrailingSlash(const QString& folder);
 
 // ---- Numbers
 

@@ -12,6 +12,7 @@
 #include "core/StationNumbers.h"
 #include "core/StationParams.h"
 #include "core/StationTree.h"
+#include "core/TextHelpers.h"
 #include "core/WorkspaceRows.h"
 #include "core/WorkspaceTables.h"
 #include "platform/table/Table.h"
@@ -49,11 +50,6 @@ void AddLoadNotice(int workspace, const QString& message)
         list->AddAlarmListEntry(0, 0, NowDateTime(), workspace, QString(), QString(), message, 0, 0, 0);
     else
         LogProgramLine(QStringLiteral("Workspace %1: %2").arg(workspace).arg(message));
-}
-
-QString WithSlash(const QString& folder)
-{
-    return folder.isEmpty() || folder.endsWith('/') ? folder : folder + '/';
 }
 
 // Key=value lines of a text file; keys upper-cased. Empty when the file is missing.
@@ -215,7 +211,7 @@ bool LoadWorkspaces(TStationTree* tree, std::unique_ptr<TTable> workspaceList, i
             continue;
         }
         WorkspaceNames[number] = table->FieldByName("WS_NAME").AsString();
-        WorkspacePaths[number] = WithSlash(table->FieldByName("WS_PATH").AsString());
+        WorkspacePaths[number] = WithTrailingSlash(table->FieldByName("WS_PATH").AsString());
         AddWorkspaceNode(tree, number);
     }
     table->Close();

@@ -10,6 +10,7 @@
 #include "core/StationNumbers.h"
 #include "core/StationParams.h"
 #include "core/StationTree.h"
+#include "core/TextHelpers.h"
 #include "core/WorkspaceTables.h"
 #include "platform/table/Table.h"
 
@@ -20,12 +21,6 @@
 namespace {
 
 constexpr int MapHeaderLayer = 99;
-
-
-QString WithSlash(const QString& folder)
-{
-    return folder.endsWith('/') ? folder : folder + '/';
-}
 
 // Opens a table of the program folder in the default session.
 std::unique_ptr<TTable> OpenProgramTable(const QString& tableName, TOpenMode mode = TOpenMode::Shared)
@@ -280,7 +275,7 @@ namespace {
 // Workspace folder and station number of a station folder ("<ws>/00000012.34/").
 bool SplitStationFolder(const QString& stationFolder, QString& workspaceFolder, QString& station)
 {
-    const QString folder = WithSlash(stationFolder);
+    const QString folder = WithTrailingSlash(stationFolder);
     if (folder.size() < 12)
         return false;
     workspaceFolder = folder.left(folder.size() - 12);

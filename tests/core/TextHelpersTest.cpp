@@ -65,6 +65,10 @@ TEST(TextHelpers, FixedWidthTexts)
     QString empty;
     AppendBackslash(empty);
     EXPECT_EQ(empty, "/");
+    // Joining paths: an empty folder stays empty instead of becoming the root.
+    EXPECT_EQ(WithTrailingSlash("/data/ws"), "/data/ws/");
+    EXPECT_EQ(WithTrailingSlash("/data/ws/"), "/data/ws/");
+    EXPECT_EQ(WithTrailingSlash(""), "");
 }
 
 TEST(TextHelpers, ReplacingAlwaysEnds)
