@@ -5,43 +5,48 @@
 #include <QMutexLocker>
 
 namespace {
-QMutex sinkMutex;
-TMessageSink messageSink;
-TProgramLogSink logSink = [](const QString& line) { qWarning().noquote() << line; };
-}  // namespace
+using TTextSink = std::function<void(const QString&)>;
 
-void ShowMessage(const QString& text)
+QMutex sinkMutex;
+TTextSink messageSink;
+TTextSink logSink = [](const QString& line) { qWarning().noquote() << line; };
+
+// The sink is called outside the lock, so it may itself show a message or log a line.
+void CallSink(const TTextSink& slot, const QString& text)
 {
-    TMessageSink sink;
+    TTextSink sink;
     {
         QMutexLocker lock(&sinkMutex);
-        sink = messageSink;
+        sink = slot;
     }
     if (sink)
         sink(text);
 }
 
-TMessageSink SetMessageSink(TMessageSink sink)
+TTextSink ReplaceSink(TTextSink& slot, TTextSink sink)
 {
     QMutexLocker lock(&sinkMutex);
-    std::swap(messageSink, sink);
+    std::swap(slot, sink);
     return sink;
+}
+}  // namespace
+
+void ShowMessage(const QString& text)
+{
+    CallSink(messageSink, text);
+}
+
+TMessageSink SetMessageSink(TMessageSink sink)
+{
+    return ReplaceSink(messageSink, std::move(sink));
 }
 
 void LogProgramLine(const QString& line)
 {
-    TProgramLogSink sink;
-    {
-        QMutexLocker lock(&sinkMutex);
-        sink = logSink;
-    }
-    if (sink)
-        sink(line);
+    CallSink(logSink, line);
 }
 
 TProgramLogSink SetProgramLogSink(TProgramLogSink sink)
 {
-    QMutexLocker lock(&sinkMutex);
-    std::swap(logSink, sink);
-    return sink;
+    return ReplaceSink(logSink, std::move(sink));
 }
