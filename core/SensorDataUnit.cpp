@@ -468,16 +468,19 @@ void TBinSensorData::MoveByDays(int n)
     DecodeValue(CurIndex);
 }
 
-void TBinSensorData::First()
+void TBinSensorData::FirstValueOfEndDay(bool firstDay)
 {
     PrevKept = false;
     if (index->IsEmpty()) {
         SetEmptyPosition();
         return;
     }
-    index->First();
+    if (firstDay)
+        index->First();
+    else
+        index->Last();
     AtBegin = AtEnd = false;
-    if (!LoadFromRow(true)) {
+    if (!LoadFromRow(firstDay)) {
         SetEmptyPosition(); // no readable block at all
         return;
     }
@@ -485,21 +488,14 @@ void TBinSensorData::First()
     DecodeValue(CurIndex);
 }
 
+void TBinSensorData::First()
+{
+    FirstValueOfEndDay(true);
+}
+
 void TBinSensorData::Last()
 {
-    PrevKept = false;
-    if (index->IsEmpty()) {
-        SetEmptyPosition();
-        return;
-    }
-    index->Last();
-    AtBegin = AtEnd = false;
-    if (!LoadFromRow(false)) {
-        SetEmptyPosition();
-        return;
-    }
-    CurIndex = 1;
-    DecodeValue(CurIndex);
+    FirstValueOfEndDay(false);
 }
 
 void TBinSensorData::FirstOfDay()

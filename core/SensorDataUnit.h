@@ -177,6 +177,8 @@ public:
 private:
     void OpenIndex(bool readOnly);
     bool IndexUsable() const;
+    // First and Last: the first value of the first or the last readable day.
+    void FirstValueOfEndDay(bool firstDay);
     std::int64_t RowPointer();
     double RowDay();
     // Validated value count of the block of the current index row (0 for a rejected block).
