@@ -137,12 +137,6 @@ void TBinSensorData::OpenIndex(bool readOnly)
     if (!OpenTableEx(*index, false))
         index->Open();
     index->SetIndexName(QString());
-    indexOpen = true;
-}
-
-bool TBinSensorData::IndexUsable() const
-{
-    return indexOpen && index->Active();
 }
 
 // ---- Index rows and blocks

@@ -176,7 +176,6 @@ public:
 
 private:
     void OpenIndex(bool readOnly);
-    bool IndexUsable() const;
     // First and Last: the first value of the first or the last readable day.
     void FirstValueOfEndDay(bool firstDay);
     std::int64_t RowPointer();
@@ -196,7 +195,6 @@ private:
     QString folder;
     QString sensorNumber;
     std::unique_ptr<TTable> index;
-    bool indexOpen = false;
     std::unique_ptr<TSensorDataFile> dataFile;
     std::vector<unsigned char> buffer;
     bool hasBuffer = false;
