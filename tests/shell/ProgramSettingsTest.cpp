@@ -108,7 +108,7 @@ TEST_F(ProgramSettingsTest, SavedOptionsReadBackUnchanged)
     o.Send_SMS_Port = 4;
     o.Send_SMS_InitString = QStringLiteral("AT&F");
     o.FTPHost = {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
-    o.FTPPWD = {QStringLiteral("p1"), QString(), QStringLiteral("p3")};
+    o.FTPPWD = {QStringLiteral("p1"), QString(), QStringLiteral("ftp secret 3")};
     o.ImportScripts = QStringList{QStringLiteral("CSV=csv.vsc"), QStringLiteral("DAT=dat.vsc")};
     SetLanguageOffset(FrenchOffset);
     ASSERT_TRUE(SaveSettings());
@@ -124,7 +124,7 @@ TEST_F(ProgramSettingsTest, SavedOptionsReadBackUnchanged)
     LoadSettings();
     EXPECT_TRUE(ProgramOptions == expected);
     EXPECT_EQ(ProgramOptions.RAS_Password, QStringLiteral("dial secret"));
-    EXPECT_EQ(ProgramOptions.FTPPWD[2], QStringLiteral("p3"));
+    EXPECT_EQ(ProgramOptions.FTPPWD[2], QStringLiteral("ftp secret 3"));
     EXPECT_EQ(ProgramOptions.ImportScripts, expected.ImportScripts);
     EXPECT_EQ(LanguageOffset(), FrenchOffset);
 
@@ -135,7 +135,7 @@ TEST_F(ProgramSettingsTest, SavedOptionsReadBackUnchanged)
     QFile machineFile(SettingsFile(TRegRoot::LocalMachine));
     ASSERT_TRUE(machineFile.open(QIODevice::ReadOnly));
     const QByteArray stored = machineFile.readAll();
-    for (const char* secret : {"dial secret", "smtp secret", "pop secret", "p3"})
+    for (const char* secret : {"dial secret", "smtp secret", "pop secret", "ftp secret 3"})
         EXPECT_FALSE(stored.contains(secret)) << secret;
     EXPECT_TRUE(stored.contains("AppPath"));
 }
