@@ -48,6 +48,12 @@ TStoredValue Decode(const QVariant& raw)
     return {TRegDataType::String, text};
 }
 
+// The value stored under key; of type None when key is empty (no such value).
+TStoredValue StoredValue(const QSettings& settings, const QString& key)
+{
+    return key.isEmpty() ? TStoredValue{} : Decode(settings.value(key));
+}
+
 }  // namespace
 
 QString SettingsFolder()
@@ -169,8 +175,7 @@ bool TRegistry::ValueExists(const QString& name) const
 
 TRegDataType TRegistry::GetDataType(const QString& name) const
 {
-    const QString key = FindValueKey(name);
-    return key.isEmpty() ? TRegDataType::None : Decode(settings->value(key)).Type;
+    return StoredValue(*settings, FindValueKey(name)).Type;
 }
 
 QStringList TRegistry::GetValueNames() const
@@ -186,10 +191,7 @@ QStringList TRegistry::GetValueNames() const
 
 std::optional<QString> TRegistry::ReadString(const QString& name) const
 {
-    const QString key = FindValueKey(name);
-    if (key.isEmpty())
-        return std::nullopt;
-    const TStoredValue value = Decode(settings->value(key));
+    const TStoredValue value = StoredValue(*settings, FindValueKey(name));
     if (value.Type != TRegDataType::String && value.Type != TRegDataType::ExpandString)
         return std::nullopt;
     return value.Text;
@@ -197,10 +199,7 @@ std::optional<QString> TRegistry::ReadString(const QString& name) const
 
 std::optional<int> TRegistry::ReadInteger(const QString& name) const
 {
-    const QString key = FindValueKey(name);
-    if (key.isEmpty())
-        return std::nullopt;
-    const TStoredValue value = Decode(settings->value(key));
+    const TStoredValue value = StoredValue(*settings, FindValueKey(name));
     if (value.Type != TRegDataType::Integer)
         return std::nullopt;
     bool ok = false;
@@ -220,10 +219,7 @@ std::optional<bool> TRegistry::ReadBool(const QString& name) const
 
 std::optional<QByteArray> TRegistry::ReadBinary(const QString& name) const
 {
-    const QString key = FindValueKey(name);
-    if (key.isEmpty())
-        return std::nullopt;
-    const TStoredValue value = Decode(settings->value(key));
+    const TStoredValue value = StoredValue(*settings, FindValueKey(name));
     if (value.Type != TRegDataType::Binary)
         return std::nullopt;
     return QByteArray::fromHex(value.Text.toLatin1());
