@@ -12,7 +12,10 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace TableInternal;
 
@@ -785,8 +788,39 @@ void BuildSchema(const TFileConnection& c, const std::vector<TFieldDef>& fields,
     }
 }
 
-// A new table file is built under a temporary name and renamed into place, so that nobody
-// ever opens a half-built table.
+[[noreturn]] void ThrowExists(const QString& file)
+{
+    throw EDatabaseError(TKind::Other, QStringLiteral("Table %1 already exists").arg(file));
+}
+
+// Moves a finished table file into place unless a file of that name appeared meanwhile (another
+// creator was quicker): false then, and that table stays as it is.
+bool MoveIntoPlace(const QString& from, const QString& to)
+{
+    const QByteArray source = QFile::encodeName(from), target = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno == EEXIST)
+        return false;
+    if (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP) {
+        // A file system without that kind of rename: a hard link refuses an existing name as well.
+        if (::link(source.constData(), target.constData()) == 0) {
+            ::unlink(source.constData());
+            return true;
+        }
+        if (errno == EEXIST)
+            return false;
+        // Neither (some network shares): the check and the rename are apart.
+        if (QFileInfo::exists(to))
+            return false;
+        if (std::rename(source.constData(), target.constData()) == 0)
+            return true;
+    }
+    throw EDatabaseError(TKind::AccessDenied, QStringLiteral("Cannot create table %1").arg(to));
+}
+
+// A new table file is built under a temporary name and moved into place, so that nobody ever
+// opens a half-built table and a table made meanwhile by someone else is never replaced.
 void CreateNewFile(const QString& file, const std::vector<TFieldDef>& fields, const std::vector<TIndexDef>& indexes)
 {
     const QString temp =
@@ -799,8 +833,8 @@ void CreateNewFile(const QString& file, const std::vector<TFieldDef>& fields, co
             BuildSchema(c, fields, indexes);
             c.Exec(QStringLiteral("COMMIT"));
         }
-        if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(file).constData()) != 0)
-            throw EDatabaseError(TKind::AccessDenied, QStringLiteral("Cannot create table %1").arg(file));
+        if (!MoveIntoPlace(temp, file))
+            ThrowExists(file);
     } catch (...) {
         QFile::remove(temp);
         QFile::remove(temp + QLatin1String("-journal"));
@@ -856,7 +890,7 @@ void TTable::CreateTable(bool replaceExisting)
         return;
     }
     if (!replaceExisting)
-        throw EDatabaseError(TKind::Other, QStringLiteral("Table %1 already exists").arg(file));
+        ThrowExists(file);
     // Replace in place under an exclusive lock, so that a table in use by someone else is
     // refused instead of being swapped away under them.
     bool notADatabase = false;

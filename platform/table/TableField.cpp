@@ -92,35 +92,43 @@ double VariantToDateTime(const QVariant& v)
     }
 }
 
+QTime ParseTimeText(const QString& text)
+{
+    for (const char* format : {"HH:mm:ss.zzz", "HH:mm:ss", "HH:mm"}) {
+        const QTime t = QTime::fromString(text, QLatin1String(format));
+        if (t.isValid())
+            return t;
+    }
+    return {};
+}
+
+// Date and time are read apart: stored times carry no time zone, so a time the local clock
+// skips when summer time starts is still a valid value.
 bool ParseDateTimeText(const QString& text, double& result)
 {
     const QString s = text.trimmed();
-    static const char* const dateTimeFormats[] = {"yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-dd HH:mm:ss",
-                                                  "yyyy-MM-ddTHH:mm:ss.zzz", "yyyy-MM-ddTHH:mm:ss",
-                                                  "yyyy-MM-dd HH:mm",        "dd.MM.yyyy HH:mm:ss",
-                                                  "dd.MM.yyyy HH:mm"};
-    for (const char* format : dateTimeFormats) {
-        const QDateTime dt = QDateTime::fromString(s, QLatin1String(format));
-        if (dt.isValid()) {
-            result = FromQDateTime(dt.date(), dt.time());
-            return true;
-        }
-    }
+    qsizetype split = s.indexOf(QLatin1Char(' '));
+    if (split < 0)
+        split = s.indexOf(QLatin1Char('T'));
+    const QString datePart = split < 0 ? s : s.left(split);
     for (const char* format : {"yyyy-MM-dd", "dd.MM.yyyy"}) {
-        const QDate d = QDate::fromString(s, QLatin1String(format));
-        if (d.isValid()) {
-            result = FromQDateTime(d, QTime());
-            return true;
+        const QDate d = QDate::fromString(datePart, QLatin1String(format));
+        if (!d.isValid())
+            continue;
+        QTime t;
+        if (split >= 0) {
+            t = ParseTimeText(s.mid(split + 1).trimmed());
+            if (!t.isValid())
+                return false;
         }
+        result = FromQDateTime(d, t);
+        return true;
     }
-    for (const char* format : {"HH:mm:ss.zzz", "HH:mm:ss", "HH:mm"}) {
-        const QTime t = QTime::fromString(s, QLatin1String(format));
-        if (t.isValid()) {
-            result = FromQDateTime(QDate(), t);
-            return true;
-        }
-    }
-    return false;
+    const QTime t = split < 0 ? ParseTimeText(s) : QTime();
+    if (!t.isValid())
+        return false;
+    result = FromQDateTime(QDate(), t);
+    return true;
 }
 
 bool ParseFloatText(const QString& text, double& result)

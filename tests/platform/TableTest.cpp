@@ -6,6 +6,7 @@
 #include <atomic>
 #include <gtest/gtest.h>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -794,6 +795,69 @@ TEST_F(TableTest, TwoThreadsAppendWithoutLoss)
     EXPECT_EQ(t.RecordCount(), 2 * perThread);
     t.SetRange({10000}, {20000});
     EXPECT_EQ(t.RecordCount(), perThread);
+}
+
+TEST_F(TableTest, OnlyOneOfSeveralSimultaneousCreatorsMakesTheTable)
+{
+    const int threads = 8;
+    std::atomic<int> ready{0}, created{0}, refused{0};
+    std::vector<std::thread> creators;
+    for (int i = 0; i < threads; ++i) {
+        creators.emplace_back([&] {
+            TTable t;
+            Address(t);
+            t.FieldDefs = {F("NR", TFieldType::Integer)};
+            ++ready;
+            while (ready < threads)
+                std::this_thread::yield();
+            try {
+                t.CreateTable();
+                ++created;
+            } catch (const EDatabaseError& e) {
+                if (e.Kind() == EDatabaseError::TKind::Other)
+                    ++refused;
+            }
+        });
+    }
+    for (std::thread& creator : creators)
+        creator.join();
+    EXPECT_EQ(created.load(), 1);
+    EXPECT_EQ(refused.load(), threads - 1);
+    EXPECT_TRUE(QDir(dir.path()).entryList({"*.tmp*"}, QDir::Files).isEmpty());
+}
+
+TEST_F(TableTest, DateTimeTextIsNotShiftedByTheLocalTimeZone)
+{
+    struct TZoneGuard {
+        QByteArray old = qgetenv("TZ");
+        TZoneGuard()
+        {
+            qputenv("TZ", "Europe/Berlin");
+            tzset();
+        }
+        ~TZoneGuard()
+        {
+            if (old.isNull())
+                qunsetenv("TZ");
+            else
+                qputenv("TZ", old);
+            tzset();
+        }
+    } zone;
+    TTable t;
+    Address(t);
+    t.FieldDefs = {F("DT", TFieldType::DateTime), F("D", TFieldType::Date)};
+    t.CreateTable();
+    t.Open();
+    t.Append();
+    // 02:30 on the day summer time starts does not exist on the local clock.
+    EXPECT_NO_THROW(t.FieldByName("DT").SetAsString("2024-03-31 02:30:00"));
+    t.FieldByName("D").SetAsString("31.03.2024 02:30");
+    t.Post();
+    const double day = QDate(1899, 12, 30).daysTo(QDate(2024, 3, 31));
+    EXPECT_DOUBLE_EQ(t.FieldByName("DT").AsDateTime(), day + 2.5 / 24);
+    EXPECT_EQ(t.FieldByName("DT").AsString(), "2024-03-31 02:30:00");
+    EXPECT_DOUBLE_EQ(t.FieldByName("D").AsDateTime(), day);
 }
 
 }  // namespace
