@@ -544,6 +544,21 @@ bool SaveSettings()
     return report.Finish();
 }
 
+std::optional<QRect> StoredWindowGeometry(const TStoredWindowBounds& bounds, QRect designed)
+{
+    if (!bounds.Left && !bounds.Width)
+        return std::nullopt;
+    if (bounds.Left)
+        designed.moveLeft(*bounds.Left);
+    if (bounds.Top)
+        designed.moveTop(*bounds.Top);
+    if (bounds.Width)
+        designed.setWidth(*bounds.Width);
+    if (bounds.Height)
+        designed.setHeight(*bounds.Height);
+    return designed;
+}
+
 bool SaveMainWindowBounds(int left, int top, int width, int height, bool maximized)
 {
     TSaveReport report;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRect>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -17,6 +18,11 @@ struct TStoredWindowBounds {
     std::optional<bool> Maximized;
     std::optional<int> Left, Top, Width, Height;
 };
+
+// The geometry of a window that is not maximized after the stored bounds are applied to its
+// designed geometry, each stored value replacing its part; none when neither the left edge nor
+// the width is stored, so the window keeps the place it was given.
+std::optional<QRect> StoredWindowGeometry(const TStoredWindowBounds& bounds, QRect designed);
 
 // Reads every section into ProgramOptions. mainWindowBounds is given when the main window exists;
 // it receives the stored bounds for the window to apply.

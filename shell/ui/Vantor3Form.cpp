@@ -108,19 +108,8 @@ TVantor3Form::TVantor3Form(QWidget* parent) : QMainWindow(parent)
     RunCreateHandler(bounds);
     if (bounds.Maximized.value_or(false))
         setWindowState(windowState() | Qt::WindowMaximized);
-    else {
-        QRect geometry = this->geometry();
-        if (bounds.Left)
-            geometry.moveLeft(*bounds.Left);
-        if (bounds.Top)
-            geometry.moveTop(*bounds.Top);
-        if (bounds.Width)
-            geometry.setWidth(*bounds.Width);
-        if (bounds.Height)
-            geometry.setHeight(*bounds.Height);
-        if (bounds.Left || bounds.Width)
-            setGeometry(geometry);
-    }
+    else if (const std::optional<QRect> stored = StoredWindowGeometry(bounds, geometry()))
+        setGeometry(*stored);
     ApplyLanguage();
 }
 

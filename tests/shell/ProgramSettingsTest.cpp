@@ -300,6 +300,21 @@ TEST_F(ProgramSettingsTest, MainWindowBoundsStopAtTheFirstMissingValue)
     EXPECT_FALSE(bounds.Left.has_value());
 }
 
+TEST(StoredWindowGeometry, StoredPartsReplaceTheDesignedOnes)
+{
+    const QRect designed(5, 6, 1024, 700);
+    TStoredWindowBounds none;
+    EXPECT_FALSE(StoredWindowGeometry(none, designed).has_value());
+    TStoredWindowBounds leftTop;
+    leftTop.Left = 20;
+    leftTop.Top = 30;
+    EXPECT_EQ(StoredWindowGeometry(leftTop, designed), QRect(20, 30, 1024, 700));
+    TStoredWindowBounds all = leftTop;
+    all.Width = 800;
+    all.Height = 600;
+    EXPECT_EQ(StoredWindowGeometry(all, designed), QRect(20, 30, 800, 600));
+}
+
 TEST_F(ProgramSettingsTest, LanguageOffsetAlreadySetIsNotReadAgain)
 {
     {
