@@ -1,5 +1,6 @@
 #include "core/ui/FilePathDlg.h"
 
+#include "core/DriveRoots.h"
 #include "core/ui/FormTranslation.h"
 
 #include <QComboBox>
@@ -12,7 +13,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QStorageInfo>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -45,17 +45,8 @@ TFilePathDlg::TFilePathDlg(QWidget* parent) : QDialog(parent)
     SetTag(driveLabel, 302);
     driveBox = new QComboBox(frame);
     driveBox->setObjectName("DriveBox");
-    QStringList roots;
-    for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
-        if (volume.isValid() && volume.isReady() && !roots.contains(volume.rootPath())) {
-            roots << volume.rootPath();
-        }
-    }
-    if (!roots.contains(QDir::rootPath())) {
-        roots << QDir::rootPath();
-    }
-    roots.sort();
-    driveBox->addItems(roots);
+    driveRoots = MountedDriveRoots();
+    driveBox->addItems(driveRoots);
     driveLabel->setBuddy(driveBox);
 
     auto* frameLayout = new QVBoxLayout(frame);
@@ -99,7 +90,7 @@ void TFilePathDlg::showEvent(QShowEvent* event)
     if (Path.isEmpty()) {
         FollowSelection();
     } else {
-        const int drive = DriveIndexOf(Path);
+        const int drive = DriveIndexOfPath(driveRoots, Path);
         if (drive >= 0 && drive != driveBox->currentIndex()) {
             const QSignalBlocker block(driveBox);
             driveBox->setCurrentIndex(drive);
@@ -150,20 +141,4 @@ void TFilePathDlg::RevealCurrent()
     if (revealCurrent && folderList->currentIndex().isValid()) {
         folderList->scrollTo(folderList->currentIndex());
     }
-}
-
-int TFilePathDlg::DriveIndexOf(const QString& path) const
-{
-    const QString clean = QDir::cleanPath(QDir::fromNativeSeparators(path));
-    int best = -1;
-    qsizetype bestLength = -1;
-    for (int i = 0; i < driveBox->count(); ++i) {
-        const QString root = driveBox->itemText(i);
-        const bool holds = clean == root || clean.startsWith(root.endsWith('/') ? root : root + '/');
-        if (holds && root.size() > bestLength) {
-            best = i;
-            bestLength = root.size();
-        }
-    }
-    return best;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QStringList>
 
 class QComboBox;
 class QFileSystemModel;
@@ -24,9 +25,9 @@ private:
     void FollowSelection();
     void DriveChanged(int index);
     void ShowFolder(const QString& folder);
-    int DriveIndexOf(const QString& path) const;
     void RevealCurrent();
 
+    QStringList driveRoots; // the items of driveBox
     QComboBox* driveBox;
     QTreeView* folderList;
     QFileSystemModel* folders;
