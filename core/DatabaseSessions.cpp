@@ -94,7 +94,7 @@ bool AssignTableSession(TTable& table, int kind, int workspace)
     }
     if (kind != WorkspaceSessionKind)
         return true;
-    if (workspace < 1 || workspace > MaxWorkspaces) {
+    if (!ValidWorkspace(workspace)) {
         ShowMessage(QStringLiteral("Session Error in Table ") + table.TableName);
         return true;
     }

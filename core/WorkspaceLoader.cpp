@@ -201,7 +201,7 @@ bool LoadWorkspaces(TStationTree* tree, std::unique_ptr<TTable> workspaceList, i
     }
     for (table->First(); !table->Eof(); table->Next()) {
         const int number = table->FieldByName("WS_NR").AsInteger();
-        if (number < 1 || number > MaxWorkspaces)
+        if (!ValidWorkspace(number))
             continue;
         // The tree holds one node per workspace number: a second row of a number is left out.
         if (WorkspaceInTree[number]) {
@@ -220,7 +220,7 @@ bool LoadWorkspaces(TStationTree* tree, std::unique_ptr<TTable> workspaceList, i
 
 void AddWorkspaceNode(TStationTree* tree, int workspace)
 {
-    if (workspace < 1 || workspace > MaxWorkspaces)
+    if (!ValidWorkspace(workspace))
         return;
     WorkspaceInTree[workspace] = true;
     if (!tree)
@@ -239,7 +239,7 @@ void AddWorkspaceNode(TStationTree* tree, int workspace)
 
 void LoadWorkspaceContent(TStationTree* tree, int workspace, TTreeNode* node)
 {
-    if (!tree || !node || workspace < 1 || workspace > MaxWorkspaces)
+    if (!tree || !node || !ValidWorkspace(workspace))
         return;
     // A message box shown during the load runs queued work (a new value, a click) that may ask
     // for this workspace again: a loaded or loading workspace is not loaded a second time.

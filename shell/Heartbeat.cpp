@@ -5,6 +5,7 @@
 #include "core/MessageService.h"
 #include "core/ProgramFolder.h"
 #include "core/ProgramOptions.h"
+#include "core/ProgramState.h"
 #include "core/Services.h"
 #include "core/WorkspaceLoader.h"
 #include "platform/table/Table.h"
@@ -207,7 +208,7 @@ void THeartbeat::ProcessMessaging()
 
 bool CheckWorkspaceAvailable(int workspace, bool showMessage)
 {
-    if (workspace <= 0 || workspace > MaxWorkspaces)
+    if (!ValidWorkspace(workspace))
         return true;
     const auto n = static_cast<size_t>(workspace);
     const QString folder = WorkspacePaths[n];

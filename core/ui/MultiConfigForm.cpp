@@ -118,10 +118,7 @@ void TMultiConfigForm::OpenConfiguration(const QString& name, int index)
         break;
     case AutoExportConfigs:
         if (auto* windows = TService<IAutoExportWindows>::Get()) {
-            const QString path = WorkspaceNumber >= 1 && WorkspaceNumber <= MaxWorkspaces
-                                     ? WorkspacePaths[WorkspaceNumber]
-                                     : QString();
-            windows->OpenAutoExportConfiguration(this, WorkspaceNumber, path, name);
+            windows->OpenAutoExportConfiguration(this, WorkspaceNumber, WorkspaceFolder(WorkspaceNumber), name);
         }
         break;
     case ScriptRunConfigs:
