@@ -40,7 +40,6 @@ public:
 
     // The stored text of a full id; empty when missing.
     QString Text(int fullId) const { return texts.value(fullId); }
-    bool Contains(int fullId) const { return texts.contains(fullId); }
     // German ids of all rows, in file order.
     const QList<int>& Ids() const { return ids; }
     void SetText(int fullId, const QString& text);

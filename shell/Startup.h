@@ -20,7 +20,6 @@ public:
     explicit TSingleInstanceGuard(const QString& folder = QString());
     // False when another running instance holds the lock.
     bool TryAcquire();
-    QString LockFilePath() const { return path; }
 
 private:
     QString path;

@@ -80,11 +80,6 @@ void TBrowserForm::SetBodyHtml(const QString& html)
     view->setHtml(html);
 }
 
-bool TBrowserForm::HasDocument() const
-{
-    return view->source().isValid() || !view->document()->isEmpty();
-}
-
 QTextBrowser* TBrowserForm::Browser() const
 {
     return view;

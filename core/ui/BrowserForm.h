@@ -23,7 +23,6 @@ public:
     bool Navigate(const QUrl& url);
     // Preview: puts the HTML into the document's body.
     void SetBodyHtml(const QString& html);
-    bool HasDocument() const;
     QTextBrowser* Browser() const;
 
     // The preview page "empty.htm" in the program folder.
