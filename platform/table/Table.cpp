@@ -10,10 +10,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
 #include <QRandomGenerator>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -25,6 +27,7 @@ constexpr int kBusyWaitMs = 250;  // row work waits this long for another writer
 constexpr int kFirstFetch = 16;
 constexpr int kMaxFetch = 2048;
 constexpr int kMaxStatements = 256;
+constexpr qint64 kRecheckMs = 50;  // rows read ahead show other processes' commits this late at most
 
 using TKind = EDatabaseError::TKind;
 
@@ -50,6 +53,36 @@ int UnicodeNoCase(void*, int n1, const void* p1, int n2, const void* p2)
         return n1 - n2;
     return QString::compare(QString::fromUtf8(reinterpret_cast<const char*>(p1), n1),
                             QString::fromUtf8(reinterpret_cast<const char*>(p2), n2), Qt::CaseInsensitive);
+}
+
+// A clock for the freshness checks: cheap enough to read on every move.
+qint64 CoarseMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+    return qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+// One commit counter per table file for every table object of this process that has it open.
+std::shared_ptr<std::atomic<quint64>> FileChangeCounter(const QString& file)
+{
+    static QMutex mutex;
+    static QHash<QString, std::weak_ptr<std::atomic<quint64>>> counters;
+    static qsizetype pruneAt = 64;
+    const QString canonical = QFileInfo(file).canonicalFilePath();
+    const QString key = canonical.isEmpty() ? file : canonical;
+    QMutexLocker lock(&mutex);
+    std::weak_ptr<std::atomic<quint64>>& slot = counters[key];
+    std::shared_ptr<std::atomic<quint64>> counter = slot.lock();
+    if (!counter) {
+        counter = std::make_shared<std::atomic<quint64>>(0);
+        slot = counter;
+    }
+    if (counters.size() > pruneAt) {
+        counters.removeIf([](const auto& entry) { return entry.value().expired(); });
+        pruneAt = 2 * counters.size() + 64;
+    }
+    return counter;
 }
 
 TKind KindOf(int rc)
@@ -440,19 +473,18 @@ std::vector<QVariant> TTable::TImpl::CurrentKey() const
     return values;
 }
 
-int TTable::TImpl::Query(TRows& into, const TCondition& condition, bool backward, int limit)
+int TTable::TImpl::Query(TRows& into, const TCondition& condition, bool backward, int limit, bool withBase)
 {
-    QString where = base.sql;
+    TCondition where = withBase ? base : TCondition();
     if (!condition.IsEmpty())
-        where = where.isEmpty() ? condition.sql : where + QLatin1String(" AND ") + condition.sql;
+        where.And(condition.sql, condition.params);
     const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY %4 LIMIT ?")
                             .arg(selectColumns, QLatin1String(kRowsTable),
-                                 where.isEmpty() ? QStringLiteral("1") : where,
+                                 where.IsEmpty() ? QStringLiteral("1") : where.sql,
                                  backward ? orderBackward : orderForward);
     sqlite3_stmt* stmt = Statement(sql);
-    BindAll(stmt, base.params);
-    BindAll(stmt, condition.params, int(base.params.size()) + 1);
-    sqlite3_bind_int(stmt, int(base.params.size() + condition.params.size()) + 1, limit);
+    BindAll(stmt, where.params);
+    sqlite3_bind_int(stmt, int(where.params.size()) + 1, limit);
     int added = 0, rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
         into.AddFromStatement(stmt);
@@ -518,7 +550,9 @@ int TTable::TImpl::Fetch(TRows& into, bool backward, const std::vector<QVariant>
 void TTable::TImpl::LoadFirst(bool backward)
 {
     fetchSize = kFirstFetch;
+    const quint64 changes = Changes();
     const int count = Fetch(spare, backward, {}, true, fetchSize);
+    Fresh(changes);
     posted = false;
     if (count > 0) {
         std::swap(rows, spare);
@@ -538,19 +572,17 @@ bool TTable::TImpl::MoveOn(bool backward)
 {
     if (!HasCurrent())
         return false;
-    if (!posted && !backward && current + 1 < rows.Count()) {
-        ++current;
+    if (!posted && (backward ? current > 0 : current + 1 < rows.Count()) && !BatchStale()) {
+        current += backward ? -1 : 1;
         return true;
     }
-    if (!posted && backward && current > 0) {
-        --current;
-        return true;
-    }
+    const quint64 changes = Changes();
     const int count = Fetch(spare, backward, CurrentKey(), false, fetchSize);
     if (count == 0)
         return false;
     fetchSize = std::min(fetchSize * 2, kMaxFetch);
     std::swap(rows, spare);
+    Fresh(changes);
     if (backward)
         rows.Reverse();
     current = backward ? count - 1 : 0;
@@ -561,9 +593,11 @@ bool TTable::TImpl::MoveOn(bool backward)
 bool TTable::TImpl::SeekTo(const std::vector<QVariant>& from, bool inclusive)
 {
     fetchSize = kFirstFetch;
+    const quint64 changes = Changes();
     if (Fetch(spare, false, from, inclusive, fetchSize) == 0)
         return false;
     std::swap(rows, spare);
+    Fresh(changes);
     current = 0;
     posted = false;
     bof = eof = false;
@@ -571,13 +605,15 @@ bool TTable::TImpl::SeekTo(const std::vector<QVariant>& from, bool inclusive)
 }
 
 // Makes the first row meeting the condition the current row; false (and no move) when none.
-bool TTable::TImpl::LoadOne(const TCondition& condition)
+bool TTable::TImpl::LoadOne(const TCondition& condition, bool withBase)
 {
     spare.Clear();
     spare.columns = int(fieldDefs.size());
-    if (Query(spare, condition, false, 1) == 0)
+    const quint64 changes = Changes();
+    if (Query(spare, condition, false, 1, withBase) == 0)
         return false;
     std::swap(rows, spare);
+    Fresh(changes);
     current = 0;
     posted = false;
     fetchSize = kFirstFetch;
@@ -591,6 +627,77 @@ void TTable::TImpl::Invalidate()
     if (HasCurrent() && SeekTo(CurrentKey(), true))
         return;
     LoadFirst(false);
+}
+
+// The current row's id and primary key, which a statement on that row must still find.
+QVariantList TTable::TImpl::Identity() const
+{
+    QVariantList identity{QVariant(CurrentRowId())};
+    for (const int f : primaryFields)
+        identity << CurrentValue(f);
+    return identity;
+}
+
+// Makes the row as it is stored now the only row of the batch; false (and no change) when it
+// is gone.
+bool TTable::TImpl::ReloadCurrent(const QVariantList& identity)
+{
+    const bool wasBof = bof, wasEof = eof;
+    if (!LoadOne({identitySql, identity}, false))
+        return false;
+    bof = wasBof;
+    eof = wasEof;
+    return true;
+}
+
+void TTable::TImpl::FailRowGone() const
+{
+    throw EDatabaseError(TKind::Other,
+                         QStringLiteral("The row has been deleted by another user: %1").arg(path));
+}
+
+void TTable::TImpl::Fresh(quint64 changes)
+{
+    seenChanges = changes;
+    staleBatch = false;
+    checkedAt = CoarseMs();
+}
+
+// Whether rows read ahead may miss a commit made since: one through this process shows at once,
+// one of another process within kRecheckMs. Nobody else commits while this connection holds the
+// write lock.
+bool TTable::TImpl::BatchStale()
+{
+    if (staleBatch || Changes() != seenChanges)
+        return true;
+    if (inTransaction || exclusive)
+        return false;
+    const qint64 now = CoarseMs();
+    if (now - checkedAt < kRecheckMs)
+        return false;
+    checkedAt = now;
+    const int version = DataVersion();
+    if (version == dataVersion)
+        return false;
+    dataVersion = version;
+    staleBatch = true;
+    return true;
+}
+
+void TTable::TImpl::Committed()
+{
+    fileChanges->fetch_add(1, std::memory_order_acq_rel);
+}
+
+// SQLite's count of commits by other connections; the last known count while the file is busy
+// (the check is only a hint, it must not fail a move).
+int TTable::TImpl::DataVersion()
+{
+    sqlite3_stmt* stmt = Statement(QStringLiteral("PRAGMA data_version"));
+    const int rc = sqlite3_step(stmt);
+    const int version = rc == SQLITE_ROW ? sqlite3_column_int(stmt, 0) : dataVersion;
+    sqlite3_reset(stmt);
+    return version;
 }
 
 // ---- editing ----
@@ -662,6 +769,7 @@ void TTable::TImpl::EndWrite(bool ownTransaction, bool savepoint, bool success)
                     sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
                 Fail(rc, QStringLiteral("Cannot store the change"));
             }
+            Committed();
         }
         return;
     }
@@ -955,6 +1063,7 @@ void TTable::Open()
         throw EDatabaseError(TKind::Missing, QStringLiteral("Table %1 does not exist").arg(file));
     d.path = file;
     d.readOnly = ReadOnly;
+    d.exclusive = Exclusive;
     const int flags = (ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX |
                       SQLITE_OPEN_EXRESCODE;
     int rc = sqlite3_open_v2(QFile::encodeName(file).constData(), &d.db, flags, nullptr);
@@ -1043,9 +1152,25 @@ void TTable::Open()
         d.insertSql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                           .arg(QLatin1String(kRowsTable), columns.mid(1).join(QLatin1String(", ")),
                                marks.join(QLatin1String(", ")));
-        d.updateSql = QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
-                          .arg(QLatin1String(kRowsTable), assignments.join(QLatin1String(", ")),
-                               QLatin1String(kRowIdColumn));
+        d.primaryFields.clear();
+        d.identitySql = QLatin1String(kRowIdColumn) + QLatin1String(" = ?");
+        if (const TIndexDef* primary = d.FindIndex(QString())) {
+            for (const QString& field : primary->Fields) {
+                const int f = d.FieldNo(field);
+                if (f < 0)
+                    throw EDatabaseError(TKind::Corrupt,
+                                         QStringLiteral("Index field %1 not found in %2").arg(field, file));
+                d.primaryFields.push_back(f);
+                d.identitySql +=
+                    QLatin1String(" AND ") + QuoteIdent(d.fieldDefs[size_t(f)].Name) + QLatin1String(" IS ?");
+            }
+        }
+        d.updateSql =
+            QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                .arg(QLatin1String(kRowsTable), assignments.join(QLatin1String(", ")), d.identitySql);
+        d.fileChanges = FileChangeCounter(file);
+        d.dataVersion = d.DataVersion();
+        d.Fresh(d.Changes());
         FieldDefs = d.fieldDefs;
         IndexDefs = d.indexDefs;
         d.rows.Clear();
@@ -1369,6 +1494,11 @@ void TTable::Edit()
         Append();
         return;
     }
+    // The row is read again: rows read ahead may be older than another user's change to it.
+    QVariantList identity = d.Identity();
+    if (!d.ReloadCurrent(identity))
+        d.FailRowGone();
+    d.editIdentity = std::move(identity);
     d.editValues.resize(d.fieldDefs.size());
     for (size_t i = 0; i < d.fieldDefs.size(); ++i)
         d.editValues[i] = d.CurrentValue(int(i));
@@ -1395,7 +1525,7 @@ void TTable::Post()
     std::vector<size_t> numbered;  // automatic numbers given by this post, taken back if it fails
     bool own = false, savepoint = false;
     d.BeginWrite(own, savepoint, insert && hasAutoInc);
-    qint64 rowId = insert ? 0 : d.CurrentRowId();
+    qint64 rowId = insert ? 0 : d.editIdentity.value(0).toLongLong();
     try {
         if (insert && hasAutoInc) {
             const qint64 next = d.NextAutoInc(values);
@@ -1440,7 +1570,7 @@ void TTable::Post()
             }
         }
         if (!insert)
-            sqlite3_bind_int64(stmt, int(count) + 1, rowId);
+            d.BindAll(stmt, d.editIdentity, int(count) + 1);
         const int rc = sqlite3_step(stmt);
         sqlite3_reset(stmt);
         if (rc != SQLITE_DONE)
@@ -1448,8 +1578,7 @@ void TTable::Post()
         if (insert)
             rowId = sqlite3_last_insert_rowid(d.db);
         else if (sqlite3_changes(d.db) == 0)
-            throw EDatabaseError(TKind::Other,
-                                 QStringLiteral("The row has been deleted by another user: %1").arg(d.path));
+            d.FailRowGone();
     } catch (...) {
         for (size_t i : numbered)
             values[i] = QVariant();
@@ -1499,9 +1628,10 @@ void TTable::Delete()
     bool own = false, savepoint = false;
     d.BeginWrite(own, savepoint, false);
     try {
+        // A row already deleted by another user stays deleted; a new row that got its id is kept.
         sqlite3_stmt* stmt = d.Statement(
-            QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(QLatin1String(kRowsTable), QLatin1String(kRowIdColumn)));
-        sqlite3_bind_int64(stmt, 1, d.CurrentRowId());
+            QStringLiteral("DELETE FROM %1 WHERE %2").arg(QLatin1String(kRowsTable), d.identitySql));
+        d.BindAll(stmt, d.Identity());
         d.StepDone(stmt, QStringLiteral("Cannot delete the row"));
     } catch (...) {
         d.EndWrite(own, savepoint, false);
@@ -1564,6 +1694,7 @@ void TTable::Commit()
     // A busy commit keeps the transaction, so that the caller may commit again or roll back.
     d.Exec(QStringLiteral("COMMIT"));
     d.inTransaction = false;
+    d.Committed();
 }
 
 void TTable::Rollback()

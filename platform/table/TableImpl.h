@@ -5,6 +5,8 @@
 #include "platform/table/Table.h"
 
 #include <QHash>
+#include <atomic>
+#include <memory>
 #include <sqlite3.h>
 #include <string>
 
@@ -98,6 +100,7 @@ struct TTable::TImpl {
     sqlite3* db = nullptr;
     QString path;
     bool readOnly = false;
+    bool exclusive = false;
     TTableState state = TTableState::Inactive;
     bool inTransaction = false;
 
@@ -107,6 +110,10 @@ struct TTable::TImpl {
     QHash<QString, int> fieldIndex;  // name as defined and in upper case -> field
     QString selectColumns;           // "$rid", then every field
     QString insertSql, updateSql;
+    // A row is the row it was while its row id and primary key are unchanged: SQLite may give the
+    // id of a deleted last row to the next new row.
+    QString identitySql;  // "$rid" = ? AND "key field" IS ? ...
+    std::vector<int> primaryFields;
     sqlite3_stmt* insertStmt = nullptr;
     sqlite3_stmt* updateStmt = nullptr;
     std::vector<QByteArray> postBytes;
@@ -139,8 +146,18 @@ struct TTable::TImpl {
     qint64 postedRowId = 0;
     std::vector<QVariant> postedValues;
 
+    // Freshness of the rows read ahead: a commit through any table object of this process counts
+    // up the file's counter; commits of other processes show in SQLite's data_version, which is
+    // asked now and then while moving within the batch.
+    std::shared_ptr<std::atomic<quint64>> fileChanges;
+    quint64 seenChanges = 0;
+    bool staleBatch = false;
+    int dataVersion = 0;
+    qint64 checkedAt = 0;
+
     // Editing
     std::vector<QVariant> editValues;
+    QVariantList editIdentity;  // the edited row as it was stored when Edit began
     bool modified = false;
 
     QHash<QString, sqlite3_stmt*> statements;
@@ -169,12 +186,21 @@ struct TTable::TImpl {
     QVariant CurrentValue(int field) const;
     std::vector<QVariant> CurrentKey() const;
     int Fetch(TableInternal::TRows& into, bool backward, const std::vector<QVariant>& from, bool inclusive, int limit);
-    int Query(TableInternal::TRows& into, const TCondition& condition, bool backward, int limit);
+    int Query(TableInternal::TRows& into, const TCondition& condition, bool backward, int limit,
+              bool withBase = true);
     void LoadFirst(bool backward);
     bool MoveOn(bool backward);
     bool SeekTo(const std::vector<QVariant>& from, bool inclusive);
-    bool LoadOne(const TCondition& condition);
+    bool LoadOne(const TCondition& condition, bool withBase = true);
     void Invalidate();
+    QVariantList Identity() const;
+    bool ReloadCurrent(const QVariantList& identity);
+    [[noreturn]] void FailRowGone() const;
+    quint64 Changes() const { return fileChanges->load(std::memory_order_acquire); }
+    void Fresh(quint64 changes);
+    bool BatchStale();
+    void Committed();
+    int DataVersion();
 
     // Editing
     QVariant ReadValue(int field) const;

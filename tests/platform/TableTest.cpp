@@ -1,4 +1,5 @@
 #include "platform/table/Table.h"
+#include "platform/table/TableImpl.h"
 
 #include <QDir>
 #include <QFile>
@@ -795,6 +796,96 @@ TEST_F(TableTest, TwoThreadsAppendWithoutLoss)
     EXPECT_EQ(t.RecordCount(), 2 * perThread);
     t.SetRange({10000}, {20000});
     EXPECT_EQ(t.RecordCount(), perThread);
+}
+
+TEST_F(TableTest, CommittedChangesOfOtherConnectionsAreSeenOnTheNextMove)
+{
+    CreateSimple();
+    TTable a, b;
+    Address(a);
+    Address(b);
+    a.Open();
+    for (int nr = 1; nr <= 6; ++nr)
+        AddRow(a, nr, QStringLiteral("n%1").arg(nr), nr);
+    b.Open();
+    a.First();  // the first rows are now read ahead
+    ASSERT_TRUE(b.FindKey({2}));
+    b.Edit();
+    b.FieldByName("NAME").SetAsString("by b");
+    b.Post();
+    ASSERT_TRUE(b.FindKey({3}));
+    b.Delete();
+    a.Next();
+    EXPECT_EQ(a.FieldByName("NAME").AsString(), "by b");
+    a.Next();
+    EXPECT_EQ(a.FieldByName("NR").AsInteger(), 4);
+
+    // A writer outside this process (here a bare connection) is seen within a moment.
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(a.FilePath()).constData(), &raw), SQLITE_OK);
+    const QByteArray sql = QStringLiteral("UPDATE %1 SET \"NAME\" = 'outside' WHERE \"NR\" = 5")
+                               .arg(TableInternal::kRowsTable)
+                               .toUtf8();
+    EXPECT_EQ(sqlite3_exec(raw, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(raw);
+    std::this_thread::sleep_for(std::chrono::milliseconds(120));
+    a.Next();
+    EXPECT_EQ(a.FieldByName("NAME").AsString(), "outside");
+}
+
+TEST_F(TableTest, EditStartsFromTheStoredRowAndNeverTouchesAnotherRow)
+{
+    CreateSimple();
+    TTable a, b;
+    Address(a);
+    Address(b);
+    a.Open();
+    for (int nr = 1; nr <= 5; ++nr)
+        AddRow(a, nr, QStringLiteral("n%1").arg(nr), nr);
+    b.Open();
+
+    // A field changed by another connection after this one read the row survives its edit.
+    ASSERT_TRUE(a.FindKey({2}));
+    ASSERT_TRUE(b.FindKey({2}));
+    b.Edit();
+    b.FieldByName("VAL").SetAsFloat(22);
+    b.Post();
+    a.Edit();
+    EXPECT_DOUBLE_EQ(a.FieldByName("VAL").AsFloat(), 22);
+    a.FieldByName("NAME").SetAsString("by a");
+    a.Post();
+    ASSERT_TRUE(b.FindKey({2}));
+    EXPECT_DOUBLE_EQ(b.FieldByName("VAL").AsFloat(), 22);
+    EXPECT_EQ(b.FieldByName("NAME").AsString(), "by a");
+
+    // The last row is deleted elsewhere and a new row stored in its place: editing or deleting
+    // the old row must not hit the new one.
+    a.Last();
+    ASSERT_TRUE(b.FindKey({5}));
+    b.Delete();
+    AddRow(b, 6, "new", 6);
+    try {
+        a.Edit();
+        FAIL() << "a deleted row was edited";
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.Kind(), EDatabaseError::TKind::Other);
+    }
+    EXPECT_EQ(a.State(), TTableState::Browse);
+    a.Delete();
+    ASSERT_TRUE(b.FindKey({6}));
+    EXPECT_EQ(b.FieldByName("NAME").AsString(), "new");
+
+    // Between Edit and Post as well.
+    ASSERT_TRUE(a.FindKey({6}));
+    a.Edit();
+    a.FieldByName("NAME").SetAsString("lost");
+    ASSERT_TRUE(b.FindKey({6}));
+    b.Delete();
+    AddRow(b, 7, "newer", 7);
+    EXPECT_THROW(a.Post(), EDatabaseError);
+    a.Cancel();
+    ASSERT_TRUE(b.FindKey({7}));
+    EXPECT_EQ(b.FieldByName("NAME").AsString(), "newer");
 }
 
 TEST_F(TableTest, OnlyOneOfSeveralSimultaneousCreatorsMakesTheTable)
