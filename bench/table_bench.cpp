@@ -4,7 +4,6 @@
 
 #include "platform/table/Table.h"
 
-#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>

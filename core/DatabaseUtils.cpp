@@ -9,11 +9,8 @@
 #include "core/StationNumbers.h"
 #include "core/TextHelpers.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QLocale>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QStringDecoder>

@@ -5,7 +5,6 @@
 #include <QDate>
 #include <QDateTime>
 #include <QRegularExpression>
-#include <QTime>
 #include <algorithm>
 #include <cfloat>
 #include <cmath>

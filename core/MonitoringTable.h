@@ -8,7 +8,6 @@
 #include "core/TmpSensorData.h"
 
 #include <QString>
-#include <QStringList>
 #include <cstdint>
 #include <memory>
 #include <vector>

@@ -7,8 +7,8 @@
 #include "core/StationTree.h"
 #include "platform/table/Table.h"
 
-#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <bit>
 #include <cfloat>
 #include <cerrno>

@@ -14,7 +14,6 @@
 #include "core/WorkspaceTables.h"
 #include "platform/table/Table.h"
 
-#include <QDir>
 #include <QRegularExpression>
 #include <cmath>
 

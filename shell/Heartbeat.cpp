@@ -11,7 +11,6 @@
 #include "platform/table/Table.h"
 #include "shell/ShellState.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <chrono>
 

@@ -16,12 +16,9 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QLabel>
 #include <QMessageBox>
 #include <QSplitter>
 #include <QStatusBar>
-#include <QTimer>
-#include <QVBoxLayout>
 
 TVantor3Form* Vantor3Form = nullptr;
 

@@ -5,7 +5,6 @@
 #include "core/ProgramState.h"
 #include "core/StationNumbers.h"
 
-#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

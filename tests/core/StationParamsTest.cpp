@@ -6,7 +6,6 @@
 #include "platform/table/Table.h"
 #include "tests/support/TestSupport.h"
 
-#include <QDir>
 #include <QLocale>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

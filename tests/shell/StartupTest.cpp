@@ -12,7 +12,6 @@
 #include "shell/Startup.h"
 #include "tests/support/TestSupport.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
