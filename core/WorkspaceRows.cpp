@@ -2,7 +2,6 @@
 
 #include "core/DatabaseSessions.h"
 #include "core/DatabaseUtils.h"
-#include "core/DateHelpers.h"
 #include "core/LangTexts.h"
 #include "core/MessageService.h"
 #include "core/ProgramFolder.h"

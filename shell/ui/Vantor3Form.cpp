@@ -1,7 +1,6 @@
 #include "shell/ui/Vantor3Form.h"
 
 #include "core/DatabaseSessions.h"
-#include "core/DateHelpers.h"
 #include "core/LangTexts.h"
 #include "core/ProgramFolder.h"
 #include "core/Services.h"

@@ -2,8 +2,6 @@
 
 #include "core/StationParams.h"
 #include "core/WorkspaceRows.h"
-#include "core/WorkspaceTables.h"
-#include "platform/table/Table.h"
 #include "tests/core/WorkspaceFixture.h"
 #include "tests/support/TestSupport.h"
 

@@ -3,7 +3,6 @@
 #include "core/DatabaseSessions.h"
 #include "core/DateHelpers.h"
 #include "core/LangTexts.h"
-#include "core/ProgramFolder.h"
 #include "core/ProgramOptions.h"
 #include "core/ServiceRegistry.h"
 #include "core/Services.h"

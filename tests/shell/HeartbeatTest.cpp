@@ -1,4 +1,3 @@
-#include "core/DateHelpers.h"
 #include "core/ProgramOptions.h"
 #include "core/Services.h"
 #include "core/WorkspaceLoader.h"
