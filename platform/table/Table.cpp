@@ -87,6 +87,8 @@ std::shared_ptr<std::atomic<quint64>> FileChangeCounter(const QString& file)
 
 TKind KindOf(int rc)
 {
+    if (rc == SQLITE_READONLY_DBMOVED)  // the file was deleted or replaced while open
+        return TKind::Missing;
     switch (rc & 0xff) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
@@ -259,6 +261,8 @@ void TTable::TImpl::Fail(int rc, const QString& what) const
         throw EDatabaseError(kind, QStringLiteral("Table is busy or locked by another user: %1").arg(path));
     case TKind::KeyViolation:
         throw EDatabaseError(kind, QStringLiteral("Key violation in table %1").arg(path));
+    case TKind::Missing:
+        throw EDatabaseError(kind, QStringLiteral("%1: the table has been deleted (%2)").arg(what, path));
     default:
         throw EDatabaseError(kind, QStringLiteral("%1: %2 (%3)")
                                        .arg(what, QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)),

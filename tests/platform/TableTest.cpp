@@ -672,6 +672,20 @@ TEST_F(TableTest, LockedBusyAndMissingAreDatabaseErrors)
         reader.Open();
         EXPECT_THROW(reader.Append(), ETableError);
     }
+    {
+        // A table deleted while another object has it open: its next write says so.
+        TTable open, deleter;
+        Address(open, "GONE");
+        Address(deleter, "GONE");
+        deleter.FieldDefs = {F("NR", TFieldType::Integer)};
+        deleter.CreateTable();
+        open.Open();
+        deleter.DeleteTable();
+        open.Append();
+        open.Fields(0).SetAsInteger(1);
+        EXPECT_EQ(kindOf([&] { open.Post(); }), int(EDatabaseError::TKind::Missing));
+        open.Cancel();
+    }
     QFile junk(dir.filePath("JUNK.DB"));
     ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
     junk.write(QByteArray(4096, 'x'));
