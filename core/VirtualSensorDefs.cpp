@@ -85,6 +85,14 @@ QString BlankCell(int virtualType)
 {
     return QString(VirtualDefCellWidth(virtualType), QLatin1Char(' '));
 }
+
+// Points table at the sensor's definition table in the station folder's session.
+void PointAtVirtualDefTable(TTable& table, const QString& stationFolder, int virtualType, const QString& sensor)
+{
+    table.DatabaseName = stationFolder;
+    AssignFolderSession(table, 0);
+    table.TableName = VirtualDefTableName(virtualType, sensor);
+}
 }  // namespace
 
 QString VirtualDefTableName(int virtualType, const QString& sensor)
@@ -107,9 +115,7 @@ int VirtualDefCellWidth(int virtualType)
 void CreateVirtualDefTable(const QString& stationFolder, int virtualType, const QString& sensor)
 {
     TTable table;
-    table.DatabaseName = stationFolder;
-    AssignFolderSession(table, 0);
-    table.TableName = VirtualDefTableName(virtualType, sensor);
+    PointAtVirtualDefTable(table, stationFolder, virtualType, sensor);
     if (virtualType == vtFormula)
         table.FieldDefs = {TFieldDef{QStringLiteral("FORMEL"), TFieldType::String, 200, false},
                            TFieldDef{QStringLiteral("IF_"), TFieldType::String, 100, false}};
@@ -214,9 +220,7 @@ bool ReadVirtualDefinition(const QString& stationFolder, const QString& sensor, 
 {
     const int kind = def.VirtualType();
     TTable table;
-    table.DatabaseName = stationFolder;
-    AssignFolderSession(table, 0);
-    table.TableName = VirtualDefTableName(kind, sensor);
+    PointAtVirtualDefTable(table, stationFolder, kind, sensor);
     if (!table.Exists())
         return false;
     table.ReadOnly = true;
@@ -244,9 +248,7 @@ void WriteVirtualDefinition(const QString& stationFolder, const QString& sensor,
 {
     const int kind = def.VirtualType();
     TTable table;
-    table.DatabaseName = stationFolder;
-    AssignFolderSession(table, 0);
-    table.TableName = VirtualDefTableName(kind, sensor);
+    PointAtVirtualDefTable(table, stationFolder, kind, sensor);
     if (!table.Exists())
         CreateVirtualDefTable(stationFolder, kind, sensor);
     table.Exclusive = true;
