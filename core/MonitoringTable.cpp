@@ -1,6 +1,7 @@
 #include "core/MonitoringTable.h"
 
 #include "core/StationNumbers.h"
+#include "core/TextHelpers.h"
 #include "platform/table/Table.h"
 
 #include <stdexcept>
@@ -66,10 +67,7 @@ void TSensorCollection::CreateTable(const QString& name)
         table->Close();
     else
         table = std::make_unique<TTable>();
-    QString databaseFolder = folder;
-    if (databaseFolder.endsWith(QLatin1Char('/')) && databaseFolder.size() > 1)
-        databaseFolder.chop(1);
-    table->DatabaseName = databaseFolder;
+    table->DatabaseName = WithoutTrailingSlash(folder);
     table->TableName = QStringLiteral("MONITORING") + CheckedTempTableName(name);
     table->Exclusive = false;
     table->FieldDefs = {{QStringLiteral("DATETIME"), TFieldType::DateTime, 0, false}};

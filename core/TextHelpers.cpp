@@ -193,6 +193,11 @@ QString WithTrailingSlash(const QString& folder)
     return folder.isEmpty() || folder.endsWith(u'/') ? folder : folder + u'/';
 }
 
+QString WithoutTrailingSlash(const QString& folder)
+{
+    return folder.endsWith(u'/') && folder.size() > 1 ? folder.chopped(1) : folder;
+}
+
 // ---- Numbers
 
 QString LocalizeDecimalSeparator(const QString& text)

@@ -46,6 +46,8 @@ QString MakeIdentifierText(const QString& text, int width);
 void AppendBackslash(QString& path);
 // The folder with a "/" at its end; an empty folder stays empty, so it never turns into the root.
 QString WithTrailingSlash(const QString& folder);
+// The folder without one "/" at its end; the root "/" stays as it is.
+QString WithoutTrailingSlash(const QString& folder);
 
 // ---- Numbers
 

@@ -7,6 +7,7 @@
 #include "core/NumericHelpers.h"
 #include "core/StationNumbers.h"
 #include "core/StationTree.h"
+#include "core/TextHelpers.h"
 #include "platform/table/Table.h"
 
 #include <cmath>
@@ -193,9 +194,7 @@ TTmpSensorData::TTmpSensorData(const QString& folder, const QString& name, std::
 {
     ShowOriginal = false;
     SetReferences(references);
-    QString databaseFolder = folder;
-    if (databaseFolder.endsWith(QLatin1Char('/')) && databaseFolder.size() > 1)
-        databaseFolder.chop(1);
+    const QString databaseFolder = WithoutTrailingSlash(folder);
     valueTable->DatabaseName = databaseFolder;
     valueTable->TableName = QStringLiteral("TDB") + CheckedTempTableName(name);
     workspaceNumber = workspace > 0 ? workspace : GetWorkspaceOfStationDir(databaseFolder + QLatin1Char('/'));

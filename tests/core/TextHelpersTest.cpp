@@ -69,6 +69,9 @@ TEST(TextHelpers, FixedWidthTexts)
     EXPECT_EQ(WithTrailingSlash("/data/ws"), "/data/ws/");
     EXPECT_EQ(WithTrailingSlash("/data/ws/"), "/data/ws/");
     EXPECT_EQ(WithTrailingSlash(""), "");
+    EXPECT_EQ(WithoutTrailingSlash("/data/ws/"), "/data/ws");
+    EXPECT_EQ(WithoutTrailingSlash("/data/ws"), "/data/ws");
+    EXPECT_EQ(WithoutTrailingSlash("/"), "/");
 }
 
 TEST(TextHelpers, ReplacingAlwaysEnds)
