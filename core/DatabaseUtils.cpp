@@ -283,6 +283,25 @@ QStringList ReadSystemTextLines(const QByteArray& bytes)
     return lines;
 }
 
+QStringList ReadSystemTextFile(const QString& fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return ReadSystemTextLines(file.readAll());
+}
+
+QHash<QString, QString> ReadKeyValueFile(const QString& fileName)
+{
+    QHash<QString, QString> values;
+    for (const QString& line : ReadSystemTextFile(fileName)) {
+        const int eq = line.indexOf('=');
+        if (eq > 0 && !values.contains(line.left(eq).toUpper()))
+            values.insert(line.left(eq).toUpper(), line.mid(eq + 1));
+    }
+    return values;
+}
+
 void SetKeyValueLine(QStringList& lines, const QString& key, const QString& value)
 {
     const QString line = key + '=' + value;
@@ -309,25 +328,13 @@ QString WriteTextLines(const QStringList& lines, const QString& fileName)
 void LoadLimitColors()
 {
     AlarmLevelColors = DefaultAlarmLevelColors;
-    const QString path = StoredFilePath(ProgramDir(), QStringLiteral("limitcolors.txt"));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    const QStringList lines = ReadSystemTextLines(file.readAll());
+    const QHash<QString, QString> values =
+        ReadKeyValueFile(StoredFilePath(ProgramDir(), QStringLiteral("limitcolors.txt")));
+    // The levels are read in order up to the first that is missing or no number.
     for (int level = 1; level <= 6; ++level) {
-        const QString key = QStringLiteral("color%1").arg(level);
-        bool found = false;
         bool ok = false;
-        int value = 0;
-        for (const QString& line : lines) {
-            const int eq = line.indexOf('=');
-            if (eq > 0 && line.left(eq).compare(key, Qt::CaseInsensitive) == 0) {
-                found = true;
-                value = line.mid(eq + 1).trimmed().toInt(&ok);
-                break;
-            }
-        }
-        if (!found || !ok)
+        const int value = values.value(QStringLiteral("COLOR%1").arg(level)).trimmed().toInt(&ok);
+        if (!ok)
             return;
         AlarmLevelColors[level] = value;
     }

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QChar>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -78,6 +79,11 @@ QString MakeTempFileName();
 // Reads a text file of the system that may come from an older installation: UTF-8 when the
 // bytes are valid UTF-8, otherwise Windows-1252. Lines without their line ends.
 QStringList ReadSystemTextLines(const QByteArray& bytes);
+// The lines of such a file; none when the file cannot be opened.
+QStringList ReadSystemTextFile(const QString& fileName);
+// The "key=value" lines of such a file by key in upper case; the first line of a key counts.
+// Empty when the file cannot be opened.
+QHash<QString, QString> ReadKeyValueFile(const QString& fileName);
 
 // Sets the line "key=value" (keys compared ignoring case), appending it when the key is new.
 void SetKeyValueLine(QStringList& lines, const QString& key, const QString& value);

@@ -19,7 +19,6 @@
 
 #include <QDate>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QSet>
@@ -50,21 +49,6 @@ void AddLoadNotice(int workspace, const QString& message)
         list->AddAlarmListEntry(0, 0, NowDateTime(), workspace, QString(), QString(), message, 0, 0, 0);
     else
         LogProgramLine(QStringLiteral("Workspace %1: %2").arg(workspace).arg(message));
-}
-
-// Key=value lines of a text file; keys upper-cased. Empty when the file is missing.
-QHash<QString, QString> ReadKeyValueFile(const QString& path)
-{
-    QHash<QString, QString> values;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return values;
-    for (const QString& line : ReadSystemTextLines(file.readAll())) {
-        const int eq = line.indexOf('=');
-        if (eq > 0 && !values.contains(line.left(eq).toUpper()))
-            values.insert(line.left(eq).toUpper(), line.mid(eq + 1));
-    }
-    return values;
 }
 
 int ZoomValue(const QHash<QString, QString>& liveMap, const QString& key)
@@ -470,11 +454,7 @@ void ReadLimitTexts(const QString& stationFolder, TSsParameter& p)
 void WriteLimitTexts(const QString& stationFolder, const TSsParameter& p)
 {
     const QString path = StoredFilePath(stationFolder, QStringLiteral("limittexts.txt"));
-    QStringList lines;
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly))
-        lines = ReadSystemTextLines(file.readAll());
-    file.close();
+    QStringList lines = ReadSystemTextFile(path);
     for (int n = 1; n <= MaxLimitLevels; ++n)
         SetKeyValueLine(lines, QStringLiteral("%1_%2").arg(p.Nr).arg(n), p.LimitText[n]);
     const QString error = WriteTextLines(lines, path);

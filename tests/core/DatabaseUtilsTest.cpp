@@ -188,6 +188,14 @@ TEST(DatabaseUtils, TextFiles)
 
     EXPECT_EQ(ReadSystemTextLines("a\r\n\xe4\r\nb"), QStringList({"a", QString::fromUtf8("\xc3\xa4"), "b"}));
     EXPECT_EQ(ReadSystemTextLines("\xc3\xa4\n"), QStringList({QString::fromUtf8("\xc3\xa4")}));
+
+    // Key=value files: keys in upper case, the first line of a key counts, lines without a key are
+    // left out; a missing file reads as empty.
+    WriteFile(dir.filePath("values.txt"), "Zoom=5\r\n=x\r\nzoom=6\r\nplain line\r\nName=a=b\r\n");
+    const QHash<QString, QString> values = ReadKeyValueFile(dir.filePath("values.txt"));
+    EXPECT_EQ(values, (QHash<QString, QString>{{"ZOOM", "5"}, {"NAME", "a=b"}}));
+    EXPECT_TRUE(ReadKeyValueFile(dir.filePath("missing.txt")).isEmpty());
+    EXPECT_TRUE(ReadSystemTextFile(dir.filePath("missing.txt")).isEmpty());
 }
 
 TEST(DatabaseUtils, StationDirGoesThroughTheNumberCheck)
