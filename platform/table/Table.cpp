@@ -214,6 +214,18 @@ struct TFileConnection {
     }
 };
 
+// A write cut short (a crash) leaves a journal that only a writing connection may roll back;
+// until then every read-only open would be refused. Reading once through such a connection
+// restores the file; when that fails, the read-only open reports why.
+void RollBackHotJournal(const QString& file)
+{
+    try {
+        TFileConnection c(file, SQLITE_OPEN_READWRITE);
+        c.Exec(QStringLiteral("PRAGMA schema_version"));
+    } catch (const EDatabaseError&) {
+    }
+}
+
 }  // namespace
 
 void TableInternal::BindValue(sqlite3_stmt* stmt, int index, const QVariant& value)
@@ -1065,6 +1077,8 @@ void TTable::Open()
     const QString file = FilePath();
     if (!QFileInfo(file).isFile())
         throw EDatabaseError(TKind::Missing, QStringLiteral("Table %1 does not exist").arg(file));
+    if (ReadOnly && QFileInfo::exists(file + QLatin1String("-journal")))
+        RollBackHotJournal(file);
     d.path = file;
     d.readOnly = ReadOnly;
     d.exclusive = Exclusive;

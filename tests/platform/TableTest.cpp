@@ -965,4 +965,38 @@ TEST_F(TableTest, DateTimeTextIsNotShiftedByTheLocalTimeZone)
     EXPECT_DOUBLE_EQ(t.FieldByName("D").AsDateTime(), day);
 }
 
+TEST_F(TableTest, ReadOnlyOpenAfterAnInterruptedWrite)
+{
+    CreateSimple();
+    TTable t;
+    Address(t);
+    t.Open();
+    t.StartTransaction();
+    for (int nr = 1; nr <= 3000; ++nr)  // enough pages that the change spills into the file
+        AddRow(t, nr, QString(10, QLatin1Char('x')), nr);
+    t.Commit();
+    t.Close();
+    // The journal of a write that never ended, as a crash leaves it.
+    const QString path = t.FilePath(), journal = path + "-journal";
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &raw), SQLITE_OK);
+    const QByteArray sql = QStringLiteral("PRAGMA cache_size = 1; BEGIN; UPDATE %1 SET \"VAL\" = -1")
+                               .arg(TableInternal::kRowsTable)
+                               .toUtf8();
+    EXPECT_EQ(sqlite3_exec(raw, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_TRUE(QFile::copy(journal, path + ".saved"));
+    sqlite3_exec(raw, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(raw);
+    ASSERT_TRUE(QFile::rename(path + ".saved", journal));
+
+    TTable reader;
+    Address(reader);
+    reader.ReadOnly = true;
+    reader.Open();
+    EXPECT_EQ(reader.RecordCount(), 3000);
+    ASSERT_TRUE(reader.FindKey({50}));
+    EXPECT_DOUBLE_EQ(reader.FieldByName("VAL").AsFloat(), 50);
+    EXPECT_FALSE(QFile::exists(journal));
+}
+
 }  // namespace
