@@ -1,5 +1,6 @@
 #include "shell/Heartbeat.h"
 
+#include "core/DatabaseUtils.h"
 #include "core/DateHelpers.h"
 #include "core/LangTexts.h"
 #include "core/MessageService.h"
@@ -116,7 +117,7 @@ void THeartbeat::CheckAliveTimeout(double now)
             peer.State = 2;
             // Only a change from alive to dead runs the script, not one from unknown.
             if (previous == 1 && socket)
-                socket->RunAliveScript(ProgramDir() + QStringLiteral("/Dead.txt"), CurrentAlivePeer);
+                socket->RunAliveScript(StoredFilePath(ProgramDir(), QStringLiteral("Dead.txt")), CurrentAlivePeer);
         }
     }
     if (RefreshAliveWindow)

@@ -1,9 +1,9 @@
 #include "core/ui/BrowserForm.h"
 
+#include "core/DatabaseUtils.h"
 #include "core/MessageService.h"
 #include "core/ProgramFolder.h"
 
-#include <QDir>
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
@@ -87,7 +87,7 @@ QTextBrowser* TBrowserForm::Browser() const
 
 QUrl TBrowserForm::PreviewPageUrl()
 {
-    return QUrl::fromLocalFile(QDir(ProgramDir()).filePath("empty.htm"));
+    return QUrl::fromLocalFile(StoredFilePath(ProgramDir(), QStringLiteral("empty.htm")));
 }
 
 bool TBrowserForm::NavigationAllowed(const QUrl& url) const

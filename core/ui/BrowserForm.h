@@ -25,7 +25,7 @@ public:
     void SetBodyHtml(const QString& html);
     QTextBrowser* Browser() const;
 
-    // The preview page "empty.htm" in the program folder.
+    // The preview page "empty.htm" in the program folder, found whatever the case of its name.
     static QUrl PreviewPageUrl();
     // Whether a navigation to url may happen in the current mode.
     bool NavigationAllowed(const QUrl& url) const;

@@ -1,5 +1,6 @@
 #include "shell/ui/SplashForm.h"
 
+#include "core/DatabaseUtils.h"
 #include "core/ProgramFolder.h"
 #include "shell/ShellState.h"
 
@@ -23,7 +24,7 @@ TSplashForm::TSplashForm(QWidget* parent) : QFrame(parent, Qt::SplashScreen | Qt
     image->setGeometry(contentsRect());
     image->setAlignment(Qt::AlignCenter);
     QPixmap logo;
-    if (logo.load(ProgramDir() + QStringLiteral("/logo.jpg")))  // a missing logo leaves the window blank
+    if (logo.load(StoredFilePath(ProgramDir(), QStringLiteral("logo.jpg"))))  // a missing logo leaves the window blank
         image->setPixmap(logo.scaled(image->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
 
     versionLabel = new QLabel(QStringLiteral("VERSION ") + ProgramVersion, this);

@@ -276,6 +276,12 @@ TEST(BrowserForm, PreviewLoadsOnlyItsOwnPageAndNothingRemote)
     preview->close();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(preview.isNull());
+
+    // A preview page copied from a case-insensitive file system is the page in any case.
+    QFile::rename(QDir(home.path()).filePath("empty.htm"), QDir(home.path()).filePath("EMPTY.HTM"));
+    TBrowserForm copied;
+    EXPECT_TRUE(copied.Navigate(TBrowserForm::PreviewPageUrl()));
+    EXPECT_EQ(copied.Browser()->source(), QUrl::fromLocalFile(QDir(home.path()).filePath("EMPTY.HTM")));
     SetProgramDir(previousHome);
 }
 
