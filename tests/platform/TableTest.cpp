@@ -161,7 +161,7 @@ TEST_F(TableTest, SchemaAndEveryFieldTypeSurviveReopen)
     EXPECT_EQ(t.FieldByName("ID").AsInteger(), 3);
 
     // Empty values read as the type's zero.
-    EXPECT_FALSE(t.FieldByName("S").IsNull() && false);
+    EXPECT_TRUE(t.FieldByName("S").IsNull());
     EXPECT_TRUE(t.FieldByName("FL").IsNull());
     EXPECT_EQ(t.FieldByName("FL").AsFloat(), 0.0);
     EXPECT_EQ(t.FieldByName("S").AsString(), "");
