@@ -1,5 +1,6 @@
 #include "core/ConfigPicker.h"
 
+#include "core/DatabaseUtils.h"
 #include "core/MessageService.h"
 #include "core/ProgramState.h"
 #include "core/WorkspaceRows.h"
@@ -39,7 +40,7 @@ QString FirstFreeConfigIndex(int workspace, const QString& tableName)
         return {};
     }
     QSet<QString> used;
-    if (!FindFileCaseInsensitive(folder, tableName + ".DB").isEmpty()) {
+    if (StoredFileExists(folder, tableName + ".DB")) {
         auto table = OpenWorkspaceTable(folder, tableName, workspace, TOpenMode::ReadOnly);
         if (!table) {
             return {};

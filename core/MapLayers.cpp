@@ -1,5 +1,6 @@
 #include "core/MapLayers.h"
 
+#include "core/DatabaseUtils.h"
 #include "core/LangTexts.h"
 #include "core/MessageService.h"
 #include "core/ProgramState.h"
@@ -191,7 +192,7 @@ void LoadMapLayers(TMapLayers& map, int workspace, int /*mapNumber*/, TLayerList
         CurrentMapName.clear();
         return;
     }
-    if (FindFileCaseInsensitive(folder, QStringLiteral("WS_MAP.DB")).isEmpty()) {
+    if (!StoredFileExists(folder, QStringLiteral("WS_MAP.DB"))) {
         try {
             CreateMapLayerTable(folder, workspace);
         } catch (const EDatabaseError& e) {

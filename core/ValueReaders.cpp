@@ -1,5 +1,6 @@
 #include "core/ValueReaders.h"
 
+#include "core/DatabaseUtils.h"
 #include "core/DateHelpers.h"
 #include "core/LangTexts.h"
 #include "core/ServiceRegistry.h"
@@ -196,7 +197,7 @@ bool OpenReaderCursor(const QString& workspaceFolder, const QString& station, co
     const QStringList files = {QStringLiteral("SS_Datei.DB"), DayIndexTableName(sensorNumber) + QStringLiteral(".DB"),
                                DataFileName(sensorNumber)};
     for (const QString& file : files) {
-        if (FindFileCaseInsensitive(stationFolder, file).isEmpty()) {
+        if (!StoredFileExists(stationFolder, file)) {
             errorText = LangText1(145, QDir(stationFolder).filePath(file));
             return false;
         }

@@ -255,7 +255,7 @@ void LoadWorkspaceContent(TStationTree* tree, int workspace, TTreeNode* node)
         }
     }
     const QHash<QString, QString> liveMap = ReadLiveMapFile(folder);
-    const bool hasLiveMap = !FindFileCaseInsensitive(folder, QStringLiteral("live_map.txt")).isEmpty();
+    const bool hasLiveMap = StoredFileExists(folder, QStringLiteral("live_map.txt"));
 
     auto regions = OpenWorkspaceTable(folder, QStringLiteral("GB_DATEI"), workspace, TOpenMode::ReadOnly);
     auto summary = OpenWorkspaceTable(folder, QStringLiteral("QUICKCFG3"), workspace,

@@ -1,5 +1,6 @@
 #include "shell/ExampleWorkspace.h"
 
+#include "core/DatabaseUtils.h"
 #include "core/DateHelpers.h"
 #include "core/DayBlockWriter.h"
 #include "core/ProgramFolder.h"
@@ -317,7 +318,7 @@ bool CreateExampleWorkspace(const QString& programFolderGiven, double endDay)
 {
     // The list stores the workspace's absolute path, so the program finds it from any folder.
     const QString programFolder = QDir(programFolderGiven).absolutePath();
-    if (!FindFileCaseInsensitive(programFolder, QStringLiteral("WS_DATEI.DB")).isEmpty())
+    if (StoredFileExists(programFolder, QStringLiteral("WS_DATEI.DB")))
         return false;
     const QString finalFolder = ExampleWorkspaceFolder(programFolder);
     if (QFileInfo::exists(finalFolder))

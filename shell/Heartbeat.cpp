@@ -213,7 +213,7 @@ bool CheckWorkspaceAvailable(int workspace, bool showMessage)
     const auto n = static_cast<size_t>(workspace);
     const QString folder = WorkspacePaths[n];
     const bool reachable =
-        !folder.isEmpty() && !FindFileCaseInsensitive(folder, QStringLiteral("MS_DATEI.DB")).isEmpty();
+        !folder.isEmpty() && StoredFileExists(folder, QStringLiteral("MS_DATEI.DB"));
     if (reachable) {
         if (!WorkspaceAccessible[n])
             AddNotice(workspace, LangText2(1241, WorkspaceNames[n], folder), 1);

@@ -27,11 +27,6 @@ namespace {
 constexpr int JobsStillRunningText = 727;
 constexpr int MaxNetDirLength = 1000;
 
-bool ProgramFileExists(const QString& name)
-{
-    return !FindFileCaseInsensitive(ProgramDir(), name).isEmpty();
-}
-
 QString ProgramPath(const QString& name)
 {
     return ProgramDir() + QLatin1Char('/') + name;
@@ -56,11 +51,11 @@ void RunServiceStep(const char* what, Step step)
 
 void CreateMessageTables(const QString& folder)
 {
-    if (FindFileCaseInsensitive(folder, QStringLiteral("V3ADGRPS.DB")).isEmpty())
+    if (!StoredFileExists(folder, QStringLiteral("V3ADGRPS.DB")))
         CreateAddressGroupTable(folder);
-    if (FindFileCaseInsensitive(folder, QStringLiteral("V3MSGADR.DB")).isEmpty())
+    if (!StoredFileExists(folder, QStringLiteral("V3MSGADR.DB")))
         CreateAddressBookTable(folder);
-    if (FindFileCaseInsensitive(folder, QStringLiteral("V3MSGOUT.DB")).isEmpty())
+    if (!StoredFileExists(folder, QStringLiteral("V3MSGOUT.DB")))
         CreateMessageQueueTable(folder);
 }
 
@@ -224,7 +219,7 @@ bool RunShowHandler(const QStringList& parameters, TStationTree* tree, TAlarmLis
     UserLogNetDir = NetworkControlDir;
     UserLogVersion = ProgramVersion;
 
-    if (!ProgramFileExists(QStringLiteral("WS_DATEI.DB")))
+    if (!StoredFileExists(ProgramDir(), QStringLiteral("WS_DATEI.DB")))
         CreateWorkspaceListTable(ProgramDir());
     auto workspaceList = std::make_unique<TTable>();
     AssignTableSession(*workspaceList, DefaultSessionKind, 0);
@@ -236,14 +231,14 @@ bool RunShowHandler(const QStringList& parameters, TStationTree* tree, TAlarmLis
 
     LoadLimitColors();
 
-    if (!ProgramFileExists(QStringLiteral("NEWALARM.DB")))
+    if (!StoredFileExists(ProgramDir(), QStringLiteral("NEWALARM.DB")))
         CreateAlarmArchiveTable(true, ProgramDataDir);
-    if (!ProgramFileExists(QStringLiteral("OLDALARM.DB")))
+    if (!StoredFileExists(ProgramDir(), QStringLiteral("OLDALARM.DB")))
         CreateAlarmArchiveTable(false, ProgramDataDir);
     alarms.LoadAlarmList(true);
 
     PrepareMessageTables();
-    if (!ProgramFileExists(QStringLiteral("empty.htm")))
+    if (!StoredFileExists(ProgramDir(), QStringLiteral("empty.htm")))
         WriteEmptyHtmlFile(ProgramDir());
     PreparePluginFolders();
 
@@ -272,8 +267,8 @@ bool RunShowHandler(const QStringList& parameters, TStationTree* tree, TAlarmLis
         RunServiceStep("command socket", [socket] { socket->OpenServer(CommandPort); });  // failure ignored
     if (ISondeService* sondes = TService<ISondeService>::Get())
         RunServiceStep("sonde menus", [sondes] { sondes->PrepareSondeMenus(); });
-    DeltairProgramPresent = ProgramFileExists(QStringLiteral("KVDRA1.EXE"));
-    OracleSettingsFilePresent = ProgramFileExists(QStringLiteral("ORACLE.TXT"));
+    DeltairProgramPresent = StoredFileExists(ProgramDir(), QStringLiteral("KVDRA1.EXE"));
+    OracleSettingsFilePresent = StoredFileExists(ProgramDir(), QStringLiteral("ORACLE.TXT"));
     return true;
 }
 
@@ -300,7 +295,7 @@ void RunDestroyHandler(TStationTree* tree, THeartbeat& heartbeat)
     for (int workspace = 1; workspace <= MaxWorkspaces; ++workspace) {
         const auto n = static_cast<size_t>(workspace);
         if (!WorkspaceLoaded[n] ||
-            FindFileCaseInsensitive(WorkspacePaths[n], QStringLiteral("Userlist.Log")).isEmpty())
+            !StoredFileExists(WorkspacePaths[n], QStringLiteral("Userlist.Log")))
             continue;
         try {
             LogUserInactive(workspace);
