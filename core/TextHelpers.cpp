@@ -220,9 +220,14 @@ QString LocalizeDecimalSeparator(const QString& text, QChar separator)
 double StrToFloatLocal(const QString& text)
 {
     double value = 0;
-    if (!TextToFloat(LocalizeDecimalSeparator(text), FormatSettings().DecimalSeparator, value))
+    if (!TryStrToFloatLocal(text, value))
         throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
     return value;
+}
+
+bool TryStrToFloatLocal(const QString& text, double& value)
+{
+    return TextToFloat(LocalizeDecimalSeparator(text), FormatSettings().DecimalSeparator, value);
 }
 
 double StrToFloatTolerant(const QString& text, double defaultValue)
@@ -232,13 +237,8 @@ double StrToFloatTolerant(const QString& text, double defaultValue)
         if (NumberAlphabet.contains(c))
             kept += c;
     }
-    if (kept.isEmpty())
-        return defaultValue;
-    try {
-        return StrToFloatLocal(kept);
-    } catch (const EConvertError&) {
-        return defaultValue;
-    }
+    double value = 0;
+    return !kept.isEmpty() && TryStrToFloatLocal(kept, value) ? value : defaultValue;
 }
 
 qint32 HexToIntSigned(const QString& text, bool isSigned)

@@ -56,6 +56,8 @@ QString LocalizeDecimalSeparator(const QString& text);
 QString LocalizeDecimalSeparator(const QString& text, QChar separator);
 // The number in the system's convention; raises EConvertError for a text that is not a number.
 double StrToFloatLocal(const QString& text);
+// The same without raising: false for a text that is not a number.
+bool TryStrToFloatLocal(const QString& text, double& value);
 // Keeps only "0-9Ee+-.,", then StrToFloatLocal; defaultValue when that fails.
 double StrToFloatTolerant(const QString& text, double defaultValue);
 // Hexadecimal text (signed: two's complement of four bits per digit); -1 when empty or invalid.

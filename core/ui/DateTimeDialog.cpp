@@ -12,20 +12,6 @@
 
 TDateTimeDialog* DateTimeDialog = nullptr;
 
-namespace {
-
-bool ToNumber(const QString& text, double& value)
-{
-    try {
-        value = StrToFloatLocal(LocalizeDecimalSeparator(text));
-        return true;
-    } catch (const EConvertError&) {
-        return false;
-    }
-}
-
-} // namespace
-
 TDateTimeDialog::TDateTimeDialog(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint)
@@ -62,13 +48,13 @@ TDateTimeDialog::TDateTimeDialog(QWidget* parent)
 double TDateTimeDialog::Value() const
 {
     double value = 0;
-    return ToNumber(ValueEdit->text(), value) ? value : 0;
+    return TryStrToFloatLocal(LocalizeDecimalSeparator(ValueEdit->text()), value) ? value : 0;
 }
 
 void TDateTimeDialog::OKButtonClick()
 {
     double value = 0;
-    if (!ValueEdit->isHidden() && !ToNumber(ValueEdit->text(), value)) {
+    if (!ValueEdit->isHidden() && !TryStrToFloatLocal(LocalizeDecimalSeparator(ValueEdit->text()), value)) {
         ValueEdit->setFocus();
         return;
     }

@@ -113,6 +113,10 @@ TEST(TextHelpers, NumbersInEitherConvention)
         EXPECT_DOUBLE_EQ(StrToFloatLocal(" 2,25 "), 2.25);
         EXPECT_THROW(StrToFloatLocal("2x"), EConvertError);
         EXPECT_THROW(StrToFloatLocal(""), EConvertError);
+        double value = 0;
+        EXPECT_TRUE(TryStrToFloatLocal(" 2,25 ", value));
+        EXPECT_DOUBLE_EQ(value, 2.25);
+        EXPECT_FALSE(TryStrToFloatLocal("2x", value));
     }
     {
         TDecimalSeparator guard(u',');
