@@ -87,7 +87,8 @@ QString BlankCell(int virtualType)
 }
 
 // Points table at the sensor's definition table in the station folder's session.
-void PointAtVirtualDefTable(TTable& table, const QString& stationFolder, int virtualType, const QString& sensor)
+void PointAtVirtualDefTable(TTable& table, const QString& stationFolder, int virtualType,
+                            const QString& sensor)
 {
     table.DatabaseName = stationFolder;
     AssignFolderSession(table, 0);

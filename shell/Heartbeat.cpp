@@ -117,7 +117,8 @@ void THeartbeat::CheckAliveTimeout(double now)
             peer.State = 2;
             // Only a change from alive to dead runs the script, not one from unknown.
             if (previous == 1 && socket)
-                socket->RunAliveScript(StoredFilePath(ProgramDir(), QStringLiteral("Dead.txt")), CurrentAlivePeer);
+                socket->RunAliveScript(StoredFilePath(ProgramDir(), QStringLiteral("Dead.txt")),
+                                       CurrentAlivePeer);
         }
     }
     if (RefreshAliveWindow)

@@ -118,7 +118,8 @@ void TMultiConfigForm::OpenConfiguration(const QString& name, int index)
         break;
     case AutoExportConfigs:
         if (auto* windows = TService<IAutoExportWindows>::Get()) {
-            windows->OpenAutoExportConfiguration(this, WorkspaceNumber, WorkspaceFolder(WorkspaceNumber), name);
+            windows->OpenAutoExportConfiguration(this, WorkspaceNumber, WorkspaceFolder(WorkspaceNumber),
+                                                 name);
         }
         break;
     case ScriptRunConfigs:

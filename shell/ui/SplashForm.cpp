@@ -24,7 +24,8 @@ TSplashForm::TSplashForm(QWidget* parent) : QFrame(parent, Qt::SplashScreen | Qt
     image->setGeometry(contentsRect());
     image->setAlignment(Qt::AlignCenter);
     QPixmap logo;
-    if (logo.load(StoredFilePath(ProgramDir(), QStringLiteral("logo.jpg"))))  // a missing logo leaves the window blank
+    // A missing logo leaves the window blank.
+    if (logo.load(StoredFilePath(ProgramDir(), QStringLiteral("logo.jpg"))))
         image->setPixmap(logo.scaled(image->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
 
     versionLabel = new QLabel(QStringLiteral("VERSION ") + ProgramVersion, this);
