@@ -659,34 +659,37 @@ int CountWorkspaceSensors(int workspace)
 
 // ---- Objects from parameter records
 
+namespace {
+// Name, number and map position, which station and sensor records hold alike.
+template <class TParameter>
+void FillPositionedObject(TPositionedObject& object, const TParameter& p)
+{
+    object.Name = p.Name;
+    object.Number = p.Nr;
+    object.MapX = p.MapX;
+    object.MapY = p.MapY;
+    object.CoordX = p.Easting;
+    object.CoordY = p.Northing;
+    object.MapSymbol = p.MapSymbol;
+}
+}  // namespace
+
 void FillStationObject(TMS& station, const TMsParameter& p, int workspace)
 {
-    station.Name = p.Name;
-    station.Number = p.Nr;
+    FillPositionedObject(station, p);
     station.WorkspaceNumber = QString::number(workspace);
     station.AppType = p.UsageType;
     station.StationType = p.DeviceType;
     station.PhoneNumber = p.PhoneNumber.trimmed();
-    station.MapX = p.MapX;
-    station.MapY = p.MapY;
-    station.CoordX = p.Easting;
-    station.CoordY = p.Northing;
-    station.MapSymbol = p.MapSymbol;
 }
 
 void FillSensorObject(TSensor& sensor, const TSsParameter& p)
 {
-    sensor.Name = p.Name;
-    sensor.Number = p.Nr;
+    FillPositionedObject(sensor, p);
     sensor.VirtType = p.VirtualType;
     sensor.AppType = p.UsageType;
     sensor.LiveMap = false;
     sensor.LiveMapText.clear();
-    sensor.MapX = p.MapX;
-    sensor.MapY = p.MapY;
-    sensor.CoordX = p.Easting;
-    sensor.CoordY = p.Northing;
-    sensor.MapSymbol = p.MapSymbol;
     sensor.RawA = p.RawFactorA;
     sensor.RawB = p.RawOffsetB;
     GetActiveReference(p, sensor.RefOp, sensor.RefValue);
