@@ -4,9 +4,10 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build ccache pkg-config git
-  qt6-base-dev qt6-base-dev-tools libqt6serialport6-dev libqt6svg6-dev libgl-dev
+  qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-svg-dev qt6-translations-l10n libgl-dev
   libsqlite3-dev libsodium-dev libshp-dev
-  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  libgif-dev libcurl4-openssl-dev libqscintilla2-qt6-dev libxlsxwriter-dev
+  libgtest-dev libgmock-dev googletest libbenchmark-dev python3-aiosmtpd
   xvfb xauth
 )
 
