@@ -3,9 +3,10 @@
 // into a plain SQLite table (one transaction, prepared statement) and scanned in time order, and
 // a memcpy of the data file's bytes as the physical bound. Run by hand: store_bench [folder].
 
-#include "core/DayBlockWriter.h"
-#include "core/SensorDataStore.h"
-#include "core/SensorDataUnit.h"
+#include "core/db/WorkspaceTables.h"
+#include "core/series/DayBlockWriter.h"
+#include "core/series/SensorDataStore.h"
+#include "core/series/SensorDataUnit.h"
 #include "platform/table/Table.h"
 
 #include <QCoreApplication>

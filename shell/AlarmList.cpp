@@ -1,9 +1,9 @@
 #include "shell/AlarmList.h"
 
-#include "core/DatabaseSessions.h"
-#include "core/DateHelpers.h"
-#include "core/MessageService.h"
-#include "core/ProgramOptions.h"
+#include "core/base/DateHelpers.h"
+#include "core/base/MessageService.h"
+#include "core/base/ProgramOptions.h"
+#include "core/db/DatabaseSessions.h"
 #include "platform/table/Table.h"
 
 #include <QDate>

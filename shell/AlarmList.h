@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Services.h"
+#include "core/base/Services.h"
 
 #include <QObject>
 #include <QString>

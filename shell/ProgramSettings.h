@@ -6,7 +6,7 @@
 #include <optional>
 
 // The program settings in the registry under Software\Zuv-Caldrix\Vantor3: every section is read
-// into ProgramOptions (core/ProgramOptions.h) once at start and written back by the options
+// into ProgramOptions (core/base/ProgramOptions.h) once at start and written back by the options
 // dialog. Missing keys give the section's defaults; a missing value or one stored with another
 // type gives its default (texts: the empty text), never an error.
 

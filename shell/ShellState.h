@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/ProgramState.h"
+#include "core/base/ProgramState.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,8 +1,8 @@
 // vantor3-example PROGRAM_FOLDER: puts the example workspace into a program folder that has no
 // workspace list yet; a folder with one is left as it is.
 
-#include "core/DateHelpers.h"
-#include "core/MessageService.h"
+#include "core/base/DateHelpers.h"
+#include "core/base/MessageService.h"
 #include "shell/ExampleWorkspace.h"
 
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
 #include "core/ui/BrowserForm.h"
 
-#include "core/DatabaseUtils.h"
-#include "core/MessageService.h"
-#include "core/ProgramFolder.h"
+#include "core/base/MessageService.h"
+#include "core/base/ProgramFolder.h"
+#include "core/db/DatabaseUtils.h"
 
 #include <QTextBrowser>
 #include <QVBoxLayout>

@@ -1,7 +1,7 @@
 #include "core/ui/DateTimeDialog.h"
 
-#include "core/DateHelpers.h"
-#include "core/TextHelpers.h"
+#include "core/base/DateHelpers.h"
+#include "core/base/TextHelpers.h"
 
 #include <QDateEdit>
 #include <QHBoxLayout>

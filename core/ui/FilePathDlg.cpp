@@ -1,6 +1,6 @@
 #include "core/ui/FilePathDlg.h"
 
-#include "core/DriveRoots.h"
+#include "core/base/DriveRoots.h"
 #include "core/ui/FormTranslation.h"
 
 #include <QComboBox>

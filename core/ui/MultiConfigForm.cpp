@@ -1,11 +1,11 @@
 #include "core/ui/MultiConfigForm.h"
 
-#include "core/ConfigPicker.h"
-#include "core/LangTexts.h"
-#include "core/MessageService.h"
-#include "core/ProgramState.h"
-#include "core/ServiceRegistry.h"
-#include "core/WorkspaceRows.h"
+#include "core/base/LangTexts.h"
+#include "core/base/MessageService.h"
+#include "core/base/ProgramState.h"
+#include "core/base/ServiceRegistry.h"
+#include "core/db/WorkspaceRows.h"
+#include "core/map/ConfigPicker.h"
 
 #include <QGridLayout>
 #include <QLabel>

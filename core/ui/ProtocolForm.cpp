@@ -1,7 +1,7 @@
 #include "core/ui/ProtocolForm.h"
 
-#include "core/DatabaseUtils.h"
-#include "core/MessageService.h"
+#include "core/base/MessageService.h"
+#include "core/db/DatabaseUtils.h"
 #include "core/ui/FormTranslation.h"
 
 #include <QFile>

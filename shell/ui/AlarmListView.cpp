@@ -1,6 +1,6 @@
 #include "shell/ui/AlarmListView.h"
 
-#include "core/LangTexts.h"
+#include "core/base/LangTexts.h"
 #include "core/ui/FormTranslation.h"
 #include "shell/AlarmList.h"
 

@@ -1,7 +1,7 @@
 #include "shell/ui/SplashForm.h"
 
-#include "core/DatabaseUtils.h"
-#include "core/ProgramFolder.h"
+#include "core/base/ProgramFolder.h"
+#include "core/db/DatabaseUtils.h"
 #include "shell/ShellState.h"
 
 #include <QGuiApplication>

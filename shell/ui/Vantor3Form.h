@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/MapLayers.h"
+#include "core/map/MapLayers.h"
 #include "core/ui/FormTranslation.h"
 
 #include <QMainWindow>

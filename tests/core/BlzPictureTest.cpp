@@ -1,4 +1,4 @@
-#include "core/BlzPicture.h"
+#include "core/map/BlzPicture.h"
 
 #include "platform/lzrw1kh/Lzrw1kh.h"
 #include "tests/support/TestSupport.h"

@@ -1,8 +1,8 @@
-#include "core/ConfigPicker.h"
+#include "core/map/ConfigPicker.h"
 
-#include "core/ProgramState.h"
-#include "core/WorkspaceRows.h"
-#include "core/WorkspaceTables.h"
+#include "core/base/ProgramState.h"
+#include "core/db/WorkspaceRows.h"
+#include "core/db/WorkspaceTables.h"
 #include "platform/table/Table.h"
 #include "tests/core/WorkspaceFixture.h"
 #include "tests/support/TestSupport.h"

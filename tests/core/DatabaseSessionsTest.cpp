@@ -1,5 +1,5 @@
-#include "core/DatabaseSessions.h"
-#include "core/LangTexts.h"
+#include "core/base/LangTexts.h"
+#include "core/db/DatabaseSessions.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>

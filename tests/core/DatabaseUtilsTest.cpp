@@ -1,9 +1,9 @@
-#include "core/DatabaseUtils.h"
+#include "core/db/DatabaseUtils.h"
 
-#include "core/ProgramFolder.h"
-#include "core/ProgramOptions.h"
-#include "core/ProgramState.h"
-#include "core/StationNumbers.h"
+#include "core/base/ProgramFolder.h"
+#include "core/base/ProgramOptions.h"
+#include "core/base/ProgramState.h"
+#include "core/base/StationNumbers.h"
 
 #include <QFile>
 #include <QTemporaryDir>

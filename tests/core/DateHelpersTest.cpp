@@ -1,5 +1,5 @@
-#include "core/DateHelpers.h"
-#include "core/ProgramOptions.h"
+#include "core/base/DateHelpers.h"
+#include "core/base/ProgramOptions.h"
 
 #include <QDate>
 #include <cmath>

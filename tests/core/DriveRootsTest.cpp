@@ -1,4 +1,4 @@
-#include "core/DriveRoots.h"
+#include "core/base/DriveRoots.h"
 
 #include <QDir>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "core/LangTexts.h"
+#include "core/base/LangTexts.h"
 
-#include "core/DateHelpers.h"
+#include "core/base/DateHelpers.h"
 
 #include <QFile>
 #include <thread>

@@ -1,8 +1,8 @@
 // Monitoring tables: the shared table's columns, appended rows and the per-sensor views.
 
-#include "core/DateHelpers.h"
-#include "core/MonitoringTable.h"
-#include "core/StationNumbers.h"
+#include "core/base/DateHelpers.h"
+#include "core/base/StationNumbers.h"
+#include "core/series/MonitoringTable.h"
 #include "platform/table/Table.h"
 
 #include <QDir>

@@ -2,18 +2,19 @@
 // levels, the alarm-list entries they make, the station's level, script events, live virtual
 // sensors, workspaces loaded on demand and values handed in from worker threads.
 
-#include "core/NewValues.h"
+#include "core/series/NewValues.h"
 
-#include "core/DatabaseSessions.h"
-#include "core/DateHelpers.h"
-#include "core/LangTexts.h"
-#include "core/MessageService.h"
-#include "core/NewValueServices.h"
-#include "core/ProgramOptions.h"
-#include "core/Services.h"
-#include "core/StationParams.h"
-#include "core/StationTree.h"
-#include "core/WorkspaceLoader.h"
+#include "core/base/DateHelpers.h"
+#include "core/base/LangTexts.h"
+#include "core/base/MessageService.h"
+#include "core/base/ProgramOptions.h"
+#include "core/base/Services.h"
+#include "core/db/DatabaseSessions.h"
+#include "core/series/NewValueServices.h"
+#include "core/stations/StationParams.h"
+#include "core/stations/StationRows.h"
+#include "core/stations/StationTree.h"
+#include "core/stations/WorkspaceLoader.h"
 #include "platform/table/Table.h"
 #include "tests/core/WorkspaceFixture.h"
 

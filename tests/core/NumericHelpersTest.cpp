@@ -1,5 +1,5 @@
-#include "core/FormelParaSet.h"
-#include "core/NumericHelpers.h"
+#include "core/base/FormelParaSet.h"
+#include "core/base/NumericHelpers.h"
 
 #include <algorithm>
 #include <cmath>

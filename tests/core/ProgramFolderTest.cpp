@@ -1,4 +1,4 @@
-#include "core/ProgramFolder.h"
+#include "core/base/ProgramFolder.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

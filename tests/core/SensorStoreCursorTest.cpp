@@ -3,8 +3,8 @@
 
 #include "tests/core/SensorStoreTestUtil.h"
 
-#include "core/SensorDataUnit.h"
-#include "core/StationNumbers.h"
+#include "core/base/StationNumbers.h"
+#include "core/series/SensorDataUnit.h"
 
 #include <QDir>
 #include <cmath>

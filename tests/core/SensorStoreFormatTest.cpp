@@ -1,9 +1,9 @@
 // The byte layout of the series store: 6-byte reals, block headers, value records, the header
 // figures every writer computes, and how readers validate a block.
 
-#include "core/DateHelpers.h"
-#include "core/Real48.h"
-#include "core/SensorDataStore.h"
+#include "core/base/DateHelpers.h"
+#include "core/base/Real48.h"
+#include "core/series/SensorDataStore.h"
 
 #include <QFile>
 #include <QTemporaryDir>

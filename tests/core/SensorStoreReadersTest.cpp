@@ -1,9 +1,11 @@
 // Flag marks and the single-value readers over a small workspace.
 
+#include "core/base/StationNumbers.h"
+#include "core/db/WorkspaceTables.h"
 #include "tests/core/SensorStoreTestUtil.h"
 
-#include "core/StationParams.h"
-#include "core/ValueReaders.h"
+#include "core/series/ValueReaders.h"
+#include "core/stations/StationParams.h"
 
 #include <QDir>
 

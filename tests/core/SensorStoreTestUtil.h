@@ -3,10 +3,11 @@
 // Shared set-up of the series store tests: a store in a temporary folder, written with the day
 // writer, and its index rows.
 
-#include "core/DatabaseSessions.h"
-#include "core/DateHelpers.h"
-#include "core/DayBlockWriter.h"
-#include "core/SensorDataStore.h"
+#include "core/base/DateHelpers.h"
+#include "core/db/DatabaseSessions.h"
+#include "core/db/WorkspaceTables.h"
+#include "core/series/DayBlockWriter.h"
+#include "core/series/SensorDataStore.h"
 #include "platform/table/Table.h"
 
 #include <QFile>

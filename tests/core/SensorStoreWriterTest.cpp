@@ -4,7 +4,7 @@
 #include "tests/core/SensorStoreTestUtil.h"
 #include "tests/support/TestSupport.h"
 
-#include "core/StationNumbers.h"
+#include "core/base/StationNumbers.h"
 
 #include <QDir>
 #include <cstring>

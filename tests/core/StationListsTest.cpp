@@ -1,7 +1,7 @@
-#include "core/StationLists.h"
+#include "core/stations/StationLists.h"
 
-#include "core/StationParams.h"
-#include "core/WorkspaceRows.h"
+#include "core/db/WorkspaceRows.h"
+#include "core/stations/StationParams.h"
 #include "tests/core/WorkspaceFixture.h"
 #include "tests/support/TestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "core/StationNumbers.h"
+#include "core/base/StationNumbers.h"
 
 #include <gtest/gtest.h>
 

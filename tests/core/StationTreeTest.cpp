@@ -1,5 +1,5 @@
-#include "core/ProgramOptions.h"
-#include "core/StationTree.h"
+#include "core/base/ProgramOptions.h"
+#include "core/stations/StationTree.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/TextHelpers.h"
+#include "core/base/TextHelpers.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -1,11 +1,12 @@
 // Temporary series tables: the editing rules, placeholder rows, the cursor over the table, the
 // display chain, exclusive use of the table file and saving back into the series store.
 
-#include "core/DateHelpers.h"
-#include "core/LangTexts.h"
-#include "core/StationNumbers.h"
-#include "core/StationParams.h"
-#include "core/TmpSensorData.h"
+#include "core/base/DateHelpers.h"
+#include "core/base/LangTexts.h"
+#include "core/base/StationNumbers.h"
+#include "core/db/WorkspaceTables.h"
+#include "core/series/TmpSensorData.h"
+#include "core/stations/StationParams.h"
 #include "platform/table/Table.h"
 #include "tests/core/SensorStoreTestUtil.h"
 #include "tests/support/TestSupport.h"

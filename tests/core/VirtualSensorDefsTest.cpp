@@ -1,6 +1,7 @@
-#include "core/MessageService.h"
-#include "core/StationParams.h"
-#include "core/VirtualSensorDefs.h"
+#include "core/base/MessageService.h"
+#include "core/db/WorkspaceTables.h"
+#include "core/stations/StationParams.h"
+#include "core/stations/VirtualSensorDefs.h"
 #include "platform/table/Table.h"
 
 #include <QDir>

@@ -1,13 +1,13 @@
 #include "tests/core/WorkspaceFixture.h"
 
-#include "core/DatabaseSessions.h"
-#include "core/ProgramFolder.h"
-#include "core/ProgramOptions.h"
-#include "core/StationParams.h"
-#include "core/StationTree.h"
-#include "core/WorkspaceLoader.h"
-#include "core/WorkspaceRows.h"
-#include "core/WorkspaceTables.h"
+#include "core/base/ProgramFolder.h"
+#include "core/base/ProgramOptions.h"
+#include "core/db/DatabaseSessions.h"
+#include "core/db/WorkspaceRows.h"
+#include "core/db/WorkspaceTables.h"
+#include "core/stations/StationParams.h"
+#include "core/stations/StationTree.h"
+#include "core/stations/WorkspaceLoader.h"
 
 #include <QDir>
 #include <stdexcept>

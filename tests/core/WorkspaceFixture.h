@@ -12,7 +12,7 @@
 // The fixture sets ProgramDir, WorkspacePaths[1], WorkspaceNames[1] and CurrentWorkspace and
 // restores them, the tree flags and Load_Cfg_On_Demand when it goes.
 
-#include "core/ProgramState.h"
+#include "core/base/ProgramState.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #include "core/ui/FormTranslation.h"
 
-#include "core/LangTexts.h"
+#include "core/base/LangTexts.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -1,11 +1,11 @@
 #include "core/ui/MultiConfigForm.h"
 
-#include "core/ConfigPicker.h"
-#include "core/LangTexts.h"
-#include "core/ProgramState.h"
-#include "core/ServiceRegistry.h"
-#include "core/WorkspaceRows.h"
-#include "core/WorkspaceTables.h"
+#include "core/base/LangTexts.h"
+#include "core/base/ProgramState.h"
+#include "core/base/ServiceRegistry.h"
+#include "core/db/WorkspaceRows.h"
+#include "core/db/WorkspaceTables.h"
+#include "core/map/ConfigPicker.h"
 #include "platform/table/Table.h"
 #include "tests/support/TestSupport.h"
 

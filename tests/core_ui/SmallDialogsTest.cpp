@@ -1,5 +1,5 @@
-#include "core/LangTexts.h"
-#include "core/ProgramFolder.h"
+#include "core/base/LangTexts.h"
+#include "core/base/ProgramFolder.h"
 #include "core/ui/BrowserForm.h"
 #include "core/ui/DateTimeDialog.h"
 #include "core/ui/FilePathDlg.h"

@@ -1,8 +1,8 @@
-#include "core/DateHelpers.h"
-#include "core/MessageService.h"
-#include "core/ProgramOptions.h"
-#include "core/Services.h"
-#include "core/WorkspaceTables.h"
+#include "core/base/DateHelpers.h"
+#include "core/base/MessageService.h"
+#include "core/base/ProgramOptions.h"
+#include "core/base/Services.h"
+#include "core/db/WorkspaceTables.h"
 #include "platform/table/Table.h"
 #include "shell/AlarmList.h"
 

@@ -4,16 +4,16 @@
 
 #include "shell/ExampleWorkspace.h"
 
-#include "core/DatabaseSessions.h"
-#include "core/DateHelpers.h"
-#include "core/ProgramFolder.h"
-#include "core/ProgramOptions.h"
-#include "core/ServiceRegistry.h"
-#include "core/Services.h"
-#include "core/StationParams.h"
-#include "core/StationTree.h"
-#include "core/ValueReaders.h"
-#include "core/WorkspaceLoader.h"
+#include "core/base/DateHelpers.h"
+#include "core/base/ProgramFolder.h"
+#include "core/base/ProgramOptions.h"
+#include "core/base/ServiceRegistry.h"
+#include "core/base/Services.h"
+#include "core/db/DatabaseSessions.h"
+#include "core/series/ValueReaders.h"
+#include "core/stations/StationParams.h"
+#include "core/stations/StationTree.h"
+#include "core/stations/WorkspaceLoader.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDirIterator>

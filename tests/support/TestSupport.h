@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/MessageService.h"
+#include "core/base/MessageService.h"
 
 #include <QString>
 #include <QStringList>

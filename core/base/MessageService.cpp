@@ -1,0 +1,52 @@
+#include "core/base/MessageService.h"
+
+#include <QDebug>
+#include <QMutex>
+#include <QMutexLocker>
+
+namespace {
+using TTextSink = std::function<void(const QString&)>;
+
+QMutex sinkMutex;
+TTextSink messageSink;
+TTextSink logSink = [](const QString& line) { qWarning().noquote() << line; };
+
+// The sink is called outside the lock, so it may itself show a message or log a line.
+void CallSink(const TTextSink& slot, const QString& text)
+{
+    TTextSink sink;
+    {
+        QMutexLocker lock(&sinkMutex);
+        sink = slot;
+    }
+    if (sink)
+        sink(text);
+}
+
+TTextSink ReplaceSink(TTextSink& slot, TTextSink sink)
+{
+    QMutexLocker lock(&sinkMutex);
+    std::swap(slot, sink);
+    return sink;
+}
+}  // namespace
+
+void ShowMessage(const QString& text)
+{
+    CallSink(messageSink, text);
+}
+
+TMessageSink SetMessageSink(TMessageSink sink)
+{
+    return ReplaceSink(messageSink, std::move(sink));
+}
+
+void LogProgramLine(const QString& line)
+{
+    CallSink(logSink, line);
+}
+
+TProgramLogSink SetProgramLogSink(TProgramLogSink sink)
+{
+    return ReplaceSink(logSink, std::move(sink));
+}

@@ -1,0 +1,3 @@
+#include "core/base/ProgramOptions.h"
+
+TProgramOptions ProgramOptions;

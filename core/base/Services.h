@@ -1,0 +1,112 @@
+#pragma once
+
+// Services of higher subsystems that lower libraries call, and the program-wide locks the shell
+// creates at start. Each interface is registered in its TService<> slot (core/base/ServiceRegistry.h)
+// by the library that implements it; callers skip a slot that is empty, and tests register fakes.
+
+#include "core/base/ServiceRegistry.h"
+
+#include <QString>
+#include <atomic>
+#include <mutex>
+
+// ---- Program-wide locks (re-entrant for the thread that holds them)
+// Lock order: AlarmListLock may be held when ProtocolLogLock is taken; AlarmListLock is never
+// held while waiting for the user-interface thread.
+inline std::recursive_mutex AlarmListLock;    // every addition to the alarm and message list
+inline std::recursive_mutex RawDataFileLock;  // storing and registering raw data files
+inline std::recursive_mutex ComPortLock;      // the table of serial-port owners
+inline std::recursive_mutex ProtocolLogLock;  // protocol files and the pending protocol logs
+
+// Set while a compiled script program runs (the script engine sets and restores it). The
+// heartbeat does nothing while it is set, so no job, import or message step starts inside a
+// script that processes window messages.
+inline std::atomic<bool> ScriptRunning{false};
+
+// ---- The alarm and message list of the main window (shell). Callable from any thread.
+class IAlarmListService {
+public:
+    virtual ~IAlarmListService() = default;
+    // alarmType: 0 notice or error, 1 redundant sensor, 100 station alarm call, 200 alarm level
+    // of a new value, 300 limit exceeded while importing. protocolLog 1-3 also prints the
+    // message on that protocol printer; notifyAddress > 0 mails it to that address-book entry;
+    // store >= 1 keeps it as an open alarm in NEWALARM and in the archive OLDALARM.
+    virtual void AddAlarmListEntry(int alarmType, int subType, double time, int workspace, const QString& station,
+                                   const QString& sensor, const QString& message, int protocolLog,
+                                   int notifyAddress, int store) = 0;
+};
+
+// ---- Job scheduler (jobs, alarms, messaging). Called in the user-interface thread.
+class IJobSchedulerService {
+public:
+    virtual ~IJobSchedulerService() = default;
+    virtual void LoadJobs() = 0;      // creates the scheduler and loads the jobs marked to start
+    virtual void Tick() = 0;          // one scheduler step, every heartbeat
+    virtual bool AllJobsIdle() = 0;   // the main window may close only then
+    virtual void Shutdown() = 0;      // frees the jobs at the end of the run
+    // Converts all raw data files of a workspace (hidden: without showing the raw-data window).
+    virtual void RunRawDataConversion(int workspace, bool hidden) = 0;
+};
+
+// ---- Outgoing message queue (e-mail and SMS). SendQueuedMessages and CheckPendingMessages may
+// block on the network or on tables; the heartbeat calls them in a worker thread.
+class IMessageQueueService {
+public:
+    virtual ~IMessageQueueService() = default;
+    virtual void ResetMessageProcessFlags(const QString& installationId) = 0;
+    // Whether unsent e-mail (type 1) or SMS (type 2) messages of this installation wait.
+    virtual void CheckPendingMessages(const QString& installationId, bool& mailPending, bool& smsPending) = 0;
+    virtual void SendQueuedMessages(const QString& installationId, int type) = 0;
+    virtual void QueueMessageForRecipient(int recipient, const QString& subject, const QString& text) = 0;
+};
+
+// ---- HTTP server.
+class IWebServerService {
+public:
+    virtual ~IWebServerService() = default;
+    virtual bool StartWebServer() = 0;  // false when the server cannot be started
+    virtual void StopWebServer() = 0;
+};
+
+// ---- Plug-in scripts: plug-in menus and the start-up scripts of the Plugins/Startup folder.
+class IPluginService {
+public:
+    virtual ~IPluginService() = default;
+    virtual void BuildPluginMenus() = 0;
+    virtual void RunStartupPlugins() = 0;
+};
+
+// ---- Graph windows.
+class IGraphWindowService {
+public:
+    virtual ~IGraphWindowService() = default;
+    virtual void CloseAllGraphWindows() = 0;
+};
+
+// ---- Water-quality sondes: the sonde menus of the main window.
+class ISondeService {
+public:
+    virtual ~ISondeService() = default;
+    virtual void PrepareSondeMenus() = 0;
+};
+
+// ---- Station communication: merges a pending update of the communication paths at start.
+class ICommPathService {
+public:
+    virtual ~ICommPathService() = default;
+    virtual void ApplyCommPathUpdate() = 0;
+};
+
+// ---- The TCP command and alive interface (server socket and the alive query of peers).
+class ICommandSocketService {
+public:
+    virtual ~ICommandSocketService() = default;
+    virtual bool OpenServer(int port) = 0;  // false when the port cannot be opened
+    virtual void CloseServer() = 0;
+    // Opens the client connection of an alive query; the answer arrives later, and its handler
+    // ends the query by clearing the heartbeat's AliveQueryStart. False when it cannot be opened.
+    virtual bool OpenAliveQuery(const QString& host, int port) = 0;
+    virtual bool CloseAliveQuery() = 0;  // false when closing failed
+    // Runs "Alive.txt" or "Dead.txt" of the program folder for a peer whose state changed.
+    virtual void RunAliveScript(const QString& scriptFile, int peer) = 0;
+};

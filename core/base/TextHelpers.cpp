@@ -1,0 +1,441 @@
+#include "core/base/TextHelpers.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QIODevice>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const QString IdentifierAlphabet = QStringLiteral("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ()-_");
+const QString NumberAlphabet = QStringLiteral("0123456789Ee+-.,");
+
+constexpr int StorageIntervals[] = {1,    2,    3,    4,    5,     6,     10,    12,    15,   20,
+                                    30,   60,   120,  180,  240,   300,   360,   600,   720,  900,
+                                    1200, 1800, 3600, 7200, 10800, 14400, 21600, 28800, 43200, 86400};
+
+constexpr qint64 StreamPiece = 256;
+
+// Without leading and trailing blanks and control characters.
+QString TrimControl(const QString& text)
+{
+    qsizetype start = 0, end = text.size();
+    while (start < end && text[start].unicode() <= 32)
+        ++start;
+    while (end > start && text[end - 1].unicode() <= 32)
+        --end;
+    return text.mid(start, end - start);
+}
+
+// The number at 1-based position start of length characters; failure when it is not a number.
+int NumberAt(const QString& text, int start, int length, int failure)
+{
+    int value = 0;
+    return TryStrToInt(text.mid(start - 1, length), value) ? value : failure;
+}
+
+bool IsAsciiDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+// The platform's float conversion in the system's convention: optional blanks, sign, digits with
+// at most one decimal separator, an optional exponent.
+bool TextToFloat(const QString& text, QChar decimalSeparator, double& value)
+{
+    QString s = TrimControl(text);
+    QString normal;
+    qsizetype i = 0;
+    if (i < s.size() && (s[i] == u'+' || s[i] == u'-'))
+        normal += s[i++];
+    int mantissaDigits = 0;
+    while (i < s.size() && IsAsciiDigit(s[i])) {
+        normal += s[i++];
+        ++mantissaDigits;
+    }
+    if (i < s.size() && s[i] == decimalSeparator) {
+        normal += u'.';
+        ++i;
+        while (i < s.size() && IsAsciiDigit(s[i])) {
+            normal += s[i++];
+            ++mantissaDigits;
+        }
+    }
+    if (mantissaDigits == 0)
+        return false;
+    if (i < s.size() && (s[i] == u'e' || s[i] == u'E')) {
+        normal += u'e';
+        ++i;
+        if (i < s.size() && (s[i] == u'+' || s[i] == u'-'))
+            normal += s[i++];
+        int exponentDigits = 0;
+        while (i < s.size() && IsAsciiDigit(s[i])) {
+            normal += s[i++];
+            ++exponentDigits;
+        }
+        if (exponentDigits == 0)
+            return false;
+    }
+    if (i != s.size())
+        return false;
+    bool ok = false;
+    value = QLocale::c().toDouble(normal, &ok);
+    return ok && std::isfinite(value);
+}
+
+}  // namespace
+
+// ---- Texts
+
+QString Blanks(int count)
+{
+    return count > 0 ? QString(count, u' ') : QString();
+}
+
+QString PadLeft(const QString& text, int width, QChar fill)
+{
+    if (width <= 0)
+        return QString();
+    if (text.size() >= width)
+        return text.left(width);
+    return QString(width - text.size(), fill) + text;
+}
+
+QString PadRight(const QString& text, int width, QChar fill)
+{
+    if (width <= 0)
+        return QString();
+    if (text.size() >= width)
+        return text.left(width);
+    return text + QString(width - text.size(), fill);
+}
+
+QString TrimPadRight(const QString& text, int width, QChar fill)
+{
+    QString trimmed = TrimControl(text);
+    if (trimmed.size() < width)
+        trimmed += QString(width - trimmed.size(), fill);
+    return trimmed;
+}
+
+QString LeftChars(const QString& text, int count)
+{
+    return text.left(std::max(0, count));
+}
+
+QString RightChars(const QString& text, int count)
+{
+    return text.right(std::max(0, count));
+}
+
+void ReplaceFirst(QString& text, const QString& oldText, const QString& newText)
+{
+    if (oldText.isEmpty())
+        return;
+    qsizetype at = text.indexOf(oldText);
+    if (at >= 0)
+        text.replace(at, oldText.size(), newText);
+}
+
+void ReplaceAllText(QString& text, const QString& oldText, const QString& newText)
+{
+    if (oldText.isEmpty())
+        return;
+    qsizetype from = 0;
+    for (;;) {
+        qsizetype at = text.indexOf(oldText, from);
+        if (at < 0)
+            return;
+        text.replace(at, oldText.size(), newText);
+        from = at + newText.size();
+    }
+}
+
+QString IntToZeroPadded(qint64 number, int width)
+{
+    return PadLeft(QString::number(number), width, u'0');
+}
+
+QString BitsToText(quint32 value, int count)
+{
+    QString result;
+    for (int bit = count - 1; bit >= 0; --bit)
+        result += (bit < 32 && (value >> bit) & 1u) ? u'1' : u'0';
+    return result;
+}
+
+QChar BoolToTF(bool flag)
+{
+    return flag ? u'T' : u'F';
+}
+
+QString MakeIdentifierText(const QString& text, int width)
+{
+    QString result;
+    for (QChar c : text.toUpper()) {
+        if (IdentifierAlphabet.contains(c))
+            result += c;
+    }
+    if (result.isEmpty())
+        result = QStringLiteral("1");
+    return PadLeft(result, width, u'0');
+}
+
+void AppendBackslash(QString& path)
+{
+    if (!path.endsWith(u'/'))
+        path += u'/';
+}
+
+QString WithTrailingSlash(const QString& folder)
+{
+    return folder.isEmpty() || folder.endsWith(u'/') ? folder : folder + u'/';
+}
+
+QString WithoutTrailingSlash(const QString& folder)
+{
+    return folder.endsWith(u'/') && folder.size() > 1 ? folder.chopped(1) : folder;
+}
+
+// ---- Numbers
+
+QString LocalizeDecimalSeparator(const QString& text)
+{
+    return LocalizeDecimalSeparator(text, FormatSettings().DecimalSeparator);
+}
+
+QString LocalizeDecimalSeparator(const QString& text, QChar separator)
+{
+    QString result = text;
+    if (separator == u'.' || separator == u',') {
+        QChar other = separator == u'.' ? u',' : u'.';
+        qsizetype at = result.indexOf(other);
+        if (at >= 0)
+            result[at] = separator;
+    }
+    return result;
+}
+
+double StrToFloatLocal(const QString& text)
+{
+    double value = 0;
+    if (!TryStrToFloatLocal(text, value))
+        throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
+    return value;
+}
+
+bool TryStrToFloatLocal(const QString& text, double& value)
+{
+    return TextToFloat(LocalizeDecimalSeparator(text), FormatSettings().DecimalSeparator, value);
+}
+
+double StrToFloatTolerant(const QString& text, double defaultValue)
+{
+    QString kept;
+    for (QChar c : text) {
+        if (NumberAlphabet.contains(c))
+            kept += c;
+    }
+    double value = 0;
+    return !kept.isEmpty() && TryStrToFloatLocal(kept, value) ? value : defaultValue;
+}
+
+qint32 HexToIntSigned(const QString& text, bool isSigned)
+{
+    QString s = TrimControl(text).toUpper();
+    if (s.isEmpty())
+        return -1;
+    quint32 value = 0;
+    for (QChar c : s) {
+        int digit;
+        if (IsAsciiDigit(c))
+            digit = c.unicode() - u'0';
+        else if (c >= u'A' && c <= u'F')
+            digit = c.unicode() - u'A' + 10;
+        else
+            return -1;
+        value = value * 16u + quint32(digit);
+    }
+    if (isSigned && (s[0] >= u'8')) {
+        quint32 power = 1;
+        for (qsizetype i = 0; i < s.size(); ++i)
+            power *= 16u;
+        value -= power;
+    }
+    return qint32(value);
+}
+
+// ---- Positional time and date texts
+
+namespace {
+
+// Hours, minutes and seconds at characters 1-2, 4-5 and 7-8, each read only when the text
+// reaches that far; a missing part counts 0, a part that is not a number counts unreadable.
+void ReadTimeText(const QString& text, int unreadable, int& hours, int& minutes, int& seconds)
+{
+    hours = text.size() >= 2 ? NumberAt(text, 1, 2, unreadable) : 0;
+    minutes = text.size() >= 5 ? NumberAt(text, 4, 2, unreadable) : 0;
+    seconds = text.size() >= 8 ? NumberAt(text, 7, 2, unreadable) : 0;
+}
+
+}  // namespace
+
+bool IsValidTimeText(const QString& text)
+{
+    int h, m, s;
+    ReadTimeText(text, -1, h, m, s);
+    bool inDay = h >= 0 && h <= 23 && m >= 0 && m <= 59 && s >= 0 && s <= 59;
+    return inDay || (h == 24 && m == 0 && s == 0);
+}
+
+int TimeTextToSeconds(const QString& text)
+{
+    int h, m, s;
+    ReadTimeText(text, 0, h, m, s);
+    return h * 3600 + m * 60 + s;
+}
+
+QString SecondsToTimeText(int seconds)
+{
+    return IntToZeroPadded(seconds / 3600 % 24, 2) + u':' + IntToZeroPadded(seconds / 60 % 60, 2) + u':' +
+           IntToZeroPadded(seconds % 60, 2);
+}
+
+TDateTime ParseDotDate(const QString& text)
+{
+    int year = -1;
+    if (text.size() >= 10) {
+        year = NumberAt(text, 7, 4, -1);
+    } else {
+        int century = text.size() >= 6 && IsAsciiDigit(text[5]) ? text[5].unicode() - u'0' : -1;
+        int yy = NumberAt(text, 7, 2, -1);
+        if (yy >= 0) {
+            if (century < 0) {
+                year = yy >= 50 ? 1900 + yy : 2000 + yy;
+            } else {
+                year = yy + century * 100 + 1000;
+                if (year < 1500)
+                    year += 1000;
+            }
+        } else {
+            year = yy;
+        }
+    }
+    if (text.size() < 8 || year < 0)
+        return MissingValue;
+    TDateTime date = 0;
+    if (!TryEncodeDate(year, NumberAt(text, 4, 2, -1), NumberAt(text, 1, 2, -1), date))
+        return MissingValue;
+    return date;
+}
+
+QString DateToDDMMYY(TDateTime date)
+{
+    int year, month, day;
+    DecodeDate(date, year, month, day);
+    return IntToZeroPadded(day, 2) + IntToZeroPadded(month, 2) + IntToZeroPadded(year % 100, 2);
+}
+
+QString DateToDottedDDMMYY(TDateTime date)
+{
+    QString text = DateToDDMMYY(date);
+    return text.left(2) + u'.' + text.mid(2, 2) + u'.' + text.mid(4);
+}
+
+TDateTime ParseCompactDateTime(const QString& text)
+{
+    TDateTime date = 0;
+    if (!TryEncodeDate(NumberAt(text, 1, 4, -1), NumberAt(text, 5, 2, -1), NumberAt(text, 7, 2, -1), date))
+        return MissingValue;
+    int hours = NumberAt(text, 9, 2, 0);
+    int minutes = NumberAt(text, 11, 2, 0);
+    int seconds = NumberAt(text, 13, 2, 0);
+    return date + double(hours * 3600 + minutes * 60 + seconds) / 86400.0;
+}
+
+bool IsLeapYearOfDate(TDateTime date)
+{
+    return IsLeapYear(YearPartOf(date));
+}
+
+int DayOfYearRounded(TDateTime t)
+{
+    return int(std::nearbyint(t - FirstDayOfYear(t) + 1));
+}
+
+TDateTime YearStartOf(TDateTime date)
+{
+    return FirstDayOfYear(date);
+}
+
+TDateTime DayOfTimeStampTenths(TDateTime t)
+{
+    double day = WholePart(t);
+    return TenthIndex(t) == 0 ? day - 1 : day;
+}
+
+bool IsValidStorageInterval(int seconds)
+{
+    return std::find(std::begin(StorageIntervals), std::end(StorageIntervals), seconds) !=
+           std::end(StorageIntervals);
+}
+
+// ---- Streams and files
+
+int ReadStreamToString(QIODevice& stream, QByteArray& text, qint64 size)
+{
+    if (size == 0)
+        return 0;
+    int total = 0;
+    char piece[StreamPiece];
+    for (;;) {
+        qint64 read = std::max<qint64>(0, stream.read(piece, StreamPiece));
+        text.append(piece, read);
+        total += int(read);
+        if (read < StreamPiece)
+            return total;
+    }
+}
+
+void WriteStringToStream(const QByteArray& text, QIODevice& stream, qint64 length)
+{
+    qint64 remaining = std::min<qint64>(length, text.size());
+    const char* data = text.constData();
+    while (remaining >= StreamPiece) {
+        stream.write(data, StreamPiece);
+        data += StreamPiece;
+        remaining -= StreamPiece;
+    }
+    if (remaining > 0)
+        stream.write(data, remaining);
+}
+
+int WriteStringToMemoryStream(const QByteArray& text, QBuffer& stream)
+{
+    if (text.isEmpty())
+        return 0;
+    return int(std::max<qint64>(0, stream.write(text)));
+}
+
+void FreeFileStreamAndClose(std::unique_ptr<QFile>& stream)
+{
+    if (!stream)
+        return;
+    stream->close();
+    stream.reset();
+}
+
+bool DeleteFileForced(const QString& fileName)
+{
+    QFile file(fileName);
+    if (file.exists())
+        file.setPermissions(file.permissions() | QFile::WriteOwner);
+    return file.remove();
+}
+
+bool IsEnglishUSLocale()
+{
+    const QLocale& locale = FormatSettings().Locale;
+    return locale.language() == QLocale::English && locale.territory() == QLocale::UnitedStates;
+}

@@ -1,0 +1,357 @@
+#include "core/series/DayBlockWriter.h"
+
+#include "core/base/DateHelpers.h"
+#include "core/base/LangTexts.h"
+#include "core/base/StationNumbers.h"
+#include "platform/table/Table.h"
+
+#include <QElapsedTimer>
+#include <cmath>
+
+namespace {
+
+// Blocks are flushed and their index rows committed at least this often, so a long run keeps
+// what it wrote if it is stopped, without a disk flush per day.
+constexpr int DaysPerCommit = 256;
+constexpr qint64 MillisecondsPerCommit = 2000;
+
+struct TOldBlock {
+    bool Readable = false;
+    std::int32_t Length = 0;
+    std::uint16_t Flags = 0;
+    TMomentaryExtremes Momentary;
+};
+
+TOldBlock ReadOldBlock(const TSensorDataFile& file, std::int64_t offset)
+{
+    TOldBlock old;
+    unsigned char bytes[DayBlockHeaderSize];
+    if (offset < 0 || file.ReadAt(offset, bytes, DayBlockHeaderSize) != DayBlockHeaderSize)
+        return old;
+    const TDayBlockHeader h = DecodeDayBlockHeader(bytes);
+    old.Readable = true;
+    old.Length = h.Length;
+    old.Flags = h.Flags;
+    old.Momentary = {h.MomMin, h.MomMinTime, h.MomMax, h.MomMaxTime, (h.Flags & bfMomentaryInvalid) == 0};
+    return old;
+}
+
+// The sensor's data period, updated in memory per day and posted with each commit.
+class TSensorPeriod {
+public:
+    explicit TSensorPeriod(TTable* row) : row(row) {}
+
+    void DayWritten(double day)
+    {
+        if (!row)
+            return;
+        if (!loaded) {
+            from = row->FieldByName(QStringLiteral("DATEN_VON")).AsDateTime();
+            to = row->FieldByName(QStringLiteral("DATEN_BIS")).AsDateTime();
+            newest = row->FieldByName(QStringLiteral("DATEN_NEU")).AsDateTime();
+            loaded = true;
+        }
+        if (firstDay) {
+            newest = day;
+            firstDay = false;
+        }
+        if (from == 0) {
+            from = to = newest = day;
+        } else if (day < from) {
+            from = day;
+        } else if (day > to) {
+            to = day;
+        }
+        dirty = true;
+    }
+
+    void Post()
+    {
+        if (!row || !dirty)
+            return;
+        row->Edit();
+        row->FieldByName(QStringLiteral("DATEN_VON")).SetAsDateTime(from);
+        row->FieldByName(QStringLiteral("DATEN_BIS")).SetAsDateTime(to);
+        row->FieldByName(QStringLiteral("DATEN_NEU")).SetAsDateTime(newest);
+        row->Post();
+        dirty = false;
+    }
+
+private:
+    TTable* row;
+    bool loaded = false;
+    bool firstDay = true;
+    bool dirty = false;
+    double from = 0, to = 0, newest = 0;
+};
+
+// Reads a day's rows (all rows whose storage day equals the first row's) with one row of
+// look-ahead.
+class TDayReader {
+public:
+    explicit TDayReader(TValueRowSource& source) : source(source) { pending = source.Next(next); }
+
+    bool AtEnd() const { return !pending; }
+    int RowsRead() const { return rowsRead; }
+
+    // Fills records with the next day's values; returns that day.
+    double ReadDay(std::vector<TValueRecord>& records, bool& changed)
+    {
+        records.clear();
+        changed = false;
+        double day = 0;
+        std::int32_t time = 0;
+        StorageDayAndTime(next.Time, day, time);
+        for (;;) {
+            std::uint16_t flags = static_cast<std::uint16_t>(next.Flags);
+            if (flags & vfEditMark)
+                changed = true;
+            if (flags & (vfChanged | vfEditMark))
+                flags = (flags & 0x7FFF) | vfChanged;
+            records.push_back({flags, static_cast<float>(next.Value), time});
+            ++rowsRead;
+            pending = source.Next(next);
+            if (!pending)
+                break;
+            double nextDay = 0;
+            StorageDayAndTime(next.Time, nextDay, time);
+            if (nextDay != day)
+                break;
+        }
+        return day;
+    }
+
+private:
+    TValueRowSource& source;
+    TValueRow next;
+    bool pending = false;
+    int rowsRead = 0;
+};
+
+QVariantList DayKey(double day)
+{
+    return {QVariant(day)};
+}
+
+double RowDay(TTable& index)
+{
+    return index.FieldByName(QStringLiteral("SSV_DATE")).AsDateTime();
+}
+
+// Offers the stored days after lastDay and before day for deletion.
+void OfferGapDays(TTable& index, double lastDay, double day, const TDayWriterSettings& settings)
+{
+    if (day - lastDay < 2)
+        return;
+    index.FindNearest(DayKey(lastDay + 1));
+    while (!index.Eof() && RowDay(index) < day) {
+        if (settings.ConfirmDeleteDay && settings.ConfirmDeleteDay(RowDay(index)))
+            index.Delete();
+        else
+            index.Next();
+    }
+}
+
+} // namespace
+
+// ---- Row sources
+
+TTableValueRows::TTableValueRows(TTable& valueTable, const QString& columnSuffix)
+    : table(valueTable), timeField(&valueTable.FieldByName(QStringLiteral("DATETIME"))),
+      valueField(&valueTable.FieldByName(QStringLiteral("VALUE") + columnSuffix)),
+      flagsField(&valueTable.FieldByName(QStringLiteral("FLAGS") + columnSuffix))
+{
+    table.First();
+}
+
+bool TTableValueRows::Next(TValueRow& row)
+{
+    if (table.Eof())
+        return false;
+    row.Time = timeField->AsDateTime();
+    row.Value = valueField->AsFloat();
+    row.Flags = flagsField->AsInteger();
+    table.Next();
+    return true;
+}
+
+int TTableValueRows::RowCount()
+{
+    return table.RecordCount();
+}
+
+bool TVectorValueRows::Next(TValueRow& row)
+{
+    if (position >= rows.size())
+        return false;
+    row = rows[position++];
+    return true;
+}
+
+// ---- Writer
+
+QString DeleteDayQuestion(double day)
+{
+    return LangText1(5338, FormatDatePattern(day, FormatSettings().ShortDateFormat.toUpper()));
+}
+
+TDayWriterResult WriteValueDays(TTable& index, TSensorDataFile& dataFile, TValueRowSource& rows,
+                                TTable* sensorRow, const TDayWriterSettings& settings)
+{
+    TDayWriterResult result;
+    TDataFileWriteLock lock(dataFile);
+    TSensorPeriod period(sensorRow);
+    TDayReader reader(rows);
+    const int rowCount = rows.RowCount();
+    const bool askForGaps = !settings.Computed && !settings.AllDays;
+
+    std::vector<TValueRecord> records;
+    bool firstDay = true;
+    double lastDay = 0;
+    double previousDay = 0;
+    int uncommittedDays = 0;
+    QElapsedTimer sinceCommit;
+    sinceCommit.start();
+    bool inTransaction = false;
+
+    auto commit = [&] {
+        if (!inTransaction)
+            return;
+        dataFile.Flush(); // blocks on disk before any index row that points at them
+        index.Commit();
+        inTransaction = false;
+        period.Post();
+        uncommittedDays = 0;
+        sinceCommit.restart();
+    };
+
+    try {
+        while (!reader.AtEnd()) {
+            if (settings.CancelRequested && settings.CancelRequested()) {
+                result.Cancelled = true;
+                break;
+            }
+            if (!inTransaction) {
+                index.StartTransaction();
+                inTransaction = true;
+            }
+            const int firstRow = reader.RowsRead();
+            bool changed = false;
+            const double day = reader.ReadDay(records, changed);
+            changed = changed || settings.Computed || settings.AllDays;
+
+            // Rows out of time order would split a day and let its second part replace the first.
+            if (!firstDay && day <= previousDay)
+                throw ESensorStoreError(QStringLiteral("The values to store are not in time order at %1.")
+                                            .arg(FormatYYYYMMDD(day)));
+            for (size_t i = 1; i < records.size(); ++i)
+                if (records[i].Time < records[i - 1].Time)
+                    throw ESensorStoreError(QStringLiteral("The values to store are not in time order at %1.")
+                                                .arg(FormatYYYYMMDD(day)));
+            previousDay = day;
+
+            if (askForGaps) {
+                if (!firstDay)
+                    OfferGapDays(index, lastDay, day, settings);
+                lastDay = day;
+            }
+            firstDay = false;
+
+            if (records.size() > size_t(MaxBlockCount))
+                throw ESensorStoreError(QStringLiteral("The day %1 holds %2 values, more than a day block can hold.")
+                                            .arg(FormatYYYYMMDD(day))
+                                            .arg(records.size()));
+            if (settings.Progress)
+                settings.Progress(rowCount > 0 ? int(std::lround(100.0 * firstRow / rowCount)) : 0, day);
+
+            const bool found = index.FindKey(DayKey(day));
+            bool write = false;
+            bool keepOriginal = false;
+            TOldBlock old;
+            if (found) {
+                const std::int32_t pointer = index.FieldByName(QStringLiteral("SSV_PTR")).AsInteger();
+                const std::int32_t originalPointer = index.FieldByName(QStringLiteral("SSV_UPTR")).AsInteger();
+                old = ReadOldBlock(dataFile, pointer);
+                const bool originalKept = originalPointer != -1;
+                if (changed) {
+                    if (settings.VirtualSensor && settings.Computed && old.Readable && !(old.Flags & bfComputed)) {
+                        write = false; // a computed day never replaces a day entered or edited by hand
+                    } else {
+                        write = true;
+                        keepOriginal = !settings.NoOriginal && !settings.VirtualSensor && !originalKept;
+                    }
+                } else {
+                    const std::int64_t d =
+                        DayBlockHeaderSize + std::int64_t(ValueRecordSize) * std::int64_t(records.size()) - old.Length;
+                    if (d != 0 && !settings.VirtualSensor && !originalKept) {
+                        write = true;
+                        keepOriginal = true;
+                    } else {
+                        write = d < 0;
+                    }
+                }
+            } else {
+                write = changed;
+            }
+
+            if (write) {
+                const TDayBlockHeader header =
+                    ComputeDayBlockHeader(day, settings.StorageInterval, records.data(), int(records.size()),
+                                          settings.Computed, (found && old.Readable) ? &old.Momentary : nullptr);
+                // Always appended: the block the index points at now stays intact until the row moves.
+                const std::int64_t offset = AppendDayBlock(dataFile, header, records.data(), int(records.size()));
+                const bool markEdited = !settings.Computed && !settings.AllDays;
+                if (found) {
+                    index.Edit();
+                    TField& pointer = index.FieldByName(QStringLiteral("SSV_PTR"));
+                    if (keepOriginal)
+                        index.FieldByName(QStringLiteral("SSV_UPTR")).SetAsInteger(pointer.AsInteger());
+                    pointer.SetAsInteger(std::int32_t(offset));
+                    TField& flags = index.FieldByName(QStringLiteral("SSV_FLAGS"));
+                    int dayFlags = flags.AsInteger() & ~int(ifClearedOnRewrite);
+                    if (markEdited)
+                        dayFlags |= ifEditedSave;
+                    flags.SetAsInteger(dayFlags);
+                } else {
+                    index.Append();
+                    index.FieldByName(QStringLiteral("SSV_DATE")).SetAsDateTime(day);
+                    index.FieldByName(QStringLiteral("SSV_PTR")).SetAsInteger(std::int32_t(offset));
+                    index.FieldByName(QStringLiteral("SSV_UPTR")).SetAsInteger(-1);
+                    index.FieldByName(QStringLiteral("SSV_PTR2")).SetAsInteger(-1);
+                    index.FieldByName(QStringLiteral("SSV_INFPTR")).SetAsInteger(-1);
+                    index.FieldByName(QStringLiteral("SSV_FLAGS")).SetAsInteger(markEdited ? ifEditedSave : 0);
+                }
+                index.Post();
+                period.DayWritten(day);
+                ++result.DaysWritten;
+                if (result.FirstDayWritten == 0)
+                    result.FirstDayWritten = day;
+                result.LastDayWritten = day;
+                ++uncommittedDays;
+            }
+            if (uncommittedDays >= DaysPerCommit || sinceCommit.elapsed() >= MillisecondsPerCommit)
+                commit();
+        }
+        commit();
+    } catch (...) {
+        if (inTransaction) {
+            try {
+                index.Rollback();
+            } catch (...) {
+            }
+        }
+        throw;
+    }
+    return result;
+}
+
+TDayWriterResult StoreTempTableDays(const QString& stationFolder, const QString& sensor, TTable& sensorRow,
+                                    TTable& indexTable, TSensorDataFile& dataFile, TTable& valueTable,
+                                    TDayWriterSettings settings, bool columnSuffix)
+{
+    (void)stationFolder;
+    const QString number = CheckedSensorNumber(sensor);
+    settings.VirtualSensor = sensorRow.FieldByName(QStringLiteral("TYP_VIRTUELL")).AsInteger() > 0;
+    TTableValueRows rows(valueTable, columnSuffix ? number : QString());
+    return WriteValueDays(indexTable, dataFile, rows, &sensorRow, settings);
+}

@@ -1,0 +1,104 @@
+#pragma once
+
+// The day writer: stores the rows of a value table (time, value, flags; ordered by time) day by
+// day into a sensor's series store. Per day it decides whether the day is written and whether
+// the old block is kept as the day's original data, computes the block header and maintains the
+// day's index row and the sensor's data period.
+//
+// Safety: a rewritten day always gets its new block appended, so the old block stays intact
+// until the index row moves; blocks are flushed to disk before the index rows that point at them
+// are committed; the data file's writer lock is held for the whole call, so two writers never
+// interleave blocks or index rows.
+
+#include "core/series/SensorDataStore.h"
+
+#include <QString>
+#include <functional>
+
+class TTable;
+
+// One row of a value table.
+struct TValueRow {
+    double Time = 0;
+    double Value = 0;
+    int Flags = 0;
+};
+
+// The rows to store, ordered by time.
+class TValueRowSource {
+public:
+    virtual ~TValueRowSource() = default;
+    // Fills row with the next row; false at the end.
+    virtual bool Next(TValueRow& row) = 0;
+    // Number of rows, for the progress display; 0 when unknown.
+    virtual int RowCount() = 0;
+};
+
+// Rows of a value table with the columns DATETIME, VALUE and FLAGS (or VALUE + suffix and
+// FLAGS + suffix in a table of several sensors), read from the first row in the table's order.
+class TTableValueRows : public TValueRowSource {
+public:
+    explicit TTableValueRows(TTable& table, const QString& columnSuffix = QString());
+    bool Next(TValueRow& row) override;
+    int RowCount() override;
+
+private:
+    TTable& table;
+    class TField* timeField;
+    class TField* valueField;
+    class TField* flagsField;
+};
+
+// Rows held in memory.
+class TVectorValueRows : public TValueRowSource {
+public:
+    explicit TVectorValueRows(const std::vector<TValueRow>& rows) : rows(rows) {}
+    bool Next(TValueRow& row) override;
+    int RowCount() override { return int(rows.size()); }
+
+private:
+    const std::vector<TValueRow>& rows;
+    size_t position = 0;
+};
+
+struct TDayWriterSettings {
+    std::int32_t StorageInterval = 0; // the sensor's storage interval in 0.1 s, 0 aperiodic
+    bool Computed = false;            // the values were computed by a virtual sensor
+    bool AllDays = false;             // every day of the table is written as changed
+    bool NoOriginal = false;          // an overwritten day does not keep its old block
+    bool VirtualSensor = false;       // the store belongs to a virtual sensor
+
+    // Asked for each stored day that lies between two days of the table but has no rows in it
+    // (only when neither Computed nor AllDays is set): true deletes the day's index row. Without
+    // it such days are kept.
+    std::function<bool(double day)> ConfirmDeleteDay;
+    // Progress: percent of the rows done and the day being written.
+    std::function<void(int percent, double day)> Progress;
+    // Checked before each day: true stops; the days written so far stay written.
+    std::function<bool()> CancelRequested;
+};
+
+struct TDayWriterResult {
+    int DaysWritten = 0;
+    double FirstDayWritten = 0; // 0 when none
+    double LastDayWritten = 0;
+    bool Cancelled = false;
+};
+
+// The question asked before a stored day without rows in the table is deleted.
+QString DeleteDayQuestion(double day);
+
+// Writes the rows into the store whose index table (SSV<sensor>, open and writable) and data
+// file (open for reading and writing) are given. sensorRow, when given, is the sensor's current
+// SS_DATEI row: its data period (DATEN_VON, DATEN_BIS, DATEN_NEU) follows the days written.
+// Errors of the table engine and the file system end the call and propagate; the days whose index
+// rows were already committed stay written.
+TDayWriterResult WriteValueDays(TTable& indexTable, TSensorDataFile& dataFile, TValueRowSource& rows,
+                                TTable* sensorRow, const TDayWriterSettings& settings);
+
+// The day writer over a value table: reads TYP_VIRTUELL from the sensor's SS_DATEI row and the
+// columns DATETIME, VALUE and FLAGS (with the sensor number appended to VALUE and FLAGS when
+// columnSuffix is set) from the value table. The caller opens and closes the tables and the file.
+TDayWriterResult StoreTempTableDays(const QString& stationFolder, const QString& sensor, TTable& sensorRow,
+                                    TTable& indexTable, TSensorDataFile& dataFile, TTable& valueTable,
+                                    TDayWriterSettings settings, bool columnSuffix);

@@ -1,0 +1,453 @@
+#include "core/series/SensorDataStore.h"
+
+#include "core/base/MessageService.h"
+#include "core/base/Real48.h"
+#include "core/base/StationNumbers.h"
+#include "core/db/DatabaseSessions.h"
+#include "core/db/WorkspaceTables.h"
+#include "platform/table/Table.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <bit>
+#include <cfloat>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+static_assert(std::endian::native == std::endian::little, "the store is read and written as little-endian");
+
+ESensorStoreError::ESensorStoreError(const QString& message) : std::runtime_error(message.toStdString()) {}
+
+namespace {
+
+template <class T>
+void Put(unsigned char* out, int offset, T value)
+{
+    std::memcpy(out + offset, &value, sizeof(T));
+}
+
+template <class T>
+T Get(const unsigned char* in, int offset)
+{
+    T value;
+    std::memcpy(&value, in + offset, sizeof(T));
+    return value;
+}
+
+QString SystemErrorText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+QString JoinPath(const QString& folder, const QString& name)
+{
+    if (folder.isEmpty() || folder.endsWith(QLatin1Char('/')))
+        return folder + name;
+    return folder + QLatin1Char('/') + name;
+}
+
+} // namespace
+
+void EncodeDayBlockHeader(const TDayBlockHeader& h, unsigned char out[DayBlockHeaderSize])
+{
+    std::memset(out, 0, DayBlockHeaderSize);
+    out[0] = h.Marker;
+    Put(out, 1, h.Length);
+    Put(out, 5, h.Flags);
+    Put(out, 7, h.BaseDate);
+    Put(out, 15, h.Interval);
+    out[19] = h.Reserved;
+    Put(out, 20, h.Count);
+    Put(out, 24, h.ValidCount);
+    Put(out, 28, h.Mean);
+    Put(out, 32, h.WeightedMean);
+    EncodeReal48(h.Sum, out + 36);
+    Put(out, 42, h.Min);
+    Put(out, 46, h.MinTime);
+    Put(out, 50, h.Max);
+    Put(out, 54, h.MaxTime);
+    Put(out, 58, h.MomMin);
+    Put(out, 62, h.MomMinTime);
+    Put(out, 66, h.MomMax);
+    Put(out, 70, h.MomMaxTime);
+}
+
+TDayBlockHeader DecodeDayBlockHeader(const unsigned char in[DayBlockHeaderSize])
+{
+    TDayBlockHeader h;
+    h.Marker = in[0];
+    h.Length = Get<std::int32_t>(in, 1);
+    h.Flags = Get<std::uint16_t>(in, 5);
+    h.BaseDate = Get<double>(in, 7);
+    h.Interval = Get<std::int32_t>(in, 15);
+    h.Reserved = in[19];
+    h.Count = Get<std::int32_t>(in, 20);
+    h.ValidCount = Get<std::int32_t>(in, 24);
+    h.Mean = Get<float>(in, 28);
+    h.WeightedMean = Get<float>(in, 32);
+    h.Sum = DecodeReal48(in + 36);
+    h.Min = Get<float>(in, 42);
+    h.MinTime = Get<std::int32_t>(in, 46);
+    h.Max = Get<float>(in, 50);
+    h.MaxTime = Get<std::int32_t>(in, 54);
+    h.MomMin = Get<float>(in, 58);
+    h.MomMinTime = Get<std::int32_t>(in, 62);
+    h.MomMax = Get<float>(in, 66);
+    h.MomMaxTime = Get<std::int32_t>(in, 70);
+    return h;
+}
+
+void EncodeValueRecord(const TValueRecord& r, unsigned char out[ValueRecordSize])
+{
+    Put(out, 0, r.Flags);
+    Put(out, 2, r.Value);
+    const auto time = static_cast<std::uint32_t>(r.Time);
+    out[6] = static_cast<unsigned char>(time);
+    out[7] = static_cast<unsigned char>(time >> 8);
+    out[8] = static_cast<unsigned char>(time >> 16);
+}
+
+TValueRecord DecodeValueRecord(const unsigned char in[ValueRecordSize])
+{
+    TValueRecord r;
+    r.Flags = Get<std::uint16_t>(in, 0);
+    r.Value = Get<float>(in, 2);
+    r.Time = std::int32_t(in[6]) | (std::int32_t(in[7]) << 8) | (std::int32_t(in[8]) << 16);
+    return r;
+}
+
+void StorageDayAndTime(double stamp, double& day, std::int32_t& time)
+{
+    const qint64 tenth = TenthIndex(stamp);
+    day = DayNumber(stamp);
+    if (tenth == 0) {
+        day -= 1;
+        time = TenthsPerDay;
+    } else {
+        time = static_cast<std::int32_t>(tenth);
+    }
+}
+
+TDayBlockHeader ComputeDayBlockHeader(double day, std::int32_t interval, const TValueRecord* records,
+                                      int count, bool computed, const TMomentaryExtremes* previous)
+{
+    TDayBlockHeader h;
+    h.BaseDate = std::trunc(day);
+    h.Interval = interval;
+    h.Count = count;
+    h.Length = DayBlockHeaderSize + ValueRecordSize * count;
+
+    bool edited = false;
+    bool errorValues = false;
+    bool anyValid = false;
+    bool previousValid = false;
+    std::int32_t previousTime = 0;
+    long double sum = 0;
+    long double weightedSum = 0;
+    std::int64_t weight = 0;
+    for (int i = 0; i < count; ++i) {
+        const TValueRecord& r = records[i];
+        if (r.Flags & (vfChanged | vfEditMark))
+            edited = true;
+        if (r.Flags & vfNoValue)
+            errorValues = true;
+        if (r.Flags & vfNotForStatistics) {
+            previousValid = false;
+            continue;
+        }
+        ++h.ValidCount;
+        sum = RoundToReal48(sum + static_cast<long double>(r.Value));
+        if (!anyValid) {
+            anyValid = true;
+            h.Min = h.Max = r.Value;
+            h.MinTime = h.MaxTime = r.Time;
+        } else if (r.Value > h.Max) {
+            h.Max = r.Value;
+            h.MaxTime = r.Time;
+        } else if (r.Value < h.Min) {
+            h.Min = r.Value;
+            h.MinTime = r.Time;
+        }
+        if (previousValid && interval == 0) { // only aperiodic blocks keep the time-weighted mean
+            const std::int64_t w = std::int64_t(r.Time) - previousTime;
+            weightedSum = RoundToReal48(weightedSum + static_cast<long double>(r.Value) * w);
+            weight += w;
+        }
+        previousValid = true;
+        previousTime = r.Time;
+    }
+    h.Sum = static_cast<double>(sum);
+    h.Mean = h.ValidCount > 0 ? static_cast<float>(sum / h.ValidCount) : 0.0f;
+    if (interval == 0 && h.ValidCount != 1)
+        h.WeightedMean = weight != 0 ? static_cast<float>(weightedSum / weight) : 0.0f;
+    else
+        h.WeightedMean = h.Mean;
+
+    bool momentaryValid = false;
+    if (previous) {
+        h.MomMin = previous->Min;
+        h.MomMinTime = previous->MinTime;
+        h.MomMax = previous->Max;
+        h.MomMaxTime = previous->MaxTime;
+        momentaryValid = previous->Valid && h.MomMin != 1e10f && h.MomMax != -1e10f &&
+                         !(anyValid && (h.MomMin > h.Min || h.MomMax < h.Max)) && !(h.MomMin > h.MomMax);
+    }
+
+    if (interval == 0)
+        h.Flags |= bfAperiodic;
+    if (edited)
+        h.Flags |= bfEdited;
+    if (errorValues)
+        h.Flags |= bfErrorValues | bfIncomplete;
+    if (h.Count != h.ValidCount)
+        h.Flags |= bfIncomplete;
+    if (!momentaryValid)
+        h.Flags |= bfMomentaryInvalid;
+    if (computed)
+        h.Flags |= bfComputed;
+    return h;
+}
+
+TBlockHeaderInfo ValidateDayBlockHeader(const TDayBlockHeader& stored, double today)
+{
+    TBlockHeaderInfo info;
+    info.Header = stored;
+    std::int32_t count = stored.Count;
+    const auto lengthCount = static_cast<std::int32_t>((std::int64_t(stored.Length) - DayBlockHeaderSize) / ValueRecordSize);
+    if (count != lengthCount)
+        count = (count > MaxBlockCount && count > lengthCount) ? lengthCount : 1;
+    const double base = stored.BaseDate;
+    const bool rejected = count > MaxBlockCount || std::isnan(base) || base < 100.0 || base > today + 36000.0;
+    if (rejected) {
+        info.Header.BaseDate = 0;
+        info.Header.Count = 0;
+        info.Header.ValidCount = 0;
+        info.LengthCount = 0;
+        info.Rejected = true;
+        return info;
+    }
+    info.Header.Count = count;
+    info.LengthCount = lengthCount;
+    info.Rejected = false;
+    return info;
+}
+
+// ---- Data file
+
+TSensorDataFile::TSensorDataFile(const QString& filePath, TMode mode) : path(filePath)
+{
+    const int flags = (mode == TMode::Read ? O_RDONLY : O_RDWR) | O_CLOEXEC;
+    fd = ::open(QFile::encodeName(path).constData(), flags);
+    if (fd < 0)
+        throw ESensorStoreError(QStringLiteral("Cannot open the data file %1: %2").arg(path, SystemErrorText(errno)));
+}
+
+TSensorDataFile::~TSensorDataFile()
+{
+    if (fd >= 0)
+        ::close(fd); // closing releases the writer lock
+}
+
+std::int64_t TSensorDataFile::Size() const
+{
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        throw ESensorStoreError(QStringLiteral("Cannot read the size of %1: %2").arg(path, SystemErrorText(errno)));
+    return st.st_size;
+}
+
+std::int64_t TSensorDataFile::ReadAt(std::int64_t offset, void* buffer, std::int64_t length) const
+{
+    if (offset < 0 || length <= 0)
+        return 0;
+    auto* bytes = static_cast<char*>(buffer);
+    std::int64_t done = 0;
+    while (done < length) {
+        const ssize_t n = ::pread(fd, bytes + done, size_t(length - done), off_t(offset + done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throw ESensorStoreError(QStringLiteral("Cannot read %1: %2").arg(path, SystemErrorText(errno)));
+        }
+        if (n == 0)
+            break;
+        done += n;
+    }
+    return done;
+}
+
+void TSensorDataFile::WriteAt(std::int64_t offset, const void* buffer, std::int64_t length)
+{
+    const auto* bytes = static_cast<const char*>(buffer);
+    std::int64_t done = 0;
+    while (done < length) {
+        const ssize_t n = ::pwrite(fd, bytes + done, size_t(length - done), off_t(offset + done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throw ESensorStoreError(QStringLiteral("Cannot write %1: %2").arg(path, SystemErrorText(errno)));
+        }
+        done += n;
+    }
+}
+
+void TSensorDataFile::Flush()
+{
+    if (::fdatasync(fd) != 0)
+        throw ESensorStoreError(QStringLiteral("Cannot flush %1: %2").arg(path, SystemErrorText(errno)));
+}
+
+void TSensorDataFile::Lock()
+{
+    if (locked)
+        return;
+    while (::flock(fd, LOCK_EX) != 0) {
+        if (errno != EINTR)
+            throw ESensorStoreError(QStringLiteral("Cannot lock %1: %2").arg(path, SystemErrorText(errno)));
+    }
+    locked = true;
+}
+
+void TSensorDataFile::Unlock()
+{
+    if (!locked)
+        return;
+    ::flock(fd, LOCK_UN);
+    locked = false;
+}
+
+TDataFileWriteLock::TDataFileWriteLock(TSensorDataFile& dataFile) : file(dataFile), owner(!dataFile.Locked())
+{
+    file.Lock();
+}
+
+TDataFileWriteLock::~TDataFileWriteLock()
+{
+    if (owner)
+        file.Unlock();
+}
+
+TBlockHeaderInfo ReadDayBlockHeader(const TSensorDataFile& file, std::int64_t offset, double today,
+                                    std::int64_t* knownSize)
+{
+    unsigned char bytes[DayBlockHeaderSize];
+    if (offset < 0 || file.ReadAt(offset, bytes, DayBlockHeaderSize) != DayBlockHeaderSize)
+        return ValidateDayBlockHeader(TDayBlockHeader{}, today); // an unreadable header: empty day
+    TBlockHeaderInfo info = ValidateDayBlockHeader(DecodeDayBlockHeader(bytes), today);
+    if (!info.Rejected && info.Header.Count > 0) {
+        const std::int64_t end = offset + DayBlockHeaderSize + std::int64_t(ValueRecordSize) * info.Header.Count;
+        std::int64_t size = knownSize ? *knownSize : file.Size();
+        if (end > size && knownSize)
+            size = *knownSize = file.Size();
+        if (end > size)
+            info = ValidateDayBlockHeader(TDayBlockHeader{}, today); // records beyond the end of the file
+    }
+    return info;
+}
+
+bool ReadDayBlockRecords(const TSensorDataFile& file, std::int64_t offset, std::int32_t count,
+                         std::vector<unsigned char>& buffer)
+{
+    const std::int64_t length = std::int64_t(ValueRecordSize) * count;
+    buffer.assign(size_t(length + ValueRecordSize), 0);
+    return file.ReadAt(offset + DayBlockHeaderSize, buffer.data(), length) == length;
+}
+
+std::int64_t AppendDayBlock(TSensorDataFile& file, const TDayBlockHeader& header, const TValueRecord* records,
+                            int count)
+{
+    TDataFileWriteLock lock(file);
+    const std::int64_t offset = file.Size();
+    const std::int64_t length = DayBlockHeaderSize + std::int64_t(ValueRecordSize) * count;
+    if (offset + length > MaxDataFileSize)
+        throw ESensorStoreError(
+            QStringLiteral("The data file %1 has reached the largest size its 32-bit offsets allow; "
+                           "the day %2 was not written.")
+                .arg(file.Path(), FormatYYYYMMDD(header.BaseDate)));
+    std::vector<unsigned char> block(static_cast<size_t>(length));
+    EncodeDayBlockHeader(header, block.data());
+    for (int i = 0; i < count; ++i)
+        EncodeValueRecord(records[i], block.data() + DayBlockHeaderSize + size_t(i) * ValueRecordSize);
+    try {
+        file.WriteAt(offset, block.data(), length);
+    } catch (...) {
+        // A partly written block (a full disk) is cut off again, so the next block starts clean.
+        [[maybe_unused]] const int ignored = ::truncate(QFile::encodeName(file.Path()).constData(), offset);
+        throw;
+    }
+    return offset;
+}
+
+// ---- Names and creation
+
+QString DataFileName(const QString& sensor)
+{
+    return QStringLiteral("SSD") + CheckedSensorNumber(sensor);
+}
+
+QString DataFilePath(const QString& stationFolder, const QString& sensor)
+{
+    const QString name = DataFileName(sensor);
+    const QString found = FindFileCaseInsensitive(stationFolder, name);
+    return found.isEmpty() ? JoinPath(stationFolder, name) : found;
+}
+
+void AssignStoreTableSession(TTable& table, const QString& stationFolder, int workspace)
+{
+    if (UseDefaultSessionOnly)
+        return;
+    const int sessionWorkspace = workspace != 0 ? workspace : GetWorkspaceOfStationDir(stationFolder);
+    if (sessionWorkspace > 0)
+        AssignTableSession(table, WorkspaceSessionKind, sessionWorkspace);
+}
+
+bool CreateSensorDataStore(const QString& stationFolder, const QString& sensor, int workspace)
+{
+    const QString number = CheckedSensorNumber(sensor);
+    TTable table;
+    AssignStoreTableSession(table, stationFolder, workspace);
+    table.DatabaseName = stationFolder;
+    table.TableName = DayIndexTableName(number);
+    const QString dataPath = DataFilePath(stationFolder, number);
+
+    const bool indexExists = table.Exists();
+    bool indexHasRows = false;
+    if (indexExists) {
+        table.ReadOnly = true;
+        table.Open();
+        indexHasRows = !table.IsEmpty();
+        table.Close();
+        table.ReadOnly = false;
+    }
+    const QFileInfo dataInfo(dataPath);
+    const bool dataExists = dataInfo.exists();
+    const bool dataHasBytes = dataExists && dataInfo.size() > 0;
+
+    const bool keep = indexHasRows || dataHasBytes;
+    if (!indexExists || !keep) {
+        DefineDayIndexTable(table);
+        table.CreateTable(true);
+    }
+    // An index whose rows point into a lost data file gets no new empty data file: blocks written
+    // into it would land at the offsets the old rows name, and those days would show other days'
+    // values. Such a store is left as it is, so opening it keeps reporting the missing file.
+    if (!keep) {
+        QFile file(dataPath);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            throw ESensorStoreError(
+                QStringLiteral("Cannot create the data file %1: %2").arg(dataPath, file.errorString()));
+    }
+    if (keep && !dataExists)
+        LogProgramLine(QStringLiteral("The day index of sensor %1 in %2 holds days but its data file %3 is "
+                                      "missing; the store was left as it is.")
+                           .arg(number, stationFolder, dataPath));
+    else if (keep)
+        LogProgramLine(QStringLiteral("The series store of sensor %1 in %2 already holds data; it was kept.")
+                           .arg(number, stationFolder));
+    return !keep;
+}

@@ -1,0 +1,198 @@
+#pragma once
+
+// A sensor's stored series: the day index table SSV<sensor>.DB (one row per stored day) and the
+// data file SSD<sensor> of day blocks, each a 74-byte header followed by 9-byte value records.
+// Numbers are little-endian, structures packed. The index row of a day is the only link from a
+// day to its block; a block is complete on disk before an index row points at it, and blocks
+// are never overwritten while an index row may point at them.
+
+#include "core/base/DateHelpers.h"
+
+#include <QString>
+#include <cstdint>
+#include <stdexcept>
+#include <vector>
+
+class TTable;
+
+// Value flags.
+constexpr std::uint16_t vfStatusMask = 0x00FF;
+constexpr std::uint16_t vfQualityMask = 0x0F00;
+constexpr std::uint16_t vfNoValue = 0x1000;          // no value at this record ("-")
+constexpr std::uint16_t vfNotForStatistics = 0x2000; // left out of counts, sums, means, extremes
+constexpr std::uint16_t vfChanged = 0x4000;          // edited and stored
+constexpr std::uint16_t vfEditMark = 0x8000;         // changed in an edit buffer; never stored
+constexpr std::uint16_t vfNoValueAtTime = 0x3000;    // readers: nothing stored at that time
+constexpr std::uint16_t vfPlaceholder = 0x300A;      // placeholder rows of an edit buffer
+
+// Block flags (header offset 5).
+constexpr std::uint16_t bfAperiodic = 0x0001;
+constexpr std::uint16_t bfEdited = 0x0002;
+constexpr std::uint16_t bfErrorValues = 0x0004;
+constexpr std::uint16_t bfIncomplete = 0x0008;
+constexpr std::uint16_t bfMomentaryInvalid = 0x0010;
+constexpr std::uint16_t bfComputed = 0x0020;
+
+// Index row flags (SSV_FLAGS).
+constexpr std::uint16_t ifEditedSave = 0x0020;
+constexpr std::uint16_t ifClearedOnRewrite = 0x01 | 0x10 | 0x40;
+
+constexpr int DayBlockHeaderSize = 74;
+constexpr int ValueRecordSize = 9;
+constexpr std::int32_t MaxBlockCount = TenthsPerDay;
+constexpr std::int64_t MaxDataFileSize = 2147483647; // offsets are 32-bit signed
+constexpr unsigned char DayBlockMarker = '1';
+
+// Failures of the series store itself: a file that cannot be opened, read or written, a block
+// that would not fit the 32-bit offsets, a lock that cannot be taken.
+class ESensorStoreError : public std::runtime_error {
+public:
+    explicit ESensorStoreError(const QString& message);
+    QString Message() const { return QString::fromStdString(what()); }
+};
+
+// The 74-byte header of a day block, field by field as stored. Times are tenths of a second
+// after the base date.
+struct TDayBlockHeader {
+    unsigned char Marker = DayBlockMarker;
+    std::int32_t Length = DayBlockHeaderSize; // 74 + 9 * count
+    std::uint16_t Flags = 0;
+    double BaseDate = 0;
+    std::int32_t Interval = 0; // storage interval in 0.1 s, 0 aperiodic
+    unsigned char Reserved = 0;
+    std::int32_t Count = 0;
+    std::int32_t ValidCount = 0;
+    float Mean = 0;
+    float WeightedMean = 0;
+    double Sum = 0; // stored as a 6-byte real
+    float Min = 0;
+    std::int32_t MinTime = 0;
+    float Max = 0;
+    std::int32_t MaxTime = 0;
+    float MomMin = 0;
+    std::int32_t MomMinTime = 0;
+    float MomMax = 0;
+    std::int32_t MomMaxTime = 0;
+};
+
+// One 9-byte value record: flags, stored value, time 1..864000 in 0.1 s after the base date.
+struct TValueRecord {
+    std::uint16_t Flags = 0;
+    float Value = 0;
+    std::int32_t Time = 0;
+};
+
+void EncodeDayBlockHeader(const TDayBlockHeader& header, unsigned char out[DayBlockHeaderSize]);
+TDayBlockHeader DecodeDayBlockHeader(const unsigned char in[DayBlockHeaderSize]);
+void EncodeValueRecord(const TValueRecord& record, unsigned char out[ValueRecordSize]);
+TValueRecord DecodeValueRecord(const unsigned char in[ValueRecordSize]);
+
+// The storage day of a time stamp and its record time (1..864000): a stamp at midnight (on the
+// 0.1 s grid) is the last value, 864000, of the previous day.
+void StorageDayAndTime(double stamp, double& day, std::int32_t& time);
+
+// Momentary extremes carried over from the previous block of a day.
+struct TMomentaryExtremes {
+    float Min = 0;
+    std::int32_t MinTime = 0;
+    float Max = 0;
+    std::int32_t MaxTime = 0;
+    bool Valid = false; // the old block had them (flag 0x10 clear)
+};
+
+// The header of a block holding records (already with their stored flags) for day, with every
+// figure computed as all writers of the store compute it: counts, sum (rounded to a 6-byte real
+// after every addition), mean, time-weighted mean, extremes and block flags. previous is the
+// day's old block's momentary extremes, or null when the day had no block. Records carry their
+// stored flags (0x8000 already turned into 0x4000).
+TDayBlockHeader ComputeDayBlockHeader(double day, std::int32_t interval, const TValueRecord* records,
+                                      int count, bool computed, const TMomentaryExtremes* previous);
+
+// The result of reading and validating a block header.
+struct TBlockHeaderInfo {
+    TDayBlockHeader Header; // fields as stored; Count replaced by the validated count
+    std::int32_t LengthCount = 0;
+    bool Rejected = true; // reads as an empty day
+};
+
+// Validates a decoded header in place: repairs the count against the length, rejects a count
+// above 864000 and a base date that is not a number, below 100 or later than today + 36000.
+// A rejected header reads as an empty day (base date 0, counts 0).
+TBlockHeaderInfo ValidateDayBlockHeader(const TDayBlockHeader& stored, double today);
+
+// The data file SSD<sensor>, read or written with positioned reads and writes, so several
+// readers and one writer share it. Writers hold an advisory exclusive lock while they add blocks
+// and index rows, so two writers never interleave; readers take no lock.
+class TSensorDataFile {
+public:
+    enum class TMode { Read, ReadWrite };
+    TSensorDataFile(const QString& path, TMode mode); // raises ESensorStoreError
+    ~TSensorDataFile();
+    TSensorDataFile(const TSensorDataFile&) = delete;
+    TSensorDataFile& operator=(const TSensorDataFile&) = delete;
+
+    QString Path() const { return path; }
+    std::int64_t Size() const;
+    // Reads up to length bytes at offset; returns the count read (short at the end of the file).
+    std::int64_t ReadAt(std::int64_t offset, void* buffer, std::int64_t length) const;
+    void WriteAt(std::int64_t offset, const void* buffer, std::int64_t length);
+    // Makes everything written so far durable (before an index row may point at it).
+    void Flush();
+    void Lock();   // waits for the exclusive writer lock
+    void Unlock();
+    bool Locked() const { return locked; }
+
+private:
+    QString path;
+    int fd = -1;
+    bool locked = false;
+};
+
+// Holds the writer lock of a data file for one scope.
+class TDataFileWriteLock {
+public:
+    explicit TDataFileWriteLock(TSensorDataFile& file);
+    ~TDataFileWriteLock();
+    TDataFileWriteLock(const TDataFileWriteLock&) = delete;
+    TDataFileWriteLock& operator=(const TDataFileWriteLock&) = delete;
+
+private:
+    TSensorDataFile& file;
+    bool owner;
+};
+
+// Reads and validates the header of the block at offset. A block that cannot be read whole (its
+// header or its records run past the end of the file) is rejected like a bad header. knownSize,
+// when given, is the caller's last known file size: it is read again only when a block seems to
+// end beyond it (files only grow).
+TBlockHeaderInfo ReadDayBlockHeader(const TSensorDataFile& file, std::int64_t offset, double today,
+                                    std::int64_t* knownSize = nullptr);
+
+// Reads the validated count records of the block at offset into buffer, sized (count + 1) * 9
+// and zero-filled. False when the records run past the end of the file.
+bool ReadDayBlockRecords(const TSensorDataFile& file, std::int64_t offset, std::int32_t count,
+                         std::vector<unsigned char>& buffer);
+
+// Appends a whole block at the end of the data file and returns its offset. The caller holds the
+// writer lock. Raises ESensorStoreError, writing nothing, when the block would end beyond the
+// 32-bit offset range.
+std::int64_t AppendDayBlock(TSensorDataFile& file, const TDayBlockHeader& header,
+                            const TValueRecord* records, int count);
+
+// Name of the store's data file, "SSD" + the checked, upper-cased sensor number; its day index
+// is DayIndexTableName (core/db/WorkspaceTables.h).
+QString DataFileName(const QString& sensor);
+// The data file's path in the station folder, found case-insensitively when it exists.
+QString DataFilePath(const QString& stationFolder, const QString& sensor);
+
+// Puts a table of a station folder into its workspace's session (workspace 0: the workspace
+// the folder lies in), unless every table stays in the default session.
+void AssignStoreTableSession(TTable& table, const QString& stationFolder, int workspace);
+
+// Creates a new sensor's empty store in the station folder: the day index table and an empty
+// data file. A store that already holds data (an index with rows or a non-empty data file) is
+// kept and the result is false; otherwise the result is true. Of a kept store only a missing
+// index table is made (empty; the data file's blocks stay, unreferenced); a missing data file
+// is not made beside an index with rows. Errors of the table engine and the file system
+// propagate.
+bool CreateSensorDataStore(const QString& stationFolder, const QString& sensor, int workspace);

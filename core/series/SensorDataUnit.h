@@ -1,0 +1,207 @@
+#pragma once
+
+// Cursors over a sensor's series. A cursor stands on one value and moves by values, by days or to
+// a time; it shows every value after the sensor's display chain: the redundant partner's
+// conversion (linked cursors), the reference value valid for the value's day, then the output
+// factor and offset. TSensorData holds what every cursor shares; TBinSensorData reads the stored
+// series (day index table plus day blocks) read-only.
+
+#include "core/series/SensorDataStore.h"
+
+#include <QString>
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class TTable;
+struct TSsParameter;
+
+// A dated reference value: from RefDate on, shown = RefValue + x (RefOp 1) or RefValue - x
+// (RefOp 2); other operations leave x as it is. RefDate 0 marks an unused record.
+struct TChainReference {
+    double RefDate = 0;
+    float RefValue = 100;
+    int RefOp = 0;
+};
+
+constexpr int ChainReferenceCount = 5;
+
+// What a cursor needs of the sensor's parameters; the caller fills it from the sensor record.
+struct TDisplayChainParams {
+    bool Transform = false; // output conversion on
+    float Factor = 1;
+    float Offset = 0;
+    bool UseReference = false;
+    std::array<TChainReference, ChainReferenceCount> References{};
+    bool InterpolateAcrossDays = false; // the sensor's Manual flag
+    // Set for a cursor that reads the redundant partner's store on behalf of the sensor.
+    bool Linked = false;
+    float LinkFactor = 1;
+    float LinkOffset = 0;
+};
+
+class TSensorData {
+public:
+    TSensorData() = default;
+    TSensorData(const TSensorData&) = delete;
+    TSensorData& operator=(const TSensorData&) = delete;
+    virtual ~TSensorData() = default;
+
+    virtual void MoveBy(int n) = 0;
+    virtual void MoveByDays(int n) = 0;
+    virtual void First() = 0;
+    virtual void Last() = 0;
+    virtual void FirstOfDay() = 0;
+    virtual void LastOfDay() = 0;
+    // Stands on the first value at or after t; true when its time equals t within 0.01 s.
+    virtual bool Locate(double t) = 0;
+    virtual bool DayExists(double t) = 0;
+    // Values with from <= time < to; the cursor ends on the first value at or after to.
+    virtual int CountBetween(double from, double to) = 0;
+    virtual double InterpolatedValue(double t, std::uint16_t& flags) = 0;
+    virtual double TransformValue(double stored, double t) = 0;
+    virtual double ReTransformValue(double shown, double t) = 0;
+
+    bool ShowOriginal = false;
+    double CurTime = 0;
+    float CurValue = 0;
+    std::uint16_t CurFlags = vfNoValue;
+    std::int32_t CurIndex = 0;
+    std::uint16_t BlockFlags = 0;
+    double BlockDate = 0;
+    std::int32_t BlockInterval = 0;
+    std::int32_t BlockCount = 0;
+    std::int32_t BlockValidCount = 0;
+    std::int32_t BlockLengthCount = 0;
+    float BlockMean = 0;
+    float BlockWeightedMean = 0;
+    double BlockSum = 0;
+    float BlockMin = 0;
+    float BlockMax = 0;
+    double BlockMinTime = 0;
+    double BlockMaxTime = 0;
+    float BlockMomMin = 0;
+    float BlockMomMax = 0;
+    double BlockMomMinTime = 0;
+    double BlockMomMaxTime = 0;
+    bool Transform = false;
+    float Factor = 1;
+    float Offset = 0;
+    bool UseReference = false;
+    // RefRecords[1..5] of the sensor, sorted by ascending RefDate; index 0 is unused.
+    std::array<TChainReference, ChainReferenceCount + 1> RefRecords{};
+    std::int32_t RefIndex = 0; // record selected for the loaded block, 0 none
+    float SelRefValue = 0;
+    std::int32_t SelRefOp = 0;
+    bool InterpolateAcrossDays = false;
+    double FirstTime = 0;
+    double LastTime = 0;
+    double LastValidTime = 0;
+    float LastValidValue = 0;
+    bool AtBegin = false;
+    bool AtEnd = false;
+
+protected:
+    // Copies the five records into RefRecords and sorts them by date (stable pairwise passes).
+    void SetReferences(const std::array<TChainReference, ChainReferenceCount>& references);
+    bool AnyReferenceDated() const;
+    // The record in force on day (the last whose date is not after it), 0 when none.
+    int ReferenceIndexFor(double day) const;
+    // Selects RefIndex, SelRefValue and SelRefOp for day (UseReference recomputed first).
+    void SelectReference(double day);
+    // x through the reference record index (0: unchanged).
+    float ApplyReference(float x, int index) const;
+    float ApplyOutput(float x) const;
+};
+
+// Live TBinSensorData objects, for a diagnostic display.
+extern std::atomic<int> OpenBinSensorDataCount;
+
+class TBinSensorData : public TSensorData {
+public:
+    // Opens the store of sensor in stationFolder (index table read-only, data file shared).
+    // Raises the table engine's error when the index table is missing and ESensorStoreError when
+    // the data file cannot be opened; EInvalidNumber for a bad sensor number.
+    TBinSensorData(const QString& stationFolder, const QString& sensor, const TDisplayChainParams& params,
+                   int workspace = 0);
+    ~TBinSensorData() override;
+
+    // The cursor of a sensor as its record says: a sensor that shows its redundant partner's data
+    // (RedundantMode > 0, RedDataFrom 1) reads the partner's store, converted by RedFactorA and
+    // RedOffsetB, then through its own reference values and output conversion. stationFolder,
+    // station, sensor and p are then turned into the partner's (p keeps the sensor's own number,
+    // name, conversion, references, axis ranges and alarm levels). Database errors and
+    // ESensorStoreError propagate. Defined with the value readers, beside the record handling.
+    static std::unique_ptr<TBinSensorData> CreateFromParams(QString& stationFolder, QString& station,
+                                                            QString& sensor, TSsParameter& p, int workspace);
+
+    void MoveBy(int n) override;
+    void MoveByDays(int n) override;
+    void First() override;
+    void Last() override;
+    void FirstOfDay() override;
+    void LastOfDay() override;
+    bool Locate(double t) override;
+    bool DayExists(double t) override;
+    int CountBetween(double from, double to) override;
+    double InterpolatedValue(double t, std::uint16_t& flags) override;
+    double TransformValue(double stored, double t) override;
+    double ReTransformValue(double shown, double t) override;
+
+    // Makes the original block of every edited day from..to the current one again. Holds the
+    // data file's writer lock while it changes index rows. Call Refresh afterwards.
+    void RestoreOriginalDays(double from, double to);
+    // Re-reads the index and the series bounds; the cursor ends on the first value.
+    void Refresh();
+    std::int32_t GetBlockOffset() const { return BlockOffset; }
+
+    bool Linked = false;
+    float LinkFactor = 1;
+    float LinkOffset = 0;
+    std::int32_t BlockOffset = 0;
+    bool PrevKept = false;
+    float PrevValue = 0; // stored value, before the chain
+    std::uint16_t PrevFlags = vfNoValue;
+    double PrevTime = 0;
+
+    // Steps of the algorithms, public for tests and diagnostics.
+    bool ReadBlockHeader(std::int64_t offset);
+    bool LoadBlock(std::int64_t offset);
+    void DecodeValue(int index);
+    bool NextValidBlock(bool forward);
+    void RememberLastOfBlock();
+    void ScanSeriesBounds();
+
+private:
+    void OpenIndex(bool readOnly);
+    // First and Last: the first value of the first or the last readable day.
+    void FirstValueOfEndDay(bool firstDay);
+    std::int64_t RowPointer();
+    double RowDay();
+    // Validated value count of the block of the current index row (0 for a rejected block).
+    std::int32_t RowBlockCount();
+    // Loads the current row's block or, stepping in the direction, the next loadable one, without
+    // leaving the index; false when none is left (the index then stands at its end or beginning).
+    bool LoadFromRow(bool forward);
+    void SetEmptyPosition();
+    float Chain(float stored) const;
+    float LinkStep(float x) const { return Linked ? LinkFactor * x + LinkOffset : x; }
+    std::int32_t RecordTime(int index) const;
+    double RecordDateTime(int index) const { return BlockDate + RecordTime(index) / double(TenthsPerDay); }
+    void RestoreIndexRow(double day);
+
+    QString folder;
+    QString sensorNumber;
+    std::unique_ptr<TTable> index;
+    std::unique_ptr<TSensorDataFile> dataFile;
+    std::vector<unsigned char> buffer;
+    bool hasBuffer = false;
+    double today = 0;
+    std::int64_t knownFileSize = 0;
+    // The header last read by a step over days, reused when that block is loaded next.
+    std::int64_t cachedHeaderOffset = -1;
+    TBlockHeaderInfo cachedHeader;
+    bool counted = false;
+};
