@@ -16,21 +16,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
-
-// Runs body in a child process and returns its exit code.
-int InChild(const std::function<int()>& body)
-{
-    const pid_t child = fork();
-    if (child == 0)
-        _exit(body());
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 // Records every service call in order.
 struct TServiceLog : IJobSchedulerService,
@@ -127,11 +114,11 @@ TEST(SingleInstance, SecondStartIsRefusedAndACrashedInstanceNeverBlocks)
     TSingleInstanceGuard first(runtime.path());
     ASSERT_TRUE(first.TryAcquire());
     // Another process while this one runs: refused.
-    EXPECT_EQ(InChild([&] { return TSingleInstanceGuard(runtime.path()).TryAcquire() ? 0 : 3; }), 3);
+    EXPECT_EQ(InChildProcess([&] { return TSingleInstanceGuard(runtime.path()).TryAcquire() ? 0 : 3; }), 3);
 
     QTemporaryDir other;
     // A process that takes the lock and dies without releasing it leaves a stale lock behind.
-    EXPECT_EQ(InChild([&] {
+    EXPECT_EQ(InChildProcess([&] {
                   auto* crashed = new TSingleInstanceGuard(other.path());
                   return crashed->TryAcquire() ? 0 : 1;  // never released: the process just ends
               }),
