@@ -6,6 +6,7 @@
 #include "core/ui/DateTimeDialog.h"
 #include "core/ui/MultiConfigForm.h"
 #include "core/ui/TimerMessageForm.h"
+#include "platform/settings/ProtectedText.h"
 #include "shell/ProgramSettings.h"
 #include "shell/Startup.h"
 #include "shell/ui/SplashForm.h"
@@ -69,6 +70,7 @@ int main(int argc, char* argv[])
     SetProgramDir(ResolveProgramDir(QApplication::arguments(), QApplication::applicationDirPath()));
     QDir().mkpath(ProgramDir());
     InstallProgramLog();
+    SetProtectionLogSink(LogProgramLine);
     InstallMessageBoxes();
 
     const TSplashSettings early = ReadSplashSettings();
