@@ -616,7 +616,7 @@ TSplashSettings ReadSplashSettings()
     TSplashSettings settings;
     TRegistry registry(TRegRoot::CurrentUser, true);
     if (registry.OpenKey(SectionPath("Language"), false))
-        settings.LanguageOffset = registry.ReadInteger(QStringLiteral("Offset")).value_or(0);
+        settings.LanguageOffset = registry.ReadInteger(QStringLiteral("Offset"));
     if (registry.OpenKey(SectionPath("General"), false))
         settings.Load_Cfg_On_Demand = registry.ReadBool(QStringLiteral("Load_Cfg_On_Demand")).value_or(true);
     return settings;

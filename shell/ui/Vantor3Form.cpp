@@ -162,9 +162,9 @@ void TVantor3Form::showEvent(QShowEvent* event)
 
 void TVantor3Form::FormShow()
 {
-    if (splash)
-        splash->deleteLater();
-    splash = nullptr;
+    // Deleted now, not later: a deletion posted from here would wait for an event loop that is
+    // not running yet, and the splash would stay on top of the main window.
+    delete splash.data();
     startSucceeded = RunShowHandler(ProgramParameters(QCoreApplication::arguments()), stationTree.get(), *alarmList,
                                     *heartbeat);
     if (!startSucceeded) {

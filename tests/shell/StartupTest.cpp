@@ -1,4 +1,6 @@
 #include "core/DatabaseSessions.h"
+#include "core/LangTexts.h"
+#include "core/MessageService.h"
 #include "core/ProgramFolder.h"
 #include "core/ProgramOptions.h"
 #include "core/Services.h"
@@ -8,10 +10,13 @@
 #include "platform/table/Table.h"
 #include "shell/AlarmList.h"
 #include "shell/Heartbeat.h"
+#include "shell/ProgramLanguage.h"
 #include "shell/ShellState.h"
 #include "shell/Startup.h"
 #include "tests/support/TestSupport.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -260,4 +265,106 @@ TEST_F(StartupTest, AnUnreadableWorkspaceListEndsTheStart)
     SetOpenRetryPause({});
     EXPECT_FALSE(messages.Messages().isEmpty());
     EXPECT_FALSE(heartbeat.Active());
+}
+
+TEST(CommandLine, OptionsHelpVersionAndErrors)
+{
+    using TAction = TCommandLine::TAction;
+    struct TCase {
+        QStringList arguments;
+        TAction action;
+        const char* error;
+    } cases[] = {
+        {{"vantor3"}, TAction::Run, ""},
+        {{"vantor3", "NETDIR=/net", "--home", "/data/v3"}, TAction::Run, ""},
+        {{"vantor3", "--help"}, TAction::Help, ""},
+        {{"vantor3", "-h", "--version"}, TAction::Help, ""},
+        {{"vantor3", "--bogus", "--version"}, TAction::Version, ""},
+        {{"vantor3", "--bogus"}, TAction::Error, "unknown option --bogus"},
+        {{"vantor3", "-"}, TAction::Error, "unknown option -"},
+        {{"vantor3", "--home"}, TAction::Error, "option --home needs a folder"},
+        {{"vantor3", "--home", "--version"}, TAction::Version, ""},
+        {{"vantor3", "--home", ""}, TAction::Error, "option --home needs a folder"},
+    };
+    for (const TCase& c : cases) {
+        const TCommandLine parsed = ParseCommandLine(c.arguments);
+        EXPECT_EQ(parsed.Action, c.action) << c.arguments.join(' ').toStdString();
+        if (c.action == TAction::Error) {
+            EXPECT_EQ(parsed.Error, QLatin1String(c.error));
+        }
+    }
+    EXPECT_TRUE(CommandLineUsage().contains(QLatin1String("--home FOLDER")));
+}
+
+TEST(ProgramFolder, CreatedWhenMissingAndRefusedWithItsReason)
+{
+    const int previous = LanguageOffset();
+    SetLanguageOffset(EnglishOffset);
+    QTemporaryDir scratch;
+    const QString missing = scratch.filePath(QStringLiteral("a/b"));
+    TProgramFolderState state = PrepareProgramFolder(missing);
+    EXPECT_TRUE(state.Created);
+    EXPECT_TRUE(state.Problem.isEmpty());
+    EXPECT_TRUE(QFileInfo(missing).isDir());
+    EXPECT_EQ(QDir(missing).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 0);
+    state = PrepareProgramFolder(missing);
+    EXPECT_FALSE(state.Created);
+    EXPECT_TRUE(state.Problem.isEmpty());
+
+    const QString file = scratch.filePath(QStringLiteral("file"));
+    QFile(file).open(QIODevice::WriteOnly);
+    EXPECT_EQ(PrepareProgramFolder(file).Problem, QStringLiteral("A file of that name is in its place."));
+    EXPECT_TRUE(PrepareProgramFolder(file + QStringLiteral("/sub")).Problem.startsWith("It cannot be created ("));
+    SetLanguageOffset(previous);
+}
+
+TEST(UncaughtError, IsLoggedAndShown)
+{
+    const int previous = LanguageOffset();
+    SetLanguageOffset(EnglishOffset);
+    TMessageCapture messages;
+    QStringList log;
+    const TProgramLogSink previousLog = SetProgramLogSink([&](const QString& line) { log << line; });
+    ReportUncaughtError(std::make_exception_ptr(std::runtime_error("disk on fire")));
+    ReportUncaughtError(std::make_exception_ptr(42));
+    SetProgramLogSink(previousLog);
+    SetLanguageOffset(previous);
+    EXPECT_EQ(messages.Messages(), QStringList({QStringLiteral("An unexpected error occurred: disk on fire"),
+                                                QStringLiteral("An unexpected error occurred: unknown error")}));
+    EXPECT_EQ(log.size(), 2);
+    EXPECT_TRUE(log.value(0).contains(QLatin1String("disk on fire")));
+}
+
+TEST(ProgramLanguage, FirstStartFollowsTheSystemAndAStoredSettingWins)
+{
+    struct TCase {
+        std::optional<int> stored;
+        QLocale::Language system;
+        int expected;
+    } cases[] = {
+        {std::nullopt, QLocale::German, GermanOffset},   {std::nullopt, QLocale::French, FrenchOffset},
+        {std::nullopt, QLocale::Spanish, SpanishOffset}, {std::nullopt, QLocale::Italian, EnglishOffset},
+        {std::nullopt, QLocale::C, EnglishOffset},       {GermanOffset, QLocale::French, GermanOffset},
+        {EnglishOffset, QLocale::German, EnglishOffset}, {SpanishOffset, QLocale::C, SpanishOffset},
+        {12345, QLocale::French, GermanOffset},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(StartLanguageOffset(c.stored, QLocale(c.system)), c.expected)
+            << c.stored.value_or(-1) << " " << QLocale::languageToString(c.system).toStdString();
+}
+
+TEST(ProgramLanguage, QtTextsFollowTheProgramLanguage)
+{
+    const int previous = LanguageOffset();
+    const char* const context = "QPlatformTheme";
+    EXPECT_TRUE(SetProgramLanguage(GermanOffset));
+    EXPECT_EQ(LanguageOffset(), GermanOffset);
+    EXPECT_EQ(QCoreApplication::translate(context, "Cancel"), QStringLiteral("Abbrechen"));
+    EXPECT_TRUE(SetProgramLanguage(FrenchOffset));
+    EXPECT_EQ(QCoreApplication::translate(context, "Cancel"), QStringLiteral("Annuler"));
+    EXPECT_TRUE(SetProgramLanguage(SpanishOffset));
+    EXPECT_EQ(QCoreApplication::translate(context, "Cancel"), QStringLiteral("Cancelar"));
+    EXPECT_TRUE(SetProgramLanguage(EnglishOffset));
+    EXPECT_EQ(QCoreApplication::translate(context, "Cancel"), QStringLiteral("Cancel"));
+    SetProgramLanguage(previous);
 }

@@ -8,11 +8,14 @@
 #include "shell/Heartbeat.h"
 #include "shell/ProgramSettings.h"
 #include "shell/Startup.h"
+#include "shell/ui/SplashForm.h"
 #include "shell/ui/Vantor3Form.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QPointer>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -65,6 +68,7 @@ TEST_F(Vantor3FormTest, ProgramStartsShowsItsAlarmListAndShutsDown)
     EXPECT_EQ(list->headerItem()->text(4), LangText(670));
     const int collapsed = form->AlarmListHeight();
     EXPECT_LT(collapsed, 8);  // empty at start: collapsed to its minimum
+    EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0);  // the message column fits the view
 
     // A worker thread reports; the window shows it after the event loop ran.
     std::thread([] {
@@ -104,4 +108,20 @@ TEST_F(Vantor3FormTest, CancelledCloseKeepsTheWindowOpen)
     EXPECT_TRUE(form.isVisible());
     ProgramOptions.Close_Query = false;
     EXPECT_TRUE(form.close());
+}
+
+// The splash window goes when the main window shows, before the event loop runs.
+TEST_F(Vantor3FormTest, SplashIsGoneOnceTheMainWindowShows)
+{
+    QPointer<TSplashForm> splash = new TSplashForm;
+    splash->show();
+    TVantor3Form form;
+    form.SetSplash(splash);
+    form.show();
+    EXPECT_TRUE(splash.isNull());
+    QApplication::processEvents();
+    EXPECT_TRUE(splash.isNull());
+    for (QWidget* window : QApplication::topLevelWidgets())
+        EXPECT_FALSE(window->isVisible() && window->objectName() == QLatin1String("SplashForm"));
+    ProgramOptions.Close_Query = false;
 }

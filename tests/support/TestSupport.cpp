@@ -45,6 +45,11 @@ QString TestDataPath(const QString& relative)
            relative;
 }
 
+QString BuiltProgramPath(const QString& name)
+{
+    return QStringLiteral(VANTOR_BINARY_DIR "/") + name;
+}
+
 int StartChildProcess(const std::function<int()>& body)
 {
     const pid_t child = fork();
