@@ -4,6 +4,9 @@
 #include "core/DateHelpers.h"
 #include "core/MessageService.h"
 #include "core/ProgramOptions.h"
+#include "core/ProgramState.h"
+#include "core/StationTree.h"
+#include "core/WorkspaceLoader.h"
 #include "platform/table/Table.h"
 
 #include <QDate>
@@ -70,6 +73,18 @@ bool HasKey(TTable* table, double key)
 }
 
 }  // namespace
+
+TAlarmNameLookup StationTreeNameLookup(const TStationTree& tree)
+{
+    auto nameOf = [](const TTreeNode* node) { return node && node->Data() ? node->Data()->Name : QString(); };
+    return {[](int workspace) { return ValidWorkspace(workspace) ? WorkspaceNames[size_t(workspace)] : QString(); },
+            [&tree, nameOf](int workspace, const QString& station) {
+                return nameOf(FindStationNode(tree, workspace, station));
+            },
+            [&tree, nameOf](int workspace, const QString& station, const QString& sensor) {
+                return nameOf(FindSensorNode(tree, workspace, station, sensor));
+            }};
+}
 
 QString AlarmMailBody(const TAlarmListEntry& entry, bool useNames, const TAlarmNameLookup& names)
 {

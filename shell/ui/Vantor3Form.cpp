@@ -61,6 +61,7 @@ TVantor3Form::TVantor3Form(QWidget* parent) : QMainWindow(parent)
     ::AlarmList = alarmList.get();
     TService<IAlarmListService>::Register(alarmList.get());
     alarmList->SetBeep([] { QApplication::beep(); });
+    alarmList->SetNameLookup(StationTreeNameLookup(*stationTree));
     heartbeat = std::make_unique<THeartbeat>();
     heartbeat->AlarmCount = [this] { return alarmList->Count(); };
     heartbeat->Beep = [] { QApplication::beep(); };

@@ -3,6 +3,7 @@
 #include "core/ProgramOptions.h"
 #include "core/ProgramState.h"
 #include "core/Services.h"
+#include "core/WorkspaceLoader.h"
 #include "platform/settings/Registry.h"
 #include "shell/AlarmList.h"
 #include "shell/Heartbeat.h"
@@ -124,4 +125,24 @@ TEST_F(Vantor3FormTest, SplashIsGoneOnceTheMainWindowShows)
     for (QWidget* window : QApplication::topLevelWidgets())
         EXPECT_FALSE(window->isVisible() && window->objectName() == QLatin1String("SplashForm"));
     ProgramOptions.Close_Query = false;
+}
+
+TEST_F(Vantor3FormTest, MailedAlarmsUseNamesWhenSetTo)
+{
+    struct TQueue : IMessageQueueService {
+        QStringList texts;
+        void ResetMessageProcessFlags(const QString&) override {}
+        void CheckPendingMessages(const QString&, bool&, bool&) override {}
+        void SendQueuedMessages(const QString&, int) override {}
+        void QueueMessageForRecipient(int, const QString&, const QString& text) override { texts << text; }
+    } queue;
+    TService<IMessageQueueService>::Register(&queue);
+    TVantor3Form form;
+    ProgramOptions.Use_Names_for_EMail = true;
+    const QString previousName = WorkspaceNames[2];
+    WorkspaceNames[2] = QStringLiteral("Upper Wend");
+    form.AlarmList().AddAlarmListEntry(0, 0, 45000.5, 2, "0000000007", "0001", "high", 0, 1, 0);
+    WorkspaceNames[2] = previousName;
+    TService<IMessageQueueService>::Register(nullptr);
+    EXPECT_EQ(queue.texts, QStringList{QStringLiteral("[Upper Wend/0000000007/0001] high")});
 }
