@@ -150,10 +150,12 @@ int main(int argc, char* argv[])
     ProgramOptions.Load_Cfg_On_Demand = early.Load_Cfg_On_Demand;
     InstallMessageBoxes();
 
-    const QString programDir = ResolveProgramDir(QApplication::arguments(), QApplication::applicationDirPath());
+    const QString programDir =
+        ResolveProgramDir(QApplication::arguments(), QApplication::applicationDirPath());
     const TProgramFolderState folder = PrepareProgramFolder(programDir);
     if (!folder.Problem.isEmpty()) {
-        ShowMessage(LangText2(ProgramFolderUnusableText, QDir::toNativeSeparators(programDir), folder.Problem));
+        ShowMessage(
+            LangText2(ProgramFolderUnusableText, QDir::toNativeSeparators(programDir), folder.Problem));
         return 1;
     }
     SetProgramDir(programDir);

@@ -37,9 +37,10 @@ void Check(int rc, sqlite3* db, int expected = SQLITE_OK)
 
 int main(int argc, char** argv)
 {
-    const char* const usage = "Usage: store_bench [FOLDER]\n"
-                              "Writes ten years of one-minute values to one sensor in FOLDER (a temporary folder\n"
-                              "when none is given), reads them back and compares with plain SQLite and memcpy.\n";
+    const char* const usage =
+        "Usage: store_bench [FOLDER]\n"
+        "Writes ten years of one-minute values to one sensor in FOLDER (a temporary folder\n"
+        "when none is given), reads them back and compares with plain SQLite and memcpy.\n";
     if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         std::printf("%s", usage);
         return 0;

@@ -278,10 +278,11 @@ void ReadRow(const TRegistry& registry, TOptions& options, const TRow& row)
         if (row.Protected && !text.isEmpty()) {
             const std::optional<QString> plain = UnprotectText(text);
             if (!plain) {
-                LogProgramLine(QStringLiteral("The stored password %1 cannot be decrypted (the key file is missing, "
-                                              "unreadable or damaged, or the value is damaged); it reads as empty "
-                                              "and is kept as stored until a new one is entered.")
-                                   .arg(name));
+                LogProgramLine(
+                    QStringLiteral("The stored password %1 cannot be decrypted (the key file is missing, "
+                                   "unreadable or damaged, or the value is damaged); it reads as empty "
+                                   "and is kept as stored until a new one is entered.")
+                        .arg(name));
                 UndecryptablePasswords().insert(&row, text);
             }
             text = plain.value_or(QString());

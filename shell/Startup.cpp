@@ -155,10 +155,12 @@ TCommandLine ParseCommandLine(const QStringList& arguments)
             result.Error = QStringLiteral("unknown option %1").arg(argument);
         }
     }
-    result.Action = help      ? TAction::Help
-                    : version ? TAction::Version
-                    : !result.Error.isEmpty() ? TAction::Error
-                                              : TAction::Run;
+    if (help)
+        result.Action = TAction::Help;
+    else if (version)
+        result.Action = TAction::Version;
+    else if (!result.Error.isEmpty())
+        result.Action = TAction::Error;
     return result;
 }
 

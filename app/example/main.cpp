@@ -14,8 +14,9 @@ int main(int argc, char* argv[])
     QCoreApplication app(argc, argv);
     QTextStream err(stderr);
     const QStringList arguments = QCoreApplication::arguments();
-    const char* const usage = "Usage: vantor3-example PROGRAM_FOLDER\n"
-                              "Puts the example workspace into a program folder that has no workspace list yet.\n";
+    const char* const usage =
+        "Usage: vantor3-example PROGRAM_FOLDER\n"
+        "Puts the example workspace into a program folder that has no workspace list yet.\n";
     if (arguments.contains(QStringLiteral("--help")) || arguments.contains(QStringLiteral("-h"))) {
         QTextStream(stdout) << usage;
         return 0;

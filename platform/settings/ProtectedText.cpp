@@ -67,8 +67,9 @@ TKeyRead ReadKey(const QByteArray& path, unsigned char key[crypto_secretbox_KEYB
     ::close(fd);
     if (ok && (info.st_mode & (S_IRWXG | S_IRWXO)) && !openKeyReported) {
         openKeyReported = true;
-        LogLine(QStringLiteral("The key file of the protected settings %1 can be read by other users; it should be "
-                               "readable by its owner only (chmod 600).")
+        LogLine(QStringLiteral(
+                    "The key file of the protected settings %1 can be read by other users; it should be "
+                    "readable by its owner only (chmod 600).")
                     .arg(QFile::decodeName(path)));
     }
     return ok ? TKeyRead::Read : TKeyRead::Failed;

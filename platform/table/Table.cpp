@@ -861,11 +861,13 @@ void TTable::TImpl::BindForPost(sqlite3_stmt* stmt, int column, size_t field)
         break;
     case QMetaType::QString:
         postBytes[field] = v.toString().toUtf8();
-        sqlite3_bind_text(stmt, column, postBytes[field].constData(), int(postBytes[field].size()), SQLITE_STATIC);
+        sqlite3_bind_text(stmt, column, postBytes[field].constData(), int(postBytes[field].size()),
+                          SQLITE_STATIC);
         break;
     case QMetaType::QByteArray:
         postBytes[field] = v.toByteArray();
-        sqlite3_bind_blob(stmt, column, postBytes[field].constData(), int(postBytes[field].size()), SQLITE_STATIC);
+        sqlite3_bind_blob(stmt, column, postBytes[field].constData(), int(postBytes[field].size()),
+                          SQLITE_STATIC);
         break;
     default:
         sqlite3_bind_null(stmt, column);
@@ -914,9 +916,9 @@ void TTable::TImpl::UpdateEdited()
             FailRowGone();
         return;
     }
-    sqlite3_stmt* stmt = Statement(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
-                                       .arg(QLatin1String(kRowsTable), assignments.join(QLatin1String(", ")),
-                                            unchanged.sql));
+    sqlite3_stmt* stmt =
+        Statement(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                      .arg(QLatin1String(kRowsTable), assignments.join(QLatin1String(", ")), unchanged.sql));
     postBytes.resize(fieldDefs.size());
     for (size_t k = 0; k < changed.size(); ++k)
         BindForPost(stmt, int(k) + 1, changed[k]);
@@ -926,7 +928,8 @@ void TTable::TImpl::UpdateEdited()
         return;
     if (!RowStillThere(editIdentity))
         FailRowGone();
-    throw EDatabaseError(TKind::RecordChanged, QStringLiteral("Record changed by another user: %1").arg(path));
+    throw EDatabaseError(TKind::RecordChanged,
+                         QStringLiteral("Record changed by another user: %1").arg(path));
 }
 
 // ---- table files ----

@@ -184,9 +184,10 @@ bool StoredKindFits(TFieldType type, const QVariant& v)
                                   const QString& table)
 {
     if (!StoredKindFits(def.Type, value))
-        throw EDatabaseError(EDatabaseError::TKind::Corrupt,
-                             QStringLiteral("Field '%1' holds '%2', which is not a valid %3 value: %4 is damaged")
-                                 .arg(def.Name, value.toString(), QLatin1String(what), table));
+        throw EDatabaseError(
+            EDatabaseError::TKind::Corrupt,
+            QStringLiteral("Field '%1' holds '%2', which is not a valid %3 value: %4 is damaged")
+                .arg(def.Name, value.toString(), QLatin1String(what), table));
     ThrowConversion(def, value, what);
 }
 

@@ -157,7 +157,7 @@ struct TTable::TImpl {
 
     // Editing
     std::vector<QVariant> editValues;
-    QVariantList editIdentity;          // the edited row's id and key as stored when Edit began
+    QVariantList editIdentity;           // the edited row's id and key as stored when Edit began
     std::vector<QVariant> editOriginal;  // every field of the edited row as stored when Edit began
     std::vector<bool> editChanged;       // fields given a value since Edit or Append
     bool modified = false;

@@ -1,4 +1,5 @@
 #include "platform/table/Table.h"
+
 #include "platform/table/TableImpl.h"
 #include "tests/support/TestSupport.h"
 
@@ -1056,7 +1057,9 @@ TEST_F(TableTest, TwoProcessesIncrementingOneFieldLoseNothing)
             for (int i = 0; i < perProcess; ++i) {
                 if (!t.FindKey({1}))
                     return 3;
-                EditWithRetry(t, [](TTable& r) { r.FieldByName("VAL").SetAsFloat(r.FieldByName("VAL").AsFloat() + 1); });
+                EditWithRetry(t, [](TTable& r) {
+                    r.FieldByName("VAL").SetAsFloat(r.FieldByName("VAL").AsFloat() + 1);
+                });
             }
             return 0;
         } catch (const std::exception& e) {

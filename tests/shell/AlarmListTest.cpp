@@ -200,10 +200,12 @@ TEST_F(AlarmListTest, MailedNamesComeFromTheWorkspaceListAndTheStationTree)
         node->SetData(std::move(object));
         return node;
     };
-    TTreeNode* workspace = add(nullptr, std::make_shared<TWS>(), QStringLiteral("Rhine"), QStringLiteral("3"));
+    TTreeNode* workspace =
+        add(nullptr, std::make_shared<TWS>(), QStringLiteral("Rhine"), QStringLiteral("3"));
     TTreeNode* region = add(workspace, std::make_shared<TGebiet>(), QStringLiteral("All"),
                             QLatin1String(AllStationsRegionNumber));
-    TTreeNode* station = add(region, std::make_shared<TMS>(), QStringLiteral("Basel"), QStringLiteral("0000000042"));
+    TTreeNode* station =
+        add(region, std::make_shared<TMS>(), QStringLiteral("Basel"), QStringLiteral("0000000042"));
     add(station, std::make_shared<TSensor>(), QStringLiteral("Level"), QStringLiteral("0001"));
     const QString previousName = WorkspaceNames[3];
     WorkspaceNames[3] = QStringLiteral("Rhine network");
@@ -213,11 +215,12 @@ TEST_F(AlarmListTest, MailedNamesComeFromTheWorkspaceListAndTheStationTree)
     ProgramOptions.Use_Names_for_EMail = true;
     TAlarmList list(folder.path());
     list.SetNameLookup(StationTreeNameLookup(tree));
-    list.AddAlarmListEntry(0, 0, time, 3, QStringLiteral("0000000042"), QStringLiteral("0001"), QStringLiteral("high"),
-                           0, 1, 0);
-    list.AddAlarmListEntry(0, 0, time, 3, QStringLiteral("0000000042"), QStringLiteral("0009"), QStringLiteral("low"),
-                           0, 1, 0);
-    list.AddAlarmListEntry(0, 0, time, 4, QStringLiteral("0000000077"), QString(), QStringLiteral("gone"), 0, 1, 0);
+    list.AddAlarmListEntry(0, 0, time, 3, QStringLiteral("0000000042"), QStringLiteral("0001"),
+                           QStringLiteral("high"), 0, 1, 0);
+    list.AddAlarmListEntry(0, 0, time, 3, QStringLiteral("0000000042"), QStringLiteral("0009"),
+                           QStringLiteral("low"), 0, 1, 0);
+    list.AddAlarmListEntry(0, 0, time, 4, QStringLiteral("0000000077"), QString(), QStringLiteral("gone"), 0,
+                           1, 0);
     WorkspaceNames[3] = previousName;
     ASSERT_EQ(queue.queued.size(), 3u);
     EXPECT_EQ(queue.queued[0].second, QStringLiteral("[Rhine network/Basel/Level] high"));

@@ -314,7 +314,8 @@ TEST(ProgramFolder, CreatedWhenMissingAndRefusedWithItsReason)
     const QString file = scratch.filePath(QStringLiteral("file"));
     QFile(file).open(QIODevice::WriteOnly);
     EXPECT_EQ(PrepareProgramFolder(file).Problem, QStringLiteral("A file of that name is in its place."));
-    EXPECT_TRUE(PrepareProgramFolder(file + QStringLiteral("/sub")).Problem.startsWith("It cannot be created ("));
+    EXPECT_TRUE(
+        PrepareProgramFolder(file + QStringLiteral("/sub")).Problem.startsWith("It cannot be created ("));
     SetLanguageOffset(previous);
 }
 
@@ -329,8 +330,9 @@ TEST(UncaughtError, IsLoggedAndShown)
     ReportUncaughtError(std::make_exception_ptr(42));
     SetProgramLogSink(previousLog);
     SetLanguageOffset(previous);
-    EXPECT_EQ(messages.Messages(), QStringList({QStringLiteral("An unexpected error occurred: disk on fire"),
-                                                QStringLiteral("An unexpected error occurred: unknown error")}));
+    EXPECT_EQ(messages.Messages(),
+              QStringList({QStringLiteral("An unexpected error occurred: disk on fire"),
+                           QStringLiteral("An unexpected error occurred: unknown error")}));
     EXPECT_EQ(log.size(), 2);
     EXPECT_TRUE(log.value(0).contains(QLatin1String("disk on fire")));
 }

@@ -109,7 +109,8 @@ TEST_F(ProgramStartTest, CommandLineAnswersWithoutStarting)
     EXPECT_EQ(example.exitCode, 0);
     EXPECT_TRUE(example.out.startsWith(QLatin1String("Usage: vantor3-example"))) << example.out.toStdString();
     EXPECT_FALSE(QFileInfo::exists(scratch.filePath(QStringLiteral("--help"))));
-    EXPECT_EQ(Run({"--bogus"}, Environment(), BuiltProgramPath(QStringLiteral("vantor3-example"))).exitCode, 2);
+    EXPECT_EQ(Run({"--bogus"}, Environment(), BuiltProgramPath(QStringLiteral("vantor3-example"))).exitCode,
+              2);
 }
 
 // A program folder that cannot be used ends the program with a message naming the folder and the
@@ -145,7 +146,8 @@ TEST_F(ProgramStartTest, UnusableProgramFolderEndsWithAClearMessage)
         SetSettingsFolder({});
     }
     const TRun spanish = Run({"--home", file}, Environment(QStringLiteral("de_DE.UTF-8")));
-    EXPECT_TRUE(spanish.err.contains(QString::fromUtf8("En su lugar hay un archivo con ese nombre."))) << spanish.err.toStdString();
+    EXPECT_TRUE(spanish.err.contains(QString::fromUtf8("En su lugar hay un archivo con ese nombre.")))
+        << spanish.err.toStdString();
 }
 
 TEST_F(ProgramStartTest, ReadOnlyProgramFolderEndsWithAClearMessage)
