@@ -167,7 +167,12 @@ TEST_F(ProgramStartTest, ReadOnlyProgramFolderEndsWithAClearMessage)
                                                   QFile::ReadOther | QFile::ExeOther);
         for (const QString& folder : {SettingsDir(), RuntimeDir()})
             ASSERT_EQ(chown(QFile::encodeName(folder).constData(), 65534, 65534), 0);
-        arguments = QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", program} + arguments;
+        const QStringList asNobody{"--reuid=65534", "--regid=65534", "--clear-groups"};
+        // A build or temporary folder that nobody cannot reach (under /root, say) leaves no way to try.
+        const QStringList probe{"sh", "-c", "test -x \"$0\" && test -w \"$1\"", program, SettingsDir()};
+        if (Run(asNobody + probe, environment, setpriv).exitCode != 0)
+            GTEST_SKIP() << "the user nobody cannot reach the program or the test folders";
+        arguments = asNobody + QStringList{program} + arguments;
         program = setpriv;
         environment.insert(QStringLiteral("HOME"), SettingsDir());
     }
