@@ -6,7 +6,10 @@
 #include "core/ui/DateTimeDialog.h"
 #include "core/ui/MultiConfigForm.h"
 #include "core/ui/TimerMessageForm.h"
+#include "platform/settings/ProtectedText.h"
+#include "shell/ProgramLanguage.h"
 #include "shell/ProgramSettings.h"
+#include "shell/ShellState.h"
 #include "shell/Startup.h"
 #include "shell/ui/SplashForm.h"
 #include "shell/ui/Vantor3Form.h"
@@ -18,14 +21,42 @@
 #include <QMessageBox>
 #include <QMutex>
 #include <QPointer>
+#include <QTextStream>
 #include <QThread>
 
 namespace {
+
+constexpr int ProgramFolderUnusableText = 7150;
+
+// An exception that leaves an event handler would end the program in the middle of the event
+// loop: it is logged and shown instead, and the program runs on.
+class TVantor3Application : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (...) {
+            ReportUncaughtError(std::current_exception());
+            return false;
+        }
+    }
+};
+
+QStringList RawArguments(int argc, char* argv[])
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
+}
 
 // Program log lines go to LogFiles/Vantor3.log in the program folder (and to stderr when the
 // file cannot be written).
 void InstallProgramLog()
 {
+    QDir().mkpath(ProgramDir() + QStringLiteral("/LogFiles"));
     SetProgramLogSink([](const QString& line) {
         static QMutex mutex;
         const QMutexLocker lock(&mutex);
@@ -39,9 +70,15 @@ void InstallProgramLog()
 }
 
 // User messages become message boxes in the user-interface thread; a worker thread only posts
-// its message and never waits for the box.
+// its message and never waits for the box. Without a screen (the offscreen platform) nobody could
+// close a box, so the message goes to stderr.
 void InstallMessageBoxes()
 {
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) {
+        SetMessageSink([](const QString& text) { QTextStream(stderr) << text << '\n'; });
+        return;
+    }
     SetMessageSink([](const QString& text) {
         auto show = [text] { QMessageBox::information(QApplication::activeWindow(), QStringLiteral("VANTOR 3"), text); };
         if (QThread::currentThread() == qApp->thread())
@@ -51,31 +88,8 @@ void InstallMessageBoxes()
     });
 }
 
-}  // namespace
-
-int main(int argc, char* argv[])
+int RunProgram()
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Vantor3"));
-    QApplication::setApplicationDisplayName(QStringLiteral("VANTOR 3"));
-    RegisterBlzPictureFormat();
-
-    TSingleInstanceGuard instance;
-    if (!instance.TryAcquire()) {
-        ShowTimedMessage(QStringLiteral("VANTOR3"), QStringLiteral("VANTOR3 is already running!"), 5);
-        return 1;
-    }
-
-    SetProgramDir(ResolveProgramDir(QApplication::arguments(), QApplication::applicationDirPath()));
-    QDir().mkpath(ProgramDir());
-    InstallProgramLog();
-    InstallMessageBoxes();
-
-    const TSplashSettings early = ReadSplashSettings();
-    if (early.LanguageOffset == EnglishOffset || early.LanguageOffset == FrenchOffset ||
-        early.LanguageOffset == SpanishOffset)
-        SetLanguageOffset(early.LanguageOffset);
-    ProgramOptions.Load_Cfg_On_Demand = early.Load_Cfg_On_Demand;
     QPointer<TSplashForm> splash = new TSplashForm;
     splash->show();
     QApplication::processEvents();
@@ -95,4 +109,65 @@ int main(int argc, char* argv[])
     delete mainWindow;
     delete splash;
     return result;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    // Help and version need no screen: answered before the application object exists.
+    const TCommandLine asked = ParseCommandLine(RawArguments(argc, argv));
+    if (asked.Action == TCommandLine::TAction::Help) {
+        QTextStream(stdout) << CommandLineUsage();
+        return 0;
+    }
+    if (asked.Action == TCommandLine::TAction::Version) {
+        QTextStream(stdout) << "vantor3 " << ProgramVersion << '\n';
+        return 0;
+    }
+
+    TVantor3Application app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Vantor3"));
+    RegisterBlzPictureFormat();
+    // Qt's own options are gone from the arguments now.
+    const TCommandLine commandLine = ParseCommandLine(QApplication::arguments());
+    if (commandLine.Action == TCommandLine::TAction::Error) {
+        QTextStream(stderr) << "vantor3: " << commandLine.Error << '\n' << CommandLineUsage();
+        return 2;
+    }
+
+    TSingleInstanceGuard instance;
+    if (!instance.TryAcquire()) {
+        ShowTimedMessage(QStringLiteral("VANTOR3"), QStringLiteral("VANTOR3 is already running!"), 5);
+        return 1;
+    }
+    // Set only now: the window system appends it to every other window title, which would name
+    // the program twice in the box above.
+    QApplication::setApplicationDisplayName(QStringLiteral("VANTOR 3"));
+
+    const TSplashSettings early = ReadSplashSettings();
+    SetProgramLanguage(StartLanguageOffset(early.LanguageOffset, QLocale::system()));
+    ProgramOptions.Load_Cfg_On_Demand = early.Load_Cfg_On_Demand;
+    InstallMessageBoxes();
+
+    const QString programDir =
+        ResolveProgramDir(QApplication::arguments(), QApplication::applicationDirPath());
+    const TProgramFolderState folder = PrepareProgramFolder(programDir);
+    if (!folder.Problem.isEmpty()) {
+        ShowMessage(
+            LangText2(ProgramFolderUnusableText, QDir::toNativeSeparators(programDir), folder.Problem));
+        return 1;
+    }
+    SetProgramDir(programDir);
+    InstallProgramLog();
+    SetProtectionLogSink(LogProgramLine);
+    if (folder.Created)
+        LogProgramLine(QStringLiteral("Program folder %1 created").arg(programDir));
+
+    try {
+        return RunProgram();
+    } catch (...) {
+        ReportUncaughtError(std::current_exception());
+        return 1;
+    }
 }

@@ -38,6 +38,18 @@ void Check(int rc, sqlite3* db, int expected = SQLITE_OK)
 
 int main(int argc, char** argv)
 {
+    const char* const usage =
+        "Usage: store_bench [FOLDER]\n"
+        "Writes ten years of one-minute values to one sensor in FOLDER (a temporary folder\n"
+        "when none is given), reads them back and compares with plain SQLite and memcpy.\n";
+    if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::printf("%s", usage);
+        return 0;
+    }
+    if (argc > 2 || (argc == 2 && argv[1][0] == '-')) {
+        std::fprintf(stderr, "%s", usage);
+        return 2;
+    }
     QCoreApplication app(argc, argv);
     QTemporaryDir temp;
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : temp.path();

@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <sqlite3.h>
 #include <string>
@@ -229,6 +230,18 @@ BENCHMARK(TableScan)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(
 
 int main(int argc, char** argv)
 {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::printf("Usage: table_bench [Google Benchmark options]\n"
+                        "Appends one million rows and scans them in key order through the table layer and\n"
+                        "through bare SQLite, and prints both times and their ratio. The options:\n");
+            char help[] = "--help";
+            char* helpArgs[] = {argv[0], help};
+            int helpCount = 2;
+            benchmark::Initialize(&helpCount, helpArgs);  // prints Google Benchmark's options and ends
+            return 0;
+        }
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -1,9 +1,12 @@
 #include "shell/AlarmList.h"
 
+#include "core/db/DatabaseSessions.h"
 #include "core/base/DateHelpers.h"
 #include "core/base/MessageService.h"
 #include "core/base/ProgramOptions.h"
-#include "core/db/DatabaseSessions.h"
+#include "core/base/ProgramState.h"
+#include "core/stations/StationTree.h"
+#include "core/stations/WorkspaceLoader.h"
 #include "platform/table/Table.h"
 
 #include <QDate>
@@ -70,6 +73,20 @@ bool HasKey(TTable* table, double key)
 }
 
 }  // namespace
+
+TAlarmNameLookup StationTreeNameLookup(const TStationTree& tree)
+{
+    auto nameOf = [](const TTreeNode* node) { return node && node->Data() ? node->Data()->Name : QString(); };
+    return {[](int workspace) {
+                return ValidWorkspace(workspace) ? WorkspaceNames[size_t(workspace)] : QString();
+            },
+            [&tree, nameOf](int workspace, const QString& station) {
+                return nameOf(FindStationNode(tree, workspace, station));
+            },
+            [&tree, nameOf](int workspace, const QString& station, const QString& sensor) {
+                return nameOf(FindSensorNode(tree, workspace, station, sensor));
+            }};
+}
 
 QString AlarmMailBody(const TAlarmListEntry& entry, bool useNames, const TAlarmNameLookup& names)
 {

@@ -9,6 +9,8 @@
 #include <functional>
 #include <vector>
 
+class TStationTree;
+
 // The alarm and message list: the program's one place for alarms, warnings and notices. An
 // entry is listed (newest first) and, when stored, kept as an open alarm in the table NEWALARM
 // and archived in OLDALARM under the same ID until it is acknowledged. Worker threads add their
@@ -39,6 +41,10 @@ struct TAlarmNameLookup {
     std::function<QString(int workspace, const QString& station)> StationName;
     std::function<QString(int workspace, const QString& station, const QString& sensor)> SensorName;
 };
+
+// The names the program mails with: the workspace list's names and the names of the stations'
+// and sensors in the station tree (as far as loaded).
+TAlarmNameLookup StationTreeNameLookup(const TStationTree& tree);
 
 // The body of a mailed entry: the bare message without station and sensor, else prefixed with
 // "[workspace/station/sensor] " (names or numbers).

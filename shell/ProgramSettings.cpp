@@ -238,6 +238,15 @@ void SetDefault(TOptions& options, const TRow& row)
         row.Target);
 }
 
+// Stored passwords that could not be decrypted when the settings were read, as stored: saving
+// the options writes them back unchanged until the user enters a new password, so a lost or
+// damaged key file never costs the passwords themselves.
+QHash<const TRow*, QString>& UndecryptablePasswords()
+{
+    static QHash<const TRow*, QString> passwords;
+    return passwords;
+}
+
 // Reads one value of an existing key by the reading rules.
 void ReadRow(const TRegistry& registry, TOptions& options, const TRow& row)
 {
@@ -268,10 +277,14 @@ void ReadRow(const TRegistry& registry, TOptions& options, const TRow& row)
             text = registry.ReadString(name).value_or(QString());
         if (row.Protected && !text.isEmpty()) {
             const std::optional<QString> plain = UnprotectText(text);
-            if (!plain)
-                LogProgramLine(QStringLiteral("The stored value %1 cannot be read (protection key changed); it is "
-                                              "taken as empty.")
-                                   .arg(name));
+            if (!plain) {
+                LogProgramLine(
+                    QStringLiteral("The stored password %1 cannot be decrypted (the key file is missing, "
+                                   "unreadable or damaged, or the value is damaged); it reads as empty "
+                                   "and is kept as stored until a new one is entered.")
+                        .arg(name));
+                UndecryptablePasswords().insert(&row, text);
+            }
             text = plain.value_or(QString());
         }
     }
@@ -284,6 +297,7 @@ bool ReadSection(TRegistry& registry, TOptions& options, const TSection& section
     for (const TRow& row : section.Rows) {
         if (!row.Load)
             continue;
+        UndecryptablePasswords().remove(&row);
         if (opened)
             ReadRow(registry, options, row);
         else
@@ -305,8 +319,14 @@ bool WriteRow(TRegistry& registry, const TOptions& options, const TRow& row)
     const QString text = TextOf(const_cast<TOptions&>(options), row.Target);
     if (!row.Protected)
         return registry.WriteString(name, text);
+    const auto kept = UndecryptablePasswords().constFind(&row);
+    if (text.isEmpty() && kept != UndecryptablePasswords().constEnd())
+        return registry.WriteString(name, kept.value());
     const std::optional<QString> stored = ProtectText(text);
-    return stored && registry.WriteString(name, *stored);
+    if (!stored)
+        return false;
+    UndecryptablePasswords().remove(&row);
+    return registry.WriteString(name, *stored);
 }
 
 // Collects the settings files that failed during one save, to report them once.
@@ -597,7 +617,7 @@ TSplashSettings ReadSplashSettings()
     TSplashSettings settings;
     TRegistry registry(TRegRoot::CurrentUser, true);
     if (registry.OpenKey(SectionPath("Language"), false))
-        settings.LanguageOffset = registry.ReadInteger(QStringLiteral("Offset")).value_or(0);
+        settings.LanguageOffset = registry.ReadInteger(QStringLiteral("Offset"));
     if (registry.OpenKey(SectionPath("General"), false))
         settings.Load_Cfg_On_Demand = registry.ReadBool(QStringLiteral("Load_Cfg_On_Demand")).value_or(true);
     return settings;

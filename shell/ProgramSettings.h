@@ -38,10 +38,10 @@ bool SaveSondeSettings();
 bool SaveMainWindowBounds(int left, int top, int width, int height, bool maximized);
 bool SavePrintOrientation(bool landscape);
 
-// Read by the splash window before the settings are loaded: the language offset (0 when the key
-// or value is missing) and Load_Cfg_On_Demand (true when missing).
+// Read by the splash window before the settings are loaded: the stored language offset (none
+// when the key or value is missing) and Load_Cfg_On_Demand (true when missing).
 struct TSplashSettings {
-    int LanguageOffset = 0;
+    std::optional<int> LanguageOffset;
     bool Load_Cfg_On_Demand = true;
 };
 TSplashSettings ReadSplashSettings();

@@ -21,10 +21,14 @@
 #include <QFileInfo>
 #include <QHostInfo>
 #include <QStandardPaths>
+#include <QTemporaryFile>
+#include <filesystem>
 
 namespace {
 
 constexpr int JobsStillRunningText = 727;
+constexpr int FolderIsAFileText = 7151, FolderNotCreatedText = 7152, FolderNotWritableText = 7153;
+constexpr int UnexpectedErrorText = 7154;
 constexpr int MaxNetDirLength = 1000;
 
 QString ProgramPath(const QString& name)
@@ -131,6 +135,44 @@ QStringList ProgramParameters(const QStringList& arguments)
     return parameters;
 }
 
+TCommandLine ParseCommandLine(const QStringList& arguments)
+{
+    using TAction = TCommandLine::TAction;
+    TCommandLine result;
+    bool help = false, version = false;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (argument == QLatin1String("-h") || argument == QLatin1String("--help")) {
+            help = true;
+        } else if (argument == QLatin1String("--version")) {
+            version = true;
+        } else if (argument == QLatin1String("--home")) {
+            if (i + 1 < arguments.size() && !arguments[i + 1].isEmpty() && !arguments[i + 1].startsWith('-'))
+                ++i;
+            else if (result.Error.isEmpty())
+                result.Error = QStringLiteral("option --home needs a folder");
+        } else if (argument.startsWith(QLatin1Char('-')) && result.Error.isEmpty()) {
+            result.Error = QStringLiteral("unknown option %1").arg(argument);
+        }
+    }
+    if (help)
+        result.Action = TAction::Help;
+    else if (version)
+        result.Action = TAction::Version;
+    else if (!result.Error.isEmpty())
+        result.Action = TAction::Error;
+    return result;
+}
+
+QString CommandLineUsage()
+{
+    return QStringLiteral("Usage: vantor3 [--home FOLDER] [NETDIR=FOLDER]\n"
+                          "  --home FOLDER   the program folder (created when missing)\n"
+                          "  NETDIR=FOLDER   the network control folder of the database\n"
+                          "  -h, --help      show this help and end\n"
+                          "  --version       show the version and end\n");
+}
+
 std::optional<QString> ParseNetDirParameter(const QStringList& parameters)
 {
     if (parameters.size() != 1)
@@ -183,7 +225,47 @@ void LoadSondeParamLists()
     SondeParamKeyList = BuildSondeParamKeyList(SondeParamList);
 }
 
+// ---- Program folder
+
+TProgramFolderState PrepareProgramFolder(const QString& folder)
+{
+    TProgramFolderState state;
+    const QFileInfo info(folder);
+    if (info.exists() && !info.isDir()) {
+        state.Problem = LangText(FolderIsAFileText);
+        return state;
+    }
+    if (!info.exists()) {
+        std::error_code error;
+        std::filesystem::create_directories(QFile::encodeName(folder).toStdString(), error);
+        if (error) {
+            state.Problem = LangText1(FolderNotCreatedText, QString::fromStdString(error.message()));
+            return state;
+        }
+        state.Created = true;
+    }
+    // Tried, not judged from the permission bits: a read-only mount or a network share may say
+    // otherwise.
+    QTemporaryFile probe(folder + QStringLiteral("/.vantor3-XXXXXX"));
+    if (!probe.open())
+        state.Problem = LangText(FolderNotWritableText);
+    return state;
+}
+
 // ---- Start and end
+
+void ReportUncaughtError(const std::exception_ptr& error)
+{
+    QString what = QStringLiteral("unknown error");
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        what = QString::fromUtf8(e.what());
+    } catch (...) {
+    }
+    LogProgramLine(QStringLiteral("Uncaught error: ") + what);
+    ShowMessage(LangText1(UnexpectedErrorText, what));
+}
 
 void RunMainBlock()
 {

@@ -3,6 +3,7 @@
 #include <QLockFile>
 #include <QString>
 #include <QStringList>
+#include <exception>
 #include <functional>
 #include <optional>
 
@@ -30,6 +31,18 @@ QString RuntimeFolder();
 
 // ---- Command line
 
+// What the command line asks for. Options: "--home FOLDER", "-h"/"--help", "--version"; any other
+// argument beginning with "-" is an error, as is "--home" without a folder. Help and version win
+// over errors. Other arguments are the program's own parameters (NETDIR=...).
+struct TCommandLine {
+    enum class TAction { Run, Help, Version, Error };
+    TAction Action = TAction::Run;
+    QString Error;  // what is wrong, for Error
+};
+TCommandLine ParseCommandLine(const QStringList& arguments);
+// The usage lines printed for --help and after a command-line error.
+QString CommandLineUsage();
+
 // The program's own parameters: without the program name and without "--home DIR".
 QStringList ProgramParameters(const QStringList& arguments);
 // With exactly one parameter "NETDIR=folder" or "NETDIR:folder" (prefix in any case, apostrophes
@@ -44,7 +57,20 @@ QStringList BuildSondeParamKeyList(const QStringList& lines);
 // Loads ProgramDir + "/QVParams.txt" (when present) into SondeParamList and SondeParamKeyList.
 void LoadSondeParamLists();
 
+// ---- Program folder
+
+// Makes the program folder ready: created when missing (with its parents). Problem is empty when
+// the folder can be used, else the reason why not, for the user (language texts).
+struct TProgramFolderState {
+    bool Created = false;
+    QString Problem;
+};
+TProgramFolderState PrepareProgramFolder(const QString& folder);
+
 // ---- Start and end
+
+// An exception that reached the event loop or the start: logged and shown to the user.
+void ReportUncaughtError(const std::exception_ptr& error);
 
 // The main block, after the program folder is set: program-wide switches, program data folder,
 // the sub-folders Data, Monitoring, Images, Help and LogFiles, the serial ports and the sonde

@@ -14,8 +14,17 @@ int main(int argc, char* argv[])
     QCoreApplication app(argc, argv);
     QTextStream err(stderr);
     const QStringList arguments = QCoreApplication::arguments();
-    if (arguments.size() != 2) {
-        err << "usage: vantor3-example PROGRAM_FOLDER\n";
+    const char* const usage =
+        "Usage: vantor3-example PROGRAM_FOLDER\n"
+        "Puts the example workspace into a program folder that has no workspace list yet.\n";
+    if (arguments.contains(QStringLiteral("--help")) || arguments.contains(QStringLiteral("-h"))) {
+        QTextStream(stdout) << usage;
+        return 0;
+    }
+    if (arguments.size() != 2 || arguments[1].startsWith(QLatin1Char('-'))) {
+        if (arguments.size() == 2)
+            err << "vantor3-example: unknown option " << arguments[1] << '\n';
+        err << usage;
         return 2;
     }
     bool failed = false;

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QMutex>
 #include <QMutexLocker>
+#include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sodium.h>
 #include <sys/stat.h>
@@ -16,6 +18,16 @@ namespace {
 
 const QString protectedPrefix = QStringLiteral("{sb1}");
 QMutex keyMutex;
+std::function<void(const QString&)> logSink;
+bool openKeyReported = false;
+
+void LogLine(const QString& line)
+{
+    if (logSink)
+        logSink(line);
+    else
+        qWarning().noquote() << line;
+}
 
 bool ReadAll(int fd, unsigned char* buffer, size_t size)
 {
@@ -29,35 +41,92 @@ bool ReadAll(int fd, unsigned char* buffer, size_t size)
     return true;
 }
 
-// Loads the per-user key, creating it (mode 0600, never group or world readable) when missing.
-bool LoadKey(unsigned char key[crypto_secretbox_KEYBYTES])
+bool WriteAll(int fd, const unsigned char* buffer, size_t size)
+{
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t put = ::write(fd, buffer + done, size - done);
+        if (put <= 0)
+            return false;
+        done += static_cast<size_t>(put);
+    }
+    return true;
+}
+
+enum class TKeyRead { Read, Missing, Failed };
+
+// Reads the key file; a key that other users may read is still used, and reported once.
+TKeyRead ReadKey(const QByteArray& path, unsigned char key[crypto_secretbox_KEYBYTES])
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT ? TKeyRead::Missing : TKeyRead::Failed;
+    struct stat info {};
+    const bool ok = ::fstat(fd, &info) == 0 && info.st_size == crypto_secretbox_KEYBYTES &&
+                    ReadAll(fd, key, crypto_secretbox_KEYBYTES);
+    ::close(fd);
+    if (ok && (info.st_mode & (S_IRWXG | S_IRWXO)) && !openKeyReported) {
+        openKeyReported = true;
+        LogLine(QStringLiteral(
+                    "The key file of the protected settings %1 can be read by other users; it should be "
+                    "readable by its owner only (chmod 600).")
+                    .arg(QFile::decodeName(path)));
+    }
+    return ok ? TKeyRead::Read : TKeyRead::Failed;
+}
+
+// Makes a new key apart (mode 0600) and links it into place only where no key file is yet, so
+// that nobody ever reads a half-written key: of two processes making the first key at once, the
+// second finds the first one's key and uses it.
+TKeyRead CreateKey(const QByteArray& path, unsigned char key[crypto_secretbox_KEYBYTES])
+{
+    QByteArray temp = path + ".XXXXXX";
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0)
+        return TKeyRead::Failed;
+    crypto_secretbox_keygen(key);
+    bool ok = WriteAll(fd, key, crypto_secretbox_KEYBYTES) && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    const bool linked = ok && ::link(temp.constData(), path.constData()) == 0;
+    const bool another = ok && !linked && errno == EEXIST;
+    ::unlink(temp.constData());
+    if (linked)
+        return TKeyRead::Read;
+    sodium_memzero(key, crypto_secretbox_KEYBYTES);
+    return another ? ReadKey(path, key) : TKeyRead::Failed;
+}
+
+// Loads the per-user key; create makes it when there is none yet.
+bool LoadKey(unsigned char key[crypto_secretbox_KEYBYTES], bool create)
 {
     QMutexLocker lock(&keyMutex);
     if (sodium_init() < 0)
         return false;
     const QString folder = SettingsFolder();
-    QDir().mkpath(folder);
     const QByteArray path = QFile::encodeName(folder + QStringLiteral("/secret.key"));
-    int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
-        struct stat info {};
-        const bool ok = ::fstat(fd, &info) == 0 && info.st_size == crypto_secretbox_KEYBYTES &&
-                        ReadAll(fd, key, crypto_secretbox_KEYBYTES);
-        ::close(fd);
-        return ok;
-    }
-    fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-    crypto_secretbox_keygen(key);
-    const bool ok = ::write(fd, key, crypto_secretbox_KEYBYTES) == crypto_secretbox_KEYBYTES;
-    ::close(fd);
-    if (!ok)
-        ::unlink(path.constData());
-    return ok;
+    TKeyRead result = ReadKey(path, key);
+    if (result == TKeyRead::Missing && create && QDir().mkpath(folder))
+        result = CreateKey(path, key);
+    return result == TKeyRead::Read;
+}
+
+// The older form complements typed text, which turns every printable ASCII character into one
+// above 127; a stored value of printable ASCII only is a protected value whose prefix is damaged.
+bool IsDamagedProtectedText(const QString& stored)
+{
+    for (const QChar c : stored)
+        if (c.unicode() < 0x20 || c.unicode() > 0x7e)
+            return false;
+    return true;
 }
 
 }  // namespace
+
+void SetProtectionLogSink(std::function<void(const QString&)> sink)
+{
+    QMutexLocker lock(&keyMutex);
+    logSink = std::move(sink);
+}
 
 QString ComplementText(const QString& text)
 {
@@ -73,7 +142,7 @@ std::optional<QString> ProtectText(const QString& plain)
     if (plain.isEmpty())
         return QString();
     unsigned char key[crypto_secretbox_KEYBYTES];
-    if (!LoadKey(key))
+    if (!LoadKey(key, true))
         return std::nullopt;  // never fall back to the clear text
     const QByteArray message = plain.toUtf8();
     QByteArray box(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + message.size(), '\0');
@@ -91,13 +160,13 @@ std::optional<QString> UnprotectText(const QString& stored)
     if (stored.isEmpty())
         return QString();
     if (!stored.startsWith(protectedPrefix))
-        return ComplementText(stored);
+        return IsDamagedProtectedText(stored) ? std::nullopt : std::optional<QString>(ComplementText(stored));
     const QByteArray box = QByteArray::fromBase64(stored.mid(protectedPrefix.size()).toLatin1());
     const qsizetype overhead = crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES;
     if (box.size() < overhead)
         return std::nullopt;
     unsigned char key[crypto_secretbox_KEYBYTES];
-    if (!LoadKey(key))
+    if (!LoadKey(key, false))
         return std::nullopt;
     QByteArray message(box.size() - overhead, '\0');
     const auto* nonce = reinterpret_cast<const unsigned char*>(box.constData());

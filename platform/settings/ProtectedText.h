@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <optional>
 
 // Passwords kept in the settings are never stored in the clear: a protected text is
@@ -11,8 +12,13 @@ std::optional<QString> ProtectText(const QString& plain);
 
 // Reads a stored password: the protected form above, or the older form in which every
 // character code c was replaced by 255 - c (its own inverse). Empty when the protected form
-// cannot be opened (key file lost or value damaged).
+// cannot be opened (key file lost, unreadable or damaged, value damaged), also when its prefix
+// is damaged. Reading never creates a key.
 std::optional<QString> UnprotectText(const QString& stored);
 
 // The older complemented form, for reading and for tests.
 QString ComplementText(const QString& text);
+
+// Where the key's own troubles are reported (a key file that other users can read, once per
+// run); the Qt log until set.
+void SetProtectionLogSink(std::function<void(const QString&)> sink);

@@ -23,7 +23,7 @@ using namespace TableInternal;
 
 namespace {
 
-constexpr int kBusyWaitMs = 250;  // row work waits this long for another writer; Open never waits
+constexpr int kBusyWaitMs = 250;  // every statement, Open's as well, waits this long for another writer
 constexpr int kFirstFetch = 16;
 constexpr int kMaxFetch = 2048;
 constexpr int kMaxStatements = 256;
@@ -61,6 +61,22 @@ qint64 CoarseMs()
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
     return qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+// Waits for another connection's lock, trying again every tenth of a millisecond, up to
+// kBusyWaitMs. SQLite's own handler sleeps up to 100 ms between tries, and so keeps missing the
+// short moments between the commits of a writer posting in a loop.
+int WaitForLock(void* since, int count)
+{
+    auto* start = static_cast<qint64*>(since);
+    const qint64 now = CoarseMs();
+    if (count == 0)
+        *start = now;
+    if (now - *start >= kBusyWaitMs)
+        return 0;
+    const timespec pause{0, 100000};
+    nanosleep(&pause, nullptr);
+    return 1;
 }
 
 // One commit counter per table file for every table object of this process that has it open.
@@ -321,8 +337,7 @@ void TTable::TImpl::CloseConnection()
         sqlite3_finalize(stmt);
     statements.clear();
     sqlite3_finalize(insertStmt);
-    sqlite3_finalize(updateStmt);
-    insertStmt = updateStmt = nullptr;
+    insertStmt = nullptr;
     sqlite3_close_v2(db);
     db = nullptr;
 }
@@ -672,6 +687,18 @@ void TTable::TImpl::FailRowGone() const
                          QStringLiteral("The row has been deleted by another user: %1").arg(path));
 }
 
+bool TTable::TImpl::RowStillThere(const QVariantList& identity)
+{
+    sqlite3_stmt* stmt =
+        Statement(QStringLiteral("SELECT 1 FROM %1 WHERE %2").arg(QLatin1String(kRowsTable), identitySql));
+    BindAll(stmt, identity);
+    const int rc = sqlite3_step(stmt);
+    sqlite3_reset(stmt);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        Fail(rc, QStringLiteral("Cannot read table"));
+    return rc == SQLITE_ROW;
+}
+
 void TTable::TImpl::Fresh(quint64 changes)
 {
     seenChanges = changes;
@@ -730,6 +757,7 @@ void TTable::TImpl::WriteValue(int field, const QVariant& value)
     if (state != TTableState::Edit && state != TTableState::Insert)
         ThrowTable(QStringLiteral("Table %1 is not in edit or insert mode").arg(self->TableName));
     editValues[size_t(field)] = NormalizeValue(fieldDefs[size_t(field)], value, true);
+    editChanged[size_t(field)] = true;
     modified = true;
 }
 
@@ -738,6 +766,7 @@ void TTable::TImpl::WriteStored(int field, QVariant stored)
     if (state != TTableState::Edit && state != TTableState::Insert)
         ThrowTable(QStringLiteral("Table %1 is not in edit or insert mode").arg(self->TableName));
     editValues[size_t(field)] = std::move(stored);
+    editChanged[size_t(field)] = true;
     modified = true;
 }
 
@@ -816,6 +845,91 @@ qint64 TTable::TImpl::NextAutoInc(const std::vector<QVariant>& values)
     sqlite3_bind_int64(write, 1, highest);
     StepDone(write, QStringLiteral("Cannot store the automatic number"));
     return last + 1;
+}
+
+// Binds a field of the row being posted; text and bytes are converted once and bound without a
+// copy, kept until the next post.
+void TTable::TImpl::BindForPost(sqlite3_stmt* stmt, int column, size_t field)
+{
+    const QVariant& v = editValues[field];
+    switch (v.typeId()) {
+    case QMetaType::LongLong:
+        sqlite3_bind_int64(stmt, column, StoredInt(v));
+        break;
+    case QMetaType::Double:
+        sqlite3_bind_double(stmt, column, StoredFloat(v));
+        break;
+    case QMetaType::QString:
+        postBytes[field] = v.toString().toUtf8();
+        sqlite3_bind_text(stmt, column, postBytes[field].constData(), int(postBytes[field].size()),
+                          SQLITE_STATIC);
+        break;
+    case QMetaType::QByteArray:
+        postBytes[field] = v.toByteArray();
+        sqlite3_bind_blob(stmt, column, postBytes[field].constData(), int(postBytes[field].size()),
+                          SQLITE_STATIC);
+        break;
+    default:
+        sqlite3_bind_null(stmt, column);
+        break;
+    }
+}
+
+// Stores the new row; returns its row id.
+qint64 TTable::TImpl::InsertEdited()
+{
+    if (!insertStmt) {
+        const int rc = sqlite3_prepare_v3(db, insertSql.toUtf8().constData(), -1, SQLITE_PREPARE_PERSISTENT,
+                                          &insertStmt, nullptr);
+        if (rc != SQLITE_OK)
+            Fail(rc, QStringLiteral("Cannot store the row"));
+    }
+    postBytes.resize(fieldDefs.size());
+    for (size_t i = 0; i < fieldDefs.size(); ++i)
+        BindForPost(insertStmt, int(i) + 1, i);
+    const int rc = sqlite3_step(insertStmt);
+    sqlite3_reset(insertStmt);
+    if (rc != SQLITE_DONE)
+        Fail(rc, QStringLiteral("Cannot store the row"));
+    return sqlite3_last_insert_rowid(db);
+}
+
+// Stores the fields this edit changed, and only while each of them still holds what Edit read:
+// two users editing one row never overwrite each other unseen. A change to another field of the
+// row by someone else meanwhile is kept; a change to one of these fails the post and keeps the
+// edit, so the caller can read the row again and repeat its change.
+void TTable::TImpl::UpdateEdited()
+{
+    QStringList assignments;
+    TCondition unchanged{identitySql, editIdentity};
+    std::vector<size_t> changed;
+    for (size_t i = 0; i < fieldDefs.size(); ++i) {
+        if (!editChanged[i])
+            continue;
+        const QString column = QuoteIdent(fieldDefs[i].Name);
+        changed.push_back(i);
+        assignments << column + QLatin1String(" = ?");
+        unchanged.And(column + QLatin1String(" IS ?"), {editOriginal[i]});
+    }
+    if (changed.empty()) {
+        if (!RowStillThere(editIdentity))
+            FailRowGone();
+        return;
+    }
+    sqlite3_stmt* stmt =
+        Statement(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                      .arg(QLatin1String(kRowsTable), assignments.join(QLatin1String(", ")), unchanged.sql));
+    postBytes.resize(fieldDefs.size());
+    for (size_t k = 0; k < changed.size(); ++k)
+        BindForPost(stmt, int(k) + 1, changed[k]);
+    BindAll(stmt, unchanged.params, int(changed.size()) + 1);
+    StepDone(stmt, QStringLiteral("Cannot store the row"));
+    if (sqlite3_changes(db) > 0)
+        return;
+    if (!RowStillThere(editIdentity))
+        FailRowGone();
+    throw EDatabaseError(TKind::RecordChanged,
+                         QStringLiteral("Record changed by another user: %1").arg(path));
 }
 
 // ---- table files ----
@@ -1093,7 +1207,7 @@ void TTable::Open()
     }
     try {
         sqlite3_extended_result_codes(d.db, 1);
-        sqlite3_busy_timeout(d.db, 0);
+        sqlite3_busy_handler(d.db, WaitForLock, &d.busySince);
         sqlite3_create_collation_v2(d.db, "UNOCASE", SQLITE_UTF8, nullptr, UnicodeNoCase, nullptr);
         if (Exclusive) {
             // The connection keeps its lock until it closes: nobody else reads or writes.
@@ -1162,11 +1276,9 @@ void TTable::Open()
             columns << QuoteIdent(d.fieldDefs[i].Name);
         }
         d.selectColumns = columns.join(QLatin1String(", "));
-        QStringList assignments, marks;
-        for (int i = 1; i < columns.size(); ++i) {
-            assignments << columns[i] + QLatin1String(" = ?");
+        QStringList marks;
+        for (int i = 1; i < columns.size(); ++i)
             marks << QStringLiteral("?");
-        }
         d.insertSql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                           .arg(QLatin1String(kRowsTable), columns.mid(1).join(QLatin1String(", ")),
                                marks.join(QLatin1String(", ")));
@@ -1183,9 +1295,6 @@ void TTable::Open()
                     QLatin1String(" AND ") + QuoteIdent(d.fieldDefs[size_t(f)].Name) + QLatin1String(" IS ?");
             }
         }
-        d.updateSql =
-            QStringLiteral("UPDATE %1 SET %2 WHERE %3")
-                .arg(QLatin1String(kRowsTable), assignments.join(QLatin1String(", ")), d.identitySql);
         d.fileChanges = FileChangeCounter(file);
         d.dataVersion = d.DataVersion();
         d.Fresh(d.Changes());
@@ -1202,7 +1311,6 @@ void TTable::Open()
             SetIndexName(pendingIndex);
         else
             SetIndexFieldNames(d.pendingIndexFields);
-        sqlite3_busy_timeout(d.db, kBusyWaitMs);
     } catch (...) {
         if (d.db && !sqlite3_get_autocommit(d.db))
             sqlite3_exec(d.db, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -1496,6 +1604,7 @@ void TTable::Append()
     if (d.readOnly)
         ThrowTable(QStringLiteral("Table %1 is open read-only").arg(TableName));
     d.editValues.assign(d.fieldDefs.size(), QVariant());
+    d.editChanged.assign(d.fieldDefs.size(), false);
     d.state = TTableState::Insert;
     d.modified = false;
 }
@@ -1517,9 +1626,11 @@ void TTable::Edit()
     if (!d.ReloadCurrent(identity))
         d.FailRowGone();
     d.editIdentity = std::move(identity);
-    d.editValues.resize(d.fieldDefs.size());
+    d.editOriginal.resize(d.fieldDefs.size());
     for (size_t i = 0; i < d.fieldDefs.size(); ++i)
-        d.editValues[i] = d.CurrentValue(int(i));
+        d.editOriginal[i] = d.CurrentValue(int(i));
+    d.editValues = d.editOriginal;
+    d.editChanged.assign(d.fieldDefs.size(), false);
     d.state = TTableState::Edit;
     d.modified = false;
 }
@@ -1554,49 +1665,10 @@ void TTable::Post()
                 }
             }
         }
-        sqlite3_stmt*& cached = insert ? d.insertStmt : d.updateStmt;
-        if (!cached) {
-            const int prc = sqlite3_prepare_v3(d.db, (insert ? d.insertSql : d.updateSql).toUtf8().constData(), -1,
-                                               SQLITE_PREPARE_PERSISTENT, &cached, nullptr);
-            if (prc != SQLITE_OK)
-                d.Fail(prc, QStringLiteral("Cannot store the row"));
-        }
-        sqlite3_stmt* stmt = cached;
-        // Text and bytes are converted once, bound without a copy and reused for the new row.
-        d.postBytes.resize(count);
-        for (size_t i = 0; i < count; ++i) {
-            const QVariant& v = values[i];
-            const int column = int(i) + 1;
-            switch (v.typeId()) {
-            case QMetaType::LongLong:
-                sqlite3_bind_int64(stmt, column, StoredInt(v));
-                break;
-            case QMetaType::Double:
-                sqlite3_bind_double(stmt, column, StoredFloat(v));
-                break;
-            case QMetaType::QString:
-                d.postBytes[i] = v.toString().toUtf8();
-                sqlite3_bind_text(stmt, column, d.postBytes[i].constData(), int(d.postBytes[i].size()), SQLITE_STATIC);
-                break;
-            case QMetaType::QByteArray:
-                d.postBytes[i] = v.toByteArray();
-                sqlite3_bind_blob(stmt, column, d.postBytes[i].constData(), int(d.postBytes[i].size()), SQLITE_STATIC);
-                break;
-            default:
-                sqlite3_bind_null(stmt, column);
-                break;
-            }
-        }
-        if (!insert)
-            d.BindAll(stmt, d.editIdentity, int(count) + 1);
-        const int rc = sqlite3_step(stmt);
-        sqlite3_reset(stmt);
-        if (rc != SQLITE_DONE)
-            d.Fail(rc, QStringLiteral("Cannot store the row"));
         if (insert)
-            rowId = sqlite3_last_insert_rowid(d.db);
-        else if (sqlite3_changes(d.db) == 0)
-            d.FailRowGone();
+            rowId = d.InsertEdited();
+        else
+            d.UpdateEdited();
     } catch (...) {
         for (size_t i : numbered)
             values[i] = QVariant();
@@ -1752,4 +1824,20 @@ TField* TTable::FindField(const QString& name)
 {
     const int f = impl->FieldNo(name);
     return f < 0 ? nullptr : impl->fields[size_t(f)].get();
+}
+
+void EditWithRetry(TTable& table, const std::function<void(TTable&)>& change, int attempts)
+{
+    for (int attempt = 1;; ++attempt) {
+        table.Edit();
+        change(table);
+        try {
+            table.Post();
+            return;
+        } catch (const EDatabaseError& e) {
+            table.Cancel();
+            if (e.Kind() != EDatabaseError::TKind::RecordChanged || attempt >= attempts)
+                throw;
+        }
+    }
 }

@@ -10,15 +10,17 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <vector>
 
 // Failures of the engine itself: the table is missing, locked or busy, access is denied, a key
-// is violated, the file is damaged. Opening a table retries only on this type.
+// is violated, the file is damaged, the edited row was changed by another user since Edit read
+// it. Opening a table retries only on this type.
 class EDatabaseError : public std::runtime_error {
 public:
-    enum class TKind { Missing, Locked, AccessDenied, KeyViolation, Corrupt, Other };
+    enum class TKind { Missing, Locked, AccessDenied, KeyViolation, Corrupt, RecordChanged, Other };
     EDatabaseError(TKind kind, const QString& message);
     TKind Kind() const { return kind; }
     QString Message() const { return QString::fromStdString(what()); }
@@ -167,7 +169,9 @@ public:
     void SetFilter(const QStringList& fields, const QVariantList& values, int options = 0);
     void CancelFilter();
 
-    // Editing: Append or Edit, set fields, then Post (atomic) or Cancel.
+    // Editing: Append or Edit, set fields, then Post (atomic) or Cancel. Post after Edit stores
+    // the fields given a value, only while each still holds what Edit read; otherwise it raises
+    // EDatabaseError(RecordChanged) and stays in edit state (Cancel, Edit and change again).
     void Append();
     void Insert() { Append(); }
     void Edit();
@@ -191,6 +195,11 @@ private:
     struct TImpl;
     std::unique_ptr<TImpl> impl;
 };
+
+// A read-modify-write of the current row (a counter, the next number): Edit, change, Post; while
+// another user changed the row in between, the row is read again and the change repeated, at
+// most `attempts` times. Any other failure cancels the edit and goes on to the caller.
+void EditWithRetry(TTable& table, const std::function<void(TTable&)>& change, int attempts = 50);
 
 // Named sessions: a session keeps its network control folder and private folder; tables name
 // the session they belong to. Connections are per table object, so threads never share one.

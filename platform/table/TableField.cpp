@@ -163,6 +163,34 @@ bool ParseBooleanText(const QString& text, bool& result)
                    .arg(value.toString(), QLatin1String(what), def.Name));
 }
 
+// Whether a value read from the file is of the kind its field stores; anything else was written
+// by a damaged file or another program.
+bool StoredKindFits(TFieldType type, const QVariant& v)
+{
+    switch (type) {
+    case TFieldType::String:
+    case TFieldType::Memo:
+        return v.typeId() == QMetaType::QString;
+    case TFieldType::Blob:
+        return v.typeId() == QMetaType::QByteArray;
+    default:
+        return v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Double;
+    }
+}
+
+// A stored value that cannot be read as asked: a database error when the value does not fit its
+// own field (damaged data), else the caller's misuse of the field.
+[[noreturn]] void ThrowUnreadable(const TFieldDef& def, const QVariant& value, const char* what,
+                                  const QString& table)
+{
+    if (!StoredKindFits(def.Type, value))
+        throw EDatabaseError(
+            EDatabaseError::TKind::Corrupt,
+            QStringLiteral("Field '%1' holds '%2', which is not a valid %3 value: %4 is damaged")
+                .arg(def.Name, value.toString(), QLatin1String(what), table));
+    ThrowConversion(def, value, what);
+}
+
 void RangeCheck(const TFieldDef& def, qint64 v)
 {
     qint64 low = std::numeric_limits<qint32>::min(), high = std::numeric_limits<qint32>::max();
@@ -421,6 +449,8 @@ QString TField::AsString() const
     const QVariant v = owner->impl->ReadValue(index);
     if (!v.isValid())
         return {};
+    if (v.typeId() == QMetaType::QString)  // text fields, and text that a damaged file holds elsewhere
+        return v.toString();
     switch (def.Type) {
     case TFieldType::String:
     case TFieldType::Memo:
@@ -460,14 +490,11 @@ qint64 TField::AsLargeInt() const
             ThrowConversion(def, v, "integer");
         return std::llround(d);
     }
-    if (v.typeId() == QMetaType::QString) {
-        bool ok = false;
-        const qint64 n = v.toString().trimmed().toLongLong(&ok);
-        if (!ok)
-            ThrowConversion(def, v, "integer");
-        return n;
-    }
-    ThrowTable(QStringLiteral("Field '%1' cannot be read as an integer").arg(def.Name));
+    bool ok = false;
+    const qint64 n = v.typeId() == QMetaType::QString ? v.toString().trimmed().toLongLong(&ok) : 0;
+    if (!ok)
+        ThrowUnreadable(def, v, "integer", owner->impl->path);
+    return n;
 }
 
 int TField::AsInteger() const
@@ -490,13 +517,10 @@ double TField::AsFloat() const
         return 0.0;
     if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::LongLong)
         return v.toDouble();
-    if (v.typeId() == QMetaType::QString) {
-        double d = 0;
-        if (!ParseFloatText(v.toString(), d))
-            ThrowConversion(def, v, "floating point");
-        return d;
-    }
-    ThrowTable(QStringLiteral("Field '%1' cannot be read as a number").arg(def.Name));
+    double d = 0;
+    if (v.typeId() != QMetaType::QString || !ParseFloatText(v.toString(), d))
+        ThrowUnreadable(def, v, "floating point", owner->impl->path);
+    return d;
 }
 
 double TField::AsDateTime() const
@@ -507,7 +531,7 @@ double TField::AsDateTime() const
     if (v.typeId() == QMetaType::QString) {
         double d = 0;
         if (!ParseDateTimeText(v.toString(), d) && !ParseFloatText(v.toString(), d))
-            ThrowConversion(def, v, "date and time");
+            ThrowUnreadable(def, v, "date and time", owner->impl->path);
         return d;
     }
     return AsFloat();
@@ -518,14 +542,11 @@ bool TField::AsBoolean() const
     const QVariant v = owner->impl->ReadValue(index);
     if (!v.isValid())
         return false;
-    if (v.typeId() == QMetaType::QString) {
-        bool b = false;
-        if (!ParseBooleanText(v.toString(), b))
-            ThrowConversion(def, v, "boolean");
+    bool b = false;
+    if (v.typeId() == QMetaType::QString && ParseBooleanText(v.toString(), b))
         return b;
-    }
-    if (v.typeId() == QMetaType::QByteArray)
-        ThrowTable(QStringLiteral("Field '%1' cannot be read as a boolean").arg(def.Name));
+    if (v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QByteArray)
+        ThrowUnreadable(def, v, "boolean", owner->impl->path);
     return v.toDouble() != 0.0;
 }
 

@@ -98,6 +98,7 @@ struct TTable::TImpl {
 
     TTable* self = nullptr;
     sqlite3* db = nullptr;
+    qint64 busySince = 0;  // when the statement waiting for another connection's lock began
     QString path;
     bool readOnly = false;
     bool exclusive = false;
@@ -109,13 +110,12 @@ struct TTable::TImpl {
     std::vector<std::unique_ptr<TField>> fields;
     QHash<QString, int> fieldIndex;  // name as defined and in upper case -> field
     QString selectColumns;           // "$rid", then every field
-    QString insertSql, updateSql;
+    QString insertSql;
     // A row is the row it was while its row id and primary key are unchanged: SQLite may give the
     // id of a deleted last row to the next new row.
     QString identitySql;  // "$rid" = ? AND "key field" IS ? ...
     std::vector<int> primaryFields;
     sqlite3_stmt* insertStmt = nullptr;
-    sqlite3_stmt* updateStmt = nullptr;
     std::vector<QByteArray> postBytes;
     bool hasAutoInc = false;
     std::vector<int> requiredFields;
@@ -157,7 +157,9 @@ struct TTable::TImpl {
 
     // Editing
     std::vector<QVariant> editValues;
-    QVariantList editIdentity;  // the edited row as it was stored when Edit began
+    QVariantList editIdentity;           // the edited row's id and key as stored when Edit began
+    std::vector<QVariant> editOriginal;  // every field of the edited row as stored when Edit began
+    std::vector<bool> editChanged;       // fields given a value since Edit or Append
     bool modified = false;
 
     QHash<QString, sqlite3_stmt*> statements;
@@ -196,6 +198,7 @@ struct TTable::TImpl {
     QVariantList Identity() const;
     bool ReloadCurrent(const QVariantList& identity);
     [[noreturn]] void FailRowGone() const;
+    bool RowStillThere(const QVariantList& identity);
     quint64 Changes() const { return fileChanges->load(std::memory_order_acquire); }
     void Fresh(quint64 changes);
     bool BatchStale();
@@ -219,4 +222,7 @@ struct TTable::TImpl {
     void BeginWrite(bool& ownTransaction, bool& savepoint, bool needsSavepoint);
     void EndWrite(bool ownTransaction, bool savepoint, bool success);
     qint64 NextAutoInc(const std::vector<QVariant>& values);
+    void BindForPost(sqlite3_stmt* stmt, int column, size_t field);
+    qint64 InsertEdited();
+    void UpdateEdited();
 };

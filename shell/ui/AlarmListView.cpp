@@ -22,9 +22,10 @@ TAlarmListView::TAlarmListView(TAlarmList& list, QWidget* parent) : QTreeWidget(
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setMinimumHeight(2);
     header()->setMinimumSectionSize(20);
+    // The message column takes the rest of the width, so an empty list shows no scroll bar.
     header()->setStretchLastSection(true);
-    const int widths[] = {120, 40, 90, 50, 1000};
-    for (int column = 0; column < 5; ++column)
+    const int widths[] = {120, 40, 90, 50};
+    for (int column = 0; column < 4; ++column)
         setColumnWidth(column, widths[column]);
     // The time column is at least 120 pixels, and wide enough for this system's date and time.
     const int timeWidth = fontMetrics().horizontalAdvance(AlarmTimeText(45000.99999)) + 16;

@@ -61,6 +61,7 @@ TVantor3Form::TVantor3Form(QWidget* parent) : QMainWindow(parent)
     ::AlarmList = alarmList.get();
     TService<IAlarmListService>::Register(alarmList.get());
     alarmList->SetBeep([] { QApplication::beep(); });
+    alarmList->SetNameLookup(StationTreeNameLookup(*stationTree));
     heartbeat = std::make_unique<THeartbeat>();
     heartbeat->AlarmCount = [this] { return alarmList->Count(); };
     heartbeat->Beep = [] { QApplication::beep(); };
@@ -162,9 +163,9 @@ void TVantor3Form::showEvent(QShowEvent* event)
 
 void TVantor3Form::FormShow()
 {
-    if (splash)
-        splash->deleteLater();
-    splash = nullptr;
+    // Deleted now, not later: a deletion posted from here would wait for an event loop that is
+    // not running yet, and the splash would stay on top of the main window.
+    delete splash.data();
     startSucceeded = RunShowHandler(ProgramParameters(QCoreApplication::arguments()), stationTree.get(), *alarmList,
                                     *heartbeat);
     if (!startSucceeded) {

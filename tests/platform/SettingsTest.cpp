@@ -1,10 +1,13 @@
 #include "platform/settings/ProtectedText.h"
 #include "platform/settings/Registry.h"
+#include "tests/support/TestSupport.h"
 
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 
@@ -132,4 +135,70 @@ TEST_F(RegistryTest, OlderComplementedPasswordStillReads)
         older += QChar(static_cast<char16_t>(255 - c.unicode()));
     EXPECT_EQ(UnprotectText(older), QStringLiteral("Geheim42"));
     EXPECT_EQ(ComplementText(ComplementText(QStringLiteral("abc"))), QStringLiteral("abc"));
+}
+
+TEST_F(RegistryTest, ProtectedValueWithADamagedPrefixIsUndecryptable)
+{
+    const std::optional<QString> stored = ProtectText(QStringLiteral("Geheim42"));
+    ASSERT_TRUE(stored.has_value());
+    const QString body = stored->mid(5);
+    for (const QString& damaged : {QStringLiteral("sb1}") + body, QStringLiteral("{sb2}") + body,
+                                   QStringLiteral("{Sb1}") + body, body, QStringLiteral("{sb1") + body}) {
+        EXPECT_EQ(UnprotectText(damaged), std::nullopt) << damaged.toStdString();
+    }
+    EXPECT_EQ(UnprotectText(*stored), QStringLiteral("Geheim42"));
+}
+
+TEST_F(RegistryTest, ReadingNeverCreatesAKey)
+{
+    const QString stored = QStringLiteral("{sb1}") + QString(QByteArray(60, 'A'));
+    EXPECT_EQ(UnprotectText(stored), std::nullopt);
+    EXPECT_FALSE(QFileInfo::exists(folder.filePath(QStringLiteral("secret.key"))));
+}
+
+// Processes that protect their first password at the same moment all end up with one key, and
+// none of them reads a half-written one.
+TEST_F(RegistryTest, KeyFileIsCreatedAtomicallyBySimultaneousProcesses)
+{
+    const int processes = 6;
+    const QString go = folder.filePath(QStringLiteral("go"));
+    std::vector<int> children;
+    for (int i = 0; i < processes; ++i) {
+        children.push_back(StartChildProcess([&, i] {
+            while (!QFileInfo::exists(go))
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+            const std::optional<QString> stored = ProtectText(QStringLiteral("secret %1").arg(i));
+            QFile out(folder.filePath(QStringLiteral("out%1").arg(i)));
+            if (!stored || !out.open(QIODevice::WriteOnly))
+                return 3;
+            out.write(stored->toLatin1());
+            return 0;
+        }));
+    }
+    QFile(go).open(QIODevice::WriteOnly);
+    for (int pid : children)
+        EXPECT_EQ(WaitChildProcess(pid), 0);
+    for (int i = 0; i < processes; ++i) {
+        QFile in(folder.filePath(QStringLiteral("out%1").arg(i)));
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        EXPECT_EQ(UnprotectText(QString::fromLatin1(in.readAll())), QStringLiteral("secret %1").arg(i));
+    }
+    EXPECT_EQ(QDir(folder.path()).entryList({QStringLiteral("secret.key*")}, QDir::Files),
+              QStringList{QStringLiteral("secret.key")});
+}
+
+TEST_F(RegistryTest, KeyFileReadableByOthersIsReportedOnce)
+{
+    QStringList lines;
+    SetProtectionLogSink([&](const QString& line) { lines << line; });
+    const std::optional<QString> stored = ProtectText(QStringLiteral("pw"));
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_TRUE(lines.isEmpty());
+    QFile key(folder.filePath(QStringLiteral("secret.key")));
+    ASSERT_TRUE(key.setPermissions(key.permissions() | QFile::ReadGroup | QFile::ReadOther));
+    EXPECT_EQ(UnprotectText(*stored), QStringLiteral("pw"));  // still used
+    EXPECT_EQ(UnprotectText(*stored), QStringLiteral("pw"));
+    SetProtectionLogSink({});
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].contains(key.fileName()));
 }

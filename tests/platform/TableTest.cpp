@@ -1,7 +1,10 @@
 #include "platform/table/Table.h"
+
 #include "platform/table/TableImpl.h"
+#include "tests/support/TestSupport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <atomic>
@@ -997,6 +1000,162 @@ TEST_F(TableTest, ReadOnlyOpenAfterAnInterruptedWrite)
     ASSERT_TRUE(reader.FindKey({50}));
     EXPECT_DOUBLE_EQ(reader.FieldByName("VAL").AsFloat(), 50);
     EXPECT_FALSE(QFile::exists(journal));
+}
+
+TEST_F(TableTest, PostOfAFieldChangedMeanwhileFailsAndKeepsTheEdit)
+{
+    CreateSimple();
+    TTable a, b;
+    Address(a);
+    Address(b);
+    a.Open();
+    AddRow(a, 1, "one", 1);
+    b.Open();
+    ASSERT_TRUE(a.FindKey({1}));
+    ASSERT_TRUE(b.FindKey({1}));
+    a.Edit();
+    a.FieldByName("VAL").SetAsFloat(a.FieldByName("VAL").AsFloat() + 1);
+    b.Edit();
+    b.FieldByName("VAL").SetAsFloat(b.FieldByName("VAL").AsFloat() + 1);
+    a.Post();
+    try {
+        b.Post();
+        FAIL() << "a change of another user was overwritten";
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.Kind(), EDatabaseError::TKind::RecordChanged);
+        EXPECT_TRUE(e.Message().startsWith("Record changed by another user"));
+    }
+    EXPECT_EQ(b.State(), TTableState::Edit);
+    EXPECT_DOUBLE_EQ(b.FieldByName("VAL").AsFloat(), 2);  // the edit is kept
+    b.Cancel();
+    EditWithRetry(b, [](TTable& t) { t.FieldByName("VAL").SetAsFloat(t.FieldByName("VAL").AsFloat() + 1); });
+    ASSERT_TRUE(a.FindKey({1}));
+    EXPECT_DOUBLE_EQ(a.FieldByName("VAL").AsFloat(), 3);
+}
+
+// Two processes count one field up a thousand times each; a third change, to another field of
+// the same row, is made while they run and must survive them.
+TEST_F(TableTest, TwoProcessesIncrementingOneFieldLoseNothing)
+{
+    // Two thousand commits: in memory where there is a memory file system, to keep the test quick.
+    QTemporaryDir memory(QStringLiteral("/dev/shm/vantor-table-XXXXXX"));
+    if (memory.isValid())
+        dir.swap(memory);
+    CreateSimple();
+    {
+        TTable t;
+        Address(t);
+        t.Open();
+        AddRow(t, 1, "start", 0);
+    }
+    const int perProcess = 1000;
+    auto counter = [&] {
+        try {
+            TTable t;
+            Address(t);
+            t.Open();
+            for (int i = 0; i < perProcess; ++i) {
+                if (!t.FindKey({1}))
+                    return 3;
+                EditWithRetry(t, [](TTable& r) {
+                    r.FieldByName("VAL").SetAsFloat(r.FieldByName("VAL").AsFloat() + 1);
+                });
+            }
+            return 0;
+        } catch (const std::exception& e) {
+            fprintf(stderr, "counting process: %s\n", e.what());
+            return 4;
+        }
+    };
+    const int first = StartChildProcess(counter), second = StartChildProcess(counter);
+    TTable t;
+    Address(t);
+    t.Open();
+    QElapsedTimer wait;
+    wait.start();
+    do {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_TRUE(t.FindKey({1}));
+    } while (t.FieldByName("VAL").AsFloat() < 100 && wait.elapsed() < 20000);
+    EditWithRetry(t, [](TTable& r) { r.FieldByName("NAME").SetAsString("renamed"); });
+    EXPECT_EQ(WaitChildProcess(first), 0);
+    EXPECT_EQ(WaitChildProcess(second), 0);
+    ASSERT_TRUE(t.FindKey({1}));
+    EXPECT_DOUBLE_EQ(t.FieldByName("VAL").AsFloat(), 2 * perProcess);
+    EXPECT_EQ(t.FieldByName("NAME").AsString(), "renamed");
+}
+
+TEST_F(TableTest, TableBeingPostedToInALoopOpensAtOnceInAnotherProcess)
+{
+    CreateSimple();
+    const QString stop = dir.filePath("stop");
+    const int writer = StartChildProcess([&] {
+        try {
+            TTable t;
+            Address(t);
+            t.Open();
+            for (int nr = 0; !QFile::exists(stop); ++nr)
+                AddRow(t, nr, "w", nr);
+            return 0;
+        } catch (const std::exception&) {
+            return 3;
+        }
+    });
+    while (!QFileInfo(dir.filePath("T1.DB")).exists() || QFileInfo(dir.filePath("T1.DB")).size() < 8192)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    int failures = 0;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        TTable t;
+        Address(t);
+        try {
+            t.Open();
+            t.Last();
+        } catch (const EDatabaseError& e) {
+            ++failures;
+            ADD_FAILURE() << e.what();
+        }
+    }
+    QFile(stop).open(QIODevice::WriteOnly);
+    EXPECT_EQ(WaitChildProcess(writer), 0);
+    EXPECT_EQ(failures, 0);
+}
+
+TEST_F(TableTest, TextInANumericIndexColumnIsDamagedData)
+{
+    CreateSimple();
+    TTable t;
+    Address(t);
+    t.Open();
+    AddRow(t, 1, "one", 1);
+    AddRow(t, 2, "two", 2);
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(t.FilePath()).constData(), &raw), SQLITE_OK);
+    const QByteArray sql = QStringLiteral("UPDATE %1 SET \"NR\" = 'x7', \"VAL\" = 'junk' WHERE \"NR\" = 2")
+                               .arg(TableInternal::kRowsTable)
+                               .toUtf8();
+    EXPECT_EQ(sqlite3_exec(raw, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(raw);
+    t.Close();
+    t.Open();
+    EXPECT_THROW(Scan(t), EDatabaseError);  // numbers sort before text: row 1, then the damaged row
+    t.Last();
+    for (const char* field : {"NR", "VAL"}) {
+        try {
+            t.FieldByName(field).AsInteger();
+            FAIL() << field << " read without error";
+        } catch (const EDatabaseError& e) {
+            EXPECT_EQ(e.Kind(), EDatabaseError::TKind::Corrupt) << field;
+        }
+    }
+    EXPECT_THROW(t.FieldByName("VAL").AsFloat(), EDatabaseError);
+    EXPECT_EQ(t.FieldByName("NR").AsString(), "x7");
+    // Text the caller gives a numeric field is still the caller's fault.
+    t.Append();
+    EXPECT_THROW(t.FieldByName("NR").SetAsString("abc"), ETableError);
+    t.Cancel();
+    t.SetIndexName("BYNAME");
+    ASSERT_TRUE(t.FindKey({"one"}));
+    EXPECT_THROW(t.FieldByName("NAME").AsInteger(), ETableError);
 }
 
 }  // namespace

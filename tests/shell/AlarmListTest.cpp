@@ -2,6 +2,8 @@
 #include "core/base/MessageService.h"
 #include "core/base/ProgramOptions.h"
 #include "core/base/Services.h"
+#include "core/stations/StationTree.h"
+#include "core/stations/WorkspaceLoader.h"
 #include "core/db/WorkspaceTables.h"
 #include "platform/table/Table.h"
 #include "shell/AlarmList.h"
@@ -183,6 +185,47 @@ TEST_F(AlarmListTest, NotificationsAndProtocolLogs)
     std::lock_guard lock(ProtocolLogLock);
     EXPECT_TRUE(ProtocolLogs[1].contains(QStringLiteral("bare")));
     ProtocolLogs[1].clear();
+}
+
+// The program mails with the names of the workspace list and the station tree; a station or
+// sensor that the tree does not hold keeps its number.
+TEST_F(AlarmListTest, MailedNamesComeFromTheWorkspaceListAndTheStationTree)
+{
+    TStationTree tree;
+    auto add = [&tree](TTreeNode* parent, std::shared_ptr<TNamedObject> object, const QString& name,
+                       const QString& number) {
+        object->Name = name;
+        object->Number = number;
+        TTreeNode* node = tree.AddChild(parent, name);
+        node->SetData(std::move(object));
+        return node;
+    };
+    TTreeNode* workspace =
+        add(nullptr, std::make_shared<TWS>(), QStringLiteral("Rhine"), QStringLiteral("3"));
+    TTreeNode* region = add(workspace, std::make_shared<TGebiet>(), QStringLiteral("All"),
+                            QLatin1String(AllStationsRegionNumber));
+    TTreeNode* station =
+        add(region, std::make_shared<TMS>(), QStringLiteral("Basel"), QStringLiteral("0000000042"));
+    add(station, std::make_shared<TSensor>(), QStringLiteral("Level"), QStringLiteral("0001"));
+    const QString previousName = WorkspaceNames[3];
+    WorkspaceNames[3] = QStringLiteral("Rhine network");
+
+    TFakeQueue queue;
+    TService<IMessageQueueService>::Register(&queue);
+    ProgramOptions.Use_Names_for_EMail = true;
+    TAlarmList list(folder.path());
+    list.SetNameLookup(StationTreeNameLookup(tree));
+    list.AddAlarmListEntry(0, 0, time, 3, QStringLiteral("0000000042"), QStringLiteral("0001"),
+                           QStringLiteral("high"), 0, 1, 0);
+    list.AddAlarmListEntry(0, 0, time, 3, QStringLiteral("0000000042"), QStringLiteral("0009"),
+                           QStringLiteral("low"), 0, 1, 0);
+    list.AddAlarmListEntry(0, 0, time, 4, QStringLiteral("0000000077"), QString(), QStringLiteral("gone"), 0,
+                           1, 0);
+    WorkspaceNames[3] = previousName;
+    ASSERT_EQ(queue.queued.size(), 3u);
+    EXPECT_EQ(queue.queued[0].second, QStringLiteral("[Rhine network/Basel/Level] high"));
+    EXPECT_EQ(queue.queued[1].second, QStringLiteral("[Rhine network/Basel/0009] low"));
+    EXPECT_EQ(queue.queued[2].second, QStringLiteral("[4/0000000077/] gone"));
 }
 
 TEST(AlarmListHeight, CollapsedListGrowsAndSizedListStays)

@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
@@ -343,4 +344,56 @@ TEST_F(ProgramSettingsTest, SettingsThatCannotBeWrittenAreReportedOnce)
     ASSERT_EQ(messages.Messages().size(), 1);
     EXPECT_TRUE(messages.Messages().first().contains(QStringLiteral("CurrentUser.ini")));
     EXPECT_TRUE(messages.Messages().first().contains(QStringLiteral("LocalMachine.ini")));
+}
+
+// A key file that is damaged (or unreadable) makes the passwords read as empty; saving the options
+// then must keep them as stored, so that they read again once the key is back.
+TEST_F(ProgramSettingsTest, DamagedKeyFileLeavesStoredPasswordsIntactThroughASave)
+{
+    auto protectedValues = [] {
+        QFile file(SettingsFile(TRegRoot::LocalMachine));
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        QStringList values;
+        const QRegularExpression pattern(QStringLiteral("\\{sb1\\}[A-Za-z0-9+/=]+"));
+        for (const QRegularExpressionMatch& match : pattern.globalMatch(QString::fromLatin1(file.readAll())))
+            values << match.captured();
+        return values;
+    };
+    ProgramOptions.Mailserver_password = QStringLiteral("smtp secret");
+    ProgramOptions.FTPPWD = {QStringLiteral("p1"), QString(), QStringLiteral("p3")};
+    ASSERT_TRUE(SaveSettings());
+    const QStringList stored = protectedValues();
+    ASSERT_EQ(stored.size(), 3);
+
+    QFile key(folder.filePath(QStringLiteral("secret.key")));
+    ASSERT_TRUE(key.open(QIODevice::ReadOnly));
+    const QByteArray goodKey = key.readAll();
+    key.close();
+    ASSERT_TRUE(key.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    key.write("damaged");
+    key.close();
+
+    ProgramOptions = TProgramOptions();
+    LoadSettings();
+    EXPECT_TRUE(ProgramOptions.Mailserver_password.isEmpty());
+    EXPECT_TRUE(ProgramOptions.FTPPWD[0].isEmpty());
+    ProgramOptions.Last_N_Days = 12;  // the user changes some other option
+    SaveSettings();
+    EXPECT_EQ(protectedValues(), stored);
+
+    ASSERT_TRUE(key.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    key.write(goodKey);
+    key.close();
+    ProgramOptions = TProgramOptions();
+    LoadSettings();
+    EXPECT_EQ(ProgramOptions.Mailserver_password, QStringLiteral("smtp secret"));
+    EXPECT_EQ(ProgramOptions.FTPPWD[2], QStringLiteral("p3"));
+    EXPECT_EQ(ProgramOptions.Last_N_Days, 12);
+
+    // A password entered anew replaces the kept one.
+    ProgramOptions.FTPPWD[0] = QStringLiteral("new p1");
+    ASSERT_TRUE(SaveSettings());
+    ProgramOptions = TProgramOptions();
+    LoadSettings();
+    EXPECT_EQ(ProgramOptions.FTPPWD[0], QStringLiteral("new p1"));
 }

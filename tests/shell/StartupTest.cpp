@@ -1,36 +1,28 @@
+#include "core/db/DatabaseSessions.h"
+#include "core/base/LangTexts.h"
+#include "core/base/MessageService.h"
 #include "core/base/ProgramFolder.h"
 #include "core/base/ProgramOptions.h"
 #include "core/base/Services.h"
-#include "core/db/DatabaseSessions.h"
 #include "core/stations/StationTree.h"
 #include "core/stations/WorkspaceLoader.h"
 #include "platform/settings/Registry.h"
 #include "platform/table/Table.h"
 #include "shell/AlarmList.h"
 #include "shell/Heartbeat.h"
+#include "shell/ProgramLanguage.h"
 #include "shell/ShellState.h"
 #include "shell/Startup.h"
 #include "tests/support/TestSupport.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
-
-// Runs body in a child process and returns its exit code.
-int InChild(const std::function<int()>& body)
-{
-    const pid_t child = fork();
-    if (child == 0)
-        _exit(body());
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 // Records every service call in order.
 struct TServiceLog : IJobSchedulerService,
@@ -127,11 +119,11 @@ TEST(SingleInstance, SecondStartIsRefusedAndACrashedInstanceNeverBlocks)
     TSingleInstanceGuard first(runtime.path());
     ASSERT_TRUE(first.TryAcquire());
     // Another process while this one runs: refused.
-    EXPECT_EQ(InChild([&] { return TSingleInstanceGuard(runtime.path()).TryAcquire() ? 0 : 3; }), 3);
+    EXPECT_EQ(InChildProcess([&] { return TSingleInstanceGuard(runtime.path()).TryAcquire() ? 0 : 3; }), 3);
 
     QTemporaryDir other;
     // A process that takes the lock and dies without releasing it leaves a stale lock behind.
-    EXPECT_EQ(InChild([&] {
+    EXPECT_EQ(InChildProcess([&] {
                   auto* crashed = new TSingleInstanceGuard(other.path());
                   return crashed->TryAcquire() ? 0 : 1;  // never released: the process just ends
               }),
@@ -273,4 +265,108 @@ TEST_F(StartupTest, AnUnreadableWorkspaceListEndsTheStart)
     SetOpenRetryPause({});
     EXPECT_FALSE(messages.Messages().isEmpty());
     EXPECT_FALSE(heartbeat.Active());
+}
+
+TEST(CommandLine, OptionsHelpVersionAndErrors)
+{
+    using TAction = TCommandLine::TAction;
+    struct TCase {
+        QStringList arguments;
+        TAction action;
+        const char* error;
+    } cases[] = {
+        {{"vantor3"}, TAction::Run, ""},
+        {{"vantor3", "NETDIR=/net", "--home", "/data/v3"}, TAction::Run, ""},
+        {{"vantor3", "--help"}, TAction::Help, ""},
+        {{"vantor3", "-h", "--version"}, TAction::Help, ""},
+        {{"vantor3", "--bogus", "--version"}, TAction::Version, ""},
+        {{"vantor3", "--bogus"}, TAction::Error, "unknown option --bogus"},
+        {{"vantor3", "-"}, TAction::Error, "unknown option -"},
+        {{"vantor3", "--home"}, TAction::Error, "option --home needs a folder"},
+        {{"vantor3", "--home", "--version"}, TAction::Version, ""},
+        {{"vantor3", "--home", ""}, TAction::Error, "option --home needs a folder"},
+    };
+    for (const TCase& c : cases) {
+        const TCommandLine parsed = ParseCommandLine(c.arguments);
+        EXPECT_EQ(parsed.Action, c.action) << c.arguments.join(' ').toStdString();
+        if (c.action == TAction::Error) {
+            EXPECT_EQ(parsed.Error, QLatin1String(c.error));
+        }
+    }
+    EXPECT_TRUE(CommandLineUsage().contains(QLatin1String("--home FOLDER")));
+}
+
+TEST(ProgramFolder, CreatedWhenMissingAndRefusedWithItsReason)
+{
+    const int previous = LanguageOffset();
+    SetLanguageOffset(EnglishOffset);
+    QTemporaryDir scratch;
+    const QString missing = scratch.filePath(QStringLiteral("a/b"));
+    TProgramFolderState state = PrepareProgramFolder(missing);
+    EXPECT_TRUE(state.Created);
+    EXPECT_TRUE(state.Problem.isEmpty());
+    EXPECT_TRUE(QFileInfo(missing).isDir());
+    EXPECT_EQ(QDir(missing).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 0);
+    state = PrepareProgramFolder(missing);
+    EXPECT_FALSE(state.Created);
+    EXPECT_TRUE(state.Problem.isEmpty());
+
+    const QString file = scratch.filePath(QStringLiteral("file"));
+    QFile(file).open(QIODevice::WriteOnly);
+    EXPECT_EQ(PrepareProgramFolder(file).Problem, QStringLiteral("A file of that name is in its place."));
+    EXPECT_TRUE(
+        PrepareProgramFolder(file + QStringLiteral("/sub")).Problem.startsWith("It cannot be created ("));
+    SetLanguageOffset(previous);
+}
+
+TEST(UncaughtError, IsLoggedAndShown)
+{
+    const int previous = LanguageOffset();
+    SetLanguageOffset(EnglishOffset);
+    TMessageCapture messages;
+    QStringList log;
+    const TProgramLogSink previousLog = SetProgramLogSink([&](const QString& line) { log << line; });
+    ReportUncaughtError(std::make_exception_ptr(std::runtime_error("disk on fire")));
+    ReportUncaughtError(std::make_exception_ptr(42));
+    SetProgramLogSink(previousLog);
+    SetLanguageOffset(previous);
+    EXPECT_EQ(messages.Messages(),
+              QStringList({QStringLiteral("An unexpected error occurred: disk on fire"),
+                           QStringLiteral("An unexpected error occurred: unknown error")}));
+    EXPECT_EQ(log.size(), 2);
+    EXPECT_TRUE(log.value(0).contains(QLatin1String("disk on fire")));
+}
+
+TEST(ProgramLanguage, FirstStartFollowsTheSystemAndAStoredSettingWins)
+{
+    struct TCase {
+        std::optional<int> stored;
+        QLocale::Language system;
+        int expected;
+    } cases[] = {
+        {std::nullopt, QLocale::German, GermanOffset},   {std::nullopt, QLocale::French, FrenchOffset},
+        {std::nullopt, QLocale::Spanish, SpanishOffset}, {std::nullopt, QLocale::Italian, EnglishOffset},
+        {std::nullopt, QLocale::C, EnglishOffset},       {GermanOffset, QLocale::French, GermanOffset},
+        {EnglishOffset, QLocale::German, EnglishOffset}, {SpanishOffset, QLocale::C, SpanishOffset},
+        {12345, QLocale::French, GermanOffset},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(StartLanguageOffset(c.stored, QLocale(c.system)), c.expected)
+            << c.stored.value_or(-1) << " " << QLocale::languageToString(c.system).toStdString();
+}
+
+TEST(ProgramLanguage, QtTextsFollowTheProgramLanguage)
+{
+    const int previous = LanguageOffset();
+    const char* const context = "QPlatformTheme";
+    EXPECT_TRUE(SetProgramLanguage(GermanOffset));
+    EXPECT_EQ(LanguageOffset(), GermanOffset);
+    EXPECT_EQ(QCoreApplication::translate(context, "Cancel"), QStringLiteral("Abbrechen"));
+    EXPECT_TRUE(SetProgramLanguage(FrenchOffset));
+    EXPECT_EQ(QCoreApplication::translate(context, "Cancel"), QStringLiteral("Annuler"));
+    EXPECT_TRUE(SetProgramLanguage(SpanishOffset));
+    EXPECT_EQ(QCoreApplication::translate(context, "Cancel"), QStringLiteral("Cancelar"));
+    EXPECT_TRUE(SetProgramLanguage(EnglishOffset));
+    EXPECT_EQ(QCoreApplication::translate(context, "Cancel"), QStringLiteral("Cancel"));
+    SetProgramLanguage(previous);
 }

@@ -3,16 +3,20 @@
 #include "core/base/ProgramOptions.h"
 #include "core/base/ProgramState.h"
 #include "core/base/Services.h"
+#include "core/stations/WorkspaceLoader.h"
 #include "platform/settings/Registry.h"
 #include "shell/AlarmList.h"
 #include "shell/Heartbeat.h"
 #include "shell/ProgramSettings.h"
 #include "shell/Startup.h"
+#include "shell/ui/SplashForm.h"
 #include "shell/ui/Vantor3Form.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QPointer>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -65,6 +69,7 @@ TEST_F(Vantor3FormTest, ProgramStartsShowsItsAlarmListAndShutsDown)
     EXPECT_EQ(list->headerItem()->text(4), LangText(670));
     const int collapsed = form->AlarmListHeight();
     EXPECT_LT(collapsed, 8);  // empty at start: collapsed to its minimum
+    EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0);  // the message column fits the view
 
     // A worker thread reports; the window shows it after the event loop ran.
     std::thread([] {
@@ -104,4 +109,40 @@ TEST_F(Vantor3FormTest, CancelledCloseKeepsTheWindowOpen)
     EXPECT_TRUE(form.isVisible());
     ProgramOptions.Close_Query = false;
     EXPECT_TRUE(form.close());
+}
+
+// The splash window goes when the main window shows, before the event loop runs.
+TEST_F(Vantor3FormTest, SplashIsGoneOnceTheMainWindowShows)
+{
+    QPointer<TSplashForm> splash = new TSplashForm;
+    splash->show();
+    TVantor3Form form;
+    form.SetSplash(splash);
+    form.show();
+    EXPECT_TRUE(splash.isNull());
+    QApplication::processEvents();
+    EXPECT_TRUE(splash.isNull());
+    for (QWidget* window : QApplication::topLevelWidgets())
+        EXPECT_FALSE(window->isVisible() && window->objectName() == QLatin1String("SplashForm"));
+    ProgramOptions.Close_Query = false;
+}
+
+TEST_F(Vantor3FormTest, MailedAlarmsUseNamesWhenSetTo)
+{
+    struct TQueue : IMessageQueueService {
+        QStringList texts;
+        void ResetMessageProcessFlags(const QString&) override {}
+        void CheckPendingMessages(const QString&, bool&, bool&) override {}
+        void SendQueuedMessages(const QString&, int) override {}
+        void QueueMessageForRecipient(int, const QString&, const QString& text) override { texts << text; }
+    } queue;
+    TService<IMessageQueueService>::Register(&queue);
+    TVantor3Form form;
+    ProgramOptions.Use_Names_for_EMail = true;
+    const QString previousName = WorkspaceNames[2];
+    WorkspaceNames[2] = QStringLiteral("Upper Wend");
+    form.AlarmList().AddAlarmListEntry(0, 0, 45000.5, 2, "0000000007", "0001", "high", 0, 1, 0);
+    WorkspaceNames[2] = previousName;
+    TService<IMessageQueueService>::Register(nullptr);
+    EXPECT_EQ(queue.texts, QStringList{QStringLiteral("[Upper Wend/0000000007/0001] high")});
 }

@@ -5,6 +5,8 @@
 #include <QMutexLocker>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 struct TMessageCapture::TState {
     mutable QMutex mutex;
@@ -41,6 +43,32 @@ QString TestDataPath(const QString& relative)
 {
     return qEnvironmentVariable("VANTOR_TEST_DATA", QStringLiteral(VANTOR_SOURCE_DIR "/tests/data")) + '/' +
            relative;
+}
+
+QString BuiltProgramPath(const QString& name)
+{
+    return QStringLiteral(VANTOR_BINARY_DIR "/") + name;
+}
+
+int StartChildProcess(const std::function<int()>& body)
+{
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(body());
+    return child;
+}
+
+int WaitChildProcess(int pid)
+{
+    int status = 0;
+    if (pid <= 0 || waitpid(pid, &status, 0) != pid)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int InChildProcess(const std::function<int()>& body)
+{
+    return WaitChildProcess(StartChildProcess(body));
 }
 
 int main(int argc, char** argv)

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <functional>
 
 // Records every message shown while it lives, instead of showing it.
 class TMessageCapture {
@@ -22,3 +23,13 @@ private:
 
 // Path of a file under tests/data.
 QString TestDataPath(const QString& relative);
+
+// Path of a program the build made (vantor3, vantor3-example).
+QString BuiltProgramPath(const QString& name);
+
+// Child processes for tests of several processes at once: StartChildProcess forks a child that
+// runs body and exits with its result; WaitChildProcess returns that exit code (-1 when the
+// child did not exit normally). InChildProcess does both.
+int StartChildProcess(const std::function<int()>& body);
+int WaitChildProcess(int pid);
+int InChildProcess(const std::function<int()>& body);
