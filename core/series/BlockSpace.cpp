@@ -1,6 +1,7 @@
 #include "core/series/BlockSpace.h"
 
 #include "core/base/MessageService.h"
+#include "core/db/DatabaseSessions.h"
 #include "core/series/SensorDataStore.h"
 #include "platform/table/Table.h"
 
@@ -108,22 +109,36 @@ std::int64_t DeclaredLength(const TSensorDataFile& file, std::int64_t offset)
 
 } // namespace
 
-TBlockSpace TakeBlockSpace(const TTable& index, TSensorDataFile& file)
+namespace {
+
+void CollectPointers(TTable& rows, std::vector<std::int64_t>& offsets)
 {
-    TTable rows;
-    rows.DatabaseName = index.DatabaseName;
-    rows.TableName = index.TableName;
-    rows.SessionName = index.SessionName;
-    rows.ReadOnly = true;
-    rows.Open();
-    std::vector<std::int64_t> offsets;
     for (rows.First(); !rows.Eof(); rows.Next())
         for (const char* field : {"SSV_PTR", "SSV_UPTR"}) {
             const std::int64_t offset = rows.FieldByName(QLatin1String(field)).AsInteger();
             if (offset >= 0)
                 offsets.push_back(offset);
         }
-    rows.Close();
+}
+
+} // namespace
+
+TBlockSpace TakeBlockSpace(TTable& index, TSensorDataFile& file, bool cutTail)
+{
+    // A connection of its own sees what is committed now, whatever the caller's cursor holds; an
+    // index the caller opened exclusively is read through the caller's table.
+    std::vector<std::int64_t> offsets;
+    TTable rows;
+    rows.DatabaseName = index.DatabaseName;
+    rows.TableName = index.TableName;
+    rows.SessionName = index.SessionName;
+    rows.ReadOnly = true;
+    if (OpenTableEx(rows, false)) {
+        CollectPointers(rows, offsets);
+        rows.Close();
+    } else {
+        CollectPointers(index, offsets);
+    }
     std::sort(offsets.begin(), offsets.end());
 
     const std::int64_t size = file.Size();
@@ -143,7 +158,7 @@ TBlockSpace TakeBlockSpace(const TTable& index, TSensorDataFile& file)
         blocks.emplace_back(offset, blockEnd);
     }
     TBlockSpace space(blocks);
-    if (size > space.UsedEnd()) {
+    if (cutTail && size > space.UsedEnd()) {
         file.Truncate(space.UsedEnd());
         LogProgramLine(QStringLiteral("%1: %2 bytes after the last stored day (an interrupted write) were cut off.")
                            .arg(file.Path())

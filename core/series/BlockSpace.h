@@ -43,10 +43,10 @@ private:
     std::int64_t end = 0;
 };
 
-// The space of a data file as the committed index leaves it, for a writer that has just taken the
-// data file's writer lock: reads every row of the index (through a table object of its own, so
-// the caller's range or position does not matter) and the length of every block referred to. A
-// block whose length cannot be read is taken to reach the next referred block (or the end of the
-// file), so its space is never reused. Whatever lies beyond the last referred block (a block
-// whose index row was never committed, a half-written block) is cut off the file first.
-TBlockSpace TakeBlockSpace(const TTable& index, TSensorDataFile& file);
+// The space of a data file as the committed index leaves it, for a writer that holds the data
+// file's writer lock and has no uncommitted index rows: reads every row of the index and the
+// length of every block referred to. A block whose length cannot be read is taken to reach the
+// next referred block (or the end of the file), so its space is never reused. With cutTail (the
+// writer has just taken the lock), whatever lies beyond the last referred block (a block whose
+// index row was never committed, a half-written block) is cut off the file first.
+TBlockSpace TakeBlockSpace(TTable& index, TSensorDataFile& file, bool cutTail);

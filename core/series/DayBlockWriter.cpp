@@ -204,8 +204,9 @@ TDayWriterResult WriteValueDays(TTable& index, TSensorDataFile& dataFile, TValue
                                 TTable* sensorRow, const TDayWriterSettings& settings)
 {
     TDayWriterResult result;
+    const bool lockTaken = !dataFile.Locked();
     TDataFileWriteLock lock(dataFile);
-    TBlockSpace space = TakeBlockSpace(index, dataFile);
+    TBlockSpace space = TakeBlockSpace(index, dataFile, lockTaken);
     TSensorPeriod period(sensorRow);
     TDayReader reader(rows);
     const int rowCount = rows.RowCount();
