@@ -86,6 +86,18 @@ void InstallMessageBoxes()
         else
             QMetaObject::invokeMethod(qApp, show, Qt::QueuedConnection);
     });
+    // A question waits for its answer; from a worker thread it is asked in the user-interface thread.
+    SetQuestionSink([](const QString& text) {
+        auto ask = [text] {
+            return QMessageBox::question(QApplication::activeWindow(), QStringLiteral("VANTOR 3"), text) ==
+                   QMessageBox::Yes;
+        };
+        if (QThread::currentThread() == qApp->thread())
+            return ask();
+        bool answer = false;
+        QMetaObject::invokeMethod(qApp, [&] { answer = ask(); }, Qt::BlockingQueuedConnection);
+        return answer;
+    });
 }
 
 int RunProgram()

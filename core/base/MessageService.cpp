@@ -10,6 +10,7 @@ using TTextSink = std::function<void(const QString&)>;
 QMutex sinkMutex;
 TTextSink messageSink;
 TTextSink logSink = [](const QString& line) { qWarning().noquote() << line; };
+TQuestionSink questionSink;
 
 // The sink is called outside the lock, so it may itself show a message or log a line.
 void CallSink(const TTextSink& slot, const QString& text)
@@ -23,7 +24,8 @@ void CallSink(const TTextSink& slot, const QString& text)
         sink(text);
 }
 
-TTextSink ReplaceSink(TTextSink& slot, TTextSink sink)
+template <class Sink>
+Sink ReplaceSink(Sink& slot, Sink sink)
 {
     QMutexLocker lock(&sinkMutex);
     std::swap(slot, sink);
@@ -39,6 +41,21 @@ void ShowMessage(const QString& text)
 TMessageSink SetMessageSink(TMessageSink sink)
 {
     return ReplaceSink(messageSink, std::move(sink));
+}
+
+bool AskQuestion(const QString& text)
+{
+    TQuestionSink sink;
+    {
+        QMutexLocker lock(&sinkMutex);
+        sink = questionSink;
+    }
+    return sink && sink(text);
+}
+
+TQuestionSink SetQuestionSink(TQuestionSink sink)
+{
+    return ReplaceSink(questionSink, std::move(sink));
 }
 
 void LogProgramLine(const QString& line)

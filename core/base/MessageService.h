@@ -14,6 +14,13 @@ void ShowMessage(const QString& text);
 // Installs a sink and returns the one it replaces.
 TMessageSink SetMessageSink(TMessageSink sink);
 
+// Yes/no questions to the user go through a sink of their own, called in the caller's thread (the
+// program's sink waits for the answer from the user-interface thread). Without a sink the answer
+// is no, the answer that changes nothing.
+using TQuestionSink = std::function<bool(const QString& text)>;
+bool AskQuestion(const QString& text);
+TQuestionSink SetQuestionSink(TQuestionSink sink);
+
 // Lines for the program's own log: failures that nobody sees in a window but must not vanish.
 // The default sink writes to the Qt log (stderr); the program points it at its log file.
 using TProgramLogSink = std::function<void(const QString& line)>;

@@ -3,6 +3,7 @@
 #include "core/base/DateHelpers.h"
 #include "core/base/LangTexts.h"
 #include "core/base/StationNumbers.h"
+#include "core/series/BlockSpace.h"
 #include "platform/table/Table.h"
 
 #include <QElapsedTimer>
@@ -138,17 +139,21 @@ double RowDay(TTable& index)
     return index.FieldByName(QStringLiteral("SSV_DATE")).AsDateTime();
 }
 
-// Offers the stored days after lastDay and before day for deletion.
-void OfferGapDays(TTable& index, double lastDay, double day, const TDayWriterSettings& settings)
+// Offers the stored days after lastDay and before day for deletion; the blocks of a deleted day
+// are released.
+void OfferGapDays(TTable& index, TBlockSpace& space, double lastDay, double day, const TDayWriterSettings& settings)
 {
     if (day - lastDay < 2)
         return;
     index.FindNearest(DayKey(lastDay + 1));
     while (!index.Eof() && RowDay(index) < day) {
-        if (settings.ConfirmDeleteDay && settings.ConfirmDeleteDay(RowDay(index)))
+        if (settings.ConfirmDeleteDay && settings.ConfirmDeleteDay(RowDay(index))) {
+            space.Release(index.FieldByName(QStringLiteral("SSV_PTR")).AsInteger());
+            space.Release(index.FieldByName(QStringLiteral("SSV_UPTR")).AsInteger());
             index.Delete();
-        else
+        } else {
             index.Next();
+        }
     }
 }
 
@@ -199,7 +204,9 @@ TDayWriterResult WriteValueDays(TTable& index, TSensorDataFile& dataFile, TValue
                                 TTable* sensorRow, const TDayWriterSettings& settings)
 {
     TDayWriterResult result;
+    const bool lockTaken = !dataFile.Locked();
     TDataFileWriteLock lock(dataFile);
+    TBlockSpace space = TakeBlockSpace(index, dataFile, lockTaken);
     TSensorPeriod period(sensorRow);
     TDayReader reader(rows);
     const int rowCount = rows.RowCount();
@@ -219,6 +226,7 @@ TDayWriterResult WriteValueDays(TTable& index, TSensorDataFile& dataFile, TValue
             return;
         dataFile.Flush(); // blocks on disk before any index row that points at them
         index.Commit();
+        space.Committed();
         inTransaction = false;
         period.Post();
         uncommittedDays = 0;
@@ -252,7 +260,7 @@ TDayWriterResult WriteValueDays(TTable& index, TSensorDataFile& dataFile, TValue
 
             if (askForGaps) {
                 if (!firstDay)
-                    OfferGapDays(index, lastDay, day, settings);
+                    OfferGapDays(index, space, lastDay, day, settings);
                 lastDay = day;
             }
             firstDay = false;
@@ -298,14 +306,18 @@ TDayWriterResult WriteValueDays(TTable& index, TSensorDataFile& dataFile, TValue
                 const TDayBlockHeader header =
                     ComputeDayBlockHeader(day, settings.StorageInterval, records.data(), int(records.size()),
                                           settings.Computed, (found && old.Readable) ? &old.Momentary : nullptr);
-                // Always appended: the block the index points at now stays intact until the row moves.
-                const std::int64_t offset = AppendDayBlock(dataFile, header, records.data(), int(records.size()));
+                // Never over a block a committed row refers to: the block the index points at now
+                // stays intact until the row moves, and is released only then.
+                const std::int64_t offset = space.Place(DayBlockLength(std::int64_t(records.size())));
+                WriteDayBlock(dataFile, offset, header, records.data(), int(records.size()));
                 const bool markEdited = !settings.Computed && !settings.AllDays;
                 if (found) {
                     index.Edit();
                     TField& pointer = index.FieldByName(QStringLiteral("SSV_PTR"));
                     if (keepOriginal)
                         index.FieldByName(QStringLiteral("SSV_UPTR")).SetAsInteger(pointer.AsInteger());
+                    else
+                        space.Release(pointer.AsInteger());
                     pointer.SetAsInteger(std::int32_t(offset));
                     TField& flags = index.FieldByName(QStringLiteral("SSV_FLAGS"));
                     int dayFlags = flags.AsInteger() & ~int(ifClearedOnRewrite);

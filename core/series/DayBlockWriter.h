@@ -5,10 +5,10 @@
 // the old block is kept as the day's original data, computes the block header and maintains the
 // day's index row and the sensor's data period.
 //
-// Safety: a rewritten day always gets its new block appended, so the old block stays intact
-// until the index row moves; blocks are flushed to disk before the index rows that point at them
-// are committed; the data file's writer lock is held for the whole call, so two writers never
-// interleave blocks or index rows.
+// Safety: a new block goes only into space that no committed index row refers to (core/series/
+// BlockSpace.h), so the old block of a rewritten day stays intact until the index row moves; blocks
+// are flushed to disk before the index rows that point at them are committed; the data file's
+// writer lock is held for the whole call, so two writers never interleave blocks or index rows.
 
 #include "core/series/SensorDataStore.h"
 
@@ -72,6 +72,9 @@ struct TDayWriterSettings {
     // (only when neither Computed nor AllDays is set): true deletes the day's index row. Without
     // it such days are kept.
     std::function<bool(double day)> ConfirmDeleteDay;
+    // Set by saves nobody watches (jobs, imports): TTmpSensorData::SaveToSensor then keeps such
+    // days without asking; otherwise, without ConfirmDeleteDay, it asks the user (text 5338).
+    bool Unattended = false;
     // Progress: percent of the rows done and the day being written.
     std::function<void(int percent, double day)> Progress;
     // Checked before each day: true stops; the days written so far stay written.

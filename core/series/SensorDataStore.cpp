@@ -7,8 +7,12 @@
 #include "core/db/WorkspaceTables.h"
 #include "platform/table/Table.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
+#include <memory>
 #include <bit>
 #include <cfloat>
 #include <cerrno>
@@ -241,8 +245,10 @@ TBlockHeaderInfo ValidateDayBlockHeader(const TDayBlockHeader& stored, double to
 
 TSensorDataFile::TSensorDataFile(const QString& filePath, TMode mode) : path(filePath)
 {
-    const int flags = (mode == TMode::Read ? O_RDONLY : O_RDWR) | O_CLOEXEC;
-    fd = ::open(QFile::encodeName(path).constData(), flags);
+    int flags = (mode == TMode::Read ? O_RDONLY : O_RDWR) | O_CLOEXEC;
+    if (mode == TMode::CreateReadWrite)
+        flags |= O_CREAT;
+    fd = ::open(QFile::encodeName(path).constData(), flags, 0666);
     if (fd < 0)
         throw ESensorStoreError(QStringLiteral("Cannot open the data file %1: %2").arg(path, SystemErrorText(errno)));
 }
@@ -296,6 +302,14 @@ void TSensorDataFile::WriteAt(std::int64_t offset, const void* buffer, std::int6
     }
 }
 
+void TSensorDataFile::Truncate(std::int64_t size)
+{
+    while (::ftruncate(fd, off_t(size)) != 0) {
+        if (errno != EINTR)
+            throw ESensorStoreError(QStringLiteral("Cannot cut %1 to %2 bytes: %3").arg(path).arg(size).arg(SystemErrorText(errno)));
+    }
+}
+
 void TSensorDataFile::Flush()
 {
     if (::fdatasync(fd) != 0)
@@ -336,16 +350,24 @@ TBlockHeaderInfo ReadDayBlockHeader(const TSensorDataFile& file, std::int64_t of
                                     std::int64_t* knownSize)
 {
     unsigned char bytes[DayBlockHeaderSize];
-    if (offset < 0 || file.ReadAt(offset, bytes, DayBlockHeaderSize) != DayBlockHeaderSize)
-        return ValidateDayBlockHeader(TDayBlockHeader{}, today); // an unreadable header: empty day
+    if (offset < 0 || file.ReadAt(offset, bytes, DayBlockHeaderSize) != DayBlockHeaderSize) {
+        TBlockHeaderInfo empty = ValidateDayBlockHeader(TDayBlockHeader{}, today); // an empty day
+        empty.Damaged = true;
+        return empty;
+    }
     TBlockHeaderInfo info = ValidateDayBlockHeader(DecodeDayBlockHeader(bytes), today);
     if (!info.Rejected && info.Header.Count > 0) {
-        const std::int64_t end = offset + DayBlockHeaderSize + std::int64_t(ValueRecordSize) * info.Header.Count;
+        const std::int64_t end = offset + DayBlockLength(info.Header.Count);
         std::int64_t size = knownSize ? *knownSize : file.Size();
         if (end > size && knownSize)
             size = *knownSize = file.Size();
-        if (end > size)
-            info = ValidateDayBlockHeader(TDayBlockHeader{}, today); // records beyond the end of the file
+        if (end > size) {
+            // A write cut off: the records that made it to the disk are read, the rest are not.
+            const auto complete = static_cast<std::int32_t>((size - offset - DayBlockHeaderSize) / ValueRecordSize);
+            info.Header.Count = complete;
+            info.Header.ValidCount = std::min(info.Header.ValidCount, complete);
+            info.Damaged = true;
+        }
     }
     return info;
 }
@@ -358,12 +380,11 @@ bool ReadDayBlockRecords(const TSensorDataFile& file, std::int64_t offset, std::
     return file.ReadAt(offset + DayBlockHeaderSize, buffer.data(), length) == length;
 }
 
-std::int64_t AppendDayBlock(TSensorDataFile& file, const TDayBlockHeader& header, const TValueRecord* records,
-                            int count)
+void WriteDayBlock(TSensorDataFile& file, std::int64_t offset, const TDayBlockHeader& header,
+                   const TValueRecord* records, int count)
 {
     TDataFileWriteLock lock(file);
-    const std::int64_t offset = file.Size();
-    const std::int64_t length = DayBlockHeaderSize + std::int64_t(ValueRecordSize) * count;
+    const std::int64_t length = DayBlockLength(count);
     if (offset + length > MaxDataFileSize)
         throw ESensorStoreError(
             QStringLiteral("The data file %1 has reached the largest size its 32-bit offsets allow; "
@@ -373,13 +394,25 @@ std::int64_t AppendDayBlock(TSensorDataFile& file, const TDayBlockHeader& header
     EncodeDayBlockHeader(header, block.data());
     for (int i = 0; i < count; ++i)
         EncodeValueRecord(records[i], block.data() + DayBlockHeaderSize + size_t(i) * ValueRecordSize);
+    const bool atEnd = offset >= file.Size();
     try {
         file.WriteAt(offset, block.data(), length);
     } catch (...) {
-        // A partly written block (a full disk) is cut off again, so the next block starts clean.
-        [[maybe_unused]] const int ignored = ::truncate(QFile::encodeName(file.Path()).constData(), offset);
+        // A partly written block at the end (a full disk) is cut off again, so the next block
+        // starts clean; one in free space between blocks harms nothing.
+        if (atEnd) {
+            [[maybe_unused]] const int ignored = ::truncate(QFile::encodeName(file.Path()).constData(), offset);
+        }
         throw;
     }
+}
+
+std::int64_t AppendDayBlock(TSensorDataFile& file, const TDayBlockHeader& header, const TValueRecord* records,
+                            int count)
+{
+    TDataFileWriteLock lock(file);
+    const std::int64_t offset = file.Size();
+    WriteDayBlock(file, offset, header, records, count);
     return offset;
 }
 
@@ -406,48 +439,138 @@ void AssignStoreTableSession(TTable& table, const QString& stationFolder, int wo
         AssignTableSession(table, WorkspaceSessionKind, sessionWorkspace);
 }
 
-bool CreateSensorDataStore(const QString& stationFolder, const QString& sensor, int workspace)
+namespace {
+
+const QString IndexDateField = QStringLiteral("SSV_DATE");
+
+// The store's index table object, in its session, not opened.
+void AddressIndexTable(TTable& table, const QString& stationFolder, const QString& number, int workspace)
 {
-    const QString number = CheckedSensorNumber(sensor);
-    TTable table;
     AssignStoreTableSession(table, stationFolder, workspace);
     table.DatabaseName = stationFolder;
     table.TableName = DayIndexTableName(number);
-    const QString dataPath = DataFilePath(stationFolder, number);
+}
 
-    const bool indexExists = table.Exists();
-    bool indexHasRows = false;
-    if (indexExists) {
+TSensorStoreExtent ReadExtent(TTable& table, const QString& dataPath)
+{
+    TSensorStoreExtent extent;
+    extent.IndexExists = table.Exists();
+    if (extent.IndexExists) {
         table.ReadOnly = true;
         table.Open();
-        indexHasRows = !table.IsEmpty();
+        extent.Days = table.RecordCount();
+        if (extent.Days > 0) {
+            table.First();
+            extent.FirstDay = table.FieldByName(IndexDateField).AsDateTime();
+            table.Last();
+            extent.LastDay = table.FieldByName(IndexDateField).AsDateTime();
+        }
         table.Close();
         table.ReadOnly = false;
     }
     const QFileInfo dataInfo(dataPath);
-    const bool dataExists = dataInfo.exists();
-    const bool dataHasBytes = dataExists && dataInfo.size() > 0;
+    extent.DataFileExists = dataInfo.exists();
+    extent.DataFileSize = extent.DataFileExists ? dataInfo.size() : 0;
+    return extent;
+}
 
-    const bool keep = indexHasRows || dataHasBytes;
-    if (!indexExists || !keep) {
-        DefineDayIndexTable(table);
-        table.CreateTable(true);
+} // namespace
+
+TSensorStoreExtent ReadSensorStoreExtent(const QString& stationFolder, const QString& sensor, int workspace)
+{
+    const QString number = CheckedSensorNumber(sensor);
+    TTable table;
+    AddressIndexTable(table, stationFolder, number, workspace);
+    return ReadExtent(table, DataFilePath(stationFolder, number));
+}
+
+bool CreateSensorDataStore(const QString& stationFolder, const QString& sensor, int workspace,
+                           TSensorStoreExtent* found)
+{
+    const QString number = CheckedSensorNumber(sensor);
+    TTable table;
+    AddressIndexTable(table, stationFolder, number, workspace);
+    const QString dataPath = DataFilePath(stationFolder, number);
+
+    // Before anything is made: a creator that is making the index this moment may leave it
+    // unreadable for an instant; the check under the lock below decides then.
+    TSensorStoreExtent extent;
+    try {
+        extent = ReadExtent(table, dataPath);
+    } catch (const EDatabaseError&) {
+        extent.DataFileExists = QFileInfo::exists(dataPath);
     }
     // An index whose rows point into a lost data file gets no new empty data file: blocks written
     // into it would land at the offsets the old rows name, and those days would show other days'
     // values. Such a store is left as it is, so opening it keeps reporting the missing file.
-    if (!keep) {
-        QFile file(dataPath);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            throw ESensorStoreError(
-                QStringLiteral("Cannot create the data file %1: %2").arg(dataPath, file.errorString()));
-    }
-    if (keep && !dataExists)
+    if (extent.Days > 0 && !extent.DataFileExists) {
+        if (found)
+            *found = extent;
         LogProgramLine(QStringLiteral("The day index of sensor %1 in %2 holds days but its data file %3 is "
                                       "missing; the store was left as it is.")
                            .arg(number, stationFolder, dataPath));
-    else if (keep)
+        return false;
+    }
+    // The writer lock lives on the data file, so the file is made (empty) first; a writer holds
+    // the same lock while it adds days, so it either finishes before the check below or waits for
+    // the creation. Existing files are never replaced: a writer that has them open keeps them.
+    TSensorDataFile dataFile(dataPath, TSensorDataFile::TMode::CreateReadWrite);
+    TDataFileWriteLock lock(dataFile);
+    extent = ReadExtent(table, dataPath);
+    if (found)
+        *found = extent;
+    if (!extent.IndexExists) {
+        DefineDayIndexTable(table);
+        table.CreateTable();
+    }
+    if (extent.HoldsData())
         LogProgramLine(QStringLiteral("The series store of sensor %1 in %2 already holds data; it was kept.")
                            .arg(number, stationFolder));
-    return !keep;
+    return !extent.HoldsData();
+}
+
+QString MoveSensorStoreAside(const QString& stationFolder, const QString& sensor, int workspace)
+{
+    const QString number = CheckedSensorNumber(sensor);
+    TTable table;
+    AddressIndexTable(table, stationFolder, number, workspace);
+    QStringList files;
+    for (const QString& path : {table.FilePath(), table.FilePath() + QStringLiteral("-journal"),
+                                DataFilePath(stationFolder, number)})
+        if (QFileInfo::exists(path))
+            files << path;
+    if (files.isEmpty())
+        return QString();
+
+    std::unique_ptr<TSensorDataFile> dataFile;
+    std::unique_ptr<TDataFileWriteLock> lock;
+    if (QFileInfo::exists(DataFilePath(stationFolder, number))) {
+        dataFile = std::make_unique<TSensorDataFile>(DataFilePath(stationFolder, number),
+                                                     TSensorDataFile::TMode::ReadWrite);
+        lock = std::make_unique<TDataFileWriteLock>(*dataFile);
+    }
+
+    const QDir station(stationFolder);
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString name = QStringLiteral("StoreBackup ") + stamp;
+    for (int n = 2; station.exists(name); ++n)
+        name = QStringLiteral("StoreBackup %1 (%2)").arg(stamp).arg(n);
+    if (!station.mkdir(name))
+        throw ESensorStoreError(QStringLiteral("Cannot create the folder %1 in %2").arg(name, stationFolder));
+    const QString backup = station.filePath(name);
+
+    QStringList moved;
+    for (const QString& path : files) {
+        const QString target = JoinPath(backup, QFileInfo(path).fileName());
+        if (!QFile::rename(path, target)) {
+            for (const QString& done : moved)
+                QFile::rename(JoinPath(backup, QFileInfo(done).fileName()), done);
+            QDir().rmdir(backup);
+            throw ESensorStoreError(QStringLiteral("Cannot move %1 to %2").arg(path, backup));
+        }
+        moved << path;
+    }
+    LogProgramLine(QStringLiteral("The series store of sensor %1 in %2 was moved to %3.")
+                       .arg(number, stationFolder, backup));
+    return backup;
 }

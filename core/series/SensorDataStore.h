@@ -4,7 +4,8 @@
 // data file SSD<sensor> of day blocks, each a 74-byte header followed by 9-byte value records.
 // Numbers are little-endian, structures packed. The index row of a day is the only link from a
 // day to its block; a block is complete on disk before an index row points at it, and blocks
-// are never overwritten while an index row may point at them.
+// are never overwritten while a committed index row points at them (current or original): a
+// writer puts a new block into space that no committed row refers to, or at the end.
 
 #include "core/base/DateHelpers.h"
 
@@ -113,6 +114,9 @@ struct TBlockHeaderInfo {
     TDayBlockHeader Header; // fields as stored; Count replaced by the validated count
     std::int32_t LengthCount = 0;
     bool Rejected = true; // reads as an empty day
+    // The block runs past the end of the file (a write cut off): Count holds the complete records
+    // it has, and the day is shown as damaged.
+    bool Damaged = false;
 };
 
 // Validates a decoded header in place: repairs the count against the length, rejects a count
@@ -125,7 +129,7 @@ TBlockHeaderInfo ValidateDayBlockHeader(const TDayBlockHeader& stored, double to
 // and index rows, so two writers never interleave; readers take no lock.
 class TSensorDataFile {
 public:
-    enum class TMode { Read, ReadWrite };
+    enum class TMode { Read, ReadWrite, CreateReadWrite }; // the last creates a missing file
     TSensorDataFile(const QString& path, TMode mode); // raises ESensorStoreError
     ~TSensorDataFile();
     TSensorDataFile(const TSensorDataFile&) = delete;
@@ -136,6 +140,8 @@ public:
     // Reads up to length bytes at offset; returns the count read (short at the end of the file).
     std::int64_t ReadAt(std::int64_t offset, void* buffer, std::int64_t length) const;
     void WriteAt(std::int64_t offset, const void* buffer, std::int64_t length);
+    // Cuts the file to size bytes (the caller holds the writer lock).
+    void Truncate(std::int64_t size);
     // Makes everything written so far durable (before an index row may point at it).
     void Flush();
     void Lock();   // waits for the exclusive writer lock
@@ -161,10 +167,10 @@ private:
     bool owner;
 };
 
-// Reads and validates the header of the block at offset. A block that cannot be read whole (its
-// header or its records run past the end of the file) is rejected like a bad header. knownSize,
-// when given, is the caller's last known file size: it is read again only when a block seems to
-// end beyond it (files only grow).
+// Reads and validates the header of the block at offset. A block whose header runs past the end
+// of the file reads as an empty day; one whose records do keeps the complete records it has. Both
+// are marked Damaged. knownSize, when given, is the caller's last known file size: it is read
+// again only when a block seems to end beyond it.
 TBlockHeaderInfo ReadDayBlockHeader(const TSensorDataFile& file, std::int64_t offset, double today,
                                     std::int64_t* knownSize = nullptr);
 
@@ -173,11 +179,20 @@ TBlockHeaderInfo ReadDayBlockHeader(const TSensorDataFile& file, std::int64_t of
 bool ReadDayBlockRecords(const TSensorDataFile& file, std::int64_t offset, std::int32_t count,
                          std::vector<unsigned char>& buffer);
 
-// Appends a whole block at the end of the data file and returns its offset. The caller holds the
-// writer lock. Raises ESensorStoreError, writing nothing, when the block would end beyond the
-// 32-bit offset range.
+// Writes a whole block at offset (the caller holds the writer lock and has made sure no committed
+// index row refers to that space). Raises ESensorStoreError, writing nothing, when the block would
+// end beyond the 32-bit offset range; a block written at the end of the file that fails half way
+// is cut off again.
+void WriteDayBlock(TSensorDataFile& file, std::int64_t offset, const TDayBlockHeader& header,
+                   const TValueRecord* records, int count);
+// Appends a whole block at the end of the data file and returns its offset.
 std::int64_t AppendDayBlock(TSensorDataFile& file, const TDayBlockHeader& header,
                             const TValueRecord* records, int count);
+// Byte length of a block of count records.
+inline std::int64_t DayBlockLength(std::int64_t count)
+{
+    return DayBlockHeaderSize + ValueRecordSize * count;
+}
 
 // Name of the store's data file, "SSD" + the checked, upper-cased sensor number; its day index
 // is DayIndexTableName (core/db/WorkspaceTables.h).
@@ -189,10 +204,35 @@ QString DataFilePath(const QString& stationFolder, const QString& sensor);
 // the folder lies in), unless every table stays in the default session.
 void AssignStoreTableSession(TTable& table, const QString& stationFolder, int workspace);
 
+// What a sensor's store holds.
+struct TSensorStoreExtent {
+    bool IndexExists = false;
+    bool DataFileExists = false;
+    int Days = 0;         // rows of the day index
+    double FirstDay = 0;  // 0 when there are none
+    double LastDay = 0;
+    std::int64_t DataFileSize = 0;
+    bool HoldsData() const { return Days > 0 || DataFileSize > 0; }
+};
+
 // Creates a new sensor's empty store in the station folder: the day index table and an empty
 // data file. A store that already holds data (an index with rows or a non-empty data file) is
-// kept and the result is false; otherwise the result is true. Of a kept store only a missing
-// index table is made (empty; the data file's blocks stay, unreferenced); a missing data file
-// is not made beside an index with rows. Errors of the table engine and the file system
-// propagate.
-bool CreateSensorDataStore(const QString& stationFolder, const QString& sensor, int workspace);
+// kept and the result is false; otherwise the result is true (an existing empty store stays as
+// it is, so a writer that has it open loses nothing). Of a kept store only a missing index table
+// is made (empty; the data file's blocks stay, unreferenced); a missing data file is not made
+// beside an index with rows. The check and the creation run under the data file's writer lock,
+// so a writer never loses days to a creation, and two creators of one new store both succeed.
+// found, when given, receives what the store held before. Errors of the table engine and the
+// file system propagate.
+bool CreateSensorDataStore(const QString& stationFolder, const QString& sensor, int workspace,
+                           TSensorStoreExtent* found = nullptr);
+
+// What the store of sensor in the station folder holds now (nothing is created).
+TSensorStoreExtent ReadSensorStoreExtent(const QString& stationFolder, const QString& sensor, int workspace);
+
+// Moves the store's day index and data file into a new dated folder "StoreBackup <yyyyMMdd-HHmmss>"
+// of the station folder, so that a new sensor with a used number starts empty without deleting
+// anything; returns that folder, or empty when there was no store to move. Runs under the data
+// file's writer lock. Raises ESensorStoreError when a file cannot be moved (what was moved is put
+// back).
+QString MoveSensorStoreAside(const QString& stationFolder, const QString& sensor, int workspace);

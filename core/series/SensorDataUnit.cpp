@@ -174,6 +174,7 @@ bool TBinSensorData::ReadBlockHeader(std::int64_t offset)
                                       : ReadDayBlockHeader(*dataFile, offset, today, &knownFileSize);
     cachedHeaderOffset = -1;
     const TDayBlockHeader& h = info.Header;
+    BlockDamaged = info.Damaged;
     BlockFlags = h.Flags;
     BlockInterval = h.Interval;
     BlockDate = h.BaseDate;
@@ -242,13 +243,28 @@ bool TBinSensorData::LoadBlock(std::int64_t offset)
         return false;
     }
     if (!ReadDayBlockRecords(*dataFile, offset, BlockCount, buffer)) {
-        // The records end beyond the file: an empty day, like every other rejected block.
-        buffer.clear();
-        BlockCount = BlockValidCount = BlockLengthCount = 0;
-        BlockDate = 0;
-        return false;
+        // The file is shorter than last seen: read the header again against its size now.
+        knownFileSize = dataFile->Size();
+        if (!ReadBlockHeader(offset) || BlockCount <= 0 || !ReadDayBlockRecords(*dataFile, offset, BlockCount, buffer)) {
+            DropDamagedBlock();
+            return false;
+        }
     }
     hasBuffer = true;
+    // Records never carry time 0: from the first such record on, the block ends in space that was
+    // never written (a block cut off by the end of the file before later blocks were added).
+    for (std::int32_t i = 1; i <= BlockCount; ++i) {
+        if (RecordTime(i) == 0) {
+            BlockCount = i - 1;
+            BlockValidCount = std::min(BlockValidCount, BlockCount);
+            BlockDamaged = true;
+            break;
+        }
+    }
+    if (BlockCount == 0) {
+        DropDamagedBlock();
+        return false;
+    }
     CurIndex = std::clamp<std::int32_t>(CurIndex, 1, BlockCount); // callers position; never past the count
     return true;
 }
@@ -310,10 +326,29 @@ void TBinSensorData::RememberLastOfBlock()
     }
 }
 
+bool TBinSensorData::LoadRowBlock()
+{
+    if (!LoadBlock(RowPointer()))
+        return false;
+    if (std::trunc(BlockDate) == std::trunc(RowDay()))
+        return true;
+    DropDamagedBlock();
+    return false;
+}
+
+void TBinSensorData::DropDamagedBlock()
+{
+    hasBuffer = false;
+    buffer.clear();
+    BlockCount = BlockValidCount = BlockLengthCount = 0;
+    BlockDate = 0;
+    BlockDamaged = true;
+}
+
 bool TBinSensorData::LoadFromRow(bool forward)
 {
     for (;;) {
-        if (LoadBlock(RowPointer()))
+        if (LoadRowBlock())
             return true;
         if (forward)
             index->Next();
@@ -354,7 +389,7 @@ bool TBinSensorData::NextValidBlock(bool forward)
             AtBegin = true;
             return false;
         }
-        if (LoadBlock(RowPointer()))
+        if (LoadRowBlock())
             return true;
     }
 }
@@ -389,7 +424,7 @@ void TBinSensorData::MoveBy(int n)
                 a -= count;
                 continue;
             }
-            if (!LoadBlock(RowPointer())) {
+            if (!LoadRowBlock()) {
                 if (!NextValidBlock(true))
                     return;
                 a = 1;
@@ -412,7 +447,7 @@ void TBinSensorData::MoveBy(int n)
             c -= count;
             continue;
         }
-        if (LoadBlock(RowPointer())) {
+        if (LoadRowBlock()) {
             CurIndex = static_cast<std::int32_t>(std::max<std::int64_t>(1, BlockCount - c));
         } else {
             if (!NextValidBlock(false))
@@ -457,7 +492,7 @@ void TBinSensorData::MoveByDays(int n)
         RestoreIndexRow(loadedDay);
         return;
     }
-    if (!LoadBlock(RowPointer()) && !NextValidBlock(forward))
+    if (!LoadRowBlock() && !NextValidBlock(forward))
         return;
     CurIndex = 1;
     DecodeValue(CurIndex);
@@ -563,7 +598,7 @@ bool TBinSensorData::Locate(double t)
         // A gap: the first stored day after it.
     }
     RememberLastOfBlock();
-    if (!LoadBlock(RowPointer()) && !NextValidBlock(true))
+    if (!LoadRowBlock() && !NextValidBlock(true))
         return false;
     int i = 1;
     while (i <= BlockCount && TimeBefore(RecordDateTime(i), t))

@@ -75,6 +75,10 @@ public:
     std::int32_t BlockCount = 0;
     std::int32_t BlockValidCount = 0;
     std::int32_t BlockLengthCount = 0;
+    // The loaded day's block is damaged: cut off by the end of the file (only its complete records
+    // are read), or not the block of its index row's day (read as an empty day). The graph names
+    // such a day as corrupt.
+    bool BlockDamaged = false;
     float BlockMean = 0;
     float BlockWeightedMean = 0;
     double BlockSum = 0;
@@ -185,6 +189,11 @@ private:
     // Loads the current row's block or, stepping in the direction, the next loadable one, without
     // leaving the index; false when none is left (the index then stands at its end or beginning).
     bool LoadFromRow(bool forward);
+    // Loads the current row's block; a block of another day (a row read before a writer reused
+    // its space) reads as an empty, damaged day.
+    bool LoadRowBlock();
+    // The loaded block reads as an empty, damaged day.
+    void DropDamagedBlock();
     void SetEmptyPosition();
     float Chain(float stored) const;
     float LinkStep(float x) const { return Linked ? LinkFactor * x + LinkOffset : x; }

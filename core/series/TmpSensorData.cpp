@@ -462,6 +462,9 @@ TDayWriterResult TTmpSensorData::SaveToSensor(const QString& stationFolder, cons
         throw EDatabaseError(EDatabaseError::TKind::Missing,
                              QStringLiteral("Sensor %1 not found in SS_DATEI of %2").arg(number, folder));
 
+    // A user who deleted days in the editor is asked before each of them goes from the store.
+    if (!extra.ConfirmDeleteDay && !extra.Unattended)
+        extra.ConfirmDeleteDay = [](double day) { return AskQuestion(DeleteDayQuestion(day)); };
     extra.StorageInterval = BlockInterval;
     extra.Computed = computed;
     extra.AllDays = allDays;

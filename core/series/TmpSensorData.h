@@ -119,7 +119,10 @@ public:
 
     // Writes the table into the sensor's store in stationFolder (day writer). The callbacks of
     // extra (progress, cancel, the question before a day is deleted) are used; its interval and
-    // switches are set from this table and the arguments. Errors propagate.
+    // switches are set from this table and the arguments. A stored day the table no longer holds
+    // is deleted only when the user says so: without a question of the caller's, text 5338 is
+    // asked through the message service (AskQuestion), unless extra.Unattended keeps such days
+    // without asking. Errors propagate.
     TDayWriterResult SaveToSensor(const QString& stationFolder, const QString& sensor, bool computed, bool allDays,
                                   bool keepNoOriginal, TDayWriterSettings extra = {});
 

@@ -280,7 +280,7 @@ TEST(SensorStoreFormat, ValidationRepairsCountsAndRejectsBadBlocks)
     }
 }
 
-TEST(SensorStoreFormat, BlocksAppendAndReadBackAndShortBlocksAreEmptyDays)
+TEST(SensorStoreFormat, BlocksAppendAndReadBackAndCutBlocksKeepTheirCompleteRecords)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("SSD0001");
@@ -301,12 +301,21 @@ TEST(SensorStoreFormat, BlocksAppendAndReadBackAndShortBlocksAreEmptyDays)
     EXPECT_EQ(DecodeValueRecord(buffer.data() + 18).Value, 3.0f);
     EXPECT_EQ(DecodeValueRecord(buffer.data() + 27).Time, 0); // the zeroed spare record
 
-    // The second block's records run past the end of the file: an empty day.
+    EXPECT_FALSE(info.Damaged);
+
+    // The second block's records run past the end of the file: its two complete records, damaged.
     info = ReadDayBlockHeader(file, 101, 45001);
-    EXPECT_TRUE(info.Rejected);
-    EXPECT_EQ(info.Header.Count, 0);
-    EXPECT_TRUE(ReadDayBlockHeader(file, 150, 45001).Rejected);
-    EXPECT_TRUE(ReadDayBlockHeader(file, -1, 45001).Rejected);
+    EXPECT_FALSE(info.Rejected);
+    EXPECT_TRUE(info.Damaged);
+    EXPECT_EQ(info.Header.Count, 2);
+    EXPECT_EQ(info.Header.ValidCount, 2);
+    // A header cut off by the end of the file, or no header at all: an empty, damaged day.
+    for (const std::int64_t offset : {std::int64_t(150), std::int64_t(-1)}) {
+        info = ReadDayBlockHeader(file, offset, 45001);
+        EXPECT_TRUE(info.Rejected);
+        EXPECT_TRUE(info.Damaged);
+        EXPECT_EQ(info.Header.Count, 0);
+    }
 }
 
 TEST(SensorStoreFormat, AppendBeyondThe32BitOffsetRangeFailsAndWritesNothing)

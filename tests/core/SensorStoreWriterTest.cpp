@@ -167,7 +167,8 @@ TEST(SensorStoreWriter, StoredDaysMissingFromTheTableAreOfferedForDeletionOnce)
                  ESensorStoreError);
     EXPECT_THROW(WriteRows(dir.path(), "1", {{March(2, 12), 2, 0}, {March(2, 11), 1, 0}}, AllDays(0)),
                  ESensorStoreError);
-    EXPECT_EQ(FileBytes(DataFilePath(dir.path(), "1")).size(), stored.size() + 83); // 2 March only
+    // 2 March went into the space the deleted 3 March left; nothing was written after it.
+    EXPECT_EQ(FileBytes(DataFilePath(dir.path(), "1")).size(), stored.size());
 }
 
 TEST(SensorStoreWriter, ValueTableAndSensorRowThroughTheTableEngine)
@@ -242,7 +243,10 @@ TEST(SensorStoreWriter, TwoWritersNeverInterleaveBlocks)
     const std::vector<TIndexRow> rows = ReadIndexRows(dir.path(), "1");
     ASSERT_EQ(rows.size(), 60u);
     TSensorDataFile file(DataFilePath(dir.path(), "1"), TSensorDataFile::TMode::Read);
-    EXPECT_EQ(file.Size(), 60 * 3 * (74 + 143 * 9));
+    // Each day keeps its first block as the original and its newest as the current one; the
+    // third round's blocks need new space only while the second round's are still current, and
+    // the writer that comes second reuses the space the first one released.
+    EXPECT_EQ(file.Size(), 150 * (74 + 143 * 9));
     for (const TIndexRow& row : rows) {
         const TBlockHeaderInfo info = ReadDayBlockHeader(file, row.Pointer, TodayDate());
         ASSERT_FALSE(info.Rejected);

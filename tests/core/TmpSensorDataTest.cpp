@@ -32,6 +32,18 @@ double May(int day, int hour = 0, int minute = 0, int second = 0)
 class TmpSensorDataTest : public ::testing::Test {
 protected:
     QTemporaryDir dir;
+    // A station folder with sensor 0001: its empty store and its SS_DATEI row.
+    QString MakeSensorStation()
+    {
+        const QString station = dir.filePath("00000000.01");
+        EXPECT_TRUE(QDir().mkpath(station));
+        EXPECT_TRUE(CreateSensorDataStore(station, "0001", 0));
+        CreateSensorTable(station, 0);
+        TSsParameter p;
+        InitSensorParams("0001", p);
+        EXPECT_TRUE(WriteSensorParams(station, "0001", p, 0));
+        return station;
+    }
     std::unique_ptr<TTmpSensorData> Make(std::int32_t interval = 0, const QString& name = "0001")
     {
         return std::make_unique<TTmpSensorData>(dir.path(), name, interval, NoReferences);
@@ -299,13 +311,7 @@ TEST_F(TmpSensorDataTest, NamesThatCannotBeFileNamesAreRefused)
 // Saving the golden store's writes through temporary tables gives the golden data file.
 TEST_F(TmpSensorDataTest, SavingBackGivesTheGoldenStore)
 {
-    const QString station = dir.filePath("00000000.01");
-    ASSERT_TRUE(QDir().mkpath(station));
-    ASSERT_TRUE(CreateSensorDataStore(station, "0001", 0));
-    CreateSensorTable(station, 0);
-    TSsParameter p;
-    InitSensorParams("0001", p);
-    ASSERT_TRUE(WriteSensorParams(station, "0001", p, 0));
+    const QString station = MakeSensorStation();
 
     auto save = [&](std::int32_t interval, const std::vector<TValueRow>& rows, bool allDays) {
         TTmpSensorData data(station, "0001", interval, NoReferences);
@@ -339,6 +345,39 @@ TEST_F(TmpSensorDataTest, SavingBackGivesTheGoldenStore)
     data.AppendValue(0, March(7), 1);
     EXPECT_THROW(data.SaveToSensor(station, "0002", false, true, false), EDatabaseError);
     EXPECT_EQ(QFileInfo(DataFilePath(station, "0002")).size(), 0);
+}
+
+TEST_F(TmpSensorDataTest, AUserSaveAsksBeforeADeletedDayGoesAndAnUnattendedOneKeepsIt)
+{
+    const QString station = MakeSensorStation();
+    auto save = [&](std::uint16_t flags, bool allDays, TDayWriterSettings extra) {
+        TTmpSensorData data(station, "0001", 0, NoReferences);
+        for (int day : {1, 2, 3})
+            if (allDays || day != 2) // the user deleted 2 March in the editor
+                data.AppendValue(flags, March(day, 12), day);
+        data.SaveToSensor(station, "0001", false, allDays, false, extra);
+    };
+    save(0, true, {});
+
+    QStringList asked;
+    bool answer = false;
+    const TQuestionSink previous = SetQuestionSink([&](const QString& text) {
+        asked << text;
+        return answer;
+    });
+    TDayWriterSettings unattended;
+    unattended.Unattended = true;
+    save(0x8000, false, unattended);
+    EXPECT_TRUE(asked.isEmpty());
+    save(0x8000, false, {});
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0], DeleteDayQuestion(March(2)));
+    EXPECT_EQ(ReadIndexRows(station, "0001").size(), 3u); // answered no: kept
+    answer = true;
+    save(0x8000, false, {});
+    EXPECT_EQ(asked.size(), 2);
+    EXPECT_EQ(ReadIndexRows(station, "0001").size(), 2u);
+    SetQuestionSink(previous);
 }
 
 }  // namespace
