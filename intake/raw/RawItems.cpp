@@ -140,6 +140,19 @@ int ValueItemLength(const TRawFormat& format, TDecimalTimeForm form)
     return length;
 }
 
+bool ValueItemReadable(const char* item, const TRawFormat& format, TDecimalTimeForm form)
+{
+    const int length = ValueItemLength(format, form);
+    for (int i = 0; i < length; ++i) {
+        const char c = item[i];
+        const bool ok = format.Decimal ? (c == ' ' || c == '-' || c == '+' || (c >= '0' && c <= '9'))
+                                       : HexDigit(c) >= 0;
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
 void DecodeValueFields(const char* item, const TRawFormat& format, TDecimalTimeForm form, TValueFields& f)
 {
     const char* v = item;

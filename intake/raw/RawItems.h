@@ -68,6 +68,9 @@ struct TValueFields {
     int Hours = 0, Minutes = 0, TimeSeconds = 0;  // as read (hexadecimal pairs or decimal digits)
     int Seconds() const { return Hours * 3600 + Minutes * 60 + TimeSeconds; }
 };
+// Whether every field of an item of ValueItemLength characters holds what its form asks:
+// hexadecimal digits, or decimal digits with blanks and a sign.
+bool ValueItemReadable(const char* item, const TRawFormat& format, TDecimalTimeForm form);
 // Decodes an item of ValueItemLength characters.
 void DecodeValueFields(const char* item, const TRawFormat& format, TDecimalTimeForm form, TValueFields& fields);
 
