@@ -894,6 +894,7 @@ void TRawTransfer::ExportToOracle(const std::vector<TValueRecord>& exported)
     // Only after the day is stored locally, so a failing remote never leaves the store behind.
     if (!oracle || oracleExcluded || !oracle->ExportEnabled())
         return;
+    CommitStored();
     for (const TValueRecord& r : exported) {
         const QString error = oracle->WriteValue(req.Workspace, target.Station, target.Sensor, 1, r.Flags, r.Value,
                                                  date + r.Time / double(TenthsPerDay));
