@@ -10,6 +10,7 @@
 #include "core/StationNumbers.h"
 #include "core/TextHelpers.h"
 #include "core/WorkspaceRows.h"
+#include "intake/raw/DateTimeText.h"
 #include "intake/raw/RawDayBlock.h"
 #include "intake/raw/RawItems.h"
 #include "intake/raw/RawOracleExport.h"
@@ -43,11 +44,6 @@ QString PlausibilityNumber(double value)
     if (text.endsWith(QLatin1Char('.')))
         text.chop(1);
     return text;
-}
-
-QString DateTimeText(double time)
-{
-    return FormatDateUser(time) + QLatin1Char(' ') + FormatTimeUser(time);
 }
 
 TPayload PayloadOf(const char* item)
@@ -1032,7 +1028,7 @@ void TRawTransfer::PlausibilityMessage(int textId, double value, double limit, d
         return;
     plausibilityReported = true;
     AddAlarmEntry(300,
-                  LangText3(textId, PlausibilityNumber(value), PlausibilityNumber(limit), DateTimeText(time)),
+                  LangText3(textId, PlausibilityNumber(value), PlausibilityNumber(limit), DateTimeToStr(time)),
                   target.SensorParams.OutOfRangeNotify);
 }
 
