@@ -88,9 +88,10 @@ private:
     void StoreRecord(float value, std::uint16_t flags, int seconds, bool countStatistics);
     void FillUpTo(int seconds);
     bool DayIsComplete() const;
-    TStoredDay BuildDay() const;
+    TStoredDay BuildDay();
     void WriteDay(const TStoredDay& day, bool replacesStored);
-    void KeepDay();
+    // Keeps the open day, whose text ends at offset end.
+    void KeepDay(int end);
     void ExportToOracle(const std::vector<TValueRecord>& exported);
     void AddAlarmEntry(int alarmType, const QString& message, int messageGroup);
     void ResetDay();
@@ -101,6 +102,7 @@ private:
     void Warning(const QString& code, int seconds = -1);
     void ShowUnreadable(const QString& item, int position);
     void RewriteRawFile();
+    bool RestHoldsItems() const;
     void PlausibilityMessage(int textId, double value, double limit, double time);
 
     const TRawTransferRequest& req;
@@ -163,7 +165,7 @@ private:
     std::vector<TValueRecord> records;
     TDayFigures figures;
     bool errorValues = false;
-    QByteArray dayItems;
+    int dayStart = 0; // offset of the day's K30 item in the text
     bool storedDayFound = false;
     TStoredDay storedDay;
 
@@ -177,7 +179,7 @@ private:
     QByteArray identItems;  // items before the sensor block
     QByteArray blockItems;  // items of the sensor block before its first day
     QByteArray keptDays;
-    QByteArray rest;        // what follows the end marker of the sensor block
+    int restStart = -1;     // offset of what follows the end marker of the sensor block
     QByteArray rememberedK10, rememberedK18, rememberedK20, rememberedK53;
     double dataFrom = 0, dataTo = 0, dataNew = 0;
     bool anyStored = false;
@@ -216,8 +218,9 @@ void TRawTransfer::Run()
     sinceCommit.start();
     try {
         const int length = int(text.size());
+        const char* data = text.constData();
         while (!stop && pos < length) {
-            const char c = text.at(pos);
+            const char c = data[pos];
             if (static_cast<unsigned char>(c) < 32) {
                 ++pos;
             } else if (c == 'K') {
@@ -225,7 +228,7 @@ void TRawTransfer::Run()
                     ShowUnreadable(QString::fromLatin1(text.mid(pos)), pos + 1);
                     break;
                 }
-                const char* item = text.constData() + pos;
+                const char* item = data + pos;
                 pos += KItemLength;
                 HandleKItem(item);
             } else {
@@ -237,7 +240,7 @@ void TRawTransfer::Run()
                 ShowMessage(LangText1(7201, QString::number(pos + 1)));
             if (!dayWarning)
                 Warning(QStringLiteral("P4"));
-            KeepDay();
+            KeepDay(int(text.size()));
             if (keep)
                 keptDays += FinalMarker;
         }
@@ -260,25 +263,17 @@ void TRawTransfer::Run()
         }
     }
     CloseStore();
-    if (keep && (anyKept || !rest.trimmed().isEmpty()))
+    if (keep && (anyKept || RestHoldsItems()))
         RewriteRawFile();
 }
 
 void TRawTransfer::RememberForKeeping(const char* item)
 {
-    const QByteArray text12(item, KItemLength);
-    if (firstDayBegun) {
-        if (keep) {
-            dayItems += text12;
-            if (KItemCode(item) == 23)
-                dayItems += "\r\n";
-        }
-        return;
-    }
-    if (!keep)
+    // Items of a day are kept as the day's stretch of the text, when it is kept.
+    if (firstDayBegun || !keep)
         return;
     QByteArray& target = sensorBlock ? blockItems : identItems;
-    target += text12;
+    target.append(item, KItemLength);
     if (KItemCode(item) == 23)
         target += "\r\n";
 }
@@ -383,7 +378,7 @@ void TRawTransfer::HandleKItem(const char* item)
                 ++pos;
         } else if (sensorBlock) {
             FinishTransferDay(true, item);
-            rest = text.mid(pos);
+            restStart = pos;
             return;
         }
         break;
@@ -461,8 +456,6 @@ void TRawTransfer::HandleValueItem()
     }
     const char* item = text.constData() + pos;
     pos += length;
-    if (keep)
-        dayItems.append(item, length);
 
     if (firstValue)
         FirstValueOfDay();
@@ -793,7 +786,7 @@ void TRawTransfer::FinishTransferDay(bool final, const char* item)
             }
         }
         if (dayWarning)
-            KeepDay();
+            KeepDay(pos - KItemLength);
     }
     ResetDay();
     if (final) {
@@ -822,7 +815,7 @@ bool TRawTransfer::DayIsComplete() const
     return true;
 }
 
-TStoredDay TRawTransfer::BuildDay() const
+TStoredDay TRawTransfer::BuildDay()
 {
     TMomentaryValues m = momentary;
     m.Valid = momentary.Valid && momentary.Complete();
@@ -840,7 +833,9 @@ TStoredDay TRawTransfer::BuildDay() const
     TStoredDay day;
     day.Header = figures.Header(date, aperiodicSensor ? 0 : 10 * step, std::int32_t(records.size()),
                                 kind == TStorageKind::AperiodicTimes, flags, m);
-    day.Records = records;
+    day.Records = std::move(records); // the day's records are done with
+    records.clear();
+    records.reserve(day.Records.size());
     return day;
 }
 
@@ -910,14 +905,14 @@ void TRawTransfer::AddAlarmEntry(int alarmType, const QString& message, int mess
     }
 }
 
-void TRawTransfer::KeepDay()
+void TRawTransfer::KeepDay(int end)
 {
     if (keep) {
         for (QByteArray* remembered : {&rememberedK10, &rememberedK18, &rememberedK20, &rememberedK53}) {
             keptDays += *remembered;
             remembered->clear();
         }
-        keptDays += dayItems;
+        keptDays += text.mid(dayStart, end - dayStart);
         keptDays += SeparatorMarker;
     }
     if (!anyKept) {
@@ -938,13 +933,13 @@ void TRawTransfer::ResetDay()
     dayOpen = false;
     storedDayFound = false;
     storedDay = TStoredDay();
-    dayItems.clear();
     records.clear();
 }
 
 void TRawTransfer::BeginDay(const char* item)
 {
     dayOpen = true;
+    dayStart = pos - KItemLength;
     dayWarning = false;
     firstValue = true;
     lastValue = 0;
@@ -1032,18 +1027,27 @@ void TRawTransfer::PlausibilityMessage(int textId, double value, double limit, d
                   target.SensorParams.OutOfRangeNotify);
 }
 
+bool TRawTransfer::RestHoldsItems() const
+{
+    for (qsizetype i = restStart; i >= 0 && i < text.size(); ++i)
+        if (static_cast<unsigned char>(text.at(i)) > 32)
+            return true;
+    return false;
+}
+
 void TRawTransfer::RewriteRawFile()
 {
     if (rawPath.isEmpty())
         return;
-    QByteArray content = identItems;
-    if (anyKept)
-        content += blockItems + keptDays;
-    content += rest;
     // Written beside the old file and renamed over it once complete on disk: the raw file is
     // never gone before what it held is safely kept.
     QSaveFile out(rawPath);
-    if (!out.open(QIODevice::WriteOnly) || out.write(content) != content.size() || !out.commit()) {
+    bool written = out.open(QIODevice::WriteOnly) && out.write(identItems) == identItems.size();
+    if (written && anyKept)
+        written = out.write(blockItems) == blockItems.size() && out.write(keptDays) == keptDays.size();
+    if (written && restStart >= 0)
+        written = out.write(text.constData() + restStart, text.size() - restStart) == text.size() - restStart;
+    if (!written || !out.commit()) {
         const QString message = LangText2(7202, rawPath, out.errorString());
         LogProgramLine(message);
         if (!req.Quiet)
