@@ -207,3 +207,19 @@ TEST_F(RawMerge, RemoteCopyFollowsTheLocalStore)
     ASSERT_EQ(alarms.entries.size(), 1);
     EXPECT_EQ(alarms.entries[0], "0:remote refused");
 }
+
+TEST_F(RawMerge, ItemsOutsideTheSensorBlockAndEmptyDays)
+{
+    // An end marker and a day item before the sensor block change nothing; a day without values
+    // is kept silently.
+    const QByteArray head = "K01100000012K012      00\r\nK23      0 1\r\nK30 01.12.26\r\n" + Head.mid(26);
+    const QByteArray text = head + "K30 12.12.26\r\n" + Separator + QuarterHourDay("13.12.26", 96, 100) + End;
+    const TRawTransferResult r = Transfer(ws, text, QString(), true);
+    EXPECT_EQ(r.Code, "");
+    EXPECT_EQ(r.WarningTime, -9999999);
+    EXPECT_EQ(r.KeptFrom, Day(12));
+    EXPECT_EQ(r.KeptTo, Day(12));
+    const auto days = ReadStore(ws, "0001");
+    ASSERT_EQ(days.size(), 1u);
+    EXPECT_EQ(days[0].Day, Day(13));
+}
