@@ -15,6 +15,7 @@
 #include "intake/raw/RawItems.h"
 #include "intake/raw/RawOracleExport.h"
 #include "intake/raw/RawTransferTarget.h"
+#include "intake/raw/RawValueRules.h"
 #include "platform/table/Table.h"
 
 #include <QElapsedTimer>
@@ -122,7 +123,6 @@ private:
     bool k13Delta = false;
     bool k13Aperiodic = false;
     bool noDayCheck = false;
-    bool outputSensor = false;
     bool sensorBlock = false;
     bool intervalChanged = false;
     int step = 0;
@@ -140,6 +140,7 @@ private:
     bool statusSensor = false;
     bool aperiodicSensor = false;
     bool rawConversion = false;
+    TValueRules rules;
     bool oracleExcluded = true;
     std::unique_ptr<TTable> index;
     std::unique_ptr<TSensorDataFile> dataFile;
@@ -307,10 +308,8 @@ void TRawTransfer::HandleKItem(const char* item)
             facts.TotalisingCode = sensorCode == "9101";
             noDayCheck = sensorCode == "9102";
         }
-        if (p[0] == '1') {
-            outputSensor = true;
+        if (p[0] == '1')
             Error(QStringLiteral("UA"), LangText(5332));
-        }
         if (useTargets)
             facts.Sensor = req.TargetSensor;
         break;
@@ -491,38 +490,17 @@ void TRawTransfer::HandleValueItem()
         Warning(QStringLiteral("P7"));
         return;
     }
-    TItemValue v;
-    v.Value = float(fields.Raw) / scale;
-    if (type920 && referenceOffset != NoReferenceOffset)
-        v.Value = float(v.Value + referenceOffset);
-    v.Time = fields.HasTime ? fields.Seconds() : runningTime;
-
-    if (!statusSensor) {
-        if (IsLoggerError(fields.Raw)) {
-            v.Flags = std::uint16_t((LoggerErrorNumber(fields.Raw) & 0x0FFF) | vfNoValue | vfNotForStatistics);
-            v.Value = 0;
-            errorValues = true;
-        } else if (rawConversion) {
-            const double converted =
-                double(target.SensorParams.RawFactorA) * v.Value + double(target.SensorParams.RawOffsetB);
-            if (!std::isfinite(converted) || std::fabs(converted) > 3.4e38) {
-                Error(QStringLiteral("U9"), LangText(5337));
-                return;
-            }
-            v.Value = float(converted);
-        }
-    } else if (fields.Raw == 65530) {
-        v.Flags = vfNoValueAtTime;
+    rules.Scale = scale;
+    rules.AddReference = type920 && referenceOffset != NoReferenceOffset;
+    rules.ReferenceOffset = referenceOffset;
+    rules.StatusIncluded = format.Status;
+    TRuledValue ruled;
+    if (!ApplyValueRules(rules, fields.Raw, fields.Status, ruled)) {
+        Error(QStringLiteral("U9"), LangText(5337));
+        return;
     }
-    if (format.Status) {
-        if (type022) {
-            v.Flags |= std::uint16_t(((fields.Status >> 4) & 0x0F) << 8);
-            if ((target.SensorParams.StatusOptions & 3) == 3 && (fields.Status & 1))
-                v.Flags |= vfNotForStatistics;
-        } else {
-            v.Flags |= std::uint16_t(fields.Status & 0xFF);
-        }
-    }
+    errorValues = errorValues || ruled.LoggerError;
+    TItemValue v{ruled.Value, ruled.Flags, fields.HasTime ? fields.Seconds() : runningTime};
     if (type025 && records.size() > 0 && !firstValue &&
         (kind == TStorageKind::Fill || kind == TStorageKind::PeriodicTimes || kind == TStorageKind::AperiodicTimes) &&
         v.Value == lastValue && v.Flags == lastFlags && v.Time == lastTime) {
@@ -533,17 +511,11 @@ void TRawTransfer::HandleValueItem()
 
     if (!statusSensor && v.Flags == 0 && target.SensorParams.Plausibility) {
         const TSsParameter& s = target.SensorParams;
-        const double at = date + v.Time / double(SecondsPerDay);
-        if (v.Value > s.PlausiMax) {
-            v.Flags = std::uint16_t((v.Flags & 0xFFF0) | vfNotForStatistics | 0x0B);
-            PlausibilityMessage(1227, v.Value, s.PlausiMax, at);
-        } else if (v.Value < s.PlausiMin) {
-            v.Flags = std::uint16_t((v.Flags & 0xFFF0) | vfNotForStatistics | 0x0B);
-            PlausibilityMessage(1228, v.Value, s.PlausiMin, at);
-        } else if (plausibilityChecked && std::fabs(v.Value - previousItemValue) > s.PlausiGradient) {
-            v.Flags = std::uint16_t((v.Flags & 0xFFF0) | 0x0B);
-            PlausibilityMessage(1229, std::fabs(v.Value - previousItemValue), s.PlausiGradient, at);
-        }
+        double excess = 0, limit = 0;
+        const int broken = CheckPlausibility({s.PlausiMax, s.PlausiMin, s.PlausiGradient}, v.Value,
+                                             plausibilityChecked ? &previousItemValue : nullptr, v.Flags, excess, limit);
+        if (broken != 0)
+            PlausibilityMessage(broken, excess, limit, date + v.Time / double(SecondsPerDay));
         plausibilityChecked = true;
     }
     previousItemValue = v.Value;
@@ -735,6 +707,12 @@ void TRawTransfer::FirstValueOfDay()
 {
     const TSsParameter& s = target.SensorParams;
     rawConversion = (s.RawFactorA != 1.0f || s.RawOffsetB != 0.0f) && !statusSensor;
+    rules.StatusSensor = statusSensor;
+    rules.RawConversion = rawConversion;
+    rules.Factor = s.RawFactorA;
+    rules.Offset = s.RawOffsetB;
+    rules.StatusInQualityBits = type022;
+    rules.StatusBit0NotForStatistics = (s.StatusOptions & 3) == 3;
     facts.StorageDelta = facts.StorageDelta || k13Delta;
     if (!aperiodicSensor)
         kind = facts.StorageDelta ? TStorageKind::Fill
