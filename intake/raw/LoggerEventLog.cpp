@@ -313,6 +313,8 @@ QString LimitEventText(const QByteArray& item, int decimals)
 int ImportLoggerEventLog(const QString& workspaceFolder, const QString& rawFolder, const QString& fileName,
                          const std::optional<QByteArray>& text, const std::function<void(double date)>& showDate)
 {
+    if (workspaceFolder.isEmpty())
+        return 0;
     TRohDatReader reader;
     reader.Reset();
     if (text) {

@@ -214,6 +214,10 @@ void TRawTransfer::Run()
     keep = req.KeepUntransferred;
     useTargets = req.TargetStation.size() == StationNumberLength && req.TargetSensor.size() == SensorNumberLength;
     res.KeptFrom = 0;
+    if (WorkspaceFolder(req.Workspace).isEmpty()) { // never a station table in the current folder
+        Error(QStringLiteral("UX"), QStringLiteral("No access to database while rawdata transfer"));
+        return;
+    }
     if (!LoadText())
         return;
     sinceCommit.start();

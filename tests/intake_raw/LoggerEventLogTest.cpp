@@ -105,6 +105,7 @@ TEST(LoggerEventLog, MissingFileOrFolderMakesNoEntry)
     TWorkspaceFixture ws;
     EXPECT_EQ(ImportLoggerEventLog(ws.WorkspaceFolder(), ws.WorkspaceFolder(), "ED404", std::nullopt), 0);
     EXPECT_EQ(ImportLoggerEventLog(ws.WorkspaceFolder(), ws.WorkspaceFolder(), "../x", std::nullopt), 0);
+    EXPECT_EQ(ImportLoggerEventLog(QString(), QString(), QString(), RawFixture("eventlog.raw")), 0);
     // A station without a folder: entries are dropped silently.
     EXPECT_EQ(ImportLoggerEventLog(ws.WorkspaceFolder(), QString(), QString(), RawFixture("eventlog.raw")), 0);
 }

@@ -224,6 +224,9 @@ TEST_F(RawTransfer, TargetsReplaceNumbersOnlyAtFullLength)
     request.TargetSensor = "004"; // too short: the file's numbers stay
     EXPECT_EQ(TransferRawFile(request).Code, "");
     EXPECT_EQ(ReadStore(ws, "0001").size(), 2u);
+    request.Workspace = 7; // no such workspace
+    EXPECT_EQ(TransferRawFile(request).Code, "UX");
+    request.Workspace = 1;
     request.FileName = "../../etc/passwd";
     request.RawFolder = ws.WorkspaceFolder();
     request.Text.reset();
