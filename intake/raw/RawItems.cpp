@@ -124,6 +124,11 @@ void AddStationNumberPart(QString& number, TPayload p)
     number = number.toUpper();
 }
 
+QString PayloadSensorNumber(TPayload p)
+{
+    return PadLeft(QString::fromLatin1(p.data() + 5, 4).trimmed(), 4, u'0').toUpper();
+}
+
 int ValueItemLength(const TRawFormat& format, TDecimalTimeForm form)
 {
     int length = format.Decimal ? 6 : 4;

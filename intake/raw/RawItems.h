@@ -46,6 +46,9 @@ int PayloadDecimals(TPayload payload);
 // carries the first two characters, any other part the last eight.
 void AddStationNumberPart(QString& number, TPayload payload);
 
+// The sensor number of a K06 item (payload characters 6-9), upper case, left-padded with "0".
+QString PayloadSensorNumber(TPayload payload);
+
 // Whether a K23 item ends the block (last payload character "1").
 inline bool IsFinalBlockMarker(TPayload payload)
 {

@@ -305,7 +305,7 @@ void TRawTransfer::HandleKItem(const char* item)
     case 6:
         if (!sensorBlock)
             break;
-        facts.Sensor = PadLeft(QString::fromLatin1(p.data() + 5, 4).trimmed(), 4, u'0').toUpper();
+        facts.Sensor = PayloadSensorNumber(p);
         {
             const std::string_view sensorCode(p.data() + 1, 4);
             facts.StatusCode = sensorCode == "9700";

@@ -122,7 +122,7 @@ void TRohDatReader::HandleKItem()
         break;
     case 6:
         if (SensorItemsEnabled)
-            SensorNumber = PadLeft(QString::fromLatin1(p.data() + 5, 4).trimmed(), 4, u'0').toUpper();
+            SensorNumber = PayloadSensorNumber(p);
         Description = LangText(532);
         break;
     case 9:
