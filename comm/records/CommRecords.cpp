@@ -11,24 +11,15 @@ namespace {
 const std::array<TMsTyp, StationTypeCount>& StationTypeTable()
 {
     static const std::array<TMsTyp, StationTypeCount> table = {{
-        {QStringLiteral("ZUV (Morven)"), 0},
-        {QStringLiteral("ZUV Deltair"), 920},
-        {QStringLiteral("Telvo/Morsil"), 900},
-        {QStringLiteral("TelvoS"), 400},
-        {QStringLiteral("Kerbis"), 1},
-        {QStringLiteral("ZUV Tallimar"), 25},
-        {QStringLiteral("ZUV Ombrix"), 85},
-        {QStringLiteral("ZUV Cirrel"), 82},
-        {QStringLiteral("ZUV Lyrant"), 20},
-        {QStringLiteral("ZUV Lyrant Mini"), 26},
-        {QStringLiteral("ZUV Brontal"), 80},
-        {QStringLiteral("Tolvex"), 40},
-        {QStringLiteral("Selvar"), 22},
-        {QStringLiteral("KVR7000"), 2000},
-        {QStringLiteral("ZUV Sorvik"), 21},
-        {QStringLiteral("ZUV Quintarra"), 81},
-        {QStringLiteral("Kopra / PC"), 1000},
-        {QStringLiteral("PDA (Pocket PC)"), 1100},
+        {QStringLiteral("ZUV (Morven)"), 0},   {QStringLiteral("ZUV Deltair"), 920},
+        {QStringLiteral("Telvo/Morsil"), 900}, {QStringLiteral("TelvoS"), 400},
+        {QStringLiteral("Kerbis"), 1},         {QStringLiteral("ZUV Tallimar"), 25},
+        {QStringLiteral("ZUV Ombrix"), 85},    {QStringLiteral("ZUV Cirrel"), 82},
+        {QStringLiteral("ZUV Lyrant"), 20},    {QStringLiteral("ZUV Lyrant Mini"), 26},
+        {QStringLiteral("ZUV Brontal"), 80},   {QStringLiteral("Tolvex"), 40},
+        {QStringLiteral("Selvar"), 22},        {QStringLiteral("KVR7000"), 2000},
+        {QStringLiteral("ZUV Sorvik"), 21},    {QStringLiteral("ZUV Quintarra"), 81},
+        {QStringLiteral("Kopra / PC"), 1000},  {QStringLiteral("PDA (Pocket PC)"), 1100},
         {QStringLiteral("- ??? -"), 9999},
     }};
     return table;
@@ -60,13 +51,13 @@ int StationTypeIndex(std::int32_t code)
 const QStringList& CommPathKindNames()
 {
     static const QStringList names = {
-        QStringLiteral("RS232C / V.24 / IrDA"),     QStringLiteral("Analog Modem (Hayes)"),
-        QStringLiteral("ISDN Terminal"),            QStringLiteral("ISDN + Analog (Hybrid)"),
-        QStringLiteral("Analog Modem V.23"),        QStringLiteral("V.24 - ZFTP"),
-        QStringLiteral("V.24 - Kostrel Zentrale"),  QStringLiteral("IrDA - Zuv Bivex"),
-        QStringLiteral("IrDA - Brisko Adapter"),    QStringLiteral("IrDA - Built-in"),
-        QStringLiteral("ZUV Radio Modem"),          QStringLiteral("Multi-Point (RS485,...)"),
-        QStringLiteral("Multi-Point (fixed)"),      QStringLiteral("ISDN CAPI 2.0"),
+        QStringLiteral("RS232C / V.24 / IrDA"),    QStringLiteral("Analog Modem (Hayes)"),
+        QStringLiteral("ISDN Terminal"),           QStringLiteral("ISDN + Analog (Hybrid)"),
+        QStringLiteral("Analog Modem V.23"),       QStringLiteral("V.24 - ZFTP"),
+        QStringLiteral("V.24 - Kostrel Zentrale"), QStringLiteral("IrDA - Zuv Bivex"),
+        QStringLiteral("IrDA - Brisko Adapter"),   QStringLiteral("IrDA - Built-in"),
+        QStringLiteral("ZUV Radio Modem"),         QStringLiteral("Multi-Point (RS485,...)"),
+        QStringLiteral("Multi-Point (fixed)"),     QStringLiteral("ISDN CAPI 2.0"),
         QStringLiteral("PDA (ActiveSync)"),
     };
     return names;
@@ -128,7 +119,9 @@ std::uint16_t CalcCrc16Text(const QByteArray& text, int length)
 
 QString MinutesToHHMM(int minutes)
 {
-    return QStringLiteral("%1:%2").arg(minutes / 60, 2, 10, QLatin1Char('0')).arg(minutes % 60, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1:%2")
+        .arg(minutes / 60, 2, 10, QLatin1Char('0'))
+        .arg(minutes % 60, 2, 10, QLatin1Char('0'));
 }
 
 int HHMMToMinutes(const QString& text)

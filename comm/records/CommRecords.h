@@ -44,17 +44,17 @@ const QStringList& ProtocolFamilyNames();
 // One communication path. A record that holds no path has INDEXNR -1, empty texts, numbers 0,
 // PARITY the zero character and both flow flags false.
 struct TKomPortParameter {
-    QString NAME;                // at most 100 characters
-    std::int32_t INDEXNR = -1;   // 1-9999 user paths, 10001 and up predefined, -1 none
-    std::int32_t KOMTYP = 0;     // path kind 0..14
-    std::int32_t COMNR = 0;      // serial port number
+    QString NAME;              // at most 100 characters
+    std::int32_t INDEXNR = -1; // 1-9999 user paths, 10001 and up predefined, -1 none
+    std::int32_t KOMTYP = 0;   // path kind 0..14
+    std::int32_t COMNR = 0;    // serial port number
     std::int32_t BAUDRATE = 0;
-    std::int32_t DATENBITS = 0;  // 7 or 8
-    QChar PARITY;                // "N", "E" or "O"
-    std::int32_t STOPBITS = 0;   // 1 or 2
+    std::int32_t DATENBITS = 0; // 7 or 8
+    QChar PARITY;               // "N", "E" or "O"
+    std::int32_t STOPBITS = 0;  // 1 or 2
     bool FLOWXONXOFF = false;
     bool FLOWRTSCTS = false;
-    QString MDMNAME;             // modem or adapter; telephony device name for kind 14
+    QString MDMNAME; // modem or adapter; telephony device name for kind 14
     QString MDMINIT;
     QString MDMTEST;
     QString MDMCMDOK;
@@ -62,9 +62,9 @@ struct TKomPortParameter {
     QString MDMENDE;
     QString MDMRING;
     QString MDMACCEPT;
-    QString MDMANWAHL;           // before the number; PBX dial prefix for kind 13
+    QString MDMANWAHL; // before the number; PBX dial prefix for kind 13
     QString MDMANWAHLPOST;
-    QString MDMVERBINDUNGOK;     // one answer per line, lines separated by CR LF
+    QString MDMVERBINDUNGOK; // one answer per line, lines separated by CR LF
     QString MDMVERBINDUNGERROR;
     std::int32_t MDMTIMEOUT = 0; // seconds
 
@@ -73,8 +73,8 @@ struct TKomPortParameter {
 
 // Answers kept during one link.
 struct TOP1Parameter {
-    QString IdentBlock;  // the station's whole answer to "F0000"; heads every raw file of the link
-    QString ValuesText;  // result lines of a manual read of last stored or instantaneous values
+    QString IdentBlock; // the station's whole answer to "F0000"; heads every raw file of the link
+    QString ValuesText; // result lines of a manual read of last stored or instantaneous values
 
     bool operator==(const TOP1Parameter&) const = default;
 };
@@ -83,7 +83,7 @@ struct TOP1Parameter {
 struct TKomRuntimeText {
     QString StatusText;
     QString LimitStatusText;
-    double NextCallTime = 0;  // 0 or less is shown as "---"
+    double NextCallTime = 0; // 0 or less is shown as "---"
     QString StationText;
     QString SensorText;
     QString ValueKindText;
@@ -116,29 +116,29 @@ constexpr double NoReadDate = -9999999;
 
 // Everything one communication run needs; copied whole into the connection object.
 struct TKomParameter {
-    QString WorkspaceDir;     // ends with "/"; raw files go to its RAWDATA/ sub-folder
+    QString WorkspaceDir; // ends with "/"; raw files go to its RAWDATA/ sub-folder
     QString StationTypeName;
-    std::int32_t StationType = 0;  // replaced by the code the station reports (K80)
+    std::int32_t StationType = 0; // replaced by the code the station reports (K80)
     QString FirmwareVersion = QStringLiteral("V100");
     QString CallNumber;
-    std::int32_t Protocol = 0;     // protocol family 0..5
+    std::int32_t Protocol = 0; // protocol family 0..5
     bool AllSensors = false;
-    QString SensorListText;        // sensor number, " / ", name, CR LF per sensor
-    QString Selection;             // sensor numbers of 4 characters; remote file names each ended by CR
+    QString SensorListText; // sensor number, " / ", name, CR LF per sensor
+    QString Selection;      // sensor numbers of 4 characters; remote file names each ended by CR
     bool AllData = false;
     double DateFrom = 0;
     double DateTo = 0;
     std::int32_t RunMode = rmStoredData;
-    QString StationNumber;         // 10
-    QString StationName;           // 40
-    QString StationCallNumber;     // 30
-    QString StationCommText2;      // 30, carried only
-    QString StationAddress;        // 4 digits
-    QString StationKey;            // 4; "0000" means none
-    std::int32_t StationCommValue1 = 0;  // carried only
-    std::int32_t StationCommValue2 = 0;  // carried only
+    QString StationNumber;              // 10
+    QString StationName;                // 40
+    QString StationCallNumber;          // 30
+    QString StationCommText2;           // 30, carried only
+    QString StationAddress;             // 4 digits
+    QString StationKey;                 // 4; "0000" means none
+    std::int32_t StationCommValue1 = 0; // carried only
+    std::int32_t StationCommValue2 = 0; // carried only
     std::int32_t CameraImageType = 0;
-    std::int32_t StationLinkType = 0;    // 7 satellite modem: longer time-outs
+    std::int32_t StationLinkType = 0; // 7 satellite modem: longer time-outs
     std::int32_t StationRecordType = 0;
     std::int32_t StationProtocol = 0;
     QString StationSerial = QStringLiteral(" 192008N1");
@@ -154,8 +154,8 @@ struct TKomParameter {
     TOP1Parameter Answers;
     double ReadFrom = NoReadDate;
     double ReadTo = NoReadDate;
-    QString ReadStationNumber;     // 10
-    QString ReadSensorNumber;      // 4 or "INFO"
+    QString ReadStationNumber; // 10
+    QString ReadSensorNumber;  // 4 or "INFO"
 
     bool operator==(const TKomParameter&) const = default;
 };

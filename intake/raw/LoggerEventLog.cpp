@@ -174,7 +174,8 @@ void TEventLogImport::HandleK13()
     if (!TryStrToInt(SubType(), subType))
         return;
     if (subType == 2 || subType == 3) {
-        AddStationInfoEntry(LangText(5362) + QLatin1Char(' ') + LangText(subType == 2 ? 51 : 52), EventTime());
+        AddStationInfoEntry(LangText(5362) + QLatin1Char(' ') + LangText(subType == 2 ? 51 : 52),
+                            EventTime());
     } else if (subType == 50 || subType == 60) {
         const double start = EventTime();
         if (!Next())
@@ -224,8 +225,9 @@ void TEventLogImport::HandleK52()
             return;
         const QByteArray c = reader->Payload;
         const QString note = LangText(5006) + QStringLiteral(" transmission receipt ( ") +
-                             QString::fromLatin1(c.left(2)) + QStringLiteral(" / ") + QString::fromLatin1(c.left(5)) +
-                             QStringLiteral(" / ") + QString::fromLatin1(c.left(6)) + QStringLiteral(" )");
+                             QString::fromLatin1(c.left(2)) + QStringLiteral(" / ") +
+                             QString::fromLatin1(c.left(5)) + QStringLiteral(" / ") +
+                             QString::fromLatin1(c.left(6)) + QStringLiteral(" )");
         AddSensorInfoEntry(note, MissingValue, MissingValue, alarmTime);
     }
 }
@@ -285,14 +287,16 @@ QString LimitEventText(const QByteArray& item, int decimals)
     int raw = 0;
     if (!CharsNumber(item.constData() + 7, std::max(0, int(item.size()) - 7), raw))
         raw = 0;
-    const QString value = QString::number(raw / std::pow(10.0, decimals), 'f', decimals).rightJustified(10).trimmed();
+    const QString value =
+        QString::number(raw / std::pow(10.0, decimals), 'f', decimals).rightJustified(10).trimmed();
     QString text = LangText(5006) + QStringLiteral("! ") + LangText(5005) + QLatin1Char(' ');
     const char kind = at(5);
     const char detail = at(6);
     if (kind == '8') {
         // The gradient's number is the digit of character 6 plus one.
         const int number = (detail >= '0' && detail <= '9') ? detail - '0' + 1 : detail + 1;
-        return text + LangText(373) + QLatin1Char(' ') + QString::number(number) + QStringLiteral(" (Gavrel)");
+        return text + LangText(373) + QLatin1Char(' ') + QString::number(number) +
+               QStringLiteral(" (Gavrel)");
     }
     if (kind == '9')
         return text + LangText(5353) + QLatin1Char(' ') + LangText(detail == '0' ? 51 : 52);
@@ -302,7 +306,8 @@ QString LimitEventText(const QByteArray& item, int decimals)
         text += QStringLiteral("(Tolvex repetitive) ");
     const char device = at(4);
     if (device > ' ')
-        text += QStringLiteral("(Tallimar ") + QChar(device > '6' ? device - 10 : device) + QStringLiteral(") ");
+        text +=
+            QStringLiteral("(Tallimar ") + QChar(device > '6' ? device - 10 : device) + QStringLiteral(") ");
     text += (detail & 1) ? QStringLiteral(">= ") : QStringLiteral("<= ");
     text += value;
     if (detail < '8')
@@ -311,7 +316,8 @@ QString LimitEventText(const QByteArray& item, int decimals)
 }
 
 int ImportLoggerEventLog(const QString& workspaceFolder, const QString& rawFolder, const QString& fileName,
-                         const std::optional<QByteArray>& text, const std::function<void(double date)>& showDate)
+                         const std::optional<QByteArray>& text,
+                         const std::function<void(double date)>& showDate)
 {
     if (workspaceFolder.isEmpty())
         return 0;

@@ -54,8 +54,8 @@ public:
                               !(momentary.Min > figures.Min()) && !(momentary.Max < figures.Max()) &&
                               !(momentary.Min > momentary.Max);
         TStoredDay merged;
-        merged.Header = figures.Header(sh.BaseDate, aperiodicSensor ? 0 : sh.Interval, std::int32_t(records.size()),
-                                       aperiodicSensor, flags, momentary);
+        merged.Header = figures.Header(sh.BaseDate, aperiodicSensor ? 0 : sh.Interval,
+                                       std::int32_t(records.size()), aperiodicSensor, flags, momentary);
         merged.Records = records;
         return merged;
     }
@@ -149,8 +149,9 @@ TMergeResult MergeWithStoredDay(const TStoredDay& stored, const TStoredDay& fres
         return result;
     const TDayBlockHeader& sh = stored.Header;
     const TDayBlockHeader& fh = fresh.Header;
-    if (!aperiodicSensor && ((sh.Flags & bfAperiodic) != (fh.Flags & bfAperiodic) || sh.Interval != fh.Interval ||
-                             sh.Count != fh.Count || stored.Records.size() != fresh.Records.size())) {
+    if (!aperiodicSensor &&
+        ((sh.Flags & bfAperiodic) != (fh.Flags & bfAperiodic) || sh.Interval != fh.Interval ||
+         sh.Count != fh.Count || stored.Records.size() != fresh.Records.size())) {
         result.Outcome = TMergeOutcome::Mismatch;
         return result;
     }
@@ -162,8 +163,9 @@ TMergeResult MergeWithStoredDay(const TStoredDay& stored, const TStoredDay& fres
     if (!aperiodicSensor) {
         for (size_t i = 0; i < n.size(); ++i) {
             const TValueRecord& take =
-                KeepStored(s[i], overwriteEdited) || ((n[i].Flags & vfNoValue) && !(s[i].Flags & vfNoValue)) ? s[i]
-                                                                                                               : n[i];
+                KeepStored(s[i], overwriteEdited) || ((n[i].Flags & vfNoValue) && !(s[i].Flags & vfNoValue))
+                    ? s[i]
+                    : n[i];
             if (!SameRecord(take, s[i]))
                 result.Changed.push_back(take);
             storedTaken = storedTaken || &take == &s[i];
@@ -204,6 +206,6 @@ TMergeResult MergeWithStoredDay(const TStoredDay& stored, const TStoredDay& fres
     const bool sameRecords = result.Result.Records.size() == s.size() &&
                              std::equal(s.begin(), s.end(), result.Result.Records.begin(), SameRecord);
     result.Outcome = sameRecords && std::memcmp(a, b, DayBlockHeaderSize) == 0 ? TMergeOutcome::Identical
-                                                                                : TMergeOutcome::Merged;
+                                                                               : TMergeOutcome::Merged;
     return result;
 }

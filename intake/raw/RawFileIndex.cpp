@@ -51,7 +51,8 @@ QByteArray ContentOf(const TRawFileToStore& file)
         return file.Content;
     QFile source(file.CopyFrom);
     if (!source.open(QIODevice::ReadOnly))
-        throw ERawFileError(QStringLiteral("The raw file %1 cannot be read: %2").arg(file.CopyFrom, source.errorString()));
+        throw ERawFileError(
+            QStringLiteral("The raw file %1 cannot be read: %2").arg(file.CopyFrom, source.errorString()));
     return source.readAll();
 }
 
@@ -60,7 +61,8 @@ void WriteWholeFile(const QString& path, const QByteArray& content)
 {
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly) || out.write(content) != content.size() || !out.commit())
-        throw ERawFileError(QStringLiteral("The raw file %1 cannot be written: %2").arg(path, out.errorString()));
+        throw ERawFileError(
+            QStringLiteral("The raw file %1 cannot be written: %2").arg(path, out.errorString()));
 }
 
 } // namespace
@@ -76,8 +78,8 @@ int RawFileNumber(const QString& name)
 {
     int number = 0;
     const QString digits = name.mid(2, 5).trimmed();
-    if (!name.startsWith(QStringLiteral("ED"), Qt::CaseInsensitive) || !TryStrToInt(digits, number) || number < 0 ||
-        digits.startsWith(QLatin1Char('+')) || digits.startsWith(QLatin1Char('-')))
+    if (!name.startsWith(QStringLiteral("ED"), Qt::CaseInsensitive) || !TryStrToInt(digits, number) ||
+        number < 0 || digits.startsWith(QLatin1Char('+')) || digits.startsWith(QLatin1Char('-')))
         return -1;
     return number;
 }
@@ -131,10 +133,12 @@ QString StoreRawDataFile(const QString& folder, const TRawFileToStore& file)
     const int number = index->RecordCount() > MaxRawFileNumber ? -1 : NextRawFileNumber(*index);
     if (number < 0)
         throw ERawFileError(
-            QStringLiteral("The raw-data folder %1 holds %2 files; no raw-file number is free.").arg(target).arg(MaxRawFileNumber + 1));
+            QStringLiteral("The raw-data folder %1 holds %2 files; no raw-file number is free.")
+                .arg(target)
+                .arg(MaxRawFileNumber + 1));
     const QString name = RawFileName(number);
     WriteWholeFile(target + name, content);
-    index->Append({DateCell(file.From), DateCell(file.To), LeftChars(file.Station, 10), LeftChars(file.Sensor, 4),
-                   MarkText(file.Mark), QVariant(), name, QVariant()});
+    index->Append({DateCell(file.From), DateCell(file.To), LeftChars(file.Station, 10),
+                   LeftChars(file.Sensor, 4), MarkText(file.Mark), QVariant(), name, QVariant()});
     return name;
 }

@@ -50,12 +50,12 @@ enum class TRawFileMark {
 };
 
 struct TRawFileToStore {
-    QString Station;              // ED_MSNR, at most 10 characters
-    QString Sensor;               // ED_GBNR, 4 characters or "INFO"
-    double From = NoRawFileDate;  // first and last day of the data, NoRawFileDate when unknown
+    QString Station;             // ED_MSNR, at most 10 characters
+    QString Sensor;              // ED_GBNR, 4 characters or "INFO"
+    double From = NoRawFileDate; // first and last day of the data, NoRawFileDate when unknown
     double To = NoRawFileDate;
-    QByteArray Content;           // the item text; with CopyFrom empty
-    QString CopyFrom;             // a file whose bytes become the raw file
+    QByteArray Content; // the item text; with CopyFrom empty
+    QString CopyFrom;   // a file whose bytes become the raw file
     TRawFileMark Mark = TRawFileMark::None;
 };
 

@@ -112,9 +112,8 @@ int PayloadDecimals(TPayload p)
 void AddStationNumberPart(QString& number, TPayload p)
 {
     const bool firstPart = p[0] == '2';
-    const QString part =
-        firstPart ? PadLeft(QString::fromLatin1(p.data() + 7, 2).trimmed(), 2, u'0')
-                  : PadLeft(QString::fromLatin1(p.data() + 1, 8).trimmed(), 8, u'0');
+    const QString part = firstPart ? PadLeft(QString::fromLatin1(p.data() + 7, 2).trimmed(), 2, u'0')
+                                   : PadLeft(QString::fromLatin1(p.data() + 1, 8).trimmed(), 8, u'0');
     if (number.isEmpty())
         number = part;
     else if (firstPart && number.size() == 8)
@@ -150,8 +149,8 @@ bool ValueItemReadable(const char* item, const TRawFormat& format, TDecimalTimeF
     const int length = ValueItemLength(format, form);
     for (int i = 0; i < length; ++i) {
         const char c = item[i];
-        const bool ok = format.Decimal ? (c == ' ' || c == '-' || c == '+' || (c >= '0' && c <= '9'))
-                                       : HexDigit(c) >= 0;
+        const bool ok =
+            format.Decimal ? (c == ' ' || c == '-' || c == '+' || (c >= '0' && c <= '9')) : HexDigit(c) >= 0;
         if (!ok)
             return false;
     }
@@ -204,5 +203,8 @@ int LoggerErrorNumber(int raw)
 QString TimeTextOf(int hours, int minutes, int seconds)
 {
     const QChar zero = u'0';
-    return QStringLiteral("%1:%2:%3").arg(hours, 2, 10, zero).arg(minutes, 2, 10, zero).arg(seconds, 2, 10, zero);
+    return QStringLiteral("%1:%2:%3")
+        .arg(hours, 2, 10, zero)
+        .arg(minutes, 2, 10, zero)
+        .arg(seconds, 2, 10, zero);
 }

@@ -66,16 +66,17 @@ int ValueItemLength(const TRawFormat& format, TDecimalTimeForm form = TDecimalTi
 struct TValueFields {
     int Status = 0;
     int Raw = 0;
-    bool HasTime = false;  // the format includes a time
+    bool HasTime = false; // the format includes a time
     bool TimeValid = false;
-    int Hours = 0, Minutes = 0, TimeSeconds = 0;  // as read (hexadecimal pairs or decimal digits)
+    int Hours = 0, Minutes = 0, TimeSeconds = 0; // as read (hexadecimal pairs or decimal digits)
     int Seconds() const { return Hours * 3600 + Minutes * 60 + TimeSeconds; }
 };
 // Whether every field of an item of ValueItemLength characters holds what its form asks:
 // hexadecimal digits, or decimal digits with blanks and a sign.
 bool ValueItemReadable(const char* item, const TRawFormat& format, TDecimalTimeForm form);
 // Decodes an item of ValueItemLength characters.
-void DecodeValueFields(const char* item, const TRawFormat& format, TDecimalTimeForm form, TValueFields& fields);
+void DecodeValueFields(const char* item, const TRawFormat& format, TDecimalTimeForm form,
+                       TValueFields& fields);
 
 // Raw values from -32752 to 65520 are values; outside that range the logger reports an error.
 inline bool IsLoggerError(int raw)

@@ -14,6 +14,6 @@ public:
     virtual bool ExportEnabled() = 0;
     virtual bool IsExcluded(int workspace, const QString& station, const QString& sensor) = 0;
     // Writes one value; returns an error text, empty on success.
-    virtual QString WriteValue(int workspace, const QString& station, const QString& sensor, int attribute, int flags,
-                               double value, double time) = 0;
+    virtual QString WriteValue(int workspace, const QString& station, const QString& sensor, int attribute,
+                               int flags, double value, double time) = 0;
 };

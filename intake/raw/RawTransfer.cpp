@@ -159,7 +159,7 @@ private:
     bool firstValue = true;
     float lastValue = 0;
     std::uint16_t lastFlags = vfPlaceholder;
-    int lastTime = 0;       // seconds of the previous item
+    int lastTime = 0; // seconds of the previous item
     bool previousTimeSet = true;
     bool plausibilityChecked = false;
     float previousItemValue = 0;
@@ -177,10 +177,10 @@ private:
     bool anyKept = false;
     bool plausibilityReported = false;
     bool unreadableShown = false;
-    QByteArray identItems;  // items before the sensor block
-    QByteArray blockItems;  // items of the sensor block before its first day
+    QByteArray identItems; // items before the sensor block
+    QByteArray blockItems; // items of the sensor block before its first day
     QByteArray keptDays;
-    int restStart = -1;     // offset of what follows the end marker of the sensor block
+    int restStart = -1; // offset of what follows the end marker of the sensor block
     QByteArray rememberedK10, rememberedK18, rememberedK20, rememberedK53;
     double dataFrom = 0, dataTo = 0, dataNew = 0;
     bool anyStored = false;
@@ -212,7 +212,8 @@ bool TRawTransfer::LoadText()
 void TRawTransfer::Run()
 {
     keep = req.KeepUntransferred;
-    useTargets = req.TargetStation.size() == StationNumberLength && req.TargetSensor.size() == SensorNumberLength;
+    useTargets =
+        req.TargetStation.size() == StationNumberLength && req.TargetSensor.size() == SensorNumberLength;
     res.KeptFrom = 0;
     if (WorkspaceFolder(req.Workspace).isEmpty()) { // never a station table in the current folder
         Error(QStringLiteral("UX"), QStringLiteral("No access to database while rawdata transfer"));
@@ -506,7 +507,8 @@ void TRawTransfer::HandleValueItem()
     errorValues = errorValues || ruled.LoggerError;
     TItemValue v{ruled.Value, ruled.Flags, fields.HasTime ? fields.Seconds() : runningTime};
     if (type025 && records.size() > 0 && !firstValue &&
-        (kind == TStorageKind::Fill || kind == TStorageKind::PeriodicTimes || kind == TStorageKind::AperiodicTimes) &&
+        (kind == TStorageKind::Fill || kind == TStorageKind::PeriodicTimes ||
+         kind == TStorageKind::AperiodicTimes) &&
         v.Value == lastValue && v.Flags == lastFlags && v.Time == lastTime) {
         runningTime -= step;
         return;
@@ -516,8 +518,9 @@ void TRawTransfer::HandleValueItem()
     if (!statusSensor && v.Flags == 0 && target.SensorParams.Plausibility) {
         const TSsParameter& s = target.SensorParams;
         double excess = 0, limit = 0;
-        const int broken = CheckPlausibility({s.PlausiMax, s.PlausiMin, s.PlausiGradient}, v.Value,
-                                             plausibilityChecked ? &previousItemValue : nullptr, v.Flags, excess, limit);
+        const int broken =
+            CheckPlausibility({s.PlausiMax, s.PlausiMin, s.PlausiGradient}, v.Value,
+                              plausibilityChecked ? &previousItemValue : nullptr, v.Flags, excess, limit);
         if (broken != 0)
             PlausibilityMessage(broken, excess, limit, date + v.Time / double(SecondsPerDay));
         plausibilityChecked = true;
@@ -660,7 +663,8 @@ void TRawTransfer::OpenStore()
     index->TableName = DayIndexTableName(target.Sensor);
     if (!OpenTableEx(*index, false))
         index->Open();
-    dataFile = std::make_unique<TSensorDataFile>(DataFilePath(folder, target.Sensor), TSensorDataFile::TMode::ReadWrite);
+    dataFile = std::make_unique<TSensorDataFile>(DataFilePath(folder, target.Sensor),
+                                                 TSensorDataFile::TMode::ReadWrite);
     writeLock = std::make_unique<TDataFileWriteLock>(*dataFile);
 }
 
@@ -719,8 +723,9 @@ void TRawTransfer::FirstValueOfDay()
     rules.StatusBit0NotForStatistics = (s.StatusOptions & 3) == 3;
     facts.StorageDelta = facts.StorageDelta || k13Delta;
     if (!aperiodicSensor)
-        kind = facts.StorageDelta ? TStorageKind::Fill
-                                  : (format.Time ? TStorageKind::PeriodicTimes : TStorageKind::PeriodicNoTimes);
+        kind = facts.StorageDelta
+                   ? TStorageKind::Fill
+                   : (format.Time ? TStorageKind::PeriodicTimes : TStorageKind::PeriodicNoTimes);
     else
         kind = format.Time ? TStorageKind::AperiodicTimes : TStorageKind::AperiodicNoTimes;
 }
@@ -751,11 +756,13 @@ void TRawTransfer::FinishTransferDay(bool final, const char* item)
             if (storedDayFound) {
                 if ((storedDay.Header.Flags & bfEdited) && req.Interactive && !req.Quiet && !overwriteAsked) {
                     overwriteAsked = true;
-                    overwriteEdited = req.Confirm && req.Confirm(FormatDateUser(date) + QStringLiteral(" : ") +
-                                                                 LangText(5326) + QLatin1Char('\n') + LangText(5327) +
-                                                                 QLatin1Char('\n') + LangText(5328));
+                    overwriteEdited =
+                        req.Confirm &&
+                        req.Confirm(FormatDateUser(date) + QStringLiteral(" : ") + LangText(5326) +
+                                    QLatin1Char('\n') + LangText(5327) + QLatin1Char('\n') + LangText(5328));
                 }
-                const TMergeResult merged = MergeWithStoredDay(storedDay, day, aperiodicSensor, overwriteEdited);
+                const TMergeResult merged =
+                    MergeWithStoredDay(storedDay, day, aperiodicSensor, overwriteEdited);
                 if (merged.Outcome == TMergeOutcome::Mismatch) {
                     Warning(QStringLiteral("P3"));
                 } else if (merged.Outcome == TMergeOutcome::Merged) {
@@ -869,8 +876,8 @@ void TRawTransfer::ExportToOracle(const std::vector<TValueRecord>& exported)
         return;
     CommitStored();
     for (const TValueRecord& r : exported) {
-        const QString error = oracle->WriteValue(req.Workspace, target.Station, target.Sensor, 1, r.Flags, r.Value,
-                                                 date + r.Time / double(TenthsPerDay));
+        const QString error = oracle->WriteValue(req.Workspace, target.Station, target.Sensor, 1, r.Flags,
+                                                 r.Value, date + r.Time / double(TenthsPerDay));
         if (!error.isEmpty()) {
             AddAlarmEntry(0, error, 0);
             return;
@@ -882,8 +889,8 @@ void TRawTransfer::AddAlarmEntry(int alarmType, const QString& message, int mess
 {
     if (auto* alarms = TService<IAlarmListService>::Get()) {
         std::lock_guard<std::recursive_mutex> guard(AlarmListLock);
-        alarms->AddAlarmListEntry(alarmType, 0, NowDateTime(), req.Workspace, target.Station, target.Sensor, message,
-                                  0, messageGroup, 1);
+        alarms->AddAlarmListEntry(alarmType, 0, NowDateTime(), req.Workspace, target.Station, target.Sensor,
+                                  message, 0, messageGroup, 1);
     }
 }
 
@@ -1004,9 +1011,9 @@ void TRawTransfer::PlausibilityMessage(int textId, double value, double limit, d
     if (plausibilityReported)
         return;
     plausibilityReported = true;
-    AddAlarmEntry(300,
-                  LangText3(textId, PlausibilityNumber(value), PlausibilityNumber(limit), DateTimeToStr(time)),
-                  target.SensorParams.OutOfRangeNotify);
+    AddAlarmEntry(
+        300, LangText3(textId, PlausibilityNumber(value), PlausibilityNumber(limit), DateTimeToStr(time)),
+        target.SensorParams.OutOfRangeNotify);
 }
 
 bool TRawTransfer::RestHoldsItems() const

@@ -15,11 +15,11 @@
 #include <optional>
 
 struct TRawTransferRequest {
-    int Workspace = 0;       // 1..99
-    QString RawFolder;       // the raw file is RawFolder + FileName
+    int Workspace = 0; // 1..99
+    QString RawFolder; // the raw file is RawFolder + FileName
     QString FileName;
     std::optional<QByteArray> Text; // the raw text; the file is not read then
-    QString TargetStation;   // with TargetSensor, both of full length (10 and 4): replace the file's numbers
+    QString TargetStation; // with TargetSensor, both of full length (10 and 4): replace the file's numbers
     QString TargetSensor;
     bool KeepUntransferred = false; // rewrite the raw file with what was not stored
     bool Interactive = false;       // questions may be asked
@@ -34,9 +34,9 @@ struct TRawTransferRequest {
 };
 
 struct TRawTransferResult {
-    QString Code;               // empty when everything was stored
+    QString Code; // empty when everything was stored
     double WarningTime = -9999999;
-    double KeptFrom = 0;        // first and last day not stored; 0 when none
+    double KeptFrom = 0; // first and last day not stored; 0 when none
     double KeptTo = 0;
     int DaysStored = 0;
 };

@@ -10,7 +10,7 @@
 
 // What the raw file says about itself by the time its first day begins.
 struct TRawFileFacts {
-    QString Station;    // as read (any case, any length)
+    QString Station; // as read (any case, any length)
     QString Sensor;
     QString StationType = QStringLiteral("001");
     bool AperiodicData = false;
@@ -20,8 +20,8 @@ struct TRawFileFacts {
     int SampleInterval = -1;
     int Multiplier = 1;
     int Decimals = 0;
-    bool StatusCode = false;       // "9700"
-    bool TotalisingCode = false;   // "9101"
+    bool StatusCode = false;     // "9700"
+    bool TotalisingCode = false; // "9101"
 };
 
 // The outcome of finding (or making) the station and sensor; Code empty on success.

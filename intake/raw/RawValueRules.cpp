@@ -45,8 +45,8 @@ bool ApplyValueRules(const TValueRules& rules, int raw, int status, TRuledValue&
     return true;
 }
 
-int CheckPlausibility(const TPlausibilityLimits& limits, float value, const float* previous, std::uint16_t& flags,
-                      double& excess, double& limit)
+int CheckPlausibility(const TPlausibilityLimits& limits, float value, const float* previous,
+                      std::uint16_t& flags, double& excess, double& limit)
 {
     excess = value;
     if (value > limits.Max || value < limits.Min) {

@@ -47,7 +47,7 @@ public:
     int SampleInterval = 0;
     bool IntervalChanged = false;
     int Step = 0;
-    int TimeOfDay = 0;       // seconds of the running periodic time
+    int TimeOfDay = 0; // seconds of the running periodic time
     int Decimals = 0;
     float ScaleFactor = 0;
     TRawFormat Format;

@@ -107,5 +107,6 @@ TEST(LoggerEventLog, MissingFileOrFolderMakesNoEntry)
     EXPECT_EQ(ImportLoggerEventLog(ws.WorkspaceFolder(), ws.WorkspaceFolder(), "../x", std::nullopt), 0);
     EXPECT_EQ(ImportLoggerEventLog(QString(), QString(), QString(), RawFixture("eventlog.raw")), 0);
     // A station without a folder: entries are dropped silently.
-    EXPECT_EQ(ImportLoggerEventLog(ws.WorkspaceFolder(), QString(), QString(), RawFixture("eventlog.raw")), 0);
+    EXPECT_EQ(ImportLoggerEventLog(ws.WorkspaceFolder(), QString(), QString(), RawFixture("eventlog.raw")),
+              0);
 }

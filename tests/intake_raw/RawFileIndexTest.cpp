@@ -15,8 +15,8 @@ void AddRows(const QString& folder, const std::vector<int>& numbers)
 {
     auto index = OpenRawIndex(folder);
     for (int n : numbers)
-        index->Append({QVariant(), QVariant(), QStringLiteral("0000000001"), QStringLiteral("0001"), QVariant(),
-                       QVariant(), RawFileName(n), QVariant()});
+        index->Append({QVariant(), QVariant(), QStringLiteral("0000000001"), QStringLiteral("0001"),
+                       QVariant(), QVariant(), RawFileName(n), QVariant()});
 }
 
 QByteArray ReadAll(const QString& path)

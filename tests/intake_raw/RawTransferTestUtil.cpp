@@ -74,7 +74,8 @@ QString RawFilePath(const TWorkspaceFixture& ws)
     return DefaultRawFolder(ws.WorkspaceFolder()) + "ED000";
 }
 
-TRawTransferResult Transfer(const TWorkspaceFixture& ws, const QByteArray& text, const QString& sensor, bool keep)
+TRawTransferResult Transfer(const TWorkspaceFixture& ws, const QByteArray& text, const QString& sensor,
+                            bool keep)
 {
     QDir().mkpath(DefaultRawFolder(ws.WorkspaceFolder()));
     QFile out(RawFilePath(ws));

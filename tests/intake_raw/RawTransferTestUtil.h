@@ -34,8 +34,8 @@ void AddTransferStation(TWorkspaceFixture& ws);
 void AddSensor(TWorkspaceFixture& ws, const QString& number, int interval, int usage = 0);
 
 // Transfers a raw text (copied into the workspace's raw folder as "ED000") into target sensor.
-TRawTransferResult Transfer(const TWorkspaceFixture& ws, const QByteArray& text, const QString& sensor = QString(),
-                            bool keep = false);
+TRawTransferResult Transfer(const TWorkspaceFixture& ws, const QByteArray& text,
+                            const QString& sensor = QString(), bool keep = false);
 QString RawFilePath(const TWorkspaceFixture& ws);
 
 } // namespace rawtest

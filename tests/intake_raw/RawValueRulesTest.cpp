@@ -71,6 +71,7 @@ TEST(RawValueRules, Plausibility)
     EXPECT_EQ(flags, 0x000B);
     EXPECT_EQ(excess, 4);
     flags = 0;
-    EXPECT_EQ(CheckPlausibility(limits, 9, nullptr, flags, excess, limit), 0); // no step without a value before
+    EXPECT_EQ(CheckPlausibility(limits, 9, nullptr, flags, excess, limit),
+              0); // no step without a value before
     EXPECT_EQ(flags, 0);
 }

@@ -28,8 +28,8 @@ QByteArray Values(int count, const QByteArray& value = "0064")
 
 TEST(RohDatReader, PeriodicDayEndsAtTwentyFour)
 {
-    TRohDatReader r = ReaderOf("K100110 0 00\r\nK18 00:15:00K20        2K30 13.12.26\r\n" + Values(96) +
-                               "K23      0 1");
+    TRohDatReader r =
+        ReaderOf("K100110 0 00\r\nK18 00:15:00K20        2K30 13.12.26\r\n" + Values(96) + "K23      0 1");
     std::vector<QString> times;
     while (r.ReadNext(TRohDatReader::ValueItem))
         times.push_back(r.TimeText);
@@ -78,9 +78,8 @@ TEST(RohDatReader, ErrorValuesSignedAndUnsigned)
         int raw;
     } cases[] = {
         {"K100110 0 10", "FFF5", "Err.05", 65525}, // unsigned: logger error 5
-        {"K100110 0 00", "FFF5", "    -11", -11}, // signed: a value
-        {"K100110 0 00", "800A", "Err.10", -32758},
-        {"K100110 0 00", "8000", "Err.00", -32768},
+        {"K100110 0 00", "FFF5", "    -11", -11},  // signed: a value
+        {"K100110 0 00", "800A", "Err.10", -32758}, {"K100110 0 00", "8000", "Err.00", -32768},
         {"K100110 0 10", "FFF0", "  65520", 65520},
     };
     for (const auto& c : cases) {
