@@ -13,6 +13,7 @@
 #include "intake/raw/DateTimeText.h"
 #include "intake/raw/RawDayBlock.h"
 #include "intake/raw/RawItems.h"
+#include "intake/raw/RawKeptText.h"
 #include "intake/raw/RawOracleExport.h"
 #include "intake/raw/RawTransferTarget.h"
 #include "intake/raw/RawValueRules.h"
@@ -31,8 +32,6 @@ constexpr double NoReferenceOffset = -1e10;
 // Blocks are flushed and their index rows committed at least this often.
 constexpr int DaysPerCommit = 256;
 constexpr qint64 MillisecondsPerCommit = 2000;
-const QByteArray SeparatorMarker = "K23      0 0\r\n";
-const QByteArray FinalMarker = "K23      0 1\r\n";
 
 // How the values of a day are placed in time.
 enum class TStorageKind { Fill, PeriodicNoTimes, PeriodicTimes, AperiodicNoTimes, AperiodicTimes };
@@ -75,7 +74,6 @@ private:
     void HandleKItem(const char* item);
     void HandleValueItem();
     void RememberForKeeping(const char* item);
-    void Remember(QByteArray& remembered, const char* item);
 
     // ---- Station, sensor and store
     bool CheckStationAndSensor();
@@ -103,7 +101,6 @@ private:
     void Warning(const QString& code, int seconds = -1);
     void ShowUnreadable(const QString& item, int position);
     void RewriteRawFile();
-    bool RestHoldsItems() const;
     void PlausibilityMessage(int textId, double value, double limit, double time);
 
     const TRawTransferRequest& req;
@@ -177,11 +174,7 @@ private:
     bool anyKept = false;
     bool plausibilityReported = false;
     bool unreadableShown = false;
-    QByteArray identItems; // items before the sensor block
-    QByteArray blockItems; // items of the sensor block before its first day
-    QByteArray keptDays;
-    int restStart = -1; // offset of what follows the end marker of the sensor block
-    QByteArray rememberedK10, rememberedK18, rememberedK20, rememberedK53;
+    TKeptRawText kept;
     double dataFrom = 0, dataTo = 0, dataNew = 0;
     bool anyStored = false;
 };
@@ -248,7 +241,7 @@ void TRawTransfer::Run()
                 Warning(QStringLiteral("P4"));
             KeepDay(int(text.size()));
             if (keep)
-                keptDays += FinalMarker;
+                kept.EndBlock();
         }
         CommitStored();
     } catch (const std::exception& error) {
@@ -269,26 +262,20 @@ void TRawTransfer::Run()
         }
     }
     CloseStore();
-    if (keep && (anyKept || RestHoldsItems()))
+    if (keep && kept.HoldsData(text))
         RewriteRawFile();
 }
 
 void TRawTransfer::RememberForKeeping(const char* item)
 {
-    // Items of a day are kept as the day's stretch of the text, when it is kept.
-    if (firstDayBegun || !keep)
+    if (!keep)
         return;
-    QByteArray& target = sensorBlock ? blockItems : identItems;
-    target.append(item, KItemLength);
-    if (KItemCode(item) == 23)
-        target += "\r\n";
-}
-
-void TRawTransfer::Remember(QByteArray& remembered, const char* item)
-{
-    // Before the first day the item stands in the kept prefix already.
-    if (keep && firstDayBegun)
-        remembered = QByteArray(item, KItemLength);
+    // Items of a day are kept as the day's stretch of the text, when the day is kept; format
+    // items are repeated before the next kept day. Before the first day, items are kept as read.
+    if (firstDayBegun)
+        kept.RememberFormatItem(KItemCode(item), item);
+    else
+        kept.AddLeadingItem(item, sensorBlock);
 }
 
 void TRawTransfer::HandleKItem(const char* item)
@@ -325,7 +312,6 @@ void TRawTransfer::HandleKItem(const char* item)
         break;
     case 10:
         ApplyFormatItem(format, p);
-        Remember(rememberedK10, item);
         break;
     case 13:
         if (PayloadNumber(p, 7, 3, number)) {
@@ -366,15 +352,12 @@ void TRawTransfer::HandleKItem(const char* item)
                 (code == 18 ? facts.StorageInterval : facts.SampleInterval) = seconds;
             intervalChanged = true;
         }
-        if (code == 18)
-            Remember(rememberedK18, item);
         break;
     case 20:
         if (const int d = PayloadDecimals(p); d >= 0) {
             facts.Decimals = d;
             scale = float(std::pow(10.0, d));
         }
-        Remember(rememberedK20, item);
         break;
     case 23:
         if (!IsFinalBlockMarker(p)) {
@@ -382,7 +365,7 @@ void TRawTransfer::HandleKItem(const char* item)
                 ++pos;
         } else if (sensorBlock) {
             FinishTransferDay(true, item);
-            restStart = pos;
+            kept.SetRest(pos);
             return;
         }
         break;
@@ -414,7 +397,6 @@ void TRawTransfer::HandleKItem(const char* item)
         }
         if (!type400or900)
             facts.StorageDelta = number != 0;
-        Remember(rememberedK53, item);
         break;
     case 80:
         facts.StationType = QString::fromLatin1(p.data(), 3);
@@ -780,7 +762,7 @@ void TRawTransfer::FinishTransferDay(bool final, const char* item)
     ResetDay();
     if (final) {
         if (keep)
-            keptDays += FinalMarker;
+            kept.EndBlock();
         stop = true;
         return;
     }
@@ -897,12 +879,7 @@ void TRawTransfer::AddAlarmEntry(int alarmType, const QString& message, int mess
 void TRawTransfer::KeepDay(int end)
 {
     if (keep) {
-        for (QByteArray* remembered : {&rememberedK10, &rememberedK18, &rememberedK20, &rememberedK53}) {
-            keptDays += *remembered;
-            remembered->clear();
-        }
-        keptDays += text.mid(dayStart, end - dayStart);
-        keptDays += SeparatorMarker;
+        kept.KeepDay(text.constData() + dayStart, end - dayStart);
     }
     if (!anyKept) {
         res.KeptFrom = res.KeptTo = date;
@@ -1016,14 +993,6 @@ void TRawTransfer::PlausibilityMessage(int textId, double value, double limit, d
         target.SensorParams.OutOfRangeNotify);
 }
 
-bool TRawTransfer::RestHoldsItems() const
-{
-    for (qsizetype i = restStart; i >= 0 && i < text.size(); ++i)
-        if (static_cast<unsigned char>(text.at(i)) > 32)
-            return true;
-    return false;
-}
-
 void TRawTransfer::RewriteRawFile()
 {
     if (rawPath.isEmpty())
@@ -1031,12 +1000,7 @@ void TRawTransfer::RewriteRawFile()
     // Written beside the old file and renamed over it once complete on disk: the raw file is
     // never gone before what it held is safely kept.
     QSaveFile out(rawPath);
-    bool written = out.open(QIODevice::WriteOnly) && out.write(identItems) == identItems.size();
-    if (written && anyKept)
-        written = out.write(blockItems) == blockItems.size() && out.write(keptDays) == keptDays.size();
-    if (written && restStart >= 0)
-        written = out.write(text.constData() + restStart, text.size() - restStart) == text.size() - restStart;
-    if (!written || !out.commit()) {
+    if (!out.open(QIODevice::WriteOnly) || !kept.WriteTo(out, text) || !out.commit()) {
         const QString message = LangText2(7202, rawPath, out.errorString());
         LogProgramLine(message);
         if (!req.Quiet)
