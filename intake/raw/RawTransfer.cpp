@@ -1,7 +1,5 @@
 #include "intake/raw/RawTransfer.h"
 
-#include "core/DatabaseSessions.h"
-#include "core/DatabaseUtils.h"
 #include "core/LangTexts.h"
 #include "core/MessageService.h"
 #include "core/ProgramState.h"
@@ -12,14 +10,13 @@
 #include "core/WorkspaceRows.h"
 #include "intake/raw/DateTimeText.h"
 #include "intake/raw/RawDayBlock.h"
+#include "intake/raw/RawDayStore.h"
 #include "intake/raw/RawItems.h"
 #include "intake/raw/RawKeptText.h"
 #include "intake/raw/RawOracleExport.h"
 #include "intake/raw/RawTransferTarget.h"
 #include "intake/raw/RawValueRules.h"
-#include "platform/table/Table.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QSaveFile>
 #include <cmath>
@@ -29,9 +26,6 @@ namespace {
 
 constexpr int SecondsPerDay = 86400;
 constexpr double NoReferenceOffset = -1e10;
-// Blocks are flushed and their index rows committed at least this often.
-constexpr int DaysPerCommit = 256;
-constexpr qint64 MillisecondsPerCommit = 2000;
 
 // How the values of a day are placed in time.
 enum class TStorageKind { Fill, PeriodicNoTimes, PeriodicTimes, AperiodicNoTimes, AperiodicTimes };
@@ -77,7 +71,6 @@ private:
 
     // ---- Station, sensor and store
     bool CheckStationAndSensor();
-    void OpenStore();
     void CloseStore();
 
     // ---- Days
@@ -94,7 +87,6 @@ private:
     void ExportToOracle(const std::vector<TValueRecord>& exported);
     void AddAlarmEntry(int alarmType, const QString& message, int messageGroup);
     void ResetDay();
-    void CommitStored();
 
     // ---- Outcome
     void Error(const QString& code, const QString& message);
@@ -139,12 +131,7 @@ private:
     bool rawConversion = false;
     TValueRules rules;
     bool oracleExcluded = true;
-    std::unique_ptr<TTable> index;
-    std::unique_ptr<TSensorDataFile> dataFile;
-    std::unique_ptr<TDataFileWriteLock> writeLock;
-    bool inTransaction = false;
-    int uncommittedDays = 0;
-    QElapsedTimer sinceCommit;
+    std::unique_ptr<TRawDayStore> store;
 
     // The open day
     bool firstDayBegun = false;
@@ -214,7 +201,6 @@ void TRawTransfer::Run()
     }
     if (!LoadText())
         return;
-    sinceCommit.start();
     try {
         const int length = int(text.size());
         const char* data = text.constData();
@@ -243,7 +229,8 @@ void TRawTransfer::Run()
             if (keep)
                 kept.EndBlock();
         }
-        CommitStored();
+        if (store)
+            store->Commit();
     } catch (const std::exception& error) {
         // A failing table or file ends the transfer; what was committed stays stored and the
         // raw file stays as it is.
@@ -253,13 +240,8 @@ void TRawTransfer::Run()
         if (!req.Quiet)
             ShowMessage(LangText(5076) + QStringLiteral(": ") + res.Code + QLatin1Char('\n') +
                         QString::fromUtf8(error.what()));
-        if (inTransaction) {
-            try {
-                index->Rollback();
-            } catch (...) {
-            }
-            inTransaction = false;
-        }
+        if (store)
+            store->Rollback();
     }
     CloseStore();
     if (keep && kept.HoldsData(text))
@@ -617,7 +599,7 @@ bool TRawTransfer::CheckStationAndSensor()
         return false;
     }
     statusSensor = target.SensorParams.UsageType == 1;
-    OpenStore();
+    store = std::make_unique<TRawDayStore>(target.StationFolder, target.Sensor, req.Workspace);
     TSsParameter& s = target.SensorParams;
     if (facts.SampleInterval != -1)
         s.AuxText[1] = SecondsToTimeText(facts.SampleInterval);
@@ -634,47 +616,13 @@ bool TRawTransfer::CheckStationAndSensor()
     return true;
 }
 
-void TRawTransfer::OpenStore()
-{
-    const QString& folder = target.StationFolder;
-    if (!StoredFileExists(folder, DayIndexTableName(target.Sensor) + QStringLiteral(".DB")))
-        CreateSensorDataStore(folder, target.Sensor, req.Workspace);
-    index = std::make_unique<TTable>();
-    AssignStoreTableSession(*index, folder, req.Workspace);
-    index->DatabaseName = folder;
-    index->TableName = DayIndexTableName(target.Sensor);
-    if (!OpenTableEx(*index, false))
-        index->Open();
-    dataFile = std::make_unique<TSensorDataFile>(DataFilePath(folder, target.Sensor),
-                                                 TSensorDataFile::TMode::ReadWrite);
-    writeLock = std::make_unique<TDataFileWriteLock>(*dataFile);
-}
-
-void TRawTransfer::CommitStored()
-{
-    if (!inTransaction)
-        return;
-    dataFile->Flush(); // blocks on disk before any index row points at them
-    index->Commit();
-    inTransaction = false;
-    uncommittedDays = 0;
-    sinceCommit.restart();
-}
-
 void TRawTransfer::CloseStore()
 {
     if (!checked)
         return;
-    const bool empty = index && index->Active() && index->RecordCount() == 0;
-    writeLock.reset();
-    dataFile.reset();
-    if (index)
-        index->Close();
     try {
-        if (empty) {
-            index->DeleteTable();
-            QFile::remove(DataFilePath(target.StationFolder, target.Sensor));
-        }
+        if (store)
+            store->Close();
         TSsParameter& s = target.SensorParams;
         s.DataFrom = dataFrom;
         s.DataTo = dataTo;
@@ -812,29 +760,7 @@ TStoredDay TRawTransfer::BuildDay()
 
 void TRawTransfer::WriteDay(const TStoredDay& day, bool replacesStored)
 {
-    if (!inTransaction) {
-        index->StartTransaction();
-        inTransaction = true;
-    }
-    // Appended, never written over: the block an index row points at stays intact for readers
-    // until the row moves.
-    const std::int64_t offset =
-        AppendDayBlock(*dataFile, day.Header, day.Records.data(), int(day.Records.size()));
-    if (replacesStored) {
-        index->Edit();
-        index->FieldByName(QStringLiteral("SSV_PTR")).SetAsInteger(std::int32_t(offset));
-        TField& flags = index->FieldByName(QStringLiteral("SSV_FLAGS"));
-        flags.SetAsInteger(flags.AsInteger() & ~int(ifClearedOnRewrite));
-    } else {
-        index->Append();
-        index->FieldByName(QStringLiteral("SSV_DATE")).SetAsDateTime(date);
-        index->FieldByName(QStringLiteral("SSV_PTR")).SetAsInteger(std::int32_t(offset));
-        index->FieldByName(QStringLiteral("SSV_UPTR")).SetAsInteger(-1);
-        index->FieldByName(QStringLiteral("SSV_PTR2")).SetAsInteger(-1);
-        index->FieldByName(QStringLiteral("SSV_INFPTR")).SetAsInteger(-1);
-        index->FieldByName(QStringLiteral("SSV_FLAGS")).SetAsInteger(0);
-    }
-    index->Post();
+    store->WriteDay(date, day, replacesStored);
     if (!anyStored || dataNew == 0 || date < dataNew)
         dataNew = date;
     if (dataFrom == 0) {
@@ -847,8 +773,6 @@ void TRawTransfer::WriteDay(const TStoredDay& day, bool replacesStored)
     latestStored = anyStored ? std::max(latestStored, date) : date;
     anyStored = true;
     ++res.DaysStored;
-    if (++uncommittedDays >= DaysPerCommit || sinceCommit.elapsed() >= MillisecondsPerCommit)
-        CommitStored();
 }
 
 void TRawTransfer::ExportToOracle(const std::vector<TValueRecord>& exported)
@@ -856,7 +780,7 @@ void TRawTransfer::ExportToOracle(const std::vector<TValueRecord>& exported)
     // Only after the day is stored locally, so a failing remote never leaves the store behind.
     if (!oracle || oracleExcluded || !oracle->ExportEnabled())
         return;
-    CommitStored();
+    store->Commit();
     for (const TValueRecord& r : exported) {
         const QString error = oracle->WriteValue(req.Workspace, target.Station, target.Sensor, 1, r.Flags,
                                                  r.Value, date + r.Time / double(TenthsPerDay));
@@ -929,25 +853,16 @@ void TRawTransfer::BeginDay(const char* item)
         const double span = req.To - req.From == 0 ? 1 : req.To - req.From;
         req.Progress(date, int(std::lround((date - req.From) / span * 100)));
     }
-    if (!index->FindKey({QVariant(date)}))
-        return;
-    const std::int64_t offset = index->FieldByName(QStringLiteral("SSV_PTR")).AsInteger();
-    unsigned char bytes[DayBlockHeaderSize];
-    if (offset < 0 || dataFile->ReadAt(offset, bytes, DayBlockHeaderSize) != DayBlockHeaderSize) {
+    switch (store->ReadStoredDay(date, storedDay)) {
+    case TRawDayStore::TStoredState::Found:
+        storedDayFound = true;
+        break;
+    case TRawDayStore::TStoredState::Unreadable:
         Warning(QStringLiteral("PC"));
-        return;
+        break;
+    case TRawDayStore::TStoredState::None:
+        break;
     }
-    storedDay.Header = DecodeDayBlockHeader(bytes);
-    const TBlockHeaderInfo info = ValidateDayBlockHeader(storedDay.Header, TodayDate());
-    std::vector<unsigned char> buffer;
-    if (info.Rejected || !ReadDayBlockRecords(*dataFile, offset, info.Header.Count, buffer)) {
-        Warning(QStringLiteral("PC"));
-        return;
-    }
-    storedDay.Records.resize(size_t(info.Header.Count));
-    for (int i = 0; i < info.Header.Count; ++i)
-        storedDay.Records[size_t(i)] = DecodeValueRecord(buffer.data() + size_t(i) * ValueRecordSize);
-    storedDayFound = true;
 }
 
 // ---- Outcome
