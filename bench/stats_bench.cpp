@@ -3,18 +3,15 @@
 // in the timed part), against numpy computing sum, mean, minimum and maximum of the same values
 // already in memory, in the same run. Usage: stats_bench [--help] [folder]
 
-#include "core/DayBlockWriter.h"
-#include "core/SensorDataStore.h"
+#include "bench/BenchSeries.h"
 #include "core/SensorDataUnit.h"
 #include "evaluation/statistics/PeriodStatistics.h"
-#include "platform/table/Table.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -35,11 +32,6 @@ for _ in range(int(sys.argv[2])):
 print(best, s, m, lo, hi)
 )";
 
-double Seconds(const QElapsedTimer& timer)
-{
-    return double(timer.nsecsElapsed()) / 1e9;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -55,31 +47,13 @@ int main(int argc, char** argv)
     QTemporaryDir temp;
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : temp.path();
 
-    const double start = 41640; // 1 January 2014
-    const int days = 3652;
-    const int perDay = 1440;
-    std::vector<TValueRow> rows;
+    const std::vector<TValueRow> rows = bench::OneMinuteRows(41640, 3652); // from 1 January 2014
     std::vector<float> values;
-    rows.reserve(size_t(days) * perDay);
-    for (int d = 0; d < days; ++d)
-        for (int m = 1; m <= perDay; ++m) {
-            rows.push_back({start + d + m / 1440.0, 10.0 + 5.0 * std::sin((d * perDay + m) * 0.001), 0});
-            values.push_back(float(rows.back().Value));
-        }
-    CreateSensorDataStore(folder, "0001", 0);
-    {
-        TTable index;
-        index.DatabaseName = folder;
-        index.TableName = DayIndexTableName("0001");
-        index.Open();
-        TSensorDataFile file(DataFilePath(folder, "0001"), TSensorDataFile::TMode::ReadWrite);
-        TVectorValueRows source(rows);
-        TDayWriterSettings settings;
-        settings.StorageInterval = 600;
-        settings.AllDays = true;
-        WriteValueDays(index, file, source, nullptr, settings);
-    }
-    std::printf("values: %zu (%d days of one-minute values)\n", values.size(), days);
+    values.reserve(rows.size());
+    for (const TValueRow& row : rows)
+        values.push_back(float(row.Value));
+    bench::StoreOneMinuteRows(folder, rows);
+    std::printf("values: %zu (ten years of one-minute values)\n", values.size());
 
     double best = 1e9;
     double total = 0;
@@ -95,7 +69,7 @@ int main(int argc, char** argv)
             CalcYearStatistic(data, vkMean, 0, EncodeDate(2014 + y, 1, 1), stat, ext, 0, &mom);
             total += stat.Total;
         }
-        best = std::min(best, Seconds(timer));
+        best = std::min(best, bench::Seconds(timer));
     }
 
     const QString valuesPath = folder + "/values.f32";

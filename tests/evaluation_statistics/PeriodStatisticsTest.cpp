@@ -1,10 +1,10 @@
 #include "core/ProgramOptions.h"
 #include "evaluation/statistics/PeriodStatistics.h"
-#include "tests/evaluation_statistics/StatisticsTestStore.h"
+#include "tests/support/TestSensorStore.h"
 
 #include <gtest/gtest.h>
 
-using namespace stattest;
+using namespace seriestest;
 
 namespace {
 

@@ -2,11 +2,11 @@
 #include "evaluation/statistics/RangeStatisticService.h"
 #include "evaluation/statistics/RangeStatistics.h"
 #include "evaluation/statistics/StatisticTypes.h"
-#include "tests/evaluation_statistics/StatisticsTestStore.h"
+#include "tests/support/TestSensorStore.h"
 
 #include <gtest/gtest.h>
 
-using namespace stattest;
+using namespace seriestest;
 
 namespace {
 

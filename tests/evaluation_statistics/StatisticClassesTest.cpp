@@ -1,10 +1,10 @@
 #include "evaluation/statistics/LongTermStatistic.h"
 #include "evaluation/statistics/YearStatistic.h"
-#include "tests/evaluation_statistics/StatisticsTestStore.h"
+#include "tests/support/TestSensorStore.h"
 
 #include <gtest/gtest.h>
 
-using namespace stattest;
+using namespace seriestest;
 
 TEST(YearStatisticClass, AnswersDaysMonthsAndTheYear)
 {

@@ -1,6 +1,7 @@
 #include "core/DateHelpers.h"
 #include "core/ProgramFolder.h"
 #include "export/engine/ExportTemplates.h"
+#include "tests/support/TestSupport.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -8,28 +9,15 @@
 
 namespace {
 
-// German formats, so time texts do not depend on the machine's locale.
 class ExportTemplates : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        TFormatSettings german;
-        german.Locale = QLocale(QLocale::German, QLocale::Germany);
-        german.ShortDateFormat = "dd.MM.yyyy";
-        german.DateSeparator = u'.';
-        german.TimeSeparator = u':';
-        german.DecimalSeparator = u',';
-        saved = SetFormatSettings(german);
-    }
-    void TearDown() override { SetFormatSettings(saved); }
-
     static QString Expand(const QString& text, int interval = 9000, QStringList* lookup = nullptr)
     {
         const double time = EncodeDate(2005, 3, 2) + EncodeTime(13, 45, 10);
         return ExpandExportTemplate(text, "0000012345", "0010", "EXPORT_TEXT_LOOKUP.TXT", lookup, time, interval);
     }
 
-    TFormatSettings saved;
+    TGermanFormats formats;
 };
 
 } // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/DateHelpers.h"
 #include "core/MessageService.h"
 
 #include <QString>
@@ -22,3 +23,14 @@ private:
 
 // Path of a file under tests/data.
 QString TestDataPath(const QString& relative);
+
+// German formats (dd.MM.yyyy, ".", ":", ",") while it lives, so texts of dates, times and numbers
+// do not depend on the machine's locale.
+class TGermanFormats {
+public:
+    TGermanFormats();
+    ~TGermanFormats();
+
+private:
+    TFormatSettings previous;
+};

@@ -1,6 +1,6 @@
 #pragma once
 
-// A sensor store in a temporary folder for the statistics tests: series written with the day
+// A sensor store in a temporary folder for the tests of what reads series: written with the day
 // writer, single days written block by block where a test needs momentary extremes.
 
 #include "core/DateHelpers.h"
@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-namespace stattest {
+namespace seriestest {
 
 inline double At(int year, int month, int day, int hour = 0, int minute = 0, int second = 0)
 {
@@ -47,4 +47,4 @@ private:
     QString folder;
 };
 
-} // namespace stattest
+} // namespace seriestest

@@ -1,11 +1,11 @@
-#include "tests/evaluation_statistics/StatisticsTestStore.h"
+#include "tests/support/TestSensorStore.h"
 
 #include "core/DatabaseSessions.h"
 #include "platform/table/Table.h"
 
 #include <gtest/gtest.h>
 
-namespace stattest {
+namespace seriestest {
 
 namespace {
 
@@ -72,4 +72,4 @@ std::unique_ptr<TBinSensorData> TTestStore::Open() const
     return std::make_unique<TBinSensorData>(folder, Sensor, TDisplayChainParams{});
 }
 
-} // namespace stattest
+} // namespace seriestest
