@@ -2,6 +2,7 @@
 #include "evaluation/statistics/PeriodStatistics.h"
 #include "tests/support/TestSensorStore.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace seriestest;
@@ -157,4 +158,64 @@ TEST(YearStatistic, MomentaryExtremesOfTheDaysReachTheCaller)
     CalcMonthStatistic(*data, vkMean, stat, day, ext, 2, &mom);
     EXPECT_FLOAT_EQ(mom.Max, 40);
     EXPECT_FLOAT_EQ(ext.SubMax, 24);
+}
+
+namespace {
+
+// A cursor over a few values in memory that has only the cursor's general day lookup: its index
+// claims days that have no readable values (as a store with a rejected block does).
+class TListCursor : public TSensorData {
+public:
+    std::vector<double> Times;
+    std::vector<double> IndexedDays;
+
+    void MoveBy(int) override {}
+    void MoveByDays(int) override {}
+    void First() override {}
+    void Last() override {}
+    void FirstOfDay() override {}
+    void LastOfDay() override {}
+    bool Locate(double t) override
+    {
+        auto it = std::find_if(Times.begin(), Times.end(), [t](double v) { return TimeNotBefore(v, t); });
+        AtEnd = it == Times.end();
+        CurTime = AtEnd ? Times.back() : *it;
+        BlockMean = float(DayOfTimeStamp(CurTime) - IndexedDays.front());
+        BlockCount = BlockValidCount = 1;
+        return SameTime(CurTime, t);
+    }
+    bool DayExists(double t) override
+    {
+        return std::count(IndexedDays.begin(), IndexedDays.end(), DayOfTimeStamp(t)) > 0;
+    }
+    int CountBetween(double, double) override { return 0; }
+    double InterpolatedValue(double, std::uint16_t& flags) override
+    {
+        flags = vfNoValueAtTime;
+        return 0;
+    }
+    double TransformValue(double stored, double) override { return stored; }
+    double ReTransformValue(double shown, double) override { return shown; }
+};
+
+} // namespace
+
+TEST(DayStatistic, GeneralCursorFindsTheDayByItsFirstValue)
+{
+    TListCursor data;
+    data.IndexedDays = {At(2005, 1, 1), At(2005, 1, 2), At(2005, 1, 4)};
+    data.Times = {At(2005, 1, 1, 12), At(2005, 1, 3, 6), At(2005, 1, 4, 6)};
+    struct TCase {
+        int Day;
+        std::uint16_t Flags;
+    } cases[] = {{1, 0}, {2, 0xC000}, {3, 0xC000}, {4, 0}, {5, 0xC000}};
+    for (const TCase& c : cases) {
+        TPeriodStatistic stat;
+        TPeriodExtremes ext;
+        ReadDayStatistic(data, stat, ext, At(2005, 1, c.Day), 2);
+        EXPECT_EQ(stat.Flags, c.Flags) << c.Day;
+        if (c.Flags == 0) {
+            EXPECT_EQ(stat.Mean, c.Day - 1) << c.Day;
+        }
+    }
 }
