@@ -85,7 +85,9 @@ QString TExportTextFile::Open(const QString& path, bool append)
     if (fd < 0)
         return FileErrorText(errno);
     temporary = QFile::decodeName(pattern);
-    ::fchmod(fd, 0644);
+    // The replacement keeps the target's access rights; a new file gets the usual ones.
+    struct stat existing {};
+    ::fchmod(fd, ::stat(QFile::encodeName(path).constData(), &existing) == 0 ? existing.st_mode & 07777 : 0644);
     writer = std::make_unique<TTextLineWriter>(fd);
     if (append && info.exists()) {
         QFile old(path);

@@ -63,12 +63,15 @@ TEST(ExportTextFile, WritesCodePageLinesAndReplacesTheTargetOnlyOnCommit)
     EXPECT_EQ(Contents(path), QByteArray("Gr\xF6\xDF" "e;1\r\n"));
     EXPECT_EQ(QDir(dir.path() + "/new/folder").entryList(QDir::Files | QDir::Hidden).size(), 1);
 
+    ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
     TExportTextFile file;
     ASSERT_EQ(file.Open(path, true), "");
     QString error;
     WriteTextLine(file.Writer(), QString("2"), error);
     ASSERT_EQ(file.Commit(), "");
     EXPECT_EQ(Contents(path), QByteArray("Gr\xF6\xDF" "e;1\r\n2\r\n"));
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    EXPECT_FALSE(QFile::permissions(path) & others); // the replacement kept the target's rights
 }
 
 TEST(HzbTarget, FindsTheSensorsRowOrSaysThatItHasNone)
