@@ -6,6 +6,7 @@
 #include "core/ui/DateTimeDialog.h"
 #include "core/ui/MultiConfigForm.h"
 #include "core/ui/TimerMessageForm.h"
+#include "evaluation/statistics/RangeStatisticService.h"
 #include "shell/ProgramSettings.h"
 #include "shell/Startup.h"
 #include "shell/ui/SplashForm.h"
@@ -59,6 +60,7 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("Vantor3"));
     QApplication::setApplicationDisplayName(QStringLiteral("VANTOR 3"));
     RegisterBlzPictureFormat();
+    RegisterRangeStatisticService();
 
     TSingleInstanceGuard instance;
     if (!instance.TryAcquire()) {
