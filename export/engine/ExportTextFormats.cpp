@@ -73,11 +73,15 @@ TExportDateTimeFormat::TExportDateTimeFormat(const QString& format)
             i = end + 1;
             continue;
         }
-        if (StartsWithNoCase(format, i, "am/pm") || StartsWithNoCase(format, i, "a/p")) {
-            const int width = StartsWithNoCase(format, i, "am/pm") ? 2 : 1;
-            tokens.push_back({TKind::AmPm, width, {}});
+        // "am/pm" and "a/p"; "ap" as the system's own time formats write it.
+        const int marker = StartsWithNoCase(format, i, "am/pm") ? 5
+                           : StartsWithNoCase(format, i, "a/p") ? 3
+                           : StartsWithNoCase(format, i, "ap")  ? 2
+                                                                : 0;
+        if (marker > 0) {
+            tokens.push_back({TKind::AmPm, marker == 3 ? 1 : 2, {}});
             twelveHour = true;
-            i += width == 2 ? 5 : 3;
+            i += marker;
             continue;
         }
         const int run = u.isLetter() ? RunLength(format, i, u) : 1;
@@ -178,16 +182,31 @@ QString TExportDateTimeFormat::Format(double t) const
 
 void AppendFixed(std::string& out, double value, int decimals, char decimalSeparator)
 {
-    char text[64];
-    auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
+    // The exact decimal expansion with guard digits, rounded here half away from zero, as number
+    // formats round: 12.5 with no decimals is 13.
+    char text[512];
+    const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals + 20);
     if (result.ec != std::errc()) {
-        // Beyond the buffer only for absurd magnitudes: fall back to the shortest form.
-        result = std::to_chars(text, text + sizeof text, value);
+        out += "0";
+        return;
     }
-    const char* begin = text;
-    const char* end = result.ptr;
-    if (*begin == '-' && std::all_of(begin + 1, end, [](char c) { return c == '0' || c == '.'; }))
-        ++begin;
-    for (const char* p = begin; p != end; ++p)
+    const bool negative = text[0] == '-';
+    char* digits = text + (negative ? 1 : 0);
+    char* point = std::find(digits, result.ptr, '.');
+    char* end = decimals > 0 ? point + 1 + decimals : point;
+    const bool up = point + 1 + decimals < result.ptr && point[1 + decimals] >= '5';
+    bool carry = up;
+    for (char* p = end - 1; carry && p >= digits; --p) {
+        if (*p == '.')
+            continue;
+        carry = *p == '9';
+        *p = carry ? '0' : char(*p + 1);
+    }
+    const bool zero = std::all_of(digits, end, [](char c) { return c == '0' || c == '.'; }) && !carry;
+    if (negative && !zero)
+        out += '-';
+    if (carry)
+        out += '1';
+    for (const char* p = digits; p != end; ++p)
         out += *p == '.' ? decimalSeparator : *p;
 }

@@ -10,7 +10,7 @@
 
 // A date-time format text of the export settings and templates. Tokens, in any case: yyyy, yy
 // (year), m, mm (month; minutes after an hour token), mmm, mmmm (month names), d, dd, ddd, dddd
-// (day names), h, hh, n, nn, s, ss, z, zzz, am/pm, a/p; "/" and ":" are the system's date and
+// (day names), h, hh, n, nn, s, ss, z, zzz, am/pm, a/p, ap; "/" and ":" are the system's date and
 // time separators; text in quotes and every other character is copied.
 class TExportDateTimeFormat {
 public:
