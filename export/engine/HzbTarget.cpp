@@ -1,14 +1,19 @@
 #include "export/engine/HzbTarget.h"
 
+#include "core/LangTexts.h"
 #include "core/MessageService.h"
+#include "core/TextHelpers.h"
 #include "platform/dbase/DbfFile.h"
 #include "platform/table/Table.h"
 
 bool GetHzbTarget(const QString& workspacePath, const QString& key, QString& folder, QString& extension)
 {
+    const QString tableText = WithTrailingSlash(workspacePath) + QStringLiteral("HZBMSGBC");
     const QString path = FindFileCaseInsensitive(workspacePath, QStringLiteral("HZBMSGBC.DBF"));
-    if (path.isEmpty())
+    if (path.isEmpty()) {
+        ShowMessage(LangText1(484, tableText));
         return false;
+    }
     try {
         const TDbfFile table(path);
         for (int record = 0; record < table.RecordCount(); ++record) {
@@ -20,7 +25,7 @@ bool GetHzbTarget(const QString& workspacePath, const QString& key, QString& fol
             return true;
         }
     } catch (const EDbfError& e) {
-        LogProgramLine(QString::fromStdString(e.what()));
+        ShowMessage(LangText1(485, tableText) + QChar(13) + QString::fromStdString(e.what()));
         return false;
     }
     ShowMessage(QStringLiteral("Zu diesem Sensor ist keine Konfiguration eingetragen!"));

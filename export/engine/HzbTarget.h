@@ -5,6 +5,6 @@
 
 #include <QString>
 
-// key: station number followed by sensor number (14 characters). False when the table cannot
-// be read, and, with a message, when it has no row for the sensor.
+// key: station number followed by sensor number (14 characters). False, with a message, when the
+// table is missing or cannot be read and when it has no row for the sensor.
 bool GetHzbTarget(const QString& workspacePath, const QString& key, QString& folder, QString& extension);

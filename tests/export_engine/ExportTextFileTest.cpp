@@ -92,5 +92,6 @@ TEST(HzbTarget, FindsTheSensorsRowOrSaysThatItHasNone)
     EXPECT_EQ(messages.Messages(), QStringList{"Zu diesem Sensor ist keine Konfiguration eingetragen!"});
     messages.Clear();
     EXPECT_FALSE(GetHzbTarget(dir.path() + "/none", "00000123450011", folder, extension));
-    EXPECT_TRUE(messages.Messages().isEmpty());
+    ASSERT_EQ(messages.Messages().size(), 1);
+    EXPECT_TRUE(messages.Messages().first().contains("HZBMSGBC"));
 }
