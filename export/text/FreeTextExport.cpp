@@ -33,24 +33,23 @@ public:
             data.Transform = scaling == 2;
         if (reference != 1)
             data.UseReference = reference == 2;
-        Rescan();
+        changed = data.Transform != savedTransform || data.UseReference != savedReference;
+        RescanIfChanged();
     }
     ~TTransformSwitches()
     {
         data.Transform = savedTransform;
         data.UseReference = savedReference;
-        Rescan();
+        RescanIfChanged();
     }
     TTransformSwitches(const TTransformSwitches&) = delete;
     TTransformSwitches& operator=(const TTransformSwitches&) = delete;
 
 private:
-    void Rescan()
+    // A stored series' bounds (last valid value) depend on the switches.
+    void RescanIfChanged()
     {
-        if (data.Transform == savedTransform && data.UseReference == savedReference && !changed)
-            return;
-        changed = true;
-        if (auto* stored = dynamic_cast<TBinSensorData*>(&data))
+        if (auto* stored = dynamic_cast<TBinSensorData*>(&data); stored && changed)
             stored->ScanSeriesBounds();
     }
     TSensorData& data;
