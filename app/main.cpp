@@ -8,6 +8,7 @@
 #include "core/ui/TimerMessageForm.h"
 #include "platform/settings/ProtectedText.h"
 #include "shell/ProgramLanguage.h"
+#include "evaluation/statistics/RangeStatisticService.h"
 #include "shell/ProgramSettings.h"
 #include "shell/ShellState.h"
 #include "shell/Startup.h"

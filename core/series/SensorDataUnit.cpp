@@ -23,6 +23,16 @@ const QString OriginalField = QStringLiteral("SSV_UPTR");
 
 // ---- TSensorData
 
+bool TSensorData::LoadDayFigures(double day)
+{
+    const double tenth = 1.0 / TenthsPerDay;
+    const double d = std::trunc(day);
+    if (!DayExists(d + tenth))
+        return false;
+    Locate(d + tenth);
+    return !AtEnd && std::trunc(CurTime - tenth) == d;
+}
+
 void TSensorData::SetReferences(const std::array<TChainReference, ChainReferenceCount>& references)
 {
     for (int i = 0; i < ChainReferenceCount; ++i)
@@ -658,6 +668,23 @@ int TBinSensorData::CountBetween(double from, double to)
         if (AtEnd)
             return count;
     }
+}
+
+bool TBinSensorData::LoadDayFigures(double day)
+{
+    const double d = std::trunc(day);
+    // A day a little after the current row is reached by stepping, cheaper than a search.
+    const bool stepping = !index->Eof() && RowDay() < d && RowDay() >= d - 31;
+    if (stepping) {
+        while (!index->Eof() && RowDay() < d)
+            index->Next();
+    } else {
+        index->FindNearest({QVariant(d)});
+    }
+    if (index->Eof() || RowDay() != d)
+        return false;
+    AtBegin = AtEnd = PrevKept = false;
+    return ReadBlockHeader(RowPointer()) && BlockCount > 0;
 }
 
 double TBinSensorData::InterpolatedValue(double t, std::uint16_t& flags)

@@ -63,6 +63,11 @@ public:
     virtual double InterpolatedValue(double t, std::uint16_t& flags) = 0;
     virtual double TransformValue(double stored, double t) = 0;
     virtual double ReTransformValue(double shown, double t) = 0;
+    // Loads the figures of the stored block of the day of day (BlockFlags to BlockMomMaxTime);
+    // false when the day has no block with values. The statistics read days through it. This
+    // default locates the day's first value; a cursor may read the figures alone, and then stands
+    // on no value until the next Locate, First or Last.
+    virtual bool LoadDayFigures(double day);
 
     bool ShowOriginal = false;
     double CurTime = 0;
@@ -153,6 +158,8 @@ public:
     double InterpolatedValue(double t, std::uint16_t& flags) override;
     double TransformValue(double stored, double t) override;
     double ReTransformValue(double shown, double t) override;
+    // Reads the block header only; days asked in ascending order step along the index.
+    bool LoadDayFigures(double day) override;
 
     // Makes the original block of every edited day from..to the current one again. Holds the
     // data file's writer lock while it changes index rows. Call Refresh afterwards.

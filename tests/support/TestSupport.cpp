@@ -39,6 +39,22 @@ void TMessageCapture::Clear()
     state->messages.clear();
 }
 
+TGermanFormats::TGermanFormats()
+{
+    TFormatSettings german;
+    german.Locale = QLocale(QLocale::German, QLocale::Germany);
+    german.ShortDateFormat = QStringLiteral("dd.MM.yyyy");
+    german.DateSeparator = u'.';
+    german.TimeSeparator = u':';
+    german.DecimalSeparator = u',';
+    previous = SetFormatSettings(german);
+}
+
+TGermanFormats::~TGermanFormats()
+{
+    SetFormatSettings(previous);
+}
+
 QString TestDataPath(const QString& relative)
 {
     return qEnvironmentVariable("VANTOR_TEST_DATA", QStringLiteral(VANTOR_SOURCE_DIR "/tests/data")) + '/' +

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/base/MessageService.h"
+#include "core/DateHelpers.h"
+#include "core/MessageService.h"
 
 #include <QString>
 #include <QStringList>
@@ -33,3 +35,13 @@ QString BuiltProgramPath(const QString& name);
 int StartChildProcess(const std::function<int()>& body);
 int WaitChildProcess(int pid);
 int InChildProcess(const std::function<int()>& body);
+// German formats (dd.MM.yyyy, ".", ":", ",") while it lives, so texts of dates, times and numbers
+// do not depend on the machine's locale.
+class TGermanFormats {
+public:
+    TGermanFormats();
+    ~TGermanFormats();
+
+private:
+    TFormatSettings previous;
+};

@@ -1,0 +1,50 @@
+#pragma once
+
+// What the benchmarks share: a timer reading and a sensor series of one-minute values stored
+// with the day writer, as the program stores its own.
+
+#include "core/DayBlockWriter.h"
+#include "core/SensorDataStore.h"
+#include "platform/table/Table.h"
+
+#include <QElapsedTimer>
+#include <cmath>
+#include <vector>
+
+namespace bench {
+
+inline double Seconds(const QElapsedTimer& timer)
+{
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
+// Rows of one-minute values of days days from start (00:01 of the first day to 00:00 after the
+// last), a slow sine around 10.
+inline std::vector<TValueRow> OneMinuteRows(double start, int days)
+{
+    constexpr int perDay = 1440;
+    std::vector<TValueRow> rows;
+    rows.reserve(size_t(days) * perDay);
+    for (int d = 0; d < days; ++d)
+        for (int m = 1; m <= perDay; ++m)
+            rows.push_back({start + d + m / 1440.0, 10.0 + 5.0 * std::sin((d * perDay + m) * 0.001), 0});
+    return rows;
+}
+
+// Stores the rows as sensor 0001 of folder, a new store.
+inline void StoreOneMinuteRows(const QString& folder, const std::vector<TValueRow>& rows)
+{
+    CreateSensorDataStore(folder, "0001", 0);
+    TTable index;
+    index.DatabaseName = folder;
+    index.TableName = DayIndexTableName("0001");
+    index.Open();
+    TSensorDataFile file(DataFilePath(folder, "0001"), TSensorDataFile::TMode::ReadWrite);
+    TVectorValueRows source(rows);
+    TDayWriterSettings settings;
+    settings.StorageInterval = 600;
+    settings.AllDays = true;
+    WriteValueDays(index, file, source, nullptr, settings);
+}
+
+} // namespace bench

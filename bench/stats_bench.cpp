@@ -1,0 +1,95 @@
+// Year statistics throughput: ten years of one-minute values stored in one sensor's series, the
+// year statistic of every year read from the store (day-block figures through one cursor opened
+// in the timed part), against numpy computing sum, mean, minimum and maximum of the same values
+// already in memory, in the same run. Usage: stats_bench [--help] [folder]
+
+#include "bench/BenchSeries.h"
+#include "core/SensorDataUnit.h"
+#include "evaluation/statistics/PeriodStatistics.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr int Years = 10;
+constexpr int Repeats = 5;
+
+const char* const NumpyPeer = R"(
+import sys, time, numpy as np
+v = np.fromfile(sys.argv[1], dtype=np.float32)
+best = 1e9
+for _ in range(int(sys.argv[2])):
+    t = time.perf_counter()
+    s = v.sum(dtype=np.float64); m = v.mean(dtype=np.float64); lo = v.min(); hi = v.max()
+    best = min(best, time.perf_counter() - t)
+print(best, s, m, lo, hi)
+)";
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
+        std::printf("stats_bench [folder]\n"
+                    "Stores ten years of one-minute values, then times the year statistic of every year\n"
+                    "read from the store against numpy's sum, mean, min and max of the same values in\n"
+                    "memory (python3 with numpy). Prints both times and their ratio (target >= 0.5).\n");
+        return 0;
+    }
+    QTemporaryDir temp;
+    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : temp.path();
+
+    const std::vector<TValueRow> rows = bench::OneMinuteRows(41640, 3652); // from 1 January 2014
+    std::vector<float> values;
+    values.reserve(rows.size());
+    for (const TValueRow& row : rows)
+        values.push_back(float(row.Value));
+    bench::StoreOneMinuteRows(folder, rows);
+    std::printf("values: %zu (ten years of one-minute values)\n", values.size());
+
+    double best = 1e9;
+    double total = 0;
+    for (int r = 0; r < Repeats; ++r) {
+        QElapsedTimer timer;
+        timer.start();
+        total = 0;
+        TBinSensorData data(folder + "/", "0001", {});
+        for (int y = 0; y < Years; ++y) {
+            TPeriodStatistic stat;
+            TPeriodExtremes ext;
+            TMomMinMax mom;
+            CalcYearStatistic(data, vkMean, 0, EncodeDate(2014 + y, 1, 1), stat, ext, 0, &mom);
+            total += stat.Total;
+        }
+        best = std::min(best, bench::Seconds(timer));
+    }
+
+    const QString valuesPath = folder + "/values.f32";
+    QFile out(valuesPath);
+    out.open(QIODevice::WriteOnly);
+    out.write(reinterpret_cast<const char*>(values.data()), qint64(values.size() * sizeof(float)));
+    out.close();
+    QProcess python;
+    // Debian's numpy belongs to the system's interpreter, whatever else the path offers.
+    python.start(QFile::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3", {"-c", NumpyPeer, valuesPath, QString::number(Repeats)});
+    python.waitForFinished(-1);
+    const QStringList peer = QString::fromLatin1(python.readAllStandardOutput()).split(' ');
+    if (python.exitCode() != 0 || peer.size() < 2) {
+        std::fprintf(stderr, "numpy peer failed: %s\n", python.readAllStandardError().constData());
+        return 1;
+    }
+    const double numpySeconds = peer[0].toDouble();
+    std::printf("year statistics, %d years from the store: %.4f s (total %.1f)\n", Years, best, total);
+    std::printf("numpy sum/mean/min/max in memory:        %.4f s (sum %s)\n", numpySeconds,
+                peer[1].toLatin1().constData());
+    std::printf("speed ratio ours / numpy: %.2f (target >= 0.5)\n", numpySeconds / best);
+    return 0;
+}

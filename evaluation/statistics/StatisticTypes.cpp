@@ -1,0 +1,39 @@
+#include "evaluation/statistics/StatisticTypes.h"
+
+#include "core/ProgramOptions.h"
+
+void TMomMinMax::TakeMin(float value, double time)
+{
+    if (value < Min) {
+        Min = value;
+        MinTime = time;
+    }
+}
+
+void TMomMinMax::TakeMax(float value, double time)
+{
+    if (value > Max) {
+        Max = value;
+        MaxTime = time;
+    }
+}
+
+EStatisticError::EStatisticError(const QString& message) : std::invalid_argument(message.toStdString()) {}
+
+float CompletenessRatio()
+{
+    return ProgramOptions.ToleranceFraction;
+}
+
+bool MeetsCompletenessRule(int rule, int part, int whole)
+{
+    switch (rule) {
+    case 1:
+        // In single precision, as the ratio is kept: 40 % of the values meets a ratio of 0.4.
+        return whole > 0 && float(part) / float(whole) >= CompletenessRatio();
+    case 2:
+        return part >= 1;
+    default:
+        return part >= whole;
+    }
+}

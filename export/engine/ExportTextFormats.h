@@ -1,0 +1,38 @@
+#pragma once
+
+// Date-time and number formats of the export texts, prepared once and applied to many values.
+// Output goes straight into a byte line in the export files' code page (Windows-1252), so a
+// writer of a million lines builds no text objects per value.
+
+#include <QString>
+#include <string>
+#include <vector>
+
+// A date-time format text of the export settings and templates. Tokens, in any case: yyyy, yy
+// (year), m, mm (month; minutes after an hour token), mmm, mmmm (month names), d, dd, ddd, dddd
+// (day names), h, hh, n, nn, s, ss, z, zzz, am/pm, a/p, ap; "/" and ":" are the system's date and
+// time separators; text in quotes and every other character is copied.
+class TExportDateTimeFormat {
+public:
+    explicit TExportDateTimeFormat(const QString& format);
+    void AppendTo(std::string& out, double t) const;
+    QString Format(double t) const;
+
+private:
+    enum class TKind { Literal, Year, Month, MonthName, Day, DayName, Hour, Minute, Second, Milli, AmPm };
+    struct TToken {
+        TKind Kind;
+        int Width; // digits, or 3 short and 4 long names; AmPm: 1 "a/p", 2 "am/pm"
+        std::string Text;
+    };
+    std::vector<TToken> tokens;
+    bool twelveHour = false;
+};
+
+// The number with decimals fixed decimals ("0.00" style; 0 decimals: no separator), the decimal
+// separator given. "-0.00" is written "0.00".
+void AppendFixed(std::string& out, double value, int decimals, char decimalSeparator);
+
+// Text in the export files' code page; characters it lacks become "?".
+std::string ToExportCodePage(const QString& text);
+QString FromExportCodePage(const std::string& bytes);
