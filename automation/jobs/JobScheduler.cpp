@@ -34,14 +34,15 @@ bool ProgramTableExists(const QString& name)
     return table.Exists();
 }
 
-// Opens a table of the program data folder; null when missing or unreadable.
-std::unique_ptr<TTable> OpenProgramTable(const QString& name)
+// The first row of a polling or alarm configuration when the job is to be loaded (its
+// AUTOSTART set, or forced); null otherwise.
+std::unique_ptr<TTable> ConfigToLoad(const QString& prefix, int index, bool force)
 {
-    auto table = std::make_unique<TTable>();
-    table->DatabaseName = ProgramDataDir;
-    table->TableName = name;
-    AssignTableSession(*table, DefaultSessionKind, 0);
-    if (!table->Exists() || !OpenTable(table, true))
+    std::unique_ptr<TTable> table = OpenProgramDataTable(ConfigTableName(prefix, index));
+    if (!table)
+        return nullptr;
+    table->First();
+    if (table->Eof() || (!force && !table->FieldByName(QStringLiteral("AUTOSTART")).AsBoolean()))
         return nullptr;
     return table;
 }
@@ -239,11 +240,8 @@ TJob* TJobScheduler::LoadBatchJobs(bool allRows, int jobIndex, const QString& na
 
 TJob* TJobScheduler::LoadAutoReadJob(int configIndex, bool force)
 {
-    std::unique_ptr<TTable> table = OpenProgramTable(ConfigTableName(QStringLiteral("KAZAC"), configIndex));
+    std::unique_ptr<TTable> table = ConfigToLoad(QStringLiteral("KAZAC"), configIndex, force);
     if (!table)
-        return nullptr;
-    table->First();
-    if (table->Eof() || (!force && !table->FieldByName(QStringLiteral("AUTOSTART")).AsBoolean()))
         return nullptr;
     auto job = std::make_unique<TAZAJob>(configIndex, FieldInt(*table, "WS_INDEX"));
     job->Name = FieldText(*table, "SFIELD1");
@@ -252,11 +250,8 @@ TJob* TJobScheduler::LoadAutoReadJob(int configIndex, bool force)
 
 TJob* TJobScheduler::LoadAlarmJob(int configIndex, bool force)
 {
-    std::unique_ptr<TTable> table = OpenProgramTable(ConfigTableName(QStringLiteral("KALMC"), configIndex));
+    std::unique_ptr<TTable> table = ConfigToLoad(QStringLiteral("KALMC"), configIndex, force);
     if (!table)
-        return nullptr;
-    table->First();
-    if (table->Eof() || (!force && !table->FieldByName(QStringLiteral("AUTOSTART")).AsBoolean()))
         return nullptr;
     auto job = std::make_unique<TAlarmJob>(configIndex);
     job->Name = FieldText(*table, "SFIELD1");
@@ -310,7 +305,7 @@ int TJobScheduler::FindConfigByName(const QString& pattern, const QString& name)
         const int number = fileName.mid(5, 3).toInt(&numeric);
         if (!numeric)
             continue;
-        std::unique_ptr<TTable> table = OpenProgramTable(QFileInfo(fileName).completeBaseName());
+        std::unique_ptr<TTable> table = OpenProgramDataTable(QFileInfo(fileName).completeBaseName());
         if (!table)
             continue;
         table->First();
@@ -352,7 +347,7 @@ void TJobScheduler::LoadDependencies(bool allRows, int kind, int index)
         CreateJobDependencyTable();
     if (!allRows && !FindJob(kind, index))
         return;
-    std::unique_ptr<TTable> table = OpenProgramTable(QStringLiteral("JOB_DEPS"));
+    std::unique_ptr<TTable> table = OpenProgramDataTable(QStringLiteral("JOB_DEPS"));
     if (!table)
         return;
     for (table->First(); !table->Eof(); table->Next()) {

@@ -17,11 +17,8 @@ QString JobTableName(int kind)
     }
 }
 
-std::unique_ptr<TTable> OpenJobTable(int kind)
+std::unique_ptr<TTable> OpenProgramDataTable(const QString& name)
 {
-    const QString name = JobTableName(kind);
-    if (name.isEmpty())
-        return nullptr;
     auto table = std::make_unique<TTable>();
     table->DatabaseName = ProgramDataDir;
     table->TableName = name;
@@ -29,6 +26,12 @@ std::unique_ptr<TTable> OpenJobTable(int kind)
     if (!table->Exists() || !OpenTable(table, true))
         return nullptr;
     return table;
+}
+
+std::unique_ptr<TTable> OpenJobTable(int kind)
+{
+    const QString name = JobTableName(kind);
+    return name.isEmpty() ? nullptr : OpenProgramDataTable(name);
 }
 
 bool LocateJobRow(TTable& table, int index)
