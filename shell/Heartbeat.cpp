@@ -174,7 +174,7 @@ void THeartbeat::ProcessMessaging()
     double changed = LastMessageQueueTime;
     if (!file.filePath().isEmpty() && file.exists())
         changed = static_cast<double>(file.lastModified().toMSecsSinceEpoch());
-    if (changed == LastMessageQueueTime)
+    if (changed == LastMessageQueueTime && !queue->RetryDue())
         return;
     LastMessageQueueTime = changed;
     // Dial-up networking is not available on this platform's builds yet: without it the

@@ -58,6 +58,9 @@ public:
     virtual void CheckPendingMessages(const QString& installationId, bool& mailPending, bool& smsPending) = 0;
     virtual void SendQueuedMessages(const QString& installationId, int type) = 0;
     virtual void QueueMessageForRecipient(int recipient, const QString& subject, const QString& text) = 0;
+    // Whether a message that failed before is due to be tried again (the heartbeat then checks
+    // the queue although its file did not change).
+    virtual bool RetryDue() { return false; }
 };
 
 // ---- HTTP server.

@@ -1,0 +1,39 @@
+#pragma once
+
+// The jobs whose work is station communication: automatic polling of a group of stations, and
+// the acceptance of alarm calls. Their runs live in the communication subsystem.
+
+#include "automation/jobs/Job.h"
+#include "automation/jobs/JobServices.h"
+
+#include <memory>
+
+class TAZAJob : public TJob {
+public:
+    TAZAJob(int configIndex, int workspace);
+    ~TAZAJob() override;
+
+    std::unique_ptr<IPollingRun> RunObject;  // from prepare to finish
+    bool ReadNow = false;                    // make every station due at once
+    bool RetryPending = false;
+
+    bool Prepare() override;
+    bool Start() override;
+    bool Finish() override;
+    void Stop(int reason) override;
+
+private:
+    void CloseStatusWindow();
+};
+
+class TAlarmJob : public TJob {
+public:
+    explicit TAlarmJob(int configIndex);
+
+    std::unique_ptr<IAlarmRun> RunObject;  // for the job's whole life
+
+    bool Prepare() override;
+    bool Start() override;
+    bool Finish() override;
+    void Stop(int reason) override;
+};

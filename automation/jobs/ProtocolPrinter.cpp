@@ -1,0 +1,79 @@
+#include "automation/jobs/ProtocolPrinter.h"
+
+#include "core/MessageService.h"
+#include "core/ProgramOptions.h"
+#include "core/Services.h"
+#include "shell/AlarmList.h"
+#include "shell/ShellState.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <mutex>
+
+namespace {
+
+bool StartDetached(const QString& program, const QStringList& arguments)
+{
+    return QProcess::startDetached(program, arguments);
+}
+
+TPrintRunner& Runner()
+{
+    static TPrintRunner runner = StartDetached;
+    return runner;
+}
+
+QString TakeBuffer(int printer)
+{
+    std::lock_guard lock(ProtocolLogLock);
+    QString text;
+    text.swap(ProtocolLogs[printer - 1]);
+    return text;
+}
+
+bool WriteFile(const QString& path, const QByteArray& bytes, QIODevice::OpenMode mode)
+{
+    QFile file(path);
+    return file.open(mode) && file.write(bytes) == bytes.size();
+}
+
+void SendToPrinter(const QString& file, const QString& destination)
+{
+    if (destination.isEmpty())
+        return;
+    bool handedOn = false;
+    if (destination.startsWith('/')) {
+        QFile source(file);
+        handedOn = source.open(QIODevice::ReadOnly) &&
+                   WriteFile(destination, source.readAll(), QIODevice::WriteOnly | QIODevice::Append);
+    } else {
+        handedOn = Runner()(QStringLiteral("lp"), {QStringLiteral("-d"), destination, file});
+    }
+    if (!handedOn)
+        LogProgramLine(QStringLiteral("Protocol %1 could not be printed on %2").arg(file, destination));
+}
+
+}  // namespace
+
+TPrintRunner SetPrintRunner(TPrintRunner runner)
+{
+    TPrintRunner previous = Runner();
+    Runner() = runner ? std::move(runner) : TPrintRunner(StartDetached);
+    return previous;
+}
+
+void PrintProtocolBuffers()
+{
+    for (int printer = 1; printer <= 3; ++printer) {
+        const QString text = TakeBuffer(printer);
+        if (text.isEmpty())
+            continue;
+        const QString file = QDir(ProgramDataDir).filePath(QStringLiteral("Prt%1.txt").arg(printer));
+        if (!WriteFile(file, text.toUtf8(), QIODevice::WriteOnly | QIODevice::Truncate)) {
+            LogProgramLine(QStringLiteral("Protocol file %1 could not be written").arg(file));
+            continue;
+        }
+        SendToPrinter(file, ProgramOptions.PrinterPath[printer - 1]);
+    }
+}

@@ -1,0 +1,262 @@
+#include "automation/jobs/JobScheduler.h"
+#include "automation/jobs/JobSchedule.h"
+#include "automation/jobs/JobTables.h"
+#include "automation/jobs/ProtocolPrinter.h"
+#include "automation/jobs/TableJobs.h"
+#include "core/DateHelpers.h"
+#include "core/ProgramFolder.h"
+#include "core/ProgramOptions.h"
+#include "core/Services.h"
+#include "core/WorkspaceTables.h"
+#include "platform/table/Table.h"
+#include "shell/AlarmList.h"
+#include "shell/ShellState.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+TDateTime At(int day, int hour, int minute = 0) { return EncodeDate(2026, 3, day) + EncodeTime(hour, minute, 0); }
+
+struct TFakeWorker : IJobWorker {
+    bool alive = true;
+    bool Resume() override { return true; }
+    bool Alive() const override { return alive; }
+};
+
+// A job whose work is scripted by the test: it runs in a worker the test ends or lets die.
+class TFakeJob : public TJob {
+public:
+    TFakeJob(int kind, int index, bool eventTriggered) : TJob(kind, eventTriggered) { ConfigIndex = index; }
+    bool prepareResult = true;
+    int prepares = 0, starts = 0, finishes = 0;
+    std::shared_ptr<TFakeWorker> worker;
+
+    bool Prepare() override
+    {
+        ++prepares;
+        if (!prepareResult)
+            ErrorText = "unreachable";
+        return prepareResult;
+    }
+    bool Start() override
+    {
+        ++starts;
+        worker = std::make_shared<TFakeWorker>();
+        ThreadHandle = worker;
+        return true;
+    }
+    bool Finish() override
+    {
+        ++finishes;
+        const TDateTime runTime = RunTime();
+        SetLastRun(runTime);
+        TriggerDependants(runTime);
+        SetState(EventTriggered ? jsWaiting : jsReady);
+        if (!EventTriggered)
+            SetNextRun(0);
+        if (FreeWhenDone)
+            RemoveAndFree();
+        return true;
+    }
+    void Stop(int) override
+    {
+        SetState(jsDone);
+        ThreadHandle.reset();
+    }
+};
+
+class JobSchedulerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder.isValid());
+        savedDataDir = ProgramDataDir;
+        savedProgramDir = ProgramDir();
+        ProgramDataDir = folder.path();
+        SetProgramDir(folder.path());
+        previousClock = SetNowSource([this] { return now; });
+    }
+    void TearDown() override
+    {
+        SetNowSource(previousClock);
+        ProgramDataDir = savedDataDir;
+        SetProgramDir(savedProgramDir);
+    }
+    TFakeJob* Add(int kind, int index, bool eventTriggered, TDateTime nextRun = 0)
+    {
+        auto job = std::make_unique<TFakeJob>(kind, index, eventTriggered);
+        job->NextRun = nextRun;
+        return static_cast<TFakeJob*>(scheduler.AddJob(std::move(job)));
+    }
+
+    QTemporaryDir folder;
+    QString savedDataDir;
+    QString savedProgramDir;
+    TNowSource previousClock;
+    TDateTime now = At(2, 10);
+    TJobScheduler scheduler;
+};
+
+}  // namespace
+
+TEST_F(JobSchedulerTest, TimedJobRunsWhenDueAndTriggersItsDependants)
+{
+    TFakeJob* timed = Add(jkExport, 1, false, At(2, 10, 5));
+    TFakeJob* dependant = Add(jkScript, 4, true);
+    scheduler.AddDependant(jkExport, 1, jkScript, 4);
+    scheduler.AddDependant(jkExport, 1, jkBatch, 9);  // not loaded: skipped
+
+    scheduler.Tick();
+    EXPECT_EQ(timed->prepares, 0);  // not due yet
+    now = At(2, 10, 5);
+    scheduler.Tick();
+    EXPECT_EQ(timed->State, jsRunning);
+    timed->Stop(StopNormal);
+    scheduler.Tick();
+    EXPECT_EQ(timed->finishes, 1);
+    EXPECT_EQ(timed->LastRun, At(2, 10, 5));
+    EXPECT_EQ(dependant->State, jsReady);
+    EXPECT_EQ(dependant->TriggerTime, At(2, 10, 5));
+    scheduler.Tick();
+    EXPECT_EQ(dependant->State, jsRunning);
+    EXPECT_FALSE(scheduler.AllJobsIdle());
+}
+
+TEST_F(JobSchedulerTest, FailedPrepareOfTriggeredJobIsRetriedEveryTick)
+{
+    TFakeJob* job = Add(jkScript, 1, true);
+    job->prepareResult = false;
+    scheduler.TriggerJob(jkScript, 1);
+    scheduler.Tick();
+    scheduler.Tick();
+    EXPECT_EQ(job->prepares, 2);
+    EXPECT_EQ(job->State, jsReady);
+    EXPECT_EQ(job->StatusText, "unreachable");
+}
+
+TEST_F(JobSchedulerTest, DeadWorkerFinishesItsJob)
+{
+    TFakeJob* job = Add(jkExport, 2, false, now);
+    scheduler.Tick();
+    ASSERT_EQ(job->State, jsRunning);
+    job->worker->alive = false;
+    scheduler.Tick();
+    EXPECT_EQ(job->finishes, 1);
+    EXPECT_EQ(job->StatusText, "Thread not alive!");
+    EXPECT_EQ(job->State, jsReady);
+}
+
+TEST_F(JobSchedulerTest, KilledJobIsFreedOnceIdleAndSelfFreeingJobsLeaveTheList)
+{
+    TFakeJob* running = Add(jkExport, 3, false, now);
+    scheduler.Tick();
+    running->RequestKill();
+    running->BreakRequested = true;
+    scheduler.Tick();
+    EXPECT_EQ(scheduler.Jobs().size(), 1u);  // still running
+    running->Stop(StopCancelled);
+    scheduler.Tick();  // finished, back to ready
+    scheduler.Tick();  // purged
+    EXPECT_TRUE(scheduler.Jobs().empty());
+
+    TFakeJob* once = Add(jkBatch, 5, false, now);
+    TFakeJob* after = Add(jkBatch, 6, false, now);
+    once->FreeWhenDone = true;
+    scheduler.Tick();
+    once->Stop(StopNormal);
+    after->Stop(StopNormal);
+    scheduler.Tick();
+    ASSERT_EQ(scheduler.Jobs().size(), 1u);
+    EXPECT_EQ(after->finishes, 1);  // the step went on after the freed job
+}
+
+TEST_F(JobSchedulerTest, LookupsAndIds)
+{
+    TFakeJob* polling = Add(jkAutoRead, 7, false, At(3, 8));
+    polling->Name = "North";
+    Add(jkExport, 7, true)->Name = "Daily";
+    EXPECT_EQ(scheduler.GetJobState(jkAutoRead, 7), jsReady);
+    EXPECT_EQ(scheduler.GetJobState(jkAutoRead, 8), jsNotExisting);
+    EXPECT_EQ(scheduler.FindJobByName("north"), polling);
+    EXPECT_EQ(scheduler.FindJobById("aza7"), polling);
+    QString error;
+    EXPECT_EQ(scheduler.FindJobById("XYZ1", &error), nullptr);
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(scheduler.FindJobById("AZAx", &error), nullptr);
+    EXPECT_EQ(JobIdText(*polling), "AZA7");
+    EXPECT_EQ(scheduler.GetTimerJobNames(0, true), "North\r\n");
+    EXPECT_EQ(scheduler.GetTriggeredJobNames(jkExport, false), "Daily\r\n");
+    EXPECT_EQ(scheduler.FindNextDueJob(0, true), polling);
+}
+
+TEST_F(JobSchedulerTest, ProtocolBuffersArePrintedEveryOtherTick)
+{
+    QStringList printed;
+    TPrintRunner previous = SetPrintRunner([&](const QString& program, const QStringList& arguments) {
+        printed << program + " " + arguments.join(' ');
+        return true;
+    });
+    ProgramOptions.PrinterPath[1] = "office";
+    {
+        std::lock_guard lock(ProtocolLogLock);
+        ProtocolLogs[1] = "ABC";
+    }
+    scheduler.Tick();  // counter 1: odd, nothing printed
+    EXPECT_TRUE(printed.isEmpty());
+    scheduler.Tick();
+    QFile file(QDir(folder.path()).filePath("Prt2.txt"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "ABC");
+    ASSERT_EQ(printed.size(), 1);
+    EXPECT_EQ(printed[0], "lp -d office " + file.fileName());
+    EXPECT_FALSE(QFile::exists(QDir(folder.path()).filePath("Prt1.txt")));  // empty buffer: nothing
+    SetPrintRunner(previous);
+    ProgramOptions.PrinterPath[1].clear();
+}
+
+TEST_F(JobSchedulerTest, BatchJobFromItsTableAdvancesAfterAMissingFile)
+{
+    ASSERT_TRUE(CreateBatchJobTable());
+    {
+        TTable table;
+        table.DatabaseName = folder.path();
+        table.TableName = "BAT_JOBS";
+        table.Open();
+        table.Append();
+        table.FieldByName("JOBINDEX").SetAsInteger(0);
+        table.FieldByName("JOBNAME").SetAsString(" Nightly ");
+        table.FieldByName("BATCHFILE").SetAsString(folder.filePath("missing.sh"));
+        table.FieldByName("AUTOSTART").SetAsBoolean(true);
+        table.FieldByName("EVENT").SetAsBoolean(false);
+        TJobSchedule daily;
+        daily.CYC_TYPE = ScheduleDaily;
+        daily.DAY_TIME = EncodeTime(6, 0, 0);
+        WriteJobSchedule(table, daily);
+        table.Post();
+    }
+    now = At(2, 5);
+    scheduler.LoadJobs();
+    ASSERT_EQ(scheduler.Jobs().size(), 1u);
+    TJob* job = scheduler.Jobs()[0].get();
+    EXPECT_EQ(job->Name, "Nightly");
+    EXPECT_EQ(job->NextRun, At(2, 6));
+    EXPECT_EQ(FindFreeJobIndex(jkBatch), 1);
+
+    now = At(2, 6, 1);
+    scheduler.Tick();
+    EXPECT_EQ(job->StatusText, "The specified file was not found.");
+    EXPECT_EQ(job->State, jsReady);
+    EXPECT_EQ(job->LastRun, At(2, 6));
+    EXPECT_EQ(job->NextRun, At(3, 6));
+    TTable table;
+    table.DatabaseName = folder.path();
+    table.TableName = "BAT_JOBS";
+    table.Open();
+    table.First();
+    EXPECT_EQ(table.FieldByName("LASTTIME").AsDateTime(), At(2, 6));
+}
