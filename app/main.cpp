@@ -142,6 +142,7 @@ int main(int argc, char* argv[])
     TVantor3Application app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vantor3"));
     RegisterBlzPictureFormat();
+    RegisterRangeStatisticService();
     // Qt's own options are gone from the arguments now.
     const TCommandLine commandLine = ParseCommandLine(QApplication::arguments());
     if (commandLine.Action == TCommandLine::TAction::Error) {

@@ -3,8 +3,8 @@
 // What the benchmarks share: a timer reading and a sensor series of one-minute values stored
 // with the day writer, as the program stores its own.
 
-#include "core/DayBlockWriter.h"
-#include "core/SensorDataStore.h"
+#include "core/series/DayBlockWriter.h"
+#include "core/series/SensorDataStore.h"
 #include "platform/table/Table.h"
 
 #include <QElapsedTimer>

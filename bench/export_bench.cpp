@@ -3,10 +3,10 @@
 // the same values in memory, in the same run. Usage: export_bench [--help] [folder]
 
 #include "bench/BenchSeries.h"
-#include "core/DateHelpers.h"
-#include "core/ProgramOptions.h"
-#include "core/SensorDataUnit.h"
-#include "core/StationParams.h"
+#include "core/base/DateHelpers.h"
+#include "core/base/ProgramOptions.h"
+#include "core/series/SensorDataUnit.h"
+#include "core/stations/StationParams.h"
 #include "export/engine/ExportInfo.h"
 #include "export/text/FreeTextExport.h"
 

@@ -4,7 +4,7 @@
 // already in memory, in the same run. Usage: stats_bench [--help] [folder]
 
 #include "bench/BenchSeries.h"
-#include "core/SensorDataUnit.h"
+#include "core/series/SensorDataUnit.h"
 #include "evaluation/statistics/PeriodStatistics.h"
 
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
 #include "automation/jobs/ClockJobs.h"
 
 #include "automation/jobs/JobServices.h"
-#include "core/DatabaseUtils.h"
-#include "core/ProgramState.h"
+#include "core/db/DatabaseUtils.h"
+#include "core/base/ProgramState.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #include "automation/jobs/CommJobs.h"
 
-#include "core/LangTexts.h"
-#include "core/ProgramOptions.h"
+#include "core/base/LangTexts.h"
+#include "core/base/ProgramOptions.h"
 
 // ---- Automatic polling
 

@@ -6,7 +6,7 @@
 // through IJobView.
 
 #include "automation/jobs/JobTypes.h"
-#include "core/DateHelpers.h"
+#include "core/base/DateHelpers.h"
 
 #include <QString>
 #include <memory>

@@ -3,7 +3,7 @@
 // The stored schedule of a timed job and the computation of its next due time. Field names are
 // the job-table columns that hold them.
 
-#include "core/DateHelpers.h"
+#include "core/base/DateHelpers.h"
 
 class TTable;
 

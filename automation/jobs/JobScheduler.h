@@ -5,7 +5,7 @@
 // web pages and windows find, start and trigger jobs. User-interface thread only.
 
 #include "automation/jobs/Job.h"
-#include "core/Services.h"
+#include "core/base/Services.h"
 
 #include <QStringList>
 #include <functional>

@@ -6,7 +6,7 @@
 // wiring of the part that does the work; an empty slot makes the job fail with a clear text.
 
 #include "automation/jobs/Job.h"
-#include "core/ServiceRegistry.h"
+#include "core/base/ServiceRegistry.h"
 
 #include <QString>
 #include <memory>

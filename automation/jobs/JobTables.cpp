@@ -1,7 +1,7 @@
 #include "automation/jobs/JobTables.h"
 
 #include "automation/jobs/JobTypes.h"
-#include "core/DatabaseSessions.h"
+#include "core/db/DatabaseSessions.h"
 #include "shell/ShellState.h"
 #include "platform/table/Table.h"
 

@@ -1,6 +1,6 @@
 #include "automation/jobs/JobTypes.h"
 
-#include "core/LangTexts.h"
+#include "core/base/LangTexts.h"
 
 #include <array>
 

@@ -1,8 +1,8 @@
 #include "automation/jobs/ProtocolPrinter.h"
 
-#include "core/MessageService.h"
-#include "core/ProgramOptions.h"
-#include "core/Services.h"
+#include "core/base/MessageService.h"
+#include "core/base/ProgramOptions.h"
+#include "core/base/Services.h"
 #include "shell/AlarmList.h"
 #include "shell/ShellState.h"
 

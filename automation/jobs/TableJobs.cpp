@@ -3,8 +3,8 @@
 #include "automation/jobs/JobSchedule.h"
 #include "automation/jobs/JobServices.h"
 #include "automation/jobs/JobTables.h"
-#include "core/MessageService.h"
-#include "core/ProgramState.h"
+#include "core/base/MessageService.h"
+#include "core/base/ProgramState.h"
 #include "platform/table/Table.h"
 
 #include <QCursor>

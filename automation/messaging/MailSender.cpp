@@ -1,6 +1,6 @@
 #include "automation/messaging/MailSender.h"
 
-#include "core/DatabaseUtils.h"
+#include "core/db/DatabaseUtils.h"
 
 #include <QDateTime>
 #include <QDir>

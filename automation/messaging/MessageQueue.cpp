@@ -2,11 +2,11 @@
 
 #include "automation/messaging/MailSender.h"
 #include "automation/messaging/SmsSender.h"
-#include "core/DatabaseSessions.h"
-#include "core/LangTexts.h"
-#include "core/MessageService.h"
-#include "core/ProgramOptions.h"
-#include "core/WorkspaceTables.h"
+#include "core/db/DatabaseSessions.h"
+#include "core/base/LangTexts.h"
+#include "core/base/MessageService.h"
+#include "core/base/ProgramOptions.h"
+#include "core/db/WorkspaceTables.h"
 #include "platform/table/Table.h"
 #include "shell/ShellState.h"
 

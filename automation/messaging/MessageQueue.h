@@ -6,8 +6,8 @@
 // cannot be sent stays queued and is tried again after a growing pause, until it is sent or
 // too old; then it is logged as given up.
 
-#include "core/Services.h"
-#include "core/DateHelpers.h"
+#include "core/base/Services.h"
+#include "core/base/DateHelpers.h"
 
 #include <QString>
 #include <functional>

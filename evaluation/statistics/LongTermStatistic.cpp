@@ -1,7 +1,7 @@
 #include "evaluation/statistics/LongTermStatistic.h"
 
-#include "core/DateHelpers.h"
-#include "core/LangTexts.h"
+#include "core/base/DateHelpers.h"
+#include "core/base/LangTexts.h"
 #include "evaluation/statistics/PeriodStatistics.h"
 
 namespace {

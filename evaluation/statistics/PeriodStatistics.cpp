@@ -1,7 +1,7 @@
 #include "evaluation/statistics/PeriodStatistics.h"
 
-#include "core/DateHelpers.h"
-#include "core/SensorDataUnit.h"
+#include "core/base/DateHelpers.h"
+#include "core/series/SensorDataUnit.h"
 
 
 namespace {

@@ -1,6 +1,6 @@
 #include "evaluation/statistics/RangeStatisticService.h"
 
-#include "core/ServiceRegistry.h"
+#include "core/base/ServiceRegistry.h"
 #include "evaluation/statistics/RangeStatistics.h"
 
 double TRangeStatisticService::CalcRangeSum(TSensorData& cursor, int mode, double start, double end)

@@ -3,7 +3,7 @@
 // The range statistics offered to the series readers of the station database, which cannot call
 // this library directly: registered once at start-up.
 
-#include "core/ValueReaders.h"
+#include "core/series/ValueReaders.h"
 
 class TRangeStatisticService : public IRangeStatisticService {
 public:

@@ -1,8 +1,8 @@
 #include "evaluation/statistics/RangeStatistics.h"
 
-#include "core/DateHelpers.h"
-#include "core/LangTexts.h"
-#include "core/SensorDataUnit.h"
+#include "core/base/DateHelpers.h"
+#include "core/base/LangTexts.h"
+#include "core/series/SensorDataUnit.h"
 #include "evaluation/statistics/StatisticTypes.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "evaluation/statistics/StatisticTypes.h"
 
-#include "core/ProgramOptions.h"
+#include "core/base/ProgramOptions.h"
 
 void TMomMinMax::TakeMin(float value, double time)
 {

@@ -1,6 +1,6 @@
 #include "evaluation/statistics/YearStatistic.h"
 
-#include "core/DateHelpers.h"
+#include "core/base/DateHelpers.h"
 #include "evaluation/statistics/PeriodStatistics.h"
 
 TYearStatistic::TYearStatistic(TSensorData& data, int year, int completenessRule, bool useInstValues)

@@ -1,9 +1,9 @@
 #include "export/engine/ExportInfo.h"
 
-#include "core/DateHelpers.h"
-#include "core/ProgramOptions.h"
-#include "core/StationParams.h"
-#include "core/TextHelpers.h"
+#include "core/base/DateHelpers.h"
+#include "core/base/ProgramOptions.h"
+#include "core/stations/StationParams.h"
+#include "core/base/TextHelpers.h"
 #include "platform/table/Table.h"
 
 #include <array>

@@ -1,9 +1,9 @@
 #include "export/engine/ExportTemplates.h"
 
-#include "core/DatabaseUtils.h"
-#include "core/DateHelpers.h"
-#include "core/LangTexts.h"
-#include "core/ProgramFolder.h"
+#include "core/db/DatabaseUtils.h"
+#include "core/base/DateHelpers.h"
+#include "core/base/LangTexts.h"
+#include "core/base/ProgramFolder.h"
 #include "export/engine/ExportTextFormats.h"
 
 #include <QDir>

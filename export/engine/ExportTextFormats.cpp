@@ -1,6 +1,6 @@
 #include "export/engine/ExportTextFormats.h"
 
-#include "core/DateHelpers.h"
+#include "core/base/DateHelpers.h"
 
 #include <QStringDecoder>
 #include <QStringEncoder>

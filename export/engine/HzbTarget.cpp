@@ -1,8 +1,8 @@
 #include "export/engine/HzbTarget.h"
 
-#include "core/LangTexts.h"
-#include "core/MessageService.h"
-#include "core/TextHelpers.h"
+#include "core/base/LangTexts.h"
+#include "core/base/MessageService.h"
+#include "core/base/TextHelpers.h"
 #include "platform/dbase/DbfFile.h"
 #include "platform/table/Table.h"
 

@@ -1,7 +1,7 @@
 #include "intake/raw/RawDayStore.h"
 
-#include "core/DatabaseSessions.h"
-#include "core/DatabaseUtils.h"
+#include "core/db/DatabaseSessions.h"
+#include "core/db/DatabaseUtils.h"
 #include "platform/table/Table.h"
 
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "automation/messaging/MessageQueue.h"
-#include "core/DatabaseSessions.h"
-#include "core/ProgramOptions.h"
-#include "core/WorkspaceTables.h"
+#include "core/db/DatabaseSessions.h"
+#include "core/base/ProgramOptions.h"
+#include "core/db/WorkspaceTables.h"
 #include "platform/table/Table.h"
 #include "tests/support/TestSupport.h"
 

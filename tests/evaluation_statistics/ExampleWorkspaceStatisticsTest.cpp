@@ -1,5 +1,5 @@
-#include "core/DateHelpers.h"
-#include "core/SensorDataUnit.h"
+#include "core/base/DateHelpers.h"
+#include "core/series/SensorDataUnit.h"
 #include "evaluation/statistics/PeriodStatistics.h"
 #include "evaluation/statistics/RangeStatistics.h"
 #include "shell/ExampleWorkspace.h"

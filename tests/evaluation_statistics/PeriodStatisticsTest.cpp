@@ -1,4 +1,4 @@
-#include "core/ProgramOptions.h"
+#include "core/base/ProgramOptions.h"
 #include "evaluation/statistics/PeriodStatistics.h"
 #include "tests/support/TestSensorStore.h"
 

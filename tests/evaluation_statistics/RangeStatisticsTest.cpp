@@ -1,4 +1,4 @@
-#include "core/ServiceRegistry.h"
+#include "core/base/ServiceRegistry.h"
 #include "evaluation/statistics/RangeStatisticService.h"
 #include "evaluation/statistics/RangeStatistics.h"
 #include "evaluation/statistics/StatisticTypes.h"

@@ -1,7 +1,7 @@
-#include "core/DatabaseSessions.h"
-#include "core/DateHelpers.h"
-#include "core/ProgramOptions.h"
-#include "core/WorkspaceTables.h"
+#include "core/db/DatabaseSessions.h"
+#include "core/base/DateHelpers.h"
+#include "core/base/ProgramOptions.h"
+#include "core/db/WorkspaceTables.h"
 #include "export/engine/ExportInfo.h"
 #include "platform/table/Table.h"
 

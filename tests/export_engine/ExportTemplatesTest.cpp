@@ -1,5 +1,5 @@
-#include "core/DateHelpers.h"
-#include "core/ProgramFolder.h"
+#include "core/base/DateHelpers.h"
+#include "core/base/ProgramFolder.h"
 #include "export/engine/ExportTemplates.h"
 #include "tests/support/TestSupport.h"
 

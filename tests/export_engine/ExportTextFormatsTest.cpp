@@ -1,4 +1,4 @@
-#include "core/DateHelpers.h"
+#include "core/base/DateHelpers.h"
 #include "export/engine/ExportTextFormats.h"
 #include "tests/support/TestSupport.h"
 

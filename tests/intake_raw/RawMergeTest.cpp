@@ -1,5 +1,5 @@
-#include "core/DayBlockWriter.h"
-#include "core/Services.h"
+#include "core/series/DayBlockWriter.h"
+#include "core/base/Services.h"
 #include "intake/raw/RawOracleExport.h"
 #include "platform/table/Table.h"
 #include "tests/intake_raw/RawTransferTestUtil.h"

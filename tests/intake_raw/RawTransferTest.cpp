@@ -1,5 +1,5 @@
-#include "core/LangTexts.h"
-#include "core/Services.h"
+#include "core/base/LangTexts.h"
+#include "core/base/Services.h"
 #include "tests/intake_raw/RawTransferTestUtil.h"
 #include "tests/support/TestSupport.h"
 

@@ -1,6 +1,6 @@
 #include "tests/support/TestSensorStore.h"
 
-#include "core/DatabaseSessions.h"
+#include "core/db/DatabaseSessions.h"
 #include "platform/table/Table.h"
 
 #include <gtest/gtest.h>

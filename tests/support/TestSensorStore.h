@@ -3,10 +3,10 @@
 // A sensor store in a temporary folder for the tests of what reads series: written with the day
 // writer, single days written block by block where a test needs momentary extremes.
 
-#include "core/DateHelpers.h"
-#include "core/DayBlockWriter.h"
-#include "core/SensorDataStore.h"
-#include "core/SensorDataUnit.h"
+#include "core/base/DateHelpers.h"
+#include "core/series/DayBlockWriter.h"
+#include "core/series/SensorDataStore.h"
+#include "core/series/SensorDataUnit.h"
 
 #include <QTemporaryDir>
 #include <memory>

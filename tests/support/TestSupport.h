@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/base/MessageService.h"
-#include "core/DateHelpers.h"
-#include "core/MessageService.h"
+#include "core/base/DateHelpers.h"
+#include "core/base/MessageService.h"
 
 #include <QString>
 #include <QStringList>
