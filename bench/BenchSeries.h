@@ -3,6 +3,7 @@
 // What the benchmarks share: a timer reading and a sensor series of one-minute values stored
 // with the day writer, as the program stores its own.
 
+#include "core/db/WorkspaceTables.h"
 #include "core/series/DayBlockWriter.h"
 #include "core/series/SensorDataStore.h"
 #include "platform/table/Table.h"

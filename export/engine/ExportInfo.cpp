@@ -2,6 +2,7 @@
 
 #include "core/base/DateHelpers.h"
 #include "core/base/ProgramOptions.h"
+#include "core/stations/CellColumns.h"
 #include "core/stations/StationParams.h"
 #include "core/base/TextHelpers.h"
 #include "platform/table/Table.h"

@@ -2,6 +2,7 @@
 
 #include "core/db/DatabaseSessions.h"
 #include "core/db/DatabaseUtils.h"
+#include "core/db/WorkspaceTables.h"
 #include "platform/table/Table.h"
 
 #include <QFile>

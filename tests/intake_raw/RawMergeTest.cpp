@@ -1,3 +1,4 @@
+#include "core/db/WorkspaceTables.h"
 #include "core/series/DayBlockWriter.h"
 #include "core/base/Services.h"
 #include "intake/raw/RawOracleExport.h"

@@ -1,5 +1,6 @@
 #include "tests/intake_raw/RawTransferTestUtil.h"
 
+#include "core/db/WorkspaceTables.h"
 #include "intake/raw/RawFileIndex.h"
 #include "platform/table/Table.h"
 #include "tests/support/TestSupport.h"

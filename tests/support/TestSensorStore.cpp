@@ -1,6 +1,7 @@
 #include "tests/support/TestSensorStore.h"
 
 #include "core/db/DatabaseSessions.h"
+#include "core/db/WorkspaceTables.h"
 #include "platform/table/Table.h"
 
 #include <gtest/gtest.h>
