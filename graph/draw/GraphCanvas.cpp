@@ -1,0 +1,102 @@
+#include "graph/draw/GraphCanvas.h"
+
+TGraphCanvas::TGraphCanvas(TTargetKind kind, QSize deviceSize, const TGraphDrawOptions& options)
+    : kind(kind),
+      deviceSize(deviceSize),
+      options(options),
+      mapping(TLogicalMapping::Identity(deviceSize.width(), deviceSize.height()))
+{
+}
+
+void TGraphCanvas::SetMapping(const TLogicalMapping& m)
+{
+    Flush();
+    mapping = m;
+}
+
+void TGraphCanvas::SetPen(const TGraphPen& p)
+{
+    if (p == pen)
+        return;
+    Flush();
+    pen = p;
+}
+
+void TGraphCanvas::SetSolidPen(const QColor& color, int width)
+{
+    SetPen({color, width, TPenStyle::Solid, TPenMode::Copy});
+}
+
+void TGraphCanvas::SetBrush(const TGraphBrush& b)
+{
+    if (b == brush)
+        return;
+    Flush();
+    brush = b;
+}
+
+void TGraphCanvas::MoveTo(int x, int y)
+{
+    Flush();
+    position = QPoint(x, y);
+}
+
+void TGraphCanvas::LineTo(int x, int y)
+{
+    if (pending.isEmpty())
+        pending << position;
+    position = QPoint(x, y);
+    pending << position;
+}
+
+void TGraphCanvas::Line(int x1, int y1, int x2, int y2)
+{
+    MoveTo(x1, y1);
+    LineTo(x2, y2);
+}
+
+void TGraphCanvas::Rectangle(int x1, int y1, int x2, int y2)
+{
+    Flush();
+    PaintRectangle(QRect(QPoint(x1, y1), QPoint(x2, y2)).normalized());
+}
+
+void TGraphCanvas::Polygon(const QPolygon& points)
+{
+    Flush();
+    PaintPolygon(points);
+}
+
+void TGraphCanvas::SetClipRect(int x1, int y1, int x2, int y2)
+{
+    Flush();
+    ApplyClip(QRect(QPoint(x1, y1), QPoint(x2, y2)).normalized());
+}
+
+void TGraphCanvas::ResetClip()
+{
+    Flush();
+    ApplyClip(std::nullopt);
+}
+
+QSizeF TGraphCanvas::TextExtent(const QString& text, int height, TFontFace face)
+{
+    return MeasureText(text, height, face);
+}
+
+void TGraphCanvas::TextOut(int x, int y, double angle, int height, TFontFace face, const QString& text)
+{
+    Flush();
+    PaintText(x, y, angle, height, face, text);
+}
+
+void TGraphCanvas::Flush()
+{
+    if (pending.size() < 2) {
+        pending.clear();
+        return;
+    }
+    const QPolygon points = std::move(pending);
+    pending.clear();
+    PaintPolyline(points);
+}
