@@ -58,7 +58,7 @@ void TGraphCanvas::Line(int x1, int y1, int x2, int y2)
 void TGraphCanvas::Rectangle(int x1, int y1, int x2, int y2)
 {
     Flush();
-    PaintRectangle(QRect(QPoint(x1, y1), QPoint(x2, y2)).normalized());
+    PaintRectangle(QPoint(x1, y1), QPoint(x2, y2));
 }
 
 void TGraphCanvas::Polygon(const QPolygon& points)

@@ -92,7 +92,8 @@ public:
 protected:
     // Primitives in logical coordinates, drawn with the current pen, brush and mapping.
     virtual void PaintPolyline(const QPolygon& points) = 0;
-    virtual void PaintRectangle(const QRect& rect) = 0;
+    // A rectangle by two opposite corners.
+    virtual void PaintRectangle(QPoint corner1, QPoint corner2) = 0;
     virtual void PaintPolygon(const QPolygon& points) = 0;
     virtual void ApplyClip(const std::optional<QRect>& logicalRect) = 0;
     virtual QSizeF MeasureText(const QString& text, int height, TFontFace face) = 0;

@@ -108,13 +108,14 @@ void TPainterCanvas::PaintPolyline(const QPolygon& points)
     painter.drawPolyline(device);
 }
 
-void TPainterCanvas::PaintRectangle(const QRect& rect)
+void TPainterCanvas::PaintRectangle(QPoint corner1, QPoint corner2)
 {
     ApplyPen(Pen().Color, Pen().Style == TPenStyle::Dot ? Qt::DotLine : Qt::SolidLine);
     ApplyBrush();
-    const QRect device = QRect(Mapping().ToDevice(rect.topLeft()), Mapping().ToDevice(rect.bottomRight())).normalized();
+    const QPoint a = Mapping().ToDevice(corner1);
+    const QPoint b = Mapping().ToDevice(corner2);
     // A device context leaves the right and bottom edge out.
-    painter.drawRect(device.adjusted(0, 0, -1, -1));
+    painter.drawRect(QRect(std::min(a.x(), b.x()), std::min(a.y(), b.y()), std::abs(b.x() - a.x()), std::abs(b.y() - a.y())));
 }
 
 void TPainterCanvas::PaintPolygon(const QPolygon& points)

@@ -19,7 +19,7 @@ public:
 
 protected:
     void PaintPolyline(const QPolygon& points) override;
-    void PaintRectangle(const QRect& rect) override;
+    void PaintRectangle(QPoint corner1, QPoint corner2) override;
     void PaintPolygon(const QPolygon& points) override;
     void ApplyClip(const std::optional<QRect>& logicalRect) override;
     QSizeF MeasureText(const QString& text, int height, TFontFace face) override;

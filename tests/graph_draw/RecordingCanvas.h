@@ -69,9 +69,9 @@ protected:
         for (qsizetype i = 1; i < points.size(); ++i)
             Lines.push_back({points[i - 1], points[i], Pen()});
     }
-    void PaintRectangle(const QRect& rect) override
+    void PaintRectangle(QPoint corner1, QPoint corner2) override
     {
-        Shapes.push_back({QPolygon({rect.topLeft(), rect.bottomRight()}), Pen(), Brush(), true});
+        Shapes.push_back({QPolygon({corner1, corner2}), Pen(), Brush(), true});
     }
     void PaintPolygon(const QPolygon& points) override { Shapes.push_back({points, Pen(), Brush(), false}); }
     void ApplyClip(const std::optional<QRect>& rect) override { Clips.push_back(rect.value_or(QRect())); }
