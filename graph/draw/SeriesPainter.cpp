@@ -164,7 +164,9 @@ void FindAutomaticRange(TSensorData& cursor, const TSsParameter& sensor, const T
     }
 }
 
-void ConfiguredRange(const TSsParameter& sensor, int valueType, int sourceType, float& min, float& max)
+}  // namespace
+
+void ConfiguredAxisRange(const TSsParameter& sensor, int valueType, int sourceType, float& min, float& max)
 {
     if (valueType == 0 || sourceType < 2) {
         min = sensor.YMin;
@@ -180,6 +182,8 @@ void ConfiguredRange(const TSsParameter& sensor, int valueType, int sourceType, 
         max = sensor.YearSumYMax;
     }
 }
+
+namespace {
 
 void PaintSingleValues(TGraphCanvas& canvas, TSensorData& cursor, const TSsParameter& sensor, const TSeriesPlot& plot,
                        const TPlotMapping& map, int graphType, double inset)
@@ -318,7 +322,7 @@ void PaintSensorGraph(TGraphCanvas& canvas, TSensorData& cursor, const TSsParame
                        s && s->AxisMin ? float(*s->AxisMin) : -1e14f, s && s->AxisMax ? float(*s->AxisMax) : 1e14f);
     }
     if (min == 1 && max == 1)
-        ConfiguredRange(sensor, plot.ValueType, plot.SourceType, min, max);
+        ConfiguredAxisRange(sensor, plot.ValueType, plot.SourceType, min, max);
     if (min == max || (min == NoMinimum && max == NoMaximum)) {
         min = 0;
         max = 1;

@@ -33,6 +33,10 @@ struct TSeriesPlot {
 void PaintSensorGraph(TGraphCanvas& canvas, TSensorData& cursor, const TSsParameter& sensor, float& min, float& max,
                       const TSeriesPlot& plot);
 
+// The sensor's configured range: of single values, or of daily, monthly or yearly totals for
+// aggregated sums.
+void ConfiguredAxisRange(const TSsParameter& sensor, int valueType, int sourceType, float& min, float& max);
+
 // The value range of a value axis, read by its value-to-y mapping.
 struct TAxisRangeHolder {
     double Min = 0;

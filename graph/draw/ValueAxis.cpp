@@ -283,6 +283,10 @@ double PaintValueAxis(const TGraphDescription* graph, TGraphCanvas& canvas, cons
             const int cell = int(std::lround(canvas.TextExtent(a.Title, a.FontHeight, TFontFace::Text).height()));
             x = std::min(a.X0 - a.TickLength - p.m - int(std::trunc(1.25 * widest)),
                          a.X0 - a.TickLength - widest - p.m / 2 - cell);
+            // On a narrow target it still stays on the page.
+            const int pageLeft = canvas.Mapping().ToLogical(QPoint(0, 0)).x();
+            if (canvas.Mapping().ScaleX() > 0 && x < pageLeft && pageLeft < a.X0)
+                x = pageLeft;
         } else {
             x = p.k + a.TickLength + int(std::trunc(1.2 * widest));
         }

@@ -6,6 +6,7 @@
 #include "graph/draw/GraphText.h"
 #include "graph/draw/NumberFormat.h"
 #include "tests/graph_draw/FixedFormats.h"
+#include "tests/graph_draw/GifReading.h"
 #include "tests/graph_draw/RecordingCanvas.h"
 
 #include "core/MessageService.h"
@@ -13,7 +14,6 @@
 #include <QBuffer>
 #include <QImage>
 #include <QTemporaryDir>
-#include <gif_lib.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -205,11 +205,6 @@ TEST(AxisRangeTest, TickSteps)
     EXPECT_FLOAT_EQ(CalcAxisTickStep(10, 10), 0.1f);
 }
 
-int ReadFromBuffer(GifFileType* gif, GifByteType* data, int length)
-{
-    return int(static_cast<QBuffer*>(gif->UserData)->read(reinterpret_cast<char*>(data), length));
-}
-
 TEST(GifWriterTest, WritesADecodableGif)
 {
     QImage image(640, 480, QImage::Format_RGB32);
@@ -220,19 +215,9 @@ TEST(GifWriterTest, WritesADecodableGif)
     buffer.open(QIODevice::WriteOnly);
     SaveGraphicAsGifStream(image, buffer);
     buffer.close();
-
-    buffer.open(QIODevice::ReadOnly);
-    int error = 0;
-    GifFileType* gif = DGifOpen(&buffer, ReadFromBuffer, &error);
-    ASSERT_NE(gif, nullptr);
-    ASSERT_EQ(DGifSlurp(gif), GIF_OK);
-    EXPECT_EQ(gif->SWidth, 640);
-    EXPECT_EQ(gif->SHeight, 480);
-    ASSERT_EQ(gif->ImageCount, 1);
-    const ColorMapObject* colors = gif->SColorMap;
-    const GifColorType red = colors->Colors[gif->SavedImages[0].RasterBits[100 * 640 + 5]];
-    EXPECT_EQ((std::array<int, 3>{red.Red, red.Green, red.Blue}), (std::array<int, 3>{255, 0, 0}));
-    DGifCloseFile(gif, &error);
+    const TDecodedGif decoded = DecodeGif(buffer.data(), QPoint(5, 100));
+    EXPECT_EQ(decoded.Size, QSize(640, 480));
+    EXPECT_EQ(decoded.Pixel, qRgb(255, 0, 0));
 
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("graph.gif"));
