@@ -1,17 +1,27 @@
 #include "graph/draw/GraphCanvas.h"
 
+#include <cmath>
+
 TGraphCanvas::TGraphCanvas(TTargetKind kind, QSize deviceSize, const TGraphDrawOptions& options)
     : kind(kind),
       deviceSize(deviceSize),
       options(options),
       mapping(TLogicalMapping::Identity(deviceSize.width(), deviceSize.height()))
 {
+    SetMapping(mapping);
 }
 
 void TGraphCanvas::SetMapping(const TLogicalMapping& m)
 {
     Flush();
     mapping = m;
+    columnScale = m.ScaleX();
+    columnOffset = m.ViewportOrigin.x() - m.WindowOrigin.x() * columnScale;
+}
+
+int TGraphCanvas::DeviceColumn(int x) const
+{
+    return int(std::floor(x * columnScale + columnOffset + 0.5));
 }
 
 void TGraphCanvas::SetPen(const TGraphPen& p)
@@ -43,10 +53,10 @@ void TGraphCanvas::MoveTo(int x, int y)
 
 void TGraphCanvas::LineTo(int x, int y)
 {
-    if (pending.isEmpty())
-        pending << position;
+    if (pending.Empty())
+        pending.Add(position, DeviceColumn(position.x()));
     position = QPoint(x, y);
-    pending << position;
+    pending.Add(position, DeviceColumn(x));
 }
 
 void TGraphCanvas::Line(int x1, int y1, int x2, int y2)
@@ -92,11 +102,10 @@ void TGraphCanvas::TextOut(int x, int y, double angle, int height, TFontFace fac
 
 void TGraphCanvas::Flush()
 {
-    if (pending.size() < 2) {
-        pending.clear();
+    if (pending.Empty())
         return;
-    }
-    const QPolygon points = std::move(pending);
-    pending.clear();
-    PaintPolyline(points);
+    pending.TakeInto(polyline);
+    if (polyline.size() >= 2)
+        PaintPolyline(polyline);
+    polyline.clear();
 }

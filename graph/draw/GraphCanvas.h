@@ -5,6 +5,7 @@
 // device pixels; the canvas keeps a pen, a brush, a font colour, a pen position and a clip, as
 // a device context does. TPainterCanvas draws with QPainter; tests record the primitives.
 
+#include "graph/draw/ColumnReducer.h"
 #include "graph/draw/GraphDrawOptions.h"
 #include "graph/draw/LogicalMapping.h"
 
@@ -14,6 +15,7 @@
 #include <QSize>
 #include <QString>
 #include <optional>
+#include <vector>
 
 enum class TTargetKind { Screen, Bitmap, Printer };
 
@@ -67,7 +69,7 @@ public:
     void SetFontColor(const QColor& c) { fontColor = c; }
 
     // Lines from the pen position, as MoveTo and LineTo of a device context. Consecutive LineTo
-    // calls are drawn as one polyline.
+    // calls are drawn as one polyline, reduced to a few points per pixel column as they come.
     void MoveTo(int x, int y);
     void LineTo(int x, int y);
     QPoint PenPosition() const { return position; }
@@ -91,7 +93,7 @@ public:
 
 protected:
     // Primitives in logical coordinates, drawn with the current pen, brush and mapping.
-    virtual void PaintPolyline(const QPolygon& points) = 0;
+    virtual void PaintPolyline(const std::vector<QPoint>& points) = 0;
     // A rectangle by two opposite corners.
     virtual void PaintRectangle(QPoint corner1, QPoint corner2) = 0;
     virtual void PaintPolygon(const QPolygon& points) = 0;
@@ -108,5 +110,11 @@ private:
     TGraphBrush brush;
     QColor fontColor = Qt::black;
     QPoint position;
-    QPolygon pending;
+    // The pixel column of a logical x (the mapping's x part, kept ready for every curve point).
+    int DeviceColumn(int x) const;
+
+    double columnScale = 1;
+    double columnOffset = 0;
+    TColumnReducer pending;
+    std::vector<QPoint> polyline;
 };

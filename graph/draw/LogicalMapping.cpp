@@ -9,18 +9,6 @@ TLogicalMapping TLogicalMapping::Identity(int width, int height)
     return m;
 }
 
-QPointF TLogicalMapping::ToDeviceF(double x, double y) const
-{
-    return {(x - WindowOrigin.x()) * ScaleX() + ViewportOrigin.x(),
-            (y - WindowOrigin.y()) * ScaleY() + ViewportOrigin.y()};
-}
-
-QPoint TLogicalMapping::ToDevice(QPoint logical) const
-{
-    const QPointF d = ToDeviceF(logical.x(), logical.y());
-    return {int(std::lround(d.x())), int(std::lround(d.y()))};
-}
-
 QPointF TLogicalMapping::ToLogicalF(double x, double y) const
 {
     return {(x - ViewportOrigin.x()) / ScaleX() + WindowOrigin.x(),

@@ -20,8 +20,19 @@ struct TLogicalMapping {
     double ScaleY() const { return double(ViewportExtent.y()) / WindowExtent.y(); }
     bool YUpward() const { return ScaleY() < 0; }
 
-    QPointF ToDeviceF(double x, double y) const;
-    QPoint ToDevice(QPoint logical) const;       // rounded to the nearest pixel
+    QPointF ToDeviceF(double x, double y) const
+    {
+        return {(x - WindowOrigin.x()) * ScaleX() + ViewportOrigin.x(),
+                (y - WindowOrigin.y()) * ScaleY() + ViewportOrigin.y()};
+    }
+    // Rounded to the nearest pixel, halves away from zero. Inline: every point of a curve
+    // passes here.
+    QPoint ToDevice(QPoint logical) const
+    {
+        const QPointF d = ToDeviceF(logical.x(), logical.y());
+        auto round = [](double v) { return v >= 0 ? int(v + 0.5) : -int(-v + 0.5); };
+        return {round(d.x()), round(d.y())};
+    }
     QPoint ToLogical(QPoint device) const;       // rounded to the nearest unit
     QPointF ToLogicalF(double x, double y) const;
 

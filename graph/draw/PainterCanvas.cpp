@@ -31,36 +31,6 @@ TPainterCanvas::~TPainterCanvas()
     Flush();
 }
 
-QPolygon ReducePolylineByColumn(const QPolygon& points)
-{
-    QPolygon out;
-    out.reserve(std::min<qsizetype>(points.size(), 4096));
-    auto keep = [&out](const QPoint& p) {
-        if (out.isEmpty() || out.last() != p)
-            out << p;
-    };
-    qsizetype i = 0;
-    const qsizetype n = points.size();
-    while (i < n) {
-        const int x = points[i].x();
-        QPoint low = points[i];
-        QPoint high = points[i];
-        qsizetype j = i + 1;
-        for (; j < n && points[j].x() == x; ++j) {
-            if (points[j].y() < low.y())
-                low = points[j];
-            if (points[j].y() > high.y())
-                high = points[j];
-        }
-        keep(points[i]);
-        keep(low);
-        keep(high);
-        keep(points[j - 1]);
-        i = j;
-    }
-    return out;
-}
-
 QPolygon TPainterCanvas::ToDevice(const QPolygon& points) const
 {
     QPolygon device(points.size());
@@ -93,9 +63,11 @@ void TPainterCanvas::ApplyBrush()
     painter.setBrush(Brush().Solid ? QBrush(Brush().Color) : QBrush(Qt::NoBrush));
 }
 
-void TPainterCanvas::PaintPolyline(const QPolygon& points)
+void TPainterCanvas::PaintPolyline(const std::vector<QPoint>& points)
 {
-    const QPolygon device = ReducePolylineByColumn(ToDevice(points));
+    QPolygon device(qsizetype(points.size()));
+    for (size_t i = 0; i < points.size(); ++i)
+        device[qsizetype(i)] = Mapping().ToDevice(points[i]);
     if (Pen().Mode == TPenMode::Overlay) {
         // Alternate black and white dots: one of the two always stands out.
         ApplyPen(Qt::white, Qt::CustomDashLine, 1);

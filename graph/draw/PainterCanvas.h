@@ -2,8 +2,7 @@
 
 // A graph canvas over a QPainter: a picture (QImage, usable in any thread), a widget's paint
 // event or a printer page. Texts are written in Liberation Sans (Arial's metrics) or in the
-// symbol glyphs. Polylines are reduced to at most four points per pixel column before they are
-// drawn, which looks the same and keeps long series fast.
+// symbol glyphs.
 
 #include "graph/draw/GraphCanvas.h"
 
@@ -18,7 +17,7 @@ public:
     ~TPainterCanvas() override;
 
 protected:
-    void PaintPolyline(const QPolygon& points) override;
+    void PaintPolyline(const std::vector<QPoint>& points) override;
     void PaintRectangle(QPoint corner1, QPoint corner2) override;
     void PaintPolygon(const QPolygon& points) override;
     void ApplyClip(const std::optional<QRect>& logicalRect) override;
@@ -34,7 +33,3 @@ private:
 
     QPainter& painter;
 };
-
-// Drops the points of a device polyline that only retrace a pixel column already covered: of
-// each run of points in one column the first, the lowest, the highest and the last stay.
-QPolygon ReducePolylineByColumn(const QPolygon& devicePoints);

@@ -20,9 +20,24 @@ namespace {
 constexpr float NoMinimum = 3.4e38f;
 constexpr float NoMaximum = -3.4e38f;
 
+// Rounded halves to even, within -32768 .. 32767.
 int ClampCoordinate(double v)
 {
-    return int(std::clamp(std::nearbyint(v), -32768.0, 32767.0));
+    if (!(v > -32768.0))
+        return -32768;
+    if (v > 32767.0)
+        return 32767;
+    // Adding and taking away 2^52 rounds in the current mode (halves to even) without a call.
+    constexpr double shift = 4503599627370496.0;
+    const double r = v >= 0 ? (v + shift) - shift : (v - shift) + shift;
+    return int(r);
+}
+
+// TimeNotAfter on the 0.1 s grid, answered at once for times clearly before the end (more than
+// a grid step): the test runs for every value of a long series.
+bool NotAfter(double t, double end)
+{
+    return t < end - 2e-6 || TimeNotAfter(t, end);
 }
 
 bool Invalid(std::uint16_t flags)
@@ -31,23 +46,39 @@ bool Invalid(std::uint16_t flags)
 }
 
 // Logical x of times and y of values in a plot rectangle.
-struct TPlotMapping {
-    double Start, End;
-    int X0, X1, Y0, Y1;
-    double Min, Max;
+class TPlotMapping {
+public:
+    TPlotMapping(double start, double end, int x0, int x1, int y0, int y1, double min, double max)
+        : Start(start),
+          End(end),
+          X0(x0),
+          X1(x1),
+          Y0(y0),
+          Y1(y1),
+          xScale(end != start ? (x1 - x0) / (end - start) : 0),
+          yScale(max != min ? (y1 - y0) / (max - min) : 0),
+          min(min)
+    {
+    }
 
     int X(double t) const
     {
-        if (t == 0 || End == Start)
+        if (t == 0 || xScale == 0)
             return 0;
-        return ClampCoordinate((t - Start) * (X1 - X0) / (End - Start) + X0);
+        return ClampCoordinate((t - Start) * xScale + X0);
     }
     int Y(double v) const
     {
-        if (Min == Max)
+        if (yScale == 0)
             return 0;
-        return ClampCoordinate((v - Min) * (Y1 - Y0) / (Max - Min) + Y0);
+        return ClampCoordinate((v - min) * yScale + Y0);
     }
+
+    const double Start, End;
+    const int X0, X1, Y0, Y1;
+
+private:
+    const double xScale, yScale, min;
 };
 
 // The inset factor of bars: 1 - width / 100 within 0 .. 0.99; full width without the setting.
@@ -200,13 +231,14 @@ void PaintSingleValues(TGraphCanvas& canvas, TSensorData& cursor, const TSsParam
     const int yZero = map.Y(0);
 
     double previousTime = plot.Start;
-    while (!cursor.AtEnd && TimeNotAfter(cursor.CurTime, plot.End) && Invalid(cursor.CurFlags)) {
+    while (!cursor.AtEnd && NotAfter(cursor.CurTime, plot.End) && Invalid(cursor.CurFlags)) {
         previousTime = cursor.CurTime;
         cursor.MoveBy(1);
     }
+    int xPrevious = map.X(previousTime);
     bool penUp = true;
     int yPrevious = 0;
-    while (!cursor.AtEnd && TimeNotAfter(cursor.CurTime, plot.End) &&
+    while (!cursor.AtEnd && NotAfter(cursor.CurTime, plot.End) &&
            (!locked || TimeBefore(cursor.CurTime, sensor.RedLockTime))) {
         if (Invalid(cursor.CurFlags)) {
             penUp = true;
@@ -215,7 +247,6 @@ void PaintSingleValues(TGraphCanvas& canvas, TSensorData& cursor, const TSsParam
         }
         const int x = map.X(cursor.CurTime);
         const int y = map.Y(cursor.CurValue);
-        const int xPrevious = map.X(previousTime);
         if (fillArea) {
             if (graphType == gtSteps) {
                 FillUnder(canvas, QPoint(xPrevious, y), QPoint(x, y), 0, fill);
@@ -253,7 +284,7 @@ void PaintSingleValues(TGraphCanvas& canvas, TSensorData& cursor, const TSsParam
             }
         }
         penUp = false;
-        previousTime = cursor.CurTime;
+        xPrevious = x;
         yPrevious = y;
         cursor.MoveBy(1);
     }
@@ -329,7 +360,7 @@ void PaintSensorGraph(TGraphCanvas& canvas, TSensorData& cursor, const TSsParame
     }
 
     if (plot.Draw) {
-        const TPlotMapping map{plot.Start, plot.End, plot.X0, plot.X1, plot.Y0, plot.Y1, min, max};
+        const TPlotMapping map(plot.Start, plot.End, plot.X0, plot.X1, plot.Y0, plot.Y1, min, max);
         if (plot.ValueType == 0)
             PaintSingleValues(canvas, cursor, sensor, plot, map, graphType, inset);
         else
@@ -365,7 +396,7 @@ double PaintSumGraph(TGraphCanvas& canvas, TSensorData& cursor, float& min, floa
     for (int pass = findRange ? 1 : 2; pass <= 2; ++pass) {
         double runningMax = 0;
         double runningMin = 0;
-        const TPlotMapping map{plot.Start, plot.End, plot.X0, plot.X1, plot.Y0, plot.Y1, min, max};
+        const TPlotMapping map(plot.Start, plot.End, plot.X0, plot.X1, plot.Y0, plot.Y1, min, max);
         const int yZero = map.Y(0);
         bool first = true;
         int yPrevious = 0;
@@ -450,7 +481,7 @@ bool GetSeriesValueRange(TSensorData& cursor, float& min, float& max, double sta
     min = NoMinimum;
     max = NoMaximum;
     bool found = false;
-    for (cursor.Locate(start); !cursor.AtEnd && TimeNotAfter(cursor.CurTime, end); cursor.MoveBy(1)) {
+    for (cursor.Locate(start); !cursor.AtEnd && NotAfter(cursor.CurTime, end); cursor.MoveBy(1)) {
         if (Invalid(cursor.CurFlags))
             continue;
         WidenRange(cursor.CurValue, min, max);

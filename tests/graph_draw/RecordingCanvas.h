@@ -63,10 +63,10 @@ public:
     }
 
 protected:
-    void PaintPolyline(const QPolygon& points) override
+    void PaintPolyline(const std::vector<QPoint>& points) override
     {
         ++Polylines;
-        for (qsizetype i = 1; i < points.size(); ++i)
+        for (size_t i = 1; i < points.size(); ++i)
             Lines.push_back({points[i - 1], points[i], Pen()});
     }
     void PaintRectangle(QPoint corner1, QPoint corner2) override

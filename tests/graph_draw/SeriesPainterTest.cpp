@@ -1,4 +1,4 @@
-#include "graph/draw/PainterCanvas.h"
+#include "graph/draw/ColumnReducer.h"
 #include "graph/draw/PeriodStatistics.h"
 #include "graph/draw/ScriptGraphOptions.h"
 #include "graph/draw/SeriesPainter.h"
@@ -232,10 +232,32 @@ TEST(SeriesRangeTest, ValidValuesOnly)
     EXPECT_EQ(min, 3.4e38f);
 }
 
-TEST(PolylineReductionTest, KeepsFirstLowestHighestAndLastOfEachColumn)
+TEST(ColumnReducerTest, KeepsFirstExtremesAndLastOfEachColumn)
 {
-    const QPolygon in({{0, 5}, {0, 9}, {0, 1}, {0, 4}, {1, 4}, {2, 7}, {2, 7}});
-    EXPECT_EQ(ReducePolylineByColumn(in), QPolygon({{0, 5}, {0, 1}, {0, 9}, {0, 4}, {1, 4}, {2, 7}}));
+    TColumnReducer reducer;
+    for (QPoint p : {QPoint(0, 5), QPoint(0, 9), QPoint(0, 1), QPoint(0, 4), QPoint(1, 4), QPoint(2, 7), QPoint(2, 7),
+                     QPoint(3, 8), QPoint(3, 2), QPoint(3, 6), QPoint(3, 2)})
+        reducer.Add(p, p.x());
+    std::vector<QPoint> out;
+    reducer.TakeInto(out);
+    const std::vector<QPoint> expected = {{0, 5}, {0, 9}, {0, 1}, {0, 4}, {1, 4}, {2, 7}, {3, 8}, {3, 2}};
+    EXPECT_EQ(out, expected);
+    EXPECT_TRUE(reducer.Empty());
+}
+
+TEST(ColumnReducerTest, LongCurvesOnAPictureKeepAFewPointsPerColumn)
+{
+    // A day of minute values across 100 logical units shown 10 pixels wide.
+    TRecordingCanvas canvas(TTargetKind::Bitmap, QSize(10, 10));
+    TLogicalMapping m;
+    m.WindowExtent = QPoint(100, 100);
+    m.ViewportExtent = QPoint(10, 10);
+    canvas.SetMapping(m);
+    canvas.MoveTo(0, 0);
+    for (int i = 1; i < 1440; ++i)
+        canvas.LineTo(i * 100 / 1440, i % 2 ? 90 : 10);
+    canvas.Flush();
+    EXPECT_LE(canvas.Lines.size(), 11u * 3);
 }
 
 }  // namespace
