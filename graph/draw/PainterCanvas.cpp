@@ -24,6 +24,8 @@ TPainterCanvas::TPainterCanvas(QPainter& painter, TTargetKind kind, const TGraph
 {
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
+    if (kind == TTargetKind::Printer && painter.device())
+        penScale = std::max(1.0, painter.device()->logicalDpiX() / 96.0);
 }
 
 TPainterCanvas::~TPainterCanvas()
@@ -44,7 +46,7 @@ void TPainterCanvas::ApplyPen(const QColor& color, Qt::PenStyle style, qreal das
 {
     QPen p(color);
     p.setCosmetic(true);
-    p.setWidth(std::max(1, Pen().Width));
+    p.setWidth(std::max(1, int(std::lround(Pen().Width * penScale))));
     if (style == Qt::CustomDashLine) {
         p.setDashPattern({1, 1});
         p.setDashOffset(dashOffset);

@@ -32,4 +32,6 @@ private:
     QPolygon ToDevice(const QPolygon& points) const;
 
     QPainter& painter;
+    // Device pixels of one screen pixel (96 per inch): pen widths look alike on paper.
+    double penScale = 1;
 };

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -230,9 +232,10 @@ double PaintValueAxis(const TGraphDescription* graph, TGraphCanvas& canvas, cons
         p.HorizontalLabel(maxLabel, p.k);
     }
 
-    // Interior labels keep clear of the end labels and of each other.
+    // Interior labels keep clear of the end labels and of each other (in either direction, for a
+    // reversed range).
     int lastLabel = lowerEnd;
-    int lastRight = a.X0 + q;
+    std::optional<std::pair<int, int>> lastSpan;  // left and right edge of the last horizontal one
     for (float t : ticks) {
         const int v = a.ValueToCoordinate(t);
         p.Tick(v);
@@ -241,7 +244,8 @@ double PaintValueAxis(const TGraphDescription* graph, TGraphCanvas& canvas, cons
         const QString text = label(t);
         if (p.vertical) {
             const bool inside = a.Y0 + p.m < v && v < a.Y1 - p.m;
-            const bool clear = std::abs(v - lastLabel) >= a.FontHeight && std::abs(a.Y1 - v) >= a.FontHeight;
+            const bool clear = std::abs(v - lastLabel) >= a.FontHeight && std::abs(a.Y1 - v) >= a.FontHeight &&
+                               std::abs(v - a.Y0) >= a.FontHeight;
             if (inside && clear) {
                 widest = std::max(widest, p.VerticalLabel(text, v));
                 lastLabel = v;
@@ -249,9 +253,11 @@ double PaintValueAxis(const TGraphDescription* graph, TGraphCanvas& canvas, cons
         } else {
             const int w = p.Width(text);
             const int left = v - w / 2;
-            if (left > std::max(a.X0 + q, lastRight) + 40 && left + w < u - 40) {
+            const bool inside = left > a.X0 + q + 40 && left + w < u - 40;
+            const bool clear = !lastSpan || left > lastSpan->second + 40 || left + w < lastSpan->first - 40;
+            if (inside && clear) {
                 p.HorizontalLabel(text, v);
-                lastRight = left + w;
+                lastSpan = std::make_pair(left, left + w);
             }
         }
     }

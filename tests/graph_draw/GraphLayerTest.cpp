@@ -4,6 +4,7 @@
 #include "graph/draw/GraphMapping.h"
 #include "graph/draw/GraphMarkers.h"
 #include "graph/draw/GraphText.h"
+#include "graph/draw/PainterCanvas.h"
 #include "graph/draw/NumberFormat.h"
 #include "tests/graph_draw/FixedFormats.h"
 #include "tests/graph_draw/GifReading.h"
@@ -13,6 +14,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -203,6 +205,26 @@ TEST(AxisRangeTest, TickSteps)
     EXPECT_FLOAT_EQ(CalcAxisTickStep(150, 0), 20);
     // An empty range is widened to one unit first.
     EXPECT_FLOAT_EQ(CalcAxisTickStep(10, 10), 0.1f);
+}
+
+TEST(PainterCanvasTest, PenWidthsLookAlikeOnPaper)
+{
+    // A page at 576 dots per inch: a pen of one screen pixel is six dots wide there.
+    for (const auto& [kind, dots] : {std::pair{TTargetKind::Printer, 6}, std::pair{TTargetKind::Bitmap, 1}}) {
+        QImage page(200, 100, QImage::Format_RGB32);
+        page.setDotsPerMeterX(22677);
+        page.setDotsPerMeterY(22677);
+        page.fill(Qt::white);
+        {
+            QPainter painter(&page);
+            TPainterCanvas canvas(painter, kind, TGraphDrawOptions());
+            canvas.Line(10, 50, 190, 50);
+        }
+        int dark = 0;
+        for (int y = 0; y < 100; ++y)
+            dark += qGray(page.pixel(100, y)) < 128;
+        EXPECT_EQ(dark, dots);
+    }
 }
 
 TEST(GifWriterTest, WritesADecodableGif)

@@ -138,6 +138,26 @@ TEST_F(ValueAxisTest, GridUnitTitleAndDecimalsOfTheGraph)
     EXPECT_LT(title.At.x() + a.FontHeight, leftmostLabel);
 }
 
+TEST_F(ValueAxisTest, ReversedRangesAreLabelledToo)
+{
+    TValueAxis left = LeftAxis(100, 0);
+    left.ValueToCoordinate = [](double v) { return int(std::lround((100 - v) * 60)); };
+    PaintValueAxis(nullptr, canvas, left);
+    // End labels 100 at the bottom and 0 at the top, then 10 .. 90 from the top down.
+    EXPECT_EQ(canvas.TextList().mid(0, 3), QStringList({"100", "0", "10"}));
+    EXPECT_EQ(canvas.TextsOf(QStringLiteral("90")).at(0).At.y(), 600 + 100);
+
+    TRecordingCanvas bottom;
+    TValueAxis a;
+    a.Position = apBottom;
+    a.Min = 10;
+    a.Max = 0;
+    a.FontHeight = 200;
+    a.ValueToCoordinate = [](double v) { return int(std::lround((10 - v) * 600)); };
+    PaintValueAxis(nullptr, bottom, a);
+    EXPECT_EQ(bottom.TextList().size(), 2u + 9);
+}
+
 TEST(GraphHeaderTest, SingleSensorCaptionsFollowTheOptions)
 {
     TGraphDescription graph;
