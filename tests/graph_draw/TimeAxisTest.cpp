@@ -80,6 +80,10 @@ TEST_F(TimeAxisTest, SpansFromMinutesToDecades)
 {
     const double y2000 = EncodeDate(2000, 1, 1);
     const TSpanCase cases[] = {
+        // Seconds and two days in calendar mode.
+        {Midnight + 0.5, Midnight + 0.5 + 30 / 86400.0, true, 1, 31,
+         "12:00:00 12:00:05 12:00:10 12:00:15 12:00:20 12:00:25 12:00:30"},
+        {Midnight, Midnight + 2, true, 21600, 9, "00:00 12:00 00:00 12:00 00:00"},
         // Relative durations: the end's hours choose hours and minutes or plain minutes.
         {0, 4 / 24.0, false, 600, 25, "00:00 00:30 01:00 01:30 02:00 02:30 03:00 03:30 04:00"},
         {0, 2 / 24.0, false, 600, 13, "0 30 60 90 120"},
@@ -89,6 +93,10 @@ TEST_F(TimeAxisTest, SpansFromMinutesToDecades)
         {Midnight, Midnight + 90, true, 432000, 19, "15.03 30.03 14.04 29.04 14.05 29.05"},
         // Two hundred days: the month scale names every month in its stretch.
         {Midnight, Midnight + 200, true, 0, 7, "Mar Apr May Jun Jul Aug Sep"},
+        // Odd months from 401 days, January, May and September from 801; each label names the
+        // month that ends at its tick.
+        {EncodeDate(2023, 1, 1), EncodeDate(2023, 1, 1) + 500, true, 0, 17, "Feb Apr Jun Aug Oct Dec Feb Apr"},
+        {EncodeDate(2023, 1, 1), EncodeDate(2023, 1, 1) + 900, true, 0, 30, "Apr Aug Dec Apr Aug Dec Apr"},
         // Years: all below 20 years, even tick years from 20, multiples of four from 30.
         {y2000, EncodeDate(2010, 1, 1), true, 0, 11, "2000 2001 2002 2003 2004 2005 2006 2007 2008 2009"},
         {y2000, EncodeDate(2025, 1, 1), true, 0, 26, "2001 2003 2005 2007 2009 2011 2013 2015 2017 2019 2021 2023"},
