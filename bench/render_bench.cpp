@@ -26,7 +26,7 @@
 
 namespace {
 
-constexpr double Start = 44927;  // 1 January 2023
+constexpr double Start = 44927; // 1 January 2023
 constexpr int Days = 365;
 constexpr int PerDay = 1440;
 constexpr int Width = 1600;
@@ -44,7 +44,7 @@ double Value(int i)
     return 50 + 30 * std::sin(i * 0.0003) + 5 * std::sin(i * 0.05);
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -73,7 +73,8 @@ int main(int argc, char** argv)
         index.DatabaseName = folder.path();
         index.TableName = DayIndexTableName(QStringLiteral("0001"));
         index.Open();
-        TSensorDataFile file(DataFilePath(folder.path(), QStringLiteral("0001")), TSensorDataFile::TMode::ReadWrite);
+        TSensorDataFile file(DataFilePath(folder.path(), QStringLiteral("0001")),
+                             TSensorDataFile::TMode::ReadWrite);
         TVectorValueRows source(rows);
         TDayWriterSettings settings;
         settings.StorageInterval = 600;
@@ -115,7 +116,7 @@ int main(int argc, char** argv)
             QPainter painter(&image);
             TPainterCanvas canvas(painter, TTargetKind::Bitmap, TGraphDrawOptions());
             SetGraphMapping(Width, Height, canvas, false);
-            float min = 1, max = 1;  // the configured range
+            float min = 1, max = 1; // the configured range
             PaintSensorGraphPage(canvas, cursor, sensor, request, min, max);
         }
         ours.push_back(double(timer.nsecsElapsed()) / 1e6);

@@ -35,7 +35,7 @@ void Clamp(float& min, float& max, float lower, float upper)
         max = upper;
 }
 
-}  // namespace
+} // namespace
 
 void RoundAxisRange(float& min, float& max, int marginPercent, float minSpan, float lower, float upper)
 {
@@ -94,7 +94,8 @@ float CalcAxisTickStep(float min, float max)
     const double d = double(max) - double(min);
     int e = int(std::trunc(std::log10(std::abs(d))));
     auto decade = [&e] { return std::pow(10.0, e); };
-    if (std::trunc(d / decade()) == 0 && std::trunc(0.5 * d / decade()) == 0 && std::trunc(2 * d / decade()) == 0)
+    if (std::trunc(d / decade()) == 0 && std::trunc(0.5 * d / decade()) == 0 &&
+        std::trunc(2 * d / decade()) == 0)
         --e;
     double a = std::abs(std::trunc(d / decade()));
     bool lowered = false;

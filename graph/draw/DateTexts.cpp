@@ -19,7 +19,7 @@ QTime TimeOf(TDateTime t)
     return QTime(hour, minute, second, msec);
 }
 
-}  // namespace
+} // namespace
 
 QString ShortDateText(TDateTime t)
 {

@@ -1,8 +1,8 @@
 #include "graph/draw/GifWriter.h"
 
-#include <QSaveFile>
-#include <QImage>
 #include <QIODevice>
+#include <QImage>
+#include <QSaveFile>
 #include <gif_lib.h>
 #include <vector>
 
@@ -65,7 +65,8 @@ public:
         const int count = 1 << GifBitSize(std::max(2, int(table.size())));
         std::vector<GifColorType> colors(size_t(count), GifColorType{0, 0, 0});
         for (qsizetype i = 0; i < table.size(); ++i)
-            colors[size_t(i)] = {GifByteType(qRed(table[i])), GifByteType(qGreen(table[i])), GifByteType(qBlue(table[i]))};
+            colors[size_t(i)] = {GifByteType(qRed(table[i])), GifByteType(qGreen(table[i])),
+                                 GifByteType(qBlue(table[i]))};
         map = GifMakeMapObject(count, colors.data());
         if (!map)
             throw EGifWriteError(QStringLiteral("GIF: no memory for the colour map"));
@@ -76,7 +77,7 @@ public:
     ColorMapObject* map;
 };
 
-}  // namespace
+} // namespace
 
 void SaveGraphicAsGifStream(const QImage& image, QIODevice& stream)
 {

@@ -3,9 +3,7 @@
 #include <cmath>
 
 TGraphCanvas::TGraphCanvas(TTargetKind kind, QSize deviceSize, const TGraphDrawOptions& options)
-    : kind(kind),
-      deviceSize(deviceSize),
-      options(options),
+    : kind(kind), deviceSize(deviceSize), options(options),
       mapping(TLogicalMapping::Identity(deviceSize.width(), deviceSize.height()))
 {
     SetMapping(mapping);

@@ -29,7 +29,7 @@ enum class TFontFace { Text, Symbols };
 
 struct TGraphPen {
     QColor Color = Qt::black;
-    int Width = 1;  // device pixels
+    int Width = 1; // device pixels
     TPenStyle Style = TPenStyle::Solid;
     TPenMode Mode = TPenMode::Copy;
     bool operator==(const TGraphPen&) const = default;
@@ -37,7 +37,7 @@ struct TGraphPen {
 
 struct TGraphBrush {
     QColor Color = Qt::white;
-    bool Solid = true;  // false: shapes are not filled
+    bool Solid = true; // false: shapes are not filled
     bool operator==(const TGraphBrush&) const = default;
 };
 

@@ -13,14 +13,14 @@ struct TGraphSlotDescription {
     QString StationNr;
     QString SensorName;
     QString SensorNr;
-    int Decimals = 3;  // of the slot's sensor record
+    int Decimals = 3; // of the slot's sensor record
     QColor Color = Qt::black;
 };
 
 struct TGraphDescription {
     int SensorCount = 1;
-    int ActiveSensor = 1;     // slot number 1..SensorCount
-    int RightAxisSensor = 2;  // slot number of the right axis when not all axes are shown
+    int ActiveSensor = 1;    // slot number 1..SensorCount
+    int RightAxisSensor = 2; // slot number of the right axis when not all axes are shown
     bool ShowAllAxes = false;
     bool DynamicAxes = false;
     // The sensor of a single graph (the active one of a multigraph).
@@ -30,11 +30,11 @@ struct TGraphDescription {
     QString SensorName;
     QString SensorNr;
     int Decimals = 3;
-    QString Headline;  // the sensor record's headline; "§§" stands for the time of printing
+    QString Headline; // the sensor record's headline; "§§" stands for the time of printing
     int ValueType = 0;
     int SourceType = 0;
     QString MultiGraphName;
-    std::vector<TGraphSlotDescription> Slots;  // slot 1 first
+    std::vector<TGraphSlotDescription> Slots; // slot 1 first
 
     // The slot of a 1-based number; a default slot for a number out of range.
     const TGraphSlotDescription& Slot(int number) const;

@@ -8,7 +8,7 @@ struct TGraphDrawOptions {
     float XScale = 1.0f;
     float YScale = 1.0f;
     bool FullSize = false;
-    float PrintOffsetX = 0.0f;  // fractions of the page, set for one print job
+    float PrintOffsetX = 0.0f; // fractions of the page, set for one print job
     float PrintOffsetY = 0.0f;
     // Graphics
     bool NoRotatedFont = false;

@@ -38,10 +38,10 @@ void PaintSingleHeader(const TGraphDescription& g, TGraphCanvas& canvas, int x1,
     DrawRotatedText(canvas, 0, 7600, 0, h, LangText(130) + QStringLiteral(": ") + g.AreaName, taStart);
     DrawRotatedText(canvas, x1 / 2, 7600, 0, h, LangText(131) + QLatin1Char(':'), taStart);
     DrawRotatedText(canvas, x1 / 2, 7200, 0, h, LangText(132) + QLatin1Char(':'), taStart);
-    DrawRotatedText(canvas, x1 / 2 + 1200, 7600, 0, h, Caption(g.StationName, g.StationNr, o.ShowMsName, o.ShowMsNr),
-                    taStart);
-    DrawRotatedText(canvas, x1 / 2 + 1200, 7200, 0, h, Caption(g.SensorName, g.SensorNr, o.ShowSsName, o.ShowSsNr),
-                    taStart);
+    DrawRotatedText(canvas, x1 / 2 + 1200, 7600, 0, h,
+                    Caption(g.StationName, g.StationNr, o.ShowMsName, o.ShowMsNr), taStart);
+    DrawRotatedText(canvas, x1 / 2 + 1200, 7200, 0, h,
+                    Caption(g.SensorName, g.SensorNr, o.ShowSsName, o.ShowSsNr), taStart);
     if (canvas.IsPrinter())
         DrawRotatedText(canvas, 0, 8000, 0, h, WithPrintTime(g.Headline), taStart);
     DrawRotatedText(canvas, 0, 7200, 0, h, LangText(ValueTypeTextId(g.ValueType, g.SourceType)), taStart);
@@ -55,7 +55,7 @@ void PaintMultiHeader(const TGraphDescription& g, TGraphCanvas& canvas, int y0, 
     const int m = y1 + (y1 - y0) / 3;
     const int r = (y1 - y0) / 15;
     const int axisShift = int(std::nearbyint((x1 - x0) / 6.0));
-    const int leftColumn = !g.ShowAllAxes ? x0
+    const int leftColumn = !g.ShowAllAxes  ? x0
                            : g.DynamicAxes ? x0 - axisShift * ((g.SensorCount - 1) / 2)
                                            : x0 - axisShift * 2;
     for (int i = 0; i < g.SensorCount; ++i) {
@@ -75,17 +75,17 @@ void PaintMultiHeader(const TGraphDescription& g, TGraphCanvas& canvas, int y0, 
         if (g.ShowAllAxes)
             continue;
         if (i + 1 == g.ActiveSensor)
-            DrawSymbolText(canvas, x0 - fontHeight / 2, y1 + fontHeight, 0, screenHeight, printerHeight, symbol,
-                           taStart);
+            DrawSymbolText(canvas, x0 - fontHeight / 2, y1 + fontHeight, 0, screenHeight, printerHeight,
+                           symbol, taStart);
         if (i + 1 == g.RightAxisSensor)
-            DrawSymbolText(canvas, x1 + fontHeight / 2, y1 + fontHeight, 0, screenHeight, printerHeight, symbol,
-                           taStart);
+            DrawSymbolText(canvas, x1 + fontHeight / 2, y1 + fontHeight, 0, screenHeight, printerHeight,
+                           symbol, taStart);
     }
     canvas.SetFontColor(Qt::black);
     DrawRotatedText(canvas, middle, m, 0, h, WithPrintTime(g.MultiGraphName), taCentre);
 }
 
-}  // namespace
+} // namespace
 
 void PaintGraphHeader(const TGraphDescription* graph, TGraphCanvas& canvas, int y0, int y1, int x0, int x1,
                       int fontHeight)

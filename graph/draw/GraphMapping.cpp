@@ -24,7 +24,7 @@ void SetGraphMappingForWindow(int w, int h, TGraphCanvas& canvas, const TGraphDe
     SetGraphMappingForAxes(w, h, graph.SensorCount, canvas, false, graph.ShowAllAxes, graph.DynamicAxes);
 }
 
-}  // namespace
+} // namespace
 
 TAxisRoom MultigraphAxisRoom(int curveCount, bool allAxes, bool dynamicAxes)
 {
@@ -62,20 +62,22 @@ TLogicalMapping LogicalMappingFor(int w, int h, bool printerMode, QSize pageSize
 void SetLogicalMapping(int w, int h, TGraphCanvas& canvas, bool printerMode, int extentX, int extentY,
                        int leftMargin, int bottomMargin)
 {
-    canvas.SetMapping(LogicalMappingFor(w, h, printerMode, canvas.DeviceSize(), canvas.Landscape(), canvas.Options(),
-                                        extentX, extentY, leftMargin, bottomMargin));
+    canvas.SetMapping(LogicalMappingFor(w, h, printerMode, canvas.DeviceSize(), canvas.Landscape(),
+                                        canvas.Options(), extentX, extentY, leftMargin, bottomMargin));
 }
 
 void SetGraphMapping(int w, int h, TGraphCanvas& canvas, bool printerMode)
 {
-    SetLogicalMapping(w, h, canvas, printerMode, GraphPageWidth, GraphPageHeight, GraphLeftMargin, GraphBottomMargin);
+    SetLogicalMapping(w, h, canvas, printerMode, GraphPageWidth, GraphPageHeight, GraphLeftMargin,
+                      GraphBottomMargin);
 }
 
-void SetGraphMappingForAxes(int w, int h, int curveCount, TGraphCanvas& canvas, bool printerMode, bool allAxes,
-                            bool dynamicAxes)
+void SetGraphMappingForAxes(int w, int h, int curveCount, TGraphCanvas& canvas, bool printerMode,
+                            bool allAxes, bool dynamicAxes)
 {
     const TAxisRoom room = MultigraphAxisRoom(curveCount, allAxes, dynamicAxes);
-    SetLogicalMapping(w, h, canvas, printerMode, room.ExtentX, GraphPageHeight, room.LeftMargin, GraphBottomMargin);
+    SetLogicalMapping(w, h, canvas, printerMode, room.ExtentX, GraphPageHeight, room.LeftMargin,
+                      GraphBottomMargin);
 }
 
 void ResetMapping(int w, int h, TGraphCanvas& canvas)
@@ -89,25 +91,26 @@ enum class TDirection { ToLogical, ToDevice };
 
 // Sets the graph mapping (of the window's axis room when a window is given) when asked, then
 // converts through the canvas's mapping.
-QPoint Convert(int w, int h, TGraphCanvas& canvas, bool setMapping, const TGraphDescription* graph, QPoint point,
-               TDirection direction)
+QPoint Convert(int w, int h, TGraphCanvas& canvas, bool setMapping, const TGraphDescription* graph,
+               QPoint point, TDirection direction)
 {
     if (setMapping && graph)
         SetGraphMappingForWindow(w, h, canvas, *graph);
     else if (setMapping)
         SetGraphMapping(w, h, canvas, false);
-    return direction == TDirection::ToDevice ? canvas.Mapping().ToDevice(point) : canvas.Mapping().ToLogical(point);
+    return direction == TDirection::ToDevice ? canvas.Mapping().ToDevice(point)
+                                             : canvas.Mapping().ToLogical(point);
 }
 
-}  // namespace
+} // namespace
 
 void DeviceToLogicalMapped(int w, int h, TGraphCanvas& canvas, bool setMapping, QPoint& point)
 {
     point = Convert(w, h, canvas, setMapping, nullptr, point, TDirection::ToLogical);
 }
 
-void DeviceToLogicalForGraph(int w, int h, TGraphCanvas& canvas, bool setMapping, const TGraphDescription& graph,
-                             QPoint& point)
+void DeviceToLogicalForGraph(int w, int h, TGraphCanvas& canvas, bool setMapping,
+                             const TGraphDescription& graph, QPoint& point)
 {
     point = Convert(w, h, canvas, setMapping, &graph, point, TDirection::ToLogical);
 }
@@ -117,8 +120,8 @@ int DeviceXToLogical(int w, int h, TGraphCanvas& canvas, bool setMapping, int x)
     return Convert(w, h, canvas, setMapping, nullptr, QPoint(x, 0), TDirection::ToLogical).x();
 }
 
-int DeviceXToLogicalForGraph(int w, int h, TGraphCanvas& canvas, bool setMapping, const TGraphDescription& graph,
-                             int x)
+int DeviceXToLogicalForGraph(int w, int h, TGraphCanvas& canvas, bool setMapping,
+                             const TGraphDescription& graph, int x)
 {
     return Convert(w, h, canvas, setMapping, &graph, QPoint(x, 0), TDirection::ToLogical).x();
 }
@@ -133,8 +136,8 @@ void LogicalToDeviceMapped(int w, int h, TGraphCanvas& canvas, bool setMapping, 
     point = Convert(w, h, canvas, setMapping, nullptr, point, TDirection::ToDevice);
 }
 
-void LogicalToDeviceForGraph(int w, int h, TGraphCanvas& canvas, bool setMapping, const TGraphDescription& graph,
-                             QPoint& point)
+void LogicalToDeviceForGraph(int w, int h, TGraphCanvas& canvas, bool setMapping,
+                             const TGraphDescription& graph, QPoint& point)
 {
     point = Convert(w, h, canvas, setMapping, &graph, point, TDirection::ToDevice);
 }
@@ -144,8 +147,8 @@ int LogicalXToDevice(int w, int h, TGraphCanvas& canvas, bool setMapping, int x)
     return Convert(w, h, canvas, setMapping, nullptr, QPoint(x, 0), TDirection::ToDevice).x();
 }
 
-int LogicalXToDeviceForGraph(int w, int h, TGraphCanvas& canvas, bool setMapping, const TGraphDescription& graph,
-                             int x)
+int LogicalXToDeviceForGraph(int w, int h, TGraphCanvas& canvas, bool setMapping,
+                             const TGraphDescription& graph, int x)
 {
     return Convert(w, h, canvas, setMapping, &graph, QPoint(x, 0), TDirection::ToDevice).x();
 }

@@ -37,26 +37,26 @@ TLogicalMapping LogicalMappingFor(int w, int h, bool printerMode, QSize pageSize
 void SetLogicalMapping(int w, int h, TGraphCanvas& canvas, bool printerMode, int extentX, int extentY,
                        int leftMargin, int bottomMargin);
 void SetGraphMapping(int w, int h, TGraphCanvas& canvas, bool printerMode);
-void SetGraphMappingForAxes(int w, int h, int curveCount, TGraphCanvas& canvas, bool printerMode, bool allAxes,
-                            bool dynamicAxes);
+void SetGraphMappingForAxes(int w, int h, int curveCount, TGraphCanvas& canvas, bool printerMode,
+                            bool allAxes, bool dynamicAxes);
 // Device units again: one logical unit per pixel, y down.
 void ResetMapping(int w, int h, TGraphCanvas& canvas);
 
 // Conversions; with setMapping the graph mapping (of the window's axis room for the ...ForGraph
 // variants) is set on the canvas in screen mode first, otherwise the canvas's current one is used.
 void DeviceToLogicalMapped(int w, int h, TGraphCanvas& canvas, bool setMapping, QPoint& point);
-void DeviceToLogicalForGraph(int w, int h, TGraphCanvas& canvas, bool setMapping, const TGraphDescription& graph,
-                             QPoint& point);
+void DeviceToLogicalForGraph(int w, int h, TGraphCanvas& canvas, bool setMapping,
+                             const TGraphDescription& graph, QPoint& point);
 int DeviceXToLogical(int w, int h, TGraphCanvas& canvas, bool setMapping, int x);
-int DeviceXToLogicalForGraph(int w, int h, TGraphCanvas& canvas, bool setMapping, const TGraphDescription& graph,
-                             int x);
+int DeviceXToLogicalForGraph(int w, int h, TGraphCanvas& canvas, bool setMapping,
+                             const TGraphDescription& graph, int x);
 int DeviceYToLogical(int w, int h, TGraphCanvas& canvas, bool setMapping, int y);
 void LogicalToDeviceMapped(int w, int h, TGraphCanvas& canvas, bool setMapping, QPoint& point);
-void LogicalToDeviceForGraph(int w, int h, TGraphCanvas& canvas, bool setMapping, const TGraphDescription& graph,
-                             QPoint& point);
+void LogicalToDeviceForGraph(int w, int h, TGraphCanvas& canvas, bool setMapping,
+                             const TGraphDescription& graph, QPoint& point);
 int LogicalXToDevice(int w, int h, TGraphCanvas& canvas, bool setMapping, int x);
-int LogicalXToDeviceForGraph(int w, int h, TGraphCanvas& canvas, bool setMapping, const TGraphDescription& graph,
-                             int x);
+int LogicalXToDeviceForGraph(int w, int h, TGraphCanvas& canvas, bool setMapping,
+                             const TGraphDescription& graph, int x);
 int LogicalYToDevice(int w, int h, TGraphCanvas& canvas, bool setMapping, int y);
 void LogicalToDevice(const TGraphCanvas& canvas, QPoint& point);
 void DeviceToLogical(const TGraphCanvas& canvas, QPoint& point);

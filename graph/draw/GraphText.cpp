@@ -11,8 +11,8 @@ bool TurnedTextSuppressed(const TGraphCanvas& canvas, double angle)
     return canvas.Options().NoRotatedFont && angle != 0 && !canvas.IsPrinter();
 }
 
-int DrawFaceText(TGraphCanvas& canvas, int x, int y, double angle, int height, const QString& text, int alignment,
-                 TFontFace face)
+int DrawFaceText(TGraphCanvas& canvas, int x, int y, double angle, int height, const QString& text,
+                 int alignment, TFontFace face)
 {
     const QSizeF extent = canvas.TextExtent(text, height, face);
     const int cx = int(std::lround(extent.width()));
@@ -29,9 +29,10 @@ int DrawFaceText(TGraphCanvas& canvas, int x, int y, double angle, int height, c
     return cx;
 }
 
-}  // namespace
+} // namespace
 
-int DrawRotatedText(TGraphCanvas& canvas, int x, int y, double angle, int height, const QString& text, int alignment)
+int DrawRotatedText(TGraphCanvas& canvas, int x, int y, double angle, int height, const QString& text,
+                    int alignment)
 {
     if (text.isEmpty() || TurnedTextSuppressed(canvas, angle))
         return 0;
@@ -41,7 +42,8 @@ int DrawRotatedText(TGraphCanvas& canvas, int x, int y, double angle, int height
 int DrawTextForDevice(TGraphCanvas& canvas, int x, int y, double angle, int screenHeight, int printerHeight,
                       const QString& text, int alignment)
 {
-    return DrawRotatedText(canvas, x, y, angle, canvas.IsPrinter() ? printerHeight : screenHeight, text, alignment);
+    return DrawRotatedText(canvas, x, y, angle, canvas.IsPrinter() ? printerHeight : screenHeight, text,
+                           alignment);
 }
 
 int DrawSymbolText(TGraphCanvas& canvas, int x, int y, double angle, int screenHeight, int printerHeight,
@@ -49,6 +51,6 @@ int DrawSymbolText(TGraphCanvas& canvas, int x, int y, double angle, int screenH
 {
     if (TurnedTextSuppressed(canvas, angle))
         return 0;
-    return DrawFaceText(canvas, x, y, angle, canvas.IsPrinter() ? printerHeight : screenHeight, text, alignment,
-                        TFontFace::Symbols);
+    return DrawFaceText(canvas, x, y, angle, canvas.IsPrinter() ? printerHeight : screenHeight, text,
+                        alignment, TFontFace::Symbols);
 }

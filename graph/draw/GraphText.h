@@ -13,7 +13,8 @@ enum TTextAlign : int { taStart = 0, taCentre = 1, taEnd = 2, taMeasure = 3 };
 
 // Nothing is drawn (result 0) for an empty text, and on the screen for a turned text when the
 // option No_Rotated_Font is set.
-int DrawRotatedText(TGraphCanvas& canvas, int x, int y, double angle, int height, const QString& text, int alignment);
+int DrawRotatedText(TGraphCanvas& canvas, int x, int y, double angle, int height, const QString& text,
+                    int alignment);
 // DrawRotatedText with the printer's font height on a printer canvas, else with the screen's.
 int DrawTextForDevice(TGraphCanvas& canvas, int x, int y, double angle, int screenHeight, int printerHeight,
                       const QString& text, int alignment);

@@ -33,7 +33,7 @@ struct TLogicalMapping {
         auto round = [](double v) { return v >= 0 ? int(v + 0.5) : -int(-v + 0.5); };
         return {round(d.x()), round(d.y())};
     }
-    QPoint ToLogical(QPoint device) const;       // rounded to the nearest unit
+    QPoint ToLogical(QPoint device) const; // rounded to the nearest unit
     QPointF ToLogicalF(double x, double y) const;
 
     bool operator==(const TLogicalMapping&) const = default;

@@ -12,7 +12,8 @@ QString FormatFloatPattern(double value, const QString& pattern)
     QString text = QString::number(std::abs(value), 'f', decimals);
     if (decimals > 0)
         text.replace(QLatin1Char('.'), FormatSettings().DecimalSeparator);
-    const bool zero = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return !c.isDigit() || c == QLatin1Char('0'); });
+    const bool zero = std::all_of(text.cbegin(), text.cend(),
+                                  [](QChar c) { return !c.isDigit() || c == QLatin1Char('0'); });
     if (value < 0 && !zero)
         text.prepend(QLatin1Char('-'));
     return text;

@@ -17,7 +17,7 @@ QSize PainterDeviceSize(QPainter& painter)
     return device ? QSize(device->width(), device->height()) : QSize(1, 1);
 }
 
-}  // namespace
+} // namespace
 
 TPainterCanvas::TPainterCanvas(QPainter& painter, TTargetKind kind, const TGraphDrawOptions& options)
     : TGraphCanvas(kind, PainterDeviceSize(painter), options), painter(painter)
@@ -89,7 +89,8 @@ void TPainterCanvas::PaintRectangle(QPoint corner1, QPoint corner2)
     const QPoint a = Mapping().ToDevice(corner1);
     const QPoint b = Mapping().ToDevice(corner2);
     // A device context leaves the right and bottom edge out.
-    painter.drawRect(QRect(std::min(a.x(), b.x()), std::min(a.y(), b.y()), std::abs(b.x() - a.x()), std::abs(b.y() - a.y())));
+    painter.drawRect(QRect(std::min(a.x(), b.x()), std::min(a.y(), b.y()), std::abs(b.x() - a.x()),
+                           std::abs(b.y() - a.y())));
 }
 
 void TPainterCanvas::PaintPolygon(const QPolygon& points)
@@ -105,8 +106,9 @@ void TPainterCanvas::ApplyClip(const std::optional<QRect>& logicalRect)
         painter.setClipping(false);
         return;
     }
-    const QRect device = QRect(Mapping().ToDevice(logicalRect->topLeft()), Mapping().ToDevice(logicalRect->bottomRight()))
-                             .normalized();
+    const QRect device =
+        QRect(Mapping().ToDevice(logicalRect->topLeft()), Mapping().ToDevice(logicalRect->bottomRight()))
+            .normalized();
     painter.setClipRect(device, Qt::ReplaceClip);
 }
 

@@ -10,7 +10,7 @@ class TSensorData;
 struct TSsParameter;
 
 struct TPeriodValue {
-    bool HasValue = false;  // false: the statistic reports no value for the period
+    bool HasValue = false; // false: the statistic reports no value for the period
     double Mean = 0;
     double WeightedMean = 0;
     double Sum = 0;
@@ -24,8 +24,8 @@ public:
     virtual ~IPeriodStatisticService() = default;
     // The statistic of the day, month or year (value type 1, 2, 3) that starts at periodStart,
     // by the sensor's completeness rule.
-    virtual TPeriodValue PeriodValue(TSensorData& cursor, const TSsParameter& sensor, int valueType, int sourceType,
-                                     double periodStart) = 0;
+    virtual TPeriodValue PeriodValue(TSensorData& cursor, const TSsParameter& sensor, int valueType,
+                                     int sourceType, double periodStart) = 0;
     // Over (start, end]: sumKind 0 the sum of the values, 1 the time integral divided by
     // unitSeconds; values flagged not for statistics are left out.
     virtual double RangeSum(TSensorData& cursor, int sumKind, int unitSeconds, double start, double end) = 0;

@@ -10,12 +10,12 @@
 #include <optional>
 
 struct TScriptGraphOptions {
-    std::optional<double> BarWidth;   // percent of the interval
-    std::optional<QColor> FillColor;  // already converted from the script's colour value
+    std::optional<double> BarWidth;  // percent of the interval
+    std::optional<QColor> FillColor; // already converted from the script's colour value
     std::optional<double> AxisMinRange;
     std::optional<double> AxisMin;
     std::optional<double> AxisMax;
-    std::optional<double> AxisPadding;  // percent
+    std::optional<double> AxisPadding; // percent
     std::optional<QString> AxisUnit;
     std::optional<QString> AxisLabel;
     std::optional<QString> Headline;

@@ -50,11 +50,12 @@ void SavePicture(const QImage& image, const QString& fileName)
         return;
     }
     QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, format.toLatin1().constData()) || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, format.toLatin1().constData()) ||
+        !file.commit())
         throw std::runtime_error(QStringLiteral("%1: %2").arg(fileName, file.errorString()).toStdString());
 }
 
-}  // namespace
+} // namespace
 
 int PictureFontHeight(int width, int height, int graphFontHeight)
 {
@@ -68,7 +69,8 @@ void PaintSensorGraphPage(TGraphCanvas& canvas, TSensorData& cursor, const TSsPa
     const int f0 = PictureFontHeight(request.Width, request.Height, canvas.Options().GraphicsFontHeight);
     if (min == 1 && max == 1)
         ConfiguredAxisRange(sensor, request.ValueType, request.SourceType, min, max);
-    DrawRotatedText(canvas, 3000, 7600, 0, int(std::nearbyint(1.5 * f0)), Headline(sensor, request.Script), taCentre);
+    DrawRotatedText(canvas, 3000, 7600, 0, int(std::nearbyint(1.5 * f0)), Headline(sensor, request.Script),
+                    taCentre);
 
     TSeriesPlot plot;
     plot.Start = request.Start;
@@ -89,7 +91,9 @@ void PaintSensorGraphPage(TGraphCanvas& canvas, TSensorData& cursor, const TSsPa
     const TScriptGraphOptions* script = request.Script;
     const TAxisRangeHolder holder{min, max, 0, 6000};
     TValueAxis axis;
-    axis.Unit = script && script->AxisUnit ? *script->AxisUnit : sensor.OutputCalc ? sensor.OutputUnit : sensor.Unit;
+    axis.Unit = script && script->AxisUnit ? *script->AxisUnit
+                : sensor.OutputCalc        ? sensor.OutputUnit
+                                           : sensor.Unit;
     axis.Title = script && script->AxisLabel ? *script->AxisLabel : sensor.YAxisText;
     axis.Min = min;
     axis.Max = max;
@@ -113,7 +117,8 @@ void PaintSensorGraphPage(TGraphCanvas& canvas, TSensorData& cursor, const TSsPa
     PaintTimeAxis(canvas, time);
 }
 
-TSensorGraphResult RenderSensorGraphToImage(const QString& workspaceFolder, const TSensorGraphRequest& request)
+TSensorGraphResult RenderSensorGraphToImage(const QString& workspaceFolder,
+                                            const TSensorGraphRequest& request)
 {
     if (request.Width <= 0 || request.Height <= 0)
         return Failure(QStringLiteral("picture size %1 x %2").arg(request.Width).arg(request.Height));

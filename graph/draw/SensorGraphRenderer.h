@@ -16,7 +16,7 @@ struct TScriptGraphOptions;
 struct TSsParameter;
 
 struct TSensorGraphRequest {
-    QString Station;  // as stored (10 and 4 characters)
+    QString Station; // as stored (10 and 4 characters)
     QString Sensor;
     int Width = 640;
     int Height = 480;
@@ -28,7 +28,7 @@ struct TSensorGraphRequest {
     // Empty: the picture comes back as GIF data. Otherwise the extension chooses the format: BMP,
     // PNG, anything else GIF (under the name given).
     QString FileName;
-    int GraphType = -1;  // -1: the sensor's configured graph type
+    int GraphType = -1; // -1: the sensor's configured graph type
     int ValueType = 0;
     int SourceType = 0;
     bool TimeGrid = false;
@@ -41,15 +41,16 @@ struct TSensorGraphRequest {
 
 struct TSensorGraphResult {
     bool Ok = false;
-    QByteArray Gif;  // without a file name
-    float Min = 0;   // the range drawn
+    QByteArray Gif; // without a file name
+    float Min = 0;  // the range drawn
     float Max = 0;
-    QString Error;  // when not Ok
+    QString Error; // when not Ok
 };
 
 // The sensor of a workspace by number (WorkspacePaths) or by folder.
 TSensorGraphResult RenderSensorGraph(int workspace, const TSensorGraphRequest& request);
-TSensorGraphResult RenderSensorGraphToImage(const QString& workspaceFolder, const TSensorGraphRequest& request);
+TSensorGraphResult RenderSensorGraphToImage(const QString& workspaceFolder,
+                                            const TSensorGraphRequest& request);
 
 // The font height of a picture: the graph font height scaled by the picture's aspect.
 int PictureFontHeight(int width, int height, int graphFontHeight);

@@ -49,15 +49,9 @@ bool Invalid(std::uint16_t flags)
 class TPlotMapping {
 public:
     TPlotMapping(double start, double end, int x0, int x1, int y0, int y1, double min, double max)
-        : Start(start),
-          End(end),
-          X0(x0),
-          X1(x1),
-          Y0(y0),
-          Y1(y1),
+        : Start(start), End(end), X0(x0), X1(x1), Y0(y0), Y1(y1),
           xScale(end != start ? (x1 - x0) / (end - start) : 0),
-          yScale(max != min ? (y1 - y0) / (max - min) : 0),
-          min(min)
+          yScale(max != min ? (y1 - y0) / (max - min) : 0), min(min)
     {
     }
 
@@ -150,7 +144,8 @@ double PreviousPeriod(int valueType, double p)
     }
 }
 
-TPeriodValue PeriodValueOf(TSensorData& cursor, const TSsParameter& sensor, int valueType, int sourceType, double p)
+TPeriodValue PeriodValueOf(TSensorData& cursor, const TSsParameter& sensor, int valueType, int sourceType,
+                           double p)
 {
     IPeriodStatisticService* statistics = PeriodStatisticService::Get();
     return statistics ? statistics->PeriodValue(cursor, sensor, valueType, sourceType, p) : TPeriodValue{};
@@ -195,7 +190,7 @@ void FindAutomaticRange(TSensorData& cursor, const TSsParameter& sensor, const T
     }
 }
 
-}  // namespace
+} // namespace
 
 void ConfiguredAxisRange(const TSsParameter& sensor, int valueType, int sourceType, float& min, float& max)
 {
@@ -216,8 +211,8 @@ void ConfiguredAxisRange(const TSsParameter& sensor, int valueType, int sourceTy
 
 namespace {
 
-void PaintSingleValues(TGraphCanvas& canvas, TSensorData& cursor, const TSsParameter& sensor, const TSeriesPlot& plot,
-                       const TPlotMapping& map, int graphType, double inset)
+void PaintSingleValues(TGraphCanvas& canvas, TSensorData& cursor, const TSsParameter& sensor,
+                       const TSeriesPlot& plot, const TPlotMapping& map, int graphType, double inset)
 {
     cursor.Locate(plot.Start);
     if (cursor.AtEnd || TimeNotBefore(cursor.CurTime, plot.End))
@@ -290,8 +285,8 @@ void PaintSingleValues(TGraphCanvas& canvas, TSensorData& cursor, const TSsParam
     }
 }
 
-void PaintAggregates(TGraphCanvas& canvas, TSensorData& cursor, const TSsParameter& sensor, const TSeriesPlot& plot,
-                     const TPlotMapping& map, int graphType, double inset)
+void PaintAggregates(TGraphCanvas& canvas, TSensorData& cursor, const TSsParameter& sensor,
+                     const TSeriesPlot& plot, const TPlotMapping& map, int graphType, double inset)
 {
     const int type = plot.ValueType;
     const double limit = FirstPeriod(type, plot.End);
@@ -323,10 +318,10 @@ void PaintAggregates(TGraphCanvas& canvas, TSensorData& cursor, const TSsParamet
     }
 }
 
-}  // namespace
+} // namespace
 
-void PaintSensorGraph(TGraphCanvas& canvas, TSensorData& cursor, const TSsParameter& sensor, float& min, float& max,
-                      const TSeriesPlot& plot)
+void PaintSensorGraph(TGraphCanvas& canvas, TSensorData& cursor, const TSsParameter& sensor, float& min,
+                      float& max, const TSeriesPlot& plot)
 {
     const int graphType = plot.GraphType == -1 ? sensor.GraphType : plot.GraphType;
     const double inset = BarInset(plot.Script);
@@ -340,8 +335,8 @@ void PaintSensorGraph(TGraphCanvas& canvas, TSensorData& cursor, const TSsParame
         FindAutomaticRange(cursor, sensor, plot, min, max);
         if (min == NoMinimum && max == NoMaximum) {
             const int height = (plot.Y1 - plot.Y0) / 10;
-            DrawTextForDevice(canvas, plot.X0 + (plot.X1 - plot.X0) / 2, plot.Y0 + (plot.Y1 - plot.Y0) / 2, 0, height,
-                              height, LangText(243), taCentre);
+            DrawTextForDevice(canvas, plot.X0 + (plot.X1 - plot.X0) / 2, plot.Y0 + (plot.Y1 - plot.Y0) / 2, 0,
+                              height, height, LangText(243), taCentre);
             canvas.ResetClip();
             min = 0;
             max = 1;
@@ -350,7 +345,8 @@ void PaintSensorGraph(TGraphCanvas& canvas, TSensorData& cursor, const TSsParame
         const TScriptGraphOptions* s = plot.Script;
         RoundAxisRange(min, max, s && s->AxisPadding ? int(*s->AxisPadding) : 10,
                        s && s->AxisMinRange ? float(*s->AxisMinRange) : 0.0f,
-                       s && s->AxisMin ? float(*s->AxisMin) : -1e14f, s && s->AxisMax ? float(*s->AxisMax) : 1e14f);
+                       s && s->AxisMin ? float(*s->AxisMin) : -1e14f,
+                       s && s->AxisMax ? float(*s->AxisMax) : 1e14f);
     }
     if (min == 1 && max == 1)
         ConfiguredAxisRange(sensor, plot.ValueType, plot.SourceType, min, max);
@@ -380,8 +376,8 @@ int TAxisRangeHolder::ValueToY(double v) const
     return ClampCoordinate((v - Min) * (Y1 - Y0) / (Max - Min) + Y0);
 }
 
-double PaintSumGraph(TGraphCanvas& canvas, TSensorData& cursor, float& min, float& max, TAxisRangeHolder& holder,
-                     const TSumPlot& plot)
+double PaintSumGraph(TGraphCanvas& canvas, TSensorData& cursor, float& min, float& max,
+                     TAxisRangeHolder& holder, const TSumPlot& plot)
 {
     const double inset = BarInset(plot.Script);
     const QColor fill = FillColour(plot.Script, plot.Color);

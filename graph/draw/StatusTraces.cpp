@@ -135,8 +135,8 @@ int WidestName(TGraphCanvas& canvas, const TSsParameter& sensor, int firstBit, i
 
 // The label height: clamped to a twentieth .. a twelfth of the plot, shrunk until the names fit
 // the label column, smaller on paper.
-int FittedFontHeight(TGraphCanvas& canvas, const TSsParameter& sensor, int firstBit, int lastBit, int f, int plot,
-                     int column)
+int FittedFontHeight(TGraphCanvas& canvas, const TSsParameter& sensor, int firstBit, int lastBit, int f,
+                     int plot, int column)
 {
     f = std::clamp(f, int(std::trunc(plot / 20.0)), int(std::trunc(plot / 12.0)));
     while (f > 0 && WidestName(canvas, sensor, firstBit, lastBit, f) > 0.9 * column)
@@ -161,7 +161,7 @@ void LabelBand(TGraphCanvas& canvas, const TStatusChannel& channel, bool rightSi
     DrawRotatedText(canvas, nameX, d + f / 2, 0, f, channel.ChannelName, rightSide ? taEnd : taStart);
 }
 
-}  // namespace
+} // namespace
 
 TStatusBand StatusBand(int y0, int y1, int bitCount, int bit, bool rounded)
 {
@@ -174,8 +174,9 @@ TStatusBand StatusBand(int y0, int y1, int bitCount, int bit, bool rounded)
     return {lower, lower + q - 2 * s};
 }
 
-void PaintStatusTraces(TGraphCanvas& canvas, const QColor& color, TSensorData& cursor, const TSsParameter& sensor,
-                       int bitIndex, double start, double end, int x0, int y0, int x1, int y1)
+void PaintStatusTraces(TGraphCanvas& canvas, const QColor& color, TSensorData& cursor,
+                       const TSsParameter& sensor, int bitIndex, double start, double end, int x0, int y0,
+                       int x1, int y1)
 {
     const int n = BitCount(sensor);
     if (bitIndex > 15 && n == 0)
@@ -213,14 +214,15 @@ void PaintStatusAxis(const TSsParameter& sensor, TGraphCanvas& canvas, const QCo
         const int f = FittedFontHeight(canvas, sensor, 0, n - 1, f0, plot, column);
         for (int bit = 0; bit < n; ++bit) {
             const TStatusBand band = StatusBand(y0, y1, n, bit, true);
-            LabelBand(canvas, sensor.StatusChannels[bit + 1], rightSide, band.Lower, band.Upper, labelX, axisX,
-                      tickLength, f);
+            LabelBand(canvas, sensor.StatusChannels[bit + 1], rightSide, band.Lower, band.Upper, labelX,
+                      axisX, tickLength, f);
         }
     } else if (bitIndex >= 0 && bitIndex <= 15 && bandUpper != bandLower) {
         const int m = std::abs(bandUpper - bandLower);
         const double p = double(plot) / m;
         const double u = p > 6 ? 2.0 : p > 4 ? 2.5 : p > 2 ? 3.5 : 4.0;
-        const int f = FittedFontHeight(canvas, sensor, bitIndex, bitIndex, int(std::trunc(m / u)), plot, column);
+        const int f =
+            FittedFontHeight(canvas, sensor, bitIndex, bitIndex, int(std::trunc(m / u)), plot, column);
         LabelBand(canvas, sensor.StatusChannels[bitIndex + 1], rightSide, bandLower, bandUpper, labelX, axisX,
                   tickLength, f);
     }

@@ -23,8 +23,9 @@ TStatusBand StatusBand(int y0, int y1, int bitCount, int bit, bool rounded);
 
 // Traces of all bits or of one bit (over the whole rectangle), in logical units of the canvas's
 // current mapping. A sensor with no bits draws nothing.
-void PaintStatusTraces(TGraphCanvas& canvas, const QColor& color, TSensorData& cursor, const TSsParameter& sensor,
-                       int bitIndex, double start, double end, int x0, int y0, int x1, int y1);
+void PaintStatusTraces(TGraphCanvas& canvas, const QColor& color, TSensorData& cursor,
+                       const TSsParameter& sensor, int bitIndex, double start, double end, int x0, int y0,
+                       int x1, int y1);
 
 // The status axis at axisX; labels on the side of labelX (which bounds the label column), right
 // of the axis when rightSide is set. bandLower and bandUpper are the band of a single bit.

@@ -31,12 +31,29 @@ TRegularScale RegularScale(qint64 s, bool calendar)
         qint64 MaxSpan, A, B;
     };
     static constexpr TRow rows[] = {
-        {10, 1, 1},           {30, 1, 5},           {40, 2, 10},          {60, 5, 15},
-        {180, 10, 60},        {300, 15, 60},        {900, 30, 120},       {1800, 60, 300},
-        {3600, 120, 600},     {14400, 600, 1800},   {28800, 1800, 3600},  {43200, 3600, 7200},
-        {86400, 3600, 10800}, {864000, 86400, 1},   {1209600, 86400, 2},  {1814400, 86400, 3},
-        {3456000, 86400, 5},  {7948800, 432000, 15}, {17280000, 864000, 30}, {25920000, 864000, 60},
-        {34560000, 2592000, 90}, {69120000, 5184000, 180}, {126143999, 7776000, 270},
+        {10, 1, 1},
+        {30, 1, 5},
+        {40, 2, 10},
+        {60, 5, 15},
+        {180, 10, 60},
+        {300, 15, 60},
+        {900, 30, 120},
+        {1800, 60, 300},
+        {3600, 120, 600},
+        {14400, 600, 1800},
+        {28800, 1800, 3600},
+        {43200, 3600, 7200},
+        {86400, 3600, 10800},
+        {864000, 86400, 1},
+        {1209600, 86400, 2},
+        {1814400, 86400, 3},
+        {3456000, 86400, 5},
+        {7948800, 432000, 15},
+        {17280000, 864000, 30},
+        {25920000, 864000, 60},
+        {34560000, 2592000, 90},
+        {69120000, 5184000, 180},
+        {126143999, 7776000, 270},
     };
     if (s < 0)
         return {1, 1};
@@ -64,9 +81,7 @@ QString StepText(qint64 a)
 class TTimeAxisPainter {
 public:
     TTimeAxisPainter(TGraphCanvas& canvas, const TTimeAxis& a)
-        : canvas(canvas),
-          a(a),
-          y(a.Position == 0 ? a.AxisY : a.FarY),
+        : canvas(canvas), a(a), y(a.Position == 0 ? a.AxisY : a.FarY),
           outward(a.YUpward == (a.Position == 0) ? -1 : 1)
     {
     }
@@ -98,7 +113,8 @@ public:
     {
         // Below the labels, however large the font.
         const int labelRoom = RoundInt(1.5 * a.TickLength) + RoundInt(1.25 * a.FontHeight);
-        const int q = std::max(RoundInt(4.5 * a.TickLength), labelRoom) + (a.Position == 1 ? a.FontHeight : 0);
+        const int q =
+            std::max(RoundInt(4.5 * a.TickLength), labelRoom) + (a.Position == 1 ? a.FontHeight : 0);
         const int captionY = y + outward * q;
         DrawRotatedText(canvas, a.XLeft, captionY, 0, a.FontHeight, startText, taCentre);
         DrawRotatedText(canvas, a.XRight, captionY, 0, a.FontHeight, endText, taCentre);
@@ -109,7 +125,7 @@ public:
     TGraphCanvas& canvas;
     const TTimeAxis& a;
     const int y;
-    const int outward;  // -1: ticks run toward smaller y
+    const int outward; // -1: ticks run toward smaller y
     int lastX = 0;
 };
 
@@ -144,13 +160,15 @@ TCaptionTexts PaintRegular(TTimeAxisPainter& p, const TTimeAxis& a, qint64 s, qi
             if (major) {
                 QString text;
                 if (a.Calendar) {
-                    text = TimeOfDayText(a.Start + n / 86400.0, B > 59 ? QStringLiteral("hh:mm") : QStringLiteral("hh:mm:ss"));
+                    text = TimeOfDayText(a.Start + n / 86400.0,
+                                         B > 59 ? QStringLiteral("hh:mm") : QStringLiteral("hh:mm:ss"));
                 } else if (a.End > 1) {
                     text = QString::number(n / 3600);
                 } else if (hour <= 3 && a.End != 1) {
                     text = QString::number(hour == 0 && minute < 4 ? n : n / 60);
                 } else {
-                    text = n == 86400 ? QStringLiteral("24:00") : TimeOfDayText(startFraction + n / 86400.0, QStringLiteral("hh:mm"));
+                    text = n == 86400 ? QStringLiteral("24:00")
+                                      : TimeOfDayText(startFraction + n / 86400.0, QStringLiteral("hh:mm"));
                 }
                 p.Label(x, text);
             }
@@ -159,8 +177,10 @@ TCaptionTexts PaintRegular(TTimeAxisPainter& p, const TTimeAxis& a, qint64 s, qi
             const bool major = d % B == 0;
             p.Tick(x, major);
             if (major) {
-                const QString text = a.Calendar ? DayMonthText(std::trunc(a.Start) + dayCounter)
-                                     : QString::number(qint64(std::trunc(a.End >= 3 ? dayCounter : dayCounter * 24)));
+                const QString text =
+                    a.Calendar
+                        ? DayMonthText(std::trunc(a.Start) + dayCounter)
+                        : QString::number(qint64(std::trunc(a.End >= 3 ? dayCounter : dayCounter * 24)));
                 // Calendar days are labelled in the middle of the day that starts at the tick.
                 const int labelX = A > 86400 || !a.Calendar ? x : x + (x - previousX) / 2;
                 if (labelX < a.XRight)
@@ -264,7 +284,7 @@ TCaptionTexts PaintYears(TTimeAxisPainter& p, const TTimeAxis& a)
     return {QStringLiteral("0"), QString(), QStringLiteral("1a")};
 }
 
-}  // namespace
+} // namespace
 
 int PaintTimeAxis(TGraphCanvas& canvas, const TTimeAxis& a)
 {
@@ -279,8 +299,9 @@ int PaintTimeAxis(TGraphCanvas& canvas, const TTimeAxis& a)
     if (w == 86400)
         w = 0;
     // The span in whole seconds, after rounding to milliseconds.
-    const qint64 s = endDay - startDay > 3650 ? TenYears
-                                              : qint64(std::nearbyint(std::nearbyint((a.End - a.Start) * 86400000) / 1000));
+    const qint64 s = endDay - startDay > 3650
+                         ? TenYears
+                         : qint64(std::nearbyint(std::nearbyint((a.End - a.Start) * 86400000) / 1000));
     if (s == 0) {
         canvas.SetFontColor(Qt::black);
         canvas.SetSolidPen(Qt::black);

@@ -10,19 +10,19 @@
 class TGraphCanvas;
 
 struct TTimeAxis {
-    int Position = 0;  // 0 at the bottom (at AxisY), 1 at the top (at FarY)
+    int Position = 0; // 0 at the bottom (at AxisY), 1 at the top (at FarY)
     bool Grid = false;
     double Start = 0;
     double End = 1;
     bool Caption = true;
     QColor Color = Qt::black;
     bool Calendar = true;
-    int AxisY = 0;  // the plot's lower and upper edge in logical y
+    int AxisY = 0; // the plot's lower and upper edge in logical y
     int FarY = 6000;
-    int XLeft = 0;  // start maps to XLeft, end to XRight
+    int XLeft = 0; // start maps to XLeft, end to XRight
     int XRight = 6000;
     int FontHeight = 300;
-    int TickLength = 133;  // minor ticks; major ones are 1.5 times as long
+    int TickLength = 133; // minor ticks; major ones are 1.5 times as long
     bool YUpward = true;
 };
 

@@ -40,7 +40,7 @@ std::vector<float> InteriorTicks(double lo, double hi, double step)
         t = float(t + step);
     for (; t < hi; t = float(t + step)) {
         ticks.push_back(t);
-        if (ticks.size() > 10000)  // a step far too small for the range draws no ticks at all
+        if (ticks.size() > 10000) // a step far too small for the range draws no ticks at all
             return {};
     }
     return ticks;
@@ -69,10 +69,7 @@ QString DistinctPattern(QString pattern, double start, const std::vector<float>&
 class TAxisPainter {
 public:
     TAxisPainter(TGraphCanvas& canvas, const TValueAxis& axis)
-        : canvas(canvas),
-          a(axis),
-          half(axis.TickLength / 2),
-          m(axis.FontHeight / 2),
+        : canvas(canvas), a(axis), half(axis.TickLength / 2), m(axis.FontHeight / 2),
           k(axis.X0 + int(std::nearbyint(axis.PositionFactor * (axis.X1 - axis.X0)))),
           vertical(axis.Position == apLeft || axis.Position == apRight)
     {
@@ -169,7 +166,7 @@ public:
     int labelX = 0;
 };
 
-}  // namespace
+} // namespace
 
 double PaintValueAxis(const TGraphDescription* graph, TGraphCanvas& canvas, const TValueAxis& axis)
 {
@@ -214,8 +211,8 @@ double PaintValueAxis(const TGraphDescription* graph, TGraphCanvas& canvas, cons
     p.labelX = a.Position == apRight ? p.k + a.TickLength + endLabelWidth : a.X0 - a.TickLength;
 
     int widest = 0;
-    int q = 0;  // half width of the lower end's label (horizontal axes)
-    int u = 0;  // left edge of the far end's label (horizontal axes)
+    int q = 0; // half width of the lower end's label (horizontal axes)
+    int u = 0; // left edge of the far end's label (horizontal axes)
     if (p.vertical) {
         widest = std::max(widest, p.VerticalLabel(a.YUpward ? minLabel : maxLabel, a.Y0));
     } else {
@@ -235,7 +232,7 @@ double PaintValueAxis(const TGraphDescription* graph, TGraphCanvas& canvas, cons
     // Interior labels keep clear of the end labels and of each other (in either direction, for a
     // reversed range).
     int lastLabel = lowerEnd;
-    std::optional<std::pair<int, int>> lastSpan;  // left and right edge of the last horizontal one
+    std::optional<std::pair<int, int>> lastSpan; // left and right edge of the last horizontal one
     for (float t : ticks) {
         const int v = a.ValueToCoordinate(t);
         p.Tick(v);
@@ -244,8 +241,8 @@ double PaintValueAxis(const TGraphDescription* graph, TGraphCanvas& canvas, cons
         const QString text = label(t);
         if (p.vertical) {
             const bool inside = a.Y0 + p.m < v && v < a.Y1 - p.m;
-            const bool clear = std::abs(v - lastLabel) >= a.FontHeight && std::abs(a.Y1 - v) >= a.FontHeight &&
-                               std::abs(v - a.Y0) >= a.FontHeight;
+            const bool clear = std::abs(v - lastLabel) >= a.FontHeight &&
+                               std::abs(a.Y1 - v) >= a.FontHeight && std::abs(v - a.Y0) >= a.FontHeight;
             if (inside && clear) {
                 widest = std::max(widest, p.VerticalLabel(text, v));
                 lastLabel = v;
@@ -264,7 +261,8 @@ double PaintValueAxis(const TGraphDescription* graph, TGraphCanvas& canvas, cons
 
     const int unitHeight = int(std::trunc(0.85 * a.FontHeight));
     const QString unit = a.Unit.trimmed();
-    const int unitY = a.YUpward ? int(std::trunc(a.Y1 + 1.3 * a.FontHeight)) : int(std::trunc(a.Y0 - 1.3 * a.FontHeight));
+    const int unitY =
+        a.YUpward ? int(std::trunc(a.Y1 + 1.3 * a.FontHeight)) : int(std::trunc(a.Y0 - 1.3 * a.FontHeight));
     switch (a.Position) {
     case apLeft:
         DrawRotatedText(canvas, a.X0, unitY, 0, unitHeight, unit, taStart);
@@ -286,7 +284,8 @@ double PaintValueAxis(const TGraphDescription* graph, TGraphCanvas& canvas, cons
         int x = 0;
         if (a.Position == apLeft) {
             // The turned title's cell lies right of x: it keeps clear of the widest label.
-            const int cell = int(std::lround(canvas.TextExtent(a.Title, a.FontHeight, TFontFace::Text).height()));
+            const int cell =
+                int(std::lround(canvas.TextExtent(a.Title, a.FontHeight, TFontFace::Text).height()));
             x = std::min(a.X0 - a.TickLength - p.m - int(std::trunc(1.25 * widest)),
                          a.X0 - a.TickLength - widest - p.m / 2 - cell);
             // On a narrow target it still stays on the page.

@@ -1,16 +1,15 @@
+#include "core/MessageService.h"
 #include "graph/draw/AxisRange.h"
 #include "graph/draw/GifWriter.h"
 #include "graph/draw/GraphDescription.h"
 #include "graph/draw/GraphMapping.h"
 #include "graph/draw/GraphMarkers.h"
 #include "graph/draw/GraphText.h"
-#include "graph/draw/PainterCanvas.h"
 #include "graph/draw/NumberFormat.h"
+#include "graph/draw/PainterCanvas.h"
 #include "tests/graph_draw/FixedFormats.h"
 #include "tests/graph_draw/GifReading.h"
 #include "tests/graph_draw/RecordingCanvas.h"
-
-#include "core/MessageService.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -46,16 +45,16 @@ struct TPrinterCase {
     bool FullSize;
     float XScale;
     float OffsetX;
-    QPoint TopRight;    // device point of logical (7000, 8000)
-    QPoint BottomLeft;  // device point of logical (-1000, -2000)
+    QPoint TopRight;   // device point of logical (7000, 8000)
+    QPoint BottomLeft; // device point of logical (-1000, -2000)
 };
 
 TEST(GraphMappingTest, PrinterPageHalvesScalesAndCentres)
 {
     const TPrinterCase cases[] = {
-        {QSize(4000, 6000), false, 1.0f, 0, QPoint(4000, 0), QPoint(0, 3000)},  // portrait: upper half
-        {QSize(4000, 6000), true, 1.0f, 0, QPoint(4000, 0), QPoint(0, 6000)},   // full size
-        {QSize(6000, 4000), false, 1.0f, 0, QPoint(6000, 0), QPoint(0, 4000)},  // landscape
+        {QSize(4000, 6000), false, 1.0f, 0, QPoint(4000, 0), QPoint(0, 3000)}, // portrait: upper half
+        {QSize(4000, 6000), true, 1.0f, 0, QPoint(4000, 0), QPoint(0, 6000)},  // full size
+        {QSize(6000, 4000), false, 1.0f, 0, QPoint(6000, 0), QPoint(0, 4000)}, // landscape
         // 80 % wide, 10 % from the left edge, as the print command sets it.
         {QSize(6000, 4000), false, 0.8f, 0.1f, QPoint(5400, 0), QPoint(600, 4000)},
     };
@@ -139,9 +138,9 @@ TEST(GraphMarkersTest, CrossArmsAndTriangle)
     DrawCrossMarker(canvas, 100, 200, 30, 50);
     canvas.Flush();
     ASSERT_EQ(canvas.Lines.size(), 4u);
-    EXPECT_EQ(canvas.Lines[0].To, QPoint(100, 192));  // ends rounded, halves to even
+    EXPECT_EQ(canvas.Lines[0].To, QPoint(100, 192)); // ends rounded, halves to even
     EXPECT_EQ(canvas.Lines[1].To, QPoint(100, 208));
-    EXPECT_EQ(canvas.Lines[2].To, QPoint(96, 200)); 
+    EXPECT_EQ(canvas.Lines[2].To, QPoint(96, 200));
     EXPECT_EQ(canvas.Lines[3].To, QPoint(104, 200));
     DrawTriangleMarker(true, 500, 1000, canvas);
     ASSERT_EQ(canvas.Shapes.size(), 1u);
@@ -159,7 +158,7 @@ TEST(NumberFormatTest, FixedWidthAndPatterns)
         const char* Expected;
     };
     const TCase cases[] = {
-        {6, 1, true, 3.2, "0003.2"},   {6, 1, true, -3.2, "-003.2"}, {6, 1, false, -3.2, "-  3.2"},
+        {6, 1, true, 3.2, "0003.2"},     {6, 1, true, -3.2, "-003.2"},  {6, 1, false, -3.2, "-  3.2"},
         {8, 2, false, -1.5, "-   1.50"}, {3, 2, true, 12.345, "12.35"}, {4, 0, true, 7, "0007"},
     };
     for (const auto& c : cases)
@@ -198,8 +197,8 @@ TEST(AxisRangeTest, RoundsToAxisFriendlyRanges)
 
 TEST(AxisRangeTest, TickSteps)
 {
-    const std::pair<float, float> cases[] = {{100, 10}, {150, 20}, {300, 50}, {700, 100}, {1.5f, 0.2f},
-                                             {0.3f, 0.05f}, {19, 2}, {45, 5}, {1, 0.1f}};
+    const std::pair<float, float> cases[] = {{100, 10},     {150, 20}, {300, 50}, {700, 100}, {1.5f, 0.2f},
+                                             {0.3f, 0.05f}, {19, 2},   {45, 5},   {1, 0.1f}};
     for (const auto& [span, step] : cases)
         EXPECT_FLOAT_EQ(CalcAxisTickStep(0, span), step) << span;
     EXPECT_FLOAT_EQ(CalcAxisTickStep(150, 0), 20);
@@ -249,4 +248,4 @@ TEST(GifWriterTest, WritesADecodableGif)
     EXPECT_THROW(SaveGraphicAsGifStream(QImage(), buffer), EGifWriteError);
 }
 
-}  // namespace
+} // namespace

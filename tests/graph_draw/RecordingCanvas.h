@@ -24,7 +24,7 @@ struct TRecordedText {
 };
 
 struct TRecordedShape {
-    QPolygon Points;  // a rectangle as its two corners
+    QPolygon Points; // a rectangle as its two corners
     TGraphPen Pen;
     TGraphBrush Brush;
     bool Rectangle;
@@ -42,7 +42,7 @@ public:
     std::vector<TRecordedLine> Lines;
     std::vector<TRecordedText> Texts;
     std::vector<TRecordedShape> Shapes;
-    std::vector<QRect> Clips;  // an empty rectangle for a reset
+    std::vector<QRect> Clips; // an empty rectangle for a reset
     int Polylines = 0;
 
     // The texts equal to text.

@@ -1,18 +1,18 @@
-#include "graph/draw/GraphMapping.h"
-#include "graph/draw/PainterCanvas.h"
-#include "graph/draw/ScriptGraphOptions.h"
 #include "graph/draw/SensorGraphRenderer.h"
-#include "tests/graph_draw/FixedFormats.h"
-#include "tests/graph_draw/GifReading.h"
-#include "tests/graph_draw/RecordingCanvas.h"
-#include "tests/graph_draw/VectorCursor.h"
-#include "tests/support/TestSupport.h"
 
 #include "core/DayBlockWriter.h"
 #include "core/ProgramState.h"
 #include "core/SensorDataStore.h"
 #include "core/StationParams.h"
+#include "graph/draw/GraphMapping.h"
+#include "graph/draw/PainterCanvas.h"
+#include "graph/draw/ScriptGraphOptions.h"
 #include "platform/table/Table.h"
+#include "tests/graph_draw/FixedFormats.h"
+#include "tests/graph_draw/GifReading.h"
+#include "tests/graph_draw/RecordingCanvas.h"
+#include "tests/graph_draw/VectorCursor.h"
+#include "tests/support/TestSupport.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -104,7 +104,7 @@ TEST(SensorGraphPageTest, LayoutOfAPicture)
     script.AxisUnit = QStringLiteral("m");
     TRecordingCanvas scripted(TTargetKind::Bitmap, QSize(640, 480));
     request.Script = &script;
-    min = max = 1;  // the configured range
+    min = max = 1; // the configured range
     PaintSensorGraphPage(scripted, cursor, WaveSensor(), request, min, max);
     EXPECT_EQ(max, 100);
     EXPECT_EQ(scripted.TextsOf(QStringLiteral("Water level")).size(), 1u);
@@ -209,8 +209,8 @@ TEST_F(RendererStoreTest, StreamFilesAndFormats)
         const char* Name;
         const char* Magic;
     };
-    for (const TCase c : {TCase{"graph.Png", "\x89PNG"}, TCase{"graph.bmp", "BM"}, TCase{"graph.jpeg", "GIF8"},
-                          TCase{"graph.gif", "GIF8"}}) {
+    for (const TCase c : {TCase{"graph.Png", "\x89PNG"}, TCase{"graph.bmp", "BM"},
+                          TCase{"graph.jpeg", "GIF8"}, TCase{"graph.gif", "GIF8"}}) {
         request.FileName = dir.filePath(QString::fromLatin1(c.Name));
         result = RenderSensorGraphToImage(workspace, request);
         ASSERT_TRUE(result.Ok) << c.Name << " " << result.Error.toStdString();
@@ -244,4 +244,4 @@ TEST_F(RendererStoreTest, FailuresComeBackToTheCallerAndTheLog)
     EXPECT_TRUE(messages.Messages().isEmpty());
 }
 
-}  // namespace
+} // namespace

@@ -1,19 +1,19 @@
-#include "graph/draw/ColumnReducer.h"
-#include "graph/draw/PeriodStatistics.h"
-#include "graph/draw/ScriptGraphOptions.h"
 #include "graph/draw/SeriesPainter.h"
-#include "tests/graph_draw/FixedFormats.h"
-#include "tests/graph_draw/RecordingCanvas.h"
-#include "tests/graph_draw/VectorCursor.h"
 
 #include "core/LangTexts.h"
 #include "core/StationParams.h"
+#include "graph/draw/ColumnReducer.h"
+#include "graph/draw/PeriodStatistics.h"
+#include "graph/draw/ScriptGraphOptions.h"
+#include "tests/graph_draw/FixedFormats.h"
+#include "tests/graph_draw/RecordingCanvas.h"
+#include "tests/graph_draw/VectorCursor.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-constexpr double Day = 45000;  // 15 March 2023
+constexpr double Day = 45000; // 15 March 2023
 constexpr double Hour = 1.0 / 24;
 
 // Hourly values from 01:00; the plot spans ten hours, 600 units each.
@@ -45,7 +45,7 @@ TEST_F(SeriesPainterTest, BarWidthSetsTheInsetOfEachBar)
 {
     struct TCase {
         double BarWidth;
-        int Left, Right;  // of the bar of 02:00, from 01:00 to 02:00 (600 .. 1200)
+        int Left, Right; // of the bar of 02:00, from 01:00 to 02:00 (600 .. 1200)
     };
     for (const TCase c : {TCase{50, 750, 1050}, TCase{0, 897, 903}, TCase{120, 600, 1200}}) {
         TRecordingCanvas bars;
@@ -60,7 +60,7 @@ TEST_F(SeriesPainterTest, BarWidthSetsTheInsetOfEachBar)
         const QPolygon r = bars.Shapes[1].Points;
         EXPECT_EQ(std::min(r[0].x(), r[1].x()), c.Left) << c.BarWidth;
         EXPECT_EQ(std::max(r[0].x(), r[1].x()), c.Right) << c.BarWidth;
-        EXPECT_EQ(std::max(r[0].y(), r[1].y()), 1200);  // value 2 of 0..10
+        EXPECT_EQ(std::max(r[0].y(), r[1].y()), 1200); // value 2 of 0..10
         EXPECT_FALSE(bars.Shapes[1].Brush.Solid);
     }
 }
@@ -111,14 +111,14 @@ TEST_F(SeriesPainterTest, StepsHoldEachValueBackToThePreviousTime)
     TVectorCursor cursor({{Day + 10 * Hour, 5, 0}, {Day + 11 * Hour, 7, 0}});
     TSeriesPlot plot = TenHours(gtSteps);
     plot.Start = Day + 9 * Hour;
-    plot.End = Day + 12 * Hour;  // 2000 units per hour
+    plot.End = Day + 12 * Hour; // 2000 units per hour
     float min = 0, max = 10;
     PaintSensorGraph(canvas, cursor, sensor, min, max, plot);
     canvas.Flush();
     ASSERT_EQ(canvas.Lines.size(), 3u);
-    EXPECT_EQ(canvas.Lines[0].From, QPoint(0, 3000));  // from the start at level 5
+    EXPECT_EQ(canvas.Lines[0].From, QPoint(0, 3000)); // from the start at level 5
     EXPECT_EQ(canvas.Lines[0].To, QPoint(2000, 3000));
-    EXPECT_EQ(canvas.Lines[2].From, QPoint(2000, 4200));  // level 7 from 10:00 to 11:00
+    EXPECT_EQ(canvas.Lines[2].From, QPoint(2000, 4200)); // level 7 from 10:00 to 11:00
     EXPECT_EQ(canvas.Lines[2].To, QPoint(4000, 4200));
 }
 
@@ -177,7 +177,7 @@ TEST_F(SeriesPainterTest, DailyValuesStandAtTheEndOfTheirDay)
     StatisticsScope statistics;
     TVectorCursor cursor({});
     TSeriesPlot plot;
-    plot.Start = 45000;  // days 45000 .. 45006; day 45003 has no value
+    plot.Start = 45000; // days 45000 .. 45006; day 45003 has no value
     plot.End = 45006;
     plot.ValueType = 1;
     plot.GraphType = gtPolygon;
@@ -222,7 +222,9 @@ TEST_F(SeriesPainterTest, SumGraphRangeIncludesZeroAndDrawsItsAxis)
 
 TEST(SeriesRangeTest, ValidValuesOnly)
 {
-    TVectorCursor cursor({{Day, 3, 0}, {Day + Hour, -9, vfNoValue}, {Day + 2 * Hour, 8, vfNotForStatistics},
+    TVectorCursor cursor({{Day, 3, 0},
+                          {Day + Hour, -9, vfNoValue},
+                          {Day + 2 * Hour, 8, vfNotForStatistics},
                           {Day + 3 * Hour, 20, 0}});
     float min = 0, max = 0;
     EXPECT_TRUE(GetSeriesValueRange(cursor, min, max, Day, Day + 2 * Hour));
@@ -235,8 +237,8 @@ TEST(SeriesRangeTest, ValidValuesOnly)
 TEST(ColumnReducerTest, KeepsFirstExtremesAndLastOfEachColumn)
 {
     TColumnReducer reducer;
-    for (QPoint p : {QPoint(0, 5), QPoint(0, 9), QPoint(0, 1), QPoint(0, 4), QPoint(1, 4), QPoint(2, 7), QPoint(2, 7),
-                     QPoint(3, 8), QPoint(3, 2), QPoint(3, 6), QPoint(3, 2)})
+    for (QPoint p : {QPoint(0, 5), QPoint(0, 9), QPoint(0, 1), QPoint(0, 4), QPoint(1, 4), QPoint(2, 7),
+                     QPoint(2, 7), QPoint(3, 8), QPoint(3, 2), QPoint(3, 6), QPoint(3, 2)})
         reducer.Add(p, p.x());
     std::vector<QPoint> out;
     reducer.TakeInto(out);
@@ -260,4 +262,4 @@ TEST(ColumnReducerTest, LongCurvesOnAPictureKeepAFewPointsPerColumn)
     EXPECT_LE(canvas.Lines.size(), 11u * 3);
 }
 
-}  // namespace
+} // namespace

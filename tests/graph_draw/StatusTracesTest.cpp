@@ -1,8 +1,8 @@
 #include "graph/draw/StatusTraces.h"
-#include "tests/graph_draw/RecordingCanvas.h"
-#include "tests/graph_draw/VectorCursor.h"
 
 #include "core/StationParams.h"
+#include "tests/graph_draw/RecordingCanvas.h"
+#include "tests/graph_draw/VectorCursor.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,8 @@ TSsParameter StatusSensor(int bits)
     p.UsageType = 1;
     p.StatusChannelCount = bits;
     for (int i = 1; i <= bits; ++i)
-        p.StatusChannels[i] = {QStringLiteral("Bit%1").arg(i - 1), QStringLiteral("on"), QStringLiteral("off")};
+        p.StatusChannels[i] = {QStringLiteral("Bit%1").arg(i - 1), QStringLiteral("on"),
+                               QStringLiteral("off")};
     return p;
 }
 
@@ -84,10 +85,11 @@ TEST(StatusTracesTest, LevelsChangeAtThePreviousValueAndGapsAreMarked)
     PaintStatusTraces(canvas, Qt::blue, cursor, sensor, 0, Day, Day + 10 / 16.0, 0, 0, 6000, 1000);
     const TTraceLines lines = Lines(canvas);
     ASSERT_EQ(lines.Solid.size(), 2u);
-    EXPECT_EQ(lines.Solid[0].From, QPoint(600, 1000));  // high at the first value
-    EXPECT_EQ(lines.Solid[0].To, QPoint(600, 0));       // drops there to the next value's level
+    EXPECT_EQ(lines.Solid[0].From, QPoint(600, 1000)); // high at the first value
+    EXPECT_EQ(lines.Solid[0].To, QPoint(600, 0));      // drops there to the next value's level
     EXPECT_EQ(lines.Solid[1].To, QPoint(1200, 0));
-    // The gap begins at the second value and ends at the fourth: a mark across the band at each, then a dotted join.
+    // The gap begins at the second value and ends at the fourth: a mark across the band at each, then a
+    // dotted join.
     ASSERT_EQ(lines.Dotted.size(), 3u);
     EXPECT_EQ(lines.Dotted[0].From, QPoint(1200, 0));
     EXPECT_EQ(lines.Dotted[0].To, QPoint(1200, 1000));
@@ -118,8 +120,8 @@ TEST(StatusTracesTest, SensorWithoutBitsDrawsNothing)
     PaintStatusTraces(canvas, Qt::black, cursor, sensor, AllStatusBits, Day, Day + 1, 0, 0, 6000, 6000);
     PaintStatusAxis(sensor, canvas, Qt::black, AllStatusBits, false, 0, 0, 0, 6000, -1000, 0, 100);
     canvas.Flush();
-    EXPECT_EQ(canvas.Lines.size(), 1u);  // the axis line alone
+    EXPECT_EQ(canvas.Lines.size(), 1u); // the axis line alone
     EXPECT_TRUE(canvas.Texts.empty());
 }
 
-}  // namespace
+} // namespace

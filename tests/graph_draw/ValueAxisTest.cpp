@@ -1,10 +1,10 @@
-#include "graph/draw/GraphDescription.h"
-#include "graph/draw/GraphHeader.h"
 #include "graph/draw/ValueAxis.h"
-#include "tests/graph_draw/FixedFormats.h"
-#include "tests/graph_draw/RecordingCanvas.h"
 
 #include "core/LangTexts.h"
+#include "graph/draw/GraphDescription.h"
+#include "graph/draw/GraphHeader.h"
+#include "tests/graph_draw/FixedFormats.h"
+#include "tests/graph_draw/RecordingCanvas.h"
 
 #include <gtest/gtest.h>
 
@@ -32,8 +32,8 @@ TEST_F(ValueAxisTest, UnitRangeLengthensThePatternOnce)
     const TValueAxis axis = LeftAxis(0, 1);
     EXPECT_FLOAT_EQ(PaintValueAxis(nullptr, canvas, axis), 0.1f);
     canvas.Flush();
-    EXPECT_EQ(canvas.TextList(), QStringList({"0.0", "1.0", "0.1", "0.2", "0.3", "0.4", "0.5", "0.6", "0.7", "0.8",
-                                              "0.9"}));
+    EXPECT_EQ(canvas.TextList(),
+              QStringList({"0.0", "1.0", "0.1", "0.2", "0.3", "0.4", "0.5", "0.6", "0.7", "0.8", "0.9"}));
     // Labels right-aligned at X0 - tick length, their cells centred on their tick.
     const auto label = canvas.TextsOf(QStringLiteral("0.5")).at(0);
     EXPECT_EQ(label.At, QPoint(-134 - 300, 3000 + 100));
@@ -99,7 +99,7 @@ TEST_F(ValueAxisTest, BottomAxisFreeStretch)
     EXPECT_EQ(canvas.TextsOf(QStringLiteral("9")).size(), 1u);
 
     TRecordingCanvas narrow;
-    a.ValueToCoordinate = [](double v) { return int(500 + v * 12); };  // 10 values in 120 units
+    a.ValueToCoordinate = [](double v) { return int(500 + v * 12); }; // 10 values in 120 units
     a.X1 = 620;
     PaintValueAxis(nullptr, narrow, a);
     EXPECT_EQ(narrow.TextList().mid(0, 2), QStringList({"0", "10"}));
@@ -122,7 +122,7 @@ TEST_F(ValueAxisTest, GridUnitTitleAndDecimalsOfTheGraph)
             ++grid;
             EXPECT_EQ(line.Pen.Style, TPenStyle::Dot);
         }
-    EXPECT_EQ(grid, 1 + 4);  // the closing line at the top and one per interior tick (step 10)
+    EXPECT_EQ(grid, 1 + 4); // the closing line at the top and one per interior tick (step 10)
     EXPECT_EQ(canvas.TextList().at(0), QStringLiteral("0.00"));
     const auto unit = canvas.TextsOf(QStringLiteral("cm")).at(0);
     EXPECT_EQ(unit.At, QPoint(0, 6000 + 260));
@@ -182,7 +182,7 @@ TEST(GraphHeaderTest, SingleSensorCaptionsFollowTheOptions)
         const auto station = canvas.TextsOf(QString::fromLatin1(c.Station));
         ASSERT_EQ(station.size(), 1u) << c.Station;
         EXPECT_EQ(station[0].At, QPoint(4200, 7600));
-        EXPECT_EQ(canvas.TextsOf(LangText(31)).size(), 1u);  // monthly totals
+        EXPECT_EQ(canvas.TextsOf(LangText(31)).size(), 1u); // monthly totals
         EXPECT_EQ(canvas.TextsOf(LangText(130) + QStringLiteral(": Nord")).at(0).Height, 330);
     }
 }
@@ -195,8 +195,8 @@ TEST(GraphHeaderTest, MultigraphRowsColumnsAndSymbols)
     graph.RightAxisSensor = 2;
     graph.MultiGraphName = QStringLiteral("Wend");
     for (int i = 0; i < 4; ++i)
-        graph.Slots.push_back({QStringLiteral("S%1").arg(i), QString(), QStringLiteral("T%1").arg(i), QString(), 2,
-                               i == 3 ? QColor(Qt::blue) : QColor(Qt::black)});
+        graph.Slots.push_back({QStringLiteral("S%1").arg(i), QString(), QStringLiteral("T%1").arg(i),
+                               QString(), 2, i == 3 ? QColor(Qt::blue) : QColor(Qt::black)});
     TRecordingCanvas canvas;
     PaintGraphHeader(&graph, canvas, 0, 6000, 0, 6000, 300);
     // m = 8000, r = 400: slots 0 and 3 on the first row, slot 3 in the middle column.
@@ -211,4 +211,4 @@ TEST(GraphHeaderTest, MultigraphRowsColumnsAndSymbols)
     EXPECT_EQ(canvas.TextsOf(QStringLiteral("Wend")).at(0).At.y(), 8000);
 }
 
-}  // namespace
+} // namespace
