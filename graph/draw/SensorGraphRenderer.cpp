@@ -138,6 +138,9 @@ TSensorGraphResult RenderSensorGraphToImage(const QString& workspaceFolder,
     }
 
     QImage image(request.Width, request.Height, QImage::Format_RGB32);
+    if (image.isNull())
+        return Failure(
+            QStringLiteral("no memory for a picture of %1 x %2").arg(request.Width).arg(request.Height));
     image.fill(Qt::white);
     TSensorGraphResult result;
     result.Min = request.Min;

@@ -234,13 +234,17 @@ TEST_F(RendererStoreTest, FailuresComeBackToTheCallerAndTheLog)
     request.Sensor = QStringLiteral("0009");
     const TSensorGraphResult missing = RenderSensorGraph(1, request);
     const TSensorGraphResult noWorkspace = RenderSensorGraph(7, request);
+    request.Sensor = QStringLiteral("0001");
+    request.Width = 0;
+    const TSensorGraphResult empty = RenderSensorGraph(1, request);
     SetProgramLogSink(previous);
     EXPECT_FALSE(unwritable.Ok);
     EXPECT_TRUE(unwritable.Error.contains(QLatin1String("missing/graph.png")));
     EXPECT_FALSE(missing.Ok);
     EXPECT_TRUE(missing.Error.contains(QLatin1String("0009")));
     EXPECT_FALSE(noWorkspace.Ok);
-    EXPECT_EQ(log.size(), 3);
+    EXPECT_FALSE(empty.Ok);
+    EXPECT_EQ(log.size(), 4);
     EXPECT_TRUE(messages.Messages().isEmpty());
 }
 
