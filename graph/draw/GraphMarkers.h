@@ -1,0 +1,9 @@
+#pragma once
+
+class TGraphCanvas;
+
+// A plus sign centred on (x, y) in the current pen, its arms 0.15 of width and height long.
+void DrawCrossMarker(TGraphCanvas& canvas, int x, int y, int width, int height);
+// A solid red triangle with its tip at (x, y) and its 120 units wide base 180 units below the tip
+// (pointing up) or above it; the pen stays as it is.
+void DrawTriangleMarker(bool pointingUp, int x, int y, TGraphCanvas& canvas);

@@ -1,0 +1,37 @@
+#pragma once
+
+// A graph canvas over a QPainter: a picture (QImage, usable in any thread), a widget's paint
+// event or a printer page. Texts are written in Liberation Sans (Arial's metrics) or in the
+// symbol glyphs.
+
+#include "graph/draw/GraphCanvas.h"
+
+#include <QFont>
+
+class QPainter;
+
+class TPainterCanvas : public TGraphCanvas {
+public:
+    // The painter must be active on its device for the canvas's lifetime.
+    TPainterCanvas(QPainter& painter, TTargetKind kind, const TGraphDrawOptions& options);
+    ~TPainterCanvas() override;
+
+protected:
+    void PaintPolyline(const std::vector<QPoint>& points) override;
+    void PaintRectangle(QPoint corner1, QPoint corner2) override;
+    void PaintPolygon(const QPolygon& points) override;
+    void ApplyClip(const std::optional<QRect>& logicalRect) override;
+    QSizeF MeasureText(const QString& text, int height, TFontFace face) override;
+    void PaintText(int x, int y, double angle, int height, TFontFace face, const QString& text) override;
+
+private:
+    QFont TextFont(int height) const;
+    double PixelHeight(int height) const;
+    void ApplyPen(const QColor& color, Qt::PenStyle style, qreal dashOffset = 0);
+    void ApplyBrush();
+    QPolygon ToDevice(const QPolygon& points) const;
+
+    QPainter& painter;
+    // Device pixels of one screen pixel (96 per inch): pen widths look alike on paper.
+    double penScale = 1;
+};

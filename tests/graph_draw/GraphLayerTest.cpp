@@ -1,0 +1,251 @@
+#include "core/base/MessageService.h"
+#include "graph/draw/AxisRange.h"
+#include "graph/draw/GifWriter.h"
+#include "graph/draw/GraphDescription.h"
+#include "graph/draw/GraphMapping.h"
+#include "graph/draw/GraphMarkers.h"
+#include "graph/draw/GraphText.h"
+#include "graph/draw/NumberFormat.h"
+#include "graph/draw/PainterCanvas.h"
+#include "tests/graph_draw/FixedFormats.h"
+#include "tests/graph_draw/GifReading.h"
+#include "tests/graph_draw/RecordingCanvas.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+QPoint Device(const TGraphCanvas& canvas, int x, int y)
+{
+    QPoint p(x, y);
+    LogicalToDevice(canvas, p);
+    return p;
+}
+
+TEST(GraphMappingTest, ScreenPageCornersAndRoundTrip)
+{
+    TRecordingCanvas canvas(TTargetKind::Screen, QSize(600, 400));
+    SetGraphMapping(600, 400, canvas, false);
+    EXPECT_EQ(Device(canvas, -1000, -2000), QPoint(0, 400));
+    EXPECT_EQ(Device(canvas, 7000, 8000), QPoint(600, 0));
+    EXPECT_EQ(Device(canvas, 0, 0), QPoint(75, 320));
+    EXPECT_EQ(DeviceXToLogical(600, 400, canvas, true, 75), 0);
+    EXPECT_EQ(DeviceYToLogical(600, 400, canvas, true, 0), 8000);
+    EXPECT_EQ(LogicalXToDevice(600, 400, canvas, true, 6000), 525);
+    ResetMapping(600, 400, canvas);
+    EXPECT_EQ(Device(canvas, 10, 20), QPoint(10, 20));
+}
+
+struct TPrinterCase {
+    QSize Page;
+    bool FullSize;
+    float XScale;
+    float OffsetX;
+    QPoint TopRight;   // device point of logical (7000, 8000)
+    QPoint BottomLeft; // device point of logical (-1000, -2000)
+};
+
+TEST(GraphMappingTest, PrinterPageHalvesScalesAndCentres)
+{
+    const TPrinterCase cases[] = {
+        {QSize(4000, 6000), false, 1.0f, 0, QPoint(4000, 0), QPoint(0, 3000)}, // portrait: upper half
+        {QSize(4000, 6000), true, 1.0f, 0, QPoint(4000, 0), QPoint(0, 6000)},  // full size
+        {QSize(6000, 4000), false, 1.0f, 0, QPoint(6000, 0), QPoint(0, 4000)}, // landscape
+        // 80 % wide, 10 % from the left edge, as the print command sets it.
+        {QSize(6000, 4000), false, 0.8f, 0.1f, QPoint(5400, 0), QPoint(600, 4000)},
+    };
+    for (const auto& c : cases) {
+        TGraphDrawOptions options;
+        options.FullSize = c.FullSize;
+        options.XScale = c.XScale;
+        options.PrintOffsetX = c.OffsetX;
+        TRecordingCanvas printer(TTargetKind::Printer, c.Page, options);
+        SetGraphMapping(100, 100, printer, true);
+        EXPECT_EQ(Device(printer, 7000, 8000), c.TopRight) << c.Page.width() << " " << c.XScale;
+        EXPECT_EQ(Device(printer, -1000, -2000), c.BottomLeft) << c.Page.width() << " " << c.XScale;
+    }
+}
+
+TEST(GraphMappingTest, ZeroPrintScaleFallsBackToOneAndIsLogged)
+{
+    QStringList log;
+    const auto previous = SetProgramLogSink([&log](const QString& line) { log << line; });
+    TGraphDrawOptions options;
+    options.YScale = 0;
+    TRecordingCanvas printer(TTargetKind::Printer, QSize(6000, 4000), options);
+    SetGraphMapping(100, 100, printer, true);
+    SetProgramLogSink(previous);
+    EXPECT_EQ(Device(printer, 7000, 8000), QPoint(6000, 0));
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_TRUE(log[0].contains(QLatin1String("YScale")));
+}
+
+TEST(GraphMappingTest, MultigraphAxisRoom)
+{
+    EXPECT_EQ(MultigraphAxisRoom(1, true, true), (TAxisRoom{8000, 1000}));
+    EXPECT_EQ(MultigraphAxisRoom(5, false, true), (TAxisRoom{8000, 1000}));
+    const int widths[] = {8000, 9000, 10000, 11000, 12000};
+    const int margins[] = {1000, 2000, 2000, 3000, 3000};
+    for (int n = 2; n <= 6; ++n) {
+        EXPECT_EQ(MultigraphAxisRoom(n, true, true), (TAxisRoom{widths[n - 2], margins[n - 2]})) << n;
+        EXPECT_EQ(MultigraphAxisRoom(n, true, false), (TAxisRoom{12000, 3000})) << n;
+    }
+    TGraphDescription graph;
+    graph.SensorCount = 5;
+    graph.ShowAllAxes = true;
+    graph.DynamicAxes = true;
+    TRecordingCanvas canvas(TTargetKind::Screen, QSize(1100, 1000));
+    // 11000 units over 1100 pixels, left margin 3000.
+    EXPECT_EQ(LogicalXToDeviceForGraph(1100, 1000, canvas, true, graph, 0), 300);
+    EXPECT_EQ(DeviceXToLogicalForGraph(1100, 1000, canvas, true, graph, 1100), 8000);
+}
+
+TEST(GraphTextTest, AlignmentMeasuringAndSuppressedTurnedTexts)
+{
+    TRecordingCanvas canvas;
+    // The recording font is half as wide per character as it is high.
+    EXPECT_EQ(DrawRotatedText(canvas, 1000, 500, 0, 100, QStringLiteral("abcd"), taMeasure), 200);
+    EXPECT_TRUE(canvas.Texts.empty());
+    EXPECT_EQ(DrawRotatedText(canvas, 1000, 500, 0, 100, QStringLiteral("abcd"), taCentre), 200);
+    EXPECT_EQ(DrawRotatedText(canvas, 1000, 500, 0, 100, QStringLiteral("abcd"), taEnd), 200);
+    EXPECT_EQ(DrawRotatedText(canvas, 1000, 500, 0, 100, QString(), taStart), 0);
+    ASSERT_EQ(canvas.Texts.size(), 2u);
+    EXPECT_EQ(canvas.Texts[0].At, QPoint(900, 500));
+    EXPECT_EQ(canvas.Texts[1].At, QPoint(800, 500));
+    // Symbol texts centre vertically too.
+    DrawSymbolText(canvas, 1000, 500, 0, 100, 80, QStringLiteral("0"), taCentre);
+    EXPECT_EQ(canvas.Texts.back().At, QPoint(975, 550));
+    EXPECT_EQ(canvas.Texts.back().Face, TFontFace::Symbols);
+
+    TGraphDrawOptions noTurn;
+    noTurn.NoRotatedFont = true;
+    TRecordingCanvas screen(TTargetKind::Screen, QSize(800, 600), noTurn);
+    EXPECT_EQ(DrawRotatedText(screen, 0, 0, 270, 100, QStringLiteral("Title"), taStart), 0);
+    EXPECT_EQ(DrawRotatedText(screen, 0, 0, 0, 100, QStringLiteral("Flat"), taStart), 200);
+    TRecordingCanvas printer(TTargetKind::Printer, QSize(800, 600), noTurn);
+    EXPECT_EQ(DrawTextForDevice(printer, 0, 0, 270, 100, 60, QStringLiteral("Title"), taStart), 150);
+    EXPECT_EQ(screen.TextList(), QStringList{QStringLiteral("Flat")});
+    EXPECT_EQ(printer.Texts.at(0).Height, 60);
+}
+
+TEST(GraphMarkersTest, CrossArmsAndTriangle)
+{
+    TRecordingCanvas canvas;
+    DrawCrossMarker(canvas, 100, 200, 30, 50);
+    canvas.Flush();
+    ASSERT_EQ(canvas.Lines.size(), 4u);
+    EXPECT_EQ(canvas.Lines[0].To, QPoint(100, 192)); // ends rounded, halves to even
+    EXPECT_EQ(canvas.Lines[1].To, QPoint(100, 208));
+    EXPECT_EQ(canvas.Lines[2].To, QPoint(96, 200));
+    EXPECT_EQ(canvas.Lines[3].To, QPoint(104, 200));
+    DrawTriangleMarker(true, 500, 1000, canvas);
+    ASSERT_EQ(canvas.Shapes.size(), 1u);
+    EXPECT_EQ(canvas.Shapes[0].Points, QPolygon({QPoint(500, 1000), QPoint(560, 820), QPoint(440, 820)}));
+    EXPECT_EQ(canvas.Shapes[0].Brush, (TGraphBrush{Qt::red, true}));
+}
+
+TEST(NumberFormatTest, FixedWidthAndPatterns)
+{
+    TFixedFormats formats;
+    struct TCase {
+        int Width, Decimals;
+        bool Zeros;
+        double Value;
+        const char* Expected;
+    };
+    const TCase cases[] = {
+        {6, 1, true, 3.2, "0003.2"},     {6, 1, true, -3.2, "-003.2"},  {6, 1, false, -3.2, "-  3.2"},
+        {8, 2, false, -1.5, "-   1.50"}, {3, 2, true, 12.345, "12.35"}, {4, 0, true, 7, "0007"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FormatFixedWidth(c.Width, c.Decimals, c.Zeros, c.Value), QString::fromLatin1(c.Expected));
+    EXPECT_EQ(FormatFloatPattern(-0.04, QStringLiteral("0.0")), QStringLiteral("0.0"));
+    EXPECT_EQ(FormatFloatPattern(2.5, QStringLiteral("0")), QStringLiteral("3"));
+    EXPECT_EQ(FormatFloatPattern(-2.25, QStringLiteral("0.000")), QStringLiteral("-2.250"));
+}
+
+TEST(AxisRangeTest, RoundsToAxisFriendlyRanges)
+{
+    struct TCase {
+        float Min, Max;
+        int Margin;
+        float MinSpan, Lower, Upper;
+        float ExpectedMin, ExpectedMax;
+    };
+    const TCase cases[] = {
+        {0, 0, 0, 0, -1e30f, 1e30f, -0.5f, 0.5f},
+        {12.3f, 17.8f, 0, 0, -1e30f, 1e30f, 12, 18},
+        {0.02f, 0.07f, 0, 0, -1e30f, 1e30f, 0, 0.1f},
+        {12.3f, 17.8f, 10, 0, -1e30f, 1e30f, 11, 19},
+        {5, 5, 0, 2, -1e30f, 1e30f, 4, 6},
+        {20, 20, 0, 0, -1e30f, 1e30f, 18, 22},
+        {-5, 105, 10, 0, 0, 100, 0, 100},
+        {-3, 250, 0, 500, 0, 100, 0, 100},
+    };
+    for (const auto& c : cases) {
+        float min = c.Min;
+        float max = c.Max;
+        RoundAxisRange(min, max, c.Margin, c.MinSpan, c.Lower, c.Upper);
+        EXPECT_FLOAT_EQ(min, c.ExpectedMin) << c.Min << ".." << c.Max;
+        EXPECT_FLOAT_EQ(max, c.ExpectedMax) << c.Min << ".." << c.Max;
+    }
+}
+
+TEST(AxisRangeTest, TickSteps)
+{
+    const std::pair<float, float> cases[] = {{100, 10},     {150, 20}, {300, 50}, {700, 100}, {1.5f, 0.2f},
+                                             {0.3f, 0.05f}, {19, 2},   {45, 5},   {1, 0.1f}};
+    for (const auto& [span, step] : cases)
+        EXPECT_FLOAT_EQ(CalcAxisTickStep(0, span), step) << span;
+    EXPECT_FLOAT_EQ(CalcAxisTickStep(150, 0), 20);
+    // An empty range is widened to one unit first.
+    EXPECT_FLOAT_EQ(CalcAxisTickStep(10, 10), 0.1f);
+}
+
+TEST(PainterCanvasTest, PenWidthsLookAlikeOnPaper)
+{
+    // A page at 576 dots per inch: a pen of one screen pixel is six dots wide there.
+    for (const auto& [kind, dots] : {std::pair{TTargetKind::Printer, 6}, std::pair{TTargetKind::Bitmap, 1}}) {
+        QImage page(200, 100, QImage::Format_RGB32);
+        page.setDotsPerMeterX(22677);
+        page.setDotsPerMeterY(22677);
+        page.fill(Qt::white);
+        {
+            QPainter painter(&page);
+            TPainterCanvas canvas(painter, kind, TGraphDrawOptions());
+            canvas.Line(10, 50, 190, 50);
+        }
+        int dark = 0;
+        for (int y = 0; y < 100; ++y)
+            dark += qGray(page.pixel(100, y)) < 128;
+        EXPECT_EQ(dark, dots);
+    }
+}
+
+TEST(GifWriterTest, WritesADecodableGif)
+{
+    QImage image(640, 480, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    for (int x = 0; x < 640; ++x)
+        image.setPixel(x, 100, qRgb(255, 0, 0));
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    SaveGraphicAsGifStream(image, buffer);
+    buffer.close();
+    const TDecodedGif decoded = DecodeGif(buffer.data(), QPoint(5, 100));
+    EXPECT_EQ(decoded.Size, QSize(640, 480));
+    EXPECT_EQ(decoded.Pixel, qRgb(255, 0, 0));
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("graph.gif"));
+    SaveGraphicAsGif(image, file);
+    EXPECT_EQ(QImage(file).size(), QSize(640, 480));
+    EXPECT_THROW(SaveGraphicAsGif(image, dir.filePath(QStringLiteral("missing/graph.gif"))), EGifWriteError);
+    EXPECT_THROW(SaveGraphicAsGifStream(QImage(), buffer), EGifWriteError);
+}
+
+} // namespace
