@@ -4,6 +4,7 @@
 // memory). The painter keeps at most four points per pixel column; the target is at most 1.5
 // times the bare polyline.
 
+#include "core/db/WorkspaceTables.h"
 #include "core/series/DayBlockWriter.h"
 #include "core/series/SensorDataStore.h"
 #include "core/series/SensorDataUnit.h"
