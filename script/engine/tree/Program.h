@@ -40,6 +40,8 @@ public:
     TProgram* Root;
     std::unique_ptr<TSymbolTable> Table;
     int Timeout = 0;
+    // The script units' tables of this compilation; the root table reaches them as parents.
+    std::vector<std::unique_ptr<TSymbolTable>> UnitTables;
 
     TTypeSymbol* TypBoolean = nullptr;
     TTypeSymbol* TypDateTime = nullptr;
