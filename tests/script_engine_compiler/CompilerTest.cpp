@@ -67,7 +67,7 @@ TEST(CompilerTest, ValidScriptsCompileWithoutMessages)
         "type TA = class; type TA = class(TObject) end; var a: TA",
         "var d: DateTime; d := d + 1; d := DateTime(2.5)",
         "var x: Variant; x := 1; x := 'a'",
-        "forsensors s, n of 12 do x := 1" == QString() ? "" : "var s, n: String; var x: Integer; forsensors s, n of 12 do x := 1",
+        "var s, n: String; var x: Integer; forsensors s, n of 12 do x := 1",
         "var s: String; forstations s do ; forregions s do begin end",
     };
     for (const QString& script : scripts) {
