@@ -80,7 +80,8 @@ TExprPtr TAssignExpr::Simplify()
     SimplifyInPlace(Left);
     SimplifyInPlace(Right);
     auto* add = dynamic_cast<TAddExpr*>(Right.get());
-    if (add == nullptr || typeid(*Left) != typeid(TVarExpr)) {
+    const TExpr& target = *Left;
+    if (add == nullptr || typeid(target) != typeid(TVarExpr)) {
         return nullptr;
     }
     if (SameVariable(Left.get(), add->Left.get())) {
