@@ -39,6 +39,7 @@ int TSymbolTable::AddSymbol(std::unique_ptr<TSymbol> sym)
         data->Level = AddrGenerator->Level;
         data->StackAddr = AddrGenerator->GetStackAddr(data->Size);
     }
+    Newest.insert(sym->Name.toCaseFolded(), sym.get());
     Symbols.push_back(std::move(sym));
     return static_cast<int>(Symbols.size()) - 1;
 }
@@ -50,14 +51,12 @@ TSymbol* TSymbolTable::FindLocal(const QString& name) const
             return cached;
         }
     }
-    for (auto it = Symbols.rbegin(); it != Symbols.rend(); ++it) {
-        if ((*it)->Name.compare(name, Qt::CaseInsensitive) == 0) {
-            Cache[CacheWritePos] = it->get();
-            CacheWritePos = static_cast<std::uint16_t>((CacheWritePos + 1) % Cache.size());
-            return it->get();
-        }
+    TSymbol* found = Newest.value(name.toCaseFolded(), nullptr);
+    if (found != nullptr) {
+        Cache[CacheWritePos] = found;
+        CacheWritePos = static_cast<std::uint16_t>((CacheWritePos + 1) % Cache.size());
     }
-    return nullptr;
+    return found;
 }
 
 TSymbol* TSymbolTable::FindSymbol(const QString& name) const
@@ -94,6 +93,15 @@ std::unique_ptr<TSymbol> TSymbolTable::Remove(TSymbol* sym)
     }
     std::unique_ptr<TSymbol> taken = std::move(*it);
     Symbols.erase(it);
+    // The name now leads to the newest older symbol of that name, if any.
+    const QString key = taken->Name.toCaseFolded();
+    Newest.remove(key);
+    for (auto older = Symbols.rbegin(); older != Symbols.rend(); ++older) {
+        if ((*older)->Name.toCaseFolded() == key) {
+            Newest.insert(key, older->get());
+            break;
+        }
+    }
     return taken;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -27,8 +28,9 @@ public:
     TDirection Direction;
 };
 
-// Symbols in the order added, looked up without regard to case from the newest; then the parent
-// tables in order, depth first. A five-entry cache of recent hits shortens the scans.
+// Symbols in the order added, looked up without regard to case, the newest first; then the parent
+// tables in order, depth first. A five-entry cache of recent hits is asked first; an index of the
+// newest symbol of each name stands in for the scan, so big scripts compile quickly.
 class TSymbolTable {
 public:
     explicit TSymbolTable(TSymbolTable* parent = nullptr, TAddrGenerator* addrGenerator = nullptr);
@@ -66,6 +68,7 @@ private:
     mutable std::uint16_t CacheWritePos = 0;
     mutable std::array<TSymbol*, 5> Cache{};
     std::vector<std::unique_ptr<TSymbol>> Symbols;
+    QHash<QString, TSymbol*> Newest; // by case-folded name
     std::vector<TSymbolTable*> Parents;
     std::vector<std::unique_ptr<TSymbol>> DestructionList;
 };
