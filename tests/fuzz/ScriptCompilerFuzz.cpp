@@ -32,8 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
         return 0;
     }
     const bool optimize = (data[0] & 1) != 0;
-    const QString text =
-        DecodeScriptText(QByteArray(reinterpret_cast<const char*>(data) + 1, static_cast<qsizetype>(size - 1)));
+    const QString text = DecodeScriptText(
+        QByteArray(reinterpret_cast<const char*>(data) + 1, static_cast<qsizetype>(size - 1)));
     TvsCompiler compiler;
     compiler.Compile(text, Config(optimize));
     if (text.contains(QLatin1String("<%"))) {

@@ -1,4 +1,5 @@
 #include "script/engine/adapter/HtmlAdapter.h"
+
 #include "script/engine/base/Msgs.h"
 
 #include <gtest/gtest.h>

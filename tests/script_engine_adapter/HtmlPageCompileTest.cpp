@@ -46,7 +46,8 @@ TEST(HtmlPageCompileTest, UnitOrderErrors)
     config.Units = {&adapter};
     TvsCompiler compiler;
     EXPECT_EQ(compiler.Compile("", config)->Msgs().GetMsg(0)->AsInfo().toStdString(),
-              "Syntax Error: Unit \"Internal\" referenced in unit \"HTML\" not found [line: -1, column: -1, pos: -1]");
+              "Syntax Error: Unit \"Internal\" referenced in unit \"HTML\" not found [line: -1, column: -1, "
+              "pos: -1]");
 
     // Two units that need each other.
     class TLoop : public TInternalStub {

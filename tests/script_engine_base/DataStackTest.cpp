@@ -1,4 +1,5 @@
 #include "script/engine/base/DataStack.h"
+
 #include "script/engine/base/ScriptErrors.h"
 
 #include <gtest/gtest.h>

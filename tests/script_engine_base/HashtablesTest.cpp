@@ -1,4 +1,5 @@
 #include "script/engine/base/Hashtables.h"
+
 #include "script/engine/base/IntegerHashtable.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #include "script/engine/base/Msgs.h"
+
 #include "script/engine/base/ScriptErrors.h"
 
 #include <QDir>
@@ -28,12 +29,13 @@ TEST(MsgsTest, DisplayLinesHaveTheFixedFormats)
     msgs.AddRuntimeError(NullPos, "Invalid object reference");
     msgs.AddInfo("done");
     msgs.AddError("Script compiled with errors. Can't execute!");
-    EXPECT_EQ(msgs.DisplayLines(),
-              QStringList({"Syntax Error: Invalid character (\"?\") [line: 2, column: 3, pos: 7]",
-                           "Warning: Method \"M\" overlaps a virtual method [line: 1, column: 1, pos: 1, file: "
-                           "/tmp/Lib/Include.INC]",
-                           "Runtime Error: Invalid object reference [line: -1, column: -1, pos: -1]", "Info: done",
-                           "Error: Script compiled with errors. Can't execute!"}));
+    EXPECT_EQ(
+        msgs.DisplayLines(),
+        QStringList({"Syntax Error: Invalid character (\"?\") [line: 2, column: 3, pos: 7]",
+                     "Warning: Method \"M\" overlaps a virtual method [line: 1, column: 1, pos: 1, file: "
+                     "/tmp/Lib/Include.INC]",
+                     "Runtime Error: Invalid object reference [line: -1, column: -1, pos: -1]", "Info: done",
+                     "Error: Script compiled with errors. Can't execute!"}));
     EXPECT_TRUE(msgs.HasSyntaxErrors());
     EXPECT_TRUE(msgs.HasRuntimeErrors());
     EXPECT_TRUE(msgs.HasErrors());

@@ -1,4 +1,5 @@
 #include "script/engine/compiler/Compiler.h"
+
 #include "script/engine/symbols/ClassSymbols.h"
 #include "script/engine/tree/CallExpr.h"
 #include "script/engine/tree/OperatorExpr.h"
@@ -32,7 +33,11 @@ std::string Lines(const QStringList& lines)
 
 QString SyntaxError(const QString& text, int line, int col, int pos)
 {
-    return QStringLiteral("Syntax Error: %1 [line: %2, column: %3, pos: %4]").arg(text).arg(line).arg(col).arg(pos);
+    return QStringLiteral("Syntax Error: %1 [line: %2, column: %3, pos: %4]")
+        .arg(text)
+        .arg(line)
+        .arg(col)
+        .arg(pos);
 }
 
 } // namespace
@@ -54,7 +59,8 @@ TEST(CompilerTest, ValidScriptsCompileWithoutMessages)
         "var i: Integer; for i := 10 downto 1 do begin var t: Integer; t := i end",
         "var i: Integer; while i < 3 do begin i := i + 1; if i = 2 then break else continue end",
         "procedure P; forward; procedure P; begin end; P",
-        "function F(a: Integer; var b: Float): Integer; begin b := a; Result := a * 2 end; var z: Float; F(1, z)",
+        "function F(a: Integer; var b: Float): Integer; begin b := a; Result := a * 2 end; var z: Float; "
+        "F(1, z)",
         "function Outer(a: Integer): Integer; var l: Integer; begin function Inner: Integer; begin "
         "Result := a + l end; l := 1; Result := Inner end",
         "type TA = class x: Integer; procedure M; virtual; function Get: Integer; property P: Integer read x "
@@ -83,16 +89,20 @@ TEST(CompilerTest, MessagesOfDeclarationsStatementsAndExpressions)
     } cases[] = {
         {"var a, b: Integer = 1;", {SyntaxError("\";\" expected.", 1, 19, 19)}},
         {"const a = 1; b = 2;", {SyntaxError("Unknown name \"b\"", 1, 14, 14)}},
-        {"function F: Integer; begin end; const d = F();", {SyntaxError("Constant value expected", 1, 46, 46)}},
-        {"type T = array [3..1] of Integer;", {SyntaxError("Lower bound is bigger than upper bound!", 1, 21, 21)}},
+        {"function F: Integer; begin end; const d = F();",
+         {SyntaxError("Constant value expected", 1, 46, 46)}},
+        {"type T = array [3..1] of Integer;",
+         {SyntaxError("Lower bound is bigger than upper bound!", 1, 21, 21)}},
         {"var x: Integer; type T = array [1..x] of Integer;",
          {SyntaxError("Bound isn't a constant expression", 1, 36, 36)}},
         {"type T = array [1..2.5] of Integer;", {SyntaxError("Bound isn't of type integer", 1, 20, 20)}},
         {"type R = record x: Integer; x: String end; var v: Nothing;",
-         {SyntaxError("Name \"x\" already exists", 1, 29, 29), SyntaxError("Type \"Nothing\" not found", 1, 51, 51)}},
+         {SyntaxError("Name \"x\" already exists", 1, 29, 29),
+          SyntaxError("Type \"Nothing\" not found", 1, 51, 51)}},
         {"{$X} var i: Integer", {SyntaxError("Compilerswitch \"X\" unknown", 1, 3, 3)}},
         {"var x: Integer; var x: Float;", {SyntaxError("Name \"x\" already exists", 1, 24, 24)}},
-        {"var x: Integer; x", {SyntaxError("Invalid Instruction - function or assignment expected", 1, 17, 17)}},
+        {"var x: Integer; x",
+         {SyntaxError("Invalid Instruction - function or assignment expected", 1, 17, 17)}},
         {"const c = 1; c := 2", {SyntaxError("Can't assign a value to the left-side argument!", 1, 16, 16)}},
         {"1;", {SyntaxError("\";\" expected.", 1, 1, 1)}},
         {"var i: Integer; for i = 1 to 5 do", {SyntaxError("\":=\" expected", 1, 23, 23)}},
@@ -167,10 +177,12 @@ TEST(CompilerTest, MessagesOfRoutinesAndClasses)
          {SyntaxError("Classmethod or constructor expected", 1, 53, 53)}},
         {"type TA = class x: Integer; end; var a: TA; a.y := 1;",
          {SyntaxError("There's no member with name \"y\"!", 1, 47, 47)}},
-        {"type TA = class x: Integer; x: String; end;", {SyntaxError("Name \"x\" already exists", 1, 32, 32)}},
+        {"type TA = class x: Integer; x: String; end;",
+         {SyntaxError("Name \"x\" already exists", 1, 32, 32)}},
         {"type TA = class(TB) end;", {SyntaxError("\"TB\" is not a class", 1, 17, 17)}},
         {"type TA = class of Integer;", {SyntaxError("\"Integer\" is not a class", 1, 20, 20)}},
-        {"procedure P(a: Integer); begin var a: Integer; end;", {SyntaxError("Name \"a\" already exists", 1, 39, 39)}},
+        {"procedure P(a: Integer); begin var a: Integer; end;",
+         {SyntaxError("Name \"a\" already exists", 1, 39, 39)}},
         {"procedure P; var x: Integer begin end;", {SyntaxError("\";\" expected.", 1, 29, 29)}},
         {"function F(a: Integer) begin end;", {SyntaxError("Function type expected", 1, 24, 24)}},
     };
@@ -207,8 +219,9 @@ TEST(CompilerTest, TreesAreCompleteForTheRuntime)
 
 TEST(CompilerTest, DeclarationsLayOutSymbols)
 {
-    auto program = CompileText("const c = 2 * 3; type T = array [1..3, 0..1] of Integer; var a, b: Integer; var g: T;"
-                               "function F(p: Integer): Float; begin Result := p end;");
+    auto program =
+        CompileText("const c = 2 * 3; type T = array [1..3, 0..1] of Integer; var a, b: Integer; var g: T;"
+                    "function F(p: Integer): Float; begin Result := p end;");
     ASSERT_EQ(Lines(program->Msgs().DisplayLines()), "");
     TSymbolTable& table = *program->Table;
     EXPECT_EQ(static_cast<TConstSymbol*>(table.FindSymbol("c"))->Data.front(), TVariant(6));

@@ -37,29 +37,34 @@ protected:
 TEST_F(IncludeTest, IncludedDeclarationsJoinTheCurrentScope)
 {
     Write("Lib.inc", "var LibVar: Integer;\nprocedure LibProc; begin LibVar := 2 end;");
-    EXPECT_EQ(Messages("{$I 'Lib.inc'} LibVar := 1; {$INCLUDE 'Lib.inc'}"), "Syntax Error: Name \"LibVar\" already "
-              "exists [line: 1, column: 13, pos: 13, file: " + Dir.filePath("Lib.inc").toStdString() + "]");
+    EXPECT_EQ(Messages("{$I 'Lib.inc'} LibVar := 1; {$INCLUDE 'Lib.inc'}"),
+              "Syntax Error: Name \"LibVar\" already "
+              "exists [line: 1, column: 13, pos: 13, file: " +
+                  Dir.filePath("Lib.inc").toStdString() + "]");
     EXPECT_EQ(Messages("{$I 'Lib.inc'} LibVar := 1; LibProc"), "");
     EXPECT_EQ(Messages("{$I 'Lib.inc'}\nLibVar := 'x'"),
-              "Syntax Error: Incompatible types: Cannot assign \"String\" to \"Integer\" [line: 2, column: 8, pos: 23]");
+              "Syntax Error: Incompatible types: Cannot assign \"String\" to \"Integer\" [line: 2, column: "
+              "8, pos: 23]");
 }
 
 TEST_F(IncludeTest, ErrorsNameTheFileWithItsCase)
 {
     const QString path = Write("Mixed.Case.INC", "var a: Integer;\na := ;");
-    EXPECT_EQ(Messages("{$I '" + path + "'}"), "Syntax Error: Expression expected [line: 2, column: 6, pos: 22, file: " +
-                                                   path.toStdString() + "]");
+    EXPECT_EQ(Messages("{$I '" + path + "'}"),
+              "Syntax Error: Expression expected [line: 2, column: 6, pos: 22, file: " + path.toStdString() +
+                  "]");
 }
 
 TEST_F(IncludeTest, IncludeCyclesAndMissingFilesAreClearErrors)
 {
     const QString self = Write("self.inc", "{$I 'self.inc'}");
     EXPECT_EQ(Messages("{$I 'self.inc'}"),
-              "Syntax Error: File \"" + self.toStdString() + "\" includes itself [line: 1, column: 3, pos: 3, file: " +
-                  self.toStdString() + "]");
+              "Syntax Error: File \"" + self.toStdString() +
+                  "\" includes itself [line: 1, column: 3, pos: 3, file: " + self.toStdString() + "]");
     const QString a = Write("a.inc", "{$I 'b.inc'}");
     Write("b.inc", "{$I 'a.inc'}");
-    EXPECT_NE(Messages("{$I 'a.inc'}").find("\"" + a.toStdString() + "\" includes itself"), std::string::npos);
+    EXPECT_NE(Messages("{$I 'a.inc'}").find("\"" + a.toStdString() + "\" includes itself"),
+              std::string::npos);
     EXPECT_EQ(Messages("{$I 'missing.inc'}"),
               "Syntax Error: Couldn't find file \"missing.inc\" on input paths [line: 1, column: 3, pos: 3]");
     EXPECT_EQ(Messages("{$I x}"), "Syntax Error: Name of include file expected [line: 1, column: 5, pos: 5]");
@@ -85,5 +90,6 @@ TEST_F(IncludeTest, HandlerTextAndWindows1252Files)
     auto program = compiler.Compile("{$I 'ansi.inc'}", Config);
     EXPECT_EQ(program->Msgs().Count(), 0);
     EXPECT_NE(program->Msgs().FindSourceFile(Dir.filePath("ansi.inc")), nullptr);
-    EXPECT_TRUE(program->Msgs().FindSourceFile(Dir.filePath("ansi.inc"))->Text.contains(QStringLiteral("Grüß")));
+    EXPECT_TRUE(
+        program->Msgs().FindSourceFile(Dir.filePath("ansi.inc"))->Text.contains(QStringLiteral("Grüß")));
 }

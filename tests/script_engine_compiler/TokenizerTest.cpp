@@ -1,6 +1,7 @@
+#include "script/engine/compiler/Tokenizer.h"
+
 #include "script/engine/base/Msgs.h"
 #include "script/engine/base/ScriptErrors.h"
-#include "script/engine/compiler/Tokenizer.h"
 
 #include <QLocale>
 #include <QStringList>
@@ -15,12 +16,18 @@ using T = TTokenType;
 QString Describe(const TToken& t)
 {
     switch (t.Kind) {
-    case T::ttName: return "N:" + t.Text;
-    case T::ttStrVal: return "S:" + t.Text;
-    case T::ttIntVal: return "I:" + QString::number(t.IntValue);
-    case T::ttFloatVal: return "F:" + QString::number(t.FloatValue);
-    case T::ttSwitch: return "$" + t.Text;
-    default: return QString::number(static_cast<int>(t.Kind));
+    case T::ttName:
+        return "N:" + t.Text;
+    case T::ttStrVal:
+        return "S:" + t.Text;
+    case T::ttIntVal:
+        return "I:" + QString::number(t.IntValue);
+    case T::ttFloatVal:
+        return "F:" + QString::number(t.FloatValue);
+    case T::ttSwitch:
+        return "$" + t.Text;
+    default:
+        return QString::number(static_cast<int>(t.Kind));
     }
 }
 
@@ -73,10 +80,12 @@ TEST(TokenizerTest, TokenStreams)
         {"a {never closed", {"N:a"}},
         {"{}x", {"N:x"}},
         {"{$I 'lib.inc'}", {"$I", "S:lib.inc", Kind(T::ttCRIGHT)}},
-        {"p<>q<=r>=s<t>u", {"N:p", Kind(T::ttNOTEQ), "N:q", Kind(T::ttLESSEQ), "N:r", Kind(T::ttGTREQ), "N:s",
-                            Kind(T::ttLESS), "N:t", Kind(T::ttGTR), "N:u"}},
-        {"f(a,b);[1]", {"N:f", Kind(T::ttBLEFT), "N:a", Kind(T::ttCOMMA), "N:b", Kind(T::ttBRIGHT), Kind(T::ttSEMI),
-                        Kind(T::ttALEFT), "I:1", Kind(T::ttARIGHT)}},
+        {"p<>q<=r>=s<t>u",
+         {"N:p", Kind(T::ttNOTEQ), "N:q", Kind(T::ttLESSEQ), "N:r", Kind(T::ttGTREQ), "N:s", Kind(T::ttLESS),
+          "N:t", Kind(T::ttGTR), "N:u"}},
+        {"f(a,b);[1]",
+         {"N:f", Kind(T::ttBLEFT), "N:a", Kind(T::ttCOMMA), "N:b", Kind(T::ttBRIGHT), Kind(T::ttSEMI),
+          Kind(T::ttALEFT), "I:1", Kind(T::ttARIGHT)}},
         {"x/y", {"N:x", Kind(T::ttDIVIDE), "N:y"}},
         {"in cdecl", {Kind(T::ttIN), Kind(T::ttCDECL)}},
     };
@@ -94,11 +103,14 @@ TEST(TokenizerTest, LexicalErrorTexts)
         QString Error;
     } cases[] = {
         {"1. ", "Syntax Error: Number expected (\" \") [line: 1, column: 3, pos: 3]"},
-        {"$100000000", "Syntax Error: Invalid hexadezimal constant \"$100000000\" [line: 1, column: 11, pos: 11]"},
-        {"2147483648", "Syntax Error: Invalid integer constant \"2147483648\" [line: 1, column: 11, pos: 11]"},
+        {"$100000000",
+         "Syntax Error: Invalid hexadezimal constant \"$100000000\" [line: 1, column: 11, pos: 11]"},
+        {"2147483648",
+         "Syntax Error: Invalid integer constant \"2147483648\" [line: 1, column: 11, pos: 11]"},
         {"#256", "Syntax Error: Invalid char constant \"256\" [line: 1, column: 5, pos: 5]"},
-        {"x := 'open\ny", "Syntax Error: End of string constant not found (end of line) (\"\n\") [line: 1, column: 11, "
-                         "pos: 11]"},
+        {"x := 'open\ny",
+         "Syntax Error: End of string constant not found (end of line) (\"\n\") [line: 1, column: 11, "
+         "pos: 11]"},
         {"a{c}", "Syntax Error: Invalid character (\"{\") [line: 1, column: 2, pos: 2]"},
         {"\n  a ? b", "Syntax Error: Invalid character (\"?\") [line: 2, column: 5, pos: 6]"},
         {"1e400", "Syntax Error: Invalid floating point constant \"1e400\" [line: 1, column: 6, pos: 6]"},

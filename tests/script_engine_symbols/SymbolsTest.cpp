@@ -7,13 +7,17 @@ namespace {
 // The base types of a system table, as the configuration declares them.
 struct BaseTypes {
     TSymbolTable Table;
-    TBaseSymbol* Integer = Table.Add(std::make_unique<TBaseSymbol>("Integer", TVariant(0), TBaseTypeId::Integer));
+    TBaseSymbol* Integer =
+        Table.Add(std::make_unique<TBaseSymbol>("Integer", TVariant(0), TBaseTypeId::Integer));
     TBaseSymbol* Float = Table.Add(std::make_unique<TBaseSymbol>("Float", TVariant(0.0), TBaseTypeId::Float));
-    TBaseSymbol* String = Table.Add(std::make_unique<TBaseSymbol>("String", TVariant(QString()), TBaseTypeId::String));
-    TBaseSymbol* Boolean = Table.Add(std::make_unique<TBaseSymbol>("Boolean", TVariant(false), TBaseTypeId::Boolean));
+    TBaseSymbol* String =
+        Table.Add(std::make_unique<TBaseSymbol>("String", TVariant(QString()), TBaseTypeId::String));
+    TBaseSymbol* Boolean =
+        Table.Add(std::make_unique<TBaseSymbol>("Boolean", TVariant(false), TBaseTypeId::Boolean));
     TBaseSymbol* DateTime =
         Table.Add(std::make_unique<TBaseSymbol>("DateTime", TVariant::FromDate(0), TBaseTypeId::DateTime));
-    TBaseSymbol* Variant = Table.Add(std::make_unique<TBaseSymbol>("Variant", TVariant(), TBaseTypeId::Variant));
+    TBaseSymbol* Variant =
+        Table.Add(std::make_unique<TBaseSymbol>("Variant", TVariant(), TBaseTypeId::Variant));
 };
 
 } // namespace
@@ -37,7 +41,8 @@ TEST(SymbolsTest, BaseTypeCompatibilityMatrix)
 TEST(SymbolsTest, AddressesOfParametersResultAndSelf)
 {
     BaseTypes t;
-    auto proc = TFuncSymbol::CreateFromParams(t.Table, "P", "", {{false, "a", "Integer"}, {true, "b", "Float"}});
+    auto proc =
+        TFuncSymbol::CreateFromParams(t.Table, "P", "", {{false, "a", "Integer"}, {true, "b", "Float"}});
     EXPECT_EQ(proc->Param(0)->StackAddr, -1);
     EXPECT_EQ(proc->Param(1)->StackAddr, -2);
     EXPECT_EQ(proc->GetCaption(), "P(Integer, Float)");
@@ -141,12 +146,13 @@ TEST(SymbolsTest, OverrideNeedsAnInheritedMethod)
     } catch (const ESymbolError& e) {
         EXPECT_STREQ(e.what(), "Method Walk not found in parent class. Can't override!");
     }
-    auto run = TMethodSymbol::CreateFromParams(t.Table, &derived, "", {}, "Run",
-                                               std::uint8_t(TMethodAttribute::maOverride), TMethodKind::mkProcedure);
+    auto run =
+        TMethodSymbol::CreateFromParams(t.Table, &derived, "", {}, "Run",
+                                        std::uint8_t(TMethodAttribute::maOverride), TMethodKind::mkProcedure);
     EXPECT_TRUE(run->IsOverride && run->IsVirtual);
-    EXPECT_THROW(TMethodSymbol::CreateFromParams(t.Table, &derived, "Integer", {}, "Q", 0,
-                                                 TMethodKind::mkProcedure),
-                 ESymbolError);
+    EXPECT_THROW(
+        TMethodSymbol::CreateFromParams(t.Table, &derived, "Integer", {}, "Q", 0, TMethodKind::mkProcedure),
+        ESymbolError);
     derived.AddMethod(std::move(run));
     EXPECT_THROW(derived.Initialize(), ESymbolError); // Run has no implementation
 }

@@ -4,7 +4,10 @@
 
 #include <stdexcept>
 
-TvsHtmlAdapter::TvsHtmlAdapter() : Open(QStringLiteral("<%")), Close(QStringLiteral("%>")), Eval(QStringLiteral("=")) {}
+TvsHtmlAdapter::TvsHtmlAdapter()
+    : Open(QStringLiteral("<%")), Close(QStringLiteral("%>")), Eval(QStringLiteral("="))
+{
+}
 
 void TvsHtmlAdapter::CheckPatterns() const
 {
@@ -101,8 +104,9 @@ std::unique_ptr<TSymbolTable> TvsHtmlAdapter::GetUnitTable(TSymbolTable* systemT
 {
     auto table = std::make_unique<TSymbolTable>(systemTable);
     for (const char* name : {"Send", "SendLn"}) {
-        table->AddSymbol(TFuncSymbol::CreateFromParams(*table, QString::fromLatin1(name), QString(),
-                                                       {{false, QStringLiteral("s"), QStringLiteral("Variant")}}));
+        table->AddSymbol(
+            TFuncSymbol::CreateFromParams(*table, QString::fromLatin1(name), QString(),
+                                          {{false, QStringLiteral("s"), QStringLiteral("Variant")}}));
     }
     return table;
 }

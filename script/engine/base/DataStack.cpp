@@ -38,7 +38,8 @@ void TStack::Push(int count)
         return;
     }
     if (wanted > MaxSize) {
-        throw EScriptError(QStringLiteral("Maximal data size exceeded (%1 Variants)").arg(MaxSize).toStdString());
+        throw EScriptError(
+            QStringLiteral("Maximal data size exceeded (%1 Variants)").arg(MaxSize).toStdString());
     }
     StackPointer = static_cast<int>(wanted);
     const std::int64_t grown = std::int64_t(ChunkSize) * (StackPointer / ChunkSize + 1);

@@ -15,10 +15,12 @@ public:
     THashBuckets(int initCapacity, int loadFactor) : LoadFactor(loadFactor)
     {
         if (initCapacity < 1 || initCapacity > 536870910) {
-            throw std::invalid_argument(QStringLiteral("Invalid InitCapacity: %1").arg(initCapacity).toStdString());
+            throw std::invalid_argument(
+                QStringLiteral("Invalid InitCapacity: %1").arg(initCapacity).toStdString());
         }
         if (loadFactor < 0 || loadFactor > 100) {
-            throw std::invalid_argument(QStringLiteral("Invalid LoadFactor: %1").arg(loadFactor).toStdString());
+            throw std::invalid_argument(
+                QStringLiteral("Invalid LoadFactor: %1").arg(loadFactor).toStdString());
         }
         Rehash(initCapacity);
     }

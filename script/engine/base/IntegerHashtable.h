@@ -19,7 +19,10 @@ template <class TValue> struct TIntegerEntry {
 
 template <class TValue> class THashEnumeration {
 public:
-    explicit THashEnumeration(TIntegerHashTable<TValue>& table) : Table(table) { Table.ActiveEnumeration = this; }
+    explicit THashEnumeration(TIntegerHashTable<TValue>& table) : Table(table)
+    {
+        Table.ActiveEnumeration = this;
+    }
     ~THashEnumeration()
     {
         if (Table.ActiveEnumeration == this) {

@@ -45,7 +45,11 @@ QString TScriptMsg::AsInfo() const
             .arg(Pos.Pos)
             .arg(Pos.SourceFile->Name);
     }
-    return QStringLiteral("%1 [line: %2, column: %3, pos: %4]").arg(Text).arg(Pos.Line).arg(Pos.Col).arg(Pos.Pos);
+    return QStringLiteral("%1 [line: %2, column: %3, pos: %4]")
+        .arg(Text)
+        .arg(Pos.Line)
+        .arg(Pos.Col)
+        .arg(Pos.Pos);
 }
 
 QString TWarningMsg::AsInfo() const

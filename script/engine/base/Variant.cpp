@@ -27,12 +27,18 @@ std::int32_t RoundToInt(double value, TVarKind from)
 QString VarKindName(TVarKind kind)
 {
     switch (kind) {
-    case TVarKind::Unassigned: return QStringLiteral("Empty");
-    case TVarKind::Integer: return QStringLiteral("Integer");
-    case TVarKind::Float: return QStringLiteral("Double");
-    case TVarKind::String: return QStringLiteral("String");
-    case TVarKind::Boolean: return QStringLiteral("Boolean");
-    case TVarKind::Date: return QStringLiteral("Date");
+    case TVarKind::Unassigned:
+        return QStringLiteral("Empty");
+    case TVarKind::Integer:
+        return QStringLiteral("Integer");
+    case TVarKind::Float:
+        return QStringLiteral("Double");
+    case TVarKind::String:
+        return QStringLiteral("String");
+    case TVarKind::Boolean:
+        return QStringLiteral("Boolean");
+    case TVarKind::Date:
+        return QStringLiteral("Date");
     }
     return {};
 }
@@ -53,11 +59,16 @@ bool TVariant::IsNumeric() const
 std::int32_t TVariant::ToInt() const
 {
     switch (Kind()) {
-    case TVarKind::Unassigned: return 0;
-    case TVarKind::Integer: return std::get<std::int32_t>(Value);
-    case TVarKind::Float: return RoundToInt(std::get<double>(Value), TVarKind::Float);
-    case TVarKind::Date: return RoundToInt(std::get<TDateValue>(Value).Days, TVarKind::Date);
-    case TVarKind::Boolean: return std::get<bool>(Value) ? -1 : 0;
+    case TVarKind::Unassigned:
+        return 0;
+    case TVarKind::Integer:
+        return std::get<std::int32_t>(Value);
+    case TVarKind::Float:
+        return RoundToInt(std::get<double>(Value), TVarKind::Float);
+    case TVarKind::Date:
+        return RoundToInt(std::get<TDateValue>(Value).Days, TVarKind::Date);
+    case TVarKind::Boolean:
+        return std::get<bool>(Value) ? -1 : 0;
     case TVarKind::String: {
         bool ok = false;
         const QString text = std::get<QString>(Value).trimmed();
@@ -78,11 +89,16 @@ std::int32_t TVariant::ToInt() const
 double TVariant::ToFloat() const
 {
     switch (Kind()) {
-    case TVarKind::Unassigned: return 0;
-    case TVarKind::Integer: return std::get<std::int32_t>(Value);
-    case TVarKind::Float: return std::get<double>(Value);
-    case TVarKind::Date: return std::get<TDateValue>(Value).Days;
-    case TVarKind::Boolean: return std::get<bool>(Value) ? -1 : 0;
+    case TVarKind::Unassigned:
+        return 0;
+    case TVarKind::Integer:
+        return std::get<std::int32_t>(Value);
+    case TVarKind::Float:
+        return std::get<double>(Value);
+    case TVarKind::Date:
+        return std::get<TDateValue>(Value).Days;
+    case TVarKind::Boolean:
+        return std::get<bool>(Value) ? -1 : 0;
     case TVarKind::String: {
         bool ok = false;
         const double d = std::get<QString>(Value).trimmed().toDouble(&ok);
@@ -98,12 +114,18 @@ double TVariant::ToFloat() const
 QString TVariant::ToString() const
 {
     switch (Kind()) {
-    case TVarKind::Unassigned: return {};
-    case TVarKind::Integer: return QString::number(std::get<std::int32_t>(Value));
-    case TVarKind::Float: return QString::number(std::get<double>(Value), 'g', 15);
-    case TVarKind::Date: return QString::number(std::get<TDateValue>(Value).Days, 'g', 15);
-    case TVarKind::Boolean: return std::get<bool>(Value) ? QStringLiteral("True") : QStringLiteral("False");
-    case TVarKind::String: return std::get<QString>(Value);
+    case TVarKind::Unassigned:
+        return {};
+    case TVarKind::Integer:
+        return QString::number(std::get<std::int32_t>(Value));
+    case TVarKind::Float:
+        return QString::number(std::get<double>(Value), 'g', 15);
+    case TVarKind::Date:
+        return QString::number(std::get<TDateValue>(Value).Days, 'g', 15);
+    case TVarKind::Boolean:
+        return std::get<bool>(Value) ? QStringLiteral("True") : QStringLiteral("False");
+    case TVarKind::String:
+        return std::get<QString>(Value);
     }
     return {};
 }
@@ -111,7 +133,8 @@ QString TVariant::ToString() const
 bool TVariant::ToBool() const
 {
     switch (Kind()) {
-    case TVarKind::Boolean: return std::get<bool>(Value);
+    case TVarKind::Boolean:
+        return std::get<bool>(Value);
     case TVarKind::String: {
         const QString text = std::get<QString>(Value).trimmed();
         if (text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) {
@@ -122,6 +145,7 @@ bool TVariant::ToBool() const
         }
         return ToFloat() != 0;
     }
-    default: return ToFloat() != 0;
+    default:
+        return ToFloat() != 0;
     }
 }

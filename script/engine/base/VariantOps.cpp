@@ -16,7 +16,8 @@ bool BothIntegers(const TVariant& a, const TVariant& b)
 
 TVariant FromWide(std::int64_t value)
 {
-    if (value >= std::numeric_limits<std::int32_t>::min() && value <= std::numeric_limits<std::int32_t>::max()) {
+    if (value >= std::numeric_limits<std::int32_t>::min() &&
+        value <= std::numeric_limits<std::int32_t>::max()) {
         return TVariant(static_cast<std::int32_t>(value));
     }
     return TVariant(static_cast<double>(value));
@@ -144,12 +145,18 @@ bool VarCompare(const TVariant& left, const TVariant& right, TRelOp op)
         order = a < b ? -1 : (a > b ? 1 : 0);
     }
     switch (op) {
-    case TRelOp::Equal: return order == 0;
-    case TRelOp::NotEqual: return order != 0;
-    case TRelOp::Less: return order < 0;
-    case TRelOp::LessEqual: return order <= 0;
-    case TRelOp::Greater: return order > 0;
-    case TRelOp::GreaterEqual: return order >= 0;
+    case TRelOp::Equal:
+        return order == 0;
+    case TRelOp::NotEqual:
+        return order != 0;
+    case TRelOp::Less:
+        return order < 0;
+    case TRelOp::LessEqual:
+        return order <= 0;
+    case TRelOp::Greater:
+        return order > 0;
+    case TRelOp::GreaterEqual:
+        return order >= 0;
     }
     return false;
 }

@@ -71,10 +71,14 @@ TTypeSymbol* Unaliased(TSymbol* sym)
 QString KindDeclarationMessage(TFuncKind kind)
 {
     switch (kind) {
-    case TFuncKind::fkFunction: return QStringLiteral("Declaration should be FUNCTION!");
-    case TFuncKind::fkProcedure: return QStringLiteral("Declaration should be PROCEDURE!");
-    case TFuncKind::fkConstructor: return QStringLiteral("Declaration should be CONSTRUCTOR!");
-    case TFuncKind::fkDestructor: return QStringLiteral("Declaration should be DESTRUCTOR!");
+    case TFuncKind::fkFunction:
+        return QStringLiteral("Declaration should be FUNCTION!");
+    case TFuncKind::fkProcedure:
+        return QStringLiteral("Declaration should be PROCEDURE!");
+    case TFuncKind::fkConstructor:
+        return QStringLiteral("Declaration should be CONSTRUCTOR!");
+    case TFuncKind::fkDestructor:
+        return QStringLiteral("Declaration should be DESTRUCTOR!");
     }
     return {};
 }
@@ -87,9 +91,8 @@ std::unique_ptr<TProgram> TvsCompiler::Compile(const QString& text, const TConfi
 {
     Config = &config;
     Optimize = (config.CompilerOptions & coOptimize) != 0;
-    auto program = std::make_unique<TProgram>(config.SystemTable(),
-                                              config.MaxDataSize != 0 ? config.MaxDataSize : 2147483647,
-                                              config.Adapter);
+    auto program = std::make_unique<TProgram>(
+        config.SystemTable(), config.MaxDataSize != 0 ? config.MaxDataSize : 2147483647, config.Adapter);
     program->Timeout = config.Timeout;
     Prog = program.get();
     CurrentProg = Prog;
@@ -445,7 +448,8 @@ void TvsCompiler::InstallSwitchHandler(TTokenizer& tokenizer)
     };
 }
 
-QString TvsCompiler::FetchIncludeText(const QString& fileName, const TScriptPos& switchPos, QString& sourceName)
+QString TvsCompiler::FetchIncludeText(const QString& fileName, const TScriptPos& switchPos,
+                                      QString& sourceName)
 {
     QString text;
     if (Config->OnInclude) {
@@ -487,7 +491,8 @@ TExprPtr TvsCompiler::ParseSwitch()
     if (IncludeChain.size() >= MaxIncludeDepth) {
         ErrorAt(switchPos, QStringLiteral("Include files nested too deeply"));
     }
-    if ((switchName == QLatin1String("ADAPTER") || switchName == QLatin1String("A")) && Config->Adapter != nullptr) {
+    if ((switchName == QLatin1String("ADAPTER") || switchName == QLatin1String("A")) &&
+        Config->Adapter != nullptr) {
         try {
             text = Config->Adapter->Adapt(text, *Msgs);
         } catch (const EScriptError&) {
@@ -560,7 +565,8 @@ TExprPtr TvsCompiler::ParseInstruction()
     return std::make_unique<TNullExpr>(CurrentProg, Tok->ErrorPos);
 }
 
-std::unique_ptr<TBlockExpr> TvsCompiler::ParseBlock(std::initializer_list<TTokenType> endTokens, TTokenType* endFound)
+std::unique_ptr<TBlockExpr> TvsCompiler::ParseBlock(std::initializer_list<TTokenType> endTokens,
+                                                    TTokenType* endFound)
 {
     const TNestingGuard nesting(Depth);
     if (nesting.TooDeep()) {
@@ -599,23 +605,40 @@ TExprPtr TvsCompiler::ParseStatement()
     Tok->Check(Tok->Current()->Kind); // the statement's first token is the error position
     const TScriptPos pos = Tok->ErrorPos;
     switch (Tok->Current()->Kind) {
-    case T::ttIF: return ParseIf();
-    case T::ttCASE: return ParseCase();
-    case T::ttFOR: return ParseFor();
+    case T::ttIF:
+        return ParseIf();
+    case T::ttCASE:
+        return ParseCase();
+    case T::ttFOR:
+        return ParseFor();
     case T::ttFORSENSORS:
     case T::ttFORSTATIONS:
-    case T::ttFORREGIONS: return ParseStationLoop(Tok->Current()->Kind);
-    case T::ttWHILE: return ParseWhile();
-    case T::ttREPEAT: return ParseRepeat();
-    case T::ttTRY: return ParseTry();
-    case T::ttRAISE: return ParseRaise();
-    case T::ttBREAK: Tok->Drop(); return std::make_unique<TBreakExpr>(CurrentProg, pos);
-    case T::ttEXIT: Tok->Drop(); return std::make_unique<TExitExpr>(CurrentProg, pos);
-    case T::ttCONTINUE: Tok->Drop(); return std::make_unique<TContinueExpr>(CurrentProg, pos);
+    case T::ttFORREGIONS:
+        return ParseStationLoop(Tok->Current()->Kind);
+    case T::ttWHILE:
+        return ParseWhile();
+    case T::ttREPEAT:
+        return ParseRepeat();
+    case T::ttTRY:
+        return ParseTry();
+    case T::ttRAISE:
+        return ParseRaise();
+    case T::ttBREAK:
+        Tok->Drop();
+        return std::make_unique<TBreakExpr>(CurrentProg, pos);
+    case T::ttEXIT:
+        Tok->Drop();
+        return std::make_unique<TExitExpr>(CurrentProg, pos);
+    case T::ttCONTINUE:
+        Tok->Drop();
+        return std::make_unique<TContinueExpr>(CurrentProg, pos);
     case T::ttName:
-    case T::ttINHERITED: return ParseNameStatement();
-    case T::ttSwitch: return ParseSwitch();
-    default: return std::make_unique<TNullExpr>(CurrentProg, pos);
+    case T::ttINHERITED:
+        return ParseNameStatement();
+    case T::ttSwitch:
+        return ParseSwitch();
+    default:
+        return std::make_unique<TNullExpr>(CurrentProg, pos);
     }
 }
 
@@ -668,7 +691,8 @@ TExprPtr TvsCompiler::ParseIf()
     if (Tok->Accept(T::ttELSE)) {
         elseExpr = ParseInstruction();
     }
-    auto node = std::make_unique<TIfExpr>(CurrentProg, pos, std::move(cond), std::move(thenExpr), std::move(elseExpr));
+    auto node = std::make_unique<TIfExpr>(CurrentProg, pos, std::move(cond), std::move(thenExpr),
+                                          std::move(elseExpr));
     node->CheckTypes();
     return node;
 }
@@ -720,7 +744,8 @@ TExprPtr TvsCompiler::ParseFor()
     }
     TExprPtr to = ParseExpression();
     Expect(T::ttDO, QStringLiteral("DO expected"));
-    auto node = std::make_unique<TForExpr>(CurrentProg, pos, std::move(variable), std::move(from), std::move(to), upward);
+    auto node = std::make_unique<TForExpr>(CurrentProg, pos, std::move(variable), std::move(from),
+                                           std::move(to), upward);
     node->DoExpr = ParseInstruction();
     node->CheckTypes();
     return node;
@@ -877,15 +902,17 @@ TExprPtr TvsCompiler::ParseExpression()
     }
     TExprPtr left = ParseAdditive();
     for (;;) {
-        const std::pair<T, TRelOp> relations[] = {{T::ttEQ, TRelOp::Equal},      {T::ttNOTEQ, TRelOp::NotEqual},
-                                                  {T::ttLESS, TRelOp::Less},      {T::ttLESSEQ, TRelOp::LessEqual},
-                                                  {T::ttGTR, TRelOp::Greater}, {T::ttGTREQ, TRelOp::GreaterEqual}};
+        const std::pair<T, TRelOp> relations[] = {
+            {T::ttEQ, TRelOp::Equal},    {T::ttNOTEQ, TRelOp::NotEqual},
+            {T::ttLESS, TRelOp::Less},   {T::ttLESSEQ, TRelOp::LessEqual},
+            {T::ttGTR, TRelOp::Greater}, {T::ttGTREQ, TRelOp::GreaterEqual}};
         std::unique_ptr<TExpr> node;
         for (const auto& [token, relation] : relations) {
             if (Tok->Check(token)) {
                 const TScriptPos pos = Tok->ErrorPos;
                 Tok->Drop();
-                node = std::make_unique<TRelOpExpr>(CurrentProg, pos, std::move(left), ParseAdditive(), relation);
+                node = std::make_unique<TRelOpExpr>(CurrentProg, pos, std::move(left), ParseAdditive(),
+                                                    relation);
                 break;
             }
         }
@@ -904,7 +931,8 @@ TExprPtr TvsCompiler::ParseExpression()
 
 namespace {
 
-template <class TNode> TExprPtr MakeBinary(TProgram* prog, const TScriptPos& pos, TExprPtr left, TExprPtr right)
+template <class TNode>
+TExprPtr MakeBinary(TProgram* prog, const TScriptPos& pos, TExprPtr left, TExprPtr right)
 {
     TExprPtr node = std::make_unique<TNode>(prog, pos, std::move(left), std::move(right));
     node->CheckTypes();
@@ -969,7 +997,9 @@ TExprPtr TvsCompiler::ParseUnary()
     const TScriptPos pos = token.Pos;
     TExprPtr node;
     switch (token.Kind) {
-    case T::ttPLUS: Tok->Drop(); return ParseUnary();
+    case T::ttPLUS:
+        Tok->Drop();
+        return ParseUnary();
     case T::ttMINUS:
         Tok->Drop();
         node = std::make_unique<TNegExpr>(CurrentProg, pos, ParseUnary());
@@ -985,8 +1015,12 @@ TExprPtr TvsCompiler::ParseUnary()
         node = ParseExpression();
         Expect(T::ttBRIGHT, QStringLiteral("\")\" expected."));
         return node;
-    case T::ttNIL: Tok->Drop(); return std::make_unique<TConstExpr>(CurrentProg, pos, TVariant(0), Prog->TypNil);
-    case T::ttTRUE: Tok->Drop(); return std::make_unique<TConstExpr>(CurrentProg, pos, TVariant(true), Prog->TypBoolean);
+    case T::ttNIL:
+        Tok->Drop();
+        return std::make_unique<TConstExpr>(CurrentProg, pos, TVariant(0), Prog->TypNil);
+    case T::ttTRUE:
+        Tok->Drop();
+        return std::make_unique<TConstExpr>(CurrentProg, pos, TVariant(true), Prog->TypBoolean);
     case T::ttFALSE:
         Tok->Drop();
         return std::make_unique<TConstExpr>(CurrentProg, pos, TVariant(false), Prog->TypBoolean);
@@ -1003,8 +1037,10 @@ TExprPtr TvsCompiler::ParseUnary()
         Tok->Drop();
         return node;
     case T::ttName:
-    case T::ttINHERITED: return ParseDesignator(false);
-    default: Error(QStringLiteral("Expression expected"));
+    case T::ttINHERITED:
+        return ParseDesignator(false);
+    default:
+        Error(QStringLiteral("Expression expected"));
     }
 }
 
@@ -1044,9 +1080,11 @@ void TvsCompiler::ParseArguments(TFuncExpr& call)
     call.CheckTypes();
 }
 
-TExprPtr TvsCompiler::CallMethod(TMethodSymbol* method, TExprPtr base, bool baseIsClassRef, const TScriptPos& pos)
+TExprPtr TvsCompiler::CallMethod(TMethodSymbol* method, TExprPtr base, bool baseIsClassRef,
+                                 const TScriptPos& pos)
 {
-    std::unique_ptr<TFuncExpr> call = CreateMethodCallExpr(method, std::move(base), baseIsClassRef, false, pos);
+    std::unique_ptr<TFuncExpr> call =
+        CreateMethodCallExpr(method, std::move(base), baseIsClassRef, false, pos);
     ParseArguments(*call);
     return call;
 }
@@ -1108,7 +1146,8 @@ TExprPtr TvsCompiler::ParseNameDesignator(bool isWrite)
     if (auto* method = dynamic_cast<TMethodSymbol*>(sym); method != nullptr && CurrentMethod() != nullptr) {
         return CallMethod(method, SelfExpr(pos), CurrentMethod()->IsClassMethod, pos);
     }
-    if (auto* func = dynamic_cast<TFuncSymbol*>(sym); func != nullptr && dynamic_cast<TMethodSymbol*>(sym) == nullptr) {
+    if (auto* func = dynamic_cast<TFuncSymbol*>(sym);
+        func != nullptr && dynamic_cast<TMethodSymbol*>(sym) == nullptr) {
         auto call = std::make_unique<TFuncExpr>(CurrentProg, pos, func, false);
         ParseArguments(*call);
         return call;
@@ -1243,8 +1282,8 @@ TExprPtr TvsCompiler::ParseMember(TExprPtr expr, bool isWrite)
     Error(QStringLiteral("Neither a record nor an object!"));
 }
 
-TExprPtr TvsCompiler::ParsePropertyAccess(TExprPtr object, bool isClassRef, TPropertySymbol* prop, bool isWrite,
-                                          const TScriptPos& pos)
+TExprPtr TvsCompiler::ParsePropertyAccess(TExprPtr object, bool isClassRef, TPropertySymbol* prop,
+                                          bool isWrite, const TScriptPos& pos)
 {
     const QString needsObject = QStringLiteral("Object reference needed to read/write an object field");
     if (isWrite && Tok->Check(T::ttASSIGN)) {
@@ -1262,7 +1301,8 @@ TExprPtr TvsCompiler::ParsePropertyAccess(TExprPtr object, bool isClassRef, TPro
             Error(QStringLiteral("Write access of property should be a static method"));
         }
         Tok->Drop();
-        std::unique_ptr<TFuncExpr> call = CreateMethodCallExpr(method, std::move(object), isClassRef, true, pos);
+        std::unique_ptr<TFuncExpr> call =
+            CreateMethodCallExpr(method, std::move(object), isClassRef, true, pos);
         call->AddArg(ParseExpression());
         call->CheckTypes();
         return call;
@@ -1276,8 +1316,8 @@ TExprPtr TvsCompiler::ParsePropertyAccess(TExprPtr object, bool isClassRef, TPro
         }
         return std::make_unique<TFieldExpr>(CurrentProg, pos, std::move(object), field);
     }
-    std::unique_ptr<TFuncExpr> call =
-        CreateMethodCallExpr(static_cast<TMethodSymbol*>(prop->ReadSym), std::move(object), isClassRef, false, pos);
+    std::unique_ptr<TFuncExpr> call = CreateMethodCallExpr(static_cast<TMethodSymbol*>(prop->ReadSym),
+                                                           std::move(object), isClassRef, false, pos);
     call->CheckTypes();
     return call;
 }
@@ -1311,7 +1351,8 @@ TFuncSymbol* TvsCompiler::ParseRoutineHeader(TFuncKind kind, bool isClassMethod)
         Error(QStringLiteral("Class name expected"));
     }
     auto* forwarded = dynamic_cast<TFuncSymbol*>(found);
-    if (forwarded != nullptr && (!forwarded->IsForwarded || dynamic_cast<TMethodSymbol*>(forwarded) != nullptr)) {
+    if (forwarded != nullptr &&
+        (!forwarded->IsForwarded || dynamic_cast<TMethodSymbol*>(forwarded) != nullptr)) {
         forwarded = nullptr;
     }
     if (forwarded == nullptr) {
@@ -1441,12 +1482,14 @@ void TvsCompiler::CheckImplementation(TFuncSymbol* declared, TFuncKind kind, TFu
         const TParamSymbol* d = declared->Param(i);
         const TParamSymbol* m = implemented->Param(i);
         if (d->Name.compare(m->Name, Qt::CaseInsensitive) != 0) {
-            Msgs->AddSyntaxError(pos, QStringLiteral("Parameter %1 - Name \"%2\" expected").arg(i).arg(d->Name));
+            Msgs->AddSyntaxError(pos,
+                                 QStringLiteral("Parameter %1 - Name \"%2\" expected").arg(i).arg(d->Name));
         }
         if (!d->Typ->IsCompatible(m->Typ)) {
-            Msgs->AddSyntaxError(pos, QStringLiteral("Parameter %1 - Type \"%2\" expected (instead of \"%3\")")
-                                          .arg(i)
-                                          .arg(d->Typ->Name, m->Typ->Name));
+            Msgs->AddSyntaxError(pos,
+                                 QStringLiteral("Parameter %1 - Type \"%2\" expected (instead of \"%3\")")
+                                     .arg(i)
+                                     .arg(d->Typ->Name, m->Typ->Name));
         }
         const bool declaredVar = dynamic_cast<const TVarParamSymbol*>(d) != nullptr;
         const bool implementedVar = dynamic_cast<const TVarParamSymbol*>(m) != nullptr;
@@ -1607,11 +1650,13 @@ void TvsCompiler::ParseMethodDecl(TClassSymbol* cls, TFuncKind kind, bool isClas
         }
     } else if (Tok->Accept(T::ttOVERRIDE)) {
         if (inherited == nullptr) {
-            ErrorAt(namePos, QStringLiteral("No method \"%1\" found in class: \"override\" not applicable").arg(name));
+            ErrorAt(namePos,
+                    QStringLiteral("No method \"%1\" found in class: \"override\" not applicable").arg(name));
         }
         if (!inherited->IsVirtual) {
             ErrorAt(namePos,
-                    QStringLiteral("Inherited method \"%1\" isn't virtual. \"override\" not applicable").arg(name));
+                    QStringLiteral("Inherited method \"%1\" isn't virtual. \"override\" not applicable")
+                        .arg(name));
         }
         bool same = inherited->ParamCount() == method->ParamCount();
         for (int i = 0; same && i < method->ParamCount(); ++i) {
@@ -1655,7 +1700,8 @@ void TvsCompiler::ParsePropertyDecl(TClassSymbol* cls)
     auto accessor = [this, cls](QString& memberName) {
         memberName = TakeName(QStringLiteral("Name expected"));
         TSymbol* member = cls->Members.FindSymbol(memberName);
-        if (dynamic_cast<TFieldSymbol*>(member) == nullptr && dynamic_cast<TMethodSymbol*>(member) == nullptr) {
+        if (dynamic_cast<TFieldSymbol*>(member) == nullptr &&
+            dynamic_cast<TMethodSymbol*>(member) == nullptr) {
             Error(QStringLiteral("Field/method \"%1\" not found!").arg(memberName));
         }
         return member;
@@ -1722,7 +1768,8 @@ TMethodSymbol* TvsCompiler::ParseMethodImpl(TClassSymbol* cls, TFuncKind kind, b
         CheckImplementation(method, kind, nullptr);
         return method;
     }
-    TMethodSymbol implemented(name, kind, isClassMethod ? static_cast<TTypeSymbol*>(cls->ClassOf.get()) : cls);
+    TMethodSymbol implemented(name, kind,
+                              isClassMethod ? static_cast<TTypeSymbol*>(cls->ClassOf.get()) : cls);
     ParseParameterList(&implemented);
     ParseResultType(&implemented, Tok->ErrorPos);
     Expect(T::ttSEMI, QStringLiteral("\";\" expected."));

@@ -37,7 +37,8 @@ private:
     TTypeSymbol* ParseTypeName();
     TTypeSymbol* ParseRecordType(const QString& name, std::unique_ptr<TTypeSymbol>* created);
     TTypeSymbol* ParseArrayType(const QString& name, std::unique_ptr<TTypeSymbol>* created);
-    TTypeSymbol* Keep(std::unique_ptr<TTypeSymbol> typ, const QString& name, std::unique_ptr<TTypeSymbol>* created);
+    TTypeSymbol* Keep(std::unique_ptr<TTypeSymbol> typ, const QString& name,
+                      std::unique_ptr<TTypeSymbol>* created);
     void CheckNameFree(const QString& name);
     void CheckDataSize(const TTypeSymbol* typ);
     TExprPtr MakeVarExpr(TDataSymbol* dataSym, const TScriptPos& pos);
@@ -47,7 +48,8 @@ private:
 
     // Statements and expressions.
     TExprPtr ParseInstruction();
-    std::unique_ptr<TBlockExpr> ParseBlock(std::initializer_list<TTokenType> endTokens, TTokenType* endFound = nullptr);
+    std::unique_ptr<TBlockExpr> ParseBlock(std::initializer_list<TTokenType> endTokens,
+                                           TTokenType* endFound = nullptr);
     TExprPtr ParseStatement();
     TExprPtr ParseNameStatement();
     TExprPtr ParseAssignment(TExprPtr target);

@@ -54,8 +54,10 @@ std::unique_ptr<TSymbolTable> BuildSystemTable()
               {{false, "Cls", "String"}, {false, "Msg", "String"}})
         ->SetOverlap(static_cast<TMethodSymbol*>(exception->Members.FindLocal("Create")));
 
-    table->AddSymbol(TFuncSymbol::CreateFromParams(*table, "Param", "Variant", {{false, "Index", "Integer"}}));
-    table->AddSymbol(TFuncSymbol::CreateFromParams(*table, "ParamStr", "String", {{false, "Index", "Integer"}}));
+    table->AddSymbol(
+        TFuncSymbol::CreateFromParams(*table, "Param", "Variant", {{false, "Index", "Integer"}}));
+    table->AddSymbol(
+        TFuncSymbol::CreateFromParams(*table, "ParamStr", "String", {{false, "Index", "Integer"}}));
     table->AddSymbol(TFuncSymbol::CreateFromParams(*table, "ParamCount", "Integer", {}));
     return table;
 }

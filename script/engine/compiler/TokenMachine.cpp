@@ -37,8 +37,8 @@ const TCharSet HexDigits = Digits | Range('A', 'F') | Range('a', 'f');
 const TCharSet Delimiters =
     WhiteSpace | Chars({'%', '(', ')', '*', '+', ',', '-', '.', '/', ':', ';', '<', '=', '>', '[', ']', '}'});
 const TCharSet OperatorFollowers = WhiteSpace | Digits | Range('A', 'Z') | Range('a', 'z') |
-                                   Chars({'#', '$', '%', '\'', '(', ')', '*', '+', ',', '-', '.', '/', ':', ';', '<',
-                                          '=', '>', '[', ']', '_', '}'});
+                                   Chars({'#', '$', '%', '\'', '(', ')', '*', '+', ',', '-', '.',
+                                          '/', ':', ';', '<',  '=', '>', '[', ']', '_', '}'});
 const TCharSet StringChars = ~Chars({'\n', '\r', '\''});
 const TCharSet Quote = Chars({'\''});
 
@@ -75,24 +75,33 @@ std::vector<TState> Build()
 
     at(S::Start) = {{T(C::Seek, WhiteSpace, S::Start), T(C::Consume, Letters, S::Name, StartFlag),
                      T(C::Consume, Digits, S::Integer, StartFlag), T(C::Seek, Quote, S::String, StartFlag),
-                     T(C::Seek, Chars({'#'}), S::CharCode, StartFlag), T(C::Consume, Chars({':'}), S::Colon, StartFlag),
-                     Symbol(Chars({'*', '+', '-', '='})), Symbol(Chars({']'})),
-                     Symbol(Chars({'(', ')', ',', ';', '[', ']', '}'})),
-                     T(C::Consume, Chars({'/'}), S::AfterSlash, StartFlag), T(C::Consume, Chars({'<'}), S::Less, StartFlag),
-                     T(C::Consume, Chars({'>'}), S::Greater, StartFlag), T(C::Consume, Chars({'.'}), S::Dot, StartFlag),
-                     T(C::Seek, Chars({'{'}), S::AfterBrace), T(C::Consume, Chars({'$'}), S::HexStart, StartFlag)},
+                     T(C::Seek, Chars({'#'}), S::CharCode, StartFlag),
+                     T(C::Consume, Chars({':'}), S::Colon, StartFlag), Symbol(Chars({'*', '+', '-', '='})),
+                     Symbol(Chars({']'})), Symbol(Chars({'(', ')', ',', ';', '[', ']', '}'})),
+                     T(C::Consume, Chars({'/'}), S::AfterSlash, StartFlag),
+                     T(C::Consume, Chars({'<'}), S::Less, StartFlag),
+                     T(C::Consume, Chars({'>'}), S::Greater, StartFlag),
+                     T(C::Consume, Chars({'.'}), S::Dot, StartFlag), T(C::Seek, Chars({'{'}), S::AfterBrace),
+                     T(C::Consume, Chars({'$'}), S::HexStart, StartFlag)},
                     Error("Invalid character")};
-    at(S::AfterBrace) = {{T(C::Seek, Chars({'}'}), S::Start, 0, A::Reset), T(C::Seek, Chars({'$'}), S::SwitchStart)},
-                         T(C::Seek, {}, S::BraceComment)};
-    at(S::BraceComment) = {{T(C::Seek, Chars({'}'}), S::Start, 0, A::Reset)}, T(C::Seek, {}, S::BraceComment)};
-    at(S::SwitchStart) = {{T(C::Consume, Letters, S::SwitchName, StartFlag)}, Error("Name of compiler switch expected")};
-    at(S::SwitchName) = {{T(C::Consume, NameChars, S::SwitchName), T(C::Check, Delimiters, S::Start, EndFlag, A::Switch)},
-                         Error("Invalid character")};
-    at(S::AfterSlash) = {{T(C::Seek, Chars({'/'}), S::LineComment)}, T(C::Check, {}, S::Start, EndFlag, A::Word)};
-    at(S::LineComment) = {{T(C::Seek, Chars({'\0', '\n'}), S::Start, 0, A::Reset)}, T(C::Seek, {}, S::LineComment)};
+    at(S::AfterBrace) = {
+        {T(C::Seek, Chars({'}'}), S::Start, 0, A::Reset), T(C::Seek, Chars({'$'}), S::SwitchStart)},
+        T(C::Seek, {}, S::BraceComment)};
+    at(S::BraceComment) = {{T(C::Seek, Chars({'}'}), S::Start, 0, A::Reset)},
+                           T(C::Seek, {}, S::BraceComment)};
+    at(S::SwitchStart) = {{T(C::Consume, Letters, S::SwitchName, StartFlag)},
+                          Error("Name of compiler switch expected")};
+    at(S::SwitchName) = {
+        {T(C::Consume, NameChars, S::SwitchName), T(C::Check, Delimiters, S::Start, EndFlag, A::Switch)},
+        Error("Invalid character")};
+    at(S::AfterSlash) = {{T(C::Seek, Chars({'/'}), S::LineComment)},
+                         T(C::Check, {}, S::Start, EndFlag, A::Word)};
+    at(S::LineComment) = {{T(C::Seek, Chars({'\0', '\n'}), S::Start, 0, A::Reset)},
+                          T(C::Seek, {}, S::LineComment)};
     at(S::CharCode) = {{T(C::Consume, Digits, S::CharDecimal), T(C::Consume, Chars({'$'}), S::CharHexStart)},
                        Error("Number expected")};
-    at(S::CharDecimal) = {{T(C::Consume, Digits, S::CharDecimal), T(C::Check, Quote, S::Start, 0, A::DecCharCode),
+    at(S::CharDecimal) = {{T(C::Consume, Digits, S::CharDecimal),
+                           T(C::Check, Quote, S::Start, 0, A::DecCharCode),
                            T(C::Check, Chars({'#'}), S::Start, 0, A::DecCharCode),
                            T(C::Check, Delimiters, S::Start, EndFlag, A::DecCharCode)},
                           Error("Invalid character")};
@@ -107,23 +116,27 @@ std::vector<TState> Build()
                        T(C::Consume, Chars({'E', 'e'}), S::Exponent),
                        T(C::Check, Delimiters, S::Start, EndFlag, A::IntNumber)},
                       Error("Number, point or exponent expected")};
-    at(S::IntegerDot) = {{T(C::Check, Chars({'.'}), S::Dot, EndFlag, A::IntNumber), T(C::Consume, Digits, S::Fraction)},
-                         Error("Number expected")};
+    at(S::IntegerDot) = {
+        {T(C::Check, Chars({'.'}), S::Dot, EndFlag, A::IntNumber), T(C::Consume, Digits, S::Fraction)},
+        Error("Number expected")};
     at(S::Fraction) = {{T(C::Consume, Digits, S::Fraction), T(C::Consume, Chars({'E', 'e'}), S::Exponent),
                         T(C::Check, Delimiters, S::Start, EndFlag, A::FloatNumber)},
                        Error("Number or exponent expected")};
-    at(S::Exponent) = {{T(C::Consume, Chars({'+', '-'}), S::ExponentSign), T(C::Consume, Digits, S::ExponentDigits)},
-                       Error("Number or minus expected")};
+    at(S::Exponent) = {
+        {T(C::Consume, Chars({'+', '-'}), S::ExponentSign), T(C::Consume, Digits, S::ExponentDigits)},
+        Error("Number or minus expected")};
     at(S::ExponentSign) = {{T(C::Consume, Digits, S::ExponentDigits)}, Error("Number expected")};
     at(S::ExponentDigits) = {{T(C::Consume, Digits, S::ExponentDigits),
                               T(C::Check, Delimiters, S::Start, EndFlag, A::FloatNumber)},
                              Error("Number expected")};
     at(S::HexStart) = {{T(C::Consume, HexDigits, S::Hex)}, Error("Hexadecimal digit expected")};
-    at(S::Hex) = {{T(C::Consume, HexDigits, S::Hex), T(C::Check, Delimiters, S::Start, EndFlag, A::HexNumber)},
-                  Error("Hexadecimal digit expected")};
+    at(S::Hex) = {
+        {T(C::Consume, HexDigits, S::Hex), T(C::Check, Delimiters, S::Start, EndFlag, A::HexNumber)},
+        Error("Hexadecimal digit expected")};
     at(S::String) = {{T(C::Consume, StringChars, S::String), T(C::Seek, Quote, S::StringQuote)},
                      Error("End of string constant not found (end of line)")};
-    at(S::StringQuote) = {{T(C::Consume, Quote, S::String), T(C::Check, Chars({'#'}), S::Start, 0, A::StringPart),
+    at(S::StringQuote) = {{T(C::Consume, Quote, S::String),
+                           T(C::Check, Chars({'#'}), S::Start, 0, A::StringPart),
                            T(C::Check, Delimiters, S::Start, EndFlag, A::StringPart)},
                           Error("Invalid character")};
     at(S::Colon) = {{T(C::Consume, Chars({'='}), S::Start, EndFlag, A::Word),

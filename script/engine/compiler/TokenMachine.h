@@ -13,13 +13,47 @@
 enum class TTransitionClass : std::uint8_t { Error, Check, Seek, Consume };
 
 enum class TTokenAction : std::uint8_t {
-    None, Reset, Word, HexNumber, IntNumber, FloatNumber, DecCharCode, HexCharCode, StringPart, Switch, Range
+    None,
+    Reset,
+    Word,
+    HexNumber,
+    IntNumber,
+    FloatNumber,
+    DecCharCode,
+    HexCharCode,
+    StringPart,
+    Switch,
+    Range
 };
 
 enum class TStateId : std::uint8_t {
-    Start, AfterBrace, BraceComment, SwitchStart, SwitchName, AfterSlash, LineComment, CharCode, CharDecimal,
-    CharHexStart, CharHex, Name, Integer, IntegerDot, Fraction, Exponent, ExponentSign, ExponentDigits, HexStart,
-    Hex, String, StringQuote, Colon, Greater, Less, Dot, Count
+    Start,
+    AfterBrace,
+    BraceComment,
+    SwitchStart,
+    SwitchName,
+    AfterSlash,
+    LineComment,
+    CharCode,
+    CharDecimal,
+    CharHexStart,
+    CharHex,
+    Name,
+    Integer,
+    IntegerDot,
+    Fraction,
+    Exponent,
+    ExponentSign,
+    ExponentDigits,
+    HexStart,
+    Hex,
+    String,
+    StringQuote,
+    Colon,
+    Greater,
+    Less,
+    Dot,
+    Count
 };
 
 using TCharSet = std::bitset<256>;

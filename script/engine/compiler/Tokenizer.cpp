@@ -41,7 +41,8 @@ bool ParseFloat(const QString& text, double& value)
 } // namespace
 
 TTokenizer::TTokenizer(const QString& text, TMsgs& msgs, const QString& sourceName)
-    : Text(text + QStringLiteral("\r\n") + QChar(0)), Msgs(msgs), Source(msgs.RegisterSourceFile(sourceName, text))
+    : Text(text + QStringLiteral("\r\n") + QChar(0)), Msgs(msgs),
+      Source(msgs.RegisterSourceFile(sourceName, text))
 {
     ResetPos.SourceFile = Source;
     ErrorPos = ResetPos;
@@ -154,7 +155,8 @@ std::unique_ptr<TToken> TTokenizer::ScanToken()
 void TTokenizer::RunAction(TTokenAction action, TToken& token, bool& dropToken)
 {
     switch (action) {
-    case TTokenAction::None: break;
+    case TTokenAction::None:
+        break;
     case TTokenAction::Reset:
         token.Pos = ResetPos;
         break;

@@ -14,7 +14,7 @@ class TMsgs;
 struct TToken {
     TTokenType Kind = TTokenType::ttNone;
     TScriptPos Pos;
-    QString Text;        // a name as written, a switch's upper-cased name, a string's value
+    QString Text; // a name as written, a switch's upper-cased name, a string's value
     double FloatValue = 0;
     std::int32_t IntValue = 0;
 };

@@ -37,15 +37,17 @@ bool TClassOfSymbol::IsCompatible(const TSymbol* typSym) const
 }
 
 TClassSymbol::TClassSymbol(const QString& name)
-    : TTypeSymbol(name, nullptr), ClassOf(std::make_unique<TClassOfSymbol>(QStringLiteral("class of ") + name, this))
+    : TTypeSymbol(name, nullptr),
+      ClassOf(std::make_unique<TClassOfSymbol>(QStringLiteral("class of ") + name, this))
 {
     Size = 1;
 }
 
 QString TClassSymbol::GetDescription() const
 {
-    QString text = Parent != nullptr ? Name + QStringLiteral(" = class (") + Parent->Name + QStringLiteral(")\r\n")
-                                     : Name + QStringLiteral(" = class\r\n");
+    QString text = Parent != nullptr
+                       ? Name + QStringLiteral(" = class (") + Parent->Name + QStringLiteral(")\r\n")
+                       : Name + QStringLiteral(" = class\r\n");
     for (int i = 0; i < Members.Count(); ++i) {
         text += QStringLiteral("   ") + Members.Symbol(i)->GetDescription() + QStringLiteral(";\r\n");
     }
@@ -107,7 +109,8 @@ void TClassSymbol::AddField(std::unique_ptr<TFieldSymbol> field)
 void TClassSymbol::AddMethod(std::unique_ptr<TMethodSymbol> method)
 {
     const bool abstract = method->IsAbstract;
-    const bool overridesAbstract = method->IsOverride && method->ParentMeth != nullptr && method->ParentMeth->IsAbstract;
+    const bool overridesAbstract =
+        method->IsOverride && method->ParentMeth != nullptr && method->ParentMeth->IsAbstract;
     Members.AddSymbol(std::move(method));
     if (abstract) {
         IsAbstract = true;
@@ -135,11 +138,13 @@ void TClassSymbol::InheritFrom(TClassSymbol* ancestor)
 
 bool TNilSymbol::IsCompatible(const TSymbol* typSym) const
 {
-    return dynamic_cast<const TClassSymbol*>(typSym) != nullptr || dynamic_cast<const TNilSymbol*>(typSym) != nullptr;
+    return dynamic_cast<const TClassSymbol*>(typSym) != nullptr ||
+           dynamic_cast<const TNilSymbol*>(typSym) != nullptr;
 }
 
 TScriptObj::TScriptObj(TClassSymbol* classSym)
-    : ClassSym(classSym), Data(static_cast<size_t>(classSym->InstanceSize)), OnObjectDestroy(classSym->OnObjectDestroy)
+    : ClassSym(classSym), Data(static_cast<size_t>(classSym->InstanceSize)),
+      OnObjectDestroy(classSym->OnObjectDestroy)
 {
     for (const TClassSymbol* cls = classSym; cls != nullptr; cls = cls->Parent) {
         for (int i = 0; i < cls->Members.Count(); ++i) {

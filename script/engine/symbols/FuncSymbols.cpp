@@ -9,10 +9,14 @@ namespace {
 QString KindWord(TFuncKind kind)
 {
     switch (kind) {
-    case TFuncKind::fkFunction: return QStringLiteral("function ");
-    case TFuncKind::fkProcedure: return QStringLiteral("procedure ");
-    case TFuncKind::fkConstructor: return QStringLiteral("constructor ");
-    case TFuncKind::fkDestructor: return QStringLiteral("destructor ");
+    case TFuncKind::fkFunction:
+        return QStringLiteral("function ");
+    case TFuncKind::fkProcedure:
+        return QStringLiteral("procedure ");
+    case TFuncKind::fkConstructor:
+        return QStringLiteral("constructor ");
+    case TFuncKind::fkDestructor:
+        return QStringLiteral("destructor ");
     }
     return {};
 }
@@ -31,7 +35,8 @@ TFuncSymbol::TFuncSymbol(const QString& name, TFuncKind kind, int funcLevel)
 }
 
 std::unique_ptr<TFuncSymbol> TFuncSymbol::CreateFromParams(TSymbolTable& table, const QString& name,
-                                                           const QString& resultTypeName, const TParamList& params)
+                                                           const QString& resultTypeName,
+                                                           const TParamList& params)
 {
     auto func = std::make_unique<TFuncSymbol>(
         name, resultTypeName.isEmpty() ? TFuncKind::fkProcedure : TFuncKind::fkFunction, 1);
@@ -142,7 +147,8 @@ TMethodSymbol::TMethodSymbol(const QString& name, TFuncKind kind, TTypeSymbol* c
 std::unique_ptr<TMethodSymbol> TMethodSymbol::CreateFromParams(TSymbolTable& table, TClassSymbol* classSym,
                                                                const QString& resultTypeName,
                                                                const TParamList& params, const QString& name,
-                                                               TMethodAttributes attributes, TMethodKind methodKind)
+                                                               TMethodAttributes attributes,
+                                                               TMethodKind methodKind)
 {
     TMethodSymbol* inherited = nullptr;
     TSymbol* existing = classSym->Members.FindSymbol(name);
@@ -217,7 +223,8 @@ std::unique_ptr<TMethodSymbol> TMethodSymbol::CreateFromParams(TSymbolTable& tab
         method->IsAbstract = true;
     } else if (attributes == bits({A::maOverride})) {
         if (!method->IsOverlap) {
-            throw ESymbolError(QStringLiteral("Method %1 not found in parent class. Can't override!").arg(name));
+            throw ESymbolError(
+                QStringLiteral("Method %1 not found in parent class. Can't override!").arg(name));
         }
         method->SetOverride(inherited);
     } else {

@@ -35,7 +35,8 @@ class TFuncSymbol : public TSymbol {
 public:
     TFuncSymbol(const QString& name, TFuncKind kind, int funcLevel);
     static std::unique_ptr<TFuncSymbol> CreateFromParams(TSymbolTable& table, const QString& name,
-                                                         const QString& resultTypeName, const TParamList& params);
+                                                         const QString& resultTypeName,
+                                                         const TParamList& params);
 
     QString GetCaption() const override;
     QString GetDescription() const override;
@@ -69,7 +70,12 @@ enum class TMethodKind : std::uint8_t {
     mkClassFunction
 };
 
-enum class TMethodAttribute : std::uint8_t { maVirtual = 1, maAbstract = 2, maOverride = 4, maReintroduce = 8 };
+enum class TMethodAttribute : std::uint8_t {
+    maVirtual = 1,
+    maAbstract = 2,
+    maOverride = 4,
+    maReintroduce = 8
+};
 using TMethodAttributes = std::uint8_t;
 
 class TMethodSymbol : public TFuncSymbol {
@@ -77,8 +83,9 @@ public:
     // classSym is the class, or its metaclass for a class method.
     TMethodSymbol(const QString& name, TFuncKind kind, TTypeSymbol* classSym);
     static std::unique_ptr<TMethodSymbol> CreateFromParams(TSymbolTable& table, TClassSymbol* classSym,
-                                                           const QString& resultTypeName, const TParamList& params,
-                                                           const QString& name, TMethodAttributes attributes,
+                                                           const QString& resultTypeName,
+                                                           const TParamList& params, const QString& name,
+                                                           TMethodAttributes attributes,
                                                            TMethodKind methodKind);
     void SetOverlap(TMethodSymbol* meth);
     void SetOverride(TMethodSymbol* meth);

@@ -87,7 +87,8 @@ void TSymbolTable::Initialize()
 std::unique_ptr<TSymbol> TSymbolTable::Remove(TSymbol* sym)
 {
     ClearCache();
-    const auto it = std::find_if(Symbols.begin(), Symbols.end(), [sym](const auto& s) { return s.get() == sym; });
+    const auto it =
+        std::find_if(Symbols.begin(), Symbols.end(), [sym](const auto& s) { return s.get() == sym; });
     if (it == Symbols.end()) {
         return nullptr;
     }

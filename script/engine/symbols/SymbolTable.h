@@ -14,7 +14,8 @@ class TSymbol;
 class TAddrGenerator {
 public:
     enum TDirection : std::uint8_t { Upward, Downward };
-    TAddrGenerator(int level, int start, TDirection direction) : NextAddr(start), Level(level), Direction(direction)
+    TAddrGenerator(int level, int start, TDirection direction)
+        : NextAddr(start), Level(level), Direction(direction)
     {
     }
     // Upward: the next address, then grows by size. Downward: shrinks by size first, so a first

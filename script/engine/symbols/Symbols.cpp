@@ -10,7 +10,8 @@ constexpr bool BaseCompatibility[6][6] = {
 
 } // namespace
 
-TSymbol::TSymbol(const QString& name, TTypeSymbol* typ) : Name(name), Size(typ != nullptr ? typ->Size : 0), Typ(typ)
+TSymbol::TSymbol(const QString& name, TTypeSymbol* typ)
+    : Name(name), Size(typ != nullptr ? typ->Size : 0), Typ(typ)
 {
 }
 
@@ -103,8 +104,7 @@ bool TBaseSymbol::IsCompatible(const TSymbol* typSym) const
         typSym = alias->Typ;
     }
     const auto* other = dynamic_cast<const TBaseSymbol*>(typSym);
-    return other != nullptr &&
-           BaseCompatibility[static_cast<int>(Id) - 1][static_cast<int>(other->Id) - 1];
+    return other != nullptr && BaseCompatibility[static_cast<int>(Id) - 1][static_cast<int>(other->Id) - 1];
 }
 
 TArraySymbol::TArraySymbol(const QString& name, int lowBound, int highBound, TTypeSymbol* elementType)
@@ -123,8 +123,8 @@ void TArraySymbol::SetBounds(int low, int high)
 
 QString TArraySymbol::GetCaption() const
 {
-    const QString bounds = LowBound == 0 ? QString::number(HighBound)
-                                         : QStringLiteral("%1..%2").arg(LowBound).arg(HighBound);
+    const QString bounds =
+        LowBound == 0 ? QString::number(HighBound) : QStringLiteral("%1..%2").arg(LowBound).arg(HighBound);
     return QStringLiteral("array [") + bounds + QStringLiteral("] of ") + TypeCaption(Typ);
 }
 
@@ -154,7 +154,8 @@ QString TRecordSymbol::GetCaption() const
 {
     QString caption = QStringLiteral("record");
     for (int i = 0; i < Members.Count(); ++i) {
-        caption += (i == 0 ? QStringLiteral(" ") : QStringLiteral(", ")) + TypeCaption(Members.Symbol(i)->Typ);
+        caption +=
+            (i == 0 ? QStringLiteral(" ") : QStringLiteral(", ")) + TypeCaption(Members.Symbol(i)->Typ);
     }
     return caption + QStringLiteral(" end");
 }

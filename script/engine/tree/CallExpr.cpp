@@ -5,8 +5,8 @@
 #include "script/engine/tree/Program.h"
 
 TFuncExpr::TFuncExpr(TProgram* prog, const TScriptPos& pos, TFuncSymbol* func, bool isInstruction)
-    : TDataExpr(prog, pos, func->Typ), HasResult(func->Typ != nullptr), Func(func), IsInstruction(isInstruction),
-      IsBeginGraphic(func->Name.toUpper() == QLatin1String("BEGINGRAPHIC"))
+    : TDataExpr(prog, pos, func->Typ), HasResult(func->Typ != nullptr), Func(func),
+      IsInstruction(isInstruction), IsBeginGraphic(func->Name.toUpper() == QLatin1String("BEGINGRAPHIC"))
 {
     IsWritable = false;
 }
@@ -29,11 +29,13 @@ void TFuncExpr::CheckTypes()
         const TExpr* arg = Args[i].get();
         if (arg->Typ == nullptr) {
             Prog->Msgs().AddSyntaxError(
-                arg->Pos, QStringLiteral("Argument %1 expects type \"%2\"").arg(i).arg(TypeCaption(paramType)));
+                arg->Pos,
+                QStringLiteral("Argument %1 expects type \"%2\"").arg(i).arg(TypeCaption(paramType)));
         } else if (!paramType->IsCompatible(arg->Typ)) {
-            Prog->Msgs().AddSyntaxError(arg->Pos, QStringLiteral("Argument %1 expects type \"%2\" instead of \"%3\"")
-                                                      .arg(i)
-                                                      .arg(TypeCaption(paramType), TypeCaption(arg->Typ)));
+            Prog->Msgs().AddSyntaxError(arg->Pos,
+                                        QStringLiteral("Argument %1 expects type \"%2\" instead of \"%3\"")
+                                            .arg(i)
+                                            .arg(TypeCaption(paramType), TypeCaption(arg->Typ)));
         }
     }
 }
@@ -45,8 +47,8 @@ TExprPtr TFuncExpr::Simplify()
     return replacement != this ? TExprPtr(replacement) : nullptr;
 }
 
-TMethodStaticExpr::TMethodStaticExpr(TProgram* prog, const TScriptPos& pos, TMethodSymbol* method, TExprPtr base,
-                                     bool isInstruction)
+TMethodStaticExpr::TMethodStaticExpr(TProgram* prog, const TScriptPos& pos, TMethodSymbol* method,
+                                     TExprPtr base, bool isInstruction)
     : TFuncExpr(prog, pos, method, isInstruction), BaseExpr(std::move(base))
 {
     HasSelf = true;
@@ -63,8 +65,8 @@ TMethodSymbol* TMethodStaticExpr::Method() const
     return static_cast<TMethodSymbol*>(Func);
 }
 
-TMethodVirtualExpr::TMethodVirtualExpr(TProgram* prog, const TScriptPos& pos, TMethodSymbol* method, TExprPtr base,
-                                       bool isInstruction)
+TMethodVirtualExpr::TMethodVirtualExpr(TProgram* prog, const TScriptPos& pos, TMethodSymbol* method,
+                                       TExprPtr base, bool isInstruction)
     : TMethodStaticExpr(prog, pos, method, std::move(base), isInstruction), MethName(method->Name)
 {
 }
@@ -72,7 +74,8 @@ TMethodVirtualExpr::TMethodVirtualExpr(TProgram* prog, const TScriptPos& pos, TM
 namespace {
 
 template <class TNode>
-std::unique_ptr<TFuncExpr> MakeCall(TMethodSymbol* method, TExprPtr base, bool isInstruction, const TScriptPos& pos)
+std::unique_ptr<TFuncExpr> MakeCall(TMethodSymbol* method, TExprPtr base, bool isInstruction,
+                                    const TScriptPos& pos)
 {
     TProgram* prog = base->Prog;
     return std::make_unique<TNode>(prog, pos, method, std::move(base), isInstruction);
@@ -91,19 +94,23 @@ std::unique_ptr<TFuncExpr> CreateMethodCallExpr(TMethodSymbol* method, TExprPtr 
             auto* meta = dynamic_cast<TClassOfSymbol*>(baseType);
             TClassSymbol* cls = meta != nullptr ? meta->Class() : method->ClassSymbol;
             if (cls->IsAbstract) {
-                prog->Msgs().RaiseSyntaxError(pos, QStringLiteral("Can't call a method of an abstract class!"));
+                prog->Msgs().RaiseSyntaxError(pos,
+                                              QStringLiteral("Can't call a method of an abstract class!"));
             }
-            call = method->IsVirtual ? MakeCall<TConstructorVirtualExpr>(method, std::move(base), isInstruction, pos)
-                                     : MakeCall<TConstructorStaticExpr>(method, std::move(base), isInstruction, pos);
+            call = method->IsVirtual
+                       ? MakeCall<TConstructorVirtualExpr>(method, std::move(base), isInstruction, pos)
+                       : MakeCall<TConstructorStaticExpr>(method, std::move(base), isInstruction, pos);
             call->Typ = cls;
         } else {
-            call = method->IsVirtual ? MakeCall<TMethodVirtualExpr>(method, std::move(base), isInstruction, pos)
-                                     : MakeCall<TMethodStaticExpr>(method, std::move(base), isInstruction, pos);
+            call = method->IsVirtual
+                       ? MakeCall<TMethodVirtualExpr>(method, std::move(base), isInstruction, pos)
+                       : MakeCall<TMethodStaticExpr>(method, std::move(base), isInstruction, pos);
             call->Typ = baseType;
         }
     } else if (method->Kind == TFuncKind::fkDestructor) {
-        call = method->IsVirtual ? MakeCall<TDestructorVirtualExpr>(method, std::move(base), isInstruction, pos)
-                                 : MakeCall<TDestructorStaticExpr>(method, std::move(base), isInstruction, pos);
+        call = method->IsVirtual
+                   ? MakeCall<TDestructorVirtualExpr>(method, std::move(base), isInstruction, pos)
+                   : MakeCall<TDestructorStaticExpr>(method, std::move(base), isInstruction, pos);
     } else if (method->IsClassMethod) {
         if (!method->IsVirtual) {
             call = MakeCall<TClassMethodStaticExpr>(method, std::move(base), isInstruction, pos);

@@ -30,9 +30,10 @@ void SimplifyList(TExprList& list)
     for (auto it = list.rbegin(); it != list.rend(); ++it) {
         SimplifyInPlace(*it);
     }
-    list.erase(std::remove_if(list.begin(), list.end(),
-                              [](const TExprPtr& e) { return dynamic_cast<const TNullExpr*>(e.get()) != nullptr; }),
-               list.end());
+    list.erase(
+        std::remove_if(list.begin(), list.end(),
+                       [](const TExprPtr& e) { return dynamic_cast<const TNullExpr*>(e.get()) != nullptr; }),
+        list.end());
 }
 
 TVarExpr::TVarExpr(TProgram* prog, const TScriptPos& pos, TDataSymbol* dataSym)

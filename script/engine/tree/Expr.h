@@ -26,7 +26,9 @@ using TChildVisitor = std::function<void(TExprPtr& child)>;
 
 class TExpr {
 public:
-    TExpr(TProgram* prog, const TScriptPos& pos, TTypeSymbol* typ = nullptr) : Pos(pos), Prog(prog), Typ(typ) {}
+    TExpr(TProgram* prog, const TScriptPos& pos, TTypeSymbol* typ = nullptr) : Pos(pos), Prog(prog), Typ(typ)
+    {
+    }
     virtual ~TExpr() = default;
     TExpr(const TExpr&) = delete;
     TExpr& operator=(const TExpr&) = delete;

@@ -140,7 +140,8 @@ void TNumberOpExpr::CheckTypes()
     if (CheckDateOperands(*this)) {
         return;
     }
-    if (!Accepts(Left.get(), Right.get()) || !(Is(Left.get(), Prog->TypInteger) || Is(Left.get(), Prog->TypFloat))) {
+    if (!Accepts(Left.get(), Right.get()) ||
+        !(Is(Left.get(), Prog->TypInteger) || Is(Left.get(), Prog->TypFloat))) {
         Prog->Msgs().RaiseSyntaxError(Pos, InvalidOperands);
     }
 }

@@ -16,9 +16,9 @@ template <class T> T* Lookup(TSymbolTable* table, const char* name)
 
 TProgram::TProgram(TSymbolTable* systemTable, std::int64_t maxDataSize, IAdapter* adapter)
     : Adapter(adapter), AddrGenerator(0, 0, TAddrGenerator::Upward), Root(this),
-      Table(std::make_unique<TSymbolTable>(systemTable, &AddrGenerator)), OwnMsgs(std::make_unique<TMsgs>(this)),
-      OwnStack(std::make_unique<TStack>(StackChunkSize, maxDataSize)), OwnNil(std::make_unique<TNilSymbol>()),
-      MsgList(OwnMsgs.get()), DataStack(OwnStack.get())
+      Table(std::make_unique<TSymbolTable>(systemTable, &AddrGenerator)),
+      OwnMsgs(std::make_unique<TMsgs>(this)), OwnStack(std::make_unique<TStack>(StackChunkSize, maxDataSize)),
+      OwnNil(std::make_unique<TNilSymbol>()), MsgList(OwnMsgs.get()), DataStack(OwnStack.get())
 {
     InitBlock = std::make_unique<TBlockExpr>(this, NullPos, nullptr);
     TypBoolean = Lookup<TTypeSymbol>(systemTable, "Boolean");

@@ -36,7 +36,8 @@ public:
     virtual QString GetUnitName() const = 0;
     // The unit's table for one compilation; systemTable is the configuration's, unitTable holds a
     // unit symbol for every unit built before this one.
-    virtual std::unique_ptr<TSymbolTable> GetUnitTable(TSymbolTable* systemTable, TSymbolTable* unitTable) = 0;
+    virtual std::unique_ptr<TSymbolTable> GetUnitTable(TSymbolTable* systemTable,
+                                                       TSymbolTable* unitTable) = 0;
     virtual QStringList GetDependencies() const = 0;
 };
 

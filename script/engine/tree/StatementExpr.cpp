@@ -23,8 +23,8 @@ bool SameVariable(const TExpr* a, const TExpr* b)
 {
     const auto* va = dynamic_cast<const TVarExpr*>(a);
     const auto* vb = dynamic_cast<const TVarExpr*>(b);
-    return va != nullptr && vb != nullptr && typeid(*va) == typeid(TVarExpr) && typeid(*vb) == typeid(TVarExpr) &&
-           va->DataSym == vb->DataSym && va->Offset == vb->Offset;
+    return va != nullptr && vb != nullptr && typeid(*va) == typeid(TVarExpr) &&
+           typeid(*vb) == typeid(TVarExpr) && va->DataSym == vb->DataSym && va->Offset == vb->Offset;
 }
 
 } // namespace
@@ -95,7 +95,8 @@ TExprPtr TAssignExpr::Simplify()
 }
 
 TAssignDataExpr::TAssignDataExpr(TProgram* prog, const TScriptPos& pos, TExprPtr left, TExprPtr right)
-    : TAssignExpr(prog, pos, std::move(left), std::move(right)), Size(Left->Typ != nullptr ? Left->Typ->Size : 0)
+    : TAssignExpr(prog, pos, std::move(left), std::move(right)),
+      Size(Left->Typ != nullptr ? Left->Typ->Size : 0)
 {
 }
 
@@ -118,7 +119,8 @@ void TIncrExpr::ForEachChild(const TChildVisitor& visit)
 }
 
 TIfExpr::TIfExpr(TProgram* prog, const TScriptPos& pos, TExprPtr cond, TExprPtr thenExpr, TExprPtr elseExpr)
-    : TExpr(prog, pos), CondExpr(std::move(cond)), ElseExpr(std::move(elseExpr)), ThenExpr(std::move(thenExpr))
+    : TExpr(prog, pos), CondExpr(std::move(cond)), ElseExpr(std::move(elseExpr)),
+      ThenExpr(std::move(thenExpr))
 {
 }
 
@@ -139,8 +141,9 @@ void TCompareCaseCondition::CheckTypes(TTypeSymbol* valueType)
     TProgram* prog = CompareExpr->Prog;
     WrapIntegerAsFloat(CompareExpr, valueType);
     if (valueType == nullptr || CompareExpr->Typ == nullptr || !valueType->IsCompatible(CompareExpr->Typ)) {
-        prog->Msgs().AddSyntaxError(CompareExpr->Pos, QStringLiteral("Incompatible types: \"%1\" and \"%2\"")
-                                                          .arg(TypeCaption(valueType), TypeCaption(CompareExpr->Typ)));
+        prog->Msgs().AddSyntaxError(CompareExpr->Pos,
+                                    QStringLiteral("Incompatible types: \"%1\" and \"%2\"")
+                                        .arg(TypeCaption(valueType), TypeCaption(CompareExpr->Typ)));
     }
 }
 
@@ -156,13 +159,14 @@ void TRangeCaseCondition::CheckTypes(TTypeSymbol* valueType)
     WrapIntegerAsFloat(FromExpr, valueType);
     WrapIntegerAsFloat(ToExpr, valueType);
     if (FromExpr->Typ == nullptr || ToExpr->Typ == nullptr || !FromExpr->Typ->IsCompatible(ToExpr->Typ)) {
-        prog->Msgs().AddSyntaxError(FromExpr->Pos,
-                                    QStringLiteral("Range start and range stop are of incompatible types: %1 and %2")
-                                        .arg(TypeCaption(FromExpr->Typ), TypeCaption(ToExpr->Typ)));
+        prog->Msgs().AddSyntaxError(
+            FromExpr->Pos, QStringLiteral("Range start and range stop are of incompatible types: %1 and %2")
+                               .arg(TypeCaption(FromExpr->Typ), TypeCaption(ToExpr->Typ)));
     }
     if (valueType == nullptr || FromExpr->Typ == nullptr || !valueType->IsCompatible(FromExpr->Typ)) {
-        prog->Msgs().AddSyntaxError(FromExpr->Pos, QStringLiteral("Incompatible types: \"%1\" and \"%2\"")
-                                                       .arg(TypeCaption(valueType), TypeCaption(FromExpr->Typ)));
+        prog->Msgs().AddSyntaxError(FromExpr->Pos,
+                                    QStringLiteral("Incompatible types: \"%1\" and \"%2\"")
+                                        .arg(TypeCaption(valueType), TypeCaption(FromExpr->Typ)));
     }
 }
 
@@ -200,8 +204,8 @@ void TCaseExpr::ForEachChild(const TChildVisitor& visit)
     VisitSlot(visit, ElseExpr);
 }
 
-TForExpr::TForExpr(TProgram* prog, const TScriptPos& pos, TExprPtr varExpr, TExprPtr fromExpr, TExprPtr toExpr,
-                   bool isUpward)
+TForExpr::TForExpr(TProgram* prog, const TScriptPos& pos, TExprPtr varExpr, TExprPtr fromExpr,
+                   TExprPtr toExpr, bool isUpward)
     : TExpr(prog, pos), FromExpr(std::move(fromExpr)), ToExpr(std::move(toExpr)), VarExpr(std::move(varExpr)),
       IsUpward(isUpward)
 {

@@ -23,7 +23,7 @@ public:
     void CheckTypes() override;
     // x := x + y (or y + x where that keeps the value's kind) becomes TIncrExpr.
     TExprPtr Simplify() override;
-    TExprPtr Left;  // a TDataExpr
+    TExprPtr Left; // a TDataExpr
     TExprPtr Right;
 };
 
@@ -76,7 +76,8 @@ public:
 
 class TRangeCaseCondition : public TCaseCondition {
 public:
-    TRangeCaseCondition(TExprPtr fromExpr, TExprPtr toExpr) : FromExpr(std::move(fromExpr)), ToExpr(std::move(toExpr))
+    TRangeCaseCondition(TExprPtr fromExpr, TExprPtr toExpr)
+        : FromExpr(std::move(fromExpr)), ToExpr(std::move(toExpr))
     {
     }
     void ForEachChild(const TChildVisitor& visit) override;
