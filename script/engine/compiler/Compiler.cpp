@@ -941,46 +941,37 @@ TExprPtr MakeBinary(TProgram* prog, const TScriptPos& pos, TExprPtr left, TExprP
 
 } // namespace
 
-TExprPtr TvsCompiler::ParseAdditive()
+TExprPtr TvsCompiler::ParseBinaryLevel(TExprPtr (TvsCompiler::*operand)(),
+                                       std::initializer_list<TBinaryOperator> operators)
 {
-    TExprPtr left = ParseMultiplicative();
+    TExprPtr left = (this->*operand)();
     for (;;) {
         const TScriptPos pos = CurrentPos();
-        if (Tok->Accept(T::ttPLUS)) {
-            left = MakeBinary<TAddExpr>(CurrentProg, pos, std::move(left), ParseMultiplicative());
-        } else if (Tok->Accept(T::ttMINUS)) {
-            left = MakeBinary<TSubExpr>(CurrentProg, pos, std::move(left), ParseMultiplicative());
-        } else if (Tok->Accept(T::ttOR)) {
-            left = MakeBinary<TOrExpr>(CurrentProg, pos, std::move(left), ParseMultiplicative());
-        } else if (Tok->Accept(T::ttXOR)) {
-            left = MakeBinary<TXorExpr>(CurrentProg, pos, std::move(left), ParseMultiplicative());
-        } else {
+        const auto op = std::find_if(operators.begin(), operators.end(),
+                                     [this](const TBinaryOperator& o) { return Tok->Accept(o.Token); });
+        if (op == operators.end()) {
             return left;
         }
+        left = op->Make(CurrentProg, pos, std::move(left), (this->*operand)());
     }
+}
+
+TExprPtr TvsCompiler::ParseAdditive()
+{
+    return ParseBinaryLevel(&TvsCompiler::ParseMultiplicative, {{T::ttPLUS, &MakeBinary<TAddExpr>},
+                                                                {T::ttMINUS, &MakeBinary<TSubExpr>},
+                                                                {T::ttOR, &MakeBinary<TOrExpr>},
+                                                                {T::ttXOR, &MakeBinary<TXorExpr>}});
 }
 
 TExprPtr TvsCompiler::ParseMultiplicative()
 {
-    TExprPtr left = ParseUnary();
-    for (;;) {
-        const TScriptPos pos = CurrentPos();
-        if (Tok->Accept(T::ttTIMES)) {
-            left = MakeBinary<TMultExpr>(CurrentProg, pos, std::move(left), ParseUnary());
-        } else if (Tok->Accept(T::ttDIVIDE)) {
-            left = MakeBinary<TDivideExpr>(CurrentProg, pos, std::move(left), ParseUnary());
-        } else if (Tok->Accept(T::ttDIV)) {
-            left = MakeBinary<TDivExpr>(CurrentProg, pos, std::move(left), ParseUnary());
-        } else if (Tok->Accept(T::ttMOD)) {
-            left = MakeBinary<TModExpr>(CurrentProg, pos, std::move(left), ParseUnary());
-        } else if (Tok->Accept(T::ttAND)) {
-            left = MakeBinary<TAndExpr>(CurrentProg, pos, std::move(left), ParseUnary());
-        } else if (Tok->Accept(T::ttAS)) {
-            left = MakeBinary<TAsOpExpr>(CurrentProg, pos, std::move(left), ParseUnary());
-        } else {
-            return left;
-        }
-    }
+    return ParseBinaryLevel(&TvsCompiler::ParseUnary, {{T::ttTIMES, &MakeBinary<TMultExpr>},
+                                                       {T::ttDIVIDE, &MakeBinary<TDivideExpr>},
+                                                       {T::ttDIV, &MakeBinary<TDivExpr>},
+                                                       {T::ttMOD, &MakeBinary<TModExpr>},
+                                                       {T::ttAND, &MakeBinary<TAndExpr>},
+                                                       {T::ttAS, &MakeBinary<TAsOpExpr>}});
 }
 
 TExprPtr TvsCompiler::ParseUnary()

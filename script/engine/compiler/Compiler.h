@@ -63,6 +63,14 @@ private:
     TExprPtr ParseTry();
     TExprPtr ParseRaise();
     TExprPtr ParseExpression();
+    // One level of left-associative binary operators over operands of the next level.
+    using TBinaryMaker = TExprPtr (*)(TProgram*, const TScriptPos&, TExprPtr, TExprPtr);
+    struct TBinaryOperator {
+        TTokenType Token;
+        TBinaryMaker Make;
+    };
+    TExprPtr ParseBinaryLevel(TExprPtr (TvsCompiler::*operand)(),
+                              std::initializer_list<TBinaryOperator> operators);
     TExprPtr ParseAdditive();
     TExprPtr ParseMultiplicative();
     TExprPtr ParseUnary();
