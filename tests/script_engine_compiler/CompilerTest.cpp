@@ -240,3 +240,40 @@ TEST(CompilerTest, DeclarationsLayOutSymbols)
     EXPECT_EQ(f->GetDescription(), "function F(p: Integer): Float");
     EXPECT_NE(f->Executable, nullptr);
 }
+
+TEST(CompilerTest, ScopesOfBlocksAndHandlers)
+{
+    EXPECT_EQ(MessagesOf("begin var t: Integer; t := 1 end; t := 2"),
+              Lines({SyntaxError("Unknown name \"t\"", 1, 35, 35)}));
+    EXPECT_EQ(MessagesOf("try except on E: Exception do E.Message := 'x' end; E.Message := 'y'"),
+              Lines({SyntaxError("Unknown name \"E\"", 1, 53, 53)}));
+    EXPECT_EQ(MessagesOf("var x: Integer; procedure P; var x: String; begin x := 'local' end; x := 1"), "");
+}
+
+TEST(CompilerTest, BranchesBindAsInPascal)
+{
+    auto program = CompileText("var a, b: Boolean; var x, y: Integer; if a then if b then x := 1 else x := 2;"
+                               "case x of 1: y := 1 else x := 0; y := 1 end");
+    ASSERT_EQ(Lines(program->Msgs().DisplayLines()), "");
+    auto* outer = dynamic_cast<TIfExpr*>(program->MainBlock->Statements[0].get());
+    ASSERT_NE(outer, nullptr);
+    EXPECT_EQ(outer->ElseExpr, nullptr);
+    auto* inner = dynamic_cast<TIfExpr*>(outer->ThenExpr.get());
+    ASSERT_NE(inner, nullptr);
+    EXPECT_NE(inner->ElseExpr, nullptr); // the else belongs to the inner if
+    auto* caseExpr = dynamic_cast<TCaseExpr*>(program->MainBlock->Statements[1].get());
+    ASSERT_NE(caseExpr, nullptr);
+    EXPECT_EQ(static_cast<TBlockExpr*>(caseExpr->ElseExpr.get())->Statements.size(), 2u);
+}
+
+TEST(CompilerTest, OptimisingFoldsConstantsAndDropsEmptyStatements)
+{
+    auto program = CompileText("var f: Float; ; ; f := 2 * 1.5 + Float(1);", coOptimize);
+    ASSERT_EQ(Lines(program->Msgs().DisplayLines()), "");
+    ASSERT_EQ(program->MainBlock->Statements.size(), 1u);
+    auto* assign = dynamic_cast<TAssignExpr*>(program->MainBlock->Statements[0].get());
+    ASSERT_NE(assign, nullptr);
+    ASSERT_NE(AsConst(assign->Right.get()), nullptr);
+    EXPECT_EQ(AsConst(assign->Right.get())->Data.front(), TVariant(4.0));
+    EXPECT_EQ(assign->Right->Typ, program->TypFloat);
+}
