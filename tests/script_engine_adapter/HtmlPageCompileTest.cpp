@@ -62,3 +62,26 @@ TEST(HtmlPageCompileTest, UnitOrderErrors)
     EXPECT_EQ(compiler.Compile("", config)->Msgs().GetMsg(0)->AsText().toStdString(),
               "Circular referencing units detected!");
 }
+
+TEST(HtmlPageCompileTest, AdapterSwitchConvertsTheIncludedPage)
+{
+    TvsHtmlAdapter adapter;
+    TInternalStub internal;
+    TConfiguration config;
+    config.Adapter = &adapter;
+    config.Units = {&adapter, &internal};
+    config.OnInclude = [](const QString& name, QString& source) {
+        if (name == "part.htm") {
+            source = "<b><%= Total %></b>";
+        }
+    };
+    TvsCompiler compiler;
+    EXPECT_EQ(compiler.Compile("<% var Total: Integer = 3; {$A 'part.htm'} %>", config)->Msgs().Count(), 0);
+    // Without the adapter switch the page is read as script text and fails.
+    EXPECT_EQ(compiler.Compile("<% var Total: Integer = 3; {$I 'part.htm'} %>", config)
+                  ->Msgs()
+                  .GetMsg(0)
+                  ->AsText()
+                  .toStdString(),
+              "\";\" expected.");
+}
