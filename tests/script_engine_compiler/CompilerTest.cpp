@@ -277,3 +277,15 @@ TEST(CompilerTest, OptimisingFoldsConstantsAndDropsEmptyStatements)
     EXPECT_EQ(AsConst(assign->Right.get())->Data.front(), TVariant(4.0));
     EXPECT_EQ(assign->Right->Typ, program->TypFloat);
 }
+
+TEST(CompilerTest, DeepNestingAndHugeTypesAreRefused)
+{
+    const std::string parens = MessagesOf("var x: Integer; x := " + QString(5000, '(') + "1");
+    EXPECT_NE(parens.find("Expression nested too deeply"), std::string::npos) << parens;
+    const std::string blocks = MessagesOf(QStringLiteral("begin ").repeated(5000));
+    EXPECT_NE(blocks.find("Statements nested too deeply"), std::string::npos) << blocks;
+    const std::string ifs = MessagesOf(QStringLiteral("if True then ").repeated(5000));
+    EXPECT_NE(ifs.find("nested too deeply"), std::string::npos) << ifs;
+    EXPECT_EQ(MessagesOf("var a: array [0..2000000000] of array [0..2000000000] of Integer;"),
+              Lines({SyntaxError("Maximal data size exceeded (134217727 Variants)", 1, 58, 58)}));
+}
