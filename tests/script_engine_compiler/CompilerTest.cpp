@@ -289,3 +289,30 @@ TEST(CompilerTest, DeepNestingAndHugeTypesAreRefused)
     EXPECT_EQ(MessagesOf("var a: array [0..2000000000] of array [0..2000000000] of Integer;"),
               Lines({SyntaxError("Maximal data size exceeded (134217727 Variants)", 1, 58, 58)}));
 }
+
+TEST(CompilerTest, CallNodesFollowTheMethodKinds)
+{
+    auto program = CompileText(
+        "type TA = class F: Integer; procedure V; virtual; procedure S; class function C: Integer; "
+        "function GetP: Integer; procedure SetP(v: Integer); property P: Integer read GetP write SetP; end;"
+        "procedure TA.V; begin end; procedure TA.S; begin end; class function TA.C: Integer; begin Result := "
+        "1 end;"
+        "function TA.GetP: Integer; begin Result := F end; procedure TA.SetP(v: Integer); begin F := v end;"
+        "var a: TA; var i: Integer; a := TA.Create; a.V; a.S; i := TA.C; i := a.P; a.P := 2; a.Free");
+    ASSERT_EQ(Lines(program->Msgs().DisplayLines()), "");
+    const auto& s = program->MainBlock->Statements;
+    ASSERT_EQ(s.size(), 7u);
+    auto rightOf = [&s](size_t i) { return static_cast<TAssignExpr*>(s[i].get())->Right.get(); };
+    auto* create = dynamic_cast<TConstructorStaticExpr*>(rightOf(0));
+    ASSERT_NE(create, nullptr);
+    EXPECT_EQ(create->Typ, program->Table->FindSymbol("TA"));
+    EXPECT_NE(dynamic_cast<TMethodVirtualExpr*>(s[1].get()), nullptr);
+    EXPECT_TRUE(static_cast<TFuncExpr*>(s[1].get())->IsInstruction);
+    EXPECT_EQ(typeid(*s[2]), typeid(TMethodStaticExpr));
+    EXPECT_NE(dynamic_cast<TClassMethodStaticExpr*>(rightOf(3)), nullptr);
+    EXPECT_EQ(static_cast<TFuncExpr*>(rightOf(4))->Func->Name, "GetP");
+    auto* write = dynamic_cast<TFuncExpr*>(s[5].get());
+    ASSERT_NE(write, nullptr);
+    EXPECT_EQ(write->Func->Name, "SetP");
+    EXPECT_EQ(write->Args.size(), 1u);
+}
