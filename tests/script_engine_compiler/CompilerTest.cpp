@@ -185,6 +185,8 @@ TEST(CompilerTest, MessagesOfRoutinesAndClasses)
          {SyntaxError("Name \"a\" already exists", 1, 39, 39)}},
         {"procedure P; var x: Integer begin end;", {SyntaxError("\";\" expected.", 1, 29, 29)}},
         {"function F(a: Integer) begin end;", {SyntaxError("Function type expected", 1, 24, 24)}},
+        {"procedure TObject.Free; begin end;",
+         {SyntaxError("Methods of class \"TObject\" are implemented by the system", 1, 11, 11)}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(MessagesOf(c.Script), Lines(c.Messages)) << c.Script.toStdString();

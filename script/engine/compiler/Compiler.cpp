@@ -100,6 +100,7 @@ std::unique_ptr<TProgram> TvsCompiler::Compile(const QString& text, const TConfi
     Msgs = &Prog->Msgs();
     Depth = 0;
     IncludeChain.clear();
+    ScriptClasses.clear();
     try {
         LoadUnits();
         const QString scriptText = config.Adapter != nullptr ? config.Adapter->Adapt(text, *Msgs) : text;
@@ -1336,6 +1337,10 @@ TFuncSymbol* TvsCompiler::ParseRoutineHeader(TFuncKind kind, bool isClassMethod)
     const QString name = TakeName(QStringLiteral("Name expected"));
     TSymbol* found = CurrentTable->FindSymbol(name);
     if (auto* cls = dynamic_cast<TClassSymbol*>(found)) {
+        // A script body bound to a class of the system or of a unit would outlive this program.
+        if (!ScriptClasses.contains(cls)) {
+            Error(QStringLiteral("Methods of class \"%1\" are implemented by the system").arg(cls->Name));
+        }
         return ParseMethodImpl(cls, kind, isClassMethod);
     }
     if (isClassMethod || kind == TFuncKind::fkConstructor || kind == TFuncKind::fkDestructor) {
@@ -1520,6 +1525,7 @@ TTypeSymbol* TvsCompiler::ParseClassType(const QString& name, std::unique_ptr<TT
     if (cls == nullptr || !cls->IsForward) {
         fresh = std::make_unique<TClassSymbol>(name);
         cls = fresh.get();
+        ScriptClasses.insert(cls);
     }
     if (Tok->Check(T::ttSEMI)) {
         if (!fresh) {

@@ -118,4 +118,6 @@ private:
     bool Optimize = false;
     int Depth = 0;
     QStringList IncludeChain;
+    // Classes this script declares; only their methods can be implemented by the script.
+    QSet<const TClassSymbol*> ScriptClasses;
 };
