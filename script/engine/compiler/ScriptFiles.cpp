@@ -1,0 +1,29 @@
+#include "script/engine/compiler/ScriptFiles.h"
+
+#include <QFileInfo>
+#include <QStringDecoder>
+
+QString DecodeScriptText(const QByteArray& bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    if (!utf8.hasError()) {
+        return text;
+    }
+    QStringDecoder windows1252("windows-1252");
+    return windows1252.decode(bytes);
+}
+
+QString FindIncludeFile(const QString& name, const QStringList& folders)
+{
+    if (QFileInfo(name).isFile()) {
+        return name;
+    }
+    for (const QString& folder : folders) {
+        const QString candidate = folder + name;
+        if (QFileInfo(candidate).isFile()) {
+            return candidate;
+        }
+    }
+    return {};
+}

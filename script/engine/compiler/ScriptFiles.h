@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+// Script text from a file: UTF-8, or Windows-1252 when the bytes are not valid UTF-8.
+QString DecodeScriptText(const QByteArray& bytes);
+
+// The include file as named (a relative name against the current folder), else in each folder
+// in order; empty when it is nowhere.
+QString FindIncludeFile(const QString& name, const QStringList& folders);

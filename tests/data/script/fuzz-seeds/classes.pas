@@ -1,0 +1,1 @@
+type TA = class x: Integer; procedure M; virtual; property P: Integer read x write x; end; procedure TA.M; begin inherited; end; type TB = class(TA) procedure M; override; end; procedure TB.M; begin inherited M end; var a: TA; a := TB.Create; a.M;
