@@ -1,5 +1,6 @@
 #include "core/LangTexts.h"
 #include "core/SensorDataStore.h"
+#include "core/ValueReaders.h"
 #include "core/VirtualSensorDefs.h"
 #include "core/WorkspaceRows.h"
 #include "intake/formula/ExprTypes.h"
@@ -439,3 +440,55 @@ TEST_F(VirtualSensorTest, FormulaThatDoesNotCompileMakesNoSensor)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(VirtualSensorTest, AperiodicSensorFollowsTheStampsOfInputOne)
+{
+    const double day = At(2024, 3, 10);
+    fx.AddMeasured(In, "0008", 0);
+    fx.Store(In, "0008", {{day + 1.0 / 24, 1, 0}, {day + 2.5 / 24, 2, 0}, {day + 5.0 / 24, 3, 0}}, 0);
+    TSsParameter p = FormulaSensor("0001", 0, {In + "/0008"}, "X1 + DELTATIME / 36000 + VALPOS * 100 + X0 * 1000");
+    fx.AddVirtual(Out, p);
+    EXPECT_EQ(fx.Update(Out, "0001"), TVSUpdateOutcome::Stored);
+    const std::vector<TStoredValue> values = fx.Read(Out, "0001");
+    ASSERT_EQ(values.size(), 3u);
+    EXPECT_TRUE(SameTime(values[0].Time, day + 1.0 / 24));
+    EXPECT_FLOAT_EQ(values[0].Value, 1 + 1 + 100 + 1000);  // X0 is X1 itself at the first step
+    EXPECT_FLOAT_EQ(values[1].Value, 2 + 1.5 + 200 + 1000);
+    EXPECT_FLOAT_EQ(values[2].Value, 3 + 2.5 + 300 + 2000);
+}
+
+// The range statistic of the evaluations: the window in hours as the sum, 3600 s per hour as
+// the integral.
+class TWindowStatistic : public IRangeStatisticService {
+public:
+    double CalcRangeSum(TSensorData&, int mode, double start, double end) override
+    {
+        const double hours = (end - start) * 24;
+        return mode == 0 ? hours : hours * 3600;
+    }
+};
+
+TEST_F(VirtualSensorTest, SumAndIntegrateReadTheWindowBeforeTheStep)
+{
+    const double day = At(2024, 3, 10);
+    fx.AddMeasured(In, "0001", Quarter);
+    fx.Store(In, "0001", TVirtualFixture::Grid(day, day + 1, Quarter, HourOf), Quarter);
+    TSsParameter p = FormulaSensor("0001", Quarter, {In + "/0001"}, "SUM(7; 9000)");
+    auto* def = p.VirtualDef.As<TViFormel>();
+    def->Condition[2] = "TRUE";
+    def->Formula[2] = "SUM(1; 36000) + INTEGRATE(1; 36000; 'min')";
+    fx.AddVirtual(Out, p);
+    TWindowStatistic statistic;
+    TService<IRangeStatisticService>::Register(&statistic);
+    EXPECT_EQ(fx.Update(Out, "0001"), TVSUpdateOutcome::Stored);
+    TService<IRangeStatisticService>::Register(nullptr);
+    const std::vector<TStoredValue> values = fx.Read(Out, "0001");
+    ASSERT_EQ(values.size(), 96u);
+    // There is no input 7: the main formula fails, and formula 2 gives 1 h + 60 min.
+    for (const TStoredValue& v : values)
+        EXPECT_NEAR(v.Value, 61, 1e-4) << v.Time;
+}
+
+}  // namespace
