@@ -6,6 +6,8 @@
 #include "core/ui/DateTimeDialog.h"
 #include "core/ui/MultiConfigForm.h"
 #include "core/ui/TimerMessageForm.h"
+#include "intake/ui/VSUpdateView.h"
+#include "intake/virtual/VirtualSensorServices.h"
 #include "shell/ProgramSettings.h"
 #include "shell/Startup.h"
 #include "shell/ui/SplashForm.h"
@@ -70,6 +72,8 @@ int main(int argc, char* argv[])
     QDir().mkpath(ProgramDir());
     InstallProgramLog();
     InstallMessageBoxes();
+    RegisterVirtualSensorServices();
+    RegisterVirtualSensorViews();
 
     const TSplashSettings early = ReadSplashSettings();
     if (early.LanguageOffset == EnglishOffset || early.LanguageOffset == FrenchOffset ||

@@ -1,4 +1,5 @@
 #include "core/LangTexts.h"
+#include "core/NewValueServices.h"
 #include "core/SensorDataStore.h"
 #include "core/ValueReaders.h"
 #include "core/VirtualSensorDefs.h"
@@ -7,6 +8,7 @@
 #include "intake/virtual/ConversionTables.h"
 #include "intake/virtual/TimeCorrectionSensor.h"
 #include "intake/virtual/VirtualSensorFactory.h"
+#include "intake/virtual/VirtualSensorServices.h"
 #include "tests/intake_virtual/VirtualFixture.h"
 #include "tests/support/TestSupport.h"
 
@@ -448,13 +450,14 @@ TEST_F(VirtualSensorTest, AperiodicSensorFollowsTheStampsOfInputOne)
     const double day = At(2024, 3, 10);
     fx.AddMeasured(In, "0008", 0);
     fx.Store(In, "0008", {{day + 1.0 / 24, 1, 0}, {day + 2.5 / 24, 2, 0}, {day + 5.0 / 24, 3, 0}}, 0);
-    TSsParameter p = FormulaSensor("0001", 0, {In + "/0008"}, "X1 + DELTATIME / 36000 + VALPOS * 100 + X0 * 1000");
+    TSsParameter p =
+        FormulaSensor("0001", 0, {In + "/0008"}, "X1 + DELTATIME / 36000 + VALPOS * 100 + X0 * 1000");
     fx.AddVirtual(Out, p);
     EXPECT_EQ(fx.Update(Out, "0001"), TVSUpdateOutcome::Stored);
     const std::vector<TStoredValue> values = fx.Read(Out, "0001");
     ASSERT_EQ(values.size(), 3u);
     EXPECT_TRUE(SameTime(values[0].Time, day + 1.0 / 24));
-    EXPECT_FLOAT_EQ(values[0].Value, 1 + 1 + 100 + 1000);  // X0 is X1 itself at the first step
+    EXPECT_FLOAT_EQ(values[0].Value, 1 + 1 + 100 + 1000); // X0 is X1 itself at the first step
     EXPECT_FLOAT_EQ(values[1].Value, 2 + 1.5 + 200 + 1000);
     EXPECT_FLOAT_EQ(values[2].Value, 3 + 2.5 + 300 + 2000);
 }
@@ -491,4 +494,27 @@ TEST_F(VirtualSensorTest, SumAndIntegrateReadTheWindowBeforeTheStep)
         EXPECT_NEAR(v.Value, 61, 1e-4) << v.Time;
 }
 
-}  // namespace
+} // namespace
+
+namespace {
+
+TEST_F(VirtualSensorTest, ReadingAVirtualSensorBringsItUpToDateFirst)
+{
+    RegisterVirtualSensorServices();
+    const double day = At(2024, 3, 10);
+    fx.AddMeasured(In, "0001", Quarter);
+    fx.Store(In, "0001", TVirtualFixture::Grid(day, day + 1, Quarter, HourOf), Quarter);
+    TSsParameter p = FormulaSensor("0001", Quarter, {In + "/0001"}, "X1 * 3");
+    fx.AddVirtual(Out, p);
+    double value = 0;
+    std::uint16_t flags = 0;
+    QString error;
+    ReadSensorValueAt(fx.Workspace(), Out, "0001", day + 0.5, value, flags, 0, true, error);
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    EXPECT_DOUBLE_EQ(value, 36);
+    EXPECT_EQ(flags, 0);
+    EXPECT_FLOAT_EQ(TService<ILiveVirtualSensorService>::Get()->CalcLiveValue(p, 0, Out, fx.Workspace(), 2),
+                    6);
+}
+
+} // namespace
