@@ -39,12 +39,14 @@ void TVirtualSensor::PrepareResultSeries()
         return;
     result = std::make_unique<TTmpSensorData>(StationFolder, Params.Nr, Interval,
                                               DisplayChainOf(Params).References, Workspace);
+    result->BeginWrites(); // committed once, before the store
 }
 
 bool TVirtualSensor::StoreResult()
 {
     if (!SomethingComputed || !result)
         return true;
+    result->CommitWrites();
     ownSeries.reset(); // the store is written next
     if (Progress)
         Progress->SetFunctionText(LangText(471) + QLatin1Char('.'));
