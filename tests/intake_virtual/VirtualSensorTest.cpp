@@ -12,6 +12,7 @@
 #include "tests/intake_virtual/VirtualFixture.h"
 #include "tests/support/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QLockFile>
 #include <gtest/gtest.h>
 
@@ -518,3 +519,32 @@ TEST_F(VirtualSensorTest, ReadingAVirtualSensorBringsItUpToDateFirst)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(VirtualSensorTest, UpdateThreadComputesTheWholeDaysOfAnExplicitRange)
+{
+    const double day = At(2024, 3, 10);
+    fx.AddMeasured(In, "0001", Quarter);
+    fx.Store(In, "0001", TVirtualFixture::Grid(day - 1, day + 3, Quarter, HourOf), Quarter);
+    TSsParameter p = FormulaSensor("0001", Quarter, {In + "/0001"}, "X1 - 1");
+    fx.AddVirtual(Out, p);
+    TVSUpdateThread thread(CreateVirtualSensor(p, 0, nullptr, Out, fx.Workspace()), day + 0.5, day + 1.7, true,
+                           nullptr);
+    QString doneSensor;
+    QObject::connect(&thread, &TVSUpdateThread::UpdateDone, [&](const QString&, const QString& sensor, int) {
+        doneSensor = sensor;
+    });
+    thread.start();
+    ASSERT_TRUE(thread.wait(QDeadlineTimer(60000)));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(thread.Outcome(), TVSUpdateOutcome::Stored);
+    EXPECT_EQ(doneSensor, "0001");
+    const std::vector<TStoredValue> values = fx.Read(Out, "0001");
+    ASSERT_EQ(values.size(), 96u);
+    EXPECT_TRUE(SameTime(values.front().Time, day + 1.0 / 96));
+    EXPECT_TRUE(SameTime(values.back().Time, day + 1));
+    EXPECT_FLOAT_EQ(values[3].Value, 0);
+}
+
+}  // namespace
