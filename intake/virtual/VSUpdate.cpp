@@ -117,7 +117,7 @@ TVSUpdateOutcome TVSUpdateRun::Run()
             return TVSUpdateOutcome::Failed;
         const bool marked = std::any_of(rows.begin(), rows.end(),
                                         [](const TRange& r) { return r.Source == FullRecomputeMark; });
-        const bool full = marked && (silent || (view && view->ConfirmFullRecompute(sensor->Id())));
+        const bool full = marked && (silent || !view || view->ConfirmFullRecompute(sensor->Id()));
         if (!RecomputeInvalidRanges(rows, full))
             return TVSUpdateOutcome::Cancelled;
         // A declined full recomputation also skips the new data.

@@ -44,7 +44,7 @@ class TVSUpdateRun {
 public:
     // start and end both 0 ask for the automatic range (the marks and new data); otherwise the
     // whole days from start to end are computed. silent confirms a full recomputation without
-    // asking. view may be null (no window, no question: silent or not, nothing is asked).
+    // asking. view may be null: no window, and with nobody to ask a full recomputation goes ahead.
     TVSUpdateRun(std::unique_ptr<TVirtualSensor> sensor, double start, double end, bool silent,
                  IVSUpdateView* view = nullptr);
     ~TVSUpdateRun();

@@ -301,6 +301,16 @@ TEST_F(VirtualSensorTest, FullRecomputationMarkIsAskedForUnlessSilent)
     ResetInvalidRanges(fx.StationFolder(Out), "0001");
     EXPECT_EQ(fx.Update(Out, "0001", true), TVSUpdateOutcome::Stored);
     EXPECT_EQ(fx.Read(Out, "0001").size(), 2u * 96);
+
+    // With nobody to ask, the mark is carried out.
+    ResetInvalidRanges(fx.StationFolder(Out), "0001");
+    TSsParameter q = fx.Params(Out, "0001");
+    q.VirtualDef.As<TViFormel>()->Formula[1] = "X1 + 2";
+    ASSERT_TRUE(WriteSensorParams(fx.StationFolder(Out), "0001", q, 0));
+    EXPECT_EQ(fx.Update(Out, "0001", false, nullptr), TVSUpdateOutcome::Stored);
+    const std::vector<TStoredValue> values = fx.Read(Out, "0001");
+    ASSERT_EQ(values.size(), 2u * 96);
+    EXPECT_FLOAT_EQ(values[0].Value, HourOf(values[0].Time) + 2);
 }
 
 TEST_F(VirtualSensorTest, NewDataExtendsFromTheDayBeforeTheLastStoredValue)
@@ -529,12 +539,11 @@ TEST_F(VirtualSensorTest, UpdateThreadComputesTheWholeDaysOfAnExplicitRange)
     fx.Store(In, "0001", TVirtualFixture::Grid(day - 1, day + 3, Quarter, HourOf), Quarter);
     TSsParameter p = FormulaSensor("0001", Quarter, {In + "/0001"}, "X1 - 1");
     fx.AddVirtual(Out, p);
-    TVSUpdateThread thread(CreateVirtualSensor(p, 0, nullptr, Out, fx.Workspace()), day + 0.5, day + 1.7, true,
-                           nullptr);
+    TVSUpdateThread thread(CreateVirtualSensor(p, 0, nullptr, Out, fx.Workspace()), day + 0.5, day + 1.7,
+                           true, nullptr);
     QString doneSensor;
-    QObject::connect(&thread, &TVSUpdateThread::UpdateDone, [&](const QString&, const QString& sensor, int) {
-        doneSensor = sensor;
-    });
+    QObject::connect(&thread, &TVSUpdateThread::UpdateDone,
+                     [&](const QString&, const QString& sensor, int) { doneSensor = sensor; });
     thread.start();
     ASSERT_TRUE(thread.wait(QDeadlineTimer(60000)));
     QCoreApplication::processEvents();
@@ -547,4 +556,4 @@ TEST_F(VirtualSensorTest, UpdateThreadComputesTheWholeDaysOfAnExplicitRange)
     EXPECT_FLOAT_EQ(values[3].Value, 0);
 }
 
-}  // namespace
+} // namespace
