@@ -146,15 +146,40 @@ void TVSUpdateRun::EnsureProgress()
     sensor->Progress = progress;
 }
 
+std::vector<std::pair<double, double>> TVSUpdateRun::NotYetComputed(double from, double to) const
+{
+    std::vector<std::pair<double, double>> parts;
+    if (from < to)
+        parts.emplace_back(from, to);
+    for (const auto& [done, doneTo] : computedPeriods) {
+        std::vector<std::pair<double, double>> rest;
+        for (const auto& [partFrom, partTo] : parts) {
+            if (doneTo <= partFrom || done >= partTo) {
+                rest.emplace_back(partFrom, partTo);
+                continue;
+            }
+            if (done > partFrom)
+                rest.emplace_back(partFrom, done);
+            if (doneTo < partTo)
+                rest.emplace_back(doneTo, partTo);
+        }
+        parts = std::move(rest);
+    }
+    return parts;
+}
+
 bool TVSUpdateRun::ComputePeriod(double from, double to)
 {
-    EnsureProgress();
-    sensor->PrepareResultSeries();
-    sensor->ResultSeries()->DeleteRange(from + OneTenth, to);
-    sensor->Calculate(from, to);
-    if (progress && progress->CancelRequested())
-        return false;
-    computedPeriods.emplace_back(from, to);
+    // Marks and new data may name the same days: each day is computed once per update.
+    for (const auto& [partFrom, partTo] : NotYetComputed(from, to)) {
+        EnsureProgress();
+        sensor->PrepareResultSeries();
+        sensor->ResultSeries()->DeleteRange(partFrom + OneTenth, partTo);
+        sensor->Calculate(partFrom, partTo);
+        if (progress && progress->CancelRequested())
+            return false;
+        computedPeriods.emplace_back(partFrom, partTo);
+    }
     return true;
 }
 

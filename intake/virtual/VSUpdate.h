@@ -62,7 +62,10 @@ private:
     };
 
     TVSUpdateOutcome Run();
+    // Computes the whole days from..to that this update has not computed yet; false when the user
+    // cancelled.
     bool ComputePeriod(double from, double to);
+    std::vector<std::pair<double, double>> NotYetComputed(double from, double to) const;
     bool RecomputeInvalidRanges(const std::vector<TRange>& rows, bool fullRecompute);
     bool ExtendToNewData();
     std::vector<TRange> ReadInvalidRanges(bool& readable);

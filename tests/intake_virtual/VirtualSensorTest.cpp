@@ -326,11 +326,17 @@ TEST_F(VirtualSensorTest, NewDataExtendsFromTheDayBeforeTheLastStoredValue)
     TSsParameter dependant = FormulaSensor("0009", Quarter, {Out + "/0001"}, "X1");
     fx.AddVirtual(Out, dependant);
 
+    // The transfer of the new data also marked its days: each day is computed once.
+    MarkVirtualSensorsInvalid(fx.Workspace(), In + "/0001", At(2024, 5, 14), At(2024, 5, 20));
     EXPECT_EQ(fx.Update(Out, "0001"), TVSUpdateOutcome::Stored);
     const auto marks = fx.Marks(Out, "0009");
-    ASSERT_EQ(marks.size(), 1u);
-    EXPECT_DOUBLE_EQ(std::get<0>(marks[0]), may13);
-    EXPECT_DOUBLE_EQ(std::get<1>(marks[0]), At(2024, 5, 21));
+    ASSERT_EQ(marks.size(), 3u);
+    EXPECT_DOUBLE_EQ(std::get<0>(marks[0]), At(2024, 5, 14)); // the marked days
+    EXPECT_DOUBLE_EQ(std::get<1>(marks[0]), At(2024, 5, 20));
+    EXPECT_DOUBLE_EQ(std::get<0>(marks[1]), may13); // the new data around them, 13 May again in full
+    EXPECT_DOUBLE_EQ(std::get<1>(marks[1]), At(2024, 5, 14));
+    EXPECT_DOUBLE_EQ(std::get<0>(marks[2]), At(2024, 5, 20));
+    EXPECT_DOUBLE_EQ(std::get<1>(marks[2]), At(2024, 5, 21));
     for (const TStoredValue& v : fx.Read(Out, "0001")) {
         if (TimeNotAfter(v.Time, may13))
             EXPECT_FLOAT_EQ(v.Value, -1) << v.Time; // before 13 May: as stored
