@@ -19,7 +19,6 @@ public:
     explicit TVSCalculatingForm(QWidget* parent = nullptr);
 
     void SetSensor(const QString& station, const QString& sensor);
-    void SetInfoText(const QString& text);
 
     void SetFunctionText(const QString& text) override;
     void SetPeriod(double from, double to) override;
@@ -39,7 +38,6 @@ private:
     QLabel* vonLabel;
     QLabel* bisLabel;
     QLabel* progressLabel;
-    QLabel* infoLabel;
     QProgressBar* progressBar;
     std::atomic<bool> cancelRequested{false};
 };

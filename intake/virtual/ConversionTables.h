@@ -29,7 +29,6 @@ public:
     // be opened. Database errors other than a missing or locked table propagate.
     bool Load(const QString& folder, const QString& tableName, const QString& keyField,
               const QStringList& outputFields, int workspace);
-    bool Loaded() const { return !rows.empty(); }
     // The outputs at key v: the row whose key equals v (as single-precision numbers), else the
     // line through the first row with a key not below v and its neighbour.
     std::vector<double> Lookup(double v) const;

@@ -30,8 +30,6 @@ public:
     // tenths ending at the step's time; mode 0 sum, 1 integral in value times unitSeconds.
     double FormulaRangeSum(int input, int tenths, int mode, int unitSeconds);
 
-    bool InputUsed(int n) const { return used[size_t(n - 1)]; }
-
 private:
     static constexpr int Pairs = 6; // index 0: the main formula; 1..5 conditions and formulas 2..6
     float EvaluateFormula(int k, float fallback, std::uint16_t& flags) const;
