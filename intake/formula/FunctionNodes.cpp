@@ -119,6 +119,8 @@ std::int32_t Factorial(long double x)
         throw EMathError("Invalid floating point operation");
     if (n >= 34)
         return 0;
+    if (n < 2)
+        return 1;
     std::uint32_t product = 1;
     for (int i = 2; i <= int(n); ++i)
         product *= std::uint32_t(i);
@@ -130,6 +132,14 @@ double Log(double x)
     if (x <= 0)
         throw EMathError("Invalid floating point operation");
     return std::log(x);
+}
+
+// The argument of a date function: a date-time of the years 1 to 9999.
+double DateArgument(double x)
+{
+    if (!(x > -693594 && x < 2958466))
+        throw EMathError("Invalid argument to date encode");
+    return x;
 }
 
 // 1 Sunday .. 7 Saturday; day 0 (30 December 1899) was a Saturday.
@@ -249,15 +259,15 @@ std::int32_t TMathExpression::IntegerValue() const
     case mfRound:
         return ToInt32(RoundHalfEven(X(0)));
     case mfDay:
-        return DayPartOf(X(0));
+        return DayPartOf(DateArgument(X(0)));
     case mfMonth:
-        return MonthPartOf(X(0));
+        return MonthPartOf(DateArgument(X(0)));
     case mfYear:
-        return YearPartOf(X(0));
+        return YearPartOf(DateArgument(X(0)));
     case mfDow:
-        return DayOfWeek(X(0));
+        return DayOfWeek(DateArgument(X(0)));
     case mfDoy:
-        return DayOfYearOf(X(0));
+        return DayOfYearOf(DateArgument(X(0)));
     case mfValPos:
         return Params->VALPOS;
     case mfYDate:

@@ -166,6 +166,8 @@ const TCase Cases[] = {
     {"FACT(0)", 0, 0, "Float:1"},
     {"FACT(-3)", 0, 0, "Float:1"},
     {"FACT(1E12)", 0, 0, "Float:0"},
+    {"FACT(-1E20)", 0, 0, "Float:1"},
+    {"DAY(1E300)", 0, 0, "!Invalid argument to date encode"},
     {"SQR(3)", 0, 0, "Float:9"},
     {"SQRT(-1)", 0, 0, "!Invalid floating point operation"},
     {"LN(0)", 0, 0, "!Invalid floating point operation"},
