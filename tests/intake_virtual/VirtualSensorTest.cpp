@@ -563,3 +563,47 @@ TEST_F(VirtualSensorTest, UpdateThreadComputesTheWholeDaysOfAnExplicitRange)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(VirtualSensorTest, ValidityListStartingAfterTheSources)
+{
+    const double day = At(2024, 6, 29);
+    fx.AddMeasured(In, "0004", Quarter);
+    fx.AddMeasured(In, "0005", Quarter);
+    fx.Store(In, "0004", TVirtualFixture::Grid(day, day + 3, Quarter, [](double) { return 1.5; }), Quarter);
+    fx.Store(In, "0005", TVirtualFixture::Grid(day, day + 3, Quarter, [](double) { return 0.0; }), Quarter);
+
+    // A table sensor computes from the first validity date on.
+    TSsParameter table;
+    InitSensorParams("0002", table);
+    table.VirtualType = vtTable;
+    table.VirtualDef = CreateVirtualDefinition(vtTable);
+    table.VirtualDef->SourceStation[1] = In;
+    table.VirtualDef->SourceSensor[1] = "0004";
+    fx.AddVirtual(Out, table);
+    fx.MakeValidityList(Out, "STAB0002", {{day + 2, 1}});
+    fx.MakeFloatTable(Out, "STABT001", {"INVAL", "OUTVAL"}, {{1, 10}, {2, 20}});
+    EXPECT_EQ(fx.Update(Out, "0002"), TVSUpdateOutcome::Stored);
+    const std::vector<TStoredValue> tableValues = fx.Read(Out, "0002");
+    ASSERT_EQ(tableValues.size(), 96u);
+    EXPECT_TRUE(SameTime(tableValues.front().Time, day + 2 + 1.0 / 96));
+
+    // An ETA sensor keeps its start and uses the first table.
+    TSsParameter eta;
+    InitSensorParams("0003", eta);
+    eta.VirtualType = vtEta;
+    eta.VirtualDef = CreateVirtualDefinition(vtEta);
+    eta.VirtualDef->SourceStation[1] = eta.VirtualDef->SourceStation[2] = In;
+    eta.VirtualDef->SourceSensor[1] = "0004";
+    eta.VirtualDef->SourceSensor[2] = "0005";
+    fx.AddVirtual(Out, eta);
+    fx.MakeValidityList(Out, "SETATV0", {{day + 2, 1}});
+    fx.MakeFloatTable(Out, "SETAT001", {"WLEVEL", "QMIN", "QMAX"}, {{1, 5, 25}, {2, 10, 50}});
+    EXPECT_EQ(fx.Update(Out, "0003"), TVSUpdateOutcome::Stored);
+    const std::vector<TStoredValue> etaValues = fx.Read(Out, "0003");
+    ASSERT_EQ(etaValues.size(), 3u * 96);
+    EXPECT_FLOAT_EQ(etaValues.front().Value, 37.5); // factor 0: the maximum at level 1.5
+}
+
+} // namespace
