@@ -327,6 +327,16 @@ void TTmpSensorData::WriteRow(double t, double stored, int flags)
     PostOrCancel(*table);
 }
 
+void TTmpSensorData::BeginWrites()
+{
+    valueTable->StartTransaction();
+}
+
+void TTmpSensorData::CommitWrites()
+{
+    valueTable->Commit();
+}
+
 bool TTmpSensorData::AppendValue(std::uint16_t flags, double t, double value)
 {
     const double stored = ToStored(value, t);

@@ -117,6 +117,12 @@ public:
     // row: from the first interval after 00:00 up to 24:00. Nothing for an aperiodic table.
     void FillMissingOfDay(double day);
 
+    // Holds the following writes in one transaction of the table until CommitWrites, so that
+    // many rows are written at once instead of each on its own (a computed series). Destroying
+    // the object first drops them.
+    void BeginWrites();
+    void CommitWrites();
+
     // Writes the table into the sensor's store in stationFolder (day writer). The callbacks of
     // extra (progress, cancel, the question before a day is deleted) are used; its interval and
     // switches are set from this table and the arguments. A stored day the table no longer holds

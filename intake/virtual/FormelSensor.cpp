@@ -1,0 +1,258 @@
+#include "intake/virtual/FormelSensor.h"
+
+#include "core/base/ServiceRegistry.h"
+#include "core/series/ValueReaders.h"
+#include "core/stations/VirtualSensorDefs.h"
+#include "intake/formula/FormulaParser.h"
+#include "intake/formula/FormulaSeries.h"
+
+#include <cmath>
+
+namespace {
+
+// Whether text names input n as "X" + n (or, in the joined text, as the first argument of SUM
+// or INTEGRATE).
+bool RefersToInput(const QString& upperText, int n)
+{
+    return upperText.contains(QLatin1Char('X') + QString::number(n));
+}
+
+class TFormulaSeriesService : public IFormulaSeriesService {
+public:
+    double FormulaSum(TVirtualSensor& sensor, int input, int tenths) override
+    {
+        return FormelOf(sensor, "SUM").FormulaRangeSum(input, tenths, 0, 1);
+    }
+    double FormulaIntegrate(TVirtualSensor& sensor, int input, int tenths, int unitSeconds) override
+    {
+        return FormelOf(sensor, "INTEGRATE").FormulaRangeSum(input, tenths, 1, unitSeconds);
+    }
+
+private:
+    static TVirtualFormelSensor& FormelOf(TVirtualSensor& sensor, const char* name)
+    {
+        auto* formel = dynamic_cast<TVirtualFormelSensor*>(&sensor);
+        if (!formel)
+            throw EExpression(QStringLiteral("Invalid parameter to %1").arg(QLatin1String(name)));
+        return *formel;
+    }
+};
+
+} // namespace
+
+void RegisterFormulaSeriesService()
+{
+    static TFormulaSeriesService service;
+    TService<IFormulaSeriesService>::Register(&service);
+}
+
+TVirtualFormelSensor::TVirtualFormelSensor(const TSsParameter& p, int workspace,
+                                           std::unique_ptr<TBinSensorData> own, const QString& station,
+                                           const QString& workspaceFolder)
+    : TVirtualSensor(p, workspace, std::move(own), station, workspaceFolder),
+      definition(dynamic_cast<const TViFormel&>(*Params.VirtualDef)), params(this)
+{
+    RegisterFormulaSeriesService();
+    QString joined;
+    for (int k = 1; k <= Pairs; ++k) {
+        joined += definition.Formula[k] + QLatin1Char('_');
+        if (k >= 2)
+            joined += definition.Condition[k] + QLatin1Char('_');
+    }
+    joined = joined.remove(QLatin1Char(' ')).toUpper();
+    for (int n = 1; n <= 6; ++n) {
+        const QString digit = QString::number(n);
+        used[size_t(n - 1)] = RefersToInput(joined, n) || joined.contains(QStringLiteral("SUM(") + digit) ||
+                              joined.contains(QStringLiteral("INTEGRATE(") + digit);
+    }
+    for (int k = 1; k <= Pairs; ++k) {
+        const QString formula = definition.Formula[k].toUpper();
+        for (int n = 1; n <= 6; ++n)
+            formulaRefers[size_t(k - 1)][size_t(n - 1)] = RefersToInput(formula, n);
+        formulas[size_t(k - 1)] = CreateExpression(definition.Formula[k], &params);
+        if (k == 1)
+            continue;
+        const QString condition = definition.Condition[k].toUpper();
+        for (int n = 1; n <= 6; ++n)
+            conditionRefers[size_t(k - 1)][size_t(n - 1)] = RefersToInput(condition, n);
+        conditionActive[size_t(k - 1)] = condition.trimmed() != QLatin1String("FALSE");
+        conditions[size_t(k - 1)] = CreateExpression(definition.Condition[k], &params);
+    }
+    mainReadsEarlierResults = !IsIndependentExpression(*formulas[0], 2);
+}
+
+bool TVirtualFormelSensor::OpenSources(QString& error)
+{
+    error.clear();
+    for (int n = 1; n <= 6; ++n) {
+        // The stamps of an aperiodic sensor are those of input 1.
+        if (!used[size_t(n - 1)] && !(n == 1 && Interval == 0))
+            continue;
+        if (!OpenSource(n, error))
+            return false;
+    }
+    CalcAvailableRange();
+    return true;
+}
+
+void TVirtualFormelSensor::CalcAvailableRange()
+{
+    CoverOpenSources(true);
+}
+
+float TVirtualFormelSensor::EvaluateFormula(int k, float fallback, std::uint16_t& flags) const
+{
+    try {
+        const float value = float(formulas[size_t(k)]->AsFloat());
+        flags = 0;
+        return value;
+    } catch (...) {
+        flags = vfNoValueAtTime;
+        return fallback;
+    }
+}
+
+bool TVirtualFormelSensor::EvaluateCondition(int k) const
+{
+    try {
+        return conditions[size_t(k)]->AsBoolean();
+    } catch (...) {
+        return false; // a condition that cannot be evaluated does not hold
+    }
+}
+
+void TVirtualFormelSensor::ComputeStep(double t, float previous)
+{
+    std::array<std::uint16_t, Pairs> formulaFlags{};
+    std::array<std::uint16_t, Pairs> conditionFlags{};
+    const float cellOnEntry = inputCell;
+    const int rule = definition.InvalidSourceMode;
+    for (int n = 1; n <= 6; ++n) {
+        if (!used[size_t(n - 1)] || !Sources[size_t(n - 1)].Series)
+            continue;
+        const double e = RoundToMilliseconds(t + Sources[size_t(n - 1)].Offset);
+        std::uint16_t flags = 0;
+        double value = ReadSource(n, e, flags);
+        double& lastValid = params.LastValid[size_t(n - 1)];
+        if (flags & vfNoValue) {
+            if (rule == 0 || rule == 1) {
+                value = rule == 0 ? 0 : lastValid;
+                flags = 0;
+            }
+        } else {
+            lastValid = value;
+        }
+        for (int k = 0; k < Pairs; ++k) {
+            if (formulaRefers[size_t(k)][size_t(n - 1)])
+                formulaFlags[size_t(k)] |= flags;
+            if (conditionRefers[size_t(k)][size_t(n - 1)])
+                conditionFlags[size_t(k)] |= flags;
+        }
+        params.X[size_t(n - 1)] = value;
+        if (n == 1)
+            inputCell = float(value);
+    }
+    params.Y = params.Y0 = previous;
+    params.X0 = firstStep ? inputCell : cellOnEntry;
+    params.SetValueTime(t);
+
+    const float fallback = mainReadsEarlierResults ? previous : 0;
+    std::uint16_t flags = 0;
+    if (formulaFlags[0] & vfNoValue) {
+        ResultValue = fallback;
+        ResultFlags = vfNoValueAtTime;
+        for (int k = 1; k < Pairs; ++k) {
+            if (!conditionActive[size_t(k)] || !IsIndependentExpression(*conditions[size_t(k)], 2) ||
+                !IsIndependentExpression(*formulas[size_t(k)], 2) ||
+                (conditionFlags[size_t(k)] & vfNoValue) || (formulaFlags[size_t(k)] & vfNoValue))
+                continue;
+            if (EvaluateCondition(k)) {
+                ResultValue = EvaluateFormula(k, fallback, flags);
+                ResultFlags = flags;
+            }
+        }
+    } else {
+        ResultValue = EvaluateFormula(0, fallback, flags);
+        ResultFlags = flags;
+        params.Y = ResultValue;
+        for (int k = 1; k < Pairs; ++k) {
+            if (!conditionActive[size_t(k)] || (conditionFlags[size_t(k)] & vfNoValue) ||
+                !EvaluateCondition(k))
+                continue;
+            if (formulaFlags[size_t(k)] & vfNoValue) {
+                ResultValue = fallback;
+                ResultFlags = vfNoValueAtTime;
+            } else {
+                ResultValue = EvaluateFormula(k, fallback, flags);
+                ResultFlags = flags;
+            }
+            params.Y = ResultValue;
+        }
+    }
+    firstStep = false;
+}
+
+double TVirtualFormelSensor::PreviousFromOwnSeries(double start, double fallback)
+{
+    if (!ownSeries)
+        return fallback;
+    TBinSensorData& own = *ownSeries;
+    own.Transform = false;
+    own.UseReference = false;
+    const double day = WholePart(start);
+    if (own.Locate(day))
+        return (own.CurFlags & vfNoValue) ? 0 : own.CurValue;
+    own.MoveBy(-1);
+    if (!(own.CurFlags & vfNoValue) && !own.AtBegin && DayOfTimeStamp(own.CurTime) == day - 1)
+        return own.CurValue;
+    return 0;
+}
+
+void TVirtualFormelSensor::Calculate(double start, double end)
+{
+    params.LastValid.fill(0);
+    float previous = definition.Y0;
+    if (mainReadsEarlierResults)
+        previous = float(PreviousFromOwnSeries(start, previous));
+    firstStep = true;
+    ComputeSteps(start, end, Sources[0].Offset, [&](double t, int position, std::int32_t delta) {
+        params.VALPOS = position;
+        params.DELTATIME = delta;
+        ComputeStep(t, previous);
+        previous = ResultValue;
+        return true;
+    });
+}
+
+void TVirtualFormelSensor::CalcValue(float value)
+{
+    for (int n = 1; n <= 6; ++n)
+        if (used[size_t(n - 1)])
+            params.X[size_t(n - 1)] = n == 1 ? value : 0;
+    params.X0 = value;
+    params.SetValueTime(NowDateTime());
+    std::uint16_t flags = 0;
+    ResultValue = EvaluateFormula(0, 0, flags);
+    ResultFlags = flags;
+    params.Y = ResultValue;
+    for (int k = 1; k < Pairs; ++k) {
+        if (conditionActive[size_t(k)] && EvaluateCondition(k)) {
+            ResultValue = EvaluateFormula(k, 0, flags);
+            ResultFlags = flags;
+            params.Y = ResultValue;
+        }
+    }
+}
+
+double TVirtualFormelSensor::FormulaRangeSum(int input, int tenths, int mode, int unitSeconds)
+{
+    const char* name = mode == 0 ? "SUM" : "INTEGRATE";
+    IRangeStatisticService* statistics = TService<IRangeStatisticService>::Get();
+    if (input < 1 || input > 6 || !Sources[size_t(input - 1)].Series || !statistics)
+        throw EExpression(QStringLiteral("Invalid parameter to %1").arg(QLatin1String(name)));
+    const double now = RoundToMilliseconds(params.YDATE + double(params.YTIME) / TenthsPerDay);
+    const double c = RoundToMilliseconds(now + Sources[size_t(input - 1)].Offset);
+    const double from = RoundToMilliseconds(c - double(tenths) / TenthsPerDay);
+    const double value = statistics->CalcRangeSum(*Sources[size_t(input - 1)].Series, mode, from, c);
+    return mode == 0 ? value : value / unitSeconds;
+}

@@ -1,0 +1,27 @@
+#include "intake/virtual/SourceStatistics.h"
+
+#include "core/base/DateHelpers.h"
+#include "core/base/ProgramOptions.h"
+
+TDayStatistic ReadDayStatistic(TSensorData& series, int rule, double day)
+{
+    TDayStatistic statistic;
+    series.Locate(day + 1.0 / TenthsPerDay);
+    if (series.AtEnd || DayOfTimeStamp(series.CurTime) != day)
+        return statistic;
+    switch (rule) {
+    case 0:
+        statistic.Complete = !(series.BlockFlags & (bfErrorValues | bfIncomplete));
+        break;
+    case 1:
+        statistic.Complete = series.BlockCount > 0 && double(series.BlockValidCount) / series.BlockCount >=
+                                                          ProgramOptions.Tolerance_Percent / 100.0;
+        break;
+    default:
+        statistic.Complete = series.BlockValidCount > 0;
+        break;
+    }
+    statistic.Mean = series.BlockMean;
+    statistic.Sum = series.BlockSum;
+    return statistic;
+}

@@ -1,0 +1,77 @@
+#include "intake/ui/VSCalculatingForm.h"
+
+#include "core/base/DateHelpers.h"
+#include "core/base/LangTexts.h"
+#include "intake/ui/VSUpdateView.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QThread>
+#include <gtest/gtest.h>
+
+namespace {
+
+class VSCalculatingFormTest : public testing::Test {
+protected:
+    void SetUp() override { SetLanguageOffset(EnglishOffset); }
+    void TearDown() override { SetLanguageOffset(GermanOffset); }
+};
+
+QString LabelText(const QWidget& form, const char* name)
+{
+    auto* label = form.findChild<QLabel*>(QLatin1String(name));
+    return label ? label->text() : QStringLiteral("<missing>");
+}
+
+TEST_F(VSCalculatingFormTest, ShowsItsTextsAndCancelsOnEscape)
+{
+    TVSCalculatingForm form;
+    EXPECT_EQ(form.windowTitle(), "Virtual sensor");
+    EXPECT_EQ(LabelText(form, "Label1"), "Sensor");
+    EXPECT_EQ(LabelText(form, "FktLabel"), "Calculation in process");
+    EXPECT_EQ(LabelText(form, "Label3"), "From");
+    EXPECT_EQ(LabelText(form, "Label4"), "To");
+    form.SetSensor("0000000002", "0001");
+    EXPECT_EQ(LabelText(form, "NrLabel"), "0000000002/0001");
+    EXPECT_FALSE(form.CancelRequested());
+    form.show();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(&form, &press);
+    QApplication::sendEvent(&form, &release);
+    EXPECT_TRUE(form.CancelRequested());
+    EXPECT_TRUE(form.isVisible()); // Escape does not close it
+}
+
+TEST_F(VSCalculatingFormTest, WorkerThreadSettersReachTheWindow)
+{
+    TVSUpdateView view;
+    IVSProgress* progress = nullptr;
+    const double day = EncodeDate(2024, 3, 10);
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        progress = view.ShowProgress("0000000002", "0001");
+        progress->SetPeriod(day, day + 2);
+        progress->SetProgress(40, day + 1);
+    }));
+    worker->start();
+    while (!worker->wait(QDeadlineTimer(10)))
+        QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    auto* form = dynamic_cast<TVSCalculatingForm*>(progress);
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->thread(), QCoreApplication::instance()->thread());
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(form->findChild<QProgressBar*>("ProgressBar")->value(), 40);
+    EXPECT_EQ(LabelText(*form, "VonLabel"), FormatDatePattern(day, FormatSettings().ShortDateFormat));
+    EXPECT_EQ(LabelText(*form, "ProgressLabel"),
+              FormatDatePattern(day + 1, FormatSettings().ShortDateFormat));
+    QPointer<QObject> guard(form);
+    view.ReleaseProgress(progress);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(guard.isNull());
+}
+
+} // namespace
