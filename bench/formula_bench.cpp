@@ -8,6 +8,8 @@
 //    second and their ratio.
 
 #include "core/series/DayBlockWriter.h"
+#include "core/base/StationNumbers.h"
+#include "core/db/WorkspaceTables.h"
 #include "core/base/FormelParaSet.h"
 #include "core/series/SensorDataStore.h"
 #include "core/stations/StationParams.h"

@@ -1,5 +1,6 @@
 #include "intake/formula/Expressions.h"
 
+#include "core/stations/CellColumns.h"
 #include "core/stations/StationParams.h"
 #include "core/base/TextHelpers.h"
 

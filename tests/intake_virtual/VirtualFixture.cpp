@@ -1,5 +1,6 @@
 #include "tests/intake_virtual/VirtualFixture.h"
 
+#include "core/stations/StationRows.h"
 #include "core/series/SensorDataStore.h"
 #include "core/series/SensorDataUnit.h"
 #include "core/stations/VirtualSensorDefs.h"

@@ -4,6 +4,7 @@
 // writer, and virtual sensors defined on them, for the tests of the virtual sensors.
 
 #include "core/base/DateHelpers.h"
+#include "core/base/StationNumbers.h"
 #include "core/series/DayBlockWriter.h"
 #include "core/stations/StationParams.h"
 #include "intake/virtual/VSProgress.h"

@@ -1,4 +1,5 @@
 #include "core/base/LangTexts.h"
+#include "core/stations/StationRows.h"
 #include "core/series/NewValueServices.h"
 #include "core/series/SensorDataStore.h"
 #include "core/series/ValueReaders.h"
