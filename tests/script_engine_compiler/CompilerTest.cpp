@@ -288,6 +288,8 @@ TEST(CompilerTest, DeepNestingAndHugeTypesAreRefused)
     EXPECT_NE(blocks.find("Statements nested too deeply"), std::string::npos) << blocks;
     const std::string ifs = MessagesOf(QStringLiteral("if True then ").repeated(5000));
     EXPECT_NE(ifs.find("nested too deeply"), std::string::npos) << ifs;
+    EXPECT_EQ(MessagesOf("type E = record end; var a: array [0..100000000] of array [0..100000000] of E;"),
+              "");
     EXPECT_EQ(MessagesOf("var a: array [0..2000000000] of array [0..2000000000] of Integer;"),
               Lines({SyntaxError("Maximal data size exceeded (134217727 Variants)", 1, 58, 58)}));
 }

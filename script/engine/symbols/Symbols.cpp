@@ -130,6 +130,9 @@ QString TArraySymbol::GetCaption() const
 
 void TArraySymbol::InitData(TData& data, int offset) const
 {
+    if (Typ->Size == 0) {
+        return; // elements without data (empty records) need no initial values, however many
+    }
     for (int i = 0; i < ElementCount; ++i) {
         Typ->InitData(data, offset + i * Typ->Size);
     }
