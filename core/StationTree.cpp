@@ -51,10 +51,16 @@ int TTreeNode::Level() const
 
 int TTreeNode::Index() const
 {
+    // The view asks for the row of every node it lays out; the remembered row keeps that from
+    // scanning thousands of siblings each time, and is checked before it is trusted.
     const auto& list = siblings();
+    if (rowHint < list.size() && list[rowHint].get() == this)
+        return static_cast<int>(rowHint);
     for (size_t i = 0; i < list.size(); i++)
-        if (list[i].get() == this)
+        if (list[i].get() == this) {
+            rowHint = i;
             return static_cast<int>(i);
+        }
     return -1;
 }
 
@@ -273,7 +279,9 @@ QModelIndex TStationTree::index(int row, int column, const QModelIndex& parent) 
     const auto& list = childList(NodeOf(parent));
     if (row < 0 || row >= static_cast<int>(list.size()))
         return QModelIndex();
-    return createIndex(row, 0, list[static_cast<size_t>(row)].get());
+    TTreeNode* node = list[static_cast<size_t>(row)].get();
+    node->rowHint = static_cast<size_t>(row);
+    return createIndex(row, 0, node);
 }
 
 QModelIndex TStationTree::parent(const QModelIndex& child) const

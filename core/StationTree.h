@@ -178,6 +178,7 @@ private:
     int imageIndex = -1;
     int selectedIndex = -1;
     std::shared_ptr<TNamedObject> data;
+    mutable size_t rowHint = 0;  // the row Index() last found
 };
 
 class TStationTree : public QAbstractItemModel {

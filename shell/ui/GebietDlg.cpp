@@ -55,8 +55,8 @@ TGebietDlg::TGebietDlg(QWidget* parent) : QDialog(parent)
     layout->addWidget(buttons);
     setMinimumWidth(320);
 
-    connect(nameEdit, &QLineEdit::textEdited, this, [this] { changed = true; });
-    connect(numberEdit, &QLineEdit::textEdited, this, [this] { changed = true; });
+    connect(nameEdit, &QLineEdit::textChanged, this, [this] { changed = true; });
+    connect(numberEdit, &QLineEdit::textChanged, this, [this] { changed = true; });
     // Enter in the name moves on to the number; Enter in the number presses OK.
     connect(nameEdit, &QLineEdit::returnPressed, numberEdit, qOverload<>(&QWidget::setFocus));
     connect(ok, &QPushButton::clicked, this, &TGebietDlg::OkClicked);
@@ -82,7 +82,6 @@ bool TGebietDlg::Prepare(TTreeNode* target, const QString& number)
     ClearControls();
     node = target;
     oldNumber = number;
-    changed = false;
     editing = target && target->Level() == 1;
     if (editing) {
         if (number == QLatin1String(AllStationsRegionNumber)) {
@@ -94,6 +93,7 @@ bool TGebietDlg::Prepare(TTreeNode* target, const QString& number)
             numberEdit->setText(region->Number);
         }
     }
+    changed = false;  // filling the edits is no change
     return target != nullptr;
 }
 

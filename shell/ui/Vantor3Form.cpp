@@ -11,7 +11,9 @@
 #include "shell/ProgramSettings.h"
 #include "shell/ShellState.h"
 #include "shell/Startup.h"
+#include "shell/admin/TypeConfig.h"
 #include "shell/ui/AlarmListView.h"
+#include "shell/ui/StationTreePanel.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -73,9 +75,8 @@ TVantor3Form::TVantor3Form(QWidget* parent) : QMainWindow(parent)
     connect(alarmListBox, &TAlarmListView::EntryShown, this, &TVantor3Form::EntryShown);
     workSplitter = new QSplitter(Qt::Horizontal, mainSplitter);
     workSplitter->setObjectName(QStringLiteral("Splitter1"));
-    // The station tree view and the map are placed here by their own windows' code.
-    treePanel = new QWidget(workSplitter);
-    treePanel->setObjectName(QStringLiteral("TreePanel"));
+    // The map is placed here by its own window's code.
+    treePanel = new TStationTreePanel(*stationTree, workSplitter);
     treePanel->setMinimumWidth(120);
     mapPanel = new QWidget(workSplitter);
     mapPanel->setObjectName(QStringLiteral("MapPanel"));
@@ -132,6 +133,7 @@ void TVantor3Form::ApplyLanguage()
     TranslateComponents(this);
     setWindowTitle(caption);
     alarmListBox->ApplyLanguage();
+    treePanel->ApplyLanguage();
 }
 
 void TVantor3Form::SetMainCaption(const QString& text)
@@ -171,6 +173,8 @@ void TVantor3Form::FormShow()
         QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
         return;
     }
+    ReadTypConfig();
+    treePanel->SelectStartNode();
     SetAlarmListHeight(AlarmListHeightAfterLoad(AlarmListHeight(), alarmList->Count()));
 }
 

@@ -1,0 +1,31 @@
+#pragma once
+
+// The main window's state that the tree, the map and other windows share, and the current
+// user's rights in the current workspace.
+
+#include "shell/admin/AccessRights.h"
+
+#include <QRect>
+#include <QList>
+
+class TTreeNode;
+
+extern TTreeNode* SelectedNode;          // the selected tree node or null
+extern TTreeNode* CurrentWorkspaceNode;  // the level-0 node of CurrentWorkspace
+extern TTreeNode* DragTreeNode;          // the station or sensor node being dragged
+extern bool LiveValuesInMap;             // current values are drawn in the map
+extern bool ShiftHeld;                   // Shift was held at the last tree key or map press
+
+// The rights of the current user in CurrentWorkspace (every right until a workspace is current).
+extern TAccessRights CurrentRights;
+
+// Reads the rights of the user (CurrentUserName) on this installation in the workspace; a file
+// that cannot be read gives no right at all.
+void LoadAccessRights(int workspace);
+
+// Whether the workspace's map shows current values: live_map.txt in its folder or the setting
+// Display_all_values.
+bool WorkspaceShowsLiveValues(int workspace);
+
+// Places of 2, 3 or 4 windows arranged on a screen area (empty for any other count).
+QList<QRect> ArrangedWindowPlaces(int count, const QRect& screen);

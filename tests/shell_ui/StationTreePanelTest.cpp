@@ -1,0 +1,180 @@
+// The station tree panel offscreen on the fixture workspace: selection makes the workspace
+// current with its rights, the popup follows the level, the search box selects, commands check
+// the rights, and the region dialog and privilege manager work through their object names.
+
+#include "core/LangTexts.h"
+#include "core/ProgramOptions.h"
+#include "core/Services.h"
+#include "core/StationTree.h"
+#include "core/WorkspaceLoader.h"
+#include "platform/table/Table.h"
+#include "shell/ShellState.h"
+#include "shell/admin/AccessRights.h"
+#include "shell/admin/MainWindowState.h"
+#include "shell/ui/ACLAdminForm.h"
+#include "shell/ui/GebietDlg.h"
+#include "shell/ui/StationTreePanel.h"
+#include "tests/core/WorkspaceFixture.h"
+#include "tests/support/TestSupport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QKeyEvent>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Types text into an edit and releases the last key, as the window's key handlers see it.
+void Type(QLineEdit* edit, const QString& text, int releasedKey = Qt::Key_A)
+{
+    edit->setText(edit->text() + text);
+    QKeyEvent release(QEvent::KeyRelease, releasedKey, Qt::NoModifier);
+    QCoreApplication::sendEvent(edit, &release);
+}
+
+class StationTreePanelTest : public ::testing::Test {
+protected:
+    TWorkspaceFixture ws;
+    TStationTree tree;
+    TMessageCapture messages;
+    std::unique_ptr<TStationTreePanel> panel;
+
+    void SetUp() override
+    {
+        ProgramOptions.Load_Cfg_On_Demand = true;
+        ProgramOptions.Tree_Text_Sort = true;
+        CurrentWorkspace = 0;
+        CurrentRights = TAccessRights();
+        InstallationId = "PC7";
+        CurrentUserName = "ANNA";
+        SetMainStationTree(&tree);
+        ASSERT_TRUE(LoadWorkspaces(&tree, nullptr, 0));
+        panel = std::make_unique<TStationTreePanel>(tree);
+        panel->resize(300, 500);
+        panel->show();
+    }
+    void TearDown() override
+    {
+        panel.reset();
+        SetMainStationTree(nullptr);
+        SelectedNode = CurrentWorkspaceNode = DragTreeNode = nullptr;
+        CurrentRights = TAccessRights();
+    }
+    QAction* Action(const char* name) { return panel->findChild<QAction*>(name); }
+    QStringList Popup()
+    {
+        panel->findChild<QMenu*>("TreePopup")->aboutToShow();
+        QStringList shown;
+        for (QAction* action : panel->findChild<QMenu*>("TreePopup")->actions())
+            if (action->isVisible() && !action->isSeparator())
+                shown << action->text() + (action->isEnabled() ? "" : " (off)");
+        return shown;
+    }
+};
+
+}  // namespace
+
+TEST_F(StationTreePanelTest, SelectingLoadsTheWorkspaceAndItsRightsAndThePopupFollowsTheLevel)
+{
+    EXPECT_EQ(Popup(), QStringList({LangMenuText(103), LangMenuText(105) + " (off)", LangMenuText(110) + " (off)"}));
+
+    WriteAclFile(ws.WorkspaceFolder(), {"UANNA E    ", "IPC7 ERIKR"});
+    panel->SelectStartNode();
+    ASSERT_NE(SelectedNode, nullptr);
+    EXPECT_EQ(SelectedNode->Level(), 0);
+    EXPECT_EQ(CurrentWorkspace, 1);
+    EXPECT_TRUE(WorkspaceLoaded[1]);
+    EXPECT_TRUE(panel->View()->isExpanded(tree.IndexOf(SelectedNode)));
+    EXPECT_TRUE(CurrentRights.Edit);
+    EXPECT_FALSE(CurrentRights.Configuration);  // the user line counts before the installation's
+    EXPECT_EQ(Popup(), QStringList({LangMenuText(104), LangMenuText(105), LangMenuText(110),
+                                    LangMenuText(86) + " (off)", LangMenuText(923) + " (off)"}));
+
+    // Creating and deleting need the configuration right.
+    Action("Tree_Anlegen")->trigger();
+    Action("Tree_Loeschen")->trigger();
+    EXPECT_EQ(messages.Messages(), QStringList({LangText(629), LangText(629)}));
+
+    TTreeNode* sensor = FindSensorNode(tree, 1, "0000000001", "0001");
+    panel->View()->SelectNode(sensor);
+    EXPECT_EQ(SelectedNode, sensor);
+    EXPECT_EQ(Popup(), QStringList({LangMenuText(116), LangMenuText(110) + " (off)", LangMenuText(117) + " (off)"}));
+
+    // A registered sensor dialog makes the properties command live.
+    int opened = 0;
+    RegisterShellWindow(TShellWindow::SensorDialog, [&](const TShellWindowRequest& request) {
+        EXPECT_EQ(request.Sensor, "0001");
+        EXPECT_EQ(request.Station, "0000000001");
+        ++opened;
+        return true;
+    });
+    EXPECT_TRUE(Popup().contains(LangMenuText(110)));
+    Action("Tree_Eigenschaften")->trigger();
+    EXPECT_EQ(opened, 1);
+    RegisterShellWindow(TShellWindow::SensorDialog, {});
+}
+
+TEST_F(StationTreePanelTest, SearchBoxSelectsAndTheArrowsMoveOn)
+{
+    panel->SelectStartNode();
+    auto* search = panel->findChild<QLineEdit*>("SearchEdit");
+    Type(search, "brav");
+    ASSERT_NE(SelectedNode, nullptr);
+    EXPECT_EQ(SelectedNode->Text(), "Bravo / 0000000002");
+    panel->findChild<QToolButton*>("SearchUpDownNext")->click();
+    EXPECT_EQ(SelectedNode->Text(), "Bravo / 0000000002");
+    EXPECT_NE(SelectedNode->Parent()->Data()->Number, AllStationsRegionNumber);  // the next region's Bravo
+}
+
+TEST_F(StationTreePanelTest, RegionDialogChecksAndStores)
+{
+    panel->SelectStartNode();
+    CurrentRights = TAccessRights::FromValue(AllRights);
+    TGebietDlg dialog;
+    EXPECT_FALSE(dialog.Prepare(FindRegionNode(tree, 1, AllStationsRegionNumber), AllStationsRegionNumber));
+    EXPECT_EQ(messages.Messages(), QStringList({LangText(483)}));
+    messages.Clear();
+
+    ASSERT_TRUE(dialog.Prepare(FindWorkspaceNode(tree, 1), QString()));
+    auto* name = dialog.findChild<QLineEdit*>("Name_Edit");
+    auto* number = dialog.findChild<QLineEdit*>("Nr_Edit");
+    number->setText("1");
+    dialog.findChild<QPushButton*>("OKBtn")->click();
+    EXPECT_EQ(messages.Messages(), QStringList({LangText(403)}));  // 000000000001 is Nord's
+    name->setText("Ost");
+    number->clear();
+    number->setText("12");
+    dialog.findChild<QPushButton*>("OKBtn")->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    ASSERT_TRUE(dialog.Changed());
+    ASSERT_TRUE(dialog.Store());
+    EXPECT_NE(FindRegionNode(tree, 1, "000000000012"), nullptr);
+}
+
+TEST_F(StationTreePanelTest, PrivilegeManagerKeepsSomebodyWithTheRightsRight)
+{
+    TACLAdminForm form(ws.WorkspaceFolder());
+    auto* user = form.findChild<QLineEdit*>("User_Edit");
+    Type(user, " anna ", Qt::Key_Return);
+    auto* list = form.findChild<QListWidget*>("ID_ListView");
+    ASSERT_EQ(list->count(), 1);
+    EXPECT_EQ(list->item(0)->text(), "ANNA");
+    EXPECT_TRUE(form.findChild<QCheckBox*>("Rights_CheckBox")->isChecked());
+    form.findChild<QCheckBox*>("Rights_CheckBox")->click();
+    form.findChild<QPushButton*>("OK_Button")->click();
+    EXPECT_EQ(messages.Messages(), QStringList({LangText(630)}));
+    EXPECT_FALSE(QFile::exists(ws.WorkspaceFolder() + AclFileName));
+
+    form.findChild<QCheckBox*>("Rights_CheckBox")->click();
+    bool reloaded = false;
+    form.RightsChanged = [&] { reloaded = true; };
+    form.findChild<QPushButton*>("OK_Button")->click();
+    EXPECT_TRUE(reloaded);
+    EXPECT_EQ(ReadAclFile(ws.WorkspaceFolder()), QStringList({"UANNA ERIKR"}));
+}
