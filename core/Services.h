@@ -150,6 +150,7 @@ enum class TShellWindow {
     AliveWindow,
     DebugInfo,
     OracleExport,
+    MultiplePrint,        // the open graph and correlation windows printed on one sheet
 };
 
 class TTreeNode;

@@ -1,6 +1,9 @@
 #include "shell/admin/MainWindowState.h"
 
 #include "core/DatabaseUtils.h"
+#include "core/NewValues.h"
+#include "core/WorkspaceRows.h"
+#include "platform/table/Table.h"
 #include "core/ProgramOptions.h"
 #include "core/ProgramState.h"
 #include "shell/ShellState.h"
@@ -48,5 +51,21 @@ QList<QRect> ArrangedWindowPlaces(int count, const QRect& screen)
                 {left + w / 2, top + h / 2, w / 2, h / 2}};
     default:
         return {};
+    }
+}
+
+void RefreshMapValues(int workspace)
+{
+    const QString folder = WorkspaceFolder(workspace);
+    if (folder.isEmpty() || !StoredFileExists(folder, QStringLiteral("QUICKCFG3.DB")))
+        return;
+    auto summary = OpenWorkspaceTable(folder, QStringLiteral("QUICKCFG3"), workspace, TOpenMode::ReadOnly);
+    if (!summary)
+        return;
+    for (summary->First(); !summary->Eof(); summary->Next()) {
+        const double time = summary->FieldByName("LASTTIME").AsDateTime();
+        if (time > 0)
+            ProcessNewValue(workspace, summary->FieldByName("MS_NR").AsString(), summary->FieldByName("SS_NR").AsString(),
+                            static_cast<float>(summary->FieldByName("LASTVALUE").AsFloat()), time, false, true);
     }
 }

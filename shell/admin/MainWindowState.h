@@ -5,8 +5,10 @@
 
 #include "shell/admin/AccessRights.h"
 
-#include <QRect>
+#include <QImage>
 #include <QList>
+#include <QPointF>
+#include <QRect>
 
 class TTreeNode;
 
@@ -29,3 +31,17 @@ bool WorkspaceShowsLiveValues(int workspace);
 
 // Places of 2, 3 or 4 windows arranged on a screen area (empty for any other count).
 QList<QRect> ArrangedWindowPlaces(int count, const QRect& screen);
+
+// The map half of the main window, registered by the map view (TService); until then the map
+// commands are disabled.
+class IMainMapView {
+public:
+    virtual ~IMainMapView() = default;
+    virtual QImage MapPicture() = 0;  // the map as shown, at scale 1
+    virtual QPointF MapPointToPixel(double x, double y) = 0;
+    virtual void RefreshMap() = 0;
+};
+
+// Feeds every sensor's last value of the workspace's QUICKCFG3 through the new-value road again
+// (quietly), so the map's current values and alarm levels are drawn anew.
+void RefreshMapValues(int workspace);

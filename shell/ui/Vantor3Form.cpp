@@ -13,6 +13,7 @@
 #include "shell/Startup.h"
 #include "shell/admin/TypeConfig.h"
 #include "shell/ui/AlarmListView.h"
+#include "shell/ui/MainMenu.h"
 #include "shell/ui/StationTreePanel.h"
 
 #include <QApplication>
@@ -78,6 +79,7 @@ TVantor3Form::TVantor3Form(QWidget* parent) : QMainWindow(parent)
     // The map is placed here by its own window's code.
     treePanel = new TStationTreePanel(*stationTree, workSplitter);
     treePanel->setMinimumWidth(120);
+    mainMenu = new TMainMenu(*this, *treePanel);
     mapPanel = new QWidget(workSplitter);
     mapPanel->setObjectName(QStringLiteral("MapPanel"));
     mapPanel->setAutoFillBackground(true);

@@ -17,6 +17,7 @@ class TAlarmListView;
 class THeartbeat;
 class TStationTree;
 class TStationTreePanel;
+class TMainMenu;
 
 // The main window: the alarm and message list across the top, below it the station tree beside
 // the map, a status bar at the bottom. Creating it loads the settings; showing it the first time
@@ -43,6 +44,7 @@ public:
     THeartbeat& Heartbeat() { return *heartbeat; }
     TStationTree& StationTree() { return *stationTree; }
     TStationTreePanel& StationTreePanel() { return *treePanel; }
+    TMainMenu& MainMenu() { return *mainMenu; }
     int AlarmListHeight() const;
     void SetAlarmListHeight(int height);
 
@@ -61,6 +63,7 @@ private:
     QSplitter* mainSplitter = nullptr;  // the alarm list above the tree and map
     QSplitter* workSplitter = nullptr;  // the tree beside the map
     TStationTreePanel* treePanel = nullptr;
+    TMainMenu* mainMenu = nullptr;
     QWidget* mapPanel = nullptr;
     QPointer<QWidget> splash;
     QString caption;
