@@ -374,12 +374,21 @@ TTreeNode* InsertSortedAmong(TStationTree& nodes, TTreeNode* parent, const QStri
 {
     const QString key = byName ? name : number;
     const QString text = BuildNodeText(name, number, byName);
-    const int count = parent ? parent->Count() : nodes.TopCount();
-    for (int i = 0; i < count; i++) {
-        TTreeNode* sibling = parent ? parent->Item(i) : nodes.TopItem(i);
+    // The siblings are kept in order, so the place is found by halving: loading thousands of
+    // stations stays far from comparing each with every other.
+    int low = 0;
+    int high = parent ? parent->Count() : nodes.TopCount();
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        const TTreeNode* sibling = parent ? parent->Item(middle) : nodes.TopItem(middle);
         if (CompareKeys(key, KeyOf(sibling, byName)) <= 0)
-            return nodes.InsertBefore(sibling, text);
+            high = middle;
+        else
+            low = middle + 1;
     }
+    const int count = parent ? parent->Count() : nodes.TopCount();
+    if (low < count)
+        return nodes.InsertBefore(parent ? parent->Item(low) : nodes.TopItem(low), text);
     return nodes.AddChild(parent, text);
 }
 

@@ -143,7 +143,7 @@ public:
     TTreeNode* GetPrevSibling() const;
     bool HasChildren() const { return !children.empty(); }
 
-    QString Text() const { return text; }
+    const QString& Text() const { return text; }
     void SetText(const QString& value);
     int ImageIndex() const { return imageIndex; }
     int SelectedIndex() const { return selectedIndex; }

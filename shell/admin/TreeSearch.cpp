@@ -3,53 +3,91 @@
 #include "core/StationNumbers.h"
 #include "core/StationTree.h"
 
-#include <vector>
+#include <QStringMatcher>
 
 namespace {
 
-bool Matches(const TTreeNode* node, int level, const QString& text, bool byName, bool padNumbers)
-{
-    const TNamedObject* object = node->Data().get();
-    if (!object)
-        return false;
-    if (byName)
-        return object->Name.contains(text, Qt::CaseInsensitive);
-    const int width = level == 2 ? StationNumberLength : SensorNumberLength;
-    if (!padNumbers || object->Number.size() >= width)
-        return object->Number.contains(text, Qt::CaseInsensitive);
-    return object->Number.rightJustified(width, QLatin1Char('0')).contains(text, Qt::CaseInsensitive);
-}
+// One search: the text, found ignoring case, in the keys of stations and sensors.
+class TKeyMatcher {
+public:
+    TKeyMatcher(const QString& text, bool byName, bool padNumbers)
+        : matcher(text, Qt::CaseInsensitive), byName(byName), padNumbers(padNumbers)
+    {
+        // The node's text holds its key, so a text without the search text is passed over
+        // without reaching the node's object. A padded number may add leading zeros the text
+        // lacks: the search text is then looked for without its own leading zeros.
+        QString inText = text;
+        if (padNumbers && !byName)
+            while (inText.startsWith(QLatin1Char('0')))
+                inText.remove(0, 1);
+        textMatcher.setPattern(inText);
+        textMatcher.setCaseSensitivity(Qt::CaseInsensitive);
+    }
 
-// Depth-first from the given top-level index on; stops at the first match.
-const TTreeNode* FirstMatchBelow(const TTreeNode* node, int level, const QString& text, bool byName)
+    bool Matches(const TTreeNode* node, int level) const
+    {
+        if (!textMatcher.pattern().isEmpty() && textMatcher.indexIn(node->Text()) < 0)
+            return false;
+        const TNamedObject* object = node->Data().get();
+        if (!object)
+            return false;
+        if (byName)
+            return matcher.indexIn(object->Name) >= 0;
+        const int width = level == 2 ? StationNumberLength : SensorNumberLength;
+        if (!padNumbers || object->Number.size() >= width)
+            return matcher.indexIn(object->Number) >= 0;
+        return matcher.indexIn(object->Number.rightJustified(width, QLatin1Char('0'))) >= 0;
+    }
+
+private:
+    QStringMatcher matcher;
+    QStringMatcher textMatcher;
+    bool byName;
+    bool padNumbers;
+};
+
+// Depth-first below node; stops at the first match.
+const TTreeNode* FirstMatchBelow(const TTreeNode* node, int level, const TKeyMatcher& matcher)
 {
-    if (level >= 2 && Matches(node, level, text, byName, true))
+    if (level >= 2 && matcher.Matches(node, level))
         return node;
     for (int i = 0; level < 3 && i < node->Count(); ++i)
-        if (const TTreeNode* found = FirstMatchBelow(node->Item(i), level + 1, text, byName))
+        if (const TTreeNode* found = FirstMatchBelow(node->Item(i), level + 1, matcher))
             return found;
     return nullptr;
 }
 
-struct TOrderedNode {
-    TTreeNode* Node;
-    int Level;
-};
-
-std::vector<TOrderedNode> NodesInTreeOrder(const TStationTree& tree)
+// The node after node in tree order (parents before children); level follows it.
+const TTreeNode* NextInTreeOrder(const TTreeNode* node, const TStationTree& tree, int& level)
 {
-    std::vector<TOrderedNode> nodes;
-    std::vector<TOrderedNode> stack;
-    for (int i = tree.TopCount() - 1; i >= 0; --i)
-        stack.push_back({tree.TopItem(i), 0});
-    while (!stack.empty()) {
-        const TOrderedNode current = stack.back();
-        stack.pop_back();
-        nodes.push_back(current);
-        for (int i = current.Node->Count() - 1; i >= 0; --i)
-            stack.push_back({current.Node->Item(i), current.Level + 1});
+    if (node->HasChildren()) {
+        ++level;
+        return node->Item(0);
     }
-    return nodes;
+    for (; node; node = node->Parent(), --level) {
+        const int next = node->Index() + 1;
+        const TTreeNode* parent = node->Parent();
+        if (next < (parent ? parent->Count() : tree.TopCount()))
+            return parent ? parent->Item(next) : tree.TopItem(next);
+    }
+    return nullptr;
+}
+
+// The node before node in tree order: the previous sibling's last descendant, else the parent.
+const TTreeNode* PreviousInTreeOrder(const TTreeNode* node, const TStationTree& tree, int& level)
+{
+    const int index = node->Index();
+    const TTreeNode* parent = node->Parent();
+    if (index == 0) {
+        --level;
+        return parent;
+    }
+    const TTreeNode* previous = parent ? parent->Item(index - 1) : tree.TopItem(index - 1);
+    while (previous->HasChildren()) {
+        previous = previous->GetLastChild();
+        ++level;
+    }
+    return previous;
 }
 
 }  // namespace
@@ -61,15 +99,10 @@ TTreeNode* SearchFromWorkspace(const TStationTree& tree, const TTreeNode* select
     const TTreeNode* top = selected;
     while (top->Parent())
         top = top->Parent();
-    bool started = false;
-    for (int i = 0; i < tree.TopCount(); ++i) {
-        const TTreeNode* workspace = tree.TopItem(i);
-        started = started || workspace == top;
-        if (!started)
-            continue;
-        if (const TTreeNode* found = FirstMatchBelow(workspace, 0, text, byName))
+    const TKeyMatcher matcher(text, byName, true);
+    for (int i = top->Index(); i >= 0 && i < tree.TopCount(); ++i)
+        if (const TTreeNode* found = FirstMatchBelow(tree.TopItem(i), 0, matcher))
             return const_cast<TTreeNode*>(found);
-    }
     return nullptr;
 }
 
@@ -78,18 +111,11 @@ TTreeNode* SearchStep(const TStationTree& tree, const TTreeNode* selected, const
 {
     if (!selected || text.isEmpty())
         return nullptr;
-    const std::vector<TOrderedNode> nodes = NodesInTreeOrder(tree);
-    const auto count = static_cast<qsizetype>(nodes.size());
-    qsizetype position = -1;
-    for (qsizetype i = 0; i < count && position < 0; ++i)
-        if (nodes[static_cast<size_t>(i)].Node == selected)
-            position = i;
-    if (position < 0)
-        return nullptr;
-    for (qsizetype i = position + (forward ? 1 : -1); i >= 0 && i < count; i += forward ? 1 : -1) {
-        const TOrderedNode& candidate = nodes[static_cast<size_t>(i)];
-        if (candidate.Level >= 2 && Matches(candidate.Node, candidate.Level, text, byName, false))
-            return candidate.Node;
-    }
+    const TKeyMatcher matcher(text, byName, false);
+    int level = selected->Level();
+    const TTreeNode* node = selected;
+    while ((node = forward ? NextInTreeOrder(node, tree, level) : PreviousInTreeOrder(node, tree, level)))
+        if (level >= 2 && matcher.Matches(node, level))
+            return const_cast<TTreeNode*>(node);
     return nullptr;
 }
