@@ -388,6 +388,7 @@ void TStationTreePanel::SelectStartNode()
 {
     TTreeNode* node = FindWorkspaceNode(model, CurrentWorkspace);
     view->SelectNode(node ? node : model.GetFirstNode());
+    view->setFocus();  // the keyboard works the tree from the start
 }
 
 void TStationTreePanel::PreparePopup()
@@ -401,7 +402,9 @@ void TStationTreePanel::PreparePopup()
                                                    TShellWindow::CommunicationWindow, TShellWindow::EvaluateSensor};
 
     createAction->setVisible(level < 3);
-    createAction->setEnabled(level < 3);
+    // Stations and sensors are created in their dialogs, which their own library registers.
+    createAction->setEnabled(level < 1 || (level == 1 && ShellWindowRegistered(TShellWindow::StationDialog)) ||
+                             (level == 2 && ShellWindowRegistered(TShellWindow::SensorDialog)));
     createAction->setText(LangMenuText(level < 0 ? 103 : createTexts[std::min(level, 2)]));
     deleteAction->setText(LangMenuText(level < 0 ? 105 : deleteTexts[level]));
     deleteAction->setEnabled(level >= 0);

@@ -14,6 +14,7 @@
 #include "shell/ui/ACLAdminForm.h"
 #include "shell/ui/GebietDlg.h"
 #include "shell/ui/StationTreePanel.h"
+#include "shell/ui/WorkspacePropertiesForm.h"
 #include "tests/core/WorkspaceFixture.h"
 #include "tests/support/TestSupport.h"
 
@@ -26,6 +27,7 @@
 #include <QPushButton>
 #include <QKeyEvent>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 namespace {
@@ -177,4 +179,32 @@ TEST_F(StationTreePanelTest, PrivilegeManagerKeepsSomebodyWithTheRightsRight)
     form.findChild<QPushButton*>("OK_Button")->click();
     EXPECT_TRUE(reloaded);
     EXPECT_EQ(ReadAclFile(ws.WorkspaceFolder()), QStringList({"UANNA ERIKR"}));
+}
+
+TEST_F(StationTreePanelTest, StationsAndSensorsAreCreatedOnlyWhenTheirDialogIsThere)
+{
+    panel->SelectStartNode();
+    panel->View()->SelectNode(FindStationNode(tree, 1, "0000000001"));
+    EXPECT_EQ(Popup().first(), LangMenuText(112) + " (off)");
+    RegisterShellWindow(TShellWindow::SensorDialog, [](const TShellWindowRequest&) { return true; });
+    EXPECT_EQ(Popup().first(), LangMenuText(112));
+    RegisterShellWindow(TShellWindow::SensorDialog, {});
+}
+
+TEST_F(StationTreePanelTest, WorkspacePropertiesListTheUsersOfThePresenceLog)
+{
+    QFile log(ws.WorkspaceFolder() + "Userlist.Log");
+    ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+    log.write("<USER>ANNA</USER><PC>PC7</PC>=<STATUS>Active</STATUS>\r\n<PC>PC8</PC>=<STATUS>Inactive</STATUS>\r\n");
+    log.close();
+    TWorkspacePropertiesForm form(*FindWorkspaceNode(tree, 1)->DataAs<TWS>());
+    auto* view = form.findChild<QTreeWidget*>("PropertiesTree");
+    ASSERT_EQ(view->topLevelItemCount(), 4);
+    EXPECT_EQ(view->topLevelItem(1)->text(0), LangText(177) + ": Testnetz");
+    QTreeWidgetItem* users = view->topLevelItem(3);
+    EXPECT_TRUE(users->isExpanded());
+    ASSERT_EQ(users->childCount(), 2);
+    EXPECT_EQ(users->child(0)->text(0), "ANNA");
+    EXPECT_EQ(users->child(1)->text(0), "[anonymous]");
+    EXPECT_EQ(users->child(1)->child(0)->text(0), "PC: PC8");
 }
