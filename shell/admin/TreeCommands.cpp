@@ -50,6 +50,20 @@ constexpr int NotDoneText = 7403;
 constexpr int NotCopiedText = 7405;
 constexpr int MaxLimitTextLevels = 6;
 
+// Some of core's row routines work on CurrentWorkspace; a command on a node of another
+// workspace points it at the node's workspace while it runs, so no row of the wrong workspace
+// is ever touched.
+class TWorkspaceScope {
+public:
+    explicit TWorkspaceScope(int workspace) : saved(CurrentWorkspace) { CurrentWorkspace = workspace; }
+    ~TWorkspaceScope() { CurrentWorkspace = saved; }
+    TWorkspaceScope(const TWorkspaceScope&) = delete;
+    TWorkspaceScope& operator=(const TWorkspaceScope&) = delete;
+
+private:
+    int saved;
+};
+
 // What a command of several steps did; shown only when something was left undone.
 class TCommandReport {
 public:
@@ -332,6 +346,7 @@ bool DeleteStation(TTreeNode* stationNode, bool ask, const TTreeCommandPrompts& 
     }
     if (ask && !Ask(prompts.Confirm, LangText(DeleteStationQuestionText)))
         return false;
+    const TWorkspaceScope scope(address->Workspace);
     RenameRegionMember(stationNode, address->Station, QString());
     DeleteStationRow(address->Station);
     RemoveStationNodes(stationNode);
@@ -362,6 +377,7 @@ bool DeleteSensor(TTreeNode* sensorNode, bool ask, const TTreeCommandPrompts& pr
         return false;
 
     // The series goes first: when it cannot be deleted, no row has been touched yet.
+    const TWorkspaceScope scope(a->Workspace);
     TCommandReport report;
     const QString& folder = a->StationFolder;
     if (!RemoveStoredFile(folder, QStringLiteral("SSV%1.DB").arg(a->Sensor), report))

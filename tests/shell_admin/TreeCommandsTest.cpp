@@ -83,8 +83,12 @@ TEST_F(TreeCommandsTest, DeletingASensorRemovesExactlyItsFilesRowsAndNodes)
     EXPECT_EQ(Children(Station("0000000001", Region("000000000001"))), QStringList({"Temperatur / 0002"}));
     EXPECT_TRUE(messages.Messages().isEmpty());
 
-    // The last limit texts go: the file goes with them.
+    // The last limit texts go: the file goes with them. The rows are found in the node's own
+    // workspace even while another one is current.
+    CurrentWorkspace = 0;
     ASSERT_TRUE(DeleteSensor(Sensor("0000000001", "0002"), false, prompts));
+    EXPECT_EQ(CurrentWorkspace, 0);
+    EXPECT_TRUE(Column(StationFolder("0000000001"), "SS_DATEI", "NR").isEmpty());
     EXPECT_FALSE(QFile::exists(StationFolder("0000000001") + "limittexts.txt"));
 }
 
