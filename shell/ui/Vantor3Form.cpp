@@ -115,6 +115,10 @@ TVantor3Form::TVantor3Form(QWidget* parent) : QMainWindow(parent)
 TVantor3Form::~TVantor3Form()
 {
     alarmList->DrainPending();  // entries that worker threads queued while the program closed
+    // The tree view goes before the tree is freed: freeing thousands of nodes then updates no
+    // view and moves no selection.
+    delete treePanel;
+    treePanel = nullptr;
     RunDestroyHandler(stationTree.get(), *heartbeat);
     TService<IWorkspaceLoadView>::Register(nullptr);
     delete LoadView;
