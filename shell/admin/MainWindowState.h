@@ -33,13 +33,20 @@ bool WorkspaceShowsLiveValues(int workspace);
 QList<QRect> ArrangedWindowPlaces(int count, const QRect& screen);
 
 // The map half of the main window, registered by the map view (TService); until then the map
-// commands are disabled.
+// commands are disabled and the tree's selection moves no map.
 class IMainMapView {
 public:
     virtual ~IMainMapView() = default;
     virtual QImage MapPicture() = 0;  // the map as shown, at scale 1
     virtual QPointF MapPointToPixel(double x, double y) = 0;
     virtual void RefreshMap() = 0;
+    // A workspace became current: its layers replace the map's (zoom history and hit areas go).
+    virtual void LoadWorkspaceMap(int workspace) = 0;
+    // The tree selected a node: centre the map on it or mark its symbol.
+    virtual void ShowNode(TTreeNode* node) = 0;
+    virtual void RemoveAllLayers() = 0;  // the last workspace left the tree
+    virtual void ZoomBack() = 0;         // the last extent of the zoom history, else the full extent
+    virtual void FullExtent() = 0;
 };
 
 // Feeds every sensor's last value of the workspace's QUICKCFG3 through the new-value road again

@@ -446,6 +446,14 @@ void TMainMenu::AddWindowKeys()
         RetranslateOpenForms();
     });
     addKey("SwitchWindowKey", Qt::Key_F6, [this] { SwitchToNextWindow(&window); });
+    addKey("MapZoomBackKey", Qt::Key_F11, [] {
+        if (IMainMapView* map = TService<IMainMapView>::Get())
+            map->ZoomBack();
+    });
+    addKey("MapFullExtentKey", Qt::Key_F12, [] {
+        if (IMainMapView* map = TService<IMainMapView>::Get())
+            map->FullExtent();
+    });
     addKey("DeleteStationWithSensorsKey", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_D),
            [this] { tree.DeleteStationWithSensors(); });
     addKey("PrivilegeManagerKey", QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_Return),

@@ -370,8 +370,8 @@ void TStationTreePanel::SelectionChanged(TTreeNode* node)
                 // The presence log is a courtesy to other users; its failure changes nothing here.
             }
         }
-        if (WorkspaceBecameCurrent)
-            WorkspaceBecameCurrent(workspace);
+        if (IMainMapView* map = TService<IMainMapView>::Get())
+            map->LoadWorkspaceMap(workspace);
         CurrentWorkspace = workspace;
         CurrentWorkspaceNode = workspaceNode;
         LoadAccessRights(workspace);
@@ -380,8 +380,8 @@ void TStationTreePanel::SelectionChanged(TTreeNode* node)
     SelectedNode = node;
     if (QWidget* main = window())
         main->setProperty("helpContext", HelpContexts[std::clamp(node->Level(), 0, 3)]);
-    if (NodeSelected)
-        NodeSelected(node);
+    if (IMainMapView* map = TService<IMainMapView>::Get())
+        map->ShowNode(node);
 }
 
 void TStationTreePanel::SelectStartNode()
@@ -471,8 +471,8 @@ void TStationTreePanel::CreateNode()
     case 1:
         if (OpenShellWindow(TShellWindow::StationDialog,
                             {CurrentWorkspace, node, {}, {}, LangText(108), {}, 0, false}) &&
-            MapChanged)
-            MapChanged();
+            TService<IMainMapView>::Get())
+            TService<IMainMapView>::Get()->RefreshMap();
         break;
     case 2:
         OpenShellWindow(TShellWindow::SensorDialog,
@@ -495,8 +495,8 @@ void TStationTreePanel::DeleteNode()
             CurrentWorkspace = 0;
             CurrentWorkspaceNode = nullptr;
             SelectedNode = nullptr;
-            if (AllWorkspacesRemoved)
-                AllWorkspacesRemoved();
+            if (IMainMapView* map = TService<IMainMapView>::Get())
+                map->RemoveAllLayers();
         }
         break;
     case 1:
@@ -543,8 +543,8 @@ void TStationTreePanel::ShowProperties()
     case 2:
         if (OpenShellWindow(TShellWindow::StationDialog,
                             {CurrentWorkspace, node, NodeNumber(node), {}, LangText(110), {}, 0, false}) &&
-            NodeSelected)
-            NodeSelected(node);
+            TService<IMainMapView>::Get())
+            TService<IMainMapView>::Get()->ShowNode(node);  // its symbol may have moved
         break;
     default: {
         const int workspace = GetNodeWorkspaceNumber(node);

@@ -75,12 +75,6 @@ public:
     void ShowLevel(int level);
     void ToggleSortOrder();
 
-    // What the map half does when the tree selection moves (empty: nothing).
-    std::function<void(int workspace)> WorkspaceBecameCurrent;  // load its map layers
-    std::function<void(TTreeNode* node)> NodeSelected;          // centre or mark the map
-    std::function<void()> AllWorkspacesRemoved;                 // remove the map's layers
-    std::function<void()> MapChanged;                           // redraw the map
-
     // Questions of the commands; message boxes unless a test replaces them.
     TTreeCommandPrompts Prompts;
 

@@ -208,3 +208,41 @@ TEST_F(StationTreePanelTest, WorkspacePropertiesListTheUsersOfThePresenceLog)
     EXPECT_EQ(users->child(1)->text(0), "[anonymous]");
     EXPECT_EQ(users->child(1)->child(0)->text(0), "PC: PC8");
 }
+
+namespace {
+
+class TFakeMap : public IMainMapView {
+public:
+    QStringList calls;
+    QImage MapPicture() override { return {}; }
+    QPointF MapPointToPixel(double, double) override { return {}; }
+    void RefreshMap() override { calls << "refresh"; }
+    void LoadWorkspaceMap(int workspace) override { calls << QString("load %1").arg(workspace); }
+    void ShowNode(TTreeNode* node) override { calls << "show " + node->Text(); }
+    void RemoveAllLayers() override { calls << "clear"; }
+    void ZoomBack() override {}
+    void FullExtent() override {}
+};
+
+}  // namespace
+
+TEST_F(StationTreePanelTest, TheMapLoadsOnlyWhenTheWorkspaceChanges)
+{
+    TFakeMap map;
+    TService<IMainMapView>::Register(&map);
+    panel->SelectStartNode();
+    panel->View()->SelectNode(FindStationNode(tree, 1, "0000000003"));
+    EXPECT_EQ(map.calls, QStringList({"load 1", "show Testnetz / 1", "show Charlie / 0000000003"}));
+
+    // An unreachable workspace leaves nothing selected and the map as it was.
+    TTreeNode* lost = tree.AddChild(nullptr, "Fern / 7");
+    auto far = std::make_shared<TWS>();
+    far->Number = "7";
+    lost->SetData(far);
+    WorkspacePaths[7] = "/nonexistent/fern/";
+    panel->View()->SelectNode(lost);
+    EXPECT_EQ(SelectedNode, nullptr);
+    EXPECT_EQ(CurrentWorkspace, 1);
+    EXPECT_EQ(map.calls.size(), 3);
+    TService<IMainMapView>::Register(nullptr);
+}
