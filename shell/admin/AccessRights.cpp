@@ -8,18 +8,14 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
-#include <QSysInfo>
 #include <algorithm>
-#include <pwd.h>
 #include <stdexcept>
-#include <unistd.h>
 
 namespace {
 
 constexpr char RightLetters[] = "ERIKR";
 constexpr int RightBits[] = {RightEditBit, RightRawDataBit, RightImportBit, RightConfigurationBit, RightRightsBit};
 constexpr int RightCount = 5;
-constexpr int NameBufferLength = 255;
 
 int ShiftAt(int position)  // 1-based
 {
@@ -156,18 +152,6 @@ QString UpperAscii(const QString& text)
         if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
             c = QChar(c.unicode() - 'a' + 'A');
     return result;
-}
-
-QString GetWindowsUserName()
-{
-    const passwd* entry = getpwuid(geteuid());
-    const QString name = entry ? QString::fromLocal8Bit(entry->pw_name) : qEnvironmentVariable("USER");
-    return UpperAscii(name.left(NameBufferLength));
-}
-
-QString GetComputerNameUpper()
-{
-    return UpperAscii(QSysInfo::machineHostName().left(NameBufferLength));
 }
 
 TAccessRights TAccessRights::FromValue(int value)

@@ -48,12 +48,8 @@ QString WriteAclFile(const QString& folder, const QStringList& plainLines);
 // cannot be read.
 int GetAccessRights(const QString& workspaceFolder, const QString& installationId, const QString& userName);
 
-// Upper case of the letters a-z only.
+// Upper case of the letters a-z only (user names in the rights file).
 QString UpperAscii(const QString& text);
-// The login name of the process, upper-cased in ASCII.
-QString GetWindowsUserName();
-// The computer's name, upper-cased in ASCII.
-QString GetComputerNameUpper();
 
 // The five flags of a rights value.
 struct TAccessRights {
