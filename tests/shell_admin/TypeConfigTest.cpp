@@ -4,6 +4,8 @@
 #include "core/LangTexts.h"
 #include "core/MessageService.h"
 #include "platform/table/Table.h"
+#include "platform/settings/Registry.h"
+#include "shell/ProgramSettings.h"
 #include "shell/admin/TypeConfig.h"
 #include "tests/support/TestSupport.h"
 
@@ -84,4 +86,20 @@ TEST(TypeConfigTest, GapsGiveEmptyNamesAndBadNumbersAreSkippedWithALogLine)
     EXPECT_TRUE(entries[3].Text.isEmpty());
     EXPECT_EQ(entries[4].Text, "Wind");
     EXPECT_TRUE(entries[4].Checked);
+}
+
+TEST(TypeConfigTest, FirstTypeCheckMarksComeFromTheMapSettings)
+{
+    QTemporaryDir settings;
+    SetSettingsFolder(settings.path());
+    EXPECT_EQ(ReadShowFirstType("ShowStation1"), std::nullopt);  // missing: the mark stays on
+    {
+        TRegistry registry;
+        ASSERT_TRUE(registry.OpenKey(SettingsRootKey + "\\Map", true));
+        registry.WriteBool("ShowStation1", false);
+        ASSERT_TRUE(registry.Flush());
+    }
+    EXPECT_EQ(ReadShowFirstType("ShowStation1"), false);
+    EXPECT_EQ(ReadShowFirstType("ShowSensor1"), std::nullopt);
+    SetSettingsFolder({});
 }
