@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <unistd.h>
 
 namespace {
 
@@ -118,18 +119,20 @@ TEST_F(TreeCommandsTest, SensorsThatOtherSensorsNeedAreNotDeleted)
 
 TEST_F(TreeCommandsTest, AnUndeletableSeriesStopsBeforeAnyRowIsTouched)
 {
+    if (geteuid() == 0)
+        GTEST_SKIP() << "a read-only folder does not stop root from deleting";
     AddSensorFiles("0000000001", "0001");
     const QString folder = StationFolder("0000000001");
     ASSERT_TRUE(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
     const bool deleted = DeleteSensor(Sensor("0000000001", "0001"), false, prompts);
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    if (QFile::exists(folder + "SSV0001.DB")) {  // not so when the tests run with root's rights
-        EXPECT_FALSE(deleted);
-        EXPECT_EQ(Column(folder, "SS_DATEI", "NR"), QStringList({"0001", "0002"}));
-        EXPECT_NE(Sensor("0000000001", "0001"), nullptr);
-        ASSERT_EQ(messages.Messages().size(), 1);
-        EXPECT_TRUE(messages.Messages()[0].contains("SSV0001.DB"));
-    }
+    EXPECT_FALSE(deleted);
+    EXPECT_TRUE(QFile::exists(folder + "SSD0001"));
+    EXPECT_EQ(Column(folder, "SS_DATEI", "NR"), QStringList({"0001", "0002"}));
+    EXPECT_EQ(Column(ws.WorkspaceFolder(), "QUICKCFG3", "SS_NR").count("0001"), 2);
+    EXPECT_NE(Sensor("0000000001", "0001"), nullptr);
+    ASSERT_EQ(messages.Messages().size(), 1);
+    EXPECT_TRUE(messages.Messages()[0].contains("SSV0001.DB"));
 }
 
 TEST_F(TreeCommandsTest, StationsLeaveARegionOrTheWorkspace)
