@@ -246,3 +246,10 @@ TEST_F(StationTreePanelTest, TheMapLoadsOnlyWhenTheWorkspaceChanges)
     EXPECT_EQ(map.calls.size(), 3);
     TService<IMainMapView>::Register(nullptr);
 }
+
+TEST_F(StationTreePanelTest, NoFreeWorkspaceNumberShowsNoDialog)
+{
+    WorkspaceInTree.fill(true);
+    panel->NewWorkspace();  // would wait in its modal dialog if one were shown
+    EXPECT_EQ(messages.Messages(), QStringList({LangText1(154, "99")}));
+}
