@@ -8,6 +8,7 @@
 
 #include <QString>
 #include <atomic>
+#include <functional>
 #include <mutex>
 
 // ---- Program-wide locks (re-entrant for the thread that holds them)
@@ -112,4 +113,75 @@ public:
     virtual bool CloseAliveQuery() = 0;  // false when closing failed
     // Runs "Alive.txt" or "Dead.txt" of the program folder for a peer whose state changed.
     virtual void RunAliveScript(const QString& scriptFile, int peer) = 0;
+};
+
+// ---- Windows of higher subsystems that the main window's menus and station tree open. Each
+// window's library registers its opener at start-up; until then the command that opens it is
+// disabled. Openers run in the user-interface thread.
+enum class TShellWindow {
+    StationDialog,        // station properties; Station empty: a new station under Node (a region)
+    SensorDialog,         // sensor properties; Sensor empty: a new sensor under Node (a station)
+    OptionsDialog,
+    CommunicationWindow,  // reading and operating one station
+    EvaluateSensor,       // a sensor's graph; Shift adds it to an open graph window
+    AutoPollingJobs,
+    AlarmJobs,
+    AlarmArchive,
+    AddressBook,
+    StationXmlImport,     // Text: the file's STATION blocks one by one
+    TelmaraXmlImport,     // Text: the file
+    AutoImport,           // the tree popup's automatic import settings of a workspace
+    SondesOverview,
+    SondeWindow,          // Port
+    SondeTerminal,        // Port
+    ScriptEditor,
+    ScriptConfigNew,
+    ScriptConfigExecute,
+    ScriptManager,
+    JobManager,
+    AutoExportNew,
+    BatchExport,
+    MultiImport,
+    MultiColumnExport,
+    MultiColumnImport,
+    SearchWindow,
+    InfoReplication,
+    WebServerOptions,
+    RedundantSensors,
+    BackupWindow,
+    AlarmLevelBrowser,
+    AliveWindow,
+    DebugInfo,
+    OracleExport,
+    MultiplePrint,        // the open graph and correlation windows printed on one sheet
+};
+
+class TTreeNode;
+
+// What the opener of a window is given. Node is the selected station tree node (or none).
+struct TShellWindowRequest {
+    int Workspace = 0;
+    TTreeNode* Node = nullptr;
+    QString Station;
+    QString Sensor;
+    QString Caption;
+    QString Text;
+    int Port = 0;
+    bool Shift = false;
+};
+
+// True when the window did what it was asked (a dialog ran to its end).
+using TShellWindowOpener = std::function<bool(const TShellWindowRequest& request)>;
+
+void RegisterShellWindow(TShellWindow window, TShellWindowOpener opener);  // empty: unregister
+bool ShellWindowRegistered(TShellWindow window);
+// Opens the window through its opener; false when none is registered.
+bool OpenShellWindow(TShellWindow window, const TShellWindowRequest& request);
+
+// ---- Automatic import settings (data intake): the workspace's section of AutoImport.txt.
+class IAutoImportSettingsService {
+public:
+    virtual ~IAutoImportSettingsService() = default;
+    // An empty folder removes the workspace's section.
+    virtual void SetAutoImportFolder(int workspace, const QString& folder) = 0;
 };

@@ -47,8 +47,14 @@ std::filesystem::path FsPath(const QString& path)
     return std::filesystem::path(QFile::encodeName(path).toStdString());
 }
 
-// Copies over an existing file only once the copy is complete, so a failed copy never leaves
-// the destination damaged.
+QFileInfoList PlainFiles(const QString& folder)
+{
+    return QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                      QDir::Name);
+}
+
+}  // namespace
+
 bool CopyFileReplacing(const QString& source, const QString& destination)
 {
     std::error_code error;
@@ -67,14 +73,6 @@ bool CopyFileReplacing(const QString& source, const QString& destination)
     }
     return true;
 }
-
-QFileInfoList PlainFiles(const QString& folder)
-{
-    return QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                      QDir::Name);
-}
-
-}  // namespace
 
 TOpenRetryPause SetOpenRetryPause(TOpenRetryPause pause)
 {

@@ -58,3 +58,6 @@ bool DeleteDirectory(const QString& folder);
 // Copies every file (not sub-folders) of source into the existing folder destination,
 // overwriting files of the same name; false when a file could not be copied.
 bool CopyDirectoryFiles(const QString& source, const QString& destination);
+// Copies one file over destination only once the copy is complete, so a failed copy never
+// leaves the destination damaged; false when it could not be copied.
+bool CopyFileReplacing(const QString& source, const QString& destination);

@@ -51,10 +51,16 @@ int TTreeNode::Level() const
 
 int TTreeNode::Index() const
 {
+    // The view asks for the row of every node it lays out; the remembered row keeps that from
+    // scanning thousands of siblings each time, and is checked before it is trusted.
     const auto& list = siblings();
+    if (rowHint < list.size() && list[rowHint].get() == this)
+        return static_cast<int>(rowHint);
     for (size_t i = 0; i < list.size(); i++)
-        if (list[i].get() == this)
+        if (list[i].get() == this) {
+            rowHint = i;
             return static_cast<int>(i);
+        }
     return -1;
 }
 
@@ -273,7 +279,9 @@ QModelIndex TStationTree::index(int row, int column, const QModelIndex& parent) 
     const auto& list = childList(NodeOf(parent));
     if (row < 0 || row >= static_cast<int>(list.size()))
         return QModelIndex();
-    return createIndex(row, 0, list[static_cast<size_t>(row)].get());
+    TTreeNode* node = list[static_cast<size_t>(row)].get();
+    node->rowHint = static_cast<size_t>(row);
+    return createIndex(row, 0, node);
 }
 
 QModelIndex TStationTree::parent(const QModelIndex& child) const
@@ -366,12 +374,21 @@ TTreeNode* InsertSortedAmong(TStationTree& nodes, TTreeNode* parent, const QStri
 {
     const QString key = byName ? name : number;
     const QString text = BuildNodeText(name, number, byName);
-    const int count = parent ? parent->Count() : nodes.TopCount();
-    for (int i = 0; i < count; i++) {
-        TTreeNode* sibling = parent ? parent->Item(i) : nodes.TopItem(i);
+    // The siblings are kept in order, so the place is found by halving: loading thousands of
+    // stations stays far from comparing each with every other.
+    int low = 0;
+    int high = parent ? parent->Count() : nodes.TopCount();
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        const TTreeNode* sibling = parent ? parent->Item(middle) : nodes.TopItem(middle);
         if (CompareKeys(key, KeyOf(sibling, byName)) <= 0)
-            return nodes.InsertBefore(sibling, text);
+            high = middle;
+        else
+            low = middle + 1;
     }
+    const int count = parent ? parent->Count() : nodes.TopCount();
+    if (low < count)
+        return nodes.InsertBefore(parent ? parent->Item(low) : nodes.TopItem(low), text);
     return nodes.AddChild(parent, text);
 }
 

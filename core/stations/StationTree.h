@@ -142,7 +142,7 @@ public:
     TTreeNode* GetPrevSibling() const;
     bool HasChildren() const { return !children.empty(); }
 
-    QString Text() const { return text; }
+    const QString& Text() const { return text; }
     void SetText(const QString& value);
     int ImageIndex() const { return imageIndex; }
     int SelectedIndex() const { return selectedIndex; }
@@ -177,6 +177,7 @@ private:
     int imageIndex = -1;
     int selectedIndex = -1;
     std::shared_ptr<TNamedObject> data;
+    mutable size_t rowHint = 0;  // the row Index() last found
 };
 
 class TStationTree : public QAbstractItemModel {

@@ -68,33 +68,61 @@ void SetLiveMapFields(TSensor& sensor, const QHash<QString, QString>* liveMap, c
     sensor.LiveMap = !sensor.LiveMapText.isEmpty();
 }
 
-// The sensor object of a QUICKCFG3 row.
-void FillSensorFromSummary(TSensor& sensor, TTable& summary)
+// The fields of QUICKCFG3 that make a sensor object, found once per table rather than by name
+// for every row.
+struct TSummaryFields {
+    explicit TSummaryFields(TTable& summary)
+        : Name(summary.FieldByName("SS_NAME")), Number(summary.FieldByName("SS_NR")),
+          VirtType(summary.FieldByName("VIRTTYPE")), AppType(summary.FieldByName("APPTYPE")),
+          MapX(summary.FieldByName("MAP1_X")), MapY(summary.FieldByName("MAP1_Y")),
+          MapSymbol(summary.FieldByName("MAPTYPE")), RawA(summary.FieldByName("RAW_A")),
+          RawB(summary.FieldByName("RAW_B")), RefOp(summary.FieldByName("REF_OP")),
+          RefValue(summary.FieldByName("REF_VALUE")), ScaleA(summary.FieldByName("SCALE_A")),
+          OffsetB(summary.FieldByName("OFFSET_B")), Unit(summary.FieldByName("UNIT")),
+          PostDigits(summary.FieldByName("POSTDIGITS")), Hide(summary.FieldByName("HIDE")),
+          LevelCount(summary.FieldByName("LEVELCOUNT")), LevelMode(summary.FindField("LEVELMODE")),
+          NotifyMode(summary.FindField("NOTIFYMODE"))
+    {
+        for (int n = 1; n <= MaxLimitLevels; ++n) {
+            Level[n] = &summary.FieldByName(QStringLiteral("LEVEL%1").arg(n));
+            LevelType[n] = &summary.FieldByName(QStringLiteral("LEVELTYPE%1").arg(n));
+        }
+    }
+    TField &Name, &Number, &VirtType, &AppType, &MapX, &MapY, &MapSymbol, &RawA, &RawB, &RefOp, &RefValue, &ScaleA,
+        &OffsetB, &Unit, &PostDigits, &Hide, &LevelCount;
+    TField* LevelMode;
+    TField* NotifyMode;
+    TOneBasedArray<TField*, MaxLimitLevels> Level;
+    TOneBasedArray<TField*, MaxLimitLevels> LevelType;
+};
+
+// The sensor object of the current QUICKCFG3 row.
+void FillSensorFromSummary(TSensor& sensor, const TSummaryFields& summary)
 {
-    sensor.Name = summary.FieldByName("SS_NAME").AsString();
-    sensor.Number = summary.FieldByName("SS_NR").AsString();
-    sensor.VirtType = summary.FieldByName("VIRTTYPE").AsInteger();
-    sensor.AppType = summary.FieldByName("APPTYPE").AsInteger();
-    sensor.MapX[1] = float(summary.FieldByName("MAP1_X").AsFloat());
-    sensor.MapY[1] = float(summary.FieldByName("MAP1_Y").AsFloat());
-    sensor.MapSymbol = summary.FieldByName("MAPTYPE").AsInteger();
-    sensor.RawA = float(summary.FieldByName("RAW_A").AsFloat());
-    sensor.RawB = float(summary.FieldByName("RAW_B").AsFloat());
-    sensor.RefOp = summary.FieldByName("REF_OP").AsInteger();
-    sensor.RefValue = float(summary.FieldByName("REF_VALUE").AsFloat());
-    sensor.ScaleA = float(summary.FieldByName("SCALE_A").AsFloat());
-    sensor.OffsetB = float(summary.FieldByName("OFFSET_B").AsFloat());
-    sensor.Unit = summary.FieldByName("UNIT").AsString();
-    sensor.PostDigits = summary.FieldByName("POSTDIGITS").AsInteger();
-    sensor.Hide = summary.FieldByName("HIDE").AsInteger();
-    sensor.LevelCount = qBound(0, summary.FieldByName("LEVELCOUNT").AsInteger(), MaxLimitLevels);
-    if (TField* field = summary.FindField("LEVELMODE"))
-        sensor.LevelMode = field->AsInteger();
-    if (TField* field = summary.FindField("NOTIFYMODE"))
-        sensor.NotifyMode = field->AsInteger();
+    sensor.Name = summary.Name.AsString();
+    sensor.Number = summary.Number.AsString();
+    sensor.VirtType = summary.VirtType.AsInteger();
+    sensor.AppType = summary.AppType.AsInteger();
+    sensor.MapX[1] = float(summary.MapX.AsFloat());
+    sensor.MapY[1] = float(summary.MapY.AsFloat());
+    sensor.MapSymbol = summary.MapSymbol.AsInteger();
+    sensor.RawA = float(summary.RawA.AsFloat());
+    sensor.RawB = float(summary.RawB.AsFloat());
+    sensor.RefOp = summary.RefOp.AsInteger();
+    sensor.RefValue = float(summary.RefValue.AsFloat());
+    sensor.ScaleA = float(summary.ScaleA.AsFloat());
+    sensor.OffsetB = float(summary.OffsetB.AsFloat());
+    sensor.Unit = summary.Unit.AsString();
+    sensor.PostDigits = summary.PostDigits.AsInteger();
+    sensor.Hide = summary.Hide.AsInteger();
+    sensor.LevelCount = qBound(0, summary.LevelCount.AsInteger(), MaxLimitLevels);
+    if (summary.LevelMode)
+        sensor.LevelMode = summary.LevelMode->AsInteger();
+    if (summary.NotifyMode)
+        sensor.NotifyMode = summary.NotifyMode->AsInteger();
     for (int n = 1; n <= sensor.LevelCount; ++n) {
-        sensor.Level[n] = float(summary.FieldByName(QStringLiteral("LEVEL%1").arg(n)).AsFloat());
-        sensor.LevelType[n] = summary.FieldByName(QStringLiteral("LEVELTYPE%1").arg(n)).AsInteger();
+        sensor.Level[n] = float(summary.Level[n]->AsFloat());
+        sensor.LevelType[n] = summary.LevelType[n]->AsInteger();
     }
 }
 
@@ -222,6 +250,81 @@ void AddWorkspaceNode(TStationTree* tree, int workspace)
         LoadWorkspaceContent(tree, workspace, node);
 }
 
+namespace {
+
+// The summary's sensors by station number, read in one pass: a filtered query per station costs
+// many times more once a workspace holds thousands of stations.
+using TSummarySensors = QHash<QString, std::vector<std::shared_ptr<TSensor>>>;
+
+TSummarySensors ReadSummarySensors(TTable& summary)
+{
+    TSummarySensors sensors;
+    const TSummaryFields fields(summary);
+    TField& station = summary.FieldByName("MS_NR");
+    for (summary.First(); !summary.Eof(); summary.Next()) {
+        auto sensor = std::make_shared<TSensor>();
+        FillSensorFromSummary(*sensor, fields);
+        sensors[station.AsString()].push_back(std::move(sensor));
+    }
+    return sensors;
+}
+
+QString LoadStationNodeFrom(TTable& stationRow, TTable* summary, const TSummarySensors* summarySensors,
+                            const QHash<QString, QString>* liveMap, int mode, int workspace,
+                            TTreeNode* allStationsNode, TStationTree& tree)
+{
+    const QString workspaceFolder = WorkspacePaths[workspace];
+    const QString number = stationRow.FieldByName("NR").AsString();
+    TMsParameter p;
+    ReadStationParams(&stationRow, workspaceFolder, number, workspace, p);
+
+    auto station = std::make_shared<TMS>();
+    FillStationObject(*station, p, workspace);
+    station->Name = stationRow.FieldByName("NAME").AsString();
+    station->Number = number;
+    TTreeNode* stationNode = InsertNodeSorted(tree, allStationsNode, station->Name, TreeSortedByName(), number);
+    stationNode->SetData(station);
+    stationNode->SetImagesByLevel();
+
+    QString stationFolder;
+    try {
+        stationFolder = BuildStationDir(workspaceFolder, number);
+    } catch (const EInvalidNumber& error) {
+        // A station number that cannot name a folder: the station is listed without sensors.
+        const QString message = LangText1(487, workspaceFolder + number) + QStringLiteral(" (") + error.Message() + ')';
+        ShowMessage(message);
+        return message;
+    }
+    if (!QFileInfo(stationFolder).isDir())
+        return LangText1(487, stationFolder);
+    if (!StoredFileExists(stationFolder, QStringLiteral("SS_DATEI.DB")))
+        return LangText1(488, number);
+
+    if (mode == smReadSummary && summarySensors) {
+        for (const std::shared_ptr<TSensor>& sensor : summarySensors->value(number)) {
+            sensor->Station = station;
+            SetLiveMapFields(*sensor, liveMap, number);
+            InsertSensorNode(tree, stationNode, sensor);
+        }
+    } else if (mode == smReadSummary && summary) {
+        summary->SetFilter({"MS_NR"}, {number});
+        const TSummaryFields fields(*summary);
+        for (summary->First(); !summary->Eof(); summary->Next()) {
+            auto sensor = std::make_shared<TSensor>();
+            FillSensorFromSummary(*sensor, fields);
+            sensor->Station = station;
+            SetLiveMapFields(*sensor, liveMap, number);
+            InsertSensorNode(tree, stationNode, sensor);
+        }
+        summary->CancelFilter();
+    } else {
+        LoadSensorsFromStationFolder(stationFolder, summary, liveMap, mode, workspace, stationNode, tree);
+    }
+    return {};
+}
+
+}  // namespace
+
 void LoadWorkspaceContent(TStationTree* tree, int workspace, TTreeNode* node)
 {
     if (!tree || !node || !ValidWorkspace(workspace))
@@ -286,12 +389,20 @@ void LoadWorkspaceContent(TStationTree* tree, int workspace, TTreeNode* node)
     allNode->SetData(allRegion);
     allNode->SetImagesByLevel();
 
+    const TSummarySensors summarySensors =
+        mode == smReadSummary && summary ? ReadSummarySensors(*summary) : TSummarySensors();
     for (stations->First(); !stations->Eof(); stations->Next()) {
         ShowLoadStatus(stations->FieldByName("NAME").AsString());
-        LoadStationNode(*stations, summary.get(), hasLiveMap ? &liveMap : nullptr, mode, workspace, allNode, *tree);
+        LoadStationNodeFrom(*stations, summary.get(), &summarySensors, hasLiveMap ? &liveMap : nullptr, mode,
+                            workspace, allNode, *tree);
     }
 
     if (regions) {
+        // Every station is under the all-stations node; members are found there by number.
+        QHash<QString, TTreeNode*> stationsByNumber;
+        for (int i = 0; i < allNode->Count(); i++)
+            if (const TNamedObject* station = allNode->Item(i)->Data().get())
+                stationsByNumber.insert(station->Number, allNode->Item(i));
         for (regions->First(); !regions->Eof(); regions->Next()) {
             const QString number = regions->FieldByName("GB_NR").AsString();
             if (number == QLatin1String(AllStationsRegionNumber))
@@ -317,7 +428,7 @@ void LoadWorkspaceContent(TStationTree* tree, int workspace, TTreeNode* node)
                 continue;
             for (members->First(); !members->Eof(); members->Next()) {
                 const QString station = members->FieldByName("GBM_MSNR").AsString();
-                TTreeNode* stationNode = FindStationNode(*tree, workspace, station);
+                TTreeNode* stationNode = stationsByNumber.value(station);
                 if (stationNode)
                     CopyNodeUnder(stationNode, regionNode);
                 else
@@ -338,47 +449,7 @@ void LoadWorkspaceContent(TStationTree* tree, int workspace, TTreeNode* node)
 QString LoadStationNode(TTable& stationRow, TTable* summary, const QHash<QString, QString>* liveMap, int mode,
                         int workspace, TTreeNode* allStationsNode, TStationTree& tree)
 {
-    const QString workspaceFolder = WorkspacePaths[workspace];
-    const QString number = stationRow.FieldByName("NR").AsString();
-    TMsParameter p;
-    ReadStationParams(&stationRow, workspaceFolder, number, workspace, p);
-
-    auto station = std::make_shared<TMS>();
-    FillStationObject(*station, p, workspace);
-    station->Name = stationRow.FieldByName("NAME").AsString();
-    station->Number = number;
-    TTreeNode* stationNode = InsertNodeSorted(tree, allStationsNode, station->Name, TreeSortedByName(), number);
-    stationNode->SetData(station);
-    stationNode->SetImagesByLevel();
-
-    QString stationFolder;
-    try {
-        stationFolder = BuildStationDir(workspaceFolder, number);
-    } catch (const EInvalidNumber& error) {
-        // A station number that cannot name a folder: the station is listed without sensors.
-        const QString message = LangText1(487, workspaceFolder + number) + QStringLiteral(" (") + error.Message() + ')';
-        ShowMessage(message);
-        return message;
-    }
-    if (!QFileInfo(stationFolder).isDir())
-        return LangText1(487, stationFolder);
-    if (!StoredFileExists(stationFolder, QStringLiteral("SS_DATEI.DB")))
-        return LangText1(488, number);
-
-    if (mode == smReadSummary && summary) {
-        summary->SetFilter({"MS_NR"}, {number});
-        for (summary->First(); !summary->Eof(); summary->Next()) {
-            auto sensor = std::make_shared<TSensor>();
-            FillSensorFromSummary(*sensor, *summary);
-            sensor->Station = station;
-            SetLiveMapFields(*sensor, liveMap, number);
-            InsertSensorNode(tree, stationNode, sensor);
-        }
-        summary->CancelFilter();
-    } else {
-        LoadSensorsFromStationFolder(stationFolder, summary, liveMap, mode, workspace, stationNode, tree);
-    }
-    return {};
+    return LoadStationNodeFrom(stationRow, summary, nullptr, liveMap, mode, workspace, allStationsNode, tree);
 }
 
 // ---- Small readers

@@ -11,7 +11,10 @@
 #include "shell/ProgramSettings.h"
 #include "shell/ShellState.h"
 #include "shell/Startup.h"
+#include "shell/admin/TypeConfig.h"
 #include "shell/ui/AlarmListView.h"
+#include "shell/ui/MainMenu.h"
+#include "shell/ui/StationTreePanel.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -74,10 +77,10 @@ TVantor3Form::TVantor3Form(QWidget* parent) : QMainWindow(parent)
     connect(alarmListBox, &TAlarmListView::EntryShown, this, &TVantor3Form::EntryShown);
     workSplitter = new QSplitter(Qt::Horizontal, mainSplitter);
     workSplitter->setObjectName(QStringLiteral("Splitter1"));
-    // The station tree view and the map are placed here by their own windows' code.
-    treePanel = new QWidget(workSplitter);
-    treePanel->setObjectName(QStringLiteral("TreePanel"));
+    // The map is placed here by its own window's code.
+    treePanel = new TStationTreePanel(*stationTree, workSplitter);
     treePanel->setMinimumWidth(120);
+    mainMenu = new TMainMenu(*this, *treePanel);
     mapPanel = new QWidget(workSplitter);
     mapPanel->setObjectName(QStringLiteral("MapPanel"));
     mapPanel->setAutoFillBackground(true);
@@ -113,6 +116,10 @@ TVantor3Form::TVantor3Form(QWidget* parent) : QMainWindow(parent)
 TVantor3Form::~TVantor3Form()
 {
     alarmList->DrainPending();  // entries that worker threads queued while the program closed
+    // The tree view goes before the tree is freed: freeing thousands of nodes then updates no
+    // view and moves no selection.
+    delete treePanel;
+    treePanel = nullptr;
     RunDestroyHandler(stationTree.get(), *heartbeat);
     TService<IWorkspaceLoadView>::Register(nullptr);
     delete LoadView;
@@ -133,6 +140,7 @@ void TVantor3Form::ApplyLanguage()
     TranslateComponents(this);
     setWindowTitle(caption);
     alarmListBox->ApplyLanguage();
+    treePanel->ApplyLanguage();
 }
 
 void TVantor3Form::SetMainCaption(const QString& text)
@@ -172,6 +180,8 @@ void TVantor3Form::FormShow()
         QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
         return;
     }
+    ReadTypConfig();
+    treePanel->SelectStartNode();
     SetAlarmListHeight(AlarmListHeightAfterLoad(AlarmListHeight(), alarmList->Count()));
 }
 

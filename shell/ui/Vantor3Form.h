@@ -16,6 +16,8 @@ class TAlarmList;
 class TAlarmListView;
 class THeartbeat;
 class TStationTree;
+class TStationTreePanel;
+class TMainMenu;
 
 // The main window: the alarm and message list across the top, below it the station tree beside
 // the map, a status bar at the bottom. Creating it loads the settings; showing it the first time
@@ -41,6 +43,8 @@ public:
     TAlarmList& AlarmList() { return *alarmList; }
     THeartbeat& Heartbeat() { return *heartbeat; }
     TStationTree& StationTree() { return *stationTree; }
+    TStationTreePanel& StationTreePanel() { return *treePanel; }
+    TMainMenu& MainMenu() { return *mainMenu; }
     int AlarmListHeight() const;
     void SetAlarmListHeight(int height);
 
@@ -58,7 +62,8 @@ private:
     TAlarmListView* alarmListBox = nullptr;
     QSplitter* mainSplitter = nullptr;  // the alarm list above the tree and map
     QSplitter* workSplitter = nullptr;  // the tree beside the map
-    QWidget* treePanel = nullptr;
+    TStationTreePanel* treePanel = nullptr;
+    TMainMenu* mainMenu = nullptr;
     QWidget* mapPanel = nullptr;
     QPointer<QWidget> splash;
     QString caption;

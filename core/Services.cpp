@@ -1,0 +1,33 @@
+#include "core/base/Services.h"
+
+#include <map>
+
+namespace {
+
+// User-interface thread only, like the windows themselves.
+std::map<TShellWindow, TShellWindowOpener>& ShellWindowOpeners()
+{
+    static std::map<TShellWindow, TShellWindowOpener> openers;
+    return openers;
+}
+
+}  // namespace
+
+void RegisterShellWindow(TShellWindow window, TShellWindowOpener opener)
+{
+    if (opener)
+        ShellWindowOpeners()[window] = std::move(opener);
+    else
+        ShellWindowOpeners().erase(window);
+}
+
+bool ShellWindowRegistered(TShellWindow window)
+{
+    return ShellWindowOpeners().count(window) != 0;
+}
+
+bool OpenShellWindow(TShellWindow window, const TShellWindowRequest& request)
+{
+    const auto it = ShellWindowOpeners().find(window);
+    return it != ShellWindowOpeners().end() && it->second(request);
+}

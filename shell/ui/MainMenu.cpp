@@ -1,0 +1,463 @@
+#include "shell/ui/MainMenu.h"
+
+#include "core/db/DatabaseUtils.h"
+#include "core/base/LangTexts.h"
+#include "core/base/MessageService.h"
+#include "core/base/ProgramFolder.h"
+#include "core/base/ProgramState.h"
+#include "core/stations/StationTree.h"
+#include "core/stations/WorkspaceLoader.h"
+#include "core/ui/FormTranslation.h"
+#include "core/ui/MultiConfigForm.h"
+#include "shell/ShellState.h"
+#include "shell/admin/ImageMap.h"
+#include "shell/admin/MainWindowState.h"
+#include "shell/admin/SondeMenus.h"
+#include "shell/ui/SplashForm.h"
+#include "shell/ui/StationTreePanel.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QProcess>
+#include <QScreen>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QUrl>
+
+namespace {
+
+constexpr int NoPrivilegeText = 629;
+constexpr int FileNotFoundText = 145;
+constexpr int ProgramNotFoundText = 7406;
+constexpr int InfoSplashMilliseconds = 2500;
+const QStringList ArrangedWindowClasses = {"TCorrelGraphForm", "TDepthGraphForm", "TGraphForm"};
+// Windows F6 moves between; windows of other classes join by the property "switchTarget".
+const QStringList SwitchWindowClasses = {"TCorrelGraphForm", "TGraphForm",     "TDepthGraphForm",
+                                         "TVantor3Form",     "TOnlineTableForm", "TQuorvaneSondeForm",
+                                         "TSearchForm",      "TScriptEditForm", "TJobManagerForm"};
+
+bool HasRight(int right)
+{
+    const bool held = right == 0 || (right == RightImportBit && CurrentRights.Import) ||
+                      (right == RightConfigurationBit && CurrentRights.Configuration);
+    if (!held)
+        ShowMessage(LangText(NoPrivilegeText));
+    return held;
+}
+
+QString NodeNumber(const TTreeNode* node)
+{
+    return node && node->Data() ? node->Data()->Number : QString();
+}
+
+QList<QWidget*> OpenWindowsOf(const QStringList& classes)
+{
+    QList<QWidget*> windows;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->isVisible() && classes.contains(QLatin1String(widget->metaObject()->className())))
+            windows << widget;
+    return windows;
+}
+
+}  // namespace
+
+TMainMenu::TMainMenu(QMainWindow& window, TStationTreePanel& tree) : QObject(&window), window(window), tree(tree)
+{
+    QMenuBar* bar = window.menuBar();
+    bar->setObjectName(QStringLiteral("MainMenu"));
+
+    QMenu* file = AddMenu(nullptr, "File1", 65);
+    AddItem(file, "NeuerArbeitsbereichMenuItem", 66, [this] { this->tree.NewWorkspace(); });
+    nodeItems << AddItem(file, "ImportStationXMLMenuItem", 1153, [this] { ImportStationXml(); });
+    telmaraItem = AddItem(file, "ImportTelmaraXMLMenuItem", 7433, [this] { ImportTelmaraXml(); });
+    file->addSeparator();
+    AddWindowItem(file, "MultiImportMenuItem", 618, TShellWindow::MultiImport, RightImportBit);
+    AddWindowItem(file, "MultiImp1", 1013, TShellWindow::MultiColumnImport);
+    nodeItems << AddWindowItem(file, "MultiColumExportMenuItem", 1014, TShellWindow::MultiColumnExport);
+    QMenu* multiExport = AddMenu(file, "MultipleExportMenuItem", 591);
+    AddItem(multiExport, "ExpoConfigEditierenMenuItem", 62, [this] { ShowConfigs(2); });
+    AddWindowItem(multiExport, "ExpoConfigNeuMenuItem", 389, TShellWindow::AutoExportNew);
+    AddWindowItem(multiExport, "BatchExportExecute", 592, TShellWindow::BatchExport);
+    AddWindowItem(file, "ORACLEExportMenuItem", 7428, TShellWindow::OracleExport);
+    AddWindowItem(file, "InfodatenreplizierenMenuItem", 7430, TShellWindow::InfoReplication);
+    file->addSeparator();
+    AddItem(file, "DruckerEinrichtenMenuItem", 7423, [this] { SetupPrinter(); });
+    AddWindowItem(file, "OptionenMenuItem", 68, TShellWindow::OptionsDialog);
+    file->addSeparator();
+    QAction* exit = AddItem(file, "BeendenMenuItem", 69, [this] { this->window.close(); });
+    exit->setShortcut(QKeySequence::Quit);
+
+    QMenu* communication = AddMenu(nullptr, "KommunikationMenu", 72);
+    AddWindowItem(communication, "AutomZyklischerAbruf", 696, TShellWindow::AutoPollingJobs);
+    AddWindowItem(communication, "AlarmJobs1", 662, TShellWindow::AlarmJobs);
+    AddWindowItem(communication, "JobManagerMenuItem", 694, TShellWindow::JobManager);
+    communication->addSeparator();
+    AddWindowItem(communication, "AlarmlistMenuItem", 769, TShellWindow::AlarmArchive);
+    AddWindowItem(communication, "AlarmAdresseMenuItem", 810, TShellWindow::AddressBook);
+    AddWindowItem(communication, "AlarmLevelsBrowserMenuItem", 873, TShellWindow::AlarmLevelBrowser);
+    AddWindowItem(communication, "RedundanteSensorenMenuItem", 796, TShellWindow::RedundantSensors);
+    AddWindowItem(communication, "AliveCheckMenuItem", 7425, TShellWindow::AliveWindow);
+    AddWindowItem(communication, "WebServerMenuItem", 7426, TShellWindow::WebServerOptions, RightConfigurationBit);
+    AddWindowItem(communication, "BackupWindowMenuItem", 1272, TShellWindow::BackupWindow)->setVisible(false);
+
+    QMenu* map = AddMenu(nullptr, "KarteMenu", 78);
+    QAction* refresh = AddItem(map, "RefreshMapMenuItem", 1225, [] {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        RefreshMapValues(CurrentWorkspace);
+        QApplication::restoreOverrideCursor();
+        if (IMainMapView* view = TService<IMainMapView>::Get())
+            view->RefreshMap();
+    });
+    refresh->setShortcut(QKeySequence::Refresh);
+    AddItem(map, "GenerateMapFileMenuItem", 7431, [this] { GenerateMapFile(); })->setVisible(false);
+
+    QMenu* extras = AddMenu(nullptr, "ExtrasMenu", 85);
+    AddItem(extras, "MehrfachgrafikMenuItem", 86, [this] { ShowConfigs(0); });
+    QAction* search = AddWindowItem(extras, "SelectionMenuItem", 832, TShellWindow::SearchWindow);
+    search->setShortcut(QKeySequence::Find);
+    QMenu* types = AddMenu(extras, "EditTypesMenuItem", 88);
+    AddItem(types, "EditMSSymbols", 135, [this] { StartOutsideProgram(QStringLiteral("SymEdit.exe"), {}); });
+    AddItem(types, "EditSensorSymbols", 136,
+            [this] { StartOutsideProgram(QStringLiteral("SymEdit.exe"), {QStringLiteral("/1")}); });
+    AddWindowItem(extras, "DebugInfoMenuItem", 7429, TShellWindow::DebugInfo)->setVisible(false);
+
+    QMenu* script = AddMenu(nullptr, "ScriptMenuItem", 695);
+    nodeItems << AddWindowItem(script, "ScriptEditorMenuItem", 196, TShellWindow::ScriptEditor);
+    QMenu* configuration = AddMenu(script, "ScriptConfigMenuItem", 126);
+    nodeItems << configuration->menuAction();
+    AddItem(configuration, "ScriptConfigEditMenuItem", 62, [this] { ShowConfigs(3); });
+    AddWindowItem(configuration, "ScriptConfigNewMenuItem", 389, TShellWindow::ScriptConfigNew);
+    AddWindowItem(configuration, "ExecuteScriptConfigMenuItem", 592, TShellWindow::ScriptConfigExecute);
+    AddWindowItem(script, "ScriptManagerMenuItem", 7427, TShellWindow::ScriptManager);
+
+    QMenu* sonde = AddMenu(nullptr, "TestSondeMenuItem", 7432);
+    AddWindowItem(sonde, "SondesListMenuItem", 1085, TShellWindow::SondesOverview);
+    operateSondeMenu = AddMenu(sonde, "OperateSondeMenuItem", 1036);
+    terminalMenu = AddMenu(sonde, "TerminalModeMenuItem", 1086);
+    for (int port = 1; port <= SondeMenuPorts; ++port) {
+        const QString caption = QStringLiteral("COM%1").arg(port);
+        for (auto [menu, kind] : {std::pair{operateSondeMenu, TShellWindow::SondeWindow},
+                                  std::pair{terminalMenu, TShellWindow::SondeTerminal}}) {
+            QAction* item = menu->addAction(caption);
+            item->setObjectName(menu->objectName() + caption);
+            connect(item, &QAction::triggered, this, [this, item, kind = kind] {
+                TShellWindowRequest request = Request();
+                request.Port = PortOfCaption(item->text());
+                OpenShellWindow(kind, request);
+            });
+        }
+    }
+    connect(operateSondeMenu, &QMenu::aboutToShow, this, [this] { MarkSondePortsInUse(operateSondeMenu); });
+    connect(terminalMenu, &QMenu::aboutToShow, this, [this] { MarkSondePortsInUse(terminalMenu); });
+    AddItem(sonde, "OperateDeltairMenuItem", 0, [this] { StartOutsideProgram(QStringLiteral("KVDRA1.exe"), {}); })
+        ->setText(QStringLiteral("Deltair"));
+
+    QMenu* windows = AddMenu(nullptr, "FensterMenu", 7420);
+    AddItem(windows, "AnordnenMenuItem", 7421, [] { ArrangeWindows(); })->setShortcut(Qt::Key_F5);
+    AddWindowItem(windows, "MehrfachdruckMenuItem", 7422, TShellWindow::MultiplePrint);
+
+    QMenu* help = AddMenu(nullptr, "HilfeMenu", 98);
+    AddItem(help, "InhaltMenuItem", 7424, [this] { OpenHelpContents(); })->setShortcut(QKeySequence::HelpContents);
+    AddItem(help, "HomepageMenuItem", 100, [this] { OpenHomepage(); });
+    help->addSeparator();
+    AddItem(help, "Info1", 43, [this] { ShowInfo(); });
+
+    if (auto* alarmPopup = window.findChild<QMenu*>(QStringLiteral("AlarmPopupMenu")))
+        AddItem(alarmPopup, "SelectStationSensorMenuItem", 1242, [this] { SelectAlarmListEntry(); });
+
+    AddWindowKeys();
+    PrepareSondeMenus();
+    UpdateStates();
+}
+
+TMainMenu::~TMainMenu() = default;
+
+QMenu* TMainMenu::AddMenu(QMenu* parent, const char* name, int text)
+{
+    QMenu* menu = parent ? parent->addMenu(LangMenuText(text)) : window.menuBar()->addMenu(LangMenuText(text));
+    menu->setObjectName(QLatin1String(name));
+    SetTag(menu, text);
+    connect(menu, &QMenu::aboutToShow, this, &TMainMenu::UpdateStates);
+    return menu;
+}
+
+QAction* TMainMenu::AddItem(QMenu* menu, const char* name, int text, const std::function<void()>& run)
+{
+    QAction* action = menu->addAction(LangMenuText(text));
+    action->setObjectName(QLatin1String(name));
+    SetTag(action, text);
+    connect(action, &QAction::triggered, this, run);
+    return action;
+}
+
+QAction* TMainMenu::AddWindowItem(QMenu* menu, const char* name, int text, TShellWindow kind, int right)
+{
+    QAction* action = AddItem(menu, name, text, [this, kind, right] { OpenWindow(kind, right); });
+    windowItems.append({action, kind});
+    return action;
+}
+
+void TMainMenu::UpdateStates()
+{
+    for (const TWindowItem& item : windowItems)
+        item.Action->setEnabled(ShellWindowRegistered(item.Window));
+    for (QAction* action : nodeItems)
+        action->setEnabled(action->isEnabled() && SelectedNode != nullptr);
+    const bool french = LanguageOffset() == FrenchOffset;
+    telmaraItem->setVisible(french);
+    telmaraItem->setEnabled(french && SelectedNode && ShellWindowRegistered(TShellWindow::TelmaraXmlImport));
+    if (QAction* xml = window.findChild<QAction*>(QStringLiteral("ImportStationXMLMenuItem")))
+        xml->setEnabled(SelectedNode && ShellWindowRegistered(TShellWindow::StationXmlImport));
+    for (const char* name : {"MehrfachgrafikMenuItem", "ExpoConfigEditierenMenuItem", "ScriptConfigEditMenuItem"})
+        if (QAction* action = window.findChild<QAction*>(QLatin1String(name)))
+            action->setEnabled(MultiConfigForm != nullptr);
+    if (QAction* generate = window.findChild<QAction*>(QStringLiteral("GenerateMapFileMenuItem")))
+        generate->setEnabled(TService<IMainMapView>::Get() != nullptr);
+    if (QAction* deltair = window.findChild<QAction*>(QStringLiteral("OperateDeltairMenuItem")))
+        deltair->setVisible(DeltairProgramPresent);
+}
+
+TShellWindowRequest TMainMenu::Request() const
+{
+    TShellWindowRequest request;
+    request.Workspace = CurrentWorkspace;
+    request.Node = SelectedNode;
+    if (SelectedNode && SelectedNode->Level() == 2) {
+        request.Station = NodeNumber(SelectedNode);
+    } else if (SelectedNode && SelectedNode->Level() == 3) {
+        request.Station = NodeNumber(SelectedNode->Parent());
+        request.Sensor = NodeNumber(SelectedNode);
+    }
+    request.Shift = ShiftHeld;
+    return request;
+}
+
+void TMainMenu::OpenWindow(TShellWindow kind, int right)
+{
+    if (HasRight(right))
+        OpenShellWindow(kind, Request());
+}
+
+void TMainMenu::ShowConfigs(int kind)
+{
+    if (MultiConfigForm)
+        MultiConfigForm->ShowConfigs(CurrentWorkspace, kind);
+}
+
+void TMainMenu::ImportStationXml()
+{
+    if (!HasRight(RightImportBit))
+        return;
+    const QString fileName = QFileDialog::getOpenFileName(&window, LangText(1153), QString(),
+                                                          QStringLiteral("XML Stationconfiguration (*.xml)"));
+    if (fileName.isEmpty())
+        return;
+    QString text;
+    try {
+        text = QString::fromUtf8(LoadFileToString(fileName));
+    } catch (const std::exception& error) {
+        ShowMessage(QString::fromStdString(error.what()));
+        return;
+    }
+    // Each block in file order, one station at a time.
+    for (QString block = ExtractTagValue(QStringLiteral("STATION"), text, true); !block.isEmpty();
+         block = ExtractTagValue(QStringLiteral("STATION"), text, true)) {
+        TShellWindowRequest request = Request();
+        request.Text = QStringLiteral("<STATION>") + block + QStringLiteral("</STATION>");
+        OpenShellWindow(TShellWindow::StationXmlImport, request);
+    }
+}
+
+void TMainMenu::ImportTelmaraXml()
+{
+    if (!HasRight(RightImportBit))
+        return;
+    TShellWindowRequest request = Request();
+    request.Text = QFileDialog::getOpenFileName(&window, QStringLiteral("Importer Telmara (XML)"));
+    if (!request.Text.isEmpty())
+        OpenShellWindow(TShellWindow::TelmaraXmlImport, request);
+}
+
+void TMainMenu::GenerateMapFile()
+{
+    IMainMapView* view = TService<IMainMapView>::Get();
+    if (!view)
+        return;
+    const QString fileName = QFileDialog::getSaveFileName(&window, LangText(7431), QString(),
+                                                          QStringLiteral("Bitmap (*.bmp)"));
+    if (fileName.isEmpty())
+        return;
+    const int workspace = CurrentWorkspace;
+    const QList<TImageMapStation> stations = ImageMapStations(
+        *MainStationTree(), workspace, [view](double x, double y) { return view->MapPointToPixel(x, y); });
+    const QString error = WriteImageMapFiles(fileName, view->MapPicture(),
+                                             ValidWorkspace(workspace) ? WorkspaceNames[static_cast<size_t>(workspace)]
+                                                                       : QString(),
+                                             workspace, stations);
+    if (!error.isEmpty())
+        ShowMessage(error);
+}
+
+void TMainMenu::StartOutsideProgram(const QString& fileName, const QStringList& arguments)
+{
+    const QString program = StoredFilePath(ProgramDir(), fileName);
+    if (!QFileInfo(program).isFile() || !QProcess::startDetached(program, arguments, ProgramDir()))
+        ShowMessage(LangText1(ProgramNotFoundText, program));
+}
+
+void TMainMenu::PrepareSondeMenus()
+{
+    const QStringList ports = SondeMenuPortList();
+    const QList<QAction*> operate = operateSondeMenu->actions();
+    const QList<QAction*> terminal = terminalMenu->actions();
+    for (int n = 1; n <= SondeMenuPorts; ++n) {
+        const bool shown = PortNamed(ports, n);
+        operate[n - 1]->setVisible(shown);
+        terminal[n - 1]->setVisible(shown);
+    }
+}
+
+void TMainMenu::MarkSondePortsInUse(QMenu* menu)
+{
+    // Open sonde and terminal windows carry their port in the property "sondePort".
+    QStringList inUse;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (const int port = widget->property("sondePort").toInt(); port > 0)
+            inUse << QStringLiteral("COM%1").arg(port);
+    const QList<QAction*> items = menu->actions();
+    for (int n = 1; n <= SondeMenuCheckedPorts; ++n)
+        items[n - 1]->setEnabled(!PortNamed(inUse, n));
+}
+
+void TMainMenu::SelectAlarmListEntry()
+{
+    auto* list = window.findChild<QTreeWidget*>(QStringLiteral("AlarmListBox"));
+    QTreeWidgetItem* item = list ? list->currentItem() : nullptr;
+    if (!item)
+        return;
+    const int workspace = item->text(1).toInt();
+    const QString station = item->text(2).trimmed();
+    if (workspace == 0 || station.isEmpty() || !MainStationTree())
+        return;
+    const QString padded = station.rightJustified(10, QLatin1Char('0'));
+    const QString sensor = item->text(3).trimmed();
+    TTreeNode* node = sensor.isEmpty() ? FindStationNode(*MainStationTree(), workspace, padded)
+                                       : FindSensorNode(*MainStationTree(), workspace, padded, sensor);
+    if (node)
+        tree.View()->SelectNode(node);
+}
+
+void TMainMenu::ShowInfo()
+{
+    auto* splash = new TSplashForm;
+    splash->setAttribute(Qt::WA_DeleteOnClose);
+    splash->show();
+    QTimer::singleShot(InfoSplashMilliseconds, splash, &QWidget::close);
+}
+
+void TMainMenu::OpenHomepage()
+{
+    const int language = LanguageOffset();
+    const QString address = language == GermanOffset   ? QStringLiteral("https://www.zuv-caldrix.de/")
+                            : language == FrenchOffset ? QStringLiteral("https://www.zuv-caldrix.fr/")
+                                                       : QStringLiteral("https://www.zuv-caldrix.com/");
+    QDesktopServices::openUrl(QUrl(address));
+}
+
+void TMainMenu::OpenHelpContents()
+{
+    const QString index = StoredFilePath(ProgramDir() + QStringLiteral("/Help"), QStringLiteral("index.htm"));
+    if (!QFileInfo::exists(index)) {
+        ShowMessage(LangText1(FileNotFoundText, index));
+        return;
+    }
+    QDesktopServices::openUrl(QUrl::fromLocalFile(index));
+}
+
+void TMainMenu::SetupPrinter()
+{
+    if (!printer)
+        printer = std::make_unique<QPrinter>();
+    QPrintDialog dialog(printer.get(), &window);
+    dialog.setObjectName(QStringLiteral("PrinterSetupDialog"));
+    dialog.exec();
+}
+
+int TMainMenu::GraphWindowCount()
+{
+    return static_cast<int>(OpenWindowsOf({QStringLiteral("TGraphForm")}).size());
+}
+
+void TMainMenu::ArrangeWindows()
+{
+    const QList<QWidget*> windows = OpenWindowsOf(ArrangedWindowClasses);
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QList<QRect> places = ArrangedWindowPlaces(static_cast<int>(windows.size()), screen->availableGeometry());
+    for (int i = 0; i < places.size(); ++i)
+        windows[i]->setGeometry(places[i]);
+    if (places.size() >= 2) {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (QLatin1String(widget->metaObject()->className()) == QLatin1String("TVantor3Form"))
+                widget->lower();
+        windows.first()->raise();
+        windows.first()->activateWindow();
+    }
+}
+
+void TMainMenu::SwitchToNextWindow(QWidget* form)
+{
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+        QWidget* candidate = *it;
+        if (candidate == form || !candidate->isVisible())
+            continue;
+        if (SwitchWindowClasses.contains(QLatin1String(candidate->metaObject()->className())) ||
+            candidate->property("switchTarget").toBool()) {
+            candidate->raise();
+            candidate->activateWindow();
+            return;
+        }
+    }
+}
+
+void TMainMenu::AddWindowKeys()
+{
+    auto addKey = [this](const char* name, const QKeySequence& key, const std::function<void()>& run) {
+        auto* action = new QAction(&window);
+        action->setObjectName(QLatin1String(name));
+        action->setShortcut(key);
+        action->setShortcutContext(Qt::WindowShortcut);
+        connect(action, &QAction::triggered, this, run);
+        window.addAction(action);
+    };
+    addKey("CycleLanguageKey", Qt::Key_F3, [] {
+        SetLanguageOffset((LanguageOffset() + EnglishOffset) % (SpanishOffset + EnglishOffset));
+        RetranslateOpenForms();
+    });
+    addKey("SwitchWindowKey", Qt::Key_F6, [this] { SwitchToNextWindow(&window); });
+    addKey("MapZoomBackKey", Qt::Key_F11, [] {
+        if (IMainMapView* map = TService<IMainMapView>::Get())
+            map->ZoomBack();
+    });
+    addKey("MapFullExtentKey", Qt::Key_F12, [] {
+        if (IMainMapView* map = TService<IMainMapView>::Get())
+            map->FullExtent();
+    });
+    addKey("DeleteStationWithSensorsKey", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_D),
+           [this] { tree.DeleteStationWithSensors(); });
+    addKey("PrivilegeManagerKey", QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_Return),
+           [this] { tree.OpenPrivilegeManager(); });
+    addKey("PrivilegeManagerKeypadKey", QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_Enter),
+           [this] { tree.OpenPrivilegeManager(); });
+}

@@ -1,0 +1,132 @@
+// The main menu built offscreen: items of later subsystems are disabled until their window is
+// registered, node-dependent items follow the selection, rights are checked, the Telmara item is
+// French only, the sonde port items match whole port names, and F3 cycles the language.
+
+#include "core/base/LangTexts.h"
+#include "core/base/ProgramOptions.h"
+#include "core/base/Services.h"
+#include "core/stations/StationTree.h"
+#include "shell/ShellState.h"
+#include "shell/admin/MainWindowState.h"
+#include "shell/ui/MainMenu.h"
+#include "shell/ui/StationTreePanel.h"
+#include "tests/support/TestSupport.h"
+
+#include <QAction>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <gtest/gtest.h>
+
+namespace {
+
+class MainMenuTest : public ::testing::Test {
+protected:
+    TStationTree tree;
+    QMainWindow window;
+    TStationTreePanel* panel = nullptr;
+    TMainMenu* menu = nullptr;
+    TMessageCapture messages;
+
+    void SetUp() override
+    {
+        ComPortList = {"COM1", "COM12"};
+        ProgramOptions.ScanMode = 0;
+        panel = new TStationTreePanel(tree, &window);
+        window.setCentralWidget(panel);
+        menu = new TMainMenu(window, *panel);
+    }
+    void TearDown() override
+    {
+        ComPortList.clear();
+        SelectedNode = nullptr;
+        CurrentRights = TAccessRights();
+        SetLanguageOffset(GermanOffset);
+    }
+    QAction* Item(const char* name) { return window.findChild<QAction*>(name); }
+    QMenu* Menu(const char* name) { return window.findChild<QMenu*>(name); }
+};
+
+}  // namespace
+
+TEST_F(MainMenuTest, WindowItemsAreEnabledOnceTheirWindowIsRegistered)
+{
+    EXPECT_TRUE(Item("NeuerArbeitsbereichMenuItem")->isEnabled());
+    EXPECT_FALSE(Item("JobManagerMenuItem")->isEnabled());
+    EXPECT_FALSE(Item("MultiImportMenuItem")->isEnabled());
+
+    TShellWindowRequest seen;
+    int opened = 0;
+    auto opener = [&](const TShellWindowRequest& request) {
+        seen = request;
+        ++opened;
+        return true;
+    };
+    RegisterShellWindow(TShellWindow::JobManager, opener);
+    RegisterShellWindow(TShellWindow::MultiImport, opener);
+    RegisterShellWindow(TShellWindow::ScriptEditor, opener);
+    emit Menu("KommunikationMenu")->aboutToShow();
+    EXPECT_TRUE(Item("JobManagerMenuItem")->isEnabled());
+    Item("JobManagerMenuItem")->trigger();
+    EXPECT_EQ(opened, 1);
+
+    // The script editor needs a selected node.
+    emit Menu("ScriptMenuItem")->aboutToShow();
+    EXPECT_FALSE(Item("ScriptEditorMenuItem")->isEnabled());
+
+    // Multiple import needs the import right.
+    CurrentRights = TAccessRights::FromValue(AllRights & ~RightImportBit);
+    Item("MultiImportMenuItem")->trigger();
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(messages.Messages(), QStringList({LangText(629)}));
+    CurrentRights = TAccessRights();
+    Item("MultiImportMenuItem")->trigger();
+    EXPECT_EQ(opened, 2);
+
+    for (TShellWindow window : {TShellWindow::JobManager, TShellWindow::MultiImport, TShellWindow::ScriptEditor})
+        RegisterShellWindow(window, {});
+}
+
+TEST_F(MainMenuTest, TelmaraImportIsFrenchOnly)
+{
+    emit Menu("File1")->aboutToShow();
+    EXPECT_FALSE(Item("ImportTelmaraXMLMenuItem")->isVisible());
+    SetLanguageOffset(FrenchOffset);
+    emit Menu("File1")->aboutToShow();
+    EXPECT_TRUE(Item("ImportTelmaraXMLMenuItem")->isVisible());
+    EXPECT_FALSE(Item("ImportTelmaraXMLMenuItem")->isEnabled());  // no node selected
+}
+
+TEST_F(MainMenuTest, SondePortItemsMatchWholePortNames)
+{
+    const QList<QAction*> operate = Menu("OperateSondeMenuItem")->actions();
+    QStringList shown;
+    for (QAction* item : operate)
+        if (item->isVisible())
+            shown << item->text();
+    EXPECT_EQ(shown, QStringList({"COM1", "COM12"}));
+
+    // An open sonde window on COM12 does not mark COM1 as in use.
+    QWidget sondeWindow;
+    sondeWindow.setProperty("sondePort", 12);
+    emit Menu("OperateSondeMenuItem")->aboutToShow();
+    EXPECT_TRUE(operate[0]->isEnabled());
+
+    sondeWindow.setProperty("sondePort", 1);
+    emit Menu("TerminalModeMenuItem")->aboutToShow();
+    EXPECT_FALSE(Menu("TerminalModeMenuItem")->actions()[0]->isEnabled());
+}
+
+TEST_F(MainMenuTest, F3CyclesTheLanguageAndTranslatesTheMenus)
+{
+    QAction* key = Item("CycleLanguageKey");
+    ASSERT_NE(key, nullptr);
+    EXPECT_EQ(key->shortcut(), QKeySequence(Qt::Key_F3));
+    key->trigger();
+    EXPECT_EQ(LanguageOffset(), EnglishOffset);
+    for (int i = 0; i < 3; ++i)
+        key->trigger();
+    EXPECT_EQ(LanguageOffset(), GermanOffset);
+    EXPECT_EQ(Menu("File1")->title(), LangMenuText(65));
+    EXPECT_EQ(TMainMenu::GraphWindowCount(), 0);
+}

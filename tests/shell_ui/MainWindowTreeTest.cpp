@@ -1,0 +1,65 @@
+// The main window with the fixture workspace: the tree is shown and selected at start, and the
+// alarm list's popup selects the tree node of an entry.
+
+#include "core/base/ProgramOptions.h"
+#include "core/base/Services.h"
+#include "core/stations/StationTree.h"
+#include "core/db/WorkspaceRows.h"
+#include "core/db/WorkspaceTables.h"
+#include "platform/settings/Registry.h"
+#include "shell/AlarmList.h"
+#include "shell/Startup.h"
+#include "shell/admin/MainWindowState.h"
+#include "shell/ui/StationTreePanel.h"
+#include "shell/ui/Vantor3Form.h"
+#include "tests/core/WorkspaceFixture.h"
+#include "tests/support/TestSupport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+TEST(MainWindowTreeTest, TreeIsShownAndAlarmEntriesSelectTheirNode)
+{
+    TWorkspaceFixture ws;
+    QTemporaryDir second;  // a second workspace, loaded only when selected
+    CreateWorkspaceTables(second.path() + "/", 2);
+    AddWorkspaceRow(2, "Zweit", second.path() + "/");
+    QTemporaryDir settings;
+    SetSettingsFolder(settings.path());
+    ProgramOptions = TProgramOptions();
+    RunMainBlock();
+    TMessageCapture messages;
+    {
+        TVantor3Form form;
+        form.ConfirmClose = [] { return true; };
+        form.show();
+        QApplication::processEvents();
+        ASSERT_TRUE(form.StartSucceeded());
+        auto* view = form.findChild<TStationTreeView*>("Tree1");
+        ASSERT_NE(view, nullptr);
+        ASSERT_NE(SelectedNode, nullptr);
+        EXPECT_EQ(SelectedNode->Level(), 0);
+        EXPECT_EQ(CurrentWorkspace, 1);
+        EXPECT_TRUE(view->hasFocus() || !view->isActiveWindow());
+
+        TService<IAlarmListService>::Get()->AddAlarmListEntry(0, 0, 45000.5, 1, "0000000002", "0010", "Regen", 0, 0,
+                                                              0);
+        QApplication::processEvents();
+        auto* list = form.findChild<QTreeWidget*>("AlarmListBox");
+        ASSERT_EQ(list->topLevelItemCount(), 1);
+        list->setCurrentItem(list->topLevelItem(0));
+        form.findChild<QAction*>("SelectStationSensorMenuItem")->trigger();
+        ASSERT_NE(SelectedNode, nullptr);
+        EXPECT_EQ(SelectedNode->Text(), "Niederschlag / 0010");
+        form.close();
+    }
+    // Closing moved no selection into the second workspace.
+    EXPECT_FALSE(QFile::exists(second.filePath("Userlist.Log")));
+    SelectedNode = CurrentWorkspaceNode = DragTreeNode = nullptr;
+    SetSettingsFolder({});
+    ProgramOptions = TProgramOptions();
+}
