@@ -13,6 +13,7 @@
 #include "core/stations/WorkspaceLoader.h"
 #include "core/db/WorkspaceRows.h"
 #include "core/db/WorkspaceTables.h"
+#include "core/stations/StationRows.h"
 #include "platform/table/Table.h"
 #include "shell/admin/WorkspaceEntry.h"
 
