@@ -1,7 +1,10 @@
+#include "automation/jobs/JobScheduler.h"
+#include "automation/messaging/MessageQueue.h"
 #include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
 #include "core/base/ProgramFolder.h"
 #include "core/base/ProgramOptions.h"
+#include "core/db/DatabaseSessions.h"
 #include "core/map/BlzPicture.h"
 #include "core/ui/DateTimeDialog.h"
 #include "core/ui/MultiConfigForm.h"
@@ -105,6 +108,13 @@ void InstallMessageBoxes()
 
 int RunProgram()
 {
+    // Jobs and outgoing messages live for the whole run: the main window's show handler loads
+    // the jobs, its heartbeat ticks them and sends what the queue holds.
+    TJobScheduler jobScheduler;
+    TMessageQueue messageQueue([] { return UseLocalMessageTables ? LocalMessageDir : SharedMessageDir; });
+    TService<IJobSchedulerService>::Register(&jobScheduler);
+    TService<IMessageQueueService>::Register(&messageQueue);
+
     QPointer<TSplashForm> splash = new TSplashForm;
     splash->show();
     QApplication::processEvents();
@@ -123,6 +133,8 @@ int RunProgram()
     DateTimeDialog = nullptr;
     delete mainWindow;
     delete splash;
+    TService<IMessageQueueService>::Register(nullptr);
+    TService<IJobSchedulerService>::Register(nullptr);
     return result;
 }
 
