@@ -1,0 +1,56 @@
+#include "comm/protocolfiles/ProtocolFiles.h"
+
+#include "core/MessageService.h"
+#include "core/Services.h"
+#include "shell/AlarmList.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+namespace {
+
+// The file's last part followed by the new text, replacing the file only once complete.
+bool ReplaceByTail(const QString& fileName, qint64 size, const QByteArray& text, QString& error)
+{
+    QFile old(fileName);
+    if (!old.open(QIODevice::ReadOnly) || !old.seek(size - ProtocolFileKeptPart)) {
+        error = old.errorString();
+        return false;
+    }
+    const QByteArray tail = old.read(ProtocolFileKeptPart);
+    old.close();
+    QSaveFile out(fileName);
+    const bool ok = out.open(QIODevice::WriteOnly) && out.write(tail) == tail.size() &&
+                    out.write(text) == text.size() && out.commit();
+    if (!ok)
+        error = out.errorString();
+    return ok;
+}
+
+bool AppendToFile(const QString& fileName, const QByteArray& text, QString& error)
+{
+    QFile file(fileName);
+    if (file.exists() && file.size() > ProtocolFileLimit)
+        return ReplaceByTail(fileName, file.size(), text, error);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append) || file.write(text) != text.size()) {
+        error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void AppendProtocolFile(const QString& fileName, int printer, const QString& text)
+{
+    {
+        std::lock_guard<std::recursive_mutex> guard(ProtocolLogLock);
+        QString error;
+        if (!AppendToFile(fileName, text.toUtf8(), error))
+            LogProgramLine(QStringLiteral("Protocol file %1 not written: %2").arg(fileName, error));
+        if (printer >= 1 && printer <= 3)
+            ProtocolLogs[size_t(printer - 1)] += text;
+    }
+    if (auto* views = TService<IProtocolFileViewService>::Get())
+        views->RefreshViewer(fileName);
+}

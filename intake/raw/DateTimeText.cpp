@@ -1,0 +1,10 @@
+#include "intake/raw/DateTimeText.h"
+
+#include "core/DateHelpers.h"
+
+QString DateTimeToStr(double time)
+{
+    if (TenthIndex(time) == 0)
+        return FormatDateUser(time);
+    return FormatDateUser(time) + QLatin1Char(' ') + FormatTimeUser(time);
+}

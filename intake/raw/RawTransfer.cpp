@@ -1,0 +1,1047 @@
+#include "intake/raw/RawTransfer.h"
+
+#include "core/DatabaseSessions.h"
+#include "core/DatabaseUtils.h"
+#include "core/LangTexts.h"
+#include "core/MessageService.h"
+#include "core/ProgramState.h"
+#include "core/SensorDataStore.h"
+#include "core/Services.h"
+#include "core/StationNumbers.h"
+#include "core/TextHelpers.h"
+#include "core/WorkspaceRows.h"
+#include "intake/raw/DateTimeText.h"
+#include "intake/raw/RawDayBlock.h"
+#include "intake/raw/RawItems.h"
+#include "intake/raw/RawOracleExport.h"
+#include "intake/raw/RawTransferTarget.h"
+#include "intake/raw/RawValueRules.h"
+#include "platform/table/Table.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSaveFile>
+#include <cmath>
+#include <memory>
+
+namespace {
+
+constexpr int SecondsPerDay = 86400;
+constexpr double NoReferenceOffset = -1e10;
+// Blocks are flushed and their index rows committed at least this often.
+constexpr int DaysPerCommit = 256;
+constexpr qint64 MillisecondsPerCommit = 2000;
+const QByteArray SeparatorMarker = "K23      0 0\r\n";
+const QByteArray FinalMarker = "K23      0 1\r\n";
+
+// How the values of a day are placed in time.
+enum class TStorageKind { Fill, PeriodicNoTimes, PeriodicTimes, AperiodicNoTimes, AperiodicTimes };
+
+QString PlausibilityNumber(double value)
+{
+    QString text = QString::number(std::round(value * 100.0) / 100.0, 'f', 2);
+    while (text.endsWith(QLatin1Char('0')))
+        text.chop(1);
+    if (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    return text;
+}
+
+TPayload PayloadOf(const char* item)
+{
+    return TPayload(item + 3, PayloadLength);
+}
+
+// The outcome of one value item before it is stored.
+struct TItemValue {
+    float Value = 0;
+    std::uint16_t Flags = 0;
+    int Time = 0; // seconds of day
+};
+
+class TRawTransfer {
+public:
+    TRawTransfer(const TRawTransferRequest& request, TRawTransferResult& result)
+        : req(request), res(result), workspaceFolder(WithTrailingSlash(WorkspaceFolder(request.Workspace))),
+          oracle(TService<IRawOracleExportService>::Get())
+    {
+    }
+
+    void Run();
+
+private:
+    // ---- Reading
+    bool LoadText();
+    void HandleKItem(const char* item);
+    void HandleValueItem();
+    void RememberForKeeping(const char* item);
+    void Remember(QByteArray& remembered, const char* item);
+
+    // ---- Station, sensor and store
+    bool CheckStationAndSensor();
+    void OpenStore();
+    void CloseStore();
+
+    // ---- Days
+    void FinishTransferDay(bool final, const char* item);
+    void BeginDay(const char* item);
+    void FirstValueOfDay();
+    void StoreRecord(float value, std::uint16_t flags, int seconds, bool countStatistics);
+    void FillUpTo(int seconds);
+    bool DayIsComplete() const;
+    TStoredDay BuildDay();
+    void WriteDay(const TStoredDay& day, bool replacesStored);
+    // Keeps the open day, whose text ends at offset end.
+    void KeepDay(int end);
+    void ExportToOracle(const std::vector<TValueRecord>& exported);
+    void AddAlarmEntry(int alarmType, const QString& message, int messageGroup);
+    void ResetDay();
+    void CommitStored();
+
+    // ---- Outcome
+    void Error(const QString& code, const QString& message);
+    void Warning(const QString& code, int seconds = -1);
+    void ShowUnreadable(const QString& item, int position);
+    void RewriteRawFile();
+    bool RestHoldsItems() const;
+    void PlausibilityMessage(int textId, double value, double limit, double time);
+
+    const TRawTransferRequest& req;
+    TRawTransferResult& res;
+    QString workspaceFolder;
+    IRawOracleExportService* oracle;
+    QString rawPath;
+    QByteArray text;
+    int pos = 0; // 0-based
+    bool stop = false;
+    bool keep = false;
+    bool useTargets = false;
+
+    // Decoding state
+    TRawFileFacts facts;
+    TRawFormat format;
+    bool k13Delta = false;
+    bool k13Aperiodic = false;
+    bool noDayCheck = false;
+    bool sensorBlock = false;
+    bool intervalChanged = false;
+    int step = 0;
+    int runningTime = 0;
+    int timeBeforeK29 = -1;
+    float scale = 1.0f;
+    double referenceOffset = NoReferenceOffset;
+    int momMinRaw = 0, momMaxRaw = 0;
+    TMomentaryValues momentary;
+    bool type022 = false, type025 = false, type400or900 = false, type920 = false;
+
+    // Station, sensor and store
+    bool checked = false;
+    TRawTarget target;
+    bool statusSensor = false;
+    bool aperiodicSensor = false;
+    bool rawConversion = false;
+    TValueRules rules;
+    bool oracleExcluded = true;
+    std::unique_ptr<TTable> index;
+    std::unique_ptr<TSensorDataFile> dataFile;
+    std::unique_ptr<TDataFileWriteLock> writeLock;
+    bool inTransaction = false;
+    int uncommittedDays = 0;
+    QElapsedTimer sinceCommit;
+
+    // The open day
+    bool firstDayBegun = false;
+    bool dayOpen = false;
+    bool dayWarning = false;
+    double date = 0;
+    bool dateKnown = false;
+    TStorageKind kind = TStorageKind::PeriodicNoTimes;
+    bool firstValue = true;
+    float lastValue = 0;
+    std::uint16_t lastFlags = vfPlaceholder;
+    int lastTime = 0;       // seconds of the previous item
+    bool previousTimeSet = true;
+    bool plausibilityChecked = false;
+    float previousItemValue = 0;
+    std::vector<TValueRecord> records;
+    TDayFigures figures;
+    bool errorValues = false;
+    int dayStart = 0; // offset of the day's K30 item in the text
+    bool storedDayFound = false;
+    TStoredDay storedDay;
+
+    // The transfer
+    bool overwriteAsked = false;
+    bool overwriteEdited = false;
+    double earliestStored = 0, latestStored = 0;
+    bool anyKept = false;
+    bool plausibilityReported = false;
+    bool unreadableShown = false;
+    QByteArray identItems;  // items before the sensor block
+    QByteArray blockItems;  // items of the sensor block before its first day
+    QByteArray keptDays;
+    int restStart = -1;     // offset of what follows the end marker of the sensor block
+    QByteArray rememberedK10, rememberedK18, rememberedK20, rememberedK53;
+    double dataFrom = 0, dataTo = 0, dataNew = 0;
+    bool anyStored = false;
+};
+
+// ---- Reading
+
+bool TRawTransfer::LoadText()
+{
+    if (req.Text) {
+        text = *req.Text;
+        return true;
+    }
+    const QString name = req.FileName.trimmed();
+    rawPath = WithTrailingSlash(req.RawFolder) + name;
+    QFile file(rawPath);
+    if (!PathNameProblem(name, 255).isEmpty() || !file.exists()) {
+        res.Code = QStringLiteral("??");
+        if (req.Interactive && !req.Quiet)
+            ShowMessage(LangText1(5329, rawPath) + QLatin1Char('\n') + LangText(5330));
+        return false;
+    }
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error(file.errorString().toStdString());
+    text = file.readAll();
+    return true;
+}
+
+void TRawTransfer::Run()
+{
+    keep = req.KeepUntransferred;
+    useTargets = req.TargetStation.size() == StationNumberLength && req.TargetSensor.size() == SensorNumberLength;
+    res.KeptFrom = 0;
+    if (WorkspaceFolder(req.Workspace).isEmpty()) { // never a station table in the current folder
+        Error(QStringLiteral("UX"), QStringLiteral("No access to database while rawdata transfer"));
+        return;
+    }
+    if (!LoadText())
+        return;
+    sinceCommit.start();
+    try {
+        const int length = int(text.size());
+        const char* data = text.constData();
+        while (!stop && pos < length) {
+            const char c = data[pos];
+            if (static_cast<unsigned char>(c) < 32) {
+                ++pos;
+            } else if (c == 'K') {
+                if (length - pos < KItemLength) {
+                    ShowUnreadable(QString::fromLatin1(text.mid(pos)), pos + 1);
+                    break;
+                }
+                const char* item = data + pos;
+                pos += KItemLength;
+                HandleKItem(item);
+            } else {
+                HandleValueItem();
+            }
+        }
+        if (!stop && dayOpen) { // the text ended inside a day: it is kept, never dropped
+            if (!req.Quiet)
+                ShowMessage(LangText1(7201, QString::number(pos + 1)));
+            if (!dayWarning)
+                Warning(QStringLiteral("P4"));
+            KeepDay(int(text.size()));
+            if (keep)
+                keptDays += FinalMarker;
+        }
+        CommitStored();
+    } catch (const std::exception& error) {
+        // A failing table or file ends the transfer; what was committed stays stored and the
+        // raw file stays as it is.
+        keep = false;
+        if (res.Code.isEmpty())
+            res.Code = QStringLiteral("UX");
+        if (!req.Quiet)
+            ShowMessage(LangText(5076) + QStringLiteral(": ") + res.Code + QLatin1Char('\n') +
+                        QString::fromUtf8(error.what()));
+        if (inTransaction) {
+            try {
+                index->Rollback();
+            } catch (...) {
+            }
+            inTransaction = false;
+        }
+    }
+    CloseStore();
+    if (keep && (anyKept || RestHoldsItems()))
+        RewriteRawFile();
+}
+
+void TRawTransfer::RememberForKeeping(const char* item)
+{
+    // Items of a day are kept as the day's stretch of the text, when it is kept.
+    if (firstDayBegun || !keep)
+        return;
+    QByteArray& target = sensorBlock ? blockItems : identItems;
+    target.append(item, KItemLength);
+    if (KItemCode(item) == 23)
+        target += "\r\n";
+}
+
+void TRawTransfer::Remember(QByteArray& remembered, const char* item)
+{
+    // Before the first day the item stands in the kept prefix already.
+    if (keep && firstDayBegun)
+        remembered = QByteArray(item, KItemLength);
+}
+
+void TRawTransfer::HandleKItem(const char* item)
+{
+    const TPayload p = PayloadOf(item);
+    const int code = KItemCode(item);
+    int number = 0;
+    int seconds = 0;
+    switch (code) {
+    case 1:
+        AddStationNumberPart(facts.Station, p);
+        if (useTargets)
+            facts.Station = req.TargetStation;
+        break;
+    case 6:
+        if (!sensorBlock)
+            break;
+        facts.Sensor = PadLeft(QString::fromLatin1(p.data() + 5, 4).trimmed(), 4, u'0').toUpper();
+        {
+            const std::string_view sensorCode(p.data() + 1, 4);
+            facts.StatusCode = sensorCode == "9700";
+            facts.TotalisingCode = sensorCode == "9101";
+            noDayCheck = sensorCode == "9102";
+        }
+        if (p[0] == '1')
+            Error(QStringLiteral("UA"), LangText(5332));
+        if (useTargets)
+            facts.Sensor = req.TargetSensor;
+        break;
+    case 9:
+        if (PayloadNumber(p, 5, 5, number) && number >= 1 && number <= 32767)
+            facts.Multiplier = number;
+        intervalChanged = true;
+        break;
+    case 10:
+        ApplyFormatItem(format, p);
+        Remember(rememberedK10, item);
+        break;
+    case 13:
+        if (PayloadNumber(p, 7, 3, number)) {
+            if (number == 1 && (p[1] == '1' || p[5] == '1'))
+                Error(QStringLiteral("UB"), LangText(5333));
+            else if (number == 5) {
+                if (p.substr(0, 2) != "00")
+                    Error(QStringLiteral("UC"), LangText(5334));
+                else if (p.substr(3, 3) != "100")
+                    k13Aperiodic = true;
+            } else if (number == 6) {
+                k13Delta = k13Delta || p[3] == '1';
+                k13Aperiodic = k13Aperiodic || p[4] == '1';
+                format.Time = format.Time || p[5] == '1';
+            }
+        }
+        break;
+    case 14:
+        momMinRaw = PayloadNumber(p, 4, 6, number) ? number : 0;
+        momentary.Min = float(momMinRaw);
+        break;
+    case 16:
+        momMaxRaw = PayloadNumber(p, 4, 6, number) ? number : 0;
+        momentary.Max = float(momMaxRaw);
+        break;
+    case 15:
+    case 17: {
+        int h = 0, m = 0, s = 0;
+        if (PayloadNumber(p, 6, 2, h) && PayloadNumber(p, 8, 2, m) && PayloadNumber(p, 4, 2, s) && h >= 0 &&
+            h <= 24 && m >= 0 && m < 60 && s >= 0 && s < 60)
+            (code == 15 ? momentary.MinTime : momentary.MaxTime) = (h * 3600 + m * 60 + s) * 10;
+        break;
+    }
+    case 18:
+    case 27:
+        if (PayloadTimeSeconds(p, seconds)) {
+            if (IsValidStorageInterval(seconds))
+                (code == 18 ? facts.StorageInterval : facts.SampleInterval) = seconds;
+            intervalChanged = true;
+        }
+        if (code == 18)
+            Remember(rememberedK18, item);
+        break;
+    case 20:
+        if (const int d = PayloadDecimals(p); d >= 0) {
+            facts.Decimals = d;
+            scale = float(std::pow(10.0, d));
+        }
+        Remember(rememberedK20, item);
+        break;
+    case 23:
+        if (!IsFinalBlockMarker(p)) {
+            while (pos < text.size() && text.at(pos) == ' ')
+                ++pos;
+        } else if (sensorBlock) {
+            FinishTransferDay(true, item);
+            restStart = pos;
+            return;
+        }
+        break;
+    case 29:
+        if (PayloadTimeSeconds(p, seconds)) {
+            timeBeforeK29 = runningTime;
+            runningTime = seconds;
+            intervalChanged = true;
+        }
+        break;
+    case 30:
+        if (sensorBlock) {
+            FinishTransferDay(false, item);
+            if (stop)
+                return;
+        }
+        break;
+    case 33: {
+        double offset = 0;
+        if (TryStrToFloatLocal(QString::fromLatin1(p.data(), PayloadLength).trimmed(), offset))
+            referenceOffset = offset / scale;
+        break;
+    }
+    case 53:
+        if (!PayloadNumber(p, 5, 5, number)) {
+            ShowUnreadable(QString::fromLatin1(item, KItemLength), pos - KItemLength + 1);
+            Error(QStringLiteral("U8"), LangText(5336));
+            return;
+        }
+        if (!type400or900)
+            facts.StorageDelta = number != 0;
+        Remember(rememberedK53, item);
+        break;
+    case 80:
+        facts.StationType = QString::fromLatin1(p.data(), 3);
+        type022 = facts.StationType == QLatin1String("022");
+        type025 = facts.StationType == QLatin1String("025");
+        type400or900 = facts.StationType == QLatin1String("400") || facts.StationType == QLatin1String("900");
+        type920 = facts.StationType == QLatin1String("920");
+        break;
+    case 85:
+        if (!PayloadNumber(p, 2, 4, number)) {
+            ShowUnreadable(QString::fromLatin1(item, KItemLength), pos - KItemLength + 1);
+            Error(QStringLiteral("U0"), LangText(5335));
+            return;
+        }
+        if (number == 0) {
+            sensorBlock = false;
+        } else if (number == 1) {
+            sensorBlock = true;
+        } else {
+            Error(QStringLiteral("U0"), LangText(5335));
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    if (!stop)
+        RememberForKeeping(item);
+}
+
+void TRawTransfer::HandleValueItem()
+{
+    const int itemStart = pos;
+    if (!firstDayBegun || !checked) {
+        ShowUnreadable(QString::fromLatin1(text.mid(pos, 12)), pos + 1);
+        Error(QStringLiteral("U8"), LangText(5336));
+        return;
+    }
+    const int length = ValueItemLength(format, type022 ? TDecimalTimeForm::Four : TDecimalTimeForm::Six);
+    if (text.size() - pos < length) {
+        pos = int(text.size()); // a cut item: the open day is kept at the end
+        return;
+    }
+    const char* item = text.constData() + pos;
+    pos += length;
+
+    if (firstValue)
+        FirstValueOfDay();
+    if (intervalChanged) {
+        intervalChanged = false;
+        if (facts.StorageInterval != -1) {
+            step = facts.StorageInterval;
+        } else {
+            step = facts.SampleInterval * facts.Multiplier;
+            if (!IsValidStorageInterval(step))
+                step = 0;
+        }
+        if (!aperiodicSensor && target.SensorParams.Interval != 10 * step)
+            Warning(QStringLiteral("P5"));
+        if (timeBeforeK29 != -1) {
+            Warning(QStringLiteral("P6"), timeBeforeK29);
+            timeBeforeK29 = -1;
+        }
+    }
+    runningTime += step;
+    if (dayWarning)
+        return; // the rest of a day with a warning is read, not stored
+
+    const TDecimalTimeForm form = type022 ? TDecimalTimeForm::Four : TDecimalTimeForm::Six;
+    if (!ValueItemReadable(item, format, form)) {
+        ShowUnreadable(QString::fromLatin1(item, length), itemStart + 1);
+        Warning(QStringLiteral("P7"));
+        return;
+    }
+    TValueFields fields;
+    DecodeValueFields(item, format, form, fields);
+    if (fields.HasTime && !fields.TimeValid) {
+        Warning(QStringLiteral("P7"));
+        return;
+    }
+    rules.Scale = scale;
+    rules.AddReference = type920 && referenceOffset != NoReferenceOffset;
+    rules.ReferenceOffset = referenceOffset;
+    rules.StatusIncluded = format.Status;
+    TRuledValue ruled;
+    if (!ApplyValueRules(rules, fields.Raw, fields.Status, ruled)) {
+        Error(QStringLiteral("U9"), LangText(5337));
+        return;
+    }
+    errorValues = errorValues || ruled.LoggerError;
+    TItemValue v{ruled.Value, ruled.Flags, fields.HasTime ? fields.Seconds() : runningTime};
+    if (type025 && records.size() > 0 && !firstValue &&
+        (kind == TStorageKind::Fill || kind == TStorageKind::PeriodicTimes || kind == TStorageKind::AperiodicTimes) &&
+        v.Value == lastValue && v.Flags == lastFlags && v.Time == lastTime) {
+        runningTime -= step;
+        return;
+    }
+    firstValue = false;
+
+    if (!statusSensor && v.Flags == 0 && target.SensorParams.Plausibility) {
+        const TSsParameter& s = target.SensorParams;
+        double excess = 0, limit = 0;
+        const int broken = CheckPlausibility({s.PlausiMax, s.PlausiMin, s.PlausiGradient}, v.Value,
+                                             plausibilityChecked ? &previousItemValue : nullptr, v.Flags, excess, limit);
+        if (broken != 0)
+            PlausibilityMessage(broken, excess, limit, date + v.Time / double(SecondsPerDay));
+        plausibilityChecked = true;
+    }
+    previousItemValue = v.Value;
+
+    const bool valid = !(v.Flags & vfNotForStatistics);
+    switch (kind) {
+    case TStorageKind::Fill:
+        if (v.Time < lastTime + step) {
+            Warning(QStringLiteral("P7"), v.Time);
+            return;
+        }
+        if (step > 0 && (v.Time - lastTime) % step != 0) {
+            Warning(QStringLiteral("P8"), v.Time);
+            return;
+        }
+        runningTime = lastTime + step;
+        FillUpTo(v.Time);
+        runningTime = v.Time;
+        StoreRecord(v.Value, v.Flags, v.Time, valid);
+        break;
+    case TStorageKind::PeriodicNoTimes:
+    case TStorageKind::AperiodicNoTimes:
+        StoreRecord(v.Value, v.Flags, runningTime, valid);
+        break;
+    case TStorageKind::PeriodicTimes:
+        if (v.Time != runningTime) {
+            if (v.Time == 0 && runningTime == SecondsPerDay && type400or900) {
+                v.Time = SecondsPerDay;
+            } else {
+                Warning(QStringLiteral("P9"), v.Time);
+                return;
+            }
+        }
+        StoreRecord(v.Value, v.Flags, v.Time, valid);
+        break;
+    case TStorageKind::AperiodicTimes:
+        if (valid && previousTimeSet && v.Time <= lastTime) {
+            if (v.Time == 0 && type400or900) {
+                v.Time = SecondsPerDay;
+            } else {
+                Warning(QStringLiteral("P7"), v.Time);
+                return;
+            }
+        }
+        if (valid && previousTimeSet)
+            figures.AddWeighted(v.Value, v.Time - lastTime);
+        previousTimeSet = valid;
+        StoreRecord(v.Value, v.Flags, v.Time, valid);
+        break;
+    }
+    lastValue = v.Value;
+    lastFlags = v.Flags;
+    lastTime = v.Time;
+}
+
+void TRawTransfer::StoreRecord(float value, std::uint16_t flags, int seconds, bool countStatistics)
+{
+    const std::int32_t tenths = seconds * 10;
+    records.push_back({flags, value, tenths});
+    if (!countStatistics)
+        return;
+    if (statusSensor)
+        figures.AddValidWithoutExtremes(value);
+    else
+        figures.AddValid(value, tenths);
+}
+
+void TRawTransfer::FillUpTo(int seconds)
+{
+    while (step > 0 && runningTime < seconds) {
+        StoreRecord(lastValue, lastFlags, runningTime, !(lastFlags & vfNotForStatistics));
+        runningTime += step;
+    }
+}
+
+// ---- Station, sensor and store
+
+bool TRawTransfer::CheckStationAndSensor()
+{
+    if (facts.Station.isEmpty() || facts.Sensor.isEmpty()) {
+        Error(QStringLiteral("U1"), LangText(5315));
+        return false;
+    }
+    facts.AperiodicData = format.Aperiodic || k13Aperiodic;
+    facts.TimesIncluded = format.Time;
+    if (!format.Time && facts.StorageInterval == -1 && facts.SampleInterval == -1) {
+        Error(QStringLiteral("U3"), LangText(5316));
+        return false;
+    }
+    if (facts.AperiodicData && !format.Time) {
+        Error(QStringLiteral("U4"), LangText(5317));
+        return false;
+    }
+    const bool ask = !req.Quiet && req.Interactive;
+    target = FindRawTarget(req.Workspace, workspaceFolder, facts, ask ? req.Confirm : nullptr);
+    if (!target.Code.isEmpty()) {
+        if (target.Code == QLatin1String("UX")) {
+            AddAlarmEntry(0, target.Message, 0);
+        }
+        Error(target.Code, target.Message);
+        return false;
+    }
+    aperiodicSensor = target.SensorParams.Aperiodic != 0;
+    if (facts.AperiodicData && !aperiodicSensor) {
+        Error(QStringLiteral("U7"), LangText(5323));
+        return false;
+    }
+    if (facts.StatusCode && target.SensorParams.UsageType != 1) {
+        Error(QStringLiteral("US"), LangText(5324));
+        return false;
+    }
+    statusSensor = target.SensorParams.UsageType == 1;
+    OpenStore();
+    TSsParameter& s = target.SensorParams;
+    if (facts.SampleInterval != -1)
+        s.AuxText[1] = SecondsToTimeText(facts.SampleInterval);
+    if (facts.StorageInterval != -1)
+        s.AuxText[2] = SecondsToTimeText(facts.StorageInterval);
+    s.AuxText[3] = PadLeft(QString::number(facts.Multiplier), 8, u' ');
+    dataFrom = s.DataFrom;
+    dataTo = s.DataTo;
+    dataNew = s.DataNew;
+    checked = true;
+    res.KeptTo = 0;
+    res.KeptFrom = 0;
+    oracleExcluded = !oracle || oracle->IsExcluded(req.Workspace, target.Station, target.Sensor);
+    return true;
+}
+
+void TRawTransfer::OpenStore()
+{
+    const QString& folder = target.StationFolder;
+    if (!StoredFileExists(folder, DayIndexTableName(target.Sensor) + QStringLiteral(".DB")))
+        CreateSensorDataStore(folder, target.Sensor, req.Workspace);
+    index = std::make_unique<TTable>();
+    AssignStoreTableSession(*index, folder, req.Workspace);
+    index->DatabaseName = folder;
+    index->TableName = DayIndexTableName(target.Sensor);
+    if (!OpenTableEx(*index, false))
+        index->Open();
+    dataFile = std::make_unique<TSensorDataFile>(DataFilePath(folder, target.Sensor), TSensorDataFile::TMode::ReadWrite);
+    writeLock = std::make_unique<TDataFileWriteLock>(*dataFile);
+}
+
+void TRawTransfer::CommitStored()
+{
+    if (!inTransaction)
+        return;
+    dataFile->Flush(); // blocks on disk before any index row points at them
+    index->Commit();
+    inTransaction = false;
+    uncommittedDays = 0;
+    sinceCommit.restart();
+}
+
+void TRawTransfer::CloseStore()
+{
+    if (!checked)
+        return;
+    const bool empty = index && index->Active() && index->RecordCount() == 0;
+    writeLock.reset();
+    dataFile.reset();
+    if (index)
+        index->Close();
+    try {
+        if (empty) {
+            index->DeleteTable();
+            QFile::remove(DataFilePath(target.StationFolder, target.Sensor));
+        }
+        TSsParameter& s = target.SensorParams;
+        s.DataFrom = dataFrom;
+        s.DataTo = dataTo;
+        s.DataNew = dataNew;
+        WriteSensorParams(target.StationFolder, target.Sensor, s, req.Workspace);
+        if (anyStored)
+            MarkVirtualSensorsInvalid(workspaceFolder, target.Station + QLatin1Char('/') + target.Sensor,
+                                      earliestStored, latestStored);
+    } catch (const std::exception& error) {
+        if (res.Code.isEmpty())
+            res.Code = QStringLiteral("UX");
+        LogProgramLine(QStringLiteral("Raw data transfer of %1/%2: %3")
+                           .arg(target.Station, target.Sensor, QString::fromUtf8(error.what())));
+    }
+}
+
+// ---- Days
+
+void TRawTransfer::FirstValueOfDay()
+{
+    const TSsParameter& s = target.SensorParams;
+    rawConversion = (s.RawFactorA != 1.0f || s.RawOffsetB != 0.0f) && !statusSensor;
+    rules.StatusSensor = statusSensor;
+    rules.RawConversion = rawConversion;
+    rules.Factor = s.RawFactorA;
+    rules.Offset = s.RawOffsetB;
+    rules.StatusInQualityBits = type022;
+    rules.StatusBit0NotForStatistics = (s.StatusOptions & 3) == 3;
+    facts.StorageDelta = facts.StorageDelta || k13Delta;
+    if (!aperiodicSensor)
+        kind = facts.StorageDelta ? TStorageKind::Fill
+                                  : (format.Time ? TStorageKind::PeriodicTimes : TStorageKind::PeriodicNoTimes);
+    else
+        kind = format.Time ? TStorageKind::AperiodicTimes : TStorageKind::AperiodicNoTimes;
+}
+
+void TRawTransfer::FinishTransferDay(bool final, const char* item)
+{
+    firstDayBegun = true;
+    if (!checked && !CheckStationAndSensor())
+        return;
+    if (dayOpen) {
+        const bool aperiodicData = format.Aperiodic || k13Aperiodic;
+        if (records.empty() && !noDayCheck)
+            Warning(QStringLiteral("P1"));
+        else if (aperiodicData && !aperiodicSensor)
+            Warning(QStringLiteral("P0"));
+        else if (!aperiodicSensor && target.SensorParams.Interval != 10 * step)
+            Warning(QStringLiteral("P5"));
+        else if ((aperiodicData || facts.StorageDelta) && !format.Time)
+            Warning(QStringLiteral("P2"));
+        if (!dayWarning && kind == TStorageKind::Fill) {
+            runningTime = lastTime + step;
+            FillUpTo(SecondsPerDay + 1);
+        }
+        if (!dayWarning && !DayIsComplete())
+            Warning(QStringLiteral("P4"));
+        if (!dayWarning) {
+            const TStoredDay day = BuildDay();
+            if (storedDayFound) {
+                if ((storedDay.Header.Flags & bfEdited) && req.Interactive && !req.Quiet && !overwriteAsked) {
+                    overwriteAsked = true;
+                    overwriteEdited = req.Confirm && req.Confirm(FormatDateUser(date) + QStringLiteral(" : ") +
+                                                                 LangText(5326) + QLatin1Char('\n') + LangText(5327) +
+                                                                 QLatin1Char('\n') + LangText(5328));
+                }
+                const TMergeResult merged = MergeWithStoredDay(storedDay, day, aperiodicSensor, overwriteEdited);
+                if (merged.Outcome == TMergeOutcome::Mismatch) {
+                    Warning(QStringLiteral("P3"));
+                } else if (merged.Outcome == TMergeOutcome::Merged) {
+                    WriteDay(merged.Result, true);
+                    ExportToOracle(merged.Changed);
+                }
+            } else {
+                WriteDay(day, false);
+                ExportToOracle(day.Records);
+            }
+        }
+        if (dayWarning)
+            KeepDay(pos - KItemLength);
+    }
+    ResetDay();
+    if (final) {
+        if (keep)
+            keptDays += FinalMarker;
+        stop = true;
+        return;
+    }
+    BeginDay(item);
+}
+
+bool TRawTransfer::DayIsComplete() const
+{
+    const std::int32_t dayEnd = SecondsPerDay * 10;
+    switch (kind) {
+    case TStorageKind::Fill:
+    case TStorageKind::PeriodicNoTimes:
+    case TStorageKind::PeriodicTimes:
+        return step > 0 && records.size() == size_t(SecondsPerDay / step) && !records.empty() &&
+               records.back().Time == dayEnd;
+    case TStorageKind::AperiodicNoTimes:
+        return !records.empty() && records.back().Time == dayEnd;
+    case TStorageKind::AperiodicTimes:
+        break;
+    }
+    return true;
+}
+
+TStoredDay TRawTransfer::BuildDay()
+{
+    TMomentaryValues m = momentary;
+    m.Valid = momentary.Valid && momentary.Complete();
+    if (m.Valid) {
+        m.Min = float(momMinRaw) / scale;
+        m.Max = float(momMaxRaw) / scale;
+        if (rawConversion) {
+            m.Min = target.SensorParams.RawFactorA * m.Min + target.SensorParams.RawOffsetB;
+            m.Max = target.SensorParams.RawFactorA * m.Max + target.SensorParams.RawOffsetB;
+        }
+    }
+    std::uint16_t flags = aperiodicSensor ? bfAperiodic : 0;
+    if (errorValues)
+        flags |= bfErrorValues | bfIncomplete;
+    TStoredDay day;
+    day.Header = figures.Header(date, aperiodicSensor ? 0 : 10 * step, std::int32_t(records.size()),
+                                kind == TStorageKind::AperiodicTimes, flags, m);
+    day.Records = std::move(records); // the day's records are done with
+    records.clear();
+    records.reserve(day.Records.size());
+    return day;
+}
+
+void TRawTransfer::WriteDay(const TStoredDay& day, bool replacesStored)
+{
+    if (!inTransaction) {
+        index->StartTransaction();
+        inTransaction = true;
+    }
+    // Appended, never written over: the block an index row points at stays intact for readers
+    // until the row moves.
+    const std::int64_t offset =
+        AppendDayBlock(*dataFile, day.Header, day.Records.data(), int(day.Records.size()));
+    if (replacesStored) {
+        index->Edit();
+        index->FieldByName(QStringLiteral("SSV_PTR")).SetAsInteger(std::int32_t(offset));
+        TField& flags = index->FieldByName(QStringLiteral("SSV_FLAGS"));
+        flags.SetAsInteger(flags.AsInteger() & ~int(ifClearedOnRewrite));
+    } else {
+        index->Append();
+        index->FieldByName(QStringLiteral("SSV_DATE")).SetAsDateTime(date);
+        index->FieldByName(QStringLiteral("SSV_PTR")).SetAsInteger(std::int32_t(offset));
+        index->FieldByName(QStringLiteral("SSV_UPTR")).SetAsInteger(-1);
+        index->FieldByName(QStringLiteral("SSV_PTR2")).SetAsInteger(-1);
+        index->FieldByName(QStringLiteral("SSV_INFPTR")).SetAsInteger(-1);
+        index->FieldByName(QStringLiteral("SSV_FLAGS")).SetAsInteger(0);
+    }
+    index->Post();
+    if (!anyStored || dataNew == 0 || date < dataNew)
+        dataNew = date;
+    if (dataFrom == 0) {
+        dataFrom = dataTo = date;
+    } else {
+        dataFrom = std::min(dataFrom, date);
+        dataTo = std::max(dataTo, date);
+    }
+    earliestStored = anyStored ? std::min(earliestStored, date) : date;
+    latestStored = anyStored ? std::max(latestStored, date) : date;
+    anyStored = true;
+    ++res.DaysStored;
+    if (++uncommittedDays >= DaysPerCommit || sinceCommit.elapsed() >= MillisecondsPerCommit)
+        CommitStored();
+}
+
+void TRawTransfer::ExportToOracle(const std::vector<TValueRecord>& exported)
+{
+    // Only after the day is stored locally, so a failing remote never leaves the store behind.
+    if (!oracle || oracleExcluded || !oracle->ExportEnabled())
+        return;
+    CommitStored();
+    for (const TValueRecord& r : exported) {
+        const QString error = oracle->WriteValue(req.Workspace, target.Station, target.Sensor, 1, r.Flags, r.Value,
+                                                 date + r.Time / double(TenthsPerDay));
+        if (!error.isEmpty()) {
+            AddAlarmEntry(0, error, 0);
+            return;
+        }
+    }
+}
+
+void TRawTransfer::AddAlarmEntry(int alarmType, const QString& message, int messageGroup)
+{
+    if (auto* alarms = TService<IAlarmListService>::Get()) {
+        std::lock_guard<std::recursive_mutex> guard(AlarmListLock);
+        alarms->AddAlarmListEntry(alarmType, 0, NowDateTime(), req.Workspace, target.Station, target.Sensor, message,
+                                  0, messageGroup, 1);
+    }
+}
+
+void TRawTransfer::KeepDay(int end)
+{
+    if (keep) {
+        for (QByteArray* remembered : {&rememberedK10, &rememberedK18, &rememberedK20, &rememberedK53}) {
+            keptDays += *remembered;
+            remembered->clear();
+        }
+        keptDays += text.mid(dayStart, end - dayStart);
+        keptDays += SeparatorMarker;
+    }
+    if (!anyKept) {
+        res.KeptFrom = res.KeptTo = date;
+    } else {
+        res.KeptFrom = std::min(res.KeptFrom, date);
+        res.KeptTo = std::max(res.KeptTo, date);
+    }
+    anyKept = true;
+    if (res.Code == QLatin1String("P1")) {
+        res.Code.clear();
+        res.WarningTime = MissingValue;
+    }
+}
+
+void TRawTransfer::ResetDay()
+{
+    dayOpen = false;
+    storedDayFound = false;
+    storedDay = TStoredDay();
+    records.clear();
+}
+
+void TRawTransfer::BeginDay(const char* item)
+{
+    dayOpen = true;
+    dayStart = pos - KItemLength;
+    dayWarning = false;
+    firstValue = true;
+    lastValue = 0;
+    lastFlags = vfPlaceholder;
+    lastTime = 0;
+    previousTimeSet = true;
+    plausibilityChecked = false;
+    runningTime = 0;
+    figures = TDayFigures();
+    errorValues = false;
+    momentary = TMomentaryValues();
+    timeBeforeK29 = -1;
+    date = ParseDotDate(QString::fromLatin1(item + 4, 8));
+    dateKnown = date != MissingValue;
+    if (!dateKnown) {
+        date = 0;
+        Warning(QStringLiteral("PB"));
+        return;
+    }
+    if (req.Progress) {
+        const double span = req.To - req.From == 0 ? 1 : req.To - req.From;
+        req.Progress(date, int(std::lround((date - req.From) / span * 100)));
+    }
+    if (!index->FindKey({QVariant(date)}))
+        return;
+    const std::int64_t offset = index->FieldByName(QStringLiteral("SSV_PTR")).AsInteger();
+    unsigned char bytes[DayBlockHeaderSize];
+    if (offset < 0 || dataFile->ReadAt(offset, bytes, DayBlockHeaderSize) != DayBlockHeaderSize) {
+        Warning(QStringLiteral("PC"));
+        return;
+    }
+    storedDay.Header = DecodeDayBlockHeader(bytes);
+    const TBlockHeaderInfo info = ValidateDayBlockHeader(storedDay.Header, TodayDate());
+    std::vector<unsigned char> buffer;
+    if (info.Rejected || !ReadDayBlockRecords(*dataFile, offset, info.Header.Count, buffer)) {
+        Warning(QStringLiteral("PC"));
+        return;
+    }
+    storedDay.Records.resize(size_t(info.Header.Count));
+    for (int i = 0; i < info.Header.Count; ++i)
+        storedDay.Records[size_t(i)] = DecodeValueRecord(buffer.data() + size_t(i) * ValueRecordSize);
+    storedDayFound = true;
+}
+
+// ---- Outcome
+
+void TRawTransfer::Error(const QString& code, const QString& message)
+{
+    stop = true;
+    keep = false;
+    if (!res.Code.isEmpty())
+        return;
+    res.Code = code;
+    if (!req.Quiet)
+        ShowMessage(LangText(5076) + QStringLiteral(": ") + code + QLatin1Char('\n') + message);
+}
+
+void TRawTransfer::Warning(const QString& code, int seconds)
+{
+    dayWarning = true;
+    if (!res.Code.isEmpty())
+        return;
+    res.Code = code;
+    if (dateKnown)
+        res.WarningTime = date + (seconds > 0 ? seconds / double(SecondsPerDay) : 0);
+}
+
+void TRawTransfer::ShowUnreadable(const QString& item, int position)
+{
+    // One message per transfer: a garbled stretch would otherwise give one per item.
+    if (unreadableShown)
+        return;
+    unreadableShown = true;
+    if (!req.Quiet)
+        ShowMessage(LangText2(7200, item, QString::number(position)));
+}
+
+void TRawTransfer::PlausibilityMessage(int textId, double value, double limit, double time)
+{
+    if (plausibilityReported)
+        return;
+    plausibilityReported = true;
+    AddAlarmEntry(300,
+                  LangText3(textId, PlausibilityNumber(value), PlausibilityNumber(limit), DateTimeToStr(time)),
+                  target.SensorParams.OutOfRangeNotify);
+}
+
+bool TRawTransfer::RestHoldsItems() const
+{
+    for (qsizetype i = restStart; i >= 0 && i < text.size(); ++i)
+        if (static_cast<unsigned char>(text.at(i)) > 32)
+            return true;
+    return false;
+}
+
+void TRawTransfer::RewriteRawFile()
+{
+    if (rawPath.isEmpty())
+        return;
+    // Written beside the old file and renamed over it once complete on disk: the raw file is
+    // never gone before what it held is safely kept.
+    QSaveFile out(rawPath);
+    bool written = out.open(QIODevice::WriteOnly) && out.write(identItems) == identItems.size();
+    if (written && anyKept)
+        written = out.write(blockItems) == blockItems.size() && out.write(keptDays) == keptDays.size();
+    if (written && restStart >= 0)
+        written = out.write(text.constData() + restStart, text.size() - restStart) == text.size() - restStart;
+    if (!written || !out.commit()) {
+        const QString message = LangText2(7202, rawPath, out.errorString());
+        LogProgramLine(message);
+        if (!req.Quiet)
+            ShowMessage(message);
+    }
+}
+
+} // namespace
+
+TRawTransferResult TransferRawFile(const TRawTransferRequest& request)
+{
+    TRawTransferResult result;
+    TRawTransfer(request, result).Run();
+    return result;
+}

@@ -1,0 +1,225 @@
+#include "tests/intake_raw/RawTransferTestUtil.h"
+
+#include "core/DayBlockWriter.h"
+#include "core/Services.h"
+#include "intake/raw/RawOracleExport.h"
+#include "platform/table/Table.h"
+#include "tests/support/TestSupport.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+using namespace rawtest;
+
+namespace {
+
+double Day(int d)
+{
+    return EncodeDate(2026, 12, d);
+}
+
+QByteArray QuarterHourDay(const char* date, int count, int base)
+{
+    QByteArray out = QByteArray("K30 ") + date + "\r\n";
+    for (int i = 0; i < count; ++i)
+        out += QByteArray::number(base + i, 16).rightJustified(4, '0').toUpper();
+    return out + "\r\n";
+}
+
+const QByteArray Head = "K01100000012K012      00\r\nK80020  V105\r\nK85 0001    K06 12340001\r\n"
+                        "K100110 0 00K18 00:15:00K20        2\r\n";
+const QByteArray Separator = "K23      0 0\r\n";
+const QByteArray End = "K23      0 1\r\n";
+
+// Writes rows for sensor 0001 straight through the day writer, as an editor would.
+void StoreRows(const TWorkspaceFixture& ws, const std::vector<TValueRow>& rows, bool editSave)
+{
+    const QString folder = ws.StationFolder(Station);
+    if (!QFile::exists(DataFilePath(folder, "0001")))
+        CreateSensorDataStore(folder, "0001", 1);
+    TTable index;
+    index.DatabaseName = folder;
+    index.TableName = DayIndexTableName("0001");
+    index.Open();
+    TSensorDataFile file(DataFilePath(folder, "0001"), TSensorDataFile::TMode::ReadWrite);
+    TVectorValueRows source(rows);
+    TDayWriterSettings settings;
+    settings.StorageInterval = 9000;
+    settings.AllDays = !editSave;
+    WriteValueDays(index, file, source, nullptr, settings);
+}
+
+class RecordingAlarms : public IAlarmListService {
+public:
+    void AddAlarmListEntry(int alarmType, int, double, int, const QString&, const QString&, const QString& message,
+                           int, int, int) override
+    {
+        entries << QString::number(alarmType) + ":" + message;
+    }
+    QStringList entries;
+};
+
+class RecordingOracle : public IRawOracleExportService {
+public:
+    explicit RecordingOracle(const TWorkspaceFixture& ws) : ws(ws) {}
+    bool ExportEnabled() override { return true; }
+    bool IsExcluded(int, const QString&, const QString&) override { return false; }
+    QString WriteValue(int, const QString&, const QString&, int, int, double, double time) override
+    {
+        // The day must already stand in the local store.
+        const auto days = ReadStore(ws, "0001");
+        storedFirst = storedFirst && !days.empty() && days.back().Day == std::floor(time - 1e-9);
+        ++calls;
+        return calls == 1 ? QString("remote refused") : QString();
+    }
+    const TWorkspaceFixture& ws;
+    int calls = 0;
+    bool storedFirst = true;
+};
+
+class RawMerge : public ::testing::Test {
+protected:
+    void SetUp() override { AddTransferStation(ws); }
+    TWorkspaceFixture ws;
+    TMessageCapture messages;
+};
+
+} // namespace
+
+TEST_F(RawMerge, DayWithoutItsLastValueIsKeptAndTheNextStored)
+{
+    const QByteArray text = Head + QuarterHourDay("13.12.26", 95, 100) + Separator +
+                            QuarterHourDay("14.12.26", 96, 100) + End;
+    const TRawTransferResult r = Transfer(ws, text, QString(), true);
+    EXPECT_EQ(r.Code, "P4");
+    EXPECT_EQ(r.WarningTime, Day(13));
+    EXPECT_EQ(r.KeptFrom, Day(13));
+    EXPECT_EQ(r.KeptTo, Day(13));
+    const auto days = ReadStore(ws, "0001");
+    ASSERT_EQ(days.size(), 1u);
+    EXPECT_EQ(days[0].Day, Day(14));
+    EXPECT_TRUE(FileBytes(RawFilePath(ws)).contains("K30 13.12.26"));
+}
+
+TEST_F(RawMerge, EndWithoutFinalMarkerKeepsTheLastDay)
+{
+    const QByteArray text = Head + QuarterHourDay("13.12.26", 96, 100) + Separator + QuarterHourDay("14.12.26", 96, 100);
+    const TRawTransferResult r = Transfer(ws, text, QString(), true);
+    EXPECT_EQ(r.Code, "P4");
+    EXPECT_EQ(ReadStore(ws, "0001").size(), 1u);
+    const QByteArray kept = FileBytes(RawFilePath(ws));
+    EXPECT_TRUE(kept.contains("K30 14.12.26"));
+    EXPECT_TRUE(kept.endsWith(End));
+    // Completed, the kept file transfers its last day.
+    EXPECT_EQ(Transfer(ws, kept, QString(), true).Code, "");
+    EXPECT_EQ(ReadStore(ws, "0001").size(), 2u);
+}
+
+TEST_F(RawMerge, StoredDayOfAnotherCountIsNotReplaced)
+{
+    std::vector<TValueRow> rows;
+    for (int i = 1; i <= 100; ++i)
+        rows.push_back({Day(13) + i * 800 / 86400.0, 7.0, 0});
+    StoreRows(ws, rows, false);
+    const QByteArray before = FileBytes(DataFilePath(ws.StationFolder(Station), "0001"));
+    const TRawTransferResult r = Transfer(ws, Head + QuarterHourDay("13.12.26", 96, 100) + End);
+    EXPECT_EQ(r.Code, "P3");
+    EXPECT_EQ(r.KeptFrom, Day(13));
+    EXPECT_EQ(FileBytes(DataFilePath(ws.StationFolder(Station), "0001")), before);
+}
+
+TEST_F(RawMerge, EditedValuesSurviveUnlessTheUserAllowsOverwriting)
+{
+    const QByteArray text = Head + QuarterHourDay("13.12.26", 96, 100) + End;
+    ASSERT_EQ(Transfer(ws, text).Code, "");
+    // An editor changes the fifth value.
+    std::vector<TValueRow> rows;
+    const auto stored = ReadStore(ws, "0001");
+    for (const TValueRecord& r : stored[0].Block.Records)
+        rows.push_back({Day(13) + r.Time / 864000.0, r.Value, r.Flags});
+    rows[4].Value = 42.0;
+    rows[4].Flags = vfEditMark;
+    StoreRows(ws, rows, true);
+    ASSERT_EQ(ReadStore(ws, "0001")[0].Block.Records[4].Flags, vfChanged);
+
+    // Without interaction the edited record stays.
+    EXPECT_EQ(Transfer(ws, text).Code, "");
+    auto day = ReadStore(ws, "0001")[0].Block;
+    EXPECT_EQ(day.Records[4].Value, 42.0f);
+    EXPECT_EQ(day.Records[4].Flags, vfChanged);
+    EXPECT_EQ(day.Header.Flags & bfEdited, bfEdited);
+
+    // Asked once, Yes replaces it with the logger's value.
+    TRawTransferRequest request;
+    request.Workspace = 1;
+    request.Interactive = true;
+    request.Text = Head + QuarterHourDay("13.12.26", 96, 100) + Separator + QuarterHourDay("14.12.26", 96, 100) + End;
+    int asked = 0;
+    request.Confirm = [&](const QString&) {
+        ++asked;
+        return true;
+    };
+    EXPECT_EQ(TransferRawFile(request).Code, "");
+    EXPECT_EQ(asked, 1);
+    day = ReadStore(ws, "0001")[0].Block;
+    EXPECT_FLOAT_EQ(day.Records[4].Value, 1.04f);
+    EXPECT_EQ(day.Records[4].Flags, 0);
+    EXPECT_EQ(day.Header.Flags & bfEdited, 0);
+}
+
+TEST_F(RawMerge, PlausibilityFlagsAndOneAlarmEntry)
+{
+    TSsParameter p;
+    ASSERT_TRUE(ReadSensorParams(nullptr, ws.StationFolder(Station), "0001", 1, p));
+    p.PlausiMax = 1.9f;
+    p.PlausiGradient = 0.5f;
+    WriteSensorParams(ws.StationFolder(Station), "0001", p, 1);
+    RecordingAlarms alarms;
+    TService<IAlarmListService>::Register(&alarms);
+    QByteArray day = QuarterHourDay("13.12.26", 96, 100);
+    day.replace(day.indexOf("\r\n") + 2 + 40 * 4, 4, "0100"); // the 41st value jumps from 1.40 to 2.56
+    const TRawTransferResult r = Transfer(ws, Head + day + End);
+    TService<IAlarmListService>::Register(nullptr);
+    EXPECT_EQ(r.Code, "");
+    const auto rec = ReadStore(ws, "0001")[0].Block.Records;
+    EXPECT_EQ(rec[40].Flags, 0x200B); // above the upper limit
+    EXPECT_EQ(rec[41].Flags, 0x000B); // the step back down exceeds the largest step
+    EXPECT_EQ(rec[95].Flags, 0x200B); // 1.95
+    EXPECT_EQ(rec[94].Flags, 0x200B); // 1.94, one message only
+    ASSERT_EQ(alarms.entries.size(), 1);
+    EXPECT_TRUE(alarms.entries[0].startsWith("300:"));
+    EXPECT_TRUE(alarms.entries[0].contains("2.56"));
+    EXPECT_TRUE(alarms.entries[0].contains("1.9"));
+}
+
+TEST_F(RawMerge, RemoteCopyFollowsTheLocalStore)
+{
+    RecordingOracle oracle(ws);
+    RecordingAlarms alarms;
+    TService<IRawOracleExportService>::Register(&oracle);
+    TService<IAlarmListService>::Register(&alarms);
+    const TRawTransferResult r = Transfer(ws, Head + QuarterHourDay("13.12.26", 96, 100) + End);
+    TService<IRawOracleExportService>::Register(nullptr);
+    TService<IAlarmListService>::Register(nullptr);
+    EXPECT_EQ(r.Code, "");
+    EXPECT_EQ(oracle.calls, 1); // the first error ends the day's export
+    EXPECT_TRUE(oracle.storedFirst);
+    ASSERT_EQ(alarms.entries.size(), 1);
+    EXPECT_EQ(alarms.entries[0], "0:remote refused");
+}
+
+TEST_F(RawMerge, ItemsOutsideTheSensorBlockAndEmptyDays)
+{
+    // An end marker and a day item before the sensor block change nothing; a day without values
+    // is kept silently.
+    const QByteArray head = "K01100000012K012      00\r\nK23      0 1\r\nK30 01.12.26\r\n" + Head.mid(26);
+    const QByteArray text = head + "K30 12.12.26\r\n" + Separator + QuarterHourDay("13.12.26", 96, 100) + End;
+    const TRawTransferResult r = Transfer(ws, text, QString(), true);
+    EXPECT_EQ(r.Code, "");
+    EXPECT_EQ(r.WarningTime, -9999999);
+    EXPECT_EQ(r.KeptFrom, Day(12));
+    EXPECT_EQ(r.KeptTo, Day(12));
+    const auto days = ReadStore(ws, "0001");
+    ASSERT_EQ(days.size(), 1u);
+    EXPECT_EQ(days[0].Day, Day(13));
+}
