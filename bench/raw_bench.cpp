@@ -3,11 +3,11 @@
 // each day), against the same values written straight through the day writer. The transfer
 // should reach at least half the day writer's speed. Run by hand: raw_bench [--help].
 
-#include "core/DayBlockWriter.h"
-#include "core/ProgramState.h"
-#include "core/SensorDataStore.h"
-#include "core/StationParams.h"
-#include "core/TextHelpers.h"
+#include "core/series/DayBlockWriter.h"
+#include "core/base/ProgramState.h"
+#include "core/series/SensorDataStore.h"
+#include "core/stations/StationParams.h"
+#include "core/base/TextHelpers.h"
 #include "intake/raw/RawFileIndex.h"
 #include "intake/raw/RawTransfer.h"
 #include "platform/table/Table.h"

@@ -1,7 +1,7 @@
 #include "comm/protocolfiles/ProtocolFiles.h"
 
-#include "core/MessageService.h"
-#include "core/Services.h"
+#include "core/base/MessageService.h"
+#include "core/base/Services.h"
 #include "shell/AlarmList.h"
 
 #include <QFile>

@@ -4,7 +4,7 @@
 // kept below 1 MiB by cutting it to its last 512 KiB, the text queued for a protocol printer,
 // and open viewers of the file refreshed.
 
-#include "core/ServiceRegistry.h"
+#include "core/base/ServiceRegistry.h"
 
 #include <QString>
 

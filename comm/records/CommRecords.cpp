@@ -1,7 +1,7 @@
 #include "comm/records/CommRecords.h"
 
-#include "core/DateHelpers.h"
-#include "core/TextHelpers.h"
+#include "core/base/DateHelpers.h"
+#include "core/base/TextHelpers.h"
 
 #include <algorithm>
 #include <array>

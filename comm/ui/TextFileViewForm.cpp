@@ -1,7 +1,7 @@
 #include "comm/ui/TextFileViewForm.h"
 
-#include "core/LangTexts.h"
-#include "core/MessageService.h"
+#include "core/base/LangTexts.h"
+#include "core/base/MessageService.h"
 
 #include <QApplication>
 #include <QFile>

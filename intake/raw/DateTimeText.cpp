@@ -1,6 +1,6 @@
 #include "intake/raw/DateTimeText.h"
 
-#include "core/DateHelpers.h"
+#include "core/base/DateHelpers.h"
 
 QString DateTimeToStr(double time)
 {

@@ -1,6 +1,6 @@
 #include "intake/raw/RawDayBlock.h"
 
-#include "core/Real48.h"
+#include "core/base/Real48.h"
 
 #include <cstring>
 

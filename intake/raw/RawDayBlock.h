@@ -5,7 +5,7 @@
 // a new day with the block already stored for its date. Times are tenths of a second after the
 // day's start; extremes that no valid record set stay at 1e10 and -1e10.
 
-#include "core/SensorDataStore.h"
+#include "core/series/SensorDataStore.h"
 
 #include <vector>
 

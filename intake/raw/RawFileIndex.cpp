@@ -1,8 +1,8 @@
 #include "intake/raw/RawFileIndex.h"
 
-#include "core/DateHelpers.h"
-#include "core/Services.h"
-#include "core/TextHelpers.h"
+#include "core/base/DateHelpers.h"
+#include "core/base/Services.h"
+#include "core/base/TextHelpers.h"
 #include "platform/dbase/DbfFile.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "intake/raw/RawItems.h"
 
-#include "core/TextHelpers.h"
+#include "core/base/TextHelpers.h"
 
 #include <cstdlib>
 

@@ -3,7 +3,7 @@
 // What the raw-data transfer needs of the remote (Oracle) export, which the export subsystem
 // registers. Without a registered service the export steps are skipped.
 
-#include "core/ServiceRegistry.h"
+#include "core/base/ServiceRegistry.h"
 
 #include <QString>
 

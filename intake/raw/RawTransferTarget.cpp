@@ -1,10 +1,10 @@
 #include "intake/raw/RawTransferTarget.h"
 
-#include "core/LangTexts.h"
-#include "core/StationNumbers.h"
-#include "core/StationTree.h"
-#include "core/TextHelpers.h"
-#include "core/WorkspaceRows.h"
+#include "core/base/LangTexts.h"
+#include "core/base/StationNumbers.h"
+#include "core/stations/StationTree.h"
+#include "core/base/TextHelpers.h"
+#include "core/db/WorkspaceRows.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // The station and sensor a raw file is transferred into: read from the workspace, or created
 // when the user agrees, with the sensor's series store opened for writing.
 
-#include "core/StationParams.h"
+#include "core/stations/StationParams.h"
 
 #include <QString>
 #include <functional>

@@ -1,7 +1,7 @@
 #include "intake/raw/RohDatReader.h"
 
-#include "core/LangTexts.h"
-#include "core/TextHelpers.h"
+#include "core/base/LangTexts.h"
+#include "core/base/TextHelpers.h"
 
 #include <QFile>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "comm/protocolfiles/ProtocolFiles.h"
 
-#include "core/MessageService.h"
+#include "core/base/MessageService.h"
 #include "shell/AlarmList.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "comm/ui/TextFileViewForm.h"
 
-#include "core/LangTexts.h"
+#include "core/base/LangTexts.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "intake/raw/LoggerEventLog.h"
 
-#include "core/LangTexts.h"
+#include "core/base/LangTexts.h"
 #include "intake/raw/DateTimeText.h"
 #include "platform/table/Table.h"
 #include "tests/intake_raw/RawTransferTestUtil.h"

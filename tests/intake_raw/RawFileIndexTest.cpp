@@ -1,6 +1,6 @@
 #include "intake/raw/RawFileIndex.h"
 
-#include "core/DateHelpers.h"
+#include "core/base/DateHelpers.h"
 #include "platform/dbase/DbfFile.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "tests/intake_raw/RawTransferTestUtil.h"
 
-#include "core/DayBlockWriter.h"
-#include "core/Services.h"
+#include "core/series/DayBlockWriter.h"
+#include "core/base/Services.h"
 #include "intake/raw/RawOracleExport.h"
 #include "platform/table/Table.h"
 #include "tests/support/TestSupport.h"

@@ -1,7 +1,7 @@
 #include "tests/intake_raw/RawTransferTestUtil.h"
 
-#include "core/LangTexts.h"
-#include "core/Services.h"
+#include "core/base/LangTexts.h"
+#include "core/base/Services.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>

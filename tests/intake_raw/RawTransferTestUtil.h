@@ -2,9 +2,9 @@
 
 // A workspace with station 0000000012 for raw-data transfers, and what its series store holds.
 
-#include "core/DateHelpers.h"
-#include "core/SensorDataStore.h"
-#include "core/StationParams.h"
+#include "core/base/DateHelpers.h"
+#include "core/series/SensorDataStore.h"
+#include "core/stations/StationParams.h"
 #include "intake/raw/RawDayBlock.h"
 #include "intake/raw/RawTransfer.h"
 #include "tests/core/WorkspaceFixture.h"

@@ -1,6 +1,6 @@
 #include "intake/raw/RawValueRules.h"
 
-#include "core/SensorDataStore.h"
+#include "core/series/SensorDataStore.h"
 
 #include <gtest/gtest.h>
 

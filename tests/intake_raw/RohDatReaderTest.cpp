@@ -1,7 +1,7 @@
 #include "intake/raw/RohDatReader.h"
 
-#include "core/DateHelpers.h"
-#include "core/LangTexts.h"
+#include "core/base/DateHelpers.h"
+#include "core/base/LangTexts.h"
 
 #include <gtest/gtest.h>
 
