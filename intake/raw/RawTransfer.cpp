@@ -10,6 +10,7 @@
 #include "core/base/StationNumbers.h"
 #include "core/base/TextHelpers.h"
 #include "core/db/WorkspaceRows.h"
+#include "core/db/WorkspaceTables.h"
 #include "intake/raw/DateTimeText.h"
 #include "intake/raw/RawDayBlock.h"
 #include "intake/raw/RawItems.h"

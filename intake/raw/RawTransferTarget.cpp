@@ -5,6 +5,8 @@
 #include "core/stations/StationTree.h"
 #include "core/base/TextHelpers.h"
 #include "core/db/WorkspaceRows.h"
+#include "core/db/WorkspaceTables.h"
+#include "core/stations/StationRows.h"
 
 namespace {
 

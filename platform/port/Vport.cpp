@@ -275,14 +275,15 @@ int Vport::Vread(char* buffer, int count)
     timer.start();
     int got = 0;
     for (;;) {
-        if (Cancelled(cancel))
-            return got > 0 ? got : Fail(PortAborted, QStringLiteral("aborted"));
         const int n = top->Read(buffer + got, count - got);
         if (n < 0)
             return got > 0 ? got : Fail(n, QStringLiteral("reading the port failed"));
         got += n;
         if (got >= count || (got > 0 && !entry->readAll) || top->AtEnd())
             return got;
+        // A cancel ends the waiting, not the taking of bytes that are there.
+        if (Cancelled(cancel))
+            return got > 0 ? got : Fail(PortAborted, QStringLiteral("aborted"));
         const int left = entry->readTimeoutMs - int(timer.elapsed());
         if (left <= 0)
             return got;
@@ -295,8 +296,6 @@ int Vport::Vwrite(const char* buffer, int count)
     const auto entry = Lookup(handle);
     if (!entry)
         return Fail(PortErrorHandle, QStringLiteral("port not open"));
-    if (Cancelled(cancel))
-        return Fail(PortAborted, QStringLiteral("aborted"));
     const int n = entry->Top()->Write(buffer, count);
     return n < 0 ? Fail(n, QStringLiteral("writing the port failed")) : n;
 }

@@ -12,8 +12,9 @@
 // X.75), TAPI, IrDA, paging (SMS, TAP, UCP) and dial-up (RAS) are not on this system: opening
 // them fails with PortErrorNotAvailable and a text saying so.
 //
-// Reads never block past the read time-out (control 0x202011, in ms; 0 until set) and end at
-// once with PortAborted when the cancel flag is set. One handle is used by one thread at a time;
+// Reads never block past the read time-out (control 0x202011, in ms; 0 until set); a read that
+// would wait ends at once with PortAborted when the cancel flag is set (bytes already there are
+// still taken, and writes still go out, so a link can be hung up after a cancel). One handle is used by one thread at a time;
 // the handle table itself is safe from any thread.
 
 #include "platform/port/PortChannel.h"
