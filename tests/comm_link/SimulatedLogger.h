@@ -139,7 +139,12 @@ private:
         if (BytesPerSecond <= 0) {
             pty.Write(bytes);
         } else {
-            // Paced in small pieces, as a line of that speed would deliver them.
+            // Paced in small pieces, as a line of that speed would deliver them; an idle line
+            // gains no credit for later.
+            if (pacing.elapsed() > paced * 1000 / BytesPerSecond) {
+                pacing.restart();
+                paced = 0;
+            }
             for (qsizetype i = 0; i < bytes.size(); i += 64) {
                 pty.Write(bytes.mid(i, 64));
                 paced += qMin<qsizetype>(64, bytes.size() - i);
