@@ -2,11 +2,6 @@
 
 #include "core/base/LangTexts.h"
 #include "core/base/StationNumbers.h"
-#include "core/base/TextHelpers.h"
-#include "core/db/WorkspaceRows.h"
-#include "core/db/WorkspaceTables.h"
-#include "core/stations/StationRows.h"
-#include "core/stations/StationTree.h"
 
 namespace {
 

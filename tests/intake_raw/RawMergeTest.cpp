@@ -1,4 +1,5 @@
-#include "core/db/WorkspaceTables.h"
+#include "tests/intake_raw/RawTransferTestUtil.h"
+
 #include "core/series/DayBlockWriter.h"
 #include "core/base/Services.h"
 #include "intake/raw/RawOracleExport.h"

@@ -1,6 +1,12 @@
 #include "core/base/LangTexts.h"
 #include "core/base/Services.h"
 #include "tests/intake_raw/RawTransferTestUtil.h"
+<<<<<<< HEAD
+=======
+
+#include "core/base/LangTexts.h"
+#include "core/base/Services.h"
+>>>>>>> link
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>

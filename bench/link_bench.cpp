@@ -1,0 +1,114 @@
+// Logger-link throughput: a stored-data read of one-minute values for 8 sensors (30 days unless
+// --days says otherwise) from the simulated logger over a pseudo-terminal, first paced at the
+// 115200 Bd of a real line, then without a limit. Our figure is the bytes per second the read
+// moves; the peer's figure is the line's own limit (11520 bytes per second at 115200 Bd, 8N1).
+// Target: at least 90 % of the line speed. Run by hand: link_bench [--days N] [--help].
+
+#include "comm/link/ComPortOwners.h"
+#include "comm/link/KomObj.h"
+#include "comm/paths/CommPaths.h"
+#include "platform/port/Vport.h"
+#include "tests/comm_link/SimulatedLogger.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr int Sensors = 8;
+constexpr int LineSpeed = 115200;
+constexpr int LineBytesPerSecond = LineSpeed / 10;  // start, 8 data and stop bit per byte
+constexpr int BenchCom = 9;
+
+class TBenchOwner : public IKomOwner {
+public:
+    QString StatusText() const override { return status; }
+    void SetStatusText(const QString& text) override { status = text; }
+    const std::atomic<bool>* CancelFlag() const override { return &cancel; }
+    QString status;
+    std::atomic<bool> cancel{false};
+};
+
+struct TRun {
+    qint64 bytes = 0;
+    double seconds = 0;
+    bool ok = false;
+};
+
+TRun ReadLogger(int days, int bytesPerSecond)
+{
+    TPtyPair pty;
+    TSimulatedLogger logger(pty);
+    logger.Speed = LineSpeed;
+    logger.BytesPerSecond = bytesPerSecond;
+    logger.Sensors.clear();
+    for (int s = 1; s <= Sensors; ++s) {
+        const QString sensor = QString::number(s).rightJustified(4, '0');
+        logger.Sensors << sensor;
+        logger.AddStoredData(sensor, QDate(2026, 1, 1), days, 1440);
+    }
+    SetComPortDevice(BenchCom, pty.SlavePath);
+    logger.Start();
+
+    QTemporaryDir workspace;
+    TBenchOwner owner;
+    TKomObj kom(1, &owner);
+    kom.Params.Path = DeliveredCommPaths()[pkDirect];
+    kom.Params.Path.COMNR = BenchCom;
+    kom.Params.Path.BAUDRATE = LineSpeed;
+    kom.Params.WorkspaceDir = workspace.path() + '/';
+    kom.Params.RunMode = rmStoredData;
+    kom.Params.AllSensors = true;
+    kom.Params.AllData = true;
+    TRun run;
+    QElapsedTimer timer;
+    if (kom.OpenPort(ComPortInteractive) && kom.Connect()) {
+        timer.start();
+        kom.ReadStation();
+        run.seconds = timer.elapsed() / 1000.0;
+        run.ok = kom.ErrorCode == 0 && kom.RawFileWritten;
+        kom.HangUp();
+    }
+    kom.ClosePort();
+    logger.Stop();
+    SetComPortDevice(BenchCom, {});
+    run.bytes = logger.BytesSent();
+    return run;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    int days = 30;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0) {
+            std::printf("link_bench [--days N]\n"
+                        "Reads N days (default 30) of one-minute stored data for %d sensors from a simulated\n"
+                        "logger over a pseudo-terminal paced at %d Bd, then unpaced, and prints the bytes per\n"
+                        "second against the line's own limit (target: at least 90 %%).\n",
+                        Sensors, LineSpeed);
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--days") == 0 && i + 1 < argc)
+            days = std::max(1, std::atoi(argv[++i]));
+    }
+    const TRun paced = ReadLogger(days, LineBytesPerSecond);
+    const TRun free = ReadLogger(days, 0);
+    if (!paced.ok || !free.ok) {
+        std::fprintf(stderr, "the read failed\n");
+        return 1;
+    }
+    const double pacedRate = paced.bytes / paced.seconds;
+    const double freeRate = free.bytes / free.seconds;
+    std::printf("stored data, %d sensors x %d days of one-minute values (%lld bytes)\n", Sensors, days,
+                static_cast<long long>(paced.bytes));
+    std::printf("at %d Bd:    ours %10.0f B/s   line limit %8d B/s   ratio %.2f\n", LineSpeed, pacedRate,
+                LineBytesPerSecond, pacedRate / LineBytesPerSecond);
+    std::printf("no limit:       ours %10.0f B/s   (%.1f times the line limit)\n", freeRate,
+                freeRate / LineBytesPerSecond);
+    return 0;
+}

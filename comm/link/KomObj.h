@@ -1,0 +1,149 @@
+#pragma once
+
+// One connection to one station or device: claims a serial port in the port-owner table,
+// establishes the link by the path kind (direct line, Hayes modem, central station, infrared
+// adapters; ISDN and TAPI report that they are not available here), hangs it up, writes and
+// reads raw text, and speaks the loggers' command protocol (KomObjProtocol.cpp). Used by one
+// thread at a time; every wait has a time limit and ends early on the owner's cancel.
+
+#include "comm/link/KomOwner.h"
+#include "comm/records/CommRecords.h"
+
+#include <QByteArray>
+#include <QString>
+#include <memory>
+
+class TPexaPort;
+
+// Path kinds (KOMTYP) with behaviour of their own.
+enum TPathKind : int {
+    pkDirect = 0,
+    pkHayesModem = 1,
+    pkIsdnTerminal = 2,
+    pkHybridModem = 3,
+    pkV23Modem = 4,
+    pkCentralStation = 6,
+    pkIrdaBivex = 7,
+    pkIrdaBrisko = 8,
+    pkIrdaBuiltIn = 9,
+    pkMultiPoint = 11,
+    pkMultiPointFixed = 12,
+    pkIsdnCapi = 13,
+    pkTapi = 14,
+};
+
+// Error codes of a connection (added to the port number where marked).
+enum TKomError : int {
+    keOpenPort = 100,  // + port
+    keDial = 110,      // + port
+    keRefused = 120,   // + port
+    keNoModem = 130,   // + port
+    keHangUp = 140,    // + port
+    keTapi = 198,
+    keIsdnCapi = 199,
+    keNoAnswer = 9999,
+};
+
+struct TPortTexts {
+    QString PortName;  // "COM" + number
+    QString Speed;
+    QString Frame;     // data bits, parity letter, stop bits
+    QString StationSpeed;
+    QString StationFrame;
+};
+
+// "  -  " joins the parts of a status line.
+QString MergeStatusLine(const QString& line, const QString& text);
+
+class TKomObj {
+public:
+    TKomObj(int workspace, IKomOwner* owner);
+    // Releases a port still held, so no error path leaves a port claimed.
+    ~TKomObj();
+    TKomObj(const TKomObj&) = delete;
+    TKomObj& operator=(const TKomObj&) = delete;
+
+    TKomParameter Params;
+    bool CrcBlocks = false;
+    int BlockNumber = -1;
+    bool RawFileWritten = false;
+    bool FastCommands = false;
+    int Workspace;
+    bool PortOpen = false;
+    bool LinkUp = false;
+    bool Dialled = false;
+    bool Infrared = false;
+    bool Alive = false;
+    int JobEntry = -1;
+    bool ReadMeans = false;
+    int ErrorCode = 0;
+    QString ErrorText;
+    bool ImmediateTransfer = false;
+
+    IKomOwner* Owner() const { return owner; }
+    TPexaPort* Port() const { return port.get(); }
+
+    void SetStatus(const QString& text, int mode);
+    bool NotCancelled() const;
+    bool OpenPort(int ownerCode);
+    void ClosePort();
+    bool Connect();
+    void HangUp();
+    void SendText(const QByteArray& text, bool discardAfter);
+    QByteArray ReadText();
+    int ReadBytes(char* buffer, int wanted, int most);
+    TPortTexts GetPortTexts() const;
+    void WriteModemString(const QString& text);
+    void WriteModemStringSlow(const QString& text);
+    bool ModemCommand(const QString& command, const QString& okAnswers, int timeoutMs, int tries,
+                      const QString& errorAnswers);
+    bool ModemHangUp(int tries);
+    bool CentralCommand(const QByteArray& text, const QByteArray& expected, int timeoutMs, int tries);
+
+    // ---- Logger command protocol (KomObjProtocol.cpp)
+    // One command exchange; the answer, empty when it failed. timeoutMs 0: computed; tries -1:
+    // 5 (10 for station types 400 and 1).
+    QByteArray Transact(const QByteArray& command, const QByteArray& terminator, int timeoutMs = 0, int tries = -1,
+                        const QString& progress = {});
+    bool WakeLogger(int timeoutMs, bool keepSpeed);
+    bool SearchSpeed();
+    bool WakeIrda();
+    QString ReadSensorData(const QString& sensor, int tries);
+    void ReadStation();
+    void SetStationClock(const QString& sensor, bool standardTime);
+    QByteArray ReadDC1Answer();
+    // The overall answer time-out of a command on this link (ms).
+    int AnswerTimeout(const QByteArray& command) const;
+
+private:
+    // Pauses for link ms; false when the owner cancelled meanwhile.
+    bool Pause(int milliseconds) const;
+    bool Pause(int milliseconds, bool evenWhenCancelled) const;
+    int SetLine(const QString& parameters);
+    void ClearInput();
+    void Drain(int milliseconds);
+    void WriteRaw(const QByteArray& bytes);
+    void WriteModemText(const QString& text, int pauseAfterEach);
+    void DrainModemAnswer();
+    bool SuspendAlarmJob(int portNumber, int job);
+    QString FrameText() const;
+    void Fail(int code, const QString& text);
+    // Opens a link through the library for the ISDN and TAPI kinds (not available here).
+    void ConnectByLibrary(const QString& openText, int code, const QString& name);
+    void WakeBivex(bool wake);
+    void WakeBrisko();
+
+    // Protocol internals
+    void SendCommandText(const QByteArray& text);
+    QByteArray ReceiveAnswer(const QByteArray& command, const QByteArray& terminator, int timeoutMs);
+    bool SelectStation(int tries);
+    bool LineAnswered(int timeoutMs, int stepMs);
+    void SwitchFrame(int dataBits);
+    void ApplyLineFrame();
+    void ReadValues(const QByteArray& command);
+
+    IKomOwner* owner;
+    std::unique_ptr<TPexaPort> port;
+    int claimedPort = 0;
+    int claimedOwner = 0;
+};

@@ -1,0 +1,232 @@
+#include "tests/comm_link/LinkFixture.h"
+
+#include "core/base/LangTexts.h"
+#include "core/base/Services.h"
+
+#include <QThread>
+#include <thread>
+
+namespace {
+
+// A Hayes modem on the pty's master: answers each command line from a script.
+class TScriptedModem {
+public:
+    explicit TScriptedModem(TPtyPair& pty, std::function<QByteArray(const QByteArray&)> answer)
+        : pty(pty), answer(std::move(answer)), worker([this] { Run(); }) {}
+    ~TScriptedModem()
+    {
+        running = false;
+        worker.join();
+    }
+    QList<QByteArray> Lines()
+    {
+        std::lock_guard lock(mutex);
+        return lines;
+    }
+
+private:
+    void Run()
+    {
+        QByteArray pending;
+        while (running) {
+            pending += pty.Read(5);
+            qsizetype cr;
+            while ((cr = pending.indexOf('\r')) >= 0) {
+                const QByteArray line = pending.left(cr);
+                pending.remove(0, cr + 1);
+                {
+                    std::lock_guard lock(mutex);
+                    lines << line;
+                }
+                pty.Write(answer(line));
+            }
+        }
+    }
+    TPtyPair& pty;
+    std::function<QByteArray(const QByteArray&)> answer;
+    std::mutex mutex;
+    QList<QByteArray> lines;
+    std::atomic<bool> running{true};
+    std::thread worker;
+};
+
+class TFakeAlarmJobs : public IAlarmJobService {
+public:
+    TState AlarmJobState(int) override { return state; }
+    void CloseAlarmLink(int job) override
+    {
+        closed << job;
+        SetComPortOwner(LinkTestCom, ComPortFree);  // the job's own ClosePort
+    }
+    void SetAlarmJobStatus(int, const QString& text) override { status = text; }
+    TState state = TState::Waiting;
+    QList<int> closed;
+    QString status;
+};
+
+}  // namespace
+
+TEST_F(LinkTest, SecondClaimOfAPortIsRefusedWithTheFirstOwner)
+{
+    std::unique_ptr<TKomObj> first, second;
+    std::thread a([&] { first = NewLink(pkDirect, 9600, ComPortPollingBase + 7); });
+    a.join();
+    ASSERT_TRUE(first->PortOpen);
+    bool secondOpen = true;
+    std::thread b([&] {
+        second = NewLink();
+        secondOpen = second->PortOpen;
+    });
+    b.join();
+    EXPECT_FALSE(secondOpen);
+    EXPECT_EQ(ComPortOwner(Com), ComPortPollingBase + 7);
+    ASSERT_EQ(owner.portMessages.size(), 1);
+    EXPECT_EQ(owner.portMessages[0], LangText1(5339, "COM5") + " (" + LangText(5550) + ") 7");
+    second.reset();
+    EXPECT_EQ(ComPortOwner(Com), ComPortPollingBase + 7) << "the refused object releases nothing";
+    first.reset();
+    EXPECT_EQ(ComPortOwner(Com), ComPortFree) << "destroying a connection releases its port";
+}
+
+TEST_F(LinkTest, ManyThreadsNeverShareAPort)
+{
+    std::atomic<int> holders{0}, maxHolders{0}, opened{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 6; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 20; ++i) {
+                TKomObj kom(1, &owner);
+                kom.Params.Path = DeliveredCommPaths()[0];
+                kom.Params.Path.COMNR = Com;
+                if (kom.OpenPort(ComPortPollingBase + t)) {
+                    maxHolders = qMax(maxHolders.load(), ++holders);
+                    ++opened;
+                    QThread::usleep(200);
+                    --holders;
+                    kom.ClosePort();
+                }
+            }
+        });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(maxHolders, 1);
+    EXPECT_GT(opened, 0);
+    EXPECT_EQ(ComPortOwner(Com), ComPortFree);
+}
+
+TEST_F(LinkTest, WaitingAlarmJobGivesUpItsPortToAManualRun)
+{
+    TFakeAlarmJobs jobs;
+    TService<IAlarmJobService>::Register(&jobs);
+    SetComPortOwner(Com, ComPortAlarmBase + 3);
+    auto kom = NewLink();
+    EXPECT_TRUE(kom->PortOpen);
+    EXPECT_EQ(jobs.closed, QList<int>{3});
+    EXPECT_EQ(jobs.status, LangText(5354) + "5");
+    EXPECT_TRUE(owner.portMessages.isEmpty());
+    kom.reset();
+
+    // A busy alarm job keeps its port; another alarm job asking gets no message.
+    jobs.state = IAlarmJobService::TState::Busy;
+    SetComPortOwner(Com, ComPortAlarmBase + 3);
+    EXPECT_FALSE(NewLink()->PortOpen);
+    EXPECT_EQ(owner.portMessages.size(), 1);
+    EXPECT_FALSE(NewLink(pkDirect, 9600, ComPortAlarmBase + 4)->PortOpen);
+    EXPECT_EQ(owner.portMessages.size(), 1);
+
+    // A vanished alarm job's claim is cleared, but only its own.
+    jobs.state = IAlarmJobService::TState::NotFound;
+    EXPECT_TRUE(NewLink()->PortOpen);
+    TService<IAlarmJobService>::Register(nullptr);
+}
+
+TEST_F(LinkTest, PortsOutsideTheTableAndUnavailableKindsAreRefusedClearly)
+{
+    TKomObj kom(1, &owner);
+    kom.Params.Path = DeliveredCommPaths()[0];
+    kom.Params.Path.COMNR = 33;
+    EXPECT_FALSE(kom.OpenPort(ComPortInteractive));
+    EXPECT_EQ(kom.ErrorCode, keOpenPort + 33);
+
+    for (int kind : {pkIsdnCapi, pkTapi}) {
+        TKomObj isdn(1, &owner);
+        isdn.Params.Path = DeliveredCommPaths()[kind];
+        isdn.Params.Path.MDMNAME = "name',X=1";
+        SetComPortOwner(1, ComPortGpsJob);
+        EXPECT_FALSE(isdn.OpenPort(ComPortInteractive));
+        EXPECT_EQ(isdn.ErrorCode, kind == pkIsdnCapi ? keIsdnCapi : keTapi);
+        EXPECT_TRUE(isdn.ErrorText.contains("not available on this system")) << isdn.ErrorText.toStdString();
+        isdn.ClosePort();
+        EXPECT_EQ(ComPortOwner(1), ComPortGpsJob) << "closing such a path leaves the owner table alone";
+        SetComPortOwner(1, ComPortFree);
+    }
+}
+
+TEST_F(LinkTest, ModemStringsAndDirectLineConnect)
+{
+    auto kom = NewLink();
+    ASSERT_TRUE(kom->PortOpen);
+    EXPECT_TRUE(kom->Connect());
+    EXPECT_FALSE(kom->Dialled);
+    kom->WriteModemString("ATZ~^M");
+    kom->WriteModemString("a^^b^");
+    EXPECT_EQ(pty.Read(300, "b^"), "ATZ\ra^b^");
+
+    kom->SendText("S0001\r", false);
+    EXPECT_EQ(pty.Read(300, "\r"), "S0001\r");
+    pty.Write("*00\r");
+    QThread::msleep(20);
+    EXPECT_EQ(kom->ReadText(), "*00\r");
+    char buffer[8];
+    EXPECT_EQ(kom->ReadBytes(buffer, 4, 0), 0);
+    const TPortTexts texts = kom->GetPortTexts();
+    EXPECT_EQ(texts.PortName, "COM5");
+    EXPECT_EQ(texts.Frame, "8N1");
+    EXPECT_EQ(texts.StationSpeed, "19200");
+    EXPECT_EQ(texts.StationFrame, "8N1");
+}
+
+TEST_F(LinkTest, HayesModemDialsAndHangsUp)
+{
+    TScriptedModem modem(pty, [](const QByteArray& line) -> QByteArray {
+        if (line.startsWith("ATD"))
+            return line.contains("0815") ? "\r\nCONNECT 9600\r\n" : "\r\nNO CARRIER\r\n";
+        return "\r\nOK\r\n";
+    });
+    auto kom = NewLink(pkHayesModem);
+    kom->Params.CallNumber = "0815";
+    ASSERT_TRUE(kom->Connect());
+    EXPECT_TRUE(kom->Dialled);
+    kom->HangUp();
+    EXPECT_FALSE(kom->LinkUp);
+    EXPECT_EQ(kom->ErrorCode, 0);
+    const QList<QByteArray> lines = modem.Lines();
+    EXPECT_EQ(lines.mid(0, 3), (QList<QByteArray>{"AT", "AT&FE0V1", "ATD0815"}));
+    EXPECT_TRUE(lines.contains("+++ATH")) << "the hang-up command, its pauses written as nothing";
+
+    kom->Params.CallNumber = "4711";
+    EXPECT_FALSE(kom->Connect());
+    EXPECT_EQ(kom->ErrorCode, keDial + Com);
+    EXPECT_EQ(kom->ErrorText, LangText1(5340, "4711"));
+}
+
+TEST_F(LinkTest, ModemThatAnswersErrorsIsTriedThreeTimes)
+{
+    TScriptedModem modem(pty, [](const QByteArray&) -> QByteArray { return "\r\nERROR\r\n"; });
+    auto kom = NewLink(pkHayesModem);
+    EXPECT_FALSE(kom->Connect());
+    EXPECT_EQ(kom->ErrorCode, keNoModem + Com);
+    EXPECT_EQ(kom->ErrorText, LangText1(5342, "Hayes"));
+    EXPECT_EQ(modem.Lines(), (QList<QByteArray>{"AT", "AT", "AT"}));
+}
+
+TEST_F(LinkTest, CancelEndsAModemWaitButNotTheHangUp)
+{
+    TScriptedModem modem(pty, [](const QByteArray& line) -> QByteArray {
+        return line.contains("ATH") ? "OK\r" : QByteArray();
+    });
+    auto kom = NewLink(pkHayesModem);
+    owner.cancel = true;
+    EXPECT_FALSE(kom->ModemCommand("AT", "OK", 60000, 3, "ERROR"));
+    EXPECT_TRUE(kom->ModemCommand(kom->Params.Path.MDMENDE, "OK", 5000, 1, "ERROR"));
+}

@@ -1,0 +1,270 @@
+#include "platform/port/PexaPort.h"
+#include "platform/port/TraceChannel.h"
+#include "platform/port/Vport.h"
+#include "tests/support/PtyPair.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <csignal>
+#include <sys/wait.h>
+#include <thread>
+
+namespace {
+
+class VportTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(pty.Valid());
+        SetComPortDevice(7, pty.SlavePath);
+    }
+    void TearDown() override { SetComPortDevice(7, {}); }
+    TPtyPair pty;
+};
+
+// Starts an lrzsz program in folder with the pty's master as its terminal. lrzsz takes only
+// names without a folder (its restricted mode).
+pid_t StartOnMaster(const TPtyPair& pty, const QString& folder, const QStringList& arguments)
+{
+    const QByteArray workDir = folder.toLocal8Bit();
+    std::vector<QByteArray> args;
+    for (const QString& a : arguments)
+        args.push_back(a.toLocal8Bit());
+    std::vector<char*> argv;
+    for (QByteArray& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::chdir(workDir.constData()) != 0)
+            ::_exit(126);
+        ::fcntl(pty.Master(), F_SETFL, ::fcntl(pty.Master(), F_GETFL) & ~O_NONBLOCK);
+        ::dup2(pty.Master(), 0);
+        ::dup2(pty.Master(), 1);
+        const int devNull = ::open("/dev/null", O_WRONLY);
+        ::dup2(devNull, 2);
+        ::execvp(argv[0], argv.data());
+        ::_exit(127);
+    }
+    return pid;
+}
+
+// The program's exit code, or -1 when it had to be stopped after waitMs.
+int FinishChild(pid_t pid, int waitMs)
+{
+    int status = 0;
+    QElapsedTimer timer;
+    timer.start();
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+        if (timer.elapsed() > waitMs) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            return -1;
+        }
+        QThread::msleep(5);
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+TEST_F(VportTest, SerialLineCarriesBytesBothWaysAndReadsEndAtTheirTimeOut)
+{
+    Vport port;
+    ASSERT_GE(port.Vopen("ASYNC/COM:7,SPEED=9600,FLOW=NONE"), 0);
+    EXPECT_EQ(port.Vopen("ASYNC/COM:7"), -1) << "a second open on a held handle";
+    const int handle = port.Handle();
+    EXPECT_EQ(port.Handle(), handle);
+
+    EXPECT_EQ(port.Vsetpar("FRAME=7E2,SPEED=19200"), PortOk);
+    EXPECT_EQ(port.Vsetpar("DTR=ON,RTS=ON"), PortOk);
+    EXPECT_LT(port.Vsetpar("SPEED=12345"), 0);
+
+    EXPECT_EQ(port.Vwrite("S0001\r", 6), 6);
+    EXPECT_EQ(pty.Read(500, "\r"), "S0001\r");
+
+    pty.Write("*00\r");
+    port.Vctl(PortCtlReadTimeout, 500);
+    port.Vctl(PortCtlReadAll, 1);
+    char buffer[16] = {};
+    EXPECT_EQ(port.Vread(buffer, 4), 4);
+    EXPECT_EQ(QByteArray(buffer, 4), "*00\r");
+
+    // Nothing comes: the read ends at its time-out with nothing.
+    port.Vctl(PortCtlReadTimeout, 100);
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(port.Vread(buffer, 4), 0);
+    EXPECT_GE(timer.elapsed(), 90);
+    EXPECT_LT(timer.elapsed(), 1000);
+
+    pty.Write("junk");
+    EXPECT_TRUE(port.Vwait(PortEventCanRead, 500) & PortEventCanRead);
+    EXPECT_EQ(port.Vstat(PortStatWaiting), 4);
+    port.Vctl(PortCtlDiscardInput, 0);
+    EXPECT_EQ(port.Vstat(PortStatWaiting), 0);
+    EXPECT_EQ(port.Vstat(PortStatLink) & 1, 1);
+
+    EXPECT_EQ(port.Vclose(), PortOk);
+    EXPECT_EQ(port.Handle(), -1);
+    EXPECT_LT(port.Vclose(), 0);
+    EXPECT_EQ(port.Handle(), -1) << "closing a closed port still leaves no handle";
+}
+
+TEST_F(VportTest, CancelEndsAWaitingReadAtOnce)
+{
+    std::atomic<bool> cancel{false};
+    Vport port;
+    port.SetCancelFlag(&cancel);
+    ASSERT_GE(port.Vopen("ASYNC/COM:7"), 0);
+    port.Vctl(PortCtlReadTimeout, 20000);
+    std::thread canceller([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        cancel = true;
+    });
+    QElapsedTimer timer;
+    timer.start();
+    char buffer[4];
+    EXPECT_EQ(port.Vread(buffer, 4), PortAborted);
+    EXPECT_LT(timer.elapsed(), 2000);
+    canceller.join();
+    port.Vclose();
+}
+
+TEST_F(VportTest, OpenFailuresNameTheirCause)
+{
+    struct TCase {
+        QString text;
+        int code;
+        QString part;
+    };
+    const TCase cases[] = {
+        {"X.75/CAPI:*", PortErrorNotAvailable, "not available on this system"},
+        {"TAPI:*,DEVICENAME='x'", PortErrorNotAvailable, "not available on this system"},
+        {"TCP:80/RAS,PHONENO='1'", PortErrorNotAvailable, "RAS is not available"},
+        {"ASYNC/COM:0", PortErrorText, "COM port"},
+        {"ASYNC/COM:8,DEVICE='/nonexistent/tty'", PortErrorOpen, "COM8 cannot be opened"},
+        {"ASYNC", PortErrorText, "no port"},
+        {"BOGUS/COM:7", PortErrorText, "unknown layer"},
+    };
+    for (const TCase& c : cases) {
+        Vport port;
+        EXPECT_EQ(port.Vopen(c.text), -1) << c.text.toStdString();
+        EXPECT_EQ(port.Handle(), -1);
+        QString text;
+        EXPECT_EQ(port.Verror(text), c.code) << c.text.toStdString();
+        EXPECT_TRUE(text.contains(c.part)) << text.toStdString();
+    }
+}
+
+TEST_F(VportTest, TraceLayerWritesTheTrafficIntoTheTraceFolder)
+{
+    QTemporaryDir dir;
+    SetPortTraceFolder(dir.path());
+    Vport port;
+    // A folder in the trace name is ignored: traces stay in the trace folder.
+    ASSERT_GE(port.Vopen("TRACE:C:\\V3KTrace7.LOG/ASYNC/COM:7"), 0);
+    port.Vwrite("A\r", 2);
+    pty.Write("*\r");
+    port.Vctl(PortCtlReadTimeout, 500);
+    char buffer[2];
+    port.Vread(buffer, 2);
+    port.Vclose();
+    SetPortTraceFolder({});
+    QFile trace(dir.path() + "/V3KTrace7.LOG");
+    ASSERT_TRUE(trace.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(trace.readAll());
+    EXPECT_TRUE(text.contains("OPEN TRACE:")) << text.toStdString();
+    EXPECT_TRUE(text.contains("W 41 0D |A.|")) << text.toStdString();
+    EXPECT_TRUE(text.contains("R 2A")) << text.toStdString();
+}
+
+TEST_F(VportTest, PexaPortBuffersAndEvents)
+{
+    TPexaPort port(0);
+    ASSERT_GE(port.Vopen("ASYNC/COM:7"), 0);
+    EXPECT_EQ(port.FlushTransmit(), 0) << "an empty buffer writes nothing";
+    int data = 0, drained = 0, connects = 0;
+    port.SetOnData([&] { ++data; });
+    port.SetOnDrained([&] { ++drained; });
+    port.OnConnect = [&] { ++connects; };
+    port.Vwait(PortEventConnect, 0);
+    EXPECT_TRUE(port.Connected);
+    EXPECT_EQ(connects, 1);
+    port.Vwait(PortEventConnect, 0);
+    EXPECT_EQ(connects, 1) << "connect is told once";
+    pty.Write("K01");
+    port.Vwait(PortEventCanRead, 500);
+    EXPECT_EQ(data, 1);
+    EXPECT_EQ(drained, 1);
+    EXPECT_EQ(port.TakeReceived(), "K01");
+    EXPECT_TRUE(port.ReceiveBuffer.isEmpty());
+
+    port.Send("F0000\r");
+    EXPECT_TRUE(port.TransmitBuffer.isEmpty());
+    EXPECT_EQ(pty.Read(500, "\r"), "F0000\r");
+
+    port.ReceiveMode = 1;  // the owner reads itself: the event neither reads nor tells
+    pty.Write("x");
+    port.Vwait(PortEventCanRead, 500);
+    EXPECT_EQ(data, 1);
+    EXPECT_EQ(port.BytesWaiting(), 1);
+    port.Vclose();
+}
+
+TEST_F(VportTest, XmodemReceivesFromLrzsz)
+{
+    QTemporaryDir dir;
+    QByteArray file;
+    for (int i = 0; i < 3000; ++i)
+        file += char(i * 7);
+    file += "END";
+    QFile out(dir.path() + "/send.bin");
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(file);
+    out.close();
+
+    Vport port;
+    ASSERT_GE(port.Vopen("ASYNC/COM:7"), 0);
+    const pid_t sender = StartOnMaster(pty, dir.path(), {"sx", "-k", "-b", "-q", "send.bin"});
+    Vport xmodem;
+    ASSERT_GE(xmodem.Vpush(&port, "XMODEM,DIRECTION=READ,OTIMEOUT=5000"), 0);
+    xmodem.Vctl(PortCtlReadTimeout, 5000);
+    xmodem.Vctl(PortCtlReadAll, 1);
+    QByteArray received;
+    char buffer[700];
+    int n;
+    while ((n = xmodem.Vread(buffer, sizeof buffer)) > 0)
+        received.append(buffer, n);
+    xmodem.Vclose();
+    port.Vclose();
+    FinishChild(sender, 0);  // sx lingers on its terminal after the transfer
+    EXPECT_EQ(received, file);
+}
+
+TEST_F(VportTest, XmodemSendsToLrzsz)
+{
+    QTemporaryDir dir;
+    QByteArray file;
+    for (int i = 0; i < 2100; ++i)
+        file += char('A' + i % 26);
+    Vport port;
+    ASSERT_GE(port.Vopen("ASYNC/COM:7"), 0);
+    const QString target = dir.path() + "/received.bin";
+    const pid_t receiver = StartOnMaster(pty, dir.path(), {"rx", "-c", "-b", "-q", "received.bin"});
+    Vport xmodem;
+    ASSERT_GE(xmodem.Vpush(&port, "XMODEM,DIRECTION=WRITE,OTIMEOUT=5000"), 0);
+    EXPECT_EQ(xmodem.Vwrite(file.constData(), 1500), 1500);
+    EXPECT_EQ(xmodem.Vwrite(file.constData() + 1500, int(file.size()) - 1500), int(file.size()) - 1500);
+    EXPECT_EQ(xmodem.Vclose(), PortOk);
+    port.Vclose();
+    EXPECT_EQ(FinishChild(receiver, 5000), 0);
+    QFile in(target);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    QByteArray got = in.readAll();
+    while (got.endsWith(char(0x1A)))
+        got.chop(1);  // XMODEM pads the last block
+    EXPECT_EQ(got, file);
+}
