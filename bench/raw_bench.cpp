@@ -3,10 +3,10 @@
 // each day), against the same values written straight through the day writer. The transfer
 // should reach at least half the day writer's speed. Run by hand: raw_bench [--help].
 
-#include "core/series/DayBlockWriter.h"
-#include "core/base/ProgramState.h"
 #include "core/base/StationNumbers.h"
 #include "core/db/WorkspaceTables.h"
+#include "core/series/DayBlockWriter.h"
+#include "core/base/ProgramState.h"
 #include "core/series/SensorDataStore.h"
 #include "core/stations/StationParams.h"
 #include "core/base/TextHelpers.h"
@@ -52,7 +52,8 @@ QByteArray RawFileText()
     text.reserve(Sensors * Days * (PerDay * 4 + 64) + 256);
     char value[5];
     for (int s = 1; s <= Sensors; ++s) {
-        text += "K85 0001    K06 1234" + SensorNumber(s).toLatin1() + "\r\nK100110 0 00K18 00:01:00K20        2\r\n";
+        text += "K85 0001    K06 1234" + SensorNumber(s).toLatin1() +
+                "\r\nK100110 0 00K18 00:01:00K20        2\r\n";
         for (int d = 0; d < Days; ++d) {
             text += "K30 " + DateToDottedDDMMYY(EncodeDate(2025, 1, 1) + d).toLatin1() + "\r\n";
             for (int m = 1; m <= PerDay; ++m) {
@@ -86,10 +87,11 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
-        std::printf("usage: raw_bench\n"
-                    "Transfers a raw file of a year of one-minute values for four sensors into an empty store\n"
-                    "and writes the same values straight through the day writer; prints values per second of\n"
-                    "both and their ratio (the transfer should reach at least 0.5).\n");
+        std::printf(
+            "usage: raw_bench\n"
+            "Transfers a raw file of a year of one-minute values for four sensors into an empty store\n"
+            "and writes the same values straight through the day writer; prints values per second of\n"
+            "both and their ratio (the transfer should reach at least 0.5).\n");
         return 0;
     }
     QTemporaryDir dir;
@@ -112,8 +114,8 @@ int main(int argc, char** argv)
             return 1;
     }
     const double values = double(Sensors) * Days * PerDay;
-    std::printf("values: %.0f (%d sensors, %d days of one-minute values), raw file %.1f MB\n", values, Sensors, Days,
-                text.size() / 1e6);
+    std::printf("values: %.0f (%d sensors, %d days of one-minute values), raw file %.1f MB\n", values,
+                Sensors, Days, text.size() / 1e6);
 
     // The transfer: one sensor block per run; the rest stays in the rewritten raw file.
     QElapsedTimer timer;
@@ -145,8 +147,8 @@ int main(int argc, char** argv)
     for (int s = 0; s < Sensors; ++s)
         for (int d = 0; d < Days; ++d)
             for (int m = 1; m <= PerDay; ++m)
-                rows[size_t(s)].push_back({EncodeDate(2025, 1, 1) + d + m / double(PerDay),
-                                           RawValue(s + 1, d, m) / 100.0, 0});
+                rows[size_t(s)].push_back(
+                    {EncodeDate(2025, 1, 1) + d + m / double(PerDay), RawValue(s + 1, d, m) / 100.0, 0});
     timer.restart();
     for (int s = 0; s < Sensors; ++s) {
         const QString sensor = SensorNumber(11 + s);

@@ -1,7 +1,5 @@
 #include "intake/raw/RawTransfer.h"
 
-#include "core/db/DatabaseSessions.h"
-#include "core/db/DatabaseUtils.h"
 #include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
 #include "core/base/ProgramState.h"
@@ -10,16 +8,15 @@
 #include "core/base/StationNumbers.h"
 #include "core/base/TextHelpers.h"
 #include "core/db/WorkspaceRows.h"
-#include "core/db/WorkspaceTables.h"
 #include "intake/raw/DateTimeText.h"
 #include "intake/raw/RawDayBlock.h"
+#include "intake/raw/RawDayStore.h"
 #include "intake/raw/RawItems.h"
+#include "intake/raw/RawKeptText.h"
 #include "intake/raw/RawOracleExport.h"
 #include "intake/raw/RawTransferTarget.h"
 #include "intake/raw/RawValueRules.h"
-#include "platform/table/Table.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QSaveFile>
 #include <cmath>
@@ -29,11 +26,6 @@ namespace {
 
 constexpr int SecondsPerDay = 86400;
 constexpr double NoReferenceOffset = -1e10;
-// Blocks are flushed and their index rows committed at least this often.
-constexpr int DaysPerCommit = 256;
-constexpr qint64 MillisecondsPerCommit = 2000;
-const QByteArray SeparatorMarker = "K23      0 0\r\n";
-const QByteArray FinalMarker = "K23      0 1\r\n";
 
 // How the values of a day are placed in time.
 enum class TStorageKind { Fill, PeriodicNoTimes, PeriodicTimes, AperiodicNoTimes, AperiodicTimes };
@@ -76,11 +68,9 @@ private:
     void HandleKItem(const char* item);
     void HandleValueItem();
     void RememberForKeeping(const char* item);
-    void Remember(QByteArray& remembered, const char* item);
 
     // ---- Station, sensor and store
     bool CheckStationAndSensor();
-    void OpenStore();
     void CloseStore();
 
     // ---- Days
@@ -97,14 +87,12 @@ private:
     void ExportToOracle(const std::vector<TValueRecord>& exported);
     void AddAlarmEntry(int alarmType, const QString& message, int messageGroup);
     void ResetDay();
-    void CommitStored();
 
     // ---- Outcome
     void Error(const QString& code, const QString& message);
     void Warning(const QString& code, int seconds = -1);
     void ShowUnreadable(const QString& item, int position);
     void RewriteRawFile();
-    bool RestHoldsItems() const;
     void PlausibilityMessage(int textId, double value, double limit, double time);
 
     const TRawTransferRequest& req;
@@ -143,12 +131,7 @@ private:
     bool rawConversion = false;
     TValueRules rules;
     bool oracleExcluded = true;
-    std::unique_ptr<TTable> index;
-    std::unique_ptr<TSensorDataFile> dataFile;
-    std::unique_ptr<TDataFileWriteLock> writeLock;
-    bool inTransaction = false;
-    int uncommittedDays = 0;
-    QElapsedTimer sinceCommit;
+    std::unique_ptr<TRawDayStore> store;
 
     // The open day
     bool firstDayBegun = false;
@@ -160,7 +143,7 @@ private:
     bool firstValue = true;
     float lastValue = 0;
     std::uint16_t lastFlags = vfPlaceholder;
-    int lastTime = 0;       // seconds of the previous item
+    int lastTime = 0; // seconds of the previous item
     bool previousTimeSet = true;
     bool plausibilityChecked = false;
     float previousItemValue = 0;
@@ -178,11 +161,7 @@ private:
     bool anyKept = false;
     bool plausibilityReported = false;
     bool unreadableShown = false;
-    QByteArray identItems;  // items before the sensor block
-    QByteArray blockItems;  // items of the sensor block before its first day
-    QByteArray keptDays;
-    int restStart = -1;     // offset of what follows the end marker of the sensor block
-    QByteArray rememberedK10, rememberedK18, rememberedK20, rememberedK53;
+    TKeptRawText kept;
     double dataFrom = 0, dataTo = 0, dataNew = 0;
     bool anyStored = false;
 };
@@ -213,7 +192,8 @@ bool TRawTransfer::LoadText()
 void TRawTransfer::Run()
 {
     keep = req.KeepUntransferred;
-    useTargets = req.TargetStation.size() == StationNumberLength && req.TargetSensor.size() == SensorNumberLength;
+    useTargets =
+        req.TargetStation.size() == StationNumberLength && req.TargetSensor.size() == SensorNumberLength;
     res.KeptFrom = 0;
     if (WorkspaceFolder(req.Workspace).isEmpty()) { // never a station table in the current folder
         Error(QStringLiteral("UX"), QStringLiteral("No access to database while rawdata transfer"));
@@ -221,7 +201,6 @@ void TRawTransfer::Run()
     }
     if (!LoadText())
         return;
-    sinceCommit.start();
     try {
         const int length = int(text.size());
         const char* data = text.constData();
@@ -248,9 +227,10 @@ void TRawTransfer::Run()
                 Warning(QStringLiteral("P4"));
             KeepDay(int(text.size()));
             if (keep)
-                keptDays += FinalMarker;
+                kept.EndBlock();
         }
-        CommitStored();
+        if (store)
+            store->Commit();
     } catch (const std::exception& error) {
         // A failing table or file ends the transfer; what was committed stays stored and the
         // raw file stays as it is.
@@ -260,35 +240,24 @@ void TRawTransfer::Run()
         if (!req.Quiet)
             ShowMessage(LangText(5076) + QStringLiteral(": ") + res.Code + QLatin1Char('\n') +
                         QString::fromUtf8(error.what()));
-        if (inTransaction) {
-            try {
-                index->Rollback();
-            } catch (...) {
-            }
-            inTransaction = false;
-        }
+        if (store)
+            store->Rollback();
     }
     CloseStore();
-    if (keep && (anyKept || RestHoldsItems()))
+    if (keep && kept.HoldsData(text))
         RewriteRawFile();
 }
 
 void TRawTransfer::RememberForKeeping(const char* item)
 {
-    // Items of a day are kept as the day's stretch of the text, when it is kept.
-    if (firstDayBegun || !keep)
+    if (!keep)
         return;
-    QByteArray& target = sensorBlock ? blockItems : identItems;
-    target.append(item, KItemLength);
-    if (KItemCode(item) == 23)
-        target += "\r\n";
-}
-
-void TRawTransfer::Remember(QByteArray& remembered, const char* item)
-{
-    // Before the first day the item stands in the kept prefix already.
-    if (keep && firstDayBegun)
-        remembered = QByteArray(item, KItemLength);
+    // Items of a day are kept as the day's stretch of the text, when the day is kept; format
+    // items are repeated before the next kept day. Before the first day, items are kept as read.
+    if (firstDayBegun)
+        kept.RememberFormatItem(KItemCode(item), item);
+    else
+        kept.AddLeadingItem(item, sensorBlock);
 }
 
 void TRawTransfer::HandleKItem(const char* item)
@@ -306,7 +275,7 @@ void TRawTransfer::HandleKItem(const char* item)
     case 6:
         if (!sensorBlock)
             break;
-        facts.Sensor = PadLeft(QString::fromLatin1(p.data() + 5, 4).trimmed(), 4, u'0').toUpper();
+        facts.Sensor = PayloadSensorNumber(p);
         {
             const std::string_view sensorCode(p.data() + 1, 4);
             facts.StatusCode = sensorCode == "9700";
@@ -325,7 +294,6 @@ void TRawTransfer::HandleKItem(const char* item)
         break;
     case 10:
         ApplyFormatItem(format, p);
-        Remember(rememberedK10, item);
         break;
     case 13:
         if (PayloadNumber(p, 7, 3, number)) {
@@ -366,15 +334,12 @@ void TRawTransfer::HandleKItem(const char* item)
                 (code == 18 ? facts.StorageInterval : facts.SampleInterval) = seconds;
             intervalChanged = true;
         }
-        if (code == 18)
-            Remember(rememberedK18, item);
         break;
     case 20:
         if (const int d = PayloadDecimals(p); d >= 0) {
             facts.Decimals = d;
             scale = float(std::pow(10.0, d));
         }
-        Remember(rememberedK20, item);
         break;
     case 23:
         if (!IsFinalBlockMarker(p)) {
@@ -382,7 +347,7 @@ void TRawTransfer::HandleKItem(const char* item)
                 ++pos;
         } else if (sensorBlock) {
             FinishTransferDay(true, item);
-            restStart = pos;
+            kept.SetRest(pos);
             return;
         }
         break;
@@ -414,7 +379,6 @@ void TRawTransfer::HandleKItem(const char* item)
         }
         if (!type400or900)
             facts.StorageDelta = number != 0;
-        Remember(rememberedK53, item);
         break;
     case 80:
         facts.StationType = QString::fromLatin1(p.data(), 3);
@@ -507,7 +471,8 @@ void TRawTransfer::HandleValueItem()
     errorValues = errorValues || ruled.LoggerError;
     TItemValue v{ruled.Value, ruled.Flags, fields.HasTime ? fields.Seconds() : runningTime};
     if (type025 && records.size() > 0 && !firstValue &&
-        (kind == TStorageKind::Fill || kind == TStorageKind::PeriodicTimes || kind == TStorageKind::AperiodicTimes) &&
+        (kind == TStorageKind::Fill || kind == TStorageKind::PeriodicTimes ||
+         kind == TStorageKind::AperiodicTimes) &&
         v.Value == lastValue && v.Flags == lastFlags && v.Time == lastTime) {
         runningTime -= step;
         return;
@@ -517,8 +482,9 @@ void TRawTransfer::HandleValueItem()
     if (!statusSensor && v.Flags == 0 && target.SensorParams.Plausibility) {
         const TSsParameter& s = target.SensorParams;
         double excess = 0, limit = 0;
-        const int broken = CheckPlausibility({s.PlausiMax, s.PlausiMin, s.PlausiGradient}, v.Value,
-                                             plausibilityChecked ? &previousItemValue : nullptr, v.Flags, excess, limit);
+        const int broken =
+            CheckPlausibility({s.PlausiMax, s.PlausiMin, s.PlausiGradient}, v.Value,
+                              plausibilityChecked ? &previousItemValue : nullptr, v.Flags, excess, limit);
         if (broken != 0)
             PlausibilityMessage(broken, excess, limit, date + v.Time / double(SecondsPerDay));
         plausibilityChecked = true;
@@ -633,7 +599,7 @@ bool TRawTransfer::CheckStationAndSensor()
         return false;
     }
     statusSensor = target.SensorParams.UsageType == 1;
-    OpenStore();
+    store = std::make_unique<TRawDayStore>(target.StationFolder, target.Sensor, req.Workspace);
     TSsParameter& s = target.SensorParams;
     if (facts.SampleInterval != -1)
         s.AuxText[1] = SecondsToTimeText(facts.SampleInterval);
@@ -650,46 +616,13 @@ bool TRawTransfer::CheckStationAndSensor()
     return true;
 }
 
-void TRawTransfer::OpenStore()
-{
-    const QString& folder = target.StationFolder;
-    if (!StoredFileExists(folder, DayIndexTableName(target.Sensor) + QStringLiteral(".DB")))
-        CreateSensorDataStore(folder, target.Sensor, req.Workspace);
-    index = std::make_unique<TTable>();
-    AssignStoreTableSession(*index, folder, req.Workspace);
-    index->DatabaseName = folder;
-    index->TableName = DayIndexTableName(target.Sensor);
-    if (!OpenTableEx(*index, false))
-        index->Open();
-    dataFile = std::make_unique<TSensorDataFile>(DataFilePath(folder, target.Sensor), TSensorDataFile::TMode::ReadWrite);
-    writeLock = std::make_unique<TDataFileWriteLock>(*dataFile);
-}
-
-void TRawTransfer::CommitStored()
-{
-    if (!inTransaction)
-        return;
-    dataFile->Flush(); // blocks on disk before any index row points at them
-    index->Commit();
-    inTransaction = false;
-    uncommittedDays = 0;
-    sinceCommit.restart();
-}
-
 void TRawTransfer::CloseStore()
 {
     if (!checked)
         return;
-    const bool empty = index && index->Active() && index->RecordCount() == 0;
-    writeLock.reset();
-    dataFile.reset();
-    if (index)
-        index->Close();
     try {
-        if (empty) {
-            index->DeleteTable();
-            QFile::remove(DataFilePath(target.StationFolder, target.Sensor));
-        }
+        if (store)
+            store->Close();
         TSsParameter& s = target.SensorParams;
         s.DataFrom = dataFrom;
         s.DataTo = dataTo;
@@ -720,8 +653,9 @@ void TRawTransfer::FirstValueOfDay()
     rules.StatusBit0NotForStatistics = (s.StatusOptions & 3) == 3;
     facts.StorageDelta = facts.StorageDelta || k13Delta;
     if (!aperiodicSensor)
-        kind = facts.StorageDelta ? TStorageKind::Fill
-                                  : (format.Time ? TStorageKind::PeriodicTimes : TStorageKind::PeriodicNoTimes);
+        kind = facts.StorageDelta
+                   ? TStorageKind::Fill
+                   : (format.Time ? TStorageKind::PeriodicTimes : TStorageKind::PeriodicNoTimes);
     else
         kind = format.Time ? TStorageKind::AperiodicTimes : TStorageKind::AperiodicNoTimes;
 }
@@ -752,11 +686,13 @@ void TRawTransfer::FinishTransferDay(bool final, const char* item)
             if (storedDayFound) {
                 if ((storedDay.Header.Flags & bfEdited) && req.Interactive && !req.Quiet && !overwriteAsked) {
                     overwriteAsked = true;
-                    overwriteEdited = req.Confirm && req.Confirm(FormatDateUser(date) + QStringLiteral(" : ") +
-                                                                 LangText(5326) + QLatin1Char('\n') + LangText(5327) +
-                                                                 QLatin1Char('\n') + LangText(5328));
+                    overwriteEdited =
+                        req.Confirm &&
+                        req.Confirm(FormatDateUser(date) + QStringLiteral(" : ") + LangText(5326) +
+                                    QLatin1Char('\n') + LangText(5327) + QLatin1Char('\n') + LangText(5328));
                 }
-                const TMergeResult merged = MergeWithStoredDay(storedDay, day, aperiodicSensor, overwriteEdited);
+                const TMergeResult merged =
+                    MergeWithStoredDay(storedDay, day, aperiodicSensor, overwriteEdited);
                 if (merged.Outcome == TMergeOutcome::Mismatch) {
                     Warning(QStringLiteral("P3"));
                 } else if (merged.Outcome == TMergeOutcome::Merged) {
@@ -774,7 +710,7 @@ void TRawTransfer::FinishTransferDay(bool final, const char* item)
     ResetDay();
     if (final) {
         if (keep)
-            keptDays += FinalMarker;
+            kept.EndBlock();
         stop = true;
         return;
     }
@@ -824,29 +760,7 @@ TStoredDay TRawTransfer::BuildDay()
 
 void TRawTransfer::WriteDay(const TStoredDay& day, bool replacesStored)
 {
-    if (!inTransaction) {
-        index->StartTransaction();
-        inTransaction = true;
-    }
-    // Appended, never written over: the block an index row points at stays intact for readers
-    // until the row moves.
-    const std::int64_t offset =
-        AppendDayBlock(*dataFile, day.Header, day.Records.data(), int(day.Records.size()));
-    if (replacesStored) {
-        index->Edit();
-        index->FieldByName(QStringLiteral("SSV_PTR")).SetAsInteger(std::int32_t(offset));
-        TField& flags = index->FieldByName(QStringLiteral("SSV_FLAGS"));
-        flags.SetAsInteger(flags.AsInteger() & ~int(ifClearedOnRewrite));
-    } else {
-        index->Append();
-        index->FieldByName(QStringLiteral("SSV_DATE")).SetAsDateTime(date);
-        index->FieldByName(QStringLiteral("SSV_PTR")).SetAsInteger(std::int32_t(offset));
-        index->FieldByName(QStringLiteral("SSV_UPTR")).SetAsInteger(-1);
-        index->FieldByName(QStringLiteral("SSV_PTR2")).SetAsInteger(-1);
-        index->FieldByName(QStringLiteral("SSV_INFPTR")).SetAsInteger(-1);
-        index->FieldByName(QStringLiteral("SSV_FLAGS")).SetAsInteger(0);
-    }
-    index->Post();
+    store->WriteDay(date, day, replacesStored);
     if (!anyStored || dataNew == 0 || date < dataNew)
         dataNew = date;
     if (dataFrom == 0) {
@@ -859,8 +773,6 @@ void TRawTransfer::WriteDay(const TStoredDay& day, bool replacesStored)
     latestStored = anyStored ? std::max(latestStored, date) : date;
     anyStored = true;
     ++res.DaysStored;
-    if (++uncommittedDays >= DaysPerCommit || sinceCommit.elapsed() >= MillisecondsPerCommit)
-        CommitStored();
 }
 
 void TRawTransfer::ExportToOracle(const std::vector<TValueRecord>& exported)
@@ -868,10 +780,10 @@ void TRawTransfer::ExportToOracle(const std::vector<TValueRecord>& exported)
     // Only after the day is stored locally, so a failing remote never leaves the store behind.
     if (!oracle || oracleExcluded || !oracle->ExportEnabled())
         return;
-    CommitStored();
+    store->Commit();
     for (const TValueRecord& r : exported) {
-        const QString error = oracle->WriteValue(req.Workspace, target.Station, target.Sensor, 1, r.Flags, r.Value,
-                                                 date + r.Time / double(TenthsPerDay));
+        const QString error = oracle->WriteValue(req.Workspace, target.Station, target.Sensor, 1, r.Flags,
+                                                 r.Value, date + r.Time / double(TenthsPerDay));
         if (!error.isEmpty()) {
             AddAlarmEntry(0, error, 0);
             return;
@@ -883,20 +795,15 @@ void TRawTransfer::AddAlarmEntry(int alarmType, const QString& message, int mess
 {
     if (auto* alarms = TService<IAlarmListService>::Get()) {
         std::lock_guard<std::recursive_mutex> guard(AlarmListLock);
-        alarms->AddAlarmListEntry(alarmType, 0, NowDateTime(), req.Workspace, target.Station, target.Sensor, message,
-                                  0, messageGroup, 1);
+        alarms->AddAlarmListEntry(alarmType, 0, NowDateTime(), req.Workspace, target.Station, target.Sensor,
+                                  message, 0, messageGroup, 1);
     }
 }
 
 void TRawTransfer::KeepDay(int end)
 {
     if (keep) {
-        for (QByteArray* remembered : {&rememberedK10, &rememberedK18, &rememberedK20, &rememberedK53}) {
-            keptDays += *remembered;
-            remembered->clear();
-        }
-        keptDays += text.mid(dayStart, end - dayStart);
-        keptDays += SeparatorMarker;
+        kept.KeepDay(text.constData() + dayStart, end - dayStart);
     }
     if (!anyKept) {
         res.KeptFrom = res.KeptTo = date;
@@ -946,25 +853,16 @@ void TRawTransfer::BeginDay(const char* item)
         const double span = req.To - req.From == 0 ? 1 : req.To - req.From;
         req.Progress(date, int(std::lround((date - req.From) / span * 100)));
     }
-    if (!index->FindKey({QVariant(date)}))
-        return;
-    const std::int64_t offset = index->FieldByName(QStringLiteral("SSV_PTR")).AsInteger();
-    unsigned char bytes[DayBlockHeaderSize];
-    if (offset < 0 || dataFile->ReadAt(offset, bytes, DayBlockHeaderSize) != DayBlockHeaderSize) {
+    switch (store->ReadStoredDay(date, storedDay)) {
+    case TRawDayStore::TStoredState::Found:
+        storedDayFound = true;
+        break;
+    case TRawDayStore::TStoredState::Unreadable:
         Warning(QStringLiteral("PC"));
-        return;
+        break;
+    case TRawDayStore::TStoredState::None:
+        break;
     }
-    storedDay.Header = DecodeDayBlockHeader(bytes);
-    const TBlockHeaderInfo info = ValidateDayBlockHeader(storedDay.Header, TodayDate());
-    std::vector<unsigned char> buffer;
-    if (info.Rejected || !ReadDayBlockRecords(*dataFile, offset, info.Header.Count, buffer)) {
-        Warning(QStringLiteral("PC"));
-        return;
-    }
-    storedDay.Records.resize(size_t(info.Header.Count));
-    for (int i = 0; i < info.Header.Count; ++i)
-        storedDay.Records[size_t(i)] = DecodeValueRecord(buffer.data() + size_t(i) * ValueRecordSize);
-    storedDayFound = true;
 }
 
 // ---- Outcome
@@ -1005,17 +903,9 @@ void TRawTransfer::PlausibilityMessage(int textId, double value, double limit, d
     if (plausibilityReported)
         return;
     plausibilityReported = true;
-    AddAlarmEntry(300,
-                  LangText3(textId, PlausibilityNumber(value), PlausibilityNumber(limit), DateTimeToStr(time)),
-                  target.SensorParams.OutOfRangeNotify);
-}
-
-bool TRawTransfer::RestHoldsItems() const
-{
-    for (qsizetype i = restStart; i >= 0 && i < text.size(); ++i)
-        if (static_cast<unsigned char>(text.at(i)) > 32)
-            return true;
-    return false;
+    AddAlarmEntry(
+        300, LangText3(textId, PlausibilityNumber(value), PlausibilityNumber(limit), DateTimeToStr(time)),
+        target.SensorParams.OutOfRangeNotify);
 }
 
 void TRawTransfer::RewriteRawFile()
@@ -1025,12 +915,7 @@ void TRawTransfer::RewriteRawFile()
     // Written beside the old file and renamed over it once complete on disk: the raw file is
     // never gone before what it held is safely kept.
     QSaveFile out(rawPath);
-    bool written = out.open(QIODevice::WriteOnly) && out.write(identItems) == identItems.size();
-    if (written && anyKept)
-        written = out.write(blockItems) == blockItems.size() && out.write(keptDays) == keptDays.size();
-    if (written && restStart >= 0)
-        written = out.write(text.constData() + restStart, text.size() - restStart) == text.size() - restStart;
-    if (!written || !out.commit()) {
+    if (!out.open(QIODevice::WriteOnly) || !kept.WriteTo(out, text) || !out.commit()) {
         const QString message = LangText2(7202, rawPath, out.errorString());
         LogProgramLine(message);
         if (!req.Quiet)

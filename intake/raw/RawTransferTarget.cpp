@@ -1,12 +1,12 @@
 #include "intake/raw/RawTransferTarget.h"
 
+#include "core/stations/StationRows.h"
+#include "core/db/WorkspaceTables.h"
 #include "core/base/LangTexts.h"
 #include "core/base/StationNumbers.h"
 #include "core/stations/StationTree.h"
 #include "core/base/TextHelpers.h"
 #include "core/db/WorkspaceRows.h"
-#include "core/db/WorkspaceTables.h"
-#include "core/stations/StationRows.h"
 
 namespace {
 
@@ -56,7 +56,7 @@ void CreateSensor(int workspace, const QString& workspaceFolder, const QString& 
     } else {
         p.Aperiodic = 0;
         p.Interval = 10 * (facts.StorageInterval != -1 ? facts.StorageInterval
-                                                         : facts.SampleInterval * facts.Multiplier);
+                                                       : facts.SampleInterval * facts.Multiplier);
     }
     p.Summate = facts.TotalisingCode;
     p.Decimals = facts.Decimals;
@@ -89,10 +89,12 @@ TRawTarget FindRawTarget(int workspace, const QString& workspaceFolder, const TR
                                      QLatin1Char(' ') + LangText(5319);
             if (!Ask(confirm, question))
                 return Failure(QStringLiteral("U6"), LangText(5322));
-            CreateSensor(workspace, workspaceFolder, t.StationFolder, t.Station, t.Sensor, facts, t.SensorParams);
+            CreateSensor(workspace, workspaceFolder, t.StationFolder, t.Station, t.Sensor, facts,
+                         t.SensorParams);
         }
     } catch (const std::exception& error) {
-        TRawTarget failed = Failure(QStringLiteral("UX"), QStringLiteral("No access to database while rawdata transfer"));
+        TRawTarget failed =
+            Failure(QStringLiteral("UX"), QStringLiteral("No access to database while rawdata transfer"));
         failed.Station = t.Station;
         failed.Sensor = t.Sensor;
         failed.Message += QStringLiteral(": ") + QString::fromUtf8(error.what());

@@ -1,10 +1,9 @@
-#include "tests/intake_raw/RawTransferTestUtil.h"
-
 #include "core/db/WorkspaceTables.h"
 #include "core/series/DayBlockWriter.h"
 #include "core/base/Services.h"
 #include "intake/raw/RawOracleExport.h"
 #include "platform/table/Table.h"
+#include "tests/intake_raw/RawTransferTestUtil.h"
 #include "tests/support/TestSupport.h"
 
 #include <QFile>
@@ -52,8 +51,8 @@ void StoreRows(const TWorkspaceFixture& ws, const std::vector<TValueRow>& rows, 
 
 class RecordingAlarms : public IAlarmListService {
 public:
-    void AddAlarmListEntry(int alarmType, int, double, int, const QString&, const QString&, const QString& message,
-                           int, int, int) override
+    void AddAlarmListEntry(int alarmType, int, double, int, const QString&, const QString&,
+                           const QString& message, int, int, int) override
     {
         entries << QString::number(alarmType) + ":" + message;
     }
@@ -89,8 +88,8 @@ protected:
 
 TEST_F(RawMerge, DayWithoutItsLastValueIsKeptAndTheNextStored)
 {
-    const QByteArray text = Head + QuarterHourDay("13.12.26", 95, 100) + Separator +
-                            QuarterHourDay("14.12.26", 96, 100) + End;
+    const QByteArray text =
+        Head + QuarterHourDay("13.12.26", 95, 100) + Separator + QuarterHourDay("14.12.26", 96, 100) + End;
     const TRawTransferResult r = Transfer(ws, text, QString(), true);
     EXPECT_EQ(r.Code, "P4");
     EXPECT_EQ(r.WarningTime, Day(13));
@@ -104,7 +103,8 @@ TEST_F(RawMerge, DayWithoutItsLastValueIsKeptAndTheNextStored)
 
 TEST_F(RawMerge, EndWithoutFinalMarkerKeepsTheLastDay)
 {
-    const QByteArray text = Head + QuarterHourDay("13.12.26", 96, 100) + Separator + QuarterHourDay("14.12.26", 96, 100);
+    const QByteArray text =
+        Head + QuarterHourDay("13.12.26", 96, 100) + Separator + QuarterHourDay("14.12.26", 96, 100);
     const TRawTransferResult r = Transfer(ws, text, QString(), true);
     EXPECT_EQ(r.Code, "P4");
     EXPECT_EQ(ReadStore(ws, "0001").size(), 1u);
@@ -154,7 +154,8 @@ TEST_F(RawMerge, EditedValuesSurviveUnlessTheUserAllowsOverwriting)
     TRawTransferRequest request;
     request.Workspace = 1;
     request.Interactive = true;
-    request.Text = Head + QuarterHourDay("13.12.26", 96, 100) + Separator + QuarterHourDay("14.12.26", 96, 100) + End;
+    request.Text =
+        Head + QuarterHourDay("13.12.26", 96, 100) + Separator + QuarterHourDay("14.12.26", 96, 100) + End;
     int asked = 0;
     request.Confirm = [&](const QString&) {
         ++asked;

@@ -1,7 +1,6 @@
-#include "tests/intake_raw/RawTransferTestUtil.h"
-
 #include "core/base/LangTexts.h"
 #include "core/base/Services.h"
+#include "tests/intake_raw/RawTransferTestUtil.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -189,8 +188,9 @@ TEST_F(RawTransfer, DamagedFileStoresWhatCanBeReadAndKeepsTheRest)
     // The rewritten raw file holds the two days that were not stored, and transfers cleanly
     // once nothing is garbled.
     QByteArray kept = FileBytes(RawFilePath(ws));
-    EXPECT_TRUE(kept.startsWith("K01100000012K012      00K80020  V105K85 0001    K06 12340001K100110 0 00K18 00:15:00"
-                                "K20        2K30 14.12.26"));
+    EXPECT_TRUE(
+        kept.startsWith("K01100000012K012      00K80020  V105K85 0001    K06 12340001K100110 0 00K18 00:15:00"
+                        "K20        2K30 14.12.26"));
     EXPECT_TRUE(kept.contains("K30 14.12.26"));
     EXPECT_TRUE(kept.contains("K30 16.12.26"));
     EXPECT_FALSE(kept.contains("K30 13.12.26"));
