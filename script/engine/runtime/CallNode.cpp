@@ -1,0 +1,283 @@
+#include "script/engine/runtime/CallNode.h"
+
+#include "script/engine/base/ScriptErrors.h"
+#include "script/engine/runtime/InternalFunctions.h"
+#include "script/engine/runtime/ProgramRun.h"
+#include "script/engine/symbols/ClassSymbols.h"
+
+namespace {
+
+const QString BreakOutside = QStringLiteral("break without for/while/repeat or case");
+const QString ContinueOutside = QStringLiteral("continue without for/while/repeat or case");
+
+// The system classes' constructors have no code of their own: they fill the fields named by
+// their parameters (Exception.Create(Msg), EHostException.Create(Cls, Msg)).
+void RunSystemConstructor(TProgramRun& run, TFuncSymbol* func)
+{
+    auto* method = dynamic_cast<TMethodSymbol*>(func);
+    if (method == nullptr || method->SelfSym == nullptr) {
+        return;
+    }
+    TStack& stack = run.Stack();
+    TScriptObj* obj =
+        run.FindScriptObj(stack.Data[size_t(stack.BasePointer + method->SelfSym->StackAddr)].ToInt());
+    if (obj == nullptr) {
+        return;
+    }
+    static const std::pair<const char*, const char*> fields[] = {{"Msg", "Message"},
+                                                                 {"Cls", "ExceptionClass"}};
+    for (const auto& [paramName, fieldName] : fields) {
+        auto* param = dynamic_cast<TParamSymbol*>(func->Params.FindLocal(QString::fromLatin1(paramName)));
+        auto* field =
+            dynamic_cast<TFieldSymbol*>(obj->ClassSym->Members.FindSymbol(QString::fromLatin1(fieldName)));
+        if (param != nullptr && field != nullptr) {
+            obj->Data[size_t(field->Offset)] = stack.Data[size_t(stack.BasePointer + param->StackAddr)];
+        }
+    }
+}
+
+} // namespace
+
+TFlow RunExecutable(TProgramRun& run, TFuncSymbol* func, int argCount)
+{
+    if (auto* proc = dynamic_cast<TProcedure*>(func->Executable)) {
+        TStack& stack = run.Stack();
+        const int locals = proc->AddrGenerator.DataSize();
+        stack.Push(locals);
+        struct TPop {
+            TStack& Stack;
+            int Count;
+            ~TPop() { Stack.Pop(Count); }
+        } pop{stack, locals};
+        const TFlow flow = run.CodeOf(proc).Exec(run);
+        return flow == TFlow::Exit ? TFlow::Normal : flow;
+    }
+    if (auto* internal = dynamic_cast<TInternalFunction*>(func->Executable)) {
+        TProgramInfo info(run, func, argCount);
+        internal->Execute(info);
+        return TFlow::Normal;
+    }
+    if (func->Executable == nullptr && func->Kind == TFuncKind::fkConstructor) {
+        RunSystemConstructor(run, func);
+        return TFlow::Normal;
+    }
+    if (func->Executable == nullptr && func->Kind == TFuncKind::fkDestructor) {
+        return TFlow::Normal;
+    }
+    throw EVariantError(QStringLiteral("%1 has no implementation").arg(func->Name).toStdString());
+}
+
+TCallNode::TCallNode(const TScriptPos& pos, TFuncSymbol* func, TCallKind kind, TRunNodePtr base,
+                     TClassSymbol* cls, std::vector<TArgPass> args, bool isInstruction)
+    : TRunDataNode(pos), Func(func), Kind(kind), Base(std::move(base)), Class(cls), Args(std::move(args)),
+      IsInstruction(isInstruction)
+{
+}
+
+TSlotRef TCallNode::Ref(TProgramRun& run)
+{
+    // A record or array result has been copied whole into ResultData by the call.
+    TVariant value = Eval(run);
+    if (Func->Result == nullptr || Func->Result->Size <= 1) {
+        ResultData.assign(1, std::move(value));
+    }
+    return {&ResultData, 0};
+}
+
+TFuncSymbol* TCallNode::FindVirtual(TProgramRun& run, TClassSymbol* cls) const
+{
+    auto* method = dynamic_cast<TMethodSymbol*>(cls->Members.FindSymbol(Func->Name));
+    while (method != nullptr && !method->IsVirtual && method->IsOverlap && method->ParentMeth != nullptr) {
+        method = method->ParentMeth;
+    }
+    if (method == nullptr) {
+        run.Msgs().RaiseRuntimeError(Pos, QStringLiteral("Method \"%1\" not found").arg(Func->Name));
+    }
+    return method;
+}
+
+TVariant TCallNode::Eval(TProgramRun& run)
+{
+    if (IsInstruction) {
+        run.CheckStep(Pos);
+    }
+    TVariant self;
+    TFuncSymbol* target = Func;
+    switch (Kind) {
+    case TCallKind::Plain:
+        break;
+    case TCallKind::Method:
+    case TCallKind::Destructor:
+        self = Base->Eval(run);
+        break;
+    case TCallKind::ClassMethod:
+        self = Class->Name;
+        break;
+    case TCallKind::Constructor:
+        self = run.CreateObject(Class);
+        break;
+    case TCallKind::VirtualMethod:
+    case TCallKind::VirtualDestructor:
+    case TCallKind::VirtualClassObj: {
+        self = Base->Eval(run);
+        TScriptObj* obj = run.FindScriptObj(self.ToInt());
+        if (obj == nullptr) {
+            run.Msgs().RaiseRuntimeError(Pos, QStringLiteral("Invalid object reference"));
+        }
+        target = FindVirtual(run, obj->ClassSym);
+        if (Kind == TCallKind::VirtualClassObj) {
+            self = obj->ClassSym->Name;
+        }
+        break;
+    }
+    case TCallKind::VirtualClassRef:
+    case TCallKind::VirtualConstructor: {
+        const QString name = Base->Eval(run).ToString();
+        auto* cls = dynamic_cast<TClassSymbol*>(run.Program().Table->FindSymbol(name));
+        if (cls == nullptr) {
+            run.Msgs().RaiseRuntimeError(Pos, QStringLiteral("Class \"%1\" not found").arg(name));
+        }
+        target = FindVirtual(run, cls);
+        self = Kind == TCallKind::VirtualConstructor ? TVariant(run.CreateObject(cls)) : TVariant(cls->Name);
+        break;
+    }
+    }
+
+    // Free: the object's destructor, then the object goes; nil is left alone.
+    if (Func->Executable == nullptr && Func->Name.compare(QLatin1String("Free"), Qt::CaseInsensitive) == 0 &&
+        Kind == TCallKind::Method) {
+        TScriptObj* obj = run.FindScriptObj(self.ToInt());
+        if (obj != nullptr) {
+            auto* destroy =
+                dynamic_cast<TFuncSymbol*>(obj->ClassSym->Members.FindSymbol(QStringLiteral("Destroy")));
+            if (destroy != nullptr) {
+                Invoke(run, destroy, self);
+            }
+            run.FreeScriptObj(self.ToInt());
+        }
+        return {};
+    }
+
+    TVariant result = Invoke(run, target, self);
+    const bool isConstructor = Kind == TCallKind::Constructor || Kind == TCallKind::VirtualConstructor ||
+                               target->Kind == TFuncKind::fkConstructor;
+    if (isConstructor) {
+        return self;
+    }
+    if (Kind == TCallKind::Destructor || Kind == TCallKind::VirtualDestructor) {
+        run.FreeScriptObj(self.ToInt());
+    }
+    return result;
+}
+
+TVariant TCallNode::Invoke(TProgramRun& run, TFuncSymbol* func, const TVariant& self)
+{
+    TStack& stack = run.Stack();
+    run.EnterCall(Pos);
+
+    // Object fields passed to var parameters are copied into slots below the frame and written
+    // back after the call, so the routine changes the field itself.
+    std::vector<std::pair<TArgPass*, int>> fieldCopies;
+    for (TArgPass& arg : Args) {
+        if (arg.Kind == TPassKind::FieldCopy) {
+            fieldCopies.emplace_back(&arg, 0);
+        }
+    }
+    const int copies = static_cast<int>(fieldCopies.size());
+    const int frameSize = func->AddrGenerator.DataSize();
+    struct TFrameGuard {
+        TProgramRun& Run;
+        int Count = 0;
+        ~TFrameGuard()
+        {
+            Run.Stack().Pop(Count);
+            Run.LeaveCall();
+        }
+    } guard{run};
+    stack.Push(copies);
+    guard.Count = copies;
+    const int copyBase = stack.StackPointer - copies;
+    for (int i = 0; i < copies; ++i) {
+        fieldCopies[size_t(i)].second = copyBase + i;
+        TVariant value = fieldCopies[size_t(i)].first->Node->Eval(run);
+        stack.Data[size_t(copyBase + i)] = std::move(value);
+    }
+
+    stack.Push(frameSize);
+    guard.Count += frameSize;
+    const int top = stack.StackPointer;
+    int copyIndex = 0;
+    for (size_t i = 0; i < Args.size(); ++i) {
+        const int slot = top + func->Param(static_cast<int>(i))->StackAddr;
+        TArgPass& arg = Args[i];
+        switch (arg.Kind) {
+        case TPassKind::Value: {
+            TVariant value = arg.Node->Eval(run);
+            stack.Data[size_t(slot)] = std::move(value);
+            break;
+        }
+        case TPassKind::Data: {
+            const TSlotRef from = static_cast<TRunDataNode*>(arg.Node.get())->Ref(run);
+            TData values(from.Data->begin() + from.Addr, from.Data->begin() + from.Addr + arg.Size);
+            std::move(values.begin(), values.end(), stack.Data.begin() + slot);
+            break;
+        }
+        case TPassKind::StackAddr:
+            stack.Data[size_t(slot)] = static_cast<TRunDataNode*>(arg.Node.get())->Ref(run).Addr;
+            break;
+        case TPassKind::FieldCopy:
+            stack.Data[size_t(slot)] = fieldCopies[size_t(copyIndex++)].second;
+            break;
+        }
+    }
+    if (func->Result != nullptr && func->Result->Typ != nullptr) {
+        func->Result->Typ->InitData(stack.Data, top + func->Result->StackAddr);
+    }
+    if (auto* method = dynamic_cast<TMethodSymbol*>(func); method != nullptr && method->SelfSym != nullptr) {
+        stack.Data[size_t(top + method->SelfSym->StackAddr)] = self;
+    }
+
+    const int level = func->Executable != nullptr && dynamic_cast<TProcedure*>(func->Executable) != nullptr
+                          ? static_cast<TProcedure*>(func->Executable)->Level()
+                          : func->Level();
+    const int previousBase = stack.EnterFrame();
+    const int previousLevelBase = stack.SetLevelBase(level, stack.BasePointer);
+    TFlow flow = TFlow::Normal;
+    try {
+        flow = RunExecutable(run, func, static_cast<int>(Args.size()));
+    } catch (const EScriptException&) {
+        stack.LeaveFrame(previousBase);
+        stack.SetLevelBase(level, previousLevelBase);
+        throw;
+    } catch (const EScriptError&) {
+        stack.LeaveFrame(previousBase);
+        stack.SetLevelBase(level, previousLevelBase);
+        throw;
+    } catch (const std::exception& error) {
+        stack.LeaveFrame(previousBase);
+        stack.SetLevelBase(level, previousLevelBase);
+        const QString message = QString::fromStdString(error.what());
+        const std::int32_t id = run.CreateHostException(QStringLiteral("EHostException"), message);
+        throw EScriptException(error.what(), id, Pos);
+    }
+    stack.LeaveFrame(previousBase);
+    stack.SetLevelBase(level, previousLevelBase);
+    if (flow == TFlow::Break) {
+        run.Msgs().RaiseRuntimeError(Pos, BreakOutside);
+    }
+    if (flow == TFlow::Continue) {
+        run.Msgs().RaiseRuntimeError(Pos, ContinueOutside);
+    }
+    TVariant result;
+    if (func->Result != nullptr) {
+        const auto first = stack.Data.begin() + top + func->Result->StackAddr;
+        result = *first;
+        if (func->Result->Size > 1) {
+            ResultData.assign(first, first + func->Result->Size);
+        }
+    }
+    for (const auto& [arg, copySlot] : fieldCopies) {
+        static_cast<TRunDataNode*>(arg->Node.get())->Assign(run, stack.Data[size_t(copySlot)]);
+    }
+    return result;
+}
