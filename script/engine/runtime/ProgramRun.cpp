@@ -274,6 +274,7 @@ void TProgramRun::Execute(int timeoutSeconds)
     RunMain();
     terminator.reset();
     Running = false;
+    Paused = false;
 }
 
 void TProgramRun::RunMain()
