@@ -38,19 +38,24 @@ void RunSystemConstructor(TProgramRun& run, TFuncSymbol* func)
 
 } // namespace
 
+TFlow RunProcedure(TProgramRun& run, TProcedure* proc, TRunNode& code)
+{
+    TStack& stack = run.Stack();
+    const int locals = proc->AddrGenerator.DataSize();
+    stack.Push(locals);
+    struct TPop {
+        TStack& Stack;
+        int Count;
+        ~TPop() { Stack.Pop(Count); }
+    } pop{stack, locals};
+    const TFlow flow = code.Exec(run);
+    return flow == TFlow::Exit ? TFlow::Normal : flow;
+}
+
 TFlow RunExecutable(TProgramRun& run, TFuncSymbol* func, int argCount)
 {
     if (auto* proc = dynamic_cast<TProcedure*>(func->Executable)) {
-        TStack& stack = run.Stack();
-        const int locals = proc->AddrGenerator.DataSize();
-        stack.Push(locals);
-        struct TPop {
-            TStack& Stack;
-            int Count;
-            ~TPop() { Stack.Pop(Count); }
-        } pop{stack, locals};
-        const TFlow flow = run.CodeOf(proc).Exec(run);
-        return flow == TFlow::Exit ? TFlow::Normal : flow;
+        return RunProcedure(run, proc, run.CodeOf(proc));
     }
     if (auto* internal = dynamic_cast<TInternalFunction*>(func->Executable)) {
         TProgramInfo info(run, func, argCount);
@@ -72,6 +77,25 @@ TCallNode::TCallNode(const TScriptPos& pos, TFuncSymbol* func, TCallKind kind, T
     : TRunDataNode(pos), Func(func), Kind(kind), Base(std::move(base)), Class(cls), Args(std::move(args)),
       IsInstruction(isInstruction)
 {
+    for (const TArgPass& arg : Args) {
+        FieldCopyCount += arg.Kind == TPassKind::FieldCopy ? 1 : 0;
+    }
+}
+
+TFlow TCallNode::RunTarget(TProgramRun& run, TFuncSymbol* func)
+{
+    if (func != Func) {
+        return RunExecutable(run, func, static_cast<int>(Args.size()));
+    }
+    if (CodeRun != &run) {
+        auto* proc = dynamic_cast<TProcedure*>(func->Executable);
+        if (proc == nullptr) {
+            return RunExecutable(run, func, static_cast<int>(Args.size()));
+        }
+        Code = &run.CodeOf(proc);
+        CodeRun = &run;
+    }
+    return RunProcedure(run, static_cast<TProcedure*>(func->Executable), *Code);
 }
 
 TSlotRef TCallNode::Ref(TProgramRun& run)
@@ -178,12 +202,14 @@ TVariant TCallNode::Invoke(TProgramRun& run, TFuncSymbol* func, const TVariant& 
     // Object fields passed to var parameters are copied into slots below the frame and written
     // back after the call, so the routine changes the field itself.
     std::vector<std::pair<TArgPass*, int>> fieldCopies;
-    for (TArgPass& arg : Args) {
-        if (arg.Kind == TPassKind::FieldCopy) {
-            fieldCopies.emplace_back(&arg, 0);
+    if (FieldCopyCount > 0) {
+        for (TArgPass& arg : Args) {
+            if (arg.Kind == TPassKind::FieldCopy) {
+                fieldCopies.emplace_back(&arg, 0);
+            }
         }
     }
-    const int copies = static_cast<int>(fieldCopies.size());
+    const int copies = FieldCopyCount;
     const int frameSize = func->AddrGenerator.DataSize();
     struct TFrameGuard {
         TProgramRun& Run;
@@ -244,7 +270,7 @@ TVariant TCallNode::Invoke(TProgramRun& run, TFuncSymbol* func, const TVariant& 
     const int previousLevelBase = stack.SetLevelBase(level, stack.BasePointer);
     TFlow flow = TFlow::Normal;
     try {
-        flow = RunExecutable(run, func, static_cast<int>(Args.size()));
+        flow = RunTarget(run, func);
     } catch (const EScriptException&) {
         stack.LeaveFrame(previousBase);
         stack.SetLevelBase(level, previousLevelBase);

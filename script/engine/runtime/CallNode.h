@@ -7,6 +7,7 @@
 
 class TFuncSymbol;
 class TClassSymbol;
+class TProcedure;
 
 // How the argument of one parameter reaches the new frame.
 enum class TPassKind : std::uint8_t { Value, Data, StackAddr, FieldCopy };
@@ -48,6 +49,7 @@ public:
 private:
     TVariant Invoke(TProgramRun& run, TFuncSymbol* func, const TVariant& self);
     TFuncSymbol* FindVirtual(TProgramRun& run, TClassSymbol* cls) const;
+    TFlow RunTarget(TProgramRun& run, TFuncSymbol* func);
 
     TFuncSymbol* Func;
     TCallKind Kind;
@@ -55,9 +57,15 @@ private:
     TClassSymbol* Class;
     std::vector<TArgPass> Args;
     bool IsInstruction;
+    int FieldCopyCount = 0;
     TData ResultData;
+    // The lowered body of a script routine called without dispatch, for the run that made it.
+    TProgramRun* CodeRun = nullptr;
+    TRunNode* Code = nullptr;
 };
 
 // Runs a routine's code in a frame that the caller has filled: a script routine, a host function
 // or a system method. Exit ends it; break and continue that reach it are returned.
 TFlow RunExecutable(TProgramRun& run, TFuncSymbol* func, int argCount);
+// Runs a script routine's code with its locals pushed.
+TFlow RunProcedure(TProgramRun& run, TProcedure* proc, TRunNode& code);

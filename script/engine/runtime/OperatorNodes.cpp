@@ -20,6 +20,14 @@ TVariant TBinaryNode::Eval(TProgramRun& run)
             return l * r;
         }
     }
+    if (Op != TArithOp::Other && left.Kind() == TVarKind::Integer && right.Kind() == TVarKind::Integer) {
+        const std::int64_t l = left.ToInt();
+        const std::int64_t r = right.ToInt();
+        const std::int64_t wide = Op == TArithOp::Add ? l + r : Op == TArithOp::Sub ? l - r : l * r;
+        if (wide >= INT32_MIN && wide <= INT32_MAX) {
+            return static_cast<std::int32_t>(wide);
+        }
+    }
     TVariant result = Source->Compute(left, right);
     // A sum or difference whose left operand is typed DateTime stays a date even when the
     // operand's value came in as a number.
@@ -35,6 +43,24 @@ TVariant TRelNode::Eval(TProgramRun& run)
 {
     const TVariant left = Left->Eval(run);
     const TVariant right = Right->Eval(run);
+    if (left.Kind() == TVarKind::Integer && right.Kind() == TVarKind::Integer) {
+        const std::int32_t l = left.ToInt();
+        const std::int32_t r = right.ToInt();
+        switch (Op) {
+        case TRelOp::Equal:
+            return l == r;
+        case TRelOp::NotEqual:
+            return l != r;
+        case TRelOp::Less:
+            return l < r;
+        case TRelOp::LessEqual:
+            return l <= r;
+        case TRelOp::Greater:
+            return l > r;
+        case TRelOp::GreaterEqual:
+            return l >= r;
+        }
+    }
     return VarCompare(left, right, Op);
 }
 
