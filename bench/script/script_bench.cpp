@@ -31,8 +31,7 @@ const TBenchCase Cases[] = {
      "local function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end "
      "return tostring(fib(27))",
      "196418"},
-    {"10M float additions",
-     "var i: Integer; var s: Float; for i := 1 to 10000000 do s := s + 1.5; Print(s)",
+    {"10M float additions", "var i: Integer; var s: Float; for i := 1 to 10000000 do s := s + 1.5; Print(s)",
      "local s = 0.0 for i = 1, 10000000 do s = s + 1.5 end return string.format('%d', s)", "15000000"},
     // Lua builds long texts through a table, its own idiom; repeated .. would be quadratic.
     {"1M string pieces",
@@ -80,8 +79,9 @@ int main(int argc, char** argv)
         return 0;
     }
     // Length is a library function of the environment; the bench brings its own.
-    RegisterInternalFunction(std::make_shared<TLambdaFunction>(
-                                 [](TProgramInfo& info) { info.SetResult(static_cast<std::int32_t>(info.Value("s").ToString().size())); }),
+    RegisterInternalFunction(std::make_shared<TLambdaFunction>([](TProgramInfo& info) {
+                                 info.SetResult(static_cast<std::int32_t>(info.Value("s").ToString().size()));
+                             }),
                              "Length", {"s", "String"}, "Integer");
     std::printf("%-22s %10s %10s %7s\n", "program", "ours ms", "Lua ms", "ratio");
     int failures = 0;
@@ -91,7 +91,8 @@ int main(int argc, char** argv)
         const double ourMs = RunOurs(item, ours);
         const double luaMs = RunLua(item, theirs);
         if (ours != QLatin1String(item.Expected) || theirs != QLatin1String(item.Expected)) {
-            std::printf("%s: wrong output: ours \"%s\", Lua \"%s\"\n", item.Name, qPrintable(ours), qPrintable(theirs));
+            std::printf("%s: wrong output: ours \"%s\", Lua \"%s\"\n", item.Name, qPrintable(ours),
+                        qPrintable(theirs));
             ++failures;
         }
         std::printf("%-22s %10.1f %10.1f %7.2f\n", item.Name, ourMs, luaMs, ourMs / luaMs);

@@ -80,6 +80,23 @@ TCallNode::TCallNode(const TScriptPos& pos, TFuncSymbol* func, TCallKind kind, T
     for (const TArgPass& arg : Args) {
         FieldCopyCount += arg.Kind == TPassKind::FieldCopy ? 1 : 0;
     }
+    Layout = LayoutOf(func, Args.size());
+}
+
+TCallNode::TFrameLayout TCallNode::LayoutOf(TFuncSymbol* func, size_t argCount)
+{
+    TFrameLayout layout;
+    layout.FrameSize = func->AddrGenerator.DataSize();
+    auto* proc = dynamic_cast<TProcedure*>(func->Executable);
+    layout.Level = proc != nullptr ? proc->Level() : func->Level();
+    if (auto* method = dynamic_cast<TMethodSymbol*>(func); method != nullptr && method->SelfSym != nullptr) {
+        layout.HasSelf = true;
+        layout.SelfAddr = method->SelfSym->StackAddr;
+    }
+    for (size_t i = 0; i < argCount; ++i) {
+        layout.ParamAddrs.push_back(func->Param(static_cast<int>(i))->StackAddr);
+    }
+    return layout;
 }
 
 TFlow TCallNode::RunTarget(TProgramRun& run, TFuncSymbol* func)
@@ -210,7 +227,9 @@ TVariant TCallNode::Invoke(TProgramRun& run, TFuncSymbol* func, const TVariant& 
         }
     }
     const int copies = FieldCopyCount;
-    const int frameSize = func->AddrGenerator.DataSize();
+    const TFrameLayout dispatched = func != Func ? LayoutOf(func, Args.size()) : TFrameLayout();
+    const TFrameLayout& layout = func != Func ? dispatched : Layout;
+    const int frameSize = layout.FrameSize;
     struct TFrameGuard {
         TProgramRun& Run;
         int Count = 0;
@@ -234,7 +253,7 @@ TVariant TCallNode::Invoke(TProgramRun& run, TFuncSymbol* func, const TVariant& 
     const int top = stack.StackPointer;
     int copyIndex = 0;
     for (size_t i = 0; i < Args.size(); ++i) {
-        const int slot = top + func->Param(static_cast<int>(i))->StackAddr;
+        const int slot = top + layout.ParamAddrs[i];
         TArgPass& arg = Args[i];
         switch (arg.Kind) {
         case TPassKind::Value: {
@@ -259,13 +278,11 @@ TVariant TCallNode::Invoke(TProgramRun& run, TFuncSymbol* func, const TVariant& 
     if (func->Result != nullptr && func->Result->Typ != nullptr) {
         func->Result->Typ->InitData(stack.Data, top + func->Result->StackAddr);
     }
-    if (auto* method = dynamic_cast<TMethodSymbol*>(func); method != nullptr && method->SelfSym != nullptr) {
-        stack.Data[size_t(top + method->SelfSym->StackAddr)] = self;
+    if (layout.HasSelf) {
+        stack.Data[size_t(top + layout.SelfAddr)] = self;
     }
 
-    const int level = func->Executable != nullptr && dynamic_cast<TProcedure*>(func->Executable) != nullptr
-                          ? static_cast<TProcedure*>(func->Executable)->Level()
-                          : func->Level();
+    const int level = layout.Level;
     const int previousBase = stack.EnterFrame();
     const int previousLevelBase = stack.SetLevelBase(level, stack.BasePointer);
     TFlow flow = TFlow::Normal;

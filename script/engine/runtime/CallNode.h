@@ -47,6 +47,15 @@ public:
     }
 
 private:
+    // The frame layout of a routine, taken once for the routine the node names.
+    struct TFrameLayout {
+        int FrameSize = 0;
+        int Level = 0;
+        bool HasSelf = false;
+        int SelfAddr = 0;
+        std::vector<int> ParamAddrs;
+    };
+    static TFrameLayout LayoutOf(TFuncSymbol* func, size_t argCount);
     TVariant Invoke(TProgramRun& run, TFuncSymbol* func, const TVariant& self);
     TFuncSymbol* FindVirtual(TProgramRun& run, TClassSymbol* cls) const;
     TFlow RunTarget(TProgramRun& run, TFuncSymbol* func);
@@ -58,6 +67,7 @@ private:
     std::vector<TArgPass> Args;
     bool IsInstruction;
     int FieldCopyCount = 0;
+    TFrameLayout Layout;
     TData ResultData;
     // The lowered body of a script routine called without dispatch, for the run that made it.
     TProgramRun* CodeRun = nullptr;
