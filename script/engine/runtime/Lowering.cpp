@@ -4,6 +4,7 @@
 #include "script/engine/runtime/DataNodes.h"
 #include "script/engine/runtime/OperatorNodes.h"
 #include "script/engine/runtime/StatementNodes.h"
+#include "script/engine/runtime/StationLoopNode.h"
 #include "script/engine/symbols/ClassSymbols.h"
 #include "script/engine/tree/CallExpr.h"
 #include "script/engine/tree/OperatorExpr.h"
@@ -206,6 +207,33 @@ TRunNodePtr LowerTry(TExpr* expr)
     return nullptr;
 }
 
+std::unique_ptr<TRunDataNode> LowerOptionalData(TExpr* expr)
+{
+    return expr != nullptr ? LowerData(expr) : nullptr;
+}
+
+TRunNodePtr LowerStationLoop(TExpr* expr)
+{
+    if (auto* loop = dynamic_cast<TForSensorsExpr*>(expr)) {
+        return std::make_unique<TStationLoopNode>(
+            expr->Pos, TStationLoopKind::Sensors, Lower(loop->StationExpr.get()),
+            LowerData(loop->VarExpr.get()), LowerOptionalData(loop->NameVarExpr.get()),
+            Lower(loop->DoExpr.get()));
+    }
+    if (auto* loop = dynamic_cast<TForStationsExpr*>(expr)) {
+        return std::make_unique<TStationLoopNode>(expr->Pos, TStationLoopKind::Stations,
+                                                  Lower(loop->AreaExpr.get()), LowerData(loop->VarExpr.get()),
+                                                  LowerOptionalData(loop->NameVarExpr.get()),
+                                                  Lower(loop->DoExpr.get()));
+    }
+    if (auto* loop = dynamic_cast<TForRegionsExpr*>(expr)) {
+        return std::make_unique<TStationLoopNode>(
+            expr->Pos, TStationLoopKind::Regions, nullptr, LowerData(loop->VarExpr.get()),
+            LowerOptionalData(loop->NameVarExpr.get()), Lower(loop->DoExpr.get()));
+    }
+    return nullptr;
+}
+
 TRunNodePtr LowerStatement(TExpr* expr)
 {
     if (auto* block = dynamic_cast<TBlockExpr*>(expr)) {
@@ -256,6 +284,9 @@ TRunNodePtr LowerStatement(TExpr* expr)
     }
     if (auto* raise = dynamic_cast<TRaiseExpr*>(expr)) {
         return std::make_unique<TRaiseNode>(expr->Pos, Lower(raise->ExceptionExpr.get()));
+    }
+    if (TRunNodePtr loop = LowerStationLoop(expr)) {
+        return loop;
     }
     return LowerTry(expr);
 }

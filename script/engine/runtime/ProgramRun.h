@@ -92,6 +92,9 @@ public:
     // The script exception being handled by the innermost except block, for a bare raise.
     std::int32_t HandledException = 0;
     QDateTime StartTime;
+    // The workspace the system's station loops list, from the script's context.
+    QString WorkspacePath;
+    int WorkspaceNumber = 0;
     QString ProgramName;
 
     static int ProgramCount();
