@@ -121,3 +121,30 @@ TEST(InternalFunctionTest, RegisteredFunctionsAreCalledWithVarParametersAndHostE
     EXPECT_TRUE(Messages(*run).startsWith("Runtime Error: ")) << Messages(*run).toStdString();
     EXPECT_TRUE(Messages(*run).contains("[line: 1, column: 130")) << Messages(*run).toStdString();
 }
+
+namespace {
+
+class TRecordingDebugger : public IDebugger {
+public:
+    void DebugStart(TProgram*) override { Events << "start"; }
+    void Debug(TProgram*, TExpr* expr) override { Events << QString("line %1").arg(expr->Pos.Line); }
+    void DebugStop(TProgram*) override { Events << "stop"; }
+    void EnterFunc(TProgram*, TExpr*) override { Events << "enter"; }
+    void LeaveFunc(TProgram*, TExpr*) override { Events << "leave"; }
+    QStringList Events;
+};
+
+} // namespace
+
+TEST(RunControlTest, DebuggerHearsOfStatementsAndCalls)
+{
+    TScriptEngine engine;
+    TRecordingDebugger debugger;
+    {
+        auto run = engine.Compile("procedure P;\nbegin\nPrint(1)\nend;\nP;\nPrint(2)");
+        run->Program().SetDebugger(&debugger);
+        run->Execute();
+    }
+    EXPECT_EQ(debugger.Events.join(", ").toStdString(),
+              "start, line 5, enter, line 3, enter, leave, leave, line 6, enter, leave, stop");
+}

@@ -4,6 +4,7 @@
 #include "script/engine/runtime/InternalFunctions.h"
 #include "script/engine/runtime/ProgramRun.h"
 #include "script/engine/symbols/ClassSymbols.h"
+#include "script/engine/tree/Expr.h"
 
 namespace {
 
@@ -140,7 +141,7 @@ TFuncSymbol* TCallNode::FindVirtual(TProgramRun& run, TClassSymbol* cls) const
 TVariant TCallNode::Eval(TProgramRun& run)
 {
     if (IsInstruction) {
-        run.CheckStep(Pos);
+        run.CheckStep(*this);
     }
     TVariant self;
     TFuncSymbol* target = Func;
@@ -283,6 +284,19 @@ TVariant TCallNode::Invoke(TProgramRun& run, TFuncSymbol* func, const TVariant& 
     }
 
     const int level = layout.Level;
+    if (run.Debugger != nullptr && Source != nullptr) {
+        run.Debugger->EnterFunc(Source->Prog, Source);
+    }
+    struct TLeaveNotice {
+        TProgramRun& Run;
+        TExpr* Call;
+        ~TLeaveNotice()
+        {
+            if (Run.Debugger != nullptr && Call != nullptr) {
+                Run.Debugger->LeaveFunc(Call->Prog, Call);
+            }
+        }
+    } leaveNotice{run, Source};
     const int previousBase = stack.EnterFrame();
     const int previousLevelBase = stack.SetLevelBase(level, stack.BasePointer);
     TFlow flow = TFlow::Normal;

@@ -15,6 +15,8 @@
 
 namespace {
 
+TRunNodePtr LowerNode(TExpr* expr);
+
 TRunNodePtr Lower(TExpr* expr)
 {
     return expr != nullptr ? LowerExpr(expr) : nullptr;
@@ -295,6 +297,15 @@ TRunNodePtr LowerStatement(TExpr* expr)
 
 TRunNodePtr LowerExpr(TExpr* expr)
 {
+    TRunNodePtr node = LowerNode(expr);
+    node->Source = expr;
+    return node;
+}
+
+namespace {
+
+TRunNodePtr LowerNode(TExpr* expr)
+{
     if (auto* call = dynamic_cast<TFuncExpr*>(expr)) {
         return LowerCall(call);
     }
@@ -309,3 +320,5 @@ TRunNodePtr LowerExpr(TExpr* expr)
     }
     throw EVariantError("Internal error: statement not supported by the runtime");
 }
+
+} // namespace

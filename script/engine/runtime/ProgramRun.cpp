@@ -6,6 +6,7 @@
 #include "script/engine/runtime/Lowering.h"
 #include "script/engine/runtime/StatementNodes.h"
 #include "script/engine/symbols/ClassSymbols.h"
+#include "script/engine/tree/Expr.h"
 #include "script/engine/tree/StatementExpr.h"
 
 #include <algorithm>
@@ -121,6 +122,13 @@ void TProgramRun::HandleStepRequest(const TScriptPos& pos)
     }
     if (StopRequested.load(std::memory_order_relaxed) && StopSuspended == 0) {
         Msgs().RaiseRuntimeError(pos, QStringLiteral("Script was stopped."));
+    }
+}
+
+void TProgramRun::DebugStep(const TRunNode& statement)
+{
+    if (statement.Source != nullptr) {
+        Debugger->Debug(statement.Source->Prog, statement.Source);
     }
 }
 
@@ -240,6 +248,10 @@ void TProgramRun::StartRun()
     stack.Push(Prog->AddrGenerator.DataSize());
     stack.SetLevelBase(0, stack.BasePointer);
     InitCode->Exec(*this);
+    Debugger = Prog->Root->Debugger;
+    if (Debugger != nullptr) {
+        Debugger->DebugStart(Prog.get());
+    }
     Open = true;
 }
 
@@ -347,5 +359,9 @@ void TProgramRun::FinishRun()
     Running = false;
     FreeScriptObjs();
     Stack().Pop(Prog->AddrGenerator.DataSize());
+    if (Debugger != nullptr) {
+        Debugger->DebugStop(Prog.get());
+        Debugger = nullptr;
+    }
     Open = false;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "script/engine/runtime/RunNodes.h"
+#include "script/engine/tree/Debugging.h"
 #include "script/engine/tree/Program.h"
 
 #include <QDateTime>
@@ -54,12 +55,17 @@ public:
 
     // The step hook of every statement: ends the run when a stop was requested, waits while
     // paused (without spinning).
-    void CheckStep(const TScriptPos& pos)
+    void CheckStep(const TRunNode& statement)
     {
+        if (Debugger != nullptr) {
+            DebugStep(statement);
+        }
         if (StopRequested.load(std::memory_order_relaxed) || Paused.load(std::memory_order_relaxed)) {
-            HandleStepRequest(pos);
+            HandleStepRequest(statement.Pos);
         }
     }
+    // The debugger of the root program while a run is debugged, else none.
+    IDebugger* Debugger = nullptr;
 
     TProgram& Program() const { return *Prog; }
     TStack& Stack() const { return *DataStack; }
@@ -104,6 +110,7 @@ public:
 private:
     void StartRun();
     void HandleStepRequest(const TScriptPos& pos);
+    void DebugStep(const TRunNode& statement);
     void WakePause();
     void RunMain();
     // Runs body; whatever error ends it goes to the message list.

@@ -7,6 +7,7 @@
 #include <vector>
 
 class TProgramRun;
+class TExpr;
 
 // How a statement ended: normally, or by break, continue or exit travelling to the loop or call
 // that takes it. Returned instead of thrown, so loops with break stay cheap.
@@ -30,6 +31,8 @@ public:
         return TFlow::Normal;
     }
     TScriptPos Pos;
+    // The compiler's node this one was made from, for the debugger; none for host calls.
+    TExpr* Source = nullptr;
 };
 
 using TRunNodePtr = std::unique_ptr<TRunNode>;

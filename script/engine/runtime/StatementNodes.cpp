@@ -27,7 +27,7 @@ bool EndsLoop(TFlow flow, TFlow& passOn)
 
 TFlow TStepNode::Exec(TProgramRun& run)
 {
-    run.CheckStep(Pos);
+    run.CheckStep(*this);
     return Flow;
 }
 
@@ -52,7 +52,7 @@ TAssignNode::~TAssignNode() = default;
 
 TFlow TAssignNode::Exec(TProgramRun& run)
 {
-    run.CheckStep(Pos);
+    run.CheckStep(*this);
     if (Size <= 1) {
         Target->Assign(run, Value->Eval(run));
         return TFlow::Normal;
@@ -93,7 +93,7 @@ TFlow TIncrNode::Exec(TProgramRun& run)
 
 TFlow TIfNode::Exec(TProgramRun& run)
 {
-    run.CheckStep(Pos);
+    run.CheckStep(*this);
     if (Cond->Eval(run).ToBool()) {
         return Then ? Then->Exec(run) : TFlow::Normal;
     }
@@ -102,7 +102,7 @@ TFlow TIfNode::Exec(TProgramRun& run)
 
 TFlow TCaseNode::Exec(TProgramRun& run)
 {
-    run.CheckStep(Pos);
+    run.CheckStep(*this);
     const TVariant value = Value->Eval(run);
     for (const TItem& item : Items) {
         bool matches = false;
@@ -142,7 +142,7 @@ TFlow TForNode::Exec(TProgramRun& run)
     Var->Assign(run, static_cast<std::int32_t>(i));
     TFlow passOn = TFlow::Normal;
     while (IsUpward ? i <= last : i >= last) {
-        run.CheckStep(Pos);
+        run.CheckStep(*this);
         if (Body && EndsLoop(Body->Exec(run), passOn)) {
             return passOn;
         }
@@ -161,7 +161,7 @@ TFlow TLoopNode::Exec(TProgramRun& run)
         if (!IsRepeat && !Cond->Eval(run).ToBool()) {
             return TFlow::Normal;
         }
-        run.CheckStep(Pos);
+        run.CheckStep(*this);
         if (Body && EndsLoop(Body->Exec(run), passOn)) {
             return passOn;
         }
@@ -231,7 +231,7 @@ TFlow TTryFinallyNode::Exec(TProgramRun& run)
 
 TFlow TRaiseNode::Exec(TProgramRun& run)
 {
-    run.CheckStep(Pos);
+    run.CheckStep(*this);
     const std::int32_t id = Object ? Object->Eval(run).ToInt() : run.HandledException;
     if (!Object && id == 0) {
         run.Msgs().RaiseRuntimeError(Pos, QStringLiteral("raise without an exception to pass on"));

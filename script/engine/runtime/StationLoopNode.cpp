@@ -51,7 +51,7 @@ TFlow TStationLoopNode::Exec(TProgramRun& run)
         if (NameVar) {
             NameVar->Assign(run, line.mid(split + 1).left(MaxNameLength));
         }
-        run.CheckStep(Pos);
+        run.CheckStep(*this);
         const TFlow flow = Body ? Body->Exec(run) : TFlow::Normal;
         if (flow == TFlow::Break) {
             break;
