@@ -1,6 +1,9 @@
+#include "script/engine/runtime/InternalFunctions.h"
 #include "script/engine/runtime/ScriptEngine.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 namespace {
 
@@ -10,9 +13,10 @@ struct TCase {
 };
 
 // Compiles and runs a script; its output, and the display lines of its messages after "|".
-std::string RunScript(const QString& text)
+std::string RunScript(const QString& text, TCompilerOptions options = 0)
 {
     TScriptEngine engine;
+    engine.Config().CompilerOptions = options;
     auto run = engine.Compile(text);
     run->Execute();
     QString out = run->Result() != nullptr ? run->Result()->GetText() : QString();
@@ -23,10 +27,12 @@ std::string RunScript(const QString& text)
     return out.toStdString();
 }
 
+// Every script runs unoptimised and with the compiler's folding and increments; both must agree.
 void RunTable(const std::vector<TCase>& cases)
 {
     for (const TCase& item : cases) {
         EXPECT_EQ(RunScript(QString::fromUtf8(item.Script)), item.Expected) << item.Script;
+        EXPECT_EQ(RunScript(QString::fromUtf8(item.Script), coOptimize), item.Expected) << "optimised: " << item.Script;
     }
 }
 
@@ -46,6 +52,7 @@ TEST(RuntimeTest, DataAndOperators)
          "|Runtime Error: Upper bound exceeded! Index 1 [line: 1, column: 64, pos: 64]"},
         {"type R = record x, y: Integer end; var a, b: R; a.y := 5; b := a; a.y := 1; Print(b.y)", "5"},
         {"const c = 2 * 3; Print(c)", "6"},
+        {"Print(2 * 3 + 10 div 4 - 1)", "7"},
     });
 }
 
@@ -152,16 +159,18 @@ TEST(RuntimeTest, Exceptions)
 
 TEST(RuntimeTest, OnQuitRunsOnceWhenAnOpenedProgramIsDestroyed)
 {
+    static std::atomic<int> quits{0};
+    RegisterInternalFunction(std::make_shared<TLambdaFunction>([](TProgramInfo&) { ++quits; }), "TestQuitSeen", {},
+                             QString());
     TScriptEngine engine;
-    const QString text =
-        "var n: Integer; procedure OnQuit; begin n := n + 1; Print('quit') end; Print('main')";
+    const QString text = "procedure OnQuit; begin TestQuitSeen end; Print('main')";
     auto run = engine.Compile(text);
     run->Execute();
-    EXPECT_EQ(run->Result()->GetText(), "main");
-    TProgramRun* raw = run.get();
-    // The result object lives in the run; read it just before the run goes.
-    run->CallFunction("OnQuit");
-    EXPECT_EQ(raw->Result()->GetText(), "mainquit");
-    auto never = engine.Compile(text);
-    never.reset(); // never opened: no OnQuit, nothing to crash
+    run->Execute(); // the program stays open: one result for both runs
+    EXPECT_EQ(run->Result()->GetText(), "mainmain");
+    EXPECT_EQ(quits, 0);
+    run.reset();
+    EXPECT_EQ(quits, 1);
+    engine.Compile(text).reset(); // never executed: OnQuit does not run
+    EXPECT_EQ(quits, 1);
 }
