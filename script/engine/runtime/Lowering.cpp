@@ -243,6 +243,10 @@ TRunNodePtr LowerStatement(TExpr* expr)
         for (const TExprPtr& statement : block->Statements) {
             statements.push_back(LowerExpr(statement.get()));
         }
+        // A block of one statement runs as that statement: one dispatch less per pass.
+        if (statements.size() == 1) {
+            return std::move(statements.front());
+        }
         return std::make_unique<TBlockNode>(expr->Pos, std::move(statements));
     }
     if (auto* assign = dynamic_cast<TAssignExpr*>(expr)) {
@@ -298,7 +302,10 @@ TRunNodePtr LowerStatement(TExpr* expr)
 TRunNodePtr LowerExpr(TExpr* expr)
 {
     TRunNodePtr node = LowerNode(expr);
-    node->Source = expr;
+    // A block of one statement keeps its statement as the source.
+    if (node->Source == nullptr) {
+        node->Source = expr;
+    }
     return node;
 }
 

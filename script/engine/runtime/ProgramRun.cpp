@@ -207,11 +207,14 @@ TRunNode& TProgramRun::CodeOf(TProcedure* proc)
     TRunNodePtr& code = RoutineCode[proc];
     if (!code) {
         TRunNodeList parts;
-        parts.push_back(LowerExpr(proc->InitBlock.get()));
+        if (!proc->InitBlock->Statements.empty()) {
+            parts.push_back(LowerExpr(proc->InitBlock.get()));
+        }
         if (proc->MainBlock) {
             parts.push_back(LowerExpr(proc->MainBlock.get()));
         }
-        code = std::make_unique<TBlockNode>(NullPos, std::move(parts));
+        code = parts.size() == 1 ? std::move(parts.front())
+                                 : std::make_unique<TBlockNode>(NullPos, std::move(parts));
     }
     return *code;
 }
