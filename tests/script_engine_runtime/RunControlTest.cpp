@@ -86,6 +86,10 @@ TEST(RunControlTest, ProgramStaysOpenAndHostCallsReachItsGlobals)
     EXPECT_TRUE(run->IsOpen());
     EXPECT_EQ(run->CallFunction("Add", {TVariant(2)}), TVariant(7));
     EXPECT_EQ(run->CallFunction("Add", {TVariant(3)}), TVariant(10));
+    EXPECT_EQ(run->ReadVar("N"), TVariant(10));
+    run->WriteVar("n", TVariant(1));
+    EXPECT_EQ(run->CallFunction("Add", {TVariant(1)}), TVariant(2));
+    EXPECT_EQ(run->ReadVar("unknown"), TVariant());
     run->Execute(); // again: the main block runs, its declaration assigns 5 anew
     EXPECT_EQ(run->CallFunction("Add", {TVariant(0)}), TVariant(5));
 }

@@ -1,9 +1,8 @@
 #include "script/engine/runtime/InternalFunctions.h"
 #include "script/engine/runtime/ScriptEngine.h"
 
-#include <gtest/gtest.h>
-
 #include <atomic>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -32,7 +31,8 @@ void RunTable(const std::vector<TCase>& cases)
 {
     for (const TCase& item : cases) {
         EXPECT_EQ(RunScript(QString::fromUtf8(item.Script)), item.Expected) << item.Script;
-        EXPECT_EQ(RunScript(QString::fromUtf8(item.Script), coOptimize), item.Expected) << "optimised: " << item.Script;
+        EXPECT_EQ(RunScript(QString::fromUtf8(item.Script), coOptimize), item.Expected)
+            << "optimised: " << item.Script;
     }
 }
 
@@ -160,8 +160,8 @@ TEST(RuntimeTest, Exceptions)
 TEST(RuntimeTest, OnQuitRunsOnceWhenAnOpenedProgramIsDestroyed)
 {
     static std::atomic<int> quits{0};
-    RegisterInternalFunction(std::make_shared<TLambdaFunction>([](TProgramInfo&) { ++quits; }), "TestQuitSeen", {},
-                             QString());
+    RegisterInternalFunction(std::make_shared<TLambdaFunction>([](TProgramInfo&) { ++quits; }),
+                             "TestQuitSeen", {}, QString());
     TScriptEngine engine;
     const QString text = "procedure OnQuit; begin TestQuitSeen end; Print('main')";
     auto run = engine.Compile(text);

@@ -347,6 +347,28 @@ TVariant TProgramRun::CallFunction(const QString& name, const std::vector<TVaria
     return result;
 }
 
+int TProgramRun::GlobalSlot(const QString& name) const
+{
+    auto* data = dynamic_cast<TDataSymbol*>(Prog->Table->FindLocal(name));
+    if (!Open || data == nullptr || data->Level != 0 || data->Size != 1) {
+        return -1;
+    }
+    return Stack().LevelBase(0) + data->StackAddr;
+}
+
+TVariant TProgramRun::ReadVar(const QString& name) const
+{
+    const int slot = GlobalSlot(name);
+    return slot >= 0 ? Stack().Data[size_t(slot)] : TVariant();
+}
+
+void TProgramRun::WriteVar(const QString& name, const TVariant& value)
+{
+    if (const int slot = GlobalSlot(name); slot >= 0) {
+        Stack().Data[size_t(slot)] = value;
+    }
+}
+
 void TProgramRun::CallOnQuit()
 {
     if (FuncExists(QStringLiteral("OnQuit"))) {

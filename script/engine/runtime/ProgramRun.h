@@ -39,6 +39,10 @@ public:
     // Unassigned for a procedure. Errors go to the message list and give Unassigned.
     TVariant CallFunction(const QString& name, const std::vector<TVariant>& args = {});
     bool FuncExists(const QString& name) const;
+    // A global variable of one slot by name, for host code such as the editor's watch list;
+    // ReadVar gives Unassigned and WriteVar does nothing for an unknown name or a closed program.
+    TVariant ReadVar(const QString& name) const;
+    void WriteVar(const QString& name, const TVariant& value);
     void FinishRun();
 
     void Stop()
@@ -117,6 +121,8 @@ private:
     void RunReported(const std::function<void()>& body);
     void ReportEnd(TFlow flow);
     void CallOnQuit();
+    // The stack slot of a global of the open program, or -1.
+    int GlobalSlot(const QString& name) const;
 
     std::unique_ptr<TProgram> Prog;
     TStack* DataStack;
