@@ -7,8 +7,8 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-svg-dev qt6-translations-l10n libgl-dev
   libsqlite3-dev libsodium-dev libshp-dev
   libgif-dev libcurl4-openssl-dev libqscintilla2-qt6-dev libxlsxwriter-dev
-  libgtest-dev libgmock-dev googletest libbenchmark-dev libmuparser-dev python3-aiosmtpd python3-numpy
-  fonts-liberation xvfb xauth lrzsz
+  libgtest-dev libgmock-dev googletest libbenchmark-dev libmuparser-dev liblua5.4-dev python3-aiosmtpd
+  python3-numpy fonts-liberation xvfb xauth lrzsz
 )
 
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }

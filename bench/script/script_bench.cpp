@@ -1,0 +1,101 @@
+// Script run time against Lua 5.4 on the same programs in the same process: recursive fib(27),
+// ten million float additions and building a text of one million short pieces. Prints both
+// times and our time divided by Lua's; the aim is at most 3 on each.
+
+#include "script/engine/runtime/InternalFunctions.h"
+#include "script/engine/runtime/ScriptEngine.h"
+
+#include <QElapsedTimer>
+#include <cstdio>
+#include <cstring>
+
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+#include <lualib.h>
+}
+
+namespace {
+
+struct TBenchCase {
+    const char* Name;
+    const char* Script;
+    const char* Lua;
+    const char* Expected;
+};
+
+const TBenchCase Cases[] = {
+    {"fib(27)",
+     "function Fib(n: Integer): Integer; begin if n < 2 then Result := n "
+     "else Result := Fib(n - 1) + Fib(n - 2) end; Print(Fib(27))",
+     "local function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end "
+     "return tostring(fib(27))",
+     "196418"},
+    {"10M float additions", "var i: Integer; var s: Float; for i := 1 to 10000000 do s := s + 1.5; Print(s)",
+     "local s = 0.0 for i = 1, 10000000 do s = s + 1.5 end return string.format('%d', s)", "15000000"},
+    // Lua builds long texts through a table, its own idiom; repeated .. would be quadratic.
+    {"1M string pieces",
+     "var i: Integer; var s: String; for i := 1 to 1000000 do s := s + 'ab'; Print(Length(s))",
+     "local t = {} for i = 1, 1000000 do t[#t + 1] = 'ab' end return tostring(#table.concat(t))", "2000000"},
+};
+
+double RunOurs(const TBenchCase& item, QString& output)
+{
+    TScriptEngine engine;
+    engine.Config().CompilerOptions = coOptimize;
+    auto run = engine.Compile(QString::fromUtf8(item.Script));
+    QElapsedTimer timer;
+    timer.start();
+    run->Execute();
+    const double ms = timer.nsecsElapsed() / 1e6;
+    output = run->Result()->GetText() + run->Msgs().DisplayLines().join(QLatin1Char(' '));
+    return ms;
+}
+
+double RunLua(const TBenchCase& item, QString& output)
+{
+    lua_State* lua = luaL_newstate();
+    luaL_openlibs(lua);
+    QElapsedTimer timer;
+    timer.start();
+    if (luaL_dostring(lua, item.Lua) != LUA_OK) {
+        output = QString::fromUtf8(lua_tostring(lua, -1));
+    } else {
+        output = QString::fromUtf8(lua_tostring(lua, -1));
+    }
+    const double ms = timer.nsecsElapsed() / 1e6;
+    lua_close(lua);
+    return ms;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
+        std::printf("usage: script_bench\n"
+                    "Runs three programs as scripts of our engine and as Lua 5.4 in the same process\n"
+                    "and prints both times in ms and their ratio (target: at most 3).\n");
+        return 0;
+    }
+    // Length is a library function of the environment; the bench brings its own.
+    RegisterInternalFunction(std::make_shared<TLambdaFunction>([](TProgramInfo& info) {
+                                 info.SetResult(static_cast<std::int32_t>(info.Value("s").ToString().size()));
+                             }),
+                             "Length", {"s", "String"}, "Integer");
+    std::printf("%-22s %10s %10s %7s\n", "program", "ours ms", "Lua ms", "ratio");
+    int failures = 0;
+    for (const TBenchCase& item : Cases) {
+        QString ours;
+        QString theirs;
+        const double ourMs = RunOurs(item, ours);
+        const double luaMs = RunLua(item, theirs);
+        if (ours != QLatin1String(item.Expected) || theirs != QLatin1String(item.Expected)) {
+            std::printf("%s: wrong output: ours \"%s\", Lua \"%s\"\n", item.Name, qPrintable(ours),
+                        qPrintable(theirs));
+            ++failures;
+        }
+        std::printf("%-22s %10.1f %10.1f %7.2f\n", item.Name, ourMs, luaMs, ourMs / luaMs);
+    }
+    return failures == 0 ? 0 : 1;
+}

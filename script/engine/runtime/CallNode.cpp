@@ -1,0 +1,340 @@
+#include "script/engine/runtime/CallNode.h"
+
+#include "script/engine/base/ScriptErrors.h"
+#include "script/engine/runtime/InternalFunctions.h"
+#include "script/engine/runtime/ProgramRun.h"
+#include "script/engine/symbols/ClassSymbols.h"
+#include "script/engine/tree/Expr.h"
+
+namespace {
+
+const QString BreakOutside = QStringLiteral("break without for/while/repeat or case");
+const QString ContinueOutside = QStringLiteral("continue without for/while/repeat or case");
+
+// The system classes' constructors have no code of their own: they fill the fields named by
+// their parameters (Exception.Create(Msg), EHostException.Create(Cls, Msg)).
+void RunSystemConstructor(TProgramRun& run, TFuncSymbol* func)
+{
+    auto* method = dynamic_cast<TMethodSymbol*>(func);
+    if (method == nullptr || method->SelfSym == nullptr) {
+        return;
+    }
+    TStack& stack = run.Stack();
+    TScriptObj* obj =
+        run.FindScriptObj(stack.Data[size_t(stack.BasePointer + method->SelfSym->StackAddr)].ToInt());
+    if (obj == nullptr) {
+        return;
+    }
+    static const std::pair<const char*, const char*> fields[] = {{"Msg", "Message"},
+                                                                 {"Cls", "ExceptionClass"}};
+    for (const auto& [paramName, fieldName] : fields) {
+        auto* param = dynamic_cast<TParamSymbol*>(func->Params.FindLocal(QString::fromLatin1(paramName)));
+        auto* field =
+            dynamic_cast<TFieldSymbol*>(obj->ClassSym->Members.FindSymbol(QString::fromLatin1(fieldName)));
+        if (param != nullptr && field != nullptr) {
+            obj->Data[size_t(field->Offset)] = stack.Data[size_t(stack.BasePointer + param->StackAddr)];
+        }
+    }
+}
+
+} // namespace
+
+TFlow RunProcedure(TProgramRun& run, TProcedure* proc, TRunNode& code)
+{
+    TStack& stack = run.Stack();
+    const int locals = proc->AddrGenerator.DataSize();
+    stack.Push(locals);
+    struct TPop {
+        TStack& Stack;
+        int Count;
+        ~TPop() { Stack.Pop(Count); }
+    } pop{stack, locals};
+    const TFlow flow = code.Exec(run);
+    return flow == TFlow::Exit ? TFlow::Normal : flow;
+}
+
+TFlow RunExecutable(TProgramRun& run, TFuncSymbol* func, int argCount)
+{
+    if (auto* proc = dynamic_cast<TProcedure*>(func->Executable)) {
+        return RunProcedure(run, proc, run.CodeOf(proc));
+    }
+    if (auto* internal = dynamic_cast<TInternalFunction*>(func->Executable)) {
+        TProgramInfo info(run, func, argCount);
+        internal->Execute(info);
+        return TFlow::Normal;
+    }
+    if (func->Executable == nullptr && func->Kind == TFuncKind::fkConstructor) {
+        RunSystemConstructor(run, func);
+        return TFlow::Normal;
+    }
+    if (func->Executable == nullptr && func->Kind == TFuncKind::fkDestructor) {
+        return TFlow::Normal;
+    }
+    throw EVariantError(QStringLiteral("%1 has no implementation").arg(func->Name).toStdString());
+}
+
+TCallNode::TCallNode(const TScriptPos& pos, TFuncSymbol* func, TCallKind kind, TRunNodePtr base,
+                     TClassSymbol* cls, std::vector<TArgPass> args, bool isInstruction)
+    : TRunDataNode(pos), Func(func), Kind(kind), Base(std::move(base)), Class(cls), Args(std::move(args)),
+      IsInstruction(isInstruction)
+{
+    for (const TArgPass& arg : Args) {
+        FieldCopyCount += arg.Kind == TPassKind::FieldCopy ? 1 : 0;
+    }
+    Layout = LayoutOf(func, Args.size());
+}
+
+TCallNode::TFrameLayout TCallNode::LayoutOf(TFuncSymbol* func, size_t argCount)
+{
+    TFrameLayout layout;
+    layout.FrameSize = func->AddrGenerator.DataSize();
+    auto* proc = dynamic_cast<TProcedure*>(func->Executable);
+    layout.Level = proc != nullptr ? proc->Level() : func->Level();
+    if (auto* method = dynamic_cast<TMethodSymbol*>(func); method != nullptr && method->SelfSym != nullptr) {
+        layout.HasSelf = true;
+        layout.SelfAddr = method->SelfSym->StackAddr;
+    }
+    for (size_t i = 0; i < argCount; ++i) {
+        layout.ParamAddrs.push_back(func->Param(static_cast<int>(i))->StackAddr);
+    }
+    return layout;
+}
+
+TFlow TCallNode::RunTarget(TProgramRun& run, TFuncSymbol* func)
+{
+    if (func != Func) {
+        return RunExecutable(run, func, static_cast<int>(Args.size()));
+    }
+    if (CodeRun != &run) {
+        auto* proc = dynamic_cast<TProcedure*>(func->Executable);
+        if (proc == nullptr) {
+            return RunExecutable(run, func, static_cast<int>(Args.size()));
+        }
+        Code = &run.CodeOf(proc);
+        CodeRun = &run;
+    }
+    return RunProcedure(run, static_cast<TProcedure*>(func->Executable), *Code);
+}
+
+TSlotRef TCallNode::Ref(TProgramRun& run)
+{
+    // A record or array result has been copied whole into ResultData by the call.
+    TVariant value = Eval(run);
+    if (Func->Result == nullptr || Func->Result->Size <= 1) {
+        ResultData.assign(1, std::move(value));
+    }
+    return {&ResultData, 0};
+}
+
+TFuncSymbol* TCallNode::FindVirtual(TProgramRun& run, TClassSymbol* cls) const
+{
+    auto* method = dynamic_cast<TMethodSymbol*>(cls->Members.FindSymbol(Func->Name));
+    while (method != nullptr && !method->IsVirtual && method->IsOverlap && method->ParentMeth != nullptr) {
+        method = method->ParentMeth;
+    }
+    if (method == nullptr) {
+        run.Msgs().RaiseRuntimeError(Pos, QStringLiteral("Method \"%1\" not found").arg(Func->Name));
+    }
+    return method;
+}
+
+TVariant TCallNode::Eval(TProgramRun& run)
+{
+    if (IsInstruction) {
+        run.CheckStep(*this);
+    }
+    TVariant self;
+    TFuncSymbol* target = Func;
+    switch (Kind) {
+    case TCallKind::Plain:
+        break;
+    case TCallKind::Method:
+    case TCallKind::Destructor:
+        self = Base->Eval(run);
+        break;
+    case TCallKind::ClassMethod:
+        self = Class->Name;
+        break;
+    case TCallKind::Constructor:
+        self = run.CreateObject(Class);
+        break;
+    case TCallKind::VirtualMethod:
+    case TCallKind::VirtualDestructor:
+    case TCallKind::VirtualClassObj: {
+        self = Base->Eval(run);
+        TScriptObj* obj = run.FindScriptObj(self.ToInt());
+        if (obj == nullptr) {
+            run.Msgs().RaiseRuntimeError(Pos, QStringLiteral("Invalid object reference"));
+        }
+        target = FindVirtual(run, obj->ClassSym);
+        if (Kind == TCallKind::VirtualClassObj) {
+            self = obj->ClassSym->Name;
+        }
+        break;
+    }
+    case TCallKind::VirtualClassRef:
+    case TCallKind::VirtualConstructor: {
+        const QString name = Base->Eval(run).ToString();
+        auto* cls = dynamic_cast<TClassSymbol*>(run.Program().Table->FindSymbol(name));
+        if (cls == nullptr) {
+            run.Msgs().RaiseRuntimeError(Pos, QStringLiteral("Class \"%1\" not found").arg(name));
+        }
+        target = FindVirtual(run, cls);
+        self = Kind == TCallKind::VirtualConstructor ? TVariant(run.CreateObject(cls)) : TVariant(cls->Name);
+        break;
+    }
+    }
+
+    // Free: the object's destructor, then the object goes; nil is left alone.
+    if (Func->Executable == nullptr && Func->Name.compare(QLatin1String("Free"), Qt::CaseInsensitive) == 0 &&
+        Kind == TCallKind::Method) {
+        TScriptObj* obj = run.FindScriptObj(self.ToInt());
+        if (obj != nullptr) {
+            auto* destroy =
+                dynamic_cast<TFuncSymbol*>(obj->ClassSym->Members.FindSymbol(QStringLiteral("Destroy")));
+            if (destroy != nullptr) {
+                Invoke(run, destroy, self);
+            }
+            run.FreeScriptObj(self.ToInt());
+        }
+        return {};
+    }
+
+    TVariant result = Invoke(run, target, self);
+    const bool isConstructor = Kind == TCallKind::Constructor || Kind == TCallKind::VirtualConstructor ||
+                               target->Kind == TFuncKind::fkConstructor;
+    if (isConstructor) {
+        return self;
+    }
+    if (Kind == TCallKind::Destructor || Kind == TCallKind::VirtualDestructor) {
+        run.FreeScriptObj(self.ToInt());
+    }
+    return result;
+}
+
+TVariant TCallNode::Invoke(TProgramRun& run, TFuncSymbol* func, const TVariant& self)
+{
+    TStack& stack = run.Stack();
+    run.EnterCall(Pos);
+
+    // Object fields passed to var parameters are copied into slots below the frame and written
+    // back after the call, so the routine changes the field itself.
+    std::vector<std::pair<TArgPass*, int>> fieldCopies;
+    if (FieldCopyCount > 0) {
+        for (TArgPass& arg : Args) {
+            if (arg.Kind == TPassKind::FieldCopy) {
+                fieldCopies.emplace_back(&arg, 0);
+            }
+        }
+    }
+    const int copies = FieldCopyCount;
+    const TFrameLayout dispatched = func != Func ? LayoutOf(func, Args.size()) : TFrameLayout();
+    const TFrameLayout& layout = func != Func ? dispatched : Layout;
+    const int frameSize = layout.FrameSize;
+    struct TFrameGuard {
+        TProgramRun& Run;
+        int Count = 0;
+        ~TFrameGuard()
+        {
+            Run.Stack().Pop(Count);
+            Run.LeaveCall();
+        }
+    } guard{run};
+    stack.Push(copies);
+    guard.Count = copies;
+    const int copyBase = stack.StackPointer - copies;
+    for (int i = 0; i < copies; ++i) {
+        fieldCopies[size_t(i)].second = copyBase + i;
+        TVariant value = fieldCopies[size_t(i)].first->Node->Eval(run);
+        stack.Data[size_t(copyBase + i)] = std::move(value);
+    }
+
+    stack.Push(frameSize);
+    guard.Count += frameSize;
+    const int top = stack.StackPointer;
+    int copyIndex = 0;
+    for (size_t i = 0; i < Args.size(); ++i) {
+        const int slot = top + layout.ParamAddrs[i];
+        TArgPass& arg = Args[i];
+        switch (arg.Kind) {
+        case TPassKind::Value: {
+            TVariant value = arg.Node->Eval(run);
+            stack.Data[size_t(slot)] = std::move(value);
+            break;
+        }
+        case TPassKind::Data: {
+            const TSlotRef from = static_cast<TRunDataNode*>(arg.Node.get())->Ref(run);
+            TData values(from.Data->begin() + from.Addr, from.Data->begin() + from.Addr + arg.Size);
+            std::move(values.begin(), values.end(), stack.Data.begin() + slot);
+            break;
+        }
+        case TPassKind::StackAddr:
+            stack.Data[size_t(slot)] = static_cast<TRunDataNode*>(arg.Node.get())->Ref(run).Addr;
+            break;
+        case TPassKind::FieldCopy:
+            stack.Data[size_t(slot)] = fieldCopies[size_t(copyIndex++)].second;
+            break;
+        }
+    }
+    if (func->Result != nullptr && func->Result->Typ != nullptr) {
+        func->Result->Typ->InitData(stack.Data, top + func->Result->StackAddr);
+    }
+    if (layout.HasSelf) {
+        stack.Data[size_t(top + layout.SelfAddr)] = self;
+    }
+
+    const int level = layout.Level;
+    if (run.Debugger != nullptr && Source != nullptr) {
+        run.Debugger->EnterFunc(Source->Prog, Source);
+    }
+    struct TLeaveNotice {
+        TProgramRun& Run;
+        TExpr* Call;
+        ~TLeaveNotice()
+        {
+            if (Run.Debugger != nullptr && Call != nullptr) {
+                Run.Debugger->LeaveFunc(Call->Prog, Call);
+            }
+        }
+    } leaveNotice{run, Source};
+    const int previousBase = stack.EnterFrame();
+    const int previousLevelBase = stack.SetLevelBase(level, stack.BasePointer);
+    TFlow flow = TFlow::Normal;
+    try {
+        flow = RunTarget(run, func);
+    } catch (const EScriptException&) {
+        stack.LeaveFrame(previousBase);
+        stack.SetLevelBase(level, previousLevelBase);
+        throw;
+    } catch (const EScriptError&) {
+        stack.LeaveFrame(previousBase);
+        stack.SetLevelBase(level, previousLevelBase);
+        throw;
+    } catch (const std::exception& error) {
+        stack.LeaveFrame(previousBase);
+        stack.SetLevelBase(level, previousLevelBase);
+        const QString message = QString::fromStdString(error.what());
+        const std::int32_t id = run.CreateHostException(QStringLiteral("EHostException"), message);
+        throw EScriptException(error.what(), id, Pos);
+    }
+    stack.LeaveFrame(previousBase);
+    stack.SetLevelBase(level, previousLevelBase);
+    if (flow == TFlow::Break) {
+        run.Msgs().RaiseRuntimeError(Pos, BreakOutside);
+    }
+    if (flow == TFlow::Continue) {
+        run.Msgs().RaiseRuntimeError(Pos, ContinueOutside);
+    }
+    TVariant result;
+    if (func->Result != nullptr) {
+        const auto first = stack.Data.begin() + top + func->Result->StackAddr;
+        result = *first;
+        if (func->Result->Size > 1) {
+            ResultData.assign(first, first + func->Result->Size);
+        }
+    }
+    for (const auto& [arg, copySlot] : fieldCopies) {
+        static_cast<TRunDataNode*>(arg->Node.get())->Assign(run, stack.Data[size_t(copySlot)]);
+    }
+    return result;
+}

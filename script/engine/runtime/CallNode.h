@@ -1,0 +1,81 @@
+#pragma once
+
+#include "script/engine/runtime/RunNodes.h"
+
+#include <QString>
+#include <vector>
+
+class TFuncSymbol;
+class TClassSymbol;
+class TProcedure;
+
+// How the argument of one parameter reaches the new frame.
+enum class TPassKind : std::uint8_t { Value, Data, StackAddr, FieldCopy };
+
+struct TArgPass {
+    TRunNodePtr Node;
+    TPassKind Kind;
+    int Size; // slots copied for Data
+};
+
+// How a call finds Self and the routine it runs.
+enum class TCallKind : std::uint8_t {
+    Plain,
+    Method,          // Self := the object
+    ClassMethod,     // Self := the name of the base's class
+    Constructor,     // a new object of Class
+    Destructor,      // the object, freed after the call
+    VirtualMethod,   // Self := the object, the routine found in its class
+    VirtualClassRef, // the base is a class name
+    VirtualClassObj, // class method through an object
+    VirtualConstructor,
+    VirtualDestructor
+};
+
+// A call of a script routine, a host function, a method, constructor or destructor.
+class TCallNode : public TRunDataNode {
+public:
+    TCallNode(const TScriptPos& pos, TFuncSymbol* func, TCallKind kind, TRunNodePtr base, TClassSymbol* cls,
+              std::vector<TArgPass> args, bool isInstruction);
+    TVariant Eval(TProgramRun& run) override;
+    TSlotRef Ref(TProgramRun& run) override;
+    bool IsStackData() const override { return false; }
+    TFlow Exec(TProgramRun& run) override
+    {
+        Eval(run);
+        return TFlow::Normal;
+    }
+
+private:
+    // The frame layout of a routine, taken once for the routine the node names.
+    struct TFrameLayout {
+        int FrameSize = 0;
+        int Level = 0;
+        bool HasSelf = false;
+        int SelfAddr = 0;
+        std::vector<int> ParamAddrs;
+    };
+    static TFrameLayout LayoutOf(TFuncSymbol* func, size_t argCount);
+    TVariant Invoke(TProgramRun& run, TFuncSymbol* func, const TVariant& self);
+    TFuncSymbol* FindVirtual(TProgramRun& run, TClassSymbol* cls) const;
+    TFlow RunTarget(TProgramRun& run, TFuncSymbol* func);
+
+    TFuncSymbol* Func;
+    TCallKind Kind;
+    TRunNodePtr Base;
+    TClassSymbol* Class;
+    std::vector<TArgPass> Args;
+    bool IsInstruction;
+    int FieldCopyCount = 0;
+    TFrameLayout Layout;
+    TData ResultData;
+    // The lowered body of a script routine called without dispatch, for the run that made it.
+    TProgramRun* CodeRun = nullptr;
+    TRunNode* Code = nullptr;
+};
+
+// Runs a routine's code in a frame that the caller has filled: a script routine, a host function
+// or a system method. Exit ends it; break and continue that reach it are returned.
+TFlow RunExecutable(TProgramRun& run, TFuncSymbol* func, int argCount);
+// Runs a script routine's code with its locals pushed.
+TFlow RunProcedure(TProgramRun& run, TProcedure* proc, TRunNode& code);

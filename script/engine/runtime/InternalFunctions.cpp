@@ -1,0 +1,161 @@
+#include "script/engine/runtime/InternalFunctions.h"
+
+#include "script/engine/runtime/ProgramRun.h"
+
+#include <mutex>
+
+TProgramInfo::TProgramInfo(TProgramRun& run, TFuncSymbol* func, int argCount)
+    : ProgramRun(run), FuncSym(func), Args(argCount), FrameBase(run.Stack().BasePointer)
+{
+}
+
+TParamSymbol* TProgramInfo::ParamNamed(const QString& name) const
+{
+    auto* param = dynamic_cast<TParamSymbol*>(FuncSym->Params.FindLocal(name));
+    if (param == nullptr) {
+        throw EVariantError(QStringLiteral("Parameter \"%1\" not found").arg(name).toStdString());
+    }
+    return param;
+}
+
+TVariant& TProgramInfo::Slot(TParamSymbol* param) const
+{
+    TData& data = ProgramRun.Stack().Data;
+    const TVariant& own = data[static_cast<size_t>(FrameBase + param->StackAddr)];
+    if (dynamic_cast<TVarParamSymbol*>(param) != nullptr) {
+        return data[static_cast<size_t>(own.ToInt())];
+    }
+    return data[static_cast<size_t>(FrameBase + param->StackAddr)];
+}
+
+TVariant TProgramInfo::Value(const QString& paramName) const
+{
+    return Slot(ParamNamed(paramName));
+}
+
+void TProgramInfo::SetValue(const QString& paramName, const TVariant& value)
+{
+    Slot(ParamNamed(paramName)) = value;
+}
+
+TVariant TProgramInfo::Value(int paramIndex) const
+{
+    return Slot(FuncSym->Param(paramIndex));
+}
+
+void TProgramInfo::SetResult(const TVariant& value)
+{
+    if (FuncSym->Result != nullptr) {
+        ProgramRun.Stack().Data[static_cast<size_t>(FrameBase + FuncSym->Result->StackAddr)] = value;
+    }
+}
+
+TParamList ConvertFuncParams(const QStringList& params)
+{
+    TParamList list;
+    for (int i = 0; i + 1 < params.size(); i += 2) {
+        const bool isVar = params[i].startsWith(QLatin1Char('@'));
+        list.push_back({isVar, isVar ? params[i].mid(1) : params[i], params[i + 1]});
+    }
+    return list;
+}
+
+namespace {
+
+struct TRegistration {
+    std::shared_ptr<TInternalFunction> Function;
+    QString Name;
+    QStringList Params;
+    QString ResultType;
+};
+
+QString SignatureOf(const QString& name, const QStringList& params, const QString& resultType)
+{
+    QString text = name + QStringLiteral("=(");
+    for (int i = 0; i < params.size(); ++i) {
+        text += QLatin1Char(' ') + params[i];
+        if (i % 2 == 1 && i + 1 < params.size()) {
+            text += QLatin1Char(',');
+        }
+    }
+    text += QLatin1Char(')');
+    if (!resultType.isEmpty()) {
+        text += QLatin1Char(':') + resultType;
+    }
+    return text;
+}
+
+// Registrations come from libraries on any thread and are read by every compilation.
+class TInternalUnit : public IScriptUnit {
+public:
+    QString GetUnitName() const override { return QStringLiteral("Internal"); }
+    QStringList GetDependencies() const override { return {}; }
+
+    std::unique_ptr<TSymbolTable> GetUnitTable(TSymbolTable* systemTable, TSymbolTable*) override
+    {
+        auto table = std::make_unique<TSymbolTable>(systemTable);
+        const std::lock_guard lock(Mutex);
+        for (const TRegistration& reg : Registrations) {
+            try {
+                auto func = TFuncSymbol::CreateFromParams(*table, reg.Name, reg.ResultType,
+                                                          ConvertFuncParams(reg.Params));
+                func->Params.AddParent(table.get());
+                func->Executable = reg.Function.get();
+                table->AddSymbol(std::move(func));
+            } catch (const std::exception& error) {
+                throw ESymbolError(QStringLiteral("AddInternalFunctions failed on %1\r\n%2")
+                                       .arg(reg.Name, QString::fromUtf8(error.what())));
+            }
+        }
+        return table;
+    }
+
+    void Add(TRegistration reg)
+    {
+        const std::lock_guard lock(Mutex);
+        const QString signature = SignatureOf(reg.Name, reg.Params, reg.ResultType);
+        const QString prefix = reg.Name + QLatin1Char('=');
+        const bool known = std::any_of(Signatures.cbegin(), Signatures.cend(),
+                                       [&](const QString& line) { return line.startsWith(prefix); });
+        if (!known) {
+            Signatures << signature;
+            Signatures.sort();
+        }
+        Registrations.push_back(std::move(reg));
+    }
+
+    QStringList SignatureLines() const
+    {
+        const std::lock_guard lock(Mutex);
+        return Signatures;
+    }
+
+private:
+    mutable std::mutex Mutex;
+    std::vector<TRegistration> Registrations;
+    QStringList Signatures;
+};
+
+TInternalUnit& TheInternalUnit()
+{
+    static TInternalUnit unit;
+    return unit;
+}
+
+} // namespace
+
+void RegisterInternalFunction(std::shared_ptr<TInternalFunction> function, const QString& name,
+                              const QStringList& params, const QString& resultType)
+{
+    TheInternalUnit().Add({std::move(function), name, params, resultType});
+}
+
+QStringList InternalFunctionSignatures()
+{
+    return TheInternalUnit().SignatureLines();
+}
+
+IScriptUnit& InternalUnit()
+{
+    return TheInternalUnit();
+}

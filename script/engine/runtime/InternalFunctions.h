@@ -1,0 +1,69 @@
+#pragma once
+
+#include "script/engine/symbols/FuncSymbols.h"
+#include "script/engine/tree/ScriptUnits.h"
+
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+class TProgramRun;
+
+// What a host function sees of one call: its arguments by name, its result and the running
+// program. Made on the caller's stack for every call, so calls are re-entrant and several
+// programs may call the same function from their own threads.
+class TProgramInfo {
+public:
+    TProgramInfo(TProgramRun& run, TFuncSymbol* func, int argCount);
+
+    TVariant Value(const QString& paramName) const;
+    // Writes a parameter; for a var parameter the caller's variable.
+    void SetValue(const QString& paramName, const TVariant& value);
+    TVariant Value(int paramIndex) const;
+    void SetResult(const TVariant& value);
+    // The number of arguments written in the call; later parameters are Unassigned.
+    int ArgCount() const { return Args; }
+    TProgramRun& Run() const { return ProgramRun; }
+    TFuncSymbol* Func() const { return FuncSym; }
+
+private:
+    TVariant& Slot(TParamSymbol* param) const;
+    TParamSymbol* ParamNamed(const QString& name) const;
+
+    TProgramRun& ProgramRun;
+    TFuncSymbol* FuncSym;
+    int Args;
+    int FrameBase;
+};
+
+// A function the host implements. One object serves every call of its registration from every
+// program, so it holds no state of a call.
+class TInternalFunction : public IExecutable {
+public:
+    void InitSymbol(TFuncSymbol*) override {}
+    TExpr* Optimize(TExpr* funcExpr) override { return funcExpr; }
+    virtual void Execute(TProgramInfo& info) = 0;
+};
+
+// An internal function given by a callable, for the host's small functions.
+class TLambdaFunction : public TInternalFunction {
+public:
+    explicit TLambdaFunction(std::function<void(TProgramInfo&)> body) : Body(std::move(body)) {}
+    void Execute(TProgramInfo& info) override { Body(info); }
+
+private:
+    std::function<void(TProgramInfo&)> Body;
+};
+
+// Registers a function for every later compilation (unit "Internal"). params holds name, type,
+// name, type, ...; a name beginning with "@" is a var parameter. An empty resultType makes a
+// procedure. A name registered twice keeps both; lookups find the later one.
+void RegisterInternalFunction(std::shared_ptr<TInternalFunction> function, const QString& name,
+                              const QStringList& params, const QString& resultType);
+// name + "=(" params ")" + ":" + type lines, sorted, one per name, for the editor's completion.
+QStringList InternalFunctionSignatures();
+// The flat parameter texts as parameter records.
+TParamList ConvertFuncParams(const QStringList& params);
+
+// The unit "Internal" of the registered functions.
+IScriptUnit& InternalUnit();

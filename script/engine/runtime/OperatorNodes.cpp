@@ -1,0 +1,88 @@
+#include "script/engine/runtime/OperatorNodes.h"
+
+#include "script/engine/runtime/ProgramRun.h"
+#include "script/engine/symbols/ClassSymbols.h"
+#include "script/engine/tree/OperatorExpr.h"
+
+TVariant TBinaryNode::Eval(TProgramRun& run)
+{
+    TVariant left = Left->Eval(run);
+    TVariant right = Right->Eval(run);
+    if (Op != TArithOp::Other && left.Kind() == TVarKind::Float && right.Kind() == TVarKind::Float) {
+        const double l = left.ToFloat();
+        const double r = right.ToFloat();
+        switch (Op) {
+        case TArithOp::Add:
+            return l + r;
+        case TArithOp::Sub:
+            return l - r;
+        default:
+            return l * r;
+        }
+    }
+    if (Op != TArithOp::Other && left.Kind() == TVarKind::Integer && right.Kind() == TVarKind::Integer) {
+        const std::int64_t l = left.ToInt();
+        const std::int64_t r = right.ToInt();
+        const std::int64_t wide = Op == TArithOp::Add ? l + r : Op == TArithOp::Sub ? l - r : l * r;
+        if (wide >= INT32_MIN && wide <= INT32_MAX) {
+            return static_cast<std::int32_t>(wide);
+        }
+    }
+    TVariant result = Source->Compute(left, right);
+    // A sum or difference whose left operand is typed DateTime stays a date even when the
+    // operand's value came in as a number.
+    return IsDateResult && result.Kind() != TVarKind::Date ? TVariant::FromDate(result.ToFloat()) : result;
+}
+
+TVariant TUnaryNode::Eval(TProgramRun& run)
+{
+    return Source->Compute(Operand->Eval(run));
+}
+
+TVariant TRelNode::Eval(TProgramRun& run)
+{
+    const TVariant left = Left->Eval(run);
+    const TVariant right = Right->Eval(run);
+    if (left.Kind() == TVarKind::Integer && right.Kind() == TVarKind::Integer) {
+        const std::int32_t l = left.ToInt();
+        const std::int32_t r = right.ToInt();
+        switch (Op) {
+        case TRelOp::Equal:
+            return l == r;
+        case TRelOp::NotEqual:
+            return l != r;
+        case TRelOp::Less:
+            return l < r;
+        case TRelOp::LessEqual:
+            return l <= r;
+        case TRelOp::Greater:
+            return l > r;
+        case TRelOp::GreaterEqual:
+            return l >= r;
+        }
+    }
+    return VarCompare(left, right, Op);
+}
+
+TVariant TShortCircuitNode::Eval(TProgramRun& run)
+{
+    const bool left = Left->Eval(run).ToBool();
+    if (left != IsAnd) {
+        return left;
+    }
+    return Right->Eval(run).ToBool();
+}
+
+TVariant TClassTestNode::Eval(TProgramRun& run)
+{
+    const TVariant id = Object->Eval(run);
+    TScriptObj* obj = run.FindScriptObj(id.ToInt());
+    if (!IsCast) {
+        return obj != nullptr && Class->IsCompatible(obj->ClassSym);
+    }
+    if (obj != nullptr && !Class->IsCompatible(obj->ClassSym)) {
+        run.Msgs().RaiseRuntimeError(Pos, QStringLiteral("Can't cast instance of type \"%1\" to class \"%2\"")
+                                              .arg(obj->ClassSym->GetCaption(), Class->GetCaption()));
+    }
+    return id;
+}

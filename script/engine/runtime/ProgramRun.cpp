@@ -1,0 +1,392 @@
+#include "script/engine/runtime/ProgramRun.h"
+
+#include "script/engine/base/ScriptErrors.h"
+#include "script/engine/runtime/CallNode.h"
+#include "script/engine/runtime/DataNodes.h"
+#include "script/engine/runtime/Lowering.h"
+#include "script/engine/runtime/StatementNodes.h"
+#include "script/engine/symbols/ClassSymbols.h"
+#include "script/engine/tree/Expr.h"
+#include "script/engine/tree/StatementExpr.h"
+
+#include <algorithm>
+#include <thread>
+
+namespace {
+
+// Deep enough for real recursion, shallow enough for the evaluation to fit the smallest thread
+// stack a script runs on.
+constexpr int MaxCallDepth = 1000;
+
+std::mutex RunningMutex;
+std::vector<TProgramRun*> RunningList;
+std::atomic<int> Programs{0};
+
+} // namespace
+
+// Stops its program after the time-out unless it is ended first; waits on a condition variable,
+// so it costs nothing while the script runs and ends at once when the run does.
+class TTerminatorThread {
+public:
+    TTerminatorThread(TProgramRun& run, int milliseconds)
+        : Thread([this, &run, milliseconds] {
+              std::unique_lock lock(Mutex);
+              if (!Ended.wait_for(lock, std::chrono::milliseconds(milliseconds),
+                                  [this] { return IsEnded; })) {
+                  run.Stop();
+              }
+          })
+    {
+    }
+    ~TTerminatorThread()
+    {
+        {
+            const std::lock_guard lock(Mutex);
+            IsEnded = true;
+        }
+        Ended.notify_all();
+        Thread.join();
+    }
+    TTerminatorThread(const TTerminatorThread&) = delete;
+    TTerminatorThread& operator=(const TTerminatorThread&) = delete;
+
+private:
+    std::mutex Mutex;
+    std::condition_variable Ended;
+    bool IsEnded = false;
+    std::thread Thread;
+};
+
+TProgramRun::TProgramRun(std::unique_ptr<TProgram> program)
+    : Prog(std::move(program)), DataStack(&Prog->Stack())
+{
+    ++Programs;
+}
+
+TProgramRun::~TProgramRun()
+{
+    if (Open) {
+        CallOnQuit();
+    }
+    FinishRun();
+    {
+        const std::lock_guard lock(RunningMutex);
+        RunningList.erase(std::remove(RunningList.begin(), RunningList.end(), this), RunningList.end());
+    }
+    // Code refers to the program's symbols; objects' destroy events may still need the program.
+    RoutineCode.clear();
+    MainCode.reset();
+    InitCode.reset();
+    FreeScriptObjs();
+    --Programs;
+}
+
+int TProgramRun::ProgramCount()
+{
+    return Programs.load();
+}
+
+std::vector<TProgramRun*> TProgramRun::RunningScripts()
+{
+    const std::lock_guard lock(RunningMutex);
+    return RunningList;
+}
+
+QString TProgramRun::StateText() const
+{
+    if (IsPaused()) {
+        return QStringLiteral("Paused");
+    }
+    return IsRunning() ? QStringLiteral("Running") : QStringLiteral("Waiting");
+}
+
+void TProgramRun::SetPaused(bool paused)
+{
+    Paused.store(paused, std::memory_order_relaxed);
+    WakePause();
+}
+
+void TProgramRun::WakePause()
+{
+    const std::lock_guard lock(PauseMutex);
+    PauseChanged.notify_all();
+}
+
+void TProgramRun::HandleStepRequest(const TScriptPos& pos)
+{
+    if (Paused.load(std::memory_order_relaxed)) {
+        std::unique_lock lock(PauseMutex);
+        PauseChanged.wait(lock, [this] {
+            return !Paused.load(std::memory_order_relaxed) || StopRequested.load(std::memory_order_relaxed);
+        });
+    }
+    if (StopRequested.load(std::memory_order_relaxed) && StopSuspended == 0) {
+        Msgs().RaiseRuntimeError(pos, QStringLiteral("Script was stopped."));
+    }
+}
+
+void TProgramRun::DebugStep(const TRunNode& statement)
+{
+    if (statement.Source != nullptr) {
+        Debugger->Debug(statement.Source->Prog, statement.Source);
+    }
+}
+
+void TProgramRun::AppendOutput(const QString& text)
+{
+    if (auto* result = dynamic_cast<TStringResult*>(RunResult.get())) {
+        result->AddString(text);
+    }
+}
+
+std::int32_t TProgramRun::AddScriptObj(std::shared_ptr<TScriptObj> obj)
+{
+    obj->Id = ++LastObjectId;
+    Objects.emplace(obj->Id, std::move(obj));
+    return LastObjectId;
+}
+
+TScriptObj* TProgramRun::FindScriptObj(std::int32_t id) const
+{
+    const auto found = Objects.find(id);
+    return found != Objects.end() ? found->second.get() : nullptr;
+}
+
+void TProgramRun::FreeScriptObj(std::int32_t id)
+{
+    // Moved out first: a destroy event may look at the table.
+    std::shared_ptr<TScriptObj> obj;
+    if (const auto found = Objects.find(id); found != Objects.end()) {
+        obj = std::move(found->second);
+        Objects.erase(found);
+    }
+}
+
+void TProgramRun::FreeScriptObjs()
+{
+    auto objects = std::move(Objects);
+    Objects.clear();
+    objects.clear();
+    LastObjectId = 0;
+}
+
+std::int32_t TProgramRun::CreateObject(TClassSymbol* cls)
+{
+    return AddScriptObj(std::make_shared<TScriptObj>(cls));
+}
+
+std::int32_t TProgramRun::CreateHostException(const QString& className, const QString& message)
+{
+    auto* cls = dynamic_cast<TClassSymbol*>(Prog->Table->FindSymbol(QStringLiteral("EHostException")));
+    if (cls == nullptr) {
+        return 0;
+    }
+    const std::int32_t id = CreateObject(cls);
+    TScriptObj* obj = FindScriptObj(id);
+    const std::pair<const char*, QString> fields[] = {{"Message", message}, {"ExceptionClass", className}};
+    for (const auto& [name, value] : fields) {
+        if (auto* field = dynamic_cast<TFieldSymbol*>(cls->Members.FindSymbol(QString::fromLatin1(name)))) {
+            obj->Data[size_t(field->Offset)] = value;
+        }
+    }
+    return id;
+}
+
+QString TProgramRun::ExceptionMessage(std::int32_t id) const
+{
+    TScriptObj* obj = FindScriptObj(id);
+    if (obj == nullptr) {
+        return {};
+    }
+    auto* field = dynamic_cast<TFieldSymbol*>(obj->ClassSym->Members.FindSymbol(QStringLiteral("Message")));
+    return field != nullptr ? obj->Data[size_t(field->Offset)].ToString() : QString();
+}
+
+TRunNode& TProgramRun::CodeOf(TProcedure* proc)
+{
+    TRunNodePtr& code = RoutineCode[proc];
+    if (!code) {
+        TRunNodeList parts;
+        if (!proc->InitBlock->Statements.empty()) {
+            parts.push_back(LowerExpr(proc->InitBlock.get()));
+        }
+        if (proc->MainBlock) {
+            parts.push_back(LowerExpr(proc->MainBlock.get()));
+        }
+        code = parts.size() == 1 ? std::move(parts.front())
+                                 : std::make_unique<TBlockNode>(NullPos, std::move(parts));
+    }
+    return *code;
+}
+
+void TProgramRun::EnterCall(const TScriptPos& pos)
+{
+    if (CallDepth >= MaxCallDepth) {
+        Msgs().RaiseRuntimeError(pos,
+                                 QStringLiteral("Too many nested calls (more than %1)").arg(MaxCallDepth));
+    }
+    ++CallDepth;
+}
+
+void TProgramRun::StartRun()
+{
+    RunResult = Prog->Adapter != nullptr ? Prog->Adapter->CreateResult() : std::make_unique<TStringResult>();
+    if (Msgs().HasErrors() || Msgs().HasSyntaxErrors()) {
+        Msgs().RaiseError(QStringLiteral("Script compiled with errors. Can't execute!"));
+    }
+    if (IsRunning()) {
+        Msgs().RaiseError(QStringLiteral("Script is already running!"));
+    }
+    Msgs().Clear();
+    StopRequested = false;
+    Paused = false;
+    Running = true;
+    if (!MainCode) {
+        InitCode = LowerExpr(Prog->InitBlock.get());
+        MainCode = Prog->MainBlock ? LowerExpr(Prog->MainBlock.get())
+                                   : std::make_unique<TBlockNode>(NullPos, TRunNodeList());
+    }
+    TStack& stack = Stack();
+    stack.Reset();
+    stack.Push(Prog->AddrGenerator.DataSize());
+    stack.SetLevelBase(0, stack.BasePointer);
+    InitCode->Exec(*this);
+    Debugger = Prog->Root->Debugger;
+    if (Debugger != nullptr) {
+        Debugger->DebugStart(Prog.get());
+    }
+    Open = true;
+}
+
+void TProgramRun::Execute(int timeoutSeconds)
+{
+    StartTime = QDateTime::currentDateTimeUtc();
+    try {
+        if (!Open) {
+            StartRun();
+        } else if (IsRunning()) {
+            Msgs().RaiseError(QStringLiteral("Script is already running!"));
+        }
+    } catch (const EScriptError&) {
+        return;
+    } catch (const std::exception& error) {
+        Running = false;
+        Msgs().AddError(QString::fromStdString(error.what()));
+        return;
+    }
+    {
+        const std::lock_guard lock(RunningMutex);
+        if (std::find(RunningList.begin(), RunningList.end(), this) == RunningList.end()) {
+            RunningList.push_back(this);
+        }
+    }
+    const int timeout = timeoutSeconds > 0 ? timeoutSeconds : Prog->Timeout;
+    std::unique_ptr<TTerminatorThread> terminator;
+    if (timeout > 0) {
+        terminator = std::make_unique<TTerminatorThread>(*this, timeout * 1000);
+    }
+    Running = true;
+    RunMain();
+    terminator.reset();
+    Running = false;
+    Paused = false;
+}
+
+void TProgramRun::RunMain()
+{
+    RunReported([this] { ReportEnd(MainCode->Exec(*this)); });
+}
+
+void TProgramRun::RunReported(const std::function<void()>& body)
+{
+    try {
+        body();
+    } catch (const EScriptException& exception) {
+        Msgs().AddRuntimeError(exception.Pos, QString::fromStdString(exception.what()));
+    } catch (const EScriptError& error) {
+        // Reported where raised, unless it carries a text of its own (the stack limit).
+        if (error.what()[0] != '\0') {
+            Msgs().AddError(QString::fromStdString(error.what()));
+        }
+    } catch (const std::exception& error) {
+        Msgs().AddError(QString::fromStdString(error.what()));
+    }
+}
+
+void TProgramRun::ReportEnd(TFlow flow)
+{
+    if (flow == TFlow::Break) {
+        Msgs().AddInfo(QStringLiteral("break without for/while/repeat or case"));
+    } else if (flow == TFlow::Continue) {
+        Msgs().AddInfo(QStringLiteral("continue without for/while/repeat or case"));
+    }
+}
+
+bool TProgramRun::FuncExists(const QString& name) const
+{
+    return dynamic_cast<TFuncSymbol*>(Prog->Table->FindSymbol(name)) != nullptr;
+}
+
+TVariant TProgramRun::CallFunction(const QString& name, const std::vector<TVariant>& args)
+{
+    auto* func = dynamic_cast<TFuncSymbol*>(Prog->Table->FindSymbol(name));
+    if (func == nullptr || !Open) {
+        return {};
+    }
+    // A host call into a waiting program makes it run again for the call's time.
+    const bool wasRunning = Running.exchange(true);
+    std::vector<TArgPass> passes;
+    for (const TVariant& arg : args) {
+        TData data{arg};
+        passes.push_back({std::make_unique<TConstNode>(NullPos, std::move(data)), TPassKind::Value, 1});
+    }
+    TCallNode call(NullPos, func, TCallKind::Plain, nullptr, nullptr, std::move(passes), true);
+    TVariant result;
+    RunReported([&] { result = call.Eval(*this); });
+    Running = wasRunning;
+    return result;
+}
+
+int TProgramRun::GlobalSlot(const QString& name) const
+{
+    auto* data = dynamic_cast<TDataSymbol*>(Prog->Table->FindLocal(name));
+    if (!Open || data == nullptr || data->Level != 0 || data->Size != 1) {
+        return -1;
+    }
+    return Stack().LevelBase(0) + data->StackAddr;
+}
+
+TVariant TProgramRun::ReadVar(const QString& name) const
+{
+    const int slot = GlobalSlot(name);
+    return slot >= 0 ? Stack().Data[size_t(slot)] : TVariant();
+}
+
+void TProgramRun::WriteVar(const QString& name, const TVariant& value)
+{
+    if (const int slot = GlobalSlot(name); slot >= 0) {
+        Stack().Data[size_t(slot)] = value;
+    }
+}
+
+void TProgramRun::CallOnQuit()
+{
+    if (FuncExists(QStringLiteral("OnQuit"))) {
+        CallFunction(QStringLiteral("OnQuit"));
+    }
+}
+
+void TProgramRun::FinishRun()
+{
+    if (!Open) {
+        return;
+    }
+    Running = false;
+    FreeScriptObjs();
+    Stack().Pop(Prog->AddrGenerator.DataSize());
+    if (Debugger != nullptr) {
+        Debugger->DebugStop(Prog.get());
+        Debugger = nullptr;
+    }
+    Open = false;
+}

@@ -1,0 +1,142 @@
+#pragma once
+
+#include "script/engine/runtime/RunNodes.h"
+#include "script/engine/tree/Debugging.h"
+#include "script/engine/tree/Program.h"
+
+#include <QDateTime>
+#include <QString>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+class TScriptObj;
+class TClassSymbol;
+class TFuncSymbol;
+class TProcedure;
+class TTerminatorThread;
+
+// A compiled program with its run state: the lowered code of its blocks and routines, its script
+// objects, its result and the run control (stop, time-out, pause). The program stays open after
+// Execute, so host code can call its functions later; OnQuit runs once when it is destroyed.
+// One run belongs to one thread at a time; Stop and SetPaused may be called from any thread.
+class TProgramRun {
+public:
+    explicit TProgramRun(std::unique_ptr<TProgram> program);
+    ~TProgramRun();
+    TProgramRun(const TProgramRun&) = delete;
+    TProgramRun& operator=(const TProgramRun&) = delete;
+
+    // Runs the main block; a time-out above 0 (else the program's Timeout) stops it after so many
+    // seconds. Errors end up in the message list, never with the caller.
+    void Execute(int timeoutSeconds = 0);
+    // Calls a script function or procedure by name with the given arguments; its result, or
+    // Unassigned for a procedure. Errors go to the message list and give Unassigned.
+    TVariant CallFunction(const QString& name, const std::vector<TVariant>& args = {});
+    bool FuncExists(const QString& name) const;
+    // A global variable of one slot by name, for host code such as the editor's watch list;
+    // ReadVar gives Unassigned and WriteVar does nothing for an unknown name or a closed program.
+    TVariant ReadVar(const QString& name) const;
+    void WriteVar(const QString& name, const TVariant& value);
+    void FinishRun();
+
+    void Stop()
+    {
+        StopRequested.store(true, std::memory_order_relaxed);
+        WakePause();
+    }
+    void SetPaused(bool paused);
+    bool IsPaused() const { return Paused.load(std::memory_order_relaxed); }
+    bool IsRunning() const { return Running.load(std::memory_order_relaxed); }
+    bool IsOpen() const { return Open; }
+    // "Paused", "Running" or "Waiting", as the script manager shows it.
+    QString StateText() const;
+
+    // The step hook of every statement: ends the run when a stop was requested, waits while
+    // paused (without spinning).
+    void CheckStep(const TRunNode& statement)
+    {
+        if (Debugger != nullptr) {
+            DebugStep(statement);
+        }
+        if (StopRequested.load(std::memory_order_relaxed) || Paused.load(std::memory_order_relaxed)) {
+            HandleStepRequest(statement.Pos);
+        }
+    }
+    // The debugger of the root program while a run is debugged, else none.
+    IDebugger* Debugger = nullptr;
+
+    TProgram& Program() const { return *Prog; }
+    TStack& Stack() const { return *DataStack; }
+    TMsgs& Msgs() const { return Prog->Msgs(); }
+    TResult* Result() const { return RunResult.get(); }
+    void SetResult(std::unique_ptr<TResult> result) { RunResult = std::move(result); }
+    // The text a run appended to a TStringResult, for print functions.
+    void AppendOutput(const QString& text);
+
+    // Script objects by id; id 0 is nil.
+    std::int32_t AddScriptObj(std::shared_ptr<TScriptObj> obj);
+    TScriptObj* FindScriptObj(std::int32_t id) const;
+    void FreeScriptObj(std::int32_t id);
+    void FreeScriptObjs();
+    // A new object of a system or script class, entered in the table; its id.
+    std::int32_t CreateObject(TClassSymbol* cls);
+    // An EHostException object for a host error caught inside a call.
+    std::int32_t CreateHostException(const QString& className, const QString& message);
+    // The Message field of an exception object, empty when it has none.
+    QString ExceptionMessage(std::int32_t id) const;
+
+    // The lowered body of a routine, made on first use.
+    TRunNode& CodeOf(TProcedure* proc);
+    // Bounds the nesting of script calls so deep recursion is a script error, not a crash.
+    void EnterCall(const TScriptPos& pos);
+    void LeaveCall() { --CallDepth; }
+
+    // While above 0 a requested stop waits: finally blocks run to the end while a stop unwinds.
+    int StopSuspended = 0;
+    // The script exception being handled by the innermost except block, for a bare raise.
+    std::int32_t HandledException = 0;
+    QDateTime StartTime;
+    // The workspace the system's station loops list, from the script's context.
+    QString WorkspacePath;
+    int WorkspaceNumber = 0;
+    QString ProgramName;
+
+    static int ProgramCount();
+    // The programs run since they were created and not yet destroyed.
+    static std::vector<TProgramRun*> RunningScripts();
+
+private:
+    void StartRun();
+    void HandleStepRequest(const TScriptPos& pos);
+    void DebugStep(const TRunNode& statement);
+    void WakePause();
+    void RunMain();
+    // Runs body; whatever error ends it goes to the message list.
+    void RunReported(const std::function<void()>& body);
+    void ReportEnd(TFlow flow);
+    void CallOnQuit();
+    // The stack slot of a global of the open program, or -1.
+    int GlobalSlot(const QString& name) const;
+
+    std::unique_ptr<TProgram> Prog;
+    TStack* DataStack;
+    std::unique_ptr<TResult> RunResult;
+    std::atomic<bool> StopRequested{false};
+    std::atomic<bool> Paused{false};
+    std::atomic<bool> Running{false};
+    bool Open = false;
+    int CallDepth = 0;
+    std::mutex PauseMutex;
+    std::condition_variable PauseChanged;
+    std::unordered_map<std::int32_t, std::shared_ptr<TScriptObj>> Objects;
+    std::int32_t LastObjectId = 0;
+    TRunNodePtr InitCode;
+    TRunNodePtr MainCode;
+    std::unordered_map<TProcedure*, TRunNodePtr> RoutineCode;
+};

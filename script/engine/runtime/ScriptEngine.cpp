@@ -1,0 +1,74 @@
+#include "script/engine/runtime/ScriptEngine.h"
+
+#include "script/engine/runtime/InternalFunctions.h"
+
+#include <algorithm>
+
+namespace {
+
+// Print and PrintLn append the text of their argument to the running program's result.
+class TPrintFunction : public TInternalFunction {
+public:
+    explicit TPrintFunction(bool newLine) : NewLine(newLine) {}
+    void Execute(TProgramInfo& info) override
+    {
+        QString text = info.Value(QStringLiteral("v")).ToString();
+        if (NewLine) {
+            text += QLatin1Char('\n');
+        }
+        info.Run().AppendOutput(text);
+    }
+
+private:
+    bool NewLine;
+};
+
+} // namespace
+
+TScriptEngine::TScriptEngine()
+    : PrintFunction(std::make_shared<TPrintFunction>(false)),
+      PrintLnFunction(std::make_shared<TPrintFunction>(true))
+{
+    Configuration.Adapter = this;
+    Configuration.Units = {&InternalUnit(), this};
+}
+
+TScriptEngine::~TScriptEngine() = default;
+
+std::unique_ptr<TProgramRun> TScriptEngine::Compile(const QString& text)
+{
+    return std::make_unique<TProgramRun>(Compiler.Compile(text, Configuration));
+}
+
+void TScriptEngine::AddUnit(IScriptUnit* unit)
+{
+    RemoveUnit(unit);
+    if (unit != nullptr) {
+        Configuration.Units.push_back(unit);
+    }
+}
+
+bool TScriptEngine::RemoveUnit(IScriptUnit* unit)
+{
+    auto& units = Configuration.Units;
+    const auto found = std::find(units.begin(), units.end(), unit);
+    if (found == units.end()) {
+        return false;
+    }
+    units.erase(found);
+    return true;
+}
+
+std::unique_ptr<TSymbolTable> TScriptEngine::GetUnitTable(TSymbolTable* systemTable, TSymbolTable*)
+{
+    auto table = std::make_unique<TSymbolTable>(systemTable);
+    const std::pair<const char*, IExecutable*> functions[] = {{"Print", PrintFunction.get()},
+                                                              {"PrintLn", PrintLnFunction.get()}};
+    for (const auto& [name, executable] : functions) {
+        auto func = TFuncSymbol::CreateFromParams(*table, QString::fromLatin1(name), QString(),
+                                                  {{false, "v", "Variant"}});
+        func->Executable = executable;
+        table->AddSymbol(std::move(func));
+    }
+    return table;
+}

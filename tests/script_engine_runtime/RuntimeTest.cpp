@@ -1,0 +1,176 @@
+#include "script/engine/runtime/InternalFunctions.h"
+#include "script/engine/runtime/ScriptEngine.h"
+
+#include <atomic>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct TCase {
+    const char* Script;
+    const char* Expected; // printed output, then the messages after a "|"
+};
+
+// Compiles and runs a script; its output, and the display lines of its messages after "|".
+std::string RunScript(const QString& text, TCompilerOptions options = 0)
+{
+    TScriptEngine engine;
+    engine.Config().CompilerOptions = options;
+    auto run = engine.Compile(text);
+    run->Execute();
+    QString out = run->Result() != nullptr ? run->Result()->GetText() : QString();
+    const QStringList messages = run->Msgs().DisplayLines();
+    if (!messages.isEmpty()) {
+        out += QLatin1Char('|') + messages.join(QLatin1Char('|'));
+    }
+    return out.toStdString();
+}
+
+// Every script runs unoptimised and with the compiler's folding and increments; both must agree.
+void RunTable(const std::vector<TCase>& cases)
+{
+    for (const TCase& item : cases) {
+        EXPECT_EQ(RunScript(QString::fromUtf8(item.Script)), item.Expected) << item.Script;
+        EXPECT_EQ(RunScript(QString::fromUtf8(item.Script), coOptimize), item.Expected)
+            << "optimised: " << item.Script;
+    }
+}
+
+} // namespace
+
+TEST(RuntimeTest, DataAndOperators)
+{
+    RunTable({
+        {"Print(7 div 2); Print(' '); Print(7 mod 2); Print(' '); Print(7 / 2); Print(' '); Print(1 + 2.5)",
+         "3 1 3.5 3.5"},
+        {"var s: String = 'a'; s := s + 'b'; Print(s)", "ab"},
+        {"Print(3 and 5); Print(3 or 4); Print(6 xor 3); Print(not 0)", "175-1"},
+        {"var a: array [1..3] of Integer; a[3] := 4; Print(a[3])", "4"},
+        {"var a: array [1..3] of Integer; var i: Integer = 4; a[i] := 1",
+         "|Runtime Error: Upper bound exceeded! Index 0 [line: 1, column: 55, pos: 55]"},
+        {"var g: array [1..2, 0..1] of Integer; var j: Integer = 2; g[1, j] := 1",
+         "|Runtime Error: Upper bound exceeded! Index 1 [line: 1, column: 64, pos: 64]"},
+        {"type R = record x, y: Integer end; var a, b: R; a.y := 5; b := a; a.y := 1; Print(b.y)", "5"},
+        {"const c = 2 * 3; Print(c)", "6"},
+        {"Print(2 * 3 + 10 div 4 - 1)", "7"},
+    });
+}
+
+TEST(RuntimeTest, ShortCircuitEvaluatesTheRightOperandOnlyWhenNeeded)
+{
+    RunTable({
+        {"function T(s: String): Boolean; begin Print(s); Result := True end;"
+         "if (1 = 2) and T('a') then; if (1 = 1) or T('b') then; if (1 = 1) and T('c') then; "
+         "if T('d') xor T('e') then",
+         "cde"},
+    });
+}
+
+TEST(RuntimeTest, DatesAdd)
+{
+    RunTable({
+        {"var d: DateTime; d := d + 1.5; Print(Float(d)); d := d - d; Print(Float(d))", "1.50"},
+    });
+}
+
+TEST(RuntimeTest, Statements)
+{
+    RunTable({
+        {"var i, x: Integer; for i := 1 to 3 do x := x + i; Print(x); Print(i)", "64"},
+        {"var i: Integer; for i := 3 downto 1 do Print(i); Print(i)", "3210"},
+        {"var i, n: Integer; n := 2; for i := 1 to n do begin n := 5; Print(i) end", "12"},
+        {"var i: Integer; for i := 1 to 5 do begin if i = 3 then break; Print(i) end; Print(i)", "123"},
+        {"var i: Integer; for i := 1 to 4 do begin if i mod 2 = 0 then continue; Print(i) end", "13"},
+        {"var i: Integer; while i < 3 do i := i + 1; Print(i); repeat i := i - 1 until i = 0; Print(i)",
+         "30"},
+        {"var i: Integer; for i := 1 to 6 do case i of 1: Print('a'); 2, 3: Print('b'); 4..5: Print('c') "
+         "else Print('-') end",
+         "abbcc-"},
+        {"Print(1); exit; Print(2)", "1"},
+        {"Print(1); break", "1|Info: break without for/while/repeat or case"},
+        {"var i: Integer; for i := 5 to 1 do Print(i); Print(i)", "0"},
+    });
+}
+
+TEST(RuntimeTest, Calls)
+{
+    RunTable({
+        {"function Fib(n: Integer): Integer; begin if n < 2 then Result := n else Result := Fib(n - 1) + "
+         "Fib(n - 2) "
+         "end; Print(Fib(15))",
+         "610"},
+        {"procedure Inc2(var x: Integer); begin x := x + 2 end; var a: Integer = 1; Inc2(a); Print(a)", "3"},
+        {"procedure Inner(var y: Integer); begin y := y * 10 end; "
+         "procedure Outer(var x: Integer); begin Inner(x) end; var a: Integer = 4; Outer(a); Print(a)",
+         "40"},
+        {"procedure P(a: Integer; b: Integer); begin Print(a); Print(b) end; P(1)", "1"},
+        {"procedure P; begin Print(1); exit; Print(2) end; P; Print(3)", "13"},
+        {"procedure P; begin break end; P",
+         "|Runtime Error: break without for/while/repeat or case [line: 1, column: 31, pos: 31]"},
+        {"function D(n: Integer): Integer; begin Result := D(n + 1) end; Print(D(1))",
+         "|Runtime Error: Too many nested calls (more than 1000) [line: 1, column: 50, pos: 50]"},
+        {"var g: Integer; procedure SetG; begin g := 9 end; SetG; Print(g)", "9"},
+    });
+}
+
+TEST(RuntimeTest, ObjectsAndVirtualDispatch)
+{
+    RunTable({
+        {"type TA = class function Name: String; virtual; end; type TB = class(TA) function Name: String; "
+         "override; end;"
+         "function TA.Name: String; begin Result := 'A' end; function TB.Name: String; begin Result := 'B' "
+         "end;"
+         "var o: TA; o := TB.Create; Print(o.Name); o := TA.Create; Print(o.Name)",
+         "BA"},
+        {"type TC = class F: Integer; constructor Make(v: Integer); destructor Destroy; override; end;"
+         "constructor TC.Make(v: Integer); begin F := v end; destructor TC.Destroy; begin Print('bye') end;"
+         "var c: TC; c := TC.Make(5); Print(c.F); c.Free; Print(c.F)",
+         "5bye|Runtime Error: Invalid object reference [line: 1, column: 246, pos: 246]"},
+        {"type TC = class F: Integer; end; procedure Bump(var x: Integer); begin x := x + 1 end;"
+         "var c: TC; c := TC.Create; Bump(c.F); Bump(c.F); Print(c.F)",
+         "2"},
+        {"type TA = class end; type TB = class(TA) end; var a, n: TA; a := TB.Create; Print(a is TB); "
+         "Print(n is TA);"
+         "var b: TB; b := a as TB; Print(b is TA)",
+         "TrueFalseTrue"},
+        {"type TA = class end; type TB = class end; var a: TA; var b: TB; a := TA.Create; b := TB(a as TB)",
+         "|Runtime Error: Can't cast instance of type \"TA\" to class \"TB\" [line: 1, column: 91, pos: 91]"},
+    });
+}
+
+TEST(RuntimeTest, Exceptions)
+{
+    RunTable({
+        {"try raise Exception.Create('x') except on E: Exception do Print(E.Message) end", "x"},
+        {"type EMy = class(Exception) end; try raise EMy.Create('m') except on E: EMy do Print('my'); "
+         "on E: Exception do Print('any') end",
+         "my"},
+        {"try raise Exception.Create('x') except Print('caught') end; Print('!')", "caught!"},
+        {"try Print(1) finally Print(2) end", "12"},
+        {"procedure P; begin try exit finally Print('f') end; Print('no') end; P", "f"},
+        {"var i: Integer; for i := 1 to 3 do try if i = 2 then break finally Print(i) end", "12"},
+        {"try try raise Exception.Create('in') finally Print('f') end except on E: Exception do "
+         "Print(E.Message) end",
+         "fin"},
+        {"raise Exception.Create('x')",
+         "|Runtime Error: User defined exception! [line: 1, column: 1, pos: 1]"},
+    });
+}
+
+TEST(RuntimeTest, OnQuitRunsOnceWhenAnOpenedProgramIsDestroyed)
+{
+    static std::atomic<int> quits{0};
+    RegisterInternalFunction(std::make_shared<TLambdaFunction>([](TProgramInfo&) { ++quits; }),
+                             "TestQuitSeen", {}, QString());
+    TScriptEngine engine;
+    const QString text = "procedure OnQuit; begin TestQuitSeen end; Print('main')";
+    auto run = engine.Compile(text);
+    run->Execute();
+    run->Execute(); // the program stays open: one result for both runs
+    EXPECT_EQ(run->Result()->GetText(), "mainmain");
+    EXPECT_EQ(quits, 0);
+    run.reset();
+    EXPECT_EQ(quits, 1);
+    engine.Compile(text).reset(); // never executed: OnQuit does not run
+    EXPECT_EQ(quits, 1);
+}
