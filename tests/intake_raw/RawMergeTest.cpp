@@ -4,6 +4,7 @@
 #include "core/base/Services.h"
 #include "intake/raw/RawOracleExport.h"
 #include "platform/table/Table.h"
+#include "core/db/WorkspaceTables.h"
 #include "tests/support/TestSupport.h"
 
 #include <QFile>

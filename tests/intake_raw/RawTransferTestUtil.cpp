@@ -2,6 +2,7 @@
 
 #include "intake/raw/RawFileIndex.h"
 #include "platform/table/Table.h"
+#include "core/db/WorkspaceTables.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
