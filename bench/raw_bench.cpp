@@ -7,6 +7,8 @@
 #include "core/db/WorkspaceTables.h"
 #include "core/series/DayBlockWriter.h"
 #include "core/base/ProgramState.h"
+#include "core/base/StationNumbers.h"
+#include "core/db/WorkspaceTables.h"
 #include "core/series/SensorDataStore.h"
 #include "core/stations/StationParams.h"
 #include "core/base/TextHelpers.h"

@@ -160,6 +160,12 @@ void TUV3KomPortDlgFrm::BuildControls()
     buttons->addWidget(okButton);
     buttons->addWidget(cancel);
     grid->addLayout(buttons, qMax(row, 9), 0, 1, 4);
+    // Both columns of edits share the width; the modem texts get room to be read.
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(3, 1);
+    grid->setColumnMinimumWidth(3, 220);
+    for (QPlainTextEdit* memo : {memoConnect, memoError})
+        memo->setMinimumHeight(70);
 
     connect(kinds, &QComboBox::currentIndexChanged, this, [this] {
         EnableKindControls();

@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHash>
+#include <QUrl>
 #include <QSet>
 #include <array>
 #include <map>
@@ -97,7 +98,11 @@ int BuildStack(const std::vector<TPortLayer>& layers, const QString& openText, c
             return Fail(PortErrorText, QStringLiteral("COM port \"%1\" is not a port number").arg(bottom.Argument));
         const QString device = bottom.HasOption(QStringLiteral("DEVICE")) ? bottom.Option(QStringLiteral("DEVICE"))
                                                                          : ComPortDevice(number);
-        auto channel = OpenSerialChannel(device, &error);
+        // A port set to "tcp://host:port" is a serial device server reached over TCP.
+        const QUrl url(device);
+        auto channel = url.scheme() == QLatin1String("tcp")
+                           ? OpenTcpChannel(url.host(), url.port(), 10000, cancel, &error)
+                           : OpenSerialChannel(device, &error);
         if (!channel)
             return Fail(PortErrorOpen, QStringLiteral("COM%1 cannot be opened (%2)").arg(number).arg(error));
         entry.channels.push_back(std::move(channel));

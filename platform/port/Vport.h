@@ -5,7 +5,8 @@
 // overridable operations.
 //
 // Layers and their backends: "COM:n" a serial line through termios, on the device configured for
-// COMn (SetComPortDevice; default /dev/ttyS<n-1>), or the option DEVICE; "ASYNC" above it;
+// COMn (SetComPortDevice; default /dev/ttyS<n-1>; "tcp://host:port" for a serial device server
+// on the network), or the option DEVICE; "ASYNC" above it;
 // "TCP:port,HOST=host" a TCP socket; "TRACE:file" a trace file in the trace folder;
 // "ATMODEM:number" a Hayes modem dialled over the layer below (options INIT, DIALPREFIX,
 // OTIMEOUT); pushed "XMODEM,DIRECTION=READ|WRITE,OTIMEOUT=ms" a 1K XMODEM transfer. ISDN (CAPI,

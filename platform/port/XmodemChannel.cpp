@@ -221,17 +221,19 @@ int TXmodemChannel::Finish()
         if (r < 0)
             return r;
     }
+    // EOT is repeated when the receiver asks with NAK (some confirm the end that way) or says
+    // nothing; late requests or noise before its answer are passed over.
     for (int tries = 0; tries < MaxTries; ++tries) {
         const char eot = EOT;
         lower->Write(&eot, 1);
         int answer;
-        // Receivers may pass over a first EOT until a second confirms it, so it is repeated
-        // soon; late requests or noise before the answer are passed over.
         do
-            answer = ReadByte(qMin(timeoutMs, 1000));
+            answer = ReadByte(timeoutMs);
         while (answer >= 0 && answer != ACK && answer != NAK);
         if (answer == ACK)
             return PortOk;
+        if (answer == ReadCancelled)
+            return PortAborted;
     }
     return PortErrorTimeout;
 }

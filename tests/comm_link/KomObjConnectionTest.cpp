@@ -1,7 +1,9 @@
 #include "tests/comm_link/LinkFixture.h"
 
 #include "core/base/LangTexts.h"
+#include "comm/link/LinkSetup.h"
 #include "core/base/Services.h"
+#include "platform/settings/Registry.h"
 
 #include <QThread>
 #include <thread>
@@ -229,4 +231,23 @@ TEST_F(LinkTest, CancelEndsAModemWaitButNotTheHangUp)
     owner.cancel = true;
     EXPECT_FALSE(kom->ModemCommand("AT", "OK", 60000, 3, "ERROR"));
     EXPECT_TRUE(kom->ModemCommand(kom->Params.Path.MDMENDE, "OK", 5000, 1, "ERROR"));
+}
+
+TEST(LinkSetup, ComDevicesComeFromTheSettings)
+{
+    QTemporaryDir settings;
+    SetSettingsFolder(settings.path());
+    {
+        TRegistry registry;
+        ASSERT_TRUE(registry.OpenKey(QString::fromLatin1(ComPortDevicesKey), true));
+        registry.WriteString("COM3", "/dev/ttyUSB0");
+        registry.WriteString("COM4", "tcp://127.0.0.1:4001");
+    }
+    LoadComPortDevices();
+    EXPECT_EQ(ComPortDevice(3), "/dev/ttyUSB0");
+    EXPECT_EQ(ComPortDevice(4), "tcp://127.0.0.1:4001");
+    EXPECT_EQ(ComPortDevice(1), "/dev/ttyS0");
+    SetComPortDevice(3, {});
+    SetComPortDevice(4, {});
+    SetSettingsFolder({});
 }

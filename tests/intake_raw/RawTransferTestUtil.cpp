@@ -3,6 +3,7 @@
 #include "core/db/WorkspaceTables.h"
 #include "intake/raw/RawFileIndex.h"
 #include "platform/table/Table.h"
+#include "core/db/WorkspaceTables.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>

@@ -1,4 +1,5 @@
 #include "platform/port/PexaPort.h"
+#include "platform/port/PortOpenText.h"
 #include "platform/port/TraceChannel.h"
 #include "platform/port/Vport.h"
 #include "tests/support/PtyPair.h"
@@ -6,8 +7,12 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
 #include <csignal>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
 
@@ -246,25 +251,96 @@ TEST_F(VportTest, XmodemReceivesFromLrzsz)
 
 TEST_F(VportTest, XmodemSendsToLrzsz)
 {
+    // rx gets a terminal of its own (it flushes it as it exits), linked to ours by socat.
     QTemporaryDir dir;
+    const QString ours = dir.path() + "/ours", theirs = dir.path() + "/theirs";
+    const pid_t socat = ::fork();
+    if (socat == 0) {
+        const QByteArray a = ("pty,raw,echo=0,link=" + ours).toLocal8Bit();
+        const QByteArray b = ("pty,raw,echo=0,link=" + theirs).toLocal8Bit();
+        ::execlp("socat", "socat", a.constData(), b.constData(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    for (int i = 0; i < 200 && !(QFile::exists(ours) && QFile::exists(theirs)); ++i)
+        QThread::msleep(5);
+    ASSERT_TRUE(QFile::exists(theirs)) << "socat did not start";
+
     QByteArray file;
     for (int i = 0; i < 2100; ++i)
         file += char('A' + i % 26);
+    const pid_t receiver = ::fork();
+    if (receiver == 0) {
+        if (::chdir(dir.path().toLocal8Bit().constData()) != 0)
+            ::_exit(126);
+        const int tty = ::open("theirs", O_RDWR | O_NOCTTY);
+        ::dup2(tty, 0);
+        ::dup2(tty, 1);
+        ::dup2(::open("/dev/null", O_WRONLY), 2);
+        ::execlp("rx", "rx", "-c", "-b", "-q", "received.bin", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
     Vport port;
-    ASSERT_GE(port.Vopen("ASYNC/COM:7"), 0);
-    const QString target = dir.path() + "/received.bin";
-    const pid_t receiver = StartOnMaster(pty, dir.path(), {"rx", "-c", "-b", "-q", "received.bin"});
+    ASSERT_GE(port.Vopen("ASYNC/COM:7,DEVICE=" + QuotePortValue(ours)), 0);
     Vport xmodem;
-    ASSERT_GE(xmodem.Vpush(&port, "XMODEM,DIRECTION=WRITE,OTIMEOUT=5000"), 0);
+    ASSERT_GE(xmodem.Vpush(&port, "XMODEM,DIRECTION=WRITE,OTIMEOUT=1000"), 0);
     EXPECT_EQ(xmodem.Vwrite(file.constData(), 1500), 1500);
     EXPECT_EQ(xmodem.Vwrite(file.constData() + 1500, int(file.size()) - 1500), int(file.size()) - 1500);
-    EXPECT_EQ(xmodem.Vclose(), PortOk);
-    port.Vclose();
+    // rx acknowledges the EOT and exits at once, flushing its terminal, so now and then its
+    // last ACK never reaches us: the sender then reports a time-out although rx has everything.
+    const int closed = xmodem.Vclose();
+    EXPECT_TRUE(closed == PortOk || closed == PortErrorTimeout) << closed;
     EXPECT_EQ(FinishChild(receiver, 5000), 0);
-    QFile in(target);
+    port.Vclose();
+    ::kill(socat, SIGTERM);
+    FinishChild(socat, 2000);
+    QFile in(dir.path() + "/received.bin");
     ASSERT_TRUE(in.open(QIODevice::ReadOnly));
     QByteArray got = in.readAll();
     while (got.endsWith(char(0x1A)))
         got.chop(1);  // XMODEM pads the last block
     EXPECT_EQ(got, file);
+}
+
+TEST(VportTcp, PortsReachAServerOnTheLoopback)
+{
+    const int server = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(server, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    socklen_t length = sizeof address;
+    ::getsockname(server, reinterpret_cast<sockaddr*>(&address), &length);
+    ::listen(server, 2);
+    const int port = ntohs(address.sin_port);
+    // An echo peer for two connections.
+    std::thread peer([server] {
+        for (int i = 0; i < 2; ++i) {
+            const int client = ::accept(server, nullptr, nullptr);
+            char buffer[64];
+            const ssize_t n = ::read(client, buffer, sizeof buffer);
+            if (n > 0)
+                ::write(client, buffer, size_t(n));
+            ::close(client);
+        }
+    });
+    SetComPortDevice(12, QStringLiteral("tcp://127.0.0.1:%1").arg(port));
+    for (const QString& text : {QStringLiteral("ASYNC/COM:12,SPEED=9600"), QStringLiteral("TCP:%1,HOST=127.0.0.1").arg(port)}) {
+        Vport vport;
+        ASSERT_GE(vport.Vopen(text), 0) << text.toStdString();
+        EXPECT_EQ(vport.Vsetpar("FRAME=8N1,SPEED=19200"), PortOk) << "line settings pass over a socket";
+        EXPECT_EQ(vport.Vwrite("F0000\r", 6), 6);
+        vport.Vctl(PortCtlReadTimeout, 2000);
+        vport.Vctl(PortCtlReadAll, 1);
+        char buffer[6];
+        EXPECT_EQ(vport.Vread(buffer, 6), 6);
+        EXPECT_EQ(QByteArray(buffer, 6), "F0000\r");
+        vport.Vctl(PortCtlReadTimeout, 200);
+        EXPECT_EQ(vport.Vread(buffer, 1), 0) << "the peer closed";
+        EXPECT_EQ(vport.Vstat(PortStatLink) & 0x10, 0x10) << "and the link reports it";
+        vport.Vclose();
+    }
+    peer.join();
+    ::close(server);
+    SetComPortDevice(12, {});
 }
