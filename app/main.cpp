@@ -1,5 +1,7 @@
 #include "automation/jobs/JobScheduler.h"
 #include "automation/messaging/MessageQueue.h"
+#include "comm/link/LinkSetup.h"
+#include "comm/ui/TextFileViewForm.h"
 #include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
 #include "core/base/ProgramFolder.h"
@@ -114,6 +116,8 @@ int RunProgram()
     TMessageQueue messageQueue([] { return UseLocalMessageTables ? LocalMessageDir : SharedMessageDir; });
     TService<IJobSchedulerService>::Register(&jobScheduler);
     TService<IMessageQueueService>::Register(&messageQueue);
+    StartCommLink();
+    RegisterProtocolFileViews();
 
     QPointer<TSplashForm> splash = new TSplashForm;
     splash->show();
