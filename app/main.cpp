@@ -9,6 +9,7 @@
 #include "platform/settings/ProtectedText.h"
 #include "shell/ProgramLanguage.h"
 #include "evaluation/statistics/RangeStatisticService.h"
+#include "graph/ui/GraphWindowService.h"
 #include "shell/ProgramSettings.h"
 #include "shell/ShellState.h"
 #include "shell/Startup.h"
@@ -143,6 +144,7 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("Vantor3"));
     RegisterBlzPictureFormat();
     RegisterRangeStatisticService();
+    RegisterGraphWindowService();
     // Qt's own options are gone from the arguments now.
     const TCommandLine commandLine = ParseCommandLine(QApplication::arguments());
     if (commandLine.Action == TCommandLine::TAction::Error) {
