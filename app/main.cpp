@@ -8,6 +8,7 @@
 #include "core/ui/TimerMessageForm.h"
 #include "platform/settings/ProtectedText.h"
 #include "shell/ProgramLanguage.h"
+#include "evaluation/statistics/PeriodStatisticService.h"
 #include "evaluation/statistics/RangeStatisticService.h"
 #include "graph/ui/GraphWindowService.h"
 #include "shell/ProgramSettings.h"
@@ -144,6 +145,7 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("Vantor3"));
     RegisterBlzPictureFormat();
     RegisterRangeStatisticService();
+    RegisterPeriodStatisticService();
     RegisterGraphWindowService();
     // Qt's own options are gone from the arguments now.
     const TCommandLine commandLine = ParseCommandLine(QApplication::arguments());

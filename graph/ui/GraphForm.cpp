@@ -496,7 +496,7 @@ void TGraphForm::MoveRuler(int ruler, double t)
 
 // ---- Painting
 
-void TGraphForm::PaintCurves(TGraphCanvas& canvas, int fontHeight)
+bool TGraphForm::PaintCurves(TGraphCanvas& canvas, int fontHeight)
 {
     const bool multigraph = SensorCount() > 1;
     bool anyValues = false;
@@ -553,9 +553,8 @@ void TGraphForm::PaintCurves(TGraphCanvas& canvas, int fontHeight)
             DrawTriangleMarker(true, view.TimeToX(g.Stats.MinTime), view.ValueToY(g.Stats.Min), canvas);
             DrawTriangleMarker(false, view.TimeToX(g.Stats.MaxTime), view.ValueToY(g.Stats.Max), canvas);
         }
-        DrawStatisticsLine(canvas, g.Stats, {mittelCheck->isChecked(), summeCheck->isChecked()},
-                           g.Params.Decimals, fontHeight);
     }
+    return activeOutcome == TCurveOutcome::Drawn && g.Settings.ValueType == 0;
 }
 
 void TGraphForm::PaintGraphBitmap()
@@ -599,8 +598,11 @@ void TGraphForm::PaintGraphBitmap()
     time.Color = SensorCount() > 1 ? g.Settings.Color : QColor(Qt::black);
     PaintTimeAxis(canvas, time);
     canvas.SetClipRect(PlotX0 - 10, PlotY0 - 10, PlotX1 + 10, PlotY1 + 10);
-    PaintCurves(canvas, fontHeight);
+    const bool statistics = PaintCurves(canvas, fontHeight);
     canvas.ResetClip();
+    if (statistics)
+        DrawStatisticsLine(canvas, g.Stats, {mittelCheck->isChecked(), summeCheck->isChecked()},
+                           g.Params.Decimals, fontHeight);
     canvas.Flush();
     bitmapValid = true;
 }

@@ -117,7 +117,8 @@ private:
     TTimeRange PeriodFromPickers() const;
     void ApplyPeriodPage();
     void PaintGraphBitmap();
-    void PaintCurves(TGraphCanvas& canvas, int fontHeight);
+    // Draws the curves and their decorations; true when the active curve's statistics are shown.
+    bool PaintCurves(TGraphCanvas& canvas, int fontHeight);
     void PaintOverlays(QPainter& painter);
     void BoxPaint(QPainter& painter);
     void MouseDown(QMouseEvent* event);

@@ -6,6 +6,7 @@
 #include "core/base/MessageService.h"
 #include "core/base/ProgramState.h"
 #include "core/stations/StationParams.h"
+#include "evaluation/statistics/PeriodStatisticService.h"
 #include "graph/ui/GraphWindowService.h"
 #include "shell/ExampleWorkspace.h"
 
@@ -29,11 +30,13 @@ protected:
         dir = new QTemporaryDir;
         ASSERT_TRUE(CreateExampleWorkspace(dir->path(), EndDay));
         WorkspacePaths[ExampleWorkspaceNumber] = ExampleWorkspaceFolder(dir->path());
+        RegisterPeriodStatisticService();
     }
     static void TearDownTestSuite()
     {
         delete dir;
         dir = nullptr;
+        PeriodStatisticService::Register(nullptr);
     }
     static QTemporaryDir* dir;
 
@@ -88,8 +91,10 @@ TEST_F(GraphFormTest, PeriodsValueTypesAndStepping)
     pages->setCurrentIndex(ppMonth);
     EXPECT_EQ(form->View().StartTime, EndDay - 30);
     EXPECT_EQ(form->View().EndTime, NextMonthSameDay(EndDay - 30));
+    const int singleValueInk = BlackPixels(form->Bitmap());
     form->findChild<QRadioButton*>("ValueGroupItem1")->click();
     form->grab();
+    EXPECT_GT(BlackPixels(form->Bitmap()), singleValueInk / 4); // daily totals drawn as a curve
     EXPECT_FALSE(form->findChild<QRadioButton*>("ValueGroupItem3")->isEnabled());
     form->findChild<QToolButton*>("PreviousPeriodButton")->click();
     EXPECT_EQ(form->View().EndTime, EndDay - 30);
