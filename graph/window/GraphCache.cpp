@@ -23,12 +23,12 @@ void TGraphCache::Clear()
     Valid = false;
 }
 
-void TGraphCache::Add(const TGraphView& view, bool isVoid, bool changed, bool notForStat, double time,
+void TGraphCache::Add(const TTimeToX& timeToX, bool isVoid, bool changed, bool notForStat, double time,
                       float value)
 {
     if (Disabled || std::isnan(value))
         return;
-    const int g = view.TimeToX(time);
+    const int g = timeToX(time);
     if (g < 0 || g >= CacheColumns)
         return;
     TColumn& c = columns[g];
@@ -63,7 +63,8 @@ class TCacheWalk {
 public:
     TCacheWalk(TGraphCanvas& canvas, const TGraphView& view, int graphType, const TCurveColors& colors,
                const std::array<TGraphCache::TColumn, CacheColumns>& columns)
-        : canvas(canvas), view(view), type(graphType), colors(colors), cols(columns), y0(view.ValueToY(0))
+        : canvas(canvas), view(view), timeToX(view), type(graphType), colors(colors), cols(columns),
+          y0(view.ValueToY(0))
     {
     }
 
@@ -72,12 +73,13 @@ public:
 private:
     TGraphCanvas& canvas;
     const TGraphView& view;
+    TTimeToX timeToX;
     int type;
     const TCurveColors& colors;
     const std::array<TGraphCache::TColumn, CacheColumns>& cols;
     int y0;
 
-    int X(int c) const { return view.TimeToX(cols[c].Time); }
+    int X(int c) const { return timeToX(cols[c].Time); }
     int Y(float v) const { return view.ValueToY(v); }
     bool Empty(int c) const { return cols[c].Time == 0; }
     int PreviousNonEmpty(int i) const
@@ -214,7 +216,8 @@ void TCacheWalk::Run(int& countTotal, int& validTotal)
     canvas.MoveTo(type == gtPolygon ? X(i) : prevX, Y(cols[i].FirstValue));
     bool prevVoid = false, prevChanged = false, prevNfs = false;
     int prevColumn = -1;
-    while (i < CacheColumns && !TimeAfter(cols[i].Time, view.EndTime)) {
+    const double endLimit = view.EndLimit();
+    while (i < CacheColumns && cols[i].Time < endLimit) {
         const auto& c = cols[i];
         countTotal += c.Count;
         validTotal += c.ValidCount;
@@ -249,8 +252,7 @@ void TCacheWalk::Run(int& countTotal, int& validTotal)
         while (next < CacheColumns && Empty(next))
             ++next;
         if (c.Void)
-            while (next < CacheColumns && (Empty(next) || cols[next].Void) &&
-                   !TimeAfter(cols[next].Time, view.EndTime)) {
+            while (next < CacheColumns && (Empty(next) || cols[next].Void) && cols[next].Time < endLimit) {
                 countTotal += cols[next].Count;
                 validTotal += cols[next].ValidCount;
                 ++next;

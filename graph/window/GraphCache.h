@@ -63,8 +63,8 @@ public:
 
     void Clear();
     // Records one painted value in the column of its time in view.
-    void Add(const TGraphView& view, bool isVoid, bool changed, bool notForStat, double time, float value);
-    void AddGap(const TGraphView& view, double time) { Add(view, true, false, false, time, GapValue); }
+    void Add(const TTimeToX& timeToX, bool isVoid, bool changed, bool notForStat, double time, float value);
+    void AddGap(const TTimeToX& timeToX, double time) { Add(timeToX, true, false, false, time, GapValue); }
     void Draw(TGraphCanvas& canvas, const TGraphView& view, int graphType, const TCurveColors& colors);
     // Whether a zoom to newSpan keeps the cached columns usable.
     bool KeepsZoom(double newSpan) const { return newSpan >= 0.2 * (CachedEnd - CachedStart); }

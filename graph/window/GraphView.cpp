@@ -22,6 +22,19 @@ int TGraphView::TimeToX(double t) const
     return ClampToShort(x);
 }
 
+TTimeToX::TTimeToX(const TGraphView& view)
+    : start(view.StartTime), scale((PlotX1 - PlotX0) / (view.EndTime - view.StartTime)),
+      valid(std::isfinite(scale))
+{
+}
+
+int TTimeToX::operator()(double t) const
+{
+    if (t == 0 || !valid)
+        return 0;
+    return ClampToShort((t - start) * scale + PlotX0);
+}
+
 int TGraphView::ValueToY(double v) const
 {
     return ClampToShort((v - YMin) * (PlotY1 - PlotY0) / (YMax - YMin) + PlotY0);

@@ -17,10 +17,25 @@ struct TGraphView {
     double YMax = 50;
 
     double Span() const { return EndTime - StartTime; }
+    // The latest stamp that is not after EndTime on the 0.1 s grid, for plain comparisons in loops
+    // over many values.
+    double EndLimit() const { return EndTime + 0.5 / 864000; }
     // 0 for t = 0 (no time) and for a zero span.
     int TimeToX(double t) const;
     // A value that is not a number maps to -32768.
     int ValueToY(double v) const;
     double XToTime(int x) const;
     double YToValue(int y) const;
+};
+
+// TimeToX with the division done once, for loops over many times of one view.
+class TTimeToX {
+public:
+    explicit TTimeToX(const TGraphView& view);
+    int operator()(double t) const;
+
+private:
+    double start;
+    double scale;
+    bool valid;
 };

@@ -72,6 +72,7 @@ TCurveOutcome FillCache(TSensorData& cursor, const TSsParameter& sensor, const T
     cache.CachedStart = view.StartTime;
     cache.CachedEnd = view.EndTime;
     cache.Clear();
+    const TTimeToX timeToX(view);
     TStatsAccumulator acc;
     stats = TRangeStats{};
 
@@ -84,7 +85,7 @@ TCurveOutcome FillCache(TSensorData& cursor, const TSsParameter& sensor, const T
         TimeAfter(cursor.CurTime - intervalDays, view.StartTime)) {
         p = cursor.CurTime - intervalDays;
         if (request.Tolerance < 2)
-            cache.AddGap(view, p);
+            cache.AddGap(timeToX, p);
     }
     bool skipped = false;
     while ((cursor.CurFlags & NoValue) && !cursor.AtEnd && TimeNotAfter(cursor.CurTime, view.EndTime)) {
@@ -98,10 +99,11 @@ TCurveOutcome FillCache(TSensorData& cursor, const TSsParameter& sensor, const T
         return skipped ? TCurveOutcome::NoValidValues : TCurveOutcome::NoValues;
     }
     if (skipped)
-        cache.AddGap(view, p);
+        cache.AddGap(timeToX, p);
 
     int missing = 0;
-    while (!cursor.AtEnd && TimeNotAfter(cursor.CurTime, view.EndTime)) {
+    const double endLimit = view.EndLimit();
+    while (!cursor.AtEnd && cursor.CurTime < endLimit) {
         const double t = cursor.CurTime;
         const float v = cursor.CurValue;
         const std::uint16_t flags = cursor.CurFlags;
@@ -110,11 +112,11 @@ TCurveOutcome FillCache(TSensorData& cursor, const TSsParameter& sensor, const T
             acc.Use(t, v, p, aperiodic);
         acc.Stats.Count += 1 + missing;
         if (missing >= 1)
-            cache.AddGap(view, p + intervalDays);
+            cache.AddGap(timeToX, p + intervalDays);
         if (drawable)
-            cache.Add(view, false, flags & ChangedMarks, flags & NotForStatistics, t, v);
+            cache.Add(timeToX, false, flags & ChangedMarks, flags & NotForStatistics, t, v);
         else
-            cache.AddGap(view, t);
+            cache.AddGap(timeToX, t);
         p = t;
         cursor.MoveBy(1);
         if (request.Tolerance >= 1)
@@ -132,13 +134,13 @@ TCurveOutcome FillCache(TSensorData& cursor, const TSsParameter& sensor, const T
             ((aperiodic && request.Tolerance < 2) || (interval > 0 && request.Tolerance == 1));
         if (dayGaps && !(cursor.CurFlags & NoValue) && DayOfTimeStamp(next) - DayOfTimeStamp(p) > 1) {
             p = DayGapStart(p);
-            cache.AddGap(view, p);
+            cache.AddGap(timeToX, p);
         }
     }
     // A gap up to the end of the view when the series goes on after it.
     if (interval > 0 && !sensor.Manual && request.Tolerance == 0 && !cursor.AtEnd &&
         TimeBefore(p + intervalDays, view.EndTime))
-        cache.AddGap(view, p + intervalDays);
+        cache.AddGap(timeToX, p + intervalDays);
     stats = acc.Finish(aperiodic);
     cache.Stats = stats;
     cache.Valid = !cache.Disabled;

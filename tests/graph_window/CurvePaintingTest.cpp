@@ -160,10 +160,11 @@ TEST(GraphCache, NeighbouringGapRunsMakeOneGap)
 {
     TGraphCache cache;
     const TGraphView view{D, D + 1, 0, 10};
-    cache.Add(view, false, false, false, D + 0.1, 1);
-    cache.AddGap(view, D + 0.2);
-    cache.AddGap(view, D + 0.2 + 1.0 / 6000);
-    cache.Add(view, false, false, false, D + 0.4, 2);
+    const TTimeToX x(view);
+    cache.Add(x, false, false, false, D + 0.1, 1);
+    cache.AddGap(x, D + 0.2);
+    cache.AddGap(x, D + 0.2 + 1.0 / 6000);
+    cache.Add(x, false, false, false, D + 0.4, 2);
     TRecordingCanvas canvas;
     SetGraphMapping(800, 1000, canvas, false);
     cache.Draw(canvas, view, gtSteps, {});
