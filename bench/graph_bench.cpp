@@ -29,12 +29,6 @@ constexpr int Width = 1600;
 constexpr int Height = 1000;
 constexpr int Runs = 7;
 
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 // Paints the curve of [start, end) on the image with the window's curve painter; milliseconds.
 double PaintCurve(QImage& image, TBinSensorData& cursor, const TSsParameter& sensor, TGraphCache& cache,
                   double start, double end)
@@ -112,8 +106,8 @@ int main(int argc, char** argv)
         }
         bare.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
-    const double firstMs = Median(first), repaintMs = Median(repaint), scrollMs = Median(scroll),
-                 bareMs = Median(bare);
+    const double firstMs = bench::Median(first), repaintMs = bench::Median(repaint), scrollMs = bench::Median(scroll),
+                 bareMs = bench::Median(bare);
     std::printf("first paint of one year (store, cache filled): %8.2f ms\n", firstMs);
     std::printf("repaint from the curve cache:                  %8.2f ms\n", repaintMs);
     std::printf("scroll by one period (next year, store):       %8.2f ms\n", scrollMs);
