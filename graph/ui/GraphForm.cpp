@@ -2,6 +2,7 @@
 
 #include "core/base/DateHelpers.h"
 #include "core/base/LangTexts.h"
+#include "core/base/ProgramFolder.h"
 #include "core/base/ProgramOptions.h"
 #include "graph/draw/DateTexts.h"
 #include "graph/draw/GraphMapping.h"
@@ -15,6 +16,7 @@
 #include "graph/ui/GraphPaintBox.h"
 #include "graph/window/CurveDecorations.h"
 #include "graph/window/NotePlacement.h"
+#include "graph/window/PluginMenus.h"
 #include "graph/window/RulerPosition.h"
 #include "graph/window/SingleValueCurve.h"
 
@@ -22,10 +24,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -113,6 +117,10 @@ void TGraphForm::BuildControls()
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
     layout->setSpacing(2);
+    auto* menuBar = new QMenuBar(this);
+    menuBar->setObjectName(QStringLiteral("MainMenu1"));
+    BuildPluginMenus(menuBar);
+    layout->setMenuBar(menuBar);
 
     notizMemo = new QPlainTextEdit(this);
     notizMemo->setObjectName(QStringLiteral("NotizMemo"));
@@ -269,6 +277,51 @@ void TGraphForm::BuildControls()
     row->addLayout(options);
     row->addStretch();
     layout->addWidget(panel);
+}
+
+void TGraphForm::BuildPluginMenus(QMenuBar* menuBar)
+{
+    static const struct {
+        TPluginKind Kind;
+        int TextId; // 0: "Plugins"
+        const char* Name;
+    } folders[] = {
+        {pkGraph, 0, "PluginMenuItem"}, {pkImport, 179, "ImportMenuItem"}, {pkExport, 180, "ExportMenuItem"}};
+    const bool canRun = GraphPluginService::Get() != nullptr;
+    for (const auto& folder : folders) {
+        const QStringList files = PluginFiles(PluginFolder(ProgramDir(), folder.Kind));
+        if (files.isEmpty())
+            continue;
+        QMenu* top = menuBar->addMenu(folder.TextId ? LangText(folder.TextId) : QStringLiteral("Plugins"));
+        top->setObjectName(QString::fromLatin1(folder.Name));
+        for (const QString& file : files) {
+            const TPluginMenuEntry entry = PluginMenuEntry(file);
+            QMenu* parent = top;
+            for (const QString& sub : entry.SubMenus) {
+                const QString name = PluginSubMenuName(sub);
+                QMenu* found = nullptr;
+                for (QMenu* m : parent->findChildren<QMenu*>(name, Qt::FindDirectChildrenOnly))
+                    found = m;
+                if (!found) {
+                    found = parent->addMenu(sub);
+                    found->setObjectName(name);
+                }
+                parent = found;
+            }
+            QAction* item = parent->addAction(entry.Caption);
+            item->setObjectName(QFileInfo(file).completeBaseName());
+            item->setToolTip(file);
+            item->setEnabled(canRun);
+            connect(item, &QAction::triggered, this, [this, kind = folder.Kind, file] {
+                if (IGraphPluginService* service = GraphPluginService::Get()) {
+                    const TGraphSensor& g = ActiveGraph();
+                    service->RunPlugin(kind, file,
+                                       {g.Workspace, g.Settings.StationNr, g.Settings.SensorNr,
+                                        view.StartTime, view.EndTime});
+                }
+            });
+        }
+    }
 }
 
 void TGraphForm::UpdateControls()

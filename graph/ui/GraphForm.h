@@ -20,6 +20,8 @@
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
+class QMenu;
+class QMenuBar;
 class QDateEdit;
 class QPlainTextEdit;
 class QTabBar;
@@ -110,6 +112,7 @@ private:
     TGraphSensor& ActiveGraph() { return *sensors[size_t(active)]; }
     const TGraphSensor& ActiveGraph() const { return *sensors[size_t(active)]; }
     void BuildControls();
+    void BuildPluginMenus(QMenuBar* menuBar);
     void UpdateControls();
     void UpdateCaption();
     void InvalidateCaches();

@@ -3,6 +3,12 @@
 #include <QDir>
 #include <QFileInfo>
 
+QString PluginFolder(const QString& programDir, TPluginKind kind)
+{
+    static const char* const names[] = {"Graph", "Import", "Export"};
+    return programDir + QStringLiteral("/Plugins/") + QString::fromLatin1(names[kind]) + QLatin1Char('/');
+}
+
 QStringList PluginFiles(const QString& folder)
 {
     QStringList files;

@@ -4,15 +4,20 @@
 
 #include "core/base/DateHelpers.h"
 #include "core/base/MessageService.h"
+#include "core/base/ProgramFolder.h"
 #include "core/base/ProgramState.h"
 #include "core/stations/StationParams.h"
 #include "evaluation/statistics/PeriodStatisticService.h"
 #include "graph/ui/GraphWindowService.h"
+#include "graph/window/PluginMenus.h"
 #include "shell/ExampleWorkspace.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
@@ -119,6 +124,30 @@ TEST_F(GraphFormTest, EmptyRangeShowsANoteAndMultigraphAddsCurves)
     EXPECT_EQ(form->SensorCount(), 2);
     EXPECT_TRUE(form->findChild<QTabBar*>("MultiGraphPageControl")->isVisible());
     EXPECT_GT(form->Sensor(2).Stats.ValidCount, 0);
+}
+
+TEST_F(GraphFormTest, PluginMenusFollowTheScriptFileNames)
+{
+    QTemporaryDir program;
+    const QString previous = ProgramDir();
+    SetProgramDir(program.path());
+    const QString folder = PluginFolder(program.path(), pkGraph);
+    QDir().mkpath(folder);
+    for (const char* name : {"Tools#Export#Run.pas", "Tools#Other.pas", ".Hidden.pas"})
+        QFile(folder + name).open(QIODevice::WriteOnly);
+    auto form = Open("0000001001", "0001");
+    SetProgramDir(previous);
+    auto* plugins = form->findChild<QMenu*>("PluginMenuItem");
+    ASSERT_TRUE(plugins);
+    auto tools = plugins->findChildren<QMenu*>("Toolsmenuitem", Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(tools.size(), 1);
+    QStringList captions;
+    for (QAction* a : tools.front()->actions())
+        captions << a->text();
+    EXPECT_EQ(captions, QStringList({"Export", "Other"}));
+    // No script service: listed, not runnable.
+    EXPECT_FALSE(tools.front()->actions().last()->isEnabled());
+    EXPECT_FALSE(form->findChild<QMenu*>("ImportMenuItem"));
 }
 
 TEST_F(GraphFormTest, ServiceReportsSensorsThatCannotBeOpened)
