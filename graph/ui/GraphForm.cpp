@@ -17,7 +17,6 @@
 #include "graph/window/CurveDecorations.h"
 #include "graph/window/NotePlacement.h"
 #include "graph/window/PluginMenus.h"
-#include "graph/window/RulerPosition.h"
 #include "graph/window/SingleValueCurve.h"
 
 #include <QButtonGroup>
@@ -105,7 +104,7 @@ TGraphForm::TGraphForm(std::unique_ptr<TGraphSensor> sensor, double start, doubl
     else
         period = InitialRange(p.DataTo != 0 ? p.DataTo : 0, NowDateTime(), ProgramOptions.Last_N_Days);
     SetTimeRange(false, period.Start, period.End);
-    rulerTime[0] = rulerTime[1] = view.EndTime;
+    rulers[0].Time = rulers[1].Time = view.EndTime;
     UpdateControls();
     resize(900, 700);
 }
@@ -542,8 +541,8 @@ void TGraphForm::RedrawGraph()
 void TGraphForm::MoveRuler(int ruler, double t)
 {
     TGraphSensor& g = ActiveGraph();
-    const TRulerPoint point = SnapRuler(*g.Data, t, g.IntervalTenths());
-    rulerTime[ruler] = std::clamp(point.Time, view.StartTime, view.EndTime);
+    rulers[ruler] = SnapRuler(*g.Data, t, g.IntervalTenths());
+    rulers[ruler].Time = std::clamp(rulers[ruler].Time, view.StartTime, view.EndTime);
     paintBox->update();
 }
 
@@ -667,7 +666,7 @@ void TGraphForm::PaintOverlays(QPainter& painter)
     const int fontHeight = std::max(150, canvas.Options().GraphicsFontHeight);
     if (rulersVisible) {
         for (int r = 0; r < 2; ++r) {
-            const int x = std::clamp(view.TimeToX(rulerTime[r]), PlotX0, PlotX1);
+            const int x = std::clamp(view.TimeToX(rulers[r].Time), PlotX0, PlotX1);
             canvas.SetPen(TGraphPen{Qt::black, 1, TPenStyle::Solid, TPenMode::Overlay});
             canvas.Line(x, PlotY0, x, PlotY1);
             canvas.Flush();
@@ -675,9 +674,9 @@ void TGraphForm::PaintOverlays(QPainter& painter)
             painter.fillRect(QRect(top.x() - HandleSize / 2, top.y() - HandleSize, HandleSize, HandleSize),
                              r == activeRuler ? QColor(0, 255, 0) : QColor(0, 0, 255));
         }
-        const double left = std::min(rulerTime[0], rulerTime[1]);
-        const double right = std::max(rulerTime[0], rulerTime[1]);
-        const double diff = right - left;
+        const TRulerPoint& left = rulers[0].Time <= rulers[1].Time ? rulers[0] : rulers[1];
+        const TRulerPoint& right = &left == &rulers[0] ? rulers[1] : rulers[0];
+        const double diff = right.Time - left.Time;
         const int days = int(std::floor(diff));
         QString span = LongTimeText(diff - days);
         if (days == 1)
@@ -685,9 +684,19 @@ void TGraphForm::PaintOverlays(QPainter& painter)
         else if (days > 1)
             span = QString::number(days) + QLatin1Char(' ') + LangText(91) + QStringLiteral("  ") + span;
         canvas.SetFontColor(Qt::black);
-        DrawRotatedText(canvas, 0, -1400, 0, fontHeight, DateTimeText(left), taStart);
-        DrawRotatedText(canvas, 3000, -1400, 0, fontHeight, span, taCentre);
-        DrawRotatedText(canvas, 6000, -1400, 0, fontHeight, DateTimeText(right), taEnd);
+        const int decimals = ActiveGraph().Params.Decimals;
+        const bool aggregated = valueType > 0;
+        const QString leftValue = RulerValueText(left, decimals, aggregated);
+        const QString rightValue = RulerValueText(right, decimals, aggregated);
+        const QString valueDiff = leftValue == QLatin1String("---") || rightValue == QLatin1String("---")
+                                      ? QStringLiteral("---")
+                                      : QString::number(std::abs(right.Value - left.Value), 'f', decimals);
+        const QString gap = QStringLiteral("   ");
+        DrawRotatedText(canvas, 0, -1400, 0, fontHeight,
+                        RulerTimeText(left.Time, valueType) + gap + leftValue, taStart);
+        DrawRotatedText(canvas, 3000, -1400, 0, fontHeight, span + gap + valueDiff, taCentre);
+        DrawRotatedText(canvas, 6000, -1400, 0, fontHeight,
+                        RulerTimeText(right.Time, valueType) + gap + rightValue, taEnd);
     }
     canvas.SetFontColor(Qt::black);
     for (const TGraphNote& note : notes) {
@@ -722,7 +731,7 @@ int TGraphForm::RulerAtHandle(QPoint device) const
     if (!rulersVisible)
         return -1;
     for (int r : {activeRuler, 1 - activeRuler}) {
-        const QPoint top = ToDevice({std::clamp(view.TimeToX(rulerTime[r]), PlotX0, PlotX1), PlotY1});
+        const QPoint top = ToDevice({std::clamp(view.TimeToX(rulers[r].Time), PlotX0, PlotX1), PlotY1});
         if (QRect(top.x() - HandleSize / 2, top.y() - HandleSize, HandleSize, HandleSize)
                 .adjusted(-2, -2, 2, 2)
                 .contains(device))
@@ -758,7 +767,9 @@ void TGraphForm::MouseMove(QMouseEvent* event)
 {
     const QPoint logical = ToLogical(event->position().toPoint());
     if (draggedRuler >= 0) {
-        rulerTime[draggedRuler] = view.XToTime(std::clamp(logical.x(), PlotX0, PlotX1));
+        TRulerPoint& ruler = rulers[draggedRuler];
+        ruler.Time = view.XToTime(std::clamp(logical.x(), PlotX0, PlotX1));
+        ruler.Value = ActiveGraph().Data->InterpolatedValue(ruler.Time, ruler.Flags);
         paintBox->update();
     } else if (zoomAnchor) {
         zoomCorner = QPoint(std::clamp(logical.x(), PlotX0, PlotX1), std::clamp(logical.y(), PlotY0, PlotY1));
@@ -771,7 +782,7 @@ void TGraphForm::MouseUp(QMouseEvent* event)
     if (event->button() != Qt::LeftButton)
         return;
     if (draggedRuler >= 0) {
-        MoveRuler(draggedRuler, rulerTime[draggedRuler]);
+        MoveRuler(draggedRuler, rulers[draggedRuler].Time);
         draggedRuler = -1;
         return;
     }

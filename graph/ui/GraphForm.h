@@ -10,6 +10,7 @@
 #include "graph/window/GraphSensor.h"
 #include "graph/window/GraphView.h"
 #include "graph/window/GraphZoom.h"
+#include "graph/window/RulerPosition.h"
 
 #include <QImage>
 #include <QWidget>
@@ -65,7 +66,8 @@ public:
     TGraphSensor& Sensor(int slot) { return *sensors[size_t(slot - 1)]; }
     const QImage& Bitmap() const { return bitmap; }
     // Ruler times (A, B).
-    double RulerTime(int ruler) const { return rulerTime[ruler]; }
+    double RulerTime(int ruler) const { return rulers[ruler].Time; }
+    const TRulerPoint& Ruler(int ruler) const { return rulers[ruler]; }
     void MoveRuler(int ruler, double t);
     std::vector<TGraphNote>& Notes() { return notes; }
 
@@ -82,7 +84,7 @@ private:
     QImage bitmap;
     bool bitmapValid = false;
     TLogicalMapping mapping;
-    double rulerTime[2] = {0, 0};
+    TRulerPoint rulers[2];
     int activeRuler = 0;
     bool rulersVisible = true;
     std::optional<QPoint> zoomAnchor; // logical

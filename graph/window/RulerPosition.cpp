@@ -2,6 +2,7 @@
 
 #include "core/base/DateHelpers.h"
 #include "core/series/SensorDataUnit.h"
+#include "graph/draw/DateTexts.h"
 
 TRulerPoint SnapRuler(TSensorData& cursor, double t, int intervalTenths)
 {
@@ -26,4 +27,24 @@ TRulerPoint SnapRuler(TSensorData& cursor, double t, int intervalTenths)
     if (SameTime(cursor.CurTime, grid))
         return {grid, cursor.CurValue, cursor.CurFlags};
     return {grid, 0, RulerNoValueFlags};
+}
+
+QString RulerTimeText(double t, int valueType)
+{
+    switch (valueType) {
+    case 1:
+        return ShortDateText(t - 1);
+    case 2:
+        return FormatDatePattern(PrevMonthSameDay(t), QStringLiteral("MM/yyyy"));
+    case 3:
+        return YearText(PrevYearSameDay(t));
+    default:
+        return DateTimeText(t);
+    }
+}
+
+QString RulerValueText(const TRulerPoint& point, int decimals, bool aggregated)
+{
+    const bool none = aggregated ? point.Flags != 0 : (point.Flags & 0x1000) != 0;
+    return none ? QStringLiteral("---") : QString::number(point.Value, 'f', decimals);
 }

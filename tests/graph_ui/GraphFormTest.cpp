@@ -78,6 +78,10 @@ TEST_F(GraphFormTest, OpensOnTheLastWeekOfDataAndPaintsFromTheCache)
     EXPECT_TRUE(g.Cache->Valid);
     EXPECT_EQ(g.Stats.ValidCount, 7 * 96 + 1); // both ends of the range included
     EXPECT_GT(BlackPixels(form->Bitmap()), 500);
+    // A ruler dropped between two stored values snaps onto the next point of the 15-minute grid.
+    form->MoveRuler(0, EndDay - 1 + 0.001);
+    EXPECT_NEAR(form->RulerTime(0), EndDay - 1 + 15.0 / 1440, 1e-7);
+    EXPECT_EQ(form->Ruler(0).Flags & 0x1000, 0);
     // A second opening finds the extent days in line and writes nothing.
     TSsParameter p;
     QString sensor = "0001";

@@ -2,6 +2,7 @@
 
 #include "core/base/DateHelpers.h"
 #include "core/stations/StationRecords.h"
+#include "graph/draw/DateTexts.h"
 #include "graph/window/GraphPeriods.h"
 #include "graph/window/GraphView.h"
 #include "graph/window/GraphZoom.h"
@@ -153,6 +154,12 @@ TEST(RulerPosition, SnapsOnPeriodicAndAperiodicSeries)
     EXPECT_EQ(r.Value, 4);
     r = SnapRuler(aperiodic, d + 0.9, 0);
     EXPECT_EQ(r.Flags, RulerNoValueFlags);
+    EXPECT_EQ(RulerValueText(r, 2, false), QStringLiteral("---"));
+    EXPECT_EQ(RulerValueText({d, 1.5, 0}, 2, false), QStringLiteral("1.50"));
+    EXPECT_EQ(RulerValueText({d, 1.5, 0x2000}, 2, true), QStringLiteral("---"));
+    // A ruler at midnight of 2 March on daily values stands for 1 March.
+    EXPECT_EQ(RulerTimeText(Day(2024, 3, 2), 1), ShortDateText(Day(2024, 3, 1)));
+    EXPECT_EQ(RulerTimeText(Day(2024, 3, 1), 2), QStringLiteral("02/2024"));
 }
 
 TEST(NotePlacement, StaysInsideThePaintBox)
