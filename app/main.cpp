@@ -13,9 +13,11 @@
 #include "core/ui/TimerMessageForm.h"
 #include "platform/settings/ProtectedText.h"
 #include "shell/ProgramLanguage.h"
+#include "evaluation/statistics/PeriodStatisticService.h"
 #include "evaluation/statistics/RangeStatisticService.h"
 #include "intake/ui/VSUpdateView.h"
 #include "intake/virtual/VirtualSensorServices.h"
+#include "graph/ui/GraphWindowService.h"
 #include "shell/ProgramSettings.h"
 #include "shell/ShellState.h"
 #include "shell/Startup.h"
@@ -163,6 +165,8 @@ int main(int argc, char* argv[])
     RegisterRangeStatisticService();
     RegisterVirtualSensorServices();
     RegisterVirtualSensorViews();
+    RegisterPeriodStatisticService();
+    RegisterGraphWindowService();
     // Qt's own options are gone from the arguments now.
     const TCommandLine commandLine = ParseCommandLine(QApplication::arguments());
     if (commandLine.Action == TCommandLine::TAction::Error) {

@@ -9,10 +9,18 @@
 #include "platform/table/Table.h"
 
 #include <QElapsedTimer>
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
 namespace bench {
+
+// The middle of the runs' figures, so one disturbed run does not count.
+inline double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
 
 inline double Seconds(const QElapsedTimer& timer)
 {

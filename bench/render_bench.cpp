@@ -4,6 +4,7 @@
 // memory). The painter keeps at most four points per pixel column; the target is at most 1.5
 // times the bare polyline.
 
+#include "bench/BenchSeries.h"
 #include "core/db/WorkspaceTables.h"
 #include "core/series/DayBlockWriter.h"
 #include "core/series/SensorDataStore.h"
@@ -33,12 +34,6 @@ constexpr int PerDay = 1440;
 constexpr int Width = 1600;
 constexpr int Height = 1000;
 constexpr int Runs = 9;
-
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 double Value(int i)
 {
@@ -132,8 +127,8 @@ int main(int argc, char** argv)
         bare.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
 
-    const double oursMs = Median(ours);
-    const double bareMs = Median(bare);
+    const double oursMs = bench::Median(ours);
+    const double bareMs = bench::Median(bare);
     std::printf("series painter (store cursor, axes, texts): %8.1f ms\n", oursMs);
     std::printf("bare QPainter polyline (points in memory):  %8.1f ms\n", bareMs);
     std::printf("ratio: %.2f (target <= 1.5)\n", oursMs / bareMs);

@@ -85,6 +85,16 @@ class IGraphWindowService {
 public:
     virtual ~IGraphWindowService() = default;
     virtual void CloseAllGraphWindows() = 0;
+    // Opens a stored sensor's graph window; with addToOpenWindow the sensor joins the newest graph
+    // window of its workspace as a further curve. start and end both non-zero choose the range.
+    // False when the sensor cannot be opened (the message has been shown).
+    virtual bool OpenSensorGraph(int /*workspace*/, const QString& /*station*/, const QString& /*sensor*/,
+                                 bool /*addToOpenWindow*/, double /*start*/, double /*end*/)
+    {
+        return false;
+    }
+    // Reopens a stored multigraph configuration of a workspace by its name.
+    virtual bool OpenMultiGraph(int /*workspace*/, const QString& /*name*/) { return false; }
 };
 
 // ---- Water-quality sondes: the sonde menus of the main window.

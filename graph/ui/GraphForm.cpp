@@ -1,0 +1,864 @@
+#include "graph/ui/GraphForm.h"
+
+#include "core/base/DateHelpers.h"
+#include "core/base/LangTexts.h"
+#include "core/base/ProgramFolder.h"
+#include "core/base/ProgramOptions.h"
+#include "graph/draw/DateTexts.h"
+#include "graph/draw/GraphMapping.h"
+#include "graph/draw/GraphMarkers.h"
+#include "graph/draw/GraphText.h"
+#include "graph/draw/PainterCanvas.h"
+#include "graph/draw/SeriesPainter.h"
+#include "graph/draw/TimeAxis.h"
+#include "graph/draw/ValueAxis.h"
+#include "graph/ui/GraphNavBar.h"
+#include "graph/ui/GraphPaintBox.h"
+#include "graph/window/CurveDecorations.h"
+#include "graph/window/NotePlacement.h"
+#include "graph/window/PluginMenus.h"
+#include "graph/window/SingleValueCurve.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabBar>
+#include <QTimeEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace {
+constexpr int TickLength = 100;
+constexpr int HandleSize = 9;
+const QColor SlotColors[MaxGraphSensors] = {Qt::black,     Qt::red,     Qt::blue,
+                                            Qt::darkGreen, Qt::magenta, QColor(128, 0, 128)};
+
+QDate ToQDate(double t)
+{
+    int y, m, d;
+    DecodeDate(t, y, m, d);
+    return QDate(y, m, d);
+}
+
+double FromQDate(const QDate& date)
+{
+    return EncodeDate(date.year(), date.month(), date.day());
+}
+
+QTime ToQTime(double t)
+{
+    const double fraction = t - std::floor(t);
+    return QTime::fromMSecsSinceStartOfDay(int(std::lround(fraction * 86400.0)) % 86400 * 1000);
+}
+
+double FromQTime(const QTime& time)
+{
+    return time.msecsSinceStartOfDay() / 1000 / 86400.0;
+}
+
+QString ValueFormat(int decimals)
+{
+    return decimals > 0 ? QStringLiteral("0.") + QString(qBound(1, decimals, 10), QLatin1Char('0'))
+                        : QStringLiteral("0");
+}
+
+TCurveColors ColorsFor(const TGraphSensor& sensor, bool multigraph)
+{
+    TCurveColors colors;
+    colors.Curve = sensor.Settings.Color;
+    colors.Changed = colors.NotForStat = colors.Curve;
+    if (!multigraph && sensor.Params.ShowChanged)
+        colors.Changed = ColorFromStored(ProgramOptions.Modified_Color);
+    if (!multigraph && sensor.Params.ShowNotForStatistics)
+        colors.NotForStat = ColorFromStored(ProgramOptions.NfS_Color);
+    return colors;
+}
+} // namespace
+
+TGraphForm::TGraphForm(std::unique_ptr<TGraphSensor> sensor, double start, double end, QWidget* parent)
+    : QWidget(parent, Qt::Window)
+{
+    setObjectName(QStringLiteral("GraphForm"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    sensor->Settings.Color = Qt::black;
+    sensors.push_back(std::move(sensor));
+    view.YMin = ActiveGraph().Settings.YMin;
+    view.YMax = ActiveGraph().Settings.YMax;
+    BuildControls();
+    const TSsParameter& p = ActiveGraph().Params;
+    if (start != 0 && end != 0)
+        period = {start, end};
+    else
+        period = InitialRange(p.DataTo != 0 ? p.DataTo : 0, NowDateTime(), ProgramOptions.Last_N_Days);
+    SetTimeRange(false, period.Start, period.End);
+    rulers[0].Time = rulers[1].Time = view.EndTime;
+    UpdateControls();
+    resize(900, 700);
+}
+
+TGraphForm::~TGraphForm() = default;
+
+void TGraphForm::BuildControls()
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->setSpacing(2);
+    auto* menuBar = new QMenuBar(this);
+    menuBar->setObjectName(QStringLiteral("MainMenu1"));
+    BuildPluginMenus(menuBar);
+    layout->setMenuBar(menuBar);
+
+    notizMemo = new QPlainTextEdit(this);
+    notizMemo->setObjectName(QStringLiteral("NotizMemo"));
+    notizMemo->setFixedHeight(60);
+    notizMemo->hide();
+    notizMemo->installEventFilter(this);
+    connect(notizMemo, &QPlainTextEdit::textChanged, this, [this] {
+        if (editedNote >= 0) {
+            notes[size_t(editedNote)].Lines = notizMemo->toPlainText().split(QLatin1Char('\n'));
+            paintBox->update();
+        }
+    });
+    layout->addWidget(notizMemo);
+
+    navBar = new TGraphNavBar(this);
+    navBar->OnMoveTo = [this](double t) {
+        const double span = period.End - period.Start;
+        period = {std::floor(t), std::floor(t) + span};
+        InvalidateCaches();
+        SetTimeRange(true, period.Start, period.End);
+    };
+    navBar->OnShowAll = [this] {
+        const TBinSensorData& data = *ActiveGraph().Data;
+        SetPeriodPage(ppRange);
+        period = {DayOfTimeStamp(data.FirstTime), DayOfTimeStamp(data.LastTime) + 1};
+        InvalidateCaches();
+        SetTimeRange(true, period.Start, period.End);
+    };
+    layout->addWidget(navBar);
+
+    multiGraphPageControl = new QTabBar(this);
+    multiGraphPageControl->setObjectName(QStringLiteral("MultiGraphPageControl"));
+    multiGraphPageControl->hide();
+    connect(multiGraphPageControl, &QTabBar::currentChanged, this, [this](int i) {
+        if (i >= 0)
+            SetActiveSensor(i + 1);
+    });
+    layout->addWidget(multiGraphPageControl);
+
+    paintBox = new TGraphPaintBox(this);
+    paintBox->OnPaint = [this](QPainter& painter) { BoxPaint(painter); };
+    paintBox->OnMouseDown = [this](QMouseEvent* e) { MouseDown(e); };
+    paintBox->OnMouseMove = [this](QMouseEvent* e) { MouseMove(e); };
+    paintBox->OnMouseUp = [this](QMouseEvent* e) { MouseUp(e); };
+    paintBox->OnResize = [this] { bitmapValid = false; };
+    layout->addWidget(paintBox, 1);
+
+    auto* panel = new QWidget(this);
+    panel->setObjectName(QStringLiteral("ControlPanel"));
+    auto* row = new QHBoxLayout(panel);
+    row->setContentsMargins(0, 0, 0, 0);
+
+    auto* periodBox = new QVBoxLayout;
+    pageControl = new QTabBar(panel);
+    pageControl->setObjectName(QStringLiteral("PageControl1"));
+    for (int id : {8000, 202, 203, 8001, 205})
+        pageControl->addTab(LangText(id));
+    connect(pageControl, &QTabBar::currentChanged, this, [this](int i) {
+        page = TPeriodPage(i);
+        ApplyPeriodPage();
+    });
+    periodBox->addWidget(pageControl);
+    auto* pickers = new QHBoxLayout;
+    auto makeDate = [&](const char* name) {
+        auto* box = new QDateEdit(panel);
+        box->setObjectName(QString::fromLatin1(name));
+        box->setCalendarPopup(true);
+        box->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+        pickers->addWidget(box);
+        return box;
+    };
+    auto makeTime = [&](const char* name) {
+        auto* box = new QTimeEdit(panel);
+        box->setObjectName(QString::fromLatin1(name));
+        box->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+        pickers->addWidget(box);
+        return box;
+    };
+    startDateBox = makeDate("StartDateBox");
+    startTimeBox = makeTime("StartTimeBox");
+    pickers->addSpacing(8);
+    endDateBox = makeDate("EndDateBox");
+    endTimeBox = makeTime("EndTimeBox");
+    periodBox->addLayout(pickers);
+    auto* stepRow = new QHBoxLayout;
+    auto* previous = new QToolButton(panel);
+    previous->setObjectName(QStringLiteral("PreviousPeriodButton"));
+    previous->setArrowType(Qt::LeftArrow);
+    previous->setToolTip(LangText(8004));
+    connect(previous, &QToolButton::clicked, this, &TGraphForm::PreviousPeriod);
+    auto* next = new QToolButton(panel);
+    next->setObjectName(QStringLiteral("NextPeriodButton"));
+    next->setArrowType(Qt::RightArrow);
+    next->setToolTip(LangText(8007));
+    connect(next, &QToolButton::clicked, this, &TGraphForm::NextPeriod);
+    auto* redraw = new QPushButton(LangText(59), panel);
+    redraw->setObjectName(QStringLiteral("RedrawButton"));
+    connect(redraw, &QPushButton::clicked, this, [this] {
+        period = PeriodFromPickers();
+        InvalidateCaches();
+        SetTimeRange(true, period.Start, period.End);
+    });
+    stepRow->addWidget(previous);
+    stepRow->addWidget(next);
+    stepRow->addWidget(redraw);
+    stepRow->addStretch();
+    periodBox->addLayout(stepRow);
+    row->addLayout(periodBox);
+
+    auto makeGroup = [&](const char* name, std::initializer_list<int> ids, QButtonGroup*& group) {
+        auto* box = new QGroupBox(panel);
+        box->setObjectName(QString::fromLatin1(name));
+        auto* col = new QVBoxLayout(box);
+        col->setContentsMargins(4, 2, 4, 2);
+        group = new QButtonGroup(box);
+        int i = 0;
+        for (int id : ids) {
+            auto* radio = new QRadioButton(LangText(id), box);
+            radio->setObjectName(QStringLiteral("%1Item%2").arg(QString::fromLatin1(name)).arg(i));
+            group->addButton(radio, i++);
+            col->addWidget(radio);
+        }
+        row->addWidget(box);
+    };
+    makeGroup("ValueGroup", {7, 8, 9, 8005}, valueGroup);
+    makeGroup("SourceGroup", {11, 8006, 13}, sourceGroup);
+    valueGroup->button(0)->setChecked(true);
+    sourceGroup->button(0)->setChecked(true);
+    connect(valueGroup, &QButtonGroup::idClicked, this, &TGraphForm::SetValueType);
+    connect(sourceGroup, &QButtonGroup::idClicked, this, &TGraphForm::SetSourceType);
+
+    auto* options = new QVBoxLayout;
+    graphTypeComboBox = new QComboBox(panel);
+    graphTypeComboBox->setObjectName(QStringLiteral("GraphTypeComboBox"));
+    for (int id : {209, 210, 211, 212, 213, 214})
+        graphTypeComboBox->addItem(LangText(id));
+    connect(graphTypeComboBox, &QComboBox::activated, this, &TGraphForm::SetGraphType);
+    options->addWidget(graphTypeComboBox);
+    auto makeCheck = [&](const char* name, int id) {
+        auto* check = new QCheckBox(LangText(id), panel);
+        check->setObjectName(QString::fromLatin1(name));
+        connect(check, &QCheckBox::toggled, this, [this] {
+            if (extremaCheck->isChecked() || mittelCheck->isChecked() || summeCheck->isChecked())
+                InvalidateCaches();
+            RedrawGraph();
+        });
+        options->addWidget(check);
+        return check;
+    };
+    extremaCheck = makeCheck("ExtremaCheck", 8003);
+    mittelCheck = makeCheck("MittelCheck", 11);
+    summeCheck = makeCheck("SummeCheck", 13);
+    levelCheckBox = makeCheck("LevelCheckBox", 873);
+    row->addLayout(options);
+    row->addStretch();
+    layout->addWidget(panel);
+}
+
+void TGraphForm::BuildPluginMenus(QMenuBar* menuBar)
+{
+    static const struct {
+        TPluginKind Kind;
+        int TextId; // 0: "Plugins"
+        const char* Name;
+    } folders[] = {
+        {pkGraph, 0, "PluginMenuItem"}, {pkImport, 179, "ImportMenuItem"}, {pkExport, 180, "ExportMenuItem"}};
+    const bool canRun = GraphPluginService::Get() != nullptr;
+    for (const auto& folder : folders) {
+        const QStringList files = PluginFiles(PluginFolder(ProgramDir(), folder.Kind));
+        if (files.isEmpty())
+            continue;
+        QMenu* top = menuBar->addMenu(folder.TextId ? LangText(folder.TextId) : QStringLiteral("Plugins"));
+        top->setObjectName(QString::fromLatin1(folder.Name));
+        for (const QString& file : files) {
+            const TPluginMenuEntry entry = PluginMenuEntry(file);
+            QMenu* parent = top;
+            for (const QString& sub : entry.SubMenus) {
+                const QString name = PluginSubMenuName(sub);
+                QMenu* found = nullptr;
+                for (QMenu* m : parent->findChildren<QMenu*>(name, Qt::FindDirectChildrenOnly))
+                    found = m;
+                if (!found) {
+                    found = parent->addMenu(sub);
+                    found->setObjectName(name);
+                }
+                parent = found;
+            }
+            QAction* item = parent->addAction(entry.Caption);
+            item->setObjectName(QFileInfo(file).completeBaseName());
+            item->setToolTip(file);
+            item->setEnabled(canRun);
+            connect(item, &QAction::triggered, this, [this, kind = folder.Kind, file] {
+                if (IGraphPluginService* service = GraphPluginService::Get()) {
+                    const TGraphSensor& g = ActiveGraph();
+                    service->RunPlugin(kind, file,
+                                       {g.Workspace, g.Settings.StationNr, g.Settings.SensorNr,
+                                        view.StartTime, view.EndTime});
+                }
+            });
+        }
+    }
+}
+
+void TGraphForm::UpdateControls()
+{
+    const TGraphSensor& g = ActiveGraph();
+    const bool status = g.IsStatusSensor();
+    const bool allowed = g.AggregatesAllowed();
+    for (int v = 1; v <= 3; ++v)
+        valueGroup->button(v)->setEnabled(!status && PageOffersValueType(page, v, allowed));
+    valueGroup->button(0)->setEnabled(!status);
+    for (int s = 0; s < 3; ++s)
+        sourceGroup->button(s)->setEnabled(
+            valueType > 0 && SourceTypeEnabled(s, g.Params.Average, g.Params.Summate, g.IsPeriodic()));
+    valueGroup->button(valueType)->setChecked(true);
+    sourceGroup->button(sourceType)->setChecked(true);
+    graphTypeComboBox->setEnabled(!status);
+    graphTypeComboBox->setCurrentIndex(g.Settings.GraphType);
+    levelCheckBox->setVisible(g.Params.LimitCount > 0);
+    const bool single = SensorCount() == 1;
+    navBar->setVisible(single);
+    multiGraphPageControl->setVisible(!single);
+    const QSignalBlocker block(pageControl);
+    pageControl->setCurrentIndex(page);
+    startTimeBox->setEnabled(page <= ppDay);
+    endDateBox->setEnabled(page == ppRange);
+    endTimeBox->setEnabled(page == ppRange);
+    UpdateCaption();
+}
+
+void TGraphForm::UpdateCaption()
+{
+    const TGraphSensor& g = ActiveGraph();
+    setWindowTitle(LangText(723) + QStringLiteral(" - ") + g.Settings.StationNr.trimmed() + QLatin1Char('/') +
+                   g.Settings.SensorNr.trimmed() + QStringLiteral(" ") + g.Params.Name.trimmed());
+}
+
+void TGraphForm::InvalidateCaches()
+{
+    for (auto& s : sensors)
+        s->Cache->Valid = false;
+}
+
+bool TGraphForm::AddSensor(std::unique_ptr<TGraphSensor> sensor)
+{
+    if (SensorCount() >= MaxGraphSensors)
+        return false;
+    sensor->Settings.Color = SlotColors[SensorCount()];
+    sensors.push_back(std::move(sensor));
+    const QSignalBlocker block(multiGraphPageControl);
+    while (multiGraphPageControl->count() > 0)
+        multiGraphPageControl->removeTab(0);
+    for (const auto& s : sensors)
+        multiGraphPageControl->addTab(s->Settings.StationNr.trimmed() + QLatin1Char('/') +
+                                      s->Settings.SensorNr.trimmed());
+    multiGraphPageControl->setCurrentIndex(active);
+    UpdateControls();
+    RedrawGraph();
+    return true;
+}
+
+void TGraphForm::SetActiveSensor(int slot)
+{
+    if (slot < 1 || slot > SensorCount())
+        return;
+    active = slot - 1;
+    const TGraphSensor& g = ActiveGraph();
+    view.YMin = g.Settings.YMin;
+    view.YMax = g.Settings.YMax;
+    valueType = g.Settings.ValueType;
+    sourceType = g.Settings.SourceType;
+    const QSignalBlocker block(multiGraphPageControl);
+    multiGraphPageControl->setCurrentIndex(active);
+    UpdateControls();
+    RedrawGraph();
+}
+
+void TGraphForm::SetTimeRange(bool redraw, double start, double end)
+{
+    view.StartTime = RoundToMilliseconds(start);
+    view.EndTime = RoundToMilliseconds(end);
+    ShowPeriodInPickers();
+    const TBinSensorData& data = *ActiveGraph().Data;
+    navBar->SetExtent(data.FirstTime, data.LastTime, view.StartTime, view.EndTime);
+    if (redraw)
+        RedrawGraph();
+}
+
+void TGraphForm::ShowPeriodInPickers()
+{
+    for (QWidget* w : {static_cast<QWidget*>(startDateBox), static_cast<QWidget*>(startTimeBox),
+                       static_cast<QWidget*>(endDateBox), static_cast<QWidget*>(endTimeBox)})
+        w->blockSignals(true);
+    startDateBox->setDate(ToQDate(period.Start));
+    startTimeBox->setTime(ToQTime(period.Start));
+    endDateBox->setDate(ToQDate(period.End));
+    endTimeBox->setTime(ToQTime(period.End));
+    for (QWidget* w : {static_cast<QWidget*>(startDateBox), static_cast<QWidget*>(startTimeBox),
+                       static_cast<QWidget*>(endDateBox), static_cast<QWidget*>(endTimeBox)})
+        w->blockSignals(false);
+}
+
+TTimeRange TGraphForm::PeriodFromPickers() const
+{
+    return PeriodOfPage(page, FromQDate(startDateBox->date()), FromQTime(startTimeBox->time()),
+                        FromQDate(endDateBox->date()), FromQTime(endTimeBox->time()));
+}
+
+void TGraphForm::SetPeriodPage(TPeriodPage newPage)
+{
+    if (pageControl->currentIndex() != newPage)
+        pageControl->setCurrentIndex(newPage); // runs ApplyPeriodPage
+}
+
+void TGraphForm::ApplyPeriodPage()
+{
+    InvalidateCaches();
+    period = PeriodFromPickers();
+    const int adjusted = ValueTypeForPage(page, valueType);
+    SetTimeRange(false, period.Start, period.End);
+    if (adjusted != valueType) {
+        SetValueType(adjusted); // redraws
+        return;
+    }
+    UpdateControls();
+    RedrawGraph();
+}
+
+bool TGraphForm::IsZoomed() const
+{
+    return view.StartTime != period.Start || view.EndTime != period.End;
+}
+
+void TGraphForm::NextPeriod()
+{
+    InvalidateCaches();
+    const bool zoomed = IsZoomed();
+    const TTimeRange next = StepPeriod(page, period, {view.StartTime, view.EndTime}, zoomed, 1);
+    if (!zoomed)
+        period = next;
+    SetTimeRange(true, next.Start, next.End);
+}
+
+void TGraphForm::PreviousPeriod()
+{
+    InvalidateCaches();
+    const bool zoomed = IsZoomed();
+    const TTimeRange previous = StepPeriod(page, period, {view.StartTime, view.EndTime}, zoomed, -1);
+    if (!zoomed)
+        period = previous;
+    SetTimeRange(true, previous.Start, previous.End);
+}
+
+void TGraphForm::SetValueType(int v)
+{
+    TGraphSensor& g = ActiveGraph();
+    valueType = v;
+    g.Settings.ValueType = v;
+    if (v == 0) {
+        if (sourceType == 2)
+            DefaultCurveRange(g, 0, 0, view.YMin, view.YMax);
+    } else {
+        sourceType = SyncSourceType(sourceType, g.Params.Average, g.Params.Summate, g.IsPeriodic());
+        g.Settings.SourceType = sourceType;
+        if (sourceType == 2)
+            DefaultCurveRange(g, v, 2, view.YMin, view.YMax);
+        if (v == 1)
+            SetTimeRange(false, std::floor(view.StartTime), std::ceil(view.EndTime));
+    }
+    g.Settings.YMin = view.YMin;
+    g.Settings.YMax = view.YMax;
+    zoom.Clear();
+    InvalidateCaches();
+    UpdateControls();
+    RedrawGraph();
+}
+
+void TGraphForm::SetSourceType(int s)
+{
+    TGraphSensor& g = ActiveGraph();
+    const int previous = sourceType;
+    sourceType = s;
+    g.Settings.SourceType = s;
+    if (s == 2)
+        DefaultCurveRange(g, valueType, 2, view.YMin, view.YMax);
+    else if (previous == 2)
+        DefaultCurveRange(g, 0, 0, view.YMin, view.YMax);
+    g.Settings.YMin = view.YMin;
+    g.Settings.YMax = view.YMax;
+    zoom.Clear();
+    RedrawGraph();
+}
+
+void TGraphForm::SetGraphType(int graphType)
+{
+    ActiveGraph().Settings.GraphType = std::clamp(graphType, 0, 5);
+    graphTypeComboBox->setCurrentIndex(ActiveGraph().Settings.GraphType);
+    RedrawGraph(); // the cache's columns do not depend on the graph type
+}
+
+void TGraphForm::ZoomBack()
+{
+    if (!zoom.CanPop())
+        return;
+    const TGraphView previous = zoom.Pop();
+    InvalidateCaches();
+    view = previous;
+    ActiveGraph().Settings.YMin = view.YMin;
+    ActiveGraph().Settings.YMax = view.YMax;
+    SetTimeRange(true, view.StartTime, view.EndTime);
+}
+
+void TGraphForm::RedrawGraph()
+{
+    bitmapValid = false;
+    paintBox->update();
+}
+
+void TGraphForm::MoveRuler(int ruler, double t)
+{
+    TGraphSensor& g = ActiveGraph();
+    rulers[ruler] = SnapRuler(*g.Data, t, g.IntervalTenths());
+    rulers[ruler].Time = std::clamp(rulers[ruler].Time, view.StartTime, view.EndTime);
+    paintBox->update();
+}
+
+// ---- Painting
+
+bool TGraphForm::PaintCurves(TGraphCanvas& canvas, int fontHeight)
+{
+    const bool multigraph = SensorCount() > 1;
+    bool anyValues = false;
+    TCurveOutcome activeOutcome = TCurveOutcome::NoValues;
+    // The active curve is painted last, on top.
+    std::vector<int> order;
+    for (int i = 0; i < SensorCount(); ++i)
+        if (i != active)
+            order.push_back(i);
+    order.push_back(active);
+    for (int i : order) {
+        TGraphSensor& g = *sensors[size_t(i)];
+        TGraphView curveView = view;
+        curveView.YMin = i == active ? view.YMin : g.Settings.YMin;
+        curveView.YMax = i == active ? view.YMax : g.Settings.YMax;
+        const double shift = g.Settings.TimeOffset - ActiveGraph().Settings.TimeOffset;
+        curveView.StartTime += shift;
+        curveView.EndTime += shift;
+        TCurveOutcome outcome;
+        if (g.Settings.ValueType == 0) {
+            TSingleCurveRequest request;
+            request.GraphType = g.Settings.GraphType;
+            request.Tolerance = ProgramOptions.Graph_Tolerance;
+            request.Colors = ColorsFor(g, multigraph);
+            outcome = PaintSingleValueCurve(canvas, *g.Data, g.Params, curveView, request, *g.Cache, g.Stats);
+        } else {
+            TSeriesPlot plot;
+            plot.Start = curveView.StartTime;
+            plot.End = curveView.EndTime;
+            plot.GraphType = g.Settings.GraphType;
+            plot.ValueType = g.Settings.ValueType;
+            plot.SourceType = g.Settings.SourceType;
+            plot.Color = g.Settings.Color;
+            float lo = float(curveView.YMin), hi = float(curveView.YMax);
+            PaintSensorGraph(canvas, *g.Data, g.Params, lo, hi, plot);
+            outcome = TCurveOutcome::Drawn; // the painter writes its own note
+        }
+        canvas.Flush();
+        anyValues |= outcome == TCurveOutcome::Drawn;
+        if (i == active)
+            activeOutcome = outcome;
+        if (!multigraph && outcome != TCurveOutcome::Drawn)
+            DrawNoValuesNote(canvas, outcome, fontHeight);
+    }
+    if (multigraph && !anyValues)
+        DrawNoValuesNote(canvas, TCurveOutcome::NoValues, fontHeight);
+
+    TGraphSensor& g = ActiveGraph();
+    if (levelCheckBox->isChecked() && !multigraph)
+        DrawAlarmLevelLines(canvas, g.Params, *g.Data, view, fontHeight);
+    if (activeOutcome == TCurveOutcome::Drawn && g.Settings.ValueType == 0) {
+        if (extremaCheck->isChecked() && g.Stats.MinTime != 0 && g.Stats.MaxTime != 0) {
+            canvas.SetSolidPen(g.Settings.Color);
+            DrawTriangleMarker(true, view.TimeToX(g.Stats.MinTime), view.ValueToY(g.Stats.Min), canvas);
+            DrawTriangleMarker(false, view.TimeToX(g.Stats.MaxTime), view.ValueToY(g.Stats.Max), canvas);
+        }
+    }
+    return activeOutcome == TCurveOutcome::Drawn && g.Settings.ValueType == 0;
+}
+
+void TGraphForm::PaintGraphBitmap()
+{
+    const QSize size = paintBox->size();
+    if (bitmap.size() != size)
+        bitmap = QImage(size, QImage::Format_RGB32);
+    bitmap.fill(Qt::white);
+    QPainter painter(&bitmap);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    TPainterCanvas canvas(painter, TTargetKind::Bitmap, TGraphDrawOptions::FromProgramOptions());
+    SetGraphMappingForAxes(size.width(), size.height(), 1, canvas, false, false, false);
+    mapping = canvas.Mapping();
+    const int fontHeight = std::max(150, canvas.Options().GraphicsFontHeight);
+    const TGraphSensor& g = ActiveGraph();
+
+    canvas.SetFontColor(Qt::black);
+    DrawRotatedText(canvas, 3000, 7700, 0, int(fontHeight * 1.3),
+                    g.Params.PrintHeader.trimmed().isEmpty() ? g.Params.Name.trimmed()
+                                                             : g.Params.PrintHeader.trimmed(),
+                    taCentre);
+    TValueAxis axis;
+    axis.Unit = g.Params.OutputCalc ? g.Params.OutputUnit : g.Params.Unit;
+    axis.Title = g.Params.YAxisText;
+    axis.Min = view.YMin;
+    axis.Max = view.YMax;
+    axis.Grid = ProgramOptions.XRaster;
+    axis.Color = g.Settings.Color;
+    axis.ValueToCoordinate = [this](double v) { return view.ValueToY(v); };
+    axis.Format = ValueFormat(g.Params.Decimals);
+    axis.FontHeight = fontHeight;
+    axis.TickLength = TickLength;
+    if (!g.IsStatusSensor())
+        axisStep = PaintValueAxis(nullptr, canvas, axis);
+    TTimeAxis time;
+    time.Start = view.StartTime;
+    time.End = view.EndTime;
+    time.Grid = ProgramOptions.YRaster;
+    time.FontHeight = fontHeight;
+    time.TickLength = TickLength;
+    time.Color = SensorCount() > 1 ? g.Settings.Color : QColor(Qt::black);
+    PaintTimeAxis(canvas, time);
+    canvas.SetClipRect(PlotX0 - 10, PlotY0 - 10, PlotX1 + 10, PlotY1 + 10);
+    const bool statistics = PaintCurves(canvas, fontHeight);
+    canvas.ResetClip();
+    if (statistics)
+        DrawStatisticsLine(canvas, g.Stats, {mittelCheck->isChecked(), summeCheck->isChecked()},
+                           g.Params.Decimals, fontHeight);
+    canvas.Flush();
+    bitmapValid = true;
+}
+
+void TGraphForm::PaintOverlays(QPainter& painter)
+{
+    TPainterCanvas canvas(painter, TTargetKind::Screen, TGraphDrawOptions::FromProgramOptions());
+    canvas.SetMapping(mapping);
+    const int fontHeight = std::max(150, canvas.Options().GraphicsFontHeight);
+    if (rulersVisible) {
+        for (int r = 0; r < 2; ++r) {
+            const int x = std::clamp(view.TimeToX(rulers[r].Time), PlotX0, PlotX1);
+            canvas.SetPen(TGraphPen{Qt::black, 1, TPenStyle::Solid, TPenMode::Overlay});
+            canvas.Line(x, PlotY0, x, PlotY1);
+            canvas.Flush();
+            const QPoint top = ToDevice({x, PlotY1});
+            painter.fillRect(QRect(top.x() - HandleSize / 2, top.y() - HandleSize, HandleSize, HandleSize),
+                             r == activeRuler ? QColor(0, 255, 0) : QColor(0, 0, 255));
+        }
+        const TRulerPoint& left = rulers[0].Time <= rulers[1].Time ? rulers[0] : rulers[1];
+        const TRulerPoint& right = &left == &rulers[0] ? rulers[1] : rulers[0];
+        const double diff = right.Time - left.Time;
+        const int days = int(std::floor(diff));
+        QString span = LongTimeText(diff - days);
+        if (days == 1)
+            span = QStringLiteral("1 ") + LangText(202) + QStringLiteral("  ") + span;
+        else if (days > 1)
+            span = QString::number(days) + QLatin1Char(' ') + LangText(91) + QStringLiteral("  ") + span;
+        canvas.SetFontColor(Qt::black);
+        const int decimals = ActiveGraph().Params.Decimals;
+        const bool aggregated = valueType > 0;
+        const QString leftValue = RulerValueText(left, decimals, aggregated);
+        const QString rightValue = RulerValueText(right, decimals, aggregated);
+        const QString valueDiff = leftValue == QLatin1String("---") || rightValue == QLatin1String("---")
+                                      ? QStringLiteral("---")
+                                      : QString::number(std::abs(right.Value - left.Value), 'f', decimals);
+        const QString gap = QStringLiteral("   ");
+        DrawRotatedText(canvas, 0, -1400, 0, fontHeight,
+                        RulerTimeText(left.Time, valueType) + gap + leftValue, taStart);
+        DrawRotatedText(canvas, 3000, -1400, 0, fontHeight, span + gap + valueDiff, taCentre);
+        DrawRotatedText(canvas, 6000, -1400, 0, fontHeight,
+                        RulerTimeText(right.Time, valueType) + gap + rightValue, taEnd);
+    }
+    canvas.SetFontColor(Qt::black);
+    for (const TGraphNote& note : notes) {
+        int y = note.Anchor.y();
+        for (const QString& line : note.Lines) {
+            DrawTextForDevice(canvas, note.Anchor.x(), y, 0, fontHeight, fontHeight, line, taStart);
+            y -= fontHeight;
+        }
+        const QPoint d = ClampNotePanel(ToDevice(note.Anchor), {5, 5}, paintBox->size());
+        painter.fillRect(QRect(d, QSize(5, 5)), Qt::red);
+    }
+    if (zoomAnchor) {
+        canvas.SetPen(TGraphPen{Qt::black, 1, TPenStyle::Dot, TPenMode::Overlay});
+        canvas.SetBrush(TGraphBrush{Qt::white, false});
+        canvas.Rectangle(zoomAnchor->x(), zoomAnchor->y(), zoomCorner.x(), zoomCorner.y());
+    }
+    canvas.Flush();
+}
+
+void TGraphForm::BoxPaint(QPainter& painter)
+{
+    if (!bitmapValid || bitmap.size() != paintBox->size())
+        PaintGraphBitmap();
+    painter.drawImage(0, 0, bitmap);
+    PaintOverlays(painter);
+}
+
+// ---- Mouse: rulers, zoom, menus
+
+int TGraphForm::RulerAtHandle(QPoint device) const
+{
+    if (!rulersVisible)
+        return -1;
+    for (int r : {activeRuler, 1 - activeRuler}) {
+        const QPoint top = ToDevice({std::clamp(view.TimeToX(rulers[r].Time), PlotX0, PlotX1), PlotY1});
+        if (QRect(top.x() - HandleSize / 2, top.y() - HandleSize, HandleSize, HandleSize)
+                .adjusted(-2, -2, 2, 2)
+                .contains(device))
+            return r;
+    }
+    return -1;
+}
+
+void TGraphForm::MouseDown(QMouseEvent* event)
+{
+    const QPoint device = event->position().toPoint();
+    if (event->button() == Qt::RightButton) {
+        ShowContextMenu(event->globalPosition().toPoint());
+        return;
+    }
+    if (event->button() != Qt::LeftButton)
+        return;
+    draggedRuler = RulerAtHandle(device);
+    if (draggedRuler >= 0) {
+        activeRuler = draggedRuler;
+        paintBox->update();
+        return;
+    }
+    const QPoint logical = ToLogical(device);
+    if (logical.x() < PlotX0 || logical.x() > PlotX1 || logical.y() < PlotY0 || logical.y() > PlotY1)
+        return;
+    zoomAnchor = logical;
+    zoomCorner = logical;
+    shiftAtDown = event->modifiers() & Qt::ShiftModifier;
+}
+
+void TGraphForm::MouseMove(QMouseEvent* event)
+{
+    const QPoint logical = ToLogical(event->position().toPoint());
+    if (draggedRuler >= 0) {
+        TRulerPoint& ruler = rulers[draggedRuler];
+        ruler.Time = view.XToTime(std::clamp(logical.x(), PlotX0, PlotX1));
+        ruler.Value = ActiveGraph().Data->InterpolatedValue(ruler.Time, ruler.Flags);
+        paintBox->update();
+    } else if (zoomAnchor) {
+        zoomCorner = QPoint(std::clamp(logical.x(), PlotX0, PlotX1), std::clamp(logical.y(), PlotY0, PlotY1));
+        paintBox->update();
+    }
+}
+
+void TGraphForm::MouseUp(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    if (draggedRuler >= 0) {
+        MoveRuler(draggedRuler, rulers[draggedRuler].Time);
+        draggedRuler = -1;
+        return;
+    }
+    if (!zoomAnchor)
+        return;
+    const QPoint anchor = *zoomAnchor;
+    zoomAnchor.reset();
+    const double a = view.XToTime(anchor.x());
+    const double b = view.XToTime(zoomCorner.x());
+    if (IsZoomClick(a, b)) {
+        if (rulersVisible)
+            MoveRuler(shiftAtDown ? 1 - activeRuler : activeRuler, std::min(a, b));
+        paintBox->update();
+        return;
+    }
+    TGraphView zoomed;
+    if (!ZoomedView(view, a, b, view.YToValue(anchor.y()), view.YToValue(zoomCorner.y()), axisStep * 0.1,
+                    valueType, ActiveGraph().IsStatusSensor(), zoomed)) {
+        paintBox->update();
+        return;
+    }
+    zoom.Push(view);
+    if (SensorCount() == 1 && (!ActiveGraph().Cache->KeepsZoom(zoomed.Span()) || extremaCheck->isChecked() ||
+                               mittelCheck->isChecked() || summeCheck->isChecked()))
+        InvalidateCaches();
+    else if (SensorCount() > 1)
+        InvalidateCaches();
+    view = zoomed;
+    ActiveGraph().Settings.YMin = view.YMin;
+    ActiveGraph().Settings.YMax = view.YMax;
+    SetTimeRange(true, view.StartTime, view.EndTime);
+}
+
+void TGraphForm::ShowContextMenu(QPoint global)
+{
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("GraphPopup"));
+    QAction* back = menu.addAction(LangText(8002), this, &TGraphForm::ZoomBack);
+    back->setObjectName(QStringLiteral("ZoomBackMenuItem"));
+    back->setEnabled(zoom.CanPop());
+    QAction* rulers = menu.addAction(LangText(8008), this, [this](bool on) {
+        rulersVisible = on;
+        paintBox->update();
+    });
+    rulers->setObjectName(QStringLiteral("RulerMenuItem"));
+    rulers->setCheckable(true);
+    rulers->setChecked(rulersVisible);
+    QAction* note = menu.addAction(LangText(329), this, &TGraphForm::NewNote);
+    note->setObjectName(QStringLiteral("NotizMenuItem"));
+    menu.exec(global);
+}
+
+// ---- Notes
+
+void TGraphForm::NewNote()
+{
+    notes.push_back(TGraphNote{});
+    editedNote = int(notes.size()) - 1;
+    notizMemo->clear();
+    notizMemo->show();
+    notizMemo->setFocus();
+}
+
+void TGraphForm::EndNoteEdit()
+{
+    notizMemo->hide();
+    editedNote = -1;
+    paintBox->update();
+}
+
+bool TGraphForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == notizMemo && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        EndNoteEdit();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,139 @@
+#pragma once
+
+// The graph window: one stored sensor, or a multigraph of up to six, over a period of single
+// values or daily, monthly or yearly values, with rulers, zoom, alarm-level lines, statistics
+// texts and notes. The window lays out its controls and wires their events; what the handlers
+// compute comes from the graph window logic (graph/window).
+
+#include "graph/draw/LogicalMapping.h"
+#include "graph/window/GraphPeriods.h"
+#include "graph/window/GraphSensor.h"
+#include "graph/window/GraphView.h"
+#include "graph/window/GraphZoom.h"
+#include "graph/window/RulerPosition.h"
+
+#include <QImage>
+#include <QWidget>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QMenu;
+class QMenuBar;
+class QDateEdit;
+class QPlainTextEdit;
+class QTabBar;
+class QTimeEdit;
+class QToolButton;
+class QPushButton;
+class TGraphNavBar;
+class TGraphPaintBox;
+
+struct TGraphNote {
+    QStringList Lines;
+    QPoint Anchor{0, PlotY1}; // logical units
+};
+
+class TGraphForm : public QWidget {
+public:
+    // A window for the sensor, showing start..end when both are non-zero, else the last days.
+    explicit TGraphForm(std::unique_ptr<TGraphSensor> sensor, double start = 0, double end = 0,
+                        QWidget* parent = nullptr);
+    ~TGraphForm() override;
+
+    int Workspace() const { return sensors.front()->Workspace; }
+    int SensorCount() const { return int(sensors.size()); }
+    int ActiveSensor() const { return active + 1; }
+    // Adds a curve (up to six); false when the window is full.
+    bool AddSensor(std::unique_ptr<TGraphSensor> sensor);
+    void SetActiveSensor(int slot);
+    void SetTimeRange(bool redraw, double start, double end);
+    void SetPeriodPage(TPeriodPage page);
+    void SetValueType(int valueType);
+    void SetSourceType(int sourceType);
+    void SetGraphType(int graphType);
+    void NextPeriod();
+    void PreviousPeriod();
+    bool IsZoomed() const;
+    void ZoomBack();
+    void RedrawGraph();
+
+    const TGraphView& View() const { return view; }
+    const TGraphSensor& Sensor(int slot) const { return *sensors[size_t(slot - 1)]; }
+    TGraphSensor& Sensor(int slot) { return *sensors[size_t(slot - 1)]; }
+    const QImage& Bitmap() const { return bitmap; }
+    // Ruler times (A, B).
+    double RulerTime(int ruler) const { return rulers[ruler].Time; }
+    const TRulerPoint& Ruler(int ruler) const { return rulers[ruler]; }
+    void MoveRuler(int ruler, double t);
+    std::vector<TGraphNote>& Notes() { return notes; }
+
+private:
+    std::vector<std::unique_ptr<TGraphSensor>> sensors;
+    int active = 0;
+    TGraphView view;
+    TTimeRange period;
+    TPeriodPage page = ppRange;
+    int valueType = 0;
+    int sourceType = 0;
+    TZoomHistory zoom;
+    double axisStep = 1;
+    QImage bitmap;
+    bool bitmapValid = false;
+    TLogicalMapping mapping;
+    TRulerPoint rulers[2];
+    int activeRuler = 0;
+    bool rulersVisible = true;
+    std::optional<QPoint> zoomAnchor; // logical
+    QPoint zoomCorner;
+    int draggedRuler = -1;
+    bool shiftAtDown = false;
+    std::vector<TGraphNote> notes;
+    int editedNote = -1;
+
+    TGraphNavBar* navBar = nullptr;
+    TGraphPaintBox* paintBox = nullptr;
+    QTabBar* pageControl = nullptr;
+    QTabBar* multiGraphPageControl = nullptr;
+    QDateEdit* startDateBox = nullptr;
+    QTimeEdit* startTimeBox = nullptr;
+    QDateEdit* endDateBox = nullptr;
+    QTimeEdit* endTimeBox = nullptr;
+    QButtonGroup* valueGroup = nullptr;
+    QButtonGroup* sourceGroup = nullptr;
+    QComboBox* graphTypeComboBox = nullptr;
+    QCheckBox* extremaCheck = nullptr;
+    QCheckBox* mittelCheck = nullptr;
+    QCheckBox* summeCheck = nullptr;
+    QCheckBox* levelCheckBox = nullptr;
+    QPlainTextEdit* notizMemo = nullptr;
+
+    TGraphSensor& ActiveGraph() { return *sensors[size_t(active)]; }
+    const TGraphSensor& ActiveGraph() const { return *sensors[size_t(active)]; }
+    void BuildControls();
+    void BuildPluginMenus(QMenuBar* menuBar);
+    void UpdateControls();
+    void UpdateCaption();
+    void InvalidateCaches();
+    void ShowPeriodInPickers();
+    TTimeRange PeriodFromPickers() const;
+    void ApplyPeriodPage();
+    void PaintGraphBitmap();
+    // Draws the curves and their decorations; true when the active curve's statistics are shown.
+    bool PaintCurves(TGraphCanvas& canvas, int fontHeight);
+    void PaintOverlays(QPainter& painter);
+    void BoxPaint(QPainter& painter);
+    void MouseDown(QMouseEvent* event);
+    void MouseMove(QMouseEvent* event);
+    void MouseUp(QMouseEvent* event);
+    int RulerAtHandle(QPoint device) const;
+    QPoint ToLogical(QPoint device) const { return mapping.ToLogical(device); }
+    QPoint ToDevice(QPoint logical) const { return mapping.ToDevice(logical); }
+    void ShowContextMenu(QPoint global);
+    void NewNote();
+    void EndNoteEdit();
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};

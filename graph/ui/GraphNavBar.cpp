@@ -1,0 +1,79 @@
+#include "graph/ui/GraphNavBar.h"
+
+#include "graph/draw/DateTexts.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <algorithm>
+
+namespace {
+QString DateText(double t)
+{
+    return ShortDateText(t);
+}
+} // namespace
+
+TGraphNavBar::TGraphNavBar(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("NavBar"));
+    setFixedHeight(fontMetrics().height() + 6);
+}
+
+void TGraphNavBar::SetExtent(double f, double l, double s, double e)
+{
+    first = f;
+    last = l;
+    start = s;
+    end = e;
+    update();
+}
+
+int TGraphNavBar::TextWidth() const
+{
+    return fontMetrics().horizontalAdvance(DateText(first)) + 8;
+}
+
+QRect TGraphNavBar::BarRect() const
+{
+    const int text = TextWidth();
+    return QRect(text + 4, 3, std::max(0, width() - 2 * text - 8), height() - 6);
+}
+
+void TGraphNavBar::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().window());
+    const QRect bar = BarRect();
+    if (!HasExtent() || bar.width() <= 40)
+        return;
+    painter.fillRect(bar, Qt::white);
+    painter.setPen(Qt::gray);
+    painter.drawRect(bar.adjusted(0, 0, -1, -1));
+    auto xOf = [&](double t) {
+        return std::clamp(bar.left() + int((t - first) / (last - first) * bar.width()), bar.left(),
+                          bar.right());
+    };
+    const int x0 = xOf(start);
+    const int x1 = std::max(xOf(end), x0 + 1);
+    painter.fillRect(QRect(x0, bar.top() + 1, x1 - x0, bar.height() - 2), Qt::black);
+    painter.setPen(palette().color(QPalette::WindowText));
+    painter.drawText(QRect(0, 0, bar.left() - 4, height()), Qt::AlignRight | Qt::AlignVCenter,
+                     DateText(first));
+    painter.drawText(QRect(bar.right() + 5, 0, width(), height()), Qt::AlignLeft | Qt::AlignVCenter,
+                     DateText(last));
+}
+
+void TGraphNavBar::mousePressEvent(QMouseEvent* event)
+{
+    const QRect bar = BarRect();
+    const int x = event->position().toPoint().x();
+    if (event->button() != Qt::LeftButton || !HasExtent() || x < bar.left() || x > bar.right() || !OnMoveTo)
+        return;
+    OnMoveTo(first + double(x - bar.left()) / bar.width() * (last - first));
+}
+
+void TGraphNavBar::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->position().x() < BarRect().left() && HasExtent() && OnShowAll)
+        OnShowAll();
+}

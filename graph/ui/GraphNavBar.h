@@ -1,0 +1,29 @@
+#pragma once
+
+// The navigation bar of a single-sensor graph window: the whole extent of the series with the
+// shown range as a black bar. A click moves the range to the time clicked, keeping its span; a
+// double click left of the bar shows the whole series.
+
+#include <QWidget>
+#include <functional>
+
+class TGraphNavBar : public QWidget {
+public:
+    explicit TGraphNavBar(QWidget* parent);
+
+    void SetExtent(double first, double last, double start, double end);
+    std::function<void(double)> OnMoveTo; // the new start time
+    std::function<void()> OnShowAll;
+
+    QRect BarRect() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    double first = 0, last = 0, start = 0, end = 0;
+    int TextWidth() const;
+    bool HasExtent() const { return last > first; }
+};

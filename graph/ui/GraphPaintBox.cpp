@@ -1,0 +1,43 @@
+#include "graph/ui/GraphPaintBox.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+TGraphPaintBox::TGraphPaintBox(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("PaintBox"));
+    setMouseTracking(false);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMinimumSize(200, 150);
+}
+
+void TGraphPaintBox::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    if (OnPaint)
+        OnPaint(painter);
+}
+
+void TGraphPaintBox::mousePressEvent(QMouseEvent* event)
+{
+    if (OnMouseDown)
+        OnMouseDown(event);
+}
+
+void TGraphPaintBox::mouseMoveEvent(QMouseEvent* event)
+{
+    if (OnMouseMove)
+        OnMouseMove(event);
+}
+
+void TGraphPaintBox::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (OnMouseUp)
+        OnMouseUp(event);
+}
+
+void TGraphPaintBox::resizeEvent(QResizeEvent*)
+{
+    if (OnResize)
+        OnResize();
+}

@@ -1,0 +1,93 @@
+#include "graph/ui/GraphWindowService.h"
+
+#include "core/base/MessageService.h"
+#include "core/base/ProgramState.h"
+#include "graph/ui/GraphForm.h"
+
+void TGraphWindowService::CloseAllGraphWindows()
+{
+    for (const QPointer<TGraphForm>& w : windows)
+        if (w)
+            w->close();
+    windows.clear();
+}
+
+QList<TGraphForm*> TGraphWindowService::Windows() const
+{
+    QList<TGraphForm*> open;
+    for (const QPointer<TGraphForm>& w : windows)
+        if (w)
+            open << w.data();
+    return open;
+}
+
+TGraphForm* TGraphWindowService::NewestWindowOf(int workspace) const
+{
+    for (auto it = windows.crbegin(); it != windows.crend(); ++it)
+        if (*it && (*it)->Workspace() == workspace)
+            return it->data();
+    return nullptr;
+}
+
+bool TGraphWindowService::OpenSensorGraph(int workspace, const QString& station, const QString& sensor,
+                                          bool addToOpenWindow, double start, double end)
+{
+    QString error;
+    auto graph = OpenGraphSensor(workspace, station, sensor, false, error);
+    if (!graph) {
+        ShowMessage(error);
+        return false;
+    }
+    if (addToOpenWindow)
+        if (TGraphForm* open = NewestWindowOf(workspace); open && open->AddSensor(std::move(graph))) {
+            open->raise();
+            return true;
+        }
+    auto* form = new TGraphForm(std::move(graph), start, end);
+    windows << form;
+    form->show();
+    return true;
+}
+
+bool TGraphWindowService::OpenMultiGraph(int workspace, const QString& name)
+{
+    TMultiGraphRow row;
+    if (!ReadMultiGraphRow(WorkspaceFolder(workspace), workspace, name, row) || row.Curves.isEmpty())
+        return false;
+    TGraphForm* form = nullptr;
+    for (const TMultiGraphCurve& curve : row.Curves) {
+        QString error;
+        auto graph = OpenGraphSensor(workspace, curve.Station, curve.Sensor, false, error);
+        if (!graph) {
+            ShowMessage(error);
+            continue;
+        }
+        const TCurveSettings stored = CurveSettingsFromRow(curve, graph->IsStatusSensor());
+        graph->Settings.ValueType = stored.ValueType;
+        graph->Settings.SourceType = stored.SourceType;
+        graph->Settings.GraphType = std::clamp(stored.GraphType, 0, 5);
+        graph->Settings.TimeOffset = stored.TimeOffset;
+        if (stored.YMin != stored.YMax) {
+            graph->Settings.YMin = stored.YMin;
+            graph->Settings.YMax = stored.YMax;
+        }
+        if (!form) {
+            form = new TGraphForm(std::move(graph), row.Start, row.End);
+            windows << form;
+        } else {
+            form->AddSensor(std::move(graph));
+            form->Sensor(form->SensorCount()).Settings.Color = stored.Color;
+        }
+    }
+    if (!form)
+        return false;
+    form->SetActiveSensor(std::clamp(row.Active, 1, form->SensorCount()));
+    form->show();
+    return true;
+}
+
+void RegisterGraphWindowService()
+{
+    static TGraphWindowService service;
+    TService<IGraphWindowService>::Register(&service);
+}

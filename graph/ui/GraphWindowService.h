@@ -1,0 +1,28 @@
+#pragma once
+
+// The graph windows' side of the graph window service: the main window opens sensors and stored
+// multigraphs through it and closes all graph windows at shut-down.
+
+#include "core/base/Services.h"
+
+#include <QList>
+#include <QPointer>
+
+class TGraphForm;
+
+class TGraphWindowService : public IGraphWindowService {
+public:
+    void CloseAllGraphWindows() override;
+    bool OpenSensorGraph(int workspace, const QString& station, const QString& sensor, bool addToOpenWindow,
+                         double start, double end) override;
+    bool OpenMultiGraph(int workspace, const QString& name) override;
+
+    QList<TGraphForm*> Windows() const;
+
+private:
+    QList<QPointer<TGraphForm>> windows;
+    TGraphForm* NewestWindowOf(int workspace) const;
+};
+
+// Registers the program's graph window service (at start-up).
+void RegisterGraphWindowService();

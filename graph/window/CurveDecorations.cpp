@@ -1,0 +1,58 @@
+#include "graph/window/CurveDecorations.h"
+
+#include "core/base/LangTexts.h"
+#include "core/db/DatabaseUtils.h"
+#include "core/series/SensorDataUnit.h"
+#include "core/stations/StationRecords.h"
+#include "graph/draw/GraphCanvas.h"
+#include "graph/draw/GraphText.h"
+#include "graph/window/MultiGraphConfig.h"
+
+#include <algorithm>
+
+QColor AlarmLevelLineColor(int k, int n, bool lowerLevel)
+{
+    const int entry = std::clamp(lowerLevel ? n - k + 1 : k, 1, int(AlarmLevelColors.size()) - 1);
+    return ColorFromStored(AlarmLevelColors[entry]);
+}
+
+void DrawAlarmLevelLines(TGraphCanvas& canvas, const TSsParameter& sensor, TSensorData& cursor,
+                         const TGraphView& view, int fontHeight)
+{
+    const int n = std::min(sensor.LimitCount, int(MaxLimitLevels));
+    for (int k = 1; k <= n; ++k) {
+        const bool lower = sensor.LimitKind[k] == 1;
+        const QColor color = AlarmLevelLineColor(k, n, lower);
+        double value = sensor.LimitValue[k];
+        if (sensor.OutputCalc)
+            value = cursor.TransformValue(value, view.EndTime);
+        const int y = view.ValueToY(value);
+        canvas.SetSolidPen(color);
+        canvas.Line(PlotX0, y, PlotX1, y);
+        canvas.SetFontColor(color);
+        DrawRotatedText(canvas, PlotX0 + 30, y - (PlotY1 - PlotY0) / 100, 0, fontHeight,
+                        QString::fromLatin1(lower ? "3" : "2"), taStart);
+        DrawRotatedText(canvas, PlotX0 + 30 + fontHeight, y - (PlotY1 - PlotY0) / 100, 0, fontHeight,
+                        sensor.LimitText[k].trimmed(), taStart);
+    }
+    canvas.SetSolidPen(Qt::black);
+    canvas.SetFontColor(Qt::black);
+}
+
+void DrawStatisticsLine(TGraphCanvas& canvas, const TRangeStats& stats, const TStatisticsTexts& shown,
+                        int decimals, int fontHeight)
+{
+    constexpr int y = -1000;
+    canvas.SetFontColor(Qt::black);
+    if (shown.Mean)
+        DrawRotatedText(canvas, 0, y, 0, fontHeight,
+                        LangText(11) + QStringLiteral(": ") + QString::number(stats.Mean, 'f', decimals),
+                        taStart);
+    if (shown.Total)
+        DrawRotatedText(canvas, shown.Mean ? 3000 : 0, y, 0, fontHeight,
+                        LangText(13) + QStringLiteral(": ") + QString::number(stats.Sum, 'f', decimals),
+                        shown.Mean ? taCentre : taStart);
+    const QString counts = LangText(64) + QStringLiteral(": %1 [%2]").arg(stats.Count).arg(stats.ValidCount);
+    const bool centred = !shown.Mean && !shown.Total;
+    DrawRotatedText(canvas, centred ? 3000 : 6000, y, 0, fontHeight, counts, centred ? taCentre : taEnd);
+}

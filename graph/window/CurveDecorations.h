@@ -1,0 +1,30 @@
+#pragma once
+
+// What a graph window draws around a sensor's curve: horizontal lines at the sensor's alarm
+// levels and the statistics line under the plot (mean, total, counts).
+
+#include "graph/window/GraphCache.h"
+
+#include <QColor>
+
+class TGraphCanvas;
+class TSensorData;
+struct TSsParameter;
+
+// The line colour of alarm level k (1-based) of n: a lower level (kind flag set) counts from the
+// other end of the colour table.
+QColor AlarmLevelLineColor(int k, int n, bool lowerLevel);
+
+// The alarm levels of the sensor as lines across the plot, each with its level symbol; values in
+// the cursor's displayed units at endTime.
+void DrawAlarmLevelLines(TGraphCanvas& canvas, const TSsParameter& sensor, TSensorData& cursor,
+                         const TGraphView& view, int fontHeight);
+
+struct TStatisticsTexts {
+    bool Mean = false;  // "Mittel" checked
+    bool Total = false; // "Summe" checked
+};
+
+// The statistics line at y -1000: mean left, total centred or left, counts right or centred.
+void DrawStatisticsLine(TGraphCanvas& canvas, const TRangeStats& stats, const TStatisticsTexts& shown,
+                        int decimals, int fontHeight);

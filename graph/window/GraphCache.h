@@ -1,0 +1,79 @@
+#pragma once
+
+// The curve cache of a single-sensor graph of single values: the painted curve condensed into
+// one entry per logical x column of the plot (6001 columns), so that a repaint of the same range
+// or a moderate zoom draws from memory instead of reading the series again. The columns do not
+// depend on the graph type; Draw shows them in the type asked for.
+
+#include "graph/window/GraphView.h"
+
+#include <QColor>
+#include <array>
+#include <cstdint>
+
+class TGraphCanvas;
+
+constexpr int CacheColumns = 6001;
+
+// Range statistics of the values painted in the shown range.
+struct TRangeStats {
+    double Mean = 0;
+    double Sum = 0;
+    float Min = 1e12f;
+    float Max = -1e12f;
+    double MinTime = 0;
+    double MaxTime = 0;
+    int Count = 0;      // values in the range, missing values of gaps included
+    int ValidCount = 0; // values used for the statistics
+};
+
+// The pens a curve is drawn with.
+struct TCurveColors {
+    QColor Curve = Qt::black;
+    QColor Changed = Qt::black;
+    QColor NotForStat = Qt::black;
+};
+
+class TGraphCache {
+public:
+    struct TColumn {
+        double Time = 0; // of the first value in the column; 0: empty
+        float FirstValue = 0;
+        float LastValue = 0;
+        float MinValue = 1e12f;
+        float MaxValue = -1e12f;
+        bool Void = false;
+        bool Changed = false;
+        bool NotForStat = false;
+        bool Multi = false;
+        std::uint16_t Count = 0;
+        std::uint16_t ValidCount = 0;
+    };
+
+    // The value a gap point is recorded with.
+    static constexpr float GapValue = 2e12f;
+
+    bool Valid = false;
+    bool Disabled = false; // online windows, and the original-data overlay
+    TRangeStats Stats;     // of the painting that filled the cache
+    double CachedStart = 0;
+    double CachedEnd = 0;
+    int CountTotal = 0; // values and valid values drawn by the last Draw
+    int ValidTotal = 0;
+
+    void Clear();
+    // Records one painted value in the column of its time in view.
+    void Add(const TTimeToX& timeToX, bool isVoid, bool changed, bool notForStat, double time, float value);
+    void AddGap(const TTimeToX& timeToX, double time) { Add(timeToX, true, false, false, time, GapValue); }
+    void Draw(TGraphCanvas& canvas, const TGraphView& view, int graphType, const TCurveColors& colors);
+    // Whether a zoom to newSpan keeps the cached columns usable.
+    bool KeepsZoom(double newSpan) const { return newSpan >= 0.2 * (CachedEnd - CachedStart); }
+
+    const TColumn& Column(int i) const { return columns[i]; }
+
+private:
+    std::array<TColumn, CacheColumns> columns{};
+};
+
+// The dotted vertical gap mark over the whole plot height at x.
+void DrawGapLine(TGraphCanvas& canvas, int x, const QColor& color);

@@ -1,0 +1,134 @@
+#include "graph/window/GraphPeriods.h"
+
+#include "core/base/DateHelpers.h"
+#include "core/stations/StationRecords.h"
+
+#include <cmath>
+
+TTimeRange PeriodOfPage(TPeriodPage page, double startDate, double startTime, double endDate, double endTime)
+{
+    const double start = std::floor(startDate);
+    switch (page) {
+    case ppRange:
+        return {start + startTime, std::floor(endDate) + endTime};
+    case ppDay:
+        return {start + startTime, start + startTime + 1};
+    case ppMonth:
+        return {start, NextMonthSameDay(start)};
+    case ppHalfYear:
+        return {start, NextHalfYearSameDay(start)};
+    case ppYear:
+        return {start, NextYearSameDay(start)};
+    }
+    return {};
+}
+
+TTimeRange StepPeriod(TPeriodPage page, TTimeRange period, TTimeRange shown, bool zoomed, int direction)
+{
+    const bool forward = direction > 0;
+    if (zoomed) {
+        const double span = shown.End - shown.Start;
+        return forward ? TTimeRange{shown.End, RoundToMilliseconds(shown.End + span)}
+                       : TTimeRange{RoundToMilliseconds(shown.Start - span), shown.Start};
+    }
+    switch (page) {
+    case ppRange: {
+        const double span = period.End - period.Start;
+        return forward ? TTimeRange{period.End, period.End + span}
+                       : TTimeRange{period.Start - span, period.Start};
+    }
+    case ppDay:
+        return forward ? TTimeRange{period.Start + 1, period.End + 1}
+                       : TTimeRange{period.Start - 1, period.End - 1};
+    case ppMonth: {
+        const double start = forward ? NextMonthSameDay(period.Start) : PrevMonthSameDay(period.Start);
+        return {start, NextMonthSameDay(start)};
+    }
+    case ppHalfYear:
+        return forward ? TTimeRange{NextHalfYearSameDay(period.Start), NextHalfYearSameDay(period.End)}
+                       : TTimeRange{PrevHalfYearSameDay(period.Start), PrevHalfYearSameDay(period.End)};
+    case ppYear:
+        return forward ? TTimeRange{NextYearSameDay(period.Start), NextYearSameDay(period.End)}
+                       : TTimeRange{PrevYearSameDay(period.Start), PrevYearSameDay(period.End)};
+    }
+    return period;
+}
+
+bool PageOffersValueType(TPeriodPage page, int valueType, bool aggregatesAllowed)
+{
+    if (valueType == 0)
+        return true;
+    switch (page) {
+    case ppRange:
+        return aggregatesAllowed;
+    case ppDay:
+        return false;
+    case ppMonth:
+        return aggregatesAllowed && valueType == 1;
+    case ppHalfYear:
+    case ppYear:
+        return aggregatesAllowed && valueType <= 2;
+    }
+    return false;
+}
+
+int ValueTypeForPage(TPeriodPage page, int valueType)
+{
+    switch (page) {
+    case ppDay:
+        return 0;
+    case ppMonth:
+        return valueType >= 2 ? 1 : valueType;
+    case ppHalfYear:
+    case ppYear:
+        return valueType == 3 ? 2 : valueType;
+    case ppRange:
+        break;
+    }
+    return valueType;
+}
+
+int SyncSourceType(int selected, bool meansAllowed, bool sumsAllowed, bool periodic)
+{
+    if (meansAllowed && !sumsAllowed && selected == 2)
+        return 0;
+    if (meansAllowed && periodic && selected == 1)
+        return 0;
+    if (!meansAllowed && selected <= 1)
+        return 2;
+    return selected;
+}
+
+bool SourceTypeEnabled(int source, bool meansAllowed, bool sumsAllowed, bool periodic)
+{
+    switch (source) {
+    case 0:
+        return meansAllowed;
+    case 1:
+        return meansAllowed && !periodic;
+    default:
+        return sumsAllowed;
+    }
+}
+
+TTimeRange InitialRange(double lastDataDay, double today, int n)
+{
+    const double start = lastDataDay != 0 ? std::floor(lastDataDay) + 1 - n : std::floor(today) - n;
+    return {start, start + n};
+}
+
+bool UpdateDataExtent(TSsParameter& sensor, double firstTime, double lastTime)
+{
+    const double from = sensor.DataFrom, to = sensor.DataTo, complete = sensor.DataNew;
+    if (firstTime == 0 && lastTime == 0) {
+        sensor.DataFrom = sensor.DataTo = sensor.DataNew = 0;
+    } else {
+        if (firstTime != 0)
+            sensor.DataFrom = DayOfTimeStamp(firstTime);
+        if (lastTime != 0)
+            sensor.DataTo = DayOfTimeStamp(lastTime);
+        if (sensor.DataNew > sensor.DataTo || sensor.DataNew == 0)
+            sensor.DataNew = sensor.DataTo;
+    }
+    return sensor.DataFrom != from || sensor.DataTo != to || sensor.DataNew != complete;
+}

@@ -1,0 +1,58 @@
+#include "graph/window/GraphSensor.h"
+
+#include "core/base/LangTexts.h"
+#include "core/base/ProgramState.h"
+#include "core/base/StationNumbers.h"
+#include "core/stations/StationParams.h"
+#include "graph/draw/SeriesPainter.h"
+#include "graph/window/GraphPeriods.h"
+
+#include <exception>
+
+std::unique_ptr<TGraphSensor> OpenGraphSensor(int workspace, const QString& station, const QString& sensor,
+                                              bool readOnly, QString& error)
+{
+    const QString notAccessible =
+        LangText(161).replace(QLatin1Char('~'), station + QLatin1Char('/') + sensor);
+    const QString folder = WorkspaceFolder(workspace);
+    if (folder.isEmpty()) {
+        error = notAccessible;
+        return nullptr;
+    }
+    auto g = std::make_unique<TGraphSensor>();
+    g->Workspace = workspace;
+    try {
+        g->StationDir = BuildStationDir(folder, station);
+        QString stationNr = station;
+        QString sensorNr = sensor;
+        if (!ReadSensorParams(nullptr, g->StationDir, sensorNr, workspace, g->Params)) {
+            error = notAccessible;
+            return nullptr;
+        }
+        g->Data = TBinSensorData::CreateFromParams(g->StationDir, stationNr, sensorNr, g->Params, workspace);
+        g->Settings.StationNr = stationNr;
+        g->Settings.SensorNr = sensorNr;
+    } catch (const std::exception& e) {
+        error = notAccessible + QStringLiteral(" (") + QString::fromLocal8Bit(e.what()) + QLatin1Char(')');
+        return nullptr;
+    }
+    if (!g->Data) {
+        error = notAccessible;
+        return nullptr;
+    }
+    if (UpdateDataExtent(g->Params, g->Data->FirstTime, g->Data->LastTime) && !readOnly && !g->Data->Linked)
+        WriteSensorParams(g->StationDir, g->Settings.SensorNr, g->Params, workspace);
+    g->Settings.GraphType = g->Params.GraphType >= 0 && g->Params.GraphType <= 5 ? g->Params.GraphType : 0;
+    DefaultCurveRange(*g, 0, 0, g->Settings.YMin, g->Settings.YMax);
+    return g;
+}
+
+void DefaultCurveRange(const TGraphSensor& sensor, int valueType, int sourceType, double& yMin, double& yMax)
+{
+    float lo = 0, hi = 0;
+    ConfiguredAxisRange(sensor.Params, valueType, sourceType, lo, hi);
+    if (lo == hi)
+        hi = lo + 1;
+    yMin = lo;
+    yMax = hi;
+}

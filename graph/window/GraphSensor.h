@@ -1,0 +1,36 @@
+#pragma once
+
+// One curve of a graph window: a stored sensor with its record, its series cursor, its curve
+// cache and the settings it is drawn with. Opening reads only; the record's data extent days are
+// written back when they changed, never for a read-only window or a linked sensor.
+
+#include "core/series/SensorDataUnit.h"
+#include "core/stations/StationRecords.h"
+#include "graph/window/GraphCache.h"
+#include "graph/window/MultiGraphConfig.h"
+
+#include <QString>
+#include <memory>
+
+struct TGraphSensor {
+    int Workspace = 0;
+    QString StationDir;
+    TCurveSettings Settings;
+    TSsParameter Params;
+    std::unique_ptr<TBinSensorData> Data;
+    std::unique_ptr<TGraphCache> Cache = std::make_unique<TGraphCache>();
+    TRangeStats Stats;
+
+    bool IsStatusSensor() const { return Params.UsageType == 1; }
+    bool AggregatesAllowed() const { return Params.Average || Params.Summate; }
+    bool IsPeriodic() const { return Params.Aperiodic == 0; }
+    int IntervalTenths() const { return IsPeriodic() ? Params.Interval : 0; }
+};
+
+// Opens the sensor of a workspace; null with error set when it cannot be read. The curve gets the
+// record's graph type (polygon when it is outside 0..5) and y range of single values.
+std::unique_ptr<TGraphSensor> OpenGraphSensor(int workspace, const QString& station, const QString& sensor,
+                                              bool readOnly, QString& error);
+
+// The range of the sensor's values a curve of this value type and source uses by default.
+void DefaultCurveRange(const TGraphSensor& sensor, int valueType, int sourceType, double& yMin, double& yMax);

@@ -1,0 +1,180 @@
+#include "graph/window/SingleValueCurve.h"
+
+#include "core/base/DateHelpers.h"
+#include "core/base/LangTexts.h"
+#include "core/series/SensorDataUnit.h"
+#include "core/stations/StationRecords.h"
+#include "graph/draw/GraphCanvas.h"
+#include "graph/draw/GraphText.h"
+
+#include <cmath>
+
+namespace {
+constexpr std::uint16_t NoValue = 0x1000;
+constexpr std::uint16_t NotForStatistics = 0x2000;
+constexpr std::uint16_t ChangedMarks = 0x4000 | 0x8000;
+
+// Accumulates the range statistics of the values read (sums in extended precision).
+struct TStatsAccumulator {
+    long double Sum = 0;
+    long double WeightedSum = 0;
+    long double Weight = 0;
+    TRangeStats Stats;
+
+    void Use(double t, float v, double from, bool aperiodic)
+    {
+        if (aperiodic) {
+            WeightedSum += (long double)v * (t - from);
+            Weight += t - from;
+        }
+        Sum += v;
+        if (v < Stats.Min) {
+            Stats.Min = v;
+            Stats.MinTime = t;
+        }
+        if (v > Stats.Max) {
+            Stats.Max = v;
+            Stats.MaxTime = t;
+        }
+        ++Stats.ValidCount;
+    }
+    TRangeStats Finish(bool aperiodic)
+    {
+        Stats.Sum = double(Sum);
+        if (aperiodic && Weight != 0)
+            Stats.Mean = double(WeightedSum / Weight);
+        else
+            Stats.Mean = Stats.ValidCount > 0 ? double(Sum / Stats.ValidCount) : 0;
+        return Stats;
+    }
+};
+
+// Number of missing values of an equidistant series between two stamps (rounded half to even).
+int MissingValues(double from, double to, int intervalTenths)
+{
+    const int g = int(std::nearbyint((to - from) * 864000.0 / intervalTenths)) - 1;
+    return g < 0 ? 0 : g;
+}
+
+// Where a day gap after the stamp p begins: the middle of the next calendar day.
+double DayGapStart(double p)
+{
+    const double day = std::floor(p);
+    return p == day ? day + 0.5 : day + 1.5;
+}
+
+TCurveOutcome FillCache(TSensorData& cursor, const TSsParameter& sensor, const TGraphView& view,
+                        const TSingleCurveRequest& request, TGraphCache& cache, TRangeStats& stats)
+{
+    const bool aperiodic = sensor.Aperiodic != 0;
+    const int interval = aperiodic ? 0 : sensor.Interval;
+    const double intervalDays = interval / 864000.0;
+    cache.CachedStart = view.StartTime;
+    cache.CachedEnd = view.EndTime;
+    cache.Clear();
+    const TTimeToX timeToX(view);
+    TStatsAccumulator acc;
+    stats = TRangeStats{};
+
+    cursor.Locate(view.StartTime);
+    if (cursor.AtEnd || cursor.CurTime == 0 || TimeAfter(cursor.CurTime, view.EndTime))
+        return TCurveOutcome::NoValues;
+
+    double p = view.StartTime;
+    if (interval > 0 && !(cursor.CurFlags & NoValue) &&
+        TimeAfter(cursor.CurTime - intervalDays, view.StartTime)) {
+        p = cursor.CurTime - intervalDays;
+        if (request.Tolerance < 2)
+            cache.AddGap(timeToX, p);
+    }
+    bool skipped = false;
+    while ((cursor.CurFlags & NoValue) && !cursor.AtEnd && TimeNotAfter(cursor.CurTime, view.EndTime)) {
+        ++acc.Stats.Count;
+        p = cursor.CurTime;
+        skipped = true;
+        cursor.MoveBy(1);
+    }
+    if (cursor.AtEnd || TimeAfter(cursor.CurTime, view.EndTime)) {
+        stats = acc.Stats;
+        return skipped ? TCurveOutcome::NoValidValues : TCurveOutcome::NoValues;
+    }
+    if (skipped)
+        cache.AddGap(timeToX, p);
+
+    int missing = 0;
+    const double endLimit = view.EndLimit();
+    while (!cursor.AtEnd && cursor.CurTime < endLimit) {
+        const double t = cursor.CurTime;
+        const float v = cursor.CurValue;
+        const std::uint16_t flags = cursor.CurFlags;
+        const bool drawable = !(flags & NoValue);
+        if (drawable && !(flags & NotForStatistics))
+            acc.Use(t, v, p, aperiodic);
+        acc.Stats.Count += 1 + missing;
+        if (missing >= 1)
+            cache.AddGap(timeToX, p + intervalDays);
+        if (drawable)
+            cache.Add(timeToX, false, flags & ChangedMarks, flags & NotForStatistics, t, v);
+        else
+            cache.AddGap(timeToX, t);
+        p = t;
+        cursor.MoveBy(1);
+        if (request.Tolerance >= 1)
+            while (!cursor.AtEnd && (cursor.CurFlags & NoValue) &&
+                   TimeNotAfter(cursor.CurTime, view.EndTime)) {
+                ++acc.Stats.Count;
+                cursor.MoveBy(1);
+            }
+        if (cursor.AtEnd)
+            break;
+        const double next = cursor.CurTime;
+        missing = request.Tolerance == 0 && interval > 0 ? MissingValues(p, next, interval) : 0;
+        const bool dayGaps =
+            !sensor.Manual && request.Tolerance != 2 &&
+            ((aperiodic && request.Tolerance < 2) || (interval > 0 && request.Tolerance == 1));
+        if (dayGaps && !(cursor.CurFlags & NoValue) && DayOfTimeStamp(next) - DayOfTimeStamp(p) > 1) {
+            p = DayGapStart(p);
+            cache.AddGap(timeToX, p);
+        }
+    }
+    // A gap up to the end of the view when the series goes on after it.
+    if (interval > 0 && !sensor.Manual && request.Tolerance == 0 && !cursor.AtEnd &&
+        TimeBefore(p + intervalDays, view.EndTime))
+        cache.AddGap(timeToX, p + intervalDays);
+    stats = acc.Finish(aperiodic);
+    cache.Stats = stats;
+    cache.Valid = !cache.Disabled;
+    return stats.ValidCount > 0 ? TCurveOutcome::Drawn : TCurveOutcome::NoValidValues;
+}
+} // namespace
+
+void DrawNoValuesNote(TGraphCanvas& canvas, TCurveOutcome outcome, int fontHeight)
+{
+    if (outcome == TCurveOutcome::Drawn)
+        return;
+    const QString text = LangText(outcome == TCurveOutcome::NoValues ? 242 : 243);
+    canvas.SetFontColor(Qt::black);
+    DrawRotatedText(canvas, (PlotX0 + PlotX1) / 2, (PlotY0 + PlotY1) / 2 + fontHeight, 0, 2 * fontHeight,
+                    text, taCentre);
+}
+
+TCurveOutcome PaintSingleValueCurve(TGraphCanvas& canvas, TSensorData& cursor, const TSsParameter& sensor,
+                                    const TGraphView& view, const TSingleCurveRequest& request,
+                                    TGraphCache& cache, TRangeStats& stats)
+{
+    TCurveOutcome outcome = TCurveOutcome::Drawn;
+    if (cache.Valid && !cache.Disabled) {
+        stats = cache.Stats;
+        if (stats.ValidCount == 0)
+            outcome = stats.Count == 0 ? TCurveOutcome::NoValues : TCurveOutcome::NoValidValues;
+    } else {
+        outcome = FillCache(cursor, sensor, view, request, cache, stats);
+        if (outcome != TCurveOutcome::Drawn) {
+            cache.Stats = stats;
+            cache.Valid = !cache.Disabled;
+        }
+    }
+    canvas.SetSolidPen(request.Colors.Curve);
+    cache.Draw(canvas, view, request.GraphType, request.Colors);
+    return outcome;
+}

@@ -1,0 +1,214 @@
+// The single-value curve, its cache and the decorations, drawn to recorded primitives.
+
+#include "core/base/DateHelpers.h"
+#include "core/base/LangTexts.h"
+#include "core/db/DatabaseUtils.h"
+#include "core/stations/StationRecords.h"
+#include "graph/draw/GraphMapping.h"
+#include "graph/draw/SeriesPainter.h"
+#include "graph/window/CurveDecorations.h"
+#include "graph/window/SingleValueCurve.h"
+#include "tests/graph_draw/RecordingCanvas.h"
+#include "tests/graph_draw/VectorCursor.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+
+namespace {
+const double D = EncodeDate(2024, 3, 1);
+constexpr double TenMin = 1.0 / 144;
+
+TSsParameter Sensor(bool aperiodic, int interval = 6000)
+{
+    TSsParameter s;
+    s.Aperiodic = aperiodic ? 1 : 0;
+    s.Interval = interval;
+    return s;
+}
+
+struct TPainted {
+    TRecordingCanvas Canvas;
+    TGraphCache Cache;
+    TRangeStats Stats;
+    TCurveOutcome Outcome = TCurveOutcome::Drawn;
+
+    TPainted(std::vector<TVectorValue> values, const TSsParameter& sensor, TGraphView view, int graphType = 0,
+             int tolerance = 0)
+    {
+        TVectorCursor cursor(std::move(values));
+        SetGraphMapping(800, 1000, Canvas, false);
+        TSingleCurveRequest request;
+        request.GraphType = graphType;
+        request.Tolerance = tolerance;
+        request.Colors = {Qt::black, Qt::red, Qt::cyan};
+        Outcome = PaintSingleValueCurve(Canvas, cursor, sensor, view, request, Cache, Stats);
+        Canvas.Flush();
+    }
+    int DottedVerticals() const
+    {
+        return int(std::count_if(Canvas.Lines.begin(), Canvas.Lines.end(), [](const TRecordedLine& l) {
+            return l.Pen.Style == TPenStyle::Dot && l.From.x() == l.To.x() && l.From.y() == 6000 &&
+                   l.To.y() == 0;
+        }));
+    }
+    bool AnyLineIn(const QColor& color) const
+    {
+        return std::any_of(Canvas.Lines.begin(), Canvas.Lines.end(),
+                           [&](const TRecordedLine& l) { return l.Pen.Color == color; }) ||
+               std::any_of(Canvas.Shapes.begin(), Canvas.Shapes.end(),
+                           [&](const TRecordedShape& s) { return s.Pen.Color == color; });
+    }
+};
+} // namespace
+
+TEST(SingleValueCurve, TimeWeightedMeanOfAnAperiodicSeries)
+{
+    TPainted p({{D + 10.0 / 24, 3}, {D + 16.0 / 24, 5}}, Sensor(true), {D, D + 1, 0, 10});
+    EXPECT_EQ(p.Outcome, TCurveOutcome::Drawn);
+    EXPECT_NEAR(p.Stats.Mean, 3.75, 1e-9);
+    EXPECT_DOUBLE_EQ(p.Stats.Sum, 8);
+    EXPECT_EQ(p.Stats.Min, 3);
+    EXPECT_EQ(p.Stats.Max, 5);
+    EXPECT_EQ(p.Stats.ValidCount, 2);
+    TPainted equidistant({{D + 10.0 / 24, 3}, {D + 16.0 / 24, 5}}, Sensor(false, 36000), {D, D + 1, 0, 10}, 0,
+                         1);
+    EXPECT_DOUBLE_EQ(equidistant.Stats.Mean, 4.0);
+}
+
+TEST(SingleValueCurve, MissingValuesCountedByRoundedGaps)
+{
+    struct Case {
+        double minutes;
+        int count;
+        int gaps;
+    } cases[] = {{20, 3, 1}, {16, 3, 1}, {14, 2, 0}};
+    for (const Case& c : cases) {
+        const double second = D + TenMin + c.minutes / 1440;
+        TPainted p({{D + TenMin, 1}, {second, 2}}, Sensor(false), {D, D + 0.05, 0, 10});
+        EXPECT_EQ(p.Stats.Count, c.count) << c.minutes;
+        EXPECT_EQ(p.Stats.ValidCount, 2);
+        // The gap point of a missing value lands in a void column; the first value lies on the
+        // first interval and the series ends in the view, so there is no other gap.
+        int voidColumns = 0;
+        for (int i = 0; i < CacheColumns; ++i)
+            voidColumns += p.Cache.Column(i).Void ? 1 : 0;
+        EXPECT_EQ(voidColumns, c.gaps) << c.minutes;
+    }
+    // Tolerance 1: no per-value gaps.
+    TPainted tolerant({{D + TenMin, 1}, {D + 3 * TenMin, 2}}, Sensor(false), {D, D + 0.05, 0, 10}, 0, 1);
+    EXPECT_EQ(tolerant.Stats.Count, 2);
+}
+
+TEST(SingleValueCurve, EmptyAndFlaggedSeriesGiveNotes)
+{
+    TPainted empty({}, Sensor(false), {D, D + 1, 0, 10});
+    EXPECT_EQ(empty.Outcome, TCurveOutcome::NoValues);
+    TPainted flagged({{D + 0.1, 1, 0x1000}, {D + 0.2, 1, 0x1000}}, Sensor(false), {D, D + 1, 0, 10});
+    EXPECT_EQ(flagged.Outcome, TCurveOutcome::NoValidValues);
+    EXPECT_EQ(flagged.Stats.Count, 2);
+    TPainted one({{D + 0.5, 7}}, Sensor(true), {D, D + 1, 0, 10});
+    EXPECT_EQ(one.Outcome, TCurveOutcome::Drawn);
+    EXPECT_EQ(one.Stats.Mean, 7);
+    TRecordingCanvas canvas;
+    DrawNoValuesNote(canvas, TCurveOutcome::NoValidValues, 300);
+    EXPECT_EQ(canvas.TextList(), QStringList{LangText(243)});
+}
+
+TEST(GraphCache, EachGraphTypeDrawsGapsAndFlagColours)
+{
+    // Hourly values with a flagged (void) entry and a changed and a not-for-statistics value.
+    std::vector<TVectorValue> values;
+    for (int h = 1; h <= 12; ++h) {
+        std::uint16_t flags = h == 5 ? 0x1000 : h == 8 ? 0x4000 : h == 10 ? 0x2000 : 0;
+        values.push_back({D + h / 24.0, float(h), flags});
+    }
+    for (int type = gtPolygon; type <= gtPeaks; ++type) {
+        TPainted p(values, Sensor(false, 36000), {D, D + 0.5, 0, 20}, type);
+        EXPECT_EQ(p.Outcome, TCurveOutcome::Drawn) << type;
+        EXPECT_GE(p.DottedVerticals(), 1) << "gap line, type " << type;
+        EXPECT_TRUE(p.AnyLineIn(Qt::red)) << "changed colour, type " << type;
+        EXPECT_TRUE(p.AnyLineIn(Qt::cyan)) << "not-for-statistics colour, type " << type;
+        EXPECT_EQ(p.Cache.CountTotal, 12) << type;
+        EXPECT_EQ(p.Cache.ValidTotal, 11) << type;
+        EXPECT_EQ(p.Stats.ValidCount, 10) << type; // the not-for-statistics value is drawn, not counted
+    }
+    TPainted bars(values, Sensor(false, 36000), {D, D + 0.5, 0, 20}, gtBars);
+    EXPECT_FALSE(bars.Canvas.Shapes.empty());
+}
+
+TEST(GraphCache, RepaintsFromMemoryAndKeepsModerateZooms)
+{
+    std::vector<TVectorValue> values;
+    for (int i = 0; i < 2000; ++i)
+        values.push_back({D + i / 1440.0, float(i % 50)});
+    TPainted p(values, Sensor(false, 600), {D, D + 1, 0, 50});
+    ASSERT_TRUE(p.Cache.Valid);
+    // A second painting with a cursor that holds nothing still draws the curve: it comes from the cache.
+    TVectorCursor nothing({});
+    TRecordingCanvas canvas;
+    SetGraphMapping(800, 1000, canvas, false);
+    TRangeStats stats;
+    PaintSingleValueCurve(canvas, nothing, Sensor(false, 600), {D, D + 1, 0, 50}, {}, p.Cache, stats);
+    canvas.Flush();
+    EXPECT_FALSE(canvas.Lines.empty());
+    EXPECT_EQ(stats.ValidCount, p.Stats.ValidCount);
+    EXPECT_TRUE(p.Cache.KeepsZoom(0.5));
+    EXPECT_FALSE(p.Cache.KeepsZoom(0.1));
+}
+
+TEST(GraphCache, NeighbouringGapRunsMakeOneGap)
+{
+    TGraphCache cache;
+    const TGraphView view{D, D + 1, 0, 10};
+    const TTimeToX x(view);
+    cache.Add(x, false, false, false, D + 0.1, 1);
+    cache.AddGap(x, D + 0.2);
+    cache.AddGap(x, D + 0.2 + 1.0 / 6000);
+    cache.Add(x, false, false, false, D + 0.4, 2);
+    TRecordingCanvas canvas;
+    SetGraphMapping(800, 1000, canvas, false);
+    cache.Draw(canvas, view, gtSteps, {});
+    canvas.Flush();
+    int gaps = 0;
+    for (const auto& l : canvas.Lines)
+        gaps += l.Pen.Style == TPenStyle::Dot && l.From.y() == 6000 ? 1 : 0;
+    EXPECT_EQ(gaps, 2); // before the gap run and at its end; the run's second column adds none
+    EXPECT_EQ(cache.CountTotal, 4);
+}
+
+TEST(CurveDecorations, AlarmLevelColoursAndStatisticsLine)
+{
+    AlarmLevelColors = DefaultAlarmLevelColors;
+    // Two levels, the first a lower level: entry N - k + 1 = 2; the second upper: entry 2.
+    EXPECT_EQ(AlarmLevelLineColor(1, 2, true), QColor(255, 128, 0));
+    EXPECT_EQ(AlarmLevelLineColor(2, 2, false), QColor(255, 128, 0));
+    EXPECT_EQ(AlarmLevelLineColor(1, 3, false), QColor(255, 0, 0));
+
+    TSsParameter sensor;
+    sensor.LimitCount = 2;
+    sensor.LimitKind[1] = 1;
+    sensor.LimitValue[1] = 2;
+    sensor.LimitValue[2] = 8;
+    TVectorCursor cursor({});
+    TRecordingCanvas canvas;
+    DrawAlarmLevelLines(canvas, sensor, cursor, {D, D + 1, 0, 10}, 200);
+    canvas.Flush();
+    ASSERT_EQ(canvas.Lines.size(), 2u);
+    EXPECT_EQ(canvas.Lines[0].From.y(), 1200);
+    EXPECT_EQ(canvas.Lines[1].From.y(), 4800);
+    EXPECT_EQ(canvas.Texts[0].Text, QStringLiteral("3"));
+
+    TRangeStats stats;
+    stats.Mean = 1.5;
+    stats.Sum = 3;
+    stats.Count = 2;
+    stats.ValidCount = 2;
+    TRecordingCanvas line;
+    DrawStatisticsLine(line, stats, {true, true}, 2, 200);
+    ASSERT_EQ(line.Texts.size(), 3u);
+    EXPECT_EQ(line.Texts[0].Text, LangText(11) + ": 1.50");
+    EXPECT_EQ(line.Texts[2].Text, LangText(64) + ": 2 [2]");
+    TRecordingCanvas countsOnly;
+    DrawStatisticsLine(countsOnly, stats, {}, 2, 200);
+    ASSERT_EQ(countsOnly.Texts.size(), 1u);
+}
