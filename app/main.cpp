@@ -1,5 +1,6 @@
 #include "automation/jobs/JobScheduler.h"
 #include "automation/messaging/MessageQueue.h"
+#include "automation/ui/AlarmAddressForm.h"
 #include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
 #include "core/base/ProgramFolder.h"
@@ -114,6 +115,7 @@ int RunProgram()
     TMessageQueue messageQueue([] { return UseLocalMessageTables ? LocalMessageDir : SharedMessageDir; });
     TService<IJobSchedulerService>::Register(&jobScheduler);
     TService<IMessageQueueService>::Register(&messageQueue);
+    RegisterAutomationWindows();
 
     QPointer<TSplashForm> splash = new TSplashForm;
     splash->show();
