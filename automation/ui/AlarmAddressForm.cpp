@@ -134,8 +134,8 @@ void TAlarmAddressForm::buildControls()
     };
     layout->addLayout(buttonRow({addressNew, addressEditButton, addressTest}), 2, 0);
     layout->addLayout(buttonRow({groupNew, groupEditButton, groupTest}), 2, 1);
-    layout->addWidget(addressPanel, 3, 0);
-    layout->addWidget(groupPanel, 3, 1);
+    layout->addWidget(addressPanel, 3, 0, Qt::AlignTop);
+    layout->addWidget(groupPanel, 3, 1, Qt::AlignTop);
     layout->addLayout(buttonRow({addressOk, addressCancel}), 4, 0);
     layout->addLayout(buttonRow({groupOk, groupCancel}), 4, 1);
 
