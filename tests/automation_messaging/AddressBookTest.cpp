@@ -151,6 +151,7 @@ TEST(AddressBookInput, OneCanSendCheckAndTheConfigurationRight)
     EXPECT_FALSE(MayChangeAddressBook(false, options));
     options.Mailserver_address.clear();
     EXPECT_FALSE(MayChangeAddressBook(true, options));
+    ASSERT_FALSE(LangText(824).isEmpty());
     EXPECT_EQ(messages.Messages(), (QStringList{LangText(629), LangText(824)}));
 }
 
