@@ -1,5 +1,6 @@
 #include "automation/jobs/JobScheduler.h"
 #include "automation/messaging/MessageQueue.h"
+#include "automation/ui/AlarmAddressForm.h"
 #include "comm/link/LinkSetup.h"
 #include "comm/ui/TextFileViewForm.h"
 #include "core/base/LangTexts.h"
@@ -120,6 +121,7 @@ int RunProgram()
     TService<IMessageQueueService>::Register(&messageQueue);
     StartCommLink();
     RegisterProtocolFileViews();
+    RegisterAutomationWindows();
 
     QPointer<TSplashForm> splash = new TSplashForm;
     splash->show();

@@ -1,0 +1,151 @@
+#include "automation/ui/AlarmAddressForm.h"
+#include "core/base/LangTexts.h"
+#include "core/db/WorkspaceTables.h"
+#include "shell/admin/MainWindowState.h"
+#include "tests/support/TestSupport.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+class AlarmAddressFormTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_TRUE(CreateAddressBookTable(dir.path()));
+        ASSERT_TRUE(CreateAddressGroupTable(dir.path()));
+        savedOptions = ProgramOptions;
+        ProgramOptions.Mailserver_address = "smtp.example.org";
+        CurrentRights = TAccessRights{};
+        previousQuestions = SetQuestionSink([this](const QString& text) {
+            questions << text;
+            return answer;
+        });
+        form = new TAlarmAddressForm(dir.path());
+    }
+    void TearDown() override
+    {
+        delete form;
+        ProgramOptions = savedOptions;
+        CurrentRights = TAccessRights{};
+        SetQuestionSink(previousQuestions);
+    }
+    template <typename T = QWidget>
+    T* Child(const char* name)
+    {
+        T* child = form->findChild<T*>(QLatin1String(name));
+        EXPECT_NE(child, nullptr) << name;
+        return child;
+    }
+    void Click(const char* name) { Child<QPushButton>(name)->click(); }
+    QStringList Items(const char* list)
+    {
+        QStringList texts;
+        for (int i = 0; i < Child<QListWidget>(list)->count(); ++i)
+            texts << Child<QListWidget>(list)->item(i)->text();
+        return texts;
+    }
+    void Select(const char* list, const QString& text)
+    {
+        auto* widget = Child<QListWidget>(list);
+        widget->setCurrentItem(widget->findItems(text, Qt::MatchExactly).value(0));
+    }
+    void NewAddress(const QString& name, int type, const QString& address)
+    {
+        Click("AddressNewButton");
+        Child<QLineEdit>("AddressNameEdit")->setText(name);
+        Child<QComboBox>("AddresstypeComboBox")->setCurrentIndex(type);
+        Child<QLineEdit>("EmailAddressEdit")->setText(address);
+        Click("AddressOKButton");
+    }
+    void NewGroup(const QString& name, const QList<int>& members)
+    {
+        Click("GroupNewButton");
+        Child<QLineEdit>("GroupNameEdit")->setText(name);
+        for (int member : members)
+            EXPECT_TRUE(form->AddMember(member));
+        Click("GroupOKButton");
+    }
+
+    QTemporaryDir dir;
+    TProgramOptions savedOptions;
+    TQuestionSink previousQuestions;
+    QStringList questions;
+    bool answer = true;
+    TMessageCapture messages;
+    TAlarmAddressForm* form = nullptr;
+};
+
+TEST_F(AlarmAddressFormTest, NewEntriesNeedValidInputAndAUniqueName)
+{
+    Click("AddressNewButton");
+    EXPECT_EQ(form->State(), TAlarmAddressForm::TState::NewAddress);
+    Child<QLineEdit>("AddressNameEdit")->setText("Anna");
+    Child<QLineEdit>("EmailAddressEdit")->setText("anna@");
+    EXPECT_FALSE(Child<QPushButton>("AddressOKButton")->isEnabled());
+    Child<QLineEdit>("EmailAddressEdit")->setText("anna@example.org");
+    EXPECT_TRUE(Child<QPushButton>("AddressOKButton")->isEnabled());
+    Click("AddressOKButton");
+    EXPECT_EQ(form->State(), TAlarmAddressForm::TState::Idle);
+
+    NewAddress("ANNA", 1, "0171");
+    EXPECT_EQ(messages.Messages(), QStringList{LangText(823)});
+    EXPECT_EQ(form->State(), TAlarmAddressForm::TState::NewAddress);
+    Click("AddressCancelButton");
+    EXPECT_EQ(Items("AddressListBox"), QStringList{"Anna"});
+    EXPECT_EQ(Child<QListWidget>("AddressListBox")->item(0)->data(Qt::UserRole).toInt(), 100000);
+}
+
+TEST_F(AlarmAddressFormTest, ChangesNeedTheConfigurationRightAndAWayToSend)
+{
+    CurrentRights.Configuration = false;
+    Click("AddressNewButton");
+    EXPECT_EQ(form->State(), TAlarmAddressForm::TState::Idle);
+    CurrentRights.Configuration = true;
+    ProgramOptions.Mailserver_address.clear();
+    Click("GroupNewButton");
+    EXPECT_EQ(form->State(), TAlarmAddressForm::TState::Idle);
+    EXPECT_EQ(messages.Messages(), (QStringList{LangText(629), LangText(824)}));
+}
+
+TEST_F(AlarmAddressFormTest, GroupsTakeEachEntryOnceAndDeletingAsksAboutTheGroupsUsingIt)
+{
+    NewAddress("Anna", 0, "a@x");
+    NewAddress("Ben", 1, "0171");
+    NewGroup("One", {100000, 200000});
+    NewGroup("Two", {100000});
+    EXPECT_EQ(Items("GroupListBox"), (QStringList{"One", "Two"}));
+    Select("GroupListBox", "One");
+    EXPECT_EQ(Items("GroupMembersListBox"), (QStringList{"Anna", "Ben"}));
+
+    Select("GroupListBox", "Two");
+    Click("GroupEditButton");
+    EXPECT_FALSE(form->AddMember(100000));  // already a member
+    EXPECT_TRUE(form->AddMember(200000));
+    Click("GroupCancelButton");
+
+    Select("AddressListBox", "Anna");
+    answer = false;
+    questions.clear();
+    form->DeleteSelectedAddress();
+    EXPECT_EQ(questions.size(), 1);
+    answer = true;
+    questions.clear();
+    form->DeleteSelectedAddress();
+    ASSERT_EQ(questions.size(), 2);
+    EXPECT_TRUE(questions[1].contains("\nOne\nTwo\n"));
+    EXPECT_EQ(Items("AddressListBox"), QStringList{"Ben"});
+    Select("GroupListBox", "One");
+    EXPECT_EQ(Items("GroupMembersListBox"), QStringList{"Ben"});
+
+    form->DeleteSelectedGroup();
+    EXPECT_EQ(Items("GroupListBox"), QStringList{"Two"});
+}
+
+}  // namespace
