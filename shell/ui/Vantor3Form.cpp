@@ -2,6 +2,7 @@
 
 #include "core/base/LangTexts.h"
 #include "core/base/ProgramFolder.h"
+#include "core/base/ProgramOptions.h"
 #include "core/base/Services.h"
 #include "core/db/DatabaseSessions.h"
 #include "core/stations/StationTree.h"
@@ -14,10 +15,13 @@
 #include "shell/admin/TypeConfig.h"
 #include "shell/ui/AlarmListView.h"
 #include "shell/ui/MainMenu.h"
+#include "shell/ui/MapView.h"
 #include "shell/ui/StationTreePanel.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QColorDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QSplitter>
 #include <QStatusBar>
@@ -77,16 +81,10 @@ TVantor3Form::TVantor3Form(QWidget* parent) : QMainWindow(parent)
     connect(alarmListBox, &TAlarmListView::EntryShown, this, &TVantor3Form::EntryShown);
     workSplitter = new QSplitter(Qt::Horizontal, mainSplitter);
     workSplitter->setObjectName(QStringLiteral("Splitter1"));
-    // The map is placed here by its own window's code.
     treePanel = new TStationTreePanel(*stationTree, workSplitter);
     treePanel->setMinimumWidth(120);
     mainMenu = new TMainMenu(*this, *treePanel);
-    mapPanel = new QWidget(workSplitter);
-    mapPanel->setObjectName(QStringLiteral("MapPanel"));
-    mapPanel->setAutoFillBackground(true);
-    QPalette mapPalette = mapPanel->palette();
-    mapPalette.setColor(QPalette::Window, Qt::white);
-    mapPanel->setPalette(mapPalette);
+    mapView = new TMapView(treePanel, workSplitter);
     workSplitter->setStretchFactor(0, 0);
     workSplitter->setStretchFactor(1, 1);
     workSplitter->setSizes({280, 744});
@@ -96,6 +94,15 @@ TVantor3Form::TVantor3Form(QWidget* parent) : QMainWindow(parent)
     SetAlarmListHeight(DesignedAlarmListHeight);
 
     statusBar()->setObjectName(QStringLiteral("StatusBar"));
+    auto* hoverPanel = new QLabel(statusBar());
+    hoverPanel->setObjectName(QStringLiteral("StatusPanel2"));
+    statusBar()->addPermanentWidget(hoverPanel, 1);
+    mapView->ShowHoverText = [hoverPanel](const QString& text) { hoverPanel->setText(text); };
+    mapView->AskLayerColor = [this](int initial) {
+        const QColor colour = QColorDialog::getColor(WindowsColor(initial), this);
+        return colour.isValid() ? WindowsColorValue(colour) : initial;
+    };
+    heartbeat->DrawCurrentValuesInMap = [this] { mapView->DrawCurrentValuesInMap(); };
     LoadView = new TWorkspaceLoadView(statusBar());
     TService<IWorkspaceLoadView>::Register(LoadView);
 
@@ -106,6 +113,7 @@ TVantor3Form::TVantor3Form(QWidget* parent) : QMainWindow(parent)
 
     TStoredWindowBounds bounds;
     RunCreateHandler(bounds);
+    mapView->SetMarkColor(ProgramOptions.Map_Marker_Color);
     if (bounds.Maximized.value_or(false))
         setWindowState(windowState() | Qt::WindowMaximized);
     else if (const std::optional<QRect> stored = StoredWindowGeometry(bounds, geometry()))
@@ -181,6 +189,7 @@ void TVantor3Form::FormShow()
         return;
     }
     ReadTypConfig();
+    MapTypeChecks = ReadMapTypeChecks();
     treePanel->SelectStartNode();
     SetAlarmListHeight(AlarmListHeightAfterLoad(AlarmListHeight(), alarmList->Count()));
 }

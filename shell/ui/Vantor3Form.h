@@ -18,6 +18,7 @@ class THeartbeat;
 class TStationTree;
 class TStationTreePanel;
 class TMainMenu;
+class TMapView;
 
 // The main window: the alarm and message list across the top, below it the station tree beside
 // the map, a status bar at the bottom. Creating it loads the settings; showing it the first time
@@ -45,6 +46,7 @@ public:
     TStationTree& StationTree() { return *stationTree; }
     TStationTreePanel& StationTreePanel() { return *treePanel; }
     TMainMenu& MainMenu() { return *mainMenu; }
+    TMapView& MapView() { return *mapView; }
     int AlarmListHeight() const;
     void SetAlarmListHeight(int height);
 
@@ -64,7 +66,7 @@ private:
     QSplitter* workSplitter = nullptr;  // the tree beside the map
     TStationTreePanel* treePanel = nullptr;
     TMainMenu* mainMenu = nullptr;
-    QWidget* mapPanel = nullptr;
+    TMapView* mapView = nullptr;
     QPointer<QWidget> splash;
     QString caption;
     bool shown = false;
