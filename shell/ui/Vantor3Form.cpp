@@ -12,9 +12,12 @@
 #include "shell/ProgramSettings.h"
 #include "shell/ShellState.h"
 #include "shell/Startup.h"
+#include "shell/admin/MainWindowState.h"
 #include "shell/admin/TypeConfig.h"
 #include "shell/ui/AlarmListView.h"
+#include "shell/ui/KartenForm.h"
 #include "shell/ui/MainMenu.h"
+#include "shell/ui/MapRefForm.h"
 #include "shell/ui/MapView.h"
 #include "shell/ui/StationTreePanel.h"
 
@@ -22,6 +25,8 @@
 #include <QCloseEvent>
 #include <QColorDialog>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QSplitter>
 #include <QStatusBar>
@@ -31,6 +36,9 @@ TVantor3Form* Vantor3Form = nullptr;
 namespace {
 
 constexpr int LeaveProgramText = 160;
+constexpr int MapViewText = 80;
+constexpr int PrintText = 286;
+constexpr int AddLayerText = 8301;
 constexpr int DesignedAlarmListHeight = 60;
 const QString ProgramCaption = QStringLiteral("VANTOR 3");
 
@@ -52,7 +60,7 @@ private:
 
 TWorkspaceLoadView* LoadView = nullptr;
 
-}  // namespace
+} // namespace
 
 TVantor3Form::TVantor3Form(QWidget* parent) : QMainWindow(parent)
 {
@@ -103,11 +111,15 @@ TVantor3Form::TVantor3Form(QWidget* parent) : QMainWindow(parent)
         return colour.isValid() ? WindowsColorValue(colour) : initial;
     };
     heartbeat->DrawCurrentValuesInMap = [this] { mapView->DrawCurrentValuesInMap(); };
+    mapView->AskMapName = [this](QString& name) { return TMapRefForm::ShowDlg(name, this); };
+    kartenForm = new TKartenForm(*mapView, this);
+    AddMapMenuItems();
     LoadView = new TWorkspaceLoadView(statusBar());
     TService<IWorkspaceLoadView>::Register(LoadView);
 
     ConfirmClose = [this] {
-        return QMessageBox::question(this, caption, LangText(LeaveProgramText), QMessageBox::Ok | QMessageBox::Cancel,
+        return QMessageBox::question(this, caption, LangText(LeaveProgramText),
+                                     QMessageBox::Ok | QMessageBox::Cancel,
                                      QMessageBox::Ok) == QMessageBox::Ok;
     };
 
@@ -123,7 +135,7 @@ TVantor3Form::TVantor3Form(QWidget* parent) : QMainWindow(parent)
 
 TVantor3Form::~TVantor3Form()
 {
-    alarmList->DrainPending();  // entries that worker threads queued while the program closed
+    alarmList->DrainPending(); // entries that worker threads queued while the program closed
     // The tree view goes before the tree is freed: freeing thousands of nodes then updates no
     // view and moves no selection.
     delete treePanel;
@@ -134,7 +146,7 @@ TVantor3Form::~TVantor3Form()
     LoadView = nullptr;
     TService<IAlarmListService>::Register(nullptr);
     TService<IMainWindowCaption>::Register(nullptr);
-    delete alarmListBox;  // the view refers to the list; it goes first
+    delete alarmListBox; // the view refers to the list; it goes first
     alarmListBox = nullptr;
     heartbeat.reset();
     alarmList.reset();
@@ -182,16 +194,45 @@ void TVantor3Form::FormShow()
     // Deleted now, not later: a deletion posted from here would wait for an event loop that is
     // not running yet, and the splash would stay on top of the main window.
     delete splash.data();
-    startSucceeded = RunShowHandler(ProgramParameters(QCoreApplication::arguments()), stationTree.get(), *alarmList,
-                                    *heartbeat);
+    startSucceeded = RunShowHandler(ProgramParameters(QCoreApplication::arguments()), stationTree.get(),
+                                    *alarmList, *heartbeat);
     if (!startSucceeded) {
         QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
         return;
     }
     ReadTypConfig();
     MapTypeChecks = ReadMapTypeChecks();
+    kartenForm->FillTypeLists();
     treePanel->SelectStartNode();
     SetAlarmListHeight(AlarmListHeightAfterLoad(AlarmListHeight(), alarmList->Count()));
+}
+
+void TVantor3Form::AddMapMenuItems()
+{
+    QMenu* menu = menuBar()->findChild<QMenu*>(QStringLiteral("KarteMenu"));
+    if (!menu)
+        return;
+    QAction* first = menu->actions().value(0);
+    const auto add = [&](const char* name, int text, auto run) {
+        auto* action = new QAction(LangMenuText(text), menu);
+        action->setObjectName(QLatin1String(name));
+        connect(action, &QAction::triggered, this, run);
+        menu->insertAction(first, action);
+        return action;
+    };
+    QAction* addLayer = add("AddLayerMenuItem", AddLayerText, [this] { mapView->AddLayer(); });
+    QAction* mapViewItem = add("MapViewMenuItem", MapViewText, [this] {
+        kartenForm->show();
+        kartenForm->raise();
+    });
+    QAction* print = add("KarteDruckenMenuItem", PrintText, [this] { mapView->PrintMap(); });
+    menu->insertSeparator(first);
+    connect(menu, &QMenu::aboutToShow, this, [this, addLayer, mapViewItem, print] {
+        const bool hasLayers = !mapView->Layers().Layers.empty();
+        addLayer->setEnabled(SelectedNode != nullptr);
+        mapViewItem->setEnabled(SelectedNode && (hasLayers || !CurrentMapName.isEmpty()));
+        print->setEnabled(hasLayers);
+    });
 }
 
 void TVantor3Form::EntryShown()
