@@ -4,6 +4,7 @@
 #include "shell/map/MapGeometry.h"
 
 #include <QFontMetrics>
+#include <QHash>
 #include <QPainterPath>
 #include <QPolygonF>
 #include <cmath>
@@ -151,9 +152,24 @@ void PaintSymbol(QPainter& painter, QPointF centre, QChar symbol, const QColor& 
 
 void PaintSymbols(QPainter& painter, const TMapLayers& map, const TSymbolPlacement& placement)
 {
-    for (const TPlacedSymbol& symbol : placement.Symbols)
-        PaintSymbol(painter, MapToPixel(map, symbol.Point), symbol.Symbol, WindowsColor(symbol.Color),
-                    SymbolPixels);
+    // Each symbol and colour is drawn once into a small picture; thousands of symbols are then
+    // copies of a few pictures, which keeps the repaint of a large network within a frame.
+    QHash<quint64, QImage> sprites;
+    const int side = SymbolPixels + 2;
+    for (const TPlacedSymbol& symbol : placement.Symbols) {
+        const quint64 key = (quint64(symbol.Symbol.unicode()) << 32) | quint32(symbol.Color);
+        auto sprite = sprites.find(key);
+        if (sprite == sprites.end()) {
+            QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            QPainter spritePainter(&image);
+            PaintSymbol(spritePainter, QPointF(side / 2.0, side / 2.0), symbol.Symbol,
+                        WindowsColor(symbol.Color), SymbolPixels);
+            sprite = sprites.insert(key, image);
+        }
+        const QPointF centre = MapToPixel(map, symbol.Point);
+        painter.drawImage(QPointF(centre.x() - side / 2.0, centre.y() - side / 2.0), *sprite);
+    }
 }
 
 std::vector<TArea> PaintValueBoxes(QPainter& painter, const TMapLayers& map,
