@@ -6,6 +6,7 @@
 #include "core/base/ProgramState.h"
 #include "core/base/Services.h"
 #include "core/stations/WorkspaceLoader.h"
+#include "shell/map/MapContour.h"
 #include "shell/map/MapGeometry.h"
 #include "shell/map/MapLayerEdit.h"
 #include "shell/ui/StationTreePanel.h"
@@ -28,6 +29,9 @@ constexpr int ReadOperateText = 73;
 constexpr int EvaluateText = 117;
 constexpr int FullSizeText = 379;
 constexpr int ReZoomText = 8300;
+constexpr int ContourText = 259;
+constexpr int ContourPixels = 5;
+constexpr int ContourLevelField = 2;
 constexpr int MarkWidth = 16;
 constexpr int MarkHeight = 15;
 constexpr int NewLayerColour = 0xB0D8C0; // pale green, until the user picks one
@@ -435,8 +439,23 @@ void TMapView::mouseMoveEvent(QMouseEvent* event)
     hoverTimer.stop();
     if (ContourLayerIndex == -1)
         hoverTimer.start();
-    else if (ShowHoverText)
-        ShowHoverText(QString());
+    else
+        ShowContourLevel();
+}
+
+void TMapView::ShowContourLevel()
+{
+    if (!ShowHoverText || map.Layers.empty())
+        return;
+    ShowHoverText(QString());
+    if (ContourLayerIndex < 0 || ContourLayerIndex >= static_cast<int>(map.Layers.size()))
+        return;
+    const TMapLayer& contour = map.Layers[static_cast<size_t>(ContourLayerIndex)];
+    const int record =
+        ShapeNear(contour, PixelToMap(map, hoverPoint), PixelsToMapDistance(map, ContourPixels));
+    if (record >= 0)
+        ShowHoverText(LangText(ContourText) + QStringLiteral(": ") +
+                      ShapeAttribute(contour.FileName, record, ContourLevelField));
 }
 
 void TMapView::mouseReleaseEvent(QMouseEvent* event)

@@ -87,6 +87,7 @@ private:
     void OpenPopup(const QPoint& globalPosition);
     void ClickSymbol(TTreeNode* node);
     void HoverTimeout();
+    void ShowContourLevel();
     void ReportSkippedLayers(const QStringList& skipped);
 
     TStationTreePanel* tree;

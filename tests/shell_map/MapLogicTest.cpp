@@ -4,6 +4,7 @@
 #include "core/base/ProgramOptions.h"
 #include "core/db/DatabaseUtils.h"
 #include "shell/map/LiveValues.h"
+#include "shell/map/MapContour.h"
 #include "shell/map/MapGeometry.h"
 #include "shell/map/MapLayerEdit.h"
 #include "shell/map/MapSymbols.h"
@@ -14,6 +15,7 @@
 #include <QTemporaryDir>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <shapefil.h>
 
 namespace {
 
@@ -264,4 +266,31 @@ TEST(MapLayerEditTest, SavingTheZoomThresholdKeepsOtherLinesOrCreatesTheFile)
     ASSERT_EQ(SaveLiveMapZoom(folder, 12, 14), "");
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), "0000000001/0001=~ cm\r\nX_ZOOM=12\r\nY_ZOOM=14\r\n");
+}
+
+TEST(MapContourTest, FindsTheLineNearThePointerAndReadsItsLevel)
+{
+    TMapLayer layer;
+    layer.Shapes.push_back({3, {{{0, 0}, {100, 0}}}});
+    layer.Shapes.push_back({3, {{{0, 50}, {100, 50}}}});
+    EXPECT_EQ(ShapeNear(layer, {50, 48}, 5), 1);
+    EXPECT_EQ(ShapeNear(layer, {50, 3}, 5), 0);
+    EXPECT_EQ(ShapeNear(layer, {50, 25}, 5), -1);
+
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/contours";
+    DBFHandle table = DBFCreate(QFile::encodeName(path).constData());
+    ASSERT_NE(table, nullptr);
+    DBFAddField(table, "ID", FTInteger, 6, 0);
+    DBFAddField(table, "NAME", FTString, 10, 0);
+    DBFAddField(table, "ISOLEVEL", FTDouble, 10, 2);
+    for (int record = 0; record < 2; ++record) {
+        DBFWriteIntegerAttribute(table, record, 0, record);
+        DBFWriteStringAttribute(table, record, 1, "line");
+        DBFWriteDoubleAttribute(table, record, 2, 120.5 + record);
+    }
+    DBFClose(table);
+    EXPECT_EQ(ShapeAttribute(path, 1, 2), "121.50");
+    EXPECT_EQ(ShapeAttribute(path, 5, 2), "");
+    EXPECT_EQ(ShapeAttribute(dir.path() + "/missing", 0, 2), "");
 }
