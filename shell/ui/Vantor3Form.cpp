@@ -216,6 +216,7 @@ void TVantor3Form::AddMapMenuItems()
     const auto add = [&](const char* name, int text, auto run) {
         auto* action = new QAction(LangMenuText(text), menu);
         action->setObjectName(QLatin1String(name));
+        SetTag(action, text); // translated with the menu
         connect(action, &QAction::triggered, this, run);
         menu->insertAction(first, action);
         return action;
@@ -227,8 +228,13 @@ void TVantor3Form::AddMapMenuItems()
     });
     QAction* print = add("KarteDruckenMenuItem", PrintText, [this] { mapView->PrintMap(); });
     menu->insertSeparator(first);
-    connect(menu, &QMenu::aboutToShow, this, [this, addLayer, mapViewItem, print] {
+    QAction* refresh = menu->findChild<QAction*>(QStringLiteral("RefreshMapMenuItem"));
+    connect(menu, &QMenu::aboutToShow, this, [this, addLayer, mapViewItem, print, refresh] {
         const bool hasLayers = !mapView->Layers().Layers.empty();
+        if (refresh) {
+            refresh->setVisible(hasLayers);
+            refresh->setEnabled(hasLayers);
+        }
         addLayer->setEnabled(SelectedNode != nullptr);
         mapViewItem->setEnabled(SelectedNode && (hasLayers || !CurrentMapName.isEmpty()));
         print->setEnabled(hasLayers);
