@@ -261,9 +261,8 @@ void TMapView::PaintMap(QPainter& painter, bool withOverlays)
         painter.fillRect(rect(), Qt::white);
         return;
     }
-    QStringList skipped;
-    painter.drawImage(0, 0, cache.Picture(map, &skipped));
-    ReportSkippedLayers(skipped);
+    // A layer that cannot be drawn was reported when the layers changed, not at every zoom.
+    painter.drawImage(0, 0, cache.Picture(map, nullptr));
     PlaceSymbolsNow();
     PaintSymbols(painter, map, placement);
     if (!withOverlays)

@@ -6,8 +6,10 @@
 #include "shell/ui/MapView.h"
 #include "tests/core/WorkspaceFixture.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -44,7 +46,7 @@ protected:
     void TearDown() override { ContourLayerIndex = -1; }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(MapDialogsTest, MovingTheTopLayerBelowTheLastKeepsItsCheckAndFollowsTheContourLayer)
 {
@@ -94,4 +96,44 @@ TEST(MapRefFormTest, OkClosesOnlyWithAName)
     ok->click();
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
+}
+
+namespace {
+
+void Mouse(QWidget& widget, QEvent::Type type, QPoint at, Qt::MouseButton button)
+{
+    const Qt::MouseButtons buttons =
+        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton);
+    QMouseEvent event(type, QPointF(at), widget.mapToGlobal(QPointF(at)), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(&widget, &event);
+}
+
+} // namespace
+
+TEST(MapViewTest, RubberBandZoomsGoBackThreeTimesThenToTheFullExtent)
+{
+    TMapView view(nullptr);
+    view.resize(200, 100);
+    view.show(); // the size reaches the map
+    TMapLayer layer;
+    layer.Shapes.push_back({3, {{{0, 0}, {200, 100}}}});
+    layer.Bounds = QRectF(0, 0, 200, 100);
+    view.Layers().Layers.push_back(layer);
+    view.LayersChanged();
+    view.FullExtent();
+    std::vector<double> widths{view.Layers().Extent.Width};
+    for (int i = 0; i < 4; ++i) {
+        Mouse(view, QEvent::MouseButtonPress, {50, 25}, Qt::LeftButton);
+        Mouse(view, QEvent::MouseMove, {150, 75}, Qt::NoButton);
+        Mouse(view, QEvent::MouseButtonRelease, {150, 75}, Qt::LeftButton);
+        widths.push_back(view.Layers().Extent.Width);
+    }
+    EXPECT_NEAR(widths[1], 100, 1e-6); // half the width each time
+    EXPECT_NEAR(widths[4], 12.5, 1e-6);
+    for (int back = 3; back >= 1; --back) {
+        view.ZoomBack();
+        EXPECT_NEAR(view.Layers().Extent.Width, widths[static_cast<size_t>(back)], 1e-6);
+    }
+    view.ZoomBack(); // the oldest extent was dropped: the full extent
+    EXPECT_NEAR(view.Layers().Extent.Width, 200, 1e-6);
 }
