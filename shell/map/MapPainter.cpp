@@ -168,7 +168,10 @@ void PaintSymbols(QPainter& painter, const TMapLayers& map, const TSymbolPlaceme
             sprite = sprites.insert(key, image);
         }
         const QPointF centre = MapToPixel(map, symbol.Point);
-        painter.drawImage(QPointF(centre.x() - side / 2.0, centre.y() - side / 2.0), *sprite);
+        // Whole pixels: the painter then copies the picture without resampling it.
+        painter.drawImage(QPoint(static_cast<int>(std::lround(centre.x() - side / 2.0)),
+                                 static_cast<int>(std::lround(centre.y() - side / 2.0))),
+                          *sprite);
     }
 }
 
