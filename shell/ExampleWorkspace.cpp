@@ -15,10 +15,12 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QPointF>
 #include <QTemporaryDir>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+#include <shapefil.h>
 #include <stdexcept>
 #include <vector>
 
@@ -36,27 +38,65 @@ struct TExampleSensor {
 struct TExampleStation {
     const char* Nr;
     const char* Name;
-    bool Gauge;  // a river gauge; otherwise a weather station
+    bool Gauge; // a river gauge; otherwise a weather station
     const char* RiverKm;
     float Easting;
     float Northing;
-    float LevelBase;      // cm at low flow
-    float LevelPerMm;     // cm of rise per mm of rain
-    double Lag;           // days from the rain to the start of the rise
-    float TempOffset;     // °C against the upstream water or the valley air
+    float LevelBase;  // cm at low flow
+    float LevelPerMm; // cm of rise per mm of rain
+    double Lag;       // days from the rain to the start of the rise
+    float TempOffset; // °C against the upstream water or the valley air
     std::vector<TExampleSensor> Sensors;
 };
 
 const std::vector<TExampleStation>& ExampleStations()
 {
     static const std::vector<TExampleStation> stations = {
-        {"0000001001", "Hollins Bridge", true, "24.6", 512340, 5823450, 62, 1.6f, 0.05, 0,
+        {"0000001001",
+         "Hollins Bridge",
+         true,
+         "24.6",
+         512340,
+         5823450,
+         62,
+         1.6f,
+         0.05,
+         0,
          {{"0001", TQuantity::WaterLevel}, {"0002", TQuantity::WaterTemperature}}},
-        {"0000001002", "Ashford Weir", true, "15.2", 518910, 5819870, 118, 2.4f, 0.15, 0.4f,
-         {{"0001", TQuantity::WaterLevel}, {"0002", TQuantity::WaterTemperature}, {"0010", TQuantity::Precipitation}}},
-        {"0000001003", "Kettle Mill", true, "3.8", 526480, 5814120, 164, 3.1f, 0.3, 0.9f,
+        {"0000001002",
+         "Ashford Weir",
+         true,
+         "15.2",
+         518910,
+         5819870,
+         118,
+         2.4f,
+         0.15,
+         0.4f,
+         {{"0001", TQuantity::WaterLevel},
+          {"0002", TQuantity::WaterTemperature},
+          {"0010", TQuantity::Precipitation}}},
+        {"0000001003",
+         "Kettle Mill",
+         true,
+         "3.8",
+         526480,
+         5814120,
+         164,
+         3.1f,
+         0.3,
+         0.9f,
          {{"0001", TQuantity::WaterLevel}, {"0002", TQuantity::WaterTemperature}}},
-        {"0000002001", "Brackenhill", false, "", 509770, 5827630, 0, 0, 0, -1.2f,
+        {"0000002001",
+         "Brackenhill",
+         false,
+         "",
+         509770,
+         5827630,
+         0,
+         0,
+         0,
+         -1.2f,
          {{"0010", TQuantity::Precipitation}, {"0011", TQuantity::AirTemperature}}},
     };
     return stations;
@@ -90,7 +130,7 @@ struct TShower {
 const std::vector<TShower>& Showers()
 {
     static const std::vector<TShower> showers = {
-        {4 + 14.0 / 24, 3.0 / 24, 1.2},  {11 + 2.5 / 24, 6.0 / 24, 0.6}, {12 + 16.0 / 24, 2.0 / 24, 2.5},
+        {4 + 14.0 / 24, 3.0 / 24, 1.2},  {11 + 2.5 / 24, 6.0 / 24, 0.6},  {12 + 16.0 / 24, 2.0 / 24, 2.5},
         {19 + 9.0 / 24, 4.0 / 24, 0.8},  {27 + 18.5 / 24, 1.5 / 24, 3.0}, {33 + 6.0 / 24, 8.0 / 24, 0.5},
         {34 + 13.0 / 24, 3.0 / 24, 1.0}, {44 + 20.0 / 24, 2.5 / 24, 1.8}, {51 + 11.0 / 24, 5.0 / 24, 0.7},
         {57 + 15.5 / 24, 2.0 / 24, 2.2},
@@ -157,8 +197,9 @@ double ExampleValue(const TExampleStation& station, TQuantity quantity, double d
     case TQuantity::Precipitation:
         return Round(std::max(0.0, RainAt(d) * (1 + 0.25 * noise)), 0.1);
     case TQuantity::AirTemperature:
-        return Round(8 + station.TempOffset + 0.1 * d + 5 * DailyCycle(d) + 3 * std::sin(2 * std::numbers::pi * d / 9) -
-                         1.5 * std::min(1.0, RainAt(d)) + 0.3 * noise,
+        return Round(8 + station.TempOffset + 0.1 * d + 5 * DailyCycle(d) +
+                         3 * std::sin(2 * std::numbers::pi * d / 9) - 1.5 * std::min(1.0, RainAt(d)) +
+                         0.3 * noise,
                      0.1);
     }
     return 0;
@@ -205,8 +246,8 @@ void InitExampleSensor(const TExampleSensor& sensor, TSsParameter& p)
 
 // Creates the sensor's store and writes its values with the day writer, which also sets the
 // sensor row's data period.
-void WriteExampleSeries(const QString& stationFolder, const TExampleStation& station, const TExampleSensor& sensor,
-                        std::uint64_t seriesIndex, double firstDay)
+void WriteExampleSeries(const QString& stationFolder, const TExampleStation& station,
+                        const TExampleSensor& sensor, std::uint64_t seriesIndex, double firstDay)
 {
     const QString nr = QString::fromLatin1(sensor.Nr);
     if (!CreateSensorDataStore(stationFolder, nr, ExampleWorkspaceNumber))
@@ -218,7 +259,8 @@ void WriteExampleSeries(const QString& stationFolder, const TExampleStation& sta
     for (int k = 1; k <= ExampleSeriesDays * perDay; ++k) {
         const double d = double(k) / perDay;
         const double time = RoundToMilliseconds(firstDay + double(k) * ExampleStorageInterval / TenthsPerDay);
-        rows.push_back({time, ExampleValue(station, sensor.Quantity, d, Noise(seriesIndex, std::uint64_t(k))), 0});
+        rows.push_back(
+            {time, ExampleValue(station, sensor.Quantity, d, Noise(seriesIndex, std::uint64_t(k))), 0});
     }
 
     auto sensorRow = OpenWorkspaceTable(stationFolder, QStringLiteral("SS_DATEI"), ExampleWorkspaceNumber);
@@ -239,8 +281,8 @@ void WriteExampleSeries(const QString& stationFolder, const TExampleStation& sta
     dataFile.Flush();
 }
 
-void AddExampleStation(const QString& workspaceFolder, const TExampleStation& station, std::uint64_t& seriesIndex,
-                       double firstDay)
+void AddExampleStation(const QString& workspaceFolder, const TExampleStation& station,
+                       std::uint64_t& seriesIndex, double firstDay)
 {
     const QString nr = QString::fromLatin1(station.Nr);
     TMsParameter p;
@@ -248,6 +290,8 @@ void AddExampleStation(const QString& workspaceFolder, const TExampleStation& st
     p.Name = QString::fromLatin1(station.Name);
     p.Easting = station.Easting;
     p.Northing = station.Northing;
+    p.MapX[1] = station.Easting;
+    p.MapY[1] = station.Northing;
     p.UsageType = station.Gauge ? 1 : 3;
     p.MainSensor = QString::fromLatin1(station.Sensors.front().Nr);
     if (station.Gauge) {
@@ -284,12 +328,91 @@ void AddExampleRegion(const QString& workspaceFolder, const TExampleRegion& regi
         AddRegionMember(ExampleWorkspaceNumber, station, QString::fromLatin1(region.Nr));
 }
 
+// The example's map: the catchment as a polygon below the river Wend as a line, both passing
+// the gauges; map units are the stations' eastings and northings.
+struct TExampleShape {
+    const char* Name;
+    int ShapeType;
+    int Color; // Windows colour value
+    std::vector<QPointF> Points;
+};
+
+const std::vector<TExampleShape>& ExampleShapes()
+{
+    static const std::vector<TExampleShape> shapes = {
+        {"wend_river",
+         SHPT_ARC,
+         0xC06020,
+         {{505200, 5829800},
+          {509100, 5826400},
+          {512340, 5823450},
+          {515600, 5821900},
+          {518910, 5819870},
+          {522300, 5817600},
+          {526480, 5814120},
+          {530900, 5811300}}},
+        {"wend_catchment",
+         SHPT_POLYGON,
+         0xC8E8D0,
+         {{503000, 5832000},
+          {511500, 5831200},
+          {517800, 5826300},
+          {524600, 5821600},
+          {532400, 5815200},
+          {531600, 5809400},
+          {524800, 5810400},
+          {517200, 5814600},
+          {509400, 5819400},
+          {503600, 5824800},
+          {503000, 5832000}}},
+    };
+    return shapes;
+}
+
+void WriteExampleShape(const QString& folder, const TExampleShape& shape)
+{
+    const QByteArray path = QFile::encodeName(folder + QString::fromLatin1(shape.Name));
+    SHPHandle file = SHPCreate(path.constData(), shape.ShapeType);
+    DBFHandle table = DBFCreate(path.constData());
+    if (!file || !table)
+        throw std::runtime_error("example map layer not written");
+    std::vector<double> x;
+    std::vector<double> y;
+    for (const QPointF& p : shape.Points) {
+        x.push_back(p.x());
+        y.push_back(p.y());
+    }
+    SHPObject* object =
+        SHPCreateSimpleObject(shape.ShapeType, static_cast<int>(x.size()), x.data(), y.data(), nullptr);
+    SHPWriteObject(file, -1, object);
+    SHPDestroyObject(object);
+    DBFAddField(table, "ID", FTInteger, 8, 0);
+    DBFWriteIntegerAttribute(table, 0, 0, 1);
+    DBFClose(table);
+    SHPClose(file);
+}
+
+// The shape files in the folder being built; WS_MAP names the folder the example ends in.
+void AddExampleMap(const QString& buildingFolder, const QString& finalFolder)
+{
+    auto table = OpenWorkspaceTable(buildingFolder, QStringLiteral("WS_MAP"), ExampleWorkspaceNumber);
+    if (!table)
+        throw std::runtime_error("WS_MAP of the example not opened");
+    int layer = 0;
+    for (const TExampleShape& shape : ExampleShapes()) {
+        WriteExampleShape(buildingFolder, shape);
+        AppendMapLayerRow(*table, layer++, finalFolder.chopped(1), QString::fromLatin1(shape.Name),
+                          QStringLiteral("SHP"), shape.Color);
+    }
+    AppendMapLayerRow(*table, 99, QStringLiteral("___"), QStringLiteral("Wend catchment"),
+                      QStringLiteral("___"), layer - 1);
+}
+
 // The program-wide state the table routines read, put back when the example is done.
 class TSavedWorkspaceState {
 public:
     TSavedWorkspaceState()
-        : programDir(ProgramDir()),
-          path(WorkspacePaths[ExampleWorkspaceNumber]),
+        : programDir(ProgramDir()), path(WorkspacePaths[ExampleWorkspaceNumber]),
           name(WorkspaceNames[ExampleWorkspaceNumber])
     {
     }
@@ -308,7 +431,7 @@ private:
     QString name;
 };
 
-}  // namespace
+} // namespace
 
 QString ExampleWorkspaceFolder(const QString& programFolder)
 {
@@ -346,9 +469,11 @@ bool CreateExampleWorkspace(const QString& programFolderGiven, double endDay)
         AddExampleStation(folder, station, seriesIndex, firstDay);
     for (const TExampleRegion& region : ExampleRegions())
         AddExampleRegion(folder, region);
+    AddExampleMap(folder, finalFolder);
 
     if (!QDir().rename(building.path(), finalFolder.chopped(1)))
-        throw std::runtime_error(QStringLiteral("cannot move the example to %1").arg(finalFolder).toStdString());
+        throw std::runtime_error(
+            QStringLiteral("cannot move the example to %1").arg(finalFolder).toStdString());
     building.setAutoRemove(false);
     WorkspacePaths[ExampleWorkspaceNumber] = finalFolder;
     CreateWorkspaceListTable(programFolder);

@@ -164,6 +164,7 @@ enum class TShellWindow {
     DebugInfo,
     OracleExport,
     MultiplePrint,        // the open graph and correlation windows printed on one sheet
+    CurrentValues,        // a station's current values (Node, Caption)
 };
 
 class TTreeNode;

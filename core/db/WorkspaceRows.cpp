@@ -396,6 +396,19 @@ void WriteMapHeaderRow(int mapNumber, const QString& mapName)
     table->Post();
 }
 
+void AppendMapLayerRow(TTable& table, int layer, const QString& path, const QString& name, const QString& kind,
+                       int color)
+{
+    table.Append();
+    table.FieldByName("MAP_NR").SetAsInteger(1);
+    table.FieldByName("LAYER_NR").SetAsInteger(layer);
+    table.FieldByName("LAYER_PATH").SetAsString(path);
+    table.FieldByName("LAYER_NAME").SetAsString(name);
+    table.FieldByName("LAYER_TYPE").SetAsString(kind);
+    table.FieldByName("COLOR").SetAsInteger(color);
+    table.Post();
+}
+
 void DeleteMapLayer(int workspace, int layer)
 {
     auto table =

@@ -87,6 +87,9 @@ void WriteTableValidityTable(const QString& stationFolder, const TObjectItemList
 // Header row (LAYER_NR 99): MAP_NR and LAYER_NAME; nothing when there is none.
 void WriteMapHeaderRow(int mapNumber, const QString& mapName);
 void DeleteMapLayer(int workspace, int layer);
+// Appends a row of map 1 to the open WS_MAP (a layer, or the header with LAYER_NR 99).
+void AppendMapLayerRow(TTable& table, int layer, const QString& path, const QString& name, const QString& kind,
+                       int color);
 // In the rows of map mapNumber other than the header: LAYER_NR := position of LAYER_NAME in
 // names (from 0; -1 when absent).
 void RenumberMapLayers(int mapNumber, const QStringList& names);

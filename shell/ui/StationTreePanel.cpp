@@ -168,11 +168,16 @@ void TStationTreeView::mouseMoveEvent(QMouseEvent* event)
         QTreeView::mouseMoveEvent(event);
         return;
     }
-    auto* drag = new QDrag(this);
+    StartTreeNodeDrag(this, DragTreeNode);
+}
+
+void StartTreeNodeDrag(QWidget* source, TTreeNode* node)
+{
+    auto* drag = new QDrag(source);
     auto* data = new QMimeData;
-    data->setData(QLatin1String(TreeNodeMimeType), DragTreeNode->Text().toUtf8());
+    data->setData(QLatin1String(TreeNodeMimeType), node->Text().toUtf8());
     drag->setMimeData(data);
-    drag->setPixmap(TreeIcon(DragTreeNode->ImageIndex()).pixmap(16, 16));
+    drag->setPixmap(TreeIcon(node->ImageIndex()).pixmap(16, 16));
     drag->exec(Qt::CopyAction);
 }
 

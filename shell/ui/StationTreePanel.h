@@ -16,6 +16,9 @@ class QToolButton;
 class TStationTree;
 class TTreeNode;
 
+// Drags a station or sensor node (DragTreeNode) to the tree or another window that accepts it.
+void StartTreeNodeDrag(QWidget* source, TTreeNode* node);
+
 // The station tree control: core's tree model shown as it is, with drag and drop of stations
 // and sensors, the context-menu key and the double click.
 class TStationTreeView : public QTreeView {

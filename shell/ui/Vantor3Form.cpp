@@ -2,6 +2,7 @@
 
 #include "core/base/LangTexts.h"
 #include "core/base/ProgramFolder.h"
+#include "core/base/ProgramOptions.h"
 #include "core/base/Services.h"
 #include "core/db/DatabaseSessions.h"
 #include "core/stations/StationTree.h"
@@ -11,13 +12,21 @@
 #include "shell/ProgramSettings.h"
 #include "shell/ShellState.h"
 #include "shell/Startup.h"
+#include "shell/admin/MainWindowState.h"
 #include "shell/admin/TypeConfig.h"
 #include "shell/ui/AlarmListView.h"
+#include "shell/ui/KartenForm.h"
 #include "shell/ui/MainMenu.h"
+#include "shell/ui/MapRefForm.h"
+#include "shell/ui/MapView.h"
 #include "shell/ui/StationTreePanel.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QColorDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QSplitter>
 #include <QStatusBar>
@@ -27,6 +36,9 @@ TVantor3Form* Vantor3Form = nullptr;
 namespace {
 
 constexpr int LeaveProgramText = 160;
+constexpr int MapViewText = 80;
+constexpr int PrintText = 286;
+constexpr int AddLayerText = 8301;
 constexpr int DesignedAlarmListHeight = 60;
 const QString ProgramCaption = QStringLiteral("VANTOR 3");
 
@@ -48,7 +60,7 @@ private:
 
 TWorkspaceLoadView* LoadView = nullptr;
 
-}  // namespace
+} // namespace
 
 TVantor3Form::TVantor3Form(QWidget* parent) : QMainWindow(parent)
 {
@@ -77,16 +89,10 @@ TVantor3Form::TVantor3Form(QWidget* parent) : QMainWindow(parent)
     connect(alarmListBox, &TAlarmListView::EntryShown, this, &TVantor3Form::EntryShown);
     workSplitter = new QSplitter(Qt::Horizontal, mainSplitter);
     workSplitter->setObjectName(QStringLiteral("Splitter1"));
-    // The map is placed here by its own window's code.
     treePanel = new TStationTreePanel(*stationTree, workSplitter);
     treePanel->setMinimumWidth(120);
     mainMenu = new TMainMenu(*this, *treePanel);
-    mapPanel = new QWidget(workSplitter);
-    mapPanel->setObjectName(QStringLiteral("MapPanel"));
-    mapPanel->setAutoFillBackground(true);
-    QPalette mapPalette = mapPanel->palette();
-    mapPalette.setColor(QPalette::Window, Qt::white);
-    mapPanel->setPalette(mapPalette);
+    mapView = new TMapView(treePanel, workSplitter);
     workSplitter->setStretchFactor(0, 0);
     workSplitter->setStretchFactor(1, 1);
     workSplitter->setSizes({280, 744});
@@ -96,16 +102,30 @@ TVantor3Form::TVantor3Form(QWidget* parent) : QMainWindow(parent)
     SetAlarmListHeight(DesignedAlarmListHeight);
 
     statusBar()->setObjectName(QStringLiteral("StatusBar"));
+    auto* hoverPanel = new QLabel(statusBar());
+    hoverPanel->setObjectName(QStringLiteral("StatusPanel2"));
+    statusBar()->addPermanentWidget(hoverPanel, 1);
+    mapView->ShowHoverText = [hoverPanel](const QString& text) { hoverPanel->setText(text); };
+    mapView->AskLayerColor = [this](int initial) {
+        const QColor colour = QColorDialog::getColor(WindowsColor(initial), this);
+        return colour.isValid() ? WindowsColorValue(colour) : initial;
+    };
+    heartbeat->DrawCurrentValuesInMap = [this] { mapView->DrawCurrentValuesInMap(); };
+    mapView->AskMapName = [this](QString& name) { return TMapRefForm::ShowDlg(name, this); };
+    kartenForm = new TKartenForm(*mapView, this);
+    AddMapMenuItems();
     LoadView = new TWorkspaceLoadView(statusBar());
     TService<IWorkspaceLoadView>::Register(LoadView);
 
     ConfirmClose = [this] {
-        return QMessageBox::question(this, caption, LangText(LeaveProgramText), QMessageBox::Ok | QMessageBox::Cancel,
+        return QMessageBox::question(this, caption, LangText(LeaveProgramText),
+                                     QMessageBox::Ok | QMessageBox::Cancel,
                                      QMessageBox::Ok) == QMessageBox::Ok;
     };
 
     TStoredWindowBounds bounds;
     RunCreateHandler(bounds);
+    mapView->SetMarkColor(ProgramOptions.Map_Marker_Color);
     if (bounds.Maximized.value_or(false))
         setWindowState(windowState() | Qt::WindowMaximized);
     else if (const std::optional<QRect> stored = StoredWindowGeometry(bounds, geometry()))
@@ -115,7 +135,7 @@ TVantor3Form::TVantor3Form(QWidget* parent) : QMainWindow(parent)
 
 TVantor3Form::~TVantor3Form()
 {
-    alarmList->DrainPending();  // entries that worker threads queued while the program closed
+    alarmList->DrainPending(); // entries that worker threads queued while the program closed
     // The tree view goes before the tree is freed: freeing thousands of nodes then updates no
     // view and moves no selection.
     delete treePanel;
@@ -126,7 +146,7 @@ TVantor3Form::~TVantor3Form()
     LoadView = nullptr;
     TService<IAlarmListService>::Register(nullptr);
     TService<IMainWindowCaption>::Register(nullptr);
-    delete alarmListBox;  // the view refers to the list; it goes first
+    delete alarmListBox; // the view refers to the list; it goes first
     alarmListBox = nullptr;
     heartbeat.reset();
     alarmList.reset();
@@ -174,15 +194,51 @@ void TVantor3Form::FormShow()
     // Deleted now, not later: a deletion posted from here would wait for an event loop that is
     // not running yet, and the splash would stay on top of the main window.
     delete splash.data();
-    startSucceeded = RunShowHandler(ProgramParameters(QCoreApplication::arguments()), stationTree.get(), *alarmList,
-                                    *heartbeat);
+    startSucceeded = RunShowHandler(ProgramParameters(QCoreApplication::arguments()), stationTree.get(),
+                                    *alarmList, *heartbeat);
     if (!startSucceeded) {
         QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
         return;
     }
     ReadTypConfig();
+    MapTypeChecks = ReadMapTypeChecks();
+    kartenForm->FillTypeLists();
     treePanel->SelectStartNode();
     SetAlarmListHeight(AlarmListHeightAfterLoad(AlarmListHeight(), alarmList->Count()));
+}
+
+void TVantor3Form::AddMapMenuItems()
+{
+    QMenu* menu = menuBar()->findChild<QMenu*>(QStringLiteral("KarteMenu"));
+    if (!menu)
+        return;
+    QAction* first = menu->actions().value(0);
+    const auto add = [&](const char* name, int text, auto run) {
+        auto* action = new QAction(LangMenuText(text), menu);
+        action->setObjectName(QLatin1String(name));
+        SetTag(action, text); // translated with the menu
+        connect(action, &QAction::triggered, this, run);
+        menu->insertAction(first, action);
+        return action;
+    };
+    QAction* addLayer = add("AddLayerMenuItem", AddLayerText, [this] { mapView->AddLayer(); });
+    QAction* mapViewItem = add("MapViewMenuItem", MapViewText, [this] {
+        kartenForm->show();
+        kartenForm->raise();
+    });
+    QAction* print = add("KarteDruckenMenuItem", PrintText, [this] { mapView->PrintMap(); });
+    menu->insertSeparator(first);
+    QAction* refresh = menu->findChild<QAction*>(QStringLiteral("RefreshMapMenuItem"));
+    connect(menu, &QMenu::aboutToShow, this, [this, addLayer, mapViewItem, print, refresh] {
+        const bool hasLayers = !mapView->Layers().Layers.empty();
+        if (refresh) {
+            refresh->setVisible(hasLayers);
+            refresh->setEnabled(hasLayers);
+        }
+        addLayer->setEnabled(SelectedNode != nullptr);
+        mapViewItem->setEnabled(SelectedNode && (hasLayers || !CurrentMapName.isEmpty()));
+        print->setEnabled(hasLayers);
+    });
 }
 
 void TVantor3Form::EntryShown()

@@ -18,6 +18,8 @@ class THeartbeat;
 class TStationTree;
 class TStationTreePanel;
 class TMainMenu;
+class TMapView;
+class TKartenForm;
 
 // The main window: the alarm and message list across the top, below it the station tree beside
 // the map, a status bar at the bottom. Creating it loads the settings; showing it the first time
@@ -45,6 +47,8 @@ public:
     TStationTree& StationTree() { return *stationTree; }
     TStationTreePanel& StationTreePanel() { return *treePanel; }
     TMainMenu& MainMenu() { return *mainMenu; }
+    TMapView& MapView() { return *mapView; }
+    TKartenForm& KartenForm() { return *kartenForm; }
     int AlarmListHeight() const;
     void SetAlarmListHeight(int height);
 
@@ -55,16 +59,18 @@ protected:
 private:
     void FormShow();
     void EntryShown();
+    void AddMapMenuItems(); // add layer, map configuration and printing in the map menu
 
     std::unique_ptr<TStationTree> stationTree;
     std::unique_ptr<TAlarmList> alarmList;
     std::unique_ptr<THeartbeat> heartbeat;
     TAlarmListView* alarmListBox = nullptr;
-    QSplitter* mainSplitter = nullptr;  // the alarm list above the tree and map
-    QSplitter* workSplitter = nullptr;  // the tree beside the map
+    QSplitter* mainSplitter = nullptr; // the alarm list above the tree and map
+    QSplitter* workSplitter = nullptr; // the tree beside the map
     TStationTreePanel* treePanel = nullptr;
     TMainMenu* mainMenu = nullptr;
-    QWidget* mapPanel = nullptr;
+    TMapView* mapView = nullptr;
+    TKartenForm* kartenForm = nullptr; // the map configuration, kept for the whole run
     QPointer<QWidget> splash;
     QString caption;
     bool shown = false;
