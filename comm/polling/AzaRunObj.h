@@ -1,0 +1,79 @@
+#pragma once
+
+// One run of an automatic-polling configuration: reads the configuration and its run state,
+// decides at the start which entries are due and claims the serial port, and after the work
+// decides between the next regular time and a redial after the pause. Knows nothing of the job
+// scheduler: the job hands in its force bits, stop request and one-off range and takes back the
+// next run time, so the run can be driven alone in tests.
+
+#include "comm/link/KomObj.h"
+#include "comm/link/KomOwner.h"
+#include "comm/polling/AzaConfig.h"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+class TAzaRunObj : public IKomOwner {
+public:
+    // Opens the port of path pathNumber for the owner code; the default reads the path and opens
+    // the connection object's port.
+    using TPortOpener = std::function<bool(TKomObj& kom, int pathNumber, int ownerCode)>;
+    // Called with the run texts whenever they change (the job shows them in its window).
+    using TStatusListener = std::function<void(const TKomRuntimeText&)>;
+
+    explicit TAzaRunObj(int workspace);
+    ~TAzaRunObj() override;
+
+    void SetPortOpener(TPortOpener opener) { portOpener = std::move(opener); }
+    void SetStatusListener(TStatusListener listener) { statusListener = std::move(listener); }
+
+    // Reads configuration n; with reset the run state starts afresh and is saved. Raises
+    // EDatabaseError when the configuration table cannot be read.
+    void Init(int number, bool reset);
+    // -1 when entries are due and the port is claimed (the worker is to run); otherwise the
+    // time to call again.
+    TDateTime StartRun(int forceBits);
+    struct TFinishResult {
+        TDateTime NextRun = 0;
+        bool RedialPending = false;
+    };
+    // After the work phase; oneOffRun: a run over a date range, which never redials.
+    TFinishResult FinishRun(bool stopRequested, bool oneOffRun);
+    TDateTime NextRunTime();
+    // -1 header row; 0 <= k < entries: entry k; k > 999: header and every entry.
+    void SaveState(int k);
+    void AppendProtocol(int printer, const QString& text);
+    void ShowStatus();
+
+    int Number() const { return number; }
+    TAZAObj& Config() { return config; }
+    const TAZAObj& Config() const { return config; }
+    TKomObj& Kom() { return *kom; }
+    std::atomic<bool>& StopRequest() { return stopRequest; }
+
+    // IKomOwner
+    QString StatusText() const override;
+    void SetStatusText(const QString& text) override;
+    const std::atomic<bool>* CancelFlag() const override { return &stopRequest; }
+    void PortMessage(const QString& text) override;
+
+private:
+    void SetRunStatus(const QString& text);
+    int StillDueBits() const;
+
+    int number = -1;
+    TAZAObj config;
+    std::unique_ptr<TKomObj> kom;
+    std::atomic<bool> stopRequest{false};
+    mutable std::mutex textLock;  // the worker and the user-interface thread both touch the texts
+    TPortOpener portOpener;
+    TStatusListener statusListener;
+};
+
+// Owner code under which a polling run of configuration n claims its port.
+constexpr int AzaOwnerCode(int number)
+{
+    return 1000 + number;
+}
