@@ -22,12 +22,25 @@ public:
     using TPortOpener = std::function<bool(TKomObj& kom, int pathNumber, int ownerCode)>;
     // Called with the run texts whenever they change (the job shows them in its window).
     using TStatusListener = std::function<void(const TKomRuntimeText&)>;
+    // The system's new-value road (workspace, station, sensor, value, time, instantaneous).
+    using TNewValueSink =
+        std::function<void(int, const QString&, const QString&, float, double, bool)>;
 
     explicit TAzaRunObj(int workspace);
     ~TAzaRunObj() override;
 
     void SetPortOpener(TPortOpener opener) { portOpener = std::move(opener); }
     void SetStatusListener(TStatusListener listener) { statusListener = std::move(listener); }
+    void SetNewValueSink(TNewValueSink sink) { newValueSink = std::move(sink); }
+    // A one-off run over whole days (from the list window): no redial, this range is read.
+    void SetOneOffRange(TDateTime from, TDateTime to)
+    {
+        oneOffFrom = from;
+        oneOffTo = to;
+    }
+    bool HasOneOffRange() const { return oneOffFrom > 0; }
+    TDateTime OneOffFrom() const { return oneOffFrom; }
+    TDateTime OneOffTo() const { return oneOffTo; }
 
     // Reads configuration n; with reset the run state starts afresh and is saved. Raises
     // EDatabaseError when the configuration table cannot be read.
@@ -58,6 +71,12 @@ public:
     void SetStatusText(const QString& text) override;
     const std::atomic<bool>* CancelFlag() const override { return &stopRequest; }
     void PortMessage(const QString& text) override;
+    void LogStoredData(int entry, int kind, const QString& result, double dateTo, double dateFrom, double readTo,
+                       double readFrom) override;
+    void LogCurrentValue(int entry, const QString& valueText, double value, double time,
+                         bool instantaneous) override;
+    void SetRunText(QString TKomRuntimeText::*field, const QString& text);
+    void SetLimitStatus(bool active);
 
 private:
     void SetRunStatus(const QString& text);
@@ -70,7 +89,18 @@ private:
     mutable std::mutex textLock;  // the worker and the user-interface thread both touch the texts
     TPortOpener portOpener;
     TStatusListener statusListener;
+    TNewValueSink newValueSink;
+    TDateTime oneOffFrom = 0;
+    TDateTime oneOffTo = 0;
 };
+
+// Pieces of the protocol lines (fixed widths so the columns line up in the file).
+QString AzaTimePrefix(TDateTime now);
+QString AzaStationSensorText(const QString& station, const QString& sensor);
+QString AzaNamesText(const QString& stationName, const QString& sensorName);
+QString AzaStationLabel(const QString& station, const QString& stationName);
+// The protocol printer of an entry: its number when it prints, else 0.
+int AzaEntryPrinter(const TAZAEntry& entry);
 
 // Owner code under which a polling run of configuration n claims its port.
 constexpr int AzaOwnerCode(int number)
