@@ -6,6 +6,7 @@
 // scheduler: the job hands in its force bits, stop request and one-off range and takes back the
 // next run time, so the run can be driven alone in tests.
 
+#include "comm/link/ComPortOwners.h"
 #include "comm/link/KomObj.h"
 #include "comm/link/KomOwner.h"
 #include "comm/polling/AzaConfig.h"
@@ -105,5 +106,5 @@ int AzaEntryPrinter(const TAZAEntry& entry);
 // Owner code under which a polling run of configuration n claims its port.
 constexpr int AzaOwnerCode(int number)
 {
-    return 1000 + number;
+    return ComPortPollingBase + number;
 }
