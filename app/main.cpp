@@ -1,5 +1,6 @@
 #include "automation/jobs/JobScheduler.h"
 #include "automation/messaging/MessageQueue.h"
+#include "automation/wiring/PollingRunService.h"
 #include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
 #include "core/base/ProgramFolder.h"
@@ -114,6 +115,7 @@ int RunProgram()
     TMessageQueue messageQueue([] { return UseLocalMessageTables ? LocalMessageDir : SharedMessageDir; });
     TService<IJobSchedulerService>::Register(&jobScheduler);
     TService<IMessageQueueService>::Register(&messageQueue);
+    RegisterPollingRunService(true);
 
     QPointer<TSplashForm> splash = new TSplashForm;
     splash->show();
@@ -133,6 +135,7 @@ int RunProgram()
     DateTimeDialog = nullptr;
     delete mainWindow;
     delete splash;
+    RegisterPollingRunService(false);
     TService<IMessageQueueService>::Register(nullptr);
     TService<IJobSchedulerService>::Register(nullptr);
     return result;
