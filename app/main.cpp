@@ -1,6 +1,7 @@
 #include "automation/jobs/JobScheduler.h"
 #include "automation/messaging/MessageQueue.h"
 #include "automation/ui/AlarmAddressForm.h"
+#include "automation/wiring/PollingRunService.h"
 #include "comm/link/LinkSetup.h"
 #include "comm/ui/TextFileViewForm.h"
 #include "core/base/LangTexts.h"
@@ -122,6 +123,7 @@ int RunProgram()
     StartCommLink();
     RegisterProtocolFileViews();
     RegisterAutomationWindows();
+    RegisterPollingRunService(true);
 
     QPointer<TSplashForm> splash = new TSplashForm;
     splash->show();
@@ -141,6 +143,7 @@ int RunProgram()
     DateTimeDialog = nullptr;
     delete mainWindow;
     delete splash;
+    RegisterPollingRunService(false);
     TService<IMessageQueueService>::Register(nullptr);
     TService<IJobSchedulerService>::Register(nullptr);
     return result;

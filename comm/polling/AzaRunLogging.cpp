@@ -1,0 +1,126 @@
+// What a polling run writes into its protocol file for the values and stored data read, and how
+// read values reach the system's new-value handling.
+
+#include "comm/polling/AzaRunObj.h"
+
+#include "core/base/LangTexts.h"
+#include "core/series/NewValues.h"
+
+#include <cmath>
+
+namespace {
+
+const QString CrLf = QStringLiteral("\r\n");
+
+QString DateTimeText(TDateTime t)
+{
+    return FormatDateUser(t) + QLatin1Char(' ') + FormatTimeUser(t);
+}
+
+}  // namespace
+
+QString AzaTimePrefix(TDateTime now)
+{
+    return DateTimeText(now) + QStringLiteral("  ");
+}
+
+QString AzaStationSensorText(const QString& station, const QString& sensor)
+{
+    return (station.trimmed() + QLatin1Char('/') + sensor.trimmed()).leftJustified(22, QLatin1Char(' '), true);
+}
+
+QString AzaNamesText(const QString& stationName, const QString& sensorName)
+{
+    return stationName.leftJustified(40, QLatin1Char(' '), true) + QStringLiteral(" / ") +
+           sensorName.trimmed().leftJustified(20, QLatin1Char(' ')) + QStringLiteral("  ");
+}
+
+QString AzaStationLabel(const QString& station, const QString& stationName)
+{
+    return (station + QStringLiteral(" / ")).left(13) + stationName.trimmed().leftJustified(20, QLatin1Char(' ')) +
+           QStringLiteral("  ");
+}
+
+int AzaEntryPrinter(const TAZAEntry& entry)
+{
+    return entry.ProtocolPrinter ? entry.PrinterNumber : 0;
+}
+
+void TAzaRunObj::LogCurrentValue(int index, const QString& valueText, double value, double time, bool instantaneous)
+{
+    if (index < 0 || index >= int(config.Entries.size()))
+        return;
+    TAZAEntry& e = config.Entries[index];
+    const TDateTime now = NowDateTime();
+    const QString head = AzaTimePrefix(now) + AzaStationSensorText(e.StationNumber, e.SensorNumber) +
+                         AzaNamesText(e.StationName, e.SensorName) + valueText + QLatin1Char(' ') + e.Unit.trimmed();
+    QString line;
+    TDateTime valueTime;
+    if (instantaneous && e.ReadInstantaneousValue) {
+        e.InstantValue = float(value);
+        e.InstantValueTime = valueTime = now;
+        line = head + QStringLiteral(" (") + LangText(5572) + QLatin1Char(')') + CrLf;
+    } else if (!instantaneous && e.ReadLastStoredValue) {
+        e.StoredValue = float(value);
+        e.StoredValueTime = valueTime = time;
+        const QString when = (std::floor(time) != std::floor(now) ? FormatDateUser(time) + QLatin1Char(' ') : QString()) +
+                             FormatTimeUser(time);
+        line = head + QLatin1Char(' ') + LangText(5007) + QLatin1Char(' ') + when + QStringLiteral(" (") +
+               LangText(5571) + QLatin1Char(')') + CrLf;
+    } else {
+        return;
+    }
+    if ((e.LimitKind == 1 && value >= e.LimitThreshold) || (e.LimitKind == 2 && value <= e.LimitThreshold))
+        e.LimitTriggered = 1;
+    if (newValueSink)
+        newValueSink(config.Params.Workspace, e.StationNumber.trimmed(), e.SensorNumber.trimmed(), float(value),
+                     valueTime, instantaneous);
+    else
+        ProcessNewValue(config.Params.Workspace, e.StationNumber.trimmed(), e.SensorNumber.trimmed(), float(value),
+                        valueTime, instantaneous, false);
+    AppendProtocol(AzaEntryPrinter(e), line);
+}
+
+void TAzaRunObj::LogStoredData(int index, int kind, const QString&, double dateTo, double dateFrom, double readTo,
+                               double readFrom)
+{
+    if (index < 0 || index >= int(config.Entries.size()))
+        return;
+    const TAZAEntry& e = config.Entries[index];
+    const TDateTime now = NowDateTime();
+    QString line = AzaTimePrefix(now);
+    const QString names = AzaNamesText(e.StationName, e.SensorName);
+    if (kind == 1) {
+        line += AzaStationSensorText(e.StationNumber, e.SensorNumber).left(11) +
+                QStringLiteral("INFO").leftJustified(11, QLatin1Char(' '));
+        line += names.left(names.indexOf(QLatin1Char('/')) + 1) + QLatin1Char(' ') +
+                QStringLiteral("INFO").leftJustified(22, QLatin1Char(' '));
+    } else {
+        line += AzaStationSensorText(e.StationNumber, e.SensorNumber) + names;
+    }
+    line += LangText(5573) + QStringLiteral(": ");
+    if (HasOneOffRange())
+        line += DateTimeText(readFrom) + QStringLiteral(" - ") + DateTimeText(readTo);
+    else
+        line += DateTimeText(e.StoredReadOkUntil > 0 ? e.StoredReadOkUntil : readFrom) + QStringLiteral(" - ") +
+                DateTimeText(now);
+    if (readFrom != dateFrom || readTo != dateTo)
+        line += QStringLiteral(" (") + FormatDateUser(dateFrom) + QStringLiteral(" - ") + FormatDateUser(dateTo) +
+                QLatin1Char(')');
+    AppendProtocol(AzaEntryPrinter(e), line + CrLf);
+}
+
+void TAzaRunObj::SetRunText(QString TKomRuntimeText::*field, const QString& text)
+{
+    {
+        std::lock_guard lock(textLock);
+        config.RunTexts.*field = text;
+    }
+    ShowStatus();
+}
+
+void TAzaRunObj::SetLimitStatus(bool active)
+{
+    config.LimitTriggered = active ? 1 : 0;
+    SetRunText(&TKomRuntimeText::LimitStatusText, active ? LangText(5590) : QString());
+}

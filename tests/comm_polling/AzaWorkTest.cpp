@@ -1,0 +1,150 @@
+#include "comm/polling/AzaRunObj.h"
+#include "comm/polling/AzaWork.h"
+#include "core/base/LangTexts.h"
+#include "intake/raw/RawFileIndex.h"
+#include "shell/ShellState.h"
+#include "tests/comm_link/LinkFixture.h"
+#include "tests/comm_link/SimulatedLogger.h"
+
+#include <QFile>
+
+namespace {
+
+constexpr char GoodStation[] = "0012345678";
+constexpr char DeadStation[] = "0099999999";
+
+TAZAEntry Entry(int index, const QString& station, const QString& sensor)
+{
+    TAZAEntry e;
+    e.Index = index;
+    e.StationNumber = station;
+    e.SensorNumber = sensor;
+    return e;
+}
+
+class AzaWorkTest : public LinkTest {
+protected:
+    void SetUp() override
+    {
+        LinkTest::SetUp();
+        savedDataDir = ProgramDataDir;
+        ProgramDataDir = dataFolder.path();
+        logger.AddStoredData("0001", QDate::currentDate().addDays(-1), 2, 24);
+        logger.Start();
+    }
+    void TearDown() override
+    {
+        logger.Stop();
+        ProgramDataDir = savedDataDir;
+        LinkTest::TearDown();
+    }
+    std::unique_ptr<TAzaRunObj> NewRun()
+    {
+        auto run = std::make_unique<TAzaRunObj>(1);
+        run->SetPortOpener([](TKomObj& kom, int, int ownerCode) {
+            kom.Params.Path = DeliveredCommPaths()[pkDirect];
+            kom.Params.Path.COMNR = Com;
+            kom.Params.Path.BAUDRATE = 9600;
+            return kom.OpenPort(ownerCode);
+        });
+        run->SetNewValueSink([this](int ws, const QString& station, const QString& sensor, float value, double,
+                                    bool instantaneous) {
+            newValues << QStringLiteral("%1 %2 %3 %4 %5").arg(ws).arg(station, sensor).arg(value).arg(instantaneous);
+        });
+        run->Init(4, true);
+        return run;
+    }
+    TAzaStationSource Stations()
+    {
+        TAzaStationSource source;
+        source.LoadStation = [](const QString& station, TKomParameter& k) {
+            k.StationNumber = station;
+            k.StationName = station == GoodStation ? "Pegel Nord" : "Pegel Tot";
+            k.StationType = 0;
+            // A protocol family without stored-data reads makes that station's read fail.
+            k.Protocol = station == GoodStation ? 0 : 3;
+            return true;
+        };
+        source.LoadSensor = [](const QString&, TAZAEntry& e) {
+            e.SensorName = "Wasserstand";
+            e.Unit = "cm";
+        };
+        return source;
+    }
+
+    TSimulatedLogger logger{pty};
+    QTemporaryDir dataFolder;
+    QString savedDataDir;
+    QStringList newValues;
+};
+
+}  // namespace
+
+TEST_F(AzaWorkTest, FailingStationDoesNotStopTheNextAndValuesReachTheNewValueRoad)
+{
+    TAZAObj c;
+    c.Params.Workspace = 1;
+    c.Entries = {Entry(0, DeadStation, "0001"), Entry(1, GoodStation, "0001"), Entry(2, GoodStation, "0002")};
+    c.Entries[2].ReadStoredData = false;
+    c.Entries[2].ReadLastStoredValue = true;
+    c.Entries[2].LimitKind = 1;
+    c.Entries[2].LimitThreshold = 10;
+    WriteAzaConfig(c, 4);
+
+    auto run = NewRun();
+    ASSERT_EQ(run->StartRun(adStandardCycle), -1);
+    const TDateTime before = NowDateTime();
+    RunAzaWork(*run, Stations(), workspace.path() + '/');
+    const TAZAObj& done = run->Config();
+
+    EXPECT_NE(done.Entries[0].DueBits, 0) << "the failed station stays due";
+    EXPECT_EQ(done.Entries[1].DueBits, 0);
+    EXPECT_EQ(done.Entries[2].DueBits, 0);
+    EXPECT_GE(done.Entries[1].StoredReadOkUntil, before);
+    EXPECT_LT(done.Entries[0].StoredReadOkUntil, before) << "a failed read never moves the read mark";
+    EXPECT_TRUE(done.RawDataStored);
+    EXPECT_TRUE(QFile::exists(DefaultRawFolder(workspace.path() + '/')));
+    EXPECT_EQ(newValues, QStringList{"1 0012345678 0002 12.345 0"});
+    EXPECT_EQ(done.LimitTriggered, 1);
+    EXPECT_EQ(done.RunTexts.LimitStatusText, LangText(5590));
+    EXPECT_FALSE(run->Kom().PortOpen);
+
+    QFile protocol(done.Params.ProtocolFile);
+    ASSERT_TRUE(protocol.open(QIODevice::ReadOnly));
+    const QString text = QString::fromLatin1(protocol.readAll());
+    QString failed = LangText(5352);
+    failed.replace('~', LangText(5570));
+    EXPECT_TRUE(text.contains(QStringLiteral("0099999999/0001")));
+    EXPECT_TRUE(text.contains(failed));
+    EXPECT_TRUE(text.contains(QStringLiteral("12.345 cm")));
+
+    // The state reached the table row by row.
+    TAZAObj stored;
+    ReadAzaConfig(stored, 4);
+    EXPECT_EQ(stored.Entries[1].DueBits, 0);
+    EXPECT_DOUBLE_EQ(stored.Entries[1].StoredReadOkUntil, done.Entries[1].StoredReadOkUntil);
+
+    const auto finish = run->FinishRun(false, false);
+    EXPECT_TRUE(finish.RedialPending);
+}
+
+TEST(AzaStoredDataRange, NewEntriesReadThreeDaysAndOldOnesAtMostTheLimit)
+{
+    TAzaRunObj run(1);
+    const TDateTime t0 = EncodeDate(2024, 3, 10) + EncodeTime(10, 0, 0);
+    TAZAEntry e;
+    TDateTime from = 0, to = 0;
+    AzaStoredDataRange(run, e, t0, 40, from, to);
+    EXPECT_EQ(from, EncodeDate(2024, 3, 7));
+    EXPECT_EQ(to, EncodeDate(2024, 3, 10));
+    e.StoredReadOkUntil = t0 - 100;
+    AzaStoredDataRange(run, e, t0, 40, from, to);
+    EXPECT_EQ(from, EncodeDate(2024, 1, 30));
+    e.StoredReadOkUntil = EncodeDate(2024, 3, 9) + EncodeTime(1, 0, 0);  // 1.5 h back is the day before
+    AzaStoredDataRange(run, e, t0, 40, from, to);
+    EXPECT_EQ(from, EncodeDate(2024, 3, 8));
+    run.SetOneOffRange(EncodeDate(2024, 2, 1) + 0.5, EncodeDate(2024, 1, 1));
+    AzaStoredDataRange(run, e, t0, 40, from, to);
+    EXPECT_EQ(from, EncodeDate(2024, 2, 1));
+    EXPECT_EQ(to, EncodeDate(2024, 2, 1));
+}
