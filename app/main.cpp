@@ -15,6 +15,7 @@
 #include "shell/ShellState.h"
 #include "shell/Startup.h"
 #include "shell/ui/SplashForm.h"
+#include "shell/ui/MSDialog.h"
 #include "shell/ui/Vantor3Form.h"
 
 #include <QApplication>
@@ -147,6 +148,7 @@ int main(int argc, char* argv[])
     RegisterRangeStatisticService();
     RegisterVirtualSensorServices();
     RegisterVirtualSensorViews();
+    RegisterStationDialog();
     // Qt's own options are gone from the arguments now.
     const TCommandLine commandLine = ParseCommandLine(QApplication::arguments());
     if (commandLine.Action == TCommandLine::TAction::Error) {
