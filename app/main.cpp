@@ -16,6 +16,7 @@
 #include "shell/Startup.h"
 #include "shell/ui/SplashForm.h"
 #include "shell/ui/MSDialog.h"
+#include "shell/ui/SensorDialog.h"
 #include "shell/ui/Vantor3Form.h"
 
 #include <QApplication>
@@ -149,6 +150,7 @@ int main(int argc, char* argv[])
     RegisterVirtualSensorServices();
     RegisterVirtualSensorViews();
     RegisterStationDialog();
+    RegisterSensorDialog();
     // Qt's own options are gone from the arguments now.
     const TCommandLine commandLine = ParseCommandLine(QApplication::arguments());
     if (commandLine.Action == TCommandLine::TAction::Error) {

@@ -1,5 +1,7 @@
 #include "shell/ui/MSDialog.h"
 
+#include "shell/ui/DialogSheets.h"
+
 #include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
 #include "core/base/ProgramOptions.h"
@@ -17,7 +19,6 @@
 #include <QDir>
 #include <QComboBox>
 #include <QDesktopServices>
-#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -57,69 +58,32 @@ TMSDialog::TMSDialog(QWidget* parent) : QDialog(parent)
     BuildCamera();
     BuildKvr7000();
 
-    rightsLabel = new QLabel(this);
-    rightsLabel->setObjectName(QStringLiteral("RightsLabel"));
-    rightsLabel->setStyleSheet(QStringLiteral("color: #a00000"));
-    auto* buttons = new QDialogButtonBox(this);
-    buttons->setObjectName(QStringLiteral("ButtonBox"));
-    okButton = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-    okButton->setObjectName(QStringLiteral("OK_Button"));
-    SetTag(okButton, 46);
-    QPushButton* cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("Cancel_Button"));
-    SetTag(cancel, 47);
+    const TDialogFrame frame = BuildDialogFrame(this, pages, "OK_Button", "Cancel_Button");
+    okButton = frame.Ok;
+    rightsLabel = frame.Rights;
     connect(okButton, &QPushButton::clicked, this, [this] {
         if (Accept())
             accept();
     });
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-
-    auto* bottom = new QHBoxLayout;
-    bottom->addWidget(rightsLabel, 1);
-    bottom->addWidget(buttons);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(pages);
-    layout->addLayout(bottom);
     resize(620, 520);
     ApplyLanguage();
 }
 
 QWidget* TMSDialog::AddSheet(const char* name, int textId)
 {
-    auto* sheet = new QWidget(pages);
-    sheet->setObjectName(QLatin1String(name));
-    sheet->setProperty("textId", textId);
-    new QFormLayout(sheet);
-    pages->addTab(sheet, textId ? LangText(textId) : QString::fromLatin1(name));
-    return sheet;
+    return AddDialogSheet(pages, name, textId);
 }
 
 QLineEdit* TMSDialog::AddEdit(QWidget* sheet, const char* name, int labelId, int maxLength, const QString& label)
 {
-    auto* edit = new QLineEdit(sheet);
-    edit->setObjectName(QLatin1String(name));
-    if (maxLength > 0)
-        edit->setMaxLength(maxLength);
-    auto* caption = new QLabel(label, sheet);
-    caption->setObjectName(QLatin1String(name) + QStringLiteral("Label"));
-    if (labelId)
-        SetTag(caption, labelId);
-    caption->setBuddy(edit);
-    static_cast<QFormLayout*>(sheet->layout())->addRow(caption, edit);
+    QLineEdit* edit = AddSheetEdit(sheet, name, labelId, maxLength, label);
     connect(edit, &QLineEdit::textEdited, this, &TMSDialog::MarkModified);
     return edit;
 }
 
 QComboBox* TMSDialog::AddCombo(QWidget* sheet, const char* name, int labelId, const QStringList& items)
 {
-    auto* combo = new QComboBox(sheet);
-    combo->setObjectName(QLatin1String(name));
-    combo->addItems(items);
-    auto* caption = new QLabel(sheet);
-    caption->setObjectName(QLatin1String(name) + QStringLiteral("Label"));
-    SetTag(caption, labelId);
-    caption->setBuddy(combo);
-    static_cast<QFormLayout*>(sheet->layout())->addRow(caption, combo);
+    QComboBox* combo = AddSheetCombo(sheet, name, labelId, items);
     connect(combo, &QComboBox::activated, this, &TMSDialog::MarkModified);
     return combo;
 }
@@ -316,9 +280,7 @@ void TMSDialog::ApplyLanguage()
 {
     TranslateComponents(this);
     setWindowTitle(LangText(128));
-    for (int i = 0; i < pages->count(); ++i)
-        if (const int id = pages->widget(i)->property("textId").toInt())
-            pages->setTabText(i, LangText(id));
+    TranslateSheetCaptions(pages);
     const int usage = usageCombo->currentIndex();
     usageCombo->clear();
     for (int id : {318, 320, 321, 322, 323})

@@ -10,7 +10,7 @@
 #include "platform/table/Table.h"
 #include "shell/admin/MainWindowState.h"
 #include "shell/ui/MSDialog.h"
-#include "tests/shell_admin/AdminFixture.h"
+#include "tests/shell_ui/DialogFixture.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -24,32 +24,7 @@
 
 namespace {
 
-class MSDialogTest : public AdminFixture {
-protected:
-    void SetUp() override
-    {
-        AdminFixture::SetUp();
-        CurrentWorkspace = TWorkspaceFixture::Workspace;
-        CurrentRights = TAccessRights();
-    }
-    template <class T>
-    static T* Child(QWidget& dialog, const char* name)
-    {
-        T* child = dialog.findChild<T*>(QLatin1String(name));
-        EXPECT_TRUE(child) << name;
-        return child;
-    }
-    // With VANTOR_SHOW_WINDOWS set the dialog stays on screen a moment, for a look at it.
-    static void Look(QWidget& dialog)
-    {
-        if (!qEnvironmentVariableIsSet("VANTOR_SHOW_WINDOWS"))
-            return;
-        dialog.show();
-        QEventLoop loop;
-        QTimer::singleShot(2500, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-};
+class MSDialogTest : public DialogFixture {};
 
 }  // namespace
 
