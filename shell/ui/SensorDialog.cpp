@@ -2,10 +2,12 @@
 
 #include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
+#include "core/base/ProgramState.h"
 #include "core/base/Services.h"
 #include "core/base/TextHelpers.h"
 #include "core/stations/StationTree.h"
 #include "shell/admin/MainWindowState.h"
+#include "shell/dialogs/LiveMapTemplate.h"
 #include "shell/dialogs/StationDialogModel.h"
 #include "shell/ui/DialogSheets.h"
 
@@ -108,6 +110,9 @@ void TSensorDialog::BuildGeneral()
     FormOf(sheet)->addRow(LangText(329), noteMemo);
     hideCheck = AddCheck(sheet, "HideSsCheckBox", 886);
     limitsCheck = AddCheck(sheet, "LimitsActiveCheckBox", 870);
+    templateEdit = AddSheetEdit(sheet, "OnlineTemplateEdit", 836, 200);
+    // The template is kept in live_map.txt, not in the record: it marks only its own change.
+    connect(templateEdit, &QLineEdit::textEdited, this, [this] { templateChanged = true; });
     connect(noteMemo, &QPlainTextEdit::textChanged, this, &TSensorDialog::MarkModified);
     connect(periodCombo, &QComboBox::activated, this, [this](int index) {
         intervalCombo->setEnabled(index == 0 && model.IntervalEditable());
@@ -248,6 +253,9 @@ void TSensorDialog::Prepare(TTreeNode* target, int workspaceNumber, const QStrin
     node = target;
     workspace = workspaceNumber;
     model.Load(workspace, station, sensor);
+    const TSensor* treeSensor = model.Existing && target ? target->DataAs<TSensor>() : nullptr;
+    templateEdit->setText(treeSensor && treeSensor->LiveMap ? treeSensor->LiveMapText : QString());
+    templateChanged = false;
     levels.Load(model.Record);
     LoadControls();
     const QString blocked = StationSaveBlockedReason(CurrentRights.Configuration);
@@ -391,12 +399,22 @@ bool TSensorDialog::Accept()
         ShowMessage(problem);
         return false;
     }
-    if (!CurrentRights.Configuration || !model.Modified)
+    if (!CurrentRights.Configuration)
         return true;
-    QString error;
-    if (!SaveSensor(*MainStationTree(), node, workspace, model, error)) {
-        ShowMessage(error);
-        return false;
+    if (model.Modified) {
+        QString error;
+        if (!SaveSensor(*MainStationTree(), node, workspace, model, error)) {
+            ShowMessage(error);
+            return false;
+        }
+    }
+    if (templateChanged) {
+        const QString text = templateEdit->text().trimmed();
+        LiveValuesInMap = WriteLiveMapTemplate(WorkspaceFolder(workspace), model.StationNumber, model.NewNumber(), text);
+        if (TSensor* sensor = model.Existing && node ? node->DataAs<TSensor>() : nullptr) {
+            sensor->LiveMap = !text.isEmpty();
+            sensor->LiveMapText = text;
+        }
     }
     return true;
 }

@@ -54,6 +54,7 @@ private:
     TTreeNode* node = nullptr;
     int workspace = 0;
     bool loading = false;
+    bool templateChanged = false;
 
     QTabWidget* pages;
     QWidget* evaluationSheet;
@@ -69,6 +70,7 @@ private:
     QPlainTextEdit* noteMemo;
     QCheckBox* hideCheck;
     QCheckBox* limitsCheck;
+    QLineEdit* templateEdit;
     QCheckBox* averageCheck;
     QCheckBox* sumCheck;
     QCheckBox* manualCheck;

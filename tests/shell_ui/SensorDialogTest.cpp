@@ -60,4 +60,12 @@ TEST_F(SensorDialogTest, ExistingSensorWithDataKeepsItsInterval)
     EXPECT_FALSE(Child<QLineEdit>(dialog, "Nr_Edit")->isEnabled());
     EXPECT_FALSE(Child<QComboBox>(dialog, "Interval_ComboBox")->isEnabled());
     EXPECT_EQ(Child<QLineEdit>(dialog, "Name_Edit")->text(), "Pegel");
+    // The live-map template is stored on its own, escaped.
+    Child<QLineEdit>(dialog, "OnlineTemplateEdit")->setText("<b>");
+    Child<QLineEdit>(dialog, "OnlineTemplateEdit")->textEdited("<b>");
+    ASSERT_TRUE(dialog.Accept());
+    QFile liveMap(ws.WorkspaceFolder() + "live_map.txt");
+    ASSERT_TRUE(liveMap.open(QIODevice::ReadOnly));
+    EXPECT_EQ(liveMap.readAll(), "0000000001/0001=<TEXT>&lt;b&gt;</TEXT>\r\n");
+    EXPECT_EQ(Sensor("0000000001", "0001")->DataAs<TSensor>()->LiveMapText, "<b>");
 }
