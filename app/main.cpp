@@ -24,6 +24,8 @@
 #include "shell/ShellState.h"
 #include "shell/Startup.h"
 #include "shell/ui/SplashForm.h"
+#include "shell/ui/MSDialog.h"
+#include "shell/ui/SensorDialog.h"
 #include "shell/ui/Vantor3Form.h"
 
 #include <QApplication>
@@ -172,6 +174,8 @@ int main(int argc, char* argv[])
     RegisterVirtualSensorViews();
     RegisterPeriodStatisticService();
     RegisterGraphWindowService();
+    RegisterStationDialog();
+    RegisterSensorDialog();
     // Qt's own options are gone from the arguments now.
     const TCommandLine commandLine = ParseCommandLine(QApplication::arguments());
     if (commandLine.Action == TCommandLine::TAction::Error) {

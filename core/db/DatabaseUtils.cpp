@@ -135,6 +135,35 @@ bool FindTagElement(const QString& tag, const QString& text, bool upperTag, int&
 
 }  // namespace
 
+QString EscapeTagText(const QString& text)
+{
+    QString escaped;
+    for (QChar c : text) {
+        switch (c.unicode()) {
+        case '&': escaped += QStringLiteral("&amp;"); break;
+        case '<': escaped += QStringLiteral("&lt;"); break;
+        case '>': escaped += QStringLiteral("&gt;"); break;
+        case '\r': escaped += QStringLiteral("&#13;"); break;
+        case '\n': escaped += QStringLiteral("&#10;"); break;
+        default: escaped += c; break;
+        }
+    }
+    return escaped;
+}
+
+QString UnescapeTagText(const QString& text)
+{
+    if (!text.contains(QLatin1Char('&')))
+        return text;
+    QString plain = text;
+    plain.replace(QStringLiteral("&lt;"), QStringLiteral("<"))
+        .replace(QStringLiteral("&gt;"), QStringLiteral(">"))
+        .replace(QStringLiteral("&#13;"), QStringLiteral("\r"))
+        .replace(QStringLiteral("&#10;"), QStringLiteral("\n"))
+        .replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+    return plain;
+}
+
 QString GetTagValue(const QString& tag, const QString& text, bool upperTag)
 {
     int elementStart, valueStart, valueEnd, elementEnd;

@@ -49,6 +49,10 @@ qint64 HmsToSeconds(const QString& text);
 // ---- Tagged texts ("<NAME>value</NAME>")
 
 QString GetTagValue(const QString& tag, const QString& text, bool upperTag);
+// A value made safe to stand between tags on one line ("&", "<", ">", CR and LF as entities),
+// and back. Text without "&" reads back unchanged, so older files stay readable.
+QString EscapeTagText(const QString& text);
+QString UnescapeTagText(const QString& text);
 // As GetTagValue, and removes the whole element from text.
 QString ExtractTagValue(const QString& tag, QString& text, bool upperTag);
 // The value of attribute inside the first tag "<tag ...>"; quotes left out.

@@ -64,7 +64,7 @@ void SetLiveMapFields(TSensor& sensor, const QHash<QString, QString>* liveMap, c
     if (!liveMap)
         return;
     const QString key = (station + '/' + sensor.Number).toUpper();
-    sensor.LiveMapText = GetTagValue(QStringLiteral("TEXT"), liveMap->value(key), true);
+    sensor.LiveMapText = UnescapeTagText(GetTagValue(QStringLiteral("TEXT"), liveMap->value(key), true));
     sensor.LiveMap = !sensor.LiveMapText.isEmpty();
 }
 

@@ -1,0 +1,49 @@
+#include "shell/dialogs/LiveMapTemplate.h"
+
+#include "core/db/DatabaseUtils.h"
+#include "core/db/WorkspaceRows.h"
+#include "platform/table/Table.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+
+bool WriteLiveMapTemplate(const QString& workspaceFolder, const QString& station, const QString& sensor,
+                          const QString& templateText)
+{
+    QString path = FindFileCaseInsensitive(workspaceFolder, QStringLiteral("live_map.txt"));
+    if (path.isEmpty())
+        path = QDir(workspaceFolder).filePath(QStringLiteral("live_map.txt"));
+    QStringList lines;
+    QFile existing(path);
+    if (existing.open(QIODevice::ReadOnly | QIODevice::Text))
+        lines = QString::fromUtf8(existing.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    existing.close();
+    for (QString& line : lines)
+        line = line.trimmed();
+    lines.removeAll(QString());
+    const QString key = SensorId(station, sensor);
+    const auto isEntry = [&key](const QString& line) {
+        return line.section(QLatin1Char('='), 0, 0).trimmed().compare(key, Qt::CaseInsensitive) == 0;
+    };
+    const auto found = std::find_if(lines.begin(), lines.end(), isEntry);
+    if (templateText.isEmpty()) {
+        if (found != lines.end())
+            lines.erase(found);
+    } else {
+        const QString entry = key + QStringLiteral("=<TEXT>") + EscapeTagText(templateText) + QStringLiteral("</TEXT>");
+        if (found != lines.end())
+            *found = entry;
+        else
+            lines << entry;
+    }
+    if (lines.isEmpty()) {
+        QFile::remove(path);
+        return false;
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write((lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8());
+    return file.commit();
+}

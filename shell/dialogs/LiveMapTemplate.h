@@ -1,0 +1,13 @@
+#pragma once
+
+// The sensor's entry in the workspace's live_map.txt: "<station>/<sensor>=<TEXT>template</TEXT>".
+// The template is escaped inside its tags, so "</TEXT>" or a line break in it cannot break the
+// file; other lines stay as they are.
+
+#include <QString>
+
+// Sets (non-empty template) or removes the entry; the file is deleted when no line is left.
+// Returns whether the file still has entries (live values are then drawn in the map); false
+// also when the file cannot be written.
+bool WriteLiveMapTemplate(const QString& workspaceFolder, const QString& station, const QString& sensor,
+                          const QString& templateText);

@@ -1,0 +1,314 @@
+#include "shell/dialogs/SensorDialogModel.h"
+
+#include "core/base/DateHelpers.h"
+#include "core/base/LangTexts.h"
+#include "core/base/ProgramState.h"
+#include "core/base/StationNumbers.h"
+#include "core/db/DatabaseUtils.h"
+#include "core/db/WorkspaceRows.h"
+#include "core/db/WorkspaceTables.h"
+#include "core/series/SensorDataStore.h"
+#include "core/stations/StationParams.h"
+#include "core/stations/StationRows.h"
+#include "core/stations/StationTree.h"
+#include "platform/table/Table.h"
+#include "shell/dialogs/DialogHelpers.h"
+#include "shell/dialogs/StationDialogModel.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+constexpr int NumberExistsText = 403;
+constexpr int InvalidNumberCharText = 404;
+constexpr int NumberMissingText = 406;
+constexpr int NameMissingText = 414;
+constexpr int MapSymbolMissingText = 405;
+constexpr int ReferencePointText = 383;
+constexpr int DateText = 143;
+constexpr int NotUniqueText = 415;
+constexpr int StationFolderNotCreatedText = 8402;
+constexpr int RowNotWrittenText = 8403;
+constexpr int StoreNotCreatedText = 8404;
+
+bool AllowedInSensorNumber(QChar c)
+{
+    return c.isLetterOrNumber() || c == QLatin1Char('(') || c == QLatin1Char(')') || c == QLatin1Char('-') ||
+           c == QLatin1Char('_');
+}
+
+QString StationFolderOf(int workspace, const QString& station)
+{
+    return StationFolderPath(WorkspaceFolder(workspace), station) + QLatin1Char('/');
+}
+
+void RemoveTableFiles(const QString& stationFolder, const QString& table)
+{
+    for (const char* extension : {".DB", ".PX"}) {
+        const QString path = FindFileCaseInsensitive(stationFolder, table + QLatin1String(extension));
+        if (!path.isEmpty())
+            QFile::remove(path);
+    }
+}
+
+// The tables of a virtual sensor that is no longer virtual.
+void RemoveVirtualTables(const QString& workspaceFolder, const QString& stationFolder, const QString& station,
+                         const QString& sensor, int formerKind)
+{
+    DeleteSourceLinks(workspaceFolder, SensorId(station, sensor));
+    RemoveTableFiles(stationFolder, QStringLiteral("SVX") + sensor);
+    switch (formerKind) {
+    case vtFormula: RemoveTableFiles(stationFolder, QStringLiteral("SCV1") + sensor); break;
+    case vtEta: RemoveTableFiles(stationFolder, QStringLiteral("SCV2") + sensor); break;
+    case vtTable:
+        RemoveTableFiles(stationFolder, QStringLiteral("SCV3") + sensor);
+        RemoveTableFiles(stationFolder, QStringLiteral("STAB") + sensor);
+        break;
+    default: break;
+    }
+}
+
+void FillTreeSensor(TSensor& sensor, const TSensorDialogModel& model)
+{
+    FillSensorObject(sensor, model.Record);
+    sensor.MapSymbol = model.MapSymbolIndex + 1;
+}
+
+// A new sensor's store; false when one with data is already there and cannot be moved aside.
+bool CreateEmptyStore(const QString& stationFolder, const QString& sensor, int workspace, QString& error)
+{
+    try {
+        if (!CreateSensorDataStore(stationFolder, sensor, workspace)) {
+            // Data of an earlier sensor with this number: kept in a dated folder, never reused.
+            MoveSensorStoreAside(stationFolder, sensor, workspace);
+            CreateSensorDataStore(stationFolder, sensor, workspace);
+        }
+        return true;
+    } catch (const std::exception& e) {
+        error = LangText1(StoreNotCreatedText, QString::fromUtf8(e.what()));
+        return false;
+    }
+}
+
+void WriteVirtualTables(const QString& workspaceFolder, const QString& stationFolder, const QString& station,
+                        const TSsParameter& p)
+{
+    CreateInvalidRangeTable(stationFolder, p.Nr);
+    WriteSourceLinks(workspaceFolder, SensorId(station, p.Nr), p);
+}
+
+}  // namespace
+
+const std::vector<int>& SensorIntervals()
+{
+    static const std::vector<int> intervals = {1,    2,    5,     10,    20,    30,     40,     50,     60,
+                                               100,  120,  150,   200,   300,   600,    1200,   1800,   2400,
+                                               3000, 3600, 6000,  7200,  9000,  12000,  18000,  36000,  72000,
+                                               108000, 144000, 216000, 288000, 432000, 864000};
+    return intervals;
+}
+
+QStringList SensorIntervalTexts()
+{
+    return {"0.1 sec", "0.2 sec", "0.5 sec", "1 sec",  "2 sec",  "3 sec",  "4 sec",  "5 sec",  "6 sec",
+            "10 sec",  "12 sec",  "15 sec",  "20 sec", "30 sec", "1 min",  "2 min",  "3 min",  "4 min",
+            "5 min",   "6 min",   "10 min",  "12 min", "15 min", "20 min", "30 min", "1 h",    "2 h",
+            "3 h",     "4 h",     "6 h",     "8 h",    "12 h",   "24 h"};
+}
+
+int SensorIntervalIndex(int interval)
+{
+    const auto& intervals = SensorIntervals();
+    const auto it = std::find(intervals.begin(), intervals.end(), interval);
+    return it == intervals.end() ? -1 : int(it - intervals.begin());
+}
+
+void SortReferencePoints(TSsParameter& p)
+{
+    std::stable_sort(p.RefRecords.Items.begin(), p.RefRecords.Items.end(),
+                     [](const TRefRecord& a, const TRefRecord& b) { return a.RefDate < b.RefDate; });
+}
+
+QString InvalidSensorNumberChar(const QString& text)
+{
+    return LastRefusedChar(text, AllowedInSensorNumber);
+}
+
+QString PaddedSensorNumber(const QString& text)
+{
+    return text.trimmed().toUpper().rightJustified(SensorNumberLength, QLatin1Char('0'));
+}
+
+void TSensorDialogModel::Load(int workspace, const QString& station, const QString& sensor)
+{
+    InitSensorParams(QString(), Record);
+    StationNumber = PaddedStationNumber(station);
+    Existing = !sensor.isEmpty();
+    OpenedNumber = Existing ? PaddedSensorNumber(sensor) : QString();
+    DataExists = false;
+    if (Existing) {
+        const QString folder = StationFolderOf(workspace, StationNumber);
+        ReadSensorParams(nullptr, folder, OpenedNumber, workspace, Record);
+        const QFileInfo data(QDir(folder).filePath(QStringLiteral("SSD") + OpenedNumber));
+        DataExists = data.isFile() && data.size() > 0;
+    }
+    NumberText = Record.Nr.trimmed();
+    NameText = Record.Name.trimmed();
+    MapSymbolIndex = qMax(0, Record.MapSymbol - 1);
+    VirtualTypeAtOpening = Record.VirtualType;
+    RedundancyAtOpening = Record.RedundantMode > 0;
+    Modified = SummaryChanged = SourcesChanged = DefinitionChanged = false;
+}
+
+bool SensorNumberExists(TStationTree& tree, const QString& station, const QString& sensor, int workspace)
+{
+    TTreeNode* all = FindRegionNode(tree, workspace, QLatin1String(AllStationsRegionNumber));
+    return ChildNumbered(ChildNumbered(all, station), sensor) != nullptr;
+}
+
+QString SensorInputProblem(TSensorDialogModel& model, TStationTree& tree, int workspace)
+{
+    const QString number = model.NewNumber();
+    QString problem;
+    if (number != model.OpenedNumber && SensorNumberExists(tree, model.StationNumber, number, workspace))
+        problem = LangText(NumberExistsText);
+    if (const QString bad = InvalidSensorNumberChar(number); !bad.isEmpty())
+        problem = LangText(InvalidNumberCharText) + QStringLiteral(" : ") + bad;
+    if (model.NumberText.trimmed().isEmpty())
+        problem = LangText(NumberMissingText);
+    if (model.NameText.trimmed().isEmpty())
+        problem = LangText(NameMissingText);
+    if (model.MapSymbolIndex < 0)
+        problem = LangText(MapSymbolMissingText);
+    const auto& refs = model.Record.RefRecords;
+    for (int i = 1; i <= RefRecordCount; ++i)
+        for (int j = 1; j <= RefRecordCount; ++j)
+            if (i != j && refs[i].RefDate != 0 && refs[i].RefDate == refs[j].RefDate)
+                problem = LangText(ReferencePointText) + QStringLiteral(" : ") + LangText(DateText) +
+                          QLatin1Char(' ') + FormatDateUser(refs[i].RefDate) + QLatin1Char(' ') +
+                          LangText(NotUniqueText);
+    const TSsParameter& r = model.Record;
+    const struct {
+        float min, max;
+        int name;
+    } ranges[] = {{r.YMin, r.YMax, 7}, {r.DaySumYMin, r.DaySumYMax, 19}, {r.MonthSumYMin, r.MonthSumYMax, 22},
+                  {r.YearSumYMin, r.YearSumYMax, 25}};
+    for (const auto& range : ranges)
+        if (range.min == range.max)
+            problem = QStringLiteral("Y-Max. = Y-Min. (") + LangText(range.name) + QLatin1Char(')');
+    return problem;
+}
+
+bool SaveSensor(TStationTree& tree, TTreeNode* node, int workspace, TSensorDialogModel& model, QString& error)
+{
+    const QString workspaceFolder = WorkspaceFolder(workspace);
+    const QString station = model.StationNumber;
+    const QString folder = StationFolderOf(workspace, station);
+    if (!QDir().mkpath(folder)) {
+        error = LangText1(StationFolderNotCreatedText, folder);
+        return false;
+    }
+    CreateSensorTable(folder, workspace);
+
+    TSsParameter& p = model.Record;
+    if (model.Existing) {
+        // An existing sensor keeps its number, and with data its interval and data type.
+        model.NumberText = model.OpenedNumber;
+        if (model.DataExists) {
+            TSsParameter stored;
+            if (ReadSensorParams(nullptr, folder, model.OpenedNumber, workspace, stored)) {
+                p.Interval = stored.Interval;
+                p.Aperiodic = stored.Aperiodic;
+            }
+        }
+    }
+    p.Nr = model.NewNumber();
+    p.Name = model.NameText.trimmed().left(40);
+    p.MapSymbol = model.MapSymbolIndex + 1;
+    if (p.Aperiodic)
+        p.Interval = 0;
+    if (p.UsageType == 1) {
+        p.YMin = 0;
+        p.YMax = 100;
+    }
+    SortReferencePoints(p);
+
+    if (!model.Existing && !CreateEmptyStore(folder, p.Nr, workspace, error))
+        return false;
+    if (model.Existing && model.RedundancyAtOpening && p.RedundantMode == 0)
+        DeleteRedundantSensorRow(workspaceFolder, station, model.OpenedNumber);
+    if (!WriteSensorParams(folder, p.Nr, p, workspace)) {
+        error = LangText1(RowNotWrittenText, QStringLiteral("SS_DATEI"));
+        return false;
+    }
+    if (!model.Existing || model.SummaryChanged)
+        WriteQuickCfgRow(workspaceFolder, station, p);
+
+    const bool virtualBefore = model.Existing && model.VirtualTypeAtOpening > 0;
+    const bool virtualAfter = p.VirtualType > 0;
+    if (virtualBefore && virtualAfter && model.SourcesChanged) {
+        DeleteSourceLinks(workspaceFolder, SensorId(station, p.Nr));
+        WriteSourceLinks(workspaceFolder, SensorId(station, p.Nr), p);
+    }
+    if (!virtualBefore && virtualAfter)
+        WriteVirtualTables(workspaceFolder, folder, station, p);
+    else if (virtualAfter && model.DefinitionChanged)
+        ResetInvalidRanges(folder, p.Nr);
+    if (virtualBefore && !virtualAfter)
+        RemoveVirtualTables(workspaceFolder, folder, station, model.OpenedNumber, model.VirtualTypeAtOpening);
+
+    if (model.Existing) {
+        if (auto* sensor = node->DataAs<TSensor>())
+            FillTreeSensor(*sensor, model);
+        UpdateNodeTexts(node);
+    } else {
+        auto sensor = std::make_shared<TSensor>();
+        FillTreeSensor(*sensor, model);
+        sensor->Station = node->SharedDataAs<TMS>();
+        AddSensorToStationNodes(tree, workspace, station, sensor);
+    }
+    return true;
+}
+
+QString CreateOrUpdateSensor(TStationTree& tree, int workspace, const QString& station, const QString& sensor,
+                             const TSsParameter& parameters, bool update)
+{
+    QString stationNumber, number;
+    if (!TryStationNumber(station, stationNumber) || !TrySensorNumber(sensor, number))
+        return QStringLiteral("-Invalid number");
+    TTreeNode* stationNode = FindStationNode(tree, workspace, stationNumber);
+    if (!stationNode)
+        return QStringLiteral("-Station does not exist");
+    const QString workspaceFolder = WorkspaceFolder(workspace);
+    const QString folder = StationFolderOf(workspace, stationNumber);
+    TSsParameter p = parameters;
+    p.Nr = number;
+
+    TTreeNode* sensorNode = FindSensorNode(tree, workspace, stationNumber, number);
+    if (update || sensorNode) {
+        // An existing sensor keeps its store: only its record and its name change.
+        if (sensorNode && sensorNode->Data()->Name != p.Name.trimmed()) {
+            sensorNode->Data()->Name = p.Name.trimmed();
+            UpdateNodeTexts(sensorNode);
+        }
+        return WriteSensorParams(folder, number, p, workspace) ? QStringLiteral("+")
+                                                               : QStringLiteral("-Sensor table not written");
+    }
+    QString error;
+    if (!CreateEmptyStore(folder, number, workspace, error))
+        return QLatin1Char('-') + error;
+    if (!WriteSensorParams(folder, number, p, workspace))
+        return QStringLiteral("-Sensor table not written");
+    WriteQuickCfgRow(workspaceFolder, stationNumber, p);
+    auto object = std::make_shared<TSensor>();
+    FillSensorObject(*object, p);
+    object->Name = p.Name.trimmed();
+    object->MapSymbol = 1;
+    object->Station = stationNode->SharedDataAs<TMS>();
+    AddSensorToStationNodes(tree, workspace, stationNumber, object);
+    if (p.VirtualType > 0)
+        WriteVirtualTables(workspaceFolder, folder, stationNumber, p);
+    return QStringLiteral("+");
+}

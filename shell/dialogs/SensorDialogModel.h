@@ -1,0 +1,67 @@
+#pragma once
+
+// What the sensor dialog edits, without its widgets: the sensor record with the texts the dialog
+// keeps apart, the input check, and the work list that stores a sensor on OK with its store,
+// summary row, source links and tree node. A sensor's existing store is never emptied or given
+// another meaning: the storage interval and data type of a sensor with data stay as stored.
+
+#include "core/stations/StationRecords.h"
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+class TStationTree;
+class TTreeNode;
+
+// The 33 storage intervals (0.1 s) and their texts, in list order.
+const std::vector<int>& SensorIntervals();
+QStringList SensorIntervalTexts();
+int SensorIntervalIndex(int interval);  // -1 when not in the list
+
+// The five gauge reference points ordered by date ascending, points without a date first; equal
+// dates keep their order.
+void SortReferencePoints(TSsParameter& p);
+
+// The last character of text that may not stand in a sensor number; empty when there is none.
+QString InvalidSensorNumberChar(const QString& text);
+// Trimmed, upper case, left-padded with "0" to 4 characters (not cut).
+QString PaddedSensorNumber(const QString& text);
+
+struct TSensorDialogModel {
+    bool Existing = false;
+    QString StationNumber;  // 10 characters
+    QString OpenedNumber;   // 4 characters; empty for a new sensor
+    TSsParameter Record;
+    QString NumberText;
+    QString NameText;
+    int MapSymbolIndex = 0;  // -1: none chosen
+    bool DataExists = false;  // the store holds data (existing sensors)
+    int VirtualTypeAtOpening = 0;
+    bool RedundancyAtOpening = false;
+    bool Modified = false;
+    bool SummaryChanged = false;
+    bool SourcesChanged = false;
+    bool DefinitionChanged = false;
+
+    void Load(int workspace, const QString& station, const QString& sensor);
+    QString NewNumber() const { return PaddedSensorNumber(NumberText); }
+    // Whether the storage interval and data type may still be changed.
+    bool IntervalEditable() const { return !DataExists; }
+};
+
+// Whether the station, as listed in the workspace's all-stations region, has the sensor.
+bool SensorNumberExists(TStationTree& tree, const QString& station, const QString& sensor, int workspace);
+
+// The input check: empty when OK may close the dialog, else the message of the last failing check.
+QString SensorInputProblem(TSensorDialogModel& model, TStationTree& tree, int workspace);
+
+// Stores the sensor of the dialog opened on node (a station node for a new sensor). On failure
+// returns false with what failed in error; the stored sensor is then as it was.
+bool SaveSensor(TStationTree& tree, TTreeNode* node, int workspace, TSensorDialogModel& model, QString& error);
+
+// For callers without the dialog: creates the sensor, or with update renames and rewrites its
+// record. A sensor that already exists keeps its store and only its record is updated, also
+// without update. Returns "+" or "-" followed by the reason.
+QString CreateOrUpdateSensor(TStationTree& tree, int workspace, const QString& station, const QString& sensor,
+                             const TSsParameter& p, bool update);

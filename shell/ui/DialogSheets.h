@@ -1,0 +1,31 @@
+#pragma once
+
+// Building blocks of the tabbed configuration dialogs: a sheet with a form layout, and labelled
+// edits and lists on it, each with its object name and the label's text id.
+
+#include <QString>
+#include <QStringList>
+
+class QComboBox;
+class QDialog;
+class QLabel;
+class QPushButton;
+class QLineEdit;
+class QTabWidget;
+class QWidget;
+
+// The sheet keeps its caption's text id in the property "textId" (0: the name is the caption).
+QWidget* AddDialogSheet(QTabWidget* pages, const char* name, int textId);
+// The label is named after the control + "Label"; labelId 0 takes the fixed label text.
+QLineEdit* AddSheetEdit(QWidget* sheet, const char* name, int labelId, int maxLength, const QString& label = {});
+QComboBox* AddSheetCombo(QWidget* sheet, const char* name, int labelId, const QStringList& items);
+// Sets the captions of the sheets from their text ids.
+void TranslateSheetCaptions(QTabWidget* pages);
+
+// The frame around the pages: below them a label for why OK is disabled ("RightsLabel") and the
+// OK and Cancel buttons with the given object names; Cancel rejects the dialog.
+struct TDialogFrame {
+    QPushButton* Ok;
+    QLabel* Rights;
+};
+TDialogFrame BuildDialogFrame(QDialog* dialog, QTabWidget* pages, const char* okName, const char* cancelName);

@@ -1,0 +1,543 @@
+#include "shell/ui/MSDialog.h"
+
+#include "shell/ui/DialogSheets.h"
+
+#include "core/base/LangTexts.h"
+#include "core/base/MessageService.h"
+#include "core/base/ProgramOptions.h"
+#include "core/base/ProgramState.h"
+#include "core/base/Services.h"
+#include "core/base/StationNumbers.h"
+#include "core/base/TextHelpers.h"
+#include "core/stations/StationTree.h"
+#include "shell/admin/MainWindowState.h"
+#include "shell/dialogs/CameraFetch.h"
+#include "shell/dialogs/StationSheetRules.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int InvalidInputText = 565;
+constexpr int Kvr7000Protocol = 5;
+constexpr int ReceiverMissingText = 8405;
+
+QString FloatText(float value)
+{
+    return QString::number(double(value), 'g', 7);
+}
+
+}  // namespace
+
+TMSDialog::TMSDialog(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("MSDialog"));
+    pages = new QTabWidget(this);
+    pages->setObjectName(QStringLiteral("PageControl1"));
+    BuildGeneral();
+    BuildCommunication();
+    BuildMap();
+    BuildGauge();
+    BuildPicture();
+    BuildFiles();
+    BuildCamera();
+    BuildKvr7000();
+
+    const TDialogFrame frame = BuildDialogFrame(this, pages, "OK_Button", "Cancel_Button");
+    okButton = frame.Ok;
+    rightsLabel = frame.Rights;
+    connect(okButton, &QPushButton::clicked, this, [this] {
+        if (Accept())
+            accept();
+    });
+    resize(620, 520);
+    ApplyLanguage();
+}
+
+QWidget* TMSDialog::AddSheet(const char* name, int textId)
+{
+    return AddDialogSheet(pages, name, textId);
+}
+
+QLineEdit* TMSDialog::AddEdit(QWidget* sheet, const char* name, int labelId, int maxLength, const QString& label)
+{
+    QLineEdit* edit = AddSheetEdit(sheet, name, labelId, maxLength, label);
+    connect(edit, &QLineEdit::textEdited, this, &TMSDialog::MarkModified);
+    return edit;
+}
+
+QComboBox* TMSDialog::AddCombo(QWidget* sheet, const char* name, int labelId, const QStringList& items)
+{
+    QComboBox* combo = AddSheetCombo(sheet, name, labelId, items);
+    connect(combo, &QComboBox::activated, this, &TMSDialog::MarkModified);
+    return combo;
+}
+
+void TMSDialog::BuildGeneral()
+{
+    generalSheet = AddSheet("Allgemein_Sheet", 362);
+    numberEdit = AddEdit(generalSheet, "Nr_Edit", 141, StationNumberLength);
+    nameEdit = AddEdit(generalSheet, "Name_Edit", 177, 40);
+    locationEdit = AddEdit(generalSheet, "Ort_Edit", 434, 100);
+    auto* form = static_cast<QFormLayout*>(generalSheet->layout());
+    noteMemo = new QPlainTextEdit(generalSheet);
+    noteMemo->setObjectName(QStringLiteral("Notiz_Memo"));
+    noteMemo->setMaximumHeight(70);
+    auto* noteLabel = new QLabel(generalSheet);
+    noteLabel->setObjectName(QStringLiteral("Notiz_MemoLabel"));
+    SetTag(noteLabel, 329);
+    form->addRow(noteLabel, noteMemo);
+    usageCombo = AddCombo(generalSheet, "TypEinsatzComboBox", 307, {});
+    connect(usageCombo, &QComboBox::activated, this, &TMSDialog::UpdateSheetVisibility);
+    variablesMemo = new QPlainTextEdit(generalSheet);
+    variablesMemo->setObjectName(QStringLiteral("IniMemo"));
+    variablesMemo->setMaximumHeight(70);
+    auto* variablesLabel = new QLabel(generalSheet);
+    variablesLabel->setObjectName(QStringLiteral("IniMemoLabel"));
+    SetTag(variablesLabel, 639);
+    form->addRow(variablesLabel, variablesMemo);
+    timeZoneCombo = AddCombo(generalSheet, "TimeZoneComboBox", 845, TimeZoneEntries());
+    hideCheck = new QCheckBox(generalSheet);
+    hideCheck->setObjectName(QStringLiteral("HideMsCheckBox"));
+    SetTag(hideCheck, 887);
+    form->addRow(QString(), hideCheck);
+    connect(noteMemo, &QPlainTextEdit::textChanged, this, &TMSDialog::MarkModified);
+    connect(variablesMemo, &QPlainTextEdit::textChanged, this, [this] {
+        MarkModified();
+        if (!loading)
+            model.VariablesChanged = true;
+    });
+    connect(hideCheck, &QCheckBox::toggled, this, &TMSDialog::MarkModified);
+}
+
+void TMSDialog::BuildCommunication()
+{
+    commSheet = AddSheet("Komm_Sheet", 72);
+    phoneEdit = AddEdit(commSheet, "Rufnr_Edit", 435, 30);
+    commCombo = AddCombo(commSheet, "TypKommComboBox", 440, CommunicationTypes());
+    protocolCombo = AddCombo(commSheet, "TypProtokollComboBox", 439, ProtocolTypes());
+    addressEdit = AddEdit(commSheet, "Adresse_Edit", 436, 4);
+    addressEdit->setInputMask(QStringLiteral("9999;0"));
+    keyEdit = AddEdit(commSheet, "Key_Edit", 437, 4);
+    keyEdit->setEchoMode(QLineEdit::Password);  // the logger's access key is never shown
+    imageCombo = AddCombo(commSheet, "TypImageComboBox", 889, {QStringLiteral("---"), QStringLiteral("Zuv Image 1")});
+    QStringList devices;
+    for (const TDeviceEntry& device : OfferedDevices())
+        devices << device.Text;
+    deviceCombo = AddCombo(commSheet, "TypGeraetComboBox", 438, devices);
+    baudCombo = AddCombo(commSheet, "BaudrateComboBox", 444, SerialBaudRates());
+    dataBitsCombo = AddCombo(commSheet, "DatenbitsComboBox", 445, {QStringLiteral("7"), QStringLiteral("8")});
+    parityCombo = AddCombo(commSheet, "ParityComboBox", 446,
+                           {QStringLiteral("None"), QStringLiteral("Even"), QStringLiteral("Odd")});
+    stopBitsCombo = AddCombo(commSheet, "StopbitsComboBox", 447, {QStringLiteral("1"), QStringLiteral("2")});
+    connect(deviceCombo, &QComboBox::activated, this, &TMSDialog::DeviceChosen);
+    connect(protocolCombo, &QComboBox::activated, this, &TMSDialog::ProtocolChosen);
+    connect(imageCombo, &QComboBox::activated, this, &TMSDialog::UpdateSheetVisibility);
+}
+
+void TMSDialog::BuildMap()
+{
+    mapSheet = AddSheet("Karte_Sheet", 78);
+    eastingEdit = AddEdit(mapSheet, "rechts_Edit", 375, 25);
+    northingEdit = AddEdit(mapSheet, "hoch_Edit", 376, 25);
+    mapXEdit = AddEdit(mapSheet, "map_x_Edit", 377, 25);
+    mapYEdit = AddEdit(mapSheet, "map_y_Edit", 0, 25, QStringLiteral("y"));
+    symbolCombo = AddCombo(mapSheet, "MapSymbolComboBox", 380, {});
+    for (QLineEdit* edit : {eastingEdit, northingEdit, mapXEdit, mapYEdit})
+        connect(edit, &QLineEdit::editingFinished, this, [this, edit] {
+            double value = 0;
+            if (!edit->text().trimmed().isEmpty() && !TryStrToFloatLocal(edit->text().trimmed(), value)) {
+                ShowMessage(LangText(InvalidInputText));
+                edit->setFocus();
+            }
+        });
+}
+
+void TMSDialog::BuildGauge()
+{
+    gaugeSheet = AddSheet("Pegel_Sheet", 367);
+    const struct {
+        const char* name;
+        const char* label;
+        int width;
+        QString TMsParameter::*field;
+    } fields[] = {
+        {"HauptSS_Edit", "Hauptsensor", 4, &TMsParameter::MainSensor},
+        {"Gew_Name_Edit", "Gewässername", 40, &TMsParameter::WaterName},
+        {"Gew_Folge_Edit", "Gewässerfolge", 80, &TMsParameter::WaterSequence},
+        {"TopoKartenNr_Edit", "Top. KartenNr.", 5, &TMsParameter::TopoMapNr},
+        {"Gem_Kennz_Edit", "Gemeinde Kennz.", 8, &TMsParameter::MunicipalityCode},
+        {"EinzugGB_Area_Edit", "Einzuggebiet Fläche in km^2", 8, &TMsParameter::CatchmentArea},
+        {"EinzugGb_Text_Edit", "Text", 50, &TMsParameter::CatchmentText},
+        {"Nr2_Edit", "Nummer", 13, &TMsParameter::Nr2},
+        {"Vorgaenger_Edit", "Vorgänger", 13, &TMsParameter::Upstream},
+        {"Nachfolger_Edit", "Nachfolger", 13, &TMsParameter::Downstream},
+        {"Betreiber_Edit", "Betreiber", 60, &TMsParameter::Operator},
+        {"EingriffeQ_Edit", "EingriffeQ", 40, &TMsParameter::DischargeInterventions},
+        {"Fluss_km_Edit", "Fluss km", 7, &TMsParameter::RiverKm},
+    };
+    for (const auto& f : fields)
+        gaugeEdits.emplace_back(AddEdit(gaugeSheet, f.name, 0, f.width, QString::fromUtf8(f.label)), f.field);
+}
+
+void TMSDialog::BuildPicture()
+{
+    imageSheet = AddSheet("Image_Sheet", 600);
+    pictureLabel = new QLabel(imageSheet);
+    pictureLabel->setObjectName(QStringLiteral("Station_Image"));
+    pictureLabel->setScaledContents(true);
+    static_cast<QFormLayout*>(imageSheet->layout())->addRow(pictureLabel);
+}
+
+void TMSDialog::BuildFiles()
+{
+    filesSheet = AddSheet("Files_Sheet", 729);
+    fileList = new QTreeWidget(filesSheet);
+    fileList->setObjectName(QStringLiteral("FileListView"));
+    fileList->setRootIsDecorated(false);
+    fileList->setColumnCount(3);
+    fileList->setColumnWidth(0, 250);
+    fileList->setColumnWidth(1, 80);
+    static_cast<QFormLayout*>(filesSheet->layout())->addRow(fileList);
+    connect(fileList, &QTreeWidget::itemDoubleClicked, this, &TMSDialog::OpenStationFile);
+}
+
+void TMSDialog::BuildCamera()
+{
+    cameraSheet = AddSheet("Camera_Sheet", 889);
+    cameraTabs = new QTabBar(cameraSheet);
+    cameraTabs->setObjectName(QStringLiteral("CameraTabControl"));
+    for (int i = 0; i < CameraCount; ++i)
+        cameraTabs->addTab(QString());
+    static_cast<QFormLayout*>(cameraSheet->layout())->addRow(cameraTabs);
+    cameraNameEdit = AddEdit(cameraSheet, "CameraNameEdit", 811, 80);
+    cameraNumberEdit = AddEdit(cameraSheet, "CameraNumberEdit", 435, 40);
+    cameraIpEdit = AddEdit(cameraSheet, "CameraIPEdit", 890, 80);
+    cameraUserEdit = AddEdit(cameraSheet, "CameraUserEdit", 803, 40);
+    cameraPassEdit = AddEdit(cameraSheet, "CameraPassEdit", 804, 40);
+    cameraPassEdit->setEchoMode(QLineEdit::Password);
+    for (QLineEdit* edit : {cameraNameEdit, cameraNumberEdit, cameraIpEdit, cameraUserEdit, cameraPassEdit})
+        connect(edit, &QLineEdit::textEdited, this, [this] { cameraChanged = true; });
+    cameraButton = new QPushButton(cameraSheet);
+    cameraButton->setObjectName(QStringLiteral("GetCameraImageButton"));
+    SetTag(cameraButton, 925);
+    cameraStatus = new QLabel(cameraSheet);
+    cameraStatus->setObjectName(QStringLiteral("CameraStatusLabel"));
+    cameraStatus->setAlignment(Qt::AlignCenter);
+    static_cast<QFormLayout*>(cameraSheet->layout())->addRow(cameraButton);
+    static_cast<QFormLayout*>(cameraSheet->layout())->addRow(cameraStatus);
+    connect(cameraTabs, &QTabBar::currentChanged, this, [this](int index) {
+        KeepShownCamera();
+        ShowCamera(index);
+    });
+    connect(cameraButton, &QPushButton::clicked, this, &TMSDialog::FetchCameraPicture);
+}
+
+void TMSDialog::BuildKvr7000()
+{
+    kvrSheet = AddSheet("KVR7000_Sheet", 0);
+    countryCombo = AddCombo(kvrSheet, "KVR7000CountryCodesComboBox", 0, Kvr7000Countries());
+    static_cast<QFormLayout*>(kvrSheet->layout())->labelForField(countryCombo)->setProperty("text", "Code pays:");
+    communeEdit = AddEdit(kvrSheet, "KVR7000CommuneEdit", 0, 5, QStringLiteral("Commune:"));
+    receiverEdit = AddEdit(kvrSheet, "KVR7000RecepeurEdit", 0, 5, QStringLiteral("Recepteur:"));
+    decimalRadio = new QRadioButton(QString::fromUtf8("décimaux"), kvrSheet);
+    decimalRadio->setObjectName(QStringLiteral("KVR7000EntreeDecimal"));
+    hexRadio = new QRadioButton(QString::fromUtf8("hexadécimaux"), kvrSheet);
+    hexRadio->setObjectName(QStringLiteral("KVR7000EntreeHex"));
+    auto* entry = new QHBoxLayout;
+    entry->addWidget(decimalRadio);
+    entry->addWidget(hexRadio);
+    static_cast<QFormLayout*>(kvrSheet->layout())->addRow(QString::fromUtf8("Entrée en"), entry);
+    for (QLineEdit* edit : {communeEdit, receiverEdit})
+        connect(edit, &QLineEdit::editingFinished, this, [this, edit] {
+            edit->setText(ClampKvr7000Address(edit->text(), decimalRadio->isChecked()));
+        });
+    // The choice only converts the edits here; it is kept as a program setting on OK.
+    connect(decimalRadio, &QRadioButton::toggled, this, [this](bool decimal) {
+        for (QLineEdit* edit : {communeEdit, receiverEdit})
+            edit->setText(FormatKvr7000Address(
+                qBound(0, Kvr7000AddressValue(edit->text()), Kvr7000AddressMax), decimal));
+        MarkModified();
+    });
+}
+
+void TMSDialog::ApplyLanguage()
+{
+    TranslateComponents(this);
+    setWindowTitle(LangText(128));
+    TranslateSheetCaptions(pages);
+    const int usage = usageCombo->currentIndex();
+    usageCombo->clear();
+    for (int id : {318, 320, 321, 322, 323})
+        usageCombo->addItem(LangText(id));
+    usageCombo->setCurrentIndex(usage);
+    fileList->setHeaderLabels({LangText(500), LangText(728), LangText(143)});
+    for (int i = 0; i < CameraCount; ++i)
+        cameraTabs->setTabText(i, LangText(889) + QString::number(i + 1));
+}
+
+void TMSDialog::SetSheetVisible(QWidget* sheet, bool visible)
+{
+    pages->setTabVisible(pages->indexOf(sheet), visible);
+}
+
+void TMSDialog::Prepare(TTreeNode* target, const QString& station)
+{
+    node = target;
+    model.Load(CurrentWorkspace, target && target->Level() == 2 ? station : QString());
+    cameras = model.Existing ? ReadCameraConfig(StationFolderPath(WorkspaceFolder(CurrentWorkspace), model.OpenedNumber))
+                             : TCameraEntries{};
+    if (symbolCombo->count() == 0)
+        for (int i = 1; i <= 10; ++i)
+            symbolCombo->addItem(i == 1 ? LangText(318) : QString::number(i));
+    LoadControls();
+    const QString blocked = StationSaveBlockedReason(CurrentRights.Configuration);
+    okButton->setEnabled(blocked.isEmpty());
+    rightsLabel->setText(blocked);
+    pages->setCurrentWidget(generalSheet);
+}
+
+void TMSDialog::LoadControls()
+{
+    loading = true;
+    const TMsParameter& r = model.Record;
+    numberEdit->setText(model.NumberText);
+    numberEdit->setEnabled(!model.Existing);
+    numberEdit->setReadOnly(r.ProtocolType == Kvr7000Protocol);
+    nameEdit->setText(model.NameText);
+    locationEdit->setText(r.Location.trimmed());
+    noteMemo->setPlainText(r.Note.trimmed());
+    usageCombo->setCurrentIndex(qBound(0, r.UsageType, 4));
+    variablesMemo->setPlainText(r.IniText);
+    timeZoneCombo->setCurrentIndex(r.TimeZone);
+    hideCheck->setChecked(r.Hidden > 0);
+    phoneEdit->setText(r.PhoneNumber.trimmed());
+    commCombo->setCurrentIndex(r.CommType);
+    protocolCombo->setCurrentIndex(r.ProtocolType);
+    addressEdit->setText(r.Address.trimmed());
+    keyEdit->setText(r.Key.trimmed());
+    imageCombo->setCurrentIndex(r.ImageType);
+    deviceCombo->setCurrentIndex(DeviceIndexOfCode(r.DeviceType));
+    const TSerialLine line = ParseSerialSettings(r.SerialSettings);
+    baudCombo->setCurrentIndex(line.Baud);
+    dataBitsCombo->setCurrentIndex(line.DataBits);
+    parityCombo->setCurrentIndex(line.Parity);
+    stopBitsCombo->setCurrentIndex(line.StopBits);
+    eastingEdit->setText(FloatText(r.Easting));
+    northingEdit->setText(FloatText(r.Northing));
+    mapXEdit->setText(FloatText(r.MapX[1]));
+    mapYEdit->setText(FloatText(r.MapY[1]));
+    symbolCombo->setCurrentIndex(model.MapSymbolIndex < symbolCombo->count() ? model.MapSymbolIndex : 0);
+    for (auto& [edit, field] : gaugeEdits)
+        edit->setText((r.*field).trimmed());
+    countryCombo->setCurrentIndex(r.KVR7000CountryCode);
+    (ProgramOptions.KVR_Adr_Dec ? decimalRadio : hexRadio)->setChecked(true);
+    communeEdit->setText(model.KvrCommuneText);
+    receiverEdit->setText(model.KvrReceiverText);
+
+    const QString folder = model.Existing ? StationFolderPath(WorkspaceFolder(CurrentWorkspace), model.OpenedNumber)
+                                          : QString();
+    const QString picture = folder.isEmpty() ? QString() : StationPicturePath(folder);
+    pictureLabel->setPixmap(picture.isEmpty() ? QPixmap() : QPixmap(picture));
+    fileList->clear();
+    for (const TStationFileEntry& file : ListStationFiles(folder))
+        new QTreeWidgetItem(fileList, {file.Name, QString::number(file.Size),
+                                       QLocale().toString(file.Modified, QLocale::ShortFormat)});
+    SetSheetVisible(imageSheet, !picture.isEmpty());
+    SetSheetVisible(filesSheet, fileList->topLevelItemCount() > 0);
+    shownCamera = 0;
+    cameraTabs->setCurrentIndex(0);
+    ShowCamera(0);
+    UpdateSheetVisibility();
+    model.Modified = false;
+    cameraChanged = false;
+    loading = false;
+}
+
+void TMSDialog::UpdateSheetVisibility()
+{
+    SetSheetVisible(gaugeSheet, GaugeSheetVisible(usageCombo->currentIndex(), LanguageOffset()));
+    SetSheetVisible(cameraSheet, model.Existing && imageCombo->currentIndex() == 1);
+    SetSheetVisible(kvrSheet, protocolCombo->currentIndex() == Kvr7000Protocol);
+}
+
+void TMSDialog::MarkModified()
+{
+    if (!loading)
+        model.Modified = true;
+}
+
+void TMSDialog::DeviceChosen(int index)
+{
+    if (index < 0)
+        return;
+    const TDeviceDefaults d = DefaultsForDevice(OfferedDevices()[size_t(index)].Code);
+    protocolCombo->setCurrentIndex(d.ProtocolType);
+    ProtocolChosen(d.ProtocolType);
+    commCombo->setCurrentIndex(d.CommType);
+    baudCombo->setCurrentIndex(d.Line.Baud);
+    dataBitsCombo->setCurrentIndex(d.Line.DataBits);
+    parityCombo->setCurrentIndex(d.Line.Parity);
+    stopBitsCombo->setCurrentIndex(d.Line.StopBits);
+    MarkModified();
+}
+
+void TMSDialog::ProtocolChosen(int protocol)
+{
+    // A station keeps the protocol it was stored with when that is or would become KVR7000.
+    if (model.Existing && (model.Record.ProtocolType == Kvr7000Protocol || protocol == Kvr7000Protocol)) {
+        protocolCombo->setCurrentIndex(model.Record.ProtocolType);
+        deviceCombo->setCurrentIndex(DeviceIndexOfCode(model.Record.DeviceType));
+    } else if (protocol == Kvr7000Protocol) {
+        // Registering new KVR7000 stations needs the receiver, which this installation lacks.
+        ShowMessage(LangText(ReceiverMissingText));
+        protocolCombo->setCurrentIndex(0);
+    }
+    UpdateSheetVisibility();
+}
+
+void TMSDialog::ShowCamera(int index)
+{
+    shownCamera = qBound(0, index, CameraCount - 1);
+    const TCameraEntry& entry = cameras[size_t(shownCamera)];
+    cameraNameEdit->setText(entry.Name);
+    cameraNumberEdit->setText(entry.Phone);
+    cameraIpEdit->setText(entry.Address);
+    cameraUserEdit->setText(entry.User);
+    cameraPassEdit->setText(entry.Password);
+}
+
+void TMSDialog::KeepShownCamera()
+{
+    cameras[size_t(shownCamera)] = {cameraNameEdit->text(), cameraNumberEdit->text(), cameraIpEdit->text(),
+                                    cameraUserEdit->text(), cameraPassEdit->text()};
+}
+
+void TMSDialog::FetchCameraPicture()
+{
+    if (!cameraFetch) {
+        cameraFetch = new TCameraFetch(this);
+        connect(cameraFetch, &TCameraFetch::Finished, this, [this](bool ok) {
+            cameraButton->setEnabled(true);
+            cameraStatus->clear();
+            if (!ok)
+                ShowMessage(cameraFetch->Error());
+            else
+                QDesktopServices::openUrl(QUrl::fromLocalFile(cameraFetch->SavedPath()));
+        });
+    }
+    const QString folder = StationFolderPath(WorkspaceFolder(CurrentWorkspace), model.NewNumber());
+    cameraButton->setEnabled(false);
+    cameraStatus->setText(QStringLiteral("Reading Image"));
+    if (!cameraFetch->Start(cameraIpEdit->text(), folder, shownCamera + 1)) {
+        cameraButton->setEnabled(true);
+        cameraStatus->clear();
+        ShowMessage(cameraFetch->Error());
+    }
+}
+
+void TMSDialog::OpenStationFile()
+{
+    const QTreeWidgetItem* item = fileList->currentItem();
+    const QString folder = StationFolderPath(WorkspaceFolder(CurrentWorkspace), model.OpenedNumber);
+    if (item && StationFileOpenable(folder, item->text(0)))
+        QDesktopServices::openUrl(QUrl::fromLocalFile(QDir(folder).filePath(item->text(0))));
+}
+
+void TMSDialog::StoreControls()
+{
+    TMsParameter& r = model.Record;
+    model.NumberText = numberEdit->text();
+    model.NameText = nameEdit->text();
+    r.Location = locationEdit->text().trimmed();
+    r.Note = noteMemo->toPlainText();
+    r.UsageType = usageCombo->currentIndex();
+    r.IniText = variablesMemo->toPlainText();
+    r.TimeZone = timeZoneCombo->currentIndex();
+    r.Hidden = hideCheck->isChecked() ? 1 : 0;
+    r.PhoneNumber = phoneEdit->text().trimmed();
+    r.CommType = commCombo->currentIndex();
+    model.ShownProtocol = protocolCombo->currentIndex();
+    r.Address = addressEdit->text().trimmed().rightJustified(4, QLatin1Char('0'));
+    r.Key = keyEdit->text().trimmed().rightJustified(4, QLatin1Char('0'));
+    r.ImageType = imageCombo->currentIndex();
+    const int device = deviceCombo->currentIndex();
+    model.SelectedDeviceCode = device >= 0 ? OfferedDevices()[size_t(device)].Code : -1;
+    r.SerialSettings = FormatSerialSettings({baudCombo->currentIndex(), dataBitsCombo->currentIndex(),
+                                             parityCombo->currentIndex(), stopBitsCombo->currentIndex()});
+    double value = 0;
+    if (TryStrToFloatLocal(eastingEdit->text().trimmed(), value))
+        r.Easting = float(value);
+    if (TryStrToFloatLocal(northingEdit->text().trimmed(), value))
+        r.Northing = float(value);
+    if (TryStrToFloatLocal(mapXEdit->text().trimmed(), value))
+        r.MapX[1] = float(value);
+    if (TryStrToFloatLocal(mapYEdit->text().trimmed(), value))
+        r.MapY[1] = float(value);
+    model.MapSymbolIndex = symbolCombo->currentIndex();
+    for (auto& [edit, field] : gaugeEdits)
+        r.*field = edit->text();
+    r.KVR7000CountryCode = countryCombo->currentIndex();
+    model.KvrCommuneText = communeEdit->text();
+    model.KvrReceiverText = receiverEdit->text();
+}
+
+bool TMSDialog::Accept()
+{
+    StoreControls();
+    if (const QString problem = StationInputProblem(model, *MainStationTree(), CurrentWorkspace); !problem.isEmpty()) {
+        ShowMessage(problem);
+        return false;
+    }
+    if (!CurrentRights.Configuration)
+        return true;
+    // The entry mode is a program setting: kept only on OK and with the configuration right.
+    ProgramOptions.KVR_Adr_Dec = decimalRadio->isChecked();
+    KeepShownCamera();
+    if (!model.Modified && !cameraChanged)
+        return true;
+    QString error;
+    if (model.Modified && !SaveStation(*MainStationTree(), node, CurrentWorkspace, model, error)) {
+        ShowMessage(error);
+        return false;
+    }
+    if (cameraChanged && !WriteCameraConfig(StationFolderPath(WorkspaceFolder(CurrentWorkspace), model.NewNumber()),
+                                            cameras)) {
+        ShowMessage(LangText1(8403, QStringLiteral("CameraConfig.txt")));
+        return false;
+    }
+    return true;
+}
+
+bool TMSDialog::ShowDlg(TTreeNode* target, const QString& station)
+{
+    Prepare(target, station);
+    exec();
+    return true;
+}
+
+void RegisterStationDialog()
+{
+    RegisterShellWindow(TShellWindow::StationDialog, [](const TShellWindowRequest& request) {
+        TMSDialog dialog(QApplication::activeWindow());
+        dialog.Prepare(request.Node, request.Station);
+        if (!request.Caption.isEmpty())
+            dialog.setWindowTitle(request.Caption);
+        return dialog.exec() == QDialog::Accepted;
+    });
+}

@@ -1,0 +1,185 @@
+// The station dialog's logic on the fixture workspace: the input check case by case, and the
+// saving of new, edited and renumbered stations with exactly their files, rows and tree nodes.
+
+#include "core/base/LangTexts.h"
+#include "core/db/DatabaseUtils.h"
+#include "core/db/WorkspaceTables.h"
+#include "core/stations/StationParams.h"
+#include "shell/dialogs/StationDialogModel.h"
+#include "tests/shell_admin/AdminFixture.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace {
+
+class StationDialogModelTest : public AdminFixture {
+protected:
+    TStationDialogModel NewStation(const QString& number, const QString& name)
+    {
+        TStationDialogModel model;
+        model.Load(TWorkspaceFixture::Workspace, QString());
+        model.NumberText = number;
+        model.NameText = name;
+        return model;
+    }
+    TStationDialogModel Existing(const QString& number)
+    {
+        TStationDialogModel model;
+        model.Load(TWorkspaceFixture::Workspace, number);
+        return model;
+    }
+};
+
+}  // namespace
+
+TEST(StationNumberChars, LastInvalidCharacterIsReported)
+{
+    EXPECT_EQ(InvalidStationNumberChar("Ab-(1)_z"), "");
+    EXPECT_EQ(InvalidStationNumberChar("A B.C"), ".");
+    EXPECT_EQ(InvalidStationNumberChar("A B"), " ");
+    EXPECT_EQ(InvalidStationNumberChar(QString::fromUtf8("Ä1")), QString::fromUtf8("Ä"));
+    EXPECT_EQ(InvalidPhoneNumberChar("+49 (0) 123-4"), "");
+    EXPECT_EQ(InvalidPhoneNumberChar(QString("12\t3") + QChar(0x7F)), QString(QChar(0x7F)));
+    EXPECT_EQ(PaddedStationNumber(" 12 "), "0000000012");
+    EXPECT_EQ(PaddedStationNumber("ab"), "00000000AB");
+    EXPECT_EQ(UvfNumberOf("A=1\nuvfnr = 1234567890123456789\nB=2"), "123456789012345");
+    EXPECT_EQ(UvfNumberOf("A=1"), "");
+}
+
+TEST_F(StationDialogModelTest, InputCheckShowsTheLastFailingMessage)
+{
+    struct Case {
+        QString number, name, phone;
+        int symbol;
+        int expectedText;
+        QString arg;
+    };
+    const Case cases[] = {
+        {"12", "Neu", "", 0, 0, {}},
+        {"", "Neu", "", 0, 406, {}},
+        {"12", " ", "", 0, 414, {}},
+        {"1", "Neu", "", 0, 403, {}},        // 0000000001 exists
+        {"1 2", "Neu", "", 0, 424, " "},
+        {"1 2", "", "", 0, 424, " "},        // several fail: only the last
+        {"12", "Neu", "0\x01", 0, 425, "\x01"},
+        {"12", "Neu", "", -1, 426, {}},
+        {"12345678901", "Neu", "", 0, 8400, {}},
+    };
+    for (const Case& c : cases) {
+        TStationDialogModel model = NewStation(c.number, c.name);
+        model.Record.PhoneNumber = c.phone;
+        model.MapSymbolIndex = c.symbol;
+        const QString expected = c.expectedText == 0 ? QString()
+                                 : c.arg.isEmpty()   ? LangText(c.expectedText)
+                                                     : LangText1(c.expectedText, c.arg);
+        EXPECT_EQ(StationInputProblem(model, tree, TWorkspaceFixture::Workspace), expected) << c.number.toStdString();
+    }
+}
+
+TEST_F(StationDialogModelTest, ExistingStationMayKeepItsNumberButNotBecomeKvr7000)
+{
+    TStationDialogModel model = Existing("0000000001");
+    EXPECT_EQ(model.NameText, "Alpha");
+    EXPECT_EQ(StationInputProblem(model, tree, TWorkspaceFixture::Workspace), "");
+    model.ShownProtocol = 5;
+    EXPECT_EQ(StationInputProblem(model, tree, TWorkspaceFixture::Workspace), LangText(1255));
+    model.ShownProtocol = model.Record.ProtocolType;
+    model.SelectedDeviceCode = 2000;
+    EXPECT_EQ(StationInputProblem(model, tree, TWorkspaceFixture::Workspace), LangText(1255));
+}
+
+TEST_F(StationDialogModelTest, NewStationInARegionGetsFolderRowMembershipAndTwoNodes)
+{
+    TStationDialogModel model = NewStation("12", "Delta");
+    QString error;
+    ASSERT_TRUE(SaveStation(tree, Region("000000000001"), TWorkspaceFixture::Workspace, model, error)) << error.toStdString();
+    EXPECT_TRUE(QFile::exists(ws.WorkspaceFolder() + "00000000.12/SS_DATEI.DB"));
+    EXPECT_TRUE(Column(ws.WorkspaceFolder(), "MS_DATEI", "NR").contains("0000000012"));
+    EXPECT_TRUE(Column(ws.WorkspaceFolder(), "GBM_00", "GBM_MSNR").contains("0000000012"));
+    TTreeNode* inRegion = Station("0000000012", Region("000000000001"));
+    TTreeNode* inAll = Station("0000000012");
+    ASSERT_TRUE(inRegion && inAll);
+    EXPECT_EQ(inRegion->Data(), inAll->Data());
+    EXPECT_EQ(inRegion->DataAs<TMS>()->RefCount(), 2);
+    EXPECT_EQ(Children(Region("000000000001")), QStringList({"Alpha / 0000000001", "Bravo / 0000000002",
+                                                              "Delta / 0000000012"}));
+    TMsParameter stored;
+    ASSERT_TRUE(ReadStationParams(nullptr, ws.WorkspaceFolder(), "0000000012", 1, stored));
+    EXPECT_EQ(stored.Name, "Delta");
+}
+
+TEST_F(StationDialogModelTest, RenumberingMovesFolderAndCarriesEveryRowAlong)
+{
+    const QString folder = ws.WorkspaceFolder();
+    ASSERT_TRUE(CreateRedundantSensorTable(folder, 1));
+    ASSERT_TRUE(CreateSourceLinkTable(folder, 1));
+    {
+        auto red = OpenWorkspaceTable(folder, "RED_SENS", 1);
+        red->Append();
+        red->FieldByName("MS_SS_NR").SetAsString("00000000010001");
+        red->FieldByName("RED_NR").SetAsString("00000000020010");
+        red->Post();
+        auto links = OpenWorkspaceTable(folder, "SS_TO_VS", 1);
+        links->Append();
+        links->FieldByName("SOURCE").SetAsString("0000000001/0002");
+        links->FieldByName("VIRTUAL").SetAsString("0000000003/0005");
+        links->Post();
+    }
+    TStationDialogModel model = Existing("0000000001");
+    model.NumberText = "77";
+    model.NameText = "Alpha neu";
+    QString error;
+    ASSERT_TRUE(SaveStation(tree, Station("0000000001"), 1, model, error)) << error.toStdString();
+    EXPECT_FALSE(QDir(folder + "00000000.01").exists());
+    EXPECT_TRUE(QFile::exists(folder + "00000000.77/SS_DATEI.DB"));
+    const QStringList stations = Column(folder, "MS_DATEI", "NR");
+    EXPECT_FALSE(stations.contains("0000000001"));
+    EXPECT_TRUE(stations.contains("0000000077"));
+    EXPECT_TRUE(Column(folder, "GBM_00", "GBM_MSNR").contains("0000000077"));
+    EXPECT_EQ(Column(folder, "RED_SENS", "MS_SS_NR"), QStringList({"00000000770001"}));
+    EXPECT_EQ(Column(folder, "SS_TO_VS", "SOURCE"), QStringList({"0000000077/0002"}));
+    if (StoredFileExists(folder, "QUICKCFG3.DB")) {
+        EXPECT_FALSE(Column(folder, "QUICKCFG3", "MS_NR").contains("0000000001"));
+    }
+    EXPECT_TRUE(Station("0000000077"));
+    EXPECT_EQ(Station("0000000077", Region("000000000001"))->Text(), "Alpha neu / 0000000077");
+}
+
+TEST_F(StationDialogModelTest, RenumberingOntoAnExistingFolderChangesNothing)
+{
+    const QString folder = ws.WorkspaceFolder();
+    ASSERT_TRUE(QDir().mkpath(folder + "00000000.88"));
+    const QStringList before = Files(folder);
+    const QStringList rows = Column(folder, "MS_DATEI", "NR");
+    TStationDialogModel model = Existing("0000000001");
+    model.NumberText = "88";
+    QString error;
+    EXPECT_FALSE(SaveStation(tree, Station("0000000001"), 1, model, error));
+    EXPECT_EQ(error, LangText1(8401, folder + "00000000.01"));
+    EXPECT_EQ(Files(folder), before);
+    EXPECT_EQ(Column(folder, "MS_DATEI", "NR"), rows);
+    EXPECT_TRUE(Station("0000000001"));
+}
+
+TEST_F(StationDialogModelTest, ClearingTheUvfLineRemovesTheStationsRow)
+{
+    TStationDialogModel model = Existing("0000000002");
+    model.Record.IniText = "UVFNR=4711";
+    model.VariablesChanged = true;
+    QString error;
+    ASSERT_TRUE(SaveStation(tree, Station("0000000002"), 1, model, error));
+    EXPECT_EQ(Column(ws.WorkspaceFolder(), "UVFNR", "MSNR"), QStringList({"0000000002"}));
+    model = Existing("0000000002");
+    EXPECT_EQ(model.OldUvfNumber, "4711");
+    model.Record.IniText = "A=1";
+    model.VariablesChanged = true;
+    ASSERT_TRUE(SaveStation(tree, Station("0000000002"), 1, model, error));
+    EXPECT_TRUE(Column(ws.WorkspaceFolder(), "UVFNR", "MSNR").isEmpty());
+}
+
+TEST(StationSaveRights, WithoutConfigurationRightTheReasonIsShown)
+{
+    EXPECT_EQ(StationSaveBlockedReason(true), "");
+    EXPECT_EQ(StationSaveBlockedReason(false), LangText(629));
+}
