@@ -124,18 +124,10 @@ int RequiredInteger(const QString& block, const QString& tag)
 
 bool BoolValue(const QString& text, bool whenEmpty)
 {
-    const QString t = text.trimmed();
-    if (t.isEmpty())
-        return whenEmpty;
-    if (t.compare("true", Qt::CaseInsensitive) == 0)
-        return true;
-    if (t.compare("false", Qt::CaseInsensitive) == 0)
-        return false;
-    bool ok = false;
-    const int value = t.toInt(&ok);
-    if (!ok)
-        throw EConvertError("'" + t + "' is not a valid boolean value");
-    return value != 0;
+    bool value = whenEmpty;
+    if (!text.trimmed().isEmpty() && !TryReadBoolText(text, value))
+        throw EConvertError("'" + text.trimmed() + "' is not a valid boolean value");
+    return value;
 }
 
 double TimeOfHhNnSs(const QString& text, double whenEmpty)

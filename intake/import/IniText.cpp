@@ -84,16 +84,24 @@ int TIniText::ReadInteger(const QString& section, const QString& key, int defaul
     return ok ? value : defaultValue;
 }
 
+bool TryReadBoolText(const QString& text, bool& value)
+{
+    const QString t = text.trimmed();
+    if (t.compare("true", Qt::CaseInsensitive) == 0 || t.compare("false", Qt::CaseInsensitive) == 0) {
+        value = t.compare("true", Qt::CaseInsensitive) == 0;
+        return true;
+    }
+    bool ok = false;
+    const int number = t.toInt(&ok);
+    if (ok)
+        value = number != 0;
+    return ok;
+}
+
 bool TIniText::ReadBool(const QString& section, const QString& key, bool defaultValue) const
 {
-    const QString text = ReadString(section, key, QString()).trimmed();
-    if (text.compare("true", Qt::CaseInsensitive) == 0)
-        return true;
-    if (text.compare("false", Qt::CaseInsensitive) == 0)
-        return false;
-    bool ok = false;
-    const int value = text.toInt(&ok);
-    return ok ? value != 0 : defaultValue;
+    bool value = defaultValue;
+    return TryReadBoolText(ReadString(section, key, QString()), value) ? value : defaultValue;
 }
 
 void TIniText::WriteString(const QString& section, const QString& key, const QString& value)

@@ -8,6 +8,9 @@
 #include <QStringList>
 #include <vector>
 
+// "true"/"false" or a decimal integer (non-zero true); false when the text is neither.
+bool TryReadBoolText(const QString& text, bool& value);
+
 class TIniText {
 public:
     // Reads the file; a missing or unreadable file reads as empty.
