@@ -11,6 +11,7 @@
 #include "evaluation/statistics/RangeStatisticService.h"
 #include "shell/ProgramSettings.h"
 #include "shell/ShellState.h"
+#include "shell/autoimport/AutoImportStart.h"
 #include "shell/Startup.h"
 #include "shell/ui/SplashForm.h"
 #include "shell/ui/Vantor3Form.h"
@@ -114,6 +115,7 @@ int RunProgram()
     MultiConfigForm = new TMultiConfigForm;
     mainWindow->SetSplash(splash);
     mainWindow->show();
+    StartAutoImport(mainWindow->Heartbeat());
     const int result = QApplication::exec();
     delete MultiConfigForm;
     MultiConfigForm = nullptr;
