@@ -117,3 +117,12 @@ QString SetAutoImportFolder(int workspace, const TAutoImportSection& s)
     const QString error = ini.SaveToFile(AutoImportPath());
     return error.isEmpty() ? problem : error;
 }
+
+TAutoImportPathCheck CheckAutoImportPath(const QString& trimmedPath)
+{
+    if (trimmedPath.isEmpty())
+        return TAutoImportPathCheck::Ok;
+    if (!QDir(trimmedPath).exists())
+        return TAutoImportPathCheck::Missing;
+    return trimmedPath.size() < 4 ? TAutoImportPathCheck::Root : TAutoImportPathCheck::Ok;
+}

@@ -51,3 +51,9 @@ bool ReadAutoImportSection(int workspace, TAutoImportSection& section);
 // Rewrites the workspace's section (an empty folder removes it; a SCRIPT key is kept) and
 // updates the list. Returns "" or what went wrong (file not written, subfolder not created).
 QString SetAutoImportFolder(int workspace, const TAutoImportSection& section);
+
+// What the settings window must say about a typed folder before saving it.
+enum class TAutoImportPathCheck { Ok, Missing, Root };
+// Empty is Ok (it removes the folder); a folder that does not exist is Missing; an existing one
+// shorter than 4 characters (a root) is Root and must be confirmed.
+TAutoImportPathCheck CheckAutoImportPath(const QString& trimmedPath);
