@@ -186,11 +186,11 @@ TExtensionImportResult ImportXmlFile(TExtensionImportRequest& r)
     if (text.contains("<Capteur>") && text.contains("<Mesure>")) {
         result.Text = ImportTelmaraXml(r.Workspace, r.FileName, lines);
     } else if (r.MoveFiles && (r.Definition == nullptr || !r.Definition->AllowStationXml)) {
-        result.Text = "-Importfile: " + r.FileName + " : station configurations are not accepted from this folder";
+        result.Text = "-Importfile: " + r.FileName + " : " + LangText(8105);
     } else if (IStationXmlService* stations = TService<IStationXmlService>::Get()) {
         result.Text = stations->AddStationFromXml(r.Workspace, text);
     } else {
-        result.Text = "-Importfile: " + r.FileName + " : station configurations cannot be read here";
+        result.Text = "-Importfile: " + r.FileName + " : " + LangText(8106);
     }
     if (result.Text.startsWith('-'))
         result.ErrorCode = 11;

@@ -128,7 +128,7 @@ void ReadFreeTextLines(const QStringList& lines, int first, TImportRun& run)
                     t = 0;
                 }
                 if (t == 0) {
-                    run.Problem(i + 1, "date \"" + Field(fields, d.DateColumn) + "\" cannot be read");
+                    run.Problem(TextDateUnreadable, i + 1, Field(fields, d.DateColumn));
                     continue;
                 }
             }
@@ -138,7 +138,7 @@ void ReadFreeTextLines(const QStringList& lines, int first, TImportRun& run)
                 double fraction = 0;
                 bool nextDay = false;
                 if (!ReadImportTime(Field(fields, d.TimeColumn), fraction, nextDay)) {
-                    run.Problem(i + 1, "time \"" + Field(fields, d.TimeColumn) + "\" cannot be read");
+                    run.Problem(TextTimeUnreadable, i + 1, Field(fields, d.TimeColumn));
                     continue;
                 }
                 t = nextDay ? WholePart(t) + 1 : WholePart(t) + fraction;
@@ -164,11 +164,11 @@ void ReadFreeTextLines(const QStringList& lines, int first, TImportRun& run)
             marks = {};
             break;
         case TValueTextKind::BadHex:
-            run.Problem(i + 1, "value \"" + Field(fields, d.ValueColumn) + "\" cannot be read");
+            run.Problem(TextValueUnreadable, i + 1, Field(fields, d.ValueColumn));
             continue;
         case TValueTextKind::Unreadable:
             // Stored as missing rather than as the previous line's value.
-            run.Problem(i + 1, "value \"" + Field(fields, d.ValueColumn) + "\" cannot be read; stored as missing");
+            run.Problem(TextValueStoredAsMissing, i + 1, Field(fields, d.ValueColumn));
             value = 0;
             marks.Flags |= 0x1000;
             break;
@@ -234,7 +234,7 @@ void ReadUvfLines(const QStringList& lines, TImportRun& run)
         bool ok = false;
         const int yy = stamp.left(2).toInt(&ok);
         if (!ok) {
-            run.Problem(i + 1, "time cannot be read");
+            run.Problem(TextTimeUnreadable, i + 1, stamp);
             continue;
         }
         if (haveLast && yy < lastYy)
@@ -256,7 +256,7 @@ void ReadUvfLines(const QStringList& lines, TImportRun& run)
             if (length >= 10)
                 t += part(8) / 1440.0;
         } catch (const EConvertError&) {
-            run.Problem(i + 1, "time cannot be read");
+            run.Problem(TextTimeUnreadable, i + 1, stamp);
             continue;
         }
         const QString valueText = line.mid(10, 20).trimmed();
@@ -265,7 +265,7 @@ void ReadUvfLines(const QStringList& lines, TImportRun& run)
         if (valueText == QLatin1String("-777")) {
             flags = 0x3000;
         } else if (!TryStrToFloatLocal(NormalizeDecimalSeparator(valueText), value)) {
-            run.Problem(i + 1, "value \"" + valueText + "\" cannot be read");
+            run.Problem(TextValueUnreadable, i + 1, valueText);
             continue;
         }
         run.T = t;
@@ -318,7 +318,7 @@ void ReadTagLines(const QStringList& lines, TImportRun& run)
         const double date = ParseDateText(fields[4], 0);
         if (date == 0 || !ReadTimeOfDay(fields[5], fraction) ||
             !TryStrToFloatLocal(NormalizeDecimalSeparator(fields[0]), value)) {
-            run.Problem(i + 1, "value, date or time cannot be read");
+            run.Problem(TextLineUnreadable, i + 1, line);
             continue;
         }
         run.T = WholePart(date) + fraction;
@@ -343,7 +343,7 @@ void ReadDayBlockLines(const QStringList& lines, TImportRun& run)
         }
         const double date = ParseYYYYMMDD(line.mid(16, 8));
         if (date == 0) {
-            run.Problem(i + 1, "date \"" + line.mid(16, 8) + "\" cannot be read");
+            run.Problem(TextDateUnreadable, i + 1, line.mid(16, 8));
             continue;
         }
         const QString groups = line.mid(24);
@@ -354,7 +354,7 @@ void ReadDayBlockLines(const QStringList& lines, TImportRun& run)
             const QString digits = groups.mid(at + 4, 4);
             const int hundredths = digits.toInt(&okValue);
             if (!okHour || !okMinute || !okValue) {
-                run.Problem(i + 1, "group \"" + groups.mid(at, 8) + "\" cannot be read");
+                run.Problem(TextValueUnreadable, i + 1, groups.mid(at, 8));
                 continue;
             }
             if (firstOfBlock && !(hour == 7 && minute == 31))
@@ -385,7 +385,7 @@ void ReadBlankSeparatedLines(const QStringList& lines, int valueField, TImportRu
         double t = 0;
         ok = ok && TryEncodeDate(2000 + parts[2], parts[1], parts[0], t);
         if (!ok || parts[3] > 23 || parts[4] > 59 || parts[5] > 59) {
-            run.Problem(i + 1, "line cannot be read");
+            run.Problem(TextLineUnreadable, i + 1, line);
             continue;
         }
         run.T = t + (parts[3] * 3600 + parts[4] * 60 + parts[5]) / 86400.0;

@@ -1,6 +1,7 @@
 #include "intake/import/ImportRun.h"
 
 #include "core/base/DateHelpers.h"
+#include "core/base/LangTexts.h"
 #include "core/series/TmpSensorData.h"
 
 bool TImportRun::AddValue(std::uint16_t flags, double t, double value)
@@ -29,7 +30,7 @@ void TImportRun::NoteStored(std::uint16_t flags, double t, double value)
         Stored.push_back({t, value, flags});
 }
 
-void TImportRun::Problem(int lineNumber, const QString& reason)
+void TImportRun::Problem(int textId, int lineNumber, const QString& text)
 {
-    Problems << QStringLiteral("line %1: %2").arg(lineNumber).arg(reason);
+    Problems << LangText2(textId, QString::number(lineNumber), text);
 }

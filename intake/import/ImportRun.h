@@ -22,6 +22,13 @@ struct TImportedValue {
     std::uint16_t Flags = 0;
 };
 
+// Texts of lines that cannot be read as they stand (line number, the text read).
+constexpr int TextDateUnreadable = 8100;
+constexpr int TextTimeUnreadable = 8101;
+constexpr int TextValueUnreadable = 8102;
+constexpr int TextValueStoredAsMissing = 8103;
+constexpr int TextLineUnreadable = 8104;
+
 struct TImportRun {
     TImportInfo* Definition = nullptr; // type 0 only
     TSsParameter Params;
@@ -63,5 +70,5 @@ struct TImportRun {
     void CheckInterval(double t);
     // Remembers a stored value.
     void NoteStored(std::uint16_t flags, double t, double value);
-    void Problem(int lineNumber, const QString& reason);
+    void Problem(int textId, int lineNumber, const QString& text);
 };

@@ -1,5 +1,6 @@
 #include "intake/import/TelmaraImport.h"
 
+#include "core/base/LangTexts.h"
 #include "core/base/ProgramFolder.h"
 #include "core/base/ProgramOptions.h"
 #include "core/base/ProgramState.h"
@@ -155,8 +156,6 @@ QString ImportTelmaraXml(int workspace, const QString& fileName, const std::opti
     }
     // A file none of whose measurements was stored has failed, so it is kept in "Error".
     if (imported == 0)
-        return QStringLiteral("-Import (Telmara) : no measurement of %1 could be imported (%2 failed)")
-            .arg(fileName)
-            .arg(failed);
+        return "-Import (Telmara) :" + LangText2(8107, fileName, QString::number(failed));
     return {};
 }

@@ -1,6 +1,7 @@
 #include "shell/autoimport/AutoImportSettings.h"
 
 #include "core/base/DateHelpers.h"
+#include "core/base/LangTexts.h"
 #include "core/base/ProgramState.h"
 #include "core/base/Services.h"
 #include "core/base/TextHelpers.h"
@@ -111,7 +112,7 @@ QString SetAutoImportFolder(int workspace, const TAutoImportSection& s)
             ini.WriteString(n, "SCRIPT", script);
         for (const QString& sub : {ErrorFolderName, DoneFolderName})
             if (!QDir().mkpath(WithTrailingSlash(folder) + sub))
-                problem = "Folder " + WithTrailingSlash(folder) + sub + " cannot be created";
+                problem = LangText1(8108, WithTrailingSlash(folder) + sub);
         AddFolderEntry(settings, workspace, folder, ini);
     }
     const QString error = ini.SaveToFile(AutoImportPath());

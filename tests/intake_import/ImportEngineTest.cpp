@@ -44,8 +44,9 @@ TEST_F(ImportEngineTest, FreeTextFileWithHeaderMarkersAndBadLines)
     EXPECT_THAT(v[4], IsValue(At(2021, 3, 12, 15, 30), 0, 0x1000));
     EXPECT_THAT(v[5], IsValue(At(2021, 3, 13, 0, 0), 7, 0));
     ASSERT_EQ(r.Problems.size(), 2);
-    EXPECT_TRUE(r.Problems[0].startsWith("line 7:"));
-    EXPECT_TRUE(r.Problems[1].startsWith("line 8:"));
+    ASSERT_FALSE(LangText(8103).isEmpty());
+    EXPECT_EQ(r.Problems[0], LangText2(8103, "7", "abc"));
+    EXPECT_EQ(r.Problems[1], LangText2(8100, "8", "xx.03.2021"));
     EXPECT_EQ(d.Separator, ";"); // the caller's definition comes back unchanged
 }
 
