@@ -7,7 +7,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-svg-dev qt6-translations-l10n libgl-dev
   libsqlite3-dev libsodium-dev libshp-dev
   libgif-dev libcurl4-openssl-dev libqscintilla2-qt6-dev libxlsxwriter-dev
-  libgtest-dev libgmock-dev googletest libbenchmark-dev python3-aiosmtpd python3-numpy
+  libgtest-dev libgmock-dev googletest libbenchmark-dev python3-aiosmtpd python3-numpy python3-pandas
   fonts-liberation xvfb xauth
 )
 

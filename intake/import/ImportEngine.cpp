@@ -232,7 +232,9 @@ TImportResult ImportFile(TImportRequest& request)
         request.Progress(0, LangText(479));
         run.Progress = [&](int percent, double t) { request.Progress(percent, FormatDateUser(t)); };
     }
+    table->StartBatch();
     ReadImportLines(request.ImportType, lines, first, run);
+    table->CommitBatch();
 
     TImportResult result;
     result.Problems = run.Problems;
