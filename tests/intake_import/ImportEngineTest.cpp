@@ -1,5 +1,6 @@
 #include "core/base/DateHelpers.h"
 #include "core/base/LangTexts.h"
+#include "core/base/Services.h"
 #include "core/series/TmpSensorData.h"
 #include "tests/intake_import/ImportTestUtil.h"
 #include "tests/support/TestSupport.h"
@@ -165,6 +166,39 @@ TEST_F(ImportEngineTest, DayBlocksTagLinesAndBlankSeparatedLines)
     v = StoredValues(ws, "0003");
     ASSERT_EQ(v.size(), 3u); // the second measuring point ends the reading
     EXPECT_THAT(v[2], IsValue(At(2021, 3, 12, 10, 15), 4.5, 0));
+}
+
+} // namespace
+
+namespace {
+
+class CountingAlarms : public IAlarmListService {
+public:
+    void AddAlarmListEntry(int type, int, double, int, const QString&, const QString&, const QString& message, int,
+                           int, int) override
+    {
+        Entries << QString::number(type) + ':' + message;
+    }
+    QStringList Entries;
+};
+
+TEST_F(ImportEngineTest, RawTestFlagsEveryViolationAndPostsOnce)
+{
+    CountingAlarms alarms;
+    TService<IAlarmListService>::Register(&alarms);
+    TImportInfo d = FreeTextDefinition();
+    d.RawTest = true;
+    const TImportResult r =
+        ImportLines(ws, "0003", {"12.03.2021;10:00;120", "12.03.2021;10:15;130", "12.03.2021;10:30;50"}, d);
+    TService<IAlarmListService>::Register(nullptr);
+    ASSERT_TRUE(r.Ok());
+    const auto v = StoredValues(ws, "0003");
+    ASSERT_EQ(v.size(), 3u);
+    EXPECT_EQ(v[0].Flags, 0x200B);
+    EXPECT_EQ(v[1].Flags, 0x200B);
+    EXPECT_EQ(v[2].Flags, 0);
+    ASSERT_EQ(alarms.Entries.size(), 1);
+    EXPECT_EQ(alarms.Entries[0], "300:" + LangText3(1227, "120", "100", "12.03.2021 10:00:00"));
 }
 
 } // namespace
