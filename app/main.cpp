@@ -22,6 +22,7 @@
 #include "graph/ui/GraphWindowService.h"
 #include "shell/ProgramSettings.h"
 #include "shell/ShellState.h"
+#include "shell/autoimport/AutoImportStart.h"
 #include "shell/Startup.h"
 #include "shell/ui/SplashForm.h"
 #include "shell/ui/MSDialog.h"
@@ -138,6 +139,7 @@ int RunProgram()
     MultiConfigForm = new TMultiConfigForm;
     mainWindow->SetSplash(splash);
     mainWindow->show();
+    StartAutoImport(mainWindow->Heartbeat());
     const int result = QApplication::exec();
     delete MultiConfigForm;
     MultiConfigForm = nullptr;

@@ -225,6 +225,16 @@ TTmpSensorData::TTmpSensorData(const QString& folder, const QString& name, std::
     counted = true;
 }
 
+void TTmpSensorData::StartBatch()
+{
+    valueTable->StartTransaction();
+}
+
+void TTmpSensorData::CommitBatch()
+{
+    valueTable->Commit();
+}
+
 TTmpSensorData::~TTmpSensorData()
 {
     Detach();

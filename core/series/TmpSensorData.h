@@ -132,6 +132,11 @@ public:
     TDayWriterResult SaveToSensor(const QString& stationFolder, const QString& sensor, bool computed, bool allDays,
                                   bool keepNoOriginal, TDayWriterSettings extra = {});
 
+    // Groups the following writes into one transaction until CommitBatch: a staging table that is
+    // filled row by row (an import) then needs no disk flush per row.
+    void StartBatch();
+    void CommitBatch();
+
     // UseReference := any reference record dated; selects the record for CurTime's storage day.
     void SelectReference();
 

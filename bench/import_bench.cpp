@@ -1,0 +1,127 @@
+// Free-text import throughput: a file of one million lines (date, time, value; ";" separated)
+// imported into an empty one-minute sensor (reading, parsing and storing every day), against
+// pandas.read_csv parsing the same file with its dates in the same run. Our whole import should
+// be at least as fast as pandas' parse alone. Run by hand: import_bench [--help].
+
+#include "core/base/DateHelpers.h"
+#include "core/base/ProgramState.h"
+#include "core/base/StationNumbers.h"
+#include "core/db/WorkspaceTables.h"
+#include "core/stations/StationParams.h"
+#include "intake/import/ImportEngine.h"
+#include "intake/import/ImportInfo.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+int Lines = 1000000; // a first argument sets another count
+const QString Station = QStringLiteral("0000000012");
+const QString Sensor = QStringLiteral("0001");
+
+bool WriteFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const double start = EncodeDate(2020, 1, 1);
+    QByteArray text;
+    text.reserve(Lines * 30);
+    char line[64];
+    for (int i = 1; i <= Lines; ++i) {
+        int y, m, d, h, n, s, ms;
+        DecodeDateTime(start + i / 1440.0, y, m, d, h, n, s, ms);
+        const int length = std::snprintf(line, sizeof line, "%02d.%02d.%04d;%02d:%02d:%02d;%.2f\r\n", d, m, y, h, n,
+                                         s, 50 + 20 * std::sin(i * 0.001));
+        text.append(line, length);
+    }
+    return file.write(text) == text.size();
+}
+
+const char* PandasScript = R"(
+import sys, time
+import pandas as pd
+t = time.perf_counter()
+df = pd.read_csv(sys.argv[1], sep=';', header=None, names=['d', 't', 'v'])
+stamps = pd.to_datetime(df['d'] + ' ' + df['t'], format='%d.%m.%Y %H:%M:%S')
+print(time.perf_counter() - t, len(stamps))
+)";
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
+        std::printf("usage: import_bench [lines]\n"
+                    "Imports a free-text file of one million lines (date;time;value) into an empty one-minute\n"
+                    "sensor and lets pandas.read_csv parse the same file with its dates (python3-pandas);\n"
+                    "prints lines per second of both and their ratio (ours should reach at least 1).\n");
+        return 0;
+    }
+    if (argc > 1)
+        Lines = std::max(1, std::atoi(argv[1]));
+    QTemporaryDir dir;
+    const QString workspaceFolder = dir.filePath("ws1/");
+    QDir().mkpath(workspaceFolder);
+    WorkspacePaths[1] = workspaceFolder;
+    CreateStationTable(workspaceFolder, 1);
+    TMsParameter station;
+    InitStationParams(Station, station);
+    WriteStationParams(workspaceFolder, Station, station, 1);
+    const QString stationFolder = BuildStationDir(workspaceFolder, Station);
+    CreateSensorTable(stationFolder, 1);
+    TSsParameter p;
+    InitSensorParams(Sensor, p);
+    p.Aperiodic = 0;
+    p.Interval = 600;
+    WriteSensorParams(stationFolder, Sensor, p, 1);
+
+    const QString file = dir.filePath("values.txt");
+    if (!WriteFile(file))
+        return 1;
+
+    TImportInfo definition;
+    definition.Separator = ";";
+    definition.FixedSeparator = true;
+    definition.DateOrder = 2;
+    definition.DateColumn = 1;
+    definition.TimeColumn = 2;
+    definition.ValueColumn = 3;
+    TImportRequest request;
+    request.WorkspacePath = workspaceFolder;
+    request.FileName = file;
+    request.StationSensor = Station + '/' + Sensor;
+    request.Definition = &definition;
+    request.NoOriginals = true;
+    QElapsedTimer timer;
+    timer.start();
+    const TImportResult result = ImportFile(request);
+    const double ours = double(timer.nsecsElapsed()) / 1e9;
+    if (!result.Ok() || result.ValuesStored != Lines) {
+        std::fprintf(stderr, "import ended with %s (%d values)\n", qPrintable(result.Text), result.ValuesStored);
+        return 1;
+    }
+
+    QProcess python;
+    python.start("/usr/bin/python3", {"-c", PandasScript, file});
+    if (!python.waitForFinished(600000) || python.exitCode() != 0) {
+        std::fprintf(stderr, "pandas run failed: %s\n", python.readAllStandardError().constData());
+        return 1;
+    }
+    const double theirs = QString::fromLatin1(python.readAllStandardOutput()).section(' ', 0, 0).toDouble();
+    std::printf("lines: %d\n", Lines);
+    std::printf("ours (read, parse, store):      %10.0f lines/s (%.2f s)\n", Lines / ours, ours);
+    std::printf("pandas.read_csv + to_datetime:  %10.0f lines/s (%.2f s)\n", Lines / theirs, theirs);
+    std::printf("ratio ours / pandas: %.2f (target >= 1)\n", theirs / ours);
+    return 0;
+}

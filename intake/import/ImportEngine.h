@@ -1,0 +1,64 @@
+#pragma once
+
+// The import engine: the one road by which a text file (or lines held in memory) of one of the
+// import formats becomes stored values of one sensor. It resolves the sensor, lets the reader of
+// the format fill the sensor's temporary table, merges the read values with the stored days or
+// lets them replace those days, stores the days, mirrors the stored values into a per-station
+// value table and the remote export, and hands the newest value to the new-value road.
+//
+// Every run returns a result text whose first character tells the outcome: "+" and text 627
+// "Data read from ~ to ~" followed by " [" lines read "/" values stored "]", or "-" and the
+// message. The error codes:
+//   0 stored (or "-" + text 626 when the user declined the store)   1 file cannot be opened
+//   2 stored series cannot be opened   3 no sensor record   4 temporary table in use
+//   5 temporary table cannot be made   10 header not understood   11 nothing stored
+//   12 file not found   13 a time stamp off the sensor's storage interval
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+class TImportInfo;
+class TTable;
+
+struct TImportRequest {
+    QString WorkspacePath; // with trailing "/"
+    int ImportType = 0;
+    QString FileName;
+    // The sensor's station folder; with it, StationSensor must name the sensor.
+    QString StationFolder;
+    double ValuesStart = 0; // values-only free-text files
+    double ValuesStep = 0;
+    // In and out: station "/" sensor (10 + 1 + 4 characters); read from the header when not so.
+    QString StationSensor;
+    bool NoOriginals = false;
+    TImportInfo* Definition = nullptr; // type 0 needs one; restored on every exit
+    std::optional<QStringList> Lines;  // read instead of the file (type 0 only)
+    bool MarkEdited = false;
+    TTable* StationTable = nullptr; // open per-station value table, or none
+    // Interactive runs (the graph window): asked before the store and when a UVF file's station
+    // differs from the window's. Without it the run is unattended and stores at once.
+    std::function<bool(const QString& question)> Confirm;
+    std::function<void(int percent, const QString& text)> Progress;
+};
+
+struct TImportResult {
+    int ErrorCode = 0;
+    QString Text;
+    QStringList Problems; // lines that could not be read as they stand, with their line numbers
+    double FirstDay = 0;
+    double LastDay = 0;
+    int LinesRead = 0;
+    int ValuesStored = 0;
+    bool Ok() const { return Text.startsWith('+'); }
+};
+
+TImportResult ImportFile(TImportRequest& request);
+
+// Rows of the per-station value table older than the keep period (today and the six days before)
+// removed for the sensor.
+void PurgeStationTable(TTable& table, const QString& sensor, double now);
+// Writes one imported value into the per-station value table: a new row, or the values of an
+// existing row whose flags carry 0x2000 when the new flags do not.
+void MirrorIntoStationTable(TTable& table, const QString& sensor, double t, double value, int flags);

@@ -1,0 +1,534 @@
+#include "intake/import/ImportLineFormats.h"
+
+#include "core/base/DateHelpers.h"
+#include "core/base/LangTexts.h"
+#include "core/base/NumericHelpers.h"
+#include "core/base/ProgramOptions.h"
+#include "core/base/Services.h"
+#include "core/base/TextHelpers.h"
+#include "core/db/DatabaseUtils.h"
+#include "core/series/TmpSensorData.h"
+#include "core/stations/StationTree.h"
+#include "core/stations/WorkspaceLoader.h"
+#include "intake/import/ImportInfo.h"
+#include "intake/import/ImportRun.h"
+#include "intake/import/ImportValueText.h"
+#include "platform/table/Table.h"
+
+#include <cmath>
+
+bool IsKnownImportType(int type)
+{
+    return type == 0 || type == 1 || type == 2 || type == 7 || type == 11 || type == 12;
+}
+
+namespace {
+
+// The fields of a free-text line, split at the definition's separator.
+QStringList SplitFreeTextLine(const QString& line, TImportInfo& d)
+{
+    if (!line.contains(d.Separator) && !d.FixedSeparator && !d.IsValuesOnly()) {
+        for (const char* guess : {";", "\t", " "})
+            if (line.contains(QLatin1String(guess))) {
+                d.Separator = QLatin1String(guess);
+                break;
+            }
+    }
+    QStringList fields;
+    QString rest = line;
+    while (!rest.isEmpty()) {
+        const int at = d.Separator.isEmpty() ? -1 : rest.indexOf(d.Separator);
+        QString field = at < 0 ? rest : rest.left(at);
+        rest = at < 0 ? QString() : rest.mid(at + d.Separator.size()).trimmed();
+        field.replace('"', ' ');
+        field.replace('\'', ' ');
+        fields << field.trimmed();
+    }
+    return fields;
+}
+
+QString Field(const QStringList& fields, int column)
+{
+    return column >= 1 && column <= fields.size() ? fields[column - 1] : QString();
+}
+
+bool HasField(const QStringList& fields, int column)
+{
+    return column >= 1 && column <= fields.size();
+}
+
+QString FormatHashes(double value)
+{
+    QString text = QString::number(value, 'f', 2);
+    while (text.contains('.') && (text.endsWith('0') || text.endsWith('.')))
+        text.chop(1);
+    return text.replace('.', FormatSettings().DecimalSeparator);
+}
+
+// The raw test of a free-text value: scaling and the sensor's limits; one message per run.
+void ApplyRawTest(TImportRun& run, double& value, std::uint16_t& flags)
+{
+    const TSsParameter& p = run.Params;
+    value = p.RawFactorA * value + p.RawOffsetB;
+    QString message;
+    const QString when = FormatDateUser(run.T) + ' ' + FormatTimeUser(run.T);
+    if (p.Plausibility) {
+        if (value > p.PlausiMax) {
+            flags = 0x200B;
+            message = LangText3(1227, FormatHashes(value), FormatHashes(p.PlausiMax), when);
+        } else if (value < p.PlausiMin) {
+            flags = 0x200B;
+            message = LangText3(1228, FormatHashes(value), FormatHashes(p.PlausiMin), when);
+        }
+        if (run.HaveGoodValue && std::fabs(value - run.LastGoodValue) > p.PlausiGradient) {
+            flags |= 0x000B;
+            if (message.isEmpty())
+                message = LangText3(1229, FormatHashes(std::fabs(value - run.LastGoodValue)),
+                                    FormatHashes(p.PlausiGradient), when);
+        }
+    }
+    if (message.isEmpty() || run.PlausibilityPosted)
+        return;
+    run.PlausibilityPosted = true;
+    if (IAlarmListService* alarms = TService<IAlarmListService>::Get()) {
+        std::lock_guard lock(AlarmListLock);
+        alarms->AddAlarmListEntry(300, 0, NowDateTime(), run.Workspace, run.Station, run.Sensor, message, 0,
+                                  p.OutOfRangeNotify, 1);
+    }
+}
+
+void ReportProgress(TImportRun& run, int index, int count)
+{
+    if (run.Progress && count > 0)
+        run.Progress(int(qint64(index) * 100 / count), run.T);
+}
+
+void ReadFreeTextLines(const QStringList& lines, int first, TImportRun& run)
+{
+    TImportInfo& d = *run.Definition;
+    double runningDate = d.UseDate;
+    run.T = run.ValuesStart;
+    for (int i = first; i < lines.size() && !run.OffInterval; ++i) {
+        const QString line = lines[i].trimmed();
+        if (line.isEmpty())
+            continue;
+        ++run.LinesRead;
+        const QStringList fields = SplitFreeTextLine(line, d);
+        if (!HasField(fields, d.ValueColumn))
+            continue;
+        run.PreviousTime = run.T;
+        if (!d.IsValuesOnly()) {
+            if ((d.WithDate && !HasField(fields, d.DateColumn)) || (d.WithTime && !HasField(fields, d.TimeColumn)))
+                continue;
+            double t = runningDate;
+            if (d.WithDate) {
+                try {
+                    t = ParseDateText(Field(fields, d.DateColumn), d.DateOrder);
+                } catch (const EConvertError&) {
+                    t = 0;
+                }
+                if (t == 0) {
+                    run.Problem(TextDateUnreadable, i + 1, Field(fields, d.DateColumn));
+                    continue;
+                }
+            }
+            if (!d.WithTime) {
+                t = WholePart(t) + FractionPart(d.UseTime);
+            } else {
+                double fraction = 0;
+                bool nextDay = false;
+                if (!ReadImportTime(Field(fields, d.TimeColumn), fraction, nextDay)) {
+                    run.Problem(TextTimeUnreadable, i + 1, Field(fields, d.TimeColumn));
+                    continue;
+                }
+                t = nextDay ? WholePart(t) + 1 : WholePart(t) + fraction;
+                if (!d.WithDate && t < run.PreviousTime) {
+                    t += 1;
+                    runningDate += 1;
+                }
+            }
+            run.T = t;
+        }
+        QString valueText = NormalizeDecimalSeparator(Field(fields, d.ValueColumn));
+        TValueFlags marks;
+        if (d.SondeFlags)
+            ReadSondeMarkers(valueText, marks);
+        else
+            ReadPlainMarkers(valueText, marks);
+        double value = 0;
+        switch (ReadValueNumber(valueText, value)) {
+        case TValueTextKind::Missing:
+            marks.Flags |= 0x3000;
+            break;
+        case TValueTextKind::Hex:
+            marks = {};
+            break;
+        case TValueTextKind::BadHex:
+            run.Problem(TextValueUnreadable, i + 1, Field(fields, d.ValueColumn));
+            continue;
+        case TValueTextKind::Unreadable:
+            // Stored as missing rather than as the previous line's value.
+            run.Problem(TextValueStoredAsMissing, i + 1, Field(fields, d.ValueColumn));
+            value = 0;
+            marks.Flags |= 0x1000;
+            break;
+        case TValueTextKind::Number:
+            break;
+        }
+        if (d.SeparateFlags && HasField(fields, d.FlagColumn)) {
+            QString flagText = Field(fields, d.FlagColumn);
+            if (d.SondeFlags)
+                ReadSondeMarkers(flagText, marks);
+            else
+                ReadPlainMarkers(flagText, marks);
+        }
+        std::uint16_t flags = d.SondeFlags ? FinishSondeFlags(marks) : FinishPlainFlags(marks);
+        if (DayNumber(run.T) != DayNumber(run.PreviousTime) ||
+            (d.IsValuesOnly() && run.ValuesStep <= 1.0 / 1440 && run.ValuesStored % 1000 == 1))
+            ReportProgress(run, i, lines.size());
+        if (d.RawTest)
+            ApplyRawTest(run, value, flags);
+        if (run.MarkEdited)
+            flags |= 0x8000;
+        const double rounded = RoundToMilliseconds(run.T);
+        bool stored = false;
+        if (d.IsValuesOnly()) {
+            stored = run.Table->AppendValue(flags, rounded, value);
+            run.T = RoundToMilliseconds(run.T + run.ValuesStep);
+        } else {
+            stored = run.Table->AddValue(flags, false, rounded, value);
+        }
+        if (stored) {
+            if (flags == 0) {
+                run.HaveGoodValue = true;
+                run.LastGoodValue = value;
+            }
+            run.NoteStored(flags, rounded, value);
+        }
+        run.CheckInterval(run.T);
+    }
+}
+
+void ReadUvfLines(const QStringList& lines, TImportRun& run)
+{
+    int i = 0;
+    while (i < lines.size() && !lines[i].startsWith(QLatin1String("*Z")))
+        ++i;
+    if (++i >= lines.size())
+        return;
+    QString century = lines[i].mid(30, 4).trimmed();
+    if (century.size() < 4)
+        century = QStringLiteral("2000");
+    i += 3;
+    int lastYy = -1;
+    bool haveLast = false;
+    for (; i < lines.size() && !run.OffInterval; ++i) {
+        const QString& line = lines[i];
+        if (line.startsWith('*'))
+            break;
+        if (line.trimmed().isEmpty())
+            continue;
+        ++run.LinesRead;
+        QString stamp = line.left(10);
+        stamp.replace(' ', '0');
+        bool ok = false;
+        const int yy = stamp.left(2).toInt(&ok);
+        if (!ok) {
+            run.Problem(TextTimeUnreadable, i + 1, stamp);
+            continue;
+        }
+        if (haveLast && yy < lastYy)
+            century = QString::number(century.left(2).toInt() + 1) + QLatin1String("00");
+        double t = 0;
+        try {
+            auto part = [&](int at) {
+                bool partOk = false;
+                const int v = stamp.mid(at, 2).toInt(&partOk);
+                if (!partOk)
+                    throw EConvertError("'" + stamp.mid(at, 2) + "' is not a valid integer value");
+                return v;
+            };
+            const int year = century.left(2).toInt() * 100 + yy;
+            t = EncodeDate(year, part(2), part(4));
+            const int length = std::min<int>(line.size(), 10);
+            if (length >= 8)
+                t += part(6) / 24.0;
+            if (length >= 10)
+                t += part(8) / 1440.0;
+        } catch (const EConvertError&) {
+            run.Problem(TextTimeUnreadable, i + 1, stamp);
+            continue;
+        }
+        const QString valueText = line.mid(10, 20).trimmed();
+        double value = 0;
+        std::uint16_t flags = 0;
+        if (valueText == QLatin1String("-777")) {
+            flags = 0x3000;
+        } else if (!TryStrToFloatLocal(NormalizeDecimalSeparator(valueText), value)) {
+            run.Problem(TextValueUnreadable, i + 1, valueText);
+            continue;
+        }
+        run.T = t;
+        if (ProgramOptions.UVF_Interpolate_Missing_Days && haveLast &&
+            DayNumber(t) - DayNumber(run.LastStoredTime) > 1 && (run.LastStoredFlags & 0x1000) == 0 &&
+            (flags & 0x1000) == 0) {
+            for (int day = DayNumber(run.LastStoredTime) + 1; day < DayNumber(t); ++day) {
+                const double noon = day + 0.5;
+                run.Table->AddValue(0, false, RoundToMilliseconds(noon),
+                                    InterpolateLinear(run.LastStoredValue, value, run.LastStoredTime, t, noon));
+            }
+        }
+        if (DayNumber(t) != DayNumber(run.LastStoredTime))
+            ReportProgress(run, i, lines.size());
+        if (run.AddValue(flags, t, value)) {
+            haveLast = true;
+            lastYy = yy;
+        }
+    }
+}
+
+void ReadTagLines(const QStringList& lines, TImportRun& run)
+{
+    QString pointId;
+    for (int i = 0; i < lines.size() && !run.OffInterval; ++i) {
+        QString line = lines[i].toUpper().trimmed();
+        if (line.isEmpty())
+            continue;
+        if (line.startsWith(QLatin1String("<MSTID"))) {
+            const QString id = line.mid(6, 20).trimmed();
+            if (pointId.isEmpty())
+                pointId = id;
+            else if (id != pointId)
+                break;
+            continue;
+        }
+        const int tag = line.indexOf(QLatin1String("<SMESSWERTX"));
+        if (tag < 0)
+            continue;
+        line.remove(tag, 11);
+        ++run.LinesRead;
+        QStringList fields = line.split(';');
+        for (QString& f : fields) {
+            f.replace('"', ' ').replace('\'', ' ').replace('>', ' ');
+            f = f.trimmed();
+        }
+        if (fields.size() < 6 || fields[0].isEmpty() || fields[4].isEmpty() || fields[5].isEmpty())
+            continue;
+        double value = 0, fraction = 0;
+        const double date = ParseDateText(fields[4], 0);
+        if (date == 0 || !ReadTimeOfDay(fields[5], fraction) ||
+            !TryStrToFloatLocal(NormalizeDecimalSeparator(fields[0]), value)) {
+            run.Problem(TextLineUnreadable, i + 1, line);
+            continue;
+        }
+        run.T = WholePart(date) + fraction;
+        if (DayNumber(run.T) != DayNumber(run.LastStoredTime))
+            ReportProgress(run, i, lines.size());
+        run.AddValue(0, run.T, value);
+    }
+}
+
+void ReadDayBlockLines(const QStringList& lines, TImportRun& run)
+{
+    bool firstOfBlock = false;
+    for (int i = 0; i < lines.size() && !run.OffInterval; ++i) {
+        const QString& line = lines[i];
+        if (line.trimmed().isEmpty())
+            continue;
+        const QString kind = line.mid(14, 2);
+        if (kind == QLatin1String(" 1") || kind == QLatin1String("01")) {
+            firstOfBlock = true;
+            ReportProgress(run, i, lines.size());
+            continue;
+        }
+        const double date = ParseYYYYMMDD(line.mid(16, 8));
+        if (date == 0) {
+            run.Problem(TextDateUnreadable, i + 1, line.mid(16, 8));
+            continue;
+        }
+        const QString groups = line.mid(24);
+        for (int at = 0; at + 8 <= groups.size() && !run.OffInterval; at += 8) {
+            bool okHour = false, okMinute = false, okValue = false;
+            const int hour = groups.mid(at, 2).toInt(&okHour);
+            const int minute = groups.mid(at + 2, 2).toInt(&okMinute);
+            const QString digits = groups.mid(at + 4, 4);
+            const int hundredths = digits.toInt(&okValue);
+            if (!okHour || !okMinute || !okValue) {
+                run.Problem(TextValueUnreadable, i + 1, groups.mid(at, 8));
+                continue;
+            }
+            if (firstOfBlock && !(hour == 7 && minute == 31))
+                run.Table->AddValue(0, false, RoundToMilliseconds(date + 7 / 24.0 + 31 / 1440.0), 0);
+            firstOfBlock = false;
+            if (hour == 0 && minute == 0 && hundredths == 0)
+                continue;
+            const std::uint16_t flags = digits == QLatin1String("8888") || digits == QLatin1String("9999") ? 0x3000 : 0;
+            run.T = date + hour / 24.0 + minute / 1440.0;
+            run.AddValue(flags, run.T, hundredths / 100.0);
+        }
+    }
+}
+
+void ReadBlankSeparatedLines(const QStringList& lines, int valueField, TImportRun& run)
+{
+    for (int i = 0; i < lines.size() && !run.OffInterval; ++i) {
+        const QString line = lines[i].trimmed();
+        if (line.isEmpty())
+            continue;
+        ++run.LinesRead;
+        int parts[6] = {};
+        bool ok = true;
+        for (int f = 0; f < 6 && ok; ++f)
+            parts[f] = GetSeparatedField(line, ' ', f + 2).toInt(&ok);
+        double value = 0;
+        ok = ok && TryStrToFloatLocal(NormalizeDecimalSeparator(GetSeparatedField(line, ' ', valueField)), value);
+        double t = 0;
+        ok = ok && TryEncodeDate(2000 + parts[2], parts[1], parts[0], t);
+        if (!ok || parts[3] > 23 || parts[4] > 59 || parts[5] > 59) {
+            run.Problem(TextLineUnreadable, i + 1, line);
+            continue;
+        }
+        run.T = t + (parts[3] * 3600 + parts[4] * 60 + parts[5]) / 86400.0;
+        if (DayNumber(run.T) != DayNumber(run.LastStoredTime))
+            ReportProgress(run, i, lines.size());
+        run.AddValue(0, run.T, value);
+    }
+}
+
+// Filled with "0" in front up to width; a longer number stays as it is, so the checking helper
+// refuses it instead of a cut number naming another station.
+QString ZeroPadded(const QString& text, int width)
+{
+    return text.size() >= width ? text : QString(width - text.size(), '0') + text;
+}
+
+QString PaddedTagText(const QString& line, const QString& tag, int width)
+{
+    const QString text = GetTagValue(tag, line, true).trimmed();
+    return text.isEmpty() ? text : ZeroPadded(text, width);
+}
+
+} // namespace
+
+void ReadFreeTextHeader(const QString& rawLine, TImportInfo* definition, QString& station, QString& sensor)
+{
+    const QString line = rawLine.trimmed().toUpper();
+    static const char* tags[] = {"<STATION>", "<SENSOR>", "<SETTING>", "<DATEFORMAT>", "<SEPARATOR>"};
+    if (std::any_of(std::begin(tags), std::end(tags), [&](const char* t) { return line.contains(QLatin1String(t)); })) {
+        station = PaddedTagText(line, "STATION", 10);
+        sensor = PaddedTagText(line, "SENSOR", 4);
+        if (definition != nullptr) {
+            const QString original = rawLine.trimmed();
+            const QString format = GetTagValue("DATEFORMAT", line, true);
+            if (!format.isEmpty())
+                definition->DateOrder = DateOrderOfFormat(format);
+            const QString separator = GetTagValue("SEPARATOR", original, true);
+            if (!separator.isEmpty())
+                definition->Separator = separator;
+            const QString setting = GetTagValue("SETTING", original, true);
+            if (!setting.isEmpty())
+                definition->LoadFromMappings(setting);
+        }
+        return;
+    }
+    TImportInfo guess;
+    if (definition != nullptr)
+        definition->Assign(guess);
+    if (guess.Separator.isEmpty())
+        guess.Separator = ";";
+    const QStringList fields = SplitFreeTextLine(line, guess);
+    station = Field(fields, 6);
+    sensor = Field(fields, 8);
+    if (!station.isEmpty())
+        station = ZeroPadded(station, 10);
+    if (!sensor.isEmpty())
+        sensor = ZeroPadded(sensor, 4);
+}
+
+QString UvfStationNumber(const QStringList& lines)
+{
+    int i = 0;
+    while (i < lines.size() && !lines[i].startsWith(QLatin1String("*Z")))
+        ++i;
+    return i + 2 < lines.size() ? lines[i + 2].left(15).trimmed() : QString();
+}
+
+void ReadUvfHeader(const QStringList& lines, const QString& workspaceFolder, QString& station, QString& sensor)
+{
+    int i = 0;
+    while (i < lines.size() && !lines[i].startsWith(QLatin1String("*Z")))
+        ++i;
+    if (i + 2 >= lines.size())
+        return;
+    const QString name = lines[i + 1].left(15).trimmed();
+    station = GetStationOfUvfNumber(workspaceFolder, lines[i + 2].left(15).trimmed());
+    sensor = name;
+    if (station.size() != 10)
+        return;
+    QString folder;
+    try {
+        folder = StationFolderPath(workspaceFolder, station);
+    } catch (const std::exception&) {
+        return;
+    }
+    try {
+        TTable table;
+        table.DatabaseName = WithoutTrailingSlash(folder);
+        table.TableName = QStringLiteral("SS_Datei");
+        table.ReadOnly = true;
+        table.Open();
+        for (table.First(); !table.Eof(); table.Next())
+            if (table.FieldByName("NAME").AsString().startsWith(name, Qt::CaseInsensitive)) {
+                sensor = table.FieldByName("NR").AsString().trimmed();
+                return;
+            }
+    } catch (const std::exception&) {
+        // No sensor table: the name stays the sensor text, and the engine reports the header.
+    }
+}
+
+void ReadTagLineHeader(const QStringList& lines, QString& station, QString& sensor)
+{
+    auto after = [](const QString& line) {
+        const int slash = line.indexOf('/');
+        if (slash < 0)
+            return QString();
+        const int quote = line.indexOf('"', slash + 1);
+        return line.mid(slash + 1, quote < 0 ? -1 : quote - slash - 1).trimmed();
+    };
+    for (const QString& raw : lines) {
+        const QString line = raw.toUpper();
+        if (line.contains(QLatin1String("<VON")))
+            station = ZeroPadded(after(line), 10);
+        else if (line.contains(QLatin1String("<AN")))
+            sensor = ZeroPadded(after(line), 4);
+        if (!station.isEmpty() && !sensor.isEmpty())
+            return;
+    }
+}
+
+void ReadImportLines(int type, const QStringList& lines, int first, TImportRun& run)
+{
+    switch (type) {
+    case 0:
+        ReadFreeTextLines(lines, first, run);
+        break;
+    case 1:
+        ReadUvfLines(lines, run);
+        break;
+    case 2:
+        ReadTagLines(lines, run);
+        break;
+    case 7:
+        ReadDayBlockLines(lines, run);
+        break;
+    case 11:
+        ReadBlankSeparatedLines(lines, 9, run);
+        break;
+    case 12:
+        ReadBlankSeparatedLines(lines, 8, run);
+        break;
+    default:
+        break;
+    }
+}

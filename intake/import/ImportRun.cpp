@@ -1,0 +1,36 @@
+#include "intake/import/ImportRun.h"
+
+#include "core/base/DateHelpers.h"
+#include "core/base/LangTexts.h"
+#include "core/series/TmpSensorData.h"
+
+bool TImportRun::AddValue(std::uint16_t flags, double t, double value)
+{
+    const double rounded = RoundToMilliseconds(t);
+    const bool added = Table->AddValue(flags, false, rounded, value);
+    if (added)
+        NoteStored(flags, rounded, value);
+    CheckInterval(t);
+    return added;
+}
+
+void TImportRun::CheckInterval(double t)
+{
+    if (Interval > 0 && !IsOnTimeGrid(t, Interval / double(TenthsPerDay), 0))
+        OffInterval = true;
+}
+
+void TImportRun::NoteStored(std::uint16_t flags, double t, double value)
+{
+    ++ValuesStored;
+    LastStoredTime = t;
+    LastStoredValue = value;
+    LastStoredFlags = flags;
+    if (KeepStored)
+        Stored.push_back({t, value, flags});
+}
+
+void TImportRun::Problem(int textId, int lineNumber, const QString& text)
+{
+    Problems << LangText2(textId, QString::number(lineNumber), text);
+}

@@ -1,0 +1,138 @@
+#include "intake/import/ImportValueText.h"
+
+#include "core/base/DateHelpers.h"
+#include "core/base/TextHelpers.h"
+#include "core/db/DatabaseUtils.h"
+
+void ReadPlainMarkers(QString& text, TValueFlags& marks)
+{
+    int at = text.indexOf('#');
+    if (at >= 0) {
+        marks.Flags |= 0x4000;
+        text.remove(at, 1);
+    }
+    at = text.indexOf('/');
+    if (at >= 0) {
+        marks.Flags |= 0x2000;
+        text.remove(at, 1);
+    }
+    const int open = text.indexOf('[');
+    const int close = text.indexOf(']');
+    if (open >= 0 && close > open) {
+        bool ok = false;
+        const int status = text.mid(open + 1, close - open - 1).trimmed().toInt(&ok);
+        if (ok)
+            marks.Status = status;
+        text.remove(open, close - open + 1);
+    }
+}
+
+void ReadSondeMarkers(QString& text, TValueFlags& marks)
+{
+    int at = text.indexOf(QLatin1String("N/A"));
+    if (at >= 0) {
+        marks.Status = 16;
+        marks.Flags |= 0x3000;
+        text.remove(at, 3);
+    }
+    static const struct {
+        QChar Marker;
+        int Status;
+    } markers[] = {{'#', 32}, {'?', 48}, {'*', 64}, {'~', 80}, {'@', 96}};
+    for (const auto& m : markers) {
+        at = text.indexOf(m.Marker);
+        if (at >= 0) {
+            marks.Status = m.Status;
+            marks.Flags |= 0x2000;
+            text.remove(at, 1);
+        }
+    }
+    QString kept;
+    for (QChar c : text)
+        if (c == '+' || c == ',' || c == '-' || c == '.' || c.isDigit() || c == 'E')
+            kept += c;
+    text = kept;
+}
+
+std::uint16_t FinishPlainFlags(const TValueFlags& marks)
+{
+    return marks.Status > 0 && marks.Status < 256 ? std::uint16_t(marks.Flags + marks.Status) : marks.Flags;
+}
+
+std::uint16_t FinishSondeFlags(const TValueFlags& marks)
+{
+    return std::uint16_t((FinishPlainFlags(marks) & 0xF0FF) | 0x100);
+}
+
+TValueTextKind ReadValueNumber(const QString& text, double& value)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty() || t == QLatin1String("---") || t.compare(QLatin1String("NAN"), Qt::CaseInsensitive) == 0) {
+        value = 0;
+        return TValueTextKind::Missing;
+    }
+    const int dollar = t.indexOf('$');
+    if (dollar >= 0) {
+        bool ok = false;
+        const qlonglong number = t.mid(dollar + 1).toLongLong(&ok, 16);
+        if (!ok || !t.left(dollar).trimmed().isEmpty())
+            return TValueTextKind::BadHex;
+        value = double(number);
+        return TValueTextKind::Hex;
+    }
+    return TryStrToFloatLocal(t, value) ? TValueTextKind::Number : TValueTextKind::Unreadable;
+}
+
+bool ReadTimeOfDay(const QString& text, double& fraction)
+{
+    QString t = text.trimmed();
+    const QChar separator = FormatSettings().TimeSeparator;
+    if (!separator.isNull() && separator != ':')
+        t.replace(separator, ':');
+    const QStringList parts = t.split(':');
+    if (parts.size() > 3 || parts.isEmpty())
+        return false;
+    int hour = 0, minute = 0;
+    double second = 0;
+    bool ok = false;
+    hour = parts[0].toInt(&ok);
+    if (!ok)
+        return false;
+    if (parts.size() > 1 && !(minute = parts[1].toInt(&ok), ok))
+        return false;
+    if (parts.size() > 2) {
+        QString s = parts[2];
+        s.replace(',', '.');
+        second = s.toDouble(&ok);
+        if (!ok)
+            return false;
+    }
+    if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second >= 60)
+        return false;
+    fraction = (hour * 3600 + minute * 60 + second) / 86400.0;
+    return true;
+}
+
+bool ReadImportTime(const QString& text, double& fraction, bool& nextDay)
+{
+    QString t = text;
+    if (t.startsWith(':'))
+        t.prepend(QLatin1String("00"));
+    const QChar separator = FormatSettings().TimeSeparator;
+    if (!t.contains(separator) && !t.contains(':')) {
+        if (t.size() == 5)
+            t.prepend('0');
+        if (t.size() == 6)
+            t = t.left(2) + ':' + t.mid(2, 2) + ':' + t.mid(4);
+        else if (t.size() == 4)
+            t = t.left(2) + ':' + t.mid(2);
+        else if (t == QLatin1String("0"))
+            t = QStringLiteral("00:00:00");
+    }
+    nextDay = t.startsWith(QLatin1String("24"));
+    if (nextDay) {
+        fraction = 0;
+        return true;
+    }
+    return ReadTimeOfDay(t, fraction);
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+// The value and flag texts of free-text import lines: the plain markers ("#" edited, "/" not for
+// statistics, "[n]" a status number), the water-quality sonde's quality letters, missing-value
+// words and "$" hexadecimal integers; and the time-of-day texts of import lines.
+
+#include <QString>
+#include <cstdint>
+
+struct TValueFlags {
+    std::uint16_t Flags = 0;
+    int Status = 0;
+};
+
+// Reads and removes the plain markers of text into marks.
+void ReadPlainMarkers(QString& text, TValueFlags& marks);
+// Reads and removes the sonde markers and drops everything that cannot belong to a number.
+void ReadSondeMarkers(QString& text, TValueFlags& marks);
+// Adds a status 1..255 to the flags (the last step of reading the markers).
+std::uint16_t FinishPlainFlags(const TValueFlags& marks);
+std::uint16_t FinishSondeFlags(const TValueFlags& marks);
+
+enum class TValueTextKind { Number, Missing, Hex, Unreadable, BadHex };
+
+// Reads a value text whose markers were removed: "---", "NAN" or empty are missing (0), a text
+// holding "$" a hexadecimal integer, anything else a decimal number in the system's convention.
+TValueTextKind ReadValueNumber(const QString& text, double& value);
+
+// Normalises a time text of an import line (":30", "1430", "143000", "0") and reads it as a
+// fraction of a day; "24..." sets nextDay. False when it cannot be read.
+bool ReadImportTime(const QString& text, double& fraction, bool& nextDay);
+// "h:mm[:ss[.zzz]]" with the system's time separator or ":"; false when unreadable.
+bool ReadTimeOfDay(const QString& text, double& fraction);

@@ -1,0 +1,11 @@
+#pragma once
+
+// Connects the automatic import to the main window's heartbeat at start.
+
+class THeartbeat;
+
+// Reads AutoImport.txt and lets the heartbeat run a cycle once a minute while a folder is
+// watched; nothing when "V3AutoImport.exe" in the program folder does the automatic import.
+void StartAutoImport(THeartbeat& heartbeat);
+// The heartbeat's switch follows the list of watched folders (after the settings window saved).
+void SyncAutoImportActive();

@@ -1,0 +1,204 @@
+#include "core/base/DateHelpers.h"
+#include "core/base/LangTexts.h"
+#include "core/base/Services.h"
+#include "core/series/TmpSensorData.h"
+#include "tests/intake_import/ImportTestUtil.h"
+#include "tests/support/TestSupport.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+using namespace importtest;
+
+namespace {
+
+double At(int y, int m, int d, int h, int n)
+{
+    return EncodeDate(y, m, d) + EncodeTime(h, n, 0);
+}
+
+class ImportEngineTest : public ::testing::Test {
+protected:
+    void SetUp() override { AddImportStation(ws); }
+    TGermanFormats formats;
+    TWorkspaceFixture ws;
+};
+
+MATCHER_P3(IsValue, time, value, flags, "")
+{
+    return std::abs(arg.Time - time) < 1e-7 && std::abs(arg.Value - value) < 1e-4 && arg.Flags == flags;
+}
+
+TEST_F(ImportEngineTest, FreeTextFileWithHeaderMarkersAndBadLines)
+{
+    TImportInfo d = FreeTextDefinition();
+    const TImportResult r = ImportFileOfType(ws, "", 0, TestDataPath("intake/import/freetext.txt"), &d);
+    ASSERT_TRUE(r.Ok()) << r.Text.toStdString();
+    EXPECT_EQ(r.Text, "+" + LangText2(627, "12.03.2021", "12.03.2021 [7/6]"));
+    const auto v = StoredValues(ws, "0003");
+    ASSERT_EQ(v.size(), 6u);
+    EXPECT_THAT(v[0], IsValue(At(2021, 3, 12, 14, 30), 12.5, 0));
+    EXPECT_THAT(v[1], IsValue(At(2021, 3, 12, 14, 45), 17.3, 0x4005));
+    EXPECT_THAT(v[2], IsValue(At(2021, 3, 12, 15, 0), 0, 0x3000));
+    EXPECT_THAT(v[3], IsValue(At(2021, 3, 12, 15, 15), 31, 0));
+    // An unreadable value is stored as missing, not as the line before's value.
+    EXPECT_THAT(v[4], IsValue(At(2021, 3, 12, 15, 30), 0, 0x1000));
+    EXPECT_THAT(v[5], IsValue(At(2021, 3, 13, 0, 0), 7, 0));
+    ASSERT_EQ(r.Problems.size(), 2);
+    ASSERT_FALSE(LangText(8103).isEmpty());
+    EXPECT_EQ(r.Problems[0], LangText2(8103, "7", "abc"));
+    EXPECT_EQ(r.Problems[1], LangText2(8100, "8", "xx.03.2021"));
+    EXPECT_EQ(d.Separator, ";"); // the caller's definition comes back unchanged
+}
+
+TEST_F(ImportEngineTest, SeparatorGuessTimeOnlyFilesAndSondeFlags)
+{
+    TImportInfo d = FreeTextDefinition();
+    d.DateOrder = 1;
+    ASSERT_TRUE(ImportLines(ws, "0003", {"2021-03-12 1430 7.1"}, d).Ok());
+    EXPECT_THAT(StoredValues(ws, "0003").at(0), IsValue(At(2021, 3, 12, 14, 30), 7.1, 0));
+
+    TImportInfo timeOnly = FreeTextDefinition();
+    timeOnly.WithDate = false;
+    timeOnly.UseDate = EncodeDate(2021, 4, 1);
+    timeOnly.TimeColumn = 1;
+    timeOnly.ValueColumn = 2;
+    ASSERT_TRUE(ImportLines(ws, "0003", {"22:00;1", "23:00;2", "00:00;3", "01:00;4"}, timeOnly).Ok());
+    const auto v = StoredValues(ws, "0003");
+    ASSERT_EQ(v.size(), 5u);
+    EXPECT_THAT(v[3], IsValue(At(2021, 4, 2, 0, 0), 3, 0));
+    EXPECT_THAT(v[4], IsValue(At(2021, 4, 2, 1, 0), 4, 0));
+
+    TImportInfo sonde = FreeTextDefinition();
+    sonde.SondeFlags = true;
+    ASSERT_TRUE(ImportLines(ws, "0003", {"01.05.2021;10:00;12.1?"}, sonde).Ok());
+    EXPECT_THAT(StoredValues(ws, "0003").back(), IsValue(At(2021, 5, 1, 10, 0), 12.1, 0x2130));
+}
+
+TEST_F(ImportEngineTest, MergeOverwriteAndRepeatedImports)
+{
+    QStringList day, part;
+    for (int q = 1; q <= 96; ++q)
+        day << QString("12.03.2021;%1;1").arg(FormatTimeUser(q / 96.0));
+    day.last() = "12.03.2021;24:00;1";
+    for (int q = 48; q <= 72; ++q)
+        part << QString("12.03.2021;%1:%2;2").arg(q / 4, 2, 10, QChar('0')).arg(q % 4 * 15, 2, 10, QChar('0'));
+    TImportInfo d = FreeTextDefinition();
+    ASSERT_TRUE(ImportLines(ws, "0001", day, d).Ok());
+    ASSERT_TRUE(ImportLines(ws, "0001", part, d).Ok());
+    auto v = StoredValues(ws, "0001");
+    ASSERT_EQ(v.size(), 96u);
+    EXPECT_FLOAT_EQ(v[46].Value, 1);
+    EXPECT_FLOAT_EQ(v[47].Value, 2); // 12:00
+    EXPECT_FLOAT_EQ(v[71].Value, 2); // 18:00
+    EXPECT_FLOAT_EQ(v[72].Value, 1);
+
+    ASSERT_TRUE(ImportLines(ws, "0001", part, d).Ok());
+    EXPECT_EQ(StoredValues(ws, "0001").size(), 96u); // the same import twice changes nothing
+
+    d.Overwrite = true;
+    ASSERT_TRUE(ImportLines(ws, "0001", part, d).Ok());
+    v = StoredValues(ws, "0001");
+    ASSERT_EQ(v.size(), 25u);
+    EXPECT_FLOAT_EQ(v.front().Value, 2);
+}
+
+TEST_F(ImportEngineTest, NewDayOfAPeriodicSensorGetsPlaceholders)
+{
+    TImportInfo d = FreeTextDefinition();
+    ASSERT_TRUE(ImportLines(ws, "0001", {"12.03.2021;12:00;5"}, d).Ok());
+    const auto v = StoredValues(ws, "0001");
+    ASSERT_EQ(v.size(), 96u);
+    EXPECT_EQ(v[0].Flags, 0x300A);
+    EXPECT_THAT(v[47], IsValue(At(2021, 3, 12, 12, 0), 5, 0));
+}
+
+TEST_F(ImportEngineTest, FailuresGiveTheirCodesAndStoreNothing)
+{
+    TImportInfo d = FreeTextDefinition();
+    TImportResult r = ImportLines(ws, "0001", {"12.03.2021;12:07;5"}, d);
+    EXPECT_EQ(r.ErrorCode, 13);
+    EXPECT_EQ(r.Text, "-" + LangText(431));
+    EXPECT_TRUE(StoredValues(ws, "0001").empty());
+
+    r = ImportLines(ws, "0009", {"12.03.2021;12:00;5"}, d);
+    EXPECT_EQ(r.ErrorCode, 3);
+    r = ImportLines(ws, "0003", {"nothing here"}, d);
+    EXPECT_EQ(r.ErrorCode, 11);
+    r = ImportFileOfType(ws, "0003", 0, ws.WorkspaceFolder() + "absent.txt", &d);
+    EXPECT_EQ(r.ErrorCode, 12);
+    EXPECT_EQ(r.Text, "-" + LangText1(145, ws.WorkspaceFolder() + "absent.txt"));
+    r = ImportLines(ws, "", {"<STATION>../x</STATION><SENSOR>1</SENSOR>", "12.03.2021;12:00;5"}, d);
+    EXPECT_EQ(r.ErrorCode, 10);
+
+    {
+        TTmpSensorData editor(ws.StationFolder(Station), "0003", 0, {}, TWorkspaceFixture::Workspace);
+        r = ImportLines(ws, "0003", {"12.03.2021;12:00;5"}, d);
+        EXPECT_EQ(r.ErrorCode, 4);
+        EXPECT_EQ(r.Text, "-" + LangText(163));
+    }
+    EXPECT_TRUE(ImportLines(ws, "0003", {"12.03.2021;12:00;5"}, d).Ok());
+}
+
+TEST_F(ImportEngineTest, UvfCenturyRollMissingValueAndInterpolatedDays)
+{
+    ASSERT_TRUE(ImportFileOfType(ws, "0003", 1, TestDataPath("intake/import/uvf.txt")).Ok());
+    const auto v = StoredValues(ws, "0003");
+    ASSERT_EQ(v.size(), 6u);
+    EXPECT_THAT(v[0], IsValue(At(1999, 12, 31, 12, 0), 5, 0));
+    EXPECT_THAT(v[1], IsValue(At(2000, 1, 1, 12, 0), 0, 0x3000));
+    EXPECT_THAT(v[2], IsValue(At(2000, 3, 3, 12, 0), 1, 0));
+    EXPECT_THAT(v[3], IsValue(At(2000, 3, 4, 12, 0), 2, 0));
+    EXPECT_THAT(v[4], IsValue(At(2000, 3, 5, 12, 0), 3, 0));
+    EXPECT_THAT(v[5], IsValue(At(2000, 3, 6, 12, 0), 4, 0));
+}
+
+TEST_F(ImportEngineTest, DayBlocksTagLinesAndBlankSeparatedLines)
+{
+    ASSERT_TRUE(ImportFileOfType(ws, "0003", 7, TestDataPath("intake/import/dvwk.txt")).Ok());
+    auto v = StoredValues(ws, "0003");
+    ASSERT_EQ(v.size(), 2u);
+    EXPECT_THAT(v[0], IsValue(At(2021, 3, 12, 7, 31), 0, 0));
+    EXPECT_THAT(v[1], IsValue(At(2021, 3, 12, 8, 0), 1.25, 0));
+
+    const TImportResult tags = ImportFileOfType(ws, "", 2, TestDataPath("intake/import/taglines.txt"));
+    ASSERT_TRUE(tags.Ok()) << tags.Text.toStdString();
+    v = StoredValues(ws, "0003");
+    ASSERT_EQ(v.size(), 3u); // the second measuring point ends the reading
+    EXPECT_THAT(v[2], IsValue(At(2021, 3, 12, 10, 15), 4.5, 0));
+}
+
+} // namespace
+
+namespace {
+
+class CountingAlarms : public IAlarmListService {
+public:
+    void AddAlarmListEntry(int type, int, double, int, const QString&, const QString&, const QString& message, int,
+                           int, int) override
+    {
+        Entries << QString::number(type) + ':' + message;
+    }
+    QStringList Entries;
+};
+
+TEST_F(ImportEngineTest, RawTestFlagsEveryViolationAndPostsOnce)
+{
+    CountingAlarms alarms;
+    TService<IAlarmListService>::Register(&alarms);
+    TImportInfo d = FreeTextDefinition();
+    d.RawTest = true;
+    const TImportResult r =
+        ImportLines(ws, "0003", {"12.03.2021;10:00;120", "12.03.2021;10:15;130", "12.03.2021;10:30;50"}, d);
+    TService<IAlarmListService>::Register(nullptr);
+    ASSERT_TRUE(r.Ok());
+    const auto v = StoredValues(ws, "0003");
+    ASSERT_EQ(v.size(), 3u);
+    EXPECT_EQ(v[0].Flags, 0x200B);
+    EXPECT_EQ(v[1].Flags, 0x200B);
+    EXPECT_EQ(v[2].Flags, 0);
+    ASSERT_EQ(alarms.Entries.size(), 1);
+    EXPECT_EQ(alarms.Entries[0], "300:" + LangText3(1227, "120", "100", "12.03.2021 10:00:00"));
+}
+
+} // namespace

@@ -1,0 +1,152 @@
+#include "core/base/DateHelpers.h"
+#include "core/base/LangTexts.h"
+#include "core/base/Services.h"
+#include "core/db/DatabaseUtils.h"
+#include "intake/import/IniText.h"
+#include "platform/table/Table.h"
+#include "shell/autoimport/AlarmInfoFiles.h"
+#include "shell/autoimport/AutoImportRun.h"
+#include "shell/autoimport/AutoImportSettings.h"
+#include "tests/intake_import/ImportTestUtil.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+using namespace importtest;
+
+namespace {
+
+class RecordingAlarms : public IAlarmListService {
+public:
+    void AddAlarmListEntry(int type, int, double, int, const QString&, const QString&, const QString& message, int,
+                           int, int) override
+    {
+        Messages << QString::number(type) + ':' + message;
+    }
+    QStringList Messages;
+};
+
+class AutoImportTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        AddImportStation(ws);
+        watched = ws.ProgramFolder() + "/watched";
+        QDir().mkpath(watched);
+        TService<IAlarmListService>::Register(&alarms);
+    }
+    void TearDown() override
+    {
+        TService<IAlarmListService>::Register(nullptr);
+        AutoImportSettings() = {};
+    }
+    QString Write(const QString& name, const QStringList& lines)
+    {
+        WriteTextLines(lines, watched + '/' + name);
+        return watched + '/' + name;
+    }
+    int InfoRows(const QString& table)
+    {
+        TTable t;
+        t.DatabaseName = ws.StationFolder(Station);
+        t.TableName = table;
+        t.Open();
+        int rows = 0;
+        for (t.First(); !t.Eof(); t.Next())
+            ++rows;
+        return rows;
+    }
+
+    TGermanFormats formats;
+    TWorkspaceFixture ws;
+    RecordingAlarms alarms;
+    QString watched;
+};
+
+TEST_F(AutoImportTest, WatchedFolderWaitsForCompleteFilesAndSortsGoodAndBad)
+{
+    TAutoImportSection section;
+    section.Folder = watched;
+    ASSERT_EQ(SetAutoImportFolder(TWorkspaceFixture::Workspace, section), "");
+    const QString head = "<STATION>12</STATION><SENSOR>3</SENSOR>";
+    Write("good.txt", {head, "12.03.2021;10:00;1"});
+    Write("bad.txt", {head, "no values at all"});
+    const QString growing = Write("growing.txt", {head, "12.03.2021;11:00;2"});
+
+    TAutoImportRunner runner;
+    EXPECT_EQ(runner.Run(AutoImportSettings()), 0); // every file is new: it may still be written
+    QFile more(growing);
+    more.open(QIODevice::Append);
+    more.write("12.03.2021;11:15;3\r\n");
+    more.close();
+    EXPECT_EQ(runner.Run(AutoImportSettings()), 1);
+    EXPECT_TRUE(QFile::exists(watched + "/Done/good.txt"));
+    EXPECT_TRUE(QFile::exists(watched + "/Error/bad.txt"));
+    EXPECT_TRUE(QFile::exists(growing));
+    EXPECT_EQ(runner.Run(AutoImportSettings()), 1);
+    EXPECT_FALSE(QFile::exists(growing));
+    EXPECT_EQ(StoredValues(ws, "0003").size(), 3u);
+}
+
+TEST_F(AutoImportTest, SettingsKeepTheScriptAndOneFolderPerWorkspace)
+{
+    WriteTextLines({"[1]", "PATH=/nowhere", "SCRIPT=after.vsc", "FIXEDSEPARATOR=1"}, AutoImportPath());
+    TAutoImportSection section;
+    section.Folder = watched;
+    section.Separator = "T";
+    SetAutoImportFolder(1, section);
+    SetAutoImportFolder(1, section);
+    ASSERT_EQ(AutoImportSettings().Folders.size(), 1u);
+    EXPECT_EQ(AutoImportSettings().Folders[0].Definition.Separator, "\t");
+    TIniText ini;
+    ini.LoadFromFile(AutoImportPath());
+    EXPECT_EQ(ini.ReadString("1", "SCRIPT", ""), "after.vsc");
+    EXPECT_FALSE(ini.ReadBool("1", "FIXEDSEPARATOR", false));
+    EXPECT_TRUE(QDir(watched + "/Error").exists());
+
+    SetAutoImportFolder(1, TAutoImportSection{.Folder = ""});
+    EXPECT_FALSE(AutoImportSettings().Active());
+    ini.LoadFromFile(AutoImportPath());
+    EXPECT_FALSE(ini.SectionExists("1"));
+
+    EXPECT_NE(SetAutoImportFolder(1, TAutoImportSection{.Folder = "/proc/no/such"}), "");
+}
+
+TEST_F(AutoImportTest, AlarmAndInfoFilesBecomeMessagesAndEntries)
+{
+    const QString alarm = Write("a.ALARM", {"<ALARM><ALARMTYPE>LIMIT</ALARMTYPE><STATION>12</STATION><SENSOR>3</SENSOR>"
+                                            "<DATETIME>20210312100000</DATETIME><VALUE>5,5</VALUE>"
+                                            "<LIMITVALUE>5</LIMITVALUE><EVENTTYPE>S</EVENTTYPE></ALARM>",
+                                            "<ALARM><ALARMTYPE>LIMIT</ALARMTYPE><STATION>../x</STATION>"
+                                            "<SENSOR>3</SENSOR></ALARM>"});
+    ImportAlarmFile(TWorkspaceFixture::Workspace, alarm, 0, true);
+    ASSERT_GE(alarms.Messages.size(), 2);
+    EXPECT_TRUE(alarms.Messages[0].startsWith("100:")); // the good block still gives its entry
+    EXPECT_TRUE(alarms.Messages.last().startsWith("0:" + LangText(624)));
+    EXPECT_TRUE(QFile::exists(watched + "/Error/a.ALARM"));
+
+    const QString info = Write("n.INFO", {"<INFO><TYPE>text</TYPE><STATION>12</STATION>"
+                                          "<DATETIME>20210312100000</DATETIME></INFO>",
+                                          "<INFO><TYPE>TEXT</TYPE><STATION>12</STATION><SENSOR>3</SENSOR>"
+                                          "<DATETIME>20210312110000</DATETIME><NOTE>checked</NOTE></INFO>"});
+    ImportInfoFile(TWorkspaceFixture::Workspace, info, true);
+    EXPECT_EQ(InfoRows("MSINFO"), 1);
+    EXPECT_EQ(InfoRows("INFO0003"), 1);
+    EXPECT_TRUE(QFile::exists(watched + "/Done/n.INFO"));
+    TTable t;
+    t.DatabaseName = ws.StationFolder(Station);
+    t.TableName = "MSINFO";
+    t.Open();
+    t.First();
+    EXPECT_EQ(t.FieldByName("NOTE").AsString(), LangText(5363));
+}
+
+TEST(ImportedSensorKeyTest, WorkspaceStandsInTheFirstTwoCharacters)
+{
+    EXPECT_EQ(ImportedSensorKey(3, "0000000012/0001"), "03/0000000012/0001");
+    EXPECT_EQ(ImportedSensorKey(12, "0000000012/0001"), "12/0000000012/0001");
+}
+
+} // namespace
