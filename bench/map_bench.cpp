@@ -3,6 +3,7 @@
 // live values, hover) draws the cached layer picture and the symbols over it. Target: the
 // symbol repaint at least 10 times faster than the full one, and within one frame (16 ms).
 
+#include "bench/BenchSeries.h"
 #include "shell/map/MapGeometry.h"
 #include "shell/map/MapPainter.h"
 #include "shell/map/MapSymbols.h"
@@ -25,12 +26,6 @@ constexpr int Lines = 1000;
 constexpr int VerticesPerLine = 100;
 constexpr int Stations = 5000;
 constexpr int Runs = 9;
-
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 TMapLayer LineLayer()
 {
@@ -116,8 +111,8 @@ int main(int argc, char** argv)
         }
         symbols.push_back(timer.nsecsElapsed() / 1e6);
     }
-    const double fullMs = Median(full);
-    const double symbolMs = Median(symbols);
+    const double fullMs = bench::Median(full);
+    const double symbolMs = bench::Median(symbols);
     std::printf("symbols drawn: %zu\n", drawn);
     std::printf("full repaint (layers drawn again):      %8.2f ms\n", fullMs);
     std::printf("symbol repaint over the cached layers:  %8.2f ms\n", symbolMs);

@@ -1,6 +1,7 @@
 #include "automation/messaging/AddressBook.h"
 
 #include "automation/messaging/MessageQueue.h"
+#include "automation/messaging/MessageTables.h"
 #include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
 #include "core/db/DatabaseSessions.h"
@@ -19,18 +20,6 @@ constexpr int GsmLineType = 1;
 
 const QString IndexField = QStringLiteral("INDEX");
 const QString NameField = QStringLiteral("NAME");
-
-std::unique_ptr<TTable> MessageTable(const QString& folder, const QString& name, bool exclusive)
-{
-    auto table = std::make_unique<TTable>();
-    table->DatabaseName = folder;
-    table->TableName = name;
-    table->Exclusive = exclusive;
-    AssignTableSession(*table, SharedSessionKind, 0);
-    if (!OpenTableEx(table, true, true))
-        return nullptr;
-    return table;
-}
 
 template <typename T>
 void SortByName(QList<T>& list)
@@ -101,8 +90,8 @@ TAddressBook::~TAddressBook() = default;
 
 bool TAddressBook::Open()
 {
-    addresses = MessageTable(folder, QStringLiteral("V3MSGADR"), false);
-    groups = MessageTable(folder, QStringLiteral("V3ADGRPS"), false);
+    addresses = OpenMessageTable(folder, QStringLiteral("V3MSGADR"), true);
+    groups = OpenMessageTable(folder, QStringLiteral("V3ADGRPS"), true);
     return IsOpen();
 }
 
@@ -136,7 +125,7 @@ QList<TAddressGroup> TAddressBook::Groups() const
 
 std::unique_ptr<TTable> TAddressBook::openMembers(int group, bool exclusive) const
 {
-    return MessageTable(folder, GroupMemberTableName(group), exclusive);
+    return OpenMessageTable(folder, GroupMemberTableName(group), true, exclusive);
 }
 
 QList<TAddressEntry> TAddressBook::GroupMembers(int group) const

@@ -1,6 +1,7 @@
 #include "automation/messaging/MessageQueue.h"
 
 #include "automation/messaging/MailSender.h"
+#include "automation/messaging/MessageTables.h"
 #include "automation/messaging/SmsSender.h"
 #include "core/db/DatabaseSessions.h"
 #include "core/base/LangTexts.h"
@@ -16,17 +17,6 @@
 namespace {
 
 const QString QueueTable = QStringLiteral("V3MSGOUT");
-
-std::unique_ptr<TTable> OpenMessageTable(const QString& folder, const QString& name, bool showMessages)
-{
-    auto table = std::make_unique<TTable>();
-    table->DatabaseName = folder;
-    table->TableName = name;
-    AssignTableSession(*table, SharedSessionKind, 0);
-    if (!OpenTableEx(table, true, showMessages))
-        return nullptr;
-    return table;
-}
 
 void AddAlarmListNotice(const QString& text)
 {
