@@ -80,7 +80,7 @@ int main(int argc, char** argv)
     }
     // Length is a library function of the environment; the bench brings its own.
     RegisterInternalFunction(std::make_shared<TLambdaFunction>([](TProgramInfo& info) {
-                                 info.SetResult(static_cast<std::int32_t>(info.Value("s").ToString().size()));
+                                 info.SetResult(static_cast<std::int32_t>(info.ReadVar("s").ToString().size()));
                              }),
                              "Length", {"s", "String"}, "Integer");
     std::printf("%-22s %10s %10s %7s\n", "program", "ours ms", "Lua ms", "ratio");

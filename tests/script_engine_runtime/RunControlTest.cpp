@@ -107,12 +107,12 @@ TEST(RunControlTest, ProgramWithCompileErrorsDoesNotRun)
 TEST(InternalFunctionTest, RegisteredFunctionsAreCalledWithVarParametersAndHostErrorsBecomeScriptExceptions)
 {
     RegisterInternalFunction(std::make_shared<TLambdaFunction>([](TProgramInfo& info) {
-                                 info.SetValue("x", info.Value("x").ToInt() * 2);
+                                 info.WriteVar("x", info.ReadVar("x").ToInt() * 2);
                                  info.SetResult(info.ArgCount());
                              }),
                              "TestTwice", {"@x", "Integer", "unused", "String"}, "Integer");
     RegisterInternalFunction(std::make_shared<TLambdaFunction>(
-                                 [](TProgramInfo& info) { info.SetResult(info.Value("s").ToInt()); }),
+                                 [](TProgramInfo& info) { info.WriteVar("Result", info.ReadVar("s").ToInt()); }),
                              "TestToInt", {"s", "Variant"}, "Integer");
     EXPECT_TRUE(InternalFunctionSignatures().contains("TestTwice=( @x Integer, unused String):Integer"));
 

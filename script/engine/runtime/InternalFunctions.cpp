@@ -28,13 +28,17 @@ TVariant& TProgramInfo::Slot(TParamSymbol* param) const
     return data[static_cast<size_t>(FrameBase + param->StackAddr)];
 }
 
-TVariant TProgramInfo::Value(const QString& paramName) const
+TVariant TProgramInfo::ReadVar(const QString& paramName) const
 {
     return Slot(ParamNamed(paramName));
 }
 
-void TProgramInfo::SetValue(const QString& paramName, const TVariant& value)
+void TProgramInfo::WriteVar(const QString& paramName, const TVariant& value)
 {
+    if (paramName.compare(QLatin1String("Result"), Qt::CaseInsensitive) == 0) {
+        SetResult(value);
+        return;
+    }
     Slot(ParamNamed(paramName)) = value;
 }
 

@@ -16,9 +16,9 @@ class TProgramInfo {
 public:
     TProgramInfo(TProgramRun& run, TFuncSymbol* func, int argCount);
 
-    TVariant Value(const QString& paramName) const;
-    // Writes a parameter; for a var parameter the caller's variable.
-    void SetValue(const QString& paramName, const TVariant& value);
+    TVariant ReadVar(const QString& paramName) const;
+    // Writes a parameter; for a var parameter the caller's variable. "Result" writes the result.
+    void WriteVar(const QString& paramName, const TVariant& value);
     TVariant Value(int paramIndex) const;
     void SetResult(const TVariant& value);
     // The number of arguments written in the call; later parameters are Unassigned.

@@ -12,7 +12,7 @@ public:
     explicit TPrintFunction(bool newLine) : NewLine(newLine) {}
     void Execute(TProgramInfo& info) override
     {
-        QString text = info.Value(QStringLiteral("v")).ToString();
+        QString text = info.ReadVar(QStringLiteral("v")).ToString();
         if (NewLine) {
             text += QLatin1Char('\n');
         }
