@@ -59,9 +59,8 @@ void ReadTimeParts(const QString& text, int start, int& hour, int& minute, int& 
     }
 }
 
-// The date of a text in the system's short date format, read the tolerant way the platform's
-// date parser reads it: numbers separated by the date separator, in the format's field order;
-// without a year the current year; a year of up to two digits lands in the current century.
+}  // namespace
+
 bool TryStrToDateSystem(const QString& text, TDateTime& date)
 {
     const TFormatSettings& settings = FormatSettings();
@@ -111,6 +110,8 @@ bool TryStrToDateSystem(const QString& text, TDateTime& date)
     }
     return TryEncodeDate(year, month, day, date);
 }
+
+namespace {
 
 QString TwoDigits(int value)
 {

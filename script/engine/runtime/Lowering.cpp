@@ -313,6 +313,9 @@ namespace {
 
 TRunNodePtr LowerNode(TExpr* expr)
 {
+    if (auto* own = dynamic_cast<ISelfLoweringExpr*>(expr)) {
+        return own->LowerSelf();
+    }
     if (auto* call = dynamic_cast<TFuncExpr*>(expr)) {
         return LowerCall(call);
     }

@@ -1,0 +1,75 @@
+#include "tests/script_engine_library/LibraryScripts.h"
+
+#include "script/engine/library/EngineLibraries.h"
+#include "script/engine/runtime/ScriptEngine.h"
+
+namespace {
+
+// British English: points for decimals, dd.MM.yyyy dates, 24-hour times.
+TFormatSettings TestSettings()
+{
+    TFormatSettings settings;
+    settings.Locale = QLocale(QLocale::English, QLocale::UnitedKingdom);
+    settings.ShortDateFormat = QStringLiteral("dd.MM.yyyy");
+    settings.DateSeparator = u'.';
+    settings.TimeSeparator = u':';
+    settings.DecimalSeparator = u'.';
+    return settings;
+}
+
+} // namespace
+
+void LibraryScriptTest::SetUpTestSuite()
+{
+    RegisterEngineLibraries();
+}
+
+void LibraryScriptTest::SetUp()
+{
+    PreviousSettings = SetFormatSettings(TestSettings());
+    // 5 May 2021 13:45:30
+    PreviousClock = SetNowSource([] { return EncodeDate(2021, 5, 5) + EncodeTime(13, 45, 30); });
+}
+
+void LibraryScriptTest::TearDown()
+{
+    SetFormatSettings(PreviousSettings);
+    SetNowSource(PreviousClock);
+}
+
+void LibraryScriptTest::UseDecimalComma()
+{
+    TFormatSettings settings = TestSettings();
+    settings.Locale = QLocale(QLocale::German, QLocale::Germany);
+    settings.DecimalSeparator = u',';
+    SetFormatSettings(settings);
+}
+
+std::string LibraryScriptTest::Run(const QString& text, TCompilerOptions options)
+{
+    TScriptEngine engine;
+    engine.Config().CompilerOptions = options;
+    auto run = engine.Compile(text);
+    run->Execute();
+    QString out = run->Result() != nullptr ? run->Result()->GetText() : QString();
+    const QStringList messages = run->Msgs().DisplayLines();
+    if (!messages.isEmpty()) {
+        out += QLatin1Char('|') + messages.join(QLatin1Char('|'));
+    }
+    return out.toStdString();
+}
+
+void LibraryScriptTest::RunTable(const std::vector<TScriptCase>& cases)
+{
+    for (const TScriptCase& item : cases) {
+        EXPECT_EQ(Run(QString::fromUtf8(item.Script)), item.Expected) << item.Script;
+        EXPECT_EQ(Run(QString::fromUtf8(item.Script), coOptimize), item.Expected) << "optimised: " << item.Script;
+    }
+}
+
+void LibraryScriptTest::RunPlainTable(const std::vector<TScriptCase>& cases)
+{
+    for (const TScriptCase& item : cases) {
+        EXPECT_EQ(Run(QString::fromUtf8(item.Script)), item.Expected) << item.Script;
+    }
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+// Runs small scripts against the engine's libraries with fixed regional settings and clock, so
+// the results do not depend on the machine's locale or time.
+
+#include "core/base/DateHelpers.h"
+#include "script/engine/compiler/Configuration.h"
+
+#include <QString>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+struct TScriptCase {
+    const char* Script;
+    const char* Expected; // printed output, then the messages after a "|"
+};
+
+class LibraryScriptTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite();
+    void SetUp() override;
+    void TearDown() override;
+
+    // Output of the run, and the display lines of its messages after "|".
+    static std::string Run(const QString& text, TCompilerOptions options = 0);
+    // Every case runs unoptimised and with the compiler's folding and direct nodes; both agree.
+    static void RunTable(const std::vector<TScriptCase>& cases);
+    // Each script's output without optimisation only (errors a folding compiler reports earlier).
+    static void RunPlainTable(const std::vector<TScriptCase>& cases);
+
+    // 12.345,5 style: a decimal comma and a point between thousands.
+    static void UseDecimalComma();
+
+private:
+    TFormatSettings PreviousSettings;
+    TNowSource PreviousClock;
+};

@@ -1,0 +1,100 @@
+#include "tests/script_engine_library/LibraryScripts.h"
+
+namespace {
+
+// The value printed, or the text of the error the call raises, caught by the script.
+std::vector<TScriptCase> Caught(const std::vector<std::pair<const char*, const char*>>& calls,
+                                std::vector<std::string>& scripts)
+{
+    std::vector<TScriptCase> cases;
+    scripts.reserve(calls.size());
+    for (const auto& [call, expected] : calls) {
+        scripts.push_back(std::string("try Print(") + call + ") except on E: Exception do Print(E.Message) end");
+        cases.push_back({scripts.back().c_str(), expected});
+    }
+    return cases;
+}
+
+} // namespace
+
+TEST_F(LibraryScriptTest, MathValues)
+{
+    RunTable({
+        {"Print(Round(2.5)); Print(' '); Print(Round(3.5)); Print(' '); Print(Round(-2.5)); Print(' '); "
+         "Print(Round(2.4999)); Print(' '); Print(Round(-3.5))",
+         "2 4 -2 2 -4"},
+        {"Print(Trunc(-2.7)); Print(' '); Print(Int(-2.7)); Print(' '); Print(Frac(-2.7))", "-2 -2 -0.7"},
+        {"Print(Power(0, 0)); Print(' '); Print(Power(0, 3)); Print(' '); Print(Power(2, -2)); Print(' '); "
+         "Print(Power(-2, 3)); Print(' '); Print(Power(2, 0.5)); Print(' '); Print(Power(2, 10))",
+         "1 0 0.25 -8 1.4142135623731 1024"},
+        {"Print(ArcCosh(0.5)); Print(' '); Print(ArcCosh(1)); Print(' '); Print(ArcTanh(0)); Print(' '); "
+         "Print(ArcSinh(-2) + ArcSinh(2)); Print(' '); Print(ArcSinh(2)); Print(' '); Print(ArcTanh(0.5))",
+         "0 0 0 0 1.44363547517881 0.549306144334055"},
+        {"Print(Tanh(6000)); Print(' '); Print(Tanh(-6000)); Print(' '); Print(Tanh(0.5))", "1 -1 0.46211715726001"},
+        {"Print(LogN(10, 1000)); Print(' '); Print(LogN(2, 8)); Print(' '); Print(Log10(1000)); Print(' '); "
+         "Print(Log2(8)); Print(' '); Print(Ln(Exp(2)))",
+         "3 3 3 3 2"},
+        {"Print(Max(1.5, 2.7)); Print(' '); Print(Min(1.5, 2.7)); Print(' '); Print(Max(-1, -2))", "2.7 1.5 -1"},
+        {"Print(Exp(709)); Print(' '); Print(Exp(-800))", "8.21840746155497e+307 0"},
+        {"Print(Sin(0)); Print(Cos(0)); Print(Tan(0)); Print(Sinh(0)); Print(Cosh(0)); Print(' '); "
+         "Print(ArcSin(1)); Print(' '); Print(ArcCos(-1)); Print(' '); Print(ArcTan(1))",
+         "01001 1.5707963267949 3.14159265358979 0.785398163397448"},
+        {"Print(Sqrt(16)); Print(' '); Print(Sqr(-3)); Print(' '); Print(Abs(-2.5)); Print(' '); "
+         "Print(DegToRad(180)); Print(' '); Print(RadToDeg(Pi)); Print(' '); Print(Pi)",
+         "4 9 2.5 3.14159265358979 180 3.14159265358979"},
+    });
+}
+
+TEST_F(LibraryScriptTest, FloatingPointFaultsAreCatchableErrors)
+{
+    std::vector<std::string> scripts;
+    RunPlainTable(Caught(
+        {
+            {"Ln(0)", "Floating point division by zero"},
+            {"Ln(-1)", "Invalid floating point operation"},
+            {"Log2(0)", "Floating point division by zero"},
+            {"Log10(-5)", "Invalid floating point operation"},
+            {"LogN(1, 5)", "Floating point division by zero"},
+            {"LogN(1, 1)", "Invalid floating point operation"},
+            {"LogN(0, 5)", "Floating point division by zero"},
+            {"Sqrt(-1)", "Invalid floating point operation"},
+            {"ArcSin(1.5)", "Invalid floating point operation"},
+            {"ArcCos(-2)", "Invalid floating point operation"},
+            {"ArcTanh(1)", "Floating point overflow"},
+            {"ArcTanh(-2)", "Floating point overflow"},
+            {"Exp(710)", "Floating point overflow"},
+            {"Sinh(1000)", "Floating point overflow"},
+            {"Cosh(-1000)", "Floating point overflow"},
+            {"Sqr(1e200)", "Floating point overflow"},
+            {"Power(-8, 1/3)", "Invalid floating point operation"},
+            {"Power(0, -1)", "Floating point division by zero"},
+            {"Power(0, -0.5)", "Floating point division by zero"},
+            {"Power(10, 400)", "Floating point overflow"},
+            // beyond the Integer range: an error instead of a wrapped number
+            {"Round(3e9)", "Invalid floating point operation"},
+            {"Trunc(-2147483649.5)", "Invalid floating point operation"},
+            {"Trunc(2147483647.9)", "2147483647"},
+        },
+        scripts));
+}
+
+TEST_F(LibraryScriptTest, ConstantArgumentsFoldWhileCompiling)
+{
+    RunPlainTable({
+        {"const c = Sqrt(2.0); Print(c)", "1.4142135623731"},
+        {"const c = Sin(0) + Cos(0); Print(c)", "1"},
+        {"const c = Round(2.5); Print(c)",
+         "|Syntax Error: Constant value expected [line: 1, column: 21, pos: 21]|Error: Script compiled with errors. "
+         "Can't execute!"},
+        {"const c = Pi; Print(c)",
+         "|Syntax Error: Constant value expected [line: 1, column: 13, pos: 13]|Error: Script compiled with errors. "
+         "Can't execute!"},
+        {"const c = Ln(0); Print(c)",
+         "|Syntax Error: Floating point division by zero [line: 1, column: 11, pos: 11]|Error: Script compiled with "
+         "errors. Can't execute!"},
+    });
+    // Optimised, a fault of a direct node is a host error of the statement.
+    EXPECT_EQ(Run("var x: Float; Print(Ln(x))", coOptimize), "|Error: Floating point division by zero");
+    EXPECT_EQ(Run("var x: Float; Print(Ln(x))"),
+              "|Runtime Error: Floating point division by zero [line: 1, column: 21, pos: 21]");
+}
