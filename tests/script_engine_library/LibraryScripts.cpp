@@ -73,3 +73,12 @@ void LibraryScriptTest::RunPlainTable(const std::vector<TScriptCase>& cases)
         EXPECT_EQ(Run(QString::fromUtf8(item.Script)), item.Expected) << item.Script;
     }
 }
+
+void LibraryScriptTest::RunCaughtTable(const std::vector<TCallCase>& calls)
+{
+    for (const TCallCase& item : calls) {
+        const QString script = QStringLiteral("try Print(%1) except on E: Exception do Print(E.Message) end")
+                                   .arg(QString::fromUtf8(item.Call));
+        EXPECT_EQ(Run(script), item.Expected) << item.Call;
+    }
+}

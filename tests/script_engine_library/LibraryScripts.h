@@ -16,6 +16,11 @@ struct TScriptCase {
     const char* Expected; // printed output, then the messages after a "|"
 };
 
+struct TCallCase {
+    const char* Call;
+    const char* Expected; // the value printed, or the text of the error the call raises
+};
+
 class LibraryScriptTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite();
@@ -28,6 +33,9 @@ protected:
     static void RunTable(const std::vector<TScriptCase>& cases);
     // Each script's output without optimisation only (errors a folding compiler reports earlier).
     static void RunPlainTable(const std::vector<TScriptCase>& cases);
+
+    // Prints each call's value, or the message of the error it raises, caught by the script.
+    static void RunCaughtTable(const std::vector<TCallCase>& calls);
 
     // 12.345,5 style: a decimal comma and a point between thousands.
     static void UseDecimalComma();

@@ -1,22 +1,5 @@
 #include "tests/script_engine_library/LibraryScripts.h"
 
-namespace {
-
-// The value printed, or the text of the error the call raises, caught by the script.
-std::vector<TScriptCase> Caught(const std::vector<std::pair<const char*, const char*>>& calls,
-                                std::vector<std::string>& scripts)
-{
-    std::vector<TScriptCase> cases;
-    scripts.reserve(calls.size());
-    for (const auto& [call, expected] : calls) {
-        scripts.push_back(std::string("try Print(") + call + ") except on E: Exception do Print(E.Message) end");
-        cases.push_back({scripts.back().c_str(), expected});
-    }
-    return cases;
-}
-
-} // namespace
-
 TEST_F(LibraryScriptTest, MathValues)
 {
     RunTable({
@@ -47,9 +30,7 @@ TEST_F(LibraryScriptTest, MathValues)
 
 TEST_F(LibraryScriptTest, FloatingPointFaultsAreCatchableErrors)
 {
-    std::vector<std::string> scripts;
-    RunPlainTable(Caught(
-        {
+    RunCaughtTable({
             {"Ln(0)", "Floating point division by zero"},
             {"Ln(-1)", "Invalid floating point operation"},
             {"Log2(0)", "Floating point division by zero"},
@@ -74,8 +55,7 @@ TEST_F(LibraryScriptTest, FloatingPointFaultsAreCatchableErrors)
             {"Round(3e9)", "Invalid floating point operation"},
             {"Trunc(-2147483649.5)", "Invalid floating point operation"},
             {"Trunc(2147483647.9)", "2147483647"},
-        },
-        scripts));
+    });
 }
 
 TEST_F(LibraryScriptTest, ConstantArgumentsFoldWhileCompiling)

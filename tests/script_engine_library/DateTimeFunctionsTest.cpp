@@ -1,0 +1,117 @@
+#include "script/engine/library/ScriptFormats.h"
+#include "tests/script_engine_library/LibraryScripts.h"
+
+// The clock stands at 5 May 2021 13:45:30; dates show as dd.MM.yyyy and times as HH:mm:ss.
+
+TEST_F(LibraryScriptTest, ClockAndTexts)
+{
+    RunTable({
+        {"Print(DateTimeToStr(Now) + '|' + DateTimeToStr(Date) + '|' + DateTimeToStr(Time))",
+         "05.05.2021 13:45:30|05.05.2021|13:45:30"},
+        {"Print(DateToStr(Now) + ' ' + TimeToStr(Now))", "05.05.2021 13:45:30"},
+        {"Print(FormatDateTime('yyyy-mm-dd hh:nn', Now) + '|' + FormatDateTime('dddd d. mmmm yy', Now))",
+         "2021-05-05 13:45|Wednesday 5. May 21"},
+        {"Print(DateTimeToStr(StrToDateTime('05.05.2021 13:45:30')) + '|' + DateToStr(StrToDate(' 1.2.2020')) + "
+         "'|' + TimeToStr(StrToTime('7:05')) + '|' + TimeToStr(StrToDateTime('7:05:09')))",
+         "05.05.2021 13:45:30|01.02.2020|07:05:00|07:05:09"},
+    });
+}
+
+TEST_F(LibraryScriptTest, CalendarBoundaries)
+{
+    RunTable({
+        {"var d: DateTime; d := EncodeDate(2021, 5, 5); Print(DateTimeToStr(EndOfDay(d)) + '|' + "
+         "DateTimeToStr(EndOfDay(d + EncodeTime(0, 0, 1, 0))))",
+         "05.05.2021|06.05.2021"},
+        {"Print(DateTimeToStr(EndOfMonth(EncodeDate(2020, 2, 15) + EncodeTime(13, 0, 0, 0))) + '|' + "
+         "DateTimeToStr(EndOfMonth(EncodeDate(2021, 2, 15))) + '|' + "
+         "DateTimeToStr(BeginOfMonth(EncodeDate(2020, 2, 15) + EncodeTime(13, 0, 0, 0))))",
+         "29.02.2020|28.02.2021|01.02.2020"},
+        {"Print(DateTimeToStr(EndOfYear(EncodeDate(2020, 6, 15))) + '|' + DateTimeToStr(EndOfYear(EncodeDate(2020, 1, "
+         "1))) + '|' + DateTimeToStr(BeginOfYear(EncodeDate(2020, 12, 31) + EncodeTime(23, 0, 0, 0))))",
+         "01.01.2021|01.01.2021|01.01.2020"},
+        {"Print(DayOfYear(EncodeDate(2020, 12, 31) + EncodeTime(23, 59, 0, 0))); Print(' '); "
+         "Print(DayOfYear(EncodeDate(2021, 1, 1) + 0.5)); Print(' '); Print(DaysInMonth(EncodeDate(2100, 2, 1))); "
+         "Print(' '); Print(DaysInMonth(EncodeDate(2000, 2, 1)))",
+         "366 1 28 29"},
+        {"Print(DayOfWeek(EncodeDate(2021, 5, 5))); Print(DayOfWeek(EncodeDate(2021, 5, 9))); "
+         "Print(DayOfWeek(EncodeDate(1899, 12, 30))); Print(DayOfWeek(EncodeDate(1899, 12, 29)))",
+         "4176"},
+        {"Print(IsLeapYear(2000)); Print(IsLeapYear(1900)); Print(IsLeapYear(2024))", "TrueFalseTrue"},
+    });
+}
+
+TEST_F(LibraryScriptTest, IncMonthKeepsTheTimeAndClampsTheDay)
+{
+    RunTable({
+        {"Print(DateTimeToStr(IncMonth(EncodeDate(2021, 1, 31) + EncodeTime(8, 0, 0, 0), 1)))",
+         "28.02.2021 08:00:00"},
+        {"Print(DateTimeToStr(IncMonth(EncodeDate(2020, 3, 31), -1)))", "29.02.2020"},
+        {"Print(DateTimeToStr(IncMonth(EncodeDate(2020, 2, 29), 12)))", "28.02.2021"},
+        {"Print(DateTimeToStr(IncMonth(EncodeDate(2021, 1, 15), -13)))", "15.12.2019"},
+        {"Print(DateTimeToStr(IncMonth(EncodeDate(2021, 11, 15), 2)))", "15.01.2022"},
+    });
+}
+
+TEST_F(LibraryScriptTest, DecodeAndEncode)
+{
+    RunTable({
+        {"var y, m, d: Integer; DecodeDate(Now, y, m, d); Print(y); Print('-'); Print(m); Print('-'); Print(d)",
+         "2021-5-5"},
+        {"var h, m, s, ms: Integer; DecodeTime(Now, h, m, s, ms); Print(h); Print(':'); Print(m); Print(':'); "
+         "Print(s); Print('.'); Print(ms)",
+         "13:45:30.0"},
+        // 23:59:59.9996 rounds into the next day
+        {"var h, m, s, ms: Integer; DecodeTime(EncodeTime(23, 59, 59, 999) + 0.0006 / 86400, h, m, s, ms); "
+         "Print(h); Print(m); Print(s); Print(ms)",
+         "0000"},
+        {"Print(EncodeTime(12, 0, 0, 0) * 2); Print(' '); Print(EncodeDate(1900, 1, 1))", "1 2"},
+    });
+}
+
+TEST_F(LibraryScriptTest, DateErrorsRefuseArgumentsOutsideTheirRange)
+{
+    RunCaughtTable({
+        {"EncodeDate(2021, 2, 29)", "Invalid argument to date encode"},
+        {"EncodeDate(2021, 13, 1)", "Invalid argument to date encode"},
+        {"EncodeDate(0, 1, 1)", "Invalid argument to date encode"},
+        // 67557 cut to 16 bits would be 2021
+        {"EncodeDate(67557, 1, 1)", "Invalid argument to date encode"},
+        {"EncodeDate(2021, 65537, 1)", "Invalid argument to date encode"},
+        {"EncodeTime(24, 0, 0, 0)", "Invalid argument to time encode"},
+        {"EncodeTime(65536, 0, 0, 0)", "Invalid argument to time encode"},
+        {"EncodeTime(0, -1, 0, 0)", "Invalid argument to time encode"},
+        {"EncodeTime(0, 0, 0, 1000)", "Invalid argument to time encode"},
+        {"IncMonth(EncodeDate(9999, 12, 1), 1)", "Invalid argument to date encode"},
+        {"IncMonth(EncodeDate(2021, 1, 1), -2147483647)", "Invalid argument to date encode"},
+        {"EndOfYear(EncodeDate(9999, 3, 1))", "Invalid argument to date encode"},
+        {"StrToDate('31.02.2021')", "'31.02.2021' is not a valid date"},
+        {"StrToTime('25:00')", "'25:00' is not a valid time"},
+        {"StrToDateTime('05.05.2021 x')", "'05.05.2021 x' is not a valid date and time"},
+        {"DateTimeToStr(1e12)", "Invalid argument to date decode"},
+    });
+}
+
+namespace {
+
+class TFixedFormats : public IScriptFormatsService {
+public:
+    TScriptFormats FormatsOf(const TProgramRun&) override { return Formats; }
+    TScriptFormats Formats;
+};
+
+} // namespace
+
+TEST_F(LibraryScriptTest, TextsFollowTheFormatsOfTheRunsContext)
+{
+    TFixedFormats context;
+    context.Formats = {",", "0.000", "yyyy-mm-dd", "hh:nn"};
+    TScriptFormatsService::Register(&context);
+    RunTable({
+        {"var d: DateTime; d := EncodeDate(2021, 5, 5) + EncodeTime(13, 45, 30, 0); "
+         "Print(DateTimeToStr(d) + '|' + DateToStr(d) + '|' + TimeToStr(d))",
+         "2021-05-05 13:45|2021-05-05|13:45"},
+        {"Print(FloatToStr(2.5) + '|' + FloatToStr(-1234.5678))", "2,500|-1234,568"},
+    });
+    TScriptFormatsService::Register(nullptr);
+}
