@@ -78,3 +78,23 @@ TEST_F(LibraryScriptTest, ConstantArgumentsFoldWhileCompiling)
     EXPECT_EQ(Run("var x: Float; Print(Ln(x))"),
               "|Runtime Error: Floating point division by zero [line: 1, column: 21, pos: 21]");
 }
+
+// Operators raise the faults too; outside a call such an error ends the run.
+TEST_F(LibraryScriptTest, OperatorsRaiseTheSameFloatingPointFaults)
+{
+    const QString script = QStringLiteral("var x: Float = 1e308; x := %1; Print(x)");
+    const std::pair<const char*, const char*> cases[] = {
+        {"x * 10", "|Error: Floating point overflow"},
+        {"x + x", "|Error: Floating point overflow"},
+        {"-x - x", "|Error: Floating point overflow"},
+        {"x / 1e-10", "|Error: Floating point overflow"},
+        {"x / 0", "|Error: Floating point division by zero"},
+        {"x * 1e-320 * 1e-320", "0"},
+    };
+    for (const auto& [expr, expected] : cases) {
+        EXPECT_EQ(Run(script.arg(expr)), expected) << expr;
+        EXPECT_EQ(Run(script.arg(expr), coOptimize), expected) << "optimised: " << expr;
+    }
+    // the increment the optimising compiler makes of x := x + y
+    EXPECT_EQ(Run("var x: Float = 1e308; x := x + x", coOptimize), "|Error: Floating point overflow");
+}

@@ -9,13 +9,18 @@ enum class TFloatFault { InvalidOperation, DivisionByZero, Overflow };
 
 [[noreturn]] void RaiseFloatFault(TFloatFault fault);
 
+// A computed double: NaN is an invalid operation, an infinity an overflow.
+inline double CheckedFloat(double value)
+{
+    if (!std::isfinite(value)) {
+        RaiseFloatFault(std::isnan(value) ? TFloatFault::InvalidOperation : TFloatFault::Overflow);
+    }
+    return value;
+}
+
 // A computed value as a double: NaN is an invalid operation, a value beyond the double range
 // (also a finite extended one) an overflow.
 inline double CheckedFloat(long double value)
 {
-    const double result = static_cast<double>(value);
-    if (!std::isfinite(result)) {
-        RaiseFloatFault(std::isnan(result) ? TFloatFault::InvalidOperation : TFloatFault::Overflow);
-    }
-    return result;
+    return CheckedFloat(static_cast<double>(value));
 }

@@ -1,5 +1,7 @@
 #include "script/engine/base/VariantOps.h"
 
+#include "script/engine/base/FloatFaults.h"
+
 #include <cmath>
 #include <limits>
 
@@ -43,7 +45,7 @@ TVariant VarAdd(const TVariant& left, const TVariant& right)
     if (BothIntegers(left, right)) {
         return FromWide(std::int64_t(left.ToInt()) + right.ToInt());
     }
-    return DateOr(left, left.ToFloat() + right.ToFloat());
+    return DateOr(left, CheckedFloat(left.ToFloat() + right.ToFloat()));
 }
 
 TVariant VarSub(const TVariant& left, const TVariant& right)
@@ -51,7 +53,7 @@ TVariant VarSub(const TVariant& left, const TVariant& right)
     if (BothIntegers(left, right)) {
         return FromWide(std::int64_t(left.ToInt()) - right.ToInt());
     }
-    return DateOr(left, left.ToFloat() - right.ToFloat());
+    return DateOr(left, CheckedFloat(left.ToFloat() - right.ToFloat()));
 }
 
 TVariant VarMul(const TVariant& left, const TVariant& right)
@@ -59,7 +61,7 @@ TVariant VarMul(const TVariant& left, const TVariant& right)
     if (BothIntegers(left, right)) {
         return FromWide(std::int64_t(left.ToInt()) * right.ToInt());
     }
-    return TVariant(left.ToFloat() * right.ToFloat());
+    return TVariant(CheckedFloat(left.ToFloat() * right.ToFloat()));
 }
 
 TVariant VarDivide(const TVariant& left, const TVariant& right)
@@ -69,7 +71,7 @@ TVariant VarDivide(const TVariant& left, const TVariant& right)
         throw EVariantError(left.ToFloat() == 0 ? "Invalid floating point operation"
                                                 : "Floating point division by zero");
     }
-    return TVariant(left.ToFloat() / divisor);
+    return TVariant(CheckedFloat(left.ToFloat() / divisor));
 }
 
 TVariant VarIntDiv(const TVariant& left, const TVariant& right)

@@ -1,5 +1,6 @@
 #include "script/engine/runtime/OperatorNodes.h"
 
+#include "script/engine/base/FloatFaults.h"
 #include "script/engine/runtime/ProgramRun.h"
 #include "script/engine/symbols/ClassSymbols.h"
 #include "script/engine/tree/OperatorExpr.h"
@@ -13,11 +14,11 @@ TVariant TBinaryNode::Eval(TProgramRun& run)
         const double r = right.ToFloat();
         switch (Op) {
         case TArithOp::Add:
-            return l + r;
+            return CheckedFloat(l + r);
         case TArithOp::Sub:
-            return l - r;
+            return CheckedFloat(l - r);
         default:
-            return l * r;
+            return CheckedFloat(l * r);
         }
     }
     if (Op != TArithOp::Other && left.Kind() == TVarKind::Integer && right.Kind() == TVarKind::Integer) {

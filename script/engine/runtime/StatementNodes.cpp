@@ -1,5 +1,6 @@
 #include "script/engine/runtime/StatementNodes.h"
 
+#include "script/engine/base/FloatFaults.h"
 #include "script/engine/base/ScriptErrors.h"
 #include "script/engine/base/VariantOps.h"
 #include "script/engine/runtime/ProgramRun.h"
@@ -78,7 +79,7 @@ TFlow TIncrNode::Exec(TProgramRun& run)
     const TVariant value = Value->Eval(run);
     TVariant& slot = Target->Ref(run).Slot();
     if (slot.Kind() == TVarKind::Float && value.Kind() == TVarKind::Float) {
-        slot = slot.ToFloat() + value.ToFloat();
+        slot = CheckedFloat(slot.ToFloat() + value.ToFloat());
     } else if (slot.Kind() == TVarKind::String && value.Kind() == TVarKind::String) {
         // Appending in place keeps string building linear.
         QString text = slot.ToString();
