@@ -15,6 +15,7 @@ struct TPicture {
     int DecDigits = 0;
     bool Thousands = false;
     bool HasExponent = false;
+    QChar ExponentLetter;
     bool ExponentAlwaysSigned = false;
     int ExponentZeros = 0;
 };
@@ -70,6 +71,7 @@ TPicture ReadPicture(const QString& section)
         } else if ((c == u'E' || c == u'e') && i + 1 < section.size() &&
                    (section.at(i + 1) == u'+' || section.at(i + 1) == u'-')) {
             picture.HasExponent = true;
+            picture.ExponentLetter = c;
             picture.ExponentAlwaysSigned = section.at(i + 1) == u'+';
             i += 2;
             while (i < section.size() && section.at(i) == u'0') {
@@ -146,7 +148,7 @@ QString FormatExponent(const TPicture& picture, double value, QChar decimalSepar
     const QString whole = point < 0 ? mantissa : mantissa.left(point);
     const QString decimals = point < 0 ? QString() : TrimmedDecimals(mantissa.mid(point + 1), picture.DecZeros);
     const QString sign = exponent < 0 ? QStringLiteral("-") : picture.ExponentAlwaysSigned ? QStringLiteral("+") : QString();
-    return JoinDecimals(whole, decimals, decimalSeparator) + QLatin1Char('E') + sign +
+    return JoinDecimals(whole, decimals, decimalSeparator) + picture.ExponentLetter + sign +
            QString::number(std::abs(exponent)).rightJustified(picture.ExponentZeros, u'0');
 }
 
@@ -156,7 +158,7 @@ bool HasNonZeroDigit(const QString& text)
         if (c >= u'1' && c <= u'9') {
             return true;
         }
-        if (c == u'E') {
+        if (c == u'E' || c == u'e') {
             break;
         }
     }

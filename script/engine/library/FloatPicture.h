@@ -6,7 +6,7 @@
 // Numbers in the picture notation of the script's value formats: "0" a digit always shown, "#" a
 // digit shown when significant, "." the place of the decimal separator, "," anywhere before it
 // groups thousands, "E+00" / "E-00" (either case) an exponent with at least as many digits as
-// zeros ("+" shows the sign always, "-" only when negative); text in quotes and other characters
+// zeros, its letter as written ("+" shows the sign always, "-" only when negative); text in quotes and other characters
 // before and after the digits are copied. Up to three sections separated by ";" are used for
 // positive, negative and zero values; a negative value formatted by the first section gets "-"
 // unless it rounds to zero.

@@ -219,24 +219,28 @@ TVariant LengthValue(const TVariant& str)
 
 // ---- case
 
-QString AsciiCase(QString text, QChar from, QChar to)
+QChar AsciiUpper(QChar c)
 {
-    for (QChar& c : text) {
-        if (c >= from && c.unicode() <= from.unicode() + 25) {
-            c = QChar(c.unicode() - from.unicode() + to.unicode());
-        }
-    }
-    return text;
+    return c >= u'a' && c <= u'z' ? QChar(c.unicode() - 32) : c;
+}
+
+QChar AsciiLower(QChar c)
+{
+    return c >= u'A' && c <= u'Z' ? QChar(c.unicode() + 32) : c;
 }
 
 TVariant LowerCaseValue(const TVariant& str)
 {
-    return AsciiCase(Text(str), u'A', u'a');
+    QString text = Text(str);
+    std::transform(text.begin(), text.end(), text.begin(), AsciiLower);
+    return text;
 }
 
 TVariant UpperCaseValue(const TVariant& str)
 {
-    return AsciiCase(Text(str), u'a', u'A');
+    QString text = Text(str);
+    std::transform(text.begin(), text.end(), text.begin(), AsciiUpper);
+    return text;
 }
 
 TVariant AnsiLowerCaseValue(const TVariant& str)
@@ -285,8 +289,8 @@ int CompareCodes(const QString& a, const QString& b, bool foldCase)
 {
     const qsizetype common = std::min(a.size(), b.size());
     for (qsizetype i = 0; i < common; ++i) {
-        const QChar x = foldCase ? AsciiCase(QString(a[i]), u'a', u'A').front() : a[i];
-        const QChar y = foldCase ? AsciiCase(QString(b[i]), u'a', u'A').front() : b[i];
+        const QChar x = foldCase ? AsciiUpper(a[i]) : a[i];
+        const QChar y = foldCase ? AsciiUpper(b[i]) : b[i];
         if (x != y) {
             return x.unicode() - y.unicode();
         }
