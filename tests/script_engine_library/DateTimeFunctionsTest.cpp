@@ -11,7 +11,8 @@ TEST_F(LibraryScriptTest, ClockAndTexts)
         {"Print(DateToStr(Now) + ' ' + TimeToStr(Now))", "05.05.2021 13:45:30"},
         {"Print(FormatDateTime('yyyy-mm-dd hh:nn', Now) + '|' + FormatDateTime('dddd d. mmmm yy', Now))",
          "2021-05-05 13:45|Wednesday 5. May 21"},
-        {"Print(DateTimeToStr(StrToDateTime('05.05.2021 13:45:30')) + '|' + DateToStr(StrToDate(' 1.2.2020')) + "
+        {"Print(DateTimeToStr(StrToDateTime('05.05.2021 13:45:30')) + '|' + DateToStr(StrToDate(' "
+         "1.2.2020')) + "
          "'|' + TimeToStr(StrToTime('7:05')) + '|' + TimeToStr(StrToDateTime('7:05:09')))",
          "05.05.2021 13:45:30|01.02.2020|07:05:00|07:05:09"},
     });
@@ -27,11 +28,13 @@ TEST_F(LibraryScriptTest, CalendarBoundaries)
          "DateTimeToStr(EndOfMonth(EncodeDate(2021, 2, 15))) + '|' + "
          "DateTimeToStr(BeginOfMonth(EncodeDate(2020, 2, 15) + EncodeTime(13, 0, 0, 0))))",
          "29.02.2020|28.02.2021|01.02.2020"},
-        {"Print(DateTimeToStr(EndOfYear(EncodeDate(2020, 6, 15))) + '|' + DateTimeToStr(EndOfYear(EncodeDate(2020, 1, "
+        {"Print(DateTimeToStr(EndOfYear(EncodeDate(2020, 6, 15))) + '|' + "
+         "DateTimeToStr(EndOfYear(EncodeDate(2020, 1, "
          "1))) + '|' + DateTimeToStr(BeginOfYear(EncodeDate(2020, 12, 31) + EncodeTime(23, 0, 0, 0))))",
          "01.01.2021|01.01.2021|01.01.2020"},
         {"Print(DayOfYear(EncodeDate(2020, 12, 31) + EncodeTime(23, 59, 0, 0))); Print(' '); "
-         "Print(DayOfYear(EncodeDate(2021, 1, 1) + 0.5)); Print(' '); Print(DaysInMonth(EncodeDate(2100, 2, 1))); "
+         "Print(DayOfYear(EncodeDate(2021, 1, 1) + 0.5)); Print(' '); Print(DaysInMonth(EncodeDate(2100, 2, "
+         "1))); "
          "Print(' '); Print(DaysInMonth(EncodeDate(2000, 2, 1)))",
          "366 1 28 29"},
         {"Print(DayOfWeek(EncodeDate(2021, 5, 5))); Print(DayOfWeek(EncodeDate(2021, 5, 9))); "
@@ -56,9 +59,11 @@ TEST_F(LibraryScriptTest, IncMonthKeepsTheTimeAndClampsTheDay)
 TEST_F(LibraryScriptTest, DecodeAndEncode)
 {
     RunTable({
-        {"var y, m, d: Integer; DecodeDate(Now, y, m, d); Print(y); Print('-'); Print(m); Print('-'); Print(d)",
+        {"var y, m, d: Integer; DecodeDate(Now, y, m, d); Print(y); Print('-'); Print(m); Print('-'); "
+         "Print(d)",
          "2021-5-5"},
-        {"var h, m, s, ms: Integer; DecodeTime(Now, h, m, s, ms); Print(h); Print(':'); Print(m); Print(':'); "
+        {"var h, m, s, ms: Integer; DecodeTime(Now, h, m, s, ms); Print(h); Print(':'); Print(m); "
+         "Print(':'); "
          "Print(s); Print('.'); Print(ms)",
          "13:45:30.0"},
         // 23:59:59.9996 rounds into the next day

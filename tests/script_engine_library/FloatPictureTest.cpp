@@ -36,9 +36,11 @@ TEST(FloatPictureTest, PicturesOfTheValueFormats)
 TEST(FloatPictureTest, GeneralConversion)
 {
     const std::pair<double, const char*> cases[] = {
-        {0, "0"},          {0.1, "0.1"},     {-2, "-2"},        {1e20, "1E20"},
-        {1.5e-7, "1.5E-7"}, {0.0001, "0.0001"}, {1e-5, "1E-5"}, {123456789012345.0, "123456789012345"},
-        {1e15, "1E15"},    {1.0 / 3, "0.333333333333333"},
+        {0, "0"},           {0.1, "0.1"},
+        {-2, "-2"},         {1e20, "1E20"},
+        {1.5e-7, "1.5E-7"}, {0.0001, "0.0001"},
+        {1e-5, "1E-5"},     {123456789012345.0, "123456789012345"},
+        {1e15, "1E15"},     {1.0 / 3, "0.333333333333333"},
     };
     for (const auto& [value, expected] : cases) {
         EXPECT_EQ(FormatFloatGeneral(value, u'.').toStdString(), expected) << value;

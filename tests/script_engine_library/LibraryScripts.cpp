@@ -63,7 +63,8 @@ void LibraryScriptTest::RunTable(const std::vector<TScriptCase>& cases)
 {
     for (const TScriptCase& item : cases) {
         EXPECT_EQ(Run(QString::fromUtf8(item.Script)), item.Expected) << item.Script;
-        EXPECT_EQ(Run(QString::fromUtf8(item.Script), coOptimize), item.Expected) << "optimised: " << item.Script;
+        EXPECT_EQ(Run(QString::fromUtf8(item.Script), coOptimize), item.Expected)
+            << "optimised: " << item.Script;
     }
 }
 

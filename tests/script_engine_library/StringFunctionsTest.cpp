@@ -12,7 +12,8 @@ TEST_F(LibraryScriptTest, NumbersAndTexts)
          "Print(StrToInt('$FFFFFFFF')); Print(' '); Print(StrToInt('-2147483648'))",
          "42 31 31 31 -16 -1 -2147483648"},
         {"Print(StrToIntDef('abc', 7)); Print(' '); Print(StrToIntDef('12', 7))", "7 12"},
-        {"Print(StrToFloat('3.5') + StrToFloat('3,5')); Print(' '); Print(StrToFloat(' -1.5E2 ')); Print(' '); "
+        {"Print(StrToFloat('3.5') + StrToFloat('3,5')); Print(' '); Print(StrToFloat(' -1.5E2 ')); Print(' "
+         "'); "
          "Print(StrToFloatDef('x', 1.5))",
          "7 -150 1.5"},
         {"Print(FloatToStr(3.14159) + '|' + FloatToStr(2) + '|' + FloatToStr(-0.001))", "3.14|2.00|0.00"},
@@ -56,7 +57,8 @@ TEST_F(LibraryScriptTest, FloatToStrWithoutValueFormatWritesTheShortestText)
     TGeneralFloats context;
     TScriptFormatsService::Register(&context);
     RunTable({
-        {"Print(FloatToStr(0.1) + '|' + FloatToStr(2) + '|' + FloatToStr(1e20) + '|' + FloatToStr(-1.5e-7) + '|' + "
+        {"Print(FloatToStr(0.1) + '|' + FloatToStr(2) + '|' + FloatToStr(1e20) + '|' + FloatToStr(-1.5e-7) + "
+         "'|' + "
          "FloatToStr(0.0001) + '|' + FloatToStr(123456789012345.0))",
          "0.1|2|1E20|-1.5E-7|0.0001|123456789012345"},
     });
@@ -70,7 +72,8 @@ TEST_F(LibraryScriptTest, FunctionsStayInsideTheirText)
          "Copy('abc', 1, -1) + '|' + Copy('abc', -5, 2))",
          "ab|ef|||ab"},
         {"Print(CharAt('abc', 0) + '|' + CharAt('abc', 4) + '|' + CharAt('abc', 2))", "||b"},
-        {"Print(Ord('')); Print(' '); Print(Ord('A')); Print(' '); Print(Ord('é')); Print(' '); Print(Ord('€'));"
+        {"Print(Ord('')); Print(' '); Print(Ord('A')); Print(' '); Print(Ord('é')); Print(' '); "
+         "Print(Ord('€'));"
          "Print(' ' + Chr(321) + Chr(65) + Chr(128))",
          "0 65 233 128 AA€"},
         {"var s: String = 'abcdef'; Delete(s, 3, 100); Print(s); Delete(s, 0, 1); Delete(s, 3, 1); "
@@ -82,10 +85,12 @@ TEST_F(LibraryScriptTest, FunctionsStayInsideTheirText)
          "abc aXc"},
         {"Print(Pos('', 'abc')); Print(Pos('c', 'abc')); Print(Pos('x', 'abc')); Print(' '); "
          "Print(LastDelimiter('\\', 'C:\\data\\x.txt')); Print(LastDelimiter(';', 'abc')); Print(' '); "
-         "Print(IsDelimiter(';,', 'a;b', 2)); Print(IsDelimiter(';,', 'a;b', 0)); Print(IsDelimiter(';,', 'a;b', 4))",
+         "Print(IsDelimiter(';,', 'a;b', 2)); Print(IsDelimiter(';,', 'a;b', 0)); Print(IsDelimiter(';,', "
+         "'a;b', 4))",
          "030 80 TrueFalseFalse"},
         {"Print(QuotedStr('it''s')); Print(Length(QuotedStr('it''s')))", "'it''s'7"},
-        {"Print('[' + Trim(Chr(9) + ' a b ' + Chr(10)) + '][' + TrimLeft('  a ') + '][' + TrimRight('  a ') + ']')",
+        {"Print('[' + Trim(Chr(9) + ' a b ' + Chr(10)) + '][' + TrimLeft('  a ') + '][' + TrimRight('  a ') "
+         "+ ']')",
          "[a b][a ][  a]"},
     });
 }

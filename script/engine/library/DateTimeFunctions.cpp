@@ -5,6 +5,7 @@
 #include "script/engine/library/ScriptFormats.h"
 
 #include <cmath>
+#include <mutex>
 
 namespace {
 
@@ -47,7 +48,8 @@ TDateTime EncodedDate(int year, int month, int day)
 
 bool IsDigits(const QString& text)
 {
-    return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    return !text.isEmpty() &&
+           std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
 }
 
 // A time of day "h:n", "h:n:s" or "h:n:s.z" with the system's time separator.
@@ -233,8 +235,8 @@ void DecodeDateBody(TProgramInfo& info)
 
 void EncodeDateBody(TProgramInfo& info)
 {
-    info.SetResult(
-        DateResult(EncodedDate(info.ReadVar("y").ToInt(), info.ReadVar("m").ToInt(), info.ReadVar("d").ToInt())));
+    info.SetResult(DateResult(
+        EncodedDate(info.ReadVar("y").ToInt(), info.ReadVar("m").ToInt(), info.ReadVar("d").ToInt())));
 }
 
 void DecodeTimeBody(TProgramInfo& info)
@@ -286,9 +288,7 @@ using TDecodeTimeFunc = TBodyFunc<&DecodeTimeBody>;
 using TEncodeTimeFunc = TBodyFunc<&EncodeTimeBody>;
 using TDaysInMonthFunc = TValueFunc<&DaysInMonthValue>;
 
-} // namespace
-
-void RegisterDateTimeFunctions()
+void RegisterAll()
 {
     const QStringList dt = {"dt", "DateTime"};
     const QStringList str = {"str", "String"};
@@ -319,8 +319,17 @@ void RegisterDateTimeFunctions()
     RegisterLibraryFunction<TEncodeDateFunc>("EncodeDate", {"y", "Integer", "m", "Integer", "d", "Integer"},
                                              dateTime);
     RegisterLibraryFunction<TDecodeTimeFunc>(
-        "DecodeTime", {"dt", "DateTime", "@h", "Integer", "@m", "Integer", "@s", "Integer", "@ms", "Integer"}, {});
+        "DecodeTime", {"dt", "DateTime", "@h", "Integer", "@m", "Integer", "@s", "Integer", "@ms", "Integer"},
+        {});
     RegisterLibraryFunction<TEncodeTimeFunc>(
         "EncodeTime", {"h", "Integer", "m", "Integer", "s", "Integer", "ms", "Integer"}, dateTime);
     RegisterLibraryFunction<TDaysInMonthFunc>("DaysInMonth", dt, integer);
+}
+
+} // namespace
+
+void RegisterDateTimeFunctions()
+{
+    static std::once_flag registered;
+    std::call_once(registered, RegisterAll);
 }

@@ -146,8 +146,11 @@ QString FormatExponent(const TPicture& picture, double value, QChar decimalSepar
     const int exponent = text.mid(e + 1).toInt();
     const qsizetype point = mantissa.indexOf(u'.');
     const QString whole = point < 0 ? mantissa : mantissa.left(point);
-    const QString decimals = point < 0 ? QString() : TrimmedDecimals(mantissa.mid(point + 1), picture.DecZeros);
-    const QString sign = exponent < 0 ? QStringLiteral("-") : picture.ExponentAlwaysSigned ? QStringLiteral("+") : QString();
+    const QString decimals =
+        point < 0 ? QString() : TrimmedDecimals(mantissa.mid(point + 1), picture.DecZeros);
+    const QString sign = exponent < 0                   ? QStringLiteral("-")
+                         : picture.ExponentAlwaysSigned ? QStringLiteral("+")
+                                                        : QString();
     return JoinDecimals(whole, decimals, decimalSeparator) + picture.ExponentLetter + sign +
            QString::number(std::abs(exponent)).rightJustified(picture.ExponentZeros, u'0');
 }
@@ -167,7 +170,8 @@ bool HasNonZeroDigit(const QString& text)
 
 } // namespace
 
-QString FormatFloatPicture(const QString& picture, double value, QChar decimalSeparator, QChar thousandSeparator)
+QString FormatFloatPicture(const QString& picture, double value, QChar decimalSeparator,
+                           QChar thousandSeparator)
 {
     const QStringList sections = SplitSections(picture);
     QString section = sections.front();
@@ -180,8 +184,9 @@ QString FormatFloatPicture(const QString& picture, double value, QChar decimalSe
     }
     const TPicture read = ReadPicture(section);
     const double magnitude = std::abs(value);
-    const QString number = read.HasExponent ? FormatExponent(read, magnitude, decimalSeparator)
-                                            : FormatFixed(read, magnitude, decimalSeparator, thousandSeparator);
+    const QString number = read.HasExponent
+                               ? FormatExponent(read, magnitude, decimalSeparator)
+                               : FormatFixed(read, magnitude, decimalSeparator, thousandSeparator);
     const QString sign = signShown && HasNonZeroDigit(number) ? QStringLiteral("-") : QString();
     return read.Prefix + sign + number + read.Suffix;
 }

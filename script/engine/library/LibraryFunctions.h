@@ -31,8 +31,7 @@ using TCallBody = void (*)(TProgramInfo& info);
 
 // ---- direct nodes
 
-template <TPureFunction Fn>
-class TPureFuncExpr : public TUnaryOpExpr {
+template <TPureFunction Fn> class TPureFuncExpr : public TUnaryOpExpr {
 public:
     TPureFuncExpr(TProgram* prog, const TScriptPos& pos, TExprPtr operand, TTypeSymbol* typ)
         : TUnaryOpExpr(prog, pos, std::move(operand))
@@ -56,15 +55,17 @@ private:
     TRunNodePtr Operand;
 };
 
-template <TRunFunction Fn>
-class TRunFuncExpr : public TExpr, public ISelfLoweringExpr {
+template <TRunFunction Fn> class TRunFuncExpr : public TExpr, public ISelfLoweringExpr {
 public:
     TRunFuncExpr(TProgram* prog, const TScriptPos& pos, TExprPtr operand, TTypeSymbol* typ)
         : TExpr(prog, pos, typ), Operand(std::move(operand))
     {
     }
     void ForEachChild(const TChildVisitor& visit) override { VisitSlot(visit, Operand); }
-    TRunNodePtr LowerSelf() override { return std::make_unique<TRunFuncNode>(Pos, Fn, LowerExpr(Operand.get())); }
+    TRunNodePtr LowerSelf() override
+    {
+        return std::make_unique<TRunFuncNode>(Pos, Fn, LowerExpr(Operand.get()));
+    }
     TExprPtr Operand;
 };
 
@@ -77,8 +78,7 @@ private:
     TNullaryFunction Fn;
 };
 
-template <TNullaryFunction Fn>
-class TNullaryFuncExpr : public TExpr, public ISelfLoweringExpr {
+template <TNullaryFunction Fn> class TNullaryFuncExpr : public TExpr, public ISelfLoweringExpr {
 public:
     using TExpr::TExpr;
     TRunNodePtr LowerSelf() override { return std::make_unique<TNullaryNode>(Pos, Fn); }
@@ -105,14 +105,12 @@ TExpr* FoldConstantCall(TExpr* funcExpr, TPureFunction fn);
 
 // ---- the registered classes
 
-template <TPureFunction Fn>
-class TValueFunc : public TInternalFunction {
+template <TPureFunction Fn> class TValueFunc : public TInternalFunction {
 public:
     void Execute(TProgramInfo& info) override { info.SetResult(Fn(info.Value(0))); }
 };
 
-template <TPureFunction Fn>
-class TPureFunc : public TValueFunc<Fn> {
+template <TPureFunction Fn> class TPureFunc : public TValueFunc<Fn> {
 public:
     TExpr* Optimize(TExpr* funcExpr) override
     {
@@ -125,8 +123,7 @@ public:
     }
 };
 
-template <TRunFunction Fn>
-class TRunFunc : public TInternalFunction {
+template <TRunFunction Fn> class TRunFunc : public TInternalFunction {
 public:
     void Execute(TProgramInfo& info) override { info.SetResult(Fn(info.Run(), info.Value(0))); }
     TExpr* Optimize(TExpr* funcExpr) override
@@ -137,8 +134,7 @@ public:
     }
 };
 
-template <TNullaryFunction Fn>
-class TNullaryFunc : public TInternalFunction {
+template <TNullaryFunction Fn> class TNullaryFunc : public TInternalFunction {
 public:
     void Execute(TProgramInfo& info) override { info.SetResult(Fn()); }
     TExpr* Optimize(TExpr* funcExpr) override
@@ -147,8 +143,7 @@ public:
     }
 };
 
-template <TCallBody Body>
-class TBodyFunc : public TInternalFunction {
+template <TCallBody Body> class TBodyFunc : public TInternalFunction {
 public:
     void Execute(TProgramInfo& info) override { Body(info); }
 };

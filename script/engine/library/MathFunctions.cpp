@@ -3,9 +3,9 @@
 #include "script/engine/base/FloatFaults.h"
 #include "script/engine/library/LibraryFunctions.h"
 
-#include <cfloat>
 #include <climits>
 #include <cmath>
+#include <mutex>
 
 // Arguments are widened to extended precision and every Float result passes CheckedFloat, so a
 // result beyond the double range is an overflow even where the extended value is finite.
@@ -103,7 +103,8 @@ TVariant ArcSinhValue(const TVariant& value)
         return 0.0;
     }
     const Extended x = std::fabs(v);
-    const Extended result = x > 1e10L ? std::log(2.0L) + std::log(x) : std::log1p(x + x * x / (std::sqrt(x * x + 1) + 1));
+    const Extended result =
+        x > 1e10L ? std::log(2.0L) + std::log(x) : std::log1p(x + x * x / (std::sqrt(x * x + 1) + 1));
     return Checked(std::copysign(result, v));
 }
 
@@ -332,9 +333,7 @@ using TMaxFunc = TBodyFunc<&MaxBody>;
 using TMinFunc = TBodyFunc<&MinBody>;
 using TPiFunc = TNullaryFunc<&PiValue>;
 
-} // namespace
-
-void RegisterMathFunctions()
+void RegisterAll()
 {
     const QStringList a = {"a", "Float"};
     const QStringList v = {"v", "Float"};
@@ -369,4 +368,12 @@ void RegisterMathFunctions()
     RegisterLibraryFunction<TMaxFunc>("Max", {"v1", "Float", "v2", "Float"}, fl);
     RegisterLibraryFunction<TMinFunc>("Min", {"v1", "Float", "v2", "Float"}, fl);
     RegisterLibraryFunction<TPiFunc>("Pi", {}, fl);
+}
+
+} // namespace
+
+void RegisterMathFunctions()
+{
+    static std::once_flag registered;
+    std::call_once(registered, RegisterAll);
 }

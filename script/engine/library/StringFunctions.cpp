@@ -9,6 +9,7 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <algorithm>
+#include <mutex>
 
 namespace {
 
@@ -98,7 +99,9 @@ TVariant StrToIntValue(const TVariant& str)
 void StrToIntDefBody(TProgramInfo& info)
 {
     std::int32_t value = 0;
-    info.SetResult(TryScriptStrToInt(Text(info.ReadVar("str")), value) ? TVariant(value) : TVariant(info.ReadVar("def").ToInt()));
+    info.SetResult(TryScriptStrToInt(Text(info.ReadVar("str")), value)
+                       ? TVariant(value)
+                       : TVariant(info.ReadVar("def").ToInt()));
 }
 
 void IntToHexBody(TProgramInfo& info)
@@ -118,8 +121,9 @@ TVariant StrToFloatValue(const TVariant& str)
 {
     double value = 0;
     if (!TryStrToFloatLocal(Text(str), value)) {
-        throw EVariantError(
-            QStringLiteral("'%1' is not a valid floating point value").arg(NormalizeDecimalSeparator(Text(str))).toStdString());
+        throw EVariantError(QStringLiteral("'%1' is not a valid floating point value")
+                                .arg(NormalizeDecimalSeparator(Text(str)))
+                                .toStdString());
     }
     return value;
 }
@@ -127,7 +131,8 @@ TVariant StrToFloatValue(const TVariant& str)
 void StrToFloatDefBody(TProgramInfo& info)
 {
     double value = 0;
-    info.SetResult(TryStrToFloatLocal(Text(info.ReadVar("str")), value) ? value : info.ReadVar("def").ToFloat());
+    info.SetResult(TryStrToFloatLocal(Text(info.ReadVar("str")), value) ? value
+                                                                        : info.ReadVar("def").ToFloat());
 }
 
 // ---- characters
@@ -382,9 +387,7 @@ using TLastDelimiterFunc = TBodyFunc<&LastDelimiterBody>;
 using TQuotedStrFunc = TPureFunc<&QuotedStrValue>;
 using TCopyStrFunc = TBodyFunc<&CopyBody>;
 
-} // namespace
-
-void RegisterStringFunctions()
+void RegisterAll()
 {
     const QStringList str = {"str", "String"};
     const QStringList twoTexts = {"str1", "String", "str2", "String"};
@@ -401,7 +404,8 @@ void RegisterStringFunctions()
     RegisterLibraryFunction<TOrdFunc>("Ord", {"s", "String"}, integer);
     RegisterLibraryFunction<TCharAtFunc>("CharAt", {"s", "String", "x", "Integer"}, text);
     RegisterLibraryFunction<TSetCharAtFunc>("SetCharAt", {"@s", "String", "x", "Integer", "c", "String"}, {});
-    RegisterLibraryFunction<TDeleteFunc>("Delete", {"@S", "String", "Index", "Integer", "Len", "Integer"}, {});
+    RegisterLibraryFunction<TDeleteFunc>("Delete", {"@S", "String", "Index", "Integer", "Len", "Integer"},
+                                         {});
     RegisterLibraryFunction<TInsertFunc>("Insert", {"src", "String", "@S", "String", "Index", "Integer"}, {});
     RegisterLibraryFunction<TLowerCaseFunc>("LowerCase", str, text);
     RegisterLibraryFunction<TAnsiLowerCaseFunc>("AnsiLowerCase", str, text);
@@ -416,9 +420,19 @@ void RegisterStringFunctions()
     RegisterLibraryFunction<TAnsiCompareTextFunc>("AnsiCompareText", twoTexts, integer);
     RegisterLibraryFunction<TCompareStrFunc>("CompareStr", twoTexts, integer);
     RegisterLibraryFunction<TAnsiCompareStrFunc>("AnsiCompareStr", twoTexts, integer);
-    RegisterLibraryFunction<TIsDelimiterFunc>("IsDelimiter", {"delims", "String", "s", "String", "index", "Integer"},
-                                              "Boolean");
-    RegisterLibraryFunction<TLastDelimiterFunc>("LastDelimiter", {"delims", "String", "s", "String"}, integer);
+    RegisterLibraryFunction<TIsDelimiterFunc>(
+        "IsDelimiter", {"delims", "String", "s", "String", "index", "Integer"}, "Boolean");
+    RegisterLibraryFunction<TLastDelimiterFunc>("LastDelimiter", {"delims", "String", "s", "String"},
+                                                integer);
     RegisterLibraryFunction<TQuotedStrFunc>("QuotedStr", str, text);
-    RegisterLibraryFunction<TCopyStrFunc>("Copy", {"str", "String", "start", "Integer", "count", "Integer"}, text);
+    RegisterLibraryFunction<TCopyStrFunc>("Copy", {"str", "String", "start", "Integer", "count", "Integer"},
+                                          text);
+}
+
+} // namespace
+
+void RegisterStringFunctions()
+{
+    static std::once_flag registered;
+    std::call_once(registered, RegisterAll);
 }
