@@ -1,4 +1,6 @@
+#include "script/engine/library/EngineLibraries.h"
 #include "script/engine/library/ScriptFormats.h"
+#include "script/engine/runtime/InternalFunctions.h"
 #include "tests/script_engine_library/LibraryScripts.h"
 
 TEST_F(LibraryScriptTest, NumbersAndTexts)
@@ -109,4 +111,16 @@ TEST_F(LibraryScriptTest, CaseAndComparison)
          "Print(AnsiCompareStr('a', 'a'))",
          "0 -1 -1 1 0"},
     });
+}
+
+TEST_F(LibraryScriptTest, RegistrationGivesTheEditorItsSignatures)
+{
+    RegisterEngineLibraries(); // a second call is harmless
+    const QStringList signatures = InternalFunctionSignatures();
+    for (const char* line : {"Pi=():Float", "Copy=( str String, start Integer, count Integer):String",
+                             "DecodeDate=( dt DateTime, @y Integer, @m Integer, @d Integer)",
+                             "SetCharAt=( @s String, x Integer, c String)", "IncMonth=( dt Float, nb Integer):Float"}) {
+        EXPECT_TRUE(signatures.contains(QString::fromLatin1(line))) << line;
+    }
+    EXPECT_EQ(Run("Print(Sqr(3))"), "9");
 }
