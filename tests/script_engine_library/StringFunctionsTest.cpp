@@ -78,6 +78,9 @@ TEST_F(LibraryScriptTest, FunctionsStayInsideTheirText)
          "Print(Ord('€'));"
          "Print(' ' + Chr(321) + Chr(65) + Chr(128))",
          "0 65 233 128 AA€"},
+        {"var i, n: Integer; for i := 0 to 255 do if Length(Chr(i)) = 1 then n := n + 1; Print(n); "
+         "Print(Ord(Chr(129)))",
+         "256129"},
         {"var s: String = 'abcdef'; Delete(s, 3, 100); Print(s); Delete(s, 0, 1); Delete(s, 3, 1); "
          "Delete(s, 1, -1); Print(' ' + s); s := 'abc'; Insert('xy', s, 10); Print(' ' + s); "
          "Insert('-', s, -5); Insert('', s, 2); Print(' ' + s)",
