@@ -120,9 +120,10 @@ TEST_F(LibraryScriptTest, RegistrationGivesTheEditorItsSignatures)
 {
     RegisterEngineLibraries(); // a second call is harmless
     const QStringList signatures = InternalFunctionSignatures();
-    for (const char* line : {"Pi=():Float", "Copy=( str String, start Integer, count Integer):String",
-                             "DecodeDate=( dt DateTime, @y Integer, @m Integer, @d Integer)",
-                             "SetCharAt=( @s String, x Integer, c String)", "IncMonth=( dt Float, nb Integer):Float"}) {
+    for (const char* line :
+         {"Pi=():Float", "Copy=( str String, start Integer, count Integer):String",
+          "DecodeDate=( dt DateTime, @y Integer, @m Integer, @d Integer)",
+          "SetCharAt=( @s String, x Integer, c String)", "IncMonth=( dt Float, nb Integer):Float"}) {
         EXPECT_TRUE(signatures.contains(QString::fromLatin1(line))) << line;
     }
     EXPECT_EQ(Run("Print(Sqr(3))"), "9");
