@@ -65,7 +65,7 @@ void TJobConfigModel::Load(const TJobScheduler* scheduler)
         SetNewJobSchedule();
         EventTriggered = false;
         RangeType = 1;
-        LastTime = TodayDate();
+        LastTime = HasWorkspace() ? TodayDate() : 0;  // the pickers offer today; a new batch job has none
     }
     modified = triggersModified = scheduleModified = false;
 }

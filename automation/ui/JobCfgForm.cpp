@@ -89,6 +89,7 @@ void TJobCfgForm::buildControls()
         Tagged(new QRadioButton(QStringLiteral("Event triggered")), "TriggeredRadioButton", EventTriggeredText);
     triggerList = Named(new QListWidget, "TriggerListBox");
     triggerList->setAcceptDrops(true);
+    triggerList->setMaximumHeight(triggerList->fontMetrics().height() * 8);
     triggerList->viewport()->installEventFilter(this);
     triggerList->installEventFilter(this);
     auto* okButton = Tagged(new QPushButton(QStringLiteral("OK")), "OKButton", OkText);
@@ -102,23 +103,26 @@ void TJobCfgForm::buildControls()
     scheduleLayout->addWidget(Label("TriggerListLabel", "triggered by:", TriggeredByText), 2, 0, 1, 2);
     scheduleLayout->addWidget(triggerList, 3, 0, 1, 2);
 
+    // One grid: labels in the first column, their controls beside them.
     auto* layout = new QGridLayout(this);
     layout->addWidget(Label("JobnameLabel", "Jobname:", JobnameText), 0, 0);
-    layout->addWidget(nameEdit, 0, 1);
-    layout->addWidget(model.HasWorkspace() ? buildWorkspacePart() : buildBatchPart(), 1, 0, 1, 2);
-    layout->addWidget(autoStartCheck, 2, 0, 1, 2);
-    layout->addWidget(scheduleBox, 3, 0, 1, 2);
+    layout->addWidget(nameEdit, 0, 1, 1, 2);
+    const int next = model.HasWorkspace() ? addWorkspaceRows(*layout, 1) : addBatchRows(*layout, 1);
+    layout->addWidget(autoStartCheck, next, 0, 1, 3);
+    layout->addWidget(scheduleBox, next + 1, 0, 1, 3);
     if (model.HasWorkspace()) {
-        layout->addWidget(buildRangePart(), 4, 0, 1, 2);
+        layout->addWidget(buildRangePart(), next + 2, 0, 1, 3);
     } else {
-        layout->addWidget(Label("LastExecutionLabel", "Last execution:", LastExecutionText), 4, 0);
-        layout->addWidget(lastTimeLabel = Named(new QLabel, "LJTLable"), 4, 1);
+        layout->addWidget(Label("LastExecutionLabel", "Last execution:", LastExecutionText), next + 2, 0);
+        layout->addWidget(lastTimeLabel = Named(new QLabel, "LJTLable"), next + 2, 1, 1, 2);
     }
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(okButton);
     buttons->addWidget(cancelButton);
-    layout->addLayout(buttons, 5, 0, 1, 2);
+    layout->addLayout(buttons, next + 3, 0, 1, 3);
+    layout->setColumnStretch(1, 1);
+    setMinimumWidth(440);
 
     connect(nameEdit, &QLineEdit::textChanged, this, [this](const QString& text) {
         if (!showing)
@@ -145,21 +149,17 @@ void TJobCfgForm::buildControls()
     connect(cancelButton, &QPushButton::clicked, this, &QWidget::close);
 }
 
-QWidget* TJobCfgForm::buildWorkspacePart()
+int TJobCfgForm::addWorkspaceRows(QGridLayout& layout, int row)
 {
-    auto* part = new QWidget;
     workspaceCombo = Named(new QComboBox, "WSComboBox");
     const bool exportJob = model.Kind() == jkExport;
     configCombo = Named(new QComboBox, exportJob ? "ExpconfigComboBox" : "ScriptConfigComboBox");
-    auto* grid = new QGridLayout(part);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->addWidget(Label("WSLabel", "Workspace:", WorkspaceText), 0, 0);
-    grid->addWidget(workspaceCombo, 0, 1);
-    grid->addWidget(exportJob ? Label("ExpconfigLabel", "Export configuration:", ExportConfigText)
-                              : Label("ScriptConfigLabel", "Script configuration:", ScriptConfigText),
-                    1, 0);
-    grid->addWidget(configCombo, 1, 1);
-    grid->setColumnStretch(1, 1);
+    layout.addWidget(Label("WSLabel", "Workspace:", WorkspaceText), row, 0);
+    layout.addWidget(workspaceCombo, row, 1, 1, 2);
+    layout.addWidget(exportJob ? Label("ExpconfigLabel", "Export configuration:", ExportConfigText)
+                               : Label("ScriptConfigLabel", "Script configuration:", ScriptConfigText),
+                     row + 1, 0);
+    layout.addWidget(configCombo, row + 1, 1, 1, 2);
     for (const TConfigChoice& choice : WorkspaceChoices())
         workspaceCombo->addItem(choice.Text, choice.Index);
     connect(workspaceCombo, &QComboBox::currentIndexChanged, this, [this] {
@@ -172,26 +172,23 @@ QWidget* TJobCfgForm::buildWorkspacePart()
         if (!showing)
             model.SetConfiguration(configCombo->currentIndex() < 0 ? -1 : configCombo->currentData().toInt());
     });
-    return part;
+    return row + 2;
 }
 
-QWidget* TJobCfgForm::buildBatchPart()
+int TJobCfgForm::addBatchRows(QGridLayout& layout, int row)
 {
-    auto* part = new QWidget;
     batchEdit = Named(new QLineEdit, "BatchEdit");
     batchEdit->setMaxLength(80);
     auto* browse = Named(new QPushButton(QStringLiteral("...")), "BatchFileButton");
-    auto* row = new QHBoxLayout(part);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(Label("BatchLabel", "Batch File:", BatchFileText));
-    row->addWidget(batchEdit, 1);
-    row->addWidget(browse);
+    layout.addWidget(Label("BatchLabel", "Batch File:", BatchFileText), row, 0);
+    layout.addWidget(batchEdit, row, 1);
+    layout.addWidget(browse, row, 2);
     connect(batchEdit, &QLineEdit::textChanged, this, [this](const QString& text) {
         if (!showing)
             model.SetBatchFile(text);
     });
     connect(browse, &QPushButton::clicked, this, &TJobCfgForm::chooseBatchFile);
-    return part;
+    return row + 1;
 }
 
 QWidget* TJobCfgForm::buildRangePart()

@@ -12,6 +12,7 @@
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
+class QGridLayout;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -41,8 +42,9 @@ protected:
 
 private:
     void buildControls();
-    QWidget* buildWorkspacePart();
-    QWidget* buildBatchPart();
+    // Add their rows to the window's grid from row on; the next free row.
+    int addWorkspaceRows(QGridLayout& layout, int row);
+    int addBatchRows(QGridLayout& layout, int row);
     QWidget* buildRangePart();
     void showModel();
     void fillConfigurations();
