@@ -47,6 +47,8 @@ constexpr int RangeToExportText = 8706;
 constexpr int AllSinceText = 8707;
 constexpr int ScriptRangeText = 8709;
 constexpr int BatchFileText = 8710;
+constexpr int ExportHelpContext = 18300;
+constexpr int BatchHelpContext = 18400;
 
 int CaptionOf(int kind)
 {
@@ -72,6 +74,8 @@ TJobCfgForm::TJobCfgForm(int kind, int jobIndex, bool editMode, TJobScheduler* s
 {
     setObjectName(QLatin1String(ObjectNameOf(kind)));
     setAttribute(Qt::WA_DeleteOnClose);
+    if (kind != jkScript)
+        setProperty("helpContext", kind == jkExport ? ExportHelpContext : BatchHelpContext);
     buildControls();
     ApplyLanguage();
     model.Load(scheduler);

@@ -45,6 +45,7 @@ constexpr int DetailsText = 8716;
 constexpr int KillJobText = 8717;
 constexpr int TriggerText = 8718;
 constexpr int AutoReadJobsText = 8719;
+constexpr int HelpContext = 18000;
 constexpr int JobRole = Qt::UserRole + 10;
 constexpr int NextRunRole = Qt::UserRole + 11;
 
@@ -70,6 +71,7 @@ TJobManagerForm::TJobManagerForm(TJobScheduler& scheduler, QWidget* parent) : QM
     setObjectName(QStringLiteral("JobManagerForm"));
     setAttribute(Qt::WA_DeleteOnClose);
     setProperty("switchTarget", true);
+    setProperty("helpContext", HelpContext);
     timedPanel.EventList = false;
     eventPanel.EventList = true;
 
