@@ -130,7 +130,7 @@ TEST_F(JobWindowsTest, ManagerListsTheJobsAndFollowsTheirChanges)
 
 TEST_F(JobWindowsTest, ManagerKillsBreaksAndTriggersTheSelectedJob)
 {
-    TJob* idle = Load(jkScript, 3, false, now + 1, "Idle");
+    Load(jkScript, 3, false, now + 1, "Idle");
     TJob* busy = Load(jkExport, 1, false, now + 1, "Busy");
     TJob* triggered = Load(jkBatch, 4, true, 0, "On demand");
     busy->SetState(jsRunning);
@@ -151,7 +151,6 @@ TEST_F(JobWindowsTest, ManagerKillsBreaksAndTriggersTheSelectedJob)
     EXPECT_EQ(questions.last(), LangText(700));
     EXPECT_EQ(scheduler.FindJob(jkScript, 3), nullptr);
     EXPECT_EQ(Column(timed, 0), QStringList{"Busy"});
-    (void)idle;
 
     auto* trigger = Child<QPushButton>(&form, "TriggerButton");
     EXPECT_TRUE(trigger->isHidden());
