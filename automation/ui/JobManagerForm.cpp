@@ -10,6 +10,8 @@
 #include "core/base/Services.h"
 #include "core/db/DatabaseUtils.h"
 #include "shell/admin/MainWindowState.h"
+#include "shell/ui/MainMenu.h"
+#include "shell/ui/Vantor3Form.h"
 
 #include <QAction>
 #include <QDesktopServices>
@@ -99,6 +101,19 @@ TJobManagerForm::TJobManagerForm(TJobScheduler& scheduler, QWidget* parent) : QM
     toggleTrigger->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
     connect(toggleTrigger, &QAction::triggered, this, [this] { triggerButton->setVisible(!triggerButton->isVisible()); });
     addAction(toggleTrigger);
+    auto* nextWindow = Named(new QAction(this), "SwitchWindowKey");
+    nextWindow->setShortcut(QKeySequence(Qt::Key_F6));
+    connect(nextWindow, &QAction::triggered, this, [this] { TMainMenu::SwitchToNextWindow(this); });
+    addAction(nextWindow);
+    auto* mainWindow = Named(new QAction(this), "MainWindowKey");
+    mainWindow->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F6));
+    connect(mainWindow, &QAction::triggered, this, [] {
+        if (Vantor3Form) {
+            Vantor3Form->raise();
+            Vantor3Form->activateWindow();
+        }
+    });
+    addAction(mainWindow);
 
     auto* bar = Named(new QStatusBar, "StatusBar");
     timeLabel = Named(new QLabel, "StatusTimeLabel");
