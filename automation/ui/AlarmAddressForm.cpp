@@ -1,5 +1,6 @@
 #include "automation/ui/AlarmAddressForm.h"
 
+#include "automation/ui/JobWindows.h"
 #include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
 #include "core/base/Services.h"
@@ -393,6 +394,7 @@ bool TAlarmAddressForm::eventFilter(QObject* watched, QEvent* event)
 
 void RegisterAutomationWindows()
 {
+    RegisterJobWindows();
     RegisterShellWindow(TShellWindow::AddressBook, [](const TShellWindowRequest&) {
         auto* form = new TAlarmAddressForm(UseLocalMessageTables ? LocalMessageDir : SharedMessageDir);
         form->show();

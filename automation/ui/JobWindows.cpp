@@ -1,0 +1,89 @@
+#include "automation/ui/JobWindows.h"
+
+#include "automation/jobadmin/StoredJobs.h"
+#include "automation/jobs/JobScheduler.h"
+#include "automation/ui/JobCfgForm.h"
+#include "automation/ui/JobListForm.h"
+#include "automation/ui/JobManagerForm.h"
+#include "core/base/Services.h"
+
+#include <QApplication>
+#include <QPointer>
+
+namespace {
+
+QPointer<TJobManagerForm> jobManager;
+
+void Raise(QWidget* window)
+{
+    if (window->isMinimized())
+        window->showNormal();
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+template <class TForm>
+QList<TForm*> OpenWindows()
+{
+    QList<TForm*> found;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* form = qobject_cast<TForm*>(widget))
+            found.append(form);
+    return found;
+}
+
+}  // namespace
+
+TJobManagerForm* OpenJobManagerForm() { return jobManager; }
+
+TJobManagerForm* ShowJobManager(TJobScheduler& scheduler)
+{
+    if (!jobManager) {
+        jobManager = new TJobManagerForm(scheduler);
+        QObject::connect(jobManager, &TJobManagerForm::JobListRequested,
+                         [&scheduler](int kind) { ShowJobList(kind, scheduler); });
+        QObject::connect(jobManager, &TJobManagerForm::ConfigurationRequested,
+                         [&scheduler](int kind, int index, bool edit) { ShowJobConfiguration(kind, index, edit, scheduler); });
+    }
+    Raise(jobManager);
+    return jobManager;
+}
+
+TJobListForm* ShowJobList(int kind, TJobScheduler& scheduler)
+{
+    for (TJobListForm* open : OpenWindows<TJobListForm>())
+        if (open->Kind() == kind) {
+            Raise(open);
+            return open;
+        }
+    if (!EnsureJobTable(kind))
+        return nullptr;
+    auto* list = new TJobListForm(kind, scheduler);
+    QObject::connect(list, &TJobListForm::ConfigurationRequested,
+                     [&scheduler](int kind, int index, bool edit) { ShowJobConfiguration(kind, index, edit, scheduler); });
+    QObject::connect(list, &TJobListForm::ManagerRequested, [&scheduler] { ShowJobManager(scheduler); });
+    Raise(list);
+    return list;
+}
+
+TJobCfgForm* ShowJobConfiguration(int kind, int jobIndex, bool editMode, TJobScheduler& scheduler)
+{
+    auto* form = new TJobCfgForm(kind, jobIndex, editMode, &scheduler);
+    QObject::connect(form, &TJobCfgForm::Saved, [] {
+        for (TJobListForm* open : OpenWindows<TJobListForm>())
+            open->FillList();
+    });
+    Raise(form);
+    return form;
+}
+
+void RegisterJobWindows()
+{
+    RegisterShellWindow(TShellWindow::JobManager, [](const TShellWindowRequest&) {
+        if (!JobScheduler)
+            return false;
+        ShowJobManager(*JobScheduler);
+        return true;
+    });
+}

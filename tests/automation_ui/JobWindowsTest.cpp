@@ -1,0 +1,295 @@
+#include "automation/jobadmin/JobControl.h"
+#include "automation/jobadmin/StoredJobs.h"
+#include "automation/jobs/JobScheduler.h"
+#include "automation/jobs/JobTables.h"
+#include "automation/ui/CycleForm.h"
+#include "automation/ui/JobCfgForm.h"
+#include "automation/ui/JobListForm.h"
+#include "automation/ui/JobManagerForm.h"
+#include "automation/ui/JobStatusForm.h"
+#include "automation/ui/JobWindows.h"
+#include "core/base/LangTexts.h"
+#include "core/base/ProgramState.h"
+#include "core/base/Services.h"
+#include "core/stations/StationTree.h"
+#include "core/stations/WorkspaceLoader.h"
+#include "platform/table/Table.h"
+#include "shell/admin/MainWindowState.h"
+#include "tests/automation_jobadmin/JobAdminFixture.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMimeData>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+class JobWindowsTest : public JobAdminFixture {
+protected:
+    void SetUp() override
+    {
+        JobAdminFixture::SetUp();
+        CurrentRights = TAccessRights{};
+        // Workspace 1 in the tree, with two sections of its export settings.
+        ASSERT_TRUE(QDir(folder.path()).mkpath("ws1"));
+        WorkspacePaths[1] = folder.filePath("ws1") + "/";
+        WorkspaceInTree[1] = true;
+        WorkspaceNames[1] = "River";
+        QFile ini(folder.filePath("ws1/EXPO.INI"));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[1]\r\nCONFIG_NAME=\r\n[2]\r\nCONFIG_NAME=Daily values\r\n");
+    }
+    void TearDown() override
+    {
+        QList<QPointer<QWidget>> windows;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            windows << window;
+        for (const QPointer<QWidget>& window : windows)
+            delete window.data();
+        WorkspacePaths[1].clear();
+        WorkspaceInTree[1] = false;
+        WorkspaceNames[1].clear();
+        JobAdminFixture::TearDown();
+    }
+    template <typename T = QWidget>
+    static T* Child(QWidget* window, const char* name)
+    {
+        T* child = window->findChild<T*>(QLatin1String(name));
+        EXPECT_NE(child, nullptr) << name;
+        return child;
+    }
+    static QStringList Column(QTreeWidget* list, int column)
+    {
+        QStringList texts;
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            texts << list->topLevelItem(i)->text(column);
+        return texts;
+    }
+    static void Select(QTreeWidget* list, const QString& name)
+    {
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            if (list->topLevelItem(i)->text(0) == name)
+                list->setCurrentItem(list->topLevelItem(i));
+    }
+
+    TGermanFormats formats;
+};
+
+}  // namespace
+
+TEST_F(JobWindowsTest, ManagerListsTheJobsAndFollowsTheirChanges)
+{
+    Load(jkExport, 1, false, now + 2, "Late");
+    Load(jkBatch, 2, false, 0, "Never");
+    Load(jkScript, 3, false, now + 1, "Early");
+    Load(jkScript, 4, true, 0, "Triggered");
+    Load(jkAlarm, 0, false, 0, "Alarm calls");
+    TJobManagerForm form(scheduler);
+    auto* timed = Child<QTreeWidget>(&form, "TimedJobListView");
+    auto* events = Child<QTreeWidget>(&form, "EventJobListView");
+    EXPECT_EQ(Column(timed, 0), (QStringList{"Early", "Late", "Never"}));
+    EXPECT_EQ(Column(timed, 2).last(), QString());
+    EXPECT_EQ(Column(timed, 2).first(), "11.03.2026 12:00:00");
+    EXPECT_EQ(Column(events, 0), (QStringList{"Triggered", "Alarm calls"}));
+
+    // A job loaded while the window is open gets its row; a changed next run moves it.
+    TJob* added = Load(jkExport, 9, false, now + 0.5, "Soon");
+    EXPECT_EQ(Column(timed, 0).first(), "Soon");
+    added->SetNextRun(now + 3);
+    EXPECT_EQ(Column(timed, 0), (QStringList{"Early", "Late", "Soon", "Never"}));
+
+    // The button panel follows the selected job's state.
+    Select(timed, "Soon");
+    auto* breakButton = Child<QPushButton>(&form, "BreakTimeJobButton");
+    EXPECT_FALSE(breakButton->isEnabled());
+    added->SetState(jsRunning);
+    EXPECT_TRUE(breakButton->isEnabled());
+    EXPECT_EQ(Column(timed, 3)[2], JobStateText(jsRunning));
+    added->SetStatusText("[2/5]");
+    EXPECT_EQ(Column(timed, 4)[2], "[2/5]");
+    breakButton->click();
+    EXPECT_TRUE(added->BreakRequested);
+
+    // A job freed by the scheduler leaves its list.
+    added->SetState(jsReady);
+    added->RequestKill();
+    scheduler.Tick();
+    EXPECT_EQ(Column(timed, 0), (QStringList{"Early", "Late", "Never"}));
+}
+
+TEST_F(JobWindowsTest, ManagerKillsBreaksAndTriggersTheSelectedJob)
+{
+    Load(jkScript, 3, false, now + 1, "Idle");
+    TJob* busy = Load(jkExport, 1, false, now + 1, "Busy");
+    TJob* triggered = Load(jkBatch, 4, true, 0, "On demand");
+    busy->SetState(jsRunning);
+    TJobManagerForm form(scheduler);
+    auto* timed = Child<QTreeWidget>(&form, "TimedJobListView");
+
+    Select(timed, "Busy");
+    Child<QPushButton>(&form, "KillButton")->click();
+    EXPECT_EQ(questions.last(), LangText(701));
+    EXPECT_TRUE(busy->KillRequested && busy->BreakRequested);
+
+    Select(timed, "Idle");
+    answer = false;
+    Child<QPushButton>(&form, "KillButton")->click();
+    EXPECT_EQ(scheduler.Jobs().size(), 3u);
+    answer = true;
+    Child<QPushButton>(&form, "KillButton")->click();
+    EXPECT_EQ(questions.last(), LangText(700));
+    EXPECT_EQ(scheduler.FindJob(jkScript, 3), nullptr);
+    EXPECT_EQ(Column(timed, 0), QStringList{"Busy"});
+
+    auto* trigger = Child<QPushButton>(&form, "TriggerButton");
+    EXPECT_TRUE(trigger->isHidden());
+    Child<QAction>(&form, "ToggleTriggerKey")->trigger();
+    EXPECT_FALSE(trigger->isHidden());
+    Select(Child<QTreeWidget>(&form, "EventJobListView"), "On demand");
+    trigger->click();
+    EXPECT_EQ(triggered->State, jsReady);
+    EXPECT_EQ(Column(Child<QTreeWidget>(&form, "EventJobListView"), 3).first(), JobStateText(jsReady));
+    scheduler.Tick();
+    EXPECT_EQ(triggered->State, jsRunning);
+}
+
+TEST_F(JobWindowsTest, JobListStartsAStoredJobOnceAndOpensTheManager)
+{
+    ASSERT_TRUE(EnsureJobTable(jkScript));
+    {
+        auto table = OpenJobTable(jkScript);
+        table->Append();
+        table->FieldByName("JOBINDEX").SetAsInteger(7);
+        table->FieldByName("JOBNAME").SetAsString("Nightly report");
+        table->FieldByName("WS_INDEX").SetAsInteger(1);
+        table->FieldByName("CYC_TYPE").SetAsInteger(ScheduleDaily);
+        table->Post();
+    }
+    JobScheduler = &scheduler;
+    TJobListForm* list = ShowJobList(jkScript, scheduler);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(ShowJobList(jkScript, scheduler), list);  // one per kind
+    auto* entries = Child<QListWidget>(list, "JobListBox");
+    ASSERT_EQ(entries->count(), 1);
+    entries->setCurrentRow(0);
+    Child<QPushButton>(list, "ButStart")->click();
+    EXPECT_EQ(scheduler.GetJobState(jkScript, 7), jsReady);
+    TJobManagerForm* manager = OpenJobManagerForm();
+    ASSERT_NE(manager, nullptr);
+    EXPECT_EQ(Column(Child<QTreeWidget>(manager, "TimedJobListView"), 0), QStringList{"Nightly report"});
+
+    Child<QPushButton>(list, "ButStart")->click();
+    Child<QPushButton>(list, "ButRemove")->click();
+    EXPECT_EQ(messages.Messages(), (QStringList{LangText(675), LangText(702)}));
+    EXPECT_EQ(entries->count(), 1);
+    JobScheduler = nullptr;
+}
+
+TEST_F(JobWindowsTest, ConfigurationWindowSavesANewExportJobAndTakesDroppedTriggers)
+{
+    Load(jkAutoRead, 2, false, now + 1, "Gauges");
+    ShowJobList(jkExport, scheduler);
+    TJobCfgForm* form = ShowJobConfiguration(jkExport, 0, false, scheduler);
+    EXPECT_EQ(form->objectName(), "ExportJobCfgForm");
+    auto* workspaces = Child<QComboBox>(form, "WSComboBox");
+    ASSERT_EQ(workspaces->count(), 1);
+    EXPECT_EQ(workspaces->itemText(0), "1 River");
+    EXPECT_EQ(workspaces->currentIndex(), -1);
+    workspaces->setCurrentIndex(0);
+    auto* configs = Child<QComboBox>(form, "ExpconfigComboBox");
+    ASSERT_EQ(configs->count(), 1);
+    EXPECT_EQ(configs->itemText(0), "Daily values");
+    configs->setCurrentIndex(0);
+    Child<QLineEdit>(form, "JobnameEdit")->setText("After gauges");
+
+    Child<QRadioButton>(form, "TriggeredRadioButton")->setChecked(true);
+    EXPECT_FALSE(Child<QPushButton>(form, "CycleConfigButton")->isEnabled());
+    QPointer<TJobCfgForm> open = form;
+    Child<QPushButton>(form, "OKButton")->click();
+    EXPECT_EQ(messages.Messages(), QStringList{LangText(708)});
+    ASSERT_TRUE(open);
+
+    std::unique_ptr<QMimeData> gauges(JobDragData("Gauges", DependantCode(jkAutoRead, 2)));
+    EXPECT_TRUE(form->DropTrigger(gauges.get()));
+    EXPECT_FALSE(form->DropTrigger(gauges.get()));
+    EXPECT_EQ(Child<QListWidget>(form, "TriggerListBox")->count(), 1);
+    Child<QPushButton>(form, "OKButton")->click();
+    QApplication::processEvents();
+    EXPECT_FALSE(open);  // saved and closed
+
+    const QList<TStoredJob> stored = ReadStoredJobs(jkExport);
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored[0].Name, "After gauges");
+    EXPECT_EQ(scheduler.FindJob(jkAutoRead, 2)->Dependants, std::vector<int>{DependantCode(jkExport, 0)});
+    // The open job list shows the new job.
+    auto* list = Child<QListWidget>(ShowJobList(jkExport, scheduler), "JobListBox");
+    ASSERT_EQ(list->count(), 1);
+    EXPECT_EQ(list->item(0)->text(), "After gauges");
+}
+
+TEST_F(JobWindowsTest, TimeDialogHandsAChangedScheduleToItsWindow)
+{
+    TJobCfgForm* form = ShowJobConfiguration(jkBatch, 0, false, scheduler);
+    Child<QPushButton>(form, "CycleConfigButton")->click();
+    auto* dialog = form->findChild<TCycleForm*>("CycleForm");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(Child<QCheckBox>(dialog, "DailyCheckBox")->isChecked());
+    Child<QCheckBox>(dialog, "DailyCheckBox")->setChecked(false);
+    Child<QPushButton>(dialog, "OKButton")->click();
+    EXPECT_EQ(messages.Messages(), QStringList{LangText(565)});
+    EXPECT_TRUE(dialog->isVisible());
+
+    Child<QCheckBox>(dialog, "WeeklyCheckBox")->setChecked(true);
+    Child<QComboBox>(dialog, "WeeklyComboBox")->setCurrentIndex(2);
+    Child<QLineEdit>(dialog, "WeeklyTimeEdit")->setText("08:30");
+    Child<QPushButton>(dialog, "OKButton")->click();
+    const TJobSchedule& schedule = form->Model().Schedule;
+    EXPECT_EQ(schedule.CYC_TYPE, ScheduleWeekly);
+    EXPECT_EQ(schedule.WEEK_DAY, 3);
+    EXPECT_DOUBLE_EQ(schedule.WEEKTIME, EditTimeValue("08:30"));
+    EXPECT_TRUE(form->Model().ScheduleModified());
+}
+
+TEST_F(JobWindowsTest, StatusWindowFollowsItsJobUntilItGoes)
+{
+    TJob* job = Load(jkExport, 1, false, now + 1, "Export");
+    QPointer<TJobStatusForm> status = new TJobStatusForm(*job);
+    EXPECT_EQ(job->StatusWindow, status.data());
+    EXPECT_EQ(Child<QLabel>(status, "JobNameLabel")->text(), "Export");
+    job->SetStatusText("[3/10]");
+    EXPECT_EQ(Child<QLabel>(status, "MessageLabel")->text(), "[3/10]");
+    job->SetState(jsRunning);
+    EXPECT_EQ(Child<QLabel>(status, "StateLabel")->text(), JobStateText(jsRunning));
+    Child<QPushButton>(status, "BreakButton")->click();
+    EXPECT_TRUE(job->BreakRequested);
+    job->RemoveAndFree();
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(status);
+}
+
+TEST_F(JobWindowsTest, JobManagerIsTheMainWindowsJobManager)
+{
+    RegisterJobWindows();
+    EXPECT_TRUE(ShellWindowRegistered(TShellWindow::JobManager));
+    EXPECT_FALSE(OpenShellWindow(TShellWindow::JobManager, {}));  // no scheduler yet
+    JobScheduler = &scheduler;
+    EXPECT_TRUE(OpenShellWindow(TShellWindow::JobManager, {}));
+    TJobManagerForm* manager = OpenJobManagerForm();
+    ASSERT_NE(manager, nullptr);
+    EXPECT_TRUE(OpenShellWindow(TShellWindow::JobManager, {}));
+    EXPECT_EQ(OpenJobManagerForm(), manager);
+    JobScheduler = nullptr;
+    RegisterShellWindow(TShellWindow::JobManager, {});
+}
