@@ -157,6 +157,7 @@ TVariant TCallNode::Eval(TProgramRun& run)
         break;
     case TCallKind::Constructor:
         self = run.CreateObject(Class);
+        run.FindScriptObj(self.ToInt())->ExternalObject = ExternalObject;
         break;
     case TCallKind::VirtualMethod:
     case TCallKind::VirtualDestructor:

@@ -45,6 +45,8 @@ public:
         Eval(run);
         return TFlow::Normal;
     }
+    // The host object a constructor call hands to its new object.
+    void* ExternalObject = nullptr;
 
 private:
     // The frame layout of a routine, taken once for the routine the node names.

@@ -152,6 +152,12 @@ TScriptObj* TProgramRun::FindScriptObj(std::int32_t id) const
     return found != Objects.end() ? found->second.get() : nullptr;
 }
 
+std::shared_ptr<TScriptObj> TProgramRun::ScriptObjRef(std::int32_t id) const
+{
+    const auto found = Objects.find(id);
+    return found != Objects.end() ? found->second : nullptr;
+}
+
 void TProgramRun::FreeScriptObj(std::int32_t id)
 {
     // Moved out first: a destroy event may look at the table.

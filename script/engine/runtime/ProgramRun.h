@@ -54,6 +54,8 @@ public:
     bool IsPaused() const { return Paused.load(std::memory_order_relaxed); }
     bool IsRunning() const { return Running.load(std::memory_order_relaxed); }
     bool IsOpen() const { return Open; }
+    // Marks a host call into the program as running (or ends that); the previous state.
+    bool ExchangeRunning(bool running) { return Running.exchange(running); }
     // "Paused", "Running" or "Waiting", as the script manager shows it.
     QString StateText() const;
 
@@ -82,6 +84,8 @@ public:
     // Script objects by id; id 0 is nil.
     std::int32_t AddScriptObj(std::shared_ptr<TScriptObj> obj);
     TScriptObj* FindScriptObj(std::int32_t id) const;
+    // The object kept alive for host code that holds on to it; none for an unknown id.
+    std::shared_ptr<TScriptObj> ScriptObjRef(std::int32_t id) const;
     void FreeScriptObj(std::int32_t id);
     void FreeScriptObjs();
     // A new object of a system or script class, entered in the table; its id.
