@@ -3,6 +3,7 @@
 #include "script/engine/base/ScriptErrors.h"
 #include "script/engine/runtime/CallNode.h"
 #include "script/engine/runtime/DataNodes.h"
+#include "script/engine/runtime/GraphicPages.h"
 #include "script/engine/runtime/Lowering.h"
 #include "script/engine/runtime/StatementNodes.h"
 #include "script/engine/symbols/ClassSymbols.h"
@@ -296,6 +297,12 @@ void TProgramRun::Execute(int timeoutSeconds)
     terminator.reset();
     Running = false;
     Paused = false;
+    if (GraphicPages != nullptr) {
+        GraphicPages->PageCount = GraphicPages->BlockCounter;
+        if (GraphicPages->PageCountChanged) {
+            GraphicPages->PageCountChanged(GraphicPages->PageCount);
+        }
+    }
 }
 
 void TProgramRun::RunMain()

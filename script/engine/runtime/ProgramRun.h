@@ -20,6 +20,7 @@ class TClassSymbol;
 class TFuncSymbol;
 class TProcedure;
 class TTerminatorThread;
+struct TGraphicPages;
 
 // A compiled program with its run state: the lowered code of its blocks and routines, its script
 // objects, its result and the run control (stop, time-out, pause). The program stays open after
@@ -109,6 +110,8 @@ public:
     // The workspace the system's station loops list, from the script's context.
     QString WorkspacePath;
     int WorkspaceNumber = 0;
+    // The graphic pages of the script context, when the host attached one.
+    TGraphicPages* GraphicPages = nullptr;
     QString ProgramName;
 
     static int ProgramCount();
