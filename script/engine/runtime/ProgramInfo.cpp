@@ -1,6 +1,5 @@
 #include "script/engine/runtime/ProgramInfo.h"
 
-#include "core/base/Services.h"
 #include "script/engine/runtime/CallNode.h"
 #include "script/engine/runtime/DataNodes.h"
 #include "script/engine/runtime/ProgramRun.h"
@@ -228,18 +227,13 @@ public:
 
     IInfoPtr Call(const std::vector<TVariant>& values) override
     {
-        const bool wasScriptRunning = ScriptRunning.exchange(true);
+        const TScriptRunningScope scriptRunning;
         const bool wasRunning = Run.ExchangeRunning(true);
         struct TRestore {
             TProgramRun& Run;
-            bool WasScriptRunning;
             bool WasRunning;
-            ~TRestore()
-            {
-                Run.ExchangeRunning(WasRunning);
-                ScriptRunning = WasScriptRunning;
-            }
-        } restore{Run, wasScriptRunning, wasRunning};
+            ~TRestore() { Run.ExchangeRunning(WasRunning); }
+        } restore{Run, wasRunning};
         if (static_cast<int>(values.size()) != Func->ParamCount()) {
             throw EInfoError(
                 QStringLiteral("Invalid number of parameters (%1 instead of %2) to call function %3")

@@ -1,5 +1,6 @@
 #include "script/engine/runtime/ProgramRun.h"
 
+#include "core/base/Services.h"
 #include "script/engine/base/ScriptErrors.h"
 #include "script/engine/runtime/CallNode.h"
 #include "script/engine/runtime/DataNodes.h"
@@ -20,6 +21,8 @@ namespace {
 constexpr int MaxCallDepth = 1000;
 
 std::mutex RunningMutex;
+// Guarded by RunningMutex, so the count and the flag change together.
+int ScriptsRunning = 0;
 std::vector<TProgramRun*> RunningList;
 std::atomic<int> Programs{0};
 
@@ -80,6 +83,21 @@ TProgramRun::~TProgramRun()
     InitCode.reset();
     FreeScriptObjs();
     --Programs;
+}
+
+TScriptRunningScope::TScriptRunningScope()
+{
+    const std::lock_guard lock(RunningMutex);
+    ++ScriptsRunning;
+    ScriptRunning = true;
+}
+
+TScriptRunningScope::~TScriptRunningScope()
+{
+    const std::lock_guard lock(RunningMutex);
+    if (--ScriptsRunning == 0) {
+        ScriptRunning = false;
+    }
 }
 
 int TProgramRun::ProgramCount()
@@ -293,7 +311,10 @@ void TProgramRun::Execute(int timeoutSeconds)
         terminator = std::make_unique<TTerminatorThread>(*this, timeout * 1000);
     }
     Running = true;
-    RunMain();
+    {
+        const TScriptRunningScope scriptRunning;
+        RunMain();
+    }
     terminator.reset();
     Running = false;
     Paused = false;

@@ -22,6 +22,16 @@ class TProcedure;
 class TTerminatorThread;
 struct TGraphicPages;
 
+// Marks a script as running for its lifetime: ScriptRunning stays set while any main block or host
+// call into a script runs, in any thread, and is cleared when the last one ends.
+class TScriptRunningScope {
+public:
+    TScriptRunningScope();
+    ~TScriptRunningScope();
+    TScriptRunningScope(const TScriptRunningScope&) = delete;
+    TScriptRunningScope& operator=(const TScriptRunningScope&) = delete;
+};
+
 // A compiled program with its run state: the lowered code of its blocks and routines, its script
 // objects, its result and the run control (stop, time-out, pause). The program stays open after
 // Execute, so host code can call its functions later; OnQuit runs once when it is destroyed.
