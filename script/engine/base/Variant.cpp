@@ -56,7 +56,7 @@ bool TVariant::IsNumeric() const
     return k == TVarKind::Integer || k == TVarKind::Float || k == TVarKind::Date;
 }
 
-std::int32_t TVariant::ToInt() const
+std::int32_t TVariant::ConvertToInt() const
 {
     switch (Kind()) {
     case TVarKind::Unassigned:
@@ -86,7 +86,7 @@ std::int32_t TVariant::ToInt() const
     return 0;
 }
 
-double TVariant::ToFloat() const
+double TVariant::ConvertToFloat() const
 {
     switch (Kind()) {
     case TVarKind::Unassigned:
@@ -130,7 +130,7 @@ QString TVariant::ToString() const
     return {};
 }
 
-bool TVariant::ToBool() const
+bool TVariant::ConvertToBool() const
 {
     switch (Kind()) {
     case TVarKind::Boolean:

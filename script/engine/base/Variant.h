@@ -31,14 +31,49 @@ public:
     bool IsUnassigned() const { return Kind() == TVarKind::Unassigned; }
     bool IsNumeric() const;
 
-    std::int32_t ToInt() const;
-    double ToFloat() const;
+    // The conversions take the value's own kind inline; only other kinds pay for a call.
+    std::int32_t ToInt() const
+    {
+        const auto* value = std::get_if<std::int32_t>(&Value);
+        return value != nullptr ? *value : ConvertToInt();
+    }
+    double ToFloat() const
+    {
+        const auto* value = std::get_if<double>(&Value);
+        return value != nullptr ? *value : ConvertToFloat();
+    }
     QString ToString() const;
-    bool ToBool() const;
+    bool ToBool() const
+    {
+        const auto* value = std::get_if<bool>(&Value);
+        return value != nullptr ? *value : ConvertToBool();
+    }
+    // Store a number in place when the slot holds that kind already.
+    void SetInt(std::int32_t number)
+    {
+        if (auto* value = std::get_if<std::int32_t>(&Value)) {
+            *value = number;
+        } else {
+            Value = number;
+        }
+    }
+    void SetFloat(double number)
+    {
+        if (auto* value = std::get_if<double>(&Value)) {
+            *value = number;
+        } else {
+            Value = number;
+        }
+    }
+    void Clear() { Value.emplace<std::monostate>(); }
     // Exact equality of kind and value, for tests and the compiler; scripts compare with VarCompare.
     bool operator==(const TVariant& other) const = default;
 
 private:
+    std::int32_t ConvertToInt() const;
+    double ConvertToFloat() const;
+    bool ConvertToBool() const;
+
     struct TDateValue {
         double Days = 0;
         bool operator==(const TDateValue&) const = default;

@@ -6,6 +6,8 @@
 #include "script/engine/symbols/ClassSymbols.h"
 #include "script/engine/tree/Expr.h"
 
+#include <optional>
+
 namespace {
 
 const QString BreakOutside = QStringLiteral("break without for/while/repeat or case");
@@ -96,6 +98,12 @@ TCallNode::TFrameLayout TCallNode::LayoutOf(TFuncSymbol* func, size_t argCount)
     }
     for (size_t i = 0; i < argCount; ++i) {
         layout.ParamAddrs.push_back(func->Param(static_cast<int>(i))->StackAddr);
+    }
+    if (func->Result != nullptr) {
+        if (const auto* base = dynamic_cast<const TBaseSymbol*>(func->Result->Typ)) {
+            layout.HasPlainResult = true;
+            layout.PlainResultInit = base->DefaultValue;
+        }
     }
     return layout;
 }
@@ -229,8 +237,11 @@ TVariant TCallNode::Invoke(TProgramRun& run, TFuncSymbol* func, const TVariant& 
         }
     }
     const int copies = FieldCopyCount;
-    const TFrameLayout dispatched = func != Func ? LayoutOf(func, Args.size()) : TFrameLayout();
-    const TFrameLayout& layout = func != Func ? dispatched : Layout;
+    std::optional<TFrameLayout> dispatched;
+    if (func != Func) {
+        dispatched = LayoutOf(func, Args.size());
+    }
+    const TFrameLayout& layout = dispatched ? *dispatched : Layout;
     const int frameSize = layout.FrameSize;
     struct TFrameGuard {
         TProgramRun& Run;
@@ -241,13 +252,15 @@ TVariant TCallNode::Invoke(TProgramRun& run, TFuncSymbol* func, const TVariant& 
             Run.LeaveCall();
         }
     } guard{run};
-    stack.Push(copies);
-    guard.Count = copies;
-    const int copyBase = stack.StackPointer - copies;
-    for (int i = 0; i < copies; ++i) {
-        fieldCopies[size_t(i)].second = copyBase + i;
-        TVariant value = fieldCopies[size_t(i)].first->Node->Eval(run);
-        stack.Data[size_t(copyBase + i)] = std::move(value);
+    if (copies > 0) {
+        stack.Push(copies);
+        guard.Count = copies;
+        const int copyBase = stack.StackPointer - copies;
+        for (int i = 0; i < copies; ++i) {
+            fieldCopies[size_t(i)].second = copyBase + i;
+            TVariant value = fieldCopies[size_t(i)].first->Node->Eval(run);
+            stack.Data[size_t(copyBase + i)] = std::move(value);
+        }
     }
 
     stack.Push(frameSize);
@@ -277,7 +290,9 @@ TVariant TCallNode::Invoke(TProgramRun& run, TFuncSymbol* func, const TVariant& 
             break;
         }
     }
-    if (func->Result != nullptr && func->Result->Typ != nullptr) {
+    if (layout.HasPlainResult) {
+        stack.Data[size_t(top + func->Result->StackAddr)] = layout.PlainResultInit;
+    } else if (func->Result != nullptr && func->Result->Typ != nullptr) {
         func->Result->Typ->InitData(stack.Data, top + func->Result->StackAddr);
     }
     if (layout.HasSelf) {

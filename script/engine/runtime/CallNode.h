@@ -56,6 +56,9 @@ private:
         bool HasSelf = false;
         int SelfAddr = 0;
         std::vector<int> ParamAddrs;
+        // The initial value of a one-slot result of a base type, set without asking the type.
+        bool HasPlainResult = false;
+        TVariant PlainResultInit;
     };
     static TFrameLayout LayoutOf(TFuncSymbol* func, size_t argCount);
     TVariant Invoke(TProgramRun& run, TFuncSymbol* func, const TVariant& self);

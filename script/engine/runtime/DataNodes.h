@@ -11,6 +11,7 @@ public:
     TSlotRef Ref(TProgramRun&) override { return {&Data, 0}; }
     TVariant Eval(TProgramRun&) override { return Data[0]; }
     bool IsStackData() const override { return false; }
+    const TVariant& Value() const { return Data[0]; }
 
 private:
     TData Data;
