@@ -6,8 +6,6 @@
 #include "script/engine/symbols/ClassSymbols.h"
 #include "script/engine/tree/Expr.h"
 
-#include <optional>
-
 namespace {
 
 const QString BreakOutside = QStringLiteral("break without for/while/repeat or case");
@@ -237,11 +235,17 @@ TVariant TCallNode::Invoke(TProgramRun& run, TFuncSymbol* func, const TVariant& 
         }
     }
     const int copies = FieldCopyCount;
-    std::optional<TFrameLayout> dispatched;
+    // The layouts of dispatched routines are kept; a node-based map keeps them in place while a
+    // nested call through this node adds another.
+    const TFrameLayout* layoutOf = &Layout;
     if (func != Func) {
-        dispatched = LayoutOf(func, Args.size());
+        auto found = DispatchedLayouts.find(func);
+        if (found == DispatchedLayouts.end()) {
+            found = DispatchedLayouts.emplace(func, LayoutOf(func, Args.size())).first;
+        }
+        layoutOf = &found->second;
     }
-    const TFrameLayout& layout = dispatched ? *dispatched : Layout;
+    const TFrameLayout& layout = *layoutOf;
     const int frameSize = layout.FrameSize;
     struct TFrameGuard {
         TProgramRun& Run;

@@ -3,6 +3,7 @@
 #include "script/engine/runtime/RunNodes.h"
 
 #include <QString>
+#include <unordered_map>
 #include <vector>
 
 class TFuncSymbol;
@@ -73,6 +74,7 @@ private:
     bool IsInstruction;
     int FieldCopyCount = 0;
     TFrameLayout Layout;
+    std::unordered_map<TFuncSymbol*, TFrameLayout> DispatchedLayouts;
     TData ResultData;
     // The lowered body of a script routine called without dispatch, for the run that made it.
     TProgramRun* CodeRun = nullptr;
