@@ -17,6 +17,9 @@ private:
     TData Data;
 };
 
+// The value of a constant node, read without a call; none for other nodes.
+const TVariant* ConstantOf(const TRunNode* node);
+
 // A variable of the running frame: BasePointer + Offset.
 class TLocalNode : public TRunDataNode {
 public:

@@ -16,10 +16,6 @@
 
 namespace {
 
-// Deep enough for real recursion, shallow enough for the evaluation to fit the smallest thread
-// stack a script runs on.
-constexpr int MaxCallDepth = 1000;
-
 std::mutex RunningMutex;
 // Guarded by RunningMutex, so the count and the flag change together.
 int ScriptsRunning = 0;
@@ -244,13 +240,9 @@ TRunNode& TProgramRun::CodeOf(TProcedure* proc)
     return *code;
 }
 
-void TProgramRun::EnterCall(const TScriptPos& pos)
+void TProgramRun::RaiseTooDeep(const TScriptPos& pos)
 {
-    if (CallDepth >= MaxCallDepth) {
-        Msgs().RaiseRuntimeError(pos,
-                                 QStringLiteral("Too many nested calls (more than %1)").arg(MaxCallDepth));
-    }
-    ++CallDepth;
+    Msgs().RaiseRuntimeError(pos, QStringLiteral("Too many nested calls (more than %1)").arg(MaxCallDepth));
 }
 
 void TProgramRun::StartRun()

@@ -109,7 +109,13 @@ public:
     // The lowered body of a routine, made on first use.
     TRunNode& CodeOf(TProcedure* proc);
     // Bounds the nesting of script calls so deep recursion is a script error, not a crash.
-    void EnterCall(const TScriptPos& pos);
+    void EnterCall(const TScriptPos& pos)
+    {
+        if (CallDepth >= MaxCallDepth) {
+            RaiseTooDeep(pos);
+        }
+        ++CallDepth;
+    }
     void LeaveCall() { --CallDepth; }
 
     // While above 0 a requested stop waits: finally blocks run to the end while a stop unwinds.
@@ -129,6 +135,10 @@ public:
     static std::vector<TProgramRun*> RunningScripts();
 
 private:
+    // Deep enough for real recursion, shallow enough for the evaluation to fit the smallest thread
+    // stack a script runs on.
+    static constexpr int MaxCallDepth = 1000;
+    [[noreturn]] void RaiseTooDeep(const TScriptPos& pos);
     void StartRun();
     void HandleStepRequest(const TScriptPos& pos);
     void DebugStep(const TRunNode& statement);

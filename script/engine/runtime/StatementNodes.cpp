@@ -70,9 +70,7 @@ TFlow TAssignNode::Exec(TProgramRun& run)
 TIncrNode::TIncrNode(const TScriptPos& pos, std::unique_ptr<TRunDataNode> target, TRunNodePtr value)
     : TRunNode(pos), Target(std::move(target)), Value(std::move(value))
 {
-    if (const auto* constant = dynamic_cast<const TConstNode*>(Value.get())) {
-        ConstValue = &constant->Value();
-    }
+    ConstValue = ConstantOf(Value.get());
 }
 
 TIncrNode::~TIncrNode() = default;
