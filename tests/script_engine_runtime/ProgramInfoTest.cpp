@@ -127,19 +127,21 @@ TEST_F(ProgramInfoTest, ObjectsFieldsPropertiesAndConstructors)
 TEST_F(ProgramInfoTest, HostFunctionsReachTheirParametersAndSelf)
 {
     static std::atomic<int> omitted{-1};
-    RegisterInternalFunction(std::make_shared<TLambdaFunction>([](TProgramInfo& info) {
-                                 omitted = info.ArgCount();
-                                 info.WriteVar("Total",
-                                               info.ReadVar("A").ToInt() + info.ReadVar("B").ToInt());
-                                 info.SetResultValue(info.ReadVar("B").IsUnassigned());
-                                 info.GetVarInfo("Nothing");
-                             }),
-                             "InfoTestSum", {"A", "Integer", "B", "Variant", "@Total", "Integer"}, "Boolean");
+    RegisterInternalFunction(
+        std::make_shared<TLambdaFunction>([](TProgramInfo& info) {
+            omitted = info.ArgCount();
+            info.WriteVar("Total", info.ReadVar("A").ToInt() + info.ReadVar("B").ToInt());
+            info.SetResultValue(info.ReadVar("B").IsUnassigned());
+            // The information of a var parameter addresses the caller's variable.
+            info.GetVarInfo("Total")->SetValue(info.GetVarInfo("Total")->Value().ToInt() * 10);
+            info.GetVarInfo("Nothing");
+        }),
+        "InfoTestSum", {"A", "Integer", "B", "Variant", "@Total", "Integer"}, "Boolean");
     Open("var t: Integer; var ok: Boolean; begin try ok := InfoTestSum(4) except on E: Exception do "
          "Print(E.Message) end end");
     EXPECT_EQ(Run->Result()->GetText(), "Variable \"Nothing\" not found");
     EXPECT_EQ(omitted, 1);
-    EXPECT_EQ(Run->ReadVar("t"), TVariant(4));
+    EXPECT_EQ(Run->ReadVar("t"), TVariant(40));
 }
 
 TEST_F(ProgramInfoTest, StoppedProgramStopsHostProcedureCalls)
