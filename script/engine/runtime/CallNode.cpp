@@ -41,13 +41,21 @@ void RunSystemConstructor(TProgramRun& run, TFuncSymbol* func)
 
 TFlow RunProcedure(TProgramRun& run, TProcedure* proc, TRunNode& code)
 {
-    TStack& stack = run.Stack();
     const int locals = proc->AddrGenerator.DataSize();
-    stack.Push(locals);
+    TStack& stack = run.Stack();
+    // Most small routines have no locals: no push and no pop.
+    if (locals > 0) {
+        stack.Push(locals);
+    }
     struct TPop {
         TStack& Stack;
         int Count;
-        ~TPop() { Stack.Pop(Count); }
+        ~TPop()
+        {
+            if (Count > 0) {
+                Stack.Pop(Count);
+            }
+        }
     } pop{stack, locals};
     const TFlow flow = code.Exec(run);
     return flow == TFlow::Exit ? TFlow::Normal : flow;
