@@ -1,7 +1,9 @@
 // Script run time against Lua 5.4 on the same programs in the same process: recursive fib(27),
 // ten million float additions and building a text of one million short pieces. Prints both
-// times and our time divided by Lua's; the aim is at most 3 on each.
+// times (the median of five alternating runs each) and our time divided by Lua's; the aim is at
+// most 3 on each.
 
+#include "bench/BenchSeries.h"
 #include "script/engine/runtime/InternalFunctions.h"
 #include "script/engine/runtime/ScriptEngine.h"
 
@@ -73,14 +75,16 @@ double RunLua(const TBenchCase& item, QString& output)
 int main(int argc, char** argv)
 {
     if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
-        std::printf("usage: script_bench\n"
-                    "Runs three programs as scripts of our engine and as Lua 5.4 in the same process\n"
-                    "and prints both times in ms and their ratio (target: at most 3).\n");
+        std::printf(
+            "usage: script_bench\n"
+            "Runs three programs as scripts of our engine and as Lua 5.4 in the same process\n"
+            "and prints both times in ms (median of five runs) and their ratio (target: at most 3).\n");
         return 0;
     }
     // Length is a library function of the environment; the bench brings its own.
     RegisterInternalFunction(std::make_shared<TLambdaFunction>([](TProgramInfo& info) {
-                                 info.SetResult(static_cast<std::int32_t>(info.ReadVar("s").ToString().size()));
+                                 info.SetResult(
+                                     static_cast<std::int32_t>(info.ReadVar("s").ToString().size()));
                              }),
                              "Length", {"s", "String"}, "Integer");
     std::printf("%-22s %10s %10s %7s\n", "program", "ours ms", "Lua ms", "ratio");
@@ -88,8 +92,14 @@ int main(int argc, char** argv)
     for (const TBenchCase& item : Cases) {
         QString ours;
         QString theirs;
-        const double ourMs = RunOurs(item, ours);
-        const double luaMs = RunLua(item, theirs);
+        std::vector<double> ourRuns;
+        std::vector<double> luaRuns;
+        for (int run = 0; run < 5; ++run) {
+            ourRuns.push_back(RunOurs(item, ours));
+            luaRuns.push_back(RunLua(item, theirs));
+        }
+        const double ourMs = bench::Median(ourRuns);
+        const double luaMs = bench::Median(luaRuns);
         if (ours != QLatin1String(item.Expected) || theirs != QLatin1String(item.Expected)) {
             std::printf("%s: wrong output: ours \"%s\", Lua \"%s\"\n", item.Name, qPrintable(ours),
                         qPrintable(theirs));

@@ -86,3 +86,17 @@ TEST(HashtablesTest, RemovingTheEnumeratedEntrySkipsNothing)
     EXPECT_EQ(table.Count(), 0);
     EXPECT_EQ(table.Get(4), 0);
 }
+
+TEST(HashtablesTest, GrowingKeepsTheNewerOfEqualKeysFirst)
+{
+    vsHashtables::TIntegerHashTable table(4, 75);
+    table.Put(1, 10);
+    table.Put(1, 11);
+    for (int i = 2; i < 40; ++i) {
+        table.Put(i * 4 + 1, i);
+    }
+    ASSERT_GT(table.Capacity(), 4);
+    EXPECT_EQ(table.Get(1), 11);
+    EXPECT_EQ(table.RemoveKey(1), 11);
+    EXPECT_EQ(table.Get(1), 10);
+}

@@ -27,3 +27,30 @@ TEST(VariantOpsTest, Comparisons)
     EXPECT_TRUE(VarCompare(TVariant(3), TVariant(2), TRelOp::GreaterEqual));
     EXPECT_FALSE(VarCompare(TVariant(3), TVariant(3), TRelOp::NotEqual));
 }
+
+TEST(VariantOpsTest, ValuesCopyMoveAndChangeKind)
+{
+    TVariant text(QStringLiteral("abc"));
+    TVariant copy = text;
+    TVariant number(7);
+    number = copy;
+    EXPECT_EQ(number, TVariant("abc"));
+    copy = TVariant(2.5);
+    EXPECT_EQ(copy.Kind(), TVarKind::Float);
+    EXPECT_EQ(text.ToString(), "abc");
+    TVariant moved = std::move(text);
+    EXPECT_EQ(moved, TVariant("abc"));
+    moved.SetInt(4);
+    EXPECT_EQ(moved, TVariant(4));
+    moved = moved;
+    EXPECT_EQ(moved.ToInt(), 4);
+    TVariant date = TVariant::FromDate(1.5);
+    EXPECT_NE(date, TVariant(1.5));
+    EXPECT_EQ(date.ToFloat(), 1.5);
+    date.Clear();
+    EXPECT_TRUE(date.IsUnassigned());
+    TData values(3, TVariant("x"));
+    values.resize(8);
+    EXPECT_EQ(values[2], TVariant("x"));
+    EXPECT_TRUE(values[7].IsUnassigned());
+}

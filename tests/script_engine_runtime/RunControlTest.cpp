@@ -1,3 +1,4 @@
+#include "core/base/Services.h"
 #include "script/engine/runtime/InternalFunctions.h"
 #include "script/engine/runtime/ScriptEngine.h"
 
@@ -111,8 +112,9 @@ TEST(InternalFunctionTest, RegisteredFunctionsAreCalledWithVarParametersAndHostE
                                  info.SetResult(info.ArgCount());
                              }),
                              "TestTwice", {"@x", "Integer", "unused", "String"}, "Integer");
-    RegisterInternalFunction(std::make_shared<TLambdaFunction>(
-                                 [](TProgramInfo& info) { info.WriteVar("Result", info.ReadVar("s").ToInt()); }),
+    RegisterInternalFunction(std::make_shared<TLambdaFunction>([](TProgramInfo& info) {
+                                 info.WriteVar("Result", info.ReadVar("s").ToInt());
+                             }),
                              "TestToInt", {"s", "Variant"}, "Integer");
     EXPECT_TRUE(InternalFunctionSignatures().contains("TestTwice=( @x Integer, unused String):Integer"));
 
@@ -151,4 +153,17 @@ TEST(RunControlTest, DebuggerHearsOfStatementsAndCalls)
     }
     EXPECT_EQ(debugger.Events.join(", ").toStdString(),
               "start, line 5, enter, line 3, enter, leave, leave, line 6, enter, leave, stop");
+}
+
+TEST(RunControlTest, ScriptRunningIsSetWhileTheMainBlockRuns)
+{
+    static std::atomic<bool> seen{false};
+    RegisterInternalFunction(
+        std::make_shared<TLambdaFunction>([](TProgramInfo&) { seen = ScriptRunning.load(); }),
+        "RunControlSeeRunning", {}, {});
+    TScriptEngine engine;
+    auto run = engine.Compile("RunControlSeeRunning");
+    run->Execute();
+    EXPECT_TRUE(seen);
+    EXPECT_FALSE(ScriptRunning);
 }

@@ -9,12 +9,12 @@ namespace {
 
 constexpr int SlotBytes = 16;
 
-[[noreturn]] void ThrowInvalidLevel(int level)
+} // namespace
+
+void TStack::ThrowInvalidLevel(int level)
 {
     throw EScriptError(QStringLiteral("Invalid stack level %1").arg(level).toStdString());
 }
-
-} // namespace
 
 TStack::TStack(int chunkSize, std::int64_t maxBytes)
     : ChunkSize(chunkSize), MaxSize(static_cast<int>(std::max<std::int64_t>(0, maxBytes / SlotBytes)))
@@ -30,7 +30,7 @@ void TStack::Reset()
     LevelBases.assign(static_cast<size_t>(MaxLevel) + 1, 0);
 }
 
-void TStack::Push(int count)
+void TStack::Grow(int count)
 {
     const std::int64_t wanted = std::int64_t(StackPointer) + count;
     if (Size >= wanted) {
@@ -47,50 +47,9 @@ void TStack::Push(int count)
     Data.resize(static_cast<size_t>(Size));
 }
 
-void TStack::Pop(int count)
-{
-    const int newPointer = std::max(0, StackPointer - count);
-    std::fill(Data.begin() + newPointer, Data.begin() + StackPointer, TVariant());
-    StackPointer = newPointer;
-}
-
-int TStack::EnterFrame()
-{
-    const int previous = BasePointer;
-    BasePointer = StackPointer;
-    return previous;
-}
-
-void TStack::LeaveFrame(int previousBase)
-{
-    StackPointer = BasePointer;
-    BasePointer = previousBase;
-}
-
 int TStack::NewLevel(int level)
 {
     const int next = level + 1;
     MaxLevel = std::max(MaxLevel, next);
     return next;
-}
-
-int TStack::LevelBase(int level) const
-{
-    if (level == MaxLevel) {
-        level = MaxLevel - 1;
-    }
-    if (level < 0 || level >= MaxLevel || static_cast<size_t>(level) >= LevelBases.size()) {
-        ThrowInvalidLevel(level);
-    }
-    return LevelBases[static_cast<size_t>(level)];
-}
-
-int TStack::SetLevelBase(int level, int base)
-{
-    if (level < 0 || level > MaxLevel || static_cast<size_t>(level) >= LevelBases.size()) {
-        ThrowInvalidLevel(level);
-    }
-    const int previous = LevelBases[static_cast<size_t>(level)];
-    LevelBases[static_cast<size_t>(level)] = base;
-    return previous;
 }

@@ -2,6 +2,7 @@
 
 #include "script/engine/base/Variant.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -15,18 +16,58 @@ public:
 
     void Reset();
     // Reserves count values at the top; "Maximal data size exceeded (%d Variants)" past MaxSize.
-    void Push(int count);
+    void Push(int count)
+    {
+        if (count >= 0 && Size - StackPointer >= count) {
+            StackPointer += count;
+        } else {
+            Grow(count);
+        }
+    }
     // Clears the count topmost values, so what they held is released at once.
-    void Pop(int count);
+    void Pop(int count)
+    {
+        const int newPointer = std::max(0, StackPointer - count);
+        for (int i = newPointer; i < StackPointer; ++i) {
+            Data[static_cast<size_t>(i)].Clear();
+        }
+        StackPointer = newPointer;
+    }
     int FrameSize() const { return StackPointer - BasePointer; }
-    int EnterFrame();
-    void LeaveFrame(int previousBase);
+    int EnterFrame()
+    {
+        const int previous = BasePointer;
+        BasePointer = StackPointer;
+        return previous;
+    }
+    void LeaveFrame(int previousBase)
+    {
+        StackPointer = BasePointer;
+        BasePointer = previousBase;
+    }
     // The nesting level of a routine declared at level, raising MaxLevel when needed.
     int NewLevel(int level);
     // Both raise EScriptError for a level outside the range handed out: a wrong level would read
     // or write another frame's data, so the check stays in every build.
-    int LevelBase(int level) const;
-    int SetLevelBase(int level, int base);
+    int LevelBase(int level) const
+    {
+        if (level == MaxLevel) {
+            level = MaxLevel - 1;
+        }
+        if (level < 0 || level >= MaxLevel || static_cast<size_t>(level) >= LevelBases.size()) {
+            ThrowInvalidLevel(level);
+        }
+        return LevelBases[static_cast<size_t>(level)];
+    }
+    int SetLevelBase(int level, int base)
+    {
+        if (level < 0 || level > MaxLevel || static_cast<size_t>(level) >= LevelBases.size()) {
+            ThrowInvalidLevel(level);
+        }
+        const int previous = LevelBases[static_cast<size_t>(level)];
+        LevelBases[static_cast<size_t>(level)] = base;
+        return previous;
+    }
 
     TData Data;
     const int ChunkSize;
@@ -37,5 +78,7 @@ public:
     int MaxLevel = 1;
 
 private:
+    void Grow(int count);
+    [[noreturn]] static void ThrowInvalidLevel(int level);
     std::vector<int> LevelBases;
 };

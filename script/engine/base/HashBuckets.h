@@ -76,15 +76,21 @@ private:
     {
         std::vector<std::unique_ptr<TEntry>> old = std::move(Buckets);
         Buckets = std::vector<std::unique_ptr<TEntry>>(static_cast<size_t>(newCapacity));
+        // Each chain is moved oldest first, so entries of one key keep their order and the newer
+        // one is still found first.
+        std::vector<std::unique_ptr<TEntry>> chainEntries;
         for (auto& chain : old) {
-            std::unique_ptr<TEntry> e = std::move(chain);
-            while (e) {
+            for (std::unique_ptr<TEntry> e = std::move(chain); e;) {
                 std::unique_ptr<TEntry> next = std::move(e->Next);
-                auto& head = Buckets[BucketOf(*e)];
-                e->Next = std::move(head);
-                head = std::move(e);
+                chainEntries.push_back(std::move(e));
                 e = std::move(next);
             }
+            for (auto e = chainEntries.rbegin(); e != chainEntries.rend(); ++e) {
+                auto& head = Buckets[BucketOf(**e)];
+                (*e)->Next = std::move(head);
+                head = std::move(*e);
+            }
+            chainEntries.clear();
         }
         ThresholdValue = (newCapacity / 100) * LoadFactor;
     }

@@ -46,8 +46,30 @@ QString VarKindName(TVarKind kind)
 TVariant TVariant::FromDate(double days)
 {
     TVariant v;
-    v.Value = TDateValue{days};
+    v.Tag = TVarKind::Date;
+    v.Raw.Float = days;
     return v;
+}
+
+bool TVariant::operator==(const TVariant& other) const
+{
+    if (Tag != other.Tag) {
+        return false;
+    }
+    switch (Tag) {
+    case TVarKind::Unassigned:
+        return true;
+    case TVarKind::Integer:
+        return Raw.Int == other.Raw.Int;
+    case TVarKind::Float:
+    case TVarKind::Date:
+        return Raw.Float == other.Raw.Float;
+    case TVarKind::Boolean:
+        return Raw.Bool == other.Raw.Bool;
+    case TVarKind::String:
+        return Text() == other.Text();
+    }
+    return false;
 }
 
 bool TVariant::IsNumeric() const
@@ -56,22 +78,22 @@ bool TVariant::IsNumeric() const
     return k == TVarKind::Integer || k == TVarKind::Float || k == TVarKind::Date;
 }
 
-std::int32_t TVariant::ToInt() const
+std::int32_t TVariant::ConvertToInt() const
 {
     switch (Kind()) {
     case TVarKind::Unassigned:
         return 0;
     case TVarKind::Integer:
-        return std::get<std::int32_t>(Value);
+        return Raw.Int;
     case TVarKind::Float:
-        return RoundToInt(std::get<double>(Value), TVarKind::Float);
+        return RoundToInt(Raw.Float, TVarKind::Float);
     case TVarKind::Date:
-        return RoundToInt(std::get<TDateValue>(Value).Days, TVarKind::Date);
+        return RoundToInt(Raw.Float, TVarKind::Date);
     case TVarKind::Boolean:
-        return std::get<bool>(Value) ? -1 : 0;
+        return Raw.Bool ? -1 : 0;
     case TVarKind::String: {
         bool ok = false;
-        const QString text = std::get<QString>(Value).trimmed();
+        const QString text = Text().trimmed();
         const int n = text.toInt(&ok);
         if (ok) {
             return n;
@@ -86,22 +108,22 @@ std::int32_t TVariant::ToInt() const
     return 0;
 }
 
-double TVariant::ToFloat() const
+double TVariant::ConvertToFloat() const
 {
     switch (Kind()) {
     case TVarKind::Unassigned:
         return 0;
     case TVarKind::Integer:
-        return std::get<std::int32_t>(Value);
+        return Raw.Int;
     case TVarKind::Float:
-        return std::get<double>(Value);
+        return Raw.Float;
     case TVarKind::Date:
-        return std::get<TDateValue>(Value).Days;
+        return Raw.Float;
     case TVarKind::Boolean:
-        return std::get<bool>(Value) ? -1 : 0;
+        return Raw.Bool ? -1 : 0;
     case TVarKind::String: {
         bool ok = false;
-        const double d = std::get<QString>(Value).trimmed().toDouble(&ok);
+        const double d = Text().trimmed().toDouble(&ok);
         if (!ok) {
             ThrowConversion(TVarKind::String, TVarKind::Float);
         }
@@ -117,26 +139,26 @@ QString TVariant::ToString() const
     case TVarKind::Unassigned:
         return {};
     case TVarKind::Integer:
-        return QString::number(std::get<std::int32_t>(Value));
+        return QString::number(Raw.Int);
     case TVarKind::Float:
-        return QString::number(std::get<double>(Value), 'g', 15);
+        return QString::number(Raw.Float, 'g', 15);
     case TVarKind::Date:
-        return QString::number(std::get<TDateValue>(Value).Days, 'g', 15);
+        return QString::number(Raw.Float, 'g', 15);
     case TVarKind::Boolean:
-        return std::get<bool>(Value) ? QStringLiteral("True") : QStringLiteral("False");
+        return Raw.Bool ? QStringLiteral("True") : QStringLiteral("False");
     case TVarKind::String:
-        return std::get<QString>(Value);
+        return Text();
     }
     return {};
 }
 
-bool TVariant::ToBool() const
+bool TVariant::ConvertToBool() const
 {
     switch (Kind()) {
     case TVarKind::Boolean:
-        return std::get<bool>(Value);
+        return Raw.Bool;
     case TVarKind::String: {
-        const QString text = std::get<QString>(Value).trimmed();
+        const QString text = Text().trimmed();
         if (text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) {
             return true;
         }

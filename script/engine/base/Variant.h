@@ -2,8 +2,8 @@
 
 #include <QString>
 #include <cstdint>
+#include <new>
 #include <stdexcept>
-#include <variant>
 #include <vector>
 
 // The value of one slot of script data: unassigned, a 32-bit integer, a double, a text, a Boolean
@@ -19,31 +19,110 @@ public:
 
 class TVariant {
 public:
-    TVariant() = default;
-    TVariant(std::int32_t value) : Value(value) {}
-    TVariant(double value) : Value(value) {}
-    TVariant(const QString& value) : Value(value) {}
-    TVariant(const char* value) : Value(QString::fromUtf8(value)) {}
-    TVariant(bool value) : Value(value) {}
+    TVariant() noexcept { Raw.Int = 0; }
+    TVariant(std::int32_t value) noexcept : Tag(TVarKind::Integer) { Raw.Int = value; }
+    TVariant(double value) noexcept : Tag(TVarKind::Float) { Raw.Float = value; }
+    TVariant(const QString& value) : Tag(TVarKind::String) { new (Raw.Text) QString(value); }
+    TVariant(const char* value) : TVariant(QString::fromUtf8(value)) {}
+    TVariant(bool value) noexcept : Tag(TVarKind::Boolean) { Raw.Bool = value; }
     static TVariant FromDate(double days);
 
-    TVarKind Kind() const { return static_cast<TVarKind>(Value.index()); }
-    bool IsUnassigned() const { return Kind() == TVarKind::Unassigned; }
+    // Values other than texts are copied as plain bytes; this is the hot path of every script.
+    TVariant(const TVariant& other) : Tag(other.Tag)
+    {
+        if (Tag == TVarKind::String) {
+            new (Raw.Text) QString(other.Text());
+        } else {
+            Raw = other.Raw;
+        }
+    }
+    TVariant(TVariant&& other) noexcept : Tag(other.Tag)
+    {
+        if (Tag == TVarKind::String) {
+            new (Raw.Text) QString(std::move(other.Text()));
+        } else {
+            Raw = other.Raw;
+        }
+    }
+    TVariant& operator=(const TVariant& other)
+    {
+        if (Tag != TVarKind::String && other.Tag != TVarKind::String) {
+            Tag = other.Tag;
+            Raw = other.Raw;
+        } else if (this != &other) {
+            TVariant copy(other);
+            *this = std::move(copy);
+        }
+        return *this;
+    }
+    TVariant& operator=(TVariant&& other) noexcept
+    {
+        if (this != &other) {
+            Clear();
+            Tag = other.Tag;
+            if (Tag == TVarKind::String) {
+                new (Raw.Text) QString(std::move(other.Text()));
+            } else {
+                Raw = other.Raw;
+            }
+        }
+        return *this;
+    }
+    ~TVariant()
+    {
+        if (Tag == TVarKind::String) {
+            Text().~QString();
+        }
+    }
+
+    TVarKind Kind() const { return Tag; }
+    bool IsUnassigned() const { return Tag == TVarKind::Unassigned; }
     bool IsNumeric() const;
 
-    std::int32_t ToInt() const;
-    double ToFloat() const;
+    // The conversions take the value's own kind inline; only other kinds pay for a call.
+    std::int32_t ToInt() const { return Tag == TVarKind::Integer ? Raw.Int : ConvertToInt(); }
+    double ToFloat() const { return Tag == TVarKind::Float ? Raw.Float : ConvertToFloat(); }
     QString ToString() const;
-    bool ToBool() const;
+    bool ToBool() const { return Tag == TVarKind::Boolean ? Raw.Bool : ConvertToBool(); }
+    // Store a number in place.
+    void SetInt(std::int32_t number)
+    {
+        Clear();
+        Tag = TVarKind::Integer;
+        Raw.Int = number;
+    }
+    void SetFloat(double number)
+    {
+        Clear();
+        Tag = TVarKind::Float;
+        Raw.Float = number;
+    }
+    void Clear()
+    {
+        if (Tag == TVarKind::String) {
+            Text().~QString();
+        }
+        Tag = TVarKind::Unassigned;
+    }
     // Exact equality of kind and value, for tests and the compiler; scripts compare with VarCompare.
-    bool operator==(const TVariant& other) const = default;
+    bool operator==(const TVariant& other) const;
 
 private:
-    struct TDateValue {
-        double Days = 0;
-        bool operator==(const TDateValue&) const = default;
+    std::int32_t ConvertToInt() const;
+    double ConvertToFloat() const;
+    bool ConvertToBool() const;
+    QString& Text() { return *std::launder(reinterpret_cast<QString*>(Raw.Text)); }
+    const QString& Text() const { return *std::launder(reinterpret_cast<const QString*>(Raw.Text)); }
+
+    // A date keeps its days in Float.
+    union TRaw {
+        std::int32_t Int;
+        double Float;
+        bool Bool;
+        alignas(QString) unsigned char Text[sizeof(QString)];
     };
-    std::variant<std::monostate, std::int32_t, double, QString, bool, TDateValue> Value;
+    TVarKind Tag = TVarKind::Unassigned;
+    TRaw Raw;
 };
 
 // The name of a kind in conversion messages ("Integer", "Double", ...).

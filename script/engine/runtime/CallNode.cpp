@@ -41,13 +41,21 @@ void RunSystemConstructor(TProgramRun& run, TFuncSymbol* func)
 
 TFlow RunProcedure(TProgramRun& run, TProcedure* proc, TRunNode& code)
 {
-    TStack& stack = run.Stack();
     const int locals = proc->AddrGenerator.DataSize();
-    stack.Push(locals);
+    TStack& stack = run.Stack();
+    // Most small routines have no locals: no push and no pop.
+    if (locals > 0) {
+        stack.Push(locals);
+    }
     struct TPop {
         TStack& Stack;
         int Count;
-        ~TPop() { Stack.Pop(Count); }
+        ~TPop()
+        {
+            if (Count > 0) {
+                Stack.Pop(Count);
+            }
+        }
     } pop{stack, locals};
     const TFlow flow = code.Exec(run);
     return flow == TFlow::Exit ? TFlow::Normal : flow;
@@ -96,6 +104,12 @@ TCallNode::TFrameLayout TCallNode::LayoutOf(TFuncSymbol* func, size_t argCount)
     }
     for (size_t i = 0; i < argCount; ++i) {
         layout.ParamAddrs.push_back(func->Param(static_cast<int>(i))->StackAddr);
+    }
+    if (func->Result != nullptr) {
+        if (const auto* base = dynamic_cast<const TBaseSymbol*>(func->Result->Typ)) {
+            layout.HasPlainResult = true;
+            layout.PlainResultInit = base->DefaultValue;
+        }
     }
     return layout;
 }
@@ -157,6 +171,7 @@ TVariant TCallNode::Eval(TProgramRun& run)
         break;
     case TCallKind::Constructor:
         self = run.CreateObject(Class);
+        run.FindScriptObj(self.ToInt())->ExternalObject = ExternalObject;
         break;
     case TCallKind::VirtualMethod:
     case TCallKind::VirtualDestructor:
@@ -228,8 +243,17 @@ TVariant TCallNode::Invoke(TProgramRun& run, TFuncSymbol* func, const TVariant& 
         }
     }
     const int copies = FieldCopyCount;
-    const TFrameLayout dispatched = func != Func ? LayoutOf(func, Args.size()) : TFrameLayout();
-    const TFrameLayout& layout = func != Func ? dispatched : Layout;
+    // The layouts of dispatched routines are kept; a node-based map keeps them in place while a
+    // nested call through this node adds another.
+    const TFrameLayout* layoutOf = &Layout;
+    if (func != Func) {
+        auto found = DispatchedLayouts.find(func);
+        if (found == DispatchedLayouts.end()) {
+            found = DispatchedLayouts.emplace(func, LayoutOf(func, Args.size())).first;
+        }
+        layoutOf = &found->second;
+    }
+    const TFrameLayout& layout = *layoutOf;
     const int frameSize = layout.FrameSize;
     struct TFrameGuard {
         TProgramRun& Run;
@@ -240,13 +264,15 @@ TVariant TCallNode::Invoke(TProgramRun& run, TFuncSymbol* func, const TVariant& 
             Run.LeaveCall();
         }
     } guard{run};
-    stack.Push(copies);
-    guard.Count = copies;
-    const int copyBase = stack.StackPointer - copies;
-    for (int i = 0; i < copies; ++i) {
-        fieldCopies[size_t(i)].second = copyBase + i;
-        TVariant value = fieldCopies[size_t(i)].first->Node->Eval(run);
-        stack.Data[size_t(copyBase + i)] = std::move(value);
+    if (copies > 0) {
+        stack.Push(copies);
+        guard.Count = copies;
+        const int copyBase = stack.StackPointer - copies;
+        for (int i = 0; i < copies; ++i) {
+            fieldCopies[size_t(i)].second = copyBase + i;
+            TVariant value = fieldCopies[size_t(i)].first->Node->Eval(run);
+            stack.Data[size_t(copyBase + i)] = std::move(value);
+        }
     }
 
     stack.Push(frameSize);
@@ -276,7 +302,9 @@ TVariant TCallNode::Invoke(TProgramRun& run, TFuncSymbol* func, const TVariant& 
             break;
         }
     }
-    if (func->Result != nullptr && func->Result->Typ != nullptr) {
+    if (layout.HasPlainResult) {
+        stack.Data[size_t(top + func->Result->StackAddr)] = layout.PlainResultInit;
+    } else if (func->Result != nullptr && func->Result->Typ != nullptr) {
         func->Result->Typ->InitData(stack.Data, top + func->Result->StackAddr);
     }
     if (layout.HasSelf) {

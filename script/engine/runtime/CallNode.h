@@ -3,6 +3,7 @@
 #include "script/engine/runtime/RunNodes.h"
 
 #include <QString>
+#include <unordered_map>
 #include <vector>
 
 class TFuncSymbol;
@@ -45,6 +46,8 @@ public:
         Eval(run);
         return TFlow::Normal;
     }
+    // The host object a constructor call hands to its new object.
+    void* ExternalObject = nullptr;
 
 private:
     // The frame layout of a routine, taken once for the routine the node names.
@@ -54,6 +57,9 @@ private:
         bool HasSelf = false;
         int SelfAddr = 0;
         std::vector<int> ParamAddrs;
+        // The initial value of a one-slot result of a base type, set without asking the type.
+        bool HasPlainResult = false;
+        TVariant PlainResultInit;
     };
     static TFrameLayout LayoutOf(TFuncSymbol* func, size_t argCount);
     TVariant Invoke(TProgramRun& run, TFuncSymbol* func, const TVariant& self);
@@ -68,6 +74,7 @@ private:
     bool IsInstruction;
     int FieldCopyCount = 0;
     TFrameLayout Layout;
+    std::unordered_map<TFuncSymbol*, TFrameLayout> DispatchedLayouts;
     TData ResultData;
     // The lowered body of a script routine called without dispatch, for the run that made it.
     TProgramRun* CodeRun = nullptr;

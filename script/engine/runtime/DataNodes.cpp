@@ -9,6 +9,12 @@ TVariant TRunNode::Eval(TProgramRun& run)
     return {};
 }
 
+const TVariant* ConstantOf(const TRunNode* node)
+{
+    const auto* constant = dynamic_cast<const TConstNode*>(node);
+    return constant != nullptr ? &constant->Value() : nullptr;
+}
+
 TSlotRef TLocalNode::Ref(TProgramRun& run)
 {
     TStack& stack = run.Stack();

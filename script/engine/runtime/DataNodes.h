@@ -11,10 +11,14 @@ public:
     TSlotRef Ref(TProgramRun&) override { return {&Data, 0}; }
     TVariant Eval(TProgramRun&) override { return Data[0]; }
     bool IsStackData() const override { return false; }
+    const TVariant& Value() const { return Data[0]; }
 
 private:
     TData Data;
 };
+
+// The value of a constant node, read without a call; none for other nodes.
+const TVariant* ConstantOf(const TRunNode* node);
 
 // A variable of the running frame: BasePointer + Offset.
 class TLocalNode : public TRunDataNode {

@@ -4,56 +4,6 @@
 
 #include <mutex>
 
-TProgramInfo::TProgramInfo(TProgramRun& run, TFuncSymbol* func, int argCount)
-    : ProgramRun(run), FuncSym(func), Args(argCount), FrameBase(run.Stack().BasePointer)
-{
-}
-
-TParamSymbol* TProgramInfo::ParamNamed(const QString& name) const
-{
-    auto* param = dynamic_cast<TParamSymbol*>(FuncSym->Params.FindLocal(name));
-    if (param == nullptr) {
-        throw EVariantError(QStringLiteral("Parameter \"%1\" not found").arg(name).toStdString());
-    }
-    return param;
-}
-
-TVariant& TProgramInfo::Slot(TParamSymbol* param) const
-{
-    TData& data = ProgramRun.Stack().Data;
-    const TVariant& own = data[static_cast<size_t>(FrameBase + param->StackAddr)];
-    if (dynamic_cast<TVarParamSymbol*>(param) != nullptr) {
-        return data[static_cast<size_t>(own.ToInt())];
-    }
-    return data[static_cast<size_t>(FrameBase + param->StackAddr)];
-}
-
-TVariant TProgramInfo::ReadVar(const QString& paramName) const
-{
-    return Slot(ParamNamed(paramName));
-}
-
-void TProgramInfo::WriteVar(const QString& paramName, const TVariant& value)
-{
-    if (paramName.compare(QLatin1String("Result"), Qt::CaseInsensitive) == 0) {
-        SetResult(value);
-        return;
-    }
-    Slot(ParamNamed(paramName)) = value;
-}
-
-TVariant TProgramInfo::Value(int paramIndex) const
-{
-    return Slot(FuncSym->Param(paramIndex));
-}
-
-void TProgramInfo::SetResult(const TVariant& value)
-{
-    if (FuncSym->Result != nullptr) {
-        ProgramRun.Stack().Data[static_cast<size_t>(FrameBase + FuncSym->Result->StackAddr)] = value;
-    }
-}
-
 TParamList ConvertFuncParams(const QStringList& params)
 {
     TParamList list;

@@ -1,40 +1,12 @@
 #pragma once
 
+#include "script/engine/runtime/ProgramInfo.h"
 #include "script/engine/symbols/FuncSymbols.h"
 #include "script/engine/tree/ScriptUnits.h"
 
 #include <QStringList>
 #include <functional>
 #include <memory>
-
-class TProgramRun;
-
-// What a host function sees of one call: its arguments by name, its result and the running
-// program. Made on the caller's stack for every call, so calls are re-entrant and several
-// programs may call the same function from their own threads.
-class TProgramInfo {
-public:
-    TProgramInfo(TProgramRun& run, TFuncSymbol* func, int argCount);
-
-    TVariant ReadVar(const QString& paramName) const;
-    // Writes a parameter; for a var parameter the caller's variable. "Result" writes the result.
-    void WriteVar(const QString& paramName, const TVariant& value);
-    TVariant Value(int paramIndex) const;
-    void SetResult(const TVariant& value);
-    // The number of arguments written in the call; later parameters are Unassigned.
-    int ArgCount() const { return Args; }
-    TProgramRun& Run() const { return ProgramRun; }
-    TFuncSymbol* Func() const { return FuncSym; }
-
-private:
-    TVariant& Slot(TParamSymbol* param) const;
-    TParamSymbol* ParamNamed(const QString& name) const;
-
-    TProgramRun& ProgramRun;
-    TFuncSymbol* FuncSym;
-    int Args;
-    int FrameBase;
-};
 
 // A function the host implements. One object serves every call of its registration from every
 // program, so it holds no state of a call.

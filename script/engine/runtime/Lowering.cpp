@@ -2,6 +2,7 @@
 
 #include "script/engine/runtime/CallNode.h"
 #include "script/engine/runtime/DataNodes.h"
+#include "script/engine/runtime/GraphicPages.h"
 #include "script/engine/runtime/OperatorNodes.h"
 #include "script/engine/runtime/StatementNodes.h"
 #include "script/engine/runtime/StationLoopNode.h"
@@ -11,6 +12,7 @@
 #include "script/engine/tree/Program.h"
 #include "script/engine/tree/StatementExpr.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 namespace {
@@ -236,9 +238,39 @@ TRunNodePtr LowerStationLoop(TExpr* expr)
     return nullptr;
 }
 
+bool IsCallOf(const TExpr* statement, const char* upperName)
+{
+    const auto* call = dynamic_cast<const TFuncExpr*>(statement);
+    return call != nullptr && call->Func->Name.toUpper() == QLatin1String(upperName);
+}
+
+// A statement list with BeginGraphic calls, which preview mode runs one page of; none for any
+// other list, so only scripts that draw pages pay for the check.
+TRunNodePtr LowerGraphicBlock(TBlockExpr* block)
+{
+    const bool hasPages =
+        std::any_of(block->Statements.begin(), block->Statements.end(), [](const TExprPtr& s) {
+            const auto* call = dynamic_cast<const TFuncExpr*>(s.get());
+            return call != nullptr && call->IsBeginGraphic;
+        });
+    if (!hasPages) {
+        return nullptr;
+    }
+    std::vector<TGraphicBlockNode::TStatement> statements;
+    for (const TExprPtr& statement : block->Statements) {
+        const auto* call = dynamic_cast<const TFuncExpr*>(statement.get());
+        statements.push_back({LowerExpr(statement.get()), call != nullptr && call->IsBeginGraphic,
+                              IsCallOf(call, "ENDGRAPHIC")});
+    }
+    return std::make_unique<TGraphicBlockNode>(block->Pos, std::move(statements));
+}
+
 TRunNodePtr LowerStatement(TExpr* expr)
 {
     if (auto* block = dynamic_cast<TBlockExpr*>(expr)) {
+        if (TRunNodePtr pages = LowerGraphicBlock(block)) {
+            return pages;
+        }
         TRunNodeList statements;
         for (const TExprPtr& statement : block->Statements) {
             statements.push_back(LowerExpr(statement.get()));

@@ -8,7 +8,7 @@
 TVariant TBinaryNode::Eval(TProgramRun& run)
 {
     TVariant left = Left->Eval(run);
-    TVariant right = Right->Eval(run);
+    TVariant right = RightConst != nullptr ? *RightConst : Right->Eval(run);
     if (Op != TArithOp::Other && left.Kind() == TVarKind::Float && right.Kind() == TVarKind::Float) {
         const double l = left.ToFloat();
         const double r = right.ToFloat();
@@ -43,7 +43,7 @@ TVariant TUnaryNode::Eval(TProgramRun& run)
 TVariant TRelNode::Eval(TProgramRun& run)
 {
     const TVariant left = Left->Eval(run);
-    const TVariant right = Right->Eval(run);
+    const TVariant right = RightConst != nullptr ? *RightConst : Right->Eval(run);
     if (left.Kind() == TVarKind::Integer && right.Kind() == TVarKind::Integer) {
         const std::int32_t l = left.ToInt();
         const std::int32_t r = right.ToInt();

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "script/engine/base/VariantOps.h"
-#include "script/engine/runtime/RunNodes.h"
+#include "script/engine/runtime/DataNodes.h"
 
 class TBinaryOpExpr;
 class TUnaryOpExpr;
@@ -16,7 +16,7 @@ public:
     TBinaryNode(const TScriptPos& pos, const TBinaryOpExpr* source, TArithOp op, bool isDateResult,
                 TRunNodePtr left, TRunNodePtr right)
         : TRunNode(pos), Source(source), Op(op), IsDateResult(isDateResult), Left(std::move(left)),
-          Right(std::move(right))
+          Right(std::move(right)), RightConst(ConstantOf(Right.get()))
     {
     }
     TVariant Eval(TProgramRun& run) override;
@@ -27,6 +27,7 @@ private:
     bool IsDateResult;
     TRunNodePtr Left;
     TRunNodePtr Right;
+    const TVariant* RightConst;
 };
 
 class TUnaryNode : public TRunNode {
@@ -45,7 +46,8 @@ private:
 class TRelNode : public TRunNode {
 public:
     TRelNode(const TScriptPos& pos, TRelOp op, TRunNodePtr left, TRunNodePtr right)
-        : TRunNode(pos), Op(op), Left(std::move(left)), Right(std::move(right))
+        : TRunNode(pos), Op(op), Left(std::move(left)), Right(std::move(right)),
+          RightConst(ConstantOf(Right.get()))
     {
     }
     TVariant Eval(TProgramRun& run) override;
@@ -54,6 +56,7 @@ private:
     TRelOp Op;
     TRunNodePtr Left;
     TRunNodePtr Right;
+    const TVariant* RightConst;
 };
 
 // Boolean and / or: the right operand only when the left one does not decide.

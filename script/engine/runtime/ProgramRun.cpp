@@ -1,8 +1,10 @@
 #include "script/engine/runtime/ProgramRun.h"
 
+#include "core/base/Services.h"
 #include "script/engine/base/ScriptErrors.h"
 #include "script/engine/runtime/CallNode.h"
 #include "script/engine/runtime/DataNodes.h"
+#include "script/engine/runtime/GraphicPages.h"
 #include "script/engine/runtime/Lowering.h"
 #include "script/engine/runtime/StatementNodes.h"
 #include "script/engine/symbols/ClassSymbols.h"
@@ -14,11 +16,9 @@
 
 namespace {
 
-// Deep enough for real recursion, shallow enough for the evaluation to fit the smallest thread
-// stack a script runs on.
-constexpr int MaxCallDepth = 1000;
-
 std::mutex RunningMutex;
+// Guarded by RunningMutex, so the count and the flag change together.
+int ScriptsRunning = 0;
 std::vector<TProgramRun*> RunningList;
 std::atomic<int> Programs{0};
 
@@ -79,6 +79,21 @@ TProgramRun::~TProgramRun()
     InitCode.reset();
     FreeScriptObjs();
     --Programs;
+}
+
+TScriptRunningScope::TScriptRunningScope()
+{
+    const std::lock_guard lock(RunningMutex);
+    ++ScriptsRunning;
+    ScriptRunning = true;
+}
+
+TScriptRunningScope::~TScriptRunningScope()
+{
+    const std::lock_guard lock(RunningMutex);
+    if (--ScriptsRunning == 0) {
+        ScriptRunning = false;
+    }
 }
 
 int TProgramRun::ProgramCount()
@@ -152,6 +167,12 @@ TScriptObj* TProgramRun::FindScriptObj(std::int32_t id) const
     return found != Objects.end() ? found->second.get() : nullptr;
 }
 
+std::shared_ptr<TScriptObj> TProgramRun::ScriptObjRef(std::int32_t id) const
+{
+    const auto found = Objects.find(id);
+    return found != Objects.end() ? found->second : nullptr;
+}
+
 void TProgramRun::FreeScriptObj(std::int32_t id)
 {
     // Moved out first: a destroy event may look at the table.
@@ -219,13 +240,9 @@ TRunNode& TProgramRun::CodeOf(TProcedure* proc)
     return *code;
 }
 
-void TProgramRun::EnterCall(const TScriptPos& pos)
+void TProgramRun::RaiseTooDeep(const TScriptPos& pos)
 {
-    if (CallDepth >= MaxCallDepth) {
-        Msgs().RaiseRuntimeError(pos,
-                                 QStringLiteral("Too many nested calls (more than %1)").arg(MaxCallDepth));
-    }
-    ++CallDepth;
+    Msgs().RaiseRuntimeError(pos, QStringLiteral("Too many nested calls (more than %1)").arg(MaxCallDepth));
 }
 
 void TProgramRun::StartRun()
@@ -286,10 +303,19 @@ void TProgramRun::Execute(int timeoutSeconds)
         terminator = std::make_unique<TTerminatorThread>(*this, timeout * 1000);
     }
     Running = true;
-    RunMain();
+    {
+        const TScriptRunningScope scriptRunning;
+        RunMain();
+    }
     terminator.reset();
     Running = false;
     Paused = false;
+    if (GraphicPages != nullptr) {
+        GraphicPages->PageCount = GraphicPages->BlockCounter;
+        if (GraphicPages->PageCountChanged) {
+            GraphicPages->PageCountChanged(GraphicPages->PageCount);
+        }
+    }
 }
 
 void TProgramRun::RunMain()

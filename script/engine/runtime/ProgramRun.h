@@ -20,6 +20,17 @@ class TClassSymbol;
 class TFuncSymbol;
 class TProcedure;
 class TTerminatorThread;
+struct TGraphicPages;
+
+// Marks a script as running for its lifetime: ScriptRunning stays set while any main block or host
+// call into a script runs, in any thread, and is cleared when the last one ends.
+class TScriptRunningScope {
+public:
+    TScriptRunningScope();
+    ~TScriptRunningScope();
+    TScriptRunningScope(const TScriptRunningScope&) = delete;
+    TScriptRunningScope& operator=(const TScriptRunningScope&) = delete;
+};
 
 // A compiled program with its run state: the lowered code of its blocks and routines, its script
 // objects, its result and the run control (stop, time-out, pause). The program stays open after
@@ -54,6 +65,8 @@ public:
     bool IsPaused() const { return Paused.load(std::memory_order_relaxed); }
     bool IsRunning() const { return Running.load(std::memory_order_relaxed); }
     bool IsOpen() const { return Open; }
+    // Marks a host call into the program as running (or ends that); the previous state.
+    bool ExchangeRunning(bool running) { return Running.exchange(running); }
     // "Paused", "Running" or "Waiting", as the script manager shows it.
     QString StateText() const;
 
@@ -82,6 +95,8 @@ public:
     // Script objects by id; id 0 is nil.
     std::int32_t AddScriptObj(std::shared_ptr<TScriptObj> obj);
     TScriptObj* FindScriptObj(std::int32_t id) const;
+    // The object kept alive for host code that holds on to it; none for an unknown id.
+    std::shared_ptr<TScriptObj> ScriptObjRef(std::int32_t id) const;
     void FreeScriptObj(std::int32_t id);
     void FreeScriptObjs();
     // A new object of a system or script class, entered in the table; its id.
@@ -94,7 +109,13 @@ public:
     // The lowered body of a routine, made on first use.
     TRunNode& CodeOf(TProcedure* proc);
     // Bounds the nesting of script calls so deep recursion is a script error, not a crash.
-    void EnterCall(const TScriptPos& pos);
+    void EnterCall(const TScriptPos& pos)
+    {
+        if (CallDepth >= MaxCallDepth) {
+            RaiseTooDeep(pos);
+        }
+        ++CallDepth;
+    }
     void LeaveCall() { --CallDepth; }
 
     // While above 0 a requested stop waits: finally blocks run to the end while a stop unwinds.
@@ -105,6 +126,8 @@ public:
     // The workspace the system's station loops list, from the script's context.
     QString WorkspacePath;
     int WorkspaceNumber = 0;
+    // The graphic pages of the script context, when the host attached one.
+    TGraphicPages* GraphicPages = nullptr;
     QString ProgramName;
 
     static int ProgramCount();
@@ -112,6 +135,10 @@ public:
     static std::vector<TProgramRun*> RunningScripts();
 
 private:
+    // Deep enough for real recursion, shallow enough for the evaluation to fit the smallest thread
+    // stack a script runs on.
+    static constexpr int MaxCallDepth = 1000;
+    [[noreturn]] void RaiseTooDeep(const TScriptPos& pos);
     void StartRun();
     void HandleStepRequest(const TScriptPos& pos);
     void DebugStep(const TRunNode& statement);

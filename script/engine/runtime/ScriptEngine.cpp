@@ -14,7 +14,7 @@ public:
     {
         QString text = info.ReadVar(QStringLiteral("v")).ToString();
         if (NewLine) {
-            text += QLatin1Char('\n');
+            text += QStringLiteral("\r\n");
         }
         info.Run().AppendOutput(text);
     }
@@ -29,11 +29,41 @@ TScriptEngine::TScriptEngine()
     : PrintFunction(std::make_shared<TPrintFunction>(false)),
       PrintLnFunction(std::make_shared<TPrintFunction>(true))
 {
-    Configuration.Adapter = this;
-    Configuration.Units = {&InternalUnit(), this};
+    Configuration.Units = {&InternalUnit()};
+    SetAdapter(nullptr);
 }
 
-TScriptEngine::~TScriptEngine() = default;
+TScriptEngine::~TScriptEngine()
+{
+    // A listener may remove itself while it is told.
+    const std::vector<IEngineNotification*> listeners = Listeners;
+    for (IEngineNotification* listener : listeners) {
+        listener->EngineDestroyed(*this);
+    }
+}
+
+void TScriptEngine::SetAdapter(IAdapter* adapter)
+{
+    CurrentAdapter = adapter;
+    if (adapter != nullptr) {
+        Configuration.Adapter = adapter;
+        RemoveUnit(this);
+    } else {
+        Configuration.Adapter = this;
+        AddUnit(this);
+    }
+}
+
+void TScriptEngine::FreeNotification(IEngineNotification* listener)
+{
+    RemoveFreeNotification(listener);
+    Listeners.push_back(listener);
+}
+
+void TScriptEngine::RemoveFreeNotification(IEngineNotification* listener)
+{
+    Listeners.erase(std::remove(Listeners.begin(), Listeners.end(), listener), Listeners.end());
+}
 
 std::unique_ptr<TProgramRun> TScriptEngine::Compile(const QString& text)
 {

@@ -6,6 +6,16 @@
 #include "script/engine/tree/ScriptUnits.h"
 
 #include <memory>
+#include <vector>
+
+class TScriptEngine;
+
+// Told when an engine is destroyed, so what refers to it can forget it.
+class IEngineNotification {
+public:
+    virtual ~IEngineNotification() = default;
+    virtual void EngineDestroyed(TScriptEngine& engine) = 0;
+};
 
 // The component through which the system compiles and runs scripts: it owns the configuration
 // (which always loads the unit "Internal"), offers its own unit "StdOut" with Print and PrintLn,
@@ -23,6 +33,13 @@ public:
     void AddUnit(IScriptUnit* unit);
     bool RemoveUnit(IScriptUnit* unit);
     TConfiguration& Config() { return Configuration; }
+    // With an adapter, the adapter converts texts and makes results, and "StdOut" is not loaded;
+    // with none, the engine is the adapter and offers "StdOut" again.
+    void SetAdapter(IAdapter* adapter);
+    IAdapter* Adapter() const { return CurrentAdapter; }
+    static QString Version() { return QStringLiteral("1.1"); }
+    void FreeNotification(IEngineNotification* listener);
+    void RemoveFreeNotification(IEngineNotification* listener);
 
     QString GetUnitName() const override { return QStringLiteral("StdOut"); }
     std::unique_ptr<TSymbolTable> GetUnitTable(TSymbolTable* systemTable, TSymbolTable* unitTable) override;
@@ -35,4 +52,6 @@ private:
     TvsCompiler Compiler;
     std::shared_ptr<IExecutable> PrintFunction;
     std::shared_ptr<IExecutable> PrintLnFunction;
+    IAdapter* CurrentAdapter = nullptr;
+    std::vector<IEngineNotification*> Listeners;
 };

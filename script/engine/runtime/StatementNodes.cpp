@@ -3,6 +3,7 @@
 #include "script/engine/base/FloatFaults.h"
 #include "script/engine/base/ScriptErrors.h"
 #include "script/engine/base/VariantOps.h"
+#include "script/engine/runtime/DataNodes.h"
 #include "script/engine/runtime/ProgramRun.h"
 #include "script/engine/symbols/ClassSymbols.h"
 
@@ -70,16 +71,17 @@ TFlow TAssignNode::Exec(TProgramRun& run)
 TIncrNode::TIncrNode(const TScriptPos& pos, std::unique_ptr<TRunDataNode> target, TRunNodePtr value)
     : TRunNode(pos), Target(std::move(target)), Value(std::move(value))
 {
+    ConstValue = ConstantOf(Value.get());
 }
 
 TIncrNode::~TIncrNode() = default;
 
 TFlow TIncrNode::Exec(TProgramRun& run)
 {
-    const TVariant value = Value->Eval(run);
+    const TVariant value = ConstValue != nullptr ? *ConstValue : Value->Eval(run);
     TVariant& slot = Target->Ref(run).Slot();
     if (slot.Kind() == TVarKind::Float && value.Kind() == TVarKind::Float) {
-        slot = CheckedFloat(slot.ToFloat() + value.ToFloat());
+        slot.SetFloat(CheckedFloat(slot.ToFloat() + value.ToFloat()));
     } else if (slot.Kind() == TVarKind::String && value.Kind() == TVarKind::String) {
         // Appending in place keeps string building linear.
         QString text = slot.ToString();
@@ -149,7 +151,8 @@ TFlow TForNode::Exec(TProgramRun& run)
         }
         i += step;
         if (i >= INT32_MIN && i <= INT32_MAX) {
-            Var->Assign(run, static_cast<std::int32_t>(i));
+            // In place; the slot is looked up again since the body may have grown the stack.
+            Var->Ref(run).Slot().SetInt(static_cast<std::int32_t>(i));
         }
     }
     return TFlow::Normal;

@@ -53,6 +53,8 @@ public:
 private:
     std::unique_ptr<TRunDataNode> Target;
     TRunNodePtr Value;
+    // The value when it is a constant, read without a call.
+    const TVariant* ConstValue = nullptr;
 };
 
 class TIfNode : public TRunNode {

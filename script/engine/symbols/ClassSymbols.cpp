@@ -142,9 +142,24 @@ bool TNilSymbol::IsCompatible(const TSymbol* typSym) const
            dynamic_cast<const TNilSymbol*>(typSym) != nullptr;
 }
 
+namespace {
+
+// A script class derived from a unit's class frees the unit's host object like the unit's class.
+TObjectDestroyEvent InheritedDestroyEvent(const TClassSymbol* cls)
+{
+    for (; cls != nullptr; cls = cls->Parent) {
+        if (cls->OnObjectDestroy) {
+            return cls->OnObjectDestroy;
+        }
+    }
+    return {};
+}
+
+} // namespace
+
 TScriptObj::TScriptObj(TClassSymbol* classSym)
     : ClassSym(classSym), Data(static_cast<size_t>(classSym->InstanceSize)),
-      OnObjectDestroy(classSym->OnObjectDestroy)
+      OnObjectDestroy(InheritedDestroyEvent(classSym))
 {
     for (const TClassSymbol* cls = classSym; cls != nullptr; cls = cls->Parent) {
         for (int i = 0; i < cls->Members.Count(); ++i) {
