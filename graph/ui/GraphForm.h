@@ -80,6 +80,9 @@ public:
     // Asks for a new upper or lower end of the value axis and redraws with it.
     void EditAxisLimit(bool upper);
     std::vector<TGraphNote>& Notes() { return notes; }
+    // Device positions of the plot area and of a note's square (empty while it has no text).
+    QRect PlotRect() const { return QRect(ToDevice({PlotX0, PlotY1}), ToDevice({PlotX1, PlotY0})); }
+    QPoint NoteSquareAt(int note) const { return NoteSquare(notes[size_t(note)]).topLeft(); }
     // The minimum, maximum and smoothed lines of aggregated values (set before a redraw).
     TAggregateLines& AggregateLines() { return aggregateLines; }
 
