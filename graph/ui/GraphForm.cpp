@@ -113,7 +113,9 @@ TGraphForm::TGraphForm(std::unique_ptr<TGraphSensor> sensor, double start, doubl
     else
         period = InitialRange(p.DataTo != 0 ? p.DataTo : 0, NowDateTime(), ProgramOptions.Last_N_Days);
     SetTimeRange(false, period.Start, period.End);
-    rulers[0].Time = rulers[1].Time = view.EndTime;
+    // Both rulers start at the end of the range, on the value stored there.
+    for (int r = 0; r < 2; ++r)
+        MoveRuler(r, view.EndTime);
     UpdateControls();
     resize(900, 700);
 }

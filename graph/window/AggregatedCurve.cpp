@@ -39,7 +39,8 @@ private:
 
     bool SecondPairOfDays() const
     {
-        return (kind == lkMinimum || kind == lkMaximum) && records.ValueType() == 1 && request.Lines.MinMaxMode == 2;
+        return (kind == lkMinimum || kind == lkMaximum) && records.ValueType() == 1 &&
+               request.Lines.MinMaxMode == 2;
     }
     bool Usable(int k) const
     {
@@ -232,8 +233,9 @@ TCurveOutcome TIntervalLine::Paint(int n, TRangeStats& stats)
 }
 } // namespace
 
-TCurveOutcome PaintAggregatedCurve(TGraphCanvas& canvas, const TIntervalRecords& records, const TGraphView& view,
-                                   const TAggregateRequest& request, TRangeStats& stats)
+TCurveOutcome PaintAggregatedCurve(TGraphCanvas& canvas, const TIntervalRecords& records,
+                                   const TGraphView& view, const TAggregateRequest& request,
+                                   TRangeStats& stats)
 {
     stats = TRangeStats{};
     const int n = TIntervalRecords::IntervalCount(records.ValueType(), view.StartTime, view.EndTime);

@@ -13,8 +13,8 @@ struct TAggregateLines {
     bool MinMaxShown = false;
     int MinMaxMode = 1; // 1: the first extreme pair of the records, 2: the second
     bool FilterShown = false;
-    int FilterWidth = 2; // records, 1 to 300
-    int FilterType = 1;  // 1 arithmetic mean, 2 median
+    int FilterWidth = 2;       // records, 1 to 300
+    int FilterType = 1;        // 1 arithmetic mean, 2 median
     bool SmoothedOnly = false; // the value line is left out while the smoothed one is shown
 };
 
@@ -33,5 +33,6 @@ struct TAggregateRequest {
 // Draws the lines of the records over the view and writes text 242 (a range of one interval)
 // or 243 (no usable interval, in the line's colour) itself. stats get the value line's
 // statistics; the outcome is that of the last line painted.
-TCurveOutcome PaintAggregatedCurve(TGraphCanvas& canvas, const TIntervalRecords& records, const TGraphView& view,
-                                   const TAggregateRequest& request, TRangeStats& stats);
+TCurveOutcome PaintAggregatedCurve(TGraphCanvas& canvas, const TIntervalRecords& records,
+                                   const TGraphView& view, const TAggregateRequest& request,
+                                   TRangeStats& stats);

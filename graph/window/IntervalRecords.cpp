@@ -31,12 +31,12 @@ int TIntervalRecords::IntervalCount(int valueType, double start, double end)
     return n;
 }
 
-bool TIntervalRecords::Update(TSensorData& cursor, const TSsParameter& sensor, int newValueType, int newSourceType,
-                              double start, double end, int yearMonthOffset)
+bool TIntervalRecords::Update(TSensorData& cursor, const TSsParameter& sensor, int newValueType,
+                              int newSourceType, double start, double end, int yearMonthOffset)
 {
-    const bool inside = newValueType == 1
-                            ? DayOfTimeStamp(start) >= DayOfTimeStamp(from) && DayOfTimeStamp(end) <= DayOfTimeStamp(to)
-                            : start >= from && end <= to;
+    const bool inside = newValueType == 1 ? DayOfTimeStamp(start) >= DayOfTimeStamp(from) &&
+                                                DayOfTimeStamp(end) <= DayOfTimeStamp(to)
+                                          : start >= from && end <= to;
     if (!dirty && inside && newValueType == valueType && newSourceType == sourceType && !records.empty())
         return false;
     valueType = newValueType;

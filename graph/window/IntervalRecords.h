@@ -49,7 +49,8 @@ public:
     int RowAtOrAfter(double t) const;
 
     // For tests: records given directly, as computed for start..end.
-    void Assign(int valueType, int sourceType, std::vector<TIntervalRecord> records, double start, double end);
+    void Assign(int valueType, int sourceType, std::vector<TIntervalRecord> records, double start,
+                double end);
 
 private:
     std::vector<TIntervalRecord> records;

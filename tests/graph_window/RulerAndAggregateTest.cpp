@@ -184,12 +184,14 @@ TEST(AggregatedCurve, DrawsEachDayAtItsEndWithGapsForUnusableDays)
     // A range inside one day has one record only.
     const TIntervalRecords one = Days({{1, 0}}, D + 0.25, D + 0.75);
     TRecordingCanvas small;
-    EXPECT_EQ(PaintAggregatedCurve(small, one, {D + 0.25, D + 0.75, 0, 10}, request, stats), TCurveOutcome::NoValues);
+    EXPECT_EQ(PaintAggregatedCurve(small, one, {D + 0.25, D + 0.75, 0, 10}, request, stats),
+              TCurveOutcome::NoValues);
     EXPECT_TRUE(Wrote(small, LangText(242)));
     // No usable day at all.
     const TIntervalRecords none = Days({{1, 0x8000}, {2, 0xC000}, {3, 0}}, D, D + 2);
     TRecordingCanvas empty;
-    EXPECT_EQ(PaintAggregatedCurve(empty, none, {D, D + 2, 0, 10}, request, stats), TCurveOutcome::NoValidValues);
+    EXPECT_EQ(PaintAggregatedCurve(empty, none, {D, D + 2, 0, 10}, request, stats),
+              TCurveOutcome::NoValidValues);
     EXPECT_TRUE(Wrote(empty, LangText(243)));
 }
 
@@ -203,7 +205,7 @@ TEST(AggregatedCurve, SmoothingWindowsStayInsideTheRecords)
     EXPECT_FALSE(records.WindowInside(1, 3));
     EXPECT_FALSE(records.WindowInside(6, 3));
     EXPECT_FLOAT_EQ(float(records.FilterValue(2, 3, 1, 0)), 2);
-    EXPECT_FLOAT_EQ(float(records.FilterValue(4, 3, 2, 0)), 5); // median of 3, 10, 5
+    EXPECT_FLOAT_EQ(float(records.FilterValue(4, 3, 2, 0)), 5);    // median of 3, 10, 5
     EXPECT_FLOAT_EQ(float(records.FilterValue(4, 2, 1, 0)), 6.5f); // records 3 and 4
     EXPECT_EQ(records.FilterValue(3, 1, 1, 0), 3);                 // width 1: the value itself
     const TIntervalRecords flagged = Days({{1, 0}, {2, 0x8000}, {3, 0}, {4, 0}}, D, D + 3);
