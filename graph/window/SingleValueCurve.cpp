@@ -120,7 +120,9 @@ TCurveOutcome FillCache(TSensorData& cursor, const TSsParameter& sensor, const T
             cache.AddGap(timeToX, t);
         p = t;
         cursor.MoveBy(1);
-        if (!cursor.AtEnd && acc.Stats.CorruptDay == 0 && (TimeBefore(cursor.CurTime, p) || cursor.BlockDamaged))
+        // The plain comparison first: the grid test runs only for the rare value that goes back.
+        if (!cursor.AtEnd && acc.Stats.CorruptDay == 0 &&
+            ((cursor.CurTime < p && TimeBefore(cursor.CurTime, p)) || cursor.BlockDamaged))
             acc.Stats.CorruptDay = DayOfTimeStamp(cursor.CurTime);
         if (request.Tolerance >= 1)
             while (!cursor.AtEnd && (cursor.CurFlags & NoValue) &&
