@@ -23,8 +23,7 @@ namespace {
 const double D = EncodeDate(2024, 3, 1);
 constexpr double TenMin = 1.0 / 144;
 
-// Daily records from D on: a value per day, or no usable day (flags) where the value is NaN-free
-// but flagged.
+// Daily records from D on, one (value, statistic flags) pair per day.
 TIntervalRecords Days(const std::vector<std::pair<double, std::uint16_t>>& days, double start, double end)
 {
     std::vector<TIntervalRecord> records;
