@@ -95,6 +95,12 @@ public:
     }
     // Reopens a stored multigraph configuration of a workspace by its name.
     virtual bool OpenMultiGraph(int /*workspace*/, const QString& /*name*/) { return false; }
+    // New data arrived (end of a polling job, automatic import): windows that follow new data
+    // reload their series and move their range. User-interface thread.
+    virtual void RefreshAfterNewData() {}
+    // A sensor's stored series changed (a virtual sensor was recomputed): open windows that show
+    // it read it again. User-interface thread.
+    virtual void SensorSeriesChanged(const QString& /*stationFolder*/, const QString& /*sensor*/) {}
 };
 
 // ---- Water-quality sondes: the sonde menus of the main window.

@@ -8,6 +8,16 @@
 TPeriodValue TPeriodStatisticService::PeriodValue(TSensorData& cursor, const TSsParameter& sensor,
                                                   int valueType, int sourceType, double periodStart)
 {
+    TIntervalExtremes extremes;
+    const TIntervalRecord record = IntervalRecord(cursor, sensor, valueType, sourceType, periodStart,
+                                                  MonthPartOf(periodStart) - 1, extremes);
+    return {record.Flags == sfComplete, record.Mean, record.WeightedMean, record.Sum};
+}
+
+TIntervalRecord TPeriodStatisticService::IntervalRecord(TSensorData& cursor, const TSsParameter& sensor,
+                                                        int valueType, int sourceType, double periodStart,
+                                                        int yearMonthOffset, TIntervalExtremes& extremes)
+{
     TPeriodStatistic stat;
     TPeriodExtremes ext;
     const int rule = sensor.Tolerance;
@@ -17,13 +27,16 @@ TPeriodValue TPeriodStatisticService::PeriodValue(TSensorData& cursor, const TSs
     else if (valueType == 2)
         CalcMonthStatistic(cursor, kind, stat, periodStart, ext, rule, nullptr);
     else
-        CalcYearStatistic(cursor, kind, MonthPartOf(periodStart) - 1, periodStart, stat, ext, rule, nullptr);
-    TPeriodValue value;
-    value.HasValue = stat.Flags == sfComplete;
-    value.Mean = stat.Mean;
-    value.WeightedMean = stat.WeightedMean;
-    value.Sum = stat.Total;
-    return value;
+        CalcYearStatistic(cursor, kind, yearMonthOffset, periodStart, stat, ext, rule, nullptr);
+    extremes = {ext.Max, ext.MaxTime, ext.Min, ext.MinTime, ext.SubMax, ext.SubMaxTime, ext.SubMin, ext.SubMinTime};
+    TIntervalRecord record;
+    record.Flags = stat.Flags;
+    record.BlockFlags = valueType == 1 ? stat.BlockFlags : 0;
+    record.Time = periodStart;
+    record.Mean = stat.Mean;
+    record.WeightedMean = stat.WeightedMean;
+    record.Sum = stat.Total;
+    return record;
 }
 
 double TPeriodStatisticService::RangeSum(TSensorData& cursor, int sumKind, int unitSeconds, double start,

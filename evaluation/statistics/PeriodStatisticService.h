@@ -10,6 +10,8 @@ public:
     // A period with data that fails the sensor's completeness rule has no value.
     TPeriodValue PeriodValue(TSensorData& cursor, const TSsParameter& sensor, int valueType, int sourceType,
                              double periodStart) override;
+    TIntervalRecord IntervalRecord(TSensorData& cursor, const TSsParameter& sensor, int valueType, int sourceType,
+                                   double periodStart, int yearMonthOffset, TIntervalExtremes& extremes) override;
     double RangeSum(TSensorData& cursor, int sumKind, int unitSeconds, double start, double end) override;
 };
 

@@ -6,6 +6,8 @@
 
 #include "core/base/ServiceRegistry.h"
 
+#include <cstdint>
+
 class TSensorData;
 struct TSsParameter;
 
@@ -19,6 +21,34 @@ struct TPeriodValue {
     double Of(int sourceType) const { return sourceType == 2 ? Sum : sourceType == 1 ? WeightedMean : Mean; }
 };
 
+// One day, month or year of an aggregated graph: its statistic flags (0 usable, 0x8000 incomplete
+// by the completeness rule, 0xC000 no data), the day block's flags (daily records; 0x1C without a
+// block), the interval start and its three values.
+struct TIntervalRecord {
+    std::uint16_t Flags = 0xC000;
+    std::uint16_t BlockFlags = 0x1C;
+    double Time = 0;
+    double Mean = 0;
+    double WeightedMean = 0;
+    double Sum = 0;
+
+    double Of(int sourceType) const { return sourceType == 2 ? Sum : sourceType == 1 ? WeightedMean : Mean; }
+};
+
+// The two extreme pairs of an interval: the first one level finer than the interval (days: the
+// stored values; months: the daily values; years: the monthly values), the second two levels
+// (days: the logger's momentary extremes; months: the stored values; years: the daily values).
+struct TIntervalExtremes {
+    float Max1 = 0;
+    double Max1Time = 0;
+    float Min1 = 0;
+    double Min1Time = 0;
+    float Max2 = 0;
+    double Max2Time = 0;
+    float Min2 = 0;
+    double Min2Time = 0;
+};
+
 class IPeriodStatisticService {
 public:
     virtual ~IPeriodStatisticService() = default;
@@ -28,6 +58,25 @@ public:
                                      int sourceType, double periodStart) = 0;
     // Over (start, end]: sumKind 0 the sum of the values, 1 the time integral divided by
     // unitSeconds; values flagged not for statistics are left out.
+    // The full record of the day, month or year (value type 1, 2, 3) that starts at periodStart;
+    // a year covers the 12 months beginning yearMonthOffset months after its 1 January. This
+    // default knows only whether the period has a value.
+    virtual TIntervalRecord IntervalRecord(TSensorData& cursor, const TSsParameter& sensor, int valueType,
+                                           int sourceType, double periodStart, int yearMonthOffset,
+                                           TIntervalExtremes& extremes)
+    {
+        (void)yearMonthOffset;
+        extremes = {};
+        const TPeriodValue value = PeriodValue(cursor, sensor, valueType, sourceType, periodStart);
+        TIntervalRecord record;
+        record.Flags = value.HasValue ? 0 : 0x8000;
+        record.BlockFlags = 0;
+        record.Time = periodStart;
+        record.Mean = value.Mean;
+        record.WeightedMean = value.WeightedMean;
+        record.Sum = value.Sum;
+        return record;
+    }
     virtual double RangeSum(TSensorData& cursor, int sumKind, int unitSeconds, double start, double end) = 0;
 };
 

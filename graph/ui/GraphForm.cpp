@@ -14,6 +14,7 @@
 #include "graph/draw/ValueAxis.h"
 #include "graph/ui/GraphNavBar.h"
 #include "graph/ui/GraphPaintBox.h"
+#include "graph/window/AxisLimits.h"
 #include "graph/window/CurveDecorations.h"
 #include "graph/window/NotePlacement.h"
 #include "graph/window/PluginMenus.h"
@@ -23,9 +24,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -38,6 +41,7 @@
 #include <QTimeEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -93,6 +97,11 @@ TGraphForm::TGraphForm(std::unique_ptr<TGraphSensor> sensor, double start, doubl
 {
     setObjectName(QStringLiteral("GraphForm"));
     setAttribute(Qt::WA_DeleteOnClose);
+    AskAxisLimit = [this](const QString& caption, const QString& prompt, QString& answer) {
+        bool ok = false;
+        answer = QInputDialog::getText(this, caption, prompt, QLineEdit::Normal, answer, &ok);
+        return ok;
+    };
     sensor->Settings.Color = Qt::black;
     sensors.push_back(std::move(sensor));
     view.YMin = ActiveGraph().Settings.YMin;
@@ -104,7 +113,9 @@ TGraphForm::TGraphForm(std::unique_ptr<TGraphSensor> sensor, double start, doubl
     else
         period = InitialRange(p.DataTo != 0 ? p.DataTo : 0, NowDateTime(), ProgramOptions.Last_N_Days);
     SetTimeRange(false, period.Start, period.End);
-    rulers[0].Time = rulers[1].Time = view.EndTime;
+    // Both rulers start at the end of the range, on the value stored there.
+    for (int r = 0; r < 2; ++r)
+        MoveRuler(r, view.EndTime);
     UpdateControls();
     resize(900, 700);
 }
@@ -165,6 +176,7 @@ void TGraphForm::BuildControls()
     paintBox->OnMouseMove = [this](QMouseEvent* e) { MouseMove(e); };
     paintBox->OnMouseUp = [this](QMouseEvent* e) { MouseUp(e); };
     paintBox->OnResize = [this] { bitmapValid = false; };
+    paintBox->OnKeyDown = [this](QKeyEvent* e) { return KeyDown(e); };
     layout->addWidget(paintBox, 1);
 
     auto* panel = new QWidget(this);
@@ -353,8 +365,11 @@ void TGraphForm::UpdateControls()
 void TGraphForm::UpdateCaption()
 {
     const TGraphSensor& g = ActiveGraph();
-    setWindowTitle(LangText(723) + QStringLiteral(" - ") + g.Settings.StationNr.trimmed() + QLatin1Char('/') +
-                   g.Settings.SensorNr.trimmed() + QStringLiteral(" ") + g.Params.Name.trimmed());
+    QString caption = LangText(723) + QStringLiteral(" - ") + g.Settings.StationNr.trimmed() + QLatin1Char('/') +
+                      g.Settings.SensorNr.trimmed() + QStringLiteral(" ") + g.Params.Name.trimmed();
+    if (corruptDay != 0)
+        caption += QStringLiteral(" - ") + LangText(244) + QLatin1Char(' ') + ShortDateText(corruptDay);
+    setWindowTitle(caption);
 }
 
 void TGraphForm::InvalidateCaches()
@@ -491,9 +506,13 @@ void TGraphForm::SetValueType(int v)
     }
     g.Settings.YMin = view.YMin;
     g.Settings.YMax = view.YMax;
+    g.Records.MarkDirty();
     zoom.Clear();
     InvalidateCaches();
     UpdateControls();
+    if (v == 0)
+        for (int r = 0; r < 2; ++r)
+            MoveRuler(r, rulers[r].Time);
     RedrawGraph();
 }
 
@@ -509,6 +528,7 @@ void TGraphForm::SetSourceType(int s)
         DefaultCurveRange(g, 0, 0, view.YMin, view.YMax);
     g.Settings.YMin = view.YMin;
     g.Settings.YMax = view.YMax;
+    g.Records.MarkDirty();
     zoom.Clear();
     RedrawGraph();
 }
@@ -538,12 +558,119 @@ void TGraphForm::RedrawGraph()
     paintBox->update();
 }
 
+bool TGraphForm::AggregateMode() const
+{
+    return ActiveGraph().Settings.ValueType > 0 && ActiveGraph().Records.Count() > 0;
+}
+
+void TGraphForm::PlaceRuler(int ruler, const TRulerPoint& point)
+{
+    rulers[ruler] = point;
+    rulers[ruler].Time = std::clamp(point.Time, view.StartTime, view.EndTime);
+    paintBox->update();
+}
+
 void TGraphForm::MoveRuler(int ruler, double t)
 {
     TGraphSensor& g = ActiveGraph();
-    rulers[ruler] = SnapRuler(*g.Data, t, g.IntervalTenths());
-    rulers[ruler].Time = std::clamp(rulers[ruler].Time, view.StartTime, view.EndTime);
-    paintBox->update();
+    if (AggregateMode()) {
+        rulerRows[ruler] = g.Records.RowAtOrAfter(t);
+        PlaceRuler(ruler, RulerOnRow(g.Records, rulerRows[ruler], g.Settings.SourceType));
+        return;
+    }
+    PlaceRuler(ruler, SnapRuler(*g.Data, t, g.IntervalTenths()));
+}
+
+void TGraphForm::SnapRulersToRecords()
+{
+    const TGraphSensor& g = ActiveGraph();
+    for (int r = 0; r < 2; ++r)
+        if (r != draggedRuler) {
+            rulerRows[r] = g.Records.RowAtOrAfter(rulers[r].Time);
+            rulers[r] = RulerOnRow(g.Records, rulerRows[r], g.Settings.SourceType);
+            rulers[r].Time = std::clamp(rulers[r].Time, view.StartTime, view.EndTime);
+        }
+}
+
+void TGraphForm::StepActiveRuler(int n)
+{
+    if (!rulersVisible)
+        return;
+    TGraphSensor& g = ActiveGraph();
+    const int r = activeRuler;
+    if (AggregateMode()) {
+        rulerRows[r] = StepRow(g.Records, rulerRows[r], n, view.StartTime, view.EndTime);
+        PlaceRuler(r, RulerOnRow(g.Records, rulerRows[r], g.Settings.SourceType));
+        return;
+    }
+    const TRulerStep step = StepRuler(*g.Data, rulers[r].Time, n, g.IntervalTenths(), view.StartTime, view.EndTime);
+    if (!step.Moved)
+        return;
+    if (step.PeriodStep > 0)
+        NextPeriod();
+    else if (step.PeriodStep < 0)
+        PreviousPeriod();
+    PlaceRuler(r, step.Point);
+}
+
+bool TGraphForm::KeyDown(QKeyEvent* event)
+{
+    if (event->key() != Qt::Key_Left && event->key() != Qt::Key_Right)
+        return false;
+    StepActiveRuler(event->key() == Qt::Key_Left ? -1 : 1);
+    return true;
+}
+
+void TGraphForm::EditAxisLimit(bool upper)
+{
+    TGraphSensor& g = ActiveGraph();
+    if (g.IsStatusSensor())
+        return;
+    QString answer = QString::number(upper ? view.YMax : view.YMin, 'f', std::clamp(g.Params.Decimals, 0, 10));
+    if (!AskAxisLimit || !AskAxisLimit(LangText(55), LangText(upper ? 56 : 57), answer))
+        return;
+    if (!ApplyAxisLimit(answer, upper, view.YMin, view.YMax))
+        return;
+    g.Settings.YMin = view.YMin;
+    g.Settings.YMax = view.YMax;
+    RedrawGraph();
+}
+
+void TGraphForm::SetAutoRepaint(bool on)
+{
+    autoRepaint = on;
+    if (on)
+        SetPeriodPage(ppRange);
+}
+
+void TGraphForm::RefreshAfterNewData()
+{
+    double newest = 0;
+    for (auto& s : sensors) {
+        s->Reload();
+        newest = std::max(newest, s->Data->LastValidTime);
+    }
+    page = ppRange;
+    const TTimeRange shown = FollowNewest({view.StartTime, view.EndTime}, newest);
+    period = shown;
+    SetTimeRange(false, shown.Start, shown.End);
+    UpdateControls();
+    RedrawGraph();
+}
+
+bool TGraphForm::ReloadSensor(const QString& stationFolder, const QString& sensor)
+{
+    const QString folder = QDir::cleanPath(stationFolder);
+    bool found = false;
+    for (auto& s : sensors)
+        if (QDir::cleanPath(s->StationDir).compare(folder, Qt::CaseInsensitive) == 0 &&
+            s->Settings.SensorNr == sensor) {
+            s->Reload();
+            found = true;
+        }
+    if (found)
+        RedrawGraph();
+    return found;
 }
 
 // ---- Painting
@@ -573,24 +700,31 @@ bool TGraphForm::PaintCurves(TGraphCanvas& canvas, int fontHeight)
             request.GraphType = g.Settings.GraphType;
             request.Tolerance = ProgramOptions.Graph_Tolerance;
             request.Colors = ColorsFor(g, multigraph);
+            request.LockColor = multigraph ? ActiveGraph().Settings.Color : QColor(Qt::red);
+            request.FontHeight = fontHeight;
             outcome = PaintSingleValueCurve(canvas, *g.Data, g.Params, curveView, request, *g.Cache, g.Stats);
+            corruptDay = corruptDay != 0 ? corruptDay : g.Stats.CorruptDay;
         } else {
-            TSeriesPlot plot;
-            plot.Start = curveView.StartTime;
-            plot.End = curveView.EndTime;
-            plot.GraphType = g.Settings.GraphType;
-            plot.ValueType = g.Settings.ValueType;
-            plot.SourceType = g.Settings.SourceType;
-            plot.Color = g.Settings.Color;
-            float lo = float(curveView.YMin), hi = float(curveView.YMax);
-            PaintSensorGraph(canvas, *g.Data, g.Params, lo, hi, plot);
-            outcome = TCurveOutcome::Drawn; // the painter writes its own note
+            g.Records.Update(*g.Data, g.Params, g.Settings.ValueType, g.Settings.SourceType, curveView.StartTime,
+                             curveView.EndTime, ProgramOptions.Year_MonthOffset);
+            TAggregateRequest request;
+            request.GraphType = g.Settings.GraphType;
+            request.Tolerance = ProgramOptions.Graph_Tolerance;
+            request.SourceType = g.Settings.SourceType;
+            request.FilterSourceType = ActiveGraph().Settings.SourceType;
+            request.Curve = g.Settings.Color;
+            request.Filter = ColorFromStored(ProgramOptions.Filter_Color);
+            request.MinMax = ColorFromStored(ProgramOptions.MinMax_Color);
+            request.FontHeight = fontHeight;
+            request.Lines = aggregateLines;
+            outcome = PaintAggregatedCurve(canvas, g.Records, curveView, request, g.Stats);
         }
         canvas.Flush();
-        anyValues |= outcome == TCurveOutcome::Drawn;
+        // Aggregated curves write their own notes.
+        anyValues |= outcome == TCurveOutcome::Drawn || g.Settings.ValueType > 0;
         if (i == active)
             activeOutcome = outcome;
-        if (!multigraph && outcome != TCurveOutcome::Drawn)
+        if (!multigraph && outcome != TCurveOutcome::Drawn && g.Settings.ValueType == 0)
             DrawNoValuesNote(canvas, outcome, fontHeight);
     }
     if (multigraph && !anyValues)
@@ -599,14 +733,18 @@ bool TGraphForm::PaintCurves(TGraphCanvas& canvas, int fontHeight)
     TGraphSensor& g = ActiveGraph();
     if (levelCheckBox->isChecked() && !multigraph)
         DrawAlarmLevelLines(canvas, g.Params, *g.Data, view, fontHeight);
-    if (activeOutcome == TCurveOutcome::Drawn && g.Settings.ValueType == 0) {
-        if (extremaCheck->isChecked() && g.Stats.MinTime != 0 && g.Stats.MaxTime != 0) {
-            canvas.SetSolidPen(g.Settings.Color);
-            DrawTriangleMarker(true, view.TimeToX(g.Stats.MinTime), view.ValueToY(g.Stats.Min), canvas);
-            DrawTriangleMarker(false, view.TimeToX(g.Stats.MaxTime), view.ValueToY(g.Stats.Max), canvas);
-        }
+    if (activeOutcome == TCurveOutcome::Drawn && extremaCheck->isChecked() && g.Stats.MinTime != 0 &&
+        g.Stats.MaxTime != 0) {
+        // An aggregated extreme stands at the end of its interval.
+        const int valueType = g.Settings.ValueType;
+        auto x = [&](double t) {
+            return view.TimeToX(valueType == 0 ? t : TIntervalRecords::IntervalEndOf(valueType, t));
+        };
+        canvas.SetSolidPen(g.Settings.Color);
+        DrawTriangleMarker(true, x(g.Stats.MinTime), view.ValueToY(g.Stats.Min), canvas);
+        DrawTriangleMarker(false, x(g.Stats.MaxTime), view.ValueToY(g.Stats.Max), canvas);
     }
-    return activeOutcome == TCurveOutcome::Drawn && g.Settings.ValueType == 0;
+    return activeOutcome == TCurveOutcome::Drawn;
 }
 
 void TGraphForm::PaintGraphBitmap()
@@ -650,8 +788,14 @@ void TGraphForm::PaintGraphBitmap()
     time.Color = SensorCount() > 1 ? g.Settings.Color : QColor(Qt::black);
     PaintTimeAxis(canvas, time);
     canvas.SetClipRect(PlotX0 - 10, PlotY0 - 10, PlotX1 + 10, PlotY1 + 10);
+    const double shownCorruptDay = corruptDay;
+    corruptDay = 0;
     const bool statistics = PaintCurves(canvas, fontHeight);
     canvas.ResetClip();
+    if (corruptDay != shownCorruptDay)
+        UpdateCaption();
+    if (AggregateMode())
+        SnapRulersToRecords();
     if (statistics)
         DrawStatisticsLine(canvas, g.Stats, {mittelCheck->isChecked(), summeCheck->isChecked()},
                            g.Params.Decimals, fontHeight);
@@ -692,11 +836,13 @@ void TGraphForm::PaintOverlays(QPainter& painter)
                                       ? QStringLiteral("---")
                                       : QString::number(std::abs(right.Value - left.Value), 'f', decimals);
         const QString gap = QStringLiteral("   ");
-        DrawRotatedText(canvas, 0, -1400, 0, fontHeight,
-                        RulerTimeText(left.Time, valueType) + gap + leftValue, taStart);
+        const int offset = ProgramOptions.Year_MonthOffset;
+        auto timeText = [&](const TRulerPoint& ruler) {
+            return RulerTimeText(ruler.Time, valueType, draggedRuler >= 0 && &ruler == &rulers[draggedRuler], offset);
+        };
+        DrawRotatedText(canvas, 0, -1400, 0, fontHeight, timeText(left) + gap + leftValue, taStart);
         DrawRotatedText(canvas, 3000, -1400, 0, fontHeight, span + gap + valueDiff, taCentre);
-        DrawRotatedText(canvas, 6000, -1400, 0, fontHeight,
-                        RulerTimeText(right.Time, valueType) + gap + rightValue, taEnd);
+        DrawRotatedText(canvas, 6000, -1400, 0, fontHeight, timeText(right) + gap + rightValue, taEnd);
     }
     canvas.SetFontColor(Qt::black);
     for (const TGraphNote& note : notes) {
@@ -705,8 +851,8 @@ void TGraphForm::PaintOverlays(QPainter& painter)
             DrawTextForDevice(canvas, note.Anchor.x(), y, 0, fontHeight, fontHeight, line, taStart);
             y -= fontHeight;
         }
-        const QPoint d = ClampNotePanel(ToDevice(note.Anchor), {5, 5}, paintBox->size());
-        painter.fillRect(QRect(d, QSize(5, 5)), Qt::red);
+        if (!NoteSquare(note).isEmpty())
+            painter.fillRect(NoteSquare(note), Qt::red);
     }
     if (zoomAnchor) {
         canvas.SetPen(TGraphPen{Qt::black, 1, TPenStyle::Dot, TPenMode::Overlay});
@@ -752,24 +898,46 @@ void TGraphForm::MouseDown(QMouseEvent* event)
     draggedRuler = RulerAtHandle(device);
     if (draggedRuler >= 0) {
         activeRuler = draggedRuler;
+        paintBox->setFocus(); // the arrow keys step the ruler
         paintBox->update();
         return;
     }
-    const QPoint logical = ToLogical(device);
-    if (logical.x() < PlotX0 || logical.x() > PlotX1 || logical.y() < PlotY0 || logical.y() > PlotY1)
+    draggedNote = NoteAt(device);
+    if (draggedNote >= 0) {
+        noteGrab = device - NoteSquare(notes[size_t(draggedNote)]).topLeft();
         return;
+    }
+    const QPoint logical = ToLogical(device);
+    shiftAtDown = event->modifiers() & Qt::ShiftModifier;
+    if (logical.x() < PlotX0 || logical.x() > PlotX1 || logical.y() < PlotY0 || logical.y() > PlotY1) {
+        const int halfFont = std::max(150, TGraphDrawOptions::FromProgramOptions().GraphicsFontHeight) / 2;
+        bool upper = false;
+        if (IsAxisLimitClick(logical.x(), logical.y(), halfFont, SensorCount() > 1, upper))
+            EditAxisLimit(upper);
+        return;
+    }
     zoomAnchor = logical;
     zoomCorner = logical;
-    shiftAtDown = event->modifiers() & Qt::ShiftModifier;
 }
 
 void TGraphForm::MouseMove(QMouseEvent* event)
 {
-    const QPoint logical = ToLogical(event->position().toPoint());
+    const QPoint device = event->position().toPoint();
+    const QPoint logical = ToLogical(device);
     if (draggedRuler >= 0) {
         TRulerPoint& ruler = rulers[draggedRuler];
-        ruler.Time = view.XToTime(std::clamp(logical.x(), PlotX0, PlotX1));
-        ruler.Value = ActiveGraph().Data->InterpolatedValue(ruler.Time, ruler.Flags);
+        const double t = view.XToTime(std::clamp(logical.x(), PlotX0, PlotX1));
+        TGraphSensor& g = ActiveGraph();
+        if (AggregateMode()) {
+            ruler = DraggedRulerOnRecords(g.Records, t, g.Settings.SourceType, ruler);
+        } else {
+            ruler.Time = t;
+            ruler.Value = g.Data->InterpolatedValue(t, ruler.Flags);
+        }
+        paintBox->update();
+    } else if (draggedNote >= 0) {
+        const QPoint topLeft = ClampNotePanel(device - noteGrab, {5, 5}, paintBox->size());
+        notes[size_t(draggedNote)].Anchor = ToLogical(topLeft);
         paintBox->update();
     } else if (zoomAnchor) {
         zoomCorner = QPoint(std::clamp(logical.x(), PlotX0, PlotX1), std::clamp(logical.y(), PlotY0, PlotY1));
@@ -782,8 +950,13 @@ void TGraphForm::MouseUp(QMouseEvent* event)
     if (event->button() != Qt::LeftButton)
         return;
     if (draggedRuler >= 0) {
-        MoveRuler(draggedRuler, rulers[draggedRuler].Time);
+        const int ruler = draggedRuler;
         draggedRuler = -1;
+        MoveRuler(ruler, rulers[ruler].Time);
+        return;
+    }
+    if (draggedNote >= 0) {
+        draggedNote = -1;
         return;
     }
     if (!zoomAnchor)
@@ -793,8 +966,10 @@ void TGraphForm::MouseUp(QMouseEvent* event)
     const double a = view.XToTime(anchor.x());
     const double b = view.XToTime(zoomCorner.x());
     if (IsZoomClick(a, b)) {
-        if (rulersVisible)
+        if (rulersVisible) {
             MoveRuler(shiftAtDown ? 1 - activeRuler : activeRuler, std::min(a, b));
+            paintBox->setFocus();
+        }
         paintBox->update();
         return;
     }
@@ -832,6 +1007,10 @@ void TGraphForm::ShowContextMenu(QPoint global)
     rulers->setChecked(rulersVisible);
     QAction* note = menu.addAction(LangText(329), this, &TGraphForm::NewNote);
     note->setObjectName(QStringLiteral("NotizMenuItem"));
+    QAction* follow = menu.addAction(LangText(8952), this, &TGraphForm::SetAutoRepaint);
+    follow->setObjectName(QStringLiteral("AutoRepaintMenuItem"));
+    follow->setCheckable(true);
+    follow->setChecked(autoRepaint);
     menu.exec(global);
 }
 
@@ -844,6 +1023,25 @@ void TGraphForm::NewNote()
     notizMemo->clear();
     notizMemo->show();
     notizMemo->setFocus();
+}
+
+QRect TGraphForm::NoteSquare(const TGraphNote& note) const
+{
+    const bool visible = std::any_of(note.Lines.begin(), note.Lines.end(),
+                                     [](const QString& line) { return !line.isEmpty(); });
+    if (!visible)
+        return {};
+    return QRect(ClampNotePanel(ToDevice(note.Anchor), {5, 5}, paintBox->size()), QSize(5, 5));
+}
+
+int TGraphForm::NoteAt(QPoint device) const
+{
+    for (int i = int(notes.size()) - 1; i >= 0; --i) {
+        const QRect square = NoteSquare(notes[size_t(i)]);
+        if (!square.isEmpty() && square.adjusted(-2, -2, 2, 2).contains(device))
+            return i;
+    }
+    return -1;
 }
 
 void TGraphForm::EndNoteEdit()

@@ -6,6 +6,7 @@
 // compute comes from the graph window logic (graph/window).
 
 #include "graph/draw/LogicalMapping.h"
+#include "graph/window/AggregatedCurve.h"
 #include "graph/window/GraphPeriods.h"
 #include "graph/window/GraphSensor.h"
 #include "graph/window/GraphView.h"
@@ -14,6 +15,7 @@
 
 #include <QImage>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -68,8 +70,34 @@ public:
     // Ruler times (A, B).
     double RulerTime(int ruler) const { return rulers[ruler].Time; }
     const TRulerPoint& Ruler(int ruler) const { return rulers[ruler]; }
+    int ActiveRuler() const { return activeRuler; }
+    // Snaps the ruler onto the stored value (or, with aggregated values, the interval record)
+    // at or after t.
     void MoveRuler(int ruler, double t);
+    // The active ruler n values (or interval records) on; past the shown range the graph steps
+    // one period.
+    void StepActiveRuler(int n);
+    // Asks for a new upper or lower end of the value axis and redraws with it.
+    void EditAxisLimit(bool upper);
     std::vector<TGraphNote>& Notes() { return notes; }
+    // Device positions of the plot area and of a note's square (empty while it has no text).
+    QRect PlotRect() const { return QRect(ToDevice({PlotX0, PlotY1}), ToDevice({PlotX1, PlotY0})); }
+    QPoint NoteSquareAt(int note) const { return NoteSquare(notes[size_t(note)]).topLeft(); }
+    // The minimum, maximum and smoothed lines of aggregated values (set before a redraw).
+    TAggregateLines& AggregateLines() { return aggregateLines; }
+
+    // Following new data: with AutoRepaint on, the program's refresh after new data reloads the
+    // series and moves the range so that the newest value stays in view.
+    bool AutoRepaint() const { return autoRepaint; }
+    void SetAutoRepaint(bool on);
+    void RefreshAfterNewData();
+    // The stored series of a sensor changed (a virtual sensor was recomputed): the curves that
+    // read it reload; false when the window shows none of them.
+    bool ReloadSensor(const QString& stationFolder, const QString& sensor);
+
+    // The question for a value axis end (caption, prompt, the answer preset with the current
+    // value); false on Cancel. A standard input box unless replaced (tests).
+    std::function<bool(const QString& caption, const QString& prompt, QString& answer)> AskAxisLimit;
 
 private:
     std::vector<std::unique_ptr<TGraphSensor>> sensors;
@@ -85,14 +113,20 @@ private:
     bool bitmapValid = false;
     TLogicalMapping mapping;
     TRulerPoint rulers[2];
+    int rulerRows[2] = {1, 1}; // interval records the rulers stand on, with aggregated values
     int activeRuler = 0;
     bool rulersVisible = true;
+    TAggregateLines aggregateLines;
+    bool autoRepaint = false;
+    double corruptDay = 0; // named in the caption
     std::optional<QPoint> zoomAnchor; // logical
     QPoint zoomCorner;
     int draggedRuler = -1;
     bool shiftAtDown = false;
     std::vector<TGraphNote> notes;
     int editedNote = -1;
+    int draggedNote = -1;
+    QPoint noteGrab; // mouse position inside the dragged note's square
 
     TGraphNavBar* navBar = nullptr;
     TGraphPaintBox* paintBox = nullptr;
@@ -130,6 +164,12 @@ private:
     void MouseMove(QMouseEvent* event);
     void MouseUp(QMouseEvent* event);
     int RulerAtHandle(QPoint device) const;
+    bool AggregateMode() const;
+    void PlaceRuler(int ruler, const TRulerPoint& point);
+    void SnapRulersToRecords();
+    bool KeyDown(QKeyEvent* event);
+    QRect NoteSquare(const TGraphNote& note) const;
+    int NoteAt(QPoint device) const;
     QPoint ToLogical(QPoint device) const { return mapping.ToLogical(device); }
     QPoint ToDevice(QPoint logical) const { return mapping.ToDevice(logical); }
     void ShowContextMenu(QPoint global);

@@ -1,5 +1,6 @@
 #include "graph/ui/GraphPaintBox.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -9,6 +10,7 @@ TGraphPaintBox::TGraphPaintBox(QWidget* parent) : QWidget(parent)
     setMouseTracking(false);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMinimumSize(200, 150);
+    setFocusPolicy(Qt::ClickFocus);
 }
 
 void TGraphPaintBox::paintEvent(QPaintEvent*)
@@ -40,4 +42,11 @@ void TGraphPaintBox::resizeEvent(QResizeEvent*)
 {
     if (OnResize)
         OnResize();
+}
+
+void TGraphPaintBox::keyPressEvent(QKeyEvent* event)
+{
+    if (OnKeyDown && OnKeyDown(event))
+        return;
+    QWidget::keyPressEvent(event);
 }

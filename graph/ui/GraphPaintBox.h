@@ -1,7 +1,8 @@
 #pragma once
 
 // The graph window's paint box: shows the graph's bitmap and the screen overlays the window
-// draws over it, and hands mouse events to the window.
+// draws over it, and hands mouse events to the window. It takes the focus when clicked, so the
+// arrow keys reach the rulers; keys the window does not take pass on.
 
 #include <QWidget>
 #include <functional>
@@ -15,6 +16,7 @@ public:
     std::function<void(QMouseEvent*)> OnMouseMove;
     std::function<void(QMouseEvent*)> OnMouseUp;
     std::function<void()> OnResize;
+    std::function<bool(QKeyEvent*)> OnKeyDown; // true: the key was used
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -22,4 +24,5 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 };

@@ -1,8 +1,11 @@
 #include "graph/ui/GraphWindowService.h"
 
+#include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
 #include "core/base/ProgramState.h"
 #include "graph/ui/GraphForm.h"
+
+#include <exception>
 
 void TGraphWindowService::CloseAllGraphWindows()
 {
@@ -55,11 +58,18 @@ bool TGraphWindowService::OpenMultiGraph(int workspace, const QString& name)
     if (!ReadMultiGraphRow(WorkspaceFolder(workspace), workspace, name, row) || row.Curves.isEmpty())
         return false;
     TGraphForm* form = nullptr;
+    bool incomplete = false;
     for (const TMultiGraphCurve& curve : row.Curves) {
         QString error;
         auto graph = OpenGraphSensor(workspace, curve.Station, curve.Sensor, false, error);
+        if (!graph && !form) {
+            // Without its first curve the configuration does not open.
+            ShowMessage(LangText(8950).replace(QLatin1Char('~'), curve.Station + QLatin1Char('/') + curve.Sensor));
+            return false;
+        }
         if (!graph) {
             ShowMessage(error);
+            incomplete = true;
             continue;
         }
         const TCurveSettings stored = CurveSettingsFromRow(curve, graph->IsStatusSensor());
@@ -81,9 +91,27 @@ bool TGraphWindowService::OpenMultiGraph(int workspace, const QString& name)
     }
     if (!form)
         return false;
-    form->SetActiveSensor(std::clamp(row.Active, 1, form->SensorCount()));
+    form->SetActiveSensor(incomplete ? 1 : std::clamp(row.Active, 1, form->SensorCount()));
     form->show();
     return true;
+}
+
+void TGraphWindowService::RefreshAfterNewData()
+{
+    for (TGraphForm* form : Windows())
+        if (form->AutoRepaint()) {
+            try {
+                form->RefreshAfterNewData();
+            } catch (const std::exception& e) {
+                LogProgramLine(QStringLiteral("Graph window refresh: ") + QString::fromLocal8Bit(e.what()));
+            }
+        }
+}
+
+void TGraphWindowService::SensorSeriesChanged(const QString& stationFolder, const QString& sensor)
+{
+    for (TGraphForm* form : Windows())
+        form->ReloadSensor(stationFolder, sensor);
 }
 
 void RegisterGraphWindowService()

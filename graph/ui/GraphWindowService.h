@@ -16,6 +16,9 @@ public:
     bool OpenSensorGraph(int workspace, const QString& station, const QString& sensor, bool addToOpenWindow,
                          double start, double end) override;
     bool OpenMultiGraph(int workspace, const QString& name) override;
+    // Windows with AutoRepaint off are left alone; a window that fails is skipped.
+    void RefreshAfterNewData() override;
+    void SensorSeriesChanged(const QString& stationFolder, const QString& sensor) override;
 
     QList<TGraphForm*> Windows() const;
 

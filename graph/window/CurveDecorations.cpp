@@ -10,6 +10,24 @@
 
 #include <algorithm>
 
+void DrawLockMarker(TGraphCanvas& canvas, const TSsParameter& sensor, const TGraphView& view, const QColor& color,
+                    int fontHeight)
+{
+    const double lock = sensor.RedLockTime;
+    if (sensor.RedundantMode < 1 || !(lock > 0 && lock < view.EndTime))
+        return;
+    canvas.SetSolidPen(color);
+    canvas.SetFontColor(color);
+    DrawRotatedText(canvas, PlotX0 + (PlotX1 - PlotX0) / 2, PlotY0 + 3 * ((PlotY1 - PlotY0) / 4), 0, 2 * fontHeight,
+                    LangText(780), taCentre);
+    if (lock > view.StartTime) {
+        const int x = view.TimeToX(lock);
+        canvas.Line(x, PlotY0, x, PlotY1);
+    }
+    canvas.SetSolidPen(Qt::black);
+    canvas.SetFontColor(Qt::black);
+}
+
 QColor AlarmLevelLineColor(int k, int n, bool lowerLevel)
 {
     const int entry = std::clamp(lowerLevel ? n - k + 1 : k, 1, int(AlarmLevelColors.size()) - 1);

@@ -1,7 +1,8 @@
 #pragma once
 
-// What a graph window draws around a sensor's curve: horizontal lines at the sensor's alarm
-// levels and the statistics line under the plot (mean, total, counts).
+// What a graph window draws around a sensor's curve: the lock marker of a locked redundant
+// sensor, horizontal lines at the sensor's alarm levels and the statistics line under the plot
+// (mean, total, counts).
 
 #include "graph/window/GraphCache.h"
 
@@ -10,6 +11,11 @@
 class TGraphCanvas;
 class TSensorData;
 struct TSsParameter;
+
+// A redundant sensor locked before the end of the view: text 780 over the plot and, when the
+// lock lies inside the view, a vertical line at it; in the given colour.
+void DrawLockMarker(TGraphCanvas& canvas, const TSsParameter& sensor, const TGraphView& view, const QColor& color,
+                    int fontHeight);
 
 // The line colour of alarm level k (1-based) of n: a lower level (kind flag set) counts from the
 // other end of the colour table.

@@ -25,6 +25,7 @@ struct TRangeStats {
     double MaxTime = 0;
     int Count = 0;      // values in the range, missing values of gaps included
     int ValidCount = 0; // values used for the statistics
+    double CorruptDay = 0; // a day whose values run backwards (a damaged day block); 0 none
 };
 
 // The pens a curve is drawn with.

@@ -132,3 +132,22 @@ bool UpdateDataExtent(TSsParameter& sensor, double firstTime, double lastTime)
     }
     return sensor.DataFrom != from || sensor.DataTo != to || sensor.DataNew != complete;
 }
+
+TTimeRange FollowNewest(TTimeRange shown, double newest)
+{
+    const double span = shown.End - shown.Start;
+    const double q = span / 4;
+    // Steps below a millisecond vanish in the rounding, and a time outside the calendar rounds
+    // to 0: either would never reach newest.
+    if (!(q >= 1.0 / 86400000) || !(newest > 0) || RoundToMilliseconds(newest) == 0)
+        return shown;
+    while (shown.End - span / 12 <= newest) {
+        shown.Start = RoundToMilliseconds(shown.Start + q);
+        shown.End = RoundToMilliseconds(shown.End + q);
+    }
+    while (newest <= shown.Start + span / 2) {
+        shown.Start = RoundToMilliseconds(shown.Start - q);
+        shown.End = RoundToMilliseconds(shown.End - q);
+    }
+    return shown;
+}

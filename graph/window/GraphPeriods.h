@@ -38,3 +38,9 @@ TTimeRange InitialRange(double lastDataDay, double today, int n);
 // Brings the sensor record's first, last and complete days in line with the series' first and
 // last time; true when anything changed (the caller writes the record only then).
 bool UpdateDataExtent(TSsParameter& sensor, double firstTime, double lastTime);
+
+// The range a window that follows new data shows once newest (the last valid value of its
+// series) arrived: moved forward by quarters of its span until newest lies before the last
+// twelfth, then back by quarters until it lies after the middle. A range without a span, or a
+// series without values (newest 0), stays where it is.
+TTimeRange FollowNewest(TTimeRange shown, double newest);

@@ -47,6 +47,14 @@ std::unique_ptr<TGraphSensor> OpenGraphSensor(int workspace, const QString& stat
     return g;
 }
 
+void TGraphSensor::Reload()
+{
+    if (Data)
+        Data->Refresh();
+    Cache->Valid = false;
+    Records.MarkDirty();
+}
+
 void DefaultCurveRange(const TGraphSensor& sensor, int valueType, int sourceType, double& yMin, double& yMax)
 {
     float lo = 0, hi = 0;

@@ -7,6 +7,7 @@
 #include "core/series/SensorDataUnit.h"
 #include "core/stations/StationRecords.h"
 #include "graph/window/GraphCache.h"
+#include "graph/window/IntervalRecords.h"
 #include "graph/window/MultiGraphConfig.h"
 
 #include <QString>
@@ -19,7 +20,12 @@ struct TGraphSensor {
     TSsParameter Params;
     std::unique_ptr<TBinSensorData> Data;
     std::unique_ptr<TGraphCache> Cache = std::make_unique<TGraphCache>();
+    TIntervalRecords Records; // of aggregated values
     TRangeStats Stats;
+
+    // The series changed in the store: the cursor reads it again, the cache and the interval
+    // records are computed afresh.
+    void Reload();
 
     bool IsStatusSensor() const { return Params.UsageType == 1; }
     bool AggregatesAllowed() const { return Params.Average || Params.Summate; }

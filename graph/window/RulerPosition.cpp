@@ -3,6 +3,10 @@
 #include "core/base/DateHelpers.h"
 #include "core/series/SensorDataUnit.h"
 #include "graph/draw/DateTexts.h"
+#include "graph/window/IntervalRecords.h"
+
+#include <algorithm>
+#include <cmath>
 
 TRulerPoint SnapRuler(TSensorData& cursor, double t, int intervalTenths)
 {
@@ -29,15 +33,84 @@ TRulerPoint SnapRuler(TSensorData& cursor, double t, int intervalTenths)
     return {grid, 0, RulerNoValueFlags};
 }
 
-QString RulerTimeText(double t, int valueType)
+TRulerStep StepRuler(TSensorData& cursor, double t, int n, int intervalTenths, double start, double end)
+{
+    const double interval = intervalTenths / 864000.0;
+    cursor.Locate(t);
+    if (n < 0 || !SameTime(cursor.CurTime, t + interval))
+        cursor.MoveBy(n);
+    if (intervalTenths <= 0 && n > 0)
+        cursor.MoveBy(n);
+    TRulerStep step;
+    if (intervalTenths > 0 && !cursor.AtBegin && !cursor.AtEnd &&
+        std::llabs(std::llround((cursor.CurTime - t) * 864000.0)) > intervalTenths) {
+        step.Moved = true;
+        step.Point = {RoundToMilliseconds(t + n * interval), 0, RulerNoValueFlags};
+        return step;
+    }
+    if (cursor.AtBegin || cursor.AtEnd)
+        return step;
+    step.Moved = true;
+    if (TimeBefore(cursor.CurTime, start))
+        step.PeriodStep = -1;
+    else if (TimeAfter(cursor.CurTime, end))
+        step.PeriodStep = 1;
+    step.Point = {cursor.CurTime, cursor.CurValue, cursor.CurFlags};
+    return step;
+}
+
+TRulerPoint RulerOnRow(const TIntervalRecords& records, int row, int sourceType)
+{
+    if (row < 1 || row > records.Count())
+        return {};
+    TRulerPoint point{records.Record(row).Time, 0, RulerNoValueFlags};
+    if (row > 1) {
+        point.Value = records.Record(row - 1).Of(sourceType);
+        point.Flags = records.Record(row - 1).Flags;
+    }
+    return point;
+}
+
+int StepRow(const TIntervalRecords& records, int row, int n, double start, double end)
+{
+    const int count = records.Count();
+    if (count == 0)
+        return 1;
+    row = std::clamp(row + n, 1, count);
+    while (row > 1 && TimeAfter(records.Record(row).Time, end))
+        --row;
+    while (row < count && TimeNotAfter(records.Record(row).Time, start))
+        ++row;
+    return row;
+}
+
+TRulerPoint DraggedRulerOnRecords(const TIntervalRecords& records, double t, int sourceType,
+                                  const TRulerPoint& previous)
+{
+    const int i = records.RowAtOrAfter(t);
+    if (i <= 1)
+        return {t, previous.Value, previous.Flags};
+    if (i == 2) // no period value before the first record: nothing to interpolate with
+        return {t, records.Record(1).Of(sourceType), records.Record(1).Flags};
+    const TIntervalRecord& a = records.Record(i - 2);
+    const TIntervalRecord& b = records.Record(i - 1);
+    const double ta = records.Record(i - 1).Time;
+    const double tb = records.Record(i).Time;
+    const double share = tb > ta ? std::clamp((t - ta) / (tb - ta), 0.0, 1.0) : 1.0;
+    return {t, a.Of(sourceType) + (b.Of(sourceType) - a.Of(sourceType)) * share, std::uint16_t(a.Flags | b.Flags)};
+}
+
+QString RulerTimeText(double t, int valueType, bool dragging, int yearMonthOffset)
 {
     switch (valueType) {
     case 1:
-        return ShortDateText(t - 1);
+        return ShortDateText(dragging ? t : t - 1);
     case 2:
-        return FormatDatePattern(PrevMonthSameDay(t), QStringLiteral("MM/yyyy"));
-    case 3:
-        return YearText(PrevYearSameDay(t));
+        return FormatDatePattern(dragging ? t : PrevMonthSameDay(t), QStringLiteral("MM/yyyy"));
+    case 3: {
+        const double shifted = AddMonths(-yearMonthOffset, t);
+        return YearText(dragging ? shifted : PrevYearSameDay(shifted));
+    }
     default:
         return DateTimeText(t);
     }

@@ -7,6 +7,7 @@
 #include <QString>
 #include <cstdint>
 
+class TIntervalRecords;
 class TSensorData;
 
 constexpr std::uint16_t RulerNoValueFlags = 0x3000;
@@ -20,9 +21,31 @@ struct TRulerPoint {
 // intervalTenths: the storage interval of a periodic series, 0 for an aperiodic one.
 TRulerPoint SnapRuler(TSensorData& cursor, double t, int intervalTenths);
 
+// A ruler stepped n values from t on single values: where it lands, and whether the graph must
+// step a period first (the value lies outside start..end; the ruler is then located again).
+struct TRulerStep {
+    bool Moved = false; // false: the series ends there, the ruler stays
+    int PeriodStep = 0; // -1 back, 1 forward
+    TRulerPoint Point;
+};
+// intervalTenths as for SnapRuler. A periodic ruler that would jump over missing grid points
+// stops on the next one, without a value.
+TRulerStep StepRuler(TSensorData& cursor, double t, int n, int intervalTenths, double start, double end);
+
+// Rulers on aggregated values stand on the start of an interval record (row, from 1) and show
+// the record before it, whose interval ends there.
+TRulerPoint RulerOnRow(const TIntervalRecords& records, int row, int sourceType);
+// The row n records on, kept to the rows whose start lies after start and not after end.
+int StepRow(const TIntervalRecords& records, int row, int n, double start, double end);
+// A ruler dragged to t over aggregated values: the value interpolated between the two period
+// values around t (each at the end of its period); previous stays before the second record.
+TRulerPoint DraggedRulerOnRecords(const TIntervalRecords& records, double t, int sourceType,
+                                  const TRulerPoint& previous);
+
 // The time a ruler's text shows: date and time of single values; of aggregated values the
-// period that ends at the ruler (the day before, the month before, the year before).
-QString RulerTimeText(double t, int valueType);
+// period that ends at the ruler (the day before, the month before, the year before, the years
+// counted from the program's year start); while dragged, the period the ruler stands in.
+QString RulerTimeText(double t, int valueType, bool dragging = false, int yearMonthOffset = 0);
 // The value with the given decimals, or "---" for a point without a value (with aggregated
 // values any flag counts).
 QString RulerValueText(const TRulerPoint& point, int decimals, bool aggregated);

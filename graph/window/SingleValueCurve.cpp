@@ -6,6 +6,7 @@
 #include "core/stations/StationRecords.h"
 #include "graph/draw/GraphCanvas.h"
 #include "graph/draw/GraphText.h"
+#include "graph/window/CurveDecorations.h"
 
 #include <cmath>
 
@@ -119,6 +120,10 @@ TCurveOutcome FillCache(TSensorData& cursor, const TSsParameter& sensor, const T
             cache.AddGap(timeToX, t);
         p = t;
         cursor.MoveBy(1);
+        // The plain comparison first: the grid test runs only for the rare value that goes back.
+        if (!cursor.AtEnd && acc.Stats.CorruptDay == 0 &&
+            ((cursor.CurTime < p && TimeBefore(cursor.CurTime, p)) || cursor.BlockDamaged))
+            acc.Stats.CorruptDay = DayOfTimeStamp(cursor.CurTime);
         if (request.Tolerance >= 1)
             while (!cursor.AtEnd && (cursor.CurFlags & NoValue) &&
                    TimeNotAfter(cursor.CurTime, view.EndTime)) {
@@ -176,5 +181,7 @@ TCurveOutcome PaintSingleValueCurve(TGraphCanvas& canvas, TSensorData& cursor, c
     }
     canvas.SetSolidPen(request.Colors.Curve);
     cache.Draw(canvas, view, request.GraphType, request.Colors);
+    if (outcome == TCurveOutcome::Drawn)
+        DrawLockMarker(canvas, sensor, view, request.LockColor, request.FontHeight);
     return outcome;
 }

@@ -15,6 +15,8 @@ struct TSingleCurveRequest {
     int GraphType = 0;
     int Tolerance = 0; // Graph_Tolerance: 0 gaps per missing value, 1 only day gaps, 2 none
     TCurveColors Colors;
+    QColor LockColor = Qt::red; // of the lock marker of a locked redundant sensor
+    int FontHeight = 150;
 };
 
 enum class TCurveOutcome { Drawn, NoValues, NoValidValues };
@@ -22,8 +24,8 @@ enum class TCurveOutcome { Drawn, NoValues, NoValidValues };
 // The texts of an outcome without a curve (242, 243), drawn centred in the plot.
 void DrawNoValuesNote(TGraphCanvas& canvas, TCurveOutcome outcome, int fontHeight);
 
-// Fills the cache from the cursor (unless it is valid) and draws the curve; stats receive the
-// range statistics.
+// Fills the cache from the cursor (unless it is valid) and draws the curve with the lock marker;
+// stats receive the range statistics.
 TCurveOutcome PaintSingleValueCurve(TGraphCanvas& canvas, TSensorData& cursor, const TSsParameter& sensor,
                                     const TGraphView& view, const TSingleCurveRequest& request,
                                     TGraphCache& cache, TRangeStats& stats);

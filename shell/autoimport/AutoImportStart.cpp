@@ -1,6 +1,7 @@
 #include "shell/autoimport/AutoImportStart.h"
 
 #include "core/base/ProgramFolder.h"
+#include "core/base/Services.h"
 #include "core/db/DatabaseUtils.h"
 #include "shell/Heartbeat.h"
 #include "shell/autoimport/AutoImportRun.h"
@@ -20,6 +21,10 @@ void StartAutoImport(THeartbeat& heartbeat)
         return;
     LoadAutoImportSettings();
     auto runner = std::make_shared<TAutoImportRunner>();
+    runner->RefreshAfterNewData = [] {
+        if (IGraphWindowService* graphs = TService<IGraphWindowService>::Get())
+            graphs->RefreshAfterNewData();
+    };
     heartbeat.RunAutoImport = [runner] { runner->Run(AutoImportSettings()); };
     startedHeartbeat = &heartbeat;
     SyncAutoImportActive();

@@ -25,6 +25,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
@@ -122,6 +123,7 @@ TMainMenu::TMainMenu(QMainWindow& window, TStationTreePanel& tree) : QObject(&wi
 
     QMenu* extras = AddMenu(nullptr, "ExtrasMenu", 85);
     AddItem(extras, "MehrfachgrafikMenuItem", 86, [this] { ShowConfigs(0); });
+    nodeItems << AddItem(extras, "DatenreportMenuItem", 8951, [this] { WriteDataReport(); });
     QAction* search = AddWindowItem(extras, "SelectionMenuItem", 832, TShellWindow::SearchWindow);
     search->setShortcut(QKeySequence::Find);
     QMenu* types = AddMenu(extras, "EditTypesMenuItem", 88);
@@ -174,6 +176,17 @@ TMainMenu::TMainMenu(QMainWindow& window, TStationTreePanel& tree) : QObject(&wi
     if (auto* alarmPopup = window.findChild<QMenu*>(QStringLiteral("AlarmPopupMenu")))
         AddItem(alarmPopup, "SelectStationSensorMenuItem", 1242, [this] { SelectAlarmListEntry(); });
 
+    AskReportFile = [this] {
+        return QFileDialog::getSaveFileName(&this->window, LangText(8951), ProgramDir() + QStringLiteral("/Vantor3Report.txt"),
+                                            QString(), nullptr, QFileDialog::DontConfirmOverwrite);
+    };
+    AskReplaceReport = [this] {
+        const auto answer = QMessageBox::question(&this->window, LangText(8951), LangText(430),
+                                                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        return answer == QMessageBox::Yes  ? TExistingFileAnswer::Replace
+               : answer == QMessageBox::No ? TExistingFileAnswer::Append
+                                           : TExistingFileAnswer::Cancel;
+    };
     AddWindowKeys();
     PrepareSondeMenus();
     UpdateStates();
@@ -390,6 +403,16 @@ void TMainMenu::SetupPrinter()
     QPrintDialog dialog(printer.get(), &window);
     dialog.setObjectName(QStringLiteral("PrinterSetupDialog"));
     dialog.exec();
+}
+
+void TMainMenu::WriteDataReport()
+{
+    const QString file = AskReportFile ? AskReportFile() : QString();
+    if (file.isEmpty())
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    WriteStationInventory(CurrentWorkspace, file, AskReplaceReport);
+    QApplication::restoreOverrideCursor();
 }
 
 int TMainMenu::GraphWindowCount()

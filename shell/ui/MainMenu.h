@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/base/Services.h"
+#include "core/stations/WorkspaceLoader.h"
 
 #include <QList>
 #include <QObject>
@@ -29,6 +30,11 @@ public:
     // opens).
     void UpdateStates();
 
+    // "Datenreport": the file the station inventory goes to (empty: cancelled) and, when it
+    // exists, whether to replace it, append to it or cancel. Dialogs unless replaced (tests).
+    std::function<QString()> AskReportFile;
+    std::function<TExistingFileAnswer()> AskReplaceReport;
+
     // Open graph windows (the script variable _GRAPHWINDOWCOUNT reads it).
     static int GraphWindowCount();
     // Places 2 to 4 open graph, correlation and depth windows over the screen.
@@ -53,6 +59,7 @@ private:
     void OpenHomepage();
     void OpenHelpContents();
     void SetupPrinter();
+    void WriteDataReport();
     void AddWindowKeys();
 
     // An item that opens a window of another subsystem: enabled while that window is registered.

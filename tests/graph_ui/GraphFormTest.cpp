@@ -3,9 +3,11 @@
 #include "graph/ui/GraphForm.h"
 
 #include "core/base/DateHelpers.h"
+#include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
 #include "core/base/ProgramFolder.h"
 #include "core/base/ProgramState.h"
+#include "core/db/WorkspaceRows.h"
 #include "core/stations/StationParams.h"
 #include "evaluation/statistics/PeriodStatisticService.h"
 #include "graph/ui/GraphWindowService.h"
@@ -17,6 +19,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
@@ -67,6 +72,19 @@ protected:
     }
 };
 QTemporaryDir* GraphFormTest::dir = nullptr;
+
+void SendKey(QWidget* widget, int key)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+}
+
+void SendMouse(QWidget* widget, QEvent::Type type, QPoint at, Qt::MouseButtons buttons = Qt::LeftButton)
+{
+    QMouseEvent event(type, QPointF(at), widget->mapToGlobal(QPointF(at)), Qt::LeftButton, buttons,
+                      Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
+}
 } // namespace
 
 TEST_F(GraphFormTest, OpensOnTheLastWeekOfDataAndPaintsFromTheCache)
@@ -165,6 +183,143 @@ TEST_F(GraphFormTest, ServiceReportsSensorsThatCannotBeOpened)
     EXPECT_TRUE(service.OpenSensorGraph(ExampleWorkspaceNumber, "0000001003", "0002", true, 0, 0));
     ASSERT_EQ(service.Windows().size(), 1);
     EXPECT_EQ(service.Windows().front()->SensorCount(), 2);
+    service.CloseAllGraphWindows();
+    SetMessageSink(nullptr);
+}
+
+TEST_F(GraphFormTest, ArrowKeysStepTheActiveRulerAndStepThePeriodAtItsEnd)
+{
+    constexpr double Quarter = 15.0 / 1440;
+    auto form = Open("0000001001", "0001", EndDay - 3, EndDay - 2);
+    auto* box = form->findChild<QWidget*>("PaintBox");
+    form->MoveRuler(form->ActiveRuler(), EndDay - 2 - Quarter);
+    SendKey(box, Qt::Key_Right);
+    EXPECT_NEAR(form->RulerTime(form->ActiveRuler()), EndDay - 2, 1e-7);
+    SendKey(box, Qt::Key_Left);
+    SendKey(box, Qt::Key_Left);
+    EXPECT_NEAR(form->RulerTime(form->ActiveRuler()), EndDay - 2 - 2 * Quarter, 1e-7);
+    // Past the end of the shown day the graph moves on by one day and the ruler onto the value.
+    form->MoveRuler(form->ActiveRuler(), EndDay - 2);
+    SendKey(box, Qt::Key_Right);
+    EXPECT_EQ(form->View().StartTime, EndDay - 2);
+    EXPECT_NEAR(form->RulerTime(form->ActiveRuler()), EndDay - 2 + Quarter, 1e-7);
+    EXPECT_EQ(form->Ruler(form->ActiveRuler()).Flags & 0x1000, 0);
+}
+
+TEST_F(GraphFormTest, DailyValuesPutTheRulersOnTheIntervalRecords)
+{
+    auto form = Open("0000001002", "0010", EndDay - 10, EndDay);
+    form->findChild<QRadioButton*>("ValueGroupItem1")->click();
+    form->grab();
+    const TGraphSensor& g = form->Sensor(1);
+    ASSERT_EQ(g.Records.Count(), 11);
+    EXPECT_GT(g.Stats.ValidCount, 5);
+    // A ruler dropped in a day stands at its end and shows that day's value.
+    form->MoveRuler(0, EndDay - 5.5);
+    EXPECT_EQ(form->RulerTime(0), EndDay - 5);
+    EXPECT_DOUBLE_EQ(form->Ruler(0).Value, g.Records.Record(5).Of(g.Settings.SourceType));
+    form->StepActiveRuler(-1);
+    EXPECT_EQ(form->RulerTime(0), EndDay - 6);
+    // The smoothed line is drawn in its own colour over the same records.
+    form->AggregateLines().FilterShown = true;
+    form->AggregateLines().FilterWidth = 3;
+    form->RedrawGraph();
+    form->grab();
+    EXPECT_EQ(form->Sensor(1).Records.Count(), 11);
+}
+
+TEST_F(GraphFormTest, ClickingAnAxisEndAsksForTheNewLimit)
+{
+    auto form = Open("0000001001", "0001");
+    QStringList asked;
+    QString reply = QStringLiteral("42,5");
+    form->AskAxisLimit = [&](const QString&, const QString& prompt, QString& answer) {
+        asked << prompt + QLatin1Char('=') + answer;
+        answer = reply;
+        return true;
+    };
+    auto* box = form->findChild<QWidget*>("PaintBox");
+    // The top end of the value axis, left of the plot.
+    const QRect plot = form->PlotRect();
+    SendMouse(box, QEvent::MouseButtonPress, QPoint(plot.left() - 3, plot.top()));
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked.front().startsWith(LangText(56)));
+    EXPECT_EQ(form->View().YMax, 42.5);
+    reply = QStringLiteral("x");
+    const double yMin = form->View().YMin;
+    SendMouse(box, QEvent::MouseButtonPress, QPoint(plot.left() - 3, plot.bottom()));
+    ASSERT_EQ(asked.size(), 2);
+    EXPECT_TRUE(asked.back().startsWith(LangText(57)));
+    EXPECT_EQ(form->View().YMin, yMin); // not a number: unchanged
+}
+
+TEST_F(GraphFormTest, NotesAreDraggedInsideThePaintBox)
+{
+    auto form = Open("0000001001", "0001");
+    form->Notes().push_back(TGraphNote{{QStringLiteral("Pegel")}, QPoint(3000, 3000)});
+    auto* box = form->findChild<QWidget*>("PaintBox");
+    form->grab();
+    const QPoint square = form->NoteSquareAt(0);
+    SendMouse(box, QEvent::MouseButtonPress, square + QPoint(2, 2));
+    SendMouse(box, QEvent::MouseMove, square + QPoint(42, 12));
+    const QPoint moved = form->Notes()[0].Anchor;
+    EXPECT_GT(moved.x(), 3000);
+    EXPECT_LT(moved.y(), 3000);
+    SendMouse(box, QEvent::MouseMove, QPoint(box->width() + 100, -50));
+    SendMouse(box, QEvent::MouseButtonRelease, QPoint(box->width() + 100, -50), Qt::NoButton);
+    EXPECT_EQ(form->NoteSquareAt(0), QPoint(box->width() - 5, 0));
+}
+
+TEST_F(GraphFormTest, FollowingNewDataAndReloadingARecomputedSensor)
+{
+    TGraphWindowService service;
+    ASSERT_TRUE(service.OpenSensorGraph(ExampleWorkspaceNumber, "0000001001", "0001", false, EndDay - 20, EndDay - 18));
+    TGraphForm* form = service.Windows().front();
+    form->grab();
+    service.RefreshAfterNewData(); // not following: unchanged
+    EXPECT_EQ(form->View().StartTime, EndDay - 20);
+    form->SetAutoRepaint(true);
+    service.RefreshAfterNewData();
+    // The newest value (EndDay 00:00) now lies between the middle and the last twelfth.
+    const double span = form->View().EndTime - form->View().StartTime;
+    EXPECT_DOUBLE_EQ(span, 2);
+    EXPECT_GT(EndDay, form->View().StartTime + span / 2);
+    EXPECT_LT(EndDay, form->View().EndTime - span / 12);
+    form->grab();
+    EXPECT_TRUE(form->Sensor(1).Cache->Valid);
+    service.SensorSeriesChanged(form->Sensor(1).StationDir, QStringLiteral("0002"));
+    EXPECT_TRUE(form->Sensor(1).Cache->Valid);
+    service.SensorSeriesChanged(form->Sensor(1).StationDir.toUpper(), QStringLiteral("0001"));
+    EXPECT_FALSE(form->Sensor(1).Cache->Valid);
+    service.CloseAllGraphWindows();
+}
+
+TEST_F(GraphFormTest, StoredMultigraphWithoutItsFirstSensorDoesNotOpen)
+{
+    QStringList shown;
+    SetMessageSink([&](const QString& text) { shown << text; });
+    const QString folder = WorkspaceFolder(ExampleWorkspaceNumber);
+    QList<TMultiGraphCurve> curves(3);
+    curves[0] = {"0000001001", "0001"};
+    curves[1] = {"0000001001", "0099"};
+    curves[2] = {"0000001002", "0010"};
+    ASSERT_TRUE(WriteMultiGraphConfig(folder, "Three", curves, ExampleWorkspaceNumber, 50, 0, EndDay, EndDay - 2,
+                                      1, 3, 3));
+    QList<TMultiGraphCurve> missingFirst = {{"0000001001", "0098"}, {"0000001001", "0001"}};
+    ASSERT_TRUE(WriteMultiGraphConfig(folder, "Gone", missingFirst, ExampleWorkspaceNumber, 50, 0, EndDay,
+                                      EndDay - 2, 1, 1, 2));
+    TGraphWindowService service;
+    // A missing later curve: the others open, the first one active.
+    EXPECT_TRUE(service.OpenMultiGraph(ExampleWorkspaceNumber, "Three"));
+    ASSERT_EQ(shown.size(), 1);
+    ASSERT_EQ(service.Windows().size(), 1);
+    EXPECT_EQ(service.Windows().front()->SensorCount(), 2);
+    EXPECT_EQ(service.Windows().front()->ActiveSensor(), 1);
+    // A missing first curve: the configuration does not open, and the message is translated.
+    EXPECT_FALSE(service.OpenMultiGraph(ExampleWorkspaceNumber, "Gone"));
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown.back(), LangText(8950).replace('~', "0000001001/0098"));
+    EXPECT_EQ(service.Windows().size(), 1);
     service.CloseAllGraphWindows();
     SetMessageSink(nullptr);
 }

@@ -2,10 +2,13 @@
 // registered, node-dependent items follow the selection, rights are checked, the Telmara item is
 // French only, the sonde port items match whole port names, and F3 cycles the language.
 
+#include "core/base/DateHelpers.h"
 #include "core/base/LangTexts.h"
 #include "core/base/ProgramOptions.h"
 #include "core/base/Services.h"
 #include "core/stations/StationTree.h"
+#include "core/base/ProgramState.h"
+#include "shell/ExampleWorkspace.h"
 #include "shell/ShellState.h"
 #include "shell/admin/MainWindowState.h"
 #include "shell/ui/MainMenu.h"
@@ -13,9 +16,12 @@
 #include "tests/support/TestSupport.h"
 
 #include <QAction>
+#include <QFile>
+#include <QFileInfo>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -129,4 +135,31 @@ TEST_F(MainMenuTest, F3CyclesTheLanguageAndTranslatesTheMenus)
     EXPECT_EQ(LanguageOffset(), GermanOffset);
     EXPECT_EQ(Menu("File1")->title(), LangMenuText(65));
     EXPECT_EQ(TMainMenu::GraphWindowCount(), 0);
+}
+
+TEST_F(MainMenuTest, DataReportGoesToTheChosenFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(CreateExampleWorkspace(dir.path(), EncodeDate(2024, 5, 1)));
+    WorkspacePaths[ExampleWorkspaceNumber] = ExampleWorkspaceFolder(dir.path());
+    CurrentWorkspace = ExampleWorkspaceNumber;
+    const QString file = dir.path() + "/report.txt";
+    int chosen = 0;
+    menu->AskReportFile = [&] { return ++chosen == 1 ? file : QString(); };
+    int asked = 0;
+    menu->AskReplaceReport = [&] { return ++asked, TExistingFileAnswer::Append; };
+    QAction* report = Item("DatenreportMenuItem");
+    ASSERT_TRUE(report);
+    report->setEnabled(true);
+    report->trigger();
+    QFile written(file);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QByteArray text = written.readAll();
+    EXPECT_TRUE(text.contains("/0001: Daten ab: "));
+    EXPECT_EQ(asked, 0);
+    report->trigger(); // cancelled in the file dialog: nothing asked, nothing written
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(QFileInfo(file).size(), text.size());
+    WorkspacePaths[ExampleWorkspaceNumber].clear();
+    CurrentWorkspace = 0;
 }

@@ -1,0 +1,265 @@
+#include "graph/window/AggregatedCurve.h"
+
+#include "core/base/DateHelpers.h"
+#include "core/base/LangTexts.h"
+#include "graph/draw/GraphCanvas.h"
+#include "graph/draw/GraphMarkers.h"
+#include "graph/draw/GraphText.h"
+#include "graph/draw/SeriesPainter.h"
+#include "graph/window/IntervalRecords.h"
+
+#include <algorithm>
+
+namespace {
+enum TLineKind { lkValue = 1, lkSmoothed = 2, lkMinimum = 3, lkMaximum = 4 };
+
+// One line through the interval records; one object per line keeps the walk's state together.
+class TIntervalLine {
+public:
+    TIntervalLine(TGraphCanvas& canvas, const TIntervalRecords& records, const TGraphView& view,
+                  const TAggregateRequest& request, TLineKind kind, int graphType)
+        : canvas(canvas), records(records), view(view), request(request), kind(kind), type(graphType),
+          width(std::clamp(request.Lines.FilterWidth, 1, 300)), y0(view.ValueToY(0))
+    {
+    }
+
+    // n: the intervals of the view; stats grow only for the value line.
+    TCurveOutcome Paint(int n, TRangeStats& stats);
+
+private:
+    TGraphCanvas& canvas;
+    const TIntervalRecords& records;
+    const TGraphView& view;
+    const TAggregateRequest& request;
+    const TLineKind kind;
+    const int type;
+    const int width;
+    const int y0;
+    bool drewStep = false;
+
+    bool SecondPairOfDays() const
+    {
+        return (kind == lkMinimum || kind == lkMaximum) && records.ValueType() == 1 &&
+               request.Lines.MinMaxMode == 2;
+    }
+    bool Usable(int k) const
+    {
+        if (SecondPairOfDays())
+            return !(records.Record(k).BlockFlags & 0x10);
+        if (kind == lkSmoothed)
+            return records.WindowFlags(k, width) == 0;
+        return records.Record(k).Flags == 0;
+    }
+    bool CountsAsValid(int k) const
+    {
+        return kind == lkSmoothed ? records.WindowFlags(k, width) == 0 : records.Record(k).Flags == 0;
+    }
+    QColor Color() const
+    {
+        return kind == lkValue ? request.Curve : kind == lkSmoothed ? request.Filter : request.MinMax;
+    }
+    double ValueOf(int k) const;
+    int X(double t) const { return view.TimeToX(t); }
+    void SetStyle(TPenStyle style)
+    {
+        TGraphPen pen = canvas.Pen();
+        pen.Style = style;
+        canvas.SetPen(pen);
+    }
+    void Note(int text)
+    {
+        canvas.SetFontColor(text == 242 ? QColor(Qt::black) : Color());
+        DrawRotatedText(canvas, (PlotX0 + PlotX1) / 2, (PlotY0 + PlotY1) / 2 + request.FontHeight, 0,
+                        2 * request.FontHeight, LangText(text), taCentre);
+        canvas.SetFontColor(Qt::black);
+    }
+    void DrawUsable(int k, int u, int x, int xP, int y);
+    void DrawUnusable(int k, int u, int x, int xP);
+};
+
+double TIntervalLine::ValueOf(int k) const
+{
+    const TIntervalRecord& r = records.Record(k);
+    const TIntervalExtremes& e = records.Extremes(k);
+    const bool first = request.Lines.MinMaxMode == 1 && !SecondPairOfDays();
+    switch (kind) {
+    case lkSmoothed:
+        return records.FilterValue(k, width, request.Lines.FilterType, request.FilterSourceType);
+    case lkMinimum:
+        return first ? e.Min1 : e.Min2;
+    case lkMaximum:
+        return first ? e.Max1 : e.Max2;
+    default:
+        return r.Of(request.SourceType);
+    }
+}
+
+void TIntervalLine::DrawUsable(int k, int u, int x, int xP, int y)
+{
+    const bool prevUsable = k > u && Usable(k - 1);
+    const bool gapMarks = request.Tolerance < 2;
+    switch (type) {
+    case gtPolygon:
+        if (k > u && !prevUsable && gapMarks) {
+            DrawGapLine(canvas, xP, Color());
+            SetStyle(TPenStyle::Dot);
+        }
+        if (k > u)
+            canvas.LineTo(x, y);
+        else
+            canvas.MoveTo(x, y);
+        SetStyle(TPenStyle::Solid);
+        break;
+    case gtSteps:
+        if (prevUsable) {
+            canvas.LineTo(xP, y);
+        } else {
+            if (k > u && gapMarks)
+                DrawGapLine(canvas, xP, Color());
+            SetStyle(TPenStyle::Solid);
+            if (!gapMarks && drewStep)
+                canvas.LineTo(canvas.PenPosition().x(), y);
+            else
+                canvas.MoveTo(xP, y);
+        }
+        canvas.LineTo(x, y);
+        drewStep = true;
+        break;
+    case gtBars:
+        if (k > u && !prevUsable && gapMarks)
+            DrawGapLine(canvas, xP, Color());
+        if (xP == x) {
+            canvas.Line(x, y, x, y0);
+        } else {
+            canvas.SetBrush(TGraphBrush{Color(), true});
+            canvas.Rectangle(xP, y, x, y0);
+            canvas.SetBrush(TGraphBrush{Color(), false});
+        }
+        break;
+    case gtCrosses:
+        DrawCrossMarker(canvas, x, y, 40, 40);
+        break;
+    case gtDots:
+        canvas.Line(x, y, x + 2, y);
+        break;
+    default: // peaks
+        canvas.Line(x, y0, x, y);
+        break;
+    }
+}
+
+void TIntervalLine::DrawUnusable(int k, int u, int x, int xP)
+{
+    const bool afterValue = k > u && Usable(k - 1);
+    if (request.Tolerance >= 2)
+        return;
+    if (type == gtPolygon) {
+        if (afterValue) {
+            SetStyle(TPenStyle::Dot);
+            canvas.LineTo(x, PlotY0);
+            SetStyle(TPenStyle::Solid);
+            DrawGapLine(canvas, x, Color());
+        } else {
+            canvas.MoveTo(x, PlotY0);
+        }
+    } else if (afterValue) {
+        DrawGapLine(canvas, type == gtSteps || type == gtBars ? xP : x, Color());
+    }
+}
+
+TCurveOutcome TIntervalLine::Paint(int n, TRangeStats& stats)
+{
+    canvas.SetPen(TGraphPen{Color(), 1, TPenStyle::Solid, TPenMode::Copy});
+    canvas.SetBrush(TGraphBrush{Color(), false});
+    const int count = records.Count();
+    int u = 1;
+    while (u < count && TimeNotAfter(records.Record(u + 1).Time, view.StartTime))
+        ++u;
+    if (count <= 1 || u >= count) {
+        Note(242);
+        return TCurveOutcome::NoValues;
+    }
+    int w = std::min(u + n - 2, count);
+    if (kind == lkSmoothed) {
+        while (w >= 1 && w + (width - 1) / 2 > count)
+            --w;
+        u = std::max(u, width / 2 + 1);
+    }
+    int i = u;
+    while (i <= w && !Usable(i))
+        ++i;
+    bool anyValid = false;
+    for (int k = i; k <= w && !anyValid; ++k)
+        anyValid = CountsAsValid(k);
+    if (!anyValid) {
+        Note(243);
+        return TCurveOutcome::NoValidValues;
+    }
+    if (i > u) {
+        DrawGapLine(canvas, X(records.Record(i).Time), Color());
+        canvas.MoveTo(X(records.Record(i).Time), PlotY0);
+    }
+    for (int k = i; k <= w; ++k) {
+        const TIntervalRecord& r = records.Record(k);
+        const bool usable = Usable(k);
+        double v = 0;
+        if (kind == lkValue) {
+            ++stats.Count;
+            if (r.Flags == 0) {
+                v = r.Of(request.SourceType);
+                stats.Sum += v;
+                if (v < stats.Min) {
+                    stats.Min = float(v);
+                    stats.MinTime = r.Time;
+                }
+                if (v > stats.Max) {
+                    stats.Max = float(v);
+                    stats.MaxTime = r.Time;
+                }
+                ++stats.ValidCount;
+            }
+        } else if (usable) {
+            v = ValueOf(k);
+        }
+        const int x = X(records.IntervalEnd(k));
+        const int xP = k == 1 ? 0 : X(records.IntervalEnd(k - 1));
+        if (usable)
+            DrawUsable(k, u, x, xP, view.ValueToY(kind == lkValue ? r.Of(request.SourceType) : v));
+        else
+            DrawUnusable(k, u, x, xP);
+    }
+    canvas.Flush();
+    return TCurveOutcome::Drawn;
+}
+} // namespace
+
+TCurveOutcome PaintAggregatedCurve(TGraphCanvas& canvas, const TIntervalRecords& records,
+                                   const TGraphView& view, const TAggregateRequest& request,
+                                   TRangeStats& stats)
+{
+    stats = TRangeStats{};
+    const int n = TIntervalRecords::IntervalCount(records.ValueType(), view.StartTime, view.EndTime);
+    const TAggregateLines& lines = request.Lines;
+    const bool smoothed = lines.FilterShown && lines.FilterWidth >= 1;
+    TCurveOutcome outcome = TCurveOutcome::Drawn;
+    auto line = [&](TLineKind kind, int graphType) {
+        TRangeStats unused;
+        outcome = TIntervalLine(canvas, records, view, request, kind, graphType)
+                      .Paint(n, kind == lkValue ? stats : unused);
+    };
+    const bool daily = records.ValueType() == 1;
+    if (lines.MinMaxShown)
+        line(daily ? lkMaximum : lkMinimum, daily ? request.GraphType : gtPolygon);
+    if (lines.MinMaxShown && !daily)
+        line(lkMaximum, gtPolygon);
+    if (!(smoothed && lines.SmoothedOnly))
+        line(lkValue, request.GraphType);
+    if (lines.MinMaxShown && daily)
+        line(lkMinimum, request.GraphType);
+    if (smoothed)
+        line(lkSmoothed, request.GraphType);
+    stats.Mean = stats.ValidCount > 0 ? stats.Sum / stats.ValidCount : 0;
+    canvas.SetPen(TGraphPen{Qt::black, 1, TPenStyle::Solid, TPenMode::Copy});
+    canvas.SetBrush(TGraphBrush{Qt::white, false});
+    return outcome;
+}

@@ -1,0 +1,307 @@
+// Ruler stepping, interval records with their lines and smoothing, the axis-limit clicks,
+// following new data and the lock marker, drawn to recorded primitives where they paint.
+
+#include "core/base/DateHelpers.h"
+#include "core/base/LangTexts.h"
+#include "core/stations/StationRecords.h"
+#include "graph/draw/DateTexts.h"
+#include "graph/draw/GraphMapping.h"
+#include "graph/window/AggregatedCurve.h"
+#include "graph/window/AxisLimits.h"
+#include "graph/window/CurveDecorations.h"
+#include "graph/window/GraphPeriods.h"
+#include "graph/window/IntervalRecords.h"
+#include "graph/window/RulerPosition.h"
+#include "graph/window/SingleValueCurve.h"
+#include "tests/graph_draw/RecordingCanvas.h"
+#include "tests/graph_draw/VectorCursor.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+
+namespace {
+const double D = EncodeDate(2024, 3, 1);
+constexpr double TenMin = 1.0 / 144;
+
+// Daily records from D on, one (value, statistic flags) pair per day.
+TIntervalRecords Days(const std::vector<std::pair<double, std::uint16_t>>& days, double start, double end)
+{
+    std::vector<TIntervalRecord> records;
+    for (size_t k = 0; k < days.size(); ++k) {
+        TIntervalRecord r;
+        r.Flags = days[k].second;
+        r.BlockFlags = 0;
+        r.Time = D + double(k);
+        r.Mean = r.WeightedMean = r.Sum = days[k].first;
+        records.push_back(r);
+    }
+    TIntervalRecords result;
+    result.Assign(1, 0, std::move(records), start, end);
+    return result;
+}
+
+int DottedVerticals(const TRecordingCanvas& canvas)
+{
+    return int(std::count_if(canvas.Lines.begin(), canvas.Lines.end(), [](const TRecordedLine& l) {
+        return l.Pen.Style == TPenStyle::Dot && l.From.x() == l.To.x() && l.From.y() == 6000 && l.To.y() == 0;
+    }));
+}
+
+bool Wrote(const TRecordingCanvas& canvas, const QString& text)
+{
+    return std::any_of(canvas.Texts.begin(), canvas.Texts.end(),
+                       [&](const TRecordedText& t) { return t.Text == text; });
+}
+} // namespace
+
+TEST(RulerStepping, PeriodicSeriesStopsOnMissingGridPointsAndStepsPeriods)
+{
+    // Ten-minute values with 00:20 and 00:30 missing.
+    TVectorCursor cursor({{D, 1}, {D + TenMin, 2}, {D + 4 * TenMin, 5}, {D + 5 * TenMin, 6}});
+    TRulerStep step = StepRuler(cursor, D, 1, 6000, D - 1, D + 1);
+    ASSERT_TRUE(step.Moved);
+    EXPECT_TRUE(SameTime(step.Point.Time, D + TenMin));
+    EXPECT_EQ(step.Point.Value, 2);
+    // Across the gap the ruler stops on the first missing point, without a value.
+    step = StepRuler(cursor, D + TenMin, 1, 6000, D - 1, D + 1);
+    EXPECT_TRUE(SameTime(step.Point.Time, D + 2 * TenMin));
+    EXPECT_EQ(RulerValueText(step.Point, 2, false), QStringLiteral("---"));
+    step = StepRuler(cursor, D + 2 * TenMin, 1, 6000, D - 1, D + 1);
+    EXPECT_TRUE(SameTime(step.Point.Time, D + 3 * TenMin));
+    step = StepRuler(cursor, D + 3 * TenMin, 1, 6000, D - 1, D + 1);
+    EXPECT_TRUE(SameTime(step.Point.Time, D + 4 * TenMin));
+    EXPECT_EQ(step.Point.Value, 5);
+    step = StepRuler(cursor, D + 4 * TenMin, -1, 6000, D - 1, D + 1);
+    EXPECT_TRUE(SameTime(step.Point.Time, D + 3 * TenMin));
+    EXPECT_EQ(step.Point.Flags, RulerNoValueFlags);
+    // The next value after the shown range: the graph steps one period forward.
+    step = StepRuler(cursor, D, 1, 6000, D - 1, D);
+    EXPECT_TRUE(step.Moved);
+    EXPECT_EQ(step.PeriodStep, 1);
+    EXPECT_TRUE(SameTime(step.Point.Time, D + TenMin));
+    step = StepRuler(cursor, D + TenMin, -1, 6000, D + 0.5 * TenMin, D + 1);
+    EXPECT_EQ(step.PeriodStep, -1);
+    // At the last value the series ends: the ruler stays.
+    EXPECT_FALSE(StepRuler(cursor, D + 5 * TenMin, 1, 6000, D - 1, D + 1).Moved);
+}
+
+TEST(RulerStepping, AperiodicSeriesMovesValueByValue)
+{
+    TVectorCursor cursor({{D + 0.1, 3}, {D + 0.37, 4}, {D + 0.8, 7}});
+    TRulerStep step = StepRuler(cursor, D + 0.1, 1, 0, D, D + 1);
+    EXPECT_DOUBLE_EQ(step.Point.Time, D + 0.37);
+    step = StepRuler(cursor, D + 0.37, 1, 0, D, D + 1);
+    EXPECT_DOUBLE_EQ(step.Point.Time, D + 0.8);
+    EXPECT_EQ(step.Point.Value, 7);
+    step = StepRuler(cursor, D + 0.8, -1, 0, D, D + 1);
+    EXPECT_DOUBLE_EQ(step.Point.Time, D + 0.37);
+}
+
+TEST(RulerStepping, AggregatedRulersReadTheRecordBefore)
+{
+    const TIntervalRecords records = Days({{1, 0}, {2, 0}, {3, 0x8000}, {4, 0}}, D, D + 3);
+    // A ruler at midnight of 2 March shows 1 March and its mean.
+    const int row = records.RowAtOrAfter(D + 1);
+    EXPECT_EQ(row, 2);
+    const TRulerPoint point = RulerOnRow(records, row, 0);
+    EXPECT_DOUBLE_EQ(point.Time, D + 1);
+    EXPECT_EQ(point.Value, 1);
+    EXPECT_EQ(RulerTimeText(point.Time, 1), ShortDateText(D));
+    // Steps stay inside the shown range: rows after the start, not after the end.
+    EXPECT_EQ(StepRow(records, 2, 1, D, D + 3), 3);
+    EXPECT_EQ(StepRow(records, 3, 5, D, D + 3), 4);
+    EXPECT_EQ(StepRow(records, 4, 5, D, D + 2), 3);
+    EXPECT_EQ(StepRow(records, 2, -5, D, D + 3), 2);
+    // The record of an incomplete day shows "---".
+    EXPECT_EQ(RulerValueText(RulerOnRow(records, 4, 0), 1, true), QStringLiteral("---"));
+    // Dragged half way between the ends of days 1 and 2: the value between their means.
+    const TRulerPoint dragged = DraggedRulerOnRecords(records, D + 1.5, 0, point);
+    EXPECT_DOUBLE_EQ(dragged.Value, 1.5);
+    EXPECT_EQ(RulerTimeText(D + 1.5, 1, true), ShortDateText(D + 1.5));
+}
+
+TEST(IntervalRecords, CountsDaysMonthsAndYears)
+{
+    EXPECT_EQ(TIntervalRecords::IntervalCount(1, D, D + 10), 11);
+    EXPECT_EQ(TIntervalRecords::IntervalCount(1, D + 0.25, D + 0.75), 1);
+    const double jan = EncodeDate(2024, 1, 1);
+    EXPECT_EQ(TIntervalRecords::IntervalCount(2, jan, EncodeDate(2024, 3, 1)), 3);
+    EXPECT_EQ(TIntervalRecords::IntervalCount(3, jan, EncodeDate(2026, 1, 1)), 3);
+    EXPECT_DOUBLE_EQ(TIntervalRecords::IntervalEndOf(2, EncodeDate(2024, 1, 31)), EncodeDate(2024, 2, 29));
+}
+
+TEST(IntervalRecords, ComputedThroughTheStatisticsAndReusedInside)
+{
+    class TDayCounter : public IPeriodStatisticService {
+    public:
+        int Asked = 0;
+        TPeriodValue PeriodValue(TSensorData&, const TSsParameter&, int, int, double start) override
+        {
+            ++Asked;
+            return {start < D + 2, start - D, 0, 0};
+        }
+        double RangeSum(TSensorData&, int, int, double, double) override { return 0; }
+    } statistics;
+    PeriodStatisticService::Register(&statistics);
+    TVectorCursor cursor({});
+    TSsParameter sensor;
+    TIntervalRecords records;
+    EXPECT_TRUE(records.Update(cursor, sensor, 1, 0, D, D + 10, 0));
+    EXPECT_EQ(statistics.Asked, 11);
+    EXPECT_EQ(records.Record(3).Flags, 0x8000);
+    EXPECT_DOUBLE_EQ(records.Record(2).Mean, 1);
+    EXPECT_FALSE(records.Update(cursor, sensor, 1, 0, D + 2, D + 5, 0)); // zoomed inside
+    EXPECT_TRUE(records.Update(cursor, sensor, 1, 2, D + 2, D + 5, 0));  // another source
+    records.MarkDirty();
+    EXPECT_TRUE(records.Update(cursor, sensor, 1, 2, D + 2, D + 5, 0));
+    PeriodStatisticService::Register(nullptr);
+}
+
+TEST(AggregatedCurve, DrawsEachDayAtItsEndWithGapsForUnusableDays)
+{
+    const TIntervalRecords records = Days({{1, 0}, {2, 0}, {3, 0xC000}, {4, 0}, {5, 0}, {6, 0}}, D, D + 5);
+    const TGraphView view{D, D + 5, 0, 10};
+    TRecordingCanvas canvas;
+    SetGraphMapping(800, 1000, canvas, false);
+    TAggregateRequest request;
+    TRangeStats stats;
+    EXPECT_EQ(PaintAggregatedCurve(canvas, records, view, request, stats), TCurveOutcome::Drawn);
+    canvas.Flush();
+    // Days D..D+4 are drawn, one of them unusable; D+5 is kept for a later range.
+    EXPECT_EQ(stats.Count, 5);
+    EXPECT_EQ(stats.ValidCount, 4);
+    EXPECT_DOUBLE_EQ(stats.Sum, 1 + 2 + 4 + 5);
+    EXPECT_DOUBLE_EQ(stats.Mean, 3);
+    EXPECT_DOUBLE_EQ(stats.MaxTime, D + 4);
+    EXPECT_GE(DottedVerticals(canvas), 2); // before and after the missing day
+    // The first value stands at the end of its day.
+    const bool atDayEnd = std::any_of(canvas.Lines.begin(), canvas.Lines.end(), [&](const TRecordedLine& l) {
+        return l.To == QPoint(view.TimeToX(D + 2), view.ValueToY(2)) && l.Pen.Style == TPenStyle::Solid;
+    });
+    EXPECT_TRUE(atDayEnd);
+
+    // A range inside one day has one record only.
+    const TIntervalRecords one = Days({{1, 0}}, D + 0.25, D + 0.75);
+    TRecordingCanvas small;
+    EXPECT_EQ(PaintAggregatedCurve(small, one, {D + 0.25, D + 0.75, 0, 10}, request, stats),
+              TCurveOutcome::NoValues);
+    EXPECT_TRUE(Wrote(small, LangText(242)));
+    // No usable day at all.
+    const TIntervalRecords none = Days({{1, 0x8000}, {2, 0xC000}, {3, 0}}, D, D + 2);
+    TRecordingCanvas empty;
+    EXPECT_EQ(PaintAggregatedCurve(empty, none, {D, D + 2, 0, 10}, request, stats),
+              TCurveOutcome::NoValidValues);
+    EXPECT_TRUE(Wrote(empty, LangText(243)));
+}
+
+TEST(AggregatedCurve, SmoothingWindowsStayInsideTheRecords)
+{
+    std::vector<std::pair<double, std::uint16_t>> values;
+    for (double v : {1, 2, 3, 10, 5, 6})
+        values.push_back({v, 0});
+    const TIntervalRecords records = Days(values, D, D + 5);
+    EXPECT_TRUE(records.WindowInside(2, 3));
+    EXPECT_FALSE(records.WindowInside(1, 3));
+    EXPECT_FALSE(records.WindowInside(6, 3));
+    EXPECT_FLOAT_EQ(float(records.FilterValue(2, 3, 1, 0)), 2);
+    EXPECT_FLOAT_EQ(float(records.FilterValue(4, 3, 2, 0)), 5);    // median of 3, 10, 5
+    EXPECT_FLOAT_EQ(float(records.FilterValue(4, 2, 1, 0)), 6.5f); // records 3 and 4
+    EXPECT_EQ(records.FilterValue(3, 1, 1, 0), 3);                 // width 1: the value itself
+    const TIntervalRecords flagged = Days({{1, 0}, {2, 0x8000}, {3, 0}, {4, 0}}, D, D + 3);
+    EXPECT_EQ(flagged.WindowFlags(3, 3), 0x8000);
+    EXPECT_EQ(flagged.WindowFlags(4, 2), 0);
+
+    // Only the smoothed line: the value line is not evaluated, the smoothed one starts at the
+    // second record (its window would reach before the first) in the filter colour.
+    TAggregateRequest request;
+    request.Filter = Qt::blue;
+    request.Lines.FilterShown = true;
+    request.Lines.FilterWidth = 3;
+    request.Lines.SmoothedOnly = true;
+    TRecordingCanvas canvas;
+    TRangeStats stats;
+    const TGraphView view{D, D + 5, 0, 10};
+    EXPECT_EQ(PaintAggregatedCurve(canvas, records, view, request, stats), TCurveOutcome::Drawn);
+    canvas.Flush();
+    EXPECT_EQ(stats.Count, 0);
+    ASSERT_FALSE(canvas.Lines.empty());
+    EXPECT_TRUE(std::all_of(canvas.Lines.begin(), canvas.Lines.end(),
+                            [](const TRecordedLine& l) { return l.Pen.Color == QColor(Qt::blue); }));
+    const int firstX = std::min_element(canvas.Lines.begin(), canvas.Lines.end(), [](auto& a, auto& b) {
+                           return std::min(a.From.x(), a.To.x()) < std::min(b.From.x(), b.To.x());
+                       })->From.x();
+    EXPECT_EQ(firstX, view.TimeToX(D + 2)); // the end of record 2
+}
+
+TEST(AxisLimits, ClicksNearTheAxisEndsAndTypedAnswers)
+{
+    bool upper = false;
+    EXPECT_TRUE(IsAxisLimitClick(-500, 6050, 75, false, upper));
+    EXPECT_TRUE(upper);
+    EXPECT_TRUE(IsAxisLimitClick(-20, -60, 75, false, upper));
+    EXPECT_FALSE(upper);
+    EXPECT_FALSE(IsAxisLimitClick(1, 6000, 75, false, upper));
+    EXPECT_FALSE(IsAxisLimitClick(-20, 3000, 75, false, upper));
+    EXPECT_FALSE(IsAxisLimitClick(-500, 6000, 75, true, upper));
+    double lo = 0, hi = 50;
+    EXPECT_TRUE(ApplyAxisLimit(QStringLiteral("12,5"), true, lo, hi));
+    EXPECT_EQ(hi, 12.5);
+    EXPECT_FALSE(ApplyAxisLimit(QStringLiteral("abc"), false, lo, hi));
+    EXPECT_FALSE(ApplyAxisLimit(QStringLiteral("12.5"), false, lo, hi)); // equal to the other end
+    EXPECT_EQ(lo, 0);
+    EXPECT_TRUE(ApplyAxisLimit(QStringLiteral("-3"), false, lo, hi));
+    EXPECT_EQ(lo, -3);
+}
+
+TEST(FollowNewest, MovesByQuartersAndEndsOnEmptyOrSpanlessRanges)
+{
+    // Span 12 h, newest 30 min before the end: one step of 3 h forward.
+    TTimeRange shown = FollowNewest({D, D + 0.5}, D + 0.5 - 1.0 / 48);
+    EXPECT_NEAR(shown.Start, D + 0.125, 1e-8);
+    EXPECT_NEAR(shown.End, D + 0.625, 1e-8);
+    // Newest in the first half: back by quarters until it lies in the third quarter.
+    shown = FollowNewest({D, D + 4}, D - 2.5);
+    EXPECT_GT(D - 2.5, shown.Start + 2);
+    EXPECT_LT(D - 2.5, shown.End - 1.0 / 3);
+    // Already between the middle and the last twelfth: unchanged.
+    EXPECT_EQ(FollowNewest({D, D + 4}, D + 3), (TTimeRange{D, D + 4}));
+    // No values, no span: the range stays instead of walking back to the date origin.
+    EXPECT_EQ(FollowNewest({D, D + 4}, 0), (TTimeRange{D, D + 4}));
+    EXPECT_EQ(FollowNewest({D, D}, D + 1), (TTimeRange{D, D}));
+}
+
+TEST(CurveDecorations, LockMarkerAndCorruptDays)
+{
+    TSsParameter sensor;
+    sensor.Aperiodic = 1;
+    sensor.RedundantMode = 1;
+    struct Case {
+        double Lock;
+        bool Text;
+        bool Line;
+    };
+    for (const Case c : {Case{D + 0.5, true, true}, Case{D - 1, true, false}, Case{D + 1, false, false}}) {
+        sensor.RedLockTime = c.Lock;
+        TRecordingCanvas canvas;
+        DrawLockMarker(canvas, sensor, {D, D + 1, 0, 10}, Qt::red, 150);
+        canvas.Flush();
+        EXPECT_EQ(Wrote(canvas, LangText(780)), c.Text) << c.Lock - D;
+        const bool line = std::any_of(canvas.Lines.begin(), canvas.Lines.end(), [](const TRecordedLine& l) {
+            return l.From.x() == 3000 && l.Pen.Color == QColor(Qt::red);
+        });
+        EXPECT_EQ(line, c.Line) << c.Lock - D;
+    }
+    // The single-value curve draws the marker and names a day whose values run backwards.
+    sensor.RedLockTime = D + 0.5;
+    TVectorCursor cursor({{D + 0.2, 1}, {D + 0.4, 2}, {D + 0.3, 3}, {D + 0.6, 4}});
+    TRecordingCanvas canvas;
+    TGraphCache cache;
+    TRangeStats stats;
+    PaintSingleValueCurve(canvas, cursor, sensor, {D, D + 1, 0, 10}, TSingleCurveRequest{}, cache, stats);
+    EXPECT_TRUE(Wrote(canvas, LangText(780)));
+    EXPECT_DOUBLE_EQ(stats.CorruptDay, D);
+    TRecordingCanvas again; // from the cache
+    PaintSingleValueCurve(again, cursor, sensor, {D, D + 1, 0, 10}, TSingleCurveRequest{}, cache, stats);
+    EXPECT_TRUE(Wrote(again, LangText(780)));
+    EXPECT_DOUBLE_EQ(stats.CorruptDay, D);
+}
