@@ -105,7 +105,18 @@ public:
     // The workspace the system's station loops list, from the script's context.
     QString WorkspacePath;
     int WorkspaceNumber = 0;
+    // The run's own current folder for the file functions (empty: the process's folder), so a
+    // script's ChDir never moves another script or the program.
+    QString CurrentFolder;
+    // Set by hosts without a user (web requests, jobs without a window): dialogs give their
+    // default answer instead of asking.
+    bool Unattended = false;
+    // The run's identity for the script manager.
     QString ProgramName;
+    QString ProgramFile;
+    QString ProgramKind;
+    QString ProgramKindInfo;
+    TProgramRun* ParentProgram = nullptr;
 
     static int ProgramCount();
     // The programs run since they were created and not yet destroyed.
