@@ -3,6 +3,7 @@
 // registration that happens once.
 
 #include "script/engine/runtime/InternalFunctions.h"
+#include "tests/script_env/ContextVarFunction.h"
 #include "script/env/ScriptIncludes.h"
 #include "script/env/ScriptRegistration.h"
 #include "script/env/ScriptRuns.h"
@@ -174,27 +175,10 @@ TEST_F(ScriptRunsTest, TheProgramKeepsItsContextUntilItIsDestroyed)
     EXPECT_EQ(TScriptContext::Of(*program)->ScriptFolder, Folder());
 }
 
-namespace {
-
-std::atomic<int> FamilyCalls{0};
-
-void CountingFamily()
-{
-    ++FamilyCalls;
-    RegisterInternalFunction(std::make_shared<TLambdaFunction>([](TProgramInfo& info) {
-                                 TScriptContext* context = TScriptContext::Of(info.Run());
-                                 info.SetResult(context != nullptr ? context->GetVariable(
-                                                                         info.ReadVar("name").ToString())
-                                                                   : TVariant());
-                             }),
-                             "ContextVar", {"name", "String"}, "Variant");
-}
-
-} // namespace
 
 TEST(ScriptRegistrationTest, FunctionsAreRegisteredOnceAcrossThreads)
 {
-    AddScriptFunctionFamily(CountingFamily);
+    AddContextVarFamily();
     std::vector<std::thread> compilers;
     for (int i = 0; i < 4; ++i) {
         compilers.emplace_back([] {
@@ -207,7 +191,7 @@ TEST(ScriptRegistrationTest, FunctionsAreRegisteredOnceAcrossThreads)
         compiler.join();
     }
     EXPECT_TRUE(ScriptFunctionsRegistered());
-    EXPECT_EQ(FamilyCalls, 1);
+    EXPECT_EQ(ContextVarFamilyCalls, 1);
     const qsizetype registered = InternalFunctionSignatures().size();
     QStringList messages;
     auto context = std::make_shared<TScriptContext>(0, QString(), nullptr, QString());
@@ -216,5 +200,5 @@ TEST(ScriptRegistrationTest, FunctionsAreRegisteredOnceAcrossThreads)
     EXPECT_TRUE(RunScriptText({}, "Print(ContextVar('_WORKSPACE'))", messages, result, {context, false, {}, nullptr}));
     EXPECT_EQ(result.Text, "4");
     EXPECT_EQ(InternalFunctionSignatures().size(), registered);
-    EXPECT_EQ(FamilyCalls, 1);
+    EXPECT_EQ(ContextVarFamilyCalls, 1);
 }
