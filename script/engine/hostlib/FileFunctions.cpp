@@ -177,7 +177,7 @@ public:
     TExpr* Optimize(TExpr* funcExpr) override
     {
         auto* call = dynamic_cast<TFuncExpr*>(funcExpr);
-        if (call == nullptr || call->Args.size() != 1) {
+        if (call == nullptr || call->IsInstruction || call->Args.size() != 1) {
             return funcExpr;
         }
         const TConstExpr* argument = AsConst(call->Args.front().get());
