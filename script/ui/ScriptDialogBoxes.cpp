@@ -1,6 +1,7 @@
 #include "script/ui/ScriptDialogBoxes.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -66,8 +67,14 @@ QString TScriptDialogBoxes::InputBox(const QString& caption, const QString& prom
     dialog.setWindowTitle(caption);
     dialog.setLabelText(prompt);
     dialog.setTextValue(defaultText);
+    dialog.adjustSize(); // lays the dialog out, so its controls exist and can be named
     if (auto* edit = dialog.findChild<QLineEdit*>()) {
         edit->setObjectName(QStringLiteral("InputEdit"));
+    }
+    if (auto* buttons = dialog.findChild<QDialogButtonBox*>()) {
+        buttons->setObjectName(QStringLiteral("InputButtons"));
+        buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("OkButton"));
+        buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("CancelButton"));
     }
     return dialog.exec() == QDialog::Accepted ? dialog.textValue() : defaultText;
 }

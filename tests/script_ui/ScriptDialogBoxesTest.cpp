@@ -47,7 +47,7 @@ TEST(ScriptDialogBoxesTest, BoxesGiveTheUsersAnswer)
     EXPECT_EQ(boxes.InputBox("Title", "Name?", "anna"), "anna");
     WhenOpen("ScriptInputBox", [](QWidget* box) {
         box->findChild<QLineEdit*>("InputEdit")->setText("bert");
-        static_cast<QDialog*>(box)->accept();
+        box->findChild<QPushButton*>("OkButton")->click();
     });
     EXPECT_EQ(boxes.InputBox("Title", "Name?", "anna"), "bert");
 }
