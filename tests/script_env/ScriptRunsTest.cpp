@@ -128,6 +128,17 @@ TEST_F(ScriptRunsTest, FailuresComeBackToTheCallerWithTheirMessages)
     EXPECT_EQ(messages, QStringList{"#include Error: File none.pas not found!"});
 }
 
+TEST_F(ScriptRunsTest, TheSyntaxCheckListsEveryMessageOfAFailedCompile)
+{
+    Write("lib.pas", "procedure Helper; begin end;");
+    QStringList messages;
+    CheckScriptSyntax({}, "#include <lib.pas>\nHelper;", messages, dir.path());
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+    CheckScriptSyntax({}, "Helper;\ny := 2", messages, dir.path());
+    ASSERT_FALSE(messages.isEmpty());
+    EXPECT_TRUE(messages.join('|').contains("[line: 1,")) << messages.join('|').toStdString();
+}
+
 TEST_F(ScriptRunsTest, FileRunsAndUnreadableFilesFail)
 {
     Write("run.pas", "Print('from file')\r\n");
