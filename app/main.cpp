@@ -14,6 +14,8 @@
 #include "core/ui/MultiConfigForm.h"
 #include "core/ui/TimerMessageForm.h"
 #include "platform/settings/ProtectedText.h"
+#include "script/env/ScriptServices.h"
+#include "script/ui/MainWindowPlugins.h"
 #include "shell/ProgramLanguage.h"
 #include "evaluation/statistics/PeriodStatisticService.h"
 #include "evaluation/statistics/RangeStatisticService.h"
@@ -178,6 +180,8 @@ int main(int argc, char* argv[])
     RegisterGraphWindowService();
     RegisterStationDialog();
     RegisterSensorDialog();
+    RegisterScriptServices(true);
+    RegisterScriptWindows(true);
     // Qt's own options are gone from the arguments now.
     const TCommandLine commandLine = ParseCommandLine(QApplication::arguments());
     if (commandLine.Action == TCommandLine::TAction::Error) {

@@ -128,7 +128,18 @@ public:
     int WorkspaceNumber = 0;
     // The graphic pages of the script context, when the host attached one.
     TGraphicPages* GraphicPages = nullptr;
+    // The run's own current folder for the file functions (empty: the process's folder), so a
+    // script's ChDir never moves another script or the program.
+    QString CurrentFolder;
+    // Set by hosts without a user (web requests, jobs without a window): dialogs give their
+    // default answer instead of asking.
+    bool Unattended = false;
+    // The run's identity for the script manager.
     QString ProgramName;
+    QString ProgramFile;
+    QString ProgramKind;
+    QString ProgramKindInfo;
+    TProgramRun* ParentProgram = nullptr;
 
     static int ProgramCount();
     // The programs run since they were created and not yet destroyed.

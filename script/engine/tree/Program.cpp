@@ -55,6 +55,8 @@ TProgram::~TProgram()
     while (!Procedures.empty()) {
         Procedures.pop_back();
     }
+    // The context goes last: nothing of the program refers to it any more.
+    Context.reset();
 }
 
 TProcedure* TProgram::CreateProcedure(TSymbolTable* parentTable)

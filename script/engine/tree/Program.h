@@ -3,6 +3,7 @@
 #include "script/engine/base/DataStack.h"
 #include "script/engine/base/Msgs.h"
 #include "script/engine/symbols/FuncSymbols.h"
+#include "script/engine/tree/ProgramContext.h"
 #include "script/engine/tree/ScriptUnits.h"
 
 #include <memory>
@@ -30,6 +31,10 @@ public:
     // A new routine under this program, its table a child of parentTable; the root owns it.
     TProcedure* CreateProcedure(TSymbolTable* parentTable);
     void SetDebugger(IDebugger* debugger) { Root->Debugger = debugger; }
+    // The context of the root program; a routine shares its root's. Setting one keeps a
+    // reference to it until the program is destroyed (or another context is set).
+    TProgramContext* GetContext() const { return Root->Context.get(); }
+    void SetContext(std::shared_ptr<TProgramContext> context) { Root->Context = std::move(context); }
 
     IAdapter* Adapter;
     TAddrGenerator AddrGenerator;
@@ -56,6 +61,7 @@ protected:
     explicit TProgram(TProgram* parent, TSymbolTable* parentTable);
 
 private:
+    std::shared_ptr<TProgramContext> Context;
     std::unique_ptr<TMsgs> OwnMsgs;
     std::unique_ptr<TStack> OwnStack;
     std::unique_ptr<TNilSymbol> OwnNil;

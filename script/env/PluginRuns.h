@@ -1,0 +1,36 @@
+#pragma once
+
+// Plug-in scripts: script files in the program folder's Plugins folders that the main window's
+// tree popup, the start-up and the graph window run. Each runs with a context of its own whose
+// script folder is the file's folder and whose variables describe what the user chose.
+
+#include "script/engine/base/Variant.h"
+
+#include <QString>
+#include <QStringList>
+#include <utility>
+#include <vector>
+
+class TTreeNode;
+
+using TScriptVariables = std::vector<std::pair<QString, TVariant>>;
+
+struct TPluginScript {
+    QString File;
+    QString KindInfo; // "Workspace", "Region", "Station", "Sensor", "Startup", "Graph", ...
+    int Workspace = 0;
+    TScriptVariables Variables;
+    bool Unattended = false;
+};
+
+// Loads, compiles and runs the script. False when it could not be read, did not compile or
+// failed while running, with the messages; resultText is what the script produced.
+bool RunPluginScript(const TPluginScript& plugin, QStringList& messages, QString& resultText);
+
+// The tree plug-in folders by level 0..3 ("Workspace", "Region", "Station", "Sensor").
+QString TreePluginKind(int level);
+
+// The variables of a tree plug-in for a node of the level in the workspace: _WORKSPACE,
+// _WORKSPACENAME, and by level _REGION, _REGIONNAME, _STATION1, _SENSOR1 of the node and the
+// nodes above it.
+TScriptVariables TreePluginVariables(int workspace, const QString& workspaceName, const TTreeNode* node, int level);

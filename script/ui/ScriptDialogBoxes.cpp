@@ -1,0 +1,80 @@
+#include "script/ui/ScriptDialogBoxes.h"
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace {
+
+QWidget* BoxOwner()
+{
+    return QApplication::activeWindow();
+}
+
+struct TBoxLook {
+    QString Caption;
+    QMessageBox::Icon Icon;
+    QMessageBox::StandardButtons Buttons;
+};
+
+TBoxLook LookOf(TScriptDialogKind kind)
+{
+    switch (kind) {
+    case TScriptDialogKind::Message:
+        return {QApplication::applicationDisplayName(), QMessageBox::NoIcon, QMessageBox::Ok};
+    case TScriptDialogKind::Error:
+        return {QStringLiteral("Error"), QMessageBox::Critical, QMessageBox::Ok};
+    case TScriptDialogKind::Information:
+        return {QStringLiteral("Information"), QMessageBox::Information, QMessageBox::Ok};
+    case TScriptDialogKind::Question:
+        return {QStringLiteral("Question"), QMessageBox::Question, QMessageBox::Yes | QMessageBox::No};
+    case TScriptDialogKind::OkCancel:
+        return {QStringLiteral("Confirmation"), QMessageBox::Question, QMessageBox::Ok | QMessageBox::Cancel};
+    }
+    return {};
+}
+
+} // namespace
+
+bool TScriptDialogBoxes::ShowDialog(TScriptDialogKind kind, const QString& text)
+{
+    const TBoxLook look = LookOf(kind);
+    QMessageBox box(look.Icon, look.Caption, text, look.Buttons, BoxOwner());
+    box.setObjectName(QStringLiteral("ScriptMessageBox"));
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    const std::pair<QMessageBox::StandardButton, const char*> names[] = {{QMessageBox::Ok, "OkButton"},
+                                                                         {QMessageBox::Cancel, "CancelButton"},
+                                                                         {QMessageBox::Yes, "YesButton"},
+                                                                         {QMessageBox::No, "NoButton"}};
+    for (const auto& [button, name] : names) {
+        if (QAbstractButton* control = box.button(button)) {
+            control->setObjectName(QLatin1String(name));
+        }
+    }
+    // Closing the box or Escape is No or Cancel.
+    box.setEscapeButton(box.button(kind == TScriptDialogKind::Question ? QMessageBox::No : QMessageBox::Cancel));
+    const int answer = box.exec();
+    return answer == QMessageBox::Ok || answer == QMessageBox::Yes;
+}
+
+QString TScriptDialogBoxes::InputBox(const QString& caption, const QString& prompt, const QString& defaultText)
+{
+    QInputDialog dialog(BoxOwner());
+    dialog.setObjectName(QStringLiteral("ScriptInputBox"));
+    dialog.setWindowTitle(caption);
+    dialog.setLabelText(prompt);
+    dialog.setTextValue(defaultText);
+    dialog.adjustSize(); // lays the dialog out, so its controls exist and can be named
+    if (auto* edit = dialog.findChild<QLineEdit*>()) {
+        edit->setObjectName(QStringLiteral("InputEdit"));
+    }
+    if (auto* buttons = dialog.findChild<QDialogButtonBox*>()) {
+        buttons->setObjectName(QStringLiteral("InputButtons"));
+        buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("OkButton"));
+        buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("CancelButton"));
+    }
+    return dialog.exec() == QDialog::Accepted ? dialog.textValue() : defaultText;
+}

@@ -1,0 +1,215 @@
+// Script runs: include expansion (nested, quoted, bounded, self-including), template detection,
+// runs from text and file, a syntax error, a time-out, the context a program keeps, and the
+// registration that happens once.
+
+#include "script/engine/runtime/InternalFunctions.h"
+#include "tests/script_env/ContextVarFunction.h"
+#include "script/env/ScriptIncludes.h"
+#include "script/env/ScriptRegistration.h"
+#include "script/env/ScriptRuns.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <atomic>
+#include <chrono>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace {
+
+class ScriptRunsTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString Folder() const { return dir.path() + '/'; }
+    void Write(const QString& name, const QByteArray& text) const
+    {
+        QFile file(dir.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
+    // Expands text against the folder; the expanded text, or the error line.
+    QString Expanded(const QString& text) const
+    {
+        QString expanded = text;
+        QString error;
+        return ExpandScriptIncludes(expanded, Folder(), error) ? expanded : error;
+    }
+};
+
+} // namespace
+
+TEST(IncludeFileNameTest, TakesTheNameBetweenTheFirstAngleBracketsWithoutQuotes)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"#include <a.pas>", "a.pas"}, {"#include <\"a.pas\">", "a.pas"}, {"#include <'a.pas'>", "a.pas"},
+        {"#include a.pas>", ""},       {"#include <\"\">", ""},           {"#include <sub\\a.pas>", "sub\\a.pas"},
+    };
+    for (const auto& [directive, name] : cases) {
+        EXPECT_EQ(ExtractIncludeFileName(directive), name) << directive;
+    }
+}
+
+TEST_F(ScriptRunsTest, IncludesExpandNestedQuotedAndAnywhere)
+{
+    Write("a.pas", "A1\nA2 #include <b.pas>\n");
+    Write("b.pas", "B");
+    EXPECT_EQ(Expanded("x #include <a.pas> y"), "x A1\r\nA2 B\r\n\r\n y");
+    EXPECT_EQ(Expanded("{ #include <'b.pas'> } '#include <\"b.pas\">'"), "{ B\r\n } 'B\r\n'");
+    // Closed by the first ">" after it, also on a later line; the last character may be it.
+    EXPECT_EQ(Expanded("#include\n<b.pas>"), Expanded("#include <b.pas>"));
+    EXPECT_EQ(Expanded("#INCLUDE <b.pas>"), "#INCLUDE <b.pas>");
+    EXPECT_EQ(Expanded("#include <b.pas"), "#include <b.pas");
+    EXPECT_EQ(Expanded("#include <none.pas>"), "#include Error: File " + Folder() + "none.pas not found!");
+    EXPECT_EQ(Expanded("#include nothing>"), "#include Error: File " + Folder() + " not found!");
+}
+
+TEST_F(ScriptRunsTest, IncludeExpansionIsBounded)
+{
+    Write("self.pas", "#include <self.pas>");
+    Write("ping.pas", "#include <pong.pas>");
+    Write("pong.pas", "#include <ping.pas>");
+    EXPECT_EQ(Expanded("#include <self.pas>"), "#include Error: File " + Folder() + "self.pas includes itself!");
+    EXPECT_EQ(Expanded("#include <ping.pas>"), "#include Error: File " + Folder() + "ping.pas includes itself!");
+    for (int i = 0; i <= MaxIncludeDepth; ++i) {
+        Write(QStringLiteral("n%1.pas").arg(i), QStringLiteral("#include <n%1.pas>").arg(i + 1).toUtf8());
+    }
+    Write(QStringLiteral("n%1.pas").arg(MaxIncludeDepth + 1), "end");
+    EXPECT_EQ(Expanded("#include <n1.pas>"), "#include Error: File " + Folder() +
+                                                  QStringLiteral("n%1.pas is nested deeper than 16 levels!")
+                                                      .arg(MaxIncludeDepth + 1));
+    // The same file included twice side by side is no cycle.
+    EXPECT_EQ(Expanded("#include <n17.pas>#include <n17.pas>"), "end\r\nend\r\n");
+}
+
+TEST_F(ScriptRunsTest, TextRunsWithIncludesTemplatesAndTheirResults)
+{
+    Write("lib.pas", "function Twice(x: Integer): Integer; begin Result := 2 * x end;");
+    QStringList messages;
+    TScriptRunResult result;
+    auto context = std::make_shared<TScriptContext>(1, "/ws/", nullptr, dir.path());
+    EXPECT_TRUE(RunScriptText({}, "#include <lib.pas>\nPrint(Twice(21))", messages, result, {context, false, {}, nullptr}));
+    EXPECT_EQ(result.Text, "42");
+    EXPECT_EQ(result.ContentType, "text/html");
+    EXPECT_TRUE(messages.isEmpty());
+    // "<%" anywhere, even in a comment, makes a template; the next text on the engine is a script.
+    auto engine = CreateScriptEngine();
+    auto page = CompileScript({}, "<b><%= 1 + 2 %></b><% SendLn('!') %>", &messages, *engine);
+    QString text;
+    EXPECT_TRUE(ExecuteScriptProgram(*page, &messages, false, 0, text)) << messages.join('|').toStdString();
+    EXPECT_EQ(text, "<b>3</b>!\r\n");
+    auto commented = CompileScript({}, "{ <% } Print('x')", &messages, *engine);
+    EXPECT_TRUE(commented->Msgs().HasSyntaxErrors());
+    messages.clear();
+    auto plain = CompileScript({}, "Print('<b>')", &messages, *engine);
+    EXPECT_TRUE(ExecuteScriptProgram(*plain, &messages, false, 0, text));
+    EXPECT_EQ(text, "<b>");
+}
+
+TEST_F(ScriptRunsTest, FailuresComeBackToTheCallerWithTheirMessages)
+{
+    QStringList messages;
+    TScriptRunResult result;
+    EXPECT_FALSE(RunScriptText({}, "Print('a'); x := 1", messages, result));
+    ASSERT_FALSE(messages.isEmpty());
+    EXPECT_TRUE(messages[0].startsWith("Syntax Error: Unknown name \"x\"")) << messages[0].toStdString();
+    EXPECT_EQ(result.Text, "");
+    messages.clear();
+    // A run-time error keeps what was produced up to it.
+    EXPECT_FALSE(RunScriptText({}, "Print('a'); LoadStringFromFile('/none/none')", messages, result));
+    EXPECT_EQ(result.Text, "a");
+    EXPECT_TRUE(messages.join('|').contains("Cannot open file /none/none")) << messages.join('|').toStdString();
+    // A list that is not empty on entry compiles but does not run.
+    messages = QStringList{"earlier"};
+    EXPECT_FALSE(RunScriptText({}, "SaveStringToFile('" + dir.filePath("ran") + "', '')", messages, result));
+    EXPECT_FALSE(QFile::exists(dir.filePath("ran")));
+    messages.clear();
+    EXPECT_FALSE(RunScriptText({}, "#include <none.pas>", messages, result));
+    EXPECT_EQ(messages, QStringList{"#include Error: File none.pas not found!"});
+}
+
+TEST_F(ScriptRunsTest, TheSyntaxCheckListsEveryMessageOfAFailedCompile)
+{
+    Write("lib.pas", "procedure Helper; begin end;");
+    QStringList messages;
+    CheckScriptSyntax({}, "#include <lib.pas>\nHelper;", messages, dir.path());
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+    CheckScriptSyntax({}, "Helper;\ny := 2", messages, dir.path());
+    ASSERT_FALSE(messages.isEmpty());
+    EXPECT_TRUE(messages.join('|').contains("[line: 1,")) << messages.join('|').toStdString();
+}
+
+TEST_F(ScriptRunsTest, FileRunsAndUnreadableFilesFail)
+{
+    Write("run.pas", "Print('from file')\r\n");
+    QStringList messages;
+    TScriptRunResult result;
+    EXPECT_TRUE(RunScriptFile({}, dir.filePath("run.pas"), messages, result));
+    EXPECT_EQ(result.Text, "from file");
+    for (const QString& name : {dir.filePath("none.pas"), dir.path()}) {
+        messages.clear();
+        EXPECT_FALSE(RunScriptFile({}, name, messages, result));
+        EXPECT_EQ(messages, QStringList{"Cannot open file " + name});
+    }
+}
+
+TEST_F(ScriptRunsTest, ATimeOutStopsTheRunAsAFailure)
+{
+    auto engine = CreateScriptEngine();
+    QStringList messages;
+    auto program = CompileScript({}, "while True do ;", &messages, *engine);
+    QString text;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(ExecuteScriptProgram(*program, &messages, false, 1, text));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    EXPECT_TRUE(messages.join('|').contains("Script was stopped.")) << messages.join('|').toStdString();
+}
+
+TEST_F(ScriptRunsTest, TheProgramKeepsItsContextUntilItIsDestroyed)
+{
+    auto engine = CreateScriptEngine();
+    QStringList messages;
+    auto context = std::make_shared<TScriptContext>(3, "/ws3/", nullptr, QString());
+    std::weak_ptr<TScriptContext> watch = context;
+    auto program = CompileScript({}, "Print(1)", &messages, *engine, context);
+    context.reset();
+    ASSERT_FALSE(watch.expired());
+    EXPECT_EQ(TScriptContext::Of(*program), watch.lock().get());
+    EXPECT_EQ(program->WorkspaceNumber, 3);
+    EXPECT_EQ(program->WorkspacePath, "/ws3/");
+    program.reset();
+    EXPECT_TRUE(watch.expired());
+    // Without a context the site's workspace and the include folder make one.
+    program = CompileScript({7, "/ws7/", nullptr}, "Print(1)", &messages, *engine, {}, dir.path());
+    ASSERT_NE(TScriptContext::Of(*program), nullptr);
+    EXPECT_EQ(TScriptContext::Of(*program)->WorkspaceNumber, 7);
+    EXPECT_EQ(TScriptContext::Of(*program)->ScriptFolder, Folder());
+}
+
+
+TEST(ScriptRegistrationTest, FunctionsAreRegisteredOnceAcrossThreads)
+{
+    AddContextVarFamily();
+    std::vector<std::thread> compilers;
+    for (int i = 0; i < 4; ++i) {
+        compilers.emplace_back([] {
+            QStringList messages;
+            auto engine = CreateScriptEngine();
+            CompileScript({}, "Print(1)", &messages, *engine);
+        });
+    }
+    for (std::thread& compiler : compilers) {
+        compiler.join();
+    }
+    EXPECT_TRUE(ScriptFunctionsRegistered());
+    EXPECT_EQ(ContextVarFamilyCalls, 1);
+    const qsizetype registered = InternalFunctionSignatures().size();
+    QStringList messages;
+    auto context = std::make_shared<TScriptContext>(0, QString(), nullptr, QString());
+    context->SetVariable("_Workspace", QStringLiteral("4"));
+    TScriptRunResult result;
+    EXPECT_TRUE(RunScriptText({}, "Print(ContextVar('_WORKSPACE'))", messages, result, {context, false, {}, nullptr}));
+    EXPECT_EQ(result.Text, "4");
+    EXPECT_EQ(InternalFunctionSignatures().size(), registered);
+    EXPECT_EQ(ContextVarFamilyCalls, 1);
+}

@@ -1,0 +1,53 @@
+// The script boxes offscreen: the question box answered No and the input box cancelled, found
+// by their object names while they wait.
+
+#include "script/ui/ScriptDialogBoxes.h"
+
+#include <QApplication>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Acts on the modal box once it is open.
+void WhenOpen(const char* name, std::function<void(QWidget*)> act)
+{
+    QTimer::singleShot(0, [name, act] {
+        QWidget* box = QApplication::activeModalWidget();
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->objectName(), name);
+        act(box);
+    });
+}
+
+} // namespace
+
+TEST(ScriptDialogBoxesTest, BoxesGiveTheUsersAnswer)
+{
+    TScriptDialogBoxes boxes;
+    WhenOpen("ScriptMessageBox", [](QWidget* box) {
+        EXPECT_EQ(box->windowTitle(), "Question");
+        box->findChild<QPushButton*>("NoButton")->click();
+    });
+    EXPECT_FALSE(boxes.ShowDialog(TScriptDialogKind::Question, "Go on?"));
+    WhenOpen("ScriptMessageBox", [](QWidget* box) { box->findChild<QPushButton*>("OkButton")->click(); });
+    EXPECT_TRUE(boxes.ShowDialog(TScriptDialogKind::OkCancel, "Sure?"));
+    WhenOpen("ScriptMessageBox", [](QWidget* box) { static_cast<QDialog*>(box)->reject(); });
+    EXPECT_FALSE(boxes.ShowDialog(TScriptDialogKind::OkCancel, "Closed?"));
+    // A cancelled input keeps the default, also when the text was edited.
+    WhenOpen("ScriptInputBox", [](QWidget* box) {
+        box->findChild<QLineEdit*>("InputEdit")->setText("edited");
+        static_cast<QDialog*>(box)->reject();
+    });
+    EXPECT_EQ(boxes.InputBox("Title", "Name?", "anna"), "anna");
+    WhenOpen("ScriptInputBox", [](QWidget* box) {
+        box->findChild<QLineEdit*>("InputEdit")->setText("bert");
+        box->findChild<QPushButton*>("OkButton")->click();
+    });
+    EXPECT_EQ(boxes.InputBox("Title", "Name?", "anna"), "bert");
+}
