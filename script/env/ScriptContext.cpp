@@ -1,6 +1,5 @@
 #include "script/env/ScriptContext.h"
 
-#include "core/base/DateHelpers.h"
 #include "script/engine/runtime/ProgramRun.h"
 
 TScriptContext::TScriptContext(int workspaceNumber, const QString& workspacePath, QObject* graphWindow,
@@ -12,10 +11,6 @@ TScriptContext::TScriptContext(int workspaceNumber, const QString& workspacePath
         !ScriptFolder.endsWith(QLatin1Char('\\'))) {
         ScriptFolder += QLatin1Char('/');
     }
-    const TFormatSettings& formats = FormatSettings();
-    DecimalSeparator = formats.DecimalSeparator;
-    DateFormat = formats.ShortDateFormat;
-    TimeFormat = LongTimeFormatWithoutZone(formats.Locale);
 }
 
 TScriptContext* TScriptContext::Of(const TProgramRun& run)

@@ -6,6 +6,7 @@
 // long as the last program or caller that uses it.
 
 #include "script/engine/base/Variant.h"
+#include "script/engine/library/ScriptFormats.h"
 #include "script/engine/tree/ProgramContext.h"
 
 #include <QObject>
@@ -34,10 +35,7 @@ public:
 
     // Format settings of the conversion functions ("_DECIMALSEPARATOR", "_VALUEFORMAT",
     // "_DATEFORMAT", "_TIMEFORMAT"): the system's at creation, "0.00" for values.
-    QString DecimalSeparator;
-    QString ValueFormat = QStringLiteral("0.00");
-    QString DateFormat;
-    QString TimeFormat;
+    TScriptFormats Formats = TScriptFormats::Initial();
 
     // Script variables, stored under their upper-cased names in the order first set.
     void SetVariable(const QString& name, const TVariant& value);

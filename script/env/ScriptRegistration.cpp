@@ -1,6 +1,7 @@
 #include "script/env/ScriptRegistration.h"
 
 #include "script/engine/hostlib/HostLibrary.h"
+#include "script/engine/library/EngineLibraries.h"
 
 #include <mutex>
 #include <vector>
@@ -8,8 +9,7 @@
 namespace {
 
 // The engine's own libraries, registered before the system's families.
-// INTEGRATION: the mathematics, date-and-time and string library's registration joins this list.
-const TScriptFunctionFamily EngineLibraries[] = {RegisterHostLibraryFunctions};
+const TScriptFunctionFamily EngineLibraries[] = {RegisterEngineLibraries, RegisterHostLibraryFunctions};
 
 struct TRegistrationState {
     std::mutex Mutex;

@@ -1,6 +1,7 @@
 #include "script/env/ScriptRuns.h"
 
 #include "script/engine/adapter/HtmlAdapter.h"
+#include "script/engine/classes/ClassesLib.h"
 #include "script/engine/hostlib/HostPaths.h"
 #include "script/engine/runtime/InternalFunctions.h"
 #include "script/env/ScriptIncludes.h"
@@ -43,24 +44,13 @@ TvsHtmlAdapter& ScriptHtmlAdapter()
     return adapter;
 }
 
-// Units every engine carries, owned by the engine.
-// INTEGRATION: the class library's unit "Classes" (TvsClassesLib) is created here.
-std::vector<std::unique_ptr<IScriptUnit>> CreateEngineUnits()
-{
-    return {};
-}
-
+// An engine with the units every system script may use: the class library "Classes".
 class TSystemScriptEngine : public TScriptEngine {
 public:
-    TSystemScriptEngine() : Units(CreateEngineUnits())
-    {
-        for (const auto& unit : Units) {
-            AddUnit(unit.get());
-        }
-    }
+    TSystemScriptEngine() : Classes(AttachClassesLib(*this)) {}
 
 private:
-    std::vector<std::unique_ptr<IScriptUnit>> Units;
+    std::unique_ptr<TvsClassesLib> Classes;
 };
 
 // A text with "<%" anywhere is a template page; the engine's adapter follows each text.
