@@ -17,6 +17,7 @@
 #include "shell/ProgramLanguage.h"
 #include "evaluation/statistics/PeriodStatisticService.h"
 #include "evaluation/statistics/RangeStatisticService.h"
+#include "intake/formula/FormulaCheckService.h"
 #include "intake/ui/VSUpdateView.h"
 #include "intake/virtual/VirtualSensorServices.h"
 #include "graph/ui/GraphWindowService.h"
@@ -173,6 +174,7 @@ int main(int argc, char* argv[])
     RegisterBlzPictureFormat();
     RegisterRangeStatisticService();
     RegisterVirtualSensorServices();
+    RegisterFormulaCheckService();
     RegisterVirtualSensorViews();
     RegisterPeriodStatisticService();
     RegisterGraphWindowService();
