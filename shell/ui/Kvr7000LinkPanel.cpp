@@ -15,7 +15,7 @@ TKvr7000LinkPanel::TKvr7000LinkPanel(const QString& workspaceNumber, const QStri
     : QGroupBox(parent), workspace(workspaceNumber), station(stationNumber)
 {
     setObjectName(QStringLiteral("KVR7000LinkPanel"));
-    setFixedSize(305, 175);
+    setMinimumSize(305, 175);  // wider where the texts need it
     auto* grid = new QGridLayout(this);
     const char* names[] = {"FEdit1", "FEdit2", "FEdit3", "FEdit4"};
     for (size_t i = 0; i < edits.size(); ++i) {

@@ -253,6 +253,7 @@ void TMSDialog::BuildCamera()
 void TMSDialog::BuildKvr7000()
 {
     kvrSheet = AddSheet("KVR7000_Sheet", 0);
+    pages->setTabText(pages->indexOf(kvrSheet), QStringLiteral("KVR7000"));
     countryCombo = AddCombo(kvrSheet, "KVR7000CountryCodesComboBox", 0, Kvr7000Countries());
     static_cast<QFormLayout*>(kvrSheet->layout())->labelForField(countryCombo)->setProperty("text", "Code pays:");
     communeEdit = AddEdit(kvrSheet, "KVR7000CommuneEdit", 0, 5, QStringLiteral("Commune:"));

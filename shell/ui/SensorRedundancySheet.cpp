@@ -44,7 +44,8 @@ TSensorRedundancySheet::TSensorRedundancySheet(TSensorDialogModel& dialogModel, 
     auto caption = [this](const char* name, int textId) {
         auto* label = new QLabel(this);
         label->setObjectName(QLatin1String(name));
-        SetTag(label, textId);
+        if (textId)
+            SetTag(label, textId);
         return label;
     };
     partnerLabel = new TSensorDropLabel("Redundant_SS_Label", this);
@@ -63,9 +64,11 @@ TSensorRedundancySheet::TSensorRedundancySheet(TSensorDialogModel& dialogModel, 
     };
     factorEdit = addEdit("Redundant_A_Edit", caption("Redundant_A_Caption", 772), 25);
     offsetEdit = addEdit("Redundant_B_Edit", new QLabel(QStringLiteral("* X +"), this), 25);
-    diff1Edit = addEdit("Redundant_Diff1_Edit", caption("Redundant_Diff1_Caption", 773), 25);
+    auto* conditions = caption("RedConditionsCaption", 773);
+    form->addRow(conditions);
+    diff1Edit = addEdit("Redundant_Diff1_Edit", caption("Label76", 0), 25);
     window1Edit = addEdit("RedTimeWin1Edit", caption("RedTimeWin1Caption", 775), 8);
-    diff2Edit = addEdit("Redundant_Diff2_Edit", caption("Redundant_Diff2_Caption", 773), 25);
+    diff2Edit = addEdit("Redundant_Diff2_Edit", caption("Label77", 0), 25);
     window2Edit = addEdit("RedTimeWin2Edit", caption("RedTimeWin2Caption", 775), 8);
     lockCheck = new QCheckBox(this);
     lockCheck->setObjectName(QStringLiteral("RedSensLockCheckBox"));
@@ -102,6 +105,8 @@ TSensorRedundancySheet::TSensorRedundancySheet(TSensorDialogModel& dialogModel, 
 void TSensorRedundancySheet::ApplyLanguage()
 {
     TranslateComponents(this);
+    for (const char* name : {"Label76", "Label77"})
+        findChild<QLabel*>(QLatin1String(name))->setText(LangText(774) + QStringLiteral(" <"));
 }
 
 void TSensorRedundancySheet::Load(int workspaceNumber)

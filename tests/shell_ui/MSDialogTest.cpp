@@ -115,6 +115,9 @@ TEST_F(MSDialogTest, Kvr7000RegistrationNeedsTheReceiverAndStoresThreeStations)
     EXPECT_FALSE(protocol->isEnabled());
     Child<QLineEdit>(dialog, "KVR7000CommuneEdit")->setText("298");
     Child<QLineEdit>(dialog, "KVR7000RecepeurEdit")->setText("5");
+    auto* kvrSheet = Child<QWidget>(dialog, "KVR7000_Sheet");
+    EXPECT_TRUE(kvrSheet->findChild<QWidget*>("KVR7000LinkPanel"));
+    Child<QTabWidget>(dialog, "PageControl1")->setCurrentWidget(kvrSheet);
     Look(dialog);
     // Without a receiver nothing is stored and the dialog stays open.
     EXPECT_FALSE(dialog.Accept());
