@@ -15,7 +15,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QApplication>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QEventLoop>
@@ -224,4 +226,26 @@ TEST_F(SensorDialogTest, StatusSensorKeepsItsChannelsAndOutputTransformationItsV
     EXPECT_EQ(stored.StatusChannels[2].ChannelName.trimmed(), "Pumpe läuft und läuf");
     EXPECT_EQ(stored.YMax, 100);
     EXPECT_EQ(stored.OutputFactor, 1);
+}
+
+TEST_F(SensorDialogTest, TheFirstClickOnTheMapPlacesTheSensor)
+{
+    TSensorDialog dialog;
+    dialog.Prepare(Sensor("0000000001", "0001"), 1, "0000000001", "0001");
+    dialog.show();
+    Child<QTabWidget>(dialog, "PageControl1")->setCurrentWidget(Child<QWidget>(dialog, "Karte_Sheet"));
+    QApplication::processEvents();
+    auto* map = Child<QWidget>(dialog, "Map");
+    auto* x = Child<QLineEdit>(dialog, "map_x_Edit");
+    ASSERT_EQ(x->text(), "0");
+    const QPointF centre(map->width() / 2.0, map->height() / 2.0);
+    QMouseEvent press(QEvent::MouseButtonPress, centre, map->mapToGlobal(centre), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(map, &press);
+    ASSERT_NE(x->text(), "0");
+    ASSERT_TRUE(dialog.Accept());
+    TSsParameter stored;
+    ASSERT_TRUE(ReadSensorParams(nullptr, ws.StationFolder("0000000001"), "0001", 1, stored));
+    EXPECT_FLOAT_EQ(stored.MapX[1], x->text().toFloat());
+    EXPECT_NE(stored.MapY[1], 0);
 }
