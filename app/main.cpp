@@ -19,6 +19,7 @@
 #include "shell/ProgramLanguage.h"
 #include "evaluation/statistics/PeriodStatisticService.h"
 #include "evaluation/statistics/RangeStatisticService.h"
+#include "intake/formula/FormulaCheckService.h"
 #include "intake/ui/VSUpdateView.h"
 #include "intake/virtual/VirtualSensorServices.h"
 #include "graph/ui/GraphWindowService.h"
@@ -175,6 +176,7 @@ int main(int argc, char* argv[])
     RegisterBlzPictureFormat();
     RegisterRangeStatisticService();
     RegisterVirtualSensorServices();
+    RegisterFormulaCheckService();
     RegisterVirtualSensorViews();
     RegisterPeriodStatisticService();
     RegisterGraphWindowService();

@@ -103,6 +103,7 @@ const std::vector<TSection>& UserSections()
           SaveOnly(ROW(Load_Cfg_On_Demand)), ROW(Immediate_Rawdata_Transfer), ROW(AZA_Immediate_Rawdata_Transfer),
           ROW(Kom_AZA_MaxDayRange), ROW(Kom_GlobalTimeOut), ROW(Kom_AZA_Rawdata_MoveToDone),
           ROW(QUORVANE_Support), ROW(Close_Query), ROW(Beep_While_Alarms_In_List), ROW(KVR_Adr_Dec),
+          ROW(CurveEditorPath),
           // The search window writes these itself.
           LoadOnly(ROW(MarkDataGaps)), LoadOnly(ROW(MarkInvalidValues)), LoadOnly(ROW(DataGapMinutes)),
           LoadOnly(ROW(SelectionShowDays)), LoadOnly(ROW(Selection_Left)), LoadOnly(ROW(Selection_Top)),
@@ -605,6 +606,21 @@ bool SavePrintOrientation(bool landscape)
         TRegistry registry(TRegRoot::CurrentUser);
         if (registry.OpenKey(SectionPath("Print"), true))
             registry.WriteInteger(QStringLiteral("Orientation"), landscape ? 0 : 1);
+        else
+            report.Fail(SettingsFile(TRegRoot::CurrentUser));
+        report.Check(registry);
+    }
+    return report.Finish();
+}
+
+bool SaveKvrAddressEntry(bool decimal)
+{
+    ProgramOptions.KVR_Adr_Dec = decimal;
+    TSaveReport report;
+    {
+        TRegistry registry(TRegRoot::CurrentUser);
+        if (registry.OpenKey(SectionPath("General"), true))
+            registry.WriteBool(QStringLiteral("KVR_Adr_Dec"), decimal);
         else
             report.Fail(SettingsFile(TRegRoot::CurrentUser));
         report.Check(registry);

@@ -37,6 +37,8 @@ bool SaveSondeSettings();
 // Values that windows write themselves when they close.
 bool SaveMainWindowBounds(int left, int top, int width, int height, bool maximized);
 bool SavePrintOrientation(bool landscape);
+// The station dialog's choice of decimal or hexadecimal KVR7000 addresses (KVR_Adr_Dec).
+bool SaveKvrAddressEntry(bool decimal);
 
 // Read by the splash window before the settings are loaded: the stored language offset (none
 // when the key or value is missing) and Load_Cfg_On_Demand (true when missing).

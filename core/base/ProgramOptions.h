@@ -56,6 +56,7 @@ struct TProgramOptions {
     bool Close_Query = true;
     bool Beep_While_Alarms_In_List = true;
     bool KVR_Adr_Dec = true;
+    QString CurveEditorPath;  // full path of the curve and table editor; empty: the program folder's Vantor3_ETA
     bool MarkDataGaps = false;
     bool MarkInvalidValues = false;
     int DataGapMinutes = 360;

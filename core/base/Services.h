@@ -7,6 +7,7 @@
 #include "core/base/ServiceRegistry.h"
 
 #include <QString>
+#include <QStringList>
 #include <atomic>
 #include <functional>
 #include <mutex>
@@ -201,4 +202,36 @@ public:
     virtual ~IAutoImportSettingsService() = default;
     // An empty folder removes the workspace's section.
     virtual void SetAutoImportFolder(int workspace, const QString& folder) = 0;
+};
+
+// ---- Formula language (data intake): whether a formula text compiles against a fresh parameter
+// set. resultType: 0 text, 1 floating-point number, 2 integer, 3 Boolean.
+class IFormulaCheckService {
+public:
+    virtual ~IFormulaCheckService() = default;
+    virtual bool CheckFormulaSyntax(const QString& text, int& resultType) = 0;
+};
+
+// ---- The KVR7000 logger driver (station communication).
+struct TKvr7000LinkSettings {
+    int TimeOut = 10000;  // ms
+    int Pause = 3500;     // ms between attempts
+    int Attempts = 10;
+    int AckInterval = 1;  // messages per acknowledgement; -1 the final one only; 0 none
+};
+
+class IKvr7000Service {
+public:
+    virtual ~IKvr7000Service() = default;
+    // The link settings of a station (its parameter row, else the last used, else the defaults);
+    // hasRow tells whether the station has a parameter row.
+    virtual TKvr7000LinkSettings LoadLinkSettings(const QString& workspace, const QString& station,
+                                                  bool& hasRow) = 0;
+    // Keeps the settings as the last used and, when the station has a row, in its row.
+    virtual void SaveLinkSettings(const QString& workspace, const QString& station,
+                                  const TKvr7000LinkSettings& settings) = 0;
+    // Registers a logger with the receiver: six lines, name and number of its collection-file,
+    // sliding-file and mass-memory stations; empty on failure.
+    virtual QStringList RegisterStation(int country, int commune, int receiver, const QString& workspace,
+                                        const TKvr7000LinkSettings& settings) = 0;
 };

@@ -1,6 +1,7 @@
 #include "core/stations/StationCells.h"
 
 #include "core/base/MessageService.h"
+#include "core/base/ProgramFolder.h"
 #include "core/base/TextHelpers.h"
 #include "core/db/WorkspaceTables.h"
 #include "core/stations/CellColumns.h"
@@ -79,25 +80,29 @@ void StoreNumber(const TCellTarget& target, Value value)
         target);
 }
 
-// ---- The logger access key is not kept in the clear: KOMMU1 columns 191-250 hold "~" and the
-// protected form of the key (a secretbox under the user's key, base64 without padding, which
-// fits those 60 columns exactly); columns 65-68, where older rows keep the key in the clear, stay
-// blank then.
+// ---- The logger access key is not kept in the clear: KOMMU1 columns 191-250 hold a marker and
+// the protected form of the key (a secretbox, base64 without padding, which fits those 60 columns
+// exactly); columns 65-68, where older rows keep the key in the clear, stay blank then. The key
+// is protected with the installation's key in the program folder ("^"), so polling under any
+// account of the installation reads it; keys protected with a user's own key ("~") are still read
+// where that user's key exists.
 constexpr int ProtectedKeyColumn = 191;
 constexpr int ProtectedKeyWidth = 60;
 constexpr int ClearKeyColumn = 65;
 constexpr int ClearKeyWidth = 4;
-const QString protectedTextPrefix = QStringLiteral("{sb1}");
-const QChar protectedKeyMarker = QLatin1Char('~');
+const QString userTextPrefix = QStringLiteral("{sb1}");
+const QString installationTextPrefix = QStringLiteral("{sb2}");
+const QChar userKeyMarker = QLatin1Char('~');
+const QChar installationKeyMarker = QLatin1Char('^');
 
 QString ProtectedKeyField(const QString& key, const QString& station)
 {
     if (key.trimmed().isEmpty())
         return QString();
-    const std::optional<QString> text = ProtectText(key.left(ClearKeyWidth));
+    const std::optional<QString> text = ProtectTextForInstallation(key.left(ClearKeyWidth), ProgramDir());
     QString field;
-    if (text && text->startsWith(protectedTextPrefix)) {
-        field = protectedKeyMarker + text->mid(protectedTextPrefix.size());
+    if (text && text->startsWith(installationTextPrefix)) {
+        field = installationKeyMarker + text->mid(installationTextPrefix.size());
         while (field.endsWith(QLatin1Char('=')))
             field.chop(1);
     }
@@ -112,15 +117,17 @@ QString ProtectedKeyField(const QString& key, const QString& station)
 QString ReadStationKey(const QString& kommu1, const QString& station)
 {
     const QString field = kommu1.mid(ProtectedKeyColumn - 1, ProtectedKeyWidth).trimmed();
-    if (!field.startsWith(protectedKeyMarker))
+    const bool userForm = field.startsWith(userKeyMarker);
+    if (!userForm && !field.startsWith(installationKeyMarker))
         return GetTextColumn(kommu1, ClearKeyColumn, ClearKeyWidth);
     QString base64 = field.mid(1);
     while (base64.size() % 4 != 0)
         base64 += QLatin1Char('=');
-    const std::optional<QString> key = UnprotectText(protectedTextPrefix + base64);
+    const std::optional<QString> key =
+        UnprotectText((userForm ? userTextPrefix : installationTextPrefix) + base64, ProgramDir());
     if (!key) {
-        LogProgramLine(QStringLiteral("Station %1: the logger access key cannot be opened with this user's key "
-                                      "(stored by another user, or damaged); it reads as blank.")
+        LogProgramLine(QStringLiteral("Station %1: the logger access key cannot be opened with the key of this "
+                                      "installation or user (stored elsewhere, or damaged); it reads as blank.")
                            .arg(station));
         return Blanks(ClearKeyWidth);
     }

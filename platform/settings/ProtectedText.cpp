@@ -17,6 +17,9 @@
 namespace {
 
 const QString protectedPrefix = QStringLiteral("{sb1}");
+const QString installationPrefix = QStringLiteral("{sb2}");
+const QString userKeyName = QStringLiteral("secret.key");
+const QString installationKeyName = QStringLiteral("installation.key");
 QMutex keyMutex;
 std::function<void(const QString&)> logSink;
 bool openKeyReported = false;
@@ -96,14 +99,13 @@ TKeyRead CreateKey(const QByteArray& path, unsigned char key[crypto_secretbox_KE
     return another ? ReadKey(path, key) : TKeyRead::Failed;
 }
 
-// Loads the per-user key; create makes it when there is none yet.
-bool LoadKey(unsigned char key[crypto_secretbox_KEYBYTES], bool create)
+// Loads the key file of a folder; create makes it when there is none yet.
+bool LoadKey(const QString& folder, const QString& name, unsigned char key[crypto_secretbox_KEYBYTES], bool create)
 {
     QMutexLocker lock(&keyMutex);
-    if (sodium_init() < 0)
+    if (sodium_init() < 0 || folder.isEmpty())
         return false;
-    const QString folder = SettingsFolder();
-    const QByteArray path = QFile::encodeName(folder + QStringLiteral("/secret.key"));
+    const QByteArray path = QFile::encodeName(folder + QLatin1Char('/') + name);
     TKeyRead result = ReadKey(path, key);
     if (result == TKeyRead::Missing && create && QDir().mkpath(folder))
         result = CreateKey(path, key);
@@ -137,12 +139,14 @@ QString ComplementText(const QString& text)
     return result;
 }
 
-std::optional<QString> ProtectText(const QString& plain)
+namespace {
+
+std::optional<QString> Seal(const QString& plain, const QString& folder, const QString& keyName, const QString& prefix)
 {
     if (plain.isEmpty())
         return QString();
     unsigned char key[crypto_secretbox_KEYBYTES];
-    if (!LoadKey(key, true))
+    if (!LoadKey(folder, keyName, key, true))
         return std::nullopt;  // never fall back to the clear text
     const QByteArray message = plain.toUtf8();
     QByteArray box(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + message.size(), '\0');
@@ -152,21 +156,17 @@ std::optional<QString> ProtectText(const QString& plain)
                           reinterpret_cast<const unsigned char*>(message.constData()),
                           static_cast<unsigned long long>(message.size()), nonce, key);
     sodium_memzero(key, sizeof key);
-    return protectedPrefix + QString::fromLatin1(box.toBase64());
+    return prefix + QString::fromLatin1(box.toBase64());
 }
 
-std::optional<QString> UnprotectText(const QString& stored)
+std::optional<QString> Open(const QString& base64, const QString& folder, const QString& keyName)
 {
-    if (stored.isEmpty())
-        return QString();
-    if (!stored.startsWith(protectedPrefix))
-        return IsDamagedProtectedText(stored) ? std::nullopt : std::optional<QString>(ComplementText(stored));
-    const QByteArray box = QByteArray::fromBase64(stored.mid(protectedPrefix.size()).toLatin1());
+    const QByteArray box = QByteArray::fromBase64(base64.toLatin1());
     const qsizetype overhead = crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES;
     if (box.size() < overhead)
         return std::nullopt;
     unsigned char key[crypto_secretbox_KEYBYTES];
-    if (!LoadKey(key, false))
+    if (!LoadKey(folder, keyName, key, false))
         return std::nullopt;
     QByteArray message(box.size() - overhead, '\0');
     const auto* nonce = reinterpret_cast<const unsigned char*>(box.constData());
@@ -177,4 +177,27 @@ std::optional<QString> UnprotectText(const QString& stored)
     if (result != 0)
         return std::nullopt;
     return QString::fromUtf8(message);
+}
+
+}  // namespace
+
+std::optional<QString> ProtectText(const QString& plain)
+{
+    return Seal(plain, SettingsFolder(), userKeyName, protectedPrefix);
+}
+
+std::optional<QString> ProtectTextForInstallation(const QString& plain, const QString& keyFolder)
+{
+    return Seal(plain, keyFolder, installationKeyName, installationPrefix);
+}
+
+std::optional<QString> UnprotectText(const QString& stored, const QString& installationKeyFolder)
+{
+    if (stored.isEmpty())
+        return QString();
+    if (stored.startsWith(installationPrefix))
+        return Open(stored.mid(installationPrefix.size()), installationKeyFolder, installationKeyName);
+    if (!stored.startsWith(protectedPrefix))
+        return IsDamagedProtectedText(stored) ? std::nullopt : std::optional<QString>(ComplementText(stored));
+    return Open(stored.mid(protectedPrefix.size()), SettingsFolder(), userKeyName);
 }

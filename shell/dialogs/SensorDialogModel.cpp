@@ -2,6 +2,7 @@
 
 #include "core/base/DateHelpers.h"
 #include "core/base/LangTexts.h"
+#include "core/base/ProgramOptions.h"
 #include "core/base/ProgramState.h"
 #include "core/base/StationNumbers.h"
 #include "core/db/DatabaseUtils.h"
@@ -14,6 +15,7 @@
 #include "platform/table/Table.h"
 #include "shell/dialogs/DialogHelpers.h"
 #include "shell/dialogs/StationDialogModel.h"
+#include "shell/dialogs/VirtualSensorRules.h"
 
 #include <QDir>
 #include <QFile>
@@ -99,6 +101,22 @@ void WriteVirtualTables(const QString& workspaceFolder, const QString& stationFo
     WriteSourceLinks(workspaceFolder, SensorId(station, p.Nr), p);
 }
 
+// The validity list of an ETA or table sensor, when it is new or its list changed.
+void WriteValidityLists(const QString& stationFolder, const TSensorDialogModel& model)
+{
+    const TSsParameter& p = model.Record;
+    if (p.VirtualType == vtEta && (model.EtaListChanged || !model.Existing)) {
+        if (!StoredFileExists(stationFolder, EtaValidityTableName(0) + QStringLiteral(".DB")))
+            CreateEtaValidityTable(stationFolder, 0);
+        WriteEtaValidityTable(stationFolder, model.EtaList, 0);
+    }
+    if (p.VirtualType == vtTable && (model.TableListChanged || !model.Existing)) {
+        if (!StoredFileExists(stationFolder, TableValidityTableName(p.Nr) + QStringLiteral(".DB")))
+            CreateTableValidityTable(stationFolder, p.Nr);
+        WriteTableValidityTable(stationFolder, model.TableList, p.Nr);
+    }
+}
+
 }  // namespace
 
 const std::vector<int>& SensorIntervals()
@@ -160,6 +178,25 @@ void TSensorDialogModel::Load(int workspace, const QString& station, const QStri
     VirtualTypeAtOpening = Record.VirtualType;
     RedundancyAtOpening = Record.RedundantMode > 0;
     Modified = SummaryChanged = SourcesChanged = DefinitionChanged = false;
+    EtaList.clear();
+    TableList.clear();
+    EtaListChanged = TableListChanged = DestinationChanged = MapPositionChanged = false;
+    Redundancy = {SourceLabelText(Record.RedStation, Record.RedSensor), Record.RedDiff1, Record.RedDiff2,
+                  FormatSensorValue(Record.RedDiff2, 4), SecondsToHms(Record.RedTimeWin1),
+                  SecondsToHms(Record.RedTimeWin2)};
+    RedundancyDestination =
+        Existing ? GetRedundantSensorDestination(workspace, StationNumber, OpenedNumber) : 0;
+}
+
+void TSensorDialogModel::StoreRedundancy()
+{
+    if (Record.RedundantMode <= 0)
+        return;  // the other fields keep their values
+    SplitSourceLabel(Redundancy.Partner, Record.RedStation, Record.RedSensor);
+    Record.RedDiff1 = Redundancy.Diff1;
+    Record.RedDiff2 = Redundancy.Diff2;
+    Record.RedTimeWin1 = int(HmsToSeconds(Redundancy.Window1));
+    Record.RedTimeWin2 = int(HmsToSeconds(Redundancy.Window2));
 }
 
 bool SensorNumberExists(TStationTree& tree, const QString& station, const QString& sensor, int workspace)
@@ -182,6 +219,10 @@ QString SensorInputProblem(TSensorDialogModel& model, TStationTree& tree, int wo
         problem = LangText(NameMissingText);
     if (model.MapSymbolIndex < 0)
         problem = LangText(MapSymbolMissingText);
+    if (const QString virtualProblem = VirtualSensorProblem(model.Record.VirtualDef.get(), model.Record.VirtualType,
+                                                            int(model.EtaList.size()), int(model.TableList.size()));
+        !virtualProblem.isEmpty())
+        problem = virtualProblem;
     const auto& refs = model.Record.RefRecords;
     for (int i = 1; i <= RefRecordCount; ++i)
         for (int j = 1; j <= RefRecordCount; ++j)
@@ -189,6 +230,9 @@ QString SensorInputProblem(TSensorDialogModel& model, TStationTree& tree, int wo
                 problem = LangText(ReferencePointText) + QStringLiteral(" : ") + LangText(DateText) +
                           QLatin1Char(' ') + FormatDateUser(refs[i].RefDate) + QLatin1Char(' ') +
                           LangText(NotUniqueText);
+    if (model.Record.RedundantMode > 0)
+        if (const QString redundancyProblem = RedundancyProblem(model.Redundancy); !redundancyProblem.isEmpty())
+            problem = redundancyProblem;
     const TSsParameter& r = model.Record;
     const struct {
         float min, max;
@@ -234,6 +278,7 @@ bool SaveSensor(TStationTree& tree, TTreeNode* node, int workspace, TSensorDialo
         p.YMax = 100;
     }
     SortReferencePoints(p);
+    model.StoreRedundancy();
 
     if (!model.Existing && !CreateEmptyStore(folder, p.Nr, workspace, error))
         return false;
@@ -258,6 +303,9 @@ bool SaveSensor(TStationTree& tree, TTreeNode* node, int workspace, TSensorDialo
         ResetInvalidRanges(folder, p.Nr);
     if (virtualBefore && !virtualAfter)
         RemoveVirtualTables(workspaceFolder, folder, station, model.OpenedNumber, model.VirtualTypeAtOpening);
+    WriteValidityLists(folder, model);
+    if (p.RedundantMode > 0 && (model.DestinationChanged || !model.Existing))
+        SetRedundantSensorDestination(workspace, model.RedundancyDestination, station, p.Nr, InstallationId);
 
     if (model.Existing) {
         if (auto* sensor = node->DataAs<TSensor>())

@@ -5,7 +5,9 @@
 // summary row, source links and tree node. A sensor's existing store is never emptied or given
 // another meaning: the storage interval and data type of a sensor with data stay as stored.
 
+#include "core/db/WorkspaceRows.h"
 #include "core/stations/StationRecords.h"
+#include "shell/dialogs/SensorSheetRules.h"
 
 #include <QString>
 #include <QStringList>
@@ -43,8 +45,21 @@ struct TSensorDialogModel {
     bool SummaryChanged = false;
     bool SourcesChanged = false;
     bool DefinitionChanged = false;
+    bool MapPositionChanged = false;  // position or symbol: the main window's map is redrawn
+    // Validity lists of an ETA sensor (the station's SETATV0) and of a table sensor (STAB<sensor>).
+    TObjectItemList EtaList;
+    TObjectItemList TableList;
+    bool EtaListChanged = false;
+    bool TableListChanged = false;
+    // The redundant-sensor sheet as typed, and the RED_SENS row's notification destination.
+    TRedundancyTexts Redundancy;
+    int RedundancyDestination = 0;
+    bool DestinationChanged = false;
 
     void Load(int workspace, const QString& station, const QString& sensor);
+    // With redundancy on (Record.RedundantMode), the partner, differences and time windows as
+    // typed go into the record; with it off they keep their stored values.
+    void StoreRedundancy();
     QString NewNumber() const { return PaddedSensorNumber(NumberText); }
     // Whether the storage interval and data type may still be changed.
     bool IntervalEditable() const { return !DataExists; }

@@ -28,6 +28,8 @@ constexpr int InvalidNumberCharText = 424;
 constexpr int InvalidPhoneCharText = 425;
 constexpr int MapSymbolMissingText = 426;
 constexpr int NoKvr7000ChangeText = 1255;
+constexpr int ReceiverMissingText = 8405;
+constexpr int NotRegisteredText = 8854;
 constexpr int NoPrivilegeText = 629;
 constexpr int NumberTooLongText = 8400;
 constexpr int FolderNotMovedText = 8401;
@@ -217,7 +219,7 @@ void TStationDialogModel::Load(int workspace, const QString& station)
     KvrCommuneText = FormatKvr7000Address(Record.KVR7000Commune, ProgramOptions.KVR_Adr_Dec);
     KvrReceiverText = FormatKvr7000Address(Record.KVR7000Receiver, ProgramOptions.KVR_Adr_Dec);
     OldUvfNumber = UvfNumberOf(Record.IniText);
-    Modified = VariablesChanged = false;
+    Modified = VariablesChanged = RegistrationMode = false;
 }
 
 bool StationExistsInWorkspace(TStationTree& tree, const QString& number, int workspace)
@@ -292,6 +294,31 @@ bool SaveStation(TStationTree& tree, TTreeNode* node, int workspace, TStationDia
     UpdateNodeTexts(node);
     if (model.VariablesChanged || model.Record.Nr != model.OpenedNumber)
         SaveUvfNumber(folder, model);
+    return true;
+}
+
+bool SaveRegisteredStations(TStationTree& tree, TTreeNode* node, int workspace, TStationDialogModel& model,
+                            const TKvr7000LinkSettings& link, QString& error)
+{
+    IKvr7000Service* receiver = TService<IKvr7000Service>::Get();
+    if (!receiver) {
+        error = LangText(ReceiverMissingText);
+        return false;
+    }
+    const QStringList lines =
+        receiver->RegisterStation(model.Record.KVR7000CountryCode, Kvr7000AddressValue(model.KvrCommuneText),
+                                  Kvr7000AddressValue(model.KvrReceiverText), QString::number(workspace), link);
+    if (lines.size() < 6) {
+        error = LangText(NotRegisteredText);
+        return false;
+    }
+    for (int i = 0; i < 3; ++i) {
+        model.NameText = lines[2 * i].trimmed();
+        model.NumberText = lines[2 * i + 1].trimmed();
+        if (!SaveStation(tree, node, workspace, model, error))
+            return false;
+    }
+    model.RegistrationMode = false;
     return true;
 }
 

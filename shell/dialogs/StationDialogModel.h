@@ -6,6 +6,7 @@
 // touches rows only when the move succeeded; a new station's folder is removed again when its row
 // cannot be written.
 
+#include "core/base/Services.h"
 #include "core/stations/StationRecords.h"
 
 #include <QString>
@@ -37,6 +38,8 @@ struct TStationDialogModel {
     QString OldUvfNumber;         // at loading
     bool Modified = false;
     bool VariablesChanged = false;
+    // A new KVR7000 logger: the receiver names its three stations on OK.
+    bool RegistrationMode = false;
 
     // Fills the record of a new station (defaults) or of the stored station number in the
     // workspace (a missing row leaves the defaults).
@@ -61,6 +64,13 @@ QString StationSaveBlockedReason(bool rightConfiguration);
 // workspace: folder, tables, region memberships, tree nodes and UVF number. On failure returns
 // false with what failed in error, and the stored station is as it was before.
 bool SaveStation(TStationTree& tree, TTreeNode* node, int workspace, TStationDialogModel& model, QString& error);
+
+// Registers the dialog's KVR7000 logger with the receiver (IKvr7000Service) and stores the three
+// stations it names (collection file, sliding file, mass memory) as new stations with the
+// dialog's record. False with the reason when no receiver is there, it registers nothing, or a
+// station cannot be stored (the stations stored before it stay).
+bool SaveRegisteredStations(TStationTree& tree, TTreeNode* node, int workspace, TStationDialogModel& model,
+                            const TKvr7000LinkSettings& link, QString& error);
 
 // Renames a station's rows in the workspace's sensor summary, redundant-sensor and source-link
 // tables (tables that do not exist are skipped).

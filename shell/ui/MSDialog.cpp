@@ -13,6 +13,8 @@
 #include "shell/admin/MainWindowState.h"
 #include "shell/dialogs/CameraFetch.h"
 #include "shell/dialogs/StationSheetRules.h"
+#include "shell/ProgramSettings.h"
+#include "shell/ui/Kvr7000LinkPanel.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -35,7 +37,7 @@ namespace {
 
 constexpr int InvalidInputText = 565;
 constexpr int Kvr7000Protocol = 5;
-constexpr int ReceiverMissingText = 8405;
+constexpr int Kvr7000Device = 2000;
 
 QString FloatText(float value)
 {
@@ -251,6 +253,7 @@ void TMSDialog::BuildCamera()
 void TMSDialog::BuildKvr7000()
 {
     kvrSheet = AddSheet("KVR7000_Sheet", 0);
+    pages->setTabText(pages->indexOf(kvrSheet), QStringLiteral("KVR7000"));
     countryCombo = AddCombo(kvrSheet, "KVR7000CountryCodesComboBox", 0, Kvr7000Countries());
     static_cast<QFormLayout*>(kvrSheet->layout())->labelForField(countryCombo)->setProperty("text", "Code pays:");
     communeEdit = AddEdit(kvrSheet, "KVR7000CommuneEdit", 0, 5, QStringLiteral("Commune:"));
@@ -349,6 +352,8 @@ void TMSDialog::LoadControls()
     (ProgramOptions.KVR_Adr_Dec ? decimalRadio : hexRadio)->setChecked(true);
     communeEdit->setText(model.KvrCommuneText);
     receiverEdit->setText(model.KvrReceiverText);
+    if (r.ProtocolType == Kvr7000Protocol)
+        EnsureLinkPanel();
 
     const QString folder = model.Existing ? StationFolderPath(WorkspaceFolder(CurrentWorkspace), model.OpenedNumber)
                                           : QString();
@@ -399,16 +404,36 @@ void TMSDialog::DeviceChosen(int index)
 
 void TMSDialog::ProtocolChosen(int protocol)
 {
-    // A station keeps the protocol it was stored with when that is or would become KVR7000.
-    if (model.Existing && (model.Record.ProtocolType == Kvr7000Protocol || protocol == Kvr7000Protocol)) {
-        protocolCombo->setCurrentIndex(model.Record.ProtocolType);
-        deviceCombo->setCurrentIndex(DeviceIndexOfCode(model.Record.DeviceType));
-    } else if (protocol == Kvr7000Protocol) {
-        // Registering new KVR7000 stations needs the receiver, which this installation lacks.
-        ShowMessage(LangText(ReceiverMissingText));
-        protocolCombo->setCurrentIndex(0);
+    if (model.Existing) {
+        // A station keeps the protocol it was stored with when that is or would become KVR7000.
+        if (model.Record.ProtocolType == Kvr7000Protocol || protocol == Kvr7000Protocol) {
+            protocolCombo->setCurrentIndex(model.Record.ProtocolType);
+            deviceCombo->setCurrentIndex(DeviceIndexOfCode(model.Record.DeviceType));
+        }
+        UpdateSheetVisibility();
+        return;
     }
+    // A new KVR7000 logger is registered: the receiver names its stations on OK.
+    model.RegistrationMode = protocol == Kvr7000Protocol;
+    if (model.RegistrationMode) {
+        EnsureLinkPanel();
+        deviceCombo->setCurrentIndex(DeviceIndexOfCode(Kvr7000Device));
+        nameEdit->setText(QStringLiteral("identification automatique"));
+        numberEdit->setText(QStringLiteral("0000"));
+        MarkModified();
+    }
+    protocolCombo->setEnabled(!model.RegistrationMode);
+    nameEdit->setReadOnly(model.RegistrationMode);
+    numberEdit->setReadOnly(model.RegistrationMode);
     UpdateSheetVisibility();
+}
+
+void TMSDialog::EnsureLinkPanel()
+{
+    if (linkPanel)
+        return;  // built once per opening
+    linkPanel = new TKvr7000LinkPanel(QString::number(CurrentWorkspace), model.Record.Nr, kvrSheet);
+    static_cast<QFormLayout*>(kvrSheet->layout())->addRow(linkPanel);
 }
 
 void TMSDialog::ShowCamera(int index)
@@ -506,9 +531,20 @@ bool TMSDialog::Accept()
     }
     if (!CurrentRights.Configuration)
         return true;
-    // The entry mode is a program setting: kept only on OK and with the configuration right.
-    ProgramOptions.KVR_Adr_Dec = decimalRadio->isChecked();
+    // The entry mode and the link settings are kept only on OK and with the configuration right.
+    if (ProgramOptions.KVR_Adr_Dec != decimalRadio->isChecked())
+        SaveKvrAddressEntry(decimalRadio->isChecked());
+    if (linkPanel)
+        linkPanel->Store();
     KeepShownCamera();
+    if (model.RegistrationMode) {
+        QString error;
+        if (!SaveRegisteredStations(*MainStationTree(), node, CurrentWorkspace, model, linkPanel->Values(), error)) {
+            ShowMessage(error);
+            return false;
+        }
+        return true;
+    }
     if (!model.Modified && !cameraChanged)
         return true;
     QString error;

@@ -20,6 +20,7 @@ class QTabBar;
 class QTabWidget;
 class QTreeWidget;
 class TCameraFetch;
+class TKvr7000LinkPanel;
 
 class TMSDialog : public QDialog, public TTranslatableForm {
     Q_OBJECT
@@ -51,6 +52,7 @@ private:
     void StoreControls();
     void DeviceChosen(int index);
     void ProtocolChosen(int index);
+    void EnsureLinkPanel();
     void UpdateSheetVisibility();
     void ShowCamera(int index);
     void KeepShownCamera();
@@ -66,6 +68,7 @@ private:
     TCameraEntries cameras;
     int shownCamera = 0;
     TCameraFetch* cameraFetch = nullptr;
+    TKvr7000LinkPanel* linkPanel = nullptr;
 
     QTabWidget* pages;
     QWidget* generalSheet;

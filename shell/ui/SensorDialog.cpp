@@ -1,26 +1,36 @@
 #include "shell/ui/SensorDialog.h"
 
+#include "core/base/DateHelpers.h"
 #include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
 #include "core/base/ProgramState.h"
 #include "core/base/Services.h"
 #include "core/base/TextHelpers.h"
+#include "core/map/MapLayers.h"
 #include "core/stations/StationTree.h"
+#include "core/stations/VirtualSensorDefs.h"
 #include "shell/admin/MainWindowState.h"
 #include "shell/dialogs/LiveMapTemplate.h"
+#include "shell/dialogs/SensorSheetRules.h"
 #include "shell/dialogs/StationDialogModel.h"
 #include "shell/ui/DialogSheets.h"
+#include "shell/ui/SensorChannelSheets.h"
+#include "shell/ui/SensorMapSheet.h"
+#include "shell/ui/SensorRedundancySheet.h"
+#include "shell/ui/SensorVirtualSheet.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -28,24 +38,24 @@
 namespace {
 
 constexpr int InvalidFloatText = 417;
+constexpr int SensorConfigurationText = 125;
+constexpr int NodeGoneText = 8853;
+constexpr int StatusUsage = 1;
+constexpr int WeatherUsage = 4;
 
 QFormLayout* FormOf(QWidget* sheet)
 {
     return static_cast<QFormLayout*>(sheet->layout());
 }
 
-QCheckBox* AddCheck(QWidget* sheet, const char* name, int textId)
-{
-    auto* check = new QCheckBox(sheet);
-    check->setObjectName(QLatin1String(name));
-    SetTag(check, textId);
-    FormOf(sheet)->addRow(QString(), check);
-    return check;
-}
-
 QString LimitText(float value)
 {
     return QString::number(double(value), 'g', 7);
+}
+
+QString GeneralNumber(float value)
+{
+    return QString::number(double(value), 'g', 9);
 }
 
 }  // namespace
@@ -59,7 +69,20 @@ TSensorDialog::TSensorDialog(QWidget* parent) : QDialog(parent)
     BuildEvaluation();
     BuildDisplay();
     BuildRawData();
+    mapSheet = new TSensorMapSheet(model, pages);
+    AddSheet(mapSheet);
+    statusSheet = new TSensorStatusSheet(model, pages);
+    AddSheet(statusSheet);
+    gaugeSheet = new TSensorGaugeSheet(model, pages);
+    AddSheet(gaugeSheet);
+    virtualSheet = new TSensorVirtualSheet(model, pages);
+    AddSheet(virtualSheet);
+    redundancySheet = new TSensorRedundancySheet(model, pages);
+    AddSheet(redundancySheet);
     BuildAlarmLimits();
+    connect(pages, &QTabWidget::currentChanged, this, &TSensorDialog::PageShown);
+    connect(virtualSheet, &TSensorVirtualSheet::ShowRequested, this,
+            [this] { pages->setCurrentWidget(virtualSheet); });
 
     const TDialogFrame frame = BuildDialogFrame(this, pages, "OKButton", "CancelButton");
     okButton = frame.Ok;
@@ -68,8 +91,13 @@ TSensorDialog::TSensorDialog(QWidget* parent) : QDialog(parent)
         if (Accept())
             accept();
     });
-    resize(600, 520);
+    resize(760, 600);
     ApplyLanguage();
+}
+
+void TSensorDialog::AddSheet(QWidget* sheet)
+{
+    pages->addTab(sheet, LangText(sheet->property("textId").toInt()));
 }
 
 QLineEdit* TSensorDialog::AddEdit(QWidget* sheet, const char* name, int labelId, int maxLength, const QString& label)
@@ -86,6 +114,29 @@ QComboBox* TSensorDialog::AddCombo(QWidget* sheet, const char* name, int labelId
     return combo;
 }
 
+QCheckBox* TSensorDialog::AddCheckBox(QWidget* sheet, const char* name, int textId)
+{
+    auto* check = new QCheckBox(sheet);
+    check->setObjectName(QLatin1String(name));
+    SetTag(check, textId);
+    FormOf(sheet)->addRow(QString(), check);
+    connect(check, &QCheckBox::clicked, this, &TSensorDialog::MarkModified);
+    return check;
+}
+
+QSpinBox* TSensorDialog::AddSpin(QWidget* sheet, const char* name, int labelId, int minimum, int maximum)
+{
+    auto* spin = new QSpinBox(sheet);
+    spin->setObjectName(QLatin1String(name));
+    spin->setRange(minimum, maximum);
+    auto* caption = new QLabel(sheet);
+    caption->setObjectName(QLatin1String(name) + QStringLiteral("Label"));
+    SetTag(caption, labelId);
+    FormOf(sheet)->addRow(caption, spin);
+    connect(spin, &QSpinBox::valueChanged, this, &TSensorDialog::MarkModified);
+    return spin;
+}
+
 QStringList TSensorDialog::TextsFrom(int first, int count) const
 {
     QStringList texts;
@@ -96,39 +147,53 @@ QStringList TSensorDialog::TextsFrom(int first, int count) const
 
 void TSensorDialog::BuildGeneral()
 {
-    QWidget* sheet = AddDialogSheet(pages, "Allgemein_Sheet", 362);
+    generalSheet = AddDialogSheet(pages, "Allgemein_Sheet", 362);
+    QWidget* sheet = generalSheet;
     nameEdit = AddEdit(sheet, "Name_Edit", 177, 40);
     numberEdit = AddEdit(sheet, "Nr_Edit", 141, 4);
     unitEdit = AddEdit(sheet, "Einheit_Edit", 0, 10, QStringLiteral("Einheit"));
     periodCombo = AddCombo(sheet, "Period_ComboBox", 8406, {});
     intervalCombo = AddCombo(sheet, "Interval_ComboBox", 8407, SensorIntervalTexts());
     usageCombo = AddCombo(sheet, "EinsatzTyp_Combo", 307, {});
+    weatherCombo = AddCombo(sheet, "WeatherCodeComboBox", 0,
+                            {QStringLiteral("---"), QStringLiteral("METAR"), QStringLiteral("NWS")});
+    FormOf(sheet)->labelForField(weatherCombo)->setProperty("text", QStringLiteral("Wetter Code"));
     virtualCombo = AddCombo(sheet, "VirtuellSsTyp_ComboBox", 308, {});
     noteMemo = new QPlainTextEdit(sheet);
     noteMemo->setObjectName(QStringLiteral("Notiz_Memo"));
     noteMemo->setMaximumHeight(60);
     FormOf(sheet)->addRow(LangText(329), noteMemo);
-    hideCheck = AddCheck(sheet, "HideSsCheckBox", 886);
-    limitsCheck = AddCheck(sheet, "LimitsActiveCheckBox", 870);
+    hideCheck = AddCheckBox(sheet, "HideSsCheckBox", 886);
+    redundantCheck = new QCheckBox(sheet);
+    redundantCheck->setObjectName(QStringLiteral("RedundantCheckBox"));
+    SetTag(redundantCheck, 771);
+    FormOf(sheet)->addRow(QString(), redundantCheck);
+    limitsCheck = new QCheckBox(sheet);
+    limitsCheck->setObjectName(QStringLiteral("LimitsActiveCheckBox"));
+    SetTag(limitsCheck, 870);
+    FormOf(sheet)->addRow(QString(), limitsCheck);
     templateEdit = AddSheetEdit(sheet, "OnlineTemplateEdit", 836, 200);
     // The template is kept in live_map.txt, not in the record: it marks only its own change.
     connect(templateEdit, &QLineEdit::textEdited, this, [this] { templateChanged = true; });
     connect(noteMemo, &QPlainTextEdit::textChanged, this, &TSensorDialog::MarkModified);
     connect(periodCombo, &QComboBox::activated, this, [this](int index) {
-        intervalCombo->setEnabled(index == 0 && model.IntervalEditable());
+        model.Record.Aperiodic = index == 1 ? 1 : 0;
         model.DefinitionChanged = true;
+        // An existing sensor made aperiodic cannot go back within this opening.
+        if (model.Existing && index == 1)
+            periodCombo->setEnabled(false);
+        UpdateEnabledControls();
     });
     connect(intervalCombo, &QComboBox::activated, this, [this] { model.DefinitionChanged = true; });
-    connect(usageCombo, &QComboBox::activated, this, [this] {
+    connect(usageCombo, &QComboBox::activated, this, &TSensorDialog::UsageChosen);
+    connect(virtualCombo, &QComboBox::activated, this, &TSensorDialog::VirtualKindChosen);
+    connect(redundantCheck, &QCheckBox::clicked, this, &TSensorDialog::RedundancyClicked);
+    connect(hideCheck, &QCheckBox::clicked, this, [this] { model.SummaryChanged = true; });
+    connect(limitsCheck, &QCheckBox::clicked, this, [this] {
+        MarkModified();
         model.SummaryChanged = true;
         UpdateSheetVisibility();
     });
-    for (QCheckBox* check : {hideCheck, limitsCheck})
-        connect(check, &QCheckBox::toggled, this, [this] {
-            MarkModified();
-            model.SummaryChanged = true;
-            UpdateSheetVisibility();
-        });
     connect(nameEdit, &QLineEdit::textEdited, this, [this] { model.SummaryChanged = true; });
     connect(unitEdit, &QLineEdit::textEdited, this, [this] { model.SummaryChanged = true; });
 }
@@ -136,20 +201,35 @@ void TSensorDialog::BuildGeneral()
 void TSensorDialog::BuildEvaluation()
 {
     evaluationSheet = AddDialogSheet(pages, "Auswertung_Sheet", 363);
-    averageCheck = AddCheck(evaluationSheet, "Mitteln_Check", 330);
-    sumCheck = AddCheck(evaluationSheet, "Summieren_Check", 331);
-    manualCheck = AddCheck(evaluationSheet, "Manuell_Check", 332);
-    widthEdit = AddEdit(evaluationSheet, "Wertbreite_Text", 335, 2);
-    decimalsEdit = AddEdit(evaluationSheet, "Nachkomma_Text", 336, 2);
-    headerEdit = AddEdit(evaluationSheet, "druckkopf_Edit", 342, 80);
-    for (QCheckBox* check : {averageCheck, sumCheck, manualCheck})
-        connect(check, &QCheckBox::toggled, this, &TSensorDialog::MarkModified);
+    QWidget* sheet = evaluationSheet;
+    averageCheck = AddCheckBox(sheet, "Mitteln_Check", 330);
+    sumCheck = AddCheckBox(sheet, "Summieren_Check", 331);
+    manualCheck = AddCheckBox(sheet, "Manuell_Check", 332);
+    timeOutputCombo = AddCombo(sheet, "Zeitausgabe_ComboBox", 333,
+                               {QStringLiteral("---"), QStringLiteral("12:34"), QStringLiteral("12:34:56"),
+                                QStringLiteral("12:34:56:7")});
+    extraInfoCombo = AddCombo(sheet, "Zusatzinfo_ComboBox", 334, {});
+    widthSpin = AddSpin(sheet, "Wertbreite_UpDown", 335, 1, 20);
+    decimalsSpin = AddSpin(sheet, "Nachkomma_UpDown", 336, 0, 10);
+    toleranceCombo = AddCombo(sheet, "Toleranz_Combo", 337, {});
+    changedCheck = AddCheckBox(sheet, "Veraenderte_Check", 341);
+    notForStatisticsCheck = AddCheckBox(sheet, "ShowNfSCheckBox", 743);
+    headerEdit = AddEdit(sheet, "druckkopf_Edit", 342, 80);
+    // The decimals never exceed the width.
+    connect(decimalsSpin, &QSpinBox::valueChanged, this, [this](int decimals) {
+        widthSpin->setMinimum(qMax(1, decimals));
+        if (!loading)
+            model.SummaryChanged = true;
+    });
+    connect(widthSpin, &QSpinBox::valueChanged, this, [this](int width) { decimalsSpin->setMaximum(qMin(10, width)); });
 }
 
 void TSensorDialog::BuildDisplay()
 {
     displaySheet = AddDialogSheet(pages, "Darstellung_Sheet", 364);
-    yAxisEdit = AddEdit(displaySheet, "YAchseText_Edit", 344, 30);
+    QWidget* sheet = displaySheet;
+    yAxisEdit = AddEdit(sheet, "YAchseText_Edit", 344, 30);
+    graphTypeCombo = AddCombo(sheet, "GraphTyp_ComboBox", 215, {});
     const struct {
         const char* name;
         int label;
@@ -166,25 +246,43 @@ void TSensorDialog::BuildDisplay()
         {"JSYMin_Edit", 0, QStringLiteral("Y-Min."), &TSsParameter::YearSumYMin},
     };
     for (const auto& f : fields)
-        numberEdits.emplace_back(AddEdit(displaySheet, f.name, f.label, 25, f.caption), f.field);
+        numberEdits.emplace_back(AddEdit(sheet, f.name, f.label, 25, f.caption), f.field);
+    outputCheck = AddCheckBox(sheet, "AusgabeCalc_Check", 360);
+    outputFactorEdit = AddEdit(sheet, "AusgabeFaktor_Edit", 0, 25, QStringLiteral("Y="));
+    outputOffsetEdit = AddEdit(sheet, "AusgabeOffset_Edit", 0, 25, QStringLiteral("  * X +"));
+    outputUnitEdit = AddEdit(sheet, "AusgabeEinheit_Edit", 361, 8);
+    connect(outputCheck, &QCheckBox::clicked, this, &TSensorDialog::UpdateEnabledControls);
 }
 
 void TSensorDialog::BuildRawData()
 {
-    QWidget* sheet = AddDialogSheet(pages, "Rohdaten_Sheet", 365);
-    numberEdits.emplace_back(AddEdit(sheet, "DatUbrFaktorA_Edit", 0, 25, QStringLiteral("Y = A")),
-                             &TSsParameter::RawFactorA);
+    rawSheet = AddDialogSheet(pages, "Rohdaten_Sheet", 365);
+    QWidget* sheet = rawSheet;
+    // Raw data are always transferred: both switches are shown, not offered.
+    AddCheckBox(sheet, "DatUebernahme_Check", 369)->setEnabled(false);
+    AddCheckBox(sheet, "DatUbrSofort_Check", 370)->setEnabled(false);
+    numberEdits.emplace_back(AddEdit(sheet, "DatUbrFaktorA_Edit", 371, 25), &TSsParameter::RawFactorA);
     numberEdits.emplace_back(AddEdit(sheet, "DatUbrOffsetB_Edit", 0, 25, QStringLiteral("* X + B")),
                              &TSsParameter::RawOffsetB);
-    plausiCheck = AddCheck(sheet, "DatUbrPlausi_Check", 372);
-    numberEdits.emplace_back(AddEdit(sheet, "DatUbrPlausiUnten_Edit", 0, 25, QStringLiteral("Min.")),
-                             &TSsParameter::PlausiMin);
-    numberEdits.emplace_back(AddEdit(sheet, "DatUbrPlausiOben_Edit", 0, 25, QStringLiteral("Max.")),
-                             &TSsParameter::PlausiMax);
-    numberEdits.emplace_back(AddEdit(sheet, "DatUbrPlausiGrad_Edit", 373, 25), &TSsParameter::PlausiGradient);
-    connect(plausiCheck, &QCheckBox::toggled, this, &TSensorDialog::MarkModified);
+    plausiCheck = AddCheckBox(sheet, "DatUbrPlausi_Check", 372);
+    plausiMinEdit = AddEdit(sheet, "DatUbrPlausiUnten_Edit", 0, 25, QStringLiteral("Min."));
+    plausiMaxEdit = AddEdit(sheet, "DatUbrPlausiOben_Edit", 0, 25, QStringLiteral("Max."));
+    plausiGradientEdit = AddEdit(sheet, "DatUbrPlausiGrad_Edit", 373, 25);
+    notificationCombo = AddCombo(sheet, "OutOfRangeNotificationComboBox", 1230, {});
+    readWithStatusCheck = AddCheckBox(sheet, "ReadWithStatusCheckBox", 725);
+    markNfsCheck = AddCheckBox(sheet, "MarkNFSCheckBox", 726);
+    binDecimalsSpin = AddSpin(sheet, "BinPackedNachkommaUpDown", 848, 0, 5);
+    binUnipolarCheck = AddCheckBox(sheet, "BinPackedDataUnipolarCheckBox", 849);
+    connect(plausiCheck, &QCheckBox::clicked, this, &TSensorDialog::UpdateEnabledControls);
+    connect(readWithStatusCheck, &QCheckBox::clicked, this, &TSensorDialog::UpdateEnabledControls);
+    connect(notificationCombo, &QComboBox::activated, this, &TSensorDialog::NotificationChosen);
+    notificationCombo->installEventFilter(this);
+    std::vector<QLineEdit*> checked = {outputFactorEdit, outputOffsetEdit, plausiMinEdit, plausiMaxEdit,
+                                       plausiGradientEdit};
     for (auto& [edit, field] : numberEdits)
-        connect(edit, &QLineEdit::editingFinished, this, [this, edit = edit] {
+        checked.push_back(edit);
+    for (QLineEdit* edit : checked)
+        connect(edit, &QLineEdit::editingFinished, this, [edit] {
             double value = 0;
             if (!TryStrToFloatLocal(edit->text().trimmed(), value)) {
                 ShowMessage(LangText(InvalidFloatText));
@@ -225,15 +323,14 @@ void TSensorDialog::BuildAlarmLimits()
     row->addWidget(lowerRadio);
     row->addWidget(add);
     FormOf(limitsSheet)->addRow(QString(), row);
-    notifyAllCheck = AddCheck(limitsSheet, "AlarmNotifyAllLimitsCheckBox", 876);
+    notifyAllCheck = AddCheckBox(limitsSheet, "AlarmNotifyAllLimitsCheckBox", 876);
     connect(add, &QPushButton::clicked, this, &TSensorDialog::AddLevel);
-    connect(notifyAllCheck, &QCheckBox::toggled, this, &TSensorDialog::MarkModified);
 }
 
 void TSensorDialog::ApplyLanguage()
 {
     TranslateComponents(this);
-    setWindowTitle(LangText(125));
+    setWindowTitle(LangText(SensorConfigurationText));
     TranslateSheetCaptions(pages);
     const auto refill = [](QComboBox* combo, const QStringList& items) {
         const int index = combo->currentIndex();
@@ -244,24 +341,45 @@ void TSensorDialog::ApplyLanguage()
     refill(periodCombo, TextsFrom(316, 2));
     refill(usageCombo, QStringList{LangText(318)} + TextsFrom(319, 5));
     refill(virtualCombo, TextsFrom(309, 5));
+    refill(extraInfoCombo, {QStringLiteral("---"), LangText(720), LangText(721)});
+    refill(toleranceCombo, TextsFrom(338, 3));
+    refill(graphTypeCombo, TextsFrom(209, 6));
     for (QTableWidget* grid : {upperGrid, lowerGrid})
         grid->setHorizontalHeaderLabels({LangText(879), LangText(402)});
+    mapSheet->ApplyLanguage();
+    statusSheet->ApplyLanguage();
+    gaugeSheet->ApplyLanguage();
+    virtualSheet->ApplyLanguage();
+    redundancySheet->ApplyLanguage();
 }
 
 void TSensorDialog::Prepare(TTreeNode* target, int workspaceNumber, const QString& station, const QString& sensor)
 {
-    node = target;
     workspace = workspaceNumber;
     model.Load(workspace, station, sensor);
     const TSensor* treeSensor = model.Existing && target ? target->DataAs<TSensor>() : nullptr;
     templateEdit->setText(treeSensor && treeSensor->LiveMap ? treeSensor->LiveMapText : QString());
     templateChanged = false;
     levels.Load(model.Record);
+    addresses.clear();
+    notificationCombo->clear();
+    const QString stationFolder = StationFolderPath(WorkspaceFolder(workspace), model.StationNumber);
+    virtualSheet->Load(workspace, stationFolder);
+    mapSheet->Load(workspace);
+    redundancySheet->Load(workspace);
+    statusSheet->Load();
+    gaugeSheet->Load();
     LoadControls();
+    QString caption = LangText(SensorConfigurationText);
+    if (model.Existing && model.DataExists && model.Record.DataFrom != 0 && model.Record.DataTo != 0)
+        caption += QStringLiteral(": (") + FormatDateUser(model.Record.DataFrom) + QStringLiteral(" - ") +
+                   FormatDateUser(model.Record.DataTo) + QLatin1Char(')');
+    setWindowTitle(caption);
     const QString blocked = StationSaveBlockedReason(CurrentRights.Configuration);
     okButton->setEnabled(blocked.isEmpty());
     rightsLabel->setText(blocked);
     pages->setCurrentIndex(0);
+    model.Modified = model.SummaryChanged = model.SourcesChanged = model.DefinitionChanged = false;
 }
 
 void TSensorDialog::LoadControls()
@@ -275,40 +393,173 @@ void TSensorDialog::LoadControls()
     periodCombo->setCurrentIndex(r.Aperiodic ? 1 : 0);
     periodCombo->setEnabled(!(model.DataExists && r.Aperiodic));
     intervalCombo->setCurrentIndex(r.Aperiodic ? -1 : SensorIntervalIndex(r.Interval));
-    intervalCombo->setEnabled(!r.Aperiodic && model.IntervalEditable());
     usageCombo->setCurrentIndex(r.UsageType);
+    weatherCombo->setCurrentIndex(r.WeatherCode);
     virtualCombo->setCurrentIndex(r.VirtualType);
     noteMemo->setPlainText(r.Note.trimmed());
     hideCheck->setChecked(r.Hidden > 0);
+    redundantCheck->setChecked(r.RedundantMode > 0);
     limitsCheck->setChecked(r.LimitCount > 0);
     notifyAllCheck->setChecked(r.NotifyAllLimits > 0);
     averageCheck->setChecked(r.Average);
     sumCheck->setChecked(r.Summate);
     manualCheck->setChecked(r.Manual);
-    widthEdit->setText(QString::number(r.ValueWidth));
-    decimalsEdit->setText(QString::number(r.Decimals));
+    timeOutputCombo->setCurrentIndex(r.TimeOutput);
+    extraInfoCombo->setCurrentIndex(r.ExtraInfo);
+    widthSpin->setMinimum(qMax(1, r.Decimals));
+    decimalsSpin->setMaximum(qMin(10, r.ValueWidth));
+    widthSpin->setValue(r.ValueWidth);
+    decimalsSpin->setValue(r.Decimals);
+    toleranceCombo->setCurrentIndex(r.Tolerance);
+    changedCheck->setChecked(r.ShowChanged);
+    notForStatisticsCheck->setChecked(r.ShowNotForStatistics);
     headerEdit->setText(r.PrintHeader.trimmed());
     yAxisEdit->setText(r.YAxisText.trimmed());
+    graphTypeCombo->setCurrentIndex(r.GraphType);
     for (auto& [edit, field] : numberEdits)
-        edit->setText(LimitText(r.*field));
+        edit->setText(field == &TSsParameter::RawFactorA || field == &TSsParameter::RawOffsetB
+                          ? GeneralNumber(r.*field)
+                          : FormatSensorValue(r.*field, r.Decimals));
+    outputCheck->setChecked(r.OutputCalc);
+    outputFactorEdit->setText(FormatSensorValue(r.OutputFactor, 5));
+    outputOffsetEdit->setText(FormatSensorValue(r.OutputOffset, 5));
+    outputUnitEdit->setText(r.OutputUnit.trimmed());
     plausiCheck->setChecked(r.Plausibility);
+    plausiMinEdit->setText(GeneralNumber(r.PlausiMin));
+    plausiMaxEdit->setText(GeneralNumber(r.PlausiMax));
+    plausiGradientEdit->setText(GeneralNumber(r.PlausiGradient));
+    if (model.Existing && r.OutOfRangeNotify > 0)
+        FillNotificationList();
+    readWithStatusCheck->setChecked(r.StatusOptions > 0);
+    markNfsCheck->setChecked(r.StatusOptions & 2);
+    binDecimalsSpin->setValue(r.BinPackedDecimals);
+    binUnipolarCheck->setChecked(r.BinPackedUnipolar);
     RefreshLevelGrids();
     UpdateSheetVisibility();
+    UpdateEnabledControls();
     loading = false;
+}
+
+void TSensorDialog::SetSheetVisible(QWidget* sheet, bool visible)
+{
+    pages->setTabVisible(pages->indexOf(sheet), visible);
 }
 
 void TSensorDialog::UpdateSheetVisibility()
 {
-    const bool status = usageCombo->currentIndex() == 1;
-    pages->setTabVisible(pages->indexOf(evaluationSheet), !status);
-    pages->setTabVisible(pages->indexOf(displaySheet), !status);
-    pages->setTabVisible(pages->indexOf(limitsSheet), limitsCheck->isChecked());
+    const int usage = usageCombo->currentIndex();
+    SetSheetVisible(evaluationSheet, usage != StatusUsage);
+    SetSheetVisible(displaySheet, usage != StatusUsage);
+    SetSheetVisible(statusSheet, usage == StatusUsage);
+    SetSheetVisible(gaugeSheet, usage == 2 || usage == 3);
+    SetSheetVisible(virtualSheet, virtualCombo->currentIndex() > 0);
+    SetSheetVisible(redundancySheet, redundantCheck->isChecked());
+    SetSheetVisible(limitsSheet, limitsCheck->isChecked());
+}
+
+void TSensorDialog::UpdateEnabledControls()
+{
+    const bool periodic = periodCombo->currentIndex() == 0;
+    intervalCombo->setEnabled(periodic && model.IntervalEditable());
+    const int usage = usageCombo->currentIndex();
+    weatherCombo->setVisible(usage == WeatherUsage);
+    FormOf(generalSheet)->labelForField(weatherCombo)->setVisible(usage == WeatherUsage);
+    averageCheck->setEnabled(usage != StatusUsage);
+    sumCheck->setEnabled(usage != StatusUsage);
+    for (QLineEdit* edit : {outputFactorEdit, outputOffsetEdit, outputUnitEdit}) {
+        edit->setEnabled(outputCheck->isChecked());
+        FormOf(displaySheet)->labelForField(edit)->setEnabled(outputCheck->isChecked());
+    }
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{plausiMinEdit, plausiMaxEdit, plausiGradientEdit, notificationCombo}) {
+        control->setEnabled(plausiCheck->isChecked());
+        FormOf(rawSheet)->labelForField(control)->setEnabled(plausiCheck->isChecked());
+    }
+    markNfsCheck->setEnabled(readWithStatusCheck->isChecked());
 }
 
 void TSensorDialog::MarkModified()
 {
     if (!loading)
         model.Modified = true;
+}
+
+void TSensorDialog::UsageChosen(int usage)
+{
+    model.SummaryChanged = true;
+    // A redundantly monitored sensor cannot become a status sensor.
+    if (usage == StatusUsage && redundantCheck->isChecked())
+        usageCombo->setCurrentIndex(model.Record.UsageType);
+    model.Record.UsageType = usageCombo->currentIndex();
+    if (model.Record.UsageType == StatusUsage)
+        statusSheet->Load();
+    UpdateSheetVisibility();
+    UpdateEnabledControls();
+}
+
+void TSensorDialog::VirtualKindChosen(int kind)
+{
+    if (!virtualSheet->ChooseKind(kind))
+        virtualCombo->setCurrentIndex(model.Record.VirtualType);
+    UpdateSheetVisibility();
+    if (model.Record.VirtualType > 0)
+        pages->setCurrentWidget(virtualSheet);
+}
+
+void TSensorDialog::RedundancyClicked(bool checked)
+{
+    if (checked && usageCombo->currentIndex() == StatusUsage) {
+        redundantCheck->setChecked(false);
+        return;
+    }
+    model.Record.RedundantMode = checked ? 1 : 0;
+    MarkModified();
+    UpdateSheetVisibility();
+}
+
+void TSensorDialog::NotificationChosen(int index)
+{
+    // A header line of the address list is no destination.
+    if (DestinationOfEntry(addresses, index) <= 0) {
+        QApplication::beep();
+        notificationCombo->setCurrentIndex(-1);
+    }
+    MarkModified();
+}
+
+bool TSensorDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    // The Delete key takes the notification destination away.
+    if (watched == notificationCombo && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
+        notificationCombo->setCurrentIndex(-1);
+        MarkModified();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TSensorDialog::FillNotificationList()
+{
+    // Filled once, when it is first needed: the address book may be missing or elsewhere.
+    if (notificationCombo->count() > 0)
+        return;
+    addresses.clear();
+    FillMessageAddressList(addresses);
+    for (const TObjectItem& item : addresses)
+        notificationCombo->addItem(item.Text);
+    notificationCombo->setCurrentIndex(DestinationIndex(addresses, model.Record.OutOfRangeNotify));
+}
+
+void TSensorDialog::PageShown(int index)
+{
+    QWidget* shown = pages->widget(index);
+    if (shown == rawSheet)
+        FillNotificationList();
+    else if (shown == mapSheet)
+        mapSheet->Shown();
+    else if (shown == redundancySheet)
+        redundancySheet->Shown();
 }
 
 void TSensorDialog::RefreshLevelGrids()
@@ -369,27 +620,67 @@ void TSensorDialog::StoreControls()
     if (interval >= 0)
         r.Interval = SensorIntervals()[size_t(interval)];
     r.UsageType = usageCombo->currentIndex();
-    r.VirtualType = virtualCombo->currentIndex();
-    if (r.VirtualType > 0 && (!r.VirtualDef || r.VirtualDef->VirtualType() != r.VirtualType))
-        r.VirtualDef = CreateVirtualDefinition(r.VirtualType);
-    if (r.VirtualType == 0)
-        r.VirtualDef = nullptr;
-    r.Note = noteMemo->toPlainText().trimmed();
+    r.WeatherCode = r.UsageType == WeatherUsage ? static_cast<unsigned char>(qMax(0, weatherCombo->currentIndex())) : 0;
+    r.Note = noteMemo->toPlainText().trimmed().left(250);
     r.Hidden = hideCheck->isChecked() ? 1 : 0;
+    r.RedundantMode = redundantCheck->isChecked() ? 1 : 0;
     r.Average = averageCheck->isChecked();
     r.Summate = sumCheck->isChecked();
     r.Manual = manualCheck->isChecked();
-    r.ValueWidth = qBound(1, widthEdit->text().toInt(), 20);
-    r.Decimals = qBound(0, decimalsEdit->text().toInt(), qMin(10, r.ValueWidth));
+    r.TimeOutput = qMax(0, timeOutputCombo->currentIndex());
+    r.ExtraInfo = qMax(0, extraInfoCombo->currentIndex());
+    r.ValueWidth = widthSpin->value();
+    r.Decimals = decimalsSpin->value();
+    r.Tolerance = qMax(0, toleranceCombo->currentIndex());
+    r.ShowChanged = changedCheck->isChecked();
+    r.ShowNotForStatistics = notForStatisticsCheck->isChecked();
     r.PrintHeader = headerEdit->text().trimmed();
     r.YAxisText = yAxisEdit->text().trimmed();
-    for (auto& [edit, field] : numberEdits) {
-        double value = 0;
+    r.GraphType = qMax(0, graphTypeCombo->currentIndex());
+    double value = 0;
+    for (auto& [edit, field] : numberEdits)
         if (TryStrToFloatLocal(edit->text().trimmed(), value))
             r.*field = float(value);
+    // Unchecked, the transformation keeps its stored factor, offset and unit.
+    r.OutputCalc = outputCheck->isChecked();
+    if (r.OutputCalc) {
+        if (TryStrToFloatLocal(outputFactorEdit->text().trimmed(), value))
+            r.OutputFactor = float(value);
+        if (TryStrToFloatLocal(outputOffsetEdit->text().trimmed(), value))
+            r.OutputOffset = float(value);
+        r.OutputUnit = outputUnitEdit->text().trimmed();
     }
     r.Plausibility = plausiCheck->isChecked();
+    if (r.Plausibility) {
+        const std::pair<QLineEdit*, float TSsParameter::*> limits[] = {{plausiMinEdit, &TSsParameter::PlausiMin},
+                                                                       {plausiMaxEdit, &TSsParameter::PlausiMax},
+                                                                       {plausiGradientEdit,
+                                                                        &TSsParameter::PlausiGradient}};
+        for (const auto& [edit, field] : limits)
+            if (TryStrToFloatLocal(edit->text().trimmed(), value))
+                r.*field = float(value);
+        if (notificationCombo->count() > 0)
+            r.OutOfRangeNotify = DestinationOfEntry(addresses, notificationCombo->currentIndex());
+    }
+    r.StatusOptions = StatusOptionsOf(readWithStatusCheck->isChecked(), markNfsCheck->isChecked());
+    r.BinPackedDecimals = binDecimalsSpin->value();
+    r.BinPackedUnipolar = binUnipolarCheck->isChecked();
+    if (r.UsageType == StatusUsage)
+        statusSheet->Store();
+    gaugeSheet->KeepShownPoint();
+    mapSheet->Store();
+    virtualSheet->Store();
+    redundancySheet->Store();
     levels.Store(r, limitsCheck->isChecked(), notifyAllCheck->isChecked());
+}
+
+TTreeNode* TSensorDialog::CurrentNode() const
+{
+    TStationTree* tree = MainStationTree();
+    if (!tree)
+        return nullptr;
+    return model.Existing ? FindSensorNode(*tree, workspace, model.StationNumber, model.OpenedNumber)
+                          : FindStationNode(*tree, workspace, model.StationNumber);
 }
 
 bool TSensorDialog::Accept()
@@ -401,6 +692,12 @@ bool TSensorDialog::Accept()
     }
     if (!CurrentRights.Configuration)
         return true;
+    // The dialog is modeless: its station or sensor may have left the tree meanwhile.
+    TTreeNode* node = CurrentNode();
+    if (!node) {
+        ShowMessage(LangText(NodeGoneText));
+        return true;
+    }
     if (model.Modified) {
         QString error;
         if (!SaveSensor(*MainStationTree(), node, workspace, model, error)) {
@@ -411,20 +708,26 @@ bool TSensorDialog::Accept()
     if (templateChanged) {
         const QString text = templateEdit->text().trimmed();
         LiveValuesInMap = WriteLiveMapTemplate(WorkspaceFolder(workspace), model.StationNumber, model.NewNumber(), text);
-        if (TSensor* sensor = model.Existing && node ? node->DataAs<TSensor>() : nullptr) {
-            sensor->LiveMap = !text.isEmpty();
-            sensor->LiveMapText = text;
-        }
+        if (TTreeNode* sensorNode = FindSensorNode(*MainStationTree(), workspace, model.StationNumber, model.NewNumber()))
+            if (TSensor* sensor = sensorNode->DataAs<TSensor>()) {
+                sensor->LiveMap = !text.isEmpty();
+                sensor->LiveMapText = text;
+            }
     }
+    if ((!model.Existing && model.Modified) || model.MapPositionChanged)
+        if (IMainMapView* map = TService<IMainMapView>::Get())
+            map->RefreshMap();
     return true;
 }
 
 void RegisterSensorDialog()
 {
-    // Modal, so the tree node it edits cannot leave the tree while it is open.
+    // Modeless, so that sensors can be dragged into it from the tree and the map; it frees itself.
     RegisterShellWindow(TShellWindow::SensorDialog, [](const TShellWindowRequest& request) {
-        TSensorDialog dialog(QApplication::activeWindow());
-        dialog.Prepare(request.Node, request.Workspace, request.Station, request.Sensor);
-        return dialog.exec() == QDialog::Accepted;
+        auto* dialog = new TSensorDialog(QApplication::activeWindow());
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->Prepare(request.Node, request.Workspace, request.Station, request.Sensor);
+        dialog->show();
+        return true;
     });
 }

@@ -1,8 +1,10 @@
 #pragma once
 
 // The sensor dialog: a thin form over TSensorDialogModel and TAlarmLevelList (shell/dialogs),
-// which load, check and store the sensor; this class only moves values between them and the
-// controls.
+// which load, check and store the sensor; this class and its sheets only move values between
+// them and the controls. It is modeless, so that source and partner sensors can be dragged into
+// it from the station tree and the map; it finds its tree node again by number on OK, so a node
+// deleted meanwhile is never used.
 
 #include "core/ui/FormTranslation.h"
 #include "shell/dialogs/AlarmLevelList.h"
@@ -17,8 +19,14 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
+class QSpinBox;
 class QTabWidget;
 class QTableWidget;
+class TSensorGaugeSheet;
+class TSensorMapSheet;
+class TSensorRedundancySheet;
+class TSensorStatusSheet;
+class TSensorVirtualSheet;
 
 class TSensorDialog : public QDialog, public TTranslatableForm {
     Q_OBJECT
@@ -32,54 +40,96 @@ public:
     // open (the reason shown).
     bool Accept();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QLineEdit* AddEdit(QWidget* sheet, const char* name, int labelId, int maxLength, const QString& label = {});
     QComboBox* AddCombo(QWidget* sheet, const char* name, int labelId, const QStringList& items);
+    QCheckBox* AddCheckBox(QWidget* sheet, const char* name, int textId);
+    QSpinBox* AddSpin(QWidget* sheet, const char* name, int labelId, int minimum, int maximum);
     QStringList TextsFrom(int first, int count) const;
     void BuildGeneral();
     void BuildEvaluation();
     void BuildDisplay();
     void BuildRawData();
     void BuildAlarmLimits();
+    void AddSheet(QWidget* sheet);
     void LoadControls();
     void StoreControls();
     void RefreshLevelGrids();
     void AddLevel();
     void LevelCellChanged(bool upper, int row, int column);
     void MarkModified();
+    void UsageChosen(int usage);
+    void VirtualKindChosen(int kind);
+    void RedundancyClicked(bool checked);
+    void NotificationChosen(int index);
+    void FillNotificationList();
+    void PageShown(int index);
     void UpdateSheetVisibility();
+    void UpdateEnabledControls();
+    void SetSheetVisible(QWidget* sheet, bool visible);
+    TTreeNode* CurrentNode() const;
 
     TSensorDialogModel model;
     TAlarmLevelList levels;
-    TTreeNode* node = nullptr;
+    TObjectItemList addresses;
     int workspace = 0;
     bool loading = false;
     bool templateChanged = false;
 
     QTabWidget* pages;
+    QWidget* generalSheet;
     QWidget* evaluationSheet;
     QWidget* displaySheet;
+    QWidget* rawSheet;
     QWidget* limitsSheet;
+    TSensorMapSheet* mapSheet;
+    TSensorStatusSheet* statusSheet;
+    TSensorGaugeSheet* gaugeSheet;
+    TSensorVirtualSheet* virtualSheet;
+    TSensorRedundancySheet* redundancySheet;
     QLineEdit* nameEdit;
     QLineEdit* numberEdit;
     QLineEdit* unitEdit;
     QComboBox* periodCombo;
     QComboBox* intervalCombo;
     QComboBox* usageCombo;
+    QComboBox* weatherCombo;
     QComboBox* virtualCombo;
     QPlainTextEdit* noteMemo;
     QCheckBox* hideCheck;
+    QCheckBox* redundantCheck;
     QCheckBox* limitsCheck;
     QLineEdit* templateEdit;
     QCheckBox* averageCheck;
     QCheckBox* sumCheck;
     QCheckBox* manualCheck;
-    QLineEdit* widthEdit;
-    QLineEdit* decimalsEdit;
+    QComboBox* timeOutputCombo;
+    QComboBox* extraInfoCombo;
+    QSpinBox* widthSpin;
+    QSpinBox* decimalsSpin;
+    QComboBox* toleranceCombo;
+    QCheckBox* changedCheck;
+    QCheckBox* notForStatisticsCheck;
     QLineEdit* headerEdit;
     QLineEdit* yAxisEdit;
+    QComboBox* graphTypeCombo;
+    QCheckBox* outputCheck;
+    QLineEdit* outputFactorEdit;
+    QLineEdit* outputOffsetEdit;
+    QLineEdit* outputUnitEdit;
     std::vector<std::pair<QLineEdit*, float TSsParameter::*>> numberEdits;
     QCheckBox* plausiCheck;
+    QLineEdit* plausiMinEdit;
+    QLineEdit* plausiMaxEdit;
+    QLineEdit* plausiGradientEdit;
+    QComboBox* notificationCombo;
+    QCheckBox* readWithStatusCheck;
+    QCheckBox* markNfsCheck;
+    QSpinBox* binDecimalsSpin;
+    QCheckBox* binUnipolarCheck;
     QTableWidget* upperGrid;
     QTableWidget* lowerGrid;
     QLineEdit* levelValueEdit;

@@ -41,7 +41,6 @@ namespace {
 constexpr int NoPrivilegeText = 629;
 constexpr int FileNotFoundText = 145;
 constexpr int OnlyWorkspacesText = 154;
-constexpr char TreeNodeMimeType[] = "application/x-vantor3-tree-node";
 constexpr int HelpContexts[] = {1100, 1200, 1300, 1400};
 
 // Draws each node with the picture of its image index.

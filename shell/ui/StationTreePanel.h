@@ -17,6 +17,8 @@ class TStationTree;
 class TTreeNode;
 
 // Drags a station or sensor node (DragTreeNode) to the tree or another window that accepts it.
+// The format of a dragged station or sensor node; the node itself is DragTreeNode.
+constexpr char TreeNodeMimeType[] = "application/x-vantor3-tree-node";
 void StartTreeNodeDrag(QWidget* source, TTreeNode* node);
 
 // The station tree control: core's tree model shown as it is, with drag and drop of stations

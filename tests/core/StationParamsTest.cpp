@@ -1,8 +1,10 @@
 #include "core/base/MessageService.h"
+#include "core/base/ProgramFolder.h"
 #include "core/base/StationNumbers.h"
 #include "core/db/WorkspaceTables.h"
 #include "core/stations/CellColumns.h"
 #include "core/stations/StationParams.h"
+#include "platform/settings/ProtectedText.h"
 #include "platform/settings/Registry.h"
 #include "platform/table/Table.h"
 #include "tests/support/TestSupport.h"
@@ -44,14 +46,24 @@ private:
     TProgramLogSink previous;
 };
 
-// Protected keys need a per-user key file; tests keep theirs in a temporary settings folder.
+// Protected keys need key files: the user's in the settings folder and the installation's in the
+// program folder; tests keep both in a temporary folder.
 class TSettingsFolder {
 public:
-    TSettingsFolder() { SetSettingsFolder(dir.path()); }
-    ~TSettingsFolder() { SetSettingsFolder(QString()); }
+    TSettingsFolder() : savedProgramDir(ProgramDir())
+    {
+        SetSettingsFolder(dir.path());
+        SetProgramDir(dir.path());
+    }
+    ~TSettingsFolder()
+    {
+        SetSettingsFolder(QString());
+        SetProgramDir(savedProgramDir);
+    }
 
 private:
     QTemporaryDir dir;
+    QString savedProgramDir;
 };
 
 TMsParameter SampleStation()
@@ -268,7 +280,7 @@ TEST(StationParams, StationRoundTripAndProtectedKey)
 
     const QString kommu1 = cells["KOMMU1"];
     EXPECT_EQ(kommu1.size(), PackedCellWidth);
-    EXPECT_EQ(kommu1[190], QLatin1Char('~'));
+    EXPECT_EQ(kommu1[190], QLatin1Char('^'));  // the installation's key, not the user's
     EXPECT_FALSE(kommu1.contains("8642"));
 
     TMsParameter read;
@@ -292,7 +304,17 @@ TEST(StationParams, KeyInTheClearStillReads)
     UnpackStationCells(cells, p);
     EXPECT_EQ(p.Key, "4321");
 
-    // A protected key that cannot be opened (another user's key file) reads blank, with a log line.
+    // A key protected with the user's own key, as earlier rows hold it, still reads.
+    const QString userForm = ProtectText("2468").value();
+    QString field = QLatin1Char('~') + userForm.mid(5);
+    while (field.endsWith(QLatin1Char('=')))
+        field.chop(1);
+    PutTextColumn(cells["KOMMU1"], 191, 60, field);
+    UnpackStationCells(cells, p);
+    EXPECT_EQ(p.Key, "2468");
+
+    // A protected key that cannot be opened (another installation's key file) reads blank, with a
+    // log line.
     p.Key = "5555";
     cells = PackStationCells(p);
     TSettingsFolder otherUser;

@@ -1,5 +1,7 @@
 #include "core/base/DateHelpers.h"
 #include "core/base/FormelParaSet.h"
+#include "core/base/Services.h"
+#include "intake/formula/FormulaCheckService.h"
 #include "intake/formula/FormulaParser.h"
 
 #include <gtest/gtest.h>
@@ -304,3 +306,17 @@ TEST(FormulaLanguage, RandomStaysInItsRange)
 }
 
 } // namespace
+
+TEST(FormulaCheckService, AnswersWithTheResultTypeOfTheFormula)
+{
+    RegisterFormulaCheckService();
+    IFormulaCheckService* service = TService<IFormulaCheckService>::Get();
+    ASSERT_TRUE(service);
+    int type = -1;
+    EXPECT_TRUE(service->CheckFormulaSyntax("X1*2+X3", type));
+    EXPECT_TRUE(type == 1 || type == 2) << type;
+    EXPECT_TRUE(service->CheckFormulaSyntax("X1>2", type));
+    EXPECT_EQ(type, 3);
+    EXPECT_FALSE(service->CheckFormulaSyntax("X1+", type));
+    TService<IFormulaCheckService>::Register(nullptr);
+}

@@ -128,6 +128,28 @@ TEST_F(RegistryTest, ProtectedTextRoundTripsAndIsNotStoredInTheClear)
     EXPECT_EQ(UnprotectText(*stored), std::nullopt);
 }
 
+TEST_F(RegistryTest, InstallationFormUsesTheInstallationsKeyOnly)
+{
+    QTemporaryDir programFolder;
+    const std::optional<QString> stored = ProtectTextForInstallation(QStringLiteral("8642"), programFolder.path());
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_TRUE(stored->startsWith(QStringLiteral("{sb2}")));
+    const QFileInfo key(programFolder.filePath(QStringLiteral("installation.key")));
+    ASSERT_TRUE(key.exists());
+    EXPECT_EQ(key.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+              QFile::Permissions());
+    EXPECT_FALSE(QFileInfo::exists(folder.filePath(QStringLiteral("secret.key"))));  // no user key needed
+
+    // Another user (another settings folder) of the same installation reads it; another
+    // installation does not.
+    QTemporaryDir otherUser;
+    SetSettingsFolder(otherUser.path());
+    EXPECT_EQ(UnprotectText(*stored, programFolder.path()), QStringLiteral("8642"));
+    QTemporaryDir otherInstallation;
+    EXPECT_EQ(UnprotectText(*stored, otherInstallation.path()), std::nullopt);
+    EXPECT_EQ(UnprotectText(*stored), std::nullopt);
+}
+
 TEST_F(RegistryTest, OlderComplementedPasswordStillReads)
 {
     QString older;

@@ -8,6 +8,7 @@
 #include "core/series/SensorDataStore.h"
 #include "core/stations/StationParams.h"
 #include "shell/dialogs/SensorDialogModel.h"
+#include "shell/dialogs/VirtualSensorRules.h"
 #include "tests/shell_admin/AdminFixture.h"
 
 #include <QFile>
@@ -182,4 +183,55 @@ TEST_F(SensorDialogModelTest, CreateOrUpdateNeverWipesAnExistingSensor)
     EXPECT_EQ(CreateOrUpdateSensor(tree, 1, "0000000001", "30", p, false), "+");
     EXPECT_TRUE(QFile::exists(folder + "SSD0030"));
     EXPECT_TRUE(Sensor("0000000001", "0030"));
+}
+
+TEST_F(SensorDialogModelTest, NewEtaSensorWritesItsCurvesIntoTheStationsTable)
+{
+    const QString folder = Folder("0000000001");
+    ASSERT_TRUE(CreateSourceLinkTable(ws.WorkspaceFolder(), 1));
+    ASSERT_TRUE(CreateEtaValidityTable(folder, 0));
+    TObjectItemList earlier;
+    AddValidityEntry(earlier, "[001] x", 36000);
+    WriteEtaValidityTable(folder, earlier, 0);
+
+    TSensorDialogModel model = Model("0000000001", "");
+    model.NumberText = "21";
+    model.NameText = "ETA";
+    model.Record.VirtualType = vtEta;
+    model.Record.VirtualDef = CreateVirtualDefinition(vtEta);
+    EXPECT_EQ(SensorInputProblem(model, tree, 1), LangText(412));
+    ASSERT_TRUE(ReadValidityList(folder, "SETATV0", model.EtaList));
+    ASSERT_EQ(model.EtaList.size(), 1);
+    AddValidityEntry(model.EtaList, "[005] y", 38108);
+    for (int k : {1, 2}) {
+        model.Record.VirtualDef->SourceStation[k] = "0000000001";
+        model.Record.VirtualDef->SourceSensor[k] = QStringLiteral("000%1").arg(k);
+    }
+    EXPECT_EQ(SensorInputProblem(model, tree, 1), "");
+    QString error;
+    ASSERT_TRUE(SaveSensor(tree, Station("0000000001"), 1, model, error)) << error.toStdString();
+    EXPECT_EQ(Column(folder, "SETATV0", "INDEX"), QStringList({"1", "5"}));
+    EXPECT_EQ(Column(ws.WorkspaceFolder(), "SS_TO_VS", "VIRTUAL"),
+              QStringList({"0000000001/0021", "0000000001/0021"}));
+}
+
+TEST_F(SensorDialogModelTest, RedundancyIsCheckedAndItsDestinationStored)
+{
+    TSensorDialogModel model = Model("0000000001", "");
+    model.NumberText = "22";
+    model.NameText = "Doppelt";
+    model.Record.RedundantMode = 1;
+    model.Redundancy = {"", 1, 0, "0", "00:10:00", "00:00:00"};
+    EXPECT_EQ(SensorInputProblem(model, tree, 1), LangText(761));
+    model.Redundancy.Partner = "0000000001/0001";
+    EXPECT_EQ(SensorInputProblem(model, tree, 1), "");
+    model.RedundancyDestination = 7;
+    QString error;
+    ASSERT_TRUE(SaveSensor(tree, Station("0000000001"), 1, model, error)) << error.toStdString();
+    EXPECT_EQ(GetRedundantSensorDestination(1, "0000000001", "0022"), 7);
+    TSsParameter read;
+    ASSERT_TRUE(ReadSensorParams(nullptr, Folder("0000000001"), "0022", 1, read));
+    EXPECT_EQ(read.RedStation, "0000000001");
+    EXPECT_EQ(read.RedSensor, "0001");
+    EXPECT_EQ(read.RedTimeWin1, 600);
 }

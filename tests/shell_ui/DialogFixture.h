@@ -25,14 +25,16 @@ protected:
         EXPECT_TRUE(child) << name;
         return child;
     }
-    // With VANTOR_SHOW_WINDOWS set the dialog stays on screen a moment, for a look at it.
+    // With VANTOR_SHOW_WINDOWS set the dialog stays on screen a moment (VANTOR_SHOW_SECONDS, else
+    // 2.5 s), for a look at it.
     static void Look(QWidget& dialog)
     {
         if (!qEnvironmentVariableIsSet("VANTOR_SHOW_WINDOWS"))
             return;
         dialog.show();
         QEventLoop loop;
-        QTimer::singleShot(2500, &loop, &QEventLoop::quit);
+        const int seconds = qEnvironmentVariableIntValue("VANTOR_SHOW_SECONDS");
+        QTimer::singleShot(seconds > 0 ? seconds * 1000 : 2500, &loop, &QEventLoop::quit);
         loop.exec();
     }
 };

@@ -4,6 +4,7 @@
 
 #include "core/base/LangTexts.h"
 #include "core/base/ProgramOptions.h"
+#include "core/base/Services.h"
 #include "core/stations/StationParams.h"
 #include "core/stations/StationTree.h"
 #include "core/stations/WorkspaceLoader.h"
@@ -18,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -71,4 +73,98 @@ TEST_F(MSDialogTest, WithoutConfigurationRightOkIsDisabledWithTheReason)
     dialog.Prepare(Station("0000000001"), "0000000001");
     EXPECT_FALSE(Child<QPushButton>(dialog, "OK_Button")->isEnabled());
     EXPECT_EQ(Child<QLabel>(dialog, "RightsLabel")->text(), LangText(629));
+}
+
+namespace {
+
+// A KVR7000 driver that registers three stations and counts what the dialog hands back.
+class TFakeKvr7000 : public IKvr7000Service {
+public:
+    TKvr7000LinkSettings LoadLinkSettings(const QString&, const QString&, bool& hasRow) override
+    {
+        hasRow = false;
+        return {};
+    }
+    void SaveLinkSettings(const QString&, const QString&, const TKvr7000LinkSettings& settings) override
+    {
+        saved << settings.Pause;
+    }
+    QStringList RegisterStation(int country, int commune, int receiver, const QString& workspace,
+                                const TKvr7000LinkSettings&) override
+    {
+        registered << QStringLiteral("%1 %2 %3 %4").arg(country).arg(commune).arg(receiver).arg(workspace);
+        return {"10_12A_005 fichier collecte", "31", "10_12A_005 fichier glissant", "32",
+                "10_12A_005 mémoire de masse", "33"};
+    }
+    QList<int> saved;
+    QStringList registered;
+};
+
+}  // namespace
+
+TEST_F(MSDialogTest, Kvr7000RegistrationNeedsTheReceiverAndStoresThreeStations)
+{
+    TMSDialog dialog;
+    dialog.Prepare(Region("000000000001"), QString());
+    auto* protocol = Child<QComboBox>(dialog, "TypProtokollComboBox");
+    protocol->setCurrentIndex(5);
+    protocol->activated(5);
+    EXPECT_EQ(Child<QLineEdit>(dialog, "Name_Edit")->text(), "identification automatique");
+    EXPECT_EQ(Child<QLineEdit>(dialog, "Nr_Edit")->text(), "0000");
+    EXPECT_TRUE(Child<QLineEdit>(dialog, "Nr_Edit")->isReadOnly());
+    EXPECT_FALSE(protocol->isEnabled());
+    Child<QLineEdit>(dialog, "KVR7000CommuneEdit")->setText("298");
+    Child<QLineEdit>(dialog, "KVR7000RecepeurEdit")->setText("5");
+    auto* kvrSheet = Child<QWidget>(dialog, "KVR7000_Sheet");
+    EXPECT_TRUE(kvrSheet->findChild<QWidget*>("KVR7000LinkPanel"));
+    Child<QTabWidget>(dialog, "PageControl1")->setCurrentWidget(kvrSheet);
+    Look(dialog);
+    // Without a receiver nothing is stored and the dialog stays open.
+    EXPECT_FALSE(dialog.Accept());
+    EXPECT_EQ(messages.Messages().value(0), LangText(8405));
+    EXPECT_FALSE(FindStationNode(tree, 1, "0000000031"));
+
+    TFakeKvr7000 driver;
+    TService<IKvr7000Service>::Register(&driver);
+    Child<QLineEdit>(dialog, "FEdit2")->setText("x");  // not a number: the kept pause comes back
+    EXPECT_EQ(Child<QLineEdit>(dialog, "FEdit2")->text(), "3500");
+    Child<QLineEdit>(dialog, "FEdit2")->setText("4000");
+    const bool stored = dialog.Accept();
+    TService<IKvr7000Service>::Register(nullptr);
+    ASSERT_TRUE(stored) << messages.Messages().join('|').toStdString();
+    EXPECT_EQ(driver.registered, QStringList({"16 298 5 1"}));
+    for (const char* number : {"0000000031", "0000000032", "0000000033"})
+        EXPECT_TRUE(FindStationNode(tree, 1, number)) << number;
+    EXPECT_EQ(FindStationNode(tree, 1, "0000000033")->Data()->Name, "10_12A_005 mémoire de masse");
+    EXPECT_EQ(driver.saved, QList<int>({4000}));
+}
+
+TEST_F(MSDialogTest, Kvr7000LinkSettingsAreKeptOnlyOnOkWithTheRight)
+{
+    TFakeKvr7000 driver;
+    TService<IKvr7000Service>::Register(&driver);
+    {
+        TMSDialog dialog;
+        dialog.Prepare(Region("000000000001"), QString());
+        auto* protocol = Child<QComboBox>(dialog, "TypProtokollComboBox");
+        protocol->setCurrentIndex(5);
+        protocol->activated(5);
+        Child<QLineEdit>(dialog, "FEdit2")->setText("4000");
+        dialog.reject();  // Cancel keeps nothing
+    }
+    EXPECT_TRUE(driver.saved.isEmpty());
+    CurrentRights.Configuration = false;
+    {
+        TMSDialog dialog;
+        dialog.Prepare(Region("000000000001"), QString());
+        auto* protocol = Child<QComboBox>(dialog, "TypProtokollComboBox");
+        protocol->setCurrentIndex(5);
+        protocol->activated(5);
+        Child<QRadioButton>(dialog, "KVR7000EntreeHex")->setChecked(true);
+        EXPECT_TRUE(dialog.Accept());
+    }
+    TService<IKvr7000Service>::Register(nullptr);
+    EXPECT_TRUE(driver.saved.isEmpty());
+    EXPECT_TRUE(driver.registered.isEmpty());
+    EXPECT_TRUE(ProgramOptions.KVR_Adr_Dec);  // the entry mode is no more kept than the rest
 }

@@ -1,0 +1,96 @@
+#include "shell/dialogs/SensorSheetRules.h"
+
+#include "core/base/LangTexts.h"
+#include "core/stations/StationTree.h"
+#include "shell/dialogs/VirtualSensorRules.h"
+
+namespace {
+
+constexpr int PartnerMissingText = 761;
+constexpr int DifferenceText = 763;
+constexpr int ZeroWindowText = 764;
+constexpr int MaxValueDecimals = 11;
+
+const QString zeroWindow = QStringLiteral("00:00:00");
+
+bool TwoDigitsBelow(const QString& text, int limit)
+{
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    return ok && value >= 0 && value < limit;
+}
+
+}  // namespace
+
+bool ValidTimeWindow(const QString& text)
+{
+    return text.size() == 8 && text[2] == QLatin1Char(':') && text[5] == QLatin1Char(':') &&
+           TwoDigitsBelow(text.mid(0, 2), 100) && TwoDigitsBelow(text.mid(3, 2), 60) &&
+           TwoDigitsBelow(text.mid(6, 2), 60);
+}
+
+QString RedundancyProblem(const TRedundancyTexts& texts)
+{
+    QString problem;
+    if (!SourceLabelSet(texts.Partner))
+        problem = LangText(PartnerMissingText);
+    if (!(texts.Diff1 > 0) || texts.Diff2 < 0)
+        problem = LangText(DifferenceText);
+    if (texts.Window1 == zeroWindow)
+        problem = LangText(ZeroWindowText);
+    // Only a second difference typed as "0" leaves its time window unused.
+    if (texts.Diff2Text.trimmed() != QLatin1String("0") && texts.Window2 == zeroWindow)
+        problem = LangText(ZeroWindowText);
+    return problem;
+}
+
+int StatusOptionsOf(bool readWithStatus, bool markNotForStatistics)
+{
+    return readWithStatus ? (markNotForStatistics ? 3 : 1) : 0;
+}
+
+int DestinationIndex(const TObjectItemList& addresses, int destination)
+{
+    if (destination <= 0)
+        return -1;
+    for (qsizetype i = 0; i < addresses.size(); ++i)
+        if (!addresses[i].Object.isNull() && addresses[i].Object.toInt() == destination)
+            return int(i);
+    return -1;
+}
+
+int DestinationOfEntry(const TObjectItemList& addresses, int index)
+{
+    if (index < 0 || index >= addresses.size())
+        return 0;
+    return qMax(0, addresses[index].Object.toInt());
+}
+
+QString FormatSensorValue(double value, int decimals)
+{
+    QString text = QString::number(value, 'f', qBound(0, decimals, MaxValueDecimals));
+    if (text.contains(QLatin1Char('.'))) {
+        while (text.endsWith(QLatin1Char('0')))
+            text.chop(1);
+        if (text.endsWith(QLatin1Char('.')))
+            text.chop(1);
+    }
+    return text == QLatin1String("-0") ? QStringLiteral("0") : text;
+}
+
+bool DraggedSensorAccepted(const TTreeNode* node, int workspace, const QString& station, const QString& ownNumber)
+{
+    if (!node || node->Level() != 3 || !node->Data() || !node->Parent() || !node->Parent()->Data())
+        return false;
+    const TTreeNode* top = node;
+    while (top->Parent())
+        top = top->Parent();
+    if (!top->Data() || top->Data()->Number.toInt() != workspace)
+        return false;
+    return node->Parent()->Data()->Number != station || node->Data()->Number != ownNumber;
+}
+
+QString DraggedSensorLabel(const TTreeNode* node)
+{
+    return SourceLabelText(node->Parent()->Data()->Number, node->Data()->Number);
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+// Rules of the sensor dialog's parameter, status and redundancy sheets that need no widgets:
+// the time windows of the redundancy comparison and its input check, the stored status options,
+// the address-list entry of a stored destination, and the value format of the display sheet.
+
+#include "core/db/WorkspaceRows.h"
+
+#include <QString>
+
+// What the redundant-sensor sheet shows, as typed.
+struct TRedundancyTexts {
+    QString Partner;  // station "/" sensor, or empty
+    float Diff1 = 0;
+    float Diff2 = 0;
+    QString Diff2Text;
+    QString Window1;  // "hh:mm:ss"
+    QString Window2;
+};
+
+// "hh:mm:ss" of exactly 8 characters, hours below 100, minutes and seconds below 60.
+bool ValidTimeWindow(const QString& text);
+// The redundancy part of the input check (texts 761, 763, 764); empty when it passes.
+QString RedundancyProblem(const TRedundancyTexts& texts);
+
+// StatusOptions: 1 when read with the sensor status, plus 2 when "not ready" marks values.
+int StatusOptionsOf(bool readWithStatus, bool markNotForStatistics);
+
+// The index of the entry whose object is the destination id; -1 when the id is not above 0 or
+// no entry has it.
+int DestinationIndex(const TObjectItemList& addresses, int destination);
+// The destination of an entry: its object when above 0, else 0 (header lines and no choice).
+int DestinationOfEntry(const TObjectItemList& addresses, int index);
+
+// "0." followed by as many "#" as decimals (at most 11): the number with up to that many
+// decimals, trailing zeros dropped, "." as separator.
+QString FormatSensorValue(double value, int decimals);
+
+class TTreeNode;
+// Whether a dragged node may become a source or the redundant partner of the dialog's sensor: a
+// sensor node of the dialog's workspace other than the sensor itself (station and own number).
+bool DraggedSensorAccepted(const TTreeNode* node, int workspace, const QString& station, const QString& ownNumber);
+// The label text of a dragged sensor node: its station, "/", its number.
+QString DraggedSensorLabel(const TTreeNode* node);
