@@ -7,6 +7,7 @@
 #include "script/env/ScriptIncludes.h"
 #include "script/env/ScriptRegistration.h"
 #include "script/env/ScriptRuns.h"
+#include "script/env/ScriptServices.h"
 
 #include <QDir>
 #include <QFile>
@@ -212,4 +213,20 @@ TEST(ScriptRegistrationTest, FunctionsAreRegisteredOnceAcrossThreads)
     EXPECT_EQ(result.Text, "4");
     EXPECT_EQ(InternalFunctionSignatures().size(), registered);
     EXPECT_EQ(ContextVarFamilyCalls, 1);
+}
+
+TEST_F(ScriptRunsTest, SystemRunsKnowTheEngineLibrariesTheClassesAndTheContextFormats)
+{
+    QStringList messages;
+    TScriptRunResult result;
+    auto context = std::make_shared<TScriptContext>(1, "/ws/", nullptr, dir.path());
+    context->Formats.DecimalSeparator = ",";
+    RegisterScriptServices(true);
+    const QString script = "var l: TStringList; l := TStringList.Create; l.CommaText := 'b,a';"
+                           "l.Sorted := True; Print(l.CommaText + ' ' + IntToStr(Round(2.5)) + ' ' +"
+                           "FloatToStr(1.5)); l.Free;";
+    EXPECT_TRUE(RunScriptText({}, script, messages, result, {context, false, {}, nullptr}))
+        << messages.join('|').toStdString();
+    RegisterScriptServices(false);
+    EXPECT_EQ(result.Text, "a,b 2 1,50");
 }
