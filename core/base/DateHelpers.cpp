@@ -481,6 +481,11 @@ bool IsOnTimeGrid(TDateTime time, double step, TDateTime start)
     double x = FractionPart(time);
     double t = start;
     if (step > 0) {
+        // Every imported value is checked: start two steps short of the time instead of walking
+        // the whole day's grid from its start (a one-minute grid has 1440 points).
+        const double steps = std::floor((x - start) / step) - 2;
+        if (steps > 0)
+            t = start + steps * step;
         while (TimeBefore(t, x))
             t = t + step;
     }
