@@ -7,7 +7,7 @@
 #include "core/base/Services.h"
 #include "core/base/TextHelpers.h"
 #include "core/db/DatabaseUtils.h"
-#include "core/series/TmpSensorData.h"
+#include "core/series/StagingSeries.h"
 #include "core/stations/StationTree.h"
 #include "core/stations/WorkspaceLoader.h"
 #include "intake/import/ImportInfo.h"

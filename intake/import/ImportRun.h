@@ -13,7 +13,7 @@
 #include <vector>
 
 class TImportInfo;
-class TTmpSensorData;
+class TStagingSeries;
 
 // A value the reader stored, kept for the writes that follow the store.
 struct TImportedValue {
@@ -35,7 +35,7 @@ struct TImportRun {
     QString Station; // 10 characters
     QString Sensor;  // 4 characters
     int Workspace = 0;
-    TTmpSensorData* Table = nullptr;
+    TStagingSeries* Table = nullptr;
     std::int32_t Interval = 0; // storage interval in 0.1 s, 0 aperiodic
 
     double ValuesStart = 0; // values-only files: time of the first value and the step
