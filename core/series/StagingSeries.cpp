@@ -18,8 +18,8 @@ float StoredValue(double value)
 {
     const float stored = static_cast<float>(value);
     if (!std::isfinite(stored))
-        throw ETableError(QStringLiteral("'%1' is not a valid floating point value for field 'VALUE'")
-                              .arg(double(stored)));
+        throw ETableError(
+            QStringLiteral("'%1' is not a valid floating point value for field 'VALUE'").arg(double(stored)));
     return stored;
 }
 
@@ -27,8 +27,7 @@ float StoredValue(double value)
 
 class TStagingSeries::TRowSource : public TValueRowSource {
 public:
-    explicit TRowSource(const TStagingSeries& series)
-        : series(series), day(series.days.begin()), position(0)
+    explicit TRowSource(const TStagingSeries& series) : series(series), day(series.days.begin()), position(0)
     {
     }
     bool Next(TValueRow& row) override
@@ -51,7 +50,8 @@ private:
     size_t position;
 };
 
-TStagingSeries::TStagingSeries(const QString& folder, const QString& name, std::int32_t interval, int workspace)
+TStagingSeries::TStagingSeries(const QString& folder, const QString& name, std::int32_t interval,
+                               int workspace)
     : claim(folder, name, workspace), interval(interval), lastDay(days.end())
 {
 }
@@ -68,7 +68,8 @@ TStagingSeries::TDayRows::iterator TStagingSeries::Seek(TDayRows& day, double ke
 {
     if (day.empty() || day.back().Time < key)
         return day.end();
-    return std::lower_bound(day.begin(), day.end(), key, [](const TRow& row, double k) { return row.Time < k; });
+    return std::lower_bound(day.begin(), day.end(), key,
+                            [](const TRow& row, double k) { return row.Time < k; });
 }
 
 void TStagingSeries::Insert(TDayRows& day, TDayRows::iterator at, const TRow& row)
@@ -155,8 +156,9 @@ double TStagingSeries::LastTime() const
     return days.empty() ? 0 : days.rbegin()->second.back().Time;
 }
 
-TDayWriterResult TStagingSeries::SaveToSensor(const QString& stationFolder, const QString& sensor, bool computed,
-                                              bool allDays, bool keepNoOriginal, TDayWriterSettings extra)
+TDayWriterResult TStagingSeries::SaveToSensor(const QString& stationFolder, const QString& sensor,
+                                              bool computed, bool allDays, bool keepNoOriginal,
+                                              TDayWriterSettings extra)
 {
     TRowSource rows(*this);
     return SaveRowsToSensor(rows, interval, stationFolder, sensor, computed, allDays, keepNoOriginal, extra);

@@ -41,8 +41,8 @@ public:
     double LastTime() const;
 
     // Writes the rows into the sensor's store (SaveRowsToSensor with this series' interval).
-    TDayWriterResult SaveToSensor(const QString& stationFolder, const QString& sensor, bool computed, bool allDays,
-                                  bool keepNoOriginal, TDayWriterSettings extra = {});
+    TDayWriterResult SaveToSensor(const QString& stationFolder, const QString& sensor, bool computed,
+                                  bool allDays, bool keepNoOriginal, TDayWriterSettings extra = {});
 
 private:
     struct TRow {

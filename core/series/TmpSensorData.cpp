@@ -230,7 +230,8 @@ TTemporarySeriesTable::~TTemporarySeriesTable()
 }
 
 TTmpSensorData::TTmpSensorData(const QString& folder, const QString& name, std::int32_t interval,
-                               const std::array<TChainReference, ChainReferenceCount>& references, int workspace)
+                               const std::array<TChainReference, ChainReferenceCount>& references,
+                               int workspace)
     : storage(folder, name, workspace)
 {
     ShowOriginal = false;
@@ -485,12 +486,13 @@ TDayWriterResult SaveRowsToSensor(TValueRowSource& rows, std::int32_t interval, 
     return result;
 }
 
-TDayWriterResult TTmpSensorData::SaveToSensor(const QString& stationFolder, const QString& sensor, bool computed,
-                                              bool allDays, bool keepNoOriginal, TDayWriterSettings extra)
+TDayWriterResult TTmpSensorData::SaveToSensor(const QString& stationFolder, const QString& sensor,
+                                              bool computed, bool allDays, bool keepNoOriginal,
+                                              TDayWriterSettings extra)
 {
     TTableValueRows rows(storage.Table());
-    const TDayWriterResult result =
-        SaveRowsToSensor(rows, BlockInterval, stationFolder, sensor, computed, allDays, keepNoOriginal, extra);
+    const TDayWriterResult result = SaveRowsToSensor(rows, BlockInterval, stationFolder, sensor, computed,
+                                                     allDays, keepNoOriginal, extra);
     // The writer read the table to its end; the cursor goes back to the row it stood on.
     if (HasRows())
         SeekNearest(CurTime);

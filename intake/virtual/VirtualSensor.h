@@ -8,8 +8,8 @@
 
 #include "core/base/DateHelpers.h"
 #include "core/series/SensorDataUnit.h"
-#include "core/stations/StationParams.h"
 #include "core/series/StagingSeries.h"
+#include "core/stations/StationParams.h"
 
 #include <QString>
 #include <array>

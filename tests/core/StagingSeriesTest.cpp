@@ -1,10 +1,11 @@
 // Series gathered in memory: the same writes give the same store as through a temporary table,
 // and the series claims the sensor's temporary table while it lives.
 
+#include "core/series/StagingSeries.h"
+
 #include "core/base/DateHelpers.h"
 #include "core/base/LangTexts.h"
 #include "core/db/WorkspaceTables.h"
-#include "core/series/StagingSeries.h"
 #include "core/stations/StationParams.h"
 #include "platform/table/Table.h"
 #include "tests/core/SensorStoreTestUtil.h"
@@ -41,8 +42,7 @@ protected:
 // One script of writes, run against the temporary table and the series in memory: rows out of
 // order and across midnight, a second value at a time, an excluded value replaced, a range
 // deleted over midnight, placeholders, values that only a float holds approximately.
-template <typename TSeries>
-std::vector<bool> RunScript(TSeries& s)
+template <typename TSeries> std::vector<bool> RunScript(TSeries& s)
 {
     std::vector<bool> answers;
     answers.push_back(s.AddValue(0, false, March(2, 10), 1.1));
