@@ -8,6 +8,8 @@
 
 namespace {
 
+constexpr int MinutesPerDay = 1440;
+
 qint64 DayKey(double timeKey)
 {
     return qint64(std::floor(timeKey));
@@ -74,6 +76,14 @@ TStagingSeries::TDayRows::iterator TStagingSeries::Seek(TDayRows& day, double ke
 
 void TStagingSeries::Insert(TDayRows& day, TDayRows::iterator at, const TRow& row)
 {
+    // A day of a periodic series that gets a second row mostly gets all of its grid: room for
+    // them (up to a minute grid) at once instead of growing step by step. A day of one value
+    // takes no more.
+    if (day.size() == 1 && interval > 0) {
+        const auto offset = at - day.begin();
+        day.reserve(size_t(std::min(TenthsPerDay / interval, MinutesPerDay)));
+        at = day.begin() + offset;
+    }
     day.insert(at, row);
     ++rowCount;
 }
