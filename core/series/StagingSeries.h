@@ -34,7 +34,6 @@ public:
     // row: from the first interval after 00:00 up to 24:00. Nothing for an aperiodic series.
     void FillMissingOfDay(double day);
 
-    bool IsEmpty() const { return rowCount == 0; }
     int RowCount() const { return rowCount; }
     // Time of the first and of the last row (0 without rows).
     double FirstTime() const;

@@ -59,7 +59,7 @@ const QString UvfStationQuestion = QStringLiteral(
     "Die Messstellennummer der Importdatei stimmt nicht mit der des aktiven Sensors überein.\n%1 statt %2\n"
     "Soll trotzdem importiert werden?");
 
-// Adds the stored values of the days being imported to the temporary table (an add never
+// Adds the stored values of the days being imported to the staging series (an add never
 // replaces an imported value, except an excluded one with "Overwrite_Errors").
 void MergeStoredDays(TSensorData& stored, TStagingSeries& table, double firstDay, double lastDay)
 {

@@ -1,7 +1,7 @@
 #pragma once
 
 // The state of one import run, shared by the import engine and the reader of the file's line
-// format: the sensor, the temporary table the reader fills, the running time stamps and counts,
+// format: the sensor, the staging series the reader fills, the running time stamps and counts,
 // and what must happen to the stored values afterwards (mirror rows, remote export).
 
 #include "core/stations/StationRecords.h"
