@@ -27,6 +27,7 @@
 #include "shell/ShellState.h"
 #include "shell/autoimport/AutoImportStart.h"
 #include "shell/Startup.h"
+#include "shell/ui/AutoImportForm.h"
 #include "shell/ui/SplashForm.h"
 #include "shell/ui/MSDialog.h"
 #include "shell/ui/SensorDialog.h"
@@ -184,6 +185,7 @@ int main(int argc, char* argv[])
     RegisterSensorDialog();
     RegisterScriptServices(true);
     RegisterScriptWindows(true);
+    RegisterAutoImportForm();
     // Qt's own options are gone from the arguments now.
     const TCommandLine commandLine = ParseCommandLine(QApplication::arguments());
     if (commandLine.Action == TCommandLine::TAction::Error) {

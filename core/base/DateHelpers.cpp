@@ -224,6 +224,23 @@ TDateTime EncodeTime(int hour, int minute, int second, int msec)
     return double(total) / double(MSecsPerDay);
 }
 
+namespace {
+
+// nearbyintl (ties to even) for the products of times: every stored and imported value passes
+// here. A non-negative value below 2^63 is rounded by adding and taking away 2^63 (the unit in
+// the last place of that sum is 1), the same result at a fraction of nearbyintl's cost.
+long double RoundTiesToEven(long double x)
+{
+#if LDBL_MANT_DIG == 64
+    constexpr long double shift = 9223372036854775808.0L;
+    if (x >= 0 && x < shift)
+        return (x + shift) - shift;
+#endif
+    return std::nearbyintl(x);
+}
+
+} // namespace
+
 void DecodeDate(TDateTime date, int& year, int& month, int& day)
 {
     QDate d = QDate::fromJulianDay(qint64(DayNumber(date)) + JulianDayOfZero);
@@ -236,7 +253,7 @@ void DecodeDateTime(TDateTime t, int& year, int& month, int& day, int& hour, int
                     int& msec)
 {
     qint64 dayNumber = DayNumber(t);
-    qint64 ms = qint64(std::nearbyintl(std::fabs(static_cast<long double>(FractionPart(t))) * MSecsPerDay));
+    qint64 ms = qint64(RoundTiesToEven(std::fabs(static_cast<long double>(FractionPart(t))) * MSecsPerDay));
     if (ms >= MSecsPerDay) {
         ms -= MSecsPerDay;
         ++dayNumber;
@@ -300,16 +317,7 @@ int DayNumber(double t)
 
 qint64 TenthIndex(double t)
 {
-    const long double product = static_cast<long double>(FractionPart(t)) * TenthsPerDay;
-#if LDBL_MANT_DIG == 64
-    // Every stored value passes here: round ties-to-even by adding and taking away 2^63 (the unit
-    // in the last place of that sum is 1), the same result as nearbyintl at a fraction of its cost.
-    if (product >= 0) {
-        constexpr long double shift = 9223372036854775808.0L;
-        return static_cast<qint64>((product + shift) - shift);
-    }
-#endif
-    return qint64(std::nearbyintl(product));
+    return qint64(RoundTiesToEven(static_cast<long double>(FractionPart(t)) * TenthsPerDay));
 }
 
 // ---- Calendar parts and lengths
@@ -473,7 +481,7 @@ TDateTime RoundToMilliseconds(TDateTime t)
 {
     if (!(t >= MinDateTime && t < MaxDateTimeEnd))
         return 0;
-    long double ms = std::nearbyintl(static_cast<long double>(t) * MSecsPerDay);
+    long double ms = RoundTiesToEven(static_cast<long double>(t) * MSecsPerDay);
     return double(ms / MSecsPerDay);
 }
 
@@ -482,6 +490,11 @@ bool IsOnTimeGrid(TDateTime time, double step, TDateTime start)
     double x = FractionPart(time);
     double t = start;
     if (step > 0) {
+        // Every imported value is checked: start two steps short of the time instead of walking
+        // the whole day's grid from its start (a one-minute grid has 1440 points).
+        const double steps = std::floor((x - start) / step) - 2;
+        if (steps > 0)
+            t = start + steps * step;
         while (TimeBefore(t, x))
             t = t + step;
     }
@@ -726,7 +739,7 @@ QString FormatYYYYMMDD(TDateTime t)
 
 TDateTime TimeOfDayWholeSeconds(TDateTime t)
 {
-    qint64 ms = qint64(std::nearbyintl(std::fabs(static_cast<long double>(FractionPart(t))) * MSecsPerDay));
+    qint64 ms = qint64(RoundTiesToEven(std::fabs(static_cast<long double>(FractionPart(t))) * MSecsPerDay));
     ms %= MSecsPerDay;
     return double(ms / 1000 * 1000) / double(MSecsPerDay);
 }

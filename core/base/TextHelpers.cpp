@@ -3,6 +3,8 @@
 #include <QBuffer>
 #include <QFile>
 #include <QIODevice>
+#include <QLocale>
+#include <QVarLengthArray>
 #include <algorithm>
 #include <cmath>
 
@@ -45,33 +47,34 @@ bool IsAsciiDigit(QChar c)
 bool TextToFloat(const QString& text, QChar decimalSeparator, double& value)
 {
     QString s = TrimControl(text);
-    QString normal;
+    // Built on the stack: imports convert a value per line.
+    QVarLengthArray<QChar, 64> normal;
     qsizetype i = 0;
     if (i < s.size() && (s[i] == u'+' || s[i] == u'-'))
-        normal += s[i++];
+        normal.append(s[i++]);
     int mantissaDigits = 0;
     while (i < s.size() && IsAsciiDigit(s[i])) {
-        normal += s[i++];
+        normal.append(s[i++]);
         ++mantissaDigits;
     }
     if (i < s.size() && s[i] == decimalSeparator) {
-        normal += u'.';
+        normal.append(u'.');
         ++i;
         while (i < s.size() && IsAsciiDigit(s[i])) {
-            normal += s[i++];
+            normal.append(s[i++]);
             ++mantissaDigits;
         }
     }
     if (mantissaDigits == 0)
         return false;
     if (i < s.size() && (s[i] == u'e' || s[i] == u'E')) {
-        normal += u'e';
+        normal.append(u'e');
         ++i;
         if (i < s.size() && (s[i] == u'+' || s[i] == u'-'))
-            normal += s[i++];
+            normal.append(s[i++]);
         int exponentDigits = 0;
         while (i < s.size() && IsAsciiDigit(s[i])) {
-            normal += s[i++];
+            normal.append(s[i++]);
             ++exponentDigits;
         }
         if (exponentDigits == 0)
@@ -80,7 +83,8 @@ bool TextToFloat(const QString& text, QChar decimalSeparator, double& value)
     if (i != s.size())
         return false;
     bool ok = false;
-    value = QLocale::c().toDouble(normal, &ok);
+    static const QLocale c = QLocale::c();
+    value = c.toDouble(QStringView(normal.constData(), normal.size()), &ok);
     return ok && std::isfinite(value);
 }
 

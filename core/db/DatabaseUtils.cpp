@@ -302,13 +302,23 @@ QStringList ReadSystemTextLines(const QByteArray& bytes)
         QStringDecoder ansi("windows-1252");
         text = ansi.decode(bytes);
     }
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace('\r', '\n');
-    QStringList lines = text.split('\n');
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
+    // Lines end in CR LF, LF or CR alone; one pass over the text (imports read millions of lines).
+    const QChar* chars = text.constData();
+    const qsizetype length = text.size();
+    QStringList lines;
+    lines.reserve(text.count(u'\n') + 1);
+    qsizetype start = text.startsWith(QChar(0xFEFF)) ? 1 : 0;
+    for (qsizetype i = start; i < length; ++i) {
+        const char16_t c = chars[i].unicode();
+        if (c != u'\n' && c != u'\r')
+            continue;
+        lines.append(QString(chars + start, i - start));
+        if (c == u'\r' && i + 1 < length && chars[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < length)
+        lines.append(QString(chars + start, length - start));
     return lines;
 }
 

@@ -363,7 +363,13 @@ TDayWriterResult StoreTempTableDays(const QString& stationFolder, const QString&
 {
     (void)stationFolder;
     const QString number = CheckedSensorNumber(sensor);
-    settings.VirtualSensor = sensorRow.FieldByName(QStringLiteral("TYP_VIRTUELL")).AsInteger() > 0;
     TTableValueRows rows(valueTable, columnSuffix ? number : QString());
+    return StoreSensorRows(sensorRow, indexTable, dataFile, rows, settings);
+}
+
+TDayWriterResult StoreSensorRows(TTable& sensorRow, TTable& indexTable, TSensorDataFile& dataFile,
+                                 TValueRowSource& rows, TDayWriterSettings settings)
+{
+    settings.VirtualSensor = sensorRow.FieldByName(QStringLiteral("TYP_VIRTUELL")).AsInteger() > 0;
     return WriteValueDays(indexTable, dataFile, rows, &sensorRow, settings);
 }

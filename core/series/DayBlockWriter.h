@@ -99,6 +99,11 @@ QString DeleteDayQuestion(double day);
 TDayWriterResult WriteValueDays(TTable& indexTable, TSensorDataFile& dataFile, TValueRowSource& rows,
                                 TTable* sensorRow, const TDayWriterSettings& settings);
 
+// The day writer for a sensor: reads TYP_VIRTUELL from the sensor's SS_DATEI row, then writes
+// the rows. The caller opens and closes the tables and the file.
+TDayWriterResult StoreSensorRows(TTable& sensorRow, TTable& indexTable, TSensorDataFile& dataFile,
+                                 TValueRowSource& rows, TDayWriterSettings settings);
+
 // The day writer over a value table: reads TYP_VIRTUELL from the sensor's SS_DATEI row and the
 // columns DATETIME, VALUE and FLAGS (with the sensor number appended to VALUE and FLAGS when
 // columnSuffix is set) from the value table. The caller opens and closes the tables and the file.

@@ -189,64 +189,63 @@ double TTableSeriesCursor::InterpolatedValue(double t, std::uint16_t& flags)
 
 // ---- TTmpSensorData
 
-TTmpSensorData::TTmpSensorData(const QString& folder, const QString& name, std::int32_t interval,
-                               const std::array<TChainReference, ChainReferenceCount>& references, int workspace)
-    : valueTable(std::make_unique<TTable>())
+TTemporarySeriesTable::TTemporarySeriesTable(const QString& folder, const QString& name, int workspace)
+    : table(std::make_unique<TTable>())
 {
-    ShowOriginal = false;
-    SetReferences(references);
     const QString databaseFolder = WithoutTrailingSlash(folder);
-    valueTable->DatabaseName = databaseFolder;
-    valueTable->TableName = QStringLiteral("TDB") + CheckedTempTableName(name);
-    workspaceNumber = workspace > 0 ? workspace : GetWorkspaceOfStationDir(databaseFolder + QLatin1Char('/'));
+    table->DatabaseName = databaseFolder;
+    table->TableName = QStringLiteral("TDB") + CheckedTempTableName(name);
+    const int workspaceNumber =
+        workspace > 0 ? workspace : GetWorkspaceOfStationDir(databaseFolder + QLatin1Char('/'));
     if (workspaceNumber > 0)
-        AssignTableSession(*valueTable, WorkspaceSessionKind, workspaceNumber);
-    valueTable->FieldDefs = {{TimeColumn, TFieldType::DateTime, 0, false},
-                             {ValueColumn, TFieldType::Float, 0, false},
-                             {FlagsColumn, TFieldType::Word, 0, false}};
-    valueTable->IndexDefs = {{QStringLiteral("DATETIME"), {TimeColumn}, ixPrimary | ixUnique}};
-    valueTable->Exclusive = true;
+        AssignTableSession(*table, WorkspaceSessionKind, workspaceNumber);
+    table->FieldDefs = {{TimeColumn, TFieldType::DateTime, 0, false},
+                        {ValueColumn, TFieldType::Float, 0, false},
+                        {FlagsColumn, TFieldType::Word, 0, false}};
+    table->IndexDefs = {{QStringLiteral("DATETIME"), {TimeColumn}, ixPrimary | ixUnique}};
+    table->Exclusive = true;
     try {
         // Replacing takes the file's exclusive lock, so a table another editor holds is refused.
-        valueTable->CreateTable(true);
-        valueTable->Open();
+        table->CreateTable(true);
+        table->Open();
     } catch (const EDatabaseError& error) {
         if (error.Kind() == EDatabaseError::TKind::Locked)
             throw EDatabaseError(EDatabaseError::TKind::Locked,
-                                 LangText(163) + QStringLiteral(" (") + valueTable->FilePath() + QLatin1Char(')'));
+                                 LangText(163) + QStringLiteral(" (") + table->FilePath() + QLatin1Char(')'));
         throw;
     }
-    filePath = valueTable->FilePath();
-    valueTable->SetIndexName(QString());
-    Attach(valueTable.get(), 1, 2);
+    filePath = table->FilePath();
+    table->SetIndexName(QString());
+}
+
+TTemporarySeriesTable::~TTemporarySeriesTable()
+{
+    table->Close();
+    try {
+        if (!filePath.isEmpty() && table->Exists())
+            table->DeleteTable();
+    } catch (const std::exception& error) {
+        LogProgramLine(QStringLiteral("Temporary table %1 not deleted: %2").arg(filePath, error.what()));
+    }
+}
+
+TTmpSensorData::TTmpSensorData(const QString& folder, const QString& name, std::int32_t interval,
+                               const std::array<TChainReference, ChainReferenceCount>& references,
+                               int workspace)
+    : storage(folder, name, workspace)
+{
+    ShowOriginal = false;
+    SetReferences(references);
+    Attach(&storage.Table(), 1, 2);
     ReadCurrent(TReselect::Keep);
     BlockInterval = interval;
     ++OpenTmpSensorDataCount;
     counted = true;
 }
 
-void TTmpSensorData::StartBatch()
-{
-    valueTable->StartTransaction();
-}
-
-void TTmpSensorData::CommitBatch()
-{
-    valueTable->Commit();
-}
-
 TTmpSensorData::~TTmpSensorData()
 {
     Detach();
-    if (valueTable) {
-        valueTable->Close();
-        try {
-            if (!filePath.isEmpty() && valueTable->Exists())
-                valueTable->DeleteTable();
-        } catch (const std::exception& error) {
-            LogProgramLine(QStringLiteral("Temporary table %1 not deleted: %2").arg(filePath, error.what()));
-        }
-    }
     if (counted)
         --OpenTmpSensorDataCount;
 }
@@ -335,16 +334,6 @@ void TTmpSensorData::WriteRow(double t, double stored, int flags)
     valueField->SetAsFloat(stored);
     flagsField->SetAsInteger(flags & 0xFFFF);
     PostOrCancel(*table);
-}
-
-void TTmpSensorData::BeginWrites()
-{
-    valueTable->StartTransaction();
-}
-
-void TTmpSensorData::CommitWrites()
-{
-    valueTable->Commit();
 }
 
 bool TTmpSensorData::AppendValue(std::uint16_t flags, double t, double value)
@@ -456,8 +445,9 @@ void TTmpSensorData::FillMissingOfDay(double day)
     }
 }
 
-TDayWriterResult TTmpSensorData::SaveToSensor(const QString& stationFolder, const QString& sensor, bool computed,
-                                              bool allDays, bool keepNoOriginal, TDayWriterSettings extra)
+TDayWriterResult SaveRowsToSensor(TValueRowSource& rows, std::int32_t interval, const QString& stationFolder,
+                                  const QString& sensor, bool computed, bool allDays, bool keepNoOriginal,
+                                  TDayWriterSettings extra)
 {
     const QString number = CheckedSensorNumber(sensor);
     QString folder = stationFolder;
@@ -485,15 +475,24 @@ TDayWriterResult TTmpSensorData::SaveToSensor(const QString& stationFolder, cons
     // A user who deleted days in the editor is asked before each of them goes from the store.
     if (!extra.ConfirmDeleteDay && !extra.Unattended)
         extra.ConfirmDeleteDay = [](double day) { return AskQuestion(DeleteDayQuestion(day)); };
-    extra.StorageInterval = BlockInterval;
+    extra.StorageInterval = interval;
     extra.Computed = computed;
     extra.AllDays = allDays;
     extra.NoOriginal = keepNoOriginal;
-    const TDayWriterResult result =
-        StoreTempTableDays(folder, number, sensorTable, indexTable, dataFile, *valueTable, extra, false);
+    const TDayWriterResult result = StoreSensorRows(sensorTable, indexTable, dataFile, rows, extra);
     sensorTable.Close();
     indexTable.Close();
     dataFile.Flush();
+    return result;
+}
+
+TDayWriterResult TTmpSensorData::SaveToSensor(const QString& stationFolder, const QString& sensor,
+                                              bool computed, bool allDays, bool keepNoOriginal,
+                                              TDayWriterSettings extra)
+{
+    TTableValueRows rows(storage.Table());
+    const TDayWriterResult result = SaveRowsToSensor(rows, BlockInterval, stationFolder, sensor, computed,
+                                                     allDays, keepNoOriginal, extra);
     // The writer read the table to its end; the cursor goes back to the row it stood on.
     if (HasRows())
         SeekNearest(CurTime);

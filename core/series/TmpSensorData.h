@@ -2,9 +2,10 @@
 
 // Editable series in tables. TTableSeriesCursor is the cursor over one time column and one value
 // and flags column pair of a table, ordered by time; TTmpSensorData keeps a whole series in its
-// own temporary table TDB<name>.DB (the edit buffer of the graph editor, the result store of
-// virtual sensors, the staging table of imports) and writes it into the sensor's store in one
-// pass. The monitoring tables (core/series/MonitoringTable.h) reuse the cursor for their columns.
+// own temporary table TDB<name>.DB (the edit buffer of the graph editor) and writes it into the
+// sensor's store in one pass. The monitoring tables (core/series/MonitoringTable.h) reuse the
+// cursor for their columns. Imports and virtual sensors gather their values in memory instead
+// (core/series/StagingSeries.h) and only claim the table.
 
 #include "core/series/DayBlockWriter.h"
 #include "core/series/SensorDataUnit.h"
@@ -76,6 +77,40 @@ void PostOrCancel(TTable& table);
 // Live TTmpSensorData objects, for a diagnostic display.
 extern std::atomic<int> OpenTmpSensorDataCount;
 
+// A sensor's temporary table TDB<name>.DB in folder (columns DATETIME, VALUE, FLAGS; primary
+// index on DATETIME), made anew and held exclusively while the object lives, then deleted. It is
+// also the claim on the sensor's temporary series: an editor, an import and an update of one
+// sensor never work at once.
+class TTemporarySeriesTable {
+public:
+    // Replaces a left-over table of that name. A table that another editor holds is never
+    // replaced: the constructor then raises EDatabaseError (Locked) with text 163. Other errors of
+    // the table engine propagate; EInvalidNumber for a name that cannot be a file name. workspace
+    // 0 takes the workspace of folder.
+    TTemporarySeriesTable(const QString& folder, const QString& name, int workspace);
+    // Closes the table and deletes its file (only that table's file).
+    ~TTemporarySeriesTable();
+    TTemporarySeriesTable(const TTemporarySeriesTable&) = delete;
+    TTemporarySeriesTable& operator=(const TTemporarySeriesTable&) = delete;
+
+    TTable& Table() { return *table; }
+    QString FilePath() const { return filePath; }
+
+private:
+    std::unique_ptr<TTable> table;
+    QString filePath;
+};
+
+// Writes rows (ordered by time) into the sensor's store in stationFolder with the day writer. The
+// callbacks of extra (progress, cancel, the question before a day is deleted) are used; its
+// interval and switches are set from the arguments. A stored day the rows no longer hold is
+// deleted only when the user says so: without a question of the caller's, text 5338 is asked
+// through the message service (AskQuestion), unless extra.Unattended keeps such days without
+// asking. Errors propagate.
+TDayWriterResult SaveRowsToSensor(TValueRowSource& rows, std::int32_t interval, const QString& stationFolder,
+                                  const QString& sensor, bool computed, bool allDays, bool keepNoOriginal,
+                                  TDayWriterSettings extra);
+
 class TTmpSensorData : public TTableSeriesCursor {
 public:
     // Creates the table TDB<name>.DB in folder, replacing a left-over table of that name, and
@@ -117,30 +152,15 @@ public:
     // row: from the first interval after 00:00 up to 24:00. Nothing for an aperiodic table.
     void FillMissingOfDay(double day);
 
-    // Holds the following writes in one transaction of the table until CommitWrites, so that
-    // many rows are written at once instead of each on its own (a computed series). Destroying
-    // the object first drops them.
-    void BeginWrites();
-    void CommitWrites();
-
-    // Writes the table into the sensor's store in stationFolder (day writer). The callbacks of
-    // extra (progress, cancel, the question before a day is deleted) are used; its interval and
-    // switches are set from this table and the arguments. A stored day the table no longer holds
-    // is deleted only when the user says so: without a question of the caller's, text 5338 is
-    // asked through the message service (AskQuestion), unless extra.Unattended keeps such days
-    // without asking. Errors propagate.
+    // Writes the table into the sensor's store in stationFolder (SaveRowsToSensor with this
+    // table's interval).
     TDayWriterResult SaveToSensor(const QString& stationFolder, const QString& sensor, bool computed, bool allDays,
                                   bool keepNoOriginal, TDayWriterSettings extra = {});
-
-    // Groups the following writes into one transaction until CommitBatch: a staging table that is
-    // filled row by row (an import) then needs no disk flush per row.
-    void StartBatch();
-    void CommitBatch();
 
     // UseReference := any reference record dated; selects the record for CurTime's storage day.
     void SelectReference();
 
-    QString FilePath() const { return filePath; }
+    QString FilePath() const { return storage.FilePath(); }
 
 protected:
     float ShownValue(float stored) const override;
@@ -154,8 +174,6 @@ private:
     float UndoChain(float value) const;
     void WriteRow(double t, double stored, int flags);
 
-    std::unique_ptr<TTable> valueTable;
-    QString filePath;
-    int workspaceNumber = 0;
+    TTemporarySeriesTable storage;
     bool counted = false;
 };

@@ -5,12 +5,12 @@
 #include "core/base/ProgramOptions.h"
 #include "core/base/ProgramState.h"
 #include "core/base/Services.h"
-#include "core/base/TextHelpers.h"
 #include "core/base/StationNumbers.h"
+#include "core/base/TextHelpers.h"
 #include "core/db/DatabaseUtils.h"
 #include "core/series/NewValues.h"
 #include "core/series/SensorDataUnit.h"
-#include "core/series/TmpSensorData.h"
+#include "core/series/StagingSeries.h"
 #include "core/stations/StationParams.h"
 #include "core/stations/WorkspaceLoader.h"
 #include "intake/import/ImportInfo.h"
@@ -59,9 +59,9 @@ const QString UvfStationQuestion = QStringLiteral(
     "Die Messstellennummer der Importdatei stimmt nicht mit der des aktiven Sensors überein.\n%1 statt %2\n"
     "Soll trotzdem importiert werden?");
 
-// Adds the stored values of the days being imported to the temporary table (an add never
+// Adds the stored values of the days being imported to the staging series (an add never
 // replaces an imported value, except an excluded one with "Overwrite_Errors").
-void MergeStoredDays(TSensorData& stored, TTmpSensorData& table, double firstDay, double lastDay)
+void MergeStoredDays(TSensorData& stored, TStagingSeries& table, double firstDay, double lastDay)
 {
     stored.Locate(firstDay + 0.1 / 86400);
     while (!stored.AtEnd && TimeNotAfter(stored.CurTime, lastDay + 1)) {
@@ -72,7 +72,7 @@ void MergeStoredDays(TSensorData& stored, TTmpSensorData& table, double firstDay
 
 // Keeps the day of a UVF file's first stamp at midnight complete when its days replace the
 // stored ones.
-void KeepDayBeforeMidnight(TSensorData& stored, TTmpSensorData& table, double firstTime)
+void KeepDayBeforeMidnight(TSensorData& stored, TStagingSeries& table, double firstTime)
 {
     stored.Locate(firstTime - 1 + 0.1 / 86400);
     while (!stored.AtEnd && TimeBefore(stored.CurTime, firstTime)) {
@@ -210,10 +210,9 @@ TImportResult ImportFile(TImportRequest& request)
                      (oracle != nullptr && oracle->ExportEnabled() &&
                       !oracle->IsExcluded(run.Workspace, run.Station, run.Sensor));
 
-    std::unique_ptr<TTmpSensorData> table;
+    std::unique_ptr<TStagingSeries> table;
     try {
-        table = std::make_unique<TTmpSensorData>(stationFolder, run.Sensor, run.Interval,
-                                                 std::array<TChainReference, ChainReferenceCount>{}, run.Workspace);
+        table = std::make_unique<TStagingSeries>(stationFolder, run.Sensor, run.Interval, run.Workspace);
     } catch (const EDatabaseError& error) {
         if (error.Kind() == EDatabaseError::TKind::Locked)
             return Failed(4, LangText(163));
@@ -232,9 +231,7 @@ TImportResult ImportFile(TImportRequest& request)
         request.Progress(0, LangText(479));
         run.Progress = [&](int percent, double t) { request.Progress(percent, FormatDateUser(t)); };
     }
-    table->StartBatch();
     ReadImportLines(request.ImportType, lines, first, run);
-    table->CommitBatch();
 
     TImportResult result;
     result.Problems = run.Problems;
@@ -242,12 +239,10 @@ TImportResult ImportFile(TImportRequest& request)
     if (run.OffInterval)
         return Failed(13, LangText(431), run.Problems);
 
-    table->First();
-    const double firstTime = table->CurTime;
-    const double lastTime = table->GetLastTime();
-    const bool anyRow = !table->AtEnd || run.ValuesStored > 0;
-    if (run.ValuesStored == 0 || !anyRow)
+    if (run.ValuesStored == 0)
         return Failed(11, LangText(429), run.Problems);
+    const double firstTime = table->FirstTime();
+    const double lastTime = table->LastTime();
     const double firstDay = DayOfTimeStamp(firstTime);
     const double lastDay = DayOfTimeStamp(lastTime);
     const QString fromText = FormatDateUser(request.ImportType == 0 ? firstDay : firstTime);

@@ -2,7 +2,7 @@
 
 // The import engine: the one road by which a text file (or lines held in memory) of one of the
 // import formats becomes stored values of one sensor. It resolves the sensor, lets the reader of
-// the format fill the sensor's temporary table, merges the read values with the stored days or
+// the format fill the sensor's staging series, merges the read values with the stored days or
 // lets them replace those days, stores the days, mirrors the stored values into a per-station
 // value table and the remote export, and hands the newest value to the new-value road.
 //

@@ -7,7 +7,7 @@
 #include "core/base/Services.h"
 #include "core/base/TextHelpers.h"
 #include "core/db/DatabaseUtils.h"
-#include "core/series/TmpSensorData.h"
+#include "core/series/StagingSeries.h"
 #include "core/stations/StationTree.h"
 #include "core/stations/WorkspaceLoader.h"
 #include "intake/import/ImportInfo.h"
@@ -34,15 +34,21 @@ QStringList SplitFreeTextLine(const QString& line, TImportInfo& d)
                 break;
             }
     }
+    // Views into the line: a field becomes a string of its own only once, trimmed.
     QStringList fields;
-    QString rest = line;
+    QStringView rest(line);
     while (!rest.isEmpty()) {
-        const int at = d.Separator.isEmpty() ? -1 : rest.indexOf(d.Separator);
-        QString field = at < 0 ? rest : rest.left(at);
-        rest = at < 0 ? QString() : rest.mid(at + d.Separator.size()).trimmed();
-        field.replace('"', ' ');
-        field.replace('\'', ' ');
-        fields << field.trimmed();
+        const qsizetype at = d.Separator.isEmpty() ? -1 : rest.indexOf(d.Separator);
+        const QStringView field = at < 0 ? rest : rest.left(at);
+        rest = at < 0 ? QStringView() : rest.mid(at + d.Separator.size()).trimmed();
+        if (field.contains(u'"') || field.contains(u'\'')) {
+            QString quoted = field.toString();
+            quoted.replace('"', ' ');
+            quoted.replace('\'', ' ');
+            fields << quoted.trimmed();
+        } else {
+            fields << field.trimmed().toString();
+        }
     }
     return fields;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 // The readers of the import line formats. Each turns lines into time stamps, values and flags
-// and adds them to the run's temporary table; three of them also have a header reader that
+// and adds them to the run's staging series; three of them also have a header reader that
 // finds station and sensor when the caller did not give them.
 //
 //   0  free text columns (needs a definition)      1  UVF

@@ -2,7 +2,7 @@
 
 #include "core/base/DateHelpers.h"
 #include "core/base/LangTexts.h"
-#include "core/series/TmpSensorData.h"
+#include "core/series/StagingSeries.h"
 
 bool TImportRun::AddValue(std::uint16_t flags, double t, double value)
 {

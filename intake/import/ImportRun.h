@@ -1,7 +1,7 @@
 #pragma once
 
 // The state of one import run, shared by the import engine and the reader of the file's line
-// format: the sensor, the temporary table the reader fills, the running time stamps and counts,
+// format: the sensor, the staging series the reader fills, the running time stamps and counts,
 // and what must happen to the stored values afterwards (mirror rows, remote export).
 
 #include "core/stations/StationRecords.h"
@@ -13,7 +13,7 @@
 #include <vector>
 
 class TImportInfo;
-class TTmpSensorData;
+class TStagingSeries;
 
 // A value the reader stored, kept for the writes that follow the store.
 struct TImportedValue {
@@ -35,7 +35,7 @@ struct TImportRun {
     QString Station; // 10 characters
     QString Sensor;  // 4 characters
     int Workspace = 0;
-    TTmpSensorData* Table = nullptr;
+    TStagingSeries* Table = nullptr;
     std::int32_t Interval = 0; // storage interval in 0.1 s, 0 aperiodic
 
     double ValuesStart = 0; // values-only files: time of the first value and the step

@@ -89,7 +89,7 @@ bool ReadTimeOfDay(const QString& text, double& fraction)
     const QChar separator = FormatSettings().TimeSeparator;
     if (!separator.isNull() && separator != ':')
         t.replace(separator, ':');
-    const QStringList parts = t.split(':');
+    const QList<QStringView> parts = QStringView(t).split(u':');
     if (parts.size() > 3 || parts.isEmpty())
         return false;
     int hour = 0, minute = 0;
@@ -101,9 +101,8 @@ bool ReadTimeOfDay(const QString& text, double& fraction)
     if (parts.size() > 1 && !(minute = parts[1].toInt(&ok), ok))
         return false;
     if (parts.size() > 2) {
-        QString s = parts[2];
-        s.replace(',', '.');
-        second = s.toDouble(&ok);
+        second = parts[2].contains(u',') ? parts[2].toString().replace(',', '.').toDouble(&ok)
+                                         : parts[2].toDouble(&ok);
         if (!ok)
             return false;
     }

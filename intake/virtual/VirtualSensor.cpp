@@ -37,16 +37,13 @@ void TVirtualSensor::PrepareResultSeries()
 {
     if (result)
         return;
-    result = std::make_unique<TTmpSensorData>(StationFolder, Params.Nr, Interval,
-                                              DisplayChainOf(Params).References, Workspace);
-    result->BeginWrites(); // committed once, before the store
+    result = std::make_unique<TStagingSeries>(StationFolder, Params.Nr, Interval, Workspace);
 }
 
 bool TVirtualSensor::StoreResult()
 {
     if (!SomethingComputed || !result)
         return true;
-    result->CommitWrites();
     ownSeries.reset(); // the store is written next
     if (Progress)
         Progress->SetFunctionText(LangText(471) + QLatin1Char('.'));

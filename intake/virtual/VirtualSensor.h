@@ -8,8 +8,8 @@
 
 #include "core/base/DateHelpers.h"
 #include "core/series/SensorDataUnit.h"
+#include "core/series/StagingSeries.h"
 #include "core/stations/StationParams.h"
-#include "core/series/TmpSensorData.h"
 
 #include <QString>
 #include <array>
@@ -57,7 +57,7 @@ public:
 
     // Makes the temporary result series once; it stores raw values.
     void PrepareResultSeries();
-    TTmpSensorData* ResultSeries() const { return result.get(); }
+    TStagingSeries* ResultSeries() const { return result.get(); }
     // Stores the temporary series into the sensor's own series when something was computed;
     // false when the store was cancelled.
     bool StoreResult();
@@ -111,7 +111,7 @@ protected:
     std::unique_ptr<TBinSensorData> ownSeries;
 
 private:
-    std::unique_ptr<TTmpSensorData> result;
+    std::unique_ptr<TStagingSeries> result;
 };
 
 // "Tdb" + sensor number + ".db": the temporary series of a running editor or update.

@@ -9,11 +9,13 @@
 #include "core/db/DatabaseUtils.h"
 #include "core/db/WorkspaceTables.h"
 #include "core/series/NewValues.h"
+#include "core/stations/StationParams.h"
 #include "core/stations/StationTree.h"
 #include "intake/import/ImportFileMoves.h"
 #include "platform/table/Table.h"
 
 #include <QFile>
+#include <optional>
 
 namespace {
 
@@ -150,6 +152,41 @@ QString LimitAlarmMessage(const QString& limitType, bool start, const QString& v
     return LangText3(start ? 1233 : 1234, value, limit, when);
 }
 
+bool ReadStatusValue(const QString& value, int& channel, int& state)
+{
+    const qsizetype hyphen = value.indexOf('-');
+    if (hyphen < 0)
+        return false;
+    bool channelRead = false, stateRead = false;
+    channel = value.left(hyphen).trimmed().toInt(&channelRead);
+    state = value.mid(hyphen + 1, 5).trimmed().toInt(&stateRead);
+    return channelRead && stateRead && channel >= 1 && channel <= MaxStatusChannels && (state == 0 || state == 1);
+}
+
+QString StatusChannelMessage(const TStatusChannel& channel, int state)
+{
+    return LangText(693) + ": " + channel.ChannelName.trimmed() + ": " +
+           (state == 1 ? channel.ChannelText1 : channel.ChannelText0).trimmed();
+}
+
+namespace {
+
+// The status text of a block that names a channel; none when the sensor's record cannot be read.
+std::optional<QString> StatusMessageOfSensor(int workspace, const QString& station, const QString& sensor,
+                                             int channel, int state)
+{
+    TSsParameter params;
+    try {
+        if (!ReadSensorParams(nullptr, GetStationDir(workspace, station), sensor, workspace, params))
+            return std::nullopt;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    return StatusChannelMessage(params.StatusChannels[channel], state);
+}
+
+} // namespace
+
 void ImportAlarmFile(int workspace, const QString& fileName, int notifyAddress, bool moveToDone)
 {
     QString lastError, station, sensor;
@@ -165,9 +202,20 @@ void ImportAlarmFile(int workspace, const QString& fileName, int notifyAddress, 
         const double value = NumberOr(Tag("VALUE", block), 0);
         const QString valueText =
             limitType == "S" ? Tag("VALUE", block) : NumberFormatFor(workspace, station, sensor, value);
-        const QString message =
-            LimitAlarmMessage(limitType, Tag("EVENTTYPE", block).toUpper() == "S", valueText,
-                              NumberFormatFor(workspace, station, sensor, NumberOr(Tag("LIMITVALUE", block), 0)), time);
+        QString message;
+        int channel = 0, state = 0;
+        if (limitType == "S" && ReadStatusValue(valueText, channel, state)) {
+            const std::optional<QString> status = StatusMessageOfSensor(workspace, station, sensor, channel, state);
+            if (!status) {
+                lastError = LangText(624) + ' ' + station + '/' + sensor;
+                continue;
+            }
+            message = *status;
+        } else {
+            message = LimitAlarmMessage(
+                limitType, Tag("EVENTTYPE", block).toUpper() == "S", valueText,
+                NumberFormatFor(workspace, station, sensor, NumberOr(Tag("LIMITVALUE", block), 0)), time);
+        }
         Notice(workspace, station, sensor, message, 1, notifyAddress, 100);
         TStationTree* tree = MainStationTree();
         if (tree != nullptr && FindSensorNode(*tree, workspace, station, sensor) != nullptr) {

@@ -2,11 +2,15 @@
 
 #include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
+#include "core/base/Services.h"
 #include "core/db/WorkspaceRows.h"
 #include "core/stations/WorkspaceLoader.h"
+#include "shell/Heartbeat.h"
+#include "shell/admin/MainWindowState.h"
 #include "shell/autoimport/AutoImportSettings.h"
 #include "shell/autoimport/AutoImportStart.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
@@ -20,6 +24,9 @@
 
 namespace {
 
+constexpr int NoPrivilegeText = 629;
+constexpr int SeparatorText = 9000;
+constexpr int DateOrderText = 9001;
 const QStringList SeparatorValues = {" ", ";", "T", ","};
 
 QComboBox* NumberList(const QString& name, int count)
@@ -51,6 +58,7 @@ TAutoImportForm::TAutoImportForm(QWidget* owner, int workspace) : QDialog(owner)
     pathEdit->setObjectName("PathEdit");
     selectButton = new QPushButton("...");
     selectButton->setObjectName("SelectButton");
+    selectButton->setFixedWidth(selectButton->fontMetrics().horizontalAdvance(QStringLiteral("...")) * 4);
     separatorList = new QComboBox;
     separatorList->setObjectName("SeparatorList");
     separatorList->addItems({LangText(538), LangText(539), LangText(540), LangText(541)});
@@ -81,11 +89,11 @@ TAutoImportForm::TAutoImportForm(QWidget* owner, int workspace) : QDialog(owner)
     auto* form = new QFormLayout;
     form->addRow(LangText(129), workspaceLabel);
     form->addRow(LangText(139), pathRow);
-    form->addRow(QString(), separatorList);
+    form->addRow(LangText(SeparatorText), separatorList);
     form->addRow(LangText(143), dateColumnList);
     form->addRow(LangText(144), timeColumnList);
     form->addRow(LangText(54), valueColumnList);
-    form->addRow(QString(), dateOrderList);
+    form->addRow(LangText(DateOrderText), dateOrderList);
     auto* yearGroup = new QGroupBox(LangText(548));
     yearGroup->setObjectName("YearGroup");
     auto* yearLayout = new QVBoxLayout(yearGroup);
@@ -121,6 +129,7 @@ void TAutoImportForm::FormShow()
     notifyList->clear();
     for (const TObjectItem& item : addresses)
         notifyList->addItem(item.Text, item.Object);
+    notifyList->setCurrentIndex(-1); // nobody is notified until an entry is chosen
     workspaceLabel->setText(workspace >= 1 && workspace <= MaxWorkspaces ? WorkspaceNames[size_t(workspace)] : QString());
 
     TAutoImportSection s;
@@ -147,6 +156,10 @@ void TAutoImportForm::FormShow()
 
 void TAutoImportForm::OKButtonClick()
 {
+    if (!CurrentRights.Import) {
+        ShowMessage(LangText(NoPrivilegeText));
+        return;
+    }
     const QString path = pathEdit->text().trimmed();
     switch (CheckAutoImportPath(path)) {
     case TAutoImportPathCheck::Missing:
@@ -185,4 +198,15 @@ void TAutoImportForm::SelectButtonClick()
     const QString folder = QFileDialog::getExistingDirectory(this, LangText(139), pathEdit->text());
     if (!folder.isEmpty())
         pathEdit->setText(folder);
+}
+
+void RegisterAutoImportForm()
+{
+    RegisterShellWindow(TShellWindow::AutoImport, [](const TShellWindowRequest& request) {
+        if (!CheckWorkspaceAvailable(request.Workspace, true))
+            return false;
+        auto* form = new TAutoImportForm(QApplication::activeWindow(), request.Workspace);
+        form->show();
+        return true;
+    });
 }

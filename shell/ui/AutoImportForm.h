@@ -40,3 +40,6 @@ private:
     QPushButton* okButton;
     QPushButton* cancelButton;
 };
+
+// Lets the station tree's "Auto Import" open the window (not modal) for a reachable workspace.
+void RegisterAutoImportForm();

@@ -188,6 +188,16 @@ TEST(DatabaseUtils, TextFiles)
 
     EXPECT_EQ(ReadSystemTextLines("a\r\n\xe4\r\nb"), QStringList({"a", QString::fromUtf8("\xc3\xa4"), "b"}));
     EXPECT_EQ(ReadSystemTextLines("\xc3\xa4\n"), QStringList({QString::fromUtf8("\xc3\xa4")}));
+    // Line ends: CR LF, LF and CR alone each end one line; only a last empty line is dropped.
+    const std::pair<QByteArray, QStringList> lineEnds[] = {
+        {"", {}},
+        {"\xef\xbb\xbf", {}},
+        {"\xef\xbb\xbf\x61\rb", {"a", "b"}}, // 0x61 "a" after the byte order mark
+        {"a\r\r\nb\n\r", {"a", "", "b", ""}},
+        {"\n\na\n\n", {"", "", "a", ""}},
+    };
+    for (const auto& [bytes, lines] : lineEnds)
+        EXPECT_EQ(ReadSystemTextLines(bytes), lines) << bytes.toStdString();
 
     // Key=value files: keys in upper case, the first line of a key counts, lines without a key are
     // left out; a missing file reads as empty.

@@ -339,10 +339,19 @@ TEST_F(DateHelpersTest, StrictIntegerReading)
         EXPECT_FALSE(TryStrToInt(bad, v)) << bad;
 }
 
-// The grid index takes a fast rounding path; it must agree with plain ties-to-even rounding of the
-// extended-precision product everywhere, ties included.
-TEST(DateHelpers, TenthIndexRoundsTiesToEvenInExtendedPrecision)
+// The grid index and the millisecond rounding take a fast rounding path; they must agree with
+// plain ties-to-even rounding of the extended-precision product everywhere, ties included.
+TEST(DateHelpers, FastRoundingAgreesWithTiesToEvenInExtendedPrecision)
 {
+    const auto milliseconds = [](double t) {
+        return double(std::nearbyintl(static_cast<long double>(t) * MSecsPerDay) / MSecsPerDay);
+    };
+    for (long i = 0; i < 200000; ++i) {
+        const double t = 40000 + i * 0.0000493827156 + (i % 7) * 1e-9;
+        ASSERT_EQ(RoundToMilliseconds(t), milliseconds(t)) << i;
+        ASSERT_EQ(RoundToMilliseconds(t + 0.5 / MSecsPerDay), milliseconds(t + 0.5 / MSecsPerDay)) << i;
+    }
+
     const auto reference = [](double t) {
         return qint64(std::nearbyintl(static_cast<long double>(t - std::trunc(t)) * 864000));
     };

@@ -143,6 +143,30 @@ TEST_F(AutoImportTest, AlarmAndInfoFilesBecomeMessagesAndEntries)
     EXPECT_EQ(t.FieldByName("NOTE").AsString(), LangText(5363));
 }
 
+TEST_F(AutoImportTest, StatusAlarmsNameTheChannelAndItsState)
+{
+    TSsParameter p;
+    ASSERT_TRUE(ReadSensorParams(nullptr, ws.StationFolder(Station), "0003", TWorkspaceFixture::Workspace, p));
+    p.UsageType = 1; // a status sensor: its record keeps the channels
+    p.StatusChannels[3] = {"Pump ", "on", " off"};
+    ASSERT_TRUE(WriteSensorParams(ws.StationFolder(Station), "0003", p, TWorkspaceFixture::Workspace));
+    auto block = [](const char* sensor, const char* value) {
+        return QStringLiteral("<ALARM><ALARMTYPE>LIMIT</ALARMTYPE><STATION>12</STATION><SENSOR>%1</SENSOR>"
+                              "<DATETIME>20210312100000</DATETIME><VALUE>%2</VALUE><LIMITTYPE>S</LIMITTYPE>"
+                              "<EVENTTYPE>S</EVENTTYPE></ALARM>")
+            .arg(sensor, value);
+    };
+    // The sensor without a record comes first: its block fails, the later ones still count.
+    const QString alarm = Write("s.ALARM", {block("9", "3-1"), block("3", "3-1"), block("3", "3-0"),
+                                            block("3", "17-1"), block("3", "3-2"), block("3", "3")});
+    ImportAlarmFile(TWorkspaceFixture::Workspace, alarm, 0, true);
+    const QString status = LangText(693);
+    EXPECT_EQ(alarms.Messages, QStringList({"100:" + status + ": Pump: on", "100:" + status + ": Pump: off",
+                                            "100:STATUS: 17-1", "100:STATUS: 3-2", "100:STATUS: 3",
+                                            "0:" + LangText(624) + " 0000000012/0009"}));
+    EXPECT_TRUE(QFile::exists(watched + "/Error/s.ALARM"));
+}
+
 TEST(ImportedSensorKeyTest, WorkspaceStandsInTheFirstTwoCharacters)
 {
     EXPECT_EQ(ImportedSensorKey(3, "0000000012/0001"), "03/0000000012/0001");

@@ -3,11 +3,13 @@
 #include "core/db/DatabaseUtils.h"
 #include "intake/import/ImportInfo.h"
 #include "intake/import/IniText.h"
+#include "shell/admin/MainWindowState.h"
 #include "shell/autoimport/AutoImportSettings.h"
 #include "shell/ui/AutoImportForm.h"
 #include "tests/support/TestSupport.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -56,6 +58,19 @@ TEST_F(AutoImportFormTest, SavesTheSectionAndRefusesAMissingFolder)
     EXPECT_EQ(ini.ReadInteger("1", "VALUECOLUMN", 0), 5);
     EXPECT_EQ(ini.ReadString("1", "SCRIPT", ""), "s.vsc");
     ASSERT_EQ(AutoImportSettings().Folders.size(), 1u);
+    delete form;
+}
+
+TEST_F(AutoImportFormTest, WithoutTheImportRightNothingIsSaved)
+{
+    CurrentRights = TAccessRights::FromValue(AllRights & ~RightImportBit);
+    auto* form = new TAutoImportForm(nullptr, 1);
+    form->findChild<QLineEdit*>("PathEdit")->setText(home.path());
+    form->findChild<QPushButton*>("OKButton")->click();
+    CurrentRights = TAccessRights();
+    EXPECT_TRUE(messages.Messages().contains(LangText(629)));
+    EXPECT_FALSE(QFile::exists(AutoImportPath()));
+    EXPECT_TRUE(AutoImportSettings().Folders.empty());
     delete form;
 }
 
