@@ -54,21 +54,26 @@ TAlmCfgDlgForm::TAlmCfgDlgForm(TSavedListener onSaved, QWidget* owner) : QDialog
 void TAlmCfgDlgForm::BuildControls()
 {
     auto* grid = new QGridLayout(this);
+    auto* top = new QGridLayout;
     nameEdit = Named(new QLineEdit(this), "EdiConfigName");
     nameEdit->setMaxLength(80);
     paths = Named(new QComboBox(this), "CmbBoxKomWeg");
     for (const TCommPathListEntry& path : ListCommPaths())
         paths->addItem(path.Text, path.Number);
     autoStart = Named(new QCheckBox(this), "ChkBoxAutoStart", 678);
-    grid->addWidget(nameEdit, 0, 0, 1, 2);
-    grid->addWidget(paths, 1, 0, 1, 2);
-    grid->addWidget(autoStart, 2, 0, 1, 2);
+    top->addWidget(Named(new QLabel(this), "LblConfigName", 500), 0, 0);
+    top->addWidget(nameEdit, 0, 1);
+    top->addWidget(Named(new QLabel(this), "LblKomWeg", 5001), 1, 0);
+    top->addWidget(paths, 1, 1);
+    top->addWidget(autoStart, 2, 1);
+    top->setColumnStretch(1, 1);
+    grid->addLayout(top, 0, 0, 1, 2);
 
     entries = Named(new QListWidget(this), "ListBoxMsSs");
     entries->setAcceptDrops(true);
     entries->viewport()->installEventFilter(this);
     entries->installEventFilter(this);
-    grid->addWidget(entries, 3, 0);
+    grid->addWidget(entries, 1, 0);
 
     entryPanel = Named(new QGroupBox(this), "PanelMsSsParameter");
     auto* panel = new QVBoxLayout(entryPanel);
@@ -103,10 +108,11 @@ void TAlmCfgDlgForm::BuildControls()
     panel->addWidget(visualAcoustic);
     panel->addWidget(protocolFile);
     panel->addLayout(printerRow);
+    panel->addWidget(Named(new QLabel(entryPanel), "LblAlarmListBox", 8751));
     panel->addWidget(addresses);
     panel->addWidget(groupBox);
     panel->addStretch();
-    grid->addWidget(entryPanel, 3, 1);
+    grid->addWidget(entryPanel, 1, 1);
 
     okButton = Named(new QPushButton(this), "OKButton", 46);
     auto* cancel = Named(new QPushButton(this), "CancelButton", 47);
@@ -114,7 +120,7 @@ void TAlmCfgDlgForm::BuildControls()
     buttons->addStretch();
     buttons->addWidget(okButton);
     buttons->addWidget(cancel);
-    grid->addLayout(buttons, 4, 0, 1, 2);
+    grid->addLayout(buttons, 2, 0, 1, 2);
 
     connect(entries, &QListWidget::currentRowChanged, this, &TAlmCfgDlgForm::ShowEntry);
     connect(printer, &QCheckBox::toggled, this, &TAlmCfgDlgForm::StoreEntry);

@@ -38,6 +38,7 @@ TKAlmAZATrigCfgForm::TKAlmAZATrigCfgForm(QWidget* owner) : QWidget(owner, Qt::Wi
         lists[g] = new QListWidget(this);
         lists[g]->setObjectName("ListBoxAZA" + letter);
         lists[g]->setAcceptDrops(true);
+        lists[g]->setMinimumWidth(120);
         lists[g]->viewport()->installEventFilter(this);
         grid->addWidget(label, 0, g);
         grid->addWidget(lists[g], 1, g);
@@ -59,6 +60,7 @@ TKAlmAZATrigCfgForm::TKAlmAZATrigCfgForm(QWidget* owner) : QWidget(owner, Qt::Wi
     connect(close, &QPushButton::clicked, this, &QWidget::close);
     ApplyLanguage();
     LoadGroups();
+    resize(640, 320);
 }
 
 void TKAlmAZATrigCfgForm::ApplyLanguage()
