@@ -1,6 +1,7 @@
 #include "comm/alarms/AlmConfigEditor.h"
 
 #include "comm/alarms/ConfigList.h"
+#include "comm/polling/AzaConfigEditor.h"
 
 void TAlmConfigEditor::NewConfig()
 {
@@ -29,16 +30,7 @@ bool TAlmConfigEditor::AddEntry(int workspace, const QString& station, const QSt
             e.SensorNumber.trimmed().toUpper() == sensor.trimmed().toUpper())
             return false;
     TAlmEntry entry;
-    entry.Index = 0;
-    for (bool taken = true; taken;) {
-        taken = false;
-        for (const TAlmEntry& e : config.Entries)
-            if (e.Index == entry.Index) {
-                taken = true;
-                ++entry.Index;
-                break;
-            }
-    }
+    entry.Index = LowestFreeIndex(config.Entries);
     entry.Workspace = QString::number(workspace).rightJustified(2, QLatin1Char(' '));
     entry.StationNumber = station.trimmed().toUpper();
     entry.StationName = stationName;

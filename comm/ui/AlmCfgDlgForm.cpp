@@ -2,18 +2,16 @@
 
 #include "comm/paths/CommPaths.h"
 #include "comm/ui/AlmTrigCfgForm.h"
+#include "comm/ui/TreeNodeDrop.h"
 #include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
 #include "core/db/WorkspaceRows.h"
 #include "core/stations/StationTree.h"
 #include "platform/table/Table.h"
-#include "shell/admin/MainWindowState.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -21,14 +19,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMimeData>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
 namespace {
 
-constexpr char TreeNodeMimeType[] = "application/x-vantor3-tree-node";
 constexpr int SensorLevel = 3;
 
 template <class T>
@@ -70,9 +66,9 @@ void TAlmCfgDlgForm::BuildControls()
     grid->addLayout(top, 0, 0, 1, 2);
 
     entries = Named(new QListWidget(this), "ListBoxMsSs");
-    entries->setAcceptDrops(true);
-    entries->viewport()->installEventFilter(this);
-    entries->installEventFilter(this);
+    new TTreeNodeDrop(
+        entries, [](const TTreeNode* node) { return node->Level() == SensorLevel; },
+        [this](const TTreeNode* node) { return AddSensorNode(node); }, [this] { RemoveSelectedEntry(); });
     grid->addWidget(entries, 1, 0);
 
     entryPanel = Named(new QGroupBox(this), "PanelMsSsParameter");
@@ -276,30 +272,10 @@ bool TAlmCfgDlgForm::SaveConfig()
 
 bool TAlmCfgDlgForm::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == entries->viewport()) {
-        if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
-            auto* drag = static_cast<QDropEvent*>(event);
-            const bool fits = drag->mimeData()->hasFormat(QLatin1String(TreeNodeMimeType)) && DragTreeNode &&
-                              DragTreeNode->Level() == SensorLevel;
-            fits ? drag->acceptProposedAction() : drag->ignore();
-            return true;
-        }
-        if (event->type() == QEvent::Drop) {
-            auto* drop = static_cast<QDropEvent*>(event);
-            if (drop->mimeData()->hasFormat(QLatin1String(TreeNodeMimeType)) && AddSensorNode(DragTreeNode))
-                drop->acceptProposedAction();
-            return true;
-        }
-    }
-    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
-        if (watched == entries) {
-            RemoveSelectedEntry();
-            return true;
-        }
-        if (watched == addresses) {
-            addresses->setCurrentIndex(0);
-            return true;
-        }
+    if (watched == addresses && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
+        addresses->setCurrentIndex(0);
+        return true;
     }
     return QDialog::eventFilter(watched, event);
 }

@@ -1,6 +1,7 @@
 #include "comm/ui/AzaListDlgForm.h"
 
 #include "comm/ui/AlmCfgDlgForm.h"
+#include "comm/ui/AzaCfgDlgForm.h"
 #include "comm/ui/AlmTrigCfgForm.h"
 #include "comm/ui/Date2DlgFrm.h"
 #include "comm/ui/TextFileViewForm.h"
@@ -48,8 +49,8 @@ TAZAListDlgForm::TAZAListDlgForm(TConfigKind kind, QWidget* owner) : QWidget(own
         connect(button, &QPushButton::clicked, this, click);
         return button;
     };
-    newButton = add("ButNeu", 389, &TAZAListDlgForm::NewClick);
-    editButton = add("ButEdit", 62, &TAZAListDlgForm::EditClick);
+    add("ButNeu", 389, &TAZAListDlgForm::NewClick);
+    add("ButEdit", 62, &TAZAListDlgForm::EditClick);
     add("ButRemove", 37, &TAZAListDlgForm::RemoveClick);
     add("ButStart", 676, &TAZAListDlgForm::StartClick);
     startOnceButton = add("ButStartOnce", 0, &TAZAListDlgForm::StartOnceClick);
@@ -59,9 +60,6 @@ TAZAListDlgForm::TAZAListDlgForm(TConfigKind kind, QWidget* owner) : QWidget(own
     buttons->addWidget(close);
     connect(close, &QPushButton::clicked, this, &QWidget::close);
     connect(list, &QListWidget::itemDoubleClicked, this, &TAZAListDlgForm::EditClick);
-    // The polling configuration dialog is not part of this program yet.
-    newButton->setEnabled(kind == TConfigKind::Alarm);
-    editButton->setEnabled(kind == TConfigKind::Alarm);
     ApplyLanguage();
     FillList();
 }
@@ -114,14 +112,21 @@ bool TAZAListDlgForm::Selected(int& object) const
 void TAZAListDlgForm::OpenConfigDialog(int number)
 {
     QPointer<TAZAListDlgForm> self(this);
-    auto* dialog = new TAlmCfgDlgForm([self](const QString& name) {
+    const auto refill = [self](const QString& name) {
         if (self) {
             self->RememberName(name);
             self->FillList();
         }
-    });
-    number < 0 ? dialog->NewConfig() : dialog->LoadConfig(number);
-    dialog->show();
+    };
+    if (kind == TConfigKind::Alarm) {
+        auto* dialog = new TAlmCfgDlgForm(refill);
+        number < 0 ? dialog->NewConfig() : dialog->LoadConfig(number);
+        dialog->show();
+    } else {
+        auto* dialog = new TAZACfgDlgForm(refill);
+        number < 0 ? dialog->NewConfig(CurrentWorkspace) : dialog->LoadConfig(number);
+        dialog->show();
+    }
 }
 
 void TAZAListDlgForm::NewClick()

@@ -41,8 +41,6 @@ private:
     TConfigKind kind;
     QString rememberedName;
     QListWidget* list;
-    QPushButton* newButton = nullptr;
-    QPushButton* editButton = nullptr;
     QPushButton* startOnceButton = nullptr;
 };
 

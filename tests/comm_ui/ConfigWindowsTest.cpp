@@ -2,6 +2,7 @@
 #include "comm/polling/AzaConfig.h"
 #include "comm/ui/AlmCfgDlgForm.h"
 #include "comm/ui/AlmTrigCfgForm.h"
+#include "comm/ui/AzaCfgDlgForm.h"
 #include "comm/ui/AzaListDlgForm.h"
 #include "comm/ui/Date2DlgFrm.h"
 #include "core/base/LangTexts.h"
@@ -262,4 +263,56 @@ TEST_F(ConfigWindowsTest, DateDialogRefusesARangeThatRunsBackwards)
     sameDay.OkClick();
     EXPECT_EQ(sameDay.Result().first, EncodeDate(2026, 3, 2));
     EXPECT_EQ(sameDay.Result().second, EncodeDate(2026, 3, 2));
+}
+
+TEST_F(ConfigWindowsTest, PollingDialogTakesStationsOfItsWorkspaceAndIsReadOnlyWhileTheJobIsLoaded)
+{
+    TStationTree tree;
+    TTreeNode* ws = tree.AddChild(nullptr, "WS");
+    TTreeNode* region = tree.AddChild(ws, "Region");
+    const auto addStation = [&](const QString& number, const QString& workspace) {
+        auto ms = std::make_shared<TMS>();
+        ms->Number = number;
+        ms->WorkspaceNumber = workspace;
+        TTreeNode* station = tree.AddChild(region, number);
+        station->SetData(ms);
+        for (int virt : {0, 2, 0}) {
+            auto ss = std::make_shared<TSensor>();
+            ss->Number = QString::number(station->Count() + 1).rightJustified(4, '0');
+            ss->VirtType = virt;
+            ss->Station = ms;
+            tree.AddChild(station, ss->Number)->SetData(ss);
+        }
+        return station;
+    };
+    TTreeNode* own = addStation("0000000001", "1");
+    TTreeNode* foreign = addStation("0000000002", "2");
+
+    QString saved;
+    auto* dialog = new TAZACfgDlgForm([&saved](const QString& name) { saved = name; });
+    dialog->NewConfig(1);
+    auto* ok = Button(dialog, "OKButton");
+    EXPECT_FALSE(ok->isEnabled());
+    EXPECT_FALSE(dialog->AddNode(foreign));
+    EXPECT_TRUE(dialog->AddNode(own));
+    auto* entries = dialog->findChild<QListWidget*>("ListBoxMsSs");
+    ASSERT_EQ(entries->count(), 2);
+    EXPECT_EQ(entries->item(1)->text(), "0000000001 / 0003");
+    EXPECT_TRUE(ok->isEnabled());
+    dialog->findChild<QCheckBox*>("ChkBoxMomentanwert")->setChecked(true);
+    dialog->findChild<QLineEdit*>("EdiConfigName")->setText("East");
+    ok->click();
+    EXPECT_EQ(saved, "East");
+    TAZAObj back;
+    ReadAzaConfig(back, 0);
+    ASSERT_EQ(back.Entries.size(), 2u);
+    EXPECT_TRUE(back.Entries[1].ReadInstantaneousValue);
+    EXPECT_EQ(back.Params.Workspace, 1);
+
+    jobs.loaded = 0;
+    auto* locked = new TAZACfgDlgForm;
+    locked->LoadConfig(0);
+    EXPECT_FALSE(Button(locked, "OKButton")->isEnabled());
+    EXPECT_FALSE(locked->AddNode(own));
+    delete locked;
 }
