@@ -31,14 +31,16 @@ bool TJobThread::Resume()
         } catch (const std::exception& e) {
             LogProgramLine(QStringLiteral("Job %1 ended: %2").arg(job.Name, QString::fromLocal8Bit(e.what())));
         }
-        alive = false;
+        // Alive until the Stop runs, so the scheduler never takes the worker for dead in between.
         TJob* target = &job;
         std::shared_ptr<bool> stillValid = valid;
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [target, stillValid] {
-                if (*stillValid)
-                    target->Stop(StopNormal);
+            [this, target, stillValid] {
+                if (!*stillValid)
+                    return;
+                alive = false;
+                target->Stop(StopNormal);
             },
             Qt::QueuedConnection);
     });

@@ -9,7 +9,9 @@
 #include "core/base/MessageService.h"
 #include "platform/table/Table.h"
 
+#include <QCoreApplication>
 #include <QObject>
+#include <QThread>
 
 namespace {
 
@@ -55,11 +57,15 @@ private:
     TKAlmRunObj run;
 };
 
-// The scheduler's alarm jobs for the connection objects; user-interface thread.
+// The scheduler's alarm jobs for the connection objects. The scheduler lives in the
+// user-interface thread: a connection opened in a worker (the GPS job) finds an alarm job's port
+// busy instead of reaching into it.
 class TAlarmJobs : public IAlarmJobService {
 public:
     TState AlarmJobState(int number) override
     {
+        if (QThread::currentThread() != QCoreApplication::instance()->thread())
+            return TState::Busy;
         const TJob* job = Find(number);
         return !job ? TState::NotFound : job->State == jsWaiting ? TState::Waiting : TState::Busy;
     }

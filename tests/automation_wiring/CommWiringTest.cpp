@@ -3,6 +3,7 @@
 #include "automation/jobs/JobScheduler.h"
 #include "automation/wiring/AlarmRunService.h"
 #include "automation/wiring/PollingRunService.h"
+#include "comm/link/KomOwner.h"
 #include "comm/polling/AzaConfig.h"
 #include "shell/ShellState.h"
 
@@ -11,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 
@@ -108,4 +110,17 @@ TEST_F(AlarmTriggerTest, TriggeredPollingJobRunsAtItsNextLimitCycle)
     TAZAObj stored;
     ReadAzaConfig(stored, 1);
     EXPECT_EQ(stored.LimitTriggered, 1);
+}
+
+TEST(AlarmJobService, WorkersFindAnAlarmJobsPortBusy)
+{
+    RegisterAlarmRunService(true);
+    IAlarmJobService* jobs = TService<IAlarmJobService>::Get();
+    ASSERT_NE(jobs, nullptr);
+    EXPECT_EQ(jobs->AlarmJobState(3), IAlarmJobService::TState::NotFound);
+    IAlarmJobService::TState fromWorker = IAlarmJobService::TState::NotFound;
+    std::thread worker([&] { fromWorker = jobs->AlarmJobState(3); });
+    worker.join();
+    EXPECT_EQ(fromWorker, IAlarmJobService::TState::Busy);
+    RegisterAlarmRunService(false);
 }
