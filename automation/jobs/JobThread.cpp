@@ -30,6 +30,8 @@ bool TJobThread::Resume()
             work();
         } catch (const std::exception& e) {
             LogProgramLine(QStringLiteral("Job %1 ended: %2").arg(job.Name, QString::fromLocal8Bit(e.what())));
+        } catch (...) {
+            LogProgramLine(QStringLiteral("Job %1 ended by an unknown error").arg(job.Name));
         }
         // Alive until the Stop runs, so the scheduler never takes the worker for dead in between.
         TJob* target = &job;
