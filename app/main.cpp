@@ -1,8 +1,12 @@
 #include "automation/jobs/JobScheduler.h"
 #include "automation/messaging/MessageQueue.h"
 #include "automation/ui/AlarmAddressForm.h"
+#include "automation/wiring/AlarmRunService.h"
+#include "automation/wiring/ConfigJobService.h"
+#include "automation/wiring/GpsClockService.h"
 #include "automation/wiring/PollingRunService.h"
 #include "comm/link/LinkSetup.h"
+#include "comm/ui/AzaListDlgForm.h"
 #include "comm/ui/TextFileViewForm.h"
 #include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
@@ -129,8 +133,12 @@ int RunProgram()
     TService<IMessageQueueService>::Register(&messageQueue);
     StartCommLink();
     RegisterProtocolFileViews();
+    RegisterConfigListWindows();
     RegisterAutomationWindows();
     RegisterPollingRunService(true);
+    RegisterAlarmRunService(true);
+    RegisterGpsClockService(true);
+    RegisterConfigJobService(true);
 
     QPointer<TSplashForm> splash = new TSplashForm;
     splash->show();
@@ -151,6 +159,9 @@ int RunProgram()
     DateTimeDialog = nullptr;
     delete mainWindow;
     delete splash;
+    RegisterConfigJobService(false);
+    RegisterGpsClockService(false);
+    RegisterAlarmRunService(false);
     RegisterPollingRunService(false);
     TService<IMessageQueueService>::Register(nullptr);
     TService<IJobSchedulerService>::Register(nullptr);

@@ -1,6 +1,7 @@
 #include "automation/jobs/ClockJobs.h"
 
 #include "automation/jobs/JobServices.h"
+#include "automation/jobs/JobThread.h"
 #include "core/db/DatabaseUtils.h"
 #include "core/base/ProgramState.h"
 
@@ -83,10 +84,14 @@ TGPSJob::TGPSJob(int port) : TJob(jkGps, false), Port(port)
 
 bool TGPSJob::Start()
 {
-    IJobHostService* host = TService<IJobHostService>::Get();
-    const bool clockSet = host && host->SyncClockFromGps(Port);
-    Stop(StopNormal);
-    return clockSet;
+    IGpsClockService* gps = TService<IGpsClockService>::Get();
+    if (!gps) {
+        ErrorText = QStringLiteral("The GPS clock is not available");
+        return false;
+    }
+    // The receiver is listened to for seconds: not in the user-interface thread.
+    ThreadHandle = std::make_shared<TJobThread>(*this, [gps, port = Port] { gps->SyncClockFromGps(port); });
+    return ThreadHandle->Resume();
 }
 
 bool TGPSJob::Finish()
@@ -103,4 +108,5 @@ void TGPSJob::Stop(int reason)
     if (reason == StopNormal)
         SetStatusText(QStringLiteral("Done"));
     SetState(jsDone);
+    ThreadHandle.reset();
 }

@@ -35,7 +35,9 @@ bool TAZAJob::Prepare()
     RunObject = polling->CreateRun(*this, ConfigIndex, Workspace, false);
     if (!RunObject)
         return false;
-    const TDateTime next = RunObject->StartRun(ReadNow);
+    if (OneOffFrom > 0)
+        RunObject->SetOneOffRange(OneOffFrom, OneOffTo);
+    const TDateTime next = RunObject->StartRun(ReadNow || OneOffFrom > 0);
     ReadNow = false;
     SetStatusText(RunObject->StatusText());
     if (next != -1) {
@@ -77,6 +79,7 @@ bool TAZAJob::Finish()
         TDateTime next = 0;
         RunObject->FinishRun(next, RetryPending);
         SetNextRun(next);
+        OneOffFrom = OneOffTo = 0;
         newRawData = RunObject->NewRawData();
         workspace = RunObject->Workspace();
         hidden = RunObject->HideExecutionWindow();

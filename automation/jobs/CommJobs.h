@@ -15,6 +15,8 @@ public:
 
     std::unique_ptr<IPollingRun> RunObject;  // from prepare to finish
     bool ReadNow = false;                    // make every station due at once
+    TDateTime OneOffFrom = 0;                // a one-off run over these days (0: none)
+    TDateTime OneOffTo = 0;
     bool RetryPending = false;
 
     bool Prepare() override;

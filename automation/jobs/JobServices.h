@@ -35,6 +35,8 @@ public:
     virtual ~IPollingRun() = default;
     // -1 when readings are due and the serial port is claimed; otherwise the time to try again.
     virtual TDateTime StartRun(bool readNow) = 0;
+    // Before StartRun: this run reads the stored data of these days and never redials.
+    virtual void SetOneOffRange(TDateTime from, TDateTime to) = 0;
     virtual QString StatusText() const = 0;
     virtual bool HideExecutionWindow() const = 0;
     virtual TDateTime NextRunTime() const = 0;
@@ -44,6 +46,9 @@ public:
     virtual void FinishRun(TDateTime& nextRun, bool& retryPending) = 0;
     virtual bool NewRawData() const = 0;
     virtual int Workspace() const = 0;
+    // An alarm triggered the limit cycle while this run was going on: it takes effect when the
+    // run finishes.
+    virtual void TriggerLimitCycle() = 0;
 };
 
 class IPollingRunService {
@@ -64,6 +69,8 @@ public:
     virtual std::shared_ptr<IJobWorker> CreateThread(TJob& job) = 0;
     virtual void Finish() = 0;     // hangs up, triggers the polling groups of the alarm
     virtual TDateTime LastAlarmTime() const = 0;
+    // Hangs up and gives up the port (another owner takes it while the job waits).
+    virtual void CloseLink() = 0;
 };
 
 class IAlarmRunService {
@@ -72,15 +79,22 @@ public:
     virtual std::unique_ptr<IAlarmRun> CreateRun(TJob& job, int configIndex) = 0;
 };
 
-// ---- Scripts, GPS clock, raw data, graphs and redundant sensors
+// ---- GPS clock
+class IGpsClockService {
+public:
+    virtual ~IGpsClockService() = default;
+    // Reads the GPS receiver on the port and sets the clock when needed; true when it was set.
+    // Blocks for up to a few seconds: the GPS job calls it in its worker thread.
+    virtual bool SyncClockFromGps(int port) = 0;
+};
+
+// ---- Scripts, raw data, graphs and redundant sensors
 class IJobHostService {
 public:
     virtual ~IJobHostService() = default;
     // Runs a stored script run configuration; false when it failed.
     virtual bool RunScriptConfiguration(int workspace, int configIndex, int scriptIndex, TDateTime start,
                                         TDateTime end) = 0;
-    // Reads the GPS receiver on the port, sets the clock when needed; true when it was set.
-    virtual bool SyncClockFromGps(int port) = 0;
     virtual void RunRawDataConversion(int workspace, bool hidden) = 0;
     virtual void RefreshGraphWindowsAfterNewData() = 0;
     // The redundant-sensor check after a polling run with new data; true when lists changed.

@@ -5,51 +5,12 @@
 #include "core/base/MessageService.h"
 #include "core/base/ServiceRegistry.h"
 #include "core/base/TextHelpers.h"
+#include "automation/jobs/JobThread.h"
 #include "automation/jobs/JobTypes.h"
 #include "core/base/ProgramState.h"
 #include "platform/table/Table.h"
 
-#include <QCoreApplication>
-#include <QMetaObject>
-#include <atomic>
-#include <thread>
-
 namespace {
-
-// The work phase in a thread of its own. Its last act posts the job's Stop to the user-interface
-// thread and never waits for it, so the owner may join it from there.
-class TPollingWorker : public IJobWorker {
-public:
-    TPollingWorker(TJob& job, TAzaRunObj& run, QString folder) : job(job), run(run), folder(std::move(folder)) {}
-    ~TPollingWorker() override
-    {
-        run.StopRequest() = true;
-        if (thread.joinable())
-            thread.join();
-    }
-    bool Resume() override
-    {
-        if (thread.joinable())
-            return false;
-        alive = true;
-        thread = std::thread([this] {
-            RunAzaWork(run, WorkspaceStationSource(folder, run.Config().Params.Workspace), folder);
-            alive = false;
-            TJob* target = &job;
-            QMetaObject::invokeMethod(QCoreApplication::instance(), [target] { target->Stop(StopNormal); },
-                                      Qt::QueuedConnection);
-        });
-        return true;
-    }
-    bool Alive() const override { return alive; }
-
-private:
-    TJob& job;
-    TAzaRunObj& run;
-    QString folder;
-    std::thread thread;
-    std::atomic<bool> alive{false};
-};
 
 class TPollingRun : public IPollingRun {
 public:
@@ -73,27 +34,39 @@ public:
             nextRun = next;
         return next;
     }
+    void SetOneOffRange(TDateTime from, TDateTime to) override { run.SetOneOffRange(from, to); }
     QString StatusText() const override { return run.Config().RunTexts.StatusText; }
     bool HideExecutionWindow() const override { return run.Config().Params.HideRunWindow; }
     TDateTime NextRunTime() const override { return nextRun; }
     std::shared_ptr<IJobWorker> CreateThread(TJob& owner) override
     {
-        return std::make_shared<TPollingWorker>(owner, run, WithTrailingSlash(WorkspaceFolder(workspace)));
+        const QString folder = WithTrailingSlash(WorkspaceFolder(workspace));
+        TAzaRunObj* polling = &run;
+        return std::make_shared<TJobThread>(
+            owner,
+            [polling, folder] {
+                RunAzaWork(*polling, WorkspaceStationSource(folder, polling->Config().Params.Workspace), folder);
+            },
+            [polling] { polling->StopRequest() = true; });
     }
     void FinishRun(TDateTime& next, bool& retryPending) override
     {
-        const TAzaRunObj::TFinishResult r = run.FinishRun(job.BreakRequested || job.KillRequested, false);
+        if (limitTriggered)
+            run.Config().LimitTriggered = 1;
+        const TAzaRunObj::TFinishResult r = run.FinishRun(job.BreakRequested || job.KillRequested, run.HasOneOffRange());
         next = nextRun = r.NextRun;
         retryPending = r.RedialPending;
     }
     bool NewRawData() const override { return run.Config().RawDataStored; }
     int Workspace() const override { return workspace; }
+    void TriggerLimitCycle() override { limitTriggered = true; }
 
 private:
     TJob& job;
     int workspace;
     TAzaRunObj run;
     TDateTime nextRun = 0;
+    bool limitTriggered = false;
 };
 
 }  // namespace

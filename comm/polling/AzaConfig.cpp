@@ -1,6 +1,7 @@
 #include "comm/polling/AzaConfig.h"
 
 #include "core/db/DatabaseSessions.h"
+#include "core/db/DatabaseUtils.h"
 #include "core/stations/CellColumns.h"
 #include "platform/table/Table.h"
 #include "shell/ShellState.h"
@@ -273,32 +274,26 @@ void WriteAzaConfig(const TAZAObj& c, int number)
         CreateAzaConfigTable(t->DatabaseName, t->TableName);
     t->Open();
     // A job reading the table meanwhile sees either the old or the new configuration.
-    t->StartTransaction();
-    try {
-        t->EmptyTable();
-        t->Append();
-        t->FieldByName(kWsIndex).SetAsInteger(c.Params.Workspace);
-        t->FieldByName(kAutostart).SetAsBoolean(c.Params.AutoStart);
-        t->FieldByName(kName).SetAsString(c.Params.Name);
-        t->FieldByName(kPacked).SetAsString(PackAzaParams(c.Params));
-        WriteHeaderState(*t, c);
-        t->Post();
+    ReplaceTableContent(*t, [&c](TTable& table) {
+        table.Append();
+        table.FieldByName(kWsIndex).SetAsInteger(c.Params.Workspace);
+        table.FieldByName(kAutostart).SetAsBoolean(c.Params.AutoStart);
+        table.FieldByName(kName).SetAsString(c.Params.Name);
+        table.FieldByName(kPacked).SetAsString(PackAzaParams(c.Params));
+        WriteHeaderState(table, c);
+        table.Post();
         for (const TAZAEntry& e : c.Entries) {
-            t->Append();
-            t->FieldByName(kIndex).SetAsInteger(e.Index);
-            t->FieldByName(kStationSensor)
+            table.Append();
+            table.FieldByName(kIndex).SetAsInteger(e.Index);
+            table.FieldByName(kStationSensor)
                 .SetAsString((e.StationNumber.leftJustified(10, QLatin1Char(' '), true)
                               + e.SensorNumber.leftJustified(4, QLatin1Char(' '), true))
                                  .toUpper());
-            t->FieldByName(kPacked).SetAsString(PackAzaEntry(e));
-            WriteEntryState(*t, e);
-            t->Post();
+            table.FieldByName(kPacked).SetAsString(PackAzaEntry(e));
+            WriteEntryState(table, e);
+            table.Post();
         }
-        t->Commit();
-    } catch (...) {
-        t->Rollback();
-        throw;
-    }
+    });
 }
 
 void SaveAzaHeaderRow(TTable& table, const TAZAObj& config)

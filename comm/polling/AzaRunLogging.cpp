@@ -4,6 +4,8 @@
 #include "comm/polling/AzaRunObj.h"
 
 #include "core/base/LangTexts.h"
+#include "core/base/TextHelpers.h"
+#include "intake/raw/RohDatReader.h"
 #include "core/series/NewValues.h"
 
 #include <cmath>
@@ -11,6 +13,7 @@
 namespace {
 
 const QString CrLf = QStringLiteral("\r\n");
+constexpr int ValuesPerDetailLine = 10;
 
 QString DateTimeText(TDateTime t)
 {
@@ -81,7 +84,32 @@ void TAzaRunObj::LogCurrentValue(int index, const QString& valueText, double val
     AppendProtocol(AzaEntryPrinter(e), line);
 }
 
-void TAzaRunObj::LogStoredData(int index, int kind, const QString&, double dateTo, double dateFrom, double readTo,
+QString AzaDetailedValues(const QByteArray& raw, TDateTime notBefore, TDateTime now)
+{
+    TRohDatReader reader;
+    reader.Reset();
+    reader.SetText(raw);
+    QString text;
+    int onLine = 0;
+    while (reader.ReadNext(TRohDatReader::ValueItem)) {
+        if (reader.Time < notBefore)
+            continue;
+        if (reader.Time > now)
+            break;
+        if (onLine % ValuesPerDetailLine == 0) {
+            if (!text.isEmpty())
+                text += CrLf;
+            text += FormatDateUser(DayOfTimeStampTenths(reader.Time)).trimmed().leftJustified(12, QLatin1Char(' '));
+        }
+        ++onLine;
+        text += reader.ValueText.trimmed().rightJustified(8, QLatin1Char(' ')) +
+                QLatin1Char(reader.Status & 1 ? '/' : ' ') + QLatin1Char(reader.Status & 2 ? '!' : ' ') +
+                reader.TimeText.leftJustified(9, QLatin1Char(' '));
+    }
+    return text;
+}
+
+void TAzaRunObj::LogStoredData(int index, int kind, const QString& result, double dateTo, double dateFrom, double readTo,
                                double readFrom)
 {
     if (index < 0 || index >= int(config.Entries.size()))
@@ -107,6 +135,11 @@ void TAzaRunObj::LogStoredData(int index, int kind, const QString&, double dateT
     if (readFrom != dateFrom || readTo != dateTo)
         line += QStringLiteral(" (") + FormatDateUser(dateFrom) + QStringLiteral(" - ") + FormatDateUser(dateTo) +
                 QLatin1Char(')');
+    if (config.Params.DetailedProtocol) {
+        const QString values = AzaDetailedValues(result.toLatin1(), e.StoredReadOkUntil, now);
+        if (!values.isEmpty())
+            line += CrLf + values;
+    }
     AppendProtocol(AzaEntryPrinter(e), line + CrLf);
 }
 

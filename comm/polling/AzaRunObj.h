@@ -100,6 +100,9 @@ QString AzaTimePrefix(TDateTime now);
 QString AzaStationSensorText(const QString& station, const QString& sensor);
 QString AzaNamesText(const QString& stationName, const QString& sensorName);
 QString AzaStationLabel(const QString& station, const QString& stationName);
+// The detailed protocol of stored data: the values of the raw text from notBefore up to now, ten
+// to a line, each line beginning with the day of its first value.
+QString AzaDetailedValues(const QByteArray& raw, TDateTime notBefore, TDateTime now);
 // The protocol printer of an entry: its number when it prints, else 0.
 int AzaEntryPrinter(const TAZAEntry& entry);
 

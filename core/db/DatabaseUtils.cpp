@@ -8,6 +8,7 @@
 #include "core/base/ProgramState.h"
 #include "core/base/StationNumbers.h"
 #include "core/base/TextHelpers.h"
+#include "platform/table/Table.h"
 
 #include <QDir>
 #include <QFile>
@@ -599,4 +600,19 @@ QString UnscrambleText(const QString& text)
             result += QChar(ushort(c - ScrambleShift(i, a, b)));
     }
     return result;
+}
+
+// ---- Tables
+
+void ReplaceTableContent(TTable& table, const std::function<void(TTable&)>& fill)
+{
+    table.StartTransaction();
+    try {
+        table.EmptyTable();
+        fill(table);
+        table.Commit();
+    } catch (...) {
+        table.Rollback();
+        throw;
+    }
 }

@@ -12,6 +12,8 @@
 #include <array>
 #include <functional>
 
+class TTable;
+
 // ---- Folders and numbers
 
 // The station's folder in a workspace: WorkspacePaths[workspace] + the station number with "."
@@ -37,6 +39,12 @@ QString GetSeparatedField(const QString& text, QChar separator, int n);
 
 // Sort order for lists of single-precision numbers: greatest first.
 int CompareSinglesDescending(float a, float b);
+
+// ---- Tables
+
+// Empties the open table and refills it through fill in one transaction, so a reader sees the
+// old or the new content, never half of it; a failure rolls back and propagates.
+void ReplaceTableContent(TTable& table, const std::function<void(TTable&)>& fill);
 
 // ---- Times
 

@@ -1,5 +1,7 @@
 #include "core/ui/DateTimeDialog.h"
 
+#include "core/ui/EnterMovesFocus.h"
+
 #include "core/base/DateHelpers.h"
 #include "core/base/TextHelpers.h"
 
@@ -40,7 +42,7 @@ TDateTimeDialog::TDateTimeDialog(QWidget* parent)
     // Key preview: Enter in an entry field moves on to the next control.
     for (QWidget* w : {static_cast<QWidget*>(DatePicker), static_cast<QWidget*>(TimePicker),
                        static_cast<QWidget*>(ValueEdit)}) {
-        w->installEventFilter(this);
+        MoveFocusOnEnter(w);
     }
     connect(OKButton, &QPushButton::clicked, this, &TDateTimeDialog::OKButtonClick);
 }
@@ -61,14 +63,3 @@ void TDateTimeDialog::OKButtonClick()
     accept();
 }
 
-bool TDateTimeDialog::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            focusNextChild();
-            return true;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
-}

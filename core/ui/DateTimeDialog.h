@@ -26,9 +26,6 @@ public:
     // "OK": closes with OK unless a visible value field holds no number; then the value field
     // gets the focus and the dialog stays open.
     void OKButtonClick();
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
 // The one instance, created at start-up and kept for the whole run (null before).

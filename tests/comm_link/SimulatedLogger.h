@@ -41,6 +41,8 @@ public:
     bool Garbage = false;       // endless bytes without a CR
     double ClockOffsetSeconds = 0;  // the station clock's offset to the PC clock
     int BytesPerSecond = 0;     // line speed limit of the answers; 0 none
+    bool ModemInFront = false;  // a Hayes modem answers "AT..." lines with "OK"
+    QByteArray AlarmItems;      // the alarm records the station reports on "F0047"
 
     // Builds the stored data of a sensor: one value item per interval over the days.
     void AddStoredData(const QString& sensor, QDate first, int days, int valuesPerDay)
@@ -76,6 +78,9 @@ public:
         if (worker.joinable())
             worker.join();
     }
+
+    // The modem in front of the station reports an incoming call that it answered.
+    void Ring() { pty.Write("\r\nRING\r\n\r\nCONNECT 9600\r\n"); }
 
     QList<QByteArray> Commands() const
     {
@@ -180,6 +185,11 @@ private:
             Send(QByteArray(2000, 'K'));
             return;
         }
+        // "+++" escapes to the modem's command mode before a hang-up command.
+        if (ModemInFront && QByteArray(line).replace("+++", "").toUpper().startsWith("AT")) {
+            Send("\r\nOK\r\n");
+            return;
+        }
         if (!LineMatches())
             return;
         if (Answer22 > 0 && line != "*" && line != "?") {
@@ -202,7 +212,10 @@ private:
             return;
         }
         current = nullptr;
-        if (line.startsWith("F0000")) {
+        if (line.startsWith("F0047") && !AlarmItems.isEmpty()) {
+            Send(Block("K011" + StationNumber.right(8) + "K012      " + StationNumber.left(2) + AlarmItems, crcMode, 1,
+                       true));
+        } else if (line.startsWith("F0000")) {
             Send(IdentBlock(crcMode));
         } else if (line.startsWith("F0001G")) {
             const QString sensor = QString::fromLatin1(line.mid(6, 4));

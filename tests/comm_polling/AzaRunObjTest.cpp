@@ -161,3 +161,22 @@ TEST_F(AzaRunObjTest, LimitModeLastsWhileLimitsAreCrossed)
     EXPECT_NEAR(second->FinishRun(false, false).NextRun, At(2024, 3, 5, 11, 0), 1e-7);
     EXPECT_EQ(second->Config().LimitTriggered, 0);
 }
+
+TEST(AzaDetailedValues, TenValuesToALineEachBeginningWithItsDay)
+{
+    // Hourly hexadecimal values from 01:00 on.
+    QByteArray raw = "K100110 0 00K18 01:00:00K20        2K30 14.03.26";
+    for (int hour = 1; hour <= 23; ++hour)
+        raw += QByteArray::number(hour, 16).rightJustified(4, '0');
+    const TDateTime day = EncodeDate(2026, 3, 14);
+    const QStringList lines = AzaDetailedValues(raw, 0, day + 2).split("\r\n");
+    ASSERT_EQ(lines.size(), 3);
+    const QString dayText = FormatDateUser(day).leftJustified(12);
+    for (const QString& line : lines)
+        EXPECT_TRUE(line.startsWith(dayText)) << line.toStdString();
+    EXPECT_EQ(lines[0].size(), 12 + 10 * 19);
+    EXPECT_EQ(lines[2].size(), 12 + 3 * 19);
+    // Values before the read mark and after now are left out.
+    const QString one = AzaDetailedValues(raw, day + 20.5 / 24, day + 21.5 / 24);
+    EXPECT_EQ(one, dayText + "    0.21  21:00:00 ");
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+// What the polling configuration dialog edits, without widgets: a new or loaded configuration of
+// one workspace, its entries (dropped stations and sensors), the time texts of its schedule, and
+// the save, which keeps the run state of the entries that stay.
+
+#include "comm/polling/AzaConfig.h"
+
+#include <functional>
+
+class TAzaConfigEditor {
+public:
+    enum class TSaveResult { Saved, DuplicateName, NoFreeNumber };
+
+    // A new configuration of the workspace with every default.
+    void NewConfig(int workspace);
+    // EDatabaseError when the configuration cannot be read.
+    void LoadConfig(int number);
+    // Adds an entry with the defaults and the lowest free index.
+    void AddEntry(const QString& station, const QString& stationName, const QString& sensor,
+                  const QString& sensorName);
+    void RemoveEntry(int row);
+    // Whether the configuration may be changed: a new one, or one whose job is not loaded
+    // (jobLoaded answers for the number).
+    bool Editable(const std::function<bool(int number)>& jobLoaded) const;
+    // Checks the name, takes the first free number for a new configuration, merges the stored
+    // run state and writes the table; database errors propagate.
+    TSaveResult Save();
+
+    TAZAObj& Config() { return config; }
+    const TAZAObj& Config() const { return config; }
+
+private:
+    TAZAObj config;
+};
+
+// The lowest index >= 0 that no entry uses.
+template <class TEntry>
+int LowestFreeIndex(const std::vector<TEntry>& entries)
+{
+    for (int index = 0;; ++index) {
+        bool taken = false;
+        for (const TEntry& e : entries)
+            taken = taken || e.Index == index;
+        if (!taken)
+            return index;
+    }
+}
+
+// "hh:mm" of an offset: hours above 23 or minutes of 60 or more give "00:00".
+QString CheckedOffsetText(const QString& text);
+// "hh:mm" of a fixed read time: hours above 23 or minutes of 60 or more give "29:59" (not set).
+QString CheckedFixedTimeText(const QString& text);

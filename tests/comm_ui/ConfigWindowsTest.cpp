@@ -1,0 +1,318 @@
+#include "comm/alarms/AlmConfig.h"
+#include "comm/polling/AzaConfig.h"
+#include "comm/ui/AlmCfgDlgForm.h"
+#include "comm/ui/AlmTrigCfgForm.h"
+#include "comm/ui/AzaCfgDlgForm.h"
+#include "comm/ui/AzaListDlgForm.h"
+#include "comm/ui/Date2DlgFrm.h"
+#include "core/base/LangTexts.h"
+#include "core/base/MessageService.h"
+#include "core/base/ServiceRegistry.h"
+#include "core/stations/StationTree.h"
+#include "shell/ShellState.h"
+#include "shell/admin/MainWindowState.h"
+#include "tests/support/TestSupport.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QDir>
+#include <QFile>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+class TFakeConfigJobs : public IConfigJobService {
+public:
+    int JobState(TConfigKind, int number) override { return number == loaded ? state : JobNotLoaded; }
+    bool ActivateJob(TConfigKind kind, int number) override
+    {
+        calls << QStringLiteral("activate %1 %2").arg(int(kind)).arg(number);
+        return true;
+    }
+    bool StartOnce(int number, TDateTime from, TDateTime to) override
+    {
+        calls << QStringLiteral("once %1 %2 %3").arg(number).arg(from).arg(to);
+        return true;
+    }
+    int loaded = -1;
+    int state = 0;
+    QStringList calls;
+};
+
+class ConfigWindowsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        savedDataDir = ProgramDataDir;
+        ProgramDataDir = folder.path();
+        TService<IConfigJobService>::Register(&jobs);
+        previousQuestion = SetQuestionSink([this](const QString& text) {
+            questions << text;
+            return true;
+        });
+        CurrentRights = TAccessRights();
+    }
+    void TearDown() override
+    {
+        SetQuestionSink(previousQuestion);
+        TService<IConfigJobService>::Register(nullptr);
+        ProgramDataDir = savedDataDir;
+        CurrentRights = TAccessRights();
+    }
+    void WritePolling(int number, const QString& name, int workspace)
+    {
+        TAZAObj c;
+        c.Params.Name = name;
+        c.Params.Workspace = workspace;
+        WriteAzaConfig(c, number);
+    }
+    void WriteAlarm(int number, const QString& name)
+    {
+        TAlmObj c;
+        c.Params.Name = name;
+        WriteAlarmConfig(c, number);
+    }
+    QPushButton* Button(QWidget* form, const char* name) { return form->findChild<QPushButton*>(name); }
+
+    QTemporaryDir folder;
+    QString savedDataDir;
+    TFakeConfigJobs jobs;
+    TQuestionSink previousQuestion;
+    QStringList questions;
+    TMessageCapture messages;
+};
+
+}  // namespace
+
+TEST_F(ConfigWindowsTest, PollingListEncodesWorkspaceAndDeletesTheConfigurationFiles)
+{
+    WritePolling(12, "North", 3);
+    WritePolling(7, "South", 1);
+    for (const char* file : {"KAZAC007.VAL", "KAZAL007.TXT"}) {
+        QFile f(QDir(folder.path()).filePath(file));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    auto* form = new TAZAListDlgForm(TConfigKind::Polling);
+    QPointer<TAZAListDlgForm> guard(form);
+    auto* list = form->findChild<QListWidget*>("ListBoxCfg");
+    ASSERT_EQ(list->count(), 2);
+    EXPECT_EQ(list->item(1)->text(), "North");
+    EXPECT_EQ(list->item(1)->data(Qt::UserRole).toInt(), 196620);
+    EXPECT_EQ(form->windowTitle(), LangText(696));
+    EXPECT_FALSE(Button(form, "ButStartOnce")->isHidden());
+
+    list->setCurrentRow(0);
+    jobs.loaded = 7;
+    Button(form, "ButRemove")->click();
+    EXPECT_EQ(messages.Messages(), QStringList{LangText(5502)});
+    jobs.loaded = -1;
+    Button(form, "ButRemove")->click();
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_TRUE(questions[0].contains("South"));
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files).filter("007"), QStringList{});
+    EXPECT_EQ(list->count(), 1);
+    delete form;
+}
+
+TEST_F(ConfigWindowsTest, OneOffRunAsksForTheRangeAndStartsTheJob)
+{
+    WritePolling(4, "West", 1);
+    auto* form = new TAZAListDlgForm(TConfigKind::Polling);
+    form->findChild<QListWidget*>("ListBoxCfg")->setCurrentRow(0);
+    form->AskDateRange = [] { return std::pair<TDateTime, TDateTime>{0, 0}; };
+    Button(form, "ButStartOnce")->click();
+    EXPECT_EQ(jobs.calls, QStringList{});
+    form->AskDateRange = [] { return std::pair<TDateTime, TDateTime>{45000, 45002}; };
+    Button(form, "ButStartOnce")->click();
+    EXPECT_EQ(jobs.calls, QStringList{"once 4 45000 45002"});
+    // A job that is running is not started again.
+    jobs.loaded = 4;
+    jobs.state = JobStateRunning;
+    Button(form, "ButStartOnce")->click();
+    EXPECT_EQ(messages.Messages(), QStringList{LangText(5504)});
+    delete form;
+}
+
+TEST_F(ConfigWindowsTest, AlarmListNeedsTheConfigurationRightAndActivatesOnce)
+{
+    WriteAlarm(2, "Weirs");
+    auto* form = new TAZAListDlgForm(TConfigKind::Alarm);
+    EXPECT_EQ(form->windowTitle(), LangText(697));
+    EXPECT_TRUE(Button(form, "ButStartOnce")->isHidden());
+    auto* list = form->findChild<QListWidget*>("ListBoxCfg");
+    list->setCurrentRow(0);
+    EXPECT_EQ(list->item(0)->data(Qt::UserRole).toInt(), 2);
+
+    CurrentRights.Configuration = false;
+    for (const char* name : {"ButNeu", "ButEdit", "ButRemove", "ButStart"})
+        Button(form, name)->click();
+    EXPECT_EQ(messages.Messages(), QStringList(4, LangText(629)));
+    EXPECT_EQ(jobs.calls, QStringList{});
+    EXPECT_TRUE(questions.isEmpty());
+
+    CurrentRights.Configuration = true;
+    messages.Clear();
+    Button(form, "ButStart")->click();
+    EXPECT_EQ(jobs.calls, QStringList{"activate 0 2"});
+    jobs.loaded = 2;
+    Button(form, "ButStart")->click();
+    EXPECT_EQ(messages.Messages(), QStringList{LangText(5503)});
+    delete form;
+}
+
+TEST_F(ConfigWindowsTest, AlarmDialogTakesEachSensorOnceAndSavesUniqueNames)
+{
+    TStationTree tree;
+    TTreeNode* ws = tree.AddChild(nullptr, "WS");
+    TTreeNode* region = tree.AddChild(ws, "Region");
+    const auto addSensor = [&](const QString& station, const QString& sensor) {
+        auto ms = std::make_shared<TMS>();
+        ms->Number = station;
+        ms->Name = "Weir " + station;
+        ms->WorkspaceNumber = "3";
+        TTreeNode* stationNode = tree.AddChild(region, station);
+        stationNode->SetData(ms);
+        auto ss = std::make_shared<TSensor>();
+        ss->Number = sensor;
+        ss->Name = "Level";
+        ss->Station = ms;
+        TTreeNode* node = tree.AddChild(stationNode, sensor);
+        node->SetData(ss);
+        return node;
+    };
+    TTreeNode* a = addSensor("0000000001", "0001");
+    TTreeNode* b = addSensor("0000000002", "0001");
+    WriteAlarm(0, "Taken");
+
+    QString saved;
+    auto* dialog = new TAlmCfgDlgForm([&saved](const QString& name) { saved = name; });
+    QPointer<TAlmCfgDlgForm> guard(dialog);
+    dialog->NewConfig();
+    EXPECT_EQ(dialog->windowTitle(), LangText(5611));
+    EXPECT_TRUE(dialog->AddSensorNode(a));
+    EXPECT_FALSE(dialog->AddSensorNode(a));
+    EXPECT_FALSE(dialog->AddSensorNode(region));
+    EXPECT_TRUE(dialog->AddSensorNode(b));
+    auto* entries = dialog->findChild<QListWidget*>("ListBoxMsSs");
+    ASSERT_EQ(entries->count(), 2);
+    EXPECT_EQ(entries->item(0)->text(), " 3 / 0000000001 / 0001");
+    dialog->findChild<QCheckBox*>("ChkBoxAZAB")->setChecked(true);
+    EXPECT_FALSE(dialog->findChild<QCheckBox*>("ChkBoxOptAkus")->isEnabled());
+
+    messages.Clear();  // the missing path and address tables of this bare folder
+    dialog->findChild<QLineEdit*>("EdiConfigName")->setText("taken");
+    EXPECT_FALSE(dialog->SaveConfig());
+    EXPECT_EQ(messages.Messages(), QStringList{LangText(5087)});
+    dialog->findChild<QLineEdit*>("EdiConfigName")->setText("Gates");
+    EXPECT_TRUE(dialog->SaveConfig());
+    EXPECT_EQ(saved, "Gates");
+    TAlmObj back;
+    ReadAlarmConfig(back, 1);
+    ASSERT_EQ(back.Entries.size(), 2u);
+    EXPECT_EQ(back.Entries[1].TriggerGroups, 2);
+    EXPECT_EQ(back.Entries[0].Workspace, " 3");
+    delete dialog;
+}
+
+TEST_F(ConfigWindowsTest, TriggerGroupsTakeDragsFromPollingListsOnly)
+{
+    WritePolling(1, "North", 1);
+    auto* polling = new TAZAListDlgForm(TConfigKind::Polling);
+    auto* alarms = new TAZAListDlgForm(TConfigKind::Alarm);
+    auto* source = polling->findChild<QListWidget*>("ListBoxCfg");
+    auto* form = new TKAlmAZATrigCfgForm;
+    EXPECT_FALSE(form->AcceptDrag(alarms->findChild<QListWidget*>("ListBoxCfg"), 1, "North"));
+    EXPECT_TRUE(form->AcceptDrag(source, 1, "North"));
+    EXPECT_FALSE(form->AcceptDrag(source, 1, "North"));
+    EXPECT_TRUE(form->AcceptDrag(source, 3, "North"));
+    EXPECT_TRUE(form->AcceptDrag(source, 0, "North"));
+    EXPECT_EQ(form->GroupList(1)->count(), 1);
+
+    // With items selected in A and C... here A and D: the later list decides.
+    form->GroupList(0)->item(0)->setSelected(true);
+    form->GroupList(3)->item(0)->setSelected(true);
+    form->findChild<QPushButton*>("ButRemove")->click();
+    EXPECT_EQ(form->GroupList(3)->count(), 0);
+    EXPECT_EQ(form->GroupList(0)->count(), 1);
+    EXPECT_EQ(LoadTriggerGroups()[3], QStringList{});
+    delete form;
+    delete polling;
+    delete alarms;
+}
+
+TEST_F(ConfigWindowsTest, DateDialogRefusesARangeThatRunsBackwards)
+{
+    TDate2DlgFrm dialog;
+    auto* from = dialog.findChild<QDateEdit*>("DatePicker1");
+    auto* to = dialog.findChild<QDateEdit*>("DatePicker2");
+    EXPECT_EQ(from->date().daysTo(to->date()), 3);
+    from->setDate(QDate(2026, 3, 5));
+    to->setDate(QDate(2026, 3, 2));
+    dialog.OkClick();
+    EXPECT_EQ(dialog.Result(), (std::pair<TDateTime, TDateTime>{0, 0}));
+    EXPECT_EQ(messages.Messages(), QStringList{LangText(5033)});
+
+    TDate2DlgFrm sameDay;
+    sameDay.findChild<QDateEdit*>("DatePicker1")->setDate(QDate(2026, 3, 2));
+    sameDay.findChild<QDateEdit*>("DatePicker2")->setDate(QDate(2026, 3, 2));
+    sameDay.OkClick();
+    EXPECT_EQ(sameDay.Result().first, EncodeDate(2026, 3, 2));
+    EXPECT_EQ(sameDay.Result().second, EncodeDate(2026, 3, 2));
+}
+
+TEST_F(ConfigWindowsTest, PollingDialogTakesStationsOfItsWorkspaceAndIsReadOnlyWhileTheJobIsLoaded)
+{
+    TStationTree tree;
+    TTreeNode* ws = tree.AddChild(nullptr, "WS");
+    TTreeNode* region = tree.AddChild(ws, "Region");
+    const auto addStation = [&](const QString& number, const QString& workspace) {
+        auto ms = std::make_shared<TMS>();
+        ms->Number = number;
+        ms->WorkspaceNumber = workspace;
+        TTreeNode* station = tree.AddChild(region, number);
+        station->SetData(ms);
+        for (int virt : {0, 2, 0}) {
+            auto ss = std::make_shared<TSensor>();
+            ss->Number = QString::number(station->Count() + 1).rightJustified(4, '0');
+            ss->VirtType = virt;
+            ss->Station = ms;
+            tree.AddChild(station, ss->Number)->SetData(ss);
+        }
+        return station;
+    };
+    TTreeNode* own = addStation("0000000001", "1");
+    TTreeNode* foreign = addStation("0000000002", "2");
+
+    QString saved;
+    auto* dialog = new TAZACfgDlgForm([&saved](const QString& name) { saved = name; });
+    dialog->NewConfig(1);
+    auto* ok = Button(dialog, "OKButton");
+    EXPECT_FALSE(ok->isEnabled());
+    EXPECT_FALSE(dialog->AddNode(foreign));
+    EXPECT_TRUE(dialog->AddNode(own));
+    auto* entries = dialog->findChild<QListWidget*>("ListBoxMsSs");
+    ASSERT_EQ(entries->count(), 2);
+    EXPECT_EQ(entries->item(1)->text(), "0000000001 / 0003");
+    EXPECT_TRUE(ok->isEnabled());
+    dialog->findChild<QCheckBox*>("ChkBoxMomentanwert")->setChecked(true);
+    dialog->findChild<QLineEdit*>("EdiConfigName")->setText("East");
+    ok->click();
+    EXPECT_EQ(saved, "East");
+    TAZAObj back;
+    ReadAzaConfig(back, 0);
+    ASSERT_EQ(back.Entries.size(), 2u);
+    EXPECT_TRUE(back.Entries[1].ReadInstantaneousValue);
+    EXPECT_EQ(back.Params.Workspace, 1);
+
+    jobs.loaded = 0;
+    auto* locked = new TAZACfgDlgForm;
+    locked->LoadConfig(0);
+    EXPECT_FALSE(Button(locked, "OKButton")->isEnabled());
+    EXPECT_FALSE(locked->AddNode(own));
+    delete locked;
+}
