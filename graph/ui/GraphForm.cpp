@@ -5,6 +5,7 @@
 #include "core/base/ProgramFolder.h"
 #include "core/base/ProgramOptions.h"
 #include "graph/draw/DateTexts.h"
+#include "graph/draw/GraphHeader.h"
 #include "graph/draw/GraphMapping.h"
 #include "graph/draw/GraphMarkers.h"
 #include "graph/draw/GraphText.h"
@@ -16,6 +17,7 @@
 #include "graph/ui/GraphPaintBox.h"
 #include "graph/window/AxisLimits.h"
 #include "graph/window/CurveDecorations.h"
+#include "graph/window/MultiGraphLegend.h"
 #include "graph/window/NotePlacement.h"
 #include "graph/window/PluginMenus.h"
 #include "graph/window/SingleValueCurve.h"
@@ -35,6 +37,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QTextDocument>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
@@ -134,15 +137,17 @@ void TGraphForm::BuildControls()
 
     notizMemo = new QPlainTextEdit(this);
     notizMemo->setObjectName(QStringLiteral("NotizMemo"));
-    notizMemo->setFixedHeight(60);
+    notizMemo->document()->setDocumentMargin(1);
     notizMemo->hide();
     notizMemo->installEventFilter(this);
     connect(notizMemo, &QPlainTextEdit::textChanged, this, [this] {
+        FitNoteMemo();
         if (editedNote >= 0) {
             notes[size_t(editedNote)].Lines = notizMemo->toPlainText().split(QLatin1Char('\n'));
             paintBox->update();
         }
     });
+    connect(notizMemo, &QPlainTextEdit::cursorPositionChanged, this, &TGraphForm::FitNoteMemo);
     layout->addWidget(notizMemo);
 
     navBar = new TGraphNavBar(this);
@@ -175,6 +180,7 @@ void TGraphForm::BuildControls()
     paintBox->OnMouseDown = [this](QMouseEvent* e) { MouseDown(e); };
     paintBox->OnMouseMove = [this](QMouseEvent* e) { MouseMove(e); };
     paintBox->OnMouseUp = [this](QMouseEvent* e) { MouseUp(e); };
+    paintBox->OnDoubleClick = [this](QMouseEvent* e) { DoubleClick(e); };
     paintBox->OnResize = [this] { bitmapValid = false; };
     paintBox->OnKeyDown = [this](QKeyEvent* e) { return KeyDown(e); };
     layout->addWidget(paintBox, 1);
@@ -615,6 +621,10 @@ void TGraphForm::StepActiveRuler(int n)
 
 bool TGraphForm::KeyDown(QKeyEvent* event)
 {
+    if (event->key() == Qt::Key_Delete && selectedNote >= 0) {
+        DeleteSelectedNote();
+        return true;
+    }
     if (event->key() != Qt::Key_Left && event->key() != Qt::Key_Right)
         return false;
     StepActiveRuler(event->key() == Qt::Key_Left ? -1 : 1);
@@ -762,10 +772,16 @@ void TGraphForm::PaintGraphBitmap()
     const TGraphSensor& g = ActiveGraph();
 
     canvas.SetFontColor(Qt::black);
-    DrawRotatedText(canvas, 3000, 7700, 0, int(fontHeight * 1.3),
-                    g.Params.PrintHeader.trimmed().isEmpty() ? g.Params.Name.trimmed()
-                                                             : g.Params.PrintHeader.trimmed(),
-                    taCentre);
+    if (SensorCount() > 1) {
+        // The legend rows name every curve in its colour; a click on one makes it active.
+        const TGraphDescription description = Description();
+        PaintGraphHeader(&description, canvas, PlotY0, PlotY1, PlotX0, PlotX1, fontHeight);
+    } else {
+        DrawRotatedText(canvas, 3000, 7700, 0, int(fontHeight * 1.3),
+                        g.Params.PrintHeader.trimmed().isEmpty() ? g.Params.Name.trimmed()
+                                                                 : g.Params.PrintHeader.trimmed(),
+                        taCentre);
+    }
     TValueAxis axis;
     axis.Unit = g.Params.OutputCalc ? g.Params.OutputUnit : g.Params.Unit;
     axis.Title = g.Params.YAxisText;
@@ -801,6 +817,25 @@ void TGraphForm::PaintGraphBitmap()
                            g.Params.Decimals, fontHeight);
     canvas.Flush();
     bitmapValid = true;
+}
+
+TGraphDescription TGraphForm::Description() const
+{
+    TGraphDescription description;
+    description.SensorCount = SensorCount();
+    description.ActiveSensor = ActiveSensor();
+    description.RightAxisSensor = 0; // the window draws no right axis
+    for (const auto& s : sensors) {
+        TGraphSlotDescription slot;
+        // The window keeps no station names: the number stands for the station.
+        slot.StationName = slot.StationNr = s->Settings.StationNr.trimmed();
+        slot.SensorName = s->Params.Name.trimmed();
+        slot.SensorNr = s->Settings.SensorNr.trimmed();
+        slot.Decimals = s->Params.Decimals;
+        slot.Color = s->Settings.Color;
+        description.Slots.push_back(slot);
+    }
+    return description;
 }
 
 void TGraphForm::PaintOverlays(QPainter& painter)
@@ -903,13 +938,19 @@ void TGraphForm::MouseDown(QMouseEvent* event)
         return;
     }
     draggedNote = NoteAt(device);
+    selectedNote = draggedNote;
     if (draggedNote >= 0) {
         noteGrab = device - NoteSquare(notes[size_t(draggedNote)]).topLeft();
+        paintBox->setFocus(); // Delete removes the note
         return;
     }
     const QPoint logical = ToLogical(device);
     shiftAtDown = event->modifiers() & Qt::ShiftModifier;
     if (logical.x() < PlotX0 || logical.x() > PlotX1 || logical.y() < PlotY0 || logical.y() > PlotY1) {
+        if (const int slot = MultiGraphLegendSlotAt(Description(), logical)) {
+            SetActiveSensor(slot);
+            return;
+        }
         const int halfFont = std::max(150, TGraphDrawOptions::FromProgramOptions().GraphicsFontHeight) / 2;
         bool upper = false;
         if (IsAxisLimitClick(logical.x(), logical.y(), halfFont, SensorCount() > 1, upper))
@@ -1019,10 +1060,32 @@ void TGraphForm::ShowContextMenu(QPoint global)
 void TGraphForm::NewNote()
 {
     notes.push_back(TGraphNote{});
-    editedNote = int(notes.size()) - 1;
+    editedNote = selectedNote = int(notes.size()) - 1;
     notizMemo->clear();
+    ShowNoteMemo();
+}
+
+void TGraphForm::EditNote(int note)
+{
+    editedNote = selectedNote = note;
+    notizMemo->setPlainText(notes[size_t(note)].Lines.join(QLatin1Char('\n')));
+    notizMemo->moveCursor(QTextCursor::End);
+    ShowNoteMemo();
+}
+
+void TGraphForm::ShowNoteMemo()
+{
+    FitNoteMemo();
     notizMemo->show();
     notizMemo->setFocus();
+    paintBox->update();
+}
+
+void TGraphForm::FitNoteMemo()
+{
+    const int client =
+        NoteMemoClientHeight(notizMemo->textCursor().blockNumber(), notizMemo->document()->blockCount());
+    notizMemo->setFixedHeight(client + 2 * notizMemo->frameWidth());
 }
 
 QRect TGraphForm::NoteSquare(const TGraphNote& note) const
@@ -1046,6 +1109,13 @@ int TGraphForm::NoteAt(QPoint device) const
 
 void TGraphForm::EndNoteEdit()
 {
+    // The note keeps the place its square was shown at when its anchor lay outside the paint box.
+    if (editedNote >= 0) {
+        TGraphNote& note = notes[size_t(editedNote)];
+        const QRect square = NoteSquare(note);
+        if (!square.isEmpty() && square.topLeft() != ToDevice(note.Anchor))
+            note.Anchor = ToLogical(square.topLeft());
+    }
     notizMemo->hide();
     editedNote = -1;
     paintBox->update();
@@ -1059,4 +1129,23 @@ bool TGraphForm::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void TGraphForm::DeleteSelectedNote()
+{
+    if (notizMemo->isVisible())
+        EndNoteEdit();
+    notes.erase(notes.begin() + selectedNote);
+    draggedNote = -1;
+    selectedNote = notes.empty() ? -1 : 0;
+    paintBox->update();
+}
+
+void TGraphForm::DoubleClick(QMouseEvent* event)
+{
+    const int note = event->button() == Qt::LeftButton ? NoteAt(event->position().toPoint()) : -1;
+    if (note >= 0)
+        EditNote(note);
+    else
+        MouseDown(event); // a second click anywhere else is a click like the first
 }

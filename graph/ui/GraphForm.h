@@ -5,6 +5,7 @@
 // texts and notes. The window lays out its controls and wires their events; what the handlers
 // compute comes from the graph window logic (graph/window).
 
+#include "graph/draw/GraphDescription.h"
 #include "graph/draw/LogicalMapping.h"
 #include "graph/window/AggregatedCurve.h"
 #include "graph/window/GraphPeriods.h"
@@ -80,6 +81,8 @@ public:
     // Asks for a new upper or lower end of the value axis and redraws with it.
     void EditAxisLimit(bool upper);
     std::vector<TGraphNote>& Notes() { return notes; }
+    // The note last clicked or edited (-1: none); Delete on the paint box removes it.
+    int SelectedNote() const { return selectedNote; }
     // Device positions of the plot area and of a note's square (empty while it has no text).
     QRect PlotRect() const { return QRect(ToDevice({PlotX0, PlotY1}), ToDevice({PlotX1, PlotY0})); }
     QPoint NoteSquareAt(int note) const { return NoteSquare(notes[size_t(note)]).topLeft(); }
@@ -125,6 +128,7 @@ private:
     bool shiftAtDown = false;
     std::vector<TGraphNote> notes;
     int editedNote = -1;
+    int selectedNote = -1;
     int draggedNote = -1;
     QPoint noteGrab; // mouse position inside the dragged note's square
 
@@ -174,6 +178,12 @@ private:
     QPoint ToDevice(QPoint logical) const { return mapping.ToDevice(logical); }
     void ShowContextMenu(QPoint global);
     void NewNote();
+    void EditNote(int note);
+    void ShowNoteMemo();
+    void FitNoteMemo();
     void EndNoteEdit();
+    void DeleteSelectedNote();
+    void DoubleClick(QMouseEvent* event);
+    TGraphDescription Description() const;
     bool eventFilter(QObject* watched, QEvent* event) override;
 };

@@ -38,6 +38,12 @@ void TGraphPaintBox::mouseReleaseEvent(QMouseEvent* event)
         OnMouseUp(event);
 }
 
+void TGraphPaintBox::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (OnDoubleClick)
+        OnDoubleClick(event);
+}
+
 void TGraphPaintBox::resizeEvent(QResizeEvent*)
 {
     if (OnResize)

@@ -270,6 +270,76 @@ TEST_F(GraphFormTest, NotesAreDraggedInsideThePaintBox)
     EXPECT_EQ(form->NoteSquareAt(0), QPoint(box->width() - 5, 0));
 }
 
+TEST_F(GraphFormTest, NotesAreEditedAgainByDoubleClickAndDeletedByTheDeleteKey)
+{
+    auto form = Open("0000001001", "0001");
+    form->Notes().push_back(TGraphNote{{QStringLiteral("Pegel"), QStringLiteral("hoch")}, QPoint(3000, 3000)});
+    form->Notes().push_back(TGraphNote{{QStringLiteral("Wehr")}, QPoint(1000, 1000)});
+    auto* box = form->findChild<QWidget*>("PaintBox");
+    auto* memo = form->findChild<QPlainTextEdit*>("NotizMemo");
+    form->grab();
+    const QPoint square = form->NoteSquareAt(0) + QPoint(2, 2);
+    SendMouse(box, QEvent::MouseButtonPress, square);
+    SendMouse(box, QEvent::MouseButtonRelease, square, Qt::NoButton);
+    SendMouse(box, QEvent::MouseButtonDblClick, square);
+    ASSERT_TRUE(memo->isVisible());
+    EXPECT_EQ(memo->toPlainText(), QStringLiteral("Pegel\nhoch"));
+    EXPECT_GE(memo->height(), 2 * 18); // two lines shown
+    memo->setPlainText(QStringLiteral("Pegel\nhoch\n2024"));
+    SendKey(memo, Qt::Key_Escape);
+    EXPECT_FALSE(memo->isVisible());
+    EXPECT_EQ(form->Notes()[0].Lines, QStringList({"Pegel", "hoch", "2024"}));
+    EXPECT_EQ(form->Notes()[0].Anchor, QPoint(3000, 3000));
+
+    // An emptied note stays, without its square; Delete removes the clicked note only.
+    SendMouse(box, QEvent::MouseButtonDblClick, form->NoteSquareAt(1) + QPoint(2, 2));
+    memo->clear();
+    SendKey(memo, Qt::Key_Escape);
+    ASSERT_EQ(form->Notes().size(), 2u);
+    EXPECT_TRUE(form->Notes()[1].Lines.join(QString()).isEmpty());
+    SendMouse(box, QEvent::MouseButtonPress, square);
+    SendMouse(box, QEvent::MouseButtonRelease, square, Qt::NoButton);
+    ASSERT_EQ(form->SelectedNote(), 0);
+    SendKey(box, Qt::Key_Delete);
+    ASSERT_EQ(form->Notes().size(), 1u);
+    EXPECT_TRUE(form->Notes()[0].Lines.join(QString()).isEmpty());
+    EXPECT_EQ(form->SelectedNote(), 0); // the first remaining note
+    // A click beside every note selects none, and Delete then keeps the notes.
+    SendMouse(box, QEvent::MouseButtonPress, form->PlotRect().center());
+    SendMouse(box, QEvent::MouseButtonRelease, form->PlotRect().center(), Qt::NoButton);
+    SendKey(box, Qt::Key_Delete);
+    EXPECT_EQ(form->Notes().size(), 1u);
+}
+
+TEST_F(GraphFormTest, MultigraphLegendRowsSelectTheActiveCurve)
+{
+    auto form = Open("0000001001", "0002", EndDay - 3, EndDay);
+    QString error;
+    ASSERT_TRUE(form->AddSensor(OpenGraphSensor(ExampleWorkspaceNumber, "0000001001", "0001", false, error)));
+    form->SetActiveSensor(1);
+    form->grab();
+    auto* box = form->findChild<QWidget*>("PaintBox");
+    const QRect plot = form->PlotRect();
+    // Logical y above the plot in device pixels (the plot's top is logical 6000).
+    auto rowY = [&](int logicalY) { return plot.top() - (logicalY - 6000) * plot.height() / 6000; };
+    // The second row names the second curve in its colour.
+    const QImage& bitmap = form->Bitmap();
+    int red = 0;
+    for (int y = rowY(7200); y < rowY(6800); ++y)
+        for (int x = plot.left(); x < plot.left() + plot.width() / 2; ++x)
+            red += bitmap.pixelColor(x, y) == form->Sensor(2).Settings.Color ? 1 : 0;
+    EXPECT_GT(red, 0);
+    const int x = plot.left() + plot.width() / 20;
+    SendMouse(box, QEvent::MouseButtonPress, QPoint(x, rowY(7000)));
+    EXPECT_EQ(form->ActiveSensor(), 2);
+    EXPECT_EQ(form->findChild<QTabBar*>("MultiGraphPageControl")->currentIndex(), 1);
+    SendMouse(box, QEvent::MouseButtonPress, QPoint(x, rowY(7400)));
+    EXPECT_EQ(form->ActiveSensor(), 1);
+    // The right column's first row would be the fourth curve, which this graph does not have.
+    SendMouse(box, QEvent::MouseButtonPress, QPoint(plot.left() + plot.width() * 3 / 4, rowY(7400)));
+    EXPECT_EQ(form->ActiveSensor(), 1);
+}
+
 TEST_F(GraphFormTest, FollowingNewDataAndReloadingARecomputedSensor)
 {
     TGraphWindowService service;

@@ -3,10 +3,12 @@
 #include "core/base/DateHelpers.h"
 #include "core/stations/StationRecords.h"
 #include "graph/draw/DateTexts.h"
+#include "graph/draw/GraphDescription.h"
 #include "graph/window/GraphPeriods.h"
 #include "graph/window/GraphView.h"
 #include "graph/window/GraphZoom.h"
 #include "graph/window/MultiGraphConfig.h"
+#include "graph/window/MultiGraphLegend.h"
 #include "graph/window/NotePlacement.h"
 #include "graph/window/PluginMenus.h"
 #include "graph/window/RulerPosition.h"
@@ -167,6 +169,39 @@ TEST(NotePlacement, StaysInsideThePaintBox)
     EXPECT_EQ(ClampNotePanel({-4, 10}, {5, 5}, {400, 300}), QPoint(0, 10));
     EXPECT_EQ(ClampNotePanel({398, 299}, {5, 5}, {400, 300}), QPoint(395, 295));
     EXPECT_EQ(ClampNotePanel({10, 10}, {50, 50}, {20, 20}), QPoint(0, 0));
+    // The editor grows with its lines and with a caret below them; it never vanishes.
+    EXPECT_EQ(NoteMemoClientHeight(0, 0), 18);
+    EXPECT_EQ(NoteMemoClientHeight(0, 3), 54);
+    EXPECT_EQ(NoteMemoClientHeight(4, 3), 90);
+}
+
+TEST(MultiGraphLegend, RowsSelectTheirCurve)
+{
+    TGraphDescription graph;
+    graph.SensorCount = 5;
+    struct Case {
+        QPoint at;
+        int slot;
+    };
+    const Case plain[] = {
+        {{100, 7400}, 1}, {{2900, 7000}, 2}, {{100, 6600}, 3}, {{3100, 7400}, 4}, {{5900, 7000}, 5},
+        {{3100, 6600}, 0}, // a sixth row without a sixth curve
+        {{100, 7600}, 0},  // the band's edge belongs to neither row
+        {{3000, 7400}, 0}, {{-100, 7400}, 0}, {{100, 6300}, 0}, {{100, 7700}, 0}, {{6100, 7400}, 0},
+    };
+    for (const Case& c : plain)
+        EXPECT_EQ(MultiGraphLegendSlotAt(graph, c.at), c.slot) << c.at.x() << "," << c.at.y();
+    // With every axis shown the left column moves out by the axes left of the plot.
+    graph.ShowAllAxes = true;
+    EXPECT_EQ(MultiGraphLegendSlotAt(graph, {-1900, 7400}), 1);
+    EXPECT_EQ(MultiGraphLegendSlotAt(graph, {1100, 7400}), 0);
+    graph.DynamicAxes = true; // five curves: two axes on the left
+    EXPECT_EQ(MultiGraphLegendSlotAt(graph, {-1900, 7400}), 1);
+    graph.SensorCount = 3; // one axis on the left
+    EXPECT_EQ(MultiGraphLegendSlotAt(graph, {-900, 7000}), 2);
+    EXPECT_EQ(MultiGraphLegendSlotAt(graph, {-1100, 7000}), 0);
+    graph.SensorCount = 1; // a single graph has no legend rows
+    EXPECT_EQ(MultiGraphLegendSlotAt(graph, {100, 7400}), 0);
 }
 
 TEST(PluginMenus, NamesGivePathsAndCaptions)
