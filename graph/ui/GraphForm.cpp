@@ -148,7 +148,6 @@ void TGraphForm::BuildControls()
         }
     });
     connect(notizMemo, &QPlainTextEdit::cursorPositionChanged, this, &TGraphForm::FitNoteMemo);
-    layout->addWidget(notizMemo);
 
     navBar = new TGraphNavBar(this);
     navBar->OnMoveTo = [this](double t) {
@@ -181,9 +180,14 @@ void TGraphForm::BuildControls()
     paintBox->OnMouseMove = [this](QMouseEvent* e) { MouseMove(e); };
     paintBox->OnMouseUp = [this](QMouseEvent* e) { MouseUp(e); };
     paintBox->OnDoubleClick = [this](QMouseEvent* e) { DoubleClick(e); };
-    paintBox->OnResize = [this] { bitmapValid = false; };
+    paintBox->OnResize = [this] {
+        bitmapValid = false;
+        FitNoteMemo();
+    };
     paintBox->OnKeyDown = [this](QKeyEvent* e) { return KeyDown(e); };
     layout->addWidget(paintBox, 1);
+    // The note editor lies over the top of the graph, so editing a note does not move the plot.
+    notizMemo->raise();
 
     auto* panel = new QWidget(this);
     panel->setObjectName(QStringLiteral("ControlPanel"));
@@ -1085,7 +1089,7 @@ void TGraphForm::FitNoteMemo()
 {
     const int client =
         NoteMemoClientHeight(notizMemo->textCursor().blockNumber(), notizMemo->document()->blockCount());
-    notizMemo->setFixedHeight(client + 2 * notizMemo->frameWidth());
+    notizMemo->setGeometry(paintBox->x(), paintBox->y(), paintBox->width(), client + 2 * notizMemo->frameWidth());
 }
 
 QRect TGraphForm::NoteSquare(const TGraphNote& note) const

@@ -285,6 +285,8 @@ TEST_F(GraphFormTest, NotesAreEditedAgainByDoubleClickAndDeletedByTheDeleteKey)
     ASSERT_TRUE(memo->isVisible());
     EXPECT_EQ(memo->toPlainText(), QStringLiteral("Pegel\nhoch"));
     EXPECT_GE(memo->height(), 2 * 18); // two lines shown
+    form->grab();
+    EXPECT_EQ(form->NoteSquareAt(0) + QPoint(2, 2), square); // the editor does not move the plot
     memo->setPlainText(QStringLiteral("Pegel\nhoch\n2024"));
     SendKey(memo, Qt::Key_Escape);
     EXPECT_FALSE(memo->isVisible());
