@@ -1,10 +1,12 @@
 #include "automation/jobs/JobScheduler.h"
 #include "automation/messaging/MessageQueue.h"
 #include "automation/ui/AlarmAddressForm.h"
+#include "automation/ui/JobWindows.h"
 #include "automation/wiring/AlarmRunService.h"
 #include "automation/wiring/ConfigJobService.h"
 #include "automation/wiring/GpsClockService.h"
 #include "automation/wiring/PollingRunService.h"
+#include "automation/wiring/RunWindowFactory.h"
 #include "comm/link/LinkSetup.h"
 #include "comm/ui/AzaListDlgForm.h"
 #include "comm/ui/TextFileViewForm.h"
@@ -136,6 +138,7 @@ int RunProgram()
     RegisterConfigListWindows();
     RegisterAutomationWindows();
     RegisterPollingRunService(true);
+    SetRunWindowFactory(OpenCommRunWindow);
     RegisterAlarmRunService(true);
     RegisterGpsClockService(true);
     RegisterConfigJobService(true);

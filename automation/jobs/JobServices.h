@@ -77,6 +77,8 @@ class IAlarmRunService {
 public:
     virtual ~IAlarmRunService() = default;
     virtual std::unique_ptr<IAlarmRun> CreateRun(TJob& job, int configIndex) = 0;
+    // Opens the "Alarm processing" window of the job's run; null when it has no run.
+    virtual IJobView* OpenStatusWindow(TJob& job) = 0;
 };
 
 // ---- GPS clock

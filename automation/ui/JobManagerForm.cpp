@@ -2,8 +2,11 @@
 
 #include "automation/jobadmin/JobControl.h"
 #include "automation/jobs/JobServices.h"
+#include "automation/ui/CommRunWindow.h"
 #include "automation/ui/JobStatusForm.h"
 #include "automation/ui/JobWidgets.h"
+#include "comm/ui/AlmCfgDlgForm.h"
+#include "comm/ui/AzaCfgDlgForm.h"
 #include "comm/ui/TextFileViewForm.h"
 #include "core/base/LangTexts.h"
 #include "core/base/ProgramState.h"
@@ -25,6 +28,16 @@
 #include <QUrl>
 
 namespace {
+
+// The polling and alarm configuration dialogs: modeless, they free themselves when closed and
+// keep OK disabled while the configuration's job is loaded.
+template <typename Dialog>
+void ShowConfigDialog(int number)
+{
+    auto* dialog = new Dialog;
+    dialog->LoadConfig(number);
+    dialog->show();
+}
 
 constexpr int CaptionText = 694;
 constexpr int FileText = 65;
@@ -335,7 +348,9 @@ void TJobManagerForm::configure(TJob& job)
             QDesktopServices::openUrl(QUrl::fromLocalFile(StoredFilePath(folder, QStringLiteral("SYNOP_JOB.TXT"))));
         break;
     }
-    default: break;  // the polling and alarm dialogs belong to station communication; GPS has none
+    case jkAlarm: ShowConfigDialog<TAlmCfgDlgForm>(job.ConfigIndex); break;
+    case jkAutoRead: ShowConfigDialog<TAZACfgDlgForm>(job.ConfigIndex); break;
+    default: break;  // GPS has none
     }
 }
 
@@ -345,11 +360,22 @@ void TJobManagerForm::showDetails(TJob& job)
         return;
     if (job.Kind == jkExport) {
         (new TJobStatusForm(job))->show();
+        return;
+    }
+    IJobView* window = nullptr;
+    if (job.Kind == jkAlarm) {
+        if (IAlarmRunService* alarms = TService<IAlarmRunService>::Get())
+            window = alarms->OpenStatusWindow(job);
     } else if (job.Kind == jkAutoRead && job.State == jsRunning) {
         if (IPollingRunService* polling = TService<IPollingRunService>::Get())
-            if ((job.StatusWindow = polling->OpenStatusWindow(job)))
-                job.AddView(job.StatusWindow);
+            window = polling->OpenStatusWindow(job);
     }
+    if (!window)
+        return;
+    job.StatusWindow = window;
+    job.AddView(window);
+    if (auto* runWindow = dynamic_cast<TCommRunWindow*>(window))
+        runWindow->SetJobName(job.Name);
 }
 
 void TJobManagerForm::showProtocol(const TJob& job)

@@ -2,6 +2,8 @@
 
 #include "automation/jobadmin/StoredJobs.h"
 #include "automation/jobs/JobScheduler.h"
+#include "automation/ui/AlmRunDlgForm.h"
+#include "automation/ui/AzaRunDlgForm.h"
 #include "automation/ui/JobCfgForm.h"
 #include "automation/ui/JobListForm.h"
 #include "automation/ui/JobManagerForm.h"
@@ -86,4 +88,12 @@ void RegisterJobWindows()
         ShowJobManager(*JobScheduler);
         return true;
     });
+}
+
+IJobView* OpenCommRunWindow(TJob& job, std::shared_ptr<const TRunTextsFeed> texts)
+{
+    TCommRunWindow* window = job.Kind == jkAlarm ? static_cast<TCommRunWindow*>(new TKAlmRunDlgForm(job, std::move(texts)))
+                                                 : new TKAZRunDlgForm(job, std::move(texts));
+    window->show();
+    return window;
 }

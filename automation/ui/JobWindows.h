@@ -3,10 +3,15 @@
 // Opens the job windows and wires them to each other: the one job manager, one job list window
 // per kind, and the configuration windows, which refill the open job lists when they save.
 
+#include <memory>
+
+class IJobView;
+class TJob;
 class TJobCfgForm;
 class TJobListForm;
 class TJobManagerForm;
 class TJobScheduler;
+class TRunTextsFeed;
 
 // The open job manager, or null.
 TJobManagerForm* OpenJobManagerForm();
@@ -21,3 +26,7 @@ TJobCfgForm* ShowJobConfiguration(int kind, int jobIndex, bool editMode, TJobSch
 // Registers the job manager as the main window's "Job Manager" (at start-up, once the program's
 // scheduler exists).
 void RegisterJobWindows();
+
+// Makes and shows the run window of a polling or alarm job following its run's texts (the run
+// services' window factory).
+IJobView* OpenCommRunWindow(TJob& job, std::shared_ptr<const TRunTextsFeed> texts);

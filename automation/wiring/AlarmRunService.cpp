@@ -3,6 +3,7 @@
 #include "automation/jobs/CommJobs.h"
 #include "automation/jobs/JobScheduler.h"
 #include "automation/jobs/JobThread.h"
+#include "automation/wiring/RunWindowFactory.h"
 #include "comm/alarms/AlarmRunObj.h"
 #include "comm/alarms/AlarmTriggerGroups.h"
 #include "comm/link/KomOwner.h"
@@ -20,8 +21,9 @@ public:
     TAlarmRun(TJob& job, int number) : job(job), run(number)
     {
         // Status reports come from the worker too: the job hears of them in the user-interface
-        // thread, and not at all once this run is gone.
-        run.SetStatusListener([this](const TKomRuntimeText& texts) {
+        // thread, and not at all once this run is gone; the feed keeps them for the run window.
+        run.SetStatusListener([this, feed = texts](const TKomRuntimeText& texts) {
+            feed->Publish(texts);
             QMetaObject::invokeMethod(&context, [this, status = texts.StatusText] { this->job.SetStatusText(status); },
                                       Qt::QueuedConnection);
         });
@@ -30,6 +32,7 @@ public:
     {
         try {
             run.Init();
+            texts->Publish(run.RunTexts());
             return true;
         } catch (const EDatabaseError& e) {
             LogProgramLine(QStringLiteral("Alarm processing %1 cannot be read: %2").arg(run.Number()).arg(e.Message()));
@@ -50,11 +53,13 @@ public:
     }
     TDateTime LastAlarmTime() const override { return run.LastAlarmTime(); }
     void CloseLink() override { run.CloseAlarmLink(true); }
+    std::shared_ptr<const TRunTextsFeed> Texts() const { return texts; }
 
 private:
     TJob& job;
     QObject context;
     TKAlmRunObj run;
+    std::shared_ptr<TRunTextsFeed> texts = std::make_shared<TRunTextsFeed>();
 };
 
 // The scheduler's alarm jobs for the connection objects. The scheduler lives in the
@@ -92,6 +97,15 @@ std::unique_ptr<IAlarmRun> TAlarmRunService::CreateRun(TJob& job, int configInde
     if (!run->Init())
         return nullptr;
     return run;
+}
+
+IJobView* TAlarmRunService::OpenStatusWindow(TJob& job)
+{
+    auto* alarm = dynamic_cast<TAlarmJob*>(&job);
+    if (!alarm || !alarm->RunObject)
+        return nullptr;
+    // Every run of this service is a TAlarmRun.
+    return OpenRunWindow(job, static_cast<const TAlarmRun&>(*alarm->RunObject).Texts());
 }
 
 void TriggerPollingLimitCycles(const QStringList& configNames, TDateTime now)

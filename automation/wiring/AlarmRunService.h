@@ -10,6 +10,8 @@
 class TAlarmRunService : public IAlarmRunService {
 public:
     std::unique_ptr<IAlarmRun> CreateRun(TJob& job, int configIndex) override;
+    // The run window (RunWindowFactory.h) of the job's run.
+    IJobView* OpenStatusWindow(TJob& job) override;
 };
 
 // Readies the limit cycle of the loaded polling jobs with these configuration names: a job that

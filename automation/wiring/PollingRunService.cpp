@@ -1,5 +1,7 @@
 #include "automation/wiring/PollingRunService.h"
 
+#include "automation/jobs/CommJobs.h"
+#include "automation/wiring/RunWindowFactory.h"
 #include "comm/polling/AzaRunObj.h"
 #include "comm/polling/AzaWork.h"
 #include "core/base/MessageService.h"
@@ -14,13 +16,18 @@ namespace {
 
 class TPollingRun : public IPollingRun {
 public:
-    TPollingRun(TJob& job, int workspace) : job(job), workspace(workspace), run(workspace) {}
+    TPollingRun(TJob& job, int workspace) : job(job), workspace(workspace), run(workspace)
+    {
+        // The worker reports too: the feed keeps the latest texts for the run window.
+        run.SetStatusListener([feed = texts](const TKomRuntimeText& t) { feed->Publish(t); });
+    }
 
     bool Init(int configIndex, bool reset)
     {
         try {
             run.Init(configIndex, reset);
             nextRun = reset ? run.NextRunTime() : run.Config().RunTexts.NextCallTime;
+            run.ShowStatus();
             return true;
         } catch (const EDatabaseError& e) {
             LogProgramLine(QStringLiteral("Automatic reading %1 cannot be read: %2").arg(configIndex).arg(e.Message()));
@@ -60,6 +67,7 @@ public:
     bool NewRawData() const override { return run.Config().RawDataStored; }
     int Workspace() const override { return workspace; }
     void TriggerLimitCycle() override { limitTriggered = true; }
+    std::shared_ptr<const TRunTextsFeed> Texts() const { return texts; }
 
 private:
     TJob& job;
@@ -67,9 +75,19 @@ private:
     TAzaRunObj run;
     TDateTime nextRun = 0;
     bool limitTriggered = false;
+    std::shared_ptr<TRunTextsFeed> texts = std::make_shared<TRunTextsFeed>();
 };
 
 }  // namespace
+
+IJobView* TPollingRunService::OpenStatusWindow(TJob& job)
+{
+    auto* polling = dynamic_cast<TAZAJob*>(&job);
+    if (!polling || !polling->RunObject)
+        return nullptr;
+    // Every run of this service is a TPollingRun.
+    return OpenRunWindow(job, static_cast<const TPollingRun&>(*polling->RunObject).Texts());
+}
 
 std::unique_ptr<IPollingRun> TPollingRunService::CreateRun(TJob& job, int configIndex, int workspace, bool reset)
 {

@@ -9,8 +9,8 @@
 class TPollingRunService : public IPollingRunService {
 public:
     std::unique_ptr<IPollingRun> CreateRun(TJob& job, int configIndex, int workspace, bool reset) override;
-    // The run window is not built yet: runs go on without one.
-    IJobView* OpenStatusWindow(TJob&) override { return nullptr; }
+    // The run window (RunWindowFactory.h) of the job's current run; null without a run.
+    IJobView* OpenStatusWindow(TJob& job) override;
 };
 
 // Registers one service for the program's run (and removes it with false).

@@ -2,12 +2,18 @@
 #include "automation/jobadmin/StoredJobs.h"
 #include "automation/jobs/JobScheduler.h"
 #include "automation/jobs/JobTables.h"
+#include "automation/jobs/JobServices.h"
+#include "automation/ui/AlmRunDlgForm.h"
+#include "automation/ui/AzaRunDlgForm.h"
 #include "automation/ui/CycleForm.h"
 #include "automation/ui/JobCfgForm.h"
 #include "automation/ui/JobListForm.h"
 #include "automation/ui/JobManagerForm.h"
 #include "automation/ui/JobStatusForm.h"
 #include "automation/ui/JobWindows.h"
+#include "comm/ui/AlmCfgDlgForm.h"
+#include "comm/ui/AzaCfgDlgForm.h"
+#include "comm/ui/TextFileViewForm.h"
 #include "core/base/LangTexts.h"
 #include "core/base/ProgramState.h"
 #include "core/base/Services.h"
@@ -30,8 +36,10 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStatusBar>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 
@@ -292,4 +300,138 @@ TEST_F(JobWindowsTest, JobManagerIsTheMainWindowsJobManager)
     EXPECT_EQ(OpenJobManagerForm(), manager);
     JobScheduler = nullptr;
     RegisterShellWindow(TShellWindow::JobManager, {});
+}
+
+namespace {
+
+// Run services whose runs' windows follow one feed.
+class TWindowOnlyPollingService : public IPollingRunService {
+public:
+    std::unique_ptr<IPollingRun> CreateRun(TJob&, int, int, bool) override { return nullptr; }
+    IJobView* OpenStatusWindow(TJob& job) override { return OpenCommRunWindow(job, texts); }
+    std::shared_ptr<TRunTextsFeed> texts = std::make_shared<TRunTextsFeed>();
+};
+
+class TWindowOnlyAlarmService : public IAlarmRunService {
+public:
+    std::unique_ptr<IAlarmRun> CreateRun(TJob&, int) override { return nullptr; }
+    IJobView* OpenStatusWindow(TJob& job) override { return OpenCommRunWindow(job, texts); }
+    std::shared_ptr<TRunTextsFeed> texts = std::make_shared<TRunTextsFeed>();
+};
+
+template <typename T>
+int OpenWindowsOf()
+{
+    int count = 0;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        count += qobject_cast<T*>(window) && window->isVisible();
+    return count;
+}
+
+}  // namespace
+
+TEST_F(JobWindowsTest, PollingRunWindowShowsTheTextsTheWorkerPublishes)
+{
+    TJob* job = Load(jkAutoRead, 4, false, now + 1, "River gauges");
+    auto texts = std::make_shared<TRunTextsFeed>();
+    TKomRuntimeText first;
+    first.StatusText = "Auto read running";
+    first.NextCallTime = 0;
+    texts->Publish(first);
+    QPointer<TKAZRunDlgForm> window = new TKAZRunDlgForm(*job, texts);
+    job->StatusWindow = window;
+    job->AddView(window);
+    EXPECT_EQ(window->windowTitle(), LangText(5550));
+    EXPECT_EQ(Child<QLabel>(window, "LblStatus")->text(), "Auto read running");
+    EXPECT_EQ(Child<QLabel>(window, "LblNextCallTime")->text(), "---");
+    EXPECT_EQ(Child<QLabel>(window, "LblBezeichnung")->text(), QString());
+
+    // The worker publishes from its own thread; the window shows it on its next look.
+    std::thread worker([texts, this] {
+        TKomRuntimeText later;
+        later.StatusText = "Connected";
+        later.LimitStatusText = "Limit mode";
+        later.NextCallTime = now + 1;
+        later.StationText = "0001 / Weir";
+        later.SensorText = "0002 / Level";
+        later.ValueKindText = "Stored values";
+        later.StatusBarText = "Dialling  -  connected";
+        texts->Publish(later);
+    });
+    worker.join();
+    window->ShowStatus();
+    EXPECT_EQ(Child<QLabel>(window, "LblStatus")->text(), "Connected");
+    EXPECT_EQ(Child<QLabel>(window, "LblLimitStatus")->text(), "Limit mode");
+    EXPECT_EQ(Child<QLabel>(window, "LblNextCallTime")->text(), "11.03.2026 12:00:00");
+    EXPECT_EQ(Child<QLabel>(window, "LblMs")->text(), "0001 / Weir");
+    EXPECT_EQ(Child<QLabel>(window, "LblSs")->text(), "0002 / Level");
+    EXPECT_EQ(Child<QLabel>(window, "LblWerteart")->text(), "Stored values");
+    EXPECT_EQ(Child<QStatusBar>(window, "SttsBar")->currentMessage(), "Dialling  -  connected");
+
+    // The protocol button opens the configuration's protocol file.
+    Child<QPushButton>(window, "ButProtListe")->click();
+    EXPECT_EQ(OpenWindowsOf<TTextFileViewForm>(), 1);
+
+    // Closed by the user, the window leaves its job; a new one is closed by the job's end.
+    window->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(window);
+    EXPECT_EQ(job->StatusWindow, nullptr);
+    window = new TKAZRunDlgForm(*job, texts);
+    job->StatusWindow = window;
+    job->AddView(window);
+    job->RemoveAndFree();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(window);
+}
+
+TEST_F(JobWindowsTest, ManagerOpensTheCommunicationJobsConfigurationAndRunWindows)
+{
+    TWindowOnlyPollingService polling;
+    TWindowOnlyAlarmService alarms;
+    TService<IPollingRunService>::Register(&polling);
+    TService<IAlarmRunService>::Register(&alarms);
+    TJob* reading = Load(jkAutoRead, 4, false, now + 1, "River gauges");
+    TJob* alarmJob = Load(jkAlarm, 2, false, 0, "Alarm calls");
+    TKomRuntimeText lastAlarm;
+    lastAlarm.StatusText = "Waiting for alarm";
+    lastAlarm.NextCallTime = now;
+    lastAlarm.StationText = "0001 / Weir";
+    lastAlarm.SensorText = "0002 / Level";
+    alarms.texts->Publish(lastAlarm);
+    TJobManagerForm form(scheduler);
+    auto* timed = Child<QTreeWidget>(&form, "TimedJobListView");
+    auto* events = Child<QTreeWidget>(&form, "EventJobListView");
+
+    Select(timed, "River gauges");
+    Child<QPushButton>(&form, "TimedJobConfigButton")->click();
+    EXPECT_EQ(OpenWindowsOf<TAZACfgDlgForm>(), 1);
+    Select(events, "Alarm calls");
+    Child<QPushButton>(&form, "EventJobConfigButton")->click();
+    EXPECT_EQ(OpenWindowsOf<TAlmCfgDlgForm>(), 1);
+
+    // Details opens the run window of a running polling job once, with the job's name.
+    Child<QPushButton>(&form, "TimedJobDetailButton")->click();
+    EXPECT_EQ(reading->StatusWindow, nullptr);
+    reading->SetState(jsRunning);
+    Child<QPushButton>(&form, "TimedJobDetailButton")->click();
+    Child<QPushButton>(&form, "TimedJobDetailButton")->click();
+    EXPECT_EQ(OpenWindowsOf<TKAZRunDlgForm>(), 1);
+    auto* window = dynamic_cast<TKAZRunDlgForm*>(reading->StatusWindow);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(Child<QLabel>(window, "LblBezeichnung")->text(), "River gauges");
+
+    // An alarm job's window opens whatever its state.
+    Child<QPushButton>(&form, "EventJobDetailButton")->click();
+    auto* alarmWindow = dynamic_cast<TKAlmRunDlgForm*>(alarmJob->StatusWindow);
+    ASSERT_NE(alarmWindow, nullptr);
+    EXPECT_EQ(alarmWindow->windowTitle(), LangText(5610));
+    EXPECT_EQ(Child<QLabel>(alarmWindow, "LblBezeichnung")->text(), "Alarm calls");
+    EXPECT_EQ(Child<QLabel>(alarmWindow, "LblStatus")->text(), "Waiting for alarm");
+    EXPECT_EQ(Child<QLabel>(alarmWindow, "LblLastCallTime")->text(), "10.03.2026 12:00:00");
+    EXPECT_EQ(Child<QLabel>(alarmWindow, "LblMs")->text(), "0001 / Weir");
+    EXPECT_EQ(Child<QLabel>(alarmWindow, "LblSs")->text(), "0002 / Level");
+    EXPECT_EQ(Child<QPushButton>(alarmWindow, "ButProtListe")->text(), LangText(5605));
+    TService<IAlarmRunService>::Register(nullptr);
+    TService<IPollingRunService>::Register(nullptr);
 }
