@@ -4,6 +4,7 @@
 #include "automation/wiring/AlarmRunService.h"
 #include "automation/wiring/ConfigJobService.h"
 #include "automation/wiring/GpsClockService.h"
+#include "automation/wiring/JobHostService.h"
 #include "automation/wiring/PollingRunService.h"
 #include "comm/link/LinkSetup.h"
 #include "comm/ui/AzaListDlgForm.h"
@@ -139,6 +140,7 @@ int RunProgram()
     RegisterAlarmRunService(true);
     RegisterGpsClockService(true);
     RegisterConfigJobService(true);
+    RegisterJobHostService(true);
 
     QPointer<TSplashForm> splash = new TSplashForm;
     splash->show();
@@ -159,6 +161,7 @@ int RunProgram()
     DateTimeDialog = nullptr;
     delete mainWindow;
     delete splash;
+    RegisterJobHostService(false);
     RegisterConfigJobService(false);
     RegisterGpsClockService(false);
     RegisterAlarmRunService(false);
