@@ -5,6 +5,7 @@
 #include "automation/wiring/AlarmRunService.h"
 #include "automation/wiring/ConfigJobService.h"
 #include "automation/wiring/GpsClockService.h"
+#include "automation/wiring/JobHostService.h"
 #include "automation/wiring/PollingRunService.h"
 #include "automation/wiring/RunWindowFactory.h"
 #include "comm/link/LinkSetup.h"
@@ -142,6 +143,7 @@ int RunProgram()
     RegisterAlarmRunService(true);
     RegisterGpsClockService(true);
     RegisterConfigJobService(true);
+    RegisterJobHostService(true);
 
     QPointer<TSplashForm> splash = new TSplashForm;
     splash->show();
@@ -162,6 +164,7 @@ int RunProgram()
     DateTimeDialog = nullptr;
     delete mainWindow;
     delete splash;
+    RegisterJobHostService(false);
     RegisterConfigJobService(false);
     RegisterGpsClockService(false);
     RegisterAlarmRunService(false);

@@ -270,7 +270,7 @@ void ReadUvfLines(const QStringList& lines, TImportRun& run)
         std::uint16_t flags = 0;
         if (valueText == QLatin1String("-777")) {
             flags = 0x3000;
-        } else if (!TryStrToFloatLocal(NormalizeDecimalSeparator(valueText), value)) {
+        } else if (!ReadStorableNumber(NormalizeDecimalSeparator(valueText), value)) {
             run.Problem(TextValueUnreadable, i + 1, valueText);
             continue;
         }

@@ -4,6 +4,8 @@
 #include "core/base/TextHelpers.h"
 #include "core/db/DatabaseUtils.h"
 
+#include <cmath>
+
 void ReadPlainMarkers(QString& text, TValueFlags& marks)
 {
     int at = text.indexOf('#');
@@ -80,7 +82,13 @@ TValueTextKind ReadValueNumber(const QString& text, double& value)
         value = double(number);
         return TValueTextKind::Hex;
     }
-    return TryStrToFloatLocal(t, value) ? TValueTextKind::Number : TValueTextKind::Unreadable;
+    return ReadStorableNumber(t, value) ? TValueTextKind::Number : TValueTextKind::Unreadable;
+}
+
+bool ReadStorableNumber(const QString& text, double& value)
+{
+    // The series keep single-precision values: "1e39" reads as a number but cannot be stored.
+    return TryStrToFloatLocal(text, value) && std::isfinite(static_cast<float>(value));
 }
 
 bool ReadTimeOfDay(const QString& text, double& fraction)

@@ -24,7 +24,10 @@ enum class TValueTextKind { Number, Missing, Hex, Unreadable, BadHex };
 
 // Reads a value text whose markers were removed: "---", "NAN" or empty are missing (0), a text
 // holding "$" a hexadecimal integer, anything else a decimal number in the system's convention.
+// A number beyond the stored values' single-precision range is unreadable.
 TValueTextKind ReadValueNumber(const QString& text, double& value);
+// A decimal number in the system's convention that a series can store; false otherwise.
+bool ReadStorableNumber(const QString& text, double& value);
 
 // Normalises a time text of an import line (":30", "1430", "143000", "0") and reads it as a
 // fraction of a day; "24..." sets nextDay. False when it cannot be read.

@@ -1,11 +1,13 @@
 #include "comm/polling/AzaRunObj.h"
 #include "comm/polling/AzaWork.h"
 #include "core/base/LangTexts.h"
+#include "core/base/DateHelpers.h"
 #include "intake/raw/RawFileIndex.h"
 #include "shell/ShellState.h"
 #include "tests/comm_link/LinkFixture.h"
 #include "tests/comm_link/SimulatedLogger.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 
 namespace {
@@ -29,12 +31,20 @@ protected:
         LinkTest::SetUp();
         savedDataDir = ProgramDataDir;
         ProgramDataDir = dataFolder.path();
-        logger.AddStoredData("0001", QDate::currentDate().addDays(-1), 2, 24);
+        // The run's times are taken at a fixed quarter past ten, running on in real time: the
+        // limit cycle falls at the full hour, so near it a redial would no longer fit in before.
+        const QDate today = QDate::currentDate();
+        const TDateTime start = EncodeDate(today.year(), today.month(), today.day()) + EncodeTime(10, 15, 0);
+        QElapsedTimer sinceStart;
+        sinceStart.start();
+        previousClock = SetNowSource([start, sinceStart] { return start + sinceStart.elapsed() / 86400000.0; });
+        logger.AddStoredData("0001", today.addDays(-1), 2, 24);
         logger.Start();
     }
     void TearDown() override
     {
         logger.Stop();
+        SetNowSource(previousClock);
         ProgramDataDir = savedDataDir;
         LinkTest::TearDown();
     }
@@ -75,6 +85,7 @@ protected:
     TSimulatedLogger logger{pty};
     QTemporaryDir dataFolder;
     QString savedDataDir;
+    TNowSource previousClock;
     QStringList newValues;
 };
 

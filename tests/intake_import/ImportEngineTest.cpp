@@ -51,6 +51,29 @@ TEST_F(ImportEngineTest, FreeTextFileWithHeaderMarkersAndBadLines)
     EXPECT_EQ(d.Separator, ";"); // the caller's definition comes back unchanged
 }
 
+TEST_F(ImportEngineTest, ValuesBeyondTheStoredRangeAreStoredAsMissingAndReported)
+{
+    TImportInfo d = FreeTextDefinition();
+    const TImportResult r = ImportFileOfType(ws, "", 0, TestDataPath("intake/import/freetext_beyond_float.txt"), &d);
+    ASSERT_TRUE(r.Ok()) << r.Text.toStdString();
+    const auto v = StoredValues(ws, "0003");
+    ASSERT_EQ(v.size(), 3u);
+    EXPECT_THAT(v[0], IsValue(At(2021, 3, 12, 14, 30), 0, 0x1000));
+    EXPECT_NEAR(v[1].Value, 3e38, 1e32);
+    EXPECT_EQ(v[1].Flags, 0);
+    EXPECT_THAT(v[2], IsValue(At(2021, 3, 12, 15, 0), 0, 0x1000));
+    EXPECT_EQ(r.Problems, QStringList({LangText2(8103, "2", "1e39"), LangText2(8103, "4", "-1e39")}));
+}
+
+TEST_F(ImportEngineTest, UvfValuesBeyondTheStoredRangeAreSkippedAndReported)
+{
+    // The fixed columns of a UVF file skip such a line, as any other unreadable value.
+    const TImportResult uvf = ImportFileOfType(ws, "0003", 1, TestDataPath("intake/import/uvf_beyond_float.txt"));
+    ASSERT_TRUE(uvf.Ok()) << uvf.Text.toStdString();
+    EXPECT_EQ(uvf.Problems, QStringList{LangText2(8102, "6", "1e39")});
+    EXPECT_THAT(StoredValues(ws, "0003"), ::testing::Contains(IsValue(At(1999, 3, 4, 12, 0), 2, 0)));
+}
+
 TEST_F(ImportEngineTest, SeparatorGuessTimeOnlyFilesAndSondeFlags)
 {
     TImportInfo d = FreeTextDefinition();
