@@ -2,6 +2,7 @@
 
 #include "core/base/LangTexts.h"
 #include "core/base/TextHelpers.h"
+#include "core/ui/DayDates.h"
 #include "core/ui/FormTranslation.h"
 #include "shell/dialogs/SensorSheetRules.h"
 
@@ -15,14 +16,12 @@
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QVBoxLayout>
-#include <cmath>
 
 namespace {
 
 constexpr int ChannelNameWidth = 20;
 constexpr int ChannelTextWidth = 5;
 constexpr int RefNoteWidth = 70;
-const QDate DayZero(1899, 12, 30);
 
 QLabel* Caption(QWidget* parent, const char* name, int textId)
 {
@@ -120,7 +119,7 @@ TSensorGaugeSheet::TSensorGaugeSheet(TSensorDialogModel& dialogModel, QWidget* p
     form->addRow(QStringLiteral("Nr."), numberSpin);
     datePicker = new QDateEdit(this);
     datePicker->setObjectName(QStringLiteral("PBP_DatePicker"));
-    datePicker->setMinimumDate(DayZero);
+    datePicker->setMinimumDate(DayNumberZero);
     datePicker->setCalendarPopup(true);
     inactiveLabel = Caption(this, "PBPDateValidLabel", 386);
     auto* dateRow = new QHBoxLayout;
@@ -151,7 +150,7 @@ TSensorGaugeSheet::TSensorGaugeSheet(TSensorDialogModel& dialogModel, QWidget* p
         model.Modified = true;
     });
     connect(datePicker, &QDateEdit::dateChanged, this, [this](const QDate& date) {
-        inactiveLabel->setVisible(date == DayZero);
+        inactiveLabel->setVisible(date == DayNumberZero);
         if (!filling)
             model.Modified = true;
     });
@@ -189,8 +188,8 @@ void TSensorGaugeSheet::ShowPoint(int number)
     filling = true;
     shown = number;
     const TRefRecord& point = model.Record.RefRecords[number];
-    datePicker->setDate(DayZero.addDays(qint64(std::floor(point.RefDate))));
-    inactiveLabel->setVisible(datePicker->date() == DayZero);
+    datePicker->setDate(DateOfDayNumber(point.RefDate));
+    inactiveLabel->setVisible(datePicker->date() == DayNumberZero);
     valueEdit->setText(FormatSensorValue(point.RefValue, 4));
     calcCombo->setCurrentIndex(qBound(0, point.RefOp, 2));
     noteEdit->setText(point.RefNote.trimmed());
@@ -208,7 +207,7 @@ void TSensorGaugeSheet::KeepShownPoint()
     TSsParameter& r = model.Record;
     r.RefActive = activeCheck->isChecked();
     TRefRecord& point = r.RefRecords[shown];
-    point.RefDate = double(DayZero.daysTo(datePicker->date()));
+    point.RefDate = DayNumberOfDate(datePicker->date());
     double value = 0;
     if (TryStrToFloatLocal(valueEdit->text().trimmed(), value))
         point.RefValue = float(value);

@@ -5,6 +5,7 @@
 #include "core/base/ProgramState.h"
 #include "core/base/TextHelpers.h"
 #include "core/stations/VirtualSensorDefs.h"
+#include "core/ui/DayDates.h"
 #include "core/ui/FormTranslation.h"
 #include "shell/dialogs/SensorSheetRules.h"
 #include "shell/dialogs/VirtualSensorRules.h"
@@ -38,18 +39,6 @@ constexpr int InvalidConditionText = 419;
 constexpr int DateUsedText = 422;
 constexpr int LoadButtonText = 8851;
 constexpr int NewButtonText = 8852;
-const QDate DayZero(1899, 12, 30);
-
-QDate DateOfDay(double day)
-{
-    return DayZero.addDays(qint64(day));
-}
-
-double DayOfDate(const QDate& date)
-{
-    return double(DayZero.daysTo(date));
-}
-
 QLineEdit* AddFormulaEdit(QFormLayout* form, QWidget* page, const QString& name, const QString& label)
 {
     auto* edit = new QLineEdit(page);
@@ -360,7 +349,7 @@ void TSensorVirtualSheet::FillPages()
         row.Time->setTime(QTime(0, 0).addSecs(offset.Seconds));
     }
     validFromCheck->setChecked(def && def->ValidFrom != 0);
-    validFromPicker->setDate(def && def->ValidFrom != 0 ? DateOfDay(def->ValidFrom) : QDate::currentDate());
+    validFromPicker->setDate(def && def->ValidFrom != 0 ? DateOfDayNumber(def->ValidFrom) : QDate::currentDate());
     if (QAbstractButton* radio = invalidSourceGroup->button(def ? qBound(0, def->InvalidSourceMode, 2) : 0))
         radio->setChecked(true);
     const auto* formula = dynamic_cast<const TViFormel*>(def);
@@ -477,7 +466,7 @@ void TSensorVirtualSheet::LoadCurveFile(bool eta)
         ShowMessage(problem);
         return;
     }
-    const double day = DayOfDate((eta ? etaDate : tableDate)->date());
+    const double day = DayNumberOfDate((eta ? etaDate : tableDate)->date());
     if (!AddValidityEntry(ListOf(model, eta), ValidityEntryText(CurveFileIndex(file), day), day)) {
         ShowMessage(LangText(DateUsedText));
         return;
@@ -548,7 +537,7 @@ void TSensorVirtualSheet::Store()
     case vtTable:
         for (int k = 1; k <= (r.VirtualType == vtFormula ? ViSsSourceCount : 1); ++k)
             storeRow(k);
-        def->ValidFrom = validFromCheck->isChecked() ? DayOfDate(validFromPicker->date()) : 0;
+        def->ValidFrom = validFromCheck->isChecked() ? DayNumberOfDate(validFromPicker->date()) : 0;
         def->InvalidSourceMode = qMax(0, invalidSourceGroup->checkedId());
         if (auto* formula = dynamic_cast<TViFormel*>(def)) {
             formula->Formula[1] = formulaEdit->text().toUpper();
