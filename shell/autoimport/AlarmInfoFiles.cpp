@@ -149,6 +149,8 @@ QString LimitAlarmMessage(const QString& limitType, bool start, const QString& v
         return QStringLiteral("TESTALARM");
     if (limitType == "S")
         return "STATUS: " + value;
+    if (limitType == "E")
+        return start ? QStringLiteral("ERROR START") : QStringLiteral("ERROR END");
     return LangText3(start ? 1233 : 1234, value, limit, when);
 }
 

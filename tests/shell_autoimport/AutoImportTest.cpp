@@ -167,6 +167,28 @@ TEST_F(AutoImportTest, StatusAlarmsNameTheChannelAndItsState)
     EXPECT_TRUE(QFile::exists(watched + "/Error/s.ALARM"));
 }
 
+TEST(LimitAlarmMessageTest, EachLimitTypeHasItsStartAndEndText)
+{
+    TGermanFormats formats;
+    const double time = EncodeDate(2021, 3, 12) + EncodeTime(10, 0, 0);
+    const QString when = "12.03.2021 10:00:00";
+    struct Case {
+        const char* limitType;
+        bool start;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"", true, LangText3(1233, "5,5", "5,0", when)},   {"X", false, LangText3(1234, "5,5", "5,0", when)},
+        {"D", true, LangText3(1235, "5,5", "5,0", when)},  {"D", false, LangText3(1236, "5,5", "5,0", when)},
+        {"G", true, LangText1(1237, "5,5")},               {"G", false, LangText1(1237, "5,5")},
+        {"T", true, "TESTALARM"},                          {"S", false, "STATUS: 5,5"},
+        {"E", true, "ERROR START"},                        {"E", false, "ERROR END"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LimitAlarmMessage(c.limitType, c.start, "5,5", "5,0", time), c.expected)
+            << c.limitType << (c.start ? " start" : " end");
+}
+
 TEST(ImportedSensorKeyTest, WorkspaceStandsInTheFirstTwoCharacters)
 {
     EXPECT_EQ(ImportedSensorKey(3, "0000000012/0001"), "03/0000000012/0001");
