@@ -409,16 +409,10 @@ private:
 
 QString PrepareFormulaText(const QString& text)
 {
+    // Throughout the text, literals included: stored formulas were written for exactly this.
     QString prepared = text;
-    bool inString = false;
-    for (QChar& c : prepared) {
-        if (c == QLatin1Char('\''))
-            inString = !inString; // a doubled quote toggles twice and stays inside
-        else if (!inString && c == QLatin1Char(','))
-            c = QLatin1Char('.');
-        else if (!inString && c == QLatin1Char(';'))
-            c = QLatin1Char(',');
-    }
+    prepared.replace(QLatin1Char(','), QLatin1Char('.'));
+    prepared.replace(QLatin1Char(';'), QLatin1Char(','));
     return prepared;
 }
 

@@ -2,7 +2,7 @@
 
 // The text side of the formula language: a formula text becomes an expression tree. Before it is
 // read, every "," becomes "." (a decimal comma) and every ";" becomes "," (the argument
-// separator), except inside string literals. Names are case-insensitive; operators bind, from
+// separator), string literals included. Names are case-insensitive; operators bind, from
 // lowest to highest: comparisons; + - OR XOR; * / DIV MOD AND SHL SHR; ^; unary NOT + -. Every
 // level is left-associative. Failures raise EExpression with the language's own English texts
 // (or EConvertError for an integer literal outside 32 bits); nothing partly built survives them.
@@ -18,7 +18,7 @@ class TFormelParaSet;
 using TIdentifierResolver =
     std::function<TExpressionPtr(const QString& name, std::unique_ptr<TParameterList>& arguments)>;
 
-// The text as the parser reads it: "," to "." and ";" to "," outside string literals.
+// The text as the parser reads it: every "," to "." and every ";" to ",", in literals too.
 QString PrepareFormulaText(const QString& text);
 
 // Compiles a formula. Without a parameter set the names of the inputs and the time (DAY to

@@ -55,7 +55,10 @@ const TCase Cases[] = {
     {"MIN(X1,X2)", 3, 5, "!Incorrectly formed parameters"},
     {"1,5*2", 0, 0, "Float:3"},
     {"1.5*2", 0, 0, "Float:3"},
-    {"'a,b;c' + UPPER('x;y')", 0, 0, "String:a,b;cX;Y"},
+    // Literals are no exception: stored formulas rely on the same replacement inside them.
+    {"'a,b;c' + UPPER('x;y')", 0, 0, "String:a.b,cX,Y"},
+    {"POS(';';'a;b')", 0, 0, "Integer:2"},
+    {"COPY('2,5';1;3)", 0, 0, "String:2.5"},
     // Precedence and associativity
     {"7/2", 0, 0, "Float:3.5"},
     {"7 DIV 2", 0, 0, "Integer:3"},
