@@ -238,6 +238,8 @@ TImportResult ImportFile(TImportRequest& request)
     result.LinesRead = run.LinesRead;
     if (run.OffInterval)
         return Failed(13, LangText(431), run.Problems);
+    if (run.ReadingFailed)
+        return Failed(11, LangText(429) + ' ' + run.Problems.last(), run.Problems);
 
     if (run.ValuesStored == 0)
         return Failed(11, LangText(429), run.Problems);

@@ -13,6 +13,8 @@
 //   2 stored series cannot be opened   3 no sensor record   4 temporary table in use
 //   5 temporary table cannot be made   10 header not understood   11 nothing stored
 //   12 file not found   13 a time stamp off the sensor's storage interval
+// Code 11 also ends a blank-separated file (types 11, 12) at its first line that does not read;
+// the message then names that line.
 
 #include <QString>
 #include <QStringList>

@@ -375,6 +375,8 @@ void ReadDayBlockLines(const QStringList& lines, TImportRun& run)
     }
 }
 
+// Day, month, two-digit year, hour, minute and second in fields 2 to 7 and two decimal numbers in
+// fields 8 and 9. A line that does not read ends the reading: the format has no line to skip.
 void ReadBlankSeparatedLines(const QStringList& lines, int valueField, TImportRun& run)
 {
     for (int i = 0; i < lines.size() && !run.OffInterval; ++i) {
@@ -386,18 +388,20 @@ void ReadBlankSeparatedLines(const QStringList& lines, int valueField, TImportRu
         bool ok = true;
         for (int f = 0; f < 6 && ok; ++f)
             parts[f] = GetSeparatedField(line, ' ', f + 2).toInt(&ok);
-        double value = 0;
-        ok = ok && TryStrToFloatLocal(NormalizeDecimalSeparator(GetSeparatedField(line, ' ', valueField)), value);
+        double numbers[2] = {};
+        for (int f = 0; f < 2 && ok; ++f)
+            ok = TryStrToFloatLocal(NormalizeDecimalSeparator(GetSeparatedField(line, ' ', f + 8)), numbers[f]);
         double t = 0;
         ok = ok && TryEncodeDate(2000 + parts[2], parts[1], parts[0], t);
-        if (!ok || parts[3] > 23 || parts[4] > 59 || parts[5] > 59) {
+        if (!ok || parts[3] < 0 || parts[3] > 23 || parts[4] < 0 || parts[4] > 59 || parts[5] < 0 || parts[5] > 59) {
             run.Problem(TextLineUnreadable, i + 1, line);
-            continue;
+            run.ReadingFailed = true;
+            return;
         }
         run.T = t + (parts[3] * 3600 + parts[4] * 60 + parts[5]) / 86400.0;
         if (DayNumber(run.T) != DayNumber(run.LastStoredTime))
             ReportProgress(run, i, lines.size());
-        run.AddValue(0, run.T, value);
+        run.AddValue(0, run.T, numbers[valueField - 8]);
     }
 }
 
@@ -504,9 +508,10 @@ void ReadTagLineHeader(const QStringList& lines, QString& station, QString& sens
     };
     for (const QString& raw : lines) {
         const QString line = raw.toUpper();
+        // One line may hold both tags; each takes the text after the line's first "/".
         if (line.contains(QLatin1String("<VON")))
             station = ZeroPadded(after(line), 10);
-        else if (line.contains(QLatin1String("<AN")))
+        if (line.contains(QLatin1String("<AN")))
             sensor = ZeroPadded(after(line), 4);
         if (!station.isEmpty() && !sensor.isEmpty())
             return;

@@ -52,6 +52,8 @@ struct TImportRun {
     int LinesRead = 0;
     int ValuesStored = 0;
     bool OffInterval = false;
+    // A line the format cannot skip did not read (its problem is the last one): nothing is stored.
+    bool ReadingFailed = false;
     bool PlausibilityPosted = false;
 
     // Keep every stored value for the mirror table and the remote export.

@@ -1,7 +1,9 @@
 #include "core/base/DateHelpers.h"
 #include "core/base/LangTexts.h"
 #include "core/base/Services.h"
+#include "core/db/DatabaseUtils.h"
 #include "core/series/TmpSensorData.h"
+#include "intake/import/ImportLineFormats.h"
 #include "tests/intake_import/ImportTestUtil.h"
 #include "tests/support/TestSupport.h"
 
@@ -189,6 +191,73 @@ TEST_F(ImportEngineTest, DayBlocksTagLinesAndBlankSeparatedLines)
     v = StoredValues(ws, "0003");
     ASSERT_EQ(v.size(), 3u); // the second measuring point ends the reading
     EXPECT_THAT(v[2], IsValue(At(2021, 3, 12, 10, 15), 4.5, 0));
+}
+
+struct TBlankSeparatedCase {
+    const char* name;
+    int type;
+    QStringList lines;
+    int errorCode;
+    std::vector<double> values; // at 10:15 of 12 March and at 00:00 of 13 March
+    int failedLine;
+};
+
+TEST_F(ImportEngineTest, BlankSeparatedLinesStoreOneOfTwoValuesAndEndAtAnUnreadableLine)
+{
+    const QString first = "P7 12 03 21 10 15 00 1,25 8.5";
+    const QString second = "P7  13 03 21 00 00 00 2 9";
+    const TBlankSeparatedCase cases[] = {
+        {"level", 11, {first, "", second}, 0, {8.5, 9}, 0},
+        {"temperature", 12, {first, second}, 0, {1.25, 2}, 0},
+        {"value not a number", 11, {first, "P7 12 03 21 10 30 00 1 x", second}, 11, {}, 2},
+        {"other value not a number", 11, {first, "P7 12 03 21 10 30 00 x 1", second}, 11, {}, 2},
+        {"value missing", 12, {first, "P7 12 03 21 10 30 00 1", second}, 11, {}, 2},
+        {"time not a number", 12, {"P7 12 03 21 1O 15 00 1 2", second}, 11, {}, 1},
+        {"no such date", 11, {first, second, "P7 31 02 21 10 15 00 1 2"}, 11, {}, 3},
+    };
+    for (const TBlankSeparatedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TWorkspaceFixture fresh;
+        AddImportStation(fresh);
+        const QString file = fresh.WorkspaceFolder() + "deltair.txt";
+        ASSERT_EQ(WriteTextLines(c.lines, file), "");
+        const TImportResult r = ImportFileOfType(fresh, "0003", c.type, file);
+        EXPECT_EQ(r.ErrorCode, c.errorCode) << r.Text.toStdString();
+        const auto v = StoredValues(fresh, "0003");
+        ASSERT_EQ(v.size(), c.values.size());
+        if (c.errorCode == 0) {
+            EXPECT_THAT(v[0], IsValue(At(2021, 3, 12, 10, 15), c.values[0], 0));
+            EXPECT_THAT(v[1], IsValue(At(2021, 3, 13, 0, 0), c.values[1], 0));
+        } else {
+            const QString problem = LangText2(8104, QString::number(c.failedLine), c.lines[c.failedLine - 1]);
+            EXPECT_EQ(r.Problems, QStringList{problem});
+            EXPECT_EQ(r.Text, "-" + LangText(429) + ' ' + problem);
+        }
+    }
+}
+
+TEST(TagLineHeaderTest, VonAndAnLinesNameStationAndSensor)
+{
+    struct Case {
+        const char* name;
+        QStringList lines;
+        QString station;
+        QString sensor;
+    };
+    const Case cases[] = {
+        {"own lines", {"<VON \"X/12\">", "<AN \"Y/3\">"}, "0000000012", "0003"},
+        {"lower case", {"<von \"x/ 12 \">", "<an \"y/3\">"}, "0000000012", "0003"},
+        // Both tags on one line: each takes the text after the line's first "/".
+        {"one line", {"<VON \"X/12\"><AN \"Y/3\">"}, "0000000012", "0012"},
+        {"first lines win", {"<VON \"X/12\">", "<AN \"Y/3\">", "<VON \"X/99\">"}, "0000000012", "0003"},
+        {"sensor missing", {"<VON \"X/12\">", "<SMESSWERTX\"1\">"}, "0000000012", ""},
+    };
+    for (const Case& c : cases) {
+        QString station, sensor;
+        ReadTagLineHeader(c.lines, station, sensor);
+        EXPECT_EQ(station, c.station) << c.name;
+        EXPECT_EQ(sensor, c.sensor) << c.name;
+    }
 }
 
 } // namespace
