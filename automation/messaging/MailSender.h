@@ -1,7 +1,10 @@
 #pragma once
 
 // Sends one e-mail by SMTP: STARTTLS where the server offers it, login when a password is set,
-// attachments named by ATTACH tag blocks in the text.
+// attachments named by ATTACH tag blocks in the text. The mail goes as 8-bit data, announced in
+// MAIL FROM, where the server's EHLO offers 8BITMIME, and as quoted-printable text elsewhere.
+
+#include "automation/messaging/MailText.h"
 
 #include <QString>
 #include <QStringList>
@@ -11,13 +14,6 @@ struct TMailServer {
     QString UserId;
     QString Password;  // empty: no authentication
     QString Sender;
-};
-
-struct TMailMessage {
-    QStringList Recipients;
-    QString Subject;
-    QString Body;
-    QStringList Attachments;  // full paths
 };
 
 // The recipients of an address text: split at commas that are not inside double quotes.

@@ -9,9 +9,14 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimeZone>
+#include <arpa/inet.h>
 #include <atomic>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <pty.h>
+#include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
 
@@ -60,6 +65,93 @@ QByteArray ReceivedMail(const QString& mailDir)
     return {};
 }
 
+// An SMTP peer on a loopback socket that plays one dialogue, offering 8BITMIME or not and
+// answering RCPT TO as told, and keeps the commands and the data it was sent.
+class TScriptedSmtpPeer {
+public:
+    explicit TScriptedSmtpPeer(bool offerEightBit, QByteArray recipientReply = "250 ok")
+        : offerEightBit(offerEightBit), recipientReply(std::move(recipientReply))
+    {
+        listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        ::bind(listener, reinterpret_cast<sockaddr*>(&address), length);
+        ::listen(listener, 1);
+        ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+        port = ntohs(address.sin_port);
+        peer = std::thread([this] { Serve(); });
+    }
+    ~TScriptedSmtpPeer()
+    {
+        Finish();
+        ::close(listener);
+    }
+    // Waits until the client has gone (or the peer gave up after its time-out).
+    void Finish()
+    {
+        if (peer.joinable())
+            peer.join();
+    }
+    int port = 0;
+    QList<QByteArray> commands;
+    QByteArray data;
+
+private:
+    void Serve()
+    {
+        pollfd waiting{listener, POLLIN, 0};
+        if (::poll(&waiting, 1, 30000) <= 0)
+            return;
+        const int connection = ::accept(listener, nullptr, nullptr);
+        if (connection < 0)
+            return;
+        timeval timeout{30, 0};
+        ::setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+        auto reply = [&](const QByteArray& text) { ::send(connection, text.constData(), size_t(text.size()), 0); };
+        reply("220 peer ready\r\n");
+        QByteArray received;
+        bool inData = false;
+        for (;;) {
+            const qsizetype end = received.indexOf(inData ? "\r\n.\r\n" : "\r\n");
+            if (end < 0) {
+                char buffer[4096];
+                const ssize_t n = ::recv(connection, buffer, sizeof buffer, 0);
+                if (n <= 0)
+                    break;
+                received.append(buffer, n);
+                continue;
+            }
+            const QByteArray line = received.left(end);
+            received.remove(0, end + (inData ? 5 : 2));
+            if (inData) {
+                data = line + "\r\n";
+                inData = false;
+                reply("250 queued\r\n");
+                continue;
+            }
+            commands << line;
+            if (line.startsWith("EHLO"))
+                reply(offerEightBit ? "250-peer\r\n250-8BITMIME\r\n250 SIZE 100000\r\n" : "250-peer\r\n250 SIZE 100000\r\n");
+            else if (line == "DATA")
+                inData = true, reply("354 go on\r\n");
+            else if (line == "QUIT")
+                reply("221 bye\r\n");
+            else if (line.startsWith("RCPT"))
+                reply(recipientReply + "\r\n");
+            else
+                reply("250 ok\r\n");
+        }
+        ::close(connection);
+    }
+
+    bool offerEightBit;
+    QByteArray recipientReply;
+    int listener = -1;
+    std::thread peer;
+};
+
 }  // namespace
 
 TEST(MailSender, RecipientsAndAttachmentTags)
@@ -106,6 +198,124 @@ TEST(MailSender, SendsToALocalServerAndReportsARefusedConnection)
     const TMailServer closed{QStringLiteral("127.0.0.1:%1").arg(FreePort()), {}, {}, "v3@example.org"};
     EXPECT_FALSE(SendMailSmtp(closed, message, error));
     EXPECT_TRUE(error.startsWith("Error connecting to: 127.0.0.1")) << error.toStdString();
+}
+
+TEST(MailText, NonAsciiDisplayNamesAndSubjectsBecomeEncodedWords)
+{
+    const struct {
+        QString address;
+        QByteArray header;
+    } cases[] = {
+        {"a@example.org", "a@example.org"},
+        {"Gauge Team <g@example.org>", "Gauge Team <g@example.org>"},
+        {"Jörg Müller <jm@example.org>", "=?UTF-8?B?SsO2cmcgTcO8bGxlcg==?= <jm@example.org>"},
+        {R"("Müller, Jörg" <jm@example.org>)", "=?UTF-8?B?TcO8bGxlciwgSsO2cmc=?= <jm@example.org>"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(EncodedAddress(c.address), c.header) << c.address.toStdString();
+
+    // A long text is folded into words of at most 75 characters, no character cut in two.
+    const QString subject = QString(40, QChar(0x00FC)); // 80 bytes of UTF-8
+    const QByteArray encoded = EncodedHeaderWord(subject);
+    const QList<QByteArray> words = encoded.split('\n');
+    ASSERT_EQ(words.size(), 2);
+    for (const QByteArray& word : words)
+        EXPECT_LE(word.trimmed().size(), 75);
+    QString decoded;
+    for (const QByteArray& word : words)
+        decoded += QString::fromUtf8(QByteArray::fromBase64(word.trimmed().mid(10).chopped(2)));
+    EXPECT_EQ(decoded, subject);
+    EXPECT_EQ(EncodedHeaderWord("Alarm Gauge 3"), "Alarm Gauge 3");
+}
+
+TEST(MailText, QuotedPrintableKeepsLinesShortAndMarksWhatIsNotPlainText)
+{
+    const struct {
+        QString text;
+        QByteArray encoded;
+    } cases[] = {
+        {"Level 2 exceeded", "Level 2 exceeded"},
+        {"Pegel über 2 m\nx=1 ", "Pegel =C3=BCber 2 m\r\nx=3D1=20"},
+        {"tab\t\r\n.dot", "tab=09\r\n.dot"},
+        {QString(80, 'a'), QByteArray(75, 'a') + "=\r\n" + QByteArray(5, 'a')},
+        {QString(74, 'a') + "ü", QByteArray(74, 'a') + "=\r\n=C3=BC"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(QuotedPrintable(c.text), c.encoded) << c.text.toStdString();
+}
+
+TEST(MailText, ComposedMailGolden)
+{
+    QTemporaryDir data;
+    QFile attachment(data.filePath("werte ä.csv"));
+    ASSERT_TRUE(attachment.open(QIODevice::WriteOnly));
+    attachment.write("1;2;3\n");
+    attachment.close();
+    const TMailMessage message{{"Jörg <j@example.org>", "b@example.org"}, "Pegel über", "Stufe 2\nüberschritten",
+                               {attachment.fileName()}};
+    const TMailStamp stamp{QDateTime(QDate(2021, 3, 12), QTime(10, 0), QTimeZone(3600)), "id1"};
+    const QByteArray head = "Date: Fri, 12 Mar 2021 10:00:00 +0100\r\n"
+                            "From: =?UTF-8?B?U3RhdGlvbiBTw7xk?= <v3@example.org>\r\n"
+                            "To: =?UTF-8?B?SsO2cmc=?= <j@example.org>, b@example.org\r\n"
+                            "Subject: =?UTF-8?B?UGVnZWwgw7xiZXI=?=\r\n"
+                            "Message-ID: <id1@vantor3>\r\n"
+                            "MIME-Version: 1.0\r\n"
+                            "Content-Type: multipart/mixed; boundary=\"=_vantor3_id1\"\r\n\r\n"
+                            "--=_vantor3_id1\r\n"
+                            "Content-Type: text/plain; charset=UTF-8\r\n";
+    const QByteArray tail = "--=_vantor3_id1\r\n"
+                            "Content-Type: application/octet-stream\r\n"
+                            "Content-Disposition: attachment; filename*=UTF-8''werte%20%C3%A4.csv\r\n"
+                            "Content-Transfer-Encoding: base64\r\n\r\n"
+                            "MTsyOzMK\r\n"
+                            "--=_vantor3_id1--\r\n";
+    QByteArray mail;
+    QString error;
+    ASSERT_TRUE(ComposeMail("Station Süd <v3@example.org>", message, false, stamp, mail, error));
+    EXPECT_EQ(mail, head + "Content-Transfer-Encoding: quoted-printable\r\n\r\n"
+                           "Stufe 2\r\n=C3=BCberschritten\r\n" + tail);
+    ASSERT_TRUE(ComposeMail("Station Süd <v3@example.org>", message, true, stamp, mail, error));
+    EXPECT_EQ(mail, head + "Content-Transfer-Encoding: 8bit\r\n\r\n"
+                           "Stufe 2\r\n" + QByteArray("überschritten") + "\r\n" + tail);
+
+    ASSERT_TRUE(QFile::remove(attachment.fileName()));
+    EXPECT_FALSE(ComposeMail("v3@example.org", message, true, stamp, mail, error));
+    EXPECT_TRUE(error.startsWith(attachment.fileName()));
+}
+
+TEST(MailSender, AnnouncesEightBitOnlyWhereTheServerOffersIt)
+{
+    for (const bool offered : {true, false}) {
+        SCOPED_TRACE(offered ? "offered" : "not offered");
+        TScriptedSmtpPeer peer(offered);
+        const TMailServer server{QStringLiteral("127.0.0.1:%1").arg(peer.port), {}, {}, "Süd <v3@example.org>"};
+        const TMailMessage message{{"Jörg <j@example.org>"}, "Pegel", "über\n.Punkt", {}};
+        QString error;
+        ASSERT_TRUE(SendMailSmtp(server, message, error)) << error.toStdString();
+        peer.Finish();
+        ASSERT_GE(peer.commands.size(), 4);
+        EXPECT_TRUE(peer.commands[0].startsWith("EHLO"));
+        EXPECT_EQ(peer.commands[1], offered ? "MAIL FROM:<v3@example.org> BODY=8BITMIME" : "MAIL FROM:<v3@example.org>");
+        EXPECT_EQ(peer.commands[2], "RCPT TO:<j@example.org>");
+        EXPECT_EQ(peer.commands[3], "DATA");
+        EXPECT_TRUE(peer.data.contains("From: =?UTF-8?B?U8O8ZA==?= <v3@example.org>\r\n"));
+        EXPECT_TRUE(peer.data.contains("To: =?UTF-8?B?SsO2cmc=?= <j@example.org>\r\n"));
+        // A line that begins with a point arrives doubled: the peer above does not unstuff.
+        EXPECT_TRUE(peer.data.contains(offered ? QByteArray("8bit\r\n\r\n\xC3\xBC" "ber\r\n..Punkt\r\n")
+                                               : QByteArray("quoted-printable\r\n\r\n=C3=BCber\r\n..Punkt\r\n")))
+            << peer.data.toStdString();
+    }
+}
+
+TEST(MailSender, ARefusedRecipientIsAFailureWithTheServersReply)
+{
+    TScriptedSmtpPeer peer(true, "550 no such mailbox");
+    const TMailServer server{QStringLiteral("127.0.0.1:%1").arg(peer.port), {}, {}, "v3@example.org"};
+    QString error;
+    EXPECT_FALSE(SendMailSmtp(server, {{"x@example.org"}, "Pegel", "Stufe 2", {}}, error));
+    EXPECT_EQ(error, "Error sending message to: x@example.org 550 no such mailbox");
+    peer.Finish();
+    EXPECT_FALSE(peer.commands.contains("DATA"));
 }
 
 TEST(SmsSender, GsmAlphabet)
