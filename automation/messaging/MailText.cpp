@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
+#include <algorithm>
+#include <cstdlib>
 
 namespace {
 
