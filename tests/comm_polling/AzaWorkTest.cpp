@@ -6,6 +6,7 @@
 #include "shell/ShellState.h"
 #include "tests/comm_link/LinkFixture.h"
 #include "tests/comm_link/SimulatedLogger.h"
+#include "tests/comm_polling/DroppingLoggerPeer.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -137,6 +138,32 @@ TEST_F(AzaWorkTest, FailingStationDoesNotStopTheNextAndValuesReachTheNewValueRoa
 
     const auto finish = run->FinishRun(false, false);
     EXPECT_TRUE(finish.RedialPending);
+}
+
+// A serial device server whose line drops in the middle of a read: the read fails, and the
+// program goes on (a closed socket must not end the process).
+TEST_F(AzaWorkTest, DroppedDeviceServerLinkFailsTheReadAndRedials)
+{
+    TDroppingLoggerPeer peer;
+    ASSERT_TRUE(peer.Valid());
+    SetComPortDevice(Com, peer.Device());
+    TAZAObj c;
+    c.Params.Workspace = 1;
+    c.Entries = {Entry(0, GoodStation, "0001")};
+    c.Entries[0].StoredReadOkUntil = NowDateTime() - 2;
+    WriteAzaConfig(c, 4);
+
+    auto run = NewRun();
+    ASSERT_EQ(run->StartRun(adStandardCycle), -1);
+    const TDateTime mark = run->Config().Entries[0].StoredReadOkUntil;
+    RunAzaWork(*run, Stations(), workspace.path() + '/');
+    const TAZAObj& done = run->Config();
+
+    EXPECT_TRUE(peer.Dropped());
+    EXPECT_NE(done.Entries[0].DueBits, 0);
+    EXPECT_EQ(done.Entries[0].StoredReadOkUntil, mark);
+    EXPECT_FALSE(done.RawDataStored);
+    EXPECT_TRUE(run->FinishRun(false, false).RedialPending);
 }
 
 TEST(AzaStoredDataRange, NewEntriesReadThreeDaysAndOldOnesAtMostTheLimit)
