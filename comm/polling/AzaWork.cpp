@@ -1,5 +1,6 @@
 #include "comm/polling/AzaWork.h"
 
+#include "comm/link/SensorReadMode.h"
 #include "comm/polling/AzaRunObj.h"
 #include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
@@ -258,6 +259,7 @@ TAzaStationSource WorkspaceStationSource(const QString& workspaceFolder, int wor
         if (ReadSensorParams(nullptr, BuildStationDir(workspaceFolder, station), e.SensorNumber, workspace, p)) {
             e.SensorName = p.Name.left(40);
             e.Unit = p.Unit.left(10);
+            e.ReadModeDigit = SensorReadModeDigit(p);
         }
     };
     return source;

@@ -3,8 +3,10 @@
 
 #include "core/base/DateHelpers.h"
 #include "core/base/LangTexts.h"
+#include "core/stations/StationParams.h"
 #include "intake/raw/RawFileIndex.h"
 #include "platform/dbase/DbfFile.h"
+#include "tests/core/WorkspaceFixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -92,6 +94,39 @@ TEST_F(ProtocolTest, ManualStoredDataReadFindsTheSpeedAndStoresRawFiles)
     EXPECT_EQ(kom->Params.ReadStationNumber, "0012345678");
     TDbfFile index(DefaultRawFolder(workspace.path() + '/') + RawIndexFileName);
     EXPECT_TRUE(kom->RawFileWritten);
+}
+
+// Station types that deliver mean values are asked for them where the sensor's read mode says
+// so; other types, other sensors and the event log never are.
+TEST_F(ProtocolTest, ManualReadAsksForMeanValuesWhereTheSensorSaysSo)
+{
+    TWorkspaceFixture ws;
+    TSsParameter means;
+    InitSensorParams("0003", means);
+    means.Name = "Abfluss Mittel";
+    means.AuxInt3 = 1;  // the read-mode digit
+    ws.AddSensor("0000000001", means);
+    logger.StationNumber = "0000000001";
+    for (const auto& [type, command] : {std::pair{25, "F0001G0003M1"}, std::pair{0, "F0001G0003"}}) {
+        logger.Stop();
+        logger.StationTypeCode = type;
+        logger.Speed = 9600;
+        logger.Start();
+        auto kom = NewLink(pkDirect, 9600);
+        kom->Params.WorkspaceDir = ws.WorkspaceFolder();
+        kom->Params.StationNumber = "0000000001";
+        ASSERT_TRUE(kom->Connect());
+        kom->Params.RunMode = rmStoredData;
+        kom->Params.Selection = "00030001";
+        kom->Params.AllData = true;
+        kom->ReadStation();
+        EXPECT_EQ(kom->ErrorCode, 0) << type;
+        const QList<QByteArray> commands = logger.Commands();
+        const qsizetype read = commands.indexOf(command);
+        ASSERT_GE(read, 0) << type << ": " << QByteArrayList(commands).join(' ').constData();
+        EXPECT_TRUE(commands.mid(read).contains("F0001G0001")) << type;
+        EXPECT_TRUE(commands.mid(read).contains("F0012")) << type;
+    }
 }
 
 TEST_F(ProtocolTest, CrcBlocksAcceptNumberOneAfterNineAndPassOverACopy)

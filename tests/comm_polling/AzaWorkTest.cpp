@@ -3,10 +3,12 @@
 #include "core/base/LangTexts.h"
 #include "core/base/DateHelpers.h"
 #include "intake/raw/RawFileIndex.h"
+#include "core/stations/StationParams.h"
 #include "shell/ShellState.h"
 #include "tests/comm_link/LinkFixture.h"
 #include "tests/comm_link/SimulatedLogger.h"
 #include "tests/comm_polling/DroppingLoggerPeer.h"
+#include "tests/core/WorkspaceFixture.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -167,6 +169,29 @@ TEST_F(AzaWorkTest, StationGroupsFollowTheirOwnFamilyAndACalledStationLeavesNoth
     EXPECT_EQ(done.Entries[1].DueBits, 0);
     EXPECT_EQ(done.Entries[2].DueBits, 0);
     EXPECT_EQ(done.Entries[3].DueBits, 0) << "its station was called: nothing is left for a redial";
+}
+
+TEST_F(AzaWorkTest, MeanValueSensorsAreReadAsMeans)
+{
+    TWorkspaceFixture ws;
+    TSsParameter means;
+    InitSensorParams("0003", means);
+    means.Name = "Abfluss Mittel";
+    means.AuxInt3 = 1;  // the read-mode digit
+    ws.AddSensor("0000000001", means);
+    TAZAObj c;
+    c.Params.Workspace = TWorkspaceFixture::Workspace;
+    c.Entries = {Entry(0, "0000000001", "0003"), Entry(1, "0000000001", "0001")};
+    WriteAzaConfig(c, 4);
+
+    auto run = NewRun();
+    ASSERT_EQ(run->StartRun(adStandardCycle), -1);
+    RunAzaWork(*run, WorkspaceStationSource(ws.WorkspaceFolder(), TWorkspaceFixture::Workspace), ws.WorkspaceFolder());
+
+    const QList<QByteArray> commands = logger.Commands();
+    EXPECT_TRUE(commands.contains("F0001G0003M1")) << QByteArrayList(commands).join(' ').constData();
+    EXPECT_TRUE(commands.contains("F0001G0001"));
+    EXPECT_EQ(run->Config().Entries[0].SensorName, "Abfluss Mittel");
 }
 
 // A serial device server whose line drops in the middle of a read: the read fails, and the
