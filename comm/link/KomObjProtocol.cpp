@@ -546,11 +546,12 @@ void TKomObj::ReadStation()
             QString groups = Params.Selection;
             if (!groups.isEmpty())
                 groups += EventLogSensor;
+            // A station that stopped answering is not asked again for each further sensor: its
+            // exchanges end at once while it is not alive.
             for (qsizetype i = 0; i + 4 <= groups.size() && NotCancelled(); i += 4) {
                 const QString sensor = groups.mid(i, 4);
                 ReadMeans = sensor != EventLogSensor && ReadsMeanValues(type) &&
                             LoadSensorReadMode(Params.WorkspaceDir, Params.StationNumber, sensor, Workspace) > 0;
-                Alive = true;
                 ReadSensorData(sensor, -1);
             }
         } else if (Params.Selection.size() >= 4) {

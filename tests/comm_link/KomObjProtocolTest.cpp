@@ -129,6 +129,23 @@ TEST_F(ProtocolTest, ManualReadAsksForMeanValuesWhereTheSensorSaysSo)
     }
 }
 
+// Once the station stopped answering, no further sensor is asked for: each would cost a full
+// round of tries on a dead line.
+TEST_F(ProtocolTest, ManualReadAsksADeadStationForNoFurtherSensor)
+{
+    logger.Silent = true;
+    logger.Start();
+    auto kom = StoredDataLink(9600);
+    kom->Params.AllSensors = false;
+    kom->Params.Selection = "00010002";
+    kom->ReadStation();
+    EXPECT_EQ(kom->ErrorCode, keNoAnswer);
+    const QList<QByteArray> commands = logger.Commands();
+    EXPECT_FALSE(commands.contains("F0001G0001")) << QByteArrayList(commands).join(' ').constData();
+    EXPECT_FALSE(commands.contains("F0001G0002"));
+    EXPECT_FALSE(commands.contains("F0012"));
+}
+
 TEST_F(ProtocolTest, CrcBlocksAcceptNumberOneAfterNineAndPassOverACopy)
 {
     logger.StationTypeCode = 26;
