@@ -1,12 +1,11 @@
 #include "tests/comm_link/LinkFixture.h"
+#include "tests/comm_link/MeanValueWorkspace.h"
 #include "tests/comm_link/SimulatedLogger.h"
 
 #include "core/base/DateHelpers.h"
 #include "core/base/LangTexts.h"
-#include "core/stations/StationParams.h"
 #include "intake/raw/RawFileIndex.h"
 #include "platform/dbase/DbfFile.h"
-#include "tests/core/WorkspaceFixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -100,13 +99,8 @@ TEST_F(ProtocolTest, ManualStoredDataReadFindsTheSpeedAndStoresRawFiles)
 // so; other types, other sensors and the event log never are.
 TEST_F(ProtocolTest, ManualReadAsksForMeanValuesWhereTheSensorSaysSo)
 {
-    TWorkspaceFixture ws;
-    TSsParameter means;
-    InitSensorParams("0003", means);
-    means.Name = "Abfluss Mittel";
-    means.AuxInt3 = 1;  // the read-mode digit
-    ws.AddSensor("0000000001", means);
-    logger.StationNumber = "0000000001";
+    TMeanValueWorkspace ws;
+    logger.StationNumber = TMeanValueWorkspace::Station;
     for (const auto& [type, command] : {std::pair{25, "F0001G0003M1"}, std::pair{0, "F0001G0003"}}) {
         logger.Stop();
         logger.StationTypeCode = type;
@@ -114,7 +108,7 @@ TEST_F(ProtocolTest, ManualReadAsksForMeanValuesWhereTheSensorSaysSo)
         logger.Start();
         auto kom = NewLink(pkDirect, 9600);
         kom->Params.WorkspaceDir = ws.WorkspaceFolder();
-        kom->Params.StationNumber = "0000000001";
+        kom->Params.StationNumber = TMeanValueWorkspace::Station;
         ASSERT_TRUE(kom->Connect());
         kom->Params.RunMode = rmStoredData;
         kom->Params.Selection = "00030001";

@@ -3,12 +3,11 @@
 #include "core/base/LangTexts.h"
 #include "core/base/DateHelpers.h"
 #include "intake/raw/RawFileIndex.h"
-#include "core/stations/StationParams.h"
 #include "shell/ShellState.h"
 #include "tests/comm_link/LinkFixture.h"
+#include "tests/comm_link/MeanValueWorkspace.h"
 #include "tests/comm_link/SimulatedLogger.h"
 #include "tests/comm_polling/DroppingLoggerPeer.h"
-#include "tests/core/WorkspaceFixture.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -173,15 +172,11 @@ TEST_F(AzaWorkTest, StationGroupsFollowTheirOwnFamilyAndACalledStationLeavesNoth
 
 TEST_F(AzaWorkTest, MeanValueSensorsAreReadAsMeans)
 {
-    TWorkspaceFixture ws;
-    TSsParameter means;
-    InitSensorParams("0003", means);
-    means.Name = "Abfluss Mittel";
-    means.AuxInt3 = 1;  // the read-mode digit
-    ws.AddSensor("0000000001", means);
+    TMeanValueWorkspace ws;
     TAZAObj c;
     c.Params.Workspace = TWorkspaceFixture::Workspace;
-    c.Entries = {Entry(0, "0000000001", "0003"), Entry(1, "0000000001", "0001")};
+    c.Entries = {Entry(0, TMeanValueWorkspace::Station, TMeanValueWorkspace::MeanSensor),
+                 Entry(1, TMeanValueWorkspace::Station, "0001")};
     WriteAzaConfig(c, 4);
 
     auto run = NewRun();
