@@ -50,6 +50,8 @@
 #include <QTextStream>
 #include <QThread>
 
+#include <csignal>
+
 namespace {
 
 constexpr int ProgramFolderUnusableText = 7150;
@@ -178,6 +180,9 @@ int RunProgram()
 
 int main(int argc, char* argv[])
 {
+    // A pipe to an outside program that ended, or a peer that closed its socket, makes the write
+    // fail with EPIPE; by default the signal would end the whole program with every job in it.
+    std::signal(SIGPIPE, SIG_IGN);
     // Help and version need no screen: answered before the application object exists.
     const TCommandLine asked = ParseCommandLine(RawArguments(argc, argv));
     if (asked.Action == TCommandLine::TAction::Help) {

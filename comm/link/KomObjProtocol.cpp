@@ -6,6 +6,7 @@
 
 #include "comm/link/LinkClock.h"
 #include "comm/link/LoggerItems.h"
+#include "comm/link/SensorReadMode.h"
 #include "core/base/DateHelpers.h"
 #include "core/base/LangTexts.h"
 #include "core/base/ProgramOptions.h"
@@ -25,6 +26,8 @@ const QByteArray StartCharacters = "0K?*123456789ABCDEFabcdef+-";
 
 bool IsSmallLogger(int type) { return type >= 80 && type <= 82; }
 bool IsType25Or26(int type) { return type == 25 || type == 26; }
+// Station types that deliver a sensor's mean values when its read mode asks for them.
+bool ReadsMeanValues(int type) { return type == 22 || type == 25 || type == 26 || type == 40 || type == 85; }
 // Station types whose line frame the protocol leaves alone.
 bool KeepsFrame(int type) { return IsType25Or26(type) || IsSmallLogger(type); }
 
@@ -543,12 +546,12 @@ void TKomObj::ReadStation()
             QString groups = Params.Selection;
             if (!groups.isEmpty())
                 groups += EventLogSensor;
+            // A station that stopped answering is not asked again for each further sensor: its
+            // exchanges end at once while it is not alive.
             for (qsizetype i = 0; i + 4 <= groups.size() && NotCancelled(); i += 4) {
                 const QString sensor = groups.mid(i, 4);
-                // The sensor record holds no read-mode setting yet, so manual reads ask for the
-                // stored values themselves.
-                ReadMeans = false;
-                Alive = true;
+                ReadMeans = sensor != EventLogSensor && ReadsMeanValues(type) &&
+                            LoadSensorReadMode(Params.WorkspaceDir, Params.StationNumber, sensor, Workspace) > 0;
                 ReadSensorData(sensor, -1);
             }
         } else if (Params.Selection.size() >= 4) {

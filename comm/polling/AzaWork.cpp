@@ -1,5 +1,6 @@
 #include "comm/polling/AzaWork.h"
 
+#include "comm/link/SensorReadMode.h"
 #include "comm/polling/AzaRunObj.h"
 #include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
@@ -39,8 +40,13 @@ public:
         kom.Params.WorkspaceDir = folder;
         int q = 0;
         while (q < int(config.Entries.size())) {
-            const int end = GroupEnd(q);
+            int end = SameStationEnd(q);
             try {
+                LoadStation(config.Entries[q]);
+                // A KVR7000 station is read whole by its first entry; a further entry of it starts
+                // a group of its own.
+                if (kom.Params.Protocol == KvrFamily)
+                    end = q + 1;
                 CallGroup(q, end);
             } catch (const std::exception& e) {
                 LogWorkFailure(QString::fromLocal8Bit(e.what()));
@@ -60,24 +66,28 @@ public:
     }
 
 private:
-    // One past the last entry of the station group starting at q.
-    int GroupEnd(int q) const
+    // One past the last of the adjacent entries with the station number of entry q.
+    int SameStationEnd(int q) const
     {
         int end = q + 1;
-        if (kom.Params.Protocol == KvrFamily)
-            return end;
         while (end < int(config.Entries.size()) &&
                config.Entries[end].StationNumber.trimmed() == config.Entries[q].StationNumber.trimmed())
             ++end;
         return end;
     }
 
-    void CallGroup(int q, int end)
+    void LoadStation(const TAZAEntry& first)
     {
-        const TAZAEntry& first = config.Entries[q];
         stations.LoadStation(first.StationNumber.trimmed(), kom.Params);
         run.SetRunText(&TKomRuntimeText::StationText,
                        first.StationNumber.trimmed() + QStringLiteral(" / ") + kom.Params.StationName);
+    }
+
+    // Calls the station of entries q..end-1 when one of them is due and reads something. Once
+    // called, every entry of the group that is not left due by a failed stored-data read is done.
+    void CallGroup(int q, int end)
+    {
+        const TAZAEntry& first = config.Entries[q];
         bool due = false;
         for (int i = q; i < end; ++i)
             due = due || (config.Entries[i].DueBits != 0 && ReadsSomething(config.Entries[i]));
@@ -139,7 +149,7 @@ private:
                 e.StoredReadOkUntil = t0;
                 config.RawDataStored = config.RawDataStored || !kvr;
             }
-        } else if (e.DueBits != 0 && ReadsSomething(e)) {
+        } else {
             e.DueBits = 0;
         }
         e.LastCall = t0;
@@ -249,6 +259,7 @@ TAzaStationSource WorkspaceStationSource(const QString& workspaceFolder, int wor
         if (ReadSensorParams(nullptr, BuildStationDir(workspaceFolder, station), e.SensorNumber, workspace, p)) {
             e.SensorName = p.Name.left(40);
             e.Unit = p.Unit.left(10);
+            e.ReadModeDigit = SensorReadModeDigit(p);
         }
     };
     return source;

@@ -152,6 +152,9 @@ public:
     explicit TTcpChannel(int fd) : TFdChannel(fd, true) {}
     // A socket has no line settings; they are accepted so one parameter text serves every path.
     int SetParameter(const QString&, const QString&) override { return PortOk; }
+    // A peer that closed the connection makes the send fail with EPIPE instead of raising
+    // SIGPIPE, which would end the whole program.
+    ssize_t WriteSome(const char* buffer, size_t count) override { return ::send(fd, buffer, count, MSG_NOSIGNAL); }
     int BytesPending() override
     {
         int n = 0;
@@ -189,7 +192,7 @@ int TFdChannel::Write(const char* buffer, int count)
 {
     int done = 0;
     while (done < count) {
-        const ssize_t n = ::write(fd, buffer + done, size_t(count - done));
+        const ssize_t n = WriteSome(buffer + done, size_t(count - done));
         if (n > 0) {
             done += int(n);
         } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
@@ -202,6 +205,8 @@ int TFdChannel::Write(const char* buffer, int count)
     }
     return done;
 }
+
+ssize_t TFdChannel::WriteSome(const char* buffer, size_t count) { return ::write(fd, buffer, count); }
 
 bool TFdChannel::WaitReadable(int timeoutMs, const std::atomic<bool>* cancel)
 {

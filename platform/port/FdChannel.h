@@ -6,6 +6,7 @@
 #include "platform/port/PortChannel.h"
 
 #include <memory>
+#include <sys/types.h>
 
 class TFdChannel : public TPortChannel {
 public:
@@ -23,6 +24,8 @@ protected:
     // endsAtZeroRead: a read of 0 bytes means the peer closed the link (sockets; a serial line
     // reads 0 when nothing is waiting).
     TFdChannel(int fd, bool endsAtZeroRead) : fd(fd), endsAtZeroRead(endsAtZeroRead) {}
+    // One write of the descriptor, as ::write answers it.
+    virtual ssize_t WriteSome(const char* buffer, size_t count);
     int fd;
     bool endsAtZeroRead;
     bool failed = false;

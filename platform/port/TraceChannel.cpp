@@ -7,7 +7,33 @@
 namespace {
 QMutex folderMutex;
 QString traceFolder;
+
+// "S" + four address characters + "K": the four characters that follow are the key.
+constexpr int KeyStart = 6;
+constexpr int KeyEnd = 10;
+
+bool IsKeyPosition(const QByteArray& line, qsizetype position)
+{
+    return position >= KeyStart && position < KeyEnd && line.startsWith('S') && line.at(KeyStart - 1) == 'K';
+}
 }  // namespace
+
+QByteArray TSelectKeyMask::Masked(const char* buffer, int count)
+{
+    QByteArray out(buffer, qMax(count, 0));
+    for (char& c : out) {
+        if (c == '\r' || c == '\n') {
+            line.clear();
+            continue;
+        }
+        const qsizetype position = line.size();
+        if (position < KeyEnd)
+            line += c;
+        if (IsKeyPosition(line, position))
+            c = '*';
+    }
+    return out;
+}
 
 void SetPortTraceFolder(const QString& folder)
 {
@@ -24,21 +50,28 @@ QString PortTraceFolder()
 TTraceChannel::TTraceChannel(TPortChannel* lower, const QString& path, const QString& maskedOpenText)
     : TLayerChannel(lower), file(path)
 {
-    if (file.open(QIODevice::WriteOnly | QIODevice::Append))
+    // Traces show what went over the line: they are kept from other users, also a trace file
+    // that an earlier run left readable.
+    const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    if (file.open(QIODevice::WriteOnly | QIODevice::Append, ownerOnly) && file.setPermissions(ownerOnly))
         Line(QStringLiteral("OPEN ") + maskedOpenText);
+    else
+        file.close();
 }
 
 int TTraceChannel::Read(char* buffer, int count)
 {
     const int n = lower->Read(buffer, count);
-    Bytes('R', buffer, n);
+    if (n > 0)
+        Bytes('R', QByteArray(buffer, n));
     return n;
 }
 
 int TTraceChannel::Write(const char* buffer, int count)
 {
     const int n = lower->Write(buffer, count);
-    Bytes('W', buffer, n);
+    if (n > 0)
+        Bytes('W', keyMask.Masked(buffer, n));
     return n;
 }
 
@@ -57,14 +90,12 @@ void TTraceChannel::Line(const QString& text)
     file.flush();
 }
 
-void TTraceChannel::Bytes(char direction, const char* buffer, int count)
+void TTraceChannel::Bytes(char direction, const QByteArray& bytes)
 {
-    if (count <= 0)
-        return;
     QString printable;
-    for (int i = 0; i < count; ++i) {
-        const uchar c = uchar(buffer[i]);
+    for (const char byte : bytes) {
+        const uchar c = uchar(byte);
         printable += c >= 32 && c < 127 ? QChar(c) : QChar('.');
     }
-    Line(QStringLiteral("%1 %2 |%3|").arg(QChar(direction), QString::fromLatin1(QByteArray(buffer, count).toHex(' ').toUpper()), printable));
+    Line(QStringLiteral("%1 %2 |%3|").arg(QChar(direction), QString::fromLatin1(bytes.toHex(' ').toUpper()), printable));
 }

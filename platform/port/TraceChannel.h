@@ -1,13 +1,24 @@
 #pragma once
 
 // The trace layer: passes everything through and writes each read and written run of bytes, in
-// hexadecimal and as text, to a trace file. The open text heads the file with its passwords
-// masked.
+// hexadecimal and as text, to a trace file readable by its owner only. The open text heads the
+// file with its passwords masked, and the access key of a station select ("S" + address + "K" +
+// key) is traced as "****".
 
 #include "platform/port/PortChannel.h"
 
 #include <QFile>
 #include <memory>
+
+// Masks the key of select commands in written bytes. It follows the outgoing line across
+// writes, so a command sent a character at a time is masked as well.
+class TSelectKeyMask {
+public:
+    QByteArray Masked(const char* buffer, int count);
+
+private:
+    QByteArray line;  // the start of the current outgoing line, up to the key's end
+};
 
 class TTraceChannel : public TLayerChannel {
 public:
@@ -19,8 +30,9 @@ public:
 
 private:
     void Line(const QString& text);
-    void Bytes(char direction, const char* buffer, int count);
+    void Bytes(char direction, const QByteArray& bytes);
     QFile file;
+    TSelectKeyMask keyMask;
 };
 
 // The folder of trace files (the program's data folder, set at start); the file name of a TRACE

@@ -1,4 +1,5 @@
 #include "tests/comm_link/LinkFixture.h"
+#include "tests/comm_link/MeanValueWorkspace.h"
 #include "tests/comm_link/SimulatedLogger.h"
 
 #include "core/base/DateHelpers.h"
@@ -92,6 +93,51 @@ TEST_F(ProtocolTest, ManualStoredDataReadFindsTheSpeedAndStoresRawFiles)
     EXPECT_EQ(kom->Params.ReadStationNumber, "0012345678");
     TDbfFile index(DefaultRawFolder(workspace.path() + '/') + RawIndexFileName);
     EXPECT_TRUE(kom->RawFileWritten);
+}
+
+// Station types that deliver mean values are asked for them where the sensor's read mode says
+// so; other types, other sensors and the event log never are.
+TEST_F(ProtocolTest, ManualReadAsksForMeanValuesWhereTheSensorSaysSo)
+{
+    TMeanValueWorkspace ws;
+    logger.StationNumber = TMeanValueWorkspace::Station;
+    for (const auto& [type, command] : {std::pair{25, "F0001G0003M1"}, std::pair{0, "F0001G0003"}}) {
+        logger.Stop();
+        logger.StationTypeCode = type;
+        logger.Speed = 9600;
+        logger.Start();
+        auto kom = NewLink(pkDirect, 9600);
+        kom->Params.WorkspaceDir = ws.WorkspaceFolder();
+        kom->Params.StationNumber = TMeanValueWorkspace::Station;
+        ASSERT_TRUE(kom->Connect());
+        kom->Params.RunMode = rmStoredData;
+        kom->Params.Selection = "00030001";
+        kom->Params.AllData = true;
+        kom->ReadStation();
+        EXPECT_EQ(kom->ErrorCode, 0) << type;
+        const QList<QByteArray> commands = logger.Commands();
+        const qsizetype read = commands.indexOf(command);
+        ASSERT_GE(read, 0) << type << ": " << QByteArrayList(commands).join(' ').constData();
+        EXPECT_TRUE(commands.mid(read).contains("F0001G0001")) << type;
+        EXPECT_TRUE(commands.mid(read).contains("F0012")) << type;
+    }
+}
+
+// Once the station stopped answering, no further sensor is asked for: each would cost a full
+// round of tries on a dead line.
+TEST_F(ProtocolTest, ManualReadAsksADeadStationForNoFurtherSensor)
+{
+    logger.Silent = true;
+    logger.Start();
+    auto kom = StoredDataLink(9600);
+    kom->Params.AllSensors = false;
+    kom->Params.Selection = "00010002";
+    kom->ReadStation();
+    EXPECT_EQ(kom->ErrorCode, keNoAnswer);
+    const QList<QByteArray> commands = logger.Commands();
+    EXPECT_FALSE(commands.contains("F0001G0001")) << QByteArrayList(commands).join(' ').constData();
+    EXPECT_FALSE(commands.contains("F0001G0002"));
+    EXPECT_FALSE(commands.contains("F0012"));
 }
 
 TEST_F(ProtocolTest, CrcBlocksAcceptNumberOneAfterNineAndPassOverACopy)

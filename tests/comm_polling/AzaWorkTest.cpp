@@ -5,7 +5,9 @@
 #include "intake/raw/RawFileIndex.h"
 #include "shell/ShellState.h"
 #include "tests/comm_link/LinkFixture.h"
+#include "tests/comm_link/MeanValueWorkspace.h"
 #include "tests/comm_link/SimulatedLogger.h"
+#include "tests/comm_polling/DroppingLoggerPeer.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -14,6 +16,7 @@ namespace {
 
 constexpr char GoodStation[] = "0012345678";
 constexpr char DeadStation[] = "0099999999";
+constexpr char KvrStation[] = "0055555555";
 
 TAZAEntry Entry(int index, const QString& station, const QString& sensor)
 {
@@ -71,8 +74,9 @@ protected:
             k.StationNumber = station;
             k.StationName = station == GoodStation ? "Pegel Nord" : "Pegel Tot";
             k.StationType = 0;
-            // A protocol family without stored-data reads makes that station's read fail.
-            k.Protocol = station == GoodStation ? 0 : 3;
+            // A protocol family without stored-data reads makes that station's read fail, the
+            // KVR7000 family too (its driver is not on this system).
+            k.Protocol = station == GoodStation ? 0 : station == KvrStation ? 5 : 3;
             return true;
         };
         source.LoadSensor = [](const QString&, TAZAEntry& e) {
@@ -137,6 +141,78 @@ TEST_F(AzaWorkTest, FailingStationDoesNotStopTheNextAndValuesReachTheNewValueRoa
 
     const auto finish = run->FinishRun(false, false);
     EXPECT_TRUE(finish.RedialPending);
+}
+
+TEST_F(AzaWorkTest, StationGroupsFollowTheirOwnFamilyAndACalledStationLeavesNothingDue)
+{
+    TAZAObj c;
+    c.Params.Workspace = 1;
+    c.Entries = {Entry(0, KvrStation, "0001"), Entry(1, GoodStation, "0001"), Entry(2, GoodStation, "0002"),
+                 Entry(3, GoodStation, "0003")};
+    c.Entries[2].ReadStoredData = false;
+    c.Entries[2].ReadLastStoredValue = true;
+    c.Entries[3].ReadStoredData = false;  // reads nothing
+    WriteAzaConfig(c, 4);
+
+    auto run = NewRun();
+    ASSERT_EQ(run->StartRun(adStandardCycle), -1);
+    ASSERT_NE(run->Config().Entries[3].DueBits, 0);
+    RunAzaWork(*run, Stations(), workspace.path() + '/');
+    const TAZAObj& done = run->Config();
+
+    // The KVR7000 station before it does not split the next station's entries: one call, one
+    // identification.
+    const QList<QByteArray> commands = logger.Commands();
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), "F0000"), 1) << QByteArrayList(commands).join(' ').constData();
+    EXPECT_NE(done.Entries[0].DueBits, 0) << "the failed KVR7000 read stays due";
+    EXPECT_EQ(done.Entries[1].DueBits, 0);
+    EXPECT_EQ(done.Entries[2].DueBits, 0);
+    EXPECT_EQ(done.Entries[3].DueBits, 0) << "its station was called: nothing is left for a redial";
+}
+
+TEST_F(AzaWorkTest, MeanValueSensorsAreReadAsMeans)
+{
+    TMeanValueWorkspace ws;
+    TAZAObj c;
+    c.Params.Workspace = TWorkspaceFixture::Workspace;
+    c.Entries = {Entry(0, TMeanValueWorkspace::Station, TMeanValueWorkspace::MeanSensor),
+                 Entry(1, TMeanValueWorkspace::Station, "0001")};
+    WriteAzaConfig(c, 4);
+
+    auto run = NewRun();
+    ASSERT_EQ(run->StartRun(adStandardCycle), -1);
+    RunAzaWork(*run, WorkspaceStationSource(ws.WorkspaceFolder(), TWorkspaceFixture::Workspace), ws.WorkspaceFolder());
+
+    const QList<QByteArray> commands = logger.Commands();
+    EXPECT_TRUE(commands.contains("F0001G0003M1")) << QByteArrayList(commands).join(' ').constData();
+    EXPECT_TRUE(commands.contains("F0001G0001"));
+    EXPECT_EQ(run->Config().Entries[0].SensorName, "Abfluss Mittel");
+}
+
+// A serial device server whose line drops in the middle of a read: the read fails, and the
+// program goes on (a closed socket must not end the process).
+TEST_F(AzaWorkTest, DroppedDeviceServerLinkFailsTheReadAndRedials)
+{
+    TDroppingLoggerPeer peer;
+    ASSERT_TRUE(peer.Valid());
+    SetComPortDevice(Com, peer.Device());
+    TAZAObj c;
+    c.Params.Workspace = 1;
+    c.Entries = {Entry(0, GoodStation, "0001")};
+    c.Entries[0].StoredReadOkUntil = NowDateTime() - 2;
+    WriteAzaConfig(c, 4);
+
+    auto run = NewRun();
+    ASSERT_EQ(run->StartRun(adStandardCycle), -1);
+    const TDateTime mark = run->Config().Entries[0].StoredReadOkUntil;
+    RunAzaWork(*run, Stations(), workspace.path() + '/');
+    const TAZAObj& done = run->Config();
+
+    EXPECT_TRUE(peer.Dropped());
+    EXPECT_NE(done.Entries[0].DueBits, 0);
+    EXPECT_EQ(done.Entries[0].StoredReadOkUntil, mark);
+    EXPECT_FALSE(done.RawDataStored);
+    EXPECT_TRUE(run->FinishRun(false, false).RedialPending);
 }
 
 TEST(AzaStoredDataRange, NewEntriesReadThreeDaysAndOldOnesAtMostTheLimit)

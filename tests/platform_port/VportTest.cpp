@@ -186,6 +186,38 @@ TEST_F(VportTest, TraceLayerWritesTheTrafficIntoTheTraceFolder)
     EXPECT_TRUE(text.contains("R 2A")) << text.toStdString();
 }
 
+// The access key of a select command stays out of the trace, whether the command goes out at
+// once or a character at a time, and the trace file is its owner's alone.
+TEST_F(VportTest, TraceHidesTheStationKeyAndIsReadableByItsOwnerOnly)
+{
+    QTemporaryDir dir;
+    SetPortTraceFolder(dir.path());
+    for (const int piece : {11, 1}) {
+        const QString name = QStringLiteral("V3KTrace%1.LOG").arg(piece);
+        Vport port;
+        ASSERT_GE(port.Vopen("TRACE:" + name + "/ASYNC/COM:7"), 0);
+        const QByteArray sent = "S0001KAB12\rSABCD\rF0001G0001\r";
+        for (qsizetype i = 0; i < sent.size(); i += piece)
+            port.Vwrite(sent.constData() + i, int(qMin<qsizetype>(piece, sent.size() - i)));
+        port.Vclose();
+        QFile trace(dir.path() + '/' + name);
+        const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                                QFileDevice::ReadOther | QFileDevice::WriteOther;
+        EXPECT_EQ(trace.permissions() & others, QFileDevice::Permissions());
+        ASSERT_TRUE(trace.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(trace.readAll());
+        EXPECT_FALSE(text.contains("AB12")) << text.toStdString();
+        EXPECT_FALSE(text.contains("41 42 31 32")) << text.toStdString();
+        EXPECT_EQ(pty.Read(5000, "F0001G0001\r"), sent) << "the line carries the key itself";
+        if (piece > 1) {
+            EXPECT_TRUE(text.contains("|S0001K****.|")) << text.toStdString();
+        } else {
+            EXPECT_EQ(text.count("W 2A |*|"), 4) << text.toStdString();
+        }
+    }
+    SetPortTraceFolder({});
+}
+
 TEST_F(VportTest, PexaPortBuffersAndEvents)
 {
     TPexaPort port(0);
