@@ -19,6 +19,7 @@
 #include "core/map/BlzPicture.h"
 #include "core/ui/DateTimeDialog.h"
 #include "core/ui/MultiConfigForm.h"
+#include "core/ui/ScreenFit.h"
 #include "core/ui/TimerMessageForm.h"
 #include "platform/settings/ProtectedText.h"
 #include "script/env/ScriptServices.h"
@@ -191,6 +192,7 @@ int main(int argc, char* argv[])
 
     TVantor3Application app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vantor3"));
+    KeepWindowsOnScreen(app);
     RegisterBlzPictureFormat();
     RegisterRangeStatisticService();
     RegisterVirtualSensorServices();
