@@ -1,6 +1,7 @@
 // The main window with the fixture workspace: the tree is shown and selected at start, and the
 // alarm list's popup selects the tree node of an entry.
 
+#include "core/base/LangTexts.h"
 #include "core/base/ProgramOptions.h"
 #include "core/base/Services.h"
 #include "core/stations/StationTree.h"
@@ -60,6 +61,42 @@ TEST(MainWindowTreeTest, TreeIsShownAndAlarmEntriesSelectTheirNode)
     // Closing moved no selection into the second workspace.
     EXPECT_FALSE(QFile::exists(second.filePath("Userlist.Log")));
     SelectedNode = CurrentWorkspaceNode = DragTreeNode = nullptr;
+    SetSettingsFolder({});
+    ProgramOptions = TProgramOptions();
+}
+
+TEST(MainWindowTreeTest, TheTreePaneIsWideEnoughForTheRegionNamesOfTheLanguage)
+{
+    TWorkspaceFixture ws;
+    ws.AddRegion("000000000001", "Bassin versant supérieur de la Wend", "GBM_01", {"0000000001"});
+    QTemporaryDir settings;
+    SetSettingsFolder(settings.path());
+    ProgramOptions = TProgramOptions();
+    const int language = LanguageOffset();
+    SetLanguageOffset(FrenchOffset);
+    RunMainBlock();
+    TMessageCapture messages;
+    {
+        TVantor3Form form;
+        form.ConfirmClose = [] { return true; };
+        form.show();
+        QApplication::processEvents();
+        QTreeView* view = form.findChild<TStationTreeView*>("Tree1");
+        ASSERT_NE(view, nullptr);
+        const QAbstractItemModel* model = view->model();
+        const QModelIndex workspace = model->index(0, 0);
+        view->expand(workspace);
+        ASSERT_GT(model->rowCount(workspace), 1);
+        for (int row = 0; row < model->rowCount(workspace); ++row) {
+            const QModelIndex region = model->index(row, 0, workspace);
+            const int textWidth = view->fontMetrics().horizontalAdvance(region.data().toString());
+            EXPECT_LE(view->visualRect(region).left() + textWidth, view->viewport()->width())
+                << region.data().toString().toStdString();
+        }
+        form.close();
+    }
+    SelectedNode = CurrentWorkspaceNode = DragTreeNode = nullptr;
+    SetLanguageOffset(language);
     SetSettingsFolder({});
     ProgramOptions = TProgramOptions();
 }
