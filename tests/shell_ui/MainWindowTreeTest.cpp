@@ -23,22 +23,45 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
-TEST(MainWindowTreeTest, TreeIsShownAndAlarmEntriesSelectTheirNode)
-{
-    TWorkspaceFixture ws;
-    QTemporaryDir second;  // a second workspace, loaded only when selected
-    CreateWorkspaceTables(second.path() + "/", 2);
-    AddWorkspaceRow(2, "Zweit", second.path() + "/");
-    QTemporaryDir settings;
-    SetSettingsFolder(settings.path());
-    ProgramOptions = TProgramOptions();
-    RunMainBlock();
-    TMessageCapture messages;
+namespace {
+
+// The fixture workspace with settings of its own; the main window is started by the test.
+class MainWindowTreeTest : public ::testing::Test {
+protected:
+    void SetUp() override
     {
-        TVantor3Form form;
+        SetSettingsFolder(settings.path());
+        ProgramOptions = TProgramOptions();
+    }
+    void TearDown() override
+    {
+        SelectedNode = CurrentWorkspaceNode = DragTreeNode = nullptr;
+        SetSettingsFolder({});
+        ProgramOptions = TProgramOptions();
+    }
+    static void Start(TVantor3Form& form)
+    {
         form.ConfirmClose = [] { return true; };
         form.show();
         QApplication::processEvents();
+    }
+
+    TWorkspaceFixture ws;
+    QTemporaryDir settings;
+    TMessageCapture messages;
+};
+
+}  // namespace
+
+TEST_F(MainWindowTreeTest, TreeIsShownAndAlarmEntriesSelectTheirNode)
+{
+    QTemporaryDir second;  // a second workspace, loaded only when selected
+    CreateWorkspaceTables(second.path() + "/", 2);
+    AddWorkspaceRow(2, "Zweit", second.path() + "/");
+    RunMainBlock();
+    {
+        TVantor3Form form;
+        Start(form);
         ASSERT_TRUE(form.StartSucceeded());
         auto* view = form.findChild<TStationTreeView*>("Tree1");
         ASSERT_NE(view, nullptr);
@@ -60,27 +83,17 @@ TEST(MainWindowTreeTest, TreeIsShownAndAlarmEntriesSelectTheirNode)
     }
     // Closing moved no selection into the second workspace.
     EXPECT_FALSE(QFile::exists(second.filePath("Userlist.Log")));
-    SelectedNode = CurrentWorkspaceNode = DragTreeNode = nullptr;
-    SetSettingsFolder({});
-    ProgramOptions = TProgramOptions();
 }
 
-TEST(MainWindowTreeTest, TheTreePaneIsWideEnoughForTheRegionNamesOfTheLanguage)
+TEST_F(MainWindowTreeTest, TheTreePaneIsWideEnoughForTheRegionNamesOfTheLanguage)
 {
-    TWorkspaceFixture ws;
     ws.AddRegion("000000000001", "Bassin versant supérieur de la Wend", "GBM_01", {"0000000001"});
-    QTemporaryDir settings;
-    SetSettingsFolder(settings.path());
-    ProgramOptions = TProgramOptions();
     const int language = LanguageOffset();
     SetLanguageOffset(FrenchOffset);
     RunMainBlock();
-    TMessageCapture messages;
     {
         TVantor3Form form;
-        form.ConfirmClose = [] { return true; };
-        form.show();
-        QApplication::processEvents();
+        Start(form);
         QTreeView* view = form.findChild<TStationTreeView*>("Tree1");
         ASSERT_NE(view, nullptr);
         const QAbstractItemModel* model = view->model();
@@ -95,8 +108,5 @@ TEST(MainWindowTreeTest, TheTreePaneIsWideEnoughForTheRegionNamesOfTheLanguage)
         }
         form.close();
     }
-    SelectedNode = CurrentWorkspaceNode = DragTreeNode = nullptr;
     SetLanguageOffset(language);
-    SetSettingsFolder({});
-    ProgramOptions = TProgramOptions();
 }
