@@ -19,6 +19,7 @@
 #include "core/map/BlzPicture.h"
 #include "core/ui/DateTimeDialog.h"
 #include "core/ui/MultiConfigForm.h"
+#include "core/ui/ScreenFit.h"
 #include "core/ui/TimerMessageForm.h"
 #include "platform/settings/ProtectedText.h"
 #include "script/env/ScriptServices.h"
@@ -55,6 +56,7 @@
 namespace {
 
 constexpr int ProgramFolderUnusableText = 7150;
+constexpr int AlreadyRunningText = 7158;
 
 // An exception that leaves an event handler would end the program in the middle of the event
 // loop: it is logged and shown instead, and the program runs on.
@@ -196,6 +198,7 @@ int main(int argc, char* argv[])
 
     TVantor3Application app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vantor3"));
+    KeepWindowsOnScreen(app);
     RegisterBlzPictureFormat();
     RegisterRangeStatisticService();
     RegisterVirtualSensorServices();
@@ -215,17 +218,17 @@ int main(int argc, char* argv[])
         return 2;
     }
 
+    // The language comes first: the box of a second start speaks it too.
+    const TSplashSettings early = ReadSplashSettings();
+    SetProgramLanguage(StartLanguageOffset(early.LanguageOffset, QLocale::system()));
     TSingleInstanceGuard instance;
     if (!instance.TryAcquire()) {
-        ShowTimedMessage(QStringLiteral("VANTOR3"), QStringLiteral("VANTOR3 is already running!"), 5);
+        ShowTimedMessage(QStringLiteral("VANTOR3"), LangText(AlreadyRunningText), 5);
         return 1;
     }
     // Set only now: the window system appends it to every other window title, which would name
     // the program twice in the box above.
     QApplication::setApplicationDisplayName(QStringLiteral("VANTOR 3"));
-
-    const TSplashSettings early = ReadSplashSettings();
-    SetProgramLanguage(StartLanguageOffset(early.LanguageOffset, QLocale::system()));
     ProgramOptions.Load_Cfg_On_Demand = early.Load_Cfg_On_Demand;
     InstallMessageBoxes();
 

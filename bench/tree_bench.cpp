@@ -1,8 +1,9 @@
 // Station tree at network scale: a workspace of 5,000 stations with 20 sensors each and ten
 // regions, made with the system's own table routines, is loaded into the tree model, shown in
 // the tree view with every region expanded, and searched from end to end. The load is set
-// against reading the same station, sensor and region rows with bare SQLite; the search against
-// one frame (16 ms).
+// against reading the same station, sensor and region rows with bare SQLite; the first load, which
+// builds the sensor summary, against the same load from the station folders without it; the
+// search against one frame (16 ms).
 
 #include "core/db/DatabaseSessions.h"
 #include "core/base/ProgramFolder.h"
@@ -37,6 +38,7 @@ struct TOptions {
 
 constexpr double FrameMs = 16.0;
 constexpr double LoadTarget = 3.0;
+constexpr double FirstLoadTarget = 3.0;
 
 double BestMs(int runs, const std::function<void()>& work)
 {
@@ -153,6 +155,21 @@ qint64 ReadRows(const QString& file)
     return cells;
 }
 
+// The first load's work without the summary: every station's sensors read from its folder into a
+// tree, as a load does that finds no summary to build.
+void LoadFromStationFolders(const QString& folder)
+{
+    TStationTree tree;
+    TTreeNode* all = InsertTopNodeSorted(tree, QStringLiteral("all"), QString::fromLatin1(AllStationsRegionNumber), true);
+    TTable stations;
+    stations.DatabaseName = folder;
+    stations.TableName = QStringLiteral("MS_DATEI");
+    stations.ReadOnly = true;
+    stations.Open();
+    for (stations.First(); !stations.Eof(); stations.Next())
+        LoadStationNode(stations, nullptr, nullptr, smStationFolders, 1, all, tree);
+}
+
 void PrintHelp()
 {
     std::printf(
@@ -160,8 +177,9 @@ void PrintHelp()
         "Builds a workspace of N stations (default 5000) with N sensors each (default 20) and ten regions,\n"
         "then prints the best of --runs (default 5) for: loading it into the station tree model, against\n"
         "reading the same MS_DATEI, QUICKCFG3, GB_DATEI and membership rows with bare SQLite (target: at most\n"
-        "3 times); building the tree view with every region expanded; and one search pass over the whole\n"
-        "tree (target: one frame, 16 ms).\n");
+        "3 times); the first load, which builds the QUICKCFG3 summary, against the same load from the station\n"
+        "folders without it (target: at most 3 times); building the tree view with every region expanded; and\n"
+        "one search pass over the whole tree (target: one frame, 16 ms).\n");
 }
 
 }  // namespace
@@ -213,6 +231,7 @@ int main(int argc, char* argv[])
         FreeAllWorkspaces(first);
     }
     const double firstLoadMs = timer.nsecsElapsed() / 1e6;
+    const double folderLoadMs = BestMs(1, [&] { LoadFromStationFolders(folder); });
 
     TStationTree tree;
     SetMainStationTree(&tree);
@@ -255,9 +274,11 @@ int main(int argc, char* argv[])
     });
     SetMainStationTree(nullptr);
 
-    std::printf("workspace: %d stations x %d sensors, %d regions, %d tree nodes (built in %.0f ms, first load "
-                "with summary %.0f ms)\n",
-                options.Stations, options.Sensors, options.Regions, nodes, buildMs, firstLoadMs);
+    std::printf("workspace: %d stations x %d sensors, %d regions, %d tree nodes (built in %.0f ms)\n",
+                options.Stations, options.Sensors, options.Regions, nodes, buildMs);
+    std::printf("first load with summary   %9.1f ms\n", firstLoadMs);
+    std::printf("same load without summary %9.1f ms   ratio %.2f (target <= %.0f)\n", folderLoadMs,
+                firstLoadMs / folderLoadMs, FirstLoadTarget);
     std::printf("load into tree model      %9.1f ms\n", loadMs);
     std::printf("bare SQLite read of rows  %9.1f ms   ratio %.2f (target <= %.0f)\n", sqliteMs, loadMs / sqliteMs,
                 LoadTarget);

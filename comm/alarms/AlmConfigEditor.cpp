@@ -6,7 +6,7 @@
 void TAlmConfigEditor::NewConfig()
 {
     config = TAlmObj{};
-    config.Params.Name = QStringLiteral("Neu / new / nouveau");
+    config.Params.Name = NewConfigName();
     config.Params.Number = -1;
     config.Params.PathNumber = -1;
 }

@@ -1,8 +1,12 @@
 #include "comm/polling/AzaConfigEditor.h"
 
+#include "comm/records/CommRecords.h"
+#include "core/base/LangTexts.h"
 #include "platform/table/Table.h"
 
 namespace {
+
+constexpr int NewText = 389;
 
 bool TimeTextInRange(const QString& text)
 {
@@ -28,7 +32,7 @@ bool ReadStored(int number, TAZAObj& stored)
 void TAzaConfigEditor::NewConfig(int workspace)
 {
     config = TAZAObj{};
-    config.Params.Name = QStringLiteral("Neu / new / nouveau");
+    config.Params.Name = NewConfigName();
     config.Params.Number = -1;
     config.Params.Workspace = workspace;
     config.Params.PathNumber = -1;
@@ -125,5 +129,15 @@ QString CheckedOffsetText(const QString& text)
 
 QString CheckedFixedTimeText(const QString& text)
 {
-    return TimeTextInRange(text) ? text : QStringLiteral("29:59");
+    return TimeTextInRange(text) ? text : QString();
+}
+
+QString FixedTimeText(int minutes)
+{
+    return minutes == AzaTimeNotSet ? QString() : MinutesToHHMM(minutes);
+}
+
+QString NewConfigName()
+{
+    return LangText(NewText);
 }

@@ -49,5 +49,9 @@ int LowestFreeIndex(const std::vector<TEntry>& entries)
 
 // "hh:mm" of an offset: hours above 23 or minutes of 60 or more give "00:00".
 QString CheckedOffsetText(const QString& text);
-// "hh:mm" of a fixed read time: hours above 23 or minutes of 60 or more give "29:59" (not set).
+// "hh:mm" of a fixed read time; empty (not set) for hours above 23 or minutes of 60 or more.
 QString CheckedFixedTimeText(const QString& text);
+// The text a fixed read time shows: "hh:mm", empty while it is not set.
+QString FixedTimeText(int minutes);
+// The name a new polling or alarm configuration starts with: "New" in the program's language.
+QString NewConfigName();

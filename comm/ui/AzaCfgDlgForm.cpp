@@ -268,7 +268,7 @@ void TAZACfgDlgForm::ShowConfig()
     standardOffset->setText(MinutesToHHMM(p.StandardOffset));
     limitOffset->setText(MinutesToHHMM(p.LimitOffset));
     for (int i = 0; i < AzaFixedTimeCount; ++i)
-        fixedTimes[i]->setText(MinutesToHHMM(p.FixedTimes[i]));
+        fixedTimes[i]->setText(FixedTimeText(p.FixedTimes[i]));
     entries->clear();
     for (const TAZAEntry& e : editor.Config().Entries)
         entries->addItem(e.StationNumber + QStringLiteral(" / ") + e.SensorNumber);

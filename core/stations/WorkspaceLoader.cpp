@@ -142,6 +142,30 @@ void DropUnfilledSummary(const QString& folder)
     }
 }
 
+bool StartSummaryFill(TTable& summary, const QString& folder)
+{
+    try {
+        summary.StartTransaction();
+        return true;
+    } catch (const std::exception& error) {
+        LogProgramLine(QStringLiteral("QUICKCFG3 of %1 not filled: %2").arg(folder, error.what()));
+        return false;
+    }
+}
+
+// False when the rows could not be stored; the summary is then dropped as unfilled.
+bool FinishSummaryFill(TTable& summary, const QString& folder)
+{
+    try {
+        summary.Commit();
+        return true;
+    } catch (const std::exception& error) {
+        LogProgramLine(QStringLiteral("QUICKCFG3 of %1 not stored: %2").arg(folder, error.what()));
+        summary.Rollback();
+        return false;
+    }
+}
+
 TTreeNode* InsertSensorNode(TStationTree& tree, TTreeNode* stationNode, std::shared_ptr<TSensor> sensor)
 {
     TTreeNode* node = InsertNodeSorted(tree, stationNode, sensor->Name, TreeSortedByName(), sensor->Number);
@@ -391,11 +415,20 @@ void LoadWorkspaceContent(TStationTree* tree, int workspace, TTreeNode* node)
 
     const TSummarySensors summarySensors =
         mode == smReadSummary && summary ? ReadSummarySensors(*summary) : TSummarySensors();
+    // The summary is filled in one transaction: a commit per row waits for the disk each time,
+    // minutes for a network of thousands of stations.
+    bool summaryFilled = mode == smFillSummary && summary && StartSummaryFill(*summary, folder);
+    if (mode == smFillSummary && !summaryFilled) {
+        summary.reset();
+        mode = smStationFolders;
+    }
     for (stations->First(); !stations->Eof(); stations->Next()) {
         ShowLoadStatus(stations->FieldByName("NAME").AsString());
         LoadStationNodeFrom(*stations, summary.get(), &summarySensors, hasLiveMap ? &liveMap : nullptr, mode,
                             workspace, allNode, *tree);
     }
+    if (summaryFilled)
+        summaryFilled = FinishSummaryFill(*summary, folder);
 
     if (regions) {
         // Every station is under the all-stations node; members are found there by number.
@@ -440,6 +473,8 @@ void LoadWorkspaceContent(TStationTree* tree, int workspace, TTreeNode* node)
     stations.reset();
     summary.reset();
     regions.reset();
+    if (createdSummary && !summaryFilled)
+        DropUnfilledSummary(folder);
     WorkspaceLoaded[workspace] = true;
     LiveMapZoomX[workspace] = hasLiveMap ? ZoomValue(liveMap, QStringLiteral("X_ZOOM")) : DefaultLiveMapZoom;
     LiveMapZoomY[workspace] = hasLiveMap ? ZoomValue(liveMap, QStringLiteral("Y_ZOOM")) : DefaultLiveMapZoom;

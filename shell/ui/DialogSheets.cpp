@@ -11,6 +11,7 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTabBar>
 #include <QTabWidget>
 
 namespace {
@@ -55,6 +56,14 @@ QComboBox* AddSheetCombo(QWidget* sheet, const char* name, int labelId, const QS
     combo->addItems(items);
     AddRow(sheet, combo, name, labelId, QString());
     return combo;
+}
+
+void SetSheetShown(QTabWidget* pages, QWidget* sheet, bool shown)
+{
+    const int index = pages->indexOf(sheet);
+    pages->setTabVisible(index, shown);
+    // The tab bar's flag only: the sheet's own controls keep their enabled state.
+    pages->tabBar()->setTabEnabled(index, shown);
 }
 
 void TranslateSheetCaptions(QTabWidget* pages)

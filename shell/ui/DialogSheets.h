@@ -21,6 +21,8 @@ QLineEdit* AddSheetEdit(QWidget* sheet, const char* name, int labelId, int maxLe
 QComboBox* AddSheetCombo(QWidget* sheet, const char* name, int labelId, const QStringList& items);
 // Sets the captions of the sheets from their text ids.
 void TranslateSheetCaptions(QTabWidget* pages);
+// Shows or hides a sheet's tab; a hidden tab is also disabled, so Ctrl+Tab passes it by.
+void SetSheetShown(QTabWidget* pages, QWidget* sheet, bool shown);
 
 // The frame around the pages: below them a label for why OK is disabled ("RightsLabel") and the
 // OK and Cancel buttons with the given object names; Cancel rejects the dialog.

@@ -294,11 +294,6 @@ void TMSDialog::ApplyLanguage()
         cameraTabs->setTabText(i, LangText(889) + QString::number(i + 1));
 }
 
-void TMSDialog::SetSheetVisible(QWidget* sheet, bool visible)
-{
-    pages->setTabVisible(pages->indexOf(sheet), visible);
-}
-
 void TMSDialog::Prepare(TTreeNode* target, const QString& station)
 {
     node = target;
@@ -363,8 +358,8 @@ void TMSDialog::LoadControls()
     for (const TStationFileEntry& file : ListStationFiles(folder))
         new QTreeWidgetItem(fileList, {file.Name, QString::number(file.Size),
                                        QLocale().toString(file.Modified, QLocale::ShortFormat)});
-    SetSheetVisible(imageSheet, !picture.isEmpty());
-    SetSheetVisible(filesSheet, fileList->topLevelItemCount() > 0);
+    SetSheetShown(pages, imageSheet, !picture.isEmpty());
+    SetSheetShown(pages, filesSheet, fileList->topLevelItemCount() > 0);
     shownCamera = 0;
     cameraTabs->setCurrentIndex(0);
     ShowCamera(0);
@@ -376,9 +371,9 @@ void TMSDialog::LoadControls()
 
 void TMSDialog::UpdateSheetVisibility()
 {
-    SetSheetVisible(gaugeSheet, GaugeSheetVisible(usageCombo->currentIndex(), LanguageOffset()));
-    SetSheetVisible(cameraSheet, model.Existing && imageCombo->currentIndex() == 1);
-    SetSheetVisible(kvrSheet, protocolCombo->currentIndex() == Kvr7000Protocol);
+    SetSheetShown(pages, gaugeSheet, GaugeSheetVisible(usageCombo->currentIndex(), LanguageOffset()));
+    SetSheetShown(pages, cameraSheet, model.Existing && imageCombo->currentIndex() == 1);
+    SetSheetShown(pages, kvrSheet, protocolCombo->currentIndex() == Kvr7000Protocol);
 }
 
 void TMSDialog::MarkModified()

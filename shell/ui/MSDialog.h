@@ -59,7 +59,6 @@ private:
     void FetchCameraPicture();
     void OpenStationFile();
     void MarkModified();
-    void SetSheetVisible(QWidget* sheet, bool visible);
 
     TStationDialogModel model;
     TTreeNode* node = nullptr;

@@ -38,6 +38,7 @@
 namespace {
 
 constexpr int InvalidFloatText = 417;
+constexpr int UnitText = 142;
 constexpr int SensorConfigurationText = 125;
 constexpr int NodeGoneText = 8853;
 constexpr int StatusUsage = 1;
@@ -151,7 +152,7 @@ void TSensorDialog::BuildGeneral()
     QWidget* sheet = generalSheet;
     nameEdit = AddEdit(sheet, "Name_Edit", 177, 40);
     numberEdit = AddEdit(sheet, "Nr_Edit", 141, 4);
-    unitEdit = AddEdit(sheet, "Einheit_Edit", 0, 10, QStringLiteral("Einheit"));
+    unitEdit = AddEdit(sheet, "Einheit_Edit", UnitText, 10);
     periodCombo = AddCombo(sheet, "Period_ComboBox", 8406, {});
     intervalCombo = AddCombo(sheet, "Interval_ComboBox", 8407, SensorIntervalTexts());
     usageCombo = AddCombo(sheet, "EinsatzTyp_Combo", 307, {});
@@ -440,21 +441,16 @@ void TSensorDialog::LoadControls()
     loading = false;
 }
 
-void TSensorDialog::SetSheetVisible(QWidget* sheet, bool visible)
-{
-    pages->setTabVisible(pages->indexOf(sheet), visible);
-}
-
 void TSensorDialog::UpdateSheetVisibility()
 {
     const int usage = usageCombo->currentIndex();
-    SetSheetVisible(evaluationSheet, usage != StatusUsage);
-    SetSheetVisible(displaySheet, usage != StatusUsage);
-    SetSheetVisible(statusSheet, usage == StatusUsage);
-    SetSheetVisible(gaugeSheet, usage == 2 || usage == 3);
-    SetSheetVisible(virtualSheet, virtualCombo->currentIndex() > 0);
-    SetSheetVisible(redundancySheet, redundantCheck->isChecked());
-    SetSheetVisible(limitsSheet, limitsCheck->isChecked());
+    SetSheetShown(pages, evaluationSheet, usage != StatusUsage);
+    SetSheetShown(pages, displaySheet, usage != StatusUsage);
+    SetSheetShown(pages, statusSheet, usage == StatusUsage);
+    SetSheetShown(pages, gaugeSheet, usage == 2 || usage == 3);
+    SetSheetShown(pages, virtualSheet, virtualCombo->currentIndex() > 0);
+    SetSheetShown(pages, redundancySheet, redundantCheck->isChecked());
+    SetSheetShown(pages, limitsSheet, limitsCheck->isChecked());
 }
 
 void TSensorDialog::UpdateEnabledControls()

@@ -69,7 +69,6 @@ private:
     void PageShown(int index);
     void UpdateSheetVisibility();
     void UpdateEnabledControls();
-    void SetSheetVisible(QWidget* sheet, bool visible);
     TTreeNode* CurrentNode() const;
 
     TSensorDialogModel model;

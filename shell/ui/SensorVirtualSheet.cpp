@@ -8,6 +8,7 @@
 #include "core/ui/DayDates.h"
 #include "core/ui/FormTranslation.h"
 #include "shell/dialogs/SensorSheetRules.h"
+#include "shell/ui/DialogSheets.h"
 #include "shell/dialogs/VirtualSensorRules.h"
 #include "shell/ui/SensorDropLabel.h"
 
@@ -394,11 +395,11 @@ void TSensorVirtualSheet::ShowValidityList(bool eta)
 
 void TSensorVirtualSheet::ShowPages(int kind)
 {
-    pages->setTabVisible(pages->indexOf(formulaPage), kind == vtFormula);
-    pages->setTabVisible(pages->indexOf(tablePage), kind == vtTable);
-    pages->setTabVisible(pages->indexOf(sourcePage), kind == vtFormula || kind == vtTable);
-    pages->setTabVisible(pages->indexOf(etaPage), kind == vtEta);
-    pages->setTabVisible(pages->indexOf(timePage), kind == vtTimeCorrection);
+    SetSheetShown(pages, formulaPage, kind == vtFormula);
+    SetSheetShown(pages, tablePage, kind == vtTable);
+    SetSheetShown(pages, sourcePage, kind == vtFormula || kind == vtTable);
+    SetSheetShown(pages, etaPage, kind == vtEta);
+    SetSheetShown(pages, timePage, kind == vtTimeCorrection);
     sources2To6->setVisible(kind == vtFormula);
     QWidget* active = kind == vtEta ? etaPage : kind == vtTimeCorrection ? timePage : sourcePage;
     pages->setCurrentWidget(active);

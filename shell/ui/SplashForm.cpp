@@ -24,9 +24,16 @@ TSplashForm::TSplashForm(QWidget* parent) : QFrame(parent, Qt::SplashScreen | Qt
     image->setGeometry(contentsRect());
     image->setAlignment(Qt::AlignCenter);
     QPixmap logo;
-    // A missing logo leaves the window blank.
-    if (logo.load(StoredFilePath(ProgramDir(), QStringLiteral("logo.jpg"))))
+    if (logo.load(StoredFilePath(ProgramDir(), QStringLiteral("logo.jpg")))) {
         image->setPixmap(logo.scaled(image->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    } else {
+        // Without the picture the program still says what it is; the version label is below.
+        image->setText(QStringLiteral("VANTOR 3"));
+        QFont font = image->font();
+        font.setPointSize(font.pointSize() * 2);
+        font.setBold(true);
+        image->setFont(font);
+    }
 
     versionLabel = new QLabel(QStringLiteral("VERSION ") + ProgramVersion, this);
     versionLabel->setObjectName(QStringLiteral("VersionLabel"));

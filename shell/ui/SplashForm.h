@@ -5,7 +5,8 @@
 class QLabel;
 
 // The splash window shown while the program starts: borderless, on top, centred, white, with the
-// program's logo (ProgramDir + "/logo.jpg" when present) and its version.
+// program's logo (ProgramDir + "/logo.jpg"; without it the program's name as text) and its
+// version.
 class TSplashForm : public QFrame {
     Q_OBJECT
 public:

@@ -21,6 +21,7 @@
 #include "shell/ui/MapView.h"
 #include "shell/ui/StationTreePanel.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QColorDialog>
@@ -29,6 +30,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QSplitter>
+#include <QScrollBar>
 #include <QStatusBar>
 
 TVantor3Form* Vantor3Form = nullptr;
@@ -204,7 +206,24 @@ void TVantor3Form::FormShow()
     MapTypeChecks = ReadMapTypeChecks();
     kartenForm->FillTypeLists();
     treePanel->SelectStartNode();
+    FitTreePane();
     SetAlarmListHeight(AlarmListHeightAfterLoad(AlarmListHeight(), alarmList->Count()));
+}
+
+void TVantor3Form::FitTreePane()
+{
+    // Region names are longer in some languages than in others: the pane takes the width its
+    // shown nodes need, up to half the window.
+    const QAbstractItemView* view = treePanel->View();  // the column hint is public here
+    const int needed = view->sizeHintForColumn(0) + 2 * view->frameWidth() +
+                       view->verticalScrollBar()->sizeHint().width() + treePanel->width() - view->width();
+    QList<int> sizes = workSplitter->sizes();
+    const int total = sizes.value(0) + sizes.value(1);
+    if (sizes.size() != 2 || needed <= sizes[0])
+        return;
+    sizes[0] = std::min(needed, total / 2);
+    sizes[1] = total - sizes[0];
+    workSplitter->setSizes(sizes);
 }
 
 void TVantor3Form::AddMapMenuItems()

@@ -60,6 +60,7 @@ private:
     void FormShow();
     void EntryShown();
     void AddMapMenuItems(); // add layer, map configuration and printing in the map menu
+    void FitTreePane();     // wide enough for the shown nodes' texts
 
     std::unique_ptr<TStationTree> stationTree;
     std::unique_ptr<TAlarmList> alarmList;

@@ -1,4 +1,6 @@
 #include "comm/polling/AzaConfigEditor.h"
+#include "comm/records/CommRecords.h"
+#include "core/base/LangTexts.h"
 #include "shell/ShellState.h"
 
 #include <QTemporaryDir>
@@ -8,9 +10,31 @@ TEST(AzaConfigEditor, TimeTextsOutOfRangeFallBack)
 {
     EXPECT_EQ(CheckedOffsetText("12:75"), "00:00");
     EXPECT_EQ(CheckedOffsetText("07:30"), "07:30");
-    EXPECT_EQ(CheckedFixedTimeText("25:10"), "29:59");
-    EXPECT_EQ(CheckedFixedTimeText("  :  "), "29:59");
+    EXPECT_EQ(CheckedFixedTimeText("25:10"), "");
+    EXPECT_EQ(CheckedFixedTimeText("  :  "), "");
     EXPECT_EQ(CheckedFixedTimeText("23:59"), "23:59");
+}
+
+TEST(AzaConfigEditor, AnUnsetFixedTimeShowsEmptyAndReadsBackAsUnset)
+{
+    EXPECT_EQ(FixedTimeText(AzaTimeNotSet), "");
+    EXPECT_EQ(FixedTimeText(425), "07:05");
+    // The masked edit gives ":" for an empty field.
+    EXPECT_EQ(HHMMToMinutes(CheckedFixedTimeText(":")), AzaTimeNotSet);
+    EXPECT_EQ(HHMMToMinutes(CheckedFixedTimeText("25:10")), AzaTimeNotSet);
+}
+
+TEST(AzaConfigEditor, ANewConfigurationIsNamedInTheProgramLanguage)
+{
+    const int saved = LanguageOffset();
+    for (const auto& [offset, name] : {std::pair{GermanOffset, "Neu"}, std::pair{EnglishOffset, "New"},
+                                       std::pair{FrenchOffset, "Nouveau"}, std::pair{SpanishOffset, "Nuevo"}}) {
+        SetLanguageOffset(offset);
+        TAzaConfigEditor editor;
+        editor.NewConfig(1);
+        EXPECT_EQ(editor.Config().Params.Name, name);
+    }
+    SetLanguageOffset(saved);
 }
 
 TEST(AzaConfigEditor, SaveKeepsTheRunStateOfEntriesThatStay)

@@ -1,6 +1,7 @@
 // The main window with the fixture workspace: the tree is shown and selected at start, and the
 // alarm list's popup selects the tree node of an entry.
 
+#include "core/base/LangTexts.h"
 #include "core/base/ProgramOptions.h"
 #include "core/base/Services.h"
 #include "core/stations/StationTree.h"
@@ -22,22 +23,45 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
-TEST(MainWindowTreeTest, TreeIsShownAndAlarmEntriesSelectTheirNode)
-{
-    TWorkspaceFixture ws;
-    QTemporaryDir second;  // a second workspace, loaded only when selected
-    CreateWorkspaceTables(second.path() + "/", 2);
-    AddWorkspaceRow(2, "Zweit", second.path() + "/");
-    QTemporaryDir settings;
-    SetSettingsFolder(settings.path());
-    ProgramOptions = TProgramOptions();
-    RunMainBlock();
-    TMessageCapture messages;
+namespace {
+
+// The fixture workspace with settings of its own; the main window is started by the test.
+class MainWindowTreeTest : public ::testing::Test {
+protected:
+    void SetUp() override
     {
-        TVantor3Form form;
+        SetSettingsFolder(settings.path());
+        ProgramOptions = TProgramOptions();
+    }
+    void TearDown() override
+    {
+        SelectedNode = CurrentWorkspaceNode = DragTreeNode = nullptr;
+        SetSettingsFolder({});
+        ProgramOptions = TProgramOptions();
+    }
+    static void Start(TVantor3Form& form)
+    {
         form.ConfirmClose = [] { return true; };
         form.show();
         QApplication::processEvents();
+    }
+
+    TWorkspaceFixture ws;
+    QTemporaryDir settings;
+    TMessageCapture messages;
+};
+
+}  // namespace
+
+TEST_F(MainWindowTreeTest, TreeIsShownAndAlarmEntriesSelectTheirNode)
+{
+    QTemporaryDir second;  // a second workspace, loaded only when selected
+    CreateWorkspaceTables(second.path() + "/", 2);
+    AddWorkspaceRow(2, "Zweit", second.path() + "/");
+    RunMainBlock();
+    {
+        TVantor3Form form;
+        Start(form);
         ASSERT_TRUE(form.StartSucceeded());
         auto* view = form.findChild<TStationTreeView*>("Tree1");
         ASSERT_NE(view, nullptr);
@@ -59,7 +83,30 @@ TEST(MainWindowTreeTest, TreeIsShownAndAlarmEntriesSelectTheirNode)
     }
     // Closing moved no selection into the second workspace.
     EXPECT_FALSE(QFile::exists(second.filePath("Userlist.Log")));
-    SelectedNode = CurrentWorkspaceNode = DragTreeNode = nullptr;
-    SetSettingsFolder({});
-    ProgramOptions = TProgramOptions();
+}
+
+TEST_F(MainWindowTreeTest, TheTreePaneIsWideEnoughForTheRegionNamesOfTheLanguage)
+{
+    ws.AddRegion("000000000001", "Bassin versant supérieur de la Wend", "GBM_01", {"0000000001"});
+    const int language = LanguageOffset();
+    SetLanguageOffset(FrenchOffset);
+    RunMainBlock();
+    {
+        TVantor3Form form;
+        Start(form);
+        QTreeView* view = form.findChild<TStationTreeView*>("Tree1");
+        ASSERT_NE(view, nullptr);
+        const QAbstractItemModel* model = view->model();
+        const QModelIndex workspace = model->index(0, 0);
+        view->expand(workspace);
+        ASSERT_GT(model->rowCount(workspace), 1);
+        for (int row = 0; row < model->rowCount(workspace); ++row) {
+            const QModelIndex region = model->index(row, 0, workspace);
+            const int textWidth = view->fontMetrics().horizontalAdvance(region.data().toString());
+            EXPECT_LE(view->visualRect(region).left() + textWidth, view->viewport()->width())
+                << region.data().toString().toStdString();
+        }
+        form.close();
+    }
+    SetLanguageOffset(language);
 }

@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QSpinBox>
@@ -248,4 +249,28 @@ TEST_F(SensorDialogTest, TheFirstClickOnTheMapPlacesTheSensor)
     ASSERT_TRUE(ReadSensorParams(nullptr, ws.StationFolder("0000000001"), "0001", 1, stored));
     EXPECT_FLOAT_EQ(stored.MapX[1], x->text().toFloat());
     EXPECT_NE(stored.MapY[1], 0);
+}
+
+TEST_F(SensorDialogTest, CtrlTabWalksOnlyTheShownSheetsAndTheUnitLabelFollowsTheLanguage)
+{
+    TSensorDialog dialog;
+    dialog.Prepare(Sensor("0000000001", "0001"), 1, "0000000001", "0001");
+    auto* pages = Child<QTabWidget>(dialog, "PageControl1");
+    QStringList walked;
+    for (int step = 0; step < pages->count(); ++step) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Tab, Qt::ControlModifier);
+        QApplication::sendEvent(pages, &press);
+        walked << pages->currentWidget()->objectName();
+    }
+    for (const QString& name : walked)
+        EXPECT_TRUE(pages->isTabVisible(pages->indexOf(Child<QWidget>(dialog, name.toLatin1().constData()))))
+            << name.toStdString();
+    EXPECT_FALSE(walked.contains("StatusSs_Sheet"));
+
+    const int saved = LanguageOffset();
+    SetLanguageOffset(FrenchOffset);
+    dialog.ApplyLanguage();
+    EXPECT_EQ(Child<QLabel>(dialog, "Einheit_EditLabel")->text(), LangText(142));
+    EXPECT_EQ(LangText(142), "Unité");
+    SetLanguageOffset(saved);
 }

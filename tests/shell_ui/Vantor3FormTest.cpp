@@ -8,6 +8,7 @@
 #include "shell/AlarmList.h"
 #include "shell/Heartbeat.h"
 #include "shell/ProgramSettings.h"
+#include "shell/ShellState.h"
 #include "shell/Startup.h"
 #include "shell/ui/SplashForm.h"
 #include "shell/ui/Vantor3Form.h"
@@ -15,6 +16,8 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QImage>
+#include <QLabel>
 #include <QPointer>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -125,6 +128,22 @@ TEST_F(Vantor3FormTest, SplashIsGoneOnceTheMainWindowShows)
     for (QWidget* window : QApplication::topLevelWidgets())
         EXPECT_FALSE(window->isVisible() && window->objectName() == QLatin1String("SplashForm"));
     ProgramOptions.Close_Query = false;
+}
+
+TEST_F(Vantor3FormTest, SplashShowsTheLogoOrElseTheProgramsNameAndVersion)
+{
+    {
+        TSplashForm splash;
+        EXPECT_EQ(splash.findChild<QLabel*>("Image1")->text(), "VANTOR 3");
+        EXPECT_TRUE(splash.findChild<QLabel*>("VersionLabel")->text().endsWith(ProgramVersion));
+    }
+    QImage logo(40, 30, QImage::Format_RGB32);
+    logo.fill(Qt::blue);
+    ASSERT_TRUE(logo.save(home.filePath("logo.jpg")));
+    TSplashForm splash;
+    const QLabel* image = splash.findChild<QLabel*>("Image1");
+    EXPECT_TRUE(image->text().isEmpty());
+    EXPECT_FALSE(image->pixmap().isNull());
 }
 
 TEST_F(Vantor3FormTest, MailedAlarmsUseNamesWhenSetTo)
