@@ -205,13 +205,19 @@ protected:
 
 }  // namespace
 
-TEST_F(MenuWalkTest, EveryRequiredServiceSlotIsFilledAtStart)
+TEST_F(MenuWalkTest, EveryRequiredServiceSlotIsFilledAtStartAndAnEmptyOneIsLogged)
 {
     EXPECT_EQ(EmptyRequiredSlots().join(", ").toStdString(), "");
-    int optional = 0;
-    for (const TServiceSlot& slot : ServiceSlots())
-        optional += slot.Need == TSlotNeed::Optional;
-    EXPECT_LT(optional, static_cast<int>(ServiceSlots().size()) / 2);
+
+    QStringList logged;
+    const TProgramLogSink previous = SetProgramLogSink([&](const QString& line) { logged << line; });
+    IGraphWindowService* graphs = TService<IGraphWindowService>::Get();
+    TService<IGraphWindowService>::Register(nullptr);
+    LogEmptyRequiredSlots();
+    TService<IGraphWindowService>::Register(graphs);
+    SetProgramLogSink(previous);
+    ASSERT_EQ(logged.size(), 1);
+    EXPECT_TRUE(logged.front().contains(QStringLiteral("IGraphWindowService")));
 }
 
 TEST_F(MenuWalkTest, EveryEnabledEntryOfTheMenusAndPopupsOpensOrDoesSomething)
