@@ -101,7 +101,7 @@ TTreeCommandPrompts MessageBoxPrompts(QWidget* parent)
     return prompts;
 }
 
-// A popup item that opens window where there is one (enabled while it is registered), else a
+// A popup item that opens a window where there is one (enabled while it is registered), else a
 // command of the shell itself.
 void EnableLevelItem(QAction* action, std::optional<TShellWindow> window, bool enabled)
 {
