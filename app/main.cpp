@@ -1,44 +1,21 @@
+#include "app/wiring/ProgramParts.h"
+#include "app/wiring/ServiceSlots.h"
 #include "automation/jobs/JobScheduler.h"
 #include "automation/messaging/MessageQueue.h"
-#include "automation/ui/AlarmAddressForm.h"
-#include "automation/ui/JobWindows.h"
-#include "automation/wiring/AlarmRunService.h"
-#include "automation/wiring/ConfigJobService.h"
-#include "automation/wiring/GpsClockService.h"
-#include "automation/wiring/JobHostService.h"
-#include "automation/wiring/PollingRunService.h"
-#include "automation/wiring/RunWindowFactory.h"
-#include "comm/link/LinkSetup.h"
-#include "comm/ui/AzaListDlgForm.h"
-#include "comm/ui/TextFileViewForm.h"
 #include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
 #include "core/base/ProgramFolder.h"
 #include "core/base/ProgramOptions.h"
 #include "core/db/DatabaseSessions.h"
-#include "core/map/BlzPicture.h"
-#include "core/ui/DateTimeDialog.h"
-#include "core/ui/MultiConfigForm.h"
 #include "core/ui/ScreenFit.h"
 #include "core/ui/TimerMessageForm.h"
 #include "platform/settings/ProtectedText.h"
-#include "script/env/ScriptServices.h"
-#include "script/ui/MainWindowPlugins.h"
 #include "shell/ProgramLanguage.h"
-#include "evaluation/statistics/PeriodStatisticService.h"
-#include "evaluation/statistics/RangeStatisticService.h"
-#include "intake/formula/FormulaCheckService.h"
-#include "intake/ui/VSUpdateView.h"
-#include "intake/virtual/VirtualSensorServices.h"
-#include "graph/ui/GraphWindowService.h"
 #include "shell/ProgramSettings.h"
 #include "shell/ShellState.h"
 #include "shell/autoimport/AutoImportStart.h"
 #include "shell/Startup.h"
-#include "shell/ui/AutoImportForm.h"
 #include "shell/ui/SplashForm.h"
-#include "shell/ui/MSDialog.h"
-#include "shell/ui/SensorDialog.h"
 #include "shell/ui/Vantor3Form.h"
 
 #include <QApplication>
@@ -138,16 +115,7 @@ int RunProgram()
     TMessageQueue messageQueue([] { return UseLocalMessageTables ? LocalMessageDir : SharedMessageDir; });
     TService<IJobSchedulerService>::Register(&jobScheduler);
     TService<IMessageQueueService>::Register(&messageQueue);
-    StartCommLink();
-    RegisterProtocolFileViews();
-    RegisterConfigListWindows();
-    RegisterAutomationWindows();
-    RegisterPollingRunService(true);
-    SetRunWindowFactory(OpenCommRunWindow);
-    RegisterAlarmRunService(true);
-    RegisterGpsClockService(true);
-    RegisterConfigJobService(true);
-    RegisterJobHostService(true);
+    StartProgramServices();
 
     QPointer<TSplashForm> splash = new TSplashForm;
     splash->show();
@@ -155,24 +123,16 @@ int RunProgram()
 
     RunMainBlock();
     auto* mainWindow = new TVantor3Form;
-    // Shared windows that live for the whole run.
-    DateTimeDialog = new TDateTimeDialog;
-    MultiConfigForm = new TMultiConfigForm;
+    CreateLastingWindows();
+    LogEmptyRequiredSlots();
     mainWindow->SetSplash(splash);
     mainWindow->show();
     StartAutoImport(mainWindow->Heartbeat());
     const int result = QApplication::exec();
-    delete MultiConfigForm;
-    MultiConfigForm = nullptr;
-    delete DateTimeDialog;
-    DateTimeDialog = nullptr;
+    FreeLastingWindows();
     delete mainWindow;
     delete splash;
-    RegisterJobHostService(false);
-    RegisterConfigJobService(false);
-    RegisterGpsClockService(false);
-    RegisterAlarmRunService(false);
-    RegisterPollingRunService(false);
+    StopProgramServices();
     TService<IMessageQueueService>::Register(nullptr);
     TService<IJobSchedulerService>::Register(nullptr);
     return result;
@@ -199,18 +159,7 @@ int main(int argc, char* argv[])
     TVantor3Application app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vantor3"));
     KeepWindowsOnScreen(app);
-    RegisterBlzPictureFormat();
-    RegisterRangeStatisticService();
-    RegisterVirtualSensorServices();
-    RegisterFormulaCheckService();
-    RegisterVirtualSensorViews();
-    RegisterPeriodStatisticService();
-    RegisterGraphWindowService();
-    RegisterStationDialog();
-    RegisterSensorDialog();
-    RegisterScriptServices(true);
-    RegisterScriptWindows(true);
-    RegisterAutoImportForm();
+    RegisterProgramParts();
     // Qt's own options are gone from the arguments now.
     const TCommandLine commandLine = ParseCommandLine(QApplication::arguments());
     if (commandLine.Action == TCommandLine::TAction::Error) {

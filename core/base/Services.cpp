@@ -1,5 +1,7 @@
 #include "core/base/Services.h"
 
+#include <QObject>
+#include <QVariant>
 #include <map>
 
 namespace {
@@ -30,4 +32,10 @@ bool OpenShellWindow(TShellWindow window, const TShellWindowRequest& request)
 {
     const auto it = ShellWindowOpeners().find(window);
     return it != ShellWindowOpeners().end() && it->second(request);
+}
+
+void EnableWindowItem(QObject* item, TShellWindow window, bool available)
+{
+    item->setProperty(ShellWindowProperty, static_cast<int>(window));
+    item->setProperty("enabled", available && ShellWindowRegistered(window));
 }

@@ -87,10 +87,12 @@ public:
     virtual ~IGraphWindowService() = default;
     virtual void CloseAllGraphWindows() = 0;
     // Opens a stored sensor's graph window; with addToOpenWindow the sensor joins the newest graph
-    // window of its workspace as a further curve. start and end both non-zero choose the range.
+    // window of its workspace as a further curve. ownSeries reads the sensor's own store even when
+    // it shows a redundant partner's data. start and end both non-zero choose the range; else a
+    // new window takes the range of the newest graph window of the workspace, when there is one.
     // False when the sensor cannot be opened (the message has been shown).
     virtual bool OpenSensorGraph(int /*workspace*/, const QString& /*station*/, const QString& /*sensor*/,
-                                 bool /*addToOpenWindow*/, double /*start*/, double /*end*/)
+                                 bool /*addToOpenWindow*/, bool /*ownSeries*/, double /*start*/, double /*end*/)
     {
         return false;
     }
@@ -174,6 +176,11 @@ enum class TShellWindow {
     CurrentValues,        // a station's current values (Node, Caption)
 };
 
+// The dynamic property of a menu item or button that opens a window of this list: the window's
+// TShellWindow as an int. Such an item is disabled only while nobody registered that window.
+constexpr char ShellWindowProperty[] = "shellWindow";
+
+class QObject;
 class TTreeNode;
 
 // What the opener of a window is given. Node is the selected station tree node (or none).
@@ -186,6 +193,9 @@ struct TShellWindowRequest {
     QString Text;
     int Port = 0;
     bool Shift = false;
+    // EvaluateSensor: the sensor's series as stored (a map click), without recomputing a virtual
+    // sensor first or following a redundant partner.
+    bool Direct = false;
 };
 
 // True when the window did what it was asked (a dialog ran to its end).
@@ -195,6 +205,9 @@ void RegisterShellWindow(TShellWindow window, TShellWindowOpener opener);  // em
 bool ShellWindowRegistered(TShellWindow window);
 // Opens the window through its opener; false when none is registered.
 bool OpenShellWindow(TShellWindow window, const TShellWindowRequest& request);
+// Marks item (a QAction or a widget) as opening window and enables it while that window is
+// registered and available says so (the item's state: selection, language, ...).
+void EnableWindowItem(QObject* item, TShellWindow window, bool available = true);
 
 // ---- Automatic import settings (data intake): the workspace's section of AutoImport.txt.
 class IAutoImportSettingsService {

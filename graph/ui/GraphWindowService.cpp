@@ -3,7 +3,11 @@
 #include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
 #include "core/base/ProgramState.h"
+#include "core/ui/MultiConfigForm.h"
 #include "graph/ui/GraphForm.h"
+#include "graph/window/MultiGraphConfig.h"
+
+#include <QApplication>
 
 #include <exception>
 
@@ -33,19 +37,26 @@ TGraphForm* TGraphWindowService::NewestWindowOf(int workspace) const
 }
 
 bool TGraphWindowService::OpenSensorGraph(int workspace, const QString& station, const QString& sensor,
-                                          bool addToOpenWindow, double start, double end)
+                                          bool addToOpenWindow, bool ownSeries, double start, double end)
 {
     QString error;
-    auto graph = OpenGraphSensor(workspace, station, sensor, false, error);
+    auto graph = OpenGraphSensor(workspace, station, sensor, false, error, ownSeries);
     if (!graph) {
         ShowMessage(error);
         return false;
     }
-    if (addToOpenWindow)
-        if (TGraphForm* open = NewestWindowOf(workspace); open && open->AddSensor(std::move(graph))) {
-            open->raise();
-            return true;
-        }
+    TGraphForm* open = NewestWindowOf(workspace);
+    // A full window would swallow the curve; the sensor then gets a window of its own.
+    if (addToOpenWindow && open && open->SensorCount() < MaxGraphSensors) {
+        open->AddSensor(std::move(graph));
+        QApplication::beep();
+        open->raise();
+        return true;
+    }
+    if ((start == 0 || end == 0) && open) {
+        start = open->View().StartTime;
+        end = open->View().EndTime;
+    }
     auto* form = new TGraphForm(std::move(graph), start, end);
     windows << form;
     form->show();
@@ -114,8 +125,24 @@ void TGraphWindowService::SensorSeriesChanged(const QString& stationFolder, cons
         form->ReloadSensor(stationFolder, sensor);
 }
 
+namespace {
+
+// The configuration picker's "Multiple Graphics" reopens a stored multigraph here.
+class TMultiGraphOpener : public IMultiGraphOpener {
+public:
+    explicit TMultiGraphOpener(IGraphWindowService& graphs) : graphs(graphs) {}
+    void OpenMultiGraph(int workspace, const QString& name) override { graphs.OpenMultiGraph(workspace, name); }
+
+private:
+    IGraphWindowService& graphs;
+};
+
+}  // namespace
+
 void RegisterGraphWindowService()
 {
     static TGraphWindowService service;
+    static TMultiGraphOpener multiGraphs(service);
     TService<IGraphWindowService>::Register(&service);
+    TService<IMultiGraphOpener>::Register(&multiGraphs);
 }

@@ -14,7 +14,7 @@ class TGraphWindowService : public IGraphWindowService {
 public:
     void CloseAllGraphWindows() override;
     bool OpenSensorGraph(int workspace, const QString& station, const QString& sensor, bool addToOpenWindow,
-                         double start, double end) override;
+                         bool ownSeries, double start, double end) override;
     bool OpenMultiGraph(int workspace, const QString& name) override;
     // Windows with AutoRepaint off are left alone; a window that fails is skipped.
     void RefreshAfterNewData() override;

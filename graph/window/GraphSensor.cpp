@@ -3,6 +3,7 @@
 #include "core/base/LangTexts.h"
 #include "core/base/ProgramState.h"
 #include "core/base/StationNumbers.h"
+#include "core/series/ValueReaders.h"
 #include "core/stations/StationParams.h"
 #include "graph/draw/SeriesPainter.h"
 #include "graph/window/GraphPeriods.h"
@@ -10,7 +11,7 @@
 #include <exception>
 
 std::unique_ptr<TGraphSensor> OpenGraphSensor(int workspace, const QString& station, const QString& sensor,
-                                              bool readOnly, QString& error)
+                                              bool readOnly, QString& error, bool ownSeries)
 {
     const QString notAccessible =
         LangText(161).replace(QLatin1Char('~'), station + QLatin1Char('/') + sensor);
@@ -29,7 +30,8 @@ std::unique_ptr<TGraphSensor> OpenGraphSensor(int workspace, const QString& stat
             error = notAccessible;
             return nullptr;
         }
-        g->Data = TBinSensorData::CreateFromParams(g->StationDir, stationNr, sensorNr, g->Params, workspace);
+        g->Data = ownSeries ? std::make_unique<TBinSensorData>(g->StationDir, sensorNr, DisplayChainOf(g->Params), workspace)
+                            : TBinSensorData::CreateFromParams(g->StationDir, stationNr, sensorNr, g->Params, workspace);
         g->Settings.StationNr = stationNr;
         g->Settings.SensorNr = sensorNr;
     } catch (const std::exception& e) {

@@ -34,9 +34,10 @@ struct TGraphSensor {
 };
 
 // Opens the sensor of a workspace; null with error set when it cannot be read. The curve gets the
-// record's graph type (polygon when it is outside 0..5) and y range of single values.
+// record's graph type (polygon when it is outside 0..5) and y range of single values. ownSeries
+// reads the sensor's own store where its record would show a redundant partner's data.
 std::unique_ptr<TGraphSensor> OpenGraphSensor(int workspace, const QString& station, const QString& sensor,
-                                              bool readOnly, QString& error);
+                                              bool readOnly, QString& error, bool ownSeries = false);
 
 // The range of the sensor's values a curve of this value type and source uses by default.
 void DefaultCurveRange(const TGraphSensor& sensor, int valueType, int sourceType, double& yMin, double& yMax);

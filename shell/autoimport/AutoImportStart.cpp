@@ -1,5 +1,6 @@
 #include "shell/autoimport/AutoImportStart.h"
 
+#include "core/base/MessageService.h"
 #include "core/base/ProgramFolder.h"
 #include "core/base/Services.h"
 #include "core/db/DatabaseUtils.h"
@@ -12,6 +13,20 @@
 namespace {
 
 THeartbeat* startedHeartbeat = nullptr;
+
+// Changes the folder of a workspace's section and keeps its other settings.
+class TAutoImportSettingsService : public IAutoImportSettingsService {
+public:
+    void SetAutoImportFolder(int workspace, const QString& folder) override
+    {
+        TAutoImportSection section;
+        ReadAutoImportSection(workspace, section);
+        section.Folder = folder;
+        if (const QString problem = ::SetAutoImportFolder(workspace, section); !problem.isEmpty())
+            ShowMessage(problem);
+        SyncAutoImportActive();
+    }
+};
 
 } // namespace
 
@@ -34,4 +49,10 @@ void SyncAutoImportActive()
 {
     if (startedHeartbeat != nullptr)
         startedHeartbeat->AutoImportActive = AutoImportSettings().Active();
+}
+
+void RegisterAutoImportSettingsService()
+{
+    static TAutoImportSettingsService service;
+    TService<IAutoImportSettingsService>::Register(&service);
 }

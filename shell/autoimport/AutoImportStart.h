@@ -9,3 +9,6 @@ class THeartbeat;
 void StartAutoImport(THeartbeat& heartbeat);
 // The heartbeat's switch follows the list of watched folders (after the settings window saved).
 void SyncAutoImportActive();
+// Registers the automatic import's settings as IAutoImportSettingsService (at start-up): deleting
+// a workspace removes its watched folder.
+void RegisterAutoImportSettingsService();

@@ -78,7 +78,7 @@ TMainMenu::TMainMenu(QMainWindow& window, TStationTreePanel& tree) : QObject(&wi
 
     QMenu* file = AddMenu(nullptr, "File1", 65);
     AddItem(file, "NeuerArbeitsbereichMenuItem", 66, [this] { this->tree.NewWorkspace(); });
-    nodeItems << AddItem(file, "ImportStationXMLMenuItem", 1153, [this] { ImportStationXml(); });
+    stationXmlItem = AddItem(file, "ImportStationXMLMenuItem", 1153, [this] { ImportStationXml(); });
     telmaraItem = AddItem(file, "ImportTelmaraXMLMenuItem", 7433, [this] { ImportTelmaraXml(); });
     file->addSeparator();
     AddWindowItem(file, "MultiImportMenuItem", 618, TShellWindow::MultiImport, RightImportBit);
@@ -151,6 +151,7 @@ TMainMenu::TMainMenu(QMainWindow& window, TStationTreePanel& tree) : QObject(&wi
                                   std::pair{terminalMenu, TShellWindow::SondeTerminal}}) {
             QAction* item = menu->addAction(caption);
             item->setObjectName(menu->objectName() + caption);
+            EnableWindowItem(item, kind);
             connect(item, &QAction::triggered, this, [this, item, kind = kind] {
                 TShellWindowRequest request = Request();
                 request.Port = PortOfCaption(item->text());
@@ -158,8 +159,10 @@ TMainMenu::TMainMenu(QMainWindow& window, TStationTreePanel& tree) : QObject(&wi
             });
         }
     }
-    connect(operateSondeMenu, &QMenu::aboutToShow, this, [this] { MarkSondePortsInUse(operateSondeMenu); });
-    connect(terminalMenu, &QMenu::aboutToShow, this, [this] { MarkSondePortsInUse(terminalMenu); });
+    connect(operateSondeMenu, &QMenu::aboutToShow, this,
+            [this] { MarkSondePortsInUse(operateSondeMenu, TShellWindow::SondeWindow); });
+    connect(terminalMenu, &QMenu::aboutToShow, this,
+            [this] { MarkSondePortsInUse(terminalMenu, TShellWindow::SondeTerminal); });
     AddItem(sonde, "OperateDeltairMenuItem", 0, [this] { StartOutsideProgram(QStringLiteral("KVDRA1.exe"), {}); })
         ->setText(QStringLiteral("Deltair"));
 
@@ -221,15 +224,16 @@ QAction* TMainMenu::AddWindowItem(QMenu* menu, const char* name, int text, TShel
 
 void TMainMenu::UpdateStates()
 {
+    const bool node = SelectedNode != nullptr;
     for (const TWindowItem& item : windowItems)
-        item.Action->setEnabled(ShellWindowRegistered(item.Window));
+        EnableWindowItem(item.Action, item.Window, node || !nodeItems.contains(item.Action));
     for (QAction* action : nodeItems)
-        action->setEnabled(action->isEnabled() && SelectedNode != nullptr);
+        if (!action->property(ShellWindowProperty).isValid())
+            action->setEnabled(node);
     const bool french = LanguageOffset() == FrenchOffset;
     telmaraItem->setVisible(french);
-    telmaraItem->setEnabled(french && SelectedNode && ShellWindowRegistered(TShellWindow::TelmaraXmlImport));
-    if (QAction* xml = window.findChild<QAction*>(QStringLiteral("ImportStationXMLMenuItem")))
-        xml->setEnabled(SelectedNode && ShellWindowRegistered(TShellWindow::StationXmlImport));
+    EnableWindowItem(telmaraItem, TShellWindow::TelmaraXmlImport, french && node);
+    EnableWindowItem(stationXmlItem, TShellWindow::StationXmlImport, node);
     for (const char* name : {"MehrfachgrafikMenuItem", "ExpoConfigEditierenMenuItem", "ScriptConfigEditMenuItem"})
         if (QAction* action = window.findChild<QAction*>(QLatin1String(name)))
             action->setEnabled(MultiConfigForm != nullptr);
@@ -339,7 +343,7 @@ void TMainMenu::PrepareSondeMenus()
     }
 }
 
-void TMainMenu::MarkSondePortsInUse(QMenu* menu)
+void TMainMenu::MarkSondePortsInUse(QMenu* menu, TShellWindow kind)
 {
     // Open sonde and terminal windows carry their port in the property "sondePort".
     QStringList inUse;
@@ -347,8 +351,8 @@ void TMainMenu::MarkSondePortsInUse(QMenu* menu)
         if (const int port = widget->property("sondePort").toInt(); port > 0)
             inUse << QStringLiteral("COM%1").arg(port);
     const QList<QAction*> items = menu->actions();
-    for (int n = 1; n <= SondeMenuCheckedPorts; ++n)
-        items[n - 1]->setEnabled(!PortNamed(inUse, n));
+    for (int n = 1; n <= SondeMenuPorts; ++n)
+        EnableWindowItem(items[n - 1], kind, n > SondeMenuCheckedPorts || !PortNamed(inUse, n));
 }
 
 void TMainMenu::SelectAlarmListEntry()

@@ -53,7 +53,7 @@ private:
     void ImportTelmaraXml();
     void GenerateMapFile();
     void StartOutsideProgram(const QString& fileName, const QStringList& arguments);
-    void MarkSondePortsInUse(QMenu* menu);
+    void MarkSondePortsInUse(QMenu* menu, TShellWindow kind);
     void SelectAlarmListEntry();
     void ShowInfo();
     void OpenHomepage();
@@ -74,6 +74,7 @@ private:
     QMenu* operateSondeMenu = nullptr;
     QMenu* terminalMenu = nullptr;
     QAction* telmaraItem = nullptr;
+    QAction* stationXmlItem = nullptr;
     QList<TWindowItem> windowItems;
     QList<QAction*> nodeItems;  // enabled only while a tree node is selected
 };

@@ -77,16 +77,20 @@ TMapView::TMapView(TStationTreePanel* tree, QWidget* parent) : QWidget(parent), 
     reZoomAction->setObjectName(QStringLiteral("ReZoomMenuItem"));
     fullExtentAction = popup->addAction(QString(), this, &TMapView::FullExtent);
     fullExtentAction->setObjectName(QStringLiteral("FullExtentMenuItem"));
+    connect(popup, &QMenu::aboutToShow, this, &TMapView::PreparePopup);
 
     map.ClientWidth = width();
     map.ClientHeight = height();
     SetMarkColor(ProgramOptions.Map_Marker_Color);
     ApplyLanguage();
     TService<IMainMapView>::Register(this);
+    TService<INewValueViewService>::Register(this);
 }
 
 TMapView::~TMapView()
 {
+    if (TService<INewValueViewService>::Get() == this)
+        TService<INewValueViewService>::Register(nullptr);
     if (TService<IMainMapView>::Get() == this)
         TService<IMainMapView>::Register(nullptr);
 }
@@ -360,11 +364,19 @@ TTreeNode* TMapView::SymbolAtPoint(int x, int y) const
     return ::SymbolAtPoint(placement.Areas, valueBoxAreas, x, y);
 }
 
+void TMapView::PreparePopup()
+{
+    const bool station = IsStation(SelectedNode);
+    evaluateAction->setText(LangText(station ? ReadOperateText : EvaluateText));
+    if (station || IsSensor(SelectedNode))
+        EnableWindowItem(evaluateAction, station ? TShellWindow::CommunicationWindow : TShellWindow::EvaluateSensor);
+    else
+        evaluateAction->setEnabled(false);
+    reZoomAction->setEnabled(zoom.HasHistory());
+}
+
 void TMapView::OpenPopup(const QPoint& globalPosition)
 {
-    evaluateAction->setEnabled(IsStation(SelectedNode) || IsSensor(SelectedNode));
-    evaluateAction->setText(LangText(IsStation(SelectedNode) ? ReadOperateText : EvaluateText));
-    reZoomAction->setEnabled(zoom.HasHistory());
     popup->popup(globalPosition);
 }
 
@@ -381,6 +393,7 @@ void TMapView::ClickSymbol(TTreeNode* node)
     } else if (const TSensor* sensor = node->DataAs<TSensor>()) {
         request.Station = sensor->Station ? sensor->Station->Number : QString();
         request.Sensor = sensor->Number;
+        request.Direct = true;  // the map shows the series as stored, at once
         OpenShellWindow(TShellWindow::EvaluateSensor, request);
     }
 }

@@ -6,6 +6,7 @@
 // dragging a symbol's node and printing.
 
 #include "core/map/MapLayers.h"
+#include "core/series/NewValueServices.h"
 #include "core/ui/FormTranslation.h"
 #include "shell/admin/MainWindowState.h"
 #include "shell/map/LiveValues.h"
@@ -21,7 +22,7 @@ class QMenu;
 class QAction;
 class TStationTreePanel;
 
-class TMapView : public QWidget, public IMainMapView, public TTranslatableForm {
+class TMapView : public QWidget, public IMainMapView, public INewValueViewService, public TTranslatableForm {
     Q_OBJECT
 public:
     explicit TMapView(TStationTreePanel* tree, QWidget* parent = nullptr);
@@ -38,6 +39,11 @@ public:
     void RemoveAllLayers() override;
     void ZoomBack() override;
     void FullExtent() override;
+
+    // INewValueViewService: a station's new alarm level recolours its symbol (RefreshMap); the
+    // stations' current-values windows are not part of the program yet, so there is no row to
+    // update.
+    void RefreshSensorValue(QObject*, const TSensor&) override {}
 
     // The heartbeat's pass: the current values of the all-stations region over the map.
     void DrawCurrentValuesInMap();
@@ -84,6 +90,7 @@ private:
     void SetExtent(const TMapExtent& extent);
     void CentreOn(QPointF point);
     void CentreNode(TTreeNode* node);
+    void PreparePopup();
     void OpenPopup(const QPoint& globalPosition);
     void ClickSymbol(TTreeNode* node);
     void HoverTimeout();

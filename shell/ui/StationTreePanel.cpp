@@ -35,6 +35,7 @@
 #include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <optional>
 
 namespace {
 
@@ -98,6 +99,17 @@ TTreeCommandPrompts MessageBoxPrompts(QWidget* parent)
         return ok ? std::optional<QString>(text) : std::nullopt;
     };
     return prompts;
+}
+
+// A popup item that opens a window where there is one (enabled while it is registered), else a
+// command of the shell itself.
+void EnableLevelItem(QAction* action, std::optional<TShellWindow> window, bool enabled)
+{
+    action->setProperty(ShellWindowProperty, QVariant());
+    if (window)
+        EnableWindowItem(action, *window);
+    else
+        action->setEnabled(enabled);
 }
 
 QString NodeNumber(const TTreeNode* node)
@@ -405,24 +417,25 @@ void TStationTreePanel::PreparePopup()
     static const TShellWindow evaluateWindows[] = {TShellWindow::EvaluateSensor, TShellWindow::EvaluateSensor,
                                                    TShellWindow::CommunicationWindow, TShellWindow::EvaluateSensor};
 
+    // Stations and sensors are created and edited in their dialogs, which their own library
+    // registers; workspaces and regions in the shell's own.
+    const auto dialogOf = [](bool station) { return station ? TShellWindow::StationDialog : TShellWindow::SensorDialog; };
     createAction->setVisible(level < 3);
-    // Stations and sensors are created in their dialogs, which their own library registers.
-    createAction->setEnabled(level < 1 || (level == 1 && ShellWindowRegistered(TShellWindow::StationDialog)) ||
-                             (level == 2 && ShellWindowRegistered(TShellWindow::SensorDialog)));
+    EnableLevelItem(createAction, level == 1 || level == 2 ? std::optional(dialogOf(level == 1)) : std::nullopt,
+                    level < 3);
     createAction->setText(LangMenuText(level < 0 ? 103 : createTexts[std::min(level, 2)]));
     deleteAction->setText(LangMenuText(level < 0 ? 105 : deleteTexts[level]));
     deleteAction->setEnabled(level >= 0);
     propertiesAction->setText(LangMenuText(110));
-    const bool dialogThere = level < 2 || ShellWindowRegistered(level == 2 ? TShellWindow::StationDialog
-                                                                            : TShellWindow::SensorDialog);
-    propertiesAction->setEnabled(level >= 0 && dialogThere);
+    EnableLevelItem(propertiesAction, level >= 2 ? std::optional(dialogOf(level == 2)) : std::nullopt, level >= 0);
     evaluateAction->setVisible(level >= 0 && level != 1);
     if (level >= 0 && level != 1) {
         evaluateAction->setText(LangMenuText(evaluateTexts[level]));
-        evaluateAction->setEnabled(level == 0 ? MultiConfigForm != nullptr : ShellWindowRegistered(evaluateWindows[level]));
+        EnableLevelItem(evaluateAction, level == 0 ? std::nullopt : std::optional(evaluateWindows[level]),
+                        MultiConfigForm != nullptr);
     }
     autoImportAction->setVisible(level == 0);
-    autoImportAction->setEnabled(ShellWindowRegistered(TShellWindow::AutoImport));
+    EnableWindowItem(autoImportAction, TShellWindow::AutoImport);
     for (int i = 0; i < static_cast<int>(pluginMenus.size()); ++i)
         pluginMenus[static_cast<size_t>(i)]->menuAction()->setVisible(i == level &&
                                                                        !pluginMenus[static_cast<size_t>(i)]->isEmpty());

@@ -118,6 +118,7 @@ TVantor3Form::TVantor3Form(QWidget* parent) : QMainWindow(parent)
     AddMapMenuItems();
     LoadView = new TWorkspaceLoadView(statusBar());
     TService<IWorkspaceLoadView>::Register(LoadView);
+    TService<ISondeService>::Register(this);
 
     ConfirmClose = [this] {
         return QMessageBox::question(this, caption, LangText(LeaveProgramText),
@@ -143,6 +144,7 @@ TVantor3Form::~TVantor3Form()
     delete treePanel;
     treePanel = nullptr;
     RunDestroyHandler(stationTree.get(), *heartbeat);
+    TService<ISondeService>::Register(nullptr);
     TService<IWorkspaceLoadView>::Register(nullptr);
     delete LoadView;
     LoadView = nullptr;
@@ -169,6 +171,11 @@ void TVantor3Form::SetMainCaption(const QString& text)
 {
     caption = text;
     setWindowTitle(caption);
+}
+
+void TVantor3Form::PrepareSondeMenus()
+{
+    mainMenu->PrepareSondeMenus();
 }
 
 int TVantor3Form::AlarmListHeight() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/base/Services.h"
 #include "core/map/MapLayers.h"
 #include "core/ui/FormTranslation.h"
 
@@ -25,7 +26,7 @@ class TKartenForm;
 // the map, a status bar at the bottom. Creating it loads the settings; showing it the first time
 // finishes the start (workspace list, tables, services, heartbeat); closing it asks first and
 // its destruction shuts the program's services down.
-class TVantor3Form : public QMainWindow, public TTranslatableForm, public IMainWindowCaption {
+class TVantor3Form : public QMainWindow, public TTranslatableForm, public IMainWindowCaption, public ISondeService {
     Q_OBJECT
 public:
     explicit TVantor3Form(QWidget* parent = nullptr);
@@ -34,6 +35,8 @@ public:
     void ApplyLanguage() override;
     // The caption follows the map name once the map is loaded.
     void SetMainCaption(const QString& caption) override;
+    // The sonde menus show the ports that exist (at start, after the sonde settings changed).
+    void PrepareSondeMenus() override;
 
     // The splash window, released when the start is finished.
     void SetSplash(QWidget* splash) { this->splash = splash; }

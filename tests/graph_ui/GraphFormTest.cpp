@@ -11,6 +11,7 @@
 #include "core/stations/StationParams.h"
 #include "evaluation/statistics/PeriodStatisticService.h"
 #include "graph/ui/GraphWindowService.h"
+#include "graph/window/MultiGraphConfig.h"
 #include "graph/window/PluginMenus.h"
 #include "shell/ExampleWorkspace.h"
 
@@ -177,12 +178,32 @@ TEST_F(GraphFormTest, ServiceReportsSensorsThatCannotBeOpened)
     QStringList shown;
     SetMessageSink([&](const QString& text) { shown << text; });
     TGraphWindowService service;
-    EXPECT_FALSE(service.OpenSensorGraph(ExampleWorkspaceNumber, "0000009999", "0001", false, 0, 0));
+    EXPECT_FALSE(service.OpenSensorGraph(ExampleWorkspaceNumber, "0000009999", "0001", false, false, 0, 0));
     EXPECT_EQ(shown.size(), 1);
-    EXPECT_TRUE(service.OpenSensorGraph(ExampleWorkspaceNumber, "0000001003", "0001", false, 0, 0));
-    EXPECT_TRUE(service.OpenSensorGraph(ExampleWorkspaceNumber, "0000001003", "0002", true, 0, 0));
+    EXPECT_TRUE(service.OpenSensorGraph(ExampleWorkspaceNumber, "0000001003", "0001", false, false, 0, 0));
+    EXPECT_TRUE(service.OpenSensorGraph(ExampleWorkspaceNumber, "0000001003", "0002", true, true, 0, 0));
     ASSERT_EQ(service.Windows().size(), 1);
     EXPECT_EQ(service.Windows().front()->SensorCount(), 2);
+    service.CloseAllGraphWindows();
+}
+
+TEST_F(GraphFormTest, ServiceAddsToAnOpenWindowUntilItIsFullAndNewWindowsTakeItsRange)
+{
+    TGraphWindowService service;
+    ASSERT_TRUE(service.OpenSensorGraph(ExampleWorkspaceNumber, "0000001001", "0001", false, false, EndDay - 20,
+                                        EndDay - 18));
+    for (int added = 1; added < MaxGraphSensors; ++added)
+        ASSERT_TRUE(service.OpenSensorGraph(ExampleWorkspaceNumber, "0000001003", "0001", true, false, 0, 0));
+    ASSERT_EQ(service.Windows().size(), 1);
+    EXPECT_EQ(service.Windows().front()->SensorCount(), MaxGraphSensors);
+
+    // A full window keeps its curves; the sensor gets a window of its own, over the same range.
+    ASSERT_TRUE(service.OpenSensorGraph(ExampleWorkspaceNumber, "0000001003", "0002", true, false, 0, 0));
+    ASSERT_EQ(service.Windows().size(), 2);
+    EXPECT_EQ(service.Windows().front()->SensorCount(), MaxGraphSensors);
+    EXPECT_EQ(service.Windows().back()->SensorCount(), 1);
+    EXPECT_EQ(service.Windows().back()->View().StartTime, EndDay - 20);
+    EXPECT_EQ(service.Windows().back()->View().EndTime, EndDay - 18);
     service.CloseAllGraphWindows();
     SetMessageSink(nullptr);
 }
@@ -345,7 +366,7 @@ TEST_F(GraphFormTest, MultigraphLegendRowsSelectTheActiveCurve)
 TEST_F(GraphFormTest, FollowingNewDataAndReloadingARecomputedSensor)
 {
     TGraphWindowService service;
-    ASSERT_TRUE(service.OpenSensorGraph(ExampleWorkspaceNumber, "0000001001", "0001", false, EndDay - 20, EndDay - 18));
+    ASSERT_TRUE(service.OpenSensorGraph(ExampleWorkspaceNumber, "0000001001", "0001", false, false, EndDay - 20, EndDay - 18));
     TGraphForm* form = service.Windows().front();
     form->grab();
     service.RefreshAfterNewData(); // not following: unchanged

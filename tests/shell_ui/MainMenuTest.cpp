@@ -112,6 +112,12 @@ TEST_F(MainMenuTest, SondePortItemsMatchWholePortNames)
             shown << item->text();
     EXPECT_EQ(shown, QStringList({"COM1", "COM12"}));
 
+    // Without the sonde windows no port item can open one.
+    emit Menu("OperateSondeMenuItem")->aboutToShow();
+    EXPECT_FALSE(operate[0]->isEnabled());
+    for (TShellWindow window : {TShellWindow::SondeWindow, TShellWindow::SondeTerminal})
+        RegisterShellWindow(window, [](const TShellWindowRequest&) { return true; });
+
     // An open sonde window on COM12 does not mark COM1 as in use.
     QWidget sondeWindow;
     sondeWindow.setProperty("sondePort", 12);
@@ -121,6 +127,8 @@ TEST_F(MainMenuTest, SondePortItemsMatchWholePortNames)
     sondeWindow.setProperty("sondePort", 1);
     emit Menu("TerminalModeMenuItem")->aboutToShow();
     EXPECT_FALSE(Menu("TerminalModeMenuItem")->actions()[0]->isEnabled());
+    for (TShellWindow window : {TShellWindow::SondeWindow, TShellWindow::SondeTerminal})
+        RegisterShellWindow(window, {});
 }
 
 TEST_F(MainMenuTest, F3CyclesTheLanguageAndTranslatesTheMenus)

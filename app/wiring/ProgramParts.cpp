@@ -1,0 +1,84 @@
+#include "app/wiring/ProgramParts.h"
+
+#include "automation/ui/AlarmAddressForm.h"
+#include "automation/ui/JobWindows.h"
+#include "automation/wiring/AlarmRunService.h"
+#include "automation/wiring/ConfigJobService.h"
+#include "automation/wiring/GpsClockService.h"
+#include "automation/wiring/JobHostService.h"
+#include "automation/wiring/PollingRunService.h"
+#include "automation/wiring/RunWindowFactory.h"
+#include "comm/link/LinkSetup.h"
+#include "comm/ui/AzaListDlgForm.h"
+#include "comm/ui/TextFileViewForm.h"
+#include "core/map/BlzPicture.h"
+#include "core/ui/DateTimeDialog.h"
+#include "core/ui/MultiConfigForm.h"
+#include "evaluation/statistics/PeriodStatisticService.h"
+#include "evaluation/statistics/RangeStatisticService.h"
+#include "graph/ui/GraphWindowService.h"
+#include "intake/formula/FormulaCheckService.h"
+#include "intake/ui/VSUpdateView.h"
+#include "intake/virtual/VirtualSensorServices.h"
+#include "script/env/ScriptServices.h"
+#include "script/ui/MainWindowPlugins.h"
+#include "shell/admin/SensorEvaluation.h"
+#include "shell/autoimport/AutoImportStart.h"
+#include "shell/ui/AutoImportForm.h"
+#include "shell/ui/MSDialog.h"
+#include "shell/ui/SensorDialog.h"
+
+void RegisterProgramParts()
+{
+    RegisterBlzPictureFormat();
+    RegisterRangeStatisticService();
+    RegisterVirtualSensorServices();
+    RegisterFormulaCheckService();
+    RegisterVirtualSensorViews();
+    RegisterPeriodStatisticService();
+    RegisterGraphWindowService();
+    RegisterSensorEvaluation();
+    RegisterStationDialog();
+    RegisterSensorDialog();
+    RegisterScriptServices(true);
+    RegisterScriptWindows(true);
+    RegisterAutoImportForm();
+    RegisterAutoImportSettingsService();
+}
+
+void StartProgramServices()
+{
+    StartCommLink();
+    RegisterProtocolFileViews();
+    RegisterConfigListWindows();
+    RegisterAutomationWindows();
+    RegisterPollingRunService(true);
+    SetRunWindowFactory(OpenCommRunWindow);
+    RegisterAlarmRunService(true);
+    RegisterGpsClockService(true);
+    RegisterConfigJobService(true);
+    RegisterJobHostService(true);
+}
+
+void StopProgramServices()
+{
+    RegisterJobHostService(false);
+    RegisterConfigJobService(false);
+    RegisterGpsClockService(false);
+    RegisterAlarmRunService(false);
+    RegisterPollingRunService(false);
+}
+
+void CreateLastingWindows()
+{
+    DateTimeDialog = new TDateTimeDialog;
+    MultiConfigForm = new TMultiConfigForm;
+}
+
+void FreeLastingWindows()
+{
+    delete MultiConfigForm;
+    MultiConfigForm = nullptr;
+    delete DateTimeDialog;
+    DateTimeDialog = nullptr;
+}

@@ -1,0 +1,107 @@
+#include "app/wiring/ServiceSlots.h"
+
+#include "automation/jobs/JobServices.h"
+#include "comm/alarms/ConfigList.h"
+#include "comm/link/KomOwner.h"
+#include "comm/protocolfiles/ProtocolFiles.h"
+#include "core/base/MessageService.h"
+#include "core/base/Services.h"
+#include "core/map/MapLayers.h"
+#include "core/series/NewValueServices.h"
+#include "core/series/ValueReaders.h"
+#include "core/stations/WorkspaceLoader.h"
+#include "core/ui/MultiConfigForm.h"
+#include "graph/draw/PeriodStatistics.h"
+#include "graph/window/PluginMenus.h"
+#include "intake/formula/FormulaSeries.h"
+#include "intake/import/ImportByExtension.h"
+#include "intake/raw/RawOracleExport.h"
+#include "intake/virtual/VSUpdate.h"
+#include "script/engine/hostlib/ScriptDialogs.h"
+#include "script/engine/library/ScriptFormats.h"
+#include "script/env/ScriptRuns.h"
+#include "shell/admin/MainWindowState.h"
+#include "shell/autoimport/AutoImportRun.h"
+
+namespace {
+
+template <class Interface>
+bool Filled()
+{
+    return TService<Interface>::Get() != nullptr;
+}
+
+#define VANTOR_SLOT(Interface, need) {#Interface, TSlotNeed::need, &Filled<Interface>}
+
+}  // namespace
+
+const std::vector<TServiceSlot>& ServiceSlots()
+{
+    static const std::vector<TServiceSlot> table = {
+        // The main window and its parts.
+        VANTOR_SLOT(IAlarmListService, Required),
+        VANTOR_SLOT(IMainMapView, Required),
+        VANTOR_SLOT(IMainWindowCaption, Required),
+        VANTOR_SLOT(IWorkspaceLoadView, Required),
+        VANTOR_SLOT(ISondeService, Required),
+        VANTOR_SLOT(INewValueViewService, Required),
+        VANTOR_SLOT(IAutoImportSettingsService, Required),
+        VANTOR_SLOT(IImportScriptService, Required),
+        // Graphs, statistics and configurations.
+        VANTOR_SLOT(IGraphWindowService, Required),
+        VANTOR_SLOT(IMultiGraphOpener, Required),
+        VANTOR_SLOT(IPeriodStatisticService, Required),
+        VANTOR_SLOT(IRangeStatisticService, Required),
+        VANTOR_SLOT(IGraphPluginService, Required),
+        // Data intake.
+        VANTOR_SLOT(IFormulaCheckService, Required),
+        VANTOR_SLOT(IFormulaSeriesService, Required),
+        VANTOR_SLOT(ILiveVirtualSensorService, Required),
+        VANTOR_SLOT(IVirtualSensorUpdateService, Required),
+        VANTOR_SLOT(IVSUpdateView, Required),
+        // Scripts.
+        VANTOR_SLOT(IPluginService, Required),
+        VANTOR_SLOT(IScriptFormatsService, Required),
+        VANTOR_SLOT(IScriptDialogService, Required),
+        // Station communication and jobs.
+        VANTOR_SLOT(ICommPathService, Required),
+        VANTOR_SLOT(IProtocolFileViewService, Required),
+        VANTOR_SLOT(IConfigJobService, Required),
+        VANTOR_SLOT(IAlarmJobService, Required),
+        VANTOR_SLOT(IAlarmRunService, Required),
+        VANTOR_SLOT(IPollingRunService, Required),
+        VANTOR_SLOT(IGpsClockService, Required),
+        VANTOR_SLOT(IJobHostService, Required),
+        VANTOR_SLOT(IJobSchedulerService, Required),
+        VANTOR_SLOT(IMessageQueueService, Required),
+        // Parts not built yet.
+        VANTOR_SLOT(IAlarmLevelBrowserService, Optional),
+        VANTOR_SLOT(IAutoExportWindows, Optional),
+        VANTOR_SLOT(IScriptConfigWindows, Optional),
+        VANTOR_SLOT(IExportRunService, Optional),
+        VANTOR_SLOT(IRawOracleExportService, Optional),
+        VANTOR_SLOT(IStationXmlService, Optional),
+        VANTOR_SLOT(INewValueScriptService, Optional),
+        VANTOR_SLOT(IJobDoneEventService, Optional),
+        VANTOR_SLOT(IScriptOutputService, Optional),
+        VANTOR_SLOT(IKvr7000Service, Optional),
+        VANTOR_SLOT(IWebServerService, Optional),
+        VANTOR_SLOT(ICommandSocketService, Optional),
+    };
+    return table;
+}
+
+QStringList EmptyRequiredSlots()
+{
+    QStringList empty;
+    for (const TServiceSlot& slot : ServiceSlots())
+        if (slot.Need == TSlotNeed::Required && !slot.Filled())
+            empty << QLatin1String(slot.Name);
+    return empty;
+}
+
+void LogEmptyRequiredSlots()
+{
+    for (const QString& name : EmptyRequiredSlots())
+        LogProgramLine(QStringLiteral("Service %1 is not registered: its callers skip it").arg(name));
+}
