@@ -45,6 +45,14 @@ std::int64_t TBlockSpace::Place(std::int64_t length)
     return offset;
 }
 
+std::int64_t TBlockSpace::LiveEnd() const
+{
+    std::int64_t liveEnd = 0;
+    for (const auto& [offset, blockEnd] : used)
+        liveEnd = std::max(liveEnd, blockEnd);
+    return liveEnd;
+}
+
 void TBlockSpace::Release(std::int64_t offset)
 {
     if (offset >= 0 && used.count(offset))

@@ -23,6 +23,9 @@ public:
     // The end of the last referenced block: everything after it is left over from an interrupted
     // write.
     std::int64_t UsedEnd() const { return end; }
+    // The end of the last block that is referred to or newly written, once released blocks are
+    // committed: what lies beyond it is free.
+    std::int64_t LiveEnd() const;
     // An offset for a new block of length bytes; that space is taken at once.
     std::int64_t Place(std::int64_t length);
     // The block at offset is no longer referred to by the index rows written so far.

@@ -345,6 +345,10 @@ TDayWriterResult WriteValueDays(TTable& index, TSensorDataFile& dataFile, TValue
                 commit();
         }
         commit();
+        // Space the rewrite freed at the end of the file goes back now, so that whatever a later
+        // writer finds beyond the last block really is left over from an interrupted write.
+        if (dataFile.Size() > space.LiveEnd())
+            dataFile.Truncate(space.LiveEnd());
     } catch (...) {
         if (inTransaction) {
             try {

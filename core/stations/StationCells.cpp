@@ -95,10 +95,10 @@ const QString installationTextPrefix = QStringLiteral("{sb2}");
 const QChar userKeyMarker = QLatin1Char('~');
 const QChar installationKeyMarker = QLatin1Char('^');
 
-QString ProtectedKeyField(const QString& key, const QString& station)
+QString ProtectedKeyField(const QString& key, const QString& unopened, const QString& station)
 {
     if (key.trimmed().isEmpty())
-        return QString();
+        return unopened;
     const std::optional<QString> text = ProtectTextForInstallation(key.left(ClearKeyWidth), ProgramDir());
     QString field;
     if (text && text->startsWith(installationTextPrefix)) {
@@ -109,17 +109,22 @@ QString ProtectedKeyField(const QString& key, const QString& station)
     if (field.isEmpty() || field.size() > ProtectedKeyWidth) {
         LogProgramLine(QStringLiteral("Station %1: the logger access key could not be protected and is not stored.")
                            .arg(station));
-        return QString();
+        return unopened;
     }
     return field;
 }
 
-QString ReadStationKey(const QString& kommu1, const QString& station)
+struct TStationKey {
+    QString Key;
+    QString Unopened;  // the stored field, when it cannot be opened here
+};
+
+TStationKey ReadStationKey(const QString& kommu1, const QString& station)
 {
     const QString field = kommu1.mid(ProtectedKeyColumn - 1, ProtectedKeyWidth).trimmed();
     const bool userForm = field.startsWith(userKeyMarker);
     if (!userForm && !field.startsWith(installationKeyMarker))
-        return GetTextColumn(kommu1, ClearKeyColumn, ClearKeyWidth);
+        return {GetTextColumn(kommu1, ClearKeyColumn, ClearKeyWidth), {}};
     QString base64 = field.mid(1);
     while (base64.size() % 4 != 0)
         base64 += QLatin1Char('=');
@@ -127,11 +132,12 @@ QString ReadStationKey(const QString& kommu1, const QString& station)
         UnprotectText((userForm ? userTextPrefix : installationTextPrefix) + base64, ProgramDir());
     if (!key) {
         LogProgramLine(QStringLiteral("Station %1: the logger access key cannot be opened with the key of this "
-                                      "installation or user (stored elsewhere, or damaged); it reads as blank.")
+                                      "installation or user (stored elsewhere, or damaged); it reads as blank "
+                                      "and is kept as stored until a new key is entered.")
                            .arg(station));
-        return Blanks(ClearKeyWidth);
+        return {Blanks(ClearKeyWidth), field};
     }
-    return key->leftJustified(ClearKeyWidth, QLatin1Char(' '));
+    return {key->leftJustified(ClearKeyWidth, QLatin1Char(' ')), {}};
 }
 
 // ---- Packing and unpacking by layout
@@ -160,7 +166,9 @@ QMap<QString, QString> PackCells(const TCellLayout<Record>& layout, const Record
         case TCellKind::FlagUnlessF: PutTextColumn(cell, f.Column, 1, QString(BoolToTF(*std::get<bool*>(target)))); break;
         case TCellKind::WholeCell: cell = *std::get<QString*>(target); break;
         case TCellKind::ProtectedKey:
-            PutTextColumn(cell, f.Column, f.Width, ProtectedKeyField(*std::get<QString*>(target), p.Nr));
+            if constexpr (requires { p.UnopenedKey; })  // only station records carry the key
+                PutTextColumn(cell, f.Column, f.Width,
+                              ProtectedKeyField(*std::get<QString*>(target), p.UnopenedKey, p.Nr));
             break;
         }
     }
@@ -195,7 +203,13 @@ void UnpackCells(const TCellLayout<Record>& layout, const QMap<QString, QString>
         case TCellKind::Flag: *std::get<bool*>(target) = GetFlagColumn(cell, f.Column); break;
         case TCellKind::FlagUnlessF: *std::get<bool*>(target) = cell.mid(f.Column - 1, 1) != QLatin1String("F"); break;
         case TCellKind::WholeCell: *std::get<QString*>(target) = cells.value(f.Cell); break;
-        case TCellKind::ProtectedKey: *std::get<QString*>(target) = ReadStationKey(cell, p.Nr); break;
+        case TCellKind::ProtectedKey:
+            if constexpr (requires { p.UnopenedKey; }) {
+                TStationKey key = ReadStationKey(cell, p.Nr);
+                *std::get<QString*>(target) = std::move(key.Key);
+                p.UnopenedKey = std::move(key.Unopened);
+            }
+            break;
         }
     }
 }

@@ -25,6 +25,9 @@ struct TMsParameter {
     QString CommText2;    // 30
     QString Address;      // 4, "0000"
     QString Key;          // 4, logger access key; stored protected
+    // The stored protected key when this installation cannot open it (its key file lost or
+    // damaged): written back as it stands while Key stays blank, so a save never erases it.
+    QString UnopenedKey;
     int AlarmType = 0;
     int OutputType = 0;
     int ImageType = 0;

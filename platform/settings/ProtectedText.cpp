@@ -58,14 +58,16 @@ bool WriteAll(int fd, const unsigned char* buffer, size_t size)
 
 enum class TKeyRead { Read, Missing, Failed };
 
-// Reads the key file; a key that other users may read is still used, and reported once.
+// Reads the key file; a key that other users may read is still used, and reported once. The file
+// is opened without blocking and read only when it is a regular file, so a FIFO or device put in
+// its place fails the read instead of hanging the settings load.
 TKeyRead ReadKey(const QByteArray& path, unsigned char key[crypto_secretbox_KEYBYTES])
 {
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return errno == ENOENT ? TKeyRead::Missing : TKeyRead::Failed;
     struct stat info {};
-    const bool ok = ::fstat(fd, &info) == 0 && info.st_size == crypto_secretbox_KEYBYTES &&
+    const bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size == crypto_secretbox_KEYBYTES &&
                     ReadAll(fd, key, crypto_secretbox_KEYBYTES);
     ::close(fd);
     if (ok && (info.st_mode & (S_IRWXG | S_IRWXO)) && !openKeyReported) {

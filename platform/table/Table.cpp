@@ -1828,16 +1828,27 @@ TField* TTable::FindField(const QString& name)
 
 void EditWithRetry(TTable& table, const std::function<void(TTable&)>& change, int attempts)
 {
+    // Under heavy load another writer can hold the file past one statement's wait; that is as
+    // passing as a changed row, so it is retried too, for a bounded time, after a short pause of
+    // varying length that keeps the writers from meeting again in step.
+    constexpr qint64 busyLimitMs = 10000;
+    const qint64 start = CoarseMs();
     for (int attempt = 1;; ++attempt) {
-        table.Edit();
-        change(table);
         try {
+            table.Edit();
+            change(table);
             table.Post();
             return;
         } catch (const EDatabaseError& e) {
             table.Cancel();
-            if (e.Kind() != EDatabaseError::TKind::RecordChanged || attempt >= attempts)
+            const bool changed = e.Kind() == EDatabaseError::TKind::RecordChanged && attempt < attempts;
+            const bool busy = e.Kind() == EDatabaseError::TKind::Locked && CoarseMs() - start < busyLimitMs;
+            if (!changed && !busy)
                 throw;
+            if (busy) {
+                const timespec pause{0, long(QRandomGenerator::global()->bounded(1000, 5000)) * 1000};
+                nanosleep(&pause, nullptr);
+            }
         }
     }
 }

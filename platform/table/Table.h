@@ -198,7 +198,8 @@ private:
 
 // A read-modify-write of the current row (a counter, the next number): Edit, change, Post; while
 // another user changed the row in between, the row is read again and the change repeated, at
-// most `attempts` times. Any other failure cancels the edit and goes on to the caller.
+// most `attempts` times; while the table is busy with another writer, for up to ten seconds.
+// Any other failure cancels the edit and goes on to the caller.
 void EditWithRetry(TTable& table, const std::function<void(TTable&)>& change, int attempts = 50);
 
 // Named sessions: a session keeps its network control folder and private folder; tables name

@@ -21,6 +21,29 @@ QString OneLine(const QString& value)
     return line;
 }
 
+// A protected password that cannot be opened reads as empty and is kept as it stands.
+void ReadCameraPassword(const QString& value, TCameraEntry& entry)
+{
+    entry.Password.clear();
+    entry.UnopenedPassword.clear();
+    if (!value.startsWith(protectedPrefix)) {
+        entry.Password = value;  // an older file in the clear
+        return;
+    }
+    if (const std::optional<QString> plain = UnprotectText(value))
+        entry.Password = *plain;
+    else
+        entry.UnopenedPassword = value;
+}
+
+// The PWD value to write; none when a new password cannot be protected.
+std::optional<QString> StoredCameraPassword(const TCameraEntry& entry)
+{
+    if (entry.Password.isEmpty())
+        return entry.UnopenedPassword;
+    return ProtectText(entry.Password);
+}
+
 }  // namespace
 
 std::vector<TStationFileEntry> ListStationFiles(const QString& stationFolder)
@@ -91,7 +114,7 @@ TCameraEntries ReadCameraConfig(const QString& stationFolder)
         else if (key == QLatin1String("USER_NAME"))
             entry.User = value;
         else if (key == QLatin1String("PWD"))
-            entry.Password = value.startsWith(protectedPrefix) ? UnprotectText(value).value_or(QString()) : value;
+            ReadCameraPassword(value, entry);
     }
     return entries;
 }
@@ -104,11 +127,13 @@ bool WriteCameraConfig(const QString& stationFolder, const TCameraEntries& entri
     QByteArray text;
     for (int i = 0; i < CameraCount; ++i) {
         const TCameraEntry& entry = entries[size_t(i)];
-        const QString password = entry.Password.isEmpty() ? QString() : ProtectText(entry.Password).value_or(QString());
+        const std::optional<QString> password = StoredCameraPassword(entry);
+        if (!password)
+            return false;  // never store the password in the clear, nor drop it silently
         text += QStringLiteral("[%1]\r\nCONFIG_NAME=%2\r\nPHONE=%3\r\nIP_Address=%4\r\nUSER_NAME=%5\r\nPWD=%6\r\n\r\n")
                     .arg(i + 1)
                     .arg(OneLine(entry.Name), OneLine(entry.Phone), OneLine(entry.Address), OneLine(entry.User),
-                         password)
+                         *password)
                     .toUtf8();
     }
     file.write(text);

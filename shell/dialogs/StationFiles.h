@@ -29,6 +29,9 @@ struct TCameraEntry {
     QString Address;
     QString User;
     QString Password;  // plain while the dialog holds it
+    // The stored protected password when it cannot be opened here (key file lost or damaged):
+    // written back as it stands while Password stays empty, so a save never erases it.
+    QString UnopenedPassword;
     bool operator==(const TCameraEntry&) const = default;
 };
 constexpr int CameraCount = 5;

@@ -444,8 +444,12 @@ void TMSDialog::ShowCamera(int index)
 
 void TMSDialog::KeepShownCamera()
 {
-    cameras[size_t(shownCamera)] = {cameraNameEdit->text(), cameraNumberEdit->text(), cameraIpEdit->text(),
-                                    cameraUserEdit->text(), cameraPassEdit->text()};
+    TCameraEntry& entry = cameras[size_t(shownCamera)];  // keeps a stored password that cannot be opened
+    entry.Name = cameraNameEdit->text();
+    entry.Phone = cameraNumberEdit->text();
+    entry.Address = cameraIpEdit->text();
+    entry.User = cameraUserEdit->text();
+    entry.Password = cameraPassEdit->text();
 }
 
 void TMSDialog::FetchCameraPicture()
@@ -494,7 +498,9 @@ void TMSDialog::StoreControls()
     r.CommType = commCombo->currentIndex();
     model.ShownProtocol = protocolCombo->currentIndex();
     r.Address = addressEdit->text().trimmed().rightJustified(4, QLatin1Char('0'));
-    r.Key = keyEdit->text().trimmed().rightJustified(4, QLatin1Char('0'));
+    // A key this installation cannot open shows blank; left so, the stored key is kept.
+    if (keyEdit->text().trimmed() != r.Key.trimmed())
+        r.Key = keyEdit->text().trimmed().rightJustified(4, QLatin1Char('0'));
     r.ImageType = imageCombo->currentIndex();
     const int device = deviceCombo->currentIndex();
     model.SelectedDeviceCode = device >= 0 ? OfferedDevices()[size_t(device)].Code : -1;

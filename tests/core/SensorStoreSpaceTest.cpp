@@ -7,6 +7,7 @@
 #include "tests/support/TestSupport.h"
 
 #include "core/series/BlockSpace.h"
+#include "core/base/MessageService.h"
 #include "core/series/SensorDataUnit.h"
 
 #include <QDir>
@@ -87,14 +88,15 @@ TEST(SensorStoreSpace, GoldenStoreReusesTheBlockOfTheFirstEdit)
 {
     QTemporaryDir dir;
     WriteGoldenStore(dir.path());
-    // The second edit of 3 March released the first edit's block; a third edit takes its place.
+    // The second edit of 3 March released the first edit's block; a third edit takes its place
+    // and releases the second edit's block, the last in the file, which is given back.
     WriteRows(dir.path(), "0001", {{March(3, 8), 5, 0}, {March(3, 12), 6.25, 0x8000}, {March(3, 16), 7.5, 0x4000}},
               EditSave(0));
     const std::vector<TIndexRow> rows = ReadIndexRows(dir.path(), "0001");
     ASSERT_EQ(rows.size(), 4u);
     EXPECT_EQ(rows[2].Pointer, BlockMarch3Edit1);
     EXPECT_EQ(rows[2].Original, BlockMarch3Original);
-    EXPECT_EQ(DataSize(dir.path(), "0001"), GoldenStoreSize);
+    EXPECT_EQ(DataSize(dir.path(), "0001"), BlockMarch3Edit2);
 }
 
 namespace {
@@ -200,6 +202,30 @@ TEST(SensorStoreSpace, AHalfWrittenTailIsCutBeforeTheNextBlock)
     WriteRows(dir.path(), "1", {{March(3, 12), 3, 0}}, AllDays(0));
     EXPECT_EQ(ReadIndexRows(dir.path(), "1").back().Pointer, size);
     EXPECT_EQ(DataSize(dir.path(), "1"), size + 74 + 9);
+}
+
+// Space a committed rewrite frees at the end of the file is given back by that writer, so the
+// next writer finds nothing to cut and reports no interrupted write.
+TEST(SensorStoreSpace, SpaceFreedAtTheEndByACommittedRewriteIsNoInterruptedWrite)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(CreateSensorDataStore(dir.path(), "1", 0));
+    QStringList log;
+    const TProgramLogSink previous = SetProgramLogSink([&](const QString& line) { log << line; });
+    WriteRows(dir.path(), "1", MinuteValues(1, 2, 0), Recompute());          // day 1, day 2
+    WriteRows(dir.path(), "1", {{March(1, 12), 1, 0}}, Recompute());        // day 1 moves to the end
+    WriteRows(dir.path(), "1", {{March(1, 12), 2, 0}}, Recompute());        // back to the front: the end is free
+    EXPECT_EQ(DataSize(dir.path(), "1"), 2 * MinuteBlock);
+    WriteRows(dir.path(), "1", {{March(3, 12), 3, 0}}, Recompute());
+    SetProgramLogSink(previous);
+    for (const QString& line : log)
+        EXPECT_FALSE(line.contains("interrupted write")) << line.toStdString();
+
+    TBinSensorData cursor(dir.path(), "1", {});
+    cursor.First();
+    EXPECT_EQ(cursor.CurValue, 2.0f);
+    cursor.Last();
+    EXPECT_EQ(cursor.CurValue, 3.0f);
 }
 
 TEST(SensorStoreSpace, CreatingAStoreWhileAWriterAddsDaysLosesNothing)

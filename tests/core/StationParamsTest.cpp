@@ -325,6 +325,39 @@ TEST(StationParams, KeyInTheClearStillReads)
     EXPECT_TRUE(log.lines[0].contains("access key")) << log.lines[0].toStdString();
 }
 
+// A key that cannot be opened (the installation's key file lost) survives the next save of the
+// station unchanged and opens again once the key file is back.
+TEST(StationParams, AKeyThatCannotBeOpenedIsKeptOnSave)
+{
+    TSettingsFolder settings;
+    TMsParameter p;
+    InitStationParams("1", p);
+    p.Key = "5555";
+    const QMap<QString, QString> stored = PackStationCells(p);
+    QMap<QString, QString> saved;
+    {
+        TSettingsFolder keyLost;
+        TLogCapture log;
+        TMsParameter read;
+        InitStationParams("1", read);
+        UnpackStationCells(stored, read);
+        EXPECT_EQ(read.Key, "    ");
+        saved = PackStationCells(read);
+        EXPECT_EQ(saved["KOMMU1"].mid(190, 60), stored["KOMMU1"].mid(190, 60));
+
+        read.Key = "7777";  // a new key entered replaces it
+        TMsParameter replaced;
+        InitStationParams("1", replaced);
+        UnpackStationCells(PackStationCells(read), replaced);
+        EXPECT_EQ(replaced.Key, "7777");
+    }
+    TMsParameter back;
+    InitStationParams("1", back);
+    UnpackStationCells(saved, back);
+    EXPECT_EQ(back.Key, "5555");
+    EXPECT_TRUE(back.UnopenedKey.isEmpty());
+}
+
 TEST(StationParams, BadFloatCellGivesDefaultAndLogLine)
 {
     TMsParameter p;

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <thread>
 
 namespace {
@@ -176,6 +177,20 @@ TEST_F(RegistryTest, ReadingNeverCreatesAKey)
     const QString stored = QStringLiteral("{sb1}") + QString(QByteArray(60, 'A'));
     EXPECT_EQ(UnprotectText(stored), std::nullopt);
     EXPECT_FALSE(QFileInfo::exists(folder.filePath(QStringLiteral("secret.key"))));
+}
+
+// A key file that is not a regular file (a FIFO nobody writes to) fails the read at once instead
+// of hanging the settings load, and no key is made in its place.
+TEST_F(RegistryTest, KeyFileThatIsNoRegularFileFailsWithoutWaiting)
+{
+    const std::optional<QString> stored = ProtectText(QStringLiteral("pw"));
+    ASSERT_TRUE(stored.has_value());
+    const QByteArray key = QFile::encodeName(folder.filePath(QStringLiteral("secret.key")));
+    ASSERT_TRUE(QFile::remove(QFile::decodeName(key)));
+    ASSERT_EQ(::mkfifo(key.constData(), 0600), 0);
+    EXPECT_EQ(UnprotectText(*stored), std::nullopt);
+    EXPECT_EQ(ProtectText(QStringLiteral("pw")), std::nullopt);
+    EXPECT_FALSE(QFileInfo(QFile::decodeName(key)).isFile());
 }
 
 // Processes that protect their first password at the same moment all end up with one key, and

@@ -1033,6 +1033,40 @@ TEST_F(TableTest, PostOfAFieldChangedMeanwhileFailsAndKeepsTheEdit)
     EXPECT_DOUBLE_EQ(a.FieldByName("VAL").AsFloat(), 3);
 }
 
+// Another writer that holds the table longer than one statement waits does not make a counter
+// lose its increment: the busy table is tried again until the writer is done.
+TEST_F(TableTest, EditWithRetryWaitsOutAWriterThatHoldsTheTable)
+{
+    CreateSimple();
+    {
+        TTable t;
+        Address(t);
+        t.Open();
+        AddRow(t, 1, "start", 0);
+    }
+    std::atomic<bool> holding = false;
+    std::thread writer([&] {
+        TTable w;
+        Address(w);
+        w.Open();
+        w.StartTransaction();
+        AddRow(w, 2, "held", 0);
+        holding = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(800));  // past one statement's wait
+        w.Commit();
+    });
+    while (!holding)
+        std::this_thread::yield();
+    TTable t;
+    Address(t);
+    t.Open();
+    ASSERT_TRUE(t.FindKey({1}));
+    EXPECT_NO_THROW(EditWithRetry(t, [](TTable& r) { r.FieldByName("VAL").SetAsFloat(r.FieldByName("VAL").AsFloat() + 1); }));
+    writer.join();
+    ASSERT_TRUE(t.FindKey({1}));
+    EXPECT_DOUBLE_EQ(t.FieldByName("VAL").AsFloat(), 1);
+}
+
 // Two processes count one field up a thousand times each; a third change, to another field of
 // the same row, is made while they run and must survive them.
 TEST_F(TableTest, TwoProcessesIncrementingOneFieldLoseNothing)

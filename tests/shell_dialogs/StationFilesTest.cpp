@@ -3,7 +3,9 @@
 
 #include "shell/dialogs/CameraFetch.h"
 #include "shell/dialogs/StationFiles.h"
+#include "platform/settings/Registry.h"
 
+#include <QDir>
 #include <QFile>
 #include <QEventLoop>
 #include <QTimer>
@@ -104,8 +106,8 @@ TEST(StationFiles, CameraSettingsRoundTripWithProtectedPassword)
     QTemporaryDir dir;
     EXPECT_EQ(ReadCameraConfig(dir.path()), TCameraEntries{});
     TCameraEntries entries;
-    entries[1] = {"Brücke", "0301234", "10.0.0.7", "cam", "geheim"};
-    entries[4] = {"Line\nbreak", "", "", "", ""};
+    entries[1] = {"Brücke", "0301234", "10.0.0.7", "cam", "geheim", {}};
+    entries[4] = {"Line\nbreak", "", "", "", "", {}};
     ASSERT_TRUE(WriteCameraConfig(dir.path(), entries));
     QFile file(dir.filePath("CameraConfig.txt"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -119,6 +121,35 @@ TEST(StationFiles, CameraSettingsRoundTripWithProtectedPassword)
     Touch(dir.filePath("CameraConfig.txt"), "[3]\r\nPWD=alt\r\nIP_Address=1.2.3.4\r\n");
     EXPECT_EQ(ReadCameraConfig(dir.path())[2].Password, "alt");
     EXPECT_EQ(ReadCameraConfig(dir.path())[2].Address, "1.2.3.4");
+}
+
+// A password that cannot be opened (the user's key file lost) survives the next save unchanged.
+TEST(StationFiles, CameraPasswordThatCannotBeOpenedIsKeptOnSave)
+{
+    QTemporaryDir dir;
+    QTemporaryDir settings;
+    struct TRestore {
+        QString folder = SettingsFolder();
+        ~TRestore() { SetSettingsFolder(folder); }
+    } restore;
+    SetSettingsFolder(settings.path());
+    TCameraEntries entries;
+    entries[0] = {"Pegel", "", "10.0.0.7", "cam", "geheim", {}};
+    ASSERT_TRUE(WriteCameraConfig(dir.path(), entries));
+    const QString keyFile = QDir(SettingsFolder()).filePath("secret.key");
+    const QString keptKey = dir.filePath("kept.key");
+    ASSERT_TRUE(QFile::rename(keyFile, keptKey));
+
+    TCameraEntries read = ReadCameraConfig(dir.path());
+    EXPECT_EQ(read[0].Password, "");
+    read[0].Name = "Pegel Nord";
+    ASSERT_TRUE(WriteCameraConfig(dir.path(), read));
+
+    EXPECT_FALSE(QFile::exists(keyFile));  // keeping it made no new key
+    ASSERT_TRUE(QFile::rename(keptKey, keyFile));
+    const TCameraEntries back = ReadCameraConfig(dir.path());
+    EXPECT_EQ(back[0].Name, "Pegel Nord");
+    EXPECT_EQ(back[0].Password, "geheim");
 }
 
 TEST(CameraFetch, AddressesThatAreNotAHostAreRefused)
