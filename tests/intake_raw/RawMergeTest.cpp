@@ -49,16 +49,6 @@ void StoreRows(const TWorkspaceFixture& ws, const std::vector<TValueRow>& rows, 
     WriteValueDays(index, file, source, nullptr, settings);
 }
 
-class RecordingAlarms : public IAlarmListService {
-public:
-    void AddAlarmListEntry(int alarmType, int, double, int, const QString&, const QString&,
-                           const QString& message, int, int, int) override
-    {
-        entries << QString::number(alarmType) + ":" + message;
-    }
-    QStringList entries;
-};
-
 class RecordingOracle : public IRawOracleExportService {
 public:
     explicit RecordingOracle(const TWorkspaceFixture& ws) : ws(ws) {}

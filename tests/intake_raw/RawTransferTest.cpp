@@ -15,16 +15,6 @@ double Day(int d)
     return EncodeDate(2026, 12, d);
 }
 
-class RecordingAlarms : public IAlarmListService {
-public:
-    void AddAlarmListEntry(int alarmType, int, double, int, const QString&, const QString&,
-                           const QString& message, int, int, int) override
-    {
-        entries << QString::number(alarmType) + ":" + message;
-    }
-    QStringList entries;
-};
-
 class RawTransfer : public ::testing::Test {
 protected:
     void SetUp() override
