@@ -84,10 +84,20 @@ void InstallMessageBoxes()
     const QString platform = QGuiApplication::platformName();
     if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) {
         SetMessageSink([](const QString& text) { QTextStream(stderr) << text << '\n'; });
+        SetTimedMessageSink([](const QString& caption, const QString& text, int) {
+            QTextStream(stderr) << caption << '\n' << text << '\n';
+        });
         return;
     }
     SetMessageSink([](const QString& text) {
         auto show = [text] { QMessageBox::information(QApplication::activeWindow(), QStringLiteral("VANTOR 3"), text); };
+        if (QThread::currentThread() == qApp->thread())
+            show();
+        else
+            QMetaObject::invokeMethod(qApp, show, Qt::QueuedConnection);
+    });
+    SetTimedMessageSink([](const QString& caption, const QString& text, int seconds) {
+        auto show = [caption, text, seconds] { ShowTimedMessage(caption, text, seconds); };
         if (QThread::currentThread() == qApp->thread())
             show();
         else

@@ -3,6 +3,10 @@
 #include "automation/jobs/JobServices.h"
 #include "core/base/MessageService.h"
 #include "core/base/Services.h"
+#include "intake/pool/RawPoolConversion.h"
+#include "platform/table/Table.h"
+#include "shell/Heartbeat.h"
+#include "shell/ShellState.h"
 
 namespace {
 
@@ -19,13 +23,18 @@ public:
         return false;
     }
 
+    // Converts the files polling jobs left in the workspace's pool. Unattended, so it never shows
+    // a box: problems stay in the pool rows and go to the program log (and failures to the alarm
+    // list); the pool window is not shown.
     void RunRawDataConversion(int workspace, bool) override
     {
-        // The conversion of the raw-data pool (its rows marked for jobs) has no window here yet;
-        // the files stay registered in the pool and nothing is lost.
-        LogProgramLine(QStringLiteral("Raw data conversion of workspace %1 is not available; the raw files "
-                                      "stay in the raw data pool")
-                           .arg(workspace));
+        TRawPoolConversion run;
+        run.Workspace = workspace;
+        run.JobRows = true;
+        run.DeleteAfter = true;
+        run.ExtraTargetsFile = FindFileCaseInsensitive(ProgramDataDir, QStringLiteral("V3RAWDATACFG.INI"));
+        run.WorkspaceAvailable = [](int target) { return CheckWorkspaceAvailable(target, false); };
+        ConvertRawPool(run);
     }
 
     void RefreshGraphWindowsAfterNewData() override

@@ -1,16 +1,18 @@
 #include "automation/wiring/PollingRunService.h"
 
 #include "automation/jobs/CommJobs.h"
+#include "automation/jobs/JobThread.h"
+#include "automation/jobs/JobTypes.h"
 #include "automation/wiring/RunWindowFactory.h"
 #include "comm/polling/AzaRunObj.h"
 #include "comm/polling/AzaWork.h"
 #include "core/base/MessageService.h"
+#include "core/base/ProgramOptions.h"
+#include "core/base/ProgramState.h"
 #include "core/base/ServiceRegistry.h"
 #include "core/base/TextHelpers.h"
-#include "automation/jobs/JobThread.h"
-#include "automation/jobs/JobTypes.h"
-#include "core/base/ProgramState.h"
 #include "platform/table/Table.h"
+#include "shell/ShellState.h"
 
 namespace {
 
@@ -30,7 +32,8 @@ public:
             run.ShowStatus();
             return true;
         } catch (const EDatabaseError& e) {
-            LogProgramLine(QStringLiteral("Automatic reading %1 cannot be read: %2").arg(configIndex).arg(e.Message()));
+            LogProgramLine(
+                QStringLiteral("Automatic reading %1 cannot be read: %2").arg(configIndex).arg(e.Message()));
             return false;
         }
     }
@@ -49,10 +52,17 @@ public:
     {
         const QString folder = WithTrailingSlash(WorkspaceFolder(workspace));
         TAzaRunObj* polling = &run;
+        const int ws = workspace;
         return std::make_shared<TJobThread>(
             owner,
-            [polling, folder] {
-                RunAzaWork(*polling, WorkspaceStationSource(folder, polling->Config().Params.Workspace), folder);
+            [polling, folder, ws] {
+                RunAzaWork(*polling, WorkspaceStationSource(folder, polling->Config().Params.Workspace),
+                           folder);
+                // With immediate transfer the heartbeat converts the new raw files; the job's own
+                // conversion at its end is then skipped.
+                if (ProgramOptions.AZA_Immediate_Rawdata_Transfer && polling->Config().RawDataStored &&
+                    ws >= 1 && ws <= MaxWorkspaces)
+                    WorkspaceHasNewRawData[size_t(ws)] = true;
             },
             [polling] { polling->StopRequest() = true; });
     }
@@ -60,7 +70,8 @@ public:
     {
         if (limitTriggered)
             run.Config().LimitTriggered = 1;
-        const TAzaRunObj::TFinishResult r = run.FinishRun(job.BreakRequested || job.KillRequested, run.HasOneOffRange());
+        const TAzaRunObj::TFinishResult r =
+            run.FinishRun(job.BreakRequested || job.KillRequested, run.HasOneOffRange());
         next = nextRun = r.NextRun;
         retryPending = r.RedialPending;
     }
@@ -78,7 +89,7 @@ private:
     std::shared_ptr<TRunTextsFeed> texts = std::make_shared<TRunTextsFeed>();
 };
 
-}  // namespace
+} // namespace
 
 IJobView* TPollingRunService::OpenStatusWindow(TJob& job)
 {
@@ -89,7 +100,8 @@ IJobView* TPollingRunService::OpenStatusWindow(TJob& job)
     return OpenRunWindow(job, static_cast<const TPollingRun&>(*polling->RunObject).Texts());
 }
 
-std::unique_ptr<IPollingRun> TPollingRunService::CreateRun(TJob& job, int configIndex, int workspace, bool reset)
+std::unique_ptr<IPollingRun> TPollingRunService::CreateRun(TJob& job, int configIndex, int workspace,
+                                                           bool reset)
 {
     auto run = std::make_unique<TPollingRun>(job, workspace);
     if (!run->Init(configIndex, reset))

@@ -11,6 +11,7 @@ QMutex sinkMutex;
 TTextSink messageSink;
 TTextSink logSink = [](const QString& line) { qWarning().noquote() << line; };
 TQuestionSink questionSink;
+TTimedMessageSink timedSink;
 
 // The sink is called outside the lock, so it may itself show a message or log a line.
 void CallSink(const TTextSink& slot, const QString& text)
@@ -41,6 +42,24 @@ void ShowMessage(const QString& text)
 TMessageSink SetMessageSink(TMessageSink sink)
 {
     return ReplaceSink(messageSink, std::move(sink));
+}
+
+void ShowSelfClosingMessage(const QString& caption, const QString& text, int seconds)
+{
+    TTimedMessageSink sink;
+    {
+        QMutexLocker lock(&sinkMutex);
+        sink = timedSink;
+    }
+    if (sink)
+        sink(caption, text, seconds);
+    else
+        ShowMessage(caption.isEmpty() ? text : caption + QLatin1Char('\n') + text);
+}
+
+TTimedMessageSink SetTimedMessageSink(TTimedMessageSink sink)
+{
+    return ReplaceSink(timedSink, std::move(sink));
 }
 
 bool AskQuestion(const QString& text)

@@ -14,6 +14,13 @@ void ShowMessage(const QString& text);
 // Installs a sink and returns the one it replaces.
 TMessageSink SetMessageSink(TMessageSink sink);
 
+// Messages that close themselves after some seconds (or on OK) go through a sink of their own;
+// the program's sink shows them without waiting. Without a sink the caption and the text go to
+// the message sink.
+using TTimedMessageSink = std::function<void(const QString& caption, const QString& text, int seconds)>;
+void ShowSelfClosingMessage(const QString& caption, const QString& text, int seconds);
+TTimedMessageSink SetTimedMessageSink(TTimedMessageSink sink);
+
 // Yes/no questions to the user go through a sink of their own, called in the caller's thread (the
 // program's sink waits for the answer from the user-interface thread). Without a sink the answer
 // is no, the answer that changes nothing.

@@ -142,7 +142,7 @@ bool SameDayFigures(const TDayBlockHeader& a, const TDayBlockHeader& b)
 }
 
 TMergeResult MergeWithStoredDay(const TStoredDay& stored, const TStoredDay& fresh, bool aperiodicSensor,
-                                bool overwriteEdited)
+                                const std::function<bool()>& mayOverwriteEdited)
 {
     TMergeResult result;
     if (SameDayFigures(stored.Header, fresh.Header))
@@ -155,6 +155,7 @@ TMergeResult MergeWithStoredDay(const TStoredDay& stored, const TStoredDay& fres
         result.Outcome = TMergeOutcome::Mismatch;
         return result;
     }
+    const bool overwriteEdited = (sh.Flags & bfEdited) && mayOverwriteEdited && mayOverwriteEdited();
 
     TMergedDay merged(aperiodicSensor);
     bool storedTaken = false;

@@ -7,6 +7,7 @@
 
 #include "core/series/SensorDataStore.h"
 
+#include <functional>
 #include <vector>
 
 constexpr float NoMinimum = 1e10f;
@@ -74,11 +75,13 @@ struct TMergeResult {
 };
 
 // Merges a new day (header and records as the transfer built them) with the stored block of its
-// date. Stored records with 0x4000 are kept unless overwriteEdited; a new record with 0x1000
-// never replaces a stored one without it. An aperiodic sensor merges by time, a periodic one
-// record by record.
+// date. Stored records with 0x4000 are kept unless mayOverwriteEdited allows replacing them; it is
+// called only for a stored block with edited values that is neither identical to the new day nor
+// of another interval, count or kind, so a user is asked only when the answer matters. A new
+// record with 0x1000 never replaces a stored one without it. An aperiodic sensor merges by time,
+// a periodic one record by record.
 TMergeResult MergeWithStoredDay(const TStoredDay& stored, const TStoredDay& fresh, bool aperiodicSensor,
-                                bool overwriteEdited);
+                                const std::function<bool()>& mayOverwriteEdited);
 
 // Whether two headers agree in their first 58 bytes (everything but the momentary extremes).
 bool SameDayFigures(const TDayBlockHeader& a, const TDayBlockHeader& b);

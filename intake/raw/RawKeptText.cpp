@@ -2,10 +2,9 @@
 
 #include "intake/raw/RawItems.h"
 
-#include <QIODevice>
-
 namespace {
 
+const QByteArray LineBreak = "\r\n";
 const QByteArray SeparatorMarker = "K23      0 0\r\n";
 const QByteArray FinalMarker = "K23      0 1\r\n";
 
@@ -25,19 +24,18 @@ int FormatItemSlot(int code)
     }
 }
 
-bool WriteAll(QIODevice& out, const char* data, qsizetype length)
-{
-    return out.write(data, length) == length;
-}
-
 } // namespace
 
-void TKeptRawText::AddLeadingItem(const char* item, bool inSensorBlock)
+void TKeptRawText::AppendItem(QByteArray& target, const char* item, qsizetype length)
 {
-    QByteArray& target = inSensorBlock ? blockItems : identItems;
-    target.append(item, KItemLength);
-    if (KItemCode(item) == 23)
-        target += "\r\n";
+    target.append(item, length);
+    if (length == KItemLength && item[0] == 'K' && KItemCode(item) == 23)
+        target += LineBreak;
+}
+
+void TKeptRawText::AddLeadingItem(const char* item)
+{
+    AppendItem(text, item, KItemLength);
 }
 
 void TKeptRawText::RememberFormatItem(int code, const char* item)
@@ -46,39 +44,27 @@ void TKeptRawText::RememberFormatItem(int code, const char* item)
         formatItems[size_t(slot)] = QByteArray(item, KItemLength);
 }
 
-void TKeptRawText::KeepDay(const char* dayText, qsizetype length)
+void TKeptRawText::BeginDay()
 {
-    for (QByteArray& item : formatItems) {
-        days += item;
+    for (size_t slot = 0; slot < formatItems.size(); ++slot) {
+        if (!formatItems[slot].isEmpty())
+            dayFormatItems[slot] = formatItems[slot];
+        formatItems[slot].clear();
+    }
+}
+
+void TKeptRawText::KeepDay(const QByteArray& dayItems)
+{
+    for (QByteArray& item : dayFormatItems) {
+        text += item;
         item.clear();
     }
-    days.append(dayText, length);
-    days += SeparatorMarker;
+    text += dayItems;
+    text += SeparatorMarker;
     anyDay = true;
 }
 
 void TKeptRawText::EndBlock()
 {
-    days += FinalMarker;
-}
-
-bool TKeptRawText::HoldsData(const QByteArray& text) const
-{
-    if (anyDay)
-        return true;
-    for (qsizetype i = restStart; i >= 0 && i < text.size(); ++i)
-        if (static_cast<unsigned char>(text.at(i)) > ' ')
-            return true;
-    return false;
-}
-
-bool TKeptRawText::WriteTo(QIODevice& out, const QByteArray& text) const
-{
-    bool ok = WriteAll(out, identItems.constData(), identItems.size());
-    if (ok && anyDay)
-        ok = WriteAll(out, blockItems.constData(), blockItems.size()) &&
-             WriteAll(out, days.constData(), days.size());
-    if (ok && restStart >= 0 && restStart <= text.size())
-        ok = WriteAll(out, text.constData() + restStart, text.size() - restStart);
-    return ok;
+    text += FinalMarker;
 }

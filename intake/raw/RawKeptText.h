@@ -1,40 +1,40 @@
 #pragma once
 
-// What a raw-data transfer keeps of its raw file when it rewrites it: the items before the
-// sensor block (the identification), the sensor block's items before its first day, the days
-// that were not stored (each as its stretch of the text, after the format items it needs), and
-// everything after the block's end marker (further sensor blocks).
+// What a raw-data transfer keeps of its raw file when it rewrites it, built item by item: the
+// items read before the first day, then each day that was not stored, after the format items
+// read since the last kept day and before the day began (so the day's values read back as they
+// were written), and the sensor block's end marker. Nothing after that end
+// marker is kept. Items follow each other without separators; a line break follows every K23
+// block marker.
 
 #include <QByteArray>
 #include <array>
 
-class QIODevice;
-
 class TKeptRawText {
 public:
-    // An item read before the first day of the sensor block, inside or before the block.
-    void AddLeadingItem(const char* item, bool inSensorBlock);
-    // A format item (K10, K18, K20, K53) read after the first day: written once before the next
-    // kept day.
+    // Appends an item (a K item or a value item of the given length) to target, with the line
+    // break that follows a K23 block marker.
+    static void AppendItem(QByteArray& target, const char* item, qsizetype length);
+
+    // A K item read before the first day.
+    void AddLeadingItem(const char* item);
+    // A format item (K10, K18, K20, K53), written once before the next kept day that begins
+    // after it.
     void RememberFormatItem(int code, const char* item);
-    // A day that was not stored: the remembered format items, its text and a block separator.
-    void KeepDay(const char* dayText, qsizetype length);
+    // A day begins: the format items remembered so far are the ones its values were written with.
+    void BeginDay();
+    // A day that was not stored: the remembered format items, the day's items and a day separator.
+    void KeepDay(const QByteArray& dayItems);
     // The sensor block's end marker follows the kept days.
     void EndBlock();
-    // What follows the end marker starts at this offset of the text.
-    void SetRest(qsizetype offset) { restStart = offset; }
 
     bool HasKeptDays() const { return anyDay; }
-    // Whether a rewrite would keep anything: a kept day, or items after the sensor block.
-    bool HoldsData(const QByteArray& text) const;
-    // Writes the rewritten file's content; false when a write fails.
-    bool WriteTo(QIODevice& out, const QByteArray& text) const;
+    const QByteArray& Text() const { return text; }
 
 private:
-    QByteArray identItems;
-    QByteArray blockItems;
-    QByteArray days;
-    std::array<QByteArray, 4> formatItems; // K10, K18, K20, K53
+    QByteArray text;
+    using TFormatItems = std::array<QByteArray, 4>; // K10, K18, K20, K53
+    TFormatItems formatItems;                       // read since the current day began
+    TFormatItems dayFormatItems;                    // in effect at its start, not yet written
     bool anyDay = false;
-    qsizetype restStart = -1;
 };

@@ -3,11 +3,11 @@
 #include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
 #include "core/base/ProgramState.h"
-#include "core/series/SensorDataStore.h"
 #include "core/base/Services.h"
 #include "core/base/StationNumbers.h"
 #include "core/base/TextHelpers.h"
 #include "core/db/WorkspaceRows.h"
+#include "core/series/SensorDataStore.h"
 #include "intake/raw/DateTimeText.h"
 #include "intake/raw/RawDayBlock.h"
 #include "intake/raw/RawDayStore.h"
@@ -80,16 +80,25 @@ private:
     void StoreRecord(float value, std::uint16_t flags, int seconds, bool countStatistics);
     void FillUpTo(int seconds);
     bool DayIsComplete() const;
+    // Whether edited stored values may be replaced: asked once per interactive transfer, the
+    // answer holds for every later day.
+    bool MayOverwriteEditedValues();
     TStoredDay BuildDay();
     void WriteDay(const TStoredDay& day, bool replacesStored);
-    // Keeps the open day, whose text ends at offset end.
-    void KeepDay(int end);
+    // Keeps the open day: its items go to the rewritten raw file.
+    void KeepDay();
     void ExportToOracle(const std::vector<TValueRecord>& exported);
     void AddAlarmEntry(int alarmType, const QString& message, int messageGroup);
     void ResetDay();
 
     // ---- Outcome
     void Error(const QString& code, const QString& message);
+    // A message of the transfer: none when quiet; in an interactive transfer one that closes
+    // itself after 5 s; an unattended transfer (jobs, import by extension) never shows a box, its
+    // messages go to the program log and the alarm list.
+    void Report(const QString& caption, const QString& text);
+    static QString ErrorCaption(const QString& code);
+    bool Unattended() const { return !req.Quiet && !req.Interactive; }
     void Warning(const QString& code, int seconds = -1);
     void ShowUnreadable(const QString& item, int position);
     void RewriteRawFile();
@@ -150,7 +159,7 @@ private:
     std::vector<TValueRecord> records;
     TDayFigures figures;
     bool errorValues = false;
-    int dayStart = 0; // offset of the day's K30 item in the text
+    QByteArray dayItems; // the day's items, for keeping it
     bool storedDayFound = false;
     TStoredDay storedDay;
 
@@ -179,8 +188,8 @@ bool TRawTransfer::LoadText()
     QFile file(rawPath);
     if (!PathNameProblem(name, 255).isEmpty() || !file.exists()) {
         res.Code = QStringLiteral("??");
-        if (req.Interactive && !req.Quiet)
-            ShowMessage(LangText1(5329, rawPath) + QLatin1Char('\n') + LangText(5330));
+        if (req.Interactive)
+            Report(ErrorCaption(res.Code), LangText1(5329, rawPath) + QLatin1Char('\n') + LangText(5330));
         return false;
     }
     if (!file.open(QIODevice::ReadOnly))
@@ -221,11 +230,10 @@ void TRawTransfer::Run()
             }
         }
         if (!stop && dayOpen) { // the text ended inside a day: it is kept, never dropped
-            if (!req.Quiet)
-                ShowMessage(LangText1(7201, QString::number(pos + 1)));
+            Report(QString(), LangText1(7201, QString::number(pos + 1)));
             if (!dayWarning)
                 Warning(QStringLiteral("P4"));
-            KeepDay(int(text.size()));
+            KeepDay();
             if (keep)
                 kept.EndBlock();
         }
@@ -237,14 +245,12 @@ void TRawTransfer::Run()
         keep = false;
         if (res.Code.isEmpty())
             res.Code = QStringLiteral("UX");
-        if (!req.Quiet)
-            ShowMessage(LangText(5076) + QStringLiteral(": ") + res.Code + QLatin1Char('\n') +
-                        QString::fromUtf8(error.what()));
+        Report(ErrorCaption(res.Code), QString::fromUtf8(error.what()));
         if (store)
             store->Rollback();
     }
     CloseStore();
-    if (keep && kept.HoldsData(text))
+    if (keep && kept.HasKeptDays())
         RewriteRawFile();
 }
 
@@ -252,12 +258,13 @@ void TRawTransfer::RememberForKeeping(const char* item)
 {
     if (!keep)
         return;
-    // Items of a day are kept as the day's stretch of the text, when the day is kept; format
-    // items are repeated before the next kept day. Before the first day, items are kept as read.
+    // Before the first day an item is kept as read; from then on it belongs to the day being
+    // read. Format items are repeated before the next kept day either way.
+    kept.RememberFormatItem(KItemCode(item), item);
     if (firstDayBegun)
-        kept.RememberFormatItem(KItemCode(item), item);
+        TKeptRawText::AppendItem(dayItems, item, KItemLength);
     else
-        kept.AddLeadingItem(item, sensorBlock);
+        kept.AddLeadingItem(item);
 }
 
 void TRawTransfer::HandleKItem(const char* item)
@@ -346,8 +353,7 @@ void TRawTransfer::HandleKItem(const char* item)
             while (pos < text.size() && text.at(pos) == ' ')
                 ++pos;
         } else if (sensorBlock) {
-            FinishTransferDay(true, item);
-            kept.SetRest(pos);
+            FinishTransferDay(true, item); // nothing after the end marker is read or kept
             return;
         }
         break;
@@ -424,6 +430,8 @@ void TRawTransfer::HandleValueItem()
     }
     const char* item = text.constData() + pos;
     pos += length;
+    if (keep)
+        TKeptRawText::AppendItem(dayItems, item, length);
 
     if (firstValue)
         FirstValueOfDay();
@@ -583,9 +591,8 @@ bool TRawTransfer::CheckStationAndSensor()
     const bool ask = !req.Quiet && req.Interactive;
     target = FindRawTarget(req.Workspace, workspaceFolder, facts, ask ? req.Confirm : nullptr);
     if (!target.Code.isEmpty()) {
-        if (target.Code == QLatin1String("UX")) {
+        if (target.Code == QLatin1String("UX") && !Unattended()) // unattended, the report enters it
             AddAlarmEntry(0, target.Message, 0);
-        }
         Error(target.Code, target.Message);
         return false;
     }
@@ -684,15 +691,8 @@ void TRawTransfer::FinishTransferDay(bool final, const char* item)
         if (!dayWarning) {
             const TStoredDay day = BuildDay();
             if (storedDayFound) {
-                if ((storedDay.Header.Flags & bfEdited) && req.Interactive && !req.Quiet && !overwriteAsked) {
-                    overwriteAsked = true;
-                    overwriteEdited =
-                        req.Confirm &&
-                        req.Confirm(FormatDateUser(date) + QStringLiteral(" : ") + LangText(5326) +
-                                    QLatin1Char('\n') + LangText(5327) + QLatin1Char('\n') + LangText(5328));
-                }
-                const TMergeResult merged =
-                    MergeWithStoredDay(storedDay, day, aperiodicSensor, overwriteEdited);
+                const TMergeResult merged = MergeWithStoredDay(storedDay, day, aperiodicSensor,
+                                                               [this] { return MayOverwriteEditedValues(); });
                 if (merged.Outcome == TMergeOutcome::Mismatch) {
                     Warning(QStringLiteral("P3"));
                 } else if (merged.Outcome == TMergeOutcome::Merged) {
@@ -705,7 +705,7 @@ void TRawTransfer::FinishTransferDay(bool final, const char* item)
             }
         }
         if (dayWarning)
-            KeepDay(pos - KItemLength);
+            KeepDay();
     }
     ResetDay();
     if (final) {
@@ -715,6 +715,17 @@ void TRawTransfer::FinishTransferDay(bool final, const char* item)
         return;
     }
     BeginDay(item);
+}
+
+bool TRawTransfer::MayOverwriteEditedValues()
+{
+    if (req.Interactive && !req.Quiet && !overwriteAsked) {
+        overwriteAsked = true;
+        overwriteEdited = req.Confirm && req.Confirm(FormatDateUser(date) + QStringLiteral(" : ") +
+                                                     LangText(5326) + QLatin1Char('\n') + LangText(5327) +
+                                                     QLatin1Char('\n') + LangText(5328));
+    }
+    return overwriteEdited;
 }
 
 bool TRawTransfer::DayIsComplete() const
@@ -800,11 +811,10 @@ void TRawTransfer::AddAlarmEntry(int alarmType, const QString& message, int mess
     }
 }
 
-void TRawTransfer::KeepDay(int end)
+void TRawTransfer::KeepDay()
 {
-    if (keep) {
-        kept.KeepDay(text.constData() + dayStart, end - dayStart);
-    }
+    if (keep)
+        kept.KeepDay(dayItems);
     if (!anyKept) {
         res.KeptFrom = res.KeptTo = date;
     } else {
@@ -824,12 +834,13 @@ void TRawTransfer::ResetDay()
     storedDayFound = false;
     storedDay = TStoredDay();
     records.clear();
+    dayItems.clear();
 }
 
 void TRawTransfer::BeginDay(const char* item)
 {
     dayOpen = true;
-    dayStart = pos - KItemLength;
+    kept.BeginDay();
     dayWarning = false;
     firstValue = true;
     lastValue = 0;
@@ -874,8 +885,26 @@ void TRawTransfer::Error(const QString& code, const QString& message)
     if (!res.Code.isEmpty())
         return;
     res.Code = code;
-    if (!req.Quiet)
-        ShowMessage(LangText(5076) + QStringLiteral(": ") + code + QLatin1Char('\n') + message);
+    Report(ErrorCaption(code), message);
+}
+
+QString TRawTransfer::ErrorCaption(const QString& code)
+{
+    return LangText(5076) + QStringLiteral(": ") + code;
+}
+
+void TRawTransfer::Report(const QString& caption, const QString& text)
+{
+    if (req.Quiet)
+        return;
+    if (req.Interactive) {
+        ShowSelfClosingMessage(caption, text, 5);
+        return;
+    }
+    const QString message = caption.isEmpty() ? text : caption + QLatin1Char('\n') + text;
+    LogProgramLine(QStringLiteral("Raw data transfer of %1: %2")
+                       .arg(rawPath.isEmpty() ? req.FileName : rawPath, message));
+    AddAlarmEntry(0, message, 0);
 }
 
 void TRawTransfer::Warning(const QString& code, int seconds)
@@ -894,8 +923,7 @@ void TRawTransfer::ShowUnreadable(const QString& item, int position)
     if (unreadableShown)
         return;
     unreadableShown = true;
-    if (!req.Quiet)
-        ShowMessage(LangText2(7200, item, QString::number(position)));
+    Report(QString(), LangText2(7200, item, QString::number(position)));
 }
 
 void TRawTransfer::PlausibilityMessage(int textId, double value, double limit, double time)
@@ -915,11 +943,11 @@ void TRawTransfer::RewriteRawFile()
     // Written beside the old file and renamed over it once complete on disk: the raw file is
     // never gone before what it held is safely kept.
     QSaveFile out(rawPath);
-    if (!out.open(QIODevice::WriteOnly) || !kept.WriteTo(out, text) || !out.commit()) {
+    if (!out.open(QIODevice::WriteOnly) || out.write(kept.Text()) != kept.Text().size() || !out.commit()) {
         const QString message = LangText2(7202, rawPath, out.errorString());
-        LogProgramLine(message);
-        if (!req.Quiet)
-            ShowMessage(message);
+        if (!Unattended()) // an unattended report logs it
+            LogProgramLine(message);
+        Report(QString(), message);
     }
 }
 

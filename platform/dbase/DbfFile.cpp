@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QFile>
+#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <cmath>
@@ -223,4 +224,55 @@ void TDbfFile::Append(const QVariantList& values)
     if (!file.seek(0) || file.write(head) != 32 || !file.flush())
         throw EDbfError(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
     recordCount = count + 1;
+}
+
+void TDbfFile::WriteAt(qint64 offset, const QByteArray& bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite) || !file.seek(offset) || file.write(bytes) != bytes.size() ||
+        !file.flush())
+        throw EDbfError(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
+}
+
+void TDbfFile::SetValue(int record, const QString& name, const QVariant& value)
+{
+    const int field = FieldIndex(name);
+    if (field < 0)
+        throw EDbfError(QStringLiteral("Unknown field %1 in %2").arg(name, path));
+    RawRecord(record); // range check
+    WriteAt(qint64(headerLength) + qint64(record) * recordLength + offsets[size_t(field)],
+            FormatValue(fields[size_t(field)], value));
+}
+
+void TDbfFile::Delete(int record)
+{
+    RawRecord(record); // range check
+    WriteAt(qint64(headerLength) + qint64(record) * recordLength, QByteArray(1, '*'));
+}
+
+void TDbfFile::Pack()
+{
+    ReadHeader(); // records another writer appended since this object read the header stay
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly))
+        throw EDbfError(QStringLiteral("Cannot open %1: %2").arg(path, in.errorString()));
+    QByteArray head = in.read(headerLength);
+    QByteArray records;
+    int kept = 0;
+    for (int record = 0; record < recordCount; ++record) {
+        const QByteArray raw = in.read(recordLength);
+        if (raw.size() != recordLength)
+            throw EDbfError(QStringLiteral("Cannot read %1").arg(path));
+        if (raw.startsWith('*'))
+            continue;
+        records += raw;
+        ++kept;
+    }
+    in.close();
+    PutLE(head, 4, quint32(kept), 4);
+    StampDate(head);
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(head + records + EndOfFile) < 0 || !out.commit())
+        throw EDbfError(QStringLiteral("Cannot write %1: %2").arg(path, out.errorString()));
+    recordCount = kept;
 }

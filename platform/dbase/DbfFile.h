@@ -1,7 +1,7 @@
 #pragma once
 
 // Minimal dBase III files (.dbf) for the tables this system exchanges with other programs:
-// create with a field list, append records, read records. Texts are Windows-1252, dates
+// create with a field list, append, edit and delete records, pack, read records. Texts are Windows-1252, dates
 // "YYYYMMDD", numbers right-aligned decimal text, logicals "T"/"F"; no memo fields, no index.
 
 #include <QByteArray>
@@ -47,6 +47,13 @@ public:
     // Appends one record. Values by field: QString for C, double/int for N, TDateTime (double)
     // for D, bool for L; a null or missing value stores blanks. Raises EDbfError.
     void Append(const QVariantList& values);
+    // Rewrites one field of a record, value as for Append. Raises EDbfError.
+    void SetValue(int record, const QString& name, const QVariant& value);
+    // Marks a record deleted; it stays in the file until Pack.
+    void Delete(int record);
+    // Removes the deleted records physically; the file is replaced only once the packed copy is
+    // complete on disk. Raises EDbfError.
+    void Pack();
 
 private:
     QString path;
@@ -56,5 +63,6 @@ private:
     int recordLength = 0;
     int recordCount = 0;
     QByteArray RawRecord(int record) const;
+    void WriteAt(qint64 offset, const QByteArray& bytes);
     void ReadHeader();
 };

@@ -57,6 +57,12 @@ public:
                              QByteArray::number((d * 31 + v * 7) % 100000).rightJustified(5, '0');
             }
         }
+        SetStoredItems(sensor, items);
+    }
+
+    // Stored data of a sensor given as its items, sent in blocks of ItemsPerBlock items.
+    void SetStoredItems(const QString& sensor, const QList<QByteArray>& items)
+    {
         QList<QByteArray> blocks;
         for (qsizetype i = 0; i < items.size(); i += ItemsPerBlock) {
             QByteArray block;

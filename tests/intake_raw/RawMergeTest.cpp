@@ -1,6 +1,6 @@
+#include "core/base/Services.h"
 #include "core/db/WorkspaceTables.h"
 #include "core/series/DayBlockWriter.h"
-#include "core/base/Services.h"
 #include "intake/raw/RawOracleExport.h"
 #include "platform/table/Table.h"
 #include "tests/intake_raw/RawTransferTestUtil.h"
@@ -49,16 +49,6 @@ void StoreRows(const TWorkspaceFixture& ws, const std::vector<TValueRow>& rows, 
     WriteValueDays(index, file, source, nullptr, settings);
 }
 
-class RecordingAlarms : public IAlarmListService {
-public:
-    void AddAlarmListEntry(int alarmType, int, double, int, const QString&, const QString&,
-                           const QString& message, int, int, int) override
-    {
-        entries << QString::number(alarmType) + ":" + message;
-    }
-    QStringList entries;
-};
-
 class RecordingOracle : public IRawOracleExportService {
 public:
     explicit RecordingOracle(const TWorkspaceFixture& ws) : ws(ws) {}
@@ -101,6 +91,37 @@ TEST_F(RawMerge, DayWithoutItsLastValueIsKeptAndTheNextStored)
     EXPECT_TRUE(FileBytes(RawFilePath(ws)).contains("K30 13.12.26"));
 }
 
+TEST_F(RawMerge, KeptFileIsBuiltFromItemsAndEndsWithTheFirstBlock)
+{
+    // 13 December lacks its last value and carries a stray CR inside its values; 14 December
+    // changes the decimals and is stored; 15 December lacks a value as well. A second sensor block
+    // follows the end marker.
+    QByteArray day13 = QuarterHourDay("13.12.26", 95, 100);
+    day13.insert(day13.indexOf("\r\n") + 2 + 40, '\r');
+    const QByteArray decimals = "K20        1\r\n";
+    const QByteArray text = Head + day13 + Separator + decimals + QuarterHourDay("14.12.26", 96, 100) +
+                            Separator + QuarterHourDay("15.12.26", 95, 100) + End +
+                            "K85 0001    K06 12340002\r\n" + QuarterHourDay("13.12.26", 96, 100) + End;
+    const TRawTransferResult r = Transfer(ws, text, QString(), true);
+    EXPECT_EQ(r.Code, "P4");
+    EXPECT_EQ(r.KeptFrom, Day(13));
+    EXPECT_EQ(r.KeptTo, Day(15));
+
+    auto values = [](const QByteArray& day) {
+        QByteArray items = day;
+        items.replace("\r", "").replace("\n", "");
+        return items;
+    };
+    const QByteArray leading = "K01100000012K012      00K80020  V105K85 0001    K06 12340001"
+                               "K100110 0 00K18 00:15:00K20        2";
+    // Before every kept day the format items read since the last kept one, as they stood when
+    // the day began; an item read after a day's values stays behind them.
+    const QByteArray expected = leading + "K100110 0 00K18 00:15:00K20        2" + values(day13) + Separator +
+                                "K20        1" + Separator + "K20        1" +
+                                values(QuarterHourDay("15.12.26", 95, 100)) + Separator + End;
+    EXPECT_EQ(FileBytes(RawFilePath(ws)), expected);
+}
+
 TEST_F(RawMerge, EndWithoutFinalMarkerKeepsTheLastDay)
 {
     const QByteArray text =
@@ -127,6 +148,26 @@ TEST_F(RawMerge, StoredDayOfAnotherCountIsNotReplaced)
     EXPECT_EQ(r.Code, "P3");
     EXPECT_EQ(r.KeptFrom, Day(13));
     EXPECT_EQ(FileBytes(DataFilePath(ws.StationFolder(Station), "0001")), before);
+}
+
+TEST_F(RawMerge, NoQuestionAboutEditedValuesForADayThatCannotReplaceThem)
+{
+    std::vector<TValueRow> rows;
+    for (int i = 1; i <= 100; ++i)
+        rows.push_back({Day(13) + i * 800 / 86400.0, 7.0, i == 5 ? vfEditMark : 0});
+    StoreRows(ws, rows, true);
+    ASSERT_EQ(ReadStore(ws, "0001")[0].Block.Header.Flags & bfEdited, bfEdited);
+    TRawTransferRequest request;
+    request.Workspace = 1;
+    request.Interactive = true;
+    request.Text = Head + QuarterHourDay("13.12.26", 96, 100) + End;
+    int asked = 0;
+    request.Confirm = [&](const QString&) {
+        ++asked;
+        return true;
+    };
+    EXPECT_EQ(TransferRawFile(request).Code, "P3");
+    EXPECT_EQ(asked, 0);
 }
 
 TEST_F(RawMerge, EditedValuesSurviveUnlessTheUserAllowsOverwriting)

@@ -1,4 +1,5 @@
 #include "core/base/LangTexts.h"
+#include "core/base/MessageService.h"
 #include "core/base/Services.h"
 #include "tests/intake_raw/RawTransferTestUtil.h"
 #include "tests/support/TestSupport.h"
@@ -16,9 +17,28 @@ double Day(int d)
 
 class RawTransfer : public ::testing::Test {
 protected:
-    void SetUp() override { AddTransferStation(ws); }
+    void SetUp() override
+    {
+        AddTransferStation(ws);
+        previousLog = SetProgramLogSink([this](const QString& line) { logLines << line; });
+        previousTimed = SetTimedMessageSink([this](const QString& caption, const QString& text, int seconds) {
+            timed << caption + "|" + text + "|" + QString::number(seconds);
+        });
+        TService<IAlarmListService>::Register(&alarms);
+    }
+    void TearDown() override
+    {
+        TService<IAlarmListService>::Register(nullptr);
+        SetTimedMessageSink(previousTimed);
+        SetProgramLogSink(previousLog);
+    }
     TWorkspaceFixture ws;
     TMessageCapture messages;
+    RecordingAlarms alarms;
+    TProgramLogSink previousLog;
+    TTimedMessageSink previousTimed;
+    QStringList logLines;
+    QStringList timed;
 };
 
 } // namespace
@@ -161,11 +181,13 @@ TEST_F(RawTransfer, BlockKindsAndSensorCodes)
         {head + "K85 0001    K53    xxxxx", "U8"},
     };
     for (const auto& c : cases) {
-        messages.Clear();
+        logLines.clear();
         EXPECT_EQ(Transfer(ws, c.text).Code, c.code) << c.text.toStdString();
-        ASSERT_FALSE(messages.Messages().isEmpty()) << c.text.toStdString();
-        EXPECT_TRUE(messages.Messages().last().contains(c.code));
+        ASSERT_FALSE(logLines.isEmpty()) << c.text.toStdString();
+        EXPECT_TRUE(logLines.last().contains(c.code));
     }
+    EXPECT_TRUE(messages.Messages().isEmpty());
+    EXPECT_TRUE(timed.isEmpty());
     EXPECT_TRUE(ReadStore(ws, "0001").empty());
 }
 
@@ -179,18 +201,17 @@ TEST_F(RawTransfer, DamagedFileStoresWhatCanBeReadAndKeepsTheRest)
     ASSERT_EQ(days.size(), 2u);
     EXPECT_EQ(days[0].Day, Day(13));
     EXPECT_EQ(days[1].Day, Day(15));
-    const QStringList shown = messages.Messages();
-    ASSERT_EQ(shown.size(), 2);
+    ASSERT_EQ(logLines.size(), 2);
     const QByteArray raw = RawFixture("damaged.raw");
-    EXPECT_EQ(shown[0], LangText2(7200, "ZZ!Z", QString::number(raw.indexOf("ZZ!Z") + 1)));
-    EXPECT_EQ(shown[1], LangText1(7201, QString::number(raw.size() + 1)));
+    EXPECT_TRUE(logLines[0].endsWith(LangText2(7200, "ZZ!Z", QString::number(raw.indexOf("ZZ!Z") + 1))));
+    EXPECT_TRUE(logLines[1].endsWith(LangText1(7201, QString::number(raw.size() + 1))));
 
     // The rewritten raw file holds the two days that were not stored, and transfers cleanly
     // once nothing is garbled.
     QByteArray kept = FileBytes(RawFilePath(ws));
     EXPECT_TRUE(
         kept.startsWith("K01100000012K012      00K80020  V105K85 0001    K06 12340001K100110 0 00K18 00:15:00"
-                        "K20        2K30 14.12.26"));
+                        "K20        2K100110 0 00K18 00:15:00K20        2K30 14.12.26"));
     EXPECT_TRUE(kept.contains("K30 14.12.26"));
     EXPECT_TRUE(kept.contains("K30 16.12.26"));
     EXPECT_FALSE(kept.contains("K30 13.12.26"));
@@ -202,17 +223,14 @@ TEST_F(RawTransfer, DamagedFileStoresWhatCanBeReadAndKeepsTheRest)
     EXPECT_EQ(ReadStore(ws, "0001").size(), 3u);
 }
 
-TEST_F(RawTransfer, SecondSensorBlockIsKeptForTheNextTransfer)
+TEST_F(RawTransfer, NothingAfterTheFirstSensorBlockIsRead)
 {
     AddSensor(ws, "0002", 9000);
     EXPECT_EQ(Transfer(ws, RawFixture("two_blocks.raw"), QString(), true).Code, "");
     EXPECT_EQ(ReadStore(ws, "0001").size(), 1u);
     EXPECT_TRUE(ReadStore(ws, "0002").empty());
-    const QByteArray rest = FileBytes(RawFilePath(ws));
-    EXPECT_FALSE(rest.contains("K06 12340001"));
-    EXPECT_TRUE(rest.contains("K06 12340002"));
-    EXPECT_EQ(Transfer(ws, rest, QString(), true).Code, "");
-    EXPECT_EQ(ReadStore(ws, "0002").size(), 1u);
+    // Every day of the first block is stored: the file is not rewritten.
+    EXPECT_EQ(FileBytes(RawFilePath(ws)), RawFixture("two_blocks.raw"));
 }
 
 TEST_F(RawTransfer, TargetsReplaceNumbersOnlyAtFullLength)
@@ -255,4 +273,41 @@ TEST_F(RawTransfer, MissingStationCreatedOnRequest)
     ASSERT_TRUE(ReadSensorParams(nullptr, ws.StationFolder("0000000077"), "0001", 1, sensor));
     EXPECT_EQ(sensor.Aperiodic, 1);
     EXPECT_EQ(sensor.Interval, 0);
+}
+
+TEST_F(RawTransfer, MessagesCloseThemselvesAndUnattendedTransfersNeverShowOne)
+{
+    const QByteArray text =
+        "K01100000012K012      00K85 0001    K10 110 0 00K18 00:15:00K30 13.12.26"; // no K06
+    const QString caption = LangText(5076) + ": U1";
+    struct {
+        bool interactive, quiet;
+        int timedCount, logCount, alarmCount;
+    } cases[] = {
+        {true, false, 1, 0, 0},  // interactive: a message that closes itself after 5 s
+        {false, false, 0, 1, 1}, // unattended (jobs, import by extension): log and alarm list only
+        {false, true, 0, 0, 0},  // quiet: nothing at all
+    };
+    for (const auto& c : cases) {
+        timed.clear();
+        logLines.clear();
+        alarms.entries.clear();
+        TRawTransferRequest request;
+        request.Workspace = 1;
+        request.Text = text;
+        request.Interactive = c.interactive;
+        request.Quiet = c.quiet;
+        EXPECT_EQ(TransferRawFile(request).Code, "U1");
+        ASSERT_EQ(timed.size(), c.timedCount) << c.interactive << c.quiet;
+        ASSERT_EQ(logLines.size(), c.logCount) << c.interactive << c.quiet;
+        ASSERT_EQ(alarms.entries.size(), c.alarmCount) << c.interactive << c.quiet;
+        if (c.timedCount) {
+            EXPECT_EQ(timed[0], caption + "|" + LangText(5315) + "|5");
+        }
+        if (c.logCount) {
+            EXPECT_TRUE(logLines[0].contains(caption));
+            EXPECT_EQ(alarms.entries[0], "0:" + caption + "\n" + LangText(5315));
+        }
+    }
+    EXPECT_TRUE(messages.Messages().isEmpty()); // never a box that waits for a click
 }

@@ -3,6 +3,7 @@
 // A workspace with station 0000000012 for raw-data transfers, and what its series store holds.
 
 #include "core/base/DateHelpers.h"
+#include "core/base/Services.h"
 #include "core/series/SensorDataStore.h"
 #include "core/stations/StationParams.h"
 #include "intake/raw/RawDayBlock.h"
@@ -11,6 +12,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 namespace rawtest {
@@ -37,5 +39,16 @@ void AddSensor(TWorkspaceFixture& ws, const QString& number, int interval, int u
 TRawTransferResult Transfer(const TWorkspaceFixture& ws, const QByteArray& text,
                             const QString& sensor = QString(), bool keep = false);
 QString RawFilePath(const TWorkspaceFixture& ws);
+
+// An alarm list that records its entries as "type:message".
+class RecordingAlarms : public IAlarmListService {
+public:
+    void AddAlarmListEntry(int alarmType, int, double, int, const QString&, const QString&,
+                           const QString& message, int, int, int) override
+    {
+        entries << QString::number(alarmType) + ":" + message;
+    }
+    QStringList entries;
+};
 
 } // namespace rawtest

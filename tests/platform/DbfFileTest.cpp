@@ -81,3 +81,31 @@ TEST(DbfFile, RejectsFilesThatAreNotDbaseTables)
     EXPECT_THROW(TDbfFile{path}, EDbfError);
     EXPECT_THROW(TDbfFile{dir.filePath("missing.dbf")}, EDbfError);
 }
+
+TEST(DbfFile, EditedAndDeletedRecordsAndPack)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("T.dbf");
+    TDbfFile::Create(path, OdFields());
+    TDbfFile table(path);
+    for (const char* name : {"A", "B", "C"})
+        table.Append({QString(name), 38413.0, 1.0, true});
+    table.SetValue(1, "OD_MSNR", QStringLiteral("BB"));
+    table.SetValue(1, "OD_DATE", QVariant());
+    table.Delete(0);
+    EXPECT_TRUE(table.IsDeleted(0));
+    EXPECT_EQ(table.Text(1, "OD_MSNR"), "BB");
+    EXPECT_EQ(table.Date(1, "OD_DATE"), 0.0);
+    EXPECT_THROW(table.SetValue(3, "OD_MSNR", QStringLiteral("X")), EDbfError);
+    EXPECT_THROW(table.SetValue(1, "NOPE", QStringLiteral("X")), EDbfError);
+
+    // A row another writer appended meanwhile survives the pack.
+    TDbfFile(path).Append({QStringLiteral("D"), 38414.0, 2.0, false});
+    table.Pack();
+    ASSERT_EQ(table.RecordCount(), 3);
+    EXPECT_EQ(table.Text(0, "OD_MSNR"), "BB");
+    EXPECT_EQ(table.Text(2, "OD_MSNR"), "D");
+    EXPECT_FALSE(table.IsDeleted(0));
+    EXPECT_EQ(ReadAll(path).size(), 161 + 3 * 40 + 1);
+    EXPECT_EQ(TDbfFile(path).RecordCount(), 3);
+}

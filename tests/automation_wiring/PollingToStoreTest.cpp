@@ -1,0 +1,152 @@
+// The main road end to end: a polling job reads a simulated logger on a pseudo-terminal, the
+// heartbeat's immediate transfer converts the raw file through the scheduler and the jobs' host
+// service, and the sensor's stored series holds the polled values.
+
+#include "automation/jobs/CommJobs.h"
+#include "automation/jobs/JobScheduler.h"
+#include "automation/wiring/JobHostService.h"
+#include "automation/wiring/PollingRunService.h"
+#include "comm/polling/AzaConfig.h"
+#include "core/base/ProgramOptions.h"
+#include "core/series/SensorDataUnit.h"
+#include "core/stations/StationParams.h"
+#include "intake/raw/RawFileIndex.h"
+#include "shell/Heartbeat.h"
+#include "shell/ShellState.h"
+#include "tests/comm_link/LinkFixture.h"
+#include "tests/comm_link/SimulatedLogger.h"
+#include "tests/core/WorkspaceFixture.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QRegularExpression>
+
+namespace {
+
+constexpr char Station[] = "0012345678";
+constexpr int ConfigIndex = 4;
+
+// The logger's value of a quarter hour: raw hexadecimal with two decimals.
+int RawValue(int day, int index)
+{
+    return 1000 * (day + 1) + index;
+}
+
+QList<QByteArray> SensorItems(QDate first, int days)
+{
+    QList<QByteArray> items = {"K85 0001    ", "K06 00000001", "K100110 0 00", "K18 00:15:00",
+                               "K20        2"};
+    for (int d = 0; d < days; ++d) {
+        items << "K30 " + first.addDays(d).toString("dd.MM.yy").toLatin1();
+        for (int i = 0; i < 96; ++i)
+            items << QByteArray::number(RawValue(d, i), 16).rightJustified(4, '0').toUpper();
+    }
+    return items;
+}
+
+class PollingToStoreTest : public LinkTest {
+protected:
+    void SetUp() override
+    {
+        LinkTest::SetUp();
+        savedDataDir = ProgramDataDir;
+        ProgramDataDir = dataFolder.path();
+        savedOptions = ProgramOptions;
+        ProgramOptions.AZA_Immediate_Rawdata_Transfer = true;
+        RegisterPollingRunService(true);
+        RegisterJobHostService(true);
+        TService<IJobSchedulerService>::Register(&scheduler);
+
+        ws.AddStation(Station, "Pegel Nord");
+        TSsParameter sensor;
+        InitSensorParams("0001", sensor);
+        sensor.Name = "Wasserstand";
+        sensor.Interval = 9000; // 15 minutes
+        ws.AddSensor(Station, sensor);
+
+        first = QDate::currentDate().addDays(-2);
+        logger.SetStoredItems("0001", SensorItems(first, 2));
+        logger.Sensors = {"0001"};
+        logger.Start();
+    }
+    void TearDown() override
+    {
+        logger.Stop();
+        TService<IJobSchedulerService>::Register(nullptr);
+        RegisterJobHostService(false);
+        RegisterPollingRunService(false);
+        WorkspaceHasNewRawData[TWorkspaceFixture::Workspace] = false;
+        ProgramOptions = savedOptions;
+        ProgramDataDir = savedDataDir;
+        LinkTest::TearDown();
+    }
+    void WriteConfig()
+    {
+        ASSERT_TRUE(EnsureDeliveredCommPaths());
+        TKomPortParameter path = DeliveredCommPaths()[pkDirect];
+        path.NAME = "Simulated logger";
+        path.INDEXNR = -1;
+        path.COMNR = Com;
+        path.BAUDRATE = 9600;
+        ASSERT_EQ(SaveCommPath(path), TCommPathSaveResult::Saved);
+        TAZAObj c;
+        c.Params.Workspace = TWorkspaceFixture::Workspace;
+        c.Params.PathNumber = path.INDEXNR;
+        c.Params.HideRunWindow = true;
+        TAZAEntry entry;
+        entry.Index = 0;
+        entry.StationNumber = Station;
+        entry.SensorNumber = "0001";
+        c.Entries = {entry};
+        WriteAzaConfig(c, ConfigIndex);
+    }
+
+    TWorkspaceFixture ws;
+    TSimulatedLogger logger{pty};
+    QTemporaryDir dataFolder;
+    QString savedDataDir;
+    TProgramOptions savedOptions;
+    TJobScheduler scheduler;
+    QDate first;
+};
+
+} // namespace
+
+TEST_F(PollingToStoreTest, PolledValuesReachTheStoredSeriesThroughTheImmediateTransfer)
+{
+    WriteConfig();
+    TAZAJob job(ConfigIndex, TWorkspaceFixture::Workspace);
+    job.ReadNow = true;
+    ASSERT_TRUE(job.Prepare()) << job.ErrorText.toStdString();
+    ASSERT_TRUE(job.Start());
+    QElapsedTimer timer;
+    timer.start();
+    while (job.State != jsDone && timer.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_EQ(job.State, jsDone);
+    job.Finish(); // with immediate transfer the job leaves the conversion to the heartbeat
+    const QString pool = DefaultRawFolder(ws.WorkspaceFolder());
+    ASSERT_FALSE(QDir(pool).entryList({"ED*"}, QDir::Files).filter(QRegularExpression("^ED\\d+$")).isEmpty());
+    ASSERT_TRUE(WorkspaceHasNewRawData[TWorkspaceFixture::Workspace]);
+
+    THeartbeat heartbeat;
+    heartbeat.Tick();
+    EXPECT_FALSE(WorkspaceHasNewRawData[TWorkspaceFixture::Workspace]);
+    // Every day stored: the raw file and its row have left the pool.
+    EXPECT_TRUE(QDir(pool).entryList({"ED*"}, QDir::Files).filter(QRegularExpression("^ED\\d+$")).isEmpty());
+
+    TBinSensorData series(ws.StationFolder(Station), "0001", {}, TWorkspaceFixture::Workspace);
+    const double day0 = EncodeDate(first.year(), first.month(), first.day());
+    EXPECT_EQ(series.CountBetween(day0, day0 + 2.001), 192);
+    series.First();
+    EXPECT_NEAR(series.CurTime, day0 + 15 / 1440.0, 1e-7);
+    EXPECT_FLOAT_EQ(series.CurValue, RawValue(0, 0) / 100.0f);
+    EXPECT_EQ(series.CurFlags, 0);
+    series.MoveBy(100);
+    EXPECT_NEAR(series.CurTime, day0 + 1 + 5 * 15 / 1440.0, 1e-7);
+    EXPECT_FLOAT_EQ(series.CurValue, RawValue(1, 4) / 100.0f);
+    series.MoveBy(91);
+    EXPECT_NEAR(series.CurTime, day0 + 2, 1e-7);
+    EXPECT_FLOAT_EQ(series.CurValue, RawValue(1, 95) / 100.0f);
+}

@@ -1,0 +1,194 @@
+#include "intake/pool/RawPoolConversion.h"
+
+#include "core/base/MessageService.h"
+#include "core/base/ProgramOptions.h"
+#include "intake/raw/RawFileIndex.h"
+#include "platform/dbase/DbfFile.h"
+#include "tests/intake_raw/RawTransferTestUtil.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace rawtest;
+
+namespace {
+
+struct TRow {
+    QString File, Station, Sensor, Mark, Problem;
+    double From, To;
+};
+
+class RawPool : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        AddTransferStation(ws);
+        previousLog = SetProgramLogSink([this](const QString& line) { logLines << line; });
+    }
+    void TearDown() override
+    {
+        SetProgramLogSink(previousLog);
+        ProgramOptions.Kom_AZA_Rawdata_MoveToDone = false;
+    }
+
+    QString Pool() const { return DefaultRawFolder(ws.WorkspaceFolder()); }
+
+    QString Store(const QByteArray& content, TRawFileMark mark, const QString& sensor = "0001")
+    {
+        return StoreRawDataFile(Pool(), {Station, sensor, EncodeDate(2026, 12, 13), EncodeDate(2026, 12, 14),
+                                         content, QString(), mark});
+    }
+
+    std::vector<TRow> Rows() const
+    {
+        TDbfFile index(Pool() + RawIndexFileName);
+        std::vector<TRow> rows;
+        for (int r = 0; r < index.RecordCount(); ++r)
+            if (!index.IsDeleted(r))
+                rows.push_back({index.Text(r, "ED_DDATEI"), index.Text(r, "ED_MSNR"),
+                                index.Text(r, "ED_GBNR"), index.Text(r, "ED_UBRNM_J"),
+                                index.Text(r, "ED_FEHLER"), index.Date(r, "ED_VONDAT"),
+                                index.Date(r, "ED_BISDAT")});
+        return rows;
+    }
+
+    TRawPoolOutcome ConvertJobRows()
+    {
+        TRawPoolConversion run;
+        run.Workspace = TWorkspaceFixture::Workspace;
+        run.JobRows = true;
+        return ConvertRawPool(run);
+    }
+
+    TWorkspaceFixture ws;
+    TMessageCapture messages;
+    TProgramLogSink previousLog;
+    QStringList logLines;
+};
+
+} // namespace
+
+TEST_F(RawPool, JobRowsAreStoredAndLeaveThePoolOtherRowsStay)
+{
+    const QString job = Store(RawFixture("periodic15.raw"), TRawFileMark::Job);
+    const QString manual = Store(RawFixture("aperiodic.raw"), TRawFileMark::Manual, "0003");
+    const TRawPoolOutcome outcome = ConvertJobRows();
+    EXPECT_EQ(outcome.Converted, 1);
+    EXPECT_EQ(outcome.Removed, 1);
+    EXPECT_EQ(outcome.Problems, 0);
+    EXPECT_EQ(ReadStore(ws, "0001").size(), 2u);
+    EXPECT_TRUE(ReadStore(ws, "0003").empty());
+    EXPECT_FALSE(QFile::exists(Pool() + job));
+    EXPECT_TRUE(QFile::exists(Pool() + manual));
+    // The converted row is packed away; the manual read's row is untouched.
+    EXPECT_EQ(TDbfFile(Pool() + RawIndexFileName).RecordCount(), 1);
+    const auto rows = Rows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].File, manual);
+    EXPECT_EQ(rows[0].Mark, "M");
+    EXPECT_TRUE(messages.Messages().isEmpty());
+
+    // Nothing left for a job: a second run changes nothing.
+    EXPECT_EQ(ConvertJobRows().Converted, 0);
+}
+
+TEST_F(RawPool, AFileWithDaysNotStoredStaysWithItsProblemAndNeverShowsABox)
+{
+    // 13 December lacks its last value and is kept; 14 December is stored.
+    QByteArray text = RawFixture("periodic15.raw");
+    text.replace("00C000C100C200C3\r\nK23      0 0", "00C000C100C2\r\nK23      0 0");
+    ASSERT_NE(text, RawFixture("periodic15.raw"));
+    const QString partial = Store(text, TRawFileMark::Job);
+    const QString wrongSensor = Store(RawFixture("periodic15.raw"), TRawFileMark::Job, "0042");
+    const TRawPoolOutcome outcome = ConvertJobRows();
+    EXPECT_EQ(outcome.Removed, 0);
+    EXPECT_EQ(outcome.Problems, 2);
+    EXPECT_TRUE(messages.Messages().isEmpty());
+
+    const auto rows = Rows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].Problem, "P4");
+    EXPECT_EQ(rows[0].Mark, "/");
+    EXPECT_EQ(rows[0].From, EncodeDate(2026, 12, 13));
+    EXPECT_EQ(rows[0].To, EncodeDate(2026, 12, 13));
+    EXPECT_EQ(rows[1].Problem, "U6");
+    const auto days = ReadStore(ws, "0001");
+    ASSERT_EQ(days.size(), 1u);
+    EXPECT_EQ(days[0].Day, EncodeDate(2026, 12, 14));
+    // The kept file holds the day that was not stored, and only that day.
+    const QByteArray kept = FileBytes(Pool() + partial);
+    EXPECT_TRUE(kept.contains("K30 13.12.26"));
+    EXPECT_FALSE(kept.contains("K30 14.12.26"));
+    EXPECT_EQ(FileBytes(Pool() + wrongSensor), RawFixture("periodic15.raw"));
+    ASSERT_EQ(logLines.size(), 2);
+    EXPECT_TRUE(logLines[0].contains("P4"));
+    EXPECT_TRUE(logLines[1].contains("U6"));
+    // Converted once, the rows are no longer a job's: the next run leaves them alone.
+    EXPECT_EQ(ConvertJobRows().Converted, 0);
+}
+
+TEST_F(RawPool, EventLogsAndDoneCopies)
+{
+    ProgramOptions.Kom_AZA_Rawdata_MoveToDone = true;
+    const QString log = Store(RawFixture("eventlog.raw"), TRawFileMark::Job, EventLogSensor);
+    Store(RawFixture("periodic15.raw"), TRawFileMark::Job);
+    EXPECT_EQ(ConvertJobRows().Removed, 2);
+    EXPECT_TRUE(Rows().empty());
+    EXPECT_TRUE(QFile::exists(ws.StationFolder(Station) + "MSINFO.DB"));
+    const QStringList done = QDir(Pool() + "DONE").entryList(QDir::Files, QDir::Name);
+    ASSERT_EQ(done.size(), 2);
+    EXPECT_TRUE(done[0].startsWith(Station + " 0001 "));
+    EXPECT_TRUE(done[1].startsWith(Station + " INFO "));
+    EXPECT_EQ(done[0].size(), 10 + 1 + 4 + 1 + 18);
+    EXPECT_EQ(FileBytes(Pool() + "DONE/" + done[1]), RawFixture("eventlog.raw"));
+    EXPECT_FALSE(QFile::exists(Pool() + log));
+}
+
+TEST_F(RawPool, ExtraTargetsComeFirstLastToFirst)
+{
+    QTemporaryDir other;
+    const auto savedPaths = WorkspacePaths;
+    for (int n : {2, 3, 5})
+        WorkspacePaths[size_t(n)] = other.path() + "/";
+    QFile ini(ws.ProgramFolder() + "/V3RAWDATACFG.INI");
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[REPLWS1]\r\n1=x\r\n2=x\r\n3=-\r\n4=x\r\n5=\r\n[REPLWS2]\r\n3=x\r\n");
+    ini.close();
+    const auto targets = LoadExtraTargets(ini.fileName(), 1);
+    ASSERT_EQ(targets.size(), 2u); // not itself, not "-", not a workspace without a path
+    EXPECT_EQ(targets[0].first, 2);
+    EXPECT_EQ(targets[1].first, 5);
+    EXPECT_EQ(targets[1].second, other.path() + "/");
+
+    Store(RawFixture("periodic15.raw"), TRawFileMark::Job);
+    TRawPoolConversion run;
+    run.Workspace = 1;
+    run.JobRows = true;
+    run.ExtraTargetsFile = ini.fileName();
+    std::vector<int> visited;
+    run.WorkspaceAvailable = [&](int workspace) {
+        visited.push_back(workspace);
+        return workspace == 1; // the extra targets cannot be reached
+    };
+    EXPECT_EQ(ConvertRawPool(run).Removed, 1);
+    EXPECT_EQ(visited, (std::vector<int>{5, 2, 1}));
+    WorkspacePaths = savedPaths;
+}
+
+TEST_F(RawPool, AFileNameOutsideThePoolIsNeverReadOrDeleted)
+{
+    QFile outside(ws.WorkspaceFolder() + "keepm");
+    ASSERT_TRUE(outside.open(QIODevice::WriteOnly));
+    outside.write(RawFixture("eventlog.raw"));
+    outside.close();
+    OpenRawIndex(Pool())->Append(
+        {QVariant(), QVariant(), Station, EventLogSensor, "A", QVariant(), "../keepm", QVariant()});
+    const TRawPoolOutcome outcome = ConvertJobRows();
+    EXPECT_EQ(outcome.Problems, 1);
+    EXPECT_EQ(outcome.Removed, 0);
+    EXPECT_TRUE(QFile::exists(ws.WorkspaceFolder() + "keepm"));
+    EXPECT_FALSE(QFile::exists(ws.StationFolder(Station) + "MSINFO.DB"));
+}
