@@ -197,7 +197,7 @@ bool TVectorValueRows::Next(TValueRow& row)
 
 QString DeleteDayQuestion(double day)
 {
-    return LangText1(5338, FormatDatePattern(day, FormatSettings().ShortDateFormat.toUpper()));
+    return LangText1(5338, DisplayDateText(day));
 }
 
 TDayWriterResult WriteValueDays(TTable& index, TSensorDataFile& dataFile, TValueRowSource& rows,

@@ -23,7 +23,7 @@ TDateTimeDialog::TDateTimeDialog(QWidget* parent)
     DatePicker = new QDateEdit(QDate::currentDate(), this);
     DatePicker->setObjectName("DatePicker");
     DatePicker->setCalendarPopup(true);
-    DatePicker->setDisplayFormat(FormatSettings().ShortDateFormat);
+    DatePicker->setDisplayFormat(DisplayDateFormat());
     TimePicker = new QTimeEdit(this);
     TimePicker->setObjectName("TimePicker");
     TimePicker->setDisplayFormat("HH:mm:ss");

@@ -23,7 +23,7 @@ QLabel* MakeLabel(QWidget* parent, const char* name, int textId = 0)
 
 QString DateText(double day)
 {
-    return FormatDatePattern(day, FormatSettings().ShortDateFormat);
+    return DisplayDateText(day);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "shell/ui/DialogSheets.h"
 
+#include "core/base/DateHelpers.h"
 #include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
 #include "core/base/ProgramOptions.h"
@@ -362,7 +363,7 @@ void TMSDialog::LoadControls()
     fileList->clear();
     for (const TStationFileEntry& file : ListStationFiles(folder))
         new QTreeWidgetItem(fileList, {file.Name, QString::number(file.Size),
-                                       QLocale().toString(file.Modified, QLocale::ShortFormat)});
+                                       FormatSettings().Locale.toString(file.Modified, DisplayDateTimeFormat())});
     SetSheetVisible(imageSheet, !picture.isEmpty());
     SetSheetVisible(filesSheet, fileList->topLevelItemCount() > 0);
     shownCamera = 0;
