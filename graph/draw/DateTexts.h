@@ -6,9 +6,9 @@
 
 #include <QString>
 
-// Short date and long time; the time is left out at midnight exactly.
+// The date (DisplayDateText, core/DateHelpers) and long time; the time is left out at midnight
+// exactly.
 QString DateTimeText(TDateTime t);
-QString ShortDateText(TDateTime t);
 QString LongTimeText(TDateTime t);
 // The time of day in a Qt time pattern ("hh:mm", "hh:mm:ss").
 QString TimeOfDayText(TDateTime t, const QString& pattern);
