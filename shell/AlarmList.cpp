@@ -2,6 +2,7 @@
 
 #include "core/db/DatabaseSessions.h"
 #include "core/base/DateHelpers.h"
+#include "core/base/DisplayDates.h"
 #include "core/base/MessageService.h"
 #include "core/base/ProgramOptions.h"
 #include "core/base/ProgramState.h"

@@ -1,7 +1,7 @@
 #include "automation/ui/CycleForm.h"
 
 #include "automation/ui/JobWidgets.h"
-#include "core/base/DateHelpers.h"
+#include "core/base/DisplayDates.h"
 #include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
 

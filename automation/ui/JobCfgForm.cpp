@@ -6,7 +6,7 @@
 #include "automation/jobs/JobTypes.h"
 #include "automation/ui/CycleForm.h"
 #include "automation/ui/JobWidgets.h"
-#include "core/base/DateHelpers.h"
+#include "core/base/DisplayDates.h"
 #include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
 

@@ -1,7 +1,7 @@
 #include "comm/ui/Date2DlgFrm.h"
 
 #include "comm/alarms/ConfigList.h"
-#include "core/base/DateHelpers.h"
+#include "core/base/DisplayDates.h"
 #include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
 #include "core/ui/EnterMovesFocus.h"

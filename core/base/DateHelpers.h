@@ -161,19 +161,6 @@ QString FormatYYYYMMDD(TDateTime t);
 // The time of day cut to whole seconds (after rounding to milliseconds), date part 0.
 TDateTime TimeOfDayWholeSeconds(TDateTime t);
 
-// ---- Dates shown to the user
-
-// A Qt date format with its year widened to four digits ("M/d/yy" becomes "M/d/yyyy"); quoted
-// text is kept.
-QString WithFourDigitYear(const QString& format);
-// How dates are shown to the user: the short date format in use with a four-digit year, so that
-// no year is ambiguous ("12/30/99" would be 1999 or 2099).
-QString DisplayDateFormat();
-// DisplayDateFormat followed by the locale's short time format.
-QString DisplayDateTimeFormat();
-// The date of t (its day only) in DisplayDateFormat.
-QString DisplayDateText(TDateTime t);
-
 // ---- User formats (ProgramOptions.DateOrder, YearDigits, DateSeparator, TimeSeparator)
 
 QString GetUserDateFormat();

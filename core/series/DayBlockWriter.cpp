@@ -1,6 +1,7 @@
 #include "core/series/DayBlockWriter.h"
 
 #include "core/base/DateHelpers.h"
+#include "core/base/DisplayDates.h"
 #include "core/base/LangTexts.h"
 #include "core/base/StationNumbers.h"
 #include "core/series/BlockSpace.h"

@@ -3,6 +3,7 @@
 #include "core/ui/EnterMovesFocus.h"
 
 #include "core/base/DateHelpers.h"
+#include "core/base/DisplayDates.h"
 #include "core/base/TextHelpers.h"
 
 #include <QDateEdit>

@@ -2,11 +2,11 @@
 
 // Date and time texts of the graphs, in the system's formats (FormatSettings, core/DateHelpers).
 
-#include "core/base/DateHelpers.h"
+#include "core/base/DisplayDates.h"
 
 #include <QString>
 
-// The date (DisplayDateText, core/DateHelpers) and long time; the time is left out at midnight
+// The date (DisplayDateText, core/base/DisplayDates) and long time; the time is left out at midnight
 // exactly.
 QString DateTimeText(TDateTime t);
 QString LongTimeText(TDateTime t);

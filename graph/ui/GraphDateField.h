@@ -4,7 +4,7 @@
 // takes a date typed as a whole ("3/1/2024", "1.3.24") in the system's field order. A text that
 // is no date gives the date shown before back.
 
-#include "core/base/DateHelpers.h"
+#include "core/base/DisplayDates.h"
 
 #include <QLineEdit>
 

@@ -1,6 +1,7 @@
 #include "intake/ui/VSCalculatingForm.h"
 
 #include "core/base/DateHelpers.h"
+#include "core/base/DisplayDates.h"
 #include "core/ui/FormTranslation.h"
 
 #include <QGridLayout>

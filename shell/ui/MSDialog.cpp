@@ -2,7 +2,7 @@
 
 #include "shell/ui/DialogSheets.h"
 
-#include "core/base/DateHelpers.h"
+#include "core/base/DisplayDates.h"
 #include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
 #include "core/base/ProgramOptions.h"

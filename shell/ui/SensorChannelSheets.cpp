@@ -1,6 +1,6 @@
 #include "shell/ui/SensorChannelSheets.h"
 
-#include "core/base/DateHelpers.h"
+#include "core/base/DisplayDates.h"
 #include "core/base/LangTexts.h"
 #include "core/base/TextHelpers.h"
 #include "core/ui/DayDates.h"

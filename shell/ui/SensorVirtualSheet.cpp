@@ -1,6 +1,6 @@
 #include "shell/ui/SensorVirtualSheet.h"
 
-#include "core/base/DateHelpers.h"
+#include "core/base/DisplayDates.h"
 #include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
 #include "core/base/ProgramState.h"

@@ -1,4 +1,5 @@
 #include "core/base/DateHelpers.h"
+#include "core/base/DisplayDates.h"
 #include "core/base/ProgramOptions.h"
 
 #include <QDate>
