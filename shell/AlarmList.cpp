@@ -2,6 +2,7 @@
 
 #include "core/db/DatabaseSessions.h"
 #include "core/base/DateHelpers.h"
+#include "core/base/DisplayDates.h"
 #include "core/base/MessageService.h"
 #include "core/base/ProgramOptions.h"
 #include "core/base/ProgramState.h"
@@ -129,7 +130,7 @@ QString AlarmTimeText(double time)
     // Date and time are formatted apart, as the wall-clock time they are: a date-time of the
     // local zone would be invalid (and show nothing) in the hour skipped when summer time begins.
     const TFormatSettings& settings = FormatSettings();
-    return settings.Locale.toString(QDate(year, month, day), settings.ShortDateFormat) + QLatin1Char(' ') +
+    return settings.Locale.toString(QDate(year, month, day), DisplayDateFormat()) + QLatin1Char(' ') +
            settings.Locale.toString(QTime(hour, minute, second), LongTimeFormatWithoutZone(settings.Locale));
 }
 

@@ -1,6 +1,7 @@
 #include "automation/ui/CycleForm.h"
 
 #include "automation/ui/JobWidgets.h"
+#include "core/base/DisplayDates.h"
 #include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
 
@@ -68,6 +69,7 @@ void TCycleForm::buildControls()
     absoluteCheck = Tagged(new QCheckBox(QStringLiteral("Date/Time")), "AbsoluteCheckBox", DateTimeText);
     datePicker = Named(new QDateEdit, "DatePicker");
     datePicker->setCalendarPopup(true);
+    datePicker->setDisplayFormat(DisplayDateFormat());
     absoluteTimeEdit = timeEdit("TimeEdit");
     auto* okButton = Tagged(new QPushButton(QStringLiteral("OK")), "OKButton", OkText);
     okButton->setDefault(true);

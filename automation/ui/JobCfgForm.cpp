@@ -6,6 +6,7 @@
 #include "automation/jobs/JobTypes.h"
 #include "automation/ui/CycleForm.h"
 #include "automation/ui/JobWidgets.h"
+#include "core/base/DisplayDates.h"
 #include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
 
@@ -203,6 +204,7 @@ QWidget* TJobCfgForm::buildRangePart()
     lastRangeRadio = Named(new QRadioButton(QStringLiteral("Last days, hours, minutes")), "LastRangeRadioButton");
     lastDatePicker = Named(new QDateEdit, "LJTDatePicker");
     lastDatePicker->setCalendarPopup(true);
+    lastDatePicker->setDisplayFormat(DisplayDateFormat());
     lastTimePicker = Named(new QTimeEdit, "LJTTimePicker");
     lastTimePicker->setDisplayFormat(QStringLiteral("HH:mm:ss"));
     rangeDayEdit = Named(new QLineEdit(QStringLiteral("0")), "RangeDayEdit");

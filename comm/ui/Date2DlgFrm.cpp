@@ -1,6 +1,7 @@
 #include "comm/ui/Date2DlgFrm.h"
 
 #include "comm/alarms/ConfigList.h"
+#include "core/base/DisplayDates.h"
 #include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
 #include "core/ui/EnterMovesFocus.h"
@@ -35,6 +36,7 @@ TDate2DlgFrm::TDate2DlgFrm(QWidget* owner) : QDialog(owner)
     toPicker->setObjectName("DatePicker2");
     for (QDateEdit* picker : {fromPicker, toPicker}) {
         picker->setCalendarPopup(true);
+        picker->setDisplayFormat(DisplayDateFormat());
         MoveFocusOnEnter(picker);
     }
     const QDate today = DateOfDateTime(NowDateTime());

@@ -1,6 +1,7 @@
 #include "core/series/DayBlockWriter.h"
 
 #include "core/base/DateHelpers.h"
+#include "core/base/DisplayDates.h"
 #include "core/base/LangTexts.h"
 #include "core/base/StationNumbers.h"
 #include "core/series/BlockSpace.h"
@@ -197,7 +198,7 @@ bool TVectorValueRows::Next(TValueRow& row)
 
 QString DeleteDayQuestion(double day)
 {
-    return LangText1(5338, FormatDatePattern(day, FormatSettings().ShortDateFormat.toUpper()));
+    return LangText1(5338, DisplayDateText(day));
 }
 
 TDayWriterResult WriteValueDays(TTable& index, TSensorDataFile& dataFile, TValueRowSource& rows,

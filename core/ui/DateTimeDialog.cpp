@@ -3,6 +3,7 @@
 #include "core/ui/EnterMovesFocus.h"
 
 #include "core/base/DateHelpers.h"
+#include "core/base/DisplayDates.h"
 #include "core/base/TextHelpers.h"
 
 #include <QDateEdit>
@@ -23,7 +24,7 @@ TDateTimeDialog::TDateTimeDialog(QWidget* parent)
     DatePicker = new QDateEdit(QDate::currentDate(), this);
     DatePicker->setObjectName("DatePicker");
     DatePicker->setCalendarPopup(true);
-    DatePicker->setDisplayFormat(FormatSettings().ShortDateFormat);
+    DatePicker->setDisplayFormat(DisplayDateFormat());
     TimePicker = new QTimeEdit(this);
     TimePicker->setObjectName("TimePicker");
     TimePicker->setDisplayFormat("HH:mm:ss");

@@ -21,12 +21,6 @@ QTime TimeOf(TDateTime t)
 
 } // namespace
 
-QString ShortDateText(TDateTime t)
-{
-    const TFormatSettings& s = FormatSettings();
-    return s.Locale.toString(DateOf(t), s.ShortDateFormat);
-}
-
 QString LongTimeText(TDateTime t)
 {
     const TFormatSettings& s = FormatSettings();
@@ -37,8 +31,8 @@ QString DateTimeText(TDateTime t)
 {
     const QTime time = TimeOf(t);
     if (time == QTime(0, 0))
-        return ShortDateText(t);
-    return ShortDateText(t) + QLatin1Char(' ') + LongTimeText(t);
+        return DisplayDateText(t);
+    return DisplayDateText(t) + QLatin1Char(' ') + LongTimeText(t);
 }
 
 QString TimeOfDayText(TDateTime t, const QString& pattern)

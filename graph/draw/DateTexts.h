@@ -2,13 +2,13 @@
 
 // Date and time texts of the graphs, in the system's formats (FormatSettings, core/DateHelpers).
 
-#include "core/base/DateHelpers.h"
+#include "core/base/DisplayDates.h"
 
 #include <QString>
 
-// Short date and long time; the time is left out at midnight exactly.
+// The date (DisplayDateText, core/base/DisplayDates) and long time; the time is left out at midnight
+// exactly.
 QString DateTimeText(TDateTime t);
-QString ShortDateText(TDateTime t);
 QString LongTimeText(TDateTime t);
 // The time of day in a Qt time pattern ("hh:mm", "hh:mm:ss").
 QString TimeOfDayText(TDateTime t, const QString& pattern);

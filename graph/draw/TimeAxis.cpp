@@ -241,7 +241,19 @@ TCaptionTexts PaintMonths(TTimeAxisPainter& p, const TTimeAxis& a, qint64 s)
         }
         previousX = x;
     }
-    return {ShortDateText(a.Start), ShortDateText(a.End), QStringLiteral("1m")};
+    return {DisplayDateText(a.Start), DisplayDateText(a.End), QStringLiteral("1m")};
+}
+
+// Every how many years a label stands: every year below 20 years of span, every second below
+// 30, every fourth beyond; doubled while a label would not fit into its stretch of the axis, so
+// that the years of a long span never run together.
+int YearLabelStride(TGraphCanvas& canvas, const TTimeAxis& a, double days, double pixelsPerDay)
+{
+    int stride = days < 7320 ? 1 : days < 10980 ? 2 : 4;
+    const double labelRoom = 1.25 * canvas.TextExtent(QStringLiteral("0000"), a.FontHeight, TFontFace::Text).width();
+    while (stride < 10000 && stride * 365.25 * pixelsPerDay < labelRoom)
+        stride *= 2;
+    return stride;
 }
 
 TCaptionTexts PaintYears(TTimeAxisPainter& p, const TTimeAxis& a)
@@ -257,11 +269,12 @@ TCaptionTexts PaintYears(TTimeAxisPainter& p, const TTimeAxis& a)
         if (startDay > m)
             m = FirstDayOfYear(m + 366);
     }
+    const int stride = YearLabelStride(p.canvas, a, days, pixelsPerDay);
     int previousX = a.XLeft;
     while (m <= endDay + 1) {
         const int x = a.XLeft + RoundInt((m - startDay) * pixelsPerDay);
         const int year = YearPartOf(m);
-        const bool major = days < 7320 || (days < 10980 && year % 2 == 0) || year % 4 == 0;
+        const bool major = year % stride == 0;
         p.Tick(x, major);
         if (major && x != a.XLeft) {
             if (a.Calendar)
@@ -280,7 +293,7 @@ TCaptionTexts PaintYears(TTimeAxisPainter& p, const TTimeAxis& a)
         previousX = x;
     }
     if (a.Calendar)
-        return {ShortDateText(a.Start), ShortDateText(a.End), QStringLiteral("1a")};
+        return {DisplayDateText(a.Start), DisplayDateText(a.End), QStringLiteral("1a")};
     return {QStringLiteral("0"), QString(), QStringLiteral("1a")};
 }
 

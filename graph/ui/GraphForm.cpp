@@ -13,6 +13,7 @@
 #include "graph/draw/SeriesPainter.h"
 #include "graph/draw/TimeAxis.h"
 #include "graph/draw/ValueAxis.h"
+#include "graph/ui/GraphDateField.h"
 #include "graph/ui/GraphNavBar.h"
 #include "graph/ui/GraphPaintBox.h"
 #include "graph/window/AxisLimits.h"
@@ -25,7 +26,6 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -52,18 +52,6 @@ constexpr int TickLength = 100;
 constexpr int HandleSize = 9;
 const QColor SlotColors[MaxGraphSensors] = {Qt::black,     Qt::red,     Qt::blue,
                                             Qt::darkGreen, Qt::magenta, QColor(128, 0, 128)};
-
-QDate ToQDate(double t)
-{
-    int y, m, d;
-    DecodeDate(t, y, m, d);
-    return QDate(y, m, d);
-}
-
-double FromQDate(const QDate& date)
-{
-    return EncodeDate(date.year(), date.month(), date.day());
-}
 
 QTime ToQTime(double t)
 {
@@ -206,10 +194,9 @@ void TGraphForm::BuildControls()
     periodBox->addWidget(pageControl);
     auto* pickers = new QHBoxLayout;
     auto makeDate = [&](const char* name) {
-        auto* box = new QDateEdit(panel);
+        auto* box = new TGraphDateField(panel);
         box->setObjectName(QString::fromLatin1(name));
-        box->setCalendarPopup(true);
-        box->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+        box->setFixedWidth(box->fontMetrics().horizontalAdvance(DisplayDateText(EncodeDate(2000, 12, 28))) + 16);
         pickers->addWidget(box);
         return box;
     };
@@ -375,10 +362,10 @@ void TGraphForm::UpdateControls()
 void TGraphForm::UpdateCaption()
 {
     const TGraphSensor& g = ActiveGraph();
-    QString caption = LangText(723) + QStringLiteral(" - ") + g.Settings.StationNr.trimmed() + QLatin1Char('/') +
-                      g.Settings.SensorNr.trimmed() + QStringLiteral(" ") + g.Params.Name.trimmed();
+    QString caption =
+        LangText(723) + QStringLiteral(" - ") + CurveName(g) + QStringLiteral(" (") + CurveNumbers(g) + QLatin1Char(')');
     if (corruptDay != 0)
-        caption += QStringLiteral(" - ") + LangText(244) + QLatin1Char(' ') + ShortDateText(corruptDay);
+        caption += QStringLiteral(" - ") + LangText(244) + QLatin1Char(' ') + DisplayDateText(corruptDay);
     setWindowTitle(caption);
 }
 
@@ -397,9 +384,10 @@ bool TGraphForm::AddSensor(std::unique_ptr<TGraphSensor> sensor)
     const QSignalBlocker block(multiGraphPageControl);
     while (multiGraphPageControl->count() > 0)
         multiGraphPageControl->removeTab(0);
-    for (const auto& s : sensors)
-        multiGraphPageControl->addTab(s->Settings.StationNr.trimmed() + QLatin1Char('/') +
-                                      s->Settings.SensorNr.trimmed());
+    for (const auto& s : sensors) {
+        const int tab = multiGraphPageControl->addTab(CurveName(*s));
+        multiGraphPageControl->setTabToolTip(tab, CurveNumbers(*s));
+    }
     multiGraphPageControl->setCurrentIndex(active);
     UpdateControls();
     RedrawGraph();
@@ -429,6 +417,12 @@ void TGraphForm::SetTimeRange(bool redraw, double start, double end)
     ShowPeriodInPickers();
     const TBinSensorData& data = *ActiveGraph().Data;
     navBar->SetExtent(data.FirstTime, data.LastTime, view.StartTime, view.EndTime);
+    // Rulers left outside the new range come back to its nearer end, so that their texts speak
+    // of what is shown. Over aggregated values the painting snaps them onto the new records.
+    if (!AggregateMode())
+        for (int r = 0; r < 2; ++r)
+            if (TimeBefore(rulers[r].Time, view.StartTime) || TimeAfter(rulers[r].Time, view.EndTime))
+                MoveRuler(r, std::clamp(rulers[r].Time, view.StartTime, view.EndTime));
     if (redraw)
         RedrawGraph();
 }
@@ -438,9 +432,9 @@ void TGraphForm::ShowPeriodInPickers()
     for (QWidget* w : {static_cast<QWidget*>(startDateBox), static_cast<QWidget*>(startTimeBox),
                        static_cast<QWidget*>(endDateBox), static_cast<QWidget*>(endTimeBox)})
         w->blockSignals(true);
-    startDateBox->setDate(ToQDate(period.Start));
+    startDateBox->SetDate(period.Start);
     startTimeBox->setTime(ToQTime(period.Start));
-    endDateBox->setDate(ToQDate(period.End));
+    endDateBox->SetDate(period.End);
     endTimeBox->setTime(ToQTime(period.End));
     for (QWidget* w : {static_cast<QWidget*>(startDateBox), static_cast<QWidget*>(startTimeBox),
                        static_cast<QWidget*>(endDateBox), static_cast<QWidget*>(endTimeBox)})
@@ -449,8 +443,8 @@ void TGraphForm::ShowPeriodInPickers()
 
 TTimeRange TGraphForm::PeriodFromPickers() const
 {
-    return PeriodOfPage(page, FromQDate(startDateBox->date()), FromQTime(startTimeBox->time()),
-                        FromQDate(endDateBox->date()), FromQTime(endTimeBox->time()));
+    return PeriodOfPage(page, startDateBox->Date(), FromQTime(startTimeBox->time()),
+                        endDateBox->Date(), FromQTime(endTimeBox->time()));
 }
 
 void TGraphForm::SetPeriodPage(TPeriodPage newPage)
@@ -584,7 +578,7 @@ void TGraphForm::MoveRuler(int ruler, double t)
 {
     TGraphSensor& g = ActiveGraph();
     if (AggregateMode()) {
-        rulerRows[ruler] = g.Records.RowAtOrAfter(t);
+        rulerRows[ruler] = RulerRowInView(g.Records, t, view.StartTime, view.EndTime);
         PlaceRuler(ruler, RulerOnRow(g.Records, rulerRows[ruler], g.Settings.SourceType));
         return;
     }
@@ -596,7 +590,7 @@ void TGraphForm::SnapRulersToRecords()
     const TGraphSensor& g = ActiveGraph();
     for (int r = 0; r < 2; ++r)
         if (r != draggedRuler) {
-            rulerRows[r] = g.Records.RowAtOrAfter(rulers[r].Time);
+            rulerRows[r] = RulerRowInView(g.Records, rulers[r].Time, view.StartTime, view.EndTime);
             rulers[r] = RulerOnRow(g.Records, rulerRows[r], g.Settings.SourceType);
             rulers[r].Time = std::clamp(rulers[r].Time, view.StartTime, view.EndTime);
         }
@@ -641,7 +635,7 @@ void TGraphForm::EditAxisLimit(bool upper)
     if (g.IsStatusSensor())
         return;
     QString answer = QString::number(upper ? view.YMax : view.YMin, 'f', std::clamp(g.Params.Decimals, 0, 10));
-    if (!AskAxisLimit || !AskAxisLimit(LangText(55), LangText(upper ? 56 : 57), answer))
+    if (!AskAxisLimit || !AskAxisLimit(LangText(55) + QStringLiteral(" - ") + CurveName(g), LangText(upper ? 56 : 57), answer))
         return;
     if (!ApplyAxisLimit(answer, upper, view.YMin, view.YMax))
         return;
@@ -781,10 +775,7 @@ void TGraphForm::PaintGraphBitmap()
         const TGraphDescription description = Description();
         PaintGraphHeader(&description, canvas, PlotY0, PlotY1, PlotX0, PlotX1, fontHeight);
     } else {
-        DrawRotatedText(canvas, 3000, 7700, 0, int(fontHeight * 1.3),
-                        g.Params.PrintHeader.trimmed().isEmpty() ? g.Params.Name.trimmed()
-                                                                 : g.Params.PrintHeader.trimmed(),
-                        taCentre);
+        DrawRotatedText(canvas, 3000, 7700, 0, int(fontHeight * 1.3), CurveName(g), taCentre);
     }
     TValueAxis axis;
     axis.Unit = g.Params.OutputCalc ? g.Params.OutputUnit : g.Params.Unit;
@@ -831,8 +822,8 @@ TGraphDescription TGraphForm::Description() const
     description.RightAxisSensor = 0; // the window draws no right axis
     for (const auto& s : sensors) {
         TGraphSlotDescription slot;
-        // The window keeps no station names: the number stands for the station.
-        slot.StationName = slot.StationNr = s->Settings.StationNr.trimmed();
+        slot.StationNr = s->Settings.StationNr.trimmed();
+        slot.StationName = s->StationName.isEmpty() ? slot.StationNr : s->StationName;
         slot.SensorName = s->Params.Name.trimmed();
         slot.SensorNr = s->Settings.SensorNr.trimmed();
         slot.Decimals = s->Params.Decimals;
@@ -861,7 +852,7 @@ void TGraphForm::PaintOverlays(QPainter& painter)
         const TRulerPoint& right = &left == &rulers[0] ? rulers[1] : rulers[0];
         const double diff = right.Time - left.Time;
         const int days = int(std::floor(diff));
-        QString span = LongTimeText(diff - days);
+        QString span = TimeOfDayText(diff - days, QStringLiteral("hh:mm:ss")); // a duration, not a clock time
         if (days == 1)
             span = QStringLiteral("1 ") + LangText(202) + QStringLiteral("  ") + span;
         else if (days > 1)

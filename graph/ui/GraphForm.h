@@ -26,12 +26,12 @@ class QCheckBox;
 class QComboBox;
 class QMenu;
 class QMenuBar;
-class QDateEdit;
 class QPlainTextEdit;
 class QTabBar;
 class QTimeEdit;
 class QToolButton;
 class QPushButton;
+class TGraphDateField;
 class TGraphNavBar;
 class TGraphPaintBox;
 
@@ -136,9 +136,9 @@ private:
     TGraphPaintBox* paintBox = nullptr;
     QTabBar* pageControl = nullptr;
     QTabBar* multiGraphPageControl = nullptr;
-    QDateEdit* startDateBox = nullptr;
+    TGraphDateField* startDateBox = nullptr;
     QTimeEdit* startTimeBox = nullptr;
-    QDateEdit* endDateBox = nullptr;
+    TGraphDateField* endDateBox = nullptr;
     QTimeEdit* endTimeBox = nullptr;
     QButtonGroup* valueGroup = nullptr;
     QButtonGroup* sourceGroup = nullptr;

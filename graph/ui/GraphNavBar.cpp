@@ -6,13 +6,6 @@
 #include <QPainter>
 #include <algorithm>
 
-namespace {
-QString DateText(double t)
-{
-    return ShortDateText(t);
-}
-} // namespace
-
 TGraphNavBar::TGraphNavBar(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("NavBar"));
@@ -30,7 +23,7 @@ void TGraphNavBar::SetExtent(double f, double l, double s, double e)
 
 int TGraphNavBar::TextWidth() const
 {
-    return fontMetrics().horizontalAdvance(DateText(first)) + 8;
+    return fontMetrics().horizontalAdvance(DisplayDateText(first)) + 8;
 }
 
 QRect TGraphNavBar::BarRect() const
@@ -58,9 +51,9 @@ void TGraphNavBar::paintEvent(QPaintEvent*)
     painter.fillRect(QRect(x0, bar.top() + 1, x1 - x0, bar.height() - 2), Qt::black);
     painter.setPen(palette().color(QPalette::WindowText));
     painter.drawText(QRect(0, 0, bar.left() - 4, height()), Qt::AlignRight | Qt::AlignVCenter,
-                     DateText(first));
+                     DisplayDateText(first));
     painter.drawText(QRect(bar.right() + 5, 0, width(), height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     DateText(last));
+                     DisplayDateText(last));
 }
 
 void TGraphNavBar::mousePressEvent(QMouseEvent* event)

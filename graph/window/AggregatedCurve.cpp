@@ -35,7 +35,8 @@ private:
     const int type;
     const int width;
     const int y0;
-    bool drewStep = false;
+    bool drewValue = false; // a value of this line has been drawn
+    QPoint lastValue;       // the polygon's last point drawn
 
     bool SecondPairOfDays() const
     {
@@ -100,15 +101,22 @@ void TIntervalLine::DrawUsable(int k, int u, int x, int xP, int y)
     const bool gapMarks = request.Tolerance < 2;
     switch (type) {
     case gtPolygon:
+        // A missing value is a gap, never 0: the line runs on from the last value, dotted across
+        // a marked gap.
         if (k > u && !prevUsable && gapMarks) {
             DrawGapLine(canvas, xP, Color());
             SetStyle(TPenStyle::Dot);
         }
-        if (k > u)
+        if (drewValue) {
+            if (canvas.PenPosition() != lastValue)
+                canvas.MoveTo(lastValue.x(), lastValue.y());
             canvas.LineTo(x, y);
-        else
+        } else {
             canvas.MoveTo(x, y);
+        }
         SetStyle(TPenStyle::Solid);
+        drewValue = true;
+        lastValue = QPoint(x, y);
         break;
     case gtSteps:
         if (prevUsable) {
@@ -117,13 +125,13 @@ void TIntervalLine::DrawUsable(int k, int u, int x, int xP, int y)
             if (k > u && gapMarks)
                 DrawGapLine(canvas, xP, Color());
             SetStyle(TPenStyle::Solid);
-            if (!gapMarks && drewStep)
+            if (!gapMarks && drewValue)
                 canvas.LineTo(canvas.PenPosition().x(), y);
             else
                 canvas.MoveTo(xP, y);
         }
         canvas.LineTo(x, y);
-        drewStep = true;
+        drewValue = true;
         break;
     case gtBars:
         if (k > u && !prevUsable && gapMarks)
@@ -150,21 +158,11 @@ void TIntervalLine::DrawUsable(int k, int u, int x, int xP, int y)
 
 void TIntervalLine::DrawUnusable(int k, int u, int x, int xP)
 {
-    const bool afterValue = k > u && Usable(k - 1);
-    if (request.Tolerance >= 2)
+    if (request.Tolerance >= 2 || k <= u || !Usable(k - 1))
         return;
-    if (type == gtPolygon) {
-        if (afterValue) {
-            SetStyle(TPenStyle::Dot);
-            canvas.LineTo(x, PlotY0);
-            SetStyle(TPenStyle::Solid);
-            DrawGapLine(canvas, x, Color());
-        } else {
-            canvas.MoveTo(x, PlotY0);
-        }
-    } else if (afterValue) {
-        DrawGapLine(canvas, type == gtSteps || type == gtBars ? xP : x, Color());
-    }
+    // The gap begins where the line's last value stands (the end of the record before).
+    const bool lineEndsAtPrevious = type == gtPolygon || type == gtSteps || type == gtBars;
+    DrawGapLine(canvas, lineEndsAtPrevious ? xP : x, Color());
 }
 
 TCurveOutcome TIntervalLine::Paint(int n, TRangeStats& stats)
@@ -195,10 +193,8 @@ TCurveOutcome TIntervalLine::Paint(int n, TRangeStats& stats)
         Note(243);
         return TCurveOutcome::NoValidValues;
     }
-    if (i > u) {
+    if (i > u)
         DrawGapLine(canvas, X(records.Record(i).Time), Color());
-        canvas.MoveTo(X(records.Record(i).Time), PlotY0);
-    }
     for (int k = i; k <= w; ++k) {
         const TIntervalRecord& r = records.Record(k);
         const bool usable = Usable(k);

@@ -34,6 +34,9 @@ std::unique_ptr<TGraphSensor> OpenGraphSensor(int workspace, const QString& stat
                             : TBinSensorData::CreateFromParams(g->StationDir, stationNr, sensorNr, g->Params, workspace);
         g->Settings.StationNr = stationNr;
         g->Settings.SensorNr = sensorNr;
+        TMsParameter station;
+        if (ReadStationParams(nullptr, folder, stationNr, workspace, station))
+            g->StationName = station.Name.trimmed();
     } catch (const std::exception& e) {
         error = notAccessible + QStringLiteral(" (") + QString::fromLocal8Bit(e.what()) + QLatin1Char(')');
         return nullptr;
@@ -47,6 +50,18 @@ std::unique_ptr<TGraphSensor> OpenGraphSensor(int workspace, const QString& stat
     g->Settings.GraphType = g->Params.GraphType >= 0 && g->Params.GraphType <= 5 ? g->Params.GraphType : 0;
     DefaultCurveRange(*g, 0, 0, g->Settings.YMin, g->Settings.YMax);
     return g;
+}
+
+QString CurveName(const TGraphSensor& sensor)
+{
+    const QString station = sensor.StationName.isEmpty() ? sensor.Settings.StationNr.trimmed() : sensor.StationName;
+    const QString name = sensor.Params.Name.trimmed();
+    return station + QStringLiteral(" / ") + (name.isEmpty() ? sensor.Settings.SensorNr.trimmed() : name);
+}
+
+QString CurveNumbers(const TGraphSensor& sensor)
+{
+    return sensor.Settings.StationNr.trimmed() + QLatin1Char('/') + sensor.Settings.SensorNr.trimmed();
 }
 
 void TGraphSensor::Reload()

@@ -16,6 +16,7 @@
 struct TGraphSensor {
     int Workspace = 0;
     QString StationDir;
+    QString StationName; // of the station record; empty when it has none
     TCurveSettings Settings;
     TSsParameter Params;
     std::unique_ptr<TBinSensorData> Data;
@@ -32,6 +33,12 @@ struct TGraphSensor {
     bool IsPeriodic() const { return Params.Aperiodic == 0; }
     int IntervalTenths() const { return IsPeriodic() ? Params.Interval : 0; }
 };
+
+// How the window names a curve to the user: station and sensor by name, each by its number when
+// it has no name ("Musterbach / Water level").
+QString CurveName(const TGraphSensor& sensor);
+// The numbers behind a curve ("0000001001/0001").
+QString CurveNumbers(const TGraphSensor& sensor);
 
 // Opens the sensor of a workspace; null with error set when it cannot be read. The curve gets the
 // record's graph type (polygon when it is outside 0..5) and y range of single values. ownSeries

@@ -84,6 +84,11 @@ int StepRow(const TIntervalRecords& records, int row, int n, double start, doubl
     return row;
 }
 
+int RulerRowInView(const TIntervalRecords& records, double t, double start, double end)
+{
+    return StepRow(records, records.RowAtOrAfter(t), 0, start, end);
+}
+
 TRulerPoint DraggedRulerOnRecords(const TIntervalRecords& records, double t, int sourceType,
                                   const TRulerPoint& previous)
 {
@@ -104,7 +109,7 @@ QString RulerTimeText(double t, int valueType, bool dragging, int yearMonthOffse
 {
     switch (valueType) {
     case 1:
-        return ShortDateText(dragging ? t : t - 1);
+        return DisplayDateText(dragging ? t : t - 1);
     case 2:
         return FormatDatePattern(dragging ? t : PrevMonthSameDay(t), QStringLiteral("MM/yyyy"));
     case 3: {

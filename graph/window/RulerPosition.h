@@ -37,6 +37,9 @@ TRulerStep StepRuler(TSensorData& cursor, double t, int n, int intervalTenths, d
 TRulerPoint RulerOnRow(const TIntervalRecords& records, int row, int sourceType);
 // The row n records on, kept to the rows whose start lies after start and not after end.
 int StepRow(const TIntervalRecords& records, int row, int n, double start, double end);
+// The row a ruler placed at t stands on: the record at or after t, kept to the rows of the view
+// like StepRow (a ruler on the view's first record would show the period before the view).
+int RulerRowInView(const TIntervalRecords& records, double t, double start, double end);
 // A ruler dragged to t over aggregated values: the value interpolated between the two period
 // values around t (each at the end of its period); previous stays before the second record.
 TRulerPoint DraggedRulerOnRecords(const TIntervalRecords& records, double t, int sourceType,

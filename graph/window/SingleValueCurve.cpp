@@ -57,6 +57,16 @@ int MissingValues(double from, double to, int intervalTenths)
     return g < 0 ? 0 : g;
 }
 
+constexpr double OneTenthSecond = 1.0 / TenthsPerDay;
+
+// Where the first value's weight starts: the range start when the value lies on the start's
+// day, else the start of the value's own day (a stamp at midnight closes the day before).
+double InitialWeightStart(double startTime, double firstTime)
+{
+    const double firstDay = DayOfTimeStamp(firstTime);
+    return firstDay == DayOfTimeStamp(startTime) ? startTime : firstDay;
+}
+
 // Where a day gap after the stamp p begins: the middle of the next calendar day.
 double DayGapStart(double p)
 {
@@ -77,11 +87,12 @@ TCurveOutcome FillCache(TSensorData& cursor, const TSsParameter& sensor, const T
     TStatsAccumulator acc;
     stats = TRangeStats{};
 
-    cursor.Locate(view.StartTime);
-    if (cursor.AtEnd || cursor.CurTime == 0 || TimeAfter(cursor.CurTime, view.EndTime))
+    // The range starts after StartTime: a value stamped at the start belongs to the period before.
+    cursor.Locate(view.StartTime + OneTenthSecond);
+    if (cursor.AtEnd || cursor.CurTime == 0 || TimeNotBefore(cursor.CurTime, view.EndTime))
         return TCurveOutcome::NoValues;
 
-    double p = view.StartTime;
+    double p = InitialWeightStart(view.StartTime, cursor.CurTime);
     if (interval > 0 && !(cursor.CurFlags & NoValue) &&
         TimeAfter(cursor.CurTime - intervalDays, view.StartTime)) {
         p = cursor.CurTime - intervalDays;
@@ -138,8 +149,12 @@ TCurveOutcome FillCache(TSensorData& cursor, const TSsParameter& sensor, const T
             !sensor.Manual && request.Tolerance != 2 &&
             ((aperiodic && request.Tolerance < 2) || (interval > 0 && request.Tolerance == 1));
         if (dayGaps && !(cursor.CurFlags & NoValue) && DayOfTimeStamp(next) - DayOfTimeStamp(p) > 1) {
-            p = DayGapStart(p);
-            cache.AddGap(timeToX, p);
+            cache.AddGap(timeToX, DayGapStart(p));
+            const double beforeNext = std::floor(next) - 0.5;
+            if (DayOfTimeStamp(next) - DayOfTimeStamp(p) > 2)
+                cache.AddGap(timeToX, beforeNext);
+            // The next value weighs from the middle of the day before it, not from the gap.
+            p = beforeNext;
         }
     }
     // A gap up to the end of the view when the series goes on after it.

@@ -1,6 +1,7 @@
 #include "intake/ui/VSCalculatingForm.h"
 
 #include "core/base/DateHelpers.h"
+#include "core/base/DisplayDates.h"
 #include "core/ui/FormTranslation.h"
 
 #include <QGridLayout>
@@ -23,7 +24,7 @@ QLabel* MakeLabel(QWidget* parent, const char* name, int textId = 0)
 
 QString DateText(double day)
 {
-    return FormatDatePattern(day, FormatSettings().ShortDateFormat);
+    return DisplayDateText(day);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "shell/ui/DialogSheets.h"
 
+#include "core/base/DisplayDates.h"
 #include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
 #include "core/base/ProgramOptions.h"
@@ -357,7 +358,7 @@ void TMSDialog::LoadControls()
     fileList->clear();
     for (const TStationFileEntry& file : ListStationFiles(folder))
         new QTreeWidgetItem(fileList, {file.Name, QString::number(file.Size),
-                                       QLocale().toString(file.Modified, QLocale::ShortFormat)});
+                                       FormatSettings().Locale.toString(file.Modified, DisplayDateTimeFormat())});
     SetSheetShown(pages, imageSheet, !picture.isEmpty());
     SetSheetShown(pages, filesSheet, fileList->topLevelItemCount() > 0);
     shownCamera = 0;

@@ -1,5 +1,6 @@
 #include "shell/ui/SensorChannelSheets.h"
 
+#include "core/base/DisplayDates.h"
 #include "core/base/LangTexts.h"
 #include "core/base/TextHelpers.h"
 #include "core/ui/DayDates.h"
@@ -121,6 +122,7 @@ TSensorGaugeSheet::TSensorGaugeSheet(TSensorDialogModel& dialogModel, QWidget* p
     datePicker->setObjectName(QStringLiteral("PBP_DatePicker"));
     datePicker->setMinimumDate(DayNumberZero);
     datePicker->setCalendarPopup(true);
+    datePicker->setDisplayFormat(DisplayDateFormat());
     inactiveLabel = Caption(this, "PBPDateValidLabel", 386);
     auto* dateRow = new QHBoxLayout;
     dateRow->addWidget(datePicker);

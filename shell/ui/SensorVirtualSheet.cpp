@@ -1,5 +1,6 @@
 #include "shell/ui/SensorVirtualSheet.h"
 
+#include "core/base/DisplayDates.h"
 #include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
 #include "core/base/ProgramState.h"
@@ -191,6 +192,7 @@ QWidget* TSensorVirtualSheet::BuildSourcePage()
     validFromPicker = new QDateEdit(page);
     validFromPicker->setObjectName(QStringLiteral("VS_ValidDTPicker"));
     validFromPicker->setCalendarPopup(true);
+    validFromPicker->setDisplayFormat(DisplayDateFormat());
     start->addWidget(validFromCheck);
     start->addWidget(validFromPicker);
     start->addStretch();
@@ -224,6 +226,7 @@ QWidget* TSensorVirtualSheet::BuildValidityList(const char* prefix, bool eta)
     auto* date = new QDateEdit(QDate::currentDate(), page);
     date->setObjectName(QLatin1String(prefix) + QStringLiteral("DatePicker"));
     date->setCalendarPopup(true);
+    date->setDisplayFormat(DisplayDateFormat());
     auto* load = new QPushButton(page);
     SetTag(load, LoadButtonText);
     load->setObjectName(QLatin1String(prefix) + (eta ? QStringLiteral("LoadButton") : QStringLiteral("Load_Button")));

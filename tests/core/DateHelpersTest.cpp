@@ -1,4 +1,5 @@
 #include "core/base/DateHelpers.h"
+#include "core/base/DisplayDates.h"
 #include "core/base/ProgramOptions.h"
 
 #include <QDate>
@@ -283,6 +284,29 @@ TEST_F(DateHelpersTest, LacksFourDigitYear)
     EXPECT_TRUE(LacksFourDigitYear("3.4.21"));
     EXPECT_TRUE(LacksFourDigitYear("123.456"));
     EXPECT_FALSE(LacksFourDigitYear("3.4.2021"));
+}
+
+TEST_F(DateHelpersTest, DatesShownToTheUserCarryFourDigitYears)
+{
+    const struct {
+        const char* format;
+        const char* widened;
+    } formats[] = {
+        {"M/d/yy", "M/d/yyyy"},       {"dd.MM.yyyy", "dd.MM.yyyy"}, {"d/M/y", "d/M/yyyy"},
+        {"yy-MM-dd", "yyyy-MM-dd"},   {"d 'yy' MMM yy", "d 'yy' MMM yyyy"},
+    };
+    for (const auto& f : formats)
+        EXPECT_EQ(WithFourDigitYear(f.format), f.widened) << f.format;
+
+    TFormatSettings american = FormatSettings();
+    american.ShortDateFormat = "M/d/yy";
+    american.Locale = QLocale(QLocale::English, QLocale::UnitedStates);
+    const TFormatSettings german = SetFormatSettings(american);
+    EXPECT_EQ(DisplayDateText(DT(1999, 12, 30, 13, 0, 0)), "12/30/1999");
+    EXPECT_EQ(DisplayDateFormat(), "M/d/yyyy");
+    EXPECT_TRUE(DisplayDateTimeFormat().startsWith("M/d/yyyy "));
+    SetFormatSettings(german);
+    EXPECT_EQ(DisplayDateText(D(2021, 4, 3)), "03.04.2021");
 }
 
 TEST_F(DateHelpersTest, UserDateAndTimeFormats)

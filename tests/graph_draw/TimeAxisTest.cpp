@@ -115,6 +115,27 @@ TEST_F(TimeAxisTest, SpansFromMinutesToDecades)
     }
 }
 
+TEST_F(TimeAxisTest, YearLabelsOfLongSpansKeepApart)
+{
+    // With a font this large a label is wider than two years of the axis: labels thin out to
+    // every fourth or eighth year instead of running together.
+    for (int years : {30, 40}) {
+        TRecordingCanvas canvas;
+        TTimeAxis axis;
+        axis.Start = EncodeDate(1995, 1, 1);
+        axis.End = EncodeDate(1995 + years, 1, 1);
+        axis.FontHeight = 300;
+        PaintTimeAxis(canvas, axis);
+        std::vector<int> centres;
+        for (const auto& text : canvas.Texts)
+            if (text.Text.size() == 4 && text.Text.at(0).isDigit())
+                centres.push_back(text.At.x() + 300); // the recorded cell starts half its width left
+        ASSERT_GE(centres.size(), 3u) << years;
+        for (size_t i = 1; i < centres.size(); ++i)
+            EXPECT_GE(centres[i] - centres[i - 1], 600) << years << " years, label " << i;
+    }
+}
+
 TEST_F(TimeAxisTest, RelativeCaptionsAndEmptySpan)
 {
     EXPECT_EQ(PaintAxisRun(0, 2 / 24.0, false).Caption, QStringList({"0", "120min.", "[10min]"}));

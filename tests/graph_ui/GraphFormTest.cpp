@@ -14,6 +14,7 @@
 #include "graph/window/MultiGraphConfig.h"
 #include "graph/window/PluginMenus.h"
 #include "shell/ExampleWorkspace.h"
+#include "tests/support/TestSupport.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -21,6 +22,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QMenu>
@@ -95,7 +97,7 @@ TEST_F(GraphFormTest, OpensOnTheLastWeekOfDataAndPaintsFromTheCache)
     EXPECT_EQ(form->View().StartTime, EndDay - 7);
     const TGraphSensor& g = form->Sensor(1);
     EXPECT_TRUE(g.Cache->Valid);
-    EXPECT_EQ(g.Stats.ValidCount, 7 * 96 + 1); // both ends of the range included
+    EXPECT_EQ(g.Stats.ValidCount, 7 * 96); // the value at the start belongs to the day before
     EXPECT_GT(BlackPixels(form->Bitmap()), 500);
     // A ruler dropped between two stored values snaps onto the next point of the 15-minute grid.
     form->MoveRuler(0, EndDay - 1 + 0.001);
@@ -136,6 +138,43 @@ TEST_F(GraphFormTest, PeriodsValueTypesAndStepping)
     EXPECT_EQ(form->View().EndTime, NextYearSameDay(form->View().StartTime));
 }
 
+TEST_F(GraphFormTest, RulersFollowTheShownPeriod)
+{
+    auto form = Open("0000001001", "0001");
+    form->PreviousPeriod();
+    form->grab();
+    const auto inView = [&](int r) {
+        return form->RulerTime(r) >= form->View().StartTime && form->RulerTime(r) <= form->View().EndTime;
+    };
+    EXPECT_TRUE(inView(0) && inView(1));
+    EXPECT_EQ(form->Ruler(0).Flags & 0x1000, 0); // on a stored value of the new period
+    // Over daily values a ruler never stands on the first record: it would show the day before.
+    form->findChild<QRadioButton*>("ValueGroupItem1")->click();
+    form->MoveRuler(0, form->View().StartTime - 3);
+    form->grab();
+    EXPECT_TRUE(inView(0) && inView(1));
+    EXPECT_GT(form->RulerTime(0), form->View().StartTime);
+}
+
+TEST_F(GraphFormTest, DateFieldsTakeTypedDates)
+{
+    const TGermanFormats german;
+    auto form = Open("0000001001", "0001");
+    auto* start = form->findChild<QLineEdit*>("StartDateBox");
+    ASSERT_TRUE(start);
+    const auto type = [&](const QString& text) {
+        start->setText(text);
+        SendKey(start, Qt::Key_Return);
+        form->findChild<QPushButton*>("RedrawButton")->click();
+    };
+    type("1.3.2024");
+    EXPECT_EQ(start->text(), "01.03.2024");
+    EXPECT_EQ(form->View().StartTime, EncodeDate(2024, 3, 1));
+    type("31.02.2024"); // no such day: the field keeps its date
+    EXPECT_EQ(start->text(), "01.03.2024");
+    EXPECT_EQ(form->View().StartTime, EncodeDate(2024, 3, 1));
+}
+
 TEST_F(GraphFormTest, EmptyRangeShowsANoteAndMultigraphAddsCurves)
 {
     auto form = Open("0000001001", "0002", EndDay + 10, EndDay + 11);
@@ -147,6 +186,12 @@ TEST_F(GraphFormTest, EmptyRangeShowsANoteAndMultigraphAddsCurves)
     EXPECT_EQ(form->SensorCount(), 2);
     EXPECT_TRUE(form->findChild<QTabBar*>("MultiGraphPageControl")->isVisible());
     EXPECT_GT(form->Sensor(2).Stats.ValidCount, 0);
+    // Tabs and caption name the station and the sensor, not only their numbers.
+    const QString name = form->Sensor(2).Params.Name.trimmed();
+    ASSERT_FALSE(name.isEmpty());
+    EXPECT_EQ(form->findChild<QTabBar*>("MultiGraphPageControl")->tabText(1), "Hollins Bridge / " + name);
+    EXPECT_TRUE(form->windowTitle().contains("Hollins Bridge / ")) << form->windowTitle().toStdString();
+    EXPECT_TRUE(form->windowTitle().contains("0000001001/0002")) << form->windowTitle().toStdString();
 }
 
 TEST_F(GraphFormTest, PluginMenusFollowTheScriptFileNames)

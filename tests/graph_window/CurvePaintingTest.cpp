@@ -75,6 +75,48 @@ TEST(SingleValueCurve, TimeWeightedMeanOfAnAperiodicSeries)
     EXPECT_DOUBLE_EQ(equidistant.Stats.Mean, 4.0);
 }
 
+TEST(SingleValueCurve, RangeEndsAndWeightStarts)
+{
+    constexpr double Tenth = 1.0 / 864000;
+    struct Case {
+        const char* name;
+        std::vector<TVectorValue> values;
+        double days; // the view runs from D over this many days
+        TCurveOutcome outcome;
+        int count;
+        double mean;
+        int voidColumns;
+    } cases[] = {
+        {"a value at the start belongs to the period before", {{D, 1}, {D + 0.5, 3}}, 1, TCurveOutcome::Drawn, 1,
+         3, 0},
+        {"a value just after the start is shown", {{D + Tenth, 1}, {D + 0.5, 3}}, 1, TCurveOutcome::Drawn, 2,
+         (1 * Tenth + 3 * (0.5 - Tenth)) / 0.5, 0},
+        {"a first value at the end leaves the range empty", {{D, 1}, {D + 1, 5}}, 1, TCurveOutcome::NoValues, 0, 0,
+         0},
+        {"a value at the end after others is shown", {{D + 0.5, 1}, {D + 1, 5}}, 1, TCurveOutcome::Drawn, 2,
+         (1 * 0.5 + 5 * 0.5) / 1.0, 0},
+        // The first value lies on a later day: its weight starts at that day's midnight.
+        {"first value on a later day", {{D + 1.25, 2}, {D + 1.75, 4}}, 3, TCurveOutcome::Drawn, 2,
+         (2 * 0.25 + 4 * 0.5) / 0.75, 0},
+        // After a gap of days the next value weighs from the middle of the day before it; a gap
+        // over more than two days is marked at both ends.
+        {"gap over several days", {{D + 0.5, 2}, {D + 3.25, 4}}, 5, TCurveOutcome::Drawn, 2,
+         (2 * 0.5 + 4 * 0.75) / 1.25, 2},
+        {"gap over one day", {{D + 0.5, 2}, {D + 2.25, 4}}, 5, TCurveOutcome::Drawn, 2, (2 * 0.5 + 4 * 0.75) / 1.25,
+         1},
+    };
+    for (const Case& c : cases) {
+        TPainted p(c.values, Sensor(true, 0), {D, D + c.days, 0, 10});
+        EXPECT_EQ(p.Outcome, c.outcome) << c.name;
+        EXPECT_EQ(p.Stats.Count, c.count) << c.name;
+        EXPECT_NEAR(p.Stats.Mean, c.mean, 1e-9) << c.name;
+        int voidColumns = 0;
+        for (int i = 0; i < CacheColumns; ++i)
+            voidColumns += p.Cache.Column(i).Void ? 1 : 0;
+        EXPECT_EQ(voidColumns, c.voidColumns) << c.name;
+    }
+}
+
 TEST(SingleValueCurve, MissingValuesCountedByRoundedGaps)
 {
     struct Case {

@@ -160,7 +160,7 @@ TEST(RulerPosition, SnapsOnPeriodicAndAperiodicSeries)
     EXPECT_EQ(RulerValueText({d, 1.5, 0}, 2, false), QStringLiteral("1.50"));
     EXPECT_EQ(RulerValueText({d, 1.5, 0x2000}, 2, true), QStringLiteral("---"));
     // A ruler at midnight of 2 March on daily values stands for 1 March.
-    EXPECT_EQ(RulerTimeText(Day(2024, 3, 2), 1), ShortDateText(Day(2024, 3, 1)));
+    EXPECT_EQ(RulerTimeText(Day(2024, 3, 2), 1), DisplayDateText(Day(2024, 3, 1)));
     EXPECT_EQ(RulerTimeText(Day(2024, 3, 1), 2), QStringLiteral("02/2024"));
 }
 

@@ -106,7 +106,7 @@ TEST(RulerStepping, AggregatedRulersReadTheRecordBefore)
     const TRulerPoint point = RulerOnRow(records, row, 0);
     EXPECT_DOUBLE_EQ(point.Time, D + 1);
     EXPECT_EQ(point.Value, 1);
-    EXPECT_EQ(RulerTimeText(point.Time, 1), ShortDateText(D));
+    EXPECT_EQ(RulerTimeText(point.Time, 1), DisplayDateText(D));
     // Steps stay inside the shown range: rows after the start, not after the end.
     EXPECT_EQ(StepRow(records, 2, 1, D, D + 3), 3);
     EXPECT_EQ(StepRow(records, 3, 5, D, D + 3), 4);
@@ -117,7 +117,7 @@ TEST(RulerStepping, AggregatedRulersReadTheRecordBefore)
     // Dragged half way between the ends of days 1 and 2: the value between their means.
     const TRulerPoint dragged = DraggedRulerOnRecords(records, D + 1.5, 0, point);
     EXPECT_DOUBLE_EQ(dragged.Value, 1.5);
-    EXPECT_EQ(RulerTimeText(D + 1.5, 1, true), ShortDateText(D + 1.5));
+    EXPECT_EQ(RulerTimeText(D + 1.5, 1, true), DisplayDateText(D + 1.5));
 }
 
 TEST(IntervalRecords, CountsDaysMonthsAndYears)
@@ -192,6 +192,33 @@ TEST(AggregatedCurve, DrawsEachDayAtItsEndWithGapsForUnusableDays)
     EXPECT_EQ(PaintAggregatedCurve(empty, none, {D, D + 2, 0, 10}, request, stats),
               TCurveOutcome::NoValidValues);
     EXPECT_TRUE(Wrote(empty, LangText(243)));
+}
+
+TEST(AggregatedCurve, MissingValuesAreGapsNeverZero)
+{
+    // A missing first day, a value, a missing day, a value: the polygon runs from value to value,
+    // dotted across the marked gap (solid without gap marks), and never down to the bottom.
+    const TIntervalRecords records = Days({{5, 0xC000}, {5, 0}, {5, 0xC000}, {5, 0}, {5, 0}}, D, D + 4);
+    const TGraphView view{D, D + 4, 0, 10};
+    for (int tolerance : {0, 2}) {
+        TRecordingCanvas canvas;
+        SetGraphMapping(800, 1000, canvas, false);
+        TAggregateRequest request;
+        request.Tolerance = tolerance;
+        TRangeStats stats;
+        PaintAggregatedCurve(canvas, records, view, request, stats);
+        canvas.Flush();
+        const int gapLines = DottedVerticals(canvas);
+        EXPECT_EQ(gapLines, tolerance == 0 ? 4 : 1) << tolerance; // the first stretch is always marked
+        ASSERT_EQ(int(canvas.Lines.size()) - gapLines, 1) << tolerance;
+        for (const TRecordedLine& l : canvas.Lines) {
+            if (l.From.x() == l.To.x())
+                continue;
+            EXPECT_EQ(l.From, QPoint(view.TimeToX(D + 2), 3000)) << tolerance;
+            EXPECT_EQ(l.To, QPoint(view.TimeToX(D + 4), 3000)) << tolerance;
+            EXPECT_EQ(l.Pen.Style, tolerance == 0 ? TPenStyle::Dot : TPenStyle::Solid) << tolerance;
+        }
+    }
 }
 
 TEST(AggregatedCurve, SmoothingWindowsStayInsideTheRecords)

@@ -259,6 +259,6 @@ TEST(AlarmTimeText, WallClockTimeInTheLocaleFormatEvenWhenTheLocalZoneSkipsIt)
     else
         qputenv("TZ", previousZone);
     tzset();
-    EXPECT_EQ(gap, QStringLiteral("31/3/24 2:30:15"));
-    EXPECT_EQ(winter, QStringLiteral("5/1/24 14:05:09"));
+    EXPECT_EQ(gap, QStringLiteral("31/3/2024 2:30:15"));
+    EXPECT_EQ(winter, QStringLiteral("5/1/2024 14:05:09"));
 }
