@@ -17,8 +17,8 @@ namespace {
 
 using T = TTokenType;
 
-// Deeper nesting of statements, expressions or include files is refused, so no text can exhaust
-// the stack of the compiling thread.
+// Deeper nesting of statements, expressions or include files, and taller expression trees, are
+// refused, so no text can exhaust the stack of the compiling or running thread.
 constexpr int MaxNesting = 400;
 constexpr int MaxIncludeDepth = 16;
 
@@ -895,6 +895,13 @@ TExprPtr TvsCompiler::ParseRaise()
 
 // ---- expressions ---------------------------------------------------------------------------
 
+void TvsCompiler::CheckChainHeight(TExpr& node)
+{
+    if (Depth + node.Height() > MaxNesting) {
+        Error(QStringLiteral("Expression nested too deeply"));
+    }
+}
+
 TExprPtr TvsCompiler::ParseExpression()
 {
     const TNestingGuard nesting(Depth);
@@ -927,6 +934,7 @@ TExprPtr TvsCompiler::ParseExpression()
         }
         node->CheckTypes();
         left = std::move(node);
+        CheckChainHeight(*left);
     }
 }
 
@@ -954,6 +962,7 @@ TExprPtr TvsCompiler::ParseBinaryLevel(TExprPtr (TvsCompiler::*operand)(),
             return left;
         }
         left = op->Make(CurrentProg, pos, std::move(left), (this->*operand)());
+        CheckChainHeight(*left);
     }
 }
 
@@ -1229,6 +1238,7 @@ TExprPtr TvsCompiler::ParseSelectors(TExprPtr expr, bool isWrite)
         } else {
             return expr;
         }
+        CheckChainHeight(*expr);
     }
 }
 
