@@ -84,6 +84,7 @@ TFlow TIncrNode::Exec(TProgramRun& run)
         slot.SetFloat(CheckedFloat(slot.ToFloat() + value.ToFloat()));
     } else if (slot.Kind() == TVarKind::String && value.Kind() == TVarKind::String) {
         // Appending in place keeps string building linear.
+        run.Stack().CheckTextLength(slot.TextLength() + value.TextLength());
         QString text = slot.ToString();
         slot = TVariant();
         text += value.ToString();
