@@ -290,8 +290,10 @@ TEST(CompilerTest, DeepNestingAndHugeTypesAreRefused)
     EXPECT_NE(ifs.find("nested too deeply"), std::string::npos) << ifs;
     // Types nest by dimensions and by records as deep as the text goes.
     const QString deepTypes[] = {
-        "var a: array [" + QStringLiteral("1..1, ").repeated(50000) + "1..1] of Integer; var x: Integer; x := a;",
-        "var r: " + QStringLiteral("record a: ").repeated(50000) + "Integer" + QStringLiteral(" end").repeated(50000),
+        "var a: array [" + QStringLiteral("1..1, ").repeated(50000) +
+            "1..1] of Integer; var x: Integer; x := a;",
+        "var r: " + QStringLiteral("record a: ").repeated(50000) + "Integer" +
+            QStringLiteral(" end").repeated(50000),
     };
     for (const QString& text : deepTypes) {
         const std::string types = MessagesOf(text);

@@ -252,10 +252,11 @@ TEST(RuntimeTest, HostErrorsReachScriptsWithTheirClassNameAndMessage)
         {"P", "std::out_of_range: no such index"},
     };
     for (const auto& [call, expected] : cases) {
-        EXPECT_EQ(RunScript(QString("procedure P; begin TestFail(2) end; try %1 except on E: EHostException do "
-                                    "Print(E.ExceptionClass + ': ' + E.Message) end")
-                                .arg(call)),
-                  expected);
+        EXPECT_EQ(
+            RunScript(QString("procedure P; begin TestFail(2) end; try %1 except on E: EHostException do "
+                              "Print(E.ExceptionClass + ': ' + E.Message) end")
+                          .arg(call)),
+            expected);
     }
 }
 

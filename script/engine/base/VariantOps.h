@@ -5,6 +5,7 @@
 // Arithmetic, logic and comparison on script values, shared by the compiler's constant folding and
 // the running program. Integers stay integers, keeping the low 32 bits of a result that does not
 // fit; a date on the left of "+" or "-" gives a date. Failures raise EVariantError.
+
 // The low 32 bits of a wider whole number, two's complement (C++20 defines the narrowing so).
 inline std::int32_t WrapToInteger(std::int64_t value)
 {
