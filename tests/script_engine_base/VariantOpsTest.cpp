@@ -11,7 +11,7 @@ TEST(VariantOpsTest, ArithmeticKeepsKinds)
     EXPECT_EQ(VarIntDiv(TVariant(7), TVariant(2)), TVariant(3));
     EXPECT_EQ(VarMod(TVariant(-7), TVariant(2)), TVariant(-1));
     EXPECT_EQ(VarAdd(TVariant::FromDate(1.0), TVariant(1)), TVariant::FromDate(2.0));
-    EXPECT_EQ(VarAdd(TVariant(2147483647), TVariant(1)), TVariant(2147483648.0));
+    EXPECT_EQ(VarAdd(TVariant(2147483647), TVariant(1)), TVariant(-2147483647 - 1));
     EXPECT_EQ(VarAnd(TVariant(3), TVariant(5)), TVariant(1));
     EXPECT_EQ(VarNot(TVariant(true)), TVariant(false));
     EXPECT_EQ(VarNot(TVariant(0)), TVariant(-1));

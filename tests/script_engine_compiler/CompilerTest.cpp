@@ -288,6 +288,17 @@ TEST(CompilerTest, DeepNestingAndHugeTypesAreRefused)
     EXPECT_NE(blocks.find("Statements nested too deeply"), std::string::npos) << blocks;
     const std::string ifs = MessagesOf(QStringLiteral("if True then ").repeated(5000));
     EXPECT_NE(ifs.find("nested too deeply"), std::string::npos) << ifs;
+    // Types nest by dimensions and by records as deep as the text goes.
+    const QString deepTypes[] = {
+        "var a: array [" + QStringLiteral("1..1, ").repeated(50000) +
+            "1..1] of Integer; var x: Integer; x := a;",
+        "var r: " + QStringLiteral("record a: ").repeated(50000) + "Integer" +
+            QStringLiteral(" end").repeated(50000),
+    };
+    for (const QString& text : deepTypes) {
+        const std::string types = MessagesOf(text);
+        EXPECT_NE(types.find("Type nested too deeply"), std::string::npos) << types;
+    }
     EXPECT_EQ(MessagesOf("type E = record end; var a: array [0..100000000] of array [0..100000000] of E;"),
               "");
     EXPECT_EQ(MessagesOf("var a: array [0..2000000000] of array [0..2000000000] of Integer;"),

@@ -58,10 +58,12 @@ TEST_F(LibraryScriptTest, FloatingPointFaultsAreCatchableErrors)
         {"Power(0, -1)", "Floating point division by zero"},
         {"Power(0, -0.5)", "Floating point division by zero"},
         {"Power(10, 400)", "Floating point overflow"},
-        // beyond the Integer range: an error instead of a wrapped number
-        {"Round(3e9)", "Invalid floating point operation"},
-        {"Trunc(-2147483649.5)", "Invalid floating point operation"},
+        // beyond the Integer range the low 32 bits of the whole number; beyond 64 bits an error
+        {"Round(3e9)", "-1294967296"},
+        {"Trunc(-2147483649.5)", "2147483647"},
         {"Trunc(2147483647.9)", "2147483647"},
+        {"Round(1e19)", "Invalid floating point operation"},
+        {"Trunc(-1e19)", "Invalid floating point operation"},
     });
 }
 

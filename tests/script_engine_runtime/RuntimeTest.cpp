@@ -12,10 +12,11 @@ struct TCase {
 };
 
 // Compiles and runs a script; its output, and the display lines of its messages after "|".
-std::string RunScript(const QString& text, TCompilerOptions options = 0)
+std::string RunScript(const QString& text, TCompilerOptions options = 0, std::int64_t maxDataSize = 0)
 {
     TScriptEngine engine;
     engine.Config().CompilerOptions = options;
+    engine.Config().MaxDataSize = maxDataSize;
     auto run = engine.Compile(text);
     run->Execute();
     QString out = run->Result() != nullptr ? run->Result()->GetText() : QString();
@@ -54,6 +55,80 @@ TEST(RuntimeTest, DataAndOperators)
         {"const c = 2 * 3; Print(c)", "6"},
         {"Print(2 * 3 + 10 div 4 - 1)", "7"},
     });
+}
+
+TEST(RuntimeTest, IntegerArithmeticKeepsTheLow32Bits)
+{
+    RunTable({
+        {"Print(2147483647 + 1)", "-2147483648"},
+        {"var i: Integer = 2147483647; i := i + 1; Print(i); Print(' '); Print(i - 1)",
+         "-2147483648 2147483647"},
+        {"var i: Integer = 65537; Print(i * i); Print(' '); Print(i * 65535 * 2)", "131073 -2"},
+        {"var i: Integer = -2147483647; i := i - 1; Print(-i); Print(' '); Print(i div -1)",
+         "-2147483648 -2147483648"},
+        {"var v: Variant = 2147483647; v := v + 1; Print(v)", "-2147483648"},
+    });
+}
+
+TEST(RuntimeTest, LongOperatorChainsRunOrEndWithACompileError)
+{
+    // Chains the parser reads in a loop, and nestings it reads by recursion; each piece is
+    // repeated 50,000 times between the head and the tail.
+    struct TChain {
+        const char* Head;
+        const char* Piece;
+        const char* Tail;
+    };
+    const TChain chains[] = {
+        {"var x: Integer; x := ", "1 + ", "1"},
+        {"var x: Integer; x := ", "1 * ", "1"},
+        {"var b: Boolean; b := ", "True and ", "True"},
+        {"var b: Boolean; b := ", "True = ", "True"},
+        {"var s: String; s := ", "'a' + ", "'a'"},
+        {"var x: Integer; x := ", "(", "1"},
+        {"var x: Integer; x := ", "-", "1"},
+        {"type T = class; type T = class N: T; end; var o: T; o := o", ".N", ""},
+        {"var x: Integer; x := ", "(1 + 1 + 1 + 1 + 1 + 1 + 1 + 1) + ", "1"},
+    };
+    for (const TChain& chain : chains) {
+        const QString text = chain.Head + QString::fromLatin1(chain.Piece).repeated(50000) + chain.Tail;
+        for (const TCompilerOptions options : {TCompilerOptions(0), TCompilerOptions(coOptimize)}) {
+            const std::string messages = RunScript(text, options);
+            EXPECT_NE(messages.find("Expression nested too deeply"), std::string::npos) << messages;
+        }
+    }
+    // Chains well inside the bound run as before.
+    const QString sum = "Print(" + QString("1 + ").repeated(300) + "0)";
+    const QString text = "var s: String; s := " + QString("'a' + ").repeated(300) + "''; Print(s)";
+    for (const TCompilerOptions options : {TCompilerOptions(0), TCompilerOptions(coOptimize)}) {
+        EXPECT_EQ(RunScript(sum, options), "300");
+        EXPECT_EQ(RunScript(text, options), std::string(300, 'a'));
+    }
+}
+
+TEST(RuntimeTest, TextsCountAgainstTheDataSize)
+{
+    RegisterInternalFunction(std::make_shared<TLambdaFunction>([](TProgramInfo& info) {
+                                 info.SetResult(info.ReadVar("s").ToString().repeated(2));
+                             }),
+                             "TestDoubled", {"s", "String"}, "String");
+    // 1,000,000 bytes hold 62,500 values or a text of somewhat less than 500,000 characters.
+    const std::string full = "|Error: Maximal data size exceeded (62500 Variants)";
+    const char* texts[] = {
+        "var s: String = 'ab'; var i: Integer; for i := 1 to %1 do s := s + s",
+        "var s: String = 'ab'; var i: Integer; for i := 1 to %1 do s := s + s + ''",
+        "function Twice(t: String): String; begin Result := t + t end; "
+        "var s: String = 'ab'; var i: Integer; for i := 1 to %1 do s := Twice(s)",
+        "var s: String = 'ab'; var i: Integer; for i := 1 to %1 do s := TestDoubled(s)",
+    };
+    for (const char* text : texts) {
+        for (const TCompilerOptions options : {TCompilerOptions(0), TCompilerOptions(coOptimize)}) {
+            // 2 * 2^17 characters fit, 2 * 2^18 do not; doubling 40 times stops at the same point.
+            EXPECT_EQ(RunScript(QString(text).arg(17), options, 1000000), "") << text;
+            EXPECT_EQ(RunScript(QString(text).arg(18), options, 1000000), full) << text;
+            EXPECT_EQ(RunScript(QString(text).arg(40), options, 1000000), full) << text;
+        }
+    }
 }
 
 TEST(RuntimeTest, ShortCircuitEvaluatesTheRightOperandOnlyWhenNeeded)
@@ -155,6 +230,34 @@ TEST(RuntimeTest, Exceptions)
         {"raise Exception.Create('x')",
          "|Runtime Error: User defined exception! [line: 1, column: 1, pos: 1]"},
     });
+}
+
+TEST(RuntimeTest, HostErrorsReachScriptsWithTheirClassNameAndMessage)
+{
+    RegisterInternalFunction(std::make_shared<TLambdaFunction>([](TProgramInfo& info) {
+                                 switch (info.ReadVar("kind").ToInt()) {
+                                 case 0:
+                                     throw EVariantError("bad value");
+                                 case 1:
+                                     info.ReadVar("Missing");
+                                     break;
+                                 default:
+                                     throw std::out_of_range("no such index");
+                                 }
+                             }),
+                             "TestFail", {"kind", "Integer"}, {});
+    const std::pair<const char*, const char*> cases[] = {
+        {"TestFail(0)", "EVariantError: bad value"},
+        {"TestFail(1)", "EInfoError: Variable \"Missing\" not found"},
+        {"P", "std::out_of_range: no such index"},
+    };
+    for (const auto& [call, expected] : cases) {
+        EXPECT_EQ(
+            RunScript(QString("procedure P; begin TestFail(2) end; try %1 except on E: EHostException do "
+                              "Print(E.ExceptionClass + ': ' + E.Message) end")
+                          .arg(call)),
+            expected);
+    }
 }
 
 TEST(RuntimeTest, OnQuitRunsOnceWhenAnOpenedProgramIsDestroyed)

@@ -5,12 +5,6 @@
 #include <QString>
 #include <algorithm>
 
-namespace {
-
-constexpr int SlotBytes = 16;
-
-} // namespace
-
 void TStack::ThrowInvalidLevel(int level)
 {
     throw EScriptError(QStringLiteral("Invalid stack level %1").arg(level).toStdString());
@@ -38,13 +32,17 @@ void TStack::Grow(int count)
         return;
     }
     if (wanted > MaxSize) {
-        throw EScriptError(
-            QStringLiteral("Maximal data size exceeded (%1 Variants)").arg(MaxSize).toStdString());
+        ThrowFull();
     }
     StackPointer = static_cast<int>(wanted);
     const std::int64_t grown = std::int64_t(ChunkSize) * (StackPointer / ChunkSize + 1);
     Size = static_cast<int>(std::min<std::int64_t>(grown, MaxSize));
     Data.resize(static_cast<size_t>(Size));
+}
+
+void TStack::ThrowFull() const
+{
+    throw EScriptError(QStringLiteral("Maximal data size exceeded (%1 Variants)").arg(MaxSize).toStdString());
 }
 
 int TStack::NewLevel(int level)

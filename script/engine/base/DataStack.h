@@ -11,6 +11,7 @@
 // frames around it. It grows in chunks up to MaxSize values and never shrinks while it lives.
 class TStack {
 public:
+    static constexpr int SlotBytes = 16;
     // maxBytes: the configured largest data size; one slot counts 16 bytes.
     TStack(int chunkSize, std::int64_t maxBytes);
 
@@ -32,6 +33,14 @@ public:
             Data[static_cast<size_t>(i)].Clear();
         }
         StackPointer = newPointer;
+    }
+    // A text counts two bytes a character against the data size, beside the values in use; one
+    // that would not fit raises the same error as a full stack, before it is built.
+    void CheckTextLength(qsizetype length) const
+    {
+        if (length > std::int64_t(MaxSize - StackPointer) * (SlotBytes / 2)) {
+            ThrowFull();
+        }
     }
     int FrameSize() const { return StackPointer - BasePointer; }
     int EnterFrame()
@@ -79,6 +88,7 @@ public:
 
 private:
     void Grow(int count);
+    [[noreturn]] void ThrowFull() const;
     [[noreturn]] static void ThrowInvalidLevel(int level);
     std::vector<int> LevelBases;
 };

@@ -84,6 +84,8 @@ public:
     double ToFloat() const { return Tag == TVarKind::Float ? Raw.Float : ConvertToFloat(); }
     QString ToString() const;
     bool ToBool() const { return Tag == TVarKind::Boolean ? Raw.Bool : ConvertToBool(); }
+    // The characters of a text; 0 for every other kind.
+    qsizetype TextLength() const { return Tag == TVarKind::String ? Text().size() : 0; }
     // Store a number in place.
     void SetInt(std::int32_t number)
     {

@@ -3,7 +3,6 @@
 #include "script/engine/base/FloatFaults.h"
 
 #include <cmath>
-#include <limits>
 
 namespace {
 
@@ -16,13 +15,10 @@ bool BothIntegers(const TVariant& a, const TVariant& b)
     return intLike(a) && intLike(b) && (a.Kind() == TVarKind::Integer || b.Kind() == TVarKind::Integer);
 }
 
+// Integer arithmetic keeps the low 32 bits, as Trunc and Round do: an Integer stays an Integer.
 TVariant FromWide(std::int64_t value)
 {
-    if (value >= std::numeric_limits<std::int32_t>::min() &&
-        value <= std::numeric_limits<std::int32_t>::max()) {
-        return TVariant(static_cast<std::int32_t>(value));
-    }
-    return TVariant(static_cast<double>(value));
+    return TVariant(WrapToInteger(value));
 }
 
 TVariant DateOr(const TVariant& left, double value)

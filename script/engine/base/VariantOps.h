@@ -3,8 +3,15 @@
 #include "script/engine/base/Variant.h"
 
 // Arithmetic, logic and comparison on script values, shared by the compiler's constant folding and
-// the running program. Integers stay integers while the result fits in 32 bits; a date on the
-// left of "+" or "-" gives a date. Failures raise EVariantError.
+// the running program. Integers stay integers, keeping the low 32 bits of a result that does not
+// fit; a date on the left of "+" or "-" gives a date. Failures raise EVariantError.
+
+// The low 32 bits of a wider whole number, two's complement (C++20 defines the narrowing so).
+inline std::int32_t WrapToInteger(std::int64_t value)
+{
+    return static_cast<std::int32_t>(value);
+}
+
 TVariant VarAdd(const TVariant& left, const TVariant& right);
 TVariant VarSub(const TVariant& left, const TVariant& right);
 TVariant VarMul(const TVariant& left, const TVariant& right);

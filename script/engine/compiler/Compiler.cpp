@@ -17,23 +17,26 @@ namespace {
 
 using T = TTokenType;
 
-// Deeper nesting of statements, expressions or include files is refused, so no text can exhaust
-// the stack of the compiling thread.
+// Deeper nesting of statements, expressions or include files, and taller expression trees, are
+// refused, so no text can exhaust the stack of the compiling or running thread.
 constexpr int MaxNesting = 400;
 constexpr int MaxIncludeDepth = 16;
 
-// Counts one level of nesting while it lives.
+// Counts levels of nesting (one by default) while it lives.
 class TNestingGuard {
 public:
-    explicit TNestingGuard(int& depth) : Depth(++depth) {}
-    ~TNestingGuard() { --Depth; }
+    explicit TNestingGuard(int& depth, int levels = 1) : Depth(depth += levels), Levels(levels) {}
+    ~TNestingGuard() { Depth -= Levels; }
     TNestingGuard(const TNestingGuard&) = delete;
     TNestingGuard& operator=(const TNestingGuard&) = delete;
     bool TooDeep() const { return Depth > MaxNesting; }
 
 private:
     int& Depth;
+    int Levels;
 };
+
+const QString TypeTooDeep = QStringLiteral("Type nested too deeply");
 
 // Restores a value when the scope ends, also on the way out of an error.
 template <class TValue> class TRestore {
@@ -307,6 +310,11 @@ TTypeSymbol* TvsCompiler::Keep(std::unique_ptr<TTypeSymbol> typ, const QString& 
 
 TTypeSymbol* TvsCompiler::ParseType(const QString& name, std::unique_ptr<TTypeSymbol>* created)
 {
+    // Types nest through records and arrays; their captions and checks recurse as deep.
+    const TNestingGuard nesting(Depth);
+    if (nesting.TooDeep()) {
+        Error(TypeTooDeep);
+    }
     if (Tok->Accept(T::ttRECORD)) {
         return ParseRecordType(name, created);
     }
@@ -400,6 +408,11 @@ TTypeSymbol* TvsCompiler::ParseArrayType(const QString& name, std::unique_ptr<TT
     } while (Tok->Accept(T::ttCOMMA));
     Expect(T::ttARIGHT, QStringLiteral("\"]\" expected"));
     Expect(T::ttOF, QStringLiteral("OF expected"));
+    // Every range is one more array type around the element type.
+    const TNestingGuard nesting(Depth, static_cast<int>(ranges.size()));
+    if (nesting.TooDeep()) {
+        Error(TypeTooDeep);
+    }
     TTypeSymbol* element = ParseType(QString(), nullptr);
     // array [a..b, c..d] of T is an array a..b of arrays c..d of T: built from the inside out.
     for (size_t i = ranges.size(); i-- > 0;) {
@@ -895,6 +908,13 @@ TExprPtr TvsCompiler::ParseRaise()
 
 // ---- expressions ---------------------------------------------------------------------------
 
+void TvsCompiler::CheckChainHeight(TExpr& node)
+{
+    if (Depth + node.Height() > MaxNesting) {
+        Error(QStringLiteral("Expression nested too deeply"));
+    }
+}
+
 TExprPtr TvsCompiler::ParseExpression()
 {
     const TNestingGuard nesting(Depth);
@@ -927,6 +947,7 @@ TExprPtr TvsCompiler::ParseExpression()
         }
         node->CheckTypes();
         left = std::move(node);
+        CheckChainHeight(*left);
     }
 }
 
@@ -954,6 +975,7 @@ TExprPtr TvsCompiler::ParseBinaryLevel(TExprPtr (TvsCompiler::*operand)(),
             return left;
         }
         left = op->Make(CurrentProg, pos, std::move(left), (this->*operand)());
+        CheckChainHeight(*left);
     }
 }
 
@@ -1229,6 +1251,7 @@ TExprPtr TvsCompiler::ParseSelectors(TExprPtr expr, bool isWrite)
         } else {
             return expr;
         }
+        CheckChainHeight(*expr);
     }
 }
 

@@ -71,6 +71,9 @@ private:
     };
     TExprPtr ParseBinaryLevel(TExprPtr (TvsCompiler::*operand)(),
                               std::initializer_list<TBinaryOperator> operators);
+    // Operator and selector chains deepen the tree without nesting the parser: their height
+    // counts against the nesting bound, so compiling, running and freeing never recurse too deep.
+    void CheckChainHeight(TExpr& node);
     TExprPtr ParseAdditive();
     TExprPtr ParseMultiplicative();
     TExprPtr ParseUnary();

@@ -1,9 +1,9 @@
 #include "script/engine/library/MathFunctions.h"
 
 #include "script/engine/base/FloatFaults.h"
+#include "script/engine/base/VariantOps.h"
 #include "script/engine/library/LibraryFunctions.h"
 
-#include <climits>
 #include <cmath>
 #include <mutex>
 
@@ -205,15 +205,16 @@ TVariant PiValue()
     return static_cast<double>(PiExtended);
 }
 
-// ---- Integer results: a value outside the Integer range cannot be stored, which is an invalid
-// operation rather than a silently wrapped number
+// ---- Integer results: the whole number as 64 bits (beyond them an invalid operation), of which
+// the Integer keeps the low 32 bits like the language's other Integer arithmetic
 
 TVariant CheckedInteger(Extended whole)
 {
-    if (std::isnan(whole) || whole < INT_MIN || whole > INT_MAX) {
+    constexpr Extended Limit = 9223372036854775808.0L; // 2^63
+    if (std::isnan(whole) || whole < -Limit || whole >= Limit) {
         RaiseFloatFault(TFloatFault::InvalidOperation);
     }
-    return static_cast<std::int32_t>(whole);
+    return WrapToInteger(static_cast<std::int64_t>(whole));
 }
 
 TVariant TruncValue(const TVariant& v)

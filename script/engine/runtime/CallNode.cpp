@@ -6,6 +6,11 @@
 #include "script/engine/symbols/ClassSymbols.h"
 #include "script/engine/tree/Expr.h"
 
+#include <cstdlib>
+#include <cxxabi.h>
+#include <memory>
+#include <typeinfo>
+
 namespace {
 
 const QString BreakOutside = QStringLiteral("break without for/while/repeat or case");
@@ -34,6 +39,26 @@ void RunSystemConstructor(TProgramRun& run, TFuncSymbol* func)
         if (param != nullptr && field != nullptr) {
             obj->Data[size_t(field->Offset)] = stack.Data[size_t(stack.BasePointer + param->StackAddr)];
         }
+    }
+}
+
+// The host error's own class name (EVariantError, std::runtime_error, ...), which a script
+// reads in the ExceptionClass of the EHostException it catches.
+QString HostErrorClassName(const std::exception& error)
+{
+    const char* mangled = typeid(error).name();
+    int status = 0;
+    const std::unique_ptr<char, void (*)(void*)> readable(
+        abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
+    return QString::fromLatin1(status == 0 && readable ? readable.get() : mangled);
+}
+
+// A text a host function built counts against the data size like one the script built.
+void CheckHostResultText(TProgramRun& run, const TFuncSymbol* func)
+{
+    if (func->Result != nullptr) {
+        const TStack& stack = run.Stack();
+        stack.CheckTextLength(stack.Data[size_t(stack.BasePointer + func->Result->StackAddr)].TextLength());
     }
 }
 
@@ -69,6 +94,7 @@ TFlow RunExecutable(TProgramRun& run, TFuncSymbol* func, int argCount)
     if (auto* internal = dynamic_cast<TInternalFunction*>(func->Executable)) {
         TProgramInfo info(run, func, argCount);
         internal->Execute(info);
+        CheckHostResultText(run, func);
         return TFlow::Normal;
     }
     if (func->Executable == nullptr && func->Kind == TFuncKind::fkConstructor) {
@@ -342,7 +368,7 @@ TVariant TCallNode::Invoke(TProgramRun& run, TFuncSymbol* func, const TVariant& 
         stack.LeaveFrame(previousBase);
         stack.SetLevelBase(level, previousLevelBase);
         const QString message = QString::fromStdString(error.what());
-        const std::int32_t id = run.CreateHostException(QStringLiteral("EHostException"), message);
+        const std::int32_t id = run.CreateHostException(HostErrorClassName(error), message);
         throw EScriptException(error.what(), id, Pos);
     }
     stack.LeaveFrame(previousBase);

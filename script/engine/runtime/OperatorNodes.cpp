@@ -24,10 +24,10 @@ TVariant TBinaryNode::Eval(TProgramRun& run)
     if (Op != TArithOp::Other && left.Kind() == TVarKind::Integer && right.Kind() == TVarKind::Integer) {
         const std::int64_t l = left.ToInt();
         const std::int64_t r = right.ToInt();
-        const std::int64_t wide = Op == TArithOp::Add ? l + r : Op == TArithOp::Sub ? l - r : l * r;
-        if (wide >= INT32_MIN && wide <= INT32_MAX) {
-            return static_cast<std::int32_t>(wide);
-        }
+        return WrapToInteger(Op == TArithOp::Add ? l + r : Op == TArithOp::Sub ? l - r : l * r);
+    }
+    if (Op == TArithOp::Add) {
+        run.Stack().CheckTextLength(left.TextLength() + right.TextLength());
     }
     TVariant result = Source->Compute(left, right);
     // A sum or difference whose left operand is typed DateTime stays a date even when the

@@ -6,6 +6,7 @@
 #include "script/engine/runtime/DataNodes.h"
 #include "script/engine/runtime/GraphicPages.h"
 #include "script/engine/runtime/Lowering.h"
+#include "script/engine/runtime/ProgramInfo.h"
 #include "script/engine/runtime/StatementNodes.h"
 #include "script/engine/symbols/ClassSymbols.h"
 #include "script/engine/tree/Expr.h"
@@ -198,19 +199,13 @@ std::int32_t TProgramRun::CreateObject(TClassSymbol* cls)
 
 std::int32_t TProgramRun::CreateHostException(const QString& className, const QString& message)
 {
-    auto* cls = dynamic_cast<TClassSymbol*>(Prog->Table->FindSymbol(QStringLiteral("EHostException")));
-    if (cls == nullptr) {
-        return 0;
-    }
-    const std::int32_t id = CreateObject(cls);
-    TScriptObj* obj = FindScriptObj(id);
-    const std::pair<const char*, QString> fields[] = {{"Message", message}, {"ExceptionClass", className}};
-    for (const auto& [name, value] : fields) {
-        if (auto* field = dynamic_cast<TFieldSymbol*>(cls->Members.FindSymbol(QString::fromLatin1(name)))) {
-            obj->Data[size_t(field->Offset)] = value;
-        }
-    }
-    return id;
+    // Through the constructor, as a script would create it, so Create fills the object.
+    TProgramInfo info(*this);
+    return info.GetVarInfo(QStringLiteral("EHostException"))
+        ->GetConstructor(QStringLiteral("Create"), nullptr)
+        ->Call({TVariant(className), TVariant(message)})
+        ->Value()
+        .ToInt();
 }
 
 QString TProgramRun::ExceptionMessage(std::int32_t id) const

@@ -101,7 +101,7 @@ public:
     void FreeScriptObjs();
     // A new object of a system or script class, entered in the table; its id.
     std::int32_t CreateObject(TClassSymbol* cls);
-    // An EHostException object for a host error caught inside a call.
+    // An EHostException object for a host error caught inside a call, made by its constructor.
     std::int32_t CreateHostException(const QString& className, const QString& message);
     // The Message field of an exception object, empty when it has none.
     QString ExceptionMessage(std::int32_t id) const;

@@ -76,6 +76,21 @@ TIncrNode::TIncrNode(const TScriptPos& pos, std::unique_ptr<TRunDataNode> target
 
 TIncrNode::~TIncrNode() = default;
 
+namespace {
+
+// Appending in place keeps string building linear. Kept out of the increment's own code, whose
+// number paths are the hot ones.
+Q_NEVER_INLINE void AppendText(const TStack& stack, TVariant& slot, const TVariant& value)
+{
+    stack.CheckTextLength(slot.TextLength() + value.TextLength());
+    QString text = slot.ToString();
+    slot = TVariant();
+    text += value.ToString();
+    slot = TVariant(text);
+}
+
+} // namespace
+
 TFlow TIncrNode::Exec(TProgramRun& run)
 {
     const TVariant value = ConstValue != nullptr ? *ConstValue : Value->Eval(run);
@@ -83,11 +98,7 @@ TFlow TIncrNode::Exec(TProgramRun& run)
     if (slot.Kind() == TVarKind::Float && value.Kind() == TVarKind::Float) {
         slot.SetFloat(CheckedFloat(slot.ToFloat() + value.ToFloat()));
     } else if (slot.Kind() == TVarKind::String && value.Kind() == TVarKind::String) {
-        // Appending in place keeps string building linear.
-        QString text = slot.ToString();
-        slot = TVariant();
-        text += value.ToString();
-        slot = TVariant(text);
+        AppendText(run.Stack(), slot, value);
     } else {
         slot = VarAdd(slot, value);
     }

@@ -9,6 +9,16 @@ void TExpr::Prepare()
     ForEachChild([](TExprPtr& child) { child->Prepare(); });
 }
 
+int TExpr::Height()
+{
+    if (MeasuredHeight == 0) {
+        int deepest = 0;
+        ForEachChild([&deepest](TExprPtr& child) { deepest = std::max(deepest, child->Height()); });
+        MeasuredHeight = deepest + 1;
+    }
+    return MeasuredHeight;
+}
+
 TExprPtr TExpr::Simplify()
 {
     ForEachChild([](TExprPtr& child) { SimplifyInPlace(child); });

@@ -42,10 +42,16 @@ public:
     virtual void CheckTypes() {}
     // Every owned child slot, in field order; an empty slot is skipped.
     virtual void ForEachChild(const TChildVisitor&) {}
+    // Node levels from here down to the deepest leaf. Measured once, when the compiler has
+    // completed the node: later changes only fold subtrees, which makes them lower.
+    int Height();
 
     TScriptPos Pos;
     TProgram* Prog;
     TTypeSymbol* Typ;
+
+private:
+    int MeasuredHeight = 0;
 };
 
 // Passes a child slot to the visitor unless it is empty.
