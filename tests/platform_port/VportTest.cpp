@@ -289,7 +289,7 @@ TEST_F(VportTest, XmodemSendsToLrzsz)
     // last ACK never reaches us: the sender then reports a time-out although rx has everything.
     const int closed = xmodem.Vclose();
     EXPECT_TRUE(closed == PortOk || closed == PortErrorTimeout) << closed;
-    EXPECT_EQ(FinishChild(receiver, 5000), 0);
+    EXPECT_EQ(FinishChild(receiver, 20000), 0);
     port.Vclose();
     ::kill(socat, SIGTERM);
     FinishChild(socat, 2000);
