@@ -14,7 +14,7 @@ cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTOR_B
 ninja -C "$build_dir" -j3 "${suites[@]}"
 
 # Qt itself is not built with the sanitizer; a report whose stack is all inside Qt is noise.
-export TSAN_OPTIONS="halt_on_error=0 second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
+export TSAN_OPTIONS="halt_on_error=0 second_deadlock_stack=1 suppressions=$PWD/scripts/tsan.supp ${TSAN_OPTIONS:-}"
 export QT_QPA_PLATFORM=offscreen VANTOR_TEST_DATA=$PWD/tests/data
 failed=()
 for suite in "${suites[@]}"; do
