@@ -131,7 +131,9 @@ TEST_F(AlarmCallTest, CallIsAnsweredListedLoggedAndTriggersTheGroupsOfConfigured
 
 TEST_F(AlarmCallTest, ModemThatRefusesTheAcceptCommandLeavesThePortFree)
 {
+    logger.Stop();  // its settings are read by its own thread
     logger.ModemInFront = false;  // nobody answers "AT"
+    logger.Start();
     auto run = NewRun();
     EXPECT_FALSE(run->CheckCall());
     EXPECT_EQ(run->RunTexts().StatusText, LangText(5600));
