@@ -19,6 +19,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <stdexcept>
 
 namespace {
@@ -97,9 +98,10 @@ bool Ask(const std::function<bool(const QString&)>& confirm, const QString& text
 // Removes a stored file of folder when it is there; a file that stays is reported.
 bool RemoveStoredFile(const QString& folder, const QString& name, TCommandReport& report)
 {
-    if (!StoredFileExists(folder, name))
-        return true;
     const QString path = StoredFilePath(folder, name);
+    // Whatever holds the file's place has to go: a folder there cannot, and is reported.
+    if (!QFileInfo::exists(path))
+        return true;
     if (QFile::remove(path)) {
         report.Done(path);
         return true;

@@ -98,8 +98,7 @@ TEST_F(AlarmCallTest, CallIsAnsweredListedLoggedAndTriggersTheGroupsOfConfigured
     EXPECT_EQ(ModemCommands(), (QStringList{"AT", "AT&FE0V1", "ATS0=1"}));
 
     logger.Ring();
-    QThread::msleep(50);
-    ASSERT_TRUE(run->CheckCall());
+    ASSERT_TRUE(WaitUntil([&] { return run->CheckCall(); }));
     EXPECT_EQ(run->RunTexts().StatusText, LangText(5601));
     run->ExecuteCall();
 
@@ -132,7 +131,9 @@ TEST_F(AlarmCallTest, CallIsAnsweredListedLoggedAndTriggersTheGroupsOfConfigured
 
 TEST_F(AlarmCallTest, ModemThatRefusesTheAcceptCommandLeavesThePortFree)
 {
+    logger.Stop();  // its settings are read by its own thread
     logger.ModemInFront = false;  // nobody answers "AT"
+    logger.Start();
     auto run = NewRun();
     EXPECT_FALSE(run->CheckCall());
     EXPECT_EQ(run->RunTexts().StatusText, LangText(5600));

@@ -66,6 +66,25 @@ public:
     QString status;
 };
 
+// What the connection reads until a line's end has come (or a generous time has passed).
+QByteArray ReadLine(TKomObj& kom)
+{
+    QByteArray got;
+    WaitUntil([&] {
+        got += kom.ReadText();
+        return got.endsWith('\r');
+    });
+    return got;
+}
+
+// Raises value to candidate unless another thread raised it further meanwhile.
+void RaiseToAtLeast(std::atomic<int>& value, int candidate)
+{
+    int seen = value.load();
+    while (seen < candidate && !value.compare_exchange_weak(seen, candidate)) {
+    }
+}
+
 }  // namespace
 
 TEST_F(LinkTest, SecondClaimOfAPortIsRefusedWithTheFirstOwner)
@@ -101,7 +120,7 @@ TEST_F(LinkTest, ManyThreadsNeverShareAPort)
                 kom.Params.Path = DeliveredCommPaths()[0];
                 kom.Params.Path.COMNR = Com;
                 if (kom.OpenPort(ComPortPollingBase + t)) {
-                    maxHolders = qMax(maxHolders.load(), ++holders);
+                    RaiseToAtLeast(maxHolders, ++holders);
                     ++opened;
                     QThread::usleep(200);
                     --holders;
@@ -172,13 +191,12 @@ TEST_F(LinkTest, ModemStringsAndDirectLineConnect)
     EXPECT_FALSE(kom->Dialled);
     kom->WriteModemString("ATZ~^M");
     kom->WriteModemString("a^^b^");
-    EXPECT_EQ(pty.Read(300, "b^"), "ATZ\ra^b^");
+    EXPECT_EQ(pty.Read(5000, "b^"), "ATZ\ra^b^");
 
     kom->SendText("S0001\r", false);
-    EXPECT_EQ(pty.Read(300, "\r"), "S0001\r");
+    EXPECT_EQ(pty.Read(5000, "\r"), "S0001\r");
     pty.Write("*00\r");
-    QThread::msleep(20);
-    EXPECT_EQ(kom->ReadText(), "*00\r");
+    EXPECT_EQ(ReadLine(*kom), "*00\r");
     char buffer[8];
     EXPECT_EQ(kom->ReadBytes(buffer, 4, 0), 0);
     const TPortTexts texts = kom->GetPortTexts();

@@ -199,9 +199,11 @@ TEST_F(ProtocolTest, SilentOrGarbageLoggerEndsInBoundedTime)
         kom->Alive = true;
         EXPECT_TRUE(kom->Transact("F0001G0001", "K23", 0, 2).isEmpty());
         EXPECT_FALSE(kom->Alive);
-        timer.restart();
+        // Not alive: nothing at all goes out. With the logger stopped, the line keeps what comes.
+        logger.Stop();
+        pty.Read(20);
         EXPECT_TRUE(kom->Transact("F0000", "K23").isEmpty());
-        EXPECT_LT(timer.elapsed(), 5) << "not alive: no exchange at all";
+        EXPECT_EQ(pty.Read(20), "") << "not alive: no exchange at all";
         EXPECT_TRUE(RawFiles().isEmpty());
     }
 }

@@ -12,32 +12,49 @@
 #include "tests/support/TestSupport.h"
 
 #include <QTemporaryDir>
+#include <mutex>
 #include <gtest/gtest.h>
 
+// Connections on several threads may report at once: every record is taken under one lock.
 class TRecordingOwner : public IKomOwner {
 public:
-    QString StatusText() const override { return status; }
+    QString StatusText() const override
+    {
+        const std::lock_guard lock(mutex);
+        return status;
+    }
     void SetStatusText(const QString& text) override
     {
+        const std::lock_guard lock(mutex);
         status = text;
         statusLines << text;
     }
     const std::atomic<bool>* CancelFlag() const override { return &cancel; }
-    void PortMessage(const QString& text) override { portMessages << text; }
+    void PortMessage(const QString& text) override
+    {
+        const std::lock_guard lock(mutex);
+        portMessages << text;
+    }
     void LogStoredData(int entry, int kind, const QString& result, double, double, double readTo, double readFrom) override
     {
+        const std::lock_guard lock(mutex);
         stored << QStringLiteral("%1 %2 %3").arg(entry).arg(kind).arg(result.size());
         lastReadRange = {readFrom, readTo};
     }
     void LogCurrentValue(int entry, const QString& text, double value, double, bool instantaneous) override
     {
+        const std::lock_guard lock(mutex);
         values << QStringLiteral("%1 %2 %3 %4").arg(entry).arg(text).arg(value).arg(instantaneous);
     }
 
+    // Read by the test once the threads that report are done.
     QString status;
     QStringList statusLines, portMessages, stored, values;
     std::pair<double, double> lastReadRange;
     std::atomic<bool> cancel{false};
+
+private:
+    mutable std::mutex mutex;
 };
 
 constexpr int LinkTestCom = 5;

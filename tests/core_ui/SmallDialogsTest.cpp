@@ -140,14 +140,15 @@ TEST(FilePathDlg, PresetFolderStaysInViewWhileTheFoldersLoad)
     dlg.Path = QDir(dir.path()).filePath("f59/deep");
     dlg.show();
     auto* list = Child<QTreeView>(&dlg, "FolderList");
-    // The folders arrive from a background thread and are sorted afterwards.
-    QElapsedTimer waited;
-    waited.start();
-    while (waited.elapsed() < 1500) {
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    ASSERT_TRUE(list->currentIndex().isValid());
-    EXPECT_TRUE(list->viewport()->rect().intersects(list->visualRect(list->currentIndex())));
+    // The folders arrive from a background thread and are sorted afterwards, f59 last of all.
+    ASSERT_TRUE(WaitUntil([&] {
+        QApplication::processEvents();
+        return list->currentIndex().isValid() && list->currentIndex().parent().row() == 59;
+    }));
+    EXPECT_TRUE(WaitUntil([&] {
+        QApplication::processEvents();
+        return list->viewport()->rect().intersects(list->visualRect(list->currentIndex()));
+    }));
     dlg.close();
 }
 

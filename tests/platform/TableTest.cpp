@@ -845,9 +845,15 @@ TEST_F(TableTest, CommittedChangesOfOtherConnectionsAreSeenOnTheNextMove)
                                .toUtf8();
     EXPECT_EQ(sqlite3_exec(raw, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(raw);
-    std::this_thread::sleep_for(std::chrono::milliseconds(120));
     a.Next();
-    EXPECT_EQ(a.FieldByName("NAME").AsString(), "outside");
+    EXPECT_TRUE(WaitUntil([&] {
+        if (a.FieldByName("NAME").AsString() == "outside")
+            return true;
+        a.Prior();
+        a.Next();
+        return false;
+    }));
+    EXPECT_EQ(a.FieldByName("NR").AsInteger(), 5);
 }
 
 TEST_F(TableTest, EditStartsFromTheStoredRowAndNeverTouchesAnotherRow)

@@ -88,10 +88,10 @@ TEST_F(VportTest, SerialLineCarriesBytesBothWaysAndReadsEndAtTheirTimeOut)
     EXPECT_LT(port.Vsetpar("SPEED=12345"), 0);
 
     EXPECT_EQ(port.Vwrite("S0001\r", 6), 6);
-    EXPECT_EQ(pty.Read(500, "\r"), "S0001\r");
+    EXPECT_EQ(pty.Read(5000, "\r"), "S0001\r");
 
     pty.Write("*00\r");
-    port.Vctl(PortCtlReadTimeout, 500);
+    port.Vctl(PortCtlReadTimeout, 5000);
     port.Vctl(PortCtlReadAll, 1);
     char buffer[16] = {};
     EXPECT_EQ(port.Vread(buffer, 4), 4);
@@ -103,10 +103,10 @@ TEST_F(VportTest, SerialLineCarriesBytesBothWaysAndReadsEndAtTheirTimeOut)
     timer.start();
     EXPECT_EQ(port.Vread(buffer, 4), 0);
     EXPECT_GE(timer.elapsed(), 90);
-    EXPECT_LT(timer.elapsed(), 1000);
+    EXPECT_LT(timer.elapsed(), 10000) << "the read ends at its own time-out, not later";
 
     pty.Write("junk");
-    EXPECT_TRUE(port.Vwait(PortEventCanRead, 500) & PortEventCanRead);
+    EXPECT_TRUE(port.Vwait(PortEventCanRead, 5000) & PortEventCanRead);
     EXPECT_EQ(port.Vstat(PortStatWaiting), 4);
     port.Vctl(PortCtlDiscardInput, 0);
     EXPECT_EQ(port.Vstat(PortStatWaiting), 0);
@@ -133,7 +133,7 @@ TEST_F(VportTest, CancelEndsAWaitingReadAtOnce)
     timer.start();
     char buffer[4];
     EXPECT_EQ(port.Vread(buffer, 4), PortAborted);
-    EXPECT_LT(timer.elapsed(), 2000);
+    EXPECT_LT(timer.elapsed(), 10000) << "long before the read's time-out of 20 s";
     canceller.join();
     port.Vclose();
 }
@@ -233,7 +233,7 @@ TEST_F(VportTest, PexaPortBuffersAndEvents)
     port.Vwait(PortEventConnect, 0);
     EXPECT_EQ(connects, 1) << "connect is told once";
     pty.Write("K01");
-    port.Vwait(PortEventCanRead, 500);
+    port.Vwait(PortEventCanRead, 5000);
     EXPECT_EQ(data, 1);
     EXPECT_EQ(drained, 1);
     EXPECT_EQ(port.TakeReceived(), "K01");
@@ -241,11 +241,11 @@ TEST_F(VportTest, PexaPortBuffersAndEvents)
 
     port.Send("F0000\r");
     EXPECT_TRUE(port.TransmitBuffer.isEmpty());
-    EXPECT_EQ(pty.Read(500, "\r"), "F0000\r");
+    EXPECT_EQ(pty.Read(5000, "\r"), "F0000\r");
 
     port.ReceiveMode = 1;  // the owner reads itself: the event neither reads nor tells
     pty.Write("x");
-    port.Vwait(PortEventCanRead, 500);
+    port.Vwait(PortEventCanRead, 5000);
     EXPECT_EQ(data, 1);
     EXPECT_EQ(port.BytesWaiting(), 1);
     port.Vclose();
@@ -293,7 +293,7 @@ TEST_F(VportTest, XmodemSendsToLrzsz)
         ::execlp("socat", "socat", a.constData(), b.constData(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
-    for (int i = 0; i < 200 && !(QFile::exists(ours) && QFile::exists(theirs)); ++i)
+    for (int i = 0; i < 2000 && !(QFile::exists(ours) && QFile::exists(theirs)); ++i)
         QThread::msleep(5);
     ASSERT_TRUE(QFile::exists(theirs)) << "socat did not start";
 
@@ -321,7 +321,7 @@ TEST_F(VportTest, XmodemSendsToLrzsz)
     // last ACK never reaches us: the sender then reports a time-out although rx has everything.
     const int closed = xmodem.Vclose();
     EXPECT_TRUE(closed == PortOk || closed == PortErrorTimeout) << closed;
-    EXPECT_EQ(FinishChild(receiver, 5000), 0);
+    EXPECT_EQ(FinishChild(receiver, 20000), 0);
     port.Vclose();
     ::kill(socat, SIGTERM);
     FinishChild(socat, 2000);

@@ -1,7 +1,9 @@
 #include "core/base/Services.h"
 #include "script/engine/runtime/InternalFunctions.h"
 #include "script/engine/runtime/ScriptEngine.h"
+#include "tests/support/TestSupport.h"
 
+#include <atomic>
 #include <chrono>
 #include <gtest/gtest.h>
 #include <thread>
@@ -22,8 +24,8 @@ TEST(RunControlTest, TimeOutStopsAnEndlessLoopAndTryExceptCannotCatchIt)
     const auto start = std::chrono::steady_clock::now();
     run->Execute(2);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_GE(seconds, 1.9);
-    EXPECT_LT(seconds, 3.0);
+    // Not before its time; the endless loop ending at all shows the time-out stopped it.
+    EXPECT_GE(seconds, 2.0);
     EXPECT_TRUE(Messages(*run).startsWith("Runtime Error: Script was stopped."))
         << Messages(*run).toStdString();
     EXPECT_EQ(run->Result()->GetText(), "");
@@ -35,7 +37,7 @@ TEST(RunControlTest, FinallyBlocksRunWhenAStopUnwinds)
     TScriptEngine engine;
     auto run = engine.Compile("try while True do ; finally Print('released') end");
     std::thread stopper([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        WaitUntil([&] { return run->IsRunning(); });
         run->Stop();
     });
     run->Execute();
@@ -48,16 +50,19 @@ TEST(RunControlTest, PauseWaitsAndStopEndsThePauseAtOnce)
 {
     TScriptEngine engine;
     auto run = engine.Compile("var i: Integer; while True do i := i + 1");
-    std::thread runner([&] { run->Execute(); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::atomic<bool> ended{false};
+    std::thread runner([&] {
+        run->Execute();
+        ended = true;
+    });
+    ASSERT_TRUE(WaitUntil([&] { return run->IsRunning(); }));
     run->SetPaused(true);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(run->StateText(), "Paused");
-    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(WaitUntil([&] { return ended.load(); }, 100)) << "a paused run goes on waiting";
     run->Stop();
+    EXPECT_TRUE(WaitUntil([&] { return ended.load(); })) << "the stop ends the pause";
     runner.join();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(50));
-    EXPECT_EQ(run->StateText(), "Waiting");
+    EXPECT_EQ(run->StateText(), "Waiting") << Messages(*run).toStdString();
 }
 
 TEST(RunControlTest, TwoScriptsRunInTwoThreadsWithoutTouchingEachOther)

@@ -11,8 +11,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
-#include <unistd.h>
 
 namespace {
 
@@ -119,14 +119,14 @@ TEST_F(TreeCommandsTest, SensorsThatOtherSensorsNeedAreNotDeleted)
 
 TEST_F(TreeCommandsTest, AnUndeletableSeriesStopsBeforeAnyRowIsTouched)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "a read-only folder does not stop root from deleting";
     AddSensorFiles("0000000001", "0001");
     const QString folder = StationFolder("0000000001");
-    ASSERT_TRUE(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
-    const bool deleted = DeleteSensor(Sensor("0000000001", "0001"), false, prompts);
-    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    EXPECT_FALSE(deleted);
+    // A folder with something in it where the series file belongs cannot be removed as a file,
+    // not even by root, who may delete from read-only folders.
+    ASSERT_TRUE(QFile::remove(folder + "SSV0001.DB"));
+    ASSERT_TRUE(QDir().mkpath(folder + "SSV0001.DB/kept"));
+    EXPECT_FALSE(DeleteSensor(Sensor("0000000001", "0001"), false, prompts));
+    EXPECT_TRUE(QFileInfo(folder + "SSV0001.DB/kept").isDir());
     EXPECT_TRUE(QFile::exists(folder + "SSD0001"));
     EXPECT_EQ(Column(folder, "SS_DATEI", "NR"), QStringList({"0001", "0002"}));
     EXPECT_EQ(Column(ws.WorkspaceFolder(), "QUICKCFG3", "SS_NR").count("0001"), 2);

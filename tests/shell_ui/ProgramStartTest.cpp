@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <thread>
@@ -152,31 +151,13 @@ TEST_F(ProgramStartTest, UnusableProgramFolderEndsWithAClearMessage)
 
 TEST_F(ProgramStartTest, ReadOnlyProgramFolderEndsWithAClearMessage)
 {
-    const QString home = scratch.filePath(QStringLiteral("read-only"));
+    QString home = scratch.filePath(QStringLiteral("read-only"));
     ASSERT_TRUE(QDir().mkpath(home));
     QFile::setPermissions(home, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
-    QProcessEnvironment environment = Environment();
-    QString program = BuiltProgramPath(QStringLiteral("vantor3"));
-    QStringList arguments{"--home", home};
-    if (geteuid() == 0) {
-        // Root writes anywhere: the program runs as nobody, with folders of its own.
-        const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
-        if (setpriv.isEmpty())
-            GTEST_SKIP() << "running as root without setpriv";
-        QFile::setPermissions(scratch.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                                                  QFile::ReadOther | QFile::ExeOther);
-        for (const QString& folder : {SettingsDir(), RuntimeDir()})
-            ASSERT_EQ(chown(QFile::encodeName(folder).constData(), 65534, 65534), 0);
-        const QStringList asNobody{"--reuid=65534", "--regid=65534", "--clear-groups"};
-        // A build or temporary folder that nobody cannot reach (under /root, say) leaves no way to try.
-        const QStringList probe{"sh", "-c", "test -x \"$0\" && test -w \"$1\"", program, SettingsDir()};
-        if (Run(asNobody + probe, environment, setpriv).exitCode != 0)
-            GTEST_SKIP() << "the user nobody cannot reach the program or the test folders";
-        arguments = asNobody + QStringList{program} + arguments;
-        program = setpriv;
-        environment.insert(QStringLiteral("HOME"), SettingsDir());
-    }
-    const TRun run = Run(arguments, environment, program);
+    // Root writes into any folder whatever its permissions say, but nobody creates files in /proc.
+    if (geteuid() == 0)
+        home = QStringLiteral("/proc");
+    const TRun run = Run({"--home", home});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.err.contains(home)) << run.err.toStdString();
     EXPECT_TRUE(run.err.contains(QLatin1String("It cannot be written to."))) << run.err.toStdString();

@@ -35,6 +35,10 @@ QString BuiltProgramPath(const QString& name);
 int StartChildProcess(const std::function<int()>& body);
 int WaitChildProcess(int pid);
 int InChildProcess(const std::function<int()>& body);
+// Asks condition again every millisecond until it holds or timeoutMs have passed; returns its
+// last answer. Tests wait for what they expect with this instead of sleeping a fixed time, so a
+// busy machine only makes them slower.
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 20000);
 // German formats (dd.MM.yyyy, ".", ":", ",") while it lives, so texts of dates, times and numbers
 // do not depend on the machine's locale.
 class TGermanFormats {

@@ -262,7 +262,14 @@ void TProgramRun::StartRun()
     stack.Reset();
     stack.Push(Prog->AddrGenerator.DataSize());
     stack.SetLevelBase(0, stack.BasePointer);
-    InitCode->Exec(*this);
+    try {
+        InitCode->Exec(*this);
+    } catch (...) {
+        // Stopped or failed in its initialisation: the run is over, neither running nor paused.
+        Running = false;
+        Paused = false;
+        throw;
+    }
     Debugger = Prog->Root->Debugger;
     if (Debugger != nullptr) {
         Debugger->DebugStart(Prog.get());
