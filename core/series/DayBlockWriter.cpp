@@ -3,6 +3,8 @@
 #include "core/base/DateHelpers.h"
 #include "core/base/LangTexts.h"
 #include "core/base/StationNumbers.h"
+#include "core/db/DatabaseSessions.h"
+#include "core/db/WorkspaceTables.h"
 #include "core/series/BlockSpace.h"
 #include "core/series/DayWriteRule.h"
 #include "platform/table/Table.h"
@@ -355,6 +357,21 @@ TDayWriterResult WriteValueDays(TTable& index, TSensorDataFile& dataFile, TValue
         throw;
     }
     return result;
+}
+
+TDayWriterResult WriteRowsToSensor(const QString& stationFolder, const QString& sensor,
+                                   const std::vector<TValueRow>& rows, const TDayWriterSettings& settings,
+                                   int workspace, TTable* sensorRow)
+{
+    TTable index;
+    AssignStoreTableSession(index, stationFolder, workspace);
+    index.DatabaseName = stationFolder;
+    index.TableName = DayIndexTableName(sensor);
+    if (!OpenTableEx(index, false)) // retried while another writer commits
+        index.Open();
+    TSensorDataFile dataFile(DataFilePath(stationFolder, sensor), TSensorDataFile::TMode::ReadWrite);
+    TVectorValueRows source(rows);
+    return WriteValueDays(index, dataFile, source, sensorRow, settings);
 }
 
 TDayWriterResult StoreTempTableDays(const QString& stationFolder, const QString& sensor, TTable& sensorRow,
