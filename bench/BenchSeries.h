@@ -44,16 +44,10 @@ inline std::vector<TValueRow> OneMinuteRows(double start, int days)
 inline void StoreOneMinuteRows(const QString& folder, const std::vector<TValueRow>& rows)
 {
     CreateSensorDataStore(folder, "0001", 0);
-    TTable index;
-    index.DatabaseName = folder;
-    index.TableName = DayIndexTableName("0001");
-    index.Open();
-    TSensorDataFile file(DataFilePath(folder, "0001"), TSensorDataFile::TMode::ReadWrite);
-    TVectorValueRows source(rows);
     TDayWriterSettings settings;
     settings.StorageInterval = 600;
     settings.AllDays = true;
-    WriteValueDays(index, file, source, nullptr, settings);
+    WriteRowsToSensor(folder, "0001", rows, settings);
 }
 
 } // namespace bench

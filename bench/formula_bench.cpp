@@ -90,21 +90,16 @@ std::vector<TValueRow> MinuteRows(double start, int days, double phase)
     return rows;
 }
 
-// Writes rows into a new store of the sensor; the seconds the day writer took.
+// Writes rows into a new store of the sensor; the seconds the day writer took, with opening and
+// closing the store.
 double StoreRows(const QString& folder, const QString& sensor, const std::vector<TValueRow>& rows)
 {
-    TTable index;
-    index.DatabaseName = folder;
-    index.TableName = DayIndexTableName(sensor);
-    index.Open();
-    TSensorDataFile file(DataFilePath(folder, sensor), TSensorDataFile::TMode::ReadWrite);
-    TVectorValueRows source(rows);
     TDayWriterSettings settings;
     settings.StorageInterval = 600;
     settings.AllDays = true;
     QElapsedTimer timer;
     timer.start();
-    WriteValueDays(index, file, source, nullptr, settings);
+    WriteRowsToSensor(folder, sensor, rows, settings);
     return Seconds(timer);
 }
 

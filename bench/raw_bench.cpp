@@ -155,16 +155,10 @@ int main(int argc, char** argv)
     for (int s = 0; s < Sensors; ++s) {
         const QString sensor = SensorNumber(11 + s);
         CreateSensorDataStore(stationFolder, sensor, 1);
-        TTable index;
-        index.DatabaseName = stationFolder;
-        index.TableName = DayIndexTableName(sensor);
-        index.Open();
-        TSensorDataFile file(DataFilePath(stationFolder, sensor), TSensorDataFile::TMode::ReadWrite);
-        TVectorValueRows source(rows[size_t(s)]);
         TDayWriterSettings settings;
         settings.StorageInterval = 600;
         settings.AllDays = true;
-        WriteValueDays(index, file, source, nullptr, settings);
+        WriteRowsToSensor(stationFolder, sensor, rows[size_t(s)], settings);
     }
     const double writerSeconds = Seconds(timer);
 

@@ -64,19 +64,10 @@ int main(int argc, char** argv)
         for (int m = 1; m <= PerDay; ++m)
             rows.push_back({Start + d + m / 1440.0, Value(d * PerDay + m), 0});
     CreateSensorDataStore(folder.path(), QStringLiteral("0001"), 0);
-    {
-        TTable index;
-        index.DatabaseName = folder.path();
-        index.TableName = DayIndexTableName(QStringLiteral("0001"));
-        index.Open();
-        TSensorDataFile file(DataFilePath(folder.path(), QStringLiteral("0001")),
-                             TSensorDataFile::TMode::ReadWrite);
-        TVectorValueRows source(rows);
-        TDayWriterSettings settings;
-        settings.StorageInterval = 600;
-        settings.AllDays = true;
-        WriteValueDays(index, file, source, nullptr, settings);
-    }
+    TDayWriterSettings settings;
+    settings.StorageInterval = 600;
+    settings.AllDays = true;
+    WriteRowsToSensor(folder.path(), QStringLiteral("0001"), rows, settings);
     std::printf("values: %zu, picture %d x %d\n", rows.size(), Width, Height);
 
     TSsParameter sensor;

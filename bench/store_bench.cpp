@@ -70,18 +70,10 @@ int main(int argc, char** argv)
     CreateSensorDataStore(folder, "0001", 0);
     QElapsedTimer timer;
     timer.start();
-    {
-        TTable index;
-        index.DatabaseName = folder;
-        index.TableName = DayIndexTableName("0001");
-        index.Open();
-        TSensorDataFile file(DataFilePath(folder, "0001"), TSensorDataFile::TMode::ReadWrite);
-        TVectorValueRows source(rows);
-        TDayWriterSettings settings;
-        settings.StorageInterval = 600;
-        settings.AllDays = true;
-        WriteValueDays(index, file, source, nullptr, settings);
-    }
+    TDayWriterSettings settings;
+    settings.StorageInterval = 600;
+    settings.AllDays = true;
+    WriteRowsToSensor(folder, "0001", rows, settings);
     const double writeSeconds = Seconds(timer);
 
     // Cursor, value by value.

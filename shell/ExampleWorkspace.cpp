@@ -266,19 +266,10 @@ void WriteExampleSeries(const QString& stationFolder, const TExampleStation& sta
     auto sensorRow = OpenWorkspaceTable(stationFolder, QStringLiteral("SS_DATEI"), ExampleWorkspaceNumber);
     if (!sensorRow || !sensorRow->Locate({QStringLiteral("NR")}, {nr}, loCaseInsensitive))
         throw std::runtime_error("example sensor row not found");
-    TTable index;
-    index.DatabaseName = stationFolder;
-    index.TableName = DayIndexTableName(nr);
-    AssignStoreTableSession(index, stationFolder, ExampleWorkspaceNumber);
-    index.Open();
-    TSensorDataFile dataFile(DataFilePath(stationFolder, nr), TSensorDataFile::TMode::ReadWrite);
-
     TDayWriterSettings settings;
     settings.StorageInterval = ExampleStorageInterval;
     settings.AllDays = true;
-    TVectorValueRows source(rows);
-    WriteValueDays(index, dataFile, source, sensorRow.get(), settings);
-    dataFile.Flush();
+    WriteRowsToSensor(stationFolder, nr, rows, settings, ExampleWorkspaceNumber, sensorRow.get());
 }
 
 void AddExampleStation(const QString& workspaceFolder, const TExampleStation& station,

@@ -1,6 +1,6 @@
 #include "comm/alarms/AlmConfig.h"
 
-#include "core/db/DatabaseSessions.h"
+#include "comm/records/ConfigTables.h"
 #include "core/db/DatabaseUtils.h"
 #include "core/stations/CellColumns.h"
 #include "platform/table/Table.h"
@@ -9,8 +9,6 @@
 #include <QDir>
 
 namespace {
-
-constexpr int PackedWidth = 250;
 
 const QString kLastAlarm = QStringLiteral("LetzterAlarm");
 const QString kConnections = QStringLiteral("MsVerbindungen");
@@ -21,39 +19,24 @@ const QString kPacked = QStringLiteral("SFIELD2");
 const QString kIndex = QStringLiteral("SsIndexNr");
 const QString kKey = QStringLiteral("WsMsSsNr");
 
-QString Flag(bool value)
-{
-    return value ? QStringLiteral("T") : QStringLiteral("F");
-}
-
-std::unique_ptr<TTable> ConfigTable(int number, bool exclusive)
-{
-    auto table = std::make_unique<TTable>();
-    table->DatabaseName = ProgramDataDir;
-    table->TableName = AlmConfigTableName(number);
-    table->Exclusive = exclusive;
-    AssignTableSession(*table, DefaultSessionKind, 0);
-    return table;
-}
-
 }  // namespace
 
 QString AlmConfigTableName(int number)
 {
-    return QStringLiteral("KALMC%1").arg(number, 3, 10, QLatin1Char('0'));
+    return NumberedName(QStringLiteral("KALMC"), number);
 }
 
 QString AlmProtocolFileName(int number)
 {
-    return QStringLiteral("KALML%1.TXT").arg(number, 3, 10, QLatin1Char('0'));
+    return NumberedName(QStringLiteral("KALML"), number, QStringLiteral(".TXT"));
 }
 
 QString PackAlmEntry(const TAlmEntry& e)
 {
-    QString s(PackedWidth, QLatin1Char(' '));
-    PutTextColumn(s, 1, 1, Flag(e.VisualAcoustic));
-    PutTextColumn(s, 2, 1, Flag(e.ProtocolFile));
-    PutTextColumn(s, 3, 1, Flag(e.ProtocolPrinter));
+    QString s = BlankPackedField();
+    PutTextColumn(s, 1, 1, FlagText(e.VisualAcoustic));
+    PutTextColumn(s, 2, 1, FlagText(e.ProtocolFile));
+    PutTextColumn(s, 3, 1, FlagText(e.ProtocolPrinter));
     PutIntColumn(s, 4, 1, e.PrinterNumber);
     PutIntColumn(s, 10, 10, e.MessageAddress);
     PutIntColumn(s, 28, 3, e.TriggerGroups);
@@ -62,7 +45,7 @@ QString PackAlmEntry(const TAlmEntry& e)
 
 void UnpackAlmEntry(const QString& packed, TAlmEntry& e)
 {
-    const QString s = packed.leftJustified(PackedWidth, QLatin1Char(' '));
+    const QString s = PaddedPackedField(packed);
     e.VisualAcoustic = GetFlagColumn(s, 1);
     e.ProtocolFile = GetFlagColumn(s, 2);
     e.ProtocolPrinter = GetFlagColumn(s, 3);
@@ -73,10 +56,8 @@ void UnpackAlmEntry(const QString& packed, TAlmEntry& e)
 
 QString AlmEntryKey(const TAlmEntry& e)
 {
-    return (e.Workspace.trimmed().rightJustified(2, QLatin1Char(' '), true) +
-            e.StationNumber.leftJustified(10, QLatin1Char(' '), true) +
-            e.SensorNumber.leftJustified(4, QLatin1Char(' '), true))
-        .toUpper();
+    return e.Workspace.trimmed().rightJustified(2, QLatin1Char(' '), true).toUpper() +
+           StationSensorKey(e.StationNumber, e.SensorNumber);
 }
 
 void CreateAlarmConfigTable(const QString& folder, const QString& tableName)
@@ -102,7 +83,7 @@ void CreateAlarmConfigTable(const QString& folder, const QString& tableName)
 
 void ReadAlarmConfig(TAlmObj& c, int number)
 {
-    std::unique_ptr<TTable> t = ConfigTable(number, false);
+    std::unique_ptr<TTable> t = ProgramDataTable(AlmConfigTableName(number), false);
     t->Open();
     t->First();
     c.Params = TAlmParamAllg{};
@@ -129,7 +110,7 @@ void ReadAlarmConfig(TAlmObj& c, int number)
 
 void WriteAlarmConfig(const TAlmObj& c, int number)
 {
-    std::unique_ptr<TTable> t = ConfigTable(number, true);
+    std::unique_ptr<TTable> t = ProgramDataTable(AlmConfigTableName(number), true);
     if (!t->Exists())
         CreateAlarmConfigTable(t->DatabaseName, t->TableName);
     t->Open();
@@ -157,12 +138,12 @@ void WriteAlarmConfig(const TAlmObj& c, int number)
 
 bool AlmConfigExists(int number)
 {
-    return ConfigTable(number, false)->Exists();
+    return ProgramDataTable(AlmConfigTableName(number), false)->Exists();
 }
 
 QString AlmConfigName(int number)
 {
-    std::unique_ptr<TTable> t = ConfigTable(number, false);
+    std::unique_ptr<TTable> t = ProgramDataTable(AlmConfigTableName(number), false);
     if (!t->Exists())
         return {};
     t->Open();

@@ -1,6 +1,6 @@
 #include "comm/polling/AzaConfig.h"
 
-#include "core/db/DatabaseSessions.h"
+#include "comm/records/ConfigTables.h"
 #include "core/db/DatabaseUtils.h"
 #include "core/stations/CellColumns.h"
 #include "platform/table/Table.h"
@@ -11,8 +11,6 @@
 #include <algorithm>
 
 namespace {
-
-constexpr int PackedWidth = 250;
 
 const QString kWsIndex = QStringLiteral("WS_INDEX");
 const QString kAutostart = QStringLiteral("AUTOSTART");
@@ -38,26 +36,6 @@ const QString kInstantTime = QStringLiteral("MomwertTime");
 const QString kDateValue = QStringLiteral("TerminwertValue");
 const QString kDateValueTime = QStringLiteral("TerminwertTime");
 const QString kLimitTriggered = QStringLiteral("LimitTriggered");
-
-QString Flag(bool value)
-{
-    return value ? QStringLiteral("T") : QStringLiteral("F");
-}
-
-QString Blank()
-{
-    return QString(PackedWidth, QLatin1Char(' '));
-}
-
-std::unique_ptr<TTable> ConfigTable(int number, bool exclusive)
-{
-    auto table = std::make_unique<TTable>();
-    table->DatabaseName = ProgramDataDir;
-    table->TableName = AzaConfigTableName(number);
-    table->Exclusive = exclusive;
-    AssignTableSession(*table, DefaultSessionKind, 0);
-    return table;
-}
 
 void WriteHeaderState(TTable& t, const TAZAObj& c)
 {
@@ -107,24 +85,24 @@ bool MoveToRow(TTable& t, int row)
 
 QString AzaConfigTableName(int number)
 {
-    return QStringLiteral("KAZAC%1").arg(number, 3, 10, QLatin1Char('0'));
+    return NumberedName(QStringLiteral("KAZAC"), number);
 }
 
 QString AzaProtocolFileName(int number)
 {
-    return QStringLiteral("KAZAL%1.TXT").arg(number, 3, 10, QLatin1Char('0'));
+    return NumberedName(QStringLiteral("KAZAL"), number, QStringLiteral(".TXT"));
 }
 
 QString PackAzaParams(const TAZAParamAllg& p)
 {
-    QString s = Blank();
+    QString s = BlankPackedField();
     PutIntColumn(s, 1, 10, p.PathNumber);
     PutIntColumn(s, 11, 2, p.DialAttempts);
     PutIntColumn(s, 13, 2, p.DialPauseMinutes);
-    PutTextColumn(s, 15, 1, Flag(p.SyncStationClock));
-    PutTextColumn(s, 16, 1, Flag(p.DetailedProtocol));
-    PutTextColumn(s, 17, 1, Flag(p.HideRunWindow));
-    PutTextColumn(s, 18, 1, Flag(p.DstCorrection));
+    PutTextColumn(s, 15, 1, FlagText(p.SyncStationClock));
+    PutTextColumn(s, 16, 1, FlagText(p.DetailedProtocol));
+    PutTextColumn(s, 17, 1, FlagText(p.HideRunWindow));
+    PutTextColumn(s, 18, 1, FlagText(p.DstCorrection));
     PutIntColumn(s, 20, 10, p.StandardCycle);
     PutIntColumn(s, 30, 10, p.LimitCycle);
     PutIntColumn(s, 40, 10, p.StandardOffset);
@@ -139,7 +117,7 @@ QString PackAzaParams(const TAZAParamAllg& p)
 
 void UnpackAzaParams(const QString& packed, TAZAParamAllg& p)
 {
-    const QString s = packed.leftJustified(PackedWidth, QLatin1Char(' '));
+    const QString s = PaddedPackedField(packed);
     p.PathNumber = GetIntColumn(s, 1, 10, 1);
     p.DialAttempts = GetIntColumn(s, 11, 2, 3);
     p.DialPauseMinutes = GetIntColumn(s, 13, 2, 3);
@@ -160,19 +138,19 @@ void UnpackAzaParams(const QString& packed, TAZAParamAllg& p)
 
 QString PackAzaEntry(const TAZAEntry& e)
 {
-    QString s = Blank();
-    PutTextColumn(s, 1, 1, Flag(e.StandardCycle));
-    PutTextColumn(s, 2, 1, Flag(e.LimitCycle));
-    PutTextColumn(s, 3, 1, Flag(e.FixedTimes));
-    PutTextColumn(s, 4, 1, Flag(e.DateValue));
-    PutTextColumn(s, 5, 1, Flag(e.ProtocolFile));
-    PutTextColumn(s, 6, 1, Flag(e.ProtocolPrinter));
+    QString s = BlankPackedField();
+    PutTextColumn(s, 1, 1, FlagText(e.StandardCycle));
+    PutTextColumn(s, 2, 1, FlagText(e.LimitCycle));
+    PutTextColumn(s, 3, 1, FlagText(e.FixedTimes));
+    PutTextColumn(s, 4, 1, FlagText(e.DateValue));
+    PutTextColumn(s, 5, 1, FlagText(e.ProtocolFile));
+    PutTextColumn(s, 6, 1, FlagText(e.ProtocolPrinter));
     PutIntColumn(s, 7, 1, e.PrinterNumber);
-    PutTextColumn(s, 10, 1, Flag(e.ReadStoredData));
-    PutTextColumn(s, 11, 1, Flag(e.ReadLastStoredValue));
-    PutTextColumn(s, 12, 1, Flag(e.ReadInstantaneousValue));
+    PutTextColumn(s, 10, 1, FlagText(e.ReadStoredData));
+    PutTextColumn(s, 11, 1, FlagText(e.ReadLastStoredValue));
+    PutTextColumn(s, 12, 1, FlagText(e.ReadInstantaneousValue));
     PutIntColumn(s, 15, 1, e.LimitKind);
-    PutTextColumn(s, 16, 1, Flag(e.LimitAlarm));
+    PutTextColumn(s, 16, 1, FlagText(e.LimitAlarm));
     // Written with "." whatever the locale, so a table moves between machines unchanged.
     PutFloatColumn(s, 17, PackedFloatWidth, e.LimitThreshold);
     return s;
@@ -180,7 +158,7 @@ QString PackAzaEntry(const TAZAEntry& e)
 
 void UnpackAzaEntry(const QString& packed, TAZAEntry& e)
 {
-    const QString s = packed.leftJustified(PackedWidth, QLatin1Char(' '));
+    const QString s = PaddedPackedField(packed);
     e.StandardCycle = GetFlagColumn(s, 1);
     e.LimitCycle = GetFlagColumn(s, 2);
     e.FixedTimes = GetFlagColumn(s, 3);
@@ -223,7 +201,7 @@ void CreateAzaConfigTable(const QString& folder, const QString& tableName)
 
 void ReadAzaConfig(TAZAObj& c, int number)
 {
-    std::unique_ptr<TTable> t = ConfigTable(number, false);
+    std::unique_ptr<TTable> t = ProgramDataTable(AzaConfigTableName(number), false);
     t->Open();
     t->First();
     c.Params.Number = number;
@@ -269,7 +247,7 @@ void ReadAzaConfig(TAZAObj& c, int number)
 
 void WriteAzaConfig(const TAZAObj& c, int number)
 {
-    std::unique_ptr<TTable> t = ConfigTable(number, true);
+    std::unique_ptr<TTable> t = ProgramDataTable(AzaConfigTableName(number), true);
     if (!t->Exists())
         CreateAzaConfigTable(t->DatabaseName, t->TableName);
     t->Open();
@@ -285,10 +263,7 @@ void WriteAzaConfig(const TAZAObj& c, int number)
         for (const TAZAEntry& e : c.Entries) {
             table.Append();
             table.FieldByName(kIndex).SetAsInteger(e.Index);
-            table.FieldByName(kStationSensor)
-                .SetAsString((e.StationNumber.leftJustified(10, QLatin1Char(' '), true)
-                              + e.SensorNumber.leftJustified(4, QLatin1Char(' '), true))
-                                 .toUpper());
+            table.FieldByName(kStationSensor).SetAsString(StationSensorKey(e.StationNumber, e.SensorNumber));
             table.FieldByName(kPacked).SetAsString(PackAzaEntry(e));
             WriteEntryState(table, e);
             table.Post();
@@ -323,12 +298,12 @@ void SetAzaReadingCycle(int number, int standardSeconds, int limitSeconds)
 {
     if (standardSeconds <= 0 && limitSeconds <= 0)
         return;
-    std::unique_ptr<TTable> t = ConfigTable(number, true);
+    std::unique_ptr<TTable> t = ProgramDataTable(AzaConfigTableName(number), true);
     t->Open();
     t->First();
     if (t->Eof())
         return;
-    QString packed = t->FieldByName(kPacked).AsString().leftJustified(PackedWidth, QLatin1Char(' '));
+    QString packed = PaddedPackedField(t->FieldByName(kPacked).AsString());
     if (standardSeconds > 0)
         PutIntColumn(packed, 20, 10, standardSeconds);
     if (limitSeconds > 0)
@@ -340,12 +315,12 @@ void SetAzaReadingCycle(int number, int standardSeconds, int limitSeconds)
 
 bool GetAzaReadingCycle(int number, int& standardSeconds, int& limitSeconds, int& limitTriggered)
 {
-    std::unique_ptr<TTable> t = ConfigTable(number, true);
+    std::unique_ptr<TTable> t = ProgramDataTable(AzaConfigTableName(number), true);
     t->Open();
     t->First();
     if (t->Eof())
         return false;
-    const QString packed = t->FieldByName(kPacked).AsString().leftJustified(PackedWidth, QLatin1Char(' '));
+    const QString packed = PaddedPackedField(t->FieldByName(kPacked).AsString());
     standardSeconds = GetIntColumn(packed, 20, 10, -1);
     limitSeconds = GetIntColumn(packed, 30, 10, -1);
     limitTriggered = t->FieldByName(kLimitTriggered).AsInteger();

@@ -4,7 +4,10 @@
 #include "core/base/DisplayDates.h"
 #include "core/base/LangTexts.h"
 #include "core/base/StationNumbers.h"
+#include "core/db/DatabaseSessions.h"
+#include "core/db/WorkspaceTables.h"
 #include "core/series/BlockSpace.h"
+#include "core/series/DayWriteRule.h"
 #include "platform/table/Table.h"
 
 #include <QElapsedTimer>
@@ -158,6 +161,37 @@ void OfferGapDays(TTable& index, TBlockSpace& space, double lastDay, double day,
     }
 }
 
+// Moves the found index row to the day's new block; the old block becomes the day's original or
+// is released.
+void PointIndexRowAt(TTable& index, TBlockSpace& space, std::int64_t offset, bool keepOriginal, bool markEdited)
+{
+    index.Edit();
+    TField& pointer = index.FieldByName(QStringLiteral("SSV_PTR"));
+    if (keepOriginal)
+        index.FieldByName(QStringLiteral("SSV_UPTR")).SetAsInteger(pointer.AsInteger());
+    else
+        space.Release(pointer.AsInteger());
+    pointer.SetAsInteger(std::int32_t(offset));
+    TField& flags = index.FieldByName(QStringLiteral("SSV_FLAGS"));
+    int dayFlags = flags.AsInteger() & ~int(ifClearedOnRewrite);
+    if (markEdited)
+        dayFlags |= ifEditedSave;
+    flags.SetAsInteger(dayFlags);
+    index.Post();
+}
+
+void AppendIndexRow(TTable& index, double day, std::int64_t offset, bool markEdited)
+{
+    index.Append();
+    index.FieldByName(QStringLiteral("SSV_DATE")).SetAsDateTime(day);
+    index.FieldByName(QStringLiteral("SSV_PTR")).SetAsInteger(std::int32_t(offset));
+    index.FieldByName(QStringLiteral("SSV_UPTR")).SetAsInteger(-1);
+    index.FieldByName(QStringLiteral("SSV_PTR2")).SetAsInteger(-1);
+    index.FieldByName(QStringLiteral("SSV_INFPTR")).SetAsInteger(-1);
+    index.FieldByName(QStringLiteral("SSV_FLAGS")).SetAsInteger(markEdited ? ifEditedSave : 0);
+    index.Post();
+}
+
 } // namespace
 
 // ---- Row sources
@@ -201,8 +235,8 @@ QString DeleteDayQuestion(double day)
     return LangText1(5338, DisplayDateText(day));
 }
 
-TDayWriterResult WriteValueDays(TTable& index, TSensorDataFile& dataFile, TValueRowSource& rows,
-                                TTable* sensorRow, const TDayWriterSettings& settings)
+TDayWriterResult WriteValueDays(TTable& index, TSensorDataFile& dataFile, TValueRowSource& rows, TTable* sensorRow,
+                                const TDayWriterSettings& settings)
 {
     TDayWriterResult result;
     const bool lockTaken = !dataFile.Locked();
@@ -251,12 +285,12 @@ TDayWriterResult WriteValueDays(TTable& index, TSensorDataFile& dataFile, TValue
 
             // Rows out of time order would split a day and let its second part replace the first.
             if (!firstDay && day <= previousDay)
-                throw ESensorStoreError(QStringLiteral("The values to store are not in time order at %1.")
-                                            .arg(FormatYYYYMMDD(day)));
+                throw ESensorStoreError(
+                    QStringLiteral("The values to store are not in time order at %1.").arg(FormatYYYYMMDD(day)));
             for (size_t i = 1; i < records.size(); ++i)
                 if (records[i].Time < records[i - 1].Time)
-                    throw ESensorStoreError(QStringLiteral("The values to store are not in time order at %1.")
-                                                .arg(FormatYYYYMMDD(day)));
+                    throw ESensorStoreError(
+                        QStringLiteral("The values to store are not in time order at %1.").arg(FormatYYYYMMDD(day)));
             previousDay = day;
 
             if (askForGaps) {
@@ -274,67 +308,31 @@ TDayWriterResult WriteValueDays(TTable& index, TSensorDataFile& dataFile, TValue
                 settings.Progress(rowCount > 0 ? int(std::lround(100.0 * firstRow / rowCount)) : 0, day);
 
             const bool found = index.FindKey(DayKey(day));
-            bool write = false;
-            bool keepOriginal = false;
             TOldBlock old;
+            TDayWriteCase writeCase{
+                changed,           std::nullopt,           DayBlockLength(std::int64_t(records.size())),
+                settings.Computed, settings.VirtualSensor, settings.NoOriginal};
             if (found) {
-                const std::int32_t pointer = index.FieldByName(QStringLiteral("SSV_PTR")).AsInteger();
-                const std::int32_t originalPointer = index.FieldByName(QStringLiteral("SSV_UPTR")).AsInteger();
-                old = ReadOldBlock(dataFile, pointer);
-                const bool originalKept = originalPointer != -1;
-                if (changed) {
-                    if (settings.VirtualSensor && settings.Computed && old.Readable && !(old.Flags & bfComputed)) {
-                        write = false; // a computed day never replaces a day entered or edited by hand
-                    } else {
-                        write = true;
-                        keepOriginal = !settings.NoOriginal && !settings.VirtualSensor && !originalKept;
-                    }
-                } else {
-                    const std::int64_t d =
-                        DayBlockHeaderSize + std::int64_t(ValueRecordSize) * std::int64_t(records.size()) - old.Length;
-                    if (d != 0 && !settings.VirtualSensor && !originalKept) {
-                        write = true;
-                        keepOriginal = true;
-                    } else {
-                        write = d < 0;
-                    }
-                }
-            } else {
-                write = changed;
+                old = ReadOldBlock(dataFile, index.FieldByName(QStringLiteral("SSV_PTR")).AsInteger());
+                const bool originalKept = index.FieldByName(QStringLiteral("SSV_UPTR")).AsInteger() != -1;
+                writeCase.Stored =
+                    TStoredDayBlock{old.Readable, (old.Flags & bfComputed) != 0, originalKept, old.Length};
             }
+            const TDayWriteDecision decision = DecideDayWrite(writeCase);
 
-            if (write) {
+            if (decision.Write) {
                 const TDayBlockHeader header =
                     ComputeDayBlockHeader(day, settings.StorageInterval, records.data(), int(records.size()),
                                           settings.Computed, (found && old.Readable) ? &old.Momentary : nullptr);
                 // Never over a block a committed row refers to: the block the index points at now
                 // stays intact until the row moves, and is released only then.
-                const std::int64_t offset = space.Place(DayBlockLength(std::int64_t(records.size())));
+                const std::int64_t offset = space.Place(writeCase.NewLength);
                 WriteDayBlock(dataFile, offset, header, records.data(), int(records.size()));
                 const bool markEdited = !settings.Computed && !settings.AllDays;
-                if (found) {
-                    index.Edit();
-                    TField& pointer = index.FieldByName(QStringLiteral("SSV_PTR"));
-                    if (keepOriginal)
-                        index.FieldByName(QStringLiteral("SSV_UPTR")).SetAsInteger(pointer.AsInteger());
-                    else
-                        space.Release(pointer.AsInteger());
-                    pointer.SetAsInteger(std::int32_t(offset));
-                    TField& flags = index.FieldByName(QStringLiteral("SSV_FLAGS"));
-                    int dayFlags = flags.AsInteger() & ~int(ifClearedOnRewrite);
-                    if (markEdited)
-                        dayFlags |= ifEditedSave;
-                    flags.SetAsInteger(dayFlags);
-                } else {
-                    index.Append();
-                    index.FieldByName(QStringLiteral("SSV_DATE")).SetAsDateTime(day);
-                    index.FieldByName(QStringLiteral("SSV_PTR")).SetAsInteger(std::int32_t(offset));
-                    index.FieldByName(QStringLiteral("SSV_UPTR")).SetAsInteger(-1);
-                    index.FieldByName(QStringLiteral("SSV_PTR2")).SetAsInteger(-1);
-                    index.FieldByName(QStringLiteral("SSV_INFPTR")).SetAsInteger(-1);
-                    index.FieldByName(QStringLiteral("SSV_FLAGS")).SetAsInteger(markEdited ? ifEditedSave : 0);
-                }
-                index.Post();
+                if (found)
+                    PointIndexRowAt(index, space, offset, decision.KeepOriginal, markEdited);
+                else
+                    AppendIndexRow(index, day, offset, markEdited);
                 period.DayWritten(day);
                 ++result.DaysWritten;
                 if (result.FirstDayWritten == 0)
@@ -360,6 +358,21 @@ TDayWriterResult WriteValueDays(TTable& index, TSensorDataFile& dataFile, TValue
         throw;
     }
     return result;
+}
+
+TDayWriterResult WriteRowsToSensor(const QString& stationFolder, const QString& sensor,
+                                   const std::vector<TValueRow>& rows, const TDayWriterSettings& settings,
+                                   int workspace, TTable* sensorRow)
+{
+    TTable index;
+    AssignStoreTableSession(index, stationFolder, workspace);
+    index.DatabaseName = stationFolder;
+    index.TableName = DayIndexTableName(sensor);
+    if (!OpenTableEx(index, false)) // retried while another writer commits
+        index.Open();
+    TSensorDataFile dataFile(DataFilePath(stationFolder, sensor), TSensorDataFile::TMode::ReadWrite);
+    TVectorValueRows source(rows);
+    return WriteValueDays(index, dataFile, source, sensorRow, settings);
 }
 
 TDayWriterResult StoreTempTableDays(const QString& stationFolder, const QString& sensor, TTable& sensorRow,

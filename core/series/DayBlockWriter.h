@@ -99,6 +99,13 @@ QString DeleteDayQuestion(double day);
 TDayWriterResult WriteValueDays(TTable& indexTable, TSensorDataFile& dataFile, TValueRowSource& rows,
                                 TTable* sensorRow, const TDayWriterSettings& settings);
 
+// Writes the rows into the existing store of the sensor in stationFolder: opens its day index (in
+// the store's session; workspace 0 finds it from the folder) and its data file, writes, closes
+// both. sensorRow as for WriteValueDays.
+TDayWriterResult WriteRowsToSensor(const QString& stationFolder, const QString& sensor,
+                                   const std::vector<TValueRow>& rows, const TDayWriterSettings& settings,
+                                   int workspace = 0, TTable* sensorRow = nullptr);
+
 // The day writer for a sensor: reads TYP_VIRTUELL from the sensor's SS_DATEI row, then writes
 // the rows. The caller opens and closes the tables and the file.
 TDayWriterResult StoreSensorRows(TTable& sensorRow, TTable& indexTable, TSensorDataFile& dataFile,

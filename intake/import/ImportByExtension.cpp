@@ -106,13 +106,13 @@ TExtensionImportResult ImportMisFile(TExtensionImportRequest& r)
         import.StationTable = stationTable.get();
         TImportResult outcome = ImportFile(import);
         const QString stationSensor = import.StationSensor.toUpper();
-        if (outcome.ErrorCode == 0 && outcome.Ok())
+        if (outcome.ErrorCode == ieNone && outcome.Ok())
             NoteProcessed(r.Processed, stationSensor);
         const QString blockStation = stationSensor.left(10);
         const QString blockSensor = stationSensor.mid(11);
         const QString key = blockStation + blockSensor;
         if (outcome.Text.startsWith('-')) {
-            if (outcome.ErrorCode != 4)
+            if (outcome.ErrorCode != ieTableInUse)
                 AddImportNotice(r.Workspace, blockStation, blockSensor,
                                 "Importfile " + r.FileName + " : " + outcome.Text);
             else if (r.MoveFiles && r.OpenTempTables != nullptr)
@@ -121,10 +121,10 @@ TExtensionImportResult ImportMisFile(TExtensionImportRequest& r)
             r.OpenTempTables->remove(key);
         }
         ReportProblems(r, stationSensor, outcome.Problems);
-        QStringList& target = outcome.ErrorCode == 0 ? imported : outcome.ErrorCode == 4 ? retry : failed;
-        target << block;
-        ++(outcome.ErrorCode == 0 ? result.BlocksImported
-                                  : outcome.ErrorCode == 4 ? result.BlocksRetried : result.BlocksFailed);
+        const bool stored = outcome.ErrorCode == ieNone;
+        const bool inUse = outcome.ErrorCode == ieTableInUse;
+        (stored ? imported : inUse ? retry : failed) << block;
+        ++(stored ? result.BlocksImported : inUse ? result.BlocksRetried : result.BlocksFailed);
     }
     stationTable.reset();
 
@@ -136,7 +136,7 @@ TExtensionImportResult ImportMisFile(TExtensionImportRequest& r)
         return result;
     }
     result.Text = QStringLiteral("-");
-    result.ErrorCode = failed.isEmpty() ? 4 : 11;
+    result.ErrorCode = failed.isEmpty() ? ieTableInUse : ieNothingStored;
     if (!move)
         return result;
     bool kept = true;
@@ -172,7 +172,7 @@ TExtensionImportResult ImportRawFile(TExtensionImportRequest& r, const TRawFileH
     }
     const TRawTransferResult outcome = TransferRawFile(transfer);
     if (!outcome.Code.isEmpty())
-        return {'-' + outcome.Code, 11};
+        return {'-' + outcome.Code, ieNothingStored};
     return {'+' + LangText2(627, FormatDateUser(header.FirstDay), FormatDateUser(header.LastDay))};
 }
 
@@ -193,7 +193,7 @@ TExtensionImportResult ImportXmlFile(TExtensionImportRequest& r)
         result.Text = "-Importfile: " + r.FileName + " : " + LangText(8106);
     }
     if (result.Text.startsWith('-'))
-        result.ErrorCode = 11;
+        result.ErrorCode = ieNothingStored;
     return result;
 }
 
@@ -207,7 +207,7 @@ TExtensionImportResult ImportTextFile(TExtensionImportRequest& r)
     import.StationSensor = r.StationSensor;
     const TImportResult outcome = ImportFile(import);
     r.StationSensor = import.StationSensor.toUpper();
-    if (outcome.ErrorCode == 0 && outcome.Ok())
+    if (outcome.ErrorCode == ieNone && outcome.Ok())
         NoteProcessed(r.Processed, r.StationSensor);
     ReportProblems(r, r.StationSensor, outcome.Problems);
     return {outcome.Text, outcome.ErrorCode};
@@ -316,11 +316,11 @@ TExtensionImportResult ImportFileByExtension(TExtensionImportRequest& r)
     }
 
     if (result.Text.startsWith('-')) {
-        if (result.ErrorCode != 4 && result.Text != "-")
+        if (result.ErrorCode != ieTableInUse && result.Text != "-")
             AddImportNotice(r.Workspace, r.StationSensor.left(10), r.StationSensor.mid(11),
                             "Importfile " + r.FileName + " : " + result.Text);
         // A file whose sensor is being edited waits for the next pass.
-        if (r.MoveFiles && result.ErrorCode != 4)
+        if (r.MoveFiles && result.ErrorCode != ieTableInUse)
             MoveIntoSubfolder(r.FileName, ErrorFolderName);
     } else if (r.MoveFiles && !r.Lines) {
         if (!r.MoveToDone || CopyIntoSubfolder(r.FileName, DoneFolderName))

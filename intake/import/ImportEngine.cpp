@@ -46,7 +46,7 @@ private:
     TImportInfo saved;
 };
 
-TImportResult Failed(int code, const QString& message, const QStringList& problems = {})
+TImportResult Failed(TImportError code, const QString& message, const QStringList& problems = {})
 {
     TImportResult result;
     result.ErrorCode = code;
@@ -97,6 +97,240 @@ void WriteRemoteExport(const TImportRun& run)
     }
 }
 
+// A step's early end of the run: the result to hand back, or none to go on.
+using TStop = std::optional<TImportResult>;
+
+// The first failures, before anything is read.
+TStop CheckRequest(const TImportRequest& request)
+{
+    if (!request.Lines && !QFile::exists(request.FileName))
+        return Failed(ieFileNotFound, LangText1(145, request.FileName));
+    if (request.ImportType == 0 && request.Definition == nullptr)
+        return Failed(ieNothingStored, LangText(429));
+    return std::nullopt;
+}
+
+// A definition without columns reads date, time and value from the first three, ";"-separated.
+void FillDefinitionDefaults(TImportInfo& d)
+{
+    if (!d.WithTime && d.DateColumn == 0 && d.TimeColumn == 0 && d.ValueColumn == 0) {
+        d.DateColumn = 1;
+        d.TimeColumn = 2;
+        d.ValueColumn = 3;
+        d.WithTime = true;
+    }
+    if (d.Separator.isEmpty())
+        d.Separator = ";";
+}
+
+TStop ReadRequestLines(const TImportRequest& request, QStringList& lines)
+{
+    if (request.Lines && request.ImportType == 0) {
+        lines = *request.Lines;
+        return std::nullopt;
+    }
+    QFile file(request.FileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return Failed(ieFileUnreadable, file.errorString());
+    lines = ReadSystemTextLines(file.readAll());
+    return std::nullopt;
+}
+
+// Where the values go: the station folder with trailing "/" and the first line of values.
+struct TImportTarget {
+    QString StationFolder;
+    int FirstLine = 0;
+};
+
+// Reads station and sensor from the file's header when the request does not name them; an
+// interactive UVF run asks when the file's station differs from the requested one.
+TStop ReadTargetNumbers(TImportRequest& request, const QStringList& lines, QString& station, QString& sensor,
+                        int& firstLine)
+{
+    station = request.StationSensor.left(10);
+    sensor = request.StationSensor.mid(11, 4);
+    if (!request.StationFolder.isEmpty()) {
+        if (request.ImportType == 1 && request.Confirm) {
+            const QString fileStation = GetStationOfUvfNumber(request.WorkspacePath, UvfStationNumber(lines));
+            if (!fileStation.isEmpty() && fileStation != station &&
+                !request.Confirm(UvfStationQuestion.arg(fileStation, station)))
+                return TImportResult{};
+        }
+        return std::nullopt;
+    }
+    if (station.size() == 10 && sensor.size() == 4 && request.StationSensor.size() == 15)
+        return std::nullopt;
+    station.clear();
+    sensor.clear();
+    if (request.ImportType == 0 && !lines.isEmpty()) {
+        ReadFreeTextHeader(lines[0], request.Definition, station, sensor);
+        firstLine = 1;
+    } else if (request.ImportType == 1) {
+        ReadUvfHeader(lines, request.WorkspacePath, station, sensor);
+    } else if (request.ImportType == 2) {
+        ReadTagLineHeader(lines, station, sensor);
+    }
+    request.StationSensor = station + '/' + sensor;
+    if (station.size() != 10 || sensor.size() != 4)
+        return Failed(ieBadHeader, LangText(623));
+    return std::nullopt;
+}
+
+// The target sensor: its checked numbers, station folder and parameters into the run.
+TStop ResolveImportTarget(TImportRequest& request, const QStringList& lines, TImportRun& run, TImportTarget& target)
+{
+    QString station, sensor;
+    if (TStop stop = ReadTargetNumbers(request, lines, station, sensor, target.FirstLine))
+        return stop;
+    // Numbers from a file reach paths only through the checking helper.
+    if (!TryStationNumber(station, run.Station) || !TrySensorNumber(sensor, run.Sensor))
+        return Failed(ieBadHeader, LangText(623) + " (" + request.StationSensor + ')');
+    target.StationFolder = request.StationFolder.isEmpty()
+                               ? StationFolderPath(WithoutTrailingSlash(request.WorkspacePath), run.Station)
+                               : request.StationFolder;
+    target.StationFolder = WithTrailingSlash(target.StationFolder);
+    try {
+        if (!ReadSensorParams(nullptr, target.StationFolder, run.Sensor, run.Workspace, run.Params))
+            return Failed(ieNoSensor, LangText(624));
+    } catch (const std::exception&) {
+        return Failed(ieNoSensor, LangText(624));
+    }
+    if (!IsKnownImportType(request.ImportType))
+        return Failed(ieNothingStored, LangText(429));
+    run.Interval = run.Params.Aperiodic != 0 ? 0 : run.Params.Interval;
+    return std::nullopt;
+}
+
+TStop OpenStagingSeries(const TImportTarget& target, const TImportRun& run, std::unique_ptr<TStagingSeries>& table)
+{
+    try {
+        table = std::make_unique<TStagingSeries>(target.StationFolder, run.Sensor, run.Interval, run.Workspace);
+    } catch (const EDatabaseError& error) {
+        if (error.Kind() == EDatabaseError::TKind::Locked)
+            return Failed(ieTableInUse, LangText(163));
+        return Failed(ieTableNotMade, LangText(428) + " (" + error.Message() + ')');
+    } catch (const std::exception& error) {
+        return Failed(ieTableNotMade, LangText(428) + " (" + QString::fromStdString(error.what()) + ')');
+    }
+    return std::nullopt;
+}
+
+// Lets the reader of the format fill the staging series.
+TStop ReadIntoStaging(const TImportRequest& request, const QStringList& lines, int firstLine, TImportRun& run)
+{
+    run.ValuesStart = request.ValuesStart;
+    run.ValuesStep = request.ValuesStep;
+    run.MarkEdited = request.MarkEdited;
+    if (request.Progress) {
+        request.Progress(0, LangText(479));
+        run.Progress = [&](int percent, double t) { request.Progress(percent, FormatDateUser(t)); };
+    }
+    ReadImportLines(request.ImportType, lines, firstLine, run);
+    if (run.OffInterval)
+        return Failed(ieOffInterval, LangText(431), run.Problems);
+    if (run.ReadingFailed)
+        return Failed(ieNothingStored, LangText(429) + ' ' + run.Problems.last(), run.Problems);
+    if (run.ValuesStored == 0)
+        return Failed(ieNothingStored, LangText(429), run.Problems);
+    return std::nullopt;
+}
+
+// The read time span; free-text files are reported by whole days.
+struct TImportedSpan {
+    double FirstTime = 0;
+    double LastTime = 0;
+    double FirstDay = 0;
+    double LastDay = 0;
+    QString FromText;
+    QString ToText;
+};
+
+TImportedSpan ImportedSpan(const TStagingSeries& table, int importType)
+{
+    TImportedSpan span;
+    span.FirstTime = table.FirstTime();
+    span.LastTime = table.LastTime();
+    span.FirstDay = DayOfTimeStamp(span.FirstTime);
+    span.LastDay = DayOfTimeStamp(span.LastTime);
+    span.FromText = FormatDateUser(importType == 0 ? span.FirstDay : span.FirstTime);
+    span.ToText = FormatDateUser(importType == 0 ? span.LastDay : span.LastTime);
+    return span;
+}
+
+QString SpanText(const TImportedSpan& span)
+{
+    return " [" + span.FromText + " - " + span.ToText + ']';
+}
+
+// Without "overwrite" the stored values of the imported days join the staging series and a
+// free-text import fills the days missing from the store; with it a UVF file's first day stays
+// complete.
+TStop MergeWithStore(const TImportRequest& request, const TImportRun& run, const TImportTarget& target,
+                     const TImportedSpan& span, TStagingSeries& table)
+{
+    const bool overwrite =
+        request.Definition != nullptr ? request.Definition->Overwrite : ProgramOptions.Overwrite_Days;
+    try {
+        const bool haveStore = QFile::exists(DataFilePath(target.StationFolder, run.Sensor));
+        std::unique_ptr<TBinSensorData> stored;
+        if (haveStore && (!overwrite || request.ImportType == 1))
+            stored = std::make_unique<TBinSensorData>(target.StationFolder, run.Sensor, TDisplayChainParams{},
+                                                      run.Workspace);
+        if (!overwrite) {
+            if (request.Progress)
+                request.Progress(0, LangText(625) + SpanText(span));
+            if (stored)
+                MergeStoredDays(*stored, table, span.FirstDay, span.LastDay);
+            if (request.ImportType == 0 && run.Interval > 0)
+                for (double day = span.FirstDay; day <= span.LastDay; day += 1)
+                    if (!stored || !stored->DayExists(day + 0.5))
+                        table.FillMissingOfDay(day);
+        } else if (request.ImportType == 1 && stored && SameTime(span.FirstTime, WholePart(span.FirstTime))) {
+            KeepDayBeforeMidnight(*stored, table, span.FirstTime);
+        }
+    } catch (const std::exception&) {
+        return Failed(ieStoreUnusable, LangText1(161, run.Station + '/' + run.Sensor), run.Problems);
+    }
+    return std::nullopt;
+}
+
+TStop SaveStaging(const TImportRequest& request, const TImportRun& run, const TImportTarget& target,
+                  const TImportedSpan& span, TStagingSeries& table)
+{
+    try {
+        if (request.Progress)
+            request.Progress(100, LangText(63) + SpanText(span));
+        CreateSensorDataStore(target.StationFolder, run.Sensor, run.Workspace);
+        TDayWriterSettings settings;
+        settings.Unattended = !request.Confirm;
+        table.SaveToSensor(target.StationFolder, run.Sensor, false, !request.MarkEdited, request.NoOriginals, settings);
+    } catch (const std::exception& error) {
+        return Failed(ieStoreUnusable,
+                      LangText1(161, run.Station + '/' + run.Sensor) + ' ' + QString::fromStdString(error.what()),
+                      run.Problems);
+    }
+    return std::nullopt;
+}
+
+// The mirror table and the remote export follow the store, so they never hold values the series
+// does not; the newest value then takes the new-value road.
+void PublishImported(const TImportRequest& request, const TImportRun& run)
+{
+    if (request.StationTable != nullptr)
+        for (const TImportedValue& v : run.Stored)
+            MirrorIntoStationTable(*request.StationTable, run.Sensor, v.Time, v.Value, v.Flags);
+    WriteRemoteExport(run);
+    ProcessNewValue(run.Workspace, run.Station, run.Sensor, float(run.LastStoredValue), run.LastStoredTime, false,
+                    false);
+}
+
+bool KeepsStoredValues(const TImportRequest& request, const TImportRun& run)
+{
+    IRawOracleExportService* oracle = TService<IRawOracleExportService>::Get();
+    return request.StationTable != nullptr || (oracle != nullptr && oracle->ExportEnabled() &&
+                                               !oracle->IsExcluded(run.Workspace, run.Station, run.Sensor));
+}
+
 } // namespace
 
 void PurgeStationTable(TTable& table, const QString& sensor, double now)
@@ -128,180 +362,51 @@ void MirrorIntoStationTable(TTable& table, const QString& sensor, double t, doub
 TImportResult ImportFile(TImportRequest& request)
 {
     TDefinitionGuard guard(request.Definition);
-    TImportInfo* d = request.Definition;
-    TImportRun run;
-    run.Definition = d;
-    run.Workspace = GetWorkspaceOfPath(request.WorkspacePath);
-    const bool overwrite = d != nullptr ? d->Overwrite : ProgramOptions.Overwrite_Days;
-    const bool interactive = bool(request.Confirm);
-
-    if (!request.Lines && !QFile::exists(request.FileName))
-        return Failed(12, LangText1(145, request.FileName));
-    if (request.ImportType == 0 && d == nullptr)
-        return Failed(11, LangText(429));
-    if (d != nullptr) {
-        if (!d->WithTime && d->DateColumn == 0 && d->TimeColumn == 0 && d->ValueColumn == 0) {
-            d->DateColumn = 1;
-            d->TimeColumn = 2;
-            d->ValueColumn = 3;
-            d->WithTime = true;
-        }
-        if (d->Separator.isEmpty())
-            d->Separator = ";";
-    }
-
+    if (TStop stop = CheckRequest(request))
+        return *stop;
+    if (request.Definition != nullptr)
+        FillDefinitionDefaults(*request.Definition);
     QStringList lines;
-    if (request.Lines && request.ImportType == 0) {
-        lines = *request.Lines;
-    } else {
-        QFile file(request.FileName);
-        if (!file.open(QIODevice::ReadOnly))
-            return Failed(1, file.errorString());
-        lines = ReadSystemTextLines(file.readAll());
-    }
+    if (TStop stop = ReadRequestLines(request, lines))
+        return *stop;
 
-    // The target sensor.
-    QString station = request.StationSensor.left(10);
-    QString sensor = request.StationSensor.mid(11, 4);
-    int first = 0;
-    QString stationFolder = request.StationFolder;
-    if (!stationFolder.isEmpty()) {
-        if (request.ImportType == 1 && interactive) {
-            const QString fileStation = GetStationOfUvfNumber(request.WorkspacePath, UvfStationNumber(lines));
-            if (!fileStation.isEmpty() && fileStation != station &&
-                !request.Confirm(UvfStationQuestion.arg(fileStation, station)))
-                return {};
-        }
-    } else if (station.size() != 10 || sensor.size() != 4 || request.StationSensor.size() != 15) {
-        station.clear();
-        sensor.clear();
-        if (request.ImportType == 0 && !lines.isEmpty()) {
-            ReadFreeTextHeader(lines[0], d, station, sensor);
-            first = 1;
-        } else if (request.ImportType == 1) {
-            ReadUvfHeader(lines, request.WorkspacePath, station, sensor);
-        } else if (request.ImportType == 2) {
-            ReadTagLineHeader(lines, station, sensor);
-        }
-        request.StationSensor = station + '/' + sensor;
-        if (station.size() != 10 || sensor.size() != 4)
-            return Failed(10, LangText(623));
-    }
-    // Numbers from a file reach paths only through the checking helper.
-    QString checkedStation, checkedSensor;
-    if (!TryStationNumber(station, checkedStation) || !TrySensorNumber(sensor, checkedSensor))
-        return Failed(10, LangText(623) + " (" + request.StationSensor + ')');
-    run.Station = checkedStation;
-    run.Sensor = checkedSensor;
-    if (stationFolder.isEmpty())
-        stationFolder = StationFolderPath(WithoutTrailingSlash(request.WorkspacePath), run.Station);
-    stationFolder = WithTrailingSlash(stationFolder);
-    try {
-        if (!ReadSensorParams(nullptr, stationFolder, run.Sensor, run.Workspace, run.Params))
-            return Failed(3, LangText(624));
-    } catch (const std::exception&) {
-        return Failed(3, LangText(624));
-    }
-    if (!IsKnownImportType(request.ImportType))
-        return Failed(11, LangText(429));
-    run.Interval = run.Params.Aperiodic != 0 ? 0 : run.Params.Interval;
-    IRawOracleExportService* oracle = TService<IRawOracleExportService>::Get();
-    run.KeepStored = request.StationTable != nullptr ||
-                     (oracle != nullptr && oracle->ExportEnabled() &&
-                      !oracle->IsExcluded(run.Workspace, run.Station, run.Sensor));
-
+    TImportRun run;
+    run.Definition = request.Definition;
+    run.Workspace = GetWorkspaceOfPath(request.WorkspacePath);
+    TImportTarget target;
+    if (TStop stop = ResolveImportTarget(request, lines, run, target))
+        return *stop;
+    run.KeepStored = KeepsStoredValues(request, run);
     std::unique_ptr<TStagingSeries> table;
-    try {
-        table = std::make_unique<TStagingSeries>(stationFolder, run.Sensor, run.Interval, run.Workspace);
-    } catch (const EDatabaseError& error) {
-        if (error.Kind() == EDatabaseError::TKind::Locked)
-            return Failed(4, LangText(163));
-        return Failed(5, LangText(428) + " (" + error.Message() + ')');
-    } catch (const std::exception& error) {
-        return Failed(5, LangText(428) + " (" + QString::fromStdString(error.what()) + ')');
-    }
+    if (TStop stop = OpenStagingSeries(target, run, table))
+        return *stop;
     run.Table = table.get();
     if (request.StationTable != nullptr)
         PurgeStationTable(*request.StationTable, run.Sensor, NowDateTime());
+    if (TStop stop = ReadIntoStaging(request, lines, target.FirstLine, run))
+        return *stop;
 
-    run.ValuesStart = request.ValuesStart;
-    run.ValuesStep = request.ValuesStep;
-    run.MarkEdited = request.MarkEdited;
-    if (request.Progress) {
-        request.Progress(0, LangText(479));
-        run.Progress = [&](int percent, double t) { request.Progress(percent, FormatDateUser(t)); };
-    }
-    ReadImportLines(request.ImportType, lines, first, run);
-
+    const TImportedSpan span = ImportedSpan(*table, request.ImportType);
+    if (TStop stop = MergeWithStore(request, run, target, span, *table))
+        return *stop;
     TImportResult result;
     result.Problems = run.Problems;
     result.LinesRead = run.LinesRead;
-    if (run.OffInterval)
-        return Failed(13, LangText(431), run.Problems);
-    if (run.ReadingFailed)
-        return Failed(11, LangText(429) + ' ' + run.Problems.last(), run.Problems);
-
-    if (run.ValuesStored == 0)
-        return Failed(11, LangText(429), run.Problems);
-    const double firstTime = table->FirstTime();
-    const double lastTime = table->LastTime();
-    const double firstDay = DayOfTimeStamp(firstTime);
-    const double lastDay = DayOfTimeStamp(lastTime);
-    const QString fromText = FormatDateUser(request.ImportType == 0 ? firstDay : firstTime);
-    const QString toText = FormatDateUser(request.ImportType == 0 ? lastDay : lastTime);
-
-    try {
-        const bool haveStore = QFile::exists(DataFilePath(stationFolder, run.Sensor));
-        std::unique_ptr<TBinSensorData> stored;
-        if (haveStore && (!overwrite || request.ImportType == 1))
-            stored = std::make_unique<TBinSensorData>(stationFolder, run.Sensor, TDisplayChainParams{}, run.Workspace);
-        if (!overwrite) {
-            if (request.Progress)
-                request.Progress(0, LangText(625) + " [" + fromText + " - " + toText + ']');
-            if (stored)
-                MergeStoredDays(*stored, *table, firstDay, lastDay);
-            if (request.ImportType == 0 && run.Interval > 0)
-                for (double day = firstDay; day <= lastDay; day += 1)
-                    if (!stored || !stored->DayExists(day + 0.5))
-                        table->FillMissingOfDay(day);
-        } else if (request.ImportType == 1 && stored && SameTime(firstTime, WholePart(firstTime))) {
-            KeepDayBeforeMidnight(*stored, *table, firstTime);
-        }
-    } catch (const std::exception&) {
-        return Failed(2, LangText1(161, run.Station + '/' + run.Sensor), run.Problems);
-    }
-
-    if (interactive && !request.Confirm(LangText2(566, FormatDateUser(firstDay), FormatDateUser(lastDay)) + '\n' +
-                                        LangText(567))) {
+    if (request.Confirm &&
+        !request.Confirm(LangText2(566, FormatDateUser(span.FirstDay), FormatDateUser(span.LastDay)) + '\n' +
+                         LangText(567))) {
         result.Text = '-' + LangText(626);
         return result;
     }
-    try {
-        if (request.Progress)
-            request.Progress(100, LangText(63) + " [" + fromText + " - " + toText + ']');
-        CreateSensorDataStore(stationFolder, run.Sensor, run.Workspace);
-        TDayWriterSettings settings;
-        settings.Unattended = !interactive;
-        table->SaveToSensor(stationFolder, run.Sensor, false, !request.MarkEdited, request.NoOriginals, settings);
-    } catch (const std::exception& error) {
-        return Failed(2, LangText1(161, run.Station + '/' + run.Sensor) + ' ' + QString::fromStdString(error.what()),
-                      run.Problems);
-    }
+    if (TStop stop = SaveStaging(request, run, target, span, *table))
+        return *stop;
     table.reset();
+    PublishImported(request, run);
 
-    // The mirror table and the remote export follow the store, so they never hold values the
-    // series does not.
-    if (request.StationTable != nullptr)
-        for (const TImportedValue& v : run.Stored)
-            MirrorIntoStationTable(*request.StationTable, run.Sensor, v.Time, v.Value, v.Flags);
-    WriteRemoteExport(run);
-    ProcessNewValue(run.Workspace, run.Station, run.Sensor, float(run.LastStoredValue), run.LastStoredTime, false,
-                    false);
-
-    result.FirstDay = firstDay;
-    result.LastDay = lastDay;
+    result.FirstDay = span.FirstDay;
+    result.LastDay = span.LastDay;
     result.ValuesStored = run.ValuesStored;
-    result.Text = '+' + LangText2(627, fromText,
-                                  toText + QStringLiteral(" [%1/%2]").arg(run.LinesRead).arg(run.ValuesStored));
+    result.Text = '+' + LangText2(627, span.FromText,
+                                  span.ToText + QStringLiteral(" [%1/%2]").arg(run.LinesRead).arg(run.ValuesStored));
     return result;
 }

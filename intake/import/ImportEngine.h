@@ -8,13 +8,7 @@
 //
 // Every run returns a result text whose first character tells the outcome: "+" and text 627
 // "Data read from ~ to ~" followed by " [" lines read "/" values stored "]", or "-" and the
-// message. The error codes:
-//   0 stored (or "-" + text 626 when the user declined the store)   1 file cannot be opened
-//   2 stored series cannot be opened   3 no sensor record   4 temporary table in use
-//   5 temporary table cannot be made   10 header not understood   11 nothing stored
-//   12 file not found   13 a time stamp off the sensor's storage interval
-// Code 11 also ends a blank-separated file (types 11, 12) at its first line that does not read;
-// the message then names that line.
+// message, with one of the error codes of TImportError.
 
 #include <QString>
 #include <QStringList>
@@ -23,6 +17,22 @@
 
 class TImportInfo;
 class TTable;
+
+// The numbers are kept in the automatic import's notices and retry decisions.
+enum TImportError : int {
+    ieNone = 0,            // stored (or "-" + text 626 when the user declined the store)
+    ieFileUnreadable = 1,  // the file cannot be opened
+    ieStoreUnusable = 2,   // the stored series cannot be opened or written
+    ieNoSensor = 3,        // no sensor record
+    ieTableInUse = 4,      // the temporary table is in use
+    ieTableNotMade = 5,    // the temporary table cannot be made
+    ieBadHeader = 10,      // the header names no station and sensor
+    // Nothing stored; also ends a blank-separated file (types 11, 12) at its first line that does
+    // not read, and the message then names that line.
+    ieNothingStored = 11,
+    ieFileNotFound = 12,
+    ieOffInterval = 13,    // a time stamp off the sensor's storage interval
+};
 
 struct TImportRequest {
     QString WorkspacePath; // with trailing "/"

@@ -37,10 +37,7 @@ inline std::unique_ptr<TTable> OpenDayIndex(const QString& folder, const QString
 inline TDayWriterResult WriteRows(const QString& folder, const QString& sensor, const std::vector<TValueRow>& rows,
                                   const TDayWriterSettings& settings)
 {
-    auto index = OpenDayIndex(folder, sensor);
-    TSensorDataFile file(DataFilePath(folder, sensor), TSensorDataFile::TMode::ReadWrite);
-    TVectorValueRows source(rows);
-    return WriteValueDays(*index, file, source, nullptr, settings);
+    return WriteRowsToSensor(folder, sensor, rows, settings);
 }
 
 inline TDayWriterSettings AllDays(std::int32_t interval)

@@ -177,18 +177,10 @@ protected:
         std::vector<TValueRow> rows;
         for (const auto& v : Wave())
             rows.push_back({v.Time, v.Value, 0});
-        TTable index;
-        index.DatabaseName = stationFolder;
-        index.TableName = DayIndexTableName(p.Nr);
-        AssignStoreTableSession(index, stationFolder, 1);
-        index.Open();
-        TSensorDataFile file(DataFilePath(stationFolder, p.Nr), TSensorDataFile::TMode::ReadWrite);
-        TVectorValueRows source(rows);
         TDayWriterSettings settings;
         settings.StorageInterval = p.Interval;
         settings.AllDays = true;
-        WriteValueDays(index, file, source, nullptr, settings);
-        file.Flush();
+        WriteRowsToSensor(stationFolder, p.Nr, rows, settings, 1);
     }
     void TearDown() override { WorkspacePaths[1] = savedPath; }
 

@@ -142,24 +142,24 @@ TEST_F(ImportEngineTest, FailuresGiveTheirCodesAndStoreNothing)
 {
     TImportInfo d = FreeTextDefinition();
     TImportResult r = ImportLines(ws, "0001", {"12.03.2021;12:07;5"}, d);
-    EXPECT_EQ(r.ErrorCode, 13);
+    EXPECT_EQ(r.ErrorCode, ieOffInterval);
     EXPECT_EQ(r.Text, "-" + LangText(431));
     EXPECT_TRUE(StoredValues(ws, "0001").empty());
 
     r = ImportLines(ws, "0009", {"12.03.2021;12:00;5"}, d);
-    EXPECT_EQ(r.ErrorCode, 3);
+    EXPECT_EQ(r.ErrorCode, ieNoSensor);
     r = ImportLines(ws, "0003", {"nothing here"}, d);
-    EXPECT_EQ(r.ErrorCode, 11);
+    EXPECT_EQ(r.ErrorCode, ieNothingStored);
     r = ImportFileOfType(ws, "0003", 0, ws.WorkspaceFolder() + "absent.txt", &d);
-    EXPECT_EQ(r.ErrorCode, 12);
+    EXPECT_EQ(r.ErrorCode, ieFileNotFound);
     EXPECT_EQ(r.Text, "-" + LangText1(145, ws.WorkspaceFolder() + "absent.txt"));
     r = ImportLines(ws, "", {"<STATION>../x</STATION><SENSOR>1</SENSOR>", "12.03.2021;12:00;5"}, d);
-    EXPECT_EQ(r.ErrorCode, 10);
+    EXPECT_EQ(r.ErrorCode, ieBadHeader);
 
     {
         TTmpSensorData editor(ws.StationFolder(Station), "0003", 0, {}, TWorkspaceFixture::Workspace);
         r = ImportLines(ws, "0003", {"12.03.2021;12:00;5"}, d);
-        EXPECT_EQ(r.ErrorCode, 4);
+        EXPECT_EQ(r.ErrorCode, ieTableInUse);
         EXPECT_EQ(r.Text, "-" + LangText(163));
     }
     EXPECT_TRUE(ImportLines(ws, "0003", {"12.03.2021;12:00;5"}, d).Ok());
@@ -207,13 +207,13 @@ TEST_F(ImportEngineTest, BlankSeparatedLinesStoreOneOfTwoValuesAndEndAtAnUnreada
     const QString first = "P7 12 03 21 10 15 00 1,25 8.5";
     const QString second = "P7  13 03 21 00 00 00 2 9";
     const TBlankSeparatedCase cases[] = {
-        {"level", 11, {first, "", second}, 0, {8.5, 9}, 0},
-        {"temperature", 12, {first, second}, 0, {1.25, 2}, 0},
-        {"value not a number", 11, {first, "P7 12 03 21 10 30 00 1 x", second}, 11, {}, 2},
-        {"other value not a number", 11, {first, "P7 12 03 21 10 30 00 x 1", second}, 11, {}, 2},
-        {"value missing", 12, {first, "P7 12 03 21 10 30 00 1", second}, 11, {}, 2},
-        {"time not a number", 12, {"P7 12 03 21 1O 15 00 1 2", second}, 11, {}, 1},
-        {"no such date", 11, {first, second, "P7 31 02 21 10 15 00 1 2"}, 11, {}, 3},
+        {"level", 11, {first, "", second}, ieNone, {8.5, 9}, 0},
+        {"temperature", 12, {first, second}, ieNone, {1.25, 2}, 0},
+        {"value not a number", 11, {first, "P7 12 03 21 10 30 00 1 x", second}, ieNothingStored, {}, 2},
+        {"other value not a number", 11, {first, "P7 12 03 21 10 30 00 x 1", second}, ieNothingStored, {}, 2},
+        {"value missing", 12, {first, "P7 12 03 21 10 30 00 1", second}, ieNothingStored, {}, 2},
+        {"time not a number", 12, {"P7 12 03 21 1O 15 00 1 2", second}, ieNothingStored, {}, 1},
+        {"no such date", 11, {first, second, "P7 31 02 21 10 15 00 1 2"}, ieNothingStored, {}, 3},
     };
     for (const TBlankSeparatedCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -225,7 +225,7 @@ TEST_F(ImportEngineTest, BlankSeparatedLinesStoreOneOfTwoValuesAndEndAtAnUnreada
         EXPECT_EQ(r.ErrorCode, c.errorCode) << r.Text.toStdString();
         const auto v = StoredValues(fresh, "0003");
         ASSERT_EQ(v.size(), c.values.size());
-        if (c.errorCode == 0) {
+        if (c.errorCode == ieNone) {
             EXPECT_THAT(v[0], IsValue(At(2021, 3, 12, 10, 15), c.values[0], 0));
             EXPECT_THAT(v[1], IsValue(At(2021, 3, 13, 0, 0), c.values[1], 0));
         } else {

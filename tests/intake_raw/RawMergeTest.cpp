@@ -37,16 +37,10 @@ void StoreRows(const TWorkspaceFixture& ws, const std::vector<TValueRow>& rows, 
     const QString folder = ws.StationFolder(Station);
     if (!QFile::exists(DataFilePath(folder, "0001")))
         CreateSensorDataStore(folder, "0001", 1);
-    TTable index;
-    index.DatabaseName = folder;
-    index.TableName = DayIndexTableName("0001");
-    index.Open();
-    TSensorDataFile file(DataFilePath(folder, "0001"), TSensorDataFile::TMode::ReadWrite);
-    TVectorValueRows source(rows);
     TDayWriterSettings settings;
     settings.StorageInterval = 9000;
     settings.AllDays = !editSave;
-    WriteValueDays(index, file, source, nullptr, settings);
+    WriteRowsToSensor(folder, "0001", rows, settings);
 }
 
 class RecordingOracle : public IRawOracleExportService {

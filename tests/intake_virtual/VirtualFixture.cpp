@@ -43,18 +43,11 @@ void TVirtualFixture::AddMeasured(const QString& station, const QString& sensor,
 void TVirtualFixture::Store(const QString& station, const QString& sensor, const std::vector<TValueRow>& rows,
                             int interval, bool computed)
 {
-    const QString folder = StationFolder(station);
-    TTable index;
-    index.DatabaseName = folder;
-    index.TableName = DayIndexTableName(sensor);
-    index.Open();
-    TSensorDataFile file(DataFilePath(folder, sensor), TSensorDataFile::TMode::ReadWrite);
-    TVectorValueRows source(rows);
     TDayWriterSettings settings;
     settings.StorageInterval = interval;
     settings.AllDays = !computed;
     settings.Computed = computed;
-    WriteValueDays(index, file, source, nullptr, settings);
+    WriteRowsToSensor(StationFolder(station), sensor, rows, settings);
 }
 
 std::vector<TValueRow> TVirtualFixture::Grid(double first, double last, int interval,

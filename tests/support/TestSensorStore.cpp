@@ -33,13 +33,10 @@ TTestStore::TTestStore() : folder(dir.path() + "/")
 
 void TTestStore::Write(const std::vector<TValueRow>& rows, std::int32_t interval)
 {
-    auto index = OpenIndex(folder);
-    TSensorDataFile file(DataFilePath(folder, Sensor), TSensorDataFile::TMode::ReadWrite);
-    TVectorValueRows source(rows);
     TDayWriterSettings settings;
     settings.StorageInterval = interval;
     settings.AllDays = true;
-    WriteValueDays(*index, file, source, nullptr, settings);
+    WriteRowsToSensor(folder, Sensor, rows, settings);
 }
 
 void TTestStore::WriteDayWithMomentary(double day, const std::vector<TValueRow>& rows, float momMin,
