@@ -57,6 +57,6 @@ TEST_F(JobHostServiceTest, MissingScriptConfigurationsAndConversionFailInTheLogN
     EXPECT_TRUE(logLines[1].contains(QStringLiteral("workspace 4")));
 
     EXPECT_FALSE(Host().CheckRedundantSensors(4, 1));
-    Host().RefreshRedundantSensorWindows();
-    EXPECT_EQ(logLines.size(), 2);
+    ASSERT_EQ(logLines.size(), 3);
+    EXPECT_TRUE(logLines[2].contains(QStringLiteral("polling configuration 1")));
 }

@@ -10,11 +10,11 @@ namespace seriestest {
 
 namespace {
 
-std::unique_ptr<TTable> OpenIndex(const QString& folder)
+std::unique_ptr<TTable> OpenIndex(const QString& folder, const QString& sensor = TTestStore::Sensor)
 {
     auto table = std::make_unique<TTable>();
     table->DatabaseName = folder;
-    table->TableName = DayIndexTableName(TTestStore::Sensor);
+    table->TableName = DayIndexTableName(sensor);
     table->Open();
     return table;
 }
@@ -31,15 +31,21 @@ TTestStore::TTestStore() : folder(dir.path() + "/")
     EXPECT_TRUE(CreateSensorDataStore(folder, Sensor, 0));
 }
 
-void TTestStore::Write(const std::vector<TValueRow>& rows, std::int32_t interval)
+void WriteStoreRows(const QString& folder, const QString& sensor, const std::vector<TValueRow>& rows,
+                    std::int32_t interval)
 {
-    auto index = OpenIndex(folder);
-    TSensorDataFile file(DataFilePath(folder, Sensor), TSensorDataFile::TMode::ReadWrite);
+    auto index = OpenIndex(folder, sensor);
+    TSensorDataFile file(DataFilePath(folder, sensor), TSensorDataFile::TMode::ReadWrite);
     TVectorValueRows source(rows);
     TDayWriterSettings settings;
     settings.StorageInterval = interval;
     settings.AllDays = true;
     WriteValueDays(*index, file, source, nullptr, settings);
+}
+
+void TTestStore::Write(const std::vector<TValueRow>& rows, std::int32_t interval)
+{
+    WriteStoreRows(folder, Sensor, rows, interval);
 }
 
 void TTestStore::WriteDayWithMomentary(double day, const std::vector<TValueRow>& rows, float momMin,
