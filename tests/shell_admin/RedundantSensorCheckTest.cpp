@@ -1,10 +1,13 @@
 #include "shell/admin/RedundantSensorCheck.h"
+#include "shell/admin/RedundantSensorList.h"
+#include "shell/AlarmList.h"
 
 #include "core/base/LangTexts.h"
 #include "core/base/Services.h"
 #include "core/db/DatabaseUtils.h"
 #include "core/db/WorkspaceRows.h"
 #include "core/db/WorkspaceTables.h"
+#include "core/stations/StationTree.h"
 #include "core/series/SensorDataStore.h"
 #include "core/stations/StationParams.h"
 #include "core/stations/StationRecords.h"
@@ -260,4 +263,47 @@ TEST_F(RedundantSensorCheckTest, ListGoesOnAfterALock)
         EXPECT_DOUBLE_EQ(Stored(station, sensor).RedLockTime, 0);
     }
     EXPECT_EQ(alarms.Entries.size(), 1u);
+}
+
+TEST_F(RedundantSensorCheckTest, ListShowsEveryMonitoredSensorAndTheWindowsChangesReachItsRow)
+{
+    WriteSeries(Alpha, "0001", Series(Constant(1.0), NoneUsable, true));
+    WriteSeries(Bravo, "0010", Series(Constant(1.0), AllUsable));
+    Monitor(Alpha, "0001", [](TSsParameter& p) { p.RedLockTime = At(2026, 3, 1); });
+    Monitor(Charlie, "0001");
+    CheckRedundantSensor(1, Charlie, "0001");  // no series: nothing written
+    WriteSeries(Charlie, "0001", Series(Constant(1.0), NoneUsable, true));
+    CheckRedundantSensor(1, Charlie, "0001");
+
+    const bool wasInTree = WorkspaceInTree[1];
+    WorkspaceInTree[1] = true;
+    std::vector<TRedundantListItem> items = ReadRedundantSensorList();
+    WorkspaceInTree[1] = wasInTree;
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].Caption(), " 1 / 0000000001 / 0001");
+    EXPECT_EQ(items[0].PartnerText(), "      0000000002 / 0010");
+    EXPECT_EQ(items[0].Flags, riLocked);
+    EXPECT_EQ(items[1].Flags, riMonitoredShort);
+    EXPECT_GT(items[1].LastCheck, 0);
+
+    TAlarmList archive(ws.ProgramFolder());
+    CreateAlarmArchiveTable(false, ws.ProgramFolder());
+    AlarmList = &archive;
+    EXPECT_TRUE(UnlockRedundantSensor(1, Alpha, "0001", "MEIER"));
+    AlarmList = nullptr;
+    EXPECT_TRUE(ToggleRedundantDataSource(1, Charlie, "0001"));
+    WorkspaceInTree[1] = true;
+    items = ReadRedundantSensorList();
+    WorkspaceInTree[1] = wasInTree;
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].Flags, 0);
+    EXPECT_TRUE(items[1].DataFromPartner);
+    EXPECT_FALSE(items[1].CheckOn);
+    EXPECT_TRUE(items[1].PartnerText().startsWith("<-- "));
+    auto oldAlarms = OpenWorkspaceTable(ws.ProgramFolder(), "OLDALARM", 0, TOpenMode::ReadOnly);
+    ASSERT_TRUE(oldAlarms);
+    oldAlarms->First();
+    ASSERT_FALSE(oldAlarms->Eof());
+    EXPECT_TRUE(oldAlarms->FieldByName("MESSAGE").AsString().contains("MEIER"));
+    EXPECT_FALSE(UnlockRedundantSensor(1, Bravo, "0010", "MEIER"));  // not monitored
 }
