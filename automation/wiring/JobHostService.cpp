@@ -6,6 +6,7 @@
 #include "core/base/Services.h"
 #include "core/base/StationNumbers.h"
 #include "shell/admin/RedundantSensorCheck.h"
+#include "shell/admin/RedundantSensorList.h"
 
 #include <exception>
 
@@ -58,7 +59,7 @@ public:
                            entry.SensorNumber.left(SensorNumberLength);
         return CheckRedundantSensorList(workspace, sensors);
     }
-    void RefreshRedundantSensorWindows() override {}
+    void RefreshRedundantSensorWindows() override { ::RefreshRedundantSensorWindows(); }
 };
 
 }  // namespace

@@ -11,7 +11,10 @@
 #include "shell/AlarmList.h"
 #include "shell/admin/RedundantSensorCheck.h"
 
+#include "core/base/Services.h"
+
 #include <QFile>
+#include <cmath>
 #include <exception>
 #include <functional>
 
@@ -119,4 +122,40 @@ QString RedundantDifferenceText(int windowSeconds, float difference, float limit
 {
     return LangText3(DifferenceLabelText, SecondsToHms(windowSeconds), FormatDecimals(difference, 4),
                      FormatDecimals(limit, 4));
+}
+
+bool ShowRedundantSensorGraph(const TRedundantListItem& item)
+{
+    IGraphWindowService* graphs = TService<IGraphWindowService>::Get();
+    if (!graphs)
+        return false;
+    double start = 0, end = 0;
+    if (item.LockTime > 0) {
+        const double lockDay = std::floor(item.LockTime);
+        start = lockDay - 6;
+        end = lockDay + 1;
+    }
+    return graphs->OpenSensorGraph(item.Workspace, item.Station, item.Sensor, false, false, start, end) &&
+           graphs->OpenSensorGraph(item.Workspace, item.PartnerStation, item.PartnerSensor, true, false, 0, 0);
+}
+
+namespace {
+
+std::function<void()>& WindowRefresh()
+{
+    static std::function<void()> refresh;
+    return refresh;
+}
+
+}  // namespace
+
+void SetRedundantSensorWindowRefresh(std::function<void()> refresh)
+{
+    WindowRefresh() = std::move(refresh);
+}
+
+void RefreshRedundantSensorWindows()
+{
+    if (WindowRefresh())
+        WindowRefresh()();
 }

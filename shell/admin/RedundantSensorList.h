@@ -6,6 +6,7 @@
 // leaves its workspace out, or the change undone (false).
 
 #include <QString>
+#include <functional>
 #include <vector>
 
 // Flags of a listed sensor.
@@ -42,3 +43,13 @@ bool UnlockRedundantSensor(int workspace, const QString& station, const QString&
 // The text of a window's difference label: text 765 with the window length as hh:mm:ss, the
 // last difference and the limit.
 QString RedundantDifferenceText(int windowSeconds, float difference, float limit);
+
+// Opens the monitored sensor's graph window with the partner as a second curve; a locked sensor
+// shows the days from six days before its lock day to the day after. False when either cannot
+// be opened (its message has been shown).
+bool ShowRedundantSensorGraph(const TRedundantListItem& item);
+
+// The redundant-sensors window registers how its open windows fill their lists again (empty:
+// none); RefreshRedundantSensorWindows runs it. User-interface thread.
+void SetRedundantSensorWindowRefresh(std::function<void()> refresh);
+void RefreshRedundantSensorWindows();
