@@ -26,6 +26,7 @@
 #include "shell/autoimport/AutoImportStart.h"
 #include "shell/ui/AutoImportForm.h"
 #include "shell/ui/MSDialog.h"
+#include "shell/ui/RedundantSensorForm.h"
 #include "shell/ui/SensorDialog.h"
 
 void RegisterProgramParts()
@@ -43,6 +44,7 @@ void RegisterProgramParts()
     RegisterScriptServices(true);
     RegisterScriptWindows(true);
     RegisterAutoImportForm();
+    RegisterRedundantSensorForm();
     RegisterAutoImportSettingsService();
 }
 

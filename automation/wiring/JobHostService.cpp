@@ -2,11 +2,17 @@
 
 #include "automation/jobs/JobServices.h"
 #include "core/base/MessageService.h"
+#include "comm/polling/AzaConfig.h"
 #include "core/base/Services.h"
+#include "core/base/StationNumbers.h"
 #include "intake/pool/RawPoolConversion.h"
 #include "platform/table/Table.h"
 #include "shell/Heartbeat.h"
 #include "shell/ShellState.h"
+#include "shell/admin/RedundantSensorCheck.h"
+#include "shell/admin/RedundantSensorList.h"
+
+#include <exception>
 
 namespace {
 
@@ -43,10 +49,26 @@ public:
             graphs->RefreshAfterNewData();
     }
 
-    // The redundant-sensor lists (RED_SENS) have no check and no window yet: nothing changes, so
-    // nothing needs refreshing.
-    bool CheckRedundantSensors(int, int) override { return false; }
-    void RefreshRedundantSensorWindows() override {}
+    // The monitored sensors among the polling configuration's entries are compared with their
+    // partners; a configuration that cannot be read compares nothing.
+    bool CheckRedundantSensors(int workspace, int pollingConfig) override
+    {
+        TAZAObj config;
+        try {
+            ReadAzaConfig(config, pollingConfig);
+        } catch (const std::exception& e) {
+            LogProgramLine(QStringLiteral("Redundant sensor check after polling configuration %1: %2")
+                               .arg(pollingConfig)
+                               .arg(QString::fromUtf8(e.what())));
+            return false;
+        }
+        QStringList sensors;
+        for (const TAZAEntry& entry : config.Entries)
+            sensors << entry.StationNumber.leftJustified(StationNumberLength).left(StationNumberLength) +
+                           entry.SensorNumber.left(SensorNumberLength);
+        return CheckRedundantSensorList(workspace, sensors);
+    }
+    void RefreshRedundantSensorWindows() override { ::RefreshRedundantSensorWindows(); }
 };
 
 }  // namespace

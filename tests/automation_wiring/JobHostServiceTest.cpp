@@ -54,6 +54,6 @@ TEST_F(JobHostServiceTest, MissingScriptConfigurationsFailInTheLogNeverSilently)
 
     Host().RunRawDataConversion(4, true); // no such workspace: no pool, nothing to convert
     EXPECT_FALSE(Host().CheckRedundantSensors(4, 1));
-    Host().RefreshRedundantSensorWindows();
-    EXPECT_EQ(logLines.size(), 1);
+    ASSERT_EQ(logLines.size(), 2);
+    EXPECT_TRUE(logLines[1].contains(QStringLiteral("polling configuration 1")));
 }

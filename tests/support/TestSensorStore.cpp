@@ -10,11 +10,11 @@ namespace seriestest {
 
 namespace {
 
-std::unique_ptr<TTable> OpenIndex(const QString& folder)
+std::unique_ptr<TTable> OpenIndex(const QString& folder, const QString& sensor = TTestStore::Sensor)
 {
     auto table = std::make_unique<TTable>();
     table->DatabaseName = folder;
-    table->TableName = DayIndexTableName(TTestStore::Sensor);
+    table->TableName = DayIndexTableName(sensor);
     table->Open();
     return table;
 }
@@ -31,12 +31,18 @@ TTestStore::TTestStore() : folder(dir.path() + "/")
     EXPECT_TRUE(CreateSensorDataStore(folder, Sensor, 0));
 }
 
-void TTestStore::Write(const std::vector<TValueRow>& rows, std::int32_t interval)
+void WriteStoreRows(const QString& folder, const QString& sensor, const std::vector<TValueRow>& rows,
+                    std::int32_t interval)
 {
     TDayWriterSettings settings;
     settings.StorageInterval = interval;
     settings.AllDays = true;
-    WriteRowsToSensor(folder, Sensor, rows, settings);
+    WriteRowsToSensor(folder, sensor, rows, settings);
+}
+
+void TTestStore::Write(const std::vector<TValueRow>& rows, std::int32_t interval)
+{
+    WriteStoreRows(folder, Sensor, rows, interval);
 }
 
 void TTestStore::WriteDayWithMomentary(double day, const std::vector<TValueRow>& rows, float momMin,

@@ -29,6 +29,11 @@ std::vector<TValueRow> HourlyDay(double day, F value)
     return rows;
 }
 
+// Stores the rows (ordered by time) in the series store of sensor in folder, every day they touch
+// written anew.
+void WriteStoreRows(const QString& folder, const QString& sensor, const std::vector<TValueRow>& rows,
+                    std::int32_t interval = 36000);
+
 class TTestStore {
 public:
     static constexpr const char* Sensor = "0001";

@@ -1,0 +1,89 @@
+#include "shell/info/InfoData.h"
+
+#include "core/base/DateHelpers.h"
+#include "core/base/StationNumbers.h"
+#include "core/series/SensorDataUnit.h"
+#include "platform/table/Table.h"
+
+namespace {
+
+constexpr double TenthOfSecond = 0.1 / 86400.0;
+
+}  // namespace
+
+QString InfoTableName(const QString& sensor)
+{
+    return sensor.isEmpty() ? QStringLiteral("MSINFO") : QStringLiteral("INFO") + CheckedSensorNumber(sensor);
+}
+
+TInfoData::TInfoData(const QString& stationFolder, const QString& sensor, TSensorData* cursor) : cursor(cursor)
+{
+    table = std::make_unique<TTable>();
+    table->DatabaseName = stationFolder;
+    table->TableName = InfoTableName(sensor);
+    table->Open();
+}
+
+TInfoData::~TInfoData() = default;
+
+void TInfoData::Clear()
+{
+    entries.clear();
+    loadedFrom = loadedTo = 0;
+}
+
+bool TInfoData::KeepsKind(int kind) const
+{
+    switch (kind) {
+    case ikText: return KindFilter == ifAll || KindFilter == ifTexts;
+    case ikSound: return KindFilter == ifAll || KindFilter == ifSounds;
+    case ikImage: return KindFilter == ifAll || KindFilter == ifImages;
+    default: return false;
+    }
+}
+
+float TInfoData::DisplayValue(float stored, double time) const
+{
+    if (stored == MissingInfoValue || !cursor)
+        return stored;
+    return float(cursor->TransformValue(stored, time));
+}
+
+void TInfoData::LoadRange(double from, double to)
+{
+    loadedFrom = from;
+    loadedTo = to;
+    if (KindFilter == ifNone || table->IsEmpty())
+        return;
+    table->FindNearest({QVariant(from + TenthOfSecond)});
+    for (; !table->Eof(); table->Next()) {
+        const double t = table->FieldByName("DATETIME").AsDateTime();
+        if (!TimeNotAfter(t, to))
+            break;
+        if (!TimeAfter(t, from))
+            continue;
+        TV3Info info;
+        info.Time = t;
+        info.Kind = table->FieldByName("INFOTYPE").AsInteger();
+        if (!KeepsKind(info.Kind))
+            continue;
+        info.Subtype = table->FieldByName("SUBTYPE").AsInteger();
+        info.Value = DisplayValue(float(table->FieldByName("VALUE").AsFloat()), t);
+        info.Value2 = DisplayValue(float(table->FieldByName("VALUE2").AsFloat()), t);
+        info.NewValue = DisplayValue(float(table->FieldByName("NEWVALUE").AsFloat()), t);
+        info.ShownValue = info.NewValue != MissingInfoValue ? info.NewValue : info.Value;
+        info.Note = table->FieldByName("NOTE").AsString();
+        entries.push_back(info);
+    }
+}
+
+bool TInfoData::CoversRange(double from, double to) const
+{
+    return TimeNotBefore(from, loadedFrom) && TimeNotAfter(to, loadedTo);
+}
+
+void TInfoData::DeleteEntry(double time)
+{
+    if (table->Locate({QStringLiteral("DATETIME")}, {QVariant(time)}))
+        table->Delete();
+}
