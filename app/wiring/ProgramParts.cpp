@@ -25,6 +25,7 @@
 #include "shell/admin/SensorEvaluation.h"
 #include "shell/autoimport/AutoImportStart.h"
 #include "shell/ui/AutoImportForm.h"
+#include "shell/ui/BackupWindowForm.h"
 #include "shell/ui/MSDialog.h"
 #include "shell/ui/SensorDialog.h"
 
@@ -44,6 +45,7 @@ void RegisterProgramParts()
     RegisterScriptWindows(true);
     RegisterAutoImportForm();
     RegisterAutoImportSettingsService();
+    RegisterBackupWindowForm();
 }
 
 void StartProgramServices()

@@ -47,6 +47,56 @@ std::unique_ptr<TTable> OpenBackupWindowTable()
     return table;
 }
 
+void ReadColumn(TField& field, bool& value)
+{
+    value = field.AsBoolean();
+}
+void ReadColumn(TField& field, int& value)
+{
+    value = field.AsInteger();
+}
+void ReadColumn(TField& field, double& value)
+{
+    value = field.AsDateTime();
+}
+void WriteColumn(TField& field, bool value)
+{
+    field.SetAsBoolean(value);
+}
+void WriteColumn(TField& field, int value)
+{
+    field.SetAsInteger(value);
+}
+void WriteColumn(TField& field, double value)
+{
+    field.SetAsDateTime(value);
+}
+
+// The record's fields that the table holds, by column: the columns of a rule only while its bit
+// is set in CYC_TYPE (visited before them, so a load sees the bits it has just read).
+template <typename Visit> void ForEachStoredColumn(TBackupWindow& w, Visit visit)
+{
+    visit("ACTIVATED", w.ACTIVATED);
+    visit("DURATION", w.DURATION);
+    visit("CYC_TYPE", w.CYC_TYPE);
+    if (w.CYC_TYPE & BackupRuleCyclic) {
+        visit("CYC_TIME", w.CYC_TIME);
+        visit("CYC_OFF", w.CYC_OFF);
+    }
+    if (w.CYC_TYPE & BackupRuleDaily)
+        visit("DAY_TIME", w.DAY_TIME);
+    if (w.CYC_TYPE & BackupRuleWeekly) {
+        visit("WEEK_DAY", w.WEEK_DAY);
+        visit("WEEKTIME", w.WEEKTIME);
+    }
+    if (w.CYC_TYPE & BackupRuleMonthly) {
+        visit("MONTHDAY", w.MONTHDAY);
+        visit("MON_TIME", w.MON_TIME);
+    }
+    if (w.CYC_TYPE & BackupRuleFixed)
+        visit("ABS_TIME", w.ABS_TIME);
+}
+
 // 1 Sunday .. 7 Saturday; day 0 (30 December 1899) was a Saturday.
 int WeekDayOf(TDateTime t)
 {
@@ -110,27 +160,9 @@ bool LoadBackupWindow()
         return true;
     }
     table->First();
-    auto field = [&](const char* name) -> TField& { return table->FieldByName(QString::fromLatin1(name)); };
-    TBackupWindow& w = BackupWindow;
-    w.ACTIVATED = field("ACTIVATED").AsBoolean();
-    w.DURATION = field("DURATION").AsDateTime();
-    w.CYC_TYPE = field("CYC_TYPE").AsInteger();
-    if (w.CYC_TYPE & BackupRuleCyclic) {
-        w.CYC_TIME = field("CYC_TIME").AsInteger();
-        w.CYC_OFF = field("CYC_OFF").AsDateTime();
-    }
-    if (w.CYC_TYPE & BackupRuleDaily)
-        w.DAY_TIME = field("DAY_TIME").AsDateTime();
-    if (w.CYC_TYPE & BackupRuleWeekly) {
-        w.WEEK_DAY = field("WEEK_DAY").AsInteger();
-        w.WEEKTIME = field("WEEKTIME").AsDateTime();
-    }
-    if (w.CYC_TYPE & BackupRuleMonthly) {
-        w.MONTHDAY = field("MONTHDAY").AsInteger();
-        w.MON_TIME = field("MON_TIME").AsDateTime();
-    }
-    if (w.CYC_TYPE & BackupRuleFixed)
-        w.ABS_TIME = field("ABS_TIME").AsDateTime();
+    ForEachStoredColumn(BackupWindow, [&table](const char* name, auto& value) {
+        ReadColumn(table->FieldByName(QString::fromLatin1(name)), value);
+    });
     return true;
 }
 
@@ -139,35 +171,16 @@ bool SaveBackupWindow()
     auto table = OpenBackupWindowTable();
     if (!table)
         return false;
-    const TBackupWindow& w = BackupWindow;
-    TTable& t = *table;
-    auto field = [&t](const char* name) -> TField& { return t.FieldByName(QString::fromLatin1(name)); };
-    if (t.IsEmpty())
-        t.Append();
+    if (table->IsEmpty())
+        table->Append();
     else {
-        t.First();
-        t.Edit();
+        table->First();
+        table->Edit();
     }
-    field("ACTIVATED").SetAsBoolean(w.ACTIVATED);
-    field("DURATION").SetAsDateTime(w.DURATION);
-    field("CYC_TYPE").SetAsInteger(w.CYC_TYPE);
-    if (w.CYC_TYPE & BackupRuleCyclic) {
-        field("CYC_TIME").SetAsInteger(w.CYC_TIME);
-        field("CYC_OFF").SetAsDateTime(w.CYC_OFF);
-    }
-    if (w.CYC_TYPE & BackupRuleDaily)
-        field("DAY_TIME").SetAsDateTime(w.DAY_TIME);
-    if (w.CYC_TYPE & BackupRuleWeekly) {
-        field("WEEK_DAY").SetAsInteger(w.WEEK_DAY);
-        field("WEEKTIME").SetAsDateTime(w.WEEKTIME);
-    }
-    if (w.CYC_TYPE & BackupRuleMonthly) {
-        field("MONTHDAY").SetAsInteger(w.MONTHDAY);
-        field("MON_TIME").SetAsDateTime(w.MON_TIME);
-    }
-    if (w.CYC_TYPE & BackupRuleFixed)
-        field("ABS_TIME").SetAsDateTime(w.ABS_TIME);
-    t.Post();
+    ForEachStoredColumn(BackupWindow, [&table](const char* name, auto& value) {
+        WriteColumn(table->FieldByName(QString::fromLatin1(name)), value);
+    });
+    table->Post();
     return true;
 }
 
