@@ -27,6 +27,7 @@
 #include "shell/ui/AutoImportForm.h"
 #include "shell/ui/BackupWindowForm.h"
 #include "shell/ui/MSDialog.h"
+#include "shell/ui/SelectionForm.h"
 #include "shell/ui/SensorDialog.h"
 
 void RegisterProgramParts()
@@ -46,6 +47,7 @@ void RegisterProgramParts()
     RegisterAutoImportForm();
     RegisterAutoImportSettingsService();
     RegisterBackupWindowForm();
+    RegisterSelectionForm();
 }
 
 void StartProgramServices()

@@ -4,6 +4,7 @@
 #include "core/base/Services.h"
 #include "core/ui/DayDates.h"
 #include "shell/admin/BackupWindow.h"
+#include "shell/ui/NamedControl.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -23,12 +24,6 @@ namespace {
 
 constexpr int BackupWindowText = 1272;
 constexpr int TimeText = 594;
-
-template <typename T> T* Named(T* widget, const char* name)
-{
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
 
 QTimeEdit* TimePicker(const char* name)
 {
