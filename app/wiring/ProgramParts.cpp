@@ -25,8 +25,10 @@
 #include "shell/admin/SensorEvaluation.h"
 #include "shell/autoimport/AutoImportStart.h"
 #include "shell/ui/AutoImportForm.h"
+#include "shell/ui/BackupWindowForm.h"
 #include "shell/ui/MSDialog.h"
 #include "shell/ui/RedundantSensorForm.h"
+#include "shell/ui/SelectionForm.h"
 #include "shell/ui/SensorDialog.h"
 
 void RegisterProgramParts()
@@ -46,6 +48,8 @@ void RegisterProgramParts()
     RegisterAutoImportForm();
     RegisterRedundantSensorForm();
     RegisterAutoImportSettingsService();
+    RegisterBackupWindowForm();
+    RegisterSelectionForm();
 }
 
 void StartProgramServices()

@@ -1,0 +1,89 @@
+// The search window offscreen on the fixture workspace: searching, refusing a too long
+// pattern, removing, saving and loading results, and a result as the dragged tree node.
+
+#include "shell/ui/SelectionForm.h"
+
+#include "core/base/LangTexts.h"
+#include "shell/admin/MainWindowState.h"
+#include "tests/shell_admin/AdminFixture.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTreeWidget>
+
+namespace {
+
+class SelectionFormTest : public AdminFixture {
+protected:
+    void SetUp() override
+    {
+        AdminFixture::SetUp();
+        form = new TSelectionForm(nullptr, 0, AnyRegion, {}, {});
+    }
+    void TearDown() override
+    {
+        delete form;
+        DragTreeNode = nullptr;
+        AdminFixture::TearDown();
+    }
+    QStringList ListRows() const
+    {
+        QStringList rows;
+        auto* list = form->findChild<QTreeWidget*>("ResultListView");
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            rows << list->topLevelItem(i)->text(1) + "/" + list->topLevelItem(i)->text(2);
+        return rows;
+    }
+    TSelectionForm* form = nullptr;
+};
+
+} // namespace
+
+TEST_F(SelectionFormTest, SearchesRemovesSavesAndLoadsResults)
+{
+    form->findChild<QLineEdit*>("SensorNameEdit")->setText("*e*");
+    form->findChild<QPushButton*>("SearchSensorButton")->click();
+    EXPECT_EQ(ListRows(), QStringList({"Alpha/Pegel", "Alpha/Temperatur", "Bravo/Niederschlag",
+                                       "Charlie/Grundwasser", "Charlie/Intern"}));
+    auto* tree = form->findChild<QTreeWidget*>("FilteredTreeView");
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    EXPECT_EQ(tree->topLevelItem(0)->childCount(), 3);
+
+    auto* list = form->findChild<QTreeWidget*>("ResultListView");
+    list->setCurrentItem(list->topLevelItem(1));
+    QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+    QApplication::sendEvent(list, &del);
+    EXPECT_EQ(ListRows().size(), 4);
+    EXPECT_FALSE(ListRows().contains("Alpha/Temperatur"));
+
+    form->findChild<QAction*>("SaveMenuItem")->trigger();
+    form->findChild<QLineEdit*>("StationNameEdit")->setText("Bravo");
+    form->findChild<QPushButton*>("SearchStationButton")->click();
+    EXPECT_EQ(ListRows(), QStringList({"Bravo/"}));
+    form->findChild<QAction*>("LoadMenuItem")->trigger();
+    EXPECT_EQ(ListRows(),
+              QStringList({"Alpha/Pegel", "Bravo/Niederschlag", "Charlie/Grundwasser", "Charlie/Intern"}));
+
+    // Pressing a result makes its tree node the one other windows take from a drag.
+    const QRect rect = list->visualItemRect(list->topLevelItem(2));
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(rect.center()),
+                      QPointF(list->viewport()->mapToGlobal(rect.center())), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(list->viewport(), &press);
+    EXPECT_EQ(DragTreeNode, Sensor("0000000003", "0001"));
+    EXPECT_TRUE(messages.Messages().isEmpty());
+}
+
+TEST_F(SelectionFormTest, ATooLongPatternIsRefusedAndKeepsTheResults)
+{
+    form->findChild<QPushButton*>("SearchStationButton")->click();
+    EXPECT_EQ(ListRows().size(), 3);
+    form->findChild<QLineEdit*>("StationNoteEdit")->setText(QString(256, 'x'));
+    form->findChild<QPushButton*>("SearchStationButton")->click();
+    EXPECT_EQ(messages.Messages(), QStringList({LangText1(9401, "255")}));
+    EXPECT_EQ(ListRows().size(), 3);
+}
