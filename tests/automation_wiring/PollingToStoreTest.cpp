@@ -1,6 +1,7 @@
 // The main road end to end: a polling job reads a simulated logger on a pseudo-terminal, the
 // heartbeat's immediate transfer converts the raw file through the scheduler and the jobs' host
-// service, and the sensor's stored series holds the polled values.
+// service, the sensor's stored series holds the polled values, and "Evaluate" on the sensor (the
+// opener the tree's double click and popup use) shows them in its graph window.
 
 #include "automation/jobs/CommJobs.h"
 #include "automation/jobs/JobScheduler.h"
@@ -10,9 +11,13 @@
 #include "core/base/ProgramOptions.h"
 #include "core/series/SensorDataUnit.h"
 #include "core/stations/StationParams.h"
+#include "core/ui/MultiConfigForm.h"
+#include "graph/ui/GraphForm.h"
+#include "graph/ui/GraphWindowService.h"
 #include "intake/raw/RawFileIndex.h"
 #include "shell/Heartbeat.h"
 #include "shell/ShellState.h"
+#include "shell/admin/SensorEvaluation.h"
 #include "tests/comm_link/LinkFixture.h"
 #include "tests/comm_link/SimulatedLogger.h"
 #include "tests/core/WorkspaceFixture.h"
@@ -149,4 +154,25 @@ TEST_F(PollingToStoreTest, PolledValuesReachTheStoredSeriesThroughTheImmediateTr
     series.MoveBy(91);
     EXPECT_NEAR(series.CurTime, day0 + 2, 1e-7);
     EXPECT_FLOAT_EQ(series.CurValue, RawValue(1, 95) / 100.0f);
+
+    RegisterGraphWindowService();
+    RegisterSensorEvaluation();
+    TShellWindowRequest request;
+    request.Workspace = TWorkspaceFixture::Workspace;
+    request.Station = Station;
+    request.Sensor = "0001";
+    const bool opened = OpenShellWindow(TShellWindow::EvaluateSensor, request);
+    auto* graphs = static_cast<TGraphWindowService*>(TService<IGraphWindowService>::Get());
+    const QList<TGraphForm*> windows = graphs->Windows();
+    if (opened && windows.size() == 1) {
+        const TGraphSensor& curve = windows.front()->Sensor(1);
+        EXPECT_EQ(CurveName(curve), "Pegel Nord / Wasserstand");
+        EXPECT_EQ(curve.Data->CountBetween(day0, day0 + 2.001), 192);
+    } else {
+        ADD_FAILURE() << "Evaluate opened " << windows.size() << " graph windows";
+    }
+    graphs->CloseAllGraphWindows();
+    RegisterShellWindow(TShellWindow::EvaluateSensor, {});
+    TService<IGraphWindowService>::Register(nullptr);
+    TService<IMultiGraphOpener>::Register(nullptr);
 }
