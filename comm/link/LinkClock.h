@@ -30,7 +30,7 @@ public:
     void SleepReal(int milliseconds) const override;
     int ToRealMs(int milliseconds) const override { return qMax(1, milliseconds / factor); }
 
-private:
+protected:
     int factor;
 };
 

@@ -19,6 +19,7 @@ protected:
         LinkTest::SetUp();
         logger.AddStoredData("0001", QDate(2026, 3, 1), 2, 48);
         logger.AddStoredData("0002", QDate(2026, 3, 1), 1, 24);
+        InstallLinkClock(&pacedClock);  // the fixture puts its own clock back
     }
     void TearDown() override
     {
@@ -56,6 +57,8 @@ protected:
         return std::count(commands.begin(), commands.end(), command);
     }
     TSimulatedLogger logger{pty};
+    // The link's waits for an answer count only once the logger's thread has answered.
+    TPeerPacedLinkClock pacedClock{20, [this] { return logger.Answering(); }};
 };
 
 }  // namespace

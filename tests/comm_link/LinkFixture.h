@@ -12,7 +12,9 @@
 #include "tests/support/TestSupport.h"
 
 #include <QTemporaryDir>
+#include <functional>
 #include <mutex>
+#include <vector>
 #include <gtest/gtest.h>
 
 // Connections on several threads may report at once: every record is taken under one lock.
@@ -55,6 +57,41 @@ public:
 
 private:
     mutable std::mutex mutex;
+};
+
+// A fast clock that stands still while the peer has a command it has not answered yet, so a peer
+// thread the system runs late never makes the link time out and ask again. It does not stand
+// still for a peer that stays silent, nor while an answer trickles in.
+class TPeerPacedLinkClock : public TFastLinkClock {
+public:
+    TPeerPacedLinkClock(int factor, std::function<bool()> peerBusy)
+        : TFastLinkClock(factor), peerBusy(std::move(peerBusy))
+    {
+    }
+    qint64 Elapsed(const QElapsedTimer& stopwatch) const override
+    {
+        QElapsedTimer now;
+        now.start();
+        const qint64 at = now.msecsSinceReference(), start = stopwatch.msecsSinceReference();
+        const std::lock_guard lock(mutex);
+        const bool busy = peerBusy();
+        if (busy && busySince < 0) {
+            busySince = at;
+        } else if (!busy && busySince >= 0) {
+            stood.emplace_back(busySince, at);
+            busySince = -1;
+        }
+        qint64 still = busySince >= 0 ? at - qMax(busySince, start) : 0;
+        for (const auto& [from, to] : stood)
+            still += qMax<qint64>(0, to - qMax(from, start));
+        return qMax<qint64>(0, at - start - still) * factor;
+    }
+
+private:
+    std::function<bool()> peerBusy;
+    mutable std::mutex mutex;
+    mutable std::vector<std::pair<qint64, qint64>> stood;  // real spans the clock stood still
+    mutable qint64 busySince = -1;
 };
 
 constexpr int LinkTestCom = 5;

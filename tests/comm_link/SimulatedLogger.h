@@ -99,6 +99,15 @@ public:
         return clockCommand;
     }
     qint64 BytesSent() const { return sent; }
+    // A command is on its way to a running logger: written and not read yet, or read and not
+    // answered. The unread input is looked at first, since the flag is set before it is taken.
+    bool Answering() const
+    {
+        if (!running)
+            return false;
+        pollfd p{pty.Master(), POLLIN, 0};
+        return (::poll(&p, 1, 0) > 0 && (p.revents & POLLIN)) || answering.load();
+    }
 
     // A block as the logger sends it: payload, the K23 item with its check, CR.
     static QByteArray Block(const QByteArray& payload, bool crc, int number, bool last)
@@ -149,6 +158,7 @@ private:
     {
         if (BytesPerSecond <= 0) {
             pty.Write(bytes);
+            answering = false;
         } else {
             // Paced in small pieces, as a line of that speed would deliver them; an idle line
             // gains no credit for later.
@@ -158,6 +168,7 @@ private:
             }
             for (qsizetype i = 0; i < bytes.size(); i += 64) {
                 pty.Write(bytes.mid(i, 64));
+                answering = false;
                 paced += qMin<qsizetype>(64, bytes.size() - i);
                 const qint64 due = paced * 1000 / BytesPerSecond;
                 while (pacing.elapsed() < due)
@@ -266,11 +277,11 @@ private:
             pollfd p{pty.Master(), POLLIN, 0};
             if (::poll(&p, 1, 5) <= 0)
                 continue;
+            answering = true;
             char buffer[512];
             const ssize_t n = ::read(pty.Master(), buffer, sizeof buffer);
-            if (n <= 0)
-                continue;
-            pending.append(buffer, int(n));
+            if (n > 0)
+                pending.append(buffer, int(n));
             qsizetype cr;
             while ((cr = pending.indexOf('\r')) >= 0) {
                 const QByteArray line = pending.left(cr);
@@ -278,12 +289,14 @@ private:
                 if (!line.isEmpty())
                     Handle(line);
             }
+            answering = false;  // not answered (a wrong speed, silence) or not a whole line yet
         }
     }
 
     TPtyPair& pty;
     std::thread worker;
     std::atomic<bool> running{false};
+    std::atomic<bool> answering{false};
     mutable std::mutex mutex;
     QList<QByteArray> commands;
     QByteArray clockCommand;

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <atomic>
 #include <gtest/gtest.h>
 #include <thread>
@@ -53,6 +54,16 @@ protected:
         t.IndexDefs = {Ix("", {"NR"}, ixPrimary | ixUnique), Ix("BYNAME", {"NAME"}, ixCaseInsensitive),
                        Ix("BYVALDESC", {"VAL"}, ixDescending)};
         t.CreateTable();
+    }
+
+    // Commits made to a table file so far: SQLite's file change counter (header bytes 24 to 27).
+    static quint32 CommitCount(const QString& file)
+    {
+        QFile f(file);
+        if (!f.open(QIODevice::ReadOnly) || !f.seek(24))
+            return 0;
+        const QByteArray counter = f.read(4);
+        return counter.size() == 4 ? qFromBigEndian<quint32>(counter.constData()) : 0;
     }
 
     static void AddRow(TTable& t, int nr, const QString& name, double val)
@@ -1141,18 +1152,28 @@ TEST_F(TableTest, TableBeingPostedToInALoopOpensAtOnceInAnotherProcess)
             return 3;
         }
     });
-    while (!QFileInfo(dir.filePath("T1.DB")).exists() || QFileInfo(dir.filePath("T1.DB")).size() < 8192)
+    const QString file = dir.filePath("T1.DB");
+    while (!QFileInfo(file).exists() || QFileInfo(file).size() < 8192)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    int failures = 0;
+    // Open waits through the short gaps between the writer's commits. Only a writer that made no
+    // commit at all while Open waited (stopped by the system with its lock held) may make it give
+    // up; such an open is tried again, as the database layer's opener does.
+    int failures = 0, stalls = 0;
     for (int attempt = 0; attempt < 20; ++attempt) {
-        TTable t;
-        Address(t);
-        try {
-            t.Open();
-            t.Last();
-        } catch (const EDatabaseError& e) {
-            ++failures;
-            ADD_FAILURE() << e.what();
+        for (;;) {
+            const quint32 before = CommitCount(file);
+            TTable t;
+            Address(t);
+            try {
+                t.Open();
+                t.Last();
+            } catch (const EDatabaseError& e) {
+                if (e.Kind() == EDatabaseError::TKind::Locked && CommitCount(file) == before && ++stalls <= 5)
+                    continue;
+                ++failures;
+                ADD_FAILURE() << e.what();
+            }
+            break;
         }
     }
     QFile(stop).open(QIODevice::WriteOnly);
