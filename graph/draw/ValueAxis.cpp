@@ -66,6 +66,42 @@ QString DistinctPattern(QString pattern, double start, const std::vector<float>&
     }
 }
 
+// Labels of a horizontal axis keep this far apart and from the end labels.
+constexpr int HorizontalLabelGap = 40;
+
+std::vector<bool> PlaceVerticalLabels(const std::vector<TTickLabel>& ticks, const TLabelRoom& room)
+{
+    std::vector<bool> placed;
+    const int half = room.FontHeight / 2;
+    int last = room.Low;
+    for (const TTickLabel& t : ticks) {
+        const bool inside = room.Low + half < t.At && t.At < room.High - half;
+        const bool clear = std::abs(t.At - last) >= room.FontHeight && std::abs(room.High - t.At) >= room.FontHeight &&
+                           std::abs(t.At - room.Low) >= room.FontHeight;
+        placed.push_back(inside && clear);
+        if (placed.back())
+            last = t.At;
+    }
+    return placed;
+}
+
+std::vector<bool> PlaceHorizontalLabels(const std::vector<TTickLabel>& ticks, const TLabelRoom& room)
+{
+    std::vector<bool> placed;
+    std::optional<std::pair<int, int>> lastSpan; // left and right edge of the last label placed
+    for (const TTickLabel& t : ticks) {
+        const int left = t.At - t.Width / 2;
+        const int right = left + t.Width;
+        const bool inside = left > room.Low + HorizontalLabelGap && right < room.High - HorizontalLabelGap;
+        const bool clear = !lastSpan || left > lastSpan->second + HorizontalLabelGap ||
+                           right < lastSpan->first - HorizontalLabelGap;
+        placed.push_back(inside && clear);
+        if (placed.back())
+            lastSpan = std::make_pair(left, right);
+    }
+    return placed;
+}
+
 class TAxisPainter {
 public:
     TAxisPainter(TGraphCanvas& canvas, const TValueAxis& axis)
@@ -73,6 +109,24 @@ public:
           k(axis.X0 + int(std::nearbyint(axis.PositionFactor * (axis.X1 - axis.X0)))),
           vertical(axis.Position == apLeft || axis.Position == apRight)
     {
+    }
+
+    void AxisLine()
+    {
+        switch (a.Position) {
+        case apLeft:
+            canvas.Line(a.X0, a.Y0, a.X0, a.Y1);
+            break;
+        case apRight:
+            canvas.Line(k, a.Y0, k, a.Y1);
+            break;
+        case apBottom:
+            canvas.Line(a.X0, a.Y0, k, a.Y0);
+            break;
+        default:
+            canvas.Line(a.X0, a.Y1, k, a.Y1);
+            break;
+        }
     }
 
     void Tick(int v)
@@ -166,99 +220,9 @@ public:
     int labelX = 0;
 };
 
-} // namespace
-
-double PaintValueAxis(const TGraphDescription* graph, TGraphCanvas& canvas, const TValueAxis& axis)
+// The unit, trimmed and a little smaller, just past the axis's end.
+void PaintUnit(TGraphCanvas& canvas, const TValueAxis& a, const TAxisPainter& p)
 {
-    TValueAxis a = axis;
-    if (a.Min == a.Max)
-        a.Max = a.Min + 1;
-    if (!a.ValueToCoordinate)
-        return 0;
-    TAxisPainter p(canvas, a);
-    canvas.SetSolidPen(a.Color);
-    canvas.SetFontColor(a.Color);
-
-    switch (a.Position) {
-    case apLeft:
-        canvas.Line(a.X0, a.Y0, a.X0, a.Y1);
-        break;
-    case apRight:
-        canvas.Line(p.k, a.Y0, p.k, a.Y1);
-        break;
-    case apBottom:
-        canvas.Line(a.X0, a.Y0, p.k, a.Y0);
-        break;
-    default:
-        canvas.Line(a.X0, a.Y1, p.k, a.Y1);
-        break;
-    }
-    const double step = a.Step != 0 ? a.Step : CalcAxisTickStep(float(a.Min), float(a.Max));
-    const int lowerEnd = p.vertical ? a.Y0 : a.X0;
-    const int farEnd = p.vertical ? a.Y1 : p.k;
-    p.Tick(lowerEnd);
-
-    const bool reversed = a.Min > a.Max;
-    const double lo = reversed ? a.Max : a.Min;
-    const double hi = reversed ? a.Min : a.Max;
-    const std::vector<float> ticks = InteriorTicks(lo, hi, step);
-    const QString pattern = DistinctPattern(LabelPattern(graph, a), lo, ticks);
-    auto label = [&pattern](double v) { return FormatFloatPattern(v, pattern); };
-
-    const QString minLabel = label(a.Min);
-    const QString maxLabel = label(a.Max);
-    const int endLabelWidth = p.Width(minLabel.size() >= maxLabel.size() ? minLabel : maxLabel);
-    p.labelX = a.Position == apRight ? p.k + a.TickLength + endLabelWidth : a.X0 - a.TickLength;
-
-    int widest = 0;
-    int q = 0; // half width of the lower end's label (horizontal axes)
-    int u = 0; // left edge of the far end's label (horizontal axes)
-    if (p.vertical) {
-        widest = std::max(widest, p.VerticalLabel(a.YUpward ? minLabel : maxLabel, a.Y0));
-    } else {
-        q = p.Width(minLabel) / 2;
-        p.HorizontalLabel(minLabel, a.X0);
-    }
-    p.Tick(farEnd);
-    if (a.Grid)
-        p.ClosingGridLine();
-    if (p.vertical) {
-        widest = std::max(widest, p.VerticalLabel(a.YUpward ? maxLabel : minLabel, a.Y1));
-    } else {
-        u = p.k - p.Width(maxLabel) / 2;
-        p.HorizontalLabel(maxLabel, p.k);
-    }
-
-    // Interior labels keep clear of the end labels and of each other (in either direction, for a
-    // reversed range).
-    int lastLabel = lowerEnd;
-    std::optional<std::pair<int, int>> lastSpan; // left and right edge of the last horizontal one
-    for (float t : ticks) {
-        const int v = a.ValueToCoordinate(t);
-        p.Tick(v);
-        if (a.Grid)
-            p.InteriorGridLine(v);
-        const QString text = label(t);
-        if (p.vertical) {
-            const bool inside = a.Y0 + p.m < v && v < a.Y1 - p.m;
-            const bool clear = std::abs(v - lastLabel) >= a.FontHeight &&
-                               std::abs(a.Y1 - v) >= a.FontHeight && std::abs(v - a.Y0) >= a.FontHeight;
-            if (inside && clear) {
-                widest = std::max(widest, p.VerticalLabel(text, v));
-                lastLabel = v;
-            }
-        } else {
-            const int w = p.Width(text);
-            const int left = v - w / 2;
-            const bool inside = left > a.X0 + q + 40 && left + w < u - 40;
-            const bool clear = !lastSpan || left > lastSpan->second + 40 || left + w < lastSpan->first - 40;
-            if (inside && clear) {
-                p.HorizontalLabel(text, v);
-                lastSpan = std::make_pair(left, left + w);
-            }
-        }
-    }
-
     const int unitHeight = int(std::trunc(0.85 * a.FontHeight));
     const QString unit = a.Unit.trimmed();
     const int unitY =
@@ -277,32 +241,110 @@ double PaintValueAxis(const TGraphDescription* graph, TGraphCanvas& canvas, cons
         DrawRotatedText(canvas, p.k + a.TickLength, a.Y1 + p.m, 0, unitHeight, unit, taStart);
         break;
     }
+}
 
+// The x of a vertical axis's turned title, clear of its widest label.
+int VerticalTitleX(TGraphCanvas& canvas, const TValueAxis& a, const TAxisPainter& p, int widest)
+{
+    if (a.Position != apLeft)
+        return p.k + a.TickLength + int(std::trunc(1.2 * widest));
+    // The turned title's cell lies right of x: it keeps clear of the widest label.
+    const int cell = int(std::lround(canvas.TextExtent(a.Title, a.FontHeight, TFontFace::Text).height()));
+    const int x = std::min(a.X0 - a.TickLength - p.m - int(std::trunc(1.25 * widest)),
+                           a.X0 - a.TickLength - widest - p.m / 2 - cell);
+    // On a narrow target it still stays on the page.
+    const int pageLeft = canvas.Mapping().ToLogical(QPoint(0, 0)).x();
+    if (canvas.Mapping().ScaleX() > 0 && x < pageLeft && pageLeft < a.X0)
+        return pageLeft;
+    return x;
+}
+
+// The title along the axis, centred on it.
+void PaintTitle(TGraphCanvas& canvas, const TValueAxis& a, TAxisPainter& p, int widest)
+{
     const int titleWidth = p.Width(a.Title);
     if (p.vertical) {
         const int y = a.Y0 + (a.Y1 - a.Y0) / 2 - titleWidth / 2;
-        int x = 0;
-        if (a.Position == apLeft) {
-            // The turned title's cell lies right of x: it keeps clear of the widest label.
-            const int cell =
-                int(std::lround(canvas.TextExtent(a.Title, a.FontHeight, TFontFace::Text).height()));
-            x = std::min(a.X0 - a.TickLength - p.m - int(std::trunc(1.25 * widest)),
-                         a.X0 - a.TickLength - widest - p.m / 2 - cell);
-            // On a narrow target it still stays on the page.
-            const int pageLeft = canvas.Mapping().ToLogical(QPoint(0, 0)).x();
-            if (canvas.Mapping().ScaleX() > 0 && x < pageLeft && pageLeft < a.X0)
-                x = pageLeft;
-        } else {
-            x = p.k + a.TickLength + int(std::trunc(1.2 * widest));
-        }
-        DrawRotatedText(canvas, x, y, 270, a.FontHeight, a.Title, taStart);
+        DrawRotatedText(canvas, VerticalTitleX(canvas, a, p, widest), y, 270, a.FontHeight, a.Title, taStart);
     } else {
         const int x = a.X0 + int(std::trunc(0.5 * a.PositionFactor * (a.X1 - a.X0)));
         const int y = a.Position == apBottom ? a.Y0 - (a.Y1 - a.Y0) / 18 - p.m
                                              : a.Y1 + (a.Y1 - a.Y0) / 18 + a.FontHeight + p.m;
         DrawRotatedText(canvas, x, y, 0, a.FontHeight, a.Title, taCentre);
     }
+}
 
+} // namespace
+
+std::vector<bool> PlaceInteriorLabels(const std::vector<TTickLabel>& ticks, const TLabelRoom& room)
+{
+    return room.Vertical ? PlaceVerticalLabels(ticks, room) : PlaceHorizontalLabels(ticks, room);
+}
+
+double PaintValueAxis(const TGraphDescription* graph, TGraphCanvas& canvas, const TValueAxis& axis)
+{
+    TValueAxis a = axis;
+    if (a.Min == a.Max)
+        a.Max = a.Min + 1;
+    if (!a.ValueToCoordinate)
+        return 0;
+    TAxisPainter p(canvas, a);
+    canvas.SetSolidPen(a.Color);
+    canvas.SetFontColor(a.Color);
+
+    p.AxisLine();
+    const double step = a.Step != 0 ? a.Step : CalcAxisTickStep(float(a.Min), float(a.Max));
+    p.Tick(p.vertical ? a.Y0 : a.X0);
+
+    const bool reversed = a.Min > a.Max;
+    const double lo = reversed ? a.Max : a.Min;
+    const double hi = reversed ? a.Min : a.Max;
+    const std::vector<float> ticks = InteriorTicks(lo, hi, step);
+    const QString pattern = DistinctPattern(LabelPattern(graph, a), lo, ticks);
+    auto label = [&pattern](double v) { return FormatFloatPattern(v, pattern); };
+
+    const QString minLabel = label(a.Min);
+    const QString maxLabel = label(a.Max);
+    const int endLabelWidth = p.Width(minLabel.size() >= maxLabel.size() ? minLabel : maxLabel);
+    p.labelX = a.Position == apRight ? p.k + a.TickLength + endLabelWidth : a.X0 - a.TickLength;
+
+    int widest = 0;
+    TLabelRoom room{p.vertical, a.Y0, a.Y1, a.FontHeight};
+    if (p.vertical) {
+        widest = std::max(widest, p.VerticalLabel(a.YUpward ? minLabel : maxLabel, a.Y0));
+    } else {
+        room.Low = a.X0 + p.Width(minLabel) / 2;
+        p.HorizontalLabel(minLabel, a.X0);
+    }
+    p.Tick(p.vertical ? a.Y1 : p.k);
+    if (a.Grid)
+        p.ClosingGridLine();
+    if (p.vertical) {
+        widest = std::max(widest, p.VerticalLabel(a.YUpward ? maxLabel : minLabel, a.Y1));
+    } else {
+        room.High = p.k - p.Width(maxLabel) / 2;
+        p.HorizontalLabel(maxLabel, p.k);
+    }
+
+    std::vector<TTickLabel> tickLabels;
+    for (float t : ticks)
+        tickLabels.push_back({a.ValueToCoordinate(t), p.vertical ? 0 : p.Width(label(t))});
+    const std::vector<bool> labelled = PlaceInteriorLabels(tickLabels, room);
+    for (std::size_t i = 0; i < ticks.size(); ++i) {
+        const int v = tickLabels[i].At;
+        p.Tick(v);
+        if (a.Grid)
+            p.InteriorGridLine(v);
+        if (!labelled[i])
+            continue;
+        if (p.vertical)
+            widest = std::max(widest, p.VerticalLabel(label(ticks[i]), v));
+        else
+            p.HorizontalLabel(label(ticks[i]), v);
+    }
+
+    PaintUnit(canvas, a, p);
+    PaintTitle(canvas, a, p, widest);
     if (a.Header && graph)
         PaintGraphHeader(graph, canvas, a.Y0, a.Y1, a.X0, a.X1, a.FontHeight);
     canvas.SetFontColor(Qt::black);

@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QString>
 #include <functional>
+#include <vector>
 
 class TGraphCanvas;
 struct TGraphDescription;
@@ -36,3 +37,23 @@ struct TValueAxis {
 
 // Draws the axis and returns the tick step used. graph may be null (scripts, web pictures).
 double PaintValueAxis(const TGraphDescription* graph, TGraphCanvas& canvas, const TValueAxis& axis);
+
+// An interior tick as the label rule sees it: its coordinate along the axis and its label's width
+// (the width matters only on horizontal axes).
+struct TTickLabel {
+    int At = 0;
+    int Width = 0;
+};
+
+// The stretch interior labels may use: on a vertical axis the plot's ends, on a horizontal axis
+// the inner edges of the two end labels.
+struct TLabelRoom {
+    bool Vertical = true;
+    int Low = 0;
+    int High = 0;
+    int FontHeight = 300;
+};
+
+// Which interior ticks get a label: those that keep clear of the end labels and of the last label
+// placed (in either direction, for a reversed range).
+std::vector<bool> PlaceInteriorLabels(const std::vector<TTickLabel>& ticks, const TLabelRoom& room);

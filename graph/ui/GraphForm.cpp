@@ -140,19 +140,28 @@ void TGraphForm::BuildControls()
     navBar = new TGraphNavBar(this);
     navBar->OnMoveTo = [this](double t) {
         const double span = period.End - period.Start;
-        period = {std::floor(t), std::floor(t) + span};
-        InvalidateCaches();
-        SetTimeRange(true, period.Start, period.End);
+        ShowPeriod({std::floor(t), std::floor(t) + span});
     };
     navBar->OnShowAll = [this] {
         const TBinSensorData& data = *ActiveGraph().Data;
         SetPeriodPage(ppRange);
-        period = {DayOfTimeStamp(data.FirstTime), DayOfTimeStamp(data.LastTime) + 1};
-        InvalidateCaches();
-        SetTimeRange(true, period.Start, period.End);
+        ShowPeriod({DayOfTimeStamp(data.FirstTime), DayOfTimeStamp(data.LastTime) + 1});
     };
     layout->addWidget(navBar);
 
+    BuildPlotArea(layout);
+
+    auto* panel = new QWidget(this);
+    panel->setObjectName(QStringLiteral("ControlPanel"));
+    auto* row = new QHBoxLayout(panel);
+    row->setContentsMargins(0, 0, 0, 0);
+    BuildPeriodPanel(panel, row);
+    BuildOptionPanel(panel, row);
+    layout->addWidget(panel);
+}
+
+void TGraphForm::BuildPlotArea(QVBoxLayout* layout)
+{
     multiGraphPageControl = new QTabBar(this);
     multiGraphPageControl->setObjectName(QStringLiteral("MultiGraphPageControl"));
     multiGraphPageControl->hide();
@@ -176,12 +185,10 @@ void TGraphForm::BuildControls()
     layout->addWidget(paintBox, 1);
     // The note editor lies over the top of the graph, so editing a note does not move the plot.
     notizMemo->raise();
+}
 
-    auto* panel = new QWidget(this);
-    panel->setObjectName(QStringLiteral("ControlPanel"));
-    auto* row = new QHBoxLayout(panel);
-    row->setContentsMargins(0, 0, 0, 0);
-
+void TGraphForm::BuildPeriodPanel(QWidget* panel, QHBoxLayout* row)
+{
     auto* periodBox = new QVBoxLayout;
     pageControl = new QTabBar(panel);
     pageControl->setObjectName(QStringLiteral("PageControl1"));
@@ -226,18 +233,17 @@ void TGraphForm::BuildControls()
     connect(next, &QToolButton::clicked, this, &TGraphForm::NextPeriod);
     auto* redraw = new QPushButton(LangText(59), panel);
     redraw->setObjectName(QStringLiteral("RedrawButton"));
-    connect(redraw, &QPushButton::clicked, this, [this] {
-        period = PeriodFromPickers();
-        InvalidateCaches();
-        SetTimeRange(true, period.Start, period.End);
-    });
+    connect(redraw, &QPushButton::clicked, this, [this] { ShowPeriod(PeriodFromPickers()); });
     stepRow->addWidget(previous);
     stepRow->addWidget(next);
     stepRow->addWidget(redraw);
     stepRow->addStretch();
     periodBox->addLayout(stepRow);
     row->addLayout(periodBox);
+}
 
+void TGraphForm::BuildOptionPanel(QWidget* panel, QHBoxLayout* row)
+{
     auto makeGroup = [&](const char* name, std::initializer_list<int> ids, QButtonGroup*& group) {
         auto* box = new QGroupBox(panel);
         box->setObjectName(QString::fromLatin1(name));
@@ -284,7 +290,13 @@ void TGraphForm::BuildControls()
     levelCheckBox = makeCheck("LevelCheckBox", 873);
     row->addLayout(options);
     row->addStretch();
-    layout->addWidget(panel);
+}
+
+void TGraphForm::ShowPeriod(TTimeRange shown)
+{
+    period = shown;
+    InvalidateCaches();
+    SetTimeRange(true, period.Start, period.End);
 }
 
 void TGraphForm::BuildPluginMenus(QMenuBar* menuBar)

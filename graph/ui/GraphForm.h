@@ -24,11 +24,13 @@
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
+class QHBoxLayout;
 class QMenu;
 class QMenuBar;
 class QPlainTextEdit;
 class QTabBar;
 class QTimeEdit;
+class QVBoxLayout;
 class QToolButton;
 class QPushButton;
 class TGraphDateField;
@@ -152,6 +154,11 @@ private:
     TGraphSensor& ActiveGraph() { return *sensors[size_t(active)]; }
     const TGraphSensor& ActiveGraph() const { return *sensors[size_t(active)]; }
     void BuildControls();
+    void BuildPlotArea(QVBoxLayout* layout);
+    void BuildPeriodPanel(QWidget* panel, QHBoxLayout* row);
+    void BuildOptionPanel(QWidget* panel, QHBoxLayout* row);
+    // Shows a new period from scratch: the cached curves of the old one are dropped.
+    void ShowPeriod(TTimeRange shown);
     void BuildPluginMenus(QMenuBar* menuBar);
     void UpdateControls();
     void UpdateCaption();

@@ -15,6 +15,29 @@ constexpr int PayloadLength = 9;
 // A K item's payload: the 9 characters after "Knn".
 using TPayload = std::string_view;
 
+// The K codes this system reads; the reader and the transfer give them the same meaning.
+enum TKItemCode : int {
+    kiStationNumber = 1,     // one part of the station number
+    kiSensorNumber = 6,      // the sensor of the block that follows
+    kiMultiplier = 9,        // interval multiplier
+    kiFormat = 10,           // the value format
+    kiLoggerSettings = 13,   // logger settings, by kind in payload characters 7-9
+    kiMomentaryMin = 14,     // momentary minimum
+    kiMomentaryMinTime = 15, // and its time
+    kiMomentaryMax = 16,     // momentary maximum
+    kiMomentaryMaxTime = 17, // and its time
+    kiStorageInterval = 18,
+    kiDecimals = 20,
+    kiBlockMarker = 23, // separates blocks, or ends the last one
+    kiSampleInterval = 27,
+    kiTimeOfDay = 29,
+    kiDate = 30, // begins a day
+    kiReferenceOffset = 33,
+    kiStorageDelta = 53,
+    kiStationType = 80,
+    kiBlockKind = 85,
+};
+
 // K code of an item (characters 2-3); -1 when they are not two digits.
 int KItemCode(const char* item);
 

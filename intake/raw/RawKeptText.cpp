@@ -11,13 +11,13 @@ const QByteArray FinalMarker = "K23      0 1\r\n";
 int FormatItemSlot(int code)
 {
     switch (code) {
-    case 10:
+    case kiFormat:
         return 0;
-    case 18:
+    case kiStorageInterval:
         return 1;
-    case 20:
+    case kiDecimals:
         return 2;
-    case 53:
+    case kiStorageDelta:
         return 3;
     default:
         return -1;
@@ -29,7 +29,7 @@ int FormatItemSlot(int code)
 void TKeptRawText::AppendItem(QByteArray& target, const char* item, qsizetype length)
 {
     target.append(item, length);
-    if (length == KItemLength && item[0] == 'K' && KItemCode(item) == 23)
+    if (length == KItemLength && item[0] == 'K' && KItemCode(item) == kiBlockMarker)
         target += LineBreak;
 }
 

@@ -274,12 +274,12 @@ void TRawTransfer::HandleKItem(const char* item)
     int number = 0;
     int seconds = 0;
     switch (code) {
-    case 1:
+    case kiStationNumber:
         AddStationNumberPart(facts.Station, p);
         if (useTargets)
             facts.Station = req.TargetStation;
         break;
-    case 6:
+    case kiSensorNumber:
         if (!sensorBlock)
             break;
         facts.Sensor = PayloadSensorNumber(p);
@@ -294,15 +294,15 @@ void TRawTransfer::HandleKItem(const char* item)
         if (useTargets)
             facts.Sensor = req.TargetSensor;
         break;
-    case 9:
+    case kiMultiplier:
         if (PayloadNumber(p, 5, 5, number) && number >= 1 && number <= 32767)
             facts.Multiplier = number;
         intervalChanged = true;
         break;
-    case 10:
+    case kiFormat:
         ApplyFormatItem(format, p);
         break;
-    case 13:
+    case kiLoggerSettings:
         if (PayloadNumber(p, 7, 3, number)) {
             if (number == 1 && (p[1] == '1' || p[5] == '1'))
                 Error(QStringLiteral("UB"), LangText(5333));
@@ -318,37 +318,37 @@ void TRawTransfer::HandleKItem(const char* item)
             }
         }
         break;
-    case 14:
+    case kiMomentaryMin:
         momMinRaw = PayloadNumber(p, 4, 6, number) ? number : 0;
         momentary.Min = float(momMinRaw);
         break;
-    case 16:
+    case kiMomentaryMax:
         momMaxRaw = PayloadNumber(p, 4, 6, number) ? number : 0;
         momentary.Max = float(momMaxRaw);
         break;
-    case 15:
-    case 17: {
+    case kiMomentaryMinTime:
+    case kiMomentaryMaxTime: {
         int h = 0, m = 0, s = 0;
         if (PayloadNumber(p, 6, 2, h) && PayloadNumber(p, 8, 2, m) && PayloadNumber(p, 4, 2, s) && h >= 0 &&
             h <= 24 && m >= 0 && m < 60 && s >= 0 && s < 60)
-            (code == 15 ? momentary.MinTime : momentary.MaxTime) = (h * 3600 + m * 60 + s) * 10;
+            (code == kiMomentaryMinTime ? momentary.MinTime : momentary.MaxTime) = (h * 3600 + m * 60 + s) * 10;
         break;
     }
-    case 18:
-    case 27:
+    case kiStorageInterval:
+    case kiSampleInterval:
         if (PayloadTimeSeconds(p, seconds)) {
             if (IsValidStorageInterval(seconds))
-                (code == 18 ? facts.StorageInterval : facts.SampleInterval) = seconds;
+                (code == kiStorageInterval ? facts.StorageInterval : facts.SampleInterval) = seconds;
             intervalChanged = true;
         }
         break;
-    case 20:
+    case kiDecimals:
         if (const int d = PayloadDecimals(p); d >= 0) {
             facts.Decimals = d;
             scale = float(std::pow(10.0, d));
         }
         break;
-    case 23:
+    case kiBlockMarker:
         if (!IsFinalBlockMarker(p)) {
             while (pos < text.size() && text.at(pos) == ' ')
                 ++pos;
@@ -357,27 +357,27 @@ void TRawTransfer::HandleKItem(const char* item)
             return;
         }
         break;
-    case 29:
+    case kiTimeOfDay:
         if (PayloadTimeSeconds(p, seconds)) {
             timeBeforeK29 = runningTime;
             runningTime = seconds;
             intervalChanged = true;
         }
         break;
-    case 30:
+    case kiDate:
         if (sensorBlock) {
             FinishTransferDay(false, item);
             if (stop)
                 return;
         }
         break;
-    case 33: {
+    case kiReferenceOffset: {
         double offset = 0;
         if (TryStrToFloatLocal(QString::fromLatin1(p.data(), PayloadLength).trimmed(), offset))
             referenceOffset = offset / scale;
         break;
     }
-    case 53:
+    case kiStorageDelta:
         if (!PayloadNumber(p, 5, 5, number)) {
             ShowUnreadable(QString::fromLatin1(item, KItemLength), pos - KItemLength + 1);
             Error(QStringLiteral("U8"), LangText(5336));
@@ -386,14 +386,14 @@ void TRawTransfer::HandleKItem(const char* item)
         if (!type400or900)
             facts.StorageDelta = number != 0;
         break;
-    case 80:
+    case kiStationType:
         facts.StationType = QString::fromLatin1(p.data(), 3);
         type022 = facts.StationType == QLatin1String("022");
         type025 = facts.StationType == QLatin1String("025");
         type400or900 = facts.StationType == QLatin1String("400") || facts.StationType == QLatin1String("900");
         type920 = facts.StationType == QLatin1String("920");
         break;
-    case 85:
+    case kiBlockKind:
         if (!PayloadNumber(p, 2, 4, number)) {
             ShowUnreadable(QString::fromLatin1(item, KItemLength), pos - KItemLength + 1);
             Error(QStringLiteral("U0"), LangText(5335));

@@ -116,80 +116,80 @@ void TRohDatReader::HandleKItem()
     int number = 0;
     int seconds = 0;
     switch (KCode) {
-    case 1:
+    case kiStationNumber:
         AddStationNumberPart(StationNumber, p);
         Description = LangText(531);
         break;
-    case 6:
+    case kiSensorNumber:
         if (SensorItemsEnabled)
             SensorNumber = PayloadSensorNumber(p);
         Description = LangText(532);
         break;
-    case 9:
+    case kiMultiplier:
         if (PayloadNumber(p, 5, 5, number) && number >= 1 && number <= 32767)
             Multiplier = number;
         IntervalChanged = true;
         break;
-    case 10:
+    case kiFormat:
         ApplyFormatItem(Format, p);
         break;
-    case 14:
+    case kiMomentaryMin:
         Description = JoinTexts({1, 57});
         break;
-    case 15:
+    case kiMomentaryMinTime:
         Description = JoinTexts({1, 57, 144});
         break;
-    case 16:
+    case kiMomentaryMax:
         Description = JoinTexts({1, 56});
         break;
-    case 17:
+    case kiMomentaryMaxTime:
         Description = JoinTexts({1, 56, 144});
         break;
-    case 18:
-    case 27:
+    case kiStorageInterval:
+    case kiSampleInterval:
         if (PayloadTimeSeconds(p, seconds)) {
             if (IsValidStorageInterval(seconds))
-                (KCode == 18 ? StorageInterval : SampleInterval) = seconds;
+                (KCode == kiStorageInterval ? StorageInterval : SampleInterval) = seconds;
             IntervalChanged = true;
         }
-        Description = LangText(KCode == 18 ? 5159 : 5158);
+        Description = LangText(KCode == kiStorageInterval ? 5159 : 5158);
         break;
-    case 20:
+    case kiDecimals:
         if (const int d = PayloadDecimals(p); d >= 0) {
             Decimals = d;
             ScaleFactor = float(std::pow(10.0, d));
         }
         Description = LangText(336);
         break;
-    case 23:
+    case kiBlockMarker:
         if (!IsFinalBlockMarker(p))
             while (Position <= TextLength && Text.at(Position - 1) == ' ')
                 ++Position;
         KItemRead = false; // a block marker is never reported
         break;
-    case 29:
+    case kiTimeOfDay:
         if (PayloadTimeSeconds(p, seconds)) {
             TimeOfDay = seconds;
             IntervalChanged = true;
         }
         break;
-    case 30:
+    case kiDate:
         Date = ParseDotDate(QString::fromLatin1(p.data() + 1, 8));
         DateKnown = true;
         TimeOfDay = 0;
         Description = LangText(143);
         break;
-    case 53:
+    case kiStorageDelta:
         if (!PayloadNumber(p, 5, 5, number))
             ReportUnreadable("Storage delta");
         else if (StationType != QLatin1String("400") && StationType != QLatin1String("900"))
             StorageDelta = number != 0;
         Description = LangText(5160);
         break;
-    case 80:
+    case kiStationType:
         StationType = QString::fromLatin1(p.data(), 3);
         break;
-    case 85:
+    case kiBlockKind:
         if (!PayloadNumber(p, 2, 4, number)) {
             ReportUnreadable("Block kind");
             SensorItemsEnabled = false;

@@ -27,10 +27,7 @@ protected:
     {
         ASSERT_TRUE(folder.isValid());
         savedDataDir = ProgramDataDir;
-        savedProgramDir = ProgramDir();
         ProgramDataDir = folder.path();
-        SetProgramDir(folder.path());
-        previousClock = SetNowSource([this] { return now; });
         previousQuestions = SetQuestionSink([this](const QString& text) {
             questions << text;
             return answer;
@@ -39,9 +36,7 @@ protected:
     void TearDown() override
     {
         SetQuestionSink(previousQuestions);
-        SetNowSource(previousClock);
         ProgramDataDir = savedDataDir;
-        SetProgramDir(savedProgramDir);
     }
     TTestJob* Load(int kind, int index, bool eventTriggered = false, TDateTime nextRun = 0, const QString& name = {})
     {
@@ -53,8 +48,8 @@ protected:
 
     QTemporaryDir folder;
     QString savedDataDir;
-    QString savedProgramDir;
-    TNowSource previousClock;
+    TProgramDirScope programDir{folder.path()};
+    TClockScope clock{[this] { return now; }};
     TQuestionSink previousQuestions;
     TDateTime now = EncodeDate(2026, 3, 10) + EncodeTime(12, 0, 0);
     QStringList questions;

@@ -76,16 +76,11 @@ protected:
     {
         ASSERT_TRUE(folder.isValid());
         savedDataDir = ProgramDataDir;
-        savedProgramDir = ProgramDir();
         ProgramDataDir = folder.path();
-        SetProgramDir(folder.path());
-        previousClock = SetNowSource([this] { return now; });
     }
     void TearDown() override
     {
-        SetNowSource(previousClock);
         ProgramDataDir = savedDataDir;
-        SetProgramDir(savedProgramDir);
     }
     TFakeJob* Add(int kind, int index, bool eventTriggered, TDateTime nextRun = 0)
     {
@@ -96,8 +91,8 @@ protected:
 
     QTemporaryDir folder;
     QString savedDataDir;
-    QString savedProgramDir;
-    TNowSource previousClock;
+    TProgramDirScope programDir{folder.path()};
+    TClockScope clock{[this] { return now; }};
     TDateTime now = At(2, 10);
     TJobScheduler scheduler;
 };

@@ -25,8 +25,6 @@ protected:
         ASSERT_TRUE(CreateMessageQueueTable(dir.path()));
         ASSERT_TRUE(CreateAddressBookTable(dir.path()));
         ASSERT_TRUE(CreateAddressGroupTable(dir.path()));
-        // The clock moves a millisecond each time it is read, as a real one would.
-        previousClock = SetNowSource([this] { return now += 0.001 / 86400; });
         savedId = InstallationId;
         InstallationId = "HERE";
         queue.SetSender([this](int type, const QString& address, const QString&, const QString&, QString& error) {
@@ -38,7 +36,6 @@ protected:
     }
     void TearDown() override
     {
-        SetNowSource(previousClock);
         InstallationId = savedId;
     }
 
@@ -87,9 +84,10 @@ protected:
     }
 
     QTemporaryDir dir;
-    TNowSource previousClock;
     QString savedId;
     TDateTime now = EncodeDate(2026, 5, 4) + 0.5;
+    // The clock moves a millisecond each time it is read, as a real one would.
+    TClockScope clock{[this] { return now += 0.001 / 86400; }};
     TMessageQueue queue{[this] { return dir.path(); }};
     std::vector<std::unique_ptr<TTable>> tables;
     QStringList sent;

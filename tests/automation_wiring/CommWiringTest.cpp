@@ -6,6 +6,7 @@
 #include "comm/link/KomOwner.h"
 #include "comm/polling/AzaConfig.h"
 #include "shell/ShellState.h"
+#include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -64,7 +65,6 @@ protected:
     {
         savedDataDir = ProgramDataDir;
         ProgramDataDir = folder.path();
-        previousClock = SetNowSource([] { return EncodeDate(2024, 3, 5) + EncodeTime(10, 20, 0); });
         RegisterPollingRunService(true);
         savedScheduler = JobScheduler;
         JobScheduler = &scheduler;
@@ -73,7 +73,6 @@ protected:
     {
         JobScheduler = savedScheduler;
         RegisterPollingRunService(false);
-        SetNowSource(previousClock);
         ProgramDataDir = savedDataDir;
     }
     TJob* AddPollingJob(int number, const QString& name)
@@ -92,7 +91,7 @@ protected:
     }
     QTemporaryDir folder;
     QString savedDataDir;
-    TNowSource previousClock;
+    TClockScope clock{[] { return EncodeDate(2024, 3, 5) + EncodeTime(10, 20, 0); }};
     TJobScheduler scheduler;
     TJobScheduler* savedScheduler = nullptr;
 };

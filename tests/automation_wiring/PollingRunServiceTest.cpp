@@ -4,6 +4,7 @@
 #include "comm/polling/AzaConfig.h"
 #include "core/base/LangTexts.h"
 #include "shell/ShellState.h"
+#include "tests/support/TestSupport.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -15,18 +16,16 @@ protected:
         ASSERT_TRUE(folder.isValid());
         savedDataDir = ProgramDataDir;
         ProgramDataDir = folder.path();
-        previousClock = SetNowSource([] { return EncodeDate(2024, 3, 5) + EncodeTime(10, 20, 0); });
         RegisterPollingRunService(true);
     }
     void TearDown() override
     {
         RegisterPollingRunService(false);
-        SetNowSource(previousClock);
         ProgramDataDir = savedDataDir;
     }
     QTemporaryDir folder;
     QString savedDataDir;
-    TNowSource previousClock;
+    TClockScope clock{[] { return EncodeDate(2024, 3, 5) + EncodeTime(10, 20, 0); }};
 };
 
 TEST_F(PollingRunServiceTest, NewJobTakesItsFirstRunFromTheConfiguration)

@@ -16,14 +16,11 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(folder.isValid());
-        previousProgramDir = ProgramDir();
         previousDataDir = ProgramDataDir;
-        SetProgramDir(folder.path());
         ProgramDataDir = folder.path();
     }
     void TearDown() override
     {
-        SetProgramDir(previousProgramDir);
         ProgramDataDir = previousDataDir;
     }
     // A user path of the kind under the name, saved; its number.
@@ -44,7 +41,8 @@ protected:
     }
     QTemporaryDir folder;
     TMessageCapture messages;
-    QString previousProgramDir, previousDataDir;
+    TProgramDirScope programDir{folder.path()};
+    QString previousDataDir;
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "comm/polling/AzaRunObj.h"
 #include "core/base/LangTexts.h"
 #include "shell/ShellState.h"
+#include "tests/support/TestSupport.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -19,7 +20,6 @@ protected:
         ASSERT_TRUE(folder.isValid());
         savedDataDir = ProgramDataDir;
         ProgramDataDir = folder.path();
-        previousClock = SetNowSource([this] { return now; });
         TAZAObj c;
         c.Params.Name = "Test";
         c.Params.Workspace = 1;
@@ -36,7 +36,6 @@ protected:
     }
     void TearDown() override
     {
-        SetNowSource(previousClock);
         ProgramDataDir = savedDataDir;
     }
     std::unique_ptr<TAzaRunObj> NewRun(bool reset, bool portFree = true)
@@ -52,7 +51,7 @@ protected:
 
     QTemporaryDir folder;
     QString savedDataDir;
-    TNowSource previousClock;
+    TClockScope clock{[this] { return now; }};
     TDateTime now = At(2024, 3, 5, 10, 0);
     int lastOwner = 0;
 };

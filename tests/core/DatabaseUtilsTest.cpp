@@ -4,6 +4,7 @@
 #include "core/base/ProgramOptions.h"
 #include "core/base/ProgramState.h"
 #include "core/base/StationNumbers.h"
+#include "tests/support/TestSupport.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -120,8 +121,7 @@ TEST(DatabaseUtils, ColoursAndLimitColorsFile)
     EXPECT_TRUE(IsDarkColor(0));
 
     QTemporaryDir dir;
-    const QString saved = ProgramDir();
-    SetProgramDir(dir.path());
+    const TProgramDirScope programDir(dir.path());
     WriteFile(dir.filePath("LimitColors.TXT"), "color1=1\r\ncolor2=2\r\ncolor3=bad\r\ncolor4=4\r\n");
     LoadLimitColors();
     EXPECT_EQ(AlarmLevelColors[1], 1);
@@ -131,7 +131,6 @@ TEST(DatabaseUtils, ColoursAndLimitColorsFile)
     QFile::remove(dir.filePath("LimitColors.TXT"));
     LoadLimitColors();
     EXPECT_EQ(AlarmLevelColors, DefaultAlarmLevelColors);
-    SetProgramDir(saved);
 }
 
 TEST(DatabaseUtils, ComPortLists)

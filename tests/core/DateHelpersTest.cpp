@@ -1,6 +1,7 @@
 #include "core/base/DateHelpers.h"
 #include "core/base/DisplayDates.h"
 #include "core/base/ProgramOptions.h"
+#include "tests/support/TestSupport.h"
 
 #include <QDate>
 #include <cmath>
@@ -30,19 +31,17 @@ protected:
         settings.DecimalSeparator = u',';
         settings.Locale = QLocale(QLocale::German, QLocale::Germany);
         previousSettings = SetFormatSettings(settings);
-        previousNow = SetNowSource([] { return DT(2026, 5, 17, 10, 0, 0); });
         previousOptions = ProgramOptions;
         ProgramOptions = TProgramOptions();
     }
     void TearDown() override
     {
         SetFormatSettings(previousSettings);
-        SetNowSource(previousNow);
         ProgramOptions = previousOptions;
     }
 
     TFormatSettings previousSettings;
-    TNowSource previousNow;
+    TClockScope clock{[] { return DT(2026, 5, 17, 10, 0, 0); }};
     TProgramOptions previousOptions;
 };
 

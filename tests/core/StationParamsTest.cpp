@@ -50,20 +50,12 @@ private:
 // program folder; tests keep both in a temporary folder.
 class TSettingsFolder {
 public:
-    TSettingsFolder() : savedProgramDir(ProgramDir())
-    {
-        SetSettingsFolder(dir.path());
-        SetProgramDir(dir.path());
-    }
-    ~TSettingsFolder()
-    {
-        SetSettingsFolder(QString());
-        SetProgramDir(savedProgramDir);
-    }
+    TSettingsFolder() { SetSettingsFolder(dir.path()); }
+    ~TSettingsFolder() { SetSettingsFolder(QString()); }
 
 private:
     QTemporaryDir dir;
-    QString savedProgramDir;
+    TProgramDirScope programDir{dir.path()};
 };
 
 TMsParameter SampleStation()

@@ -1,6 +1,5 @@
 #include "tests/core/WorkspaceFixture.h"
 
-#include "core/base/ProgramFolder.h"
 #include "core/base/ProgramOptions.h"
 #include "core/db/DatabaseSessions.h"
 #include "core/db/WorkspaceRows.h"
@@ -14,17 +13,14 @@
 
 TWorkspaceFixture::TWorkspaceFixture()
 {
-    savedProgramDir = ProgramDir();
     savedPaths = WorkspacePaths;
     savedNames = WorkspaceNames;
     savedCurrentWorkspace = CurrentWorkspace;
     savedLoadOnDemand = ProgramOptions.Load_Cfg_On_Demand;
 
-    programFolder = dir.filePath("program");
     workspaceFolder = dir.filePath("ws1") + '/';
     QDir().mkpath(programFolder);
     QDir().mkpath(workspaceFolder);
-    SetProgramDir(programFolder);
     WorkspacePaths[Workspace] = workspaceFolder;
     WorkspaceNames[Workspace] = QStringLiteral("Testnetz");
     CurrentWorkspace = Workspace;
@@ -59,7 +55,6 @@ TWorkspaceFixture::~TWorkspaceFixture()
     CurrentWorkspace = savedCurrentWorkspace;
     ProgramOptions.Load_Cfg_On_Demand = savedLoadOnDemand;
     WorkspaceSessions[Workspace].reset();
-    SetProgramDir(savedProgramDir);
 }
 
 QString TWorkspaceFixture::StationFolder(const QString& station) const

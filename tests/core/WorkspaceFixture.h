@@ -13,6 +13,7 @@
 // restores them, the tree flags and Load_Cfg_On_Demand when it goes.
 
 #include "core/base/ProgramState.h"
+#include "tests/support/TestSupport.h"
 
 #include <QString>
 #include <QStringList>
@@ -45,10 +46,10 @@ public:
 
 private:
     QTemporaryDir dir;
-    QString programFolder;
+    QString programFolder = dir.filePath("program");
+    TProgramDirScope programDir{programFolder};
     QString workspaceFolder;
     // Saved program-wide state.
-    QString savedProgramDir;
     std::array<QString, MaxWorkspaces + 1> savedPaths;
     std::array<QString, MaxWorkspaces + 1> savedNames;
     int savedCurrentWorkspace = 0;

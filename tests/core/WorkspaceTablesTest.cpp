@@ -123,12 +123,12 @@ TEST_F(WorkspaceTablesTest, ColumnsStandInTheirOrder)
     EXPECT_EQ(quick.mid(18, 5), QStringList({"LEVELCOUNT", "LEVELMODE", "NOTIFYMODE", "LEVEL1", "LEVELTYPE1"}));
     EXPECT_EQ(quick.last(), "EXTRA");
 
-    const QString savedProgramDir = ProgramDir();
-    SetProgramDir(folder);
-    CreateExportJobTable();
-    CreateBatchJobTable();
-    CreateScriptJobTable();
-    SetProgramDir(savedProgramDir);
+    {
+        const TProgramDirScope programDir(folder);
+        CreateExportJobTable();
+        CreateBatchJobTable();
+        CreateScriptJobTable();
+    }
     const QStringList exp = ColumnNames(folder, "EXP_JOBS");
     const QStringList bat = ColumnNames(folder, "BAT_JOBS");
     const QStringList scr = ColumnNames(folder, "SCR_JOBS");

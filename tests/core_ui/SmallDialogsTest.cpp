@@ -227,8 +227,7 @@ TEST(SelectionListForm, PreselectsAndReturnsTheChosenIndex)
 TEST(BrowserForm, PreviewLoadsOnlyItsOwnPageAndNothingRemote)
 {
     QTemporaryDir home;
-    const QString previousHome = ProgramDir();
-    SetProgramDir(home.path());
+    const TProgramDirScope programDir(home.path());
     auto write = [&](const QString& name, const QByteArray& html) {
         QFile f(QDir(home.path()).filePath(name));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -283,7 +282,6 @@ TEST(BrowserForm, PreviewLoadsOnlyItsOwnPageAndNothingRemote)
     TBrowserForm copied;
     EXPECT_TRUE(copied.Navigate(TBrowserForm::PreviewPageUrl()));
     EXPECT_EQ(copied.Browser()->source(), QUrl::fromLocalFile(QDir(home.path()).filePath("EMPTY.HTM")));
-    SetProgramDir(previousHome);
 }
 
 TEST(ProtocolForm, ShowsLoadsSavesAndHighlightsLines)

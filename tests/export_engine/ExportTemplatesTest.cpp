@@ -60,8 +60,7 @@ TEST_F(ExportTemplates, Examples)
 TEST_F(ExportTemplates, LookupListComesFromTheProgramFolderOnFirstUse)
 {
     QTemporaryDir dir;
-    const QString savedDir = ProgramDir();
-    SetProgramDir(dir.path());
+    const TProgramDirScope programDir(dir.path());
     QFile file(dir.path() + "/export_text_lookup.txt");
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("0010=Wasserstand\r\n");
@@ -72,7 +71,6 @@ TEST_F(ExportTemplates, LookupListComesFromTheProgramFolderOnFirstUse)
     QStringList none;
     SetProgramDir(dir.path() + "/missing");
     EXPECT_EQ(Expand("<LOOKUP(<SENSOR(1,4)>)>", 9000, &none), "0010");
-    SetProgramDir(savedDir);
 }
 
 TEST_F(ExportTemplates, BadNumbersAndEndlessLookupsAreErrors)

@@ -211,4 +211,28 @@ TEST(GraphHeaderTest, MultigraphRowsColumnsAndSymbols)
     EXPECT_EQ(canvas.TextsOf(QStringLiteral("Wend")).at(0).At.y(), 8000);
 }
 
+// The clearance rule on its own: which interior ticks get a label.
+TEST(PlaceInteriorLabelsTest, KeepsClearOfEndsAndOfTheLastLabel)
+{
+    struct Case {
+        const char* name;
+        TLabelRoom room;
+        std::vector<TTickLabel> ticks;
+        std::vector<bool> placed;
+    };
+    const std::vector<Case> cases = {
+        {"vertical: too near either end", {true, 0, 6000, 300}, {{200}, {3000}, {5800}}, {false, true, false}},
+        {"vertical: too near the last label", {true, 0, 6000, 300}, {{1000}, {1200}, {1300}}, {true, false, true}},
+        {"vertical: reversed order", {true, 0, 6000, 300}, {{5000}, {4800}, {4000}}, {true, false, true}},
+        {"horizontal: end labels' edges", {false, 500, 5500, 300}, {{560, 100}, {3000, 100}, {5420, 100}},
+         {false, true, false}},
+        {"horizontal: overlapping spans", {false, 0, 6000, 300}, {{1000, 400}, {1400, 400}, {1500, 400}},
+         {true, false, true}},
+        {"horizontal: reversed order", {false, 0, 6000, 300}, {{5000, 400}, {4600, 400}, {4500, 400}},
+         {true, false, true}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PlaceInteriorLabels(c.ticks, c.room), c.placed) << c.name;
+}
+
 } // namespace

@@ -197,14 +197,14 @@ TEST_F(GraphFormTest, EmptyRangeShowsANoteAndMultigraphAddsCurves)
 TEST_F(GraphFormTest, PluginMenusFollowTheScriptFileNames)
 {
     QTemporaryDir program;
-    const QString previous = ProgramDir();
-    SetProgramDir(program.path());
-    const QString folder = PluginFolder(program.path(), pkGraph);
-    QDir().mkpath(folder);
-    for (const char* name : {"Tools#Export#Run.pas", "Tools#Other.pas", ".Hidden.pas"})
-        QFile(folder + name).open(QIODevice::WriteOnly);
-    auto form = Open("0000001001", "0001");
-    SetProgramDir(previous);
+    auto form = [&] { // the menus are built as the window opens
+        const TProgramDirScope programDir(program.path());
+        const QString folder = PluginFolder(program.path(), pkGraph);
+        QDir().mkpath(folder);
+        for (const char* name : {"Tools#Export#Run.pas", "Tools#Other.pas", ".Hidden.pas"})
+            QFile(folder + name).open(QIODevice::WriteOnly);
+        return Open("0000001001", "0001");
+    }();
     auto* plugins = form->findChild<QMenu*>("PluginMenuItem");
     ASSERT_TRUE(plugins);
     auto tools = plugins->findChildren<QMenu*>("Toolsmenuitem", Qt::FindDirectChildrenOnly);

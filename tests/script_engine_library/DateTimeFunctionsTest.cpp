@@ -5,7 +5,7 @@
 
 TEST_F(LibraryScriptTest, ClockAndTexts)
 {
-    RunTable({
+    RunScriptTable({
         {"Print(DateTimeToStr(Now) + '|' + DateTimeToStr(Date) + '|' + DateTimeToStr(Time))",
          "05.05.2021 13:45:30|05.05.2021|13:45:30"},
         {"Print(DateToStr(Now) + ' ' + TimeToStr(Now))", "05.05.2021 13:45:30"},
@@ -20,7 +20,7 @@ TEST_F(LibraryScriptTest, ClockAndTexts)
 
 TEST_F(LibraryScriptTest, CalendarBoundaries)
 {
-    RunTable({
+    RunScriptTable({
         {"var d: DateTime; d := EncodeDate(2021, 5, 5); Print(DateTimeToStr(EndOfDay(d)) + '|' + "
          "DateTimeToStr(EndOfDay(d + EncodeTime(0, 0, 1, 0))))",
          "05.05.2021|06.05.2021"},
@@ -46,7 +46,7 @@ TEST_F(LibraryScriptTest, CalendarBoundaries)
 
 TEST_F(LibraryScriptTest, IncMonthKeepsTheTimeAndClampsTheDay)
 {
-    RunTable({
+    RunScriptTable({
         {"Print(DateTimeToStr(IncMonth(EncodeDate(2021, 1, 31) + EncodeTime(8, 0, 0, 0), 1)))",
          "28.02.2021 08:00:00"},
         {"Print(DateTimeToStr(IncMonth(EncodeDate(2020, 3, 31), -1)))", "29.02.2020"},
@@ -58,7 +58,7 @@ TEST_F(LibraryScriptTest, IncMonthKeepsTheTimeAndClampsTheDay)
 
 TEST_F(LibraryScriptTest, DecodeAndEncode)
 {
-    RunTable({
+    RunScriptTable({
         {"var y, m, d: Integer; DecodeDate(Now, y, m, d); Print(y); Print('-'); Print(m); Print('-'); "
          "Print(d)",
          "2021-5-5"},
@@ -112,7 +112,7 @@ TEST_F(LibraryScriptTest, TextsFollowTheFormatsOfTheRunsContext)
     TFixedFormats context;
     context.Formats = {",", "0.000", "yyyy-mm-dd", "hh:nn"};
     TScriptFormatsService::Register(&context);
-    RunTable({
+    RunScriptTable({
         {"var d: DateTime; d := EncodeDate(2021, 5, 5) + EncodeTime(13, 45, 30, 0); "
          "Print(DateTimeToStr(d) + '|' + DateToStr(d) + '|' + TimeToStr(d))",
          "2021-05-05 13:45|2021-05-05|13:45"},

@@ -1,7 +1,6 @@
 #include "tests/script_engine_library/LibraryScripts.h"
 
 #include "script/engine/library/EngineLibraries.h"
-#include "script/engine/runtime/ScriptEngine.h"
 
 namespace {
 
@@ -45,33 +44,10 @@ void LibraryScriptTest::UseDecimalComma()
     SetFormatSettings(settings);
 }
 
-std::string LibraryScriptTest::Run(const QString& text, TCompilerOptions options)
-{
-    TScriptEngine engine;
-    engine.Config().CompilerOptions = options;
-    auto run = engine.Compile(text);
-    run->Execute();
-    QString out = run->Result() != nullptr ? run->Result()->GetText() : QString();
-    const QStringList messages = run->Msgs().DisplayLines();
-    if (!messages.isEmpty()) {
-        out += QLatin1Char('|') + messages.join(QLatin1Char('|'));
-    }
-    return out.toStdString();
-}
-
-void LibraryScriptTest::RunTable(const std::vector<TScriptCase>& cases)
-{
-    for (const TScriptCase& item : cases) {
-        EXPECT_EQ(Run(QString::fromUtf8(item.Script)), item.Expected) << item.Script;
-        EXPECT_EQ(Run(QString::fromUtf8(item.Script), coOptimize), item.Expected)
-            << "optimised: " << item.Script;
-    }
-}
-
 void LibraryScriptTest::RunPlainTable(const std::vector<TScriptCase>& cases)
 {
     for (const TScriptCase& item : cases) {
-        EXPECT_EQ(Run(QString::fromUtf8(item.Script)), item.Expected) << item.Script;
+        EXPECT_EQ(RunScript(QString::fromUtf8(item.Script)), item.Expected) << item.Script;
     }
 }
 
@@ -80,6 +56,6 @@ void LibraryScriptTest::RunCaughtTable(const std::vector<TCallCase>& calls)
     for (const TCallCase& item : calls) {
         const QString script = QStringLiteral("try Print(%1) except on E: Exception do Print(E.Message) end")
                                    .arg(QString::fromUtf8(item.Call));
-        EXPECT_EQ(Run(script), item.Expected) << item.Call;
+        EXPECT_EQ(RunScript(script), item.Expected) << item.Call;
     }
 }

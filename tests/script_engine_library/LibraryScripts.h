@@ -5,16 +5,12 @@
 
 #include "core/base/DateHelpers.h"
 #include "script/engine/compiler/Configuration.h"
+#include "tests/support/ScriptRunner.h"
 
 #include <QString>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
-
-struct TScriptCase {
-    const char* Script;
-    const char* Expected; // printed output, then the messages after a "|"
-};
 
 struct TCallCase {
     const char* Call;
@@ -27,10 +23,6 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Output of the run, and the display lines of its messages after "|".
-    static std::string Run(const QString& text, TCompilerOptions options = 0);
-    // Every case runs unoptimised and with the compiler's folding and direct nodes; both agree.
-    static void RunTable(const std::vector<TScriptCase>& cases);
     // Each script's output without optimisation only (errors a folding compiler reports earlier).
     static void RunPlainTable(const std::vector<TScriptCase>& cases);
 

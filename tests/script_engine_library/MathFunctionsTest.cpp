@@ -7,7 +7,7 @@
 
 TEST_F(LibraryScriptTest, MathValues)
 {
-    RunTable({
+    RunScriptTable({
         {"Print(Round(2.5)); Print(' '); Print(Round(3.5)); Print(' '); Print(Round(-2.5)); Print(' '); "
          "Print(Round(2.4999)); Print(' '); Print(Round(-3.5))",
          "2 4 -2 2 -4"},
@@ -83,8 +83,8 @@ TEST_F(LibraryScriptTest, ConstantArgumentsFoldWhileCompiling)
                                       "errors. Can't execute!"},
     });
     // Optimised, a fault of a direct node is a host error of the statement.
-    EXPECT_EQ(Run("var x: Float; Print(Ln(x))", coOptimize), "|Error: Floating point division by zero");
-    EXPECT_EQ(Run("var x: Float; Print(Ln(x))"),
+    EXPECT_EQ(RunScript("var x: Float; Print(Ln(x))", coOptimize), "|Error: Floating point division by zero");
+    EXPECT_EQ(RunScript("var x: Float; Print(Ln(x))"),
               "|Runtime Error: Floating point division by zero [line: 1, column: 21, pos: 21]");
 }
 
@@ -101,11 +101,11 @@ TEST_F(LibraryScriptTest, OperatorsRaiseTheSameFloatingPointFaults)
         {"x * 1e-320 * 1e-320", "0"},
     };
     for (const auto& [expr, expected] : cases) {
-        EXPECT_EQ(Run(script.arg(expr)), expected) << expr;
-        EXPECT_EQ(Run(script.arg(expr), coOptimize), expected) << "optimised: " << expr;
+        EXPECT_EQ(RunScript(script.arg(expr)), expected) << expr;
+        EXPECT_EQ(RunScript(script.arg(expr), coOptimize), expected) << "optimised: " << expr;
     }
     // the increment the optimising compiler makes of x := x + y
-    EXPECT_EQ(Run("var x: Float = 1e308; x := x + x", coOptimize), "|Error: Floating point overflow");
+    EXPECT_EQ(RunScript("var x: Float = 1e308; x := x + x", coOptimize), "|Error: Floating point overflow");
 }
 
 namespace {

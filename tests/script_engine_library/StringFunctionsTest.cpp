@@ -5,7 +5,7 @@
 
 TEST_F(LibraryScriptTest, NumbersAndTexts)
 {
-    RunTable({
+    RunScriptTable({
         {"Print(IntToStr(-5) + '|' + IntToHex(255, 4) + '|' + IntToHex(-1, 2) + '|' + IntToHex(10, 0))",
          "-5|00FF|FFFFFFFF|A"},
         {"Print(Length(IntToHex(1, 1000)))", "32"},
@@ -58,7 +58,7 @@ TEST_F(LibraryScriptTest, FloatToStrWithoutValueFormatWritesTheShortestText)
 {
     TGeneralFloats context;
     TScriptFormatsService::Register(&context);
-    RunTable({
+    RunScriptTable({
         {"Print(FloatToStr(0.1) + '|' + FloatToStr(2) + '|' + FloatToStr(1e20) + '|' + FloatToStr(-1.5e-7) + "
          "'|' + "
          "FloatToStr(0.0001) + '|' + FloatToStr(123456789012345.0))",
@@ -69,7 +69,7 @@ TEST_F(LibraryScriptTest, FloatToStrWithoutValueFormatWritesTheShortestText)
 
 TEST_F(LibraryScriptTest, FunctionsStayInsideTheirText)
 {
-    RunTable({
+    RunScriptTable({
         {"Print(Copy('abcdef', 0, 2) + '|' + Copy('abcdef', 5, 10) + '|' + Copy('abcdef', 7, 1) + '|' + "
          "Copy('abc', 1, -1) + '|' + Copy('abc', -5, 2))",
          "ab|ef|||ab"},
@@ -102,7 +102,7 @@ TEST_F(LibraryScriptTest, FunctionsStayInsideTheirText)
 
 TEST_F(LibraryScriptTest, CaseAndComparison)
 {
-    RunTable({
+    RunScriptTable({
         {"Print(LowerCase('ÄBC') + UpperCase('äbc') + AnsiLowerCase('ÄBC') + AnsiUpperCase('äbc'))",
          "ÄbcäBCäbcÄBC"},
         {"Print(CompareText('abc', 'ABD')); Print(' '); Print(CompareText('abc', 'ABC')); Print(' '); "
@@ -126,5 +126,5 @@ TEST_F(LibraryScriptTest, RegistrationGivesTheEditorItsSignatures)
           "SetCharAt=( @s String, x Integer, c String)", "IncMonth=( dt Float, nb Integer):Float"}) {
         EXPECT_TRUE(signatures.contains(QString::fromLatin1(line))) << line;
     }
-    EXPECT_EQ(Run("Print(Sqr(3))"), "9");
+    EXPECT_EQ(RunScript("Print(Sqr(3))"), "9");
 }

@@ -1,47 +1,13 @@
 #include "script/engine/runtime/InternalFunctions.h"
 #include "script/engine/runtime/ScriptEngine.h"
+#include "tests/support/ScriptRunner.h"
 
 #include <atomic>
 #include <gtest/gtest.h>
 
-namespace {
-
-struct TCase {
-    const char* Script;
-    const char* Expected; // printed output, then the messages after a "|"
-};
-
-// Compiles and runs a script; its output, and the display lines of its messages after "|".
-std::string RunScript(const QString& text, TCompilerOptions options = 0, std::int64_t maxDataSize = 0)
-{
-    TScriptEngine engine;
-    engine.Config().CompilerOptions = options;
-    engine.Config().MaxDataSize = maxDataSize;
-    auto run = engine.Compile(text);
-    run->Execute();
-    QString out = run->Result() != nullptr ? run->Result()->GetText() : QString();
-    const QStringList messages = run->Msgs().DisplayLines();
-    if (!messages.isEmpty()) {
-        out += QLatin1Char('|') + messages.join(QLatin1Char('|'));
-    }
-    return out.toStdString();
-}
-
-// Every script runs unoptimised and with the compiler's folding and increments; both must agree.
-void RunTable(const std::vector<TCase>& cases)
-{
-    for (const TCase& item : cases) {
-        EXPECT_EQ(RunScript(QString::fromUtf8(item.Script)), item.Expected) << item.Script;
-        EXPECT_EQ(RunScript(QString::fromUtf8(item.Script), coOptimize), item.Expected)
-            << "optimised: " << item.Script;
-    }
-}
-
-} // namespace
-
 TEST(RuntimeTest, DataAndOperators)
 {
-    RunTable({
+    RunScriptTable({
         {"Print(7 div 2); Print(' '); Print(7 mod 2); Print(' '); Print(7 / 2); Print(' '); Print(1 + 2.5)",
          "3 1 3.5 3.5"},
         {"var s: String = 'a'; s := s + 'b'; Print(s)", "ab"},
@@ -59,7 +25,7 @@ TEST(RuntimeTest, DataAndOperators)
 
 TEST(RuntimeTest, IntegerArithmeticKeepsTheLow32Bits)
 {
-    RunTable({
+    RunScriptTable({
         {"Print(2147483647 + 1)", "-2147483648"},
         {"var i: Integer = 2147483647; i := i + 1; Print(i); Print(' '); Print(i - 1)",
          "-2147483648 2147483647"},
@@ -133,7 +99,7 @@ TEST(RuntimeTest, TextsCountAgainstTheDataSize)
 
 TEST(RuntimeTest, ShortCircuitEvaluatesTheRightOperandOnlyWhenNeeded)
 {
-    RunTable({
+    RunScriptTable({
         {"function T(s: String): Boolean; begin Print(s); Result := True end;"
          "if (1 = 2) and T('a') then; if (1 = 1) or T('b') then; if (1 = 1) and T('c') then; "
          "if T('d') xor T('e') then",
@@ -143,14 +109,14 @@ TEST(RuntimeTest, ShortCircuitEvaluatesTheRightOperandOnlyWhenNeeded)
 
 TEST(RuntimeTest, DatesAdd)
 {
-    RunTable({
+    RunScriptTable({
         {"var d: DateTime; d := d + 1.5; Print(Float(d)); d := d - d; Print(Float(d))", "1.50"},
     });
 }
 
 TEST(RuntimeTest, Statements)
 {
-    RunTable({
+    RunScriptTable({
         {"var i, x: Integer; for i := 1 to 3 do x := x + i; Print(x); Print(i)", "64"},
         {"var i: Integer; for i := 3 downto 1 do Print(i); Print(i)", "3210"},
         {"var i, n: Integer; n := 2; for i := 1 to n do begin n := 5; Print(i) end", "12"},
@@ -169,7 +135,7 @@ TEST(RuntimeTest, Statements)
 
 TEST(RuntimeTest, Calls)
 {
-    RunTable({
+    RunScriptTable({
         {"function Fib(n: Integer): Integer; begin if n < 2 then Result := n else Result := Fib(n - 1) + "
          "Fib(n - 2) "
          "end; Print(Fib(15))",
@@ -190,7 +156,7 @@ TEST(RuntimeTest, Calls)
 
 TEST(RuntimeTest, ObjectsAndVirtualDispatch)
 {
-    RunTable({
+    RunScriptTable({
         {"type TA = class function Name: String; virtual; end; type TB = class(TA) function Name: String; "
          "override; end;"
          "function TA.Name: String; begin Result := 'A' end; function TB.Name: String; begin Result := 'B' "
@@ -215,7 +181,7 @@ TEST(RuntimeTest, ObjectsAndVirtualDispatch)
 
 TEST(RuntimeTest, Exceptions)
 {
-    RunTable({
+    RunScriptTable({
         {"try raise Exception.Create('x') except on E: Exception do Print(E.Message) end", "x"},
         {"type EMy = class(Exception) end; try raise EMy.Create('m') except on E: EMy do Print('my'); "
          "on E: Exception do Print('any') end",

@@ -69,7 +69,6 @@ protected:
 
     void SetUp() override
     {
-        savedProgramDir = ProgramDir();
         savedPaths = WorkspacePaths;
         savedNames = WorkspaceNames;
         savedLoadOnDemand = ProgramOptions.Load_Cfg_On_Demand;
@@ -84,11 +83,10 @@ protected:
         WorkspaceNames = savedNames;
         ProgramOptions.Load_Cfg_On_Demand = savedLoadOnDemand;
         WorkspaceSessions[ExampleWorkspaceNumber].reset();
-        SetProgramDir(savedProgramDir);
     }
 
 private:
-    QString savedProgramDir;
+    TProgramDirScope programDir{ProgramDir()}; // tests point it elsewhere; it is put back
     std::array<QString, MaxWorkspaces + 1> savedPaths;
     std::array<QString, MaxWorkspaces + 1> savedNames;
     bool savedLoadOnDemand = true;

@@ -8,6 +8,7 @@
 #include "core/stations/VirtualSensorDefs.h"
 #include "shell/dialogs/SensorSheetRules.h"
 #include "shell/dialogs/VirtualSensorRules.h"
+#include "tests/support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -137,12 +138,10 @@ TEST(VirtualSensorRules, TheEditorIsStartedByItsPathWithPlainArguments)
               QStringList({"p:/ws/it's here/", "t:tab", "f:e", "n:STABT012.DB"}));
     // A missing editor is reported with its path, nothing else is run.
     QTemporaryDir dir;
-    const QString saved = ProgramDir();
-    SetProgramDir(dir.path());
+    const TProgramDirScope programDir(dir.path());
     QString error;
     EXPECT_FALSE(StartCurveEditor({"f:n"}, error));
     EXPECT_TRUE(error.contains(dir.path() + "/Vantor3_ETA")) << error.toStdString();
-    SetProgramDir(saved);
 }
 
 TEST(VirtualSensorRules, OffsetsAndTimeUnits)

@@ -19,14 +19,8 @@ namespace {
 
 class AutoImportFormTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        previous = ProgramDir();
-        SetProgramDir(home.path());
-    }
     void TearDown() override
     {
-        SetProgramDir(previous);
         AutoImportSettings() = {};
     }
     TIniText Saved()
@@ -36,7 +30,7 @@ protected:
         return ini;
     }
     QTemporaryDir home;
-    QString previous;
+    TProgramDirScope programDir{home.path()};
     TMessageCapture messages;
 };
 

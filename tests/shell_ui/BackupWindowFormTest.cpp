@@ -21,15 +21,10 @@ class BackupWindowFormTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        previousDir = ProgramDir();
-        SetProgramDir(home.path());
-        previousClock = SetNowSource([] { return EncodeDate(2024, 4, 10) + EncodeTime(12, 0, 0); });
         BackupWindow = {};
     }
     void TearDown() override
     {
-        SetNowSource(previousClock);
-        SetProgramDir(previousDir);
         BackupWindow = {};
     }
     // What the table holds, read into a fresh record.
@@ -40,8 +35,8 @@ protected:
         return BackupWindow;
     }
     QTemporaryDir home;
-    QString previousDir;
-    TNowSource previousClock;
+    TProgramDirScope programDir{home.path()};
+    TClockScope clock{[] { return EncodeDate(2024, 4, 10) + EncodeTime(12, 0, 0); }};
     TMessageCapture messages;
 };
 

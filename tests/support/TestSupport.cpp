@@ -1,5 +1,7 @@
 #include "tests/support/TestSupport.h"
 
+#include "core/base/ProgramFolder.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMutex>
@@ -9,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 
 struct TMessageCapture::TState {
     mutable QMutex mutex;
@@ -111,4 +114,21 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
+}
+
+TProgramDirScope::TProgramDirScope(const QString& folder) : previous(ProgramDir())
+{
+    SetProgramDir(folder);
+}
+
+TProgramDirScope::~TProgramDirScope()
+{
+    SetProgramDir(previous);
+}
+
+TClockScope::TClockScope(TNowSource source) : previous(SetNowSource(std::move(source))) {}
+
+TClockScope::~TClockScope()
+{
+    SetNowSource(std::move(previous));
 }

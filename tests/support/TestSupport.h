@@ -49,3 +49,27 @@ public:
 private:
     TFormatSettings previous;
 };
+
+// Points the program folder at folder while it lives, then back where it was.
+class TProgramDirScope {
+public:
+    explicit TProgramDirScope(const QString& folder);
+    ~TProgramDirScope();
+    TProgramDirScope(const TProgramDirScope&) = delete;
+    TProgramDirScope& operator=(const TProgramDirScope&) = delete;
+
+private:
+    QString previous;
+};
+
+// Lets the program's clock tell what source says while it lives.
+class TClockScope {
+public:
+    explicit TClockScope(TNowSource source);
+    ~TClockScope();
+    TClockScope(const TClockScope&) = delete;
+    TClockScope& operator=(const TClockScope&) = delete;
+
+private:
+    TNowSource previous;
+};
