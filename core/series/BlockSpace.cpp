@@ -3,6 +3,7 @@
 #include "core/base/MessageService.h"
 #include "core/db/DatabaseSessions.h"
 #include "core/series/SensorDataStore.h"
+#include "platform/Invariant.h"
 #include "platform/table/Table.h"
 
 #include <algorithm>
@@ -40,6 +41,12 @@ std::int64_t TBlockSpace::Place(std::int64_t length)
     } else {
         end += length;
     }
+    // A block written over one the index still refers to would destroy that day's values.
+    const auto next = used.lower_bound(offset);
+    CheckInvariant<ESensorStoreError>(
+        (next == used.end() || next->first >= offset + length) &&
+            (next == used.begin() || std::prev(next)->second <= offset),
+        "a placed block overlaps no used block");
     used[offset] = offset + length;
     references[offset] = 1;
     return offset;
@@ -67,6 +74,7 @@ void TBlockSpace::Committed()
             continue;
         references.erase(refs);
         const auto block = used.find(offset);
+        CheckInvariant<ESensorStoreError>(block != used.end(), "a referenced block is a used block");
         const std::int64_t blockEnd = block->second;
         used.erase(block);
         // Space another used block still covers (overlapping damaged blocks) stays used.

@@ -5,6 +5,7 @@
 #include "core/base/StationNumbers.h"
 #include "core/db/DatabaseSessions.h"
 #include "core/db/WorkspaceTables.h"
+#include "platform/Invariant.h"
 #include "platform/table/Table.h"
 
 #include <QDateTime>
@@ -384,6 +385,9 @@ void WriteDayBlock(TSensorDataFile& file, std::int64_t offset, const TDayBlockHe
                    const TValueRecord* records, int count)
 {
     TDataFileWriteLock lock(file);
+    // A longer block would not fit the length a reader accepts, and would be taken as damaged.
+    CheckInvariant<ESensorStoreError>(count >= 0 && count <= MaxBlockCount,
+                                      "a day block holds at most MaxBlockCount records");
     const std::int64_t length = DayBlockLength(count);
     if (offset + length > MaxDataFileSize)
         throw ESensorStoreError(

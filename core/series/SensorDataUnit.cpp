@@ -5,6 +5,7 @@
 #include "core/base/StationNumbers.h"
 #include "core/db/DatabaseSessions.h"
 #include "core/db/WorkspaceTables.h"
+#include "platform/Invariant.h"
 #include "platform/table/Table.h"
 
 #include <algorithm>
@@ -276,6 +277,9 @@ bool TBinSensorData::LoadBlock(std::int64_t offset)
         return false;
     }
     CurIndex = std::clamp<std::int32_t>(CurIndex, 1, BlockCount); // callers position; never past the count
+    // Checked once per block, so the cursor's steps may read any record up to the count unchecked.
+    CheckInvariant<ESensorStoreError>(buffer.size() >= size_t(BlockCount) * ValueRecordSize,
+                                      "the cursor's loaded block holds all its records");
     return true;
 }
 

@@ -16,6 +16,7 @@
 #include "intake/raw/RawOracleExport.h"
 #include "intake/raw/RawTransferTarget.h"
 #include "intake/raw/RawValueRules.h"
+#include "platform/Invariant.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -771,6 +772,9 @@ TStoredDay TRawTransfer::BuildDay()
 
 void TRawTransfer::WriteDay(const TStoredDay& day, bool replacesStored)
 {
+    // A merge of stored and new values keeps one record per time of the day.
+    CheckInvariant<ESensorStoreError>(day.Records.size() <= size_t(MaxBlockCount),
+                                      "a transferred day block holds at most MaxBlockCount records");
     store->WriteDay(date, day, replacesStored);
     if (!anyStored || dataNew == 0 || date < dataNew)
         dataNew = date;

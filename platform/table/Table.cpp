@@ -6,6 +6,7 @@
 // holds no lock, and other connections can write while it is browsed.
 
 #include "platform/table/TableImpl.h"
+#include "platform/Invariant.h"
 
 #include <QDir>
 #include <QFile>
@@ -1642,6 +1643,9 @@ void TTable::Post()
     if (d.state != TTableState::Edit && d.state != TTableState::Insert)
         ThrowTable(QStringLiteral("Table %1 is not in edit or insert mode").arg(TableName));
     const bool insert = d.state == TTableState::Insert;
+    // An update without the edited row's identity would match no row, or the wrong one.
+    CheckInvariant<ETableError>(insert || !d.editIdentity.isEmpty(), "a row in edit state has its identity");
+    CheckInvariant<ETableError>(d.editValues.size() == d.fieldDefs.size(), "an edited row has a value per field");
     const size_t count = d.fieldDefs.size();
     const bool hasAutoInc = d.hasAutoInc;
     for (const int i : d.requiredFields) {

@@ -337,3 +337,19 @@ TEST(SensorStoreFormat, AppendBeyondThe32BitOffsetRangeFailsAndWritesNothing)
     }
     EXPECT_EQ(file.Size(), nearEnd + 92);
 }
+
+TEST(SensorStoreFormat, ADayBlockOfMoreThanMaxBlockCountRecordsIsRefusedNamingTheInvariant)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("SSD0001");
+    QFile(path).open(QIODevice::WriteOnly);
+    TSensorDataFile file(path, TSensorDataFile::TMode::ReadWrite);
+    const std::vector<TValueRecord> records(size_t(MaxBlockCount) + 1, TValueRecord{0, 1.0f, 600});
+    try {
+        AppendDayBlock(file, TDayBlockHeader{}, records.data(), int(records.size()));
+        FAIL() << "no error";
+    } catch (const ESensorStoreError& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Broken invariant: a day block holds at most MaxBlockCount records"));
+    }
+    EXPECT_EQ(file.Size(), 0);
+}

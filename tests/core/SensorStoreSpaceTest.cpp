@@ -84,6 +84,19 @@ TEST(SensorStoreSpace, BlocksGoIntoTheSmallestGapAndReleasedSpaceOnlyAfterTheCom
     EXPECT_EQ(damaged.Place(10), 500);
 }
 
+TEST(SensorStoreSpace, ABlockPlacedOverAUsedBlockFailsTheWriteNamingTheInvariant)
+{
+    // A block that ends before it starts (no index row can give one) leaves the end of the used
+    // space short of the block after it.
+    TBlockSpace broken({{100, 50}});
+    try {
+        broken.Place(200);
+        FAIL() << "placed over a used block";
+    } catch (const ESensorStoreError& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Broken invariant: a placed block overlaps no used block"));
+    }
+}
+
 TEST(SensorStoreSpace, GoldenStoreReusesTheBlockOfTheFirstEdit)
 {
     QTemporaryDir dir;
