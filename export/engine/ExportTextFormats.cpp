@@ -180,6 +180,36 @@ QString TExportDateTimeFormat::Format(double t) const
     return FromExportCodePage(out);
 }
 
+void AppendPadded(std::string& out, const std::string& text, size_t width, char fill)
+{
+    if (text.size() < width)
+        out.append(width - text.size(), fill);
+    out += text;
+}
+
+char ExportDecimalSeparator(int choice)
+{
+    switch (choice) {
+    case 1:
+        return '.';
+    case 2:
+        return ',';
+    default:
+        return FormatSettings().DecimalSeparator == u',' ? ',' : '.';
+    }
+}
+
+std::string MidnightAs24Text(const QString& timeFormat)
+{
+    QString format = timeFormat;
+    for (const char* hour : {"HH", "hh", "h", "H"})
+        format.replace(QLatin1String(hour), QLatin1String("##"));
+    std::string text = ToExportCodePage(TExportDateTimeFormat(format).Format(0));
+    for (size_t at; (at = text.find("##")) != std::string::npos;)
+        text.replace(at, 2, "24");
+    return text;
+}
+
 void AppendFixed(std::string& out, double value, int decimals, char decimalSeparator)
 {
     // The exact decimal expansion with guard digits, rounded here half away from zero, as number

@@ -33,6 +33,15 @@ private:
 // separator given. "-0.00" is written "0.00".
 void AppendFixed(std::string& out, double value, int decimals, char decimalSeparator);
 
+// The text right-aligned in width characters, filled on the left with fill; a longer text as it is.
+void AppendPadded(std::string& out, const std::string& text, size_t width, char fill = ' ');
+
+// The decimal separator of an export setting: 1 ".", 2 ",", else the system's.
+char ExportDecimalSeparator(int choice);
+
+// "24:00:00" in the shape of a time format: its hour written 24 at time 0.
+std::string MidnightAs24Text(const QString& timeFormat);
+
 // Text in the export files' code page; characters it lacks become "?".
 std::string ToExportCodePage(const QString& text);
 QString FromExportCodePage(const std::string& bytes);

@@ -7,6 +7,7 @@
 #include "core/stations/StationParams.h"
 #include "core/series/ValueReaders.h"
 #include "evaluation/statistics/PeriodStatistics.h"
+#include "export/engine/ExportCursorSwitches.h"
 #include "export/engine/ExportInfo.h"
 #include "export/engine/ExportTemplates.h"
 #include "export/engine/ExportTextFile.h"
@@ -22,54 +23,6 @@ namespace {
 constexpr double TenthOfSecond = 1.0 / TenthsPerDay;
 constexpr int MaxDecimals = 10;
 
-// Switches the cursor's scaling and reference value as the export settings say (0 off, 2 on,
-// 1 as the cursor has it) and restores them when it goes, on every path.
-class TTransformSwitches {
-public:
-    TTransformSwitches(TSensorData& data, int scaling, int reference)
-        : data(data), savedTransform(data.Transform), savedReference(data.UseReference)
-    {
-        if (scaling != 1)
-            data.Transform = scaling == 2;
-        if (reference != 1)
-            data.UseReference = reference == 2;
-        changed = data.Transform != savedTransform || data.UseReference != savedReference;
-        RescanIfChanged();
-    }
-    ~TTransformSwitches()
-    {
-        data.Transform = savedTransform;
-        data.UseReference = savedReference;
-        RescanIfChanged();
-    }
-    TTransformSwitches(const TTransformSwitches&) = delete;
-    TTransformSwitches& operator=(const TTransformSwitches&) = delete;
-
-private:
-    // A stored series' bounds (last valid value) depend on the switches.
-    void RescanIfChanged()
-    {
-        if (auto* stored = dynamic_cast<TBinSensorData*>(&data); stored && changed)
-            stored->ScanSeriesBounds();
-    }
-    TSensorData& data;
-    bool savedTransform;
-    bool savedReference;
-    bool changed = false;
-};
-
-char DecimalSeparatorOf(int choice)
-{
-    switch (choice) {
-    case 1:
-        return '.';
-    case 2:
-        return ',';
-    default:
-        return FormatSettings().DecimalSeparator == u',' ? ',' : '.';
-    }
-}
-
 bool AtMidnight(double t)
 {
     return TenthIndex(t) == 0;
@@ -81,18 +34,6 @@ QString ExportTimeFormat()
     QString format = ProgramOptions.Time_String;
     format.replace(u'm', u'n').replace(u'M', u'n');
     return format;
-}
-
-// "24:00:00" in the shape of the time format.
-std::string MidnightAs24Text(const QString& timeFormat)
-{
-    QString format = timeFormat;
-    for (const char* hour : {"HH", "hh", "h", "H"})
-        format.replace(QLatin1String(hour), QLatin1String("##"));
-    std::string text = ToExportCodePage(TExportDateTimeFormat(format).Format(0));
-    for (size_t at; (at = text.find("##")) != std::string::npos;)
-        text.replace(at, 2, "24");
-    return text;
 }
 
 // A line built field by field: the separator goes before a field only when the line holds text.
@@ -119,7 +60,7 @@ class TFreeTextWriter {
 public:
     TFreeTextWriter(const TExportInfo& info, const TSsParameter& p, TTextLineWriter& out)
         : info(info), out(out), decimals(std::clamp(p.Decimals, 0, MaxDecimals)),
-          decimalSeparator(DecimalSeparatorOf(info.DecimalSeparatorChoice)), dateFormat(ProgramOptions.Date_String),
+          decimalSeparator(ExportDecimalSeparator(info.DecimalSeparatorChoice)), dateFormat(ProgramOptions.Date_String),
           timeFormatText(ExportTimeFormat()), timeFormat(timeFormatText), text24(MidnightAs24Text(timeFormatText)),
           separator(ToExportCodePage(info.Separator)), delimiter(ToExportCodePage(info.Delimiter)),
           dateTimeDelimiter(info.DateTimeDelimited ? delimiter : std::string()),
@@ -367,7 +308,8 @@ QString ExportFreeAscii(TSensorData& data, double start, double& end, const TSsP
         return error;
     const int interval = p.Aperiodic != 0 ? 0 : p.Interval;
     try {
-        TTransformSwitches switches(data, ProgramOptions.Scaling, ProgramOptions.RefPoint);
+        TCursorSwitches switches(data);
+        switches.FollowSettings(ProgramOptions.Scaling, ProgramOptions.RefPoint);
         TFreeTextWriter writer(info, p, file.Writer());
         QString error;
         if (info.WithHeader)

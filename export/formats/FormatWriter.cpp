@@ -1,0 +1,83 @@
+#include "export/formats/FormatWriter.h"
+
+#include "core/base/DateHelpers.h"
+#include "core/base/LangTexts.h"
+#include "core/series/SensorDataUnit.h"
+#include "core/stations/StationRecords.h"
+#include "export/engine/ExportInfo.h"
+#include "export/engine/ExportTemplates.h"
+#include "export/engine/ExportTextFile.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+bool TFormatLines::Put()
+{
+    if (!error.isEmpty())
+        return false;
+    const bool written = writer.WriteLine(line, error);
+    line.clear();
+    return written;
+}
+
+bool TFormatLines::Put(const std::string& text)
+{
+    line = text;
+    return Put();
+}
+
+QString WriteFormatFile(const TExportInfo& info, bool append, const std::function<QString(TFormatLines&)>& body,
+                        const std::function<QString(const QString& path)>& openError)
+{
+    QString path;
+    if (!ExportPathInsideFolder(info.ExportPath, info.FileName, path))
+        return LangText1(7705, info.FileName);
+    TExportTextFile file;
+    if (QString error = file.Open(path, append); !error.isEmpty())
+        return openError ? openError(path) : error;
+    try {
+        TFormatLines lines(file.Writer());
+        QString error = body(lines);
+        if (error.isEmpty())
+            error = lines.Error();
+        if (!error.isEmpty())
+            return error;
+    } catch (const std::runtime_error& e) { // store, table, template, raw-pool and dBase errors
+        return QString::fromStdString(e.what());
+    }
+    return file.Commit();
+}
+
+void LocateFirstAfter(TSensorData& data, double start)
+{
+    data.Locate(start + TenthOfSecondDays);
+}
+
+bool ValueNotAfter(const TSensorData& data, double end)
+{
+    return !data.AtEnd && TimeNotAfter(data.CurTime, end);
+}
+
+double LastTimeNotAfter(TSensorData& data, double end)
+{
+    if (!data.Locate(end) && !data.AtEnd)
+        data.MoveBy(-1);
+    return data.CurTime;
+}
+
+double EndAtLastValid(const TSensorData& data, double end)
+{
+    if (dynamic_cast<const TBinSensorData*>(&data) && TimeAfter(end, data.LastValidTime))
+        return data.LastValidTime;
+    return end;
+}
+
+int ExportDecimals(const TSsParameter& p)
+{
+    return std::clamp(p.Decimals, 0, MaxExportDecimals);
+}
+
+bool AtMidnight(double t)
+{
+    return TenthIndex(t) == 0;
+}

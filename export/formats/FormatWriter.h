@@ -1,0 +1,59 @@
+#pragma once
+
+// What every format writer shares. A writer takes the sensor's cursor, the export description,
+// the sensor's parameters and the range (values after start up to and including end, on the
+// 0.1 s grid) and returns an error text, empty on success. The file is written through
+// TExportTextFile, so a failed export leaves the target as it was; writers never show a box (they
+// run in worker threads too).
+
+#include <QString>
+#include <functional>
+#include <string>
+
+class TSensorData;
+class TTextLineWriter;
+struct TExportInfo;
+struct TSsParameter;
+
+using TExportWriter = QString (*)(TSensorData& data, const TExportInfo& info, const TSsParameter& p, double start,
+                                  double end);
+
+constexpr double TenthOfSecondDays = 1.0 / 864000;
+constexpr int MaxExportDecimals = 10;
+
+// The line output of a writer: each line in the export code page with CR LF (an empty line too);
+// the first write failure is kept and ends further writing.
+class TFormatLines {
+public:
+    explicit TFormatLines(TTextLineWriter& writer) : writer(writer) {}
+    // The line being built.
+    std::string& Line() { return line; }
+    // Writes the line built and clears it; false once a write failed.
+    bool Put();
+    bool Put(const std::string& text);
+    const QString& Error() const { return error; }
+
+private:
+    TTextLineWriter& writer;
+    std::string line;
+    QString error;
+};
+
+// Writes ExportPath/FileName (folder created when missing; appended to when it exists and append
+// is set). body writes the lines and returns an error text of its own. Errors it raises (store,
+// tables, templates, raw pool) become the error text. openError, when given, words a
+// file that cannot be opened.
+QString WriteFormatFile(const TExportInfo& info, bool append, const std::function<QString(TFormatLines&)>& body,
+                        const std::function<QString(const QString& path)>& openError = {});
+
+// The cursor on the first value after start (0.1 s grid).
+void LocateFirstAfter(TSensorData& data, double start);
+// The cursor stands on a value not after end.
+bool ValueNotAfter(const TSensorData& data, double end);
+// The time of the last value not after end, the cursor left there (header lines of UVF and HZB).
+double LastTimeNotAfter(TSensorData& data, double end);
+// The end lowered to a stored series' last valid value.
+double EndAtLastValid(const TSensorData& data, double end);
+
+int ExportDecimals(const TSsParameter& p);
+bool AtMidnight(double t);
