@@ -10,7 +10,6 @@
 #include "export/formats/RawKRecordExport.h"
 #include "export/formats/UvfExport.h"
 #include "export/formats/ZrxpExport.h"
-#include "platform/dbase/DbfFile.h"
 #include "tests/export_formats/FormatTestFixture.h"
 
 using namespace seriestest;
@@ -156,25 +155,6 @@ TEST_F(FormatTest, TextTableTakesTheProgramWideSettingsAndWrites24)
     EXPECT_EQ(Written(), "01.03.2005;12:00:00;1,50\r\n01.03.2005;24:00:00;2,00\r\n");
 }
 
-namespace {
-
-void WriteHzbTable(const QString& folder)
-{
-    const QString path = folder + "/HZBMSGBC.DBF";
-    TDbfFile::Create(path, {{"HZB_MSGBNR", TDbfFieldType::Character, 14, 0},
-                            {"HZB_GBCODE", TDbfFieldType::Character, 4, 0},
-                            {"HZB_ENTART", TDbfFieldType::Character, 1, 0},
-                            {"HZB_MESMET", TDbfFieldType::Character, 1, 0},
-                            {"HZB_DIMENS", TDbfFieldType::Character, 8, 0},
-                            {"HZB_MSNR2", TDbfFieldType::Character, 5, 0},
-                            {"HZB_DSTELL", TDbfFieldType::Character, 1, 0},
-                            {"HZB_ARBGEB", TDbfFieldType::Character, 2, 0},
-                            {"HZB_COMMEN", TDbfFieldType::Character, 60, 0}});
-    TDbfFile(path).Append({QString("00000012340012"), QString("GB01"), QString("W"), QString("P"), QString("cm"),
-                           QString("12345"), QString("1"), QString("AG"), QString("Testpegel")});
-}
-
-} // namespace
 
 TEST_F(FormatTest, HzbRecordsWithWidthsFlagsContinuationsAndCount)
 {

@@ -7,6 +7,7 @@
 #include "core/base/ProgramOptions.h"
 #include "core/stations/StationRecords.h"
 #include "export/engine/ExportInfo.h"
+#include "platform/dbase/DbfFile.h"
 #include "tests/support/TestSensorStore.h"
 #include "tests/support/TestSupport.h"
 
@@ -60,3 +61,20 @@ protected:
     int savedLanguage = 0;
     TGermanFormats formats;
 };
+
+// The workspace's HZB configuration with a row for sensor 0000001234/0012.
+inline void WriteHzbTable(const QString& folder)
+{
+    const QString path = folder + "/HZBMSGBC.DBF";
+    TDbfFile::Create(path, {{"HZB_MSGBNR", TDbfFieldType::Character, 14, 0},
+                            {"HZB_GBCODE", TDbfFieldType::Character, 4, 0},
+                            {"HZB_ENTART", TDbfFieldType::Character, 1, 0},
+                            {"HZB_MESMET", TDbfFieldType::Character, 1, 0},
+                            {"HZB_DIMENS", TDbfFieldType::Character, 8, 0},
+                            {"HZB_MSNR2", TDbfFieldType::Character, 5, 0},
+                            {"HZB_DSTELL", TDbfFieldType::Character, 1, 0},
+                            {"HZB_ARBGEB", TDbfFieldType::Character, 2, 0},
+                            {"HZB_COMMEN", TDbfFieldType::Character, 60, 0}});
+    TDbfFile(path).Append({QString("00000012340012"), QString("GB01"), QString("W"), QString("P"), QString("cm"),
+                           QString("12345"), QString("1"), QString("AG"), QString("Testpegel")});
+}

@@ -1,0 +1,92 @@
+// Every writer, reached by its export type code, says why it failed and leaves the old file as it
+// was: a folder it cannot write into, a disk that fills while it writes.
+
+#include "export/formats/ExportWriters.h"
+#include "tests/export_formats/FormatTestFixture.h"
+
+#include <QDir>
+#include <csignal>
+#include <sys/resource.h>
+#include <unistd.h>
+
+using namespace seriestest;
+
+namespace {
+
+const int WriterTypes[] = {etFreeText, etUvf,   etGw1,      etRawRecords, etFbs,          etHzb,
+                           etCodeau,   etZrxp,  etLabdus2,  etLuwg,       etFbsAllSensors};
+
+class FormatErrors : public FormatTest {
+protected:
+    void SetUp() override
+    {
+        FormatTest::SetUp();
+        WriteHzbTable(out.path());
+        store.Write(HourlyDay(At(2005, 3, 1), [](int h) { return h * 1.5; }));
+        info.WithDate = info.WithValue = true;
+        info.Separator = ";";
+        ASSERT_TRUE(QDir().mkpath(info.ExportPath));
+        QFile old(Target());
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write(OldText);
+    }
+    QString Run(int type)
+    {
+        auto data = store.Open();
+        info.ExportType = type;
+        return RunExportWriter(*data, info, p, At(2005, 3, 1), At(2005, 3, 2));
+    }
+    static constexpr const char* OldText = "old\r\n";
+};
+
+} // namespace
+
+TEST_F(FormatErrors, EveryWriterRunsByItsTypeCode)
+{
+    for (int type : WriterTypes) {
+        EXPECT_EQ(Run(type), "") << type;
+        EXPECT_NE(Written(), OldText) << type;
+    }
+    SetLanguageOffset(10000);
+    EXPECT_EQ(Run(etDvwk123), "Export type 7 is not available.");
+}
+
+TEST_F(FormatErrors, AFolderThatCannotBeWrittenGivesTheErrorAndKeepsTheOldFile)
+{
+    // Root writes into any folder whatever its permissions say, but nobody creates files in /proc.
+    const bool root = geteuid() == 0;
+    if (root)
+        info.ExportPath = "/proc/vantor-export";
+    else
+        ASSERT_TRUE(QFile::setPermissions(info.ExportPath, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    for (int type : WriterTypes) {
+        EXPECT_FALSE(Run(type).isEmpty()) << type;
+        info.Overwrite = !info.Overwrite; // appending or replacing
+        EXPECT_FALSE(Run(type).isEmpty()) << type;
+    }
+    if (!root) {
+        QFile::setPermissions(info.ExportPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        EXPECT_EQ(Written(), OldText);
+        EXPECT_EQ(QDir(info.ExportPath).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    }
+}
+
+TEST_F(FormatErrors, AFullDiskGivesTheErrorAndKeepsTheOldFile)
+{
+    // A child process whose files may not grow beyond a few bytes: every write fails as on a full
+    // disk, whichever file system the test runs on.
+    const int failures = InChildProcess([&] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{16, 16};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            return 100;
+        int wrong = 0;
+        for (int type : WriterTypes)
+            if (Run(type).isEmpty() || Written() != OldText)
+                ++wrong;
+        return wrong;
+    });
+    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(Written(), OldText);
+    EXPECT_EQ(QDir(info.ExportPath).entryList(QDir::Files | QDir::Hidden).size(), 1); // no temporary left
+}
