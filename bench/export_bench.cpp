@@ -85,6 +85,17 @@ void DecodeRow(const TValueRow& row, int& year, int& month, int& day, int& hour,
     DecodeDateTime(row.Time, year, month, day, hour, minute, second, msec);
 }
 
+TExportInfo BenchInfo(const QString& folder, const QString& fileName)
+{
+    TExportInfo info;
+    info.StationNumber = "0000000001";
+    info.SensorNumber = "0001";
+    info.ExportPath = folder;
+    info.FileName = fileName;
+    info.Overwrite = true;
+    return info;
+}
+
 std::vector<TValueRow> StoredRows(const QString& folder, double start, int days)
 {
     std::vector<TValueRow> rows = bench::OneMinuteRows(start, days);
@@ -102,12 +113,7 @@ bool FreeTextCase(const QString& folder)
     const std::vector<TValueRow> rows = StoredRows(folder, start, days);
     ProgramOptions.Date_String = "dd.mm.yyyy";
     ProgramOptions.Time_String = "hh:mm:ss";
-    TExportInfo info;
-    info.StationNumber = "0000000001";
-    info.SensorNumber = "0001";
-    info.ExportPath = folder;
-    info.FileName = "export.txt";
-    info.Overwrite = true;
+    TExportInfo info = BenchInfo(folder, "export.txt");
     info.Separator = ";";
     info.WithDate = info.WithTime = info.WithValue = true;
     info.DecimalSeparatorChoice = 1;
@@ -139,12 +145,7 @@ bool ZrxpCase(const QString& folder)
     const std::vector<TValueRow> rows = StoredRows(folder, start, days);
     ProgramOptions.ZRXPUseConvNumber = false;
     ProgramOptions.ZRXPUseStationID = false;
-    TExportInfo info;
-    info.StationNumber = "0000000001";
-    info.SensorNumber = "0001";
-    info.ExportPath = folder;
-    info.FileName = "export.zrx";
-    info.Overwrite = true;
+    const TExportInfo info = BenchInfo(folder, "export.zrx");
     TSsParameter p;
     p.Decimals = 3;
     p.Interval = 600;
