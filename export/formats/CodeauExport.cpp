@@ -1,5 +1,6 @@
 #include "export/formats/CodeauExport.h"
 
+#include "core/base/DateHelpers.h"
 #include "core/base/LangTexts.h"
 #include "core/series/SensorDataUnit.h"
 #include "core/stations/StationRecords.h"
@@ -24,13 +25,25 @@ std::string StatusBlock(std::uint16_t flags)
 
 QString ExportCodeau(TSensorData& data, const TExportInfo& info, const TSsParameter& p, double start, double end)
 {
+    return ExportCodeau(data, info, p, start, end, {});
+}
+
+QString ExportCodeau(TSensorData& data, const TExportInfo& info, const TSsParameter& p, double start, double end,
+                     const TCodeauProgress& progress)
+{
     return WriteFormatFile(info, !info.Overwrite, [&](TFormatLines& out) {
         out.Put(LanguageOffset() == 0 ? ";MESSSTATION : " + ToExportCodePage(info.StationName) : std::string());
         const int decimals = ExportDecimals(p);
         const TExportDateTimeFormat stamp("yyyy.mm.dd-hh':'nn':'ss");
+        const TExportDateTimeFormat dayFormat(FormatSettings().ShortDateFormat);
         std::string value;
+        double day = -1;
         LocateFirstAfter(data, start);
         for (; ValueNotAfter(data, end) && out.Error().isEmpty(); data.MoveBy(1)) {
+            if (progress && WholePart(data.CurTime) != day) {
+                day = WholePart(data.CurTime);
+                progress(dayFormat.Format(day));
+            }
             std::string& line = out.Line();
             stamp.AppendTo(line, data.CurTime);
             line += ';';

@@ -1,6 +1,7 @@
 #include "export/formats/FbsExport.h"
 
 #include "core/base/DateHelpers.h"
+#include "core/base/LangTexts.h"
 #include "core/base/ProgramFolder.h"
 #include "core/base/ProgramOptions.h"
 #include "core/db/DatabaseUtils.h"
@@ -139,7 +140,7 @@ QString ExportFbs(const std::vector<TFbsSensor>& sensors, const TExportInfo& inf
                   double end)
 {
     if (sensors.empty() || sensors.size() > MaxFbsSensors)
-        return QStringLiteral("FBS: 1 to %1 sensors").arg(MaxFbsSensors);
+        return LangText1(9721, QString::number(MaxFbsSensors));
     return WriteFormatFile(info, !info.Overwrite, [&](TFormatLines& out) {
         if (layout == TFbsLayout::Fbs)
             WriteFbsHeader(out, sensors, info);

@@ -141,6 +141,7 @@ TEST_F(FormatTest, FbsSideBySideWithEmptyFields)
     p.Interval = 864000;
     EXPECT_EQ(ExportFbsSingle(*a, info, p, At(2006, 1, 1), At(2006, 1, 2)), "");
     EXPECT_TRUE(Written().contains("\r\nD:1,0\r\n"));
+    EXPECT_EQ(ExportFbs({}, info, TFbsLayout::Fbs, At(2006, 1, 1), At(2006, 1, 2)), "Der FBS-Export nimmt 1 bis 6 Sensoren.");
 }
 
 TEST_F(FormatTest, TextTableTakesTheProgramWideSettingsAndWrites24)
@@ -226,6 +227,12 @@ TEST_F(FormatTest, CodeauStatusLettersAndTheStationLine)
     auto data = store.Open();
     EXPECT_EQ(ExportCodeau(*data, info, p, At(2005, 3, 1, 10), At(2005, 3, 1, 11)), "");
     EXPECT_EQ(Written(), Golden("codeau.txt"));
+
+    QStringList days;
+    store.Write({{At(2005, 3, 2, 1), 1, 0}}, 9000);
+    data = store.Open();
+    EXPECT_EQ(ExportCodeau(*data, info, p, At(2005, 3, 1), At(2005, 3, 3), [&](const QString& day) { days << day; }), "");
+    EXPECT_EQ(days, QStringList({"01.03.2005", "02.03.2005"}));
 
     SetLanguageOffset(10000);
     EXPECT_EQ(ExportCodeau(*data, info, p, At(2005, 3, 1, 10), At(2005, 3, 1, 10, 15)), "");
