@@ -1,14 +1,10 @@
 #include "export/formats/FormatWriter.h"
 
-#include "core/base/DateHelpers.h"
 #include "core/base/LangTexts.h"
-#include "core/series/SensorDataUnit.h"
-#include "core/stations/StationRecords.h"
 #include "export/engine/ExportInfo.h"
 #include "export/engine/ExportTemplates.h"
 #include "export/engine/ExportTextFile.h"
 
-#include <algorithm>
 #include <stdexcept>
 
 bool TFormatLines::Put()
@@ -46,38 +42,4 @@ QString WriteFormatFile(const TExportInfo& info, bool append, const std::functio
         return QString::fromStdString(e.what());
     }
     return file.Commit();
-}
-
-void LocateFirstAfter(TSensorData& data, double start)
-{
-    data.Locate(start + TenthOfSecondDays);
-}
-
-bool ValueNotAfter(const TSensorData& data, double end)
-{
-    return !data.AtEnd && TimeNotAfter(data.CurTime, end);
-}
-
-double LastTimeNotAfter(TSensorData& data, double end)
-{
-    if (!data.Locate(end) && !data.AtEnd)
-        data.MoveBy(-1);
-    return data.CurTime;
-}
-
-double EndAtLastValid(const TSensorData& data, double end)
-{
-    if (dynamic_cast<const TBinSensorData*>(&data) && TimeAfter(end, data.LastValidTime))
-        return data.LastValidTime;
-    return end;
-}
-
-int ExportDecimals(const TSsParameter& p)
-{
-    return std::clamp(p.Decimals, 0, MaxExportDecimals);
-}
-
-bool AtMidnight(double t)
-{
-    return TenthIndex(t) == 0;
 }

@@ -6,6 +6,8 @@
 // TExportTextFile, so a failed export leaves the target as it was; writers never show a box (they
 // run in worker threads too).
 
+#include "export/engine/ExportRange.h"
+
 #include <QString>
 #include <functional>
 #include <string>
@@ -17,9 +19,6 @@ struct TSsParameter;
 
 using TExportWriter = QString (*)(TSensorData& data, const TExportInfo& info, const TSsParameter& p, double start,
                                   double end);
-
-constexpr double TenthOfSecondDays = 1.0 / 864000;
-constexpr int MaxExportDecimals = 10;
 
 // The line output of a writer: each line in the export code page with CR LF (an empty line too);
 // the first write failure is kept and ends further writing.
@@ -45,15 +44,3 @@ private:
 // file that cannot be opened.
 QString WriteFormatFile(const TExportInfo& info, bool append, const std::function<QString(TFormatLines&)>& body,
                         const std::function<QString(const QString& path)>& openError = {});
-
-// The cursor on the first value after start (0.1 s grid).
-void LocateFirstAfter(TSensorData& data, double start);
-// The cursor stands on a value not after end.
-bool ValueNotAfter(const TSensorData& data, double end);
-// The time of the last value not after end, the cursor left there (header lines of UVF and HZB).
-double LastTimeNotAfter(TSensorData& data, double end);
-// The end lowered to a stored series' last valid value.
-double EndAtLastValid(const TSensorData& data, double end);
-
-int ExportDecimals(const TSsParameter& p);
-bool AtMidnight(double t);

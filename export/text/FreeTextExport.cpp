@@ -9,6 +9,7 @@
 #include "evaluation/statistics/PeriodStatistics.h"
 #include "export/engine/ExportCursorSwitches.h"
 #include "export/engine/ExportInfo.h"
+#include "export/engine/ExportRange.h"
 #include "export/engine/ExportTemplates.h"
 #include "export/engine/ExportTextFile.h"
 #include "export/engine/ExportTextFormats.h"
@@ -19,14 +20,6 @@
 #include <algorithm>
 
 namespace {
-
-constexpr double TenthOfSecond = 1.0 / TenthsPerDay;
-constexpr int MaxDecimals = 10;
-
-bool AtMidnight(double t)
-{
-    return TenthIndex(t) == 0;
-}
 
 // The program-wide time format with minutes written "n".
 QString ExportTimeFormat()
@@ -59,7 +52,7 @@ private:
 class TFreeTextWriter {
 public:
     TFreeTextWriter(const TExportInfo& info, const TSsParameter& p, TTextLineWriter& out)
-        : info(info), out(out), decimals(std::clamp(p.Decimals, 0, MaxDecimals)),
+        : info(info), out(out), decimals(ExportDecimals(p)),
           decimalSeparator(ExportDecimalSeparator(info.DecimalSeparatorChoice)), dateFormat(ProgramOptions.Date_String),
           timeFormatText(ExportTimeFormat()), timeFormat(timeFormatText), text24(MidnightAs24Text(timeFormatText)),
           separator(ToExportCodePage(info.Separator)), delimiter(ToExportCodePage(info.Delimiter)),
@@ -228,13 +221,12 @@ private:
 
 QString ExportSingleValues(TSensorData& data, double start, double& end, TFreeTextWriter& writer)
 {
-    data.Locate(start + TenthOfSecond);
-    if (auto* stored = dynamic_cast<TBinSensorData*>(&data); stored && TimeAfter(end, stored->LastValidTime))
-        end = stored->LastValidTime;
+    LocateFirstAfter(data, start);
+    end = EndAtLastValid(data, end);
     const bool dayLines = writer.AnyDayField();
     const bool valueLines = writer.AnyValueField();
     double previousDay = -1;
-    while (!data.AtEnd && TimeNotAfter(data.CurTime, end)) {
+    while (ValueNotAfter(data, end)) {
         const double t = data.CurTime;
         if (dayLines && DayOfTimeStamp(t) != previousDay) {
             previousDay = DayOfTimeStamp(t);
