@@ -64,6 +64,9 @@ TEST_F(FormatErrors, AFolderThatCannotBeWrittenGivesTheErrorAndKeepsTheOldFile)
         info.Overwrite = !info.Overwrite; // appending or replacing
         EXPECT_FALSE(Run(type).isEmpty()) << type;
     }
+    EXPECT_TRUE(Run(etZrxp).startsWith("Fehler: Exportdatei " + info.ExportPath + "/out.txt kann nicht"));
+    SetLanguageOffset(10000);
+    EXPECT_EQ(Run(etZrxp), "Error: Could not open export file " + info.ExportPath + "/out.txt");
     if (!root) {
         QFile::setPermissions(info.ExportPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         EXPECT_EQ(Written(), OldText);
