@@ -157,13 +157,13 @@ bool ZrxpCase(const QString& folder)
             },
             ours))
         return false;
-    const double peer =
-        PeerTime(folder + "/fprintf.zrx", rows, "#RINVAL-777.0;*;RNR1440;*;\r\n", [](FILE* out, const TValueRow& row) {
-            int year, month, day, hour, minute, second;
-            DecodeRow(row, year, month, day, hour, minute, second);
-            std::fprintf(out, "%04d%02d%02d%02d%02d%02d %.3f\r\n", year, month, day, hour, minute, second,
-                         float(row.Value));
-        });
+    const double peer = PeerTime(folder + "/fprintf.zrx", rows, "#RINVAL-777.0;*;RNR1440;*;\r\n",
+                                 [](FILE* out, const TValueRow& row) {
+                                     int year, month, day, hour, minute, second;
+                                     DecodeRow(row, year, month, day, hour, minute, second);
+                                     std::fprintf(out, "%04d%02d%02d%02d%02d%02d %.3f\r\n", year, month, day,
+                                                  hour, minute, second, float(row.Value));
+                                 });
     Report("ZRXP, five years", rows.size(), ours, peer, folder + "/export.zrx", folder + "/fprintf.zrx");
     return true;
 }

@@ -3,7 +3,8 @@
 #include "core/series/SensorDataUnit.h"
 
 TCursorSwitches::TCursorSwitches(TSensorData& data)
-    : data(data), savedTransform(data.Transform), savedReference(data.UseReference), savedOriginal(data.ShowOriginal)
+    : data(data), savedTransform(data.Transform), savedReference(data.UseReference),
+      savedOriginal(data.ShowOriginal)
 {
 }
 

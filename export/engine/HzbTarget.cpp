@@ -21,8 +21,9 @@ bool ReadHzbConfig(const QString& workspacePath, const QString& key, THzbConfig&
                 table.Text(record, QStringLiteral("HZB_MSGBNR")).compare(key, Qt::CaseInsensitive) != 0)
                 continue;
             auto text = [&](const char* column) {
-                return table.FieldIndex(QLatin1String(column)) < 0 ? QString()
-                                                                    : table.Text(record, QLatin1String(column));
+                return table.FieldIndex(QLatin1String(column)) < 0
+                           ? QString()
+                           : table.Text(record, QLatin1String(column));
             };
             config = {text("HZB_PFAD"),   text("HZB_FILEXT"), text("HZB_GBCODE"), text("HZB_ENTART"),
                       text("HZB_MESMET"), text("HZB_DIMENS"), text("HZB_MSNR2"),  text("HZB_DSTELL"),

@@ -23,16 +23,18 @@ std::string StatusBlock(std::uint16_t flags)
 
 } // namespace
 
-QString ExportCodeau(TSensorData& data, const TExportInfo& info, const TSsParameter& p, double start, double end)
+QString ExportCodeau(TSensorData& data, const TExportInfo& info, const TSsParameter& p, double start,
+                     double end)
 {
     return ExportCodeau(data, info, p, start, end, {});
 }
 
-QString ExportCodeau(TSensorData& data, const TExportInfo& info, const TSsParameter& p, double start, double end,
-                     const TCodeauProgress& progress)
+QString ExportCodeau(TSensorData& data, const TExportInfo& info, const TSsParameter& p, double start,
+                     double end, const TCodeauProgress& progress)
 {
     return WriteFormatFile(info, !info.Overwrite, [&](TFormatLines& out) {
-        out.Put(LanguageOffset() == 0 ? ";MESSSTATION : " + ToExportCodePage(info.StationName) : std::string());
+        out.Put(LanguageOffset() == 0 ? ";MESSSTATION : " + ToExportCodePage(info.StationName)
+                                      : std::string());
         const int decimals = ExportDecimals(p);
         const TExportDateTimeFormat stamp("yyyy.mm.dd-hh':'nn':'ss");
         const TExportDateTimeFormat dayFormat(FormatSettings().ShortDateFormat);

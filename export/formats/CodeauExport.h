@@ -5,9 +5,10 @@
 
 #include "export/formats/FormatWriter.h"
 
-QString ExportCodeau(TSensorData& data, const TExportInfo& info, const TSsParameter& p, double start, double end);
+QString ExportCodeau(TSensorData& data, const TExportInfo& info, const TSsParameter& p, double start,
+                     double end);
 
 // The same, telling progress the date of the value in work (system short date) at each new day.
 using TCodeauProgress = std::function<void(const QString& dayText)>;
-QString ExportCodeau(TSensorData& data, const TExportInfo& info, const TSsParameter& p, double start, double end,
-                     const TCodeauProgress& progress);
+QString ExportCodeau(TSensorData& data, const TExportInfo& info, const TSsParameter& p, double start,
+                     double end, const TCodeauProgress& progress);

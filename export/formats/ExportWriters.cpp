@@ -57,7 +57,8 @@ TExportWriter ExportWriterOf(int exportType)
     }
 }
 
-QString RunExportWriter(TSensorData& data, const TExportInfo& info, const TSsParameter& p, double start, double end)
+QString RunExportWriter(TSensorData& data, const TExportInfo& info, const TSsParameter& p, double start,
+                        double end)
 {
     const TExportWriter writer = ExportWriterOf(info.ExportType);
     if (!writer)

@@ -10,4 +10,5 @@ TExportWriter ExportWriterOf(int exportType);
 
 // Runs the writer of info.ExportType over the sensor. An error text, empty on success; a type
 // without a writer gives a text that names it.
-QString RunExportWriter(TSensorData& data, const TExportInfo& info, const TSsParameter& p, double start, double end);
+QString RunExportWriter(TSensorData& data, const TExportInfo& info, const TSsParameter& p, double start,
+                        double end);

@@ -67,10 +67,12 @@ public:
     TLineStart(TFbsLayout layout, const TExportInfo& info)
         : layout(layout), firstIsPrecipitation(info.FirstIsPrecipitation),
           timeFormatText(TimeFormatOfChoice(ProgramOptions.TimeFormat)),
-          dateFormat(layout == TFbsLayout::Fbs ? QStringLiteral("yy,mm,dd,") : FormatSettings().ShortDateFormat),
+          dateFormat(layout == TFbsLayout::Fbs ? QStringLiteral("yy,mm,dd,")
+                                               : FormatSettings().ShortDateFormat),
           timeFormat(timeFormatText), text24(MidnightAs24Text(timeFormatText)),
           separator(ToExportCodePage(ProgramOptions.Separator)),
-          delimiter(ProgramOptions.DT_With_Delimiter ? ToExportCodePage(ProgramOptions.Delimiter) : std::string())
+          delimiter(ProgramOptions.DT_With_Delimiter ? ToExportCodePage(ProgramOptions.Delimiter)
+                                                     : std::string())
     {
     }
     const std::string& Separator() const { return layout == TFbsLayout::Fbs ? comma : separator; }
@@ -136,8 +138,8 @@ double EarliestTime(const std::vector<TFbsSensor>& sensors)
 
 } // namespace
 
-QString ExportFbs(const std::vector<TFbsSensor>& sensors, const TExportInfo& info, TFbsLayout layout, double start,
-                  double end)
+QString ExportFbs(const std::vector<TFbsSensor>& sensors, const TExportInfo& info, TFbsLayout layout,
+                  double start, double end)
 {
     if (sensors.empty() || sensors.size() > MaxFbsSensors)
         return LangText1(9721, QString::number(MaxFbsSensors));
@@ -170,7 +172,8 @@ QString ExportFbs(const std::vector<TFbsSensor>& sensors, const TExportInfo& inf
     });
 }
 
-QString ExportFbsSingle(TSensorData& data, const TExportInfo& info, const TSsParameter& p, double start, double end)
+QString ExportFbsSingle(TSensorData& data, const TExportInfo& info, const TSsParameter& p, double start,
+                        double end)
 {
     return ExportFbs({{&data, &p}}, info, TFbsLayout::Fbs, start, end);
 }

@@ -20,10 +20,11 @@ struct TFbsSensor {
 };
 
 // The FBS station code is the description's StationNumber (set by the caller).
-QString ExportFbs(const std::vector<TFbsSensor>& sensors, const TExportInfo& info, TFbsLayout layout, double start,
-                  double end);
+QString ExportFbs(const std::vector<TFbsSensor>& sensors, const TExportInfo& info, TFbsLayout layout,
+                  double start, double end);
 // One sensor in layout 0, the shape every writer has.
-QString ExportFbsSingle(TSensorData& data, const TExportInfo& info, const TSsParameter& p, double start, double end);
+QString ExportFbsSingle(TSensorData& data, const TExportInfo& info, const TSsParameter& p, double start,
+                        double end);
 
 // The FBS station code of a station: its entry in the program folder's FichierBrut.txt, else
 // characters 3 to 10 of the number.

@@ -22,7 +22,8 @@ bool TFormatLines::Put(const std::string& text)
     return Put();
 }
 
-QString WriteFormatFile(const TExportInfo& info, bool append, const std::function<QString(TFormatLines&)>& body,
+QString WriteFormatFile(const TExportInfo& info, bool append,
+                        const std::function<QString(TFormatLines&)>& body,
                         const std::function<QString(const QString& path)>& openError)
 {
     QString path;

@@ -17,8 +17,8 @@ class TTextLineWriter;
 struct TExportInfo;
 struct TSsParameter;
 
-using TExportWriter = QString (*)(TSensorData& data, const TExportInfo& info, const TSsParameter& p, double start,
-                                  double end);
+using TExportWriter = QString (*)(TSensorData& data, const TExportInfo& info, const TSsParameter& p,
+                                  double start, double end);
 
 // The line output of a writer: each line in the export code page with CR LF (an empty line too);
 // the first write failure is kept and ends further writing.
@@ -42,5 +42,6 @@ private:
 // is set). body writes the lines and returns an error text of its own. Errors it raises (store,
 // tables, templates, raw pool) become the error text. openError, when given, words a
 // file that cannot be opened.
-QString WriteFormatFile(const TExportInfo& info, bool append, const std::function<QString(TFormatLines&)>& body,
+QString WriteFormatFile(const TExportInfo& info, bool append,
+                        const std::function<QString(TFormatLines&)>& body,
                         const std::function<QString(const QString& path)>& openError = {});

@@ -30,7 +30,8 @@ void WritePreamble(TFormatLines& out, const TExportInfo& info)
 
 } // namespace
 
-QString ExportGw1Text(TSensorData& data, const TExportInfo& info, const TSsParameter& p, double start, double end)
+QString ExportGw1Text(TSensorData& data, const TExportInfo& info, const TSsParameter& p, double start,
+                      double end)
 {
     TCursorSwitches switches(data);
     switches.StoredValues();

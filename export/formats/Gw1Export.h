@@ -7,4 +7,5 @@
 
 #include "export/formats/FormatWriter.h"
 
-QString ExportGw1Text(TSensorData& data, const TExportInfo& info, const TSsParameter& p, double start, double end);
+QString ExportGw1Text(TSensorData& data, const TExportInfo& info, const TSsParameter& p, double start,
+                      double end);

@@ -96,7 +96,8 @@ void AppendHzbValue(std::string& out, double value, bool invalid, int width, int
         out[at] = '-';
 }
 
-QString ExportHzbDaf(TSensorData& data, const TExportInfo& info, const TSsParameter& p, double start, double end)
+QString ExportHzbDaf(TSensorData& data, const TExportInfo& info, const TSsParameter& p, double start,
+                     double end)
 {
     THzbConfig config;
     QString error;

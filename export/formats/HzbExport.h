@@ -7,7 +7,8 @@
 
 #include "export/formats/FormatWriter.h"
 
-QString ExportHzbDaf(TSensorData& data, const TExportInfo& info, const TSsParameter& p, double start, double end);
+QString ExportHzbDaf(TSensorData& data, const TExportInfo& info, const TSsParameter& p, double start,
+                     double end);
 
 // A value entry's flag and text: the absolute value with decimals and the system's separator,
 // "0"-padded to width, "-" in front of a negative one; all nines and flagged when too wide.

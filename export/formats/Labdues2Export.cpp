@@ -9,10 +9,12 @@ QString Labdues2Identifier(const QString& station, const QString& sensor)
     return station.mid(6, 4) + u'/' + sensor.left(3) + u'-' + sensor.mid(3, 1);
 }
 
-QString ExportLabdues2(TSensorData& data, const TExportInfo& info, const TSsParameter&, double start, double end)
+QString ExportLabdues2(TSensorData& data, const TExportInfo& info, const TSsParameter&, double start,
+                       double end)
 {
     return WriteFormatFile(info, false, [&](TFormatLines& out) {
-        const std::string head = "53|9|4|" + ToExportCodePage(Labdues2Identifier(info.StationNumber, info.SensorNumber)) + "|";
+        const std::string head =
+            "53|9|4|" + ToExportCodePage(Labdues2Identifier(info.StationNumber, info.SensorNumber)) + "|";
         const TExportDateTimeFormat stamp("yyyymmddhhnn");
         LocateFirstAfter(data, start);
         for (; ValueNotAfter(data, end) && out.Error().isEmpty(); data.MoveBy(1)) {

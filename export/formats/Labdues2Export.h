@@ -5,7 +5,8 @@
 
 #include "export/formats/FormatWriter.h"
 
-QString ExportLabdues2(TSensorData& data, const TExportInfo& info, const TSsParameter& p, double start, double end);
+QString ExportLabdues2(TSensorData& data, const TExportInfo& info, const TSsParameter& p, double start,
+                       double end);
 
 // The measuring point: station characters 7-10 "/" sensor characters 1-3 "-" sensor character 4.
 QString Labdues2Identifier(const QString& station, const QString& sensor);

@@ -6,7 +6,8 @@
 #include "export/formats/FormatWriter.h"
 
 // Values up to end and up to the stored series' last valid value.
-QString ExportLuwg(TSensorData& data, const TExportInfo& info, const TSsParameter& p, double start, double end);
+QString ExportLuwg(TSensorData& data, const TExportInfo& info, const TSsParameter& p, double start,
+                   double end);
 
 // "000.00": at least three integer digits, two decimals, "." as separator.
 void AppendLuwgValue(std::string& out, double value);

@@ -36,8 +36,9 @@ std::string HeaderLine(const TExportInfo& info, const TSsParameter& p, int decim
 {
     const std::string station = ToExportCodePage(info.StationNumber);
     const std::string sensor = ToExportCodePage(info.SensorNumber);
-    std::string line = "K85 0001" + sensor + "K80001      K011" + station.substr(std::min<size_t>(2, station.size())) +
-                       "K012      " + station.substr(0, 2) + "K0600000" + sensor;
+    std::string line = "K85 0001" + sensor + "K80001      K011" +
+                       station.substr(std::min<size_t>(2, station.size())) + "K012      " +
+                       station.substr(0, 2) + "K0600000" + sensor;
     const bool periodic = p.Aperiodic == 0;
     if (periodic) {
         const std::string interval = IntervalText(p.Interval);
@@ -52,7 +53,8 @@ class TRawKLines {
 public:
     TRawKLines(TFormatLines& out, int decimals, bool ownTimes)
         : out(out), decimals(decimals), ownTimes(ownTimes),
-          dayFormat(ProgramOptions._2DigitYear ? "dd mm yy" : "dd mmyyyy"), clock("sshhnn"), timeOfValue("hhnnss")
+          dayFormat(ProgramOptions._2DigitYear ? "dd mm yy" : "dd mmyyyy"), clock("sshhnn"),
+          timeOfValue("hhnnss")
     {
     }
 

@@ -68,8 +68,8 @@ private:
     int runLength = 0;
 };
 
-void WriteHeader(TFormatLines& out, TSensorData& data, const TExportInfo& info, const TSsParameter& p, double start,
-                 double end)
+void WriteHeader(TFormatLines& out, TSensorData& data, const TExportInfo& info, const TSsParameter& p,
+                 double start, double end)
 {
     out.Put("*Z");
     const QString unit = p.OutputCalc ? p.OutputUnit : p.Unit;

@@ -7,4 +7,5 @@
 
 #include "export/formats/FormatWriter.h"
 
-QString ExportUvf(TSensorData& data, const TExportInfo& info, const TSsParameter& p, double start, double end);
+QString ExportUvf(TSensorData& data, const TExportInfo& info, const TSsParameter& p, double start,
+                  double end);

@@ -26,8 +26,8 @@ public:
     // Raises EExportTemplateError.
     std::string Expand(const QString& text)
     {
-        return ToExportCodePage(
-            ExpandExportTemplate(text, info.StationNumber, info.SensorNumber, LookupFile, &lookup, end, interval));
+        return ToExportCodePage(ExpandExportTemplate(text, info.StationNumber, info.SensorNumber, LookupFile,
+                                                     &lookup, end, interval));
     }
 
 private:
@@ -63,7 +63,8 @@ void WriteHeader(TFormatLines& out, const TExportInfo& info, const TSsParameter&
             line += "CUNIT" + ToExportCodePage(p.Unit.trimmed()) + ";*;";
             out.Put();
         } catch (const EExportTemplateError&) {
-            out.Line().clear(); // a template that cannot be expanded leaves the rest of the identification out
+            out.Line()
+                .clear(); // a template that cannot be expanded leaves the rest of the identification out
         }
     }
     const std::string nil = ToExportCodePage(o.ZRXPNilValue);
@@ -73,7 +74,8 @@ void WriteHeader(TFormatLines& out, const TExportInfo& info, const TSsParameter&
 class TZrxpLines {
 public:
     TZrxpLines(TFormatLines& out, int decimals)
-        : out(out), decimals(decimals), stamp("yyyymmddhhnnss"), nil(" " + ToExportCodePage(ProgramOptions.ZRXPNilValue))
+        : out(out), decimals(decimals), stamp("yyyymmddhhnnss"),
+          nil(" " + ToExportCodePage(ProgramOptions.ZRXPNilValue))
     {
     }
     void Nil(double t)
@@ -103,7 +105,8 @@ std::int64_t Tenths(double days)
     return std::llround(days * TenthsPerDay);
 }
 
-void WriteValues(TFormatLines& out, TSensorData& data, const TSsParameter& p, double start, double end, int interval)
+void WriteValues(TFormatLines& out, TSensorData& data, const TSsParameter& p, double start, double end,
+                 int interval)
 {
     TZrxpLines lines(out, ExportDecimals(p));
     const double step = double(interval) / TenthsPerDay;
@@ -137,15 +140,17 @@ void WriteValues(TFormatLines& out, TSensorData& data, const TSsParameter& p, do
 
 } // namespace
 
-QString ExportZrxp(TSensorData& data, const TExportInfo& info, const TSsParameter& p, double start, double end)
+QString ExportZrxp(TSensorData& data, const TExportInfo& info, const TSsParameter& p, double start,
+                   double end)
 {
     const int interval = p.Aperiodic != 0 ? 0 : p.Interval;
     TCursorSwitches switches(data);
     switches.Unedited(info.ZrxpUnedited);
     const double last = EndAtLastValid(data, end);
     auto openError = [](const QString& path) {
-        return LanguageOffset() == 0 ? QStringLiteral("Fehler: Exportdatei %1 kann nicht geöffnet werden").arg(path)
-                                     : QStringLiteral("Error: Could not open export file %1").arg(path);
+        return LanguageOffset() == 0
+                   ? QStringLiteral("Fehler: Exportdatei %1 kann nicht geöffnet werden").arg(path)
+                   : QStringLiteral("Error: Could not open export file %1").arg(path);
     };
     return WriteFormatFile(
         info, !info.Overwrite,

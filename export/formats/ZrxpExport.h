@@ -9,4 +9,5 @@
 #include "export/formats/FormatWriter.h"
 
 // Values up to end and up to the stored series' last valid value.
-QString ExportZrxp(TSensorData& data, const TExportInfo& info, const TSsParameter& p, double start, double end);
+QString ExportZrxp(TSensorData& data, const TExportInfo& info, const TSsParameter& p, double start,
+                   double end);

@@ -13,8 +13,8 @@ using namespace seriestest;
 
 namespace {
 
-const int WriterTypes[] = {etFreeText, etUvf,   etGw1,      etRawRecords, etFbs,          etHzb,
-                           etCodeau,   etZrxp,  etLabdus2,  etLuwg,       etFbsAllSensors};
+const int WriterTypes[] = {etFreeText, etUvf,  etGw1,     etRawRecords, etFbs,          etHzb,
+                           etCodeau,   etZrxp, etLabdus2, etLuwg,       etFbsAllSensors};
 
 class FormatErrors : public FormatTest {
 protected:
@@ -68,7 +68,8 @@ TEST_F(FormatErrors, AFolderThatCannotBeWrittenGivesTheErrorAndKeepsTheOldFile)
     SetLanguageOffset(10000);
     EXPECT_EQ(Run(etZrxp), "Error: Could not open export file " + info.ExportPath + "/out.txt");
     if (!root) {
-        QFile::setPermissions(info.ExportPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(info.ExportPath,
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         EXPECT_EQ(Written(), OldText);
         EXPECT_EQ(QDir(info.ExportPath).entryList(QDir::Files | QDir::Hidden).size(), 1);
     }

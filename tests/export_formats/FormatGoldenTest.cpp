@@ -45,7 +45,8 @@ TEST_F(FormatTest, UvfThinsMissingRunsAndMarksDayGaps)
 
 TEST_F(FormatTest, Gw1WritesTheStoredValuesWhateverTheirFlags)
 {
-    store.Write({{At(2005, 3, 1, 10, 15), 12.5, 0}, {At(2005, 3, 1, 10, 30), 7, 0x1000}, {At(2005, 3, 2), 1, 0}});
+    store.Write(
+        {{At(2005, 3, 1, 10, 15), 12.5, 0}, {At(2005, 3, 1, 10, 30), 7, 0x1000}, {At(2005, 3, 2), 1, 0}});
     info.FileName = "gw1.txt";
     p.Unit = " m ";
     SetNowSource([] { return At(2024, 5, 6, 7, 8, 9); });
@@ -94,7 +95,9 @@ TEST_F(FormatTest, RawKRecordsOfASensorWithOwnTimes)
     EXPECT_EQ(ExportRawKRecords(*data, info, p, At(2005, 3, 1), At(2005, 3, 2)), "");
     const QList<QByteArray> lines = Written().split('\n');
     ASSERT_EQ(lines.size(), 3);
-    EXPECT_TRUE(lines[0].endsWith("K0600000" "0012" "K20        1K100101 1 01K23        0\r"));
+    EXPECT_TRUE(lines[0].endsWith("K0600000"
+                                  "0012"
+                                  "K20        1K100101 1 01K23        0\r"));
     EXPECT_EQ(lines[1], "K30 01 03005    15102005    20240000K23        1\r");
 }
 
@@ -115,7 +118,8 @@ TEST_F(FormatTest, FbsSideBySideWithEmptyFields)
                  {At(2005, 3, 1, 10, 45), 3, 0x1000},
                  {At(2005, 3, 1, 11), 0, 0}},
                 9000);
-    second.Write({{At(2005, 3, 1, 10, 30), 12.5, 0}, {At(2005, 3, 1, 11), -3, 0}, {At(2005, 3, 1, 12), 1, 0}});
+    second.Write(
+        {{At(2005, 3, 1, 10, 30), 12.5, 0}, {At(2005, 3, 1, 11), -3, 0}, {At(2005, 3, 1, 12), 1, 0}});
     TSsParameter p2;
     p.Nr = "0001";
     p.Unit = "mm";
@@ -127,7 +131,8 @@ TEST_F(FormatTest, FbsSideBySideWithEmptyFields)
     auto a = store.Open();
     auto b = second.Open();
     info.StationNumber = "00001234";
-    EXPECT_EQ(ExportFbs({{a.get(), &p}, {b.get(), &p2}}, info, TFbsLayout::Fbs, At(2005, 3, 1, 10), At(2005, 3, 1, 11)),
+    EXPECT_EQ(ExportFbs({{a.get(), &p}, {b.get(), &p2}}, info, TFbsLayout::Fbs, At(2005, 3, 1, 10),
+                        At(2005, 3, 1, 11)),
               "");
     EXPECT_EQ(Written(), Golden("fbs.dp"));
 
@@ -136,12 +141,14 @@ TEST_F(FormatTest, FbsSideBySideWithEmptyFields)
     EXPECT_EQ(ExportFbs({{a.get(), &p}, {b.get(), &p2}}, info, TFbsLayout::Fbs, At(2005, 3, 1, 10),
                         At(2005, 3, 1, 10, 15)),
               "");
-    EXPECT_EQ(Written(), "T:ZUV Caldrix\r\nC:00001234\r\nN:2,0001,0002\r\nD:1,15\r\nU:mm,\xB0" "C\r\n0000000000\r\n"
+    EXPECT_EQ(Written(), "T:ZUV Caldrix\r\nC:00001234\r\nN:2,0001,0002\r\nD:1,15\r\nU:mm,\xB0"
+                         "C\r\n0000000000\r\n"
                          "05,03,01,615,0.5,\r\n");
     p.Interval = 864000;
     EXPECT_EQ(ExportFbsSingle(*a, info, p, At(2006, 1, 1), At(2006, 1, 2)), "");
     EXPECT_TRUE(Written().contains("\r\nD:1,0\r\n"));
-    EXPECT_EQ(ExportFbs({}, info, TFbsLayout::Fbs, At(2006, 1, 1), At(2006, 1, 2)), "Der FBS-Export nimmt 1 bis 6 Sensoren.");
+    EXPECT_EQ(ExportFbs({}, info, TFbsLayout::Fbs, At(2006, 1, 1), At(2006, 1, 2)),
+              "Der FBS-Export nimmt 1 bis 6 Sensoren.");
 }
 
 TEST_F(FormatTest, TextTableTakesTheProgramWideSettingsAndWrites24)
@@ -155,7 +162,6 @@ TEST_F(FormatTest, TextTableTakesTheProgramWideSettingsAndWrites24)
     EXPECT_EQ(ExportFbs({{data.get(), &p}}, info, TFbsLayout::TextTable, At(2005, 3, 1), At(2005, 3, 2)), "");
     EXPECT_EQ(Written(), "01.03.2005;12:00:00;1,50\r\n01.03.2005;24:00:00;2,00\r\n");
 }
-
 
 TEST_F(FormatTest, HzbRecordsWithWidthsFlagsContinuationsAndCount)
 {
@@ -194,7 +200,14 @@ TEST_F(FormatTest, HzbOfASensorWithOwnTimes)
     EXPECT_EQ(ExportHzbDaf(*data, info, p, At(2005, 3, 1), At(2005, 3, 2)), "");
     const QList<QByteArray> records = Written().split('\n');
     ASSERT_EQ(records.size(), 6);
-    EXPECT_EQ(records[0].left(42), "00001234" "0012" "A" "04" "00" "1" "200503011005" "200503012400");
+    EXPECT_EQ(records[0].left(42), "00001234"
+                                   "0012"
+                                   "A"
+                                   "04"
+                                   "00"
+                                   "1"
+                                   "200503011005"
+                                   "200503012400");
     EXPECT_EQ(records[0].mid(42, 5), "0000 ");
     EXPECT_EQ(records[3].left(24), "0301 1005 0001 2400 0002");
     EXPECT_EQ(records[3].mid(78, 1), "6");
@@ -208,8 +221,9 @@ TEST(HzbValue, WidthSignAndNines)
         bool invalid;
         int width, decimals;
         const char* text;
-    } cases[] = {{12.5, false, 6, 2, " 012,50"}, {-1.5, false, 6, 2, " -01,50"}, {12345.6, false, 6, 2, "F999,99"},
-                 {1, true, 6, 2, "F001,00"},     {-123, false, 3, 0, "F999"},     {-0.001, false, 5, 2, " 00,00"}};
+    } cases[] = {{12.5, false, 6, 2, " 012,50"},    {-1.5, false, 6, 2, " -01,50"},
+                 {12345.6, false, 6, 2, "F999,99"}, {1, true, 6, 2, "F001,00"},
+                 {-123, false, 3, 0, "F999"},       {-0.001, false, 5, 2, " 00,00"}};
     for (const auto& c : cases) {
         std::string text;
         AppendHzbValue(text, c.value, c.invalid, c.width, c.decimals);
@@ -231,7 +245,9 @@ TEST_F(FormatTest, CodeauStatusLettersAndTheStationLine)
     QStringList days;
     store.Write({{At(2005, 3, 2, 1), 1, 0}}, 9000);
     data = store.Open();
-    EXPECT_EQ(ExportCodeau(*data, info, p, At(2005, 3, 1), At(2005, 3, 3), [&](const QString& day) { days << day; }), "");
+    EXPECT_EQ(ExportCodeau(*data, info, p, At(2005, 3, 1), At(2005, 3, 3),
+                           [&](const QString& day) { days << day; }),
+              "");
     EXPECT_EQ(days, QStringList({"01.03.2005", "02.03.2005"}));
 
     SetLanguageOffset(10000);
@@ -274,7 +290,9 @@ TEST_F(FormatTest, ZrxpHeadersAndNilLinesAroundGaps)
 
 TEST_F(FormatTest, Labdues2SkipsValuesNotForStatisticsAndAlwaysReplaces)
 {
-    store.Write({{At(2005, 3, 1, 10, 15), 12.5, 0}, {At(2005, 3, 1, 10, 30), 7, 0x1000}, {At(2005, 3, 1, 10, 45), 1, 0x2000}},
+    store.Write({{At(2005, 3, 1, 10, 15), 12.5, 0},
+                 {At(2005, 3, 1, 10, 30), 7, 0x1000},
+                 {At(2005, 3, 1, 10, 45), 1, 0x2000}},
                 9000);
     QDir().mkpath(info.ExportPath);
     QFile old(Target());

@@ -75,6 +75,7 @@ inline void WriteHzbTable(const QString& folder)
                             {"HZB_DSTELL", TDbfFieldType::Character, 1, 0},
                             {"HZB_ARBGEB", TDbfFieldType::Character, 2, 0},
                             {"HZB_COMMEN", TDbfFieldType::Character, 60, 0}});
-    TDbfFile(path).Append({QString("00000012340012"), QString("GB01"), QString("W"), QString("P"), QString("cm"),
-                           QString("12345"), QString("1"), QString("AG"), QString("Testpegel")});
+    TDbfFile(path).Append({QString("00000012340012"), QString("GB01"), QString("W"), QString("P"),
+                           QString("cm"), QString("12345"), QString("1"), QString("AG"),
+                           QString("Testpegel")});
 }

@@ -47,7 +47,8 @@ protected:
             s.PlausiMin = -1000;
             s.PlausiMax = 1000;
             ws.AddSensor(Station, s);
-            ASSERT_TRUE(CreateSensorDataStore(ws.StationFolder(Station), sensor, TWorkspaceFixture::Workspace));
+            ASSERT_TRUE(
+                CreateSensorDataStore(ws.StationFolder(Station), sensor, TWorkspaceFixture::Workspace));
         }
         InitSensorParams("0001", p);
         p.Interval = 9000;
@@ -71,8 +72,8 @@ protected:
         auto data = Open(sensor);
         for (data->First(); !data->AtEnd; data->MoveBy(1)) {
             const bool invalid = data->CurFlags & invalidMask;
-            values.push_back({RoundToMilliseconds(data->CurTime), invalid ? 0 : std::round(data->CurValue * 100) / 100,
-                              invalid ? 1 : 0});
+            values.push_back({RoundToMilliseconds(data->CurTime),
+                              invalid ? 0 : std::round(data->CurValue * 100) / 100, invalid ? 1 : 0});
         }
         return values;
     }
@@ -88,7 +89,8 @@ TEST_F(RoundTrip, UvfReadBackByTheUvfImport)
 {
     std::vector<TValueRow> rows;
     for (int i = 1; i <= 200; ++i) // two days and more of 15-minute values
-        rows.push_back({RoundToMilliseconds(At(2005, 3, 1) + i / 96.0), std::sin(i) * 50, i % 17 == 0 ? 0x1000 : 0});
+        rows.push_back(
+            {RoundToMilliseconds(At(2005, 3, 1) + i / 96.0), std::sin(i) * 50, i % 17 == 0 ? 0x1000 : 0});
     rows[40].Flags = 0x2000;
     WriteStoreRows(ws.StationFolder(Station), "0001", rows, 9000);
     auto data = Open("0001");
