@@ -2,12 +2,13 @@
 
 #include "core/base/DateHelpers.h"
 #include "core/base/DisplayDates.h"
+#include "evaluation/reports/ReportBands.h"
 
 #include <algorithm>
 
 namespace {
 
-constexpr double DetailHeight = 3.0;
+constexpr double DetailHeight = 2.9; // 46 rows between the title and the summary on one page
 const QString Rule = QString(350, QLatin1Char('-'));
 
 struct TCell {
@@ -40,27 +41,6 @@ const QStringList CalendarCaptions = {"Jan.", "Feb.",  "März", "April", "Mai", 
 const QStringList SectionRules = {"- NIEDRIGWASSER ", "- MITTELWASSER ", "- HOCHWASSER ", "- JAHRE ",
                                   "- JAHRE GESAMT "};
 
-TReportFont Font(double size, bool bold = false, bool italic = false)
-{
-    return {QStringLiteral("Arial"), size, bold, italic};
-}
-
-// A caption over its value, both centred in a box of the title band.
-void TitleBox(TReportTarget& target, double left, double width, const QString& caption, const QString& value)
-{
-    target.Text(left, 10.5, width, 4.5, caption, Font(10), TReportAlign::Center);
-    target.Text(left, 16.5, width, 4.5, value.trimmed(), Font(10, true), TReportAlign::Center);
-}
-
-// "Meßstelle :" with the station, "Sensor :" with the sensor: name and number on one line.
-void NameLine(TReportTarget& target, double top, const QString& caption, const QString& name, const QString& number)
-{
-    target.Text(0, top + 1, 20, 4.5, caption, Font(10));
-    target.Text(20, top, 70, 5.5, name.trimmed(), Font(12, true, true));
-    target.Text(92, top + 1, 16, 4.5, QStringLiteral("Nummer :"), Font(10));
-    target.Text(108, top, 26, 5.5, number.trimmed(), Font(12, true, true));
-}
-
 } // namespace
 
 TMainTableReport::TMainTableReport(const TMsParameter& station, const TSsParameter& sensor,
@@ -88,24 +68,22 @@ void TMainTableReport::BeforePrint()
 
 void TMainTableReport::PaintTitle(TReportTarget& target)
 {
-    target.Text(111.7, 0, 80, 10, QStringLiteral("HAUPTTABELLE"), Font(24, true, true));
-    NameLine(target, 10.5, QStringLiteral("Meßstelle :"), station.Name, station.Nr);
-    NameLine(target, 17.0, QStringLiteral("Sensor :"), sensor.Name, sensor.Nr);
-    TitleBox(target, 135, 28, QStringLiteral("Gebietskennzahl"), areaNumber);
-    TitleBox(target, 163, 25, QStringLiteral("Einzugsgebiet"), station.CatchmentArea);
-    TitleBox(target, 188, 19, QStringLiteral("Topo.Karte"), station.TopoMapNr);
-    TitleBox(target, 207, 20, QStringLiteral("Rechtswert"), FormatGeneralFloat(sensor.Easting));
-    TitleBox(target, 227, 20, QStringLiteral("Hochwert"), FormatGeneralFloat(sensor.Northing));
-    target.Text(247, 6.0, 30, 4.5, QStringLiteral("Auswertung (Jahr)"), Font(10), TReportAlign::Center);
-    target.Text(247, 10.5, 30, 4.5, QStringLiteral("Beginn    Ende"), Font(10), TReportAlign::Center);
-    target.Text(247, 16.5, 15, 4.5, EvaluationBeginText(sensor).trimmed(), Font(10, true), TReportAlign::Center);
-    target.Text(262, 16.5, 15, 4.5, EvaluationEndText(sensor).trimmed(), Font(10, true), TReportAlign::Center);
+    target.Text(111.7, 0, 80, 10, QStringLiteral("HAUPTTABELLE"), ArialFont(24, true, true));
+    PaintNameLine(target, 10.5, 91, 26, QStringLiteral("Meßstelle :"), station.Name, station.Nr);
+    PaintNameLine(target, 17.0, 91, 26, QStringLiteral("Sensor :"), sensor.Name, sensor.Nr);
+    PaintCaptionBox(target, 135, 11, 28, QStringLiteral("Gebietskennzahl"), areaNumber);
+    PaintCaptionBox(target, 163, 11, 25, QStringLiteral("Einzugsgebiet"), station.CatchmentArea);
+    PaintCaptionBox(target, 188, 11, 19, QStringLiteral("Topo.Karte"), station.TopoMapNr);
+    PaintCaptionBox(target, 207, 11, 20, QStringLiteral("Rechtswert"), FormatGeneralFloat(sensor.Easting));
+    PaintCaptionBox(target, 227, 11, 20, QStringLiteral("Hochwert"), FormatGeneralFloat(sensor.Northing));
+    PaintEvaluationPeriod(target, 247, 6.5, 30, QStringLiteral("Beginn    Ende"), EvaluationBeginText(sensor),
+                          EvaluationEndText(sensor));
 }
 
 void TMainTableReport::PaintColumnHeader(TReportTarget& target)
 {
     const QStringList& captions = range.Hydrological ? HydrologicalCaptions : CalendarCaptions;
-    const TReportFont font = Font(10, false, true);
+    const TReportFont font = ArialFont(10, false, true);
     target.Text(YearLabelCell.Left, 1, YearLabelCell.Width, 4.5, QStringLiteral("Jahr"), font, TReportAlign::Right);
     for (int i = 0; i < 14; ++i)
         target.Text(ValueCells[size_t(i)].Left, 1, ValueCells[size_t(i)].Width, 4.5, captions[i], font,
@@ -133,7 +111,7 @@ bool TMainTableReport::NextDetail()
 
 void TMainTableReport::PaintDetail(TReportTarget& target)
 {
-    const TReportFont ruleFont = Font(8);
+    const TReportFont ruleFont = ArialFont(8);
     if (row == 100) {
         target.Text(0, 0, 0, DetailHeight, QString(15, QLatin1Char('-')) + Rule, ruleFont);
         return;
@@ -160,7 +138,7 @@ void TMainTableReport::PaintYearRow(TReportTarget& target, const TMainTableYearR
 {
     if (yearRow[0] == 0)
         return;
-    const TReportFont font = Font(8);
+    const TReportFont font = ArialFont(8);
     target.Text(YearLabelCell.Left, 0, YearLabelCell.Width, DetailHeight, QString::number(YearPartOf(yearRow[0])),
                 font, TReportAlign::Right);
     for (size_t cell = 1; cell <= 15; ++cell)
@@ -171,7 +149,7 @@ void TMainTableReport::PaintYearRow(TReportTarget& target, const TMainTableYearR
 void TMainTableReport::PaintSummaryRow(TReportTarget& target, const TAllYearsValueRecord& record,
                                        const QString& label) const
 {
-    const TReportFont font = Font(8);
+    const TReportFont font = ArialFont(8);
     target.Text(YearLabelCell.Left, 0, YearLabelCell.Width, DetailHeight, label, font, TReportAlign::Right);
     for (int cell = 1; cell <= YearCell; ++cell)
         target.Text(ValueCells[size_t(cell - 1)].Left, 0, ValueCells[size_t(cell - 1)].Width, DetailHeight,
@@ -201,16 +179,8 @@ QString TMainTableReport::SummaryRowLabel(int record, double firstDate) const
 
 void TMainTableReport::PaintSummary(TReportTarget& target)
 {
-    const TReportFont font = Font(10);
-    const TReportFont bold = Font(10, true);
-    const QStringList levels = {QStringLiteral("Geländehöhe"), QStringLiteral("Meßpunkthöhe RohrOK."),
-                                QStringLiteral("Filterunterkante")};
-    const QStringList levelTexts = {GroundLevelText(sensor), MeasuringPointHeightText(sensor),
-                                    FilterBottomText(sensor)};
-    for (int i = 0; i < 3; ++i) {
-        target.Text(0, 4.5 * i, 38, 4.5, levels[i], font);
-        target.Text(38.9, 4.5 * i, 40, 4.5, levelTexts[i], bold);
-    }
+    const TReportFont font = ArialFont(10);
+    PaintLevelTexts(target, sensor);
     const double extremesLeft = 204.0;
     target.Text(extremesLeft, 0, 0, 4.5, QStringLiteral("Niedrigster und höchster gemessener Wert"), font);
     target.Text(extremesLeft, 4.5, 20, 4.5, QStringLiteral("der Jahre :"), font);
