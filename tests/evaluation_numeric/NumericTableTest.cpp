@@ -2,6 +2,8 @@
 #include "core/stations/StationRecords.h"
 #include "evaluation/numeric/NumericTable.h"
 #include "evaluation/numeric/NumericTextPage.h"
+#include "evaluation/numeric/SingleValueReport.h"
+#include "platform/report/ReportOutput.h"
 #include "evaluation/statistics/PeriodStatisticService.h"
 #include "graph/window/IntervalRecords.h"
 #include "tests/support/TestSensorStore.h"
@@ -167,4 +169,39 @@ TEST_F(NumericTableTest, TextPageOfMonths)
     for (int i = 0; i < expected.size(); ++i)
         EXPECT_EQ(page[i], expected[i]) << i;
     EXPECT_EQ(page.size(), expected.size() + 6);
+}
+
+TEST_F(NumericTableTest, SingleValueReportStartsAfterMidnightAndPrintsEachDateOnce)
+{
+    std::vector<TValueRow> rows;
+    for (double day = At(2005, 3, 1); day <= At(2005, 3, 2); day += 1)
+        for (const TValueRow& row : HourlyDay(day, [](int h) { return h * 1.5; }))
+            rows.push_back(row);
+    rows.insert(rows.begin(), {At(2005, 3, 1), 99, 0}); // midnight: belongs to 28 February
+    rows[3].Flags = 0x1000;
+    store.Write(rows);
+    data = store.Open();
+    const TSingleValueView view{At(2005, 3, 1), At(2005, 3, 2, 12), false, 0};
+    TSingleValueSummary summary;
+    summary.Station = QStringLiteral("Pegel Nord");
+    CalcSingleValueSummary(*data, view.RangeStart, view.RangeEnd, summary);
+    EXPECT_EQ(summary.ValueCount, 36);
+    EXPECT_FLOAT_EQ(summary.Max, 36);
+    TSingleValueReport report(*data, view, format, summary, At(2005, 6, 1));
+    const TRecordingReportTarget page = RecordReport(report);
+    std::vector<const TReportTextItem*> times, dates;
+    for (const TReportTextItem& item : page.Items) {
+        if (item.Left == 26.5)
+            times.push_back(&item);
+        if (item.Left == 2.1)
+            dates.push_back(&item);
+    }
+    ASSERT_EQ(times.size(), 36u);
+    EXPECT_EQ(times.front()->Text, QStringLiteral("01:00:00"));
+    EXPECT_EQ(times.back()->Text, QStringLiteral("12:00:00"));
+    ASSERT_EQ(dates.size(), 2u); // 1 March (24:00 is shown as 2 March 00:00) and 2 March
+    EXPECT_EQ(dates[0]->Text, QStringLiteral("01.03.2005"));
+    EXPECT_TRUE(page.Find(QStringLiteral("---")));
+    EXPECT_TRUE(page.Find(QStringLiteral("36 Meas. values")));
+    EXPECT_EQ(page.LineCount(), 1);
 }
