@@ -5,6 +5,7 @@
 #include "core/stations/StationParams.h"
 #include "core/stations/StationTree.h"
 #include "evaluation/reports/ReportRuns.h"
+#include "evaluation/ui/NumForm.h"
 #include "graph/window/GraphSensor.h"
 #include "platform/report/ReportOutput.h"
 
@@ -85,6 +86,26 @@ bool OpenDurationTableReport(const TEvaluationContext& context)
     });
 }
 
+TNumForm* OpenNumericTableWindow(const TEvaluationContext& context)
+{
+    if (context.Parent)
+        if (auto* open = context.Parent->findChild<TNumForm*>(QString(), Qt::FindDirectChildrenOnly)) {
+            open->raise();
+            open->activateWindow();
+            return open;
+        }
+    QString error;
+    std::unique_ptr<TGraphSensor> sensor =
+        OpenGraphSensor(context.Workspace, context.Station, context.Sensor, true, error, false);
+    if (!sensor) {
+        ShowMessage(error);
+        return nullptr;
+    }
+    auto* form = new TNumForm(context, std::move(sensor));
+    form->show();
+    return form;
+}
+
 bool OpenEvaluationWindow(TEvaluationWindow which, const TEvaluationContext& context)
 {
     switch (which) {
@@ -93,7 +114,7 @@ bool OpenEvaluationWindow(TEvaluationWindow which, const TEvaluationContext& con
     case TEvaluationWindow::DurationTable:
         return OpenDurationTableReport(context);
     case TEvaluationWindow::NumericTable:
-        break;
+        return OpenNumericTableWindow(context) != nullptr;
     }
     return false;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 class QWidget;
+class TNumForm;
 
 enum class TEvaluationWindow { NumericTable, MainTableReport, DurationTable };
 
@@ -29,6 +30,10 @@ struct TEvaluationContext {
 // Opens the window or runs the report; false when the sensor cannot be opened (a message says
 // why) or the kind is not available.
 bool OpenEvaluationWindow(TEvaluationWindow which, const TEvaluationContext& context);
+
+// Opens the numeric table beside the context's graph window, or brings its open one to the front;
+// null when the sensor cannot be opened.
+TNumForm* OpenNumericTableWindow(const TEvaluationContext& context);
 
 // Asks the year kind and years, computes and previews the main table of the context's sensor.
 bool OpenMainTableReport(const TEvaluationContext& context);
