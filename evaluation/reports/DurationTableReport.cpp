@@ -15,7 +15,7 @@ constexpr int RowCount = 47;
 
 TDurationTableReport::TDurationTableReport(const TMsParameter& station, const TSsParameter& sensor,
                                            const QString& areaNumber, int year, const TDurationResult& result)
-    : station(station), sensor(sensor), areaNumber(areaNumber), year(year), result(result)
+    : TSensorReport(station, sensor, areaNumber), year(year), result(result)
 {
 }
 
@@ -27,12 +27,6 @@ TReportPageSetup TDurationTableReport::PageSetup() const
 QString TDurationTableReport::DocumentName() const
 {
     return QStringLiteral("Druckformular Dauertabelle");
-}
-
-void TDurationTableReport::BeforePrint()
-{
-    nextRow = 0;
-    decimals = sensor.Decimals;
 }
 
 void TDurationTableReport::PaintTitle(TReportTarget& target)

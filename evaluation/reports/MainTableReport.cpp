@@ -46,7 +46,7 @@ const QStringList SectionRules = {"- NIEDRIGWASSER ", "- MITTELWASSER ", "- HOCH
 TMainTableReport::TMainTableReport(const TMsParameter& station, const TSsParameter& sensor,
                                    const QString& areaNumber, const TMainTableRange& range,
                                    const TMainTableResult& result)
-    : station(station), sensor(sensor), areaNumber(areaNumber), range(range), result(result)
+    : TSensorReport(station, sensor, areaNumber), range(range), result(result)
 {
 }
 
@@ -58,12 +58,6 @@ TReportPageSetup TMainTableReport::PageSetup() const
 QString TMainTableReport::DocumentName() const
 {
     return QStringLiteral("Druckformular Haupttabelle");
-}
-
-void TMainTableReport::BeforePrint()
-{
-    nextRow = 0;
-    decimals = sensor.Decimals;
 }
 
 void TMainTableReport::PaintTitle(TReportTarget& target)

@@ -3,18 +3,16 @@
 // The printed page of the main values: A4 landscape, the year rows of lows, means and highs, the
 // ten-year and the all-years summary and the range's extremes. Its texts are fixed German texts.
 
-#include "core/stations/StationRecords.h"
 #include "evaluation/reports/MainTable.h"
-#include "platform/report/ReportLayout.h"
+#include "evaluation/reports/SensorReport.h"
 
-class TMainTableReport : public TReportDefinition {
+class TMainTableReport : public TSensorReport {
 public:
     TMainTableReport(const TMsParameter& station, const TSsParameter& sensor, const QString& areaNumber,
                      const TMainTableRange& range, const TMainTableResult& result);
 
     TReportPageSetup PageSetup() const override;
     QString DocumentName() const override;
-    void BeforePrint() override;
     void PaintTitle(TReportTarget& target) override;
     void PaintColumnHeader(TReportTarget& target) override;
     bool NextDetail() override;
@@ -27,12 +25,6 @@ private:
     QString SummaryRowLabel(int record, double firstDate) const;
     QString RangeYearText(double date) const;
 
-    TMsParameter station;
-    TSsParameter sensor;
-    QString areaNumber;
     TMainTableRange range;
     TMainTableResult result;
-    int decimals = 0;
-    int nextRow = 0;
-    int row = 0;
 };

@@ -50,16 +50,23 @@ TReportRunHost WindowHost(QWidget* parent)
     return host;
 }
 
-template <class Run>
-bool RunReport(const TEvaluationContext& context, Run run)
+// The context's sensor opened read-only; null, after a message, when it cannot be opened.
+std::unique_ptr<TGraphSensor> OpenContextSensor(const TEvaluationContext& context)
 {
     QString error;
     std::unique_ptr<TGraphSensor> sensor =
         OpenGraphSensor(context.Workspace, context.Station, context.Sensor, true, error, false);
-    if (!sensor) {
+    if (!sensor)
         ShowMessage(error);
+    return sensor;
+}
+
+template <class Run>
+bool RunReport(const TEvaluationContext& context, Run run)
+{
+    std::unique_ptr<TGraphSensor> sensor = OpenContextSensor(context);
+    if (!sensor)
         return false;
-    }
     TMsParameter station;
     InitStationParams(sensor->Settings.StationNr, station);
     ReadStationParams(nullptr, WorkspaceFolder(context.Workspace), sensor->Settings.StationNr, context.Workspace,
@@ -94,13 +101,9 @@ TNumForm* OpenNumericTableWindow(const TEvaluationContext& context)
             open->activateWindow();
             return open;
         }
-    QString error;
-    std::unique_ptr<TGraphSensor> sensor =
-        OpenGraphSensor(context.Workspace, context.Station, context.Sensor, true, error, false);
-    if (!sensor) {
-        ShowMessage(error);
+    std::unique_ptr<TGraphSensor> sensor = OpenContextSensor(context);
+    if (!sensor)
         return nullptr;
-    }
     auto* form = new TNumForm(context, std::move(sensor));
     form->show();
     return form;
