@@ -4,12 +4,17 @@
 #include "core/base/MessageService.h"
 #include "core/stations/StationRecords.h"
 
+namespace {
+constexpr int LastReportYear = 9999;
+} // namespace
+
 QString CheckYearInput(const QString& text, const TYearInputRules& rules, int& year)
 {
     QString message;
     bool ok = false;
     year = text.trimmed().toInt(&ok);
-    if (!ok) {
+    // A year past 9999 has no dates; it is refused like a text that is no year.
+    if (!ok || year > LastReportYear) {
         year = rules.InvalidAs;
         message = QStringLiteral("Ungültige Eingabe");
     }

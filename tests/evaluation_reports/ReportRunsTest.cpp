@@ -74,6 +74,7 @@ TEST(ReportYearInput, RulesCheckedInOrderTheLastThatAppliesSpeaks)
         {"2005", endRules, 2005, ""},
         {"abc", endRules, 10000, "Ungültige Eingabe"},
         {"1999", endRules, 1999, "End-Jahr kleiner Datenbeginn"},
+        {"12000", endRules, 10000, "Ungültige Eingabe"}, // no dates after 9999
         {"2004", startRules, 2004, ""},
         {"abc", startRules, 0, "Start-Jahr kleiner Datenbeginn"},
         {"2003", startRules, 2003, "Start-Jahr kleiner Datenbeginn"},
