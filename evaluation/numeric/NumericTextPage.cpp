@@ -1,0 +1,222 @@
+#include "evaluation/numeric/NumericTextPage.h"
+
+#include "core/base/DateHelpers.h"
+#include "core/base/DisplayDates.h"
+#include "core/base/LangTexts.h"
+#include "graph/draw/DateTexts.h"
+#include "graph/window/IntervalRecords.h"
+
+#include <algorithm>
+
+namespace {
+
+const QString PrintIndent = QStringLiteral("     ");
+constexpr std::array<int, 4> ColumnStarts = {0, 14, 33, 57};
+
+QString Text(int id)
+{
+    return LangText(id).remove(QLatin1Char('&'));
+}
+
+QString Text2(int a, int b)
+{
+    return Text(a) + QLatin1Char(' ') + Text(b);
+}
+
+// Texts in the four columns, each padded to the next column's start.
+QString Columns(const QStringList& cells)
+{
+    QString line;
+    for (int i = 0; i < cells.size(); ++i) {
+        if (i > 0)
+            line = line.leftJustified(ColumnStarts[size_t(i)], QLatin1Char(' '));
+        line += cells[i];
+    }
+    return line;
+}
+
+// Labels with ":" padded to the longest label + 3, then their values.
+QStringList LabelledLines(const QStringList& labels, const QStringList& values, int width)
+{
+    QStringList lines;
+    for (int i = 0; i < labels.size(); ++i)
+        lines << (labels[i] + QLatin1Char(':')).leftJustified(width, QLatin1Char(' ')) + values[i];
+    return lines;
+}
+
+int LongestPlus3(const QStringList& labels)
+{
+    int longest = 0;
+    for (const QString& label : labels)
+        longest = std::max(longest, int(label.size()));
+    return longest + 3;
+}
+
+QString MonthYear(double t, const QString& separator)
+{
+    return MonthNameText(t) + separator + YearText(t);
+}
+
+QString PeriodValueTimeText(int kind, double t)
+{
+    return kind == 1 ? DisplayDateText(t) : kind == 2 ? MonthYear(t, QStringLiteral("/")) : YearText(t);
+}
+
+QString FinerTimeText(int kind, double t)
+{
+    return kind == 1 ? DisplayDateText(t) + QStringLiteral("  ") + LongTimeText(t)
+                     : kind == 2 ? DisplayDateText(t) : MonthYear(t, QStringLiteral("/"));
+}
+
+// The period a printed row names, from its start.
+QString PeriodText(const TNumericPageRange& range, double start)
+{
+    if (range.Kind == 1)
+        return DisplayDateText(start);
+    if (range.Kind == 2)
+        return MonthYear(start, QStringLiteral(" "));
+    return YearText(AddMonths(-range.YearMonthOffset, start));
+}
+
+QString ExtremeTimePart(int kind, double t)
+{
+    if (kind == 1)
+        return QStringLiteral("  [") + LongTimeText(t) + QLatin1Char(']');
+    if (kind == 2)
+        return QStringLiteral(" [") + DayMonthText(t) + QLatin1Char(']');
+    return QStringLiteral("  [") + MonthNameText(t) + QLatin1Char(']');
+}
+
+QString FinerExtremeTimePart(int kind, double t)
+{
+    if (kind == 1)
+        return QStringLiteral("  [") + LongTimeText(t) + QLatin1Char(']');
+    if (kind == 2)
+        return QStringLiteral(" [") + TimeOfDayText(t, QStringLiteral("dd")) + QStringLiteral(". ") + LongTimeText(t) +
+               QLatin1Char(']');
+    return QStringLiteral("  [") + DisplayDateText(t) + QLatin1Char(']');
+}
+
+// The records inside the range: from the first whose start is not before the range start, while
+// the start lies before the range end.
+template <class Visit>
+void ForRecordsInRange(const TIntervalRecords& records, const TNumericPageRange& range, Visit visit)
+{
+    for (int k = 1; k <= records.Count(); ++k) {
+        const double start = records.Record(k).Time;
+        if (TimeBefore(start, range.Start))
+            continue;
+        if (!TimeBefore(start, range.End))
+            break;
+        visit(records.Record(k), records.Extremes(k));
+    }
+}
+
+QStringList HeaderLines(const TNumericPageHeader& header, const TNumericPageSummary& summary,
+                        const TNumericPageRange& range, const TNumericFormat& format)
+{
+    QStringList lines;
+    lines << QStringLiteral("VANTOR 3 - ") + Text(363) + QStringLiteral(": ") + DisplayDateText(header.Today) << QString();
+    const QStringList names = {Text(131), Text(132), Text(142)};
+    lines << LabelledLines(names, {header.Station, header.Sensor, header.Unit}, LongestPlus3(names)) << QString();
+    const QStringList period = {Text(475), Text(476)};
+    lines << LabelledLines(period, {header.From, header.To}, LongestPlus3(period)) << QString();
+    lines << QString::number(header.ValueCount) + QLatin1Char(' ') + header.EvaluationLabel << QString();
+    const int finerId = range.Kind == 1 ? 7 : range.Kind == 2 ? 8 : 9;
+    QStringList labels;
+    QStringList values;
+    if (summary.WithMean) {
+        labels << Text(11);
+        values << NumericValueText(summary.Mean, format);
+    }
+    if (summary.WithTotal) {
+        labels << Text(13);
+        values << NumericValueText(summary.Total, format);
+    }
+    labels << Text(56) << Text(57) << Text2(finerId, 83) << Text2(finerId, 84);
+    values << NumericValueText(summary.Max, format) + QStringLiteral("  ") + PeriodValueTimeText(range.Kind, summary.MaxTime)
+           << NumericValueText(summary.Min, format) + QStringLiteral("  ") + PeriodValueTimeText(range.Kind, summary.MinTime)
+           << NumericValueText(summary.FinerMax, format) + QStringLiteral("  ") +
+                  FinerTimeText(range.Kind, summary.FinerMaxTime)
+           << NumericValueText(summary.FinerMin, format) + QStringLiteral("  ") +
+                  FinerTimeText(range.Kind, summary.FinerMinTime);
+    lines << LabelledLines(labels, values, LongestPlus3(labels)) << QString();
+    return lines;
+}
+
+QStringList DataLines(const TIntervalRecords& records, const TNumericPageRange& range, bool withMinMax,
+                      const TNumericFormat& format)
+{
+    const int kind = range.Kind;
+    const int periodId = kind == 1 ? 143 : kind == 2 ? 203 : 205;
+    const int valueId = kind == 1   ? (range.ValueType == 2 ? 28 : 26)
+                        : kind == 2 ? (range.ValueType == 2 ? 31 : 29)
+                                    : (range.ValueType == 2 ? 34 : 32);
+    QStringList lines;
+    lines << Columns({Text(periodId), Text(valueId), Text2(kind + 1, 83), Text2(kind + 1, 84)});
+    if (withMinMax)
+        lines << Columns({QString(), QString(), Text2(kind, 83), Text2(kind, 84)});
+    lines << QString();
+    ForRecordsInRange(records, range, [&](const TIntervalRecord& record, const TIntervalExtremes& ext) {
+        const QString period = PeriodText(range, record.Time);
+        if (record.Flags & 0x4000) {
+            lines << Columns({period, Text(477)});
+            return;
+        }
+        lines << Columns({period,
+                          record.Flags ? QStringLiteral("---") : NumericValueText(record.Of(range.ValueType), format),
+                          NumericValueText(ext.Max1, format) + ExtremeTimePart(kind, ext.Max1Time),
+                          NumericValueText(ext.Min1, format) + ExtremeTimePart(kind, ext.Min1Time)});
+        if (withMinMax)
+            lines << Columns({QString(), QString(),
+                              NumericValueText(ext.Max2, format) + FinerExtremeTimePart(kind, ext.Max2Time),
+                              NumericValueText(ext.Min2, format) + FinerExtremeTimePart(kind, ext.Min2Time)});
+    });
+    return lines;
+}
+
+} // namespace
+
+TNumericPageSummary NumericPageSummary(const TIntervalRecords& records, const TNumericPageRange& range,
+                                       bool withMean, bool withTotal)
+{
+    TNumericPageSummary summary;
+    summary.WithMean = withMean;
+    summary.WithTotal = withTotal;
+    int count = 0;
+    ForRecordsInRange(records, range, [&](const TIntervalRecord& record, const TIntervalExtremes& ext) {
+        if (record.Flags != 0)
+            return;
+        const double value = record.Of(range.ValueType);
+        const bool first = count++ == 0;
+        summary.Total += value;
+        if (first || value > summary.Max) {
+            summary.Max = value;
+            summary.MaxTime = record.Time;
+        }
+        if (first || value < summary.Min) {
+            summary.Min = value;
+            summary.MinTime = record.Time;
+        }
+        if (first || ext.Max1 > summary.FinerMax) {
+            summary.FinerMax = ext.Max1;
+            summary.FinerMaxTime = ext.Max1Time;
+        }
+        if (first || ext.Min1 < summary.FinerMin) {
+            summary.FinerMin = ext.Min1;
+            summary.FinerMinTime = ext.Min1Time;
+        }
+    });
+    summary.Mean = count > 0 ? summary.Total / count : 0;
+    return summary;
+}
+
+QStringList NumericTextPage(const TNumericPageHeader& header, const TNumericPageSummary& summary,
+                            const TIntervalRecords& records, const TNumericPageRange& range, bool withMinMax,
+                            const TNumericFormat& format)
+{
+    QStringList lines = HeaderLines(header, summary, range, format) + DataLines(records, range, withMinMax, format);
+    for (QString& line : lines)
+        line.prepend(PrintIndent);
+    return lines;
+}

@@ -1,0 +1,123 @@
+#include "evaluation/ui/EvaluationWindows.h"
+
+#include "core/base/MessageService.h"
+#include "core/base/ProgramState.h"
+#include "core/stations/StationParams.h"
+#include "core/stations/StationTree.h"
+#include "evaluation/reports/ReportRuns.h"
+#include "evaluation/ui/NumForm.h"
+#include "graph/window/GraphSensor.h"
+#include "platform/report/ReportOutput.h"
+
+#include <QInputDialog>
+#include <QPointer>
+#include <QWidget>
+
+namespace {
+
+// The number of the region that holds the station in the station tree; empty when not loaded.
+QString AreaNumberOf(int workspace, const QString& station)
+{
+    const TStationTree* tree = MainStationTree();
+    const TTreeNode* node = tree ? FindStationNode(*tree, workspace, station) : nullptr;
+    const TTreeNode* region = node ? node->Parent() : nullptr;
+    return region && region->Data() ? region->Data()->Number.trimmed() : QString();
+}
+
+// The window's side of a report run: input boxes over it, progress in its caption, repaints,
+// and the preview of the finished report.
+TReportRunHost WindowHost(QWidget* parent)
+{
+    QPointer<QWidget> window = parent ? parent->window() : nullptr;
+    const QString caption = window ? window->windowTitle() : QString();
+    TReportRunHost host;
+    host.AskText = [window](const QString& boxCaption, const QString& prompt, QString& text) {
+        bool ok = false;
+        const QString answer = QInputDialog::getText(window, boxCaption, prompt, QLineEdit::Normal, text, &ok);
+        if (ok)
+            text = answer;
+        return ok;
+    };
+    host.ShowProgress = [window, caption](const QString& text) {
+        if (window)
+            window->setWindowTitle(text.isEmpty() ? caption : text);
+    };
+    host.Repaint = [window] {
+        if (window)
+            window->repaint();
+    };
+    host.ShowReport = [window](TReportDefinition& report) { PreviewReport(report, window); };
+    return host;
+}
+
+// The context's sensor opened read-only; null, after a message, when it cannot be opened.
+std::unique_ptr<TGraphSensor> OpenContextSensor(const TEvaluationContext& context)
+{
+    QString error;
+    std::unique_ptr<TGraphSensor> sensor =
+        OpenGraphSensor(context.Workspace, context.Station, context.Sensor, true, error, false);
+    if (!sensor)
+        ShowMessage(error);
+    return sensor;
+}
+
+template <class Run>
+bool RunReport(const TEvaluationContext& context, Run run)
+{
+    std::unique_ptr<TGraphSensor> sensor = OpenContextSensor(context);
+    if (!sensor)
+        return false;
+    TMsParameter station;
+    InitStationParams(sensor->Settings.StationNr, station);
+    ReadStationParams(nullptr, WorkspaceFolder(context.Workspace), sensor->Settings.StationNr, context.Workspace,
+                      station);
+    const TReportSensor reportSensor{*sensor->Data, station, sensor->Params,
+                                     AreaNumberOf(context.Workspace, context.Station)};
+    run(reportSensor, WindowHost(context.Parent));
+    return true;
+}
+
+} // namespace
+
+bool OpenMainTableReport(const TEvaluationContext& context)
+{
+    return RunReport(context, [](const TReportSensor& sensor, const TReportRunHost& host) {
+        RunMainTable(sensor, host, false, 0, false);
+    });
+}
+
+bool OpenDurationTableReport(const TEvaluationContext& context)
+{
+    return RunReport(context, [](const TReportSensor& sensor, const TReportRunHost& host) {
+        RunDurationTable(sensor, host, 0, false);
+    });
+}
+
+TNumForm* OpenNumericTableWindow(const TEvaluationContext& context)
+{
+    if (context.Parent)
+        if (auto* open = context.Parent->findChild<TNumForm*>(QString(), Qt::FindDirectChildrenOnly)) {
+            open->raise();
+            open->activateWindow();
+            return open;
+        }
+    std::unique_ptr<TGraphSensor> sensor = OpenContextSensor(context);
+    if (!sensor)
+        return nullptr;
+    auto* form = new TNumForm(context, std::move(sensor));
+    form->show();
+    return form;
+}
+
+bool OpenEvaluationWindow(TEvaluationWindow which, const TEvaluationContext& context)
+{
+    switch (which) {
+    case TEvaluationWindow::MainTableReport:
+        return OpenMainTableReport(context);
+    case TEvaluationWindow::DurationTable:
+        return OpenDurationTableReport(context);
+    case TEvaluationWindow::NumericTable:
+        return OpenNumericTableWindow(context) != nullptr;
+    }
+    return false;
+}

@@ -1,0 +1,425 @@
+#include "evaluation/ui/NumForm.h"
+
+#include "core/base/DateHelpers.h"
+#include "core/base/DisplayDates.h"
+#include "core/base/LangTexts.h"
+#include "core/base/ProgramOptions.h"
+#include "evaluation/numeric/NumericTextPage.h"
+#include "evaluation/numeric/SingleValueReport.h"
+#include "graph/draw/DateTexts.h"
+#include "graph/window/GraphSensor.h"
+#include "platform/report/ReportOutput.h"
+
+#include <QCheckBox>
+#include <QFontDialog>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTextDocument>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr double TenthOfSecond = 1.0 / 864000;
+
+QLabel* NewLabel(QWidget* parent, const QString& name, int tag = 0)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(name);
+    if (tag)
+        SetTag(label, tag);
+    return label;
+}
+
+// The station or sensor as the options name it: by name, by number when it has none, or both.
+QString ObjectLabel(const QString& name, const QString& number, bool showName, bool showNumber)
+{
+    if (showName) {
+        const QString text = name.trimmed();
+        return text.isEmpty() ? number.trimmed() : text;
+    }
+    if (showNumber)
+        return name.trimmed() + QLatin1Char('/') + number.trimmed();
+    return {};
+}
+
+// The time text of a range extreme by the evaluation kind.
+QString ExtremeTimeText(int kind, double t)
+{
+    if (kind == 2)
+        return MonthNameText(t) + QLatin1Char(' ') + YearText(t);
+    if (kind == 3)
+        return YearText(t);
+    const QString date = DisplayDateText(t);
+    return kind == 0 ? date + QLatin1Char(' ') + LongTimeText(t) : date;
+}
+
+} // namespace
+
+TNumForm::TNumForm(const TEvaluationContext& context, std::unique_ptr<TGraphSensor> sensor)
+    : QDialog(context.Parent), context(context), sensor(std::move(sensor))
+{
+    setObjectName(QStringLiteral("NumForm"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    printFont = QFont(ReportFontFamily(QStringLiteral("Courier New")));
+    printFont.setPixelSize(15);
+    rulerTime = context.RulerTimes.empty() ? context.RangeStart : context.RulerTimes.front();
+    kind = std::clamp(context.ValueType, 0, 3);
+    BuildControls();
+    ApplyLanguage();
+    resize(720, 380);
+}
+
+TNumForm::~TNumForm() = default;
+
+void TNumForm::BuildControls()
+{
+    auto* layout = new QVBoxLayout(this);
+    auto* head = new QGridLayout;
+    layout->addLayout(head);
+    auto pair = [&](int row, int column, const QString& captionName, int tag, QLabel*& value, const QString& valueName) {
+        head->addWidget(NewLabel(this, captionName, tag), row, column);
+        value = NewLabel(this, valueName);
+        head->addWidget(value, row, column + 1);
+    };
+    pair(0, 0, QStringLiteral("EvaluationCaption"), 363, auswLabel, QStringLiteral("AuswLabel"));
+    pair(1, 0, QStringLiteral("FromCaption"), 475, vonLabel, QStringLiteral("vonLabel"));
+    pair(1, 2, QStringLiteral("ToCaption"), 476, bisLabel, QStringLiteral("bisLabel"));
+    pair(2, 0, QStringLiteral("StationCaption"), 131, msLabel, QStringLiteral("MSLabel"));
+    pair(2, 2, QStringLiteral("SensorCaption"), 132, ssLabel, QStringLiteral("SSLabel"));
+    pair(2, 4, QStringLiteral("UnitCaption"), 142, dimLabel, QStringLiteral("dimLabel"));
+    pair(3, 0, QStringLiteral("MaxCaption"), 83, maxLabel, QStringLiteral("MaxLabel"));
+    pair(3, 2, QStringLiteral("MinCaption"), 84, minLabel, QStringLiteral("MinLabel"));
+    pair(4, 0, QStringLiteral("MeanCaption"), 11, meanLabel, QStringLiteral("MeanLabel"));
+    pair(4, 2, QStringLiteral("SumCaption"), 13, sumLabel, QStringLiteral("SumLabel"));
+
+    pages = new QTabWidget(this);
+    pages->setObjectName(QStringLiteral("PageControl"));
+    auto* valuesPage = new QWidget(pages);
+    valuesPage->setObjectName(QStringLiteral("ValuesTabSheet"));
+    SetTag(valuesPage, 64);
+    auto* valuesLayout = new QVBoxLayout(valuesPage);
+    grid = new QTableWidget(NumericRowCount, 4, valuesPage);
+    grid->setObjectName(QStringLiteral("Grid"));
+    grid->setFont(QFont(ReportFontFamily(QStringLiteral("Courier New"))));
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->verticalHeader()->hide();
+    grid->verticalHeader()->setDefaultSectionSize(20);
+    grid->installEventFilter(this);
+    grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(grid, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) { ShowPopup(at); });
+    connect(grid, &QTableWidget::itemSelectionChanged, this, [this] { RowSelected(); });
+    valuesLayout->addWidget(grid);
+    pages->addTab(valuesPage, QString());
+    auto* infoPage = new QWidget(pages);
+    infoPage->setObjectName(QStringLiteral("InfoTabSheet"));
+    SetTag(infoPage, 604);
+    auto* infoLayout = new QVBoxLayout(infoPage);
+    infoList = new QTreeWidget(infoPage);
+    infoList->setObjectName(QStringLiteral("InfoList"));
+    infoList->setColumnCount(4);
+    SetColumnTags(infoList, {594, 564, 54, 329});
+    infoLayout->addWidget(infoList);
+    // The graph's information entries are not handed to the table; the page stays hidden.
+    pages->addTab(infoPage, QString());
+    pages->setTabVisible(1, false);
+    layout->addWidget(pages);
+
+    printMinMax = new QCheckBox(this);
+    printMinMax->setObjectName(QStringLiteral("PrintMinMaxCheckBox"));
+    layout->addWidget(printMinMax);
+}
+
+void TNumForm::ApplyLanguage()
+{
+    TranslateComponents(this);
+    setWindowTitle(LangText(58));
+    const TSsParameter& p = sensor->Params;
+    msLabel->setText(ObjectLabel(sensor->StationName, sensor->Settings.StationNr, ProgramOptions.Show_MS_Name,
+                                 ProgramOptions.Show_MS_Nr));
+    ssLabel->setText(ObjectLabel(p.Name, p.Nr, ProgramOptions.Show_SS_Name, ProgramOptions.Show_SS_Nr));
+    dimLabel->setText(p.Unit.trimmed());
+    NewGrid(kind);
+    UpdateGrid(true, rulerTime);
+    TimeExtentChanged(context.RangeStart, context.RangeEnd);
+}
+
+int TNumForm::SourceType() const
+{
+    return !sensor->Params.Average && sensor->Params.Summate ? 2 : 0;
+}
+
+TSingleValueSummary TNumForm::RangeSummary() const
+{
+    TSingleValueSummary summary{msLabel->text(), ssLabel->text(), dimLabel->text()};
+    CalcSingleValueSummary(*sensor->Data, context.RangeStart, context.RangeEnd, summary);
+    return summary;
+}
+
+TNumericFormat TNumForm::Format() const
+{
+    return {sensor->Params.ValueWidth, sensor->Params.Decimals, 0, 1};
+}
+
+TSingleValueView TNumForm::View() const
+{
+    return {context.RangeStart, context.RangeEnd, false, sensor->IntervalTenths() / 864000.0};
+}
+
+void TNumForm::NewGrid(int newKind)
+{
+    kind = std::clamp(newKind, 0, 3);
+    const TNumericGridLayout layout = NumericGridLayout(kind, SourceType(), ProgramOptions.Year_MonthOffset);
+    auswLabel->setText(layout.EvaluationLabel);
+    grid->clear();
+    grid->setColumnCount(int(layout.Headings.size()));
+    grid->setHorizontalHeaderLabels(layout.Headings);
+    for (int c = 0; c < grid->columnCount(); ++c)
+        grid->setColumnWidth(c, layout.ColumnWidths[size_t(c)]);
+    printMinMax->setVisible(kind != 0);
+    printMinMax->setText(layout.MinMaxCaption);
+    if (kind != 0)
+        sensor->Records.Update(*sensor->Data, sensor->Params, kind, SourceType(), context.RangeStart, context.RangeEnd,
+                               ProgramOptions.Year_MonthOffset);
+    shown = {};
+    FillRows(shown);
+}
+
+void TNumForm::UpdateGrid(bool rebuild, double time)
+{
+    if (TimeBefore(time, context.RangeStart) || TimeAfter(time, context.RangeEnd))
+        return;
+    rulerTime = time;
+    if (!rebuild)
+        for (int r = NumericRowCount - 1; r >= 0; --r)
+            if (shown[size_t(r)].Time != 0 && SameTime(shown[size_t(r)].Time, time)) {
+                SelectRow(r);
+                return;
+            }
+    shown = kind == 0 ? SingleValueRows(*sensor->Data, View(), Format(), time)
+                      : AggregateRows(sensor->Records, kind, SourceType(), context.RangeEnd, Format(),
+                                      ProgramOptions.Year_MonthOffset, time);
+    FillRows(shown);
+    SelectRow(0);
+}
+
+void TNumForm::FillRows(const TNumericRows& rows)
+{
+    filling = true;
+    for (int r = 0; r < NumericRowCount; ++r)
+        for (int c = 0; c < grid->columnCount(); ++c) {
+            const QStringList& cells = rows[size_t(r)].Cells;
+            grid->setItem(r, c, new QTableWidgetItem(c < cells.size() ? cells[c] : QString()));
+        }
+    filling = false;
+}
+
+void TNumForm::SelectRow(int row)
+{
+    filling = true;
+    grid->selectRow(row);
+    filling = false;
+}
+
+// A row chosen by the user moves the ruler to it; empty rows cannot be chosen.
+void TNumForm::RowSelected()
+{
+    if (filling)
+        return;
+    const int row = grid->currentRow();
+    if (row < 0 || row >= NumericRowCount)
+        return;
+    const double time = shown[size_t(row)].Time;
+    if (time == 0) {
+        for (int r = 0; r < NumericRowCount; ++r)
+            if (SameTime(shown[size_t(r)].Time, rulerTime))
+                SelectRow(r);
+        return;
+    }
+    rulerTime = time;
+    if (OnRulerMoved)
+        OnRulerMoved(time);
+}
+
+void TNumForm::MoveRulerTo(double time)
+{
+    time = std::clamp(time, context.RangeStart, context.RangeEnd);
+    UpdateGrid(false, time);
+    if (OnRulerMoved)
+        OnRulerMoved(rulerTime);
+}
+
+// Steps the ruler by values (single values) or rows (aggregates).
+void TNumForm::StepRuler(int steps)
+{
+    if (kind == 0) {
+        TSensorData& data = *sensor->Data;
+        data.Locate(rulerTime);
+        data.MoveBy(steps);
+        if (!data.AtEnd && !data.AtBegin)
+            MoveRulerTo(data.CurTime);
+        return;
+    }
+    const TIntervalRecords& records = sensor->Records;
+    int k = 1;
+    while (k < records.Count() && TimeBefore(records.IntervalEnd(k), rulerTime))
+        ++k;
+    k = std::clamp(k + steps, 1, std::max(records.Count(), 1));
+    if (records.Count() > 0)
+        MoveRulerTo(records.IntervalEnd(k));
+}
+
+void TNumForm::TimeExtentChanged(double start, double end)
+{
+    context.RangeStart = start;
+    context.RangeEnd = end;
+    if (kind == 0) {
+        vonLabel->setText(DateTimeText(start));
+        bisLabel->setText(DateTimeText(end));
+    } else if (kind == 1) {
+        vonLabel->setText(DisplayDateText(start));
+        bisLabel->setText(DisplayDateText(FractionPart(end) == 0 ? end - 1 : end));
+    } else if (kind == 2) {
+        vonLabel->setText(MonthNameText(start) + QLatin1Char('/') + YearText(start));
+        const double last = PrevMonthSameDay(end);
+        bisLabel->setText(MonthNameText(last) + QLatin1Char('/') + YearText(last));
+    } else {
+        vonLabel->setText(YearText(start));
+        bisLabel->setText(YearText(PrevYearSameDay(end)));
+    }
+    UpdateStatisticLabels();
+    if (!TimeBefore(rulerTime, start) && !TimeAfter(rulerTime, end)) {
+        UpdateGrid(false, rulerTime);
+    } else {
+        shown = {};
+        FillRows(shown);
+    }
+}
+
+void TNumForm::UpdateStatisticLabels()
+{
+    const TNumericFormat format = Format();
+    if (kind == 0) {
+        const TSingleValueSummary summary = RangeSummary();
+        const bool any = summary.Max >= summary.Min;
+        maxLabel->setText(any ? NumericValueText(summary.Max, format) + QStringLiteral("   ") +
+                                    ExtremeTimeText(0, summary.MaxTime)
+                              : QString());
+        minLabel->setText(any ? NumericValueText(summary.Min, format) + QStringLiteral("   ") +
+                                    ExtremeTimeText(0, summary.MinTime)
+                              : QString());
+        meanLabel->setText(any ? NumericValueText(summary.Mean, format) : QString());
+        sumLabel->setText(any ? NumericValueText(summary.Total, format) : QString());
+        return;
+    }
+    const TNumericPageSummary s = NumericPageSummary(
+        sensor->Records, {kind, SourceType(), context.RangeStart, context.RangeEnd, ProgramOptions.Year_MonthOffset},
+        true, true);
+    maxLabel->setText(NumericValueText(s.Max, format) + QStringLiteral("   ") + ExtremeTimeText(kind, s.MaxTime));
+    minLabel->setText(NumericValueText(s.Min, format) + QStringLiteral("   ") + ExtremeTimeText(kind, s.MinTime));
+    meanLabel->setText(NumericValueText(s.Mean, format));
+    sumLabel->setText(NumericValueText(s.Total, format));
+}
+
+bool TNumForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != grid || event->type() != QEvent::KeyPress)
+        return QDialog::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const int row = grid->currentRow();
+    switch (key->key()) {
+    case Qt::Key_Up:
+        if (row > 0)
+            return false;
+        StepRuler(-1);
+        return true;
+    case Qt::Key_Down:
+        if (row < NumericRowCount - 1 && shown[size_t(row + 1)].Time != 0)
+            return false;
+        if (row == NumericRowCount - 1)
+            StepRuler(1);
+        return true;
+    case Qt::Key_PageUp:
+        StepRuler(-NumericRowCount);
+        return true;
+    case Qt::Key_PageDown:
+        StepRuler(NumericRowCount);
+        return true;
+    case Qt::Key_Home:
+        MoveRulerTo(context.RangeStart);
+        return true;
+    case Qt::Key_End:
+        MoveRulerTo(context.RangeEnd - TenthOfSecond);
+        return true;
+    case Qt::Key_F: {
+        bool ok = false;
+        const QFont font = QFontDialog::getFont(&ok, printFont, this);
+        if (ok)
+            printFont = font;
+        return true;
+    }
+    default:
+        return QDialog::eventFilter(watched, event);
+    }
+}
+
+void TNumForm::ShowPopup(const QPoint& at)
+{
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("NumerikPopUp"));
+    QAction* print = menu.addAction(LangMenuText(81));
+    print->setObjectName(QStringLiteral("Drucken1"));
+    QAction* preview = menu.addAction(LangMenuText(82));
+    preview->setObjectName(QStringLiteral("Vorschau1"));
+    preview->setEnabled(kind == 0);
+    QAction* chosen = menu.exec(grid->viewport()->mapToGlobal(at));
+    if (chosen == preview) {
+        Preview();
+    } else if (chosen == print) {
+        QPrinter printer;
+        QPrintDialog dialog(&printer, this);
+        if (dialog.exec() == QDialog::Accepted)
+            Print(printer);
+    }
+}
+
+QStringList TNumForm::TextPage() const
+{
+    const TNumericPageRange range{kind, SourceType(), context.RangeStart, context.RangeEnd,
+                                  ProgramOptions.Year_MonthOffset};
+    const TNumericPageHeader header{TodayDate(),      msLabel->text(),  ssLabel->text(),
+                                    dimLabel->text(), vonLabel->text(), bisLabel->text(),
+                                    auswLabel->text(), sensor->Data->CountBetween(context.RangeStart, context.RangeEnd)};
+    return NumericTextPage(header, NumericPageSummary(sensor->Records, range, true, true), sensor->Records, range,
+                           printMinMax->isChecked(), Format());
+}
+
+void TNumForm::Print(QPrinter& printer)
+{
+    if (kind == 0) {
+        TSingleValueReport report(*sensor->Data, View(), Format(), RangeSummary(), TodayDate());
+        PrintReport(report, printer);
+        return;
+    }
+    QTextDocument document;
+    document.setDefaultFont(printFont);
+    document.setPlainText(TextPage().join(QLatin1Char('\n')));
+    document.print(&printer);
+}
+
+void TNumForm::Preview()
+{
+    if (kind != 0)
+        return;
+    TSingleValueReport report(*sensor->Data, View(), Format(), RangeSummary(), TodayDate());
+    PreviewReport(report, this);
+}

@@ -1,0 +1,207 @@
+#include "core/base/LangTexts.h"
+#include "core/stations/StationRecords.h"
+#include "evaluation/numeric/NumericTable.h"
+#include "evaluation/numeric/NumericTextPage.h"
+#include "evaluation/numeric/SingleValueReport.h"
+#include "platform/report/ReportOutput.h"
+#include "evaluation/statistics/PeriodStatisticService.h"
+#include "graph/window/IntervalRecords.h"
+#include "tests/support/TestSensorStore.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+#include <ostream>
+
+using namespace seriestest;
+
+void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+// English texts and German formats while it lives.
+class NumericTableTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        previousOffset = LanguageOffset();
+        SetLanguageOffset(10000);
+        RegisterPeriodStatisticService();
+        InitSensorParams(TTestStore::Sensor, sensor);
+        sensor.Tolerance = 2;
+    }
+    void TearDown() override
+    {
+        SetLanguageOffset(previousOffset);
+        PeriodStatisticService::Register(nullptr);
+    }
+
+    // Hourly values of January to March 2005, value = day of month + hour / 100; 14 February
+    // 05:00 flagged invalid, so February is incomplete by rule 0.
+    TIntervalRecords MonthRecords(int rule)
+    {
+        std::vector<TValueRow> rows;
+        for (double day = At(2005, 1, 1); day < At(2005, 4, 1); day += 1)
+            for (const TValueRow& row : HourlyDay(day, [day](int h) { return DayPartOf(day) + h / 100.0; }))
+                rows.push_back(row);
+        for (TValueRow& row : rows)
+            if (SameTime(row.Time, At(2005, 2, 14, 5)))
+                row.Flags = 0x1000;
+        store.Write(rows);
+        data = store.Open();
+        sensor.Tolerance = rule;
+        TIntervalRecords records;
+        records.Update(*data, sensor, 2, 0, At(2005, 1, 1), At(2005, 4, 1), 0);
+        return records;
+    }
+
+    TGermanFormats formats;
+    int previousOffset = 0;
+    TSsParameter sensor;
+    TTestStore store;
+    std::unique_ptr<TBinSensorData> data;
+    TNumericFormat format{8, 2, 0, 0};
+};
+
+} // namespace
+
+TEST_F(NumericTableTest, GridLayoutsOfTheFourKinds)
+{
+    struct TCase {
+        int Kind, ValueType, Offset;
+        const char* Label;
+        std::vector<int> Widths;
+        QStringList Headings;
+        const char* MinMax;
+    } cases[] = {
+        {0, 0, 0, "Meas. values", {80, 80, 100, 80}, {"Date", "Time", "Value", "Info"}, ""},
+        {1, 1, 0, "Weight. daily means", {80, 100, 160, 160, 160, 160},
+         {"Date", "Weight. daily means", "Min. Meas. value", "Max. Meas. value", "Min. Instant. value",
+          "Max. Instant. value"},
+         "Print with min-max of instantaneous values"},
+        {2, 2, 0, "Monthly totals", {80, 100, 140, 140, 180, 180},
+         {"Month", "Monthly totals", "Min. Daily value", "Max. Daily value", "Min. Meas. value", "Max. Meas. value"},
+         "Print with min-max of measured values"},
+        {3, 0, -2, "Yearly means  [01.11-31.10]", {80, 100, 140, 140, 160, 160},
+         {"Year", "Yearly means", "Min. Monthly value", "Max. Monthly value", "Min. Daily value", "Max. Daily value"},
+         "Print with min-max of daily values"},
+    };
+    for (const TCase& c : cases) {
+        const TNumericGridLayout layout = NumericGridLayout(c.Kind, c.ValueType, c.Offset);
+        EXPECT_EQ(layout.EvaluationLabel, QString::fromUtf8(c.Label)) << c.Kind;
+        EXPECT_EQ(layout.ColumnWidths, c.Widths) << c.Kind;
+        EXPECT_EQ(layout.Headings, c.Headings) << c.Kind;
+        EXPECT_EQ(layout.MinMaxCaption, QString::fromUtf8(c.MinMax)) << c.Kind;
+    }
+}
+
+TEST_F(NumericTableTest, SingleValuesWithGapRowsAndTheRangeEnd)
+{
+    std::vector<TValueRow> rows;
+    for (int quarter = 0; quarter < 8; ++quarter)
+        if (quarter != 1)
+            rows.push_back({RoundToMilliseconds(At(2005, 3, 1, 10) + quarter * 15.0 / 1440), 1.5 + quarter, 0});
+    rows[2].Flags = 0x1000;
+    store.Write(rows, 9000);
+    data = store.Open();
+    const TSingleValueView view{At(2005, 3, 1), At(2005, 3, 1, 11, 0), true, 15.0 / 1440};
+    const TNumericRows table = SingleValueRows(*data, view, format, At(2005, 3, 1, 10));
+    const QStringList expected[] = {{"01.03.2005", "10:00:00", "    1,50", ""},
+                                    {"01.03.2005", "10:15:00", "---", "Missing"},
+                                    {"01.03.2005", "10:30:00", "    3,50", ""},
+                                    {"01.03.2005", "10:45:00", "---", ""},
+                                    {"01.03.2005", "11:00:00", "    5,50", ""}};
+    for (size_t i = 0; i < 5; ++i)
+        EXPECT_EQ(table[i].Cells, expected[i]) << i;
+    EXPECT_TRUE(SameTime(table[1].Time, At(2005, 3, 1, 10, 15)));
+    EXPECT_EQ(table[5].Time, 0); // after the range end
+    EXPECT_TRUE(table[6].Cells.isEmpty());
+    TNumericFormat codes = format;
+    codes.DisplayMode = 2;
+    EXPECT_EQ(NumericValueText(12.4, codes), QStringLiteral("   R"));
+    EXPECT_EQ(NumericValueText(23, codes), QString());
+}
+
+TEST_F(NumericTableTest, MonthRowsShowIncompleteMonthsWithTheirExtremes)
+{
+    const TIntervalRecords records = MonthRecords(0);
+    const TNumericRows table = AggregateRows(records, 2, 0, At(2005, 4, 1), format, 0, At(2005, 1, 20));
+    EXPECT_EQ(table[0].Cells[0], QStringLiteral("Jan./2005"));
+    EXPECT_EQ(table[1].Cells[1], QStringLiteral("---"));
+    EXPECT_EQ(table[1].Cells[5], QStringLiteral("   28,24  [01.03 00:00]")); // 24:00 of 28 February
+    EXPECT_EQ(table[2].Cells[0], QStringLiteral("März/2005"));
+    EXPECT_EQ(table[3].Time, 0);
+}
+
+TEST_F(NumericTableTest, TextPageOfMonths)
+{
+    const TIntervalRecords records = MonthRecords(2);
+    const TNumericPageRange range{2, 0, At(2005, 1, 1), At(2005, 4, 1), 0};
+    TNumericPageHeader header{At(2005, 6, 1), "Pegel Nord", "Wasserstand", "cm", "01.01.2005", "01.04.2005",
+                              "Monthly means", 2160};
+    const TNumericPageSummary summary = NumericPageSummary(records, range, true, false);
+    const QStringList page = NumericTextPage(header, summary, records, range, true, format);
+    const QStringList expected = {
+        "     VANTOR 3 - Evaluation: 01.06.2005",
+        "     ",
+        "     Station:  Pegel Nord",
+        "     Sensor:   Wasserstand",
+        "     Unit:     cm",
+        "     ",
+        "     From:  01.01.2005",
+        "     To:    01.04.2005",
+        "     ",
+        "     2160 Monthly means",
+        "     ",
+        "     Mean:                  15,63",
+        "     Maximum:               16,13  Jan./2005",
+        "     Minimum:               14,63  Feb./2005",
+        "     Daily values Max.:     31,13  31.01.2005",
+        "     Daily values Min.:      1,13  01.01.2005",
+        "     ",
+        "     Month         Monthly means      Daily value Max.        Daily value Min.",
+        "                                      Meas. value Max.        Meas. value Min.",
+        "     ",
+    };
+    ASSERT_GE(page.size(), expected.size() + 3);
+    for (int i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(page[i], expected[i]) << i;
+    EXPECT_EQ(page.size(), expected.size() + 6);
+}
+
+TEST_F(NumericTableTest, SingleValueReportStartsAfterMidnightAndPrintsEachDateOnce)
+{
+    std::vector<TValueRow> rows;
+    for (double day = At(2005, 3, 1); day <= At(2005, 3, 2); day += 1)
+        for (const TValueRow& row : HourlyDay(day, [](int h) { return h * 1.5; }))
+            rows.push_back(row);
+    rows.insert(rows.begin(), {At(2005, 3, 1), 99, 0}); // midnight: belongs to 28 February
+    rows[3].Flags = 0x1000;
+    store.Write(rows);
+    data = store.Open();
+    const TSingleValueView view{At(2005, 3, 1), At(2005, 3, 2, 12), false, 0};
+    TSingleValueSummary summary;
+    summary.Station = QStringLiteral("Pegel Nord");
+    CalcSingleValueSummary(*data, view.RangeStart, view.RangeEnd, summary);
+    EXPECT_EQ(summary.ValueCount, 36);
+    EXPECT_FLOAT_EQ(summary.Max, 36);
+    TSingleValueReport report(*data, view, format, summary, At(2005, 6, 1));
+    const TRecordingReportTarget page = RecordReport(report);
+    std::vector<const TReportTextItem*> times, dates;
+    for (const TReportTextItem& item : page.Items) {
+        if (item.Left == 26.5)
+            times.push_back(&item);
+        if (item.Left == 2.1)
+            dates.push_back(&item);
+    }
+    ASSERT_EQ(times.size(), 36u);
+    EXPECT_EQ(times.front()->Text, QStringLiteral("01:00:00"));
+    EXPECT_EQ(times.back()->Text, QStringLiteral("12:00:00"));
+    ASSERT_EQ(dates.size(), 2u); // 1 March (24:00 is shown as 2 March 00:00) and 2 March
+    EXPECT_EQ(dates[0]->Text, QStringLiteral("01.03.2005"));
+    EXPECT_TRUE(page.Find(QStringLiteral("---")));
+    EXPECT_TRUE(page.Find(QStringLiteral("36 Meas. values")));
+    EXPECT_EQ(page.LineCount(), 1);
+}

@@ -1,0 +1,124 @@
+#include "core/base/DateHelpers.h"
+#include "core/base/MessageService.h"
+#include "core/base/ProgramState.h"
+#include "evaluation/ui/EvaluationWindows.h"
+#include "shell/ExampleWorkspace.h"
+#include "tests/support/TestSupport.h"
+
+#include <QApplication>
+#include <QInputDialog>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+const double EndDay = EncodeDate(2024, 5, 1);
+
+// Answers the modal boxes a report run opens: input boxes from a list, the preview is closed
+// after its pages were laid out.
+class TModalAnswers {
+public:
+    explicit TModalAnswers(QStringList answers) : answers(std::move(answers))
+    {
+        QObject::connect(&timer, &QTimer::timeout, [this] { Answer(); });
+        timer.start(5);
+    }
+    QStringList Prompts;
+    int Previews = 0;
+    int PreviewPages = 0;
+
+private:
+    void Answer()
+    {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* box = qobject_cast<QInputDialog*>(modal)) {
+            Prompts << box->windowTitle() + QLatin1Char('|') + box->labelText() + QLatin1Char('|') + box->textValue();
+            if (answers.isEmpty()) {
+                box->reject();
+                return;
+            }
+            box->setTextValue(answers.takeFirst());
+            box->accept();
+        } else if (auto* preview = qobject_cast<QPrintPreviewDialog*>(modal)) {
+            auto* widget = preview->findChild<QPrintPreviewWidget*>();
+            if (!widget)
+                return;
+            widget->updatePreview();
+            ++Previews;
+            PreviewPages = widget->pageCount();
+            preview->reject();
+        }
+    }
+
+    QStringList answers;
+    QTimer timer;
+};
+
+class EvaluationWindowsTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        dir = new QTemporaryDir;
+        ASSERT_TRUE(CreateExampleWorkspace(dir->path(), EndDay));
+        WorkspacePaths[ExampleWorkspaceNumber] = ExampleWorkspaceFolder(dir->path());
+    }
+    static void TearDownTestSuite()
+    {
+        delete dir;
+        dir = nullptr;
+    }
+    TEvaluationContext Context(const char* station, const char* sensor)
+    {
+        TEvaluationContext context;
+        context.Workspace = ExampleWorkspaceNumber;
+        context.Station = QString::fromLatin1(station);
+        context.Sensor = QString::fromLatin1(sensor);
+        context.Parent = &graph;
+        return context;
+    }
+
+    static QTemporaryDir* dir;
+    QWidget graph;
+    TMessageCapture messages;
+};
+
+QTemporaryDir* EvaluationWindowsTest::dir = nullptr;
+
+} // namespace
+
+TEST_F(EvaluationWindowsTest, MainTableAsksTheYearsAndPreviewsOnePage)
+{
+    graph.setWindowTitle(QStringLiteral("Graph"));
+    const TQuestionSink previous = SetQuestionSink([](const QString&) { return true; });
+    TModalAnswers answers({QStringLiteral("2024"), QStringLiteral("2023"), QStringLiteral("2024")});
+    EXPECT_TRUE(OpenEvaluationWindow(TEvaluationWindow::MainTableReport, Context("0000001001", "0001")));
+    SetQuestionSink(previous);
+    ASSERT_EQ(answers.Prompts.size(), 3);
+    EXPECT_EQ(answers.Prompts[0], QStringLiteral("Haupttabelle|Auswerten bis Jahr: |2024"));
+    EXPECT_EQ(answers.Prompts[2], QStringLiteral("Haupttabelle|Auswerten ab Jahr: |2023")); // the text last entered
+    EXPECT_EQ(answers.Previews, 1);
+    EXPECT_EQ(answers.PreviewPages, 1);
+    EXPECT_EQ(graph.windowTitle(), QStringLiteral("Graph"));
+    EXPECT_EQ(messages.Messages(), QStringList({QStringLiteral("Start-Jahr kleiner Datenbeginn")}));
+}
+
+TEST_F(EvaluationWindowsTest, DurationTablePreviewsAndACancelledBoxEndsQuietly)
+{
+    TModalAnswers answers({QStringLiteral("2024")});
+    EXPECT_TRUE(OpenEvaluationWindow(TEvaluationWindow::DurationTable, Context("0000001001", "0001")));
+    EXPECT_EQ(answers.Previews, 1);
+    TModalAnswers cancelled({});
+    EXPECT_TRUE(OpenDurationTableReport(Context("0000001001", "0001")));
+    EXPECT_EQ(cancelled.Previews, 0);
+    EXPECT_TRUE(messages.Messages().isEmpty());
+}
+
+TEST_F(EvaluationWindowsTest, UnknownSensorGivesAMessage)
+{
+    EXPECT_FALSE(OpenMainTableReport(Context("0000009999", "0001")));
+    EXPECT_EQ(messages.Messages().size(), 1);
+}
