@@ -16,14 +16,20 @@
 #include "graph/ui/GraphDateField.h"
 #include "graph/ui/GraphNavBar.h"
 #include "graph/ui/GraphPaintBox.h"
+#include "graph/ui/SearchGapForm.h"
 #include "graph/window/AxisLimits.h"
+#include "graph/window/GapSearch.h"
 #include "graph/window/CurveDecorations.h"
+#include "graph/window/GraphScriptEvents.h"
+#include "graph/window/MultiGraphScaling.h"
 #include "graph/window/MultiGraphLegend.h"
 #include "graph/window/NotePlacement.h"
 #include "graph/window/PluginMenus.h"
 #include "graph/window/SingleValueCurve.h"
 
+#include <QActionGroup>
 #include <QButtonGroup>
+#include <QCloseEvent>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -70,6 +76,43 @@ QString ValueFormat(int decimals)
                         : QStringLiteral("0");
 }
 
+template <class Slot>
+QAction* AddMenuItem(QMenu& menu, const char* name, const QString& caption, Slot slot, bool checkable = false)
+{
+    QAction* item = menu.addAction(caption);
+    item->setObjectName(QString::fromLatin1(name));
+    item->setCheckable(checkable);
+    if constexpr (std::is_invocable_v<Slot, bool>)
+        QObject::connect(item, &QAction::triggered, &menu, slot);
+    else
+        QObject::connect(item, &QAction::triggered, &menu, [slot](bool) { slot(); });
+    return item;
+}
+
+QMenu* AddSubMenu(QMenu& menu, const char* name, const QString& caption)
+{
+    QMenu* sub = menu.addMenu(caption);
+    sub->setObjectName(QString::fromLatin1(name));
+    sub->menuAction()->setObjectName(QString::fromLatin1(name));
+    return sub;
+}
+
+// Sets every item of the menu and its submenus that has a state.
+void ApplyMenuStates(QMenu& menu, const TMenuStates& states)
+{
+    for (QAction* item : menu.findChildren<QAction*>()) {
+        const auto it = states.find(item->objectName());
+        if (it == states.end())
+            continue;
+        item->setEnabled(it->second.Enabled);
+        item->setVisible(it->second.Visible);
+        if (item->isCheckable())
+            item->setChecked(it->second.Checked);
+        if (!it->second.Caption.isEmpty())
+            item->setText(it->second.Caption);
+    }
+}
+
 TCurveColors ColorsFor(const TGraphSensor& sensor, bool multigraph)
 {
     TCurveColors colors;
@@ -95,8 +138,10 @@ TGraphForm::TGraphForm(std::unique_ptr<TGraphSensor> sensor, double start, doubl
     };
     sensor->Settings.Color = Qt::black;
     sensors.push_back(std::move(sensor));
-    view.YMin = ActiveGraph().Settings.YMin;
-    view.YMax = ActiveGraph().Settings.YMax;
+    view.YMin = baseYMin = ActiveGraph().Settings.YMin;
+    view.YMax = baseYMax = ActiveGraph().Settings.YMax;
+    xRaster = ProgramOptions.XRaster;
+    yRaster = ProgramOptions.YRaster;
     BuildControls();
     const TSsParameter& p = ActiveGraph().Params;
     if (start != 0 && end != 0)
@@ -120,6 +165,7 @@ void TGraphForm::BuildControls()
     layout->setSpacing(2);
     auto* menuBar = new QMenuBar(this);
     menuBar->setObjectName(QStringLiteral("MainMenu1"));
+    BuildExtrasMenu(menuBar);
     BuildPluginMenus(menuBar);
     layout->setMenuBar(menuBar);
 
@@ -153,6 +199,7 @@ void TGraphForm::BuildControls()
 
     auto* panel = new QWidget(this);
     panel->setObjectName(QStringLiteral("ControlPanel"));
+    controlPanel = panel;
     auto* row = new QHBoxLayout(panel);
     row->setContentsMargins(0, 0, 0, 0);
     BuildPeriodPanel(panel, row);
@@ -181,7 +228,7 @@ void TGraphForm::BuildPlotArea(QVBoxLayout* layout)
         bitmapValid = false;
         FitNoteMemo();
     };
-    paintBox->OnKeyDown = [this](QKeyEvent* e) { return KeyDown(e); };
+    paintBox->OnKeyDown = [this](QKeyEvent* e) { return KeyDown(e, true); };
     layout->addWidget(paintBox, 1);
     // The note editor lies over the top of the graph, so editing a note does not move the plot.
     notizMemo->raise();
@@ -263,15 +310,29 @@ void TGraphForm::BuildOptionPanel(QWidget* panel, QHBoxLayout* row)
     makeGroup("SourceGroup", {11, 8006, 13}, sourceGroup);
     valueGroup->button(0)->setChecked(true);
     sourceGroup->button(0)->setChecked(true);
-    connect(valueGroup, &QButtonGroup::idClicked, this, &TGraphForm::SetValueType);
-    connect(sourceGroup, &QButtonGroup::idClicked, this, &TGraphForm::SetSourceType);
+    auto valueTypeClicked = [this] {
+        for (IGraphScriptEvents* program : std::vector(scriptPrograms))
+            program->OnValueTypeChanged(valueType, sourceType);
+    };
+    connect(valueGroup, &QButtonGroup::idClicked, this, [this, valueTypeClicked](int v) {
+        SetValueType(v);
+        valueTypeClicked();
+    });
+    connect(sourceGroup, &QButtonGroup::idClicked, this, [this, valueTypeClicked](int v) {
+        SetSourceType(v);
+        valueTypeClicked();
+    });
 
     auto* options = new QVBoxLayout;
     graphTypeComboBox = new QComboBox(panel);
     graphTypeComboBox->setObjectName(QStringLiteral("GraphTypeComboBox"));
     for (int id : {209, 210, 211, 212, 213, 214})
         graphTypeComboBox->addItem(LangText(id));
-    connect(graphTypeComboBox, &QComboBox::activated, this, &TGraphForm::SetGraphType);
+    connect(graphTypeComboBox, &QComboBox::activated, this, [this](int graphType) {
+        SetGraphType(graphType);
+        for (IGraphScriptEvents* program : std::vector(scriptPrograms))
+            program->OnGraphTypeChanged(ActiveGraph().Settings.GraphType);
+    });
     options->addWidget(graphTypeComboBox);
     auto makeCheck = [&](const char* name, int id) {
         auto* check = new QCheckBox(LangText(id), panel);
@@ -393,6 +454,14 @@ bool TGraphForm::AddSensor(std::unique_ptr<TGraphSensor> sensor)
         return false;
     sensor->Settings.Color = SlotColors[SensorCount()];
     sensors.push_back(std::move(sensor));
+    RebuildSensorTabs();
+    UpdateControls();
+    RedrawGraph();
+    return true;
+}
+
+void TGraphForm::RebuildSensorTabs()
+{
     const QSignalBlocker block(multiGraphPageControl);
     while (multiGraphPageControl->count() > 0)
         multiGraphPageControl->removeTab(0);
@@ -401,9 +470,6 @@ bool TGraphForm::AddSensor(std::unique_ptr<TGraphSensor> sensor)
         multiGraphPageControl->setTabToolTip(tab, CurveNumbers(*s));
     }
     multiGraphPageControl->setCurrentIndex(active);
-    UpdateControls();
-    RedrawGraph();
-    return true;
 }
 
 void TGraphForm::SetActiveSensor(int slot)
@@ -486,22 +552,23 @@ bool TGraphForm::IsZoomed() const
 
 void TGraphForm::NextPeriod()
 {
-    InvalidateCaches();
-    const bool zoomed = IsZoomed();
-    const TTimeRange next = StepPeriod(page, period, {view.StartTime, view.EndTime}, zoomed, 1);
-    if (!zoomed)
-        period = next;
-    SetTimeRange(true, next.Start, next.End);
+    StepPeriodBy(1);
 }
 
 void TGraphForm::PreviousPeriod()
 {
+    StepPeriodBy(-1);
+}
+
+void TGraphForm::StepPeriodBy(int direction)
+{
     InvalidateCaches();
     const bool zoomed = IsZoomed();
-    const TTimeRange previous = StepPeriod(page, period, {view.StartTime, view.EndTime}, zoomed, -1);
+    const TTimeRange next = StepPeriod(page, period, {view.StartTime, view.EndTime}, zoomed, direction);
     if (!zoomed)
-        period = previous;
-    SetTimeRange(true, previous.Start, previous.End);
+        period = next;
+    SetTimeRange(true, next.Start, next.End);
+    RaiseRangeChanged();
 }
 
 void TGraphForm::SetValueType(int v)
@@ -556,18 +623,6 @@ void TGraphForm::SetGraphType(int graphType)
     RedrawGraph(); // the cache's columns do not depend on the graph type
 }
 
-void TGraphForm::ZoomBack()
-{
-    if (!zoom.CanPop())
-        return;
-    const TGraphView previous = zoom.Pop();
-    InvalidateCaches();
-    view = previous;
-    ActiveGraph().Settings.YMin = view.YMin;
-    ActiveGraph().Settings.YMax = view.YMax;
-    SetTimeRange(true, view.StartTime, view.EndTime);
-}
-
 void TGraphForm::RedrawGraph()
 {
     bitmapValid = false;
@@ -584,6 +639,7 @@ void TGraphForm::PlaceRuler(int ruler, const TRulerPoint& point)
     rulers[ruler] = point;
     rulers[ruler].Time = std::clamp(point.Time, view.StartTime, view.EndTime);
     paintBox->update();
+    RaiseRulerMoved(rulers[ruler].Time);
 }
 
 void TGraphForm::MoveRuler(int ruler, double t)
@@ -629,16 +685,81 @@ void TGraphForm::StepActiveRuler(int n)
     PlaceRuler(r, step.Point);
 }
 
-bool TGraphForm::KeyDown(QKeyEvent* event)
+TGraphKeyInput TGraphForm::KeyInput(const QKeyEvent* event, bool onPaintBox) const
 {
-    if (event->key() == Qt::Key_Delete && selectedNote >= 0) {
-        DeleteSelectedNote();
-        return true;
-    }
-    if (event->key() != Qt::Key_Left && event->key() != Qt::Key_Right)
+    TGraphKeyInput in;
+    in.Key = event->key();
+    in.Shift = event->modifiers() & Qt::ShiftModifier;
+    in.Ctrl = event->modifiers() & Qt::ControlModifier;
+    in.Alt = event->modifiers() & Qt::AltModifier;
+    in.Keypad = event->modifiers() & Qt::KeypadModifier;
+    in.NoteSelected = selectedNote >= 0;
+    in.RulerFocus = onPaintBox && rulersVisible;
+    const QWidget* focus = focusWidget();
+    in.PickerFocus = focus && (startDateBox->isAncestorOf(focus) || focus == startDateBox ||
+                               endDateBox->isAncestorOf(focus) || focus == endDateBox || focus == startTimeBox ||
+                               focus == endTimeBox);
+    in.TabsFocus = focus == multiGraphPageControl || focus == pageControl;
+    in.SensorCount = SensorCount();
+    in.ActiveSensor = ActiveSensor();
+    return in;
+}
+
+bool TGraphForm::KeyDown(QKeyEvent* event, bool onPaintBox)
+{
+    const TGraphKeyCommand command = GraphKeyCommand(KeyInput(event, onPaintBox));
+    if (command == TGraphKeyCommand::None)
         return false;
-    StepActiveRuler(event->key() == Qt::Key_Left ? -1 : 1);
+    RunKeyCommand(command);
     return true;
+}
+
+void TGraphForm::keyPressEvent(QKeyEvent* event)
+{
+    if (!KeyDown(event, false))
+        QWidget::keyPressEvent(event);
+}
+
+void TGraphForm::RunKeyCommand(TGraphKeyCommand command)
+{
+    switch (command) {
+    case TGraphKeyCommand::None:
+        break;
+    case TGraphKeyCommand::Close:
+        close();
+        break;
+    case TGraphKeyCommand::StepRulerLeft:
+        StepActiveRuler(-1);
+        break;
+    case TGraphKeyCommand::StepRulerRight:
+        StepActiveRuler(1);
+        break;
+    case TGraphKeyCommand::DeleteNote:
+        DeleteSelectedNote();
+        break;
+    case TGraphKeyCommand::RemoveSensor:
+        RemoveSensor();
+        break;
+    case TGraphKeyCommand::AutoScale:
+    case TGraphKeyCommand::AutoScaleStacked:
+        AutoScale(command == TGraphKeyCommand::AutoScaleStacked);
+        break;
+    case TGraphKeyCommand::ShowPopup:
+        ShowContextMenu(paintBox->mapToGlobal(QPoint(50, 50)));
+        break;
+    case TGraphKeyCommand::NextPeriod:
+        NextPeriod();
+        break;
+    case TGraphKeyCommand::PreviousPeriod:
+        PreviousPeriod();
+        break;
+    case TGraphKeyCommand::ZoomBack:
+        ReZoom();
+        break;
+    case TGraphKeyCommand::ZoomBase:
+        ZoomToBase();
+        break;
+    }
 }
 
 void TGraphForm::EditAxisLimit(bool upper)
@@ -647,13 +768,15 @@ void TGraphForm::EditAxisLimit(bool upper)
     if (g.IsStatusSensor())
         return;
     QString answer = QString::number(upper ? view.YMax : view.YMin, 'f', std::clamp(g.Params.Decimals, 0, 10));
-    if (!AskAxisLimit || !AskAxisLimit(LangText(55) + QStringLiteral(" - ") + CurveName(g), LangText(upper ? 56 : 57), answer))
+    if (!AskAxisLimit)
         return;
-    if (!ApplyAxisLimit(answer, upper, view.YMin, view.YMax))
-        return;
-    g.Settings.YMin = view.YMin;
-    g.Settings.YMax = view.YMax;
-    RedrawGraph();
+    if (AskAxisLimit(LangText(55) + QStringLiteral(" - ") + CurveName(g), LangText(upper ? 56 : 57), answer) &&
+        ApplyAxisLimit(answer, upper, view.YMin, view.YMax)) {
+        g.Settings.YMin = view.YMin;
+        g.Settings.YMax = view.YMax;
+        RedrawGraph();
+    }
+    RaiseRangeChanged();
 }
 
 void TGraphForm::SetAutoRepaint(bool on)
@@ -794,7 +917,7 @@ void TGraphForm::PaintGraphBitmap()
     axis.Title = g.Params.YAxisText;
     axis.Min = view.YMin;
     axis.Max = view.YMax;
-    axis.Grid = ProgramOptions.XRaster;
+    axis.Grid = xRaster;
     axis.Color = g.Settings.Color;
     axis.ValueToCoordinate = [this](double v) { return view.ValueToY(v); };
     axis.Format = ValueFormat(g.Params.Decimals);
@@ -805,7 +928,7 @@ void TGraphForm::PaintGraphBitmap()
     TTimeAxis time;
     time.Start = view.StartTime;
     time.End = view.EndTime;
-    time.Grid = ProgramOptions.YRaster;
+    time.Grid = yRaster;
     time.FontHeight = fontHeight;
     time.TickLength = TickLength;
     time.Color = SensorCount() > 1 ? g.Settings.Color : QColor(Qt::black);
@@ -983,6 +1106,7 @@ void TGraphForm::MouseMove(QMouseEvent* event)
             ruler.Value = g.Data->InterpolatedValue(t, ruler.Flags);
         }
         paintBox->update();
+        RaiseRulerMoved(ruler.Time);
     } else if (draggedNote >= 0) {
         const QPoint topLeft = ClampNotePanel(device - noteGrab, {5, 5}, paintBox->size());
         notes[size_t(draggedNote)].Anchor = ToLogical(topLeft);
@@ -1027,7 +1151,7 @@ void TGraphForm::MouseUp(QMouseEvent* event)
         paintBox->update();
         return;
     }
-    zoom.Push(view);
+    PushZoom();
     if (SensorCount() == 1 && (!ActiveGraph().Cache->KeepsZoom(zoomed.Span()) || extremaCheck->isChecked() ||
                                mittelCheck->isChecked() || summeCheck->isChecked()))
         InvalidateCaches();
@@ -1037,29 +1161,306 @@ void TGraphForm::MouseUp(QMouseEvent* event)
     ActiveGraph().Settings.YMin = view.YMin;
     ActiveGraph().Settings.YMax = view.YMax;
     SetTimeRange(true, view.StartTime, view.EndTime);
+    RaiseRangeChanged();
 }
 
 void TGraphForm::ShowContextMenu(QPoint global)
 {
     QMenu menu(this);
     menu.setObjectName(QStringLiteral("GraphPopup"));
-    QAction* back = menu.addAction(LangText(8002), this, &TGraphForm::ZoomBack);
-    back->setObjectName(QStringLiteral("ZoomBackMenuItem"));
-    back->setEnabled(zoom.CanPop());
-    QAction* rulers = menu.addAction(LangText(8008), this, [this](bool on) {
-        rulersVisible = on;
-        paintBox->update();
-    });
-    rulers->setObjectName(QStringLiteral("RulerMenuItem"));
-    rulers->setCheckable(true);
-    rulers->setChecked(rulersVisible);
-    QAction* note = menu.addAction(LangText(329), this, &TGraphForm::NewNote);
-    note->setObjectName(QStringLiteral("NotizMenuItem"));
-    QAction* follow = menu.addAction(LangText(8952), this, &TGraphForm::SetAutoRepaint);
-    follow->setObjectName(QStringLiteral("AutoRepaintMenuItem"));
-    follow->setCheckable(true);
-    follow->setChecked(autoRepaint);
+    AddPopupItems(menu);
+    ApplyMenuStates(menu, GraphPopupStates(MenuInput()));
     menu.exec(global);
+}
+
+void TGraphForm::AddPopupItems(QMenu& menu)
+{
+    AddMenuItem(menu, "LinealMenu", LangText(8008), [this](bool on) { SetRulersVisible(on); }, true);
+    AddMenuItem(menu, "LinealZoomMenu", LangText(9644), [this] { ZoomToRulers(); });
+    AddMenuItem(menu, "ReZoomMenu", LangText(8300), [this] { ReZoom(); });
+    AddMenuItem(menu, "NotizMenuItem", LangText(329), [this] { NewNote(); });
+    menu.addSeparator();
+    const char* periodItems[] = {"ZeitraumMenuItem", "TagMenuItem", "MonatMenuItem", "HalbjahrMenuItem", "JahrMenuItem"};
+    const int periodTexts[] = {8000, 202, 203, 8001, 205};
+    for (int p = 0; p < 5; ++p)
+        AddMenuItem(menu, periodItems[p], LangText(periodTexts[p]), [this, p] { SetPeriodPage(TPeriodPage(p)); }, true);
+    QMenu* values = AddSubMenu(menu, "WerteartMenuItem", LangText(195));
+    AddMenuItem(*values, "EinzelwertMenuItem", LangText(7), [this] { SetValueType(0); }, true);
+    static const struct {
+        const char* Menu;
+        int Text;
+        const char* Items[3];
+    } aggregates[] = {{"TWMenuItem", 8, {"TWMittelMenuItem", "TWgewMittelMenuItem", "TWSummeMenuItem"}},
+                      {"MWMenuItem", 9, {"MWMittelMenuItem", "MWgewMittelMenuItem", "MWSummeMenuItem"}},
+                      {"JWMenuItem", 8005, {"JWMittelMenuItem", "JWgewMittelMenuItem", "JWSummeMenuItem"}}};
+    const int sourceTexts[] = {11, 8006, 13};
+    for (int v = 1; v <= 3; ++v) {
+        QMenu* sub = AddSubMenu(*values, aggregates[v - 1].Menu, LangText(aggregates[v - 1].Text));
+        for (int source = 0; source < 3; ++source)
+            AddMenuItem(*sub, aggregates[v - 1].Items[source], LangText(sourceTexts[source]), [this, v, source] {
+                SetValueType(v);
+                SetSourceType(source);
+            }, true);
+    }
+    QMenu* types = AddSubMenu(menu, "GraphtypMenuItem", LangText(215));
+    const char* typeItems[] = {"PolygonMenuItem", "TreppeMenuItem", "BalkenMenuItem",
+                               "KreuzeMenuItem",  "DotsMenuItem",   "PeaksMenuItem"};
+    for (int t = 0; t < 6; ++t)
+        AddMenuItem(*types, typeItems[t], LangText(209 + t), [this, t] { SetGraphType(t); }, true);
+    QMenu* grid = AddSubMenu(menu, "RasterMenuItem", LangText(266));
+    AddMenuItem(*grid, "Rasterhorizontal", LangText(9646), [this](bool on) { SetGridLines(on, yRaster); }, true);
+    AddMenuItem(*grid, "Rastervertikal", LangText(9647), [this](bool on) { SetGridLines(xRaster, on); }, true);
+    AddMenuItem(menu, "Bedienelemente1", LangText(9645), [this](bool on) { SetControlsVisible(on); }, true);
+    menu.addSeparator();
+    AddMenuItem(menu, "NumerikMenuItem1", LangText(9640), [this] { OpenEvaluation(TGraphEvaluation::NumericTable); });
+    AddMenuItem(menu, "AutoRepaintMenuItem", LangText(8952), [this](bool on) { SetAutoRepaint(on); }, true);
+}
+
+void TGraphForm::BuildExtrasMenu(QMenuBar* menuBar)
+{
+    extrasMenu = menuBar->addMenu(LangText(85));
+    extrasMenu->setObjectName(QStringLiteral("Extras"));
+    QMenu& m = *extrasMenu;
+    AddMenuItem(m, "NumerikMenuItem3", LangText(9640), [this] { OpenEvaluation(TGraphEvaluation::NumericTable); });
+    AddMenuItem(m, "HaupttabelleMenu", LangText(9641), [this] { OpenEvaluation(TGraphEvaluation::MainTableReport); });
+    AddMenuItem(m, "DauertabelleMenu", LangText(9642), [this] { OpenEvaluation(TGraphEvaluation::DurationTable); });
+    AddMenuItem(m, "JahrbuchseiteMenu", LangText(9643), [this] { OpenEvaluation(TGraphEvaluation::YearbookPage); });
+    AddMenuItem(m, "KorrelogrammMenuItem", LangText(463), [this] { OpenEvaluation(TGraphEvaluation::Correlation); });
+    AddMenuItem(m, "DepthPlotMenuItem", LangText(940), [this] { OpenEvaluation(TGraphEvaluation::DepthDiagram); });
+    AddMenuItem(m, "TrendMenuItem", LangText(222), [this] { OpenEvaluation(TGraphEvaluation::TrendPolynomial); });
+    m.addSeparator();
+    AddMenuItem(m, "SearchGapsMenuItem", LangText(833), [this] { ShowGapSearch(); });
+    AddMenuItem(m, "NavigationshilfeMenuItem", LangText(187), [this](bool on) {
+        navBar->setVisible(on && SensorCount() == 1);
+    }, true);
+    AddMenuItem(m, "AutoRepaintMenuItem", LangText(8952), [this](bool on) { SetAutoRepaint(on); }, true);
+    connect(extrasMenu, &QMenu::aboutToShow, this, [this] { ApplyMenuStates(*extrasMenu, ExtrasMenuStates(MenuInput())); });
+}
+
+TGraphMenuInput TGraphForm::MenuInput() const
+{
+    const TGraphSensor& g = ActiveGraph();
+    TGraphMenuInput in;
+    in.SensorCount = SensorCount();
+    in.StatusSensor = g.IsStatusSensor();
+    in.MeansAllowed = g.Params.Average;
+    in.SumsAllowed = g.Params.Summate;
+    in.Periodic = g.IsPeriodic();
+    in.ValueType = valueType;
+    in.SourceType = sourceType;
+    in.GraphType = g.Settings.GraphType;
+    in.Page = page;
+    in.RulersVisible = rulersVisible;
+    in.RulerDistance = std::abs(rulers[1].Time - rulers[0].Time);
+    in.Zoomed = IsZoomed();
+    in.ControlsVisible = controlsVisible;
+    in.XRaster = xRaster;
+    in.YRaster = yRaster;
+    in.NavBarVisible = navBar->isVisible();
+    in.AutoRepaint = autoRepaint;
+    in.LanguageOffset = LanguageOffset();
+    if (IGraphEvaluationService* service = GraphEvaluationService::Get())
+        for (TGraphEvaluation e : AllGraphEvaluations)
+            if (service->Available(e))
+                in.Evaluations.insert(e);
+    return in;
+}
+
+// ---- View commands
+
+void TGraphForm::PushZoom()
+{
+    // The first step remembers the unzoomed y range, which the base view returns to.
+    if (!zoom.CanPop()) {
+        baseYMin = view.YMin;
+        baseYMax = view.YMax;
+    }
+    zoom.Push(view);
+}
+
+void TGraphForm::ZoomToRulers()
+{
+    if (!CanZoomToRulers(rulersVisible, std::abs(rulers[1].Time - rulers[0].Time)))
+        return;
+    PushZoom();
+    const double start = std::min(rulers[0].Time, rulers[1].Time);
+    const double end = std::max(rulers[0].Time, rulers[1].Time);
+    const TGraphCache& cache = *ActiveGraph().Cache;
+    if (SensorCount() > 1 || !cache.KeepsZoom(end - start) || extremaCheck->isChecked() || mittelCheck->isChecked() ||
+        summeCheck->isChecked())
+        InvalidateCaches();
+    SetTimeRange(true, start, end);
+}
+
+void TGraphForm::ReZoom()
+{
+    if (zoom.CanPop()) {
+        view = zoom.Pop();
+    } else {
+        view.StartTime = period.Start;
+        view.EndTime = period.End;
+        view.YMin = baseYMin;
+        view.YMax = baseYMax;
+    }
+    InvalidateCaches();
+    ActiveGraph().Settings.YMin = view.YMin;
+    ActiveGraph().Settings.YMax = view.YMax;
+    SetTimeRange(true, view.StartTime, view.EndTime);
+    RaiseRangeChanged();
+}
+
+void TGraphForm::ZoomToBase()
+{
+    zoom.Clear();
+    ReZoom();
+}
+
+void TGraphForm::SetRulersVisible(bool on)
+{
+    rulersVisible = on;
+    paintBox->update();
+}
+
+void TGraphForm::SetControlsVisible(bool on)
+{
+    controlsVisible = on;
+    controlPanel->setVisible(on);
+}
+
+void TGraphForm::SetGridLines(bool alongValues, bool alongTimes)
+{
+    xRaster = alongValues;
+    yRaster = alongTimes;
+    RedrawGraph();
+}
+
+void TGraphForm::AutoScale(bool stacked)
+{
+    if (SensorCount() == 1) {
+        if (const auto painted = PaintedRange(ActiveGraph().Stats)) {
+            const TValueRange range = AutoScaleRange(*painted);
+            view.YMin = ActiveGraph().Settings.YMin = range.Min;
+            view.YMax = ActiveGraph().Settings.YMax = range.Max;
+        }
+        RedrawGraph();
+        return;
+    }
+    std::vector<std::optional<TValueRange>> painted;
+    std::vector<TValueRange> current;
+    for (const auto& s : sensors) {
+        painted.push_back(PaintedRange(s->Stats));
+        current.push_back({s->Settings.YMin, s->Settings.YMax});
+    }
+    std::vector<TValueRange> ranges = current;
+    if (stacked)
+        ranges = StackedRanges(painted, current);
+    else
+        for (size_t i = 0; i < painted.size(); ++i)
+            if (painted[i])
+                ranges[i] = AutoScaleRange(*painted[i]);
+    for (size_t i = 0; i < ranges.size(); ++i) {
+        sensors[i]->Settings.YMin = ranges[i].Min;
+        sensors[i]->Settings.YMax = ranges[i].Max;
+    }
+    view.YMin = baseYMin = ActiveGraph().Settings.YMin;
+    view.YMax = baseYMax = ActiveGraph().Settings.YMax;
+    RedrawGraph();
+}
+
+void TGraphForm::RemoveSensor()
+{
+    if (SensorCount() <= 2 || active == 0)
+        return;
+    const int removed = ActiveSensor();
+    SetActiveSensor(1);
+    RemoveCurveSlot(sensors, removed);
+    RebuildSensorTabs();
+    InvalidateCaches();
+    RedrawGraph();
+}
+
+// ---- Evaluations, gap search and script events
+
+TGraphEvaluationContext TGraphForm::EvaluationContext() const
+{
+    const TGraphSensor& g = ActiveGraph();
+    TGraphEvaluationContext c;
+    c.Workspace = g.Workspace;
+    c.StationDir = g.StationDir;
+    c.Station = g.Settings.StationNr;
+    c.Sensor = g.Settings.SensorNr;
+    c.ValueType = valueType;
+    c.RangeStart = view.StartTime;
+    c.RangeEnd = view.EndTime;
+    c.RulerA = rulers[0].Time;
+    c.RulerB = rulers[1].Time;
+    for (const auto& s : sensors)
+        c.Sensors.push_back({s->StationDir, s->Settings.StationNr, s->Settings.SensorNr});
+    c.Parent = const_cast<TGraphForm*>(this);
+    return c;
+}
+
+void TGraphForm::OpenEvaluation(TGraphEvaluation evaluation, const QString& sensor)
+{
+    IGraphEvaluationService* service = GraphEvaluationService::Get();
+    if (!service || !service->Available(evaluation))
+        return;
+    TGraphEvaluationContext context = EvaluationContext();
+    if (!sensor.isEmpty())
+        context.Sensor = sensor;
+    service->Open(evaluation, context);
+}
+
+void TGraphForm::ShowGapSearch()
+{
+    auto* form = new TSearchGapForm(this);
+    form->show();
+}
+
+void TGraphForm::ShowGap(double b, double e)
+{
+    const TTimeRange range = GapViewRange(b, e);
+    InvalidateCaches();
+    SetTimeRange(true, range.Start, range.End);
+    if (rulersVisible) {
+        MoveRuler(0, b);
+        MoveRuler(1, e);
+    }
+    activateWindow();
+}
+
+void TGraphForm::AttachScriptEvents(IGraphScriptEvents* program)
+{
+    scriptPrograms.push_back(program);
+}
+
+void TGraphForm::DetachScriptEvents(IGraphScriptEvents* program)
+{
+    const auto it = std::find(scriptPrograms.begin(), scriptPrograms.end(), program);
+    if (it != scriptPrograms.end())
+        scriptPrograms.erase(it);
+}
+
+void TGraphForm::RaiseRangeChanged()
+{
+    // A program may detach itself while it handles the event.
+    for (IGraphScriptEvents* program : std::vector(scriptPrograms))
+        program->OnRangeChanged(view.YMin, view.YMax, view.StartTime, view.EndTime);
+}
+
+void TGraphForm::RaiseRulerMoved(double time)
+{
+    for (IGraphScriptEvents* program : std::vector(scriptPrograms))
+        program->OnRulerMoved(time);
+}
+
+void TGraphForm::closeEvent(QCloseEvent* event)
+{
+    const std::vector<IGraphScriptEvents*> programs = std::move(scriptPrograms);
+    scriptPrograms.clear();
+    for (IGraphScriptEvents* program : programs)
+        program->OnGraphWindowClosed();
+    event->accept();
 }
 
 // ---- Notes

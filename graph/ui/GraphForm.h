@@ -8,6 +8,8 @@
 #include "graph/draw/GraphDescription.h"
 #include "graph/draw/LogicalMapping.h"
 #include "graph/window/AggregatedCurve.h"
+#include "graph/window/GraphEvaluationService.h"
+#include "graph/window/GraphMenus.h"
 #include "graph/window/GraphPeriods.h"
 #include "graph/window/GraphSensor.h"
 #include "graph/window/GraphView.h"
@@ -36,6 +38,7 @@ class QPushButton;
 class TGraphDateField;
 class TGraphNavBar;
 class TGraphPaintBox;
+class IGraphScriptEvents;
 
 struct TGraphNote {
     QStringList Lines;
@@ -63,7 +66,6 @@ public:
     void NextPeriod();
     void PreviousPeriod();
     bool IsZoomed() const;
-    void ZoomBack();
     void RedrawGraph();
 
     const TGraphView& View() const { return view; }
@@ -100,6 +102,36 @@ public:
     // read it reload; false when the window shows none of them.
     bool ReloadSensor(const QString& stationFolder, const QString& sensor);
 
+    // View commands: zoom to the interval between the rulers; one zoom step back (the base view
+    // when no step is left); the base view at once; the rulers and the control panel shown or
+    // hidden; grid lines along the value and the time axis.
+    void ZoomToRulers();
+    void ReZoom();
+    void ZoomToBase();
+    void SetRulersVisible(bool on);
+    bool RulersVisible() const { return rulersVisible; }
+    void SetControlsVisible(bool on);
+    bool ControlsVisible() const { return controlsVisible; }
+    void SetGridLines(bool alongValues, bool alongTimes);
+    // The y ranges from what the curves painted; stacked gives each curve of a multigraph a band.
+    void AutoScale(bool stacked);
+    // Removes the active curve of a multigraph of three or more (not the first).
+    void RemoveSensor();
+    // The state the menus are set from.
+    TGraphMenuInput MenuInput() const;
+    // Opens an evaluation window of the registered evaluation service on what the window shows;
+    // sensor names the depth sensor of a depth diagram.
+    void OpenEvaluation(TGraphEvaluation evaluation, const QString& sensor = {});
+    TGraphEvaluationContext EvaluationContext() const;
+    // Opens a gap search window bound to this window.
+    void ShowGapSearch();
+    // Shows the gap from b to e with its margins, the rulers on its ends.
+    void ShowGap(double b, double e);
+
+    // Script programs that hear the window's events, in the order they were attached.
+    void AttachScriptEvents(IGraphScriptEvents* program);
+    void DetachScriptEvents(IGraphScriptEvents* program);
+
     // The question for a value axis end (caption, prompt, the answer preset with the current
     // value); false on Cancel. A standard input box unless replaced (tests).
     std::function<bool(const QString& caption, const QString& prompt, QString& answer)> AskAxisLimit;
@@ -121,6 +153,12 @@ private:
     int rulerRows[2] = {1, 1}; // interval records the rulers stand on, with aggregated values
     int activeRuler = 0;
     bool rulersVisible = true;
+    bool controlsVisible = true;
+    bool xRaster = false;
+    bool yRaster = false;
+    double baseYMin = 0; // the y range of the unzoomed view
+    double baseYMax = 0;
+    std::vector<IGraphScriptEvents*> scriptPrograms;
     TAggregateLines aggregateLines;
     bool autoRepaint = false;
     double corruptDay = 0; // named in the caption
@@ -150,6 +188,8 @@ private:
     QCheckBox* summeCheck = nullptr;
     QCheckBox* levelCheckBox = nullptr;
     QPlainTextEdit* notizMemo = nullptr;
+    QWidget* controlPanel = nullptr;
+    QMenu* extrasMenu = nullptr;
 
     TGraphSensor& ActiveGraph() { return *sensors[size_t(active)]; }
     const TGraphSensor& ActiveGraph() const { return *sensors[size_t(active)]; }
@@ -178,12 +218,24 @@ private:
     bool AggregateMode() const;
     void PlaceRuler(int ruler, const TRulerPoint& point);
     void SnapRulersToRecords();
-    bool KeyDown(QKeyEvent* event);
+    // onPaintBox: the key reached the paint box, so the arrows step the active ruler.
+    bool KeyDown(QKeyEvent* event, bool onPaintBox);
     QRect NoteSquare(const TGraphNote& note) const;
     int NoteAt(QPoint device) const;
     QPoint ToLogical(QPoint device) const { return mapping.ToLogical(device); }
     QPoint ToDevice(QPoint logical) const { return mapping.ToDevice(logical); }
     void ShowContextMenu(QPoint global);
+    void StepPeriodBy(int direction);
+    void RebuildSensorTabs();
+    void BuildExtrasMenu(QMenuBar* menuBar);
+    void AddPopupItems(QMenu& menu);
+    void RunKeyCommand(TGraphKeyCommand command);
+    TGraphKeyInput KeyInput(const QKeyEvent* event, bool onPaintBox) const;
+    void PushZoom();
+    void RaiseRangeChanged();
+    void RaiseRulerMoved(double time);
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     void NewNote();
     void EditNote(int note);
     void ShowNoteMemo();

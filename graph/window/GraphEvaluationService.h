@@ -51,3 +51,8 @@ public:
     virtual void Open(TGraphEvaluation evaluation, const TGraphEvaluationContext& context) = 0;
 };
 using GraphEvaluationService = TService<IGraphEvaluationService>;
+
+inline constexpr TGraphEvaluation AllGraphEvaluations[] = {
+    TGraphEvaluation::NumericTable, TGraphEvaluation::MainTableReport, TGraphEvaluation::DurationTable,
+    TGraphEvaluation::YearbookPage, TGraphEvaluation::Correlation,     TGraphEvaluation::DepthDiagram,
+    TGraphEvaluation::TrendPolynomial};
