@@ -11,12 +11,18 @@
 #include "core/stations/StationParams.h"
 #include "evaluation/statistics/PeriodStatisticService.h"
 #include "graph/ui/GraphWindowService.h"
+#include "graph/ui/SearchGapForm.h"
+#include "graph/window/GraphScriptEvents.h"
 #include "graph/window/MultiGraphConfig.h"
 #include "graph/window/PluginMenus.h"
 #include "shell/ExampleWorkspace.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QListWidget>
+#include <QPointer>
+#include <QTimeEdit>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -460,4 +466,196 @@ TEST_F(GraphFormTest, StoredMultigraphWithoutItsFirstSensorDoesNotOpen)
     EXPECT_EQ(service.Windows().size(), 1);
     service.CloseAllGraphWindows();
     SetMessageSink(nullptr);
+}
+
+namespace {
+class TFakeEvaluations : public IGraphEvaluationService {
+public:
+    bool Available(TGraphEvaluation e) override { return e != TGraphEvaluation::DurationTable; }
+    void Open(TGraphEvaluation e, const TGraphEvaluationContext& context) override
+    {
+        opened.push_back(e);
+        last = context;
+    }
+    std::vector<TGraphEvaluation> opened;
+    TGraphEvaluationContext last;
+};
+
+class TRecordedEvents : public IGraphScriptEvents {
+public:
+    void OnRulerMoved(double) override { events << "ruler"; }
+    void OnRangeChanged(double, double, double, double) override { events << "range"; }
+    void OnGraphTypeChanged(int) override { events << "type"; }
+    void OnValueTypeChanged(int, int) override { events << "value"; }
+    void OnGraphWindowClosed() override { events << "closed"; }
+    QStringList events;
+};
+
+void SendKey(QWidget* widget, int key, Qt::KeyboardModifiers modifiers)
+{
+    QKeyEvent press(QEvent::KeyPress, key, modifiers);
+    QApplication::sendEvent(widget, &press);
+}
+
+QAction* MenuItem(QWidget* form, const char* name)
+{
+    for (QAction* a : form->findChildren<QAction*>(QString::fromLatin1(name)))
+        return a;
+    return nullptr;
+}
+} // namespace
+
+TEST_F(GraphFormTest, ZoomToRulersStepsBackAndReturnsToTheBaseView)
+{
+    auto form = Open("0000001001", "0001");
+    auto* box = form->findChild<QWidget*>("PaintBox");
+    const TGraphView base = form->View();
+    form->SetRulersVisible(false);
+    EXPECT_FALSE(GraphPopupStates(form->MenuInput()).at("LinealZoomMenu").Enabled);
+    form->SetRulersVisible(true);
+    for (int step = 0; step < 3; ++step) {
+        form->MoveRuler(0, EndDay - 3);
+        form->MoveRuler(1, EndDay - 2 - step * 0.25);
+        EXPECT_TRUE(GraphPopupStates(form->MenuInput()).at("LinealZoomMenu").Enabled);
+        form->ZoomToRulers();
+        EXPECT_NEAR(form->View().EndTime, EndDay - 2 - step * 0.25, 1e-7);
+    }
+    EXPECT_TRUE(GraphPopupStates(form->MenuInput()).at("ReZoomMenu").Enabled);
+    SendKey(box, Qt::Key_F11);
+    EXPECT_NEAR(form->View().EndTime, EndDay - 2 - 0.25, 1e-7);
+    SendKey(box, Qt::Key_F12);
+    EXPECT_EQ(form->View().StartTime, base.StartTime);
+    EXPECT_EQ(form->View().EndTime, base.EndTime);
+    EXPECT_EQ(form->View().YMin, base.YMin);
+    EXPECT_FALSE(GraphPopupStates(form->MenuInput()).at("ReZoomMenu").Enabled);
+}
+
+TEST_F(GraphFormTest, KeysScaleStepAndClose)
+{
+    auto form = Open("0000001001", "0001");
+    auto* box = form->findChild<QWidget*>("PaintBox");
+    const TRangeStats stats = form->Sensor(1).Stats;
+    SendKey(box, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_LE(form->View().YMin, stats.Min);
+    EXPECT_GE(form->View().YMax, stats.Max);
+    EXPECT_LT(form->View().YMax - form->View().YMin, 2.0 * (stats.Max - stats.Min) + 1);
+    const double start = form->View().StartTime;
+    SendKey(box, Qt::Key_Minus, Qt::KeypadModifier);
+    EXPECT_EQ(form->View().StartTime, start - 7);
+    auto* picker = form->findChild<QWidget*>("StartTimeBox");
+    picker->setFocus();
+    SendKey(picker, Qt::Key_Plus, Qt::KeypadModifier); // the picker's own key
+    EXPECT_EQ(form->View().StartTime, start - 7);
+    // Hiding the controls and the grid lines.
+    form->SetControlsVisible(false);
+    EXPECT_FALSE(form->findChild<QWidget*>("ControlPanel")->isVisible());
+    EXPECT_FALSE(GraphPopupStates(form->MenuInput()).at("Bedienelemente1").Checked);
+
+    QPointer<TGraphForm> closing = Open("0000001001", "0001").release();
+    SendKey(closing->findChild<QWidget*>("PaintBox"), Qt::Key_Escape);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(closing.isNull());
+}
+
+TEST_F(GraphFormTest, MultigraphStacksAndRemovesTheActiveCurve)
+{
+    auto form = Open("0000001001", "0001", EndDay - 3, EndDay);
+    QString error;
+    for (const char* sensor : {"0002", "0001"})
+        ASSERT_TRUE(form->AddSensor(OpenGraphSensor(ExampleWorkspaceNumber, "0000001001", sensor, false, error)));
+    form->grab();
+    SendKey(form->findChild<QWidget*>("PaintBox"), Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
+    // Slot 1 in the top band, the last slot in the bottom band: their ranges run the other way.
+    const double span1 = form->Sensor(1).Settings.YMax - form->Sensor(1).Settings.YMin;
+    EXPECT_GT(span1, 0);
+    EXPECT_LT(form->Sensor(1).Settings.YMin, form->Sensor(1).Stats.Min - span1 / 2);
+    EXPECT_GT(form->Sensor(3).Settings.YMax, form->Sensor(3).Stats.Max + span1 / 2);
+
+    form->SetActiveSensor(2);
+    auto* tabs = form->findChild<QTabBar*>("MultiGraphPageControl");
+    tabs->setFocus();
+    ASSERT_EQ(form->focusWidget(), tabs);
+    SendKey(tabs, Qt::Key_Delete);
+    EXPECT_EQ(form->SensorCount(), 2);
+    EXPECT_EQ(form->ActiveSensor(), 1);
+    EXPECT_EQ(form->Sensor(2).Settings.SensorNr, "0001");
+    EXPECT_EQ(tabs->count(), 2);
+    // Two curves left: Delete removes nothing.
+    form->SetActiveSensor(2);
+    SendKey(tabs, Qt::Key_Delete);
+    EXPECT_EQ(form->SensorCount(), 2);
+}
+
+TEST_F(GraphFormTest, EvaluationItemsCallTheRegisteredService)
+{
+    auto form = Open("0000001001", "0001");
+    QMenu* extras = form->findChild<QMenu*>("Extras");
+    ASSERT_TRUE(extras);
+    const int language = LanguageOffset();
+    SetLanguageOffset(0);
+    emit extras->aboutToShow();
+    EXPECT_FALSE(MenuItem(form.get(), "HaupttabelleMenu")->isEnabled()); // no service yet
+    TFakeEvaluations service;
+    GraphEvaluationService::Register(&service);
+    emit extras->aboutToShow();
+    EXPECT_TRUE(MenuItem(form.get(), "HaupttabelleMenu")->isEnabled());
+    EXPECT_FALSE(MenuItem(form.get(), "DauertabelleMenu")->isEnabled());
+    MenuItem(form.get(), "HaupttabelleMenu")->trigger();
+    MenuItem(form.get(), "NumerikMenuItem3")->trigger();
+    GraphEvaluationService::Register(nullptr);
+    SetLanguageOffset(language);
+    ASSERT_EQ(service.opened.size(), 2u);
+    EXPECT_EQ(service.opened[0], TGraphEvaluation::MainTableReport);
+    EXPECT_EQ(service.last.Sensor, "0001");
+    EXPECT_EQ(service.last.RangeEnd, form->View().EndTime);
+    EXPECT_EQ(service.last.Parent, form.get());
+    ASSERT_EQ(service.last.Sensors.size(), 1u);
+}
+
+TEST_F(GraphFormTest, GapSearchListsGapsAndShowsOne)
+{
+    auto form = Open("0000001001", "0001");
+    MenuItem(form.get(), "SearchGapsMenuItem")->trigger();
+    auto* search = form->findChild<TSearchGapForm*>("SearchGapForm");
+    ASSERT_TRUE(search);
+    int beeps = 0;
+    search->Beep = [&] { ++beeps; };
+    search->findChild<QPushButton*>("SearchButton")->click(); // no allowed width
+    EXPECT_EQ(beeps, 1);
+    search->findChild<QTimeEdit*>("GapTimePicker")->setTime(QTime(0, 10));
+    search->Search(); // a complete 15-minute series: every step is a gap
+    EXPECT_EQ(search->Gaps().size(), size_t(MaxGapEntries));
+    EXPECT_EQ(search->findChild<QListWidget*>("ResultListBox")->count(), MaxGapEntries);
+    search->findChild<QTimeEdit*>("GapTimePicker")->setTime(QTime(0, 20));
+    search->Search();
+    EXPECT_TRUE(search->Gaps().empty());
+    EXPECT_EQ(beeps, 2);
+    search->findChild<QTimeEdit*>("GapTimePicker")->setTime(QTime(0, 10));
+    search->Search();
+    const TGapEntry gap = search->Gaps()[3];
+    search->OpenGap(3);
+    EXPECT_EQ(form->View().StartTime, std::floor(gap.Start) - (gap.Start - std::floor(gap.Start) < 0.25 ? 1 : 0));
+    EXPECT_NEAR(form->RulerTime(0), gap.Start, 1e-7);
+    EXPECT_NEAR(form->RulerTime(1), gap.End, 1e-7);
+    search->findChild<QCheckBox*>("SearchMissingDaysCheckBox")->setChecked(true);
+    EXPECT_FALSE(search->findChild<QWidget*>("DaysEdit")->isEnabled());
+}
+
+TEST_F(GraphFormTest, AttachedScriptsHearRulerRangeAndClose)
+{
+    TRecordedEvents program;
+    TGraphForm* form = Open("0000001001", "0001").release();
+    form->AttachScriptEvents(&program);
+    form->MoveRuler(0, EndDay - 2);
+    form->NextPeriod();
+    form->findChild<QComboBox*>("GraphTypeComboBox")->activated(2);
+    form->findChild<QRadioButton*>("ValueGroupItem1")->click();
+    form->close();
+    ASSERT_GE(program.events.size(), 5);
+    EXPECT_EQ(program.events.first(), "ruler");
+    EXPECT_TRUE(program.events.contains("range"));
+    EXPECT_TRUE(program.events.contains("type"));
+    EXPECT_TRUE(program.events.contains("value"));
+    EXPECT_EQ(program.events.last(), "closed");
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
