@@ -71,9 +71,9 @@ TMenuStates GraphPopupStates(const TGraphMenuInput& in)
     // The two extreme pairs of an aggregated value come from the next finer values.
     static const int minMaxTexts[4][2] = {{7, 6}, {7, 6}, {8, 7}, {9, 8}};
     const int v = in.ValueType >= 1 && in.ValueType <= 3 ? in.ValueType : 1;
-    TMenuItemState step1 = Item(true, false);
+    TMenuItemState step1 = Item(true, in.MinMaxShown && in.MinMaxStep == 1);
     step1.Caption = LangText(minMaxTexts[v][0]);
-    TMenuItemState step2 = Item(true, false);
+    TMenuItemState step2 = Item(true, in.MinMaxShown && in.MinMaxStep == 2);
     step2.Caption = LangText(minMaxTexts[v][1]);
     s[QStringLiteral("MinMaxStep1MenuItem")] = step1;
     s[QStringLiteral("MinMaxStep2MenuItem")] = step2;
@@ -110,6 +110,21 @@ TMenuStates ExtrasMenuStates(const TGraphMenuInput& in)
     s[QStringLiteral("AutoRepaintMenuItem")] = Item(true, in.AutoRepaint);
     s[QStringLiteral("SearchGapsMenuItem")] = Item(true);
     return s;
+}
+
+void ClickMinMaxItem(bool& shown, int& step, int clicked)
+{
+    if (shown && step == clicked) {
+        shown = false;
+        return;
+    }
+    shown = true;
+    step = clicked;
+}
+
+int ClickSumLineItem(int current, int clicked)
+{
+    return current == clicked ? 0 : clicked;
 }
 
 TGraphKeyCommand GraphKeyCommand(const TGraphKeyInput& in)

@@ -42,6 +42,8 @@ struct TGraphMenuInput {
     bool NavBarVisible = true;
     bool AutoRepaint = false;
     bool FilterShown = false;
+    bool MinMaxShown = false;
+    int MinMaxStep = 1; // which extreme pair the band shows, 1 or 2
     int SumLineMode = 0; // 0 off, 1 running sum, 2..4 time integral per second, minute, hour
     int LanguageOffset = 0; // 0 German, 10000 English, 20000 French
     std::set<TGraphEvaluation> Evaluations; // the ones a registered service offers
@@ -49,6 +51,13 @@ struct TGraphMenuInput {
 
 TMenuStates GraphPopupStates(const TGraphMenuInput& in);
 TMenuStates ExtrasMenuStates(const TGraphMenuInput& in);
+
+// A click on min-max item step (1 or 2): the checked item switches the band off, the other one
+// switches it to its step.
+void ClickMinMaxItem(bool& shown, int& step, int clicked);
+// A click on a sum line item (1 running sum, 2..4 integral per second, minute, hour): checks it
+// alone, or unchecks it when it was checked; the new mode (0: no sum line).
+int ClickSumLineItem(int current, int clicked);
 
 // The commands of the graph window's keys.
 enum class TGraphKeyCommand {

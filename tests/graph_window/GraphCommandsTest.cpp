@@ -7,8 +7,12 @@
 #include "graph/window/GapSearch.h"
 #include "graph/window/GraphMenus.h"
 #include "graph/window/MultiGraphScaling.h"
+#include "graph/window/SumLine.h"
+#include "tests/graph_draw/RecordingCanvas.h"
 #include "tests/graph_draw/VectorCursor.h"
 
+#include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace {
@@ -265,4 +269,76 @@ TEST(GapSearch, ViewRangeMargins)
     const TTimeRange r = GapViewRange(D + 0.5, D + 23.0 / 24 + 0.5 / 24);
     EXPECT_EQ(r.Start, D);
     EXPECT_EQ(r.End, D + 2);
+}
+
+TEST(SumLine, IntegralAndRunningSumOnARecordingCanvas)
+{
+    std::vector<TVectorValue> hourly;
+    for (int h = 0; h <= 24; ++h)
+        hourly.push_back({D + h / 24.0, 2.0f});
+    const TGraphView view{D, D + 1, 0, 10};
+    const TSumLineStyle style{Qt::darkYellow, 150, 100};
+    {
+        TVectorCursor data(hourly);
+        TRecordingCanvas canvas;
+        EXPECT_NEAR(PaintSumLine(canvas, data, view, 3600, slmIntegral, style), 48, 1e-9);
+        canvas.Flush();
+        EXPECT_EQ(canvas.TextsOf(LangText(13) + ": 48").size(), 1u);
+        EXPECT_EQ(canvas.TextsOf("49").size(), 1u); // the axis runs to Int(48) + 1
+        ASSERT_FALSE(canvas.Lines.empty());
+        const bool endsAtTotal = std::any_of(canvas.Lines.begin(), canvas.Lines.end(), [](const TRecordedLine& l) {
+            return l.To.x() == 6000 && std::abs(l.To.y() - 48.0 / 49 * 6000) <= 1 &&
+                   l.Pen.Color == QColor(Qt::darkYellow);
+        });
+        EXPECT_TRUE(endsAtTotal);
+    }
+    {
+        // Per minute the same integral is 60 times as large.
+        TVectorCursor data(hourly);
+        TRecordingCanvas canvas;
+        EXPECT_NEAR(PaintSumLine(canvas, data, view, 60, slmIntegral, style), 48 * 60, 1e-6);
+    }
+    // A running sum leaves out values that do not count for statistics: the value at the start
+    // is not in (start, end]; 24 values of 2, one of them flagged.
+    hourly[5].Flags = vfNotForStatistics;
+    TVectorCursor data(hourly);
+    TRecordingCanvas canvas;
+    EXPECT_NEAR(PaintSumLine(canvas, data, view, 1, slmSum, style), 46, 1e-9);
+    // No value in view: an integral is 0 and draws nothing.
+    TVectorCursor later({{D + 5, 1.0f}});
+    TRecordingCanvas empty;
+    EXPECT_EQ(PaintSumLine(empty, later, view, 1, slmIntegral, style), 0);
+    empty.Flush();
+    EXPECT_TRUE(empty.Lines.empty());
+}
+
+TEST(GraphMenus, MinMaxAndSumLineChecks)
+{
+    bool shown = false;
+    int step = 1;
+    ClickMinMaxItem(shown, step, 2);
+    EXPECT_TRUE(shown && step == 2);
+    ClickMinMaxItem(shown, step, 1); // the other item moves the check mark
+    EXPECT_TRUE(shown && step == 1);
+    ClickMinMaxItem(shown, step, 1); // the checked item switches the band off
+    EXPECT_FALSE(shown);
+    EXPECT_EQ(ClickSumLineItem(0, 3), 3);
+    EXPECT_EQ(ClickSumLineItem(3, 1), 1);
+    EXPECT_EQ(ClickSumLineItem(1, 1), 0);
+}
+
+TEST(NewestData, RangesFromTheSensorsDataPeriod)
+{
+    const double fifth = EncodeDate(2024, 3, 5);
+    const double twoPm = fifth + 14.0 / 24;
+    struct Case {
+        double DataTo, DataNew;
+        TTimeRange Expected;
+    };
+    for (const Case c : {Case{0, 0, {D - 1, D}},                              // no data: yesterday
+                         Case{twoPm, twoPm, {fifth, fifth + 1}},              // one day
+                         Case{twoPm, twoPm - 3, {fifth - 3, fifth + 1}},      // from the last reception
+                         Case{twoPm, twoPm - 0.1, {fifth, fifth + 1}},        // the same day
+                         Case{fifth, fifth + 2, {fifth, fifth + 1}}})          // odd order: the last day
+        EXPECT_EQ(NewestDataRange(c.DataTo, c.DataNew, D + 0.4), c.Expected) << c.DataNew - D;
 }
