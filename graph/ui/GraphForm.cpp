@@ -13,6 +13,7 @@
 #include "graph/draw/SeriesPainter.h"
 #include "graph/draw/TimeAxis.h"
 #include "graph/draw/ValueAxis.h"
+#include "graph/ui/AvgDlg.h"
 #include "graph/ui/GraphDateField.h"
 #include "graph/ui/GraphNavBar.h"
 #include "graph/ui/GraphPaintBox.h"
@@ -26,6 +27,7 @@
 #include "graph/window/NotePlacement.h"
 #include "graph/window/PluginMenus.h"
 #include "graph/window/SingleValueCurve.h"
+#include "graph/window/SumLine.h"
 
 #include <QActionGroup>
 #include <QButtonGroup>
@@ -143,6 +145,10 @@ TGraphForm::TGraphForm(std::unique_ptr<TGraphSensor> sensor, double start, doubl
     xRaster = ProgramOptions.XRaster;
     yRaster = ProgramOptions.YRaster;
     BuildControls();
+    avgDlg = new TAvgDlg(this, aggregateLines, [this] { RedrawGraph(); }, [this] {
+        if (aggregateLines.FilterShown)
+            SetMovingAverage(false);
+    });
     const TSsParameter& p = ActiveGraph().Params;
     if (start != 0 && end != 0)
         period = {start, end};
@@ -942,6 +948,13 @@ void TGraphForm::PaintGraphBitmap()
         UpdateCaption();
     if (AggregateMode())
         SnapRulersToRecords();
+    const bool sumLine = sumLineMode > 0 && SensorCount() == 1 && valueType == 0 && !g.IsStatusSensor();
+    if (sumLine) {
+        static const int divisors[] = {1, 1, 60, 3600};
+        const TSumLineStyle style{ColorFromStored(ProgramOptions.Sumline_Color), fontHeight, TickLength};
+        PaintSumLine(canvas, *g.Data, view, divisors[sumLineMode - 1], sumLineMode == 1 ? slmSum : slmIntegral,
+                     style);
+    }
     if (statistics)
         DrawStatisticsLine(canvas, g.Stats, {mittelCheck->isChecked(), summeCheck->isChecked()},
                            g.Params.Decimals, fontHeight);
@@ -1179,6 +1192,7 @@ void TGraphForm::AddPopupItems(QMenu& menu)
     AddMenuItem(menu, "LinealZoomMenu", LangText(9644), [this] { ZoomToRulers(); });
     AddMenuItem(menu, "ReZoomMenu", LangText(8300), [this] { ReZoom(); });
     AddMenuItem(menu, "NotizMenuItem", LangText(329), [this] { NewNote(); });
+    AddMenuItem(menu, "NeuesteDatenMenuItem", LangText(9648), [this] { ShowNewestData(); });
     menu.addSeparator();
     const char* periodItems[] = {"ZeitraumMenuItem", "TagMenuItem", "MonatMenuItem", "HalbjahrMenuItem", "JahrMenuItem"};
     const int periodTexts[] = {8000, 202, 203, 8001, 205};
@@ -1210,6 +1224,15 @@ void TGraphForm::AddPopupItems(QMenu& menu)
     QMenu* grid = AddSubMenu(menu, "RasterMenuItem", LangText(266));
     AddMenuItem(*grid, "Rasterhorizontal", LangText(9646), [this](bool on) { SetGridLines(on, yRaster); }, true);
     AddMenuItem(*grid, "Rastervertikal", LangText(9647), [this](bool on) { SetGridLines(xRaster, on); }, true);
+    QMenu* statistics = AddSubMenu(menu, "StatistikMenu", LangText(9649));
+    AddMenuItem(*statistics, "MinMaxStep1MenuItem", QString(), [this] { ClickMinMax(1); }, true);
+    AddMenuItem(*statistics, "MinMaxStep2MenuItem", QString(), [this] { ClickMinMax(2); }, true);
+    AddMenuItem(*statistics, "GleitendesMittel21", LangText(9653), [this](bool on) { SetMovingAverage(on); }, true);
+    QMenu* sumLine = AddSubMenu(menu, "SummenlinieMenuItem", LangText(249));
+    const char* sumItems[] = {"SummeMenuItem", "IntegralSecMenuItem", "IntegralMinMenuItem", "IntegralHourMenuItem"};
+    const int sumTexts[] = {13, 9650, 9651, 9652};
+    for (int i = 0; i < 4; ++i)
+        AddMenuItem(*sumLine, sumItems[i], LangText(sumTexts[i]), [this, i] { ClickSumLine(i + 1); }, true);
     AddMenuItem(menu, "Bedienelemente1", LangText(9645), [this](bool on) { SetControlsVisible(on); }, true);
     menu.addSeparator();
     AddMenuItem(menu, "NumerikMenuItem1", LangText(9640), [this] { OpenEvaluation(TGraphEvaluation::NumericTable); });
@@ -1258,6 +1281,10 @@ TGraphMenuInput TGraphForm::MenuInput() const
     in.YRaster = yRaster;
     in.NavBarVisible = navBar->isVisible();
     in.AutoRepaint = autoRepaint;
+    in.FilterShown = aggregateLines.FilterShown;
+    in.MinMaxShown = aggregateLines.MinMaxShown;
+    in.MinMaxStep = aggregateLines.MinMaxMode;
+    in.SumLineMode = sumLineMode;
     in.LanguageOffset = LanguageOffset();
     if (IGraphEvaluationService* service = GraphEvaluationService::Get())
         for (TGraphEvaluation e : AllGraphEvaluations)
@@ -1409,6 +1436,32 @@ void TGraphForm::OpenEvaluation(TGraphEvaluation evaluation, const QString& sens
     if (!sensor.isEmpty())
         context.Sensor = sensor;
     service->Open(evaluation, context);
+}
+
+void TGraphForm::ShowNewestData()
+{
+    const TSsParameter& p = ActiveGraph().Params;
+    SetPeriodPage(ppRange);
+    ShowPeriod(NewestDataRange(p.DataTo, p.DataNew, NowDateTime()));
+}
+
+void TGraphForm::ClickMinMax(int step)
+{
+    ClickMinMaxItem(aggregateLines.MinMaxShown, aggregateLines.MinMaxMode, step);
+    RedrawGraph();
+}
+
+void TGraphForm::ClickSumLine(int mode)
+{
+    sumLineMode = ClickSumLineItem(sumLineMode, mode);
+    RedrawGraph();
+}
+
+void TGraphForm::SetMovingAverage(bool on)
+{
+    aggregateLines.FilterShown = on;
+    RedrawGraph();
+    avgDlg->setVisible(on);
 }
 
 void TGraphForm::ShowGapSearch()

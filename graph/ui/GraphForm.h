@@ -39,6 +39,7 @@ class TGraphDateField;
 class TGraphNavBar;
 class TGraphPaintBox;
 class IGraphScriptEvents;
+class TAvgDlg;
 
 struct TGraphNote {
     QStringList Lines;
@@ -123,6 +124,17 @@ public:
     // sensor names the depth sensor of a depth diagram.
     void OpenEvaluation(TGraphEvaluation evaluation, const QString& sensor = {});
     TGraphEvaluationContext EvaluationContext() const;
+    // The sensor's newest data: from the day it last received data to the day after its last.
+    void ShowNewestData();
+    // The min-max band of aggregated values from extreme pair step (1, 2); a second click on the
+    // same step switches it off.
+    void ClickMinMax(int step);
+    // The sum line (1 running sum, 2..4 integral per second, minute, hour); a second click on the
+    // same item switches it off.
+    void ClickSumLine(int mode);
+    int SumLineMode() const { return sumLineMode; }
+    // The moving average of aggregated values, with its smoothing dialog.
+    void SetMovingAverage(bool on);
     // Opens a gap search window bound to this window.
     void ShowGapSearch();
     // Shows the gap from b to e with its margins, the rulers on its ends.
@@ -154,6 +166,8 @@ private:
     int activeRuler = 0;
     bool rulersVisible = true;
     bool controlsVisible = true;
+    int sumLineMode = 0;
+    TAvgDlg* avgDlg = nullptr;
     bool xRaster = false;
     bool yRaster = false;
     double baseYMin = 0; // the y range of the unzoomed view

@@ -659,3 +659,23 @@ TEST_F(GraphFormTest, AttachedScriptsHearRulerRangeAndClose)
     EXPECT_EQ(program.events.last(), "closed");
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
+
+TEST_F(GraphFormTest, SumLineNewestDataAndSmoothingDialog)
+{
+    auto form = Open("0000001001", "0001");
+    const int plain = BlackPixels(form->Bitmap());
+    form->ClickSumLine(4);
+    form->grab();
+    EXPECT_TRUE(GraphPopupStates(form->MenuInput()).at("IntegralHourMenuItem").Checked);
+    EXPECT_NE(BlackPixels(form->Bitmap()), plain); // the sum line's axis and total
+    form->ShowNewestData();
+    const TSsParameter& p = form->Sensor(1).Params;
+    EXPECT_EQ(form->View().EndTime, std::floor(p.DataTo) + 1);
+    EXPECT_LT(form->View().StartTime, form->View().EndTime);
+    form->SetMovingAverage(true);
+    auto* dialog = form->findChild<QWidget*>("AvgDlg");
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(dialog->isVisible());
+    dialog->close(); // closing the dialog switches the moving average off
+    EXPECT_FALSE(GraphPopupStates(form->MenuInput()).at("GleitendesMittel21").Checked);
+}
