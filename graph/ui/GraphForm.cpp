@@ -2,6 +2,7 @@
 
 #include "core/base/DateHelpers.h"
 #include "core/base/LangTexts.h"
+#include "core/base/MessageService.h"
 #include "core/base/ProgramFolder.h"
 #include "core/base/ProgramOptions.h"
 #include "graph/draw/DateTexts.h"
@@ -9,6 +10,7 @@
 #include "graph/draw/GraphMapping.h"
 #include "graph/draw/GraphMarkers.h"
 #include "graph/draw/GraphText.h"
+#include "graph/draw/NumberFormat.h"
 #include "graph/draw/PainterCanvas.h"
 #include "graph/draw/SeriesPainter.h"
 #include "graph/draw/TimeAxis.h"
@@ -32,10 +34,15 @@
 #include <QActionGroup>
 #include <QButtonGroup>
 #include <QCloseEvent>
+#include <QColorDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QInputDialog>
@@ -138,6 +145,7 @@ TGraphForm::TGraphForm(std::unique_ptr<TGraphSensor> sensor, double start, doubl
         answer = QInputDialog::getText(this, caption, prompt, QLineEdit::Normal, answer, &ok);
         return ok;
     };
+    AskColor = [this](const QColor& current) { return QColorDialog::getColor(current, this); };
     sensor->Settings.Color = Qt::black;
     sensors.push_back(std::move(sensor));
     view.YMin = baseYMin = ActiveGraph().Settings.YMin;
@@ -314,6 +322,9 @@ void TGraphForm::BuildOptionPanel(QWidget* panel, QHBoxLayout* row)
     };
     makeGroup("ValueGroup", {7, 8, 9, 8005}, valueGroup);
     makeGroup("SourceGroup", {11, 8006, 13}, sourceGroup);
+    valuePanel = valueGroup->button(0)->parentWidget();
+    sourcePanel = sourceGroup->button(0)->parentWidget();
+    BuildMultiGraphPanel(panel, row);
     valueGroup->button(0)->setChecked(true);
     sourceGroup->button(0)->setChecked(true);
     auto valueTypeClicked = [this] {
@@ -357,6 +368,147 @@ void TGraphForm::BuildOptionPanel(QWidget* panel, QHBoxLayout* row)
     levelCheckBox = makeCheck("LevelCheckBox", 873);
     row->addLayout(options);
     row->addStretch();
+}
+
+void TGraphForm::BuildMultiGraphPanel(QWidget* panel, QHBoxLayout* row)
+{
+    multiGraphPanel = new QGroupBox(panel);
+    multiGraphPanel->setObjectName(QStringLiteral("MultiGraphPanel"));
+    auto* grid = new QGridLayout(multiGraphPanel);
+    grid->setContentsMargins(4, 2, 4, 2);
+    multiNameLabel = new QLabel(multiGraphPanel);
+    multiNameLabel->setObjectName(QStringLiteral("MultiNameLabel"));
+    colorPanel = new QPushButton(multiGraphPanel);
+    colorPanel->setObjectName(QStringLiteral("colorPanel"));
+    colorPanel->setFixedWidth(40);
+    connect(colorPanel, &QPushButton::clicked, this, &TGraphForm::ChooseSlotColor);
+    grid->addWidget(multiNameLabel, 0, 0, 1, 2);
+    grid->addWidget(colorPanel, 0, 2);
+
+    multiSignLabel = new QPushButton(QStringLiteral("+"), multiGraphPanel);
+    multiSignLabel->setObjectName(QStringLiteral("Multi_SignLabel"));
+    multiSignLabel->setFlat(true);
+    multiSignLabel->setFixedWidth(24);
+    connect(multiSignLabel, &QPushButton::clicked, this, [this] {
+        multiSignLabel->setText(multiSignLabel->text() == QLatin1String("+") ? QStringLiteral("-") : QStringLiteral("+"));
+        ApplyTimeOffsetFromPanel();
+    });
+    multiDayEdit = new QSpinBox(multiGraphPanel);
+    multiDayEdit->setObjectName(QStringLiteral("Multi_Day_Edit"));
+    multiDayEdit->setRange(0, 36500);
+    multiDayEdit->setSuffix(QLatin1Char(' ') + LangText(91));
+    connect(multiDayEdit, &QSpinBox::valueChanged, this, &TGraphForm::ApplyTimeOffsetFromPanel);
+    multiDTPicker = new QTimeEdit(multiGraphPanel);
+    multiDTPicker->setObjectName(QStringLiteral("Multi_DTPicker"));
+    multiDTPicker->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+    connect(multiDTPicker, &QTimeEdit::timeChanged, this, &TGraphForm::ApplyTimeOffsetFromPanel);
+    grid->addWidget(multiSignLabel, 1, 0);
+    grid->addWidget(multiDayEdit, 1, 1);
+    grid->addWidget(multiDTPicker, 1, 2);
+
+    auto limitEdit = [&](const char* name, bool upper) {
+        auto* edit = new QLineEdit(multiGraphPanel);
+        edit->setObjectName(QString::fromLatin1(name));
+        connect(edit, &QLineEdit::editingFinished, this, [this, upper] { ApplyLimitEdit(upper); });
+        return edit;
+    };
+    multiYMinEdit = limitEdit("MultiYMinEdit", false);
+    multiYMaxEdit = limitEdit("MultiYMaxEdit", true);
+    grid->addWidget(new QLabel(LangText(57), multiGraphPanel), 2, 0);
+    grid->addWidget(multiYMinEdit, 2, 1, 1, 2);
+    grid->addWidget(new QLabel(LangText(56), multiGraphPanel), 3, 0);
+    grid->addWidget(multiYMaxEdit, 3, 1, 1, 2);
+    multiValueTypeLabel = new QPushButton(multiGraphPanel);
+    multiValueTypeLabel->setObjectName(QStringLiteral("MultiValueTypeLabel"));
+    multiValueTypeLabel->setFlat(true);
+    connect(multiValueTypeLabel, &QPushButton::clicked, this, &TGraphForm::CycleValueTypeLabel);
+    grid->addWidget(multiValueTypeLabel, 4, 0, 1, 3);
+    multiGraphPanel->hide();
+    row->addWidget(multiGraphPanel);
+}
+
+void TGraphForm::ShowSlotInPanel()
+{
+    const TGraphSensor& g = ActiveGraph();
+    if (active == 0)
+        ActiveGraph().Settings.TimeOffset = 0;
+    multiNameLabel->setText(g.Settings.SensorNr);
+    colorPanel->setStyleSheet(QStringLiteral("background-color: %1").arg(g.Settings.Color.name()));
+    const double offset = g.Settings.TimeOffset;
+    const double magnitude = std::abs(offset);
+    for (QWidget* w : {static_cast<QWidget*>(multiSignLabel), static_cast<QWidget*>(multiDayEdit),
+                       static_cast<QWidget*>(multiDTPicker)}) {
+        w->blockSignals(true);
+        w->setEnabled(active > 0);
+    }
+    colorPanel->setEnabled(active > 0);
+    multiSignLabel->setText(offset >= 0 ? QStringLiteral("+") : QStringLiteral("-"));
+    multiDayEdit->setValue(int(std::trunc(magnitude)));
+    multiDTPicker->setTime(ToQTime(magnitude));
+    for (QWidget* w : {static_cast<QWidget*>(multiSignLabel), static_cast<QWidget*>(multiDayEdit),
+                       static_cast<QWidget*>(multiDTPicker)})
+        w->blockSignals(false);
+    multiYMinEdit->setText(FormatFloatPattern(g.Settings.YMin, QStringLiteral("0.###")));
+    multiYMaxEdit->setText(FormatFloatPattern(g.Settings.YMax, QStringLiteral("0.###")));
+    multiValueTypeLabel->setText(ValueTypePairText({g.Settings.ValueType, g.Settings.SourceType}));
+    multiValueTypeLabel->setVisible(!g.IsStatusSensor());
+}
+
+void TGraphForm::ApplyLimitEdit(bool upper)
+{
+    TGraphSensor& g = ActiveGraph();
+    QLineEdit* edit = upper ? multiYMaxEdit : multiYMinEdit;
+    if (edit->text() == FormatFloatPattern(upper ? g.Settings.YMax : g.Settings.YMin, QStringLiteral("0.###")))
+        return; // nothing typed
+    switch (ApplySlotLimit(edit->text(), upper, g.IsStatusSensor(), g.Settings.YMin, g.Settings.YMax)) {
+    case TSlotLimitOutcome::Ignored:
+        return;
+    case TSlotLimitOutcome::EqualLimits:
+        ShowMessage(LangText(657));
+        edit->setFocus();
+        return;
+    case TSlotLimitOutcome::OutsideStatusRange:
+        ShowMessage(LangText2(656, QStringLiteral("0"), QStringLiteral("100")));
+        edit->setFocus();
+        return;
+    case TSlotLimitOutcome::Applied:
+        break;
+    }
+    view.YMin = baseYMin = g.Settings.YMin;
+    view.YMax = baseYMax = g.Settings.YMax;
+    RedrawGraph();
+}
+
+void TGraphForm::ApplyTimeOffsetFromPanel()
+{
+    if (active == 0)
+        return;
+    ActiveGraph().Settings.TimeOffset = CurveTimeOffset(multiSignLabel->text() == QLatin1String("-"),
+                                                        multiDayEdit->value(),
+                                                        multiDTPicker->time().msecsSinceStartOfDay() / 1000);
+    InvalidateCaches();
+    RedrawGraph();
+}
+
+void TGraphForm::CycleValueTypeLabel()
+{
+    const TGraphSensor& g = ActiveGraph();
+    const TValueTypePair next =
+        NextValueTypePair({g.Settings.ValueType, g.Settings.SourceType}, g.Params.Average, g.Params.Summate, g.IsPeriodic());
+    SetValueType(next.ValueType);
+    if (next.ValueType > 0)
+        SetSourceType(next.SourceType);
+    ShowSlotInPanel();
+}
+
+void TGraphForm::ChooseSlotColor()
+{
+    const QColor chosen = AskColor ? AskColor(ActiveGraph().Settings.Color) : QColor();
+    if (!chosen.isValid())
+        return;
+    ActiveGraph().Settings.Color = chosen;
+    ShowSlotInPanel();
+    RedrawGraph();
 }
 
 void TGraphForm::ShowPeriod(TTimeRange shown)
@@ -430,6 +582,11 @@ void TGraphForm::UpdateControls()
     const bool single = SensorCount() == 1;
     navBar->setVisible(single);
     multiGraphPageControl->setVisible(!single);
+    valuePanel->setVisible(single);
+    sourcePanel->setVisible(single);
+    multiGraphPanel->setVisible(!single);
+    if (!single)
+        ShowSlotInPanel();
     const QSignalBlocker block(pageControl);
     pageControl->setCurrentIndex(page);
     startTimeBox->setEnabled(page <= ppDay);
@@ -482,6 +639,17 @@ void TGraphForm::SetActiveSensor(int slot)
 {
     if (slot < 1 || slot > SensorCount())
         return;
+    // Limits typed but not yet taken count for the curve they were typed for.
+    if (SensorCount() > 1) {
+        ApplyLimitEdit(true);
+        ApplyLimitEdit(false);
+    }
+    const double shift = sensors[size_t(slot - 1)]->Settings.TimeOffset - ActiveGraph().Settings.TimeOffset;
+    view.StartTime += shift;
+    view.EndTime += shift;
+    period.Start += shift;
+    period.End += shift;
+    ShowPeriodInPickers();
     active = slot - 1;
     const TGraphSensor& g = ActiveGraph();
     view.YMin = g.Settings.YMin;

@@ -26,6 +26,9 @@
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
+class QLabel;
+class QLineEdit;
+class QSpinBox;
 class QHBoxLayout;
 class QMenu;
 class QMenuBar;
@@ -144,6 +147,10 @@ public:
     void AttachScriptEvents(IGraphScriptEvents* program);
     void DetachScriptEvents(IGraphScriptEvents* program);
 
+    // The colour chosen for a multigraph curve (a colour dialog unless replaced by tests);
+    // invalid on Cancel.
+    std::function<QColor(const QColor& current)> AskColor;
+
     // The question for a value axis end (caption, prompt, the answer preset with the current
     // value); false on Cancel. A standard input box unless replaced (tests).
     std::function<bool(const QString& caption, const QString& prompt, QString& answer)> AskAxisLimit;
@@ -203,6 +210,17 @@ private:
     QCheckBox* levelCheckBox = nullptr;
     QPlainTextEdit* notizMemo = nullptr;
     QWidget* controlPanel = nullptr;
+    QWidget* valuePanel = nullptr;
+    QWidget* sourcePanel = nullptr;
+    QWidget* multiGraphPanel = nullptr;
+    QLabel* multiNameLabel = nullptr;
+    QPushButton* multiSignLabel = nullptr;
+    QSpinBox* multiDayEdit = nullptr;
+    QTimeEdit* multiDTPicker = nullptr;
+    QLineEdit* multiYMinEdit = nullptr;
+    QLineEdit* multiYMaxEdit = nullptr;
+    QPushButton* colorPanel = nullptr;
+    QPushButton* multiValueTypeLabel = nullptr;
     QMenu* extrasMenu = nullptr;
 
     TGraphSensor& ActiveGraph() { return *sensors[size_t(active)]; }
@@ -211,6 +229,13 @@ private:
     void BuildPlotArea(QVBoxLayout* layout);
     void BuildPeriodPanel(QWidget* panel, QHBoxLayout* row);
     void BuildOptionPanel(QWidget* panel, QHBoxLayout* row);
+    void BuildMultiGraphPanel(QWidget* panel, QHBoxLayout* row);
+    void ShowSlotInPanel();
+    // The typed y limit of the active curve; a text that is no number is ignored.
+    void ApplyLimitEdit(bool upper);
+    void ApplyTimeOffsetFromPanel();
+    void CycleValueTypeLabel();
+    void ChooseSlotColor();
     // Shows a new period from scratch: the cached curves of the old one are dropped.
     void ShowPeriod(TTimeRange shown);
     void BuildPluginMenus(QMenuBar* menuBar);

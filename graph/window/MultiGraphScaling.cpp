@@ -1,7 +1,10 @@
 #include "graph/window/MultiGraphScaling.h"
 
+#include "core/base/DateHelpers.h"
 #include "core/base/LangTexts.h"
 #include "graph/draw/AxisRange.h"
+
+#include <cmath>
 
 std::optional<TValueRange> PaintedRange(const TRangeStats& stats)
 {
@@ -63,6 +66,26 @@ TValueTypePair NextValueTypePair(TValueTypePair c, bool meansAllowed, bool sumsA
 QString ValueTypePairText(TValueTypePair pair)
 {
     return LangText(pair.ValueType > 0 ? pair.ValueType * 3 + pair.SourceType + 14 : 7);
+}
+
+TSlotLimitOutcome ApplySlotLimit(const QString& text, bool upper, bool statusSensor, double& yMin, double& yMax)
+{
+    bool ok = false;
+    const float value = QString(text).trimmed().replace(QLatin1Char(','), QLatin1Char('.')).toFloat(&ok);
+    if (!ok)
+        return TSlotLimitOutcome::Ignored;
+    if (value == float(upper ? yMin : yMax))
+        return TSlotLimitOutcome::EqualLimits;
+    if (statusSensor && (value < 0 || value > 100))
+        return TSlotLimitOutcome::OutsideStatusRange;
+    (upper ? yMax : yMin) = value;
+    return TSlotLimitOutcome::Applied;
+}
+
+double CurveTimeOffset(bool negative, int days, int secondsOfDay)
+{
+    const double offset = RoundToMilliseconds(std::abs(days + secondsOfDay / 86400.0));
+    return negative ? -offset : offset;
 }
 
 void RemoveCurveSlot(std::vector<std::unique_ptr<TGraphSensor>>& curves, int slot)

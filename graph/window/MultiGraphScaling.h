@@ -40,6 +40,16 @@ TValueTypePair NextValueTypePair(TValueTypePair current, bool meansAllowed, bool
 // The label text of a pair ("Daily mean" .. "Yearly total", or "Meas. values").
 QString ValueTypePairText(TValueTypePair pair);
 
+// A y limit typed for one curve of a multigraph (either decimal separator), taken in single
+// precision. A text that is no number is ignored; a limit equal to the other one is refused, and
+// so is one outside 0..100 for a status sensor, whose limits are per cent of the plot height.
+enum class TSlotLimitOutcome { Ignored, Applied, EqualLimits, OutsideStatusRange };
+TSlotLimitOutcome ApplySlotLimit(const QString& text, bool upper, bool statusSensor, double& yMin, double& yMax);
+
+// The time offset of a curve (days) from the panel: sign, whole days and the time of day in
+// seconds, to the millisecond.
+double CurveTimeOffset(bool negative, int days, int secondsOfDay);
+
 // Removes the curve in slot (2..count): the later curves move down one slot each, taking their
 // sensor, series, y range and colour, while time offset, value and source type and graph type
 // stay with the slot position.

@@ -13,6 +13,7 @@
 #include "graph/ui/GraphWindowService.h"
 #include "graph/ui/SearchGapForm.h"
 #include "graph/window/GraphScriptEvents.h"
+#include "graph/window/MultiGraphScaling.h"
 #include "graph/window/MultiGraphConfig.h"
 #include "graph/window/PluginMenus.h"
 #include "shell/ExampleWorkspace.h"
@@ -20,6 +21,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
+#include <QSpinBox>
 #include <QListWidget>
 #include <QPointer>
 #include <QTimeEdit>
@@ -678,4 +681,51 @@ TEST_F(GraphFormTest, SumLineNewestDataAndSmoothingDialog)
     EXPECT_TRUE(dialog->isVisible());
     dialog->close(); // closing the dialog switches the moving average off
     EXPECT_FALSE(GraphPopupStates(form->MenuInput()).at("GleitendesMittel21").Checked);
+}
+
+TEST_F(GraphFormTest, MultigraphPanelSetsTheActiveCurve)
+{
+    auto form = Open("0000001001", "0001", EndDay - 3, EndDay);
+    QString error;
+    ASSERT_TRUE(form->AddSensor(OpenGraphSensor(ExampleWorkspaceNumber, "0000001001", "0002", false, error)));
+    form->SetActiveSensor(2);
+    EXPECT_TRUE(form->findChild<QWidget*>("MultiGraphPanel")->isVisible());
+    EXPECT_FALSE(form->findChild<QWidget*>("ValueGroup")->isVisible());
+    EXPECT_EQ(form->findChild<QLabel*>("MultiNameLabel")->text(), "0002");
+    auto* max = form->findChild<QLineEdit*>("MultiYMaxEdit");
+    max->setText("77,5");
+    emit max->editingFinished();
+    EXPECT_EQ(form->Sensor(2).Settings.YMax, 77.5);
+    EXPECT_EQ(form->View().YMax, 77.5);
+    // Equal limits are refused with a message; a text that is no number is passed over, also
+    // when the active curve changes.
+    QStringList messages;
+    const TMessageSink previous = SetMessageSink([&](const QString& text) { messages << text; });
+    auto* min = form->findChild<QLineEdit*>("MultiYMinEdit");
+    min->setText("77.5");
+    emit min->editingFinished();
+    EXPECT_EQ(messages, QStringList{LangText(657)});
+    min->setText("low");
+    form->SetActiveSensor(1);
+    SetMessageSink(previous);
+    EXPECT_EQ(form->ActiveSensor(), 1);
+    EXPECT_EQ(messages.size(), 1);
+
+    // The second curve one day later: its tab shows the range in its own time.
+    form->SetActiveSensor(2);
+    const double start = form->View().StartTime;
+    form->findChild<QSpinBox*>("Multi_Day_Edit")->setValue(1);
+    EXPECT_EQ(form->Sensor(2).Settings.TimeOffset, 1);
+    form->SetActiveSensor(1);
+    EXPECT_EQ(form->View().StartTime, start - 1);
+    // The value type label cycles through what the sensor allows.
+    form->SetActiveSensor(2);
+    auto* label = form->findChild<QPushButton*>("MultiValueTypeLabel");
+    const TGraphSensor& g = form->Sensor(2);
+    label->click();
+    EXPECT_EQ(g.Settings.ValueType, 1);
+    EXPECT_EQ(label->text(), ValueTypePairText({g.Settings.ValueType, g.Settings.SourceType}));
+    form->AskColor = [](const QColor&) { return QColor(Qt::cyan); };
+    form->findChild<QPushButton*>("colorPanel")->click();
+    EXPECT_EQ(g.Settings.Color, QColor(Qt::cyan));
 }

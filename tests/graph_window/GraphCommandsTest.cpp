@@ -342,3 +342,28 @@ TEST(NewestData, RangesFromTheSensorsDataPeriod)
                          Case{fifth, fifth + 2, {fifth, fifth + 1}}})          // odd order: the last day
         EXPECT_EQ(NewestDataRange(c.DataTo, c.DataNew, D + 0.4), c.Expected) << c.DataNew - D;
 }
+
+TEST(MultiGraphScaling, TypedCurveLimitsAndTimeOffsets)
+{
+    struct Case {
+        const char* Text;
+        bool Upper;
+        bool Status;
+        TSlotLimitOutcome Outcome;
+        double Min, Max;
+    };
+    for (const Case c : {Case{"12,5", true, false, TSlotLimitOutcome::Applied, 0, 12.5},
+                         Case{"-3", false, false, TSlotLimitOutcome::Applied, -3, 10},
+                         Case{"abc", true, false, TSlotLimitOutcome::Ignored, 0, 10},
+                         Case{"0", true, false, TSlotLimitOutcome::EqualLimits, 0, 10},
+                         Case{"150", true, true, TSlotLimitOutcome::OutsideStatusRange, 0, 10},
+                         Case{"80", true, true, TSlotLimitOutcome::Applied, 0, 80}}) {
+        double min = 0;
+        double max = 10;
+        EXPECT_EQ(ApplySlotLimit(c.Text, c.Upper, c.Status, min, max), c.Outcome) << c.Text;
+        EXPECT_EQ(min, c.Min) << c.Text;
+        EXPECT_EQ(max, c.Max) << c.Text;
+    }
+    EXPECT_DOUBLE_EQ(CurveTimeOffset(false, 1, 6 * 3600), 1.25);
+    EXPECT_DOUBLE_EQ(CurveTimeOffset(true, 0, 12 * 3600), -0.5);
+}
