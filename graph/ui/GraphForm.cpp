@@ -37,6 +37,7 @@
 #include <QColorDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSlider>
 #include <QSpinBox>
 #include <QCheckBox>
 #include <QComboBox>
@@ -152,6 +153,8 @@ TGraphForm::TGraphForm(std::unique_ptr<TGraphSensor> sensor, double start, doubl
     view.YMax = baseYMax = ActiveGraph().Settings.YMax;
     xRaster = ProgramOptions.XRaster;
     yRaster = ProgramOptions.YRaster;
+    showAllAxes = ProgramOptions.Multi_All_Axes;
+    dynamicAxes = ProgramOptions.Multi_Dynamic_Axes;
     BuildControls();
     avgDlg = new TAvgDlg(this, aggregateLines, [this] { RedrawGraph(); }, [this] {
         if (aggregateLines.FilterShown)
@@ -423,6 +426,11 @@ void TGraphForm::BuildMultiGraphPanel(QWidget* panel, QHBoxLayout* row)
     multiValueTypeLabel->setFlat(true);
     connect(multiValueTypeLabel, &QPushButton::clicked, this, &TGraphForm::CycleValueTypeLabel);
     grid->addWidget(multiValueTypeLabel, 4, 0, 1, 3);
+    y2AxisTrackBar = new QSlider(Qt::Horizontal, multiGraphPanel);
+    y2AxisTrackBar->setObjectName(QStringLiteral("Y2AxisTrackBar"));
+    y2AxisTrackBar->setPageStep(1);
+    connect(y2AxisTrackBar, &QSlider::valueChanged, this, [this](int position) { SetRightAxisSensor(position + 1); });
+    grid->addWidget(y2AxisTrackBar, 5, 0, 1, 3);
     multiGraphPanel->hide();
     row->addWidget(multiGraphPanel);
 }
@@ -452,6 +460,10 @@ void TGraphForm::ShowSlotInPanel()
     multiYMaxEdit->setText(FormatFloatPattern(g.Settings.YMax, QStringLiteral("0.###")));
     multiValueTypeLabel->setText(ValueTypePairText({g.Settings.ValueType, g.Settings.SourceType}));
     multiValueTypeLabel->setVisible(!g.IsStatusSensor());
+    const QSignalBlocker block(y2AxisTrackBar);
+    y2AxisTrackBar->setRange(0, SensorCount() - 1);
+    y2AxisTrackBar->setValue(rightAxisSensor - 1);
+    y2AxisTrackBar->setEnabled(!showAllAxes);
 }
 
 void TGraphForm::ApplyLimitEdit(bool upper)
@@ -936,18 +948,43 @@ void TGraphForm::RunKeyCommand(TGraphKeyCommand command)
     }
 }
 
-void TGraphForm::EditAxisLimit(bool upper)
+void TGraphForm::EditAxisLimit(bool upper, bool common, int slot)
 {
-    TGraphSensor& g = ActiveGraph();
-    if (g.IsStatusSensor())
+    if (slot < 1 || slot > SensorCount())
         return;
-    QString answer = QString::number(upper ? view.YMax : view.YMin, 'f', std::clamp(g.Params.Decimals, 0, 10));
-    if (!AskAxisLimit)
+    TGraphSensor& g = *sensors[size_t(slot - 1)];
+    if (g.IsStatusSensor() || !AskAxisLimit)
         return;
-    if (AskAxisLimit(LangText(55) + QStringLiteral(" - ") + CurveName(g), LangText(upper ? 56 : 57), answer) &&
-        ApplyAxisLimit(answer, upper, view.YMin, view.YMax)) {
+    if (slot - 1 == active) {
         g.Settings.YMin = view.YMin;
         g.Settings.YMax = view.YMax;
+    }
+    double yMin = g.Settings.YMin;
+    double yMax = g.Settings.YMax;
+    QString answer = QString::number(upper ? yMax : yMin, 'f', std::clamp(g.Params.Decimals, 0, 10));
+    const bool confirmed = AskAxisLimit(LangText(55) + QStringLiteral(" - ") + CurveName(g), LangText(upper ? 56 : 57), answer);
+    if (!confirmed && !common)
+        return;
+    if (confirmed && ApplyAxisLimit(answer, upper, yMin, yMax)) {
+        if (common) {
+            std::vector<TValueRange> ranges;
+            for (const auto& s : sensors)
+                ranges.push_back({s->Settings.YMin, s->Settings.YMax});
+            SetSharedAxisEnd(ranges, size_t(slot - 1), upper, upper ? yMax : yMin);
+            for (size_t i = 0; i < ranges.size(); ++i) {
+                sensors[i]->Settings.YMin = ranges[i].Min;
+                sensors[i]->Settings.YMax = ranges[i].Max;
+            }
+        } else {
+            g.Settings.YMin = yMin;
+            g.Settings.YMax = yMax;
+            baseYMin = ActiveGraph().Settings.YMin;
+            baseYMax = ActiveGraph().Settings.YMax;
+        }
+        view.YMin = ActiveGraph().Settings.YMin;
+        view.YMax = ActiveGraph().Settings.YMax;
+        if (SensorCount() > 1)
+            ShowSlotInPanel();
         RedrawGraph();
     }
     RaiseRangeChanged();
@@ -1073,7 +1110,8 @@ void TGraphForm::PaintGraphBitmap()
     QPainter painter(&bitmap);
     painter.setRenderHint(QPainter::TextAntialiasing);
     TPainterCanvas canvas(painter, TTargetKind::Bitmap, TGraphDrawOptions::FromProgramOptions());
-    SetGraphMappingForAxes(size.width(), size.height(), 1, canvas, false, false, false);
+    SetGraphMappingForAxes(size.width(), size.height(), SensorCount(), canvas, false, showAllAxes && SensorCount() > 1,
+                           dynamicAxes);
     mapping = canvas.Mapping();
     const int fontHeight = std::max(150, canvas.Options().GraphicsFontHeight);
     const TGraphSensor& g = ActiveGraph();
@@ -1086,19 +1124,7 @@ void TGraphForm::PaintGraphBitmap()
     } else {
         DrawRotatedText(canvas, 3000, 7700, 0, int(fontHeight * 1.3), CurveName(g), taCentre);
     }
-    TValueAxis axis;
-    axis.Unit = g.Params.OutputCalc ? g.Params.OutputUnit : g.Params.Unit;
-    axis.Title = g.Params.YAxisText;
-    axis.Min = view.YMin;
-    axis.Max = view.YMax;
-    axis.Grid = xRaster;
-    axis.Color = g.Settings.Color;
-    axis.ValueToCoordinate = [this](double v) { return view.ValueToY(v); };
-    axis.Format = ValueFormat(g.Params.Decimals);
-    axis.FontHeight = fontHeight;
-    axis.TickLength = TickLength;
-    if (!g.IsStatusSensor())
-        axisStep = PaintValueAxis(nullptr, canvas, axis);
+    axisStep = PaintValueAxes(canvas, fontHeight);
     TTimeAxis time;
     time.Start = view.StartTime;
     time.End = view.EndTime;
@@ -1130,12 +1156,67 @@ void TGraphForm::PaintGraphBitmap()
     bitmapValid = true;
 }
 
+double TGraphForm::PaintValueAxes(TGraphCanvas& canvas, int fontHeight)
+{
+    double activeStep = axisStep;
+    auto paint = [&](int slot, bool right, int axisX, bool grid, bool title) {
+        const TGraphSensor& g = *sensors[size_t(slot - 1)];
+        if (g.IsStatusSensor())
+            return;
+        TGraphView slotView = view;
+        if (slot - 1 != active) {
+            slotView.YMin = g.Settings.YMin;
+            slotView.YMax = g.Settings.YMax;
+        }
+        TValueAxis axis;
+        axis.Unit = g.Params.OutputCalc ? g.Params.OutputUnit : g.Params.Unit;
+        axis.Title = title ? g.Params.YAxisText : QString();
+        axis.Min = slotView.YMin;
+        axis.Max = slotView.YMax;
+        axis.Grid = grid && xRaster;
+        axis.Color = g.Settings.Color;
+        axis.ValueToCoordinate = [slotView](double v) { return slotView.ValueToY(v); };
+        axis.Format = ValueFormat(g.Params.Decimals);
+        axis.FontHeight = fontHeight;
+        axis.TickLength = TickLength;
+        if (right) {
+            axis.Position = apRight;
+            axis.X1 = axisX;
+        } else {
+            axis.X0 = axisX;
+            axis.X1 = PlotX1 + (axisX - PlotX0); // horizontal extents keep the plot's width
+        }
+        const double step = PaintValueAxis(nullptr, canvas, axis);
+        if (slot - 1 == active)
+            activeStep = step;
+    };
+    const int n = SensorCount();
+    if (n == 1) {
+        paint(1, false, PlotX0, true, true);
+    } else if (showAllAxes) {
+        for (int slot = 1; slot <= n; ++slot)
+            paint(slot, slot % 2 == 0, AxisXOfSlot(slot), slot == 1, n == 2);
+    } else {
+        paint(ActiveSensor(), false, PlotX0, true, true);
+        paint(rightAxisSensor, true, PlotX1, false, true);
+    }
+    return activeStep;
+}
+
+void TGraphForm::SetRightAxisSensor(int slot)
+{
+    rightAxisSensor = std::clamp(slot, 1, SensorCount());
+    RedrawGraph();
+}
+
 TGraphDescription TGraphForm::Description() const
 {
     TGraphDescription description;
     description.SensorCount = SensorCount();
     description.ActiveSensor = ActiveSensor();
-    description.RightAxisSensor = 0; // the window draws no right axis
+    description.RightAxisSensor = rightAxisSensor;
+    description.ShowAllAxes = showAllAxes;
+    description.DynamicAxes = dynamicAxes;
     for (const auto& s : sensors) {
         TGraphSlotDescription slot;
         slot.StationNr = s->Settings.StationNr.trimmed();
@@ -1264,8 +1345,9 @@ void TGraphForm::MouseDown(QMouseEvent* event)
         }
         const int halfFont = std::max(150, TGraphDrawOptions::FromProgramOptions().GraphicsFontHeight) / 2;
         bool upper = false;
-        if (IsAxisLimitClick(logical.x(), logical.y(), halfFont, SensorCount() > 1, upper))
-            EditAxisLimit(upper);
+        const int slot = ClickedAxisSlot(logical.x(), SensorCount(), showAllAxes, ActiveSensor(), rightAxisSensor);
+        if (slot > 0 && IsAxisLimitClick(logical.y(), halfFont, upper))
+            EditAxisLimit(upper, SensorCount() == 1 || shiftAtDown, slot);
         return;
     }
     zoomAnchor = logical;
@@ -1569,7 +1651,9 @@ void TGraphForm::RemoveSensor()
     const int removed = ActiveSensor();
     SetActiveSensor(1);
     RemoveCurveSlot(sensors, removed);
+    rightAxisSensor = 1;
     RebuildSensorTabs();
+    UpdateControls();
     InvalidateCaches();
     RedrawGraph();
 }

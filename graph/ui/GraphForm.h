@@ -28,6 +28,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QSlider;
 class QSpinBox;
 class QHBoxLayout;
 class QMenu;
@@ -87,7 +88,11 @@ public:
     // one period.
     void StepActiveRuler(int n);
     // Asks for a new upper or lower end of the value axis and redraws with it.
-    void EditAxisLimit(bool upper);
+    // The slot's own end of the value axis; with common (a single graph, or Shift) the shared
+    // axis of every curve, typed in the slot's units.
+    void EditAxisLimit(bool upper, bool common = true, int slot = 1);
+    // The curve whose value axis stands on the right when not every curve has one.
+    void SetRightAxisSensor(int slot);
     std::vector<TGraphNote>& Notes() { return notes; }
     // The note last clicked or edited (-1: none); Delete on the paint box removes it.
     int SelectedNote() const { return selectedNote; }
@@ -174,6 +179,9 @@ private:
     bool rulersVisible = true;
     bool controlsVisible = true;
     int sumLineMode = 0;
+    bool showAllAxes = true;
+    bool dynamicAxes = false;
+    int rightAxisSensor = 1;
     TAvgDlg* avgDlg = nullptr;
     bool xRaster = false;
     bool yRaster = false;
@@ -221,6 +229,7 @@ private:
     QLineEdit* multiYMaxEdit = nullptr;
     QPushButton* colorPanel = nullptr;
     QPushButton* multiValueTypeLabel = nullptr;
+    QSlider* y2AxisTrackBar = nullptr;
     QMenu* extrasMenu = nullptr;
 
     TGraphSensor& ActiveGraph() { return *sensors[size_t(active)]; }
@@ -246,6 +255,9 @@ private:
     TTimeRange PeriodFromPickers() const;
     void ApplyPeriodPage();
     void PaintGraphBitmap();
+    // The value axes: the active curve's; in a multigraph also the right-axis curve's, or one per
+    // curve. Returns the active axis's tick step.
+    double PaintValueAxes(TGraphCanvas& canvas, int fontHeight);
     // Draws the curves and their decorations; true when the active curve's statistics are shown.
     bool PaintCurves(TGraphCanvas& canvas, int fontHeight);
     void PaintOverlays(QPainter& painter);

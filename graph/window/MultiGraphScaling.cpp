@@ -68,6 +68,18 @@ QString ValueTypePairText(TValueTypePair pair)
     return LangText(pair.ValueType > 0 ? pair.ValueType * 3 + pair.SourceType + 14 : 7);
 }
 
+void SetSharedAxisEnd(std::vector<TValueRange>& ranges, size_t clicked, bool upper, double value)
+{
+    const TValueRange c = ranges[clicked];
+    const double span = c.Max - c.Min;
+    if (span == 0)
+        return;
+    for (TValueRange& r : ranges) {
+        const double mapped = r.Min + (value - c.Min) * (r.Max - r.Min) / span;
+        (upper ? r.Max : r.Min) = mapped;
+    }
+}
+
 TSlotLimitOutcome ApplySlotLimit(const QString& text, bool upper, bool statusSensor, double& yMin, double& yMax)
 {
     bool ok = false;

@@ -40,6 +40,10 @@ TValueTypePair NextValueTypePair(TValueTypePair current, bool meansAllowed, bool
 // The label text of a pair ("Daily mean" .. "Yearly total", or "Meas. values").
 QString ValueTypePairText(TValueTypePair pair);
 
+// A new end of the shared value axis, typed in the clicked curve's units: every curve's range
+// keeps its place against the others, so the same end of each moves with it.
+void SetSharedAxisEnd(std::vector<TValueRange>& ranges, size_t clicked, bool upper, double value);
+
 // A y limit typed for one curve of a multigraph (either decimal separator), taken in single
 // precision. A text that is no number is ignored; a limit equal to the other one is refused, and
 // so is one outside 0..100 for a status sensor, whose limits are per cent of the plot height.

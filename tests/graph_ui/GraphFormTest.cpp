@@ -729,3 +729,41 @@ TEST_F(GraphFormTest, MultigraphPanelSetsTheActiveCurve)
     form->findChild<QPushButton*>("colorPanel")->click();
     EXPECT_EQ(g.Settings.Color, QColor(Qt::cyan));
 }
+
+TEST_F(GraphFormTest, MultigraphAxesAndTheirLimitClicks)
+{
+    auto form = Open("0000001001", "0001", EndDay - 3, EndDay);
+    QString error;
+    ASSERT_TRUE(form->AddSensor(OpenGraphSensor(ExampleWorkspaceNumber, "0000001001", "0002", false, error)));
+    form->grab();
+    const auto setLimits = [&](int slot, const char* min, const char* max) {
+        form->SetActiveSensor(slot);
+        for (const auto& [name, text] : {std::pair{"MultiYMaxEdit", max}, std::pair{"MultiYMinEdit", min}}) {
+            auto* edit = form->findChild<QLineEdit*>(name);
+            edit->setText(text);
+            emit edit->editingFinished();
+        }
+    };
+    setLimits(2, "100", "200");
+    setLimits(1, "0", "10");
+    QStringList asked;
+    form->AskAxisLimit = [&](const QString&, const QString&, QString& answer) {
+        asked << answer;
+        answer = "150";
+        return true;
+    };
+    // The second curve's own top.
+    form->EditAxisLimit(true, false, 2);
+    EXPECT_TRUE(asked.last().startsWith("200")) << asked.last().toStdString();
+    EXPECT_EQ(form->Sensor(2).Settings.YMax, 150);
+    EXPECT_EQ(form->Sensor(1).Settings.YMax, 10);
+    // With Shift the shared axis: 125 of curve 2 (the middle of 100..150) is 5 of curve 1.
+    form->AskAxisLimit = [](const QString&, const QString&, QString& answer) {
+        answer = "125";
+        return true;
+    };
+    form->EditAxisLimit(true, true, 2);
+    EXPECT_EQ(form->Sensor(2).Settings.YMax, 125);
+    EXPECT_EQ(form->View().YMax, 5);
+    form->grab();
+}

@@ -367,3 +367,16 @@ TEST(MultiGraphScaling, TypedCurveLimitsAndTimeOffsets)
     EXPECT_DOUBLE_EQ(CurveTimeOffset(false, 1, 6 * 3600), 1.25);
     EXPECT_DOUBLE_EQ(CurveTimeOffset(true, 0, 12 * 3600), -0.5);
 }
+
+TEST(MultiGraphScaling, SharedAxisEndMovesEveryCurve)
+{
+    // Slot 1 at 0..10 and slot 2 at 100..200: 150 of slot 2 lies where 5 of slot 1 does; a new
+    // top of 150 typed on slot 2 is 5 for slot 1.
+    std::vector<TValueRange> ranges{{0, 10}, {100, 200}};
+    SetSharedAxisEnd(ranges, 1, true, 150);
+    EXPECT_EQ(ranges[0], (TValueRange{0, 5}));
+    EXPECT_EQ(ranges[1], (TValueRange{100, 150}));
+    SetSharedAxisEnd(ranges, 0, false, -5);
+    EXPECT_EQ(ranges[0], (TValueRange{-5, 5}));
+    EXPECT_EQ(ranges[1], (TValueRange{50, 150}));
+}
