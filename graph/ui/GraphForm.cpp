@@ -297,7 +297,12 @@ void TGraphForm::BuildPeriodPanel(QWidget* panel, QHBoxLayout* row)
     connect(next, &QToolButton::clicked, this, &TGraphForm::NextPeriod);
     auto* redraw = new QPushButton(LangText(59), panel);
     redraw->setObjectName(QStringLiteral("RedrawButton"));
-    connect(redraw, &QPushButton::clicked, this, [this] { ShowPeriod(PeriodFromPickers()); });
+    connect(redraw, &QPushButton::clicked, this, [this] {
+        // A click also takes back a zoom of the value axis.
+        view.YMin = ActiveGraph().Settings.YMin = baseYMin;
+        view.YMax = ActiveGraph().Settings.YMax = baseYMax;
+        ShowPeriod(PeriodFromPickers());
+    });
     stepRow->addWidget(previous);
     stepRow->addWidget(next);
     stepRow->addWidget(redraw);
@@ -592,7 +597,7 @@ void TGraphForm::UpdateControls()
     graphTypeComboBox->setCurrentIndex(g.Settings.GraphType);
     levelCheckBox->setVisible(g.Params.LimitCount > 0);
     const bool single = SensorCount() == 1;
-    navBar->setVisible(single);
+    navBar->setVisible(single && navBarVisible);
     multiGraphPageControl->setVisible(!single);
     valuePanel->setVisible(single);
     sourcePanel->setVisible(single);
@@ -666,6 +671,7 @@ void TGraphForm::SetActiveSensor(int slot)
     const TGraphSensor& g = ActiveGraph();
     view.YMin = g.Settings.YMin;
     view.YMax = g.Settings.YMax;
+    TakeBaseRange();
     valueType = g.Settings.ValueType;
     sourceType = g.Settings.SourceType;
     const QSignalBlocker block(multiGraphPageControl);
@@ -777,6 +783,7 @@ void TGraphForm::SetValueType(int v)
     g.Settings.YMax = view.YMax;
     g.Records.MarkDirty();
     zoom.Clear();
+    TakeBaseRange();
     InvalidateCaches();
     UpdateControls();
     if (v == 0)
@@ -799,6 +806,7 @@ void TGraphForm::SetSourceType(int s)
     g.Settings.YMax = view.YMax;
     g.Records.MarkDirty();
     zoom.Clear();
+    TakeBaseRange();
     RedrawGraph();
 }
 
@@ -978,11 +986,11 @@ void TGraphForm::EditAxisLimit(bool upper, bool common, int slot)
         } else {
             g.Settings.YMin = yMin;
             g.Settings.YMax = yMax;
-            baseYMin = ActiveGraph().Settings.YMin;
-            baseYMax = ActiveGraph().Settings.YMax;
         }
         view.YMin = ActiveGraph().Settings.YMin;
         view.YMax = ActiveGraph().Settings.YMax;
+        if (!common)
+            TakeBaseRange(); // a curve's own limits are its base
         if (SensorCount() > 1)
             ShowSlotInPanel();
         RedrawGraph();
@@ -1504,6 +1512,7 @@ void TGraphForm::BuildExtrasMenu(QMenuBar* menuBar)
     m.addSeparator();
     AddMenuItem(m, "SearchGapsMenuItem", LangText(833), [this] { ShowGapSearch(); });
     AddMenuItem(m, "NavigationshilfeMenuItem", LangText(187), [this](bool on) {
+        navBarVisible = on;
         navBar->setVisible(on && SensorCount() == 1);
     }, true);
     AddMenuItem(m, "AutoRepaintMenuItem", LangText(8952), [this](bool on) { SetAutoRepaint(on); }, true);
@@ -1529,7 +1538,7 @@ TGraphMenuInput TGraphForm::MenuInput() const
     in.ControlsVisible = controlsVisible;
     in.XRaster = xRaster;
     in.YRaster = yRaster;
-    in.NavBarVisible = navBar->isVisible();
+    in.NavBarVisible = navBarVisible;
     in.AutoRepaint = autoRepaint;
     in.FilterShown = aggregateLines.FilterShown;
     in.MinMaxShown = aggregateLines.MinMaxShown;
@@ -1545,13 +1554,17 @@ TGraphMenuInput TGraphForm::MenuInput() const
 
 // ---- View commands
 
+void TGraphForm::TakeBaseRange()
+{
+    baseYMin = view.YMin;
+    baseYMax = view.YMax;
+}
+
 void TGraphForm::PushZoom()
 {
     // The first step remembers the unzoomed y range, which the base view returns to.
-    if (!zoom.CanPop()) {
-        baseYMin = view.YMin;
-        baseYMax = view.YMax;
-    }
+    if (!zoom.CanPop())
+        TakeBaseRange();
     zoom.Push(view);
 }
 

@@ -179,6 +179,7 @@ private:
     bool rulersVisible = true;
     bool controlsVisible = true;
     int sumLineMode = 0;
+    bool navBarVisible = true;
     bool showAllAxes = true;
     bool dynamicAxes = false;
     int rightAxisSensor = 1;
@@ -282,6 +283,8 @@ private:
     void AddPopupItems(QMenu& menu);
     void RunKeyCommand(TGraphKeyCommand command);
     TGraphKeyInput KeyInput(const QKeyEvent* event, bool onPaintBox) const;
+    // The y range shown now becomes the one the base view and the redraw button return to.
+    void TakeBaseRange();
     void PushZoom();
     void RaiseRangeChanged();
     void RaiseRulerMoved(double time);

@@ -542,6 +542,11 @@ TEST_F(GraphFormTest, KeysScaleStepAndClose)
     EXPECT_LE(form->View().YMin, stats.Min);
     EXPECT_GE(form->View().YMax, stats.Max);
     EXPECT_LT(form->View().YMax - form->View().YMin, 2.0 * (stats.Max - stats.Min) + 1);
+    // "Evaluate" returns to the base range of the value axis.
+    const TGraphView scaled = form->View();
+    form->findChild<QPushButton*>("RedrawButton")->click();
+    EXPECT_NE(form->View().YMax, scaled.YMax);
+    SendKey(box, Qt::Key_A, Qt::ControlModifier);
     const double start = form->View().StartTime;
     SendKey(box, Qt::Key_Minus, Qt::KeypadModifier);
     EXPECT_EQ(form->View().StartTime, start - 7);
