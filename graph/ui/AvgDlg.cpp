@@ -42,6 +42,12 @@ TAvgDlg::TAvgDlg(QWidget* owner, TAggregateLines& lines, std::function<void()> c
     layout->addRow(only);
 }
 
+void TAvgDlg::Detach()
+{
+    changed = [] {};
+    hidden = [] {};
+}
+
 void TAvgDlg::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);

@@ -19,6 +19,9 @@ public:
     // closes.
     TAvgDlg(QWidget* owner, TAggregateLines& lines, std::function<void()> changed, std::function<void()> hidden);
 
+    // The owner is going away: the dialog calls it no more.
+    void Detach();
+
 protected:
     void hideEvent(QHideEvent* event) override;
 

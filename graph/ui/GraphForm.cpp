@@ -173,7 +173,11 @@ TGraphForm::TGraphForm(std::unique_ptr<TGraphSensor> sensor, double start, doubl
     resize(900, 700);
 }
 
-TGraphForm::~TGraphForm() = default;
+TGraphForm::~TGraphForm()
+{
+    // The dialog is a child, deleted after this window's members are gone.
+    avgDlg->Detach();
+}
 
 void TGraphForm::BuildControls()
 {
