@@ -5,6 +5,7 @@
 #include "core/base/MessageService.h"
 #include "core/base/ProgramFolder.h"
 #include "core/base/ProgramOptions.h"
+#include "core/base/Services.h"
 #include "graph/draw/DateTexts.h"
 #include "graph/draw/GraphHeader.h"
 #include "graph/draw/GraphMapping.h"
@@ -1520,7 +1521,12 @@ void TGraphForm::BuildExtrasMenu(QMenuBar* menuBar)
         navBar->setVisible(on && SensorCount() == 1);
     }, true);
     AddMenuItem(m, "AutoRepaintMenuItem", LangText(8952), [this](bool on) { SetAutoRepaint(on); }, true);
-    connect(extrasMenu, &QMenu::aboutToShow, this, [this] { ApplyMenuStates(*extrasMenu, ExtrasMenuStates(MenuInput())); });
+    m.addSeparator();
+    QAction* options = AddMenuItem(m, "Optionen1", LangText(68), [this] { EditProgramOptions(); });
+    connect(extrasMenu, &QMenu::aboutToShow, this, [this, options] {
+        ApplyMenuStates(*extrasMenu, ExtrasMenuStates(MenuInput()));
+        EnableWindowItem(options, TShellWindow::OptionsDialog);
+    });
 }
 
 TGraphMenuInput TGraphForm::MenuInput() const
@@ -1705,6 +1711,20 @@ void TGraphForm::OpenEvaluation(TGraphEvaluation evaluation, const QString& sens
     if (!sensor.isEmpty())
         context.Sensor = sensor;
     service->Open(evaluation, context);
+}
+
+void TGraphForm::EditProgramOptions()
+{
+    TShellWindowRequest request;
+    request.Workspace = Workspace();
+    OpenShellWindow(TShellWindow::OptionsDialog, request);
+    xRaster = ProgramOptions.XRaster;
+    yRaster = ProgramOptions.YRaster;
+    showAllAxes = ProgramOptions.Multi_All_Axes;
+    dynamicAxes = ProgramOptions.Multi_Dynamic_Axes;
+    InvalidateCaches();
+    UpdateControls();
+    RedrawGraph();
 }
 
 void TGraphForm::ShowNewestData()

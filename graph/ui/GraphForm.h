@@ -132,6 +132,8 @@ public:
     // sensor names the depth sensor of a depth diagram.
     void OpenEvaluation(TGraphEvaluation evaluation, const QString& sensor = {});
     TGraphEvaluationContext EvaluationContext() const;
+    // The program options dialog; the grid and axis options it changed apply at once.
+    void EditProgramOptions();
     // The sensor's newest data: from the day it last received data to the day after its last.
     void ShowNewestData();
     // The min-max band of aggregated values from extreme pair step (1, 2); a second click on the

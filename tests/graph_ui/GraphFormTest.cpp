@@ -6,7 +6,9 @@
 #include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
 #include "core/base/ProgramFolder.h"
+#include "core/base/ProgramOptions.h"
 #include "core/base/ProgramState.h"
+#include "core/base/Services.h"
 #include "core/db/WorkspaceRows.h"
 #include "core/stations/StationParams.h"
 #include "evaluation/statistics/PeriodStatisticService.h"
@@ -771,4 +773,23 @@ TEST_F(GraphFormTest, MultigraphAxesAndTheirLimitClicks)
     EXPECT_EQ(form->Sensor(2).Settings.YMax, 125);
     EXPECT_EQ(form->View().YMax, 5);
     form->grab();
+}
+
+TEST_F(GraphFormTest, OptionsItemRunsTheOptionsDialogAndTakesItsGridOptions)
+{
+    auto form = Open("0000001001", "0001");
+    QMenu* extras = form->findChild<QMenu*>("Extras");
+    emit extras->aboutToShow();
+    EXPECT_FALSE(MenuItem(form.get(), "Optionen1")->isEnabled()); // no options dialog registered
+    const bool grid = ProgramOptions.XRaster;
+    RegisterShellWindow(TShellWindow::OptionsDialog, [](const TShellWindowRequest&) {
+        ProgramOptions.XRaster = true;
+        return true;
+    });
+    emit extras->aboutToShow();
+    ASSERT_TRUE(MenuItem(form.get(), "Optionen1")->isEnabled());
+    MenuItem(form.get(), "Optionen1")->trigger();
+    RegisterShellWindow(TShellWindow::OptionsDialog, {});
+    ProgramOptions.XRaster = grid;
+    EXPECT_TRUE(GraphPopupStates(form->MenuInput()).at("Rasterhorizontal").Checked);
 }
