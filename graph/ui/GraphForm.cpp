@@ -895,9 +895,9 @@ TGraphKeyInput TGraphForm::KeyInput(const QKeyEvent* event, bool onPaintBox) con
     in.NoteSelected = selectedNote >= 0;
     in.RulerFocus = onPaintBox && rulersVisible;
     const QWidget* focus = focusWidget();
-    in.PickerFocus = focus && (startDateBox->isAncestorOf(focus) || focus == startDateBox ||
-                               endDateBox->isAncestorOf(focus) || focus == endDateBox || focus == startTimeBox ||
-                               focus == endTimeBox);
+    for (const QWidget* picker : {static_cast<QWidget*>(startDateBox), static_cast<QWidget*>(startTimeBox),
+                                  static_cast<QWidget*>(endDateBox), static_cast<QWidget*>(endTimeBox)})
+        in.PickerFocus |= focus && (focus == picker || picker->isAncestorOf(focus));
     in.TabsFocus = focus == multiGraphPageControl || focus == pageControl;
     in.SensorCount = SensorCount();
     in.ActiveSensor = ActiveSensor();
