@@ -4,15 +4,19 @@
 // period), against a bare QPainter polyline of the same year's points in memory. Targets: the
 // repaint from the cache at least 10 times faster than the bare polyline, the first paint at
 // most 2 times it.
+// Then a graph window with a multigraph of six such curves over one year: switching the active
+// curve and a stacked auto scale, each repainting from the curves' caches, against bare QPainter
+// polylines of the six curves' points in the same run. Target: both below the polylines' time.
 
 #include "bench/BenchSeries.h"
 #include "core/series/SensorDataUnit.h"
 #include "core/stations/StationParams.h"
 #include "graph/draw/GraphMapping.h"
 #include "graph/draw/PainterCanvas.h"
+#include "graph/ui/GraphForm.h"
 #include "graph/window/SingleValueCurve.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -46,6 +50,72 @@ double PaintCurve(QImage& image, TBinSensorData& cursor, const TSsParameter& sen
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
+std::unique_ptr<TGraphSensor> BenchCurve(const QString& folder, const TSsParameter& sensor)
+{
+    auto curve = std::make_unique<TGraphSensor>();
+    curve->StationDir = folder + "/";
+    curve->Params = sensor;
+    curve->Settings.StationNr = QStringLiteral("1");
+    curve->Settings.SensorNr = QStringLiteral("0001");
+    curve->Settings.YMin = 0;
+    curve->Settings.YMax = 20;
+    curve->Data = std::make_unique<TBinSensorData>(folder + "/", QStringLiteral("0001"), TDisplayChainParams{});
+    return curve;
+}
+
+double Grab(QWidget* box)
+{
+    QElapsedTimer timer;
+    timer.start();
+    box->grab();
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+// Six curves of one year in a graph window; prints the medians and ratios.
+void MultigraphRuns(const QString& folder, const TSsParameter& sensor, const std::vector<TValueRow>& rows,
+                    double yearStart, double yearEnd)
+{
+    TGraphForm form(BenchCurve(folder, sensor), yearStart, yearEnd);
+    for (int i = 1; i < MaxGraphSensors; ++i)
+        form.AddSensor(BenchCurve(folder, sensor));
+    form.resize(Width, Height);
+    form.show();
+    QWidget* box = form.findChild<QWidget*>(QStringLiteral("PaintBox"));
+    const QSize size = box->size();
+    const double first = Grab(box); // reads the six curves into their caches
+
+    QPolygonF points;
+    for (const TValueRow& row : rows)
+        if (row.Time > yearStart && row.Time <= yearEnd)
+            points << QPointF((row.Time - yearStart) / (yearEnd - yearStart) * size.width(),
+                              size.height() - row.Value / 20 * size.height());
+    QImage image(size, QImage::Format_RGB32);
+    std::vector<double> switching, stacked, bare;
+    QElapsedTimer timer;
+    for (int run = 0; run < Runs; ++run) {
+        form.SetActiveSensor(run % MaxGraphSensors + 1);
+        switching.push_back(Grab(box));
+        form.AutoScale(true);
+        stacked.push_back(Grab(box));
+        image.fill(Qt::white);
+        timer.start();
+        {
+            QPainter painter(&image);
+            painter.setPen(QPen(Qt::black, 0));
+            for (int curve = 0; curve < MaxGraphSensors; ++curve)
+                painter.drawPolyline(points);
+        }
+        bare.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    const double switchMs = bench::Median(switching), stackedMs = bench::Median(stacked), bareMs = bench::Median(bare);
+    std::printf("six-curve multigraph, first paint (caches filled): %8.2f ms\n", first);
+    std::printf("switching the active curve:                        %8.2f ms\n", switchMs);
+    std::printf("stacked auto scale:                                %8.2f ms\n", stackedMs);
+    std::printf("bare QPainter polylines (6 x %lld points):        %8.2f ms\n", (long long)points.size(), bareMs);
+    std::printf("switch / polylines:  %.2f (target < 1)\n", switchMs / bareMs);
+    std::printf("stacked / polylines: %.2f (target < 1)\n", stackedMs / bareMs);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -58,13 +128,14 @@ int main(int argc, char** argv)
                         "repaint from the cache and a scroll by one year, and, in the same run, a bare\n"
                         "QPainter polyline of the year's points; prints the median of %d runs of each and\n"
                         "the ratios (targets: repaint at least 10 times faster than the polyline, first\n"
-                        "paint at most 2 times it).\n",
+                        "paint at most 2 times it). Then switches the active curve of a six-curve\n"
+                        "multigraph of that year and stacks its curves, against six bare polylines.\n",
                         Width, Height, Runs);
             return 0;
         }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     QTemporaryDir folder;
     const std::vector<TValueRow> rows = bench::OneMinuteRows(Start, Days);
     bench::StoreOneMinuteRows(folder.path(), rows);
@@ -116,5 +187,6 @@ int main(int argc, char** argv)
     std::printf("first paint / polyline: %.2f (target <= 2)\n", firstMs / bareMs);
     std::printf("polyline / repaint:     %.1f (target >= 10)\n", bareMs / repaintMs);
     std::printf("scroll / polyline:      %.2f\n", scrollMs / bareMs);
+    MultigraphRuns(folder.path(), sensor, rows, yearStart, yearEnd);
     return 0;
 }

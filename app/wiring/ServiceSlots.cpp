@@ -12,6 +12,7 @@
 #include "core/stations/WorkspaceLoader.h"
 #include "core/ui/MultiConfigForm.h"
 #include "graph/draw/PeriodStatistics.h"
+#include "graph/window/GraphEvaluationService.h"
 #include "graph/window/PluginMenus.h"
 #include "intake/formula/FormulaSeries.h"
 #include "intake/import/ImportByExtension.h"
@@ -87,6 +88,7 @@ const std::vector<TServiceSlot>& ServiceSlots()
         VANTOR_SLOT(IKvr7000Service, Optional),
         VANTOR_SLOT(IWebServerService, Optional),
         VANTOR_SLOT(ICommandSocketService, Optional),
+        VANTOR_SLOT(IGraphEvaluationService, Optional),
     };
     return table;
 }

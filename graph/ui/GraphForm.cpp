@@ -2,32 +2,49 @@
 
 #include "core/base/DateHelpers.h"
 #include "core/base/LangTexts.h"
+#include "core/base/MessageService.h"
 #include "core/base/ProgramFolder.h"
 #include "core/base/ProgramOptions.h"
+#include "core/base/Services.h"
 #include "graph/draw/DateTexts.h"
 #include "graph/draw/GraphHeader.h"
 #include "graph/draw/GraphMapping.h"
 #include "graph/draw/GraphMarkers.h"
 #include "graph/draw/GraphText.h"
+#include "graph/draw/NumberFormat.h"
 #include "graph/draw/PainterCanvas.h"
 #include "graph/draw/SeriesPainter.h"
 #include "graph/draw/TimeAxis.h"
 #include "graph/draw/ValueAxis.h"
+#include "graph/ui/AvgDlg.h"
 #include "graph/ui/GraphDateField.h"
 #include "graph/ui/GraphNavBar.h"
 #include "graph/ui/GraphPaintBox.h"
+#include "graph/ui/SearchGapForm.h"
 #include "graph/window/AxisLimits.h"
+#include "graph/window/GapSearch.h"
 #include "graph/window/CurveDecorations.h"
+#include "graph/window/GraphScriptEvents.h"
+#include "graph/window/MultiGraphScaling.h"
 #include "graph/window/MultiGraphLegend.h"
 #include "graph/window/NotePlacement.h"
 #include "graph/window/PluginMenus.h"
 #include "graph/window/SingleValueCurve.h"
+#include "graph/window/SumLine.h"
 
+#include <QActionGroup>
 #include <QButtonGroup>
+#include <QCloseEvent>
+#include <QColorDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSlider>
+#include <QSpinBox>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QInputDialog>
@@ -70,6 +87,43 @@ QString ValueFormat(int decimals)
                         : QStringLiteral("0");
 }
 
+template <class Slot>
+QAction* AddMenuItem(QMenu& menu, const char* name, const QString& caption, Slot slot, bool checkable = false)
+{
+    QAction* item = menu.addAction(caption);
+    item->setObjectName(QString::fromLatin1(name));
+    item->setCheckable(checkable);
+    if constexpr (std::is_invocable_v<Slot, bool>)
+        QObject::connect(item, &QAction::triggered, &menu, slot);
+    else
+        QObject::connect(item, &QAction::triggered, &menu, [slot](bool) { slot(); });
+    return item;
+}
+
+QMenu* AddSubMenu(QMenu& menu, const char* name, const QString& caption)
+{
+    QMenu* sub = menu.addMenu(caption);
+    sub->setObjectName(QString::fromLatin1(name));
+    sub->menuAction()->setObjectName(QString::fromLatin1(name));
+    return sub;
+}
+
+// Sets every item of the menu and its submenus that has a state.
+void ApplyMenuStates(QMenu& menu, const TMenuStates& states)
+{
+    for (QAction* item : menu.findChildren<QAction*>()) {
+        const auto it = states.find(item->objectName());
+        if (it == states.end())
+            continue;
+        item->setEnabled(it->second.Enabled);
+        item->setVisible(it->second.Visible);
+        if (item->isCheckable())
+            item->setChecked(it->second.Checked);
+        if (!it->second.Caption.isEmpty())
+            item->setText(it->second.Caption);
+    }
+}
+
 TCurveColors ColorsFor(const TGraphSensor& sensor, bool multigraph)
 {
     TCurveColors colors;
@@ -93,11 +147,20 @@ TGraphForm::TGraphForm(std::unique_ptr<TGraphSensor> sensor, double start, doubl
         answer = QInputDialog::getText(this, caption, prompt, QLineEdit::Normal, answer, &ok);
         return ok;
     };
+    AskColor = [this](const QColor& current) { return QColorDialog::getColor(current, this); };
     sensor->Settings.Color = Qt::black;
     sensors.push_back(std::move(sensor));
-    view.YMin = ActiveGraph().Settings.YMin;
-    view.YMax = ActiveGraph().Settings.YMax;
+    view.YMin = baseYMin = ActiveGraph().Settings.YMin;
+    view.YMax = baseYMax = ActiveGraph().Settings.YMax;
+    xRaster = ProgramOptions.XRaster;
+    yRaster = ProgramOptions.YRaster;
+    showAllAxes = ProgramOptions.Multi_All_Axes;
+    dynamicAxes = ProgramOptions.Multi_Dynamic_Axes;
     BuildControls();
+    avgDlg = new TAvgDlg(this, aggregateLines, [this] { RedrawGraph(); }, [this] {
+        if (aggregateLines.FilterShown)
+            SetMovingAverage(false);
+    });
     const TSsParameter& p = ActiveGraph().Params;
     if (start != 0 && end != 0)
         period = {start, end};
@@ -111,7 +174,11 @@ TGraphForm::TGraphForm(std::unique_ptr<TGraphSensor> sensor, double start, doubl
     resize(900, 700);
 }
 
-TGraphForm::~TGraphForm() = default;
+TGraphForm::~TGraphForm()
+{
+    // The dialog is a child, deleted after this window's members are gone.
+    avgDlg->Detach();
+}
 
 void TGraphForm::BuildControls()
 {
@@ -120,6 +187,7 @@ void TGraphForm::BuildControls()
     layout->setSpacing(2);
     auto* menuBar = new QMenuBar(this);
     menuBar->setObjectName(QStringLiteral("MainMenu1"));
+    BuildExtrasMenu(menuBar);
     BuildPluginMenus(menuBar);
     layout->setMenuBar(menuBar);
 
@@ -153,6 +221,7 @@ void TGraphForm::BuildControls()
 
     auto* panel = new QWidget(this);
     panel->setObjectName(QStringLiteral("ControlPanel"));
+    controlPanel = panel;
     auto* row = new QHBoxLayout(panel);
     row->setContentsMargins(0, 0, 0, 0);
     BuildPeriodPanel(panel, row);
@@ -181,7 +250,7 @@ void TGraphForm::BuildPlotArea(QVBoxLayout* layout)
         bitmapValid = false;
         FitNoteMemo();
     };
-    paintBox->OnKeyDown = [this](QKeyEvent* e) { return KeyDown(e); };
+    paintBox->OnKeyDown = [this](QKeyEvent* e) { return KeyDown(e, true); };
     layout->addWidget(paintBox, 1);
     // The note editor lies over the top of the graph, so editing a note does not move the plot.
     notizMemo->raise();
@@ -233,7 +302,12 @@ void TGraphForm::BuildPeriodPanel(QWidget* panel, QHBoxLayout* row)
     connect(next, &QToolButton::clicked, this, &TGraphForm::NextPeriod);
     auto* redraw = new QPushButton(LangText(59), panel);
     redraw->setObjectName(QStringLiteral("RedrawButton"));
-    connect(redraw, &QPushButton::clicked, this, [this] { ShowPeriod(PeriodFromPickers()); });
+    connect(redraw, &QPushButton::clicked, this, [this] {
+        // A click also takes back a zoom of the value axis.
+        view.YMin = ActiveGraph().Settings.YMin = baseYMin;
+        view.YMax = ActiveGraph().Settings.YMax = baseYMax;
+        ShowPeriod(PeriodFromPickers());
+    });
     stepRow->addWidget(previous);
     stepRow->addWidget(next);
     stepRow->addWidget(redraw);
@@ -261,17 +335,34 @@ void TGraphForm::BuildOptionPanel(QWidget* panel, QHBoxLayout* row)
     };
     makeGroup("ValueGroup", {7, 8, 9, 8005}, valueGroup);
     makeGroup("SourceGroup", {11, 8006, 13}, sourceGroup);
+    valuePanel = valueGroup->button(0)->parentWidget();
+    sourcePanel = sourceGroup->button(0)->parentWidget();
+    BuildMultiGraphPanel(panel, row);
     valueGroup->button(0)->setChecked(true);
     sourceGroup->button(0)->setChecked(true);
-    connect(valueGroup, &QButtonGroup::idClicked, this, &TGraphForm::SetValueType);
-    connect(sourceGroup, &QButtonGroup::idClicked, this, &TGraphForm::SetSourceType);
+    auto valueTypeClicked = [this] {
+        for (IGraphScriptEvents* program : std::vector(scriptPrograms))
+            program->OnValueTypeChanged(valueType, sourceType);
+    };
+    connect(valueGroup, &QButtonGroup::idClicked, this, [this, valueTypeClicked](int v) {
+        SetValueType(v);
+        valueTypeClicked();
+    });
+    connect(sourceGroup, &QButtonGroup::idClicked, this, [this, valueTypeClicked](int v) {
+        SetSourceType(v);
+        valueTypeClicked();
+    });
 
     auto* options = new QVBoxLayout;
     graphTypeComboBox = new QComboBox(panel);
     graphTypeComboBox->setObjectName(QStringLiteral("GraphTypeComboBox"));
     for (int id : {209, 210, 211, 212, 213, 214})
         graphTypeComboBox->addItem(LangText(id));
-    connect(graphTypeComboBox, &QComboBox::activated, this, &TGraphForm::SetGraphType);
+    connect(graphTypeComboBox, &QComboBox::activated, this, [this](int graphType) {
+        SetGraphType(graphType);
+        for (IGraphScriptEvents* program : std::vector(scriptPrograms))
+            program->OnGraphTypeChanged(ActiveGraph().Settings.GraphType);
+    });
     options->addWidget(graphTypeComboBox);
     auto makeCheck = [&](const char* name, int id) {
         auto* check = new QCheckBox(LangText(id), panel);
@@ -290,6 +381,156 @@ void TGraphForm::BuildOptionPanel(QWidget* panel, QHBoxLayout* row)
     levelCheckBox = makeCheck("LevelCheckBox", 873);
     row->addLayout(options);
     row->addStretch();
+}
+
+void TGraphForm::BuildMultiGraphPanel(QWidget* panel, QHBoxLayout* row)
+{
+    multiGraphPanel = new QGroupBox(panel);
+    multiGraphPanel->setObjectName(QStringLiteral("MultiGraphPanel"));
+    auto* grid = new QGridLayout(multiGraphPanel);
+    grid->setContentsMargins(4, 2, 4, 2);
+    multiNameLabel = new QLabel(multiGraphPanel);
+    multiNameLabel->setObjectName(QStringLiteral("MultiNameLabel"));
+    colorPanel = new QPushButton(multiGraphPanel);
+    colorPanel->setObjectName(QStringLiteral("colorPanel"));
+    colorPanel->setFixedWidth(40);
+    connect(colorPanel, &QPushButton::clicked, this, &TGraphForm::ChooseSlotColor);
+    grid->addWidget(multiNameLabel, 0, 0, 1, 2);
+    grid->addWidget(colorPanel, 0, 2);
+
+    multiSignLabel = new QPushButton(QStringLiteral("+"), multiGraphPanel);
+    multiSignLabel->setObjectName(QStringLiteral("Multi_SignLabel"));
+    multiSignLabel->setFlat(true);
+    multiSignLabel->setFixedWidth(24);
+    connect(multiSignLabel, &QPushButton::clicked, this, [this] {
+        multiSignLabel->setText(multiSignLabel->text() == QLatin1String("+") ? QStringLiteral("-") : QStringLiteral("+"));
+        ApplyTimeOffsetFromPanel();
+    });
+    multiDayEdit = new QSpinBox(multiGraphPanel);
+    multiDayEdit->setObjectName(QStringLiteral("Multi_Day_Edit"));
+    multiDayEdit->setRange(0, 36500);
+    multiDayEdit->setSuffix(QLatin1Char(' ') + LangText(91));
+    connect(multiDayEdit, &QSpinBox::valueChanged, this, &TGraphForm::ApplyTimeOffsetFromPanel);
+    multiDTPicker = new QTimeEdit(multiGraphPanel);
+    multiDTPicker->setObjectName(QStringLiteral("Multi_DTPicker"));
+    multiDTPicker->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+    connect(multiDTPicker, &QTimeEdit::timeChanged, this, &TGraphForm::ApplyTimeOffsetFromPanel);
+    grid->addWidget(multiSignLabel, 1, 0);
+    grid->addWidget(multiDayEdit, 1, 1);
+    grid->addWidget(multiDTPicker, 1, 2);
+
+    auto limitEdit = [&](const char* name, bool upper) {
+        auto* edit = new QLineEdit(multiGraphPanel);
+        edit->setObjectName(QString::fromLatin1(name));
+        connect(edit, &QLineEdit::editingFinished, this, [this, upper] { ApplyLimitEdit(upper); });
+        return edit;
+    };
+    multiYMinEdit = limitEdit("MultiYMinEdit", false);
+    multiYMaxEdit = limitEdit("MultiYMaxEdit", true);
+    grid->addWidget(new QLabel(LangText(57), multiGraphPanel), 2, 0);
+    grid->addWidget(multiYMinEdit, 2, 1, 1, 2);
+    grid->addWidget(new QLabel(LangText(56), multiGraphPanel), 3, 0);
+    grid->addWidget(multiYMaxEdit, 3, 1, 1, 2);
+    multiValueTypeLabel = new QPushButton(multiGraphPanel);
+    multiValueTypeLabel->setObjectName(QStringLiteral("MultiValueTypeLabel"));
+    multiValueTypeLabel->setFlat(true);
+    connect(multiValueTypeLabel, &QPushButton::clicked, this, &TGraphForm::CycleValueTypeLabel);
+    grid->addWidget(multiValueTypeLabel, 4, 0, 1, 3);
+    y2AxisTrackBar = new QSlider(Qt::Horizontal, multiGraphPanel);
+    y2AxisTrackBar->setObjectName(QStringLiteral("Y2AxisTrackBar"));
+    y2AxisTrackBar->setPageStep(1);
+    connect(y2AxisTrackBar, &QSlider::valueChanged, this, [this](int position) { SetRightAxisSensor(position + 1); });
+    grid->addWidget(y2AxisTrackBar, 5, 0, 1, 3);
+    multiGraphPanel->hide();
+    row->addWidget(multiGraphPanel);
+}
+
+void TGraphForm::ShowSlotInPanel()
+{
+    const TGraphSensor& g = ActiveGraph();
+    if (active == 0)
+        ActiveGraph().Settings.TimeOffset = 0;
+    multiNameLabel->setText(g.Settings.SensorNr);
+    colorPanel->setStyleSheet(QStringLiteral("background-color: %1").arg(g.Settings.Color.name()));
+    const double offset = g.Settings.TimeOffset;
+    const double magnitude = std::abs(offset);
+    for (QWidget* w : {static_cast<QWidget*>(multiSignLabel), static_cast<QWidget*>(multiDayEdit),
+                       static_cast<QWidget*>(multiDTPicker)}) {
+        w->blockSignals(true);
+        w->setEnabled(active > 0);
+    }
+    colorPanel->setEnabled(active > 0);
+    multiSignLabel->setText(offset >= 0 ? QStringLiteral("+") : QStringLiteral("-"));
+    multiDayEdit->setValue(int(std::trunc(magnitude)));
+    multiDTPicker->setTime(ToQTime(magnitude));
+    for (QWidget* w : {static_cast<QWidget*>(multiSignLabel), static_cast<QWidget*>(multiDayEdit),
+                       static_cast<QWidget*>(multiDTPicker)})
+        w->blockSignals(false);
+    multiYMinEdit->setText(FormatFloatPattern(g.Settings.YMin, QStringLiteral("0.###")));
+    multiYMaxEdit->setText(FormatFloatPattern(g.Settings.YMax, QStringLiteral("0.###")));
+    multiValueTypeLabel->setText(ValueTypePairText({g.Settings.ValueType, g.Settings.SourceType}));
+    multiValueTypeLabel->setVisible(!g.IsStatusSensor());
+    const QSignalBlocker block(y2AxisTrackBar);
+    y2AxisTrackBar->setRange(0, SensorCount() - 1);
+    y2AxisTrackBar->setValue(rightAxisSensor - 1);
+    y2AxisTrackBar->setEnabled(!showAllAxes);
+}
+
+void TGraphForm::ApplyLimitEdit(bool upper)
+{
+    TGraphSensor& g = ActiveGraph();
+    QLineEdit* edit = upper ? multiYMaxEdit : multiYMinEdit;
+    if (edit->text() == FormatFloatPattern(upper ? g.Settings.YMax : g.Settings.YMin, QStringLiteral("0.###")))
+        return; // nothing typed
+    switch (ApplySlotLimit(edit->text(), upper, g.IsStatusSensor(), g.Settings.YMin, g.Settings.YMax)) {
+    case TSlotLimitOutcome::Ignored:
+        return;
+    case TSlotLimitOutcome::EqualLimits:
+        ShowMessage(LangText(657));
+        edit->setFocus();
+        return;
+    case TSlotLimitOutcome::OutsideStatusRange:
+        ShowMessage(LangText2(656, QStringLiteral("0"), QStringLiteral("100")));
+        edit->setFocus();
+        return;
+    case TSlotLimitOutcome::Applied:
+        break;
+    }
+    view.YMin = baseYMin = g.Settings.YMin;
+    view.YMax = baseYMax = g.Settings.YMax;
+    RedrawGraph();
+}
+
+void TGraphForm::ApplyTimeOffsetFromPanel()
+{
+    if (active == 0)
+        return;
+    ActiveGraph().Settings.TimeOffset = CurveTimeOffset(multiSignLabel->text() == QLatin1String("-"),
+                                                        multiDayEdit->value(),
+                                                        multiDTPicker->time().msecsSinceStartOfDay() / 1000);
+    InvalidateCaches();
+    RedrawGraph();
+}
+
+void TGraphForm::CycleValueTypeLabel()
+{
+    const TGraphSensor& g = ActiveGraph();
+    const TValueTypePair next =
+        NextValueTypePair({g.Settings.ValueType, g.Settings.SourceType}, g.Params.Average, g.Params.Summate, g.IsPeriodic());
+    SetValueType(next.ValueType);
+    if (next.ValueType > 0)
+        SetSourceType(next.SourceType);
+    ShowSlotInPanel();
+}
+
+void TGraphForm::ChooseSlotColor()
+{
+    const QColor chosen = AskColor ? AskColor(ActiveGraph().Settings.Color) : QColor();
+    if (!chosen.isValid())
+        return;
+    ActiveGraph().Settings.Color = chosen;
+    ShowSlotInPanel();
+    RedrawGraph();
 }
 
 void TGraphForm::ShowPeriod(TTimeRange shown)
@@ -361,8 +602,13 @@ void TGraphForm::UpdateControls()
     graphTypeComboBox->setCurrentIndex(g.Settings.GraphType);
     levelCheckBox->setVisible(g.Params.LimitCount > 0);
     const bool single = SensorCount() == 1;
-    navBar->setVisible(single);
+    navBar->setVisible(single && navBarVisible);
     multiGraphPageControl->setVisible(!single);
+    valuePanel->setVisible(single);
+    sourcePanel->setVisible(single);
+    multiGraphPanel->setVisible(!single);
+    if (!single)
+        ShowSlotInPanel();
     const QSignalBlocker block(pageControl);
     pageControl->setCurrentIndex(page);
     startTimeBox->setEnabled(page <= ppDay);
@@ -393,6 +639,14 @@ bool TGraphForm::AddSensor(std::unique_ptr<TGraphSensor> sensor)
         return false;
     sensor->Settings.Color = SlotColors[SensorCount()];
     sensors.push_back(std::move(sensor));
+    RebuildSensorTabs();
+    UpdateControls();
+    RedrawGraph();
+    return true;
+}
+
+void TGraphForm::RebuildSensorTabs()
+{
     const QSignalBlocker block(multiGraphPageControl);
     while (multiGraphPageControl->count() > 0)
         multiGraphPageControl->removeTab(0);
@@ -401,19 +655,28 @@ bool TGraphForm::AddSensor(std::unique_ptr<TGraphSensor> sensor)
         multiGraphPageControl->setTabToolTip(tab, CurveNumbers(*s));
     }
     multiGraphPageControl->setCurrentIndex(active);
-    UpdateControls();
-    RedrawGraph();
-    return true;
 }
 
 void TGraphForm::SetActiveSensor(int slot)
 {
     if (slot < 1 || slot > SensorCount())
         return;
+    // Limits typed but not yet taken count for the curve they were typed for.
+    if (SensorCount() > 1) {
+        ApplyLimitEdit(true);
+        ApplyLimitEdit(false);
+    }
+    const double shift = sensors[size_t(slot - 1)]->Settings.TimeOffset - ActiveGraph().Settings.TimeOffset;
+    view.StartTime += shift;
+    view.EndTime += shift;
+    period.Start += shift;
+    period.End += shift;
+    ShowPeriodInPickers();
     active = slot - 1;
     const TGraphSensor& g = ActiveGraph();
     view.YMin = g.Settings.YMin;
     view.YMax = g.Settings.YMax;
+    TakeBaseRange();
     valueType = g.Settings.ValueType;
     sourceType = g.Settings.SourceType;
     const QSignalBlocker block(multiGraphPageControl);
@@ -486,22 +749,23 @@ bool TGraphForm::IsZoomed() const
 
 void TGraphForm::NextPeriod()
 {
-    InvalidateCaches();
-    const bool zoomed = IsZoomed();
-    const TTimeRange next = StepPeriod(page, period, {view.StartTime, view.EndTime}, zoomed, 1);
-    if (!zoomed)
-        period = next;
-    SetTimeRange(true, next.Start, next.End);
+    StepPeriodBy(1);
 }
 
 void TGraphForm::PreviousPeriod()
 {
+    StepPeriodBy(-1);
+}
+
+void TGraphForm::StepPeriodBy(int direction)
+{
     InvalidateCaches();
     const bool zoomed = IsZoomed();
-    const TTimeRange previous = StepPeriod(page, period, {view.StartTime, view.EndTime}, zoomed, -1);
+    const TTimeRange next = StepPeriod(page, period, {view.StartTime, view.EndTime}, zoomed, direction);
     if (!zoomed)
-        period = previous;
-    SetTimeRange(true, previous.Start, previous.End);
+        period = next;
+    SetTimeRange(true, next.Start, next.End);
+    RaiseRangeChanged();
 }
 
 void TGraphForm::SetValueType(int v)
@@ -524,6 +788,7 @@ void TGraphForm::SetValueType(int v)
     g.Settings.YMax = view.YMax;
     g.Records.MarkDirty();
     zoom.Clear();
+    TakeBaseRange();
     InvalidateCaches();
     UpdateControls();
     if (v == 0)
@@ -546,6 +811,7 @@ void TGraphForm::SetSourceType(int s)
     g.Settings.YMax = view.YMax;
     g.Records.MarkDirty();
     zoom.Clear();
+    TakeBaseRange();
     RedrawGraph();
 }
 
@@ -554,18 +820,6 @@ void TGraphForm::SetGraphType(int graphType)
     ActiveGraph().Settings.GraphType = std::clamp(graphType, 0, 5);
     graphTypeComboBox->setCurrentIndex(ActiveGraph().Settings.GraphType);
     RedrawGraph(); // the cache's columns do not depend on the graph type
-}
-
-void TGraphForm::ZoomBack()
-{
-    if (!zoom.CanPop())
-        return;
-    const TGraphView previous = zoom.Pop();
-    InvalidateCaches();
-    view = previous;
-    ActiveGraph().Settings.YMin = view.YMin;
-    ActiveGraph().Settings.YMax = view.YMax;
-    SetTimeRange(true, view.StartTime, view.EndTime);
 }
 
 void TGraphForm::RedrawGraph()
@@ -584,6 +838,7 @@ void TGraphForm::PlaceRuler(int ruler, const TRulerPoint& point)
     rulers[ruler] = point;
     rulers[ruler].Time = std::clamp(point.Time, view.StartTime, view.EndTime);
     paintBox->update();
+    RaiseRulerMoved(rulers[ruler].Time);
 }
 
 void TGraphForm::MoveRuler(int ruler, double t)
@@ -629,31 +884,123 @@ void TGraphForm::StepActiveRuler(int n)
     PlaceRuler(r, step.Point);
 }
 
-bool TGraphForm::KeyDown(QKeyEvent* event)
+TGraphKeyInput TGraphForm::KeyInput(const QKeyEvent* event, bool onPaintBox) const
 {
-    if (event->key() == Qt::Key_Delete && selectedNote >= 0) {
-        DeleteSelectedNote();
-        return true;
-    }
-    if (event->key() != Qt::Key_Left && event->key() != Qt::Key_Right)
+    TGraphKeyInput in;
+    in.Key = event->key();
+    in.Shift = event->modifiers() & Qt::ShiftModifier;
+    in.Ctrl = event->modifiers() & Qt::ControlModifier;
+    in.Alt = event->modifiers() & Qt::AltModifier;
+    in.Keypad = event->modifiers() & Qt::KeypadModifier;
+    in.NoteSelected = selectedNote >= 0;
+    in.RulerFocus = onPaintBox && rulersVisible;
+    const QWidget* focus = focusWidget();
+    for (const QWidget* picker : {static_cast<QWidget*>(startDateBox), static_cast<QWidget*>(startTimeBox),
+                                  static_cast<QWidget*>(endDateBox), static_cast<QWidget*>(endTimeBox)})
+        in.PickerFocus |= focus && (focus == picker || picker->isAncestorOf(focus));
+    in.TabsFocus = focus == multiGraphPageControl || focus == pageControl;
+    in.SensorCount = SensorCount();
+    in.ActiveSensor = ActiveSensor();
+    return in;
+}
+
+bool TGraphForm::KeyDown(QKeyEvent* event, bool onPaintBox)
+{
+    const TGraphKeyCommand command = GraphKeyCommand(KeyInput(event, onPaintBox));
+    if (command == TGraphKeyCommand::None)
         return false;
-    StepActiveRuler(event->key() == Qt::Key_Left ? -1 : 1);
+    RunKeyCommand(command);
     return true;
 }
 
-void TGraphForm::EditAxisLimit(bool upper)
+void TGraphForm::keyPressEvent(QKeyEvent* event)
 {
-    TGraphSensor& g = ActiveGraph();
-    if (g.IsStatusSensor())
+    if (!KeyDown(event, false))
+        QWidget::keyPressEvent(event);
+}
+
+void TGraphForm::RunKeyCommand(TGraphKeyCommand command)
+{
+    switch (command) {
+    case TGraphKeyCommand::None:
+        break;
+    case TGraphKeyCommand::Close:
+        close();
+        break;
+    case TGraphKeyCommand::StepRulerLeft:
+        StepActiveRuler(-1);
+        break;
+    case TGraphKeyCommand::StepRulerRight:
+        StepActiveRuler(1);
+        break;
+    case TGraphKeyCommand::DeleteNote:
+        DeleteSelectedNote();
+        break;
+    case TGraphKeyCommand::RemoveSensor:
+        RemoveSensor();
+        break;
+    case TGraphKeyCommand::AutoScale:
+    case TGraphKeyCommand::AutoScaleStacked:
+        AutoScale(command == TGraphKeyCommand::AutoScaleStacked);
+        break;
+    case TGraphKeyCommand::ShowPopup:
+        ShowContextMenu(paintBox->mapToGlobal(QPoint(50, 50)));
+        break;
+    case TGraphKeyCommand::NextPeriod:
+        NextPeriod();
+        break;
+    case TGraphKeyCommand::PreviousPeriod:
+        PreviousPeriod();
+        break;
+    case TGraphKeyCommand::ZoomBack:
+        ReZoom();
+        break;
+    case TGraphKeyCommand::ZoomBase:
+        ZoomToBase();
+        break;
+    }
+}
+
+void TGraphForm::EditAxisLimit(bool upper, bool common, int slot)
+{
+    if (slot < 1 || slot > SensorCount())
         return;
-    QString answer = QString::number(upper ? view.YMax : view.YMin, 'f', std::clamp(g.Params.Decimals, 0, 10));
-    if (!AskAxisLimit || !AskAxisLimit(LangText(55) + QStringLiteral(" - ") + CurveName(g), LangText(upper ? 56 : 57), answer))
+    TGraphSensor& g = *sensors[size_t(slot - 1)];
+    if (g.IsStatusSensor() || !AskAxisLimit)
         return;
-    if (!ApplyAxisLimit(answer, upper, view.YMin, view.YMax))
+    if (slot - 1 == active) {
+        g.Settings.YMin = view.YMin;
+        g.Settings.YMax = view.YMax;
+    }
+    double yMin = g.Settings.YMin;
+    double yMax = g.Settings.YMax;
+    QString answer = QString::number(upper ? yMax : yMin, 'f', std::clamp(g.Params.Decimals, 0, 10));
+    const bool confirmed = AskAxisLimit(LangText(55) + QStringLiteral(" - ") + CurveName(g), LangText(upper ? 56 : 57), answer);
+    if (!confirmed && !common)
         return;
-    g.Settings.YMin = view.YMin;
-    g.Settings.YMax = view.YMax;
-    RedrawGraph();
+    if (confirmed && ApplyAxisLimit(answer, upper, yMin, yMax)) {
+        if (common) {
+            std::vector<TValueRange> ranges;
+            for (const auto& s : sensors)
+                ranges.push_back({s->Settings.YMin, s->Settings.YMax});
+            SetSharedAxisEnd(ranges, size_t(slot - 1), upper, upper ? yMax : yMin);
+            for (size_t i = 0; i < ranges.size(); ++i) {
+                sensors[i]->Settings.YMin = ranges[i].Min;
+                sensors[i]->Settings.YMax = ranges[i].Max;
+            }
+        } else {
+            g.Settings.YMin = yMin;
+            g.Settings.YMax = yMax;
+        }
+        view.YMin = ActiveGraph().Settings.YMin;
+        view.YMax = ActiveGraph().Settings.YMax;
+        if (!common)
+            TakeBaseRange(); // a curve's own limits are its base
+        if (SensorCount() > 1)
+            ShowSlotInPanel();
+        RedrawGraph();
+    }
+    RaiseRangeChanged();
 }
 
 void TGraphForm::SetAutoRepaint(bool on)
@@ -776,7 +1123,8 @@ void TGraphForm::PaintGraphBitmap()
     QPainter painter(&bitmap);
     painter.setRenderHint(QPainter::TextAntialiasing);
     TPainterCanvas canvas(painter, TTargetKind::Bitmap, TGraphDrawOptions::FromProgramOptions());
-    SetGraphMappingForAxes(size.width(), size.height(), 1, canvas, false, false, false);
+    SetGraphMappingForAxes(size.width(), size.height(), SensorCount(), canvas, false, showAllAxes && SensorCount() > 1,
+                           dynamicAxes);
     mapping = canvas.Mapping();
     const int fontHeight = std::max(150, canvas.Options().GraphicsFontHeight);
     const TGraphSensor& g = ActiveGraph();
@@ -789,23 +1137,11 @@ void TGraphForm::PaintGraphBitmap()
     } else {
         DrawRotatedText(canvas, 3000, 7700, 0, int(fontHeight * 1.3), CurveName(g), taCentre);
     }
-    TValueAxis axis;
-    axis.Unit = g.Params.OutputCalc ? g.Params.OutputUnit : g.Params.Unit;
-    axis.Title = g.Params.YAxisText;
-    axis.Min = view.YMin;
-    axis.Max = view.YMax;
-    axis.Grid = ProgramOptions.XRaster;
-    axis.Color = g.Settings.Color;
-    axis.ValueToCoordinate = [this](double v) { return view.ValueToY(v); };
-    axis.Format = ValueFormat(g.Params.Decimals);
-    axis.FontHeight = fontHeight;
-    axis.TickLength = TickLength;
-    if (!g.IsStatusSensor())
-        axisStep = PaintValueAxis(nullptr, canvas, axis);
+    axisStep = PaintValueAxes(canvas, fontHeight);
     TTimeAxis time;
     time.Start = view.StartTime;
     time.End = view.EndTime;
-    time.Grid = ProgramOptions.YRaster;
+    time.Grid = yRaster;
     time.FontHeight = fontHeight;
     time.TickLength = TickLength;
     time.Color = SensorCount() > 1 ? g.Settings.Color : QColor(Qt::black);
@@ -819,6 +1155,13 @@ void TGraphForm::PaintGraphBitmap()
         UpdateCaption();
     if (AggregateMode())
         SnapRulersToRecords();
+    const bool sumLine = sumLineMode > 0 && SensorCount() == 1 && valueType == 0 && !g.IsStatusSensor();
+    if (sumLine) {
+        static const int divisors[] = {1, 1, 60, 3600};
+        const TSumLineStyle style{ColorFromStored(ProgramOptions.Sumline_Color), fontHeight, TickLength};
+        PaintSumLine(canvas, *g.Data, view, divisors[sumLineMode - 1], sumLineMode == 1 ? slmSum : slmIntegral,
+                     style);
+    }
     if (statistics)
         DrawStatisticsLine(canvas, g.Stats, {mittelCheck->isChecked(), summeCheck->isChecked()},
                            g.Params.Decimals, fontHeight);
@@ -826,12 +1169,67 @@ void TGraphForm::PaintGraphBitmap()
     bitmapValid = true;
 }
 
+double TGraphForm::PaintValueAxes(TGraphCanvas& canvas, int fontHeight)
+{
+    double activeStep = axisStep;
+    auto paint = [&](int slot, bool right, int axisX, bool grid, bool title) {
+        const TGraphSensor& g = *sensors[size_t(slot - 1)];
+        if (g.IsStatusSensor())
+            return;
+        TGraphView slotView = view;
+        if (slot - 1 != active) {
+            slotView.YMin = g.Settings.YMin;
+            slotView.YMax = g.Settings.YMax;
+        }
+        TValueAxis axis;
+        axis.Unit = g.Params.OutputCalc ? g.Params.OutputUnit : g.Params.Unit;
+        axis.Title = title ? g.Params.YAxisText : QString();
+        axis.Min = slotView.YMin;
+        axis.Max = slotView.YMax;
+        axis.Grid = grid && xRaster;
+        axis.Color = g.Settings.Color;
+        axis.ValueToCoordinate = [slotView](double v) { return slotView.ValueToY(v); };
+        axis.Format = ValueFormat(g.Params.Decimals);
+        axis.FontHeight = fontHeight;
+        axis.TickLength = TickLength;
+        if (right) {
+            axis.Position = apRight;
+            axis.X1 = axisX;
+        } else {
+            axis.X0 = axisX;
+            axis.X1 = PlotX1 + (axisX - PlotX0); // horizontal extents keep the plot's width
+        }
+        const double step = PaintValueAxis(nullptr, canvas, axis);
+        if (slot - 1 == active)
+            activeStep = step;
+    };
+    const int n = SensorCount();
+    if (n == 1) {
+        paint(1, false, PlotX0, true, true);
+    } else if (showAllAxes) {
+        for (int slot = 1; slot <= n; ++slot)
+            paint(slot, slot % 2 == 0, AxisXOfSlot(slot), slot == 1, n == 2);
+    } else {
+        paint(ActiveSensor(), false, PlotX0, true, true);
+        paint(rightAxisSensor, true, PlotX1, false, true);
+    }
+    return activeStep;
+}
+
+void TGraphForm::SetRightAxisSensor(int slot)
+{
+    rightAxisSensor = std::clamp(slot, 1, SensorCount());
+    RedrawGraph();
+}
+
 TGraphDescription TGraphForm::Description() const
 {
     TGraphDescription description;
     description.SensorCount = SensorCount();
     description.ActiveSensor = ActiveSensor();
-    description.RightAxisSensor = 0; // the window draws no right axis
+    description.RightAxisSensor = rightAxisSensor;
+    description.ShowAllAxes = showAllAxes;
+    description.DynamicAxes = dynamicAxes;
     for (const auto& s : sensors) {
         TGraphSlotDescription slot;
         slot.StationNr = s->Settings.StationNr.trimmed();
@@ -960,8 +1358,9 @@ void TGraphForm::MouseDown(QMouseEvent* event)
         }
         const int halfFont = std::max(150, TGraphDrawOptions::FromProgramOptions().GraphicsFontHeight) / 2;
         bool upper = false;
-        if (IsAxisLimitClick(logical.x(), logical.y(), halfFont, SensorCount() > 1, upper))
-            EditAxisLimit(upper);
+        const int slot = ClickedAxisSlot(logical.x(), SensorCount(), showAllAxes, ActiveSensor(), rightAxisSensor);
+        if (slot > 0 && IsAxisLimitClick(logical.y(), halfFont, upper))
+            EditAxisLimit(upper, SensorCount() == 1 || shiftAtDown, slot);
         return;
     }
     zoomAnchor = logical;
@@ -983,6 +1382,7 @@ void TGraphForm::MouseMove(QMouseEvent* event)
             ruler.Value = g.Data->InterpolatedValue(t, ruler.Flags);
         }
         paintBox->update();
+        RaiseRulerMoved(ruler.Time);
     } else if (draggedNote >= 0) {
         const QPoint topLeft = ClampNotePanel(device - noteGrab, {5, 5}, paintBox->size());
         notes[size_t(draggedNote)].Anchor = ToLogical(topLeft);
@@ -1027,7 +1427,7 @@ void TGraphForm::MouseUp(QMouseEvent* event)
         paintBox->update();
         return;
     }
-    zoom.Push(view);
+    PushZoom();
     if (SensorCount() == 1 && (!ActiveGraph().Cache->KeepsZoom(zoomed.Span()) || extremaCheck->isChecked() ||
                                mittelCheck->isChecked() || summeCheck->isChecked()))
         InvalidateCaches();
@@ -1037,29 +1437,372 @@ void TGraphForm::MouseUp(QMouseEvent* event)
     ActiveGraph().Settings.YMin = view.YMin;
     ActiveGraph().Settings.YMax = view.YMax;
     SetTimeRange(true, view.StartTime, view.EndTime);
+    RaiseRangeChanged();
 }
 
 void TGraphForm::ShowContextMenu(QPoint global)
 {
     QMenu menu(this);
     menu.setObjectName(QStringLiteral("GraphPopup"));
-    QAction* back = menu.addAction(LangText(8002), this, &TGraphForm::ZoomBack);
-    back->setObjectName(QStringLiteral("ZoomBackMenuItem"));
-    back->setEnabled(zoom.CanPop());
-    QAction* rulers = menu.addAction(LangText(8008), this, [this](bool on) {
-        rulersVisible = on;
-        paintBox->update();
-    });
-    rulers->setObjectName(QStringLiteral("RulerMenuItem"));
-    rulers->setCheckable(true);
-    rulers->setChecked(rulersVisible);
-    QAction* note = menu.addAction(LangText(329), this, &TGraphForm::NewNote);
-    note->setObjectName(QStringLiteral("NotizMenuItem"));
-    QAction* follow = menu.addAction(LangText(8952), this, &TGraphForm::SetAutoRepaint);
-    follow->setObjectName(QStringLiteral("AutoRepaintMenuItem"));
-    follow->setCheckable(true);
-    follow->setChecked(autoRepaint);
+    AddPopupItems(menu);
+    ApplyMenuStates(menu, GraphPopupStates(MenuInput()));
     menu.exec(global);
+}
+
+void TGraphForm::AddPopupItems(QMenu& menu)
+{
+    AddMenuItem(menu, "LinealMenu", LangText(8008), [this](bool on) { SetRulersVisible(on); }, true);
+    AddMenuItem(menu, "LinealZoomMenu", LangText(9644), [this] { ZoomToRulers(); });
+    AddMenuItem(menu, "ReZoomMenu", LangText(8300), [this] { ReZoom(); });
+    AddMenuItem(menu, "NotizMenuItem", LangText(329), [this] { NewNote(); });
+    AddMenuItem(menu, "NeuesteDatenMenuItem", LangText(9648), [this] { ShowNewestData(); });
+    menu.addSeparator();
+    const char* periodItems[] = {"ZeitraumMenuItem", "TagMenuItem", "MonatMenuItem", "HalbjahrMenuItem", "JahrMenuItem"};
+    const int periodTexts[] = {8000, 202, 203, 8001, 205};
+    for (int p = 0; p < 5; ++p)
+        AddMenuItem(menu, periodItems[p], LangText(periodTexts[p]), [this, p] { SetPeriodPage(TPeriodPage(p)); }, true);
+    QMenu* values = AddSubMenu(menu, "WerteartMenuItem", LangText(195));
+    AddMenuItem(*values, "EinzelwertMenuItem", LangText(7), [this] { SetValueType(0); }, true);
+    static const struct {
+        const char* Menu;
+        int Text;
+        const char* Items[3];
+    } aggregates[] = {{"TWMenuItem", 8, {"TWMittelMenuItem", "TWgewMittelMenuItem", "TWSummeMenuItem"}},
+                      {"MWMenuItem", 9, {"MWMittelMenuItem", "MWgewMittelMenuItem", "MWSummeMenuItem"}},
+                      {"JWMenuItem", 8005, {"JWMittelMenuItem", "JWgewMittelMenuItem", "JWSummeMenuItem"}}};
+    const int sourceTexts[] = {11, 8006, 13};
+    for (int v = 1; v <= 3; ++v) {
+        QMenu* sub = AddSubMenu(*values, aggregates[v - 1].Menu, LangText(aggregates[v - 1].Text));
+        for (int source = 0; source < 3; ++source)
+            AddMenuItem(*sub, aggregates[v - 1].Items[source], LangText(sourceTexts[source]), [this, v, source] {
+                SetValueType(v);
+                SetSourceType(source);
+            }, true);
+    }
+    QMenu* types = AddSubMenu(menu, "GraphtypMenuItem", LangText(215));
+    const char* typeItems[] = {"PolygonMenuItem", "TreppeMenuItem", "BalkenMenuItem",
+                               "KreuzeMenuItem",  "DotsMenuItem",   "PeaksMenuItem"};
+    for (int t = 0; t < 6; ++t)
+        AddMenuItem(*types, typeItems[t], LangText(209 + t), [this, t] { SetGraphType(t); }, true);
+    QMenu* grid = AddSubMenu(menu, "RasterMenuItem", LangText(266));
+    AddMenuItem(*grid, "Rasterhorizontal", LangText(9646), [this](bool on) { SetGridLines(on, yRaster); }, true);
+    AddMenuItem(*grid, "Rastervertikal", LangText(9647), [this](bool on) { SetGridLines(xRaster, on); }, true);
+    QMenu* statistics = AddSubMenu(menu, "StatistikMenu", LangText(9649));
+    AddMenuItem(*statistics, "MinMaxStep1MenuItem", QString(), [this] { ClickMinMax(1); }, true);
+    AddMenuItem(*statistics, "MinMaxStep2MenuItem", QString(), [this] { ClickMinMax(2); }, true);
+    AddMenuItem(*statistics, "GleitendesMittel21", LangText(9653), [this](bool on) { SetMovingAverage(on); }, true);
+    QMenu* sumLine = AddSubMenu(menu, "SummenlinieMenuItem", LangText(249));
+    const char* sumItems[] = {"SummeMenuItem", "IntegralSecMenuItem", "IntegralMinMenuItem", "IntegralHourMenuItem"};
+    const int sumTexts[] = {13, 9650, 9651, 9652};
+    for (int i = 0; i < 4; ++i)
+        AddMenuItem(*sumLine, sumItems[i], LangText(sumTexts[i]), [this, i] { ClickSumLine(i + 1); }, true);
+    AddMenuItem(menu, "Bedienelemente1", LangText(9645), [this](bool on) { SetControlsVisible(on); }, true);
+    menu.addSeparator();
+    AddMenuItem(menu, "NumerikMenuItem1", LangText(9640), [this] { OpenEvaluation(TGraphEvaluation::NumericTable); });
+    AddMenuItem(menu, "AutoRepaintMenuItem", LangText(8952), [this](bool on) { SetAutoRepaint(on); }, true);
+}
+
+void TGraphForm::BuildExtrasMenu(QMenuBar* menuBar)
+{
+    extrasMenu = menuBar->addMenu(LangText(85));
+    extrasMenu->setObjectName(QStringLiteral("Extras"));
+    QMenu& m = *extrasMenu;
+    AddMenuItem(m, "NumerikMenuItem3", LangText(9640), [this] { OpenEvaluation(TGraphEvaluation::NumericTable); });
+    AddMenuItem(m, "HaupttabelleMenu", LangText(9641), [this] { OpenEvaluation(TGraphEvaluation::MainTableReport); });
+    AddMenuItem(m, "DauertabelleMenu", LangText(9642), [this] { OpenEvaluation(TGraphEvaluation::DurationTable); });
+    AddMenuItem(m, "JahrbuchseiteMenu", LangText(9643), [this] { OpenEvaluation(TGraphEvaluation::YearbookPage); });
+    AddMenuItem(m, "KorrelogrammMenuItem", LangText(463), [this] { OpenEvaluation(TGraphEvaluation::Correlation); });
+    AddMenuItem(m, "DepthPlotMenuItem", LangText(940), [this] { OpenEvaluation(TGraphEvaluation::DepthDiagram); });
+    AddMenuItem(m, "TrendMenuItem", LangText(222), [this] { OpenEvaluation(TGraphEvaluation::TrendPolynomial); });
+    m.addSeparator();
+    AddMenuItem(m, "SearchGapsMenuItem", LangText(833), [this] { ShowGapSearch(); });
+    AddMenuItem(m, "NavigationshilfeMenuItem", LangText(187), [this](bool on) {
+        navBarVisible = on;
+        navBar->setVisible(on && SensorCount() == 1);
+    }, true);
+    AddMenuItem(m, "AutoRepaintMenuItem", LangText(8952), [this](bool on) { SetAutoRepaint(on); }, true);
+    m.addSeparator();
+    QAction* options = AddMenuItem(m, "Optionen1", LangText(68), [this] { EditProgramOptions(); });
+    connect(extrasMenu, &QMenu::aboutToShow, this, [this, options] {
+        ApplyMenuStates(*extrasMenu, ExtrasMenuStates(MenuInput()));
+        EnableWindowItem(options, TShellWindow::OptionsDialog);
+    });
+}
+
+TGraphMenuInput TGraphForm::MenuInput() const
+{
+    const TGraphSensor& g = ActiveGraph();
+    TGraphMenuInput in;
+    in.SensorCount = SensorCount();
+    in.StatusSensor = g.IsStatusSensor();
+    in.MeansAllowed = g.Params.Average;
+    in.SumsAllowed = g.Params.Summate;
+    in.Periodic = g.IsPeriodic();
+    in.ValueType = valueType;
+    in.SourceType = sourceType;
+    in.GraphType = g.Settings.GraphType;
+    in.Page = page;
+    in.RulersVisible = rulersVisible;
+    in.RulerDistance = std::abs(rulers[1].Time - rulers[0].Time);
+    in.Zoomed = IsZoomed();
+    in.ControlsVisible = controlsVisible;
+    in.XRaster = xRaster;
+    in.YRaster = yRaster;
+    in.NavBarVisible = navBarVisible;
+    in.AutoRepaint = autoRepaint;
+    in.FilterShown = aggregateLines.FilterShown;
+    in.MinMaxShown = aggregateLines.MinMaxShown;
+    in.MinMaxStep = aggregateLines.MinMaxMode;
+    in.SumLineMode = sumLineMode;
+    in.LanguageOffset = LanguageOffset();
+    if (IGraphEvaluationService* service = GraphEvaluationService::Get())
+        for (TGraphEvaluation e : AllGraphEvaluations)
+            if (service->Available(e))
+                in.Evaluations.insert(e);
+    return in;
+}
+
+// ---- View commands
+
+void TGraphForm::TakeBaseRange()
+{
+    baseYMin = view.YMin;
+    baseYMax = view.YMax;
+}
+
+void TGraphForm::PushZoom()
+{
+    // The first step remembers the unzoomed y range, which the base view returns to.
+    if (!zoom.CanPop())
+        TakeBaseRange();
+    zoom.Push(view);
+}
+
+void TGraphForm::ZoomToRulers()
+{
+    if (!CanZoomToRulers(rulersVisible, std::abs(rulers[1].Time - rulers[0].Time)))
+        return;
+    PushZoom();
+    const double start = std::min(rulers[0].Time, rulers[1].Time);
+    const double end = std::max(rulers[0].Time, rulers[1].Time);
+    const TGraphCache& cache = *ActiveGraph().Cache;
+    if (SensorCount() > 1 || !cache.KeepsZoom(end - start) || extremaCheck->isChecked() || mittelCheck->isChecked() ||
+        summeCheck->isChecked())
+        InvalidateCaches();
+    SetTimeRange(true, start, end);
+}
+
+void TGraphForm::ReZoom()
+{
+    if (zoom.CanPop()) {
+        view = zoom.Pop();
+    } else {
+        view.StartTime = period.Start;
+        view.EndTime = period.End;
+        view.YMin = baseYMin;
+        view.YMax = baseYMax;
+    }
+    InvalidateCaches();
+    ActiveGraph().Settings.YMin = view.YMin;
+    ActiveGraph().Settings.YMax = view.YMax;
+    SetTimeRange(true, view.StartTime, view.EndTime);
+    RaiseRangeChanged();
+}
+
+void TGraphForm::ZoomToBase()
+{
+    zoom.Clear();
+    ReZoom();
+}
+
+void TGraphForm::SetRulersVisible(bool on)
+{
+    rulersVisible = on;
+    paintBox->update();
+}
+
+void TGraphForm::SetControlsVisible(bool on)
+{
+    controlsVisible = on;
+    controlPanel->setVisible(on);
+}
+
+void TGraphForm::SetGridLines(bool alongValues, bool alongTimes)
+{
+    xRaster = alongValues;
+    yRaster = alongTimes;
+    RedrawGraph();
+}
+
+void TGraphForm::AutoScale(bool stacked)
+{
+    if (SensorCount() == 1) {
+        if (const auto painted = PaintedRange(ActiveGraph().Stats)) {
+            const TValueRange range = AutoScaleRange(*painted);
+            view.YMin = ActiveGraph().Settings.YMin = range.Min;
+            view.YMax = ActiveGraph().Settings.YMax = range.Max;
+        }
+        RedrawGraph();
+        return;
+    }
+    std::vector<std::optional<TValueRange>> painted;
+    std::vector<TValueRange> current;
+    for (const auto& s : sensors) {
+        painted.push_back(PaintedRange(s->Stats));
+        current.push_back({s->Settings.YMin, s->Settings.YMax});
+    }
+    std::vector<TValueRange> ranges = current;
+    if (stacked)
+        ranges = StackedRanges(painted, current);
+    else
+        for (size_t i = 0; i < painted.size(); ++i)
+            if (painted[i])
+                ranges[i] = AutoScaleRange(*painted[i]);
+    for (size_t i = 0; i < ranges.size(); ++i) {
+        sensors[i]->Settings.YMin = ranges[i].Min;
+        sensors[i]->Settings.YMax = ranges[i].Max;
+    }
+    view.YMin = baseYMin = ActiveGraph().Settings.YMin;
+    view.YMax = baseYMax = ActiveGraph().Settings.YMax;
+    RedrawGraph();
+}
+
+void TGraphForm::RemoveSensor()
+{
+    if (SensorCount() <= 2 || active == 0)
+        return;
+    const int removed = ActiveSensor();
+    SetActiveSensor(1);
+    RemoveCurveSlot(sensors, removed);
+    rightAxisSensor = 1;
+    RebuildSensorTabs();
+    UpdateControls();
+    InvalidateCaches();
+    RedrawGraph();
+}
+
+// ---- Evaluations, gap search and script events
+
+TGraphEvaluationContext TGraphForm::EvaluationContext() const
+{
+    const TGraphSensor& g = ActiveGraph();
+    TGraphEvaluationContext c;
+    c.Workspace = g.Workspace;
+    c.StationDir = g.StationDir;
+    c.Station = g.Settings.StationNr;
+    c.Sensor = g.Settings.SensorNr;
+    c.ValueType = valueType;
+    c.RangeStart = view.StartTime;
+    c.RangeEnd = view.EndTime;
+    c.RulerA = rulers[0].Time;
+    c.RulerB = rulers[1].Time;
+    for (const auto& s : sensors)
+        c.Sensors.push_back({s->StationDir, s->Settings.StationNr, s->Settings.SensorNr});
+    c.Parent = const_cast<TGraphForm*>(this);
+    return c;
+}
+
+void TGraphForm::OpenEvaluation(TGraphEvaluation evaluation, const QString& sensor)
+{
+    IGraphEvaluationService* service = GraphEvaluationService::Get();
+    if (!service || !service->Available(evaluation))
+        return;
+    TGraphEvaluationContext context = EvaluationContext();
+    if (!sensor.isEmpty())
+        context.Sensor = sensor;
+    service->Open(evaluation, context);
+}
+
+void TGraphForm::EditProgramOptions()
+{
+    TShellWindowRequest request;
+    request.Workspace = Workspace();
+    OpenShellWindow(TShellWindow::OptionsDialog, request);
+    xRaster = ProgramOptions.XRaster;
+    yRaster = ProgramOptions.YRaster;
+    showAllAxes = ProgramOptions.Multi_All_Axes;
+    dynamicAxes = ProgramOptions.Multi_Dynamic_Axes;
+    InvalidateCaches();
+    UpdateControls();
+    RedrawGraph();
+}
+
+void TGraphForm::ShowNewestData()
+{
+    const TSsParameter& p = ActiveGraph().Params;
+    SetPeriodPage(ppRange);
+    ShowPeriod(NewestDataRange(p.DataTo, p.DataNew, NowDateTime()));
+}
+
+void TGraphForm::ClickMinMax(int step)
+{
+    ClickMinMaxItem(aggregateLines.MinMaxShown, aggregateLines.MinMaxMode, step);
+    RedrawGraph();
+}
+
+void TGraphForm::ClickSumLine(int mode)
+{
+    sumLineMode = ClickSumLineItem(sumLineMode, mode);
+    RedrawGraph();
+}
+
+void TGraphForm::SetMovingAverage(bool on)
+{
+    aggregateLines.FilterShown = on;
+    RedrawGraph();
+    avgDlg->setVisible(on);
+}
+
+void TGraphForm::ShowGapSearch()
+{
+    auto* form = new TSearchGapForm(this);
+    form->show();
+}
+
+void TGraphForm::ShowGap(double b, double e)
+{
+    const TTimeRange range = GapViewRange(b, e);
+    InvalidateCaches();
+    SetTimeRange(true, range.Start, range.End);
+    if (rulersVisible) {
+        MoveRuler(0, b);
+        MoveRuler(1, e);
+    }
+    activateWindow();
+}
+
+void TGraphForm::AttachScriptEvents(IGraphScriptEvents* program)
+{
+    scriptPrograms.push_back(program);
+}
+
+void TGraphForm::DetachScriptEvents(IGraphScriptEvents* program)
+{
+    const auto it = std::find(scriptPrograms.begin(), scriptPrograms.end(), program);
+    if (it != scriptPrograms.end())
+        scriptPrograms.erase(it);
+}
+
+void TGraphForm::RaiseRangeChanged()
+{
+    // A program may detach itself while it handles the event.
+    for (IGraphScriptEvents* program : std::vector(scriptPrograms))
+        program->OnRangeChanged(view.YMin, view.YMax, view.StartTime, view.EndTime);
+}
+
+void TGraphForm::RaiseRulerMoved(double time)
+{
+    for (IGraphScriptEvents* program : std::vector(scriptPrograms))
+        program->OnRulerMoved(time);
+}
+
+void TGraphForm::closeEvent(QCloseEvent* event)
+{
+    const std::vector<IGraphScriptEvents*> programs = std::move(scriptPrograms);
+    scriptPrograms.clear();
+    for (IGraphScriptEvents* program : programs)
+        program->OnGraphWindowClosed();
+    event->accept();
 }
 
 // ---- Notes

@@ -8,6 +8,8 @@
 #include "graph/draw/GraphDescription.h"
 #include "graph/draw/LogicalMapping.h"
 #include "graph/window/AggregatedCurve.h"
+#include "graph/window/GraphEvaluationService.h"
+#include "graph/window/GraphMenus.h"
 #include "graph/window/GraphPeriods.h"
 #include "graph/window/GraphSensor.h"
 #include "graph/window/GraphView.h"
@@ -24,6 +26,10 @@
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
+class QLabel;
+class QLineEdit;
+class QSlider;
+class QSpinBox;
 class QHBoxLayout;
 class QMenu;
 class QMenuBar;
@@ -36,6 +42,8 @@ class QPushButton;
 class TGraphDateField;
 class TGraphNavBar;
 class TGraphPaintBox;
+class IGraphScriptEvents;
+class TAvgDlg;
 
 struct TGraphNote {
     QStringList Lines;
@@ -63,7 +71,6 @@ public:
     void NextPeriod();
     void PreviousPeriod();
     bool IsZoomed() const;
-    void ZoomBack();
     void RedrawGraph();
 
     const TGraphView& View() const { return view; }
@@ -81,7 +88,11 @@ public:
     // one period.
     void StepActiveRuler(int n);
     // Asks for a new upper or lower end of the value axis and redraws with it.
-    void EditAxisLimit(bool upper);
+    // The slot's own end of the value axis; with common (a single graph, or Shift) the shared
+    // axis of every curve, typed in the slot's units.
+    void EditAxisLimit(bool upper, bool common = true, int slot = 1);
+    // The curve whose value axis stands on the right when not every curve has one.
+    void SetRightAxisSensor(int slot);
     std::vector<TGraphNote>& Notes() { return notes; }
     // The note last clicked or edited (-1: none); Delete on the paint box removes it.
     int SelectedNote() const { return selectedNote; }
@@ -99,6 +110,53 @@ public:
     // The stored series of a sensor changed (a virtual sensor was recomputed): the curves that
     // read it reload; false when the window shows none of them.
     bool ReloadSensor(const QString& stationFolder, const QString& sensor);
+
+    // View commands: zoom to the interval between the rulers; one zoom step back (the base view
+    // when no step is left); the base view at once; the rulers and the control panel shown or
+    // hidden; grid lines along the value and the time axis.
+    void ZoomToRulers();
+    void ReZoom();
+    void ZoomToBase();
+    void SetRulersVisible(bool on);
+    bool RulersVisible() const { return rulersVisible; }
+    void SetControlsVisible(bool on);
+    bool ControlsVisible() const { return controlsVisible; }
+    void SetGridLines(bool alongValues, bool alongTimes);
+    // The y ranges from what the curves painted; stacked gives each curve of a multigraph a band.
+    void AutoScale(bool stacked);
+    // Removes the active curve of a multigraph of three or more (not the first).
+    void RemoveSensor();
+    // The state the menus are set from.
+    TGraphMenuInput MenuInput() const;
+    // Opens an evaluation window of the registered evaluation service on what the window shows;
+    // sensor names the depth sensor of a depth diagram.
+    void OpenEvaluation(TGraphEvaluation evaluation, const QString& sensor = {});
+    TGraphEvaluationContext EvaluationContext() const;
+    // The program options dialog; the grid and axis options it changed apply at once.
+    void EditProgramOptions();
+    // The sensor's newest data: from the day it last received data to the day after its last.
+    void ShowNewestData();
+    // The min-max band of aggregated values from extreme pair step (1, 2); a second click on the
+    // same step switches it off.
+    void ClickMinMax(int step);
+    // The sum line (1 running sum, 2..4 integral per second, minute, hour); a second click on the
+    // same item switches it off.
+    void ClickSumLine(int mode);
+    int SumLineMode() const { return sumLineMode; }
+    // The moving average of aggregated values, with its smoothing dialog.
+    void SetMovingAverage(bool on);
+    // Opens a gap search window bound to this window.
+    void ShowGapSearch();
+    // Shows the gap from b to e with its margins, the rulers on its ends.
+    void ShowGap(double b, double e);
+
+    // Script programs that hear the window's events, in the order they were attached.
+    void AttachScriptEvents(IGraphScriptEvents* program);
+    void DetachScriptEvents(IGraphScriptEvents* program);
+
+    // The colour chosen for a multigraph curve (a colour dialog unless replaced by tests);
+    // invalid on Cancel.
+    std::function<QColor(const QColor& current)> AskColor;
 
     // The question for a value axis end (caption, prompt, the answer preset with the current
     // value); false on Cancel. A standard input box unless replaced (tests).
@@ -121,6 +179,18 @@ private:
     int rulerRows[2] = {1, 1}; // interval records the rulers stand on, with aggregated values
     int activeRuler = 0;
     bool rulersVisible = true;
+    bool controlsVisible = true;
+    int sumLineMode = 0;
+    bool navBarVisible = true;
+    bool showAllAxes = true;
+    bool dynamicAxes = false;
+    int rightAxisSensor = 1;
+    TAvgDlg* avgDlg = nullptr;
+    bool xRaster = false;
+    bool yRaster = false;
+    double baseYMin = 0; // the y range of the unzoomed view
+    double baseYMax = 0;
+    std::vector<IGraphScriptEvents*> scriptPrograms;
     TAggregateLines aggregateLines;
     bool autoRepaint = false;
     double corruptDay = 0; // named in the caption
@@ -150,6 +220,20 @@ private:
     QCheckBox* summeCheck = nullptr;
     QCheckBox* levelCheckBox = nullptr;
     QPlainTextEdit* notizMemo = nullptr;
+    QWidget* controlPanel = nullptr;
+    QWidget* valuePanel = nullptr;
+    QWidget* sourcePanel = nullptr;
+    QWidget* multiGraphPanel = nullptr;
+    QLabel* multiNameLabel = nullptr;
+    QPushButton* multiSignLabel = nullptr;
+    QSpinBox* multiDayEdit = nullptr;
+    QTimeEdit* multiDTPicker = nullptr;
+    QLineEdit* multiYMinEdit = nullptr;
+    QLineEdit* multiYMaxEdit = nullptr;
+    QPushButton* colorPanel = nullptr;
+    QPushButton* multiValueTypeLabel = nullptr;
+    QSlider* y2AxisTrackBar = nullptr;
+    QMenu* extrasMenu = nullptr;
 
     TGraphSensor& ActiveGraph() { return *sensors[size_t(active)]; }
     const TGraphSensor& ActiveGraph() const { return *sensors[size_t(active)]; }
@@ -157,6 +241,13 @@ private:
     void BuildPlotArea(QVBoxLayout* layout);
     void BuildPeriodPanel(QWidget* panel, QHBoxLayout* row);
     void BuildOptionPanel(QWidget* panel, QHBoxLayout* row);
+    void BuildMultiGraphPanel(QWidget* panel, QHBoxLayout* row);
+    void ShowSlotInPanel();
+    // The typed y limit of the active curve; a text that is no number is ignored.
+    void ApplyLimitEdit(bool upper);
+    void ApplyTimeOffsetFromPanel();
+    void CycleValueTypeLabel();
+    void ChooseSlotColor();
     // Shows a new period from scratch: the cached curves of the old one are dropped.
     void ShowPeriod(TTimeRange shown);
     void BuildPluginMenus(QMenuBar* menuBar);
@@ -167,6 +258,9 @@ private:
     TTimeRange PeriodFromPickers() const;
     void ApplyPeriodPage();
     void PaintGraphBitmap();
+    // The value axes: the active curve's; in a multigraph also the right-axis curve's, or one per
+    // curve. Returns the active axis's tick step.
+    double PaintValueAxes(TGraphCanvas& canvas, int fontHeight);
     // Draws the curves and their decorations; true when the active curve's statistics are shown.
     bool PaintCurves(TGraphCanvas& canvas, int fontHeight);
     void PaintOverlays(QPainter& painter);
@@ -178,12 +272,26 @@ private:
     bool AggregateMode() const;
     void PlaceRuler(int ruler, const TRulerPoint& point);
     void SnapRulersToRecords();
-    bool KeyDown(QKeyEvent* event);
+    // onPaintBox: the key reached the paint box, so the arrows step the active ruler.
+    bool KeyDown(QKeyEvent* event, bool onPaintBox);
     QRect NoteSquare(const TGraphNote& note) const;
     int NoteAt(QPoint device) const;
     QPoint ToLogical(QPoint device) const { return mapping.ToLogical(device); }
     QPoint ToDevice(QPoint logical) const { return mapping.ToDevice(logical); }
     void ShowContextMenu(QPoint global);
+    void StepPeriodBy(int direction);
+    void RebuildSensorTabs();
+    void BuildExtrasMenu(QMenuBar* menuBar);
+    void AddPopupItems(QMenu& menu);
+    void RunKeyCommand(TGraphKeyCommand command);
+    TGraphKeyInput KeyInput(const QKeyEvent* event, bool onPaintBox) const;
+    // The y range shown now becomes the one the base view and the redraw button return to.
+    void TakeBaseRange();
+    void PushZoom();
+    void RaiseRangeChanged();
+    void RaiseRulerMoved(double time);
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     void NewNote();
     void EditNote(int note);
     void ShowNoteMemo();

@@ -4,11 +4,32 @@
 
 #include <cstdlib>
 
-bool IsAxisLimitClick(int x, int y, int halfFont, bool multigraph, bool& upper)
+int ClickedAxisSlot(int x, int sensorCount, bool allAxes, int activeSlot, int rightAxisSlot)
 {
-    const bool onAxis = multigraph ? x >= -499 && x <= -1 : x >= -500 && x <= 0;
-    if (!onAxis)
-        return false;
+    if (sensorCount <= 1)
+        return x >= -500 && x <= 0 ? 1 : 0;
+    if (!allAxes) {
+        if (x >= -499 && x <= -1)
+            return activeSlot;
+        return x >= PlotX1 + 1 && x <= PlotX1 + 499 ? rightAxisSlot : 0;
+    }
+    for (int slot = 1; slot <= sensorCount; ++slot) {
+        const int axis = AxisXOfSlot(slot);
+        const bool left = slot % 2 == 1;
+        if (left ? x >= axis - 499 && x <= axis - 1 : x >= axis + 1 && x <= axis + 499)
+            return slot;
+    }
+    return 0;
+}
+
+int AxisXOfSlot(int slot)
+{
+    const int out = (slot - 1) / 2 * 1000;
+    return slot % 2 == 1 ? PlotX0 - out : PlotX1 + out;
+}
+
+bool IsAxisLimitClick(int y, int halfFont, bool& upper)
+{
     if (std::abs(y - PlotY1) <= halfFont) {
         upper = true;
         return true;

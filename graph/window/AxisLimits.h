@@ -5,10 +5,18 @@
 
 #include <QString>
 
-// A click at logical (x, y) outside the plot edits the value axis when it lies on the axis
-// (x from -500 to 0; in a multigraph -499 to -1) within halfFont of its top or bottom end;
-// upper tells which end.
-bool IsAxisLimitClick(int x, int y, int halfFont, bool multigraph, bool& upper);
+// The curve (slot from 1) whose value axis lies at logical x, 0 for none: a single graph's axis
+// from -500 to 0; in a multigraph with one axis per curve the odd slots' axes left of the plot
+// and the even slots' right of it, 1000 apart; otherwise the active curve's axis on the left and
+// the right-axis curve's on the right.
+int ClickedAxisSlot(int x, int sensorCount, bool allAxes, int activeSlot, int rightAxisSlot);
+
+// Where the value axis of a multigraph's curve stands when every curve has one: slots 1 and 2 at
+// the plot's edges, 3 and 4 1000 further out, 5 and 6 2000.
+int AxisXOfSlot(int slot);
+
+// A click at logical y on a value axis edits its upper or lower end when within halfFont of it.
+bool IsAxisLimitClick(int y, int halfFont, bool& upper);
 
 // Applies the typed answer (either decimal separator) to the upper or lower end; false, and
 // nothing changed, when it is not a number or equals the other end.

@@ -151,3 +151,15 @@ TTimeRange FollowNewest(TTimeRange shown, double newest)
     }
     return shown;
 }
+
+TTimeRange NewestDataRange(double dataTo, double dataNew, double today)
+{
+    constexpr double Tolerance = 0.01 / 86400;
+    if (std::abs(dataTo) < Tolerance || std::abs(dataNew) < Tolerance)
+        return {std::floor(today) - 1, std::floor(today)};
+    const double end = std::floor(dataTo) + 1;
+    double start = std::abs(dataTo - dataNew) < Tolerance ? std::floor(dataTo) : std::floor(dataNew);
+    if (start >= end) // the same day, or a newest start after the end: at least the last day
+        start = end - 1;
+    return {start, end};
+}

@@ -31,6 +31,11 @@ int ValueTypeForPage(TPeriodPage page, int valueType);
 int SyncSourceType(int selected, bool meansAllowed, bool sumsAllowed, bool periodic);
 bool SourceTypeEnabled(int source, bool meansAllowed, bool sumsAllowed, bool periodic);
 
+// The range of the newest data: from the start of the data received last (dataNew) to the day
+// after the end of the stored data (dataTo), at least one day, whole days; yesterday when the
+// sensor has no data.
+TTimeRange NewestDataRange(double dataTo, double dataNew, double today);
+
 // The range a new window shows without one given: the last n days up to the day after the last
 // day with data (or up to today when there is none), from 00:00.
 TTimeRange InitialRange(double lastDataDay, double today, int n);

@@ -6,17 +6,28 @@
 #include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
 #include "core/base/ProgramFolder.h"
+#include "core/base/ProgramOptions.h"
 #include "core/base/ProgramState.h"
+#include "core/base/Services.h"
 #include "core/db/WorkspaceRows.h"
 #include "core/stations/StationParams.h"
 #include "evaluation/statistics/PeriodStatisticService.h"
 #include "graph/ui/GraphWindowService.h"
+#include "graph/ui/SearchGapForm.h"
+#include "graph/window/GraphScriptEvents.h"
+#include "graph/window/MultiGraphScaling.h"
 #include "graph/window/MultiGraphConfig.h"
 #include "graph/window/PluginMenus.h"
 #include "shell/ExampleWorkspace.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QSpinBox>
+#include <QListWidget>
+#include <QPointer>
+#include <QTimeEdit>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -460,4 +471,325 @@ TEST_F(GraphFormTest, StoredMultigraphWithoutItsFirstSensorDoesNotOpen)
     EXPECT_EQ(service.Windows().size(), 1);
     service.CloseAllGraphWindows();
     SetMessageSink(nullptr);
+}
+
+namespace {
+class TFakeEvaluations : public IGraphEvaluationService {
+public:
+    bool Available(TGraphEvaluation e) override { return e != TGraphEvaluation::DurationTable; }
+    void Open(TGraphEvaluation e, const TGraphEvaluationContext& context) override
+    {
+        opened.push_back(e);
+        last = context;
+    }
+    std::vector<TGraphEvaluation> opened;
+    TGraphEvaluationContext last;
+};
+
+class TRecordedEvents : public IGraphScriptEvents {
+public:
+    void OnRulerMoved(double) override { events << "ruler"; }
+    void OnRangeChanged(double, double, double, double) override { events << "range"; }
+    void OnGraphTypeChanged(int) override { events << "type"; }
+    void OnValueTypeChanged(int, int) override { events << "value"; }
+    void OnGraphWindowClosed() override { events << "closed"; }
+    QStringList events;
+};
+
+void SendKey(QWidget* widget, int key, Qt::KeyboardModifiers modifiers)
+{
+    QKeyEvent press(QEvent::KeyPress, key, modifiers);
+    QApplication::sendEvent(widget, &press);
+}
+
+QAction* MenuItem(QWidget* form, const char* name)
+{
+    for (QAction* a : form->findChildren<QAction*>(QString::fromLatin1(name)))
+        return a;
+    return nullptr;
+}
+} // namespace
+
+TEST_F(GraphFormTest, ZoomToRulersStepsBackAndReturnsToTheBaseView)
+{
+    auto form = Open("0000001001", "0001");
+    auto* box = form->findChild<QWidget*>("PaintBox");
+    const TGraphView base = form->View();
+    form->SetRulersVisible(false);
+    EXPECT_FALSE(GraphPopupStates(form->MenuInput()).at("LinealZoomMenu").Enabled);
+    form->SetRulersVisible(true);
+    for (int step = 0; step < 3; ++step) {
+        form->MoveRuler(0, EndDay - 3);
+        form->MoveRuler(1, EndDay - 2 - step * 0.25);
+        EXPECT_TRUE(GraphPopupStates(form->MenuInput()).at("LinealZoomMenu").Enabled);
+        form->ZoomToRulers();
+        EXPECT_NEAR(form->View().EndTime, EndDay - 2 - step * 0.25, 1e-7);
+    }
+    EXPECT_TRUE(GraphPopupStates(form->MenuInput()).at("ReZoomMenu").Enabled);
+    SendKey(box, Qt::Key_F11);
+    EXPECT_NEAR(form->View().EndTime, EndDay - 2 - 0.25, 1e-7);
+    SendKey(box, Qt::Key_F12);
+    EXPECT_EQ(form->View().StartTime, base.StartTime);
+    EXPECT_EQ(form->View().EndTime, base.EndTime);
+    EXPECT_EQ(form->View().YMin, base.YMin);
+    EXPECT_FALSE(GraphPopupStates(form->MenuInput()).at("ReZoomMenu").Enabled);
+}
+
+TEST_F(GraphFormTest, KeysScaleStepAndClose)
+{
+    auto form = Open("0000001001", "0001");
+    auto* box = form->findChild<QWidget*>("PaintBox");
+    const TRangeStats stats = form->Sensor(1).Stats;
+    SendKey(box, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_LE(form->View().YMin, stats.Min);
+    EXPECT_GE(form->View().YMax, stats.Max);
+    EXPECT_LT(form->View().YMax - form->View().YMin, 2.0 * (stats.Max - stats.Min) + 1);
+    // "Evaluate" returns to the base range of the value axis.
+    const TGraphView scaled = form->View();
+    form->findChild<QPushButton*>("RedrawButton")->click();
+    EXPECT_NE(form->View().YMax, scaled.YMax);
+    SendKey(box, Qt::Key_A, Qt::ControlModifier);
+    const double start = form->View().StartTime;
+    SendKey(box, Qt::Key_Minus, Qt::KeypadModifier);
+    EXPECT_EQ(form->View().StartTime, start - 7);
+    auto* picker = form->findChild<QWidget*>("StartTimeBox");
+    picker->setFocus();
+    SendKey(picker, Qt::Key_Plus, Qt::KeypadModifier); // the picker's own key
+    EXPECT_EQ(form->View().StartTime, start - 7);
+    // Hiding the controls and the grid lines.
+    form->SetControlsVisible(false);
+    EXPECT_FALSE(form->findChild<QWidget*>("ControlPanel")->isVisible());
+    EXPECT_FALSE(GraphPopupStates(form->MenuInput()).at("Bedienelemente1").Checked);
+
+    QPointer<TGraphForm> closing = Open("0000001001", "0001").release();
+    SendKey(closing->findChild<QWidget*>("PaintBox"), Qt::Key_Escape);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(closing.isNull());
+}
+
+TEST_F(GraphFormTest, MultigraphStacksAndRemovesTheActiveCurve)
+{
+    auto form = Open("0000001001", "0001", EndDay - 3, EndDay);
+    QString error;
+    for (const char* sensor : {"0002", "0001"})
+        ASSERT_TRUE(form->AddSensor(OpenGraphSensor(ExampleWorkspaceNumber, "0000001001", sensor, false, error)));
+    form->grab();
+    SendKey(form->findChild<QWidget*>("PaintBox"), Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
+    // Slot 1 in the top band, the last slot in the bottom band: their ranges run the other way.
+    const double span1 = form->Sensor(1).Settings.YMax - form->Sensor(1).Settings.YMin;
+    EXPECT_GT(span1, 0);
+    EXPECT_LT(form->Sensor(1).Settings.YMin, form->Sensor(1).Stats.Min - span1 / 2);
+    EXPECT_GT(form->Sensor(3).Settings.YMax, form->Sensor(3).Stats.Max + span1 / 2);
+
+    form->SetActiveSensor(2);
+    auto* tabs = form->findChild<QTabBar*>("MultiGraphPageControl");
+    tabs->setFocus();
+    ASSERT_EQ(form->focusWidget(), tabs);
+    SendKey(tabs, Qt::Key_Delete);
+    EXPECT_EQ(form->SensorCount(), 2);
+    EXPECT_EQ(form->ActiveSensor(), 1);
+    EXPECT_EQ(form->Sensor(2).Settings.SensorNr, "0001");
+    EXPECT_EQ(tabs->count(), 2);
+    // Two curves left: Delete removes nothing.
+    form->SetActiveSensor(2);
+    SendKey(tabs, Qt::Key_Delete);
+    EXPECT_EQ(form->SensorCount(), 2);
+}
+
+TEST_F(GraphFormTest, EvaluationItemsCallTheRegisteredService)
+{
+    auto form = Open("0000001001", "0001");
+    QMenu* extras = form->findChild<QMenu*>("Extras");
+    ASSERT_TRUE(extras);
+    const int language = LanguageOffset();
+    SetLanguageOffset(0);
+    emit extras->aboutToShow();
+    EXPECT_FALSE(MenuItem(form.get(), "HaupttabelleMenu")->isEnabled()); // no service yet
+    TFakeEvaluations service;
+    GraphEvaluationService::Register(&service);
+    emit extras->aboutToShow();
+    EXPECT_TRUE(MenuItem(form.get(), "HaupttabelleMenu")->isEnabled());
+    EXPECT_FALSE(MenuItem(form.get(), "DauertabelleMenu")->isEnabled());
+    MenuItem(form.get(), "HaupttabelleMenu")->trigger();
+    MenuItem(form.get(), "NumerikMenuItem3")->trigger();
+    GraphEvaluationService::Register(nullptr);
+    SetLanguageOffset(language);
+    ASSERT_EQ(service.opened.size(), 2u);
+    EXPECT_EQ(service.opened[0], TGraphEvaluation::MainTableReport);
+    EXPECT_EQ(service.last.Sensor, "0001");
+    EXPECT_EQ(service.last.RangeEnd, form->View().EndTime);
+    EXPECT_EQ(service.last.Parent, form.get());
+    ASSERT_EQ(service.last.Sensors.size(), 1u);
+}
+
+TEST_F(GraphFormTest, GapSearchListsGapsAndShowsOne)
+{
+    auto form = Open("0000001001", "0001");
+    MenuItem(form.get(), "SearchGapsMenuItem")->trigger();
+    auto* search = form->findChild<TSearchGapForm*>("SearchGapForm");
+    ASSERT_TRUE(search);
+    int beeps = 0;
+    search->Beep = [&] { ++beeps; };
+    search->findChild<QPushButton*>("SearchButton")->click(); // no allowed width
+    EXPECT_EQ(beeps, 1);
+    search->findChild<QTimeEdit*>("GapTimePicker")->setTime(QTime(0, 10));
+    search->Search(); // a complete 15-minute series: every step is a gap
+    EXPECT_EQ(search->Gaps().size(), size_t(MaxGapEntries));
+    EXPECT_EQ(search->findChild<QListWidget*>("ResultListBox")->count(), MaxGapEntries);
+    search->findChild<QTimeEdit*>("GapTimePicker")->setTime(QTime(0, 20));
+    search->Search();
+    EXPECT_TRUE(search->Gaps().empty());
+    EXPECT_EQ(beeps, 2);
+    search->findChild<QTimeEdit*>("GapTimePicker")->setTime(QTime(0, 10));
+    search->Search();
+    const TGapEntry gap = search->Gaps()[3];
+    search->OpenGap(3);
+    EXPECT_EQ(form->View().StartTime, std::floor(gap.Start) - (gap.Start - std::floor(gap.Start) < 0.25 ? 1 : 0));
+    EXPECT_NEAR(form->RulerTime(0), gap.Start, 1e-7);
+    EXPECT_NEAR(form->RulerTime(1), gap.End, 1e-7);
+    search->findChild<QCheckBox*>("SearchMissingDaysCheckBox")->setChecked(true);
+    EXPECT_FALSE(search->findChild<QWidget*>("DaysEdit")->isEnabled());
+}
+
+TEST_F(GraphFormTest, AttachedScriptsHearRulerRangeAndClose)
+{
+    TRecordedEvents program;
+    TGraphForm* form = Open("0000001001", "0001").release();
+    form->AttachScriptEvents(&program);
+    form->MoveRuler(0, EndDay - 2);
+    form->NextPeriod();
+    form->findChild<QComboBox*>("GraphTypeComboBox")->activated(2);
+    form->findChild<QRadioButton*>("ValueGroupItem1")->click();
+    form->close();
+    ASSERT_GE(program.events.size(), 5);
+    EXPECT_EQ(program.events.first(), "ruler");
+    EXPECT_TRUE(program.events.contains("range"));
+    EXPECT_TRUE(program.events.contains("type"));
+    EXPECT_TRUE(program.events.contains("value"));
+    EXPECT_EQ(program.events.last(), "closed");
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST_F(GraphFormTest, SumLineNewestDataAndSmoothingDialog)
+{
+    auto form = Open("0000001001", "0001");
+    const int plain = BlackPixels(form->Bitmap());
+    form->ClickSumLine(4);
+    form->grab();
+    EXPECT_TRUE(GraphPopupStates(form->MenuInput()).at("IntegralHourMenuItem").Checked);
+    EXPECT_NE(BlackPixels(form->Bitmap()), plain); // the sum line's axis and total
+    form->ShowNewestData();
+    const TSsParameter& p = form->Sensor(1).Params;
+    EXPECT_EQ(form->View().EndTime, std::floor(p.DataTo) + 1);
+    EXPECT_LT(form->View().StartTime, form->View().EndTime);
+    form->SetMovingAverage(true);
+    auto* dialog = form->findChild<QWidget*>("AvgDlg");
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(dialog->isVisible());
+    dialog->close(); // closing the dialog switches the moving average off
+    EXPECT_FALSE(GraphPopupStates(form->MenuInput()).at("GleitendesMittel21").Checked);
+}
+
+TEST_F(GraphFormTest, MultigraphPanelSetsTheActiveCurve)
+{
+    auto form = Open("0000001001", "0001", EndDay - 3, EndDay);
+    QString error;
+    ASSERT_TRUE(form->AddSensor(OpenGraphSensor(ExampleWorkspaceNumber, "0000001001", "0002", false, error)));
+    form->SetActiveSensor(2);
+    EXPECT_TRUE(form->findChild<QWidget*>("MultiGraphPanel")->isVisible());
+    EXPECT_FALSE(form->findChild<QWidget*>("ValueGroup")->isVisible());
+    EXPECT_EQ(form->findChild<QLabel*>("MultiNameLabel")->text(), "0002");
+    auto* max = form->findChild<QLineEdit*>("MultiYMaxEdit");
+    max->setText("77,5");
+    emit max->editingFinished();
+    EXPECT_EQ(form->Sensor(2).Settings.YMax, 77.5);
+    EXPECT_EQ(form->View().YMax, 77.5);
+    // Equal limits are refused with a message; a text that is no number is passed over, also
+    // when the active curve changes.
+    QStringList messages;
+    const TMessageSink previous = SetMessageSink([&](const QString& text) { messages << text; });
+    auto* min = form->findChild<QLineEdit*>("MultiYMinEdit");
+    min->setText("77.5");
+    emit min->editingFinished();
+    EXPECT_EQ(messages, QStringList{LangText(657)});
+    min->setText("low");
+    form->SetActiveSensor(1);
+    SetMessageSink(previous);
+    EXPECT_EQ(form->ActiveSensor(), 1);
+    EXPECT_EQ(messages.size(), 1);
+
+    // The second curve one day later: its tab shows the range in its own time.
+    form->SetActiveSensor(2);
+    const double start = form->View().StartTime;
+    form->findChild<QSpinBox*>("Multi_Day_Edit")->setValue(1);
+    EXPECT_EQ(form->Sensor(2).Settings.TimeOffset, 1);
+    form->SetActiveSensor(1);
+    EXPECT_EQ(form->View().StartTime, start - 1);
+    // The value type label cycles through what the sensor allows.
+    form->SetActiveSensor(2);
+    auto* label = form->findChild<QPushButton*>("MultiValueTypeLabel");
+    const TGraphSensor& g = form->Sensor(2);
+    label->click();
+    EXPECT_EQ(g.Settings.ValueType, 1);
+    EXPECT_EQ(label->text(), ValueTypePairText({g.Settings.ValueType, g.Settings.SourceType}));
+    form->AskColor = [](const QColor&) { return QColor(Qt::cyan); };
+    form->findChild<QPushButton*>("colorPanel")->click();
+    EXPECT_EQ(g.Settings.Color, QColor(Qt::cyan));
+}
+
+TEST_F(GraphFormTest, MultigraphAxesAndTheirLimitClicks)
+{
+    auto form = Open("0000001001", "0001", EndDay - 3, EndDay);
+    QString error;
+    ASSERT_TRUE(form->AddSensor(OpenGraphSensor(ExampleWorkspaceNumber, "0000001001", "0002", false, error)));
+    form->grab();
+    const auto setLimits = [&](int slot, const char* min, const char* max) {
+        form->SetActiveSensor(slot);
+        for (const auto& [name, text] : {std::pair{"MultiYMaxEdit", max}, std::pair{"MultiYMinEdit", min}}) {
+            auto* edit = form->findChild<QLineEdit*>(name);
+            edit->setText(text);
+            emit edit->editingFinished();
+        }
+    };
+    setLimits(2, "100", "200");
+    setLimits(1, "0", "10");
+    QStringList asked;
+    form->AskAxisLimit = [&](const QString&, const QString&, QString& answer) {
+        asked << answer;
+        answer = "150";
+        return true;
+    };
+    // The second curve's own top.
+    form->EditAxisLimit(true, false, 2);
+    EXPECT_TRUE(asked.last().startsWith("200")) << asked.last().toStdString();
+    EXPECT_EQ(form->Sensor(2).Settings.YMax, 150);
+    EXPECT_EQ(form->Sensor(1).Settings.YMax, 10);
+    // With Shift the shared axis: 125 of curve 2 (the middle of 100..150) is 5 of curve 1.
+    form->AskAxisLimit = [](const QString&, const QString&, QString& answer) {
+        answer = "125";
+        return true;
+    };
+    form->EditAxisLimit(true, true, 2);
+    EXPECT_EQ(form->Sensor(2).Settings.YMax, 125);
+    EXPECT_EQ(form->View().YMax, 5);
+    form->grab();
+}
+
+TEST_F(GraphFormTest, OptionsItemRunsTheOptionsDialogAndTakesItsGridOptions)
+{
+    auto form = Open("0000001001", "0001");
+    QMenu* extras = form->findChild<QMenu*>("Extras");
+    emit extras->aboutToShow();
+    EXPECT_FALSE(MenuItem(form.get(), "Optionen1")->isEnabled()); // no options dialog registered
+    const bool grid = ProgramOptions.XRaster;
+    RegisterShellWindow(TShellWindow::OptionsDialog, [](const TShellWindowRequest&) {
+        ProgramOptions.XRaster = true;
+        return true;
+    });
+    emit extras->aboutToShow();
+    ASSERT_TRUE(MenuItem(form.get(), "Optionen1")->isEnabled());
+    MenuItem(form.get(), "Optionen1")->trigger();
+    RegisterShellWindow(TShellWindow::OptionsDialog, {});
+    ProgramOptions.XRaster = grid;
+    EXPECT_TRUE(GraphPopupStates(form->MenuInput()).at("Rasterhorizontal").Checked);
 }

@@ -263,13 +263,24 @@ TEST(AggregatedCurve, SmoothingWindowsStayInsideTheRecords)
 TEST(AxisLimits, ClicksNearTheAxisEndsAndTypedAnswers)
 {
     bool upper = false;
-    EXPECT_TRUE(IsAxisLimitClick(-500, 6050, 75, false, upper));
+    EXPECT_TRUE(IsAxisLimitClick(6050, 75, upper));
     EXPECT_TRUE(upper);
-    EXPECT_TRUE(IsAxisLimitClick(-20, -60, 75, false, upper));
+    EXPECT_TRUE(IsAxisLimitClick(-60, 75, upper));
     EXPECT_FALSE(upper);
-    EXPECT_FALSE(IsAxisLimitClick(1, 6000, 75, false, upper));
-    EXPECT_FALSE(IsAxisLimitClick(-20, 3000, 75, false, upper));
-    EXPECT_FALSE(IsAxisLimitClick(-500, 6000, 75, true, upper));
+    EXPECT_FALSE(IsAxisLimitClick(3000, 75, upper));
+    // Which axis: single graph; multigraph with the active and the right axis; one per curve.
+    EXPECT_EQ(ClickedAxisSlot(-500, 1, true, 1, 1), 1);
+    EXPECT_EQ(ClickedAxisSlot(1, 1, true, 1, 1), 0);
+    EXPECT_EQ(ClickedAxisSlot(-500, 3, false, 2, 3), 0);
+    EXPECT_EQ(ClickedAxisSlot(-200, 3, false, 2, 3), 2);
+    EXPECT_EQ(ClickedAxisSlot(6200, 3, false, 2, 3), 3);
+    struct Case {
+        int X, Slot;
+    };
+    for (const Case c : {Case{-1, 1}, Case{-1200, 3}, Case{-2499, 5}, Case{6001, 2}, Case{7300, 4}, Case{8499, 6},
+                         Case{-1000, 0}, Case{6500, 0}})
+        EXPECT_EQ(ClickedAxisSlot(c.X, 6, true, 1, 2), c.Slot) << c.X;
+    EXPECT_EQ(ClickedAxisSlot(8200, 5, true, 1, 2), 0); // no sixth curve
     double lo = 0, hi = 50;
     EXPECT_TRUE(ApplyAxisLimit(QStringLiteral("12,5"), true, lo, hi));
     EXPECT_EQ(hi, 12.5);

@@ -1,0 +1,32 @@
+#pragma once
+
+// The smoothing filter dialog of a graph window: width and kind (mean or median) of the
+// moving-average line of aggregated values, and whether only the smoothed line is drawn. It stays
+// on top while the moving average is shown; hiding it switches the moving average off.
+
+#include "graph/window/AggregatedCurve.h"
+
+#include <QWidget>
+#include <functional>
+
+class QCheckBox;
+class QComboBox;
+class QSpinBox;
+
+class TAvgDlg : public QWidget {
+public:
+    // lines belongs to the graph window; changed() redraws it; hidden() runs when the dialog
+    // closes.
+    TAvgDlg(QWidget* owner, TAggregateLines& lines, std::function<void()> changed, std::function<void()> hidden);
+
+    // The owner is going away: the dialog calls it no more.
+    void Detach();
+
+protected:
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    TAggregateLines& lines;
+    std::function<void()> changed;
+    std::function<void()> hidden;
+};

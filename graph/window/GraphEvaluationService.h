@@ -1,0 +1,58 @@
+#pragma once
+
+// The evaluation windows a graph window opens on its sensor (numeric table, reports,
+// correlation, depth diagrams, trend polynomial) belong to the evaluation subsystem above the
+// graph; it registers this service at start-up. While the slot is empty the graph window keeps
+// those menu items disabled.
+
+#include "core/base/ServiceRegistry.h"
+
+#include <QString>
+#include <vector>
+
+class QWidget;
+
+enum class TGraphEvaluation {
+    NumericTable,
+    MainTableReport,
+    DurationTable,
+    YearbookPage,
+    Correlation,
+    DepthDiagram,
+    TrendPolynomial,
+};
+
+// One curve of the window, as an evaluation reads it.
+struct TGraphEvaluationSensor {
+    QString StationDir;
+    QString Station;
+    QString Sensor;
+};
+
+// What the graph window shows when the command is given.
+struct TGraphEvaluationContext {
+    int Workspace = 0;
+    QString StationDir;
+    QString Station;
+    QString Sensor; // the active curve's sensor; a depth diagram's depth sensor
+    int ValueType = 0; // 0 single values, 1 daily, 2 monthly, 3 yearly
+    double RangeStart = 0;
+    double RangeEnd = 0;
+    double RulerA = 0;
+    double RulerB = 0;
+    std::vector<TGraphEvaluationSensor> Sensors; // every curve, in slot order
+    QWidget* Parent = nullptr; // the graph window
+};
+
+class IGraphEvaluationService {
+public:
+    virtual ~IGraphEvaluationService() = default;
+    virtual bool Available(TGraphEvaluation evaluation) = 0;
+    virtual void Open(TGraphEvaluation evaluation, const TGraphEvaluationContext& context) = 0;
+};
+using GraphEvaluationService = TService<IGraphEvaluationService>;
+
+inline constexpr TGraphEvaluation AllGraphEvaluations[] = {
+    TGraphEvaluation::NumericTable, TGraphEvaluation::MainTableReport, TGraphEvaluation::DurationTable,
+    TGraphEvaluation::YearbookPage, TGraphEvaluation::Correlation,     TGraphEvaluation::DepthDiagram,
+    TGraphEvaluation::TrendPolynomial};
