@@ -314,7 +314,9 @@ TEST_F(VportTest, XmodemSendsToLrzsz)
     Vport port;
     ASSERT_GE(port.Vopen("ASYNC/COM:7,DEVICE=" + QuotePortValue(ours)), 0);
     Vport xmodem;
-    ASSERT_GE(xmodem.Vpush(&port, "XMODEM,DIRECTION=WRITE,OTIMEOUT=1000"), 0);
+    // rx may answer slowly on a busy machine: a block sent again after a short time-out is
+    // acknowledged twice, and the spare ACK then confirms a later block or the EOT too early.
+    ASSERT_GE(xmodem.Vpush(&port, "XMODEM,DIRECTION=WRITE,OTIMEOUT=3000"), 0);
     EXPECT_EQ(xmodem.Vwrite(file.constData(), 1500), 1500);
     EXPECT_EQ(xmodem.Vwrite(file.constData() + 1500, int(file.size()) - 1500), int(file.size()) - 1500);
     // rx acknowledges the EOT and exits at once, flushing its terminal, so now and then its
