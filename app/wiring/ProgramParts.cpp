@@ -16,6 +16,7 @@
 #include "core/ui/MultiConfigForm.h"
 #include "evaluation/statistics/PeriodStatisticService.h"
 #include "evaluation/statistics/RangeStatisticService.h"
+#include "evaluation/ui/GraphEvaluations.h"
 #include "graph/ui/GraphWindowService.h"
 #include "intake/formula/FormulaCheckService.h"
 #include "intake/ui/VSUpdateView.h"
@@ -40,6 +41,7 @@ void RegisterProgramParts()
     RegisterVirtualSensorViews();
     RegisterPeriodStatisticService();
     RegisterGraphWindowService();
+    RegisterGraphEvaluations(true);
     RegisterSensorEvaluation();
     RegisterStationDialog();
     RegisterSensorDialog();

@@ -1,0 +1,57 @@
+#include "evaluation/ui/GraphEvaluations.h"
+
+#include "evaluation/ui/EvaluationWindows.h"
+#include "graph/window/GraphEvaluationService.h"
+
+#include <optional>
+
+namespace {
+
+std::optional<TEvaluationWindow> WindowOf(TGraphEvaluation evaluation)
+{
+    switch (evaluation) {
+    case TGraphEvaluation::NumericTable:
+        return TEvaluationWindow::NumericTable;
+    case TGraphEvaluation::MainTableReport:
+        return TEvaluationWindow::MainTableReport;
+    case TGraphEvaluation::DurationTable:
+        return TEvaluationWindow::DurationTable;
+    default:
+        return std::nullopt;
+    }
+}
+
+TEvaluationContext EvaluationContextOf(const TGraphEvaluationContext& graph)
+{
+    TEvaluationContext context;
+    context.Workspace = graph.Workspace;
+    context.StationFolder = graph.StationDir;
+    context.Station = graph.Station;
+    context.Sensor = graph.Sensor;
+    context.ValueType = graph.ValueType;
+    context.RangeStart = graph.RangeStart;
+    context.RangeEnd = graph.RangeEnd;
+    context.RulerTimes = {graph.RulerA, graph.RulerB};
+    for (const TGraphEvaluationSensor& sensor : graph.Sensors)
+        context.Sensors << sensor.Station + QLatin1Char('/') + sensor.Sensor;
+    context.Parent = graph.Parent;
+    return context;
+}
+
+class TGraphEvaluations : public IGraphEvaluationService {
+public:
+    bool Available(TGraphEvaluation evaluation) override { return WindowOf(evaluation).has_value(); }
+    void Open(TGraphEvaluation evaluation, const TGraphEvaluationContext& context) override
+    {
+        if (const std::optional<TEvaluationWindow> window = WindowOf(evaluation))
+            OpenEvaluationWindow(*window, EvaluationContextOf(context));
+    }
+};
+
+} // namespace
+
+void RegisterGraphEvaluations(bool registering)
+{
+    static TGraphEvaluations service;
+    GraphEvaluationService::Register(registering ? &service : nullptr);
+}
