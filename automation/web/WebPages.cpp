@@ -1,0 +1,65 @@
+#include "automation/web/WebPages.h"
+
+#include "automation/web/HttpMessage.h"
+#include "automation/web/WebBase.h"
+#include "core/base/MessageService.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QThread>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
+namespace {
+
+std::optional<TWebPageReply> RunGuarded(const std::function<std::optional<TWebPageReply>()>& work)
+{
+    try {
+        return work();
+    } catch (const std::exception& error) {
+        LogProgramLine(QStringLiteral("Web page failed: %1").arg(QString::fromUtf8(error.what())));
+    } catch (...) {
+        LogProgramLine(QStringLiteral("Web page failed"));
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<TWebPageReply> RunPageWork(const std::function<std::optional<TWebPageReply>()>& work, int timeoutMs)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread())
+        return RunGuarded(work);
+    // Shared with the queued call, which may still run after the wait gave up.
+    struct TCall {
+        std::mutex Lock;
+        std::condition_variable Done;
+        bool Finished = false;
+        std::optional<TWebPageReply> Reply;
+    };
+    auto call = std::make_shared<TCall>();
+    QMetaObject::invokeMethod(
+        app,
+        [call, work] {
+            std::optional<TWebPageReply> reply = RunGuarded(work);
+            std::lock_guard guard(call->Lock);
+            call->Reply = std::move(reply);
+            call->Finished = true;
+            call->Done.notify_all();
+        },
+        Qt::QueuedConnection);
+    std::unique_lock lock(call->Lock);
+    if (!call->Done.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return call->Finished; }))
+        return std::nullopt;
+    return std::move(call->Reply);
+}
+
+QByteArray BuildPageResponseHeader(int64_t length, const QByteArray& contentType, const QByteArray& statusLine)
+{
+    const QByteArray now = FormatHttpDate(QDateTime::currentSecsSinceEpoch());
+    return "HTTP/1.0 " + statusLine + "\r\nConnection: Keep-Alive\r\nDate: " + now +
+           "\r\nServer: VANTOR3Qel\r\nContent-Length: " + QByteArray::number(length) +
+           "\r\nContent-Type: " + contentType + "\r\nLast-Modified: " + now + "\r\n\r\n";
+}
