@@ -2,6 +2,8 @@
 
 #include "automation/ui/AlarmAddressForm.h"
 #include "automation/ui/JobWindows.h"
+#include "automation/ui/WebServerOptionsForm.h"
+#include "automation/web/WebServerService.h"
 #include "automation/wiring/AlarmRunService.h"
 #include "automation/wiring/ConfigJobService.h"
 #include "automation/wiring/GpsClockService.h"
@@ -64,10 +66,13 @@ void StartProgramServices()
     RegisterGpsClockService(true);
     RegisterConfigJobService(true);
     RegisterJobHostService(true);
+    RegisterWebServerService(true);
+    RegisterWebServerOptionsForm();
 }
 
 void StopProgramServices()
 {
+    RegisterWebServerService(false);
     RegisterJobHostService(false);
     RegisterConfigJobService(false);
     RegisterGpsClockService(false);

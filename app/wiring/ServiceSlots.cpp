@@ -85,7 +85,7 @@ const std::vector<TServiceSlot>& ServiceSlots()
         VANTOR_SLOT(IJobDoneEventService, Optional),
         VANTOR_SLOT(IScriptOutputService, Optional),
         VANTOR_SLOT(IKvr7000Service, Optional),
-        VANTOR_SLOT(IWebServerService, Optional),
+        VANTOR_SLOT(IWebServerService, Required),
         VANTOR_SLOT(ICommandSocketService, Optional),
     };
     return table;
