@@ -1,5 +1,6 @@
 #include "app/wiring/ProgramParts.h"
 
+#include "app/wiring/WebScriptPages.h"
 #include "automation/ui/AlarmAddressForm.h"
 #include "automation/ui/JobWindows.h"
 #include "automation/ui/WebServerOptionsForm.h"
@@ -67,12 +68,14 @@ void StartProgramServices()
     RegisterConfigJobService(true);
     RegisterJobHostService(true);
     RegisterWebServerService(true);
+    RegisterWebScriptPages(true);
     RegisterWebServerOptionsForm();
 }
 
 void StopProgramServices()
 {
     RegisterWebServerService(false);
+    RegisterWebScriptPages(false);
     RegisterJobHostService(false);
     RegisterConfigJobService(false);
     RegisterGpsClockService(false);

@@ -411,7 +411,7 @@ bool TConnection::reply(TExchange& exchange)
         exchange.File.Close();
         const QByteArray scriptFile = state->Settings.WebRoot + exchange.Path;
         const TWebPageRequest request = pageRequest(exchange);
-        IWebPageService* pages = TService<IWebPageService>::Get();
+        IWebScriptPageService* pages = TService<IWebScriptPageService>::Get();
         sendPage(exchange,
                  pages ? RunPageWork([&] { return pages->RunScriptPage(scriptFile, request); },
                                      state->Settings.Limits.PageTimeoutMs)

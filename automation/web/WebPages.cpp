@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QThread>
+#include <cctype>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -62,4 +63,29 @@ QByteArray BuildPageResponseHeader(int64_t length, const QByteArray& contentType
     return "HTTP/1.0 " + statusLine + "\r\nConnection: Keep-Alive\r\nDate: " + now +
            "\r\nServer: VANTOR3Qel\r\nContent-Length: " + QByteArray::number(length) +
            "\r\nContent-Type: " + contentType + "\r\nLast-Modified: " + now + "\r\n\r\n";
+}
+
+QByteArray QueryParameter(const QByteArray& query, const QByteArray& name)
+{
+    for (const QByteArray& pair : query.split('&')) {
+        const int equals = pair.indexOf('=');
+        if (equals >= 0 && pair.left(equals) == name)
+            return pair.mid(equals + 1, 5000);
+    }
+    return {};
+}
+
+QByteArray UrlDecodeValue(const QByteArray& text)
+{
+    auto isHex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+    QByteArray decoded;
+    for (int i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && isHex(text[i + 1]) && isHex(text[i + 2])) {
+            decoded += char(text.mid(i + 1, 2).toInt(nullptr, 16));
+            i += 2;
+        } else {
+            decoded += text[i];
+        }
+    }
+    return decoded;
 }

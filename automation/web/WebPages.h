@@ -1,7 +1,7 @@
 #pragma once
 
 // The pages the server builds itself (login, station tree, data, alarms, jobs) and the script
-// pages are filled in by the libraries that own that state, through this slot. Until one is
+// pages are filled in by the libraries that own that state, through these slots. Until one is
 // registered the server answers such paths as paths nothing serves.
 
 #include <QByteArray>
@@ -27,10 +27,21 @@ public:
     // The built-in page of a path that no file or CGI program answered; nothing when no page has
     // that path.
     virtual std::optional<TWebPageReply> BuildPage(const TWebPageRequest& request) = 0;
+};
+
+class IWebScriptPageService {
+public:
+    virtual ~IWebScriptPageService() = default;
     // Runs the script page scriptFile (a full local path under the web root).
     virtual std::optional<TWebPageReply> RunScriptPage(const QByteArray& scriptFile,
                                                        const TWebPageRequest& request) = 0;
 };
+
+// The value of a query parameter, found by its exact name among the "&"-separated pairs (at
+// most 5000 characters, as received); empty when absent.
+QByteArray QueryParameter(const QByteArray& query, const QByteArray& name);
+// Every "%" with two hex digits after it becomes that byte; everything else stays.
+QByteArray UrlDecodeValue(const QByteArray& text);
 
 // Runs page work in the user-interface thread (directly when called there, or when there is no
 // application) and waits for it at most timeoutMs. Nothing when the time ran out or the work

@@ -300,7 +300,7 @@ TEST_F(HttpServerTest, SilentConnectionsAreShutDownAndStopEndsTheRest)
     server.reset();
 }
 
-class TFakePages : public IWebPageService {
+class TFakePages : public IWebPageService, public IWebScriptPageService {
 public:
     std::optional<TWebPageReply> BuildPage(const TWebPageRequest& request) override
     {
@@ -320,6 +320,7 @@ TEST_F(HttpServerTest, BuiltInAndScriptPagesAreBuiltInTheUserInterfaceThread)
     Start();
     TFakePages pages;
     TService<IWebPageService>::Register(&pages);
+    TService<IWebScriptPageService>::Register(&pages);
     auto ask = [this](const QByteArray& request) {
         auto reply = std::async(std::launch::async, [this, request] { return Ask(request); });
         EXPECT_TRUE(WaitUntil([&] {
@@ -340,6 +341,7 @@ TEST_F(HttpServerTest, BuiltInAndScriptPagesAreBuiltInTheUserInterfaceThread)
     EXPECT_TRUE(unknown.Body.startsWith("HTTP/1.0 404 Not Found\r\n"));
     EXPECT_TRUE(unknown.Body.endsWith("URL: /x&lt;b&gt;.htm?a=&lt;script&gt;\r\n"));
     TService<IWebPageService>::Register(nullptr);
+    TService<IWebScriptPageService>::Register(nullptr);
 }
 
 TEST_F(HttpServerTest, APortInUseIsReportedAndNothingStarts)
