@@ -128,11 +128,6 @@ bool TEntityHeader::SetField(const QByteArray& upperName, const QByteArray& valu
     return true;
 }
 
-QByteArray TEntityHeader::GetText() const
-{
-    return THeaderFields::GetText();
-}
-
 bool ParseHeaderLine(const QByteArray& line, QByteArray& upperName, QByteArray& value)
 {
     // A lone CR or LF inside a line would end a reply header line early: no header injection.

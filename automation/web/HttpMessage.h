@@ -51,7 +51,6 @@ class TEntityHeader : public THeaderFields {
 public:
     TEntityHeader();
     bool SetField(const QByteArray& upperName, const QByteArray& value);
-    QByteArray GetText() const;
 
     QByteArray Body;
     int64_t ContentLength = 0;

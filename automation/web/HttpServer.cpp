@@ -81,6 +81,16 @@ bool WriteSocket(TConnectionSocket& socket, const QByteArray& bytes)
     return WriteSocket(socket, bytes.constData(), bytes.size());
 }
 
+// A complete reply of a status and a message, for replies outside the request's own steps.
+QByteArray StatusPage(int code, const QByteArray& message)
+{
+    const QByteArray statusLine = QByteArray::number(code) + ' ' + ReasonPhrase(code);
+    const QByteArray body = "<HTML><TITLE>" + statusLine + "</TITLE><BODY><H1>" + HtmlEscape(message) +
+                            "</H1></BODY></HTML>";
+    return "HTTP/1.0 " + statusLine + "\r\nServer: " + QByteArray(WebServerName) +
+           "\r\nContent-Type: text/html\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+}
+
 // ---- One request and its reply.
 struct TExchange {
     int Status = 400;
@@ -152,9 +162,10 @@ private:
     // Sends the reply; false when the connection ends after it.
     bool reply(TExchange& exchange);
     void sendFile(TExchange& exchange, const QByteArray& header);
-    void sendPage(TExchange& exchange, const std::optional<TWebPageReply>& page, const QByteArray& notFoundText);
+    // Runs page work (when there is any) in the user-interface thread and sends its reply.
+    void sendPage(TExchange& exchange, const std::function<std::optional<TWebPageReply>()>& work,
+                  const QByteArray& notFoundText);
     TWebPageRequest pageRequest(const TExchange& exchange) const;
-    void sendFailure(const QByteArray& message);
 
     std::shared_ptr<TWebServerState> state;
     uint32_t peerAddress;
@@ -184,7 +195,7 @@ void TConnection::Run()
         } catch (const std::exception& error) {
             LogProgramLine(QStringLiteral("Web request %1 failed: %2")
                                .arg(QString::fromUtf8(exchange.Url), QString::fromUtf8(error.what())));
-            sendFailure(error.what());
+            WriteSocket(socket, StatusPage(500, error.what()));
             goOn = false;
         }
     }
@@ -411,24 +422,20 @@ bool TConnection::reply(TExchange& exchange)
         exchange.File.Close();
         const QByteArray scriptFile = state->Settings.WebRoot + exchange.Path;
         const TWebPageRequest request = pageRequest(exchange);
-        IWebScriptPageService* pages = TService<IWebScriptPageService>::Get();
-        sendPage(exchange,
-                 pages ? RunPageWork([&] { return pages->RunScriptPage(scriptFile, request); },
-                                     state->Settings.Limits.PageTimeoutMs)
-                       : std::nullopt,
-                 header);
+        std::function<std::optional<TWebPageReply>()> work;
+        if (IWebScriptPageService* pages = TService<IWebScriptPageService>::Get())
+            work = [pages, scriptFile, request] { return pages->RunScriptPage(scriptFile, request); };
+        sendPage(exchange, work, header);
         return false;
     }
     if (exchange.Status != 404) {
         WriteSocket(socket, head ? header : header + entity.Body);
         return exchange.KeepAlive;
     }
-    IWebPageService* pages = TService<IWebPageService>::Get();
-    const TWebPageRequest request = pageRequest(exchange);
-    sendPage(exchange,
-             pages ? RunPageWork([&] { return pages->BuildPage(request); }, state->Settings.Limits.PageTimeoutMs)
-                   : std::nullopt,
-             header);
+    std::function<std::optional<TWebPageReply>()> work;
+    if (IWebPageService* pages = TService<IWebPageService>::Get())
+        work = [pages, request = pageRequest(exchange)] { return pages->BuildPage(request); };
+    sendPage(exchange, work, header);
     return exchange.KeepAlive;
 }
 
@@ -449,9 +456,20 @@ void TConnection::sendFile(TExchange& exchange, const QByteArray& header)
 }
 
 // A page's reply; without one, the 404 text page, now with the status 404.
-void TConnection::sendPage(TExchange& exchange, const std::optional<TWebPageReply>& page,
+void TConnection::sendPage(TExchange& exchange, const std::function<std::optional<TWebPageReply>()>& work,
                            const QByteArray& notFoundText)
 {
+    bool timedOut = false;
+    const std::optional<TWebPageReply> page =
+        work ? RunPageWork(work, state->Settings.Limits.PageTimeoutMs, timedOut) : std::nullopt;
+    if (timedOut) {
+        LogProgramLine(QStringLiteral("Web page %1 was not built within %2 ms")
+                           .arg(QString::fromUtf8(exchange.Path))
+                           .arg(state->Settings.Limits.PageTimeoutMs));
+        WriteSocket(socket, StatusPage(503, "The page was not built in time"));
+        exchange.KeepAlive = false;
+        return;
+    }
     QByteArray header;
     QByteArray body;
     if (page) {
@@ -470,23 +488,10 @@ TWebPageRequest TConnection::pageRequest(const TExchange& exchange) const
     return {exchange.Method, exchange.Path, exchange.Query, exchange.RequestEntity.Body, remoteAddress};
 }
 
-void TConnection::sendFailure(const QByteArray& message)
-{
-    const QByteArray body = "<HTML><TITLE>500 Internal Server Error</TITLE><BODY><H1>" + HtmlEscape(message) +
-                            "</H1></BODY></HTML>";
-    WriteSocket(socket, "HTTP/1.0 500 Internal Server Error\r\nServer: " + QByteArray(WebServerName) +
-                            "\r\nContent-Type: text/html\r\nContent-Length: " + QByteArray::number(body.size()) +
-                            "\r\n\r\n" + body);
-}
-
 // Beyond the connection limit the listener answers at once and closes.
 void RefuseConnection(int fd)
 {
-    const QByteArray body =
-        "<HTML><TITLE>503 Service Unavailable</TITLE><BODY><H1>Service Unavailable</H1></BODY></HTML>";
-    const QByteArray reply = "HTTP/1.0 503 Service Unavailable\r\nServer: " + QByteArray(WebServerName) +
-                             "\r\nContent-Type: text/html\r\nContent-Length: " + QByteArray::number(body.size()) +
-                             "\r\n\r\n" + body;
+    const QByteArray reply = StatusPage(503, "Service Unavailable");
     send(fd, reply.constData(), size_t(reply.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
     ::close(fd);
 }

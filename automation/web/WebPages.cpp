@@ -28,8 +28,10 @@ std::optional<TWebPageReply> RunGuarded(const std::function<std::optional<TWebPa
 
 }  // namespace
 
-std::optional<TWebPageReply> RunPageWork(const std::function<std::optional<TWebPageReply>()>& work, int timeoutMs)
+std::optional<TWebPageReply> RunPageWork(const std::function<std::optional<TWebPageReply>()>& work, int timeoutMs,
+                                         bool& timedOut)
 {
+    timedOut = false;
     QCoreApplication* app = QCoreApplication::instance();
     if (!app || QThread::currentThread() == app->thread())
         return RunGuarded(work);
@@ -52,8 +54,10 @@ std::optional<TWebPageReply> RunPageWork(const std::function<std::optional<TWebP
         },
         Qt::QueuedConnection);
     std::unique_lock lock(call->Lock);
-    if (!call->Done.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return call->Finished; }))
+    if (!call->Done.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return call->Finished; })) {
+        timedOut = true;
         return std::nullopt;
+    }
     return std::move(call->Reply);
 }
 

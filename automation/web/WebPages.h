@@ -44,9 +44,10 @@ QByteArray QueryParameter(const QByteArray& query, const QByteArray& name);
 QByteArray UrlDecodeValue(const QByteArray& text);
 
 // Runs page work in the user-interface thread (directly when called there, or when there is no
-// application) and waits for it at most timeoutMs. Nothing when the time ran out or the work
-// gave nothing; an exception of the work is logged and gives nothing.
-std::optional<TWebPageReply> RunPageWork(const std::function<std::optional<TWebPageReply>()>& work, int timeoutMs);
+// application) and waits for it at most timeoutMs. Nothing when the time ran out (timedOut set)
+// or the work gave nothing; an exception of the work is logged and gives nothing.
+std::optional<TWebPageReply> RunPageWork(const std::function<std::optional<TWebPageReply>()>& work, int timeoutMs,
+                                         bool& timedOut);
 
 // The header of every built-in page, picture and script page reply.
 QByteArray BuildPageResponseHeader(int64_t length, const QByteArray& contentType, const QByteArray& statusLine = "200 OK");

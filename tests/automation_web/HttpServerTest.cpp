@@ -344,6 +344,18 @@ TEST_F(HttpServerTest, BuiltInAndScriptPagesAreBuiltInTheUserInterfaceThread)
     TService<IWebScriptPageService>::Register(nullptr);
 }
 
+TEST_F(HttpServerTest, APageThatIsNotBuiltInTimeGives503)
+{
+    limits.PageTimeoutMs = 50;
+    Start();
+    TFakePages pages;
+    TService<IWebPageService>::Register(&pages);
+    // The user-interface thread is busy (this test waits without processing events).
+    EXPECT_EQ(Get("/LOGIN.HTM").Status, 503);
+    TService<IWebPageService>::Register(nullptr);
+    QCoreApplication::processEvents();
+}
+
 TEST_F(HttpServerTest, APortInUseIsReportedAndNothingStarts)
 {
     Start();
