@@ -14,8 +14,10 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <set>
 #include <sys/socket.h>
@@ -26,6 +28,7 @@ namespace {
 constexpr int IoBufferSize = 8192;
 constexpr int WritePiece = 16384;
 constexpr int StopWaitMs = 10000;
+constexpr int ThreadKeepMs = 30000;
 
 // One connection's socket as the watchdog sees it.
 struct TConnectionSocket {
@@ -44,10 +47,15 @@ struct TWebServerState {
     std::atomic<uint16_t> BoundPort{0};
     std::atomic<bool> Stopping{false};
 
-    std::mutex Lock;  // the connection list, the live count, the watchdog's wake-ups
-    std::condition_variable Changed;
+    std::mutex Lock;  // the connection list, the live count, the connection threads
+    std::condition_variable Changed;  // the live count left or reached 0, or the server stops
     std::set<TConnectionSocket*> Connections;
     int Live = 0;
+    // Accepted connections waiting for a thread; a thread that ended its connection waits a while
+    // for the next one, so a busy server does not start a thread per connection.
+    std::deque<std::pair<int, uint32_t>> Accepted;
+    int WaitingThreads = 0;
+    std::condition_variable ConnectionWaiting;
 };
 
 namespace {
@@ -202,8 +210,8 @@ void TConnection::Run()
     std::lock_guard guard(state->Lock);
     state->Connections.erase(&socket);
     ::close(socket.Fd);
-    --state->Live;
-    state->Changed.notify_all();
+    if (--state->Live == 0)
+        state->Changed.notify_all();
 }
 
 bool TConnection::readRequest(TExchange& exchange)
@@ -441,17 +449,25 @@ bool TConnection::reply(TExchange& exchange)
 
 void TConnection::sendFile(TExchange& exchange, const QByteArray& header)
 {
-    if (!WriteSocket(socket, header) || exchange.Method == "HEAD")
+    if (exchange.Method == "HEAD") {
+        WriteSocket(socket, header);
         return;
+    }
+    // The header goes out with the first block, so a small file is one write.
+    QByteArray pending = header;
     int64_t total = 0;
     while (total < exchange.FileSize) {
         const ssize_t n = ::read(exchange.File.Fd(), buffer, IoBufferSize);
         if (n <= 0 || total + n > exchange.FileSize)
             break;
-        if (!WriteSocket(socket, buffer, n))
-            break;
         total += n;
+        pending.append(buffer, n);
+        if (!WriteSocket(socket, pending))
+            break;
+        pending.clear();
     }
+    if (!pending.isEmpty())
+        WriteSocket(socket, pending);
     exchange.File.Close();
 }
 
@@ -496,6 +512,28 @@ void RefuseConnection(int fd)
     ::close(fd);
 }
 
+// Serves accepted connections one after the other; ends when none came for a while or the
+// server stops.
+void RunConnectionThread(const std::shared_ptr<TWebServerState>& state)
+{
+    std::unique_lock lock(state->Lock);
+    for (;;) {
+        if (state->Accepted.empty()) {
+            ++state->WaitingThreads;
+            state->ConnectionWaiting.wait_for(lock, std::chrono::milliseconds(ThreadKeepMs),
+                                              [&] { return !state->Accepted.empty() || state->Stopping; });
+            --state->WaitingThreads;
+            if (state->Accepted.empty())
+                return;
+        }
+        const auto [fd, address] = state->Accepted.front();
+        state->Accepted.pop_front();
+        lock.unlock();
+        TConnection(state, fd, address).Run();
+        lock.lock();
+    }
+}
+
 void RunListener(const std::shared_ptr<TWebServerState>& state)
 {
     for (;;) {
@@ -511,22 +549,24 @@ void RunListener(const std::shared_ptr<TWebServerState>& state)
             }
             return;
         }
-        {
-            std::lock_guard guard(state->Lock);
-            if (state->Stopping || state->Live >= state->Settings.Limits.Connections) {
-                RefuseConnection(fd);
-                continue;
-            }
-            ++state->Live;
+        const int on = 1;
+        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        std::lock_guard guard(state->Lock);
+        if (state->Stopping || state->Live >= state->Settings.Limits.Connections) {
+            RefuseConnection(fd);
+            continue;
+        }
+        if (++state->Live == 1)
             state->Changed.notify_all();
+        state->Accepted.emplace_back(fd, peer.sin_addr.s_addr);
+        if (int(state->Accepted.size()) <= state->WaitingThreads) {
+            state->ConnectionWaiting.notify_one();
+            continue;
         }
         try {
-            std::thread([state, fd, address = peer.sin_addr.s_addr] {
-                TConnection connection(state, fd, address);
-                connection.Run();
-            }).detach();
+            std::thread(RunConnectionThread, state).detach();
         } catch (const std::system_error&) {
-            std::lock_guard guard(state->Lock);
+            state->Accepted.pop_back();
             --state->Live;
             RefuseConnection(fd);
         }
@@ -617,6 +657,7 @@ void TWebServer::Stop()
         std::lock_guard guard(state->Lock);
         state->Stopping = true;
         state->Changed.notify_all();
+        state->ConnectionWaiting.notify_all();
         for (TConnectionSocket* socket : state->Connections)
             shutdown(socket->Fd, SHUT_RDWR);
     }
