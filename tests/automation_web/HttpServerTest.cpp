@@ -286,6 +286,22 @@ TEST_F(HttpServerTest, RequestLimitsAndTheConnectionLimit)
     EXPECT_EQ(Get("/a.txt").Status, 200);
 }
 
+TEST_F(HttpServerTest, HundredsOfIdleConnectionsLeaveTheServerWorking)
+{
+    Start();
+    std::vector<std::unique_ptr<TWebClient>> idle;
+    for (int i = 0; i < limits.Connections - 1; ++i)
+        idle.push_back(std::make_unique<TWebClient>(server->Port()));
+    ASSERT_TRUE(WaitUntil([&] { return server->LiveConnections() == limits.Connections - 1; }));
+    TWebClient last(server->Port());
+    ASSERT_TRUE(WaitUntil([&] { return server->LiveConnections() == limits.Connections; }));
+    EXPECT_EQ(Get("/a.txt").Status, 503);
+    last.Send("GET /a.txt HTTP/1.0\r\n\r\n");
+    EXPECT_EQ(ParseReply(last.ReadToEnd()).Body, "plain text\n");
+    ASSERT_TRUE(WaitUntil([&] { return server->LiveConnections() == limits.Connections - 1; }));
+    EXPECT_EQ(Get("/a.txt").Status, 200);
+}
+
 TEST_F(HttpServerTest, SilentConnectionsAreShutDownAndStopEndsTheRest)
 {
     limits.IdleCheckMs = 20;
