@@ -277,7 +277,7 @@ TCgiOutcome RunCgiProgram(const QList<QByteArray>& command, const QByteArray& fo
     else
         fcntl(input.Write, F_SETFL, O_NONBLOCK);
 
-    TCollector collector(limits.HeaderBytes);
+    TCollector collector(limits.HeaderBytes, true);
     auto entity = std::make_unique<TEntityHeader>();
     bool refused = false;
     int64_t written = 0;

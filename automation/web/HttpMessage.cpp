@@ -147,11 +147,12 @@ bool TCollector::Collect(const char* bytes, int64_t count)
         line += bytes[i++];
         if (++headerBytes > headerLimit)
             return false;
-        if (line.endsWith("\r\n")) {
-            if (line.size() == 2)
+        const int ending = line.endsWith("\r\n") ? 2 : (bareLineFeeds && line.endsWith('\n') ? 1 : 0);
+        if (ending > 0) {
+            if (line.size() == ending)
                 HeaderComplete = true;
             else
-                lines.append(line.left(line.size() - 2));
+                lines.append(line.left(line.size() - ending));
             line.clear();
         }
     }

@@ -65,8 +65,12 @@ bool ParseHeaderLine(const QByteArray& line, QByteArray& upperName, QByteArray& 
 // Gathers one request (or one CGI output): header lines up to the empty line, then the body.
 class TCollector {
 public:
-    // headerLimit: the most header bytes accepted (the empty line included).
-    explicit TCollector(int64_t headerLimit) : headerLimit(headerLimit) {}
+    // headerLimit: the most header bytes accepted (the empty line included). bareLineFeeds: a
+    // lone LF ends a header line as CR LF does (the output of programs of this platform).
+    explicit TCollector(int64_t headerLimit, bool bareLineFeeds = false)
+        : headerLimit(headerLimit), bareLineFeeds(bareLineFeeds)
+    {
+    }
 
     // False when the header grows beyond its limit.
     bool Collect(const char* bytes, int64_t count);
@@ -82,6 +86,7 @@ public:
 
 private:
     int64_t headerLimit;
+    bool bareLineFeeds;
     int64_t headerBytes = 0;
     QList<QByteArray> lines;
     QByteArray line;
