@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -184,6 +185,29 @@ bool CollectCgiOutput(TCollector& collector, TEntityHeader& entity, const char* 
 
 namespace {
 
+// A program that ends without reading all its input must not end this process with SIGPIPE:
+// the signal is blocked in this thread while the run writes, and a pending one is taken back.
+class TSigPipeBlock {
+public:
+    TSigPipeBlock()
+    {
+        sigemptyset(&pipeSignal);
+        sigaddset(&pipeSignal, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
+    }
+    ~TSigPipeBlock()
+    {
+        const timespec none{};
+        while (sigtimedwait(&pipeSignal, nullptr, &none) > 0) {
+        }
+        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    }
+
+private:
+    sigset_t pipeSignal;
+    sigset_t previous;
+};
+
 // The running program: its process group is killed and reaped when the run ends early.
 class TChildProcess {
 public:
@@ -260,6 +284,7 @@ TCgiOutcome RunCgiProgram(const QList<QByteArray>& command, const QByteArray& fo
                           const std::atomic<bool>& stop)
 {
     TCgiOutcome outcome;
+    const TSigPipeBlock sigPipeBlock;
     TPipe input, output, errors;
     if (!input.Open() || !output.Open() || !errors.Open()) {
         outcome.Error = std::strerror(errno);

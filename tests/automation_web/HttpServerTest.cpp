@@ -218,6 +218,7 @@ TEST_F(HttpServerTest, CgiStatusAndLocationShapeTheReply)
     Script("cgi-bin/silent.sh", "exit 0");
     Script("cgi-bin/fails.sh", "echo 'disk <full>' >&2; exit 1");
     Script("cgi-bin/plain.sh", "printf 'Content-Type: text/plain\\r\\n\\r\\nby interpreter'", false);
+    Script("cgi-bin/deaf.sh", "printf 'Content-Type: text/plain\\r\\n\\r\\nnot listening'");
     Script("cgi-bin/lf.sh", "printf 'Content-Type: text/plain\\n\\nlines'");
     Write("cgi-bin/data.txt", "no program");
     Start();
@@ -235,6 +236,9 @@ TEST_F(HttpServerTest, CgiStatusAndLocationShapeTheReply)
     EXPECT_EQ(Get("/cgi-bin/escape.sh").Status, 403);
     EXPECT_EQ(Get("/cgi-bin/plain.sh").Body, "by interpreter");
     EXPECT_EQ(Get("/cgi-bin/lf.sh").Body, "lines") << "lines may end with a bare LF";
+    const QByteArray bigBody(1 << 20, 'b');
+    EXPECT_EQ(Ask("POST /cgi-bin/deaf.sh HTTP/1.0\r\nContent-Length: 1048576\r\n\r\n" + bigBody).Body, "not listening")
+        << "a program that reads no input";
     const std::pair<const char*, const char*> failures[] = {
         {"/cgi-bin/short.sh", "<H1>CGI script /cgi-bin/short.sh returned nothing</H1>"},
         {"/cgi-bin/noend.sh", "<H1>CGI script /cgi-bin/noend.sh returned nothing</H1>"},
