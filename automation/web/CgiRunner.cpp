@@ -28,17 +28,6 @@ bool IsDirectory(const QByteArray& path)
     return stat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-bool IsRegularFile(const QByteArray& path)
-{
-    struct stat info {};
-    return stat(path.constData(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
-QByteArray Canonical(const QByteArray& path)
-{
-    return QFileInfo(QString::fromUtf8(path)).canonicalFilePath().toUtf8();
-}
-
 // A pipe whose ends close on exec; the child gets them through dup2 only.
 struct TPipe {
     int Read = -1;
@@ -80,7 +69,7 @@ std::optional<TCgiScript> LocateCgiScript(const QByteArray& webRoot, const QByte
     if (taken == components.size())
         return std::nullopt;
     current += '/' + components[taken++];
-    if (!IsRegularFile(current) || !PathInside(Canonical(current), Canonical(cgiFolder)))
+    if (!IsRegularFile(current) || !PathInside(CanonicalPath(current), CanonicalPath(cgiFolder)))
         return std::nullopt;
     TCgiScript script;
     script.Document = current;

@@ -107,7 +107,7 @@ struct TExchange {
     bool KeepAlive = false;
     QByteArray ErrorMessage;
     QByteArray Method, Url, VersionText;
-    QByteArray Path, Parameters, Query;
+    QByteArray Path, Query;
     std::optional<QByteArray> IndexArgument;
     TGeneralHeader RequestGeneral;
     TRequestHeader Request;
@@ -264,10 +264,9 @@ void TConnection::prepareResponse(TExchange& exchange)
                 return;
         }
     }
-    if (const int semicolon = url.indexOf(';'); semicolon >= 0) {
-        exchange.Parameters = url.mid(semicolon + 1);
+    // Path parameters after ";" are cut off; nothing reads them.
+    if (const int semicolon = url.indexOf(';'); semicolon >= 0)
         url.truncate(semicolon);
-    }
     const std::optional<QByteArray> path = DecodeRequestPath(url);
     if (!path)
         return;

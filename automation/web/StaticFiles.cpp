@@ -9,23 +9,12 @@
 
 namespace {
 
-QByteArray Canonical(const QByteArray& path)
-{
-    return QFileInfo(QString::fromUtf8(path)).canonicalFilePath().toUtf8();
-}
-
 TResolution ErrorResolution(int status)
 {
     TResolution result;
     result.Kind = TResolution::TKind::Error;
     result.Status = status;
     return result;
-}
-
-bool IsFile(const QByteArray& path)
-{
-    struct stat info {};
-    return stat(path.constData(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 }  // namespace
@@ -51,6 +40,17 @@ void TOpenFile::Close()
     fd = -1;
 }
 
+QByteArray CanonicalPath(const QByteArray& path)
+{
+    return QFileInfo(QString::fromUtf8(path)).canonicalFilePath().toUtf8();
+}
+
+bool IsRegularFile(const QByteArray& path)
+{
+    struct stat info {};
+    return stat(path.constData(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
 bool PathInside(const QByteArray& path, const QByteArray& folder, Qt::CaseSensitivity cs)
 {
     if (path.isEmpty() || folder.isEmpty())
@@ -64,7 +64,7 @@ TWebRoot::TWebRoot(const QByteArray& folder, const TContentTypes& types) : folde
 
 QByteArray TWebRoot::CanonicalFolder() const
 {
-    return Canonical(folder);
+    return CanonicalPath(folder);
 }
 
 TResolution TWebRoot::Resolve(const QByteArray& decodedPath)
@@ -99,7 +99,7 @@ TResolution TWebRoot::Resolve(const QByteArray& decodedPath)
 TResolution TWebRoot::OpenStaticFile(const QByteArray& localPath) const
 {
     const QByteArray root = CanonicalFolder();
-    const QByteArray file = Canonical(localPath);
+    const QByteArray file = CanonicalPath(localPath);
     if (file.isEmpty())
         return ErrorResolution(QFileInfo(QString::fromUtf8(localPath)).isSymLink() ? 403 : 404);
     if (!PathInside(file, root) || PathInside(file, root + "/cgi-bin", Qt::CaseInsensitive))
@@ -122,12 +122,12 @@ TResolution TWebRoot::OpenStaticFile(const QByteArray& localPath) const
 TWebRoot::TIndex TWebRoot::findIndexFile(const QByteArray& directory) const
 {
     for (const char* name : {"index.html", "index.htm"})
-        if (IsFile(folder + directory + name))
+        if (IsRegularFile(folder + directory + name))
             return {folder + directory + name, false};
     for (const QByteArray& extension : qgetenv("PATHEXT").split(';'))
         if (extension.size() >= 2 && extension.startsWith('.')) {
             const QByteArray program = folder + "/cgi-bin" + directory + "index" + extension;
-            if (IsFile(program))
+            if (IsRegularFile(program))
                 return {program, true};
         }
     return {folder + directory + "index.html", false};

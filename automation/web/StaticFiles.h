@@ -70,3 +70,6 @@ private:
 
 // Whether path lies inside folder (both canonical) with a separator after it.
 bool PathInside(const QByteArray& path, const QByteArray& folder, Qt::CaseSensitivity cs = Qt::CaseSensitive);
+// The path with every symbolic link followed; empty when it does not exist.
+QByteArray CanonicalPath(const QByteArray& path);
+bool IsRegularFile(const QByteArray& path);

@@ -125,6 +125,7 @@ TEST_F(HttpServerTest, PathsOutsideTheWebRootAreForbidden)
         {"/a\\b.html", 403},       {"/%2e%2e/outside/secret.html", 403}, {"/link/secret.html", 403},
         {"/sib/secret.html", 403}, {"/tools/hello.sh", 403},    {"/a%0D%0AX:%20y.html", 400},
         {"/a%4.html", 400},        {"/a#b.html", 400},          {"/a.txt", 200},
+        {"/a.txt;type=a", 200},
     };
     for (const auto& [path, status] : cases)
         EXPECT_EQ(Get(path).Status, status) << path;
