@@ -102,7 +102,10 @@ TResolution TWebRoot::OpenStaticFile(const QByteArray& localPath) const
     const QByteArray file = CanonicalPath(localPath);
     if (file.isEmpty())
         return ErrorResolution(QFileInfo(QString::fromUtf8(localPath)).isSymLink() ? 403 : 404);
-    if (!PathInside(file, root) || PathInside(file, root + "/cgi-bin", Qt::CaseInsensitive))
+    // The cgi-bin folder by name in any case, and by its canonical path should it be a link.
+    const QByteArray cgiFolder = CanonicalPath(folder + "/cgi-bin");
+    if (!PathInside(file, root) || PathInside(file, root + "/cgi-bin", Qt::CaseInsensitive) ||
+        PathInside(file, cgiFolder))
         return ErrorResolution(403);
     TOpenFile opened(::open(file.constData(), O_RDONLY | O_CLOEXEC));
     struct stat info {};

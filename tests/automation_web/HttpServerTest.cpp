@@ -131,6 +131,15 @@ TEST_F(HttpServerTest, PathsOutsideTheWebRootAreForbidden)
         EXPECT_EQ(Get(path).Status, status) << path;
 }
 
+TEST_F(HttpServerTest, ProgramsOfALinkedCgiFolderAreNotServedAsFiles)
+{
+    QDir(root).rename(QStringLiteral("cgi-bin"), QStringLiteral("programs"));
+    QFile::link(root + QStringLiteral("/programs"), root + QStringLiteral("/cgi-bin"));
+    Start();
+    EXPECT_EQ(Get("/programs/hello.sh").Status, 403);
+    EXPECT_EQ(Get("/cgi-bin/hello.sh").Body, "hello");
+}
+
 TEST_F(HttpServerTest, DirectoriesGetTheirIndexOrARedirect)
 {
     Start();
