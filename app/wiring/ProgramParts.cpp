@@ -1,7 +1,10 @@
 #include "app/wiring/ProgramParts.h"
 
+#include "app/wiring/WebScriptPages.h"
 #include "automation/ui/AlarmAddressForm.h"
 #include "automation/ui/JobWindows.h"
+#include "automation/ui/WebServerOptionsForm.h"
+#include "automation/web/WebServerService.h"
 #include "automation/wiring/AlarmRunService.h"
 #include "automation/wiring/ConfigJobService.h"
 #include "automation/wiring/GpsClockService.h"
@@ -66,10 +69,15 @@ void StartProgramServices()
     RegisterGpsClockService(true);
     RegisterConfigJobService(true);
     RegisterJobHostService(true);
+    RegisterWebServerService(true);
+    RegisterWebScriptPages(true);
+    RegisterWebServerOptionsForm();
 }
 
 void StopProgramServices()
 {
+    RegisterWebServerService(false);
+    RegisterWebScriptPages(false);
     RegisterJobHostService(false);
     RegisterConfigJobService(false);
     RegisterGpsClockService(false);

@@ -1,6 +1,7 @@
 #include "app/wiring/ServiceSlots.h"
 
 #include "automation/jobs/JobServices.h"
+#include "automation/web/WebPages.h"
 #include "comm/alarms/ConfigList.h"
 #include "comm/link/KomOwner.h"
 #include "comm/protocolfiles/ProtocolFiles.h"
@@ -86,7 +87,9 @@ const std::vector<TServiceSlot>& ServiceSlots()
         VANTOR_SLOT(IJobDoneEventService, Optional),
         VANTOR_SLOT(IScriptOutputService, Optional),
         VANTOR_SLOT(IKvr7000Service, Optional),
-        VANTOR_SLOT(IWebServerService, Optional),
+        VANTOR_SLOT(IWebServerService, Required),
+        VANTOR_SLOT(IWebScriptPageService, Required),
+        VANTOR_SLOT(IWebPageService, Optional),
         VANTOR_SLOT(ICommandSocketService, Optional),
         VANTOR_SLOT(IGraphEvaluationService, Optional),
     };

@@ -1,0 +1,69 @@
+#include "app/wiring/WebScriptPages.h"
+
+#include "automation/web/WebUsers.h"
+#include "core/base/LangTexts.h"
+#include "core/base/ProgramState.h"
+#include "core/base/ServiceRegistry.h"
+#include "script/env/ScriptRuns.h"
+
+namespace {
+
+constexpr int MaxVariableValue = 10000;
+
+// Every "&"-separated pair as a text variable: the name upper-cased, the value decoded.
+void SetScriptQueryVariables(const QByteArray& query, TScriptContext& context)
+{
+    for (const QByteArray& pair : query.split('&')) {
+        if (pair.isEmpty())
+            continue;
+        const int equals = pair.indexOf('=');
+        const QByteArray name = equals < 0 ? pair : pair.left(equals);
+        const QByteArray value = equals < 0 ? QByteArray() : pair.mid(equals + 1, MaxVariableValue);
+        context.SetVariable(QString::fromLatin1(name).toUpper(), QString::fromUtf8(UrlDecodeValue(value)));
+    }
+}
+
+class TWebScriptPages : public IWebScriptPageService {
+public:
+    std::optional<TWebPageReply> RunScriptPage(const QByteArray& scriptFile, const TWebPageRequest& request) override
+    {
+        // No session can be valid yet: while a login is required, no script page runs.
+        if (WebLoginRequired())
+            return TWebPageReply{"text/html", InvalidSessionPage(LanguageOffset())};
+        const QByteArray workspaceText = QueryParameter(request.Query, "workspace");
+        bool isNumber = workspaceText.isEmpty();
+        const int workspace = workspaceText.isEmpty() ? 1 : workspaceText.toInt(&isNumber);
+        TScriptSite site;
+        site.Workspace = isNumber && workspace >= 1 && workspace <= MaxWorkspaces ? workspace : 0;
+        if (site.Workspace > 0)
+            site.WorkspacePath = WorkspacePaths[size_t(site.Workspace)];
+        auto context = std::make_shared<TScriptContext>(site.Workspace, site.WorkspacePath, nullptr, QString());
+        context->Unattended = true;
+        SetScriptQueryVariables(request.Query, *context);
+        QStringList messages;
+        TScriptRunResult result;
+        RunScriptFile(site, QString::fromUtf8(scriptFile), messages, result, context);
+        TWebPageReply reply;
+        reply.Body = (messages.isEmpty() ? result.Text : messages.join(QStringLiteral("\r\n"))).toUtf8();
+        if (!result.ContentType.isEmpty())
+            reply.ContentType = result.ContentType.toUtf8();
+        return reply;
+    }
+};
+
+}  // namespace
+
+QByteArray InvalidSessionPage(int languageOffset)
+{
+    if (languageOffset == 0)
+        return "<HTML><HEAD></HEAD><BODY><H2>Ung\xc3\xbcltige Sitzungs ID !!</H2>Sie m\xc3\xbcssen sich erneut "
+               "<A HREF=\"LOGIN.htm\">anmelden</A>.</BODY></HTML>";
+    return "<HTML><HEAD></HEAD><BODY><H2>Invalid session ID !!</H2>You have to <A HREF=\"LOGIN.htm\">Login</A> "
+           "again.</BODY></HTML>";
+}
+
+void RegisterWebScriptPages(bool on)
+{
+    static TWebScriptPages pages;
+    TService<IWebScriptPageService>::Register(on ? &pages : nullptr);
+}

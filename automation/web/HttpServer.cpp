@@ -1,0 +1,680 @@
+#include "automation/web/HttpServer.h"
+
+#include "automation/web/CgiRunner.h"
+#include "automation/web/ContentTypes.h"
+#include "automation/web/HttpMessage.h"
+#include "automation/web/StaticFiles.h"
+#include "automation/web/WebPages.h"
+#include "core/base/MessageService.h"
+#include "core/base/ServiceRegistry.h"
+
+#include <QDateTime>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <set>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int IoBufferSize = 8192;
+constexpr int WritePiece = 16384;
+constexpr int StopWaitMs = 10000;
+constexpr int ThreadKeepMs = 30000;
+
+// One connection's socket as the watchdog sees it.
+struct TConnectionSocket {
+    int Fd = -1;
+    std::atomic<int> Idle{0};  // -1 once the watchdog shut it down
+};
+
+}  // namespace
+
+struct TWebServerState {
+    TWebServerSettings Settings;
+    TContentTypes ContentTypes;
+    std::unique_ptr<TWebRoot> Root;
+    std::unique_ptr<THostCache> Hosts;
+    std::atomic<int> ListenFd{-1};
+    std::atomic<uint16_t> BoundPort{0};
+    std::atomic<bool> Stopping{false};
+
+    std::mutex Lock;  // the connection list, the live count, the connection threads
+    std::condition_variable Changed;  // the live count left or reached 0, or the server stops
+    std::set<TConnectionSocket*> Connections;
+    int Live = 0;
+    // Accepted connections waiting for a thread; a thread that ended its connection waits a while
+    // for the next one, so a busy server does not start a thread per connection.
+    std::deque<std::pair<int, uint32_t>> Accepted;
+    int WaitingThreads = 0;
+    std::condition_variable ConnectionWaiting;
+};
+
+namespace {
+
+// ---- Socket I/O: failures are not raised; they end the connection.
+
+int64_t ReadSocket(TConnectionSocket& socket, char* buffer, int size)
+{
+    const ssize_t n = recv(socket.Fd, buffer, size_t(size), 0);
+    if (n > 0)
+        socket.Idle = 0;
+    return n > 0 ? n : 0;
+}
+
+bool WriteSocket(TConnectionSocket& socket, const char* bytes, int64_t count)
+{
+    while (count > 0) {
+        const int piece = int(std::min<int64_t>(count, WritePiece));
+        const ssize_t n = send(socket.Fd, bytes, size_t(piece), MSG_NOSIGNAL);
+        if (n <= 0)
+            return false;
+        socket.Idle = 0;
+        bytes += n;
+        count -= n;
+    }
+    return true;
+}
+
+bool WriteSocket(TConnectionSocket& socket, const QByteArray& bytes)
+{
+    return WriteSocket(socket, bytes.constData(), bytes.size());
+}
+
+// A complete reply of a status and a message, for replies outside the request's own steps.
+QByteArray StatusPage(int code, const QByteArray& message)
+{
+    const QByteArray statusLine = QByteArray::number(code) + ' ' + ReasonPhrase(code);
+    const QByteArray body = "<HTML><TITLE>" + statusLine + "</TITLE><BODY><H1>" + HtmlEscape(message) +
+                            "</H1></BODY></HTML>";
+    return "HTTP/1.0 " + statusLine + "\r\nServer: " + QByteArray(WebServerName) +
+           "\r\nContent-Type: text/html\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+}
+
+// ---- One request and its reply.
+struct TExchange {
+    int Status = 400;
+    bool ErrorPage = true;
+    bool Ready = false;  // the request was read and parsed completely
+    bool KeepAlive = false;
+    QByteArray ErrorMessage;
+    QByteArray Method, Url, VersionText;
+    QByteArray Path, Query;
+    std::optional<QByteArray> IndexArgument;
+    TGeneralHeader RequestGeneral;
+    TRequestHeader Request;
+    TEntityHeader RequestEntity;
+    TGeneralHeader ReplyGeneral;
+    TResponseHeader Reply;
+    std::unique_ptr<TEntityHeader> ReplyEntity;
+    bool FileReply = false;
+    TOpenFile File;
+    int64_t FileSize = 0;
+};
+
+bool ParseVersion(const QByteArray& text)
+{
+    if (!text.startsWith("HTTP/"))
+        return false;
+    const QList<QByteArray> numbers = text.mid(5).split('.');
+    return numbers.size() == 2 && IsDigits(numbers[0]) && IsDigits(numbers[1]);
+}
+
+// The request line and the header lines; false refuses the request.
+bool ParseRequestHeader(TCollector& collector, TExchange& exchange)
+{
+    if (!collector.HasLines())
+        return false;
+    QByteArray line = collector.TakeLine();
+    if (!CheckRequestLine(line))
+        return false;
+    const QList<QByteArray> words = line.split(' ');
+    if (words.size() != 3 || !ParseVersion(words[2]))
+        return false;
+    exchange.Method = words[0].toUpper();
+    exchange.Url = words[1];
+    exchange.VersionText = words[2];
+    while (collector.HasLines()) {
+        QByteArray name, value;
+        if (!ParseHeaderLine(collector.TakeLine(), name, value))
+            return false;
+        if (!exchange.RequestGeneral.SetField(name, value) && !exchange.Request.SetField(name, value))
+            exchange.RequestEntity.SetField(name, value);
+    }
+    return true;
+}
+
+class TConnection {
+public:
+    TConnection(std::shared_ptr<TWebServerState> state, int fd, uint32_t peerAddress)
+        : state(std::move(state)), peerAddress(peerAddress)
+    {
+        socket.Fd = fd;
+    }
+    void Run();
+
+private:
+    // False when nothing at all arrived (the peer is gone).
+    bool readRequest(TExchange& exchange);
+    void prepareResponse(TExchange& exchange);
+    void runCgi(TExchange& exchange, const QByteArray& indexDocument);
+    void takeResolution(TExchange& exchange, TResolution resolution);
+    // Sends the reply; false when the connection ends after it.
+    bool reply(TExchange& exchange);
+    void sendFile(TExchange& exchange, const QByteArray& header);
+    // Runs page work (when there is any) in the user-interface thread and sends its reply.
+    void sendPage(TExchange& exchange, const std::function<std::optional<TWebPageReply>()>& work,
+                  const QByteArray& notFoundText);
+    TWebPageRequest pageRequest(const TExchange& exchange) const;
+
+    std::shared_ptr<TWebServerState> state;
+    uint32_t peerAddress;
+    TConnectionSocket socket;
+    QByteArray remoteAddress;
+    QByteArray remoteHost;
+    char buffer[IoBufferSize];
+};
+
+void TConnection::Run()
+{
+    {
+        std::lock_guard guard(state->Lock);
+        state->Connections.insert(&socket);
+    }
+    remoteAddress = AddressToText(peerAddress);
+    remoteHost = state->Hosts->HostName(peerAddress);
+    bool goOn = true;
+    while (goOn && !state->Stopping) {
+        TExchange exchange;
+        if (!readRequest(exchange))
+            break;
+        try {
+            if (exchange.Ready)
+                prepareResponse(exchange);
+            goOn = reply(exchange);
+        } catch (const std::exception& error) {
+            LogProgramLine(QStringLiteral("Web request %1 failed: %2")
+                               .arg(QString::fromUtf8(exchange.Url), QString::fromUtf8(error.what())));
+            WriteSocket(socket, StatusPage(500, error.what()));
+            goOn = false;
+        }
+    }
+    std::lock_guard guard(state->Lock);
+    state->Connections.erase(&socket);
+    ::close(socket.Fd);
+    if (--state->Live == 0)
+        state->Changed.notify_all();
+}
+
+bool TConnection::readRequest(TExchange& exchange)
+{
+    const TWebServerLimits& limits = state->Settings.Limits;
+    TCollector collector(limits.HeaderBytes);
+    bool received = false;
+    while (!collector.HeaderComplete || !collector.Complete) {
+        const int64_t n = ReadSocket(socket, buffer, IoBufferSize);
+        if (n <= 0)
+            return received;
+        received = true;
+        if (!collector.Collect(buffer, n)) {
+            exchange.Status = 431;
+            return true;
+        }
+        if (collector.HeaderComplete && !collector.Parsed) {
+            collector.Parsed = true;
+            if (!ParseRequestHeader(collector, exchange))
+                return true;
+            const int64_t length = DigitsOr0(exchange.RequestEntity.Field("Content-Length"));
+            if (length > limits.BodyBytes) {
+                exchange.Status = 413;
+                return true;
+            }
+            collector.SetContentLength(length);
+        }
+    }
+    exchange.RequestEntity.Body = collector.Body.left(collector.ExpectedLength);
+    exchange.RequestEntity.ContentLength = collector.ExpectedLength;
+    exchange.RequestEntity.Set("Content-Length", QByteArray::number(collector.ExpectedLength));
+    exchange.Ready = true;
+    return true;
+}
+
+void TConnection::prepareResponse(TExchange& exchange)
+{
+    exchange.KeepAlive = exchange.RequestGeneral.Field("Connection").toUpper() == "KEEP-ALIVE";
+    if (exchange.Method != "GET" && exchange.Method != "POST" && exchange.Method != "HEAD") {
+        exchange.Status = 403;
+        return;
+    }
+    QByteArray url = exchange.Url;
+    if (const int question = url.indexOf('?'); question >= 0) {
+        exchange.Query = url.mid(question + 1);
+        url.truncate(question);
+        if (!exchange.Query.contains('=')) {
+            exchange.IndexArgument = DecodeRequestPath(exchange.Query);
+            if (!exchange.IndexArgument)
+                return;
+        }
+    }
+    // Path parameters after ";" are cut off; nothing reads them.
+    if (const int semicolon = url.indexOf(';'); semicolon >= 0)
+        url.truncate(semicolon);
+    const std::optional<QByteArray> path = DecodeRequestPath(url);
+    if (!path)
+        return;
+    exchange.Path = *path;
+    TResolution resolution = state->Root->Resolve(exchange.Path);
+    if (resolution.Kind == TResolution::TKind::Cgi)
+        runCgi(exchange, resolution.CgiDocument);
+    else
+        takeResolution(exchange, std::move(resolution));
+}
+
+void TConnection::takeResolution(TExchange& exchange, TResolution resolution)
+{
+    switch (resolution.Kind) {
+    case TResolution::TKind::File:
+        exchange.File = std::move(resolution.File);
+        exchange.FileSize = resolution.Size;
+        exchange.FileReply = true;
+        exchange.Status = 200;
+        exchange.ErrorPage = false;
+        exchange.ReplyEntity = std::make_unique<TEntityHeader>();
+        exchange.ReplyEntity->Set("Content-Type", resolution.ContentType);
+        exchange.ReplyEntity->ContentLength = resolution.Size;
+        exchange.ReplyEntity->Set("Last-Modified", FormatHttpDate(resolution.LastWrite));
+        exchange.ReplyGeneral.Set("Date", FormatHttpDate(QDateTime::currentSecsSinceEpoch()));
+        break;
+    case TResolution::TKind::Redirect:
+        exchange.Reply.Set("Location", resolution.Location);
+        exchange.Status = resolution.Status;
+        break;
+    case TResolution::TKind::Error:
+        exchange.Status = resolution.Status;
+        break;
+    case TResolution::TKind::Cgi: GlobalFailure("a CGI resolution reached the file step");
+    }
+}
+
+void TConnection::runCgi(TExchange& exchange, const QByteArray& indexDocument)
+{
+    const QByteArray& root = state->Settings.WebRoot;
+    std::optional<TCgiScript> script = indexDocument.isEmpty() ? LocateCgiScript(root, exchange.Path)
+                                                               : std::optional(TCgiScript{indexDocument, {}});
+    const TWebServerLimits& limits = state->Settings.Limits;
+    TCgiOutcome outcome;
+    QList<QByteArray> command;
+    if (!script)
+        outcome.Error = std::strerror(ENOENT);
+    else
+        command = CgiCommand(script->Document, outcome.Error);
+    if (!command.isEmpty()) {
+        if (exchange.IndexArgument && IsPlainIndexArgument(*exchange.IndexArgument))
+            command << *exchange.IndexArgument;
+        TCgiRequest request;
+        request.WebRoot = root;
+        request.RequestPath = exchange.Path;
+        request.PathInfo = script->PathInfo;
+        request.RemoteHost = remoteHost;
+        request.RemoteAddress = remoteAddress;
+        request.Method = exchange.Method;
+        request.Query = exchange.Query;
+        request.Version = exchange.VersionText;
+        request.Port = state->BoundPort;
+        request.ContentType = exchange.RequestEntity.Field("Content-Type");
+        request.Accept = exchange.Request.Field("Accept");
+        request.AcceptCharset = exchange.Request.Field("Accept-Charset");
+        request.AcceptEncoding = exchange.Request.Field("Accept-Encoding");
+        request.AcceptLanguage = exchange.Request.Field("Accept-Language");
+        request.From = exchange.Request.Field("From");
+        request.Host = exchange.Request.Field("Host");
+        request.Referer = exchange.Request.Field("Referer");
+        request.UserAgent = exchange.Request.Field("User-Agent");
+        request.Cookie = exchange.Request.Field("Cookie");
+        request.Body = exchange.RequestEntity.Body;
+        const QByteArray folder = script->Document.left(script->Document.lastIndexOf('/'));
+        outcome = RunCgiProgram(command, folder, BuildCgiEnvironment(request), request.Body,
+                                {limits.HeaderBytes, limits.CgiOutputBytes, limits.CgiTimeoutMs}, state->Stopping);
+    }
+    switch (outcome.State) {
+    case TCgiOutcome::TState::TimedOut:
+        exchange.Status = 504;
+        exchange.ErrorMessage = "CGI script " + exchange.Path + " did not end within " +
+                                QByteArray::number(limits.CgiTimeoutMs / 1000) + " s";
+        return;
+    case TCgiOutcome::TState::TooLarge:
+        exchange.Status = 500;
+        exchange.ErrorMessage = "CGI script " + exchange.Path + " wrote more than " +
+                                QByteArray::number(limits.CgiOutputBytes) + " bytes";
+        return;
+    case TCgiOutcome::TState::Failed:
+        exchange.Status = 500;
+        exchange.ErrorMessage = outcome.Error.isEmpty() ? "CGI script " + exchange.Path + " returned nothing"
+                                                        : "Internal Server Error: " + outcome.Error;
+        return;
+    case TCgiOutcome::TState::Ok: break;
+    }
+    const QByteArray location = outcome.Entity->Location;
+    if (location.isEmpty()) {
+        exchange.ReplyEntity = std::move(outcome.Entity);
+        exchange.Status = 200;
+        exchange.ErrorPage = false;
+    } else if (location.contains("://")) {
+        exchange.Reply.Set("Location", location);
+        exchange.Status = 302;
+    } else {
+        takeResolution(exchange, state->Root->OpenStaticFile(location));
+    }
+}
+
+bool TConnection::reply(TExchange& exchange)
+{
+    if (!exchange.ReplyEntity)
+        exchange.ReplyEntity = std::make_unique<TEntityHeader>();
+    TEntityHeader& entity = *exchange.ReplyEntity;
+    if (exchange.FileReply) {
+        const int64_t since = ParseHttpDate(exchange.Request.Field("If-Modified-Since"));
+        if (since >= 0 && since == ParseHttpDate(entity.Field("Last-Modified"))) {
+            exchange.File.Close();
+            exchange.FileReply = false;
+            exchange.Status = 304;
+            exchange.ErrorPage = true;
+        }
+    }
+    QByteArray statusLine;
+    if (!entity.Status.isEmpty()) {
+        statusLine = entity.Status;
+        bool number = false;
+        exchange.Status = statusLine.split(' ').value(0).toInt(&number);
+        if (!number || exchange.Status != 200)
+            exchange.ErrorPage = true;
+    } else {
+        const QByteArray phrase = ReasonPhrase(exchange.Status);
+        if (phrase.isEmpty())
+            GlobalFailure("a status code without reason phrase");
+        if (exchange.ErrorMessage.isEmpty())
+            exchange.ErrorMessage = phrase;
+        statusLine = QByteArray::number(exchange.Status) + ' ' + phrase;
+    }
+    if (exchange.ErrorPage) {
+        exchange.KeepAlive = false;
+        if (entity.Field("Content-Type").isEmpty())
+            entity.Set("Content-Type", "text/html");
+        if (entity.Body.isEmpty())
+            entity.Body = "<HTML><TITLE>" + HtmlEscape(statusLine) + "</TITLE><BODY><H1>" +
+                          HtmlEscape(exchange.ErrorMessage) + "</H1></BODY></HTML>";
+        entity.ContentLength = entity.Body.size();
+    }
+    entity.Set("Content-Length", QByteArray::number(exchange.FileReply ? exchange.FileSize : entity.ContentLength));
+    if (exchange.KeepAlive)
+        exchange.ReplyGeneral.Set("Connection", "Keep-Alive");
+    exchange.Reply.Set("Server", WebServerName);
+    const QByteArray header = "HTTP/1.0 " + statusLine + "\r\n" + exchange.ReplyGeneral.GetText() +
+                              exchange.Reply.GetText() + entity.GetText() + "\r\n";
+    const bool head = exchange.Method == "HEAD";
+    const bool scriptPage = exchange.Path.toUpper().contains(".V3S");
+    if (exchange.FileReply && !scriptPage) {
+        sendFile(exchange, header);
+        return false;
+    }
+    if (exchange.FileReply) {
+        exchange.File.Close();
+        const QByteArray scriptFile = state->Settings.WebRoot + exchange.Path;
+        const TWebPageRequest request = pageRequest(exchange);
+        std::function<std::optional<TWebPageReply>()> work;
+        if (IWebScriptPageService* pages = TService<IWebScriptPageService>::Get())
+            work = [pages, scriptFile, request] { return pages->RunScriptPage(scriptFile, request); };
+        sendPage(exchange, work, header);
+        return false;
+    }
+    if (exchange.Status != 404) {
+        WriteSocket(socket, head ? header : header + entity.Body);
+        return exchange.KeepAlive;
+    }
+    std::function<std::optional<TWebPageReply>()> work;
+    if (IWebPageService* pages = TService<IWebPageService>::Get())
+        work = [pages, request = pageRequest(exchange)] { return pages->BuildPage(request); };
+    sendPage(exchange, work, header);
+    return exchange.KeepAlive;
+}
+
+void TConnection::sendFile(TExchange& exchange, const QByteArray& header)
+{
+    if (exchange.Method == "HEAD") {
+        WriteSocket(socket, header);
+        return;
+    }
+    // The header goes out with the first block, so a small file is one write.
+    QByteArray pending = header;
+    int64_t total = 0;
+    while (total < exchange.FileSize) {
+        const ssize_t n = ::read(exchange.File.Fd(), buffer, IoBufferSize);
+        if (n <= 0 || total + n > exchange.FileSize)
+            break;
+        total += n;
+        pending.append(buffer, n);
+        if (!WriteSocket(socket, pending))
+            break;
+        pending.clear();
+    }
+    if (!pending.isEmpty())
+        WriteSocket(socket, pending);
+    exchange.File.Close();
+}
+
+// A page's reply; without one, the 404 text page, now with the status 404.
+void TConnection::sendPage(TExchange& exchange, const std::function<std::optional<TWebPageReply>()>& work,
+                           const QByteArray& notFoundText)
+{
+    bool timedOut = false;
+    const std::optional<TWebPageReply> page =
+        work ? RunPageWork(work, state->Settings.Limits.PageTimeoutMs, timedOut) : std::nullopt;
+    if (timedOut) {
+        LogProgramLine(QStringLiteral("Web page %1 was not built within %2 ms")
+                           .arg(QString::fromUtf8(exchange.Path))
+                           .arg(state->Settings.Limits.PageTimeoutMs));
+        WriteSocket(socket, StatusPage(503, "The page was not built in time"));
+        exchange.KeepAlive = false;
+        return;
+    }
+    QByteArray header;
+    QByteArray body;
+    if (page) {
+        header = BuildPageResponseHeader(page->Body.size(), page->ContentType);
+        body = page->Body;
+    } else {
+        body = notFoundText + "URL: " + HtmlEscape(exchange.Path) + '?' + HtmlEscape(exchange.Query) + "\r\n";
+        header = BuildPageResponseHeader(body.size(), "text/html", "404 Not Found");
+        exchange.KeepAlive = false;
+    }
+    WriteSocket(socket, exchange.Method == "HEAD" ? header : header + body);
+}
+
+TWebPageRequest TConnection::pageRequest(const TExchange& exchange) const
+{
+    return {exchange.Method, exchange.Path, exchange.Query, exchange.RequestEntity.Body, remoteAddress};
+}
+
+// Beyond the connection limit the listener answers at once and closes.
+void RefuseConnection(int fd)
+{
+    const QByteArray reply = StatusPage(503, "Service Unavailable");
+    send(fd, reply.constData(), size_t(reply.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+    ::close(fd);
+}
+
+// Serves accepted connections one after the other; ends when none came for a while or the
+// server stops.
+void RunConnectionThread(const std::shared_ptr<TWebServerState>& state)
+{
+    std::unique_lock lock(state->Lock);
+    for (;;) {
+        if (state->Accepted.empty()) {
+            ++state->WaitingThreads;
+            state->ConnectionWaiting.wait_for(lock, std::chrono::milliseconds(ThreadKeepMs),
+                                              [&] { return !state->Accepted.empty() || state->Stopping; });
+            --state->WaitingThreads;
+            if (state->Accepted.empty())
+                return;
+        }
+        const auto [fd, address] = state->Accepted.front();
+        state->Accepted.pop_front();
+        lock.unlock();
+        TConnection(state, fd, address).Run();
+        lock.lock();
+    }
+}
+
+void RunListener(const std::shared_ptr<TWebServerState>& state)
+{
+    for (;;) {
+        sockaddr_in peer{};
+        socklen_t length = sizeof peer;
+        const int fd = accept4(state->ListenFd, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_CLOEXEC);
+        if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED)
+                continue;
+            if ((errno == EMFILE || errno == ENFILE) && !state->Stopping) {
+                poll(nullptr, 0, 100);  // out of descriptors: wait for connections to end
+                continue;
+            }
+            return;
+        }
+        const int on = 1;
+        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        std::lock_guard guard(state->Lock);
+        if (state->Stopping || state->Live >= state->Settings.Limits.Connections) {
+            RefuseConnection(fd);
+            continue;
+        }
+        if (++state->Live == 1)
+            state->Changed.notify_all();
+        state->Accepted.emplace_back(fd, peer.sin_addr.s_addr);
+        if (int(state->Accepted.size()) <= state->WaitingThreads) {
+            state->ConnectionWaiting.notify_one();
+            continue;
+        }
+        try {
+            std::thread(RunConnectionThread, state).detach();
+        } catch (const std::system_error&) {
+            state->Accepted.pop_back();
+            --state->Live;
+            RefuseConnection(fd);
+        }
+    }
+}
+
+void RunWatchdog(const std::shared_ptr<TWebServerState>& state)
+{
+    const TWebServerLimits& limits = state->Settings.Limits;
+    std::unique_lock lock(state->Lock);
+    while (!state->Stopping) {
+        if (state->Live == 0) {
+            state->Changed.wait(lock, [&] { return state->Stopping || state->Live > 0; });
+            continue;
+        }
+        if (state->Changed.wait_for(lock, std::chrono::milliseconds(limits.IdleCheckMs),
+                                    [&] { return bool(state->Stopping); }))
+            break;
+        for (TConnectionSocket* socket : state->Connections) {
+            if (socket->Idle < 0)
+                continue;
+            if (++socket->Idle > limits.IdleWakeUps) {
+                socket->Idle = -1;
+                shutdown(socket->Fd, SHUT_RDWR);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+TWebServer::TWebServer(const TWebServerSettings& settings) : TWebServer(settings, THostCache::TResolver{}) {}
+
+TWebServer::TWebServer(const TWebServerSettings& settings, THostCache::TResolver resolver)
+    : state(std::make_shared<TWebServerState>())
+{
+    state->Settings = settings;
+    state->Hosts = resolver.NameOf ? std::make_unique<THostCache>(std::move(resolver)) : std::make_unique<THostCache>();
+}
+
+TWebServer::~TWebServer()
+{
+    Stop();
+}
+
+bool TWebServer::Start(QString& error)
+{
+    state->ContentTypes.Load(state->Settings.MediaTypesFile);
+    state->Root = std::make_unique<TWebRoot>(state->Settings.WebRoot, state->ContentTypes);
+    bool isCgi = false;
+    state->Root->FindIndexFileCached("/", isCgi);
+
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        error = QStringLiteral("Failed to create a socket, Error #%1").arg(errno);
+        return false;
+    }
+    const int on = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(state->Settings.Port);
+    address.sin_addr.s_addr = state->Settings.BindAddress;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd, 128) != 0) {
+        const int code = errno;
+        ::close(fd);
+        error = QStringLiteral("Failed to bind the socket, error #%1 (%2).\n\nProbable reason is that another "
+                               "daemon is already running on the same port (%3).")
+                    .arg(code)
+                    .arg(QString::fromLocal8Bit(std::strerror(code)))
+                    .arg(state->Settings.Port);
+        return false;
+    }
+    socklen_t length = sizeof address;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    state->BoundPort = ntohs(address.sin_port);
+    state->ListenFd = fd;
+    listener = std::thread(RunListener, state);
+    watchdog = std::thread(RunWatchdog, state);
+    return true;
+}
+
+void TWebServer::Stop()
+{
+    if (!listener.joinable())
+        return;
+    {
+        std::lock_guard guard(state->Lock);
+        state->Stopping = true;
+        state->Changed.notify_all();
+        state->ConnectionWaiting.notify_all();
+        for (TConnectionSocket* socket : state->Connections)
+            shutdown(socket->Fd, SHUT_RDWR);
+    }
+    shutdown(state->ListenFd, SHUT_RDWR);
+    listener.join();
+    ::close(state->ListenFd.exchange(-1));
+    watchdog.join();
+    std::unique_lock lock(state->Lock);
+    state->Changed.wait_for(lock, std::chrono::milliseconds(StopWaitMs), [&] { return state->Live == 0; });
+}
+
+uint16_t TWebServer::Port() const
+{
+    return state->BoundPort;
+}
+
+int TWebServer::LiveConnections() const
+{
+    std::lock_guard guard(state->Lock);
+    return state->Live;
+}

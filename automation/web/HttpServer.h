@@ -1,0 +1,57 @@
+#pragma once
+
+// The HTTP/1.0 server: a listener thread, one thread per connection, the idle watchdog and the
+// orderly stop. Requests are answered from static files, CGI programs, script pages and the
+// built-in pages (IWebPageService).
+
+#include "automation/web/WebBase.h"
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <thread>
+
+struct TWebServerLimits {
+    int64_t HeaderBytes = 64 * 1024;         // beyond: 431
+    int64_t BodyBytes = 16 * 1024 * 1024;    // beyond: 413
+    int Connections = 256;                   // beyond: 503
+    int CgiTimeoutMs = 60000;                // beyond: the program is killed, 504
+    int64_t CgiOutputBytes = 64 * 1024 * 1024;  // beyond: 500
+    int PageTimeoutMs = 30000;               // built-in and script pages; beyond: 503
+    int IdleCheckMs = 60000;                 // the watchdog's wake-up interval
+    int IdleWakeUps = 5;                     // silent wake-ups before a connection is shut down
+};
+
+struct TWebServerSettings {
+    QByteArray WebRoot;        // without trailing "/"
+    uint16_t Port = 80;        // 0: any free port (tests)
+    uint32_t BindAddress = 0;  // network byte order; 0: any local address
+    TWebServerLimits Limits;
+    QString MediaTypesFile = QStringLiteral("/etc/mime.types");
+};
+
+struct TWebServerState;
+
+class TWebServer {
+public:
+    explicit TWebServer(const TWebServerSettings& settings);
+    // With a resolver of its own for peer host names (tests).
+    TWebServer(const TWebServerSettings& settings, THostCache::TResolver resolver);
+    ~TWebServer();
+    TWebServer(const TWebServer&) = delete;
+    TWebServer& operator=(const TWebServer&) = delete;
+
+    // Opens, binds and listens; false with the reason in error.
+    bool Start(QString& error);
+    // Closes the listener, shuts every connection down and waits for their threads a bounded
+    // time; threads that outlive the wait keep what they use alive until they end.
+    void Stop();
+    uint16_t Port() const;
+    int LiveConnections() const;
+
+private:
+    std::shared_ptr<TWebServerState> state;
+    std::thread listener;
+    std::thread watchdog;
+};

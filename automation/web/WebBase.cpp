@@ -1,0 +1,106 @@
+#include "automation/web/WebBase.h"
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <cstring>
+
+void GlobalFailure(const char* what)
+{
+    throw EWebServerFailure(std::string("WebServer: Global Failure: ") + what);
+}
+
+bool IsDigits(const QByteArray& text)
+{
+    return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+int64_t DigitsOr0(const QByteArray& text)
+{
+    if (!IsDigits(text) || text.size() > 10)
+        return 0;
+    const int64_t value = text.toLongLong();
+    return value > INT32_MAX ? 0 : value;
+}
+
+int StrToPort(const QByteArray& text)
+{
+    if (text.size() > 9 || !IsDigits(text))
+        return -1;
+    return text.toInt();
+}
+
+std::optional<uint32_t> ParseDottedAddress(const QByteArray& text)
+{
+    const QList<QByteArray> groups = text.split('.');
+    if (groups.size() != 4)
+        return std::nullopt;
+    uint32_t hostOrder = 0;
+    for (const QByteArray& group : groups) {
+        if (group.size() > 3 || !IsDigits(group) || group.toInt() > 255)
+            return std::nullopt;
+        hostOrder = (hostOrder << 8) | uint32_t(group.toInt());
+    }
+    return htonl(hostOrder);
+}
+
+QByteArray AddressToText(uint32_t networkOrderAddress)
+{
+    const uint32_t a = ntohl(networkOrderAddress);
+    return QByteArray::number(a >> 24) + '.' + QByteArray::number((a >> 16) & 255) + '.' +
+           QByteArray::number((a >> 8) & 255) + '.' + QByteArray::number(a & 255);
+}
+
+int32_t ClampUnixTime(int64_t seconds)
+{
+    if (seconds < 0)
+        return 0;
+    return seconds >= (int64_t(1) << 31) ? INT32_MAX : int32_t(seconds);
+}
+
+namespace {
+
+std::optional<QByteArray> SystemNameOf(uint32_t address)
+{
+    sockaddr_in peer{};
+    peer.sin_family = AF_INET;
+    peer.sin_addr.s_addr = address;
+    char name[NI_MAXHOST];
+    if (getnameinfo(reinterpret_cast<const sockaddr*>(&peer), sizeof peer, name, sizeof name, nullptr, 0,
+                    NI_NAMEREQD) != 0)
+        return std::nullopt;
+    return QByteArray(name);
+}
+
+std::optional<uint32_t> SystemFirstAddressOf(const QByteArray& name)
+{
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(name.constData(), nullptr, &hints, &found) != 0 || !found)
+        return std::nullopt;
+    const uint32_t address = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr.s_addr;
+    freeaddrinfo(found);
+    return address;
+}
+
+}  // namespace
+
+THostCache::THostCache() : THostCache(TResolver{SystemNameOf, SystemFirstAddressOf}) {}
+
+THostCache::THostCache(TResolver resolver) : resolver(std::move(resolver)) {}
+
+QByteArray THostCache::HostName(uint32_t networkOrderAddress)
+{
+    if (std::optional<QByteArray> known = cache.Find(networkOrderAddress))
+        return *known;
+    QByteArray result = AddressToText(networkOrderAddress);
+    if (const std::optional<QByteArray> name = resolver.NameOf(networkOrderAddress)) {
+        const std::optional<uint32_t> back = resolver.FirstAddressOf(*name);
+        if (back && *back == networkOrderAddress)
+            result = *name;
+    }
+    return cache.Insert(networkOrderAddress, result);
+}

@@ -1,0 +1,96 @@
+#include "automation/web/WebServerService.h"
+
+#include "automation/web/WebUsers.h"
+#include "core/base/MessageService.h"
+#include "core/base/ProgramFolder.h"
+#include "core/base/Services.h"
+#include "platform/settings/Registry.h"
+#include "shell/ProgramSettings.h"
+#include "shell/Startup.h"
+
+#include <QCoreApplication>
+#include <memory>
+
+namespace {
+
+const QString LimitsKey = QStringLiteral("\\WebServer");
+
+template <typename T>
+void ReadLimit(const TRegistry& registry, const char* name, T& value)
+{
+    if (const std::optional<int> stored = registry.ReadInteger(QLatin1String(name)); stored && *stored > 0)
+        value = T(*stored);
+}
+
+class TWebServerService : public IWebServerService {
+public:
+    bool StartWebServer() override
+    {
+        if (server)
+            return true;
+        LoadWebUserList();
+        auto candidate = std::make_unique<TWebServer>(ReadWebServerSettings(ProgramParameters(QCoreApplication::arguments())));
+        QString error;
+        if (!candidate->Start(error)) {
+            LogProgramLine(QStringLiteral("Web server: %1").arg(error));
+            ShowMessage(QStringLiteral("%1: %2").arg(QLatin1String(WebServerName), error));
+            return false;
+        }
+        server = std::move(candidate);
+        return true;
+    }
+    void StopWebServer() override
+    {
+        if (server)
+            server->Stop();
+        server.reset();
+    }
+
+private:
+    std::unique_ptr<TWebServer> server;
+};
+
+TWebServerService& Service()
+{
+    static TWebServerService service;
+    return service;
+}
+
+}  // namespace
+
+TWebServerLimits ReadWebServerLimits()
+{
+    TWebServerLimits limits;
+    TRegistry registry(TRegRoot::CurrentUser, true);
+    if (!registry.OpenKey(SettingsRootKey + LimitsKey, false))
+        return limits;
+    ReadLimit(registry, "HeaderBytes", limits.HeaderBytes);
+    ReadLimit(registry, "BodyBytes", limits.BodyBytes);
+    ReadLimit(registry, "Connections", limits.Connections);
+    ReadLimit(registry, "CgiTimeoutMs", limits.CgiTimeoutMs);
+    ReadLimit(registry, "CgiOutputBytes", limits.CgiOutputBytes);
+    ReadLimit(registry, "PageTimeoutMs", limits.PageTimeoutMs);
+    return limits;
+}
+
+TWebServerSettings ReadWebServerSettings(const QStringList& parameters)
+{
+    TWebServerSettings settings;
+    settings.WebRoot = (ProgramDir() + QStringLiteral("/INetPub")).toUtf8();
+    if (parameters.size() > 1) {
+        const int port = StrToPort(parameters[1].toLatin1());
+        if (port >= 0 && port <= 65535)
+            settings.Port = uint16_t(port);
+        else if (port > 65535)
+            LogProgramLine(QStringLiteral("Web server: port %1 is beyond 65535; port 80 is used").arg(port));
+    }
+    if (parameters.size() > 2)
+        settings.BindAddress = ParseDottedAddress(parameters[2].toLatin1()).value_or(0);
+    settings.Limits = ReadWebServerLimits();
+    return settings;
+}
+
+void RegisterWebServerService(bool on)
+{
+    TService<IWebServerService>::Register(on ? &Service() : nullptr);
+}

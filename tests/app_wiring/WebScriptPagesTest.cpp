@@ -1,0 +1,51 @@
+#include "app/wiring/WebScriptPages.h"
+#include "automation/web/WebUsers.h"
+#include "core/base/LangTexts.h"
+#include "core/base/ServiceRegistry.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+class WebScriptPagesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        RegisterWebScriptPages(true);
+        QFile file(dir.filePath(QStringLiteral("page.v3s")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("<b><%= 1 + 2 %></b>");
+    }
+    void TearDown() override
+    {
+        RegisterWebScriptPages(false);
+        SetWebUserList({});
+    }
+    std::optional<TWebPageReply> Run(const char* name)
+    {
+        return TService<IWebScriptPageService>::Get()->RunScriptPage(dir.filePath(QLatin1String(name)).toUtf8(),
+                                                                     {"GET", "/page.v3s", "a=1&b=%41", {}, {}});
+    }
+    QTemporaryDir dir;
+};
+
+TEST_F(WebScriptPagesTest, APageRunsAndItsFailuresAreItsReply)
+{
+    const std::optional<TWebPageReply> page = Run("page.v3s");
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->Body.trimmed(), "<b>3</b>");
+    EXPECT_EQ(page->ContentType, "text/html");
+    EXPECT_TRUE(Run("missing.v3s")->Body.contains("missing.v3s"));
+}
+
+TEST_F(WebScriptPagesTest, NoPageRunsWhileALoginIsRequired)
+{
+    SetWebUserList({{1, QStringLiteral("anna"), {}, true}});
+    EXPECT_EQ(Run("page.v3s")->Body, InvalidSessionPage(LanguageOffset()));
+    EXPECT_TRUE(InvalidSessionPage(10000).contains("Invalid session ID"));
+    EXPECT_TRUE(InvalidSessionPage(0).contains("anmelden"));
+}
+
+}  // namespace

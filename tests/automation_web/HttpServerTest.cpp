@@ -1,0 +1,404 @@
+// The server over a loopback socket on an ephemeral port, with a temporary web root.
+
+#include "WebClient.h"
+#include "automation/web/HttpServer.h"
+#include "automation/web/WebPages.h"
+#include "core/base/ServiceRegistry.h"
+#include "tests/support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <arpa/inet.h>
+#include <csignal>
+#include <future>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <utime.h>
+
+namespace {
+
+constexpr int64_t FileTime = 784111777;  // Sun, 06 Nov 1994 08:49:37 GMT
+
+class HttpServerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        root = home.filePath(QStringLiteral("INetPub"));
+        Write("index.html", "root index");
+        Write("a.txt", "plain text\n");
+        Write("a b.txt", "spaced");
+        Write("readme", "no extension");
+        Write("docs/index.htm", "docs index");
+        QDir(root).mkpath(QStringLiteral("empty"));
+        Write("../INetPub2/secret.html", "sibling");
+        Write("../outside/secret.html", "outside");
+        QFile::link(home.filePath(QStringLiteral("INetPub2")), root + QStringLiteral("/sib"));
+        QFile::link(home.filePath(QStringLiteral("outside")), root + QStringLiteral("/link"));
+        QFile::link(root + QStringLiteral("/cgi-bin"), root + QStringLiteral("/tools"));
+        Script("cgi-bin/hello.sh", "printf 'Content-Type: text/plain\\r\\n\\r\\nhello'");
+        const utimbuf times{FileTime, FileTime};
+        utime(QFile::encodeName(root + QStringLiteral("/a.txt")).constData(), &times);
+    }
+    void TearDown() override
+    {
+        if (server)
+            server->Stop();
+    }
+
+    void Write(const QString& relative, const QByteArray& content)
+    {
+        const QString path = root + QLatin1Char('/') + relative;
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+    // A shell script under the web root, executable.
+    void Script(const QString& relative, const QByteArray& body, bool executable = true)
+    {
+        Write(relative, "#!/bin/sh\n" + body + "\n");
+        if (executable)
+            QFile::setPermissions(root + QLatin1Char('/') + relative,
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    void Start()
+    {
+        TWebServerSettings settings;
+        settings.WebRoot = root.toUtf8();
+        settings.Port = 0;
+        settings.BindAddress = htonl(INADDR_LOOPBACK);
+        settings.Limits = limits;
+        server = std::make_unique<TWebServer>(
+            settings, THostCache::TResolver{[](uint32_t) { return std::optional<QByteArray>(); },
+                                            [](const QByteArray&) { return std::optional<uint32_t>(); }});
+        QString error;
+        ASSERT_TRUE(server->Start(error)) << error.toStdString();
+    }
+    TParsedReply Ask(const QByteArray& request) { return ParseReply(AskServer(server->Port(), request)); }
+    TParsedReply Get(const QByteArray& path) { return Ask("GET " + path + " HTTP/1.0\r\n\r\n"); }
+
+    QTemporaryDir home;
+    QString root;
+    TWebServerLimits limits;
+    std::unique_ptr<TWebServer> server;
+};
+
+TEST_F(HttpServerTest, BadRequestGetsTheErrorPageAndTheConnectionEnds)
+{
+    Start();
+    const QByteArray reply = AskServer(server->Port(), "GET /\r\n\r\n");
+    EXPECT_EQ(reply, "HTTP/1.0 400 Bad Request\r\nServer: VANTOR3Qel/2.0\r\nContent-Length: 76\r\n"
+                     "Content-Type: text/html\r\n\r\n"
+                     "<HTML><TITLE>400 Bad Request</TITLE><BODY><H1>Bad Request</H1></BODY></HTML>");
+}
+
+TEST_F(HttpServerTest, RequestLinesAndHeaderLines)
+{
+    Start();
+    const std::pair<const char*, int> cases[] = {
+        {"GET / http/1.0\r\n\r\n", 400},
+        {"GET / HTTP/1.x\r\n\r\n", 400},
+        {"GET /  HTTP/1.0\r\n\r\n", 400},
+        {"GET / HTTP/1.0 x\r\n\r\n", 400},
+        {"GET \"/a HTTP/1.0\r\n\r\n", 400},
+        {"get /a.txt HTTP/1.0\r\n\r\n", 200},
+        {"PUT /a.txt HTTP/1.0\r\n\r\n", 403},
+        {"GET \"/a b.txt\" HTTP/1.0\r\n\r\n", 200},
+        {"GET /a.txt HTTP/1.0\r\nX:y\r\n\r\n", 400},
+        {"GET /a.txt HTTP/1.0\r\nHost:x\r\n\r\n", 200},
+        {"POST /a.txt HTTP/1.0\r\nContent-Length: 5x\r\n\r\n", 200},
+        {"GET /a.txt HTTP/1.0\r\nUser-Agent: a\rb\r\n\r\n", 400},
+    };
+    for (const auto& [request, status] : cases)
+        EXPECT_EQ(Ask(request).Status, status) << request;
+    EXPECT_EQ(Ask("GET \"/a b.txt\" HTTP/1.0\r\n\r\n").Body, "spaced");
+}
+
+TEST_F(HttpServerTest, PathsOutsideTheWebRootAreForbidden)
+{
+    Start();
+    const std::pair<const char*, int> cases[] = {
+        {"/a/../index.html", 403}, {"/a:b.html", 403},          {"//index.html", 403},
+        {"/a\\b.html", 403},       {"/%2e%2e/outside/secret.html", 403}, {"/link/secret.html", 403},
+        {"/sib/secret.html", 403}, {"/tools/hello.sh", 403},    {"/a%0D%0AX:%20y.html", 400},
+        {"/a%4.html", 400},        {"/a#b.html", 400},          {"/a.txt", 200},
+        {"/a.txt;type=a", 200},
+    };
+    for (const auto& [path, status] : cases)
+        EXPECT_EQ(Get(path).Status, status) << path;
+}
+
+TEST_F(HttpServerTest, ProgramsOfALinkedCgiFolderAreNotServedAsFiles)
+{
+    QDir(root).rename(QStringLiteral("cgi-bin"), QStringLiteral("programs"));
+    QFile::link(root + QStringLiteral("/programs"), root + QStringLiteral("/cgi-bin"));
+    Start();
+    EXPECT_EQ(Get("/programs/hello.sh").Status, 403);
+    EXPECT_EQ(Get("/cgi-bin/hello.sh").Body, "hello");
+}
+
+TEST_F(HttpServerTest, DirectoriesGetTheirIndexOrARedirect)
+{
+    Start();
+    const TParsedReply redirect = Get("/docs");
+    EXPECT_EQ(redirect.Status, 302);
+    EXPECT_EQ(redirect.Headers.value("location"), "/docs/");
+    EXPECT_EQ(Get("/readme").Status, 302);
+    EXPECT_EQ(Get("/docs/").Body, "docs index");
+    EXPECT_EQ(Get("/").Body, "root index");
+    EXPECT_EQ(Get("/empty/").Status, 404);
+    Write("docs/index.html", "new index");
+    EXPECT_EQ(Get("/docs/").Body, "docs index") << "the index found first is kept";
+    Write("empty/index.html", "late index");
+    EXPECT_EQ(Get("/empty/").Body, "late index");
+}
+
+TEST_F(HttpServerTest, StaticFilesCarryTheirDatesAndAnswerConditionalAndHeadRequests)
+{
+    Start();
+    const TParsedReply file = Get("/a.txt");
+    EXPECT_EQ(file.Status, 200);
+    EXPECT_EQ(file.Body, "plain text\n");
+    EXPECT_EQ(file.Headers.value("content-type"), "text/plain");
+    EXPECT_EQ(file.Headers.value("content-length"), "11");
+    EXPECT_EQ(file.Headers.value("last-modified"), "Sun, 06 Nov 1994 08:49:37 GMT");
+    EXPECT_EQ(file.Headers.value("server"), "VANTOR3Qel/2.0");
+    EXPECT_FALSE(file.Headers.value("date").isEmpty());
+
+    for (const char* same : {"Sun, 06 Nov 1994 08:49:37 GMT", "Sunday, 06-Nov-94 08:49:37 GMT"}) {
+        const TParsedReply notModified = Ask(QByteArray("GET /a.txt HTTP/1.0\r\nIf-Modified-Since: ") + same + "\r\n\r\n");
+        EXPECT_EQ(notModified.Status, 304) << same;
+        EXPECT_TRUE(notModified.Body.contains("<TITLE>304 Not Modified</TITLE>"));
+    }
+    for (const char* other : {"Sun, 06 Nov 1994 08:49:38 GMT", "06 Nov 1994 08:49:37 GMT"})
+        EXPECT_EQ(Ask(QByteArray("GET /a.txt HTTP/1.0\r\nIf-Modified-Since: ") + other + "\r\n\r\n").Body,
+                  "plain text\n") << other;
+
+    const QByteArray head = AskServer(server->Port(), "HEAD /a.txt HTTP/1.0\r\n\r\n");
+    EXPECT_TRUE(head.endsWith("\r\n\r\n"));
+    EXPECT_EQ(ParseReply(head).Headers.value("content-length"), "11");
+}
+
+TEST_F(HttpServerTest, KeepAliveHoldsAfterCgiButNotAfterAFile)
+{
+    Start();
+    TWebClient client(server->Port());
+    client.Send("GET /cgi-bin/hello.sh HTTP/1.0\r\nConnection: keep-alive\r\n\r\n");
+    const TParsedReply first = ParseReply(client.ReadReply());
+    EXPECT_EQ(first.Body, "hello");
+    EXPECT_EQ(first.Headers.value("connection"), "Keep-Alive");
+    client.Send("GET /a.txt HTTP/1.0\r\nConnection: Keep-Alive\r\n\r\n");
+    const TParsedReply second = ParseReply(client.ReadReply());
+    EXPECT_EQ(second.Body, "plain text\n");
+    EXPECT_EQ(second.Headers.value("connection"), "Keep-Alive");
+    EXPECT_TRUE(client.ClosedByServer());
+}
+
+TEST_F(HttpServerTest, CgiProgramsGetTheirEnvironmentArgumentAndBody)
+{
+    Script("cgi-bin/env.sh",
+           "printf 'Content-Type: text/plain\\r\\n\\r\\n'\n"
+           "echo \"$PATH_INFO|$PATH_TRANSLATED|$SCRIPT_NAME|$QUERY_STRING|$REQUEST_METHOD|$CONTENT_LENGTH|"
+           "$GATEWAY_INTERFACE|$REMOTE_ADDR|$HTTP_USER_AGENT|$SERVER_SOFTWARE|$#|$1\"\n"
+           "cat");
+    Start();
+    const QByteArray webRoot = root.toUtf8();
+    EXPECT_EQ(Get("/cgi-bin/env.sh/a/b?x=1").Body,
+              "/a/b|" + webRoot + "/a/b|/cgi-bin/env.sh/a/b|x=1|GET|0|CGI/1.1|127.0.0.1||VANTOR3Qel/2.0|0|\n");
+    EXPECT_EQ(Get("/cgi-bin/env.sh?two%20words").Body,
+              "||/cgi-bin/env.sh|two%20words|GET|0|CGI/1.1|127.0.0.1||VANTOR3Qel/2.0|1|two words\n");
+    EXPECT_TRUE(Get("/cgi-bin/env.sh?a%26b").Body.contains("|0|\n")) << "no argument with an ampersand";
+    const TParsedReply posted = Ask("POST /CGI-BIN/env.sh HTTP/1.0\r\nUser-Agent: probe\r\nContent-Length: 4\r\n\r\n"
+                                    "datamore");
+    EXPECT_EQ(posted.Body, "||/CGI-BIN/env.sh||POST|4|CGI/1.1|127.0.0.1|probe|VANTOR3Qel/2.0|0|\ndata");
+}
+
+TEST_F(HttpServerTest, CgiStatusAndLocationShapeTheReply)
+{
+    Script("cgi-bin/missing.sh", "printf 'Status: 404 Not Found\\r\\n\\r\\nnot sent'");
+    Script("cgi-bin/broken.sh", "printf 'Status: 500 Broken today\\r\\nContent-Type: text/plain\\r\\n\\r\\nown body'");
+    Script("cgi-bin/away.sh", "printf 'Location: http://example.org/x\\r\\n\\r\\n'");
+    Script("cgi-bin/local.sh", "printf 'Location: " + root.toUtf8() + "/a.txt\\r\\n\\r\\n'");
+    Script("cgi-bin/escape.sh", "printf 'Location: " + home.path().toUtf8() + "/outside/secret.html\\r\\n\\r\\n'");
+    Script("cgi-bin/short.sh", "printf 'A: \\r\\n\\r\\nbody'");
+    Script("cgi-bin/noend.sh", "printf 'Content-Type: text/plain\\r\\n'");
+    Script("cgi-bin/silent.sh", "exit 0");
+    Script("cgi-bin/fails.sh", "echo 'disk <full>' >&2; exit 1");
+    Script("cgi-bin/plain.sh", "printf 'Content-Type: text/plain\\r\\n\\r\\nby interpreter'", false);
+    Script("cgi-bin/deaf.sh", "printf 'Content-Type: text/plain\\r\\n\\r\\nnot listening'");
+    Script("cgi-bin/lf.sh", "printf 'Content-Type: text/plain\\n\\nlines'");
+    Write("cgi-bin/data.txt", "no program");
+    Start();
+    const TParsedReply missing = Get("/cgi-bin/missing.sh");
+    EXPECT_EQ(missing.Status, 404);
+    EXPECT_TRUE(missing.Body.endsWith("URL: /cgi-bin/missing.sh?\r\n"));
+    EXPECT_FALSE(missing.Body.contains("not sent"));
+    const QByteArray broken = AskServer(server->Port(), "GET /cgi-bin/broken.sh HTTP/1.0\r\n\r\n");
+    EXPECT_TRUE(broken.startsWith("HTTP/1.0 500 Broken today\r\n"));
+    EXPECT_TRUE(broken.endsWith("\r\n\r\nown body"));
+    const TParsedReply away = Get("/cgi-bin/away.sh");
+    EXPECT_EQ(away.Status, 302);
+    EXPECT_EQ(away.Headers.value("location"), "http://example.org/x");
+    EXPECT_EQ(Get("/cgi-bin/local.sh").Body, "plain text\n");
+    EXPECT_EQ(Get("/cgi-bin/escape.sh").Status, 403);
+    EXPECT_EQ(Get("/cgi-bin/plain.sh").Body, "by interpreter");
+    EXPECT_EQ(Get("/cgi-bin/lf.sh").Body, "lines") << "lines may end with a bare LF";
+    const QByteArray bigBody(1 << 20, 'b');
+    EXPECT_EQ(Ask("POST /cgi-bin/deaf.sh HTTP/1.0\r\nContent-Length: 1048576\r\n\r\n" + bigBody).Body, "not listening")
+        << "a program that reads no input";
+    const std::pair<const char*, const char*> failures[] = {
+        {"/cgi-bin/short.sh", "<H1>CGI script /cgi-bin/short.sh returned nothing</H1>"},
+        {"/cgi-bin/noend.sh", "<H1>CGI script /cgi-bin/noend.sh returned nothing</H1>"},
+        {"/cgi-bin/silent.sh", "<H1>CGI script /cgi-bin/silent.sh returned nothing</H1>"},
+        {"/cgi-bin/fails.sh", "<H1>Internal Server Error: disk &lt;full&gt;</H1>"},
+        {"/cgi-bin/data.txt", "data.txt is neither an executable program"},
+        {"/cgi-bin/none.sh", "<H1>Internal Server Error: No such file or directory</H1>"},
+    };
+    for (const auto& [path, message] : failures) {
+        const TParsedReply reply = Get(path);
+        EXPECT_EQ(reply.Status, 500) << path;
+        EXPECT_TRUE(reply.Body.contains(message)) << path << ": " << reply.Body.toStdString();
+    }
+}
+
+TEST_F(HttpServerTest, CgiLimitsKillAndRefuse)
+{
+    limits.CgiTimeoutMs = 300;
+    limits.CgiOutputBytes = 100000;
+    Script("cgi-bin/forever.sh", "echo $$ > " + home.filePath(QStringLiteral("pid")).toUtf8() + "\nexec sleep 1000");
+    Script("cgi-bin/flood.sh", "printf 'Content-Type: text/plain\\r\\n\\r\\n'; yes");
+    Start();
+    const TParsedReply timedOut = Get("/cgi-bin/forever.sh");
+    EXPECT_EQ(timedOut.Status, 504);
+    EXPECT_TRUE(timedOut.Body.contains("did not end within"));
+    QFile pidFile(home.filePath(QStringLiteral("pid")));
+    ASSERT_TRUE(pidFile.open(QIODevice::ReadOnly));
+    const pid_t pid = pidFile.readAll().trimmed().toInt();
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(WaitUntil([pid] { return kill(pid, 0) != 0; })) << "the program was killed";
+    const TParsedReply flooded = Get("/cgi-bin/flood.sh");
+    EXPECT_EQ(flooded.Status, 500);
+    EXPECT_TRUE(flooded.Body.contains("wrote more than 100000 bytes"));
+}
+
+TEST_F(HttpServerTest, RequestLimitsAndTheConnectionLimit)
+{
+    limits.HeaderBytes = 1024;
+    limits.BodyBytes = 100;
+    limits.Connections = 2;
+    Start();
+    EXPECT_EQ(Ask("GET /a.txt HTTP/1.0\r\nCookie: " + QByteArray(2000, 'x') + "\r\n\r\n").Status, 431);
+    EXPECT_EQ(Ask("POST /a.txt HTTP/1.0\r\nContent-Length: 101\r\n\r\n").Status, 413);
+    TWebClient first(server->Port());
+    TWebClient second(server->Port());
+    ASSERT_TRUE(WaitUntil([&] { return server->LiveConnections() == 2; }));
+    EXPECT_EQ(Get("/a.txt").Status, 503);
+    first.Send("GET /a.txt HTTP/1.0\r\n\r\n");
+    EXPECT_EQ(ParseReply(first.ReadToEnd()).Status, 200);
+    ASSERT_TRUE(WaitUntil([&] { return server->LiveConnections() == 1; }));
+    EXPECT_EQ(Get("/a.txt").Status, 200);
+}
+
+TEST_F(HttpServerTest, HundredsOfIdleConnectionsLeaveTheServerWorking)
+{
+    Start();
+    std::vector<std::unique_ptr<TWebClient>> idle;
+    for (int i = 0; i < limits.Connections - 1; ++i)
+        idle.push_back(std::make_unique<TWebClient>(server->Port()));
+    ASSERT_TRUE(WaitUntil([&] { return server->LiveConnections() == limits.Connections - 1; }));
+    TWebClient last(server->Port());
+    ASSERT_TRUE(WaitUntil([&] { return server->LiveConnections() == limits.Connections; }));
+    EXPECT_EQ(Get("/a.txt").Status, 503);
+    last.Send("GET /a.txt HTTP/1.0\r\n\r\n");
+    EXPECT_EQ(ParseReply(last.ReadToEnd()).Body, "plain text\n");
+    ASSERT_TRUE(WaitUntil([&] { return server->LiveConnections() == limits.Connections - 1; }));
+    EXPECT_EQ(Get("/a.txt").Status, 200);
+}
+
+TEST_F(HttpServerTest, SilentConnectionsAreShutDownAndStopEndsTheRest)
+{
+    limits.IdleCheckMs = 20;
+    Start();
+    TWebClient silent(server->Port());
+    EXPECT_TRUE(silent.ClosedByServer());
+    TWebClient open(server->Port());
+    ASSERT_TRUE(WaitUntil([&] { return server->LiveConnections() == 1; }));
+    server->Stop();
+    EXPECT_EQ(server->LiveConnections(), 0);
+    EXPECT_TRUE(open.ClosedByServer());
+    server.reset();
+}
+
+class TFakePages : public IWebPageService, public IWebScriptPageService {
+public:
+    std::optional<TWebPageReply> BuildPage(const TWebPageRequest& request) override
+    {
+        if (request.Path.compare("/LOGIN.HTM", Qt::CaseInsensitive) != 0)
+            return std::nullopt;
+        return TWebPageReply{"text/html", "login for " + request.Query + " " + request.Body};
+    }
+    std::optional<TWebPageReply> RunScriptPage(const QByteArray& scriptFile, const TWebPageRequest&) override
+    {
+        return TWebPageReply{"text/plain", "ran " + scriptFile};
+    }
+};
+
+TEST_F(HttpServerTest, BuiltInAndScriptPagesAreBuiltInTheUserInterfaceThread)
+{
+    Write("pages/report.v3s.txt", "script");
+    Start();
+    TFakePages pages;
+    TService<IWebPageService>::Register(&pages);
+    TService<IWebScriptPageService>::Register(&pages);
+    auto ask = [this](const QByteArray& request) {
+        auto reply = std::async(std::launch::async, [this, request] { return Ask(request); });
+        EXPECT_TRUE(WaitUntil([&] {
+            QCoreApplication::processEvents();
+            return reply.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+        }));
+        return reply.get();
+    };
+    const TParsedReply login = ask("POST /login.htm?a=1 HTTP/1.0\r\nContent-Length: 3\r\n\r\nu=x");
+    EXPECT_EQ(login.Status, 200);
+    EXPECT_EQ(login.Body, "login for a=1 u=x");
+    EXPECT_EQ(login.Headers.value("server"), "VANTOR3Qel");
+    const TParsedReply script = ask("GET /pages/report.v3s.txt HTTP/1.0\r\n\r\n");
+    EXPECT_EQ(script.Body, "ran " + root.toUtf8() + "/pages/report.v3s.txt");
+    EXPECT_EQ(script.Headers.value("content-type"), "text/plain");
+    const TParsedReply unknown = ask("GET /x%3Cb%3E.htm?a=<script> HTTP/1.0\r\n\r\n");
+    EXPECT_EQ(unknown.Status, 404);
+    EXPECT_TRUE(unknown.Body.startsWith("HTTP/1.0 404 Not Found\r\n"));
+    EXPECT_TRUE(unknown.Body.endsWith("URL: /x&lt;b&gt;.htm?a=&lt;script&gt;\r\n"));
+    TService<IWebPageService>::Register(nullptr);
+    TService<IWebScriptPageService>::Register(nullptr);
+}
+
+TEST_F(HttpServerTest, APageThatIsNotBuiltInTimeGives503)
+{
+    limits.PageTimeoutMs = 50;
+    Start();
+    TFakePages pages;
+    TService<IWebPageService>::Register(&pages);
+    // The user-interface thread is busy (this test waits without processing events).
+    EXPECT_EQ(Get("/LOGIN.HTM").Status, 503);
+    TService<IWebPageService>::Register(nullptr);
+    QCoreApplication::processEvents();
+}
+
+TEST_F(HttpServerTest, APortInUseIsReportedAndNothingStarts)
+{
+    Start();
+    TWebServerSettings settings;
+    settings.WebRoot = root.toUtf8();
+    settings.Port = server->Port();
+    settings.BindAddress = htonl(INADDR_LOOPBACK);
+    TWebServer second(settings);
+    QString error;
+    EXPECT_FALSE(second.Start(error));
+    EXPECT_TRUE(error.startsWith(QStringLiteral("Failed to bind the socket, error #"))) << error.toStdString();
+}
+
+}  // namespace

@@ -1,0 +1,72 @@
+#include "automation/web/WebBase.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+
+TEST(WebBaseTest, StrToPortTakesUpToNineDigits)
+{
+    const std::pair<const char*, int> cases[] = {
+        {"8080", 8080}, {"0", 0}, {"80a", -1}, {"", -1}, {"123456789", 123456789}, {"1234567890", -1}, {" 80", -1}};
+    for (const auto& [text, port] : cases)
+        EXPECT_EQ(StrToPort(text), port) << text;
+}
+
+TEST(WebBaseTest, DottedAddressesReadAndWrite)
+{
+    EXPECT_EQ(ParseDottedAddress("127.0.0.1"), htonl(0x7F000001));
+    EXPECT_EQ(AddressToText(htonl(0xC0A80A05)), "192.168.10.5");
+    for (const char* bad : {"256.0.0.1", "1.2.3", "1.2.3.4.5", "1..2.3", "1.2.3.0001", "a.b.c.d", ""})
+        EXPECT_FALSE(ParseDottedAddress(bad)) << bad;
+}
+
+TEST(WebBaseTest, TimesAreHeldToTheServersRange)
+{
+    EXPECT_EQ(ClampUnixTime(-5), 0);
+    EXPECT_EQ(ClampUnixTime(int64_t(1) << 31), INT32_MAX);
+    EXPECT_EQ(ClampUnixTime(784111777), 784111777);
+}
+
+TEST(WebBaseTest, SortedCacheSearchesGrowsAndDropsTheOldestAtItsLimit)
+{
+    TSortedCache<int, int> cache;
+    for (int key : {50, 10, 30})
+        cache.Insert(key, key * 2);
+    EXPECT_EQ(cache.Search(30), std::make_pair(true, 1));
+    EXPECT_EQ(cache.Search(20), std::make_pair(false, 1));
+    EXPECT_EQ(cache.Search(60), std::make_pair(false, 3));
+    EXPECT_EQ(cache.Insert(30, 99), 60) << "the first entry of a key stays";
+    EXPECT_EQ(cache.Find(10), 20);
+    EXPECT_FALSE(cache.Find(11));
+
+    TSortedCache<int, int> growing;
+    EXPECT_EQ(growing.Capacity(), 32);
+    for (int i = 0; i < 33; ++i)
+        growing.Insert(i, i);
+    EXPECT_EQ(growing.Capacity(), 96);
+    for (int i = 33; i < growing.Limit + 10; ++i)
+        growing.Insert(i, i);
+    EXPECT_EQ(growing.Count(), growing.Limit);
+    EXPECT_FALSE(growing.Find(9)) << "the oldest entries made room";
+    EXPECT_EQ(growing.Find(10), 10);
+    EXPECT_EQ(growing.Find(growing.Limit + 9), growing.Limit + 9);
+}
+
+TEST(WebBaseTest, HostNamesAreTakenOnlyWhenTheyMapBackAndAskedOnce)
+{
+    int reverseQueries = 0;
+    const uint32_t good = htonl(0x0A000001);
+    const uint32_t spoofed = htonl(0x0A000002);
+    THostCache hosts(THostCache::TResolver{
+        [&](uint32_t address) -> std::optional<QByteArray> {
+            ++reverseQueries;
+            return address == good ? QByteArray("office.example") : QByteArray("bank.example");
+        },
+        [&](const QByteArray& name) -> std::optional<uint32_t> {
+            return name == "office.example" ? good : htonl(0x0B000001);
+        }});
+    EXPECT_EQ(hosts.HostName(good), "office.example");
+    EXPECT_EQ(hosts.HostName(spoofed), "10.0.0.2");
+    EXPECT_EQ(hosts.HostName(spoofed), "10.0.0.2");
+    EXPECT_EQ(hosts.HostName(good), "office.example");
+    EXPECT_EQ(reverseQueries, 2);
+}

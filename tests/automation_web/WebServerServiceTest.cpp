@@ -1,0 +1,53 @@
+#include "automation/web/WebServerService.h"
+#include "core/base/ProgramFolder.h"
+#include "platform/settings/Registry.h"
+#include "shell/ProgramSettings.h"
+#include "tests/support/TestSupport.h"
+
+#include <QTemporaryDir>
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(WebServerServiceTest, PortAndBindAddressComeFromTheSecondAndThirdParameter)
+{
+    QTemporaryDir home;
+    TProgramDirScope programDir(home.path());
+    struct TCase {
+        QStringList Parameters;
+        uint16_t Port;
+        uint32_t Address;
+    };
+    const TCase cases[] = {
+        {{}, 80, 0},
+        {{"NETDIR=/x"}, 80, 0},
+        {{".", "8080"}, 8080, 0},
+        {{".", "80a"}, 80, 0},
+        {{".", "70000"}, 80, 0},
+        {{".", "8080", "127.0.0.1"}, 8080, htonl(INADDR_LOOPBACK)},
+        {{".", "8080", "1.2.3"}, 8080, 0},
+    };
+    for (const TCase& c : cases) {
+        const TWebServerSettings settings = ReadWebServerSettings(c.Parameters);
+        EXPECT_EQ(settings.Port, c.Port) << c.Parameters.join(' ').toStdString();
+        EXPECT_EQ(settings.BindAddress, c.Address) << c.Parameters.join(' ').toStdString();
+        EXPECT_EQ(settings.WebRoot, (home.path() + "/INetPub").toUtf8());
+    }
+}
+
+TEST(WebServerServiceTest, LimitsAreReadFromTheRegistryWhereSet)
+{
+    TRegistry registry;
+    ASSERT_TRUE(registry.OpenKey(SettingsRootKey + "\\WebServer", true));
+    registry.WriteInteger("CgiTimeoutMs", 5000);
+    registry.WriteInteger("Connections", 0);
+    const TWebServerLimits limits = ReadWebServerLimits();
+    EXPECT_EQ(limits.CgiTimeoutMs, 5000);
+    EXPECT_EQ(limits.Connections, 256) << "a value that is not positive keeps the default";
+    EXPECT_EQ(limits.BodyBytes, 16 * 1024 * 1024);
+    registry.DeleteValue("CgiTimeoutMs");
+    registry.DeleteValue("Connections");
+}
+
+}  // namespace
