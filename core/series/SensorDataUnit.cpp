@@ -319,6 +319,26 @@ void TBinSensorData::DecodeValue(int i)
     DecodeRecord(i);
 }
 
+TBinSensorData::TGridTime TBinSensorData::GridTimeOf(double t)
+{
+    return {DayNumber(t), TenthIndex(t)};
+}
+
+TBinSensorData::TGridTime TBinSensorData::CurrentGridTime() const
+{
+    // CurTime is mostly the current record's time, whose grid time needs no rounding.
+    if (hasBuffer && CurIndex >= 1 && CurIndex <= BlockCount && CurTime == RecordDateTime(CurIndex))
+        return RecordGridTime(CurIndex);
+    return GridTimeOf(CurTime);
+}
+
+TBinSensorData::TGridTime TBinSensorData::BlockDayGrid(int days) const
+{
+    if (BlockDate == std::trunc(BlockDate))
+        return {DayNumber(BlockDate) + days, 0};
+    return GridTimeOf(BlockDate + days);
+}
+
 void TBinSensorData::RememberLastOfBlock()
 {
     if (hasBuffer && BlockCount > 0) {
@@ -466,6 +486,18 @@ void TBinSensorData::MoveAcrossBlocks(int n)
     }
 }
 
+void TBinSensorData::SeekDayRow(double day)
+{
+    // A day a little after the current row is reached by stepping, cheaper than a search.
+    const bool stepping = !index->Eof() && RowDay() < day && RowDay() >= day - 31;
+    if (stepping) {
+        while (!index->Eof() && RowDay() < day)
+            index->Next();
+    } else {
+        index->FindNearest({QVariant(day)});
+    }
+}
+
 void TBinSensorData::RestoreIndexRow(double day)
 {
     if (day > 0)
@@ -555,20 +587,21 @@ void TBinSensorData::LastOfDay()
 
 bool TBinSensorData::Locate(double t)
 {
+    const TGridTime at = GridTimeOf(t);
     // Inside the loaded block no index search is needed.
-    if (hasBuffer && TimeAfter(t, BlockDate)) {
+    if (hasBuffer && BlockDayGrid(0) < at) {
         bool inBlock = true;
-        if (TimeNotAfter(t, CurTime)) {
-            if (!(CurIndex > 1 && TimeAfter(t, RecordDateTime(CurIndex - 1)))) {
+        if (!(CurrentGridTime() < at)) {
+            if (!(CurIndex > 1 && RecordGridTime(CurIndex - 1) < at)) {
                 int i = 1;
-                while (i < BlockCount && TimeBefore(RecordDateTime(i), t))
+                while (i < BlockCount && RecordGridTime(i) < at)
                     ++i;
                 CurIndex = i;
                 DecodeValue(CurIndex);
             }
-        } else if (TimeNotAfter(t, BlockDate + 1)) {
+        } else if (!(BlockDayGrid(1) < at)) {
             int i = CurIndex;
-            while (i <= BlockCount && TimeBefore(RecordDateTime(i), t))
+            while (i <= BlockCount && RecordGridTime(i) < at)
                 ++i;
             if (i <= BlockCount) {
                 CurIndex = i;
@@ -586,7 +619,7 @@ bool TBinSensorData::Locate(double t)
     }
 
     const double day = DayOfTimeStamp(t);
-    index->FindNearest({QVariant(day)});
+    SeekDayRow(day);
     const bool rowFound = !index->Eof() && RowDay() >= day;
     if (!rowFound || RowDay() != day) {
         if (TimeBefore(t, FirstTime)) {
@@ -608,7 +641,7 @@ bool TBinSensorData::Locate(double t)
     if (!LoadRowBlock() && !NextValidBlock(true))
         return false;
     int i = 1;
-    while (i <= BlockCount && TimeBefore(RecordDateTime(i), t))
+    while (i <= BlockCount && RecordGridTime(i) < at)
         ++i;
     if (i > BlockCount) {
         CurIndex = BlockCount;
@@ -648,12 +681,13 @@ int TBinSensorData::CountBetween(double from, double to)
     Locate(from);
     if (AtEnd)
         return 0;
+    const TGridTime end = GridTimeOf(to);
     int count = 0;
     for (;;) {
         if (!TimeBefore(CurTime, to))
             return count;
         int i = CurIndex;
-        while (i <= BlockCount && TimeBefore(RecordDateTime(i), to))
+        while (i <= BlockCount && RecordGridTime(i) < end)
             ++i;
         count += i - CurIndex;
         if (i <= BlockCount) {
@@ -670,14 +704,7 @@ int TBinSensorData::CountBetween(double from, double to)
 bool TBinSensorData::LoadDayFigures(double day)
 {
     const double d = std::trunc(day);
-    // A day a little after the current row is reached by stepping, cheaper than a search.
-    const bool stepping = !index->Eof() && RowDay() < d && RowDay() >= d - 31;
-    if (stepping) {
-        while (!index->Eof() && RowDay() < d)
-            index->Next();
-    } else {
-        index->FindNearest({QVariant(d)});
-    }
+    SeekDayRow(d);
     if (index->Eof() || RowDay() != d)
         return false;
     AtBegin = AtEnd = PrevKept = false;

@@ -11,6 +11,8 @@
 #include <QString>
 #include <array>
 #include <atomic>
+#include <cmath>
+#include <compare>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -218,7 +220,24 @@ private:
     // in an earlier block.
     double DayFraction(int index, std::int32_t time);
     double RecordDateTime(int index) const { return BlockDate + RecordTime(index) / double(TenthsPerDay); }
+    // A time as TimeBefore and its kin compare it: its day, then its tenth of a second in the day.
+    struct TGridTime {
+        int Day;
+        std::int64_t Tenth;
+        auto operator<=>(const TGridTime&) const = default;
+    };
+    static TGridTime GridTimeOf(double t);
+    TGridTime CurrentGridTime() const;
+    // The grid time of BlockDate + days.
+    TGridTime BlockDayGrid(int days) const;
+    // The grid time of record index, the same as GridTimeOf(RecordDateTime(index)). For a base
+    // date on a whole day (loaded blocks' base dates lie between 100 and a little after today, so
+    // the sum with the record's day fraction keeps far more than a tenth's precision) that is the
+    // stored tenth carried into the next days, without the rounding.
+    TGridTime RecordGridTime(int index) const;
     void RestoreIndexRow(double day);
+    // Puts the index on the first row whose day is not before day (at its end when none is).
+    void SeekDayRow(double day);
 
     QString folder;
     QString sensorNumber;
@@ -275,6 +294,14 @@ inline void TBinSensorData::DecodeRecord(int i)
     CurFlags = flags;
     CurValue = Chain(value);
     CurTime = BlockDate + DayFraction(i, RecordTime(i));
+}
+
+inline TBinSensorData::TGridTime TBinSensorData::RecordGridTime(int i) const
+{
+    const std::int32_t time = RecordTime(i);
+    if (BlockDate != std::trunc(BlockDate)) [[unlikely]]
+        return GridTimeOf(RecordDateTime(i));
+    return {int(BlockDate) + time / TenthsPerDay, time % TenthsPerDay};
 }
 
 inline double TBinSensorData::DayFraction(int i, std::int32_t time)
