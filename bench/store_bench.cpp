@@ -151,7 +151,7 @@ int main(int argc, char** argv)
     std::printf("memcpy of file  %12.0f values/s  (%.4f s)\n", rate(copySeconds), copySeconds);
     std::printf("writer / sqlite insert: %.2f (target >= 3)\n", sqliteWriteSeconds / writeSeconds);
     std::printf("cursor / sqlite scan:   %.2f (target >= 10)\n", sqliteReadSeconds / readSeconds);
-    std::printf("cursor / memcpy:        %.3f\n", copySeconds / readSeconds);
+    std::printf("cursor / memcpy:        %.3f (target >= 0.18)\n", copySeconds / readSeconds);
     std::printf("checksums: %.1f %.1f (%lld rows scanned)\n", sum, sqliteSum, sqliteRead);
     return 0;
 }

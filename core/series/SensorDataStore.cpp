@@ -22,6 +22,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 static_assert(std::endian::native == std::endian::little, "the store is read and written as little-endian");
@@ -270,12 +271,30 @@ std::int64_t TSensorDataFile::Size() const
 
 std::int64_t TSensorDataFile::ReadAt(std::int64_t offset, void* buffer, std::int64_t length) const
 {
+    return ReadAt(offset, buffer, length, nullptr, 0);
+}
+
+std::int64_t TSensorDataFile::ReadAt(std::int64_t offset, void* head, std::int64_t headLength, void* tail,
+                                     std::int64_t tailLength) const
+{
+    headLength = std::max<std::int64_t>(headLength, 0);
+    tailLength = std::max<std::int64_t>(tailLength, 0);
+    const std::int64_t length = headLength + tailLength;
     if (offset < 0 || length <= 0)
         return 0;
-    auto* bytes = static_cast<char*>(buffer);
     std::int64_t done = 0;
     while (done < length) {
-        const ssize_t n = ::pread(fd, bytes + done, size_t(length - done), off_t(offset + done));
+        // What is still to be filled: the rest of the head and the whole tail, or the rest of the tail.
+        iovec parts[2];
+        int count = 0;
+        if (done < headLength) {
+            parts[count++] = {static_cast<char*>(head) + done, size_t(headLength - done)};
+            if (tailLength > 0)
+                parts[count++] = {tail, size_t(tailLength)};
+        } else {
+            parts[count++] = {static_cast<char*>(tail) + (done - headLength), size_t(length - done)};
+        }
+        const ssize_t n = ::preadv(fd, parts, count, off_t(offset + done));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -347,16 +366,21 @@ TDataFileWriteLock::~TDataFileWriteLock()
         file.Unlock();
 }
 
-TBlockHeaderInfo ReadDayBlockHeader(const TSensorDataFile& file, std::int64_t offset, double today,
-                                    std::int64_t* knownSize)
+namespace {
+
+// The header of a block whose header bytes could not be read: an empty, damaged day.
+TBlockHeaderInfo UnreadableBlockHeader(double today)
 {
-    unsigned char bytes[DayBlockHeaderSize];
-    if (offset < 0 || file.ReadAt(offset, bytes, DayBlockHeaderSize) != DayBlockHeaderSize) {
-        TBlockHeaderInfo empty = ValidateDayBlockHeader(TDayBlockHeader{}, today); // an empty day
-        empty.Damaged = true;
-        return empty;
-    }
-    TBlockHeaderInfo info = ValidateDayBlockHeader(DecodeDayBlockHeader(bytes), today);
+    TBlockHeaderInfo empty = ValidateDayBlockHeader(TDayBlockHeader{}, today);
+    empty.Damaged = true;
+    return empty;
+}
+
+// Checks the validated header of the block at offset against the file's size (see
+// ReadDayBlockHeader).
+void CutBlockAtFileEnd(const TSensorDataFile& file, std::int64_t offset, TBlockHeaderInfo& info,
+                       std::int64_t* knownSize)
+{
     if (!info.Rejected && info.Header.Count > 0) {
         const std::int64_t end = offset + DayBlockLength(info.Header.Count);
         std::int64_t size = knownSize ? *knownSize : file.Size();
@@ -370,7 +394,42 @@ TBlockHeaderInfo ReadDayBlockHeader(const TSensorDataFile& file, std::int64_t of
             info.Damaged = true;
         }
     }
+}
+
+} // namespace
+
+TBlockHeaderInfo ReadDayBlockHeader(const TSensorDataFile& file, std::int64_t offset, double today,
+                                    std::int64_t* knownSize)
+{
+    unsigned char bytes[DayBlockHeaderSize];
+    if (offset < 0 || file.ReadAt(offset, bytes, DayBlockHeaderSize) != DayBlockHeaderSize)
+        return UnreadableBlockHeader(today);
+    TBlockHeaderInfo info = ValidateDayBlockHeader(DecodeDayBlockHeader(bytes), today);
+    CutBlockAtFileEnd(file, offset, info, knownSize);
     return info;
+}
+
+bool ReadDayBlock(const TSensorDataFile& file, std::int64_t offset, double today, std::int64_t* knownSize,
+                  std::int32_t expectedCount, TBlockHeaderInfo& info, std::vector<unsigned char>& buffer)
+{
+    unsigned char bytes[DayBlockHeaderSize];
+    const std::int64_t wanted = std::int64_t(ValueRecordSize) * std::clamp<std::int32_t>(expectedCount, 0, MaxBlockCount);
+    buffer.resize(size_t(wanted + ValueRecordSize));
+    const std::int64_t got = offset < 0 ? 0 : file.ReadAt(offset, bytes, DayBlockHeaderSize, buffer.data(), wanted);
+    if (got < DayBlockHeaderSize) {
+        info = UnreadableBlockHeader(today);
+        return false;
+    }
+    info = ValidateDayBlockHeader(DecodeDayBlockHeader(bytes), today);
+    const std::int32_t count = info.Header.Count;
+    if (!info.Rejected && count > 0 && count <= expectedCount && got >= DayBlockLength(count)) {
+        // The whole block was read, so the file holds it: nothing of it is cut off.
+        buffer.resize(size_t(count + 1) * ValueRecordSize);
+        std::memset(buffer.data() + size_t(count) * ValueRecordSize, 0, ValueRecordSize);
+        return true;
+    }
+    CutBlockAtFileEnd(file, offset, info, knownSize);
+    return false;
 }
 
 bool ReadDayBlockRecords(const TSensorDataFile& file, std::int64_t offset, std::int32_t count,

@@ -139,6 +139,9 @@ public:
     std::int64_t Size() const;
     // Reads up to length bytes at offset; returns the count read (short at the end of the file).
     std::int64_t ReadAt(std::int64_t offset, void* buffer, std::int64_t length) const;
+    // The same for two buffers filled one after the other from offset, in one call.
+    std::int64_t ReadAt(std::int64_t offset, void* head, std::int64_t headLength, void* tail,
+                        std::int64_t tailLength) const;
     void WriteAt(std::int64_t offset, const void* buffer, std::int64_t length);
     // Cuts the file to size bytes (the caller holds the writer lock).
     void Truncate(std::int64_t size);
@@ -178,6 +181,13 @@ TBlockHeaderInfo ReadDayBlockHeader(const TSensorDataFile& file, std::int64_t of
 // and zero-filled. False when the records run past the end of the file.
 bool ReadDayBlockRecords(const TSensorDataFile& file, std::int64_t offset, std::int32_t count,
                          std::vector<unsigned char>& buffer);
+
+// Reads the block at offset with one read of its header and up to expectedCount records: info as
+// ReadDayBlockHeader gives it. True when the block has values and all of them came with it; buffer
+// then holds them as ReadDayBlockRecords leaves it. False when the records still need
+// ReadDayBlockRecords (more than expected, or none); buffer then holds nothing of use.
+bool ReadDayBlock(const TSensorDataFile& file, std::int64_t offset, double today, std::int64_t* knownSize,
+                  std::int32_t expectedCount, TBlockHeaderInfo& info, std::vector<unsigned char>& buffer);
 
 // Writes a whole block at offset (the caller holds the writer lock and has made sure no committed
 // index row refers to that space). Raises ESensorStoreError, writing nothing, when the block would

@@ -19,6 +19,8 @@ namespace {
 const QString DateField = QStringLiteral("SSV_DATE");
 const QString PointerField = QStringLiteral("SSV_PTR");
 const QString OriginalField = QStringLiteral("SSV_UPTR");
+// Records per day whose time quotients are cached: every second of a day.
+constexpr std::int32_t MaxCachedDayFractions = 86400;
 
 } // namespace
 
@@ -88,11 +90,6 @@ float TSensorData::ApplyReference(float x, int index) const
     if (r.RefOp == 2)
         return r.RefValue - x;
     return x;
-}
-
-float TSensorData::ApplyOutput(float x) const
-{
-    return Transform ? Factor * x + Offset : x;
 }
 
 // ---- TBinSensorData: construction
@@ -184,6 +181,11 @@ bool TBinSensorData::ReadBlockHeader(std::int64_t offset)
                                       ? cachedHeader
                                       : ReadDayBlockHeader(*dataFile, offset, today, &knownFileSize);
     cachedHeaderOffset = -1;
+    return TakeBlockHeader(info);
+}
+
+bool TBinSensorData::TakeBlockHeader(const TBlockHeaderInfo& info)
+{
     const TDayBlockHeader& h = info.Header;
     BlockDamaged = info.Damaged;
     BlockFlags = h.Flags;
@@ -249,11 +251,26 @@ bool TBinSensorData::ReadBlockHeader(std::int64_t offset)
 bool TBinSensorData::LoadBlock(std::int64_t offset)
 {
     BlockOffset = static_cast<std::int32_t>(offset);
-    if (!ReadBlockHeader(offset) || BlockCount <= 0) {
-        BlockCount = 0;
-        return false;
+    bool recordsRead = false;
+    if (offset == cachedHeaderOffset) { // a step over days read the header already
+        if (!ReadBlockHeader(offset) || BlockCount <= 0) {
+            BlockCount = 0;
+            return false;
+        }
+    } else {
+        // Header and records in one read when the day has no more values than the last one loaded.
+        hasBuffer = false;
+        cachedHeaderOffset = -1;
+        TBlockHeaderInfo info;
+        recordsRead = ReadDayBlock(*dataFile, offset, today, &knownFileSize, expectedBlockCount, info, buffer);
+        if (!recordsRead)
+            buffer.clear();
+        if (!TakeBlockHeader(info) || BlockCount <= 0) {
+            BlockCount = 0;
+            return false;
+        }
     }
-    if (!ReadDayBlockRecords(*dataFile, offset, BlockCount, buffer)) {
+    if (!recordsRead && !ReadDayBlockRecords(*dataFile, offset, BlockCount, buffer)) {
         // The file is shorter than last seen: read the header again against its size now.
         knownFileSize = dataFile->Size();
         if (!ReadBlockHeader(offset) || BlockCount <= 0 || !ReadDayBlockRecords(*dataFile, offset, BlockCount, buffer)) {
@@ -262,6 +279,7 @@ bool TBinSensorData::LoadBlock(std::int64_t offset)
         }
     }
     hasBuffer = true;
+    expectedBlockCount = BlockCount;
     // Records never carry time 0: from the first such record on, the block ends in space that was
     // never written (a block cut off by the end of the file before later blocks were added).
     for (std::int32_t i = 1; i <= BlockCount; ++i) {
@@ -277,28 +295,12 @@ bool TBinSensorData::LoadBlock(std::int64_t offset)
         return false;
     }
     CurIndex = std::clamp<std::int32_t>(CurIndex, 1, BlockCount); // callers position; never past the count
+    if (fractions.size() <= size_t(BlockCount))
+        fractions.resize(size_t(std::min(BlockCount, MaxCachedDayFractions)) + 1);
     // Checked once per block, so the cursor's steps may read any record up to the count unchecked.
     CheckInvariant<ESensorStoreError>(buffer.size() >= size_t(BlockCount) * ValueRecordSize,
                                       "the cursor's loaded block holds all its records");
     return true;
-}
-
-float TBinSensorData::Chain(float stored) const
-{
-    float x = LinkStep(stored);
-    if (UseReference && RefIndex > 0) {
-        if (SelRefOp == 1)
-            x = SelRefValue + x;
-        else if (SelRefOp == 2)
-            x = SelRefValue - x;
-    }
-    return ApplyOutput(x);
-}
-
-std::int32_t TBinSensorData::RecordTime(int i) const
-{
-    const unsigned char* p = buffer.data() + size_t(i - 1) * ValueRecordSize + 6;
-    return std::int32_t(p[0]) | (std::int32_t(p[1]) << 8) | (std::int32_t(p[2]) << 16);
 }
 
 void TBinSensorData::DecodeValue(int i)
@@ -314,14 +316,27 @@ void TBinSensorData::DecodeValue(int i)
         i = 1;
     else if (i > BlockCount)
         i = BlockCount;
-    const unsigned char* p = buffer.data() + size_t(i - 1) * ValueRecordSize;
-    std::uint16_t flags;
-    float value;
-    std::memcpy(&flags, p, 2);
-    std::memcpy(&value, p + 2, 4);
-    CurFlags = flags;
-    CurValue = Chain(value);
-    CurTime = BlockDate + RecordTime(i) / double(TenthsPerDay);
+    DecodeRecord(i);
+}
+
+TBinSensorData::TGridTime TBinSensorData::GridTimeOf(double t)
+{
+    return {DayNumber(t), TenthIndex(t)};
+}
+
+TBinSensorData::TGridTime TBinSensorData::CurrentGridTime() const
+{
+    // CurTime is mostly the current record's time, whose grid time needs no rounding.
+    if (hasBuffer && CurIndex >= 1 && CurIndex <= BlockCount && CurTime == RecordDateTime(CurIndex))
+        return RecordGridTime(CurIndex);
+    return GridTimeOf(CurTime);
+}
+
+TBinSensorData::TGridTime TBinSensorData::BlockDayGrid(int days) const
+{
+    if (BlockDate == std::trunc(BlockDate))
+        return {DayNumber(BlockDate) + days, 0};
+    return GridTimeOf(BlockDate + days);
 }
 
 void TBinSensorData::RememberLastOfBlock()
@@ -410,17 +425,9 @@ bool TBinSensorData::NextValidBlock(bool forward)
 
 // ---- Movements
 
-void TBinSensorData::MoveBy(int n)
+void TBinSensorData::MoveAcrossBlocks(int n)
 {
-    AtBegin = AtEnd = PrevKept = false;
-    if (n == 0)
-        return;
     const std::int64_t target = std::int64_t(CurIndex) + n;
-    if (hasBuffer && target >= 1 && target <= BlockCount) {
-        CurIndex = static_cast<std::int32_t>(target);
-        DecodeValue(CurIndex);
-        return;
-    }
     if (n > 0) {
         if (n == 1)
             RememberLastOfBlock();
@@ -433,10 +440,14 @@ void TBinSensorData::MoveBy(int n)
                 AtEnd = true;
                 return;
             }
-            const std::int32_t count = RowBlockCount();
-            if (count < a) {
-                a -= count;
-                continue;
+            // Onto a day's first value the day is loaded at once: an empty day fails to load and
+            // is passed over just as its count would have passed it.
+            if (a > 1) {
+                const std::int32_t count = RowBlockCount();
+                if (count < a) {
+                    a -= count;
+                    continue;
+                }
             }
             if (!LoadRowBlock()) {
                 if (!NextValidBlock(true))
@@ -456,10 +467,12 @@ void TBinSensorData::MoveBy(int n)
             AtBegin = true;
             return;
         }
-        const std::int32_t count = RowBlockCount();
-        if (c >= count) {
-            c -= count;
-            continue;
+        if (c > 0) { // onto a day's last value the day is loaded at once, as forwards
+            const std::int32_t count = RowBlockCount();
+            if (c >= count) {
+                c -= count;
+                continue;
+            }
         }
         if (LoadRowBlock()) {
             CurIndex = static_cast<std::int32_t>(std::max<std::int64_t>(1, BlockCount - c));
@@ -470,6 +483,18 @@ void TBinSensorData::MoveBy(int n)
         }
         DecodeValue(CurIndex);
         return;
+    }
+}
+
+void TBinSensorData::SeekDayRow(double day)
+{
+    // A day a little after the current row is reached by stepping, cheaper than a search.
+    const bool stepping = !index->Eof() && RowDay() < day && RowDay() >= day - 31;
+    if (stepping) {
+        while (!index->Eof() && RowDay() < day)
+            index->Next();
+    } else {
+        index->FindNearest({QVariant(day)});
     }
 }
 
@@ -562,20 +587,21 @@ void TBinSensorData::LastOfDay()
 
 bool TBinSensorData::Locate(double t)
 {
+    const TGridTime at = GridTimeOf(t);
     // Inside the loaded block no index search is needed.
-    if (hasBuffer && TimeAfter(t, BlockDate)) {
+    if (hasBuffer && BlockDayGrid(0) < at) {
         bool inBlock = true;
-        if (TimeNotAfter(t, CurTime)) {
-            if (!(CurIndex > 1 && TimeAfter(t, RecordDateTime(CurIndex - 1)))) {
+        if (!(CurrentGridTime() < at)) {
+            if (!(CurIndex > 1 && RecordGridTime(CurIndex - 1) < at)) {
                 int i = 1;
-                while (i < BlockCount && TimeBefore(RecordDateTime(i), t))
+                while (i < BlockCount && RecordGridTime(i) < at)
                     ++i;
                 CurIndex = i;
                 DecodeValue(CurIndex);
             }
-        } else if (TimeNotAfter(t, BlockDate + 1)) {
+        } else if (!(BlockDayGrid(1) < at)) {
             int i = CurIndex;
-            while (i <= BlockCount && TimeBefore(RecordDateTime(i), t))
+            while (i <= BlockCount && RecordGridTime(i) < at)
                 ++i;
             if (i <= BlockCount) {
                 CurIndex = i;
@@ -593,7 +619,7 @@ bool TBinSensorData::Locate(double t)
     }
 
     const double day = DayOfTimeStamp(t);
-    index->FindNearest({QVariant(day)});
+    SeekDayRow(day);
     const bool rowFound = !index->Eof() && RowDay() >= day;
     if (!rowFound || RowDay() != day) {
         if (TimeBefore(t, FirstTime)) {
@@ -615,7 +641,7 @@ bool TBinSensorData::Locate(double t)
     if (!LoadRowBlock() && !NextValidBlock(true))
         return false;
     int i = 1;
-    while (i <= BlockCount && TimeBefore(RecordDateTime(i), t))
+    while (i <= BlockCount && RecordGridTime(i) < at)
         ++i;
     if (i > BlockCount) {
         CurIndex = BlockCount;
@@ -655,12 +681,13 @@ int TBinSensorData::CountBetween(double from, double to)
     Locate(from);
     if (AtEnd)
         return 0;
+    const TGridTime end = GridTimeOf(to);
     int count = 0;
     for (;;) {
         if (!TimeBefore(CurTime, to))
             return count;
         int i = CurIndex;
-        while (i <= BlockCount && TimeBefore(RecordDateTime(i), to))
+        while (i <= BlockCount && RecordGridTime(i) < end)
             ++i;
         count += i - CurIndex;
         if (i <= BlockCount) {
@@ -677,14 +704,7 @@ int TBinSensorData::CountBetween(double from, double to)
 bool TBinSensorData::LoadDayFigures(double day)
 {
     const double d = std::trunc(day);
-    // A day a little after the current row is reached by stepping, cheaper than a search.
-    const bool stepping = !index->Eof() && RowDay() < d && RowDay() >= d - 31;
-    if (stepping) {
-        while (!index->Eof() && RowDay() < d)
-            index->Next();
-    } else {
-        index->FindNearest({QVariant(d)});
-    }
+    SeekDayRow(d);
     if (index->Eof() || RowDay() != d)
         return false;
     AtBegin = AtEnd = PrevKept = false;

@@ -11,7 +11,10 @@
 #include <QString>
 #include <array>
 #include <atomic>
+#include <cmath>
+#include <compare>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -122,7 +125,7 @@ protected:
     void SelectReference(double day);
     // x through the reference record index (0: unchanged).
     float ApplyReference(float x, int index) const;
-    float ApplyOutput(float x) const;
+    float ApplyOutput(float x) const { return Transform ? Factor * x + Offset : x; }
 };
 
 // Live TBinSensorData objects, for a diagnostic display.
@@ -146,6 +149,8 @@ public:
     static std::unique_ptr<TBinSensorData> CreateFromParams(QString& stationFolder, QString& station,
                                                             QString& sensor, TSsParameter& p, int workspace);
 
+    // Steps inside the loaded block are inline (every reader steps value by value); crossing a
+    // block goes out of line.
     void MoveBy(int n) override;
     void MoveByDays(int n) override;
     void First() override;
@@ -202,22 +207,125 @@ private:
     // The loaded block reads as an empty, damaged day.
     void DropDamagedBlock();
     void SetEmptyPosition();
+    // Takes a read header as the loaded block's figures; false for a rejected block.
+    bool TakeBlockHeader(const TBlockHeaderInfo& info);
+    // MoveBy's steps that leave the loaded block.
+    void MoveAcrossBlocks(int n);
+    // Decodes record index (1..BlockCount) of the loaded block into the current value.
+    void DecodeRecord(int index);
     float Chain(float stored) const;
     float LinkStep(float x) const { return Linked ? LinkFactor * x + LinkOffset : x; }
     std::int32_t RecordTime(int index) const;
+    // time / TenthsPerDay of record index, from the cache when that record had the same time
+    // in an earlier block.
+    double DayFraction(int index, std::int32_t time);
     double RecordDateTime(int index) const { return BlockDate + RecordTime(index) / double(TenthsPerDay); }
+    // A time as TimeBefore and its kin compare it: its day, then its tenth of a second in the day.
+    struct TGridTime {
+        int Day;
+        std::int64_t Tenth;
+        auto operator<=>(const TGridTime&) const = default;
+    };
+    static TGridTime GridTimeOf(double t);
+    TGridTime CurrentGridTime() const;
+    // The grid time of BlockDate + days.
+    TGridTime BlockDayGrid(int days) const;
+    // The grid time of record index, the same as GridTimeOf(RecordDateTime(index)). For a base
+    // date on a whole day (loaded blocks' base dates lie between 100 and a little after today, so
+    // the sum with the record's day fraction keeps far more than a tenth's precision) that is the
+    // stored tenth carried into the next days, without the rounding.
+    TGridTime RecordGridTime(int index) const;
     void RestoreIndexRow(double day);
+    // Puts the index on the first row whose day is not before day (at its end when none is).
+    void SeekDayRow(double day);
 
     QString folder;
     QString sensorNumber;
     std::unique_ptr<TTable> index;
     std::unique_ptr<TSensorDataFile> dataFile;
     std::vector<unsigned char> buffer;
+    // Most series store the same times every day, so the quotient of a record's time is kept by
+    // record index and a step saves its division; it is the division's own result, so every time
+    // stays the same to the last bit.
+    struct TDayFraction {
+        std::int32_t Time = -1;
+        double Fraction = 0;
+    };
+    std::vector<TDayFraction> fractions;
     bool hasBuffer = false;
     double today = 0;
     std::int64_t knownFileSize = 0;
+    std::int32_t expectedBlockCount = 0; // values of the last block loaded
     // The header last read by a step over days, reused when that block is loaded next.
     std::int64_t cachedHeaderOffset = -1;
     TBlockHeaderInfo cachedHeader;
     bool counted = false;
 };
+
+// ---- Inline steps
+
+inline float TBinSensorData::Chain(float stored) const
+{
+    float x = LinkStep(stored);
+    if (UseReference && RefIndex > 0) {
+        if (SelRefOp == 1)
+            x = SelRefValue + x;
+        else if (SelRefOp == 2)
+            x = SelRefValue - x;
+    }
+    return ApplyOutput(x);
+}
+
+inline std::int32_t TBinSensorData::RecordTime(int i) const
+{
+    // The 24-bit time is the top three bytes of the record's last four: one load and a shift.
+    std::uint32_t word;
+    std::memcpy(&word, buffer.data() + size_t(i - 1) * ValueRecordSize + 5, sizeof word);
+    return static_cast<std::int32_t>(word >> 8);
+}
+
+inline void TBinSensorData::DecodeRecord(int i)
+{
+    const unsigned char* p = buffer.data() + size_t(i - 1) * ValueRecordSize;
+    std::uint16_t flags;
+    float value;
+    std::memcpy(&flags, p, sizeof flags);
+    std::memcpy(&value, p + 2, sizeof value);
+    CurFlags = flags;
+    CurValue = Chain(value);
+    CurTime = BlockDate + DayFraction(i, RecordTime(i));
+}
+
+inline TBinSensorData::TGridTime TBinSensorData::RecordGridTime(int i) const
+{
+    const std::int32_t time = RecordTime(i);
+    if (BlockDate != std::trunc(BlockDate)) [[unlikely]]
+        return GridTimeOf(RecordDateTime(i));
+    return {int(BlockDate) + time / TenthsPerDay, time % TenthsPerDay};
+}
+
+inline double TBinSensorData::DayFraction(int i, std::int32_t time)
+{
+    if (size_t(i) >= fractions.size()) [[unlikely]]
+        return time / double(TenthsPerDay);
+    TDayFraction& cached = fractions[size_t(i)];
+    if (cached.Time != time) [[unlikely]] {
+        cached.Time = time;
+        cached.Fraction = time / double(TenthsPerDay);
+    }
+    return cached.Fraction;
+}
+
+inline void TBinSensorData::MoveBy(int n)
+{
+    AtBegin = AtEnd = PrevKept = false;
+    if (n == 0)
+        return;
+    const std::int64_t target = std::int64_t(CurIndex) + n;
+    if (hasBuffer && target >= 1 && target <= BlockCount) [[likely]] {
+        CurIndex = static_cast<std::int32_t>(target);
+        DecodeRecord(CurIndex);
+        return;
+    }
+    MoveAcrossBlocks(n);
+}

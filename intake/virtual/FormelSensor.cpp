@@ -127,10 +127,19 @@ void TVirtualFormelSensor::ComputeStep(double t, float previous)
     std::array<std::uint16_t, Pairs> conditionFlags{};
     const float cellOnEntry = inputCell;
     const int rule = definition.InvalidSourceMode;
+    // Inputs mostly share one offset: their reading time is rounded once.
+    double roundedOffset = 0;
+    double e = 0;
+    bool rounded = false;
     for (int n = 1; n <= 6; ++n) {
         if (!used[size_t(n - 1)] || !Sources[size_t(n - 1)].Series)
             continue;
-        const double e = RoundToMilliseconds(t + Sources[size_t(n - 1)].Offset);
+        const double offset = Sources[size_t(n - 1)].Offset;
+        if (!rounded || offset != roundedOffset) {
+            e = RoundToMilliseconds(t + offset);
+            roundedOffset = offset;
+            rounded = true;
+        }
         std::uint16_t flags = 0;
         double value = ReadSource(n, e, flags);
         double& lastValid = params.LastValid[size_t(n - 1)];

@@ -173,7 +173,8 @@ void TVirtualSensor::ComputeSteps(double start, double end, double stampOffset, 
         if (DifferentTime(r, gridPoint))
             r = gridPoint + double(Interval) / TenthsPerDay;
         while (TimeNotAfter(r, end)) {
-            if (DayOfTimeStamp(r) != previousDay) {
+            const double day = DayOfTimeStamp(r);
+            if (day != previousDay) {
                 if (!NextDay(r, start, span))
                     return;
                 position = 1;
@@ -186,7 +187,7 @@ void TVirtualSensor::ComputeSteps(double start, double end, double stampOffset, 
                 result->AppendValue(ResultFlags, r, ResultValue);
             }
             SomethingComputed = true;
-            previousDay = DayOfTimeStamp(r);
+            previousDay = day;
             r = RoundToMilliseconds(r + double(Interval) / TenthsPerDay);
             ++position;
         }

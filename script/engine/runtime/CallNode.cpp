@@ -62,11 +62,9 @@ void CheckHostResultText(TProgramRun& run, const TFuncSymbol* func)
     }
 }
 
-} // namespace
-
-TFlow RunProcedure(TProgramRun& run, TProcedure* proc, TRunNode& code)
+// Runs a script routine's code with its locals pushed: the call path of every script call.
+inline TFlow RunCode(TProgramRun& run, int locals, TRunNode& code)
 {
-    const int locals = proc->AddrGenerator.DataSize();
     TStack& stack = run.Stack();
     // Most small routines have no locals: no push and no pop.
     if (locals > 0) {
@@ -84,6 +82,13 @@ TFlow RunProcedure(TProgramRun& run, TProcedure* proc, TRunNode& code)
     } pop{stack, locals};
     const TFlow flow = code.Exec(run);
     return flow == TFlow::Exit ? TFlow::Normal : flow;
+}
+
+} // namespace
+
+TFlow RunProcedure(TProgramRun& run, TProcedure* proc, TRunNode& code)
+{
+    return RunCode(run, proc->AddrGenerator.DataSize(), code);
 }
 
 TFlow RunExecutable(TProgramRun& run, TFuncSymbol* func, int argCount)
@@ -151,9 +156,10 @@ TFlow TCallNode::RunTarget(TProgramRun& run, TFuncSymbol* func)
             return RunExecutable(run, func, static_cast<int>(Args.size()));
         }
         Code = &run.CodeOf(proc);
+        CodeLocals = proc->AddrGenerator.DataSize();
         CodeRun = &run;
     }
-    return RunProcedure(run, static_cast<TProcedure*>(func->Executable), *Code);
+    return RunCode(run, CodeLocals, *Code);
 }
 
 TSlotRef TCallNode::Ref(TProgramRun& run)
@@ -182,6 +188,11 @@ TVariant TCallNode::Eval(TProgramRun& run)
 {
     if (IsInstruction) {
         run.CheckStep(*this);
+    }
+    if (Kind == TCallKind::Plain) {
+        // No Self, nothing made or freed: the most common call, kept short.
+        TVariant result = Invoke(run, Func, TVariant());
+        return Func->Kind == TFuncKind::fkConstructor ? TVariant() : result;
     }
     TVariant self;
     TFuncSymbol* target = Func;
@@ -355,7 +366,8 @@ TVariant TCallNode::Invoke(TProgramRun& run, TFuncSymbol* func, const TVariant& 
     const int previousLevelBase = stack.SetLevelBase(level, stack.BasePointer);
     TFlow flow = TFlow::Normal;
     try {
-        flow = RunTarget(run, func);
+        // The routine the node names, its code already lowered for this run, is run at once.
+        flow = func == Func && CodeRun == &run ? RunCode(run, CodeLocals, *Code) : RunTarget(run, func);
     } catch (const EScriptException&) {
         stack.LeaveFrame(previousBase);
         stack.SetLevelBase(level, previousLevelBase);
@@ -382,9 +394,11 @@ TVariant TCallNode::Invoke(TProgramRun& run, TFuncSymbol* func, const TVariant& 
     TVariant result;
     if (func->Result != nullptr) {
         const auto first = stack.Data.begin() + top + func->Result->StackAddr;
-        result = *first;
         if (func->Result->Size > 1) {
+            result = *first;
             ResultData.assign(first, first + func->Result->Size);
+        } else {
+            result = std::move(*first); // the frame is cleared next
         }
     }
     for (const auto& [arg, copySlot] : fieldCopies) {

@@ -79,6 +79,7 @@ private:
     // The lowered body of a script routine called without dispatch, for the run that made it.
     TProgramRun* CodeRun = nullptr;
     TRunNode* Code = nullptr;
+    int CodeLocals = 0;
 };
 
 // Runs a routine's code in a frame that the caller has filled: a script routine, a host function
