@@ -482,14 +482,11 @@ void LoadSettings(TStoredWindowBounds* mainWindowBounds)
                 else
                     *mainWindowBounds = {};
             }
-            options.ToleranceFraction = static_cast<float>(options.Tolerance_Percent) / 100.0f;
         } else if (key == QLatin1String("Print")) {
             options.PrintOrientation = -1;
             if (opened)
                 if (const std::optional<int> orientation = registry.ReadInteger(QStringLiteral("Orientation")))
                     options.PrintOrientation = *orientation == 0 ? 0 : 1;
-        } else if (key == QLatin1String("Graphics")) {
-            options.HalfCtrlSize = (options.Ctrl_Size - 1) / 2;
         } else if (key == QLatin1String("Export\\Text")) {
             ReadExportTextFormats(opened, options);
         }
@@ -507,10 +504,17 @@ void LoadSettings(TStoredWindowBounds* mainWindowBounds)
         ReadSmsGroup(registry, options);
     if (options.Internet_Access_Type == 1 && !DialUpNetworkingAvailable())
         options.Internet_Access_Type = 0;
-    options.MailViaOutlook = options.Mailserver_address.toUpper() == QLatin1String("OUTLOOK");
-    options.UseRasDialUp = options.Internet_Access_Type == 1;
+    UpdateDerivedOptions(options);
     options.PrintOffsetX = 0;
     options.PrintOffsetY = 0;
+}
+
+void UpdateDerivedOptions(TProgramOptions& options)
+{
+    options.ToleranceFraction = static_cast<float>(options.Tolerance_Percent) / 100.0f;
+    options.HalfCtrlSize = (options.Ctrl_Size - 1) / 2;
+    options.MailViaOutlook = options.Mailserver_address.toUpper() == QLatin1String("OUTLOOK");
+    options.UseRasDialUp = options.Internet_Access_Type == 1;
 }
 
 bool SaveSondeSettings()

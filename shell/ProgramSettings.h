@@ -5,6 +5,8 @@
 #include <functional>
 #include <optional>
 
+struct TProgramOptions;
+
 // The program settings in the registry under Software\Zuv-Caldrix\Vantor3: every section is read
 // into ProgramOptions (core/base/ProgramOptions.h) once at start and written back by the options
 // dialog. Missing keys give the section's defaults; a missing value or one stored with another
@@ -27,6 +29,10 @@ std::optional<QRect> StoredWindowGeometry(const TStoredWindowBounds& bounds, QRe
 // Reads every section into ProgramOptions. mainWindowBounds is given when the main window exists;
 // it receives the stored bounds for the window to apply.
 void LoadSettings(TStoredWindowBounds* mainWindowBounds = nullptr);
+
+// Sets the values that follow from stored options: ToleranceFraction, HalfCtrlSize,
+// MailViaOutlook and UseRasDialUp.
+void UpdateDerivedOptions(TProgramOptions& options);
 
 // Writes the options back. A settings file that cannot be written is reported once per call
 // (ShowMessage), so a change is never lost in silence; the options keep their new values for the
