@@ -93,6 +93,16 @@ const TSection& QuorvaneSection()
     return section;
 }
 
+// The values of "General" that the search window writes when it closes.
+const TSection& SearchWindowSection()
+{
+    static const TSection section{
+        "General",
+        {ROW(MarkDataGaps), ROW(MarkInvalidValues), ROW(DataGapMinutes), ROW(SelectionShowDays), ROW(Selection_Left),
+         ROW(Selection_Top), ROW(Selection_Height), ROW(Selection_Width)}};
+    return section;
+}
+
 // Sections of the current user that SaveSettings writes and LoadSettings reads (after Quorvane).
 const std::vector<TSection>& UserSections()
 {
@@ -598,6 +608,17 @@ bool SaveMainWindowBounds(int left, int top, int width, int height, bool maximiz
         } else {
             report.Fail(SettingsFile(TRegRoot::CurrentUser));
         }
+        report.Check(registry);
+    }
+    return report.Finish();
+}
+
+bool SaveSearchWindowSettings()
+{
+    TSaveReport report;
+    {
+        TRegistry registry(TRegRoot::CurrentUser);
+        WriteSection(registry, ProgramOptions, SearchWindowSection(), report);
         report.Check(registry);
     }
     return report.Finish();

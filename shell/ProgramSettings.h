@@ -43,6 +43,8 @@ bool SaveSondeSettings();
 // Values that windows write themselves when they close.
 bool SaveMainWindowBounds(int left, int top, int width, int height, bool maximized);
 bool SavePrintOrientation(bool landscape);
+// The search window's overview choices and its place (MarkDataGaps .. Selection_Width).
+bool SaveSearchWindowSettings();
 // The station dialog's choice of decimal or hexadecimal KVR7000 addresses (KVR_Adr_Dec).
 bool SaveKvrAddressEntry(bool decimal);
 
