@@ -93,6 +93,16 @@ const TSection& QuorvaneSection()
     return section;
 }
 
+// The values of "General" that the search window writes when it closes.
+const TSection& SearchWindowSection()
+{
+    static const TSection section{
+        "General",
+        {ROW(MarkDataGaps), ROW(MarkInvalidValues), ROW(DataGapMinutes), ROW(SelectionShowDays), ROW(Selection_Left),
+         ROW(Selection_Top), ROW(Selection_Height), ROW(Selection_Width)}};
+    return section;
+}
+
 // Sections of the current user that SaveSettings writes and LoadSettings reads (after Quorvane).
 const std::vector<TSection>& UserSections()
 {
@@ -482,14 +492,11 @@ void LoadSettings(TStoredWindowBounds* mainWindowBounds)
                 else
                     *mainWindowBounds = {};
             }
-            options.ToleranceFraction = static_cast<float>(options.Tolerance_Percent) / 100.0f;
         } else if (key == QLatin1String("Print")) {
             options.PrintOrientation = -1;
             if (opened)
                 if (const std::optional<int> orientation = registry.ReadInteger(QStringLiteral("Orientation")))
                     options.PrintOrientation = *orientation == 0 ? 0 : 1;
-        } else if (key == QLatin1String("Graphics")) {
-            options.HalfCtrlSize = (options.Ctrl_Size - 1) / 2;
         } else if (key == QLatin1String("Export\\Text")) {
             ReadExportTextFormats(opened, options);
         }
@@ -507,10 +514,17 @@ void LoadSettings(TStoredWindowBounds* mainWindowBounds)
         ReadSmsGroup(registry, options);
     if (options.Internet_Access_Type == 1 && !DialUpNetworkingAvailable())
         options.Internet_Access_Type = 0;
-    options.MailViaOutlook = options.Mailserver_address.toUpper() == QLatin1String("OUTLOOK");
-    options.UseRasDialUp = options.Internet_Access_Type == 1;
+    UpdateDerivedOptions(options);
     options.PrintOffsetX = 0;
     options.PrintOffsetY = 0;
+}
+
+void UpdateDerivedOptions(TProgramOptions& options)
+{
+    options.ToleranceFraction = static_cast<float>(options.Tolerance_Percent) / 100.0f;
+    options.HalfCtrlSize = (options.Ctrl_Size - 1) / 2;
+    options.MailViaOutlook = options.Mailserver_address.toUpper() == QLatin1String("OUTLOOK");
+    options.UseRasDialUp = options.Internet_Access_Type == 1;
 }
 
 bool SaveSondeSettings()
@@ -594,6 +608,17 @@ bool SaveMainWindowBounds(int left, int top, int width, int height, bool maximiz
         } else {
             report.Fail(SettingsFile(TRegRoot::CurrentUser));
         }
+        report.Check(registry);
+    }
+    return report.Finish();
+}
+
+bool SaveSearchWindowSettings()
+{
+    TSaveReport report;
+    {
+        TRegistry registry(TRegRoot::CurrentUser);
+        WriteSection(registry, ProgramOptions, SearchWindowSection(), report);
         report.Check(registry);
     }
     return report.Finish();

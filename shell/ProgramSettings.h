@@ -5,6 +5,8 @@
 #include <functional>
 #include <optional>
 
+struct TProgramOptions;
+
 // The program settings in the registry under Software\Zuv-Caldrix\Vantor3: every section is read
 // into ProgramOptions (core/base/ProgramOptions.h) once at start and written back by the options
 // dialog. Missing keys give the section's defaults; a missing value or one stored with another
@@ -28,6 +30,10 @@ std::optional<QRect> StoredWindowGeometry(const TStoredWindowBounds& bounds, QRe
 // it receives the stored bounds for the window to apply.
 void LoadSettings(TStoredWindowBounds* mainWindowBounds = nullptr);
 
+// Sets the values that follow from stored options: ToleranceFraction, HalfCtrlSize,
+// MailViaOutlook and UseRasDialUp.
+void UpdateDerivedOptions(TProgramOptions& options);
+
 // Writes the options back. A settings file that cannot be written is reported once per call
 // (ShowMessage), so a change is never lost in silence; the options keep their new values for the
 // running program either way. Returns false then.
@@ -37,6 +43,8 @@ bool SaveSondeSettings();
 // Values that windows write themselves when they close.
 bool SaveMainWindowBounds(int left, int top, int width, int height, bool maximized);
 bool SavePrintOrientation(bool landscape);
+// The search window's overview choices and its place (MarkDataGaps .. Selection_Width).
+bool SaveSearchWindowSettings();
 // The station dialog's choice of decimal or hexadecimal KVR7000 addresses (KVR_Adr_Dec).
 bool SaveKvrAddressEntry(bool decimal);
 

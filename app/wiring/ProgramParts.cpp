@@ -34,6 +34,7 @@
 #include "shell/ui/RedundantSensorForm.h"
 #include "shell/ui/SelectionForm.h"
 #include "shell/ui/SensorDialog.h"
+#include "shell/ui/V3OptionsForm.h"
 
 void RegisterProgramParts()
 {
@@ -55,6 +56,7 @@ void RegisterProgramParts()
     RegisterAutoImportSettingsService();
     RegisterBackupWindowForm();
     RegisterSelectionForm();
+    RegisterOptionsDialog();
 }
 
 void StartProgramServices()

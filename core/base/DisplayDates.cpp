@@ -1,6 +1,7 @@
 #include "core/base/DisplayDates.h"
 
 #include <QDate>
+#include <QDateTime>
 
 QString WithFourDigitYear(const QString& format)
 {
@@ -43,4 +44,12 @@ QString DisplayDateText(TDateTime t)
     int year = 0, month = 0, day = 0;
     DecodeDate(t, year, month, day);
     return FormatSettings().Locale.toString(QDate(year, month, day), DisplayDateFormat());
+}
+
+QString DisplayDateTimeText(TDateTime t)
+{
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, millisecond = 0;
+    DecodeDateTime(t, year, month, day, hour, minute, second, millisecond);
+    return FormatSettings().Locale.toString(QDateTime(QDate(year, month, day), QTime(hour, minute, second)),
+                                            DisplayDateTimeFormat());
 }

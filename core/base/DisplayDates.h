@@ -16,3 +16,5 @@ QString DisplayDateFormat();
 QString DisplayDateTimeFormat();
 // The date of t (its day only) in DisplayDateFormat.
 QString DisplayDateText(TDateTime t);
+// The date and time of t in DisplayDateTimeFormat.
+QString DisplayDateTimeText(TDateTime t);

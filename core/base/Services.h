@@ -196,6 +196,9 @@ struct TShellWindowRequest {
     // EvaluateSensor: the sensor's series as stored (a map click), without recomputing a virtual
     // sensor first or following a redundant partner.
     bool Direct = false;
+    // EvaluateSensor: the period to show when both are non-zero.
+    double Start = 0;
+    double End = 0;
 };
 
 // True when the window did what it was asked (a dialog ran to its end).

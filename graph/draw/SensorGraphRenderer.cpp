@@ -5,7 +5,7 @@
 #include "core/series/SensorDataUnit.h"
 #include "core/stations/StationParams.h"
 #include "core/stations/StationTree.h"
-#include "graph/draw/GifWriter.h"
+#include "core/picture/GifWriter.h"
 #include "graph/draw/GraphMapping.h"
 #include "graph/draw/GraphText.h"
 #include "graph/draw/PainterCanvas.h"

@@ -67,7 +67,7 @@ bool EvaluateSensor(const TShellWindowRequest& request)
     if (!request.Direct)
         BringVirtualSensorUpToDate(request.Workspace, request.Station, request.Sensor);
     return graphs->OpenSensorGraph(request.Workspace, request.Station, request.Sensor, request.Shift, request.Direct,
-                                   0, 0);
+                                   request.Start, request.End);
 }
 
 void RegisterSensorEvaluation()

@@ -2,6 +2,7 @@
 
 #include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
+#include "core/base/ProgramOptions.h"
 #include "core/base/ProgramState.h"
 #include "core/base/Services.h"
 #include "core/db/WorkspaceRows.h"
@@ -9,7 +10,9 @@
 #include "core/stations/WorkspaceLoader.h"
 #include "platform/table/Table.h"
 #include "shell/admin/MainWindowState.h"
+#include "shell/ProgramSettings.h"
 #include "shell/dialogs/StationSheetRules.h"
+#include "shell/ui/DataOverviewPage.h"
 #include "shell/ui/NamedControl.h"
 #include "shell/ui/StationTreePanel.h"
 #include "shell/ui/TreeIcons.h"
@@ -163,8 +166,14 @@ TSelectionForm::TSelectionForm(QWidget* parent, int workspace, int regionSortInd
     (new QVBoxLayout(treePage))->addWidget(filteredTree);
     SetTag(listPage, 1166);
     SetTag(treePage, 1167);
+    overviewPage = new TDataOverviewPage;
     pages->addTab(listPage, QString());
     pages->addTab(treePage, QString());
+    pages->addTab(overviewPage, QString());
+    connect(pages, &QTabWidget::currentChanged, this, [this, pages] {
+        if (pages->currentWidget() == overviewPage)
+            overviewPage->PageShown();
+    });
 
     auto* save = Named(new QAction(this), "SaveMenuItem");
     SetTag(save, 178);
@@ -193,7 +202,20 @@ TSelectionForm::TSelectionForm(QWidget* parent, int workspace, int regionSortInd
     ApplyLanguage();
     FillWorkspaceList(workspace);
     FillRegionList(regionSortIndex);
-    resize(640, 640);
+    setGeometry(ProgramOptions.Selection_Left, ProgramOptions.Selection_Top, ProgramOptions.Selection_Width,
+                ProgramOptions.Selection_Height);
+}
+
+void TSelectionForm::closeEvent(QCloseEvent* event)
+{
+    // The overview's choices and the window's place are kept for the next search window.
+    overviewPage->StoreChoices();
+    ProgramOptions.Selection_Left = geometry().left();
+    ProgramOptions.Selection_Top = geometry().top();
+    ProgramOptions.Selection_Width = width();
+    ProgramOptions.Selection_Height = height();
+    SaveSearchWindowSettings();
+    QWidget::closeEvent(event);
 }
 
 void TSelectionForm::ApplyLanguage()
@@ -294,6 +316,7 @@ void TSelectionForm::ShowResults()
         }
     }
     filteredTree->expandAll();
+    overviewPage->SetResults(results);
 }
 
 void TSelectionForm::SaveList()

@@ -6,14 +6,16 @@
 #include <QWidget>
 
 class QCheckBox;
+class TDataOverviewPage;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 
-// The station and sensor search window: criteria, the results as a list and as a tree, from
-// which a result drags onto other windows; the list is saved to and loaded from SearchList.txt.
+// The station and sensor search window: criteria, the results as a list, as a tree, from which a
+// result drags onto other windows, and as a data overview; the list is saved to and loaded from
+// SearchList.txt.
 // Each opening makes a new window, which frees itself when closed.
 class TSelectionForm : public QWidget, public TTranslatableForm {
     Q_OBJECT
@@ -27,6 +29,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void FillWorkspaceList(int workspace);
@@ -58,6 +61,7 @@ private:
     QPushButton* searchSensorButton;
     QTreeWidget* resultList;
     QTreeWidget* filteredTree;
+    TDataOverviewPage* overviewPage;
     QPoint pressPosition;
 
     TResultMode mode = TResultMode::Station;

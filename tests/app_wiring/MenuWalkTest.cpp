@@ -37,6 +37,7 @@
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <QPushButton>
 #include <gtest/gtest.h>
 
 namespace {
@@ -78,7 +79,10 @@ private:
                     return;
                 }
         }
-        if (auto* dialog = qobject_cast<QDialog*>(widget))
+        // A dialog that asks before it is closed by its frame is left by its Cancel button.
+        if (auto* cancel = widget->findChild<QPushButton*>(QStringLiteral("CancelButton")); cancel && cancel->isVisible())
+            cancel->click();
+        else if (auto* dialog = qobject_cast<QDialog*>(widget))
             dialog->reject();
         else
             widget->close();

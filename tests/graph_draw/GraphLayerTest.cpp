@@ -1,6 +1,6 @@
 #include "core/base/MessageService.h"
 #include "graph/draw/AxisRange.h"
-#include "graph/draw/GifWriter.h"
+#include "core/picture/GifWriter.h"
 #include "graph/draw/GraphDescription.h"
 #include "graph/draw/GraphMapping.h"
 #include "graph/draw/GraphMarkers.h"

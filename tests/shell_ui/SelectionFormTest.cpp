@@ -4,10 +4,18 @@
 #include "shell/ui/SelectionForm.h"
 
 #include "core/base/LangTexts.h"
+#include "core/base/Services.h"
 #include "shell/admin/MainWindowState.h"
+#include "core/series/SensorDataStore.h"
 #include "tests/shell_admin/AdminFixture.h"
+#include "tests/support/TestSensorStore.h"
 
 #include <QAction>
+#include <QDesktopServices>
+#include <QDir>
+#include <QImage>
+#include <QListWidget>
+#include <QTabWidget>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -86,4 +94,48 @@ TEST_F(SelectionFormTest, ATooLongPatternIsRefusedAndKeepsTheResults)
     form->findChild<QPushButton*>("SearchStationButton")->click();
     EXPECT_EQ(messages.Messages(), QStringList({LangText1(9401, "255")}));
     EXPECT_EQ(ListRows().size(), 3);
+}
+
+TEST_F(SelectionFormTest, DataOverviewIsBuiltOnItsPageAndOpensTheClickedDay)
+{
+    const QString folder = ws.StationFolder("0000000001");
+    ASSERT_TRUE(CreateSensorDataStore(folder, "0001", TWorkspaceFixture::Workspace));
+    const double today = TodayDate();
+    std::vector<TValueRow> rows;
+    for (int hour = 1; hour <= 48; ++hour)
+        rows.push_back({RoundToMilliseconds(today - 2 + hour / 24.0), 1.0, 0});
+    seriestest::WriteStoreRows(folder, "0001", rows);
+    TShellWindowRequest opened;
+    RegisterShellWindow(TShellWindow::EvaluateSensor, [&](const TShellWindowRequest& request) {
+        opened = request;
+        return true;
+    });
+
+    form->findChild<QLineEdit*>("SensorNameEdit")->setText("Pegel");
+    form->findChild<QPushButton*>("SearchSensorButton")->click();
+    auto* pages = form->findChild<QTabWidget*>("PageControl");
+    pages->setCurrentWidget(form->findChild<QWidget*>("DataTabSheet"));
+    auto* list = form->findChild<QListWidget*>("DataListBox");
+    ASSERT_EQ(list->count(), 3);  // workspace, station, sensor
+    form->resize(900, 500);
+    form->show();
+    QApplication::processEvents();
+
+    // A click at the left end of a three-day overview opens the oldest day with its neighbours.
+    const QRect line = list->visualItemRect(list->item(2));
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(line.left() + 200 + 1, line.center().y()), QPointF(),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(list->viewport(), &press);
+    EXPECT_EQ(opened.Sensor, "0001");
+    EXPECT_EQ(opened.Start, today - 3);
+    EXPECT_EQ(opened.End, today);
+
+    // Ctrl+S keeps the overview as a picture in the program folder.
+    QDesktopServices::setUrlHandler("file", form, "close");
+    QKeyEvent save(QEvent::KeyPress, Qt::Key_S, Qt::ControlModifier);
+    QApplication::sendEvent(list, &save);
+    QDesktopServices::unsetUrlHandler("file");
+    QImage picture(QDir(ws.ProgramFolder()).filePath("DBOverview.gif"));
+    EXPECT_EQ(picture.size(), QSize(1024, 48));
+    RegisterShellWindow(TShellWindow::EvaluateSensor, {});
 }

@@ -1,4 +1,4 @@
-#include "graph/draw/GifWriter.h"
+#include "core/picture/GifWriter.h"
 
 #include <QIODevice>
 #include <QImage>

@@ -1,0 +1,146 @@
+// The data overview: day states of periodic and aperiodic series, the lines built from search
+// results, and the geometry of the day bars.
+
+#include "shell/search/DataOverview.h"
+
+#include "core/db/DatabaseUtils.h"
+#include "core/series/SensorDataStore.h"
+#include "core/stations/StationParams.h"
+#include "core/stations/WorkspaceLoader.h"
+#include "tests/core/WorkspaceFixture.h"
+#include "tests/support/TestSensorStore.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+using seriestest::At;
+
+namespace {
+
+constexpr int Quarter = 9000;  // 15 minutes in tenths of a second
+const double Today = At(2024, 5, 10, 12, 0);
+
+// Values of the days from..to (whole days) every step minutes, value 1, flags from flag(time).
+std::vector<TValueRow> Series(double from, double to, int stepMinutes, const std::function<int(double)>& flag = {})
+{
+    std::vector<TValueRow> rows;
+    for (double t = from + stepMinutes / 1440.0; t <= to + 1e-9; t = RoundToMilliseconds(t + stepMinutes / 1440.0))
+        rows.push_back({RoundToMilliseconds(t), 1.0, flag ? flag(t) : 0});
+    return rows;
+}
+
+TDayState StateOf(seriestest::TTestStore& store, int interval, int daysAgo, const TDayStateRules& rules)
+{
+    std::unique_ptr<TBinSensorData> series = store.Open();
+    return ComputeDayStates(*series, interval, Today, rules)[static_cast<size_t>(daysAgo)];
+}
+
+} // namespace
+
+TEST(DataOverviewTest, PeriodicDayWithAMissingValueIsAGapWhateverTheAllowedWidth)
+{
+    seriestest::TTestStore store;
+    std::vector<TValueRow> rows = Series(At(2024, 5, 7), At(2024, 5, 10, 12, 0), 15);
+    std::erase_if(rows, [](const TValueRow& r) { return SameTime(r.Time, At(2024, 5, 8, 10, 15)); });
+    store.Write(rows, Quarter);
+    const TDayStateRules plain;
+    const TDayStateRules gaps{true, false, 23 / 24.0};
+    EXPECT_EQ(StateOf(store, Quarter, 2, plain), TDayState::Present);
+    EXPECT_EQ(StateOf(store, Quarter, 2, gaps), TDayState::Gap);
+    EXPECT_EQ(StateOf(store, Quarter, 1, gaps), TDayState::Present);
+    EXPECT_EQ(StateOf(store, Quarter, 0, gaps), TDayState::Present);
+    EXPECT_EQ(StateOf(store, Quarter, 4, plain), TDayState::Missing);
+    EXPECT_EQ(StateOf(store, Quarter, 4, gaps), TDayState::Missing);
+}
+
+TEST(DataOverviewTest, AperiodicStepsAgainstTheAllowedGap)
+{
+    seriestest::TTestStore store;
+    store.Write(Series(At(2024, 5, 7), At(2024, 5, 9), 180), 0);
+    struct Case {
+        double AllowedHours;
+        TDayState Expected;
+    };
+    for (const Case& c : {Case{2, TDayState::Gap}, Case{4, TDayState::Present}})
+        EXPECT_EQ(StateOf(store, 0, 2, {true, false, c.AllowedHours / 24.0}), c.Expected) << c.AllowedHours;
+}
+
+TEST(DataOverviewTest, FlaggedValuesShowOnlyWhenMarked)
+{
+    seriestest::TTestStore store;
+    // 11:00 and 11:15 are flagged; the run is shorter than the allowed gap.
+    auto flag = [](double t) {
+        return SameTime(t, At(2024, 5, 9, 11, 0)) || SameTime(t, At(2024, 5, 9, 11, 15)) ? vfNotForStatistics : 0;
+    };
+    store.Write(Series(At(2024, 5, 8), At(2024, 5, 10), 15, flag), Quarter);
+    EXPECT_EQ(StateOf(store, Quarter, 1, {true, true, 1 / 24.0}), TDayState::Invalid);
+    EXPECT_EQ(StateOf(store, Quarter, 1, {true, false, 1 / 24.0}), TDayState::Present);
+    // A flagged run longer than the allowed gap is a gap.
+    EXPECT_EQ(StateOf(store, Quarter, 1, {true, true, 20 / 1440.0}), TDayState::Gap);
+}
+
+TEST(DataOverviewTest, LinesFollowTheResults)
+{
+    TWorkspaceFixture ws;
+    const QString alpha = ws.StationFolder("0000000001");
+    ASSERT_TRUE(CreateSensorDataStore(alpha, "0001", TWorkspaceFixture::Workspace));
+    seriestest::WriteStoreRows(alpha, "0001", Series(At(2024, 5, 9), At(2024, 5, 10), 60), 36000);
+    const QString name = WorkspaceNames[1];
+    const QList<TSearchResult> results = {
+        {1, name, "0000000001", "Alpha", "0001", "Pegel"},
+        {1, name, "0000000001", "Alpha", "0009", "Fehlt"},        // no row in SS_DATEI: no line
+        {1, name, "0000000001", "Alpha", "0002", "Temperatur"},   // no store: a line without data
+        {1, name, "0000000002", "Bravo", "0010", "Niederschlag"},
+    };
+    TOverviewBuild build(results, {}, Today);
+    while (!build.AtEnd())
+        build.Step();
+    const QList<TOverviewLine>& lines = build.Lines();
+    ASSERT_EQ(lines.size(), 6);
+    EXPECT_EQ(lines[0].Text, "[" + name + "]");
+    EXPECT_EQ(lines[1].Text, "   [Alpha]");
+    EXPECT_EQ(lines[2].Text, "      Pegel");
+    ASSERT_TRUE(lines[2].LastValid.has_value());
+    EXPECT_NEAR(*lines[2].LastValid, At(2024, 5, 10), 1e-6);
+    EXPECT_EQ(lines[2].States[0], TDayState::Missing);
+    EXPECT_EQ(lines[2].States[1], TDayState::Present);
+    EXPECT_EQ(lines[3].Sensor, "0002");
+    EXPECT_FALSE(lines[3].LastValid.has_value());
+    EXPECT_EQ(lines[4].Kind, TOverviewLineKind::Station);
+    EXPECT_EQ(lines[5].Sensor, "0010");
+}
+
+TEST(DataOverviewTest, ChoiceTexts)
+{
+    struct Case {
+        QString Text;
+        int Minutes;
+    };
+    for (const Case& c : {Case{"5 min", 5}, Case{"30 min", 30}, Case{"1 h", 60}, Case{"23 h", 1380}, Case{"x", 0}})
+        EXPECT_EQ(GapWidthMinutes(c.Text), c.Minutes) << c.Text.toStdString();
+    EXPECT_EQ(DaysOfItem("180d"), 180);
+    EXPECT_EQ(DaysOfItem("d"), 3);
+}
+
+TEST(DataOverviewTest, BarsFillTheAreaFromTheOldestDayToToday)
+{
+    // 180 days on a narrow list: bars a pixel or two wide, touching, today at the right edge.
+    const int width = 300;
+    int previousLeft = width + 1;
+    for (int day = 0; day < 180; ++day) {
+        const TBarSpan bar = OverviewDayBar(day, 180, width);
+        EXPECT_LE(bar.Right, previousLeft + 1) << day;
+        EXPECT_GE(bar.Right - bar.Left, 1) << day;
+        previousLeft = bar.Left;
+    }
+    EXPECT_EQ(OverviewDayBar(0, 180, width).Right, width);
+    EXPECT_LE(OverviewDayBar(179, 180, width).Left, 2);
+    // Clicking the last fifth of a three-day area names today.
+    const double now = At(2024, 5, 10, 12, 0);
+    EXPECT_EQ(std::floor(*OverviewDateAt(290, width, 3, now)), At(2024, 5, 10));
+    EXPECT_EQ(std::floor(*OverviewDateAt(10, width, 3, now)), At(2024, 5, 8));
+    EXPECT_FALSE(OverviewDateAt(0, width, 3, now).has_value());
+    EXPECT_FALSE(OverviewDateAt(width, width, 3, now).has_value());
+    EXPECT_EQ(PeriodAroundDay(At(2024, 5, 8, 13, 0)).Start, At(2024, 5, 7));
+    EXPECT_EQ(PeriodAroundDay(At(2024, 5, 8, 13, 0)).End, At(2024, 5, 10));
+}
