@@ -44,7 +44,7 @@ const QStringList ArrangedWindowClasses = {"TCorrelGraphForm", "TDepthGraphForm"
 // Windows F6 moves between; windows of other classes join by the property "switchTarget".
 const QStringList SwitchWindowClasses = {"TCorrelGraphForm", "TGraphForm",     "TDepthGraphForm",
                                          "TVantor3Form",     "TOnlineTableForm", "TQuorvaneSondeForm",
-                                         "TSearchForm",      "TScriptEditForm", "TJobManagerForm"};
+                                         "TSelectionForm",   "TScriptEditForm", "TJobManagerForm"};
 
 bool HasRight(int right)
 {

@@ -16,6 +16,8 @@
 #include "shell/ui/NamedControl.h"
 #include "shell/ui/StationTreePanel.h"
 #include "shell/ui/TreeIcons.h"
+#include "shell/ui/MainMenu.h"
+#include "shell/ui/Vantor3Form.h"
 
 #include <QAction>
 #include <QApplication>
@@ -28,6 +30,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -44,6 +49,7 @@ constexpr int NoChoiceObject = -1;
 constexpr int ResultIndexRole = Qt::UserRole + 1;
 constexpr int ResultColumnWidth = 150;
 constexpr int FileNotWrittenText = 9402;
+constexpr int WorkspaceNotLoadedText = 9523;
 
 QComboBox* ChoiceList(const char* name, const QList<int>& textIds)
 {
@@ -81,6 +87,37 @@ QList<QPair<QString, int>> WorkspaceRegions(int workspace)
         regions.append({table->FieldByName(QStringLiteral("GB_TEXT")).AsString(), ok ? index : AnyRegion});
     }
     return regions;
+}
+
+// The station tree's commands a result's popup runs on the result's node.
+using TTreeCommand = void (TStationTreePanel::*)();
+
+struct TResultCommand {
+    const char* Name;
+    int TextId;
+    TTreeCommand Run;
+};
+
+QList<TResultCommand> ResultCommands(bool sensor)
+{
+    if (sensor)
+        return {{"DeleteMenuItem", 116, &TStationTreePanel::DeleteNode},
+                {"PropertiesMenuItem", 110, &TStationTreePanel::ShowProperties},
+                {"EvaluateMenuItem", 117, &TStationTreePanel::Evaluate}};
+    return {{"CreateSensorMenuItem", 112, &TStationTreePanel::CreateNode},
+            {"DeleteStationMenuItem", 113, &TStationTreePanel::DeleteNode},
+            {"StationPropertiesMenuItem", 110, &TStationTreePanel::ShowProperties},
+            {"ReadStationMenuItem", 73, &TStationTreePanel::Evaluate}};
+}
+
+// Selects the node in the main window's tree and runs the tree's command on it.
+void RunTreeCommand(TTreeNode* node, TTreeCommand command)
+{
+    if (!Vantor3Form)
+        return;
+    TStationTreePanel& panel = Vantor3Form->StationTreePanel();
+    panel.View()->SelectNode(node);
+    (panel.*command)();
 }
 
 } // namespace
@@ -191,8 +228,11 @@ TSelectionForm::TSelectionForm(QWidget* parent, int workspace, int regionSortInd
     layout->addWidget(panel);
     layout->addWidget(pages, 1);
 
-    for (QTreeWidget* view : {resultList, filteredTree})
+    for (QTreeWidget* view : {resultList, filteredTree}) {
         view->viewport()->installEventFilter(this);
+        view->setAcceptDrops(true);
+        view->viewport()->setAcceptDrops(true);
+    }
     resultList->installEventFilter(this);
     connect(workspaceCombo, &QComboBox::currentIndexChanged, this, [this] { FillRegionList(AnyRegion); });
     connect(searchStationButton, &QPushButton::clicked, this, [this] { Search(TResultMode::Station); });
@@ -375,7 +415,24 @@ bool TSelectionForm::eventFilter(QObject* watched, QEvent* event)
                                                               : nullptr;
     if (!view)
         return QWidget::eventFilter(watched, event);
+    if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
+        auto* drag = static_cast<QDropEvent*>(event);
+        drag->setAccepted(drag->mimeData()->hasFormat(QLatin1String(TreeNodeMimeType)) && AcceptsDrop(DragTreeNode));
+        return true;
+    }
+    if (event->type() == QEvent::Drop) {
+        auto* drop = static_cast<QDropEvent*>(event);
+        if (drop->mimeData()->hasFormat(QLatin1String(TreeNodeMimeType)) && AcceptsDrop(DragTreeNode)) {
+            drop->acceptProposedAction();
+            AddDroppedNode(DragTreeNode);
+        }
+        return true;
+    }
     auto* mouse = static_cast<QMouseEvent*>(event);
+    if (event->type() == QEvent::MouseButtonPress && mouse->button() == Qt::RightButton) {
+        ShowResultPopup(view, mouse->position().toPoint(), mouse->globalPosition().toPoint());
+        return true;
+    }
     if (event->type() == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton) {
         const TSearchResult* result = ResultOfItem(view->itemAt(mouse->position().toPoint()));
         const TStationTree* tree = MainStationTree();
@@ -388,6 +445,66 @@ bool TSelectionForm::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+bool TSelectionForm::AcceptsDrop(const TTreeNode* node) const
+{
+    if (!node || (node->Level() != 2 && node->Level() != 3))
+        return false;
+    if (results.isEmpty())
+        return true;
+    return (node->Level() == 3) == (mode == TResultMode::Sensor);
+}
+
+void TSelectionForm::AddDroppedNode(const TTreeNode* node)
+{
+    mode = node->Level() == 3 ? TResultMode::Sensor : TResultMode::Station;
+    results.append(ResultOfNode(node));
+    SortResults(results);
+    ShowResults();
+}
+
+void TSelectionForm::ShowResultPopup(QTreeWidget* view, const QPoint& position, const QPoint& globalPosition)
+{
+    QTreeWidgetItem* item = view->itemAt(position);
+    const TSearchResult* result = ResultOfItem(item);
+    if (!result)
+        return;
+    const TStationTree* tree = MainStationTree();
+    TTreeNode* node = tree ? FindResultNode(*tree, *result) : nullptr;
+    if (!node) {
+        // The tree tells why nothing can be done; the list stays silent.
+        if (view == filteredTree)
+            ShowMessage(LangText(WorkspaceNotLoadedText));
+        return;
+    }
+    view->setCurrentItem(item);
+    QMenu popup(this);
+    popup.setObjectName(result->Sensor.isEmpty() ? QStringLiteral("StationPopupMenu") : QStringLiteral("SensorPopupMenu"));
+    for (const TResultCommand& command : ResultCommands(!result->Sensor.isEmpty())) {
+        QAction* action = Named(popup.addAction(LangMenuText(command.TextId)), command.Name);
+        connect(action, &QAction::triggered, this, [node, command] { RunTreeCommand(node, command.Run); });
+    }
+    if (PopupShown)
+        PopupShown(&popup);
+    else
+        popup.exec(globalPosition);
+}
+
+void TSelectionForm::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_F6) {
+        if (event->modifiers() & Qt::ShiftModifier) {
+            if (Vantor3Form) {
+                Vantor3Form->raise();
+                Vantor3Form->activateWindow();
+            }
+        } else {
+            TMainMenu::SwitchToNextWindow(this);
+        }
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void RegisterSelectionForm()

@@ -4,11 +4,14 @@
 #include "shell/search/SearchResults.h"
 
 #include <QWidget>
+#include <functional>
 
 class QCheckBox;
 class TDataOverviewPage;
 class QComboBox;
 class QLineEdit;
+class QMenu;
+class TTreeNode;
 class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -26,10 +29,17 @@ public:
 
     void ApplyLanguage() override;
     const QList<TSearchResult>& Results() const { return results; }
+    // A station or sensor node dragged from the main tree or map: it fits a list of its kind or
+    // an empty one, and switches the list to its kind.
+    bool AcceptsDrop(const TTreeNode* node) const;
+    void AddDroppedNode(const TTreeNode* node);
+    // Shows a result's popup instead of running it (tests); empty: the popup runs modally.
+    std::function<void(QMenu*)> PopupShown;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void FillWorkspaceList(int workspace);
@@ -40,6 +50,7 @@ private:
     void SaveList();
     void LoadList();
     void RemoveSelected();
+    void ShowResultPopup(QTreeWidget* view, const QPoint& position, const QPoint& globalPosition);
     // The result under a press in the list or tree, null beside the results.
     const TSearchResult* ResultOfItem(const QTreeWidgetItem* item) const;
 

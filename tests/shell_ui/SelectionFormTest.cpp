@@ -6,6 +6,7 @@
 #include "core/base/LangTexts.h"
 #include "core/base/Services.h"
 #include "shell/admin/MainWindowState.h"
+#include "shell/ui/StationTreePanel.h"
 #include "core/series/SensorDataStore.h"
 #include "tests/shell_admin/AdminFixture.h"
 #include "tests/support/TestSensorStore.h"
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QImage>
 #include <QListWidget>
+#include <QMenu>
 #include <QTabWidget>
 #include <QApplication>
 #include <QKeyEvent>
@@ -138,4 +140,28 @@ TEST_F(SelectionFormTest, DataOverviewIsBuiltOnItsPageAndOpensTheClickedDay)
     QImage picture(QDir(ws.ProgramFolder()).filePath("DBOverview.gif"));
     EXPECT_EQ(picture.size(), QSize(1024, 48));
     RegisterShellWindow(TShellWindow::EvaluateSensor, {});
+}
+
+TEST_F(SelectionFormTest, DroppedSensorSwitchesAnEmptyListToSensorsAndPopupsFollowTheKind)
+{
+    auto* list = form->findChild<QTreeWidget*>("ResultListView");
+    ASSERT_TRUE(form->AcceptsDrop(Sensor("0000000001", "0001")));
+    form->AddDroppedNode(Sensor("0000000001", "0001"));
+    EXPECT_EQ(ListRows(), QStringList{"Alpha/Pegel"});
+    // A station no longer fits a sensor list.
+    EXPECT_FALSE(form->AcceptsDrop(Station("0000000002")));
+    EXPECT_TRUE(form->AcceptsDrop(Sensor("0000000002", "0010")));
+
+    QStringList items;
+    form->PopupShown = [&](QMenu* popup) {
+        for (QAction* action : popup->actions())
+            items << action->objectName();
+    };
+    form->show();
+    QApplication::processEvents();
+    const QRect row = list->visualItemRect(list->topLevelItem(0));
+    QMouseEvent right(QEvent::MouseButtonPress, QPointF(row.center()), list->viewport()->mapToGlobal(QPointF(row.center())),
+                      Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+    QApplication::sendEvent(list->viewport(), &right);
+    EXPECT_EQ(items, QStringList({"DeleteMenuItem", "PropertiesMenuItem", "EvaluateMenuItem"}));
 }
