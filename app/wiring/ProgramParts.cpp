@@ -21,6 +21,7 @@
 #include "intake/ui/VSUpdateView.h"
 #include "intake/virtual/VirtualSensorServices.h"
 #include "script/env/ScriptServices.h"
+#include "script/env/functions/SystemScriptFunctions.h"
 #include "script/ui/MainWindowPlugins.h"
 #include "shell/admin/SensorEvaluation.h"
 #include "shell/autoimport/AutoImportStart.h"
@@ -44,6 +45,7 @@ void RegisterProgramParts()
     RegisterStationDialog();
     RegisterSensorDialog();
     RegisterScriptServices(true);
+    AddSystemScriptFunctions();
     RegisterScriptWindows(true);
     RegisterAutoImportForm();
     RegisterRedundantSensorForm();
