@@ -9,6 +9,7 @@
 #include "core/stations/StationRecords.h"
 #include "script/engine/base/Variant.h"
 #include "script/engine/library/ScriptFormats.h"
+#include "script/engine/runtime/GraphicPages.h"
 #include "script/engine/tree/ProgramContext.h"
 #include "script/env/ScriptSensorCache.h"
 #include "script/env/ScriptVariableTable.h"
@@ -36,7 +37,6 @@ struct TScriptCurveSettings {
     bool IncludeLegend = false;
     bool YUp = true;
     bool BorderSpace = true;
-    bool OnePageMode = false;
 };
 
 // Live contexts of the process, for the diagnostics.
@@ -65,6 +65,8 @@ public:
     // "_DATEFORMAT", "_TIMEFORMAT"): the system's at creation, "0.00" for values.
     TScriptFormats Formats = TScriptFormats::Initial();
     TScriptCurveSettings Curves;
+    // The graphic pages of its runs (one-page mode of "_EXECUTEONEPAGE", the pages counted).
+    TGraphicPages Pages;
     // Time and value range of the curve functions: the seven days that end tomorrow 00:00, 0..100.
     double StartTime = 0;
     double EndTime = 0;

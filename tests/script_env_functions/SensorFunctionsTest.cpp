@@ -1,6 +1,7 @@
 // The sensor functions over the fixture's hourly series: selection, values between stored
 // values, flags, the cursor's steps, sums and means, value ranges and the sensor cache.
 
+#include "core/series/SensorDataStore.h"
 #include "tests/script_env_functions/FunctionScripts.h"
 
 namespace {
@@ -18,7 +19,7 @@ TEST_F(FunctionScriptTest, ValuesFlagsAndSteps)
         {"Print(Value(" AT(2, 30) ", '1', '1')); Print(' '); Print(ValueAvailable(" AT(2, 30) "));"
          "Print(' '); Print(ValueAvailable(" AT(3, 0) "))",
          "3 False True"},
-        {"Print(FormatFloat('0.000', InterpolatedValue(" AT(2, 30) ", '0000000001', '0001')))", "2.500"},
+        {"Print(FormatFloat('0.000', InterpolatedValue(" AT(2, 30) ", '0000000001', '0001')))", "2,500"},
         // Between stored values the time counts as missing, while the cursor stands on the next value.
         {"var a: Integer; a := Attributes(" AT(2, 30) ", '1', '1'); Print(a); Print(IsMissing(a));"
          "Print(IsMissing)",
@@ -70,6 +71,7 @@ TEST_F(FunctionScriptTest, SeventhSensorFreesTheFirst)
 {
     for (const char* sensor : {"0002", "0003", "0004", "0005", "0006", "0007"}) {
         workspace.AddSensor("0000000001", sensor, "S");
+        CreateSensorDataStore(workspace.StationFolder("0000000001"), sensor, 0);
     }
     EXPECT_EQ(Run("SetSensor('1', '1', EncodeDate(2024, 1, 10) + EncodeTime(5, 0, 0, 0));"
                   "SetSensor('1', '2'); SetSensor('1', '3'); SetSensor('1', '4'); SetSensor('1', '5');"

@@ -8,6 +8,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <span>
 
 using TFunctionBody = void (*)(TProgramInfo& info);
@@ -37,3 +38,7 @@ TScriptContext& ContextOf(const TProgramInfo& info);
 void AddRuntimeError(const TProgramInfo& info, const QString& text);
 // A run-time error that ends the run.
 [[noreturn]] void RaiseRuntimeError(const TProgramInfo& info, const QString& text);
+
+// Runs work in the user-interface thread (the caller waits), or at once without an application
+// or when already there: the main window's lists belong to that thread.
+void InUserInterfaceThread(const std::function<void()>& work);
