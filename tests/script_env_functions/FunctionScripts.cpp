@@ -3,6 +3,7 @@
 #include "core/base/DateHelpers.h"
 #include "core/series/SensorDataStore.h"
 #include "script/env/ScriptRuns.h"
+#include "script/env/ScriptServices.h"
 #include "script/env/functions/SystemScriptFunctions.h"
 #include "tests/support/TestSensorStore.h"
 
@@ -19,13 +20,17 @@ std::shared_ptr<TScriptContext> NewContext(const TWorkspaceFixture& workspace)
 FunctionScriptTest::FunctionScriptTest() : context(NewContext(workspace))
 {
     AddSystemScriptFunctions();
+    RegisterScriptServices(true);
     std::vector<TValueRow> rows = seriestest::HourlyDay(EncodeDate(2024, 1, 10), [](int hour) { return double(hour); });
     rows.back().Flags = 0x2000;
     CreateSensorDataStore(workspace.StationFolder("0000000001"), "0001", 0);
     seriestest::WriteStoreRows(workspace.StationFolder("0000000001"), "0001", rows);
 }
 
-FunctionScriptTest::~FunctionScriptTest() = default;
+FunctionScriptTest::~FunctionScriptTest()
+{
+    RegisterScriptServices(false);
+}
 
 std::string FunctionScriptTest::Run(const QString& script)
 {
