@@ -2,6 +2,7 @@
 
 #include "script/env/ScriptRegistration.h"
 #include "script/env/functions/SensorFunctions.h"
+#include "script/env/functions/StationFunctions.h"
 #include "script/env/functions/VariableFunctions.h"
 
 #include <mutex>
@@ -10,7 +11,7 @@ void AddSystemScriptFunctions()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        for (TScriptFunctionFamily family : {RegisterSensorFunctions, RegisterVariableFunctions}) {
+        for (TScriptFunctionFamily family : {RegisterSensorFunctions, RegisterStationFunctions, RegisterVariableFunctions}) {
             AddScriptFunctionFamily(family);
         }
     });
