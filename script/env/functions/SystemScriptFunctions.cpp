@@ -3,6 +3,7 @@
 #include "script/env/ScriptRegistration.h"
 #include "script/env/functions/SensorFunctions.h"
 #include "script/env/functions/StationFunctions.h"
+#include "script/env/functions/SystemFunctions.h"
 #include "script/env/functions/VariableFunctions.h"
 
 #include <mutex>
@@ -11,7 +12,8 @@ void AddSystemScriptFunctions()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        for (TScriptFunctionFamily family : {RegisterSensorFunctions, RegisterStationFunctions, RegisterVariableFunctions}) {
+        for (TScriptFunctionFamily family : {RegisterSensorFunctions, RegisterStationFunctions, RegisterVariableFunctions,
+                                             RegisterSystemFunctions}) {
             AddScriptFunctionFamily(family);
         }
     });
