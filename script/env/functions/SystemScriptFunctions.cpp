@@ -1,6 +1,7 @@
 #include "script/env/functions/SystemScriptFunctions.h"
 
 #include "script/env/ScriptRegistration.h"
+#include "script/env/functions/EvaluationFunctions.h"
 #include "script/env/functions/SensorFunctions.h"
 #include "script/env/functions/StationFunctions.h"
 #include "script/env/functions/SystemFunctions.h"
@@ -13,7 +14,7 @@ void AddSystemScriptFunctions()
     static std::once_flag once;
     std::call_once(once, [] {
         for (TScriptFunctionFamily family : {RegisterSensorFunctions, RegisterStationFunctions, RegisterVariableFunctions,
-                                             RegisterSystemFunctions}) {
+                                             RegisterSystemFunctions, RegisterEvaluationFunctions}) {
             AddScriptFunctionFamily(family);
         }
     });

@@ -1,0 +1,5 @@
+#pragma once
+
+// The script functions of evaluations and export bookkeeping: regression of one sensor on
+// another, the trend of a sensor, and the exported-until marks of export configurations.
+void RegisterEvaluationFunctions();
