@@ -29,6 +29,7 @@ TScriptContext::TScriptContext(int workspaceNumber, const QString& workspacePath
 
 TScriptContext::~TScriptContext()
 {
+    CloseSerialLink();
     --ScriptContextCount;
 }
 
@@ -120,4 +121,12 @@ bool TScriptContext::SetWorkspace(int index)
     }
     ForgetSensors();
     return true;
+}
+
+void TScriptContext::CloseSerialLink()
+{
+    if (SerialLink) {
+        SerialLink->Vclose();
+        SerialLink.reset();
+    }
 }

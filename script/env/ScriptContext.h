@@ -7,6 +7,7 @@
 // long as the last program or caller that uses it. One thread uses a context at a time.
 
 #include "core/stations/StationRecords.h"
+#include "platform/port/Vport.h"
 #include "script/engine/base/Variant.h"
 #include "script/engine/library/ScriptFormats.h"
 #include "script/engine/runtime/GraphicPages.h"
@@ -108,6 +109,10 @@ public:
 
     // How deep ExecuteScript runs are nested in this context.
     int NestedScriptDepth = 0;
+
+    // The serial link of OpenComPort; closed when the context ends.
+    std::unique_ptr<Vport> SerialLink;
+    void CloseSerialLink();
 
 private:
     TScriptVariableTable Variables;

@@ -2,6 +2,7 @@
 
 #include "script/env/ScriptRegistration.h"
 #include "script/env/functions/EvaluationFunctions.h"
+#include "script/env/functions/LinkFunctions.h"
 #include "script/env/functions/SensorFunctions.h"
 #include "script/env/functions/StationFunctions.h"
 #include "script/env/functions/SystemFunctions.h"
@@ -14,7 +15,8 @@ void AddSystemScriptFunctions()
     static std::once_flag once;
     std::call_once(once, [] {
         for (TScriptFunctionFamily family : {RegisterSensorFunctions, RegisterStationFunctions, RegisterVariableFunctions,
-                                             RegisterSystemFunctions, RegisterEvaluationFunctions}) {
+                                             RegisterSystemFunctions, RegisterEvaluationFunctions,
+                                             RegisterLinkFunctions}) {
             AddScriptFunctionFamily(family);
         }
     });
