@@ -2,6 +2,7 @@
 
 #include "script/env/ScriptRegistration.h"
 #include "script/env/functions/EvaluationFunctions.h"
+#include "script/env/functions/ImportExportFunctions.h"
 #include "script/env/functions/LinkFunctions.h"
 #include "script/env/functions/SensorFunctions.h"
 #include "script/env/functions/StationFunctions.h"
@@ -16,7 +17,7 @@ void AddSystemScriptFunctions()
     std::call_once(once, [] {
         for (TScriptFunctionFamily family : {RegisterSensorFunctions, RegisterStationFunctions, RegisterVariableFunctions,
                                              RegisterSystemFunctions, RegisterEvaluationFunctions,
-                                             RegisterLinkFunctions}) {
+                                             RegisterImportExportFunctions, RegisterLinkFunctions}) {
             AddScriptFunctionFamily(family);
         }
     });
