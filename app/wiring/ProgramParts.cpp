@@ -21,6 +21,7 @@
 #include "intake/ui/VSUpdateView.h"
 #include "intake/virtual/VirtualSensorServices.h"
 #include "script/env/ScriptServices.h"
+#include "script/env/functions/StationXml.h"
 #include "script/env/functions/SystemScriptFunctions.h"
 #include "script/ui/MainWindowPlugins.h"
 #include "shell/admin/SensorEvaluation.h"
@@ -46,6 +47,7 @@ void RegisterProgramParts()
     RegisterSensorDialog();
     RegisterScriptServices(true);
     AddSystemScriptFunctions();
+    RegisterStationXmlService(true);
     RegisterScriptWindows(true);
     RegisterAutoImportForm();
     RegisterRedundantSensorForm();

@@ -63,6 +63,7 @@ const std::vector<TServiceSlot>& ServiceSlots()
         VANTOR_SLOT(IPluginService, Required),
         VANTOR_SLOT(IScriptFormatsService, Required),
         VANTOR_SLOT(IScriptDialogService, Required),
+        VANTOR_SLOT(IStationXmlService, Required),
         // Station communication and jobs.
         VANTOR_SLOT(ICommPathService, Required),
         VANTOR_SLOT(IProtocolFileViewService, Required),
@@ -80,7 +81,6 @@ const std::vector<TServiceSlot>& ServiceSlots()
         VANTOR_SLOT(IScriptConfigWindows, Optional),
         VANTOR_SLOT(IExportRunService, Optional),
         VANTOR_SLOT(IRawOracleExportService, Optional),
-        VANTOR_SLOT(IStationXmlService, Optional),
         VANTOR_SLOT(INewValueScriptService, Optional),
         VANTOR_SLOT(IJobDoneEventService, Optional),
         VANTOR_SLOT(IScriptOutputService, Optional),

@@ -8,6 +8,7 @@
 #include "core/stations/StationTree.h"
 #include "platform/table/Table.h"
 #include "script/env/functions/FunctionHelpers.h"
+#include "script/env/functions/StationXml.h"
 
 #include <QRegularExpression>
 #include <algorithm>
@@ -344,7 +345,26 @@ void GetSensorStatus(TProgramInfo& info)
     info.SetResult(*value);
 }
 
+// Creates or updates the station from its XML description; the result text goes back to the script.
+void AddStation(TProgramInfo& info)
+{
+    if (info.ArgCount() < 1) {
+        return;
+    }
+    const int workspace = ContextOf(info).WorkspaceNumber;
+    const QString number = ArgText(info, "stationid");
+    const QString description = HasArg(info, 1) ? ArgText(info, "template") : QString();
+    QString result = QStringLiteral("-No station tree");
+    InUserInterfaceThread([&] {
+        if (TStationTree* tree = MainStationTree()) {
+            result = AddStationFromXml(*tree, workspace, number, description);
+        }
+    });
+    info.SetResult(result);
+}
+
 const TScriptFunctionEntry Functions[] = {
+    {"AddStation", {"stationid", "String", "template", "String"}, "String", AddStation},
     {"SensorExists", {"station", "String", "sensor", "String"}, "Boolean", SensorExists},
     {"GetStationConfig", {"config", "String", "station", "String"}, "Variant", GetStationConfig},
     {"GetSensorCount", {"station", "String"}, "Integer", GetSensorCount},
