@@ -1,5 +1,6 @@
 #include "app/wiring/ProgramParts.h"
 
+#include "app/wiring/ScriptJobService.h"
 #include "automation/ui/AlarmAddressForm.h"
 #include "automation/ui/JobWindows.h"
 #include "automation/wiring/AlarmRunService.h"
@@ -48,6 +49,7 @@ void RegisterProgramParts()
     RegisterScriptServices(true);
     AddSystemScriptFunctions();
     RegisterStationXmlService(true);
+    RegisterScriptJobService(true);
     RegisterScriptWindows(true);
     RegisterAutoImportForm();
     RegisterRedundantSensorForm();

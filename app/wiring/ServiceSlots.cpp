@@ -20,6 +20,7 @@
 #include "script/engine/hostlib/ScriptDialogs.h"
 #include "script/engine/library/ScriptFormats.h"
 #include "script/env/ScriptRuns.h"
+#include "script/env/functions/JobFunctions.h"
 #include "shell/admin/MainWindowState.h"
 #include "shell/autoimport/AutoImportRun.h"
 
@@ -64,6 +65,7 @@ const std::vector<TServiceSlot>& ServiceSlots()
         VANTOR_SLOT(IScriptFormatsService, Required),
         VANTOR_SLOT(IScriptDialogService, Required),
         VANTOR_SLOT(IStationXmlService, Required),
+        VANTOR_SLOT(IScriptJobService, Required),
         // Station communication and jobs.
         VANTOR_SLOT(ICommPathService, Required),
         VANTOR_SLOT(IProtocolFileViewService, Required),

@@ -3,6 +3,7 @@
 #include "script/env/ScriptRegistration.h"
 #include "script/env/functions/EvaluationFunctions.h"
 #include "script/env/functions/ImportExportFunctions.h"
+#include "script/env/functions/JobFunctions.h"
 #include "script/env/functions/LinkFunctions.h"
 #include "script/env/functions/SensorFunctions.h"
 #include "script/env/functions/StationFunctions.h"
@@ -17,7 +18,8 @@ void AddSystemScriptFunctions()
     std::call_once(once, [] {
         for (TScriptFunctionFamily family : {RegisterSensorFunctions, RegisterStationFunctions, RegisterVariableFunctions,
                                              RegisterSystemFunctions, RegisterEvaluationFunctions,
-                                             RegisterImportExportFunctions, RegisterLinkFunctions}) {
+                                             RegisterImportExportFunctions, RegisterLinkFunctions,
+                                             RegisterJobFunctions}) {
             AddScriptFunctionFamily(family);
         }
     });
