@@ -1,7 +1,11 @@
 // Regression and trend over stored series, and the exported-until marks of automatic and
 // replicating export configurations.
 
+#include "core/base/ProgramOptions.h"
+#include "core/base/Services.h"
 #include "core/db/WorkspaceTables.h"
+#include "core/stations/StationTree.h"
+#include "core/stations/WorkspaceLoader.h"
 #include "core/series/SensorDataStore.h"
 #include "platform/table/Table.h"
 #include "tests/script_env_functions/FunctionScripts.h"
@@ -117,4 +121,45 @@ TEST_F(EvaluationFunctionTest, ExportedUntilMarksOfReplicatingExports)
     EXPECT_EQ(Run("Print(DateTimeToStr(SetExportedUntil('OLD', EncodeDate(2024, 1, 6), '1', '1')) + ' ' +"
                   "DateTimeToStr(GetExportedUntil('OLD', '1', '1')))"),
               "06.01.2024 06.01.2024");
+}
+
+namespace {
+
+class TRecordingGraphs : public IGraphWindowService {
+public:
+    void CloseAllGraphWindows() override {}
+    bool OpenSensorGraph(int workspace, const QString& station, const QString& sensor, bool addToOpenWindow, bool,
+                         double start, double end) override
+    {
+        Opened << QStringLiteral("%1 %2/%3 %4 %5-%6")
+                      .arg(workspace)
+                      .arg(station, sensor)
+                      .arg(addToOpenWindow ? "add" : "new")
+                      .arg(start)
+                      .arg(end);
+        return true;
+    }
+    QStringList Opened;
+};
+
+} // namespace
+
+TEST_F(EvaluationFunctionTest, OpenGraphWindowOpensAllSensorsOrNone)
+{
+    TStationTree tree;
+    SetMainStationTree(&tree);
+    ProgramOptions.Load_Cfg_On_Demand = false;
+    AddWorkspaceNode(&tree, TWorkspaceFixture::Workspace);
+    TRecordingGraphs graphs;
+    TService<IGraphWindowService>::Register(&graphs);
+    const QString period = "EncodeDate(2024, 1, 10), EncodeDate(2024, 1, 11), ";
+    // A station without its sensor is left out.
+    EXPECT_EQ(Run("OpenGraphWindow(" + period + "'1', '1', '2')"), "");
+    EXPECT_EQ(Run("OpenGraphWindow(" + period + "'1', '1', '2', '10', '3', '9')"),
+              "|Error: OpenGraphWindow: Sensor 3/9 not found!");
+    EXPECT_EQ(Run("OpenGraphWindow(" + period + "'1', '1', '2', '10')"), "");
+    TService<IGraphWindowService>::Register(nullptr);
+    SetMainStationTree(nullptr);
+    EXPECT_EQ(graphs.Opened, QStringList({"1 0000000001/0001 new 45301-45302", "1 0000000001/0001 new 45301-45302",
+                                          "1 0000000002/0010 add 45301-45302"}));
 }

@@ -1,5 +1,9 @@
 #include "script/env/functions/EvaluationFunctions.h"
 
+#include "core/base/Services.h"
+#include "core/base/StationNumbers.h"
+#include "core/stations/StationTree.h"
+#include "shell/admin/RedundantSensorCheck.h"
 #include "script/env/functions/ExportMarks.h"
 #include "script/env/functions/FunctionHelpers.h"
 #include "script/env/functions/SeriesFits.h"
@@ -75,7 +79,68 @@ void SetExportedUntil(TProgramInfo& info)
                                                          ArgText(info, "sensor"), ArgFloat(info, "datetime"))));
 }
 
+// The pairs of station and sensor a graph shows: the first, and each further pair the call gives.
+QList<std::pair<QString, QString>> GraphSensors(const TProgramInfo& info)
+{
+    QList<std::pair<QString, QString>> sensors{{ArgText(info, "station1"), ArgText(info, "sensor1")}};
+    for (int k = 2; k <= 6 && info.ArgCount() >= 2 * k + 2; ++k) {
+        const QByteArray station = "station" + QByteArray::number(k);
+        const QByteArray sensor = "sensor" + QByteArray::number(k);
+        sensors.append({ArgText(info, station.constData()), ArgText(info, sensor.constData())});
+    }
+    return sensors;
+}
+
+// A graph window of up to six sensors; nothing opens when one of them is not in the tree.
+void OpenGraphWindow(TProgramInfo& info)
+{
+    if (info.ArgCount() < 4) {
+        return;
+    }
+    const int workspace = ContextOf(info).WorkspaceNumber;
+    QList<std::pair<QString, QString>> sensors = GraphSensors(info);
+    const double start = ArgFloat(info, "start");
+    const double end = ArgFloat(info, "end");
+    InUserInterfaceThread([&] {
+        const TStationTree* tree = MainStationTree();
+        for (auto& [station, sensor] : sensors) {
+            const QString given = station + QLatin1Char('/') + sensor;
+            if (tree == nullptr || !TryStationNumber(station, station) || !TrySensorNumber(sensor, sensor) ||
+                FindSensorNode(*tree, workspace, station, sensor) == nullptr) {
+                AddRuntimeError(info, QStringLiteral("OpenGraphWindow: Sensor %1 not found!").arg(given));
+                return;
+            }
+        }
+        IGraphWindowService* graphs = TService<IGraphWindowService>::Get();
+        for (qsizetype i = 0; graphs != nullptr && i < sensors.size(); ++i) {
+            graphs->OpenSensorGraph(workspace, sensors[i].first, sensors[i].second, i > 0, false, start, end);
+        }
+    });
+}
+
+void CheckRedundantSensor(TProgramInfo& info)
+{
+    if (info.ArgCount() < 2) {
+        return;
+    }
+    const int workspace = ContextOf(info).WorkspaceNumber;
+    QString station;
+    QString sensor;
+    bool locked = false;
+    if (TryStationNumber(ArgText(info, "station"), station) && TrySensorNumber(ArgText(info, "sensor"), sensor)) {
+        InUserInterfaceThread([&] { locked = CheckRedundantSensor(workspace, station, sensor); });
+    }
+    info.SetResult(locked);
+}
+
 const TScriptFunctionEntry Functions[] = {
+    {"OpenGraphWindow",
+     {"start", "DateTime", "end", "DateTime", "station1", "String", "sensor1", "String", "station2", "String",
+      "sensor2", "String", "station3", "String", "sensor3", "String", "station4", "String", "sensor4", "String",
+      "station5", "String", "sensor5", "String", "station6", "String", "sensor6", "String"},
+     "",
+     OpenGraphWindow},
+    {"CheckRedundantSensor", {"station", "String", "sensor", "String"}, "Boolean", CheckRedundantSensor},
     {"Regression",
      {"station1", "String", "sensor1", "String", "station2", "String", "sensor2", "String", "start", "DateTime", "end",
       "DateTime", "@c0", "Float", "@c1", "Float", "@mean", "Float", "@r2", "Float"},
