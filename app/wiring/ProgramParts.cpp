@@ -1,6 +1,7 @@
 #include "app/wiring/ProgramParts.h"
 
 #include "app/wiring/ScriptJobService.h"
+#include "app/wiring/ScriptMessageService.h"
 #include "automation/ui/AlarmAddressForm.h"
 #include "automation/ui/JobWindows.h"
 #include "automation/wiring/AlarmRunService.h"
@@ -50,6 +51,7 @@ void RegisterProgramParts()
     AddSystemScriptFunctions();
     RegisterStationXmlService(true);
     RegisterScriptJobService(true);
+    RegisterScriptMessageService(true);
     RegisterScriptWindows(true);
     RegisterAutoImportForm();
     RegisterRedundantSensorForm();

@@ -21,6 +21,7 @@
 #include "script/engine/library/ScriptFormats.h"
 #include "script/env/ScriptRuns.h"
 #include "script/env/functions/JobFunctions.h"
+#include "script/env/functions/VariableFunctions.h"
 #include "shell/admin/MainWindowState.h"
 #include "shell/autoimport/AutoImportRun.h"
 
@@ -66,6 +67,7 @@ const std::vector<TServiceSlot>& ServiceSlots()
         VANTOR_SLOT(IScriptDialogService, Required),
         VANTOR_SLOT(IStationXmlService, Required),
         VANTOR_SLOT(IScriptJobService, Required),
+        VANTOR_SLOT(IScriptMessageService, Required),
         // Station communication and jobs.
         VANTOR_SLOT(ICommPathService, Required),
         VANTOR_SLOT(IProtocolFileViewService, Required),

@@ -3,6 +3,7 @@
 
 #include "core/base/Services.h"
 #include "script/env/PersistentVars.h"
+#include "script/env/functions/VariableFunctions.h"
 #include "tests/script_env_functions/FunctionScripts.h"
 
 #include <QDir>
@@ -151,4 +152,28 @@ TEST_F(FunctionScriptTest, ExecuteScriptRunsFilesOfTheScriptFolder)
     const std::string self = Run("ExecuteScript('self.pas')");
     EXPECT_NE(self.find("scripts nested deeper than 16 levels"), std::string::npos) << self;
     EXPECT_EQ(context->NestedScriptDepth, 0);
+}
+
+namespace {
+
+class TRecordingMessages : public IScriptMessageService {
+public:
+    bool QueueForName(const QString& destination, const QString& subject, const QString& text) override
+    {
+        Queued << destination + "|" + subject + "|" + text;
+        return destination == "DUTY";
+    }
+    QStringList Queued;
+};
+
+} // namespace
+
+TEST_F(FunctionScriptTest, SendMessageQueuesForKnownDestinations)
+{
+    TRecordingMessages messages;
+    ScriptMessageService::Register(&messages);
+    EXPECT_EQ(Run("SendMessage('duty', 'Level high', 'alarm'); SendMessage('nobody', 'x')"),
+              "|Error: Unknown destination: NOBODY");
+    ScriptMessageService::Register(nullptr);
+    EXPECT_EQ(messages.Queued, QStringList({"DUTY|ALARM|LEVEL HIGH", "NOBODY||X"}));
 }

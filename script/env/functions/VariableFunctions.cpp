@@ -265,6 +265,17 @@ void SetMessage(TProgramInfo& info)
     });
 }
 
+void SendMessage(TProgramInfo& info)
+{
+    const QString destination = HasArg(info, 0) ? ArgText(info, "destination").toUpper() : QString();
+    const QString message = HasArg(info, 1) ? ArgText(info, "message").toUpper() : QString();
+    const QString subject = HasArg(info, 2) ? ArgText(info, "subject").toUpper() : QString();
+    IScriptMessageService* messages = ScriptMessageService::Get();
+    if (messages == nullptr || !messages->QueueForName(destination, subject, message)) {
+        AddRuntimeError(info, QStringLiteral("Unknown destination: ") + destination);
+    }
+}
+
 void ExecuteScript(TProgramInfo& info)
 {
     TScriptContext& context = ContextOf(info);
@@ -335,6 +346,7 @@ const TScriptFunctionEntry Functions[] = {
     {"LoadPersistentVars", FileName, "", LoadPersistent},
     {"SavePersistentVars", FileName, "", SavePersistent},
     {"SetMessage", {"message", "String", "station", "String", "sensor", "String"}, "", SetMessage},
+    {"SendMessage", {"destination", "String", "message", "String", "subject", "String"}, "", SendMessage},
     {"ExecuteScript", {"scriptName", "String"}, "String", ExecuteScript},
     {"GetCurrentPath", {}, "String", GetCurrentPath},
     {"Interpolate", {"v1", "Float", "v2", "Float", "t1", "Float", "t2", "Float", "t", "Float"}, "Float",
