@@ -7,6 +7,8 @@
 #include "script/env/functions/SystemScriptFunctions.h"
 #include "tests/support/TestSensorStore.h"
 
+#include <QFile>
+
 namespace {
 
 std::shared_ptr<TScriptContext> NewContext(const TWorkspaceFixture& workspace)
@@ -16,6 +18,12 @@ std::shared_ptr<TScriptContext> NewContext(const TWorkspaceFixture& workspace)
 }
 
 } // namespace
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 FunctionScriptTest::FunctionScriptTest() : context(NewContext(workspace))
 {

@@ -18,6 +18,9 @@ struct TFunctionCase {
     const char* Expected; // printed output, then the messages after a "|"
 };
 
+// The bytes of a file, empty when it cannot be read.
+QByteArray ReadAll(const QString& path);
+
 class FunctionScriptTest : public ::testing::Test {
 protected:
     FunctionScriptTest();

@@ -5,16 +5,6 @@
 
 #include <QFile>
 
-namespace {
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-} // namespace
-
 TEST_F(FunctionScriptTest, ImportValuesStoresTheLines)
 {
     const std::string result =
