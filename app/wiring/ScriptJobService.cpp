@@ -67,6 +67,32 @@ public:
         }
     }
 
+    std::optional<int> ReadingJobConfig(const QString& name) override
+    {
+        if (JobScheduler == nullptr) {
+            return std::nullopt;
+        }
+        for (const auto& job : JobScheduler->Jobs()) {
+            if (job->Kind == jkAutoRead && (name.isEmpty() || job->Name.compare(name, Qt::CaseInsensitive) == 0)) {
+                return job->ConfigIndex;
+            }
+        }
+        return std::nullopt;
+    }
+    bool ReplaceIdleReadingJob(const QString& name, const std::function<void(int config)>& rewrite) override
+    {
+        TJob* job = Find(jkAutoRead, name);
+        if (job == nullptr || (job->State != jsWaiting && job->State != jsReady)) {
+            return false;
+        }
+        const int config = job->ConfigIndex;
+        JobScheduler->RemoveAndFree(job);
+        rewrite(config);
+        JobScheduler->LoadAutoReadJob(config, true);
+        JobScheduler->LoadDependencies(false, jkAutoRead, config);
+        return true;
+    }
+
 private:
     static TJob* Find(int kind, const QString& name)
     {

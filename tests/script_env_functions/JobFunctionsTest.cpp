@@ -56,6 +56,12 @@ public:
                    Jobs.end());
     }
     void Activate(int kind, const QString& name) override { Calls << QStringLiteral("activate %1 %2").arg(kind).arg(name); }
+    std::optional<int> ReadingJobConfig(const QString&) override { return std::nullopt; }
+    bool ReplaceIdleReadingJob(const QString& name, const std::function<void(int)>&) override
+    {
+        Calls << "replace " + name;
+        return true;
+    }
 };
 
 class JobFunctionTest : public FunctionScriptTest {
@@ -92,6 +98,13 @@ TEST_F(JobFunctionTest, StepsReachTheScheduler)
                   "ActivateJob('Nacht', 'batchjob'); KillJob('Pegel'); Print(IsJobRunning('Pegel'))"),
               "False");
     EXPECT_EQ(jobs.Calls, QStringList({"next Pegel 45001", "trigger Export", "activate 5 Nacht", "kill Pegel"}));
+}
+
+TEST_F(JobFunctionTest, ReadingCyclesMustBeStandardCycles)
+{
+    EXPECT_EQ(Run("SetReadingCycle('Pegel', 25); SetReadingCycle('Pegel', 600); Print(GetReadingCycle('Pegel'))"),
+              "0|Error: Invalid cycle: 25");
+    EXPECT_EQ(jobs.Calls, QStringList({"replace Pegel"}));
 }
 
 TEST_F(FunctionScriptTest, JobFunctionsWithoutSchedulerDoNothing)

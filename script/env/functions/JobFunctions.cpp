@@ -1,7 +1,10 @@
 #include "script/env/functions/JobFunctions.h"
 
+#include "comm/polling/AzaConfig.h"
 #include "core/base/DateHelpers.h"
 #include "script/env/functions/FunctionHelpers.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -200,6 +203,34 @@ void ActivateJob(TProgramInfo& info)
     });
 }
 
+void GetReadingCycle(TProgramInfo& info)
+{
+    int cycle = 0;
+    WithScheduler([&](IScriptJobService& jobs) {
+        int limit = 0;
+        int triggered = 0;
+        if (const std::optional<int> config = jobs.ReadingJobConfig(ArgText(info, "jobname"));
+            !config || !GetAzaReadingCycle(*config, cycle, limit, triggered)) {
+            cycle = 0;
+        }
+    });
+    info.SetResult(cycle);
+}
+
+void SetReadingCycle(TProgramInfo& info)
+{
+    const int cycle = ArgInt(info, "cycle");
+    const std::vector<TAzaCycleItem> cycles = AzaCycleList();
+    if (std::none_of(cycles.begin(), cycles.end(), [&](const TAzaCycleItem& item) { return item.Seconds == cycle; })) {
+        AddRuntimeError(info, QStringLiteral("Invalid cycle: %1").arg(cycle));
+        return;
+    }
+    WithScheduler([&](IScriptJobService& jobs) {
+        jobs.ReplaceIdleReadingJob(ArgText(info, "jobname"),
+                                   [cycle](int config) { SetAzaReadingCycle(config, cycle, -1); });
+    });
+}
+
 const QStringList TypeAndName = {"jobtype", "String", "jobname", "String"};
 const QStringList NameAndType = {"jobname", "String", "jobtype", "String"};
 
@@ -214,6 +245,8 @@ const TScriptFunctionEntry Functions[] = {
     {"IsJobRunning", NameAndType, "Boolean", IsJobRunning},
     {"KillJob", NameAndType, "", KillJob},
     {"ActivateJob", NameAndType, "", ActivateJob},
+    {"GetReadingCycle", {"jobname", "String"}, "Integer", GetReadingCycle},
+    {"SetReadingCycle", {"jobname", "String", "cycle", "Integer"}, "", SetReadingCycle},
 };
 
 } // namespace

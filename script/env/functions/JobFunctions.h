@@ -7,6 +7,7 @@
 #include "core/base/ServiceRegistry.h"
 
 #include <QString>
+#include <functional>
 #include <optional>
 
 // Job kinds as the scheduler numbers them (the keywords scripts use: ALARMJOB, READJOB,
@@ -40,6 +41,12 @@ public:
     virtual void Kill(const TScriptJob& job) = 0;
     // Loads the configured job of that kind and name unless it is loaded.
     virtual void Activate(int kind, const QString& name) = 0;
+    // The polling configuration of the automatic-reading job of that name, or of the first one
+    // with an empty name; none without such a job.
+    virtual std::optional<int> ReadingJobConfig(const QString& name) = 0;
+    // When the automatic-reading job of that name is not busy: frees it, lets rewrite change its
+    // polling configuration, and loads it again with its dependencies. False when nothing was done.
+    virtual bool ReplaceIdleReadingJob(const QString& name, const std::function<void(int config)>& rewrite) = 0;
 };
 using ScriptJobService = TService<IScriptJobService>;
 
