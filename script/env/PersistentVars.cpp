@@ -14,8 +14,12 @@ namespace {
 
 const QString FileName = QStringLiteral("PersistentVars.txt");
 
+// Empty for a scope whose folder is not set (no shared folder), so nothing lands in "/".
 QString FolderFile(const QString& folder)
 {
+    if (folder.isEmpty()) {
+        return {};
+    }
     return folder.endsWith(QLatin1Char('/')) ? folder + FileName : folder + QLatin1Char('/') + FileName;
 }
 
@@ -141,8 +145,8 @@ QString SavePersistentVars(const TScriptVariableTable& variables, const QString&
     }
     QSaveFile file(path);
     QStringEncoder encoder("windows-1252");
-    if (!file.open(QIODevice::WriteOnly) || file.write(encoder.encode(text)) < 0 || !file.commit()) {
-        return QStringLiteral("File %1: Cannot write").arg(path);
+    if (path.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(encoder.encode(text)) < 0 || !file.commit()) {
+        return QStringLiteral("File %1: Cannot write").arg(path.isEmpty() ? FileName : path);
     }
     return {};
 }
@@ -151,8 +155,8 @@ QString LoadPersistentVars(TScriptVariableTable& variables, const QString& path)
 {
     variables.Clear();
     QFile file(path);
-    if (!file.exists()) {
-        return QStringLiteral("File %1 not found").arg(path);
+    if (path.isEmpty() || !file.exists()) {
+        return QStringLiteral("File %1 not found").arg(path.isEmpty() ? FileName : path);
     }
     if (!file.open(QIODevice::ReadOnly)) {
         return QStringLiteral("File %1: Cannot read variable ").arg(path);

@@ -10,7 +10,7 @@
 
 // The file a scope names: "" or "APPLICATION" the program folder, "SHARED" the shared message
 // folder, "WORKSPACE" the workspace folder (each with "PersistentVars.txt"); any other text is a
-// file name, taken from currentFolder when relative.
+// file name, taken from currentFolder when relative. Empty when the scope's folder is not set.
 QString PersistentVarsPath(const QString& scope, const QString& workspacePath, const QString& currentFolder);
 
 // Writes the table to path, replacing the file only once it is complete. Empty on success, else

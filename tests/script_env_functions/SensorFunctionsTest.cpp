@@ -1,7 +1,10 @@
 // The sensor functions over the fixture's hourly series: selection, values between stored
 // values, flags, the cursor's steps, sums and means, value ranges and the sensor cache.
 
+#include "core/base/ServiceRegistry.h"
 #include "core/series/SensorDataStore.h"
+#include "core/series/ValueReaders.h"
+#include "core/stations/StationRecords.h"
 #include "tests/script_env_functions/FunctionScripts.h"
 
 namespace {
@@ -88,4 +91,40 @@ TEST_F(FunctionScriptTest, SetWorkspaceKeepsEverythingForAnIndexOutside)
     EXPECT_EQ(Run("SetSensor('1', '1'); Print(SetWorkspace(0)); Print(SetWorkspace(100)); Print(LastValue)"),
               "FalseFalse23");
     EXPECT_EQ(context->WorkspaceNumber, 1);
+}
+
+namespace {
+
+// Brings "virtual" sensors up to date by handing out a cursor of another store.
+class TFakeVirtualUpdate : public IVirtualSensorUpdateService {
+public:
+    explicit TFakeVirtualUpdate(QString folder) : folder(std::move(folder)) {}
+    std::unique_ptr<TBinSensorData> EnsureVirtualSensorCurrent(const QString&, const QString& station,
+                                                               const QString& sensor, TSsParameter& p, int) override
+    {
+        Calls << station + "/" + sensor;
+        return std::make_unique<TBinSensorData>(folder, "0001", DisplayChainOf(p), 1);
+    }
+    QStringList Calls;
+
+private:
+    QString folder;
+};
+
+} // namespace
+
+TEST_F(FunctionScriptTest, UpdateVirtualSensorTakesTheRecomputedCursor)
+{
+    TSsParameter p;
+    InitSensorParams("0008", p);
+    p.VirtualType = 1;
+    workspace.AddSensor("0000000002", p);
+    CreateSensorDataStore(workspace.StationFolder("0000000002"), "0008", 0);
+    TFakeVirtualUpdate update(workspace.StationFolder("0000000001"));
+    TService<IVirtualSensorUpdateService>::Register(&update);
+    // A measured sensor is left as it is; the virtual one reads the recomputed series.
+    EXPECT_EQ(Run("UpdateVirtualSensor('1', '1'); Print(LastValue); UpdateVirtualSensor('2', '8'); Print(LastValue('2', '8'))"),
+              "2323");
+    TService<IVirtualSensorUpdateService>::Register(nullptr);
+    EXPECT_EQ(update.Calls, QStringList({"0000000002/0008"}));
 }

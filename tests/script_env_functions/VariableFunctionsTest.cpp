@@ -115,6 +115,7 @@ TEST(PersistentVarsPathTest, ScopesNameTheirFolders)
     EXPECT_EQ(PersistentVarsPath("", "/ws/", "/cur"), "/prog/PersistentVars.txt");
     EXPECT_EQ(PersistentVarsPath("application", "/ws/", "/cur"), "/prog/PersistentVars.txt");
     EXPECT_EQ(PersistentVarsPath("WORKSPACE", "/ws/", "/cur"), "/ws/PersistentVars.txt");
+    EXPECT_EQ(PersistentVarsPath("WORKSPACE", "", "/cur"), "");
     // Any other text is a file name as it stands, relative ones taken from the run's folder.
     EXPECT_EQ(PersistentVarsPath("My.txt", "/ws/", "/cur"), "/cur/My.txt");
     EXPECT_EQ(PersistentVarsPath("C:\\data\\Vars.txt", "/ws/", "/cur"), "/data/Vars.txt");
