@@ -33,7 +33,8 @@ public:
     }
     QString TriggeredJobNames(int kind) override
     {
-        return JobScheduler == nullptr ? QString() : JobScheduler->GetTriggeredJobNames(kind, kind == AnyJobKind);
+        return JobScheduler == nullptr ? QString()
+                                       : JobScheduler->GetTriggeredJobNames(kind, kind == AnyJobKind);
     }
     void SetNextRun(const TScriptJob& job, double time) override
     {
@@ -73,7 +74,8 @@ public:
             return std::nullopt;
         }
         for (const auto& job : JobScheduler->Jobs()) {
-            if (job->Kind == jkAutoRead && (name.isEmpty() || job->Name.compare(name, Qt::CaseInsensitive) == 0)) {
+            if (job->Kind == jkAutoRead &&
+                (name.isEmpty() || job->Name.compare(name, Qt::CaseInsensitive) == 0)) {
                 return job->ConfigIndex;
             }
         }
@@ -99,7 +101,8 @@ private:
         if (JobScheduler == nullptr) {
             return nullptr;
         }
-        return kind == AnyJobKind ? JobScheduler->FindJobByName(name) : JobScheduler->FindJobByKindAndName(kind, name);
+        return kind == AnyJobKind ? JobScheduler->FindJobByName(name)
+                                  : JobScheduler->FindJobByKindAndName(kind, name);
     }
 };
 

@@ -55,7 +55,8 @@ double LuaWalk(TBinSensorData& cursor, double& sum)
 {
     lua_State* lua = luaL_newstate();
     luaL_openlibs(lua);
-    const std::pair<const char*, lua_CFunction> functions[] = {{"value", LuaValue}, {"next", LuaNext}, {"eof", LuaEof}};
+    const std::pair<const char*, lua_CFunction> functions[] = {
+        {"value", LuaValue}, {"next", LuaNext}, {"eof", LuaEof}};
     for (const auto& [name, function] : functions) {
         lua_pushlightuserdata(lua, &cursor);
         lua_pushcclosure(lua, function, 1);
@@ -127,17 +128,18 @@ int main(int argc, char** argv)
     const double cpp = CppWalk(cursor, cppSum);
     const double lua = LuaWalk(cursor, luaSum);
     QString walkOutput;
-    const double script = ScriptRun(workspace,
-                                    QStringLiteral("var s: Float; SetSensor('1', '1', %1); while not EOF do begin "
-                                                   "s := s + Value; Next; end; Print(FormatFloat('0', s))")
-                                        .arg(start, 0, 'f', 6),
-                                    walkOutput);
-    std::printf("walk of %.0f values (sums: script %s, Lua %.0f, C++ %.0f)\n", count, qPrintable(walkOutput), luaSum,
-                cppSum);
-    std::printf("  script %12.0f values/s\n  Lua    %12.0f values/s\n  C++    %12.0f values/s\n", count / script,
-                count / lua, count / cpp);
-    std::printf("  script speed / Lua speed: %.2f (aim >= 0.5); C++ speed / script speed: %.1f\n", lua / script,
-                script / cpp);
+    const double script =
+        ScriptRun(workspace,
+                  QStringLiteral("var s: Float; SetSensor('1', '1', %1); while not EOF do begin "
+                                 "s := s + Value; Next; end; Print(FormatFloat('0', s))")
+                      .arg(start, 0, 'f', 6),
+                  walkOutput);
+    std::printf("walk of %.0f values (sums: script %s, Lua %.0f, C++ %.0f)\n", count, qPrintable(walkOutput),
+                luaSum, cppSum);
+    std::printf("  script %12.0f values/s\n  Lua    %12.0f values/s\n  C++    %12.0f values/s\n",
+                count / script, count / lua, count / cpp);
+    std::printf("  script speed / Lua speed: %.2f (aim >= 0.5); C++ speed / script speed: %.1f\n",
+                lua / script, script / cpp);
 
     QString meanOutput;
     const double mean = ScriptRun(workspace,
@@ -145,7 +147,7 @@ int main(int argc, char** argv)
                                       .arg(start, 0, 'f', 6)
                                       .arg(start + Days + 1, 0, 'f', 6),
                                   meanOutput);
-    std::printf("Mean over the year %s: %.3f s, C++ sum %.3f s, ratio %.2f (aim <= 2)\n", qPrintable(meanOutput),
-                mean, cpp, mean / cpp);
+    std::printf("Mean over the year %s: %.3f s, C++ sum %.3f s, ratio %.2f (aim <= 2)\n",
+                qPrintable(meanOutput), mean, cpp, mean / cpp);
     return 0;
 }

@@ -145,7 +145,8 @@ QString SavePersistentVars(const TScriptVariableTable& variables, const QString&
     }
     QSaveFile file(path);
     QStringEncoder encoder("windows-1252");
-    if (path.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(encoder.encode(text)) < 0 || !file.commit()) {
+    if (path.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(encoder.encode(text)) < 0 ||
+        !file.commit()) {
         return QStringLiteral("File %1: Cannot write").arg(path.isEmpty() ? FileName : path);
     }
     return {};

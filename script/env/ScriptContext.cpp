@@ -64,7 +64,8 @@ void TScriptContext::SelectSensor(const QString& station, const QString& sensor,
 bool TScriptContext::OpenSensor(const QString& station, const QString& sensor, QString& error)
 {
     CurrentSensorData = nullptr;
-    const QString openError = QStringLiteral("Cannot open Sensorconfiguration for %1/%2").arg(station, sensor);
+    const QString openError =
+        QStringLiteral("Cannot open Sensorconfiguration for %1/%2").arg(station, sensor);
     QString folder;
     try {
         folder = BuildStationDir(WorkspacePath, station);

@@ -6,7 +6,6 @@
 #include "script/engine/base/Variant.h"
 
 #include <QString>
-#include <QStringList>
 #include <utility>
 #include <vector>
 

@@ -17,11 +17,12 @@ TEST_F(FunctionScriptTest, ScriptsOfSeveralThreadsKeepTheirOwnContexts)
             TScriptRunResult result;
             TScriptRunOptions options;
             options.Context = own;
-            RunScriptText({1, workspace.WorkspaceFolder(), nullptr},
-                          QStringLiteral("SetGlobalVar('h', %1); SetSensor('1', '1', EncodeDate(2024, 1, 10) + "
-                                         "EncodeTime(%1, 0, 0, 0)); Print(Value); Print(GetGlobalVar('h'))")
-                              .arg(hour),
-                          messages, result, options);
+            RunScriptText(
+                {1, workspace.WorkspaceFolder(), nullptr},
+                QStringLiteral("SetGlobalVar('h', %1); SetSensor('1', '1', EncodeDate(2024, 1, 10) + "
+                               "EncodeTime(%1, 0, 0, 0)); Print(Value); Print(GetGlobalVar('h'))")
+                    .arg(hour),
+                messages, result, options);
             if (result.Text != QString::number(hour) + QString::number(hour) || !messages.isEmpty())
                 ++wrong;
         }

@@ -4,9 +4,9 @@
 #include "core/base/ProgramOptions.h"
 #include "core/base/Services.h"
 #include "core/db/WorkspaceTables.h"
+#include "core/series/SensorDataStore.h"
 #include "core/stations/StationTree.h"
 #include "core/stations/WorkspaceLoader.h"
-#include "core/series/SensorDataStore.h"
 #include "platform/table/Table.h"
 #include "tests/script_env_functions/FunctionScripts.h"
 #include "tests/support/TestSensorStore.h"
@@ -55,19 +55,24 @@ protected:
 TEST_F(EvaluationFunctionTest, RegressionAndTrend)
 {
     RunTable({
-        {"var a, b, m, r: Float; Regression('1', '1', '1', '1', EncodeDate(2024, 1, 10), EncodeDate(2024, 1, 11), a, b,"
-         "m, r); Print(FormatFloat('0.000', a) + ' ' + FormatFloat('0.000', b) + ' ' + FormatFloat('0.000', r) + ' ' +"
+        {"var a, b, m, r: Float; Regression('1', '1', '1', '1', EncodeDate(2024, 1, 10), EncodeDate(2024, 1, "
+         "11), a, b,"
+         "m, r); Print(FormatFloat('0.000', a) + ' ' + FormatFloat('0.000', b) + ' ' + FormatFloat('0.000', "
+         "r) + ' ' +"
          "FormatFloat('0.0', m))",
          "0,000 1,000 1,000 12,0"},
         // The flagged value of the second sensor is left out, the later ones still pair.
-        {"var a, b, m, r: Float; Regression('1', '1', '1', '2', EncodeDate(2024, 1, 10), EncodeDate(2024, 1, 11), a, b,"
-         "m, r); Print(FormatFloat('0.000', a) + ' ' + FormatFloat('0.000', b) + ' ' + FormatFloat('0.000', r) + ' ' +"
+        {"var a, b, m, r: Float; Regression('1', '1', '1', '2', EncodeDate(2024, 1, 10), EncodeDate(2024, 1, "
+         "11), a, b,"
+         "m, r); Print(FormatFloat('0.000', a) + ' ' + FormatFloat('0.000', b) + ' ' + FormatFloat('0.000', "
+         "r) + ' ' +"
          "FormatFloat('0.000', m))",
          "-0,500 0,500 1,000 12,318"},
         {"var a, b: Float; Trend('1', '1', EncodeDate(2024, 1, 10), EncodeDate(2024, 1, 11), a, b);"
          "Print(FormatFloat('0.00', a) + ' ' + FormatFloat('0.00', b))",
          "1,00 24,00"},
-        {"var a, b: Float; a := 5; b := 5; Trend('1', '1', EncodeDate(2024, 2, 10), EncodeDate(2024, 2, 11), a, b);"
+        {"var a, b: Float; a := 5; b := 5; Trend('1', '1', EncodeDate(2024, 2, 10), EncodeDate(2024, 2, 11), "
+         "a, b);"
          "Print(a); Print(b)",
          "00"},
     });
@@ -88,12 +93,14 @@ TEST_F(EvaluationFunctionTest, ExportedUntilMarksOfAutomaticExports)
         AddRow(*set, {"SENSOR", "EXTRA"}, {"0000000002/0002", "20240103000000"});
     }
     EXPECT_EQ(Run("Print(DateTimeToStr(GetExportedUntil('daily', '1', '1')) + ' ' +"
-                  "DateTimeToStr(GetExportedUntil('Daily', '1', '9')) + ' ' + DateTimeToStr(GetExportedUntil('None', '1', '1')))"),
+                  "DateTimeToStr(GetExportedUntil('Daily', '1', '9')) + ' ' + "
+                  "DateTimeToStr(GetExportedUntil('None', '1', '1')))"),
               "01.01.2024 30.12.1899 30.12.1899");
     // Reading without station and sensor changes nothing.
     EXPECT_EQ(Run("Print(DateTimeToStr(GetExportedUntil('Daily', '', '')))"), "30.12.1899");
     EXPECT_EQ(Extra("0000000001/0001"), "20240101000000rest");
-    EXPECT_EQ(Run("Print(DateTimeToStr(SetExportedUntil('Daily', EncodeDate(2024, 2, 1), '1', '1')))"), "01.02.2024");
+    EXPECT_EQ(Run("Print(DateTimeToStr(SetExportedUntil('Daily', EncodeDate(2024, 2, 1), '1', '1')))"),
+              "01.02.2024");
     EXPECT_EQ(Extra("0000000001/0001"), "20240201000000rest");
     // Without a station every row of the sensor; without both every row.
     EXPECT_EQ(Run("Print(SetExportedUntil('Daily', EncodeDate(2024, 3, 1), '', '1'))"), "0");
@@ -128,8 +135,8 @@ namespace {
 class TRecordingGraphs : public IGraphWindowService {
 public:
     void CloseAllGraphWindows() override {}
-    bool OpenSensorGraph(int workspace, const QString& station, const QString& sensor, bool addToOpenWindow, bool,
-                         double start, double end) override
+    bool OpenSensorGraph(int workspace, const QString& station, const QString& sensor, bool addToOpenWindow,
+                         bool, double start, double end) override
     {
         Opened << QStringLiteral("%1 %2/%3 %4 %5-%6")
                       .arg(workspace)
@@ -160,6 +167,7 @@ TEST_F(EvaluationFunctionTest, OpenGraphWindowOpensAllSensorsOrNone)
     EXPECT_EQ(Run("OpenGraphWindow(" + period + "'1', '1', '2', '10')"), "");
     TService<IGraphWindowService>::Register(nullptr);
     SetMainStationTree(nullptr);
-    EXPECT_EQ(graphs.Opened, QStringList({"1 0000000001/0001 new 45301-45302", "1 0000000001/0001 new 45301-45302",
-                                          "1 0000000002/0010 add 45301-45302"}));
+    EXPECT_EQ(graphs.Opened,
+              QStringList({"1 0000000001/0001 new 45301-45302", "1 0000000001/0001 new 45301-45302",
+                           "1 0000000002/0010 add 45301-45302"}));
 }

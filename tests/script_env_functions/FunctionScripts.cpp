@@ -13,8 +13,8 @@ namespace {
 
 std::shared_ptr<TScriptContext> NewContext(const TWorkspaceFixture& workspace)
 {
-    return std::make_shared<TScriptContext>(TWorkspaceFixture::Workspace, workspace.WorkspaceFolder(), nullptr,
-                                            workspace.WorkspaceFolder());
+    return std::make_shared<TScriptContext>(TWorkspaceFixture::Workspace, workspace.WorkspaceFolder(),
+                                            nullptr, workspace.WorkspaceFolder());
 }
 
 } // namespace
@@ -29,7 +29,8 @@ FunctionScriptTest::FunctionScriptTest() : context(NewContext(workspace))
 {
     AddSystemScriptFunctions();
     RegisterScriptServices(true);
-    std::vector<TValueRow> rows = seriestest::HourlyDay(EncodeDate(2024, 1, 10), [](int hour) { return double(hour); });
+    std::vector<TValueRow> rows =
+        seriestest::HourlyDay(EncodeDate(2024, 1, 10), [](int hour) { return double(hour); });
     rows.back().Flags = 0x2000;
     CreateSensorDataStore(workspace.StationFolder("0000000001"), "0001", 0);
     seriestest::WriteStoreRows(workspace.StationFolder("0000000001"), "0001", rows);
@@ -46,8 +47,8 @@ std::string FunctionScriptTest::Run(const QString& script)
     TScriptRunResult result;
     TScriptRunOptions options;
     options.Context = context;
-    RunScriptText({TWorkspaceFixture::Workspace, workspace.WorkspaceFolder(), nullptr}, script, messages, result,
-                  options);
+    RunScriptText({TWorkspaceFixture::Workspace, workspace.WorkspaceFolder(), nullptr}, script, messages,
+                  result, options);
     QString out = result.Text;
     if (!messages.isEmpty()) {
         out += QLatin1Char('|') + messages.join(QLatin1Char('|'));

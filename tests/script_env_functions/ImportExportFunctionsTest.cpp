@@ -10,7 +10,8 @@ TEST_F(FunctionScriptTest, ImportValuesStoresTheLines)
     const std::string result =
         Run("Print(ImportValues('11.01.2024;01:00:00;7' + #13#10 + '11.01.2024;02:00:00;9', '1', '1'))");
     EXPECT_EQ(result.rfind("+", 0), 0u) << result;
-    EXPECT_EQ(Run("SetSensor('1', '1'); RefreshDatabase; Print(Value(EncodeDate(2024, 1, 11) + EncodeTime(2, 0, 0, 0)))"),
+    EXPECT_EQ(Run("SetSensor('1', '1'); RefreshDatabase; Print(Value(EncodeDate(2024, 1, 11) + EncodeTime(2, "
+                  "0, 0, 0)))"),
               "9");
     // Without a sensor the text's header must name one.
     const std::string headerProblem = ("-" + LangText(623)).toStdString();
@@ -21,17 +22,20 @@ TEST_F(FunctionScriptTest, ImportValuesStoresTheLines)
 TEST_F(FunctionScriptTest, ExportDataWritesTheSensorsValues)
 {
     const QString file = workspace.WorkspaceFolder() + "out.txt";
-    EXPECT_EQ(Run("ExportData('" + file + "', EncodeDate(2024, 1, 10) + EncodeTime(2, 0, 0, 0),"
+    EXPECT_EQ(Run("ExportData('" + file +
+                  "', EncodeDate(2024, 1, 10) + EncodeTime(2, 0, 0, 0),"
                   "EncodeDate(2024, 1, 10) + EncodeTime(4, 0, 0, 0), '1', '1')"),
               "");
     const QByteArray first = ReadAll(file);
     EXPECT_EQ(first, "3,000\r\n4,000\r\n");
-    EXPECT_EQ(Run("ExportData('" + file + "', EncodeDate(2024, 1, 10) + EncodeTime(2, 0, 0, 0),"
+    EXPECT_EQ(Run("ExportData('" + file +
+                  "', EncodeDate(2024, 1, 10) + EncodeTime(2, 0, 0, 0),"
                   "EncodeDate(2024, 1, 10) + EncodeTime(4, 0, 0, 0), '1', '1', 'text', True)"),
               "");
     EXPECT_EQ(ReadAll(file), first + first);
     EXPECT_EQ(Run("ExportData('" + file + "', Now, Now, '1', '1', 'UVF')"),
               ("|Error: ExportData " + file + ": format UVF is not available").toStdString());
     EXPECT_EQ(Run("ExportData('" + file + "', Now, Now, '1', '9')"),
-              ("|Error: ExportData " + file + ": Cannot open Sensorconfiguration for 0000000001/0009").toStdString());
+              ("|Error: ExportData " + file + ": Cannot open Sensorconfiguration for 0000000001/0009")
+                  .toStdString());
 }

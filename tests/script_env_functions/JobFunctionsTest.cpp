@@ -2,6 +2,7 @@
 // types a function does not take, triggering, the next due job and removing jobs.
 
 #include "script/env/functions/JobFunctions.h"
+
 #include "tests/script_env_functions/FunctionScripts.h"
 
 #include <algorithm>
@@ -52,10 +53,14 @@ public:
     void Kill(const TScriptJob& job) override
     {
         Calls << "kill " + job.Name;
-        Jobs.erase(std::remove_if(Jobs.begin(), Jobs.end(), [&](const TScriptJob& j) { return j.Name == job.Name; }),
-                   Jobs.end());
+        Jobs.erase(
+            std::remove_if(Jobs.begin(), Jobs.end(), [&](const TScriptJob& j) { return j.Name == job.Name; }),
+            Jobs.end());
     }
-    void Activate(int kind, const QString& name) override { Calls << QStringLiteral("activate %1 %2").arg(kind).arg(name); }
+    void Activate(int kind, const QString& name) override
+    {
+        Calls << QStringLiteral("activate %1 %2").arg(kind).arg(name);
+    }
     std::optional<int> ReadingJobConfig(const QString&) override { return std::nullopt; }
     bool ReplaceIdleReadingJob(const QString& name, const std::function<void(int)>&) override
     {
@@ -84,9 +89,11 @@ TEST_F(JobFunctionTest, LookupsAndTheirErrors)
         {"Print(GetNextExecutionTime('ALARMJOB'))", "0|Error: Unknown job type: ALARMJOB"},
         {"TriggerJob('READJOB', 'Pegel')", "|Error: Unknown job type: READJOB"},
         {"TriggerJob('', 'Report')", "|Error: Job is not event triggered: Report"},
-        {"var t, n: String; t := ''; Print(GetNextJob(t, n)); Print(' ' + t + ' ' + n)", "45000.25 SCRIPTJOB Report"},
+        {"var t, n: String; t := ''; Print(GetNextJob(t, n)); Print(' ' + t + ' ' + n)",
+         "45000.25 SCRIPTJOB Report"},
         {"Print(GetTimerJobs + '|' + GetTriggeredJobs('ANYJOB'))", "Pegel\r\nReport\r\n|Export\r\nAlarm\r\n"},
-        {"Print(IsJobRunning('Report')); Print(IsJobRunning('Report', 'READJOB')); Print(IsJobRunning)", "TrueFalseFalse"},
+        {"Print(IsJobRunning('Report')); Print(IsJobRunning('Report', 'READJOB')); Print(IsJobRunning)",
+         "TrueFalseFalse"},
         {"ActivateJob('Pegel')", "|Error: Unknown job type: "},
     });
     EXPECT_TRUE(jobs.Calls.isEmpty()) << jobs.Calls.join(", ").toStdString();
@@ -94,20 +101,24 @@ TEST_F(JobFunctionTest, LookupsAndTheirErrors)
 
 TEST_F(JobFunctionTest, StepsReachTheScheduler)
 {
-    EXPECT_EQ(Run("SetNextExecutionTime('READJOB', 'Pegel', EncodeDate(2023, 3, 16)); TriggerJob('EXPORTJOB', 'Export');"
+    EXPECT_EQ(Run("SetNextExecutionTime('READJOB', 'Pegel', EncodeDate(2023, 3, 16)); "
+                  "TriggerJob('EXPORTJOB', 'Export');"
                   "ActivateJob('Nacht', 'batchjob'); KillJob('Pegel'); Print(IsJobRunning('Pegel'))"),
               "False");
-    EXPECT_EQ(jobs.Calls, QStringList({"next Pegel 45001", "trigger Export", "activate 5 Nacht", "kill Pegel"}));
+    EXPECT_EQ(jobs.Calls,
+              QStringList({"next Pegel 45001", "trigger Export", "activate 5 Nacht", "kill Pegel"}));
 }
 
 TEST_F(JobFunctionTest, ReadingCyclesMustBeStandardCycles)
 {
-    EXPECT_EQ(Run("SetReadingCycle('Pegel', 25); SetReadingCycle('Pegel', 600); Print(GetReadingCycle('Pegel'))"),
-              "0|Error: Invalid cycle: 25");
+    EXPECT_EQ(
+        Run("SetReadingCycle('Pegel', 25); SetReadingCycle('Pegel', 600); Print(GetReadingCycle('Pegel'))"),
+        "0|Error: Invalid cycle: 25");
     EXPECT_EQ(jobs.Calls, QStringList({"replace Pegel"}));
 }
 
 TEST_F(FunctionScriptTest, JobFunctionsWithoutSchedulerDoNothing)
 {
-    EXPECT_EQ(Run("Print(GetNextExecutionTime('READJOB')); Print(IsJobRunning('x')); TriggerJob('', 'x')"), "0False");
+    EXPECT_EQ(Run("Print(GetNextExecutionTime('READJOB')); Print(IsJobRunning('x')); TriggerJob('', 'x')"),
+              "0False");
 }

@@ -26,9 +26,10 @@ TEST_F(FunctionScriptTest, SerialLinkWritesToTheDevice)
     SetComPortDevice(7, device.SlavePath);
     EXPECT_EQ(Run("Print(WriteComPort('lost'))"), "0");
     // A second open replaces the first link.
-    EXPECT_EQ(Run("Print(OpenComPort('ASYNC/COM:7,SPEED=9600')); Print(OpenComPort('ASYNC/COM:7,SPEED=9600'));"
-                  "Print(WriteComPort('Stand ' + Chr(228)))"),
-              "TrueTrue7");
+    EXPECT_EQ(
+        Run("Print(OpenComPort('ASYNC/COM:7,SPEED=9600')); Print(OpenComPort('ASYNC/COM:7,SPEED=9600'));"
+            "Print(WriteComPort('Stand ' + Chr(228)))"),
+        "TrueTrue7");
     EXPECT_EQ(device.Read(10000, "\xE4"), QByteArray("Stand \xE4"));
     EXPECT_EQ(Run("CloseComPort; Print(WriteComPort('x')); Print(OpenComPort('NOSUCHLAYER:1'))"), "0False");
     // A link left open is closed with its context.

@@ -19,23 +19,25 @@ TEST_F(FunctionScriptTest, ValuesFlagsAndSteps)
     RunTable({
         // Selection pads the numbers; Value without arguments reads where SetSensor placed the cursor.
         {"Print(SetSensor('1', '1', " AT(2, 30) ")); Print(Value)", "3"},
-        {"Print(Value(" AT(2, 30) ", '1', '1')); Print(' '); Print(ValueAvailable(" AT(2, 30) "));"
-         "Print(' '); Print(ValueAvailable(" AT(3, 0) "))",
+        {"Print(Value(" AT(2, 30) ", '1', '1')); Print(' '); Print(ValueAvailable(" AT(
+             2, 30) "));"
+                    "Print(' '); Print(ValueAvailable(" AT(3, 0) "))",
          "3 False True"},
         {"Print(FormatFloat('0.000', InterpolatedValue(" AT(2, 30) ", '0000000001', '0001')))", "2,500"},
         // Between stored values the time counts as missing, while the cursor stands on the next value.
         {"var a: Integer; a := Attributes(" AT(2, 30) ", '1', '1'); Print(a); Print(IsMissing(a));"
-         "Print(IsMissing)",
+                                                      "Print(IsMissing)",
          "1TrueFalse"},
-        {"Print(Attributes(" AT(23, 59) " + EncodeTime(0, 1, 0, 0), '1', '1')); Print(IsNotForStatistics)", "4True"},
+        {"Print(Attributes(" AT(23, 59) " + EncodeTime(0, 1, 0, 0), '1', '1')); Print(IsNotForStatistics)",
+         "4True"},
         {"Print(IsInvalid(2)); Print(IsEdited(7)); Print(IsEdited(8))", "TrueFalseTrue"},
         // The last value not flagged 0x2000.
         {"Print(LastValue('1', '1')); Print(' '); Print(DateTimeToStr(LastTime))", "23 10.01.2024 23:00:00"},
         {"SetSensor('1', '1', " AT(5, 0) "); Next; Print(Value); Previous; Previous; Print(Value);"
-         "Print(DateTimeToStr(SensorTime))",
+                                         "Print(DateTimeToStr(SensorTime))",
          "6410.01.2024 04:00:00"},
         {"var n: Integer; SetSensor('1', '1', " AT(1, 0) "); while not EOF do begin n := n + 1; Next; end;"
-         "Print(n); Print(BOF)",
+                                                         "Print(n); Print(BOF)",
          "24False"},
         // No sensor: the reading functions give their empty results.
         {"Print(Value); Print(EOF); Print(LastValue); Print(Attributes(" AT(1, 0) "))", "0False00"},
@@ -54,7 +56,7 @@ TEST_F(FunctionScriptTest, SumsMeansAndRanges)
         {"Print(Sum(EncodeDate(2024, 1, 10), EncodeDate(2024, 1, 11), '1', '7'))",
          "0|Error: Cannot open Sensorconfiguration for 0000000001/0007"},
         {"GetValueRange(" AT(3, 0) ", " AT(6, 0) ", '1', '1'); Print(GetGlobalVar('_YMinAuto'));"
-         "Print(' '); Print(GetGlobalVar('_YMaxAuto'))",
+                                                 "Print(' '); Print(GetGlobalVar('_YMaxAuto'))",
          "3 6"},
         {"GetValueRange(EncodeDate(2024, 2, 1), EncodeDate(2024, 2, 2), '1', '1');"
          "Print(GetGlobalVar('_YMinAuto') + GetGlobalVar('_YMaxAuto'))",
@@ -100,7 +102,8 @@ class TFakeVirtualUpdate : public IVirtualSensorUpdateService {
 public:
     explicit TFakeVirtualUpdate(QString folder) : folder(std::move(folder)) {}
     std::unique_ptr<TBinSensorData> EnsureVirtualSensorCurrent(const QString&, const QString& station,
-                                                               const QString& sensor, TSsParameter& p, int) override
+                                                               const QString& sensor, TSsParameter& p,
+                                                               int) override
     {
         Calls << station + "/" + sensor;
         return std::make_unique<TBinSensorData>(folder, "0001", DisplayChainOf(p), 1);
@@ -123,7 +126,8 @@ TEST_F(FunctionScriptTest, UpdateVirtualSensorTakesTheRecomputedCursor)
     TFakeVirtualUpdate update(workspace.StationFolder("0000000001"));
     TService<IVirtualSensorUpdateService>::Register(&update);
     // A measured sensor is left as it is; the virtual one reads the recomputed series.
-    EXPECT_EQ(Run("UpdateVirtualSensor('1', '1'); Print(LastValue); UpdateVirtualSensor('2', '8'); Print(LastValue('2', '8'))"),
+    EXPECT_EQ(Run("UpdateVirtualSensor('1', '1'); Print(LastValue); UpdateVirtualSensor('2', '8'); "
+                  "Print(LastValue('2', '8'))"),
               "2323");
     TService<IVirtualSensorUpdateService>::Register(nullptr);
     EXPECT_EQ(update.Calls, QStringList({"0000000002/0008"}));

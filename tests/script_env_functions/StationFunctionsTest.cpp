@@ -14,7 +14,8 @@ protected:
     StationFunctionTest()
     {
         TMsParameter station;
-        ReadStationParams(nullptr, workspace.WorkspaceFolder(), "0000000001", TWorkspaceFixture::Workspace, station);
+        ReadStationParams(nullptr, workspace.WorkspaceFolder(), "0000000001", TWorkspaceFixture::Workspace,
+                          station);
         station.IniText = "Pump=On\r\nValve = Off";
         station.TimeZone = 26;
         WriteStationParams(workspace.WorkspaceFolder(), "0000000001", station, TWorkspaceFixture::Workspace);
@@ -36,7 +37,8 @@ protected:
 TEST_F(StationFunctionTest, StationSettingsByKey)
 {
     RunTable({
-        {"Print(GetStationConfig('path', '1'))", (workspace.WorkspaceFolder() + "00000000.01/").toUtf8().constData()},
+        {"Print(GetStationConfig('path', '1'))",
+         (workspace.WorkspaceFolder() + "00000000.01/").toUtf8().constData()},
         {"Print(GetStationConfig('NAME', '2') + ' ' + GetStationConfig('name'))", "Bravo Bravo"},
         {"var zone: Float; zone := GetStationConfig('TIMEZONE', '1'); Print(zone * 24)", "1"},
         {"Print(GetStationVar('pump', '1') + GetStationVar('VALVE') + GetStationVar('none'))", "OnOff"},
@@ -50,11 +52,14 @@ TEST_F(StationFunctionTest, SensorSettingsAndAlarmLevels)
     RunTable({
         {"Print(GetSensorConfig('formatstring', '3', '7') + ' ' + GetSensorConfig('NAME'))", "0.00 Pegel"},
         // Upper levels first: lower level 1 is level 3.
-        {"GetSensorConfig('NAME', '3', '7'); Print(GetSensorConfig('LIMITCOUNT')); Print(GetSensorConfig('UPPERLIMITCOUNT'));"
+        {"GetSensorConfig('NAME', '3', '7'); Print(GetSensorConfig('LIMITCOUNT')); "
+         "Print(GetSensorConfig('UPPERLIMITCOUNT'));"
          "Print(GetSensorConfig('LOWERLIMITCOUNT')); Print(' '); Print(GetSensorConfig('UPPERLIMIT2'));"
-         "Print(GetSensorConfig('UPPERLIMIT3')); Print(GetSensorConfig('LOWERLIMIT1')); Print(GetSensorConfig('LIMIT'));"
+         "Print(GetSensorConfig('UPPERLIMIT3')); Print(GetSensorConfig('LOWERLIMIT1')); "
+         "Print(GetSensorConfig('LIMIT'));"
          "Print(' ' + GetSensorConfig('LOWERLIMITTEXT1') + GetSensorConfig('UPPERLIMITTEXT3') + ' ');"
-         "Print(GetSensorConfig('LOWERLIMITCOLOR1') = GetSensorConfig('LIMITCOLOR3')); Print(GetSensorConfig('UPPERX'))",
+         "Print(GetSensorConfig('LOWERLIMITCOLOR1') = GetSensorConfig('LIMITCOLOR3')); "
+         "Print(GetSensorConfig('UPPERX'))",
          "321 200510 Low True0"},
         // A station alone leaves the current sensor.
         {"SetSensor('3', '7'); Print(GetSensorConfig('NAME', '1'))", "Pegel"},
@@ -70,9 +75,11 @@ TEST_F(StationFunctionTest, SensorsOfTheTree)
     AddWorkspaceNode(&tree, TWorkspaceFixture::Workspace);
     ASSERT_TRUE(WorkspaceLoaded[1]);
     FindSensorNode(tree, 1, "0000000001", "0001")->DataAs<TSensor>()->LastValue = 4.5;
-    EXPECT_EQ(Run("Print(SensorExists('1', '2')); Print(SensorExists('1', '9')); Print(SensorExists('1', ''));"
-                  "Print(' '); Print(GetSensorStatus('name', '1', '1')); SetSensor('1', '1'); Print(GetSensorStatus('LASTVALUE'))"),
-              "TrueFalseFalse Pegel4.5");
+    EXPECT_EQ(
+        Run("Print(SensorExists('1', '2')); Print(SensorExists('1', '9')); Print(SensorExists('1', ''));"
+            "Print(' '); Print(GetSensorStatus('name', '1', '1')); SetSensor('1', '1'); "
+            "Print(GetSensorStatus('LASTVALUE'))"),
+        "TrueFalseFalse Pegel4.5");
     EXPECT_EQ(Run("Print(GetSensorStatus('Depth', '1', '1'))"), "|Error: Unknown Status DEPTH");
     // Without the loaded workspace the sensor list the loading left answers, and the tree knows
     // no sensor state.

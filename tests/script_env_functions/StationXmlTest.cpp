@@ -1,12 +1,13 @@
 // Stations and sensors from XML descriptions: a new station with its observer texts and sensors,
 // an existing station whose second sensor cannot be created, and the UTC offset texts.
 
+#include "script/env/functions/StationXml.h"
+
 #include "core/base/ProgramOptions.h"
 #include "core/series/SensorDataStore.h"
 #include "core/stations/StationParams.h"
 #include "core/stations/StationTree.h"
 #include "core/stations/WorkspaceLoader.h"
-#include "script/env/functions/StationXml.h"
 #include "tests/script_env_functions/FunctionScripts.h"
 
 #include <QDir>
@@ -38,8 +39,9 @@ protected:
 
 TEST(UtcOffsetTextTest, HalfHourStepsFromMinusTwelveHours)
 {
-    const std::pair<const char*, int> cases[] = {{"01:00", 26}, {"+01:00", 26}, {"-12:00", 0}, {"+12:00", 48},
-                                                 {"+00:00", 24}, {"-00:30", 23}, {"+05:45", -1}, {"1:00", -1}};
+    const std::pair<const char*, int> cases[] = {{"01:00", 26},  {"+01:00", 26}, {"-12:00", 0},
+                                                 {"+12:00", 48}, {"+00:00", 24}, {"-00:30", 23},
+                                                 {"+05:45", -1}, {"1:00", -1}};
     for (const auto& [text, index] : cases) {
         EXPECT_EQ(UtcOffsetTextToIndex(text), index) << text;
     }
@@ -49,7 +51,8 @@ TEST_F(StationXmlTest, NewStationWithObserverTextsAndSensors)
 {
     const char* script =
         "Print(AddStation('9', '<STATION><STATIONNAME>Delta</STATIONNAME><STATIONUTC>01:00</STATIONUTC>"
-        "<STATIONOBSERVER><OBSERVERTEXT>Meier</OBSERVERTEXT><OBSERVERTEXT>Huber</OBSERVERTEXT></STATIONOBSERVER>"
+        "<STATIONOBSERVER><OBSERVERTEXT>Meier</OBSERVERTEXT><OBSERVERTEXT>Huber</OBSERVERTEXT></"
+        "STATIONOBSERVER>"
         "<SENSOR><SENSORID>1</SENSORID><SENSORNAME>Pegel</SENSORNAME><UNIT>cm</UNIT><YMAX>2,5</YMAX>"
         "<APPLICATIONTYPE>GROUNDWATER</APPLICATIONTYPE></SENSOR>"
         "<SENSOR><SENSORNAME>no number</SENSORNAME></SENSOR>"
@@ -75,7 +78,8 @@ TEST_F(StationXmlTest, NewStationWithObserverTextsAndSensors)
     EXPECT_EQ(second.StatusChannels[2].ChannelName.trimmed(), "Pump");
     EXPECT_NE(FindSensorNode(tree, 1, "0000000009", "0002"), nullptr);
     EXPECT_EQ(Run("Print(AddStation('', '<STATION></STATION>'))"), "- STATIONID missing");
-    EXPECT_EQ(Run("Print(AddStation('../x', '<STATION></STATION>'))").rfind("-Invalid station number", 0), 0u);
+    EXPECT_EQ(Run("Print(AddStation('../x', '<STATION></STATION>'))").rfind("-Invalid station number", 0),
+              0u);
 }
 
 TEST_F(StationXmlTest, FailingSecondSensorLeavesTheFirst)

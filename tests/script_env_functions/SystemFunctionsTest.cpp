@@ -14,7 +14,8 @@ TEST_F(FunctionScriptTest, SmallSystemFunctions)
         {"Print(GetFieldByIndex('a;b;;c', 2, ';') + GetFieldByIndex('a;b;;c', 4, ';') + '|' +"
          "GetFieldByIndex('a  b', 2, ' ') + GetFieldByIndex('a;b', 3, ';'))",
          "bc|b"},
-        {"Print(DateTimeToANSIDateTime(EncodeDate(2024, 1, 31) + EncodeTime(13, 5, 9, 0)))", "20240131130509"},
+        {"Print(DateTimeToANSIDateTime(EncodeDate(2024, 1, 31) + EncodeTime(13, 5, 9, 0)))",
+         "20240131130509"},
         {"Print(DateTimeToStr(ANSIDateTimeToDateTime('20240131')) + '|' +"
          "DateTimeToStr(ANSIDateTimeToDateTime('20240131123x')))",
          "31.01.2024|31.01.2024 12:00:00"},
@@ -24,7 +25,8 @@ TEST_F(FunctionScriptTest, SmallSystemFunctions)
         {"var r: Float; r := Random; Print((r >= 0) and (r < 1))", "True"},
         // An empty range is widened.
         {"var a, b: Float; a := 5; b := 5; CalcAxisRange(a, b); Print(b > a)", "True"},
-        {"var a, b: Float; a := 3; b := 47; CalcAxisRange(a, b, 0); Print(a <= 3); Print(b >= 47)", "TrueTrue"},
+        {"var a, b: Float; a := 3; b := 47; CalcAxisRange(a, b, 0); Print(a <= 3); Print(b >= 47)",
+         "TrueTrue"},
     });
 }
 
@@ -36,8 +38,8 @@ TEST_F(FunctionScriptTest, DeleteMultipleFilesDeletesMatchingFilesOnly)
         QFile file(folder + "/" + name);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
-    EXPECT_EQ(Run("Print(DeleteMultipleFiles('" + folder + "\\', '*.tmp')); Print(DeleteMultipleFiles('" + folder +
-                  "', '*.none'))"),
+    EXPECT_EQ(Run("Print(DeleteMultipleFiles('" + folder + "\\', '*.tmp')); Print(DeleteMultipleFiles('" +
+                  folder + "', '*.none'))"),
               "TrueTrue");
     EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList({"b.txt", "keep.dat"}));

@@ -1,9 +1,10 @@
 // Results, variables with their special names, persistent variables and their file, alarm-list
 // messages, nested script files and interpolation.
 
+#include "script/env/functions/VariableFunctions.h"
+
 #include "core/base/Services.h"
 #include "script/env/PersistentVars.h"
-#include "script/env/functions/VariableFunctions.h"
 #include "tests/script_env_functions/FunctionScripts.h"
 
 #include <QDir>
@@ -46,18 +47,21 @@ TEST_F(FunctionScriptTest, ResultsAndVariables)
          "3bFalse"},
         // Settings are no variables.
         {"SetGlobalVar('_GRAPHTYPE', 'BARS'); Print('[' + GetGlobalVar('_GRAPHTYPE') + ']')", "[]"},
-        {"SetGlobalVar('_decimalseparator', '.'); Print(FormatFloat('0.0', 1.5)); Print(GetGlobalVar('_DECIMALSEPARATOR'))",
+        {"SetGlobalVar('_decimalseparator', '.'); Print(FormatFloat('0.0', 1.5)); "
+         "Print(GetGlobalVar('_DECIMALSEPARATOR'))",
          "1.5."},
         {"SetGlobalVar('_STARTTIME', 5); Print(GetGlobalVar('_STARTTIME'))", "5"},
         {"Print(GetGlobalVar('_WORKSPACENAME'))", "Testnetz"},
-        {"Print(FormatFloat('0.0', Interpolate(1, 3, 10, 20, 15))); Print(Interpolate(4, 9, 2, 2, 7))", "2,04"},
+        {"Print(FormatFloat('0.0', Interpolate(1, 3, 10, 20, 15))); Print(Interpolate(4, 9, 2, 2, 7))",
+         "2,04"},
     });
 }
 
 TEST_F(FunctionScriptTest, CurveSettingsGoToTheContext)
 {
     EXPECT_EQ(Run("SetGlobalVar('_GRAPHTYPE', 'steps'); SetGlobalVar('_GRAPHCOLOR', 'red');"
-                  "SetGlobalVar('_GRAPHWIDTH', 3); SetGlobalVar('_TIMEAXIS', False); SetGlobalVar('_EXECUTEONEPAGE', True)"),
+                  "SetGlobalVar('_GRAPHWIDTH', 3); SetGlobalVar('_TIMEAXIS', False); "
+                  "SetGlobalVar('_EXECUTEONEPAGE', True)"),
               "");
     EXPECT_EQ(context->Curves.GraphType, 1);
     EXPECT_EQ(context->Curves.GraphColor, 0x0000FFu);
@@ -69,20 +73,24 @@ TEST_F(FunctionScriptTest, CurveSettingsGoToTheContext)
 TEST_F(FunctionScriptTest, SaveResultToFileEmptiesTheResult)
 {
     const QString file = workspace.WorkspaceFolder() + "result.txt";
-    EXPECT_EQ(Run("Print('saved'); SaveResultToFile('" + file + "'); Print('[' + GetGlobalVar('_RESULT') + ']')"),
-              "[]");
+    EXPECT_EQ(
+        Run("Print('saved'); SaveResultToFile('" + file + "'); Print('[' + GetGlobalVar('_RESULT') + ']')"),
+        "[]");
     EXPECT_EQ(ReadAll(file), "saved");
 }
 
 TEST_F(FunctionScriptTest, PersistentVariablesRoundTrip)
 {
     const QString file = workspace.WorkspaceFolder() + "PersistentVars.txt";
-    EXPECT_EQ(Run("var v: Variant; SetPersistentVar('text', 'a=b'); SetPersistentVar('f', 2.5); SetPersistentVar('b', True);"
-                  "SetPersistentVar('d', EncodeDate(2024, 1, 10) + EncodeTime(13, 14, 15, 0)); SetPersistentVar('i', 7);"
+    EXPECT_EQ(Run("var v: Variant; SetPersistentVar('text', 'a=b'); SetPersistentVar('f', 2.5); "
+                  "SetPersistentVar('b', True);"
+                  "SetPersistentVar('d', EncodeDate(2024, 1, 10) + EncodeTime(13, 14, 15, 0)); "
+                  "SetPersistentVar('i', 7);"
                   "SetPersistentVar('none', v); SavePersistentVars('workspace')"),
               "");
     EXPECT_EQ(ReadAll(file), "TEXT=sa=b\r\nF=f2,5\r\nB=b-1\r\nD=d20240110131415\r\nI=i7\r\nNONE\r\n");
-    EXPECT_EQ(Run("var f: Float; SetPersistentVar('gone', 1); LoadPersistentVars('Workspace'); Print(GetPersistentVar('text'));"
+    EXPECT_EQ(Run("var f: Float; SetPersistentVar('gone', 1); LoadPersistentVars('Workspace'); "
+                  "Print(GetPersistentVar('text'));"
                   "f := GetPersistentVar('F'); Print(f * 2); Print(GetPersistentVar('b')); Print(' ');"
                   "Print(DateTimeToStr(GetPersistentVar('d'))); Print(' '); Print(GetPersistentVar('i') + 1);"
                   "Print(PersistentVarExists('none')); Print(PersistentVarExists('gone'))"),
@@ -93,12 +101,14 @@ TEST_F(FunctionScriptTest, PersistentVariableFilesThatCannotBeUsed)
 {
     const QString folder = workspace.WorkspaceFolder();
     WriteFile(folder + "bad.txt", "A=i1\r\nB=x9\r\n=s1\r\nC=\r\nD=iz\r\nE=i5\r\n");
-    EXPECT_EQ(Run("SetPersistentVar('old', 1); LoadPersistentVars('" + folder + "none.txt');"
+    EXPECT_EQ(Run("SetPersistentVar('old', 1); LoadPersistentVars('" + folder +
+                  "none.txt');"
                   "Print(PersistentVarExists('old'))"),
               "False|Error: File " + (folder + "none.txt").toStdString() + " not found");
     // Lines of another letter or without name or value are skipped; a value that cannot be read
     // ends the loading, keeping what was read before it.
-    EXPECT_EQ(Run("LoadPersistentVars('" + folder + "bad.txt'); Print(GetPersistentVar('A'));"
+    EXPECT_EQ(Run("LoadPersistentVars('" + folder +
+                  "bad.txt'); Print(GetPersistentVar('A'));"
                   "Print(PersistentVarExists('B')); Print(PersistentVarExists('E'))"),
               "1FalseFalse|Error: File " + (folder + "bad.txt").toStdString() + ": Cannot read variable D");
     // A text with a line break cannot be held by the file: refused, the old file stays.
@@ -138,7 +148,8 @@ TEST_F(FunctionScriptTest, ExecuteScriptRunsFilesOfTheScriptFolder)
     WriteFile(folder + "outer.pas", "Print(ExecuteScript('sub\\inner.pas'))");
     WriteFile(folder + "self.pas", "ExecuteScript('self.pas')");
     WriteFile(folder + "broken.pas", "Print(1 +)");
-    EXPECT_EQ(Run("Print(ExecuteScript('outer.pas')); Print(' ' + GetGlobalVar('fromInner') + ' ' + GetCurrentPath)"),
+    EXPECT_EQ(Run("Print(ExecuteScript('outer.pas')); Print(' ' + GetGlobalVar('fromInner') + ' ' + "
+                  "GetCurrentPath)"),
               ("inner " + folder + "sub/ " + folder).toStdString());
     EXPECT_EQ(Run("Print(ExecuteScript('none.pas'))"), "|Error: Script not found: none.pas");
     const std::string broken = Run("ExecuteScript('broken.pas')");

@@ -3,10 +3,10 @@
 #include "core/base/Services.h"
 #include "core/base/StationNumbers.h"
 #include "core/stations/StationTree.h"
-#include "shell/admin/RedundantSensorCheck.h"
 #include "script/env/functions/ExportMarks.h"
 #include "script/env/functions/FunctionHelpers.h"
 #include "script/env/functions/SeriesFits.h"
+#include "shell/admin/RedundantSensorCheck.h"
 
 namespace {
 
@@ -74,9 +74,9 @@ void GetExportedUntil(TProgramInfo& info)
 void SetExportedUntil(TProgramInfo& info)
 {
     const TScriptContext& context = ContextOf(info);
-    info.SetResult(TVariant::FromDate(WriteExportedUntil(context.WorkspacePath, context.WorkspaceNumber,
-                                                         ArgText(info, "configname"), ArgText(info, "station"),
-                                                         ArgText(info, "sensor"), ArgFloat(info, "datetime"))));
+    info.SetResult(TVariant::FromDate(
+        WriteExportedUntil(context.WorkspacePath, context.WorkspaceNumber, ArgText(info, "configname"),
+                           ArgText(info, "station"), ArgText(info, "sensor"), ArgFloat(info, "datetime"))));
 }
 
 // The pairs of station and sensor a graph shows: the first, and each further pair the call gives.
@@ -127,7 +127,8 @@ void CheckRedundantSensor(TProgramInfo& info)
     QString station;
     QString sensor;
     bool locked = false;
-    if (TryStationNumber(ArgText(info, "station"), station) && TrySensorNumber(ArgText(info, "sensor"), sensor)) {
+    if (TryStationNumber(ArgText(info, "station"), station) &&
+        TrySensorNumber(ArgText(info, "sensor"), sensor)) {
         InUserInterfaceThread([&] { locked = CheckRedundantSensor(workspace, station, sensor); });
     }
     info.SetResult(locked);
@@ -135,22 +136,27 @@ void CheckRedundantSensor(TProgramInfo& info)
 
 const TScriptFunctionEntry Functions[] = {
     {"OpenGraphWindow",
-     {"start", "DateTime", "end", "DateTime", "station1", "String", "sensor1", "String", "station2", "String",
-      "sensor2", "String", "station3", "String", "sensor3", "String", "station4", "String", "sensor4", "String",
-      "station5", "String", "sensor5", "String", "station6", "String", "sensor6", "String"},
+     {"start",   "DateTime", "end",      "DateTime", "station1", "String",   "sensor1",
+      "String",  "station2", "String",   "sensor2",  "String",   "station3", "String",
+      "sensor3", "String",   "station4", "String",   "sensor4",  "String",   "station5",
+      "String",  "sensor5",  "String",   "station6", "String",   "sensor6",  "String"},
      "",
      OpenGraphWindow},
     {"CheckRedundantSensor", {"station", "String", "sensor", "String"}, "Boolean", CheckRedundantSensor},
     {"Regression",
-     {"station1", "String", "sensor1", "String", "station2", "String", "sensor2", "String", "start", "DateTime", "end",
-      "DateTime", "@c0", "Float", "@c1", "Float", "@mean", "Float", "@r2", "Float"},
+     {"station1", "String", "sensor1",  "String", "station2", "String", "sensor2",
+      "String",   "start",  "DateTime", "end",    "DateTime", "@c0",    "Float",
+      "@c1",      "Float",  "@mean",    "Float",  "@r2",      "Float"},
      "",
      Regression},
     {"Trend",
-     {"station", "String", "sensor", "String", "start", "DateTime", "end", "DateTime", "@c0", "Float", "@c1", "Float"},
+     {"station", "String", "sensor", "String", "start", "DateTime", "end", "DateTime", "@c0", "Float", "@c1",
+      "Float"},
      "",
      Trend},
-    {"GetExportedUntil", {"configname", "String", "station", "String", "sensor", "String"}, "DateTime",
+    {"GetExportedUntil",
+     {"configname", "String", "station", "String", "sensor", "String"},
+     "DateTime",
      GetExportedUntil},
     {"SetExportedUntil",
      {"configname", "String", "datetime", "DateTime", "station", "String", "sensor", "String"},

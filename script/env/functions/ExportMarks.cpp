@@ -23,14 +23,15 @@ struct TMarkTable {
 
 std::optional<TMarkTable> FindMarkTable(const QString& workspacePath, int workspace, const QString& config)
 {
-    if (auto list = OpenWorkspaceTable(workspacePath, QStringLiteral("AUTOEXPO"), workspace, TOpenMode::ReadOnly,
-                                       false);
+    if (auto list = OpenWorkspaceTable(workspacePath, QStringLiteral("AUTOEXPO"), workspace,
+                                       TOpenMode::ReadOnly, false);
         list && list->Locate({QStringLiteral("NAME")}, {config}, loCaseInsensitive)) {
         const QString index = list->FieldByName(QStringLiteral("INDEX")).AsString().trimmed();
         if (!IsPlainTableName(index)) {
             return std::nullopt;
         }
-        return TMarkTable{QStringLiteral("EXPO") + index, QStringLiteral("SENSOR"), QStringLiteral("/"), true};
+        return TMarkTable{QStringLiteral("EXPO") + index, QStringLiteral("SENSOR"), QStringLiteral("/"),
+                          true};
     }
     const QString iniPath = StoredFilePath(workspacePath, QStringLiteral("EXPO.INI"));
     if (!QFileInfo(iniPath).isFile()) {
@@ -39,7 +40,9 @@ std::optional<TMarkTable> FindMarkTable(const QString& workspacePath, int worksp
     const QSettings ini(iniPath, QSettings::IniFormat);
     int section = 0;
     for (int n = 1; n <= 10; ++n) {
-        if (ini.value(QStringLiteral("%1/CONFIG_NAME").arg(n)).toString().compare(config, Qt::CaseInsensitive) == 0) {
+        if (ini.value(QStringLiteral("%1/CONFIG_NAME").arg(n))
+                .toString()
+                .compare(config, Qt::CaseInsensitive) == 0) {
             section = n;
         }
     }
@@ -82,8 +85,8 @@ bool Normalise(QString& station, QString& sensor)
            (sensor.isEmpty() || TrySensorNumber(sensor, sensor));
 }
 
-double Mark(const QString& workspacePath, int workspace, const QString& config, QString station, QString sensor,
-            std::optional<double> newTime)
+double Mark(const QString& workspacePath, int workspace, const QString& config, QString station,
+            QString sensor, std::optional<double> newTime)
 {
     if (!Normalise(station, sensor)) {
         return 0;
@@ -114,7 +117,8 @@ double Mark(const QString& workspacePath, int workspace, const QString& config, 
         const int sensorStart = StationNumberLength + int(marks->Separator.size());
         for (table->First(); !table->Eof(); table->Next()) {
             const QString key = table->FieldByName(marks->KeyField).AsString();
-            if ((station.isEmpty() || key.left(StationNumberLength).compare(station, Qt::CaseInsensitive) == 0) &&
+            if ((station.isEmpty() ||
+                 key.left(StationNumberLength).compare(station, Qt::CaseInsensitive) == 0) &&
                 (sensor.isEmpty() ||
                  key.mid(sensorStart, SensorNumberLength).compare(sensor, Qt::CaseInsensitive) == 0)) {
                 WriteMark(*table, *marks, *newTime);
@@ -128,14 +132,14 @@ double Mark(const QString& workspacePath, int workspace, const QString& config, 
 
 } // namespace
 
-double ReadExportedUntil(const QString& workspacePath, int workspace, const QString& config, const QString& station,
-                         const QString& sensor)
+double ReadExportedUntil(const QString& workspacePath, int workspace, const QString& config,
+                         const QString& station, const QString& sensor)
 {
     return Mark(workspacePath, workspace, config, station, sensor, std::nullopt);
 }
 
-double WriteExportedUntil(const QString& workspacePath, int workspace, const QString& config, const QString& station,
-                          const QString& sensor, double time)
+double WriteExportedUntil(const QString& workspacePath, int workspace, const QString& config,
+                          const QString& station, const QString& sensor, double time)
 {
     return Mark(workspacePath, workspace, config, station, sensor, time);
 }

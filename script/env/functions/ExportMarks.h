@@ -8,10 +8,10 @@
 #include <QString>
 
 // The mark of station/sensor, 0 when the configuration, the table or the row is missing.
-double ReadExportedUntil(const QString& workspacePath, int workspace, const QString& config, const QString& station,
-                         const QString& sensor);
+double ReadExportedUntil(const QString& workspacePath, int workspace, const QString& config,
+                         const QString& station, const QString& sensor);
 
 // Sets the mark: with station and sensor that row's (the time, or 0 when the row is missing);
 // otherwise every row of the station, of the sensor, or every row when neither is given (0).
-double WriteExportedUntil(const QString& workspacePath, int workspace, const QString& config, const QString& station,
-                          const QString& sensor, double time);
+double WriteExportedUntil(const QString& workspacePath, int workspace, const QString& config,
+                          const QString& station, const QString& sensor, double time);

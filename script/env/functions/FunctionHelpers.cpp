@@ -10,8 +10,9 @@
 void RegisterFunctionTable(std::span<const TScriptFunctionEntry> table)
 {
     for (const TScriptFunctionEntry& entry : table) {
-        RegisterInternalFunction(std::make_shared<TLambdaFunction>(entry.Body), QString::fromLatin1(entry.Name),
-                                 entry.Params, QString::fromLatin1(entry.ResultType));
+        RegisterInternalFunction(std::make_shared<TLambdaFunction>(entry.Body),
+                                 QString::fromLatin1(entry.Name), entry.Params,
+                                 QString::fromLatin1(entry.ResultType));
     }
 }
 

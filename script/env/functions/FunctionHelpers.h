@@ -28,7 +28,10 @@ double ArgFloat(const TProgramInfo& info, const char* name);
 int ArgInt(const TProgramInfo& info, const char* name);
 bool ArgBool(const TProgramInfo& info, const char* name);
 // Whether the call wrote the parameter at index (counted from 0).
-inline bool HasArg(const TProgramInfo& info, int index) { return info.ArgCount() > index; }
+inline bool HasArg(const TProgramInfo& info, int index)
+{
+    return info.ArgCount() > index;
+}
 
 // The context of the run; a run without one (a bare engine) is a host error.
 TScriptContext& ContextOf(const TProgramInfo& info);

@@ -43,7 +43,8 @@ void ImportValues(TProgramInfo& info)
     if (info.ArgCount() >= 3) {
         QString station;
         QString sensor;
-        if (!TryStationNumber(ArgText(info, "station"), station) || !TrySensorNumber(ArgText(info, "sensor"), sensor)) {
+        if (!TryStationNumber(ArgText(info, "station"), station) ||
+            !TrySensorNumber(ArgText(info, "sensor"), sensor)) {
             info.SetResult(QStringLiteral("-") + LangText(HeaderNotInterpreted));
             return;
         }
@@ -79,7 +80,8 @@ void ExportData(TProgramInfo& info)
                          HasArg(info, 4) ? ArgText(info, "sensor") : QString(), start, error);
     const QString fileName = ArgText(info, "filename");
     if (context.CurrentSensorData == nullptr) {
-        AddRuntimeError(info, QStringLiteral("ExportData %1: %2").arg(fileName, error.isEmpty() ? "no sensor" : error));
+        AddRuntimeError(
+            info, QStringLiteral("ExportData %1: %2").arg(fileName, error.isEmpty() ? "no sensor" : error));
         return;
     }
     TExportInfo description;
@@ -93,8 +95,8 @@ void ExportData(TProgramInfo& info)
     description.WorkspacePath = context.WorkspacePath;
     description.Overwrite = !(HasArg(info, 6) && ArgBool(info, "append"));
     if (description.ExportType != etFreeText) {
-        AddRuntimeError(info, QStringLiteral("ExportData %1: format %2 is not available").arg(fileName,
-                                                                                           ArgText(info, "format")));
+        AddRuntimeError(info, QStringLiteral("ExportData %1: format %2 is not available")
+                                  .arg(fileName, ArgText(info, "format")));
         return;
     }
     if (const QString failure =
@@ -105,11 +107,13 @@ void ExportData(TProgramInfo& info)
 }
 
 const TScriptFunctionEntry Functions[] = {
-    {"ImportValues", {"valuestring", "String", "station", "String", "sensor", "String", "markEdited", "Boolean"},
-     "String", ImportValues},
+    {"ImportValues",
+     {"valuestring", "String", "station", "String", "sensor", "String", "markEdited", "Boolean"},
+     "String",
+     ImportValues},
     {"ExportData",
-     {"filename", "String", "start", "DateTime", "end", "DateTime", "station", "String", "sensor", "String", "format",
-      "String", "append", "Boolean"},
+     {"filename", "String", "start", "DateTime", "end", "DateTime", "station", "String", "sensor", "String",
+      "format", "String", "append", "Boolean"},
      "",
      ExportData},
 };

@@ -13,8 +13,8 @@ struct TJobKeyword {
     int Kind;
 };
 
-constexpr TJobKeyword Keywords[] = {
-    {"ALARMJOB", 0}, {"READJOB", 1}, {"SCRIPTJOB", 2}, {"EXPORTJOB", 3}, {"BATCHJOB", 5}, {"ANYJOB", AnyJobKind}};
+constexpr TJobKeyword Keywords[] = {{"ALARMJOB", 0},  {"READJOB", 1},  {"SCRIPTJOB", 2},
+                                    {"EXPORTJOB", 3}, {"BATCHJOB", 5}, {"ANYJOB", AnyJobKind}};
 
 // Which keywords a function accepts.
 enum TKeywordSet : unsigned {
@@ -221,7 +221,8 @@ void SetReadingCycle(TProgramInfo& info)
 {
     const int cycle = ArgInt(info, "cycle");
     const std::vector<TAzaCycleItem> cycles = AzaCycleList();
-    if (std::none_of(cycles.begin(), cycles.end(), [&](const TAzaCycleItem& item) { return item.Seconds == cycle; })) {
+    if (std::none_of(cycles.begin(), cycles.end(),
+                     [&](const TAzaCycleItem& item) { return item.Seconds == cycle; })) {
         AddRuntimeError(info, QStringLiteral("Invalid cycle: %1").arg(cycle));
         return;
     }
@@ -236,7 +237,9 @@ const QStringList NameAndType = {"jobname", "String", "jobtype", "String"};
 
 const TScriptFunctionEntry Functions[] = {
     {"GetNextExecutionTime", TypeAndName, "DateTime", GetNextExecutionTime},
-    {"SetNextExecutionTime", {"jobtype", "String", "jobname", "String", "time", "DateTime"}, "",
+    {"SetNextExecutionTime",
+     {"jobtype", "String", "jobname", "String", "time", "DateTime"},
+     "",
      SetNextExecutionTime},
     {"TriggerJob", TypeAndName, "", TriggerJob},
     {"GetNextJob", {"@jobtype", "String", "@jobname", "String"}, "DateTime", GetNextJob},

@@ -46,7 +46,8 @@ public:
     virtual std::optional<int> ReadingJobConfig(const QString& name) = 0;
     // When the automatic-reading job of that name is not busy: frees it, lets rewrite change its
     // polling configuration, and loads it again with its dependencies. False when nothing was done.
-    virtual bool ReplaceIdleReadingJob(const QString& name, const std::function<void(int config)>& rewrite) = 0;
+    virtual bool ReplaceIdleReadingJob(const QString& name,
+                                       const std::function<void(int config)>& rewrite) = 0;
 };
 using ScriptJobService = TService<IScriptJobService>;
 

@@ -19,8 +19,8 @@ constexpr unsigned EditedFlag = 0x4000;
 
 const QStringList StationSensor = {"station", "String", "sensor", "String"};
 const QStringList AtStationSensor = {"datetime", "DateTime", "station", "String", "sensor", "String"};
-const QStringList PeriodStationSensor = {"start", "DateTime", "end", "DateTime", "station", "String",
-                                         "sensor", "String"};
+const QStringList PeriodStationSensor = {"start",   "DateTime", "end",    "DateTime",
+                                         "station", "String",   "sensor", "String"};
 
 // Selects the sensor of the parameters station and sensor, when the call gave them (from
 // parameter index first on); the current cursor afterwards, null when there is none.
@@ -43,6 +43,14 @@ TBinSensorData* Current(const TProgramInfo& info)
     return ContextOf(info).CurrentSensorData;
 }
 
+// The attribute code scripts see for a flag word: 1 missing, 2 invalid, 4 not for statistics,
+// 8 edited, added together.
+int AttributeCode(unsigned flags)
+{
+    return ((flags & MissingFlag) != 0 ? 1 : 0) + ((flags & InvalidFlag) != 0 ? 2 : 0) +
+           ((flags & NotForStatisticsFlag) != 0 ? 4 : 0) + ((flags & EditedFlag) != 0 ? 8 : 0);
+}
+
 void SetWorkspace(TProgramInfo& info)
 {
     const int index = ArgInt(info, "index");
@@ -54,7 +62,8 @@ void FormatFloat(TProgramInfo& info)
     if (info.ArgCount() < 2) {
         return;
     }
-    info.SetResult(FormatScriptFloat(ArgText(info, "formatStr"), ScriptFormatsOf(info.Run()), ArgFloat(info, "v")));
+    info.SetResult(
+        FormatScriptFloat(ArgText(info, "formatStr"), ScriptFormatsOf(info.Run()), ArgFloat(info, "v")));
 }
 
 void ToStr(TProgramInfo& info)
@@ -97,8 +106,9 @@ void UpdateVirtualSensor(TProgramInfo& info)
         return;
     }
     TSsParameter params = cached->Params;
-    if (auto fresh = service->EnsureVirtualSensorCurrent(context.WorkspacePath, context.CurrentStation,
-                                                         context.CurrentSensor, params, context.WorkspaceNumber)) {
+    if (auto fresh =
+            service->EnsureVirtualSensorCurrent(context.WorkspacePath, context.CurrentStation,
+                                                context.CurrentSensor, params, context.WorkspaceNumber)) {
         cached->Cursor = std::move(fresh);
         context.CurrentSensorData = cached->Cursor.get();
     }
@@ -253,7 +263,8 @@ template <bool Average> void PeriodFigure(TProgramInfo& info)
     }
     const double start = PeriodStart(info);
     const double end = PeriodEnd(info);
-    info.SetResult(Average ? CalcRangeMean(*cursor, start, end) : CalcRangeSum(*cursor, rmSum, 1, start, end));
+    info.SetResult(Average ? CalcRangeMean(*cursor, start, end)
+                           : CalcRangeSum(*cursor, rmSum, 1, start, end));
 }
 
 void SetSensor(TProgramInfo& info)
@@ -298,7 +309,8 @@ void RefreshDatabase(TProgramInfo& info)
 }
 
 const QStringList Flag = {"flag", "Integer"};
-const QStringList Transforms = {"value", "Float", "datetime", "DateTime", "station", "String", "sensor", "String"};
+const QStringList Transforms = {"value",   "Float",  "datetime", "DateTime",
+                                "station", "String", "sensor",   "String"};
 
 const TScriptFunctionEntry Functions[] = {
     {"SetWorkspace", {"index", "Integer"}, "Boolean", SetWorkspace},
@@ -330,12 +342,6 @@ const TScriptFunctionEntry Functions[] = {
 };
 
 } // namespace
-
-int AttributeCode(unsigned flags)
-{
-    return ((flags & MissingFlag) != 0 ? 1 : 0) + ((flags & InvalidFlag) != 0 ? 2 : 0) +
-           ((flags & NotForStatisticsFlag) != 0 ? 4 : 0) + ((flags & EditedFlag) != 0 ? 8 : 0);
-}
 
 void RegisterSensorFunctions()
 {

@@ -4,7 +4,3 @@
 // interpolated values and flags at times, the cursor's steps and state, transforms, sums, means
 // and value ranges, and the number formatting of FormatFloat and ToStr.
 void RegisterSensorFunctions();
-
-// The attribute code scripts see for a flag word: 1 missing, 2 invalid, 4 not for statistics,
-// 8 edited, added together.
-int AttributeCode(unsigned flags);

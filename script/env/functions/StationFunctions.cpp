@@ -29,7 +29,8 @@ const TMsParameter& StationRecord(TProgramInfo& info)
         const QString station = CheckedStationNumber(ArgText(info, "station"));
         if (station != context.CurrentStationParams.Nr) {
             TMsParameter record;
-            if (!ReadStationParams(nullptr, context.WorkspacePath, station, context.WorkspaceNumber, record)) {
+            if (!ReadStationParams(nullptr, context.WorkspacePath, station, context.WorkspaceNumber,
+                                   record)) {
                 InitStationParams(station, record);
             }
             context.CurrentStationParams = record;
@@ -58,10 +59,10 @@ void SensorExists(TProgramInfo& info)
         });
     } else {
         try {
-            std::unique_ptr<TTable> table = OpenWorkspaceTable(context.WorkspacePath, QStringLiteral("QUICKCFG3"),
-                                                               workspace, TOpenMode::ReadOnly, false);
-            exists = table && table->Locate({QStringLiteral("MS_NR"), QStringLiteral("SS_NR")}, {station, sensor},
-                                            loCaseInsensitive);
+            std::unique_ptr<TTable> table = OpenWorkspaceTable(
+                context.WorkspacePath, QStringLiteral("QUICKCFG3"), workspace, TOpenMode::ReadOnly, false);
+            exists = table && table->Locate({QStringLiteral("MS_NR"), QStringLiteral("SS_NR")},
+                                            {station, sensor}, loCaseInsensitive);
         } catch (const std::exception&) {
             exists = false; // a table that cannot be read knows no sensor
         }
@@ -123,7 +124,8 @@ void GetStationVar(TProgramInfo& info)
     }
     const QString name = ArgText(info, "varname").trimmed();
     QString value;
-    for (const QString& line : StationRecord(info).IniText.split(QRegularExpression(QStringLiteral("[\r\n]+")))) {
+    for (const QString& line :
+         StationRecord(info).IniText.split(QRegularExpression(QStringLiteral("[\r\n]+")))) {
         const qsizetype equals = line.indexOf(QLatin1Char('='));
         if (equals > 0 && line.left(equals).trimmed().compare(name, Qt::CaseInsensitive) == 0) {
             value = line.mid(equals + 1).trimmed();
@@ -237,9 +239,12 @@ std::optional<TVariant> RecordSetting(const TSsParameter& p, const QString& key)
         return LimitSetting(p, *limit);
     }
     const std::pair<const char*, QString> texts[] = {
-        {"UNIT", p.Unit.trimmed()},         {"NAME", p.Name.trimmed()},
-        {"TRANSFORMEDUNIT", p.OutputUnit.trimmed()}, {"AXISLABEL", p.YAxisText.trimmed()},
-        {"HEADLINE", p.PrintHeader.trimmed()}, {"NOTE", p.Note.trimmed()},
+        {"UNIT", p.Unit.trimmed()},
+        {"NAME", p.Name.trimmed()},
+        {"TRANSFORMEDUNIT", p.OutputUnit.trimmed()},
+        {"AXISLABEL", p.YAxisText.trimmed()},
+        {"HEADLINE", p.PrintHeader.trimmed()},
+        {"NOTE", p.Note.trimmed()},
         {"REDUNDANTSENSOR", p.RedStation + p.RedSensor},
         {"FORMATSTRING", QStringLiteral("0.") + QString(std::clamp(p.Decimals, 0, 10), QLatin1Char('0'))},
         {"VIRTUALTYPE", QString::fromLatin1(VirtualTypeName(p.VirtualType))},
@@ -250,25 +255,36 @@ std::optional<TVariant> RecordSetting(const TSsParameter& p, const QString& key)
         }
     }
     const std::pair<const char*, double> numbers[] = {
-        {"YMIN", p.YMin},           {"YMAX", p.YMax},         {"PLAUSIBILITYMIN", p.PlausiMin},
-        {"PLAUSIBILITYMAX", p.PlausiMax}, {"PLAUSIBILITYGRADIENT", p.PlausiGradient},
-        {"HEIGHT1", p.Height1},     {"HEIGHT2", p.Height2},   {"MAPRIGHT", p.Easting},
-        {"MAPUP", p.Northing},      {"MAPX", p.MapX[1]},      {"MAPY", p.MapY[1]},
+        {"YMIN", p.YMin},
+        {"YMAX", p.YMax},
+        {"PLAUSIBILITYMIN", p.PlausiMin},
+        {"PLAUSIBILITYMAX", p.PlausiMax},
+        {"PLAUSIBILITYGRADIENT", p.PlausiGradient},
+        {"HEIGHT1", p.Height1},
+        {"HEIGHT2", p.Height2},
+        {"MAPRIGHT", p.Easting},
+        {"MAPUP", p.Northing},
+        {"MAPX", p.MapX[1]},
+        {"MAPY", p.MapY[1]},
     };
     for (const auto& [name, number] : numbers) {
         if (key == QLatin1String(name)) {
             return TVariant(number);
         }
     }
-    const std::pair<const char*, int> integers[] = {
-        {"INTERVAL", p.Interval}, {"RIGHTDIGITS", p.Decimals}, {"GRAPHTYPE", p.GraphType}, {"HIDDEN", p.Hidden}};
+    const std::pair<const char*, int> integers[] = {{"INTERVAL", p.Interval},
+                                                    {"RIGHTDIGITS", p.Decimals},
+                                                    {"GRAPHTYPE", p.GraphType},
+                                                    {"HIDDEN", p.Hidden}};
     for (const auto& [name, number] : integers) {
         if (key == QLatin1String(name)) {
             return TVariant(number);
         }
     }
-    const std::pair<const char*, double> times[] = {
-        {"LOCKTIME", p.RedLockTime}, {"DATASTART", p.DataFrom}, {"DATAEND", p.DataTo}, {"DATANEW", p.DataNew}};
+    const std::pair<const char*, double> times[] = {{"LOCKTIME", p.RedLockTime},
+                                                    {"DATASTART", p.DataFrom},
+                                                    {"DATAEND", p.DataTo},
+                                                    {"DATANEW", p.DataNew}};
     for (const auto& [name, time] : times) {
         if (key == QLatin1String(name)) {
             return TVariant::FromDate(time);
@@ -369,8 +385,14 @@ const TScriptFunctionEntry Functions[] = {
     {"GetStationConfig", {"config", "String", "station", "String"}, "Variant", GetStationConfig},
     {"GetSensorCount", {"station", "String"}, "Integer", GetSensorCount},
     {"GetStationVar", {"varname", "String", "station", "String"}, "String", GetStationVar},
-    {"GetSensorConfig", {"config", "String", "station", "String", "sensor", "String"}, "Variant", GetSensorConfig},
-    {"GetSensorStatus", {"info", "String", "station", "String", "sensor", "String"}, "Variant", GetSensorStatus},
+    {"GetSensorConfig",
+     {"config", "String", "station", "String", "sensor", "String"},
+     "Variant",
+     GetSensorConfig},
+    {"GetSensorStatus",
+     {"info", "String", "station", "String", "sensor", "String"},
+     "Variant",
+     GetSensorStatus},
 };
 
 } // namespace

@@ -38,8 +38,8 @@ std::optional<QString> TakeBlock(QString& text, const QString& tag)
 {
     const std::optional<QString> value = TagValue(text, tag);
     if (value) {
-        const QString whole = QLatin1Char('<') + tag + QLatin1Char('>') + *value + QStringLiteral("</") + tag +
-                              QLatin1Char('>');
+        const QString whole = QLatin1Char('<') + tag + QLatin1Char('>') + *value + QStringLiteral("</") +
+                              tag + QLatin1Char('>');
         text.remove(text.indexOf(whole), whole.size());
     }
     return value;
@@ -105,9 +105,11 @@ void ApplySensorTags(const QString& block, TSsParameter& p)
     p.GraphType = IntegerOf(block, "GRAPHTYPE", 0);
     p.YMin = FloatOf(block, "YMIN", 0);
     p.YMax = FloatOf(block, "YMAX", 50);
-    p.UsageType = KeywordOf(block, "APPLICATIONTYPE",
-                            {{"SURFACEWATER", 2}, {"GROUNDWATER", 3}, {"METEOROLOGY", 4}, {"QUALITY", 5}}, p.UsageType);
-    p.WeatherCode = static_cast<unsigned char>(KeywordOf(block, "METEOTYPE", {{"METAR", 1}, {"NWS", 2}}, p.WeatherCode));
+    p.UsageType =
+        KeywordOf(block, "APPLICATIONTYPE",
+                  {{"SURFACEWATER", 2}, {"GROUNDWATER", 3}, {"METEOROLOGY", 4}, {"QUALITY", 5}}, p.UsageType);
+    p.WeatherCode =
+        static_cast<unsigned char>(KeywordOf(block, "METEOTYPE", {{"METAR", 1}, {"NWS", 2}}, p.WeatherCode));
     const QString status = TagValue(block, QStringLiteral("STATUS")).value_or(QString());
     const int channels = std::min(IntegerOf(status, "CHANNELS", 0), MaxStatusChannels);
     if (channels > 0) {
@@ -131,7 +133,8 @@ QString CreateOrUpdateStation(TStationTree& tree, int workspace, const TMsParame
             return QStringLiteral("-Station folder %1 not made").arg(folder);
         }
         AddStationNode(tree, workspace, p);
-    } else if (TTreeNode* node = FindStationNode(tree, workspace, p.Nr); node && node->Data()->Name != p.Name) {
+    } else if (TTreeNode* node = FindStationNode(tree, workspace, p.Nr);
+               node && node->Data()->Name != p.Name) {
         node->Data()->Name = p.Name;
         UpdateNodeTexts(node);
     }
@@ -176,8 +179,9 @@ public:
 
 int UtcOffsetTextToIndex(const QString& text)
 {
-    const QString signedText =
-        text.startsWith(QLatin1Char('+')) || text.startsWith(QLatin1Char('-')) ? text : QLatin1Char('+') + text;
+    const QString signedText = text.startsWith(QLatin1Char('+')) || text.startsWith(QLatin1Char('-'))
+                                   ? text
+                                   : QLatin1Char('+') + text;
     for (int index = 0; index <= 48; ++index) {
         const int minutes = (index - 24) * 30;
         const QString offset = QStringLiteral("%1%2:%3")
@@ -207,7 +211,8 @@ QString AddStationFromXml(TStationTree& tree, int workspace, const QString& numb
     }
     const bool exists = StationExistsInWorkspace(tree, stationNumber, workspace);
     TMsParameter record;
-    if (!exists || !ReadStationParams(nullptr, WorkspacePaths[size_t(workspace)], stationNumber, workspace, record)) {
+    if (!exists ||
+        !ReadStationParams(nullptr, WorkspacePaths[size_t(workspace)], stationNumber, workspace, record)) {
         InitStationParams(stationNumber, record);
     }
     record.Nr = stationNumber;
@@ -235,7 +240,8 @@ QString AddStationFromXml(TStationTree& tree, int workspace, const QString& numb
         }
         p.Nr = sensorNumber;
         ApplySensorTags(*block, p);
-        if (const QString sensorResult = CreateOrUpdateSensor(tree, workspace, stationNumber, sensorNumber, p, false);
+        if (const QString sensorResult =
+                CreateOrUpdateSensor(tree, workspace, stationNumber, sensorNumber, p, false);
             sensorResult.startsWith(QLatin1Char('-'))) {
             result = sensorResult;
         }

@@ -108,7 +108,8 @@ bool ReadTimeOfDay(const QString& text, double& time)
             return false;
         }
     }
-    if (values[0] > 23 || values[1] > 59 || values[2] > 59 || values[0] < 0 || values[1] < 0 || values[2] < 0) {
+    if (values[0] > 23 || values[1] > 59 || values[2] > 59 || values[0] < 0 || values[1] < 0 ||
+        values[2] < 0) {
         return false;
     }
     time = EncodeTime(values[0], values[1], values[2]);
@@ -122,8 +123,8 @@ void StrToDateTimeDef(TProgramInfo& info)
     double date = 0;
     double time = 0;
     const bool ok = TryStrToDateSystem(blank < 0 ? text : text.left(blank), date)
-                         ? blank < 0 || ReadTimeOfDay(text.mid(blank + 1).trimmed(), time)
-                         : blank < 0 && ReadTimeOfDay(text, time);
+                        ? blank < 0 || ReadTimeOfDay(text.mid(blank + 1).trimmed(), time)
+                        : blank < 0 && ReadTimeOfDay(text, time);
     const double fallback = HasArg(info, 1) ? ArgFloat(info, "def") : 0.0;
     info.SetResult(TVariant::FromDate(ok ? date + time : fallback));
 }
@@ -142,7 +143,10 @@ void IsDaylightSaving(TProgramInfo& info)
 
 const TScriptFunctionEntry Functions[] = {
     {"DeleteMultipleFiles", {"path", "String", "fileTemplate", "String"}, "Boolean", DeleteMultipleFiles},
-    {"GetFieldByIndex", {"s", "String", "index", "Integer", "separator", "String"}, "String", GetFieldByIndex},
+    {"GetFieldByIndex",
+     {"s", "String", "index", "Integer", "separator", "String"},
+     "String",
+     GetFieldByIndex},
     {"CalcAxisRange",
      {"@yMin", "Float", "@yMax", "Float", "padding", "Integer", "minRange", "Float", "absoluteMin", "Float",
       "absoluteMax", "Float"},

@@ -16,10 +16,10 @@ void AddSystemScriptFunctions()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        for (TScriptFunctionFamily family : {RegisterSensorFunctions, RegisterStationFunctions, RegisterVariableFunctions,
-                                             RegisterSystemFunctions, RegisterEvaluationFunctions,
-                                             RegisterImportExportFunctions, RegisterLinkFunctions,
-                                             RegisterJobFunctions}) {
+        for (TScriptFunctionFamily family :
+             {RegisterSensorFunctions, RegisterStationFunctions, RegisterVariableFunctions,
+              RegisterSystemFunctions, RegisterEvaluationFunctions, RegisterImportExportFunctions,
+              RegisterLinkFunctions, RegisterJobFunctions}) {
             AddScriptFunctionFamily(family);
         }
     });

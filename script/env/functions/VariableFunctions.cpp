@@ -154,10 +154,14 @@ bool ApplySetting(TScriptContext& context, const QString& name, const TVariant& 
 {
     TScriptCurveSettings& curves = context.Curves;
     const std::pair<const char*, bool*> switches[] = {
-        {"_VERTICALGRID", &curves.VerticalGrid},   {"_HORIZONTALGRID", &curves.HorizontalGrid},
-        {"_VALUEAXIS", &curves.ShowValueAxis},     {"_TIMEAXIS", &curves.ShowTimeAxis},
-        {"_GRAPHINCLUDINGLEGEND", &curves.IncludeLegend}, {"_GRAPHFILL", &curves.GraphFill},
-        {"_YUP", &curves.YUp},                     {"_BORDERSPACE", &curves.BorderSpace},
+        {"_VERTICALGRID", &curves.VerticalGrid},
+        {"_HORIZONTALGRID", &curves.HorizontalGrid},
+        {"_VALUEAXIS", &curves.ShowValueAxis},
+        {"_TIMEAXIS", &curves.ShowTimeAxis},
+        {"_GRAPHINCLUDINGLEGEND", &curves.IncludeLegend},
+        {"_GRAPHFILL", &curves.GraphFill},
+        {"_YUP", &curves.YUp},
+        {"_BORDERSPACE", &curves.BorderSpace},
     };
     for (const auto& [key, flag] : switches) {
         if (name == QLatin1String(key)) {
@@ -165,18 +169,20 @@ bool ApplySetting(TScriptContext& context, const QString& name, const TVariant& 
             return true;
         }
     }
-    const std::pair<const char*, int*> numbers[] = {
-        {"_GRAPHWIDTH", &curves.GraphWidth}, {"_VALTYPE", &curves.ValueType}, {"_SRCTYPE", &curves.SourceType}};
+    const std::pair<const char*, int*> numbers[] = {{"_GRAPHWIDTH", &curves.GraphWidth},
+                                                    {"_VALTYPE", &curves.ValueType},
+                                                    {"_SRCTYPE", &curves.SourceType}};
     for (const auto& [key, number] : numbers) {
         if (name == QLatin1String(key)) {
             *number = value.ToInt();
             return true;
         }
     }
-    const std::pair<const char*, QString*> texts[] = {{"_DECIMALSEPARATOR", &context.Formats.DecimalSeparator},
-                                                      {"_VALUEFORMAT", &context.Formats.ValueFormat},
-                                                      {"_DATEFORMAT", &context.Formats.DateFormat},
-                                                      {"_TIMEFORMAT", &context.Formats.TimeFormat}};
+    const std::pair<const char*, QString*> texts[] = {
+        {"_DECIMALSEPARATOR", &context.Formats.DecimalSeparator},
+        {"_VALUEFORMAT", &context.Formats.ValueFormat},
+        {"_DATEFORMAT", &context.Formats.DateFormat},
+        {"_TIMEFORMAT", &context.Formats.TimeFormat}};
     for (const auto& [key, text] : texts) {
         if (name == QLatin1String(key)) {
             *text = value.ToString();
@@ -231,14 +237,16 @@ QString PersistentPath(const TProgramInfo& info)
 
 void LoadPersistent(TProgramInfo& info)
 {
-    if (const QString error = LoadPersistentVars(ContextOf(info).Persistent, PersistentPath(info)); !error.isEmpty()) {
+    if (const QString error = LoadPersistentVars(ContextOf(info).Persistent, PersistentPath(info));
+        !error.isEmpty()) {
         AddRuntimeError(info, error);
     }
 }
 
 void SavePersistent(TProgramInfo& info)
 {
-    if (const QString error = SavePersistentVars(ContextOf(info).Persistent, PersistentPath(info)); !error.isEmpty()) {
+    if (const QString error = SavePersistentVars(ContextOf(info).Persistent, PersistentPath(info));
+        !error.isEmpty()) {
         AddRuntimeError(info, error);
     }
 }
@@ -253,8 +261,10 @@ void SetMessage(TProgramInfo& info)
 {
     const TScriptContext& context = ContextOf(info);
     const QString message = HasArg(info, 0) ? ArgText(info, "message").toUpper() : QString();
-    const QString station = HasArg(info, 1) ? PaddedNumber(ArgText(info, "station"), StationNumberLength) : QString();
-    const QString sensor = HasArg(info, 2) ? PaddedNumber(ArgText(info, "sensor"), SensorNumberLength) : QString();
+    const QString station =
+        HasArg(info, 1) ? PaddedNumber(ArgText(info, "station"), StationNumberLength) : QString();
+    const QString sensor =
+        HasArg(info, 2) ? PaddedNumber(ArgText(info, "sensor"), SensorNumberLength) : QString();
     const int workspace = context.WorkspaceNumber;
     const double time = NowDateTime();
     InUserInterfaceThread([&] {
@@ -281,8 +291,9 @@ void ExecuteScript(TProgramInfo& info)
     TScriptContext& context = ContextOf(info);
     const QString name = ArgText(info, "scriptName");
     if (context.NestedScriptDepth >= MaxNestedScripts) {
-        AddRuntimeError(info, QStringLiteral("Script %1 : scripts nested deeper than %2 levels").arg(name).arg(
-                                  MaxNestedScripts));
+        AddRuntimeError(info, QStringLiteral("Script %1 : scripts nested deeper than %2 levels")
+                                  .arg(name)
+                                  .arg(MaxNestedScripts));
         return;
     }
     const QString path = LocalFilePath(name, context.ScriptFolder);
@@ -305,8 +316,8 @@ void ExecuteScript(TProgramInfo& info)
     options.KeepOutputOpen = true;
     options.FileName = path;
     options.CallingProgram = &info.Run();
-    RunScriptText({context.WorkspaceNumber, context.WorkspacePath, context.GraphWindow}, text, messages, result,
-                  options);
+    RunScriptText({context.WorkspaceNumber, context.WorkspacePath, context.GraphWindow}, text, messages,
+                  result, options);
     --context.NestedScriptDepth;
     context.ScriptFolder = callerFolder;
     for (const QString& line : messages) {
@@ -349,7 +360,9 @@ const TScriptFunctionEntry Functions[] = {
     {"SendMessage", {"destination", "String", "message", "String", "subject", "String"}, "", SendMessage},
     {"ExecuteScript", {"scriptName", "String"}, "String", ExecuteScript},
     {"GetCurrentPath", {}, "String", GetCurrentPath},
-    {"Interpolate", {"v1", "Float", "v2", "Float", "t1", "Float", "t2", "Float", "t", "Float"}, "Float",
+    {"Interpolate",
+     {"v1", "Float", "v2", "Float", "t1", "Float", "t2", "Float", "t", "Float"},
+     "Float",
      Interpolate},
 };
 
