@@ -1,5 +1,7 @@
 #include "app/wiring/ProgramParts.h"
 
+#include "app/wiring/ScriptJobService.h"
+#include "app/wiring/ScriptMessageService.h"
 #include "app/wiring/WebScriptPages.h"
 #include "automation/ui/AlarmAddressForm.h"
 #include "automation/ui/JobWindows.h"
@@ -25,6 +27,8 @@
 #include "intake/ui/VSUpdateView.h"
 #include "intake/virtual/VirtualSensorServices.h"
 #include "script/env/ScriptServices.h"
+#include "script/env/functions/StationXml.h"
+#include "script/env/functions/SystemScriptFunctions.h"
 #include "script/ui/MainWindowPlugins.h"
 #include "shell/admin/SensorEvaluation.h"
 #include "shell/autoimport/AutoImportStart.h"
@@ -50,6 +54,10 @@ void RegisterProgramParts()
     RegisterStationDialog();
     RegisterSensorDialog();
     RegisterScriptServices(true);
+    AddSystemScriptFunctions();
+    RegisterStationXmlService(true);
+    RegisterScriptJobService(true);
+    RegisterScriptMessageService(true);
     RegisterScriptWindows(true);
     RegisterAutoImportForm();
     RegisterRedundantSensorForm();

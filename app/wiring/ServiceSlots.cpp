@@ -22,6 +22,8 @@
 #include "script/engine/hostlib/ScriptDialogs.h"
 #include "script/engine/library/ScriptFormats.h"
 #include "script/env/ScriptRuns.h"
+#include "script/env/functions/JobFunctions.h"
+#include "script/env/functions/VariableFunctions.h"
 #include "shell/admin/MainWindowState.h"
 #include "shell/autoimport/AutoImportRun.h"
 
@@ -65,6 +67,9 @@ const std::vector<TServiceSlot>& ServiceSlots()
         VANTOR_SLOT(IPluginService, Required),
         VANTOR_SLOT(IScriptFormatsService, Required),
         VANTOR_SLOT(IScriptDialogService, Required),
+        VANTOR_SLOT(IStationXmlService, Required),
+        VANTOR_SLOT(IScriptJobService, Required),
+        VANTOR_SLOT(IScriptMessageService, Required),
         // Station communication and jobs.
         VANTOR_SLOT(ICommPathService, Required),
         VANTOR_SLOT(IProtocolFileViewService, Required),
@@ -82,7 +87,6 @@ const std::vector<TServiceSlot>& ServiceSlots()
         VANTOR_SLOT(IScriptConfigWindows, Optional),
         VANTOR_SLOT(IExportRunService, Optional),
         VANTOR_SLOT(IRawOracleExportService, Optional),
-        VANTOR_SLOT(IStationXmlService, Optional),
         VANTOR_SLOT(INewValueScriptService, Optional),
         VANTOR_SLOT(IJobDoneEventService, Optional),
         VANTOR_SLOT(IScriptOutputService, Optional),

@@ -1,6 +1,16 @@
 #include "script/env/ScriptContext.h"
 
+#include "core/base/DateHelpers.h"
+#include "core/base/ProgramState.h"
+#include "core/base/StationNumbers.h"
+#include "core/series/ValueReaders.h"
+#include "core/stations/StationParams.h"
+#include "core/stations/StationTree.h"
 #include "script/engine/runtime/ProgramRun.h"
+
+#include <QMetaObject>
+
+std::atomic<int> ScriptContextCount{0};
 
 TScriptContext::TScriptContext(int workspaceNumber, const QString& workspacePath, QObject* graphWindow,
                                const QString& scriptFolder)
@@ -11,6 +21,16 @@ TScriptContext::TScriptContext(int workspaceNumber, const QString& workspacePath
         !ScriptFolder.endsWith(QLatin1Char('\\'))) {
         ScriptFolder += QLatin1Char('/');
     }
+    const double tomorrow = TodayDate() + 1;
+    StartTime = tomorrow - 7;
+    EndTime = tomorrow;
+    ++ScriptContextCount;
+}
+
+TScriptContext::~TScriptContext()
+{
+    CloseSerialLink();
+    --ScriptContextCount;
 }
 
 TScriptContext* TScriptContext::Of(const TProgramRun& run)
@@ -18,39 +38,96 @@ TScriptContext* TScriptContext::Of(const TProgramRun& run)
     return dynamic_cast<TScriptContext*>(run.Program().GetContext());
 }
 
-void TScriptContext::SetVariable(const QString& name, const TVariant& value)
+void TScriptContext::SelectSensor(const QString& station, const QString& sensor, double time, QString& error)
 {
-    if (const int index = IndexOfVariable(name); index >= 0) {
-        Variables[size_t(index)].second = value;
-    } else {
-        Variables.emplace_back(name.toUpper(), value);
-    }
-}
-
-TVariant TScriptContext::GetVariable(const QString& name) const
-{
-    return GetVariableByIndex(IndexOfVariable(name));
-}
-
-int TScriptContext::IndexOfVariable(const QString& name) const
-{
-    const QString key = name.toUpper();
-    for (size_t i = 0; i < Variables.size(); ++i) {
-        if (Variables[i].first == key) {
-            return int(i);
+    error.clear();
+    if (!station.isEmpty() && !sensor.isEmpty()) {
+        QString stationNumber = station;
+        QString sensorNumber = sensor;
+        if (!TryStationNumber(station, stationNumber) || !TrySensorNumber(sensor, sensorNumber)) {
+            CurrentSensorData = nullptr;
+            error = QStringLiteral("Cannot open Sensorconfiguration for %1/%2").arg(station, sensor);
+        } else if (TScriptSensor* cached = SensorCache.Find(stationNumber, sensorNumber)) {
+            CurrentSensorData = cached->Cursor.get();
+            CurrentSensorParams = cached->Params;
+        } else {
+            OpenSensor(stationNumber, sensorNumber, error);
         }
+        CurrentStation = stationNumber;
+        CurrentSensor = sensorNumber;
     }
-    return -1;
+    if (CurrentSensorData != nullptr && time > 0) {
+        CurrentSensorData->Locate(time);
+    }
 }
 
-TVariant TScriptContext::GetVariableByIndex(int index) const
+bool TScriptContext::OpenSensor(const QString& station, const QString& sensor, QString& error)
 {
-    return index >= 0 && size_t(index) < Variables.size() ? Variables[size_t(index)].second : TVariant();
+    CurrentSensorData = nullptr;
+    const QString openError =
+        QStringLiteral("Cannot open Sensorconfiguration for %1/%2").arg(station, sensor);
+    QString folder;
+    try {
+        folder = BuildStationDir(WorkspacePath, station);
+        if (!ReadSensorParams(nullptr, folder, sensor, WorkspaceNumber, CurrentSensorParams)) {
+            error = openError;
+            return false;
+        }
+    } catch (const std::exception&) {
+        error = openError;
+        return false;
+    }
+    std::unique_ptr<TBinSensorData> cursor;
+    try {
+        TSsParameter params = CurrentSensorParams;
+        QString stationArg = station;
+        QString sensorArg = sensor;
+        cursor = TBinSensorData::CreateFromParams(folder, stationArg, sensorArg, params, WorkspaceNumber);
+    } catch (const std::exception& failure) {
+        error = QString::fromStdString(failure.what());
+        return false;
+    }
+    // The run's switches "_UseScaling" and "_UseRefPoint" hold over the sensor's own settings.
+    if (const TVariant scaling = GetVariable(QStringLiteral("_UseScaling")); !scaling.IsUnassigned()) {
+        cursor->Transform = scaling.ToBool();
+    }
+    if (const TVariant reference = GetVariable(QStringLiteral("_UseRefPoint")); !reference.IsUnassigned()) {
+        cursor->UseReference = reference.ToBool();
+    }
+    CurrentSensorData = SensorCache.Add(station, sensor, std::move(cursor), CurrentSensorParams).Cursor.get();
+    CurrentStation = station;
+    CurrentSensor = sensor;
+    return true;
 }
 
-void TScriptContext::DeleteVariable(const QString& name)
+void TScriptContext::ForgetSensors()
 {
-    if (const int index = IndexOfVariable(name); index >= 0) {
-        Variables.erase(Variables.begin() + index);
+    CurrentStation.clear();
+    CurrentSensor.clear();
+    CurrentSensorData = nullptr;
+    SensorCache.Clear();
+}
+
+bool TScriptContext::SetWorkspace(int index)
+{
+    if (index < 1 || index > MaxWorkspaces || !WorkspaceInTree[size_t(index)]) {
+        return false;
+    }
+    WorkspaceNumber = index;
+    WorkspacePath = WorkspacePaths[size_t(index)];
+    if (GraphWindow) {
+        // The window belongs to the user-interface thread; it closes there.
+        QMetaObject::invokeMethod(GraphWindow, "close", Qt::QueuedConnection);
+        GraphWindow = nullptr;
+    }
+    ForgetSensors();
+    return true;
+}
+
+void TScriptContext::CloseSerialLink()
+{
+    if (SerialLink) {
+        SerialLink->Vclose();
+        SerialLink.reset();
     }
 }

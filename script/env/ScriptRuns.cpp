@@ -117,6 +117,7 @@ std::unique_ptr<TProgramRun> CompileScript(const TScriptSite& site, const QStrin
     program->WorkspaceNumber = context->WorkspaceNumber;
     program->WorkspacePath = context->WorkspacePath;
     program->Unattended = context->Unattended;
+    program->GraphicPages = &context->Pages;
     program->Program().SetContext(std::move(context));
     if (messages != nullptr && program->Msgs().HasSyntaxErrors()) {
         messages->append(program->Msgs().DisplayLines());

@@ -1,0 +1,66 @@
+#include "script/env/functions/FunctionHelpers.h"
+
+#include "script/engine/runtime/ProgramRun.h"
+
+#include <QCoreApplication>
+#include <QThread>
+#include <memory>
+#include <stdexcept>
+
+void RegisterFunctionTable(std::span<const TScriptFunctionEntry> table)
+{
+    for (const TScriptFunctionEntry& entry : table) {
+        RegisterInternalFunction(std::make_shared<TLambdaFunction>(entry.Body),
+                                 QString::fromLatin1(entry.Name), entry.Params,
+                                 QString::fromLatin1(entry.ResultType));
+    }
+}
+
+QString ArgText(const TProgramInfo& info, const char* name)
+{
+    return info.ReadVar(QString::fromLatin1(name)).ToString();
+}
+
+double ArgFloat(const TProgramInfo& info, const char* name)
+{
+    return info.ReadVar(QString::fromLatin1(name)).ToFloat();
+}
+
+int ArgInt(const TProgramInfo& info, const char* name)
+{
+    return info.ReadVar(QString::fromLatin1(name)).ToInt();
+}
+
+bool ArgBool(const TProgramInfo& info, const char* name)
+{
+    return info.ReadVar(QString::fromLatin1(name)).ToBool();
+}
+
+TScriptContext& ContextOf(const TProgramInfo& info)
+{
+    TScriptContext* context = TScriptContext::Of(info.Run());
+    if (context == nullptr) {
+        throw std::runtime_error("The script runs without a script context");
+    }
+    return *context;
+}
+
+void AddRuntimeError(const TProgramInfo& info, const QString& text)
+{
+    info.Run().Msgs().AddError(text);
+}
+
+void RaiseRuntimeError(const TProgramInfo& info, const QString& text)
+{
+    info.Run().Msgs().RaiseError(text);
+}
+
+void InUserInterfaceThread(const std::function<void()>& work)
+{
+    QCoreApplication* application = QCoreApplication::instance();
+    if (application == nullptr || QThread::currentThread() == application->thread()) {
+        work();
+        return;
+    }
+    QMetaObject::invokeMethod(application, work, Qt::BlockingQueuedConnection);
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+// What every family of the system's script functions shares: a table entry per function, reading
+// arguments by name, the run's script context and the two ways of reporting an error.
+
+#include "script/engine/runtime/InternalFunctions.h"
+#include "script/env/ScriptContext.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <span>
+
+using TFunctionBody = void (*)(TProgramInfo& info);
+
+// One script function: name, parameter name/type pairs, result type (empty for a procedure).
+struct TScriptFunctionEntry {
+    const char* Name;
+    QStringList Params;
+    const char* ResultType;
+    TFunctionBody Body;
+};
+
+void RegisterFunctionTable(std::span<const TScriptFunctionEntry> table);
+
+QString ArgText(const TProgramInfo& info, const char* name);
+double ArgFloat(const TProgramInfo& info, const char* name);
+int ArgInt(const TProgramInfo& info, const char* name);
+bool ArgBool(const TProgramInfo& info, const char* name);
+// Whether the call wrote the parameter at index (counted from 0).
+inline bool HasArg(const TProgramInfo& info, int index)
+{
+    return info.ArgCount() > index;
+}
+
+// The context of the run; a run without one (a bare engine) is a host error.
+TScriptContext& ContextOf(const TProgramInfo& info);
+
+// A run-time error the script goes on after. Host functions do not learn the position of their
+// call, so the message carries none.
+void AddRuntimeError(const TProgramInfo& info, const QString& text);
+// A run-time error that ends the run.
+[[noreturn]] void RaiseRuntimeError(const TProgramInfo& info, const QString& text);
+
+// Runs work in the user-interface thread (the caller waits), or at once without an application
+// or when already there: the main window's lists belong to that thread.
+void InUserInterfaceThread(const std::function<void()>& work);

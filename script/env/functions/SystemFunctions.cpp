@@ -1,0 +1,169 @@
+#include "script/env/functions/SystemFunctions.h"
+
+#include "core/base/DateHelpers.h"
+#include "core/db/DatabaseUtils.h"
+#include "graph/draw/AxisRange.h"
+#include "script/engine/hostlib/HostPaths.h"
+#include "script/engine/runtime/ProgramRun.h"
+#include "script/env/functions/FunctionHelpers.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QThread>
+#include <QTimeZone>
+
+namespace {
+
+void DeleteMultipleFiles(TProgramInfo& info)
+{
+    QString path = ArgText(info, "path");
+    if (path.endsWith(QLatin1Char('\\')) || path.endsWith(QLatin1Char('/'))) {
+        path.chop(1);
+    }
+    const QDir folder(LocalFilePath(path, info.Run().CurrentFolder));
+    bool allDeleted = true;
+    const QStringList names =
+        folder.entryList({ArgText(info, "fileTemplate")}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : names) {
+        allDeleted = QFile::remove(folder.filePath(name)) && allDeleted;
+    }
+    info.SetResult(allDeleted);
+}
+
+void GetFieldByIndex(TProgramInfo& info)
+{
+    const QString separator = ArgText(info, "separator");
+    info.SetResult(separator.isEmpty()
+                       ? QString()
+                       : GetSeparatedField(ArgText(info, "s"), separator.front(), ArgInt(info, "index")));
+}
+
+// Axis limits round the range: the defaults come from the context's variables when it has them.
+void CalcAxisRange(TProgramInfo& info)
+{
+    const TScriptContext& context = ContextOf(info);
+    auto setting = [&](const char* name, int index, const char* variable, double fallback) {
+        if (HasArg(info, index)) {
+            return ArgFloat(info, name);
+        }
+        const TVariant value = context.GetVariable(QString::fromLatin1(variable));
+        return value.IsUnassigned() ? fallback : value.ToFloat();
+    };
+    const int padding = int(setting("padding", 2, "_AXISPADDING", 10));
+    const float minRange = float(setting("minRange", 3, "_AXISMINRANGE", 0));
+    const float absoluteMin = float(setting("absoluteMin", 4, "_AXISMIN", -1e14));
+    const float absoluteMax = float(setting("absoluteMax", 5, "_AXISMAX", 1e14));
+    float minimum = HasArg(info, 0) ? float(ArgFloat(info, "yMin")) : 0.0f;
+    float maximum = HasArg(info, 1) ? float(ArgFloat(info, "yMax")) : minimum + 1;
+    RoundAxisRange(minimum, maximum, padding, minRange, absoluteMin, absoluteMax);
+    info.WriteVar(QStringLiteral("yMin"), double(minimum));
+    info.WriteVar(QStringLiteral("yMax"), double(maximum));
+}
+
+void Sleep(TProgramInfo& info)
+{
+    const int milliseconds = HasArg(info, 0) ? ArgInt(info, "milliseconds") : 1000;
+    if (milliseconds > 0) {
+        QThread::msleep(static_cast<unsigned long>(milliseconds));
+    }
+}
+
+void Random(TProgramInfo& info)
+{
+    info.SetResult(TVariant::FromDate(QRandomGenerator::global()->generateDouble()));
+}
+
+void DateTimeToANSIDateTime(TProgramInfo& info)
+{
+    info.SetResult(FormatYYYYMMDDHHNNSS(ArgFloat(info, "dt")));
+}
+
+void ANSIDateTimeToDateTime(TProgramInfo& info)
+{
+    const QString text = ArgText(info, "str").trimmed();
+    const double date = ParseYYYYMMDD(text.left(8));
+    double time = 0;
+    try {
+        time = ParseHHNNSS(text.mid(8));
+    } catch (const std::exception&) {
+        time = 0; // unreadable time parts count 0
+    }
+    info.SetResult(TVariant::FromDate(date != 0 ? date + time : 0.0));
+}
+
+// A time of day "h:m[:s]" with the system's time separator; false when it cannot be read.
+bool ReadTimeOfDay(const QString& text, double& time)
+{
+    const QStringList parts = text.split(FormatSettings().TimeSeparator);
+    if (parts.size() < 2 || parts.size() > 3) {
+        return false;
+    }
+    int values[3] = {0, 0, 0};
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        bool ok = false;
+        values[i] = parts[i].trimmed().toInt(&ok);
+        if (!ok) {
+            return false;
+        }
+    }
+    if (values[0] > 23 || values[1] > 59 || values[2] > 59 || values[0] < 0 || values[1] < 0 ||
+        values[2] < 0) {
+        return false;
+    }
+    time = EncodeTime(values[0], values[1], values[2]);
+    return true;
+}
+
+void StrToDateTimeDef(TProgramInfo& info)
+{
+    const QString text = ArgText(info, "str").trimmed();
+    const qsizetype blank = text.indexOf(QLatin1Char(' '));
+    double date = 0;
+    double time = 0;
+    const bool ok = TryStrToDateSystem(blank < 0 ? text : text.left(blank), date)
+                        ? blank < 0 || ReadTimeOfDay(text.mid(blank + 1).trimmed(), time)
+                        : blank < 0 && ReadTimeOfDay(text, time);
+    const double fallback = HasArg(info, 1) ? ArgFloat(info, "def") : 0.0;
+    info.SetResult(TVariant::FromDate(ok ? date + time : fallback));
+}
+
+// Minutes to add to local time to get UTC, as the system's time zone says now.
+void GetUTCOffset(TProgramInfo& info)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    info.SetResult(-QTimeZone::systemTimeZone().offsetFromUtc(now) / 60);
+}
+
+void IsDaylightSaving(TProgramInfo& info)
+{
+    info.SetResult(QTimeZone::systemTimeZone().isDaylightTime(QDateTime::currentDateTime()));
+}
+
+const TScriptFunctionEntry Functions[] = {
+    {"DeleteMultipleFiles", {"path", "String", "fileTemplate", "String"}, "Boolean", DeleteMultipleFiles},
+    {"GetFieldByIndex",
+     {"s", "String", "index", "Integer", "separator", "String"},
+     "String",
+     GetFieldByIndex},
+    {"CalcAxisRange",
+     {"@yMin", "Float", "@yMax", "Float", "padding", "Integer", "minRange", "Float", "absoluteMin", "Float",
+      "absoluteMax", "Float"},
+     "",
+     CalcAxisRange},
+    {"Sleep", {"milliseconds", "Integer"}, "", Sleep},
+    {"Random", {}, "DateTime", Random},
+    {"DateTimeToANSIDateTime", {"dt", "DateTime"}, "String", DateTimeToANSIDateTime},
+    {"ANSIDateTimeToDateTime", {"str", "String"}, "DateTime", ANSIDateTimeToDateTime},
+    {"StrToDateTimeDef", {"str", "String", "def", "DateTime"}, "DateTime", StrToDateTimeDef},
+    {"GetUTCOffset", {}, "Integer", GetUTCOffset},
+    {"IsDaylightSaving", {}, "Boolean", IsDaylightSaving},
+};
+
+} // namespace
+
+void RegisterSystemFunctions()
+{
+    RegisterFunctionTable(Functions);
+}

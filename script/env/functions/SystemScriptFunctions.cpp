@@ -1,0 +1,26 @@
+#include "script/env/functions/SystemScriptFunctions.h"
+
+#include "script/env/ScriptRegistration.h"
+#include "script/env/functions/EvaluationFunctions.h"
+#include "script/env/functions/ImportExportFunctions.h"
+#include "script/env/functions/JobFunctions.h"
+#include "script/env/functions/LinkFunctions.h"
+#include "script/env/functions/SensorFunctions.h"
+#include "script/env/functions/StationFunctions.h"
+#include "script/env/functions/SystemFunctions.h"
+#include "script/env/functions/VariableFunctions.h"
+
+#include <mutex>
+
+void AddSystemScriptFunctions()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        for (TScriptFunctionFamily family :
+             {RegisterSensorFunctions, RegisterStationFunctions, RegisterVariableFunctions,
+              RegisterSystemFunctions, RegisterEvaluationFunctions, RegisterImportExportFunctions,
+              RegisterLinkFunctions, RegisterJobFunctions}) {
+            AddScriptFunctionFamily(family);
+        }
+    });
+}

@@ -1,0 +1,374 @@
+#include "script/env/functions/VariableFunctions.h"
+
+#include "core/base/DateHelpers.h"
+#include "core/base/NumericHelpers.h"
+#include "core/base/ProgramFolder.h"
+#include "core/base/ProgramOptions.h"
+#include "core/base/ProgramState.h"
+#include "core/base/Services.h"
+#include "core/base/StationNumbers.h"
+#include "core/base/TextHelpers.h"
+#include "core/stations/WorkspaceLoader.h"
+#include "script/engine/hostlib/HostPaths.h"
+#include "script/engine/runtime/ProgramRun.h"
+#include "script/engine/tree/ScriptUnits.h"
+#include "script/env/PersistentVars.h"
+#include "script/env/ScriptIncludes.h"
+#include "script/env/ScriptRuns.h"
+#include "script/env/functions/FunctionHelpers.h"
+
+#include <QColor>
+#include <QFile>
+#include <QFileInfo>
+#include <mutex>
+#include <optional>
+
+namespace {
+
+const QString DefaultContentType = QStringLiteral("text/html");
+
+void SetResult(TProgramInfo& info)
+{
+    auto result = std::make_unique<TStringResult>();
+    result->SetResult(ArgText(info, "res"), HasArg(info, 1) ? ArgText(info, "mimetype") : DefaultContentType);
+    info.Run().SetResult(std::move(result));
+}
+
+void SaveResultToFile(TProgramInfo& info)
+{
+    const QString name = ArgText(info, "fileName");
+    QFile file(LocalFilePath(name, info.Run().CurrentFolder));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        throw std::runtime_error(QStringLiteral("Cannot create file %1").arg(name).toStdString());
+    }
+    const QString text = info.Run().Result() != nullptr ? info.Run().Result()->GetText() : QString();
+    info.Run().SetResult(std::make_unique<TStringResult>());
+    file.write(text.toUtf8());
+}
+
+// The import's date order as its date format text; none for an unknown setting.
+std::optional<QString> ImportDateFormat()
+{
+    switch (ProgramOptions.Date_Order) {
+    case 0:
+        return FormatSettings().ShortDateFormat;
+    case 1:
+        return QStringLiteral("YYYY.MM.DD");
+    case 2:
+        return QStringLiteral("DD.MM.YYYY");
+    case 3:
+        return QStringLiteral("MM.DD.YYYY");
+    default:
+        return std::nullopt;
+    }
+}
+
+// The live value of a special name GetGlobalVar reads, none for an ordinary variable.
+std::optional<TVariant> SpecialValue(const TProgramInfo& info, const QString& name)
+{
+    const TScriptContext& context = ContextOf(info);
+    if (name == QLatin1String("_APPLICATIONPATH")) {
+        return TVariant(WithTrailingSlash(ProgramDir()));
+    }
+    if (name == QLatin1String("_WORKSPACEPATH")) {
+        return TVariant(context.WorkspacePath);
+    }
+    if (name == QLatin1String("_WORKSPACENAME")) {
+        const int number = context.WorkspaceNumber;
+        return TVariant(number >= 1 && number <= MaxWorkspaces ? WorkspaceNames[size_t(number)] : QString());
+    }
+    if (name == QLatin1String("_DECIMALSEPARATOR")) {
+        return TVariant(context.Formats.DecimalSeparator);
+    }
+    if (name == QLatin1String("_RESULT")) {
+        return TVariant(info.Run().Result() != nullptr ? info.Run().Result()->GetText() : QString());
+    }
+    if (name == QLatin1String("_IMPORTSEPARATOR")) {
+        return TVariant(ProgramOptions.ImportSeparator);
+    }
+    if (name == QLatin1String("_IMPORTDATECOLUMN")) {
+        return TVariant(ProgramOptions.Date_Column);
+    }
+    if (name == QLatin1String("_IMPORTTIMECOLUMN")) {
+        return TVariant(ProgramOptions.Time_Column);
+    }
+    if (name == QLatin1String("_IMPORTVALUECOLUMN")) {
+        return TVariant(ProgramOptions.Value_Column);
+    }
+    if (name == QLatin1String("_IMPORTDATEFORMAT")) {
+        const std::optional<QString> format = ImportDateFormat();
+        return format ? TVariant(*format) : TVariant();
+    }
+    return std::nullopt;
+}
+
+void GetGlobalVar(TProgramInfo& info)
+{
+    const QString name = ArgText(info, "varName").toUpper();
+    const std::optional<TVariant> special = SpecialValue(info, name);
+    info.SetResult(special ? *special : ContextOf(info).GetVariable(name));
+}
+
+void DeleteGlobalVar(TProgramInfo& info)
+{
+    ContextOf(info).DeleteVariable(ArgText(info, "varName"));
+}
+
+void GlobalVarExists(TProgramInfo& info)
+{
+    if (HasArg(info, 0)) {
+        info.SetResult(ContextOf(info).IndexOfVariable(ArgText(info, "varName")) >= 0);
+    }
+}
+
+int GraphTypeFromValue(const TVariant& value)
+{
+    const QString name = value.ToString().trimmed().toUpper();
+    if (name == QLatin1String("POLYGON")) {
+        return 0;
+    }
+    if (name == QLatin1String("STEPS")) {
+        return 1;
+    }
+    if (name == QLatin1String("BARS")) {
+        return 2;
+    }
+    return value.ToInt();
+}
+
+// A colour number (0x00BBGGRR), or a colour name turned into one.
+unsigned ColorFromValue(const TVariant& value)
+{
+    if (value.Kind() == TVarKind::String) {
+        const QColor color = QColor::fromString(value.ToString().trimmed());
+        if (!color.isValid()) {
+            throw std::runtime_error(QStringLiteral("Unknown color %1").arg(value.ToString()).toStdString());
+        }
+        return unsigned(color.red()) | unsigned(color.green()) << 8 | unsigned(color.blue()) << 16;
+    }
+    return unsigned(value.ToInt());
+}
+
+// Applies a setting SetGlobalVar knows by name; false for an ordinary variable.
+bool ApplySetting(TScriptContext& context, const QString& name, const TVariant& value)
+{
+    TScriptCurveSettings& curves = context.Curves;
+    const std::pair<const char*, bool*> switches[] = {
+        {"_VERTICALGRID", &curves.VerticalGrid},
+        {"_HORIZONTALGRID", &curves.HorizontalGrid},
+        {"_VALUEAXIS", &curves.ShowValueAxis},
+        {"_TIMEAXIS", &curves.ShowTimeAxis},
+        {"_GRAPHINCLUDINGLEGEND", &curves.IncludeLegend},
+        {"_GRAPHFILL", &curves.GraphFill},
+        {"_YUP", &curves.YUp},
+        {"_BORDERSPACE", &curves.BorderSpace},
+    };
+    for (const auto& [key, flag] : switches) {
+        if (name == QLatin1String(key)) {
+            *flag = value.ToBool();
+            return true;
+        }
+    }
+    const std::pair<const char*, int*> numbers[] = {{"_GRAPHWIDTH", &curves.GraphWidth},
+                                                    {"_VALTYPE", &curves.ValueType},
+                                                    {"_SRCTYPE", &curves.SourceType}};
+    for (const auto& [key, number] : numbers) {
+        if (name == QLatin1String(key)) {
+            *number = value.ToInt();
+            return true;
+        }
+    }
+    const std::pair<const char*, QString*> texts[] = {
+        {"_DECIMALSEPARATOR", &context.Formats.DecimalSeparator},
+        {"_VALUEFORMAT", &context.Formats.ValueFormat},
+        {"_DATEFORMAT", &context.Formats.DateFormat},
+        {"_TIMEFORMAT", &context.Formats.TimeFormat}};
+    for (const auto& [key, text] : texts) {
+        if (name == QLatin1String(key)) {
+            *text = value.ToString();
+            return true;
+        }
+    }
+    if (name == QLatin1String("_GRAPHTYPE")) {
+        curves.GraphType = GraphTypeFromValue(value);
+    } else if (name == QLatin1String("_GRAPHCOLOR")) {
+        curves.GraphColor = ColorFromValue(value);
+    } else if (name == QLatin1String("_EXECUTEONEPAGE")) {
+        context.Pages.PreviewMode = value.ToBool();
+        context.Pages.BlockCounter = 0;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void SetGlobalVar(TProgramInfo& info)
+{
+    TScriptContext& context = ContextOf(info);
+    const QString name = ArgText(info, "varName").toUpper();
+    const TVariant value = info.ReadVar(QStringLiteral("value"));
+    if (!ApplySetting(context, name, value)) {
+        context.SetVariable(name, value);
+    }
+}
+
+void GetPersistentVar(TProgramInfo& info)
+{
+    info.SetResult(ContextOf(info).Persistent.Get(ArgText(info, "varName")));
+}
+
+void SetPersistentVar(TProgramInfo& info)
+{
+    ContextOf(info).Persistent.Set(ArgText(info, "varName"), info.ReadVar(QStringLiteral("value")));
+}
+
+void PersistentVarExists(TProgramInfo& info)
+{
+    if (HasArg(info, 0)) {
+        info.SetResult(ContextOf(info).Persistent.Exists(ArgText(info, "varName")));
+    }
+}
+
+QString PersistentPath(const TProgramInfo& info)
+{
+    const QString scope = HasArg(info, 0) ? ArgText(info, "fileName") : QString();
+    return PersistentVarsPath(scope, ContextOf(info).WorkspacePath, info.Run().CurrentFolder);
+}
+
+void LoadPersistent(TProgramInfo& info)
+{
+    if (const QString error = LoadPersistentVars(ContextOf(info).Persistent, PersistentPath(info));
+        !error.isEmpty()) {
+        AddRuntimeError(info, error);
+    }
+}
+
+void SavePersistent(TProgramInfo& info)
+{
+    if (const QString error = SavePersistentVars(ContextOf(info).Persistent, PersistentPath(info));
+        !error.isEmpty()) {
+        AddRuntimeError(info, error);
+    }
+}
+
+// Upper case, cut to width and left-padded with "0"; empty stays empty.
+QString PaddedNumber(const QString& text, int width)
+{
+    return text.isEmpty() ? QString() : PadLeft(text.toUpper().left(width), width, QLatin1Char('0'));
+}
+
+void SetMessage(TProgramInfo& info)
+{
+    const TScriptContext& context = ContextOf(info);
+    const QString message = HasArg(info, 0) ? ArgText(info, "message").toUpper() : QString();
+    const QString station =
+        HasArg(info, 1) ? PaddedNumber(ArgText(info, "station"), StationNumberLength) : QString();
+    const QString sensor =
+        HasArg(info, 2) ? PaddedNumber(ArgText(info, "sensor"), SensorNumberLength) : QString();
+    const int workspace = context.WorkspaceNumber;
+    const double time = NowDateTime();
+    InUserInterfaceThread([&] {
+        if (IAlarmListService* alarms = TService<IAlarmListService>::Get()) {
+            const std::lock_guard lock(AlarmListLock);
+            alarms->AddAlarmListEntry(0, 0, time, workspace, station, sensor, message, 0, 0, 0);
+        }
+    });
+}
+
+void SendMessage(TProgramInfo& info)
+{
+    const QString destination = HasArg(info, 0) ? ArgText(info, "destination").toUpper() : QString();
+    const QString message = HasArg(info, 1) ? ArgText(info, "message").toUpper() : QString();
+    const QString subject = HasArg(info, 2) ? ArgText(info, "subject").toUpper() : QString();
+    IScriptMessageService* messages = ScriptMessageService::Get();
+    if (messages == nullptr || !messages->QueueForName(destination, subject, message)) {
+        AddRuntimeError(info, QStringLiteral("Unknown destination: ") + destination);
+    }
+}
+
+void ExecuteScript(TProgramInfo& info)
+{
+    TScriptContext& context = ContextOf(info);
+    const QString name = ArgText(info, "scriptName");
+    if (context.NestedScriptDepth >= MaxNestedScripts) {
+        AddRuntimeError(info, QStringLiteral("Script %1 : scripts nested deeper than %2 levels")
+                                  .arg(name)
+                                  .arg(MaxNestedScripts));
+        return;
+    }
+    const QString path = LocalFilePath(name, context.ScriptFolder);
+    if (!QFileInfo(path).isFile()) {
+        AddRuntimeError(info, QStringLiteral("Script not found: %1").arg(name));
+        return;
+    }
+    QString text;
+    if (!ReadScriptLines(path, text)) {
+        AddRuntimeError(info, QStringLiteral("Can't open file %1").arg(name));
+        return;
+    }
+    const QString callerFolder = context.ScriptFolder;
+    context.ScriptFolder = QFileInfo(path).absolutePath() + QLatin1Char('/');
+    ++context.NestedScriptDepth;
+    QStringList messages;
+    TScriptRunResult result;
+    TScriptRunOptions options;
+    options.Context = context.shared_from_this();
+    options.KeepOutputOpen = true;
+    options.FileName = path;
+    options.CallingProgram = &info.Run();
+    RunScriptText({context.WorkspaceNumber, context.WorkspacePath, context.GraphWindow}, text, messages,
+                  result, options);
+    --context.NestedScriptDepth;
+    context.ScriptFolder = callerFolder;
+    for (const QString& line : messages) {
+        AddRuntimeError(info, QStringLiteral("Script %1 : %2").arg(name, line));
+    }
+    info.SetResult(result.Text);
+}
+
+void GetCurrentPath(TProgramInfo& info)
+{
+    info.SetResult(ContextOf(info).ScriptFolder);
+}
+
+void Interpolate(TProgramInfo& info)
+{
+    if (info.ArgCount() < 5) {
+        return;
+    }
+    info.SetResult(InterpolateLinear(ArgFloat(info, "v1"), ArgFloat(info, "v2"), ArgFloat(info, "t1"),
+                                     ArgFloat(info, "t2"), ArgFloat(info, "t")));
+}
+
+const QStringList VarName = {"varName", "String"};
+const QStringList NameAndValue = {"varName", "String", "value", "Variant"};
+const QStringList FileName = {"fileName", "String"};
+
+const TScriptFunctionEntry Functions[] = {
+    {"SetResult", {"res", "String", "mimetype", "String"}, "", SetResult},
+    {"SaveResultToFile", FileName, "", SaveResultToFile},
+    {"GetGlobalVar", VarName, "Variant", GetGlobalVar},
+    {"DeleteGlobalVar", VarName, "", DeleteGlobalVar},
+    {"GlobalVarExists", VarName, "Boolean", GlobalVarExists},
+    {"SetGlobalVar", NameAndValue, "", SetGlobalVar},
+    {"GetPersistentVar", VarName, "Variant", GetPersistentVar},
+    {"SetPersistentVar", NameAndValue, "", SetPersistentVar},
+    {"PersistentVarExists", VarName, "Boolean", PersistentVarExists},
+    {"LoadPersistentVars", FileName, "", LoadPersistent},
+    {"SavePersistentVars", FileName, "", SavePersistent},
+    {"SetMessage", {"message", "String", "station", "String", "sensor", "String"}, "", SetMessage},
+    {"SendMessage", {"destination", "String", "message", "String", "subject", "String"}, "", SendMessage},
+    {"ExecuteScript", {"scriptName", "String"}, "String", ExecuteScript},
+    {"GetCurrentPath", {}, "String", GetCurrentPath},
+    {"Interpolate",
+     {"v1", "Float", "v2", "Float", "t1", "Float", "t2", "Float", "t", "Float"},
+     "Float",
+     Interpolate},
+};
+
+} // namespace
+
+void RegisterVariableFunctions()
+{
+    RegisterFunctionTable(Functions);
+}

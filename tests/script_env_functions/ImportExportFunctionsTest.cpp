@@ -1,0 +1,41 @@
+// Values imported from a script's text into a sensor, and a sensor's values exported to a file.
+
+#include "core/base/LangTexts.h"
+#include "tests/script_env_functions/FunctionScripts.h"
+
+#include <QFile>
+
+TEST_F(FunctionScriptTest, ImportValuesStoresTheLines)
+{
+    const std::string result =
+        Run("Print(ImportValues('11.01.2024;01:00:00;7' + #13#10 + '11.01.2024;02:00:00;9', '1', '1'))");
+    EXPECT_EQ(result.rfind("+", 0), 0u) << result;
+    EXPECT_EQ(Run("SetSensor('1', '1'); RefreshDatabase; Print(Value(EncodeDate(2024, 1, 11) + EncodeTime(2, "
+                  "0, 0, 0)))"),
+              "9");
+    // Without a sensor the text's header must name one.
+    const std::string headerProblem = ("-" + LangText(623)).toStdString();
+    EXPECT_EQ(Run("Print(ImportValues('11.01.2024;03:00:00;7'))"), headerProblem);
+    EXPECT_EQ(Run("Print(ImportValues('11.01.2024;03:00:00;7', '../1', '1'))"), headerProblem);
+}
+
+TEST_F(FunctionScriptTest, ExportDataWritesTheSensorsValues)
+{
+    const QString file = workspace.WorkspaceFolder() + "out.txt";
+    EXPECT_EQ(Run("ExportData('" + file +
+                  "', EncodeDate(2024, 1, 10) + EncodeTime(2, 0, 0, 0),"
+                  "EncodeDate(2024, 1, 10) + EncodeTime(4, 0, 0, 0), '1', '1')"),
+              "");
+    const QByteArray first = ReadAll(file);
+    EXPECT_EQ(first, "3,000\r\n4,000\r\n");
+    EXPECT_EQ(Run("ExportData('" + file +
+                  "', EncodeDate(2024, 1, 10) + EncodeTime(2, 0, 0, 0),"
+                  "EncodeDate(2024, 1, 10) + EncodeTime(4, 0, 0, 0), '1', '1', 'text', True)"),
+              "");
+    EXPECT_EQ(ReadAll(file), first + first);
+    EXPECT_EQ(Run("ExportData('" + file + "', Now, Now, '1', '1', 'UVF')"),
+              ("|Error: ExportData " + file + ": format UVF is not available").toStdString());
+    EXPECT_EQ(Run("ExportData('" + file + "', Now, Now, '1', '9')"),
+              ("|Error: ExportData " + file + ": Cannot open Sensorconfiguration for 0000000001/0009")
+                  .toStdString());
+}

@@ -1,0 +1,124 @@
+// The job functions against a scheduler of fake jobs: lookups by type and name, the errors of
+// types a function does not take, triggering, the next due job and removing jobs.
+
+#include "script/env/functions/JobFunctions.h"
+
+#include "tests/script_env_functions/FunctionScripts.h"
+
+#include <algorithm>
+
+namespace {
+
+class TFakeJobs : public IScriptJobService {
+public:
+    std::vector<TScriptJob> Jobs = {
+        {1, "Pegel", 45000.5, false, false},
+        {2, "Report", 45000.25, false, true},
+        {3, "Export", 0, true, false},
+        {0, "Alarm", 0, true, false},
+    };
+    QStringList Calls;
+
+    static bool Matches(const TScriptJob& job, int kind) { return kind == AnyJobKind || job.Kind == kind; }
+    std::optional<TScriptJob> FindJob(int kind, const QString& name) override
+    {
+        for (const TScriptJob& job : Jobs)
+            if (Matches(job, kind) && job.Name.compare(name, Qt::CaseInsensitive) == 0)
+                return job;
+        return std::nullopt;
+    }
+    std::optional<TScriptJob> FindNextDueJob(int kind) override
+    {
+        std::optional<TScriptJob> next;
+        for (const TScriptJob& job : Jobs)
+            if (Matches(job, kind) && !job.EventTriggered && (!next || job.NextRun < next->NextRun))
+                next = job;
+        return next;
+    }
+    QString Names(int kind, bool triggered)
+    {
+        QString names;
+        for (const TScriptJob& job : Jobs)
+            if (Matches(job, kind) && job.EventTriggered == triggered)
+                names += job.Name + "\r\n";
+        return names;
+    }
+    QString TimerJobNames(int kind) override { return Names(kind, false); }
+    QString TriggeredJobNames(int kind) override { return Names(kind, true); }
+    void SetNextRun(const TScriptJob& job, double time) override
+    {
+        Calls << QStringLiteral("next %1 %2").arg(job.Name).arg(time);
+    }
+    void Trigger(const TScriptJob& job) override { Calls << "trigger " + job.Name; }
+    void Kill(const TScriptJob& job) override
+    {
+        Calls << "kill " + job.Name;
+        Jobs.erase(
+            std::remove_if(Jobs.begin(), Jobs.end(), [&](const TScriptJob& j) { return j.Name == job.Name; }),
+            Jobs.end());
+    }
+    void Activate(int kind, const QString& name) override
+    {
+        Calls << QStringLiteral("activate %1 %2").arg(kind).arg(name);
+    }
+    std::optional<int> ReadingJobConfig(const QString&) override { return std::nullopt; }
+    bool ReplaceIdleReadingJob(const QString& name, const std::function<void(int)>&) override
+    {
+        Calls << "replace " + name;
+        return true;
+    }
+};
+
+class JobFunctionTest : public FunctionScriptTest {
+protected:
+    JobFunctionTest() { ScriptJobService::Register(&jobs); }
+    ~JobFunctionTest() override { ScriptJobService::Register(nullptr); }
+    TFakeJobs jobs;
+};
+
+} // namespace
+
+TEST_F(JobFunctionTest, LookupsAndTheirErrors)
+{
+    RunTable({
+        {"Print(GetNextExecutionTime('READJOB'))", "45000.5"},
+        {"Print(GetNextExecutionTime('anyjob'))", "45000.25"},
+        {"Print(GetNextExecutionTime('', 'pegel'))", "45000.5"},
+        {"Print(GetNextExecutionTime('SCRIPTJOB', 'Pegel'))", "0|Error: Job not found: Pegel"},
+        {"Print(GetNextExecutionTime('EXPORTJOB', 'Export'))", "0|Error: Job is event triggered: Export"},
+        {"Print(GetNextExecutionTime('ALARMJOB'))", "0|Error: Unknown job type: ALARMJOB"},
+        {"TriggerJob('READJOB', 'Pegel')", "|Error: Unknown job type: READJOB"},
+        {"TriggerJob('', 'Report')", "|Error: Job is not event triggered: Report"},
+        {"var t, n: String; t := ''; Print(GetNextJob(t, n)); Print(' ' + t + ' ' + n)",
+         "45000.25 SCRIPTJOB Report"},
+        {"Print(GetTimerJobs + '|' + GetTriggeredJobs('ANYJOB'))", "Pegel\r\nReport\r\n|Export\r\nAlarm\r\n"},
+        {"Print(IsJobRunning('Report')); Print(IsJobRunning('Report', 'READJOB')); Print(IsJobRunning)",
+         "TrueFalseFalse"},
+        {"ActivateJob('Pegel')", "|Error: Unknown job type: "},
+    });
+    EXPECT_TRUE(jobs.Calls.isEmpty()) << jobs.Calls.join(", ").toStdString();
+}
+
+TEST_F(JobFunctionTest, StepsReachTheScheduler)
+{
+    EXPECT_EQ(Run("SetNextExecutionTime('READJOB', 'Pegel', EncodeDate(2023, 3, 16)); "
+                  "TriggerJob('EXPORTJOB', 'Export');"
+                  "ActivateJob('Nacht', 'batchjob'); KillJob('Pegel'); Print(IsJobRunning('Pegel'))"),
+              "False");
+    EXPECT_EQ(jobs.Calls,
+              QStringList({"next Pegel 45001", "trigger Export", "activate 5 Nacht", "kill Pegel"}));
+}
+
+TEST_F(JobFunctionTest, ReadingCyclesMustBeStandardCycles)
+{
+    EXPECT_EQ(
+        Run("SetReadingCycle('Pegel', 25); SetReadingCycle('Pegel', 600); Print(GetReadingCycle('Pegel'))"),
+        "0|Error: Invalid cycle: 25");
+    EXPECT_EQ(jobs.Calls, QStringList({"replace Pegel"}));
+}
+
+TEST_F(FunctionScriptTest, JobFunctionsWithoutSchedulerDoNothing)
+{
+    EXPECT_EQ(Run("Print(GetNextExecutionTime('READJOB')); Print(IsJobRunning('x')); TriggerJob('', 'x')"),
+              "0False");
+}

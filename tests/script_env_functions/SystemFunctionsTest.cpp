@@ -1,0 +1,55 @@
+// Files by pattern, separated fields, axis ranges, compact date-time texts, date-time texts with
+// a default, random numbers and the time zone.
+
+#include "tests/script_env_functions/FunctionScripts.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QTimeZone>
+
+TEST_F(FunctionScriptTest, SmallSystemFunctions)
+{
+    RunTable({
+        {"Print(GetFieldByIndex('a;b;;c', 2, ';') + GetFieldByIndex('a;b;;c', 4, ';') + '|' +"
+         "GetFieldByIndex('a  b', 2, ' ') + GetFieldByIndex('a;b', 3, ';'))",
+         "bc|b"},
+        {"Print(DateTimeToANSIDateTime(EncodeDate(2024, 1, 31) + EncodeTime(13, 5, 9, 0)))",
+         "20240131130509"},
+        {"Print(DateTimeToStr(ANSIDateTimeToDateTime('20240131')) + '|' +"
+         "DateTimeToStr(ANSIDateTimeToDateTime('20240131123x')))",
+         "31.01.2024|31.01.2024 12:00:00"},
+        {"Print(DateTimeToStr(StrToDateTimeDef('31.01.2024 13:05')) + '|' +"
+         "DateTimeToStr(StrToDateTimeDef('no date', EncodeDate(2000, 1, 1))))",
+         "31.01.2024 13:05:00|01.01.2000"},
+        {"var r: Float; r := Random; Print((r >= 0) and (r < 1))", "True"},
+        // An empty range is widened.
+        {"var a, b: Float; a := 5; b := 5; CalcAxisRange(a, b); Print(b > a)", "True"},
+        {"var a, b: Float; a := 3; b := 47; CalcAxisRange(a, b, 0); Print(a <= 3); Print(b >= 47)",
+         "TrueTrue"},
+    });
+}
+
+TEST_F(FunctionScriptTest, DeleteMultipleFilesDeletesMatchingFilesOnly)
+{
+    const QString folder = workspace.WorkspaceFolder() + "del";
+    QDir().mkpath(folder + "/keep.dat");
+    for (const char* name : {"a.tmp", ".hidden.tmp", "b.txt"}) {
+        QFile file(folder + "/" + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    EXPECT_EQ(Run("Print(DeleteMultipleFiles('" + folder + "\\', '*.tmp')); Print(DeleteMultipleFiles('" +
+                  folder + "', '*.none'))"),
+              "TrueTrue");
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList({"b.txt", "keep.dat"}));
+}
+
+TEST_F(FunctionScriptTest, TimeZoneOfTheSystem)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    const int offset = -QTimeZone::systemTimeZone().offsetFromUtc(now) / 60;
+    const bool daylight = QTimeZone::systemTimeZone().isDaylightTime(now);
+    EXPECT_EQ(Run("Print(GetUTCOffset); Print(IsDaylightSaving)"),
+              (QString::number(offset) + (daylight ? "True" : "False")).toStdString());
+}

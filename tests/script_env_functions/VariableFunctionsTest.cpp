@@ -1,0 +1,185 @@
+// Results, variables with their special names, persistent variables and their file, alarm-list
+// messages, nested script files and interpolation.
+
+#include "script/env/functions/VariableFunctions.h"
+
+#include "core/base/Services.h"
+#include "script/env/PersistentVars.h"
+#include "tests/script_env_functions/FunctionScripts.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace {
+
+void WriteFile(const QString& path, const QByteArray& text)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text);
+}
+
+class TRecordingAlarmList : public IAlarmListService {
+public:
+    void AddAlarmListEntry(int alarmType, int subType, double, int workspace, const QString& station,
+                           const QString& sensor, const QString& message, int, int, int store) override
+    {
+        Entries << QStringLiteral("%1 %2 %3 %4 %5 %6 %7")
+                       .arg(alarmType)
+                       .arg(subType)
+                       .arg(workspace)
+                       .arg(station, sensor, message)
+                       .arg(store);
+    }
+    QStringList Entries;
+};
+
+} // namespace
+
+TEST_F(FunctionScriptTest, ResultsAndVariables)
+{
+    RunTable({
+        {"SetResult('a', 'text/plain'); SetResult('b'); SetGlobalVar('r', GetGlobalVar('_result'));"
+         "SetResult(GetGlobalVar('R') + '!')",
+         "b!"},
+        {"SetGlobalVar('x', 1); SetGlobalVar('Y', 'b'); DeleteGlobalVar('X'); SetGlobalVar('x', 3);"
+         "Print(GetGlobalVar('X')); Print(GetGlobalVar('y')); Print(GlobalVarExists('z'))",
+         "3bFalse"},
+        // Settings are no variables.
+        {"SetGlobalVar('_GRAPHTYPE', 'BARS'); Print('[' + GetGlobalVar('_GRAPHTYPE') + ']')", "[]"},
+        {"SetGlobalVar('_decimalseparator', '.'); Print(FormatFloat('0.0', 1.5)); "
+         "Print(GetGlobalVar('_DECIMALSEPARATOR'))",
+         "1.5."},
+        {"SetGlobalVar('_STARTTIME', 5); Print(GetGlobalVar('_STARTTIME'))", "5"},
+        {"Print(GetGlobalVar('_WORKSPACENAME'))", "Testnetz"},
+        {"Print(FormatFloat('0.0', Interpolate(1, 3, 10, 20, 15))); Print(Interpolate(4, 9, 2, 2, 7))",
+         "2,04"},
+    });
+}
+
+TEST_F(FunctionScriptTest, CurveSettingsGoToTheContext)
+{
+    EXPECT_EQ(Run("SetGlobalVar('_GRAPHTYPE', 'steps'); SetGlobalVar('_GRAPHCOLOR', 'red');"
+                  "SetGlobalVar('_GRAPHWIDTH', 3); SetGlobalVar('_TIMEAXIS', False); "
+                  "SetGlobalVar('_EXECUTEONEPAGE', True)"),
+              "");
+    EXPECT_EQ(context->Curves.GraphType, 1);
+    EXPECT_EQ(context->Curves.GraphColor, 0x0000FFu);
+    EXPECT_EQ(context->Curves.GraphWidth, 3);
+    EXPECT_FALSE(context->Curves.ShowTimeAxis);
+    EXPECT_TRUE(context->Pages.PreviewMode);
+}
+
+TEST_F(FunctionScriptTest, SaveResultToFileEmptiesTheResult)
+{
+    const QString file = workspace.WorkspaceFolder() + "result.txt";
+    EXPECT_EQ(
+        Run("Print('saved'); SaveResultToFile('" + file + "'); Print('[' + GetGlobalVar('_RESULT') + ']')"),
+        "[]");
+    EXPECT_EQ(ReadAll(file), "saved");
+}
+
+TEST_F(FunctionScriptTest, PersistentVariablesRoundTrip)
+{
+    const QString file = workspace.WorkspaceFolder() + "PersistentVars.txt";
+    EXPECT_EQ(Run("var v: Variant; SetPersistentVar('text', 'a=b'); SetPersistentVar('f', 2.5); "
+                  "SetPersistentVar('b', True);"
+                  "SetPersistentVar('d', EncodeDate(2024, 1, 10) + EncodeTime(13, 14, 15, 0)); "
+                  "SetPersistentVar('i', 7);"
+                  "SetPersistentVar('none', v); SavePersistentVars('workspace')"),
+              "");
+    EXPECT_EQ(ReadAll(file), "TEXT=sa=b\r\nF=f2,5\r\nB=b-1\r\nD=d20240110131415\r\nI=i7\r\nNONE\r\n");
+    EXPECT_EQ(Run("var f: Float; SetPersistentVar('gone', 1); LoadPersistentVars('Workspace'); "
+                  "Print(GetPersistentVar('text'));"
+                  "f := GetPersistentVar('F'); Print(f * 2); Print(GetPersistentVar('b')); Print(' ');"
+                  "Print(DateTimeToStr(GetPersistentVar('d'))); Print(' '); Print(GetPersistentVar('i') + 1);"
+                  "Print(PersistentVarExists('none')); Print(PersistentVarExists('gone'))"),
+              "a=b5True 10.01.2024 13:14:15 8FalseFalse");
+}
+
+TEST_F(FunctionScriptTest, PersistentVariableFilesThatCannotBeUsed)
+{
+    const QString folder = workspace.WorkspaceFolder();
+    WriteFile(folder + "bad.txt", "A=i1\r\nB=x9\r\n=s1\r\nC=\r\nD=iz\r\nE=i5\r\n");
+    EXPECT_EQ(Run("SetPersistentVar('old', 1); LoadPersistentVars('" + folder +
+                  "none.txt');"
+                  "Print(PersistentVarExists('old'))"),
+              "False|Error: File " + (folder + "none.txt").toStdString() + " not found");
+    // Lines of another letter or without name or value are skipped; a value that cannot be read
+    // ends the loading, keeping what was read before it.
+    EXPECT_EQ(Run("LoadPersistentVars('" + folder +
+                  "bad.txt'); Print(GetPersistentVar('A'));"
+                  "Print(PersistentVarExists('B')); Print(PersistentVarExists('E'))"),
+              "1FalseFalse|Error: File " + (folder + "bad.txt").toStdString() + ": Cannot read variable D");
+    // A text with a line break cannot be held by the file: refused, the old file stays.
+    WriteFile(folder + "keep.txt", "K=i1\r\n");
+    EXPECT_EQ(Run("SetPersistentVar('t', 'a' + #13#10 + 'b'); SavePersistentVars('" + folder + "keep.txt')"),
+              "|Error: File " + (folder + "keep.txt").toStdString() +
+                  ": Cannot save variable T (text with line break)");
+    EXPECT_EQ(ReadAll(folder + "keep.txt"), "K=i1\r\n");
+}
+
+TEST(PersistentVarsPathTest, ScopesNameTheirFolders)
+{
+    TProgramDirScope program("/prog");
+    EXPECT_EQ(PersistentVarsPath("", "/ws/", "/cur"), "/prog/PersistentVars.txt");
+    EXPECT_EQ(PersistentVarsPath("application", "/ws/", "/cur"), "/prog/PersistentVars.txt");
+    EXPECT_EQ(PersistentVarsPath("WORKSPACE", "/ws/", "/cur"), "/ws/PersistentVars.txt");
+    EXPECT_EQ(PersistentVarsPath("WORKSPACE", "", "/cur"), "");
+    // Any other text is a file name as it stands, relative ones taken from the run's folder.
+    EXPECT_EQ(PersistentVarsPath("My.txt", "/ws/", "/cur"), "/cur/My.txt");
+    EXPECT_EQ(PersistentVarsPath("C:\\data\\Vars.txt", "/ws/", "/cur"), "/data/Vars.txt");
+}
+
+TEST_F(FunctionScriptTest, SetMessageAddsAnAlarmListEntry)
+{
+    TRecordingAlarmList alarms;
+    TService<IAlarmListService>::Register(&alarms);
+    EXPECT_EQ(Run("SetMessage('pump off', '12', 'a1'); SetMessage"), "");
+    TService<IAlarmListService>::Register(nullptr);
+    EXPECT_EQ(alarms.Entries, QStringList({"0 0 1 0000000012 00A1 PUMP OFF 0", "0 0 1    0"}));
+}
+
+TEST_F(FunctionScriptTest, ExecuteScriptRunsFilesOfTheScriptFolder)
+{
+    const QString folder = workspace.WorkspaceFolder();
+    QDir().mkpath(folder + "sub");
+    WriteFile(folder + "sub/inner.pas", "SetGlobalVar('fromInner', GetCurrentPath); Print('inner')");
+    WriteFile(folder + "outer.pas", "Print(ExecuteScript('sub\\inner.pas'))");
+    WriteFile(folder + "self.pas", "ExecuteScript('self.pas')");
+    WriteFile(folder + "broken.pas", "Print(1 +)");
+    EXPECT_EQ(Run("Print(ExecuteScript('outer.pas')); Print(' ' + GetGlobalVar('fromInner') + ' ' + "
+                  "GetCurrentPath)"),
+              ("inner " + folder + "sub/ " + folder).toStdString());
+    EXPECT_EQ(Run("Print(ExecuteScript('none.pas'))"), "|Error: Script not found: none.pas");
+    const std::string broken = Run("ExecuteScript('broken.pas')");
+    EXPECT_EQ(broken.rfind("|Error: Script broken.pas : Syntax Error:", 0), 0u) << broken;
+    // A script that runs itself ends with an error once the nesting is too deep.
+    const std::string self = Run("ExecuteScript('self.pas')");
+    EXPECT_NE(self.find("scripts nested deeper than 16 levels"), std::string::npos) << self;
+    EXPECT_EQ(context->NestedScriptDepth, 0);
+}
+
+namespace {
+
+class TRecordingMessages : public IScriptMessageService {
+public:
+    bool QueueForName(const QString& destination, const QString& subject, const QString& text) override
+    {
+        Queued << destination + "|" + subject + "|" + text;
+        return destination == "DUTY";
+    }
+    QStringList Queued;
+};
+
+} // namespace
+
+TEST_F(FunctionScriptTest, SendMessageQueuesForKnownDestinations)
+{
+    TRecordingMessages messages;
+    ScriptMessageService::Register(&messages);
+    EXPECT_EQ(Run("SendMessage('duty', 'Level high', 'alarm'); SendMessage('nobody', 'x')"),
+              "|Error: Unknown destination: NOBODY");
+    ScriptMessageService::Register(nullptr);
+    EXPECT_EQ(messages.Queued, QStringList({"DUTY|ALARM|LEVEL HIGH", "NOBODY||X"}));
+}
