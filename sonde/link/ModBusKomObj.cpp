@@ -95,8 +95,10 @@ QByteArray TModBusKomObj::ReceiveFrame(int timeoutMs)
             if (received.size() > 3)
                 budget = FrameGapMs;
         }
-        if (!Pause(PollStepMs))
+        // The budget counts polling steps, so a frame's end is found by steps without new bytes.
+        if (Abort)
             break;
+        LinkClock().SleepReal(PollStepMs);
         budget -= PollStepMs;
     }
     return SondeFrameValid(received) ? received : QByteArray();
@@ -145,7 +147,10 @@ void TModBusKomObj::SendBreak()
 
 void TModBusKomObj::SetupLine()
 {
-    vport->Vsetpar(QStringLiteral("FRAME=") + Frame + QStringLiteral(",SPEED=") + Speed + QStringLiteral(",FLOW=NONE"));
+    // The frame goes on its own, so a line that refuses a parity (a pseudo-terminal) still gets
+    // its speed.
+    vport->Vsetpar(QStringLiteral("FRAME=") + Frame);
+    vport->Vsetpar(QStringLiteral("SPEED=") + Speed + QStringLiteral(",FLOW=NONE"));
     Pause(300);
     vport->Vsetpar(QStringLiteral("DTR=ON,RTS=ON"));
     Pause(20);
