@@ -1,3 +1,4 @@
+#include "sonde/terminal/TerminalFeed.h"
 #include "sonde/terminal/TerminalScreen.h"
 
 #include <QList>
@@ -192,4 +193,28 @@ TEST(TerminalScreen, CursorVisibilityEvent)
     s.WriteStr(Esc("[?25l") + Esc("[?25h"));
     EXPECT_EQ(seen, (QList<bool>{false, true}));
     EXPECT_FALSE(s.CursorOff);
+}
+
+TEST(TerminalFeed, HoldsBackAnUnfinishedTailAndSeesTheCursorQuery)
+{
+    TTerminalFeed feed;
+    TTerminalFeed::TResult first = feed.Take("Menu" + Esc("[2"));
+    EXPECT_EQ(first.Show, "Menu");
+    EXPECT_FALSE(first.CursorQuery);
+    TScreen s;
+    s.WriteStr(first.Show);
+    EXPECT_EQ(feed.Take("J").Show, "") << "a sequence near the end waits for one more tick";
+    const TTerminalFeed::TResult second = feed.Take({});
+    EXPECT_EQ(second.Show, Esc("[2J"));
+    s.WriteStr(second.Show);
+    EXPECT_EQ(s.Row, 0);
+    EXPECT_EQ(s.Line(0).Txt[0], ' ') << "the whole sequence was interpreted";
+
+    const TTerminalFeed::TResult query = feed.Take(Esc("[6n"));
+    EXPECT_TRUE(query.CursorQuery);
+    EXPECT_EQ(query.Show, "");
+    EXPECT_EQ(feed.Take({}).Show, Esc("[6n")) << "an empty read shows what was held back";
+    EXPECT_EQ(feed.Take("abcdefghijkl" + Esc("[1m") + "0123456789xy").Show, "abcdefghijkl" + Esc("[1m") + "0123456789xy")
+        << "an ESC earlier than the last 11 bytes is not held back";
+    EXPECT_EQ(CursorPositionAnswer(3, 10), Esc("[3;10R"));
 }
