@@ -30,6 +30,7 @@
 #include "shell/ui/RedundantSensorForm.h"
 #include "shell/ui/SelectionForm.h"
 #include "shell/ui/SensorDialog.h"
+#include "sonde/ui/SondeWindows.h"
 
 void RegisterProgramParts()
 {
@@ -50,6 +51,7 @@ void RegisterProgramParts()
     RegisterAutoImportSettingsService();
     RegisterBackupWindowForm();
     RegisterSelectionForm();
+    RegisterSondeWindows();
 }
 
 void StartProgramServices()
