@@ -89,7 +89,7 @@ const TSection& QuorvaneSection()
          ROW(MonitoringMethod), Mismatched(ROW(DepthIncrement), DepthIncrementMismatch), ROW(ProfileDepthSensor),
          ROW(ProfileDirection), ROW(DateOrder), ROW(YearDigits), ROW(DateSeparator), ROW(TimeSeparator), ROW(Radix),
          ROW(Online_MiniGraphs), ROW(ExtensionCheck), ROW(ServiceMode), ROW(StabilityCheck),
-         ROW(SamplesToCollect), Protected(ROW(SondeMasterPassword))}};
+         ROW(SamplesToCollect)}};
     return section;
 }
 

@@ -20,7 +20,6 @@ struct TProgramOptions {
     QString ScanString = QStringLiteral("1;2");
     int LogFileTransferFormat = 2;  // 1 printable, 2 spreadsheet
     QString LogFilePath;            // empty: ProgramDir + "LogFiles/"
-    QString SondeMasterPassword = QStringLiteral("4162-0");  // the highest sonde login; stored protected
     int MonitoringInterval = 5;
     int MonitoringMethod = 0;
     QString DepthIncrement = QStringLiteral("1");

@@ -88,17 +88,20 @@ QByteArray TModBusKomObj::ReceiveFrame(int timeoutMs)
     QByteArray received;
     int budget = timeoutMs > 0 ? timeoutMs : ReplyTimeoutMs;
     char buffer[SondeMaxFrame];
-    while (budget > 0) {
+    while (budget > 0 && vport) {
         const int n = ReadAvailable(buffer, SondeMaxFrame - int(received.size()));
         if (n > 0) {
             received.append(buffer, n);
             if (received.size() > 3)
                 budget = FrameGapMs;
+            if (SondeFrameComplete(received))
+                break;
         }
-        // The budget counts polling steps, so a frame's end is found by steps without new bytes.
         if (Abort)
             break;
-        LinkClock().SleepReal(PollStepMs);
+        // One polling step, ended early by arriving bytes; the budget counts steps, so a frame
+        // ends after six steps without new bytes.
+        vport->Vwait(PortEventCanRead, LinkClock().ToRealMs(PollStepMs));
         budget -= PollStepMs;
     }
     return SondeFrameValid(received) ? received : QByteArray();

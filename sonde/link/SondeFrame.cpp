@@ -60,6 +60,14 @@ bool SondeFrameValid(const QByteArray& frame)
     return ReplyByte(frame, int(frame.size()) - 2) == (crc & 0xFF) && ReplyByte(frame, int(frame.size()) - 1) == crc >> 8;
 }
 
+bool SondeFrameComplete(const QByteArray& frame)
+{
+    if (frame.size() < 5)
+        return false;
+    const int expected = (ReplyByte(frame, 1) & 0x80) ? 5 : 5 + ReplyByte(frame, 2);
+    return frame.size() == expected && SondeFrameValid(frame);
+}
+
 QString SondeExceptionText(int code)
 {
     const char* meaning = "?";

@@ -19,6 +19,11 @@ QByteArray BuildSondeFrame(std::uint8_t address, std::uint8_t function, const QB
 // A received frame of at least 5 bytes whose last two bytes are the CRC of the others.
 bool SondeFrameValid(const QByteArray& frame);
 
+// A frame whose length byte (or, for an exception reply with bit 7 of its function byte, the
+// fixed five bytes) says it is all there, with a valid CRC: no need to wait for the line to fall
+// silent.
+bool SondeFrameComplete(const QByteArray& frame);
+
 // "129: Invalid Password" for the exception code of a reply.
 QString SondeExceptionText(int code);
 

@@ -7,6 +7,7 @@
 #include "core/base/Services.h"
 #include "core/db/DatabaseUtils.h"
 #include "shell/ProgramSettings.h"
+#include "sonde/ui/SondeSettings.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -228,7 +229,7 @@ void TQuorvaneSondesOverviewForm::ScanPorts()
     speeds.clear();
     statusText->setText(LangText(1044));
     const TSondeScanSettings settings{QString::number(ProgramOptions.SondeBaudrate), ProgramOptions.SondeBaudrateScan,
-                                      ProgramOptions.SondeExtendedTimeout, ProgramOptions.SondeMasterPassword};
+                                      ProgramOptions.SondeExtendedTimeout, SondeMasterPassword()};
     scanner.Start(
         PortsToScan(), settings,
         [this](const TScannedPort& port) {
@@ -289,7 +290,7 @@ void TQuorvaneSondesOverviewForm::DownloadSelectedFiles()
         return;
     deleteAfter = deleteCheck->isChecked();
     TLogDownloadOptions options{qBound(1, ProgramOptions.LogFileTransferFormat, 3), LogFileFolder(),
-                                ProgramOptions.SondeMasterPassword, deleteAfter};
+                                SondeMasterPassword(), deleteAfter};
     download = std::make_unique<TLogFileDownloadManager>(options, [this](const TLogFileEvent& event) {
         QMetaObject::invokeMethod(this, [this, event] { DownloadReport(event); }, Qt::QueuedConnection);
     });

@@ -157,8 +157,8 @@ TEST_F(SondeFixture, PasswordNeverReachesTheTrace)
     EXPECT_TRUE(text.contains("not traced"));
 }
 
-// A clock whose polling steps let the test put bytes on the line at exact points: a step's
-// action runs, and the step ends once the line holds what the action wrote.
+// A clock whose polling steps let the test put bytes on the line at exact points: before a step
+// waits, its chunk is written and the line holds it.
 class TSteppedClock : public TLinkClock {
 public:
     TSteppedClock(TPtyPair& pty, QMap<int, QByteArray> chunks) : pty(pty), chunks(std::move(chunks))
@@ -166,7 +166,7 @@ public:
         slave = ::open(pty.SlavePath.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
     }
     ~TSteppedClock() override { ::close(slave); }
-    void SleepReal(int) const override
+    int ToRealMs(int) const override
     {
         const QByteArray chunk = chunks.value(++steps);
         if (!chunk.isEmpty()) {
@@ -178,6 +178,7 @@ public:
                     QThread::usleep(200);
             }
         }
+        return 1;
     }
     mutable int steps = 0;
 
