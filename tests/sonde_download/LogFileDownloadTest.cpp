@@ -1,6 +1,7 @@
 #include "core/base/ProgramOptions.h"
 #include "sonde/download/LogFileDownload.h"
 #include "tests/sonde_link/SondeFixture.h"
+#include "tests/support/TestSupport.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -49,7 +50,7 @@ private:
 
 QByteArray Golden(const QString& name)
 {
-    QFile file(QString::fromUtf8(qgetenv("VANTOR_TEST_DATA")) + "/sonde/" + name);
+    QFile file(TestDataPath("sonde/" + name));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
