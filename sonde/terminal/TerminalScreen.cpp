@@ -4,7 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
-Q_LOGGING_CATEGORY(TerminalLog, "vantor.sonde.terminal")
+// Off unless asked for (QT_LOGGING_RULES="vantor.sonde.terminal.debug=true"): menus send queries it reports.
+Q_LOGGING_CATEGORY(TerminalLog, "vantor.sonde.terminal", QtWarningMsg)
 
 namespace {
 
