@@ -535,15 +535,22 @@ void TScreen::DeleteChars(int n)
     Mark(Row, cols - 1);
 }
 
-void TScreen::InsertLines(int n)
+bool TScreen::LinesFitRegion(int n)
 {
     Col = 0;
     if (Row < top || Row > bottom)
-        return;
+        return false;
     if (Row + n > bottom) {
         ClearRows(Row, bottom, Attribute);
-        return;
+        return false;
     }
+    return true;
+}
+
+void TScreen::InsertLines(int n)
+{
+    if (!LinesFitRegion(n))
+        return;
     for (int i = 0; i < n; ++i) {
         screen.erase(screen.begin() + bottom);
         TLine blank;
@@ -555,13 +562,8 @@ void TScreen::InsertLines(int n)
 
 void TScreen::DeleteLines(int n)
 {
-    Col = 0;
-    if (Row < top || Row > bottom)
+    if (!LinesFitRegion(n))
         return;
-    if (Row + n > bottom) {
-        ClearRows(Row, bottom, Attribute);
-        return;
-    }
     for (int i = 0; i < n; ++i) {
         screen.erase(screen.begin() + Row);
         screen.insert(screen.begin() + bottom, TLine());

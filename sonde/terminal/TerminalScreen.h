@@ -99,6 +99,9 @@ private:
     void PushBack(const TLine& line);
     void InsertChars(int n);
     void DeleteChars(int n);
+    // Column 0; false when the cursor is outside the scroll region, or when n lines do not fit
+    // below it (the rows from the cursor to the region's bottom are then cleared).
+    bool LinesFitRegion(int n);
     void InsertLines(int n);
     void DeleteLines(int n);
     void ClearRows(int from, int to, std::uint8_t attribute);

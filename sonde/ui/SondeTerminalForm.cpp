@@ -49,20 +49,19 @@ TQuorvaneTerminalForm::TQuorvaneTerminalForm(int port, const QString& speed, QWi
 
     popup = new QMenu(this);
     popup->setObjectName("PopupMenu");
-    uploadItem = popup->addAction(QString(), this, [this] {
-        const QString file = QFileDialog::getOpenFileName(this);
-        if (!file.isEmpty())
-            TransferFile(file, 'W');
-    });
-    uploadItem->setObjectName("FileUploadMenuItem");
-    SetTag(uploadItem, TextFileUpload);
-    downloadItem = popup->addAction(QString(), this, [this] {
-        const QString file = QFileDialog::getSaveFileName(this);
-        if (!file.isEmpty())
-            TransferFile(file, 'R');
-    });
-    downloadItem->setObjectName("FileDownloadMenuItem");
-    SetTag(downloadItem, TextFileDownload);
+    const auto transferItem = [this](const char* name, int tag, char direction) {
+        QAction* item = popup->addAction(QString(), this, [this, direction] {
+            const QString file =
+                direction == 'R' ? QFileDialog::getSaveFileName(this) : QFileDialog::getOpenFileName(this);
+            if (!file.isEmpty())
+                TransferFile(file, direction);
+        });
+        item->setObjectName(QLatin1String(name));
+        SetTag(item, tag);
+        return item;
+    };
+    uploadItem = transferItem("FileUploadMenuItem", TextFileUpload, 'W');
+    downloadItem = transferItem("FileDownloadMenuItem", TextFileDownload, 'R');
     QAction* exitTty = popup->addAction(QString(), this, &TQuorvaneTerminalForm::ExitTtyMode);
     exitTty->setObjectName("ExitTTYModeMenuItem");
     SetTag(exitTty, 1133);
