@@ -6,6 +6,11 @@ namespace {
 
 enum : std::uint8_t {
     FnReadPasswords = 67,
+    FnSetting = 70,
+    FnParameter = 72,
+    FnVariable = 73,
+    FnCalibValue = 75,
+    FnManufactureDate = 107,
     FnLogFileInfo = 78,
     FnLogFileSetup = 79,
     FnLogRecord = 81,
@@ -57,6 +62,107 @@ bool TQuorvaneSonde::ReadPasswords()
         return false;
     LevelPasswords = {ReplyText(reply, 3, 9).trimmed(), ReplyText(reply, 12, 9).trimmed(), ReplyText(reply, 21, 9).trimmed()};
     return true;
+}
+
+int TQuorvaneSonde::ReadSettingCount()
+{
+    const QByteArray reply = Link.Transact(FnSetting, QByteArray(1, '\0'));
+    return reply.size() == 7 ? qMin(int(ReplyByte(reply, 4)), SondeMaxSettings) : -1;
+}
+
+void TQuorvaneSonde::ReadSettings()
+{
+    const int count = ReadSettingCount();
+    Settings = QList<QByteArray>(qMax(0, count));
+    for (int a = 1; a <= count; ++a) {
+        const QByteArray reply = Link.Transact(FnSetting, QByteArray(1, char(a)));
+        if (reply.size() != 256)
+            continue;
+        Settings[a - 1] = reply;
+        if (progress)
+            progress(ReplyText(reply, 4, 33), a * 100 / count, 0, 0);
+    }
+}
+
+int TQuorvaneSonde::FindSetting(const QString& group, const QString& item) const
+{
+    for (int i = 0; i < Settings.size(); ++i)
+        if (!Settings[i].isEmpty() && ReplyText(Settings[i], 37, 9) == group &&
+            (item.isEmpty() || ReplyText(Settings[i], 46, 9) == item))
+            return i + 1;
+    return 0;
+}
+
+int TQuorvaneSonde::ReadParameterCount()
+{
+    const QByteArray reply = Link.Transact(FnParameter, QByteArray(1, '\0'));
+    if (reply.size() != 7)
+        return -1;
+    const int count = ReplyByte(reply, 4);
+    return count > SondeMaxParameters ? 0 : count;
+}
+
+void TQuorvaneSonde::ReadParameters()
+{
+    Parameters.clear();
+    ReportedParameterCount = ReadParameterCount();
+    for (int i = 1; i <= ReportedParameterCount; ++i) {
+        TParameterSetup parameter;
+        parameter.Record = Link.Transact(FnParameter, QByteArray(1, char(i)));
+        if (parameter.Record.size() != 110)
+            continue;
+        const int handle = parameter.Handle();
+        QByteArray request;
+        request.append(char(handle & 0xFF)).append(char(handle >> 8)).append('\0');
+        // These parameters have no variables of their own.
+        static const QList<int> withoutVariables = {1, 2, 3, 18, 19, 20, 21, 22, 25, 26, 27, 28, 29, 30, 31, 32, 33, 45, 51, 52};
+        if (!withoutVariables.contains(handle)) {
+            const QByteArray reply = Link.Transact(FnVariable, request);
+            const int count = reply.size() == 9 ? ReplyByte(reply, 6) : -1;
+            parameter.VariableCount = count >= 1 && count <= 20 ? count : 0;
+        }
+        const QByteArray calib = Link.Transact(FnCalibValue, request);
+        parameter.CalibValueCount = calib.size() == 9 ? ReplyByte(calib, 6) : -1;
+        Parameters << parameter;
+        if (progress)
+            progress(parameter.FullName(), i * 100 / ReportedParameterCount, 0, 0);
+    }
+}
+
+const TParameterSetup* TQuorvaneSonde::ParameterByHandle(int handle) const
+{
+    for (const TParameterSetup& parameter : Parameters)
+        if (parameter.Handle() == handle)
+            return &parameter;
+    return nullptr;
+}
+
+int TQuorvaneSonde::ParameterIndexOfHandle(int handle) const
+{
+    for (int i = int(Parameters.size()) - 1; i >= 0; --i)
+        if (Parameters[i].Handle() == handle)
+            return i + 1;
+    return -1;
+}
+
+TDateTime TQuorvaneSonde::ReadManufactureDate()
+{
+    if (Link.ManufactureDate != 0)
+        return Link.ManufactureDate;
+    const QByteArray reply = Link.Transact(FnManufactureDate);
+    if (reply.size() != 14)
+        return 0;
+    const auto pair = [&reply](int offset) {
+        bool ok = false;
+        const int value = reply.mid(offset, 2).toInt(&ok);
+        return ok ? value : 0;
+    };
+    const int month = pair(3), day = pair(5), year = pair(7);
+    TDateTime date = 0;
+    if (month != 0 && day != 0 && year != 0 && !TryEncodeDate(year + 2000, month, day, date))
+        date = 0;
+    Link.ManufactureDate = date;
+    return date;
 }
 
 void TQuorvaneSonde::ClearLogFileState()

@@ -22,6 +22,21 @@ struct TSondeLogFile {
     QList<QByteArray> ParameterRows;  // function 79 rows (112 bytes)
 };
 
+constexpr int SondeMaxSettings = 20;
+constexpr int SondeMaxParameters = 100;
+
+// One parameter of the sonde (function 72 record) with the counts of its variables and
+// calibration values (-1 when the sonde did not answer).
+struct TParameterSetup {
+    QByteArray Record;
+    int VariableCount = 0;
+    int CalibValueCount = -1;
+    int Handle() const { return ReplyByte(Record, 4) | ReplyByte(Record, 5) << 8; }
+    QString FullName() const { return ReplyText(Record, 6, 33); }
+    QString Units() const { return ReplyText(Record, 48, 9); }
+    QString DisplayFormat() const { return ReplyText(Record, 98, 9); }
+};
+
 class TQuorvaneSonde {
 public:
     // port 1..255 replaces 1, a non-empty frame (3 characters) "8E1", a speed (6) "19200".
@@ -40,7 +55,26 @@ public:
     // Model + " / " + serial number.
     QString SondeText() const;
 
+    QList<QByteArray> Settings;  // function 70 records, at most 20
+    QList<TParameterSetup> Parameters;
+    int ReportedParameterCount = 0;
+
     bool ReadPasswords();
+    // The count of settings (at most 20); -1 without a reply.
+    int ReadSettingCount();
+    // The settings 1..count; a setting that cannot be read keeps its place empty.
+    void ReadSettings();
+    // The 1-based setting whose group (and item, when given) matches exactly; 0 when none.
+    int FindSetting(const QString& group, const QString& item = {}) const;
+    // The count of parameters (0 when above 100); -1 without a reply.
+    int ReadParameterCount();
+    // The parameters with their variable and calibration-value counts; failed reads are skipped.
+    void ReadParameters();
+    const TParameterSetup* ParameterByHandle(int handle) const;
+    // The 1-based position of the last parameter with the handle; -1 when none.
+    int ParameterIndexOfHandle(int handle) const;
+    // The date of manufacture, read once; 0 when the sonde's digits do not make a date.
+    TDateTime ReadManufactureDate();
     // n 0: the directory; 1..9 (above 9 counts 9): the information of log file n.
     bool ReadLogFileInfo(int n);
     // The setup and parameter rows of log file n (from its information); true also when single

@@ -52,6 +52,13 @@ public:
     QMap<QByteArray, int> Passwords = {{"4162-0", 3}, {"low", 1}};
     QByteArray LevelPasswords[3] = {"one", "two", "three"};
     QList<TSimLogFile> LogFiles;
+    QList<QPair<QByteArray, QByteArray>> Settings;  // group, item
+    int ReportedSettings = -1;                      // the count reported; -1 the list's size
+    QList<int> ParameterHandles;
+    int ReportedParameters = -1;
+    int VariableCount = 3;                          // of every parameter
+    int CalibValueCount = 2;
+    QByteArray ManufactureDigits = "031524";        // month, day, year
     bool Silent = false;
     int DamageCrcOnce = -1;      // function whose first reply goes out with a bad CRC
     int CutReplyOf = -1;         // function answered by its first three bytes only
@@ -223,6 +230,15 @@ private:
         }
         case 66: return Reply(66, QByteArray(1, '\0'));
         case 67: return Reply(67, Field(LevelPasswords[0], 9) + Field(LevelPasswords[1], 9) + Field(LevelPasswords[2], 9));
+        case 70: return Setting(std::uint8_t(At(data, 0)));
+        case 72: return Parameter(std::uint8_t(At(data, 0)));
+        case 73:
+        case 75: {
+            QByteArray d(4, '\0');
+            d[3] = char(function == 73 ? VariableCount : CalibValueCount);
+            return Reply(function, d);
+        }
+        case 107: return Reply(107, ManufactureDigits.leftJustified(9, '\0'));
         case 78: return LogFileInfo(std::uint8_t(At(data, 0)));
         case 79: return SetupRow(std::uint8_t(At(data, 0)), At(data, 1), std::uint8_t(At(data, 2)));
         case 81: return At(data, 0) == 0 ? Record(data) : FindByTime(data);
@@ -233,6 +249,38 @@ private:
         }
         default: return Exception(function, 1);
         }
+    }
+
+    QByteArray Setting(int n)
+    {
+        if (n == 0) {
+            QByteArray d(2, '\0');
+            d[1] = char(ReportedSettings >= 0 ? ReportedSettings : Settings.size());
+            return Reply(70, d);
+        }
+        if (n > Settings.size())
+            return Exception(70, 2);
+        QByteArray d(251, '\0');
+        d[0] = char(n);
+        std::memcpy(d.data() + 34, Field(Settings[n - 1].first, 9).constData(), 9);
+        std::memcpy(d.data() + 43, Field(Settings[n - 1].second, 9).constData(), 9);
+        return Reply(70, d);
+    }
+
+    QByteArray Parameter(int n)
+    {
+        if (n == 0) {
+            QByteArray d(2, '\0');
+            d[1] = char(ReportedParameters >= 0 ? ReportedParameters : ParameterHandles.size());
+            return Reply(72, d);
+        }
+        if (n > ParameterHandles.size())
+            return Exception(72, 2);
+        QByteArray d(105, '\0');
+        d[0] = char(n);
+        std::memcpy(d.data() + 1, Bytes(std::uint16_t(ParameterHandles[n - 1])).constData(), 2);
+        std::memcpy(d.data() + 3, Field("Parameter " + QByteArray::number(n), 33).constData(), 33);
+        return Reply(72, d);
     }
 
     QByteArray LogFileInfo(int n)
