@@ -148,9 +148,10 @@ TQuorvaneSondesOverviewForm::TQuorvaneSondesOverviewForm(QWidget* parent) : QDia
     connect(rescanButton, &QPushButton::clicked, this, &TQuorvaneSondesOverviewForm::ScanPorts);
     connect(abortButton, &QPushButton::clicked, this, &TQuorvaneSondesOverviewForm::AbortScan);
     connect(downloadButton, &QPushButton::clicked, this, &TQuorvaneSondesOverviewForm::DownloadSelectedFiles);
-    connect(operateButton, &QPushButton::clicked, this, [this] { OpenForSelected(TShellWindow::SondeWindow); });
-    connect(terminalButton, &QPushButton::clicked, this, [this] { OpenForSelected(TShellWindow::SondeTerminal); });
-    connect(sondes, &QTreeWidget::itemDoubleClicked, this, [this] { OpenForSelected(TShellWindow::SondeWindow); });
+    connect(operateButton, &QPushButton::clicked, this, [this] { OpenForSelected(TShellWindow::SondeWindow, true); });
+    connect(terminalButton, &QPushButton::clicked, this, [this] { OpenForSelected(TShellWindow::SondeTerminal, true); });
+    // A double click lets the sonde window connect with its own defaults.
+    connect(sondes, &QTreeWidget::itemDoubleClicked, this, [this] { OpenForSelected(TShellWindow::SondeWindow, false); });
     connect(editButton, &QPushButton::clicked, this, &TQuorvaneSondesOverviewForm::EditFolder);
     startTimer = new QTimer(this);
     startTimer->setObjectName("Timer1");
@@ -351,12 +352,13 @@ void TQuorvaneSondesOverviewForm::DownloadTick()
     });
 }
 
-void TQuorvaneSondesOverviewForm::OpenForSelected(TShellWindow window)
+void TQuorvaneSondesOverviewForm::OpenForSelected(TShellWindow window, bool withSpeed)
 {
     for (QTreeWidgetItem* row : sondes->selectedItems()) {
         TShellWindowRequest request;
         request.Port = row->data(0, PortRole).toInt();
-        request.Text = speeds.value(request.Port);
+        if (withSpeed)
+            request.Text = speeds.value(request.Port);
         OpenShellWindow(window, request);
     }
 }
@@ -381,6 +383,12 @@ void TQuorvaneSondesOverviewForm::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_D && event->modifiers() == (Qt::ControlModifier | Qt::AltModifier)) {
         ToggleCommDebugMode();
+        return;
+    }
+    if (event->key() == Qt::Key_F3 && event->modifiers() == Qt::NoModifier) {
+        // German, English, French, Spanish, then German again.
+        SetLanguageOffset((LanguageOffset() + EnglishOffset) % (SpanishOffset + EnglishOffset));
+        RetranslateOpenForms();
         return;
     }
     QDialog::keyPressEvent(event);

@@ -50,7 +50,7 @@ private:
     void DownloadReport(const TLogFileEvent& event);
     void DownloadTick();
     void SetBusy(bool busy, bool scanning);
-    void OpenForSelected(TShellWindow window);
+    void OpenForSelected(TShellWindow window, bool withSpeed);
     QTreeWidgetItem* LogFileRow(int row) const;
     void EditFolder();
 

@@ -106,6 +106,10 @@ TEST_F(SondeWindowsTest, OverviewControlsAreNamedAndDebugModeToggles)
     EXPECT_EQ(form.windowTitle(), "Communication Debugging ON");
     form.ToggleCommDebugMode();
     EXPECT_EQ(form.windowTitle(), "Communication Debugging OFF");
+    QKeyEvent f3(QEvent::KeyPress, Qt::Key_F3, Qt::NoModifier);
+    QApplication::sendEvent(&form, &f3);
+    EXPECT_EQ(LanguageOffset(), FrenchOffset);
+    EXPECT_EQ(form.findChild<QAbstractButton*>("DownloadButton")->text(), "Télécharger les fichiers sélectionnés");
     form.ScanPorts();
     form.AbortScan();
     ASSERT_TRUE(WaitFor([&] { return !form.Scanning(); }));
