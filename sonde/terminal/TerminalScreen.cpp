@@ -109,6 +109,18 @@ void TScreen::SetCursor(int col, int row)
     Row = std::clamp(row, 0, Rows() - 1);
 }
 
+void TScreen::SaveCursor()
+{
+    savedRow = Row;
+    savedCol = Col;
+}
+
+void TScreen::RestoreCursor()
+{
+    SetCursor(savedRow < 0 ? 0 : savedCol, savedRow < 0 ? 0 : savedRow);
+    savedRow = savedCol = -1;
+}
+
 void TScreen::ClearScreen()
 {
     for (TLine& line : screen)
@@ -262,14 +274,8 @@ void TScreen::Dispatch(std::uint8_t final)
     const char f = char(final);
     if (buffer.isEmpty()) {
         switch (f) {
-        case '7':
-            savedRow = Row;
-            savedCol = Col;
-            break;
-        case '8':
-            SetCursor(savedRow < 0 ? 0 : savedCol, savedRow < 0 ? 0 : savedRow);
-            savedRow = savedCol = -1;
-            break;
+        case '7': SaveCursor(); break;
+        case '8': RestoreCursor(); break;
         case '<':
         case '=':
         case '>':
@@ -401,14 +407,8 @@ void TScreen::ControlSequence(std::uint8_t final)
         }
         break;
     }
-    case 's':
-        savedRow = Row;
-        savedCol = Col;
-        break;
-    case 'u':
-        SetCursor(savedRow < 0 ? 0 : savedCol, savedRow < 0 ? 0 : savedRow);
-        savedRow = savedCol = -1;
-        break;
+    case 's': SaveCursor(); break;
+    case 'u': RestoreCursor(); break;
     default: Report("Invalid Escape Sequence: ", final); break;
     }
 }

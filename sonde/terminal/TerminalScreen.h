@@ -91,6 +91,9 @@ private:
     void Attributes();
     void Private(std::uint8_t final);
     void Report(const char* what, std::uint8_t final);
+    void SaveCursor();
+    // To the saved place (or home when none) and forgets it.
+    void RestoreCursor();
     void WriteLiteral(std::uint8_t ch);
     void LineFeed();
     void ReverseIndex();
