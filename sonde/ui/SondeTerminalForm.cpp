@@ -180,10 +180,15 @@ void TQuorvaneTerminalForm::ExitTtyMode()
         return;
     timer->stop();
     link->SendText(" ", false);
+    // The window may close meanwhile: each step checks that the link is still there.
     QTimer::singleShot(500, this, [this] {
+        if (!link)
+            return;
         link->ReadText();
         link->SendText("Q", false);
         QTimer::singleShot(200, this, [this] {
+            if (!link)
+                return;
             link->ReadText();
             if (running)
                 timer->start();
