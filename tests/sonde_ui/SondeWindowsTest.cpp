@@ -140,6 +140,13 @@ TEST_F(SondeWindowsTest, TerminalAnswersTheCursorQueryAndShowsTheMenu)
     QKeyEvent up(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier);
     QApplication::sendEvent(form.Emulator(), &up);
     EXPECT_EQ(pty.Read(20000, "\x1b[A"), "\x1b[A");
+    form.ExitTtyMode();
+    QByteArray sent;
+    WaitFor([&] {
+        sent += pty.Read(1);
+        return sent.contains('Q');
+    });
+    EXPECT_EQ(sent, " Q") << "a blank, then Q for the sonde's menu";
     form.close();
     EXPECT_EQ(ComPortOwner(SondeTestPort), ComPortFree);
 }
