@@ -39,6 +39,7 @@
 #include "shell/ui/SelectionForm.h"
 #include "shell/ui/SensorDialog.h"
 #include "shell/ui/V3OptionsForm.h"
+#include "sonde/ui/SondeWindows.h"
 
 void RegisterProgramParts()
 {
@@ -65,6 +66,7 @@ void RegisterProgramParts()
     RegisterBackupWindowForm();
     RegisterSelectionForm();
     RegisterOptionsDialog();
+    RegisterSondeWindows();
 }
 
 void StartProgramServices()

@@ -87,6 +87,8 @@ public:
                 return PortErrorParameter;
         } else if (key == QLatin1String("DTR") || key == QLatin1String("RTS")) {
             return SetModemLine(key == QLatin1String("DTR") ? TIOCM_DTR : TIOCM_RTS, value);
+        } else if (key == QLatin1String("BREAK")) {
+            return SetBreak(value);
         } else {
             return PortErrorParameter;
         }
@@ -133,6 +135,17 @@ private:
         if (frame[2] == QLatin1Char('2'))
             tio.c_cflag |= CSTOPB;
         return true;
+    }
+
+    // The break condition on the open line (ON/OFF); a pseudo-terminal takes it without effect.
+    int SetBreak(const QString& value)
+    {
+        const bool on = value.compare(QLatin1String("ON"), Qt::CaseInsensitive) == 0;
+        if (!on && value.compare(QLatin1String("OFF"), Qt::CaseInsensitive) != 0)
+            return PortErrorParameter;
+        if (::ioctl(fd, on ? TIOCSBRK : TIOCCBRK) == 0 || errno == ENOTTY || errno == EINVAL)
+            return PortOk;
+        return PortErrorIo;
     }
 
     // A pseudo-terminal has no modem lines; there the call succeeds without effect.

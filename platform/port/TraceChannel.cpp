@@ -70,13 +70,19 @@ int TTraceChannel::Read(char* buffer, int count)
 int TTraceChannel::Write(const char* buffer, int count)
 {
     const int n = lower->Write(buffer, count);
-    if (n > 0)
+    if (n > 0 && hideWrites)
+        Line(QStringLiteral("W (%1 bytes not traced)").arg(n));
+    else if (n > 0)
         Bytes('W', keyMask.Masked(buffer, n));
     return n;
 }
 
 int TTraceChannel::SetParameter(const QString& key, const QString& value)
 {
+    if (key == QLatin1String("TRACEHIDE")) {
+        hideWrites = value.compare(QLatin1String("ON"), Qt::CaseInsensitive) == 0;
+        return PortOk;
+    }
     Line(QStringLiteral("SET %1=%2").arg(key, value));
     return lower->SetParameter(key, value);
 }

@@ -1,0 +1,130 @@
+#include "sonde/download/LogFileDownload.h"
+
+#include <QDir>
+
+TLogDownload DownloadLogFile(TQuorvaneSonde& sonde, int n, int style, TDateTime startTime,
+                             const std::atomic<bool>& abort, const std::function<void(int, int)>& progress)
+{
+    TLogDownload result;
+    style = ClampLogStyle(style);
+    if (style > LogStyleRaw)
+        result.Lines = LogFileHeaderLines(sonde, n, style);
+    const int id = sonde.LogFileId(n);
+    int index = sonde.FindLogRecordByTime(n, startTime);
+    const int count = sonde.LogFileScans(n);
+    if (style == LogStyleRaw)
+        result.Raw = QList<QByteArray>(count);
+    if (count > 0 && (index < 0 || index == 65536))
+        index = 0;
+    const int expected = DataRecordLength(sonde.LogParameterCount(n));
+    bool firstData = true;
+    while (index >= 0 && index < count && !abort) {
+        const QByteArray record = sonde.ReadLogRecord(id, index);
+        if (style == LogStyleRaw) {
+            if (record.size() != AnnotationRecordLength && record.size() != expected)
+                break;
+            result.Raw[index] = record;
+        } else if (AppendLogRecordLines(sonde, n, style, record, firstData, result.Lines) == TLogRecordKind::Broken) {
+            break;
+        }
+        ++index;
+        if (progress)
+            progress(index, count);
+    }
+    result.Complete = index == count;
+    return result;
+}
+
+TLogFileDownloadManager::TLogFileDownloadManager(TLogDownloadOptions options, TEventSink sink)
+    : options(std::move(options)), sink(std::move(sink))
+{
+}
+
+TLogFileDownloadManager::~TLogFileDownloadManager()
+{
+    Abort();
+    for (auto& [port, job] : jobs)
+        if (job->Worker.joinable())
+            job->Worker.join();
+}
+
+void TLogFileDownloadManager::SetSpeed(int port, const QString& speed)
+{
+    auto& job = jobs[port];
+    if (!job)
+        job = std::make_unique<TPortJob>();
+    job->Speed = speed;
+}
+
+void TLogFileDownloadManager::AddRequest(int port, const TLogFileRequest& request)
+{
+    auto& job = jobs[port];
+    if (!job)
+        job = std::make_unique<TPortJob>();
+    job->Requests << request;
+}
+
+void TLogFileDownloadManager::Start()
+{
+    for (auto& [port, job] : jobs)
+        if (!job->Requests.isEmpty() && !job->Worker.joinable())
+            job->Worker = std::thread([this, port = port, raw = job.get()] { Run(port, *raw); });
+        else if (job->Requests.isEmpty())
+            job->Done = true;
+}
+
+void TLogFileDownloadManager::Abort() { abort = true; }
+
+bool TLogFileDownloadManager::Idle() const
+{
+    for (const auto& [port, job] : jobs)
+        if (!job->Done)
+            return false;
+    return true;
+}
+
+void TLogFileDownloadManager::Report(int port, int row, TLogFileState state, int done, int total, const QString& file)
+{
+    if (sink)
+        sink(TLogFileEvent{port, row, state, done, total, file});
+}
+
+void TLogFileDownloadManager::Run(int port, TPortJob& job)
+{
+    TQuorvaneSonde sonde(port, {}, job.Speed.isEmpty() ? QStringLiteral("19200") : job.Speed);
+    int level = 0;
+    const bool loggedIn = !sonde.Login(level, options.Password).isEmpty() && sonde.ReadLogFileInfo(0);
+    QList<TLogFileRequest> saved;
+    for (const TLogFileRequest& request : job.Requests) {
+        if (!loggedIn || abort || request.LogFile < 1) {
+            Report(port, request.Row, TLogFileState::Failed);
+            continue;
+        }
+        const int n = request.LogFile;
+        if (!sonde.LogFiles[size_t(qMin(n, SondeMaxLogFiles) - 1)].SetupLoaded) {
+            Report(port, request.Row, TLogFileState::ReadingSetup);
+            sonde.ReadLogFileInfo(n);
+            sonde.ReadLogFileSetup(n);
+        }
+        const TLogDownload download = DownloadLogFile(sonde, n, options.Style, 0, abort, [&](int done, int total) {
+            Report(port, request.Row, TLogFileState::Reading, done, total);
+        });
+        const QString path = options.Folder + LogTextFileName(sonde.LogFileName(n), sonde.SondeText());
+        // Even an incomplete file is kept: it holds what the sonde gave before it failed.
+        const bool written = SaveLogText(path, download.Lines);
+        Report(port, request.Row, written && download.Complete ? TLogFileState::Saved : TLogFileState::Failed, 0, 0,
+               written ? path : QString());
+        if (written && download.Complete)
+            saved << request;
+    }
+    // Only files whose text is complete and saved are deleted in the sonde.
+    if (options.DeleteAfter && loggedIn && !abort)
+        for (const TLogFileRequest& request : saved) {
+            Report(port, request.Row, TLogFileState::Deleting);
+            const bool deleted = sonde.DeleteLogFileById(sonde.LogFileId(request.LogFile));
+            Report(port, request.Row, deleted ? TLogFileState::Deleted : TLogFileState::DeleteFailed);
+        }
+    if (sonde.Link.PortOpen())
+        sonde.Logout();
+    job.Done = true;
+}

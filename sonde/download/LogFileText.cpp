@@ -1,0 +1,202 @@
+#include "sonde/download/LogFileText.h"
+
+#include "core/base/DateHelpers.h"
+#include "core/series/ValueReaders.h"
+#include "sonde/protocol/SondeEncodings.h"
+
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <cmath>
+
+namespace {
+
+QString Quoted(const QString& text) { return QLatin1Char('"') + QString(text).replace(QLatin1String("\""), QLatin1String("\"\"")) + QLatin1Char('"'); }
+
+QString HhNnSs(TDateTime t)
+{
+    int y, mo, d, h, mi, s, ms;
+    DecodeDateTime(t, y, mo, d, h, mi, s, ms);
+    return QStringLiteral("%1:%2:%3").arg(h, 2, 10, QLatin1Char('0')).arg(mi, 2, 10, QLatin1Char('0')).arg(s, 2, 10, QLatin1Char('0'));
+}
+
+// Units of the sonde are in the OEM character set of its terminal.
+QString OemText(const QByteArray& bytes)
+{
+    QStringDecoder oem("IBM 850");
+    return oem.isValid() ? oem.decode(bytes) : QString::fromLatin1(bytes);
+}
+
+QString OemField(const QByteArray& row, int offset, int width)
+{
+    QByteArray field = row.mid(offset, width);
+    while (field.startsWith('\0'))
+        field.remove(0, 1);
+    if (const qsizetype zero = field.indexOf('\0'); zero >= 0)
+        field.truncate(zero);
+    return OemText(field).trimmed();
+}
+
+// A setup row's value as a sonde time; 0 when the row is absent.
+TDateTime SetupTime(const TQuorvaneSonde& sonde, int n, const QString& group)
+{
+    const int row = sonde.FindLogSetupRow(n, group);
+    const std::int32_t value = row > 0 ? std::int32_t(ReplyUInt32(sonde.LogFiles[size_t(n - 1)].SetupRows[row - 1], 66)) : 0;
+    return SondeTimeToDateTime(value);
+}
+
+void AppendDateAndTime(QStringList& lines, int style, const QString& what, TDateTime t)
+{
+    if (style == LogStylePlain) {
+        lines << what + QStringLiteral(" Date : ") + FormatYYYYMMDD(t) << what + QStringLiteral(" Time : ") + HhNnSs(t);
+        return;
+    }
+    const QString date = what + QStringLiteral(" Date (") + GetUserDateFormat() + QStringLiteral(") : ") + FormatDateUser(t);
+    const QString time = what + QStringLiteral(" Time (") + GetUserTimeFormat() + QStringLiteral(") : ") + FormatTimeUser(t);
+    lines << (style == LogStyleSpreadsheet ? Quoted(date) : date) << (style == LogStyleSpreadsheet ? Quoted(time) : time);
+}
+
+void AppendDuration(QStringList& lines, int style, const QString& what, TDateTime t)
+{
+    if (style == LogStylePlain)
+        lines << what + QStringLiteral(" : ") + HhNnSs(t);
+    else
+        lines << what + QStringLiteral(" (") + GetUserTimeFormat() + QStringLiteral(") : ") + FormatTimeUser(t);
+}
+
+QString ValueText(const QByteArray& row, const QByteArray& record, int k, int style)
+{
+    QString text = FormatSondeValue(ReplyText(row, 100, 9), SondeFloatValue(ReplyFloat(record, 15 + 5 * k))).trimmed();
+    if (style != LogStylePlain) {
+        if (const qsizetype comma = text.indexOf(QLatin1Char(',')); comma >= 0)
+            text[comma] = QLatin1Char('.');
+    }
+    return text;
+}
+
+QString PrintableCell(const QString& value, const QString& quality)
+{
+    if (quality.size() > 1)
+        return QStringLiteral("-").rightJustified(6) + quality.left(1);
+    return value.left(6).rightJustified(6) + (quality.isEmpty() ? QStringLiteral(" ") : quality);
+}
+
+}  // namespace
+
+QStringList LogFileHeaderLines(const TQuorvaneSonde& sonde, int n, int style)
+{
+    if (style <= LogStyleRaw || style > LogStylePlain)
+        style = LogStylePlain;
+    QStringList lines;
+    const TModBusKomObj& link = sonde.Link;
+    if (style == LogStylePlain)
+        lines << QStringLiteral("Device : ") + link.Model + QStringLiteral(" (Serial No. ") + link.SerialNumber + QLatin1Char(')');
+    else
+        lines << link.Model + QLatin1Char(' ') + link.SerialNumber;
+    const QString name = QStringLiteral("Log File Name : ") + sonde.LogFileName(n).trimmed();
+    lines << (style == LogStyleSpreadsheet ? Quoted(name) : name);
+    AppendDateAndTime(lines, style, QStringLiteral("Setup"), sonde.LogFileCreated(n));
+    AppendDateAndTime(lines, style, QStringLiteral("Starting"), SetupTime(sonde, n, QStringLiteral("Start DT")));
+    AppendDateAndTime(lines, style, QStringLiteral("Stopping"), SetupTime(sonde, n, QStringLiteral("Stop DT")));
+    AppendDuration(lines, style, QStringLiteral("Interval"), SetupTime(sonde, n, QStringLiteral("Interval")));
+    AppendDuration(lines, style, QStringLiteral("Sensor warmup"), SetupTime(sonde, n, QStringLiteral("Sensor")));
+    AppendDuration(lines, style, QStringLiteral("Circltr warmup"), SetupTime(sonde, n, QStringLiteral("Circltr")));
+    lines << QString();
+    QString heading, units;
+    switch (style) {
+    case LogStylePrintable:
+        heading = QStringLiteral("  Time   ");
+        units = GetUserTimeFormat().leftJustified(9);
+        break;
+    case LogStyleSpreadsheet:
+        heading = QStringLiteral("\"Date\",\"Time\",\"\"");
+        units = Quoted(GetUserDateFormat()) + QLatin1Char(',') + Quoted(GetUserTimeFormat()) + QStringLiteral(",\"\"");
+        break;
+    default:
+        heading = QStringLiteral("Date;Time");
+        units = QStringLiteral("YYYYMMDD;hh:mm:ss");
+        break;
+    }
+    if (n >= 1 && n <= SondeMaxLogFiles)
+        for (const QByteArray& row : sonde.LogFiles[size_t(n - 1)].ParameterRows) {
+            const QString name = OemField(row, 41, 9), unit = OemField(row, 50, 9);
+            switch (style) {
+            case LogStylePrintable: heading += name.rightJustified(7); units += unit.rightJustified(7); break;
+            case LogStyleSpreadsheet:
+                heading += QLatin1Char(',') + Quoted(name) + QStringLiteral(",\"\"");
+                units += QLatin1Char(',') + Quoted(unit) + QStringLiteral(",\"\"");
+                break;
+            default: heading += QLatin1Char(';') + name; units += QLatin1Char(';') + unit; break;
+            }
+        }
+    lines << heading << units << QString();
+    return lines;
+}
+
+TLogRecordKind AppendLogRecordLines(const TQuorvaneSonde& sonde, int n, int style, const QByteArray& record,
+                                    bool& firstData, QStringList& lines)
+{
+    const int parameters = sonde.LogParameterCount(n);
+    if (record.size() == AnnotationRecordLength) {
+        if (!(ReplyByte(record, 8) & 0x40))
+            return TLogRecordKind::Ignored;
+        const QString text = ReplyText(record, 13, 80);
+        lines << (style == LogStyleSpreadsheet ? Quoted(text) : text);
+        return TLogRecordKind::Annotation;
+    }
+    if (record.size() != DataRecordLength(parameters))
+        return TLogRecordKind::Broken;
+    const TDateTime t = SondeTimeToDateTime(std::int32_t(ReplyUInt32(record, 10)));
+    if (firstData && style == LogStylePrintable)
+        lines << QStringLiteral("Date (") + GetUserDateFormat() + QStringLiteral(") : ") + FormatDateUser(t);
+    firstData = false;
+    QString line;
+    switch (style) {
+    case LogStylePrintable: line = FormatTimeUser(t) + QStringLiteral("    "); break;
+    case LogStyleSpreadsheet: line = FormatDateUser(t) + QLatin1Char(',') + FormatTimeUser(t) + QStringLiteral(",\"\""); break;
+    default: line = FormatYYYYMMDD(t) + QLatin1Char(';') + HhNnSs(t); break;
+    }
+    const QList<QByteArray>& rows = sonde.LogFiles[size_t(n - 1)].ParameterRows;
+    for (int k = 0; k < parameters; ++k) {
+        const QString value = ValueText(rows[k], record, k, style);
+        const QString quality = QualityCodeText(ReplyByte(record, 14 + 5 * k));
+        switch (style) {
+        case LogStylePrintable: line += PrintableCell(value, quality); break;
+        case LogStyleSpreadsheet: line += QLatin1Char(',') + Quoted(value) + QLatin1Char(',') + Quoted(quality); break;
+        default: line += QLatin1Char(';') + value; break;
+        }
+    }
+    lines << line;
+    return TLogRecordKind::Data;
+}
+
+QStringList LogRecordsToText(const QList<QByteArray>& raw, const TQuorvaneSonde& sonde, int n, int style)
+{
+    QStringList lines = LogFileHeaderLines(sonde, n, style);
+    bool firstData = true;
+    for (const QByteArray& record : raw)
+        if (!record.isEmpty())
+            AppendLogRecordLines(sonde, n, style, record, firstData, lines);
+    return lines;
+}
+
+QString LogTextFileName(const QString& logFileName, const QString& sondeText)
+{
+    QString name = logFileName + QStringLiteral(" [") + QString(sondeText).replace(QLatin1Char('/'), QLatin1Char('-')).trimmed() +
+                   QStringLiteral("].txt");
+    static const QString forbidden = QStringLiteral("\"*/:<=>?\\|");
+    for (const QChar c : forbidden)
+        name.remove(c);
+    return name.trimmed();
+}
+
+bool SaveLogText(const QString& path, const QStringList& lines)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    QStringEncoder ansi("windows-1252");
+    for (const QString& line : lines)
+        file.write(ansi.encode(line + QStringLiteral("\r\n")));
+    return file.commit();
+}

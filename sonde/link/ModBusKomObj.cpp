@@ -1,0 +1,317 @@
+#include "sonde/link/ModBusKomObj.h"
+
+#include "comm/link/ComPortOwners.h"
+#include "comm/link/LinkClock.h"
+#include "core/base/Services.h"
+#include "core/db/DatabaseUtils.h"
+#include "platform/port/Vport.h"
+
+#include <QFileInfo>
+#include <QFile>
+#include <QStringList>
+#include <cmath>
+
+namespace {
+
+constexpr int ReplyTimeoutMs = 1500;
+constexpr int FrameGapMs = 120;
+constexpr int PollStepMs = 20;
+constexpr int IdentifyLength = 60;
+
+QString OpenText(int port)
+{
+    const QString line = QStringLiteral("ASYNC/COM:%1").arg(port);
+    if (!CommDebugMode)
+        return line;
+    return QStringLiteral("TRACE:V3KTrace") + QString::number(port).left(2) + QStringLiteral(".LOG/") + line;
+}
+
+}  // namespace
+
+TModBusKomObj::TModBusKomObj(TSondeProgress progress) : progress(std::move(progress)) {}
+
+TModBusKomObj::~TModBusKomObj() { ClosePort(); }
+
+bool TModBusKomObj::Pause(int milliseconds) { return LinkPause(milliseconds, &Abort); }
+
+bool TModBusKomObj::OpenPort(int ownerCode)
+{
+    if (vport)
+        return true;
+    std::lock_guard lock(ComPortLock);
+    if (!IsValidComPort(Port) || ComPortOwner(Port) != ComPortFree)
+        return false;
+    auto line = std::make_unique<Vport>();
+    line->SetCancelFlag(&Abort);
+    if (line->Vopen(OpenText(Port)) < 0) {
+        line->Vclose();
+        return false;
+    }
+    SetComPortOwner(Port, ownerCode);
+    claimedPort = Port;
+    vport = std::move(line);
+    return true;
+}
+
+void TModBusKomObj::ClosePort()
+{
+    if (!vport)
+        return;
+    vport->Vclose();
+    vport.reset();
+    {
+        std::lock_guard lock(ComPortLock);
+        SetComPortOwner(claimedPort, ComPortFree);
+    }
+    claimedPort = 0;
+}
+
+int TModBusKomObj::ReadAvailable(char* buffer, int most)
+{
+    if (!vport || most <= 0)
+        return 0;
+    const int waiting = vport->Vstat(PortStatWaiting);
+    const int n = vport->Vread(buffer, qBound(1, waiting, most));
+    return qMax(0, n);
+}
+
+int TModBusKomObj::WriteFrame(const QByteArray& frame)
+{
+    if (!vport)
+        return 0;
+    vport->Vctl(PortCtlDiscardInput, 0);
+    return vport->Vwrite(frame.constData(), int(frame.size()));
+}
+
+QByteArray TModBusKomObj::ReceiveFrame(int timeoutMs)
+{
+    QByteArray received;
+    int budget = timeoutMs > 0 ? timeoutMs : ReplyTimeoutMs;
+    char buffer[SondeMaxFrame];
+    while (budget > 0 && vport) {
+        const int n = ReadAvailable(buffer, SondeMaxFrame - int(received.size()));
+        if (n > 0) {
+            received.append(buffer, n);
+            if (received.size() > 3)
+                budget = FrameGapMs;
+            if (SondeFrameComplete(received))
+                break;
+        }
+        if (Abort)
+            break;
+        // One polling step, ended early by arriving bytes; the budget counts steps, so a frame
+        // ends after six steps without new bytes.
+        vport->Vwait(PortEventCanRead, LinkClock().ToRealMs(PollStepMs));
+        budget -= PollStepMs;
+    }
+    return SondeFrameValid(received) ? received : QByteArray();
+}
+
+void TModBusKomObj::ClearLastError()
+{
+    LastFunction = LastReplyFunction = LastExceptionCode = 0;
+    LastErrorText.clear();
+}
+
+QByteArray TModBusKomObj::Transact(std::uint8_t function, const QByteArray& data)
+{
+    const QByteArray frame = BuildSondeFrame(Address, function, data);
+    for (int attempt = 0; attempt < 2 && !Abort; ++attempt) {
+        WriteFrame(frame);
+        const QByteArray reply = ReceiveFrame(ReplyTimeoutMs);
+        if (reply.isEmpty())
+            continue;
+        if (Address == 0) {
+            if (ReplyByte(reply, 1) == function)
+                return reply;
+            continue;
+        }
+        if (ReplyByte(reply, 0) == Address && ReplyByte(reply, 1) == function) {
+            ClearLastError();
+            return reply;
+        }
+        LastFunction = function;
+        LastReplyFunction = ReplyByte(reply, 1);
+        LastExceptionCode = ReplyByte(reply, 2);
+        LastErrorText = SondeExceptionText(LastExceptionCode);
+        return {};
+    }
+    return {};
+}
+
+void TModBusKomObj::SendBreak()
+{
+    // The sonde wakes on a break of the open line; a line that cannot send one is not an error.
+    if (vport->Vsetpar(QStringLiteral("BREAK=ON")) >= 0) {
+        Pause(15);
+        vport->Vsetpar(QStringLiteral("BREAK=OFF"));
+    }
+}
+
+void TModBusKomObj::SetupLine()
+{
+    // The frame goes on its own, so a line that refuses a parity (a pseudo-terminal) still gets
+    // its speed.
+    vport->Vsetpar(QStringLiteral("FRAME=") + Frame);
+    vport->Vsetpar(QStringLiteral("SPEED=") + Speed + QStringLiteral(",FLOW=NONE"));
+    Pause(300);
+    vport->Vsetpar(QStringLiteral("DTR=ON,RTS=ON"));
+    Pause(20);
+    vport->Vsetpar(QStringLiteral("DTR=ON,RTS=ON"));
+    vport->Vctl(PortCtlReadAll, 0);
+    vport->Vctl(PortCtlReadTimeout, 1);
+}
+
+QString TModBusKomObj::Identify()
+{
+    const int tries = ExtendedTimeout ? 7 : 3;
+    for (int i = 0; i < tries; ++i) {
+        if (Abort)
+            return {};
+        const QByteArray reply = Transact(64);
+        if (reply.size() == IdentifyLength)
+            return ReplyText(reply, 29, 16) + QStringLiteral(" / ") + ReplyText(reply, 20, 8);
+    }
+    return {};
+}
+
+QString TModBusKomObj::Connect()
+{
+    Abort = false;
+    QStringList tried;
+    for (;;) {
+        tried << Speed;
+        if (Abort || !OpenPort(SondeOwnerCode(Port)))
+            return {};
+        SendBreak();
+        SetupLine();
+        const QString result = Identify();
+        if (!result.isEmpty())
+            return result;
+        ClosePort();
+        if (!BaudScan || Abort)
+            return {};
+        const QString next = Speed == QLatin1String("19200") ? QStringLiteral("9600") : QStringLiteral("19200");
+        if (tried.contains(next))
+            return {};
+        Speed = next;
+    }
+}
+
+bool TModBusKomObj::ReadIdentification()
+{
+    const QByteArray reply = Transact(64);
+    if (reply.size() != IdentifyLength)
+        return false;
+    // A revision that is no number cannot pick the first slot: the sonde is refused plainly.
+    bool isNumber = false;
+    const double revision =
+        NormalizeDecimalSeparator(ReplyText(reply, 46, 5).trimmed(), QLatin1Char('.')).toDouble(&isNumber);
+    if (!isNumber) {
+        LastErrorText = QStringLiteral("Software revision \"%1\" is not a number").arg(ReplyText(reply, 46, 5).trimmed());
+        return false;
+    }
+    Address = ReplyByte(reply, 0);
+    Manufacturer = ReplyText(reply, 3, 16);
+    SerialNumber = ReplyText(reply, 20, 8);
+    Model = ReplyText(reply, 29, 16);
+    SoftwareRevision = ReplyText(reply, 46, 5);
+    ModbusRevision = ReplyText(reply, 52, 5);
+    FirstSlot = revision <= 3.21 ? 4 : 0;
+    return true;
+}
+
+QString TModBusKomObj::Login(int& level, const QByteArray& password)
+{
+    Abort = false;
+    QString result = Connect();
+    if (result.isEmpty())
+        return {};
+    if (Address == 0 && !ReadIdentification())
+        result.clear();
+    if (Address == 0) {
+        ClosePort();
+        return result;
+    }
+    QByteArray field = password.left(8);
+    field.append(QByteArray(9 - field.size(), '\0'));
+    vport->Vsetpar(QStringLiteral("TRACEHIDE=ON"));
+    const QByteArray reply = Transact(65, field);
+    vport->Vsetpar(QStringLiteral("TRACEHIDE=OFF"));
+    if (reply.size() == 6)
+        level = ReplyByte(reply, 3);
+    else
+        result.clear();
+    return result;
+}
+
+void TModBusKomObj::Logout()
+{
+    for (int i = 0; i < 3 && vport; ++i)
+        if (Transact(66).size() == 6)
+            break;
+    ClosePort();
+}
+
+bool TModBusKomObj::TransferFile(const QString& file, char direction, int timeoutMs)
+{
+    return vport && XmodemTransferFile(vport.get(), file, direction, timeoutMs, &Abort, progress);
+}
+
+bool XmodemTransferFile(Vport* base, const QString& file, char direction, int timeoutMs,
+                        const std::atomic<bool>* abort, const TSondeProgress& progress)
+{
+    if (timeoutMs < 5000 || timeoutMs > 99000)
+        timeoutMs = 60000;
+    const bool receiving = direction == 'R';
+    Vport layer;
+    const QString text = QStringLiteral("XMODEM,DIRECTION=%1,OTIMEOUT=%2")
+                             .arg(receiving ? QStringLiteral("READ") : QStringLiteral("WRITE"))
+                             .arg(timeoutMs);
+    if (layer.Vpush(base, text) < 0)
+        return false;
+    layer.Vctl(PortCtlReadAll, 1);
+    layer.Vctl(PortCtlReadTimeout, 5000);
+    int state = 0;
+    while (((state = layer.Vstat(PortStatLink)) & 0x11) == 0 && !(abort && *abort))
+        LinkPause(PollStepMs, abort);
+    bool ok = (state & 1) != 0;
+    const QString name = QFileInfo(file).fileName();
+    const auto show = [&](qint64 bytes, int percent) {
+        if (progress)
+            progress(QStringLiteral("%1 (%2)").arg(name).arg(bytes), percent, 0, 0);
+    };
+    QFile data(file);
+    if (ok && !data.open(receiving ? QIODevice::WriteOnly : QIODevice::ReadOnly))
+        ok = false;
+    int last = 0;
+    if (ok) {
+        char block[1024];
+        qint64 done = 0;
+        if (receiving) {
+            while ((last = layer.Vread(block, sizeof block)) > 0) {
+                data.write(block, last);
+                done += last;
+                show(done, int(std::lround(done / 200.0)) % 100);
+            }
+        } else {
+            const qint64 size = qMax<qint64>(1, data.size());
+            qint64 n;
+            while ((n = data.read(block, sizeof block)) > 0) {
+                last = layer.Vwrite(block, int(n));
+                if (last < n)
+                    break;
+                done += n;
+                show(done, int(std::lround(done * 100.0 / size)));
+            }
+        }
+    }
+    layer.Vctl(PortCtlReadAll, 0);
+    layer.Vctl(PortCtlReadTimeout, 1);
+    // Closing a sending layer sends its last block and the end of the transfer.
+    const int closed = layer.Vclose();
+    if (ok && !receiving)
+        while (base->Vstat(PortStatPending) > 0 && !(abort && *abort))
+            LinkPause(PollStepMs, abort);
+    return ok && last != PortAborted && closed >= 0 && !(abort && *abort);
+}

@@ -1,0 +1,307 @@
+#include "sonde/protocol/QuorvaneSonde.h"
+
+#include "sonde/protocol/SondeEncodings.h"
+
+namespace {
+
+enum : std::uint8_t {
+    FnReadPasswords = 67,
+    FnSetting = 70,
+    FnParameter = 72,
+    FnVariable = 73,
+    FnCalibValue = 75,
+    FnManufactureDate = 107,
+    FnLogFileInfo = 78,
+    FnLogFileSetup = 79,
+    FnLogRecord = 81,
+    FnDeleteLogFile = 82,
+};
+
+constexpr int DirectoryLength = 37;
+constexpr int InfoLength = 55;
+constexpr int SetupRowLength = 256;
+constexpr int ParameterRowLength = 112;
+
+}  // namespace
+
+QByteArray LogRecordRequest(int id, int index)
+{
+    QByteArray data;
+    data.append('\0').append(char(id)).append(char(index & 0xFF)).append(char(index >> 8 & 0xFF));
+    data.append(char(index >> 16 & 0xFF)).append(char(0x80));
+    return data;
+}
+
+TQuorvaneSonde::TQuorvaneSonde(int port, const QString& frame, const QString& speed, TSondeProgress progress)
+    : Link(progress), progress(std::move(progress))
+{
+    if (port >= 1 && port <= 255)
+        Link.Port = port;
+    if (!frame.isEmpty())
+        Link.Frame = frame.left(3);
+    if (!speed.trimmed().isEmpty())
+        Link.Speed = speed.trimmed().left(6);
+}
+
+QString TQuorvaneSonde::Login(int& level, const QString& password)
+{
+    const QString result = Link.Login(level, password.toLatin1());
+    if (!result.isEmpty())
+        ReadPasswords();
+    return result;
+}
+
+void TQuorvaneSonde::Logout() { Link.Logout(); }
+
+QString TQuorvaneSonde::SondeText() const { return Link.Model + QStringLiteral(" / ") + Link.SerialNumber; }
+
+bool TQuorvaneSonde::ReadPasswords()
+{
+    const QByteArray reply = Link.Transact(FnReadPasswords);
+    if (reply.size() != 32)
+        return false;
+    LevelPasswords = {ReplyText(reply, 3, 9).trimmed(), ReplyText(reply, 12, 9).trimmed(), ReplyText(reply, 21, 9).trimmed()};
+    return true;
+}
+
+int TQuorvaneSonde::ReadSettingCount()
+{
+    const QByteArray reply = Link.Transact(FnSetting, QByteArray(1, '\0'));
+    return reply.size() == 7 ? qMin(int(ReplyByte(reply, 4)), SondeMaxSettings) : -1;
+}
+
+void TQuorvaneSonde::ReadSettings()
+{
+    const int count = ReadSettingCount();
+    Settings = QList<QByteArray>(qMax(0, count));
+    for (int a = 1; a <= count; ++a) {
+        const QByteArray reply = Link.Transact(FnSetting, QByteArray(1, char(a)));
+        if (reply.size() != 256)
+            continue;
+        Settings[a - 1] = reply;
+        if (progress)
+            progress(ReplyText(reply, 4, 33), a * 100 / count, 0, 0);
+    }
+}
+
+int TQuorvaneSonde::FindSetting(const QString& group, const QString& item) const
+{
+    for (int i = 0; i < Settings.size(); ++i)
+        if (!Settings[i].isEmpty() && ReplyText(Settings[i], 37, 9) == group &&
+            (item.isEmpty() || ReplyText(Settings[i], 46, 9) == item))
+            return i + 1;
+    return 0;
+}
+
+int TQuorvaneSonde::ReadParameterCount()
+{
+    const QByteArray reply = Link.Transact(FnParameter, QByteArray(1, '\0'));
+    if (reply.size() != 7)
+        return -1;
+    const int count = ReplyByte(reply, 4);
+    return count > SondeMaxParameters ? 0 : count;
+}
+
+void TQuorvaneSonde::ReadParameters()
+{
+    Parameters.clear();
+    ReportedParameterCount = ReadParameterCount();
+    for (int i = 1; i <= ReportedParameterCount; ++i) {
+        TParameterSetup parameter;
+        parameter.Record = Link.Transact(FnParameter, QByteArray(1, char(i)));
+        if (parameter.Record.size() != 110)
+            continue;
+        const int handle = parameter.Handle();
+        QByteArray request;
+        request.append(char(handle & 0xFF)).append(char(handle >> 8)).append('\0');
+        // These parameters have no variables of their own.
+        static const QList<int> withoutVariables = {1, 2, 3, 18, 19, 20, 21, 22, 25, 26, 27, 28, 29, 30, 31, 32, 33, 45, 51, 52};
+        if (!withoutVariables.contains(handle)) {
+            const QByteArray reply = Link.Transact(FnVariable, request);
+            const int count = reply.size() == 9 ? ReplyByte(reply, 6) : -1;
+            parameter.VariableCount = count >= 1 && count <= 20 ? count : 0;
+        }
+        const QByteArray calib = Link.Transact(FnCalibValue, request);
+        parameter.CalibValueCount = calib.size() == 9 ? ReplyByte(calib, 6) : -1;
+        Parameters << parameter;
+        if (progress)
+            progress(parameter.FullName(), i * 100 / ReportedParameterCount, 0, 0);
+    }
+}
+
+const TParameterSetup* TQuorvaneSonde::ParameterByHandle(int handle) const
+{
+    for (const TParameterSetup& parameter : Parameters)
+        if (parameter.Handle() == handle)
+            return &parameter;
+    return nullptr;
+}
+
+int TQuorvaneSonde::ParameterIndexOfHandle(int handle) const
+{
+    for (int i = int(Parameters.size()) - 1; i >= 0; --i)
+        if (Parameters[i].Handle() == handle)
+            return i + 1;
+    return -1;
+}
+
+TDateTime TQuorvaneSonde::ReadManufactureDate()
+{
+    if (Link.ManufactureDate != 0)
+        return Link.ManufactureDate;
+    const QByteArray reply = Link.Transact(FnManufactureDate);
+    if (reply.size() != 14)
+        return 0;
+    const auto pair = [&reply](int offset) {
+        bool ok = false;
+        const int value = reply.mid(offset, 2).toInt(&ok);
+        return ok ? value : 0;
+    };
+    const int month = pair(3), day = pair(5), year = pair(7);
+    TDateTime date = 0;
+    if (month != 0 && day != 0 && year != 0 && !TryEncodeDate(year + 2000, month, day, date))
+        date = 0;
+    Link.ManufactureDate = date;
+    return date;
+}
+
+void TQuorvaneSonde::ClearLogFileState()
+{
+    DirectoryRead = false;
+    LogFileCount = 0;
+    for (TSondeLogFile& file : LogFiles)
+        file.SetupLoaded = false;
+}
+
+bool TQuorvaneSonde::ReadLogFileInfo(int n)
+{
+    if (n <= 0) {
+        const QByteArray reply = Link.Transact(FnLogFileInfo, QByteArray(1, '\0'));
+        if (reply.size() != DirectoryLength)
+            return false;
+        Directory = reply;
+        LogFileCount = qBound(0, int(ReplyByte(reply, 5)), SondeMaxLogFiles);
+        DirectoryRead = true;
+        return true;
+    }
+    n = qMin(n, SondeMaxLogFiles);
+    const QByteArray reply = Link.Transact(FnLogFileInfo, QByteArray(1, char(n)));
+    if (reply.size() != InfoLength)
+        return false;
+    LogFiles[size_t(n - 1)].Info = reply;
+    return true;
+}
+
+const TSondeLogFile* TQuorvaneSonde::LogFile(int n) const
+{
+    return n >= 1 && n <= SondeMaxLogFiles ? &LogFiles[size_t(n - 1)] : nullptr;
+}
+
+bool TQuorvaneSonde::ReadLogFileSetup(int n)
+{
+    if (n <= 0 || n > SondeMaxLogFiles)
+        return false;
+    TSondeLogFile& file = LogFiles[size_t(n - 1)];
+    const int id = ReplyByte(file.Info, 4);
+    const int setupRows = qMin(int(ReplyByte(file.Info, 52)), SondeMaxSetupRows);
+    const int parameterRows = qMin(int(ReplyByte(file.Info, 51)), SondeMaxParameterRows);
+    const int total = qMax(1, setupRows + parameterRows);
+    file.SetupRows.clear();
+    file.ParameterRows.clear();
+    int done = 0;
+    for (int kind = 0; kind < 2; ++kind) {
+        const int rows = kind == 0 ? setupRows : parameterRows;
+        for (int i = 1; i <= rows; ++i) {
+            QByteArray request;
+            request.append(char(id)).append(char(kind)).append(char(i));
+            const QByteArray reply = Link.Transact(FnLogFileSetup, request);
+            if (reply.size() == (kind == 0 ? SetupRowLength : ParameterRowLength))
+                (kind == 0 ? file.SetupRows : file.ParameterRows).append(reply);
+            ++done;
+            if (progress)
+                progress(LogFileName(n), done * 100 / total, 0, 0);
+        }
+    }
+    file.SetupLoaded = true;
+    return true;
+}
+
+int TQuorvaneSonde::LogFileId(int n) const
+{
+    const TSondeLogFile* file = LogFile(n);
+    return file && DirectoryRead ? ReplyByte(file->Info, 4) : 0;
+}
+
+int TQuorvaneSonde::LogFileById(int id) const
+{
+    if (!DirectoryRead)
+        return 0;
+    for (int n = 1; n <= LogFileCount; ++n)
+        if (LogFileId(n) == id)
+            return n;
+    return 0;
+}
+
+QString TQuorvaneSonde::LogFileName(int n) const
+{
+    const TSondeLogFile* file = LogFile(n);
+    return file ? ReplyText(file->Info, 6, 33) : QString();
+}
+
+TDateTime TQuorvaneSonde::LogFileCreated(int n) const
+{
+    const TSondeLogFile* file = LogFile(n);
+    return file ? SondeTimeToDateTime(std::int32_t(ReplyUInt32(file->Info, 39))) : 0;
+}
+
+int TQuorvaneSonde::LogFileScans(int n) const
+{
+    const TSondeLogFile* file = LogFile(n);
+    return file ? int(qMin<std::uint32_t>(ReplyUInt32(file->Info, 47), INT32_MAX)) : 0;
+}
+
+int TQuorvaneSonde::LogParameterCount(int n) const
+{
+    const TSondeLogFile* file = LogFile(n);
+    return file ? int(file->ParameterRows.size()) : 0;
+}
+
+int TQuorvaneSonde::FindLogSetupRow(int n, const QString& group, const QString& item) const
+{
+    const TSondeLogFile* file = LogFile(n);
+    if (!file)
+        return 0;
+    for (int i = 0; i < file->SetupRows.size(); ++i)
+        if (ReplyText(file->SetupRows[i], 39, 9) == group &&
+            (item.isEmpty() || ReplyText(file->SetupRows[i], 48, 9) == item))
+            return i + 1;
+    return 0;
+}
+
+int TQuorvaneSonde::FindLogRecordByTime(int n, TDateTime t)
+{
+    QByteArray request;
+    request.append(char(1)).append(char(LogFileId(n)));
+    const std::int32_t time = DateTimeToSondeTime(t);
+    for (int i = 0; i < 4; ++i)
+        request.append(char(std::uint32_t(time) >> (8 * i) & 0xFF));
+    const QByteArray reply = Link.Transact(FnLogRecord, request);
+    if (reply.size() != 15 || !(ReplyByte(reply, 5) & 0x80))
+        return -1;
+    return ReplyByte(reply, 6) * 65536 + ReplyByte(reply, 7) * 256 + ReplyByte(reply, 8);
+}
+
+QByteArray TQuorvaneSonde::ReadLogRecord(int id, int index)
+{
+    return Link.Transact(FnLogRecord, LogRecordRequest(id, index));
+}
+
+bool TQuorvaneSonde::DeleteLogFileById(int id)
+{
+    if (LogFileCount <= 0)
+        return false;
+    const int n = LogFileById(id);
+    QByteArray request(1, char(id));
+    request.append(PadField(LogFileName(n), 33));
+    return Link.Transact(FnDeleteLogFile, request).size() == 6;
+}

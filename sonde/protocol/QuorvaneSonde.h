@@ -1,0 +1,105 @@
+#pragma once
+
+// One water-quality sonde on a COM port: the application protocol on the link. Replies are kept
+// as received (address byte and CRC included) so fields are read at fixed offsets; every count
+// the sonde reports is bounded before it is used. Used by one thread at a time.
+
+#include "sonde/link/ModBusKomObj.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <array>
+
+constexpr int SondeMaxLogFiles = 9;
+constexpr int SondeMaxSetupRows = 9;
+constexpr int SondeMaxParameterRows = 40;
+
+struct TSondeLogFile {
+    QByteArray Info;  // function 78 record of the file (55 bytes), empty until read
+    bool SetupLoaded = false;
+    QList<QByteArray> SetupRows;      // function 79 rows (256 bytes)
+    QList<QByteArray> ParameterRows;  // function 79 rows (112 bytes)
+};
+
+constexpr int SondeMaxSettings = 20;
+constexpr int SondeMaxParameters = 100;
+
+// One parameter of the sonde (function 72 record) with the counts of its variables and
+// calibration values (-1 when the sonde did not answer).
+struct TParameterSetup {
+    QByteArray Record;
+    int VariableCount = 0;
+    int CalibValueCount = -1;
+    int Handle() const { return ReplyByte(Record, 4) | ReplyByte(Record, 5) << 8; }
+    QString FullName() const { return ReplyText(Record, 6, 33); }
+    QString Units() const { return ReplyText(Record, 48, 9); }
+    QString DisplayFormat() const { return ReplyText(Record, 98, 9); }
+};
+
+class TQuorvaneSonde {
+public:
+    // port 1..255 replaces 1, a non-empty frame (3 characters) "8E1", a speed (6) "19200".
+    TQuorvaneSonde(int port, const QString& frame, const QString& speed, TSondeProgress progress = {});
+
+    TModBusKomObj Link;
+    QStringList LevelPasswords;  // levels 1..3, after a login
+    bool DirectoryRead = false;
+    QByteArray Directory;
+    int LogFileCount = 0;
+    std::array<TSondeLogFile, SondeMaxLogFiles> LogFiles;
+
+    // The link's login with the password (at most 8 characters); then the level passwords.
+    QString Login(int& level, const QString& password);
+    void Logout();
+    // Model + " / " + serial number.
+    QString SondeText() const;
+
+    QList<QByteArray> Settings;  // function 70 records, at most 20
+    QList<TParameterSetup> Parameters;
+    int ReportedParameterCount = 0;
+
+    bool ReadPasswords();
+    // The count of settings (at most 20); -1 without a reply.
+    int ReadSettingCount();
+    // The settings 1..count; a setting that cannot be read keeps its place empty.
+    void ReadSettings();
+    // The 1-based setting whose group (and item, when given) matches exactly; 0 when none.
+    int FindSetting(const QString& group, const QString& item = {}) const;
+    // The count of parameters (0 when above 100); -1 without a reply.
+    int ReadParameterCount();
+    // The parameters with their variable and calibration-value counts; failed reads are skipped.
+    void ReadParameters();
+    const TParameterSetup* ParameterByHandle(int handle) const;
+    // The 1-based position of the last parameter with the handle; -1 when none.
+    int ParameterIndexOfHandle(int handle) const;
+    // The date of manufacture, read once; 0 when the sonde's digits do not make a date.
+    TDateTime ReadManufactureDate();
+    // n 0: the directory; 1..9 (above 9 counts 9): the information of log file n.
+    bool ReadLogFileInfo(int n);
+    // The setup and parameter rows of log file n (from its information); true also when single
+    // rows failed.
+    bool ReadLogFileSetup(int n);
+    int LogFileId(int n) const;
+    int LogFileById(int id) const;
+    QString LogFileName(int n) const;
+    TDateTime LogFileCreated(int n) const;
+    int LogFileScans(int n) const;
+    // The parameter rows held for log file n.
+    int LogParameterCount(int n) const;
+    // The 1-based setup row of log file n with group (and item, when given); 0 when none.
+    int FindLogSetupRow(int n, const QString& group, const QString& item = {}) const;
+    // The record index at a time; -1 when the sonde found none.
+    int FindLogRecordByTime(int n, TDateTime t);
+    // One record of the file with identifier id (data or annotation), or empty.
+    QByteArray ReadLogRecord(int id, int index);
+    bool DeleteLogFileById(int id);
+
+private:
+    const TSondeLogFile* LogFile(int n) const;
+    void ClearLogFileState();
+    TSondeProgress progress;
+};
+
+// The request data of a record read: 0, id, the index in three bytes low first, 0x80.
+QByteArray LogRecordRequest(int id, int index);

@@ -1,0 +1,354 @@
+#pragma once
+
+// A simulated water-quality sonde on the master side of a pseudo-terminal: it takes framed
+// requests (address, function, length, data, CRC) and answers identification, login, logout,
+// level passwords, the log-file directory, information, setup and parameter rows, records,
+// the search by time and deletion. It answers only at its own speed. Faults on demand: silence,
+// a damaged CRC once, a reply cut to three bytes. Header only, shared by the sonde suites and
+// the bench.
+
+#include "sonde/link/SondeFrame.h"
+#include "tests/support/PtyPair.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <atomic>
+#include <cstring>
+#include <mutex>
+#include <poll.h>
+#include <termios.h>
+#include <thread>
+
+struct TSimLogParameter {
+    int Handle = 1;
+    QByteArray Name = "Temp";
+    QByteArray Units = "C";
+    QByteArray Format = "%.2f";
+};
+
+struct TSimLogFile {
+    int Id = 1;
+    QByteArray Name = "Test";
+    std::int32_t Created = 1000000000;
+    QList<TSimLogParameter> Parameters;
+    QList<QPair<QByteArray, QByteArray>> SetupRows;  // group, value (16 bytes)
+    QList<QByteArray> Records;                       // the data bytes of each function-81 reply
+};
+
+class TSimulatedSonde {
+public:
+    explicit TSimulatedSonde(TPtyPair& pty) : pty(pty) {}
+    ~TSimulatedSonde() { Stop(); }
+
+    // ---- Settings, set before Start
+    int Speed = 19200;  // answers only while the line runs at this speed; 0 any
+    std::uint8_t Address = 7;
+    QByteArray Manufacturer = "Maker";
+    QByteArray Serial = "0123";
+    QByteArray Model = "Fathomer";
+    QByteArray Revision = "3.21";
+    QMap<QByteArray, int> Passwords = {{"4162-0", 3}, {"low", 1}};
+    QByteArray LevelPasswords[3] = {"one", "two", "three"};
+    QList<TSimLogFile> LogFiles;
+    QList<QPair<QByteArray, QByteArray>> Settings;  // group, item
+    int ReportedSettings = -1;                      // the count reported; -1 the list's size
+    QList<int> ParameterHandles;
+    int ReportedParameters = -1;
+    int VariableCount = 3;                          // of every parameter
+    int CalibValueCount = 2;
+    QByteArray ManufactureDigits = "031524";        // month, day, year
+    bool Silent = false;
+    int DamageCrcOnce = -1;      // function whose first reply goes out with a bad CRC
+    int CutReplyOf = -1;         // function answered by its first three bytes only
+    int BytesPerSecond = 0;      // paces the replies; 0 as fast as the line takes them
+
+    void Start() { worker = std::thread([this] { Serve(); }); }
+    void Stop()
+    {
+        stop = true;
+        if (worker.joinable())
+            worker.join();
+    }
+
+    // What the sonde saw, read once the link is done.
+    QList<int> SpeedsOfRequests() const
+    {
+        const std::lock_guard lock(mutex);
+        return speeds;
+    }
+    QList<QByteArray> Requests() const
+    {
+        const std::lock_guard lock(mutex);
+        return requests;
+    }
+    QList<int> DeletedIds() const
+    {
+        const std::lock_guard lock(mutex);
+        return deleted;
+    }
+
+    // ---- Record builders
+    static QByteArray DataRecord(std::int32_t time, const QList<QPair<std::uint8_t, float>>& values)
+    {
+        QByteArray data(7, '\0');
+        data.append(Bytes(time));
+        for (const auto& [status, value] : values)
+            data.append(char(status)).append(Bytes(value));
+        return data;
+    }
+    static QByteArray Annotation(const QByteArray& text)
+    {
+        QByteArray data(91, '\0');
+        data[5] = 0x40;
+        std::memcpy(data.data() + 10, text.constData(), size_t(qMin<qsizetype>(80, text.size())));
+        return data;
+    }
+    template <typename T>
+    static QByteArray Bytes(T value)
+    {
+        QByteArray bytes(sizeof value, '\0');
+        std::memcpy(bytes.data(), &value, sizeof value);
+        return bytes;
+    }
+    static char At(const QByteArray& bytes, int i) { return i < bytes.size() ? bytes[i] : '\0'; }
+    static QByteArray Field(const QByteArray& text, int width) { return text.left(width).leftJustified(width, '\0'); }
+
+private:
+    int LineSpeed() const
+    {
+        termios tio{};
+        if (::tcgetattr(pty.Master(), &tio) != 0)
+            return 0;
+        const speed_t codes[][2] = {{4800, B4800}, {9600, B9600}, {19200, B19200}, {38400, B38400}};
+        for (const auto& [value, code] : codes)
+            if (::cfgetospeed(&tio) == code)
+                return int(value);
+        return 0;
+    }
+
+    void Serve()
+    {
+        QByteArray pending;
+        while (!stop) {
+            pollfd p{pty.Master(), POLLIN, 0};
+            if (::poll(&p, 1, 5) <= 0)
+                continue;
+            char buffer[512];
+            const ssize_t n = ::read(pty.Master(), buffer, sizeof buffer);
+            if (n <= 0)
+                continue;
+            pending.append(buffer, int(n));
+            while (pending.size() >= 5) {
+                const int length = 5 + std::uint8_t(pending[2]);
+                if (pending.size() < length)
+                    break;
+                const QByteArray frame = pending.left(length);
+                pending.remove(0, length);
+                if (!SondeFrameValid(frame)) {
+                    pending.clear();
+                    break;
+                }
+                Take(frame);
+            }
+        }
+    }
+
+    void Take(const QByteArray& frame)
+    {
+        const int speed = LineSpeed();
+        {
+            const std::lock_guard lock(mutex);
+            speeds << speed;
+            requests << frame;
+        }
+        const std::uint8_t to = std::uint8_t(frame[0]);
+        if (Silent || (Speed != 0 && speed != Speed) || (to != 0 && to != Address))
+            return;
+        const int function = std::uint8_t(frame[1]);
+        const QByteArray data = frame.mid(3, frame.size() - 5);
+        QByteArray reply = Answer(function, data);
+        if (function == DamageCrcOnce) {
+            DamageCrcOnce = -1;
+            reply[reply.size() - 1] = char(reply[reply.size() - 1] ^ 0x55);
+        }
+        if (function == CutReplyOf)
+            reply.truncate(3);
+        Send(reply);
+    }
+
+    void Send(const QByteArray& reply)
+    {
+        if (BytesPerSecond <= 0) {
+            pty.Write(reply);
+            return;
+        }
+        for (int at = 0; at < reply.size(); at += 16) {
+            pty.Write(reply.mid(at, 16));
+            std::this_thread::sleep_for(std::chrono::microseconds(16'000'000LL / BytesPerSecond));
+        }
+    }
+
+    QByteArray Reply(int function, const QByteArray& data) const { return BuildSondeFrame(Address, std::uint8_t(function), data); }
+    QByteArray Exception(int function, int code) const
+    {
+        QByteArray frame;
+        frame.append(char(Address)).append(char(function | 0x80)).append(char(code));
+        const std::uint16_t crc = ModbusCrc16(frame);
+        return frame.append(char(crc & 0xFF)).append(char(crc >> 8));
+    }
+
+    const TSimLogFile* FileById(int id) const
+    {
+        for (const TSimLogFile& file : LogFiles)
+            if (file.Id == id)
+                return &file;
+        return nullptr;
+    }
+
+    QByteArray Answer(int function, const QByteArray& data)
+    {
+        switch (function) {
+        case 64: {
+            QByteArray d(55, '\0');
+            auto put = [&d](int offset, const QByteArray& text, int width) {
+                std::memcpy(d.data() + offset - 3, Field(text, width).constData(), size_t(width));
+            };
+            put(3, Manufacturer, 16);
+            put(20, Serial, 8);
+            put(29, Model, 16);
+            put(46, Revision, 5);
+            put(52, "2.0", 5);
+            return Reply(64, d);
+        }
+        case 65: {
+            const QByteArray password = data.left(data.indexOf('\0'));
+            if (!Passwords.contains(password))
+                return Exception(65, 129);
+            return Reply(65, QByteArray(1, char(Passwords.value(password))));
+        }
+        case 66: return Reply(66, QByteArray(1, '\0'));
+        case 67: return Reply(67, Field(LevelPasswords[0], 9) + Field(LevelPasswords[1], 9) + Field(LevelPasswords[2], 9));
+        case 70: return Setting(std::uint8_t(At(data, 0)));
+        case 72: return Parameter(std::uint8_t(At(data, 0)));
+        case 73:
+        case 75: {
+            QByteArray d(4, '\0');
+            d[3] = char(function == 73 ? VariableCount : CalibValueCount);
+            return Reply(function, d);
+        }
+        case 107: return Reply(107, ManufactureDigits.leftJustified(9, '\0'));
+        case 78: return LogFileInfo(std::uint8_t(At(data, 0)));
+        case 79: return SetupRow(std::uint8_t(At(data, 0)), At(data, 1), std::uint8_t(At(data, 2)));
+        case 81: return At(data, 0) == 0 ? Record(data) : FindByTime(data);
+        case 82: {
+            const std::lock_guard lock(mutex);
+            deleted << std::uint8_t(At(data, 0));
+            return Reply(82, QByteArray(1, '\0'));
+        }
+        default: return Exception(function, 1);
+        }
+    }
+
+    QByteArray Setting(int n)
+    {
+        if (n == 0) {
+            QByteArray d(2, '\0');
+            d[1] = char(ReportedSettings >= 0 ? ReportedSettings : Settings.size());
+            return Reply(70, d);
+        }
+        if (n > Settings.size())
+            return Exception(70, 2);
+        QByteArray d(251, '\0');
+        d[0] = char(n);
+        std::memcpy(d.data() + 34, Field(Settings[n - 1].first, 9).constData(), 9);
+        std::memcpy(d.data() + 43, Field(Settings[n - 1].second, 9).constData(), 9);
+        return Reply(70, d);
+    }
+
+    QByteArray Parameter(int n)
+    {
+        if (n == 0) {
+            QByteArray d(2, '\0');
+            d[1] = char(ReportedParameters >= 0 ? ReportedParameters : ParameterHandles.size());
+            return Reply(72, d);
+        }
+        if (n > ParameterHandles.size())
+            return Exception(72, 2);
+        QByteArray d(105, '\0');
+        d[0] = char(n);
+        std::memcpy(d.data() + 1, Bytes(std::uint16_t(ParameterHandles[n - 1])).constData(), 2);
+        std::memcpy(d.data() + 3, Field("Parameter " + QByteArray::number(n), 33).constData(), 33);
+        return Reply(72, d);
+    }
+
+    QByteArray LogFileInfo(int n)
+    {
+        if (n == 0) {
+            QByteArray d(32, '\0');
+            d[2] = char(LogFiles.size());
+            d[3] = 9;
+            return Reply(78, d);
+        }
+        if (n > LogFiles.size())
+            return Exception(78, 2);
+        const TSimLogFile& file = LogFiles[n - 1];
+        QByteArray d(50, '\0');
+        d[1] = char(file.Id);
+        std::memcpy(d.data() + 3, Field(file.Name, 33).constData(), 33);
+        std::memcpy(d.data() + 36, Bytes(file.Created).constData(), 4);
+        std::memcpy(d.data() + 44, Bytes(std::uint32_t(file.Records.size())).constData(), 4);
+        d[48] = char(file.Parameters.size());
+        d[49] = char(file.SetupRows.size());
+        return Reply(78, d);
+    }
+
+    QByteArray SetupRow(int id, char kind, int row)
+    {
+        const TSimLogFile* file = FileById(id);
+        if (!file)
+            return Exception(79, 2);
+        if (kind == 0) {
+            if (row < 1 || row > file->SetupRows.size())
+                return Exception(79, 2);
+            QByteArray d(251, '\0');
+            std::memcpy(d.data() + 36, Field(file->SetupRows[row - 1].first, 9).constData(), 9);
+            std::memcpy(d.data() + 63, Field(file->SetupRows[row - 1].second, 16).constData(), 16);
+            return Reply(79, d);
+        }
+        if (row < 1 || row > file->Parameters.size())
+            return Exception(79, 2);
+        const TSimLogParameter& p = file->Parameters[row - 1];
+        QByteArray d(107, '\0');
+        std::memcpy(d.data() + 3, Bytes(std::uint16_t(p.Handle)).constData(), 2);
+        std::memcpy(d.data() + 38, Field(p.Name, 9).constData(), 9);
+        std::memcpy(d.data() + 47, Field(p.Units, 9).constData(), 9);
+        std::memcpy(d.data() + 97, Field(p.Format, 9).constData(), 9);
+        return Reply(79, d);
+    }
+
+    QByteArray Record(const QByteArray& data)
+    {
+        const TSimLogFile* file = FileById(std::uint8_t(At(data, 1)));
+        const int index = std::uint8_t(At(data, 2)) | std::uint8_t(At(data, 3)) << 8 | std::uint8_t(At(data, 4)) << 16;
+        if (!file || index >= file->Records.size())
+            return Exception(81, 2);
+        return Reply(81, file->Records[index]);
+    }
+
+    QByteArray FindByTime(const QByteArray&)
+    {
+        QByteArray d(10, '\0');
+        d[2] = char(0x80);
+        return Reply(81, d);
+    }
+
+    TPtyPair& pty;
+    std::thread worker;
+    std::atomic<bool> stop{false};
+    mutable std::mutex mutex;
+    QList<int> speeds;
+    QList<QByteArray> requests;
+    QList<int> deleted;
+};

@@ -1,0 +1,90 @@
+#include "sonde/protocol/QuorvaneSonde.h"
+#include "tests/sonde_link/SondeFixture.h"
+
+class SondeProtocolTest : public SondeFixture {
+protected:
+    // Starts the simulated sonde and logs in on it.
+    void LogIn()
+    {
+        sonde.Start();
+        int level = 0;
+        ASSERT_EQ(reader.Login(level, "4162-0"), "Fathomer / 0123");
+    }
+    TQuorvaneSonde reader{SondeTestPort, {}, {}};
+};
+
+TEST_F(SondeProtocolTest, LoginReadsTheLevelPasswords)
+{
+    LogIn();
+    EXPECT_EQ(reader.LevelPasswords, (QStringList{"one", "two", "three"}));
+}
+
+TEST_F(SondeProtocolTest, SettingsAreBoundedAndFound)
+{
+    for (int i = 0; i < 25; ++i)
+        sonde.Settings << qMakePair(QByteArray(i == 3 || i == 4 ? "SDI-12" : "Audio"), QByteArray(i == 4 ? "Delay" : ""));
+    LogIn();
+    reader.ReadSettings();
+    EXPECT_EQ(reader.Settings.size(), 20) << "a sonde reporting 25 settings gives 20";
+    EXPECT_EQ(reader.FindSetting("SDI-12"), 4);
+    EXPECT_EQ(reader.FindSetting("SDI-12", "Delay"), 5);
+    EXPECT_EQ(reader.FindSetting("sdi-12"), 0) << "groups compare exactly";
+}
+
+TEST_F(SondeProtocolTest, ParametersTakeTheirCountsByHandle)
+{
+    sonde.ParameterHandles = {1, 45, 7, 7};
+    sonde.CalibValueCount = 8;
+    LogIn();
+    reader.ReadParameters();
+    ASSERT_EQ(reader.Parameters.size(), 4);
+    EXPECT_EQ(reader.Parameters[0].VariableCount, 0);
+    EXPECT_EQ(reader.Parameters[1].VariableCount, 0) << "handle 45 has no variables";
+    EXPECT_EQ(reader.Parameters[2].VariableCount, 3);
+    EXPECT_EQ(reader.Parameters[2].CalibValueCount, 8);
+    EXPECT_EQ(reader.Parameters[2].FullName(), "Parameter 3");
+    EXPECT_EQ(reader.ParameterIndexOfHandle(7), 4);
+    EXPECT_EQ(reader.ParameterByHandle(7), &reader.Parameters[2]);
+    EXPECT_EQ(reader.ParameterIndexOfHandle(9), -1);
+}
+
+TEST_F(SondeProtocolTest, TooManyParametersCountAsNone)
+{
+    sonde.ParameterHandles = {1, 2};
+    sonde.ReportedParameters = 101;
+    LogIn();
+    reader.ReadParameters();
+    EXPECT_EQ(reader.ReportedParameterCount, 0);
+    EXPECT_TRUE(reader.Parameters.isEmpty());
+}
+
+TEST_F(SondeProtocolTest, ManufactureDateIsAskedUntilKnown)
+{
+    sonde.ManufactureDigits = "000000";
+    LogIn();
+    EXPECT_EQ(reader.ReadManufactureDate(), 0);
+    EXPECT_EQ(reader.ReadManufactureDate(), 0);
+    int asked = 0;
+    for (const QByteArray& request : sonde.Requests())
+        asked += std::uint8_t(request[1]) == 107;
+    EXPECT_EQ(asked, 2) << "an unknown date is asked for again";
+}
+
+TEST_F(SondeProtocolTest, LogFileDirectoryAndRecordSearch)
+{
+    TSimLogFile file;
+    file.Id = 6;
+    file.Name = "Pier";
+    file.Records = {TSimulatedSonde::DataRecord(0, {})};
+    sonde.LogFiles = {file};
+    LogIn();
+    ASSERT_TRUE(reader.ReadLogFileInfo(0));
+    EXPECT_EQ(reader.LogFileCount, 1);
+    EXPECT_FALSE(reader.ReadLogFileInfo(12)) << "the sonde has no log file 9";
+    EXPECT_EQ(std::uint8_t(sonde.Requests().last()[3]), 9) << "above 9 asks for log file 9";
+    ASSERT_TRUE(reader.ReadLogFileInfo(1));
+    EXPECT_EQ(reader.LogFileId(1), 6);
+    EXPECT_EQ(reader.LogFileById(6), 1);
+    EXPECT_EQ(reader.LogFileName(1), "Pier");
+    EXPECT_EQ(reader.FindLogRecordByTime(1, 0), 0);
+}

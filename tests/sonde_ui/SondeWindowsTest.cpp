@@ -1,0 +1,164 @@
+#include "core/base/LangTexts.h"
+#include "core/base/ProgramFolder.h"
+#include "core/base/ProgramOptions.h"
+#include "sonde/ui/EmulVT.h"
+#include "sonde/ui/SondeTerminalForm.h"
+#include "sonde/ui/SondesOverviewForm.h"
+#include "tests/sonde_link/SondeFixture.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
+namespace {
+
+// Runs the event loop until the condition holds, at most a generous time.
+bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 60000)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!condition() && waited.elapsed() < timeoutMs)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    return condition();
+}
+
+}  // namespace
+
+class SondeWindowsTest : public SondeFixture {
+protected:
+    void SetUp() override
+    {
+        SondeFixture::SetUp();
+        saved = ProgramOptions;
+        SetProgramDir(home.path());
+        language = LanguageOffset();
+        SetLanguageOffset(EnglishOffset);
+        ProgramOptions.ScanMode = 1;
+        ProgramOptions.ScanString = QString::number(SondeTestPort);
+        ProgramOptions.SondeBaudrateScan = false;
+        ProgramOptions.LogFilePath = home.path() + "/out/";
+        QDir().mkpath(ProgramOptions.LogFilePath);
+    }
+    void TearDown() override
+    {
+        ProgramOptions = saved;
+        SetLanguageOffset(language);
+        SondeFixture::TearDown();
+    }
+    QTemporaryDir home;
+    TProgramOptions saved;
+    int language = 0;
+};
+
+TEST_F(SondeWindowsTest, OverviewFindsTheSondeAndDownloadsTheCheckedFile)
+{
+    TSimLogFile file;
+    file.Id = 3;
+    file.Name = "Harbour";
+    file.Parameters = {TSimLogParameter{}};
+    file.Records = {TSimulatedSonde::DataRecord(1262347200, {{0, 1.5f}})};
+    TSimLogFile empty;
+    empty.Id = 4;
+    empty.Name = "Empty";
+    sonde.LogFiles = {file, empty};
+    sonde.Start();
+
+    TQuorvaneSondesOverviewForm form;
+    form.show();
+    auto* sondes = form.findChild<QTreeWidget*>("SondesListView");
+    auto* logFiles = form.findChild<QTreeWidget*>("LogFilesListView");
+    ASSERT_TRUE(sondes && logFiles);
+    ASSERT_TRUE(WaitFor([&] { return !form.Scanning() && sondes->topLevelItemCount() == 1 && form.findChild<QAbstractButton*>("RescanButton")->isEnabled(); }));
+    EXPECT_EQ(sondes->topLevelItem(0)->text(0), "COM5");
+    EXPECT_EQ(sondes->topLevelItem(0)->text(1), "Fathomer / 0123   [19200]");
+    ASSERT_EQ(logFiles->topLevelItemCount(), 1) << "a log file without scans gets no row";
+    EXPECT_EQ(logFiles->topLevelItem(0)->text(1), "Harbour");
+    EXPECT_EQ(ComPortOwner(SondeTestPort), ComPortFree);
+
+    logFiles->topLevelItem(0)->setCheckState(0, Qt::Checked);
+    form.findChild<QAbstractButton*>("DownloadButton")->click();
+    ASSERT_TRUE(WaitFor([&] { return !form.Downloading(); }));
+    EXPECT_EQ(logFiles->topLevelItem(0)->text(2), "Download complete");
+    EXPECT_TRUE(QFile::exists(ProgramOptions.LogFilePath + "Harbour [Fathomer - 0123].txt"));
+    EXPECT_TRUE(sonde.DeletedIds().isEmpty());
+    EXPECT_EQ(ComPortOwner(SondeTestPort), ComPortFree);
+}
+
+TEST_F(SondeWindowsTest, OverviewControlsAreNamedAndDebugModeToggles)
+{
+    sonde.Silent = true;
+    sonde.Start();
+    const TFastLinkClock fast(50);
+    InstallLinkClock(&fast);
+    TQuorvaneSondesOverviewForm form;
+    for (const char* name : {"DownloadButton", "OperateSondeButton", "RescanButton", "TerminalModeButton", "AbortScanButton",
+                             "EditButton"})
+        EXPECT_NE(form.findChild<QAbstractButton*>(name), nullptr) << name;
+    EXPECT_NE(form.findChild<QCheckBox*>("DeleteCheckBox"), nullptr);
+    form.ToggleCommDebugMode();
+    EXPECT_EQ(form.windowTitle(), "Communication Debugging ON");
+    form.ToggleCommDebugMode();
+    EXPECT_EQ(form.windowTitle(), "Communication Debugging OFF");
+    QKeyEvent f3(QEvent::KeyPress, Qt::Key_F3, Qt::NoModifier);
+    QApplication::sendEvent(&form, &f3);
+    EXPECT_EQ(LanguageOffset(), FrenchOffset);
+    EXPECT_EQ(form.findChild<QAbstractButton*>("DownloadButton")->text(), "Télécharger les fichiers sélectionnés");
+    form.ScanPorts();
+    form.AbortScan();
+    ASSERT_TRUE(WaitFor([&] { return !form.Scanning(); }));
+    EXPECT_EQ(ComPortOwner(SondeTestPort), ComPortFree) << "an aborted scan releases the port";
+}
+
+// A sonde in its TTY mode: it sends a menu, asks where the cursor is and keeps what it is sent.
+TEST_F(SondeWindowsTest, TerminalAnswersTheCursorQueryAndShowsTheMenu)
+{
+    TQuorvaneTerminalForm form(SondeTestPort, "abc");
+    form.show();
+    ASSERT_TRUE(WaitFor([&] { return form.Running(); }));
+    EXPECT_EQ(form.findChild<QLabel*>("StatusLabel")->text(), "Waiting for sonde startup communication...");
+    pty.Read(200);
+    // The menu's last sequence is shown one tick late, with the rest of the next read.
+    pty.Write("\x1b[2J\x1b[4;11HMain Menu\x1b[4;11H");
+    ASSERT_TRUE(WaitFor([&] { return form.Emulator()->Screen().Line(3).Txt[10] == 'M'; }));
+    EXPECT_EQ(QByteArray(form.Emulator()->Screen().Line(3).Txt.data() + 10, 9), "Main Menu");
+    ASSERT_TRUE(WaitFor([&] { return form.Emulator()->Screen().Col == 10; }));
+    pty.Write("\x1b[6n");
+    QByteArray answer;
+    WaitFor([&] {
+        answer += pty.Read(1);
+        return answer.contains('R');
+    });
+    EXPECT_EQ(answer, "\x1b[3;10R");
+
+    QKeyEvent up(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier);
+    QApplication::sendEvent(form.Emulator(), &up);
+    EXPECT_EQ(pty.Read(20000, "\x1b[A"), "\x1b[A");
+    form.ExitTtyMode();
+    QByteArray sent;
+    WaitFor([&] {
+        sent += pty.Read(1);
+        return sent.contains('Q');
+    });
+    EXPECT_EQ(sent, " Q") << "a blank, then Q for the sonde's menu";
+    form.close();
+    EXPECT_EQ(ComPortOwner(SondeTestPort), ComPortFree);
+}
+
+TEST(EmulVT, FunctionKeyMaps)
+{
+    bool found = false;
+    EXPECT_EQ(FunctionKeyText(1, 0x49, 0, true, &found), "\x1b[5~");
+    EXPECT_EQ(FunctionKeyText(0, 0x3B, 4, false), "\x1b[k");
+    EXPECT_EQ(FunctionKeyText(2, 0x44, 0, false, &found), "");
+    EXPECT_TRUE(found) << "map 2 takes F10 and sends nothing";
+    EXPECT_EQ(FunctionKeyText(1, 0x47, 0, true, &found), "");
+    EXPECT_FALSE(found);
+    EXPECT_EQ(FunctionKeyText(7, 0x3B, 0, false), "\x1bOP") << "other maps use map 1";
+}
