@@ -14,6 +14,7 @@
 #include "shell/ProgramSettings.h"
 #include "shell/ShellState.h"
 #include "shell/autoimport/AutoImportStart.h"
+#include "shell/command/CommandSocketService.h"
 #include "shell/Startup.h"
 #include "shell/ui/SplashForm.h"
 #include "shell/ui/Vantor3Form.h"
@@ -136,11 +137,13 @@ int RunProgram()
     CreateLastingWindows();
     LogEmptyRequiredSlots();
     mainWindow->SetSplash(splash);
+    StartCommandInterface(mainWindow->Heartbeat());  // the show handler opens its server
     mainWindow->show();
     StartAutoImport(mainWindow->Heartbeat());
     const int result = QApplication::exec();
     FreeLastingWindows();
     delete mainWindow;
+    StopCommandInterface();
     delete splash;
     StopProgramServices();
     TService<IMessageQueueService>::Register(nullptr);

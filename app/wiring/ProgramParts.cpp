@@ -1,5 +1,6 @@
 #include "app/wiring/ProgramParts.h"
 
+#include "app/wiring/CommandScripts.h"
 #include "automation/ui/AlarmAddressForm.h"
 #include "automation/ui/JobWindows.h"
 #include "automation/wiring/AlarmRunService.h"
@@ -50,6 +51,7 @@ void RegisterProgramParts()
     RegisterAutoImportSettingsService();
     RegisterBackupWindowForm();
     RegisterSelectionForm();
+    RegisterCommandScripts(true);
 }
 
 void StartProgramServices()
