@@ -26,7 +26,9 @@
 #include "shell/admin/SensorEvaluation.h"
 #include "shell/autoimport/AutoImportStart.h"
 #include "shell/ui/AutoImportForm.h"
+#include "shell/ui/AliveForm.h"
 #include "shell/ui/BackupWindowForm.h"
+#include "shell/ui/CurrentValueForm.h"
 #include "shell/ui/MSDialog.h"
 #include "shell/ui/RedundantSensorForm.h"
 #include "shell/ui/SelectionForm.h"
@@ -52,6 +54,8 @@ void RegisterProgramParts()
     RegisterBackupWindowForm();
     RegisterSelectionForm();
     RegisterCommandScripts(true);
+    RegisterAliveForm();
+    RegisterCurrentValueForm();
 }
 
 void StartProgramServices()

@@ -77,6 +77,15 @@ void MarkAlivePeerAnswered(THeartbeat& heartbeat)
         heartbeat.RefreshAliveWindow();
 }
 
+void SetAlivePeerCheck(THeartbeat& heartbeat, int peerNumber, bool checked)
+{
+    TAlivePeer& peer = heartbeat.AlivePeers[size_t(peerNumber - 1)];
+    if (peer.Autostart == checked)
+        return;
+    peer.State = 0;
+    peer.Autostart = checked;
+}
+
 QString AlivePeerStatusText(const THeartbeat& heartbeat, int peerNumber)
 {
     const TAlivePeer& peer = heartbeat.AlivePeers[size_t(peerNumber - 1)];

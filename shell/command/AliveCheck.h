@@ -23,6 +23,9 @@ TScriptVariableList AliveScriptVariables(const THeartbeat& heartbeat, int peerIn
 // A peer answered: it is alive; a peer that was dead runs Alive.txt. Ends the open query.
 void MarkAlivePeerAnswered(THeartbeat& heartbeat);
 
+// The user switched peer's check on or off: a change makes its state unknown.
+void SetAlivePeerCheck(THeartbeat& heartbeat, int peer, bool checked);
+
 // "UNKNOWN", "ALIVE" or "DEAD".
 QString AliveStateName(int state);
 

@@ -9,6 +9,7 @@
 #include "shell/map/MapContour.h"
 #include "shell/map/MapGeometry.h"
 #include "shell/map/MapLayerEdit.h"
+#include "shell/ui/CurrentValueForm.h"
 #include "shell/ui/StationTreePanel.h"
 
 #include <QApplication>
@@ -301,6 +302,11 @@ void TMapView::resizeEvent(QResizeEvent* event)
     map.ClientHeight = height();
     SetMapExtent(map, before.Width > 0 ? before : fullExtent);
     QWidget::resizeEvent(event);
+}
+
+void TMapView::RefreshSensorValue(QObject* window, const TSensor& sensor)
+{
+    RefreshCurrentValueWindow(window, sensor);
 }
 
 void TMapView::DrawCurrentValuesInMap()

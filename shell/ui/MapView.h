@@ -40,10 +40,9 @@ public:
     void ZoomBack() override;
     void FullExtent() override;
 
-    // INewValueViewService: a station's new alarm level recolours its symbol (RefreshMap); the
-    // stations' current-values windows are not part of the program yet, so there is no row to
-    // update.
-    void RefreshSensorValue(QObject*, const TSensor&) override {}
+    // INewValueViewService: a station's new alarm level recolours its symbol (RefreshMap); a new
+    // value updates the sensor's line in the station's current-values window.
+    void RefreshSensorValue(QObject* window, const TSensor& sensor) override;
 
     // The heartbeat's pass: the current values of the all-stations region over the map.
     void DrawCurrentValuesInMap();
