@@ -16,6 +16,7 @@
 #include "shell/autoimport/AutoImportStart.h"
 #include "shell/command/CommandSocketService.h"
 #include "shell/Startup.h"
+#include "shell/ui/DesktopCommands.h"
 #include "shell/ui/SplashForm.h"
 #include "shell/ui/Vantor3Form.h"
 
@@ -140,7 +141,9 @@ int RunProgram()
     StartCommandInterface(mainWindow->Heartbeat());  // the show handler opens its server
     mainWindow->show();
     StartAutoImport(mainWindow->Heartbeat());
+    StartDesktopCommands();
     const int result = QApplication::exec();
+    StopDesktopCommands();
     FreeLastingWindows();
     delete mainWindow;
     StopCommandInterface();

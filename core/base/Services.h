@@ -48,6 +48,8 @@ public:
     virtual void Shutdown() = 0;      // frees the jobs at the end of the run
     // Converts all raw data files of a workspace (hidden: without showing the raw-data window).
     virtual void RunRawDataConversion(int workspace, bool hidden) = 0;
+    // Asks the loaded job of the kind with that name (any case) to run at the next tick.
+    virtual void TriggerJobByName(int /*kind*/, const QString& /*name*/) {}
 };
 
 // ---- Outgoing message queue (e-mail and SMS). SendQueuedMessages and CheckPendingMessages may
