@@ -5,6 +5,7 @@
 #include "shell/Heartbeat.h"
 #include "shell/command/AliveCheck.h"
 #include "shell/command/CommandRequests.h"
+#include "shell/command/RemoteScript.h"
 
 #include <QFileInfo>
 #include <memory>
@@ -41,6 +42,12 @@ void TCommandSocketService::RunAliveScript(const QString& scriptFile, int peer)
         return;
     if (ICommandScriptService* scripts = TService<ICommandScriptService>::Get())
         scripts->RunAliveScript(scriptFile, AliveScriptVariables(heartbeat, peer));
+}
+
+void TCommandSocketService::ExecuteRemoteScript(const QString& script, const QString& host, int kind, bool& isError,
+                                                QString& answer)
+{
+    ::ExecuteRemoteScript(script, host, CommandPort, kind, isError, answer);
 }
 
 namespace {

@@ -2,6 +2,7 @@
 // command service, as another program on the desktop sends them.
 
 #include "core/base/DateHelpers.h"
+#include "core/base/Services.h"
 #include "core/stations/StationTree.h"
 #include "platform/ipc/IpcServer.h"
 #include "shell/command/SelectTopic.h"
@@ -95,6 +96,23 @@ TEST_F(DesktopCommandsTest, StationMacrosSelectAndEvaluate)
 
     Macro("MN:../17");  // not a station number: selects nothing
     EXPECT_EQ(selected.last(), "none");
+}
+
+TEST_F(DesktopCommandsTest, ReadJobTriggersTheNamedReadingJob)
+{
+    struct TScheduler : IJobSchedulerService {
+        void LoadJobs() override {}
+        void Tick() override {}
+        bool AllJobsIdle() override { return true; }
+        void Shutdown() override {}
+        void RunRawDataConversion(int, bool) override {}
+        void TriggerJobByName(int kind, const QString& name) override { triggered << QString::number(kind) + ':' + name; }
+        QStringList triggered;
+    } scheduler;
+    TService<IJobSchedulerService>::Register(&scheduler);
+    Macro("readjob:Pegel Nord");
+    TService<IJobSchedulerService>::Register(nullptr);
+    EXPECT_EQ(scheduler.triggered, QStringList({"1:Pegel Nord"}));
 }
 
 TEST_F(DesktopCommandsTest, AliveLeavesItsAnswerInTheServerItem)
