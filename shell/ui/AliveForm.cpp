@@ -31,7 +31,7 @@ QString QueryTimeText(double t)
 }  // namespace
 
 TAliveForm::TAliveForm(THeartbeat& heartbeat, QWidget* parent)
-    : QWidget(parent, Qt::Window), heartbeat(heartbeat)
+    : QWidget(parent, Qt::Window), heartbeat(&heartbeat)
 {
     setObjectName(QStringLiteral("AliveForm"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -54,7 +54,8 @@ TAliveForm::TAliveForm(THeartbeat& heartbeat, QWidget* parent)
 
 TAliveForm::~TAliveForm()
 {
-    heartbeat.RefreshAliveWindow = nullptr;
+    if (heartbeat)
+        heartbeat->RefreshAliveWindow = nullptr;
 }
 
 void TAliveForm::ApplyLanguage()
@@ -65,18 +66,20 @@ void TAliveForm::ApplyLanguage()
 
 void TAliveForm::UpdateList()
 {
+    if (!heartbeat)
+        return;
     updating = true;
     if (listView->topLevelItemCount() == 0)
-        for (int i = 0; i < heartbeat.AlivePeerCount; ++i)
+        for (int i = 0; i < heartbeat->AlivePeerCount; ++i)
             listView->addTopLevelItem(new QTreeWidgetItem);
-    const int count = std::min(listView->topLevelItemCount(), heartbeat.AlivePeerCount);
+    const int count = std::min(listView->topLevelItemCount(), heartbeat->AlivePeerCount);
     for (int i = 0; i < count; ++i) {
-        const TAlivePeer& peer = heartbeat.AlivePeers[size_t(i)];
+        const TAlivePeer& peer = heartbeat->AlivePeers[size_t(i)];
         QTreeWidgetItem* item = listView->topLevelItem(i);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setText(0, peer.Host);
         item->setCheckState(0, peer.Autostart ? Qt::Checked : Qt::Unchecked);
-        item->setText(1, AlivePeerStatusText(heartbeat, i + 1));
+        item->setText(1, AlivePeerStatusText(*heartbeat, i + 1));
         item->setForeground(1, AlivePeerStatusColor(peer));
         item->setText(2, QueryTimeText(peer.LastQuery));
     }
@@ -85,12 +88,12 @@ void TAliveForm::UpdateList()
 
 void TAliveForm::ListViewChange(QTreeWidgetItem* item)
 {
-    if (updating)
+    if (updating || !heartbeat)
         return;
     const int peer = listView->indexOfTopLevelItem(item) + 1;
-    if (peer < 1 || peer > heartbeat.AlivePeerCount)
+    if (peer < 1 || peer > heartbeat->AlivePeerCount)
         return;
-    SetAlivePeerCheck(heartbeat, peer, item->checkState(0) == Qt::Checked);
+    SetAlivePeerCheck(*heartbeat, peer, item->checkState(0) == Qt::Checked);
     UpdateList();
 }
 

@@ -6,6 +6,7 @@
 
 #include "core/ui/FormTranslation.h"
 
+#include <QPointer>
 #include <QWidget>
 
 class QTreeWidget;
@@ -24,7 +25,7 @@ public:
 private:
     void ListViewChange(QTreeWidgetItem* item);
 
-    THeartbeat& heartbeat;
+    QPointer<THeartbeat> heartbeat;  // the main window's; it may go before this window
     QTreeWidget* listView;
     bool updating = false;
 };
