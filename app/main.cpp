@@ -14,7 +14,9 @@
 #include "shell/ProgramSettings.h"
 #include "shell/ShellState.h"
 #include "shell/autoimport/AutoImportStart.h"
+#include "shell/command/CommandSocketService.h"
 #include "shell/Startup.h"
+#include "shell/ui/DesktopCommands.h"
 #include "shell/ui/SplashForm.h"
 #include "shell/ui/Vantor3Form.h"
 
@@ -136,11 +138,15 @@ int RunProgram()
     CreateLastingWindows();
     LogEmptyRequiredSlots();
     mainWindow->SetSplash(splash);
+    StartCommandInterface(mainWindow->Heartbeat());  // the show handler opens its server
     mainWindow->show();
     StartAutoImport(mainWindow->Heartbeat());
+    StartDesktopCommands();
     const int result = QApplication::exec();
+    StopDesktopCommands();
     FreeLastingWindows();
     delete mainWindow;
+    StopCommandInterface();
     delete splash;
     StopProgramServices();
     TService<IMessageQueueService>::Register(nullptr);

@@ -43,6 +43,8 @@ public:
     void Stop();   // disables it and waits for a running send to end
     bool Active() const { return timer.isActive(); }
     int Interval() const { return timer.interval(); }
+    // The next tick follows at once (100 ms); the tick sets the interval back.
+    void TickSoon() { timer.setInterval(100); }
 
     // One tick (the timer's slot).
     void Tick();

@@ -1,5 +1,6 @@
 #include "app/wiring/ProgramParts.h"
 
+#include "app/wiring/CommandScripts.h"
 #include "app/wiring/ScriptJobService.h"
 #include "app/wiring/ScriptMessageService.h"
 #include "app/wiring/WebScriptPages.h"
@@ -33,7 +34,9 @@
 #include "shell/admin/SensorEvaluation.h"
 #include "shell/autoimport/AutoImportStart.h"
 #include "shell/ui/AutoImportForm.h"
+#include "shell/ui/AliveForm.h"
 #include "shell/ui/BackupWindowForm.h"
+#include "shell/ui/CurrentValueForm.h"
 #include "shell/ui/MSDialog.h"
 #include "shell/ui/RedundantSensorForm.h"
 #include "shell/ui/SelectionForm.h"
@@ -67,6 +70,9 @@ void RegisterProgramParts()
     RegisterSelectionForm();
     RegisterOptionsDialog();
     RegisterSondeWindows();
+    RegisterCommandScripts(true);
+    RegisterAliveForm();
+    RegisterCurrentValueForm();
 }
 
 void StartProgramServices()

@@ -464,6 +464,12 @@ void TJobScheduler::TriggerJob(int kind, int index)
     }
 }
 
+void TJobScheduler::TriggerJobByName(int kind, const QString& name)
+{
+    if (const TJob* job = FindJobByKindAndName(kind, name))
+        TriggerJob(kind, job->ConfigIndex);
+}
+
 // ---- Lookups
 
 int TJobScheduler::GetJobState(int kind, int index) const

@@ -61,6 +61,7 @@ public:
     // ---- State machine
     void Tick() override;
     void TriggerJob(int kind, int index);
+    void TriggerJobByName(int kind, const QString& name) override;
 
     // ---- Lookups
     int GetJobState(int kind, int index) const;

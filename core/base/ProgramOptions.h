@@ -205,6 +205,8 @@ struct TProgramOptions {
     int KVR7000_CodePays = 16;
     int KVR7000_AdrCommune = 0;
     int KVR7000_AdrRecepteur = 0;
+    // Peers beyond loopback and AliveCheck.txt that may send command requests ("*": any).
+    QString Command_Allowed_Hosts;
     std::array<QString, 3> FTPHost;
     std::array<QString, 3> FTPUID;
     std::array<QString, 3> FTPPWD;

@@ -48,6 +48,8 @@ public:
     virtual void Shutdown() = 0;      // frees the jobs at the end of the run
     // Converts all raw data files of a workspace (hidden: without showing the raw-data window).
     virtual void RunRawDataConversion(int workspace, bool hidden) = 0;
+    // Asks the loaded job of the kind with that name (any case) to run at the next tick.
+    virtual void TriggerJobByName(int /*kind*/, const QString& /*name*/) {}
 };
 
 // ---- Outgoing message queue (e-mail and SMS). SendQueuedMessages and CheckPendingMessages may
@@ -132,6 +134,14 @@ public:
     virtual bool CloseAliveQuery() = 0;  // false when closing failed
     // Runs "Alive.txt" or "Dead.txt" of the program folder for a peer whose state changed.
     virtual void RunAliveScript(const QString& scriptFile, int peer) = 0;
+    // Asks host to run a script (kind 0: the path of a script file there, 1: script code) and
+    // waits, bounded, for its answer; isError true with an empty answer when there is none.
+    virtual void ExecuteRemoteScript(const QString& /*script*/, const QString& /*host*/, int /*kind*/,
+                                     bool& isError, QString& answer)
+    {
+        isError = true;
+        answer.clear();
+    }
 };
 
 // ---- Windows of higher subsystems that the main window's menus and station tree open. Each

@@ -10,6 +10,7 @@
 #include "script/ui/ScriptDialogBoxes.h"
 #include "shell/Heartbeat.h"
 #include "shell/admin/MainWindowState.h"
+#include "shell/ui/MapView.h"
 #include "shell/ui/StationTreePanel.h"
 #include "shell/ui/Vantor3Form.h"
 
@@ -39,28 +40,45 @@ QMenu* SubMenu(QMenu* parent, const QString& caption, const QString& name)
 
 } // namespace
 
+namespace {
+
+// Fills root with the plug-ins of the level's folder; suffix tells the menus' names apart.
+void FillPluginMenu(QMenu* root, int level, const QString& suffix, const QString& programDir)
+{
+    qDeleteAll(root->findChildren<QMenu*>(Qt::FindDirectChildrenOnly));
+    root->clear();
+    for (const QString& file : PluginFiles(PluginFolderOf(programDir, TreePluginKind(level)))) {
+        const TPluginMenuEntry entry = PluginMenuEntry(file);
+        QMenu* menu = root;
+        for (const QString& sub : entry.SubMenus) {
+            menu = SubMenu(menu, sub, PluginSubMenuName(sub) + suffix);
+        }
+        QAction* item = menu->addAction(entry.Caption);
+        item->setObjectName(QFileInfo(file).completeBaseName());
+        item->setToolTip(file);
+        QObject::connect(item, &QAction::triggered, item, [file, level] {
+            if (CheckWorkspaceAvailable(CurrentWorkspace, true)) {
+                RunTreePlugin(file, level);
+            }
+        });
+    }
+}
+
+} // namespace
+
 void BuildTreePluginMenus(TStationTreePanel& panel, const QString& programDir)
 {
     for (int level = 0; level < 4; ++level) {
-        QMenu* root = panel.PluginMenu(level);
-        qDeleteAll(root->findChildren<QMenu*>(Qt::FindDirectChildrenOnly));
-        root->clear();
-        const QString suffix = QStringLiteral("tree") + QLatin1String(LevelSuffixes[level]);
-        for (const QString& file : PluginFiles(PluginFolderOf(programDir, TreePluginKind(level)))) {
-            const TPluginMenuEntry entry = PluginMenuEntry(file);
-            QMenu* menu = root;
-            for (const QString& sub : entry.SubMenus) {
-                menu = SubMenu(menu, sub, PluginSubMenuName(sub) + suffix);
-            }
-            QAction* item = menu->addAction(entry.Caption);
-            item->setObjectName(QFileInfo(file).completeBaseName());
-            item->setToolTip(file);
-            QObject::connect(item, &QAction::triggered, item, [file, level] {
-                if (CheckWorkspaceAvailable(CurrentWorkspace, true)) {
-                    RunTreePlugin(file, level);
-                }
-            });
-        }
+        FillPluginMenu(panel.PluginMenu(level), level,
+                       QStringLiteral("tree") + QLatin1String(LevelSuffixes[level]), programDir);
+    }
+}
+
+void BuildMapPluginMenus(TMapView& map, const QString& programDir)
+{
+    for (int level = 2; level < 4; ++level) {
+        FillPluginMenu(map.PluginMenu(level), level, QStringLiteral("map") + QLatin1String(LevelSuffixes[level]),
+                       programDir);
     }
 }
 
@@ -102,6 +120,7 @@ void TMainWindowPlugins::BuildPluginMenus()
 {
     if (Vantor3Form != nullptr) {
         BuildTreePluginMenus(Vantor3Form->StationTreePanel(), ProgramDir());
+        BuildMapPluginMenus(Vantor3Form->MapView(), ProgramDir());
     }
 }
 

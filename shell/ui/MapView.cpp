@@ -9,6 +9,7 @@
 #include "shell/map/MapContour.h"
 #include "shell/map/MapGeometry.h"
 #include "shell/map/MapLayerEdit.h"
+#include "shell/ui/CurrentValueForm.h"
 #include "shell/ui/StationTreePanel.h"
 
 #include <QApplication>
@@ -72,6 +73,12 @@ TMapView::TMapView(TStationTreePanel* tree, QWidget* parent) : QWidget(parent), 
             this->tree->Evaluate();
     });
     evaluateAction->setObjectName(QStringLiteral("AuswertenMenuItem"));
+    const char* const pluginNames[] = {"StationPluginMenuItem2", "SensorPluginMenuItem2"};
+    for (size_t i = 0; i < pluginMenus.size(); ++i) {
+        pluginMenus[i] = popup->addMenu(QStringLiteral("Plugins"));
+        pluginMenus[i]->setObjectName(QLatin1String(pluginNames[i]));
+        pluginMenus[i]->menuAction()->setVisible(false);
+    }
     popup->addSeparator();
     reZoomAction = popup->addAction(QString(), this, &TMapView::ZoomBack);
     reZoomAction->setObjectName(QStringLiteral("ReZoomMenuItem"));
@@ -303,6 +310,11 @@ void TMapView::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
 }
 
+void TMapView::RefreshSensorValue(QObject* window, const TSensor& sensor)
+{
+    RefreshCurrentValueWindow(window, sensor);
+}
+
 void TMapView::DrawCurrentValuesInMap()
 {
     if (map.Layers.empty() || !SelectedNode || !LiveValuesInMap)
@@ -373,6 +385,13 @@ void TMapView::PreparePopup()
     else
         evaluateAction->setEnabled(false);
     reZoomAction->setEnabled(zoom.HasHistory());
+    pluginMenus[0]->menuAction()->setVisible(station && !pluginMenus[0]->isEmpty());
+    pluginMenus[1]->menuAction()->setVisible(IsSensor(SelectedNode) && !pluginMenus[1]->isEmpty());
+}
+
+QMenu* TMapView::PluginMenu(int level) const
+{
+    return level == 2 || level == 3 ? pluginMenus[size_t(level - 2)] : nullptr;
 }
 
 void TMapView::OpenPopup(const QPoint& globalPosition)

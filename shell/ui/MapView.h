@@ -14,6 +14,7 @@
 #include "shell/map/MapSymbols.h"
 #include "shell/map/MapZoom.h"
 
+#include <array>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
@@ -40,10 +41,11 @@ public:
     void ZoomBack() override;
     void FullExtent() override;
 
-    // INewValueViewService: a station's new alarm level recolours its symbol (RefreshMap); the
-    // stations' current-values windows are not part of the program yet, so there is no row to
-    // update.
-    void RefreshSensorValue(QObject*, const TSensor&) override {}
+    // INewValueViewService: a station's new alarm level recolours its symbol (RefreshMap); a new
+    // value updates the sensor's line in the station's current-values window.
+    void RefreshSensorValue(QObject* window, const TSensor& sensor) override;
+    // The popup's plug-in sub-menu of tree level 2 (stations) or 3 (sensors); none for others.
+    QMenu* PluginMenu(int level) const;
 
     // The heartbeat's pass: the current values of the all-stations region over the map.
     void DrawCurrentValuesInMap();
@@ -118,6 +120,7 @@ private:
     QTimer hoverTimer;
 
     QMenu* popup;
+    std::array<QMenu*, 2> pluginMenus{};  // stations and sensors
     QAction* propertiesAction;
     QAction* evaluateAction;
     QAction* reZoomAction;

@@ -7,6 +7,7 @@
 #include "platform/settings/Registry.h"
 #include "script/ui/MainWindowPlugins.h"
 #include "shell/Startup.h"
+#include "shell/ui/MapView.h"
 #include "shell/ui/StationTreePanel.h"
 #include "shell/ui/Vantor3Form.h"
 #include "tests/support/TestSupport.h"
@@ -28,12 +29,15 @@ TEST(MainWindowStartTest, ShowingTheMainWindowBuildsPluginMenusAndRunsStartupPlu
     SetSettingsFolder(settings.path());
     ProgramOptions = TProgramOptions();
     RunMainBlock();
-    for (const char* folder : {"Plugins/Workspace", "Plugins/Startup"}) {
+    for (const char* folder : {"Plugins/Workspace", "Plugins/Station", "Plugins/Startup"}) {
         ASSERT_TRUE(QDir(home.path()).mkpath(folder));
     }
     QFile plugin(home.filePath("Plugins/Workspace/Tools#Count.pas"));
     ASSERT_TRUE(plugin.open(QIODevice::WriteOnly));
     plugin.close();
+    QFile stationPlugin(home.filePath("Plugins/Station/Tools#Map.pas"));
+    ASSERT_TRUE(stationPlugin.open(QIODevice::WriteOnly));
+    stationPlugin.close();
     QFile startup(home.filePath("Plugins/Startup/Hello.pas"));
     ASSERT_TRUE(startup.open(QIODevice::WriteOnly));
     startup.write("SaveStringToFile('" + home.filePath("started.txt").toUtf8() + "', 'yes')");
@@ -48,6 +52,11 @@ TEST(MainWindowStartTest, ShowingTheMainWindowBuildsPluginMenusAndRunsStartupPlu
     QMenu* menu = form->StationTreePanel().PluginMenu(0);
     ASSERT_NE(menu->findChild<QMenu*>("Toolsmenuitemtreews"), nullptr);
     EXPECT_NE(menu->findChild<QMenu*>("Toolsmenuitemtreews")->findChild<QAction*>("Tools#Count"), nullptr);
+    // Station plug-ins are in the map popup too, under menus of their own.
+    QMenu* mapMenu = form->MapView().PluginMenu(2);
+    ASSERT_NE(mapMenu->findChild<QMenu*>("Toolsmenuitemmapstation"), nullptr);
+    EXPECT_NE(mapMenu->findChild<QMenu*>("Toolsmenuitemmapstation")->findChild<QAction*>("Tools#Map"), nullptr);
+    EXPECT_TRUE(form->MapView().PluginMenu(3)->isEmpty());
     EXPECT_TRUE(QFile::exists(home.filePath("started.txt")));
     form->close();
     delete form;

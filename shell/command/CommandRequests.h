@@ -1,0 +1,49 @@
+#pragma once
+
+// What the command server does with a complete request: runs a script file or script code in
+// workspace 1, imports ";"-separated value lines into a workspace, or converts the text of a
+// logger raw file. Scripts belong to the script environment, which registers the script slot;
+// without it script requests are refused.
+//
+// Only hosts on the allow list may send requests: loopback, the hosts of AliveCheck.txt and the
+// hosts of the setting Command_Allowed_Hosts ("*" allows every peer).
+
+#include "core/base/ServiceRegistry.h"
+#include "shell/command/CommandConnection.h"
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <optional>
+#include <utility>
+#include <vector>
+
+class TImportInfo;
+
+using TScriptVariableList = std::vector<std::pair<QString, QVariant>>;
+
+class ICommandScriptService {
+public:
+    virtual ~ICommandScriptService() = default;
+    // Runs script text in workspace 1; messages holds every compile and run message.
+    virtual void RunRemoteScript(const QString& text, QString& result, QStringList& messages) = 0;
+    // Runs a script file with a context of workspace 0 whose folder is the file's, after setting
+    // the variables (integers or texts).
+    virtual void RunAliveScript(const QString& file, const TScriptVariableList& variables) = 0;
+};
+
+// The reply to a request (empty: no reply, the peer goes on waiting as it always did).
+QByteArray HandleCommandRequest(const TCommandRequest& request);
+
+// The import definition of values sent by peers: ";" separated date, time and value.
+void SetSemicolonColumns(TImportInfo& definition, int workspace);
+
+// Peer text in the program's single-byte character set, and back.
+QString WireText(const QByteArray& bytes);
+QByteArray WireBytes(const QString& text);
+
+// Whether peer may send requests. extraHosts: the setting's list (names or addresses, separated by
+// ",", ";" or blanks); aliveHosts: the hosts of AliveCheck.txt. Names are looked up.
+bool CommandPeerAllowed(const QHostAddress& peer, const QString& extraHosts, const QStringList& aliveHosts);

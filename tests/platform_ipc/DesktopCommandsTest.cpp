@@ -1,0 +1,161 @@
+// Macros sent over a private session bus (the suite runs under dbus-run-session) to the desktop
+// command service, as another program on the desktop sends them.
+
+#include "core/base/DateHelpers.h"
+#include "core/base/Services.h"
+#include "core/stations/StationTree.h"
+#include "platform/ipc/IpcServer.h"
+#include "shell/command/SelectTopic.h"
+#include "tests/intake_import/ImportTestUtil.h"
+#include "tests/support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDBusPendingReply>
+#include <QElapsedTimer>
+#include <QFile>
+#include <gtest/gtest.h>
+
+using namespace importtest;
+
+namespace {
+
+bool PumpUntil(const std::function<bool()>& condition)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > 20000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+class DesktopCommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        station17 = tree.AddChild(nullptr, "Station 17");
+        station18 = tree.AddChild(nullptr, "Station 18");
+        sensorNode = tree.AddChild(station18, "Sensor 1");
+        topic.FindStation = [this](int workspace, const QString& station) -> TTreeNode* {
+            looked << QString::number(workspace) + '/' + station;
+            return station.endsWith("17") ? station17 : station.endsWith("18") ? station18 : nullptr;
+        };
+        topic.Select = [this](TTreeNode* node) { selected << (node ? node->Text() : QStringLiteral("none")); };
+        topic.Evaluate = [this](TTreeNode* node) { evaluated << node->Text(); };
+        server.MacroHandler = [this](const QStringList& lines) {
+            topic.ExecuteMacro(lines);
+            server.SetServerItem(topic.ServerItem());
+        };
+        QString error;
+        ASSERT_TRUE(server.Start(error)) << error.toStdString();
+    }
+
+    // Calls a method of the service from a connection of its own, as another program would.
+    QDBusMessage Call(const QString& method, const QVariantList& arguments = {})
+    {
+        QDBusConnection client = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "client");
+        QDBusMessage message = QDBusMessage::createMethodCall(IpcServiceName, IpcObjectPath, IpcInterfaceName, method);
+        message.setArguments(arguments);
+        QDBusPendingCall pending = client.asyncCall(message);
+        EXPECT_TRUE(PumpUntil([&] { return pending.isFinished(); }));
+        return pending.reply();
+    }
+    void Macro(const QString& lines) { EXPECT_EQ(Call("ExecuteMacro", {lines}).type(), QDBusMessage::ReplyMessage); }
+    QString Item() { return Call("ServerItem").arguments().value(0).toString(); }
+
+    TStationTree tree;
+    TTreeNode* station17 = nullptr;
+    TTreeNode* station18 = nullptr;
+    TTreeNode* sensorNode = nullptr;
+    TSelectTopic topic;
+    TIpcServer server;
+    QStringList looked, selected, evaluated;
+};
+
+}  // namespace
+
+TEST_F(DesktopCommandsTest, StationMacrosSelectAndEvaluate)
+{
+    Macro("mn:17");
+    EXPECT_EQ(looked, QStringList({"1/0000000017"}));
+    EXPECT_EQ(selected, QStringList({"Station 17"}));
+
+    Macro("MN+:17");  // a station without sensors: nothing selected, nothing opened
+    EXPECT_EQ(selected.last(), "none");
+    EXPECT_TRUE(evaluated.isEmpty());
+
+    Macro("Mn+:18\nMN:17");  // only the first line counts
+    EXPECT_EQ(selected.last(), "Sensor 1");
+    EXPECT_EQ(evaluated, QStringList({"Sensor 1"}));
+    EXPECT_EQ(looked.size(), 3);
+
+    Macro("MN:../17");  // not a station number: selects nothing
+    EXPECT_EQ(selected.last(), "none");
+}
+
+TEST_F(DesktopCommandsTest, ReadJobTriggersTheNamedReadingJob)
+{
+    struct TScheduler : IJobSchedulerService {
+        void LoadJobs() override {}
+        void Tick() override {}
+        bool AllJobsIdle() override { return true; }
+        void Shutdown() override {}
+        void RunRawDataConversion(int, bool) override {}
+        void TriggerJobByName(int kind, const QString& name) override { triggered << QString::number(kind) + ':' + name; }
+        QStringList triggered;
+    } scheduler;
+    TService<IJobSchedulerService>::Register(&scheduler);
+    Macro("readjob:Pegel Nord");
+    TService<IJobSchedulerService>::Register(nullptr);
+    EXPECT_EQ(scheduler.triggered, QStringList({"1:Pegel Nord"}));
+}
+
+TEST_F(DesktopCommandsTest, AliveLeavesItsAnswerInTheServerItem)
+{
+    const TClockScope clock([] { return EncodeDate(2026, 12, 15) + EncodeTime(14, 7, 9); });
+    EXPECT_EQ(Item(), "");
+    Macro("alive");
+    EXPECT_EQ(Item(), "ALIVE: " + FormatTimeUser(EncodeDate(2026, 12, 15) + EncodeTime(14, 7, 9)));
+}
+
+TEST_F(DesktopCommandsTest, ImportBlocksImportEveryFileInOrder)
+{
+    const TGermanFormats formats;
+    TWorkspaceFixture ws;
+    AddImportStation(ws);
+    const QString folder = ws.ProgramFolder() + "/Drop";
+    QDir().mkpath(folder);
+    auto write = [&](const QString& name, const QByteArray& values) {
+        QFile file(folder + '/' + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("<STATION>12</STATION><SENSOR>3</SENSOR>\r\n" + values);
+    };
+    write("First.txt", "12.03.2021;10:00;1\r\n");
+    write("Second.txt", "12.03.2021;11:00;2\r\n12.03.2021;12:00;3\r\n");
+    // Lower-case tags, a block without WORKSPACE, and a path that an old client sent in upper case.
+    Macro("<import><file>" + folder + "/First.txt</file><workspace>1</workspace></import>"
+          "<IMPORT><FILE>" + folder.toUpper() + "/SECOND.TXT</FILE></IMPORT>");
+    EXPECT_EQ(StoredValues(ws, "0003").size(), 3u);
+    EXPECT_TRUE(QFile::exists(folder + "/First.txt"));  // an imported file stays where it is
+
+    write("Third.txt", "12.03.2021;13:00;4\r\n");
+    Macro("<IMPORT><FILE>" + folder + "/Third.txt</FILE><WORKSPACE>100</WORKSPACE></IMPORT>");
+    EXPECT_EQ(StoredValues(ws, "0003").size(), 3u);  // no workspace 100: skipped
+}
+
+TEST(FindPathIgnoringCaseTest, MatchesEveryPartOrGivesThePathBack)
+{
+    QTemporaryDir dir;
+    QDir().mkpath(dir.filePath("Data/Sub"));
+    QFile file(dir.filePath("Data/Sub/Values.txt"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    EXPECT_EQ(FindPathIgnoringCase(dir.filePath("DATA/SUB/VALUES.TXT")), dir.filePath("Data/Sub/Values.txt"));
+    EXPECT_EQ(FindPathIgnoringCase(dir.filePath("Data/Sub/Values.txt")), dir.filePath("Data/Sub/Values.txt"));
+    EXPECT_EQ(FindPathIgnoringCase(dir.filePath("DATA/NONE.TXT")), dir.filePath("DATA/NONE.TXT"));
+}

@@ -1,0 +1,169 @@
+#include "core/base/DateHelpers.h"
+#include "core/base/LangTexts.h"
+#include "core/base/ProgramOptions.h"
+#include "core/base/Services.h"
+#include "shell/command/CommandRequests.h"
+#include "shell/command/CommandServer.h"
+#include "tests/intake_import/ImportTestUtil.h"
+#include "tests/shell_command/CommandPeer.h"
+#include "tests/support/TestSupport.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+using namespace importtest;
+
+namespace {
+
+// Scripts that echo their text; a text beginning with "bad" fails to compile with two messages.
+class TEchoScripts : public ICommandScriptService {
+public:
+    void RunRemoteScript(const QString& text, QString& result, QStringList& messages) override
+    {
+        if (text.startsWith(QLatin1String("bad")))
+            messages << QStringLiteral("[1] Syntax error") << QStringLiteral("[2] Unknown name");
+        else
+            result = QStringLiteral("ran ") + text;
+    }
+    void RunAliveScript(const QString&, const TScriptVariableList&) override {}
+};
+
+class CommandServerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        TService<ICommandScriptService>::Register(&scripts);
+        ASSERT_TRUE(server.Listen(0));
+    }
+    void TearDown() override { TService<ICommandScriptService>::Register(nullptr); }
+
+    // The replies to chunks sent one by one; a last unknown request marks the end.
+    QByteArray Replies(const QList<QByteArray>& chunks)
+    {
+        TCommandPeer peer(server);
+        EXPECT_TRUE(peer.Connect());
+        for (const QByteArray& chunk : chunks)
+            EXPECT_TRUE(peer.Send(chunk));
+        const QByteArray end = "<ERROR>Unknown command: END</ERROR>";
+        peer.Send("<END>");
+        QByteArray replies = peer.RepliesUntil(end);
+        EXPECT_TRUE(replies.endsWith(end)) << replies.toStdString();
+        return replies.chopped(end.size());
+    }
+
+    TEchoScripts scripts;
+    TCommandServer server;
+};
+
+}  // namespace
+
+TEST_F(CommandServerTest, ChunkSequencesGetTheirExactReplies)
+{
+    TWorkspaceFixture ws;
+    const struct {
+        const char* name;
+        QList<QByteArray> chunks;
+        QByteArray replies;
+    } cases[] = {
+        // An opening tag must arrive in one chunk; each piece of a split one is unknown.
+        {"split opening tag", {"<EXECUTESCRIPTCO", "DE>x:=1;", "SCRIPTCODE>"},
+         "<ERROR>Unknown command: </ERROR><ERROR>Unknown command: </ERROR><ERROR>Unknown command: </ERROR>"},
+        {"split closing tag", {"<EXECUTESCRIPTCODE>x:=1;</EXECUTE", "SCRIPTCODE>"}, "<RESULT>ran x:=1;</RESULT>"},
+        {"tag in one chunk, end later", {"<EXECUTESCRIPTCODE>x:=1;", "</EXECUTESCRIPTCODE>"},
+         "<RESULT>ran x:=1;</RESULT>"},
+        {"CHECK between parts", {"<EXECUTESCRIPTCODE>a", "CHECK", "b</EXECUTESCRIPTCODE>"}, "<RESULT>ran ab</RESULT>"},
+        {"unknown tag, then a valid request",
+         {"<HELLO>x</HELLO>", "<EXECUTESCRIPTCODE>c</EXECUTESCRIPTCODE>"},
+         "<ERROR>Unknown command: HELLO</ERROR><RESULT>ran c</RESULT>"},
+        {"text without a tag", {"hello"}, "<ERROR>Unknown command: </ERROR>"},
+        {"empty script", {"<EXECUTESCRIPTCODE></EXECUTESCRIPTCODE>"}, ""},
+        {"syntax error", {"<EXECUTESCRIPTCODE>bad</EXECUTESCRIPTCODE>"},
+         "<ERROR>[1] Syntax error\r\n[2] Unknown name</ERROR>"},
+        {"missing script file", {"<EXECUTESCRIPTFILE>/no/such/file.txt</EXECUTESCRIPTFILE>"}, ""},
+        {"IMPORT into workspace 0", {"<IMPORT><WORKSPACE>0</WORKSPACE><DATA>1;2;3</DATA></IMPORT>"}, ""},
+        {"IMPORT into workspace 100", {"<IMPORT><DATA>1;2;3</DATA><WORKSPACE>100</WORKSPACE></IMPORT>"},
+         "<ERROR>Unknown workspace 100</ERROR>"},
+        {"RAWIMPORT into workspace 0", {"<RAWIMPORT><WORKSPACE>0</WORKSPACE><DATA>K85</DATA></RAWIMPORT>"},
+         "<ERROR><CODE>Unknown workspace 0</CODE><STATION></STATION><SENSOR></SENSOR></ERROR>"},
+        {"RAWIMPORT of no raw data", {"<RAWIMPORT><WORKSPACE>1</WORKSPACE><DATA>hello</DATA></RAWIMPORT>"},
+         "<ERROR><CODE>" + WireBytes(LangText(429)) + "</CODE><STATION></STATION><SENSOR></SENSOR></ERROR>"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Replies(c.chunks), c.replies) << c.name;
+}
+
+TEST_F(CommandServerTest, ScriptFileRequestRunsTheFilesText)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("remote.txt");
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write("y:=2;");
+    out.close();
+    EXPECT_EQ(Replies({"<EXECUTESCRIPTFILE>" + file.toLocal8Bit() + "</EXECUTESCRIPTFILE>"}),
+              "<RESULT>ran y:=2;</RESULT>");
+}
+
+TEST_F(CommandServerTest, GreetingCarriesTheLocalTime)
+{
+    const TClockScope clock([] { return EncodeDate(2026, 12, 15) + EncodeTime(14, 7, 9, 0); });
+    TCommandPeer peer(server);
+    ASSERT_TRUE(peer.Connect());
+    EXPECT_EQ(peer.received, "ALIVE:20261215 140709");
+}
+
+TEST_F(CommandServerTest, OversizeRequestIsRefusedAndClosed)
+{
+    TCommandPeer peer(server);
+    ASSERT_TRUE(peer.Connect());
+    peer.socket.write("<EXECUTESCRIPTCODE>" + QByteArray(MaxCommandRequestBytes + 1024, 'x'));
+    EXPECT_TRUE(PumpUntil([&] { return peer.socket.state() == QAbstractSocket::UnconnectedState; }));
+    EXPECT_TRUE(peer.received.endsWith("<ERROR>Request too large</ERROR>"));
+    // The server goes on serving others.
+    EXPECT_EQ(Replies({"<EXECUTESCRIPTCODE>z</EXECUTESCRIPTCODE>"}), "<RESULT>ran z</RESULT>");
+}
+
+TEST_F(CommandServerTest, ImportsValueLinesAndRawTextIntoTheWorkspace)
+{
+    const TGermanFormats formats;
+    TWorkspaceFixture ws;
+    AddImportStation(ws);
+    const QByteArray values =
+        "<IMPORT><WORKSPACE>1</WORKSPACE><DATA><STATION>12</STATION><SENSOR>3</SENSOR>\r\n"
+        "12.03.2021;10:00;1\r\n12.03.2021;10:05;2</DATA></IMPORT>";
+    const QByteArray imported = Replies({values});
+    EXPECT_TRUE(imported.startsWith("<RESULT>+")) << imported.toStdString();
+    EXPECT_EQ(StoredValues(ws, "0003").size(), 2u);
+
+    QFile raw(TestDataPath("intake/raw/periodic15.raw"));
+    ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
+    const QByteArray first = QByteArray::number(EncodeDate(2026, 12, 13), 'f', 0);
+    const QByteArray last = QByteArray::number(EncodeDate(2026, 12, 14), 'f', 0);
+    EXPECT_EQ(Replies({"<RAWIMPORT><DATA>" + raw.readAll() + "</DATA><WORKSPACE>1</WORKSPACE></RAWIMPORT>"})
+                  .toStdString(),
+              ("<RESULT><STARTDATE>" + first + "</STARTDATE><ENDDATE>" + last + "</ENDDATE></RESULT>").toStdString());
+    EXPECT_FALSE(StoredValues(ws, "0001").empty());
+}
+
+TEST(CommandPeerAllowedTest, LoopbackAliveHostsAndTheSettingsList)
+{
+    const QHostAddress stranger(QStringLiteral("192.0.2.7"));
+    const struct {
+        QHostAddress peer;
+        QString extra;
+        QStringList alive;
+        bool allowed;
+    } cases[] = {
+        {QHostAddress(QHostAddress::LocalHost), "", {}, true},
+        {QHostAddress(QHostAddress::LocalHostIPv6), "", {}, true},
+        {stranger, "", {}, false},
+        {stranger, "", {"192.0.2.8", "192.0.2.7"}, true},
+        {stranger, "192.0.2.1; 192.0.2.7", {}, true},
+        {stranger, "192.0.2.1,192.0.2.2", {"192.0.2.3"}, false},
+        {stranger, "*", {}, true},
+        {QHostAddress(QStringLiteral("::ffff:192.0.2.7")), "192.0.2.7", {}, true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CommandPeerAllowed(c.peer, c.extra, c.alive), c.allowed)
+            << c.peer.toString().toStdString() << " " << c.extra.toStdString();
+}
