@@ -63,11 +63,6 @@ bool THeartbeat::MessagingBusy() const
     return sending.valid() && sending.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
 }
 
-void THeartbeat::TickSoon()
-{
-    timer.setInterval(100);
-}
-
 void THeartbeat::Tick()
 {
     if (!FirstTickDone) {

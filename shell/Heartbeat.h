@@ -48,9 +48,6 @@ public:
 
     // One tick (the timer's slot).
     void Tick();
-    // Lets the next tick come within 100 ms (after the options changed); the tick itself goes
-    // back to the usual interval.
-    void TickSoon();
 
     // What the tick does in the window; empty hooks are skipped.
     std::function<void()> BringScriptWindowsToFront;
