@@ -6,6 +6,7 @@
 
 #include "core/base/ServiceRegistry.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <atomic>
@@ -142,6 +143,12 @@ public:
         isError = true;
         answer.clear();
     }
+    // The watched peers in order: address and state (0 unknown, 1 alive, 2 dead).
+    struct TAlivePeerState {
+        QString Host;
+        int State = 0;
+    };
+    virtual QList<TAlivePeerState> AlivePeerStates() { return {}; }
 };
 
 // ---- Windows of higher subsystems that the main window's menus and station tree open. Each

@@ -44,6 +44,14 @@ void TCommandSocketService::RunAliveScript(const QString& scriptFile, int peer)
         scripts->RunAliveScript(scriptFile, AliveScriptVariables(heartbeat, peer));
 }
 
+QList<ICommandSocketService::TAlivePeerState> TCommandSocketService::AlivePeerStates()
+{
+    QList<TAlivePeerState> peers;
+    for (int i = 0; i < heartbeat.AlivePeerCount; ++i)
+        peers.append({heartbeat.AlivePeers[static_cast<size_t>(i)].Host, heartbeat.AlivePeers[static_cast<size_t>(i)].State});
+    return peers;
+}
+
 void TCommandSocketService::ExecuteRemoteScript(const QString& script, const QString& host, int kind, bool& isError,
                                                 QString& answer)
 {

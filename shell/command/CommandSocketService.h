@@ -20,6 +20,7 @@ public:
     void RunAliveScript(const QString& scriptFile, int peer) override;
     void ExecuteRemoteScript(const QString& script, const QString& host, int kind, bool& isError,
                              QString& answer) override;
+    QList<TAlivePeerState> AlivePeerStates() override;
 
     TCommandServer& Server() { return server; }
 

@@ -5,6 +5,7 @@
 #include "script/env/functions/ImportExportFunctions.h"
 #include "script/env/functions/JobFunctions.h"
 #include "script/env/functions/LinkFunctions.h"
+#include "script/env/functions/PeerFunctions.h"
 #include "script/env/functions/SensorFunctions.h"
 #include "script/env/functions/StationFunctions.h"
 #include "script/env/functions/SystemFunctions.h"
@@ -19,7 +20,7 @@ void AddSystemScriptFunctions()
         for (TScriptFunctionFamily family :
              {RegisterSensorFunctions, RegisterStationFunctions, RegisterVariableFunctions,
               RegisterSystemFunctions, RegisterEvaluationFunctions, RegisterImportExportFunctions,
-              RegisterLinkFunctions, RegisterJobFunctions}) {
+              RegisterLinkFunctions, RegisterJobFunctions, RegisterPeerFunctions}) {
             AddScriptFunctionFamily(family);
         }
     });
