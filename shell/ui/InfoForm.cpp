@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
@@ -114,8 +115,11 @@ void TInfoForm::BuildInfoPanel()
     label("ValueLabel", 595, 1);
     valueEdit = valueField("ValueEdit");
     value2Edit = valueField("Value2Edit");
-    grid->addWidget(valueEdit, 1, 1);
-    grid->addWidget(value2Edit, 1, 2);
+    // Without a second value the observer value takes the whole row.
+    auto* values = new QHBoxLayout;
+    values->addWidget(valueEdit);
+    values->addWidget(value2Edit);
+    grid->addLayout(values, 1, 1, 1, 2);
     label("NewValueLabel", 596, 2);
     newValueEdit = valueField("NewValueEdit");
     grid->addWidget(newValueEdit, 2, 1, 1, 2);
