@@ -28,7 +28,6 @@ public:
     // decimals. The editor refers to data without owning it.
     TInfoForm(int kind, const TV3Info* entry, TInfoData& data, int decimals = 2, QWidget* owner = nullptr);
 
-    TInfoData* InfoData() const { return &data; }
     bool IsModified() const { return modified; }
 
     void SetKind(int kind);
