@@ -49,6 +49,13 @@ float TInfoData::DisplayValue(float stored, double time) const
     return float(cursor->TransformValue(stored, time));
 }
 
+float TInfoData::StoredValue(float shown, double time) const
+{
+    if (shown == MissingInfoValue || !cursor)
+        return shown;
+    return float(cursor->ReTransformValue(shown, time));
+}
+
 void TInfoData::LoadRange(double from, double to)
 {
     loadedFrom = from;
@@ -86,4 +93,40 @@ void TInfoData::DeleteEntry(double time)
 {
     if (table->Locate({QStringLiteral("DATETIME")}, {QVariant(time)}))
         table->Delete();
+}
+
+bool TInfoData::HasEntryAt(double time) const
+{
+    return table->Locate({QStringLiteral("DATETIME")}, {QVariant(time)});
+}
+
+std::optional<TInfoContent> TInfoData::ContentAt(double time) const
+{
+    if (!HasEntryAt(time))
+        return std::nullopt;
+    return TInfoContent{table->FieldByName("DATA").AsBytes(), table->FieldByName("NEWDATA").AsBytes(),
+                        table->FieldByName("EXTRA").AsString()};
+}
+
+void TInfoData::WriteEntry(const TInfoDraft& draft, std::optional<double> originalTime)
+{
+    if (originalTime && table->Locate({QStringLiteral("DATETIME")}, {QVariant(*originalTime)}))
+        table->Edit();
+    else
+        table->Append();
+    const double t = draft.Time;
+    table->FieldByName("DATETIME").SetAsDateTime(t);
+    table->FieldByName("INFOTYPE").SetAsInteger(draft.Kind);
+    table->FieldByName("SUBTYPE").SetAsInteger(draft.Subtype);
+    table->FieldByName("VALUE").SetAsFloat(StoredValue(draft.Value, t));
+    table->FieldByName("VALUE2").SetAsFloat(StoredValue(draft.Value2, t));
+    table->FieldByName("NEWVALUE").SetAsFloat(StoredValue(draft.NewValue, t));
+    table->FieldByName("NOTE").SetAsString(draft.Note.trimmed().left(80));
+    if (draft.Data)
+        table->FieldByName("DATA").SetAsBytes(*draft.Data);
+    if (draft.NewData)
+        table->FieldByName("NEWDATA").SetAsBytes(*draft.NewData);
+    if (draft.Extra)
+        table->FieldByName("EXTRA").SetAsString(*draft.Extra);
+    table->Post();
 }

@@ -5,8 +5,10 @@
 // TInfoData reads the entries of a period for a graph window; its values are shown in the
 // graph's display units.
 
+#include <QByteArray>
 #include <QString>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class TSensorData;
@@ -32,6 +34,28 @@ struct TV3Info {
     QString Note;
 };
 
+// What the editor writes into one row. Values in display units; a column left unset (nullopt)
+// keeps what the row holds.
+struct TInfoDraft {
+    double Time = 0;
+    int Kind = ikText;
+    int Subtype = 0;
+    float Value = MissingInfoValue;
+    float Value2 = MissingInfoValue;
+    float NewValue = MissingInfoValue;
+    QString Note;
+    std::optional<QByteArray> Data;
+    std::optional<QByteArray> NewData;
+    std::optional<QString> Extra;
+};
+
+// The stored content of one row that the loaded entries leave out; null columns read empty.
+struct TInfoContent {
+    QByteArray Data;
+    QByteArray NewData;
+    QString Extra;
+};
+
 class TInfoData {
 public:
     // Opens the station's entries (sensor empty) or the sensor's. cursor is the graph window's
@@ -50,6 +74,14 @@ public:
     bool CoversRange(double from, double to) const;
     // Deletes the row at exactly time, when there is one.
     void DeleteEntry(double time);
+    bool HasEntryAt(double time) const;
+    // The row at exactly time; none when there is no such row.
+    std::optional<TInfoContent> ContentAt(double time) const;
+    // Writes the draft into the row at originalTime (moving it to the draft's time) or, without
+    // one, into a new row. Callers check for a clash first.
+    void WriteEntry(const TInfoDraft& draft, std::optional<double> originalTime);
+    // Whether values are converted through a graph window's cursor.
+    bool HasCursor() const { return cursor != nullptr; }
 
     const std::vector<TV3Info>& Entries() const { return entries; }
     double LoadedFrom() const { return loadedFrom; }
@@ -59,6 +91,7 @@ public:
 private:
     bool KeepsKind(int kind) const;
     float DisplayValue(float stored, double time) const;
+    float StoredValue(float shown, double time) const;
 
     std::unique_ptr<TTable> table;
     TSensorData* cursor;

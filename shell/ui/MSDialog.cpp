@@ -13,6 +13,7 @@
 #include "core/stations/StationTree.h"
 #include "shell/admin/MainWindowState.h"
 #include "shell/dialogs/CameraFetch.h"
+#include "shell/ui/CameraForm.h"
 #include "shell/dialogs/StationSheetRules.h"
 #include "shell/ProgramSettings.h"
 #include "shell/ui/Kvr7000LinkPanel.h"
@@ -22,6 +23,7 @@
 #include <QDir>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -463,17 +465,27 @@ void TMSDialog::FetchCameraPicture()
             if (!ok)
                 ShowMessage(cameraFetch->Error());
             else
-                QDesktopServices::openUrl(QUrl::fromLocalFile(cameraFetch->SavedPath()));
+                ShowCameraPicture();
         });
     }
     const QString folder = StationFolderPath(WorkspaceFolder(CurrentWorkspace), model.NewNumber());
     cameraButton->setEnabled(false);
     cameraStatus->setText(QStringLiteral("Reading Image"));
+    fetchedCamera = shownCamera;
     if (!cameraFetch->Start(cameraIpEdit->text(), folder, shownCamera + 1)) {
         cameraButton->setEnabled(true);
         cameraStatus->clear();
         ShowMessage(cameraFetch->Error());
     }
+}
+
+void TMSDialog::ShowCameraPicture()
+{
+    const QString folder = QFileInfo(cameraFetch->SavedPath()).absolutePath();
+    KeepShownCamera();
+    auto* form = new TCameraForm(folder, fetchedCamera + 1, cameras[size_t(fetchedCamera)].Name, window()->parentWidget());
+    form->show();
+    form->activateWindow();
 }
 
 void TMSDialog::OpenStationFile()

@@ -55,6 +55,7 @@ private:
     void EnsureLinkPanel();
     void UpdateSheetVisibility();
     void ShowCamera(int index);
+    void ShowCameraPicture();
     void KeepShownCamera();
     void FetchCameraPicture();
     void OpenStationFile();
@@ -66,6 +67,7 @@ private:
     bool cameraChanged = false;
     TCameraEntries cameras;
     int shownCamera = 0;
+    int fetchedCamera = 0;  // the camera whose picture is being fetched
     TCameraFetch* cameraFetch = nullptr;
     TKvr7000LinkPanel* linkPanel = nullptr;
 

@@ -1,0 +1,89 @@
+#include "shell/info/InfoEditing.h"
+
+#include "core/base/DateHelpers.h"
+#include "core/db/DatabaseUtils.h"
+#include "core/picture/GifWriter.h"
+
+#include <QBuffer>
+#include <QFileInfo>
+
+float ParseInfoValue(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return MissingInfoValue;
+    bool ok = false;
+    const float value = NormalizeDecimalSeparator(trimmed, QChar('.')).toFloat(&ok);
+    return ok ? value : MissingInfoValue;
+}
+
+bool IsInfoValueText(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    bool ok = trimmed.isEmpty();
+    if (!ok)
+        NormalizeDecimalSeparator(trimmed, QChar('.')).toDouble(&ok);
+    return ok;
+}
+
+double InfoEntryTime(double day, double timeOfDay)
+{
+    return RoundToMilliseconds(int(day) + TimeOfDayWholeSeconds(timeOfDay));
+}
+
+bool InfoTimeClashes(TInfoData& data, double time, std::optional<double> originalTime)
+{
+    if (originalTime && SameTime(time, *originalTime))
+        return false;
+    return data.HasEntryAt(time);
+}
+
+TInfoSaveResult SaveInfoEntry(TInfoData& data, TInfoDraft draft, std::optional<double> originalTime, bool mayEdit)
+{
+    if (!mayEdit)
+        return TInfoSaveResult::NoRight;
+    if (InfoTimeClashes(data, draft.Time, originalTime))
+        return TInfoSaveResult::Clash;
+    if (!data.HasCursor())
+        draft.Value = draft.Value2 = draft.NewValue = MissingInfoValue;
+    if (!originalTime)
+        draft.Value2 = MissingInfoValue;
+    data.WriteEntry(draft, originalTime);
+    return TInfoSaveResult::Saved;
+}
+
+int InfoPictureFormatOfFile(const QString& fileName)
+{
+    const QString suffix = QFileInfo(fileName).suffix().toUpper();
+    if (suffix == QLatin1String("JPG") || suffix == QLatin1String("JPEG"))
+        return pfJpeg;
+    if (suffix == QLatin1String("GIF"))
+        return pfGif;
+    if (suffix == QLatin1String("BMP"))
+        return pfBitmap;
+    return pfNone;
+}
+
+QByteArray EncodeInfoPicture(const QImage& picture, int& format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (format == pfGif) {
+        SaveGraphicAsGifStream(picture, buffer);
+    } else if (format == pfBitmap) {
+        picture.save(&buffer, "BMP");
+    } else {
+        format = pfJpeg;
+        picture.save(&buffer, "JPG");
+    }
+    return bytes;
+}
+
+QImage DecodeInfoPicture(const QByteArray& data, int format)
+{
+    static const char* const names[] = {nullptr, "JPG", "GIF", "BMP"};
+    if (format < pfJpeg || format > pfBitmap)
+        return {};
+    return QImage::fromData(data, names[format]);
+}

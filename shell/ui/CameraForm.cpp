@@ -1,0 +1,81 @@
+#include "shell/ui/CameraForm.h"
+
+#include "core/base/DateHelpers.h"
+#include "core/base/LangTexts.h"
+#include "core/base/MessageService.h"
+#include "core/db/DatabaseUtils.h"
+#include "core/db/WorkspaceTables.h"
+#include "core/ui/FormTranslation.h"
+#include "shell/info/InfoData.h"
+#include "shell/ui/InfoForm.h"
+#include "shell/ui/NamedControl.h"
+
+#include <QAction>
+#include <QDir>
+#include <QLabel>
+#include <QVBoxLayout>
+#include <exception>
+
+TCameraForm::TCameraForm(const QString& stationFolder, int camera, const QString& caption, QWidget* owner)
+    : QWidget(owner, Qt::Window), stationFolder(stationFolder), cameraNumber(camera)
+{
+    setObjectName(QStringLiteral("CameraForm"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(caption.isEmpty() ? QStringLiteral("Camera") : caption);
+    image = Named(new QLabel(this), "Image");
+    image->setScaledContents(true);
+    image->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    image->setPixmap(QPixmap(PicturePath()));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(image);
+    auto* saveItem = Named(new QAction(this), "SaveInfoDataMenuItem");
+    SetTag(saveItem, 926);
+    connect(saveItem, &QAction::triggered, this, &TCameraForm::SaveInfoDataMenuItemClick);
+    image->addAction(saveItem);
+    image->setContextMenuPolicy(Qt::ActionsContextMenu);
+    TranslateComponents(this);
+    resize(652, 534);
+}
+
+TCameraForm::~TCameraForm()
+{
+    ReleaseInfoData();
+}
+
+QString TCameraForm::PicturePath() const
+{
+    return QDir(stationFolder).filePath(QStringLiteral("Camera%1.jpg").arg(cameraNumber));
+}
+
+// An editor still open on the entries goes first: it refers to them without owning them.
+void TCameraForm::ReleaseInfoData()
+{
+    delete infoForm.data();
+    infoData.reset();
+}
+
+void TCameraForm::SaveInfoDataMenuItemClick()
+{
+    try {
+        if (!StoredFileExists(stationFolder, QStringLiteral("MSINFO.DB"))) {
+            if (!AskQuestion(LangText(605) + '\r' + LangText(607)))
+                return;
+            CreateInfoDataTable(stationFolder, QStringLiteral("MSINFO"));
+        }
+        ReleaseInfoData();
+        infoData = std::make_unique<TInfoData>(stationFolder, QString(), nullptr);
+    } catch (const std::exception& error) {
+        ShowMessage(QString::fromStdString(error.what()));
+        return;
+    }
+    infoForm = new TInfoForm(ikText, nullptr, *infoData);
+    infoForm->show();
+    infoForm->SetKind(ikImage);
+    infoForm->SetTime(NowDateTime());
+    infoForm->SetNote(QStringLiteral("Camera%1").arg(cameraNumber));
+    if (!infoForm->LoadFile(PicturePath()))
+        return;
+    if (!infoForm->Save())
+        infoForm->close();
+}

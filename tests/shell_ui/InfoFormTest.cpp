@@ -1,0 +1,229 @@
+#include "core/base/DateHelpers.h"
+#include "core/base/LangTexts.h"
+#include "core/base/MessageService.h"
+#include "core/db/WorkspaceTables.h"
+#include "shell/admin/MainWindowState.h"
+#include "shell/info/InfoEditing.h"
+#include "shell/info/InfoRtf.h"
+#include "shell/ui/CameraForm.h"
+#include "shell/ui/InfoForm.h"
+#include "tests/support/TestSupport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDateEdit>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTimeEdit>
+#include <gtest/gtest.h>
+
+namespace {
+
+class InfoFormTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    TMessageCapture messages;
+    TQuestionSink previousQuestions;
+    TNowSource previousClock;
+    QStringList questions;
+    bool answer = true;
+    const double day = EncodeDate(2026, 4, 1);
+    double now = EncodeDate(2026, 4, 1) + 0.5;
+
+    void SetUp() override
+    {
+        CurrentRights = TAccessRights();
+        previousQuestions = SetQuestionSink([this](const QString& text) {
+            questions << text;
+            return answer;
+        });
+        previousClock = SetNowSource([this] { return now; });
+    }
+    void TearDown() override
+    {
+        SetQuestionSink(previousQuestions);
+        SetNowSource(previousClock);
+        CurrentRights = TAccessRights();
+    }
+
+    // A station table with a text entry at 10:00 (first record in DATA) and one at 11:00.
+    std::unique_ptr<TInfoData> StationEntries()
+    {
+        EXPECT_TRUE(CreateInfoDataTable(dir.path(), "MSINFO"));
+        auto data = std::make_unique<TInfoData>(dir.path(), QString(), nullptr);
+        TInfoDraft first;
+        first.Time = day + 10 / 24.0;
+        first.Note = "ten";
+        first.Data = WriteInfoRtf("as recorded");
+        SaveInfoEntry(*data, first, std::nullopt, true);
+        TInfoDraft second;
+        second.Time = day + 11 / 24.0;
+        second.Note = "eleven";
+        SaveInfoEntry(*data, second, std::nullopt, true);
+        return data;
+    }
+
+    static void SetTimeOfDay(TInfoForm& form, int hour)
+    {
+        form.findChild<QDateEdit*>("DatePicker")->setDate(QDate(2026, 4, 1));
+        form.findChild<QTimeEdit*>("TimePicker")->setTime(QTime(hour, 0));
+    }
+
+    static QStringList Notes(TInfoData& data)
+    {
+        data.Clear();
+        data.LoadRange(0, 100000);
+        QStringList notes;
+        for (const TV3Info& e : data.Entries())
+            notes << e.Note;
+        return notes;
+    }
+
+    static const TV3Info& Entry(TInfoData& data, int index)
+    {
+        data.Clear();
+        data.LoadRange(0, 100000);
+        return data.Entries()[size_t(index)];
+    }
+};
+
+}  // namespace
+
+TEST_F(InfoFormTest, NewTextEntryIsSavedAsRtfAndATakenTimeKeepsTheEditorOpen)
+{
+    auto data = StationEntries();
+    QPointer<TInfoForm> form = new TInfoForm(ikText, nullptr, *data);
+    form->show();
+    EXPECT_TRUE(form->findChild<QLineEdit*>("NoteEdit")->isEnabled());
+    EXPECT_FALSE(form->findChild<QAction*>("EraseMenuItem")->isEnabled());
+    SetTimeOfDay(*form, 10);
+    form->findChild<QLineEdit*>("NoteEdit")->setText("  observed  ");
+    form->findChild<QPlainTextEdit*>("InfoRichEdit")->setPlainText(QString::fromUtf8("Pegel über {Marke}"));
+
+    EXPECT_FALSE(form->Save());
+    EXPECT_EQ(messages.Messages(), QStringList{LangText(603)});
+    form->close();  // "save" again: still taken, the edits stay
+    ASSERT_TRUE(form);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(questions, QStringList{LangText(492)});
+
+    SetTimeOfDay(*form, 12);
+    EXPECT_TRUE(form->Save());
+    EXPECT_EQ(Notes(*data), QStringList({"ten", "eleven", "observed"}));
+    const std::optional<TInfoContent> content = data->ContentAt(day + 12 / 24.0);
+    ASSERT_TRUE(content);
+    EXPECT_TRUE(content->Data.isEmpty());  // no first record typed
+    EXPECT_EQ(ReadInfoText(content->NewData), QString::fromUtf8("Pegel über {Marke}"));
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST_F(InfoFormTest, ExistingEntryShowsItsFirstRecordReadOnlyAndMovesOnlyToAFreeTime)
+{
+    auto data = StationEntries();
+    const TV3Info entry = Entry(*data, 0);
+    QPointer<TInfoForm> form = new TInfoForm(ikText, &entry, *data);
+    auto* urEdit = form->findChild<QPlainTextEdit*>("UrInfoRichEdit");
+    EXPECT_EQ(urEdit->toPlainText(), "as recorded");
+    EXPECT_TRUE(urEdit->isReadOnly());
+    EXPECT_FALSE(form->findChild<QWidget*>("TypeComboBox")->isEnabled());
+    EXPECT_FALSE(form->IsModified());
+
+    SetTimeOfDay(*form, 11);
+    EXPECT_FALSE(form->Save());
+    EXPECT_EQ(messages.Messages(), QStringList{LangText(603)});
+    SetTimeOfDay(*form, 9);
+    EXPECT_TRUE(form->Save());
+    EXPECT_EQ(Notes(*data), QStringList({"ten", "eleven"}));
+    EXPECT_DOUBLE_EQ(Entry(*data, 0).Time, day + 9 / 24.0);
+    EXPECT_EQ(ReadInfoText(data->ContentAt(day + 9 / 24.0)->Data), "as recorded");
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST_F(InfoFormTest, DeletesAfterAskingAndOnlyWithTheEditRight)
+{
+    auto data = StationEntries();
+    const TV3Info entry = Entry(*data, 1);
+    QPointer<TInfoForm> form = new TInfoForm(ikText, &entry, *data);
+    form->show();
+    CurrentRights.Edit = false;
+    form->Erase();
+    EXPECT_FALSE(form->Save());
+    EXPECT_EQ(messages.Messages(), QStringList({LangText(629), LangText(629)}));
+    CurrentRights.Edit = true;
+    answer = false;
+    form->Erase();
+    EXPECT_EQ(Notes(*data), QStringList({"ten", "eleven"}));
+    answer = true;
+    form->Erase();
+    EXPECT_EQ(Notes(*data), QStringList({"ten"}));
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(form);
+}
+
+TEST_F(InfoFormTest, PictureStoredAtItsOwnSizeOpensWithTheWindowGrownToHoldIt)
+{
+    ASSERT_TRUE(CreateInfoDataTable(dir.path(), "MSINFO"));
+    TInfoData data(dir.path(), QString(), nullptr);
+    QImage picture(900, 700, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    int format = pfBitmap;
+    TInfoDraft draft;
+    draft.Time = day;
+    draft.Kind = ikImage;
+    draft.Subtype = pfBitmap;
+    draft.Data = EncodeInfoPicture(picture, format);
+    draft.Extra = "1";
+    ASSERT_EQ(SaveInfoEntry(data, draft, std::nullopt, true), TInfoSaveResult::Saved);
+    data.LoadRange(day - 1, day + 1);
+
+    TInfoForm form(ikImage, &data.Entries()[0], data);
+    EXPECT_TRUE(form.findChild<QAction*>("FullSizeMenuItem")->isChecked());
+    EXPECT_GE(form.width(), 900);
+    EXPECT_GE(form.height(), 700);
+    EXPECT_EQ(form.findChild<QLabel*>("InfoImage")->pixmap().size(), QSize(900, 700));
+    EXPECT_TRUE(form.findChild<QWidget*>("RichEditPanel")->isHidden());
+}
+
+TEST_F(InfoFormTest, CameraPictureIsStoredAsAnImageEntryOfTheStation)
+{
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(Qt::green);
+    const QString path = QDir(dir.path()).filePath("Camera2.jpg");
+    ASSERT_TRUE(picture.save(path, "JPG"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray jpeg = file.readAll();
+
+    auto camera = std::make_unique<TCameraForm>(dir.path(), 2, "Weir");
+    EXPECT_EQ(camera->windowTitle(), "Weir");
+    answer = false;
+    camera->SaveInfoDataMenuItemClick();
+    EXPECT_EQ(questions, QStringList{LangText(605) + '\r' + LangText(607)});
+    EXPECT_FALSE(QFile::exists(QDir(dir.path()).filePath("MSINFO.DB")));
+
+    answer = true;
+    camera->SaveInfoDataMenuItemClick();
+    camera->SaveInfoDataMenuItemClick();  // the same second: refused, also when the editor closes
+    EXPECT_EQ(messages.Messages(), QStringList({LangText(603), LangText(603)}));
+    now += 1 / 86400.0;
+    camera->SaveInfoDataMenuItemClick();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    TInfoData data(dir.path(), QString(), nullptr);
+    data.LoadRange(0, 100000);
+    ASSERT_EQ(data.Entries().size(), 2u);
+    for (const TV3Info& e : data.Entries()) {
+        EXPECT_EQ(e.Kind, ikImage);
+        EXPECT_EQ(e.Subtype, pfJpeg);
+        EXPECT_EQ(e.Note, "Camera2");
+        EXPECT_FLOAT_EQ(e.Value, MissingInfoValue);
+        EXPECT_EQ(data.ContentAt(e.Time)->Data, jpeg);
+        EXPECT_EQ(data.ContentAt(e.Time)->Extra, "0");
+    }
+    EXPECT_DOUBLE_EQ(data.Entries()[0].Time, RoundToMilliseconds(EncodeDate(2026, 4, 1) + 0.5));
+}
