@@ -105,6 +105,13 @@ void TTrendPoly::Draw(const TGraphView& view, int viewportWidth, int viewportHei
     if (!Solved)
         return;
     SetGraphMapping(viewportWidth, viewportHeight, canvas, printing);
+    DrawCurve(view, canvas, fromTime, toTime);
+}
+
+void TTrendPoly::DrawCurve(const TGraphView& view, TGraphCanvas& canvas, double fromTime, double toTime) const
+{
+    if (!Solved)
+        return;
     canvas.SetSolidPen(ColorFromStored(ProgramOptions.Trend_Color));
     const double step = Degree == 1 ? 2.0 : (toTime - fromTime) / 50;
     canvas.MoveTo(view.TimeToX(fromTime), view.ValueToY(Evaluate(fromTime - Origin)));

@@ -27,6 +27,8 @@ public:
     // nothing unless Solved. Linear trends are stepped by two days, others in 50 steps.
     virtual void Draw(const TGraphView& view, int viewportWidth, int viewportHeight, TGraphCanvas& canvas,
                       bool printing, double fromTime, double toTime) const;
+    // Draw in the canvas's current mapping (a multigraph's page has room for several axes).
+    void DrawCurve(const TGraphView& view, TGraphCanvas& canvas, double fromTime, double toTime) const;
     // "b0: ...   b1: ...   " for the coefficients up to the degree.
     virtual QString CoefficientsText() const;
 
