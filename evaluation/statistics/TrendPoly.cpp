@@ -80,7 +80,11 @@ void TTrendPoly::Solve()
     std::vector<int> index(static_cast<size_t>(size));
     std::iota(index.begin(), index.end(), 1);
     Solved = SolveLinearSystem(size, matrix, right, index);
-    std::copy(right.begin(), right.end(), Coefficients.begin());
+    // Callers that read the coefficients without asking Solved get zeros, not a half-eliminated
+    // right side.
+    Coefficients.fill(0);
+    if (Solved)
+        std::copy(right.begin(), right.end(), Coefficients.begin());
 }
 
 double TTrendPoly::Evaluate(double dx) const

@@ -37,7 +37,10 @@ TEST(TrendPoly, FitsTheLineThroughThreePoints)
 TEST(TrendPoly, FailsOnTooFewPointsAndKeepsTheSinglePointAsB0)
 {
     // Two points do not fix a parabola: the normal equations are singular.
-    EXPECT_FALSE(Fit(2, {{0, 1}, {1, 3}}).Solved);
+    const TTrendPoly singular = Fit(2, {{0, 1}, {1, 3}});
+    EXPECT_FALSE(singular.Solved);
+    EXPECT_EQ(singular.GetCoefficient(0), 0);
+    EXPECT_EQ(singular.GetCoefficient(1), 0);
     EXPECT_FALSE(Fit(3, {{0, 1}, {1, 3}}).Solved);
     EXPECT_FALSE(Fit(1, {}).Solved);
 
