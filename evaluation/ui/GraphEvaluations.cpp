@@ -1,6 +1,7 @@
 #include "evaluation/ui/GraphEvaluations.h"
 
 #include "evaluation/ui/EvaluationWindows.h"
+#include "evaluation/ui/TrendDialog.h"
 #include "graph/window/GraphEvaluationService.h"
 
 #include <optional>
@@ -40,11 +41,18 @@ TEvaluationContext EvaluationContextOf(const TGraphEvaluationContext& graph)
 
 class TGraphEvaluations : public IGraphEvaluationService {
 public:
-    bool Available(TGraphEvaluation evaluation) override { return WindowOf(evaluation).has_value(); }
+    bool Available(TGraphEvaluation evaluation) override
+    {
+        return evaluation == TGraphEvaluation::TrendPolynomial || WindowOf(evaluation).has_value();
+    }
     void Open(TGraphEvaluation evaluation, const TGraphEvaluationContext& context) override
     {
         if (const std::optional<TEvaluationWindow> window = WindowOf(evaluation))
             OpenEvaluationWindow(*window, EvaluationContextOf(context));
+    }
+    std::unique_ptr<IGraphTrend> CreateTrend(QWidget*, std::function<void()> changed) override
+    {
+        return std::make_unique<TGraphTrend>(std::move(changed));
     }
 };
 

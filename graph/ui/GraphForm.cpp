@@ -1084,6 +1084,11 @@ bool TGraphForm::PaintCurves(TGraphCanvas& canvas, int fontHeight)
             request.MinMax = ColorFromStored(ProgramOptions.MinMax_Color);
             request.FontHeight = fontHeight;
             request.Lines = aggregateLines;
+            if (i == active && TrendFed()) {
+                trend->Clear();
+                request.TrendFeed = [this](double value, double time) { trend->AddPoint(value, time); };
+                request.TrendFromSmoothed = trend->FromSmoothedValues();
+            }
             outcome = PaintAggregatedCurve(canvas, g.Records, curveView, request, g.Stats);
         }
         canvas.Flush();
@@ -1098,6 +1103,8 @@ bool TGraphForm::PaintCurves(TGraphCanvas& canvas, int fontHeight)
         DrawNoValuesNote(canvas, TCurveOutcome::NoValues, fontHeight);
 
     TGraphSensor& g = ActiveGraph();
+    if (activeOutcome == TCurveOutcome::Drawn && TrendFed())
+        trend->Draw(view, canvas, view.StartTime, view.EndTime + 1);
     if (levelCheckBox->isChecked() && !multigraph)
         DrawAlarmLevelLines(canvas, g.Params, *g.Data, view, fontHeight);
     if (activeOutcome == TCurveOutcome::Drawn && extremaCheck->isChecked() && g.Stats.MinTime != 0 &&
@@ -1513,7 +1520,7 @@ void TGraphForm::BuildExtrasMenu(QMenuBar* menuBar)
     AddMenuItem(m, "JahrbuchseiteMenu", LangText(9643), [this] { OpenEvaluation(TGraphEvaluation::YearbookPage); });
     AddMenuItem(m, "KorrelogrammMenuItem", LangText(463), [this] { OpenEvaluation(TGraphEvaluation::Correlation); });
     AddMenuItem(m, "DepthPlotMenuItem", LangText(940), [this] { OpenEvaluation(TGraphEvaluation::DepthDiagram); });
-    AddMenuItem(m, "TrendMenuItem", LangText(222), [this] { OpenEvaluation(TGraphEvaluation::TrendPolynomial); });
+    AddMenuItem(m, "TrendMenuItem", LangText(222), [this] { SwitchTrend(); }, true);
     m.addSeparator();
     AddMenuItem(m, "SearchGapsMenuItem", LangText(833), [this] { ShowGapSearch(); });
     AddMenuItem(m, "NavigationshilfeMenuItem", LangText(187), [this](bool on) {
@@ -1554,6 +1561,7 @@ TGraphMenuInput TGraphForm::MenuInput() const
     in.MinMaxShown = aggregateLines.MinMaxShown;
     in.MinMaxStep = aggregateLines.MinMaxMode;
     in.SumLineMode = sumLineMode;
+    in.TrendShown = trend && trend->Active();
     in.LanguageOffset = LanguageOffset();
     if (IGraphEvaluationService* service = GraphEvaluationService::Get())
         for (TGraphEvaluation e : AllGraphEvaluations)
@@ -1711,6 +1719,24 @@ void TGraphForm::OpenEvaluation(TGraphEvaluation evaluation, const QString& sens
     if (!sensor.isEmpty())
         context.Sensor = sensor;
     service->Open(evaluation, context);
+}
+
+void TGraphForm::SwitchTrend()
+{
+    if (!trend) {
+        IGraphEvaluationService* service = GraphEvaluationService::Get();
+        if (!service)
+            return;
+        trend = service->CreateTrend(this, [this] {
+            UpdateControls();
+            RedrawGraph();
+        });
+        if (!trend)
+            return;
+    }
+    trend->SetActive(!trend->Active());
+    UpdateControls();
+    RedrawGraph();
 }
 
 void TGraphForm::EditProgramOptions()

@@ -132,6 +132,8 @@ public:
     // sensor names the depth sensor of a depth diagram.
     void OpenEvaluation(TGraphEvaluation evaluation, const QString& sensor = {});
     TGraphEvaluationContext EvaluationContext() const;
+    // Switches the trend polynomial of the aggregated curve on (with its degree dialog) or off.
+    void SwitchTrend();
     // The program options dialog; the grid and axis options it changed apply at once.
     void EditProgramOptions();
     // The sensor's newest data: from the day it last received data to the day after its last.
@@ -192,6 +194,9 @@ private:
     double baseYMax = 0;
     std::vector<IGraphScriptEvents*> scriptPrograms;
     TAggregateLines aggregateLines;
+    std::unique_ptr<IGraphTrend> trend; // made on first use by the evaluation service
+    // The trend is fed and drawn from the active curve's aggregated values only.
+    bool TrendFed() const { return trend && trend->Active() && ActiveGraph().Settings.ValueType > 0; }
     bool autoRepaint = false;
     double corruptDay = 0; // named in the caption
     std::optional<QPoint> zoomAnchor; // logical

@@ -55,6 +55,10 @@ private:
     {
         return kind == lkSmoothed ? records.WindowFlags(k, width) == 0 : records.Record(k).Flags == 0;
     }
+    bool FeedsTrend() const
+    {
+        return request.TrendFeed && kind == (request.TrendFromSmoothed ? lkSmoothed : lkValue);
+    }
     QColor Color() const
     {
         return kind == lkValue ? request.Curve : kind == lkSmoothed ? request.Filter : request.MinMax;
@@ -217,6 +221,8 @@ TCurveOutcome TIntervalLine::Paint(int n, TRangeStats& stats)
         } else if (usable) {
             v = ValueOf(k);
         }
+        if (usable && FeedsTrend())
+            request.TrendFeed(kind == lkValue ? r.Of(request.SourceType) : v, records.IntervalEnd(k));
         const int x = X(records.IntervalEnd(k));
         const int xP = k == 1 ? 0 : X(records.IntervalEnd(k - 1));
         if (usable)

@@ -6,6 +6,8 @@
 
 #include "graph/window/SingleValueCurve.h"
 
+#include <functional>
+
 class TIntervalRecords;
 
 // Lines of aggregated values the window shows besides the value line.
@@ -28,6 +30,10 @@ struct TAggregateRequest {
     QColor MinMax = Qt::magenta;
     int FontHeight = 150;
     TAggregateLines Lines;
+    // Receives (value, interval end) of every usable value of the value line, or of the smoothed
+    // line with TrendFromSmoothed; empty: no trend is fed.
+    std::function<void(double, double)> TrendFeed;
+    bool TrendFromSmoothed = false;
 };
 
 // Draws the lines of the records over the view and writes text 242 (a range of one interval)

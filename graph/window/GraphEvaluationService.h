@@ -8,9 +8,13 @@
 #include "core/base/ServiceRegistry.h"
 
 #include <QString>
+#include <functional>
+#include <memory>
 #include <vector>
 
 class QWidget;
+class TGraphCanvas;
+struct TGraphView;
 
 enum class TGraphEvaluation {
     NumericTable,
@@ -44,11 +48,34 @@ struct TGraphEvaluationContext {
     QWidget* Parent = nullptr; // the graph window
 };
 
+// The trend polynomial of a graph window with its degree dialog: while active, the window feeds
+// it the active curve's aggregated values on every paint and has it drawn over them.
+class IGraphTrend {
+public:
+    virtual ~IGraphTrend() = default;
+    virtual bool Active() const = 0;
+    // Shows or hides the dialog; hiding the dialog switches the trend off as well.
+    virtual void SetActive(bool active) = 0;
+    virtual bool FromSmoothedValues() const = 0;
+    virtual void Clear() = 0;
+    virtual void AddPoint(double value, double time) = 0;
+    // Solves and draws over from..to in the canvas's current mapping.
+    virtual void Draw(const TGraphView& view, TGraphCanvas& canvas, double from, double to) = 0;
+};
+
 class IGraphEvaluationService {
 public:
     virtual ~IGraphEvaluationService() = default;
     virtual bool Available(TGraphEvaluation evaluation) = 0;
     virtual void Open(TGraphEvaluation evaluation, const TGraphEvaluationContext& context) = 0;
+    // The trend of a graph window; changed runs whenever the dialog changes what is drawn or
+    // switches the trend off. Null when the service has none.
+    virtual std::unique_ptr<IGraphTrend> CreateTrend(QWidget* graphWindow, std::function<void()> changed)
+    {
+        (void)graphWindow;
+        (void)changed;
+        return nullptr;
+    }
 };
 using GraphEvaluationService = TService<IGraphEvaluationService>;
 

@@ -104,7 +104,7 @@ TMenuStates ExtrasMenuStates(const TGraphMenuInput& in)
         Item(!in.EditorActive && Offers(in, TGraphEvaluation::Correlation));
     s[QStringLiteral("DepthPlotMenuItem")] = Item(Offers(in, TGraphEvaluation::DepthDiagram));
     s[QStringLiteral("TrendMenuItem")] =
-        Item(!in.EditorActive && Offers(in, TGraphEvaluation::TrendPolynomial));
+        Item(!in.EditorActive && Offers(in, TGraphEvaluation::TrendPolynomial), in.TrendShown);
     s[QStringLiteral("NumerikMenuItem3")] = Item(Offers(in, TGraphEvaluation::NumericTable));
     s[QStringLiteral("NavigationshilfeMenuItem")] = Item(single && !in.EditorActive, in.NavBarVisible);
     s[QStringLiteral("AutoRepaintMenuItem")] = Item(true, in.AutoRepaint);

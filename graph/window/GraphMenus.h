@@ -44,6 +44,7 @@ struct TGraphMenuInput {
     bool FilterShown = false;
     bool MinMaxShown = false;
     int MinMaxStep = 1; // which extreme pair the band shows, 1 or 2
+    bool TrendShown = false;
     int SumLineMode = 0; // 0 off, 1 running sum, 2..4 time integral per second, minute, hour
     int LanguageOffset = 0; // 0 German, 10000 English, 20000 French
     std::set<TGraphEvaluation> Evaluations; // the ones a registered service offers

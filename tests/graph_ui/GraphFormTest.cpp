@@ -622,6 +622,82 @@ TEST_F(GraphFormTest, EvaluationItemsCallTheRegisteredService)
     ASSERT_EQ(service.last.Sensors.size(), 1u);
 }
 
+namespace {
+// Records what the window feeds to its trend and when it asks for it to be drawn.
+class TFakeTrend : public IGraphTrend {
+public:
+    bool Active() const override { return active; }
+    void SetActive(bool on) override { active = on; }
+    bool FromSmoothedValues() const override { return false; }
+    void Clear() override { points.clear(); }
+    void AddPoint(double value, double time) override { points.push_back({time, value}); }
+    void Draw(const TGraphView&, TGraphCanvas&, double from, double to) override
+    {
+        ++draws;
+        drawnFrom = from;
+        drawnTo = to;
+    }
+    bool active = false;
+    std::vector<std::pair<double, double>> points;
+    int draws = 0;
+    double drawnFrom = 0;
+    double drawnTo = 0;
+};
+
+class TTrendEvaluations : public TFakeEvaluations {
+public:
+    std::unique_ptr<IGraphTrend> CreateTrend(QWidget*, std::function<void()> changed) override
+    {
+        auto trend = std::make_unique<TFakeTrend>();
+        made = trend.get();
+        switchedOff = std::move(changed);
+        return trend;
+    }
+    TFakeTrend* made = nullptr;
+    std::function<void()> switchedOff;
+};
+} // namespace
+
+TEST_F(GraphFormTest, TrendItemFeedsTheDailyValuesToTheTrendAndDrawsIt)
+{
+    auto form = Open("0000001002", "0010", EndDay - 10, EndDay);
+    TTrendEvaluations service;
+    GraphEvaluationService::Register(&service);
+    QAction* item = MenuItem(form.get(), "TrendMenuItem");
+    item->trigger();
+    ASSERT_TRUE(service.made);
+    TFakeTrend& trend = *service.made;
+    EXPECT_TRUE(trend.active);
+    form->grab();
+    EXPECT_TRUE(trend.points.empty()); // single values feed no trend
+    EXPECT_EQ(trend.draws, 0);
+
+    form->findChild<QRadioButton*>("ValueGroupItem1")->click();
+    form->grab();
+    const TGraphSensor& g = form->Sensor(1);
+    ASSERT_EQ(int(trend.points.size()), g.Stats.ValidCount);
+    EXPECT_EQ(trend.points.front().first, g.Records.IntervalEnd(1));
+    EXPECT_EQ(trend.points.front().second, g.Records.Record(1).Of(g.Settings.SourceType));
+    EXPECT_EQ(trend.draws, 1);
+    EXPECT_EQ(trend.drawnFrom, form->View().StartTime);
+    EXPECT_EQ(trend.drawnTo, form->View().EndTime + 1);
+    emit form->findChild<QMenu*>("Extras")->aboutToShow();
+    EXPECT_TRUE(item->isChecked());
+
+    // The dialog switched the trend off: nothing more is drawn and the item is unchecked.
+    trend.active = false;
+    service.switchedOff();
+    form->grab();
+    EXPECT_EQ(trend.draws, 1);
+    emit form->findChild<QMenu*>("Extras")->aboutToShow();
+    EXPECT_FALSE(item->isChecked());
+    // The item switches the same trend on again.
+    item->trigger();
+    EXPECT_TRUE(trend.active);
+    form.reset();
+    GraphEvaluationService::Register(nullptr);
+}
+
 TEST_F(GraphFormTest, GapSearchListsGapsAndShowsOne)
 {
     auto form = Open("0000001001", "0001");

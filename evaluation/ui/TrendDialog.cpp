@@ -1,0 +1,129 @@
+#include "evaluation/ui/TrendDialog.h"
+
+#include "core/base/LangTexts.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
+
+std::optional<int> TypedTrendDegree(const QString& text)
+{
+    bool ok = false;
+    const int degree = text.trimmed().toInt(&ok);
+    if (!ok || degree < 0 || degree > 9)
+        return std::nullopt;
+    return degree;
+}
+
+TTrendDlg::TTrendDlg(TTrendPoly& trend) : trend(trend)
+{
+    setObjectName(QStringLiteral("TrendDlg"));
+    setWindowTitle(LangText(222));
+    setWindowFlag(Qt::WindowStaysOnTopHint);
+    auto* layout = new QGridLayout(this);
+    auto* label = new QLabel(LangText(237), this);
+    label->setObjectName(QStringLiteral("Label1"));
+    orderEdit = new QLineEdit(QString::number(trend.Degree), this);
+    orderEdit->setObjectName(QStringLiteral("orderEdit"));
+    // The arrows step through every degree the fit allows in the window; typing takes 0..9.
+    orderUpDown = new QSpinBox(this);
+    orderUpDown->setObjectName(QStringLiteral("orderUpDown"));
+    orderUpDown->setRange(0, 10);
+    orderUpDown->setValue(trend.Degree);
+    orderUpDown->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
+    orderUpDown->setMaximumWidth(orderUpDown->sizeHint().height());
+    orderUpDown->setReadOnly(true);
+    useSmoothedBox = new QCheckBox(LangText(238), this);
+    useSmoothedBox->setObjectName(QStringLiteral("use_avg_for_stat_box"));
+    layout->addWidget(label, 0, 0, 1, 2);
+    layout->addWidget(orderEdit, 1, 0);
+    layout->addWidget(orderUpDown, 1, 1);
+    layout->addWidget(useSmoothedBox, 2, 0, 1, 2);
+    connect(orderUpDown, &QSpinBox::valueChanged, this, [this](int degree) {
+        SetDegree(degree);
+        Notify(Changed);
+    });
+    connect(orderEdit, &QLineEdit::returnPressed, this, [this] { ApplyTypedDegree(); });
+    connect(useSmoothedBox, &QCheckBox::toggled, this, [this] { Notify(Changed); });
+}
+
+bool TTrendDlg::UseSmoothedValues() const
+{
+    return useSmoothedBox->isChecked();
+}
+
+void TTrendDlg::SetDegree(int degree)
+{
+    trend.Degree = degree;
+    orderEdit->setText(QString::number(degree));
+    const QSignalBlocker quiet(orderUpDown);
+    orderUpDown->setValue(degree);
+}
+
+void TTrendDlg::ApplyTypedDegree()
+{
+    bool number = false;
+    orderEdit->text().trimmed().toInt(&number);
+    if (!number)
+        return;
+    if (const std::optional<int> degree = TypedTrendDegree(orderEdit->text()))
+        SetDegree(*degree);
+    else
+        orderEdit->setText(QString::number(trend.Degree));
+    Notify(Changed);
+}
+
+void TTrendDlg::hideEvent(QHideEvent* event)
+{
+    QDialog::hideEvent(event);
+    Notify(Hidden);
+}
+
+void TTrendDlg::Notify(const std::function<void()>& handler) const
+{
+    if (handler)
+        handler();
+}
+
+TGraphTrend::TGraphTrend(std::function<void()> changed)
+    : dialog(std::make_unique<TTrendDlg>(poly)), changed(std::move(changed))
+{
+    dialog->Changed = [this] { this->changed(); };
+    dialog->Hidden = [this] {
+        // Closing the dialog switches the trend off.
+        if (active) {
+            active = false;
+            this->changed();
+        }
+    };
+}
+
+TGraphTrend::~TGraphTrend()
+{
+    dialog->Changed = nullptr;
+    dialog->Hidden = nullptr;
+}
+
+void TGraphTrend::SetActive(bool on)
+{
+    active = on;
+    if (on)
+        dialog->show();
+    else
+        dialog->hide();
+}
+
+bool TGraphTrend::FromSmoothedValues() const
+{
+    return dialog->UseSmoothedValues();
+}
+
+void TGraphTrend::Draw(const TGraphView& view, TGraphCanvas& canvas, double from, double to)
+{
+    if (poly.Count < 1)
+        return;
+    poly.Solve();
+    poly.DrawCurve(view, canvas, from, to);
+}

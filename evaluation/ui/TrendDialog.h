@@ -1,0 +1,66 @@
+#pragma once
+
+// The trend polynomial of a graph window: the small dialog that sets the polynomial's degree and
+// whether the smoothed values feed it, and the graph's trend object built on it.
+
+#include "evaluation/statistics/TrendPoly.h"
+#include "graph/window/GraphEvaluationService.h"
+
+#include <QDialog>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QCheckBox;
+class QLineEdit;
+class QSpinBox;
+
+// The degree a typed text sets: 0..9; none for any other number or text.
+std::optional<int> TypedTrendDegree(const QString& text);
+
+class TTrendDlg : public QDialog {
+public:
+    explicit TTrendDlg(TTrendPoly& trend);
+
+    bool UseSmoothedValues() const;
+    // Runs when the degree or the value choice changed, and when the dialog is hidden.
+    std::function<void()> Changed;
+    std::function<void()> Hidden;
+
+protected:
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    TTrendPoly& trend;
+    QLineEdit* orderEdit;
+    QSpinBox* orderUpDown;
+    QCheckBox* useSmoothedBox;
+
+    void SetDegree(int degree);
+    void ApplyTypedDegree();
+    void Notify(const std::function<void()>& handler) const;
+};
+
+// The graph window's trend: the polynomial, solved and drawn on every paint while active.
+class TGraphTrend : public IGraphTrend {
+public:
+    explicit TGraphTrend(std::function<void()> changed);
+    ~TGraphTrend() override;
+
+    bool Active() const override { return active; }
+    void SetActive(bool on) override;
+    bool FromSmoothedValues() const override;
+    void Clear() override { poly.Clear(); }
+    void AddPoint(double value, double time) override { poly.AddPoint(value, time); }
+    void Draw(const TGraphView& view, TGraphCanvas& canvas, double from, double to) override;
+
+    TTrendDlg& Dialog() { return *dialog; }
+    const TTrendPoly& Poly() const { return poly; }
+
+private:
+    TTrendPoly poly;
+    std::unique_ptr<TTrendDlg> dialog;
+    std::function<void()> changed;
+    bool active = false;
+};

@@ -1,0 +1,87 @@
+#include "evaluation/ui/TrendDialog.h"
+#include "graph/window/GraphView.h"
+#include "tests/graph_draw/RecordingCanvas.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QApplication>
+#include <QKeyEvent>
+#include <gtest/gtest.h>
+
+namespace {
+
+void TypeAndEnter(QLineEdit* edit, const QString& text)
+{
+    edit->setText(text);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(edit, &press);
+}
+
+} // namespace
+
+TEST(TrendDialog, TypedDegreesTakeZeroToNineOnly)
+{
+    struct {
+        const char* Text;
+        std::optional<int> Degree;
+    } cases[] = {{"0", 0}, {" 9 ", 9}, {"10", std::nullopt}, {"-1", std::nullopt}, {"x", std::nullopt}};
+    for (const auto& c : cases)
+        EXPECT_EQ(TypedTrendDegree(QString::fromLatin1(c.Text)), c.Degree) << c.Text;
+}
+
+TEST(TrendDialog, SetsTheDegreeAndClosingSwitchesTheTrendOff)
+{
+    int changes = 0;
+    TGraphTrend trend([&] { ++changes; });
+    TTrendDlg& dialog = trend.Dialog();
+    auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("orderEdit"));
+    auto* upDown = dialog.findChild<QSpinBox*>(QStringLiteral("orderUpDown"));
+    auto* smoothed = dialog.findChild<QCheckBox*>(QStringLiteral("use_avg_for_stat_box"));
+    ASSERT_TRUE(edit && upDown && smoothed);
+
+    trend.SetActive(true);
+    EXPECT_TRUE(dialog.isVisible());
+    // The arrows reach 10; typing 10 keeps the degree; a text that is no number is ignored.
+    upDown->setValue(10);
+    EXPECT_EQ(trend.Poly().Degree, 10);
+    EXPECT_EQ(edit->text(), QStringLiteral("10"));
+    TypeAndEnter(edit, QStringLiteral("3"));
+    EXPECT_EQ(trend.Poly().Degree, 3);
+    EXPECT_EQ(upDown->value(), 3);
+    TypeAndEnter(edit, QStringLiteral("10"));
+    EXPECT_EQ(trend.Poly().Degree, 3);
+    const int before = changes;
+    TypeAndEnter(edit, QStringLiteral("abc"));
+    EXPECT_EQ(changes, before);
+    smoothed->setChecked(true);
+    EXPECT_TRUE(trend.FromSmoothedValues());
+    EXPECT_EQ(changes, before + 1);
+
+    dialog.close();
+    EXPECT_FALSE(trend.Active());
+    EXPECT_EQ(changes, before + 2);
+    trend.SetActive(true);
+    EXPECT_EQ(trend.Poly().Degree, 3);
+    trend.SetActive(false);
+}
+
+TEST(TrendDialog, DrawsTheFedValuesInTheCurrentMapping)
+{
+    TGraphTrend trend([] {});
+    trend.Dialog().findChild<QSpinBox*>(QStringLiteral("orderUpDown"))->setValue(1);
+    TGraphView view;
+    view.StartTime = 0;
+    view.EndTime = 10;
+    TRecordingCanvas nothing;
+    trend.Draw(view, nothing, 0, 10);
+    EXPECT_TRUE(nothing.Lines.empty());
+    trend.Clear();
+    for (double t : {1.0, 5.0, 9.0})
+        trend.AddPoint(2 * t, t);
+    TRecordingCanvas canvas;
+    trend.Draw(view, canvas, 0, 10);
+    ASSERT_EQ(canvas.Lines.size(), 5u); // two-day steps from 0 to 10
+    EXPECT_EQ(canvas.Lines.back().To.x(), view.TimeToX(10));
+    EXPECT_NEAR(canvas.Lines.back().To.y(), view.ValueToY(20), 1);
+}
