@@ -1,11 +1,13 @@
 #include "automation/web/WebPageService.h"
 
 #include "automation/web/HttpMessage.h"
+#include "automation/web/WebDataPages.h"
 #include "automation/web/WebBase.h"
 #include "automation/web/WebLoginPages.h"
 #include "automation/web/WebSessions.h"
 #include "automation/web/WebTreePages.h"
 #include "automation/web/WebUsers.h"
+#include "core/base/DateHelpers.h"
 #include "core/base/LangTexts.h"
 #include "core/base/ProgramFolder.h"
 #include "core/base/ProgramState.h"
@@ -17,6 +19,8 @@
 #include <QFile>
 #include <QImageReader>
 #include <QSysInfo>
+#include <algorithm>
+#include <cctype>
 
 namespace {
 
@@ -24,12 +28,17 @@ constexpr int UnknownUserTextId = 937;
 constexpr int WrongPasswordTextId = 938;
 constexpr int LoggedOutTextId = 939;
 
-// The request's values, checked: a workspace outside 1..99 is 0, a station or sensor that is not
-// all digits is empty, so neither can name a folder.
+constexpr int TableTextId = 312;
+
+// The request's values, checked: a workspace outside 1..99 is 0, a station that is not all digits
+// or a sensor that is not all letters and digits is empty, so neither can name a folder.
 struct TPageParameters {
     int Workspace = 0;
     QString Station;
+    QString Sensor;
     QString Region;
+    QByteArray Start;
+    QByteArray End;
     QByteArray Sid;
 };
 
@@ -49,6 +58,12 @@ TPageParameters ReadPageParameters(const QByteArray& query)
     const int64_t number = DigitsOr0(workspace);
     parameters.Workspace = number >= 1 && number <= MaxWorkspaces ? int(number) : 0;
     parameters.Station = PaddedNumber(QueryParameter(query, "station"), 10);
+    const QByteArray sensor = QueryParameter(query, "sensor");
+    const bool plainSensor = !sensor.isEmpty() && sensor.size() <= 4 &&
+                             std::all_of(sensor.begin(), sensor.end(), [](char c) { return std::isalnum(uchar(c)); });
+    parameters.Sensor = plainSensor ? QString::fromLatin1(sensor).toUpper().rightJustified(4, '0') : QString();
+    parameters.Start = QueryParameter(query, "start");
+    parameters.End = QueryParameter(query, "end");
     parameters.Region = QString::fromUtf8(UrlDecodeValue(QueryParameter(query, "region")));
     parameters.Sid = QueryParameter(query, "sid");
     return parameters;
@@ -152,6 +167,20 @@ std::optional<TWebPageReply> StationPictureReply(const TPageParameters& p, const
     return std::nullopt;
 }
 
+// The data page that the decoded submit value asks for; nothing for a value no page has.
+std::optional<TWebPageReply> DataReply(const TPageParameters& p, const QByteArray& query)
+{
+    const QString submit = QString::fromUtf8(UrlDecodeValue(QueryParameter(query, "submit")));
+    if (submit == LangText(TableTextId))
+        return HtmlReply(BuildDataTablePage(p.Workspace, p.Station, p.Sensor, ParseYYYYMMDD(QString::fromLatin1(p.Start)),
+                                            ParseYYYYMMDD(QString::fromLatin1(p.End))));
+    if (submit == QLatin1String("text"))
+        return TWebPageReply{"text/plain", BuildDataTextListing(p.Workspace, p.Station, p.Sensor,
+                                                                QString::fromLatin1(p.Start),
+                                                                QString::fromLatin1(p.End))};
+    return std::nullopt;
+}
+
 bool OutsideSessionGate(const QByteArray& path)
 {
     return path == "/LOGIN.HTM" || path == "/GETSID.HTM" || path == "/CHECKLOG.HTM";
@@ -185,6 +214,10 @@ std::optional<TWebPageReply> TBuiltInWebPages::BuildPage(const TWebPageRequest& 
         return HtmlReply(BuildStationsPage(p.Workspace, p.Region, p.Sid));
     if (path == "/SENSORS.HTM")
         return HtmlReply(BuildSensorsPage(p.Workspace, p.Station, p.Sid));
+    if (path == "/SENSOR.HTM")
+        return HtmlReply(BuildSensorPage(p.Workspace, p.Station, p.Sensor, p.Sid));
+    if (path == "/DATA.HTM")
+        return DataReply(p, request.Query);
     if (path == "/TREEVIEW.HTM")
         return TreeViewReply(p);
     if (path == "/TREEVIEW.GIF")

@@ -118,14 +118,6 @@ QByteArray Link(const QByteArray& href, const QString& text, const QByteArray& t
     return "<A href=\"" + HtmlEscape(href) + "\"" + targetAttribute + ">" + Html(text) + "</A>";
 }
 
-// The title and the workspace heading of the tree pages.
-QByteArray TreePageTop(int titleId, int workspace)
-{
-    const QString name = ValidWorkspace(workspace) ? WorkspaceNames[size_t(workspace)] : QString();
-    return PageHead(QStringLiteral("VANTOR 3 ") + LangText(titleId)) + "<BODY><H2 align=\"center\">" +
-           Html(LangText(WorkspaceTextId) + QStringLiteral(" : ") + name) + "</H2>\r\n";
-}
-
 // A centred one-column table of links under a heading cell.
 QByteArray LinkTable(const QString& heading, const QList<QByteArray>& links)
 {
@@ -185,6 +177,30 @@ QByteArray NavigationHeadRow(const QByteArray& text)
 
 }  // namespace
 
+QByteArray TreePageTop(int titleId, int workspace)
+{
+    const QString name = ValidWorkspace(workspace) ? WorkspaceNames[size_t(workspace)] : QString();
+    return PageHead(QStringLiteral("VANTOR 3 ") + LangText(titleId)) + "<BODY><H2 align=\"center\">" +
+           Html(LangText(WorkspaceTextId) + QStringLiteral(" : ") + name) + "</H2>\r\n";
+}
+
+QByteArray StationHeading(int workspace, const QString& station)
+{
+    const QList<TListed> stations = ListedStations(workspace);
+    const auto found =
+        std::find_if(stations.begin(), stations.end(), [&](const TListed& s) { return s.Number == station; });
+    const QString text = found == stations.end() ? QStringLiteral("Station: ") + station
+                                                 : LangText(StationTextId) + QStringLiteral(": ") + found->Name +
+                                                       QStringLiteral(" [") + station + ']';
+    return "<H3 align=\"center\">" + Html(text) + "</H3>\r\n";
+}
+
+bool IsListedSensor(int workspace, const QString& station, const QString& sensor)
+{
+    const QList<TListed> sensors = ListedSensors(workspace, station);
+    return std::any_of(sensors.begin(), sensors.end(), [&](const TListed& s) { return s.Number == sensor; });
+}
+
 QByteArray BuildWorkspacesPage(const QByteArray& sid)
 {
     QList<QByteArray> links;
@@ -234,20 +250,15 @@ QByteArray BuildStationsPage(int workspace, const QString& region, const QByteAr
 QByteArray BuildSensorsPage(int workspace, const QString& station, const QByteArray& sid)
 {
     const QList<TListed> stations = ListedStations(workspace);
-    const auto found =
-        std::find_if(stations.begin(), stations.end(), [&](const TListed& s) { return s.Number == station; });
-    const QString stationHeading = found == stations.end()
-                                       ? QStringLiteral("Station: ") + station
-                                       : LangText(StationTextId) + QStringLiteral(": ") + found->Name +
-                                             QStringLiteral(" [") + station + ']';
+    const bool listed =
+        std::any_of(stations.begin(), stations.end(), [&](const TListed& s) { return s.Number == station; });
     QList<QByteArray> links;
     for (const TListed& sensor : ListedSensors(workspace, station))
         links << Link("SENSOR.htm?" + WorkspaceArg(workspace) + "&station=" + UrlValue(station) +
                           "&sensor=" + UrlValue(sensor.Number) + "&" + SidArg(sid),
                       sensor.Name);
-    const QByteArray pictures = found == stations.end() ? QByteArray() : StationPictureCells(workspace, station, sid);
-    return TreePageTop(SensorsTextId, workspace) + "<H3 align=\"center\">" + Html(stationHeading) + "</H3>\r\n" +
-           pictures + LinkTable(LangText(SensorsTextId) + ':', links) +
+    const QByteArray pictures = listed ? StationPictureCells(workspace, station, sid) : QByteArray();
+    return TreePageTop(SensorsTextId, workspace) + StationHeading(workspace, station) + pictures + LinkTable(LangText(SensorsTextId) + ':', links) +
            DatabaseOverviewLink(workspace, station, sid) + BuildTreeLinkBar(workspace, station, sid) + PageEnd;
 }
 

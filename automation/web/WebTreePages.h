@@ -12,6 +12,13 @@
 #include <QString>
 #include <QStringList>
 
+// The head, title and workspace heading that the pages of one workspace begin with.
+QByteArray TreePageTop(int titleId, int workspace);
+// "Station: name [number]", or "Station: number" for a station the workspace does not list.
+QByteArray StationHeading(int workspace, const QString& station);
+// The sensor is listed under a listed station of the workspace.
+bool IsListedSensor(int workspace, const QString& station, const QString& sensor);
+
 QByteArray BuildWorkspacesPage(const QByteArray& sid);
 // A workspace with only the all-stations region gives its stations page.
 QByteArray BuildRegionsPage(int workspace, const QByteArray& sid);

@@ -1,3 +1,4 @@
+#include "automation/web/WebDataPages.h"
 #include "automation/web/WebPageService.h"
 #include "automation/web/WebSessions.h"
 #include "automation/web/WebTreePages.h"
@@ -7,7 +8,10 @@
 #include "core/db/WorkspaceTables.h"
 #include "core/stations/StationParams.h"
 #include "core/stations/StationRecords.h"
+#include "core/base/DateHelpers.h"
+#include "core/series/SensorDataStore.h"
 #include "tests/core/WorkspaceFixture.h"
+#include "tests/support/TestSensorStore.h"
 
 #include <QDir>
 #include <QFile>
@@ -205,4 +209,51 @@ TEST_F(WebTreePagesTest, StationPicturesGoOutWithTheTypeOfTheirFormat)
     ASSERT_TRUE(picture.save(fixture.StationFolder("0000000001") + "map.jpg", "JPEG"));
     EXPECT_EQ(Ask("/STATION.JPG", "workspace=1&station=1")->ContentType, "image/bmp");
     EXPECT_EQ(Ask("/STATIONMAP.JPG", "workspace=1&station=1")->ContentType, "image/jpeg");
+}
+
+TEST_F(WebTreePagesTest, DataPagesListThePeriodAfterItsStartUpToItsEnd)
+{
+    using seriestest::At;
+    ASSERT_TRUE(CreateSensorDataStore(fixture.StationFolder("0000000001"), "0001", TWorkspaceFixture::Workspace));
+    seriestest::WriteStoreRows(fixture.StationFolder("0000000001"), "0001",
+                               {{At(2004, 1, 1), 1, 0},
+                                {At(2004, 1, 2, 12), 0, std::uint16_t(vfNoValue | 5)},
+                                {At(2004, 1, 3), 12.5f, 0},
+                                {At(2004, 1, 3, 1), 3, 0}});
+    TFormatSettings comma = FormatSettings();
+    comma.DecimalSeparator = ',';
+    const TFormatSettings saved = SetFormatSettings(comma);
+    const std::optional<TWebPageReply> text =
+        Ask("/DATA.HTM", "workspace=1&station=1&sensor=1&start=20040101&end=20040103&submit=text");
+    const std::optional<TWebPageReply> table =
+        Ask("/DATA.HTM", "workspace=1&station=1&sensor=1&start=20040101&end=20040103&submit=Table");
+    SetFormatSettings(saved);
+    ASSERT_TRUE(text && table);
+    EXPECT_EQ(text->ContentType, "text/plain");
+    EXPECT_EQ(text->Body, "20040102120000;---[5]\r\n20040103000000;12.500\r\n");
+    EXPECT_TRUE(table->Body.contains("<TD>20040102</TD><TD>12:00:00</TD><TD>---[5]</TD>")) << table->Body.toStdString();
+    EXPECT_TRUE(table->Body.contains("<TD>12,500</TD>"));
+    EXPECT_FALSE(table->Body.contains("20040101</TD>"));
+    // A hidden sensor and an unknown submit value give nothing.
+    EXPECT_TRUE(BuildDataTextListing(1, "0000000003", "0005", "20040101", "20040103").isEmpty());
+    EXPECT_FALSE(Ask("/DATA.HTM", "workspace=1&station=1&sensor=1&submit=other"));
+}
+
+TEST_F(WebTreePagesTest, SensorPageOffersTheLastWeekOfData)
+{
+    TSsParameter p;
+    const QString folder = fixture.StationFolder("0000000001");
+    ASSERT_TRUE(ReadSensorParams(nullptr, folder, "0001", 1, p));
+    p.DataTo = seriestest::At(2004, 1, 10);
+    p.YMin = -1.5f;
+    p.YMax = 100;
+    ASSERT_TRUE(WriteSensorParams(folder, "0001", p, 1));
+    const QByteArray page = BuildSensorPage(1, "0000000001", "0001", "s");
+    EXPECT_TRUE(page.contains("<INPUT type=\"text\" name=\"start\" value=\"20040103\">"));
+    EXPECT_TRUE(page.contains("<INPUT type=\"text\" name=\"end\" value=\"20040110\">"));
+    EXPECT_TRUE(page.contains("name=\"ymin\" value=\"-1.5\"") && page.contains("name=\"ymax\" value=\"100\""));
+    EXPECT_TRUE(page.contains("<INPUT type=\"radio\" name=\"res\" value=\"640x480\" checked>"));
+    EXPECT_TRUE(page.contains("<INPUT type=\"hidden\" name=\"sid\" value=\"s\">"));
+    EXPECT_TRUE(page.contains("Name : Pegel"));
+    EXPECT_FALSE(BuildSensorPage(1, "0000000003", "0005", "s").contains("Intern"));
 }
