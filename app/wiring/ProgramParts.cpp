@@ -7,6 +7,7 @@
 #include "automation/ui/AlarmAddressForm.h"
 #include "automation/ui/JobWindows.h"
 #include "automation/ui/WebServerOptionsForm.h"
+#include "automation/web/WebPageService.h"
 #include "automation/web/WebServerService.h"
 #include "automation/wiring/AlarmRunService.h"
 #include "automation/wiring/ConfigJobService.h"
@@ -89,6 +90,7 @@ void StartProgramServices()
     RegisterJobHostService(true);
     RegisterWebServerService(true);
     RegisterWebScriptPages(true);
+    RegisterWebPageService(true);
     RegisterWebServerOptionsForm();
 }
 
@@ -96,6 +98,7 @@ void StopProgramServices()
 {
     RegisterWebServerService(false);
     RegisterWebScriptPages(false);
+    RegisterWebPageService(false);
     RegisterJobHostService(false);
     RegisterConfigJobService(false);
     RegisterGpsClockService(false);

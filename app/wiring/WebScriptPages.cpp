@@ -1,5 +1,6 @@
 #include "app/wiring/WebScriptPages.h"
 
+#include "automation/web/WebSessions.h"
 #include "automation/web/WebUsers.h"
 #include "core/base/LangTexts.h"
 #include "core/base/ProgramState.h"
@@ -27,8 +28,7 @@ class TWebScriptPages : public IWebScriptPageService {
 public:
     std::optional<TWebPageReply> RunScriptPage(const QByteArray& scriptFile, const TWebPageRequest& request) override
     {
-        // No session can be valid yet: while a login is required, no script page runs.
-        if (WebLoginRequired())
+        if (WebLoginRequired() && !IsValidWebSession(QueryParameter(request.Query, "sid")))
             return TWebPageReply{"text/html", InvalidSessionPage(LanguageOffset())};
         const QByteArray workspaceText = QueryParameter(request.Query, "workspace");
         bool isNumber = workspaceText.isEmpty();
@@ -52,15 +52,6 @@ public:
 };
 
 }  // namespace
-
-QByteArray InvalidSessionPage(int languageOffset)
-{
-    if (languageOffset == 0)
-        return "<HTML><HEAD></HEAD><BODY><H2>Ung\xc3\xbcltige Sitzungs ID !!</H2>Sie m\xc3\xbcssen sich erneut "
-               "<A HREF=\"LOGIN.htm\">anmelden</A>.</BODY></HTML>";
-    return "<HTML><HEAD></HEAD><BODY><H2>Invalid session ID !!</H2>You have to <A HREF=\"LOGIN.htm\">Login</A> "
-           "again.</BODY></HTML>";
-}
 
 void RegisterWebScriptPages(bool on)
 {

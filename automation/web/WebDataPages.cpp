@@ -1,0 +1,169 @@
+#include "automation/web/WebDataPages.h"
+
+#include "automation/web/WebLoginPages.h"
+#include "automation/web/WebTreePages.h"
+#include "core/base/DateHelpers.h"
+#include "core/base/LangTexts.h"
+#include "core/base/ProgramState.h"
+#include "core/base/StationNumbers.h"
+#include "core/series/SensorDataStore.h"
+#include "core/series/SensorDataUnit.h"
+#include "core/stations/StationParams.h"
+#include "core/stations/StationRecords.h"
+
+#include <QRegularExpression>
+#include <functional>
+#include <memory>
+
+namespace {
+
+constexpr int SensorTextId = 132;
+constexpr int NameTextId = 177;
+constexpr int StartTextId = 51;
+constexpr int EndTextId = 52;
+constexpr int GraphicTextId = 118;
+constexpr int TableTextId = 312;
+constexpr int DateTextId = 143;
+constexpr int TimeTextId = 144;
+constexpr int ValueTextId = 54;
+constexpr double TenthSecond = 0.1 / 86400.0;
+constexpr int DefaultFormDays = 7;
+
+struct TOpenSeries {
+    TSsParameter Params;
+    std::unique_ptr<TBinSensorData> Cursor;
+};
+
+bool ReadListedSensorParams(int workspace, const QString& station, const QString& sensor, TSsParameter& p)
+{
+    if (!IsListedSensor(workspace, station, sensor))
+        return false;
+    try {
+        return ReadSensorParams(nullptr, BuildStationDir(WorkspaceFolder(workspace), station), sensor, workspace, p);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+// The series of a listed sensor; no cursor when it cannot be opened.
+TOpenSeries OpenSeries(int workspace, const QString& station, const QString& sensor)
+{
+    TOpenSeries series;
+    if (!ReadListedSensorParams(workspace, station, sensor, series.Params))
+        return series;
+    QString folder = BuildStationDir(WorkspaceFolder(workspace), station);
+    QString stationNumber = station;
+    QString sensorNumber = sensor;
+    try {
+        series.Cursor = TBinSensorData::CreateFromParams(folder, stationNumber, sensorNumber, series.Params, workspace);
+    } catch (const std::exception&) {
+        series.Cursor.reset();
+    }
+    return series;
+}
+
+// Every value with start < time <= end, in time order.
+void ForEachValueOfPeriod(TSensorData& cursor, double start, double end, const std::function<void()>& visit)
+{
+    cursor.Locate(start + TenthSecond);
+    while (!cursor.AtEnd && TimeNotAfter(cursor.CurTime, end)) {
+        visit();
+        cursor.MoveBy(1);
+    }
+}
+
+QByteArray FormRow(const QString& label, const QByteArray& input)
+{
+    return "<TR><TD>" + Html(label) + "</TD><TD>" + input + "</TD></TR>\r\n";
+}
+
+QByteArray Input(const char* type, const QByteArray& name, const QString& value, bool checked = false)
+{
+    return "<INPUT type=\"" + QByteArray(type) + "\" name=\"" + name + "\" value=\"" + Html(value) + "\"" +
+           (checked ? " checked" : "") + ">";
+}
+
+// "0.##": at most two decimals, none shown when they are zero.
+QString TwoDecimalsAtMost(double value)
+{
+    return QString::number(value, 'f', 2).remove(QRegularExpression(QStringLiteral("\\.?0+$")));
+}
+
+}  // namespace
+
+QString WebValueText(double value, std::uint16_t flags, int decimals, QChar decimalSeparator)
+{
+    if (flags & vfNoValue) {
+        const int status = flags & vfStatusMask;
+        return status == 0 ? QStringLiteral("---") : QStringLiteral("---[%1]").arg(status);
+    }
+    return QString::number(value, 'f', std::max(0, decimals)).replace('.', decimalSeparator);
+}
+
+QByteArray BuildSensorPage(int workspace, const QString& station, const QString& sensor, const QByteArray& sid)
+{
+    TSsParameter p;
+    const bool known = ReadListedSensorParams(workspace, station, sensor, p);
+    QByteArray html = TreePageTop(SensorTextId, workspace) + StationHeading(workspace, station);
+    if (known)
+        html += "<P align=\"center\">" + Html(LangText(NameTextId) + QStringLiteral(" : ") + p.Name) + "</P>\r\n";
+    const double newest = known ? p.DataTo : 0;
+    QByteArray resolutions;
+    for (const char* resolution : {"320x200", "640x480", "800x600", "1024x768"})
+        resolutions += Input("radio", "res", resolution, QByteArray(resolution) == "640x480") + resolution + ' ';
+    html += "<FORM action=\"DATA.HTM\" method=\"get\">" + Input("hidden", "workspace", QString::number(workspace)) +
+            Input("hidden", "station", station) + Input("hidden", "sensor", sensor) +
+            Input("hidden", "sid", QString::fromUtf8(sid)) + "\r\n<TABLE align=\"center\">\r\n" +
+            FormRow(LangText(StartTextId) + QStringLiteral(" : "),
+                    Input("text", "start", FormatYYYYMMDD(newest - DefaultFormDays))) +
+            FormRow(LangText(EndTextId) + QStringLiteral(" : "), Input("text", "end", FormatYYYYMMDD(newest))) +
+            FormRow(QStringLiteral("YMin : "), Input("text", "ymin", TwoDecimalsAtMost(p.YMin))) +
+            FormRow(QStringLiteral("YMax : "), Input("text", "ymax", TwoDecimalsAtMost(p.YMax))) +
+            FormRow(QStringLiteral("Resolution : "), resolutions) +
+            FormRow({}, Input("submit", "submit", LangText(GraphicTextId)) + ' ' +
+                            Input("submit", "submit", LangText(TableTextId))) +
+            "</TABLE></FORM>\r\n";
+    return html + BuildTreeLinkBar(workspace, station, sid) + "</BODY></HTML>\r\n";
+}
+
+QByteArray BuildDataTablePage(int workspace, const QString& station, const QString& sensor, double start, double end)
+{
+    TOpenSeries series = OpenSeries(workspace, station, sensor);
+    if (!series.Cursor)
+        return {};
+    QByteArray html = PageHead(QStringLiteral("VANTOR3 Data")) + "<BODY><TABLE border=\"1\">\r\n<TR><TH>" +
+                      Html(LangText(DateTextId)) + "</TH><TH>" + Html(LangText(TimeTextId)) + "</TH><TH>" +
+                      Html(LangText(ValueTextId)) + "</TH></TR>\r\n";
+    TBinSensorData& cursor = *series.Cursor;
+    const QChar separator = FormatSettings().DecimalSeparator;
+    ForEachValueOfPeriod(cursor, start, end, [&] {
+        html += "<TR><TD>" + Html(FormatYYYYMMDD(cursor.CurTime)) + "</TD><TD>" + Html(FormatTimeUser(cursor.CurTime)) +
+                "</TD><TD>" +
+                Html(WebValueText(cursor.CurValue, cursor.CurFlags, series.Params.Decimals, separator)) +
+                "</TD></TR>\r\n";
+    });
+    return html + "</TABLE></BODY></HTML>\r\n";
+}
+
+QByteArray BuildDataTextListing(int workspace, const QString& station, const QString& sensor,
+                                const QString& startText, const QString& endText)
+{
+    double start = 0;
+    double end = 0;
+    try {
+        start = ParseYYYYMMDDHHNNSS(startText);
+        end = ParseYYYYMMDDHHNNSS(endText);
+    } catch (const EConvertError&) {
+        return {};
+    }
+    TOpenSeries series = OpenSeries(workspace, station, sensor);
+    if (!series.Cursor)
+        return {};
+    QByteArray text;
+    TBinSensorData& cursor = *series.Cursor;
+    ForEachValueOfPeriod(cursor, start, end, [&] {
+        text += FormatYYYYMMDDHHNNSS(cursor.CurTime).toLatin1() + ';' +
+                WebValueText(cursor.CurValue, cursor.CurFlags, series.Params.Decimals, '.').toUtf8() + "\r\n";
+    });
+    return text;
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+// The pages of one sensor's data: the query form of the sensor page, the data table and the
+// plain text listing of a period. A period covers the values after its start and up to and
+// including its end. A sensor the workspace does not list, or whose series cannot be opened,
+// gives an empty reply.
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+
+// "---" for a value without data, with "[status]" after it when the status byte is not 0;
+// otherwise the value with the sensor's decimals and the given decimal separator.
+QString WebValueText(double value, std::uint16_t flags, int decimals, QChar decimalSeparator);
+
+QByteArray BuildSensorPage(int workspace, const QString& station, const QString& sensor, const QByteArray& sid);
+QByteArray BuildDataTablePage(int workspace, const QString& station, const QString& sensor, double start,
+                              double end);
+// start and end as "yyyymmdd" with an optional "hhnnss"; one "yyyymmddhhnnss;value" line per
+// value, with "." as decimal separator.
+QByteArray BuildDataTextListing(int workspace, const QString& station, const QString& sensor,
+                                const QString& startText, const QString& endText);

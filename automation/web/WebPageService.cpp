@@ -1,0 +1,236 @@
+#include "automation/web/WebPageService.h"
+
+#include "automation/web/HttpMessage.h"
+#include "automation/web/WebDataPages.h"
+#include "automation/web/WebBase.h"
+#include "automation/web/WebLoginPages.h"
+#include "automation/web/WebSessions.h"
+#include "automation/web/WebTreePages.h"
+#include "automation/web/WebUsers.h"
+#include "core/base/DateHelpers.h"
+#include "core/base/LangTexts.h"
+#include "core/base/ProgramFolder.h"
+#include "core/base/ProgramState.h"
+#include "core/base/ServiceRegistry.h"
+#include "core/base/StationNumbers.h"
+#include "core/picture/GifWriter.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImageReader>
+#include <QSysInfo>
+#include <algorithm>
+#include <cctype>
+
+namespace {
+
+constexpr int UnknownUserTextId = 937;
+constexpr int WrongPasswordTextId = 938;
+constexpr int LoggedOutTextId = 939;
+
+constexpr int TableTextId = 312;
+
+// The request's values, checked: a workspace outside 1..99 is 0, a station that is not all digits
+// or a sensor that is not all letters and digits is empty, so neither can name a folder.
+struct TPageParameters {
+    int Workspace = 0;
+    QString Station;
+    QString Sensor;
+    QString Region;
+    QByteArray Start;
+    QByteArray End;
+    QByteArray Sid;
+};
+
+QString PaddedNumber(const QByteArray& text, int width)
+{
+    if (text.isEmpty() || text.size() > width || !IsDigits(text))
+        return {};
+    return QString::fromLatin1(text).rightJustified(width, '0');
+}
+
+TPageParameters ReadPageParameters(const QByteArray& query)
+{
+    TPageParameters parameters;
+    QByteArray workspace = QueryParameter(query, "workspace");
+    if (workspace.isEmpty())
+        workspace = QueryParameter(query, "ws");
+    const int64_t number = DigitsOr0(workspace);
+    parameters.Workspace = number >= 1 && number <= MaxWorkspaces ? int(number) : 0;
+    parameters.Station = PaddedNumber(QueryParameter(query, "station"), 10);
+    const QByteArray sensor = QueryParameter(query, "sensor");
+    const bool plainSensor = !sensor.isEmpty() && sensor.size() <= 4 &&
+                             std::all_of(sensor.begin(), sensor.end(), [](char c) { return std::isalnum(uchar(c)); });
+    parameters.Sensor = plainSensor ? QString::fromLatin1(sensor).toUpper().rightJustified(4, '0') : QString();
+    parameters.Start = QueryParameter(query, "start");
+    parameters.End = QueryParameter(query, "end");
+    parameters.Region = QString::fromUtf8(UrlDecodeValue(QueryParameter(query, "region")));
+    parameters.Sid = QueryParameter(query, "sid");
+    return parameters;
+}
+
+TWebPageReply HtmlReply(const QByteArray& body)
+{
+    return {"text/html", body};
+}
+
+QString FormValue(const TWebPageRequest& request, const QByteArray& name)
+{
+    return QString::fromUtf8(UrlDecodeValue(QueryParameter(request.Body, name)));
+}
+
+// The text of a refused login; empty when the name and password are accepted.
+QString LoginRefusal(const QString& user, const QString& password)
+{
+    if (CheckWebUser(user, password))
+        return {};
+    int number = 0;
+    if (user.isEmpty() || CheckWebUserPassword(user, password, number) == TWebUserCheck::UnknownName)
+        return LangText1(UnknownUserTextId, user);
+    return LangText(WrongPasswordTextId);
+}
+
+TWebPageReply GetSidReply(const TWebPageRequest& request)
+{
+    const QString user = FormValue(request, "user");
+    const QString refusal = LoginRefusal(user, FormValue(request, "pwd"));
+    const QByteArray body = refusal.isEmpty() ? "SID:" + CreateWebSession(user) : "ERROR: " + refusal.toUtf8();
+    return {"text/plain", body};
+}
+
+TWebPageReply CheckLogReply(const TWebPageRequest& request)
+{
+    constexpr int ReturnSeconds = 3;
+    const QString user = FormValue(request, "user");
+    const QString refusal = LoginRefusal(user, FormValue(request, "pwd"));
+    if (!refusal.isEmpty())
+        return HtmlReply(BuildReturnToLoginPage(refusal, ReturnSeconds));
+    const QByteArray sid = CreateWebSession(user);
+    return HtmlReply(sid.isEmpty() ? BuildReturnToLoginPage(LangText1(UnknownUserTextId, user), ReturnSeconds)
+                                   : BuildFramePage(sid));
+}
+
+TWebPageReply LogoutReply(const QByteArray& sid)
+{
+    EndWebSession(sid);
+    return HtmlReply(BuildReturnToLoginPage(LangText(LoggedOutTextId), 2));
+}
+
+QString WebRootFolder()
+{
+    return ProgramDir() + QStringLiteral("/INetPub");
+}
+
+TWebPageReply NavigationBarReply(const QByteArray& sid)
+{
+    TNavigationBarOptions options;
+    options.LoginRequired = WebLoginRequired();
+    options.PluginFolder = WebRootFolder() + QStringLiteral("/Plugins/Navigation");
+    options.ComputerName = QSysInfo::machineHostName();
+    return HtmlReply(BuildNavigationBar(sid, options));
+}
+
+TWebPageReply TreeViewReply(const TPageParameters& p)
+{
+    const QByteArray query = "workspace=" + QByteArray::number(p.Workspace) + "&station=" + p.Station.toLatin1() +
+                             "&sid=" + UrlValue(p.Sid);
+    return HtmlReply("<HTML><HEAD><TITLE>VANTOR 3</TITLE><META http-equiv=\"expires\" content=\"0\"></HEAD><BODY>"
+                     "<IMG src=\"TREEVIEW.GIF?" + HtmlEscape(query) + "\" border=\"0\" usemap=\"#TREEMAP\">" +
+                     BuildStationTreeMap(p.Workspace, p.Station, p.Sid) + "</BODY></HTML>\r\n");
+}
+
+TWebPageReply TreePictureReply(const TPageParameters& p)
+{
+    QBuffer gif;
+    gif.open(QIODevice::WriteOnly);
+    SaveGraphicAsGifStream(DrawStationTreePicture(p.Workspace, p.Station), gif);
+    return {"image/gif", gif.data()};
+}
+
+// A station's picture file, sent with the content type of its real format; nothing when neither
+// file exists.
+std::optional<TWebPageReply> StationPictureReply(const TPageParameters& p, const char* jpg, const char* bmp)
+{
+    if (p.Workspace == 0 || p.Station.isEmpty() || WorkspaceFolder(p.Workspace).isEmpty())
+        return std::nullopt;
+    const QString folder = BuildStationDir(WorkspaceFolder(p.Workspace), p.Station);
+    for (const char* name : {jpg, bmp}) {
+        QFile file(folder + QLatin1String(name));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray format = QImageReader::imageFormat(file.fileName());
+        const QByteArray type = format == "jpeg" ? "image/jpeg"
+                                : format.isEmpty() ? "application/octet-stream"
+                                                   : "image/" + format;
+        return TWebPageReply{type, file.readAll()};
+    }
+    return std::nullopt;
+}
+
+// The data page that the decoded submit value asks for; nothing for a value no page has.
+std::optional<TWebPageReply> DataReply(const TPageParameters& p, const QByteArray& query)
+{
+    const QString submit = QString::fromUtf8(UrlDecodeValue(QueryParameter(query, "submit")));
+    if (submit == LangText(TableTextId))
+        return HtmlReply(BuildDataTablePage(p.Workspace, p.Station, p.Sensor, ParseYYYYMMDD(QString::fromLatin1(p.Start)),
+                                            ParseYYYYMMDD(QString::fromLatin1(p.End))));
+    if (submit == QLatin1String("text"))
+        return TWebPageReply{"text/plain", BuildDataTextListing(p.Workspace, p.Station, p.Sensor,
+                                                                QString::fromLatin1(p.Start),
+                                                                QString::fromLatin1(p.End))};
+    return std::nullopt;
+}
+
+bool OutsideSessionGate(const QByteArray& path)
+{
+    return path == "/LOGIN.HTM" || path == "/GETSID.HTM" || path == "/CHECKLOG.HTM";
+}
+
+}  // namespace
+
+std::optional<TWebPageReply> TBuiltInWebPages::BuildPage(const TWebPageRequest& request)
+{
+    const QByteArray path = request.Path.toUpper();
+    const TPageParameters p = ReadPageParameters(request.Query);
+    if (WebLoginRequired() && !OutsideSessionGate(path) && !IsValidWebSession(p.Sid))
+        return HtmlReply(InvalidSessionPage(LanguageOffset()));
+    if (path == "/LOGIN.HTM")
+        return HtmlReply(BuildLoginPage());
+    if (path == "/GETSID.HTM")
+        return GetSidReply(request);
+    if (path == "/CHECKLOG.HTM")
+        return CheckLogReply(request);
+    if (path == "/LOGOUT.HTM")
+        return LogoutReply(p.Sid);
+    if (path == "/VANTOR3.HTM")
+        return HtmlReply(BuildFramePage(p.Sid));
+    if (path == "/NAVBAR.HTM")
+        return NavigationBarReply(p.Sid);
+    if (path == "/WORKSPACES.HTM")
+        return HtmlReply(BuildWorkspacesPage(p.Sid));
+    if (path == "/REGIONS.HTM")
+        return HtmlReply(BuildRegionsPage(p.Workspace, p.Sid));
+    if (path == "/STATIONS.HTM")
+        return HtmlReply(BuildStationsPage(p.Workspace, p.Region, p.Sid));
+    if (path == "/SENSORS.HTM")
+        return HtmlReply(BuildSensorsPage(p.Workspace, p.Station, p.Sid));
+    if (path == "/SENSOR.HTM")
+        return HtmlReply(BuildSensorPage(p.Workspace, p.Station, p.Sensor, p.Sid));
+    if (path == "/DATA.HTM")
+        return DataReply(p, request.Query);
+    if (path == "/TREEVIEW.HTM")
+        return TreeViewReply(p);
+    if (path == "/TREEVIEW.GIF")
+        return TreePictureReply(p);
+    if (path == "/STATION.JPG")
+        return StationPictureReply(p, "station.jpg", "station.bmp");
+    if (path == "/STATIONMAP.JPG")
+        return StationPictureReply(p, "map.jpg", "map.bmp");
+    return std::nullopt;
+}
+
+void RegisterWebPageService(bool on)
+{
+    static TBuiltInWebPages pages;
+    TService<IWebPageService>::Register(on ? &pages : nullptr);
+}

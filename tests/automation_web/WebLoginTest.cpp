@@ -1,0 +1,120 @@
+#include "WebClient.h"
+#include "automation/web/HttpServer.h"
+#include "automation/web/WebLoginPages.h"
+#include "automation/web/WebPageService.h"
+#include "automation/web/WebSessions.h"
+#include "automation/web/WebUsers.h"
+#include "core/base/LangTexts.h"
+#include "tests/core/WorkspaceFixture.h"
+#include "tests/support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <arpa/inet.h>
+#include <future>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The server on a loopback port over the fixture workspace, with the built-in pages and one web
+// user; pages are built in this (the user-interface) thread while the test waits for a reply.
+class WebLoginTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        savedLanguage = LanguageOffset();
+        SetLanguageOffset(EnglishOffset);
+        SetWebUserList({{1, "admin", HashWebPassword("geheim"), true}});
+        RegisterWebPageService(true);
+        TWebServerSettings settings;
+        settings.WebRoot = root.path().toUtf8();
+        settings.Port = 0;
+        settings.BindAddress = htonl(INADDR_LOOPBACK);
+        server = std::make_unique<TWebServer>(
+            settings, THostCache::TResolver{[](uint32_t) { return std::optional<QByteArray>(); },
+                                            [](const QByteArray&) { return std::optional<uint32_t>(); }});
+        QString error;
+        ASSERT_TRUE(server->Start(error)) << error.toStdString();
+    }
+    void TearDown() override
+    {
+        server->Stop();
+        RegisterWebPageService(false);
+        SetWebUserList({});
+        SetLanguageOffset(savedLanguage);
+    }
+    TParsedReply Ask(const QByteArray& request)
+    {
+        auto reply = std::async(std::launch::async,
+                                [this, request] { return ParseReply(AskServer(server->Port(), request)); });
+        EXPECT_TRUE(WaitUntil([&] {
+            QCoreApplication::processEvents();
+            return reply.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+        }));
+        return reply.get();
+    }
+    TParsedReply Get(const QByteArray& path) { return Ask("GET " + path + " HTTP/1.0\r\n\r\n"); }
+    TParsedReply Post(const QByteArray& path, const QByteArray& body)
+    {
+        return Ask("POST " + path + " HTTP/1.0\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" +
+                   body);
+    }
+
+    int savedLanguage = 0;
+    TWorkspaceFixture fixture;
+    QTemporaryDir root;
+    std::unique_ptr<TWebServer> server;
+};
+
+}  // namespace
+
+TEST_F(WebLoginTest, ALoginOpensTheFramesAndALogoutClosesEveryPage)
+{
+    const QByteArray invalid = InvalidSessionPage(EnglishOffset);
+    EXPECT_EQ(Get("/WORKSPACES.HTM").Body, invalid);
+    EXPECT_TRUE(Get("/login.htm").Body.contains("<INPUT type=\"password\" name=\"pwd\" value=\"\">"));
+
+    const TParsedReply frames = Post("/CheckLog.htm", "user=ADMIN&pwd=geheim&submit=Login");
+    EXPECT_EQ(frames.Status, 200);
+    const int at = frames.Body.indexOf("NavBar.htm?sid=");
+    ASSERT_GE(at, 0) << frames.Body.toStdString();
+    const QByteArray sid = frames.Body.mid(at + 15, 32);
+    EXPECT_TRUE(frames.Body.contains("<FRAME name=\"RIGHT_\" src=\"Workspaces.htm?sid=" + sid + "\">"));
+
+    const TParsedReply workspaces = Get("/Workspaces.htm?sid=" + sid);
+    EXPECT_TRUE(workspaces.Body.contains("<A href=\"REGIONS.htm?workspace=1&amp;sid=" + sid + "\">Testnetz</A>"));
+    EXPECT_TRUE(Get("/SENSORS.HTM?workspace=1&station=2&sid=" + sid).Body.contains(">Niederschlag</A>"));
+    EXPECT_TRUE(Get("/NAVBAR.HTM?sid=" + sid).Body.contains("LOGOUT.htm?sid=" + sid));
+    EXPECT_EQ(Get("/NAVBAR.HTM?sid=" + QByteArray(32, '0')).Body, invalid);
+
+    const TParsedReply logout = Get("/LOGOUT.HTM?sid=" + sid);
+    EXPECT_TRUE(logout.Body.contains("You were logged out"));
+    EXPECT_TRUE(logout.Body.contains("content=\"2; URL=LOGIN.HTM\""));
+    EXPECT_EQ(Get("/Workspaces.htm?sid=" + sid).Body, invalid);
+}
+
+TEST_F(WebLoginTest, RefusedLoginsSayWhyAndMakeNoSession)
+{
+    const TParsedReply unknown = Post("/CHECKLOG.HTM", "user=gast&pwd=geheim");
+    EXPECT_TRUE(unknown.Body.contains("<H2 align=\"center\">Unknown username: gast</H2>"));
+    EXPECT_TRUE(unknown.Body.contains("content=\"3; URL=LOGIN.HTM\""));
+    EXPECT_TRUE(Post("/CHECKLOG.HTM", "user=admin&pwd=GEHEIM").Body.contains("Unknown password"));
+    EXPECT_EQ(WebSessionTable().Count(), 0);
+
+    const TParsedReply program = Post("/GETSID.HTM", "user=admin&pwd=geheim");
+    EXPECT_EQ(program.Headers.value("content-type"), "text/plain");
+    ASSERT_TRUE(program.Body.startsWith("SID:"));
+    EXPECT_TRUE(IsValidWebSession(program.Body.mid(4)));
+    EndWebSession(program.Body.mid(4));
+    EXPECT_EQ(Post("/GETSID.HTM", "user=x&pwd=y").Body, "ERROR: Unknown username: x");
+    EXPECT_EQ(Post("/GETSID.HTM", "user=admin&pwd=y").Body, "ERROR: Unknown password");
+}
+
+TEST_F(WebLoginTest, WithoutWebUsersNoPageAsksForASessionAndEveryNameIsUnknown)
+{
+    SetWebUserList({});
+    EXPECT_TRUE(Get("/WORKSPACES.HTM").Body.contains("Testnetz"));
+    EXPECT_FALSE(Get("/NAVBAR.HTM").Body.contains("LOGOUT"));
+    EXPECT_TRUE(Get("/LOGIN.HTM").Body.contains("name=\"user\""));
+    EXPECT_TRUE(Post("/CHECKLOG.HTM", "user=admin&pwd=geheim").Body.contains("Unknown username: admin"));
+}

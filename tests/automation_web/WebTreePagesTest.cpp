@@ -1,0 +1,259 @@
+#include "automation/web/WebDataPages.h"
+#include "automation/web/WebPageService.h"
+#include "automation/web/WebSessions.h"
+#include "automation/web/WebTreePages.h"
+#include "automation/web/WebUsers.h"
+#include "core/base/LangTexts.h"
+#include "core/base/StationNumbers.h"
+#include "core/db/WorkspaceTables.h"
+#include "core/stations/StationParams.h"
+#include "core/stations/StationRecords.h"
+#include "core/base/DateHelpers.h"
+#include "core/series/SensorDataStore.h"
+#include "tests/core/WorkspaceFixture.h"
+#include "tests/support/TestSensorStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFontMetrics>
+#include <gtest/gtest.h>
+
+namespace {
+
+class WebTreePagesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        savedLanguage = LanguageOffset();
+        SetLanguageOffset(EnglishOffset);
+    }
+    void TearDown() override
+    {
+        SetLanguageOffset(savedLanguage);
+        SetWebUserList({});
+    }
+    void AddHiddenStation(const QString& number, const QString& name)
+    {
+        TMsParameter p;
+        InitStationParams(number, p);
+        p.Name = name;
+        p.Hidden = 1;
+        ASSERT_TRUE(WriteStationParams(fixture.WorkspaceFolder(), number, p, TWorkspaceFixture::Workspace));
+        CreateSensorTable(fixture.StationFolder(number), TWorkspaceFixture::Workspace);
+    }
+    std::optional<TWebPageReply> Ask(const QByteArray& path, const QByteArray& query = {},
+                                     const QByteArray& body = {})
+    {
+        return pages.BuildPage({"GET", path, query, body, "127.0.0.1"});
+    }
+
+    int savedLanguage = 0;
+    TWorkspaceFixture fixture;
+    TBuiltInWebPages pages;
+};
+
+}  // namespace
+
+TEST_F(WebTreePagesTest, StationsOfARegionLinkToTheirSensorsPages)
+{
+    AddHiddenStation("0000000004", "Delta");
+    EXPECT_EQ(BuildStationsPage(1, "GBM_01", "ab12"),
+              "<HTML><HEAD><TITLE>VANTOR 3 Stations</TITLE><META charset=\"utf-8\">"
+              "<META http-equiv=\"expires\" content=\"0\"></HEAD>\r\n"
+              "<BODY><H2 align=\"center\">Workspace : Testnetz</H2>\r\n"
+              "<TABLE align=\"center\"><TR><TH>Stations:</TH></TR>\r\n"
+              "<TR><TD><A href=\"SENSORS.htm?workspace=1&amp;station=0000000002&amp;sid=ab12\">Bravo</A></TD></TR>\r\n"
+              "<TR><TD><A href=\"SENSORS.htm?workspace=1&amp;station=0000000003&amp;sid=ab12\">Charlie</A></TD></TR>\r\n"
+              "</TABLE>\r\n"
+              "<HR><TABLE width=\"100%\"><TR>"
+              "<TH bgcolor=\"#dddddd\"><FONT face=\"Verdana,Arial\" size=\"-1\">"
+              "<A href=\"workspaces.htm?sid=ab12\">Workspaces</A></FONT></TH>"
+              "<TH bgcolor=\"#dddddd\"><FONT face=\"Verdana,Arial\" size=\"-1\">"
+              "<A href=\"regions.htm?workspace=1&amp;sid=ab12\">Regions</A></FONT></TH>"
+              "<TH bgcolor=\"#dddddd\"><FONT face=\"Verdana,Arial\" size=\"-1\">"
+              "<A href=\"stations.htm?workspace=1&amp;region=999999999999&amp;sid=ab12\">Stations</A></FONT></TH>"
+              "<TH bgcolor=\"#dddddd\"><FONT face=\"Verdana,Arial\" size=\"-1\">Sensors</FONT></TH>"
+              "</TR></TABLE><HR>\r\n</BODY></HTML>\r\n");
+    const QByteArray all = BuildStationsPage(1, AllStationsRegionNumber, "s");
+    EXPECT_TRUE(all.contains(">Alpha<") && all.contains(">Charlie<"));
+    EXPECT_FALSE(all.contains("Delta"));
+    EXPECT_TRUE(all.contains("DBOverview.htm?workspace=1&amp;sid=s"));
+    // A region the workspace does not have, and a table name reaching elsewhere, list nothing.
+    for (const QString region : {"GBM_99", "../ws1/GBM_00", "MS_DATEI"})
+        EXPECT_FALSE(BuildStationsPage(1, region, "s").contains("SENSORS.htm")) << region.toStdString();
+}
+
+TEST_F(WebTreePagesTest, RegionsAndSensorsPagesListWhatTheWorkspaceShows)
+{
+    const QByteArray regions = BuildRegionsPage(1, "s");
+    EXPECT_TRUE(regions.contains("STATIONS.htm?workspace=1&amp;region=999999999999&amp;sid=s"));
+    EXPECT_TRUE(regions.contains("STATIONS.htm?workspace=1&amp;region=GBM_00&amp;sid=s\">Nord</A>"));
+    EXPECT_TRUE(BuildRegionsPage(5, "s").contains("Workspace data not found !!!"));
+
+    QFile map(fixture.StationFolder("0000000003") + "map.bmp");
+    ASSERT_TRUE(map.open(QIODevice::WriteOnly));
+    map.close();
+    const QByteArray sensors = BuildSensorsPage(1, "0000000003", "s");
+    EXPECT_TRUE(sensors.contains("<H3 align=\"center\">Station: Charlie [0000000003]</H3>"));
+    EXPECT_TRUE(sensors.contains("SENSOR.htm?workspace=1&amp;station=0000000003&amp;sensor=0001&amp;sid=s\">"
+                                 "Grundwasser</A>"));
+    EXPECT_FALSE(sensors.contains("Intern"));
+    EXPECT_TRUE(sensors.contains("<TD width=\"100%\" align=\"center\"><A href=\"STATIONMAP.JPG?workspace=1&amp;"
+                                 "station=0000000003&amp;sid=s\">"));
+    EXPECT_FALSE(sensors.contains("STATION.JPG"));
+    const QByteArray missing = BuildSensorsPage(1, "0000000077", "s");
+    EXPECT_TRUE(missing.contains("Station: 0000000077"));
+    EXPECT_FALSE(missing.contains("SENSOR.htm"));
+}
+
+TEST_F(WebTreePagesTest, AWorkspaceWithOnlyTheAllStationsRegionGoesStraightToItsStations)
+{
+    QDir(fixture.WorkspaceFolder()).remove("GB_DATEI.DB");
+    for (const QString& file : QDir(fixture.WorkspaceFolder()).entryList({"GB_DATEI*"}))
+        QDir(fixture.WorkspaceFolder()).remove(file);
+    CreateWorkspaceTables(fixture.WorkspaceFolder(), TWorkspaceFixture::Workspace);
+    const QByteArray page = BuildRegionsPage(1, "s");
+    EXPECT_TRUE(page.contains("<TITLE>VANTOR 3 Stations</TITLE>")) << page.toStdString();
+    EXPECT_TRUE(page.contains(">Alpha<"));
+}
+
+TEST_F(WebTreePagesTest, NavigationBarShowsLogoutOnlyWithALoginAndListsPlugins)
+{
+    QTemporaryDir plugins;
+    for (const char* name : {"b.v3s", ".a.V3S", "c.txt"}) {
+        QFile file(plugins.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    TNavigationBarOptions options{false, plugins.path(), "host<1>"};
+    const QByteArray open = BuildNavigationBar("s", options);
+    EXPECT_FALSE(open.contains("LOGOUT.htm"));
+    EXPECT_TRUE(open.contains("<A href=\"/Plugins/Navigation/.a.v3s?sid=s\" target=\"RIGHT_\">.a</A>"));
+    EXPECT_TRUE(open.contains("/Plugins/Navigation/b.v3s?sid=s"));
+    EXPECT_FALSE(open.contains("c.v3s"));
+    EXPECT_TRUE(open.contains("PC: HOST&lt;1&gt;"));
+    options.LoginRequired = true;
+    options.PluginFolder.clear();
+    const QByteArray guarded = BuildNavigationBar("s", options);
+    EXPECT_TRUE(guarded.contains("<A href=\"LOGOUT.htm?sid=s\" target=\"_parent\">Logout</A>"));
+    EXPECT_FALSE(guarded.contains("Plugins"));
+}
+
+TEST_F(WebTreePagesTest, TreePictureAndMapUnfoldTheGivenStation)
+{
+    AddHiddenStation("0000000004", "Delta");
+    const int h = QFontMetrics(QFont()).height() + 2;
+    EXPECT_EQ(DrawStationTreePicture(1, "0000000002").size(), QSize(400, 5 * h));
+    EXPECT_EQ(DrawStationTreePicture(1, {}).height(), 3 * h);
+    EXPECT_EQ(BuildStationTreeMap(1, "0000000002", "s"),
+              "<MAP name=\"TREEMAP\">\r\n"
+              "<AREA shape=\"rect\" coords=\"1,0,10,10\" href=\"TREEVIEW.HTM?workspace=1&amp;station=0000000001&amp;sid=s\">\r\n"
+              "<AREA shape=\"rect\" coords=\"15,0,80,10\" href=\"SENSORS.HTM?workspace=1&amp;station=0000000001&amp;sid=s\">\r\n"
+              "<AREA shape=\"rect\" coords=\"1,13,10,23\" href=\"TREEVIEW.HTM?workspace=1&amp;sid=s\">\r\n"
+              "<AREA shape=\"rect\" coords=\"15,13,80,23\" href=\"SENSORS.HTM?workspace=1&amp;station=0000000002&amp;sid=s\">\r\n"
+              "<AREA shape=\"rect\" coords=\"30,26,100,36\" href=\"SENSOR.HTM?workspace=1&amp;station=0000000002&amp;sensor=0002&amp;sid=s\">\r\n"
+              "<AREA shape=\"rect\" coords=\"30,39,100,49\" href=\"SENSOR.HTM?workspace=1&amp;station=0000000002&amp;sensor=0010&amp;sid=s\">\r\n"
+              "<AREA shape=\"rect\" coords=\"1,52,10,62\" href=\"TREEVIEW.HTM?workspace=1&amp;station=0000000003&amp;sid=s\">\r\n"
+              "<AREA shape=\"rect\" coords=\"15,52,80,62\" href=\"SENSORS.HTM?workspace=1&amp;station=0000000003&amp;sid=s\">\r\n"
+              "</MAP>\r\n");
+    const std::optional<TWebPageReply> gif = Ask("/TreeView.gif", "workspace=1&station=2");
+    ASSERT_TRUE(gif);
+    EXPECT_EQ(gif->ContentType, "image/gif");
+    EXPECT_TRUE(gif->Body.startsWith("GIF8"));
+}
+
+TEST_F(WebTreePagesTest, StoredAndSentTextsCannotInjectMarkup)
+{
+    const QString evil = QStringLiteral("<script>alert(\"x\")</script>'");
+    fixture.AddStation("0000000009", evil);
+    fixture.AddSensor("0000000009", "0001", evil);
+    const QByteArray escaped = "&lt;script&gt;alert(&quot;x&quot;)&lt;/script&gt;&#39;";
+    for (const QByteArray& page : {BuildStationsPage(1, AllStationsRegionNumber, "s"), BuildSensorsPage(1, "0000000009", "s")}) {
+        EXPECT_FALSE(page.contains("<script>"));
+        EXPECT_TRUE(page.contains(escaped));
+    }
+    const QByteArray sid = "\"><script>x</script>";
+    const std::optional<TWebPageReply> frame = Ask("/VANTOR3.HTM", "sid=" + sid);
+    ASSERT_TRUE(frame);
+    EXPECT_FALSE(frame->Body.contains("<script>"));
+    const std::optional<TWebPageReply> refused =
+        Ask("/CHECKLOG.HTM", {}, "user=%3Cscript%3E&pwd=x");
+    ASSERT_TRUE(refused);
+    EXPECT_FALSE(refused->Body.contains("<script>"));
+    EXPECT_TRUE(refused->Body.contains("Unknown username: &lt;script&gt;"));
+}
+
+TEST_F(WebTreePagesTest, BadParametersGiveEmptyPages)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"/STATIONS.HTM", "workspace=100&region=999999999999"},
+        {"/STATIONS.HTM", "workspace=abc&region=999999999999"},
+        {"/SENSORS.HTM", "workspace=1&station=../../x"},
+        {"/SENSORS.HTM", "workspace=0&station=1"},
+    };
+    for (const auto& [path, query] : cases) {
+        const std::optional<TWebPageReply> page = Ask(path, query);
+        ASSERT_TRUE(page) << path;
+        EXPECT_FALSE(page->Body.contains("SENSOR")) << query;
+        EXPECT_FALSE(page->Body.contains("SENSORS.htm?")) << query;
+    }
+    EXPECT_TRUE(Ask("/SENSORS.HTM", "ws=1&station=1")->Body.contains("Alpha"));
+    EXPECT_FALSE(Ask("/STATION.JPG", "workspace=1&station=1"));
+    EXPECT_FALSE(Ask("/NOSUCHPAGE.HTM"));
+}
+
+TEST_F(WebTreePagesTest, StationPicturesGoOutWithTheTypeOfTheirFormat)
+{
+    QImage picture(4, 4, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(fixture.StationFolder("0000000001") + "station.jpg", "BMP"));
+    ASSERT_TRUE(picture.save(fixture.StationFolder("0000000001") + "map.jpg", "JPEG"));
+    EXPECT_EQ(Ask("/STATION.JPG", "workspace=1&station=1")->ContentType, "image/bmp");
+    EXPECT_EQ(Ask("/STATIONMAP.JPG", "workspace=1&station=1")->ContentType, "image/jpeg");
+}
+
+TEST_F(WebTreePagesTest, DataPagesListThePeriodAfterItsStartUpToItsEnd)
+{
+    using seriestest::At;
+    ASSERT_TRUE(CreateSensorDataStore(fixture.StationFolder("0000000001"), "0001", TWorkspaceFixture::Workspace));
+    seriestest::WriteStoreRows(fixture.StationFolder("0000000001"), "0001",
+                               {{At(2004, 1, 1), 1, 0},
+                                {At(2004, 1, 2, 12), 0, std::uint16_t(vfNoValue | 5)},
+                                {At(2004, 1, 3), 12.5f, 0},
+                                {At(2004, 1, 3, 1), 3, 0}});
+    TFormatSettings comma = FormatSettings();
+    comma.DecimalSeparator = ',';
+    const TFormatSettings saved = SetFormatSettings(comma);
+    const std::optional<TWebPageReply> text =
+        Ask("/DATA.HTM", "workspace=1&station=1&sensor=1&start=20040101&end=20040103&submit=text");
+    const std::optional<TWebPageReply> table =
+        Ask("/DATA.HTM", "workspace=1&station=1&sensor=1&start=20040101&end=20040103&submit=Table");
+    SetFormatSettings(saved);
+    ASSERT_TRUE(text && table);
+    EXPECT_EQ(text->ContentType, "text/plain");
+    EXPECT_EQ(text->Body, "20040102120000;---[5]\r\n20040103000000;12.500\r\n");
+    EXPECT_TRUE(table->Body.contains("<TD>20040102</TD><TD>12:00:00</TD><TD>---[5]</TD>")) << table->Body.toStdString();
+    EXPECT_TRUE(table->Body.contains("<TD>12,500</TD>"));
+    EXPECT_FALSE(table->Body.contains("20040101</TD>"));
+    // A hidden sensor and an unknown submit value give nothing.
+    EXPECT_TRUE(BuildDataTextListing(1, "0000000003", "0005", "20040101", "20040103").isEmpty());
+    EXPECT_FALSE(Ask("/DATA.HTM", "workspace=1&station=1&sensor=1&submit=other"));
+}
+
+TEST_F(WebTreePagesTest, SensorPageOffersTheLastWeekOfData)
+{
+    TSsParameter p;
+    const QString folder = fixture.StationFolder("0000000001");
+    ASSERT_TRUE(ReadSensorParams(nullptr, folder, "0001", 1, p));
+    p.DataTo = seriestest::At(2004, 1, 10);
+    p.YMin = -1.5f;
+    p.YMax = 100;
+    ASSERT_TRUE(WriteSensorParams(folder, "0001", p, 1));
+    const QByteArray page = BuildSensorPage(1, "0000000001", "0001", "s");
+    EXPECT_TRUE(page.contains("<INPUT type=\"text\" name=\"start\" value=\"20040103\">"));
+    EXPECT_TRUE(page.contains("<INPUT type=\"text\" name=\"end\" value=\"20040110\">"));
+    EXPECT_TRUE(page.contains("name=\"ymin\" value=\"-1.5\"") && page.contains("name=\"ymax\" value=\"100\""));
+    EXPECT_TRUE(page.contains("<INPUT type=\"radio\" name=\"res\" value=\"640x480\" checked>"));
+    EXPECT_TRUE(page.contains("<INPUT type=\"hidden\" name=\"sid\" value=\"s\">"));
+    EXPECT_TRUE(page.contains("Name : Pegel"));
+    EXPECT_FALSE(BuildSensorPage(1, "0000000003", "0005", "s").contains("Intern"));
+}
