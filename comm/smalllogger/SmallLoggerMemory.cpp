@@ -1,5 +1,7 @@
 #include "comm/smalllogger/SmallLoggerMemory.h"
 
+#include "core/base/TextHelpers.h"
+
 #include <QStringList>
 #include <vector>
 
@@ -306,6 +308,11 @@ TDecodedMemory TDayDecoder::Run() {
 }
 
 }  // namespace
+
+TSmallLoggerSource MemorySource(const QByteArray& image, int stationType, const QString& firmwareVersion) {
+    return {stationType, firmwareVersion, MakeIdentifierText(QString::fromLatin1(image.mid(2, 10)), 10),
+            MakeIdentifierText(QString::fromLatin1(image.mid(12, 4)), 4)};
+}
 
 TDecodedMemory DecodeMemoryImage(const QByteArray& image, const TSmallLoggerSource& source) {
     TMemoryAddresses addresses;

@@ -55,6 +55,9 @@ struct TSmallLoggerSource {
     QString Sensor;   // 4 characters
 };
 
+// The station and sensor numbers an image keeps at addresses 0-9 and 10-13, as identifiers.
+TSmallLoggerSource MemorySource(const QByteArray& image, int stationType, const QString& firmwareVersion);
+
 struct TDecodedMemory {
     QString Items;  // empty when the bytes did not decode completely
     TDateTime DateFrom = 0;
