@@ -191,6 +191,45 @@ double LengthFactor(const TParameterBlock& v) {
 }
 double ValueFactor(const TParameterBlock& v) { return v.Unit == TLoggerUnit::Small ? 1 : 100; }
 
+// The bytes the Brontal (generations 2 and 3) and the Cirrel share, in this order.
+void WriteKeptModeAndValue(TTelegram& t, const TParameterBlock& v) {
+    t.Byte(v.Kept[0]);
+    t.Byte(v.Kept[1]);
+    t.Byte(FlagsOf(v));
+    t.ScaledWord(v.Value * ValueFactor(v));
+}
+
+void WriteQuintarra(TTelegram& t, const TParameterBlock& v, int baud) {
+    static constexpr double circumference[] = {10, 10, 1000};
+    static constexpr double deltaAndValue[] = {1000, 1, 100};
+    static constexpr int decimals[] = {3, 0, 2};
+    const auto unit = std::size_t(v.Unit);
+    t.ScaledWord(v.SystemLength * circumference[unit]);
+    t.ScaledByte(v.Delta * deltaAndValue[unit]);
+    t.ScaledWord(v.Value * deltaAndValue[unit]);
+    t.Byte(baud);
+    t.Byte(decimals[unit]);
+    t.Byte(v.Unit == TLoggerUnit::Small ? 2 : 1);
+    t.Byte(int(v.Unit));
+    WriteDtr(t, v);
+    t.Byte(v.QueryIndex);
+}
+
+void WriteCirrel(TTelegram& t, const TParameterBlock& v, int baud) {
+    double length = v.SystemLength;
+    const double longest = v.Unit == TLoggerUnit::Foot ? 655 : 250;
+    if (v.WaterLevel && (length <= 0 || length > longest)) length = longest;
+    t.ScaledWord(length * LengthFactor(v));
+    t.ScaledByte(v.Delta * ValueFactor(v));
+    WriteKeptModeAndValue(t, v);
+    t.Byte(baud);
+    WriteDtr(t, v);
+    t.ScaledWord(v.Correction * 10000);
+    t.Byte(v.QueryIndex);
+    t.Byte(std::clamp(v.PurgeInterval, 1, 255));
+    t.Byte(std::clamp(v.PurgeDuration, 1, 255));
+}
+
 }  // namespace
 
 QByteArray BuildParameterTelegram(const TParameterBlock& v, const TTelegramCommands& c) {
@@ -202,61 +241,26 @@ QByteArray BuildParameterTelegram(const TParameterBlock& v, const TTelegramComma
     t.Byte(v.Tenths);
     const QByteArray clock = c.SetClock ? ClockBytes(c.Clock) : QByteArray(6, '\0');
     const int baud = c.ReadBaudIndex >= 0 ? c.ReadBaudIndex : v.BaudIndex;
-
+    int flags = CommandFlags(c);
+    int sumStart = 4661;
     if (v.StationType == SmallLoggerQuintarra) {
-        static constexpr double circumference[] = {10, 10, 1000};
-        static constexpr double deltaAndValue[] = {1000, 1, 100};
-        static constexpr int decimals[] = {3, 0, 2};
-        const auto unit = std::size_t(v.Unit);
-        t.ScaledWord(v.SystemLength * circumference[unit]);
-        t.ScaledByte(v.Delta * deltaAndValue[unit]);
-        t.ScaledWord(v.Value * deltaAndValue[unit]);
-        t.Byte(baud);
-        t.Byte(decimals[unit]);
-        t.Byte(v.Unit == TLoggerUnit::Small ? 2 : 1);
-        t.Byte(int(v.Unit));
-        WriteDtr(t, v);
-        t.Byte(v.QueryIndex);
-        t.Raw(clock);
-        t.Byte(CommandFlags(c));
-        return t.Finish(4661);
-    }
-    if (v.StationType == SmallLoggerCirrel) {
-        double length = v.SystemLength;
-        const double longest = v.Unit == TLoggerUnit::Foot ? 655 : 250;
-        if (v.WaterLevel && (length <= 0 || length > longest)) length = longest;
-        t.ScaledWord(length * LengthFactor(v));
-        t.ScaledByte(v.Delta * ValueFactor(v));
-        t.Byte(v.Kept[0]);
-        t.Byte(v.Kept[1]);
-        t.Byte(FlagsOf(v));
-        t.ScaledWord(v.Value * ValueFactor(v));
-        t.Byte(baud);
-        WriteDtr(t, v);
-        t.ScaledWord(v.Correction * 10000);
-        t.Byte(v.QueryIndex);
-        t.Byte(std::clamp(v.PurgeInterval, 1, 255));
-        t.Byte(std::clamp(v.PurgeDuration, 1, 255));
-        t.Raw(clock);
-        t.Byte(CommandFlags(c));
-        return t.Finish(4661);
-    }
-    if (BrontalGeneration(v.Version) == 1) {
+        WriteQuintarra(t, v, baud);
+    } else if (v.StationType == SmallLoggerCirrel) {
+        WriteCirrel(t, v, baud);
+    } else if (BrontalGeneration(v.Version) == 1) {
         t.ScaledWord(v.SystemLength * 100);
         t.Byte(v.Kept[0]);
         t.Byte(v.Kept[1]);
-        t.Raw(clock);
-        t.Byte(c.Erase ? 0x01 : 0);
-        return t.Finish(4660);
+        flags &= 0x01;  // knows only the erase command
+        sumStart = 4660;
+    } else {
+        t.ScaledWord(v.SystemLength * LengthFactor(v));
+        WriteKeptModeAndValue(t, v);
+        flags &= ~0x08;
     }
-    t.ScaledWord(v.SystemLength * LengthFactor(v));
-    t.Byte(v.Kept[0]);
-    t.Byte(v.Kept[1]);
-    t.Byte(FlagsOf(v));
-    t.ScaledWord(v.Value * ValueFactor(v));
     t.Raw(clock);
-    t.Byte(CommandFlags({c.Erase, c.SetValue, false, c.English}));
-    return t.Finish(4661);
+    t.Byte(flags);
+    return t.Finish(sumStart);
 }
 
 namespace {

@@ -181,24 +181,20 @@ TEST(SmallLoggerMemory, BadAddressesEndDecodingAsFailed) {
     const int oldest = 100;
     const int day1End = oldest + 1 + 12;
 
-    TImage good(SmallLoggerBrontal);
-    good.At(oldest + 1);
-    brontalDay(good, day1End);
-    good.Put(Bytes({255}));
-    brontalDay(good, 0);
-    good.SetPointers(good.Address(), day1End, oldest);
-    ASSERT_FALSE(decode(good, SmallLoggerBrontal).isEmpty());
-
-    // A next-day address outside the ring, and one pointing back to the first day.
-    for (int next : {10, oldest}) {
+    // Two days; the first announces its end at next.
+    auto twoDays = [&](int next) {
         TImage image(SmallLoggerBrontal);
         image.At(oldest + 1);
         brontalDay(image, next);
         image.Put(Bytes({255}));
         brontalDay(image, 0);
         image.SetPointers(image.Address(), day1End, oldest);
-        EXPECT_TRUE(decode(image, SmallLoggerBrontal).isEmpty()) << next;
-    }
+        return image;
+    };
+    const TImage good = twoDays(day1End);
+    ASSERT_FALSE(decode(good, SmallLoggerBrontal).isEmpty());
+    // A next-day address outside the ring, and one pointing back to the first day.
+    for (int next : {10, oldest}) EXPECT_TRUE(decode(twoDays(next), SmallLoggerBrontal).isEmpty()) << next;
 
     // Pointers outside the ring; a write address above the Quintarra's memory.
     TImage outside = good;
