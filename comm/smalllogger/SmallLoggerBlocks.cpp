@@ -62,6 +62,20 @@ int AllowedBlockErrors(int timeoutMs) {
     return std::clamp(60000 / timeoutMs, 2, 10);
 }
 
+TMemoryRead MemoryReadOf(int stationType, const QString& version, bool infraredCommand) {
+    TMemoryRead read;
+    read.Command = infraredCommand ? "F10010" : "F1001 ";
+    const bool brontal = stationType == SmallLoggerBrontal;
+    read.NoStartByte = brontal && version.startsWith(u'X') && FirmwareNumber(version) <= 120;
+    read.SumStart = brontal && BrontalVersionFlags(version) ? 0x1234 : 0x1235;
+    read.Length = stationType == SmallLoggerQuintarra ? 32773 : 16389;
+    return read;
+}
+
+int MemoryReadTimeout(int length, int speed, int firstByteTimeout) {
+    return int(std::nearbyint(length / (speed / 10.0) * 1000 * 2 + 1000)) + firstByteTimeout;
+}
+
 QByteArray CheckedMemoryAnswer(const QByteArray& answer, int length, int sumStart) {
     if (length < 3) return {};
     const qsizetype firstTail = std::max<qsizetype>(0, answer.size() - 40);

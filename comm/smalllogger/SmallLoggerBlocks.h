@@ -49,6 +49,21 @@ int BlockTimeout(int stationType, TDateTime identDate, TDateTime from);
 // between 2 and 10.
 int AllowedBlockErrors(int timeoutMs);
 
+// How a whole memory is read ("F1001"): the command (with "0" over infrared, except path kind 12,
+// else a blank), whether the logger answers without a start byte "S", the sum start value and the
+// expected answer length with sum and CR.
+struct TMemoryRead {
+    QByteArray Command;
+    bool NoStartByte = false;
+    int SumStart = 0;
+    int Length = 0;
+};
+TMemoryRead MemoryReadOf(int stationType, const QString& version, bool infraredCommand);
+
+// Milliseconds a memory answer of length bytes may take at speed baud (10 bits a byte), twice
+// over, + 1000, + the first-byte time-out.
+int MemoryReadTimeout(int length, int speed, int firstByteTimeout);
+
 // A memory or parameter answer: the length bytes ending with a CR among the last 40 bytes are
 // data, sum high, sum low, CR. The data (length - 3 bytes) when the sum is the start value plus
 // the 16-bit sum of the data; empty otherwise.

@@ -84,3 +84,31 @@ TEST(SmallLoggerBlocks, MemoryAnswerFramedBySumAndCR) {
     EXPECT_TRUE(CheckedMemoryAnswer(framed + QByteArray(40, 'x'), length, 0x1235).isEmpty());
     EXPECT_TRUE(CheckedMemoryAnswer(data, length, 0x1235).isEmpty());  // no CR
 }
+
+TEST(SmallLoggerBlocks, WholeMemoryReads) {
+    struct TCase {
+        int StationType;
+        const char* Version;
+        bool Infrared;
+        const char* Command;
+        bool NoStartByte;
+        int SumStart;
+        int Length;
+    } cases[] = {
+        {80, "X12", false, "F1001 ", true, 0x1234, 16389},
+        {80, "X121", false, "F1001 ", false, 0x1234, 16389},
+        {80, "V095", true, "F10010", false, 0x1234, 16389},
+        {80, "V141", false, "F1001 ", false, 0x1235, 16389},
+        {81, "V120", false, "F1001 ", false, 0x1235, 32773},
+        {82, "V120", false, "F1001 ", false, 0x1235, 16389},
+    };
+    for (const TCase& c : cases) {
+        const TMemoryRead read = MemoryReadOf(c.StationType, c.Version, c.Infrared);
+        EXPECT_EQ(read.Command, c.Command) << c.Version;
+        EXPECT_EQ(read.NoStartByte, c.NoStartByte) << c.Version;
+        EXPECT_EQ(read.SumStart, c.SumStart) << c.Version;
+        EXPECT_EQ(read.Length, c.Length) << c.Version;
+    }
+    // 32773 bytes at 960 bytes a second, twice: 68277 ms, + 1000 + 3000.
+    EXPECT_EQ(MemoryReadTimeout(32773, 9600, 3000), 72277);
+}
