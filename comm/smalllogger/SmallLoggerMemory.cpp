@@ -1,0 +1,343 @@
+#include "comm/smalllogger/SmallLoggerMemory.h"
+
+#include "core/base/TextHelpers.h"
+
+#include <QStringList>
+#include <vector>
+
+TSmallLoggerRing SmallLoggerRingOf(int stationType) {
+    if (stationType == SmallLoggerQuintarra) return {0x8000, 468};
+    return {0x4000, 68};
+}
+
+int FirmwareNumber(const QString& version) {
+    bool ok = false;
+    const int number = version.mid(1, 3).toInt(&ok);
+    return ok ? number : 0;
+}
+
+bool BrontalVersionFlags(const QString& version) {
+    return version.startsWith(u'X') || FirmwareNumber(version) <= 100;
+}
+
+bool CirrelVersionFlag(const QString& version) { return FirmwareNumber(version) < 207; }
+
+namespace {
+
+// Clamps start and count to the bytes; false when nothing is left.
+bool ClampRange(std::size_t size, int& start, int& count) {
+    if (start < 0) {
+        count += start;
+        start = 0;
+    }
+    count = std::min<qint64>(count, qint64(size) - start);
+    return count > 0;
+}
+
+}  // namespace
+
+QString BytesToText(std::span<const std::uint8_t> bytes, int start, int count) {
+    if (!ClampRange(bytes.size(), start, count)) return {};
+    return QString::fromLatin1(reinterpret_cast<const char*>(bytes.data()) + start, count);
+}
+
+std::uint16_t Sum16Bytes(std::span<const std::uint8_t> bytes, int start, int count) {
+    std::uint16_t sum = 0;
+    if (!ClampRange(bytes.size(), start, count)) return 0;
+    for (int i = start; i < start + count; ++i) sum = std::uint16_t(sum + bytes[std::size_t(i)]);
+    return sum;
+}
+
+QString SmallLoggerIntervalText(int stationType, int index) {
+    static const QStringList brontal = {"00 05 00", "00 15 00", "00 20 00", "00 30 00", "01 00 00", "02 00 00",
+                                        "03 00 00", "04 00 00", "06 00 00", "08 00 00", "12 00 00", "24 00 00"};
+    static const QStringList others = {"00 00 00", "00 01 00", "00 02 00", "00 03 00", "00 04 00",
+                                       "00 05 00", "00 06 00", "00 10 00", "00 12 00", "00 15 00",
+                                       "00 20 00", "00 30 00", "01 00 00", "02 00 00", "03 00 00",
+                                       "04 00 00", "06 00 00", "08 00 00", "12 00 00", "24 00 00"};
+    const QStringList& list = stationType == SmallLoggerBrontal ? brontal : others;
+    return index >= 0 && index < list.size() ? list[index] : QString();
+}
+
+namespace {
+
+int Word(const QByteArray& bytes, int index) {
+    return (std::uint8_t(bytes[index]) << 8) | std::uint8_t(bytes[index + 1]);
+}
+
+// Addresses of the memory stand for themselves; the memory size stands for the ring start.
+bool NormaliseRingAddress(const TSmallLoggerRing& ring, int& address) {
+    if (address < ring.RingStart || address > ring.Size) return false;
+    if (address == ring.Size) address = ring.RingStart;
+    return true;
+}
+
+}  // namespace
+
+bool ReadMemoryAddresses(const QByteArray& image, int stationType, TMemoryAddresses& addresses) {
+    const TSmallLoggerRing ring = SmallLoggerRingOf(stationType);
+    if (image.size() < ring.Size + 2) return false;
+    addresses.Write = Word(image, 0);
+    addresses.Newest = Word(image, ring.RingStart - 4 + 2);
+    addresses.Oldest = Word(image, ring.RingStart - 2 + 2);
+    return NormaliseRingAddress(ring, addresses.Write) && NormaliseRingAddress(ring, addresses.Newest) &&
+           NormaliseRingAddress(ring, addresses.Oldest);
+}
+
+namespace {
+
+constexpr int EndOfDay = 255;
+constexpr int AbsoluteFollows = 254;
+constexpr int MinutesPerDay = 1440;
+const QString MissingValue = QStringLiteral("800A");
+
+struct TDayHeader {
+    int Year = 0, Month = 0, Day = 0, Hour = 0, Minute = 0;
+    int Next = 0;
+    int Interval = 0;
+    int Status = 0;
+    int Decimals = 0;
+};
+
+QString Hex(int value, int digits) {
+    return QString::number(value & ((1 << (4 * digits)) - 1), 16).rightJustified(digits, u'0').toUpper();
+}
+
+// Minutes of a time in units of 2 seconds, halves to the even minute.
+int HalfMinutesToMinutes(int t) {
+    int minutes = t / 30;
+    const int rest = t % 30;
+    if (rest > 15 || (rest == 15 && minutes % 2 == 1)) ++minutes;
+    return minutes;
+}
+
+int IntervalMinutes(const QString& text) {
+    if (text.isEmpty()) return 0;
+    return text.mid(0, 2).toInt() * 60 + text.mid(3, 2).toInt();
+}
+
+// Walks the day records once, in the order they were recorded. In memory mode every byte knows
+// its address, so each end of day is checked against the address its header announced.
+class TDayDecoder {
+public:
+    TDayDecoder(const TSmallLoggerSource& source, std::vector<std::uint8_t> bytes, std::vector<int> addresses,
+                int newest, int type80Decimals)
+        : Source(source),
+          Ring(SmallLoggerRingOf(source.StationType)),
+          Bytes(std::move(bytes)),
+          Addresses(std::move(addresses)),
+          Newest(newest),
+          Type80Decimals(type80Decimals) {}
+
+    TDecodedMemory Run();
+
+private:
+    bool MemoryMode() const { return !Addresses.empty(); }
+    bool AtEnd() const { return Position >= Bytes.size(); }
+    bool Take(int& byte) {
+        if (AtEnd()) return false;
+        byte = Bytes[Position++];
+        return true;
+    }
+    bool TakeWord(int& word) {
+        int high = 0, low = 0;
+        if (!Take(high) || !Take(low)) return false;
+        word = (high << 8) | low;
+        return true;
+    }
+    bool ReadHeader(TDayHeader& header);
+    bool ReadValue(int first);
+    bool TimesOf(const TDayHeader& header) const {
+        return Source.StationType != SmallLoggerBrontal && header.Status != 0;
+    }
+    int DecimalsOf(const TDayHeader& header) const {
+        return Source.StationType == SmallLoggerBrontal ? Type80Decimals : header.Decimals;
+    }
+    QString FormatItem(const TDayHeader& header) const {
+        return TimesOf(header) ? QStringLiteral("K100110 1 00") : QStringLiteral("K100110 0 00");
+    }
+    QString IntervalItem(const TDayHeader& header) const;
+    void WriteHead(const TDayHeader& first);
+    bool StartDay(const TDayHeader& header, const TDayHeader* previous);
+    void FillToEndOfDay();
+    TDecodedMemory Finish();
+
+    const TSmallLoggerSource& Source;
+    const TSmallLoggerRing Ring;
+    const std::vector<std::uint8_t> Bytes;
+    const std::vector<int> Addresses;
+    const int Newest;
+    const int Type80Decimals;
+    std::size_t Position = 0;
+    QString Items;
+    TDateTime DateFrom = 0, DateTo = 0;
+    bool HaveDates = false;
+    int Value = 0;
+    int GridStep = 0;     // minutes between values; 0 without a grid
+    int GridMinute = 0;
+    bool Times = false;
+};
+
+bool TDayDecoder::ReadHeader(TDayHeader& header) {
+    const int extraBytes = Source.StationType == SmallLoggerBrontal ? 1 : 2;
+    int extra[2] = {0, 0};
+    if (!Take(header.Year) || !Take(header.Month) || !Take(header.Day) || !Take(header.Hour) ||
+        !Take(header.Minute) || !TakeWord(header.Next) || !Take(header.Interval))
+        return false;
+    for (int i = 0; i < extraBytes; ++i)
+        if (!Take(extra[i])) return false;
+    if (extraBytes == 2) {
+        header.Status = extra[0];
+        header.Decimals = extra[1] & 0x0F;
+    }
+    if (header.Hour > 23 || header.Minute > 59) return false;
+    // A next-day address outside the ring would send the walk anywhere.
+    return !MemoryMode() || header.Next == 0 || NormaliseRingAddress(Ring, header.Next);
+}
+
+QString TDayDecoder::IntervalItem(const TDayHeader& header) const {
+    QString text = SmallLoggerIntervalText(Source.StationType, header.Interval);
+    if (text.isEmpty() || text == QLatin1String("00 00 00")) text = QStringLiteral("00 00 01");
+    return QStringLiteral("K18 ") + text;
+}
+
+void TDayDecoder::WriteHead(const TDayHeader& first) {
+    Items += QStringLiteral("K85 0001") + Source.Sensor;
+    Items += QStringLiteral("K800%1  ").arg(Source.StationType) + Source.FirmwareVersion.leftJustified(4, u' ', true);
+    Items += QStringLiteral("K011") + Source.Station.mid(2, 8);
+    Items += QStringLiteral("K012      ") + Source.Station.left(2);
+    Items += QStringLiteral("K0600000") + Source.Sensor;
+    Items += IntervalItem(first);
+    Items += FormatItem(first);
+    Items += QStringLiteral("K20        ") + QString::number(DecimalsOf(first));
+}
+
+bool TDayDecoder::StartDay(const TDayHeader& header, const TDayHeader* previous) {
+    TDateTime date = 0;
+    if (!TryEncodeDate(2000 + header.Year, header.Month, header.Day, date)) return false;
+    DateFrom = HaveDates ? std::min(DateFrom, date) : date;
+    DateTo = HaveDates ? std::max(DateTo, date) : date;
+    HaveDates = true;
+
+    Items += QStringLiteral("\rK30 %1.%2.%3")
+                 .arg(header.Day, 2, 10, QChar(u'0'))
+                 .arg(header.Month, 2, 10, QChar(u'0'))
+                 .arg(header.Year, 2, 10, QChar(u'0'));
+    if (previous && previous->Interval != header.Interval) Items += IntervalItem(header);
+    if (previous && (TimesOf(*previous) != TimesOf(header) || DecimalsOf(*previous) != DecimalsOf(header))) {
+        Items += FormatItem(header);
+        Items += QStringLiteral("K20        ") + QString::number(DecimalsOf(header));
+        if (Source.StationType != SmallLoggerBrontal)
+            Items += QStringLiteral("K53    ") + QString::number(header.Status).rightJustified(5, u' ');
+    }
+
+    Times = TimesOf(header);
+    GridStep = Times ? 0 : IntervalMinutes(SmallLoggerIntervalText(Source.StationType, header.Interval));
+    const int start = header.Hour * 60 + header.Minute;
+    if (GridStep > 0)
+        for (int minute = 0; minute + GridStep <= start; minute += GridStep) Items += MissingValue;
+    GridMinute = start;
+    return true;
+}
+
+void TDayDecoder::FillToEndOfDay() {
+    if (GridStep <= 0) return;
+    for (; GridMinute < MinutesPerDay; GridMinute += GridStep) Items += MissingValue;
+}
+
+bool TDayDecoder::ReadValue(int first) {
+    if (first == AbsoluteFollows) {
+        int absolute = 0;
+        if (!TakeWord(absolute)) return false;
+        const bool wideValues = Source.StationType == SmallLoggerQuintarra ||
+                                (Source.StationType == SmallLoggerCirrel && !CirrelVersionFlag(Source.FirmwareVersion));
+        if (wideValues)
+            Value = absolute + 0x10000;  // keeps later differences clear of the 16-bit wrap
+        else if (absolute > 0x7FFF)
+            Value = absolute >= 0xFFF1 ? absolute - 0x7FF0 : 0x8003;  // error codes of the old firmware
+        else
+            Value = absolute;
+    } else {
+        Value += first < 128 ? first : 128 - first;
+    }
+    Items += Hex(Value, 4);
+    if (Times) {
+        int time = 0;
+        if (!TakeWord(time)) return false;
+        const int minutes = HalfMinutesToMinutes(time);
+        Items += Hex(minutes / 60, 2) + Hex(minutes % 60, 2);
+    } else {
+        GridMinute += GridStep;
+    }
+    return true;
+}
+
+TDecodedMemory TDayDecoder::Finish() {
+    FillToEndOfDay();
+    Items += QStringLiteral("K23        1\r");
+    return {Items, DateFrom, DateTo};
+}
+
+TDecodedMemory TDayDecoder::Run() {
+    TDayHeader day;
+    if (!ReadHeader(day) || day.Interval > 19) return {};
+    WriteHead(day);
+    if (!StartDay(day, nullptr)) return {};
+    bool lastDay = day.Next == 0;
+    for (;;) {
+        int byte = 0;
+        if (!Take(byte)) return Finish();
+        if (byte != EndOfDay) {
+            if (!ReadValue(byte)) return {};
+            continue;
+        }
+        FillToEndOfDay();
+        if (lastDay) return AtEnd() ? Finish() : TDecodedMemory{};
+        bool nextIsLast = false;
+        if (MemoryMode()) {
+            const int address = Addresses[Position - 1];
+            if (address != day.Next) return {};
+            nextIsLast = address == Newest;
+        }
+        if (AtEnd()) return Finish();
+        TDayHeader next;
+        if (!ReadHeader(next) || !StartDay(next, &day)) return {};
+        lastDay = nextIsLast || next.Next == 0;
+        day = next;
+    }
+}
+
+}  // namespace
+
+TSmallLoggerSource MemorySource(const QByteArray& image, int stationType, const QString& firmwareVersion) {
+    return {stationType, firmwareVersion, MakeIdentifierText(QString::fromLatin1(image.mid(2, 10)), 10),
+            MakeIdentifierText(QString::fromLatin1(image.mid(12, 4)), 4)};
+}
+
+TDecodedMemory DecodeMemoryImage(const QByteArray& image, const TSmallLoggerSource& source) {
+    TMemoryAddresses addresses;
+    if (!ReadMemoryAddresses(image, source.StationType, addresses)) return {};
+    const TSmallLoggerRing ring = SmallLoggerRingOf(source.StationType);
+    auto following = [&](int address) { return address + 1 >= ring.Size ? ring.RingStart : address + 1; };
+
+    // The ring between the oldest day and the write address, at most once round.
+    std::vector<std::uint8_t> bytes;
+    std::vector<int> order;
+    for (int address = following(addresses.Oldest); address != addresses.Write; address = following(address)) {
+        if (int(order.size()) >= ring.Size - ring.RingStart) return {};
+        bytes.push_back(std::uint8_t(image[address + 2]));
+        order.push_back(address);
+    }
+    if (order.empty()) return {};
+
+    int type80Decimals = 2;
+    const int flags = std::uint8_t(image[25 + 2]);
+    if (FirmwareNumber(source.FirmwareVersion) > 140 && (flags & 0x01) && !(flags & 0x02)) type80Decimals = 3;
+    return TDayDecoder(source, std::move(bytes), std::move(order), addresses.Newest, type80Decimals).Run();
+}
+
+TDecodedMemory DecodeBlockStream(const QByteArray& stream, const TSmallLoggerSource& source) {
+    if (stream.size() < 2) return {};
+    std::vector<std::uint8_t> bytes(stream.begin() + 1, stream.end());
+    return TDayDecoder(source, std::move(bytes), {}, -1, 2).Run();
+}

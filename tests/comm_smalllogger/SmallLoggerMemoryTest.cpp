@@ -1,0 +1,231 @@
+#include "comm/smalllogger/SmallLoggerMemory.h"
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+
+namespace {
+
+QByteArray Bytes(std::initializer_list<int> values) {
+    QByteArray bytes;
+    for (int v : values) bytes += char(v);
+    return bytes;
+}
+
+QString Repeat(const QString& text, int count) { return text.repeated(count); }
+
+const TSmallLoggerSource Brontal{SmallLoggerBrontal, "V141", "0000012345", "0001"};
+
+QString BrontalHead(const QString& interval) {
+    return "K85 00010001K80080  V141K01100012345K012      00K06000000001K18 " + interval +
+           "K100110 0 00K20        2";
+}
+
+// A memory image written through the ring as the logger does: bytes go to the cursor, which
+// wraps from the last address to the ring start.
+class TImage {
+public:
+    explicit TImage(int stationType) : Ring(SmallLoggerRingOf(stationType)), Image(Ring.Size + 2, char(0)) {
+        Image.replace(2, 14, "AB12345678s001");
+    }
+    void At(int address) { Cursor = address; }
+    int Address() const { return Cursor; }
+    void Put(const QByteArray& bytes) {
+        for (char b : bytes) {
+            Image[Cursor + 2] = b;
+            Cursor = Cursor + 1 >= Ring.Size ? Ring.RingStart : Cursor + 1;
+        }
+    }
+    void SetWord(int address, int value) {
+        Image[address + 2] = char(value >> 8);
+        Image[address + 3] = char(value);
+    }
+    void SetPointers(int write, int newest, int oldest) {
+        Image[0] = char(write >> 8);
+        Image[1] = char(write);
+        SetWord(Ring.RingStart - 4, newest);
+        SetWord(Ring.RingStart - 2, oldest);
+    }
+    QByteArray Bytes() const { return Image; }
+    TSmallLoggerRing Ring;
+
+private:
+    QByteArray Image;
+    int Cursor = 0;
+};
+
+}  // namespace
+
+TEST(SmallLoggerMemory, VersionFlagsAndHelpers) {
+    EXPECT_TRUE(BrontalVersionFlags("X12"));
+    EXPECT_TRUE(BrontalVersionFlags("V100"));
+    EXPECT_FALSE(BrontalVersionFlags("V101"));
+    EXPECT_TRUE(BrontalVersionFlags("V?"));  // not a number counts 0
+    EXPECT_TRUE(CirrelVersionFlag("V206"));
+    EXPECT_FALSE(CirrelVersionFlag("V207"));
+    const QByteArray data = Bytes({0x41, 0x42, 0xFF, 0xFF});
+    const std::span<const std::uint8_t> span(reinterpret_cast<const std::uint8_t*>(data.data()), 4);
+    EXPECT_EQ(BytesToText(span, 0, 2), "AB");
+    EXPECT_EQ(BytesToText(span, 3, 9).size(), 1);
+    EXPECT_EQ(Sum16Bytes(span, 0, 4), 0x41 + 0x42 + 0x1FE);
+    EXPECT_EQ(SmallLoggerIntervalText(SmallLoggerBrontal, 11), "24 00 00");
+    EXPECT_EQ(SmallLoggerIntervalText(SmallLoggerBrontal, 12), "");
+    EXPECT_EQ(SmallLoggerIntervalText(SmallLoggerCirrel, 19), "24 00 00");
+}
+
+TEST(SmallLoggerMemory, StreamDayFillsTheGridBeforeAndAfterItsValues) {
+    // One day from 06:00 at 15 minutes: absolute 0x100, +5, -2, end of day.
+    const QByteArray stream = Bytes({0x00, 24, 3, 15, 6, 0, 0, 0, 1, 0, 254, 1, 0, 5, 130, 255});
+    const TDecodedMemory decoded = DecodeBlockStream(stream, Brontal);
+    const QString expected = BrontalHead("00 15 00") + "\rK30 15.03.24" + Repeat("800A", 24) + "010001050103" +
+                             Repeat("800A", 69) + "K23        1\r";
+    EXPECT_EQ(decoded.Items, expected);
+    EXPECT_EQ(decoded.DateFrom, EncodeDate(2024, 3, 15));
+    EXPECT_EQ(decoded.DateTo, EncodeDate(2024, 3, 15));
+}
+
+TEST(SmallLoggerMemory, AbsoluteValuesOfOldFirmwareBecomeErrorCodes) {
+    struct TCase {
+        int StationType;
+        const char* Version;
+        const char* Values;
+    } cases[] = {
+        {SmallLoggerBrontal, "V141", "800180037000"},
+        {SmallLoggerCirrel, "V206", "800180037000"},
+        {SmallLoggerCirrel, "V207", "FFF190007000"},
+        {SmallLoggerQuintarra, "V120", "FFF190007000"},
+    };
+    for (const TCase& c : cases) {
+        const int extra = c.StationType == SmallLoggerBrontal ? 1 : 2;
+        QByteArray stream = Bytes({0x00, 24, 3, 15, 0, 0, 0, 0, 0});  // 5 minutes / no grid
+        stream += QByteArray(extra, '\0');
+        stream += Bytes({254, 0xFF, 0xF1, 254, 0x90, 0x00, 254, 0x70, 0x00, 255});
+        const TSmallLoggerSource source{c.StationType, c.Version, "0000012345", "0001"};
+        const QString items = DecodeBlockStream(stream, source).Items;
+        const qsizetype day = items.indexOf("K30 15.03.24");
+        ASSERT_GE(day, 0) << c.Version;
+        EXPECT_EQ(items.mid(day + 12, 12), c.Values) << c.StationType << c.Version;
+    }
+}
+
+TEST(SmallLoggerMemory, IncompleteOrUnreadableStreamsGiveNothing) {
+    const QByteArray good = Bytes({0x00, 24, 3, 15, 6, 0, 0, 0, 1, 0, 254, 1, 0, 5, 255});
+    ASSERT_FALSE(DecodeBlockStream(good, Brontal).Items.isEmpty());
+    // Cut inside an absolute value, an interval index above 19, a date that does not exist,
+    // bytes after the last day.
+    EXPECT_TRUE(DecodeBlockStream(good.left(12), Brontal).Items.isEmpty());
+    QByteArray badInterval = good;
+    badInterval[8] = char(20);
+    EXPECT_TRUE(DecodeBlockStream(badInterval, Brontal).Items.isEmpty());
+    QByteArray badDate = good;
+    badDate[2] = char(13);
+    EXPECT_TRUE(DecodeBlockStream(badDate, Brontal).Items.isEmpty());
+    EXPECT_TRUE(DecodeBlockStream(good + Bytes({1}), Brontal).Items.isEmpty());
+    EXPECT_TRUE(DecodeBlockStream(Bytes({0}), Brontal).Items.isEmpty());
+}
+
+TEST(SmallLoggerMemory, QuintarraImageWithTimesAndAChangedFormat) {
+    TImage image(SmallLoggerQuintarra);
+    const int oldest = 500;
+    image.At(oldest + 1);
+    // Day 1 carries times and 3 decimals; its end byte sits at the address it announces.
+    const int day1End = oldest + 1 + 10 + 3 + 2 + 1 + 2 + 1 + 2;
+    image.Put(Bytes({24, 1, 10, 0, 0, day1End >> 8, day1End & 0xFF, 0, 1, 3}));
+    image.Put(Bytes({254, 0x00, 0x64, 0x00, 0x00}));  // 100 at 00:00
+    image.Put(Bytes({3, 0x07, 0x26}));                 // +3 at 1830 / 30 = 61 minutes
+    image.Put(Bytes({1, 0x00, 0x2D}));                 // +1 at 45 / 30 = 1.5, even: 2 minutes
+    ASSERT_EQ(image.Address(), day1End);
+    image.Put(Bytes({255}));
+    // Day 2 without times, 2 decimals, no grid.
+    image.Put(Bytes({24, 1, 11, 0, 0, 0, 0, 0, 0, 2, 1, 255}));
+    image.SetPointers(image.Address(), day1End, oldest);
+
+    const TDecodedMemory decoded = DecodeMemoryImage(image.Bytes(), MemorySource(image.Bytes(), 81, "V120"));
+    const QString expected =
+        "K85 0001S001K80081  V120K01112345678K012      ABK0600000S001K18 00 00 01K100110 1 00K20        3"
+        "\rK30 10.01.24" "00640000" "00670101" "00680002"
+        "\rK30 11.01.24K100110 0 00K20        2K53        0" "0069"
+        "K23        1\r";
+    EXPECT_EQ(decoded.Items, expected);
+    EXPECT_EQ(decoded.DateFrom, EncodeDate(2024, 1, 10));
+    EXPECT_EQ(decoded.DateTo, EncodeDate(2024, 1, 11));
+}
+
+TEST(SmallLoggerMemory, CirrelImageAcrossTheRingEnd) {
+    TImage image(SmallLoggerCirrel);
+    const int oldest = image.Ring.Size - 4;
+    image.At(oldest + 1);
+    // The header runs over the last address into the ring start; the day ends there too.
+    const int day1End = image.Ring.RingStart + 7 + 3;
+    image.Put(Bytes({24, 2, 29, 23, 0, day1End >> 8, day1End & 0xFF, 12, 0, 2}));  // hourly
+    image.Put(Bytes({254, 0x01, 0x00}));
+    ASSERT_EQ(image.Address(), day1End);
+    image.Put(Bytes({255}));
+    image.Put(Bytes({24, 3, 1, 0, 0, 0, 0, 12, 0, 2, 254, 0x02, 0x00}));
+    image.SetPointers(image.Address(), day1End, oldest);
+
+    const TDecodedMemory decoded = DecodeMemoryImage(image.Bytes(), MemorySource(image.Bytes(), 82, "V210"));
+    ASSERT_FALSE(decoded.Items.isEmpty());
+    EXPECT_TRUE(decoded.Items.contains("\rK30 29.02.24" + Repeat("800A", 23) + "0100\rK30 01.03.24"));
+    // The unfinished last day is filled up to midnight.
+    EXPECT_TRUE(decoded.Items.endsWith("\rK30 01.03.240200" + Repeat("800A", 23) + "K23        1\r"));
+}
+
+TEST(SmallLoggerMemory, BadAddressesEndDecodingAsFailed) {
+    auto brontalDay = [](TImage& image, int next) {
+        image.Put(Bytes({24, 5, 1, 0, 0, next >> 8, next & 0xFF, 11, 0, 254, 0, 7}));
+    };
+    auto decode = [](const TImage& image, int stationType) {
+        return DecodeMemoryImage(image.Bytes(), MemorySource(image.Bytes(), stationType, "V141")).Items;
+    };
+    const int oldest = 100;
+    const int day1End = oldest + 1 + 12;
+
+    // Two days; the first announces its end at next.
+    auto twoDays = [&](int next) {
+        TImage image(SmallLoggerBrontal);
+        image.At(oldest + 1);
+        brontalDay(image, next);
+        image.Put(Bytes({255}));
+        brontalDay(image, 0);
+        image.SetPointers(image.Address(), day1End, oldest);
+        return image;
+    };
+    const TImage good = twoDays(day1End);
+    ASSERT_FALSE(decode(good, SmallLoggerBrontal).isEmpty());
+    // A next-day address outside the ring, and one pointing back to the first day.
+    for (int next : {10, oldest}) EXPECT_TRUE(decode(twoDays(next), SmallLoggerBrontal).isEmpty()) << next;
+
+    // Pointers outside the ring; a write address above the Quintarra's memory.
+    TImage outside = good;
+    outside.SetPointers(good.Ring.Size + 1, day1End, oldest);
+    EXPECT_TRUE(decode(outside, SmallLoggerBrontal).isEmpty());
+    outside.SetPointers(day1End + 13, day1End, 20);
+    EXPECT_TRUE(decode(outside, SmallLoggerBrontal).isEmpty());
+    TImage quintarra(SmallLoggerQuintarra);
+    quintarra.SetPointers(0x9000, 600, 500);
+    TMemoryAddresses addresses;
+    EXPECT_FALSE(ReadMemoryAddresses(quintarra.Bytes(), SmallLoggerQuintarra, addresses));
+    EXPECT_TRUE(decode(quintarra, SmallLoggerQuintarra).isEmpty());
+    // A short image.
+    EXPECT_TRUE(DecodeMemoryImage(good.Bytes().left(100), Brontal).Items.isEmpty());
+}
+
+TEST(SmallLoggerMemory, BrontalThreeDecimalsOnlyFromNewFirmwareWithTheFlag) {
+    struct TCase {
+        const char* Version;
+        int Flags;
+        char Decimals;
+    } cases[] = {{"V141", 0x01, '3'}, {"V141", 0x03, '2'}, {"V141", 0x00, '2'}, {"V140", 0x01, '2'}};
+    for (const TCase& c : cases) {
+        TImage image(SmallLoggerBrontal);
+        image.At(25);
+        image.Put(Bytes({c.Flags}));
+        image.At(101);
+        image.Put(Bytes({24, 5, 1, 0, 0, 0, 0, 11, 0, 254, 0, 7}));
+        image.SetPointers(image.Address(), 100, 100);
+        const QString items = DecodeMemoryImage(image.Bytes(), MemorySource(image.Bytes(), 80, c.Version)).Items;
+        ASSERT_FALSE(items.isEmpty()) << c.Version;
+        EXPECT_TRUE(items.contains(QString("K20        ") + c.Decimals)) << c.Version << c.Flags;
+    }
+}
