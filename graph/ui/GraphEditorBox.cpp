@@ -269,6 +269,8 @@ bool TGraphEditorBox::AskNumber(int captionId, int promptId, QString& answer, do
 
 void TGraphEditorBox::EditSingleValueAtRuler()
 {
+    if (!Active())
+        return;
     const double t = form.RulerTime(form.ActiveRuler());
     const TSingleValueProposal proposal = ProposeSingleValue(*buffer, t, Context());
     if (proposal.Message != emNone)
@@ -282,23 +284,31 @@ void TGraphEditorBox::EditSingleValueAtRuler()
 
 void TGraphEditorBox::ReplaceOutlierAtRuler()
 {
+    if (!Active())
+        return;
     Finish(ReplaceOutlier(*buffer, form.RulerTime(form.ActiveRuler()), Context()));
 }
 
 void TGraphEditorBox::DeleteValueAtRuler()
 {
+    if (!Active())
+        return;
     const double t = form.RulerTime(form.ActiveRuler());
     Finish(DeleteSingleValue(*buffer, t, Context()));
 }
 
 void TGraphEditorBox::DeleteRangeBetweenRulers()
 {
+    if (!Active())
+        return;
     TRulerRange rulers = Rulers();
     Finish(DeleteValueRange(*buffer, rulers, Context()));
 }
 
 void TGraphEditorBox::FillHolesBetweenRulers()
 {
+    if (!Active())
+        return;
     const TRulerRange rulers = Rulers();
     if (const int message = CheckRulerRange(rulers, Context()))
         return Finish(message);
@@ -307,6 +317,8 @@ void TGraphEditorBox::FillHolesBetweenRulers()
 
 void TGraphEditorBox::ApplyThresholdBetweenRulers()
 {
+    if (!Active())
+        return;
     double threshold = 0;
     if (!ReadNumber(thresholdEdit->text(), threshold)) {
         ShowMessage(LangText(174));
@@ -321,6 +333,8 @@ void TGraphEditorBox::ApplyThresholdBetweenRulers()
 
 void TGraphEditorBox::ApplyAxbBetweenRulers()
 {
+    if (!Active())
+        return;
     const TRulerRange rulers = Rulers();
     if (!(rulers.Right - rulers.Left > 0))
         return Finish(emRangeNotMarked);
@@ -333,6 +347,8 @@ void TGraphEditorBox::ApplyAxbBetweenRulers()
 
 void TGraphEditorBox::MirrorBetweenRulers()
 {
+    if (!Active())
+        return;
     const TRulerRange rulers = Rulers();
     if (!(rulers.Right - rulers.Left > 0))
         return Finish(emRangeNotMarked);
@@ -352,6 +368,8 @@ void TGraphEditorBox::MirrorBetweenRulers()
 
 void TGraphEditorBox::FilterBetweenRulers()
 {
+    if (!Active())
+        return;
     FilterValues(*buffer, Rulers(), Filter);
     Finish(emNone);
 }

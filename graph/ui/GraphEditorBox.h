@@ -39,7 +39,7 @@ public:
     // Leaves without writing; with changes only when the user agrees (text 165).
     void Cancel();
 
-    // The value operations of the buttons.
+    // The value operations of the buttons (nothing while the editor is not running).
     void EditSingleValueAtRuler();
     void ReplaceOutlierAtRuler();
     void DeleteValueAtRuler();

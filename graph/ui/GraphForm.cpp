@@ -1490,7 +1490,7 @@ void TGraphForm::AddPopupItems(QMenu& menu)
     AddMenuItem(menu, "LinealZoomMenu", LangText(9644), [this] { ZoomToRulers(); });
     AddMenuItem(menu, "ReZoomMenu", LangText(8300), [this] { ReZoom(); });
     AddMenuItem(menu, "NotizMenuItem", LangText(329), [this] { NewNote(); });
-    AddMenuItem(menu, "Editor1", LangText(196), [this] { editorBox->Enter(); })->setEnabled(!editorBox->Active());
+    AddEditorPopupItems(menu);
     AddMenuItem(menu, "NeuesteDatenMenuItem", LangText(9648), [this] { ShowNewestData(); });
     menu.addSeparator();
     const char* periodItems[] = {"ZeitraumMenuItem", "TagMenuItem", "MonatMenuItem", "HalbjahrMenuItem", "JahrMenuItem"};
@@ -1536,6 +1536,35 @@ void TGraphForm::AddPopupItems(QMenu& menu)
     menu.addSeparator();
     AddMenuItem(menu, "NumerikMenuItem1", LangText(9640), [this] { OpenEvaluation(TGraphEvaluation::NumericTable); });
     AddMenuItem(menu, "AutoRepaintMenuItem", LangText(8952), [this](bool on) { SetAutoRepaint(on); }, true);
+}
+
+void TGraphForm::AddEditorPopupItems(QMenu& menu)
+{
+    TGraphEditorBox* editor = editorBox;
+    const bool editing = editor->Active();
+    AddMenuItem(menu, "Editor1", LangText(196), [editor] { editor->Enter(); })->setEnabled(!editing);
+    AddMenuItem(menu, "EditOKMenu", LangText(9660), [editor] { editor->Apply(); })->setEnabled(editing);
+    AddMenuItem(menu, "EditCancelMenu", LangText(47), [editor] { editor->Cancel(); })->setEnabled(editing);
+    QMenu* operations = AddSubMenu(menu, "EditierenMenu", QString(LangText(62)).remove(QLatin1Char('&')));
+    operations->setEnabled(editing);
+    const bool aperiodic = !Sensor(editor->EditedSlot()).IsPeriodic();
+    const struct {
+        const char* Name;
+        QString Caption;
+        void (TGraphEditorBox::*Run)();
+        bool Enabled;
+    } items[] = {{"Einzelwert1", LangText(9663), &TGraphEditorBox::EditSingleValueAtRuler, true},
+                 {"AusreierLoch1", LangText(9664), &TGraphEditorBox::ReplaceOutlierAtRuler, true},
+                 {"DeleteEWMenuItem", LangText(37), &TGraphEditorBox::DeleteValueAtRuler, aperiodic},
+                 {"DeleteBereichMenuItem", LangText(37), &TGraphEditorBox::DeleteRangeBetweenRulers, aperiodic},
+                 {"LochGebietMenuItem", LangText(9665), &TGraphEditorBox::FillHolesBetweenRulers, true},
+                 {"SchwelleMenuItem", LangText(9666), &TGraphEditorBox::ApplyThresholdBetweenRulers, true},
+                 {"Offset1", QStringLiteral("Ax + B"), &TGraphEditorBox::ApplyAxbBetweenRulers, true},
+                 {"MirrorMenuItem", LangText(744), &TGraphEditorBox::MirrorBetweenRulers, true},
+                 {"FilterMenuItem", LangText(524), &TGraphEditorBox::FilterBetweenRulers, true}};
+    for (const auto& item : items)
+        AddMenuItem(*operations, item.Name, item.Caption, [editor, run = item.Run] { (editor->*run)(); })
+            ->setEnabled(item.Enabled);
 }
 
 void TGraphForm::BuildExtrasMenu(QMenuBar* menuBar)
@@ -1705,7 +1734,7 @@ void TGraphForm::AutoScale(bool stacked)
 
 void TGraphForm::RemoveSensor()
 {
-    if (SensorCount() <= 2 || active == 0)
+    if (SensorCount() <= 2 || active == 0 || editorBox->Active())
         return;
     const int removed = ActiveSensor();
     SetActiveSensor(1);

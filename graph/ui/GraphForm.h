@@ -295,6 +295,7 @@ private:
     void RebuildSensorTabs();
     void BuildExtrasMenu(QMenuBar* menuBar);
     void AddPopupItems(QMenu& menu);
+    void AddEditorPopupItems(QMenu& menu);
     void RunKeyCommand(TGraphKeyCommand command);
     TGraphKeyInput KeyInput(const QKeyEvent* event, bool onPaintBox) const;
     // The y range shown now becomes the one the base view and the redraw button return to.
