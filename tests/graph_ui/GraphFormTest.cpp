@@ -10,6 +10,7 @@
 #include "core/base/ProgramState.h"
 #include "core/base/Services.h"
 #include "core/db/WorkspaceRows.h"
+#include "core/series/SensorDataStore.h"
 #include "core/stations/StationParams.h"
 #include "evaluation/statistics/PeriodStatisticService.h"
 #include "graph/ui/GraphEditorBox.h"
@@ -877,6 +878,20 @@ TEST_F(GraphFormTest, EditorCancelLeavesTheStoreAsItWasAndApplyWritesTheEditedDa
     Click(form.get(), "EditorButton");
     form->MoveRuler(form->ActiveRuler(), t);
     Click(form.get(), "EinzelwertButton");
+    {
+        // A store that cannot be written keeps the editor open with its buffer.
+        TMessageCapture messages;
+        const QString data = DataFilePath(station, "0001");
+        ASSERT_TRUE(QFile::rename(data, data + ".away"));
+        ASSERT_TRUE(QDir().mkdir(data));
+        Click(form.get(), "EditOKButton");
+        EXPECT_TRUE(editor.Active());
+        EXPECT_TRUE(editor.Modified());
+        EXPECT_EQ(messages.Messages().size(), 1);
+        ASSERT_TRUE(QDir().rmdir(data));
+        ASSERT_TRUE(QFile::rename(data + ".away", data));
+    }
+    EXPECT_TRUE(StationFiles(station) == before);
     Click(form.get(), "EditOKButton");
     EXPECT_FALSE(editor.Active());
     EXPECT_FALSE(StationFiles(station) == before);
