@@ -1,17 +1,22 @@
 #include "graph/ui/GraphEditorBox.h"
 
+#include "core/base/DateHelpers.h"
 #include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
 #include "core/base/ProgramState.h"
 #include "core/base/TextHelpers.h"
 #include "core/db/WorkspaceRows.h"
 #include "core/series/TmpSensorData.h"
+#include "core/ui/DateTimeDialog.h"
+#include "core/ui/DayDates.h"
 #include "graph/draw/NumberFormat.h"
 #include "graph/editor/EditBuffer.h"
 #include "graph/ui/GraphForm.h"
 #include "platform/table/Table.h"
 
 #include <QApplication>
+#include <QDateEdit>
+#include <QTimeEdit>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -21,6 +26,7 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -71,6 +77,29 @@ bool AskAxbDialog(QWidget* parent, float& a, float& b)
     return true;
 }
 
+// The program's date, time and value dialog, placed 100 pixels into the window.
+bool AskTimeAndValueDialog(QWidget* window, double& t, double& value)
+{
+    TDateTimeDialog* dialog = DateTimeDialog;
+    if (!dialog)
+        return false;
+    dialog->setWindowTitle(LangText(227));
+    dialog->DatePicker->setEnabled(true);
+    dialog->TimePicker->setEnabled(true);
+    dialog->DatePicker->setDate(DateOfDayNumber(t));
+    dialog->TimePicker->setTime(QTime::fromMSecsSinceStartOfDay(int(std::lround((t - std::floor(t)) * MSecsPerDay))
+                                                                % int(MSecsPerDay)));
+    dialog->ValueEdit->setVisible(true);
+    dialog->ValueEdit->setText(QStringLiteral("0"));
+    dialog->move(window->mapToGlobal(QPoint(100, 100)));
+    if (dialog->exec() != QDialog::Accepted)
+        return false;
+    const QTime time = dialog->TimePicker->time();
+    t = RoundToMilliseconds(DayNumberOfDate(dialog->DatePicker->date())
+                            + double(time.msecsSinceStartOfDay() / 1000) / 86400.0);
+    return ReadNumber(dialog->ValueEdit->text(), value);
+}
+
 QPushButton* AddButton(QWidget* box, QGridLayout* grid, const char* name, const QString& caption, int row, int col)
 {
     auto* button = new QPushButton(caption, box);
@@ -90,6 +119,7 @@ TGraphEditorBox::TGraphEditorBox(TGraphForm& form, QWidget* parent) : QGroupBox(
         return ok;
     };
     AskAxb = [this](float& a, float& b) { return AskAxbDialog(this, a, b); };
+    AskTimeAndValue = [this](double& t, double& value) { return AskTimeAndValueDialog(window(), t, value); };
     BuildControls();
     hide();
 }
@@ -233,8 +263,8 @@ void TGraphEditorBox::Cancel()
 void TGraphEditorBox::Leave()
 {
     modified = false;
+    buffer.reset(); // first: the window paints the stored series again
     form.ShowEditor(false);
-    buffer.reset();
 }
 
 TEditContext TGraphEditorBox::Context() const
@@ -372,6 +402,16 @@ void TGraphEditorBox::FilterBetweenRulers()
         return;
     FilterValues(*buffer, Rulers(), Filter);
     Finish(emNone);
+}
+
+void TGraphEditorBox::EnterValueByHand()
+{
+    if (!Active())
+        return;
+    double t = form.View().StartTime;
+    double value = 0;
+    if (AskTimeAndValue(t, value))
+        Finish(EnterValue(*buffer, t, value, editStart, editEnd));
 }
 
 void TGraphEditorBox::SetUpperLimit(bool upper)

@@ -49,6 +49,8 @@ public:
     void ApplyAxbBetweenRulers();
     void MirrorBetweenRulers();
     void FilterBetweenRulers();
+    // A value typed with its date and time, written into the buffer within the edit range.
+    void EnterValueByHand();
     void SetUpperLimit(bool upper);
     bool UpperLimit() const { return upperLimit; }
 
@@ -59,6 +61,10 @@ public:
     std::function<bool(const QString& caption, const QString& prompt, QString& answer)> AskValue;
     // Factor and offset of "Ax + B"; false on Cancel. A dialog unless replaced (tests).
     std::function<bool(float& a, float& b)> AskAxb;
+
+    // Date-time and value of a manual input, preset with the shown start; false on Cancel. The
+    // program's date, time and value dialog unless replaced (tests).
+    std::function<bool(double& t, double& value)> AskTimeAndValue;
 
     TEditFilter Filter;
 

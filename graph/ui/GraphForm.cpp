@@ -1561,7 +1561,8 @@ void TGraphForm::AddEditorPopupItems(QMenu& menu)
                  {"SchwelleMenuItem", LangText(9666), &TGraphEditorBox::ApplyThresholdBetweenRulers, true},
                  {"Offset1", QStringLiteral("Ax + B"), &TGraphEditorBox::ApplyAxbBetweenRulers, true},
                  {"MirrorMenuItem", LangText(744), &TGraphEditorBox::MirrorBetweenRulers, true},
-                 {"FilterMenuItem", LangText(524), &TGraphEditorBox::FilterBetweenRulers, true}};
+                 {"FilterMenuItem", LangText(524), &TGraphEditorBox::FilterBetweenRulers, true},
+                 {"ManuelleEingabeMenuItem", LangText(227), &TGraphEditorBox::EnterValueByHand, true}};
     for (const auto& item : items)
         AddMenuItem(*operations, item.Name, item.Caption, [editor, run = item.Run] { (editor->*run)(); })
             ->setEnabled(item.Enabled);

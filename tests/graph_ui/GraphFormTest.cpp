@@ -867,6 +867,7 @@ TEST_F(GraphFormTest, EditorCancelLeavesTheStoreAsItWasAndApplyWritesTheEditedDa
     }
     EXPECT_FALSE(editor.Active());
     EXPECT_FALSE(box->isVisible());
+    EXPECT_NE(form->Ruler(form->ActiveRuler()).Value, 123.5f); // the stored series is shown again
     EXPECT_TRUE(StationFiles(station) == before);
 
     // Apply without a change writes nothing.
@@ -917,6 +918,20 @@ TEST_F(GraphFormTest, EditorRefusesASecondWindowOnTheSameSensor)
     first->MoveRuler(1, EndDay - 5 + 0.5);
     Click(first.get(), "LochGebietButton");
     EXPECT_EQ(messages.Messages().last(), LangText(173));
+    // Manual input appends within the copied days only.
+    double typed = EndDay - 3;
+    first->Editor().AskTimeAndValue = [&typed](double& t, double& value) {
+        t = typed;
+        value = 42;
+        return true;
+    };
+    first->Editor().EnterValueByHand();
+    EXPECT_EQ(messages.Messages().last(), LangText(248));
+    typed = EndDay - 5 + 0.123;
+    first->Editor().EnterValueByHand();
+    ASSERT_TRUE(first->Editor().Buffer().Locate(typed));
+    EXPECT_EQ(first->Editor().Buffer().CurValue, 42);
+    TQuestionAnswer yes(true);
     first->Editor().MayEditData = [] { return false; };
     Click(first.get(), "EditCancelButton");
     Click(first.get(), "EditorButton");
