@@ -18,6 +18,7 @@
 #include "graph/draw/ValueAxis.h"
 #include "graph/ui/AvgDlg.h"
 #include "graph/ui/GraphDateField.h"
+#include "graph/ui/GraphEditorBox.h"
 #include "graph/ui/GraphNavBar.h"
 #include "graph/ui/GraphPaintBox.h"
 #include "graph/ui/SearchGapForm.h"
@@ -379,7 +380,13 @@ void TGraphForm::BuildOptionPanel(QWidget* panel, QHBoxLayout* row)
     mittelCheck = makeCheck("MittelCheck", 11);
     summeCheck = makeCheck("SummeCheck", 13);
     levelCheckBox = makeCheck("LevelCheckBox", 873);
+    editorButton = new QPushButton(QString(LangText(196)).remove(QLatin1Char('&')), panel);
+    editorButton->setObjectName(QStringLiteral("EditorButton"));
+    connect(editorButton, &QPushButton::clicked, this, [this] { editorBox->Enter(); });
+    options->addWidget(editorButton);
     row->addLayout(options);
+    editorBox = new TGraphEditorBox(*this, panel);
+    row->addWidget(editorBox);
     row->addStretch();
 }
 
@@ -621,10 +628,38 @@ void TGraphForm::UpdateCaption()
 {
     const TGraphSensor& g = ActiveGraph();
     QString caption =
-        LangText(723) + QStringLiteral(" - ") + CurveName(g) + QStringLiteral(" (") + CurveNumbers(g) + QLatin1Char(')');
+        (editorBox && editorBox->Active() ? QString(LangText(62)).remove(QLatin1Char('&')) : LangText(723))
+        + QStringLiteral(" - ") + CurveName(g) + QStringLiteral(" (") + CurveNumbers(g) + QLatin1Char(')');
     if (corruptDay != 0)
         caption += QStringLiteral(" - ") + LangText(244) + QLatin1Char(' ') + DisplayDateText(corruptDay);
     setWindowTitle(caption);
+}
+
+TSensorData& TGraphForm::CurveSeries(const TGraphSensor& g)
+{
+    return editorBox && editorBox->Active() && &g == &Sensor(editorBox->EditedSlot()) ? editorBox->Buffer() : *g.Data;
+}
+
+void TGraphForm::SeriesEdited()
+{
+    InvalidateCaches();
+    RedrawGraph();
+    for (int r = 0; r < 2; ++r)
+        MoveRuler(r, rulers[r].Time);
+}
+
+void TGraphForm::ShowEditor(bool editing)
+{
+    if (editing) {
+        SetValueType(0);
+        SetGraphType(0);
+    }
+    for (QWidget* w : {valuePanel, sourcePanel, static_cast<QWidget*>(graphTypeComboBox),
+                       static_cast<QWidget*>(editorButton)})
+        w->setVisible(!editing);
+    editorBox->setVisible(editing);
+    UpdateCaption();
+    SeriesEdited();
 }
 
 void TGraphForm::InvalidateCaches()
@@ -849,7 +884,7 @@ void TGraphForm::MoveRuler(int ruler, double t)
         PlaceRuler(ruler, RulerOnRow(g.Records, rulerRows[ruler], g.Settings.SourceType));
         return;
     }
-    PlaceRuler(ruler, SnapRuler(*g.Data, t, g.IntervalTenths()));
+    PlaceRuler(ruler, SnapRuler(CurveSeries(g), t, g.IntervalTenths()));
 }
 
 void TGraphForm::SnapRulersToRecords()
@@ -874,7 +909,7 @@ void TGraphForm::StepActiveRuler(int n)
         PlaceRuler(r, RulerOnRow(g.Records, rulerRows[r], g.Settings.SourceType));
         return;
     }
-    const TRulerStep step = StepRuler(*g.Data, rulers[r].Time, n, g.IntervalTenths(), view.StartTime, view.EndTime);
+    const TRulerStep step = StepRuler(CurveSeries(g), rulers[r].Time, n, g.IntervalTenths(), view.StartTime, view.EndTime);
     if (!step.Moved)
         return;
     if (step.PeriodStep > 0)
@@ -1069,7 +1104,7 @@ bool TGraphForm::PaintCurves(TGraphCanvas& canvas, int fontHeight)
             request.Colors = ColorsFor(g, multigraph);
             request.LockColor = multigraph ? ActiveGraph().Settings.Color : QColor(Qt::red);
             request.FontHeight = fontHeight;
-            outcome = PaintSingleValueCurve(canvas, *g.Data, g.Params, curveView, request, *g.Cache, g.Stats);
+            outcome = PaintSingleValueCurve(canvas, CurveSeries(g), g.Params, curveView, request, *g.Cache, g.Stats);
             corruptDay = corruptDay != 0 ? corruptDay : g.Stats.CorruptDay;
         } else {
             g.Records.Update(*g.Data, g.Params, g.Settings.ValueType, g.Settings.SourceType, curveView.StartTime,
@@ -1386,7 +1421,7 @@ void TGraphForm::MouseMove(QMouseEvent* event)
             ruler = DraggedRulerOnRecords(g.Records, t, g.Settings.SourceType, ruler);
         } else {
             ruler.Time = t;
-            ruler.Value = g.Data->InterpolatedValue(t, ruler.Flags);
+            ruler.Value = CurveSeries(g).InterpolatedValue(t, ruler.Flags);
         }
         paintBox->update();
         RaiseRulerMoved(ruler.Time);
@@ -1462,6 +1497,7 @@ void TGraphForm::AddPopupItems(QMenu& menu)
     AddMenuItem(menu, "LinealZoomMenu", LangText(9644), [this] { ZoomToRulers(); });
     AddMenuItem(menu, "ReZoomMenu", LangText(8300), [this] { ReZoom(); });
     AddMenuItem(menu, "NotizMenuItem", LangText(329), [this] { NewNote(); });
+    AddEditorPopupItems(menu);
     AddMenuItem(menu, "NeuesteDatenMenuItem", LangText(9648), [this] { ShowNewestData(); });
     menu.addSeparator();
     const char* periodItems[] = {"ZeitraumMenuItem", "TagMenuItem", "MonatMenuItem", "HalbjahrMenuItem", "JahrMenuItem"};
@@ -1507,6 +1543,36 @@ void TGraphForm::AddPopupItems(QMenu& menu)
     menu.addSeparator();
     AddMenuItem(menu, "NumerikMenuItem1", LangText(9640), [this] { OpenEvaluation(TGraphEvaluation::NumericTable); });
     AddMenuItem(menu, "AutoRepaintMenuItem", LangText(8952), [this](bool on) { SetAutoRepaint(on); }, true);
+}
+
+void TGraphForm::AddEditorPopupItems(QMenu& menu)
+{
+    TGraphEditorBox* editor = editorBox;
+    const bool editing = editor->Active();
+    AddMenuItem(menu, "Editor1", LangText(196), [editor] { editor->Enter(); })->setEnabled(!editing);
+    AddMenuItem(menu, "EditOKMenu", LangText(9660), [editor] { editor->Apply(); })->setEnabled(editing);
+    AddMenuItem(menu, "EditCancelMenu", LangText(47), [editor] { editor->Cancel(); })->setEnabled(editing);
+    QMenu* operations = AddSubMenu(menu, "EditierenMenu", QString(LangText(62)).remove(QLatin1Char('&')));
+    operations->setEnabled(editing);
+    const bool aperiodic = !Sensor(editor->EditedSlot()).IsPeriodic();
+    const struct {
+        const char* Name;
+        QString Caption;
+        void (TGraphEditorBox::*Run)();
+        bool Enabled;
+    } items[] = {{"Einzelwert1", LangText(9663), &TGraphEditorBox::EditSingleValueAtRuler, true},
+                 {"AusreierLoch1", LangText(9664), &TGraphEditorBox::ReplaceOutlierAtRuler, true},
+                 {"DeleteEWMenuItem", LangText(37), &TGraphEditorBox::DeleteValueAtRuler, aperiodic},
+                 {"DeleteBereichMenuItem", LangText(37), &TGraphEditorBox::DeleteRangeBetweenRulers, aperiodic},
+                 {"LochGebietMenuItem", LangText(9665), &TGraphEditorBox::FillHolesBetweenRulers, true},
+                 {"SchwelleMenuItem", LangText(9666), &TGraphEditorBox::ApplyThresholdBetweenRulers, true},
+                 {"Offset1", QStringLiteral("Ax + B"), &TGraphEditorBox::ApplyAxbBetweenRulers, true},
+                 {"MirrorMenuItem", LangText(744), &TGraphEditorBox::MirrorBetweenRulers, true},
+                 {"FilterMenuItem", LangText(524), &TGraphEditorBox::FilterBetweenRulers, true},
+                 {"ManuelleEingabeMenuItem", LangText(227), &TGraphEditorBox::EnterValueByHand, true}};
+    for (const auto& item : items)
+        AddMenuItem(*operations, item.Name, item.Caption, [editor, run = item.Run] { (editor->*run)(); })
+            ->setEnabled(item.Enabled);
 }
 
 void TGraphForm::BuildExtrasMenu(QMenuBar* menuBar)
@@ -1677,7 +1743,7 @@ void TGraphForm::AutoScale(bool stacked)
 
 void TGraphForm::RemoveSensor()
 {
-    if (SensorCount() <= 2 || active == 0)
+    if (SensorCount() <= 2 || active == 0 || editorBox->Active())
         return;
     const int removed = ActiveSensor();
     SetActiveSensor(1);

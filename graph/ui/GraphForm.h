@@ -44,6 +44,7 @@ class TGraphNavBar;
 class TGraphPaintBox;
 class IGraphScriptEvents;
 class TAvgDlg;
+class TGraphEditorBox;
 
 struct TGraphNote {
     QStringList Lines;
@@ -152,6 +153,13 @@ public:
     // Shows the gap from b to e with its margins, the rulers on its ends.
     void ShowGap(double b, double e);
 
+    // The graph editor of the window; while it runs the active curve shows its edit buffer.
+    TGraphEditorBox& Editor() { return *editorBox; }
+    // The edit buffer changed: the curves are painted afresh and the rulers read their values again.
+    void SeriesEdited();
+    // Swaps the window's view controls for the editor's and back.
+    void ShowEditor(bool editing);
+
     // Script programs that hear the window's events, in the order they were attached.
     void AttachScriptEvents(IGraphScriptEvents* program);
     void DetachScriptEvents(IGraphScriptEvents* program);
@@ -239,7 +247,11 @@ private:
     QPushButton* multiValueTypeLabel = nullptr;
     QSlider* y2AxisTrackBar = nullptr;
     QMenu* extrasMenu = nullptr;
+    TGraphEditorBox* editorBox = nullptr;
+    QPushButton* editorButton = nullptr;
 
+    // The series a curve paints and the rulers read: the edit buffer for the edited curve.
+    TSensorData& CurveSeries(const TGraphSensor& g);
     TGraphSensor& ActiveGraph() { return *sensors[size_t(active)]; }
     const TGraphSensor& ActiveGraph() const { return *sensors[size_t(active)]; }
     void BuildControls();
@@ -288,6 +300,7 @@ private:
     void RebuildSensorTabs();
     void BuildExtrasMenu(QMenuBar* menuBar);
     void AddPopupItems(QMenu& menu);
+    void AddEditorPopupItems(QMenu& menu);
     void RunKeyCommand(TGraphKeyCommand command);
     TGraphKeyInput KeyInput(const QKeyEvent* event, bool onPaintBox) const;
     // The y range shown now becomes the one the base view and the redraw button return to.

@@ -10,8 +10,10 @@
 #include "core/base/ProgramState.h"
 #include "core/base/Services.h"
 #include "core/db/WorkspaceRows.h"
+#include "core/series/SensorDataStore.h"
 #include "core/stations/StationParams.h"
 #include "evaluation/statistics/PeriodStatisticService.h"
+#include "graph/ui/GraphEditorBox.h"
 #include "graph/ui/GraphWindowService.h"
 #include "graph/ui/SearchGapForm.h"
 #include "graph/window/GraphScriptEvents.h"
@@ -43,6 +45,7 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <gtest/gtest.h>
+#include <map>
 
 namespace {
 const double EndDay = EncodeDate(2024, 5, 1);
@@ -868,4 +871,146 @@ TEST_F(GraphFormTest, OptionsItemRunsTheOptionsDialogAndTakesItsGridOptions)
     RegisterShellWindow(TShellWindow::OptionsDialog, {});
     ProgramOptions.XRaster = grid;
     EXPECT_TRUE(GraphPopupStates(form->MenuInput()).at("Rasterhorizontal").Checked);
+}
+
+namespace {
+
+// Contents of every file of a station folder but the editor's buffer, by name.
+std::map<QString, QByteArray> StationFiles(const QString& folder)
+{
+    std::map<QString, QByteArray> files;
+    for (const QFileInfo& info : QDir(folder).entryInfoList(QDir::Files))
+        if (!info.fileName().startsWith(QStringLiteral("TDB"), Qt::CaseInsensitive)) {
+            QFile file(info.filePath());
+            EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+            files[info.fileName()] = file.readAll();
+        }
+    return files;
+}
+
+void Click(QWidget* window, const char* name)
+{
+    auto* button = window->findChild<QAbstractButton*>(QString::fromLatin1(name));
+    ASSERT_TRUE(button) << name;
+    button->click();
+}
+
+// Answers every question with answer while it lives, counting them.
+struct TQuestionAnswer {
+    explicit TQuestionAnswer(bool answer)
+        : previous(SetQuestionSink([this, answer](const QString&) {
+              ++asked;
+              return answer;
+          }))
+    {
+    }
+    ~TQuestionAnswer() { SetQuestionSink(previous); }
+    TQuestionSink previous;
+    int asked = 0;
+};
+
+} // namespace
+
+TEST_F(GraphFormTest, EditorCancelLeavesTheStoreAsItWasAndApplyWritesTheEditedDay)
+{
+    auto form = Open("0000001001", "0001", EndDay - 3, EndDay - 2);
+    const QString station = form->Sensor(1).StationDir;
+    const auto before = StationFiles(station);
+    TGraphEditorBox& editor = form->Editor();
+    auto* box = form->findChild<QWidget*>("EditorGroupBox");
+    Click(form.get(), "EditorButton");
+    ASSERT_TRUE(editor.Active());
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_FALSE(form->findChild<QPushButton*>("EditDeleteEWButton")->isEnabled()); // periodic sensor
+    const double t = EndDay - 3 + 10.0 / 24;
+    form->MoveRuler(form->ActiveRuler(), t);
+    editor.AskValue = [](const QString&, const QString&, QString& answer) {
+        answer = QStringLiteral("123,5");
+        return true;
+    };
+    Click(form.get(), "EinzelwertButton");
+    EXPECT_TRUE(editor.Modified());
+    EXPECT_FLOAT_EQ(form->Ruler(form->ActiveRuler()).Value, 123.5f);
+    {
+        TQuestionAnswer no(false);
+        Click(form.get(), "EditCancelButton");
+        EXPECT_EQ(no.asked, 1);
+        EXPECT_TRUE(editor.Active()); // text 165 declined
+    }
+    {
+        TQuestionAnswer yes(true);
+        Click(form.get(), "EditCancelButton");
+    }
+    EXPECT_FALSE(editor.Active());
+    EXPECT_FALSE(box->isVisible());
+    EXPECT_NE(form->Ruler(form->ActiveRuler()).Value, 123.5f); // the stored series is shown again
+    EXPECT_TRUE(StationFiles(station) == before);
+
+    // Apply without a change writes nothing.
+    Click(form.get(), "EditorButton");
+    Click(form.get(), "EditOKButton");
+    EXPECT_FALSE(editor.Active());
+    EXPECT_TRUE(StationFiles(station) == before);
+
+    Click(form.get(), "EditorButton");
+    form->MoveRuler(form->ActiveRuler(), t);
+    Click(form.get(), "EinzelwertButton");
+    {
+        // A store that cannot be written keeps the editor open with its buffer.
+        TMessageCapture messages;
+        const QString data = DataFilePath(station, "0001");
+        ASSERT_TRUE(QFile::rename(data, data + ".away"));
+        ASSERT_TRUE(QDir().mkdir(data));
+        Click(form.get(), "EditOKButton");
+        EXPECT_TRUE(editor.Active());
+        EXPECT_TRUE(editor.Modified());
+        EXPECT_EQ(messages.Messages().size(), 1);
+        ASSERT_TRUE(QDir().rmdir(data));
+        ASSERT_TRUE(QFile::rename(data + ".away", data));
+    }
+    EXPECT_TRUE(StationFiles(station) == before);
+    Click(form.get(), "EditOKButton");
+    EXPECT_FALSE(editor.Active());
+    EXPECT_FALSE(StationFiles(station) == before);
+    auto again = Open("0000001001", "0001", EndDay - 3, EndDay - 2);
+    TBinSensorData& stored = *again->Sensor(1).Data;
+    ASSERT_TRUE(stored.Locate(t));
+    EXPECT_FLOAT_EQ(stored.CurValue, 123.5f);
+    EXPECT_EQ(stored.CurFlags & 0xC000, 0x4000);
+}
+
+TEST_F(GraphFormTest, EditorRefusesASecondWindowOnTheSameSensor)
+{
+    TMessageCapture messages;
+    auto first = Open("0000001002", "0010", EndDay - 5, EndDay - 4);
+    auto second = Open("0000001002", "0010", EndDay - 5, EndDay - 4);
+    Click(first.get(), "EditorButton");
+    ASSERT_TRUE(first->Editor().Active());
+    Click(second.get(), "EditorButton");
+    EXPECT_FALSE(second->Editor().Active());
+    EXPECT_EQ(messages.Messages(), QStringList{LangText(163)});
+    // The operations check their rulers: both on one time marks no range.
+    first->MoveRuler(0, EndDay - 5 + 0.5);
+    first->MoveRuler(1, EndDay - 5 + 0.5);
+    Click(first.get(), "LochGebietButton");
+    EXPECT_EQ(messages.Messages().last(), LangText(173));
+    // Manual input appends within the copied days only.
+    double typed = EndDay - 3;
+    first->Editor().AskTimeAndValue = [&typed](double& t, double& value) {
+        t = typed;
+        value = 42;
+        return true;
+    };
+    first->Editor().EnterValueByHand();
+    EXPECT_EQ(messages.Messages().last(), LangText(248));
+    typed = EndDay - 5 + 0.123;
+    first->Editor().EnterValueByHand();
+    ASSERT_TRUE(first->Editor().Buffer().Locate(typed));
+    EXPECT_EQ(first->Editor().Buffer().CurValue, 42);
+    TQuestionAnswer yes(true);
+    first->Editor().MayEditData = [] { return false; };
+    Click(first.get(), "EditCancelButton");
+    Click(first.get(), "EditorButton");
+    EXPECT_FALSE(first->Editor().Active());
+    EXPECT_EQ(messages.Messages().last(), LangText(629));
 }

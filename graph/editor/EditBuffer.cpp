@@ -1,0 +1,83 @@
+#include "graph/editor/EditBuffer.h"
+
+#include "core/base/DateHelpers.h"
+#include "core/series/TmpSensorData.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr double TenthOfSecond = 1.0 / TenthsPerDay;
+
+// Switches the display chain of a cursor off for one scope.
+class TStoredValuesScope {
+public:
+    explicit TStoredValuesScope(TSensorData& data)
+        : data(data), transform(data.Transform), reference(data.UseReference)
+    {
+        data.Transform = false;
+        data.UseReference = false;
+    }
+    ~TStoredValuesScope()
+    {
+        data.Transform = transform;
+        data.UseReference = reference;
+    }
+    TStoredValuesScope(const TStoredValuesScope&) = delete;
+    TStoredValuesScope& operator=(const TStoredValuesScope&) = delete;
+
+    bool Transform() const { return transform; }
+    bool Reference() const { return reference; }
+
+private:
+    TSensorData& data;
+    bool transform;
+    bool reference;
+};
+
+} // namespace
+
+TEditRange EditRangeOf(double startTime, double endTime)
+{
+    const double endDay = std::floor(endTime);
+    const bool endsAtMidnight = SameTime(endTime, endDay) || SameTime(endTime, endDay + 1);
+    return {std::floor(startTime), endsAtMidnight ? std::round(endTime) : endDay + 1};
+}
+
+TEditCopyResult CopyIntoEditBuffer(TSensorData& source, TTmpSensorData& buffer, const TEditRange& range,
+                                   const TEditCopyProgress& progress)
+{
+    TEditCopyResult result;
+    {
+        TStoredValuesScope stored(source);
+        buffer.Transform = false;
+        buffer.UseReference = false;
+        source.Locate(range.Start + TenthOfSecond);
+        double lastCopied = range.Start;
+        double reportedDay = -1;
+        const double span = std::max(range.End - range.Start, TenthOfSecond);
+        while (!source.AtEnd && TimeNotAfter(source.CurTime, range.End)) {
+            const double t = source.CurTime;
+            if (TimeAfter(t, lastCopied)) {
+                buffer.AppendValue(source.CurFlags, t, source.CurValue);
+                lastCopied = t;
+            } else {
+                result.DuplicatesFound = true;
+            }
+            if (std::floor(t) != reportedDay) {
+                reportedDay = std::floor(t);
+                if (progress && !progress(int(100 * (t - range.Start) / span), reportedDay)) {
+                    result.Cancelled = true;
+                    break;
+                }
+            }
+            source.MoveBy(1);
+        }
+        buffer.Factor = source.Factor;
+        buffer.Offset = source.Offset;
+        buffer.Transform = stored.Transform();
+        buffer.UseReference = stored.Reference();
+    }
+    return result;
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+// The graph editor's edit buffer: the whole days of the shown range copied from the sensor's
+// series into its temporary table, where every operation works until apply writes them back.
+
+#include <cstdint>
+#include <functional>
+
+class TSensorData;
+class TTmpSensorData;
+
+// Values are flagged 0x8000 once an operation changed them in the buffer.
+constexpr std::uint16_t EditChangedFlag = 0x8000;
+
+// The copied range: from midnight of the shown start to the shown end when that is a midnight,
+// else to the following midnight. The buffer holds Start < time <= End, as a stored day does.
+struct TEditRange {
+    double Start = 0;
+    double End = 0;
+};
+TEditRange EditRangeOf(double startTime, double endTime);
+
+struct TEditCopyResult {
+    bool Cancelled = false;
+    bool DuplicatesFound = false; // values not later than the one before were dropped
+};
+// Called once per day copied with the percent of the range done and the day; false cancels.
+using TEditCopyProgress = std::function<bool(int percent, double day)>;
+
+// Appends the stored values of source within range to buffer (its flags, value and time), with
+// the display chain of source switched off for the copy and restored afterwards; buffer gets the
+// chain's factor, offset and switches so that it shows what source shows.
+TEditCopyResult CopyIntoEditBuffer(TSensorData& source, TTmpSensorData& buffer, const TEditRange& range,
+                                   const TEditCopyProgress& progress = {});

@@ -1,0 +1,422 @@
+#include "graph/ui/GraphEditorBox.h"
+
+#include "core/base/DateHelpers.h"
+#include "core/base/LangTexts.h"
+#include "core/base/MessageService.h"
+#include "core/base/ProgramState.h"
+#include "core/base/TextHelpers.h"
+#include "core/db/WorkspaceRows.h"
+#include "core/series/TmpSensorData.h"
+#include "core/ui/DateTimeDialog.h"
+#include "core/ui/DayDates.h"
+#include "graph/draw/NumberFormat.h"
+#include "graph/editor/EditBuffer.h"
+#include "graph/ui/GraphForm.h"
+#include "platform/table/Table.h"
+
+#include <QApplication>
+#include <QDateEdit>
+#include <QTimeEdit>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int TextFactor = 299;
+constexpr int TextOffset = 300;
+constexpr int TextNoFloat = 417;
+
+// Reads a typed number with either decimal separator.
+bool ReadNumber(const QString& text, double& value)
+{
+    return TryStrToFloatLocal(LocalizeDecimalSeparator(text.trimmed()), value);
+}
+
+// "Ax + B": factor and offset, 1 and 0 at first; a text that is no number keeps the dialog open.
+bool AskAxbDialog(QWidget* parent, float& a, float& b)
+{
+    QDialog dialog(parent);
+    dialog.setObjectName(QStringLiteral("AxbForm"));
+    dialog.setWindowTitle(QStringLiteral("Ax + B"));
+    auto* layout = new QFormLayout(&dialog);
+    auto* aEdit = new QLineEdit(QStringLiteral("1"), &dialog);
+    aEdit->setObjectName(QStringLiteral("AEdit"));
+    aEdit->setMaxLength(12);
+    auto* bEdit = new QLineEdit(QStringLiteral("0"), &dialog);
+    bEdit->setObjectName(QStringLiteral("BEdit"));
+    bEdit->setMaxLength(12);
+    layout->addRow(LangText(TextFactor), aEdit);
+    layout->addRow(LangText(TextOffset), bEdit);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("OKButton"));
+    buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("CancelButton"));
+    layout->addRow(buttons);
+    double av = 1, bv = 0;
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
+        for (QLineEdit* edit : {aEdit, bEdit})
+            if (!ReadNumber(edit->text(), edit == aEdit ? av : bv)) {
+                ShowMessage(LangText(TextNoFloat));
+                edit->setFocus();
+                return;
+            }
+        dialog.accept();
+    });
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    a = float(av);
+    b = float(bv);
+    return true;
+}
+
+// The program's date, time and value dialog, placed 100 pixels into the window.
+bool AskTimeAndValueDialog(QWidget* window, double& t, double& value)
+{
+    TDateTimeDialog* dialog = DateTimeDialog;
+    if (!dialog)
+        return false;
+    dialog->setWindowTitle(LangText(227));
+    dialog->DatePicker->setEnabled(true);
+    dialog->TimePicker->setEnabled(true);
+    dialog->DatePicker->setDate(DateOfDayNumber(t));
+    dialog->TimePicker->setTime(QTime::fromMSecsSinceStartOfDay(int(std::lround((t - std::floor(t)) * MSecsPerDay))
+                                                                % int(MSecsPerDay)));
+    dialog->ValueEdit->setVisible(true);
+    dialog->ValueEdit->setText(QStringLiteral("0"));
+    dialog->move(window->mapToGlobal(QPoint(100, 100)));
+    if (dialog->exec() != QDialog::Accepted)
+        return false;
+    const QTime time = dialog->TimePicker->time();
+    t = RoundToMilliseconds(DayNumberOfDate(dialog->DatePicker->date())
+                            + double(time.msecsSinceStartOfDay() / 1000) / 86400.0);
+    return ReadNumber(dialog->ValueEdit->text(), value);
+}
+
+QPushButton* AddButton(QWidget* box, QGridLayout* grid, const char* name, const QString& caption, int row, int col)
+{
+    auto* button = new QPushButton(caption, box);
+    button->setObjectName(QString::fromLatin1(name));
+    grid->addWidget(button, row, col);
+    return button;
+}
+
+} // namespace
+
+TGraphEditorBox::TGraphEditorBox(TGraphForm& form, QWidget* parent) : QGroupBox(parent), form(form)
+{
+    setObjectName(QStringLiteral("EditorGroupBox"));
+    AskValue = [this](const QString& caption, const QString& prompt, QString& answer) {
+        bool ok = false;
+        answer = QInputDialog::getText(this, caption, prompt, QLineEdit::Normal, answer, &ok);
+        return ok;
+    };
+    AskAxb = [this](float& a, float& b) { return AskAxbDialog(this, a, b); };
+    AskTimeAndValue = [this](double& t, double& value) { return AskTimeAndValueDialog(window(), t, value); };
+    BuildControls();
+    hide();
+}
+
+TGraphEditorBox::~TGraphEditorBox() = default;
+
+void TGraphEditorBox::BuildControls()
+{
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(4, 2, 4, 2);
+    auto* single = new QGroupBox(LangText(9661), this);
+    single->setObjectName(QStringLiteral("SingleValueGroupBox"));
+    auto* singleGrid = new QGridLayout(single);
+    connect(AddButton(single, singleGrid, "EinzelwertButton", LangText(9663), 0, 0), &QPushButton::clicked, this,
+            &TGraphEditorBox::EditSingleValueAtRuler);
+    connect(AddButton(single, singleGrid, "LochButton", LangText(9664), 1, 0), &QPushButton::clicked, this,
+            &TGraphEditorBox::ReplaceOutlierAtRuler);
+    deleteValueButton = AddButton(single, singleGrid, "EditDeleteEWButton", LangText(37), 2, 0);
+    connect(deleteValueButton, &QPushButton::clicked, this, &TGraphEditorBox::DeleteValueAtRuler);
+    row->addWidget(single);
+
+    auto* range = new QGroupBox(LangText(9662), this);
+    range->setObjectName(QStringLiteral("RangeGroupBox"));
+    auto* rangeGrid = new QGridLayout(range);
+    deleteRangeButton = AddButton(range, rangeGrid, "EditDeleteBereichButton", LangText(37), 0, 0);
+    connect(deleteRangeButton, &QPushButton::clicked, this, &TGraphEditorBox::DeleteRangeBetweenRulers);
+    connect(AddButton(range, rangeGrid, "LochGebietButton", LangText(9665), 1, 0), &QPushButton::clicked, this,
+            &TGraphEditorBox::FillHolesBetweenRulers);
+    connect(AddButton(range, rangeGrid, "AxbButton", QStringLiteral("Ax + B"), 2, 0), &QPushButton::clicked, this,
+            &TGraphEditorBox::ApplyAxbBetweenRulers);
+    connect(AddButton(range, rangeGrid, "ThresholdButton", LangText(9666), 0, 1), &QPushButton::clicked, this,
+            &TGraphEditorBox::ApplyThresholdBetweenRulers);
+    thresholdEdit = new QLineEdit(range);
+    thresholdEdit->setObjectName(QStringLiteral("ThresholdEdit"));
+    rangeGrid->addWidget(thresholdEdit, 1, 1);
+    auto limitImage = [&](const char* name, const QString& arrow, int tip, bool upper) {
+        auto* image = new QToolButton(range);
+        image->setObjectName(QString::fromLatin1(name));
+        image->setText(arrow);
+        image->setToolTip(LangText(tip));
+        image->setAutoRaise(true);
+        connect(image, &QToolButton::clicked, this, [this, upper] { SetUpperLimit(!upper); });
+        rangeGrid->addWidget(image, 1, 2);
+        return image;
+    };
+    upperLimitImage = limitImage("UpperLimitImage", QStringLiteral("\u25B2"), 9667, true);
+    lowerLimitImage = limitImage("LowerLimitImage", QStringLiteral("\u25BC"), 9668, false);
+    lowerLimitImage->hide();
+    connect(AddButton(range, rangeGrid, "EditFilterButton", LangText(524), 2, 1), &QPushButton::clicked, this,
+            &TGraphEditorBox::FilterBetweenRulers);
+    row->addWidget(range);
+
+    auto* endColumn = new QVBoxLayout;
+    auto* ok = new QPushButton(LangText(9660), this);
+    ok->setObjectName(QStringLiteral("EditOKButton"));
+    connect(ok, &QPushButton::clicked, this, &TGraphEditorBox::Apply);
+    auto* cancel = new QPushButton(LangText(47), this);
+    cancel->setObjectName(QStringLiteral("EditCancelButton"));
+    connect(cancel, &QPushButton::clicked, this, &TGraphEditorBox::Cancel);
+    endColumn->addWidget(ok);
+    endColumn->addWidget(cancel);
+    endColumn->addStretch();
+    row->addLayout(endColumn);
+}
+
+TGraphSensor& TGraphEditorBox::Edited() const
+{
+    return form.Sensor(editedSlot);
+}
+
+TSensorData& TGraphEditorBox::Buffer()
+{
+    return *buffer;
+}
+
+void TGraphEditorBox::Enter()
+{
+    if (Active())
+        return;
+    if (!MayEditData()) {
+        ShowMessage(LangText(629));
+        return;
+    }
+    editedSlot = form.ActiveSensor();
+    TGraphSensor& g = Edited();
+    const TEditRange range = EditRangeOf(form.View().StartTime, form.View().EndTime);
+    std::array<TChainReference, ChainReferenceCount> references{};
+    std::copy(g.Data->RefRecords.begin() + 1, g.Data->RefRecords.end(), references.begin());
+    try {
+        buffer = std::make_unique<TTmpSensorData>(g.StationDir, g.Settings.SensorNr.trimmed(), g.IntervalTenths(),
+                                                  references, g.Workspace);
+    } catch (const EDatabaseError& error) {
+        ShowMessage(error.Kind() == EDatabaseError::TKind::Locked
+                        ? LangText(163)
+                        : LangText(162) + QLatin1Char('\n') + error.Message());
+        return;
+    } catch (const std::exception& error) {
+        ShowMessage(LangText(162) + QLatin1Char('\n') + QString::fromLocal8Bit(error.what()));
+        return;
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const TEditCopyResult copy = CopyIntoEditBuffer(*g.Data, *buffer, range);
+    QApplication::restoreOverrideCursor();
+    editStart = range.Start;
+    editEnd = range.End;
+    modified = copy.DuplicatesFound; // a copy without its duplicates rewrites the days on apply
+    thresholdEdit->setText(FormatFloatPattern(g.Params.YMax, DecimalsPattern(g.Params.Decimals)));
+    deleteValueButton->setEnabled(!g.IsPeriodic());
+    deleteRangeButton->setEnabled(!g.IsPeriodic());
+    form.ShowEditor(true);
+}
+
+void TGraphEditorBox::Apply()
+{
+    if (!Active())
+        return;
+    TGraphSensor& g = Edited();
+    if (modified) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        try {
+            buffer->SaveToSensor(g.StationDir, g.Settings.SensorNr.trimmed(), false, false, false);
+        } catch (const std::exception& error) {
+            QApplication::restoreOverrideCursor();
+            ShowMessage(QString::fromLocal8Bit(error.what()));
+            return;
+        }
+        QApplication::restoreOverrideCursor();
+        MarkVirtualSensorsInvalid(WorkspaceFolder(g.Workspace), CurveNumbers(g), editStart, editEnd);
+        g.Reload();
+    }
+    Leave();
+}
+
+void TGraphEditorBox::Cancel()
+{
+    if (!Active() || (modified && !AskQuestion(LangText(165))))
+        return;
+    Leave();
+}
+
+void TGraphEditorBox::Leave()
+{
+    modified = false;
+    buffer.reset(); // first: the window paints the stored series again
+    form.ShowEditor(false);
+}
+
+TEditContext TGraphEditorBox::Context() const
+{
+    const TGraphSensor& g = Edited();
+    return {form.View().StartTime, form.View().EndTime, g.IntervalTenths()};
+}
+
+TRulerRange TGraphEditorBox::Rulers() const
+{
+    const double a = form.RulerTime(0);
+    const double b = form.RulerTime(1);
+    return {std::min(a, b), std::max(a, b)};
+}
+
+void TGraphEditorBox::Finish(int message, bool changed)
+{
+    if (message != emNone) {
+        ShowMessage(LangText(message));
+        return;
+    }
+    if (!changed)
+        return;
+    modified = true;
+    form.SeriesEdited();
+}
+
+bool TGraphEditorBox::AskNumber(int captionId, int promptId, QString& answer, double& value)
+{
+    return AskValue(LangText(captionId), LangText(promptId), answer) && ReadNumber(answer, value);
+}
+
+void TGraphEditorBox::EditSingleValueAtRuler()
+{
+    if (!Active())
+        return;
+    const double t = form.RulerTime(form.ActiveRuler());
+    const TSingleValueProposal proposal = ProposeSingleValue(*buffer, t, Context());
+    if (proposal.Message != emNone)
+        return Finish(proposal.Message);
+    const TGraphSensor& g = Edited();
+    QString answer = FormatFloatPattern(proposal.Value, DecimalsPattern(g.Params.Decimals));
+    double value = 0;
+    if (AskNumber(167, 54, answer, value))
+        Finish(emNone, EditSingleValue(*buffer, t, value));
+}
+
+void TGraphEditorBox::ReplaceOutlierAtRuler()
+{
+    if (!Active())
+        return;
+    Finish(ReplaceOutlier(*buffer, form.RulerTime(form.ActiveRuler()), Context()));
+}
+
+void TGraphEditorBox::DeleteValueAtRuler()
+{
+    if (!Active())
+        return;
+    const double t = form.RulerTime(form.ActiveRuler());
+    Finish(DeleteSingleValue(*buffer, t, Context()));
+}
+
+void TGraphEditorBox::DeleteRangeBetweenRulers()
+{
+    if (!Active())
+        return;
+    TRulerRange rulers = Rulers();
+    Finish(DeleteValueRange(*buffer, rulers, Context()));
+}
+
+void TGraphEditorBox::FillHolesBetweenRulers()
+{
+    if (!Active())
+        return;
+    const TRulerRange rulers = Rulers();
+    if (const int message = CheckRulerRange(rulers, Context()))
+        return Finish(message);
+    Finish(emNone, FillHoles(*buffer, rulers) > 0);
+}
+
+void TGraphEditorBox::ApplyThresholdBetweenRulers()
+{
+    if (!Active())
+        return;
+    double threshold = 0;
+    if (!ReadNumber(thresholdEdit->text(), threshold)) {
+        ShowMessage(LangText(174));
+        thresholdEdit->setFocus();
+        return;
+    }
+    const TRulerRange rulers = Rulers();
+    if (const int message = CheckRulerRange(rulers, Context()))
+        return Finish(message);
+    Finish(emNone, ApplyThreshold(*buffer, rulers, float(threshold), upperLimit) > 0);
+}
+
+void TGraphEditorBox::ApplyAxbBetweenRulers()
+{
+    if (!Active())
+        return;
+    const TRulerRange rulers = Rulers();
+    if (!(rulers.Right - rulers.Left > 0))
+        return Finish(emRangeNotMarked);
+    float a = 1, b = 0;
+    if (!AskAxb(a, b))
+        return;
+    ApplyAxb(*buffer, rulers, a, b);
+    Finish(emNone);
+}
+
+void TGraphEditorBox::MirrorBetweenRulers()
+{
+    if (!Active())
+        return;
+    const TRulerRange rulers = Rulers();
+    if (!(rulers.Right - rulers.Left > 0))
+        return Finish(emRangeNotMarked);
+    const TGraphSensor& g = Edited();
+    const double mean = (form.Ruler(0).Value + form.Ruler(1).Value) / 2;
+    QString answer = FormatFloatPattern(mean, DecimalsPattern(g.Params.Decimals));
+    double axis = 0;
+    while (true) {
+        if (!AskValue(LangText(744), LangText(745), answer))
+            return;
+        if (ReadNumber(answer, axis))
+            break;
+    }
+    MirrorValues(*buffer, rulers, float(axis));
+    Finish(emNone);
+}
+
+void TGraphEditorBox::FilterBetweenRulers()
+{
+    if (!Active())
+        return;
+    FilterValues(*buffer, Rulers(), Filter);
+    Finish(emNone);
+}
+
+void TGraphEditorBox::EnterValueByHand()
+{
+    if (!Active())
+        return;
+    double t = form.View().StartTime;
+    double value = 0;
+    if (AskTimeAndValue(t, value))
+        Finish(EnterValue(*buffer, t, value, editStart, editEnd));
+}
+
+void TGraphEditorBox::SetUpperLimit(bool upper)
+{
+    upperLimit = upper;
+    upperLimitImage->setVisible(upper);
+    lowerLimitImage->setVisible(!upper);
+}

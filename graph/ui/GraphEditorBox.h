@@ -1,0 +1,93 @@
+#pragma once
+
+// The graph editor of a graph window: entering copies the shown days of the active sensor into
+// an edit buffer that the window then paints; the box's operations change only the buffer;
+// "Übernehmen" writes the changed days into the sensor's store (the replaced blocks kept as
+// original data) and "Abbrechen" throws the buffer away.
+
+#include "graph/editor/ValueOperations.h"
+
+#include <QGroupBox>
+#include <functional>
+#include <memory>
+
+class QLineEdit;
+class QPushButton;
+class QToolButton;
+class TGraphForm;
+struct TGraphSensor;
+class TSensorData;
+class TTmpSensorData;
+
+class TGraphEditorBox : public QGroupBox {
+public:
+    explicit TGraphEditorBox(TGraphForm& form, QWidget* parent);
+    ~TGraphEditorBox() override;
+
+    bool Active() const { return buffer != nullptr; }
+    bool Modified() const { return modified; }
+    // The window slot (from 1) of the edited sensor.
+    int EditedSlot() const { return editedSlot; }
+    // The series the window paints for the edited sensor while the editor runs.
+    TSensorData& Buffer();
+
+    // Enters the editor on the window's active sensor; a message says why when it cannot.
+    void Enter();
+    // Writes the changed days into the store and leaves; the editor stays open with its buffer
+    // when the write fails.
+    void Apply();
+    // Leaves without writing; with changes only when the user agrees (text 165).
+    void Cancel();
+
+    // The value operations of the buttons (nothing while the editor is not running).
+    void EditSingleValueAtRuler();
+    void ReplaceOutlierAtRuler();
+    void DeleteValueAtRuler();
+    void DeleteRangeBetweenRulers();
+    void FillHolesBetweenRulers();
+    void ApplyThresholdBetweenRulers();
+    void ApplyAxbBetweenRulers();
+    void MirrorBetweenRulers();
+    void FilterBetweenRulers();
+    // A value typed with its date and time, written into the buffer within the edit range.
+    void EnterValueByHand();
+    void SetUpperLimit(bool upper);
+    bool UpperLimit() const { return upperLimit; }
+
+    // Whether the user may edit stored data (set by the program from the user's rights).
+    std::function<bool()> MayEditData = [] { return true; };
+    // A number typed by the user (caption, prompt, the answer preset); false on Cancel. An input
+    // box unless replaced (tests).
+    std::function<bool(const QString& caption, const QString& prompt, QString& answer)> AskValue;
+    // Factor and offset of "Ax + B"; false on Cancel. A dialog unless replaced (tests).
+    std::function<bool(float& a, float& b)> AskAxb;
+
+    // Date-time and value of a manual input, preset with the shown start; false on Cancel. The
+    // program's date, time and value dialog unless replaced (tests).
+    std::function<bool(double& t, double& value)> AskTimeAndValue;
+
+    TEditFilter Filter;
+
+private:
+    TGraphForm& form;
+    std::unique_ptr<TTmpSensorData> buffer;
+    int editedSlot = 1;
+    double editStart = 0;
+    double editEnd = 0;
+    bool modified = false;
+    bool upperLimit = true;
+    QLineEdit* thresholdEdit = nullptr;
+    QToolButton* upperLimitImage = nullptr;
+    QToolButton* lowerLimitImage = nullptr;
+    QPushButton* deleteValueButton = nullptr;
+    QPushButton* deleteRangeButton = nullptr;
+
+    void BuildControls();
+    TGraphSensor& Edited() const;
+    void Leave();
+    TEditContext Context() const;
+    TRulerRange Rulers() const;
+    // Shows the operation's message, or takes the change: redraw, rulers refreshed.
+    void Finish(int message, bool changed = true);
+    bool AskNumber(int captionId, int promptId, QString& answer, double& value);
+};
