@@ -24,6 +24,7 @@
 #include "evaluation/statistics/PeriodStatisticService.h"
 #include "evaluation/statistics/RangeStatisticService.h"
 #include "evaluation/ui/GraphEvaluations.h"
+#include "graph/ui/GraphEditorBox.h"
 #include "graph/ui/GraphWindowService.h"
 #include "intake/formula/FormulaCheckService.h"
 #include "intake/ui/VSUpdateView.h"
@@ -32,6 +33,7 @@
 #include "script/env/functions/StationXml.h"
 #include "script/env/functions/SystemScriptFunctions.h"
 #include "script/ui/MainWindowPlugins.h"
+#include "shell/admin/MainWindowState.h"
 #include "shell/admin/SensorEvaluation.h"
 #include "shell/autoimport/AutoImportStart.h"
 #include "shell/ui/AutoImportForm.h"
@@ -54,6 +56,7 @@ void RegisterProgramParts()
     RegisterVirtualSensorViews();
     RegisterPeriodStatisticService();
     RegisterGraphWindowService();
+    EditDataRight = [] { return CurrentRights.Edit; };
     RegisterGraphEvaluations(true);
     RegisterSensorEvaluation();
     RegisterStationDialog();

@@ -19,6 +19,10 @@ struct TGraphSensor;
 class TSensorData;
 class TTmpSensorData;
 
+// Whether the current user may edit stored data: the program sets it at start from the user's
+// rights (the graph layer lies below them); everybody may until then.
+inline std::function<bool()> EditDataRight = [] { return true; };
+
 class TGraphEditorBox : public QGroupBox {
 public:
     explicit TGraphEditorBox(TGraphForm& form, QWidget* parent);
@@ -54,8 +58,8 @@ public:
     void SetUpperLimit(bool upper);
     bool UpperLimit() const { return upperLimit; }
 
-    // Whether the user may edit stored data (set by the program from the user's rights).
-    std::function<bool()> MayEditData = [] { return true; };
+    // Whether the user may edit stored data (the program's right unless a test replaces it).
+    std::function<bool()> MayEditData = [] { return EditDataRight(); };
     // A number typed by the user (caption, prompt, the answer preset); false on Cancel. An input
     // box unless replaced (tests).
     std::function<bool(const QString& caption, const QString& prompt, QString& answer)> AskValue;
