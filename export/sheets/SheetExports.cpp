@@ -1,0 +1,146 @@
+#include "export/sheets/SheetExports.h"
+
+#include "core/base/DateHelpers.h"
+#include "core/base/LangTexts.h"
+#include "core/series/MonitoringTable.h"
+#include "core/series/SensorDataUnit.h"
+#include "core/stations/StationRecords.h"
+#include "export/engine/ExportInfo.h"
+#include "export/engine/ExportRange.h"
+#include "export/text/ExportPeriods.h"
+#include "platform/sheet/Workbook.h"
+#include "platform/table/Table.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr double OneSecond = 1.0 / 86400;
+constexpr double TenthOfSecond = OneSecond / 10;
+constexpr double NoEnd = 500000.0;
+constexpr int TextDateTime = 956;
+constexpr int TextWorkbookNotWritten = 9980;
+constexpr int TextTooManySensors = 9981;
+
+TSheetCell ValueCell(double value, std::uint16_t flags, const TSsParameter& p)
+{
+    if (flags & vfNoValue)
+        return TSheetCell::TextOf(QStringLiteral("---"));
+    return TSheetCell::NumberOf(value, ExportDecimals(p));
+}
+
+void WriteSingleValues(TWorkbookWriter& book, TSensorData& data, const TSsParameter& p, double start, double end)
+{
+    data.Locate(start + OneSecond);
+    for (int row = 0; ValueNotAfter(data, end); ++row) {
+        book.WriteRow(row, {TSheetCell::DateTimeOf(data.CurTime), ValueCell(data.CurValue, data.CurFlags, p)});
+        data.MoveBy(1);
+    }
+}
+
+void WritePeriods(TWorkbookWriter& book, TSensorData& data, const TExportPeriods& periods, const TSsParameter& p,
+                  double start, double end)
+{
+    const double limit = periods.PeriodOf(end);
+    int row = 0;
+    for (double period = periods.PeriodOf(start); period < limit; period = periods.Next(period), ++row) {
+        const TPeriodStatistic stat = periods.Statistic(data, period, p.Tolerance);
+        // A period without any value has no figure; zero would read as a measured one.
+        const std::uint16_t flags = stat.Flags == sfNoData ? vfNoValue : 0;
+        book.WriteRow(row, {TSheetCell::DateOf(period), ValueCell(periods.Aggregate(stat), flags, p)});
+    }
+}
+
+bool AllMonitoringColumns(const std::vector<TSheetSensor>& sensors)
+{
+    return std::all_of(sensors.begin(), sensors.end(), [](const TSheetSensor& s) {
+        return dynamic_cast<TVirtualTmpSensorData*>(s.Data) != nullptr;
+    });
+}
+
+// Monitoring columns share one table cursor: the others read the row the first one stands on.
+void ReadSharedRow(const std::vector<TSheetSensor>& sensors)
+{
+    for (size_t i = 1; i < sensors.size(); ++i)
+        static_cast<TVirtualTmpSensorData*>(sensors[i].Data)->ReadRow();
+}
+
+void WriteSideBySide(TWorkbookWriter& book, const std::vector<TSheetSensor>& sensors, double start, double end)
+{
+    TSheetRow heading{TSheetCell::TextOf(LangText(TextDateTime))};
+    for (const TSheetSensor& s : sensors)
+        heading.push_back(TSheetCell::TextOf(s.Parameter->Name.trimmed()));
+    book.WriteRow(0, heading);
+
+    const bool monitoring = AllMonitoringColumns(sensors);
+    TSensorData& first = *sensors.front().Data;
+    if (monitoring) {
+        if (start == 0)
+            first.First();
+        else
+            first.Locate(start + TenthOfSecond);
+        ReadSharedRow(sensors);
+    } else {
+        for (const TSheetSensor& s : sensors)
+            s.Data->Locate(start + TenthOfSecond);
+    }
+    const double last = end == 0 ? NoEnd : end;
+    for (int row = 1; ValueNotAfter(first, last); ++row) {
+        TSheetRow cells{TSheetCell::DateTimeOf(first.CurTime)};
+        for (const TSheetSensor& s : sensors) {
+            // A sensor whose values ended before the first one's keeps its cells empty rather than
+            // repeating its last value.
+            cells.push_back(s.Data->AtEnd && !monitoring ? TSheetCell{}
+                                                         : ValueCell(s.Data->CurValue, s.Data->CurFlags, *s.Parameter));
+        }
+        book.WriteRow(row, cells);
+        if (monitoring) {
+            first.MoveBy(1);
+            ReadSharedRow(sensors);
+        } else {
+            for (const TSheetSensor& s : sensors)
+                if (!s.Data->AtEnd)
+                    s.Data->MoveBy(1);
+        }
+    }
+}
+
+// Runs write on a new workbook at path and finishes it; errors of the series and of the file end
+// the export with their text.
+template <class F>
+QString WriteWorkbook(const QString& path, F write)
+{
+    TWorkbookWriter book;
+    QString error = book.Open(path);
+    if (error.isEmpty()) {
+        try {
+            write(book);
+            error = book.Commit();
+        } catch (const EDatabaseError& e) {
+            error = e.Message();
+        } catch (const ESensorStoreError& e) {
+            error = e.Message();
+        }
+    }
+    return error.isEmpty() ? QString() : LangText2(TextWorkbookNotWritten, path, error);
+}
+
+} // namespace
+
+QString ExportSensorToExcel(TSensorData& data, int valueType, int subType, const TSsParameter& p, double start,
+                            double end, const QString& path)
+{
+    return WriteWorkbook(path, [&](TWorkbookWriter& book) {
+        if (valueType == evSingleValues)
+            WriteSingleValues(book, data, p, start, end);
+        else
+            WritePeriods(book, data, TExportPeriods{valueType, subType}, p, start, end);
+    });
+}
+
+QString ExportSensorsToExcel(const std::vector<TSheetSensor>& sensors, double start, double end, const QString& path)
+{
+    if (sensors.empty() || int(sensors.size()) > MaxSheetSensors)
+        return LangText1(TextTooManySensors, QString::number(MaxSheetSensors));
+    return WriteWorkbook(path, [&](TWorkbookWriter& book) { WriteSideBySide(book, sensors, start, end); });
+}
