@@ -7,6 +7,7 @@
 // complete, and on an error it is absent (an older file of that name stays).
 
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 class TSensorData;
@@ -32,3 +33,8 @@ constexpr int MaxSheetSensors = 51;
 // position, not by time. Monitoring columns of one table all read the first column's row.
 QString ExportSensorsToExcel(const std::vector<TSheetSensor>& sensors, double start, double end,
                              const QString& path);
+
+// The listed sensors of one station side by side (parameters from the station's sensor table,
+// each sensor's series as its record says), through ExportSensorsToExcel.
+QString ExportStationSensorsToExcel(int workspace, const QString& station, const QStringList& sensors, double start,
+                                    double end, const QString& path);

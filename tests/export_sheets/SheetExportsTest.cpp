@@ -5,6 +5,7 @@
 #include "export/sheets/SheetExports.h"
 #include "platform/sheet/Workbook.h"
 #include "tests/export_sheets/SheetReadBack.h"
+#include "tests/core/WorkspaceFixture.h"
 #include "tests/support/TestSensorStore.h"
 
 #include <QDir>
@@ -170,6 +171,29 @@ TEST_F(SheetExports, FailedWorkbookKeepsTheOlderFile)
     ASSERT_TRUE(older.open(QIODevice::ReadOnly));
     EXPECT_EQ(older.readAll(), "older");
     EXPECT_EQ(Files(), QStringList({"out.xlsx"}));
+}
+
+TEST_F(SheetExports, StationSensorsInTheChosenOrderAndUnknownSensorsNamed)
+{
+    TWorkspaceFixture workspace;
+    const QString alpha = "0000000001";
+    for (const char* sensor : {"0001", "0002"})
+        ASSERT_TRUE(CreateSensorDataStore(workspace.StationFolder(alpha), sensor, 0));
+    WriteStoreRows(workspace.StationFolder(alpha), "0001", {{At(2005, 3, 1, 1), 1.5, 0}, {At(2005, 3, 1, 2), 2.5, 0}}, 0);
+    WriteStoreRows(workspace.StationFolder(alpha), "0002", {{At(2005, 3, 1, 1), 20, 0}, {At(2005, 3, 1, 2), 21, 0}}, 0);
+    EXPECT_EQ(ExportStationSensorsToExcel(TWorkspaceFixture::Workspace, alpha, {"0002", "0001"}, At(2005, 3, 1),
+                                          At(2005, 3, 2), Path()),
+              "");
+    const QStringList sheet = Rows();
+    ASSERT_EQ(sheet.size(), 3) << sheet.join('\n').toStdString();
+    EXPECT_EQ(sheet[0], LangText(956) + " | Temperatur | Pegel");
+    EXPECT_TRUE(sheet[2].startsWith("2005-03-01 02:00:00 | 21")) << sheet[2].toStdString();
+
+    const QString other = Path("other.xlsx");
+    const QString error =
+        ExportStationSensorsToExcel(TWorkspaceFixture::Workspace, alpha, {"0001", "0009"}, 0, 0, other);
+    EXPECT_TRUE(error.contains("0009")) << error.toStdString();
+    EXPECT_FALSE(QFile::exists(other));
 }
 
 } // namespace
