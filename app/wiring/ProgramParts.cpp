@@ -23,6 +23,7 @@
 #include "evaluation/statistics/PeriodStatisticService.h"
 #include "evaluation/statistics/RangeStatisticService.h"
 #include "evaluation/ui/GraphEvaluations.h"
+#include "export/ui/MultiSensorExportForm.h"
 #include "graph/ui/GraphWindowService.h"
 #include "intake/formula/FormulaCheckService.h"
 #include "intake/ui/VSUpdateView.h"
@@ -73,6 +74,7 @@ void RegisterProgramParts()
     RegisterCommandScripts(true);
     RegisterAliveForm();
     RegisterCurrentValueForm();
+    RegisterMultiSensorExportForm();
 }
 
 void StartProgramServices()
