@@ -2,25 +2,21 @@
 
 #include "core/base/DateHelpers.h"
 #include "core/base/LangTexts.h"
-#include "core/series/MonitoringTable.h"
 #include "core/series/SensorDataUnit.h"
 #include "core/stations/StationRecords.h"
 #include "export/engine/ExportInfo.h"
 #include "export/engine/ExportRange.h"
+#include "export/sheets/SideBySideCursors.h"
 #include "export/text/ExportPeriods.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/table/Table.h"
 
-#include <algorithm>
-
 namespace {
 
 constexpr double OneSecond = 1.0 / 86400;
-constexpr double TenthOfSecond = OneSecond / 10;
 constexpr double NoEnd = 500000.0;
 constexpr int TextDateTime = 956;
 constexpr int TextWorkbookNotWritten = 9980;
-constexpr int TextTooManySensors = 9981;
 
 TSheetCell ValueCell(double value, std::uint16_t flags, const TSsParameter& p)
 {
@@ -51,20 +47,6 @@ void WritePeriods(TWorkbookWriter& book, TSensorData& data, const TExportPeriods
     }
 }
 
-bool AllMonitoringColumns(const std::vector<TSheetSensor>& sensors)
-{
-    return std::all_of(sensors.begin(), sensors.end(), [](const TSheetSensor& s) {
-        return dynamic_cast<TVirtualTmpSensorData*>(s.Data) != nullptr;
-    });
-}
-
-// Monitoring columns share one table cursor: the others read the row the first one stands on.
-void ReadSharedRow(const std::vector<TSheetSensor>& sensors)
-{
-    for (size_t i = 1; i < sensors.size(); ++i)
-        static_cast<TVirtualTmpSensorData*>(sensors[i].Data)->ReadRow();
-}
-
 void WriteSideBySide(TWorkbookWriter& book, const std::vector<TSheetSensor>& sensors, double start, double end)
 {
     TSheetRow heading{TSheetCell::TextOf(LangText(TextDateTime))};
@@ -72,36 +54,19 @@ void WriteSideBySide(TWorkbookWriter& book, const std::vector<TSheetSensor>& sen
         heading.push_back(TSheetCell::TextOf(s.Parameter->Name.trimmed()));
     book.WriteRow(0, heading);
 
-    const bool monitoring = AllMonitoringColumns(sensors);
-    TSensorData& first = *sensors.front().Data;
-    if (monitoring) {
-        if (start == 0)
-            first.First();
-        else
-            first.Locate(start + TenthOfSecond);
-        ReadSharedRow(sensors);
-    } else {
-        for (const TSheetSensor& s : sensors)
-            s.Data->Locate(start + TenthOfSecond);
-    }
+    TSideBySideCursors cursors(sensors);
+    cursors.Position(start);
     const double last = end == 0 ? NoEnd : end;
-    for (int row = 1; ValueNotAfter(first, last); ++row) {
-        TSheetRow cells{TSheetCell::DateTimeOf(first.CurTime)};
-        for (const TSheetSensor& s : sensors) {
+    for (int row = 1; cursors.RowNotAfter(last); ++row, cursors.Step()) {
+        TSheetRow cells{TSheetCell::DateTimeOf(cursors.First().CurTime)};
+        for (size_t i = 0; i < sensors.size(); ++i) {
             // A sensor whose values ended before the first one's keeps its cells empty rather than
             // repeating its last value.
-            cells.push_back(s.Data->AtEnd && !monitoring ? TSheetCell{}
-                                                         : ValueCell(s.Data->CurValue, s.Data->CurFlags, *s.Parameter));
+            const TSensorData& data = *sensors[i].Data;
+            cells.push_back(cursors.HasValue(i) ? ValueCell(data.CurValue, data.CurFlags, *sensors[i].Parameter)
+                                                : TSheetCell{});
         }
         book.WriteRow(row, cells);
-        if (monitoring) {
-            first.MoveBy(1);
-            ReadSharedRow(sensors);
-        } else {
-            for (const TSheetSensor& s : sensors)
-                if (!s.Data->AtEnd)
-                    s.Data->MoveBy(1);
-        }
     }
 }
 
@@ -140,7 +105,7 @@ QString ExportSensorToExcel(TSensorData& data, int valueType, int subType, const
 
 QString ExportSensorsToExcel(const std::vector<TSheetSensor>& sensors, double start, double end, const QString& path)
 {
-    if (sensors.empty() || int(sensors.size()) > MaxSheetSensors)
-        return LangText1(TextTooManySensors, QString::number(MaxSheetSensors));
+    if (QString error = SideBySideCountError(sensors.size()); !error.isEmpty())
+        return error;
     return WriteWorkbook(path, [&](TWorkbookWriter& book) { WriteSideBySide(book, sensors, start, end); });
 }

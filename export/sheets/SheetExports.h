@@ -6,6 +6,8 @@
 // "---". Each function returns the error text, empty on success; the workbook file is then
 // complete, and on an error it is absent (an older file of that name stays).
 
+#include "export/sheets/SideBySideCursors.h"
+
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -18,14 +20,6 @@ struct TSsParameter;
 // row per period with its start date and the mean, weighted mean or total (subType).
 QString ExportSensorToExcel(TSensorData& data, int valueType, int subType, const TSsParameter& p, double start,
                             double end, const QString& path);
-
-struct TSheetSensor {
-    TSensorData* Data;
-    const TSsParameter* Parameter;
-};
-
-// The most sensors put side by side.
-constexpr int MaxSheetSensors = 51;
 
 // Several sensors side by side: row 1 "Date / Time" and the sensors' names, then one row per
 // value of the first sensor after start up to end (0: no end) with the first sensor's time and

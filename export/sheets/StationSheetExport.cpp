@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr int TextTooManySensors = 9981;
 constexpr int TextSensorNotFound = 9982;
 
 // The parameters and series of the chosen sensors, their virtual definitions freed at the end.
@@ -30,8 +29,8 @@ struct TOpenedSensors {
 QString ExportStationSensorsToExcel(int workspace, const QString& station, const QStringList& sensors, double start,
                                     double end, const QString& path)
 {
-    if (sensors.isEmpty() || sensors.size() > MaxSheetSensors)
-        return LangText1(TextTooManySensors, QString::number(MaxSheetSensors));
+    if (QString error = SideBySideCountError(size_t(sensors.size())); !error.isEmpty())
+        return error;
     const QString stationFolder = GetStationDir(workspace, station);
     TOpenedSensors opened;
     opened.params.resize(size_t(sensors.size()));
