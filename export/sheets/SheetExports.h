@@ -32,3 +32,8 @@ QString ExportSensorsToExcel(const std::vector<TSheetSensor>& sensors, double st
 // each sensor's series as its record says), through ExportSensorsToExcel.
 QString ExportStationSensorsToExcel(int workspace, const QString& station, const QStringList& sensors, double start,
                                     double end, const QString& path);
+
+// The same sensors as a text file in one of the log layouts, through ExportSensorsToText; a
+// sensor whose number is a sonde parameter's is headed by that parameter's short name.
+QString ExportStationSensorsToText(int workspace, const QString& station, const QStringList& sensors,
+                                   const QString& path, int layout, double start, double end);

@@ -5,6 +5,8 @@
 #include "core/series/SensorDataUnit.h"
 #include "core/stations/StationParams.h"
 #include "core/stations/StationRecords.h"
+#include "export/sheets/SensorColumnsText.h"
+#include "shell/admin/SondeMenus.h"
 
 #include <memory>
 #include <stdexcept>
@@ -22,17 +24,15 @@ struct TOpenedSensors {
     }
     std::vector<TSsParameter> params;
     std::vector<std::unique_ptr<TBinSensorData>> cursors;
+    std::vector<TSheetSensor> sheetSensors;
 };
 
-} // namespace
-
-QString ExportStationSensorsToExcel(int workspace, const QString& station, const QStringList& sensors, double start,
-                                    double end, const QString& path)
+// Reads the sensors' parameters and opens their series; the error text, empty on success.
+QString OpenStationSensors(int workspace, const QString& station, const QStringList& sensors, TOpenedSensors& opened)
 {
     if (QString error = SideBySideCountError(size_t(sensors.size())); !error.isEmpty())
         return error;
     const QString stationFolder = GetStationDir(workspace, station);
-    TOpenedSensors opened;
     opened.params.resize(size_t(sensors.size()));
     try {
         for (qsizetype i = 0; i < sensors.size(); ++i) {
@@ -41,12 +41,33 @@ QString ExportStationSensorsToExcel(int workspace, const QString& station, const
                 return LangText2(TextSensorNotFound, station, sensors[i]);
             QString folder = stationFolder, stationNumber = station, sensor = sensors[i];
             opened.cursors.push_back(TBinSensorData::CreateFromParams(folder, stationNumber, sensor, p, workspace));
+            opened.sheetSensors.push_back({opened.cursors.back().get(), &p});
         }
     } catch (const std::exception& e) {
         return QString::fromUtf8(e.what());
     }
-    std::vector<TSheetSensor> sheetSensors;
-    for (size_t i = 0; i < opened.cursors.size(); ++i)
-        sheetSensors.push_back({opened.cursors[i].get(), &opened.params[i]});
-    return ExportSensorsToExcel(sheetSensors, start, end, path);
+    return {};
+}
+
+} // namespace
+
+QString ExportStationSensorsToExcel(int workspace, const QString& station, const QStringList& sensors, double start,
+                                    double end, const QString& path)
+{
+    TOpenedSensors opened;
+    if (QString error = OpenStationSensors(workspace, station, sensors, opened); !error.isEmpty())
+        return error;
+    return ExportSensorsToExcel(opened.sheetSensors, start, end, path);
+}
+
+QString ExportStationSensorsToText(int workspace, const QString& station, const QStringList& sensors,
+                                   const QString& path, int layout, double start, double end)
+{
+    TOpenedSensors opened;
+    if (QString error = OpenStationSensors(workspace, station, sensors, opened); !error.isEmpty())
+        return error;
+    QStringList sondeNames;
+    for (const QString& sensor : sensors)
+        sondeNames << GetSondeParamShortName(sensor.toInt());
+    return ExportSensorsToText(opened.sheetSensors, sondeNames, start, end, layout, path);
 }

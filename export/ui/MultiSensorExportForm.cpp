@@ -31,6 +31,10 @@ constexpr int CaptionText = 1014;
 constexpr int StationText = 131;
 constexpr int ParametersText = 1058;
 constexpr int ExportExcelText = 1054;
+constexpr int ExportFileText = 180;
+constexpr int ExportFormatText = 586;
+constexpr int PrintableText = 1145;
+constexpr int SpreadsheetText = 1146;
 constexpr int NoSpreadsheetProgramText = 9983;
 constexpr int UpText = 9984;
 constexpr int DownText = 9985;
@@ -46,9 +50,11 @@ double DateTimeOf(const QDateEdit* date, const QTimeEdit* time)
     return EncodeDate(d.year(), d.month(), d.day()) + EncodeTime(t.hour(), t.minute(), t.second());
 }
 
-QString AskWorkbookFileName(QWidget* owner)
+QString AskExportFileName(QWidget* owner, bool workbook)
 {
-    return QFileDialog::getSaveFileName(owner, LangText(ExportExcelText), QString(), QStringLiteral("*.xlsx"));
+    if (workbook)
+        return QFileDialog::getSaveFileName(owner, LangText(ExportExcelText), QString(), QStringLiteral("*.xlsx"));
+    return QFileDialog::getSaveFileName(owner, LangText(ExportFileText));
 }
 
 } // namespace
@@ -61,7 +67,7 @@ TMultiSensorExportForm::TMultiSensorExportForm(QWidget* owner, int workspace, co
     setProperty("helpContext", HelpContext);
     setAttribute(Qt::WA_DeleteOnClose);
     setAcceptDrops(true);
-    AskFileName = [this] { return AskWorkbookFileName(this); };
+    AskFileName = [this](bool workbook) { return AskExportFileName(this, workbook); };
 
     stationList = new QComboBox(this);
     stationList->setObjectName("StationList");
@@ -82,8 +88,13 @@ TMultiSensorExportForm::TMultiSensorExportForm(QWidget* owner, int workspace, co
     endTime->setObjectName("EndTimeEdit");
     for (QDateEdit* date : {startDate, endDate})
         date->setCalendarPopup(true);
+    formatList = new QComboBox(this);
+    formatList->setObjectName("FormatList");
+    formatList->addItems({LangText(PrintableText), LangText(SpreadsheetText)});
     auto* excelButton = new QPushButton(LangText(ExportExcelText), this);
     excelButton->setObjectName("ExportExcelButton");
+    auto* fileButton = new QPushButton(LangText(ExportFileText), this);
+    fileButton->setObjectName("ExportFileButton");
 
     auto* grid = new QGridLayout(this);
     grid->addWidget(new QLabel(LangText(StationText), this), 0, 0);
@@ -98,7 +109,10 @@ TMultiSensorExportForm::TMultiSensorExportForm(QWidget* owner, int workspace, co
     grid->addWidget(new QLabel(LangText(ToText), this), 5, 0);
     grid->addWidget(endDate, 5, 1);
     grid->addWidget(endTime, 5, 2);
-    grid->addWidget(excelButton, 6, 3);
+    grid->addWidget(new QLabel(LangText(ExportFormatText), this), 6, 0);
+    grid->addWidget(formatList, 6, 1);
+    grid->addWidget(fileButton, 6, 2);
+    grid->addWidget(excelButton, 7, 2);
     grid->setColumnStretch(3, 1);
     for (QLabel* label : findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
         label->setObjectName(QStringLiteral("Label%1").arg(grid->indexOf(label)));
@@ -107,6 +121,7 @@ TMultiSensorExportForm::TMultiSensorExportForm(QWidget* owner, int workspace, co
     connect(upButton, &QPushButton::clicked, this, [this] { MoveSelectedSensor(-1); });
     connect(downButton, &QPushButton::clicked, this, [this] { MoveSelectedSensor(1); });
     connect(excelButton, &QPushButton::clicked, this, &TMultiSensorExportForm::ExportExcelClick);
+    connect(fileButton, &QPushButton::clicked, this, &TMultiSensorExportForm::ExportFileClick);
 
     FillStations();
     SelectStation(station);
@@ -182,7 +197,7 @@ void TMultiSensorExportForm::ExportExcelClick()
     const QStringList sensors = CheckedSensors();
     if (station.isEmpty() || sensors.isEmpty())
         return;
-    QString path = AskFileName();
+    QString path = AskFileName(true);
     if (path.isEmpty())
         return;
     if (!path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive))
@@ -194,6 +209,23 @@ void TMultiSensorExportForm::ExportExcelClick()
         ShowMessage(error);
     else
         OpenExportedWorkbook(path);
+}
+
+void TMultiSensorExportForm::ExportFileClick()
+{
+    const QString station = stationList->currentData().toString();
+    const QStringList sensors = CheckedSensors();
+    if (station.isEmpty() || sensors.isEmpty())
+        return;
+    const QString path = AskFileName(false);
+    if (path.isEmpty())
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const QString error =
+        ExportStationSensorsToText(workspace, station, sensors, path, formatList->currentIndex() + 1, Start(), End());
+    QApplication::restoreOverrideCursor();
+    if (!error.isEmpty())
+        ShowMessage(error);
 }
 
 const TTreeNode* TMultiSensorExportForm::DraggedNode(const QDropEvent* event)

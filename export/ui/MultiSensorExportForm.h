@@ -2,7 +2,7 @@
 
 // The multi-column export window: a station of the workspace, its sensors checked and put in
 // order, and a time range, exported side by side into a workbook that then opens in the
-// desktop's spreadsheet program.
+// desktop's spreadsheet program, or into a text file in the printable or spreadsheet layout.
 
 #include <QWidget>
 #include <functional>
@@ -18,14 +18,16 @@ public:
     // Lists the stations of the workspace and selects station (or the first one).
     TMultiSensorExportForm(QWidget* owner, int workspace, const QString& station);
 
-    // Asks for the workbook's file name; empty cancels. Replaceable for tests.
-    std::function<QString()> AskFileName;
+    // Asks for the file name of a workbook (true) or a text file; empty cancels. Replaceable for
+    // tests.
+    std::function<QString(bool workbook)> AskFileName;
 
     void SelectStation(const QString& number);
     // The checked sensors' numbers in list order.
     QStringList CheckedSensors() const;
     void MoveSelectedSensor(int step);
     void ExportExcelClick();
+    void ExportFileClick();
     // A station node of this window's workspace dropped on it becomes the station; false for any
     // other node.
     bool AcceptsDrop(const TTreeNode* node) const;
@@ -45,6 +47,7 @@ private:
 
     int workspace;
     QComboBox* stationList;
+    QComboBox* formatList;
     QListWidget* sensorList;
     QDateEdit* startDate;
     QTimeEdit* startTime;

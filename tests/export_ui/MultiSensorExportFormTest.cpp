@@ -14,6 +14,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QFile>
 #include <QUrl>
 
 using namespace seriestest;
@@ -106,7 +107,7 @@ TEST_F(MultiSensorExportFormTest, ExportWritesTheWorkbookAndOpensIt)
     WriteStoreRows(ws.StationFolder(alpha), "0001", {{t, 1.5, 0}}, 0);
     form->SelectStation(alpha);
     QTemporaryDir out;
-    form->AskFileName = [&] { return out.filePath("werte"); };
+    form->AskFileName = [&](bool) { return out.filePath("werte"); };
     TUrlRecorder recorder;
     QDesktopServices::setUrlHandler("file", &recorder, "Open");
     form->findChild<QPushButton*>("ExportExcelButton")->click();
@@ -117,13 +118,36 @@ TEST_F(MultiSensorExportFormTest, ExportWritesTheWorkbookAndOpensIt)
     EXPECT_TRUE(QFile::exists(out.filePath("werte.xlsx")));
 
     // A failed export says why and opens nothing.
-    form->AskFileName = [&] { return out.filePath("missing/werte.xlsx"); };
+    form->AskFileName = [&](bool) { return out.filePath("missing/werte.xlsx"); };
     QDesktopServices::setUrlHandler("file", &recorder, "Open");
     form->findChild<QPushButton*>("ExportExcelButton")->click();
     QDesktopServices::unsetUrlHandler("file");
     EXPECT_EQ(recorder.Opened.size(), 1);
     ASSERT_EQ(messages.Messages().size(), 1);
     EXPECT_TRUE(messages.Messages()[0].contains("missing/werte.xlsx"));
+}
+
+TEST_F(MultiSensorExportFormTest, ExportFileWritesTheChosenLayout)
+{
+    const QString alpha = "0000000001";
+    for (const char* sensor : {"0001", "0002"})
+        ASSERT_TRUE(CreateSensorDataStore(ws.StationFolder(alpha), sensor, 0));
+    const QDate today = QDate::currentDate();
+    WriteStoreRows(ws.StationFolder(alpha), "0001", {{At(today.year(), today.month(), today.day(), 6), 1.5, 0}}, 0);
+    form->SelectStation(alpha);
+    form->findChild<QComboBox*>("FormatList")->setCurrentIndex(1);
+    QTemporaryDir out;
+    bool askedWorkbook = true;
+    form->AskFileName = [&](bool workbook) {
+        askedWorkbook = workbook;
+        return out.filePath("werte.csv");
+    };
+    form->findChild<QPushButton*>("ExportFileButton")->click();
+    EXPECT_FALSE(askedWorkbook);
+    EXPECT_EQ(messages.Messages(), QStringList());
+    QFile file(out.filePath("werte.csv"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("\"Date\",\"Time\",\"Pegel\",\"\",\"Temperatur\",\"\""));
 }
 
 #include "MultiSensorExportFormTest.moc"
