@@ -24,6 +24,7 @@
 #include "evaluation/statistics/PeriodStatisticService.h"
 #include "evaluation/statistics/RangeStatisticService.h"
 #include "evaluation/ui/GraphEvaluations.h"
+#include "export/ui/MultiSensorExportForm.h"
 #include "graph/ui/GraphEditorBox.h"
 #include "graph/ui/GraphWindowService.h"
 #include "intake/formula/FormulaCheckService.h"
@@ -77,6 +78,7 @@ void RegisterProgramParts()
     RegisterCommandScripts(true);
     RegisterAliveForm();
     RegisterCurrentValueForm();
+    RegisterMultiSensorExportForm();
 }
 
 void StartProgramServices()

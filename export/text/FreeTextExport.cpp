@@ -13,6 +13,7 @@
 #include "export/engine/ExportTemplates.h"
 #include "export/engine/ExportTextFile.h"
 #include "export/engine/ExportTextFormats.h"
+#include "export/text/ExportPeriods.h"
 #include "platform/table/Table.h"
 
 #include <QDate>
@@ -244,46 +245,19 @@ QString ExportSingleValues(TSensorData& data, double start, double& end, TFreeTe
     return {};
 }
 
-double AggregateOf(const TPeriodStatistic& stat, int sourceType)
-{
-    switch (sourceType) {
-    case esWeightedMean:
-        return stat.WeightedMean;
-    case esSum:
-        return stat.Total;
-    default:
-        return stat.Mean;
-    }
-}
-
 QString ExportAggregates(TSensorData& data, double start, double end, int rule, const TExportInfo& info,
                          TFreeTextWriter& writer)
 {
-    const int kind = info.ValueType;
-    double period = kind == evDailyValues ? WholePart(start) : kind == evMonthlyValues ? FirstDayOfMonth(start)
-                                                                                        : FirstDayOfYear(start);
-    const double limit = kind == evDailyValues ? WholePart(end) : kind == evMonthlyValues ? FirstDayOfMonth(end)
-                                                                                           : FirstDayOfYear(end);
+    const TExportPeriods periods{info.ValueType, info.SourceType};
+    const double limit = periods.PeriodOf(end);
     const bool valueLines = writer.AnyValueField();
-    while (period < limit) {
-        TPeriodStatistic stat;
-        TPeriodExtremes ext;
-        if (kind == evDailyValues)
-            ReadDayStatistic(data, stat, ext, period, rule);
-        else if (kind == evMonthlyValues)
-            CalcMonthStatistic(data, info.SourceType, stat, period, ext, rule, nullptr);
-        else
-            CalcYearStatistic(data, info.SourceType, ProgramOptions.Year_MonthOffset, period, stat, ext, rule,
-                              nullptr);
+    for (double period = periods.PeriodOf(start); period < limit; period = periods.Next(period)) {
+        const TPeriodStatistic stat = periods.Statistic(data, period, rule);
         const std::uint16_t flags = stat.Flags == sfComplete ? 0 : vfNoValueAtTime;
         if (valueLines && stat.Flags != sfNoData) {
-            if (QString error = writer.WriteValue(period, AggregateOf(stat, info.SourceType), flags, false);
-                !error.isEmpty())
+            if (QString error = writer.WriteValue(period, periods.Aggregate(stat), flags, false); !error.isEmpty())
                 return error;
         }
-        period = RoundToMilliseconds(kind == evDailyValues     ? period + 1
-                                     : kind == evMonthlyValues ? NextMonthSameDay(period)
-                                                               : NextYearSameDay(period));
     }
     return {};
 }

@@ -1,0 +1,111 @@
+#include "export/sheets/SheetExports.h"
+
+#include "core/base/DateHelpers.h"
+#include "core/base/LangTexts.h"
+#include "core/series/SensorDataUnit.h"
+#include "core/stations/StationRecords.h"
+#include "export/engine/ExportInfo.h"
+#include "export/engine/ExportRange.h"
+#include "export/sheets/SideBySideCursors.h"
+#include "export/text/ExportPeriods.h"
+#include "platform/sheet/Workbook.h"
+#include "platform/table/Table.h"
+
+namespace {
+
+constexpr double OneSecond = 1.0 / 86400;
+constexpr double NoEnd = 500000.0;
+constexpr int TextDateTime = 956;
+constexpr int TextWorkbookNotWritten = 9980;
+
+TSheetCell ValueCell(double value, std::uint16_t flags, const TSsParameter& p)
+{
+    if (flags & vfNoValue)
+        return TSheetCell::TextOf(QStringLiteral("---"));
+    return TSheetCell::NumberOf(value, ExportDecimals(p));
+}
+
+void WriteSingleValues(TWorkbookWriter& book, TSensorData& data, const TSsParameter& p, double start, double end)
+{
+    data.Locate(start + OneSecond);
+    for (int row = 0; ValueNotAfter(data, end); ++row) {
+        book.WriteRow(row, {TSheetCell::DateTimeOf(data.CurTime), ValueCell(data.CurValue, data.CurFlags, p)});
+        data.MoveBy(1);
+    }
+}
+
+void WritePeriods(TWorkbookWriter& book, TSensorData& data, const TExportPeriods& periods, const TSsParameter& p,
+                  double start, double end)
+{
+    const double limit = periods.PeriodOf(end);
+    int row = 0;
+    for (double period = periods.PeriodOf(start); period < limit; period = periods.Next(period), ++row) {
+        const TPeriodStatistic stat = periods.Statistic(data, period, p.Tolerance);
+        // A period without any value has no figure; zero would read as a measured one.
+        const std::uint16_t flags = stat.Flags == sfNoData ? vfNoValue : 0;
+        book.WriteRow(row, {TSheetCell::DateOf(period), ValueCell(periods.Aggregate(stat), flags, p)});
+    }
+}
+
+void WriteSideBySide(TWorkbookWriter& book, const std::vector<TSheetSensor>& sensors, double start, double end)
+{
+    TSheetRow heading{TSheetCell::TextOf(LangText(TextDateTime))};
+    for (const TSheetSensor& s : sensors)
+        heading.push_back(TSheetCell::TextOf(s.Parameter->Name.trimmed()));
+    book.WriteRow(0, heading);
+
+    TSideBySideCursors cursors(sensors);
+    cursors.Position(start);
+    const double last = end == 0 ? NoEnd : end;
+    for (int row = 1; cursors.RowNotAfter(last); ++row, cursors.Step()) {
+        TSheetRow cells{TSheetCell::DateTimeOf(cursors.First().CurTime)};
+        for (size_t i = 0; i < sensors.size(); ++i) {
+            // A sensor whose values ended before the first one's keeps its cells empty rather than
+            // repeating its last value.
+            const TSensorData& data = *sensors[i].Data;
+            cells.push_back(cursors.HasValue(i) ? ValueCell(data.CurValue, data.CurFlags, *sensors[i].Parameter)
+                                                : TSheetCell{});
+        }
+        book.WriteRow(row, cells);
+    }
+}
+
+// Runs write on a new workbook at path and finishes it; errors of the series and of the file end
+// the export with their text.
+template <class F>
+QString WriteWorkbook(const QString& path, F write)
+{
+    TWorkbookWriter book;
+    QString error = book.Open(path);
+    if (error.isEmpty()) {
+        try {
+            write(book);
+            error = book.Commit();
+        } catch (const EDatabaseError& e) {
+            error = e.Message();
+        } catch (const ESensorStoreError& e) {
+            error = e.Message();
+        }
+    }
+    return error.isEmpty() ? QString() : LangText2(TextWorkbookNotWritten, path, error);
+}
+
+} // namespace
+
+QString ExportSensorToExcel(TSensorData& data, int valueType, int subType, const TSsParameter& p, double start,
+                            double end, const QString& path)
+{
+    return WriteWorkbook(path, [&](TWorkbookWriter& book) {
+        if (valueType == evSingleValues)
+            WriteSingleValues(book, data, p, start, end);
+        else
+            WritePeriods(book, data, TExportPeriods{valueType, subType}, p, start, end);
+    });
+}
+
+QString ExportSensorsToExcel(const std::vector<TSheetSensor>& sensors, double start, double end, const QString& path)
+{
+    if (QString error = SideBySideCountError(sensors.size()); !error.isEmpty())
+        return error;
+    return WriteWorkbook(path, [&](TWorkbookWriter& book) { WriteSideBySide(book, sensors, start, end); });
+}

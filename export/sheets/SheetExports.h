@@ -1,0 +1,39 @@
+#pragma once
+
+// Sensor values as spreadsheet workbooks (.xlsx) for the user to look at: one sensor's single
+// values or day, month or year figures, or several sensors side by side. Times are date cells,
+// values number cells in the sensor's format ("0.00" for two decimals), an invalid value the text
+// "---". Each function returns the error text, empty on success; the workbook file is then
+// complete, and on an error it is absent (an older file of that name stays).
+
+#include "export/sheets/SideBySideCursors.h"
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+class TSensorData;
+struct TSsParameter;
+
+// One sensor in two columns from row 1, no heading: single values after start (from start + 1 s)
+// up to end with their times, or (valueType evDailyValues, evMonthlyValues, evYearlyValues) one
+// row per period with its start date and the mean, weighted mean or total (subType).
+QString ExportSensorToExcel(TSensorData& data, int valueType, int subType, const TSsParameter& p, double start,
+                            double end, const QString& path);
+
+// Several sensors side by side: row 1 "Date / Time" and the sensors' names, then one row per
+// value of the first sensor after start up to end (0: no end) with the first sensor's time and
+// every sensor's current value; every cursor then steps one value. The sensors are thus matched by
+// position, not by time. Monitoring columns of one table all read the first column's row.
+QString ExportSensorsToExcel(const std::vector<TSheetSensor>& sensors, double start, double end,
+                             const QString& path);
+
+// The listed sensors of one station side by side (parameters from the station's sensor table,
+// each sensor's series as its record says), through ExportSensorsToExcel.
+QString ExportStationSensorsToExcel(int workspace, const QString& station, const QStringList& sensors, double start,
+                                    double end, const QString& path);
+
+// The same sensors as a text file in one of the log layouts, through ExportSensorsToText; a
+// sensor whose number is a sonde parameter's is headed by that parameter's short name.
+QString ExportStationSensorsToText(int workspace, const QString& station, const QStringList& sensors,
+                                   const QString& path, int layout, double start, double end);

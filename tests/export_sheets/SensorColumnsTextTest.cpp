@@ -1,0 +1,94 @@
+#include "core/base/ProgramOptions.h"
+#include "core/stations/StationRecords.h"
+#include "export/sheets/SensorColumnsText.h"
+#include "tests/support/TestSensorStore.h"
+#include "tests/support/TestSupport.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace seriestest;
+
+namespace {
+
+// Two sensors A (one decimal, 30 has quality code 48) and B (a sonde parameter, two decimals,
+// shorter series), written in each layout with day-month-year dates and ":" times.
+class SensorColumnsText : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        saved = ProgramOptions;
+        ProgramOptions.DateOrder = 2;
+        ProgramOptions.YearDigits = 4;
+        ProgramOptions.DateSeparator = 3;
+        ProgramOptions.TimeSeparator = 2;
+        ProgramOptions.MonitoringInterval = 5;
+        ProgramOptions.Radix = 1;
+        a.Write({{At(2005, 3, 1, 1), 1.25, 0}, {At(2005, 3, 1, 2), 22.5, 0x30}, {At(2005, 3, 1, 3), -3, 0}}, 0);
+        b.Write({{At(2005, 3, 1, 1), 7, 0}, {At(2005, 3, 1, 2), 8.125, 0}}, 0);
+        pa.Name = "Level [cm]";
+        pa.Unit = " cm ";
+        pa.Decimals = 1;
+        pb.Name = "Temperature";
+        pb.Unit = "C";
+        pb.Decimals = 2;
+    }
+    void TearDown() override { ProgramOptions = saved; }
+
+    std::string Export(int layout, double end)
+    {
+        auto da = a.Open(), db = b.Open();
+        const QString path = out.filePath("columns.txt");
+        const QString error =
+            ExportSensorsToText({{da.get(), &pa}, {db.get(), &pb}}, {QString(), "Temp[sonde]"}, At(2005, 3, 1), end,
+                                layout, path);
+        if (!error.isEmpty())
+            return "<error: " + error.toStdString() + ">";
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : "<missing>";
+    }
+
+    TProgramOptions saved;
+    TTestStore a, b;
+    TSsParameter pa, pb;
+    QTemporaryDir out;
+};
+
+// Layout 1 to the last stored time (end 0), the others to 02:00.
+TEST_F(SensorColumnsText, LayoutsMatchTheirGoldenFiles)
+{
+    for (int layout = 1; layout <= 4; ++layout) {
+        QFile golden(TestDataPath(QStringLiteral("export_sheets/layout%1.txt").arg(layout)));
+        ASSERT_TRUE(golden.open(QIODevice::ReadOnly)) << golden.fileName().toStdString();
+        EXPECT_EQ(Export(layout, layout == 1 ? 0 : At(2005, 3, 1, 2)), golden.readAll().toStdString())
+            << "layout " << layout;
+    }
+}
+
+TEST_F(SensorColumnsText, OnlyThePrintableLayoutFollowsTheRadixSetting)
+{
+    ProgramOptions.Radix = 2;
+    EXPECT_NE(Export(1, 0).find("010000       1,3   7,00 \r\n"), std::string::npos);
+    EXPECT_NE(Export(3, 0).find(";1.3 ;7.00 \r\n"), std::string::npos);
+}
+
+TEST_F(SensorColumnsText, AFailedExportKeepsTheOlderFile)
+{
+    const QString path = out.filePath("columns.txt");
+    {
+        QFile older(path);
+        ASSERT_TRUE(older.open(QIODevice::WriteOnly));
+        older.write("older");
+    }
+    auto da = a.Open();
+    std::vector<TSheetSensor> tooMany(52, TSheetSensor{da.get(), &pa});
+    EXPECT_FALSE(ExportSensorsToText(tooMany, {}, 0, 0, 1, path).isEmpty());
+    // The older file stands where the target's folder would have to be.
+    EXPECT_FALSE(ExportSensorsToText({{da.get(), &pa}}, {}, 0, 0, 1, path + "/inner.txt").isEmpty());
+    QFile older(path);
+    ASSERT_TRUE(older.open(QIODevice::ReadOnly));
+    EXPECT_EQ(older.readAll(), "older");
+}
+
+} // namespace
