@@ -321,7 +321,7 @@ bool RunScriptConfiguration(const TScriptConfigRun& run)
     }
     TConfigLog log(run);
     const std::unique_ptr<TScriptEngine> engine = CreateScriptEngine();
-    const QString workspacePath = ValidWorkspace(run.Workspace) ? WorkspacePaths[size_t(run.Workspace)] : QString();
+    const QString workspacePath = WorkspaceFolder(run.Workspace);
     auto context = std::make_shared<TScriptContext>(run.Workspace, workspacePath, nullptr, QString());
     context->Unattended = run.JobIndex >= 0;
     TOutputTarget target;

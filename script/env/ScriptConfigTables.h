@@ -37,6 +37,9 @@ struct TScriptConfiguration {
 // The three-digit form of a configuration index.
 QString ScriptConfigIndexText(int index);
 
+// Creates SCR_CFG in the workspace folder when it is missing; false when it cannot.
+bool EnsureScriptConfigTable(const QString& folder);
+
 enum class TScriptConfigRead { Read, Missing, Failed };
 
 // Reads configuration index of the workspace. Missing: SCR_CFG has no row of that index.
@@ -44,6 +47,17 @@ enum class TScriptConfigRead { Read, Missing, Failed };
 // when showMessages).
 TScriptConfigRead ReadScriptConfiguration(int workspace, int index, TScriptConfiguration& config, bool showMessages,
                                           QString& failedTable);
+
+// How many scripts one configuration holds.
+constexpr int MaxConfigScripts = 100;
+
+// Stores config (the configuration window's OK): a config without Index is new and gets the first
+// free index, its row and its two tables; an existing one has its row changed. The script and
+// sensor tables are rewritten only when they changed. False with the message in error when
+// nothing or not all could be stored: too many scripts, every index in use, a table that cannot
+// be opened.
+bool SaveScriptConfiguration(int workspace, TScriptConfiguration& config, bool scriptsChanged, bool sensorsChanged,
+                             QString& error);
 
 // One execution target of the workspace-wide modes.
 struct TScriptConfigTarget {

@@ -4,11 +4,10 @@
 #include "core/base/MessageService.h"
 #include "core/base/ProgramState.h"
 #include "core/base/Services.h"
-#include "core/db/DatabaseUtils.h"
 #include "core/db/WorkspaceRows.h"
-#include "core/db/WorkspaceTables.h"
 #include "core/ui/DayDates.h"
 #include "script/env/ScriptConfigRuns.h"
+#include "script/env/ScriptConfigTables.h"
 #include "shell/ui/NamedControl.h"
 
 #include <QApplication>
@@ -29,19 +28,6 @@ constexpr int EndText = 52;
 constexpr int OkText = 46;
 constexpr int CancelText = 47;
 constexpr int TableNotAccessibleText = 485;
-
-// Creating replaces a table, so only a missing one is created.
-bool CreateMissingConfigTable(const QString& folder)
-{
-    if (StoredFileExists(folder, QStringLiteral("SCR_CFG.DB")))
-        return true;
-    try {
-        return CreateScriptConfigTable(folder);
-    } catch (const std::exception& error) {
-        LogProgramLine(QStringLiteral("SCR_CFG of %1 not created: %2").arg(folder, QString::fromUtf8(error.what())));
-        return false;
-    }
-}
 
 TDateTime Combined(const QDateEdit* date, const QTimeEdit* clock)
 {
@@ -90,8 +76,8 @@ TExecuteConfigForm::TExecuteConfigForm(int workspace, QWidget* parent)
 bool TExecuteConfigForm::LoadConfigurations()
 {
     ConfigBox->clear();
-    const QString folder = ValidWorkspace(Workspace) ? WorkspacePaths[size_t(Workspace)] : QString();
-    if (folder.isEmpty() || !CreateMissingConfigTable(folder)) {
+    const QString folder = WorkspaceFolder(Workspace);
+    if (folder.isEmpty() || !EnsureScriptConfigTable(folder)) {
         ShowMessage(LangText1(TableNotAccessibleText, folder + QStringLiteral("SCR_CFG")));
         return false;
     }

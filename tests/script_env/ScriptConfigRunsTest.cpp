@@ -254,3 +254,68 @@ TEST(ScriptScramblerTest, ScrambledTextsComeBackUnchanged)
     EXPECT_THROW(UnscrambleScriptText("?%&#@x1\r\nabc"), std::invalid_argument);
     EXPECT_EQ(PlainScriptText("plain"), "plain");
 }
+
+TEST_F(ScriptConfigRunsTest, SavedConfigurationsGetTheFirstFreeIndexAndKeepUnchangedLists)
+{
+    QFile::remove(ws.WorkspaceFolder() + "SCR_CFG.DB");  // an empty workspace
+    TScriptConfiguration config;
+    config.Name = "  Nacht  ";
+    config.Mode = scmEverySensor;
+    config.Scripts = {{"/s/a.pas", "/out", "#N.txt", "/ftp", true}, {"/s/b.pas", "", "", "", false}};
+    config.Sensors = {"0000000001/0001"};
+    QString error;
+    ASSERT_TRUE(SaveScriptConfiguration(1, config, true, true, error)) << error.toStdString();
+    EXPECT_EQ(config.Index, "000");
+
+    TScriptConfiguration read;
+    QString failed;
+    ASSERT_EQ(ReadScriptConfiguration(1, 0, read, false, failed), TScriptConfigRead::Read);
+    EXPECT_EQ(read.Name, "Nacht");
+    EXPECT_EQ(read.Mode, scmEverySensor);
+    ASSERT_EQ(read.Scripts.size(), 2);
+    EXPECT_EQ(read.Scripts[0].OutputName, "#N.txt");
+    EXPECT_EQ(read.Scripts[0].FtpPath, "/ftp");
+    EXPECT_TRUE(read.Scripts[0].Replace);
+    EXPECT_EQ(read.Sensors, QStringList{"0000000001/0001"});
+
+    // Lists not marked changed stay as stored, whatever the window holds.
+    read.Name = "Tag";
+    read.Scripts.clear();
+    read.Sensors.clear();
+    ASSERT_TRUE(SaveScriptConfiguration(1, read, false, false, error));
+    ASSERT_EQ(ReadScriptConfiguration(1, 0, read, false, failed), TScriptConfigRead::Read);
+    EXPECT_EQ(read.Name, "Tag");
+    EXPECT_EQ(read.Scripts.size(), 2);
+    EXPECT_EQ(read.Sensors.size(), 1);
+
+    TScriptConfiguration second;
+    second.Name = "Zweite";
+    ASSERT_TRUE(SaveScriptConfiguration(1, second, false, false, error));
+    EXPECT_EQ(second.Index, "001");
+}
+
+TEST_F(ScriptConfigRunsTest, SavesBeyondTheTablesRoomAreRefused)
+{
+    TScriptConfiguration config;
+    config.Name = "Voll";
+    config.Scripts.resize(MaxConfigScripts + 1);
+    QString error;
+    EXPECT_FALSE(SaveScriptConfiguration(1, config, true, false, error));
+    EXPECT_TRUE(error.contains("100"));
+    EXPECT_TRUE(config.Index.isEmpty());
+
+    auto table = OpenWorkspaceTable(ws.WorkspaceFolder(), "SCR_CFG", 1);
+    table->StartTransaction();
+    for (int i = 0; i <= 999; ++i) {
+        table->Append();
+        table->FieldByName("INDEX").SetAsString(ScriptConfigIndexText(i));
+        table->Post();
+    }
+    table->Commit();
+    table.reset();
+    config.Scripts.clear();
+    error.clear();
+    EXPECT_FALSE(SaveScriptConfiguration(1, config, true, true, error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_TRUE(config.Index.isEmpty());
+}
