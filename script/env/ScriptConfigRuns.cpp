@@ -28,7 +28,7 @@ constexpr int OutputNameMaxLength = 255;
 // log (entry line, message) for a job.
 class TConfigLog {
 public:
-    TConfigLog(const TScriptConfigRun& run) : Run(run), LogPath(ScriptConfigLogPath(run.JobIndex, run.ConfigIndex)) {}
+    explicit TConfigLog(const TScriptConfigRun& run) : Run(run), LogPath(ScriptConfigLogPath(run.JobIndex, run.ConfigIndex)) {}
 
     void Write(const QString& scriptFile, const QString& message)
     {

@@ -1,5 +1,6 @@
 #include "script/ui/ExecuteConfigForm.h"
 
+#include "core/base/DisplayDates.h"
 #include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
 #include "core/base/ProgramState.h"
@@ -47,7 +48,7 @@ TExecuteConfigForm::TExecuteConfigForm(int workspace, QWidget* parent)
     const QDate today = QDate::currentDate();
     for (QDateEdit* date : {StartDate, EndDate}) {
         date->setCalendarPopup(true);
-        date->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+        date->setDisplayFormat(DisplayDateFormat());
     }
     StartDate->setDate(today);
     EndDate->setDate(today.addDays(1));
