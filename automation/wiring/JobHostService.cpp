@@ -1,5 +1,6 @@
 #include "automation/wiring/JobHostService.h"
 
+#include "automation/jobs/JobScheduler.h"
 #include "automation/jobs/JobServices.h"
 #include "core/base/MessageService.h"
 #include "comm/polling/AzaConfig.h"
@@ -7,6 +8,7 @@
 #include "core/base/StationNumbers.h"
 #include "intake/pool/RawPoolConversion.h"
 #include "platform/table/Table.h"
+#include "script/env/ScriptConfigRuns.h"
 #include "shell/Heartbeat.h"
 #include "shell/ShellState.h"
 #include "shell/admin/RedundantSensorCheck.h"
@@ -18,15 +20,21 @@ namespace {
 
 class TJobHostService : public IJobHostService {
 public:
-    bool RunScriptConfiguration(int workspace, int configIndex, int, TDateTime, TDateTime) override
+    // A script job runs its stored configuration unattended; jobIndex is the job's own index,
+    // which names its log file.
+    bool RunScriptConfiguration(int workspace, int jobIndex, int scriptConfig, TDateTime start,
+                                TDateTime end) override
     {
-        // Stored script run configurations do not exist yet: the job must fail visibly, never
-        // pass as done.
-        LogProgramLine(QStringLiteral("Script job: workspace %1, script run configuration %2 cannot be run; "
-                                      "script run configurations are not available")
-                           .arg(workspace)
-                           .arg(configIndex));
-        return false;
+        TScriptConfigRun run;
+        run.Workspace = workspace;
+        run.ConfigIndex = scriptConfig;
+        run.JobIndex = jobIndex;
+        if (JobScheduler)
+            if (const TJob* job = JobScheduler->FindJob(jkScript, jobIndex))
+                run.JobName = job->Name;
+        run.Start = start;
+        run.End = end;
+        return ::RunScriptConfiguration(run);
     }
 
     // Converts the files polling jobs left in the workspace's pool. Unattended, so it never shows

@@ -5,6 +5,7 @@
 #include "script/engine/hostlib/HostPaths.h"
 #include "script/env/ScriptIncludes.h"
 #include "script/env/ScriptRuns.h"
+#include "script/env/ScriptScrambler.h"
 
 bool RunPluginScript(const TPluginScript& plugin, QStringList& messages, QString& resultText)
 {
@@ -22,8 +23,13 @@ bool RunPluginScript(const TPluginScript& plugin, QStringList& messages, QString
         context->SetVariable(name, value);
     }
     const std::unique_ptr<TScriptEngine> engine = CreateScriptEngine();
-    const std::unique_ptr<TProgramRun> program =
-        CompileScript({plugin.Workspace, workspacePath, nullptr}, text, &messages, *engine, std::move(context));
+    std::unique_ptr<TProgramRun> program;
+    try {
+        program = CompileScript({plugin.Workspace, workspacePath, nullptr}, PlainScriptText(text), &messages, *engine,
+                                std::move(context));
+    } catch (const std::exception& error) {
+        messages.append(QString::fromStdString(error.what()));
+    }
     if (!program || !messages.isEmpty()) {
         return false;
     }

@@ -6,6 +6,7 @@
 #include "script/engine/runtime/InternalFunctions.h"
 #include "script/env/ScriptIncludes.h"
 #include "script/env/ScriptRegistration.h"
+#include "script/env/ScriptScrambler.h"
 
 #include <QFileInfo>
 
@@ -157,7 +158,7 @@ bool RunScriptText(const TScriptSite& site, const QString& source, QStringList& 
         auto context = options.Context ? options.Context
                                        : std::make_shared<TScriptContext>(site.Workspace, site.WorkspacePath,
                                                                           site.GraphWindow, QString());
-        program = CompileScript(site, source, &messages, *engine, std::move(context));
+        program = CompileScript(site, PlainScriptText(source), &messages, *engine, std::move(context));
         if (!program || !messages.isEmpty()) {
             return false;
         }

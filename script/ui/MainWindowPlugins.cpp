@@ -1,4 +1,5 @@
 #include "script/ui/MainWindowPlugins.h"
+#include "script/ui/ExecuteConfigForm.h"
 
 #include "core/base/DateHelpers.h"
 #include "core/base/MessageService.h"
@@ -135,4 +136,5 @@ void RegisterScriptWindows(bool on)
     static TMainWindowPlugins plugins;
     ScriptDialogService::Register(on ? &boxes : nullptr);
     TService<IPluginService>::Register(on ? &plugins : nullptr);
+    RegisterExecuteConfigWindow(on);
 }

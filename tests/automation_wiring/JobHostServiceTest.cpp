@@ -45,12 +45,12 @@ TEST_F(JobHostServiceTest, GraphWindowsAreRefreshedThroughTheirServiceWhenThereI
     EXPECT_EQ(graphs.refreshes, 1);
 }
 
-TEST_F(JobHostServiceTest, MissingScriptConfigurationsFailInTheLogNeverSilently)
+TEST_F(JobHostServiceTest, ScriptJobsOfAWorkspaceWithoutTablesFailInTheLogNeverSilently)
 {
     EXPECT_FALSE(Host().RunScriptConfiguration(3, 7, 1, 0, 0));
     ASSERT_EQ(logLines.size(), 1);
     EXPECT_TRUE(logLines[0].contains(QStringLiteral("workspace 3")));
-    EXPECT_TRUE(logLines[0].contains(QStringLiteral("configuration 7")));
+    EXPECT_TRUE(logLines[0].contains(QStringLiteral("configuration 001")));
 
     Host().RunRawDataConversion(4, true); // no such workspace: no pool, nothing to convert
     EXPECT_FALSE(Host().CheckRedundantSensors(4, 1));

@@ -2,6 +2,7 @@
 // and failures as "-" results that never count as success.
 
 #include "script/env/ImportScripts.h"
+#include "script/env/ScriptScrambler.h"
 #include "tests/script_env/ContextVarFunction.h"
 
 #include <QFile>
@@ -50,6 +51,9 @@ TEST_F(ImportScriptsTest, FailedImportScriptsGiveAMinusResultAndNoSuccess)
     QString result;
     EXPECT_FALSE(service.RunImportScript("/in/a.txt", dir.filePath("none.pas"), 1, true, {}, result));
     EXPECT_EQ(result, "-Cannot open file " + dir.filePath("none.pas"));
+    EXPECT_TRUE(service.RunImportScript("/in/a.txt", Script(ScrambleScriptText("Print('plain')", 9, 9).toUtf8()), 1,
+                                        true, {}, result));
+    EXPECT_EQ(result, "plain");
 }
 
 TEST_F(ImportScriptsTest, TheImportedSensorsScriptGetsEveryKey)

@@ -7,6 +7,7 @@
 #include "script/env/ScriptIncludes.h"
 #include "script/env/ScriptRegistration.h"
 #include "script/env/ScriptRuns.h"
+#include "script/env/ScriptScrambler.h"
 #include "script/env/ScriptServices.h"
 
 #include <QDir>
@@ -151,6 +152,14 @@ TEST_F(ScriptRunsTest, FileRunsAndUnreadableFilesFail)
         EXPECT_FALSE(RunScriptFile({}, name, messages, result));
         EXPECT_EQ(messages, QStringList{"Cannot open file " + name});
     }
+    // Protected files run as their plain text; one with a broken header fails with its reason.
+    Write("protected.pas", ScrambleScriptText("Print('from protected file')", 5, 0).toUtf8());
+    messages.clear();
+    EXPECT_TRUE(RunScriptFile({}, dir.filePath("protected.pas"), messages, result));
+    EXPECT_EQ(result.Text, "from protected file");
+    Write("broken.pas", "?%&#@a0\r\nPrint('x')");
+    EXPECT_FALSE(RunScriptFile({}, dir.filePath("broken.pas"), messages, result));
+    EXPECT_EQ(messages, QStringList{"'a' is not a valid integer value"});
 }
 
 TEST_F(ScriptRunsTest, ATimeOutStopsTheRunAsAFailure)

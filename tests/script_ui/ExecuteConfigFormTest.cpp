@@ -1,0 +1,91 @@
+// The execute dialog offscreen: it lists the workspace's configurations, runs the chosen one over
+// the chosen range on OK, stays open, and is reached through the main window's window list.
+
+#include "core/base/Services.h"
+#include "core/db/WorkspaceRows.h"
+#include "core/db/WorkspaceTables.h"
+#include "platform/table/Table.h"
+#include "script/ui/ExecuteConfigForm.h"
+#include "tests/core/WorkspaceFixture.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFile>
+#include <QPushButton>
+#include <QTimeEdit>
+#include <gtest/gtest.h>
+
+namespace {
+
+class ExecuteConfigFormTest : public ::testing::Test {
+protected:
+    TWorkspaceFixture ws;
+
+    void AddConfig(const QString& name, const QString& index, const QString& scriptText, const QString& output)
+    {
+        const QString script = ws.ProgramFolder() + "/" + index + ".pas";
+        QFile file(script);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(scriptText.toUtf8());
+        file.close();
+        ASSERT_TRUE(CreateScriptListTable(ws.WorkspaceFolder(), index));
+        ASSERT_TRUE(CreateScriptSensorTable(ws.WorkspaceFolder(), index));
+        auto config = OpenWorkspaceTable(ws.WorkspaceFolder(), "SCR_CFG", 1);
+        config->Append();
+        config->FieldByName("NAME").SetAsString(name);
+        config->FieldByName("INDEX").SetAsString(index);
+        config->FieldByName("MODUS").SetAsInteger(6);
+        config->Post();
+        auto list = OpenWorkspaceTable(ws.WorkspaceFolder(), "SCLST" + index, 1);
+        list->Append();
+        list->FieldByName("SC_FILE").SetAsString(script);
+        list->FieldByName("OUT_PATH").SetAsString(ws.ProgramFolder());
+        list->FieldByName("OUTFNAME").SetAsString(output);
+        list->Post();
+    }
+    QString Output(const QString& name) const
+    {
+        QFile file(ws.ProgramFolder() + "/" + name);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QStringLiteral("<none>");
+    }
+};
+
+}  // namespace
+
+TEST_F(ExecuteConfigFormTest, OkRunsTheChosenConfigurationAndStaysOpen)
+{
+    TMessageCapture messages;
+    TExecuteConfigForm form(1);
+    ASSERT_TRUE(form.LoadConfigurations());  // creates the empty SCR_CFG
+    EXPECT_EQ(form.findChild<QComboBox*>("ScriptConfigComboBox")->count(), 0);
+    AddConfig("Erste", "000", "Print('first')", "first.txt");
+    AddConfig("Zweite", "004", "Print('second')", "second_#Y#M#D#H.txt");
+    AddConfig("Kaputt", "005", "y := ", "broken.txt");
+    ASSERT_TRUE(form.LoadConfigurations());
+    auto* box = form.findChild<QComboBox*>("ScriptConfigComboBox");
+    ASSERT_EQ(box->count(), 3);
+    EXPECT_EQ(box->currentText(), "Erste");
+    box->setCurrentIndex(1);
+    form.findChild<QDateEdit*>("EndDatePicker")->setDate(QDate(2025, 12, 10));
+    form.findChild<QTimeEdit*>("EndTimePicker")->setTime(QTime(13, 5));
+    EXPECT_DOUBLE_EQ(form.EndTime(), 46001 + (13 * 60 + 5) / 1440.0);
+    form.show();
+    form.findChild<QPushButton*>("OKButton")->click();
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_TRUE(messages.Messages().isEmpty()) << messages.Messages().join('\n').toStdString();
+    EXPECT_EQ(Output("second_202512101305.txt"), "second");
+    // A failed run says why in one box; the dialog stays for the next run.
+    box->setCurrentIndex(2);
+    form.findChild<QPushButton*>("OKButton")->click();
+    EXPECT_EQ(messages.Messages().size(), 1);
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(Output("broken.txt"), "<none>");
+}
+
+TEST_F(ExecuteConfigFormTest, TheMainWindowOpensItForTheCurrentWorkspace)
+{
+    RegisterExecuteConfigWindow(true);
+    EXPECT_TRUE(ShellWindowRegistered(TShellWindow::ScriptConfigExecute));
+    RegisterExecuteConfigWindow(false);
+    EXPECT_FALSE(ShellWindowRegistered(TShellWindow::ScriptConfigExecute));
+}
