@@ -13,4 +13,5 @@
 // complete or the number needs more than six characters (fits is then false).
 std::string LgdValueField(bool complete, double meanCentimetres, bool& fits);
 
-QString ExportLgd(TSensorData& data, const TExportInfo& info, const TSsParameter& p, double start, double end);
+QString ExportLgd(TSensorData& data, const TExportInfo& info, const TSsParameter& p, double start,
+                  double end);

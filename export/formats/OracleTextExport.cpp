@@ -24,8 +24,7 @@ QString ExportOracleText(TSensorData& data, const QString& stationNumber, const 
     TExportInfo info;
     info.ExportPath = target.absolutePath();
     info.FileName = target.fileName();
-    const std::string prefix =
-        ToExportCodePage(stationNumber.mid(2, 8)) + ',' + ToExportCodePage(p.Nr) + ',';
+    const std::string prefix = ToExportCodePage(stationNumber.mid(2, 8)) + ',' + ToExportCodePage(p.Nr) + ',';
     const int decimals = std::min(ExportDecimals(p), MaxOracleDecimals);
     const TExportDateTimeFormat dateTime("ddmmyyyy,hhnnss");
     return WriteFormatFile(info, true, [&](TFormatLines& out) {

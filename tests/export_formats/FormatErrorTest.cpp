@@ -13,7 +13,7 @@ using namespace seriestest;
 
 namespace {
 
-const int WriterTypes[] = {etFreeText, etUvf,  etGw1,     etRawRecords, etFbs,          etHzb,
+const int WriterTypes[] = {etFreeText, etUvf,  etGw1,     etLgd,  etRawRecords, etFbs,          etHzb,
                            etCodeau,   etZrxp, etLabdus2, etLuwg,       etFbsAllSensors};
 
 class FormatErrors : public FormatTest {
@@ -34,7 +34,7 @@ protected:
     {
         auto data = store.Open();
         info.ExportType = type;
-        return RunExportWriter(*data, info, p, At(2005, 3, 1), At(2005, 3, 2));
+        return RunExportWriter(*data, info, p, At(2005, 3, 1), At(2005, 3, 2, 12));
     }
     static constexpr const char* OldText = "old\r\n";
 };

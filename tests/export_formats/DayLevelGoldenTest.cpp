@@ -1,0 +1,116 @@
+// The LGD daily level file and the Oracle load text, byte for byte against files written by hand
+// from the formats' descriptions.
+
+#include "export/formats/LgdExport.h"
+#include "export/formats/OracleTextExport.h"
+#include "tests/export_formats/FormatTestFixture.h"
+
+using namespace seriestest;
+
+TEST(LgdValueField, RoundsHalvesToEvenAndNeverCutsANumber)
+{
+    struct TCase {
+        bool complete;
+        double centimetres;
+        std::string field;
+        bool fits;
+    } cases[] = {{true, 123.4, "   123 ", true},    {true, 2.5, "     2 ", true},
+                 {true, 3.5, "     4 ", true},      {true, -2.5, "    -2 ", true},
+                 {true, -12345, "-12345 ", true},   {true, 999999.4, "999999 ", true},
+                 {true, 1234567, "      3", false}, {true, -123456, "      3", false},
+                 {false, 12, "      3", true}};
+    for (const TCase& c : cases) {
+        bool fits = !c.fits;
+        EXPECT_EQ(LgdValueField(c.complete, c.centimetres, fits), c.field) << c.centimetres;
+        EXPECT_EQ(fits, c.fits) << c.centimetres;
+    }
+}
+
+class LgdTest : public FormatTest {
+protected:
+    void SetUp() override
+    {
+        FormatTest::SetUp();
+        info.FileName = "01234.lgd";
+        p.Unit = " m ";
+        p.Tolerance = 2; // a day with any value is complete
+        store.Write({{At(2005, 3, 1, 10), 1.234, 0},
+                     {At(2005, 3, 1, 12), 1.234, 0},
+                     {At(2005, 3, 3, 12), 12345.67, 0},
+                     {At(2005, 3, 4, 12), 2, 0}});
+    }
+};
+
+TEST_F(LgdTest, DayMeansInCentimetresWithMissingAndOverlongDaysAsNoData)
+{
+    auto data = store.Open();
+    data->Factor = 10; // the day means are those of the stored values
+    data->Transform = true;
+    EXPECT_EQ(ExportLgd(*data, info, p, At(2005, 3, 1), At(2005, 3, 4, 12)), LangText1(9960, "03.03.2005"));
+    EXPECT_EQ(Written(), Golden("lgd.lgd"));
+    EXPECT_TRUE(data->Transform);
+}
+
+TEST_F(LgdTest, TheRangeCoversTheDaysBeforeTheEndsDay)
+{
+    auto data = store.Open();
+    EXPECT_EQ(ExportLgd(*data, info, p, At(2005, 3, 2, 10), At(2005, 3, 3)), "");
+    EXPECT_EQ(Written(), "");
+    EXPECT_EQ(ExportLgd(*data, info, p, At(2005, 3, 1), At(2005, 3, 3)), "");
+    EXPECT_EQ(Written(), Golden("lgd.lgd").left(2 * 31));
+
+    info.Overwrite = false; // appended
+    EXPECT_EQ(ExportLgd(*data, info, p, At(2005, 3, 2), At(2005, 3, 3, 12)), "");
+    EXPECT_EQ(Written(), Golden("lgd.lgd").left(2 * 31) + Golden("lgd.lgd").mid(31, 31));
+}
+
+TEST_F(LgdTest, CentimetresFromDecimetresAndMillimetres)
+{
+    auto data = store.Open();
+    p.Unit = "mm";
+    EXPECT_EQ(ExportLgd(*data, info, p, At(2005, 3, 4), At(2005, 3, 5, 12)), "");
+    EXPECT_EQ(Written(), "00000123404032005      0     \r\n");
+    p.Unit = "dm";
+    EXPECT_EQ(ExportLgd(*data, info, p, At(2005, 3, 4), At(2005, 3, 5, 12)), "");
+    EXPECT_EQ(Written(), "00000123404032005     20     \r\n");
+}
+
+TEST_F(FormatTest, OracleTextLeavesOutValuesKeptFromStatisticsAndAppends)
+{
+    store.Write({{At(2005, 3, 1, 10), 9, 0},
+                 {At(2005, 3, 1, 10, 15), 1.5, 0},
+                 {At(2005, 3, 1, 10, 30), 7, 0x1000},
+                 {At(2005, 3, 1, 10, 45), 8, 0x2000},
+                 {At(2005, 3, 2), -0.004, 0},
+                 {At(2005, 3, 2, 0, 15), 4, 0}},
+                9000);
+    p.Nr = "0003";
+    auto data = store.Open();
+    const QString target = info.ExportPath + "/ora/values.txt";
+    for (int run = 1; run <= 2; ++run)
+        EXPECT_EQ(ExportOracleText(*data, "0000012345", target, p, At(2005, 3, 1, 10), At(2005, 3, 2)), "");
+    QFile file(target);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), Golden("oracle.txt") + Golden("oracle.txt"));
+    file.close();
+
+    p.Decimals = 0;
+    QFile::remove(target);
+    EXPECT_EQ(ExportOracleText(*data, "0000012345", target, p, At(2005, 3, 1, 10), At(2005, 3, 1, 10, 15)),
+              "");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "00012345,0003,01032005,101500,2\r\n");
+}
+
+TEST_F(FormatTest, OracleTextThatCannotBeOpenedSaysWhy)
+{
+    store.Write({{At(2005, 3, 1, 10, 15), 1.5, 0}});
+    auto data = store.Open();
+    const QString blocker = out.path() + "/file";
+    QFile file(blocker);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    EXPECT_FALSE(
+        ExportOracleText(*data, "0000012345", blocker + "/values.txt", p, At(2005, 3, 1), At(2005, 3, 2))
+            .isEmpty());
+}
