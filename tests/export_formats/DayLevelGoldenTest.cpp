@@ -2,6 +2,7 @@
 // from the formats' descriptions.
 
 #include "export/formats/LgdExport.h"
+#include "export/formats/OaDstExport.h"
 #include "export/formats/OracleTextExport.h"
 #include "tests/export_formats/FormatTestFixture.h"
 
@@ -113,4 +114,51 @@ TEST_F(FormatTest, OracleTextThatCannotBeOpenedSaysWhy)
     EXPECT_FALSE(
         ExportOracleText(*data, "0000012345", blocker + "/values.txt", p, At(2005, 3, 1), At(2005, 3, 2))
             .isEmpty());
+}
+
+TEST(OaNumberText, TwoIntegerDigitsFiveDecimalsCutToEightCharacters)
+{
+    EXPECT_EQ(OaNumberText(1.5), "01.50000");
+    EXPECT_EQ(OaNumberText(123.456789), "123.4567");
+    EXPECT_EQ(OaNumberText(-2.25), "-02.2500");
+    EXPECT_EQ(OaNumberText(0), "00.00000");
+    EXPECT_EQ(OaNumberText(12.000004), "12.00000");
+}
+
+class OaDstTest : public FormatTest {
+protected:
+    QByteArray Target() const { return QFile::encodeName(out.path() + "/dst/STAT2004.DST"); }
+    QByteArray WrittenDst() const
+    {
+        QFile file(QFile::decodeName(Target()));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    }
+};
+
+TEST_F(OaDstTest, HeaderAndDayLinesWithIncompleteDaysMarked)
+{
+    store.Write({{At(2004, 12, 30, 10), 1.5, 0},
+                 {At(2004, 12, 30, 11), 123.456789, 0},
+                 {At(2004, 12, 30, 12), -2.25, 0}});
+    p.Unit = "Meter über NN und noch mehr";
+    p.Tolerance = 2;
+    SetNowSource([] { return At(2024, 5, 6, 7, 8, 9); });
+    auto data = store.Open();
+    const QString error =
+        ExportOaDst(*data, QFile::decodeName(Target()), p, At(2004, 12, 30, 10), At(2005, 1, 1));
+    SetNowSource({});
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(WrittenDst(), "Filename (Jahres-DST-File):" + Target() + "\r\n" + Golden("oa.dst"));
+}
+
+TEST_F(OaDstTest, AYearGivesALineForEachOfItsDays)
+{
+    auto data = store.Open();
+    for (int year : {2004, 2005}) {
+        EXPECT_EQ(ExportOaDst(*data, QFile::decodeName(Target()), p, At(year, 1, 1), At(year + 1, 1, 1)), "");
+        const QList<QByteArray> lines = WrittenDst().split('\n');
+        ASSERT_EQ(lines.size(), 9 + (QDate::isLeapYear(year) ? 366 : 365) + 1) << year;
+        EXPECT_EQ(lines[7], "Ausgabe bis               :31.12." + QByteArray::number(year) + " 24:00:00\r");
+        EXPECT_EQ(lines[9], "01.01." + QByteArray::number(year) + "   1 ---\r");
+    }
 }
