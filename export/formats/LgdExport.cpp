@@ -29,13 +29,6 @@ double CentimetresPerUnit(const QString& unit)
     return 1;
 }
 
-// The last day written: the end's day, or the day before when the end is at midnight.
-double LastDayOf(double end)
-{
-    const double day = WholePart(end);
-    return AtMidnight(end) ? day - 1 : day;
-}
-
 } // namespace
 
 std::string LgdValueField(bool complete, double meanCentimetres, bool& fits)
@@ -63,7 +56,7 @@ QString ExportLgd(TSensorData& data, const TExportInfo& info, const TSsParameter
     QStringList tooLong;
     const QString error = WriteFormatFile(info, !info.Overwrite, [&](TFormatLines& out) {
         double day = WholePart(start);
-        if (!(day < LastDayOf(end)))
+        if (!(day < DayClosedBy(end)))
             return QString();
         for (; day < WholePart(end) && out.Error().isEmpty(); day = RoundToMilliseconds(day + 1)) {
             TPeriodStatistic stat;

@@ -2,6 +2,7 @@
 // from the formats' descriptions.
 
 #include "export/formats/LgdExport.h"
+#include "export/formats/MdPrecipitationExport.h"
 #include "export/formats/OaDstExport.h"
 #include "export/formats/OracleTextExport.h"
 #include "tests/export_formats/FormatTestFixture.h"
@@ -103,19 +104,6 @@ TEST_F(FormatTest, OracleTextLeavesOutValuesKeptFromStatisticsAndAppends)
     EXPECT_EQ(file.readAll(), "00012345,0003,01032005,101500,2\r\n");
 }
 
-TEST_F(FormatTest, OracleTextThatCannotBeOpenedSaysWhy)
-{
-    store.Write({{At(2005, 3, 1, 10, 15), 1.5, 0}});
-    auto data = store.Open();
-    const QString blocker = out.path() + "/file";
-    QFile file(blocker);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.close();
-    EXPECT_FALSE(
-        ExportOracleText(*data, "0000012345", blocker + "/values.txt", p, At(2005, 3, 1), At(2005, 3, 2))
-            .isEmpty());
-}
-
 TEST(OaNumberText, TwoIntegerDigitsFiveDecimalsCutToEightCharacters)
 {
     EXPECT_EQ(OaNumberText(1.5), "01.50000");
@@ -161,4 +149,21 @@ TEST_F(OaDstTest, AYearGivesALineForEachOfItsDays)
         EXPECT_EQ(lines[7], "Ausgabe bis               :31.12." + QByteArray::number(year) + " 24:00:00\r");
         EXPECT_EQ(lines[9], "01.01." + QByteArray::number(year) + "   1 ---\r");
     }
+}
+
+TEST_F(FormatTest, MdPrecipitationHoursOfFiveMinuteSumsDryHoursAndMissingDays)
+{
+    store.Write({{At(2005, 3, 1, 10, 5), 0.1, 0},
+                 {At(2005, 3, 1, 10, 15), 0.125, 0},
+                 {At(2005, 3, 1, 10, 30), 9, 0x2000},
+                 {At(2005, 3, 1, 11), 0.5, 0}},
+                3000);
+    auto data = store.Open();
+    const QString target = info.ExportPath + "/md.txt";
+    // The whole days from the start's day up to the day the end closes.
+    EXPECT_EQ(
+        ExportMdPrecipitation(*data, "0000001234", "Pegel Nord", target, At(2005, 3, 1, 8), At(2005, 3, 3)),
+        "");
+    info.FileName = "md.txt";
+    EXPECT_EQ(Written(), Golden("md.txt"));
 }

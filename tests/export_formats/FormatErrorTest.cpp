@@ -2,10 +2,14 @@
 // was: a folder it cannot write into, a disk that fills while it writes.
 
 #include "export/formats/ExportWriters.h"
+#include "export/formats/MdPrecipitationExport.h"
+#include "export/formats/OaDstExport.h"
+#include "export/formats/OracleTextExport.h"
 #include "tests/export_formats/FormatTestFixture.h"
 
 #include <QDir>
 #include <csignal>
+#include <functional>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -13,8 +17,8 @@ using namespace seriestest;
 
 namespace {
 
-const int WriterTypes[] = {etFreeText, etUvf,  etGw1,     etLgd,  etRawRecords, etFbs,          etHzb,
-                           etCodeau,   etZrxp, etLabdus2, etLuwg,       etFbsAllSensors};
+const int WriterTypes[] = {etFreeText, etUvf,    etGw1,  etLgd,     etRawRecords, etFbs,
+                           etHzb,      etCodeau, etZrxp, etLabdus2, etLuwg,       etFbsAllSensors};
 
 class FormatErrors : public FormatTest {
 protected:
@@ -93,4 +97,37 @@ TEST_F(FormatErrors, AFullDiskGivesTheErrorAndKeepsTheOldFile)
     EXPECT_EQ(failures, 0);
     EXPECT_EQ(Written(), OldText);
     EXPECT_EQ(QDir(info.ExportPath).entryList(QDir::Files | QDir::Hidden).size(), 1); // no temporary left
+}
+
+// The writers the graph window calls with a target path of their own.
+TEST_F(FormatErrors, WritersOfATargetPathSayWhyAndKeepTheOldFile)
+{
+    const std::function<QString(TSensorData&, const QString&)> writers[] = {
+        [&](TSensorData& data, const QString& path) {
+            return ExportOracleText(data, info.StationNumber, path, p, At(2005, 3, 1), At(2005, 3, 2));
+        },
+        [&](TSensorData& data, const QString& path) {
+            return ExportOaDst(data, path, p, At(2005, 3, 1), At(2005, 3, 2));
+        },
+        [&](TSensorData& data, const QString& path) {
+            return ExportMdPrecipitation(data, info.StationNumber, info.StationName, path, At(2005, 3, 1),
+                                         At(2005, 3, 2));
+        }};
+    auto data = store.Open();
+    for (const auto& writer : writers)
+        EXPECT_FALSE(writer(*data, Target() + "/below-a-file.txt").isEmpty());
+
+    const int failures = InChildProcess([&] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{16, 16};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            return 100;
+        int wrong = 0;
+        for (const auto& writer : writers)
+            if (writer(*data, Target()).isEmpty() || Written() != OldText)
+                ++wrong;
+        return wrong;
+    });
+    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(Written(), OldText);
 }
