@@ -5,6 +5,7 @@
 #include "export/formats/MdPrecipitationExport.h"
 #include "export/formats/OaDstExport.h"
 #include "export/formats/OracleTextExport.h"
+#include "export/formats/WafisReport.h"
 #include "tests/export_formats/FormatTestFixture.h"
 
 using namespace seriestest;
@@ -166,4 +167,26 @@ TEST_F(FormatTest, MdPrecipitationHoursOfFiveMinuteSumsDryHoursAndMissingDays)
         "");
     info.FileName = "md.txt";
     EXPECT_EQ(Written(), Golden("md.txt"));
+}
+
+TEST_F(FormatTest, WafisReportListsTheValidValuesOfTheWholeSeries)
+{
+    store.Write({{At(2005, 3, 1, 10, 15), 12.6, 0},
+                 {At(2005, 3, 1, 10, 30), 7, 0x1000},
+                 {At(2005, 3, 1, 10, 45), 8, 0x2000},
+                 {At(2005, 3, 2), -2.4, 0}},
+                9000);
+    auto data = store.Open();
+    info.FileName = "wafis.txt";
+    SetNowSource([] { return At(2024, 5, 6, 7, 8, 9); });
+    const QString error = ExportWafisReport(*data, info.StationNumber, info.SensorNumber, Target(), "mm");
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(Written(), Golden("wafis.txt")) << Written().toStdString();
+
+    // Other units with two decimals and the system's separator.
+    EXPECT_EQ(ExportWafisReport(*data, info.StationNumber, info.SensorNumber, Target(), " m "), "");
+    SetNowSource({});
+    EXPECT_TRUE(
+        Written().endsWith("1234 01.03.2005 10:15:00 12,60  m \r\n1234 02.03.2005 00:00:00 -2,40  m \r\n"))
+        << Written().toStdString();
 }

@@ -5,6 +5,7 @@
 #include "export/formats/MdPrecipitationExport.h"
 #include "export/formats/OaDstExport.h"
 #include "export/formats/OracleTextExport.h"
+#include "export/formats/WafisReport.h"
 #include "tests/export_formats/FormatTestFixture.h"
 
 #include <QDir>
@@ -112,6 +113,9 @@ TEST_F(FormatErrors, WritersOfATargetPathSayWhyAndKeepTheOldFile)
         [&](TSensorData& data, const QString& path) {
             return ExportMdPrecipitation(data, info.StationNumber, info.StationName, path, At(2005, 3, 1),
                                          At(2005, 3, 2));
+        },
+        [&](TSensorData& data, const QString& path) {
+            return ExportWafisReport(data, info.StationNumber, info.SensorNumber, path, p.Unit);
         }};
     auto data = store.Open();
     for (const auto& writer : writers)
