@@ -62,10 +62,7 @@ void WriteHeader(TFormatLines& out, const QString& targetPath, const TSsParamete
 std::string OaNumberText(double value)
 {
     std::string digits;
-    AppendFixed(digits, value, 5, '.');
-    const size_t sign = digits[0] == '-' ? 1 : 0;
-    if (digits.find('.') - sign < 2)
-        digits.insert(sign, "0");
+    AppendFixedDigits(digits, value, 2, 5, '.');
     return digits.substr(0, NumberWidth);
 }
 

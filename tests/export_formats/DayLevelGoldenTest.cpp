@@ -1,6 +1,7 @@
 // The LGD daily level file and the Oracle load text, byte for byte against files written by hand
 // from the formats' descriptions.
 
+#include "export/formats/CityOfficeWellExport.h"
 #include "export/formats/LgdExport.h"
 #include "export/formats/MdPrecipitationExport.h"
 #include "export/formats/OaDstExport.h"
@@ -189,4 +190,28 @@ TEST_F(FormatTest, WafisReportListsTheValidValuesOfTheWholeSeries)
     EXPECT_TRUE(
         Written().endsWith("1234 01.03.2005 10:15:00 12,60  m \r\n1234 02.03.2005 00:00:00 -2,40  m \r\n"))
         << Written().toStdString();
+}
+
+TEST_F(FormatTest, CityOfficeNoonRecordsFirstMondayAndMonthExtremes)
+{
+    store.Write({{At(2006, 3, 1, 12), -0.25, 0},
+                 {At(2006, 3, 2, 11), 1, 0},
+                 {At(2006, 3, 3, 12), 1.5, 0},
+                 {At(2006, 3, 4, 12), 2, 0},
+                 {At(2006, 3, 5, 12), 2, 0},
+                 {At(2006, 3, 6, 12), 3.25, 0},
+                 {At(2006, 3, 7, 12), 5, 0x2000},
+                 {At(2006, 3, 15, 12), 9.5, 0}});
+    p.Tolerance = 2;
+    info.FileName = "wells.txt";
+    auto data = store.Open();
+    // The month's extremes come from the whole month, whatever day the export starts on.
+    EXPECT_EQ(ExportAmtTavorn(*data, "0000123456", Target(), p, At(2006, 3, 1), At(2006, 3, 8),
+                              [] { return true; }),
+              "");
+    // A month without a usable day writes no extreme records; the file is appended to.
+    EXPECT_EQ(ExportAmtTavorn(*data, "0000123456", Target(), p, At(2006, 4, 1), At(2006, 4, 3),
+                              [] { return false; }),
+              "");
+    EXPECT_EQ(Written(), Golden("cityoffice.txt")) << Written().toStdString();
 }

@@ -1,6 +1,7 @@
 // Every writer, reached by its export type code, says why it failed and leaves the old file as it
 // was: a folder it cannot write into, a disk that fills while it writes.
 
+#include "export/formats/CityOfficeWellExport.h"
 #include "export/formats/ExportWriters.h"
 #include "export/formats/MdPrecipitationExport.h"
 #include "export/formats/OaDstExport.h"
@@ -116,6 +117,10 @@ TEST_F(FormatErrors, WritersOfATargetPathSayWhyAndKeepTheOldFile)
         },
         [&](TSensorData& data, const QString& path) {
             return ExportWafisReport(data, info.StationNumber, info.SensorNumber, path, p.Unit);
+        },
+        [&](TSensorData& data, const QString& path) {
+            return ExportAmtTavorn(data, info.StationNumber, path, p, At(2005, 3, 1), At(2005, 3, 2),
+                                   [] { return true; });
         }};
     auto data = store.Open();
     for (const auto& writer : writers)
