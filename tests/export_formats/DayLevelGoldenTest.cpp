@@ -1,9 +1,11 @@
 // The LGD daily level file and the Oracle load text, byte for byte against files written by hand
 // from the formats' descriptions.
 
+#include "core/base/ProgramFolder.h"
 #include "export/formats/CityOfficeWellExport.h"
 #include "export/formats/LgdExport.h"
 #include "export/formats/MdPrecipitationExport.h"
+#include "export/formats/MspHourlyExport.h"
 #include "export/formats/OaDstExport.h"
 #include "export/formats/OracleTextExport.h"
 #include "export/formats/WafisReport.h"
@@ -214,4 +216,69 @@ TEST_F(FormatTest, CityOfficeNoonRecordsFirstMondayAndMonthExtremes)
                               [] { return false; }),
               "");
     EXPECT_EQ(Written(), Golden("cityoffice.txt")) << Written().toStdString();
+}
+
+TEST(MspFileName, KindLetterFromTheNoteAndTheStationsLastDigits)
+{
+    EXPECT_EQ(MspFileName("0000001234", ""), "D1234.msp");
+    EXPECT_EQ(MspFileName("0000001234", "PARAMETER=H"), "H1234.msp");
+    EXPECT_EQ(MspFileName("0000001234", "PARAMETER=wind"), "W1234.msp");
+    EXPECT_EQ(MspFileName("0000001234", "PARAMETER=/x"), ""); // never part of a path
+    EXPECT_EQ(MspFileName("0000001234", "PARAMETER="), "");
+    EXPECT_EQ(MspFileName("../1234", ""), "");
+}
+
+class MspTest : public FormatTest {
+protected:
+    void SetUp() override
+    {
+        FormatTest::SetUp();
+        savedProgramDir = ProgramDir();
+        SetProgramDir(out.path());
+    }
+    void TearDown() override
+    {
+        SetProgramDir(savedProgramDir);
+        FormatTest::TearDown();
+    }
+    QByteArray Export(
+        TTestStore& series, int interval, const TReplaceQuestion& replace = [] { return true; })
+    {
+        p.Interval = interval;
+        auto data = series.Open();
+        EXPECT_EQ(ExportMspHourly(*data, p, info.StationNumber, At(2005, 3, 1, 10), At(2005, 3, 2), replace),
+                  "");
+        QFile file(out.path() + "/tran_qmv/D1234.msp");
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    }
+    QString savedProgramDir;
+};
+
+TEST_F(MspTest, MissingHoursFilledAsTheStorageIntervalAllows)
+{
+    std::vector<TValueRow> quarter;
+    for (int m = 15; m <= 1440; m += 15)
+        if (m != 600)
+            quarter.push_back(
+                {RoundToMilliseconds(At(2005, 3, 1) + m / 1440.0), m / 100.0, m == 720 ? 0x2000 : 0});
+    store.Write(quarter, 9000);
+    EXPECT_EQ(Export(store, 9000), Golden("msp1.msp"));
+
+    TTestStore hourly;
+    std::vector<TValueRow> hours;
+    for (int k = -1; k <= 26; ++k)
+        if (k != 10 && k != 23 && k != 25)
+            hours.push_back({RoundToMilliseconds(At(2005, 3, 1) + k / 24.0), double(k * k), 0});
+    hourly.Write(hours, 36000);
+    EXPECT_EQ(Export(hourly, 36000), Golden("msp2.msp"));
+
+    TTestStore twoHourly;
+    std::vector<TValueRow> even;
+    for (int k = 0; k <= 24; k += 2)
+        even.push_back({RoundToMilliseconds(At(2005, 3, 1) + k / 24.0), double(k), 0});
+    twoHourly.Write(even, 72000);
+    EXPECT_EQ(Export(twoHourly, 72000), Golden("msp3.msp"));
+
+    // The existing file is kept when the question is answered no.
+    EXPECT_EQ(Export(store, 9000, [] { return false; }), Golden("msp3.msp"));
 }
