@@ -5,12 +5,9 @@
 #include "core/series/SensorDataUnit.h"
 #include "core/stations/StationRecords.h"
 #include "evaluation/statistics/PeriodStatistics.h"
-#include "export/engine/ExportInfo.h"
 #include "export/engine/ExportRange.h"
 #include "export/engine/ExportTextFormats.h"
 #include "export/formats/FormatWriter.h"
-
-#include <QFileInfo>
 
 namespace {
 
@@ -97,11 +94,7 @@ QString ExportAmtTavorn(TSensorData& data, const QString& stationNumber, const Q
 {
     const std::string well =
         ToExportCodePage(sixDigits() ? stationNumber.mid(4, 6) : stationNumber.mid(5, 5));
-    const QFileInfo target(targetPath);
-    TExportInfo info;
-    info.ExportPath = target.absolutePath();
-    info.FileName = target.fileName();
-    return WriteFormatFile(info, true, [&](TFormatLines& out) {
+    return WriteTargetFile(targetPath, true, [&](TFormatLines& out) {
         TWellRecords records(out, well);
         const double lastDay = DayClosedBy(end);
         double monday = 0;

@@ -3,12 +3,10 @@
 #include "core/base/DateHelpers.h"
 #include "core/series/SensorDataUnit.h"
 #include "evaluation/statistics/RangeStatistics.h"
-#include "export/engine/ExportInfo.h"
 #include "export/engine/ExportRange.h"
 #include "export/engine/ExportTextFormats.h"
 #include "export/formats/FormatWriter.h"
 
-#include <QFileInfo>
 #include <cmath>
 
 namespace {
@@ -71,14 +69,10 @@ void WriteHour(TFormatLines& out, TSensorData& data, const std::string& code, do
 QString ExportMdPrecipitation(TSensorData& data, const QString& stationNumber, const QString& stationName,
                               const QString& targetPath, double start, double end)
 {
-    const QFileInfo target(targetPath);
-    TExportInfo info;
-    info.ExportPath = target.absolutePath();
-    info.FileName = target.fileName();
     const std::string code = ToExportCodePage(stationNumber.mid(6, 4));
     const double firstDay = WholePart(start);
     const double endDay = DayClosedBy(end) + 1;
-    return WriteFormatFile(info, false, [&](TFormatLines& out) {
+    return WriteTargetFile(targetPath, false, [&](TFormatLines& out) {
         std::string name = ToExportCodePage(stationName);
         name.resize(std::max(name.size(), StationNameWidth), ' ');
         out.Put(code + "  0 0   0 1 0 0 " + name);

@@ -3,12 +3,9 @@
 #include "core/base/DateHelpers.h"
 #include "core/stations/StationRecords.h"
 #include "evaluation/statistics/PeriodStatistics.h"
-#include "export/engine/ExportInfo.h"
 #include "export/engine/ExportRange.h"
 #include "export/engine/ExportTextFormats.h"
 #include "export/formats/FormatWriter.h"
-
-#include <QFileInfo>
 
 namespace {
 
@@ -69,11 +66,7 @@ std::string OaNumberText(double value)
 QString ExportOaDst(TSensorData& data, const QString& targetPath, const TSsParameter& p, double start,
                     double end)
 {
-    const QFileInfo target(targetPath);
-    TExportInfo info;
-    info.ExportPath = target.absolutePath();
-    info.FileName = target.fileName();
-    return WriteFormatFile(info, false, [&](TFormatLines& out) {
+    return WriteTargetFile(targetPath, false, [&](TFormatLines& out) {
         WriteHeader(out, targetPath, p, start, end);
         const TExportDateTimeFormat dayFormat("dd/mm/yyyy");
         const double lastDay = WholePart(end - TenthSecond);

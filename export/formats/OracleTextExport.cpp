@@ -3,12 +3,10 @@
 #include "core/series/SensorDataStore.h"
 #include "core/series/SensorDataUnit.h"
 #include "core/stations/StationRecords.h"
-#include "export/engine/ExportInfo.h"
 #include "export/engine/ExportRange.h"
 #include "export/engine/ExportTextFormats.h"
 #include "export/formats/FormatWriter.h"
 
-#include <QFileInfo>
 #include <algorithm>
 
 namespace {
@@ -20,14 +18,10 @@ constexpr int MaxOracleDecimals = 9;
 QString ExportOracleText(TSensorData& data, const QString& stationNumber, const QString& targetPath,
                          const TSsParameter& p, double start, double end)
 {
-    const QFileInfo target(targetPath);
-    TExportInfo info;
-    info.ExportPath = target.absolutePath();
-    info.FileName = target.fileName();
     const std::string prefix = ToExportCodePage(stationNumber.mid(2, 8)) + ',' + ToExportCodePage(p.Nr) + ',';
     const int decimals = std::min(ExportDecimals(p), MaxOracleDecimals);
     const TExportDateTimeFormat dateTime("ddmmyyyy,hhnnss");
-    return WriteFormatFile(info, true, [&](TFormatLines& out) {
+    return WriteTargetFile(targetPath, true, [&](TFormatLines& out) {
         LocateFirstAfter(data, start);
         for (; ValueNotAfter(data, end) && out.Error().isEmpty(); data.MoveBy(1)) {
             if (data.CurFlags & vfNotForStatistics)

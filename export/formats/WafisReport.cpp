@@ -3,11 +3,8 @@
 #include "core/base/DateHelpers.h"
 #include "core/series/SensorDataStore.h"
 #include "core/series/SensorDataUnit.h"
-#include "export/engine/ExportInfo.h"
 #include "export/engine/ExportTextFormats.h"
 #include "export/formats/FormatWriter.h"
-
-#include <QFileInfo>
 
 namespace {
 
@@ -60,10 +57,6 @@ void WriteHeader(TFormatLines& out, TSensorData& data, const QString& stationNum
 QString ExportWafisReport(TSensorData& data, const QString& stationNumber, const QString& sensorNumber,
                           const QString& targetPath, const QString& unit)
 {
-    const QFileInfo target(targetPath);
-    TExportInfo info;
-    info.ExportPath = target.absolutePath();
-    info.FileName = target.fileName();
     const TFormatSettings& settings = FormatSettings();
     const TExportDateTimeFormat dateTime(settings.ShortDateFormat + ' ' +
                                          LongTimeFormatWithoutZone(settings.Locale));
@@ -71,7 +64,7 @@ QString ExportWafisReport(TSensorData& data, const QString& stationNumber, const
     const std::string unitField = ' ' + ToExportCodePage(unit);
     const int decimals = WafisDecimals(unit);
     const char separator = settings.DecimalSeparator.toLatin1();
-    return WriteFormatFile(info, false, [&](TFormatLines& out) {
+    return WriteTargetFile(targetPath, false, [&](TFormatLines& out) {
         WriteHeader(out, data, stationNumber, sensorNumber, unit, dateTime);
         for (; !data.AtEnd && out.Error().isEmpty(); data.MoveBy(1)) {
             if (data.CurFlags & (vfNoValue | vfNotForStatistics))

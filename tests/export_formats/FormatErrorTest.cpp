@@ -42,6 +42,23 @@ protected:
         info.ExportType = type;
         return RunExportWriter(*data, info, p, At(2005, 3, 1), At(2005, 3, 2, 12));
     }
+    // Runs the writers in a child process whose files may not grow beyond a few bytes: every
+    // write fails as on a full disk, whichever file system the test runs on. The number of
+    // writers that reported success or changed the old file.
+    int WrongOnAFullDisk(const std::function<QString(int)>& run, int count) const
+    {
+        return InChildProcess([&] {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{16, 16};
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                return 100;
+            int wrong = 0;
+            for (int i = 0; i < count; ++i)
+                if (run(i).isEmpty() || Written() != OldText)
+                    ++wrong;
+            return wrong;
+        });
+    }
     static constexpr const char* OldText = "old\r\n";
 };
 
@@ -83,20 +100,7 @@ TEST_F(FormatErrors, AFolderThatCannotBeWrittenGivesTheErrorAndKeepsTheOldFile)
 
 TEST_F(FormatErrors, AFullDiskGivesTheErrorAndKeepsTheOldFile)
 {
-    // A child process whose files may not grow beyond a few bytes: every write fails as on a full
-    // disk, whichever file system the test runs on.
-    const int failures = InChildProcess([&] {
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{16, 16};
-        if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
-            return 100;
-        int wrong = 0;
-        for (int type : WriterTypes)
-            if (Run(type).isEmpty() || Written() != OldText)
-                ++wrong;
-        return wrong;
-    });
-    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(WrongOnAFullDisk([&](int i) { return Run(WriterTypes[i]); }, int(std::size(WriterTypes))), 0);
     EXPECT_EQ(Written(), OldText);
     EXPECT_EQ(QDir(info.ExportPath).entryList(QDir::Files | QDir::Hidden).size(), 1); // no temporary left
 }
@@ -126,17 +130,7 @@ TEST_F(FormatErrors, WritersOfATargetPathSayWhyAndKeepTheOldFile)
     for (const auto& writer : writers)
         EXPECT_FALSE(writer(*data, Target() + "/below-a-file.txt").isEmpty());
 
-    const int failures = InChildProcess([&] {
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{16, 16};
-        if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
-            return 100;
-        int wrong = 0;
-        for (const auto& writer : writers)
-            if (writer(*data, Target()).isEmpty() || Written() != OldText)
-                ++wrong;
-        return wrong;
-    });
-    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(WrongOnAFullDisk([&](int i) { return writers[i](*data, Target()); }, int(std::size(writers))),
+              0);
     EXPECT_EQ(Written(), OldText);
 }
