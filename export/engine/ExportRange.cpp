@@ -46,3 +46,9 @@ bool AtMidnight(double t)
 {
     return TenthIndex(t) == 0;
 }
+
+double DayClosedBy(double end)
+{
+    const double day = WholePart(end);
+    return AtMidnight(end) ? day - 1 : day;
+}

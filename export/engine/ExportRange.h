@@ -19,3 +19,5 @@ double EndAtLastValid(const TSensorData& data, double end);
 int ExportDecimals(const TSsParameter& p);
 // A stamp at exactly 00:00, which closes the day before.
 bool AtMidnight(double t);
+// The day an end closes: its own day, or the day before for an end at exactly 00:00.
+double DayClosedBy(double end);

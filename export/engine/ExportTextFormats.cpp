@@ -215,7 +215,8 @@ void AppendFixed(std::string& out, double value, int decimals, char decimalSepar
     // The exact decimal expansion with guard digits, rounded here half away from zero, as number
     // formats round: 12.5 with no decimals is 13.
     char text[512];
-    const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals + 20);
+    const auto result =
+        std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals + 20);
     if (result.ec != std::errc()) {
         out += "0";
         return;
@@ -239,4 +240,16 @@ void AppendFixed(std::string& out, double value, int decimals, char decimalSepar
         out += '1';
     for (const char* p = digits; p != end; ++p)
         out += *p == '.' ? decimalSeparator : *p;
+}
+
+void AppendFixedDigits(std::string& out, double value, int integerDigits, int decimals, char decimalSeparator)
+{
+    std::string number;
+    AppendFixed(number, value, decimals, decimalSeparator);
+    const size_t sign = number[0] == '-' ? 1 : 0;
+    const size_t integerEnd = decimals > 0 ? number.find(decimalSeparator) : number.size();
+    const size_t width = integerEnd - sign;
+    if (width < size_t(integerDigits))
+        number.insert(sign, size_t(integerDigits) - width, '0');
+    out += number;
 }

@@ -33,6 +33,10 @@ private:
 // separator given. "-0.00" is written "0.00".
 void AppendFixed(std::string& out, double value, int decimals, char decimalSeparator);
 
+// As AppendFixed, the integer part filled with "0" to integerDigits digits ("00.00" style).
+void AppendFixedDigits(std::string& out, double value, int integerDigits, int decimals,
+                       char decimalSeparator);
+
 // The text right-aligned in width characters, filled on the left with fill; a longer text as it is.
 void AppendPadded(std::string& out, const std::string& text, size_t width, char fill = ' ');
 

@@ -7,6 +7,7 @@
 #include "export/formats/Gw1Export.h"
 #include "export/formats/HzbExport.h"
 #include "export/formats/Labdues2Export.h"
+#include "export/formats/LgdExport.h"
 #include "export/formats/LuwgExport.h"
 #include "export/formats/RawKRecordExport.h"
 #include "export/formats/UvfExport.h"
@@ -36,6 +37,8 @@ TExportWriter ExportWriterOf(int exportType)
         return ExportUvf;
     case etGw1:
         return ExportGw1Text;
+    case etLgd:
+        return ExportLgd;
     case etRawRecords:
         return ExportRawKRecords;
     case etFbs:

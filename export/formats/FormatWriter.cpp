@@ -5,6 +5,7 @@
 #include "export/engine/ExportTemplates.h"
 #include "export/engine/ExportTextFile.h"
 
+#include <QFileInfo>
 #include <stdexcept>
 
 bool TFormatLines::Put()
@@ -43,4 +44,14 @@ QString WriteFormatFile(const TExportInfo& info, bool append,
         return QString::fromStdString(e.what());
     }
     return file.Commit();
+}
+
+QString WriteTargetFile(const QString& targetPath, bool append,
+                        const std::function<QString(TFormatLines&)>& body)
+{
+    const QFileInfo target(targetPath);
+    TExportInfo info;
+    info.ExportPath = target.absolutePath();
+    info.FileName = target.fileName();
+    return WriteFormatFile(info, append, body);
 }

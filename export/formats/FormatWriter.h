@@ -45,3 +45,7 @@ private:
 QString WriteFormatFile(const TExportInfo& info, bool append,
                         const std::function<QString(TFormatLines&)>& body,
                         const std::function<QString(const QString& path)>& openError = {});
+
+// WriteFormatFile for the writers called with a target path of their own (no description).
+QString WriteTargetFile(const QString& targetPath, bool append,
+                        const std::function<QString(TFormatLines&)>& body);

@@ -1,11 +1,17 @@
 // Every writer, reached by its export type code, says why it failed and leaves the old file as it
 // was: a folder it cannot write into, a disk that fills while it writes.
 
+#include "export/formats/CityOfficeWellExport.h"
 #include "export/formats/ExportWriters.h"
+#include "export/formats/MdPrecipitationExport.h"
+#include "export/formats/OaDstExport.h"
+#include "export/formats/OracleTextExport.h"
+#include "export/formats/WafisReport.h"
 #include "tests/export_formats/FormatTestFixture.h"
 
 #include <QDir>
 #include <csignal>
+#include <functional>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -13,8 +19,8 @@ using namespace seriestest;
 
 namespace {
 
-const int WriterTypes[] = {etFreeText, etUvf,  etGw1,     etRawRecords, etFbs,          etHzb,
-                           etCodeau,   etZrxp, etLabdus2, etLuwg,       etFbsAllSensors};
+const int WriterTypes[] = {etFreeText, etUvf,    etGw1,  etLgd,     etRawRecords, etFbs,
+                           etHzb,      etCodeau, etZrxp, etLabdus2, etLuwg,       etFbsAllSensors};
 
 class FormatErrors : public FormatTest {
 protected:
@@ -34,7 +40,24 @@ protected:
     {
         auto data = store.Open();
         info.ExportType = type;
-        return RunExportWriter(*data, info, p, At(2005, 3, 1), At(2005, 3, 2));
+        return RunExportWriter(*data, info, p, At(2005, 3, 1), At(2005, 3, 2, 12));
+    }
+    // Runs the writers in a child process whose files may not grow beyond a few bytes: every
+    // write fails as on a full disk, whichever file system the test runs on. The number of
+    // writers that reported success or changed the old file.
+    int WrongOnAFullDisk(const std::function<QString(int)>& run, int count) const
+    {
+        return InChildProcess([&] {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{16, 16};
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                return 100;
+            int wrong = 0;
+            for (int i = 0; i < count; ++i)
+                if (run(i).isEmpty() || Written() != OldText)
+                    ++wrong;
+            return wrong;
+        });
     }
     static constexpr const char* OldText = "old\r\n";
 };
@@ -77,20 +100,37 @@ TEST_F(FormatErrors, AFolderThatCannotBeWrittenGivesTheErrorAndKeepsTheOldFile)
 
 TEST_F(FormatErrors, AFullDiskGivesTheErrorAndKeepsTheOldFile)
 {
-    // A child process whose files may not grow beyond a few bytes: every write fails as on a full
-    // disk, whichever file system the test runs on.
-    const int failures = InChildProcess([&] {
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{16, 16};
-        if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
-            return 100;
-        int wrong = 0;
-        for (int type : WriterTypes)
-            if (Run(type).isEmpty() || Written() != OldText)
-                ++wrong;
-        return wrong;
-    });
-    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(WrongOnAFullDisk([&](int i) { return Run(WriterTypes[i]); }, int(std::size(WriterTypes))), 0);
     EXPECT_EQ(Written(), OldText);
     EXPECT_EQ(QDir(info.ExportPath).entryList(QDir::Files | QDir::Hidden).size(), 1); // no temporary left
+}
+
+// The writers the graph window calls with a target path of their own.
+TEST_F(FormatErrors, WritersOfATargetPathSayWhyAndKeepTheOldFile)
+{
+    const std::function<QString(TSensorData&, const QString&)> writers[] = {
+        [&](TSensorData& data, const QString& path) {
+            return ExportOracleText(data, info.StationNumber, path, p, At(2005, 3, 1), At(2005, 3, 2));
+        },
+        [&](TSensorData& data, const QString& path) {
+            return ExportOaDst(data, path, p, At(2005, 3, 1), At(2005, 3, 2));
+        },
+        [&](TSensorData& data, const QString& path) {
+            return ExportMdPrecipitation(data, info.StationNumber, info.StationName, path, At(2005, 3, 1),
+                                         At(2005, 3, 2));
+        },
+        [&](TSensorData& data, const QString& path) {
+            return ExportWafisReport(data, info.StationNumber, info.SensorNumber, path, p.Unit);
+        },
+        [&](TSensorData& data, const QString& path) {
+            return ExportAmtTavorn(data, info.StationNumber, path, p, At(2005, 3, 1), At(2005, 3, 2),
+                                   [] { return true; });
+        }};
+    auto data = store.Open();
+    for (const auto& writer : writers)
+        EXPECT_FALSE(writer(*data, Target() + "/below-a-file.txt").isEmpty());
+
+    EXPECT_EQ(WrongOnAFullDisk([&](int i) { return writers[i](*data, Target()); }, int(std::size(writers))),
+              0);
+    EXPECT_EQ(Written(), OldText);
 }
