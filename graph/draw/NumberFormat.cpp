@@ -8,9 +8,16 @@
 QString FormatFloatPattern(double value, const QString& pattern)
 {
     const qsizetype point = pattern.indexOf(QLatin1Char('.'));
-    const int decimals = point < 0 ? 0 : int(pattern.mid(point + 1).count(QLatin1Char('0')));
+    const QString after = point < 0 ? QString() : pattern.mid(point + 1);
+    const int required = int(after.count(QLatin1Char('0')));
+    const int decimals = required + int(after.count(QLatin1Char('#')));
     QString text = QString::number(std::abs(value), 'f', decimals);
-    if (decimals > 0)
+    // Decimals of "#" are shown only where they are not trailing zeros.
+    for (int shown = decimals; shown > required && text.endsWith(QLatin1Char('0')); --shown)
+        text.chop(1);
+    if (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    else if (decimals > 0)
         text.replace(QLatin1Char('.'), FormatSettings().DecimalSeparator);
     const bool zero = std::all_of(text.cbegin(), text.cend(),
                                   [](QChar c) { return !c.isDigit() || c == QLatin1Char('0'); });

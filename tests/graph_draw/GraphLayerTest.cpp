@@ -166,6 +166,11 @@ TEST(NumberFormatTest, FixedWidthAndPatterns)
     EXPECT_EQ(FormatFloatPattern(-0.04, QStringLiteral("0.0")), QStringLiteral("0.0"));
     EXPECT_EQ(FormatFloatPattern(2.5, QStringLiteral("0")), QStringLiteral("3"));
     EXPECT_EQ(FormatFloatPattern(-2.25, QStringLiteral("0.000")), QStringLiteral("-2.250"));
+    // Optional decimals show only where they are not trailing zeros.
+    EXPECT_EQ(FormatFloatPattern(12.5, QStringLiteral("0.###")), QStringLiteral("12.5"));
+    EXPECT_EQ(FormatFloatPattern(12.0, QStringLiteral("0.###")), QStringLiteral("12"));
+    EXPECT_EQ(FormatFloatPattern(-0.1234, QStringLiteral("0.0##")), QStringLiteral("-0.123"));
+    EXPECT_EQ(FormatFloatPattern(3.0, QStringLiteral("0.0#")), QStringLiteral("3.0"));
 }
 
 TEST(AxisRangeTest, RoundsToAxisFriendlyRanges)
