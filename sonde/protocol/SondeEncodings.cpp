@@ -25,22 +25,22 @@ void Store(QByteArray& value, T number)
     std::memcpy(value.data(), &number, sizeof number);
 }
 
-// The checked printf specification of a parsed field for one conversion.
-QByteArray Specification(const TSondeFormat& format, const char* length, char conversion)
+// The checked printf directive of a parsed field for one conversion.
+QByteArray PrintfDirective(const TSondeFormat& format, const char* length, char conversion)
 {
-    QByteArray spec = "%" + format.Flags.toLatin1();
+    QByteArray directive = "%" + format.Flags.toLatin1();
     if (format.Width >= 0)
-        spec += QByteArray::number(format.Width);
+        directive += QByteArray::number(format.Width);
     if (format.Precision >= 0)
-        spec += "." + QByteArray::number(format.Precision);
-    return spec + length + conversion;
+        directive += "." + QByteArray::number(format.Precision);
+    return directive + length + conversion;
 }
 
 template <typename T>
-QString Printf(const QByteArray& spec, T number)
+QString Printf(const QByteArray& directive, T number)
 {
     char buffer[160];
-    const int n = std::snprintf(buffer, sizeof buffer, spec.constData(), number);
+    const int n = std::snprintf(buffer, sizeof buffer, directive.constData(), number);
     return QString::fromLatin1(buffer, qBound(0, n, int(sizeof buffer) - 1));
 }
 
@@ -84,8 +84,8 @@ TSondeFormat ParseSondeFormat(const QString& field)
         }
     format.Long = upper.contains(QLatin1Char('L'));
     format.High = upper.contains(QLatin1Char('H'));
-    static const QRegularExpression spec(QStringLiteral("%([-+ 0]*)(\\d*)(?:\\.(\\d*))?"));
-    const QRegularExpressionMatch m = spec.match(field);
+    static const QRegularExpression fieldPattern(QStringLiteral("%([-+ 0]*)(\\d*)(?:\\.(\\d*))?"));
+    const QRegularExpressionMatch m = fieldPattern.match(field);
     if (m.hasMatch()) {
         format.Flags = m.captured(1);
         if (!m.captured(2).isEmpty())
@@ -102,17 +102,17 @@ QString FormatSondeValue(const QString& field, const QByteArray& value)
     switch (format.Type) {
     case TSondeType::Char: return QString(QChar(uchar(value.isEmpty() ? 0 : value[0])));
     case TSondeType::Float:
-        return format.Long ? Printf(Specification(format, "", format.Letter), ValueAs<double>(value))
-                           : Printf(Specification(format, "", format.Letter), double(ValueAs<float>(value)));
+        return format.Long ? Printf(PrintfDirective(format, "", format.Letter), ValueAs<double>(value))
+                           : Printf(PrintfDirective(format, "", format.Letter), double(ValueAs<float>(value)));
     case TSondeType::Int:
-        return format.Long ? Printf(Specification(format, "", 'd'), ValueAs<std::int32_t>(value))
-                           : Printf(Specification(format, "", 'd'), int(ValueAs<std::int8_t>(value)));
+        return format.Long ? Printf(PrintfDirective(format, "", 'd'), ValueAs<std::int32_t>(value))
+                           : Printf(PrintfDirective(format, "", 'd'), int(ValueAs<std::int8_t>(value)));
     case TSondeType::UInt:
-        return format.Long ? Printf(Specification(format, "", 'u'), ValueAs<std::uint32_t>(value))
-                           : Printf(Specification(format, "", 'u'), unsigned(ValueAs<std::uint8_t>(value)));
+        return format.Long ? Printf(PrintfDirective(format, "", 'u'), ValueAs<std::uint32_t>(value))
+                           : Printf(PrintfDirective(format, "", 'u'), unsigned(ValueAs<std::uint8_t>(value)));
     case TSondeType::Hex:
-        return format.Long ? Printf(Specification(format, "", 'X'), ValueAs<std::uint32_t>(value))
-                           : Printf(Specification(format, "", 'X'), unsigned(ValueAs<std::uint8_t>(value)));
+        return format.Long ? Printf(PrintfDirective(format, "", 'X'), ValueAs<std::uint32_t>(value))
+                           : Printf(PrintfDirective(format, "", 'X'), unsigned(ValueAs<std::uint8_t>(value)));
     case TSondeType::Text: {
         QByteArray text = value.left(SondeValueSize);
         if (const qsizetype zero = text.indexOf('\0'); zero >= 0)
@@ -138,7 +138,7 @@ QByteArray EncodeSondeValue(const QString& text, const QString& field)
         if (!ok)
             fail();
         // Rounded to the field's precision, as the sonde would show it.
-        const double rounded = Printf(Specification(format, "", format.Letter), typed).trimmed().toDouble(&ok);
+        const double rounded = Printf(PrintfDirective(format, "", format.Letter), typed).trimmed().toDouble(&ok);
         if (format.Long)
             Store(value, ok ? rounded : typed);
         else

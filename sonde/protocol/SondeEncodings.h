@@ -3,7 +3,7 @@
 // The sonde's encodings: sonde time (signed seconds since 1970-01-01, no time zone) and the
 // 16-byte values described by format fields of letters ("%6.2f", "%lf", "%X", "%S", "%T").
 // The format field comes from the sonde: it is parsed (flags, width, precision, type) and only
-// a checked specification of our own formats the value.
+// a checked directive of our own formats the value.
 
 #include "core/base/DateHelpers.h"
 
