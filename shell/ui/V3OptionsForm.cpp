@@ -7,6 +7,7 @@
 #include "core/db/DatabaseUtils.h"
 #include "shell/Heartbeat.h"
 #include "shell/ProgramSettings.h"
+#include "shell/map/MapPainter.h"
 #include "shell/options/OptionRules.h"
 #include "shell/ui/DialogSheets.h"
 #include "shell/ui/MapView.h"
@@ -195,8 +196,8 @@ QWidget* WithPositionLabel(QSlider* slider, const char* labelName, const QString
 void SetColorShape(QToolButton* shape, int windowsColour)
 {
     shape->setProperty("colorValue", windowsColour);
-    const QColor colour(windowsColour & 0xFF, (windowsColour >> 8) & 0xFF, (windowsColour >> 16) & 0xFF);
-    shape->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: 1px solid #606060; }").arg(colour.name()));
+    shape->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: 1px solid #606060; }")
+                             .arg(WindowsColor(windowsColour).name()));
 }
 
 int ColorOfShape(const QToolButton* shape)
@@ -1054,10 +1055,10 @@ void TV3OptionsForm::RemoveImportScript()
 void TV3OptionsForm::ChooseColor(QToolButton* shape)
 {
     const int initial = ColorOfShape(shape);
-    const QColor chosen = QColorDialog::getColor(QColor(initial & 0xFF, (initial >> 8) & 0xFF, (initial >> 16) & 0xFF), this);
+    const QColor chosen = QColorDialog::getColor(WindowsColor(initial), this);
     if (!chosen.isValid())
         return;
-    const int value = chosen.red() | (chosen.green() << 8) | (chosen.blue() << 16);
+    const int value = WindowsColorValue(chosen);
     SetColorShape(shape, value);
     if (shape == mapMarkerShape && Vantor3Form)
         Vantor3Form->MapView().SetMarkColor(value);
