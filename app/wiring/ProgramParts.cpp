@@ -11,6 +11,7 @@
 #include "automation/web/WebServerService.h"
 #include "automation/wiring/AlarmRunService.h"
 #include "automation/wiring/ConfigJobService.h"
+#include "automation/wiring/ExportRunService.h"
 #include "automation/wiring/GpsClockService.h"
 #include "automation/wiring/JobHostService.h"
 #include "automation/wiring/PollingRunService.h"
@@ -93,6 +94,7 @@ void StartProgramServices()
     RegisterGpsClockService(true);
     RegisterConfigJobService(true);
     RegisterJobHostService(true);
+    RegisterExportRunService(true);
     RegisterWebServerService(true);
     RegisterWebScriptPages(true);
     RegisterWebPageService(true);
@@ -104,6 +106,7 @@ void StopProgramServices()
     RegisterWebServerService(false);
     RegisterWebScriptPages(false);
     RegisterWebPageService(false);
+    RegisterExportRunService(false);
     RegisterJobHostService(false);
     RegisterConfigJobService(false);
     RegisterGpsClockService(false);

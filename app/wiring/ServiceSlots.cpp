@@ -85,7 +85,7 @@ const std::vector<TServiceSlot>& ServiceSlots()
         VANTOR_SLOT(IAlarmLevelBrowserService, Optional),
         VANTOR_SLOT(IAutoExportWindows, Optional),
         VANTOR_SLOT(IScriptConfigWindows, Optional),
-        VANTOR_SLOT(IExportRunService, Optional),
+        VANTOR_SLOT(IExportRunService, Required),
         VANTOR_SLOT(IRawOracleExportService, Optional),
         VANTOR_SLOT(INewValueScriptService, Optional),
         VANTOR_SLOT(IJobDoneEventService, Optional),

@@ -1,0 +1,85 @@
+#include "automation/wiring/ExportRunService.h"
+
+#include "automation/jobs/JobServices.h"
+#include "core/base/MessageService.h"
+#include "export/batch/BatchExportThread.h"
+
+#include <atomic>
+
+namespace {
+
+// The job's handle on its batch run. Freeing it (the job goes away) leaves the run to finish on
+// its own and keeps its reports from reaching the job.
+class TBatchExportWorker : public IJobWorker {
+public:
+    explicit TBatchExportWorker(std::shared_ptr<bool> jobValid) : jobValid(std::move(jobValid)) {}
+    ~TBatchExportWorker() override { *jobValid = false; }
+    bool Resume() override { return thread && thread->Resume(); }
+    bool Alive() const override { return thread && thread->Alive(); }
+
+    std::shared_ptr<TBatchExportThread> thread;
+
+private:
+    std::shared_ptr<bool> jobValid;  // user-interface thread only
+};
+
+TBatchExportCallbacks JobCallbacks(TJob& job, const std::shared_ptr<bool>& jobValid)
+{
+    TJob* target = &job;
+    TBatchExportCallbacks callbacks;
+    callbacks.CancelRequested = [target] {
+        // Set in the user-interface thread, read here once per sensor.
+        return std::atomic_ref<bool>(target->BreakRequested).load() ||
+               std::atomic_ref<bool>(target->KillRequested).load();
+    };
+    callbacks.Progress = [target, jobValid](const TBatchExportProgress& progress) {
+        if (*jobValid)
+            target->SetStatusText(progress.CounterText());
+    };
+    callbacks.Finished = [target, jobValid](const TBatchExportOutcome& outcome) {
+        if (!*jobValid)
+            return;
+        if (outcome.Cancelled) {
+            target->Stop(StopCancelled);
+            return;
+        }
+        target->ErrorText = outcome.ResultText();
+        target->Stop(StopNormal);
+    };
+    return callbacks;
+}
+
+class TExportRunService : public IExportRunService {
+public:
+    bool CreateAutoExportThread(TJob& job, const QString& exportIndex, int workspace, TDateTime start, TDateTime end,
+                                std::shared_ptr<IJobWorker>& worker, QString& error) override
+    {
+        TBatchExportPlan plan;
+        if (!PrepareBatchExport({exportIndex, true, workspace, start, end, false}, plan, error))
+            return false;
+        plan.JobLastRun = job.LastRun;
+        auto jobValid = std::make_shared<bool>(true);
+        auto batch = std::make_shared<TBatchExportWorker>(jobValid);
+        batch->thread = TBatchExportThread::Create(std::move(plan), JobCallbacks(job, jobValid));
+        worker = batch;
+        return true;
+    }
+    void RunExpoIniExport(const QString& workspaceFolder, int section, TDateTime, TDateTime) override
+    {
+        LogProgramLine(QStringLiteral("EXPO.INI section %1 of %2: the replicating export is not available")
+                           .arg(section)
+                           .arg(workspaceFolder));
+    }
+    void RunSynopExport(const QString&, const QString&, int workspace, bool, bool, bool, TDateTime) override
+    {
+        LogProgramLine(QStringLiteral("Workspace %1: SYNOP bulletins are not available").arg(workspace));
+    }
+};
+
+} // namespace
+
+void RegisterExportRunService(bool active)
+{
+    static TExportRunService service;
+    TService<IExportRunService>::Register(active ? &service : nullptr);
+}

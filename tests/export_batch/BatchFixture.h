@@ -1,0 +1,77 @@
+#pragma once
+
+// The core fixture workspace with an automatic-export configuration "Tagesexport" (index "000")
+// and stored series, for the batch export's tests.
+
+#include "core/db/WorkspaceRows.h"
+#include "core/db/WorkspaceTables.h"
+#include "core/series/DayBlockWriter.h"
+#include "core/series/SensorDataStore.h"
+#include "export/engine/ExportInfo.h"
+#include "platform/table/Table.h"
+#include "tests/core/WorkspaceFixture.h"
+#include "tests/support/TestSensorStore.h"
+
+#include <gtest/gtest.h>
+
+class BatchFixture : public ::testing::Test {
+protected:
+    // Hourly values 1..24 of 10 and 11 March 2026 in the sensor's store.
+    void StoreTwoDays(const QString& station, const QString& sensor)
+    {
+        std::vector<TValueRow> rows = seriestest::HourlyDay(Day(10), [](int h) { return double(h); });
+        const auto second = seriestest::HourlyDay(Day(11), [](int h) { return 100.0 + h; });
+        rows.insert(rows.end(), second.begin(), second.end());
+        if (!QFile::exists(ws.StationFolder(station) + "/" + DayIndexTableName(sensor) + ".DB")) {
+            ASSERT_TRUE(CreateSensorDataStore(ws.StationFolder(station), sensor, 1));
+        }
+        seriestest::WriteStoreRows(ws.StationFolder(station), sensor, rows);
+    }
+    static double Day(int day) { return seriestest::At(2026, 3, day); }
+
+    TExportInfo Item(const QString& station, const QString& sensor, const QString& fileName = "#N_#S.txt")
+    {
+        TExportInfo info;
+        info.SetDefaults();
+        info.StationNumber = station;
+        info.SensorNumber = sensor;
+        info.RegionNumber = "000000000001";
+        info.ExportPath = out.path() + "/files";
+        info.FileName = fileName;
+        info.Overwrite = true;
+        info.WithDate = info.WithTime = info.WithValue = true;
+        return info;
+    }
+    // AUTOEXPO row and EXPO<index> with the items.
+    void AddConfiguration(const QString& name, const QString& index, const std::vector<TExportInfo>& items,
+                          double lastEnd = 0)
+    {
+        const QString folder = ws.WorkspaceFolder();
+        if (!QFile::exists(folder + "AUTOEXPO.DB")) {
+            ASSERT_TRUE(CreateAutoExportTable(folder));
+        }
+        auto autoExpo = OpenWorkspaceTable(folder, "AUTOEXPO", 1);
+        autoExpo->Append();
+        autoExpo->FieldByName("NAME").SetAsString(name);
+        autoExpo->FieldByName("INDEX").SetAsString(index);
+        autoExpo->FieldByName("DATETIME").SetAsDateTime(lastEnd);
+        autoExpo->Post();
+        ASSERT_TRUE(CreateAutoExportSetTable(folder, index));
+        auto rows = OpenWorkspaceTable(folder, "EXPO" + index, 1);
+        for (const TExportInfo& item : items) {
+            QString error;
+            ASSERT_TRUE(item.WriteToTable(*rows, item.ExportedUntil != 0, error)) << error.toStdString();
+        }
+    }
+    // EXTRA of the configuration's row of the sensor.
+    QString Mark(const QString& index, const QString& sensorId)
+    {
+        auto rows = OpenWorkspaceTable(ws.WorkspaceFolder(), "EXPO" + index, 1);
+        if (!rows || !rows->Locate({"SENSOR"}, {sensorId}))
+            return "<no row>";
+        return rows->FieldByName("EXTRA").AsString().trimmed();
+    }
+
+    TWorkspaceFixture ws;
+    QTemporaryDir out;
+};
