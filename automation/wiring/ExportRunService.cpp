@@ -55,7 +55,7 @@ public:
                                 std::shared_ptr<IJobWorker>& worker, QString& error) override
     {
         TBatchExportPlan plan;
-        if (!PrepareBatchExport({exportIndex, true, workspace, start, end, false}, plan, error))
+        if (!PrepareBatchExport({exportIndex, true, workspace, start, end}, plan, error))
             return false;
         plan.JobLastRun = job.LastRun;
         auto jobValid = std::make_shared<bool>(true);

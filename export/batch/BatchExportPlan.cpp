@@ -13,17 +13,13 @@ namespace {
 
 constexpr int TableNotAccessibleText = 485;
 
-// Opens a table of the workspace folder; on failure resultText is text 485 for its file (shown
-// when the caller shows messages).
+// Opens a table of the workspace folder; on failure resultText is text 485 for its file.
 std::unique_ptr<TTable> OpenConfigTable(const TBatchExportPlan& plan, const QString& tableName, TOpenMode mode,
-                                        bool showMessages, QString& resultText)
+                                        QString& resultText)
 {
-    std::unique_ptr<TTable> table = OpenWorkspaceTable(plan.WorkspacePath, tableName, plan.Workspace, mode, showMessages);
-    if (!table) {
+    std::unique_ptr<TTable> table = OpenWorkspaceTable(plan.WorkspacePath, tableName, plan.Workspace, mode, false);
+    if (!table)
         resultText = LangText1(TableNotAccessibleText, plan.WorkspacePath + tableName + QStringLiteral(".DB"));
-        if (showMessages)
-            ShowMessage(resultText);
-    }
     return table;
 }
 
@@ -139,7 +135,7 @@ bool PrepareBatchExport(const TBatchExportRequest& request, TBatchExportPlan& pl
     try {
         {
             std::unique_ptr<TTable> autoExpo =
-                OpenConfigTable(plan, QStringLiteral("AUTOEXPO"), TOpenMode::Shared, request.ShowMessages, resultText);
+                OpenConfigTable(plan, QStringLiteral("AUTOEXPO"), TOpenMode::Shared, resultText);
             if (!autoExpo)
                 return false;
             plan.ConfigIndex = FindConfigIndex(*autoExpo, request, resultText);
@@ -154,7 +150,7 @@ bool PrepareBatchExport(const TBatchExportRequest& request, TBatchExportPlan& pl
             return false;
         }
         std::unique_ptr<TTable> sensors = OpenConfigTable(plan, QStringLiteral("EXPO") + plan.ConfigIndex,
-                                                          TOpenMode::ReadOnly, request.ShowMessages, resultText);
+                                                          TOpenMode::ReadOnly, resultText);
         if (!sensors)
             return false;
         ReadItems(*sensors, plan);

@@ -26,7 +26,6 @@ struct TBatchExportRequest {
     int Workspace = 0;
     double Start = 0;
     double End = 0;
-    bool ShowMessages = false;  // the dialog's start shows the table layer's messages and text 485
 };
 
 // Fills plan; false with the reason in resultText. Without ByIndex the configuration's DATETIME

@@ -74,7 +74,7 @@ protected:
     {
         TBatchExportPlan plan;
         QString result;
-        EXPECT_TRUE(PrepareBatchExport({"0", true, 1, start, end, false}, plan, result)) << result.toStdString();
+        EXPECT_TRUE(PrepareBatchExport({"0", true, 1, start, end}, plan, result)) << result.toStdString();
         plan.JobLastRun = jobLastRun;
         TBatchExportOutcome outcome;
         bool finished = false;
