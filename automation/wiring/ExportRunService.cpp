@@ -3,6 +3,7 @@
 #include "automation/jobs/JobServices.h"
 #include "core/base/MessageService.h"
 #include "export/batch/BatchExportThread.h"
+#include "export/batch/ReplicatingExport.h"
 
 #include <atomic>
 
@@ -64,11 +65,11 @@ public:
         worker = batch;
         return true;
     }
-    void RunExpoIniExport(const QString& workspaceFolder, int section, TDateTime, TDateTime) override
+    void RunExpoIniExport(const QString& workspaceFolder, int section, TDateTime start, TDateTime end) override
     {
-        LogProgramLine(QStringLiteral("EXPO.INI section %1 of %2: the replicating export is not available")
-                           .arg(section)
-                           .arg(workspaceFolder));
+        // Nobody watches a job's run: what went wrong goes to the program log.
+        for (const QString& line : ::RunExpoIniExport(workspaceFolder, section, start, end, {}))
+            LogProgramLine(QStringLiteral("EXPO.INI section %1: %2").arg(section).arg(line));
     }
     void RunSynopExport(const QString&, const QString&, int workspace, bool, bool, bool, TDateTime) override
     {

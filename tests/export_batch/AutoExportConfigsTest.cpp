@@ -2,6 +2,7 @@
 #include "export/batch/ExpoIni.h"
 
 #include "core/base/LangTexts.h"
+#include "core/db/DatabaseUtils.h"
 #include "tests/export_batch/BatchFixture.h"
 
 #include <QFile>
@@ -88,11 +89,13 @@ TEST_F(AutoExportConfigsTest, SavingKeepsOrFindsTheIndexAndClearsTheMarks)
 
     // Every index taken: a new configuration is refused and nothing is written.
     auto autoExpo = OpenWorkspaceTable(ws.WorkspaceFolder(), "AUTOEXPO", 1);
-    for (int i = 4; i < 1000; ++i) {
-        autoExpo->Append();
-        autoExpo->FieldByName("INDEX").SetAsString(QString("%1").arg(i, 3, 10, QLatin1Char('0')));
-        autoExpo->Post();
-    }
+    ReplaceTableContent(*autoExpo, [](TTable& t) {
+        for (int i = 0; i < 1000; ++i) {
+            t.Append();
+            t.FieldByName("INDEX").SetAsString(QString("%1").arg(i, 3, 10, QLatin1Char('0')));
+            t.Post();
+        }
+    });
     autoExpo.reset();
     EXPECT_FALSE(SaveAutoExportConfiguration(ws.WorkspaceFolder(), 1, "", "E", {marked}, error));
     EXPECT_EQ(error, LangText(9592));

@@ -47,9 +47,6 @@ class BatchRunTest : public BatchFixture {
 protected:
     void SetUp() override
     {
-        savedOptions = ProgramOptions;
-        savedLanguage = LanguageOffset();
-        SetLanguageOffset(10000);
         TService<IAlarmListService>::Register(&notices);
         TService<IVirtualSensorUpdateService>::Register(&virtualUpdate);
     }
@@ -57,8 +54,6 @@ protected:
     {
         TService<IAlarmListService>::Register(nullptr);
         TService<IVirtualSensorUpdateService>::Register(nullptr);
-        ProgramOptions = savedOptions;
-        SetLanguageOffset(savedLanguage);
     }
     void ChangeSensor(const QString& station, const QString& sensor, const std::function<void(TSsParameter&)>& change)
     {
@@ -106,8 +101,6 @@ protected:
     TFakeVirtualUpdate virtualUpdate;
     TClockScope clock{[] { return seriestest::At(2026, 3, 12, 8, 30, 15); }};
     TGermanFormats formats;
-    TProgramOptions savedOptions;
-    int savedLanguage = 0;
     QStringList progress;
 };
 

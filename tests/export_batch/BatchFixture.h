@@ -3,6 +3,8 @@
 // The core fixture workspace with an automatic-export configuration "Tagesexport" (index "000")
 // and stored series, for the batch export's tests.
 
+#include "core/base/LangTexts.h"
+#include "core/base/ProgramOptions.h"
 #include "core/db/WorkspaceRows.h"
 #include "core/db/WorkspaceTables.h"
 #include "core/series/DayBlockWriter.h"
@@ -13,6 +15,21 @@
 #include "tests/support/TestSensorStore.h"
 
 #include <gtest/gtest.h>
+
+// English texts and the program options put back at the end.
+class TOptionsScope {
+public:
+    TOptionsScope() : savedOptions(ProgramOptions), savedLanguage(LanguageOffset()) { SetLanguageOffset(10000); }
+    ~TOptionsScope()
+    {
+        ProgramOptions = savedOptions;
+        SetLanguageOffset(savedLanguage);
+    }
+
+private:
+    TProgramOptions savedOptions;
+    int savedLanguage;
+};
 
 class BatchFixture : public ::testing::Test {
 protected:
@@ -74,4 +91,5 @@ protected:
 
     TWorkspaceFixture ws;
     QTemporaryDir out;
+    TOptionsScope options;
 };
