@@ -25,6 +25,8 @@
 #include "evaluation/statistics/PeriodStatisticService.h"
 #include "evaluation/statistics/RangeStatisticService.h"
 #include "evaluation/ui/GraphEvaluations.h"
+#include "export/ui/AutoExportForm.h"
+#include "export/ui/BatchExportDlg.h"
 #include "export/ui/MultiSensorExportForm.h"
 #include "graph/ui/GraphEditorBox.h"
 #include "graph/ui/GraphWindowService.h"
@@ -80,6 +82,8 @@ void RegisterProgramParts()
     RegisterAliveForm();
     RegisterCurrentValueForm();
     RegisterMultiSensorExportForm();
+    RegisterAutoExportForm();
+    RegisterBatchExportDlg();
 }
 
 void StartProgramServices()

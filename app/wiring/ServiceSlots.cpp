@@ -81,11 +81,11 @@ const std::vector<TServiceSlot>& ServiceSlots()
         VANTOR_SLOT(IJobHostService, Required),
         VANTOR_SLOT(IJobSchedulerService, Required),
         VANTOR_SLOT(IMessageQueueService, Required),
+        VANTOR_SLOT(IAutoExportWindows, Required),
+        VANTOR_SLOT(IExportRunService, Required),
         // Parts not built yet.
         VANTOR_SLOT(IAlarmLevelBrowserService, Optional),
-        VANTOR_SLOT(IAutoExportWindows, Optional),
         VANTOR_SLOT(IScriptConfigWindows, Optional),
-        VANTOR_SLOT(IExportRunService, Required),
         VANTOR_SLOT(IRawOracleExportService, Optional),
         VANTOR_SLOT(INewValueScriptService, Optional),
         VANTOR_SLOT(IJobDoneEventService, Optional),

@@ -42,7 +42,7 @@ TVSCalculatingForm::TVSCalculatingForm(QWidget* parent)
     auto* toCaption = MakeLabel(this, "Label4", 476);
     bisLabel = MakeLabel(this, "BisLabel");
     progressLabel = MakeLabel(this, "ProgressLabel");
-    auto* infoLabel = MakeLabel(this, "InfoLabel"); // free text of other long operations
+    infoLabel = MakeLabel(this, "InfoLabel"); // free text of other long operations
     progressBar = new QProgressBar(this);
     progressBar->setObjectName(QStringLiteral("ProgressBar"));
     progressBar->setRange(0, 100);
@@ -74,6 +74,16 @@ template <class F> void TVSCalculatingForm::InWindowThread(F f)
 void TVSCalculatingForm::SetSensor(const QString& station, const QString& sensor)
 {
     InWindowThread([this, text = station + QLatin1Char('/') + sensor] { nrLabel->setText(text); });
+}
+
+void TVSCalculatingForm::SetProgressText(const QString& text)
+{
+    InWindowThread([this, text] { progressLabel->setText(text); });
+}
+
+void TVSCalculatingForm::SetInfoText(const QString& text)
+{
+    InWindowThread([this, text] { infoLabel->setText(text); });
 }
 
 void TVSCalculatingForm::SetFunctionText(const QString& text)

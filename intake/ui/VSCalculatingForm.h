@@ -19,6 +19,9 @@ public:
     explicit TVSCalculatingForm(QWidget* parent = nullptr);
 
     void SetSensor(const QString& station, const QString& sensor);
+    // The progress line and the info line as free texts (runs over several sensors).
+    void SetProgressText(const QString& text);
+    void SetInfoText(const QString& text);
 
     void SetFunctionText(const QString& text) override;
     void SetPeriod(double from, double to) override;
@@ -38,6 +41,7 @@ private:
     QLabel* vonLabel;
     QLabel* bisLabel;
     QLabel* progressLabel;
+    QLabel* infoLabel;
     QProgressBar* progressBar;
     std::atomic<bool> cancelRequested{false};
 };

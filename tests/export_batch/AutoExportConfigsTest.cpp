@@ -17,14 +17,7 @@ protected:
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
         ini.write(text);
     }
-    QStringList Rows()
-    {
-        QStringList rows;
-        auto autoExpo = OpenWorkspaceTable(ws.WorkspaceFolder(), "AUTOEXPO", 1);
-        for (autoExpo->First(); !autoExpo->Eof(); autoExpo->Next())
-            rows << autoExpo->FieldByName("INDEX").AsString() + " " + autoExpo->FieldByName("NAME").AsString();
-        return rows;
-    }
+    QStringList Rows() { return AutoExportRows(ws.WorkspaceFolder()); }
 };
 
 TEST_F(AutoExportConfigsTest, ExpoIniSectionsComeFirst)

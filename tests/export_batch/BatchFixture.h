@@ -16,6 +16,16 @@
 
 #include <gtest/gtest.h>
 
+// The rows of the workspace's AUTOEXPO as "INDEX NAME", in table order.
+inline QStringList AutoExportRows(const QString& workspaceFolder)
+{
+    QStringList rows;
+    auto autoExpo = OpenWorkspaceTable(workspaceFolder, "AUTOEXPO", 1);
+    for (autoExpo->First(); !autoExpo->Eof(); autoExpo->Next())
+        rows << autoExpo->FieldByName("INDEX").AsString() + " " + autoExpo->FieldByName("NAME").AsString();
+    return rows;
+}
+
 // English texts and the program options put back at the end.
 class TOptionsScope {
 public:
