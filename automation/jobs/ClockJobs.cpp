@@ -51,7 +51,8 @@ bool TSynopExportJob::Start()
 {
     IExportRunService* exports = TService<IExportRunService>::Get();
     if (exports && JobWorkspaceAvailable(Workspace))
-        exports->RunSynopExport(FilePath, FileName, Workspace, DebugHeader, true, false, SynopBulletinTime(NextRun));
+        exports->RunSynopExport(FilePath, FileName, Workspace, DebugHeader, OneFile, AppendFiles,
+                                SynopBulletinTime(NextRun));
     Stop(StopNormal);
     return true;
 }

@@ -4,6 +4,7 @@
 #include "core/base/MessageService.h"
 #include "export/batch/BatchExportThread.h"
 #include "export/batch/ReplicatingExport.h"
+#include "export/batch/SynopBulletin.h"
 
 #include <atomic>
 
@@ -71,9 +72,10 @@ public:
         for (const QString& line : ::RunExpoIniExport(workspaceFolder, section, start, end, {}))
             LogProgramLine(QStringLiteral("EXPO.INI section %1: %2").arg(section).arg(line));
     }
-    void RunSynopExport(const QString&, const QString&, int workspace, bool, bool, bool, TDateTime) override
+    void RunSynopExport(const QString& filePath, const QString& fileName, int workspace, bool debugHeader,
+                        bool oneFile, bool append, TDateTime bulletinTime) override
     {
-        LogProgramLine(QStringLiteral("Workspace %1: SYNOP bulletins are not available").arg(workspace));
+        ::RunSynopExport(filePath, fileName, workspace, bulletinTime, append, oneFile, debugHeader);
     }
 };
 

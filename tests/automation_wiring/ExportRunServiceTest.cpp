@@ -1,4 +1,5 @@
 #include "automation/jobs/JobServices.h"
+#include "automation/jobs/ClockJobs.h"
 #include "automation/jobs/TableJobs.h"
 #include "automation/wiring/ExportRunService.h"
 #include "core/db/WorkspaceRows.h"
@@ -93,6 +94,27 @@ TEST_F(ExportRunServiceTest, BreakBeforeTheFirstSensorCancelsTheJob)
     ASSERT_TRUE(RunJob(job));
     EXPECT_EQ(job.StatusText, "Break");
     EXPECT_FALSE(QFile::exists(out.path() + "/0001.txt"));
+}
+
+// The SYNOP job hands its own switches on: one file per station here, appended to.
+TEST_F(ExportRunServiceTest, SynopJobWritesWithItsSwitches)
+{
+    QFile stations(ws.WorkspaceFolder() + "SYNOP_STATIONS.TXT");
+    ASSERT_TRUE(stations.open(QIODevice::WriteOnly));
+    stations.write("1\r\n2\r\n");
+    stations.close();
+    TSynopExportJob job(false);
+    job.Workspace = 1;
+    job.ReadSettings("<FILEPATH>" + out.path() + "</FILEPATH><FILENAME><STATION(1,10)>.syn</FILENAME>"
+                     "<ONE_FILE>FALSE</ONE_FILE><APPEND>TRUE</APPEND>");
+    job.NextRun = seriestest::At(2026, 3, 11, 12, 0, 5);
+    for (int run = 0; run < 2; ++run)
+        ASSERT_TRUE(job.Start());
+    for (const char* name : {"/0000000001.syn", "/0000000002.syn"}) {
+        QFile file(out.path() + name);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+        EXPECT_EQ(file.readAll().count("NNNN"), 2) << name;
+    }
 }
 
 } // namespace
