@@ -164,7 +164,9 @@ bool TBatchExportThread::Resume()
 
 void TBatchExportThread::Post(std::function<void()> work)
 {
-    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(work), Qt::QueuedConnection);
+    // A run that outlives the program has nobody left to tell.
+    if (QCoreApplication* application = QCoreApplication::instance())
+        QMetaObject::invokeMethod(application, std::move(work), Qt::QueuedConnection);
 }
 
 void TBatchExportThread::Execute()
