@@ -14,7 +14,7 @@ namespace {
 // its own and keeps its reports from reaching the job.
 class TBatchExportWorker : public IJobWorker {
 public:
-    explicit TBatchExportWorker(std::shared_ptr<bool> jobValid) : jobValid(std::move(jobValid)) {}
+    explicit TBatchExportWorker(std::shared_ptr<std::atomic<bool>> jobValid) : jobValid(std::move(jobValid)) {}
     ~TBatchExportWorker() override { *jobValid = false; }
     bool Resume() override { return thread && thread->Resume(); }
     bool Alive() const override { return thread && thread->Alive(); }
@@ -22,16 +22,17 @@ public:
     std::shared_ptr<TBatchExportThread> thread;
 
 private:
-    std::shared_ptr<bool> jobValid;  // user-interface thread only
+    std::shared_ptr<std::atomic<bool>> jobValid;
 };
 
-TBatchExportCallbacks JobCallbacks(TJob& job, const std::shared_ptr<bool>& jobValid)
+TBatchExportCallbacks JobCallbacks(TJob& job, const std::shared_ptr<std::atomic<bool>>& jobValid)
 {
     TJob* target = &job;
     TBatchExportCallbacks callbacks;
-    callbacks.CancelRequested = [target] {
-        // Set in the user-interface thread, read here once per sensor.
-        return std::atomic_ref<bool>(target->BreakRequested).load() ||
+    callbacks.CancelRequested = [target, jobValid] {
+        // A running job is freed only after its Stop; the flags are set in the user-interface
+        // thread and read here once per sensor.
+        return !*jobValid || std::atomic_ref<bool>(target->BreakRequested).load() ||
                std::atomic_ref<bool>(target->KillRequested).load();
     };
     callbacks.Progress = [target, jobValid](const TBatchExportProgress& progress) {
@@ -60,7 +61,7 @@ public:
         if (!PrepareBatchExport({exportIndex, true, workspace, start, end}, plan, error))
             return false;
         plan.JobLastRun = job.LastRun;
-        auto jobValid = std::make_shared<bool>(true);
+        auto jobValid = std::make_shared<std::atomic<bool>>(true);
         auto batch = std::make_shared<TBatchExportWorker>(jobValid);
         batch->thread = TBatchExportThread::Create(std::move(plan), JobCallbacks(job, jobValid));
         worker = batch;

@@ -158,6 +158,7 @@ TAutoExportForm::TAutoExportForm(QWidget* owner, int workspace, const QString& w
     pathEdit = new QLineEdit(this);
     pathEdit->setObjectName("ExportPathEdit");
     pathEdit->setMaxLength(200);
+    pathEdit->installEventFilter(this);
     auto* pathButton = new QPushButton(QStringLiteral("..."), this);
     pathButton->setObjectName("ExportPathButton");
     fileNameEdit = new QLineEdit(this);
@@ -518,6 +519,10 @@ void TAutoExportForm::OkClick()
 
 bool TAutoExportForm::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == pathEdit && event->type() == QEvent::MouseButtonDblClick) {
+        ChooseFolder();
+        return true;
+    }
     if (watched == sensorList && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
         DeleteSelectedItem();
