@@ -5,6 +5,9 @@
 #include "app/wiring/ScriptMessageService.h"
 #include "app/wiring/WebScriptPages.h"
 #include "automation/ui/AlarmAddressForm.h"
+#include "automation/ui/AlarmArchivForm.h"
+#include "automation/ui/AlarmLevelBrowserForm.h"
+#include "automation/ui/AlarmMessageForm.h"
 #include "automation/ui/JobWindows.h"
 #include "automation/ui/WebServerOptionsForm.h"
 #include "automation/web/WebPageService.h"
@@ -70,6 +73,9 @@ void RegisterProgramParts()
     RegisterScriptWindows(true);
     RegisterAutoImportForm();
     RegisterRedundantSensorForm();
+    RegisterAlarmArchivForm();
+    RegisterAlarmLevelBrowserForm();
+    RegisterAlarmMessageService();
     RegisterAutoImportSettingsService();
     RegisterBackupWindowForm();
     RegisterSelectionForm();

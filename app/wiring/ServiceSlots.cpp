@@ -83,6 +83,7 @@ const std::vector<TServiceSlot>& ServiceSlots()
         VANTOR_SLOT(IMessageQueueService, Required),
         // Parts not built yet.
         VANTOR_SLOT(IAlarmLevelBrowserService, Optional),
+        VANTOR_SLOT(IAlarmMessageService, Optional),
         VANTOR_SLOT(IAutoExportWindows, Optional),
         VANTOR_SLOT(IScriptConfigWindows, Optional),
         VANTOR_SLOT(IExportRunService, Optional),
