@@ -18,6 +18,7 @@
 #include "automation/wiring/JobHostService.h"
 #include "automation/wiring/PollingRunService.h"
 #include "automation/wiring/RunWindowFactory.h"
+#include "automation/wiring/WebJobPages.h"
 #include "comm/link/LinkSetup.h"
 #include "comm/ui/AzaListDlgForm.h"
 #include "comm/ui/TextFileViewForm.h"
@@ -102,6 +103,7 @@ void StartProgramServices()
     RegisterWebServerService(true);
     RegisterWebScriptPages(true);
     RegisterWebPageService(true);
+    RegisterWebJobPages(true);
     RegisterWebServerOptionsForm();
 }
 
@@ -110,6 +112,7 @@ void StopProgramServices()
     RegisterWebServerService(false);
     RegisterWebScriptPages(false);
     RegisterWebPageService(false);
+    RegisterWebJobPages(false);
     RegisterJobHostService(false);
     RegisterConfigJobService(false);
     RegisterGpsClockService(false);

@@ -4,7 +4,7 @@
 // workspace, station and sensor (also by dropping a tree node onto the window) and by alarm
 // type; the Delete key removes the selected entries from the archive. Stays on top, modeless.
 
-#include "automation/messaging/AlarmArchiveQuery.h"
+#include "shell/AlarmArchive.h"
 
 #include <QWidget>
 #include <vector>

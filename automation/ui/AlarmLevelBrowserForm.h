@@ -4,7 +4,7 @@
 // most severe first, filtered by an operator and a level; a click on a row opens the sensor's
 // graph. The new-value handling refills the open browser through IAlarmLevelBrowserService.
 
-#include "automation/messaging/AlarmLevelRows.h"
+#include "shell/AlarmLevels.h"
 
 #include <QWidget>
 #include <vector>

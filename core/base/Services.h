@@ -165,10 +165,13 @@ public:
         isError = true;
         answer.clear();
     }
-    // The watched peers in order: address and state (0 unknown, 1 alive, 2 dead).
+    // The watched peers in order: address, state (0 unknown, 1 alive, 2 dead), whether the peer
+    // is checked, and the time of its last check (0 none).
     struct TAlivePeerState {
         QString Host;
         int State = 0;
+        bool Enabled = false;
+        double LastCheck = 0;
     };
     virtual QList<TAlivePeerState> AlivePeerStates() { return {}; }
 };

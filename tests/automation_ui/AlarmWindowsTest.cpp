@@ -1,4 +1,4 @@
-#include "automation/messaging/AlarmArchiveQuery.h"
+#include "shell/AlarmArchive.h"
 #include "automation/ui/AlarmArchivForm.h"
 #include "automation/ui/AlarmLevelBrowserForm.h"
 #include "automation/ui/AlarmMessageForm.h"

@@ -40,9 +40,15 @@ struct TAlarmArchiveFilter {
 
 bool AlarmArchiveRowPasses(const TAlarmArchiveFilter& filter, const TAlarmArchiveRow& row);
 
-// The rows that pass, newest (last in table order) first. False when the table cannot be opened
-// (after the usual message); rows is then empty.
-bool ReadAlarmArchive(const QString& folder, const TAlarmArchiveFilter& filter, std::vector<TAlarmArchiveRow>& rows);
+// The rows of OLDALARM (archive) or NEWALARM that pass, newest (last in table order) first. False
+// when the table cannot be opened (after its message when showMessages); rows is then empty.
+bool ReadAlarmRows(const QString& folder, bool archive, const TAlarmArchiveFilter& filter,
+                   std::vector<TAlarmArchiveRow>& rows, bool showMessages = true);
+inline bool ReadAlarmArchive(const QString& folder, const TAlarmArchiveFilter& filter,
+                             std::vector<TAlarmArchiveRow>& rows)
+{
+    return ReadAlarmRows(folder, true, filter, rows);
+}
 
 // Deletes the rows from the archive. Rows are found by their time, the table's key, and must
 // still carry their ID: entries of the redundancy check and the alarm pop-ups all carry ID 0, so

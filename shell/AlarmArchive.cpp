@@ -1,4 +1,4 @@
-#include "automation/messaging/AlarmArchiveQuery.h"
+#include "shell/AlarmArchive.h"
 
 #include "core/base/MessageService.h"
 #include "core/base/TextHelpers.h"
@@ -56,10 +56,12 @@ bool AlarmArchiveRowPasses(const TAlarmArchiveFilter& filter, const TAlarmArchiv
     return !filter.ByType || (OfferedType(row.Type) && filter.Types.contains(row.Type));
 }
 
-bool ReadAlarmArchive(const QString& folder, const TAlarmArchiveFilter& filter, std::vector<TAlarmArchiveRow>& rows)
+bool ReadAlarmRows(const QString& folder, bool archive, const TAlarmArchiveFilter& filter,
+                   std::vector<TAlarmArchiveRow>& rows, bool showMessages)
 {
     rows.clear();
-    std::unique_ptr<TTable> table = OpenWorkspaceTable(folder, ArchiveTable, 0, TOpenMode::ReadOnly);
+    const QString name = archive ? ArchiveTable : QStringLiteral("NEWALARM");
+    std::unique_ptr<TTable> table = OpenWorkspaceTable(folder, name, 0, TOpenMode::ReadOnly, showMessages);
     if (!table)
         return false;
     try {
@@ -69,8 +71,8 @@ bool ReadAlarmArchive(const QString& folder, const TAlarmArchiveFilter& filter, 
                 rows.push_back(std::move(row));
         }
     } catch (const std::exception& error) {
-        LogProgramLine(QStringLiteral("Alarm archive: %1 not read to its end: %2")
-                           .arg(ArchiveTable, QString::fromUtf8(error.what())));
+        LogProgramLine(QStringLiteral("Alarm list: %1 not read to its end: %2")
+                           .arg(name, QString::fromUtf8(error.what())));
     }
     std::reverse(rows.begin(), rows.end());
     return true;

@@ -1,4 +1,4 @@
-#include "automation/messaging/AlarmLevelRows.h"
+#include "shell/AlarmLevels.h"
 
 #include "core/base/StationNumbers.h"
 #include "core/base/TextHelpers.h"
@@ -42,7 +42,8 @@ QString LastValueText(float value, int decimals)
     return LocalizeDecimalSeparator(QString::number(value, 'f', std::clamp(decimals, 0, 7)));
 }
 
-std::vector<TAlarmLevelRow> CollectAlarmLevelRows(const TStationTree& tree, const TAlarmLevelFilter& filter)
+std::vector<TAlarmLevelRow> CollectAlarmLevelRows(const TStationTree& tree, const TAlarmLevelFilter& filter,
+                                                  bool bySeverity)
 {
     std::vector<TAlarmLevelRow> rows;
     for (int workspace = 1; workspace <= MaxWorkspaces; ++workspace) {
@@ -65,7 +66,8 @@ std::vector<TAlarmLevelRow> CollectAlarmLevelRows(const TStationTree& tree, cons
             }
         }
     }
-    std::stable_sort(rows.begin(), rows.end(),
-                     [](const TAlarmLevelRow& a, const TAlarmLevelRow& b) { return a.Level < b.Level; });
+    if (bySeverity)
+        std::stable_sort(rows.begin(), rows.end(),
+                         [](const TAlarmLevelRow& a, const TAlarmLevelRow& b) { return a.Level < b.Level; });
     return rows;
 }

@@ -1,7 +1,8 @@
 #pragma once
 
-// The rows of the alarm-level browser: every sensor of the loaded workspaces that stands at an
-// alarm level, as the level filter lets it through, the most severe level (1) first.
+// The sensors of the loaded workspaces that stand at an alarm level, as the level filter lets them
+// through: the rows of the alarm-level browser (the most severe level, 1, first) and of the web
+// page of alarm levels.
 
 #include <QString>
 #include <vector>
@@ -30,9 +31,10 @@ struct TAlarmLevelRow {
     QString SensorNumber;
 };
 
-// The sensors of the all-stations region of every loaded workspace, in tree order, then ordered by
-// level (stable).
-std::vector<TAlarmLevelRow> CollectAlarmLevelRows(const TStationTree& tree, const TAlarmLevelFilter& filter);
+// The sensors of the all-stations region of every loaded workspace, in workspace and tree order,
+// then (bySeverity) ordered by level, stable.
+std::vector<TAlarmLevelRow> CollectAlarmLevelRows(const TStationTree& tree, const TAlarmLevelFilter& filter,
+                                                  bool bySeverity = true);
 
 // A value with the sensor's decimals: "0." and as many "0" as decimals, at most 7.
 QString LastValueText(float value, int decimals);
