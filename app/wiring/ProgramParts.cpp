@@ -5,6 +5,9 @@
 #include "app/wiring/ScriptMessageService.h"
 #include "app/wiring/WebScriptPages.h"
 #include "automation/ui/AlarmAddressForm.h"
+#include "automation/ui/AlarmArchivForm.h"
+#include "automation/ui/AlarmLevelBrowserForm.h"
+#include "automation/ui/AlarmMessageForm.h"
 #include "automation/ui/JobWindows.h"
 #include "automation/ui/WebServerOptionsForm.h"
 #include "automation/web/WebPageService.h"
@@ -16,6 +19,7 @@
 #include "automation/wiring/JobHostService.h"
 #include "automation/wiring/PollingRunService.h"
 #include "automation/wiring/RunWindowFactory.h"
+#include "automation/wiring/WebJobPages.h"
 #include "comm/link/LinkSetup.h"
 #include "comm/ui/AzaListDlgForm.h"
 #include "comm/ui/TextFileViewForm.h"
@@ -73,6 +77,9 @@ void RegisterProgramParts()
     RegisterScriptWindows(true);
     RegisterAutoImportForm();
     RegisterRedundantSensorForm();
+    RegisterAlarmArchivForm();
+    RegisterAlarmLevelBrowserForm();
+    RegisterAlarmMessageService();
     RegisterAutoImportSettingsService();
     RegisterBackupWindowForm();
     RegisterSelectionForm();
@@ -102,6 +109,7 @@ void StartProgramServices()
     RegisterWebServerService(true);
     RegisterWebScriptPages(true);
     RegisterWebPageService(true);
+    RegisterWebJobPages(true);
     RegisterWebServerOptionsForm();
 }
 
@@ -111,6 +119,7 @@ void StopProgramServices()
     RegisterWebScriptPages(false);
     RegisterWebPageService(false);
     RegisterExportRunService(false);
+    RegisterWebJobPages(false);
     RegisterJobHostService(false);
     RegisterConfigJobService(false);
     RegisterGpsClockService(false);

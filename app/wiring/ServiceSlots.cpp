@@ -85,6 +85,7 @@ const std::vector<TServiceSlot>& ServiceSlots()
         VANTOR_SLOT(IExportRunService, Required),
         // Parts not built yet.
         VANTOR_SLOT(IAlarmLevelBrowserService, Optional),
+        VANTOR_SLOT(IAlarmMessageService, Optional),
         VANTOR_SLOT(IScriptConfigWindows, Optional),
         VANTOR_SLOT(IRawOracleExportService, Optional),
         VANTOR_SLOT(INewValueScriptService, Optional),

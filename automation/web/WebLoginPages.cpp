@@ -39,6 +39,12 @@ QByteArray PageHead(const QString& title, bool uncached)
            (uncached ? QByteArray("<META http-equiv=\"expires\" content=\"0\">") : QByteArray()) + "</HEAD>\r\n";
 }
 
+QByteArray HtmlLink(const QByteArray& href, const QString& text, const QByteArray& target)
+{
+    const QByteArray targetAttribute = target.isEmpty() ? QByteArray() : " target=\"" + target + "\"";
+    return "<A href=\"" + HtmlEscape(href) + "\"" + targetAttribute + ">" + Html(text) + "</A>";
+}
+
 QByteArray BuildLoginPage()
 {
     return PageHead(LoginTitle()) + "<BODY><H1 align=\"center\">" + Html(LoginTitle()) +

@@ -16,6 +16,8 @@ QByteArray UrlValue(const QString& value);
 // "<HTML><HEAD>" with the title, the character set and (when uncached) the meta tag that keeps
 // browsers from caching the page, then "</HEAD>". The title is escaped here.
 QByteArray PageHead(const QString& title, bool uncached = true);
+// A link; the href is escaped for its attribute, the text for content.
+QByteArray HtmlLink(const QByteArray& href, const QString& text, const QByteArray& target = {});
 
 QByteArray BuildLoginPage();
 QByteArray BuildFramePage(const QByteArray& sid);

@@ -5,6 +5,7 @@
 #include "automation/web/WebBase.h"
 #include "automation/web/WebLoginPages.h"
 #include "automation/web/WebSessions.h"
+#include "automation/web/WebStatusPages.h"
 #include "automation/web/WebTreePages.h"
 #include "automation/web/WebUsers.h"
 #include "core/base/DateHelpers.h"
@@ -12,8 +13,10 @@
 #include "core/base/ProgramFolder.h"
 #include "core/base/ProgramState.h"
 #include "core/base/ServiceRegistry.h"
+#include "core/base/Services.h"
 #include "core/base/StationNumbers.h"
 #include "core/picture/GifWriter.h"
+#include "shell/AlarmList.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -127,6 +130,8 @@ TWebPageReply NavigationBarReply(const QByteArray& sid)
     options.LoginRequired = WebLoginRequired();
     options.PluginFolder = WebRootFolder() + QStringLiteral("/Plugins/Navigation");
     options.ComputerName = QSysInfo::machineHostName();
+    if (auto* commands = TService<ICommandSocketService>::Get())
+        options.AliveCheck = !commands->AlivePeerStates().isEmpty();
     return HtmlReply(BuildNavigationBar(sid, options));
 }
 
@@ -181,6 +186,67 @@ std::optional<TWebPageReply> DataReply(const TPageParameters& p, const QByteArra
     return std::nullopt;
 }
 
+// "id" given: the open alarm of that number (-1 when it is not one) is acknowledged and leaves the
+// main window's list.
+void AcknowledgeWebAlarm(const QByteArray& query)
+{
+    const QByteArray id = QueryParameter(query, "id");
+    if (id.isEmpty() || !AlarmList)
+        return;
+    bool number = false;
+    const int value = id.toInt(&number);
+    AlarmList->AcknowledgeAlarm(number ? value : -1, true);
+}
+
+QString DecodedParameter(const QByteArray& query, const QByteArray& name)
+{
+    return QString::fromUtf8(UrlDecodeValue(QueryParameter(query, name)));
+}
+
+// The job pages; nothing while the job side has not registered them.
+std::optional<TWebPageReply> JobReply(const QByteArray& path, const TPageParameters& p, const QByteArray& query)
+{
+    IWebJobPages* jobs = TService<IWebJobPages>::Get();
+    if (!jobs)
+        return std::nullopt;
+    const QString jobId = DecodedParameter(query, "job_id");
+    if (path == "/JOBS.HTM")
+        return HtmlReply(jobs->BuildJobsPage(p.Sid));
+    if (path == "/JOBPROTOCOL.HTM")
+        return HtmlReply(jobs->BuildJobProtocolPage(jobId, p.Sid));
+    if (path == "/EDITJOB.HTM")
+        return HtmlReply(jobs->BuildEditJobPage(jobId, p.Sid));
+    if (path == "/SETJOBCONFIG.HTM") {
+        jobs->SetWebJobCycle(DecodedParameter(query, "type"), DecodedParameter(query, "cycle"), jobId);
+        return HtmlReply(jobs->BuildJobsPage(p.Sid));
+    }
+    if (path == "/TRIGGERJOB.HTM") {
+        jobs->TriggerWebJob(jobId);
+        return HtmlReply(jobs->BuildJobsPage(p.Sid));
+    }
+    return std::nullopt;
+}
+
+// The monitoring pages: alarms, archive, alarm levels, redundant sensors, alive check.
+std::optional<TWebPageReply> StatusReply(const QByteArray& path, const TPageParameters& p, const QByteArray& query)
+{
+    if (path == "/ALARMS.HTM")
+        return HtmlReply(BuildAlarmsPage(p.Sid));
+    if (path == "/MSGACK.HTM") {
+        AcknowledgeWebAlarm(query);
+        return HtmlReply(BuildAlarmsPage(p.Sid));
+    }
+    if (path == "/ALARMSARCHIVE.HTM")
+        return HtmlReply(BuildAlarmArchivePage(DecodedParameter(query, "range"), p.Sid));
+    if (path == "/ALARMLEVELS.HTM")
+        return HtmlReply(BuildAlarmLevelsPage(int(std::min<int64_t>(DigitsOr0(QueryParameter(query, "level")), 7)), p.Sid));
+    if (path == "/REDSENSORS.HTM")
+        return HtmlReply(BuildRedundantSensorsPage());
+    if (path == "/ALIVECHECK.HTM")
+        return HtmlReply(BuildAliveCheckPage());
+    return JobReply(path, p, query);
+}
+
 bool OutsideSessionGate(const QByteArray& path)
 {
     return path == "/LOGIN.HTM" || path == "/GETSID.HTM" || path == "/CHECKLOG.HTM";
@@ -226,7 +292,7 @@ std::optional<TWebPageReply> TBuiltInWebPages::BuildPage(const TWebPageRequest& 
         return StationPictureReply(p, "station.jpg", "station.bmp");
     if (path == "/STATIONMAP.JPG")
         return StationPictureReply(p, "map.jpg", "map.bmp");
-    return std::nullopt;
+    return StatusReply(path, p, request.Query);
 }
 
 void RegisterWebPageService(bool on)

@@ -112,12 +112,6 @@ QByteArray WorkspaceArg(int workspace)
     return "workspace=" + QByteArray::number(workspace);
 }
 
-QByteArray Link(const QByteArray& href, const QString& text, const QByteArray& target = {})
-{
-    const QByteArray targetAttribute = target.isEmpty() ? QByteArray() : " target=\"" + target + "\"";
-    return "<A href=\"" + HtmlEscape(href) + "\"" + targetAttribute + ">" + Html(text) + "</A>";
-}
-
 // A centred one-column table of links under a heading cell.
 QByteArray LinkTable(const QString& heading, const QList<QByteArray>& links)
 {
@@ -136,7 +130,7 @@ QByteArray DatabaseOverviewLink(int workspace, const QString& station, const QBy
 {
     const QByteArray stationArg = station.isEmpty() ? QByteArray() : "&station=" + UrlValue(station);
     return "<P align=\"center\">" +
-           Link("DBOverview.htm?" + WorkspaceArg(workspace) + stationArg + "&" + SidArg(sid),
+           HtmlLink("DBOverview.htm?" + WorkspaceArg(workspace) + stationArg + "&" + SidArg(sid),
                 LangText(DatabaseOverviewTextId)) +
            "</P>\r\n";
 }
@@ -167,7 +161,7 @@ QByteArray StationPictureCells(int workspace, const QString& station, const QByt
 
 QByteArray NavigationRow(const QByteArray& href, const QString& text, const QByteArray& target = "RIGHT_")
 {
-    return "<TR><TD bgcolor=\"#dddddd\">" + Link(href, text, target) + "</TD></TR>\r\n";
+    return "<TR><TD bgcolor=\"#dddddd\">" + HtmlLink(href, text, target) + "</TD></TR>\r\n";
 }
 
 QByteArray NavigationHeadRow(const QByteArray& text)
@@ -206,7 +200,7 @@ QByteArray BuildWorkspacesPage(const QByteArray& sid)
     QList<QByteArray> links;
     for (int workspace = 1; workspace <= MaxWorkspaces; ++workspace)
         if (!WorkspaceFolder(workspace).isEmpty())
-            links << Link("REGIONS.htm?" + WorkspaceArg(workspace) + "&" + SidArg(sid),
+            links << HtmlLink("REGIONS.htm?" + WorkspaceArg(workspace) + "&" + SidArg(sid),
                           WorkspaceNames[size_t(workspace)]);
     const QString title = LangText(WorkspacesTextId);
     return PageHead(QStringLiteral("VANTOR 3 ") + title) + "<BODY><H2 align=\"center\">" + Html(title) +
@@ -223,7 +217,7 @@ QByteArray BuildRegionsPage(int workspace, const QByteArray& sid)
         return BuildStationsPage(workspace, QString::fromLatin1(AllStationsRegionNumber), sid);
     QList<QByteArray> links;
     for (const TRegionRow& row : *rows)
-        links << Link("STATIONS.htm?" + WorkspaceArg(workspace) + "&region=" + UrlValue(row.MemberTable) + "&" +
+        links << HtmlLink("STATIONS.htm?" + WorkspaceArg(workspace) + "&region=" + UrlValue(row.MemberTable) + "&" +
                           SidArg(sid),
                       row.Text);
     return TreePageTop(RegionsTextId, workspace) + LinkTable(LangText(RegionsTextId) + ':', links) +
@@ -238,7 +232,7 @@ QByteArray BuildStationsPage(int workspace, const QString& region, const QByteAr
         ListStations(WorkspaceFolder(workspace), lines, workspace, regionNumber);
     QList<QByteArray> links;
     for (const TListed& station : SplitListLines(lines))
-        links << Link("SENSORS.htm?" + WorkspaceArg(workspace) + "&station=" + UrlValue(station.Number) + "&" +
+        links << HtmlLink("SENSORS.htm?" + WorkspaceArg(workspace) + "&station=" + UrlValue(station.Number) + "&" +
                           SidArg(sid),
                       station.Name);
     const bool allStations = region == QLatin1String(AllStationsRegionNumber);
@@ -254,7 +248,7 @@ QByteArray BuildSensorsPage(int workspace, const QString& station, const QByteAr
         std::any_of(stations.begin(), stations.end(), [&](const TListed& s) { return s.Number == station; });
     QList<QByteArray> links;
     for (const TListed& sensor : ListedSensors(workspace, station))
-        links << Link("SENSOR.htm?" + WorkspaceArg(workspace) + "&station=" + UrlValue(station) +
+        links << HtmlLink("SENSOR.htm?" + WorkspaceArg(workspace) + "&station=" + UrlValue(station) +
                           "&sensor=" + UrlValue(sensor.Number) + "&" + SidArg(sid),
                       sensor.Name);
     const QByteArray pictures = listed ? StationPictureCells(workspace, station, sid) : QByteArray();
@@ -270,12 +264,12 @@ QByteArray BuildTreeLinkBar(int workspace, const QString& station, const QByteAr
     const QByteArray ws = WorkspaceArg(workspace);
     const QByteArray sensors =
         station.isEmpty() ? Html(LangText(SensorsTextId))
-                          : Link("sensors.htm?" + ws + "&station=" + UrlValue(station) + "&" + SidArg(sid),
+                          : HtmlLink("sensors.htm?" + ws + "&station=" + UrlValue(station) + "&" + SidArg(sid),
                                  LangText(SensorsTextId));
     return "<HR><TABLE width=\"100%\"><TR>" +
-           cell(Link("workspaces.htm?" + SidArg(sid), LangText(WorkspacesTextId))) +
-           cell(Link("regions.htm?" + ws + "&" + SidArg(sid), LangText(RegionsTextId))) +
-           cell(Link("stations.htm?" + ws + "&region=" + AllStationsRegionNumber + "&" + SidArg(sid),
+           cell(HtmlLink("workspaces.htm?" + SidArg(sid), LangText(WorkspacesTextId))) +
+           cell(HtmlLink("regions.htm?" + ws + "&" + SidArg(sid), LangText(RegionsTextId))) +
+           cell(HtmlLink("stations.htm?" + ws + "&region=" + AllStationsRegionNumber + "&" + SidArg(sid),
                      LangText(StationsTextId))) +
            cell(sensors) + "</TR></TABLE><HR>\r\n";
 }
@@ -294,6 +288,8 @@ QByteArray BuildNavigationBar(const QByteArray& sid, const TNavigationBarOptions
                       NavigationRow("REDSENSORS.htm" + query, LangText(796)) +
                       NavigationRow("JOBS.htm" + query, QStringLiteral("Jobs")) +
                       NavigationRow("DBOverview.htm" + query, LangText(DatabaseOverviewTextId));
+    if (options.AliveCheck)
+        html += NavigationRow("ALIVECHECK.htm" + query, QStringLiteral("Alive Check"));
     if (options.LoginRequired)
         html += NavigationRow("LOGOUT.htm" + query, LangText(945), "_parent");
     QStringList plugins;

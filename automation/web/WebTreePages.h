@@ -33,6 +33,7 @@ struct TNavigationBarOptions {
     bool LoginRequired = false;
     QString PluginFolder;  // script pages listed under "Plugins"; missing: none
     QString ComputerName;
+    bool AliveCheck = false;  // the alive check watches a peer
 };
 QByteArray BuildNavigationBar(const QByteArray& sid, const TNavigationBarOptions& options);
 // Adds the name (without extension) of every "*.v3s" file in the folder, hidden ones included,

@@ -39,6 +39,28 @@ public:
                                    int notifyAddress, int store) = 0;
 };
 
+// ---- Alarm pop-ups (jobs, alarms, messaging), opened by scripts' ShowAlarmMessage.
+struct TAlarmMessageRequest {
+    QString Text;
+    QString Caption = QStringLiteral("VANTOR3");
+    bool Flash = false;
+    QString SoundFile;
+    int SoundInterval = 0;  // in ticks of the pop-ups' one-second timer
+    int RepeatSound = 0;    // 0 unlimited
+    int DisplayTime = 0;    // ticks until the pop-up closes itself; 0 it stays
+    int Workspace = 0;      // written with a logged acknowledgement
+    QString Station;
+    QString Sensor;
+    bool LogAck = false;
+};
+
+class IAlarmMessageService {
+public:
+    virtual ~IAlarmMessageService() = default;
+    // From any thread; returns without waiting for the pop-up.
+    virtual void ShowAlarmMessage(const TAlarmMessageRequest& request) = 0;
+};
+
 // ---- Job scheduler (jobs, alarms, messaging). Called in the user-interface thread.
 class IJobSchedulerService {
 public:
@@ -143,10 +165,13 @@ public:
         isError = true;
         answer.clear();
     }
-    // The watched peers in order: address and state (0 unknown, 1 alive, 2 dead).
+    // The watched peers in order: address, state (0 unknown, 1 alive, 2 dead), whether the peer
+    // is checked, and the time of its last check (0 none).
     struct TAlivePeerState {
         QString Host;
         int State = 0;
+        bool Enabled = false;
+        double LastCheck = 0;
     };
     virtual QList<TAlivePeerState> AlivePeerStates() { return {}; }
 };

@@ -47,8 +47,10 @@ void TCommandSocketService::RunAliveScript(const QString& scriptFile, int peer)
 QList<ICommandSocketService::TAlivePeerState> TCommandSocketService::AlivePeerStates()
 {
     QList<TAlivePeerState> peers;
-    for (int i = 0; i < heartbeat.AlivePeerCount; ++i)
-        peers.append({heartbeat.AlivePeers[static_cast<size_t>(i)].Host, heartbeat.AlivePeers[static_cast<size_t>(i)].State});
+    for (int i = 0; i < heartbeat.AlivePeerCount; ++i) {
+        const TAlivePeer& peer = heartbeat.AlivePeers[static_cast<size_t>(i)];
+        peers.append({peer.Host, peer.State, peer.Autostart, peer.LastQuery});
+    }
     return peers;
 }
 

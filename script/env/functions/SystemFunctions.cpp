@@ -1,12 +1,15 @@
 #include "script/env/functions/SystemFunctions.h"
 
 #include "core/base/DateHelpers.h"
+#include "core/base/Services.h"
 #include "core/db/DatabaseUtils.h"
 #include "graph/draw/AxisRange.h"
 #include "script/engine/hostlib/HostPaths.h"
 #include "script/engine/runtime/ProgramRun.h"
+#include "platform/sound/WaveSound.h"
 #include "script/env/functions/FunctionHelpers.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -141,6 +144,47 @@ void IsDaylightSaving(TProgramInfo& info)
     info.SetResult(QTimeZone::systemTimeZone().isDaylightTime(QDateTime::currentDateTime()));
 }
 
+void PlaySound(TProgramInfo& info)
+{
+    const QString file = HasArg(info, 0) ? LocalFilePath(ArgText(info, "filename"), info.Run().CurrentFolder) : QString();
+    if (IsWaveFile(file)) {
+        // The player lives in the user-interface thread; the script does not wait for it.
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [file] { PlayWaveFile(file); }, Qt::QueuedConnection);
+    }
+}
+
+void ShowAlarmMessage(TProgramInfo& info)
+{
+    TAlarmMessageRequest request;
+    auto text = [&](int index, const char* name, QString& field) {
+        if (HasArg(info, index)) {
+            field = ArgText(info, name);
+        }
+    };
+    auto number = [&](int index, const char* name, int& field) {
+        if (HasArg(info, index)) {
+            field = ArgInt(info, name);
+        }
+    };
+    text(0, "alarmText", request.Text);
+    text(1, "caption", request.Caption);
+    request.Flash = HasArg(info, 2) && ArgBool(info, "flash");
+    text(3, "soundFile", request.SoundFile);
+    if (!request.SoundFile.isEmpty()) {
+        request.SoundFile = LocalFilePath(request.SoundFile, info.Run().CurrentFolder);
+    }
+    number(4, "soundInterval", request.SoundInterval);
+    number(5, "repeatSound", request.RepeatSound);
+    number(6, "displayTime", request.DisplayTime);
+    text(7, "station", request.Station);
+    text(8, "sensor", request.Sensor);
+    request.LogAck = HasArg(info, 9) && ArgBool(info, "logAck");
+    request.Workspace = ContextOf(info).WorkspaceNumber;
+    if (auto* popups = TService<IAlarmMessageService>::Get()) {
+        popups->ShowAlarmMessage(request);
+    }
+}
+
 const TScriptFunctionEntry Functions[] = {
     {"DeleteMultipleFiles", {"path", "String", "fileTemplate", "String"}, "Boolean", DeleteMultipleFiles},
     {"GetFieldByIndex",
@@ -159,6 +203,13 @@ const TScriptFunctionEntry Functions[] = {
     {"StrToDateTimeDef", {"str", "String", "def", "DateTime"}, "DateTime", StrToDateTimeDef},
     {"GetUTCOffset", {}, "Integer", GetUTCOffset},
     {"IsDaylightSaving", {}, "Boolean", IsDaylightSaving},
+    {"PlaySound", {"filename", "String"}, "", PlaySound},
+    {"ShowAlarmMessage",
+     {"alarmText", "String", "caption", "String", "flash", "Boolean", "soundFile", "String", "soundInterval",
+      "Integer", "repeatSound", "Integer", "displayTime", "Integer", "station", "String", "sensor", "String",
+      "logAck", "Boolean"},
+     "",
+     ShowAlarmMessage},
 };
 
 } // namespace

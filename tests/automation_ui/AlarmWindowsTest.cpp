@@ -1,0 +1,236 @@
+#include "shell/AlarmArchive.h"
+#include "automation/ui/AlarmArchivForm.h"
+#include "automation/ui/AlarmLevelBrowserForm.h"
+#include "automation/ui/AlarmMessageForm.h"
+#include "core/base/DateHelpers.h"
+#include "core/base/StationNumbers.h"
+#include "core/db/WorkspaceTables.h"
+#include "core/stations/StationTree.h"
+#include "platform/table/Table.h"
+#include "shell/AlarmList.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+template <typename T>
+T* Child(QWidget* form, const char* name)
+{
+    T* child = form->findChild<T*>(QLatin1String(name));
+    EXPECT_NE(child, nullptr) << name;
+    return child;
+}
+
+QStringList Column(QTreeWidget* list, int column)
+{
+    QStringList texts;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        texts << list->topLevelItem(i)->text(column);
+    return texts;
+}
+
+// One loaded workspace "Net" (1) in the main tree: station 0000000001 with sensors at levels.
+class MainTreeFixture {
+public:
+    MainTreeFixture()
+    {
+        previous = MainStationTree();
+        SetMainStationTree(&tree);
+        saved = WorkspaceLoaded[1];
+        WorkspaceLoaded[1] = true;
+        TTreeNode* workspace = Add(nullptr, std::make_shared<TWS>(), "Net", "1");
+        auto all = std::make_shared<TGebiet>();
+        all->SortIndex = 999;
+        TTreeNode* region = Add(workspace, all, "All", AllStationsRegionNumber);
+        station = Add(region, std::make_shared<TMS>(), "Alpha", "0000000001");
+        sensor = AddSensor("0001", "Level", 2);
+        AddSensor("0002", "Flow", 1);
+        AddSensor("0003", "Rain", 4);
+    }
+    ~MainTreeFixture()
+    {
+        WorkspaceLoaded[1] = saved;
+        SetMainStationTree(previous);
+    }
+
+    TTreeNode* Add(TTreeNode* parent, std::shared_ptr<TNamedObject> object, const QString& name, const QString& number)
+    {
+        object->Name = name;
+        object->Number = number;
+        TTreeNode* node = tree.AddChild(parent, name);
+        node->SetData(std::move(object));
+        return node;
+    }
+    TTreeNode* AddSensor(const QString& number, const QString& name, int level)
+    {
+        auto object = std::make_shared<TSensor>();
+        object->AlarmLevel = level;
+        return Add(station, object, name, number);
+    }
+
+    TStationTree tree;
+    TTreeNode* station = nullptr;
+    TTreeNode* sensor = nullptr;
+    TStationTree* previous = nullptr;
+    bool saved = false;
+};
+
+class AlarmArchivFormTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(CreateAlarmArchiveTable(false, folder.path())); }
+
+    void Add(double time, int type, const QString& station, const QString& sensor, const QString& message)
+    {
+        TTable table;
+        table.DatabaseName = folder.path();
+        table.TableName = QStringLiteral("OLDALARM");
+        table.Open();
+        table.Append();
+        table.FieldByName("DATETIME").SetAsDateTime(time);
+        table.FieldByName("TYPE").SetAsInteger(type);
+        table.FieldByName("WS_NR").SetAsInteger(1);
+        table.FieldByName("STATION").SetAsString(station);
+        table.FieldByName("SENSOR").SetAsString(sensor);
+        table.FieldByName("MESSAGE").SetAsString(message);
+        table.Post();
+    }
+
+    QTemporaryDir folder;
+    MainTreeFixture main;
+    const double today = TodayDate();
+};
+
+TEST_F(AlarmArchivFormTest, OpensOnTheLastWeekAndFiltersByDroppedSensorAndType)
+{
+    Add(today - 10, 0, "0000000001", "0001", "too old");
+    Add(today - 1, 200, "0000000001", "0001", "level yesterday");
+    Add(today + 0.25, 0, "0000000001", "0002", "other sensor");
+    Add(today + 0.5, 100, "0000000001", "0001", "station call");
+    TAlarmArchivForm form(folder.path(), nullptr);
+    auto* list = Child<QTreeWidget>(&form, "ListBox");
+    EXPECT_EQ(Column(list, 4), QStringList({"station call", "other sensor", "level yesterday"}));
+    EXPECT_FALSE(Child<QWidget>(&form, "StationEdit")->isEnabled());
+
+    // A sensor dropped from the tree selects its workspace, station and sensor.
+    form.TakeNode(main.sensor);
+    EXPECT_TRUE(Child<QCheckBox>(&form, "StationSensorCheckBox")->isChecked());
+    EXPECT_EQ(Child<QComboBox>(&form, "WorkspaceComboBox")->currentText(), "Net");
+    EXPECT_EQ(Child<QLineEdit>(&form, "StationEdit")->text(), "0000000001");
+    EXPECT_EQ(Child<QLineEdit>(&form, "SensorEdit")->text(), "0001");
+    EXPECT_EQ(Column(list, 4), QStringList({"station call", "level yesterday"}));
+
+    // Only "Others" ticked: entries of type 0 only.
+    Child<QCheckBox>(&form, "AlarmTypeCheckBox")->setChecked(true);
+    Child<QCheckBox>(&form, "StationSensorCheckBox")->setChecked(false);
+    Child<QListWidget>(&form, "TypeCheckListBox")->item(4)->setCheckState(Qt::Checked);
+    Child<QPushButton>(&form, "RefreshButton")->click();
+    EXPECT_EQ(Column(list, 4), QStringList({"other sensor"}));
+}
+
+TEST_F(AlarmArchivFormTest, DeleteKeyRemovesTheSelectedEntriesFromArchiveAndList)
+{
+    Add(today + 0.1, 0, "", "", "first");
+    Add(today + 0.2, 0, "", "", "second");
+    Add(today + 0.3, 0, "", "", "third");
+    TAlarmArchivForm form(folder.path(), nullptr);
+    auto* list = Child<QTreeWidget>(&form, "ListBox");
+    list->topLevelItem(0)->setSelected(true);
+    list->topLevelItem(2)->setSelected(true);
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+    QApplication::sendEvent(list, &key);
+    EXPECT_EQ(Column(list, 4), QStringList({"second"}));
+    std::vector<TAlarmArchiveRow> rows;
+    ASSERT_TRUE(ReadAlarmArchive(folder.path(), {}, rows));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].Message, "second");
+}
+
+TEST_F(AlarmArchivFormTest, AStationTypedShortIsFilledWhenLeft)
+{
+    TAlarmArchivForm form(folder.path(), nullptr);
+    auto* station = Child<QLineEdit>(&form, "StationEdit");
+    station->setText("123");
+    emit station->editingFinished();
+    EXPECT_EQ(station->text(), "0000000123");
+}
+
+TEST(AlarmLevelBrowserFormTest, TheOperatorFilterRefillsTheList)
+{
+    MainTreeFixture main;
+    TAlarmLevelBrowserForm form(nullptr);
+    auto* list = Child<QTreeWidget>(&form, "ListView");
+    EXPECT_EQ(Column(list, 2), QStringList({"Flow", "Level", "Rain"}));
+    EXPECT_FALSE(Child<QComboBox>(&form, "LevelComboBox")->isEnabled());
+    Child<QComboBox>(&form, "OperatorComboBox")->setCurrentIndex(2);  // <=
+    Child<QComboBox>(&form, "LevelComboBox")->setCurrentIndex(1);     // 2
+    EXPECT_EQ(Column(list, 2), QStringList({"Flow", "Level"}));
+    main.sensor->DataAs<TSensor>()->AlarmLevel = 0;
+    form.RefreshList();
+    EXPECT_EQ(Column(list, 2), QStringList({"Flow"}));
+}
+
+TEST(AlarmMessageFormTest, TicksBlinkSoundCloseAndTheLastPopupStopsTheTimer)
+{
+    QStringList played;
+    auto player = [&played](const QString& file) { played << file; };
+    TAlarmMessageRequest blinking;
+    blinking.Text = "Level high";
+    blinking.Flash = true;
+    blinking.SoundFile = "alarm.wav";
+    blinking.SoundInterval = 5;
+    blinking.RepeatSound = 2;
+    blinking.DisplayTime = 10;
+    TAlarmMessageForm* first = ShowAlarmMessageForm(blinking, player);
+    TAlarmMessageForm* second = ShowAlarmMessageForm(TAlarmMessageRequest{}, player);
+    EXPECT_EQ(second->pos() - first->pos(), QPoint(30, 30));
+    EXPECT_EQ(Child<QLabel>(first, "Label1")->text(), "Level high");
+    EXPECT_EQ(first->windowTitle(), "VANTOR3");
+    EXPECT_TRUE(AlarmMessageTimerActive());
+    for (int tick = 1; tick <= 9; ++tick) {
+        first->Tick();
+        EXPECT_EQ(first->ShowsAlarmColour(), tick % 2 == 1) << tick;
+    }
+    EXPECT_EQ(played, QStringList({"alarm.wav"}));  // the second sound's tick closes the pop-up
+    first->Tick();
+    EXPECT_FALSE(first->isVisible());
+    EXPECT_TRUE(AlarmMessageTimerActive());
+    second->close();
+    EXPECT_FALSE(AlarmMessageTimerActive());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST(AlarmMessageFormTest, AcknowledgingWithLoggingArchivesTheShownText)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(CreateAlarmArchiveTable(false, folder.path()));
+    TAlarmList list(folder.path());
+    TAlarmList* previous = AlarmList;
+    AlarmList = &list;
+    TAlarmMessageRequest request;
+    request.Text = "Pump failed";
+    request.Workspace = 3;
+    request.LogAck = true;
+    TAlarmMessageForm* form = ShowAlarmMessageForm(request, [](const QString&) {});
+    Child<QPushButton>(form, "AckButton")->click();
+    AlarmList = previous;
+    EXPECT_FALSE(form->isVisible());
+    std::vector<TAlarmArchiveRow> rows;
+    ASSERT_TRUE(ReadAlarmArchive(folder.path(), {}, rows));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].Message, "Pump failed");
+    EXPECT_EQ(rows[0].Workspace, 3);
+    EXPECT_EQ(rows[0].Station, "");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+}  // namespace
