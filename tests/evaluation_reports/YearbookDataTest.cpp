@@ -177,7 +177,7 @@ TEST_F(YearbookStoreTest, FloodCrestsCountOncePerEvent)
                                                                      {55, RoundToMilliseconds(s + 141 / 24.0)},
                                                                      {60, RoundToMilliseconds(s + 97 / 24.0)}}));
     // One low per day change while the water is above M, the lowest last.
-    ASSERT_EQ(e.Low.size(), 8u);
+    ASSERT_EQ(e.Low.size(), 10u);
     EXPECT_TRUE(std::is_sorted(e.Low.begin(), e.Low.end(),
                                [](const TExValue& a, const TExValue& b) { return a.Value > b.Value; }));
     EXPECT_EQ(e.Low.back().Value, 10);
