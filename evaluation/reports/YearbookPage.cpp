@@ -1,0 +1,33 @@
+#include "evaluation/reports/YearbookPage.h"
+
+#include "evaluation/reports/YearbookSheet.h"
+
+#include <QPainter>
+
+void DrawYearbookPage(TPageWriter& page, TYearbookPageContent& content)
+{
+    page.Bold = false;
+    if (content.Layout == ylYearbook) {
+        DrawYearbookSheetFrame(page);
+        if (content.Yearbook)
+            DrawYearbookSheetData(page, {*content.Yearbook, content.Station, content.Sensor, content.AreaName,
+                                         content.Decimals, content.Separator});
+    }
+}
+
+void RenderYearbookPage(QPainter& painter, QSize viewport, bool screen, TYearbookPageContent& content)
+{
+    const TPageMapping mapping = content.Mapping(viewport);
+    StartPage(painter, mapping);
+    TPainterPageTarget target(painter, mapping, screen);
+    TPageWriter writer(target);
+    DrawYearbookPage(writer, content);
+}
+
+QImage YearbookPagePicture(TYearbookPageContent& content)
+{
+    QImage picture(YearbookPictureSize, QImage::Format_RGB32);
+    QPainter painter(&picture);
+    RenderYearbookPage(painter, YearbookPictureSize, false, content);
+    return picture;
+}

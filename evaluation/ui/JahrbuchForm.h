@@ -1,0 +1,83 @@
+#pragma once
+
+// The yearbook page window: one report page of one sensor and one year in the layout the graph
+// window asked for (yearbook page, year and long-term report, customer page), fitted to the
+// window or full size, moved by the arrow keys, edited by clicks on its texts and graph limits,
+// printed, or saved as a PNG picture. It is created once and only hidden when closed.
+
+#include "core/ui/FormTranslation.h"
+#include "evaluation/reports/YearbookPage.h"
+#include "evaluation/ui/EvaluationWindows.h"
+
+#include <QMainWindow>
+#include <functional>
+
+class QAction;
+class QMenu;
+class QPrinter;
+class QScrollArea;
+class TYearbookPageImage;
+
+// The window's dialogs, replaced by tests.
+struct TYearbookDialogs {
+    // An input box; false when cancelled. text holds the preset and receives the answer.
+    std::function<bool(const QString& caption, const QString& prompt, QString& text)> AskText;
+    std::function<QString(const QString& caption, const QString& filter)> OpenFileName;
+    std::function<QString(const QString& caption, const QString& filter)> SaveFileName;
+    // The printer dialog; false when cancelled.
+    std::function<bool(QPrinter& printer)> SetUpPrinter;
+};
+
+class TJahrbuchForm : public QMainWindow, public TTranslatableForm {
+    Q_OBJECT
+public:
+    TJahrbuchForm();
+    ~TJahrbuchForm() override;
+
+    // Asks the year (and the start year), computes the page of the context's sensor and shows
+    // it; false when the opening ended without a page.
+    bool ShowYearbookPage(const TEvaluationContext& context, int layout);
+    void ApplyLanguage() override;
+
+    TYearbookDialogs Dialogs;
+    bool Ready() const { return ready; }
+    int ZoomMode() const { return zoomMode; }
+    TYearbookPageContent& Content() { return content; }
+
+    void SetZoomMode(int mode);
+    void Print(QPrinter& printer);
+    // Saves the picture; "" or the reason it failed.
+    QString SavePicture(const QString& fileName);
+    void LoadTexts(const QString& fileName);
+    void SaveTexts(const QString& fileName);
+    // A press on the page image at a device point: edits the text slot or graph limit there.
+    void PressPageAt(QPoint device);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void BuildMenus();
+    void UpdateFileMenu();
+    void EditLimit(TPageLimit limit);
+    void Redraw();
+    std::optional<int> AskYear(const QString& caption, const QString& prompt, int preset, int dataStart,
+                               bool startYear, int endYear);
+
+    TYearbookPageContent content;
+    bool ready = false;
+    int zoomMode = 0;
+    QScrollArea* scroller = nullptr;
+    TYearbookPageImage* image = nullptr;
+    QMenu* fileMenu = nullptr;
+    QAction* loadTextsItem = nullptr;
+    QAction* saveTextsItem = nullptr;
+    QAction* savePngItem = nullptr;
+    QAction* winSizeItem = nullptr;
+    QAction* fullSizeItem = nullptr;
+};
+
+// The one yearbook page window of the program, created on first use and freed when the program ends.
+TJahrbuchForm* YearbookWindow();
