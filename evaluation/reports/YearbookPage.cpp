@@ -1,5 +1,6 @@
 #include "evaluation/reports/YearbookPage.h"
 
+#include "evaluation/reports/LongTermReport.h"
 #include "evaluation/reports/YearbookSheet.h"
 
 #include <QPainter>
@@ -12,6 +13,11 @@ void DrawYearbookPage(TPageWriter& page, TYearbookPageContent& content)
         if (content.Yearbook)
             DrawYearbookSheetData(page, {*content.Yearbook, content.Station, content.Sensor, content.AreaName,
                                          content.Decimals, content.Separator});
+    } else if (content.Layout == ylLongTerm) {
+        DrawLongTermReportFrame(page, content.Texts, content.Boxes);
+        if (content.YearStat && content.LongTerm)
+            DrawLongTermReportData(page, {*content.YearStat, *content.LongTerm, content.Year, content.FirstYear,
+                                          content.Decimals, content.Separator, content.YMin, content.YMax});
     }
 }
 

@@ -8,8 +8,11 @@
 #include "evaluation/reports/PageWriter.h"
 #include "evaluation/reports/YearbookData.h"
 #include "evaluation/reports/YearbookPageLayout.h"
+#include "evaluation/statistics/LongTermStatistic.h"
+#include "evaluation/statistics/YearStatistic.h"
 
 #include <QSize>
+#include <memory>
 #include <optional>
 
 class QPainter;
@@ -22,7 +25,11 @@ struct TYearbookPageContent {
     QString AreaName;
     int Decimals = 0;
     QChar Separator = QLatin1Char('.');
+    int Year = 0;
+    int FirstYear = 0;
     std::optional<TYearbookPage> Yearbook; // layout 0
+    std::unique_ptr<TYearStatistic> YearStat;      // layouts 10 and 11
+    std::unique_ptr<TLongTermStatistic> LongTerm;  // layouts 10 and 11
 
     TPageTexts Texts;
     TPageTextBoxes Boxes{};

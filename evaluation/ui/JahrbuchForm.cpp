@@ -232,10 +232,19 @@ bool TJahrbuchForm::ShowYearbookPage(const TEvaluationContext& context, int layo
     const TStationArea area = StationAreaOf(context.Workspace, context.Station);
     content.AreaName = area.Name;
     const TReportSensor reportSensor{*sensor->Data, content.Station, content.Sensor, area.Number};
+    content.Year = *year;
+    content.FirstYear = firstYear;
     content.Yearbook.reset();
-    if (layout == ylYearbook)
+    content.YearStat.reset();
+    content.LongTerm.reset();
+    if (layout == ylYearbook) {
         content.Yearbook = ComputeYearbookPage(reportSensor, host, *year);
-    (void)firstYear;
+    } else {
+        const int rule = sensor->Params.Tolerance;
+        content.YearStat = std::make_unique<TYearStatistic>(*sensor->Data, *year, rule, false);
+        content.LongTerm = std::make_unique<TLongTermStatistic>(*sensor->Data, firstYear, *year, rule,
+                                                                host.ShowProgress, false);
+    }
     ready = true;
     ReportProgress(host, {});
     show();
@@ -348,6 +357,8 @@ void TJahrbuchForm::closeEvent(QCloseEvent* event)
 {
     ready = false;
     content.Yearbook.reset();
+    content.YearStat.reset();
+    content.LongTerm.reset();
     event->accept();
 }
 

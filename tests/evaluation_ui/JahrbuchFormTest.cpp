@@ -78,3 +78,16 @@ TEST_F(JahrbuchFormTest, YearbookPageAsksTheYearAndSavesItsPicture)
     EXPECT_FALSE(form.Ready());
     EXPECT_FALSE(form.Content().Yearbook.has_value());
 }
+
+TEST_F(JahrbuchFormTest, LongTermReportAsksTheStartYearAndEditsItsTexts)
+{
+    answers = {QStringLiteral("2024"), QStringLiteral("2030"), QStringLiteral("2000")};
+    ASSERT_TRUE(form.ShowYearbookPage(Context(), ylLongTerm));
+    EXPECT_EQ(messages.Messages(), QStringList{QStringLiteral("Ungültige Eingabe!")});
+    EXPECT_EQ(form.Content().FirstYear, 2024); // raised to the data start
+    EXPECT_EQ(form.Content().Texts[1], QStringLiteral("Text 1"));
+    QTemporaryDir out;
+    EXPECT_EQ(form.SavePicture(out.filePath(QStringLiteral("report.png"))), QString());
+    if (qEnvironmentVariableIsSet("YEARBOOK_SHOTS"))
+        QImage(out.filePath(QStringLiteral("report.png"))).save(qEnvironmentVariable("YEARBOOK_SHOTS") + QStringLiteral("/layout10.png"));
+}
