@@ -5,6 +5,7 @@
 // 2100 x 2960 PNG picture, all with the same anisotropic mapping.
 
 #include "core/stations/StationRecords.h"
+#include "evaluation/reports/CustomerPage.h"
 #include "evaluation/reports/PageWriter.h"
 #include "evaluation/reports/YearbookData.h"
 #include "evaluation/reports/YearbookPageLayout.h"
@@ -38,6 +39,16 @@ struct TYearbookPageContent {
     float YMax = 0;
     float YMin2 = 0;
     float YMax2 = 0;
+    // Layout 11: the page note, the device symbol with its picture, the head texts.
+    QString Note;
+    QString Symbol;
+    QImage SymbolPicture;
+    TCustomerHeadTexts Head;
+
+    // Takes the settings of DornelJBS.ini and loads the symbol's picture from the program folder.
+    void TakeCustomerSettings(const TDornelSettings& settings, const QString& programDir);
+    void SetSymbol(const QString& symbol, const QString& programDir);
+    TDornelSettings CustomerSettings() const { return {YMin, YMax, YMin2, YMax2, Note, Symbol}; }
 
     TPageMapping Mapping(QSize viewport) const { return {YearbookPageWindow(Layout, Scroll), viewport}; }
 };

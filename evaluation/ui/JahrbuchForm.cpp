@@ -3,7 +3,9 @@
 #include "core/base/DateHelpers.h"
 #include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
+#include "core/base/ProgramFolder.h"
 #include "core/base/ProgramState.h"
+#include "core/ui/InputMemoForm.h"
 #include "graph/window/GraphSensor.h"
 
 #include <QApplication>
@@ -62,6 +64,15 @@ TYearbookDialogs StandardDialogs(QWidget* owner)
     };
     d.SaveFileName = [owner](const QString& caption, const QString& filter) {
         return QFileDialog::getSaveFileName(owner, caption, {}, filter);
+    };
+    d.EditNote = [owner](QString& note) {
+        TInputMemoForm memo(owner);
+        memo.setWindowTitle(QStringLiteral("Notiz"));
+        memo.SetText(note);
+        if (memo.exec() != QDialog::Accepted)
+            return false;
+        note = memo.Text();
+        return true;
     };
     d.SetUpPrinter = [owner](QPrinter& printer) {
         QPrintDialog dialog(&printer, owner);
@@ -132,7 +143,8 @@ void TJahrbuchForm::BuildMenus()
         if (!name.isEmpty())
             SaveTexts(name);
     });
-    savePngItem = AddItem(fileMenu, "SavePNGMenuItem", QStringLiteral("Speichern (PNG)"), 0);
+    savePngItem = new QAction(QStringLiteral("Speichern (PNG)"), this); // added after the customer page's items
+    savePngItem->setObjectName(QStringLiteral("SavePNGMenuItem"));
     connect(savePngItem, &QAction::triggered, this, [this] {
         const QString name = Dialogs.SaveFileName(savePngItem->text(), QStringLiteral("*.png"));
         if (name.isEmpty())
@@ -141,6 +153,21 @@ void TJahrbuchForm::BuildMenus()
         if (!error.isEmpty())
             ShowMessage(error);
     });
+    noteItem = AddItem(fileMenu, "NotizDornelMenuItem", QStringLiteral("Notiz"), 0);
+    connect(noteItem, &QAction::triggered, this, [this] { EditNote(); });
+    symbolMenu = fileMenu->addMenu(QStringLiteral("Grafiksymbol"));
+    symbolMenu->setObjectName(QStringLiteral("SymbolDornelMenuItem"));
+    for (const TDornelSymbol& symbol : DornelSymbols())
+        AddItem(symbolMenu, symbol.ItemName, QString::fromLatin1(symbol.Name), 0);
+    AddItem(symbolMenu, "KeinSymbolMenuItem", NoDornelSymbol, 0);
+    connect(symbolMenu, &QMenu::triggered, this, [this](QAction* item) {
+        content.SetSymbol(DornelSymbolOfCaption(item->text()), ProgramDir());
+        Redraw();
+    });
+    saveSettingsItem = AddItem(fileMenu, "DornelSaveSettingsMenuItem", QStringLiteral("Einstellungen speichern"), 0);
+    connect(saveSettingsItem, &QAction::triggered, this, [this] { SaveCustomerSettings(); });
+    fileMenu->addSeparator();
+    fileMenu->addAction(savePngItem);
     connect(fileMenu, &QMenu::aboutToShow, this, [this] { UpdateFileMenu(); });
 
     QMenu* zoom = menuBar()->addMenu(QStringLiteral("Ansicht"));
@@ -163,6 +190,26 @@ void TJahrbuchForm::UpdateFileMenu()
 {
     loadTextsItem->setVisible(content.Layout == ylLongTerm);
     saveTextsItem->setVisible(content.Layout == ylLongTerm);
+    const bool customer = content.Layout == ylCustomer;
+    noteItem->setVisible(customer);
+    symbolMenu->menuAction()->setVisible(customer);
+    saveSettingsItem->setVisible(customer);
+}
+
+void TJahrbuchForm::EditNote()
+{
+    if (Dialogs.EditNote && Dialogs.EditNote(content.Note))
+        Redraw();
+}
+
+void TJahrbuchForm::SaveCustomerSettings()
+{
+    if (!ready || content.Layout != ylCustomer)
+        return;
+    const QString error =
+        WriteDornelSettings(content.Texts[0], content.Sensor.Nr, content.Year, content.CustomerSettings());
+    if (!error.isEmpty())
+        ShowMessage(LangText1(9870, DornelSettingsFileName) + QLatin1Char(' ') + error);
 }
 
 void TJahrbuchForm::ApplyLanguage()
@@ -244,6 +291,10 @@ bool TJahrbuchForm::ShowYearbookPage(const TEvaluationContext& context, int layo
         content.YearStat = std::make_unique<TYearStatistic>(*sensor->Data, *year, rule, false);
         content.LongTerm = std::make_unique<TLongTermStatistic>(*sensor->Data, firstYear, *year, rule,
                                                                 host.ShowProgress, false);
+    }
+    if (layout == ylCustomer) {
+        content.TakeCustomerSettings(ReadDornelSettings(content.Texts[0], content.Sensor, *year), ProgramDir());
+        content.Head = ReadCustomerHeadTexts();
     }
     ready = true;
     ReportProgress(host, {});

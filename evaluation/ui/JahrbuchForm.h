@@ -24,6 +24,8 @@ struct TYearbookDialogs {
     std::function<bool(const QString& caption, const QString& prompt, QString& text)> AskText;
     std::function<QString(const QString& caption, const QString& filter)> OpenFileName;
     std::function<QString(const QString& caption, const QString& filter)> SaveFileName;
+    // The multi-line note input; false when cancelled.
+    std::function<bool(QString& note)> EditNote;
     // The printer dialog; false when cancelled.
     std::function<bool(QPrinter& printer)> SetUpPrinter;
 };
@@ -50,6 +52,8 @@ public:
     QString SavePicture(const QString& fileName);
     void LoadTexts(const QString& fileName);
     void SaveTexts(const QString& fileName);
+    // Writes the customer page's limits, note and symbol to DornelJBS.ini; a failure is reported.
+    void SaveCustomerSettings();
     // A press on the page image at a device point: edits the text slot or graph limit there.
     void PressPageAt(QPoint device);
 
@@ -62,6 +66,7 @@ private:
     void BuildMenus();
     void UpdateFileMenu();
     void EditLimit(TPageLimit limit);
+    void EditNote();
     void Redraw();
     std::optional<int> AskYear(const QString& caption, const QString& prompt, int preset, int dataStart,
                                bool startYear, int endYear);
@@ -75,6 +80,9 @@ private:
     QAction* loadTextsItem = nullptr;
     QAction* saveTextsItem = nullptr;
     QAction* savePngItem = nullptr;
+    QAction* noteItem = nullptr;
+    QMenu* symbolMenu = nullptr;
+    QAction* saveSettingsItem = nullptr;
     QAction* winSizeItem = nullptr;
     QAction* fullSizeItem = nullptr;
 };

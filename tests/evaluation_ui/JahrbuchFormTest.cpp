@@ -91,3 +91,35 @@ TEST_F(JahrbuchFormTest, LongTermReportAsksTheStartYearAndEditsItsTexts)
     if (qEnvironmentVariableIsSet("YEARBOOK_SHOTS"))
         QImage(out.filePath(QStringLiteral("report.png"))).save(qEnvironmentVariable("YEARBOOK_SHOTS") + QStringLiteral("/layout10.png"));
 }
+
+TEST_F(JahrbuchFormTest, CustomerPageKeepsItsSettingsPerSensorAndYear)
+{
+    TGermanFormats formats;
+    answers = {QStringLiteral("2024"), QStringLiteral("2024")};
+    ASSERT_TRUE(form.ShowYearbookPage(Context(), ylCustomer));
+    EXPECT_EQ(form.Content().Separator, QLatin1Char('.'));
+    EXPECT_EQ(FormatSettings().DecimalSeparator, QLatin1Char(',')); // the program's separator stays
+    form.Dialogs.EditNote = [](QString& note) {
+        note = QStringLiteral("Zeile eins\r\nZeile zwei");
+        return true;
+    };
+    form.findChild<QAction*>(QStringLiteral("NotizDornelMenuItem"))->trigger();
+    form.findChild<QAction*>(QStringLiteral("DornelSymbolSorvik"))->trigger();
+    EXPECT_EQ(form.Content().Symbol, QStringLiteral("Sorvik"));
+    form.Content().YMax2 = 81.5;
+    form.findChild<QAction*>(QStringLiteral("DornelSaveSettingsMenuItem"))->trigger();
+    EXPECT_TRUE(messages.Messages().isEmpty());
+    QTemporaryDir out;
+    EXPECT_EQ(form.SavePicture(out.filePath(QStringLiteral("kunde.png"))), QString());
+    if (qEnvironmentVariableIsSet("YEARBOOK_SHOTS"))
+        QImage(out.filePath(QStringLiteral("kunde.png"))).save(qEnvironmentVariable("YEARBOOK_SHOTS") + QStringLiteral("/layout11.png"));
+    form.close();
+
+    answers = {QStringLiteral("2024"), QStringLiteral("2024")};
+    ASSERT_TRUE(form.ShowYearbookPage(Context(), ylCustomer));
+    EXPECT_EQ(form.Content().Note, QStringLiteral("Zeile eins\r\nZeile zwei"));
+    EXPECT_EQ(form.Content().YMax2, 81.5f);
+    EXPECT_EQ(form.Content().Symbol, QStringLiteral("Sorvik"));
+    form.findChild<QAction*>(QStringLiteral("KeinSymbolMenuItem"))->trigger();
+    EXPECT_EQ(form.Content().Symbol, QString());
+}
