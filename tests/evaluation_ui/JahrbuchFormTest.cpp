@@ -5,6 +5,9 @@
 #include "tests/support/TestSupport.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QFileInfo>
+#include <QKeyEvent>
 #include <QImage>
 #include <QPrinter>
 #include <QTemporaryDir>
@@ -122,4 +125,76 @@ TEST_F(JahrbuchFormTest, CustomerPageKeepsItsSettingsPerSensorAndYear)
     EXPECT_EQ(form.Content().Symbol, QStringLiteral("Sorvik"));
     form.findChild<QAction*>(QStringLiteral("KeinSymbolMenuItem"))->trigger();
     EXPECT_EQ(form.Content().Symbol, QString());
+}
+
+namespace {
+
+// The device point of a logical point on the window's page image.
+QPoint DeviceOf(TJahrbuchForm& form, QPoint logical)
+{
+    QWidget* image = form.findChild<QWidget*>(QStringLiteral("Paintbox1"));
+    const TPageMapping mapping = form.Content().Mapping(image->size());
+    return {int((logical.x() - mapping.Window.left()) * mapping.ScaleX()),
+            int((logical.y() - mapping.Window.top()) * mapping.ScaleY())};
+}
+
+void Press(QWidget& window, int key)
+{
+    QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(&window, &event);
+}
+
+} // namespace
+
+TEST_F(JahrbuchFormTest, KeysScrollAndClicksEditTextsAndLimits)
+{
+    TGermanFormats formats;
+    answers = {QStringLiteral("2024"), QStringLiteral("2024")};
+    ASSERT_TRUE(form.ShowYearbookPage(Context(), ylLongTerm));
+    for (int i = 0; i < 11; ++i)
+        Press(form, Qt::Key_Right);
+    Press(form, Qt::Key_Up);
+    EXPECT_EQ(form.Content().Scroll.X, 100);
+    EXPECT_EQ(form.Content().Scroll.Y, 40);
+    Press(form, Qt::Key_Escape);
+    EXPECT_EQ(form.Content().Scroll.X, 50);
+    EXPECT_TRUE(form.isVisible());
+
+    form.findChild<QWidget*>(QStringLiteral("Paintbox1"))->grab(); // draws the page and its text boxes
+    const QRect header = form.Content().Boxes[1];
+    answers = {QStringLiteral("Pegelbericht")};
+    form.PressPageAt(DeviceOf(form, header.center()));
+    EXPECT_EQ(form.Content().Texts[1], QStringLiteral("Pegelbericht"));
+    answers = {};
+    form.PressPageAt(DeviceOf(form, form.Content().Boxes[1].center())); // cancelled: the text stays
+    EXPECT_EQ(form.Content().Texts[1], QStringLiteral("Pegelbericht"));
+
+    asked.clear();
+    answers = {QStringLiteral("12,5")};
+    form.PressPageAt(DeviceOf(form, {1500, 14400}));
+    EXPECT_EQ(form.Content().YMax, 12.5f);
+    EXPECT_EQ(asked, QStringList{QStringLiteral("||300,0")});
+    answers = {QStringLiteral("viel")};
+    form.PressPageAt(DeviceOf(form, {1500, 17400}));
+    EXPECT_EQ(form.Content().YMin, 0.0f);
+    form.findChild<QWidget*>(QStringLiteral("Paintbox1"))->grab(); // an inverted range draws without curves
+}
+
+TEST_F(JahrbuchFormTest, EachLayoutPrintsToPdf)
+{
+    QTemporaryDir out;
+    for (int layout : {ylYearbook, ylLongTerm, ylCustomer}) {
+        answers = {QStringLiteral("2024"), QStringLiteral("2024")};
+        ASSERT_TRUE(form.ShowYearbookPage(Context(), layout));
+        const QString name = out.filePath(QStringLiteral("page%1.pdf").arg(layout));
+        form.Dialogs.SetUpPrinter = [&name](QPrinter& printer) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(name);
+            return true;
+        };
+        form.findChild<QAction*>(QStringLiteral("Drucken1"))->trigger();
+        EXPECT_GT(QFileInfo(name).size(), 1000) << layout;
+        if (qEnvironmentVariableIsSet("YEARBOOK_SHOTS"))
+            QFile::copy(name, qEnvironmentVariable("YEARBOOK_SHOTS") + QStringLiteral("/page%1.pdf").arg(layout));
+    }
 }
