@@ -75,8 +75,10 @@ TEST_F(JahrbuchFormTest, YearbookPageAsksTheYearAndSavesItsPicture)
     EXPECT_EQ(form.SavePicture(out.filePath(QStringLiteral("page"))), QString());
     const QImage picture(out.filePath(QStringLiteral("page.png")));
     EXPECT_EQ(picture.size(), QSize(2100, 2960));
-    if (qEnvironmentVariableIsSet("YEARBOOK_SHOTS"))
+    if (qEnvironmentVariableIsSet("YEARBOOK_SHOTS")) {
         picture.save(qEnvironmentVariable("YEARBOOK_SHOTS") + QStringLiteral("/layout0.png"));
+        form.grab().save(qEnvironmentVariable("YEARBOOK_SHOTS") + QStringLiteral("/window.png"));
+    }
     form.close();
     EXPECT_FALSE(form.Ready());
     EXPECT_FALSE(form.Content().Yearbook.has_value());
