@@ -65,7 +65,7 @@ public:
 
 private:
     QString Value(double v) const { return FormatYearbookValue(v, decimals, Dot); }
-    void WriteMonthRow(const std::vector<std::optional<double>>& values, int y);
+    void WriteMonthRow(const TRowValues& values, int y);
     void DrawDailyValues();
     void DrawMonthRows();
     void DrawYearLine();
@@ -90,7 +90,7 @@ void TCustomerData::Draw()
     DrawMonthlyGraph();
 }
 
-void TCustomerData::WriteMonthRow(const std::vector<std::optional<double>>& values, int y)
+void TCustomerData::WriteMonthRow(const TRowValues& values, int y)
 {
     const TRowMarks marks(values, decimals);
     for (size_t k = 1; k <= 12; ++k) {
@@ -104,13 +104,7 @@ void TCustomerData::WriteMonthRow(const std::vector<std::optional<double>>& valu
 void TCustomerData::DrawDailyValues()
 {
     for (int month = 1; month <= 12; ++month) {
-        std::vector<std::optional<double>> values;
-        const int days = DaysInMonthOf(EncodeDate(c.Year, month, 1));
-        for (int day = 1; day <= days; ++day) {
-            std::uint16_t flags = 0;
-            const double mean = c.YearStat.GetMeanOfDay(month, day, flags);
-            values.push_back((flags & 0x8000) ? std::nullopt : std::optional<double>(mean));
-        }
+        const TRowValues values = MonthDayMeans(c.YearStat, month);
         const TRowMarks marks(values, decimals);
         for (size_t d = 1; d <= values.size(); ++d) {
             if (!values[d - 1])
@@ -124,25 +118,14 @@ void TCustomerData::DrawDailyValues()
 
 void TCustomerData::DrawMonthRows()
 {
-    std::vector<std::optional<double>> means, maxima, amplitudes;
-    for (int k = 1; k <= 12; ++k) {
-        std::uint16_t flags = 0;
-        double maxTime = 0, minTime = 0;
-        const double mean = c.YearStat.GetMeanOfMonth(k, flags);
-        const bool hasMean = flags == 0;
-        const double maximum = c.YearStat.GetMaxOfMonth(k, maxTime, flags);
-        const double minimum = c.YearStat.GetMinOfMonth(k, minTime, flags);
-        const bool both = maxTime != 0 && minTime != 0;
-        means.push_back(both && hasMean ? std::optional<double>(mean) : std::nullopt);
-        maxima.push_back(maxTime != 0 ? std::optional<double>(maximum) : std::nullopt);
-        amplitudes.push_back(both ? std::optional<double>(maximum - minimum) : std::nullopt);
-        if (maxTime != 0)
-            page.Text(CustomerValueX(k) - 200, 9910, 0, 0.5,
-                      QString::number(DayPartOf(DayOfTimeStamp(maxTime))) + QLatin1Char('.'), Centre);
-    }
-    WriteMonthRow(means, 9240);
-    WriteMonthRow(maxima, 9680);
-    WriteMonthRow(amplitudes, 10370);
+    const TYearMonthRows rows = YearMonthRows(c.YearStat);
+    for (size_t k = 1; k <= 12; ++k)
+        if (rows.MaxTimes[k - 1] != 0)
+            page.Text(CustomerValueX(int(k)) - 200, 9910, 0, 0.5,
+                      QString::number(DayPartOf(DayOfTimeStamp(rows.MaxTimes[k - 1]))) + QLatin1Char('.'), Centre);
+    WriteMonthRow(rows.Means, 9240);
+    WriteMonthRow(rows.Maxima, 9680);
+    WriteMonthRow(rows.Amplitudes, 10370);
 }
 
 void TCustomerData::DrawYearLine()
@@ -198,14 +181,7 @@ void TCustomerData::DrawDailyGraph()
     if (!scale.Valid())
         return;
     TPageTarget& t = page.Target();
-    t.SetClip(QRect(QPoint(GraphLeft, 12100), QPoint(15600, 15900)));
-    t.SetPen(26);
-    const TDailyCurve curve = DailyCurve(c.YearStat, scale, GraphLeft, GraphWidth);
-    for (const QPolygon& segment : curve.Segments)
-        t.Polyline(segment);
-    t.SetPen(10);
-    t.Polyline(DurationLine(curve.Means, scale, GraphLeft, GraphWidth, c.YearStat.DaysInYear));
-    t.SetClip(std::nullopt);
+    DrawDailyCurves(t, c.YearStat, scale, GraphLeft, GraphWidth, QRect(QPoint(GraphLeft, 12100), QPoint(15600, 15900)));
     t.SetPen(16);
     if (c.LongTerm.LongTermMaxTime != 0)
         DrawLeftArrow(t, 15600, 16100, scale.Y(c.LongTerm.LongTermMean), 200, 100);
@@ -220,20 +196,13 @@ void TCustomerData::DrawDailyGraph()
 void TCustomerData::DrawLongTermTable()
 {
     const TLongTermStatistic& lt = c.LongTerm;
-    std::vector<std::optional<double>> means, maxima, minima, amplitudes;
+    const TSameMonthRows rows = SameMonthRows(lt);
+    TRowValues amplitudes;
     for (int k = 1; k <= 12; ++k) {
-        std::uint16_t flags = 0;
-        double maxTime = 0, minTime = 0;
-        const double mean = lt.GetMeanOfSameMonths(k, flags);
-        means.push_back(flags & 0x4000 ? std::nullopt : std::optional<double>(mean));
-        const double maximum = lt.GetMaxOfSameMonths(k, maxTime, flags);
-        maxima.push_back(maxTime != 0 ? std::optional<double>(maximum) : std::nullopt);
-        const double minimum = lt.GetMinOfSameMonths(k, minTime, flags);
-        minima.push_back(minTime != 0 ? std::optional<double>(minimum) : std::nullopt);
-        if (maxTime != 0)
-            page.Text(CustomerValueX(k), 17700, 0, 0.5, QString::number(YearPartOf(maxTime)), Right);
-        if (minTime != 0)
-            page.Text(CustomerValueX(k), 18300, 0, 0.5, QString::number(YearPartOf(minTime)), Right);
+        if (rows.MaxTimes[size_t(k - 1)] != 0)
+            page.Text(CustomerValueX(k), 17700, 0, 0.5, QString::number(YearPartOf(rows.MaxTimes[size_t(k - 1)])), Right);
+        if (rows.MinTimes[size_t(k - 1)] != 0)
+            page.Text(CustomerValueX(k), 18300, 0, 0.5, QString::number(YearPartOf(rows.MinTimes[size_t(k - 1)])), Right);
         // The largest monthly amplitude as printed; the earliest year wins a tie.
         std::optional<double> largest;
         int largestYear = 0;
@@ -254,9 +223,9 @@ void TCustomerData::DrawLongTermTable()
         if (largest)
             page.Text(CustomerValueX(k), 18850, 0, 0.5, QString::number(largestYear), Right);
     }
-    WriteMonthRow(means, 17050);
-    WriteMonthRow(maxima, 17500);
-    WriteMonthRow(minima, 18100);
+    WriteMonthRow(rows.Means, 17050);
+    WriteMonthRow(rows.Maxima, 17500);
+    WriteMonthRow(rows.Minima, 18100);
     WriteMonthRow(amplitudes, 18650);
 
     page.Text(2100, 19200, 0, 0.55, LangText(11) + QStringLiteral(": ") + Value(lt.LongTermMean), Left);
@@ -282,37 +251,11 @@ void TCustomerData::DrawMonthlyGraph()
     if (!scale.Valid())
         return;
     TPageTarget& t = page.Target();
-    const double t0 = EncodeDate(c.Year - 12, 12, 31);
-    const double t1 = EncodeDate(c.Year + 1, 1, 1);
-    auto x = [&](double time) { return TimeX(time, t0, t1, GraphLeft, GraphWidth); };
-    t.SetClip(QRect(QPoint(GraphLeft, 20900), QPoint(15600, 24000)));
-    t.SetPen(26);
-    const TMonthlyCurve curve = MonthlyCurve(c.LongTerm, c.Year - 11, c.Year, scale, t0, t1, GraphLeft, GraphWidth);
-    for (const QPolygon& segment : curve.Segments)
-        t.Polyline(segment);
-    for (int year = c.Year - 11; year <= c.Year; ++year) {
-        std::uint16_t flags = 0;
-        const double mean = c.LongTerm.GetMeanOfYear(year, flags);
-        if (mean != 0) {
-            t.SetPen(1, TPageLine::Dash);
-            t.Line(x(EncodeDate(year, 1, 1)), scale.Y(mean), x(EncodeDate(year + 1, 1, 1)), scale.Y(mean));
-        }
-        t.SetPen(18);
-        double time = 0;
-        const double minimum = c.LongTerm.GetMinOfYear(year, time, flags);
-        if (flags == 0)
-            t.Line(x(time) - 80, scale.Y(minimum), x(time) + 80, scale.Y(minimum));
-        const double maximum = c.LongTerm.GetMaxOfYear(year, time, flags);
-        if (flags == 0) {
-            const int y = scale.Y(maximum);
-            t.Line(x(time) - 80, y, x(time) + 80, y);
-            t.Line(x(time), y - 80, x(time), y + 80);
-        }
-    }
-    t.SetClip(std::nullopt);
+    const double weightedMean = DrawMonthlyCurves(t, c.LongTerm, c.Year, scale, GraphLeft, GraphWidth,
+                                                  QRect(QPoint(GraphLeft, 20900), QPoint(15600, 24000)), TPageLine::Dash);
     t.SetPen(16);
-    if (scale.Holds(curve.WeightedMean))
-        DrawLeftArrow(t, 15600, 16100, scale.Y(curve.WeightedMean), 200, 100);
+    if (scale.Holds(weightedMean))
+        DrawLeftArrow(t, 15600, 16100, scale.Y(weightedMean), 200, 100);
 }
 
 } // namespace

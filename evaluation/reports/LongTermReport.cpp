@@ -51,7 +51,7 @@ public:
 private:
     QString Value(double v) const { return FormatYearbookValue(v, r.Decimals, r.Separator); }
     // A row of twelve monthly values, each written right at X(k) + 800 with its mark at X(k) + 880.
-    void WriteMonthRow(const std::vector<std::optional<double>>& values, int y, double size);
+    void WriteMonthRow(const TRowValues& values, int y, double size);
     void DrawDailyValues();
     void DrawMonthRows();
     void DrawYearLine();
@@ -75,7 +75,7 @@ void TReportData::Draw()
     DrawMonthlyGraph();
 }
 
-void TReportData::WriteMonthRow(const std::vector<std::optional<double>>& values, int y, double size)
+void TReportData::WriteMonthRow(const TRowValues& values, int y, double size)
 {
     const TRowMarks marks(values, r.Decimals);
     for (size_t k = 1; k <= 12; ++k) {
@@ -88,15 +88,8 @@ void TReportData::WriteMonthRow(const std::vector<std::optional<double>>& values
 
 void TReportData::DrawDailyValues()
 {
-    const TYearStatistic& ys = r.YearStat;
     for (int month = 1; month <= 12; ++month) {
-        std::vector<std::optional<double>> values;
-        const int days = DaysInMonthOf(EncodeDate(r.Year, month, 1));
-        for (int day = 1; day <= days; ++day) {
-            std::uint16_t flags = 0;
-            const double mean = ys.GetMeanOfDay(month, day, flags);
-            values.push_back((flags & 0x8000) ? std::nullopt : std::optional<double>(mean));
-        }
+        const TRowValues values = MonthDayMeans(r.YearStat, month);
         const TRowMarks marks(values, r.Decimals);
         for (size_t d = 1; d <= values.size(); ++d) {
             if (!values[d - 1])
@@ -110,34 +103,18 @@ void TReportData::DrawDailyValues()
 
 void TReportData::DrawMonthRows()
 {
-    std::vector<std::optional<double>> means, maxima, minima, amplitudes;
-    std::vector<double> maxTimes, minTimes;
-    for (int k = 1; k <= 12; ++k) {
-        std::uint16_t flags = 0;
-        double maxTime = 0, minTime = 0;
-        const double mean = r.YearStat.GetMeanOfMonth(k, flags);
-        const bool hasMean = flags == 0;
-        const double maximum = r.YearStat.GetMaxOfMonth(k, maxTime, flags);
-        const double minimum = r.YearStat.GetMinOfMonth(k, minTime, flags);
-        const bool both = maxTime != 0 && minTime != 0;
-        means.push_back(both && hasMean ? std::optional<double>(mean) : std::nullopt);
-        maxima.push_back(maxTime != 0 ? std::optional<double>(maximum) : std::nullopt);
-        minima.push_back(minTime != 0 ? std::optional<double>(minimum) : std::nullopt);
-        amplitudes.push_back(both ? std::optional<double>(maximum - minimum) : std::nullopt);
-        maxTimes.push_back(maxTime);
-        minTimes.push_back(minTime);
-    }
-    WriteMonthRow(means, 11550, 0.6);
-    WriteMonthRow(maxima, 11850, 0.6);
-    WriteMonthRow(minima, 12450, 0.6);
-    WriteMonthRow(amplitudes, 13050, 0.6);
+    const TYearMonthRows rows = YearMonthRows(r.YearStat);
+    WriteMonthRow(rows.Means, 11550, 0.6);
+    WriteMonthRow(rows.Maxima, 11850, 0.6);
+    WriteMonthRow(rows.Minima, 12450, 0.6);
+    WriteMonthRow(rows.Amplitudes, 13050, 0.6);
     for (size_t k = 1; k <= 12; ++k) {
         const int x = LongTermMonthX(int(k)) + 550;
-        if (maxTimes[k - 1] != 0)
-            page.Text(x, 12150, 0, 0.6, QString::number(DayPartOf(DayOfTimeStamp(maxTimes[k - 1]))) + QLatin1Char('.'),
+        if (rows.MaxTimes[k - 1] != 0)
+            page.Text(x, 12150, 0, 0.6, QString::number(DayPartOf(DayOfTimeStamp(rows.MaxTimes[k - 1]))) + QLatin1Char('.'),
                       Centre);
-        if (minTimes[k - 1] != 0)
-            page.Text(x, 12750, 0, 0.6, QString::number(DayPartOf(DayOfTimeStamp(minTimes[k - 1]))) + QLatin1Char('.'),
+        if (rows.MinTimes[k - 1] != 0)
+            page.Text(x, 12750, 0, 0.6, QString::number(DayPartOf(DayOfTimeStamp(rows.MinTimes[k - 1]))) + QLatin1Char('.'),
                       Centre);
     }
 }
@@ -199,14 +176,7 @@ void TReportData::DrawDailyGraph()
     if (!scale.Valid())
         return;
     TPageTarget& t = page.Target();
-    t.SetClip(QRect(QPoint(2100, 14400), QPoint(15250, 17400)));
-    t.SetPen(26);
-    const TDailyCurve curve = DailyCurve(r.YearStat, scale, 2250, 13000);
-    for (const QPolygon& segment : curve.Segments)
-        t.Polyline(segment);
-    t.SetPen(10);
-    t.Polyline(DurationLine(curve.Means, scale, 2250, 13000, r.YearStat.DaysInYear));
-    t.SetClip(std::nullopt);
+    DrawDailyCurves(t, r.YearStat, scale, 2250, 13000, QRect(QPoint(2100, 14400), QPoint(15250, 17400)));
     t.SetPen(12);
     std::uint16_t flags = 0;
     const int y = scale.Y(r.YearStat.GetMeanOfYear(flags));
@@ -219,25 +189,17 @@ void TReportData::DrawDailyGraph()
 void TReportData::DrawLongTermTable()
 {
     const TLongTermStatistic& lt = r.LongTerm;
-    std::vector<std::optional<double>> means, maxima, minima;
-    for (int k = 1; k <= 12; ++k) {
-        std::uint16_t flags = 0;
-        double maxTime = 0, minTime = 0;
-        const double mean = lt.GetMeanOfSameMonths(k, flags);
-        means.push_back(flags & 0x4000 ? std::nullopt : std::optional<double>(mean));
-        const double maximum = lt.GetMaxOfSameMonths(k, maxTime, flags);
-        maxima.push_back(maxTime != 0 ? std::optional<double>(maximum) : std::nullopt);
-        const double minimum = lt.GetMinOfSameMonths(k, minTime, flags);
-        minima.push_back(minTime != 0 ? std::optional<double>(minimum) : std::nullopt);
-        const int x = LongTermMonthX(k) + 800;
-        if (maxTime != 0)
-            page.Text(x, 18950, 0, 0.6, Year(YearPartOf(maxTime)), Right);
-        if (minTime != 0)
-            page.Text(x, 19550, 0, 0.6, Year(YearPartOf(minTime)), Right);
+    const TSameMonthRows rows = SameMonthRows(lt);
+    for (size_t k = 1; k <= 12; ++k) {
+        const int x = LongTermMonthX(int(k)) + 800;
+        if (rows.MaxTimes[k - 1] != 0)
+            page.Text(x, 18950, 0, 0.6, Year(YearPartOf(rows.MaxTimes[k - 1])), Right);
+        if (rows.MinTimes[k - 1] != 0)
+            page.Text(x, 19550, 0, 0.6, Year(YearPartOf(rows.MinTimes[k - 1])), Right);
     }
-    WriteMonthRow(means, 18350, 0.6);
-    WriteMonthRow(maxima, 18650, 0.6);
-    WriteMonthRow(minima, 19250, 0.6);
+    WriteMonthRow(rows.Means, 18350, 0.6);
+    WriteMonthRow(rows.Maxima, 18650, 0.6);
+    WriteMonthRow(rows.Minima, 19250, 0.6);
 
     page.Text(100, 20150, 0, 0.75, Value(lt.LongTermMean), Left);
     if (lt.LongTermMaxTime != 0)
@@ -278,41 +240,11 @@ void TReportData::DrawMonthlyGraph()
     if (!scale.Valid())
         return;
     TPageTarget& t = page.Target();
-    const double t0 = EncodeDate(r.Year - 12, 12, 31);
-    const double t1 = EncodeDate(r.Year + 1, 1, 1);
-    t.SetClip(QRect(QPoint(2100, 21400), QPoint(15250, 24900)));
-    t.SetPen(26);
-    const TMonthlyCurve curve = MonthlyCurve(r.LongTerm, r.Year - 11, r.Year, scale, t0, t1, 2250, 13000);
-    for (const QPolygon& segment : curve.Segments)
-        t.Polyline(segment);
-    for (int year = r.Year - 11; year <= r.Year; ++year) {
-        std::uint16_t flags = 0;
-        const double mean = r.LongTerm.GetMeanOfYear(year, flags);
-        if (mean != 0) {
-            t.SetPen(1, TPageLine::Dot);
-            const int y = scale.Y(mean);
-            t.Line(TimeX(EncodeDate(year, 1, 1), t0, t1, 2250, 13000), y,
-                   TimeX(EncodeDate(year + 1, 1, 1), t0, t1, 2250, 13000), y);
-        }
-        t.SetPen(18);
-        double time = 0;
-        const double minimum = r.LongTerm.GetMinOfYear(year, time, flags);
-        if (flags == 0) {
-            const int x = TimeX(time, t0, t1, 2250, 13000);
-            t.Line(x - 80, scale.Y(minimum), x + 80, scale.Y(minimum));
-        }
-        const double maximum = r.LongTerm.GetMaxOfYear(year, time, flags);
-        if (flags == 0) {
-            const int x = TimeX(time, t0, t1, 2250, 13000);
-            const int y = scale.Y(maximum);
-            t.Line(x - 80, y, x + 80, y);
-            t.Line(x, y - 80, x, y + 80);
-        }
-    }
-    t.SetClip(std::nullopt);
+    const double weightedMean = DrawMonthlyCurves(t, r.LongTerm, r.Year, scale, 2250, 13000,
+                                                  QRect(QPoint(2100, 21400), QPoint(15250, 24900)), TPageLine::Dot);
     t.SetPen(16);
-    if (scale.Holds(curve.WeightedMean))
-        DrawLeftArrow(t, 15300, 16100, scale.Y(curve.WeightedMean), 50, 50);
+    if (scale.Holds(weightedMean))
+        DrawLeftArrow(t, 15300, 16100, scale.Y(weightedMean), 50, 50);
 }
 
 } // namespace

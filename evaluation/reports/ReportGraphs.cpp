@@ -159,3 +159,101 @@ QString DayAndMonthName(double time)
     return QString::number(DayPartOf(day)) + QLatin1Char('.') +
            FormatSettings().Locale.monthName(MonthPartOf(day), QLocale::LongFormat);
 }
+
+TRowValues MonthDayMeans(const TYearStatistic& year, int month)
+{
+    TRowValues values;
+    const int days = DaysInMonthOf(EncodeDate(year.Year, month, 1));
+    for (int day = 1; day <= days; ++day) {
+        std::uint16_t flags = 0;
+        const double mean = year.GetMeanOfDay(month, day, flags);
+        values.push_back((flags & 0x8000) ? std::nullopt : std::optional<double>(mean));
+    }
+    return values;
+}
+
+TYearMonthRows YearMonthRows(const TYearStatistic& year)
+{
+    TYearMonthRows rows;
+    for (int k = 1; k <= 12; ++k) {
+        std::uint16_t flags = 0;
+        double maxTime = 0, minTime = 0;
+        const double mean = year.GetMeanOfMonth(k, flags);
+        const bool hasMean = flags == 0;
+        const double maximum = year.GetMaxOfMonth(k, maxTime, flags);
+        const double minimum = year.GetMinOfMonth(k, minTime, flags);
+        const bool both = maxTime != 0 && minTime != 0;
+        rows.Means.push_back(both && hasMean ? std::optional<double>(mean) : std::nullopt);
+        rows.Maxima.push_back(maxTime != 0 ? std::optional<double>(maximum) : std::nullopt);
+        rows.Minima.push_back(minTime != 0 ? std::optional<double>(minimum) : std::nullopt);
+        rows.Amplitudes.push_back(both ? std::optional<double>(maximum - minimum) : std::nullopt);
+        rows.MaxTimes.push_back(maxTime);
+        rows.MinTimes.push_back(minTime);
+    }
+    return rows;
+}
+
+TSameMonthRows SameMonthRows(const TLongTermStatistic& stat)
+{
+    TSameMonthRows rows;
+    for (int k = 1; k <= 12; ++k) {
+        std::uint16_t flags = 0;
+        double maxTime = 0, minTime = 0;
+        const double mean = stat.GetMeanOfSameMonths(k, flags);
+        rows.Means.push_back((flags & 0x4000) ? std::nullopt : std::optional<double>(mean));
+        const double maximum = stat.GetMaxOfSameMonths(k, maxTime, flags);
+        rows.Maxima.push_back(maxTime != 0 ? std::optional<double>(maximum) : std::nullopt);
+        const double minimum = stat.GetMinOfSameMonths(k, minTime, flags);
+        rows.Minima.push_back(minTime != 0 ? std::optional<double>(minimum) : std::nullopt);
+        rows.MaxTimes.push_back(maxTime);
+        rows.MinTimes.push_back(minTime);
+    }
+    return rows;
+}
+
+void DrawDailyCurves(TPageTarget& target, const TYearStatistic& year, const TValueScale& scale, int left, int width,
+                     const QRect& clip)
+{
+    target.SetClip(clip);
+    target.SetPen(26);
+    const TDailyCurve curve = DailyCurve(year, scale, left, width);
+    for (const QPolygon& segment : curve.Segments)
+        target.Polyline(segment);
+    target.SetPen(10);
+    target.Polyline(DurationLine(curve.Means, scale, left, width, year.DaysInYear));
+    target.SetClip(std::nullopt);
+}
+
+double DrawMonthlyCurves(TPageTarget& target, const TLongTermStatistic& stat, int year, const TValueScale& scale,
+                         int left, int width, const QRect& clip, TPageLine meanStyle)
+{
+    const double t0 = EncodeDate(year - 12, 12, 31);
+    const double t1 = EncodeDate(year + 1, 1, 1);
+    auto x = [&](double time) { return TimeX(time, t0, t1, left, width); };
+    target.SetClip(clip);
+    target.SetPen(26);
+    const TMonthlyCurve curve = MonthlyCurve(stat, year - 11, year, scale, t0, t1, left, width);
+    for (const QPolygon& segment : curve.Segments)
+        target.Polyline(segment);
+    for (int y = year - 11; y <= year; ++y) {
+        std::uint16_t flags = 0;
+        const double mean = stat.GetMeanOfYear(y, flags);
+        if (mean != 0) {
+            target.SetPen(1, meanStyle);
+            target.Line(x(EncodeDate(y, 1, 1)), scale.Y(mean), x(EncodeDate(y + 1, 1, 1)), scale.Y(mean));
+        }
+        target.SetPen(18);
+        double time = 0;
+        const double minimum = stat.GetMinOfYear(y, time, flags);
+        if (flags == 0)
+            target.Line(x(time) - 80, scale.Y(minimum), x(time) + 80, scale.Y(minimum));
+        const double maximum = stat.GetMaxOfYear(y, time, flags);
+        if (flags == 0) {
+            const int top = scale.Y(maximum);
+            target.Line(x(time) - 80, top, x(time) + 80, top);
+            target.Line(x(time), top - 80, x(time), top + 80);
+        }
+    }
+    target.SetClip(std::nullopt);
+    return curve.WeightedMean;
+}

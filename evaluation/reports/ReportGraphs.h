@@ -73,6 +73,36 @@ int TimeX(double t, double t0, double t1, int left, int width);
 TMonthlyCurve MonthlyCurve(const TLongTermStatistic& stat, int first, int last, const TValueScale& scale, double t0,
                            double t1, int left, int width);
 
+using TRowValues = std::vector<std::optional<double>>;
+
+// The daily means of a month, none for a day with bit 0x8000 in its flags.
+TRowValues MonthDayMeans(const TYearStatistic& year, int month);
+
+// The twelve months of the year statistic: the mean where the month has both extremes, the
+// maximum and minimum where they have a time, the amplitude where both exist.
+struct TYearMonthRows {
+    TRowValues Means, Maxima, Minima, Amplitudes;
+    std::vector<double> MaxTimes, MinTimes;
+};
+TYearMonthRows YearMonthRows(const TYearStatistic& year);
+
+// The twelve calendar months over the long-term period: their mean, largest maximum and smallest
+// minimum with times.
+struct TSameMonthRows {
+    TRowValues Means, Maxima, Minima;
+    std::vector<double> MaxTimes, MinTimes;
+};
+TSameMonthRows SameMonthRows(const TLongTermStatistic& stat);
+
+// The daily graph's curve (pen 26) and duration line (pen 10), clipped to clip.
+void DrawDailyCurves(TPageTarget& target, const TYearStatistic& year, const TValueScale& scale, int left, int width,
+                     const QRect& clip);
+// The monthly graph of the twelve years that end with year, clipped to clip: the monthly means
+// (pen 26), each year's mean as a level line in meanStyle and its extremes (pen 18: a bar for the
+// minimum, a cross for the maximum). Returns the weighted mean of the plotted months.
+double DrawMonthlyCurves(TPageTarget& target, const TLongTermStatistic& stat, int year, const TValueScale& scale,
+                         int left, int width, const QRect& clip, TPageLine meanStyle);
+
 // A line from (x1, y) to (x2, y) with a head at x1 opening by headDx and headDy.
 void DrawLeftArrow(TPageTarget& target, int x1, int x2, int y, int headDx, int headDy);
 

@@ -133,7 +133,7 @@ void TJahrbuchForm::BuildMenus()
         const QString name = Dialogs.OpenFileName(LangMenuText(862), QStringLiteral("*.txt;;*"));
         if (name.isEmpty())
             return;
-        LoadTexts(name);
+        LoadPageTexts(content, name);
         StoreYearbookTextsFileName(name);
         Redraw();
     });
@@ -242,18 +242,20 @@ bool TJahrbuchForm::ShowYearbookPage(const TEvaluationContext& context, int layo
     std::unique_ptr<TGraphSensor> sensor = OpenContextSensor(context);
     if (!sensor)
         return false;
-    content.Layout = layout;
-    content.Scroll = InitialPageScroll(layout);
-    content.Texts[0] = WorkspaceFolder(context.Workspace);
-    content.Sensor = sensor->Params;
-    content.Station = ReadContextStation(context, sensor->Settings.StationNr);
-    content.YMin = content.YMin2 = sensor->Params.YMin;
-    content.YMax = content.YMax2 = sensor->Params.YMax;
+    // The new page is built apart, so a page on show stays whole when the opening is cancelled.
+    TYearbookPageContent page;
+    page.Layout = layout;
+    page.Scroll = InitialPageScroll(layout);
+    page.Texts = content.Texts;
+    page.Texts[0] = WorkspaceFolder(context.Workspace);
+    page.Sensor = sensor->Params;
+    page.Station = ReadContextStation(context, sensor->Settings.StationNr);
+    page.YMin = page.YMin2 = sensor->Params.YMin;
+    page.YMax = page.YMax2 = sensor->Params.YMax;
     ApplyLanguage();
     // The customer page prints "." as its decimal separator; the program's separator stays.
-    content.Separator = layout == ylCustomer ? QLatin1Char('.') : FormatSettings().DecimalSeparator;
-    content.Decimals = layout == ylCustomer ? (sensor->Params.Nr.trimmed() == QLatin1String("0010") ? 2 : 1)
-                                            : sensor->Params.Decimals;
+    page.Separator = layout == ylCustomer ? QLatin1Char('.') : FormatSettings().DecimalSeparator;
+    page.Decimals = layout == ylCustomer ? CustomerPageDecimals(sensor->Params.Nr) : sensor->Params.Decimals;
     if (sensor->Params.DataFrom == 0) {
         ShowMessage(LangText(850));
         return false;
@@ -264,38 +266,33 @@ bool TJahrbuchForm::ShowYearbookPage(const TEvaluationContext& context, int layo
         AskYear(caption, LangText(851), YearPartOf(sensor->Params.DataTo), dataStart, false, 0);
     if (!year)
         return false;
-    int firstYear = *year;
+    page.Year = page.FirstYear = *year;
     if (layout != ylYearbook) {
         const int preset = layout == ylCustomer ? dataStart : std::max(*year - 11, dataStart);
         const std::optional<int> start = AskYear(caption, LangText(854), preset, dataStart, true, *year);
         if (!start)
             return false;
-        firstYear = *start;
+        page.FirstYear = *start;
     }
-    LoadTexts(layout == ylLongTerm ? YearbookTextsFileName() : QString());
+    LoadPageTexts(page, layout == ylLongTerm ? YearbookTextsFileName() : QString());
     const TReportRunHost host = GraphWindowHost(context.Parent);
     if (host.Repaint)
         host.Repaint();
     const TStationArea area = StationAreaOf(context.Workspace, context.Station);
-    content.AreaName = area.Name;
-    const TReportSensor reportSensor{*sensor->Data, content.Station, content.Sensor, area.Number};
-    content.Year = *year;
-    content.FirstYear = firstYear;
-    content.Yearbook.reset();
-    content.YearStat.reset();
-    content.LongTerm.reset();
+    page.AreaName = area.Name;
     if (layout == ylYearbook) {
-        content.Yearbook = ComputeYearbookPage(reportSensor, host, *year);
+        page.Yearbook = ComputeYearbookPage({*sensor->Data, page.Station, page.Sensor, area.Number}, host, *year);
     } else {
         const int rule = sensor->Params.Tolerance;
-        content.YearStat = std::make_unique<TYearStatistic>(*sensor->Data, *year, rule, false);
-        content.LongTerm = std::make_unique<TLongTermStatistic>(*sensor->Data, firstYear, *year, rule,
-                                                                host.ShowProgress, false);
+        page.YearStat = std::make_unique<TYearStatistic>(*sensor->Data, *year, rule, false);
+        page.LongTerm = std::make_unique<TLongTermStatistic>(*sensor->Data, page.FirstYear, *year, rule,
+                                                             host.ShowProgress, false);
     }
     if (layout == ylCustomer) {
-        content.TakeCustomerSettings(ReadDornelSettings(content.Texts[0], content.Sensor, *year), ProgramDir());
-        content.Head = ReadCustomerHeadTexts();
+        page.TakeCustomerSettings(ReadDornelSettings(page.Texts[0], page.Sensor, *year), ProgramDir());
+        page.Head = ReadCustomerHeadTexts();
     }
+    content = std::move(page);
     ready = true;
     ReportProgress(host, {});
     show();
@@ -305,22 +302,22 @@ bool TJahrbuchForm::ShowYearbookPage(const TEvaluationContext& context, int layo
     return true;
 }
 
-void TJahrbuchForm::LoadTexts(const QString& fileName)
+void LoadPageTexts(TYearbookPageContent& page, const QString& fileName)
 {
-    if (content.Layout != ylLongTerm) {
-        content.TextSlotCount = 0;
+    if (page.Layout != ylLongTerm) {
+        page.TextSlotCount = 0;
         return;
     }
-    SetDefaultPageTexts(content.Texts);
-    content.TextSlotCount = PageTextSlotCount;
-    LoadPageTextsFile(fileName, content.Texts);
+    SetDefaultPageTexts(page.Texts);
+    page.TextSlotCount = PageTextSlotCount;
+    LoadPageTextsFile(fileName, page.Texts);
 }
 
 void TJahrbuchForm::SaveTexts(const QString& fileName)
 {
     const QString error = SavePageTextsFile(fileName, content.Texts);
     if (!error.isEmpty()) {
-        ShowMessage(error);
+        ShowMessage(LangText1(9870, fileName) + QLatin1Char(' ') + error);
         return;
     }
     StoreYearbookTextsFileName(fileName);

@@ -50,7 +50,6 @@ public:
     void Print(QPrinter& printer);
     // Saves the picture; "" or the reason it failed.
     QString SavePicture(const QString& fileName);
-    void LoadTexts(const QString& fileName);
     void SaveTexts(const QString& fileName);
     // Writes the customer page's limits, note and symbol to DornelJBS.ini; a failure is reported.
     void SaveCustomerSettings();
@@ -86,6 +85,10 @@ private:
     QAction* winSizeItem = nullptr;
     QAction* fullSizeItem = nullptr;
 };
+
+// Layout 10: the default texts, then those of the texts file when it can be read; the other
+// layouts have no editable texts.
+void LoadPageTexts(TYearbookPageContent& page, const QString& fileName);
 
 // The one yearbook page window of the program, created on first use and freed when the program ends.
 TJahrbuchForm* YearbookWindow();

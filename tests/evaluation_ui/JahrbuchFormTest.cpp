@@ -95,6 +95,11 @@ TEST_F(JahrbuchFormTest, LongTermReportAsksTheStartYearAndEditsItsTexts)
     EXPECT_EQ(form.SavePicture(out.filePath(QStringLiteral("report.png"))), QString());
     if (qEnvironmentVariableIsSet("YEARBOOK_SHOTS"))
         QImage(out.filePath(QStringLiteral("report.png"))).save(qEnvironmentVariable("YEARBOOK_SHOTS") + QStringLiteral("/layout10.png"));
+    answers = {};
+    EXPECT_FALSE(form.ShowYearbookPage(Context(), ylYearbook)); // cancelled: the report stays on show
+    EXPECT_TRUE(form.Ready());
+    EXPECT_EQ(form.Content().Layout, ylLongTerm);
+    EXPECT_TRUE(form.Content().LongTerm);
 }
 
 TEST_F(JahrbuchFormTest, CustomerPageKeepsItsSettingsPerSensorAndYear)
