@@ -130,24 +130,8 @@ void TCustomerData::DrawMonthRows()
 
 void TCustomerData::DrawYearLine()
 {
-    std::uint16_t flags = 0;
-    double maxTime = 0, minTime = 0;
-    const double mean = c.YearStat.GetMeanOfYear(flags);
-    const double maximum = c.YearStat.GetMaxOfYear(maxTime, flags);
-    const double minimum = c.YearStat.GetMinOfYear(minTime, flags);
-    if (c.YearStat.HasData)
-        page.Text(2100, 10830, 0, 0.6, LangText(11) + QStringLiteral(": ") + Value(mean), Left);
-    if (maxTime != 0)
-        page.Text(4600, 10830, 0, 0.6,
-                  QStringLiteral("Spitze: ") + Value(maximum) + QStringLiteral(" (") + DayText(maxTime) + QLatin1Char(')'),
-                  Left);
-    if (minTime != 0)
-        page.Text(8500, 10830, 0, 0.6,
-                  LangText(57) + QStringLiteral(": ") + Value(minimum) + QStringLiteral(" (") + DayText(minTime) +
-                      QLatin1Char(')'),
-                  Left);
-    if (maxTime != 0 && minTime != 0)
-        page.Text(13500, 10830, 0, 0.6, LangText(855) + QStringLiteral(": ") + Value(maximum - minimum), Left);
+    ::DrawYearLine(page, c.YearStat, {10830, 0.6, 2100, 4600, 8500, 13500, QStringLiteral("Spitze"), DayText}, decimals,
+                   Dot);
 }
 
 void TCustomerData::DrawYearLabels()

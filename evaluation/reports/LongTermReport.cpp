@@ -121,25 +121,8 @@ void TReportData::DrawMonthRows()
 
 void TReportData::DrawYearLine()
 {
-    std::uint16_t flags = 0;
-    double maxTime = 0, minTime = 0;
-    const double mean = r.YearStat.GetMeanOfYear(flags);
-    if (r.YearStat.HasData)
-        page.Text(100, 13350, 0, 0.75, LangText(11) + QStringLiteral(": ") + Value(mean), Left);
-    const double maximum = r.YearStat.GetMaxOfYear(maxTime, flags);
-    const double minimum = r.YearStat.GetMinOfYear(minTime, flags);
-    if (maxTime != 0)
-        page.Text(2900, 13350, 0, 0.75,
-                  LangText(56) + QStringLiteral(": ") + Value(maximum) + QStringLiteral(" (") + DayAndMonthName(maxTime) +
-                      QLatin1Char(')'),
-                  Left);
-    if (minTime != 0)
-        page.Text(7800, 13350, 0, 0.75,
-                  LangText(57) + QStringLiteral(": ") + Value(minimum) + QStringLiteral(" (") + DayAndMonthName(minTime) +
-                      QLatin1Char(')'),
-                  Left);
-    if (maxTime != 0 && minTime != 0)
-        page.Text(13200, 13350, 0, 0.75, LangText(855) + QStringLiteral(": ") + Value(maximum - minimum), Left);
+    ::DrawYearLine(page, r.YearStat, {13350, 0.75, 100, 2900, 7800, 13200, LangText(56), DayAndMonthName}, r.Decimals,
+                   r.Separator);
 }
 
 void TReportData::DrawYearLabels()

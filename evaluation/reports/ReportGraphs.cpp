@@ -3,6 +3,7 @@
 #include "core/base/DateHelpers.h"
 #include "evaluation/statistics/LongTermStatistic.h"
 #include "evaluation/statistics/YearStatistic.h"
+#include "core/base/LangTexts.h"
 #include "graph/draw/AxisRange.h"
 
 #include <algorithm>
@@ -256,4 +257,30 @@ double DrawMonthlyCurves(TPageTarget& target, const TLongTermStatistic& stat, in
     }
     target.SetClip(std::nullopt);
     return curve.WeightedMean;
+}
+
+void DrawYearLine(TPageWriter& page, const TYearStatistic& year, const TYearLineStyle& style, int decimals,
+                  QChar separator)
+{
+    auto value = [&](double v) { return FormatYearbookValue(v, decimals, separator); };
+    std::uint16_t flags = 0;
+    double maxTime = 0, minTime = 0;
+    const double mean = year.GetMeanOfYear(flags);
+    const double maximum = year.GetMaxOfYear(maxTime, flags);
+    const double minimum = year.GetMinOfYear(minTime, flags);
+    if (year.HasData)
+        page.Text(style.MeanX, style.Y, 0, style.Size, LangText(11) + QStringLiteral(": ") + value(mean), TPageAlign::Left);
+    if (maxTime != 0)
+        page.Text(style.MaxX, style.Y, 0, style.Size,
+                  style.MaxLabel + QStringLiteral(": ") + value(maximum) + QStringLiteral(" (") + style.DayText(maxTime) +
+                      QLatin1Char(')'),
+                  TPageAlign::Left);
+    if (minTime != 0)
+        page.Text(style.MinX, style.Y, 0, style.Size,
+                  LangText(57) + QStringLiteral(": ") + value(minimum) + QStringLiteral(" (") + style.DayText(minTime) +
+                      QLatin1Char(')'),
+                  TPageAlign::Left);
+    if (maxTime != 0 && minTime != 0)
+        page.Text(style.AmplitudeX, style.Y, 0, style.Size, LangText(855) + QStringLiteral(": ") + value(maximum - minimum),
+                  TPageAlign::Left);
 }

@@ -103,6 +103,17 @@ void DrawDailyCurves(TPageTarget& target, const TYearStatistic& year, const TVal
 double DrawMonthlyCurves(TPageTarget& target, const TLongTermStatistic& stat, int year, const TValueScale& scale,
                          int left, int width, const QRect& clip, TPageLine meanStyle);
 
+// The year's line: mean, maximum and minimum with their days, amplitude, each where it exists.
+struct TYearLineStyle {
+    int Y = 0;
+    double Size = 0;
+    int MeanX = 0, MaxX = 0, MinX = 0, AmplitudeX = 0;
+    QString MaxLabel;                  // before ": " and the maximum
+    QString (*DayText)(double time) = nullptr; // the day of an extreme
+};
+void DrawYearLine(TPageWriter& page, const TYearStatistic& year, const TYearLineStyle& style, int decimals,
+                  QChar separator);
+
 // A line from (x1, y) to (x2, y) with a head at x1 opening by headDx and headDy.
 void DrawLeftArrow(TPageTarget& target, int x1, int x2, int y, int headDx, int headDy);
 
