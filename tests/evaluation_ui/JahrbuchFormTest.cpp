@@ -185,6 +185,13 @@ TEST_F(JahrbuchFormTest, KeysScrollAndClicksEditTextsAndLimits)
     form.PressPageAt(DeviceOf(form, {1500, 17400}));
     EXPECT_EQ(form.Content().YMin, 0.0f);
     form.findChild<QWidget*>(QStringLiteral("Paintbox1"))->grab(); // an inverted range draws without curves
+
+    form.findChild<QAction*>(QStringLiteral("FullSizeMenuItem"))->trigger();
+    EXPECT_EQ(form.ZoomMode(), 1);
+    EXPECT_GE(form.findChild<QWidget*>(QStringLiteral("Paintbox1"))->width(), 1280);
+    EXPECT_GE(form.findChild<QWidget*>(QStringLiteral("Paintbox1"))->height(), 1600);
+    form.findChild<QAction*>(QStringLiteral("WinSizeMenuItem"))->trigger();
+    EXPECT_EQ(form.ZoomMode(), 0);
 }
 
 TEST_F(JahrbuchFormTest, EachLayoutPrintsToPdf)
