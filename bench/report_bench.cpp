@@ -7,6 +7,7 @@
 #include "core/series/SensorDataUnit.h"
 #include "core/stations/StationRecords.h"
 #include "evaluation/reports/ReportRuns.h"
+#include "evaluation/reports/YearbookData.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -86,7 +87,8 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
         std::printf("report_bench [folder]\n"
-                    "Stores ten years of one-minute values, then times the main table and the duration table\n"
+                    "Stores ten years of one-minute values, then times the main table, the duration table and\n"
+                    "the yearbook page\n"
                     "against the day means by SQLite (GROUP BY day) and by pandas resample('D').mean() over\n"
                     "the same values (python3 with pandas). Prints the times and the ratios (target: each\n"
                     "report at most the SQLite time).\n");
@@ -114,6 +116,10 @@ int main(int argc, char** argv)
         TBinSensorData data(folder + "/", "0001", {});
         RunDurationTable({data, station, sensor, {}}, host, 2023, true);
     });
+    const double yearbookSeconds = Best([&] {
+        TBinSensorData data(folder + "/", "0001", {});
+        ComputeYearbookPage({data, station, sensor, {}}, host, 2023);
+    });
     const double sqliteSeconds = SqliteDayMeans(rows);
 
     const QString valuesPath = folder + "/values.f32";
@@ -136,10 +142,12 @@ int main(int argc, char** argv)
     const double pandasSeconds = peer[0].toDouble();
     std::printf("main table (ten years):      %.4f s\n", mainSeconds);
     std::printf("duration table (ten years):  %.4f s\n", durationSeconds);
+    std::printf("yearbook page (ten years):   %.4f s (its extreme search walks every value)\n", yearbookSeconds);
     std::printf("sqlite GROUP BY day:         %.4f s\n", sqliteSeconds);
     std::printf("pandas resample('D').mean(): %.4f s\n", pandasSeconds);
     std::printf("ratio main / sqlite: %.3f, duration / sqlite: %.3f (target <= 1)\n", mainSeconds / sqliteSeconds,
                 durationSeconds / sqliteSeconds);
+    std::printf("ratio yearbook page / sqlite: %.3f\n", yearbookSeconds / sqliteSeconds);
     std::printf("ratio main / pandas: %.3f, duration / pandas: %.3f\n", mainSeconds / pandasSeconds,
                 durationSeconds / pandasSeconds);
     return 0;

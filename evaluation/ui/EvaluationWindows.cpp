@@ -5,6 +5,7 @@
 #include "core/stations/StationParams.h"
 #include "core/stations/StationTree.h"
 #include "evaluation/reports/ReportRuns.h"
+#include "evaluation/ui/JahrbuchForm.h"
 #include "evaluation/ui/NumForm.h"
 #include "graph/window/GraphSensor.h"
 #include "platform/report/ReportOutput.h"
@@ -13,20 +14,17 @@
 #include <QPointer>
 #include <QWidget>
 
-namespace {
-
-// The number of the region that holds the station in the station tree; empty when not loaded.
-QString AreaNumberOf(int workspace, const QString& station)
+TStationArea StationAreaOf(int workspace, const QString& station)
 {
     const TStationTree* tree = MainStationTree();
     const TTreeNode* node = tree ? FindStationNode(*tree, workspace, station) : nullptr;
     const TTreeNode* region = node ? node->Parent() : nullptr;
-    return region && region->Data() ? region->Data()->Number.trimmed() : QString();
+    if (!region || !region->Data())
+        return {};
+    return {region->Data()->Number.trimmed(), region->Data()->Name.trimmed()};
 }
 
-// The window's side of a report run: input boxes over it, progress in its caption, repaints,
-// and the preview of the finished report.
-TReportRunHost WindowHost(QWidget* parent)
+TReportRunHost GraphWindowHost(QWidget* parent)
 {
     QPointer<QWidget> window = parent ? parent->window() : nullptr;
     const QString caption = window ? window->windowTitle() : QString();
@@ -50,7 +48,6 @@ TReportRunHost WindowHost(QWidget* parent)
     return host;
 }
 
-// The context's sensor opened read-only; null, after a message, when it cannot be opened.
 std::unique_ptr<TGraphSensor> OpenContextSensor(const TEvaluationContext& context)
 {
     QString error;
@@ -61,19 +58,26 @@ std::unique_ptr<TGraphSensor> OpenContextSensor(const TEvaluationContext& contex
     return sensor;
 }
 
+TMsParameter ReadContextStation(const TEvaluationContext& context, const QString& stationNr)
+{
+    TMsParameter station;
+    InitStationParams(stationNr, station);
+    ReadStationParams(nullptr, WorkspaceFolder(context.Workspace), stationNr, context.Workspace, station);
+    return station;
+}
+
+namespace {
+
 template <class Run>
 bool RunReport(const TEvaluationContext& context, Run run)
 {
     std::unique_ptr<TGraphSensor> sensor = OpenContextSensor(context);
     if (!sensor)
         return false;
-    TMsParameter station;
-    InitStationParams(sensor->Settings.StationNr, station);
-    ReadStationParams(nullptr, WorkspaceFolder(context.Workspace), sensor->Settings.StationNr, context.Workspace,
-                      station);
+    const TMsParameter station = ReadContextStation(context, sensor->Settings.StationNr);
     const TReportSensor reportSensor{*sensor->Data, station, sensor->Params,
-                                     AreaNumberOf(context.Workspace, context.Station)};
-    run(reportSensor, WindowHost(context.Parent));
+                                     StationAreaOf(context.Workspace, context.Station).Number};
+    run(reportSensor, GraphWindowHost(context.Parent));
     return true;
 }
 
@@ -118,6 +122,12 @@ bool OpenEvaluationWindow(TEvaluationWindow which, const TEvaluationContext& con
         return OpenDurationTableReport(context);
     case TEvaluationWindow::NumericTable:
         return OpenNumericTableWindow(context) != nullptr;
+    case TEvaluationWindow::YearbookPage:
+        return YearbookWindow()->ShowYearbookPage(context, ylYearbook);
+    case TEvaluationWindow::LongTermReport:
+        return YearbookWindow()->ShowYearbookPage(context, ylLongTerm);
+    case TEvaluationWindow::CustomerPage:
+        return YearbookWindow()->ShowYearbookPage(context, ylCustomer);
     }
     return false;
 }

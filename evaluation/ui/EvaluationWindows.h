@@ -4,14 +4,19 @@
 // main table and duration table. The graph's evaluation service forwards its requests to
 // OpenEvaluationWindow.
 
+#include "core/stations/StationRecords.h"
+#include "evaluation/reports/ReportRun.h"
+
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <vector>
 
 class QWidget;
 class TNumForm;
+struct TGraphSensor;
 
-enum class TEvaluationWindow { NumericTable, MainTableReport, DurationTable };
+enum class TEvaluationWindow { NumericTable, MainTableReport, DurationTable, YearbookPage, LongTermReport, CustomerPage };
 
 // The graph window's state an evaluation starts from.
 struct TEvaluationContext {
@@ -26,6 +31,22 @@ struct TEvaluationContext {
     QStringList Sensors;            // "station/sensor" of every curve of a multigraph
     QWidget* Parent = nullptr;      // the graph window: caption, repaint, owner of what opens
 };
+
+// The area that holds a station in the station tree; empty when not loaded.
+struct TStationArea {
+    QString Number;
+    QString Name;
+};
+TStationArea StationAreaOf(int workspace, const QString& station);
+
+// The graph window's side of a report run: input boxes over it, progress in its caption,
+// repaints, and the preview of the finished report.
+TReportRunHost GraphWindowHost(QWidget* graphWindow);
+
+// The context's sensor opened read-only; null, after a message, when it cannot be opened.
+std::unique_ptr<TGraphSensor> OpenContextSensor(const TEvaluationContext& context);
+// The stored record of the context's station, read fresh.
+TMsParameter ReadContextStation(const TEvaluationContext& context, const QString& stationNr);
 
 // Opens the window or runs the report; false when the sensor cannot be opened (a message says
 // why) or the kind is not available.

@@ -17,6 +17,12 @@ std::optional<TEvaluationWindow> WindowOf(TGraphEvaluation evaluation)
         return TEvaluationWindow::MainTableReport;
     case TGraphEvaluation::DurationTable:
         return TEvaluationWindow::DurationTable;
+    case TGraphEvaluation::YearbookPage:
+        return TEvaluationWindow::YearbookPage;
+    case TGraphEvaluation::LongTermReport:
+        return TEvaluationWindow::LongTermReport;
+    case TGraphEvaluation::CustomerPage:
+        return TEvaluationWindow::CustomerPage;
     default:
         return std::nullopt;
     }

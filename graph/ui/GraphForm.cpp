@@ -1584,6 +1584,9 @@ void TGraphForm::BuildExtrasMenu(QMenuBar* menuBar)
     AddMenuItem(m, "HaupttabelleMenu", LangText(9641), [this] { OpenEvaluation(TGraphEvaluation::MainTableReport); });
     AddMenuItem(m, "DauertabelleMenu", LangText(9642), [this] { OpenEvaluation(TGraphEvaluation::DurationTable); });
     AddMenuItem(m, "JahrbuchseiteMenu", LangText(9643), [this] { OpenEvaluation(TGraphEvaluation::YearbookPage); });
+    AddMenuItem(m, "LangzeitauswertungMenuItem", LangText(852),
+                [this] { OpenEvaluation(TGraphEvaluation::LongTermReport); });
+    AddMenuItem(m, "JBSDornelMenuItem", LangText(9871), [this] { OpenEvaluation(TGraphEvaluation::CustomerPage); });
     AddMenuItem(m, "KorrelogrammMenuItem", LangText(463), [this] { OpenEvaluation(TGraphEvaluation::Correlation); });
     AddMenuItem(m, "DepthPlotMenuItem", LangText(940), [this] { OpenEvaluation(TGraphEvaluation::DepthDiagram); });
     AddMenuItem(m, "TrendMenuItem", LangText(222), [this] { SwitchTrend(); }, true);

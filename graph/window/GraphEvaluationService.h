@@ -21,6 +21,8 @@ enum class TGraphEvaluation {
     MainTableReport,
     DurationTable,
     YearbookPage,
+    LongTermReport,
+    CustomerPage,
     Correlation,
     DepthDiagram,
     TrendPolynomial,
@@ -81,5 +83,5 @@ using GraphEvaluationService = TService<IGraphEvaluationService>;
 
 inline constexpr TGraphEvaluation AllGraphEvaluations[] = {
     TGraphEvaluation::NumericTable, TGraphEvaluation::MainTableReport, TGraphEvaluation::DurationTable,
-    TGraphEvaluation::YearbookPage, TGraphEvaluation::Correlation,     TGraphEvaluation::DepthDiagram,
-    TGraphEvaluation::TrendPolynomial};
+    TGraphEvaluation::YearbookPage, TGraphEvaluation::LongTermReport,  TGraphEvaluation::CustomerPage,
+    TGraphEvaluation::Correlation,  TGraphEvaluation::DepthDiagram,    TGraphEvaluation::TrendPolynomial};

@@ -100,6 +100,8 @@ TMenuStates ExtrasMenuStates(const TGraphMenuInput& in)
     s[QStringLiteral("HaupttabelleMenu")] = report(TGraphEvaluation::MainTableReport);
     s[QStringLiteral("DauertabelleMenu")] = report(TGraphEvaluation::DurationTable);
     s[QStringLiteral("JahrbuchseiteMenu")] = report(TGraphEvaluation::YearbookPage);
+    s[QStringLiteral("LangzeitauswertungMenuItem")] = Item(Offers(in, TGraphEvaluation::LongTermReport));
+    s[QStringLiteral("JBSDornelMenuItem")] = Shown(german, Offers(in, TGraphEvaluation::CustomerPage));
     s[QStringLiteral("KorrelogrammMenuItem")] =
         Item(!in.EditorActive && Offers(in, TGraphEvaluation::Correlation));
     s[QStringLiteral("DepthPlotMenuItem")] = Item(Offers(in, TGraphEvaluation::DepthDiagram));
