@@ -48,14 +48,24 @@ void TContourGrid::Reset(bool setValues, float value)
     }
 }
 
+float TGridShape::NodeX(int c) const
+{
+    return float(c - 1) / float(N) * Range.XRange() + Range.XMin;
+}
+
+float TGridShape::NodeY(int r) const
+{
+    return float(r - 1) / float(N) * Range.YRange() + Range.YMin;
+}
+
 float TContourGrid::NodeX(int c) const
 {
-    return float(c - 1) / float(n) * range.XRange() + range.XMin;
+    return Shape().NodeX(c);
 }
 
 float TContourGrid::NodeY(int r) const
 {
-    return float(r - 1) / float(n) * range.YRange() + range.YMin;
+    return Shape().NodeY(r);
 }
 
 float TContourGrid::GridToWorldX(float gx) const
@@ -78,11 +88,11 @@ float TContourGrid::WorldToGridY(float y) const
     return (y - range.YMin) / range.YRange() * float(n) + 1;
 }
 
-std::vector<float> InverseDistanceRow(const TContourGrid& grid, int r, const std::vector<TSamplePoint>& points,
+std::vector<float> InverseDistanceRow(const TGridShape& grid, int r, const std::vector<TSamplePoint>& points,
                                       int exponent)
 {
-    const int n = grid.Size();
-    const double scale = grid.Range().DistanceScale();
+    const int n = grid.N;
+    const double scale = grid.Range.DistanceScale();
     const float gy = grid.NodeY(r);
     std::vector<float> row(std::size_t(n), 0.0f);
     for (int c = 1; c <= n; ++c) {

@@ -26,6 +26,15 @@ struct TCoordinateRange {
     float DistanceScale() const;
 };
 
+// Size and coordinate range of a grid: all a row's interpolation needs.
+struct TGridShape {
+    int N = 2;
+    TCoordinateRange Range;
+
+    float NodeX(int c) const;
+    float NodeY(int r) const;
+};
+
 struct TGridNode {
     float Value = 0;
     bool HorizontalVisited = false;
@@ -40,6 +49,7 @@ public:
 
     int Size() const { return n; }
     const TCoordinateRange& Range() const { return range; }
+    TGridShape Shape() const { return {n, range}; }
 
     float Value(int c, int r) const { return Node(c, r).Value; }
     void SetValue(int c, int r, float value) { Node(c, r).Value = value; }
@@ -68,8 +78,8 @@ private:
 
 // The interpolated values of row r (columns 1..N) of grid from points with the exponent. A node
 // that coincides with a point weighs that point 10; an exponent of 0 gives every other point
-// weight 1. Reads only the grid's size and range, so rows can be computed in any thread.
-std::vector<float> InverseDistanceRow(const TContourGrid& grid, int r, const std::vector<TSamplePoint>& points,
+// weight 1. Needs only the grid's shape, so rows can be computed in any thread.
+std::vector<float> InverseDistanceRow(const TGridShape& grid, int r, const std::vector<TSamplePoint>& points,
                                       int exponent);
 
 // The grey level 0..255 of value between minimum and minimum + range.

@@ -1,4 +1,5 @@
 #include "evaluation/contour/ContourGrid.h"
+#include "evaluation/contour/GridComputation.h"
 #include "evaluation/contour/SamplePoints.h"
 
 #include <cmath>
@@ -24,7 +25,7 @@ void ExpectGridMatchesReference(const TContourGrid& grid, const std::vector<TSam
 {
     const double scale = grid.Range().DistanceScale();
     for (int r = 1; r <= grid.Size(); ++r) {
-        const std::vector<float> row = InverseDistanceRow(grid, r, points, p);
+        const std::vector<float> row = InverseDistanceRow(grid.Shape(), r, points, p);
         for (int c = 1; c <= grid.Size(); ++c) {
             const double expected = ReferenceValue(grid.NodeX(c), grid.NodeY(r), points, scale, p);
             ASSERT_NEAR(row[std::size_t(c - 1)], expected, 1e-5 * std::max(1.0, std::abs(expected)))
@@ -57,11 +58,11 @@ TEST(ContourGrid, CoincidentPointWeighsTen)
     // Range 500 with N = 50: nodes 10 units apart, scale 1; the neighbour one cell away weighs 1/10^3.
     TContourGrid grid(50, {0, 500, 0, 500});
     const std::vector<TSamplePoint> points = {{0, 0, 1}, {10, 0, 5}};
-    const std::vector<float> row = InverseDistanceRow(grid, 1, points, 3);
+    const std::vector<float> row = InverseDistanceRow(grid.Shape(), 1, points, 3);
     EXPECT_NEAR(row[0], (10 * 1 + 0.001 * 5) / 10.001, 1e-6);
     EXPECT_NE(row[0], 1.0f);
     // Exponent 0: a plain mean except where a point coincides.
-    const std::vector<float> flat = InverseDistanceRow(grid, 1, points, 0);
+    const std::vector<float> flat = InverseDistanceRow(grid.Shape(), 1, points, 0);
     EXPECT_NEAR(flat[0], (10 * 1 + 5) / 11.0, 1e-6);
     EXPECT_NEAR(flat[5], 3, 1e-6);
 }
@@ -140,6 +141,56 @@ TEST(ContourSamples, EntriesSplitIntoStationAndSensor)
 {
     EXPECT_EQ(SplitSensorEntry(QStringLiteral("0000001234/0010")),
               std::pair(QStringLiteral("0000001234"), QStringLiteral("0010")));
+}
+
+} // namespace
+
+namespace {
+
+TEST(GridComputation, HandsOverEveryRowInOrderThenFinishes)
+{
+    const TGridShape shape{12, {1, 500, 1, 500}};
+    const std::vector<TSamplePoint> points = {{30, 40, 1}, {400, 300, 6}};
+    std::vector<int> rows;
+    std::vector<float> lastRow;
+    bool finished = false;
+    bool wasCancelled = true;
+    TGridComputation computation;
+    computation.Start(
+        shape, points, 3,
+        [&](int r, std::vector<float> values) {
+            rows.push_back(r);
+            lastRow = std::move(values);
+        },
+        [&](bool cancelled) {
+            finished = true;
+            wasCancelled = cancelled;
+        });
+    computation.Wait();
+    ASSERT_EQ(rows.size(), 12u);
+    for (int r = 1; r <= 12; ++r)
+        EXPECT_EQ(rows[std::size_t(r - 1)], r);
+    EXPECT_EQ(lastRow, InverseDistanceRow(shape, 12, points, 3));
+    EXPECT_TRUE(finished);
+    EXPECT_FALSE(wasCancelled);
+}
+
+TEST(GridComputation, CancelStopsBeforeTheLastRow)
+{
+    const TGridShape shape{200, {1, 500, 1, 500}};
+    int rows = 0;
+    bool wasCancelled = false;
+    TGridComputation computation;
+    computation.Start(
+        shape, {{30, 40, 1}}, 3,
+        [&](int, std::vector<float>) {
+            if (++rows == 3)
+                computation.Cancel();
+        },
+        [&](bool cancelled) { wasCancelled = cancelled; });
+    computation.Wait();
+    EXPECT_EQ(rows, 3);
+    EXPECT_TRUE(wasCancelled);
 }
 
 } // namespace
