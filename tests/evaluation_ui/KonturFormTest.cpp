@@ -1,0 +1,162 @@
+#include "core/base/LangTexts.h"
+#include "evaluation/ui/KonturForm.h"
+#include "graph/draw/PainterCanvas.h"
+#include "tests/support/TestSupport.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTimeEdit>
+#include <gtest/gtest.h>
+
+namespace {
+
+template <class T>
+T* Child(QWidget* form, const char* name)
+{
+    T* child = form->findChild<T*>(QLatin1String(name));
+    EXPECT_NE(child, nullptr) << name;
+    return child;
+}
+
+void SetText(QWidget* form, const char* name, const QString& text)
+{
+    Child<QLineEdit>(form, name)->setText(text);
+}
+
+void PressCtrlD(QWidget* form)
+{
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_D, Qt::ControlModifier);
+    QApplication::sendEvent(form, &press);
+}
+
+// Pixels that are neither grey shading nor white: drawn lines.
+int ColouredPixels(const QImage& image)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            count += c.red() != c.green() || c.green() != c.blue();
+        }
+    return count;
+}
+
+TEST(KonturForm, ValueTypeCyclesThroughAllKindsAndEnablesTheTimeOnlyForSingleValues)
+{
+    TKonturForm form(nullptr, {});
+    auto* label = Child<QPushButton>(&form, "ValueTypeLabel");
+    auto* time = Child<QTimeEdit>(&form, "TimePicker");
+    EXPECT_EQ(form.ValueType(), 1);
+    EXPECT_EQ(form.SourceType(), 0);
+    EXPECT_EQ(label->text(), LangText(17));
+    EXPECT_FALSE(time->isEnabled());
+    for (int i = 0; i < 8; ++i)
+        label->click();
+    EXPECT_EQ(label->text(), LangText(25));
+    label->click();
+    EXPECT_EQ(form.ValueType(), 0);
+    EXPECT_TRUE(time->isEnabled());
+    label->click();
+    EXPECT_EQ(label->text(), LangText(17));
+    EXPECT_FALSE(form.Modified());
+}
+
+TEST(KonturForm, LevelRangeAndItsRules)
+{
+    TMessageCapture messages;
+    TKonturForm form(nullptr, {});
+    SetText(&form, "StartEdit", QStringLiteral("2"));
+    SetText(&form, "EndEdit", QStringLiteral("4"));
+    SetText(&form, "StepEdit", QStringLiteral("0.2"));
+    form.AddLevels();
+    ASSERT_EQ(form.Levels().Items().size(), 10u);
+    EXPECT_EQ(form.Levels().Items().back().Text, QStringLiteral("3.8"));
+    EXPECT_TRUE(Child<QLineEdit>(&form, "StartEdit")->text().isEmpty());
+
+    // A single value already listed skips the range typed with it.
+    SetText(&form, "ValueEdit", QStringLiteral("2.0"));
+    SetText(&form, "StartEdit", QStringLiteral("5"));
+    SetText(&form, "EndEdit", QStringLiteral("6"));
+    SetText(&form, "StepEdit", QStringLiteral("1"));
+    form.AddLevels();
+    EXPECT_EQ(form.Levels().Items().size(), 10u);
+
+    // A step of 0 is refused.
+    SetText(&form, "ValueEdit", QString());
+    SetText(&form, "StepEdit", QStringLiteral("0"));
+    form.AddLevels();
+    EXPECT_EQ(form.Levels().Items().size(), 10u);
+    ASSERT_FALSE(messages.Messages().isEmpty());
+    EXPECT_EQ(messages.Messages().back(), LangText(9791));
+
+    SetText(&form, "ValueEdit", QStringLiteral("x"));
+    form.AddLevels();
+    EXPECT_EQ(messages.Messages().back(), QStringLiteral("Eingabe ist ungültig"));
+}
+
+TEST(KonturForm, TestPointsGiveAGridInTheBackgroundThenContours)
+{
+    TKonturForm form(nullptr, {});
+    auto* gridButton = Child<QPushButton>(&form, "GridButton");
+    auto* konturButton = Child<QPushButton>(&form, "KonturButton");
+    EXPECT_FALSE(gridButton->isEnabled());
+    PressCtrlD(&form);
+    Child<QScrollBar>(&form, "countScrollBar")->setValue(18);
+    EXPECT_TRUE(gridButton->isEnabled());
+    Child<QScrollBar>(&form, "ResScrollBar")->setValue(80);
+    ASSERT_TRUE(form.CreateGrid());
+    EXPECT_FALSE(gridButton->isEnabled());
+    ASSERT_TRUE(WaitUntil([&] {
+        QCoreApplication::processEvents();
+        return form.GridReady();
+    }));
+    EXPECT_TRUE(gridButton->isEnabled());
+    EXPECT_FALSE(konturButton->isEnabled());
+    EXPECT_EQ(form.Grid()->Size(), 80);
+    const float value = form.Grid()->Value(40, 40);
+    EXPECT_TRUE(value >= 2 && value <= 4);
+    EXPECT_EQ(ColouredPixels(form.Picture()), 0);
+
+    SetText(&form, "ValueEdit", QStringLiteral("3"));
+    form.AddLevels();
+    EXPECT_TRUE(konturButton->isEnabled());
+    konturButton->click();
+    EXPECT_GT(ColouredPixels(form.Picture()), 0);
+
+    // Ctrl+D twice hides the test points again.
+    PressCtrlD(&form);
+    EXPECT_FALSE(form.TestPointBarShown());
+}
+
+TEST(KonturForm, NoSensorValueLeavesTheGridNotReady)
+{
+    TMessageCapture messages;
+    TKonturForm form(nullptr, {});
+    EXPECT_FALSE(form.CreateGrid());
+    EXPECT_FALSE(form.GridReady());
+    EXPECT_EQ(messages.Messages(), QStringList{LangText(9790)});
+}
+
+TEST(KonturForm, ScriptEntriesDrawOntoTheCallersCanvas)
+{
+    QImage image(400, 400, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    TPainterCanvas canvas(painter, TTargetKind::Bitmap, TGraphDrawOptions::FromProgramOptions());
+    TKonturForm form(nullptr, {});
+    form.SetScriptMode(&canvas, QRect(20, 20, 300, 300), true, 12, QString(), 0);
+    form.PrepareScriptGrid(QString(), 0);
+    ASSERT_TRUE(form.GridReady());
+    EXPECT_EQ(form.Levels().Items().size(), 10u);
+    EXPECT_EQ(form.Levels().Items()[1].Color, 0xFF0000u);
+    form.DrawScriptContours(true, true);
+    painter.end();
+    EXPECT_GT(ColouredPixels(image), 0);
+    EXPECT_FALSE(form.Modified());
+}
+
+} // namespace
