@@ -93,6 +93,9 @@ constexpr int NotSavedText = 589;
 constexpr int SaveNowText = 492;
 constexpr int NoSamplePointText = 9790;
 constexpr int StepNotPositiveText = 9791;
+constexpr int ConfigNotFoundText = 9792;
+constexpr int NoFreeConfigIndexText = 9793;
+constexpr int ContourConfigKind = 1;
 constexpr int HelpContext = 6000;
 constexpr int ColourRole = Qt::UserRole;
 const char* const InvalidInputText = "Eingabe ist ungültig";
@@ -503,10 +506,15 @@ void TKonturForm::BuildMenu()
         const QString text = QInputDialog::getText(this, LangText(ConfigurationText),
                                                    LangText(NameText).remove(QLatin1Char('&')) + QStringLiteral(": "),
                                                    QLineEdit::Normal, QString(), &ok);
-        if (ok) {
-            configName = text;
-            UpdateCaption();
-        }
+        if (ok)
+            SetConfigName(text);
+    });
+    connect(saveConfigAction, &QAction::triggered, this, &TKonturForm::SaveConfiguration);
+    connect(load, &QAction::triggered, this, [this] {
+        if (!MultiConfigForm)
+            return;
+        MultiConfigForm->ContourForm = this;
+        MultiConfigForm->ShowConfigs(workspace, ContourConfigKind);
     });
 }
 
@@ -1018,8 +1026,113 @@ void TKonturForm::SetProgress(int percent)
     progressPanel->update();
 }
 
-void TKonturForm::LoadConfiguration(const QString& /*name*/)
+void TKonturForm::SetConfigName(const QString& name)
 {
+    configName = name;
+    UpdateCaption();
+}
+
+TContourConfig TKonturForm::ConfigFromWindow() const
+{
+    TContourConfig c;
+    c.Name = configName;
+    c.ValueType = valueType;
+    c.SourceType = sourceType;
+    c.DateTime = Instant();
+    c.Coordinates = mapCoordinatesButton->isChecked() ? ccMapPosition : ccGaussKrueger;
+    c.DistanceToSurface = distanceBox->isChecked();
+    c.XMin = float(ParseLevelNumber(xMinEdit->text()).value_or(0));
+    c.XMax = float(ParseLevelNumber(xMaxEdit->text()).value_or(0));
+    c.YMin = float(ParseLevelNumber(yMinEdit->text()).value_or(0));
+    c.YMax = float(ParseLevelNumber(yMaxEdit->text()).value_or(0));
+    c.GridSize = resolutionBar->value();
+    c.Method = methodList->currentIndex();
+    c.Exponent = int(std::trunc(ParseLevelNumber(exponentEdit->text()).value_or(0)));
+    c.Label = labelBox->isChecked();
+    c.Multicolour = colourBox->isChecked();
+    c.Before = beforeUpDown->value();
+    c.After = afterUpDown->value();
+    c.Sensors = SensorEntries();
+    for (const TContourLevel& level : levels.Items())
+        c.Levels.push_back({LevelValue(level.Text), level.Label, level.Color});
+    return c;
+}
+
+bool TKonturForm::SaveConfiguration()
+{
+    if (configName.isEmpty() ||
+        !CheckEditsOnSheet({xMinEdit, xMaxEdit, yMinEdit, yMaxEdit, exponentEdit}, gridSheet))
+        return false;
+    const TContourConfigResult result = SaveContourConfig(workspacePath, workspace, ConfigFromWindow());
+    if (result == TContourConfigResult::NoFreeIndex)
+        ShowMessage(LangText(NoFreeConfigIndexText));
+    if (result != TContourConfigResult::Done)
+        return false;
+    modified = false;
+    return true;
+}
+
+void TKonturForm::LoadConfiguration(const QString& name)
+{
+    LoadNamedConfiguration(name);
+}
+
+bool TKonturForm::LoadNamedConfiguration(const QString& name)
+{
+    TContourConfig config;
+    const TContourConfigResult result = LoadContourConfig(workspacePath, workspace, name, config);
+    if (result == TContourConfigResult::NotFound)
+        ShowMessage(LangText1(ConfigNotFoundText, name));
+    if (result != TContourConfigResult::Done)
+        return false;
+    config.Name = name;
+    ApplyConfig(config);
+    return true;
+}
+
+void TKonturForm::ApplyConfig(const TContourConfig& c)
+{
+    // Filling the controls is not a change of the configuration.
+    std::vector<std::unique_ptr<QSignalBlocker>> blockers;
+    for (QObject* control : std::initializer_list<QObject*>{datePicker, timePicker, gaussKruegerButton,
+                                                             mapCoordinatesButton, distanceBox, labelBox, colourBox,
+                                                             beforeUpDown, afterUpDown})
+        blockers.push_back(std::make_unique<QSignalBlocker>(control));
+    configName = c.Name;
+    valueType = std::clamp(c.ValueType, 0, 3);
+    sourceType = std::clamp(c.SourceType, 0, 2);
+    UpdateValueTypeLabel();
+    int y = 0, m = 0, d = 0;
+    DecodeDate(c.DateTime, y, m, d);
+    datePicker->setDate(QDate(y, m, d));
+    const int seconds = valueType == 0 ? int(std::lround((c.DateTime - std::floor(c.DateTime)) * 86400)) : 0;
+    timePicker->setTime(QTime(0, 0).addSecs(seconds));
+    (c.Coordinates == ccMapPosition ? mapCoordinatesButton : gaussKruegerButton)->setChecked(true);
+    distanceBox->setChecked(c.DistanceToSurface);
+    resolutionBar->setValue(c.GridSize);
+    imageResolutionBar->setValue(300);
+    methodList->setCurrentIndex(std::clamp(c.Method, 0, methodList->count() - 1));
+    exponentEdit->setText(QString::number(c.Exponent));
+    const QString pattern = QStringLiteral("0.############");
+    xMinEdit->setText(FormatFloatPattern(c.XMin, pattern));
+    yMinEdit->setText(FormatFloatPattern(c.YMin, pattern));
+    xMaxEdit->setText(FormatFloatPattern(c.XMax, pattern));
+    yMaxEdit->setText(FormatFloatPattern(c.YMax, pattern));
+    labelBox->setChecked(c.Label);
+    beforeUpDown->setValue(c.Before);
+    afterUpDown->setValue(c.After);
+    formatLabel->setText(LevelFormatText());
+    colourBox->setChecked(c.Multicolour);
+    sensorList->clear();
+    sensorList->addItems(c.Sensors);
+    levels.Clear();
+    for (const TContourLevelRow& row : c.Levels)
+        levels.Append({FormatLevel(row.Level, LevelFormatText()), row.Label, row.Color});
+    levels.Sort();
+    ShowLevels();
+    modified = false;
+    UpdateCaption();
+    UpdateCommands();
 }
 
 void TKonturForm::SetScriptMode(TGraphCanvas* canvas, const QRect& area, bool drawGrid, int textHeight,
@@ -1076,9 +1189,8 @@ void TKonturForm::closeEvent(QCloseEvent* event)
     computation.Cancel();
     computation.Wait();
     if (modified && !configName.isEmpty() && sensorList->count() > 0 && !levels.Empty() &&
-        AskQuestion(LangText(NotSavedText) + QLatin1Char('\n') + LangText(SaveNowText))) {
-        // Saving arrives with the configurations.
-    }
+        AskQuestion(LangText(NotSavedText) + QLatin1Char('\n') + LangText(SaveNowText)))
+        SaveConfiguration();
     event->accept();
 }
 

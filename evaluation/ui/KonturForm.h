@@ -7,6 +7,7 @@
 
 #include "core/ui/FormTranslation.h"
 #include "core/ui/MultiConfigForm.h"
+#include "evaluation/contour/ContourConfig.h"
 #include "evaluation/contour/ContourDrawing.h"
 #include "evaluation/contour/GridComputation.h"
 #include "evaluation/contour/SamplePoints.h"
@@ -50,7 +51,15 @@ public:
     ~TKonturForm() override;
 
     void ApplyLanguage() override;
+    // Loads the named configuration of the window's workspace; false (with a message where the
+    // name is unknown) when it could not be read, and then nothing changes.
     void LoadConfiguration(const QString& name) override;
+    bool LoadNamedConfiguration(const QString& name);
+    // "Save config.": stores the setup under the configuration name; false when nothing or not
+    // all of it was stored.
+    bool SaveConfiguration();
+    void SetConfigName(const QString& name);
+    QString ConfigName() const { return configName; }
 
     // "Create grid": checks the input, reads the sensor values and starts the grid's computation;
     // false when nothing was started. In script mode the grid is computed at once.
@@ -96,6 +105,8 @@ private:
     QWidget* BuildContourSheet();
     QWidget* BuildExportSheet();
     void BuildMenu();
+    TContourConfig ConfigFromWindow() const;
+    void ApplyConfig(const TContourConfig& config);
     void Connect();
     void UpdateCaption();
     void UpdateValueTypeLabel();

@@ -1,9 +1,11 @@
 #include "core/base/LangTexts.h"
 #include "evaluation/ui/KonturForm.h"
 #include "graph/draw/PainterCanvas.h"
+#include "tests/core/WorkspaceFixture.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
@@ -157,6 +159,93 @@ TEST(KonturForm, ScriptEntriesDrawOntoTheCallersCanvas)
     painter.end();
     EXPECT_GT(ColouredPixels(image), 0);
     EXPECT_FALSE(form.Modified());
+}
+
+} // namespace
+
+namespace {
+
+class KonturFormConfig : public ::testing::Test {
+protected:
+    TWorkspaceFixture ws;
+    int questions = 0;
+    bool answer = false;
+    TQuestionSink previous = SetQuestionSink([this](const QString&) {
+        ++questions;
+        return answer;
+    });
+    ~KonturFormConfig() override { SetQuestionSink(previous); }
+
+    void StoreMonthConfig(const QString& name)
+    {
+        TContourConfig c;
+        c.Name = name;
+        c.ValueType = 2;
+        c.DateTime = EncodeDate(2024, 5, 17) + 0.5;
+        c.GridSize = 70;
+        c.Before = 1;
+        c.After = 2;
+        c.Sensors = {QStringLiteral("0000000001/0010")};
+        c.Levels = {{2.5f, true, 0xFF}, {10, false, 0}};
+        ASSERT_EQ(SaveContourConfig(ws.WorkspaceFolder(), TWorkspaceFixture::Workspace, c),
+                  TContourConfigResult::Done);
+    }
+};
+
+TEST_F(KonturFormConfig, LoadFillsTheWindowAndClosingAsksOnlyAfterAChange)
+{
+    StoreMonthConfig(QStringLiteral("May"));
+    auto* form = new TKonturForm(nullptr, {});
+    ASSERT_TRUE(form->LoadNamedConfiguration(QStringLiteral("MAY")));
+    EXPECT_EQ(form->windowTitle(), LangText(87) + QStringLiteral(" - MAY"));
+    EXPECT_EQ(form->ValueType(), 2);
+    EXPECT_EQ(Child<QTimeEdit>(form, "TimePicker")->time(), QTime(0, 0));
+    EXPECT_FALSE(Child<QTimeEdit>(form, "TimePicker")->isEnabled());
+    EXPECT_EQ(Child<QScrollBar>(form, "ImageResScrollBar")->value(), 300);
+    EXPECT_EQ(Child<QScrollBar>(form, "ResScrollBar")->value(), 70);
+    EXPECT_EQ(form->SensorEntries(), QStringList{QStringLiteral("0000000001/0010")});
+    ASSERT_EQ(form->Levels().Items().size(), 2u);
+    EXPECT_EQ(form->Levels().Items()[0].Text, QStringLiteral("10.00"));
+    EXPECT_FALSE(form->Modified());
+    form->close();
+    EXPECT_EQ(questions, 0);
+
+    form = new TKonturForm(nullptr, {});
+    ASSERT_TRUE(form->LoadNamedConfiguration(QStringLiteral("May")));
+    Child<QScrollBar>(form, "ResScrollBar")->setValue(90);
+    Child<QLineEdit>(form, "GridExponentEdit")->setText(QStringLiteral("2"));
+    Child<QCheckBox>(form, "IsoLabelCheckBox")->setChecked(true);
+    EXPECT_TRUE(form->Modified());
+    answer = true;
+    form->close();
+    EXPECT_EQ(questions, 1);
+    TContourConfig stored;
+    ASSERT_EQ(LoadContourConfig(ws.WorkspaceFolder(), TWorkspaceFixture::Workspace, QStringLiteral("May"), stored),
+              TContourConfigResult::Done);
+    EXPECT_EQ(stored.GridSize, 90);
+    EXPECT_EQ(stored.Exponent, 2);
+    EXPECT_TRUE(stored.Label);
+    EXPECT_EQ(stored.DateTime, EncodeDate(2024, 5, 17));
+}
+
+TEST_F(KonturFormConfig, UnknownNameIsReportedAndChangesNothing)
+{
+    StoreMonthConfig(QStringLiteral("May"));
+    TMessageCapture messages;
+    TKonturForm form(nullptr, {});
+    EXPECT_FALSE(form.LoadNamedConfiguration(QStringLiteral("June")));
+    EXPECT_EQ(messages.Messages(), QStringList{LangText1(9792, QStringLiteral("June"))});
+    EXPECT_TRUE(form.ConfigName().isEmpty());
+    EXPECT_TRUE(form.SensorEntries().isEmpty());
+}
+
+TEST_F(KonturFormConfig, UnnamedWindowNeverAsks)
+{
+    auto* form = new TKonturForm(nullptr, {});
+    Child<QLineEdit>(form, "StartEdit")->setText(QStringLiteral("1"));
+    Child<QCheckBox>(form, "IsoLabelCheckBox")->setChecked(true);
+    form->close();
+    EXPECT_EQ(questions, 0);
 }
 
 } // namespace
