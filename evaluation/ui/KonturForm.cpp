@@ -8,6 +8,10 @@
 #include "core/base/Services.h"
 #include "core/map/MapLayers.h"
 #include "core/stations/StationTree.h"
+#include "core/ui/FilePathDlg.h"
+#include "graph/draw/DateTexts.h"
+#include "graph/draw/GraphMapping.h"
+#include "graph/draw/GraphText.h"
 #include "graph/draw/NumberFormat.h"
 #include "graph/draw/PainterCanvas.h"
 
@@ -18,6 +22,8 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QInputDialog>
@@ -28,9 +34,12 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSaveFile>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
@@ -96,6 +105,7 @@ constexpr int StepNotPositiveText = 9791;
 constexpr int ConfigNotFoundText = 9792;
 constexpr int NoFreeConfigIndexText = 9793;
 constexpr int ContourConfigKind = 1;
+constexpr int WriteErrorText = 9794;
 constexpr int HelpContext = 6000;
 constexpr int ColourRole = Qt::UserRole;
 const char* const InvalidInputText = "Eingabe ist ungültig";
@@ -219,6 +229,8 @@ void TKonturForm::BuildControls()
     pages->addTab(gridSheet, LangText(GridText));
     pages->addTab(contourSheet, LangText(ContourText));
     pages->addTab(exportSheet, LangText(ExportText));
+    visorSheet = BuildVisorSheet();
+    kmlSheet = BuildKmlSheet();
 
     statusPanels[0] = MakeLabel(this, {});
     statusPanels[0]->setObjectName("ValuePanel");
@@ -466,8 +478,12 @@ QWidget* TKonturForm::BuildExportSheet()
     formatGroup->setEnabled(false);
     (new QVBoxLayout(formatGroup))->addWidget(contourFormatBox);
     connect(exportContourBox, &QCheckBox::toggled, formatGroup, &QWidget::setEnabled);
+    connect(exportContourBox, &QCheckBox::toggled, this, [this] { ShowFormatSheets(); });
+    connect(contourFormatBox, &QComboBox::currentIndexChanged, this, [this] { ShowFormatSheets(); });
     exportPathEdit = MakeEdit(sheet, "ExportPathEdit", QDir::homePath());
     exportFileEdit = MakeEdit(sheet, "ExportFileEdit", QStringLiteral("Isolinie"));
+    exportPathEdit->installEventFilter(this);
+    exportFileEdit->installEventFilter(this);
     auto* layout = new QGridLayout(sheet);
     layout->addWidget(printBox, 0, 0, 1, 2);
     layout->addWidget(exportValuesBox, 1, 0, 1, 2);
@@ -479,6 +495,115 @@ QWidget* TKonturForm::BuildExportSheet()
     layout->addWidget(exportFileEdit, 5, 1);
     layout->setRowStretch(6, 1);
     return sheet;
+}
+
+namespace {
+
+// A colour field: a button showing the colour, which the colour dialog changes.
+QPushButton* MakeColourField(QWidget* parent, const char* name, std::uint32_t& colour,
+                             const std::function<std::uint32_t(std::uint32_t)>& ask)
+{
+    auto* field = new QPushButton(parent);
+    field->setObjectName(name);
+    auto show = [field, &colour] {
+        field->setStyleSheet(QStringLiteral("background-color: %1").arg(LevelColour(colour).name()));
+    };
+    show();
+    QObject::connect(field, &QPushButton::clicked, field, [&colour, ask, show] {
+        colour = ask(colour);
+        show();
+    });
+    return field;
+}
+
+QScrollBar* MakeBarWithLabel(QWidget* sheet, QGridLayout* layout, int row, const QString& caption, const char* name,
+                             int minimum, int maximum)
+{
+    QScrollBar* bar = MakeBar(sheet, name, minimum, maximum, minimum);
+    auto* value = MakeLabel(sheet, QString::number(minimum));
+    value->setObjectName(QByteArray(name) + "Label");
+    QObject::connect(bar, &QScrollBar::valueChanged, value, qOverload<int>(&QLabel::setNum));
+    layout->addWidget(MakeLabel(sheet, caption), row, 0);
+    layout->addWidget(bar, row, 1);
+    layout->addWidget(value, row, 2);
+    return bar;
+}
+
+} // namespace
+
+std::uint32_t TKonturForm::AskColour(std::uint32_t previous)
+{
+    const QColor chosen = QColorDialog::getColor(LevelColour(previous), this);
+    return chosen.isValid() ? ColourValue(chosen) : previous;
+}
+
+QWidget* TKonturForm::BuildVisorSheet()
+{
+    // Not a page until its format is chosen.
+    auto* sheet = new QWidget(this);
+    sheet->hide();
+    sheet->setObjectName("VisorSheet");
+    auto* layout = new QGridLayout(sheet);
+    layout->addWidget(MakeLabel(sheet, QStringLiteral("Linienfarbe")), 0, 0);
+    layout->addWidget(MakeColourField(sheet, "VisorColourField", visorColour,
+                                      [this](std::uint32_t c) { return AskColour(c); }),
+                      0, 1);
+    visorWidthBar = MakeBarWithLabel(sheet, layout, 1, QStringLiteral("Linienbreite"), "VisorWidthScrollBar", 1, 8);
+    visorLayerBar = MakeBarWithLabel(sheet, layout, 2, QStringLiteral("Layernummer"), "VisorLayerScrollBar", 0, 999);
+    auto* textSize = new QGroupBox(QStringLiteral("Schriftgröße"), sheet);
+    textSize->setObjectName("VisorTextSizeGroupBox");
+    visorScaledBox = new QCheckBox(QStringLiteral("skaliert"), textSize);
+    visorScaledBox->setObjectName("VisorScaledCheckBox");
+    visorScaledBox->setChecked(true);
+    visorScaledEdit = MakeEdit(textSize, "VisorScaleTextSizeEdit", QStringLiteral("1"));
+    visorFixedBox = new QCheckBox(QStringLiteral("fest"), textSize);
+    visorFixedBox->setObjectName("VisorFixedCheckBox");
+    visorFixedEdit = MakeEdit(textSize, "VisorFixTextSizeEdit", QStringLiteral("12"));
+    connect(visorScaledBox, &QCheckBox::toggled, visorFixedBox, [this](bool on) { visorFixedBox->setChecked(!on); });
+    connect(visorFixedBox, &QCheckBox::toggled, visorScaledBox, [this](bool on) { visorScaledBox->setChecked(!on); });
+    auto* textLayout = new QGridLayout(textSize);
+    textLayout->addWidget(visorScaledBox, 0, 0);
+    textLayout->addWidget(visorScaledEdit, 0, 1);
+    textLayout->addWidget(MakeLabel(textSize, QStringLiteral("[in % der Kartengröße]")), 0, 2);
+    textLayout->addWidget(visorFixedBox, 1, 0);
+    textLayout->addWidget(visorFixedEdit, 1, 1);
+    layout->addWidget(textSize, 3, 0, 1, 3);
+    layout->setRowStretch(4, 1);
+    return sheet;
+}
+
+QWidget* TKonturForm::BuildKmlSheet()
+{
+    // Not a page until its format is chosen.
+    auto* sheet = new QWidget(this);
+    sheet->hide();
+    sheet->setObjectName("KmlSheet");
+    auto* layout = new QGridLayout(sheet);
+    kmlWidthBar = MakeBarWithLabel(sheet, layout, 0, QStringLiteral("Linienbreite"), "KmlWidthScrollBar", 1, 8);
+    layout->addWidget(MakeLabel(sheet, QStringLiteral("Linienfarbe")), 1, 0);
+    layout->addWidget(
+        MakeColourField(sheet, "KmlColourField", kmlColour, [this](std::uint32_t c) { return AskColour(c); }), 1, 1);
+    kmlLegendBox = new QCheckBox(QStringLiteral("Legende anzeigen"), sheet);
+    kmlLegendBox->setObjectName("KmlLegendCheckBox");
+    layout->addWidget(kmlLegendBox, 2, 0, 1, 3);
+    layout->setRowStretch(3, 1);
+    return sheet;
+}
+
+// The sheets of the chosen contour format; VISOR's only in the German interface.
+void TKonturForm::ShowFormatSheets()
+{
+    const bool exporting = exportContourBox->isChecked();
+    const int format = contourFormatBox->currentIndex();
+    const bool visor = exporting && format == cfVisor && LanguageOffset() == 0;
+    const bool kml = exporting && format == cfKml;
+    for (auto [sheet, shown] : {std::pair(visorSheet, visor), std::pair(kmlSheet, kml)}) {
+        const int at = pages->indexOf(sheet);
+        if (shown && at < 0)
+            pages->addTab(sheet, sheet == visorSheet ? QStringLiteral("Visor") : QStringLiteral("KML"));
+        else if (!shown && at >= 0)
+            pages->removeTab(at);
+    }
 }
 
 void TKonturForm::BuildMenu()
@@ -523,6 +648,7 @@ void TKonturForm::Connect()
     connect(gridButton, &QPushButton::clicked, this, [this] { CreateGrid(); });
     connect(konturButton, &QPushButton::clicked, this, &TKonturForm::DrawContours);
     connect(redrawButton, &QPushButton::clicked, this, &TKonturForm::RedrawGrid);
+    connect(bmpButton, &QPushButton::clicked, this, &TKonturForm::SaveImage);
     connect(valueTypeLabel, &QPushButton::clicked, this, &TKonturForm::AdvanceValueType);
     connect(restrictTypeBox, &QCheckBox::toggled, sensorTypeBox, &QWidget::setEnabled);
     connect(mapRangeButton, &QPushButton::clicked, this, &TKonturForm::UseMapRange);
@@ -660,10 +786,10 @@ bool TKonturForm::CheckEditsOnSheet(const std::vector<QLineEdit*>& edits, QWidge
     return true;
 }
 
-// The export path must be a folder and the file name given while box is checked.
-bool TKonturForm::CheckExportTarget(QCheckBox* box)
+// The export path must be a folder and the file name given when the files are written.
+bool TKonturForm::CheckExportTarget(bool written)
 {
-    if (!box->isChecked())
+    if (!written)
         return true;
     if (!QDir(exportPathEdit->text()).exists() || exportPathEdit->text().isEmpty()) {
         ShowMessage(LangText(InvalidPathText));
@@ -723,12 +849,14 @@ TSampleSet TKonturForm::ReadSamplePoints()
         return kind == ccMapPosition ? std::pair(ms->MapX[1], ms->MapY[1]) : std::pair(ms->CoordX, ms->CoordY);
     };
     callbacks.Progress = [this](int percent) { SetProgress(percent); };
+    if (pointFile)
+        callbacks.PointStored = [this](const TSamplePoint& point) { pointFile->Add(point); };
     return CollectSamplePoints(SensorEntries(), SampleSettings(), callbacks);
 }
 
 bool TKonturForm::CreateGrid()
 {
-    if (computing || !CheckExportTarget(exportValuesBox))
+    if (computing || !CheckExportTarget(exportValuesBox->isChecked()))
         return false;
     if (!CheckEditsOnSheet({xMinEdit, xMaxEdit, yMinEdit, yMaxEdit, exponentEdit}, gridSheet))
         return false;
@@ -747,9 +875,15 @@ bool TKonturForm::CreateGrid()
 
     QApplication::setOverrideCursor(Qt::WaitCursor);
     SetStatus(1, LangText(ReadValuesText));
+    if (exportValuesBox->isChecked() && TestPointCount() == 0)
+        pointFile = std::make_unique<TPointFileWriter>(ExportBase() + QStringLiteral(".dat"));
     const TSampleSet samples = ReadSamplePoints();
     sampleRange = samples.Range;
+    pointCount = int(samples.Points.size());
     QApplication::restoreOverrideCursor();
+    if (pointFile && !pointFile->Close())
+        ShowMessage(LangText1(WriteErrorText, ExportBase() + QStringLiteral(".dat")));
+    pointFile.reset();
     if (samples.Points.empty()) {
         ShowMessage(LangText(NoSamplePointText));
     } else if (samples.Range.Range() == 0) {
@@ -837,6 +971,18 @@ void TKonturForm::GridFinished(bool cancelled)
     UpdateCommands();
 }
 
+bool TKonturForm::SaveImage()
+{
+    if (!gridReady || !CheckExportTarget(true))
+        return false;
+    const QString path = ExportBase() + QStringLiteral(".bmp");
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly) && picture.save(&file, "BMP") && file.commit())
+        return true;
+    ShowMessage(LangText1(WriteErrorText, path));
+    return false;
+}
+
 void TKonturForm::RedrawGrid()
 {
     if (!grid)
@@ -850,17 +996,44 @@ void TKonturForm::RedrawGrid()
     pictureBox->update();
 }
 
+TContourExportOptions TKonturForm::ExportOptions() const
+{
+    TContourExportOptions o;
+    o.Format = contourFormatBox->currentIndex();
+    o.Folder = exportPathEdit->text();
+    o.FileName = exportFileEdit->text();
+    o.Label = labelBox->isChecked();
+    o.Multicolour = colourBox->isChecked();
+    o.XRange = grid ? grid->Range().XRange() : 0;
+    o.VisorLayer = visorLayerBar->value();
+    o.VisorLineWidth = visorWidthBar->value();
+    o.VisorColour = visorColour;
+    o.VisorScaledText = visorScaledBox->isChecked();
+    o.VisorScaledSize = float(ParseLevelNumber(visorScaledEdit->text()).value_or(1));
+    o.VisorFixedSize = visorFixedEdit->text();
+    o.KmlLineWidth = kmlWidthBar->value();
+    o.KmlColour = kmlColour;
+    o.KmlLegend = kmlLegendBox->isChecked();
+    return o;
+}
+
 void TKonturForm::DrawContours()
 {
-    if (!gridReady || computing)
+    if (!gridReady || computing || !CheckExportTarget(exportContourBox->isChecked()))
         return;
+    if (pages->indexOf(visorSheet) >= 0 && !CheckEditsOnSheet({visorFixedEdit, visorScaledEdit}, visorSheet))
+        return;
+    std::unique_ptr<TContourExport> exporter;
+    if (exportContourBox->isChecked()) {
+        exporter = std::make_unique<TContourExport>(ExportOptions(), levels);
+        if (!exporter->Open()) {
+            ShowMessage(exporter->Error());
+            exporter.reset();
+        }
+    }
     QApplication::setOverrideCursor(Qt::WaitCursor);
     SetProgress(0);
     SetStatus(1, LangText(CalcContourText));
-    TContourRunOptions options;
-    options.Label = labelBox->isChecked();
-    options.Multicolour = colourBox->isChecked();
-    options.Progress = [this](int percent) { SetProgress(percent); };
     std::vector<TContourTarget> targets;
     std::unique_ptr<QPainter> painter;
     std::unique_ptr<TPainterCanvas> canvas;
@@ -884,13 +1057,74 @@ void TKonturForm::DrawContours()
         target.Placement = TGridPlacement::Picture(grid->Size(), pictureSize);
         targets.push_back(target);
     }
-    RunContours(*grid, levels, options, targets, nullptr);
+    const bool ran = RunOnTargets(targets, exporter.get());
     canvas.reset();
     painter.reset();
+    if (ran && exporter && !exporter->Close())
+        ShowMessage(LangText1(WriteErrorText, exporter->Error()));
     SetProgress(0);
     SetStatus(1, {});
     pictureBox->update();
     QApplication::restoreOverrideCursor();
+}
+
+bool TKonturForm::RunOnTargets(const std::vector<TContourTarget>& targets, TContourExport* exporter)
+{
+    TContourRunOptions options;
+    options.Label = labelBox->isChecked();
+    options.Multicolour = colourBox->isChecked();
+    options.Progress = [this](int percent) { SetProgress(percent); };
+    try {
+        if (printBox->isChecked() && !scriptCanvas)
+            PrintContours(options, targets, exporter);
+        else
+            RunContours(*grid, levels, options, targets, exporter);
+    } catch (const std::exception& e) {
+        ShowMessage(QString::fromUtf8(e.what()));
+        return false;
+    }
+    return true;
+}
+
+void TKonturForm::PrintContours(const TContourRunOptions& options, std::vector<TContourTarget> targets,
+                                TContourExport* exporter)
+{
+    QPrinter printer;
+    QPrintDialog dialog(&printer, this);
+    if (dialog.exec() != QDialog::Accepted) {
+        RunContours(*grid, levels, options, targets, exporter);
+        return;
+    }
+    QPainter painter(&printer);
+    TPainterCanvas canvas(painter, TTargetKind::Printer, TGraphDrawOptions::FromProgramOptions());
+    SetLogicalMapping(7000, 8000, canvas, true, 7000, 8000, 0, 0);
+    const QPageLayout layout = printer.pageLayout();
+    const QSizeF page = layout.pageSize().size(QPageSize::Millimeter);
+    const double f = 0.4 * (page.width() / page.height());
+    const int h = ProgramOptions.PrintFontHeight;
+    int hp = int(std::trunc((h * f + h) / 2));
+    if (ProgramOptions.Full_Size && layout.orientation() == QPageLayout::Portrait)
+        hp = int(std::trunc(hp * 0.75));
+    canvas.SetFontColor(Qt::black);
+    const QString instant = DateTimeText(DateOf(datePicker) + TimeOf(timePicker));
+    DrawTextForDevice(canvas, 0, 8000, 0, hp, hp, QStringLiteral("VANTOR 3 ") + LangText(CaptionText), taStart);
+    DrawTextForDevice(canvas, 0, 7600, 0, hp, hp, valueTypeLabel->text() + QStringLiteral(" [") + instant + QLatin1Char(']'),
+                      taStart);
+    DrawTextForDevice(canvas, 0, 7200, 0, hp, hp,
+                      QString::number(pointCount) + QLatin1Char(' ') + LangText(SensorsText).remove(QLatin1Char('&')),
+                      taStart);
+    TContourTarget page6000;
+    page6000.Canvas = &canvas;
+    page6000.Placement = TGridPlacement::PrintedPage(grid->Size());
+    page6000.LineColour = Qt::black;
+    page6000.LabelHeight = int(0.4 * hp);
+    page6000.PrinterLabelHeight = int(0.4 * hp);
+    page6000.LegendOrigin = QPoint(6500, 6000);
+    page6000.LegendStep = 1.05 * hp;
+    page6000.LegendHeight = int(0.8 * hp);
+    page6000.LegendAlignment = taCentre;
+    targets.push_back(page6000);
+    RunContours(*grid, levels, options, targets, exporter);
 }
 
 void TKonturForm::AddLevels()
@@ -1214,6 +1448,23 @@ bool TKonturForm::eventFilter(QObject* watched, QEvent* event)
     if (watched == pictureBox && event->type() == QEvent::MouseMove) {
         ShowPictureValue(static_cast<QMouseEvent*>(event)->position().toPoint());
         return false;
+    }
+    if (event->type() == QEvent::MouseButtonDblClick && (watched == exportPathEdit || watched == exportFileEdit)) {
+        if (watched == exportPathEdit) {
+            TFilePathDlg dialog(this);
+            dialog.setWindowTitle(LangText(ExportText).remove(QLatin1Char('&')));
+            dialog.Path = exportPathEdit->text();
+            if (dialog.exec() == QDialog::Accepted && !dialog.Path.isEmpty())
+                exportPathEdit->setText(dialog.Path);
+        } else {
+            const QString chosen = QFileDialog::getSaveFileName(this, QStringLiteral("Exportdatei"), ExportBase());
+            if (!chosen.isEmpty()) {
+                const QFileInfo info(chosen);
+                exportPathEdit->setText(info.absolutePath());
+                exportFileEdit->setText(info.fileName());
+            }
+        }
+        return true;
     }
     if (watched == progressPanel && event->type() == QEvent::Paint) {
         QPainter painter(progressPanel);

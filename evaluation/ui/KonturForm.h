@@ -9,6 +9,7 @@
 #include "core/ui/MultiConfigForm.h"
 #include "evaluation/contour/ContourConfig.h"
 #include "evaluation/contour/ContourDrawing.h"
+#include "evaluation/contour/ContourExports.h"
 #include "evaluation/contour/GridComputation.h"
 #include "evaluation/contour/SamplePoints.h"
 
@@ -72,6 +73,8 @@ public:
     void AddLevels();
     // "Redraw grid": every cell grey again.
     void RedrawGrid();
+    // "Save image": the picture as a bitmap file beside the export files.
+    bool SaveImage();
     // Sensors of a dropped area or sensor node; false when the node is not accepted.
     bool TakeDroppedNode(const TTreeNode* node);
     void AdvanceValueType();
@@ -104,6 +107,16 @@ private:
     QWidget* BuildGridSheet();
     QWidget* BuildContourSheet();
     QWidget* BuildExportSheet();
+    QWidget* BuildVisorSheet();
+    QWidget* BuildKmlSheet();
+    void ShowFormatSheets();
+    TContourExportOptions ExportOptions() const;
+    // Runs the levels on the targets, through the export when one is open; false on a file error.
+    bool RunOnTargets(const std::vector<TContourTarget>& targets, TContourExport* exporter);
+    // Asks for the printer; prints the page header, legend and lines beside the other targets.
+    void PrintContours(const TContourRunOptions& options, std::vector<TContourTarget> targets,
+                       TContourExport* exporter);
+    std::uint32_t AskColour(std::uint32_t previous);
     void BuildMenu();
     TContourConfig ConfigFromWindow() const;
     void ApplyConfig(const TContourConfig& config);
@@ -114,7 +127,7 @@ private:
     void SetModified() { modified = true; }
     bool CheckNumberEdit(QLineEdit* edit);
     bool CheckEditsOnSheet(const std::vector<QLineEdit*>& edits, QWidget* sheet);
-    bool CheckExportTarget(QCheckBox* box);
+    bool CheckExportTarget(bool written);
     void FocusOnSheet(QWidget* sheet, QWidget* control);
     TSampleSettings SampleSettings() const;
     TSampleSet ReadSamplePoints();
@@ -151,6 +164,7 @@ private:
     bool computing = false;
     int computedRows = 0;
     TSampleRange sampleRange;
+    int pointCount = 0;
     std::unique_ptr<TContourGrid> grid;
     TContourLevels levels;
     TGridComputation computation;
@@ -218,6 +232,20 @@ private:
     QComboBox* contourFormatBox = nullptr;
     QLineEdit* exportPathEdit = nullptr;
     QLineEdit* exportFileEdit = nullptr;
+
+    QWidget* visorSheet = nullptr;
+    QWidget* kmlSheet = nullptr;
+    std::uint32_t visorColour = 0xFFFFFF;
+    std::uint32_t kmlColour = 0xFFFFFF;
+    QScrollBar* visorWidthBar = nullptr;
+    QScrollBar* visorLayerBar = nullptr;
+    QCheckBox* visorScaledBox = nullptr;
+    QCheckBox* visorFixedBox = nullptr;
+    QLineEdit* visorScaledEdit = nullptr;
+    QLineEdit* visorFixedEdit = nullptr;
+    QScrollBar* kmlWidthBar = nullptr;
+    QCheckBox* kmlLegendBox = nullptr;
+    std::unique_ptr<TPointFileWriter> pointFile;
 };
 
 // Registers the window as TShellWindow::Isolines (one instance, owned by the main window).

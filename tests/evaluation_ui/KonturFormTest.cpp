@@ -1,11 +1,17 @@
 #include "core/base/LangTexts.h"
 #include "evaluation/ui/KonturForm.h"
 #include "graph/draw/PainterCanvas.h"
+#include "platform/dbase/DbfFile.h"
 #include "tests/core/WorkspaceFixture.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QTabWidget>
+#include <QTemporaryDir>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
@@ -246,6 +252,81 @@ TEST_F(KonturFormConfig, UnnamedWindowNeverAsks)
     Child<QCheckBox>(form, "IsoLabelCheckBox")->setChecked(true);
     form->close();
     EXPECT_EQ(questions, 0);
+}
+
+} // namespace
+
+namespace {
+
+// A form with a grid of 18 test points and the levels 2 to 4.
+void PrepareTestGrid(TKonturForm& form)
+{
+    PressCtrlD(&form);
+    Child<QScrollBar>(&form, "countScrollBar")->setValue(18);
+    ASSERT_TRUE(form.CreateGrid());
+    ASSERT_TRUE(WaitUntil([&] {
+        QCoreApplication::processEvents();
+        return form.GridReady();
+    }));
+    SetText(&form, "StartEdit", QStringLiteral("2"));
+    SetText(&form, "EndEdit", QStringLiteral("4"));
+    SetText(&form, "StepEdit", QStringLiteral("0.5"));
+    form.AddLevels();
+}
+
+TEST(KonturFormExport, ContourLinesAndPictureGoToTheExportFolder)
+{
+    QTemporaryDir dir;
+    TKonturForm form(nullptr, {});
+    PrepareTestGrid(form);
+    SetText(&form, "ExportPathEdit", dir.path());
+    SetText(&form, "ExportFileEdit", QStringLiteral("iso"));
+    Child<QCheckBox>(&form, "ExportKonturCheckBox")->setChecked(true);
+    form.DrawContours();
+    const TDbfFile table(dir.filePath("iso.dbf"));
+    QFile shx(dir.filePath("iso.shx"));
+    ASSERT_TRUE(shx.exists());
+    EXPECT_GT(table.RecordCount(), 0);
+    EXPECT_EQ((shx.size() - 100) / 8, table.RecordCount());
+    EXPECT_TRUE(form.SaveImage());
+    EXPECT_EQ(QImage(dir.filePath("iso.bmp")).size(), form.Picture().size());
+}
+
+TEST(KonturFormExport, MissingFolderOrNameStopsTheRun)
+{
+    TMessageCapture messages;
+    TKonturForm form(nullptr, {});
+    PrepareTestGrid(form);
+    Child<QCheckBox>(&form, "ExportKonturCheckBox")->setChecked(true);
+    SetText(&form, "ExportPathEdit", QStringLiteral("/no/such/folder"));
+    form.DrawContours();
+    SetText(&form, "ExportPathEdit", QDir::tempPath());
+    SetText(&form, "ExportFileEdit", QString());
+    form.DrawContours();
+    EXPECT_EQ(messages.Messages(), (QStringList{LangText(155), LangText(290)}));
+}
+
+TEST(KonturFormExport, VisorSheetOnlyInTheGermanInterface)
+{
+    const int language = LanguageOffset();
+    TKonturForm form(nullptr, {});
+    auto* pages = Child<QTabWidget>(&form, "PageControl");
+    auto* visor = Child<QWidget>(&form, "VisorSheet");
+    auto* kml = Child<QWidget>(&form, "KmlSheet");
+    EXPECT_LT(pages->indexOf(visor), 0);
+    Child<QCheckBox>(&form, "ExportKonturCheckBox")->setChecked(true);
+    auto* format = Child<QComboBox>(&form, "ContourFormatBox");
+    SetLanguageOffset(0);
+    format->setCurrentIndex(1);
+    EXPECT_GE(pages->indexOf(visor), 0);
+    format->setCurrentIndex(2);
+    EXPECT_LT(pages->indexOf(visor), 0);
+    EXPECT_GE(pages->indexOf(kml), 0);
+    SetLanguageOffset(1);
+    format->setCurrentIndex(1);
+    EXPECT_LT(pages->indexOf(visor), 0);
+    EXPECT_LT(pages->indexOf(kml), 0);
+    SetLanguageOffset(language);
 }
 
 } // namespace
