@@ -8,7 +8,7 @@ packages=(
   libsqlite3-dev libsodium-dev libshp-dev
   libgif-dev libcurl4-openssl-dev libqscintilla2-qt6-dev libxlsxwriter-dev xdg-utils python3-openpyxl
   libgtest-dev libgmock-dev googletest libbenchmark-dev libmuparser-dev liblua5.4-dev python3-aiosmtpd
-  python3-numpy python3-pandas fonts-liberation xvfb xauth lrzsz socat poppler-utils dbus
+  python3-numpy python3-pandas python3-contourpy fonts-liberation xvfb xauth lrzsz socat poppler-utils dbus
   nginx-light apache2-utils  # bench/web_bench only
 )
 

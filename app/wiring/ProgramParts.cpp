@@ -1,6 +1,7 @@
 #include "app/wiring/ProgramParts.h"
 
 #include "app/wiring/CommandScripts.h"
+#include "app/wiring/ContourWindowHooks.h"
 #include "app/wiring/ScriptJobService.h"
 #include "app/wiring/ScriptMessageService.h"
 #include "app/wiring/WebScriptPages.h"
@@ -91,6 +92,7 @@ void RegisterProgramParts()
     RegisterMultiSensorExportForm();
     RegisterAutoExportForm();
     RegisterBatchExportDlg();
+    RegisterContourWindowWithMainWindow();
 }
 
 void StartProgramServices()

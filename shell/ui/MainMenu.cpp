@@ -123,6 +123,7 @@ TMainMenu::TMainMenu(QMainWindow& window, TStationTreePanel& tree) : QObject(&wi
 
     QMenu* extras = AddMenu(nullptr, "ExtrasMenu", 85);
     AddItem(extras, "MehrfachgrafikMenuItem", 86, [this] { ShowConfigs(0); });
+    AddWindowItem(extras, "IsolinienMenuItem", 87, TShellWindow::Isolines);
     nodeItems << AddItem(extras, "DatenreportMenuItem", 8951, [this] { WriteDataReport(); });
     QAction* search = AddWindowItem(extras, "SelectionMenuItem", 832, TShellWindow::SearchWindow);
     search->setShortcut(QKeySequence::Find);

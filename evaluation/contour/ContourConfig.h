@@ -1,0 +1,53 @@
+#pragma once
+
+// Named contour configurations of a workspace: one CONTOURCFG row per name (found without regard
+// to case) with its three-digit INDEX, the sensors in CSL_<INDEX> and the levels in
+// CLL_<INDEX>. Table errors are reported by the table opening; the results say where a save or
+// load stopped.
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <vector>
+
+struct TContourLevelRow {
+    float Level = 0;
+    bool Label = true;
+    std::uint32_t Color = 0;
+};
+
+struct TContourConfig {
+    QString Name;
+    int ValueType = 1;
+    int SourceType = 0;
+    double DateTime = 0; // the day, plus the time of day for value type 0
+    int Coordinates = 0;
+    bool DistanceToSurface = false;
+    float XMin = 1;
+    float XMax = 500;
+    float YMin = 1;
+    float YMax = 500;
+    int GridSize = 50;
+    int Method = 0;
+    int Exponent = 3;
+    bool Label = false;
+    bool Multicolour = false;
+    int Before = 1;
+    int After = 1;
+    QStringList Sensors;
+    std::vector<TContourLevelRow> Levels;
+};
+
+enum class TContourConfigResult { Done, TableFailed, NotFound, NoFreeIndex };
+
+// The lowest of "000" .. "999" not in used; empty when all are taken.
+QString FirstFreeConfigIndex(const QStringList& used);
+
+// Rewrites the row of config.Name (or appends one under the lowest free index) and refills the
+// configuration's two tables; CONTOURCFG is created when the folder has none.
+TContourConfigResult SaveContourConfig(const QString& workspaceFolder, int workspace, const TContourConfig& config);
+
+// Reads the configuration of name into config (its Name as stored); nothing is changed when
+// the name is not stored.
+TContourConfigResult LoadContourConfig(const QString& workspaceFolder, int workspace, const QString& name,
+                                       TContourConfig& config);

@@ -1,0 +1,51 @@
+#pragma once
+
+// The levels of a contour map as the window lists them: a text made with the level format, a
+// label mark and a colour (red in the low byte, then green, then blue). The list stays sorted by
+// text as a list control sorts it ("10.0" before "2.0"), and the number contoured is the one the
+// text shows.
+
+#include <QString>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+struct TContourLevel {
+    QString Text;
+    bool Label = true;
+    std::uint32_t Color = 0;
+};
+
+// "0" repeated before times, then "." and "0" repeated after times when after > 0.
+QString LevelFormat(int before, int after);
+// value in the level format: at least as many whole digits and exactly as many decimals as the
+// format has zeros, with the system's decimal separator.
+QString FormatLevel(double value, const QString& format);
+// A number typed or listed in either decimal convention; none when it is not a number.
+std::optional<double> ParseLevelNumber(const QString& text);
+// The value of a level text as the tracing uses it.
+float LevelValue(const QString& text);
+
+class TContourLevels {
+public:
+    const std::vector<TContourLevel>& Items() const { return items; }
+    bool Empty() const { return items.empty(); }
+    int IndexOf(const QString& text) const;
+    // Adds value formatted with format unless that text is listed; false when it was.
+    bool Add(double value, const QString& format, bool label = true, std::uint32_t color = 0);
+    // Adds start, start + step, ... while not above end (single arithmetic); false for a step of 0
+    // or below, which would never reach the end.
+    bool AddRange(float start, float end, float step, const QString& format);
+    // Appends without sorting (loading); call Sort afterwards.
+    void Append(const TContourLevel& level) { items.push_back(level); }
+    void Sort();
+    void Remove(int index);
+    void Clear() { items.clear(); }
+    void SetColor(int index, std::uint32_t color);
+    void SetLabel(int index, bool label);
+    // Every text converted and formatted anew.
+    void Reformat(const QString& format);
+
+private:
+    std::vector<TContourLevel> items;
+};

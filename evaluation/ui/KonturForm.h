@@ -1,0 +1,252 @@
+#pragma once
+
+// The contour (isoline) map window: sensors dropped from the station tree, the value to show,
+// the coordinate range, grid and levels; "Create grid" interpolates the grid in a worker thread
+// (the window's commands wait meanwhile), "Contour" traces the levels onto the picture. Scripts
+// use the same window hidden, drawing onto their own canvas.
+
+#include "core/ui/FormTranslation.h"
+#include "core/ui/MultiConfigForm.h"
+#include "evaluation/contour/ContourConfig.h"
+#include "evaluation/contour/ContourDrawing.h"
+#include "evaluation/contour/ContourExports.h"
+#include "evaluation/contour/GridComputation.h"
+#include "evaluation/contour/SamplePoints.h"
+
+#include <QImage>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QMimeData;
+class QPushButton;
+class QRadioButton;
+class QScrollBar;
+class QSpinBox;
+class QTabWidget;
+class QTimeEdit;
+class TGraphCanvas;
+class TTreeNode;
+struct TMapExtent;
+
+// What the window needs of the main window, filled at start-up.
+struct TContourWindowHooks {
+    // The station tree node a drag from the main window carries; null for other drags.
+    std::function<const TTreeNode*(const QMimeData* data)> DraggedNode;
+    // The main map's visible extent; none while the map holds no layer.
+    std::function<std::optional<TMapExtent>()> MapExtent;
+};
+
+class TKonturForm : public QWidget, public TTranslatableForm, public IContourConfigLoader {
+public:
+    TKonturForm(QWidget* owner, const TContourWindowHooks& hooks);
+    ~TKonturForm() override;
+
+    void ApplyLanguage() override;
+    // Loads the named configuration of the window's workspace; false (with a message where the
+    // name is unknown) when it could not be read, and then nothing changes.
+    void LoadConfiguration(const QString& name) override;
+    bool LoadNamedConfiguration(const QString& name);
+    // "Save config.": stores the setup under the configuration name; false when nothing or not
+    // all of it was stored.
+    bool SaveConfiguration();
+    void SetConfigName(const QString& name);
+    QString ConfigName() const { return configName; }
+
+    // "Create grid": checks the input, reads the sensor values and starts the grid's computation;
+    // false when nothing was started. In script mode the grid is computed at once.
+    bool CreateGrid();
+    bool Computing() const { return computing; }
+    bool GridReady() const { return gridReady; }
+    // "Contour": traces every level onto the picture (and the printer when asked).
+    void DrawContours();
+    // "<<": the single value, then the range of the start, end and step edits.
+    void AddLevels();
+    // "Redraw grid": every cell grey again.
+    void RedrawGrid();
+    // "Save image": the picture as a bitmap file beside the export files.
+    bool SaveImage();
+    // Sensors of a dropped area or sensor node; false when the node is not accepted.
+    bool TakeDroppedNode(const TTreeNode* node);
+    void AdvanceValueType();
+    bool TestPointBarShown() const { return testPointsShown; }
+    QStringList SensorEntries() const;
+    const TContourLevels& Levels() const { return levels; }
+    const QImage& Picture() const { return picture; }
+    const TContourGrid* Grid() const { return grid.get(); }
+    int ValueType() const { return valueType; }
+    int SourceType() const { return sourceType; }
+    bool Modified() const { return modified; }
+
+    // Script mode: the window draws onto canvas (its painter active until the drawing ends) in
+    // area, with its texts height textHeight; the grid is shaded there when drawGrid.
+    void SetScriptMode(TGraphCanvas* canvas, const QRect& area, bool drawGrid, int textHeight,
+                       const QString& workspacePath, int workspace);
+    // With a name: that configuration (and, when time > 0, its instant); without: a sample set
+    // of 18 random points and levels 2 to 4. Then the grid.
+    void PrepareScriptGrid(const QString& name, double time);
+    void DrawScriptContours(bool contours, bool arrows);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildControls();
+    QWidget* BuildSensorSheet();
+    QWidget* BuildGridSheet();
+    QWidget* BuildContourSheet();
+    QWidget* BuildExportSheet();
+    QWidget* BuildVisorSheet();
+    QWidget* BuildKmlSheet();
+    void ShowFormatSheets();
+    TContourExportOptions ExportOptions() const;
+    // Runs the levels on the targets, through the export when one is open; false on a file error.
+    bool RunOnTargets(const std::vector<TContourTarget>& targets, TContourExport* exporter);
+    // Asks for the printer; prints the page header, legend and lines beside the other targets.
+    void PrintContours(const TContourRunOptions& options, std::vector<TContourTarget> targets,
+                       TContourExport* exporter);
+    std::uint32_t AskColour(std::uint32_t previous);
+    void BuildMenu();
+    TContourConfig ConfigFromWindow() const;
+    void ApplyConfig(const TContourConfig& config);
+    void Connect();
+    void UpdateCaption();
+    void UpdateValueTypeLabel();
+    void UpdateCommands();
+    void SetModified() { modified = true; }
+    bool CheckNumberEdit(QLineEdit* edit);
+    bool CheckEditsOnSheet(const std::vector<QLineEdit*>& edits, QWidget* sheet);
+    bool CheckExportTarget(bool written);
+    void FocusOnSheet(QWidget* sheet, QWidget* control);
+    TSampleSettings SampleSettings() const;
+    TSampleSet ReadSamplePoints();
+    double Instant() const;
+    void StartGridComputation(const TSampleSet& samples, int exponent);
+    void ComputeGridInPlace(const std::vector<TSamplePoint>& points, int exponent);
+    void TakeRow(int r, const std::vector<float>& values);
+    void GridFinished(bool cancelled);
+    void PaintRowCells(int r);
+    // The hidden test mode (Ctrl+D): random sample points instead of the sensors.
+    void ShowTestPointBar(bool show);
+    int TestPointCount() const;
+    void SetStatus(int panel, const QString& text);
+    void SetProgress(int percent);
+    void ShowLevels();
+    void LevelFormatChanged();
+    void ChooseLevelColour();
+    void UseMapRange();
+    void ShowPictureValue(const QPoint& at);
+    bool AddSensorEntry(const TTreeNode* sensorNode);
+    void AddRangeLevels();
+    QString LevelFormatText() const;
+    QString ExportBase() const;
+
+    TContourWindowHooks hooks;
+    QString workspacePath;
+    int workspace = 0;
+    QString configName;
+    bool modified = false;
+    int valueType = 0;
+    int sourceType = 0;
+    bool gridReady = false;
+    bool testPointsShown = false;
+    bool computing = false;
+    int computedRows = 0;
+    TSampleRange sampleRange;
+    int pointCount = 0;
+    std::unique_ptr<TContourGrid> grid;
+    TContourLevels levels;
+    TGridComputation computation;
+    QImage picture;
+    int pictureSize = 300;
+
+    // Script mode
+    TGraphCanvas* scriptCanvas = nullptr;
+    QRect scriptArea;
+    bool scriptDrawGrid = false;
+    int scriptTextHeight = 0;
+
+    QTabWidget* pages = nullptr;
+    QWidget* sensorSheet = nullptr;
+    QWidget* gridSheet = nullptr;
+    QWidget* contourSheet = nullptr;
+    QWidget* exportSheet = nullptr;
+    QWidget* pictureBox = nullptr;
+    QPushButton* gridButton = nullptr;
+    QPushButton* konturButton = nullptr;
+    QPushButton* bmpButton = nullptr;
+    QPushButton* redrawButton = nullptr;
+    QLabel* statusPanels[2] = {nullptr, nullptr};
+    QWidget* progressPanel = nullptr;
+    int progress = 0;
+    QMenu* fileMenu = nullptr;
+    QAction* saveConfigAction = nullptr;
+
+    QListWidget* sensorList = nullptr;
+    QCheckBox* restrictTypeBox = nullptr;
+    QComboBox* sensorTypeBox = nullptr;
+    QPushButton* valueTypeLabel = nullptr;
+    QDateEdit* datePicker = nullptr;
+    QTimeEdit* timePicker = nullptr;
+    QRadioButton* gaussKruegerButton = nullptr;
+    QRadioButton* mapCoordinatesButton = nullptr;
+    QCheckBox* distanceBox = nullptr;
+
+    QScrollBar* resolutionBar = nullptr;
+    QScrollBar* imageResolutionBar = nullptr;
+    QScrollBar* countBar = nullptr;
+    QLabel* countLabel = nullptr;
+    QLineEdit* xMinEdit = nullptr;
+    QLineEdit* xMaxEdit = nullptr;
+    QLineEdit* yMinEdit = nullptr;
+    QLineEdit* yMaxEdit = nullptr;
+    QPushButton* mapRangeButton = nullptr;
+    QComboBox* methodList = nullptr;
+    QLineEdit* exponentEdit = nullptr;
+
+    QListWidget* levelList = nullptr;
+    QLineEdit* valueEdit = nullptr;
+    QLineEdit* startEdit = nullptr;
+    QLineEdit* endEdit = nullptr;
+    QLineEdit* stepEdit = nullptr;
+    QCheckBox* labelBox = nullptr;
+    QCheckBox* colourBox = nullptr;
+    QLabel* formatLabel = nullptr;
+    QSpinBox* beforeUpDown = nullptr;
+    QSpinBox* afterUpDown = nullptr;
+
+    QCheckBox* printBox = nullptr;
+    QCheckBox* exportValuesBox = nullptr;
+    QCheckBox* exportContourBox = nullptr;
+    QComboBox* contourFormatBox = nullptr;
+    QLineEdit* exportPathEdit = nullptr;
+    QLineEdit* exportFileEdit = nullptr;
+
+    QWidget* visorSheet = nullptr;
+    QWidget* kmlSheet = nullptr;
+    std::uint32_t visorColour = 0xFFFFFF;
+    std::uint32_t kmlColour = 0xFFFFFF;
+    QScrollBar* visorWidthBar = nullptr;
+    QScrollBar* visorLayerBar = nullptr;
+    QCheckBox* visorScaledBox = nullptr;
+    QCheckBox* visorFixedBox = nullptr;
+    QLineEdit* visorScaledEdit = nullptr;
+    QLineEdit* visorFixedEdit = nullptr;
+    QScrollBar* kmlWidthBar = nullptr;
+    QCheckBox* kmlLegendBox = nullptr;
+    std::unique_ptr<TPointFileWriter> pointFile;
+};
+
+// Registers the window as TShellWindow::Isolines (one instance, owned by the main window).
+void RegisterContourWindow(const TContourWindowHooks& hooks);

@@ -1,0 +1,332 @@
+#include "core/base/LangTexts.h"
+#include "evaluation/ui/KonturForm.h"
+#include "graph/draw/PainterCanvas.h"
+#include "platform/dbase/DbfFile.h"
+#include "tests/core/WorkspaceFixture.h"
+#include "tests/support/TestSupport.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTimeEdit>
+#include <gtest/gtest.h>
+
+namespace {
+
+template <class T>
+T* Child(QWidget* form, const char* name)
+{
+    T* child = form->findChild<T*>(QLatin1String(name));
+    EXPECT_NE(child, nullptr) << name;
+    return child;
+}
+
+void SetText(QWidget* form, const char* name, const QString& text)
+{
+    Child<QLineEdit>(form, name)->setText(text);
+}
+
+void PressCtrlD(QWidget* form)
+{
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_D, Qt::ControlModifier);
+    QApplication::sendEvent(form, &press);
+}
+
+// Pixels that are neither grey shading nor white: drawn lines.
+int ColouredPixels(const QImage& image)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            count += c.red() != c.green() || c.green() != c.blue();
+        }
+    return count;
+}
+
+TEST(KonturForm, ValueTypeCyclesThroughAllKindsAndEnablesTheTimeOnlyForSingleValues)
+{
+    TKonturForm form(nullptr, {});
+    auto* label = Child<QPushButton>(&form, "ValueTypeLabel");
+    auto* time = Child<QTimeEdit>(&form, "TimePicker");
+    EXPECT_EQ(form.ValueType(), 1);
+    EXPECT_EQ(form.SourceType(), 0);
+    EXPECT_EQ(label->text(), LangText(17));
+    EXPECT_FALSE(time->isEnabled());
+    for (int i = 0; i < 8; ++i)
+        label->click();
+    EXPECT_EQ(label->text(), LangText(25));
+    label->click();
+    EXPECT_EQ(form.ValueType(), 0);
+    EXPECT_TRUE(time->isEnabled());
+    label->click();
+    EXPECT_EQ(label->text(), LangText(17));
+    EXPECT_FALSE(form.Modified());
+}
+
+TEST(KonturForm, LevelRangeAndItsRules)
+{
+    TMessageCapture messages;
+    TKonturForm form(nullptr, {});
+    SetText(&form, "StartEdit", QStringLiteral("2"));
+    SetText(&form, "EndEdit", QStringLiteral("4"));
+    SetText(&form, "StepEdit", QStringLiteral("0.2"));
+    form.AddLevels();
+    ASSERT_EQ(form.Levels().Items().size(), 10u);
+    EXPECT_EQ(form.Levels().Items().back().Text, QStringLiteral("3.8"));
+    EXPECT_TRUE(Child<QLineEdit>(&form, "StartEdit")->text().isEmpty());
+
+    // A single value already listed skips the range typed with it.
+    SetText(&form, "ValueEdit", QStringLiteral("2.0"));
+    SetText(&form, "StartEdit", QStringLiteral("5"));
+    SetText(&form, "EndEdit", QStringLiteral("6"));
+    SetText(&form, "StepEdit", QStringLiteral("1"));
+    form.AddLevels();
+    EXPECT_EQ(form.Levels().Items().size(), 10u);
+
+    // A step of 0 is refused.
+    SetText(&form, "ValueEdit", QString());
+    SetText(&form, "StepEdit", QStringLiteral("0"));
+    form.AddLevels();
+    EXPECT_EQ(form.Levels().Items().size(), 10u);
+    ASSERT_FALSE(messages.Messages().isEmpty());
+    EXPECT_EQ(messages.Messages().back(), LangText(9791));
+
+    SetText(&form, "ValueEdit", QStringLiteral("x"));
+    form.AddLevels();
+    EXPECT_EQ(messages.Messages().back(), QStringLiteral("Eingabe ist ungültig"));
+}
+
+TEST(KonturForm, TestPointsGiveAGridInTheBackgroundThenContours)
+{
+    TKonturForm form(nullptr, {});
+    auto* gridButton = Child<QPushButton>(&form, "GridButton");
+    auto* konturButton = Child<QPushButton>(&form, "KonturButton");
+    EXPECT_FALSE(gridButton->isEnabled());
+    PressCtrlD(&form);
+    Child<QScrollBar>(&form, "countScrollBar")->setValue(18);
+    EXPECT_TRUE(gridButton->isEnabled());
+    Child<QScrollBar>(&form, "ResScrollBar")->setValue(80);
+    ASSERT_TRUE(form.CreateGrid());
+    EXPECT_FALSE(gridButton->isEnabled());
+    ASSERT_TRUE(WaitUntil([&] {
+        QCoreApplication::processEvents();
+        return form.GridReady();
+    }));
+    EXPECT_TRUE(gridButton->isEnabled());
+    EXPECT_FALSE(konturButton->isEnabled());
+    EXPECT_EQ(form.Grid()->Size(), 80);
+    const float value = form.Grid()->Value(40, 40);
+    EXPECT_TRUE(value >= 2 && value <= 4);
+    EXPECT_EQ(ColouredPixels(form.Picture()), 0);
+
+    SetText(&form, "ValueEdit", QStringLiteral("3"));
+    form.AddLevels();
+    EXPECT_TRUE(konturButton->isEnabled());
+    konturButton->click();
+    EXPECT_GT(ColouredPixels(form.Picture()), 0);
+
+    // Ctrl+D twice hides the test points again.
+    PressCtrlD(&form);
+    EXPECT_FALSE(form.TestPointBarShown());
+}
+
+TEST(KonturForm, NoSensorValueLeavesTheGridNotReady)
+{
+    TMessageCapture messages;
+    TKonturForm form(nullptr, {});
+    EXPECT_FALSE(form.CreateGrid());
+    EXPECT_FALSE(form.GridReady());
+    EXPECT_EQ(messages.Messages(), QStringList{LangText(9790)});
+}
+
+TEST(KonturForm, ScriptEntriesDrawOntoTheCallersCanvas)
+{
+    QImage image(400, 400, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    TPainterCanvas canvas(painter, TTargetKind::Bitmap, TGraphDrawOptions::FromProgramOptions());
+    TKonturForm form(nullptr, {});
+    form.SetScriptMode(&canvas, QRect(20, 20, 300, 300), true, 12, QString(), 0);
+    form.PrepareScriptGrid(QString(), 0);
+    ASSERT_TRUE(form.GridReady());
+    EXPECT_EQ(form.Levels().Items().size(), 10u);
+    EXPECT_EQ(form.Levels().Items()[1].Color, 0xFF0000u);
+    form.DrawScriptContours(true, true);
+    painter.end();
+    EXPECT_GT(ColouredPixels(image), 0);
+    EXPECT_FALSE(form.Modified());
+}
+
+} // namespace
+
+namespace {
+
+class KonturFormConfig : public ::testing::Test {
+protected:
+    TWorkspaceFixture ws;
+    int questions = 0;
+    bool answer = false;
+    TQuestionSink previous = SetQuestionSink([this](const QString&) {
+        ++questions;
+        return answer;
+    });
+    ~KonturFormConfig() override { SetQuestionSink(previous); }
+
+    void StoreMonthConfig(const QString& name)
+    {
+        TContourConfig c;
+        c.Name = name;
+        c.ValueType = 2;
+        c.DateTime = EncodeDate(2024, 5, 17) + 0.5;
+        c.GridSize = 70;
+        c.Before = 1;
+        c.After = 2;
+        c.Sensors = {QStringLiteral("0000000001/0010")};
+        c.Levels = {{2.5f, true, 0xFF}, {10, false, 0}};
+        ASSERT_EQ(SaveContourConfig(ws.WorkspaceFolder(), TWorkspaceFixture::Workspace, c),
+                  TContourConfigResult::Done);
+    }
+};
+
+TEST_F(KonturFormConfig, LoadFillsTheWindowAndClosingAsksOnlyAfterAChange)
+{
+    StoreMonthConfig(QStringLiteral("May"));
+    auto* form = new TKonturForm(nullptr, {});
+    ASSERT_TRUE(form->LoadNamedConfiguration(QStringLiteral("MAY")));
+    EXPECT_EQ(form->windowTitle(), LangText(87) + QStringLiteral(" - MAY"));
+    EXPECT_EQ(form->ValueType(), 2);
+    EXPECT_EQ(Child<QTimeEdit>(form, "TimePicker")->time(), QTime(0, 0));
+    EXPECT_FALSE(Child<QTimeEdit>(form, "TimePicker")->isEnabled());
+    EXPECT_EQ(Child<QScrollBar>(form, "ImageResScrollBar")->value(), 300);
+    EXPECT_EQ(Child<QScrollBar>(form, "ResScrollBar")->value(), 70);
+    EXPECT_EQ(form->SensorEntries(), QStringList{QStringLiteral("0000000001/0010")});
+    ASSERT_EQ(form->Levels().Items().size(), 2u);
+    EXPECT_EQ(form->Levels().Items()[0].Text, QStringLiteral("10.00"));
+    EXPECT_FALSE(form->Modified());
+    form->close();
+    EXPECT_EQ(questions, 0);
+
+    form = new TKonturForm(nullptr, {});
+    ASSERT_TRUE(form->LoadNamedConfiguration(QStringLiteral("May")));
+    Child<QScrollBar>(form, "ResScrollBar")->setValue(90);
+    Child<QLineEdit>(form, "GridExponentEdit")->setText(QStringLiteral("2"));
+    Child<QCheckBox>(form, "IsoLabelCheckBox")->setChecked(true);
+    EXPECT_TRUE(form->Modified());
+    answer = true;
+    form->close();
+    EXPECT_EQ(questions, 1);
+    TContourConfig stored;
+    ASSERT_EQ(LoadContourConfig(ws.WorkspaceFolder(), TWorkspaceFixture::Workspace, QStringLiteral("May"), stored),
+              TContourConfigResult::Done);
+    EXPECT_EQ(stored.GridSize, 90);
+    EXPECT_EQ(stored.Exponent, 2);
+    EXPECT_TRUE(stored.Label);
+    EXPECT_EQ(stored.DateTime, EncodeDate(2024, 5, 17));
+}
+
+TEST_F(KonturFormConfig, UnknownNameIsReportedAndChangesNothing)
+{
+    StoreMonthConfig(QStringLiteral("May"));
+    TMessageCapture messages;
+    TKonturForm form(nullptr, {});
+    EXPECT_FALSE(form.LoadNamedConfiguration(QStringLiteral("June")));
+    EXPECT_EQ(messages.Messages(), QStringList{LangText1(9792, QStringLiteral("June"))});
+    EXPECT_TRUE(form.ConfigName().isEmpty());
+    EXPECT_TRUE(form.SensorEntries().isEmpty());
+}
+
+TEST_F(KonturFormConfig, UnnamedWindowNeverAsks)
+{
+    auto* form = new TKonturForm(nullptr, {});
+    Child<QLineEdit>(form, "StartEdit")->setText(QStringLiteral("1"));
+    Child<QCheckBox>(form, "IsoLabelCheckBox")->setChecked(true);
+    form->close();
+    EXPECT_EQ(questions, 0);
+}
+
+} // namespace
+
+namespace {
+
+// A form with a grid of 18 test points and the levels 2 to 4.
+void PrepareTestGrid(TKonturForm& form)
+{
+    PressCtrlD(&form);
+    Child<QScrollBar>(&form, "countScrollBar")->setValue(18);
+    ASSERT_TRUE(form.CreateGrid());
+    ASSERT_TRUE(WaitUntil([&] {
+        QCoreApplication::processEvents();
+        return form.GridReady();
+    }));
+    SetText(&form, "StartEdit", QStringLiteral("2"));
+    SetText(&form, "EndEdit", QStringLiteral("4"));
+    SetText(&form, "StepEdit", QStringLiteral("0.5"));
+    form.AddLevels();
+}
+
+TEST(KonturFormExport, ContourLinesAndPictureGoToTheExportFolder)
+{
+    QTemporaryDir dir;
+    TKonturForm form(nullptr, {});
+    PrepareTestGrid(form);
+    SetText(&form, "ExportPathEdit", dir.path());
+    SetText(&form, "ExportFileEdit", QStringLiteral("iso"));
+    Child<QCheckBox>(&form, "ExportKonturCheckBox")->setChecked(true);
+    form.DrawContours();
+    const TDbfFile table(dir.filePath("iso.dbf"));
+    QFile shx(dir.filePath("iso.shx"));
+    ASSERT_TRUE(shx.exists());
+    EXPECT_GT(table.RecordCount(), 0);
+    EXPECT_EQ((shx.size() - 100) / 8, table.RecordCount());
+    EXPECT_TRUE(form.SaveImage());
+    EXPECT_EQ(QImage(dir.filePath("iso.bmp")).size(), form.Picture().size());
+}
+
+TEST(KonturFormExport, MissingFolderOrNameStopsTheRun)
+{
+    TMessageCapture messages;
+    TKonturForm form(nullptr, {});
+    PrepareTestGrid(form);
+    Child<QCheckBox>(&form, "ExportKonturCheckBox")->setChecked(true);
+    SetText(&form, "ExportPathEdit", QStringLiteral("/no/such/folder"));
+    form.DrawContours();
+    SetText(&form, "ExportPathEdit", QDir::tempPath());
+    SetText(&form, "ExportFileEdit", QString());
+    form.DrawContours();
+    EXPECT_EQ(messages.Messages(), (QStringList{LangText(155), LangText(290)}));
+}
+
+TEST(KonturFormExport, VisorSheetOnlyInTheGermanInterface)
+{
+    const int language = LanguageOffset();
+    TKonturForm form(nullptr, {});
+    auto* pages = Child<QTabWidget>(&form, "PageControl");
+    auto* visor = Child<QWidget>(&form, "VisorSheet");
+    auto* kml = Child<QWidget>(&form, "KmlSheet");
+    EXPECT_LT(pages->indexOf(visor), 0);
+    Child<QCheckBox>(&form, "ExportKonturCheckBox")->setChecked(true);
+    auto* format = Child<QComboBox>(&form, "ContourFormatBox");
+    SetLanguageOffset(0);
+    format->setCurrentIndex(1);
+    EXPECT_GE(pages->indexOf(visor), 0);
+    format->setCurrentIndex(2);
+    EXPECT_LT(pages->indexOf(visor), 0);
+    EXPECT_GE(pages->indexOf(kml), 0);
+    SetLanguageOffset(1);
+    format->setCurrentIndex(1);
+    EXPECT_LT(pages->indexOf(visor), 0);
+    EXPECT_LT(pages->indexOf(kml), 0);
+    SetLanguageOffset(language);
+}
+
+} // namespace
