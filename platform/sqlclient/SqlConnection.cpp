@@ -21,7 +21,10 @@ QString ConnectValue(const QString& value)
     return QLatin1Char('{') + quoted + QLatin1Char('}');
 }
 
-const SQLWCHAR* Wide(const QString& text) { return reinterpret_cast<const SQLWCHAR*>(text.utf16()); }
+const SQLWCHAR* Wide(const QString& text)
+{
+    return reinterpret_cast<const SQLWCHAR*>(text.utf16());
+}
 
 // Every diagnostic record of the handle, one per line.
 QString DiagnosticText(SQLSMALLINT type, SQLHANDLE handle)
@@ -76,11 +79,12 @@ struct TBoundValues {
 SQLRETURN BindValue(SQLHSTMT statement, SQLUSMALLINT number, const TSqlValue& value, TBoundValues& bound)
 {
     if (const auto* stamp = std::get_if<TSqlTimestamp>(&value)) {
-        bound.Stamps.push_back({SQLSMALLINT(stamp->Year), SQLUSMALLINT(stamp->Month), SQLUSMALLINT(stamp->Day),
-                                SQLUSMALLINT(stamp->Hour), SQLUSMALLINT(stamp->Minute), SQLUSMALLINT(stamp->Second), 0});
+        bound.Stamps.push_back({SQLSMALLINT(stamp->Year), SQLUSMALLINT(stamp->Month),
+                                SQLUSMALLINT(stamp->Day), SQLUSMALLINT(stamp->Hour),
+                                SQLUSMALLINT(stamp->Minute), SQLUSMALLINT(stamp->Second), 0});
         bound.Lengths.push_back(sizeof(SQL_TIMESTAMP_STRUCT));
-        return SQLBindParameter(statement, number, SQL_PARAM_INPUT, SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP, 19, 0,
-                                &bound.Stamps.back(), 0, &bound.Lengths.back());
+        return SQLBindParameter(statement, number, SQL_PARAM_INPUT, SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP,
+                                19, 0, &bound.Stamps.back(), 0, &bound.Lengths.back());
     }
     if (const auto* text = std::get_if<QString>(&value)) {
         bound.Texts.push_back(*text);
@@ -88,7 +92,8 @@ SQLRETURN BindValue(SQLHSTMT statement, SQLUSMALLINT number, const TSqlValue& va
         bound.Lengths.push_back(SQLLEN(stored.size() * sizeof(SQLWCHAR)));
         return SQLBindParameter(statement, number, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR,
                                 SQLULEN(std::max<qsizetype>(stored.size(), 1)), 0,
-                                const_cast<SQLWCHAR*>(Wide(stored)), bound.Lengths.back(), &bound.Lengths.back());
+                                const_cast<SQLWCHAR*>(Wide(stored)), bound.Lengths.back(),
+                                &bound.Lengths.back());
     }
     if (const auto* number_ = std::get_if<double>(&value)) {
         bound.Numbers.push_back(*number_);
@@ -166,8 +171,9 @@ QString TSqlConnection::Connect(const QString& dataSource, const QString& user, 
     SQLSetConnectAttr(opened->Connection, SQL_ATTR_LOGIN_TIMEOUT, limit, 0);
     SQLSetConnectAttr(opened->Connection, SQL_ATTR_CONNECTION_TIMEOUT, limit, 0);
     const QString text = OdbcConnectString(dataSource, user, password);
-    const SQLRETURN rc = SQLDriverConnectW(opened->Connection, nullptr, const_cast<SQLWCHAR*>(Wide(text)),
-                                           SQLSMALLINT(text.size()), nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
+    const SQLRETURN rc =
+        SQLDriverConnectW(opened->Connection, nullptr, const_cast<SQLWCHAR*>(Wide(text)),
+                          SQLSMALLINT(text.size()), nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
     if (!SQL_SUCCEEDED(rc)) {
         const QString error = Failure(SQL_HANDLE_DBC, opened->Connection, "The database cannot be reached");
         SQLFreeHandle(SQL_HANDLE_DBC, opened->Connection);
@@ -232,7 +238,8 @@ TSqlRows TSqlConnection::run(const QString& statement, const TSqlValues& paramet
         return result;
     }
     SQLSetStmtAttr(s.Handle, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(SQLULEN(timeLimit)), 0);
-    if (!SQL_SUCCEEDED(SQLPrepareW(s.Handle, const_cast<SQLWCHAR*>(Wide(statement)), SQLINTEGER(statement.size())))) {
+    if (!SQL_SUCCEEDED(
+            SQLPrepareW(s.Handle, const_cast<SQLWCHAR*>(Wide(statement)), SQLINTEGER(statement.size())))) {
         result.Error = Failure(SQL_HANDLE_STMT, s.Handle, "The statement cannot be prepared");
         return result;
     }

@@ -51,7 +51,8 @@ QString CreateProcedureText(TSqlDialect dialect, const QString& procedure,
         declared << (dialect == TSqlDialect::Oracle ? p.Name + QStringLiteral(" IN ") + type : type);
     }
     const QString body = statements.join(QStringLiteral("; ")) + QLatin1Char(';');
-    const QString head = QStringLiteral("CREATE OR REPLACE PROCEDURE %1(%2)").arg(procedure, declared.join(", "));
+    const QString head =
+        QStringLiteral("CREATE OR REPLACE PROCEDURE %1(%2)").arg(procedure, declared.join(", "));
     if (dialect == TSqlDialect::Oracle)
         return head + QStringLiteral(" AS BEGIN ") + body + QStringLiteral(" END;");
     return head + QStringLiteral(" LANGUAGE plpgsql AS $body$ BEGIN ") + body + QStringLiteral(" END $body$");
@@ -63,5 +64,6 @@ QString CallProcedureText(TSqlDialect dialect, const QString& procedure, int par
     for (int i = 0; i < parameterCount; ++i)
         marks << QStringLiteral("?");
     const QString call = QStringLiteral("%1(%2)").arg(procedure, marks.join(", "));
-    return dialect == TSqlDialect::Oracle ? QStringLiteral("{call %1}").arg(call) : QStringLiteral("CALL ") + call;
+    return dialect == TSqlDialect::Oracle ? QStringLiteral("{call %1}").arg(call)
+                                          : QStringLiteral("CALL ") + call;
 }

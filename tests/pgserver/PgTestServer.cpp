@@ -30,8 +30,8 @@ QString ServerBinFolder()
     for (const QString& v : versions.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         const QString bin = versions.filePath(v + QStringLiteral("/bin"));
         const QVersionNumber version = QVersionNumber::fromString(v);
-        if (QFileInfo::exists(bin + QStringLiteral("/initdb")) && QFileInfo::exists(bin + QStringLiteral("/pg_ctl")) &&
-            (best.isEmpty() || version > bestVersion)) {
+        if (QFileInfo::exists(bin + QStringLiteral("/initdb")) &&
+            QFileInfo::exists(bin + QStringLiteral("/pg_ctl")) && (best.isEmpty() || version > bestVersion)) {
             best = bin;
             bestVersion = version;
         }
@@ -41,8 +41,8 @@ QString ServerBinFolder()
 
 QString OdbcDriverPath()
 {
-    for (const char* folder : {"/usr/lib/x86_64-linux-gnu/odbc", "/usr/lib/aarch64-linux-gnu/odbc", "/usr/lib/odbc",
-                               "/usr/local/lib"}) {
+    for (const char* folder : {"/usr/lib/x86_64-linux-gnu/odbc", "/usr/lib/aarch64-linux-gnu/odbc",
+                               "/usr/lib/odbc", "/usr/local/lib"}) {
         const QString path = QString::fromLatin1(folder) + QStringLiteral("/psqlodbcw.so");
         if (QFileInfo::exists(path))
             return path;
@@ -71,7 +71,8 @@ int FreeLoopbackPort()
 bool WriteText(const QString& path, const QString& text)
 {
     QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text.toUtf8()) == text.toUtf8().size();
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(text.toUtf8()) == text.toUtf8().size();
 }
 
 class TCluster {
@@ -92,8 +93,9 @@ public:
     ~TCluster()
     {
         if (running)
-            Run(QStringLiteral("pg_ctl"), {QStringLiteral("-D"), dataFolder(), QStringLiteral("-m"),
-                                           QStringLiteral("immediate"), QStringLiteral("-w"), QStringLiteral("stop")});
+            Run(QStringLiteral("pg_ctl"),
+                {QStringLiteral("-D"), dataFolder(), QStringLiteral("-m"), QStringLiteral("immediate"),
+                 QStringLiteral("-w"), QStringLiteral("stop")});
     }
 
     bool Started() const { return started; }
@@ -121,9 +123,10 @@ private:
         process.setProcessChannelMode(QProcess::MergedChannels);
         const QString program = bin + QLatin1Char('/') + tool;
         if (asUser)
-            process.start(QStringLiteral("runuser"),
-                          QStringList{QStringLiteral("-u"), QStringLiteral("postgres"), QStringLiteral("--"), program} +
-                              arguments);
+            process.start(
+                QStringLiteral("runuser"),
+                QStringList{QStringLiteral("-u"), QStringLiteral("postgres"), QStringLiteral("--"), program} +
+                    arguments);
         else
             process.start(program, arguments);
         const bool finished = process.waitForFinished(StartSeconds * 1000 + 10000);
@@ -141,10 +144,10 @@ private:
         QString output;
         if (!WriteText(passwordFile, Server.Password + QLatin1Char('\n')) ||
             !Run(QStringLiteral("initdb"),
-                 {QStringLiteral("-D"), dataFolder(), QStringLiteral("-U"), Server.User, QStringLiteral("--pwfile"),
-                  passwordFile, QStringLiteral("--auth-host=scram-sha-256"), QStringLiteral("--auth-local=trust"),
-                  QStringLiteral("--no-sync"), QStringLiteral("-E"), QStringLiteral("UTF8"),
-                  QStringLiteral("--locale=C")},
+                 {QStringLiteral("-D"), dataFolder(), QStringLiteral("-U"), Server.User,
+                  QStringLiteral("--pwfile"), passwordFile, QStringLiteral("--auth-host=scram-sha-256"),
+                  QStringLiteral("--auth-local=trust"), QStringLiteral("--no-sync"), QStringLiteral("-E"),
+                  QStringLiteral("UTF8"), QStringLiteral("--locale=C")},
                  &output)) {
             Failure = QStringLiteral("initdb failed: ") + output;
             return false;
@@ -158,19 +161,22 @@ private:
         for (int attempt = 0; attempt < 5; ++attempt) {
             Server.Port = FreeLoopbackPort();
             const QString options =
-                QStringLiteral("-c listen_addresses=127.0.0.1 -p %1 -c unix_socket_directories=%2 -c fsync=off")
+                QStringLiteral(
+                    "-c listen_addresses=127.0.0.1 -p %1 -c unix_socket_directories=%2 -c fsync=off")
                     .arg(Server.Port)
                     .arg(folder.path());
             QString output;
-            running = true;  // a failed start may still leave a server to stop
+            running = true; // a failed start may still leave a server to stop
             if (Run(QStringLiteral("pg_ctl"),
-                    {QStringLiteral("-D"), dataFolder(), QStringLiteral("-l"), folder.filePath(QStringLiteral("log")),
-                     QStringLiteral("-o"), options, QStringLiteral("-w"), QStringLiteral("-t"),
-                     QString::number(StartSeconds), QStringLiteral("start")},
+                    {QStringLiteral("-D"), dataFolder(), QStringLiteral("-l"),
+                     folder.filePath(QStringLiteral("log")), QStringLiteral("-o"), options,
+                     QStringLiteral("-w"), QStringLiteral("-t"), QString::number(StartSeconds),
+                     QStringLiteral("start")},
                     &output))
                 return true;
-            Run(QStringLiteral("pg_ctl"), {QStringLiteral("-D"), dataFolder(), QStringLiteral("-m"),
-                                           QStringLiteral("immediate"), QStringLiteral("-w"), QStringLiteral("stop")});
+            Run(QStringLiteral("pg_ctl"),
+                {QStringLiteral("-D"), dataFolder(), QStringLiteral("-m"), QStringLiteral("immediate"),
+                 QStringLiteral("-w"), QStringLiteral("stop")});
             running = false;
             QFile log(folder.filePath(QStringLiteral("log")));
             Failure = QStringLiteral("The test server did not start: ") + output +
@@ -210,13 +216,15 @@ const TPgTestServer* SharedPgTestServer(QString& skipReason, QString& failure)
     static const QString bin = ServerBinFolder();
     static const QString driver = OdbcDriverPath();
     if (bin.isEmpty()) {
-        skipReason = QStringLiteral("PostgreSQL server binaries (initdb, pg_ctl) not found: install postgresql "
-                                    "(scripts/install-deps.sh)");
+        skipReason =
+            QStringLiteral("PostgreSQL server binaries (initdb, pg_ctl) not found: install postgresql "
+                           "(scripts/install-deps.sh)");
         return nullptr;
     }
     if (driver.isEmpty()) {
-        skipReason = QStringLiteral("The PostgreSQL ODBC driver psqlodbcw.so not found: install odbc-postgresql "
-                                    "(scripts/install-deps.sh)");
+        skipReason =
+            QStringLiteral("The PostgreSQL ODBC driver psqlodbcw.so not found: install odbc-postgresql "
+                           "(scripts/install-deps.sh)");
         return nullptr;
     }
     static const std::unique_ptr<TCluster> cluster = std::make_unique<TCluster>(bin, driver);

@@ -8,7 +8,7 @@
 #include <QString>
 
 struct TPgTestServer {
-    QString DataSource;  // the ODBC data source name
+    QString DataSource; // the ODBC data source name
     QString User;
     QString Password;
     int Port = 0;
@@ -19,9 +19,9 @@ struct TPgTestServer {
 const TPgTestServer* SharedPgTestServer(QString& skipReason, QString& failure);
 
 // Skips the test when the server binaries are missing and fails it when the server cannot start.
-#define REQUIRE_PG_TEST_SERVER(server)                                                    \
-    QString pgSkip_, pgFailure_;                                                          \
-    const TPgTestServer* server = SharedPgTestServer(pgSkip_, pgFailure_);                \
-    if (!pgSkip_.isEmpty())                                                               \
-        GTEST_SKIP() << pgSkip_.toStdString();                                            \
+#define REQUIRE_PG_TEST_SERVER(server)                                                                       \
+    QString pgSkip_, pgFailure_;                                                                             \
+    const TPgTestServer* server = SharedPgTestServer(pgSkip_, pgFailure_);                                   \
+    if (!pgSkip_.isEmpty())                                                                                  \
+        GTEST_SKIP() << pgSkip_.toStdString();                                                               \
     ASSERT_NE(server, nullptr) << pgFailure_.toStdString()

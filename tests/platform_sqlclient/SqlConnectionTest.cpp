@@ -1,6 +1,7 @@
 // The ODBC layer: connection texts, dialect texts, and statements against a real server.
 
 #include "platform/sqlclient/SqlConnection.h"
+
 #include "tests/pgserver/PgTestServer.h"
 
 #include <gtest/gtest.h>
@@ -12,12 +13,9 @@ TEST(OdbcConnectStringTest, ValuesThatCouldEndAnAttributeAreBraced)
         const char* expected;
     };
     const TCase cases[] = {
-        {"secret", "DSN=db;UID=u;PWD=secret"},
-        {"a;DRIVER=evil", "DSN=db;UID=u;PWD={a;DRIVER=evil}"},
-        {"x}y", "DSN=db;UID=u;PWD={x}}y}"},
-        {"{z", "DSN=db;UID=u;PWD={{z}"},
-        {" lead", "DSN=db;UID=u;PWD={ lead}"},
-        {"", "DSN=db;UID=u;PWD="},
+        {"secret", "DSN=db;UID=u;PWD=secret"}, {"a;DRIVER=evil", "DSN=db;UID=u;PWD={a;DRIVER=evil}"},
+        {"x}y", "DSN=db;UID=u;PWD={x}}y}"},    {"{z", "DSN=db;UID=u;PWD={{z}"},
+        {" lead", "DSN=db;UID=u;PWD={ lead}"}, {"", "DSN=db;UID=u;PWD="},
     };
     for (const TCase& c : cases)
         EXPECT_EQ(OdbcConnectString("db", "u", c.password), QString::fromUtf8(c.expected)) << c.password;
@@ -39,9 +37,11 @@ TEST(SqlDialectTest, TypesProceduresAndCallsFollowTheDatabase)
     const std::vector<TSqlParameter> params{{"DT", TSqlType::DateTime}, {"V", TSqlType::Number}};
     const QString ref = ProcedureParameterRef(TSqlDialect::Oracle, "P", params, 1);
     EXPECT_EQ(ref, "P.V");
-    EXPECT_EQ(CreateProcedureText(TSqlDialect::Oracle, "P", params, {"DELETE FROM \"T\" WHERE \"X\" = " + ref}),
-              "CREATE OR REPLACE PROCEDURE P(DT IN DATE, V IN NUMBER) AS BEGIN DELETE FROM \"T\" WHERE \"X\" = P.V; "
-              "END;");
+    EXPECT_EQ(
+        CreateProcedureText(TSqlDialect::Oracle, "P", params, {"DELETE FROM \"T\" WHERE \"X\" = " + ref}),
+        "CREATE OR REPLACE PROCEDURE P(DT IN DATE, V IN NUMBER) AS BEGIN DELETE FROM \"T\" WHERE \"X\" = "
+        "P.V; "
+        "END;");
     EXPECT_EQ(CallProcedureText(TSqlDialect::Oracle, "P", 2), "{call P(?, ?)}");
     EXPECT_EQ(CallProcedureText(TSqlDialect::PostgreSql, "P", 2), "CALL P(?, ?)");
 }
@@ -59,8 +59,9 @@ TEST_F(SqlServerTest, BoundValuesTravelUnchangedAndNamesAreQuoted)
     EXPECT_EQ(db.Dialect(), TSqlDialect::PostgreSql);
 
     const QString table = QuoteIdentifier("Odd \"name\"; DROP");
-    ASSERT_EQ(db.Execute("CREATE TABLE " + table + " (t TIMESTAMP(0), s VARCHAR(40), v NUMERIC(10,2), f INTEGER)"),
-              "");
+    ASSERT_EQ(
+        db.Execute("CREATE TABLE " + table + " (t TIMESTAMP(0), s VARCHAR(40), v NUMERIC(10,2), f INTEGER)"),
+        "");
     const QString text = QString::fromUtf8("O'Brien; \"Süd\" -- x");
     ASSERT_EQ(db.Execute("INSERT INTO " + table + " VALUES (?, ?, ?, ?)",
                          {TSqlTimestamp{2024, 2, 29, 23, 59, 58}, text, 12.345, 16384}),
@@ -83,7 +84,9 @@ TEST_F(SqlServerTest, ProceduresAreCreatedAndCalledWithTypedParameters)
     ASSERT_EQ(db.Execute("CREATE TABLE p_target (dt TIMESTAMP(0), ms VARCHAR(10), v NUMERIC(10,2))"), "");
     const std::vector<TSqlParameter> params{
         {"DT", TSqlType::DateTime}, {"MS", TSqlType::Text}, {"V", TSqlType::Number}};
-    const auto ref = [&](int i) { return ProcedureParameterRef(TSqlDialect::PostgreSql, "PutRow", params, i); };
+    const auto ref = [&](int i) {
+        return ProcedureParameterRef(TSqlDialect::PostgreSql, "PutRow", params, i);
+    };
     // Columns named like the parameters must not confuse the body.
     const QString create = CreateProcedureText(
         TSqlDialect::PostgreSql, "PutRow", params,
