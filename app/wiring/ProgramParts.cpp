@@ -24,7 +24,9 @@
 #include "evaluation/statistics/PeriodStatisticService.h"
 #include "evaluation/statistics/RangeStatisticService.h"
 #include "evaluation/ui/GraphEvaluations.h"
+#include "export/oracle/OracleExportService.h"
 #include "export/ui/MultiSensorExportForm.h"
+#include "export/ui/OracleExportForm.h"
 #include "graph/ui/GraphEditorBox.h"
 #include "graph/ui/GraphWindowService.h"
 #include "intake/formula/FormulaCheckService.h"
@@ -79,6 +81,7 @@ void RegisterProgramParts()
     RegisterAliveForm();
     RegisterCurrentValueForm();
     RegisterMultiSensorExportForm();
+    RegisterOracleExportForm();
 }
 
 void StartProgramServices()
@@ -97,10 +100,12 @@ void StartProgramServices()
     RegisterWebScriptPages(true);
     RegisterWebPageService(true);
     RegisterWebServerOptionsForm();
+    RegisterOracleExportService(true);
 }
 
 void StopProgramServices()
 {
+    RegisterOracleExportService(false);
     RegisterWebServerService(false);
     RegisterWebScriptPages(false);
     RegisterWebPageService(false);

@@ -81,12 +81,13 @@ const std::vector<TServiceSlot>& ServiceSlots()
         VANTOR_SLOT(IJobHostService, Required),
         VANTOR_SLOT(IJobSchedulerService, Required),
         VANTOR_SLOT(IMessageQueueService, Required),
+        // Export.
+        VANTOR_SLOT(IRawOracleExportService, Required),
         // Parts not built yet.
         VANTOR_SLOT(IAlarmLevelBrowserService, Optional),
         VANTOR_SLOT(IAutoExportWindows, Optional),
         VANTOR_SLOT(IScriptConfigWindows, Optional),
         VANTOR_SLOT(IExportRunService, Optional),
-        VANTOR_SLOT(IRawOracleExportService, Optional),
         VANTOR_SLOT(INewValueScriptService, Optional),
         VANTOR_SLOT(IJobDoneEventService, Optional),
         VANTOR_SLOT(IScriptOutputService, Optional),

@@ -133,3 +133,13 @@ bool TOracleConfiguration::IsExcluded(const QString& station, const QString& sen
             return true;
     return false;
 }
+
+TOracleValueFieldStates OracleValueFieldStates(int tableMode, bool combineId)
+{
+    TOracleValueFieldStates states;
+    states.CombineEnabled = tableMode == 0;
+    states.StationEnabled = tableMode == 0;
+    states.SensorEnabled = (tableMode == 0 || tableMode == 1) && !combineId;
+    states.StationLabel = combineId ? QStringLiteral("StationID/SensorID") : QStringLiteral("StationID");
+    return states;
+}

@@ -43,3 +43,13 @@ public:
 
     bool IsExcluded(const QString& station, const QString& sensor) const;
 };
+
+// What the settings window enables of the value table's fields for a table mode and the
+// combined-number switch, and the label of the station column.
+struct TOracleValueFieldStates {
+    bool CombineEnabled = true;
+    bool StationEnabled = true;
+    bool SensorEnabled = true;
+    QString StationLabel;
+};
+TOracleValueFieldStates OracleValueFieldStates(int tableMode, bool combineId);
