@@ -8,6 +8,7 @@
 #include "tests/pgserver/PgTestServer.h"
 #include "tests/support/TestSupport.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
 
 namespace {
@@ -110,7 +111,7 @@ TEST_F(OracleServerTest, ValuesAreMirroredOncePerTimeInEveryTableLayout)
     }
 }
 
-TEST_F(OracleServerTest, TheProcedureFollowsTheFlagsColumnOfTheSettingsInForce)
+TEST_F(OracleServerTest, TheProcedureAndTheTraceFollowTheSettingsInForce)
 {
     REQUIRE_PG_TEST_SERVER(server);
     TOracleConfiguration s = ValueSettings(*server, "Wechsel", false, "");
@@ -119,7 +120,10 @@ TEST_F(OracleServerTest, TheProcedureFollowsTheFlagsColumnOfTheSettingsInForce)
     ASSERT_EQ(e.Connect(false), "");
     ASSERT_EQ(e.WriteValue(1, "0000000001", At(2, 1), "0001", 1, 0), "");
     ASSERT_EQ(Rows(*server, "ALTER TABLE \"Wechsel\" ADD COLUMN \"F\" INTEGER").size(), 0u);
+    QTemporaryDir home;
+    TProgramDirScope programDir(home.path());
     s.FnAttribute = "F";
+    s.UseMonitor = true;
     e.SetSettings(s);
     ASSERT_EQ(e.CreateInsertProcedure(), "");
     EXPECT_TRUE(e.IsConnected()); // the writer's connection stays open
@@ -128,6 +132,12 @@ TEST_F(OracleServerTest, TheProcedureFollowsTheFlagsColumnOfTheSettingsInForce)
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0][0], "");
     EXPECT_EQ(rows[1][0], "16384");
+    // The trace follows the settings in force too: values, never the password.
+    QFile trace(home.filePath("LogFiles/OracleTrace.log"));
+    ASSERT_TRUE(trace.open(QIODevice::ReadOnly));
+    const QString traced = QString::fromUtf8(trace.readAll());
+    EXPECT_TRUE(traced.startsWith("Stored Procedure: 0000000001/0001 2.00 ")) << traced.toStdString();
+    EXPECT_FALSE(traced.contains(server->Password));
 }
 
 TEST_F(OracleServerTest, DeletionListsAnImplausibleTimeAndStillDeletes)
