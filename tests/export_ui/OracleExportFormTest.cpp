@@ -3,7 +3,9 @@
 
 #include "export/ui/OracleExportForm.h"
 
+#include "core/base/StationNumbers.h"
 #include "core/db/DatabaseUtils.h"
+#include "core/stations/StationTree.h"
 #include "export/oracle/OracleExportService.h"
 #include "tests/pgserver/PgTestServer.h"
 #include "tests/support/TestSupport.h"
@@ -126,4 +128,44 @@ TEST_F(OracleExportFormTest, CreateCommandsReportSuccessOrTheDatabaseError)
     // The commands used the window's settings without saving them.
     EXPECT_FALSE(QFile::exists(home.filePath("ORACLE.TXT")));
     EXPECT_FALSE(service->Export().IsConnected());
+}
+
+TEST_F(OracleExportFormTest, ExportAllCopiesTheStationsOfWorkspaceOneWithTheSettingsInForce)
+{
+    REQUIRE_PG_TEST_SERVER(server);
+    ASSERT_EQ(WriteTextLines({"DATABASENAME=" + server->DataSource, "USERNAME=" + server->User,
+                              "PASSWORD=" + server->Password, "MSTableName=Alle", "FNMS_StationName=Name",
+                              "FNMS_StationID=Nr", "FNMS_StationPhone=Tel"},
+                             home.filePath("ORACLE.TXT")),
+              "");
+    Open();
+    TStationTree tree;
+    TStationTree* previousTree = MainStationTree();
+    SetMainStationTree(&tree);
+    Click("StationExportAllButton"); // no workspace 1 in the tree: nothing happens
+    EXPECT_EQ(messages.Messages(), QStringList());
+
+    auto workspace = std::make_shared<TWS>();
+    workspace->Number = "1";
+    TTreeNode* workspaceNode = tree.AddChild(nullptr, "WS");
+    workspaceNode->SetData(workspace);
+    auto region = std::make_shared<TGebiet>();
+    region->Number = AllStationsRegionNumber;
+    TTreeNode* regionNode = tree.AddChild(workspaceNode, "Alle");
+    regionNode->SetData(region);
+    auto station = std::make_shared<TMS>();
+    station->Number = "0000000007";
+    station->Name = "Pegel";
+    tree.AddChild(regionNode, "Pegel")->SetData(station);
+
+    SetText("StationTableNameEdit", "Ungespeichert"); // the window's edits are not taken
+    Click("StationCreateTableButton");
+    EXPECT_EQ(messages.Messages().value(0), "Tabelle erfolgreich angelegt");
+    Click("StationExportAllButton"); // the create command put its settings in force
+    EXPECT_EQ(messages.Messages().size(), 1);
+    service->Reload();
+    Click("StationExportAllButton"); // the saved table does not exist
+    EXPECT_EQ(messages.Messages().size(), 2);
+    EXPECT_TRUE(messages.Messages().value(1).contains("Alle")) << messages.Messages().value(1).toStdString();
+    SetMainStationTree(previousTree);
 }
