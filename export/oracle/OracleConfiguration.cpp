@@ -1,5 +1,6 @@
 #include "export/oracle/OracleConfiguration.h"
 
+#include "core/base/LangTexts.h"
 #include "core/db/DatabaseUtils.h"
 #include "platform/settings/ProtectedText.h"
 
@@ -7,6 +8,7 @@
 
 namespace {
 
+constexpr int PasswordNotProtectedText = 9610;
 const QString SettingsFile = QStringLiteral("ORACLE.TXT");
 const QString ExclusionFile = QStringLiteral("NO_ORACLE.TXT");
 // The prefix of every protected form; any other value is an older plain password.
@@ -97,13 +99,15 @@ void TOracleConfiguration::Load(const QString& folder)
 QString TOracleConfiguration::Save(const QString& folder) const
 {
     // The key lives beside the file, so every account that runs the installation reads it.
-    const QString password = ProtectTextForInstallation(Password, folder).value_or(QString());
+    const std::optional<QString> password = ProtectTextForInstallation(Password, folder);
+    if (!password)
+        return LangText(PasswordNotProtectedText);
     const QStringList lines{
         QStringLiteral("ENABLED=") + BooleanText(Enabled),
         QStringLiteral("USE_MONITOR=") + BooleanText(UseMonitor),
         QStringLiteral("DATABASENAME=") + DatabaseName,
         QStringLiteral("USERNAME=") + UserName,
-        QStringLiteral("PASSWORD=") + password,
+        QStringLiteral("PASSWORD=") + *password,
         QStringLiteral("DAYS=") + QString::number(Days),
         QStringLiteral("TABLEMODE=") + QString::number(TableMode),
         QStringLiteral("TABLENAME=") + TableName,

@@ -38,7 +38,8 @@ public:
     static TOracleConfiguration Create(const QString& folder);
     // Reads ORACLE.TXT of folder; without the file only Enabled becomes false.
     void Load(const QString& folder);
-    // Writes ORACLE.TXT of folder; the error text, empty on success.
+    // Writes ORACLE.TXT of folder; the error text, empty on success. When the password cannot
+    // be protected nothing is written.
     QString Save(const QString& folder) const;
 
     bool IsExcluded(const QString& station, const QString& sensor) const;

@@ -2,9 +2,11 @@
 
 #include "export/oracle/OracleConfiguration.h"
 
+#include "core/base/LangTexts.h"
 #include "core/db/DatabaseUtils.h"
 #include "tests/support/TestSupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -108,4 +110,15 @@ TEST_F(OracleConfigurationTest, ExclusionLinesMatchStationAndSensorWholeInAnyCas
     EXPECT_FALSE(s.IsExcluded("0000000020", "0001")); // the station alone excludes nothing
     EXPECT_FALSE(s.IsExcluded("0000000030", "0003")); // nor a line with a trailing blank
     EXPECT_FALSE(TOracleConfiguration::Create(folder.filePath("none")).IsExcluded("0000000020", ""));
+}
+
+TEST_F(OracleConfigurationTest, APasswordThatCannotBeProtectedIsNeverWrittenInTheClear)
+{
+    Write("ORACLE.TXT", {"TABLENAME=Alt"});
+    ASSERT_TRUE(QDir(folder.path()).mkdir("installation.key")); // no key can be made
+    TOracleConfiguration s = Loaded();
+    s.TableName = "Neu";
+    s.Password = "geheim";
+    EXPECT_EQ(s.Save(folder.path()), LangText(9610));
+    EXPECT_EQ(ReadSystemTextFile(Path("ORACLE.TXT")), QStringList{"TABLENAME=Alt"});
 }
