@@ -8,21 +8,29 @@
 #include <QTemporaryDir>
 #include <QVersionNumber>
 #include <arpa/inet.h>
+#include <csignal>
+#include <fcntl.h>
+#include <grp.h>
 #include <memory>
 #include <netinet/in.h>
 #include <pwd.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
 constexpr int StartSeconds = 120;
+constexpr int StopSeconds = 30;
+constexpr int PollMs = 20;
 
-// Debian keeps initdb and pg_ctl outside PATH, one folder per server version.
+// Debian keeps initdb and postgres outside PATH, one folder per server version.
 QString ServerBinFolder()
 {
     const QString onPath = QStandardPaths::findExecutable(QStringLiteral("initdb"));
-    if (!onPath.isEmpty() && QFileInfo::exists(QFileInfo(onPath).dir().filePath(QStringLiteral("pg_ctl"))))
+    if (!onPath.isEmpty() && QFileInfo::exists(QFileInfo(onPath).dir().filePath(QStringLiteral("postgres"))))
         return QFileInfo(onPath).absolutePath();
     QString best;
     QVersionNumber bestVersion;
@@ -31,7 +39,8 @@ QString ServerBinFolder()
         const QString bin = versions.filePath(v + QStringLiteral("/bin"));
         const QVersionNumber version = QVersionNumber::fromString(v);
         if (QFileInfo::exists(bin + QStringLiteral("/initdb")) &&
-            QFileInfo::exists(bin + QStringLiteral("/pg_ctl")) && (best.isEmpty() || version > bestVersion)) {
+            QFileInfo::exists(bin + QStringLiteral("/postgres")) &&
+            (best.isEmpty() || version > bestVersion)) {
             best = bin;
             bestVersion = version;
         }
@@ -90,13 +99,7 @@ public:
             Failure = QStringLiteral("The test server's folder cannot be made");
     }
 
-    ~TCluster()
-    {
-        if (running)
-            Run(QStringLiteral("pg_ctl"),
-                {QStringLiteral("-D"), dataFolder(), QStringLiteral("-m"), QStringLiteral("immediate"),
-                 QStringLiteral("-w"), QStringLiteral("stop")});
-    }
+    ~TCluster() { Stop(); }
 
     bool Started() const { return started; }
 
@@ -114,6 +117,8 @@ private:
             return false;
         }
         asUser = true;
+        uid = user->pw_uid;
+        gid = user->pw_gid;
         return chown(QFile::encodeName(folder.path()).constData(), user->pw_uid, user->pw_gid) == 0;
     }
 
@@ -155,34 +160,96 @@ private:
         return true;
     }
 
-    // pg_ctl -w waits until the server accepts connections (or the time-out passes).
+    // The server runs as a child of the test process and is told to quit when the test process
+    // ends, also when it crashes, so no cluster outlives its test.
     bool Start()
     {
         for (int attempt = 0; attempt < 5; ++attempt) {
             Server.Port = FreeLoopbackPort();
-            const QString options =
-                QStringLiteral(
-                    "-c listen_addresses=127.0.0.1 -p %1 -c unix_socket_directories=%2 -c fsync=off")
-                    .arg(Server.Port)
-                    .arg(folder.path());
-            QString output;
-            running = true; // a failed start may still leave a server to stop
-            if (Run(QStringLiteral("pg_ctl"),
-                    {QStringLiteral("-D"), dataFolder(), QStringLiteral("-l"),
-                     folder.filePath(QStringLiteral("log")), QStringLiteral("-o"), options,
-                     QStringLiteral("-w"), QStringLiteral("-t"), QString::number(StartSeconds),
-                     QStringLiteral("start")},
-                    &output))
+            serverPid = Spawn();
+            if (serverPid > 0 && WaitUntilReady())
                 return true;
-            Run(QStringLiteral("pg_ctl"),
-                {QStringLiteral("-D"), dataFolder(), QStringLiteral("-m"), QStringLiteral("immediate"),
-                 QStringLiteral("-w"), QStringLiteral("stop")});
-            running = false;
+            Stop();
             QFile log(folder.filePath(QStringLiteral("log")));
-            Failure = QStringLiteral("The test server did not start: ") + output +
+            Failure = QStringLiteral("The test server did not start: ") +
                       (log.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(log.readAll()) : QString());
         }
         return false;
+    }
+
+    pid_t Spawn()
+    {
+        const QList<QByteArray> arguments{QFile::encodeName(bin + QStringLiteral("/postgres")),
+                                          "-D",
+                                          QFile::encodeName(dataFolder()),
+                                          "-p",
+                                          QByteArray::number(Server.Port),
+                                          "-k",
+                                          QFile::encodeName(folder.path()),
+                                          "-c",
+                                          "listen_addresses=127.0.0.1",
+                                          "-c",
+                                          "fsync=off"};
+        std::vector<char*> argv;
+        for (const QByteArray& a : arguments)
+            argv.push_back(const_cast<char*>(a.constData()));
+        argv.push_back(nullptr);
+        const QByteArray log = QFile::encodeName(folder.filePath(QStringLiteral("log")));
+        const pid_t parent = getpid();
+        const pid_t pid = fork();
+        if (pid != 0)
+            return pid;
+        // The child: only async-signal-safe calls until exec.
+        const int logFile = open(log.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (logFile >= 0) {
+            dup2(logFile, STDOUT_FILENO);
+            dup2(logFile, STDERR_FILENO);
+        }
+        if (asUser && (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0))
+            _exit(127);
+        // Set after the change of user, which clears it; SIGQUIT is the server's immediate stop.
+        prctl(PR_SET_PDEATHSIG, SIGQUIT);
+        if (getppid() != parent)
+            _exit(127);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+
+    // The server tells in postmaster.pid when it accepts connections.
+    bool WaitUntilReady()
+    {
+        const QString pidFile = folder.filePath(QStringLiteral("data/postmaster.pid"));
+        for (int waited = 0; waited < StartSeconds * 1000; waited += PollMs) {
+            if (waitpid(serverPid, nullptr, WNOHANG) == serverPid) {
+                serverPid = 0;
+                return false;
+            }
+            QFile file(pidFile);
+            if (file.open(QIODevice::ReadOnly)) {
+                const QList<QByteArray> lines = file.readAll().split('\n');
+                if (lines.size() > 7 && lines[7].trimmed() == "ready")
+                    return true;
+            }
+            usleep(PollMs * 1000);
+        }
+        return false;
+    }
+
+    void Stop()
+    {
+        if (serverPid <= 0)
+            return;
+        kill(serverPid, SIGQUIT);
+        for (int waited = 0; waited < StopSeconds * 1000; waited += PollMs) {
+            if (waitpid(serverPid, nullptr, WNOHANG) == serverPid) {
+                serverPid = 0;
+                return;
+            }
+            usleep(PollMs * 1000);
+        }
+        kill(serverPid, SIGKILL);
+        waitpid(serverPid, nullptr, 0);
+        serverPid = 0;
     }
 
     bool WriteOdbcFiles(const QString& driver)
@@ -205,7 +272,9 @@ private:
     QString bin;
     QTemporaryDir folder;
     bool asUser = false;
-    bool running = false;
+    uid_t uid = 0;
+    gid_t gid = 0;
+    pid_t serverPid = 0;
     bool started = false;
 };
 
@@ -217,7 +286,7 @@ const TPgTestServer* SharedPgTestServer(QString& skipReason, QString& failure)
     static const QString driver = OdbcDriverPath();
     if (bin.isEmpty()) {
         skipReason =
-            QStringLiteral("PostgreSQL server binaries (initdb, pg_ctl) not found: install postgresql "
+            QStringLiteral("PostgreSQL server binaries (initdb, postgres) not found: install postgresql "
                            "(scripts/install-deps.sh)");
         return nullptr;
     }
