@@ -84,7 +84,8 @@ void KeepDayBeforeMidnight(TSensorData& stored, TStagingSeries& table, double fi
 void WriteRemoteExport(const TImportRun& run)
 {
     IRawOracleExportService* oracle = TService<IRawOracleExportService>::Get();
-    if (oracle == nullptr || !oracle->ExportEnabled() || oracle->IsExcluded(run.Workspace, run.Station, run.Sensor))
+    if (oracle == nullptr || run.Stored.empty() || !oracle->ExportEnabled() ||
+        oracle->IsExcluded(run.Workspace, run.Station, run.Sensor))
         return;
     IAlarmListService* alarms = TService<IAlarmListService>::Get();
     const auto list = [&](const QString& error) {
