@@ -9,6 +9,7 @@ packages=(
   libgif-dev libcurl4-openssl-dev libqscintilla2-qt6-dev libxlsxwriter-dev xdg-utils python3-openpyxl
   libgtest-dev libgmock-dev googletest libbenchmark-dev libmuparser-dev liblua5.4-dev python3-aiosmtpd
   python3-numpy python3-pandas python3-contourpy fonts-liberation xvfb xauth lrzsz socat poppler-utils dbus
+  unixodbc unixodbc-dev odbc-postgresql postgresql  # central-database export and its test server
   nginx-light apache2-utils  # bench/web_bench only
 )
 

@@ -32,7 +32,9 @@
 #include "evaluation/ui/GraphEvaluations.h"
 #include "export/ui/AutoExportForm.h"
 #include "export/ui/BatchExportDlg.h"
+#include "export/oracle/OracleExportService.h"
 #include "export/ui/MultiSensorExportForm.h"
+#include "export/ui/OracleExportForm.h"
 #include "graph/ui/GraphEditorBox.h"
 #include "graph/ui/GraphWindowService.h"
 #include "intake/formula/FormulaCheckService.h"
@@ -93,6 +95,7 @@ void RegisterProgramParts()
     RegisterAutoExportForm();
     RegisterBatchExportDlg();
     RegisterContourWindowWithMainWindow();
+    RegisterOracleExportForm();
 }
 
 void StartProgramServices()
@@ -113,10 +116,12 @@ void StartProgramServices()
     RegisterWebPageService(true);
     RegisterWebJobPages(true);
     RegisterWebServerOptionsForm();
+    RegisterOracleExportService(true);
 }
 
 void StopProgramServices()
 {
+    RegisterOracleExportService(false);
     RegisterWebServerService(false);
     RegisterWebScriptPages(false);
     RegisterWebPageService(false);

@@ -84,17 +84,21 @@ void KeepDayBeforeMidnight(TSensorData& stored, TStagingSeries& table, double fi
 void WriteRemoteExport(const TImportRun& run)
 {
     IRawOracleExportService* oracle = TService<IRawOracleExportService>::Get();
-    if (oracle == nullptr || !oracle->ExportEnabled() || oracle->IsExcluded(run.Workspace, run.Station, run.Sensor))
+    if (oracle == nullptr || run.Stored.empty() || !oracle->ExportEnabled() ||
+        oracle->IsExcluded(run.Workspace, run.Station, run.Sensor))
         return;
     IAlarmListService* alarms = TService<IAlarmListService>::Get();
-    for (const TImportedValue& v : run.Stored) {
-        const QString error = oracle->WriteValue(run.Workspace, run.Station, run.Sensor, 1, v.Flags, v.Value, v.Time);
+    const auto list = [&](const QString& error) {
         if (!error.isEmpty() && alarms != nullptr) {
             std::lock_guard lock(AlarmListLock);
             alarms->AddAlarmListEntry(0, 0, NowDateTime(), run.Definition ? run.Definition->Number : run.Workspace,
                                       run.Station, run.Sensor, error, 0, 0, 1);
         }
-    }
+    };
+    list(oracle->BeginBatch());
+    for (const TImportedValue& v : run.Stored)
+        list(oracle->WriteValue(run.Workspace, run.Station, run.Sensor, 1, v.Flags, v.Value, v.Time));
+    list(oracle->EndBatch());
 }
 
 // A step's early end of the run: the result to hand back, or none to go on.

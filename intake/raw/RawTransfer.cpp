@@ -89,6 +89,7 @@ private:
     // Keeps the open day: its items go to the rewritten raw file.
     void KeepDay();
     void ExportToOracle(const std::vector<TValueRecord>& exported);
+    void EndOracleBatch();
     void AddAlarmEntry(int alarmType, const QString& message, int messageGroup);
     void ResetDay();
 
@@ -141,6 +142,7 @@ private:
     bool rawConversion = false;
     TValueRules rules;
     bool oracleExcluded = true;
+    bool oracleBatch = false; // connected (or tried) for the first mirrored day
     std::unique_ptr<TRawDayStore> store;
 
     // The open day
@@ -251,6 +253,7 @@ void TRawTransfer::Run()
             store->Rollback();
     }
     CloseStore();
+    EndOracleBatch();
     if (keep && kept.HasKeptDays())
         RewriteRawFile();
 }
@@ -796,6 +799,12 @@ void TRawTransfer::ExportToOracle(const std::vector<TValueRecord>& exported)
     if (!oracle || oracleExcluded || !oracle->ExportEnabled())
         return;
     store->Commit();
+    if (!oracleBatch) {
+        oracleBatch = true;
+        const QString error = oracle->BeginBatch();
+        if (!error.isEmpty())
+            AddAlarmEntry(0, error, 0);
+    }
     for (const TValueRecord& r : exported) {
         const QString error = oracle->WriteValue(req.Workspace, target.Station, target.Sensor, 1, r.Flags,
                                                  r.Value, date + r.Time / double(TenthsPerDay));
@@ -804,6 +813,15 @@ void TRawTransfer::ExportToOracle(const std::vector<TValueRecord>& exported)
             return;
         }
     }
+}
+
+void TRawTransfer::EndOracleBatch()
+{
+    if (!oracleBatch)
+        return;
+    const QString error = oracle->EndBatch();
+    if (!error.isEmpty())
+        AddAlarmEntry(0, error, 0);
 }
 
 void TRawTransfer::AddAlarmEntry(int alarmType, const QString& message, int messageGroup)

@@ -1,0 +1,246 @@
+#include "export/oracle/OracleExport.h"
+
+#include "core/base/DisplayDates.h"
+#include "core/base/MessageService.h"
+#include "core/base/ProgramFolder.h"
+#include "core/base/Services.h"
+#include "core/db/DatabaseUtils.h"
+#include "core/stations/StationTree.h"
+#include "export/oracle/OracleStatements.h"
+
+#include <QDir>
+#include <cmath>
+
+namespace {
+
+// Times outside this window are listed as implausible before a deletion.
+constexpr TDateTime EarliestPlausibleTime = 100;
+constexpr TDateTime LatestPlausibleDaysAhead = 10000;
+constexpr double SecondsPerDay = 86400;
+
+void ListInvalidTimestamp(int workspace, const QString& station, const QString& sensor, TDateTime time)
+{
+    IAlarmListService* alarms = TService<IAlarmListService>::Get();
+    if (alarms == nullptr)
+        return;
+    const QString shown = DisplayDateTimeText(time);
+    const QString message =
+        shown.isEmpty() ? QStringLiteral("Invalid Timestamp") : QStringLiteral("Invalid Timestamp: ") + shown;
+    std::lock_guard guard(AlarmListLock);
+    alarms->AddAlarmListEntry(0, 0, NowDateTime(), workspace, station, sensor, message, 0, 0, 0);
+}
+
+} // namespace
+
+TSqlTimestamp SqlTimestampOf(TDateTime time)
+{
+    TSqlTimestamp t;
+    int msec = 0;
+    DecodeDateTime(std::round(time * SecondsPerDay) / SecondsPerDay, t.Year, t.Month, t.Day, t.Hour, t.Minute,
+                   t.Second, msec);
+    return t;
+}
+
+TOracleExport::TOracleExport(const TOracleConfiguration& settings) : settings(settings) {}
+
+void TOracleExport::SetSettings(const TOracleConfiguration& value)
+{
+    std::lock_guard guard(lock);
+    settings = value;
+}
+
+TOracleConfiguration TOracleExport::Settings() const
+{
+    std::lock_guard guard(lock);
+    return settings;
+}
+
+QString TOracleExport::Connect(bool purge)
+{
+    std::lock_guard guard(lock);
+    if (db.Connected())
+        return {};
+    const QString error = db.Connect(settings.DatabaseName, settings.UserName, settings.Password);
+    connectFailed = !error.isEmpty();
+    if (connectFailed)
+        return error;
+    if (purge && NowDateTime() - lastPurge >= 1.0) {
+        const QString purgeError = PurgeOldValues();
+        if (!purgeError.isEmpty())
+            LogProgramLine(QStringLiteral("Purging the central value table failed: ") + purgeError);
+        lastPurge = NowDateTime();
+    }
+    return {};
+}
+
+QString TOracleExport::Disconnect()
+{
+    std::lock_guard guard(lock);
+    return db.Disconnect();
+}
+
+bool TOracleExport::IsConnected() const
+{
+    std::lock_guard guard(lock);
+    return db.Connected();
+}
+
+bool TOracleExport::ConnectFailed() const
+{
+    std::lock_guard guard(lock);
+    return connectFailed;
+}
+
+TDateTime TOracleExport::LastPurge() const
+{
+    std::lock_guard guard(lock);
+    return lastPurge;
+}
+
+QString TOracleExport::WriteValue(int, const QString& station, TDateTime time, const QString& sensor,
+                                  float value, int flags)
+{
+    if ((flags & InvalidValueFlag) != 0)
+        return {};
+    std::lock_guard guard(lock);
+    TSqlValues params{SqlTimestampOf(time), settings.CombineId ? station + sensor : station,
+                      settings.CombineId ? QString() : sensor, double(value)};
+    if (!settings.FnAttribute.isEmpty())
+        params.push_back(flags);
+    const QString error = db.Execute(CallInsertProcedureText(settings, db.Dialect()), params);
+    if (error.isEmpty() && settings.UseMonitor)
+        trace(station, sensor, value, time);
+    return error;
+}
+
+QString TOracleExport::DeleteValue(int workspace, const QString& station, TDateTime time,
+                                   const QString& sensor)
+{
+    if (time < EarliestPlausibleTime || time > NowDateTime() + LatestPlausibleDaysAhead)
+        ListInvalidTimestamp(workspace, station, sensor, time);
+    std::lock_guard guard(lock);
+    TSqlValues params{SqlTimestampOf(time)};
+    if (settings.CombineId) {
+        params.push_back(station + sensor);
+    } else {
+        params.push_back(station);
+        params.push_back(sensor);
+    }
+    return db.Execute(DeleteValueText(settings), params);
+}
+
+QString TOracleExport::PurgeOldValues()
+{
+    std::lock_guard guard(lock);
+    if (settings.Days == 0)
+        return {};
+    return db.Execute(PurgeValuesText(settings), {SqlTimestampOf(TodayDate() - settings.Days)});
+}
+
+QString TOracleExport::withConnection(const std::function<QString()>& work)
+{
+    std::lock_guard guard(lock);
+    const bool opened = !db.Connected();
+    if (opened) {
+        const QString error = Connect(false);
+        if (!error.isEmpty())
+            return error;
+    }
+    const QString error = work();
+    if (opened)
+        db.Disconnect();
+    return error;
+}
+
+QString TOracleExport::CreateValueTable()
+{
+    return withConnection([this] {
+        const QString error = db.Execute(CreateValueTableText(settings, db.Dialect()));
+        return error.isEmpty() ? CreateInsertProcedure() : error;
+    });
+}
+
+QString TOracleExport::CreateInsertProcedure()
+{
+    return withConnection([this] { return db.Execute(CreateInsertProcedureText(settings, db.Dialect())); });
+}
+
+QString TOracleExport::CreateStationTable()
+{
+    return withConnection([this] { return db.Execute(CreateStationTableText(settings, db.Dialect())); });
+}
+
+QString TOracleExport::CreateSensorTable()
+{
+    return withConnection([this] { return db.Execute(CreateSensorTableText(settings, db.Dialect())); });
+}
+
+QString TOracleExport::putMasterRow(const QString& find, const TSqlValues& key, const QString& update,
+                                    const TSqlValues& updateValues, const QString& insert,
+                                    const TSqlValues& insertValues, bool& lookupFailed)
+{
+    const TSqlRows found = db.Query(find, key);
+    lookupFailed = !found.Error.isEmpty();
+    if (lookupFailed)
+        return found.Error;
+    return found.Rows.empty() ? db.Execute(insert, insertValues) : db.Execute(update, updateValues);
+}
+
+QString TOracleExport::ExportStations(const TTreeNode* region)
+{
+    return withConnection([this, region] {
+        QString error;
+        for (int i = 0; i < region->Count(); ++i) {
+            const TMS* station = region->Item(i)->DataAs<TMS>();
+            if (station == nullptr)
+                continue;
+            bool lookupFailed = false;
+            const QString rowError = putMasterRow(
+                FindStationText(settings), {station->Number}, UpdateStationText(settings),
+                {station->Name, station->PhoneNumber, station->Number}, InsertStationText(settings),
+                {station->Number, station->Name, station->PhoneNumber}, lookupFailed);
+            if (!rowError.isEmpty())
+                error = rowError;
+            if (lookupFailed)
+                break;
+        }
+        return error;
+    });
+}
+
+QString TOracleExport::ExportSensors(const TTreeNode* region)
+{
+    return withConnection([this, region] {
+        QString error;
+        bool lookupFailed = false;
+        for (int i = 0; i < region->Count() && !lookupFailed; ++i) {
+            const TTreeNode* stationNode = region->Item(i);
+            const TMS* station = stationNode->DataAs<TMS>();
+            for (int j = 0; station != nullptr && j < stationNode->Count() && !lookupFailed; ++j) {
+                const TSensor* sensor = stationNode->Item(j)->DataAs<TSensor>();
+                if (sensor == nullptr)
+                    continue;
+                const QString rowError = putMasterRow(
+                    FindSensorText(settings), {station->Number, sensor->Number}, UpdateSensorText(settings),
+                    {sensor->Name, station->Number, sensor->Number}, InsertSensorText(settings),
+                    {station->Number, sensor->Number, sensor->Name}, lookupFailed);
+                if (!rowError.isEmpty())
+                    error = rowError;
+            }
+        }
+        return error;
+    });
+}
+
+// The trace holds values, never the password.
+void TOracleExport::trace(const QString& station, const QString& sensor, float value, TDateTime time) const
+{
+    const QString line =
+        QStringLiteral("Stored Procedure: %1/%2 %3 %4\r\n")
+            .arg(station, sensor, QString::number(double(value), 'f', 2), DisplayDateTimeText(time));
+    const QString folder = ProgramDir() + QStringLiteral("/LogFiles");
+    QDir().mkpath(folder);
+    const QString error = WriteTextFile(line, folder + QStringLiteral("/OracleTrace.log"), true);
+    if (!error.isEmpty())
+        LogProgramLine(QStringLiteral("The central-database trace cannot be written: ") + error);
+}

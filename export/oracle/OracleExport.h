@@ -1,0 +1,74 @@
+#pragma once
+
+// The connection of the export into the central database: mirrors values into the value
+// table through the insert procedure, deletes and purges values, creates the tables and the
+// procedure, and copies the station and sensor master data. Every operation returns the
+// database's error text (empty on success) and never raises. The user-interface thread and the
+// raw transfer of polling workers share one connection: one lock guards every operation.
+
+#include "core/base/DateHelpers.h"
+#include "export/oracle/OracleConfiguration.h"
+#include "platform/sqlclient/SqlConnection.h"
+
+#include <functional>
+#include <mutex>
+
+class TTreeNode;
+
+// The flag of a value that is not valid (never mirrored) and of a value changed by the editor.
+inline constexpr int InvalidValueFlag = 0x1000;
+inline constexpr int EditedValueFlag = 0x4000;
+
+class TOracleExport {
+public:
+    explicit TOracleExport(const TOracleConfiguration& settings);
+
+    // Every later call follows these settings (procedure parameters, trace, tables).
+    void SetSettings(const TOracleConfiguration& settings);
+    TOracleConfiguration Settings() const;
+
+    // Opens the connection unless it is open. With purge, the first connection of a run and
+    // then at most one in 24 hours deletes the values older than Days; a purge failure goes to
+    // the program log.
+    QString Connect(bool purge);
+    QString Disconnect();
+    bool IsConnected() const;
+    // The outcome of the last connection attempt.
+    bool ConnectFailed() const;
+    TDateTime LastPurge() const;
+
+    // Writes one value through the insert procedure (which replaces a row of the same time);
+    // a value flagged invalid is not written.
+    QString WriteValue(int workspace, const QString& station, TDateTime time, const QString& sensor,
+                       float value, int flags);
+    // Deletes the row of that time; an implausible time adds an alarm-list line first.
+    QString DeleteValue(int workspace, const QString& station, TDateTime time, const QString& sensor);
+    QString PurgeOldValues();
+
+    // Each connects when needed and disconnects only when it opened the connection itself, so a
+    // batch of a writer keeps its connection.
+    QString CreateValueTable(); // and the insert procedure
+    QString CreateInsertProcedure();
+    QString CreateStationTable();
+    QString CreateSensorTable();
+    // The stations (sensors) below a region node of the station tree into the master-data table.
+    QString ExportStations(const TTreeNode* region);
+    QString ExportSensors(const TTreeNode* region);
+
+private:
+    // Runs work on the connection, opening it first when closed and then closing it again.
+    QString withConnection(const std::function<QString()>& work);
+    QString putMasterRow(const QString& find, const TSqlValues& key, const QString& update,
+                         const TSqlValues& updateValues, const QString& insert,
+                         const TSqlValues& insertValues, bool& lookupFailed);
+    void trace(const QString& station, const QString& sensor, float value, TDateTime time) const;
+
+    mutable std::recursive_mutex lock;
+    TOracleConfiguration settings;
+    TSqlConnection db;
+    bool connectFailed = false;
+    TDateTime lastPurge = 0;
+};
+
+// A time as a bound value, taken to the whole second.
+TSqlTimestamp SqlTimestampOf(TDateTime time);

@@ -1,0 +1,75 @@
+#pragma once
+
+// A connection to a central SQL database through an ODBC data source (unixODBC). Every value
+// travels as a bound parameter; statement texts come from the caller and carry no values. Every
+// call has a time limit, so a database that does not answer costs seconds, never a hang. One
+// lock guards every call: the user-interface thread and polling workers share a connection.
+
+#include "platform/sqlclient/SqlDialect.h"
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <mutex>
+#include <variant>
+#include <vector>
+
+// A date and time to the whole second.
+struct TSqlTimestamp {
+    int Year = 1900;
+    int Month = 1;
+    int Day = 1;
+    int Hour = 0;
+    int Minute = 0;
+    int Second = 0;
+};
+
+// One bound parameter: a date-time, a text, a floating-point number or an integer.
+using TSqlValue = std::variant<TSqlTimestamp, QString, double, int>;
+using TSqlValues = std::vector<TSqlValue>;
+
+// The rows a query returned, each column as text; Error is empty on success.
+struct TSqlRows {
+    QString Error;
+    std::vector<QStringList> Rows;
+};
+
+// The ODBC connection text for a data source, user and password, each given as its own
+// attribute and brace-quoted when it holds a character that could end it, so no value can add
+// connection options. Holds the password: never log it.
+QString OdbcConnectString(const QString& dataSource, const QString& user, const QString& password);
+
+class TSqlConnection {
+public:
+    TSqlConnection();
+    ~TSqlConnection();
+    TSqlConnection(const TSqlConnection&) = delete;
+    TSqlConnection& operator=(const TSqlConnection&) = delete;
+
+    // Seconds allowed for connecting and for each statement (default 10).
+    void SetTimeLimit(int seconds);
+
+    // Opens the connection; returns the database's error text, empty on success. An open
+    // connection is closed first.
+    QString Connect(const QString& dataSource, const QString& user, const QString& password);
+    // Closes the connection; the error text, empty on success (also when it was not open).
+    QString Disconnect();
+    bool Connected() const;
+    // The database kind, known once connected.
+    TSqlDialect Dialect() const;
+
+    // Runs one statement (also a stored-procedure call) with its parameters in order; the
+    // error text, empty on success.
+    QString Execute(const QString& statement, const TSqlValues& parameters = {});
+    // Runs a query and returns its rows.
+    TSqlRows Query(const QString& statement, const TSqlValues& parameters = {});
+
+private:
+    struct THandles;
+    TSqlRows run(const QString& statement, const TSqlValues& parameters, bool fetch);
+
+    mutable std::mutex lock;
+    std::unique_ptr<THandles> handles;
+    TSqlDialect dialect = TSqlDialect::Oracle;
+    int timeLimit = 10;
+};

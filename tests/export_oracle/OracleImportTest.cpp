@@ -1,0 +1,47 @@
+// A file import mirrors the values it stores through the registered export service, leaving
+// out the values flagged invalid.
+
+#include "core/base/DateHelpers.h"
+#include "core/db/DatabaseUtils.h"
+#include "export/oracle/OracleExportService.h"
+#include "tests/intake_import/ImportTestUtil.h"
+#include "tests/pgserver/PgTestServer.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace importtest;
+
+TEST(OracleImportTest, AnImportMirrorsItsValidValuesWithTheirFlags)
+{
+    REQUIRE_PG_TEST_SERVER(server);
+    TGermanFormats formats;
+    TWorkspaceFixture ws;
+    AddImportStation(ws);
+    QTemporaryDir settingsFolder;
+    ASSERT_EQ(
+        WriteTextLines({"ENABLED=-1", "DATABASENAME=" + server->DataSource, "USERNAME=" + server->User,
+                        "PASSWORD=" + server->Password, "TABLENAME=Import", "COMBINEID=-1",
+                        "FN_TIMESTAMP=Zeit", "FN_STATIONID=Kennung", "FN_VALUE=Wert", "FN_ATTRIBUTE=Flags"},
+                       settingsFolder.filePath("ORACLE.TXT")),
+        "");
+    TOracleExportService service(settingsFolder.path());
+    ASSERT_EQ(service.Export().CreateValueTable(), "");
+    TService<IRawOracleExportService>::Register(&service);
+    TImportInfo d = FreeTextDefinition();
+    const TImportResult r = ImportFileOfType(ws, "", 0, TestDataPath("intake/import/freetext.txt"), &d);
+    TService<IRawOracleExportService>::Register(nullptr);
+    ASSERT_TRUE(r.Ok()) << r.Text.toStdString();
+    ASSERT_EQ(StoredValues(ws, "0003").size(), 6u);
+    EXPECT_FALSE(service.Export().IsConnected());
+
+    TSqlConnection check;
+    ASSERT_EQ(check.Connect(server->DataSource, server->User, server->Password), "");
+    const TSqlRows rows =
+        check.Query("SELECT \"Zeit\", \"Kennung\", \"Wert\", \"Flags\" FROM \"Import\" ORDER BY 1");
+    ASSERT_EQ(rows.Error, "");
+    ASSERT_EQ(rows.Rows.size(), 4u);
+    EXPECT_EQ(rows.Rows[0], (QStringList{"2021-03-12 14:30:00", "00000000120003", "12.50", "0"}));
+    EXPECT_EQ(rows.Rows[1], (QStringList{"2021-03-12 14:45:00", "00000000120003", "17.30", "16389"}));
+    EXPECT_EQ(rows.Rows[3], (QStringList{"2021-03-13 00:00:00", "00000000120003", "7.00", "0"}));
+}

@@ -1,0 +1,103 @@
+// A raw-data transfer mirrors its values through the registered export service; a database
+// that cannot be reached leaves the local store complete and costs one alarm-list line.
+
+#include "core/db/DatabaseUtils.h"
+#include "export/oracle/OracleExportService.h"
+#include "tests/intake_raw/RawTransferTestUtil.h"
+#include "tests/pgserver/PgTestServer.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace rawtest;
+
+namespace {
+
+QByteArray QuarterHourDay(const char* date)
+{
+    QByteArray out = QByteArray("K30 ") + date + "\r\n";
+    for (int i = 0; i < 96; ++i)
+        out += QByteArray::number(100 + i, 16).rightJustified(4, '0').toUpper();
+    return out + "\r\n";
+}
+
+const QByteArray RawText = "K01100000012K012      00\r\nK80020  V105\r\nK85 0001    K06 12340001\r\n"
+                           "K100110 0 00K18 00:15:00K20        2\r\n" +
+                           QuarterHourDay("13.12.26") + "K23      0 1\r\n";
+
+class OracleRawTransferTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        AddTransferStation(ws);
+        TService<IAlarmListService>::Register(&alarms);
+    }
+    void TearDown() override
+    {
+        TService<IRawOracleExportService>::Register(nullptr);
+        TService<IAlarmListService>::Register(nullptr);
+    }
+    // The service of a settings file naming dataSource and the value table "Rohwerte".
+    std::unique_ptr<TOracleExportService> Service(const QString& dataSource, const TPgTestServer& server)
+    {
+        EXPECT_EQ(WriteTextLines({"ENABLED=-1", "DATABASENAME=" + dataSource, "USERNAME=" + server.User,
+                                  "PASSWORD=" + server.Password, "TABLENAME=Rohwerte", "FN_TIMESTAMP=Zeit",
+                                  "FN_STATIONID=MS", "FN_SENSORID=SS", "FN_VALUE=Wert", "FN_ATTRIBUTE=Flags"},
+                                 settingsFolder.filePath("ORACLE.TXT")),
+                  "");
+        auto service = std::make_unique<TOracleExportService>(settingsFolder.path());
+        TService<IRawOracleExportService>::Register(service.get());
+        return service;
+    }
+
+    TWorkspaceFixture ws;
+    QTemporaryDir settingsFolder;
+    RecordingAlarms alarms;
+    TMessageCapture messages;
+};
+
+} // namespace
+
+TEST_F(OracleRawTransferTest, TheTransferredDayIsMirroredAndTheConnectionClosed)
+{
+    REQUIRE_PG_TEST_SERVER(server);
+    auto service = Service(server->DataSource, *server);
+    ASSERT_EQ(service->Export().CreateValueTable(), "");
+    EXPECT_EQ(Transfer(ws, RawText).Code, "");
+    EXPECT_EQ(alarms.entries, QStringList());
+    EXPECT_FALSE(service->Export().IsConnected());
+
+    TSqlConnection check;
+    ASSERT_EQ(check.Connect(server->DataSource, server->User, server->Password), "");
+    const TSqlRows rows = check.Query("SELECT COUNT(*), MIN(\"Zeit\"), MAX(\"Zeit\") FROM \"Rohwerte\" WHERE "
+                                      "\"MS\" = '0000000012' AND \"SS\" = '0001'");
+    ASSERT_EQ(rows.Rows.size(), 1u);
+    EXPECT_EQ(rows.Rows[0], (QStringList{"96", "2026-12-13 00:15:00", "2026-12-14 00:00:00"}));
+}
+
+TEST_F(OracleRawTransferTest, AnUnreachableDatabaseLeavesTheStoreCompleteAndListsOneError)
+{
+    REQUIRE_PG_TEST_SERVER(server);
+    auto service = Service("NoSuchSource", *server);
+    EXPECT_EQ(Transfer(ws, RawText).Code, "");
+    const auto days = ReadStore(ws, "0001");
+    ASSERT_EQ(days.size(), 1u);
+    EXPECT_EQ(days[0].Day, EncodeDate(2026, 12, 13));
+    ASSERT_EQ(alarms.entries.size(), 1);
+    EXPECT_TRUE(alarms.entries[0].startsWith("0:")) << alarms.entries[0].toStdString();
+    EXPECT_TRUE(service->Export().ConnectFailed());
+}
+
+TEST_F(OracleRawTransferTest, WritersShareTheConnectionUntilTheLastBatchEnds)
+{
+    REQUIRE_PG_TEST_SERVER(server);
+    auto service = Service(server->DataSource, *server);
+    EXPECT_EQ(service->BeginBatch(), "");
+    EXPECT_EQ(service->BeginBatch(), "");
+    EXPECT_EQ(service->EndBatch(), "");
+    EXPECT_TRUE(service->Export().IsConnected());
+    EXPECT_EQ(service->EndBatch(), "");
+    EXPECT_FALSE(service->Export().IsConnected());
+    // Outside a batch nothing is written and nothing is reported.
+    EXPECT_EQ(service->WriteValue(1, "0000000012", "0001", 1, 0, 1.0, EncodeDate(2026, 12, 13)), "");
+}

@@ -1,0 +1,171 @@
+// The settings window of the central-database export offscreen: enabled fields, saving with OK
+// and the messages of its create commands.
+
+#include "export/ui/OracleExportForm.h"
+
+#include "core/base/StationNumbers.h"
+#include "core/db/DatabaseUtils.h"
+#include "core/stations/StationTree.h"
+#include "export/oracle/OracleExportService.h"
+#include "tests/pgserver/PgTestServer.h"
+#include "tests/support/TestSupport.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+class OracleExportFormTest : public ::testing::Test {
+protected:
+    template <class T> T* Child(const char* name) const
+    {
+        T* child = form->findChild<T*>(name);
+        EXPECT_NE(child, nullptr) << name;
+        return child;
+    }
+    void SetText(const char* name, const QString& text) { Child<QLineEdit>(name)->setText(text); }
+    void Click(const char* name) { Child<QPushButton>(name)->click(); }
+    bool Enabled(const char* name) const { return Child<QWidget>(name)->isEnabled(); }
+    void Open()
+    {
+        service = std::make_unique<TOracleExportService>(home.path());
+        form = std::make_unique<TORACLEExportForm>(nullptr, *service);
+    }
+
+    QTemporaryDir home;
+    TProgramDirScope programDir{home.path()};
+    TMessageCapture messages;
+    std::unique_ptr<TOracleExportService> service;
+    std::unique_ptr<TORACLEExportForm> form;
+};
+
+} // namespace
+
+TEST_F(OracleExportFormTest, FieldsFollowTheTableModeAndTheCombinedNumber)
+{
+    ASSERT_EQ(WriteTextLines({"TABLEMODE=0", "COMBINEID=0"}, home.filePath("ORACLE.TXT")), "");
+    Open();
+    auto* combine = Child<QCheckBox>("CombineIdCheckBox");
+    auto* structure = Child<QComboBox>("StructureList");
+    EXPECT_FALSE(structure->isEnabled());
+    EXPECT_EQ(Child<QLabel>("StationFieldEditLabel")->text(), "StationID");
+    EXPECT_TRUE(Enabled("SensorFieldEdit"));
+
+    combine->setChecked(true);
+    EXPECT_EQ(Child<QLabel>("StationFieldEditLabel")->text(), "StationID/SensorID");
+    EXPECT_FALSE(Enabled("SensorFieldEdit"));
+    EXPECT_FALSE(Enabled("SensorFieldEditLabel"));
+    EXPECT_TRUE(Enabled("StationFieldEdit"));
+
+    struct TCase {
+        int mode;
+        bool combine, station, sensor;
+    };
+    combine->setChecked(false);
+    for (const TCase c :
+         {TCase{0, true, true, true}, TCase{1, false, false, true}, TCase{2, false, false, false}}) {
+        structure->setCurrentIndex(c.mode);
+        EXPECT_EQ(combine->isEnabled(), c.combine) << c.mode;
+        EXPECT_EQ(Enabled("StationFieldEdit"), c.station) << c.mode;
+        EXPECT_EQ(Enabled("SensorFieldEdit"), c.sensor) << c.mode;
+    }
+}
+
+TEST_F(OracleExportFormTest, OkSavesEverySettingWithTheProtectedPassword)
+{
+    ASSERT_EQ(WriteTextLines({"TABLENAME=Alt", "PASSWORD=klartext"}, home.filePath("ORACLE.TXT")), "");
+    Open();
+    EXPECT_EQ(Child<QLineEdit>("TableNameEdit")->text(), "Alt");
+    EXPECT_EQ(Child<QLineEdit>("PasswordEdit")->echoMode(), QLineEdit::Password);
+    Child<QCheckBox>("EnabledCheckBox")->setChecked(true);
+    SetText("TableNameEdit", "Werte");
+    SetText("SensorTableNameEdit", "Sensoren");
+    SetText("PasswordEdit", "neu");
+    Click("OKButton");
+    EXPECT_EQ(form->result(), QDialog::Accepted);
+
+    const QStringList lines = ReadSystemTextFile(home.filePath("ORACLE.TXT"));
+    EXPECT_EQ(lines.value(0), "ENABLED=-1");
+    EXPECT_EQ(lines.value(7), "TABLENAME=Werte");
+    EXPECT_TRUE(lines.contains("SSTableName=Sensoren"));
+    EXPECT_FALSE(lines.join("\n").contains("neu"));
+    service->Reload();
+    EXPECT_TRUE(service->ExportEnabled());
+    EXPECT_EQ(service->Export().Settings().Password, "neu");
+}
+
+TEST_F(OracleExportFormTest, CreateCommandsReportSuccessOrTheDatabaseError)
+{
+    REQUIRE_PG_TEST_SERVER(server);
+    Open();
+    SetText("DatabaseNameEdit", server->DataSource);
+    SetText("UserNameEdit", server->User);
+    SetText("PasswordEdit", server->Password);
+    SetText("TableNameEdit", "Fensterwerte");
+    SetText("TimestampFieldEdit", "Zeit");
+    SetText("StationFieldEdit", "MS");
+    SetText("SensorFieldEdit", "SS");
+    SetText("ValueFieldEdit", "Wert");
+    SetText("StationTableNameEdit", "Stationen");
+    SetText("StationNameFieldEdit", "Name");
+    SetText("StationIdFieldEdit", "Nr");
+    SetText("StationPhoneFieldEdit", "Tel");
+
+    Click("CreateTableButton");
+    Click("GenerateStoredProcedureButton");
+    Click("StationCreateTableButton");
+    Click("CreateTableButton");
+    const QStringList shown = messages.Messages();
+    ASSERT_EQ(shown.size(), 4);
+    EXPECT_EQ(shown[0], "Tabelle erfolgreich angelegt");
+    EXPECT_EQ(shown[1], "Stored Procedure erfolgreich angelegt");
+    EXPECT_EQ(shown[2], "Tabelle erfolgreich angelegt");
+    EXPECT_TRUE(shown[3].contains("Fensterwerte")) << shown[3].toStdString(); // it exists now
+    // The commands used the window's settings without saving them.
+    EXPECT_FALSE(QFile::exists(home.filePath("ORACLE.TXT")));
+    EXPECT_FALSE(service->Export().IsConnected());
+}
+
+TEST_F(OracleExportFormTest, ExportAllCopiesTheStationsOfWorkspaceOneWithTheSettingsInForce)
+{
+    REQUIRE_PG_TEST_SERVER(server);
+    ASSERT_EQ(WriteTextLines({"DATABASENAME=" + server->DataSource, "USERNAME=" + server->User,
+                              "PASSWORD=" + server->Password, "MSTableName=Alle", "FNMS_StationName=Name",
+                              "FNMS_StationID=Nr", "FNMS_StationPhone=Tel"},
+                             home.filePath("ORACLE.TXT")),
+              "");
+    Open();
+    TStationTree tree;
+    TStationTree* previousTree = MainStationTree();
+    SetMainStationTree(&tree);
+    Click("StationExportAllButton"); // no workspace 1 in the tree: nothing happens
+    EXPECT_EQ(messages.Messages(), QStringList());
+
+    auto workspace = std::make_shared<TWS>();
+    workspace->Number = "1";
+    TTreeNode* workspaceNode = tree.AddChild(nullptr, "WS");
+    workspaceNode->SetData(workspace);
+    auto region = std::make_shared<TGebiet>();
+    region->Number = AllStationsRegionNumber;
+    TTreeNode* regionNode = tree.AddChild(workspaceNode, "Alle");
+    regionNode->SetData(region);
+    auto station = std::make_shared<TMS>();
+    station->Number = "0000000007";
+    station->Name = "Pegel";
+    tree.AddChild(regionNode, "Pegel")->SetData(station);
+
+    SetText("StationTableNameEdit", "Ungespeichert"); // the window's edits are not taken
+    Click("StationCreateTableButton");
+    EXPECT_EQ(messages.Messages().value(0), "Tabelle erfolgreich angelegt");
+    Click("StationExportAllButton"); // the create command put its settings in force
+    EXPECT_EQ(messages.Messages().size(), 1);
+    service->Reload();
+    Click("StationExportAllButton"); // the saved table does not exist
+    EXPECT_EQ(messages.Messages().size(), 2);
+    EXPECT_TRUE(messages.Messages().value(1).contains("Alle")) << messages.Messages().value(1).toStdString();
+    SetMainStationTree(previousTree);
+}

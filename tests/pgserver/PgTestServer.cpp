@@ -1,0 +1,302 @@
+#include "tests/pgserver/PgTestServer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QVersionNumber>
+#include <arpa/inet.h>
+#include <csignal>
+#include <fcntl.h>
+#include <grp.h>
+#include <memory>
+#include <netinet/in.h>
+#include <pwd.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int StartSeconds = 120;
+constexpr int StopSeconds = 30;
+constexpr int PollMs = 20;
+
+// Debian keeps initdb and postgres outside PATH, one folder per server version.
+QString ServerBinFolder()
+{
+    const QString onPath = QStandardPaths::findExecutable(QStringLiteral("initdb"));
+    if (!onPath.isEmpty() && QFileInfo::exists(QFileInfo(onPath).dir().filePath(QStringLiteral("postgres"))))
+        return QFileInfo(onPath).absolutePath();
+    QString best;
+    QVersionNumber bestVersion;
+    const QDir versions(QStringLiteral("/usr/lib/postgresql"));
+    for (const QString& v : versions.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QString bin = versions.filePath(v + QStringLiteral("/bin"));
+        const QVersionNumber version = QVersionNumber::fromString(v);
+        if (QFileInfo::exists(bin + QStringLiteral("/initdb")) &&
+            QFileInfo::exists(bin + QStringLiteral("/postgres")) &&
+            (best.isEmpty() || version > bestVersion)) {
+            best = bin;
+            bestVersion = version;
+        }
+    }
+    return best;
+}
+
+QString OdbcDriverPath()
+{
+    for (const char* folder : {"/usr/lib/x86_64-linux-gnu/odbc", "/usr/lib/aarch64-linux-gnu/odbc",
+                               "/usr/lib/odbc", "/usr/local/lib"}) {
+        const QString path = QString::fromLatin1(folder) + QStringLiteral("/psqlodbcw.so");
+        if (QFileInfo::exists(path))
+            return path;
+    }
+    return {};
+}
+
+// A port nobody listens on now; the caller retries with another when the server cannot take it.
+int FreeLoopbackPort()
+{
+    const int s = socket(AF_INET, SOCK_STREAM, 0);
+    if (s < 0)
+        return 0;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    int port = 0;
+    if (bind(s, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+        getsockname(s, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    close(s);
+    return port;
+}
+
+bool WriteText(const QString& path, const QString& text)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(text.toUtf8()) == text.toUtf8().size();
+}
+
+class TCluster {
+public:
+    TPgTestServer Server;
+    QString Failure;
+
+    TCluster(const QString& bin, const QString& driver) : bin(bin)
+    {
+        Server.DataSource = QStringLiteral("VantorTest");
+        Server.User = QStringLiteral("vantor_test");
+        Server.Password = QStringLiteral("pw;with}specials");
+        started = folder.isValid() && Prepare() && Initialise() && Start() && WriteOdbcFiles(driver);
+        if (!started && Failure.isEmpty())
+            Failure = QStringLiteral("The test server's folder cannot be made");
+    }
+
+    ~TCluster() { Stop(); }
+
+    bool Started() const { return started; }
+
+private:
+    QString dataFolder() const { return folder.filePath(QStringLiteral("data")); }
+
+    // As root the server runs as the postgres user, which then owns the folder.
+    bool Prepare()
+    {
+        if (geteuid() != 0)
+            return true;
+        const passwd* user = getpwnam("postgres");
+        if (user == nullptr) {
+            Failure = QStringLiteral("Running as root, but there is no postgres user to run the test server");
+            return false;
+        }
+        asUser = true;
+        uid = user->pw_uid;
+        gid = user->pw_gid;
+        return chown(QFile::encodeName(folder.path()).constData(), user->pw_uid, user->pw_gid) == 0;
+    }
+
+    bool Run(const QString& tool, const QStringList& arguments, QString* output = nullptr)
+    {
+        QProcess process;
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        const QString program = bin + QLatin1Char('/') + tool;
+        if (asUser)
+            process.start(
+                QStringLiteral("runuser"),
+                QStringList{QStringLiteral("-u"), QStringLiteral("postgres"), QStringLiteral("--"), program} +
+                    arguments);
+        else
+            process.start(program, arguments);
+        const bool finished = process.waitForFinished(StartSeconds * 1000 + 10000);
+        const QString text = QString::fromLocal8Bit(process.readAll());
+        if (output != nullptr)
+            *output = text;
+        if (!finished)
+            process.kill();
+        return finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    }
+
+    bool Initialise()
+    {
+        const QString passwordFile = folder.filePath(QStringLiteral("password"));
+        QString output;
+        if (!WriteText(passwordFile, Server.Password + QLatin1Char('\n')) ||
+            !Run(QStringLiteral("initdb"),
+                 {QStringLiteral("-D"), dataFolder(), QStringLiteral("-U"), Server.User,
+                  QStringLiteral("--pwfile"), passwordFile, QStringLiteral("--auth-host=scram-sha-256"),
+                  QStringLiteral("--auth-local=trust"), QStringLiteral("--no-sync"), QStringLiteral("-E"),
+                  QStringLiteral("UTF8"), QStringLiteral("--locale=C")},
+                 &output)) {
+            Failure = QStringLiteral("initdb failed: ") + output;
+            return false;
+        }
+        return true;
+    }
+
+    // The server runs as a child of the test process and is told to quit when the test process
+    // ends, also when it crashes, so no cluster outlives its test.
+    bool Start()
+    {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            Server.Port = FreeLoopbackPort();
+            serverPid = Spawn();
+            if (serverPid > 0 && WaitUntilReady())
+                return true;
+            Stop();
+            QFile log(folder.filePath(QStringLiteral("log")));
+            Failure = QStringLiteral("The test server did not start: ") +
+                      (log.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(log.readAll()) : QString());
+        }
+        return false;
+    }
+
+    pid_t Spawn()
+    {
+        const QList<QByteArray> arguments{QFile::encodeName(bin + QStringLiteral("/postgres")),
+                                          "-D",
+                                          QFile::encodeName(dataFolder()),
+                                          "-p",
+                                          QByteArray::number(Server.Port),
+                                          "-k",
+                                          QFile::encodeName(folder.path()),
+                                          "-c",
+                                          "listen_addresses=127.0.0.1",
+                                          "-c",
+                                          "fsync=off"};
+        std::vector<char*> argv;
+        for (const QByteArray& a : arguments)
+            argv.push_back(const_cast<char*>(a.constData()));
+        argv.push_back(nullptr);
+        const QByteArray log = QFile::encodeName(folder.filePath(QStringLiteral("log")));
+        const pid_t parent = getpid();
+        const pid_t pid = fork();
+        if (pid != 0)
+            return pid;
+        // The child: only async-signal-safe calls until exec.
+        const int logFile = open(log.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (logFile >= 0) {
+            dup2(logFile, STDOUT_FILENO);
+            dup2(logFile, STDERR_FILENO);
+        }
+        if (asUser && (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0))
+            _exit(127);
+        // Set after the change of user, which clears it; SIGQUIT is the server's immediate stop.
+        prctl(PR_SET_PDEATHSIG, SIGQUIT);
+        if (getppid() != parent)
+            _exit(127);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+
+    // The server tells in postmaster.pid when it accepts connections.
+    bool WaitUntilReady()
+    {
+        const QString pidFile = folder.filePath(QStringLiteral("data/postmaster.pid"));
+        for (int waited = 0; waited < StartSeconds * 1000; waited += PollMs) {
+            if (waitpid(serverPid, nullptr, WNOHANG) == serverPid) {
+                serverPid = 0;
+                return false;
+            }
+            QFile file(pidFile);
+            if (file.open(QIODevice::ReadOnly)) {
+                const QList<QByteArray> lines = file.readAll().split('\n');
+                if (lines.size() > 7 && lines[7].trimmed() == "ready")
+                    return true;
+            }
+            usleep(PollMs * 1000);
+        }
+        return false;
+    }
+
+    void Stop()
+    {
+        if (serverPid <= 0)
+            return;
+        kill(serverPid, SIGQUIT);
+        for (int waited = 0; waited < StopSeconds * 1000; waited += PollMs) {
+            if (waitpid(serverPid, nullptr, WNOHANG) == serverPid) {
+                serverPid = 0;
+                return;
+            }
+            usleep(PollMs * 1000);
+        }
+        kill(serverPid, SIGKILL);
+        waitpid(serverPid, nullptr, 0);
+        serverPid = 0;
+    }
+
+    bool WriteOdbcFiles(const QString& driver)
+    {
+        const QString odbcinst = QStringLiteral("[VantorTestDriver]\nDriver=%1\n").arg(driver);
+        const QString odbc = QStringLiteral("[%1]\nDriver=VantorTestDriver\nServername=127.0.0.1\nPort=%2\n"
+                                            "Database=postgres\nSSLmode=disable\n")
+                                 .arg(Server.DataSource)
+                                 .arg(Server.Port);
+        if (!WriteText(folder.filePath(QStringLiteral("odbcinst.ini")), odbcinst) ||
+            !WriteText(folder.filePath(QStringLiteral("odbc.ini")), odbc)) {
+            Failure = QStringLiteral("The ODBC files of the test server cannot be written");
+            return false;
+        }
+        qputenv("ODBCSYSINI", QFile::encodeName(folder.path()));
+        qputenv("ODBCINI", QFile::encodeName(folder.filePath(QStringLiteral("odbc.ini"))));
+        return true;
+    }
+
+    QString bin;
+    QTemporaryDir folder;
+    bool asUser = false;
+    uid_t uid = 0;
+    gid_t gid = 0;
+    pid_t serverPid = 0;
+    bool started = false;
+};
+
+} // namespace
+
+const TPgTestServer* SharedPgTestServer(QString& skipReason, QString& failure)
+{
+    static const QString bin = ServerBinFolder();
+    static const QString driver = OdbcDriverPath();
+    if (bin.isEmpty()) {
+        skipReason =
+            QStringLiteral("PostgreSQL server binaries (initdb, postgres) not found: install postgresql "
+                           "(scripts/install-deps.sh)");
+        return nullptr;
+    }
+    if (driver.isEmpty()) {
+        skipReason =
+            QStringLiteral("The PostgreSQL ODBC driver psqlodbcw.so not found: install odbc-postgresql "
+                           "(scripts/install-deps.sh)");
+        return nullptr;
+    }
+    static const std::unique_ptr<TCluster> cluster = std::make_unique<TCluster>(bin, driver);
+    failure = cluster->Failure;
+    return cluster->Started() ? &cluster->Server : nullptr;
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+// A throw-away PostgreSQL cluster for the tests of the central-database export: initialised in
+// a temporary folder (as the postgres user when the tests run as root), listening on a free
+// loopback port, reached through an ODBC data source of a temporary odbc.ini (ODBCSYSINI,
+// ODBCINI). One cluster per test process, started on first use and stopped at its end.
+
+#include <QString>
+
+struct TPgTestServer {
+    QString DataSource; // the ODBC data source name
+    QString User;
+    QString Password;
+    int Port = 0;
+};
+
+// The running server; null when the server binaries or the ODBC driver are missing (why in
+// skipReason) or when it could not start (why in failure).
+const TPgTestServer* SharedPgTestServer(QString& skipReason, QString& failure);
+
+// Skips the test when the server binaries are missing and fails it when the server cannot start.
+#define REQUIRE_PG_TEST_SERVER(server)                                                                       \
+    QString pgSkip_, pgFailure_;                                                                             \
+    const TPgTestServer* server = SharedPgTestServer(pgSkip_, pgFailure_);                                   \
+    if (!pgSkip_.isEmpty())                                                                                  \
+        GTEST_SKIP() << pgSkip_.toStdString();                                                               \
+    ASSERT_NE(server, nullptr) << pgFailure_.toStdString()

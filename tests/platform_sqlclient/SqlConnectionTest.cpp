@@ -1,0 +1,117 @@
+// The ODBC layer: connection texts, dialect texts, and statements against a real server.
+
+#include "platform/sqlclient/SqlConnection.h"
+
+#include "tests/pgserver/PgTestServer.h"
+
+#include <gtest/gtest.h>
+
+TEST(OdbcConnectStringTest, ValuesThatCouldEndAnAttributeAreBraced)
+{
+    struct TCase {
+        const char* password;
+        const char* expected;
+    };
+    const TCase cases[] = {
+        {"secret", "DSN=db;UID=u;PWD=secret"}, {"a;DRIVER=evil", "DSN=db;UID=u;PWD={a;DRIVER=evil}"},
+        {"x}y", "DSN=db;UID=u;PWD={x}}y}"},    {"{z", "DSN=db;UID=u;PWD={{z}"},
+        {" lead", "DSN=db;UID=u;PWD={ lead}"}, {"", "DSN=db;UID=u;PWD="},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(OdbcConnectString("db", "u", c.password), QString::fromUtf8(c.expected)) << c.password;
+    EXPECT_EQ(OdbcConnectString("my;db", "us}er", "p"), "DSN={my;db};UID={us}}er};PWD=p");
+}
+
+TEST(SqlDialectTest, TypesProceduresAndCallsFollowTheDatabase)
+{
+    EXPECT_EQ(DialectOfDatabase("PostgreSQL"), TSqlDialect::PostgreSql);
+    EXPECT_EQ(DialectOfDatabase("Oracle"), TSqlDialect::Oracle);
+    EXPECT_EQ(SqlTypeName(TSqlDialect::Oracle, TSqlType::Text, 14), "VARCHAR2(14)");
+    EXPECT_EQ(SqlTypeName(TSqlDialect::PostgreSql, TSqlType::Text, 14), "VARCHAR(14)");
+    EXPECT_EQ(SqlTypeName(TSqlDialect::Oracle, TSqlType::Number, 10, 2), "NUMBER(10,2)");
+    EXPECT_EQ(SqlTypeName(TSqlDialect::PostgreSql, TSqlType::Number, 10, 2), "NUMERIC(10,2)");
+    EXPECT_EQ(SqlTypeName(TSqlDialect::Oracle, TSqlType::DateTime), "DATE");
+    EXPECT_EQ(SqlTypeName(TSqlDialect::PostgreSql, TSqlType::DateTime), "TIMESTAMP(0)");
+    EXPECT_EQ(QuoteIdentifier("a\"b"), "\"a\"\"b\"");
+
+    const std::vector<TSqlParameter> params{{"DT", TSqlType::DateTime}, {"V", TSqlType::Number}};
+    const QString ref = ProcedureParameterRef(TSqlDialect::Oracle, "P", params, 1);
+    EXPECT_EQ(ref, "P.V");
+    EXPECT_EQ(
+        CreateProcedureText(TSqlDialect::Oracle, "P", params, {"DELETE FROM \"T\" WHERE \"X\" = " + ref}),
+        "CREATE OR REPLACE PROCEDURE P(DT IN DATE, V IN NUMBER) AS BEGIN DELETE FROM \"T\" WHERE \"X\" = "
+        "P.V; "
+        "END;");
+    EXPECT_EQ(CallProcedureText(TSqlDialect::Oracle, "P", 2), "{call P(?, ?)}");
+    EXPECT_EQ(CallProcedureText(TSqlDialect::PostgreSql, "P", 2), "CALL P(?, ?)");
+}
+
+class SqlServerTest : public ::testing::Test {
+protected:
+    TSqlConnection db;
+};
+
+TEST_F(SqlServerTest, BoundValuesTravelUnchangedAndNamesAreQuoted)
+{
+    REQUIRE_PG_TEST_SERVER(server);
+    ASSERT_EQ(db.Connect(server->DataSource, server->User, server->Password), "");
+    ASSERT_TRUE(db.Connected());
+    EXPECT_EQ(db.Dialect(), TSqlDialect::PostgreSql);
+
+    const QString table = QuoteIdentifier("Odd \"name\"; DROP");
+    ASSERT_EQ(
+        db.Execute("CREATE TABLE " + table + " (t TIMESTAMP(0), s VARCHAR(40), v NUMERIC(10,2), f INTEGER)"),
+        "");
+    const QString text = QString::fromUtf8("O'Brien; \"Süd\" -- x");
+    ASSERT_EQ(db.Execute("INSERT INTO " + table + " VALUES (?, ?, ?, ?)",
+                         {TSqlTimestamp{2024, 2, 29, 23, 59, 58}, text, 12.345, 16384}),
+              "");
+    const TSqlRows rows = db.Query("SELECT t, s, v, f FROM " + table + " WHERE s = ?", {text});
+    ASSERT_EQ(rows.Error, "");
+    ASSERT_EQ(rows.Rows.size(), 1u);
+    EXPECT_EQ(rows.Rows[0], (QStringList{"2024-02-29 23:59:58", text, "12.35", "16384"}));
+
+    EXPECT_NE(db.Execute("SELECT * FROM missing_table"), "");
+    EXPECT_EQ(db.Disconnect(), "");
+    EXPECT_FALSE(db.Connected());
+    EXPECT_NE(db.Execute("SELECT 1"), "");
+}
+
+TEST_F(SqlServerTest, ProceduresAreCreatedAndCalledWithTypedParameters)
+{
+    REQUIRE_PG_TEST_SERVER(server);
+    ASSERT_EQ(db.Connect(server->DataSource, server->User, server->Password), "");
+    ASSERT_EQ(db.Execute("CREATE TABLE p_target (dt TIMESTAMP(0), ms VARCHAR(10), v NUMERIC(10,2))"), "");
+    const std::vector<TSqlParameter> params{
+        {"DT", TSqlType::DateTime}, {"MS", TSqlType::Text}, {"V", TSqlType::Number}};
+    const auto ref = [&](int i) {
+        return ProcedureParameterRef(TSqlDialect::PostgreSql, "PutRow", params, i);
+    };
+    // Columns named like the parameters must not confuse the body.
+    const QString create = CreateProcedureText(
+        TSqlDialect::PostgreSql, "PutRow", params,
+        {"DELETE FROM p_target WHERE dt = " + ref(0) + " AND ms = " + ref(1),
+         "INSERT INTO p_target (dt, ms, v) VALUES (" + ref(0) + ", " + ref(1) + ", " + ref(2) + ")"});
+    ASSERT_EQ(db.Execute(create), "");
+    const QString call = CallProcedureText(TSqlDialect::PostgreSql, "PutRow", 3);
+    for (double v : {1.5, 2.25})
+        ASSERT_EQ(db.Execute(call, {TSqlTimestamp{2020, 1, 2, 3, 4, 5}, QString("0000000001"), v}), "");
+    const TSqlRows rows = db.Query("SELECT ms, v FROM p_target");
+    ASSERT_EQ(rows.Rows.size(), 1u);
+    EXPECT_EQ(rows.Rows[0], (QStringList{"0000000001", "2.25"}));
+}
+
+TEST_F(SqlServerTest, AWrongPasswordOrSourceIsAnErrorTextAndLeavesNoConnection)
+{
+    REQUIRE_PG_TEST_SERVER(server);
+    const QString wrong = db.Connect(server->DataSource, server->User, "wrong");
+    EXPECT_NE(wrong, "");
+    EXPECT_FALSE(wrong.contains("wrong")) << "the password must not appear in the error";
+    EXPECT_FALSE(db.Connected());
+    EXPECT_NE(db.Connect("NoSuchSource", server->User, server->Password), "");
+    EXPECT_FALSE(db.Connected());
+    // Options smuggled into the password stay part of the password.
+    EXPECT_NE(db.Connect(server->DataSource, server->User, server->Password + ";UID=" + server->User), "");
+    EXPECT_EQ(db.Connect(server->DataSource, server->User, server->Password), "");
+    EXPECT_TRUE(db.Connected());
+}
