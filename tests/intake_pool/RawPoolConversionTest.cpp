@@ -227,10 +227,8 @@ TEST_F(RawPool, RunsChooseTheirRowsByMarkOrByFile)
         // Converted rows are marked; an interactive run converts them again.
         for (const QString& file : {job, manual, plain})
             EXPECT_TRUE(QFile::exists(Pool() + file));
-        for (const TRow& row : Rows()) {
-            if (c.Expected.contains(row.File))
-                EXPECT_EQ(row.Mark, "/");
-        }
+        for (const TRow& row : Rows())
+            EXPECT_EQ(row.Mark == "/", c.Expected.contains(row.File)) << row.File.toStdString();
         // Restore the marks for the next case.
         auto index = OpenRawIndex(Pool());
         for (int r = 0; r < index->RecordCount(); ++r)
