@@ -9,6 +9,7 @@
 #include "core/base/StationNumbers.h"
 #include "core/base/TextHelpers.h"
 #include "intake/import/IniText.h"
+#include "intake/pool/RawPoolEntries.h"
 #include "intake/raw/LoggerEventLog.h"
 #include "intake/raw/RawFileIndex.h"
 #include "intake/raw/RawTransfer.h"
@@ -61,8 +62,6 @@ TPoolRow ReadRow(const TDbfFile& index, int record)
             index.Date(record, QStringLiteral("ED_VONDAT")), index.Date(record, QStringLiteral("ED_BISDAT"))};
 }
 
-std::optional<int> FindRecord(const TDbfFile& index, const QString& file);
-
 // The rows to convert, read once at the start: rows a polling thread registers meanwhile wait
 // for the next run.
 std::vector<TPoolRow> SelectedRows(const TRawPoolConversion& run, const QString& indexPath)
@@ -72,7 +71,7 @@ std::vector<TPoolRow> SelectedRows(const TRawPoolConversion& run, const QString&
     const TDbfFile index(indexPath);
     if (!run.Files.isEmpty()) {
         for (const QString& file : run.Files)
-            if (const std::optional<int> record = FindRecord(index, file))
+            if (const std::optional<int> record = FindRawPoolRecord(index, file))
                 rows.push_back(ReadRow(index, *record));
         return rows;
     }
@@ -80,16 +79,6 @@ std::vector<TPoolRow> SelectedRows(const TRawPoolConversion& run, const QString&
         if (!index.IsDeleted(record) && Selected(run, RowMark(index, record)))
             rows.push_back(ReadRow(index, record));
     return rows;
-}
-
-// The record of a file, found again by its name: other writers may have added rows.
-std::optional<int> FindRecord(const TDbfFile& index, const QString& file)
-{
-    for (int record = 0; record < index.RecordCount(); ++record)
-        if (!index.IsDeleted(record) &&
-            index.Text(record, QStringLiteral("ED_DDATEI")).trimmed().compare(file, Qt::CaseInsensitive) == 0)
-            return record;
-    return std::nullopt;
 }
 
 void AddAlarmEntry(int workspace, const QString& message)
@@ -139,7 +128,6 @@ private:
     // Writes the row's first problem and the "converted" mark; with kept days, their period.
     void RecordOutcome(const TPoolRow& row, const TRawTransferResult* keptDays);
     bool RemoveConvertedFile(const TPoolRow& row);
-    void PackIndex();
     // Logs a failure and enters it in the alarm list: no box in an unattended run.
     void ReportFailure(const QString& what, const std::exception& error);
 
@@ -175,8 +163,9 @@ TRawPoolOutcome TPoolRun::Run()
             run.RowStarted(row.File);
         ConvertRow(row);
     }
+    // The deleted rows stay marked until a later pack when this one fails.
     if (outcome.Removed > 0)
-        PackIndex();
+        PackRawPool(poolFolder);
     return outcome;
 }
 
@@ -278,7 +267,7 @@ void TPoolRun::RecordOutcome(const TPoolRow& row, const TRawTransferResult* kept
 {
     std::lock_guard<std::recursive_mutex> guard(RawDataFileLock);
     TDbfFile index(indexPath);
-    const std::optional<int> record = FindRecord(index, row.File);
+    const std::optional<int> record = FindRawPoolRecord(index, row.File);
     if (!record)
         return;
     index.SetValue(*record, QStringLiteral("ED_FEHLER"), firstProblem);
@@ -313,21 +302,9 @@ bool TPoolRun::RemoveConvertedFile(const TPoolRow& row)
         return false;
     }
     TDbfFile index(indexPath);
-    if (const std::optional<int> record = FindRecord(index, row.File))
+    if (const std::optional<int> record = FindRawPoolRecord(index, row.File))
         index.Delete(*record);
     return true;
-}
-
-void TPoolRun::PackIndex()
-{
-    try {
-        std::lock_guard<std::recursive_mutex> guard(RawDataFileLock);
-        TDbfFile(indexPath).Pack();
-    } catch (const std::exception& error) {
-        // The deleted rows stay marked until a later pack; readers skip them.
-        LogProgramLine(QStringLiteral("Raw data pool %1 cannot be packed: %2")
-                           .arg(poolFolder, QString::fromUtf8(error.what())));
-    }
 }
 
 } // namespace
