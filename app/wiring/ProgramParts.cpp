@@ -28,6 +28,7 @@
 #include "graph/ui/GraphEditorBox.h"
 #include "graph/ui/GraphWindowService.h"
 #include "intake/formula/FormulaCheckService.h"
+#include "intake/ui/RohDatForm.h"
 #include "intake/ui/VSUpdateView.h"
 #include "intake/virtual/VirtualSensorServices.h"
 #include "script/env/ScriptServices.h"
@@ -37,6 +38,8 @@
 #include "shell/admin/MainWindowState.h"
 #include "shell/admin/SensorEvaluation.h"
 #include "shell/autoimport/AutoImportStart.h"
+#include "shell/Heartbeat.h"
+#include "shell/ShellState.h"
 #include "shell/ui/AutoImportForm.h"
 #include "shell/ui/AliveForm.h"
 #include "shell/ui/BackupWindowForm.h"
@@ -79,6 +82,8 @@ void RegisterProgramParts()
     RegisterAliveForm();
     RegisterCurrentValueForm();
     RegisterMultiSensorExportForm();
+    RegisterRohDatForm(
+        {[](int workspace) { return CheckWorkspaceAvailable(workspace, false); }, [] { return ExtraTargetsFile(ProgramDataDir); }});
 }
 
 void StartProgramServices()

@@ -321,6 +321,11 @@ QString RawPoolFolder(const QString& workspaceFolder)
     return QString();
 }
 
+QString ExtraTargetsFile(const QString& programDataFolder)
+{
+    return FindFileCaseInsensitive(programDataFolder, QStringLiteral("V3RAWDATACFG.INI"));
+}
+
 std::vector<std::pair<int, QString>> LoadExtraTargets(const QString& settingsFile, int poolWorkspace)
 {
     std::vector<std::pair<int, QString>> targets;
@@ -353,7 +358,12 @@ QString RawProblemText(const QString& code, double warningTime)
 TRawPoolOutcome ConvertRawPool(const TRawPoolConversion& run)
 {
     const QString poolFolder = RawPoolFolder(WorkspaceFolder(run.Workspace));
-    if (poolFolder.isEmpty())
+    return ConvertRawPoolIn(poolFolder, run);
+}
+
+TRawPoolOutcome ConvertRawPoolIn(const QString& poolFolder, const TRawPoolConversion& run)
+{
+    if (poolFolder.isEmpty() || FindFileCaseInsensitive(poolFolder, RawIndexFileName).isEmpty())
         return {};
-    return TPoolRun(run, poolFolder).Run();
+    return TPoolRun(run, WithTrailingSlash(poolFolder)).Run();
 }

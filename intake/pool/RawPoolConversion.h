@@ -48,6 +48,9 @@ struct TRawPoolOutcome {
 // workspace folder itself when that does; empty when neither does. Ends with "/".
 QString RawPoolFolder(const QString& workspaceFolder);
 
+// The settings file of the pools' extra targets in the program data folder; empty when missing.
+QString ExtraTargetsFile(const QString& programDataFolder);
+
 // The extra targets of the pool of a workspace: section "REPLWS" + workspace, keys "1" to "99"
 // whose value is not "-", without the pool's own workspace and workspaces without a path. In
 // ascending order, each with its folder.
@@ -57,5 +60,15 @@ std::vector<std::pair<int, QString>> LoadExtraTargets(const QString& settingsFil
 // brackets when there is one (the date alone at midnight).
 QString RawProblemText(const QString& code, double warningTime);
 
-// Runs the conversion. Failures of single rows are logged and counted, never raised.
+// Runs the conversion on the workspace's pool. Failures of single rows are logged and counted,
+// never raised.
 TRawPoolOutcome ConvertRawPool(const TRawPoolConversion& run);
+// The same on the pool in poolFolder (the pool window may show any pool folder).
+TRawPoolOutcome ConvertRawPoolIn(const QString& poolFolder, const TRawPoolConversion& run);
+
+// Where the pool window learns about the targets: whether a workspace can be reached now, and the
+// settings file of the extra targets.
+struct TRawPoolTargets {
+    std::function<bool(int workspace)> Available;
+    std::function<QString()> SettingsFile;
+};
