@@ -19,6 +19,7 @@
 #include "comm/ui/AzaListDlgForm.h"
 #include "comm/ui/TextFileViewForm.h"
 #include "core/map/BlzPicture.h"
+#include "core/stations/StationTree.h"
 #include "core/ui/DateTimeDialog.h"
 #include "core/ui/MultiConfigForm.h"
 #include "evaluation/statistics/PeriodStatisticService.h"
@@ -28,6 +29,7 @@
 #include "graph/ui/GraphEditorBox.h"
 #include "graph/ui/GraphWindowService.h"
 #include "intake/formula/FormulaCheckService.h"
+#include "intake/ui/MultiImportForm.h"
 #include "intake/ui/RohDatForm.h"
 #include "intake/ui/VSUpdateView.h"
 #include "intake/virtual/VirtualSensorServices.h"
@@ -48,8 +50,24 @@
 #include "shell/ui/RedundantSensorForm.h"
 #include "shell/ui/SelectionForm.h"
 #include "shell/ui/SensorDialog.h"
+#include "shell/ui/StationTreePanel.h"
 #include "shell/ui/V3OptionsForm.h"
 #include "sonde/ui/SondeWindows.h"
+
+#include <QMimeData>
+
+namespace {
+
+// A sensor of the workspace dragged from the station tree or the map, as "station/sensor".
+QString DraggedSensorTarget(const QMimeData* data, int workspace)
+{
+    if (!data->hasFormat(QLatin1String(TreeNodeMimeType)) || !DragTreeNode || DragTreeNode->Level() != 3 ||
+        GetNodeWorkspaceNumber(DragTreeNode) != workspace || !DragTreeNode->Data() || !DragTreeNode->Parent()->Data())
+        return QString();
+    return DragTreeNode->Parent()->Data()->Number + QLatin1Char('/') + DragTreeNode->Data()->Number;
+}
+
+} // namespace
 
 void RegisterProgramParts()
 {
@@ -84,6 +102,7 @@ void RegisterProgramParts()
     RegisterMultiSensorExportForm();
     RegisterRohDatForm(
         {[](int workspace) { return CheckWorkspaceAvailable(workspace, false); }, [] { return ExtraTargetsFile(ProgramDataDir); }});
+    RegisterMultiImportForm(DraggedSensorTarget);
 }
 
 void StartProgramServices()
