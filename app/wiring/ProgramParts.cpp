@@ -30,6 +30,8 @@
 #include "graph/ui/GraphWindowService.h"
 #include "intake/formula/FormulaCheckService.h"
 #include "intake/ui/MultiImportForm.h"
+#include "intake/import/MultiColumnLayout.h"
+#include "intake/ui/MultiSensorImportForm.h"
 #include "intake/ui/RohDatForm.h"
 #include "intake/ui/VSUpdateView.h"
 #include "intake/virtual/VirtualSensorServices.h"
@@ -103,6 +105,8 @@ void RegisterProgramParts()
     RegisterRohDatForm(
         {[](int workspace) { return CheckWorkspaceAvailable(workspace, false); }, [] { return ExtraTargetsFile(ProgramDataDir); }});
     RegisterMultiImportForm(DraggedSensorTarget);
+    RegisterMultiSensorImportForm({[] { return SondeParameterKeys(SondeParamKeyList); },
+                                   [] { return SondeParameterList(SondeParamList); }});
 }
 
 void StartProgramServices()
