@@ -8,6 +8,8 @@
 #include "core/base/TextHelpers.h"
 #include "core/stations/StationTree.h"
 #include "core/ui/FilePathDlg.h"
+#include "core/series/TmpSensorData.h"
+#include "intake/ui/RawPreviewForms.h"
 #include "intake/raw/RawFileIndex.h"
 
 #include <QApplication>
@@ -36,8 +38,6 @@ constexpr int CopyText = 225;
 constexpr int DeleteText = 37;
 constexpr int NumberText = 138;
 constexpr int DeleteQuestionText = 5314;
-constexpr int FileMissingText = 5329;
-constexpr int EmptyEntryText = 5330;
 constexpr int CopyInCaptionText = 5366;
 constexpr int DeleteAfterText = 9550;
 constexpr int TimedProblemSeconds = 5;
@@ -56,11 +56,6 @@ QPushButton* MakeButton(QWidget* parent, const char* name, int textId)
 QString DayText(double day)
 {
     return day > 0 ? DisplayDateText(day) : QString();
-}
-
-QString MissingFileText(const QString& file)
-{
-    return LangText1(FileMissingText, file) + QLatin1Char('\n') + LangText(EmptyEntryText);
 }
 
 QString DefaultAskFolder(QWidget* parent, const QString& caption, const QString& preset)
@@ -98,6 +93,8 @@ TRohDatForm::TRohDatForm(int workspace, const QString& workspacePath, TRawPoolTa
     SetTag(deleteAfterBox, DeleteAfterText);
     deleteButton = MakeButton(this, "DeleteButton", DeleteText);
     copyButton = MakeButton(this, "CopyButton", CopyText);
+    tableButton = MakeButton(this, "TableButton", 58);
+    graphicButton = MakeButton(this, "GraphicButton", 118);
     exitButton = MakeButton(this, "ExitButton", 69);
     progressBar = new QProgressBar(this);
     progressBar->setObjectName(QStringLiteral("ProgressBar"));
@@ -117,7 +114,7 @@ TRohDatForm::TRohDatForm(int workspace, const QString& workspacePath, TRawPoolTa
     pathRow->addWidget(folderButton);
     auto* buttons = new QVBoxLayout;
     for (QWidget* widget : std::initializer_list<QWidget*>{selectedButton, allButton, deleteAfterBox, deleteButton,
-                                                           copyButton})
+                                                           copyButton, tableButton, graphicButton})
         buttons->addWidget(widget);
     buttons->addStretch(1);
     buttons->addWidget(exitButton);
@@ -139,6 +136,8 @@ TRohDatForm::TRohDatForm(int workspace, const QString& workspacePath, TRawPoolTa
     connect(allButton, &QPushButton::clicked, this, &TRohDatForm::RohUeberAlle);
     connect(deleteButton, &QPushButton::clicked, this, &TRohDatForm::DelButtonClick);
     connect(copyButton, &QPushButton::clicked, this, &TRohDatForm::CopyButtonClick);
+    connect(tableButton, &QPushButton::clicked, this, &TRohDatForm::NumAnzButtonClick);
+    connect(graphicButton, &QPushButton::clicked, this, &TRohDatForm::GrafAnzButtonClick);
     connect(exitButton, &QPushButton::clicked, this, &QDialog::close);
     connect(grid, &QTableWidget::cellDoubleClicked, this, [this] {
         if (selectedButton->isEnabled())
@@ -209,7 +208,7 @@ void TRohDatForm::UpdateRowButtons()
 {
     const bool rows = !entries.empty() && !converting;
     for (QWidget* widget : std::initializer_list<QWidget*>{selectedButton, allButton, deleteAfterBox,
-                                                           deleteButton, copyButton})
+                                                           deleteButton, copyButton, tableButton, graphicButton})
         widget->setEnabled(rows);
 }
 
@@ -339,7 +338,7 @@ void TRohDatForm::CopyButtonClick()
         return;
     // A single missing file is reported before a folder is asked for.
     if (selected.size() < 2 && !QFileInfo::exists(poolFolder + selected.front().File)) {
-        ShowMessage(MissingFileText(selected.front().File));
+        ShowMessage(RawFileMissingText(selected.front().File));
         return;
     }
     const QString folder = AskFolder(LangText(CopyText) + QStringLiteral(" - ") + LangText(RawDataText), copyFolder);
@@ -352,7 +351,7 @@ void TRohDatForm::CopyButtonClick()
         statusLabel->setText(LangText(CopyText) + QStringLiteral(" :  ") + entry.File);
         try {
             if (CopyRawPoolEntry(poolFolder, entry, copyFolder).isEmpty())
-                ShowMessage(MissingFileText(entry.File));
+                ShowMessage(RawFileMissingText(entry.File));
         } catch (const std::exception& error) {
             ShowMessage(QString::fromUtf8(error.what()));
             break;
@@ -380,6 +379,69 @@ void TRohDatForm::CopyExternalFiles()
     }
     setWindowTitle(caption);
     FillGrid();
+}
+
+std::optional<TRawPoolEntry> TRohDatForm::PreviewEntry()
+{
+    const int row = grid->currentRow();
+    if (row < 0 || row >= int(entries.size()))
+        return std::nullopt;
+    const TRawPoolEntry& entry = entries[size_t(row)];
+    if (!QFileInfo::exists(poolFolder + entry.File)) {
+        ShowMessage(RawFileMissingText(entry.File));
+        return std::nullopt;
+    }
+    return entry;
+}
+
+TRawPreviewProgress TRohDatForm::PreviewProgress(QPushButton* button)
+{
+    return [this, button](double day, int percent) {
+        button->setText(DayText(day));
+        progressBar->setValue(percent);
+    };
+}
+
+void TRohDatForm::NumAnzButtonClick()
+{
+    const std::optional<TRawPoolEntry> entry = PreviewEntry();
+    if (!entry)
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const QString text = RawFileListing(poolFolder + entry->File, entry->From, entry->To, PreviewProgress(tableButton));
+    QApplication::restoreOverrideCursor();
+    // The previews belong to the main window: closing the pool leaves them open.
+    auto* preview = new TUV3RohNumFrm(parentWidget());
+    preview->setWindowTitle(RawPreviewCaption(*entry));
+    preview->SetText(text);
+    preview->show();
+    tableButton->setText(LangText(58));
+    progressBar->setValue(0);
+}
+
+void TRohDatForm::GrafAnzButtonClick()
+{
+    const std::optional<TRawPoolEntry> entry = PreviewEntry();
+    if (!entry)
+        return;
+    QString error;
+    std::unique_ptr<TTmpSensorData> series;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    try {
+        series = RawFileSeries(poolFolder, *entry, workspace, PreviewProgress(graphicButton), error);
+    } catch (const std::exception& failure) {
+        error = QString::fromUtf8(failure.what());
+    }
+    QApplication::restoreOverrideCursor();
+    graphicButton->setText(LangText(118));
+    progressBar->setValue(0);
+    if (!series) {
+        ShowMessage(error);
+        return;
+    }
+    auto* preview = new TUV3RohGrafFrm(std::move(series), *entry, parentWidget());
+    preview->setWindowTitle(RawPreviewCaption(*entry));
+    preview->show();
 }
 
 void TRohDatForm::Timer1Timer()

@@ -3,15 +3,17 @@
 // The window over a raw-data pool: one row per logger raw file of the folder's index. The user
 // converts the selected or all files into the workspace and its extra targets, deletes entries
 // with their files, copies entries into another pool, and copies raw files from outside in
-// (Ctrl+Alt+C). Escape ends a running "All" after the current file. The work itself is done by
+// (Ctrl+Alt+C), and previews a file as text or as a curve. Escape ends a running "All" after the current file. The work itself is done by
 // the pool logic (intake/pool); the window lists, asks and reports.
 
 #include "core/ui/FormTranslation.h"
 #include "intake/pool/RawPoolConversion.h"
+#include "intake/pool/RawFilePreview.h"
 #include "intake/pool/RawPoolEntries.h"
 
 #include <QDialog>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QCheckBox;
@@ -39,6 +41,8 @@ public:
     void DelButtonClick();
     void CopyButtonClick();
     void CopyExternalFiles();
+    void NumAnzButtonClick();
+    void GrafAnzButtonClick();
     void ChooseFolder();
     // Asks for a folder (copies out); empty when cancelled. Replaceable for tests.
     std::function<QString(const QString& caption, const QString& preset)> AskFolder;
@@ -56,6 +60,10 @@ private:
     void UpdateRowButtons();
     void Convert(const QStringList& files, bool interactive);
     std::vector<TRawPoolEntry> SelectedEntries() const;
+    // The current row when its file exists; otherwise the missing-file message and none.
+    std::optional<TRawPoolEntry> PreviewEntry();
+    // Shows the day being read in button and the progress bar.
+    TRawPreviewProgress PreviewProgress(QPushButton* button);
     void Timer1Timer();
 
     int workspace;
@@ -78,6 +86,8 @@ private:
     QCheckBox* deleteAfterBox;
     QPushButton* deleteButton;
     QPushButton* copyButton;
+    QPushButton* tableButton;
+    QPushButton* graphicButton;
     QPushButton* exitButton;
     QProgressBar* progressBar;
     QLabel* transferLabel;

@@ -1,4 +1,5 @@
 #include "intake/ui/RohDatForm.h"
+#include "intake/ui/RawPreviewForms.h"
 
 #include "core/base/LangTexts.h"
 #include "intake/raw/RawFileIndex.h"
@@ -14,6 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTextEdit>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -43,6 +45,11 @@ protected:
     {
         return StoreRawDataFile(Pool(), {Station, sensor, EncodeDate(2026, 12, 13), EncodeDate(2026, 12, 14),
                                          RawFixture("periodic15.raw"), QString(), mark});
+    }
+    QString StoredEmpty()
+    {
+        return StoreRawDataFile(Pool(), {Station, "0003", EncodeDate(2026, 12, 13), EncodeDate(2026, 12, 13),
+                                          "K01100000012K06 12340003K30 13.12.26", QString(), TRawFileMark::None});
     }
     static QTableWidget* Grid(TRohDatForm& form) { return form.findChild<QTableWidget*>("RohDatGrid"); }
     static QPushButton* Button(TRohDatForm& form, const char* name) { return form.findChild<QPushButton*>(name); }
@@ -140,4 +147,41 @@ TEST_F(RohDatFormTest, CtrlAltCCopiesOutsideFilesIn)
     ASSERT_EQ(Grid(form)->rowCount(), 1);
     EXPECT_EQ(Grid(form)->item(0, 2)->text(), Station);
     EXPECT_EQ(form.windowTitle(), "Rawdata management");
+}
+
+TEST_F(RohDatFormTest, PreviewsShowTheFileAsTextAndAsACurve)
+{
+    const QString file = Store("0001");
+    // A file without values: the curve's range becomes 0..1.
+    const QString empty = StoredEmpty();
+    QWidget owner;
+    auto* form = new TRohDatForm(TWorkspaceFixture::Workspace, ws.WorkspaceFolder(), {}, &owner);
+    QTableWidget* grid = Grid(*form);
+    grid->setCurrentCell(0, 0);
+    Button(*form, "TableButton")->click();
+    auto* text = owner.findChild<TUV3RohNumFrm*>();
+    ASSERT_TRUE(text);
+    EXPECT_TRUE(text->windowTitle().endsWith("(" + file + ")"));
+    EXPECT_TRUE(text->findChild<QTextEdit*>("RichEdit")->toPlainText().startsWith("K01100000012"));
+    EXPECT_EQ(Button(*form, "TableButton")->text(), "Table");
+
+    grid->setCurrentCell(1, 0);
+    Button(*form, "GraphicButton")->click();
+    auto* graph = owner.findChild<TUV3RohGrafFrm*>();
+    ASSERT_TRUE(graph);
+    graph->grab();
+    EXPECT_EQ(graph->Min(), 0.f);
+    EXPECT_EQ(graph->Max(), 1.f);
+    // Closing the pool window leaves the previews open.
+    delete form;
+    EXPECT_TRUE(owner.findChild<TUV3RohGrafFrm*>());
+
+    // A row whose file is gone opens nothing.
+    TRohDatForm again(TWorkspaceFixture::Workspace, ws.WorkspaceFolder(), {}, &owner);
+    QFile::remove(Pool() + empty);
+    Grid(again)->setCurrentCell(1, 0);
+    Button(again, "GraphicButton")->click();
+    EXPECT_EQ(owner.findChildren<TUV3RohGrafFrm*>().size(), 1);
+    ASSERT_FALSE(messages.Messages().isEmpty());
+    EXPECT_TRUE(messages.Messages().last().startsWith("File " + empty));
 }
