@@ -1,13 +1,18 @@
 #include "intake/import/MultiColumnImport.h"
 
 #include "core/base/ProgramState.h"
+#include "core/base/TextHelpers.h"
+#include "core/db/DatabaseUtils.h"
 #include "core/base/StationNumbers.h"
 #include "core/db/WorkspaceTables.h"
 #include "core/series/SensorDataStore.h"
 #include "core/stations/StationParams.h"
 #include "core/stations/StationRecords.h"
 #include "intake/import/ImportEngine.h"
+#include "intake/import/MultiColumnLayout.h"
 #include "intake/raw/RawTransferTarget.h"
+
+#include <QDir>
 
 namespace {
 
@@ -132,4 +137,30 @@ TMultiColumnOutcome ImportMultiColumnFile(const TMultiColumnImport& run)
         outcome.ColumnFailed[entry.key()] = result.startsWith(QLatin1Char('-'));
     }
     return outcome;
+}
+
+TMultiColumnOutcome ImportSondeLog(int workspace, const QString& station, const QString& programDataFolder,
+                                   const QStringList& logLines, const QMap<QString, int>& sondeParameterKeys,
+                                   const TSondeParameterLookup& sondeParameters)
+{
+    const QString folder = WithTrailingSlash(programDataFolder) + QStringLiteral("Monitoring");
+    const QString fileName = folder + QStringLiteral("/TmpLogFile.txt");
+    if (!QDir().mkpath(folder) || !WriteTextLines(logLines, fileName).isEmpty()) {
+        TMultiColumnOutcome failed;
+        failed.Protocol << QStringLiteral("-") + fileName + QStringLiteral(" cannot be written");
+        return failed;
+    }
+    const QStringList lines = ReadSystemTextFile(fileName);
+    TImportInfo definition = NewMultiColumnDefinition();
+    DetectMultiColumnLayout(lines, definition);
+    definition.MaxColumns = GridColumnCount(GridRows(lines, definition));
+    AutoMapColumns(lines, definition, definition.MaxColumns, sondeParameterKeys);
+    TMultiColumnImport run;
+    run.Workspace = workspace;
+    run.Station = station;
+    run.FileName = fileName;
+    run.Lines = lines.mid(definition.HeaderLines);
+    run.Definition = &definition;
+    run.SondeParameters = sondeParameters;
+    return ImportMultiColumnFile(run);
 }

@@ -46,3 +46,10 @@ struct TMultiColumnOutcome {
 // Raises nothing for a failed column; a station number that cannot be used gives a protocol line
 // and no import.
 TMultiColumnOutcome ImportMultiColumnFile(const TMultiColumnImport& run);
+
+// The sonde windows' road for a downloaded log: the text is saved as "Monitoring/TmpLogFile.txt"
+// in the program data folder, its layout recognised and its columns mapped by their headings, and
+// every mapped column imported into the station. A log that cannot be saved gives a "-" line.
+TMultiColumnOutcome ImportSondeLog(int workspace, const QString& station, const QString& programDataFolder,
+                                   const QStringList& logLines, const QMap<QString, int>& sondeParameterKeys,
+                                   const TSondeParameterLookup& sondeParameters);

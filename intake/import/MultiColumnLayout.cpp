@@ -4,6 +4,7 @@
 #include "intake/import/ImportInfo.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -129,6 +130,33 @@ QStringList GridCells(const QString& line, const QString& separator)
     if (cells.size() > 1 && cells.last().isEmpty())
         cells.removeLast();
     return cells;
+}
+
+QList<QStringList> GridRows(const QStringList& lines, const TImportInfo& definition)
+{
+    constexpr int MaxGridLines = 51;
+    QList<QStringList> rows;
+    for (int i = definition.HeaderLines; i < lines.size() && rows.size() < MaxGridLines; ++i)
+        rows << GridCells(lines[i], definition.Separator);
+    return rows;
+}
+
+int GridColumnCount(const QList<QStringList>& rows)
+{
+    int columns = 0;
+    for (const QStringList& row : rows)
+        columns = std::max(columns, int(row.size()));
+    return columns;
+}
+
+TImportInfo NewMultiColumnDefinition()
+{
+    TImportInfo d;
+    d.SondeFlags = true;
+    d.DateColumn = d.TimeColumn = d.HeaderLines = 0;
+    d.WithTime = true;
+    d.Separator = QStringLiteral(";");
+    return d;
 }
 
 void DetectMultiColumnLayout(const QStringList& lines, TImportInfo& d)

@@ -18,6 +18,15 @@ QStringList SplitHeadingFields(const QString& line, const QString& separator);
 // run of blanks counts once; a separator at the very end opens no further cell.
 QStringList GridCells(const QString& line, const QString& separator);
 
+// The cells of the first lines after the header lines (at most 51), as the grid shows them.
+QList<QStringList> GridRows(const QStringList& lines, const TImportInfo& definition);
+// The widest of those rows.
+int GridColumnCount(const QList<QStringList>& rows);
+
+// A new window's definition: sonde flags, no date or time column, no header lines, with time,
+// ";" separated.
+TImportInfo NewMultiColumnDefinition();
+
 // Sets separator, flags, date and time columns' presence, date order and header lines for the
 // sonde log shapes ("Device :" semicolon logs, comma or semicolon logs with a heading row, blank
 // separated logs with "Log File Name"); a plain file leaves the definition as it is.

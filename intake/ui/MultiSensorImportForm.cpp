@@ -31,7 +31,6 @@
 
 namespace {
 
-constexpr int MaxGridLines = 51;
 constexpr int MarkedColumns = 50;
 constexpr int DateText = 143;
 constexpr int TimeText = 144;
@@ -121,10 +120,7 @@ TMultiSensorImportForm::TMultiSensorImportForm(const QString& station, int works
     layout->addWidget(statusBar);
     resize(780, 520);
 
-    definition.SondeFlags = true;
-    definition.DateColumn = definition.TimeColumn = definition.HeaderLines = 0;
-    definition.WithTime = true;
-    definition.Separator = QStringLiteral(";");
+    definition = NewMultiColumnDefinition();
     AskStation = [this] {
         bool ok = false;
         const QString text = QInputDialog::getText(this, QStringLiteral("VANTOR3"), LangText(531), QLineEdit::Normal,
@@ -257,20 +253,14 @@ void TMultiSensorImportForm::LoadFile(const QString& name)
 
 void TMultiSensorImportForm::FillGrid()
 {
-    definition.MaxColumns = 0;
+    const QList<QStringList> rows = GridRows(lines, definition);
+    definition.MaxColumns = GridColumnCount(rows);
     fieldGrid->clear();
-    fieldGrid->setColumnCount(1);
-    fieldGrid->setRowCount(1);
-    for (int i = definition.HeaderLines; i < lines.size() && i < definition.HeaderLines + MaxGridLines; ++i) {
-        const QStringList cells = GridCells(lines[i], definition.Separator);
-        const int row = fieldGrid->rowCount();
-        fieldGrid->setRowCount(row + 1);
-        if (cells.size() > fieldGrid->columnCount())
-            fieldGrid->setColumnCount(int(cells.size()));
-        definition.MaxColumns = std::max(definition.MaxColumns, int(cells.size()));
-        for (int column = 0; column < cells.size(); ++column)
-            fieldGrid->setItem(row, column, new QTableWidgetItem(cells[column]));
-    }
+    fieldGrid->setColumnCount(std::max(1, definition.MaxColumns));
+    fieldGrid->setRowCount(int(rows.size()) + 1);
+    for (int row = 0; row < rows.size(); ++row)
+        for (int column = 0; column < rows[row].size(); ++column)
+            fieldGrid->setItem(row + 1, column, new QTableWidgetItem(rows[row][column]));
     columnCountLabel->setText(QString::number(definition.MaxColumns) + QLatin1Char(' ') + LangText(FieldsText));
     ShowColumnHeads();
 }

@@ -3,6 +3,7 @@
 
 #include "core/base/DateHelpers.h"
 #include "core/base/ProgramState.h"
+#include "core/db/DatabaseUtils.h"
 #include "core/stations/StationParams.h"
 #include "tests/intake_import/ImportTestUtil.h"
 #include "tests/support/TestSupport.h"
@@ -11,19 +12,6 @@
 #include <gtest/gtest.h>
 
 using namespace importtest;
-
-namespace {
-
-TImportInfo NewDefinition()
-{
-    TImportInfo d;
-    d.SondeFlags = true;
-    d.Separator = ";";
-    d.WithTime = true;
-    return d;
-}
-
-} // namespace
 
 TEST(MultiColumnLayout, SondeLogShapesAndPlainFiles)
 {
@@ -50,7 +38,7 @@ TEST(MultiColumnLayout, SondeLogShapesAndPlainFiles)
         {"plain", {"Date;Time;Temp", "12.03.2021;10:00;1"}, ";", false, false, 0, 0},
     };
     for (const TCase& c : cases) {
-        TImportInfo d = NewDefinition();
+        TImportInfo d = NewMultiColumnDefinition();
         DetectMultiColumnLayout(c.Lines, d);
         EXPECT_EQ(d.Separator, c.Separator) << c.Name;
         EXPECT_EQ(d.SeparateFlags, c.SeparateFlags) << c.Name;
@@ -59,7 +47,7 @@ TEST(MultiColumnLayout, SondeLogShapesAndPlainFiles)
         EXPECT_EQ(d.HeaderLines, c.HeaderLines) << c.Name;
         EXPECT_TRUE(d.WithDate && d.WithTime) << c.Name;
     }
-    TImportInfo blank = NewDefinition();
+    TImportInfo blank = NewMultiColumnDefinition();
     DetectMultiColumnLayout(cases[2].Lines, blank);
     EXPECT_EQ(blank.UseDate, EncodeDate(2021, 3, 12));
 }
@@ -69,7 +57,7 @@ TEST(MultiColumnLayout, AutoMappingByHeadingsAndUnits)
     const QMap<QString, int> keys = SondeParameterKeys({"TEMP:°C=1", "PH:UNITS=7", "COND:µS/CM=12", "bad"});
     ASSERT_EQ(keys.size(), 3);
 
-    TImportInfo d = NewDefinition();
+    TImportInfo d = NewMultiColumnDefinition();
     // The units row as a UTF-8 file reads in Windows-1252; "UNIT" finds "UNITS".
     const QString utf8Degrees = QString::fromLatin1("\xC2\xB0" "C");
     AutoMapColumns({"Date;Time;Temp;pH;Other", ";;" + utf8Degrees + ";Unit;x", "12.03.2021;10:00;1;2;3"}, d, 5, keys);
@@ -78,7 +66,7 @@ TEST(MultiColumnLayout, AutoMappingByHeadingsAndUnits)
     EXPECT_EQ(d.Mapping, (QMap<int, QString>{{3, "0001"}, {4, "0007"}}));
 
     // Attribute columns after each value: heading k goes to column 2k - 3.
-    TImportInfo comma = NewDefinition();
+    TImportInfo comma = NewMultiColumnDefinition();
     comma.Separator = ",";
     AutoMapColumns({"\"Log File Name : x\"", "", "\"Date\",\"Time\",\"Temp\",\"pH\"", "\"MMDDYY\",\"HHMMSS\",\"°C\",\"Units\"",
                     "03/12/21,10:00:00,12.5,\"\",7.1,\"\""},
@@ -86,7 +74,7 @@ TEST(MultiColumnLayout, AutoMappingByHeadingsAndUnits)
     EXPECT_EQ(comma.Mapping, (QMap<int, QString>{{3, "0001"}, {5, "0007"}}));
 
     // Only as many headings as the grid has columns.
-    TImportInfo narrow = NewDefinition();
+    TImportInfo narrow = NewMultiColumnDefinition();
     AutoMapColumns({"Date;Time;Temp;pH", ";;°C;Units"}, narrow, 3, keys);
     EXPECT_EQ(narrow.Mapping, (QMap<int, QString>{{3, "0001"}}));
 }
@@ -106,7 +94,7 @@ protected:
 
 TEST_F(MultiColumnImportTest, CreatesTheStationAndSensorsAndImportsEachColumn)
 {
-    TImportInfo d = NewDefinition();
+    TImportInfo d = NewMultiColumnDefinition();
     d.DateColumn = 1;
     d.TimeColumn = 2;
     d.DateOrder = 2;
@@ -140,7 +128,7 @@ TEST_F(MultiColumnImportTest, CreatesTheStationAndSensorsAndImportsEachColumn)
 
 TEST_F(MultiColumnImportTest, AStationNumberThatIsNoNumberMakesNothing)
 {
-    TImportInfo d = NewDefinition();
+    TImportInfo d = NewMultiColumnDefinition();
     d.Mapping = {{3, "0001"}};
     TMultiColumnImport run;
     run.Workspace = TWorkspaceFixture::Workspace;
@@ -151,4 +139,19 @@ TEST_F(MultiColumnImportTest, AStationNumberThatIsNoNumberMakesNothing)
     EXPECT_TRUE(outcome.Protocol[0].startsWith("-"));
     EXPECT_TRUE(outcome.Station.isEmpty());
     EXPECT_FALSE(QDir(ws.WorkspaceFolder() + "..").exists("x"));
+}
+
+TEST_F(MultiColumnImportTest, ASondeLogIsSavedMappedAndImported)
+{
+    const QStringList log = {"Device : QV-5", "", "Date;Time;Temp;pH", "YYYY/MM/DD;hh:mm:ss;C;",
+                             "2021/03/12;10:00:00;12.5;7.1",
+                             "2021/03/12;10:15:00;12.7;7.2"};
+    const TMultiColumnOutcome outcome =
+        ImportSondeLog(TWorkspaceFixture::Workspace, "77", ws.ProgramFolder(), log, {{"TEMP:C", 1}, {"PH:", 7}},
+                       SondeParameterList({"1=Temperature;TEMP;C;-5;40", "7=pH;PH;;0;14"}));
+    EXPECT_EQ(ReadSystemTextFile(ws.ProgramFolder() + "/Monitoring/TmpLogFile.txt"), log);
+    ASSERT_EQ(outcome.Protocol.size(), 5) << outcome.Protocol.join('\n').toStdString();
+    EXPECT_EQ(outcome.Protocol[0], "+Created station 0000000077");
+    EXPECT_TRUE(outcome.Protocol[3].startsWith("+[0000000077/0001] ")) << outcome.Protocol[3].toStdString();
+    EXPECT_TRUE(outcome.Protocol[4].startsWith("+[0000000077/0007] ")) << outcome.Protocol[4].toStdString();
 }
