@@ -161,7 +161,12 @@ TRawPoolOutcome TPoolRun::Run()
             break;
         if (run.RowStarted)
             run.RowStarted(row.File);
-        ConvertRow(row);
+        try {
+            ConvertRow(row);
+        } catch (const std::exception& error) {
+            // One row's failure (its removal, say) must not stop the others.
+            ReportFailure(QStringLiteral("%1 (%2/%3)").arg(poolFolder + row.File, row.Station, row.Sensor), error);
+        }
     }
     // The deleted rows stay marked until a later pack when this one fails.
     if (outcome.Removed > 0)

@@ -3,6 +3,7 @@
 #include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
 #include "core/base/Services.h"
+#include "intake/ui/NamedWidgets.h"
 #include "intake/import/MultiImport.h"
 
 #include <QApplication>
@@ -29,14 +30,6 @@ constexpr int NothingSelectedText = 620;
 constexpr int IsProcessedText = 622;
 constexpr int ValuesOnlyText = 628;
 
-QPushButton* MakeButton(QWidget* parent, const char* name, int textId)
-{
-    auto* button = new QPushButton(parent);
-    button->setObjectName(QLatin1String(name));
-    SetTag(button, textId);
-    return button;
-}
-
 } // namespace
 
 TMultiImportForm::TMultiImportForm(int workspace, TDroppedSensorTarget droppedSensor, QWidget* parent)
@@ -51,8 +44,8 @@ TMultiImportForm::TMultiImportForm(int workspace, TDroppedSensorTarget droppedSe
     sensorList->setRootIsDecorated(false);
     sensorList->setSelectionMode(QAbstractItemView::ExtendedSelection);
     SetColumnTags(sensorList, {65, 564, 132, 43});
-    importButton = MakeButton(this, "ImportButton", 231);
-    clearButton = MakeButton(this, "ClearButton", 37);
+    importButton = Named(new QPushButton(this), "ImportButton", 231);
+    clearButton = Named(new QPushButton(this), "ClearButton", 37);
     progPanel = new QFrame(this);
     progPanel->setObjectName(QStringLiteral("ProgPanel"));
     fktLabel = new QLabel(progPanel);

@@ -9,6 +9,7 @@
 #include "core/stations/StationTree.h"
 #include "core/ui/ProtocolForm.h"
 #include "intake/import/MultiColumnLayout.h"
+#include "intake/ui/NamedWidgets.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -38,14 +39,6 @@ constexpr int FieldsText = 994;
 constexpr int FileNotFoundText = 145;
 constexpr int ReleaseColumn = 0;
 const QStringList Separators = {QStringLiteral(" "), QStringLiteral(";"), QStringLiteral("\t"), QStringLiteral(",")};
-
-template <class T> T* Named(T* widget, const char* name, int textId = 0)
-{
-    widget->setObjectName(QLatin1String(name));
-    if (textId)
-        SetTag(widget, textId);
-    return widget;
-}
 
 QString OrderText(int first, int second, int third)
 {

@@ -5,6 +5,7 @@
 #include "core/base/MessageService.h"
 #include "core/base/ProgramState.h"
 #include "core/base/Services.h"
+#include "intake/ui/NamedWidgets.h"
 #include "core/base/TextHelpers.h"
 #include "core/stations/StationTree.h"
 #include "core/ui/FilePathDlg.h"
@@ -45,14 +46,6 @@ constexpr int StatusIntervalMs = 1000;
 
 enum TColumn { FromColumn, ToColumn, StationColumn, SensorColumn, MarkColumn, ProblemColumn, FileColumn };
 
-QPushButton* MakeButton(QWidget* parent, const char* name, int textId)
-{
-    auto* button = new QPushButton(parent);
-    button->setObjectName(QLatin1String(name));
-    SetTag(button, textId);
-    return button;
-}
-
 QString DayText(double day)
 {
     return day > 0 ? DisplayDateText(day) : QString();
@@ -86,16 +79,16 @@ TRohDatForm::TRohDatForm(int workspace, const QString& workspacePath, TRawPoolTa
     grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
     grid->verticalHeader()->hide();
     grid->horizontalHeader()->setStretchLastSection(true);
-    selectedButton = MakeButton(this, "SelectedButton", 5302);
-    allButton = MakeButton(this, "AllButton", 5011);
+    selectedButton = Named(new QPushButton(this), "SelectedButton", 5302);
+    allButton = Named(new QPushButton(this), "AllButton", 5011);
     deleteAfterBox = new QCheckBox(this);
     deleteAfterBox->setObjectName(QStringLiteral("DeleteAfterCheckBox"));
     SetTag(deleteAfterBox, DeleteAfterText);
-    deleteButton = MakeButton(this, "DeleteButton", DeleteText);
-    copyButton = MakeButton(this, "CopyButton", CopyText);
-    tableButton = MakeButton(this, "TableButton", 58);
-    graphicButton = MakeButton(this, "GraphicButton", 118);
-    exitButton = MakeButton(this, "ExitButton", 69);
+    deleteButton = Named(new QPushButton(this), "DeleteButton", DeleteText);
+    copyButton = Named(new QPushButton(this), "CopyButton", CopyText);
+    tableButton = Named(new QPushButton(this), "TableButton", 58);
+    graphicButton = Named(new QPushButton(this), "GraphicButton", 118);
+    exitButton = Named(new QPushButton(this), "ExitButton", 69);
     progressBar = new QProgressBar(this);
     progressBar->setObjectName(QStringLiteral("ProgressBar"));
     progressBar->setRange(0, 100);
