@@ -25,6 +25,7 @@
 #include "comm/ui/AzaListDlgForm.h"
 #include "comm/ui/TextFileViewForm.h"
 #include "core/map/BlzPicture.h"
+#include "core/stations/StationTree.h"
 #include "core/ui/DateTimeDialog.h"
 #include "core/ui/MultiConfigForm.h"
 #include "evaluation/statistics/PeriodStatisticService.h"
@@ -38,6 +39,10 @@
 #include "graph/ui/GraphEditorBox.h"
 #include "graph/ui/GraphWindowService.h"
 #include "intake/formula/FormulaCheckService.h"
+#include "intake/ui/MultiImportForm.h"
+#include "intake/import/MultiColumnLayout.h"
+#include "intake/ui/MultiSensorImportForm.h"
+#include "intake/ui/RohDatForm.h"
 #include "intake/ui/VSUpdateView.h"
 #include "intake/virtual/VirtualSensorServices.h"
 #include "script/env/ScriptServices.h"
@@ -47,6 +52,8 @@
 #include "shell/admin/MainWindowState.h"
 #include "shell/admin/SensorEvaluation.h"
 #include "shell/autoimport/AutoImportStart.h"
+#include "shell/Heartbeat.h"
+#include "shell/ShellState.h"
 #include "shell/ui/AutoImportForm.h"
 #include "shell/ui/AliveForm.h"
 #include "shell/ui/BackupWindowForm.h"
@@ -55,8 +62,24 @@
 #include "shell/ui/RedundantSensorForm.h"
 #include "shell/ui/SelectionForm.h"
 #include "shell/ui/SensorDialog.h"
+#include "shell/ui/StationTreePanel.h"
 #include "shell/ui/V3OptionsForm.h"
 #include "sonde/ui/SondeWindows.h"
+
+#include <QMimeData>
+
+namespace {
+
+// A sensor of the workspace dragged from the station tree or the map, as "station/sensor".
+QString DraggedSensorTarget(const QMimeData* data, int workspace)
+{
+    if (!data->hasFormat(QLatin1String(TreeNodeMimeType)) || !DragTreeNode || DragTreeNode->Level() != 3 ||
+        GetNodeWorkspaceNumber(DragTreeNode) != workspace || !DragTreeNode->Data() || !DragTreeNode->Parent()->Data())
+        return QString();
+    return DragTreeNode->Parent()->Data()->Number + QLatin1Char('/') + DragTreeNode->Data()->Number;
+}
+
+} // namespace
 
 void RegisterProgramParts()
 {
@@ -96,6 +119,11 @@ void RegisterProgramParts()
     RegisterBatchExportDlg();
     RegisterContourWindowWithMainWindow();
     RegisterOracleExportForm();
+    RegisterRohDatForm(
+        {[](int workspace) { return CheckWorkspaceAvailable(workspace, false); }, [] { return ExtraTargetsFile(ProgramDataDir); }});
+    RegisterMultiImportForm(DraggedSensorTarget);
+    RegisterMultiSensorImportForm({[] { return SondeParameterKeys(SondeParamKeyList); },
+                                   [] { return SondeParameterList(SondeParamList); }});
 }
 
 void StartProgramServices()

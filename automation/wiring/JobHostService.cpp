@@ -46,7 +46,7 @@ public:
         run.Workspace = workspace;
         run.JobRows = true;
         run.DeleteAfter = true;
-        run.ExtraTargetsFile = FindFileCaseInsensitive(ProgramDataDir, QStringLiteral("V3RAWDATACFG.INI"));
+        run.ExtraTargetsFile = ExtraTargetsFile(ProgramDataDir);
         run.WorkspaceAvailable = [](int target) { return CheckWorkspaceAvailable(target, false); };
         ConvertRawPool(run);
     }

@@ -217,6 +217,7 @@ enum class TShellWindow {
     MultiplePrint,        // the open graph and correlation windows printed on one sheet
     CurrentValues,        // a station's current values (Node, Caption)
     Isolines,             // the contour map window (one instance)
+    RawDataPool,          // the raw data pool of Workspace
 };
 
 // The dynamic property of a menu item or button that opens a window of this list: the window's

@@ -155,27 +155,6 @@ TExtensionImportResult ImportMisFile(TExtensionImportRequest& r)
     return result;
 }
 
-TExtensionImportResult ImportRawFile(TExtensionImportRequest& r, const TRawFileHeader& header)
-{
-    TRawTransferRequest transfer;
-    transfer.Workspace = r.Workspace;
-    const QFileInfo info(r.FileName);
-    transfer.RawFolder = info.absolutePath() + '/';
-    transfer.FileName = info.fileName();
-    transfer.From = header.FirstDay;
-    transfer.To = header.LastDay;
-    if (r.StationSensor.size() == 15) {
-        transfer.TargetStation = r.StationSensor.left(10);
-        transfer.TargetSensor = r.StationSensor.mid(11, 4);
-    } else {
-        r.StationSensor = header.Station + '/' + header.Sensor;
-    }
-    const TRawTransferResult outcome = TransferRawFile(transfer);
-    if (!outcome.Code.isEmpty())
-        return {'-' + outcome.Code, ieNothingStored};
-    return {'+' + LangText2(627, FormatDateUser(header.FirstDay), FormatDateUser(header.LastDay))};
-}
-
 TExtensionImportResult ImportXmlFile(TExtensionImportRequest& r)
 {
     const QStringList lines = ReadSystemTextFile(r.FileName);
@@ -214,6 +193,27 @@ TExtensionImportResult ImportTextFile(TExtensionImportRequest& r)
 }
 
 } // namespace
+
+TExtensionImportResult ImportRawDataFile(TExtensionImportRequest& r, const TRawFileHeader& header)
+{
+    TRawTransferRequest transfer;
+    transfer.Workspace = r.Workspace;
+    const QFileInfo info(r.FileName);
+    transfer.RawFolder = info.absolutePath() + '/';
+    transfer.FileName = info.fileName();
+    transfer.From = header.FirstDay;
+    transfer.To = header.LastDay;
+    if (r.StationSensor.size() == 15) {
+        transfer.TargetStation = r.StationSensor.left(10);
+        transfer.TargetSensor = r.StationSensor.mid(11, 4);
+    } else {
+        r.StationSensor = header.Station + '/' + header.Sensor;
+    }
+    const TRawTransferResult outcome = TransferRawFile(transfer);
+    if (!outcome.Code.isEmpty())
+        return {'-' + outcome.Code, ieNothingStored};
+    return {'+' + LangText2(627, FormatDateUser(header.FirstDay), FormatDateUser(header.LastDay))};
+}
 
 QList<QStringList> SplitMisBlocks(const QStringList& lines)
 {
@@ -308,7 +308,7 @@ TExtensionImportResult ImportFileByExtension(TExtensionImportRequest& r)
         TRawFileHeader header;
         if (!ScanRawFileHeader(r.FileName, {}, header))
             return Refused(r, "Importfile: " + r.FileName + " Unknown format", 0);
-        result = ImportRawFile(r, header);
+        result = ImportRawDataFile(r, header);
     } else if (extension == "XML") {
         result = ImportXmlFile(r);
     } else {

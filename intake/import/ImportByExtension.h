@@ -66,6 +66,11 @@ struct TRawFileHeader {
 // data or event-log file, cannot be read or holds an unreadable kind or date item.
 bool ScanRawFileHeader(const QString& fileName, const QByteArray& text, TRawFileHeader& header);
 
+// Transfers a logger raw file whose header was scanned into the request's workspace: into the
+// target StationSensor when it names one (15 characters), else into the header's station and
+// sensor, which then become the target. Days not stored are not kept.
+TExtensionImportResult ImportRawDataFile(TExtensionImportRequest& request, const TRawFileHeader& header);
+
 // The blocks of a .MIS list: line 0 opens the first, every later line beginning with "<" the next.
 QList<QStringList> SplitMisBlocks(const QStringList& lines);
 

@@ -1,6 +1,7 @@
 #include "intake/pool/RawPoolConversion.h"
 
 #include "core/base/DateHelpers.h"
+#include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
 #include "core/base/ProgramOptions.h"
 #include "core/base/ProgramState.h"
@@ -8,6 +9,7 @@
 #include "core/base/StationNumbers.h"
 #include "core/base/TextHelpers.h"
 #include "intake/import/IniText.h"
+#include "intake/pool/RawPoolEntries.h"
 #include "intake/raw/LoggerEventLog.h"
 #include "intake/raw/RawFileIndex.h"
 #include "intake/raw/RawTransfer.h"
@@ -21,6 +23,8 @@
 namespace {
 
 const QString DoneFolderName = QStringLiteral("DONE");
+constexpr double NoWarningTime = -9999999;
+constexpr int ProblemText = 5313;
 
 // One row of the pool's index as the run found it.
 struct TPoolRow {
@@ -50,6 +54,14 @@ bool Selected(const TRawPoolConversion& run, QChar mark)
     return (run.JobRows && mark == QLatin1Char('A')) || (run.ManualRows && mark == QLatin1Char('M'));
 }
 
+TPoolRow ReadRow(const TDbfFile& index, int record)
+{
+    return {index.Text(record, QStringLiteral("ED_DDATEI")).trimmed(),
+            index.Text(record, QStringLiteral("ED_MSNR")).toUpper(),
+            index.Text(record, QStringLiteral("ED_GBNR")).toUpper(), RowMark(index, record),
+            index.Date(record, QStringLiteral("ED_VONDAT")), index.Date(record, QStringLiteral("ED_BISDAT"))};
+}
+
 // The rows to convert, read once at the start: rows a polling thread registers meanwhile wait
 // for the next run.
 std::vector<TPoolRow> SelectedRows(const TRawPoolConversion& run, const QString& indexPath)
@@ -57,26 +69,16 @@ std::vector<TPoolRow> SelectedRows(const TRawPoolConversion& run, const QString&
     std::vector<TPoolRow> rows;
     std::lock_guard<std::recursive_mutex> guard(RawDataFileLock);
     const TDbfFile index(indexPath);
-    for (int record = 0; record < index.RecordCount(); ++record) {
-        if (index.IsDeleted(record) || !Selected(run, RowMark(index, record)))
-            continue;
-        rows.push_back({index.Text(record, QStringLiteral("ED_DDATEI")).trimmed(),
-                        index.Text(record, QStringLiteral("ED_MSNR")).toUpper(),
-                        index.Text(record, QStringLiteral("ED_GBNR")).toUpper(), RowMark(index, record),
-                        index.Date(record, QStringLiteral("ED_VONDAT")),
-                        index.Date(record, QStringLiteral("ED_BISDAT"))});
+    if (!run.Files.isEmpty()) {
+        for (const QString& file : run.Files)
+            if (const std::optional<int> record = FindRawPoolRecord(index, file))
+                rows.push_back(ReadRow(index, *record));
+        return rows;
     }
-    return rows;
-}
-
-// The record of a file, found again by its name: other writers may have added rows.
-std::optional<int> FindRecord(const TDbfFile& index, const QString& file)
-{
     for (int record = 0; record < index.RecordCount(); ++record)
-        if (!index.IsDeleted(record) &&
-            index.Text(record, QStringLiteral("ED_DDATEI")).trimmed().compare(file, Qt::CaseInsensitive) == 0)
-            return record;
-    return std::nullopt;
+        if (!index.IsDeleted(record) && Selected(run, RowMark(index, record)))
+            rows.push_back(ReadRow(index, record));
+    return rows;
 }
 
 void AddAlarmEntry(int workspace, const QString& message)
@@ -95,6 +97,16 @@ QString DoneTimeStamp()
     return QString::asprintf("%04d%02d%02d %02d%02d%02d%03d", year, month, day, hour, minute, second, msec);
 }
 
+// What one target's pass left: its problem code and the days it kept in the file.
+struct TPassResult {
+    QString Code;
+    double KeptTo = 0;
+};
+
+// A transfer that raised instead of reporting: most often the target's tables could not be
+// opened, which the transfer itself reports as this code.
+const QString FailedPassCode = QStringLiteral("UX");
+
 class TPoolRun {
 public:
     TPoolRun(const TRawPoolConversion& run, QString poolFolder)
@@ -107,14 +119,15 @@ public:
     TRawPoolOutcome Run();
 
 private:
+    bool Available(int workspace) const { return !run.WorkspaceAvailable || run.WorkspaceAvailable(workspace); }
     void ConvertRow(const TPoolRow& row);
-    // Converts the row's file into one workspace; true when the file and its row were removed.
-    bool ConvertInto(const TPoolRow& row, int workspace, bool deleteAfter);
-    // Writes the outcome into the row and returns the mark the row carried before.
-    QChar RecordOutcome(const TPoolRow& row, const QString& code, const TRawTransferResult* transfer,
-                        bool deleteAfter);
-    bool RemoveConvertedFile(const TPoolRow& row, QChar mark);
-    void PackIndex();
+    // Converts the row's file into one workspace; with deleting, days not stored are kept in the
+    // rewritten file. A failure inside the pass is logged and becomes its problem code.
+    TPassResult ConvertInto(const TPoolRow& row, int workspace, bool deleting);
+    TPassResult TransferInto(const TPoolRow& row, int workspace, bool deleting);
+    // Writes the row's first problem and the "converted" mark; with kept days, their period.
+    void RecordOutcome(const TPoolRow& row, const TRawTransferResult* keptDays);
+    bool RemoveConvertedFile(const TPoolRow& row);
     // Logs a failure and enters it in the alarm list: no box in an unattended run.
     void ReportFailure(const QString& what, const std::exception& error);
 
@@ -122,6 +135,7 @@ private:
     QString poolFolder;
     QString indexPath;
     std::vector<std::pair<int, QString>> targets;
+    QString firstProblem; // of the row being converted
     TRawPoolOutcome outcome;
 };
 
@@ -143,16 +157,20 @@ TRawPoolOutcome TPoolRun::Run()
         ReportFailure(poolFolder, error);
     }
     for (const TPoolRow& row : rows) {
+        if (run.StopRequested && run.StopRequested())
+            break;
+        if (run.RowStarted)
+            run.RowStarted(row.File);
         try {
             ConvertRow(row);
         } catch (const std::exception& error) {
-            // One row's failure must not stop the others; its file and row stay in the pool.
-            ReportFailure(QStringLiteral("%1 (%2/%3)").arg(poolFolder + row.File, row.Station, row.Sensor),
-                          error);
+            // One row's failure (its removal, say) must not stop the others.
+            ReportFailure(QStringLiteral("%1 (%2/%3)").arg(poolFolder + row.File, row.Station, row.Sensor), error);
         }
     }
+    // The deleted rows stay marked until a later pack when this one fails.
     if (outcome.Removed > 0)
-        PackIndex();
+        PackRawPool(poolFolder);
     return outcome;
 }
 
@@ -165,28 +183,60 @@ void TPoolRun::ConvertRow(const TPoolRow& row)
                            .arg(poolFolder, row.File, problem));
         return;
     }
+    firstProblem.clear();
+    // The file may leave the pool only when every target holds its data.
+    bool everyTargetStored = true;
     bool converted = false;
     for (auto target = targets.rbegin(); target != targets.rend(); ++target) {
-        if (run.WorkspaceAvailable && !run.WorkspaceAvailable(target->first))
+        if (!Available(target->first)) {
+            everyTargetStored = false;
             continue;
-        ConvertInto(row, target->first, false);
+        }
         converted = true;
+        everyTargetStored = ConvertInto(row, target->first, false).Code.isEmpty() && everyTargetStored;
     }
-    if (!run.WorkspaceAvailable || run.WorkspaceAvailable(run.Workspace)) {
+    if (Available(run.Workspace)) {
         converted = true;
-        if (ConvertInto(row, run.Workspace, run.DeleteAfter))
+        const bool deleting = run.DeleteAfter && everyTargetStored;
+        const TPassResult own = ConvertInto(row, run.Workspace, deleting);
+        if (deleting && own.Code.isEmpty() && own.KeptTo == 0 && RemoveConvertedFile(row))
             ++outcome.Removed;
     }
     if (converted)
         ++outcome.Converted;
 }
 
-bool TPoolRun::ConvertInto(const TPoolRow& row, int workspace, bool deleteAfter)
+TPassResult TPoolRun::ConvertInto(const TPoolRow& row, int workspace, bool deleting)
+{
+    TPassResult pass;
+    try {
+        pass = TransferInto(row, workspace, deleting);
+    } catch (const std::exception& error) {
+        // The row keeps a problem code, so that nothing takes the file for converted.
+        ReportFailure(QStringLiteral("%1 (%2/%3) into workspace %4")
+                          .arg(poolFolder + row.File, row.Station, row.Sensor)
+                          .arg(workspace),
+                      error);
+        pass.Code = FailedPassCode;
+        if (firstProblem.isEmpty())
+            firstProblem = pass.Code;
+        if (run.ProblemFound)
+            run.ProblemFound(pass.Code, NoWarningTime);
+        try {
+            RecordOutcome(row, nullptr);
+        } catch (const std::exception& indexError) {
+            ReportFailure(poolFolder + RawIndexFileName, indexError);
+        }
+    }
+    return pass;
+}
+
+TPassResult TPoolRun::TransferInto(const TPoolRow& row, int workspace, bool deleting)
 {
     if (IsEventLog(row)) {
         ImportLoggerEventLog(WorkspaceFolder(workspace), poolFolder, row.File, std::nullopt);
-        const QChar mark = RecordOutcome(row, QString(), nullptr, deleteAfter);
-        return deleteAfter && RemoveConvertedFile(row, mark);
+        RecordOutcome(row, nullptr);
+        return {};
     }
     TRawTransferRequest request;
     request.Workspace = workspace;
@@ -194,12 +244,17 @@ bool TPoolRun::ConvertInto(const TPoolRow& row, int workspace, bool deleteAfter)
     request.FileName = row.File;
     request.TargetStation = row.Station;
     request.TargetSensor = row.Sensor;
-    request.KeepUntransferred = deleteAfter;
+    request.KeepUntransferred = deleting;
+    request.Interactive = run.Interactive;
     request.Quiet = run.JobRows;
     request.From = row.From;
     request.To = row.To;
+    request.Confirm = run.Confirm;
+    request.Progress = run.Progress;
     const TRawTransferResult transfer = TransferRawFile(request);
-    const QChar mark = RecordOutcome(row, transfer.Code, &transfer, deleteAfter);
+    if (firstProblem.isEmpty())
+        firstProblem = transfer.Code;
+    RecordOutcome(row, deleting ? &transfer : nullptr);
     if (!transfer.Code.isEmpty()) {
         ++outcome.Problems;
         LogProgramLine(QStringLiteral("Raw data conversion of %1 (%2/%3) into workspace %4: problem %5; the "
@@ -207,35 +262,34 @@ bool TPoolRun::ConvertInto(const TPoolRow& row, int workspace, bool deleteAfter)
                            .arg(poolFolder + row.File, row.Station, row.Sensor)
                            .arg(workspace)
                            .arg(transfer.Code));
-        return false;
+        if (run.ProblemFound)
+            run.ProblemFound(transfer.Code, transfer.WarningTime);
     }
-    // Days the transfer could not store are still in the (rewritten) file.
-    return deleteAfter && transfer.KeptTo == 0 && RemoveConvertedFile(row, mark);
+    return {transfer.Code, transfer.KeptTo};
 }
 
-QChar TPoolRun::RecordOutcome(const TPoolRow& row, const QString& code, const TRawTransferResult* transfer,
-                              bool deleteAfter)
+void TPoolRun::RecordOutcome(const TPoolRow& row, const TRawTransferResult* keptDays)
 {
     std::lock_guard<std::recursive_mutex> guard(RawDataFileLock);
     TDbfFile index(indexPath);
-    const std::optional<int> record = FindRecord(index, row.File);
+    const std::optional<int> record = FindRawPoolRecord(index, row.File);
     if (!record)
-        return QLatin1Char(' ');
-    const QChar mark = RowMark(index, *record);
-    index.SetValue(*record, QStringLiteral("ED_FEHLER"), code);
+        return;
+    index.SetValue(*record, QStringLiteral("ED_FEHLER"), firstProblem);
     index.SetValue(*record, QStringLiteral("ED_UBRNM_J"), QStringLiteral("/"));
-    if (transfer && deleteAfter && transfer->KeptFrom > 0) {
-        index.SetValue(*record, QStringLiteral("ED_VONDAT"), transfer->KeptFrom);
-        index.SetValue(*record, QStringLiteral("ED_BISDAT"), transfer->KeptTo);
+    if (keptDays && keptDays->KeptFrom > 0) {
+        index.SetValue(*record, QStringLiteral("ED_VONDAT"), keptDays->KeptFrom);
+        index.SetValue(*record, QStringLiteral("ED_BISDAT"), keptDays->KeptTo);
     }
-    return mark;
 }
 
-bool TPoolRun::RemoveConvertedFile(const TPoolRow& row, QChar mark)
+bool TPoolRun::RemoveConvertedFile(const TPoolRow& row)
 {
     const QString path = poolFolder + row.File;
+    // The mark the row carried when the run began: a row an automatic run converts gets its DONE
+    // copy also when extra targets were converted before the own workspace.
     if (ProgramOptions.Kom_AZA_Rawdata_MoveToDone &&
-        ((run.JobRows && mark == QLatin1Char('A')) || (run.ManualRows && mark == QLatin1Char('M')))) {
+        ((run.JobRows && row.Mark == QLatin1Char('A')) || (run.ManualRows && row.Mark == QLatin1Char('M')))) {
         const QString done = WithTrailingSlash(poolFolder + DoneFolderName);
         const QString name = row.Station + QLatin1Char(' ') + row.Sensor + QLatin1Char(' ') + DoneTimeStamp();
         if (!PathNameProblem(name, 255).isEmpty() || !QDir().mkpath(done) ||
@@ -253,21 +307,9 @@ bool TPoolRun::RemoveConvertedFile(const TPoolRow& row, QChar mark)
         return false;
     }
     TDbfFile index(indexPath);
-    if (const std::optional<int> record = FindRecord(index, row.File))
+    if (const std::optional<int> record = FindRawPoolRecord(index, row.File))
         index.Delete(*record);
     return true;
-}
-
-void TPoolRun::PackIndex()
-{
-    try {
-        std::lock_guard<std::recursive_mutex> guard(RawDataFileLock);
-        TDbfFile(indexPath).Pack();
-    } catch (const std::exception& error) {
-        // The deleted rows stay marked until a later pack; readers skip them.
-        LogProgramLine(QStringLiteral("Raw data pool %1 cannot be packed: %2")
-                           .arg(poolFolder, QString::fromUtf8(error.what())));
-    }
 }
 
 } // namespace
@@ -282,6 +324,11 @@ QString RawPoolFolder(const QString& workspaceFolder)
     if (!FindFileCaseInsensitive(workspaceFolder, RawIndexFileName).isEmpty())
         return WithTrailingSlash(workspaceFolder);
     return QString();
+}
+
+QString ExtraTargetsFile(const QString& programDataFolder)
+{
+    return FindFileCaseInsensitive(programDataFolder, QStringLiteral("V3RAWDATACFG.INI"));
 }
 
 std::vector<std::pair<int, QString>> LoadExtraTargets(const QString& settingsFile, int poolWorkspace)
@@ -302,10 +349,26 @@ std::vector<std::pair<int, QString>> LoadExtraTargets(const QString& settingsFil
     return targets;
 }
 
+QString RawProblemText(const QString& code, double warningTime)
+{
+    QString shown = code;
+    if (warningTime != NoWarningTime) {
+        const bool midnight = TimeOfDayWholeSeconds(warningTime) == 0;
+        shown += QStringLiteral(" (") + FormatDateUser(warningTime) +
+                 (midnight ? QString() : QLatin1Char(' ') + FormatTimeUser(warningTime)) + QLatin1Char(')');
+    }
+    return LangText1(ProblemText, shown);
+}
+
 TRawPoolOutcome ConvertRawPool(const TRawPoolConversion& run)
 {
     const QString poolFolder = RawPoolFolder(WorkspaceFolder(run.Workspace));
-    if (poolFolder.isEmpty())
+    return ConvertRawPoolIn(poolFolder, run);
+}
+
+TRawPoolOutcome ConvertRawPoolIn(const QString& poolFolder, const TRawPoolConversion& run)
+{
+    if (poolFolder.isEmpty() || FindFileCaseInsensitive(poolFolder, RawIndexFileName).isEmpty())
         return {};
-    return TPoolRun(run, poolFolder).Run();
+    return TPoolRun(run, WithTrailingSlash(poolFolder)).Run();
 }

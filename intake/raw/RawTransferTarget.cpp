@@ -23,7 +23,29 @@ TRawTarget Failure(const QString& code, const QString& message)
     return t;
 }
 
-void CreateStation(int workspace, const QString& workspaceFolder, const QString& number, int stationType,
+void CreateSensor(int workspace, const QString& workspaceFolder, const QString& stationFolder,
+                  const QString& station, const QString& number, const TRawFileFacts& facts, TSsParameter& p)
+{
+    InitSensorParams(number, p);
+    p.Name = number;
+    if (facts.AperiodicData || facts.TimesIncluded || facts.StorageDelta) {
+        p.Aperiodic = 1;
+        p.Interval = 0;
+    } else {
+        p.Aperiodic = 0;
+        p.Interval = 10 * (facts.StorageInterval != -1 ? facts.StorageInterval
+                                                       : facts.SampleInterval * facts.Multiplier);
+    }
+    p.Summate = facts.TotalisingCode;
+    p.Decimals = facts.Decimals;
+    if (facts.StatusCode)
+        p.UsageType = 1;
+    StoreNewSensor(workspace, workspaceFolder, stationFolder, station, p);
+}
+
+} // namespace
+
+void CreateStationForImport(int workspace, const QString& workspaceFolder, const QString& number, int stationType,
                    TMsParameter& p)
 {
     CreateStationTable(workspaceFolder, workspace);
@@ -44,30 +66,14 @@ void CreateStation(int workspace, const QString& workspaceFolder, const QString&
     AddStationNode(workspace, p);
 }
 
-void CreateSensor(int workspace, const QString& workspaceFolder, const QString& stationFolder,
-                  const QString& station, const QString& number, const TRawFileFacts& facts, TSsParameter& p)
+void StoreNewSensor(int workspace, const QString& workspaceFolder, const QString& stationFolder,
+                    const QString& station, const TSsParameter& p)
 {
     CreateSensorTable(stationFolder, workspace);
-    InitSensorParams(number, p);
-    p.Name = number;
-    if (facts.AperiodicData || facts.TimesIncluded || facts.StorageDelta) {
-        p.Aperiodic = 1;
-        p.Interval = 0;
-    } else {
-        p.Aperiodic = 0;
-        p.Interval = 10 * (facts.StorageInterval != -1 ? facts.StorageInterval
-                                                       : facts.SampleInterval * facts.Multiplier);
-    }
-    p.Summate = facts.TotalisingCode;
-    p.Decimals = facts.Decimals;
-    if (facts.StatusCode)
-        p.UsageType = 1;
-    WriteSensorParams(stationFolder, number, p, workspace);
+    WriteSensorParams(stationFolder, p.Nr, p, workspace);
     AddSensorNode(workspace, station, p);
     WriteQuickCfgRow(workspaceFolder, station, p);
 }
-
-} // namespace
 
 TRawTarget FindRawTarget(int workspace, const QString& workspaceFolder, const TRawFileFacts& facts,
                          const std::function<bool(const QString&)>& confirm)
@@ -81,7 +87,7 @@ TRawTarget FindRawTarget(int workspace, const QString& workspaceFolder, const TR
                                      LangText1(5318, t.Station) + QLatin1Char(' ') + LangText(5319);
             if (!Ask(confirm, question))
                 return Failure(QStringLiteral("U5"), LangText(5320));
-            CreateStation(workspace, workspaceFolder, t.Station, facts.StationType.toInt(), t.StationParams);
+            CreateStationForImport(workspace, workspaceFolder, t.Station, facts.StationType.toInt(), t.StationParams);
         }
         t.StationFolder = BuildStationDir(workspaceFolder, t.Station);
         if (!ReadSensorParams(nullptr, t.StationFolder, t.Sensor, workspace, t.SensorParams)) {

@@ -35,6 +35,15 @@ struct TRawTarget {
     TSsParameter SensorParams;
 };
 
+// A new station with default values, number and name = number, serial settings by station type,
+// written to the workspace's station table (made when missing) and added to the station tree.
+void CreateStationForImport(int workspace, const QString& workspaceFolder, const QString& number, int stationType,
+                            TMsParameter& p);
+// Writes a new sensor's record (the station's sensor table made when missing), its tree node and
+// its summary row.
+void StoreNewSensor(int workspace, const QString& workspaceFolder, const QString& stationFolder,
+                    const QString& station, const TSsParameter& p);
+
 // Finds station and sensor in the workspace, asking through confirm (when given) to create them.
 // A table that cannot be read gives "UX"; the other codes are those of the transfer.
 TRawTarget FindRawTarget(int workspace, const QString& workspaceFolder, const TRawFileFacts& facts,

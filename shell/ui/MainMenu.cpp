@@ -49,6 +49,7 @@ const QStringList SwitchWindowClasses = {"TCorrelGraphForm", "TGraphForm",     "
 bool HasRight(int right)
 {
     const bool held = right == 0 || (right == RightImportBit && CurrentRights.Import) ||
+                      (right == RightRawDataBit && CurrentRights.RawData) ||
                       (right == RightConfigurationBit && CurrentRights.Configuration);
     if (!held)
         ShowMessage(LangText(NoPrivilegeText));
@@ -98,6 +99,7 @@ TMainMenu::TMainMenu(QMainWindow& window, TStationTreePanel& tree) : QObject(&wi
     exit->setShortcut(QKeySequence::Quit);
 
     QMenu* communication = AddMenu(nullptr, "KommunikationMenu", 72);
+    nodeItems << AddWindowItem(communication, "RohdatenMenu", 74, TShellWindow::RawDataPool, RightRawDataBit);
     AddWindowItem(communication, "AutomZyklischerAbruf", 696, TShellWindow::AutoPollingJobs);
     AddWindowItem(communication, "AlarmJobs1", 662, TShellWindow::AlarmJobs);
     AddWindowItem(communication, "JobManagerMenuItem", 694, TShellWindow::JobManager);

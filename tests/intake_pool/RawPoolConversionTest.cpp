@@ -1,5 +1,6 @@
 #include "intake/pool/RawPoolConversion.h"
 
+#include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
 #include "core/base/ProgramOptions.h"
 #include "intake/raw/RawFileIndex.h"
@@ -147,7 +148,7 @@ TEST_F(RawPool, EventLogsAndDoneCopies)
     EXPECT_FALSE(QFile::exists(Pool() + log));
 }
 
-TEST_F(RawPool, ExtraTargetsComeFirstLastToFirst)
+TEST_F(RawPool, ExtraTargetsComeFirstLastToFirstAndTheFileStaysUntilEveryTargetHoldsIt)
 {
     QTemporaryDir other;
     const auto savedPaths = WorkspacePaths;
@@ -163,19 +164,94 @@ TEST_F(RawPool, ExtraTargetsComeFirstLastToFirst)
     EXPECT_EQ(targets[1].first, 5);
     EXPECT_EQ(targets[1].second, other.path() + "/");
 
-    Store(RawFixture("periodic15.raw"), TRawFileMark::Job);
+    const QString file = Store(RawFixture("periodic15.raw"), TRawFileMark::Job);
     TRawPoolConversion run;
     run.Workspace = 1;
-    run.JobRows = true;
     run.ExtraTargetsFile = ini.fileName();
     std::vector<int> visited;
     run.WorkspaceAvailable = [&](int workspace) {
         visited.push_back(workspace);
         return workspace == 1; // the extra targets cannot be reached
     };
-    EXPECT_EQ(ConvertRawPool(run).Removed, 1);
+    // An unreachable target keeps the file: it would miss the data otherwise.
+    TRawPoolOutcome outcome = ConvertRawPool(run);
+    EXPECT_EQ(outcome.Converted, 1);
+    EXPECT_EQ(outcome.Removed, 0);
     EXPECT_EQ(visited, (std::vector<int>{5, 2, 1}));
+    EXPECT_EQ(FileBytes(Pool() + file), RawFixture("periodic15.raw"));
+    EXPECT_EQ(ReadStore(ws, "0001").size(), 2u);
+    ASSERT_EQ(Rows().size(), 1u);
+    EXPECT_EQ(Rows()[0].Mark, "/");
+    EXPECT_EQ(Rows()[0].Problem, "");
+
+    // Reachable, the extra targets lack the station: their first problem stays in the row
+    // although the own workspace stored everything, and the file stays whole.
+    run.WorkspaceAvailable = nullptr;
+    outcome = ConvertRawPool(run);
+    EXPECT_EQ(outcome.Removed, 0);
+    EXPECT_EQ(outcome.Problems, 2);
+    ASSERT_EQ(Rows().size(), 1u);
+    EXPECT_FALSE(Rows()[0].Problem.isEmpty());
+    EXPECT_EQ(FileBytes(Pool() + file), RawFixture("periodic15.raw"));
     WorkspacePaths = savedPaths;
+}
+
+TEST_F(RawPool, RunsChooseTheirRowsByMarkOrByFile)
+{
+    const QString job = Store(RawFixture("periodic15.raw"), TRawFileMark::Job);
+    const QString manual = Store(RawFixture("aperiodic.raw"), TRawFileMark::Manual, "0003");
+    const QString plain = Store(RawFixture("periodic15.raw"), TRawFileMark::None);
+    struct TCase {
+        bool JobRows, ManualRows;
+        QStringList Files;
+        QStringList Expected;
+    };
+    const std::vector<TCase> cases = {
+        {true, false, {}, {job}},
+        {false, true, {}, {manual}},
+        {true, true, {}, {job, manual}},
+        {false, false, {}, {job, manual, plain}},
+        {false, false, {plain, "ED999", job}, {plain, job}},
+    };
+    for (const TCase& c : cases) {
+        TRawPoolConversion run;
+        run.Workspace = TWorkspaceFixture::Workspace;
+        run.JobRows = c.JobRows;
+        run.ManualRows = c.ManualRows;
+        run.DeleteAfter = false;
+        run.Files = c.Files;
+        QStringList started;
+        run.RowStarted = [&](const QString& file) { started << file; };
+        ConvertRawPool(run);
+        EXPECT_EQ(started, c.Expected) << c.JobRows << c.ManualRows << c.Files.join(',').toStdString();
+        // Converted rows are marked; an interactive run converts them again.
+        for (const QString& file : {job, manual, plain})
+            EXPECT_TRUE(QFile::exists(Pool() + file));
+        for (const TRow& row : Rows())
+            EXPECT_EQ(row.Mark == "/", c.Expected.contains(row.File)) << row.File.toStdString();
+        // Restore the marks for the next case.
+        auto index = OpenRawIndex(Pool());
+        for (int r = 0; r < index->RecordCount(); ++r)
+            index->SetValue(r, "ED_UBRNM_J", r == 0 ? "A" : r == 1 ? "M" : "");
+    }
+
+    // Escape ends the run before the next row.
+    TRawPoolConversion run;
+    run.Workspace = TWorkspaceFixture::Workspace;
+    int asked = 0;
+    run.StopRequested = [&] { return ++asked > 1; };
+    EXPECT_EQ(ConvertRawPool(run).Converted, 1);
+    EXPECT_EQ(Rows().size(), 2u);
+}
+
+TEST(RawProblemText, ShowsTheWarningDateAloneAtMidnight)
+{
+    const TGermanFormats formats;
+    const double day = EncodeDate(2026, 12, 13);
+    EXPECT_EQ(RawProblemText("U1", -9999999), LangText1(5313, "U1"));
+    EXPECT_EQ(RawProblemText("P7", day), LangText1(5313, "P7 (" + FormatDateUser(day) + ")"));
+    const QString noon = RawProblemText("P7", day + 0.5);
+    EXPECT_TRUE(noon.contains("P7 (" + FormatDateUser(day) + " 12:00")) << noon.toStdString();
 }
 
 TEST_F(RawPool, AFileNameOutsideThePoolIsNeverReadOrDeleted)

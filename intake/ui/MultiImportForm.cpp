@@ -1,0 +1,229 @@
+#include "intake/ui/MultiImportForm.h"
+
+#include "core/base/LangTexts.h"
+#include "core/base/MessageService.h"
+#include "core/base/Services.h"
+#include "intake/ui/NamedWidgets.h"
+#include "intake/import/MultiImport.h"
+
+#include <QApplication>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStyle>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+enum TColumn { FileColumn, TypeColumn, TargetColumn, InfoColumn };
+constexpr int StateRole = Qt::UserRole;
+constexpr int NothingSelectedText = 620;
+constexpr int IsProcessedText = 622;
+constexpr int ValuesOnlyText = 628;
+
+} // namespace
+
+TMultiImportForm::TMultiImportForm(int workspace, TDroppedSensorTarget droppedSensor, QWidget* parent)
+    : QWidget(parent, Qt::Window), workspace(workspace), droppedSensor(std::move(droppedSensor))
+{
+    setObjectName(QStringLiteral("MultiImportForm"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    SetTag(this, 618);
+    sensorList = new QTreeWidget(this);
+    sensorList->setObjectName(QStringLiteral("SensorList"));
+    sensorList->setColumnCount(4);
+    sensorList->setRootIsDecorated(false);
+    sensorList->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    SetColumnTags(sensorList, {65, 564, 132, 43});
+    importButton = Named(new QPushButton(this), "ImportButton", 231);
+    clearButton = Named(new QPushButton(this), "ClearButton", 37);
+    progPanel = new QFrame(this);
+    progPanel->setObjectName(QStringLiteral("ProgPanel"));
+    fktLabel = new QLabel(progPanel);
+    fktLabel->setObjectName(QStringLiteral("FktLabel"));
+    progLabel = new QLabel(progPanel);
+    progLabel->setObjectName(QStringLiteral("ProgLabel"));
+    progBar = new QProgressBar(progPanel);
+    progBar->setObjectName(QStringLiteral("ProgBar"));
+    progBar->setRange(0, 100);
+    auto* panelLayout = new QHBoxLayout(progPanel);
+    panelLayout->addWidget(fktLabel);
+    panelLayout->addWidget(progLabel);
+    panelLayout->addWidget(progBar, 1);
+    progPanel->hide();
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(importButton);
+    buttons->addWidget(clearButton);
+    buttons->addStretch(1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(sensorList, 1);
+    layout->addWidget(progPanel);
+    layout->addLayout(buttons);
+    resize(720, 400);
+
+    // Files come from the desktop's file manager, sensors from the station tree or the map.
+    setAcceptDrops(true);
+    sensorList->setAcceptDrops(true);
+    sensorList->viewport()->setAcceptDrops(true);
+    sensorList->viewport()->installEventFilter(this);
+    connect(importButton, &QPushButton::clicked, this, &TMultiImportForm::ImportButtonClick);
+    connect(clearButton, &QPushButton::clicked, this, &TMultiImportForm::ClearButtonClick);
+    ApplyLanguage();
+}
+
+void TMultiImportForm::ApplyLanguage()
+{
+    TranslateComponents(this);
+}
+
+void TMultiImportForm::AddPaths(const QStringList& paths)
+{
+    for (const QString& file : CollectDroppedFiles(paths))
+        AddFile(file);
+    sensorList->resizeColumnToContents(FileColumn);
+    sensorList->resizeColumnToContents(TypeColumn);
+}
+
+void TMultiImportForm::AddFile(const QString& path)
+{
+    auto* item = new QTreeWidgetItem(sensorList);
+    item->setText(FileColumn, path);
+    item->setText(TypeColumn, QFileInfo(path).suffix().toUpper());
+    SetState(item, NotImported);
+}
+
+TMultiImportForm::TState TMultiImportForm::State(const QTreeWidgetItem* item)
+{
+    return static_cast<TState>(item->data(FileColumn, StateRole).toInt());
+}
+
+void TMultiImportForm::SetState(QTreeWidgetItem* item, TState state)
+{
+    item->setData(FileColumn, StateRole, int(state));
+    const QStyle::StandardPixmap icon = state == Imported ? QStyle::SP_DialogApplyButton
+                                        : state == Failed ? QStyle::SP_MessageBoxCritical
+                                                          : QStyle::SP_FileIcon;
+    item->setIcon(FileColumn, style()->standardIcon(icon));
+}
+
+void TMultiImportForm::ImportButtonClick()
+{
+    if (sensorList->selectedItems().isEmpty())
+        sensorList->selectAll();
+    progBar->setValue(0);
+    cancelRequested = false;
+    fktLabel->clear();
+    progLabel->clear();
+    if (MultiImportValuesOnly()) {
+        ShowMessage(LangText(ValuesOnlyText));
+        return;
+    }
+    progPanel->show();
+    importButton->setEnabled(false);
+    for (int row = 0; row < sensorList->topLevelItemCount() && !cancelRequested; ++row) {
+        QTreeWidgetItem* item = sensorList->topLevelItem(row);
+        if (!item->isSelected())
+            continue;
+        // The window takes its events between files, so that Escape is seen.
+        QApplication::processEvents();
+        sensorList->setCurrentItem(item, 0, QItemSelectionModel::NoUpdate);
+        sensorList->scrollToItem(item);
+        if (State(item) != Imported)
+            ImportItem(item);
+    }
+    importButton->setEnabled(true);
+    progPanel->hide();
+}
+
+void TMultiImportForm::ImportItem(QTreeWidgetItem* item)
+{
+    item->setText(InfoColumn, LangText(IsProcessedText));
+    sensorList->viewport()->repaint();
+    TMultiImportFile file{item->text(FileColumn), item->text(TargetColumn), QString()};
+    try {
+        ImportOneOfMany(workspace, file, [this](int percent, const QString& text) {
+            progBar->setValue(percent);
+            progLabel->setText(text);
+        });
+    } catch (const std::exception& error) {
+        // One file's failure shows in its line; the run goes on.
+        file.Result = QLatin1Char('-') + QString::fromUtf8(error.what());
+    }
+    item->setText(TargetColumn, file.Target);
+    item->setText(InfoColumn, file.Result.mid(1));
+    SetState(item, file.Imported() ? Imported : Failed);
+    sensorList->resizeColumnToContents(TargetColumn);
+    sensorList->resizeColumnToContents(InfoColumn);
+}
+
+void TMultiImportForm::ClearButtonClick()
+{
+    const QList<QTreeWidgetItem*> selected = sensorList->selectedItems();
+    if (selected.isEmpty()) {
+        ShowMessage(LangText(NothingSelectedText));
+        return;
+    }
+    qDeleteAll(selected);
+}
+
+void TMultiImportForm::keyReleaseEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape)
+        cancelRequested = true;
+    QWidget::keyReleaseEvent(event);
+}
+
+bool TMultiImportForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == sensorList->viewport() &&
+        (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove || event->type() == QEvent::Drop))
+        return DropOnList(event);
+    return QWidget::eventFilter(watched, event);
+}
+
+bool TMultiImportForm::DropOnList(QEvent* event)
+{
+    auto* drop = static_cast<QDropEvent*>(event);
+    const QMimeData* data = drop->mimeData();
+    if (data->hasUrls()) {
+        drop->acceptProposedAction();
+        if (event->type() == QEvent::Drop) {
+            QStringList paths;
+            for (const QUrl& url : data->urls())
+                if (url.isLocalFile())
+                    paths << url.toLocalFile();
+            AddPaths(paths);
+        }
+        return true;
+    }
+    const QString target = droppedSensor ? droppedSensor(data, workspace) : QString();
+    QTreeWidgetItem* item = sensorList->itemAt(drop->position().toPoint());
+    if (target.isEmpty() || !item) {
+        drop->ignore();
+        return true;
+    }
+    drop->acceptProposedAction();
+    if (event->type() == QEvent::Drop) {
+        item->setText(TargetColumn, target);
+        sensorList->resizeColumnToContents(TargetColumn);
+    }
+    return true;
+}
+
+void RegisterMultiImportForm(TDroppedSensorTarget droppedSensor)
+{
+    RegisterShellWindow(TShellWindow::MultiImport, [droppedSensor](const TShellWindowRequest& request) {
+        auto* form = new TMultiImportForm(request.Workspace, droppedSensor, QApplication::activeWindow());
+        form->show();
+        return true;
+    });
+}

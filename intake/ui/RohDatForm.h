@@ -1,0 +1,100 @@
+#pragma once
+
+// The window over a raw-data pool: one row per logger raw file of the folder's index. The user
+// converts the selected or all files into the workspace and its extra targets, deletes entries
+// with their files, copies entries into another pool, and copies raw files from outside in
+// (Ctrl+Alt+C), and previews a file as text or as a curve. Escape ends a running "All" after the current file. The work itself is done by
+// the pool logic (intake/pool); the window lists, asks and reports.
+
+#include "core/ui/FormTranslation.h"
+#include "intake/pool/RawPoolConversion.h"
+#include "intake/pool/RawFilePreview.h"
+#include "intake/pool/RawPoolEntries.h"
+
+#include <QDialog>
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QTableWidget;
+class QTimer;
+
+class TRohDatForm : public QDialog, public TTranslatableForm {
+    Q_OBJECT
+public:
+    TRohDatForm(int workspace, const QString& workspacePath, TRawPoolTargets targets, QWidget* parent = nullptr);
+    ~TRohDatForm() override;
+
+    void ApplyLanguage() override;
+
+    // Shows the pool of folder (the folder itself holds the index).
+    void OpenPool(const QString& folder);
+    QString PoolFolder() const { return poolFolder; }
+
+    void RohUeberEinzel();
+    void RohUeberAlle();
+    void DelButtonClick();
+    void CopyButtonClick();
+    void CopyExternalFiles();
+    void NumAnzButtonClick();
+    void GrafAnzButtonClick();
+    void ChooseFolder();
+    // Asks for a folder (copies out); empty when cancelled. Replaceable for tests.
+    std::function<QString(const QString& caption, const QString& preset)> AskFolder;
+    // Asks for files to copy in; empty when cancelled. Replaceable for tests.
+    std::function<QStringList(const QString& caption, const QString& folder)> AskFiles;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void FillGrid();
+    void CloseED();
+    void EnableButtons(bool enable);
+    void UpdateRowButtons();
+    void Convert(const QStringList& files, bool interactive);
+    std::vector<TRawPoolEntry> SelectedEntries() const;
+    // The current row when its file exists; otherwise the missing-file message and none.
+    std::optional<TRawPoolEntry> PreviewEntry();
+    // Shows the day being read in button and the progress bar.
+    TRawPreviewProgress PreviewProgress(QPushButton* button);
+    void Timer1Timer();
+
+    int workspace;
+    QString workspacePath;
+    TRawPoolTargets targets;
+    QString poolFolder;
+    std::vector<TRawPoolEntry> entries;
+    bool packOnClose = false;
+    bool converting = false;
+    bool stopRequested = false;
+    QString copyFolder;
+    QString copyInFolder;
+    QString shownFile;
+
+    QLineEdit* pathEdit;
+    QPushButton* folderButton;
+    QTableWidget* grid;
+    QPushButton* selectedButton;
+    QPushButton* allButton;
+    QCheckBox* deleteAfterBox;
+    QPushButton* deleteButton;
+    QPushButton* copyButton;
+    QPushButton* tableButton;
+    QPushButton* graphicButton;
+    QPushButton* exitButton;
+    QProgressBar* progressBar;
+    QLabel* transferLabel;
+    QLabel* statusLabel;
+    QTimer* timer1;
+};
+
+// Lets the main window open the pool window of its current workspace (modal; needs the right to
+// convert raw data).
+void RegisterRohDatForm(const TRawPoolTargets& targets);

@@ -1,0 +1,157 @@
+#include "intake/import/MultiColumnImport.h"
+#include "intake/import/MultiColumnLayout.h"
+
+#include "core/base/DateHelpers.h"
+#include "core/base/ProgramState.h"
+#include "core/db/DatabaseUtils.h"
+#include "core/stations/StationParams.h"
+#include "tests/intake_import/ImportTestUtil.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <gtest/gtest.h>
+
+using namespace importtest;
+
+TEST(MultiColumnLayout, SondeLogShapesAndPlainFiles)
+{
+    struct TCase {
+        const char* Name;
+        QStringList Lines;
+        QString Separator;
+        bool SeparateFlags;
+        bool SondeFlags;
+        int DateOrder;
+        int HeaderLines;
+    };
+    const TCase cases[] = {
+        {"device log", {"Device : QV-5", "Log : x", "", "Date;Time;Temp", "12/03/2021;10:00:00;12.5"}, ";", false, true,
+         1, 4},
+        {"comma log",
+         {"\"Log File Name : x\"", "", "\"Date\",\"Time\",\"Temp\"", "\"MMDDYY\",\"HHMMSS\",\"C\"",
+          "03/12/21,10:00:00,12.5,\"\""},
+         ",", true, true, 3, 4},
+        {"blank log",
+         {"Log File Name : x", "", "Date Time Temp", "DDMMYY HHMMSS C", "Date (DD/MM/YY) : 12/03/21",
+          "12/03/21 10:00:00 12.5"},
+         " ", false, true, 2, 5},
+        {"plain", {"Date;Time;Temp", "12.03.2021;10:00;1"}, ";", false, false, 0, 0},
+    };
+    for (const TCase& c : cases) {
+        TImportInfo d = NewMultiColumnDefinition();
+        DetectMultiColumnLayout(c.Lines, d);
+        EXPECT_EQ(d.Separator, c.Separator) << c.Name;
+        EXPECT_EQ(d.SeparateFlags, c.SeparateFlags) << c.Name;
+        EXPECT_EQ(d.SondeFlags, c.SondeFlags) << c.Name;
+        EXPECT_EQ(d.DateOrder, c.DateOrder) << c.Name;
+        EXPECT_EQ(d.HeaderLines, c.HeaderLines) << c.Name;
+        EXPECT_TRUE(d.WithDate && d.WithTime) << c.Name;
+    }
+    TImportInfo blank = NewMultiColumnDefinition();
+    DetectMultiColumnLayout(cases[2].Lines, blank);
+    EXPECT_EQ(blank.UseDate, EncodeDate(2021, 3, 12));
+}
+
+TEST(MultiColumnLayout, AutoMappingByHeadingsAndUnits)
+{
+    const QMap<QString, int> keys = SondeParameterKeys({"TEMP:°C=1", "PH:UNITS=7", "COND:µS/CM=12", "bad"});
+    ASSERT_EQ(keys.size(), 3);
+
+    TImportInfo d = NewMultiColumnDefinition();
+    // The units row as a UTF-8 file reads in Windows-1252; "UNIT" finds "UNITS".
+    const QString utf8Degrees = QString::fromLatin1("\xC2\xB0" "C");
+    AutoMapColumns({"Date;Time;Temp;pH;Other", ";;" + utf8Degrees + ";Unit;x", "12.03.2021;10:00;1;2;3"}, d, 5, keys);
+    EXPECT_EQ(d.DateColumn, 1);
+    EXPECT_EQ(d.TimeColumn, 2);
+    EXPECT_EQ(d.Mapping, (QMap<int, QString>{{3, "0001"}, {4, "0007"}}));
+
+    // Attribute columns after each value: heading k goes to column 2k - 3.
+    TImportInfo comma = NewMultiColumnDefinition();
+    comma.Separator = ",";
+    AutoMapColumns({"\"Log File Name : x\"", "", "\"Date\",\"Time\",\"Temp\",\"pH\"", "\"MMDDYY\",\"HHMMSS\",\"°C\",\"Units\"",
+                    "03/12/21,10:00:00,12.5,\"\",7.1,\"\""},
+                   comma, 50, keys);
+    EXPECT_EQ(comma.Mapping, (QMap<int, QString>{{3, "0001"}, {5, "0007"}}));
+
+    // Only as many headings as the grid has columns.
+    TImportInfo narrow = NewMultiColumnDefinition();
+    AutoMapColumns({"Date;Time;Temp;pH", ";;°C;Units"}, narrow, 3, keys);
+    EXPECT_EQ(narrow.Mapping, (QMap<int, QString>{{3, "0001"}}));
+}
+
+TEST(MultiColumnLayout, GridCells)
+{
+    EXPECT_EQ(GridCells("  a   b c ", " "), (QStringList{"a", "b", "c"}));
+    EXPECT_EQ(GridCells("a;b;", ";"), (QStringList{"a", "b"}));
+    EXPECT_EQ(GridCells("a;;b", ";"), (QStringList{"a", "", "b"}));
+}
+
+class MultiColumnImportTest : public ::testing::Test {
+protected:
+    TGermanFormats formats;
+    TWorkspaceFixture ws;
+};
+
+TEST_F(MultiColumnImportTest, CreatesTheStationAndSensorsAndImportsEachColumn)
+{
+    TImportInfo d = NewMultiColumnDefinition();
+    d.DateColumn = 1;
+    d.TimeColumn = 2;
+    d.DateOrder = 2;
+    d.Mapping = {{3, "1"}, {4, "0002"}};
+    TMultiColumnImport run;
+    run.Workspace = TWorkspaceFixture::Workspace;
+    run.Station = "123";
+    run.FileName = "sonde.txt";
+    run.Lines = {"12.03.2021;10:00:00;12,5;7,1", "12.03.2021;10:15:00;12,7;x"};
+    run.Definition = &d;
+    run.SondeParameters = SondeParameterList({"1=Temperature;TEMP;°C;-5;40"});
+    std::vector<int> columns;
+    run.Progress = [&](int column, int) { columns.push_back(column); };
+    const TMultiColumnOutcome outcome = ImportMultiColumnFile(run);
+    ASSERT_GE(outcome.Protocol.size(), 5) << outcome.Protocol.join('\n').toStdString();
+    EXPECT_EQ(outcome.Protocol[0], "+Created station 0000000123");
+    EXPECT_EQ(outcome.Protocol[1], "+Created sensor 0001");
+    EXPECT_EQ(outcome.Protocol[2], "+Created sensor 0002");
+    EXPECT_TRUE(outcome.Protocol[3].startsWith("+[0000000123/0001] ")) << outcome.Protocol[3].toStdString();
+    EXPECT_TRUE(outcome.Protocol[4].startsWith("+[0000000123/0002] ")) << outcome.Protocol[4].toStdString();
+    EXPECT_EQ(columns, (std::vector<int>{3, 4}));
+    EXPECT_FALSE(outcome.ColumnFailed.value(3));
+
+    TSsParameter sensor;
+    ASSERT_TRUE(ReadSensorParams(nullptr, ws.StationFolder("0000000123"), "0001", 1, sensor));
+    EXPECT_EQ(sensor.Name, "Temperature [°C]");
+    EXPECT_EQ(sensor.Unit.trimmed(), "°C");
+    EXPECT_EQ(sensor.YMax, 40.f);
+    EXPECT_EQ(sensor.Aperiodic, 1);
+}
+
+TEST_F(MultiColumnImportTest, AStationNumberThatIsNoNumberMakesNothing)
+{
+    TImportInfo d = NewMultiColumnDefinition();
+    d.Mapping = {{3, "0001"}};
+    TMultiColumnImport run;
+    run.Workspace = TWorkspaceFixture::Workspace;
+    run.Station = "../x";
+    run.Definition = &d;
+    const TMultiColumnOutcome outcome = ImportMultiColumnFile(run);
+    ASSERT_EQ(outcome.Protocol.size(), 1);
+    EXPECT_TRUE(outcome.Protocol[0].startsWith("-"));
+    EXPECT_TRUE(outcome.Station.isEmpty());
+    EXPECT_FALSE(QDir(ws.WorkspaceFolder() + "..").exists("x"));
+}
+
+TEST_F(MultiColumnImportTest, ASondeLogIsSavedMappedAndImported)
+{
+    const QStringList log = {"Device : QV-5", "", "Date;Time;Temp;pH", "YYYY/MM/DD;hh:mm:ss;C;",
+                             "2021/03/12;10:00:00;12.5;7.1",
+                             "2021/03/12;10:15:00;12.7;7.2"};
+    const TMultiColumnOutcome outcome =
+        ImportSondeLog(TWorkspaceFixture::Workspace, "77", ws.ProgramFolder(), log, {{"TEMP:C", 1}, {"PH:", 7}},
+                       SondeParameterList({"1=Temperature;TEMP;C;-5;40", "7=pH;PH;;0;14"}));
+    EXPECT_EQ(ReadSystemTextFile(ws.ProgramFolder() + "/Monitoring/TmpLogFile.txt"), log);
+    ASSERT_EQ(outcome.Protocol.size(), 5) << outcome.Protocol.join('\n').toStdString();
+    EXPECT_EQ(outcome.Protocol[0], "+Created station 0000000077");
+    EXPECT_TRUE(outcome.Protocol[3].startsWith("+[0000000077/0001] ")) << outcome.Protocol[3].toStdString();
+    EXPECT_TRUE(outcome.Protocol[4].startsWith("+[0000000077/0007] ")) << outcome.Protocol[4].toStdString();
+}

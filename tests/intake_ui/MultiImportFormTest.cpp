@@ -1,0 +1,94 @@
+#include "intake/ui/MultiImportForm.h"
+
+#include "core/base/LangTexts.h"
+#include "core/base/ProgramOptions.h"
+#include "tests/intake_import/ImportTestUtil.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+using namespace importtest;
+
+namespace {
+
+class MultiImportFormTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetLanguageOffset(EnglishOffset);
+        AddImportStation(ws);
+        folder = ws.ProgramFolder() + "/drop";
+        QDir().mkpath(folder + "/sub");
+        QFile::copy(TestDataPath("intake/import/freetext.txt"), folder + "/sub/tagged.TXT");
+        QFile::copy(TestDataPath("intake/import/freetext.txt"), folder + "/other.dat");
+    }
+    void TearDown() override
+    {
+        SetLanguageOffset(GermanOffset);
+        ProgramOptions.With_Date = ProgramOptions.With_Time = true;
+    }
+    static QTreeWidget* List(TMultiImportForm& form) { return form.findChild<QTreeWidget*>("SensorList"); }
+    static QTreeWidgetItem* Line(TMultiImportForm& form, const QString& name)
+    {
+        for (int row = 0; row < List(form)->topLevelItemCount(); ++row)
+            if (List(form)->topLevelItem(row)->text(0).endsWith(name))
+                return List(form)->topLevelItem(row);
+        return nullptr;
+    }
+
+    TGermanFormats formats;
+    TWorkspaceFixture ws;
+    TMessageCapture messages;
+    QString folder;
+};
+
+} // namespace
+
+TEST_F(MultiImportFormTest, ImportsEveryLineByItsTypeAndSkipsImportedOnesNextTime)
+{
+    TMultiImportForm form(TWorkspaceFixture::Workspace, nullptr);
+    EXPECT_EQ(form.windowTitle(), "Multiple Import");
+    form.AddPaths({folder});
+    ASSERT_EQ(List(form)->topLevelItemCount(), 2);
+    QTreeWidgetItem* tagged = Line(form, "tagged.TXT");
+    QTreeWidgetItem* other = Line(form, "other.dat");
+    ASSERT_TRUE(tagged && other);
+    EXPECT_EQ(tagged->text(1), "TXT");
+    EXPECT_EQ(TMultiImportForm::State(tagged), TMultiImportForm::NotImported);
+
+    form.findChild<QPushButton*>("ImportButton")->click();
+    EXPECT_EQ(TMultiImportForm::State(tagged), TMultiImportForm::Imported) << tagged->text(3).toStdString();
+    EXPECT_EQ(tagged->text(2), Station + "/0003");
+    EXPECT_EQ(TMultiImportForm::State(other), TMultiImportForm::Failed);
+    EXPECT_EQ(other->text(3), "unknown type");
+    EXPECT_EQ(StoredValues(ws, "0003").size(), 6u);
+
+    // The imported line is not imported again.
+    tagged->setText(3, "kept");
+    List(form)->clearSelection();
+    form.findChild<QPushButton*>("ImportButton")->click();
+    EXPECT_EQ(tagged->text(3), "kept");
+}
+
+TEST_F(MultiImportFormTest, ValuesOnlyModeAndClearingWithoutSelectionAreRefused)
+{
+    TMultiImportForm form(TWorkspaceFixture::Workspace, nullptr);
+    form.AddPaths({folder + "/other.dat"});
+    ProgramOptions.With_Date = ProgramOptions.With_Time = false;
+    form.findChild<QPushButton*>("ImportButton")->click();
+    ASSERT_EQ(messages.Messages().size(), 1);
+    EXPECT_EQ(messages.Messages()[0], LangText(628));
+    EXPECT_EQ(List(form)->topLevelItem(0)->text(3), "");
+
+    List(form)->clearSelection();
+    form.findChild<QPushButton*>("ClearButton")->click();
+    EXPECT_EQ(messages.Messages().last(), LangText(620));
+    List(form)->topLevelItem(0)->setSelected(true);
+    form.findChild<QPushButton*>("ClearButton")->click();
+    EXPECT_EQ(List(form)->topLevelItemCount(), 0);
+}

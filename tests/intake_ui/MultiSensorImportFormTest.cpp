@@ -1,0 +1,93 @@
+#include "intake/ui/MultiSensorImportForm.h"
+
+#include "core/base/LangTexts.h"
+#include "core/db/DatabaseUtils.h"
+#include "tests/core/WorkspaceFixture.h"
+#include "tests/support/TestSupport.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QTableWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+class MultiSensorImportFormTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetLanguageOffset(EnglishOffset);
+        file = ws.ProgramFolder() + "/sonde.txt";
+        WriteTextLines(QStringList{"Date;Time;Temp;pH", ";;°C;Units", "12.03.2021;10:00:00;12,5;7,1",
+                        "12.03.2021;10:15:00;12,7;7,2"},
+                       file);
+    }
+    void TearDown() override { SetLanguageOffset(GermanOffset); }
+    static QString Head(TMultiSensorImportForm& form, int column)
+    {
+        QTableWidgetItem* item = form.findChild<QTableWidget*>("FieldGrid")->item(0, column - 1);
+        return item ? item->text() : QString();
+    }
+
+    TGermanFormats formats;
+    TWorkspaceFixture ws;
+    TMessageCapture messages;
+    QString file;
+    TSondeParameterSource sonde{[] { return QMap<QString, int>{{"TEMP:°C", 1}}; },
+                                [] { return SondeParameterList({"1=Temperature;TEMP;°C;-5;40"}); }};
+};
+
+} // namespace
+
+TEST_F(MultiSensorImportFormTest, LoadsMapsAndImportsIntoANewStation)
+{
+    TMultiSensorImportForm form(QString(), TWorkspaceFixture::Workspace, sonde);
+    EXPECT_FALSE(form.findChild<QPushButton*>("ImportButton")->isEnabled());
+    form.LoadFile(file);
+    auto* grid = form.findChild<QTableWidget*>("FieldGrid");
+    EXPECT_EQ(grid->rowCount(), 5); // the heads and every line of the file
+    EXPECT_EQ(grid->columnCount(), 4);
+    EXPECT_EQ(Head(form, 1), "Date");
+    EXPECT_EQ(Head(form, 2), "Time");
+    EXPECT_EQ(Head(form, 3), "0001"); // no such sensor yet, and a plain file is no sonde log
+    EXPECT_EQ(Head(form, 4), "");
+
+    // By hand: column 4 to sensor 0002, then released again with Delete.
+    form.AssignColumn(4, 0, "0002");
+    EXPECT_EQ(Head(form, 4), "0002");
+    grid->setCurrentCell(1, 3);
+    QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+    QApplication::sendEvent(grid, &del);
+    EXPECT_EQ(Head(form, 4), "");
+
+    // The file's first two lines are no data: skip them for the import.
+    form.findChild<QObject*>("HeaderLinesEdit")->setProperty("value", 2);
+    form.AskStation = [] { return QString("123"); };
+    ASSERT_TRUE(form.findChild<QPushButton*>("ImportButton")->isEnabled());
+    form.findChild<QPushButton*>("ImportButton")->click();
+    const QStringList protocol = form.Protocol();
+    ASSERT_EQ(protocol.size(), 3) << protocol.join('\n').toStdString();
+    EXPECT_EQ(protocol[0], "+Created station 0000000123");
+    EXPECT_EQ(protocol[1], "+Created sensor 0001");
+    EXPECT_TRUE(protocol[2].startsWith("+[0000000123/0001] ")) << protocol[2].toStdString();
+    EXPECT_TRUE(form.findChild<QCheckBox*>("MarkErrorsCheckBox")->isChecked());
+    EXPECT_EQ(Head(form, 3), "OK");
+    EXPECT_TRUE(form.findChild<QPushButton*>("ProtocolButton")->isEnabled());
+
+    // A layout change clears the marks.
+    form.findChild<QComboBox*>("ImportSeparatorComboBox")->setCurrentIndex(3);
+    EXPECT_FALSE(form.findChild<QCheckBox*>("MarkErrorsCheckBox")->isChecked());
+}
+
+TEST_F(MultiSensorImportFormTest, ATypedStationThatIsNoNumberCreatesNothing)
+{
+    TMultiSensorImportForm form(QString(), TWorkspaceFixture::Workspace, sonde);
+    form.LoadFile(file);
+    form.AskStation = [] { return QString("a/b"); };
+    form.findChild<QPushButton*>("ImportButton")->click();
+    ASSERT_EQ(form.Protocol().size(), 1);
+    EXPECT_TRUE(form.Protocol()[0].startsWith("-"));
+}
