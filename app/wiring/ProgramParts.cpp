@@ -17,6 +17,7 @@
 #include "automation/wiring/RunWindowFactory.h"
 #include "comm/link/LinkSetup.h"
 #include "comm/ui/AzaListDlgForm.h"
+#include "comm/ui/CommMainDlgForm.h"
 #include "comm/ui/TextFileViewForm.h"
 #include "core/map/BlzPicture.h"
 #include "core/ui/DateTimeDialog.h"
@@ -86,6 +87,7 @@ void StartProgramServices()
     StartCommLink();
     RegisterProtocolFileViews();
     RegisterConfigListWindows();
+    RegisterCommunicationWindow();
     RegisterAutomationWindows();
     RegisterPollingRunService(true);
     SetRunWindowFactory(OpenCommRunWindow);
