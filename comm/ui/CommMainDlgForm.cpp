@@ -9,6 +9,7 @@
 #include "comm/ui/LinkWindows.h"
 #include "comm/ui/TreeNodeDrop.h"
 #include "core/base/DateHelpers.h"
+#include "core/base/DisplayDates.h"
 #include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
 #include "core/base/ProgramOptions.h"
@@ -79,8 +80,13 @@ QStringList ListLines(const QString& text)
     return lines;
 }
 
-QDate DateOf(double day) { return QDate(1899, 12, 30).addDays(qint64(std::floor(day))); }
-double DayOf(const QDate& date) { return double(QDate(1899, 12, 30).daysTo(date)); }
+QDate DateOf(TDateTime day)
+{
+    int year, month, dayOfMonth;
+    DecodeDate(day, year, month, dayOfMonth);
+    return QDate(year, month, dayOfMonth);
+}
+TDateTime DayOf(const QDate& date) { return EncodeDate(date.year(), date.month(), date.day()); }
 
 }  // namespace
 
@@ -178,8 +184,10 @@ void TUV3KomMainDlgFrm::BuildControls()
     allData = Named(new QCheckBox(sensorPanel), "ChkBoxAlleDaten", 5011);
     dateFrom = Named(new QDateEdit(sensorPanel), "DatePickDatenVon");
     dateTo = Named(new QDateEdit(sensorPanel), "DatePickDatenBis");
-    for (QDateEdit* picker : {dateFrom, dateTo})
+    for (QDateEdit* picker : {dateFrom, dateTo}) {
         picker->setCalendarPopup(true);
+        picker->setDisplayFormat(DisplayDateFormat());
+    }
     sensorLayout->addWidget(allSensors, 0, 0, 1, 3);
     sensorLayout->addWidget(sensors, 1, 0, 1, 3);
     sensorLayout->addWidget(allData, 2, 0);
@@ -285,11 +293,10 @@ void TUV3KomMainDlgFrm::LoadStation(bool readStoredData)
         sensors->item(0)->setCheckState(Qt::Checked);
     protocols->setCurrentIndex(params.StationProtocol < protocols->count() ? params.StationProtocol : -1);
     SelectCommPath(StationPathNumber(params, FindCommPathByKind));
-    const QDate today = QDate::currentDate();
-    dateTo->setDate(today);
-    const QDate newestDate = DateOf(newest);
-    dateFrom->setDate(newest > 0 && newestDate <= today ? newestDate
-                                                        : today.addDays(-qMax(0, ProgramOptions.Last_N_Days)));
+    const TDateTime today = std::floor(TodayDate());
+    dateTo->setDate(DateOf(today));
+    newest = std::floor(newest);
+    dateFrom->setDate(DateOf(newest > 0 && newest <= today ? newest : today - qMax(0, ProgramOptions.Last_N_Days)));
     cancelButton->setEnabled(false);
     cancelRequested = false;
     if (readStoredData)

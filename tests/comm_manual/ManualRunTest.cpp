@@ -3,6 +3,7 @@
 #include "comm/manual/LinkSession.h"
 #include "comm/manual/ManualCommRun.h"
 #include "comm/manual/ValueReading.h"
+#include "comm/smalllogger/SmallLoggerMemory.h"
 #include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
 #include "core/base/ProgramOptions.h"
@@ -17,6 +18,30 @@
 #include <thread>
 
 namespace {
+
+// A saved memory image of a Brontal logger with two days in its ring (two bytes of write address,
+// then the memory: station and sensor at addresses 0-13, the day pointers before the ring).
+QByteArray BrontalDump()
+{
+    const TSmallLoggerRing ring = SmallLoggerRingOf(SmallLoggerBrontal);
+    QByteArray image(ring.Size + 2, '\0');
+    image.replace(2, 14, "AB12345678s001");
+    const int oldest = 100;
+    const int day1End = oldest + 1 + 12;
+    const auto word = [&image](int address, int value) {
+        image[address] = char(value >> 8);
+        image[address + 1] = char(value);
+    };
+    QByteArray days;
+    for (int value : {24, 5, 1, 0, 0, day1End >> 8, day1End & 0xFF, 11, 0, 254, 0, 7, 255, 24, 5, 2, 0, 0, 0, 0, 11, 0,
+                      254, 0, 7})
+        days += char(value);
+    image.replace(oldest + 1 + 2, days.size(), days);
+    word(0, oldest + 1 + int(days.size()));
+    word(ring.RingStart - 4 + 2, day1End);
+    word(ring.RingStart - 2 + 2, oldest);
+    return image;
+}
 
 // The communication window as the run sees it: status lines, the cancel flag, port messages,
 // and a window on the link played by a thread of the test.
@@ -244,6 +269,26 @@ TEST_F(ManualRunTest, SmallLoggerOperationIsNotAvailableAndADumpOutsideItsRingIs
     CommDebugMode = false;
     EXPECT_EQ(messages.Messages(), QStringList({LangText(9571)}));
     EXPECT_EQ(PoolRows(), 0);
+}
+
+TEST_F(ManualRunTest, SavedMemoryImageIsDecodedInPlaceOfTheLogger)
+{
+    QFile dump(fixture.ProgramFolder() + "/brontlog.dat");
+    ASSERT_TRUE(dump.open(QIODevice::WriteOnly));
+    dump.write(BrontalDump());
+    dump.close();
+    params.StationType = SmallLoggerBrontal;
+    params.RunMode = rmStoredData;
+    CommDebugMode = true;
+    const TQuestionSink previous = SetQuestionSink([](const QString&) { return true; });
+    EXPECT_FALSE(Run());
+    SetQuestionSink(previous);
+    CommDebugMode = false;
+    ASSERT_EQ(messages.Messages().size(), 1);
+    EXPECT_TRUE(messages.Messages()[0].startsWith("Erfolgreich abgelegt! AB12345678 / S001     "))
+        << messages.Messages()[0].toStdString();
+    EXPECT_EQ(PoolRows(), 1);
+    EXPECT_TRUE(logger.Commands().isEmpty());
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include "intake/raw/RawFileIndex.h"
 #include "platform/dbase/DbfFile.h"
 #include "platform/port/Vport.h"
+#include "platform/settings/Registry.h"
+#include "shell/ProgramSettings.h"
 #include "shell/ShellState.h"
 #include "tests/comm_link/SimulatedLogger.h"
 #include "tests/core/WorkspaceFixture.h"
@@ -18,6 +20,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -289,6 +292,51 @@ TEST_F(CommDialogTest, RemoteDisplayShowsTheLoggersScreenAndSendsKeys)
     ASSERT_TRUE(WaitProcessing([&] { return ended; }));
     EXPECT_TRUE(keypad.Received().endsWith("A\r"));
     EXPECT_EQ(ComPortOwner(Com), ComPortFree);
+}
+
+TEST_F(CommDialogTest, HandheldFilesAreListedFetchedAndDeletedWhenFetched)
+{
+    QTemporaryDir settings, mount;
+    SetSettingsFolder(settings.path());
+    {
+        TRegistry registry;
+        ASSERT_TRUE(registry.OpenKey(SettingsRootKey + "\\Handheld", true));
+        registry.WriteString("MountFolder", mount.path());
+        ASSERT_TRUE(registry.Flush());
+    }
+    const QString raw = mount.filePath("My Documents/VANTOR3/RAWDATA/");
+    QDir().mkpath(raw);
+    for (const char* name : {"0000000001_0001_20260301_20260301.RAW", "0000000001_0002_20260301_20260301.RAW"}) {
+        QFile file(raw + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("K06 00000001");
+    }
+    QStringList asked;
+    const TQuestionSink previous = SetQuestionSink([&asked](const QString& text) {
+        asked << text;
+        return true;
+    });
+    Open({});
+    auto* types = Child<QComboBox>("CmbBoxMsTyp");
+    types->setCurrentIndex(types->findData(1100));
+    emit types->activated(types->currentIndex());
+    Child<QPushButton>("ButStart")->click();  // lists the handheld's files
+    auto* list = Child<QListWidget>("ChkLstBoxDateien");
+    ASSERT_EQ(list->count(), 2);
+    EXPECT_EQ(dialog->FileListState(), 1);
+    list->item(1)->setCheckState(Qt::Checked);
+    bool ended = false;
+    QObject::connect(dialog, &TUV3KomMainDlgFrm::RunEnded, [&ended] { ended = true; });
+    Child<QPushButton>("ButStart")->click();  // fetches the marked one, then offers to delete it
+    ASSERT_TRUE(WaitProcessing([&] { return ended; }));
+    SetQuestionSink(previous);
+    SetSettingsFolder({});
+    ASSERT_EQ(asked.size(), 2);
+    EXPECT_TRUE(asked[1].contains("PDA")) << asked[1].toStdString();
+    EXPECT_EQ(PoolRows(), 1);
+    EXPECT_EQ(QDir(raw).entryList(QDir::Files), QStringList({"0000000001_0001_20260301_20260301.RAW"}));
+    EXPECT_EQ(list->count(), 0);
+    EXPECT_EQ(dialog->FileListState(), 0);
 }
 
 }  // namespace
