@@ -7,6 +7,7 @@
 #include "comm/paths/CommPaths.h"
 #include "comm/ui/CommPathDialog.h"
 #include "comm/ui/LinkWindows.h"
+#include "comm/ui/TaggedControls.h"
 #include "comm/ui/TreeNodeDrop.h"
 #include "core/base/DateHelpers.h"
 #include "core/base/DisplayDates.h"
@@ -47,23 +48,6 @@ constexpr int BusyPortSeconds = 10;
 constexpr int HandheldErrorSeconds = 5;
 constexpr int ConversionErrorSeconds = 3;
 constexpr int StationLevel = 2;
-
-QLabel* TaggedLabel(const char* name, int textId, QWidget* parent)
-{
-    auto* label = new QLabel(parent);
-    label->setObjectName(name);
-    SetTag(label, textId);
-    return label;
-}
-
-template <class T>
-T* Named(T* widget, const char* name, int textId = 0)
-{
-    widget->setObjectName(name);
-    if (textId)
-        SetTag(widget, textId);
-    return widget;
-}
 
 // A handheld's texts name it where the data-logging PC's name "KOPRA".
 QString HandheldText(int id)
