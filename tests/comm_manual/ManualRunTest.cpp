@@ -212,6 +212,40 @@ TEST_F(ManualRunTest, ValuesWindowReadsThroughTheRunsLink)
     EXPECT_TRUE(logger.Commands().contains("A"));
 }
 
+TEST_F(ManualRunTest, DialledPathIsReadOnceAndHungUpAtOnce)
+{
+    logger.ModemInFront = true;
+    logger.Start();
+    params.RunMode = rmInstantaneousValues;
+    params.Path = DeliveredCommPaths()[pkHayesModem];
+    params.Path.COMNR = Com;
+    params.Path.BAUDRATE = 9600;
+    params.Path.MDMVERBINDUNGOK = "OK";  // the simulated modem answers every command so
+    params.CallNumber = "0815";
+    TValueRead read;
+    bool portOpenAfterRead = true;
+    owner.Window = [&](TLinkSession& session) {
+        TValueReader reader(fixture.WorkspaceFolder(), "0000000001", TWorkspaceFixture::Workspace);
+        std::atomic<bool> done{false};
+        session.Post([&](TKomObj& kom) {
+            read = reader.Read(kom);
+            portOpenAfterRead = kom.PortOpen;
+            done = true;
+        });
+        WaitUntil([&] { return done.load(); });
+        session.Close();
+    };
+    Run();
+    owner.window.join();
+    EXPECT_EQ(read.StoredError, 0);
+    EXPECT_TRUE(read.LinkClosed);
+    EXPECT_FALSE(portOpenAfterRead);
+    const QList<QByteArray> commands = logger.Commands();
+    EXPECT_TRUE(commands.contains("ATD0815"));
+    EXPECT_TRUE(std::any_of(commands.begin(), commands.end(), [](const QByteArray& c) { return c.contains("ATH"); }));
+    EXPECT_EQ(ComPortOwner(Com), ComPortFree);
+}
+
 TEST(ValueRowsTest, ReadsFillTheRowsTheyFit)
 {
     QList<TValueRow> rows(1);
