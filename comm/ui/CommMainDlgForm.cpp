@@ -93,8 +93,10 @@ TUV3KomMainDlgFrm::TUV3KomMainDlgFrm(int workspace, const QString& workspaceFold
 
 TUV3KomMainDlgFrm::~TUV3KomMainDlgFrm()
 {
-    // Closing is refused during a run; a window destroyed anyway still waits for its run.
+    // Closing is refused during a run; a window destroyed anyway (the program ends) still waits
+    // for its run, after its link windows have closed their sessions.
     cancelRequested = true;
+    qDeleteAll(findChildren<QDialog*>(Qt::FindDirectChildrenOnly));
     if (runThread.joinable())
         runThread.join();
 }
@@ -245,7 +247,9 @@ void TUV3KomMainDlgFrm::LoadStation(bool readStoredData)
     if (stationNumber.isEmpty()) {
         TypeChanged();
     } else {
-        TKomParameter loaded = params;
+        // A station that cannot be read is shown by its number with the record's defaults.
+        TKomParameter loaded;
+        loaded.WorkspaceDir = workspaceFolder;
         if (!LoadStationForComm(workspaceFolder, stationNumber, workspace, loaded))
             loaded.StationNumber = stationNumber;
         params = loaded;
@@ -548,8 +552,6 @@ void TUV3KomMainDlgFrm::ConvertAfterRun()
     const QString error = ConvertManualReads(workspace);
     if (!error.isEmpty())
         ShowSelfClosingMessage(QStringLiteral("VANTOR3"), error, ConversionErrorSeconds);
-    if (IGraphWindowService* graphs = TService<IGraphWindowService>::Get())
-        graphs->RefreshAfterNewData();
 }
 
 void TUV3KomMainDlgFrm::HandheldStep()
