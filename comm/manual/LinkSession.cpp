@@ -1,6 +1,7 @@
 #include "comm/manual/LinkSession.h"
 
 #include "comm/link/KomObj.h"
+#include "core/base/MessageService.h"
 
 #include <chrono>
 
@@ -55,7 +56,12 @@ void TLinkSession::Serve(TKomObj& kom)
             TTask task = std::move(tasks.front());
             tasks.pop_front();
             lock.unlock();
-            task(kom);
+            // A failed task ends only itself: the window's later work, such as its end command, still runs.
+            try {
+                task(kom);
+            } catch (const std::exception& e) {
+                LogProgramLine(QStringLiteral("Manual communication: %1").arg(QString::fromUtf8(e.what())));
+            }
             lock.lock();
             continue;
         }

@@ -491,8 +491,8 @@ void TUV3KomMainDlgFrm::StartClick()
         });
         return;
     }
-    const TKomParameter record = params;
-    StartWork([this, record] { return RunManualComm(*this, workspace, record); });
+    runRecord = params;
+    StartWork([this] { return RunManualComm(*this, workspace, runRecord); });
 }
 
 void TUV3KomMainDlgFrm::KeepStationPath()
@@ -618,9 +618,8 @@ void TUV3KomMainDlgFrm::PortMessage(const QString& text)
 
 bool TUV3KomMainDlgFrm::OpenLinkWindow(TLinkWindow window, TLinkSession& session)
 {
-    const TKomParameter record = params;
     QMetaObject::invokeMethod(
-        this, [this, window, &session, record] { ShowLinkWindow(window, session, record, workspace, this); },
+        this, [this, window, &session] { ShowLinkWindow(window, session, runRecord, workspace, this); },
         Qt::QueuedConnection);
     return true;
 }

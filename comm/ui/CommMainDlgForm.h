@@ -90,6 +90,8 @@ private:
     QString workspaceFolder;
     QString stationNumber;
     TKomParameter params;
+    // The record of the run under way: set before its thread starts and left alone until it ends.
+    TKomParameter runRecord;
     mutable std::mutex statusMutex;
     QString statusLine;
     std::atomic<bool> cancelRequested{false};

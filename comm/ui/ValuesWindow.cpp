@@ -133,19 +133,16 @@ void TUV3KMomDlgFrm::EndSession()
         return;
     sessionEnded = true;
     timer->stop();
-    // A link still open is ended here; a dialled one was closed after its read.
-    if (refreshButton->isEnabled() && !reading)
+    // A link still open is ended here, after a read under way; a dialled one was closed after
+    // its read.
+    if (reading || refreshButton->isEnabled())
         session.Post(CloseValueLink);
     session.Close();
 }
 
 void TUV3KMomDlgFrm::closeEvent(QCloseEvent* event)
 {
-    // A read under way finishes first: the link is busy with it.
-    if (reading) {
-        event->ignore();
-        return;
-    }
+    // Closed during a read, the window drops that read's result; the run then ends the link.
     EndSession();
     QDialog::closeEvent(event);
 }

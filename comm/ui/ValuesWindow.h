@@ -15,7 +15,8 @@ class TLinkSession;
 
 // The instantaneous values window of a manual run: the chosen sensors' last stored and
 // instantaneous values, read over the run's link when shown and again on Refresh. A dialled link
-// is read once and closed at once. Closing the window ends the link.
+// is read once and closed at once. Closing the window ends the link (after a read under way,
+// through the run).
 class TUV3KMomDlgFrm : public QDialog, public TTranslatableForm {
     Q_OBJECT
 public:

@@ -209,7 +209,9 @@ TEST_F(CommDialogTest, ValuesWindowReadsAndEndsTheLink)
 }
 
 // A logger with keypad and display on the other side of the pseudo-terminal: it answers the
-// wake-up, shows its menu on "C", a second line on cursor-down and ends on "A".
+// wake-up, shows its menu on "C", a second line on cursor-down and ends on "A". The window
+// discards what arrives while its key is still going out, so the second line is shown again
+// every 300 ms (as a display refresh would), at most 30 times.
 class TKeypadLogger {
 public:
     explicit TKeypadLogger(TPtyPair& pty) : pty(pty), worker([this] { Run(); }) {}
@@ -228,7 +230,14 @@ private:
     void Run()
     {
         QByteArray pending;
+        int refreshes = 0;
+        QElapsedTimer sinceRefresh;
         while (running) {
+            if (refreshes > 0 && refreshes < 30 && sinceRefresh.elapsed() >= 300) {
+                pty.Write("\x1b[2;1HLevel 12 cm\x11");
+                ++refreshes;
+                sinceRefresh.restart();
+            }
             pollfd p{pty.Master(), POLLIN, 0};
             if (::poll(&p, 1, 5) <= 0)
                 continue;
@@ -242,7 +251,8 @@ private:
                 received.append(buffer, int(n));
             }
             if (pending.contains("\x1b[B")) {
-                pty.Write("\x1b[2;1HLevel 12 cm\x11");
+                refreshes = 1;
+                sinceRefresh.start();
                 pending.clear();
             }
             const qsizetype cr = pending.indexOf('\r');
@@ -290,7 +300,7 @@ TEST_F(CommDialogTest, RemoteDisplayShowsTheLoggersScreenAndSendsKeys)
     EXPECT_EQ(matrix->findChild<QLabel*>("KeyState")->text(), LangText(9573));
     matrix->close();
     ASSERT_TRUE(WaitProcessing([&] { return ended; }));
-    EXPECT_TRUE(keypad.Received().endsWith("A\r"));
+    EXPECT_TRUE(WaitUntil([&] { return keypad.Received().endsWith("A\r"); }));
     EXPECT_EQ(ComPortOwner(Com), ComPortFree);
 }
 
