@@ -256,8 +256,10 @@ void TUV3KomMainDlgFrm::LoadStation(bool readStoredData)
         const int index = StationTypeIndex(params.StationRecordType);
         types->setCurrentIndex(index < 0 ? 0 : index);
         TypeChanged();
+        // The type change sets its own defaults; the station keeps its number, name and protocol.
         params.StationNumber = loaded.StationNumber;
         params.StationName = loaded.StationName;
+        params.StationProtocol = loaded.StationProtocol;
         msNrText->setText(params.StationNumber + QStringLiteral(" / ") + params.StationName);
         const TStationSensors stationSensors = LoadStationSensors(workspaceFolder, stationNumber, workspace);
         params.SensorListText = stationSensors.ListText;
