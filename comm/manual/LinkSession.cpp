@@ -10,23 +10,21 @@ namespace {
 constexpr std::chrono::milliseconds CollectInterval{50};
 }  // namespace
 
+// The wake-up is given under the lock: once Serve has seen the session closed it returns and the
+// session may go, so nothing may touch it after the lock is released.
 void TLinkSession::Post(TTask task)
 {
-    {
-        const std::lock_guard lock(mutex);
-        if (closed)
-            return;
-        tasks.push_back(std::move(task));
-    }
+    const std::lock_guard lock(mutex);
+    if (closed)
+        return;
+    tasks.push_back(std::move(task));
     wake.notify_one();
 }
 
 void TLinkSession::Close()
 {
-    {
-        const std::lock_guard lock(mutex);
-        closed = true;
-    }
+    const std::lock_guard lock(mutex);
+    closed = true;
     wake.notify_one();
 }
 

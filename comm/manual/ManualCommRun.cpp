@@ -8,7 +8,6 @@
 #include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
 #include "core/base/ProgramFolder.h"
-#include "core/base/ProgramOptions.h"
 #include "intake/pool/RawPoolConversion.h"
 #include "intake/raw/RawFileIndex.h"
 #include "platform/table/Table.h"
@@ -113,7 +112,6 @@ bool RunManualComm(IManualCommOwner& owner, int workspace, const TKomParameter& 
     kom.Params = params;
     kom.Params.FirmwareVersion = QStringLiteral("V100");
     kom.JobEntry = -1;
-    kom.ImmediateTransfer = ProgramOptions.Immediate_Rawdata_Transfer;
     const auto cancelled = [&owner] {
         const std::atomic<bool>* flag = owner.CancelFlag();
         return flag && flag->load();
