@@ -43,27 +43,10 @@ QByteArray BrontalDump()
     return image;
 }
 
-// The communication window as the run sees it: status lines, the cancel flag, port messages,
-// and a window on the link played by a thread of the test.
-class TManualOwner : public IManualCommOwner {
+// The communication window as the run sees it, with a window on the link played by a thread of
+// the test.
+class TManualOwner : public TRecordingOwnerOf<IManualCommOwner> {
 public:
-    QString StatusText() const override
-    {
-        const std::lock_guard lock(mutex);
-        return status;
-    }
-    void SetStatusText(const QString& text) override
-    {
-        const std::lock_guard lock(mutex);
-        status = text;
-        ++statusCount;
-    }
-    const std::atomic<bool>* CancelFlag() const override { return &cancel; }
-    void PortMessage(const QString& text) override
-    {
-        const std::lock_guard lock(mutex);
-        portMessages << text;
-    }
     bool OpenLinkWindow(TLinkWindow kind, TLinkSession& session) override
     {
         opened = kind;
@@ -73,13 +56,6 @@ public:
     std::function<void(TLinkSession&)> Window;
     std::thread window;
     std::optional<TLinkWindow> opened;
-    std::atomic<bool> cancel{false};
-    std::atomic<int> statusCount{0};
-    QStringList portMessages;
-
-private:
-    mutable std::mutex mutex;
-    QString status;
 };
 
 class ManualRunTest : public ::testing::Test {
@@ -164,7 +140,7 @@ TEST_F(ManualRunTest, CancelEndsASilentRunAndReleasesThePort)
         Run();
         done = true;
     });
-    ASSERT_TRUE(WaitUntil([&] { return owner.statusCount > 2; }));  // waking the logger
+    ASSERT_TRUE(WaitUntil([&] { return owner.StatusCount() > 2; }));  // waking the logger
     owner.cancel = true;
     EXPECT_TRUE(WaitUntil([&] { return done.load(); }));
     run.join();
