@@ -23,6 +23,7 @@
 #include "automation/wiring/WebJobPages.h"
 #include "comm/link/LinkSetup.h"
 #include "comm/ui/AzaListDlgForm.h"
+#include "comm/ui/CommMainDlgForm.h"
 #include "comm/ui/TextFileViewForm.h"
 #include "core/map/BlzPicture.h"
 #include "core/stations/StationTree.h"
@@ -131,6 +132,7 @@ void StartProgramServices()
     StartCommLink();
     RegisterProtocolFileViews();
     RegisterConfigListWindows();
+    RegisterCommunicationWindow();
     RegisterAutomationWindows();
     RegisterPollingRunService(true);
     SetRunWindowFactory(OpenCommRunWindow);

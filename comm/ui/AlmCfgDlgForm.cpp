@@ -2,6 +2,7 @@
 
 #include "comm/paths/CommPaths.h"
 #include "comm/ui/AlmTrigCfgForm.h"
+#include "comm/ui/TaggedControls.h"
 #include "comm/ui/TreeNodeDrop.h"
 #include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
@@ -26,15 +27,6 @@
 namespace {
 
 constexpr int SensorLevel = 3;
-
-template <class T>
-T* Named(T* widget, const char* name, int textId = 0)
-{
-    widget->setObjectName(name);
-    if (textId)
-        SetTag(widget, textId);
-    return widget;
-}
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include "comm/ui/CommPathDialog.h"
 
 #include "comm/paths/CommPaths.h"
+#include "comm/ui/TaggedControls.h"
 #include "core/base/LangTexts.h"
 
 #include <QCheckBox>
@@ -18,14 +19,6 @@ namespace {
 const QStringList Speeds = {"1200", "2400", "4800", "9600", "19200", "38400", "57600", "115200"};
 constexpr int HighestComPort = 99;
 constexpr int MinimumTimeout = 10;
-
-QLabel* TaggedLabel(const char* name, int textId, QWidget* parent)
-{
-    auto* label = new QLabel(parent);
-    label->setObjectName(name);
-    SetTag(label, textId);
-    return label;
-}
 
 template <size_t N>
 QGroupBox* RadioGroup(const char* name, int captionId, int firstItemId, QRadioButton* (&buttons)[N], QWidget* parent)

@@ -2,9 +2,9 @@
 
 #include "shell/admin/MainWindowState.h"
 
+#include <QAbstractScrollArea>
 #include <QDropEvent>
 #include <QKeyEvent>
-#include <QListWidget>
 #include <QMimeData>
 
 namespace {
@@ -12,17 +12,20 @@ namespace {
 constexpr char TreeNodeMimeType[] = "application/x-vantor3-tree-node";
 }  // namespace
 
-TTreeNodeDrop::TTreeNodeDrop(QListWidget* list, TAccepts accepts, TDrop drop, std::function<void()> remove)
-    : QObject(list), list(list), accepts(std::move(accepts)), drop(std::move(drop)), remove(std::move(remove))
+TTreeNodeDrop::TTreeNodeDrop(QWidget* target, TAccepts accepts, TDrop drop, std::function<void()> remove)
+    : QObject(target), target(target), accepts(std::move(accepts)), drop(std::move(drop)), remove(std::move(remove))
 {
-    list->setAcceptDrops(true);
-    list->viewport()->installEventFilter(this);
-    list->installEventFilter(this);
+    auto* scrolled = qobject_cast<QAbstractScrollArea*>(target);
+    dropArea = scrolled ? scrolled->viewport() : target;
+    target->setAcceptDrops(true);
+    dropArea->installEventFilter(this);
+    if (dropArea != target)
+        target->installEventFilter(this);
 }
 
 bool TTreeNodeDrop::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == list->viewport()) {
+    if (watched == dropArea) {
         if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
             auto* drag = static_cast<QDropEvent*>(event);
             const bool fits =
@@ -37,7 +40,7 @@ bool TTreeNodeDrop::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
     }
-    if (watched == list && event->type() == QEvent::KeyPress &&
+    if (watched == target && remove && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
         remove();
         return true;

@@ -18,7 +18,9 @@
 #include <gtest/gtest.h>
 
 // Connections on several threads may report at once: every record is taken under one lock.
-class TRecordingOwner : public IKomOwner {
+// Owners of a richer kind (a manual run's window) record the same way on their own base.
+template <class TOwnerBase = IKomOwner>
+class TRecordingOwnerOf : public TOwnerBase {
 public:
     QString StatusText() const override
     {
@@ -49,6 +51,13 @@ public:
         values << QStringLiteral("%1 %2 %3 %4").arg(entry).arg(text).arg(value).arg(instantaneous);
     }
 
+    // While a connection may still report.
+    qsizetype StatusCount() const
+    {
+        const std::lock_guard lock(mutex);
+        return statusLines.size();
+    }
+
     // Read by the test once the threads that report are done.
     QString status;
     QStringList statusLines, portMessages, stored, values;
@@ -58,6 +67,7 @@ public:
 private:
     mutable std::mutex mutex;
 };
+using TRecordingOwner = TRecordingOwnerOf<>;
 
 // A fast clock that stands still while the peer has a command it has not answered yet, so a peer
 // thread the system runs late never makes the link time out and ask again. It does not stand

@@ -1,0 +1,163 @@
+#include "comm/manual/ManualCommRun.h"
+
+#include "comm/link/ComPortOwners.h"
+#include "comm/link/KomObj.h"
+#include "comm/manual/LinkSession.h"
+#include "comm/smalllogger/SmallLoggerMemory.h"
+#include "core/base/DateHelpers.h"
+#include "core/base/LangTexts.h"
+#include "core/base/MessageService.h"
+#include "core/base/ProgramFolder.h"
+#include "intake/pool/RawPoolConversion.h"
+#include "intake/raw/RawFileIndex.h"
+#include "platform/table/Table.h"
+#include "shell/ShellState.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+constexpr qint64 DumpBytes = 0x8800;
+constexpr int SmallLoggerWindowMissingText = 9570;
+constexpr int DumpNotDecodedText = 9571;
+
+bool IsSmallLoggerType(int type) { return type >= SmallLoggerBrontal && type <= SmallLoggerCirrel; }
+
+// The action of the run mode on an established link.
+void RunAction(IManualCommOwner& owner, TKomObj& kom)
+{
+    switch (kom.Params.RunMode) {
+    case rmStoredData:
+        kom.ReadStation();
+        return;
+    case rmInstantaneousValues:
+    case rmRemoteDisplay: {
+        TLinkSession session;
+        const TLinkWindow window =
+            kom.Params.RunMode == rmRemoteDisplay ? TLinkWindow::RemoteDisplay : TLinkWindow::Values;
+        if (owner.OpenLinkWindow(window, session))
+            session.Serve(kom);
+        return;
+    }
+    case rmSmallLogger80:
+    case rmSmallLogger81:
+    case rmSmallLogger82:
+        ShowMessage(LangText(SmallLoggerWindowMissingText));
+        return;
+    default:
+        return;
+    }
+}
+
+// Hangs up and releases the port, whatever state the link was left in.
+void EndLink(TKomObj& kom)
+{
+    try {
+        if (kom.LinkUp)
+            kom.HangUp();
+    } catch (const std::exception& e) {
+        LogProgramLine(QStringLiteral("Manual communication: hang-up failed: %1").arg(QString::fromUtf8(e.what())));
+    }
+    kom.ClosePort();
+}
+
+}  // namespace
+
+QString SmallLoggerDumpFile(int stationType)
+{
+    QString name;
+    switch (stationType) {
+    case SmallLoggerBrontal: name = QStringLiteral("BRONTLOG.DAT"); break;
+    case SmallLoggerQuintarra: name = QStringLiteral("QUINTLOG.DAT"); break;
+    case SmallLoggerCirrel: name = QStringLiteral("CIRRELOG.DAT"); break;
+    default: return {};
+    }
+    return FindFileCaseInsensitive(ProgramDir(), name);
+}
+
+QString ReplaySmallLoggerDump(const QString& file, const TKomParameter& p, bool immediateTransfer)
+{
+    QFile dump(file);
+    if (!dump.open(QIODevice::ReadOnly))
+        return LangText1(5339, file);
+    const QByteArray image = dump.read(DumpBytes);
+    TMemoryAddresses addresses;
+    if (!ReadMemoryAddresses(image, p.StationType, addresses))
+        return LangText(DumpNotDecodedText);
+    const TSmallLoggerSource source = MemorySource(image, p.StationType, p.FirmwareVersion);
+    const TDecodedMemory decoded = DecodeMemoryImage(image, source);
+    if (decoded.Items.isEmpty())
+        return LangText(DumpNotDecodedText);
+    TRawFileToStore raw;
+    raw.Station = source.Station;
+    raw.Sensor = source.Sensor;
+    raw.From = decoded.DateFrom;
+    raw.To = decoded.DateTo;
+    raw.Content = decoded.Items.toLatin1();
+    raw.Mark = immediateTransfer ? TRawFileMark::Manual : TRawFileMark::None;
+    try {
+        StoreRawDataFile(DefaultRawFolder(p.WorkspaceDir), raw);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    }
+    return QStringLiteral("Erfolgreich abgelegt! ") + source.Station + QStringLiteral(" / ") + source.Sensor +
+           QStringLiteral("     ") + FormatDateUser(decoded.DateFrom) + QStringLiteral(" - ") +
+           FormatDateUser(decoded.DateTo);
+}
+
+bool RunManualComm(IManualCommOwner& owner, int workspace, const TKomParameter& params)
+{
+    TKomObj kom(workspace, &owner);
+    kom.Params = params;
+    kom.Params.FirmwareVersion = QStringLiteral("V100");
+    kom.JobEntry = -1;
+    const auto cancelled = [&owner] {
+        const std::atomic<bool>* flag = owner.CancelFlag();
+        return flag && flag->load();
+    };
+
+    if (CommDebugMode && IsSmallLoggerType(kom.Params.StationType)) {
+        const QString dump = SmallLoggerDumpFile(kom.Params.StationType);
+        if (!dump.isEmpty() && AskQuestion(QFileInfo(dump).fileName() + QStringLiteral(" file exists! Read this?"))) {
+            ShowMessage(ReplaySmallLoggerDump(dump, kom.Params, kom.ImmediateTransfer));
+            owner.SetStatusText({});
+            return false;
+        }
+    }
+
+    try {
+        // A port that is busy or cannot be opened was already shown as the port message. The
+        // windows of the other modes report their own failures.
+        if (kom.OpenPort(ComPortInteractive)) {
+            const bool connected = kom.Connect();
+            if (connected)
+                RunAction(owner, kom);
+            const bool failed = !connected || (kom.Params.RunMode == rmStoredData && kom.ErrorCode > 0);
+            if (failed && !cancelled() && !kom.ErrorText.trimmed().isEmpty())
+                ShowMessage(kom.ErrorText);
+        }
+    } catch (const std::exception& e) {
+        if (!cancelled())
+            ShowMessage(QString::fromUtf8(e.what()));
+    }
+    EndLink(kom);
+    owner.SetStatusText({});
+    return kom.RawFileWritten;
+}
+
+QString ConvertManualReads(int workspace)
+{
+    TRawPoolConversion run;
+    run.Workspace = workspace;
+    run.ManualRows = true;
+    run.DeleteAfter = true;
+    run.ExtraTargetsFile = FindFileCaseInsensitive(ProgramDataDir, QStringLiteral("V3RAWDATACFG.INI"));
+    // A file that cannot be converted stays in the pool with its problem code.
+    try {
+        ConvertRawPool(run);
+        return {};
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    }
+}

@@ -1,0 +1,16 @@
+#include "comm/ui/LinkWindows.h"
+
+#include "comm/ui/MatrixWindow.h"
+#include "comm/ui/ValuesWindow.h"
+
+void ShowLinkWindow(TLinkWindow window, TLinkSession& session, const TKomParameter& record, int workspace,
+                    QWidget* parent)
+{
+    QDialog* dialog = nullptr;
+    if (window == TLinkWindow::Values)
+        dialog = new TUV3KMomDlgFrm(session, record, workspace, parent);
+    else
+        dialog = new TUV3KMatrixDlgFrm(session, record.StationLinkType == 7, parent);
+    dialog->setModal(true);
+    dialog->show();
+}
