@@ -53,9 +53,18 @@ public:
     QByteArray LevelPasswords[3] = {"one", "two", "three"};
     QList<TSimLogFile> LogFiles;
     QList<QPair<QByteArray, QByteArray>> Settings;  // group, item
+    QMap<int, QByteArray> SettingValues;             // by 0-based setting, 16 bytes; zero when absent
+    QMap<int, QByteArray> SettingFormats;
+    QMap<int, QByteArray> SettingChoices;            // option lines separated by line feeds
+    QList<float> Readings;                           // function 77, one per parameter
+    QList<std::uint8_t> ReadingStatus;               // the status bytes, 0 when absent
+    QByteArray Sdi12Order = QByteArray("\x02\x01\x05", 3);
+    std::uint8_t DateOrder = 1, DateDelimiter = 1;
     int ReportedSettings = -1;                      // the count reported; -1 the list's size
     QList<int> ParameterHandles;
     int ReportedParameters = -1;
+    QByteArray ParameterUnits = "u";                // of every parameter
+    QByteArray ParameterFormat = "%.2f";
     int VariableCount = 3;                          // of every parameter
     int CalibValueCount = 2;
     QByteArray ManufactureDigits = "031524";        // month, day, year
@@ -87,6 +96,17 @@ public:
     {
         const std::lock_guard lock(mutex);
         return deleted;
+    }
+    // The request data of every write of a function (71 settings, 102 battery, 105 date format).
+    QList<QByteArray> Writes(int function) const
+    {
+        const std::lock_guard lock(mutex);
+        return writes.value(function);
+    }
+    QByteArray SettingValue(int index) const
+    {
+        const std::lock_guard lock(mutex);
+        return SettingValues.value(index, QByteArray(16, '\0'));
     }
 
     // ---- Record builders
@@ -239,6 +259,21 @@ private:
             return Reply(function, d);
         }
         case 107: return Reply(107, ManufactureDigits.leftJustified(9, '\0'));
+        case 71: return WriteSetting(data);
+        case 77: return CurrentValues();
+        case 100: return Reply(100, {});
+        case 102: return Written(102, data, 1);
+        case 103: return Reply(103, Sdi12Order);
+        case 105: {
+            if (At(data, 0) != char(0xFF)) {
+                DateOrder = std::uint8_t(At(data, 0));
+                DateDelimiter = std::uint8_t(At(data, 1));
+                Written(105, data, 0);
+            }
+            QByteArray d;
+            d.append(char(DateOrder)).append(char(DateDelimiter));
+            return Reply(105, d);
+        }
         case 78: return LogFileInfo(std::uint8_t(At(data, 0)));
         case 79: return SetupRow(std::uint8_t(At(data, 0)), At(data, 1), std::uint8_t(At(data, 2)));
         case 81: return At(data, 0) == 0 ? Record(data) : FindByTime(data);
@@ -249,6 +284,33 @@ private:
         }
         default: return Exception(function, 1);
         }
+    }
+
+    QByteArray Written(int function, const QByteArray& data, int replyBytes)
+    {
+        const std::lock_guard lock(mutex);
+        writes[function] << data;
+        return Reply(function, QByteArray(replyBytes, '\0'));
+    }
+
+    QByteArray WriteSetting(const QByteArray& data)
+    {
+        for (int i = 0; i < Settings.size(); ++i)
+            if (Field(Settings[i].first, 9) == data.left(9) && Field(Settings[i].second, 9) == data.mid(9, 9)) {
+                const std::lock_guard lock(mutex);
+                SettingValues[i] = data.mid(18, 16);
+                writes[71] << data;
+                return Reply(71, QByteArray(18, '\0'));
+            }
+        return Exception(71, 2);
+    }
+
+    QByteArray CurrentValues()
+    {
+        QByteArray d(2, '\0');
+        for (int k = 0; k < ParameterHandles.size(); ++k)
+            d.append(char(ReadingStatus.value(k))).append(Bytes(Readings.value(k)));
+        return Reply(77, d);
     }
 
     QByteArray Setting(int n)
@@ -264,6 +326,12 @@ private:
         d[0] = char(n);
         std::memcpy(d.data() + 34, Field(Settings[n - 1].first, 9).constData(), 9);
         std::memcpy(d.data() + 43, Field(Settings[n - 1].second, 9).constData(), 9);
+        {
+            const std::lock_guard lock(mutex);
+            std::memcpy(d.data() + 52, Field(SettingFormats.value(n - 1), 9).constData(), 9);
+            std::memcpy(d.data() + 61, Field(SettingValues.value(n - 1), 16).constData(), 16);
+            std::memcpy(d.data() + 120, Field(SettingChoices.value(n - 1), 131).constData(), 131);
+        }
         return Reply(70, d);
     }
 
@@ -280,6 +348,9 @@ private:
         d[0] = char(n);
         std::memcpy(d.data() + 1, Bytes(std::uint16_t(ParameterHandles[n - 1])).constData(), 2);
         std::memcpy(d.data() + 3, Field("Parameter " + QByteArray::number(n), 33).constData(), 33);
+        std::memcpy(d.data() + 45, Field(ParameterUnits, 9).constData(), 9);
+        std::memcpy(d.data() + 86, Field(ParameterFormat, 9).constData(), 9);
+        std::memcpy(d.data() + 95, Field(ParameterFormat, 9).constData(), 9);
         return Reply(72, d);
     }
 
@@ -351,4 +422,5 @@ private:
     QList<int> speeds;
     QList<QByteArray> requests;
     QList<int> deleted;
+    QMap<int, QList<QByteArray>> writes;
 };
