@@ -22,18 +22,26 @@ TSondeSession::~TSondeSession()
     worker.join();
 }
 
-bool TSondeSession::Run(std::function<void(TQuorvaneSonde&)> work, std::function<void()> done)
+void TSondeSession::Run(std::function<void(TQuorvaneSonde&)> work, std::function<void()> done)
 {
-    if (busy)
-        return false;
-    busy = true;
+    queue.push_back({std::move(work), std::move(done)});
+    if (!running)
+        StartNext();
+}
+
+void TSondeSession::StartNext()
+{
+    if (queue.empty())
+        return;
+    running = true;
+    TStep step = std::move(queue.front());
+    queue.pop_front();
     {
         const std::lock_guard lock(mutex);
-        pending = std::move(work);
-        answer = std::move(done);
+        pending = std::move(step.Work);
+        answer = std::move(step.Done);
     }
     wake.notify_one();
-    return true;
 }
 
 void TSondeSession::Serve()
@@ -54,9 +62,12 @@ void TSondeSession::Serve()
             QMetaObject::invokeMethod(receiver, [this, done, alive = std::weak_ptr<bool>(alive)] {
                 if (alive.expired())
                     return;
-                busy = false;
                 if (done)
                     done();
+                if (alive.expired())
+                    return;
+                running = false;
+                StartNext();
             }, Qt::QueuedConnection);
     }
     if (EndWithLogout && !sonde->Link.Abort)

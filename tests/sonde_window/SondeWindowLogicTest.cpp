@@ -164,10 +164,14 @@ TEST_F(SondeConnectTest, SessionAnswersInTheReceiversThread)
     QObject receiver;
     TSondeSession session(&receiver, SondeTestPort, {}, {});
     TSondeConnection connection;
+    QStringList order;
     bool answered = false;
-    ASSERT_TRUE(session.Run([&](TQuorvaneSonde& s) { connection = Connect(s); }, [&] { answered = true; }));
+    session.Run([&](TQuorvaneSonde& s) { connection = Connect(s); }, [&] { order << "connected"; });
+    session.Run([&](TQuorvaneSonde& s) { s.ReadSettingCount(); }, [&] {
+        order << "second";
+        answered = true;
+    });
     EXPECT_TRUE(session.Busy());
-    EXPECT_FALSE(session.Run([](TQuorvaneSonde&) {})) << "one step at a time";
     QElapsedTimer waited;
     waited.start();
     while (!answered && waited.elapsed() < 60000)
@@ -175,6 +179,7 @@ TEST_F(SondeConnectTest, SessionAnswersInTheReceiversThread)
     ASSERT_TRUE(answered);
     EXPECT_FALSE(session.Busy());
     EXPECT_TRUE(connection.Ok);
+    EXPECT_EQ(order, (QStringList{"connected", "second"}));
     EXPECT_EQ(session.Sonde().LevelPasswords, (QStringList{"one", "two", "three"}));
     session.EndWithLogout = true;
 }
