@@ -300,7 +300,11 @@ private:
                 const std::lock_guard lock(mutex);
                 SettingValues[i] = data.mid(18, 16);
                 writes[71] << data;
-                return Reply(71, QByteArray(18, '\0'));
+                const QByteArray reply = Reply(71, QByteArray(18, '\0'));
+                // A new ModBus address holds from the next request on.
+                if (Settings[i].first == "QVRBUS" && Settings[i].second == "Address")
+                    Address = std::uint8_t(At(data, 18));
+                return reply;
             }
         return Exception(71, 2);
     }
