@@ -19,6 +19,7 @@ enum : std::uint8_t {
     FnManufactureDate = 107,
     FnLogFileInfo = 78,
     FnLogFileSetup = 79,
+    FnLogFileEdit = 80,
     FnLogRecord = 81,
     FnDeleteLogFile = 82,
 };
@@ -402,4 +403,80 @@ bool TQuorvaneSonde::DeleteLogFileById(int id)
     QByteArray request(1, char(id));
     request.append(PadField(LogFileName(n), 33));
     return Link.Transact(FnDeleteLogFile, request).size() == 6;
+}
+
+bool TQuorvaneSonde::DeleteLogFile(int n)
+{
+    if (LogFileCount <= 0)
+        return false;
+    QByteArray request(1, char(LogFileId(n)));
+    request.append(PadField(LogFileName(n), 33));
+    const bool deleted = Link.Transact(FnDeleteLogFile, request).size() == 6;
+    ClearLogFileState();
+    return deleted;
+}
+
+bool TQuorvaneSonde::CreateLogFile(int type, const QString& name)
+{
+    QByteArray request;
+    request.append('\0').append(char(type)).append(PadField(name.trimmed(), 33));
+    const bool created = Link.Transact(FnLogFileEdit, request).size() == 7;
+    ClearLogFileState();
+    return created;
+}
+
+bool TQuorvaneSonde::EnableLogFile(int n)
+{
+    QByteArray request;
+    request.append(char(1)).append(char(LogFileId(n)));
+    return Link.Transact(FnLogFileEdit, request).size() == 7;
+}
+
+bool TQuorvaneSonde::DisableLogFile(int n)
+{
+    QByteArray request;
+    request.append(char(2)).append(char(LogFileId(n)));
+    return Link.Transact(FnLogFileEdit, request).size() == 7;
+}
+
+bool TQuorvaneSonde::WriteLogSetupRow(int n, const QString& group, const QString& item)
+{
+    const int row = FindLogSetupRow(n, group, item);
+    if (row == 0)
+        return false;
+    const QByteArray& setup = LogFiles[size_t(n - 1)].SetupRows[row - 1];
+    QByteArray request;
+    request.append(char(3)).append(char(LogFileId(n))).append(PadField(group, 9));
+    request.append(setup.mid(48, 9).leftJustified(9, '\0')).append(setup.mid(66, SondeValueSize).leftJustified(SondeValueSize, '\0'));
+    return Link.Transact(FnLogFileEdit, request).size() == 25;
+}
+
+void TQuorvaneSonde::SetLogSetupValue(int n, int row, const QByteArray& value)
+{
+    if (n < 1 || n > SondeMaxLogFiles || row < 1 || row > LogFiles[size_t(n - 1)].SetupRows.size())
+        return;
+    QByteArray& setup = LogFiles[size_t(n - 1)].SetupRows[row - 1];
+    if (setup.size() >= 66 + SondeValueSize)
+        setup.replace(66, SondeValueSize, value.left(SondeValueSize).leftJustified(SondeValueSize, '\0'));
+}
+
+namespace {
+
+QByteArray LogParameterRequest(int code, int id, int handle)
+{
+    QByteArray request;
+    request.append(char(code)).append(char(id)).append(char(handle & 0xFF)).append(char(handle >> 8 & 0xFF));
+    return request;
+}
+
+}  // namespace
+
+bool TQuorvaneSonde::AddLogParameter(int n, int handle)
+{
+    return Link.Transact(FnLogFileEdit, LogParameterRequest(4, LogFileId(n), handle)).size() == 9;
+}
+
+bool TQuorvaneSonde::RemoveLogParameter(int n, int handle)
+{
+    return Link.Transact(FnLogFileEdit, LogParameterRequest(5, LogFileId(n), handle)).size() == 9;
 }

@@ -124,6 +124,19 @@ public:
     // One record of the file with identifier id (data or annotation), or empty.
     QByteArray ReadLogRecord(int id, int index);
     bool DeleteLogFileById(int id);
+    // Deletes log file n; clears the log-file state.
+    bool DeleteLogFile(int n);
+    // Creates a log file of the type with the name; clears the log-file state.
+    bool CreateLogFile(int type, const QString& name);
+    bool EnableLogFile(int n);
+    bool DisableLogFile(int n);
+    // Writes the setup row of log file n with the group (and item) from the rows held; false
+    // without sending when none matches.
+    bool WriteLogSetupRow(int n, const QString& group, const QString& item = {});
+    // The value of a setup row held (16 bytes), replaced in place.
+    void SetLogSetupValue(int n, int row, const QByteArray& value);
+    bool AddLogParameter(int n, int handle);
+    bool RemoveLogParameter(int n, int handle);
 
 private:
     const TSondeLogFile* LogFile(int n) const;

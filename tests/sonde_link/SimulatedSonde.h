@@ -32,6 +32,7 @@ struct TSimLogFile {
     int Id = 1;
     QByteArray Name = "Test";
     std::int32_t Created = 1000000000;
+    std::uint8_t Flags = 0;  // bit 1 manually triggered, bit 7 disabled
     QList<TSimLogParameter> Parameters;
     QList<QPair<QByteArray, QByteArray>> SetupRows;  // group, value (16 bytes)
     QList<QByteArray> Records;                       // the data bytes of each function-81 reply
@@ -276,6 +277,7 @@ private:
         }
         case 78: return LogFileInfo(std::uint8_t(At(data, 0)));
         case 79: return SetupRow(std::uint8_t(At(data, 0)), At(data, 1), std::uint8_t(At(data, 2)));
+        case 80: return EditLogFile(data);
         case 81: return At(data, 0) == 0 ? Record(data) : FindByTime(data);
         case 82: {
             const std::lock_guard lock(mutex);
@@ -315,6 +317,48 @@ private:
         for (int k = 0; k < ParameterHandles.size(); ++k)
             d.append(char(ReadingStatus.value(k))).append(Bytes(Readings.value(k)));
         return Reply(77, d);
+    }
+
+    // Function 80: create (0), enable (1), disable (2), a setup row (3), add (4) or remove (5) a
+    // parameter.
+    QByteArray EditLogFile(const QByteArray& data)
+    {
+        const int code = At(data, 0);
+        const std::lock_guard lock(mutex);
+        writes[80] << data;
+        if (code == 0) {
+            TSimLogFile file;
+            for (const TSimLogFile& other : LogFiles)
+                file.Id = qMax(file.Id, other.Id + 1);
+            file.Name = data.mid(2, 33);
+            file.Name.truncate(file.Name.indexOf('\0') < 0 ? file.Name.size() : file.Name.indexOf('\0'));
+            file.Flags = 0x80;
+            for (const char* group : {"Start DT", "Stop DT", "Interval", "Sensor", "Circltr", "Audio"})
+                file.SetupRows << qMakePair(QByteArray(group), QByteArray(16, '\0'));
+            LogFiles << file;
+            return Reply(80, QByteArray(2, '\0'));
+        }
+        TSimLogFile* file = nullptr;
+        for (TSimLogFile& candidate : LogFiles)
+            if (candidate.Id == std::uint8_t(At(data, 1)))
+                file = &candidate;
+        if (!file)
+            return Exception(80, 2);
+        const int handle = std::uint8_t(At(data, 2)) | std::uint8_t(At(data, 3)) << 8;
+        switch (code) {
+        case 1: file->Flags &= 0x7F; return Reply(80, QByteArray(2, '\0'));
+        case 2: file->Flags |= 0x80; return Reply(80, QByteArray(2, '\0'));
+        case 3:
+            for (auto& [group, value] : file->SetupRows)
+                if (Field(group, 9) == data.mid(2, 9))
+                    value = data.mid(20, 16);
+            return Reply(80, QByteArray(20, '\0'));
+        case 4: file->Parameters << TSimLogParameter{handle, "P", "u", "%.2f"}; return Reply(80, QByteArray(4, '\0'));
+        case 5:
+            file->Parameters.removeIf([handle](const TSimLogParameter& p) { return p.Handle == handle; });
+            return Reply(80, QByteArray(4, '\0'));
+        default: return Exception(80, 1);
+        }
     }
 
     QByteArray Setting(int n)
@@ -371,6 +415,7 @@ private:
         const TSimLogFile& file = LogFiles[n - 1];
         QByteArray d(50, '\0');
         d[1] = char(file.Id);
+        d[2] = char(file.Flags);
         std::memcpy(d.data() + 3, Field(file.Name, 33).constData(), 33);
         std::memcpy(d.data() + 36, Bytes(file.Created).constData(), 4);
         std::memcpy(d.data() + 44, Bytes(std::uint32_t(file.Records.size())).constData(), 4);
