@@ -5,6 +5,7 @@
 #include "core/base/ProgramFolder.h"
 #include "core/base/ProgramOptions.h"
 #include "core/base/Services.h"
+#include "sonde/ui/SondeLogFilesPage.h"
 #include "sonde/ui/SondeSettings.h"
 #include "sonde/ui/SondeSettingsPage.h"
 #include "sonde/ui/SondeSystemPage.h"
@@ -66,7 +67,11 @@ TQuorvaneSondeForm::TQuorvaneSondeForm(const TSondeWindowInputs& inputs, QWidget
     systemPage->AddGroup(LoginGroup());
     settingsPage = new TSondeSettingsPage(state, pages);
     settingsPage->TerminalModeEntered = [this] { OpenTerminalWindow(); };
+    logFilesPage = new TSondeLogFilesPage(state, pages);
+    settingsPage->AddGroup(logFilesPage->SettingsGroup());
     pages->addTab(systemPage, QStringLiteral("System"));
+    pages->addTab(logFilesPage, LangText(1040));
+    SetTag(logFilesPage, 1040);
     pages->addTab(settingsPage, QStringLiteral("Settings"));
     layout->addWidget(pages, 1);
     auto* status = new QStatusBar(this);
@@ -86,6 +91,11 @@ TQuorvaneSondeForm::TQuorvaneSondeForm(const TSondeWindowInputs& inputs, QWidget
     timer->setObjectName("Timer");
     timer->setInterval(100);
     connect(timer, &QTimer::timeout, this, &TQuorvaneSondeForm::TimerTick);
+    state.AskText = [this](const QString& caption, const QString& prompt, const QString& proposal) -> std::optional<QString> {
+        bool ok = false;
+        const QString entered = QInputDialog::getText(this, caption, prompt, QLineEdit::Normal, proposal, &ok);
+        return ok ? std::optional<QString>(entered) : std::nullopt;
+    };
     AskPassword = [this](int level) -> std::optional<QString> {
         bool ok = false;
         const QString entered = QInputDialog::getText(this, LangText(936), LangText1(967, QString::number(level)),
@@ -130,7 +140,7 @@ void TQuorvaneSondeForm::ApplyLanguage()
         levelButtons[level]->setText(LangText(965) + QStringLiteral(" %1").arg(level));
 }
 
-QList<TSondePage*> TQuorvaneSondeForm::Pages() const { return {systemPage, settingsPage}; }
+QList<TSondePage*> TQuorvaneSondeForm::Pages() const { return {systemPage, logFilesPage, settingsPage}; }
 
 void TQuorvaneSondeForm::showEvent(QShowEvent* event)
 {
@@ -148,7 +158,7 @@ void TQuorvaneSondeForm::showEvent(QShowEvent* event)
 
 void TQuorvaneSondeForm::TimerTick()
 {
-    tickCounter = (tickCounter + 1) % 60;
+    state.TickCounter = (state.TickCounter + 1) % 60;
     if (!state.Connected) {
         if (!connecting && state.Session)
             StartConnect();
@@ -157,7 +167,7 @@ void TQuorvaneSondeForm::TimerTick()
     if (state.Idle())
         if (auto* page = qobject_cast<TSondePage*>(pages->currentWidget()))
             page->Tick();
-    clockPanel->setText(FormatTimeUser(state.SondeTime()));
+    clockPanel->setText(FormatTimeUser(state.SondeTime(state.DownloadRunning)));
 }
 
 void TQuorvaneSondeForm::StartConnect()

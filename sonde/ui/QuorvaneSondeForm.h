@@ -17,6 +17,7 @@ class QTabWidget;
 class QTimer;
 class TSondePage;
 class TSondeProgressPanel;
+class TSondeLogFilesPage;
 class TSondeSettingsPage;
 class TSondeSystemPage;
 
@@ -54,13 +55,13 @@ private:
     QTabWidget* pages;
     TSondeSystemPage* systemPage;
     TSondeSettingsPage* settingsPage;
+    TSondeLogFilesPage* logFilesPage;
     QPushButton* levelButtons[4];
     QLabel* levelMarkers[4];
     QLabel* statusText;
     TSondeProgressPanel* progress;
     QLabel* clockPanel;
     QTimer* timer;
-    int tickCounter = 0;
     bool connecting = false;
     bool loggedIn = false;
 };

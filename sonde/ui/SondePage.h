@@ -28,3 +28,5 @@ protected:
 // Controls of the sonde pages, named and tagged in one go (tag 0: a caption of its own).
 QPushButton* SondeButton(QWidget* parent, const char* name, int tag, const QString& caption = {});
 QLabel* SondeLabel(QWidget* parent, const char* name, int tag, const QString& caption = {});
+// The date and time of a date picker and a time picker, to the second.
+TDateTime PickedDateTime(const QDate& date, const QTime& time);

@@ -64,7 +64,7 @@ TSondeSettingsPage::TSondeSettingsPage(TSondeWindowState& windowState, QWidget* 
 {
     setObjectName("SettingsTabSheet");
     auto* columns = new QHBoxLayout(this);
-    auto* left = new QVBoxLayout;
+    auto* left = leftColumn = new QVBoxLayout;
     auto* right = new QVBoxLayout;
     columns->addLayout(left, 1);
     columns->addLayout(right, 1);
@@ -148,6 +148,8 @@ TSondeSettingsPage::TSondeSettingsPage(TSondeWindowState& windowState, QWidget* 
     connect(dateOrder, &QComboBox::activated, this, &TSondeSettingsPage::WriteDateFormat);
     connect(dateDelimiter, &QCheckBox::clicked, this, &TSondeSettingsPage::WriteDateFormat);
 }
+
+void TSondeSettingsPage::AddGroup(QWidget* group) { leftColumn->insertWidget(leftColumn->count() - 1, group); }
 
 void TSondeSettingsPage::ShowSonde()
 {

@@ -12,11 +12,14 @@ class QComboBox;
 class QGroupBox;
 class QLineEdit;
 class QSpinBox;
+class QVBoxLayout;
 
 class TSondeSettingsPage : public TSondePage {
     Q_OBJECT
 public:
     TSondeSettingsPage(TSondeWindowState& state, QWidget* parent);
+    // A group of another page shown here (the log files' settings).
+    void AddGroup(QWidget* group);
     void ShowSonde() override;
     void UpdateLevel() override;
     // Writes the changed communication settings in their order.
@@ -31,6 +34,7 @@ private:
     void EnterTerminalMode();
     void WriteDateFormat();
 
+    QVBoxLayout* leftColumn;
     QGroupBox* comm;
     QComboBox* baudRate;
     QCheckBox* sdiEnabled;

@@ -1,7 +1,6 @@
 #include "sonde/ui/SondeSystemPage.h"
 
 #include "core/base/DisplayDates.h"
-#include "core/ui/FormTranslation.h"
 
 #include <QDateEdit>
 #include <QFormLayout>
@@ -13,22 +12,6 @@
 #include <QPushButton>
 #include <QTimeEdit>
 
-QPushButton* SondeButton(QWidget* parent, const char* name, int tag, const QString& caption)
-{
-    auto* button = new QPushButton(caption, parent);
-    button->setObjectName(QLatin1String(name));
-    SetTag(button, tag);
-    return button;
-}
-
-QLabel* SondeLabel(QWidget* parent, const char* name, int tag, const QString& caption)
-{
-    auto* label = new QLabel(caption, parent);
-    label->setObjectName(QLatin1String(name));
-    SetTag(label, tag);
-    return label;
-}
-
 namespace {
 
 QLineEdit* ShownField(QWidget* parent, const char* name)
@@ -37,11 +20,6 @@ QLineEdit* ShownField(QWidget* parent, const char* name)
     edit->setObjectName(QLatin1String(name));
     edit->setReadOnly(true);
     return edit;
-}
-
-TDateTime DateTimeOf(const QDate& date, const QTime& time)
-{
-    return EncodeDate(date.year(), date.month(), date.day()) + EncodeTime(time.hour(), time.minute(), time.second());
 }
 
 }  // namespace
@@ -133,7 +111,7 @@ TSondeSystemPage::TSondeSystemPage(TSondeWindowState& windowState, QWidget* pare
 
     connect(setClockToPc, &QPushButton::clicked, this, [this] { SetClock(NowDateTime()); });
     connect(setTimeManually, &QPushButton::clicked, this,
-            [this] { SetClock(DateTimeOf(manualDate->date(), manualTime->time())); });
+            [this] { SetClock(PickedDateTime(manualDate->date(), manualTime->time())); });
     connect(instrumentId, &QLineEdit::textEdited, this, [this] { setId->setEnabled(state.Level > 1); });
     connect(setId, &QPushButton::clicked, this, &TSondeSystemPage::SetSondeId);
     connect(circulatorStart, &QPushButton::clicked, this, [this] { SwitchSetting(QStringLiteral("Circltr"), true); });

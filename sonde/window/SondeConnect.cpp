@@ -8,17 +8,12 @@
 
 namespace {
 
-QString NameWithUnit(const TParameterSetup& parameter)
-{
-    return (parameter.FullName() + QStringLiteral(" [") + parameter.Units() + QLatin1Char(']')).trimmed();
-}
-
 void ListDuplicates(const QList<TParameterSetup>& parameters, TSondeConnection& connection)
 {
     for (int i = 0; i < parameters.size(); ++i)
         for (int j = i + 1; j < parameters.size(); ++j)
             if (parameters[j].Handle() == parameters[i].Handle()) {
-                connection.DuplicateLines << NameWithUnit(parameters[i]);
+                connection.DuplicateLines << ParameterNameWithUnit(parameters[i]);
                 break;
             }
 }
@@ -43,6 +38,11 @@ void SortParameters(const TQuorvaneSonde& sonde, const TSondeConnectOptions& opt
 }
 
 }  // namespace
+
+QString ParameterNameWithUnit(const TParameterSetup& parameter)
+{
+    return (parameter.FullName() + QStringLiteral(" [") + parameter.Units() + QLatin1Char(']')).trimmed();
+}
 
 bool IsUnitSystemHandle(int handle) { return (handle >= 18 && handle <= 20) || (handle >= 25 && handle <= 33); }
 

@@ -34,6 +34,9 @@ using TSondeProgressRange = std::function<void(double start, double end, const Q
 TSondeConnection ConnectSonde(TQuorvaneSonde& sonde, const TSondeConnectOptions& options,
                               const TSondeProgressRange& range = {});
 
+// A parameter as lists show it: name " [" unit "]", trimmed.
+QString ParameterNameWithUnit(const TParameterSetup& parameter);
+
 // The highest handle with a decimals entry.
 constexpr int SondeMaxDecimalsHandle = 201;
 // Handles whose calibration depends on the unit system in use.

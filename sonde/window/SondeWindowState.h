@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 struct TSondeWindowInputs {
     int Port = 1;             // 1..255
@@ -32,6 +33,11 @@ public:
     int Level = 0;
     TSondeTextTranslation Translation;
     TSondeClock Clock;
+    int TickCounter = 0;           // 0..59, one step a timer tick
+    bool DownloadRunning = false;  // no directory polling or clock reads meanwhile
+    // Asks the user for a text (caption, prompt, proposal); nothing when cancelled. The window
+    // sets a dialog; tests answer themselves.
+    std::function<std::optional<QString>(const QString&, const QString&, const QString&)> AskText;
 
     TSondeVersionGates Gates() const { return TSondeVersionGates(Connection.Revision); }
     TSondeLevelStates LevelStates() const { return TSondeLevelStates(Level, Gates()); }

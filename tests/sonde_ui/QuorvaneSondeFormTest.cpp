@@ -1,43 +1,18 @@
-#include "core/base/LangTexts.h"
-#include "core/base/MessageService.h"
-#include "core/base/ProgramFolder.h"
 #include "sonde/protocol/SondeEncodings.h"
-#include "sonde/ui/QuorvaneSondeForm.h"
-#include "tests/sonde_link/SondeFixture.h"
+#include "tests/sonde_ui/SondeFormFixture.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QTemporaryDir>
 
-namespace {
-
-bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 60000)
-{
-    QElapsedTimer waited;
-    waited.start();
-    while (!condition() && waited.elapsed() < timeoutMs)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    return condition();
-}
-
-}  // namespace
-
-class QuorvaneSondeFormTest : public SondeFixture {
+class QuorvaneSondeFormTest : public SondeFormFixture {
 protected:
     void SetUp() override
     {
-        SondeFixture::SetUp();
-        SetProgramDir(home.path());
-        language = LanguageOffset();
-        SetLanguageOffset(EnglishOffset);
-        previousSink = SetMessageSink([this](const QString& text) { messages << text; });
+        SondeFormFixture::SetUp();
         sonde.Settings = {{"SiteID", ""}, {"Circltr", ""}, {"Audio", ""}, {"SDI-12", "Address"}, {"SDI-12", "Delay"},
                           {"QVRBUS", "Address"}, {"BaudRate", ""}, {"Date-Time", ""}};
         sonde.SettingValues = {{0, "OLD"}, {1, QByteArray(1, '\1')}, {2, QByteArray(1, '\0')}, {3, "X"},
@@ -47,36 +22,6 @@ protected:
         sonde.SettingChoices = {{6, "1: 9600\n2: 19200\n"}};
         sonde.ParameterHandles = {1, 7};
     }
-    void TearDown() override
-    {
-        delete form.data();
-        SetMessageSink(previousSink);
-        SetLanguageOffset(language);
-        SondeFixture::TearDown();
-    }
-    // Opens the window on the simulated sonde and waits for the connection.
-    void Open()
-    {
-        sonde.Start();
-        TSondeWindowInputs inputs;
-        inputs.Port = SondeTestPort;
-        form = new TQuorvaneSondeForm(inputs);
-        form->show();
-        ASSERT_TRUE(WaitUntil([this] { return !form || form->Connected(); }));
-        ASSERT_TRUE(form);
-    }
-    // Waits until the sonde has answered every queued step.
-    bool Settled()
-    {
-        return WaitUntil([this] { return form->State().Idle(); });
-    }
-    template <typename T>
-    T* Find(const char* name) const
-    {
-        T* widget = form->findChild<T*>(QLatin1String(name));
-        EXPECT_TRUE(widget) << name;
-        return widget;
-    }
     QList<QByteArray> SettingWrites(const QByteArray& group) const
     {
         QList<QByteArray> values;
@@ -85,12 +30,6 @@ protected:
                 values << write.mid(18);
         return values;
     }
-
-    QTemporaryDir home;
-    QPointer<TQuorvaneSondeForm> form;
-    QStringList messages;
-    TMessageSink previousSink;
-    int language = 0;
 };
 
 TEST_F(QuorvaneSondeFormTest, ConnectsAndShowsTheSondesSettings)
@@ -195,12 +134,8 @@ TEST_F(QuorvaneSondeFormTest, ClockIsWrittenAndReadAgain)
 TEST_F(QuorvaneSondeFormTest, SilentSondeClosesTheWindowWithAMessage)
 {
     sonde.Silent = true;
-    sonde.Start();
-    TSondeWindowInputs inputs;
-    inputs.Port = SondeTestPort;
-    form = new TQuorvaneSondeForm(inputs);
-    form->show();
-    ASSERT_TRUE(WaitUntil([this] { return !form; }));
+    Open(false);
+    EXPECT_FALSE(form) << "the window closed";
     EXPECT_EQ(messages, QStringList{"Sonde does not respond!\nCheck if it is connected to COM port 5 !"});
 }
 
