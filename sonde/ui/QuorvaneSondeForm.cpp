@@ -164,9 +164,11 @@ void TQuorvaneSondeForm::TimerTick()
             StartConnect();
         return;
     }
-    if (state.Idle())
+    if (state.Idle()) {
+        ClearProgress();
         if (auto* page = qobject_cast<TSondePage*>(pages->currentWidget()))
             page->Tick();
+    }
     clockPanel->setText(FormatTimeUser(state.SondeTime(state.DownloadRunning)));
 }
 

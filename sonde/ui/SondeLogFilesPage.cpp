@@ -152,6 +152,10 @@ TSondeLogFilesPage::TSondeLogFilesPage(TSondeWindowState& windowState, QWidget* 
     lists->addWidget(fileParameters, 0, 2, 5, 1);
     lists->addWidget(upButton, 1, 3);
     lists->addWidget(downButton, 2, 3);
+    lists->setColumnStretch(0, 1);
+    lists->setColumnStretch(2, 1);
+    for (QPushButton* button : {upButton, downButton})
+        button->setFixedWidth(32);
     columns->addLayout(lists, 1);
 
     settingsGroup = new QGroupBox(this);
@@ -163,7 +167,7 @@ TSondeLogFilesPage::TSondeLogFilesPage(TSondeWindowState& windowState, QWidget* 
     autoLog = new QCheckBox(QStringLiteral("AutoLog"), settingsGroup);
     autoLog->setObjectName("AutoLogCheckBox");
     statisticsButton = SondeButton(settingsGroup, "LogFileInfoButton", 0, QStringLiteral("Info"));
-    settingsForm->addRow(SondeLabel(settingsGroup, "FilesLabel", 1117), numberOfFiles);
+    settingsForm->addRow(SondeLabel(settingsGroup, "FilesLabel", 0, QStringLiteral("Files")), numberOfFiles);
     settingsForm->addRow(autoLog);
     settingsForm->addRow(statisticsButton);
 
