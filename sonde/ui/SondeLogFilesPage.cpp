@@ -3,8 +3,10 @@
 #include "core/base/DisplayDates.h"
 #include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
+#include "core/base/ProgramOptions.h"
 #include "core/ui/FormTranslation.h"
 #include "sonde/protocol/SondeEncodings.h"
+#include "sonde/window/SondeMonitoring.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -213,8 +215,11 @@ void TSondeLogFilesPage::ShowSonde()
 {
     addButton->setText(QStringLiteral(">> ") + LangText(303) + QStringLiteral(" >>"));
     sourceList->clear();
+    QList<int> handles;
     for (const TParameterSetup& parameter : state.Sonde().Parameters)
-        sourceList->addItem(ParameterItem(ParameterNameWithUnit(parameter), parameter.Handle()));
+        handles << parameter.Handle();
+    for (int handle : OnlineParameterOrder(handles, ProgramOptions.TempUnit, ProgramOptions.DepthUnit, ProgramOptions.BattUnit))
+        sourceList->addItem(ParameterItem(ParameterNameWithUnit(*state.Sonde().ParameterByHandle(handle)), handle));
     const QSignalBlocker filesBlocker(numberOfFiles), autoLogBlocker(autoLog);
     numberOfFiles->clear();
     if (const int files = state.Sonde().FindSetting(QStringLiteral("Files")); files > 0) {
