@@ -6,6 +6,7 @@
 #include "core/base/ProgramOptions.h"
 #include "core/base/Services.h"
 #include "sonde/ui/SondeLogFilesPage.h"
+#include "sonde/ui/SondeOnlinePage.h"
 #include "sonde/ui/SondeSettings.h"
 #include "sonde/ui/SondeSettingsPage.h"
 #include "sonde/ui/SondeSystemPage.h"
@@ -67,13 +68,22 @@ TQuorvaneSondeForm::TQuorvaneSondeForm(const TSondeWindowInputs& inputs, QWidget
     systemPage->AddGroup(LoginGroup());
     settingsPage = new TSondeSettingsPage(state, pages);
     settingsPage->TerminalModeEntered = [this] { OpenTerminalWindow(); };
+    onlinePage = new TSondeOnlinePage(state, pages);
+    onlinePage->SetTimerInterval = [this](int milliseconds) { timer->setInterval(milliseconds); };
     logFilesPage = new TSondeLogFilesPage(state, pages);
     settingsPage->AddGroup(logFilesPage->SettingsGroup());
     pages->addTab(systemPage, QStringLiteral("System"));
+    pages->addTab(onlinePage, LangText(1116));
+    SetTag(onlinePage, 1116);
     pages->addTab(logFilesPage, LangText(1040));
     SetTag(logFilesPage, 1040);
     pages->addTab(settingsPage, QStringLiteral("Settings"));
     layout->addWidget(pages, 1);
+    // The page stays while monitoring runs.
+    connect(pages, &QTabWidget::currentChanged, this, [this] {
+        if (onlinePage->Monitoring() && pages->currentWidget() != onlinePage)
+            pages->setCurrentWidget(onlinePage);
+    });
     auto* status = new QStatusBar(this);
     status->setObjectName("StatusBar");
     statusText = new QLabel(status);
@@ -140,7 +150,7 @@ void TQuorvaneSondeForm::ApplyLanguage()
         levelButtons[level]->setText(LangText(965) + QStringLiteral(" %1").arg(level));
 }
 
-QList<TSondePage*> TQuorvaneSondeForm::Pages() const { return {systemPage, logFilesPage, settingsPage}; }
+QList<TSondePage*> TQuorvaneSondeForm::Pages() const { return {systemPage, onlinePage, logFilesPage, settingsPage}; }
 
 void TQuorvaneSondeForm::showEvent(QShowEvent* event)
 {
@@ -169,7 +179,7 @@ void TQuorvaneSondeForm::TimerTick()
         if (auto* page = qobject_cast<TSondePage*>(pages->currentWidget()))
             page->Tick();
     }
-    clockPanel->setText(FormatTimeUser(state.SondeTime(state.DownloadRunning)));
+    clockPanel->setText(FormatTimeUser(pages->currentWidget() == onlinePage ? NowDateTime() : state.SondeTime(state.DownloadRunning)));
 }
 
 void TQuorvaneSondeForm::StartConnect()
@@ -251,6 +261,11 @@ void TQuorvaneSondeForm::ClearProgress()
 
 void TQuorvaneSondeForm::closeEvent(QCloseEvent* event)
 {
+    if (onlinePage->Monitoring()) {
+        ShowMessage(LangText(978));
+        event->ignore();
+        return;
+    }
     timer->stop();
     EndSession(loggedIn);
     loggedIn = false;

@@ -18,6 +18,7 @@ class QTimer;
 class TSondePage;
 class TSondeProgressPanel;
 class TSondeLogFilesPage;
+class TSondeOnlinePage;
 class TSondeSettingsPage;
 class TSondeSystemPage;
 
@@ -56,6 +57,7 @@ private:
     TSondeSystemPage* systemPage;
     TSondeSettingsPage* settingsPage;
     TSondeLogFilesPage* logFilesPage;
+    TSondeOnlinePage* onlinePage;
     QPushButton* levelButtons[4];
     QLabel* levelMarkers[4];
     QLabel* statusText;

@@ -2,6 +2,9 @@
 
 #include "core/base/LangTexts.h"
 #include "core/db/DatabaseUtils.h"
+#include "core/series/ValueReaders.h"
+#include "sonde/link/SondeFrame.h"
+#include "sonde/protocol/SondeEncodings.h"
 
 #include <QRegularExpression>
 #include <QSettings>
@@ -191,6 +194,33 @@ bool TStabilityCheck::Step(const QList<double>& values, const QList<int>& qualit
     while (!allStable() && history.size() > 1)
         history.removeFirst();
     return allStable() && history.size() >= window;
+}
+
+QString SondeReadingText(const TParameterSetup& parameter, bool withQuality)
+{
+    if ((parameter.ReadingStatus & 0x70) == 0x10)
+        return QStringLiteral("N/A");
+    const QString text = FormatSondeValue(parameter.DisplayFormat(), parameter.Reading).trimmed();
+    return withQuality ? text + QualityCodeText(parameter.ReadingStatus) : text;
+}
+
+QString OnlineRowText(const TParameterSetup& parameter, bool read)
+{
+    QString reading = QStringLiteral("---");
+    QString mark = QStringLiteral(" ");
+    if (read) {
+        reading = SondeReadingText(parameter, false);
+        const QString quality = QualityCodeText(parameter.ReadingStatus);
+        if (!quality.isEmpty() && quality != QLatin1String("N/A"))
+            mark = quality;
+    }
+    return parameter.FullName().trimmed().leftJustified(20) + parameter.Units().trimmed().leftJustified(9) + reading.rightJustified(11) + mark;
+}
+
+float StoredReading(const TParameterSetup& parameter, int decimals)
+{
+    const float value = ReplyFloat(parameter.Reading, 0);
+    return std::isfinite(value) ? float(RoundToDecimals(value, decimals)) : 0.0f;
 }
 
 int SondeReadingFlags(int status)

@@ -5,6 +5,7 @@
 // before a measurement, the flags a reading is stored with, and the monitoring templates.
 
 #include "core/base/DateHelpers.h"
+#include "sonde/protocol/QuorvaneSonde.h"
 
 #include <QList>
 #include <QMap>
@@ -61,6 +62,15 @@ private:
     QList<TStabilityCriteria> criteria;
     QList<QList<double>> history;  // oldest first, one list of readings per step
 };
+
+// A parameter's last reading: "N/A" for quality 0x10, else printed with its display format;
+// withQuality appends the quality mark.
+QString SondeReadingText(const TParameterSetup& parameter, bool withQuality);
+// A row of the online list: name (20), unit (9), the reading right-aligned in 11 and its
+// quality mark or a blank; "---" before the first reading.
+QString OnlineRowText(const TParameterSetup& parameter, bool read);
+// A reading as stored: 0 when it is no finite number, else rounded to the decimals.
+float StoredReading(const TParameterSetup& parameter, int decimals);
 
 // The flags a monitored reading is stored with: the status byte + 0x100; quality 0x10 ("N/A")
 // adds 0x1000 and 0x2000, qualities 0x20 to 0x60 add 0x2000.

@@ -104,6 +104,12 @@ public:
         const std::lock_guard lock(mutex);
         return writes.value(function);
     }
+    // New readings while the sonde runs.
+    void SetReadings(const QList<float>& readings)
+    {
+        const std::lock_guard lock(mutex);
+        Readings = readings;
+    }
     QByteArray SettingValue(int index) const
     {
         const std::lock_guard lock(mutex);
@@ -313,6 +319,7 @@ private:
 
     QByteArray CurrentValues()
     {
+        const std::lock_guard lock(mutex);
         QByteArray d(2, '\0');
         for (int k = 0; k < ParameterHandles.size(); ++k)
             d.append(char(ReadingStatus.value(k))).append(Bytes(Readings.value(k)));

@@ -14,7 +14,7 @@
 #include <QTemporaryDir>
 
 // Runs the event loop until the condition holds, at most a generous time.
-inline bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 60000)
+inline bool WaitWithEvents(const std::function<bool()>& condition, int timeoutMs = 60000)
 {
     QElapsedTimer waited;
     waited.start();
@@ -48,7 +48,7 @@ protected:
         inputs.Port = SondeTestPort;
         form = new TQuorvaneSondeForm(inputs);
         form->show();
-        ASSERT_TRUE(WaitUntil([this] { return !form || form->Connected(); }));
+        ASSERT_TRUE(WaitWithEvents([this] { return !form || form->Connected(); }));
         if (expectConnected) {
             ASSERT_TRUE(form);
         }
@@ -56,7 +56,7 @@ protected:
     // Waits until the sonde has answered every queued step.
     bool Settled()
     {
-        return WaitUntil([this] { return form->State().Idle(); });
+        return WaitWithEvents([this] { return form->State().Idle(); });
     }
     template <typename T>
     T* Find(const char* name) const
