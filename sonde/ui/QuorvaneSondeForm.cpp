@@ -266,6 +266,7 @@ void TQuorvaneSondeForm::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    onlinePage->SaveMonitoringSettings();
     timer->stop();
     EndSession(loggedIn);
     loggedIn = false;

@@ -4,6 +4,7 @@
 #include "core/base/MessageService.h"
 #include "core/base/ProgramFolder.h"
 #include "core/base/ProgramOptions.h"
+#include "shell/ProgramSettings.h"
 #include "sonde/protocol/SondeEncodings.h"
 
 #include <QApplication>
@@ -102,6 +103,15 @@ TSondeOnlinePage::TSondeOnlinePage(TSondeWindowState& windowState, QWidget* pare
     }
     directionButton->setText(up ? QStringLiteral("\u25B2") : QStringLiteral("\u25BC"));
     ModeChanged();
+    settingsChanged = false;
+    const auto changed = [this] { settingsChanged = true; };
+    connect(modeList, &QComboBox::activated, this, changed);
+    connect(intervalPicker, &QTimeEdit::timeChanged, this, changed);
+    connect(incrementEdit, &QLineEdit::textEdited, this, changed);
+    connect(depthList, &QComboBox::activated, this, changed);
+    connect(directionButton, &QPushButton::clicked, this, changed);
+    connect(stabilityBox, &QCheckBox::clicked, this, changed);
+    connect(samplesPerMeasurement, &QSpinBox::valueChanged, this, changed);
     connect(modeList, &QComboBox::activated, this, &TSondeOnlinePage::ModeChanged);
     connect(directionButton, &QPushButton::clicked, this, [this] {
         up = !up;
@@ -248,6 +258,21 @@ void TSondeOnlinePage::StartMonitoring()
     if (SetTimerInterval)
         SetTimerInterval(mode == VerticalProfile ? 1000 : 500);
     UpdateButtons();
+}
+
+void TSondeOnlinePage::SaveMonitoringSettings()
+{
+    if (!settingsChanged)
+        return;
+    const int interval = QTime(0, 0).secsTo(intervalPicker->time());
+    ProgramOptions.MonitoringInterval = interval == 0 ? 5 : interval;
+    ProgramOptions.MonitoringMethod = modeList->currentIndex();
+    ProgramOptions.DepthIncrement = incrementEdit->text();
+    if (depthList->currentIndex() >= 0)
+        ProgramOptions.ProfileDepthSensor = depthList->currentData().toInt();
+    ProgramOptions.ProfileDirection = up;
+    SaveSondeSettings();
+    settingsChanged = false;
 }
 
 void TSondeOnlinePage::StopMonitoring()

@@ -34,6 +34,8 @@ public:
     void StartMonitoring();
     void StopMonitoring();
     void Capture();
+    // Stores the page's monitoring settings as program options when the user changed them.
+    void SaveMonitoringSettings();
     // The window's timer follows the page: 1000 ms, 500 ms while a time series or manual run.
     std::function<void(int milliseconds)> SetTimerInterval;
 
@@ -50,6 +52,7 @@ private:
     int Decimals(int handle) const;
 
     bool monitoring = false;
+    bool settingsChanged = false;
     TMode mode = TimeSeries;
     bool stabilityOn = false;
     int sampleCount = 0;
