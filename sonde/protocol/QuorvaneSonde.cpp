@@ -7,22 +7,52 @@ namespace {
 enum : std::uint8_t {
     FnReadPasswords = 67,
     FnSetting = 70,
+    FnWriteSetting = 71,
     FnParameter = 72,
     FnVariable = 73,
     FnCalibValue = 75,
+    FnCurrentValues = 77,
+    FnTerminalMode = 100,
+    FnBattery = 102,
+    FnSdi12Order = 103,
+    FnDateFormat = 105,
     FnManufactureDate = 107,
     FnLogFileInfo = 78,
     FnLogFileSetup = 79,
+    FnLogFileEdit = 80,
     FnLogRecord = 81,
     FnDeleteLogFile = 82,
 };
 
+constexpr int SettingLength = 256;
+constexpr int SettingValueOffset = 64;
+constexpr int SettingChoicesOffset = 123;
 constexpr int DirectoryLength = 37;
 constexpr int InfoLength = 55;
 constexpr int SetupRowLength = 256;
 constexpr int ParameterRowLength = 112;
 
 }  // namespace
+
+QString SettingGroup(const QByteArray& record) { return ReplyText(record, 37, 9); }
+QString SettingItem(const QByteArray& record) { return ReplyText(record, 46, 9); }
+QString SettingFormat(const QByteArray& record) { return ReplyText(record, 55, 9); }
+
+QByteArray SettingValue(const QByteArray& record)
+{
+    return record.mid(SettingValueOffset, SondeValueSize).leftJustified(SondeValueSize, '\0');
+}
+
+QString SettingChoices(const QByteArray& record)
+{
+    return ReplyText(record, SettingChoicesOffset, int(record.size()) - 2 - SettingChoicesOffset);
+}
+
+void SetSettingValue(QByteArray& record, const QByteArray& value)
+{
+    if (record.size() >= SettingValueOffset + SondeValueSize)
+        record.replace(SettingValueOffset, SondeValueSize, value.left(SondeValueSize).leftJustified(SondeValueSize, '\0'));
+}
 
 QByteArray LogRecordRequest(int id, int index)
 {
@@ -74,14 +104,29 @@ void TQuorvaneSonde::ReadSettings()
 {
     const int count = ReadSettingCount();
     Settings = QList<QByteArray>(qMax(0, count));
-    for (int a = 1; a <= count; ++a) {
-        const QByteArray reply = Link.Transact(FnSetting, QByteArray(1, char(a)));
-        if (reply.size() != 256)
-            continue;
-        Settings[a - 1] = reply;
-        if (progress)
-            progress(ReplyText(reply, 4, 33), a * 100 / count, 0, 0);
-    }
+    for (int a = 1; a <= count; ++a)
+        if (ReadSetting(a) && progress)
+            progress(ReplyText(Settings[a - 1], 4, 33), a * 100 / count, 0, 0);
+}
+
+bool TQuorvaneSonde::ReadSetting(int n)
+{
+    if (n < 1 || n > Settings.size())
+        return false;
+    const QByteArray reply = Link.Transact(FnSetting, QByteArray(1, char(n)));
+    if (reply.size() != SettingLength)
+        return false;
+    Settings[n - 1] = reply;
+    return true;
+}
+
+bool TQuorvaneSonde::WriteSetting(int n)
+{
+    if (n < 1 || n > Settings.size() || Settings[n - 1].isEmpty())
+        return false;
+    const QByteArray& record = Settings[n - 1];
+    const QByteArray request = PadField(SettingGroup(record), 9) + PadField(SettingItem(record), 9) + SettingValue(record);
+    return Link.Transact(FnWriteSetting, request).size() == 23;
 }
 
 int TQuorvaneSonde::FindSetting(const QString& group, const QString& item) const
@@ -163,6 +208,60 @@ TDateTime TQuorvaneSonde::ReadManufactureDate()
         date = 0;
     Link.ManufactureDate = date;
     return date;
+}
+
+bool TQuorvaneSonde::ReadCurrentValues()
+{
+    if (ReportedParameterCount <= 0)
+        return false;
+    const QByteArray reply = Link.Transact(FnCurrentValues, QByteArray("\0\x80", 2));
+    if (reply.size() != 5 * ReportedParameterCount + 7)
+        return false;
+    for (int k = 0; k < qMin(ReportedParameterCount, int(Parameters.size())); ++k) {
+        Parameters[k].ReadingStatus = ReplyByte(reply, 5 + 5 * k);
+        Parameters[k].Reading = SondeFloatValue(ReplyFloat(reply, 6 + 5 * k));
+    }
+    return true;
+}
+
+bool TQuorvaneSonde::ReadSdi12Order()
+{
+    const QByteArray reply = Link.Transact(FnSdi12Order);
+    if (reply.size() < 5 || reply.size() > 19)
+        return false;
+    Sdi12Order = reply.mid(3, qMin(int(ReplyByte(reply, 2)), int(reply.size()) - 5));
+    return true;
+}
+
+bool TQuorvaneSonde::ReadDateFormat()
+{
+    const QByteArray reply = Link.Transact(FnDateFormat, QByteArray("\xFF\0", 2));
+    if (reply.size() != 7)
+        return false;
+    DateOrder = ReplyByte(reply, 3);
+    DateDelimiter = ReplyByte(reply, 4);
+    return true;
+}
+
+bool TQuorvaneSonde::WriteDateFormat(int order, bool delimiter)
+{
+    QByteArray request;
+    request.append(char(order)).append(char(delimiter ? 1 : 0));
+    if (Link.Transact(FnDateFormat, request).size() != 7)
+        return false;
+    DateOrder = std::uint8_t(order);
+    DateDelimiter = delimiter ? 1 : 0;
+    return true;
+}
+
+bool TQuorvaneSonde::EnterTerminalMode() { return Link.Transact(FnTerminalMode).size() == 5; }
+
+bool TQuorvaneSonde::WriteBatterySettings(int type, float ampereHours, float startVolts, float endVolts)
+{
+    QByteArray request(1, char(type));
+    for (float value : {ampereHours, startVolts, endVolts})
+        request.append(SondeFloatValue(value).left(4));
+    return Link.Transact(FnBattery, request).size() == 6;
 }
 
 void TQuorvaneSonde::ClearLogFileState()
@@ -304,4 +403,80 @@ bool TQuorvaneSonde::DeleteLogFileById(int id)
     QByteArray request(1, char(id));
     request.append(PadField(LogFileName(n), 33));
     return Link.Transact(FnDeleteLogFile, request).size() == 6;
+}
+
+bool TQuorvaneSonde::DeleteLogFile(int n)
+{
+    if (LogFileCount <= 0)
+        return false;
+    QByteArray request(1, char(LogFileId(n)));
+    request.append(PadField(LogFileName(n), 33));
+    const bool deleted = Link.Transact(FnDeleteLogFile, request).size() == 6;
+    ClearLogFileState();
+    return deleted;
+}
+
+bool TQuorvaneSonde::CreateLogFile(int type, const QString& name)
+{
+    QByteArray request;
+    request.append('\0').append(char(type)).append(PadField(name.trimmed(), 33));
+    const bool created = Link.Transact(FnLogFileEdit, request).size() == 7;
+    ClearLogFileState();
+    return created;
+}
+
+bool TQuorvaneSonde::EnableLogFile(int n)
+{
+    QByteArray request;
+    request.append(char(1)).append(char(LogFileId(n)));
+    return Link.Transact(FnLogFileEdit, request).size() == 7;
+}
+
+bool TQuorvaneSonde::DisableLogFile(int n)
+{
+    QByteArray request;
+    request.append(char(2)).append(char(LogFileId(n)));
+    return Link.Transact(FnLogFileEdit, request).size() == 7;
+}
+
+bool TQuorvaneSonde::WriteLogSetupRow(int n, const QString& group, const QString& item)
+{
+    const int row = FindLogSetupRow(n, group, item);
+    if (row == 0)
+        return false;
+    const QByteArray& setup = LogFiles[size_t(n - 1)].SetupRows[row - 1];
+    QByteArray request;
+    request.append(char(3)).append(char(LogFileId(n))).append(PadField(group, 9));
+    request.append(setup.mid(48, 9).leftJustified(9, '\0')).append(setup.mid(66, SondeValueSize).leftJustified(SondeValueSize, '\0'));
+    return Link.Transact(FnLogFileEdit, request).size() == 25;
+}
+
+void TQuorvaneSonde::SetLogSetupValue(int n, int row, const QByteArray& value)
+{
+    if (n < 1 || n > SondeMaxLogFiles || row < 1 || row > LogFiles[size_t(n - 1)].SetupRows.size())
+        return;
+    QByteArray& setup = LogFiles[size_t(n - 1)].SetupRows[row - 1];
+    if (setup.size() >= 66 + SondeValueSize)
+        setup.replace(66, SondeValueSize, value.left(SondeValueSize).leftJustified(SondeValueSize, '\0'));
+}
+
+namespace {
+
+QByteArray LogParameterRequest(int code, int id, int handle)
+{
+    QByteArray request;
+    request.append(char(code)).append(char(id)).append(char(handle & 0xFF)).append(char(handle >> 8 & 0xFF));
+    return request;
+}
+
+}  // namespace
+
+bool TQuorvaneSonde::AddLogParameter(int n, int handle)
+{
+    return Link.Transact(FnLogFileEdit, LogParameterRequest(4, LogFileId(n), handle)).size() == 9;
+}
+
+bool TQuorvaneSonde::RemoveLogParameter(int n, int handle)
+{
+    return Link.Transact(FnLogFileEdit, LogParameterRequest(5, LogFileId(n), handle)).size() == 9;
 }

@@ -34,8 +34,22 @@ struct TParameterSetup {
     int Handle() const { return ReplyByte(Record, 4) | ReplyByte(Record, 5) << 8; }
     QString FullName() const { return ReplyText(Record, 6, 33); }
     QString Units() const { return ReplyText(Record, 48, 9); }
+    QString PrecisionFormat() const { return ReplyText(Record, 89, 9); }
     QString DisplayFormat() const { return ReplyText(Record, 98, 9); }
+    // The last reading (function 77): its status byte and its 16-byte value, the float first.
+    std::uint8_t ReadingStatus = 0;
+    QByteArray Reading;
 };
+
+// The fields of a setting record (function 70) at their fixed offsets.
+QString SettingGroup(const QByteArray& record);
+QString SettingItem(const QByteArray& record);
+QString SettingFormat(const QByteArray& record);
+QByteArray SettingValue(const QByteArray& record);
+// The choices text, one option per line, from offset 123 up to the CRC, cut at a zero byte.
+QString SettingChoices(const QByteArray& record);
+// The record with its 16-byte value replaced (a shorter value is padded with zero bytes).
+void SetSettingValue(QByteArray& record, const QByteArray& value);
 
 class TQuorvaneSonde {
 public:
@@ -62,6 +76,10 @@ public:
     bool ReadPasswords();
     // The count of settings (at most 20); -1 without a reply.
     int ReadSettingCount();
+    // Setting n (1-based) read again; false leaves the stored record as it was.
+    bool ReadSetting(int n);
+    // Writes group, item and value of stored setting n.
+    bool WriteSetting(int n);
     // The settings 1..count; a setting that cannot be read keeps its place empty.
     void ReadSettings();
     // The 1-based setting whose group (and item, when given) matches exactly; 0 when none.
@@ -75,6 +93,18 @@ public:
     int ParameterIndexOfHandle(int handle) const;
     // The date of manufacture, read once; 0 when the sonde's digits do not make a date.
     TDateTime ReadManufactureDate();
+    // The readings of the parameters held (function 77); not sent without parameters.
+    bool ReadCurrentValues();
+    QByteArray Sdi12Order;  // one order code a byte
+    bool ReadSdi12Order();
+    std::uint8_t DateOrder = 0;  // 0 MMDDYY, 1 DDMMYY, 2 YYMMDD
+    std::uint8_t DateDelimiter = 0;
+    bool ReadDateFormat();
+    bool WriteDateFormat(int order, bool delimiter);
+    // The sonde leaves framed mode for its terminal mode.
+    bool EnterTerminalMode();
+    // type 0 internal, 1 external.
+    bool WriteBatterySettings(int type, float ampereHours, float startVolts, float endVolts);
     // n 0: the directory; 1..9 (above 9 counts 9): the information of log file n.
     bool ReadLogFileInfo(int n);
     // The setup and parameter rows of log file n (from its information); true also when single
@@ -94,6 +124,19 @@ public:
     // One record of the file with identifier id (data or annotation), or empty.
     QByteArray ReadLogRecord(int id, int index);
     bool DeleteLogFileById(int id);
+    // Deletes log file n; clears the log-file state.
+    bool DeleteLogFile(int n);
+    // Creates a log file of the type with the name; clears the log-file state.
+    bool CreateLogFile(int type, const QString& name);
+    bool EnableLogFile(int n);
+    bool DisableLogFile(int n);
+    // Writes the setup row of log file n with the group (and item) from the rows held; false
+    // without sending when none matches.
+    bool WriteLogSetupRow(int n, const QString& group, const QString& item = {});
+    // The value of a setup row held (16 bytes), replaced in place.
+    void SetLogSetupValue(int n, int row, const QByteArray& value);
+    bool AddLogParameter(int n, int handle);
+    bool RemoveLogParameter(int n, int handle);
 
 private:
     const TSondeLogFile* LogFile(int n) const;

@@ -2,6 +2,7 @@
 
 #include "core/base/ProgramOptions.h"
 #include "core/base/Services.h"
+#include "sonde/ui/QuorvaneSondeForm.h"
 #include "sonde/ui/SondeTerminalForm.h"
 #include "sonde/ui/SondesOverviewForm.h"
 
@@ -12,6 +13,18 @@ void RegisterSondeWindows()
     RegisterShellWindow(TShellWindow::SondesOverview, [](const TShellWindowRequest&) {
         TQuorvaneSondesOverviewForm form(QApplication::activeWindow());
         form.exec();
+        return true;
+    });
+    RegisterShellWindow(TShellWindow::SondeWindow, [](const TShellWindowRequest& request) {
+        TSondeWindowInputs inputs;
+        inputs.Port = qBound(1, request.Port, 255);
+        inputs.BaudRate = request.Text.isEmpty() ? QString::number(ProgramOptions.SondeBaudrate) : request.Text;
+        inputs.BaudScan = ProgramOptions.SondeBaudrateScan;
+        inputs.ExtendedTimeout = ProgramOptions.SondeExtendedTimeout;
+        inputs.Workspace = request.Workspace;
+        inputs.Station = request.Station;
+        auto* form = new TQuorvaneSondeForm(inputs);
+        form->show();
         return true;
     });
     RegisterShellWindow(TShellWindow::SondeTerminal, [](const TShellWindowRequest& request) {

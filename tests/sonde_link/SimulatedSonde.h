@@ -32,6 +32,7 @@ struct TSimLogFile {
     int Id = 1;
     QByteArray Name = "Test";
     std::int32_t Created = 1000000000;
+    std::uint8_t Flags = 0;  // bit 1 manually triggered, bit 7 disabled
     QList<TSimLogParameter> Parameters;
     QList<QPair<QByteArray, QByteArray>> SetupRows;  // group, value (16 bytes)
     QList<QByteArray> Records;                       // the data bytes of each function-81 reply
@@ -53,9 +54,18 @@ public:
     QByteArray LevelPasswords[3] = {"one", "two", "three"};
     QList<TSimLogFile> LogFiles;
     QList<QPair<QByteArray, QByteArray>> Settings;  // group, item
+    QMap<int, QByteArray> SettingValues;             // by 0-based setting, 16 bytes; zero when absent
+    QMap<int, QByteArray> SettingFormats;
+    QMap<int, QByteArray> SettingChoices;            // option lines separated by line feeds
+    QList<float> Readings;                           // function 77, one per parameter
+    QList<std::uint8_t> ReadingStatus;               // the status bytes, 0 when absent
+    QByteArray Sdi12Order = QByteArray("\x02\x01\x05", 3);
+    std::uint8_t DateOrder = 1, DateDelimiter = 1;
     int ReportedSettings = -1;                      // the count reported; -1 the list's size
     QList<int> ParameterHandles;
     int ReportedParameters = -1;
+    QByteArray ParameterUnits = "u";                // of every parameter
+    QByteArray ParameterFormat = "%.2f";
     int VariableCount = 3;                          // of every parameter
     int CalibValueCount = 2;
     QByteArray ManufactureDigits = "031524";        // month, day, year
@@ -87,6 +97,23 @@ public:
     {
         const std::lock_guard lock(mutex);
         return deleted;
+    }
+    // The request data of every write of a function (71 settings, 102 battery, 105 date format).
+    QList<QByteArray> Writes(int function) const
+    {
+        const std::lock_guard lock(mutex);
+        return writes.value(function);
+    }
+    // New readings while the sonde runs.
+    void SetReadings(const QList<float>& readings)
+    {
+        const std::lock_guard lock(mutex);
+        Readings = readings;
+    }
+    QByteArray SettingValue(int index) const
+    {
+        const std::lock_guard lock(mutex);
+        return SettingValues.value(index, QByteArray(16, '\0'));
     }
 
     // ---- Record builders
@@ -239,8 +266,24 @@ private:
             return Reply(function, d);
         }
         case 107: return Reply(107, ManufactureDigits.leftJustified(9, '\0'));
+        case 71: return WriteSetting(data);
+        case 77: return CurrentValues();
+        case 100: return Reply(100, {});
+        case 102: return Written(102, data, 1);
+        case 103: return Reply(103, Sdi12Order);
+        case 105: {
+            if (At(data, 0) != char(0xFF)) {
+                DateOrder = std::uint8_t(At(data, 0));
+                DateDelimiter = std::uint8_t(At(data, 1));
+                Written(105, data, 0);
+            }
+            QByteArray d;
+            d.append(char(DateOrder)).append(char(DateDelimiter));
+            return Reply(105, d);
+        }
         case 78: return LogFileInfo(std::uint8_t(At(data, 0)));
         case 79: return SetupRow(std::uint8_t(At(data, 0)), At(data, 1), std::uint8_t(At(data, 2)));
+        case 80: return EditLogFile(data);
         case 81: return At(data, 0) == 0 ? Record(data) : FindByTime(data);
         case 82: {
             const std::lock_guard lock(mutex);
@@ -248,6 +291,80 @@ private:
             return Reply(82, QByteArray(1, '\0'));
         }
         default: return Exception(function, 1);
+        }
+    }
+
+    QByteArray Written(int function, const QByteArray& data, int replyBytes)
+    {
+        const std::lock_guard lock(mutex);
+        writes[function] << data;
+        return Reply(function, QByteArray(replyBytes, '\0'));
+    }
+
+    QByteArray WriteSetting(const QByteArray& data)
+    {
+        for (int i = 0; i < Settings.size(); ++i)
+            if (Field(Settings[i].first, 9) == data.left(9) && Field(Settings[i].second, 9) == data.mid(9, 9)) {
+                const std::lock_guard lock(mutex);
+                SettingValues[i] = data.mid(18, 16);
+                writes[71] << data;
+                const QByteArray reply = Reply(71, QByteArray(18, '\0'));
+                // A new ModBus address holds from the next request on.
+                if (Settings[i].first == "QVRBUS" && Settings[i].second == "Address")
+                    Address = std::uint8_t(At(data, 18));
+                return reply;
+            }
+        return Exception(71, 2);
+    }
+
+    QByteArray CurrentValues()
+    {
+        const std::lock_guard lock(mutex);
+        QByteArray d(2, '\0');
+        for (int k = 0; k < ParameterHandles.size(); ++k)
+            d.append(char(ReadingStatus.value(k))).append(Bytes(Readings.value(k)));
+        return Reply(77, d);
+    }
+
+    // Function 80: create (0), enable (1), disable (2), a setup row (3), add (4) or remove (5) a
+    // parameter.
+    QByteArray EditLogFile(const QByteArray& data)
+    {
+        const int code = At(data, 0);
+        const std::lock_guard lock(mutex);
+        writes[80] << data;
+        if (code == 0) {
+            TSimLogFile file;
+            for (const TSimLogFile& other : LogFiles)
+                file.Id = qMax(file.Id, other.Id + 1);
+            file.Name = data.mid(2, 33);
+            file.Name.truncate(file.Name.indexOf('\0') < 0 ? file.Name.size() : file.Name.indexOf('\0'));
+            file.Flags = 0x80;
+            for (const char* group : {"Start DT", "Stop DT", "Interval", "Sensor", "Circltr", "Audio"})
+                file.SetupRows << qMakePair(QByteArray(group), QByteArray(16, '\0'));
+            LogFiles << file;
+            return Reply(80, QByteArray(2, '\0'));
+        }
+        TSimLogFile* file = nullptr;
+        for (TSimLogFile& candidate : LogFiles)
+            if (candidate.Id == std::uint8_t(At(data, 1)))
+                file = &candidate;
+        if (!file)
+            return Exception(80, 2);
+        const int handle = std::uint8_t(At(data, 2)) | std::uint8_t(At(data, 3)) << 8;
+        switch (code) {
+        case 1: file->Flags &= 0x7F; return Reply(80, QByteArray(2, '\0'));
+        case 2: file->Flags |= 0x80; return Reply(80, QByteArray(2, '\0'));
+        case 3:
+            for (auto& [group, value] : file->SetupRows)
+                if (Field(group, 9) == data.mid(2, 9))
+                    value = data.mid(20, 16);
+            return Reply(80, QByteArray(20, '\0'));
+        case 4: file->Parameters << TSimLogParameter{handle, "P", "u", "%.2f"}; return Reply(80, QByteArray(4, '\0'));
+        case 5:
+            file->Parameters.removeIf([handle](const TSimLogParameter& p) { return p.Handle == handle; });
+            return Reply(80, QByteArray(4, '\0'));
+        default: return Exception(80, 1);
         }
     }
 
@@ -264,6 +381,12 @@ private:
         d[0] = char(n);
         std::memcpy(d.data() + 34, Field(Settings[n - 1].first, 9).constData(), 9);
         std::memcpy(d.data() + 43, Field(Settings[n - 1].second, 9).constData(), 9);
+        {
+            const std::lock_guard lock(mutex);
+            std::memcpy(d.data() + 52, Field(SettingFormats.value(n - 1), 9).constData(), 9);
+            std::memcpy(d.data() + 61, Field(SettingValues.value(n - 1), 16).constData(), 16);
+            std::memcpy(d.data() + 120, Field(SettingChoices.value(n - 1), 131).constData(), 131);
+        }
         return Reply(70, d);
     }
 
@@ -280,6 +403,9 @@ private:
         d[0] = char(n);
         std::memcpy(d.data() + 1, Bytes(std::uint16_t(ParameterHandles[n - 1])).constData(), 2);
         std::memcpy(d.data() + 3, Field("Parameter " + QByteArray::number(n), 33).constData(), 33);
+        std::memcpy(d.data() + 45, Field(ParameterUnits, 9).constData(), 9);
+        std::memcpy(d.data() + 86, Field(ParameterFormat, 9).constData(), 9);
+        std::memcpy(d.data() + 95, Field(ParameterFormat, 9).constData(), 9);
         return Reply(72, d);
     }
 
@@ -296,6 +422,7 @@ private:
         const TSimLogFile& file = LogFiles[n - 1];
         QByteArray d(50, '\0');
         d[1] = char(file.Id);
+        d[2] = char(file.Flags);
         std::memcpy(d.data() + 3, Field(file.Name, 33).constData(), 33);
         std::memcpy(d.data() + 36, Bytes(file.Created).constData(), 4);
         std::memcpy(d.data() + 44, Bytes(std::uint32_t(file.Records.size())).constData(), 4);
@@ -351,4 +478,5 @@ private:
     QList<int> speeds;
     QList<QByteArray> requests;
     QList<int> deleted;
+    QMap<int, QList<QByteArray>> writes;
 };

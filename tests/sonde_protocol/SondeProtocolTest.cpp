@@ -88,3 +88,46 @@ TEST_F(SondeProtocolTest, LogFileDirectoryAndRecordSearch)
     EXPECT_EQ(reader.LogFileName(1), "Pier");
     EXPECT_EQ(reader.FindLogRecordByTime(1, 0), 0);
 }
+
+TEST_F(SondeProtocolTest, SettingsAreWrittenBackWithTheirGroupAndItem)
+{
+    sonde.Settings = {{"SDI-12", "Address"}, {"SiteID", ""}};
+    sonde.SettingValues[0] = "X";
+    sonde.SettingChoices[1] = "0=Off\n1=On";
+    LogIn();
+    reader.ReadSettings();
+    const int sdi = reader.FindSetting("SDI-12", "Address");
+    ASSERT_EQ(sdi, 1);
+    EXPECT_EQ(SettingValue(reader.Settings[0]).left(2), QByteArray("X\0", 2));
+    EXPECT_EQ(SettingChoices(reader.Settings[1]), "0=Off\n1=On");
+    SetSettingValue(reader.Settings[0], "3");
+    ASSERT_TRUE(reader.WriteSetting(sdi));
+    EXPECT_EQ(sonde.Writes(71).value(0), PadField("SDI-12", 9) + PadField("Address", 9) + PadField("3", 16));
+    EXPECT_EQ(sonde.SettingValue(0), PadField("3", 16));
+    EXPECT_FALSE(reader.WriteSetting(3)) << "no stored setting 3";
+}
+
+TEST_F(SondeProtocolTest, CurrentValuesAndFormatsAreRead)
+{
+    sonde.ParameterHandles = {1, 7};
+    sonde.Readings = {12.5f, -3.25f};
+    sonde.ReadingStatus = {0, 0x10};
+    LogIn();
+    EXPECT_FALSE(reader.ReadCurrentValues()) << "no parameters read yet";
+    reader.ReadParameters();
+    ASSERT_TRUE(reader.ReadCurrentValues());
+    EXPECT_EQ(ReplyFloat(reader.Parameters[0].Reading, 0), 12.5f);
+    EXPECT_EQ(ReplyFloat(reader.Parameters[1].Reading, 0), -3.25f);
+    EXPECT_EQ(reader.Parameters[1].ReadingStatus, 0x10);
+    EXPECT_EQ(reader.Parameters[0].PrecisionFormat(), "%.2f");
+    ASSERT_TRUE(reader.ReadSdi12Order());
+    EXPECT_EQ(reader.Sdi12Order, QByteArray("\x02\x01\x05", 3));
+    ASSERT_TRUE(reader.ReadDateFormat());
+    EXPECT_EQ(reader.DateOrder, 1);
+    ASSERT_TRUE(reader.WriteDateFormat(2, false));
+    EXPECT_EQ(sonde.Writes(105).value(0), QByteArray("\x02\x00", 2));
+    ASSERT_TRUE(reader.WriteBatterySettings(1, 10.0f, 12.0f, 10.5f));
+    EXPECT_EQ(sonde.Writes(102).value(0), QByteArray(1, '\1') + TSimulatedSonde::Bytes(10.0f) + TSimulatedSonde::Bytes(12.0f) +
+                                              TSimulatedSonde::Bytes(10.5f));
+    EXPECT_TRUE(reader.EnterTerminalMode());
+}

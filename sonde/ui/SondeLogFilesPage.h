@@ -1,0 +1,89 @@
+#pragma once
+
+// The Log Files page of the sonde window: the sonde's log files with the selected file's state,
+// its schedule and parameters (editable while it is disabled and empty), and creating, enabling,
+// disabling and deleting files. Its "Log Files" group (number of files, automatic logging,
+// statistics) sits on the Settings page.
+
+#include "sonde/ui/SondePage.h"
+#include "sonde/window/SondeLogFiles.h"
+
+#include <array>
+
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QGroupBox;
+class QListWidget;
+class QProgressBar;
+class QTimeEdit;
+
+class TSondeLogFilesPage : public TSondePage {
+    Q_OBJECT
+public:
+    TSondeLogFilesPage(TSondeWindowState& state, QWidget* parent);
+    // The group the Settings page shows.
+    QGroupBox* SettingsGroup() const { return settingsGroup; }
+    void ShowSonde() override;
+    void UpdateLevel() override { UpdateButtons(); }
+    void Tick() override;
+    int SelectedFile() const { return selected; }
+    void SelectFile(int index);
+    void SaveSchedule();
+    void CreateFile();
+    void EnableFile(bool enable);
+    void DeleteFile();
+
+private:
+    void ReadDirectory(std::function<void()> then);
+    void FillFileList();
+    void ShowSetup();
+    void ShowStatus();
+    void UpdateButtons();
+    void UpdateListButtons();
+    void Edited(bool parameters);
+    void MoveRow(int by);
+    TLogSchedule ScheduleShown() const;
+    QStringList FileNames() const;
+    bool Disabled() const;
+    bool Empty() const;
+    void ChangeNumberOfFiles();
+    void ChangeAutoLog();
+
+    int selected = 0;
+    std::array<bool, SondeMaxLogFiles> setupKnown{};
+    bool parametersChanged = false;
+    bool settingsChanged = false;
+
+    QComboBox* fileList;
+    QLabel* typeLabel;
+    QLabel* statusLabel;
+    QLabel* createdLabel;
+    QLabel* sizeLabel;
+    QLabel* memoryLabel;
+    QLabel* progressLabel;
+    QProgressBar* loggingBar;
+    QDateEdit* startDate;
+    QTimeEdit* startTime;
+    QDateEdit* stopDate;
+    QTimeEdit* stopTime;
+    QTimeEdit* interval;
+    QTimeEdit* sensorWarmup;
+    QTimeEdit* circulatorWarmup;
+    QCheckBox* audio;
+    QListWidget* sourceList;
+    QListWidget* fileParameters;
+    QPushButton* addButton;
+    QPushButton* removeButton;
+    QPushButton* upButton;
+    QPushButton* downButton;
+    QPushButton* saveButton;
+    QPushButton* createButton;
+    QPushButton* enableButton;
+    QPushButton* disableButton;
+    QPushButton* deleteButton;
+    QGroupBox* settingsGroup;
+    QComboBox* numberOfFiles;
+    QCheckBox* autoLog;
+    QPushButton* statisticsButton;
+};

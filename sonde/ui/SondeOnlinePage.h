@@ -1,0 +1,91 @@
+#pragma once
+
+// The Online Monitoring page of the sonde window: live readings of the checked parameters as a
+// time series, a vertical profile or by hand, with an optional stability check before each
+// measurement; every sample goes into the run's monitoring table.
+
+#include "sonde/ui/SondePage.h"
+#include "sonde/window/OnlineMonitoringManager.h"
+#include "sonde/window/SondeMonitoring.h"
+
+#include <functional>
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QListWidget;
+class QSpinBox;
+class QTimeEdit;
+
+class TSondeOnlinePage : public TSondePage {
+    Q_OBJECT
+public:
+    enum TMode { TimeSeries, VerticalProfile, ManualMode };
+
+    TSondeOnlinePage(TSondeWindowState& state, QWidget* parent);
+    void ShowSonde() override;
+    void UpdateLevel() override { UpdateButtons(); }
+    // The monitoring step of a timer tick.
+    void Tick() override;
+    bool Monitoring() const { return monitoring; }
+    int SampleCount() const { return sampleCount; }
+    TOnlineMonitoringManager* Manager() const { return manager.get(); }
+    void StartMonitoring();
+    void StopMonitoring();
+    void Capture();
+    // Stores the page's monitoring settings as program options when the user changed them.
+    void SaveMonitoringSettings();
+    // The window's timer follows the page: 1000 ms, 500 ms while a time series or manual run.
+    std::function<void(int milliseconds)> SetTimerInterval;
+
+private:
+    void ModeChanged();
+    void UpdateButtons();
+    void TakeReadings(TDateTime t);
+    void Measure(TDateTime t);
+    void PushReadings(TDateTime t);
+    void ShowRows();
+    void ShowSampleInfo(TDateTime t);
+    QList<const TParameterSetup*> Rows() const;
+    const TParameterSetup* DepthParameter() const;
+    int Decimals(int handle) const;
+
+    bool monitoring = false;
+    bool settingsChanged = false;
+    TMode mode = TimeSeries;
+    bool stabilityOn = false;
+    int sampleCount = 0;
+    TDateTime stamp = 0, firstSample = 0, latestSample = 0;
+    bool read = false;
+    // Vertical profile
+    int depthHandle = 0;
+    int depthDecimals = 0;
+    double increment = 0;
+    bool up = false;
+    double currentDepth = 0;
+    double lastCapturedDepth = 0;
+    std::optional<double> nextTarget;
+    bool targetReached = false;
+    bool capturing = false;
+    int samplesInMeasurement = 0;
+    std::unique_ptr<TStabilityCheck> stability;
+    std::unique_ptr<TOnlineMonitoringManager> manager;
+
+    QComboBox* modeList;
+    QTimeEdit* intervalPicker;
+    QComboBox* depthList;
+    QLineEdit* incrementEdit;
+    QPushButton* directionButton;
+    QCheckBox* stabilityBox;
+    QSpinBox* samplesPerMeasurement;
+    QPushButton* captureButton;
+    QListWidget* parameters;
+    QPushButton* startButton;
+    QPushButton* stopButton;
+    QLabel* countLabel;
+    QLabel* firstLabel;
+    QLabel* lastLabel;
+    QLabel* depthLabel;
+    QLabel* progressLabel;
+};

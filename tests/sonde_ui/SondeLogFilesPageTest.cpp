@@ -1,0 +1,124 @@
+#include "tests/sonde_ui/SondeFormFixture.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimeEdit>
+
+namespace {
+
+TSimLogFile LogFile(int id, const QByteArray& name, std::uint8_t flags, int records)
+{
+    TSimLogFile file;
+    file.Id = id;
+    file.Name = name;
+    file.Flags = flags;
+    file.Parameters = {TSimLogParameter{7, "P", "u", "%.2f"}};
+    for (const char* group : {"Start DT", "Stop DT", "Interval", "Sensor", "Circltr", "Audio"})
+        file.SetupRows << qMakePair(QByteArray(group), QByteArray(16, '\0'));
+    file.SetupRows[0].second = TSimulatedSonde::Bytes(std::uint32_t(1714550400));
+    file.SetupRows[1].second = TSimulatedSonde::Bytes(std::uint32_t(1714554000));
+    file.SetupRows[2].second = TSimulatedSonde::Bytes(std::uint32_t(30));
+    for (int i = 0; i < records; ++i)
+        file.Records << TSimulatedSonde::DataRecord(1714550400 + 30 * i, {{0, 1.0f}});
+    return file;
+}
+
+}  // namespace
+
+class SondeLogFilesPageTest : public SondeFormFixture {
+protected:
+    void SetUp() override
+    {
+        SondeFormFixture::SetUp();
+        sonde.LevelPasswords[0] = sonde.LevelPasswords[1] = "";
+        sonde.Settings = {{"Files", ""}, {"AutoLog", ""}, {"Date-Time", ""}};
+        sonde.SettingFormats = {{0, "%I"}};
+        sonde.SettingValues = {{0, QByteArray(1, '\3')}};
+        sonde.SettingChoices = {{0, "1 file\n3 files\n"}};
+        sonde.ParameterHandles = {1, 7};
+        sonde.LogFiles = {LogFile(1, "Log File", 0x80, 0), LogFile(2, "Log File 1", 0, 3)};
+        Open();
+        files = form->findChild<QComboBox*>("LogFileComboBox");
+        ASSERT_TRUE(files);
+    }
+    void Select(int index)
+    {
+        files->setCurrentIndex(index);
+        emit files->activated(index);
+        ASSERT_TRUE(Settled());
+    }
+
+    QComboBox* files = nullptr;
+};
+
+TEST_F(SondeLogFilesPageTest, ListsTheFilesAndOffersWhatTheirStateAllows)
+{
+    EXPECT_EQ(files->count(), 2);
+    EXPECT_EQ(Find<QComboBox>("FilesComboBox")->currentText(), "3 files");
+    Select(1);
+    EXPECT_FALSE(Find<QPushButton>("EnableLogFileButton")->isEnabled());
+    EXPECT_TRUE(Find<QPushButton>("DisableLogFileButton")->isEnabled());
+    EXPECT_FALSE(Find<QTimeEdit>("IntervalPicker")->isEnabled()) << "an enabled file with scans is not edited";
+    Select(0);
+    EXPECT_EQ(Find<QListWidget>("LogFileParamsListBox")->count(), 1);
+    EXPECT_TRUE(Find<QTimeEdit>("IntervalPicker")->isEnabled());
+    EXPECT_EQ(Find<QTimeEdit>("IntervalPicker")->time(), QTime(0, 0, 30));
+    EXPECT_TRUE(Find<QPushButton>("EnableLogFileButton")->isEnabled());
+
+    Find<QTimeEdit>("IntervalPicker")->setTime(QTime(0, 0, 15));
+    Find<QPushButton>("UpdateLogFileSettingsButton")->click();
+    EXPECT_EQ(messages.value(0), "20 seconds is minimum allowed logging interval!");
+    Find<QTimeEdit>("IntervalPicker")->setTime(QTime(0, 0, 20));
+    Find<QDateEdit>("StopDatePicker")->setDate(Find<QDateEdit>("StartDatePicker")->date());
+    Find<QTimeEdit>("StopTimePicker")->setTime(Find<QTimeEdit>("StartTimePicker")->time());
+    Find<QPushButton>("UpdateLogFileSettingsButton")->click();
+    EXPECT_EQ(messages.value(1), "Stop Time must be after Start Time!");
+    EXPECT_TRUE(sonde.Writes(80).isEmpty()) << "nothing written for refused entries";
+
+    Find<QTimeEdit>("StopTimePicker")->setTime(Find<QTimeEdit>("StartTimePicker")->time().addSecs(7200));
+    Find<QPushButton>("UpdateLogFileSettingsButton")->click();
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(messages.size(), 2) << messages.join('|').toStdString();
+    EXPECT_EQ(sonde.LogFiles[0].SetupRows[2].second.left(4), TSimulatedSonde::Bytes(std::uint32_t(20)));
+    EXPECT_EQ(sonde.LogFiles[0].SetupRows[1].second.left(4), TSimulatedSonde::Bytes(std::uint32_t(1714550400 + 7200)));
+    EXPECT_EQ(Find<QTimeEdit>("IntervalPicker")->time(), QTime(0, 0, 20)) << "shown as read back";
+}
+
+TEST_F(SondeLogFilesPageTest, CreatedFileNeedsParametersBeforeItIsEnabled)
+{
+    QString proposed;
+    form->State().AskText = [&proposed](const QString&, const QString&, const QString& proposal) {
+        proposed = proposal;
+        return std::optional<QString>(proposal);
+    };
+    ASSERT_TRUE(Find<QPushButton>("CreateLogFileButton")->isEnabled());
+    Find<QPushButton>("CreateLogFileButton")->click();
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(proposed, "Log File 2");
+    ASSERT_EQ(files->count(), 3);
+    EXPECT_EQ(files->currentText(), "Log File 2");
+    EXPECT_EQ(Find<QListWidget>("LogFileParamsListBox")->count(), 0);
+    EXPECT_FALSE(Find<QPushButton>("EnableLogFileButton")->isEnabled()) << "an empty parameter list is not enabled";
+
+    auto* source = Find<QListWidget>("LogFileParamsSourceListBox");
+    source->item(1)->setSelected(true);
+    Find<QPushButton>("AddParamToLogFileButton")->click();
+    Find<QTimeEdit>("IntervalPicker")->setTime(QTime(0, 1));
+    Find<QTimeEdit>("StopTimePicker")->setTime(Find<QTimeEdit>("StartTimePicker")->time().addSecs(3600));
+    Find<QPushButton>("UpdateLogFileSettingsButton")->click();
+    ASSERT_TRUE(Settled());
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+    ASSERT_EQ(sonde.LogFiles[2].Parameters.size(), 1);
+    EXPECT_EQ(sonde.LogFiles[2].Parameters[0].Handle, 7);
+    ASSERT_TRUE(Find<QPushButton>("EnableLogFileButton")->isEnabled());
+    Find<QPushButton>("EnableLogFileButton")->click();
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(sonde.LogFiles[2].Flags & 0x80, 0);
+    EXPECT_TRUE(Find<QPushButton>("DisableLogFileButton")->isEnabled());
+
+    form->State().AskText = [](const QString&, const QString&, const QString&) { return std::optional<QString>("LOG FILE"); };
+    Find<QPushButton>("CreateLogFileButton")->click();
+    EXPECT_EQ(messages.value(0), "This filename is already used!");
+}

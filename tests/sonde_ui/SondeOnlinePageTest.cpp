@@ -1,0 +1,90 @@
+#include "core/base/ProgramOptions.h"
+#include "platform/table/Table.h"
+#include "sonde/ui/SondeOnlinePage.h"
+#include "tests/sonde_ui/SondeFormFixture.h"
+
+#include <QComboBox>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+
+class SondeOnlinePageTest : public SondeFormFixture {
+protected:
+    void SetUp() override
+    {
+        SondeFormFixture::SetUp();
+        saved = ProgramOptions;
+        ProgramOptions = TProgramOptions();
+        sonde.LevelPasswords[0] = sonde.LevelPasswords[1] = "";
+        sonde.ParameterHandles = {7, 18};
+        sonde.ParameterFormat = "%.1f";
+        sonde.Readings = {7.26f, 1.2f};
+        Open();
+        page = form->findChild<TSondeOnlinePage*>("OnlineMonitoringTabSheet");
+        ASSERT_TRUE(page);
+        form->findChild<QTabWidget*>("PageControl")->setCurrentWidget(page);
+    }
+    void TearDown() override
+    {
+        if (form && page->Monitoring())
+            page->StopMonitoring();
+        ProgramOptions = saved;
+        SondeFormFixture::TearDown();
+    }
+    void ChooseMode(int mode)
+    {
+        auto* modes = Find<QComboBox>("MonitoringModeComboBox");
+        modes->setCurrentIndex(mode);
+        emit modes->activated(mode);
+    }
+    TProgramOptions saved;
+    TSondeOnlinePage* page = nullptr;
+};
+
+TEST_F(SondeOnlinePageTest, ManualCaptureStoresOneRowAndKeepsTheWindowOpen)
+{
+    ChooseMode(TSondeOnlinePage::ManualMode);
+    ASSERT_TRUE(Find<QPushButton>("StartMonitoringButton")->isEnabled());
+    Find<QPushButton>("StartMonitoringButton")->click();
+    ASSERT_TRUE(page->Monitoring());
+    EXPECT_TRUE(QFileInfo::exists(home.filePath("Monitoring/MONITORING5.DB")));
+    Find<QPushButton>("CaptureButton")->click();
+    ASSERT_TRUE(WaitWithEvents([this] { return page->SampleCount() == 1; }));
+    EXPECT_TRUE(Find<QPushButton>("CaptureButton")->isEnabled()) << "ready for the next capture";
+    TVirtualTmpSensorData* series = page->Manager()->SensorData("0007");
+    ASSERT_NE(series, nullptr);
+    series->First();
+    EXPECT_FLOAT_EQ(float(series->CurValue), 7.3f) << "rounded to the parameter's decimals";
+    EXPECT_EQ(series->CurFlags, 0x100);
+    EXPECT_TRUE(Find<QListWidget>("ParamsCheckListBox")->item(0)->text().contains("7.3"));
+
+    form->close();
+    EXPECT_TRUE(form) << "no closing while monitoring";
+    EXPECT_EQ(messages.value(0), "Online monitoring in progress!");
+    page->StopMonitoring();
+    EXPECT_FALSE(page->Monitoring());
+}
+
+TEST_F(SondeOnlinePageTest, ProfileCapturesATargetTheSondePassed)
+{
+    ChooseMode(TSondeOnlinePage::VerticalProfile);
+    Find<QLineEdit>("DepthIncrementEdit")->setText("0");
+    Find<QPushButton>("StartMonitoringButton")->click();
+    EXPECT_FALSE(page->Monitoring());
+    EXPECT_EQ(messages.value(0), "Depth increment must be greater than 0!");
+    Find<QLineEdit>("DepthIncrementEdit")->setText("0,5");
+    Find<QPushButton>("StartMonitoringButton")->click();
+    ASSERT_TRUE(page->Monitoring());
+    ASSERT_TRUE(WaitWithEvents([this] { return Find<QLabel>("LastSampleLabel")->text() == "1.5 [u]"; })) << "first target below 1.2";
+    EXPECT_EQ(page->SampleCount(), 0);
+    sonde.SetReadings({7.0f, 1.7f});
+    ASSERT_TRUE(WaitWithEvents([this] { return page->SampleCount() == 1; })) << "1.7 passed the target 1.5";
+    ASSERT_TRUE(WaitWithEvents([this] { return Find<QLabel>("LastSampleLabel")->text() == "2.0 [u]"; }));
+    TVirtualTmpSensorData* depth = page->Manager()->SensorData("0018");
+    ASSERT_NE(depth, nullptr);
+    depth->First();
+    EXPECT_FLOAT_EQ(float(depth->CurValue), 1.7f);
+}
