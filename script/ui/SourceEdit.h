@@ -1,0 +1,43 @@
+#pragma once
+
+// The script editor's source control: the text with CR LF line breaks, a gutter of line numbers
+// and debug glyphs, Pascal or HTML highlighting, and the conversion between the editor's 1-based
+// character positions (line breaks counting two) and the control's own.
+
+#include <Qsci/qsciscintilla.h>
+
+class TSourceEdit : public QsciScintilla {
+    Q_OBJECT
+public:
+    explicit TSourceEdit(QWidget* parent = nullptr);
+
+    void SetHtmlHighlighting(bool on);
+    // Draws the breakpoint and current-line marks from scratch, so they stay on their line
+    // numbers whatever was inserted or deleted above them.
+    void ShowLineMarks(const std::vector<int>& breakpoints, int currentLine);
+
+    // 1-based line of the caret, and the caret as a 1-based character position.
+    int CaretLine() const;
+    int CaretPosition() const;
+    void SetCaretPosition(int position);
+    // Selects the characters from position (1-based) on.
+    void SelectPositions(int position, int length);
+    void SetCaretLineColumn(int line, int column);
+    // The identifier under the caret (letters, digits, "_").
+    QString WordAtCaret() const;
+
+signals:
+    void GutterClicked(int line);                  // 1-based
+    void CtrlMouseReleased();
+    void KeyReleased();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+
+private:
+    // The control's byte position of a 1-based character position.
+    long ControlPosition(int position) const;
+    void ApplyFont();
+};
