@@ -88,6 +88,7 @@ constexpr int MatchingBracketText = 9690;
 constexpr int HtmlHighlightingText = 9691;
 constexpr int ScriptPausedText = 9693;
 constexpr int NotSavedText = 9694;
+constexpr int FileNotFoundText = 145;
 
 // How often a debugged run that is not paused lets the window handle its events.
 constexpr qint64 EventIntervalMs = 20;
@@ -412,7 +413,7 @@ void TScriptEditorForm::LoadVariablesFrom(const QString& name)
     bool ok = false;
     const QString text = ReadAllText(name, ok);
     if (!ok) {
-        ShowMessage(LangText1(NotSavedText, name));
+        ShowMessage(LangText1(FileNotFoundText, name));
         return;
     }
     SetPresetVariables(ParsePresetVariableLines(text.split(QLatin1Char('\n'))));

@@ -10,6 +10,8 @@ namespace {
 enum TMarker { BreakpointGlyph, CurrentGlyph, BreakpointLine, CurrentLineBack };
 constexpr int LineNumberMargin = 0;
 constexpr int GlyphMargin = 1;
+// Draws the text of marked lines white, as their dark backgrounds need.
+constexpr int WhiteTextIndicator = 8;
 
 bool IsIdentifierChar(QChar c)
 {
@@ -39,6 +41,8 @@ TSourceEdit::TSourceEdit(QWidget* parent) : QsciScintilla(parent)
     setMarkerBackgroundColor(QColor(0x80, 0x80, 0x80), BreakpointLine);
     markerDefine(Background, CurrentLineBack);
     setMarkerBackgroundColor(Qt::blue, CurrentLineBack);
+    indicatorDefine(TextColorIndicator, WhiteTextIndicator);
+    setIndicatorForegroundColor(Qt::white, WhiteTextIndicator);
     setBraceMatching(SloppyBraceMatch);
     connect(this, &QsciScintilla::marginClicked, this,
             [this](int margin, int line, Qt::KeyboardModifiers) {
@@ -75,15 +79,25 @@ void TSourceEdit::ApplyFont()
 void TSourceEdit::ShowLineMarks(const std::vector<int>& breakpoints, int currentLine)
 {
     markerDeleteAll();
+    clearIndicatorRange(0, 0, lines(), 0, WhiteTextIndicator);
+    const auto whiteText = [this](int line) {
+        QString lineText = text(line - 1);
+        while (lineText.endsWith(QLatin1Char('\n')) || lineText.endsWith(QLatin1Char('\r'))) {
+            lineText.chop(1);
+        }
+        fillIndicatorRange(line - 1, 0, line - 1, int(lineText.size()), WhiteTextIndicator);
+    };
     for (int line : breakpoints) {
         if (line <= lines()) {
             markerAdd(line - 1, BreakpointGlyph);
             markerAdd(line - 1, BreakpointLine);
+            whiteText(line);
         }
     }
     if (currentLine > 0 && currentLine <= lines()) {
         markerAdd(currentLine - 1, CurrentGlyph);
         markerAdd(currentLine - 1, CurrentLineBack);
+        whiteText(currentLine);
     }
 }
 
