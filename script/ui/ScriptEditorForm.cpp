@@ -9,6 +9,7 @@
 #include "core/stations/StationTree.h"
 #include "core/ui/BrowserForm.h"
 #include "core/ui/ProtocolForm.h"
+#include "script/engine/runtime/InternalFunctions.h"
 #include "script/engine/runtime/ProgramRun.h"
 #include "script/env/PluginRuns.h"
 #include "script/env/ScriptRegistration.h"
@@ -36,6 +37,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -124,7 +126,8 @@ TScriptEditorForm::TScriptEditorForm(int workspace, QWidget* parent)
     : QMainWindow(parent), workspace(workspace), debugger(std::make_unique<TDebugger>(this)),
       source(new TSourceEdit(this)), variables(Named(new QTableWidget(0, 2, this), "VarListEditor")),
       pages(Named(new QTabWidget(this), "PageControl")), resultMemo(Named(new QPlainTextEdit(this), "ResultMemo")),
-      status(Named(new QLabel(this), "StatusText"))
+      status(Named(new QLabel(this), "StatusText")),
+      completionList(Named(new QListWidget(this), "FunctionsComboBox")), classMethods(ScriptClassMethods())
 {
     setObjectName(QStringLiteral("ScriptEditorForm"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -160,6 +163,13 @@ TScriptEditorForm::TScriptEditorForm(int workspace, QWidget* parent)
     connect(source, &QsciScintilla::linesChanged, this, &TScriptEditorForm::ShowLineMarks);
     connect(source, &TSourceEdit::GutterClicked, this, [this](int line) { debugger->ToggleBreakpoint(line); });
     connect(source, &TSourceEdit::CtrlMouseReleased, this, &TScriptEditorForm::ShowValueUnderMouse);
+    connect(source, &TSourceEdit::KeyReleased, this, &TScriptEditorForm::ShowSignatureHint);
+    connect(source, &TSourceEdit::ParameterKeyPressed, this, &TScriptEditorForm::InsertParameterList);
+    connect(source, &TSourceEdit::CompletionKeyPressed, this, &TScriptEditorForm::OpenCompletionList);
+    connect(source, &TSourceEdit::HelpKeyPressed, this, &TScriptEditorForm::ShowReferencePage);
+    completionList->hide();
+    completionList->installEventFilter(this);
+    connect(completionList, &QListWidget::itemActivated, this, &TScriptEditorForm::InsertChosenCompletion);
     for (QWidget* target : {static_cast<QWidget*>(source), static_cast<QWidget*>(variables)}) {
         target->setAcceptDrops(true);
         target->installEventFilter(this);
@@ -182,6 +192,9 @@ TScriptEditorForm::~TScriptEditorForm()
     FreeProgram();
     if (htmlPreview) {
         htmlPreview->close();
+    }
+    if (onlineReference) {
+        onlineReference->close();
     }
     if (watchList) {
         watchList->close();
@@ -847,6 +860,67 @@ void TScriptEditorForm::ExternalProgramEnded()
     SetRunButtons(true);
 }
 
+// ---- Hints, completion and the reference
+
+void TScriptEditorForm::ShowSignatureHint()
+{
+    const QString line = source->LineBeforeCaret();
+    SetStatus(SignatureHint(line, int(line.size()) + 1, InternalFunctionSignatures()));
+}
+
+void TScriptEditorForm::InsertParameterList()
+{
+    const QString parameters = ParameterListOfHint(status->text());
+    if (!parameters.isEmpty()) {
+        source->insert(parameters);
+    }
+}
+
+void TScriptEditorForm::OpenCompletionList()
+{
+    completion = CompletionAt(source->text(), source->CaretPosition(), InternalFunctionSignatures(), classMethods);
+    completionList->clear();
+    if (completion.Choices.isEmpty()) {
+        completionList->hide();
+        return;
+    }
+    completionList->addItems(completion.Choices);
+    completionList->setCurrentRow(0);
+    const QPoint at = source->viewport()->mapTo(this, source->CaretPoint() + QPoint(8, 32));
+    completionList->setGeometry(at.x(), at.y(), 260, 160);
+    completionList->show();
+    completionList->raise();
+    completionList->setFocus();
+}
+
+void TScriptEditorForm::InsertChosenCompletion()
+{
+    if (completionList->currentItem() == nullptr) {
+        return;
+    }
+    const TCompletionEdit edit = InsertCompletion(completion, completionList->currentItem()->text(),
+                                                  source->CaretPosition(), InternalFunctionSignatures(), classMethods);
+    completionList->hide();
+    source->SelectPositions(edit.ReplaceStart, edit.ReplaceEnd - edit.ReplaceStart);
+    source->replaceSelectedText(edit.Text);
+    source->SelectPositions(edit.SelectionStart, edit.SelectionEnd - edit.SelectionStart, true);
+    source->setFocus();
+}
+
+void TScriptEditorForm::ShowReferencePage()
+{
+    if (!onlineReference) {
+        onlineReference = new TBrowserForm(this);
+        onlineReference->setObjectName(QStringLiteral("OnlineReferenceForm"));
+        onlineReference->setWindowTitle(QStringLiteral("Online Reference"));
+        onlineReference->AllowNavigation = true;
+    }
+    onlineReference->show();
+    onlineReference->raise();
+    onlineReference->Navigate(QUrl::fromLocalFile(ProgramDir() + QStringLiteral("/ProDoc/ScriptReference/") +
+                                                  source->WordAtCaret() + QStringLiteral(".htm")));
+}
+
 // ---- Keys, drops, closing
 
 void TScriptEditorForm::keyPressEvent(QKeyEvent* event)
@@ -890,6 +964,12 @@ void TScriptEditorForm::keyPressEvent(QKeyEvent* event)
 bool TScriptEditorForm::eventFilter(QObject* watched, QEvent* event)
 {
     const bool fromVariables = watched == variables || watched == variables->viewport();
+    if (watched == completionList && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        completionList->hide();
+        source->setFocus();
+        return true;
+    }
     switch (event->type()) {
     case QEvent::KeyPress: {
         auto* key = static_cast<QKeyEvent*>(event);

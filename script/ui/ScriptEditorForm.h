@@ -8,6 +8,7 @@
 
 #include "core/ui/FormTranslation.h"
 #include "script/engine/debug/Debugger.h"
+#include "script/env/ScriptCompletion.h"
 #include "script/env/ScriptDebugSteps.h"
 #include "script/env/ScriptEditorLogic.h"
 
@@ -21,6 +22,7 @@
 class QAction;
 class QEventLoop;
 class QLabel;
+class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
@@ -117,6 +119,12 @@ private:
     void ShowValueUnderMouse();
     TProgramRun* PausedProgram() const;
 
+    void ShowSignatureHint();
+    void InsertParameterList();
+    void OpenCompletionList();
+    void InsertChosenCompletion();
+    void ShowReferencePage();
+
     bool LoadCommand();
     bool SaveAsCommand(bool protect);
     void PrintSource();
@@ -156,6 +164,10 @@ private:
     QAction* debugModeAction = nullptr;
     QPointer<TBrowserForm> htmlPreview;
     QPointer<TWatchListForm> watchList;
+    QPointer<TBrowserForm> onlineReference;
+    QListWidget* completionList;
+    TCompletion completion;
+    TClassMethods classMethods;
     QString findText;
 };
 

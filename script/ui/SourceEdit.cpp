@@ -125,11 +125,30 @@ void TSourceEdit::SetCaretPosition(int position)
     SendScintilla(SCI_GOTOPOS, ControlPosition(position));
 }
 
-void TSourceEdit::SelectPositions(int position, int length)
+void TSourceEdit::SelectPositions(int position, int length, bool caretAtStart)
 {
     const long start = ControlPosition(position);
-    const long end = SendScintilla(SCI_POSITIONRELATIVE, start, long(length));
-    SendScintilla(SCI_SETSEL, start, end);
+    const long end = length > 0 ? SendScintilla(SCI_POSITIONRELATIVE, start, long(length)) : start;
+    if (caretAtStart) {
+        SendScintilla(SCI_SETSEL, end, start);
+    } else {
+        SendScintilla(SCI_SETSEL, start, end);
+    }
+}
+
+QPoint TSourceEdit::CaretPoint() const
+{
+    const long position = SendScintilla(SCI_GETCURRENTPOS);
+    return {int(SendScintilla(SCI_POINTXFROMPOSITION, 0L, position)),
+            int(SendScintilla(SCI_POINTYFROMPOSITION, 0L, position))};
+}
+
+QString TSourceEdit::LineBeforeCaret() const
+{
+    int line = 0;
+    int index = 0;
+    getCursorPosition(&line, &index);
+    return text(line).left(index);
 }
 
 void TSourceEdit::SetCaretLineColumn(int line, int column)
@@ -171,6 +190,20 @@ void TSourceEdit::mouseReleaseEvent(QMouseEvent* event)
     QsciScintilla::mouseReleaseEvent(event);
     if (event->modifiers().testFlag(Qt::ControlModifier)) {
         emit CtrlMouseReleased();
+    }
+}
+
+void TSourceEdit::keyPressEvent(QKeyEvent* event)
+{
+    const bool ctrl = event->modifiers().testFlag(Qt::ControlModifier);
+    if (event->key() == Qt::Key_F1) {
+        emit HelpKeyPressed();
+    } else if (ctrl && event->key() == Qt::Key_Space) {
+        emit ParameterKeyPressed();
+    } else if (ctrl && event->key() == Qt::Key_T) {
+        emit CompletionKeyPressed();
+    } else {
+        QsciScintilla::keyPressEvent(event);
     }
 }
 

@@ -20,8 +20,13 @@ public:
     int CaretLine() const;
     int CaretPosition() const;
     void SetCaretPosition(int position);
-    // Selects the characters from position (1-based) on.
-    void SelectPositions(int position, int length);
+    // Selects the characters from position (1-based) on; the caret at the selection's end, or at
+    // its start with caretAtStart.
+    void SelectPositions(int position, int length, bool caretAtStart = false);
+    // The caret's pixel position in the control.
+    QPoint CaretPoint() const;
+    // The caret's line up to the caret, for what looks only at the text just before it.
+    QString LineBeforeCaret() const;
     void SetCaretLineColumn(int line, int column);
     // The identifier under the caret (letters, digits, "_").
     QString WordAtCaret() const;
@@ -30,10 +35,15 @@ signals:
     void GutterClicked(int line);                  // 1-based
     void CtrlMouseReleased();
     void KeyReleased();
+    // The editor's own keys, taken before the control's key bindings (Ctrl+T would swap lines).
+    void HelpKeyPressed();        // F1
+    void ParameterKeyPressed();   // Ctrl+Space
+    void CompletionKeyPressed();  // Ctrl+T
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
 
 private:

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -277,4 +278,35 @@ TEST_F(ScriptEditorFormTest, GraphPluginRunIsHandedToAnEditorInDebugModeAndPause
     EXPECT_EQ(editor->Source()->text(), QStringLiteral("PrintLn('p1');\r\nPrintLn('p2');\r\n"));
     EXPECT_TRUE(Action("ExecuteButton")->isEnabled());
     EXPECT_EQ(Result(), QString());
+}
+
+TEST_F(ScriptEditorFormTest, HintsAndCompletionWorkOnTheTextBeforeTheCaret)
+{
+    TSourceEdit* source = editor->Source();
+    const auto sourceKey = [source](int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QKeyEvent press(QEvent::KeyPress, key, modifiers);
+        QApplication::sendEvent(source, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, modifiers);
+        QApplication::sendEvent(source, &release);
+    };
+    source->setText("x := LastValue(");
+    source->setCursorPosition(0, 15);
+    sourceKey(Qt::Key_Shift);
+    EXPECT_EQ(Status(), QStringLiteral("LastValue( station String, sensor String):Float"));
+    sourceKey(Qt::Key_Space, Qt::ControlModifier);
+    EXPECT_EQ(source->text(), QStringLiteral("x := LastValue(station String, sensor String)"));
+
+    source->setText("PenColor(");
+    source->setCursorPosition(0, 9);
+    sourceKey(Qt::Key_T, Qt::ControlModifier);
+    EXPECT_EQ(source->text(), QStringLiteral("PenColor(")); // Ctrl+T does not swap lines
+    auto* list = editor->findChild<QListWidget*>("FunctionsComboBox");
+    ASSERT_TRUE(list->isVisible());
+    EXPECT_EQ(list->count(), 6);
+    EXPECT_EQ(list->currentItem()->text(), QStringLiteral("'Black'"));
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(list, &enter);
+    EXPECT_FALSE(list->isVisible());
+    EXPECT_EQ(source->text(), QStringLiteral("PenColor('Black'"));
+    EXPECT_EQ(source->CaretPosition(), 17);
 }
