@@ -1,5 +1,6 @@
 #include "script/env/DesignerTools.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -279,4 +280,22 @@ void AppendHandlerProcedure(QString& source, const QString& name, const QString&
         source += QStringLiteral("\r\n");
     }
     source += QStringLiteral("\r\nprocedure %1(%2);\r\nbegin\r\n\r\nend;\r\n").arg(name, parameters);
+}
+
+void BringToFront(TVisualDesign& design, const QString& name)
+{
+    std::vector<TDesignControl>& controls = design.Controls;
+    const auto found = std::find_if(controls.begin(), controls.end(), [&name](const TDesignControl& c) {
+        return c.Name.compare(name, Qt::CaseInsensitive) == 0;
+    });
+    if (found == controls.end()) {
+        return;
+    }
+    const bool image = found->Kind == TDesignKind::Image;
+    TDesignControl moved = std::move(*found);
+    controls.erase(found);
+    const auto groupEnd = image ? std::find_if(controls.begin(), controls.end(),
+                                               [](const TDesignControl& c) { return c.Kind != TDesignKind::Image; })
+                                : controls.end();
+    controls.insert(groupEnd, std::move(moved));
 }

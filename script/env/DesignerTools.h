@@ -53,3 +53,7 @@ QString HandlerParameters(const QString& event, const QString& letters);
 // Appends a new handler's five lines (an empty line, its header, begin, an empty line, end;) as
 // the last lines of source.
 void AppendHandlerProcedure(QString& source, const QString& name, const QString& parameters);
+
+// Brings the control to the front of the window: it moves to the end of its group in the child
+// order (images, which have no window of their own, stay before all other controls).
+void BringToFront(TVisualDesign& design, const QString& name);

@@ -21,6 +21,7 @@
 #include "shell/ui/StationTreePanel.h"
 #include "shell/ui/Vantor3Form.h"
 #include "script/ui/SourceEdit.h"
+#include "script/ui/VisualDesignForm.h"
 #include "script/ui/WatchListForm.h"
 
 #include <QApplication>
@@ -91,6 +92,8 @@ constexpr int HtmlHighlightingText = 9691;
 constexpr int ScriptPausedText = 9693;
 constexpr int NotSavedText = 9694;
 constexpr int FileNotFoundText = 145;
+constexpr int VisualDesignerText = 9692;
+constexpr int BlockWithoutEndText = 9695;
 
 // How often a debugged run that is not paused lets the window handle its events.
 constexpr qint64 EventIntervalMs = 20;
@@ -293,6 +296,41 @@ void TScriptEditorForm::BuildToolBar()
     htmlAction = AddCommand(bar, "HtmlHighlightButton", HtmlHighlightingText,
                             [this] { source->SetHtmlHighlighting(htmlAction->isChecked()); });
     htmlAction->setCheckable(true);
+    bar->addSeparator();
+    designerButton = Named(new QPushButton(LangText(VisualDesignerText), bar), "VisualDesignerButton");
+    SetTag(designerButton, VisualDesignerText);
+    connect(designerButton, &QPushButton::clicked, this, &TScriptEditorForm::OpenDesigner);
+    bar->addWidget(designerButton);
+}
+
+void TScriptEditorForm::OpenDesigner()
+{
+    QStringList lines;
+    if (!DesignerBlockLines(source->text(), lines)) {
+        ShowMessage(LangText(BlockWithoutEndText));
+        return;
+    }
+    TVisualDesign design;
+    try {
+        LoadDesign(design, lines);
+    } catch (const EDesignError& error) {
+        ShowMessage(QString::fromStdString(error.what()));
+        return;
+    }
+    auto* designer = new TVisualDesignForm(
+        std::move(design),
+        [this](const QString& code) {
+            QString text = source->text();
+            if (ReplaceDesignerBlock(text, code)) {
+                source->setText(text);
+            } else {
+                ShowMessage(LangText(BlockWithoutEndText));
+            }
+        },
+        this);
+    designerButton->setEnabled(false);
+    connect(designer, &TVisualDesignForm::Closed, designerButton, [button = designerButton] { button->setEnabled(true); });
+    designer->show();
 }
 
 QWidget* TScriptEditorForm::BuildPages()

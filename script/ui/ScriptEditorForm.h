@@ -63,6 +63,9 @@ public:
     // Sets the preset variables a dropped station tree node stands for.
     void DropTreeNode(const TTreeNode& node);
 
+    // Opens the visual designer on the script's designer block; the button waits until it closes.
+    void OpenDesigner();
+
     // ---- A graph window's plug-in run handed over for debugging
     void AttachExternalProgram(const QString& fileName, TProgramRun& program);
     void ExternalProgramEnded();
@@ -162,6 +165,7 @@ private:
     QAction* saveEncryptedAction = nullptr;
     QAction* previewAction = nullptr;
     QAction* debugModeAction = nullptr;
+    QPushButton* designerButton = nullptr;
     QPointer<TBrowserForm> htmlPreview;
     QPointer<TWatchListForm> watchList;
     QPointer<TBrowserForm> onlineReference;

@@ -96,3 +96,17 @@ TEST(DesignerToolsTest, NewHandlersGetAFreeNameAndAreAppendedAsFiveLines)
     EXPECT_EQ(source, QStringLiteral("PrintLn(1);\r\n\r\nprocedure Button1Click(name:String);\r\nbegin\r\n\r\nend;\r\n"));
     EXPECT_EQ(NewHandlerName(source, "Button1Click"), QStringLiteral("Button1Click_"));
 }
+
+TEST(DesignerToolsTest, BringingToFrontMovesAControlToTheEndOfItsGroup)
+{
+    TVisualDesign design;
+    LoadDesign(design, {"AddImage('I1',1,1,1,1);", "AddImage('I2',1,1,1,1);", "AddLabel('L1','a',1,1,1,1);",
+                        "AddLabel('L2','b',1,1,1,1);"});
+    BringToFront(design, "l1");
+    BringToFront(design, "I1");
+    QStringList order;
+    for (const TDesignControl& control : design.Controls) {
+        order << control.Name;
+    }
+    EXPECT_EQ(order, QStringList({"I2", "I1", "L2", "L1"}));
+}

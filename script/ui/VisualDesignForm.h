@@ -1,0 +1,68 @@
+#pragma once
+
+// The visual designer: a script window laid out with the mouse. Each control of the design is a
+// real control on the surface; a click selects it (a click between controls selects the window),
+// dragging moves it, the eight handles around it resize it, Delete removes it. The control
+// palette adds controls. Closing after a change offers to write the design back into the
+// editor's script; closing without one leaves the script as it was.
+
+#include "script/env/DesignerTools.h"
+
+#include <QMessageBox>
+#include <QPointer>
+#include <QWidget>
+#include <array>
+#include <functional>
+#include <map>
+
+class QMenuBar;
+
+class TVisualDesignForm : public QWidget {
+    Q_OBJECT
+public:
+    // design is what the editor read from its block; writeBack receives the new calls.
+    TVisualDesignForm(TVisualDesign design, std::function<void(const QString& code)> writeBack,
+                      QWidget* owner = nullptr);
+    ~TVisualDesignForm() override;
+
+    const TVisualDesign& Design() const { return design; }
+    // The selected control's name, empty for the window.
+    QString Selected() const { return selected; }
+    void Select(const QString& name);
+    // Adds the control of palette button 1..9 or 11 under the next free name.
+    void AddFromPalette(int button);
+    void DeleteSelected();
+    bool IsChanged() const { return changed; }
+
+    // Replaceable for tests: the question on close (Yes, No or Cancel).
+    std::function<QMessageBox::StandardButton(const QString& text)> AskSaveChanges;
+
+signals:
+    void Closed();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QWidget* MakeWidget(const TDesignControl& control);
+    void BuildSurface();
+    void ShowHandles();
+    void HandleDragged(int number, const QPoint& delta);
+    void MoveSelected(const QPoint& topLeft);
+    TDesignControl* SelectedControl();
+
+    TVisualDesign design;
+    std::function<void(const QString&)> writeBack;
+    QWidget* surface;
+    QMenuBar* menuBar;
+    std::map<QString, QWidget*> widgets; // by upper-case name
+    std::array<QWidget*, 8> handles{};
+    QString selected;
+    QPoint pressPoint;
+    THandlePositions handlesAtPress{};
+    bool changed = false;
+    QPointer<QWidget> palette;
+};

@@ -1,0 +1,129 @@
+// The visual designer offscreen, opened from the script editor: the palette names new controls,
+// clicks select, handles resize, Delete removes, and closing writes the block back only after a
+// change and a Yes.
+
+#include "script/ui/ScriptEditorForm.h"
+#include "script/ui/SourceEdit.h"
+#include "script/ui/VisualDesignForm.h"
+#include "tests/core/WorkspaceFixture.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+class VisualDesignFormTest : public ::testing::Test {
+protected:
+    TWorkspaceFixture ws;
+    TMessageCapture messages;
+    QPointer<TScriptEditorForm> editor = new TScriptEditorForm(TWorkspaceFixture::Workspace);
+
+    ~VisualDesignFormTest() override
+    {
+        editor->Source()->setModified(false);
+        delete editor;
+    }
+    TVisualDesignForm* OpenDesigner(const QString& script)
+    {
+        editor->Source()->setText(script);
+        editor->findChild<QPushButton*>("VisualDesignerButton")->click();
+        return editor->findChild<TVisualDesignForm*>("VisualDesignForm");
+    }
+    static void Mouse(QWidget* target, QEvent::Type type, const QPoint& at, Qt::MouseButtons buttons = Qt::LeftButton)
+    {
+        QMouseEvent event(type, QPointF(at), QPointF(at), Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(target, &event);
+    }
+    static void Click(QWidget* target, const QPoint& at)
+    {
+        Mouse(target, QEvent::MouseButtonPress, at);
+        Mouse(target, QEvent::MouseButtonRelease, at, Qt::NoButton);
+    }
+};
+
+} // namespace
+
+TEST_F(VisualDesignFormTest, ClosingWithoutChangesLeavesTheScriptByteForByte)
+{
+    const QString script = QStringLiteral("x := 1;\r\n// *** VisualFormStart\r\nAddEdit('Edit1',1,2,3,4);\r\n"
+                                          "// *** VisualFormEnd\r\n");
+    TVisualDesignForm* designer = OpenDesigner(script);
+    ASSERT_TRUE(designer != nullptr);
+    EXPECT_FALSE(editor->findChild<QPushButton*>("VisualDesignerButton")->isEnabled());
+    bool asked = false;
+    designer->AskSaveChanges = [&asked](const QString&) {
+        asked = true;
+        return QMessageBox::Yes;
+    };
+    EXPECT_TRUE(designer->close());
+    EXPECT_FALSE(asked);
+    EXPECT_EQ(editor->Source()->text(), script);
+    EXPECT_TRUE(editor->findChild<QPushButton*>("VisualDesignerButton")->isEnabled());
+}
+
+TEST_F(VisualDesignFormTest, PaletteNamesDeleteAndYesWriteTheBlockAtTheScriptsStart)
+{
+    TVisualDesignForm* designer = OpenDesigner(QStringLiteral("PrintLn(1);\r\n"));
+    ASSERT_TRUE(designer != nullptr);
+    QWidget* palette = designer->findChild<QWidget*>("ToolForm");
+    ASSERT_TRUE(palette != nullptr);
+    palette->findChild<QPushButton*>("PaletteButton1")->click();
+    palette->findChild<QPushButton*>("PaletteButton1")->click();
+    QWidget* surface = designer->findChild<QWidget*>("DesignSurface");
+    Click(surface, {150, 110}); // Button2, the later one, lies on top of Button1
+    EXPECT_EQ(designer->Selected(), QStringLiteral("Button2"));
+    Click(surface, {10, 10});
+    EXPECT_EQ(designer->Selected(), QString());
+    EXPECT_FALSE(designer->findChild<QWidget*>("Handle1")->isVisible());
+    designer->Select("Button1");
+    QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+    QApplication::sendEvent(designer, &del);
+    EXPECT_EQ(designer->Selected(), QStringLiteral("Button2"));
+    palette->findChild<QPushButton*>("PaletteButton1")->click();
+    ASSERT_EQ(designer->Design().Controls.size(), 2u);
+    EXPECT_EQ(designer->Design().Controls[1].Name, QStringLiteral("Button1"));
+
+    designer->AskSaveChanges = [](const QString&) { return QMessageBox::Yes; };
+    EXPECT_TRUE(designer->close());
+    EXPECT_EQ(editor->Source()->text(),
+              QStringLiteral("// *** VisualFormStart\r\n// This code was created automatically. DO NOT EDIT !!!\r\n"
+                             "CreateWindow('VisualDesignForm','Visual Designer',554,577);\r\n"
+                             "AddButton('Button2','Button2','',100,100,100,24);\r\n"
+                             "AddButton('Button1','Button1','',100,100,100,24);\r\n"
+                             "// *** VisualFormEnd\r\nPrintLn(1);\r\n"));
+    EXPECT_TRUE(editor->IsModified());
+}
+
+TEST_F(VisualDesignFormTest, HandleEightResizesAndDraggingMovesTheSelectedControl)
+{
+    TVisualDesignForm* designer =
+        OpenDesigner(QStringLiteral("// *** VisualFormStart\r\nAddScrollBar('Bar1',100,100,100,24);\r\n// *** VisualFormEnd\r\n"));
+    ASSERT_TRUE(designer != nullptr);
+    QWidget* surface = designer->findChild<QWidget*>("DesignSurface");
+    Click(surface, {110, 110});
+    ASSERT_EQ(designer->Selected(), QStringLiteral("Bar1"));
+    QWidget* handle8 = designer->findChild<QWidget*>("Handle8");
+    ASSERT_TRUE(handle8->isVisible());
+    Mouse(handle8, QEvent::MouseButtonPress, {3, 3});
+    Mouse(handle8, QEvent::MouseMove, {23, 13});
+    Mouse(handle8, QEvent::MouseButtonRelease, {23, 13}, Qt::NoButton);
+    const TDesignControl& bar = designer->Design().Controls.front();
+    EXPECT_EQ(QRect(bar.Left, bar.Top, bar.Width, bar.Height), QRect(100, 100, 120, 34));
+    Mouse(surface, QEvent::MouseButtonPress, {110, 110});
+    Mouse(surface, QEvent::MouseMove, {140, 130});
+    Mouse(surface, QEvent::MouseButtonRelease, {140, 130}, Qt::NoButton);
+    EXPECT_EQ(QPoint(bar.Left, bar.Top), QPoint(130, 120));
+    designer->AskSaveChanges = [](const QString&) { return QMessageBox::No; };
+    designer->close();
+    EXPECT_TRUE(editor->Source()->text().contains("AddScrollBar('Bar1',100,100,100,24);"));
+}
+
+TEST_F(VisualDesignFormTest, AStartMarkerWithoutEndOpensNoDesigner)
+{
+    const QString script = QStringLiteral("// *** VisualFormStart\r\nAddLabel('L','x',1,2,3,4);\r\n");
+    EXPECT_EQ(OpenDesigner(script), nullptr);
+    EXPECT_EQ(editor->Source()->text(), script);
+    EXPECT_EQ(messages.Messages().size(), 1);
+}
