@@ -1,7 +1,9 @@
 #include "script/env/DesignerTools.h"
 
 #include <algorithm>
+#include <QLocale>
 #include <cstdlib>
+#include <functional>
 
 namespace {
 
@@ -298,4 +300,204 @@ void BringToFront(TVisualDesign& design, const QString& name)
                                                [](const TDesignControl& c) { return c.Kind != TDesignKind::Image; })
                                 : controls.end();
     controls.insert(groupEnd, std::move(moved));
+}
+
+namespace {
+
+QString RowValue(const TInspectorRows& rows, const char* name, bool& present)
+{
+    for (const TInspectorRow& row : rows) {
+        if (row.Name == QLatin1String(name)) {
+            present = true;
+            return row.Value;
+        }
+    }
+    present = false;
+    return {};
+}
+
+// Applies the row's value through apply when the row is there; false when it did not convert.
+bool ApplyRow(const TInspectorRows& rows, const char* name, const std::function<bool(const QString&)>& apply)
+{
+    bool present = false;
+    const QString value = RowValue(rows, name, present);
+    return !present || apply(value);
+}
+
+bool ApplyNumber(const TInspectorRows& rows, const char* name, int& target)
+{
+    return ApplyRow(rows, name, [&target](const QString& text) {
+        bool ok = false;
+        const int number = text.trimmed().toInt(&ok);
+        if (ok) {
+            target = number;
+        }
+        return ok;
+    });
+}
+
+bool NameTaken(const TVisualDesign& design, const QString& name)
+{
+    const bool control = std::any_of(design.Controls.begin(), design.Controls.end(), [&name](const TDesignControl& c) {
+        return c.Name.compare(name, Qt::CaseInsensitive) == 0;
+    });
+    return control || design.FindMenuItem(name) != nullptr || design.Name.compare(name, Qt::CaseInsensitive) == 0;
+}
+
+bool IsIdentifier(const QString& name)
+{
+    if (name.isEmpty() || name[0].isDigit()) {
+        return false;
+    }
+    return std::all_of(name.begin(), name.end(), [](QChar c) { return IsIdentifierChar(c) && c.unicode() < 128; });
+}
+
+bool HasCaption(TDesignKind kind)
+{
+    return kind == TDesignKind::Button || kind == TDesignKind::Label || kind == TDesignKind::CheckBox;
+}
+
+} // namespace
+
+TInspectorRows PropertyRows(TVisualDesign& design, const QString& selected)
+{
+    TDesignControl* c = design.FindControl(selected);
+    if (c == nullptr) {
+        return {{"Name", design.Name},
+                {"Caption", design.Caption},
+                {"Height", QString::number(design.Height)},
+                {"Width", QString::number(design.Width)}};
+    }
+    TInspectorRows rows{{"Name", c->Name}};
+    switch (c->Kind) {
+    case TDesignKind::Image:
+        rows.push_back({"ImageFile", c->PictureFile});
+        break;
+    case TDesignKind::ComboBox:
+        rows.push_back({"Items", {}});
+        break;
+    case TDesignKind::Memo:
+        rows.push_back({"Text", {}});
+        break;
+    case TDesignKind::ScrollBar:
+        rows.insert(rows.end(), {{"Min", QString::number(c->Minimum)},
+                                 {"Max", QString::number(c->Maximum)},
+                                 {"Position", QString::number(c->Position)},
+                                 {"Orientation", c->Vertical ? QStringLiteral("Vertical") : QStringLiteral("Horizontal")}});
+        break;
+    case TDesignKind::Edit:
+        rows.push_back({"Text", c->Text});
+        break;
+    case TDesignKind::DatePicker:
+        rows.push_back({"Date", QLocale().toString(c->Date, QLocale::ShortFormat)});
+        break;
+    case TDesignKind::TimePicker:
+        rows.push_back({"Time", c->Time.toString(QStringLiteral("HH:mm:ss"))});
+        break;
+    default:
+        rows.push_back({"Caption", c->Caption});
+        break;
+    }
+    rows.insert(rows.end(), {{"Height", QString::number(c->Height)},
+                             {"Width", QString::number(c->Width)},
+                             {"Left", QString::number(c->Left)},
+                             {"Top", QString::number(c->Top)}});
+    return rows;
+}
+
+TInspectorRows EventRows(TVisualDesign& design, const QString& selected)
+{
+    TDesignControl* control = design.FindControl(selected);
+    const int kind = control != nullptr ? KindNumber(control->Kind) : WindowKindNumber;
+    const TEventBindings& bindings = control != nullptr ? control->Events : design.Events;
+    TInspectorRows rows;
+    for (const QString& entry : DesignEvents(kind)) {
+        const QString event = entry.left(entry.indexOf(QLatin1Char('=')));
+        rows.push_back({event, bindings.Of(event)});
+    }
+    return rows;
+}
+
+void ApplyPropertyRows(TVisualDesign& design, QString& selected, const TInspectorRows& rows)
+{
+    TDesignControl* c = design.FindControl(selected);
+    int& width = c != nullptr ? c->Width : design.Width;
+    int& height = c != nullptr ? c->Height : design.Height;
+    int ignoredLeft = 0;
+    int ignoredTop = 0;
+    if (!ApplyNumber(rows, "Width", width) || !ApplyNumber(rows, "Height", height) ||
+        !ApplyNumber(rows, "Left", c != nullptr ? c->Left : ignoredLeft) ||
+        !ApplyNumber(rows, "Top", c != nullptr ? c->Top : ignoredTop)) {
+        return;
+    }
+    QString& name = c != nullptr ? c->Name : design.Name;
+    ApplyRow(rows, "Name", [&](const QString& text) {
+        const QString newName = text.trimmed();
+        if (newName != name && IsIdentifier(newName) && !NameTaken(design, newName)) {
+            name = newName;
+            if (c != nullptr) {
+                selected = newName;
+            }
+        }
+        return true;
+    });
+    if (c == nullptr || HasCaption(c->Kind)) {
+        ApplyRow(rows, "Caption", [&](const QString& text) {
+            (c != nullptr ? c->Caption : design.Caption) = text;
+            return true;
+        });
+        return;
+    }
+    switch (c->Kind) {
+    case TDesignKind::Edit:
+        ApplyRow(rows, "Text", [c](const QString& text) {
+            c->Text = text;
+            return true;
+        });
+        break;
+    case TDesignKind::DatePicker:
+        ApplyRow(rows, "Date", [c](const QString& text) {
+            const QDate date = QLocale().toDate(text.trimmed(), QLocale::ShortFormat);
+            if (date.isValid()) {
+                c->Date = date;
+            }
+            return date.isValid();
+        });
+        break;
+    case TDesignKind::TimePicker:
+        ApplyRow(rows, "Time", [c](const QString& text) {
+            const QTime time = QTime::fromString(text.trimmed(), QStringLiteral("H:mm:ss"));
+            if (time.isValid()) {
+                c->Time = time;
+            }
+            return time.isValid();
+        });
+        break;
+    case TDesignKind::ScrollBar:
+        if (ApplyNumber(rows, "Min", c->Minimum) && ApplyNumber(rows, "Max", c->Maximum) &&
+            ApplyNumber(rows, "Position", c->Position)) {
+            ApplyRow(rows, "Orientation", [c](const QString& text) {
+                const bool vertical = text.trimmed().compare(QLatin1String("VERTICAL"), Qt::CaseInsensitive) == 0;
+                if (vertical != c->Vertical) {
+                    std::swap(c->Width, c->Height); // the platform turns the bar, so its sides change
+                }
+                c->Vertical = vertical;
+                return true;
+            });
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void ApplyEventRows(TVisualDesign& design, const QString& selected, const TInspectorRows& rows)
+{
+    TDesignControl* control = design.FindControl(selected);
+    TEventBindings& bindings = control != nullptr ? control->Events : design.Events;
+    for (const TInspectorRow& row : rows) {
+        if (row.Value.trimmed().compare(bindings.Of(row.Name), Qt::CaseInsensitive) != 0) {
+            bindings.Bind(row.Name, row.Value.trimmed());
+        }
+    }
 }

@@ -57,3 +57,21 @@ void AppendHandlerProcedure(QString& source, const QString& name, const QString&
 // Brings the control to the front of the window: it moves to the end of its group in the child
 // order (images, which have no window of their own, stay before all other controls).
 void BringToFront(TVisualDesign& design, const QString& name);
+
+// ---- The inspector's rows: name and value of each property or event of the selected control, or
+// of the window when selected is empty.
+struct TInspectorRow {
+    QString Name;
+    QString Value;
+    bool operator==(const TInspectorRow&) const = default;
+};
+using TInspectorRows = std::vector<TInspectorRow>;
+
+TInspectorRows PropertyRows(TVisualDesign& design, const QString& selected);
+TInspectorRows EventRows(TVisualDesign& design, const QString& selected);
+// Applies edited property rows in the fixed order (sizes, place, name, texts, scroll bar values),
+// stopping at the first value that cannot be applied; a name that is no identifier or that a
+// control or menu item already has is refused. selected follows a new name.
+void ApplyPropertyRows(TVisualDesign& design, QString& selected, const TInspectorRows& rows);
+// Binds each event row's procedure (empty: unbinds).
+void ApplyEventRows(TVisualDesign& design, const QString& selected, const TInspectorRows& rows);

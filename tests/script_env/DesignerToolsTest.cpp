@@ -110,3 +110,34 @@ TEST(DesignerToolsTest, BringingToFrontMovesAControlToTheEndOfItsGroup)
     }
     EXPECT_EQ(order, QStringList({"I2", "I1", "L2", "L1"}));
 }
+
+TEST(DesignerToolsTest, InspectorRowsShowAndApplyPropertiesAndEvents)
+{
+    TVisualDesign design;
+    LoadDesign(design, {"AddButton('Button1','OK','Go',1,2,30,40);", "AddScrollBar('Bar1',0,0,100,17);",
+                        "AddLabel('Label1','L',0,0,10,10);"});
+    QString selected = "Button1";
+    EXPECT_EQ(PropertyRows(design, selected), (TInspectorRows{{"Name", "Button1"}, {"Caption", "OK"}, {"Height", "40"},
+                                                              {"Width", "30"}, {"Left", "1"}, {"Top", "2"}}));
+    EXPECT_EQ(EventRows(design, ""), (TInspectorRows{{"OnClose", ""}, {"OnResize", ""}, {"OnKeyDown", ""}}));
+    ApplyPropertyRows(design, selected, {{"Name", "Start"}, {"Caption", "Go on"}, {"Width", "50"}});
+    EXPECT_EQ(selected, QStringLiteral("Start"));
+    EXPECT_EQ(design.Controls[0].Caption, QStringLiteral("Go on"));
+    EXPECT_EQ(design.Controls[0].Width, 50);
+    ApplyPropertyRows(design, selected, {{"Name", "label1"}, {"Left", "x"}, {"Caption", "never"}});
+    EXPECT_EQ(selected, QStringLiteral("Start")); // stopped at Left before the name was looked at
+    ApplyPropertyRows(design, selected, {{"Name", "label1"}, {"Caption", "kept"}});
+    EXPECT_EQ(design.Controls[0].Name, QStringLiteral("Start")); // a name in use is refused
+    EXPECT_EQ(design.Controls[0].Caption, QStringLiteral("kept"));
+    QString bar = "Bar1";
+    ApplyPropertyRows(design, bar, {{"Max", "50"}, {"Position", "abc"}, {"Orientation", "Vertical"}});
+    EXPECT_EQ(design.Controls[1].Maximum, 50);
+    EXPECT_FALSE(design.Controls[1].Vertical);
+    ApplyPropertyRows(design, bar, {{"Orientation", "vertical"}});
+    EXPECT_TRUE(design.Controls[1].Vertical);
+    EXPECT_EQ(QSize(design.Controls[1].Width, design.Controls[1].Height), QSize(17, 100));
+    ApplyEventRows(design, "Start", {{"OnClick", " "}});
+    EXPECT_TRUE(design.Controls[0].Events.Entries().empty());
+    ApplyEventRows(design, "", {{"OnClose", "FormClose"}});
+    EXPECT_EQ(design.Events.Of("onclose"), QStringLiteral("FormClose"));
+}
