@@ -317,17 +317,29 @@ void TScriptEditorForm::OpenDesigner()
         ShowMessage(QString::fromStdString(error.what()));
         return;
     }
-    auto* designer = new TVisualDesignForm(
-        std::move(design),
-        [this](const QString& code) {
-            QString text = source->text();
-            if (ReplaceDesignerBlock(text, code)) {
-                source->setText(text);
-            } else {
-                ShowMessage(LangText(BlockWithoutEndText));
-            }
-        },
-        this);
+    TDesignerHost host;
+    host.WriteBack = [this](const QString& code) {
+        QString text = source->text();
+        if (ReplaceDesignerBlock(text, code)) {
+            source->setText(text);
+        } else {
+            ShowMessage(LangText(BlockWithoutEndText));
+        }
+    };
+    host.SourceText = [this] { return source->text(); };
+    host.ShowHandler = [this](const QString& text, const QString& procedure) {
+        if (text != source->text()) {
+            source->setText(text);
+        }
+        const QString header = QStringLiteral("PROCEDURE ") + procedure.toUpper();
+        const qsizetype at = text.toUpper().indexOf(header);
+        if (at >= 0) {
+            source->SelectPositions(int(at) + 1, 9);
+        }
+        raise();
+        activateWindow();
+    };
+    auto* designer = new TVisualDesignForm(std::move(design), std::move(host), this);
     designerButton->setEnabled(false);
     connect(designer, &TVisualDesignForm::Closed, designerButton, [button = designerButton] { button->setEnabled(true); });
     designer->show();

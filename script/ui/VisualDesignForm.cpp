@@ -2,6 +2,7 @@
 
 #include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
+#include "script/ui/InspectorForm.h"
 #include "shell/ui/NamedControl.h"
 
 #include <QCheckBox>
@@ -37,9 +38,8 @@ QWidget* ReadOnlyField(const QString& text, QWidget* parent)
 
 } // namespace
 
-TVisualDesignForm::TVisualDesignForm(TVisualDesign designToEdit, std::function<void(const QString&)> writeBack,
-                                     QWidget* owner)
-    : QWidget(owner, Qt::Window), design(std::move(designToEdit)), writeBack(std::move(writeBack)),
+TVisualDesignForm::TVisualDesignForm(TVisualDesign designToEdit, TDesignerHost designerHost, QWidget* owner)
+    : QWidget(owner, Qt::Window), design(std::move(designToEdit)), host(std::move(designerHost)),
       surface(Named(new QWidget(this), "DesignSurface")), menuBar(Named(new QMenuBar(this), "DesignMenu"))
 {
     setObjectName(QStringLiteral("VisualDesignForm"));
@@ -84,12 +84,21 @@ TVisualDesignForm::TVisualDesignForm(TVisualDesign designToEdit, std::function<v
         row->addWidget(item);
     }
     palette = tools;
+
+    inspector = new TInspectorForm(this);
+    inspector->Refill = [this] { RefreshInspector(); };
+    inspector->Apply = [this](const TInspectorRows& rows) { ApplyInspector(rows); };
+    inspector->OpenHandler = [this](const QString& event, const QString& procedure) { OpenHandler(event, procedure); };
+    RefreshInspector();
 }
 
 TVisualDesignForm::~TVisualDesignForm()
 {
     if (palette) {
         palette->close();
+    }
+    if (inspector) {
+        inspector->close();
     }
 }
 
@@ -189,6 +198,58 @@ void TVisualDesignForm::Select(const QString& name)
 {
     selected = design.FindControl(name) != nullptr ? name : QString();
     ShowHandles();
+    RefreshInspector();
+}
+
+void TVisualDesignForm::RefreshInspector()
+{
+    if (inspector) {
+        inspector->ShowRows(inspector->EventsShown() ? EventRows(design, selected) : PropertyRows(design, selected));
+    }
+}
+
+void TVisualDesignForm::RebuildWidget(const QString& oldName)
+{
+    if (const auto found = widgets.find(Key(oldName)); found != widgets.end()) {
+        delete found->second;
+        widgets.erase(found);
+    }
+    BuildSurface();
+}
+
+void TVisualDesignForm::ApplyInspector(const TInspectorRows& rows)
+{
+    if (inspector->EventsShown()) {
+        ApplyEventRows(design, selected, rows);
+    } else {
+        const QString oldName = selected;
+        ApplyPropertyRows(design, selected, rows);
+        if (oldName.isEmpty()) {
+            setWindowTitle(design.Caption);
+            resize(design.Width, design.Height);
+        } else {
+            RebuildWidget(oldName);
+            ShowHandles();
+        }
+    }
+    changed = true;
+    RefreshInspector();
+}
+
+void TVisualDesignForm::OpenHandler(const QString& event, const QString& procedure)
+{
+    QString source = host.SourceText();
+    QString name = procedure;
+    if (name.isEmpty()) {
+        const TDesignControl* control = SelectedControl();
+        name = NewHandlerName(source, (control != nullptr ? control->Name : design.Name) + event.mid(2));
+        const int kind = control != nullptr ? KindNumber(control->Kind) : WindowKindNumber;
+        AppendHandlerProcedure(source, name, HandlerParameters(event, EventSignature(kind, event)));
+        ApplyEventRows(design, selected, {{event, name}});
+        changed = true;
+        RefreshInspector();
+    }
+    host.ShowHandler(source, name);
 }
 
 void TVisualDesignForm::ShowHandles()
@@ -309,10 +370,12 @@ bool TVisualDesignForm::eventFilter(QObject* watched, QEvent* event)
                 break;
             }
         }
+        RefreshInspector();
     } else if (event->type() == QEvent::MouseMove && mouse->buttons().testFlag(Qt::LeftButton)) {
         MoveSelected(local - pressPoint);
     } else if (event->type() == QEvent::MouseButtonRelease) {
         ShowHandles();
+        RefreshInspector();
     }
     return true;
 }
@@ -322,6 +385,9 @@ void TVisualDesignForm::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (palette) {
         palette->show();
+    }
+    if (inspector) {
+        inspector->show();
     }
 }
 
@@ -343,11 +409,14 @@ void TVisualDesignForm::closeEvent(QCloseEvent* event)
             return;
         }
         if (answer == QMessageBox::Yes) {
-            writeBack(CreateDesignCode(design));
+            host.WriteBack(CreateDesignCode(design));
         }
     }
     if (palette) {
         palette->close();
+    }
+    if (inspector) {
+        inspector->close();
     }
     QWidget::closeEvent(event);
     emit Closed();

@@ -16,13 +16,21 @@
 #include <map>
 
 class QMenuBar;
+class TInspectorForm;
+
+// What the designer needs of the editor that opened it.
+struct TDesignerHost {
+    std::function<void(const QString& code)> WriteBack;          // the new calls of the block
+    std::function<QString()> SourceText;
+    // The script with a handler appended (or as it was) and the handler whose header to show.
+    std::function<void(const QString& source, const QString& procedure)> ShowHandler;
+};
 
 class TVisualDesignForm : public QWidget {
     Q_OBJECT
 public:
-    // design is what the editor read from its block; writeBack receives the new calls.
-    TVisualDesignForm(TVisualDesign design, std::function<void(const QString& code)> writeBack,
-                      QWidget* owner = nullptr);
+    // design is what the editor read from its block.
+    TVisualDesignForm(TVisualDesign design, TDesignerHost host, QWidget* owner = nullptr);
     ~TVisualDesignForm() override;
 
     const TVisualDesign& Design() const { return design; }
@@ -32,6 +40,9 @@ public:
     // Adds the control of palette button 1..9 or 11 under the next free name.
     void AddFromPalette(int button);
     void DeleteSelected();
+    // The handler of the selected object's event: the bound procedure, or a new one appended to
+    // the script and bound.
+    void OpenHandler(const QString& event, const QString& procedure);
     bool IsChanged() const { return changed; }
 
     // Replaceable for tests: the question on close (Yes, No or Cancel).
@@ -53,9 +64,12 @@ private:
     void HandleDragged(int number, const QPoint& delta);
     void MoveSelected(const QPoint& topLeft);
     TDesignControl* SelectedControl();
+    void RefreshInspector();
+    void ApplyInspector(const TInspectorRows& rows);
+    void RebuildWidget(const QString& oldName);
 
     TVisualDesign design;
-    std::function<void(const QString&)> writeBack;
+    TDesignerHost host;
     QWidget* surface;
     QMenuBar* menuBar;
     std::map<QString, QWidget*> widgets; // by upper-case name
@@ -65,4 +79,5 @@ private:
     THandlePositions handlesAtPress{};
     bool changed = false;
     QPointer<QWidget> palette;
+    QPointer<TInspectorForm> inspector;
 };

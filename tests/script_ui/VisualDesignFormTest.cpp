@@ -10,6 +10,8 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTabBar>
+#include <QTableWidget>
 #include <gtest/gtest.h>
 
 namespace {
@@ -126,4 +128,29 @@ TEST_F(VisualDesignFormTest, AStartMarkerWithoutEndOpensNoDesigner)
     EXPECT_EQ(OpenDesigner(script), nullptr);
     EXPECT_EQ(editor->Source()->text(), script);
     EXPECT_EQ(messages.Messages().size(), 1);
+}
+
+TEST_F(VisualDesignFormTest, InspectorEditsTheSelectionAndCreatesHandlersInTheScript)
+{
+    TVisualDesignForm* designer = OpenDesigner(QStringLiteral("procedure Button1Click(name:String);\r\nbegin\r\nend;\r\n"));
+    ASSERT_TRUE(designer != nullptr);
+    designer->findChild<QPushButton*>("PaletteButton1")->click();
+    designer->Select("Button1");
+    auto* inspector = designer->findChild<QWidget*>("InspectorForm");
+    auto* grid = inspector->findChild<QTableWidget*>("InspectorGrid");
+    ASSERT_EQ(grid->item(1, 0)->text(), QStringLiteral("Caption"));
+    grid->item(1, 1)->setText("Start");
+    EXPECT_EQ(designer->Design().Controls[0].Caption, QStringLiteral("Start"));
+    EXPECT_EQ(designer->findChild<QPushButton*>("Button1")->text(), QStringLiteral("Start"));
+
+    inspector->findChild<QTabBar*>("InspectorTabs")->setCurrentIndex(1);
+    ASSERT_EQ(grid->item(0, 0)->text(), QStringLiteral("OnClick"));
+    emit grid->cellDoubleClicked(0, 1);
+    EXPECT_TRUE(editor->Source()->text().endsWith(
+        "end;\r\n\r\nprocedure Button1Click_(name:String);\r\nbegin\r\n\r\nend;\r\n"));
+    EXPECT_EQ(designer->Design().Controls[0].Events.Of("OnClick"), QStringLiteral("Button1Click_"));
+    EXPECT_EQ(editor->Source()->selectedText(), QStringLiteral("procedure"));
+    designer->AskSaveChanges = [](const QString&) { return QMessageBox::Yes; };
+    designer->close();
+    EXPECT_TRUE(editor->Source()->text().contains("AddButton('Button1','Start','Button1Click_',100,100,100,24);"));
 }
