@@ -239,6 +239,16 @@ QString PaletteLine(int button, const QString& name)
     }
 }
 
+QString NextMenuName(const QStringList& names)
+{
+    for (int number = 0;; ++number) {
+        const QString name = QStringLiteral("menu") + QString::number(number);
+        if (!names.contains(name, Qt::CaseInsensitive)) {
+            return name;
+        }
+    }
+}
+
 QString NewHandlerName(const QString& source, const QString& base)
 {
     const QString upper = source.toUpper();

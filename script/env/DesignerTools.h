@@ -46,6 +46,9 @@ QString NextControlName(const TVisualDesign& design, const QString& prefix);
 bool PaletteEntry(int button, QString& prefix);
 QString PaletteLine(int button, const QString& name);
 
+// "menu" + the smallest number from 0 that none of names is (any case).
+QString NextMenuName(const QStringList& names);
+
 // base, with "_" appended while the source declares a procedure of that name.
 QString NewHandlerName(const QString& source, const QString& base);
 // The parameter list of a new handler for the event's letters.

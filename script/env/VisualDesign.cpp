@@ -402,6 +402,12 @@ void LoadDesign(TVisualDesign& design, const QStringList& lines)
     }
 }
 
+QString AddMenuLine(const TDesignMenuItem& item)
+{
+    return QStringLiteral("AddMenu(%1,%2,%3,%4);")
+        .arg(Quoted(item.Name), Quoted(item.Caption), Quoted(item.Handler), Quoted(item.Parent));
+}
+
 QString CreateDesignCode(const TVisualDesign& design)
 {
     QString code = QStringLiteral("CreateWindow(%1,%2,%3);\r\n")
@@ -410,8 +416,7 @@ QString CreateDesignCode(const TVisualDesign& design)
         code += ControlCode(control);
     }
     for (const TDesignMenuItem& item : design.Menu) {
-        code += QStringLiteral("AddMenu(%1,%2,%3,%4);\r\n")
-                    .arg(Quoted(item.Name), Quoted(item.Caption), Quoted(item.Handler), Quoted(item.Parent));
+        code += AddMenuLine(item) + QStringLiteral("\r\n");
     }
     for (const TDesignControl& control : design.Controls) {
         if (control.Kind != TDesignKind::Button) {

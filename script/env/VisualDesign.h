@@ -89,6 +89,9 @@ QStringList DesignArguments(const QString& line);
 // be read; the lines before it stay read.
 void LoadDesign(TVisualDesign& design, const QStringList& lines);
 
+// The call that makes a menu item (parent '' for a top-level item).
+QString AddMenuLine(const TDesignMenuItem& item);
+
 // The calls that describe design, each line ending in CR LF.
 QString CreateDesignCode(const TVisualDesign& design);
 

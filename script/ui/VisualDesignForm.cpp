@@ -3,6 +3,7 @@
 #include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
 #include "script/ui/InspectorForm.h"
+#include "script/ui/MenuEditorForm.h"
 #include "shell/ui/NamedControl.h"
 
 #include <QCheckBox>
@@ -15,6 +16,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QTimeEdit>
 #include <QVBoxLayout>
@@ -75,12 +77,14 @@ TVisualDesignForm::TVisualDesignForm(TVisualDesign designToEdit, TDesignerHost d
     tools->setObjectName(QStringLiteral("ToolForm"));
     tools->setWindowTitle(QStringLiteral("Components"));
     auto* row = new QHBoxLayout(tools);
-    for (int button : {1, 2, 3, 4, 5, 6, 7, 8, 9, 11}) {
+    for (int button = 1; button <= 11; ++button) {
         QString prefix;
-        PaletteEntry(button, prefix);
-        auto* item = new QPushButton(prefix, tools);
+        const bool control = PaletteEntry(button, prefix);
+        auto* item = new QPushButton(control ? prefix : QStringLiteral("Menu"), tools);
         item->setObjectName(QStringLiteral("PaletteButton%1").arg(button));
-        connect(item, &QPushButton::clicked, this, [this, button] { AddFromPalette(button); });
+        connect(item, &QPushButton::clicked, this, [this, button, control] {
+            control ? AddFromPalette(button) : OpenMenuEditor();
+        });
         row->addWidget(item);
     }
     palette = tools;
@@ -280,6 +284,33 @@ void TVisualDesignForm::AddFromPalette(int button)
     BuildSurface();
 }
 
+void TVisualDesignForm::OpenMenuEditor()
+{
+    if (menuEditor) {
+        menuEditor->raise();
+        return;
+    }
+    auto* editor =
+        new TMenuEditorForm(design, ProceduresWithLetters(BuildProcedureList(host.SourceText()), QStringLiteral("S")), this);
+    editor->Accepted = [this](const std::vector<TDesignMenuItem>& items) {
+        design.Menu.clear();
+        for (const TDesignMenuItem& item : items) {
+            LoadDesign(design, {AddMenuLine(item)});
+        }
+        changed = true;
+        BuildSurface();
+    };
+    editor->OpenHandler = [this](const QString& base) {
+        QString source = host.SourceText();
+        const QString name = NewHandlerName(source, base);
+        AppendHandlerProcedure(source, name, QStringLiteral("name:String"));
+        host.ShowHandler(source, name);
+        return name;
+    };
+    menuEditor = editor;
+    editor->show();
+}
+
 void TVisualDesignForm::DeleteSelected()
 {
     TDesignControl* control = SelectedControl();
@@ -391,6 +422,21 @@ void TVisualDesignForm::showEvent(QShowEvent* event)
     }
 }
 
+void TVisualDesignForm::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // Only the user's resizing is the window's new size; the program's own (fitting the window on
+    // the screen) is not a change of the design.
+    if (event->spontaneous() && (width() != design.Width || height() != design.Height)) {
+        design.Width = width();
+        design.Height = height();
+        changed = true;
+        selected.clear();
+        ShowHandles();
+        RefreshInspector();
+    }
+}
+
 void TVisualDesignForm::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Delete) {
@@ -417,6 +463,9 @@ void TVisualDesignForm::closeEvent(QCloseEvent* event)
     }
     if (inspector) {
         inspector->close();
+    }
+    if (menuEditor) {
+        menuEditor->close();
     }
     QWidget::closeEvent(event);
     emit Closed();

@@ -40,6 +40,7 @@ public:
     // Adds the control of palette button 1..9 or 11 under the next free name.
     void AddFromPalette(int button);
     void DeleteSelected();
+    void OpenMenuEditor();
     // The handler of the selected object's event: the bound procedure, or a new one appended to
     // the script and bound.
     void OpenHandler(const QString& event, const QString& procedure);
@@ -54,6 +55,7 @@ signals:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
@@ -80,4 +82,5 @@ private:
     bool changed = false;
     QPointer<QWidget> palette;
     QPointer<TInspectorForm> inspector;
+    QPointer<QWidget> menuEditor;
 };

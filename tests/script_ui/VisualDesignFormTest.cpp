@@ -4,13 +4,17 @@
 
 #include "script/ui/ScriptEditorForm.h"
 #include "script/ui/SourceEdit.h"
+#include "script/ui/MenuEditorForm.h"
 #include "script/ui/VisualDesignForm.h"
 #include "tests/core/WorkspaceFixture.h"
 
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QTabBar>
+#include <QTreeWidget>
 #include <QTableWidget>
 #include <gtest/gtest.h>
 
@@ -153,4 +157,26 @@ TEST_F(VisualDesignFormTest, InspectorEditsTheSelectionAndCreatesHandlersInTheSc
     designer->AskSaveChanges = [](const QString&) { return QMessageBox::Yes; };
     designer->close();
     EXPECT_TRUE(editor->Source()->text().contains("AddButton('Button1','Start','Button1Click_',100,100,100,24);"));
+}
+
+TEST_F(VisualDesignFormTest, MenuEditorRebuildsTheMenuFromItsTree)
+{
+    TVisualDesignForm* designer = OpenDesigner(QStringLiteral(
+        "// *** VisualFormStart\r\nAddMenu('File1','File','','');\r\n// *** VisualFormEnd\r\n"
+        "procedure Pick(name: String);\r\nbegin\r\nend;\r\n"));
+    ASSERT_TRUE(designer != nullptr);
+    designer->findChild<QPushButton*>("PaletteButton10")->click();
+    auto* menuEditor = designer->findChild<TMenuEditorForm*>("MenuEditorForm");
+    ASSERT_TRUE(menuEditor != nullptr);
+    EXPECT_EQ(menuEditor->findChild<QComboBox*>("OnSelectBox")->itemText(0), QStringLiteral("Pick"));
+    auto* tree = menuEditor->findChild<QTreeWidget*>("MenuTree");
+    tree->setCurrentItem(tree->topLevelItem(0));
+    menuEditor->AddItem(); // menu0 under File1
+    auto* text = menuEditor->findChild<QLineEdit*>("TextEdit");
+    text->setText("Open");
+    emit text->editingFinished();
+    menuEditor->findChild<QComboBox*>("OnSelectBox")->setEditText("Pick");
+    menuEditor->findChild<QPushButton*>("OKButton")->click();
+    ASSERT_EQ(designer->Design().Menu.size(), 2u);
+    EXPECT_EQ(AddMenuLine(designer->Design().Menu[1]), QStringLiteral("AddMenu('menu0','Open','Pick','File1');"));
 }
