@@ -31,7 +31,6 @@
 #include <QDialog>
 #include <QDragEnterEvent>
 #include <QEventLoop>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -114,13 +113,6 @@ QObject* LastGraphWindow()
         }
     }
     return found;
-}
-
-QString ReadAllText(const QString& fileName, bool& ok)
-{
-    QFile file(fileName);
-    ok = file.open(QIODevice::ReadOnly | QIODevice::Text);
-    return ok ? QString::fromUtf8(file.readAll()) : QString();
 }
 
 } // namespace
@@ -473,13 +465,13 @@ void TScriptEditorForm::SetPresetVariables(const TPresetVariables& rows)
 
 void TScriptEditorForm::LoadVariablesFrom(const QString& name)
 {
-    bool ok = false;
-    const QString text = ReadAllText(name, ok);
-    if (!ok) {
+    QString text;
+    QString error;
+    if (!LoadScriptFile(name, text, error)) {
         ShowMessage(LangText1(FileNotFoundText, name));
         return;
     }
-    SetPresetVariables(ParsePresetVariableLines(text.split(QLatin1Char('\n'))));
+    SetPresetVariables(ParsePresetVariableLines(text.split(QStringLiteral("\r\n"))));
     variablesFileName = name;
 }
 

@@ -310,3 +310,14 @@ TEST_F(ScriptEditorFormTest, HintsAndCompletionWorkOnTheTextBeforeTheCaret)
     EXPECT_EQ(source->text(), QStringLiteral("PenColor('Black'"));
     EXPECT_EQ(source->CaretPosition(), 17);
 }
+
+TEST_F(ScriptEditorFormTest, VariablesFileRoundTrips)
+{
+    const TPresetVariables rows{{"_STATION1", "'Müller''s'"}, {"N", "1+2"}};
+    editor->SetPresetVariables(rows);
+    const QString file = ws.ProgramFolder() + "/vars.txt";
+    ASSERT_TRUE(editor->SaveVariablesTo(file));
+    editor->SetPresetVariables({});
+    editor->LoadVariablesFrom(file);
+    EXPECT_EQ(editor->PresetVariables(), rows);
+}
