@@ -4,8 +4,11 @@
 #include "shell/ui/NamedControl.h"
 
 #include <QHeaderView>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTabBar>
 #include <QTableWidget>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 namespace {
@@ -17,7 +20,9 @@ constexpr int EventsText = 897;
 
 TInspectorForm::TInspectorForm(QWidget* designer)
     : QWidget(designer, Qt::Tool | Qt::WindowStaysOnTopHint), tabs(Named(new QTabBar(this), "InspectorTabs")),
-      grid(Named(new QTableWidget(0, 2, this), "InspectorGrid"))
+      grid(Named(new QTableWidget(0, 2, this), "InspectorGrid")), textBox(Named(new QPlainTextEdit(this), "TextBox")),
+      textOk(Named(new QPushButton(QStringLiteral("OK"), this), "TextOkButton")),
+      textCancel(Named(new QPushButton(QStringLiteral("Cancel"), this), "TextCancelButton"))
 {
     setObjectName(QStringLiteral("InspectorForm"));
     setWindowTitle(QStringLiteral("Inspector"));
@@ -30,6 +35,16 @@ TInspectorForm::TInspectorForm(QWidget* designer)
     layout->setContentsMargins(2, 2, 2, 2);
     layout->addWidget(tabs);
     layout->addWidget(grid);
+    layout->addWidget(textBox);
+    auto* textButtons = new QHBoxLayout;
+    textButtons->addWidget(textOk);
+    textButtons->addWidget(textCancel);
+    layout->addLayout(textButtons);
+    for (QWidget* part : {static_cast<QWidget*>(textBox), static_cast<QWidget*>(textOk), static_cast<QWidget*>(textCancel)}) {
+        part->hide();
+    }
+    connect(textOk, &QPushButton::clicked, this, [this] { CloseTextBox(true); });
+    connect(textCancel, &QPushButton::clicked, this, [this] { CloseTextBox(false); });
     connect(tabs, &QTabBar::currentChanged, this, [this] {
         if (Refill) {
             Refill();
@@ -41,11 +56,48 @@ TInspectorForm::TInspectorForm(QWidget* designer)
         }
     });
     connect(grid, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
-        if (EventsShown() && OpenHandler) {
-            OpenHandler(grid->item(row, 0)->text(), grid->item(row, 1)->text().trimmed());
+        const QString name = grid->item(row, 0)->text();
+        if (EventsShown()) {
+            if (OpenHandler) {
+                OpenHandler(name, grid->item(row, 1)->text().trimmed());
+            }
+        } else if ((name == QLatin1String("Items") || name == QLatin1String("Text")) && SelectionHasLines &&
+                   SelectionHasLines()) {
+            EditLines();
+        } else if (name == QLatin1String("ImageFile") && ChoosePictureFile) {
+            if (const QString file = ChoosePictureFile(); !file.isEmpty() && StorePictureFile) {
+                StorePictureFile(file);
+            }
         }
     });
     resize(240, 320);
+}
+
+void TInspectorForm::EditLines()
+{
+    if (!ReadLines) {
+        return;
+    }
+    textBox->setPlainText(ReadLines().join(QLatin1Char('\n')));
+    tabs->hide();
+    grid->hide();
+    for (QWidget* part : {static_cast<QWidget*>(textBox), static_cast<QWidget*>(textOk), static_cast<QWidget*>(textCancel)}) {
+        part->show();
+    }
+}
+
+void TInspectorForm::CloseTextBox(bool store)
+{
+    if (store && StoreLines) {
+        const QString text = textBox->toPlainText();
+        StoreLines(text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n')));
+    }
+    textBox->clear();
+    for (QWidget* part : {static_cast<QWidget*>(textBox), static_cast<QWidget*>(textOk), static_cast<QWidget*>(textCancel)}) {
+        part->hide();
+    }
+    tabs->show();
+    grid->show();
 }
 
 bool TInspectorForm::EventsShown() const

@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDateEdit>
+#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,6 +25,7 @@
 namespace {
 
 constexpr int SaveChangesText = 922;
+constexpr int PictureNotLoadedText = 9696;
 
 QString Key(const QString& name)
 {
@@ -93,6 +95,21 @@ TVisualDesignForm::TVisualDesignForm(TVisualDesign designToEdit, TDesignerHost d
     inspector->Refill = [this] { RefreshInspector(); };
     inspector->Apply = [this](const TInspectorRows& rows) { ApplyInspector(rows); };
     inspector->OpenHandler = [this](const QString& event, const QString& procedure) { OpenHandler(event, procedure); };
+    inspector->SelectionHasLines = [this] {
+        const TDesignControl* control = SelectedControl();
+        return control != nullptr && (control->Kind == TDesignKind::Memo || control->Kind == TDesignKind::ComboBox);
+    };
+    inspector->ReadLines = [this] { return SelectedControl() != nullptr ? SelectedControl()->Lines : QStringList(); };
+    inspector->StoreLines = [this](const QStringList& lines) { ChangeSelected([&lines](TDesignControl& c) { c.Lines = lines; }); };
+    ChoosePictureFile = [this] { return QFileDialog::getOpenFileName(this); };
+    inspector->ChoosePictureFile = [this] { return ChoosePictureFile(); };
+    inspector->StorePictureFile = [this](const QString& file) {
+        if (QPixmap(file).isNull()) {
+            ShowMessage(LangText1(PictureNotLoadedText, file));
+            return;
+        }
+        ChangeSelected([&file](TDesignControl& c) { c.PictureFile = file; });
+    };
     RefreshInspector();
 }
 
@@ -219,6 +236,17 @@ void TVisualDesignForm::RebuildWidget(const QString& oldName)
         widgets.erase(found);
     }
     BuildSurface();
+}
+
+void TVisualDesignForm::ChangeSelected(const std::function<void(TDesignControl&)>& change)
+{
+    if (TDesignControl* control = SelectedControl()) {
+        change(*control);
+        changed = true;
+        RebuildWidget(control->Name);
+        ShowHandles();
+        RefreshInspector();
+    }
 }
 
 void TVisualDesignForm::ApplyInspector(const TInspectorRows& rows)

@@ -48,6 +48,7 @@ public:
 
     // Replaceable for tests: the question on close (Yes, No or Cancel).
     std::function<QMessageBox::StandardButton(const QString& text)> AskSaveChanges;
+    std::function<QString()> ChoosePictureFile;
 
 signals:
     void Closed();
@@ -69,6 +70,7 @@ private:
     void RefreshInspector();
     void ApplyInspector(const TInspectorRows& rows);
     void RebuildWidget(const QString& oldName);
+    void ChangeSelected(const std::function<void(TDesignControl&)>& change);
 
     TVisualDesign design;
     TDesignerHost host;

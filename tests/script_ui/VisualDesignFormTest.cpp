@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QComboBox>
 #include <QLineEdit>
@@ -179,4 +180,26 @@ TEST_F(VisualDesignFormTest, MenuEditorRebuildsTheMenuFromItsTree)
     menuEditor->findChild<QPushButton*>("OKButton")->click();
     ASSERT_EQ(designer->Design().Menu.size(), 2u);
     EXPECT_EQ(AddMenuLine(designer->Design().Menu[1]), QStringLiteral("AddMenu('menu0','Open','Pick','File1');"));
+}
+
+TEST_F(VisualDesignFormTest, MemoTextIsEditedInTheInspectorsTextBox)
+{
+    TVisualDesignForm* designer = OpenDesigner(QStringLiteral("PrintLn(1);\r\n"));
+    ASSERT_TRUE(designer != nullptr);
+    designer->findChild<QPushButton*>("PaletteButton9")->click();
+    designer->Select("Memo1");
+    auto* inspector = designer->findChild<QWidget*>("InspectorForm");
+    auto* grid = inspector->findChild<QTableWidget*>("InspectorGrid");
+    ASSERT_EQ(grid->item(1, 0)->text(), QStringLiteral("Text"));
+    emit grid->cellDoubleClicked(1, 1);
+    inspector->findChild<QPlainTextEdit*>("TextBox")->setPlainText("one\ntwo");
+    inspector->findChild<QPushButton*>("TextOkButton")->click();
+    EXPECT_EQ(designer->Design().Controls[0].Lines, QStringList({"one", "two"}));
+    designer->Select("Memo1");
+    designer->ChoosePictureFile = [] { return QStringLiteral("/nonexistent.bmp"); };
+    designer->findChild<QPushButton*>("PaletteButton7")->click();
+    designer->Select("Image1");
+    emit grid->cellDoubleClicked(1, 1);
+    EXPECT_EQ(designer->Design().Controls[1].PictureFile, QString());
+    EXPECT_EQ(messages.Messages().size(), 1);
 }
