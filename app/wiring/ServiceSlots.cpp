@@ -21,6 +21,7 @@
 #include "intake/virtual/VSUpdate.h"
 #include "script/engine/hostlib/ScriptDialogs.h"
 #include "script/engine/library/ScriptFormats.h"
+#include "script/env/PluginRuns.h"
 #include "script/env/ScriptRuns.h"
 #include "script/env/functions/JobFunctions.h"
 #include "script/env/functions/VariableFunctions.h"
@@ -67,6 +68,7 @@ const std::vector<TServiceSlot>& ServiceSlots()
         VANTOR_SLOT(IPluginService, Required),
         VANTOR_SLOT(IScriptFormatsService, Required),
         VANTOR_SLOT(IScriptDialogService, Required),
+        VANTOR_SLOT(IPluginDebugService, Required),
         VANTOR_SLOT(IStationXmlService, Required),
         VANTOR_SLOT(IScriptJobService, Required),
         VANTOR_SLOT(IScriptMessageService, Required),

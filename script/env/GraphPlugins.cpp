@@ -13,6 +13,7 @@ void TGraphPluginService::RunPlugin(TPluginKind kind, const QString& scriptFile,
                           {QStringLiteral("_SENSOR1"), context.Sensor},
                           {QStringLiteral("_STARTTIME"), TVariant::FromDate(context.Start)},
                           {QStringLiteral("_ENDTIME"), TVariant::FromDate(context.End)}}};
+    plugin.Debuggable = true;
     QStringList messages;
     QString text;
     RunPluginScript(plugin, messages, text);

@@ -37,7 +37,13 @@ bool RunPluginScript(const TPluginScript& plugin, QStringList& messages, QString
     program->ProgramFile = ExtractFilePath(plugin.File);
     program->ProgramKind = QStringLiteral("Plugin");
     program->ProgramKindInfo = plugin.KindInfo;
-    return ExecuteScriptProgram(*program, &messages, false, 0, resultText);
+    IPluginDebugService* debugger = plugin.Debuggable ? PluginDebugService::Get() : nullptr;
+    const bool debugged = debugger != nullptr && debugger->AttachPluginRun(plugin.File, *program);
+    const bool succeeded = ExecuteScriptProgram(*program, &messages, false, 0, resultText);
+    if (debugged) {
+        debugger->PluginRunEnded(*program);
+    }
+    return succeeded;
 }
 
 QString TreePluginKind(int level)

@@ -4,6 +4,7 @@
 // tree popup, the start-up and the graph window run. Each runs with a context of its own whose
 // script folder is the file's folder and whose variables describe what the user chose.
 
+#include "core/base/ServiceRegistry.h"
 #include "script/engine/base/Variant.h"
 
 #include <QString>
@@ -11,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+class TProgramRun;
 class TTreeNode;
 
 using TScriptVariables = std::vector<std::pair<QString, TVariant>>;
@@ -21,7 +23,19 @@ struct TPluginScript {
     int Workspace = 0;
     TScriptVariables Variables;
     bool Unattended = false;
+    bool Debuggable = false; // the graph window's plug-ins: an editor in Debug Mode may take the run
 };
+
+// The script editor that debugs plug-in runs handed to it (the last one opened, in Debug Mode).
+class IPluginDebugService {
+public:
+    virtual ~IPluginDebugService() = default;
+    // Takes the compiled run for debugging before it starts; false when no editor takes it.
+    virtual bool AttachPluginRun(const QString& scriptFile, TProgramRun& program) = 0;
+    // The run has ended; its program is freed right after.
+    virtual void PluginRunEnded(TProgramRun& program) = 0;
+};
+using PluginDebugService = TService<IPluginDebugService>;
 
 // Loads, compiles and runs the script. False when it could not be read, did not compile or
 // failed while running, with the messages; resultText is what the script produced.

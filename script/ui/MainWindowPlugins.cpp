@@ -1,5 +1,6 @@
 #include "script/ui/MainWindowPlugins.h"
 #include "script/ui/ExecuteConfigForm.h"
+#include "script/ui/ScriptEditorForm.h"
 
 #include "core/base/DateHelpers.h"
 #include "core/base/MessageService.h"
@@ -137,4 +138,5 @@ void RegisterScriptWindows(bool on)
     ScriptDialogService::Register(on ? &boxes : nullptr);
     TService<IPluginService>::Register(on ? &plugins : nullptr);
     RegisterExecuteConfigWindow(on);
+    RegisterScriptEditorWindow(on);
 }

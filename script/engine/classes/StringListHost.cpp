@@ -1,9 +1,8 @@
 #include "script/engine/classes/StringListHost.h"
+#include "script/engine/compiler/ScriptFiles.h"
 
 #include <QFile>
 #include <QSaveFile>
-#include <QStringDecoder>
-#include <QStringEncoder>
 #include <algorithm>
 
 namespace {
@@ -308,22 +307,12 @@ void TScriptStringList::LoadFromFile(const QString& fileName)
         throw EListError(QStringLiteral("Cannot open file %1").arg(fileName));
     }
     const QByteArray bytes = file.readAll();
-    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    QString text = utf8.decode(bytes);
-    if (utf8.hasError()) {
-        text = QStringDecoder("windows-1252").decode(bytes);
-    }
-    SetText(text);
+    SetText(DecodeScriptText(bytes));
 }
 
 void TScriptStringList::SaveToFile(const QString& fileName) const
 {
-    const QString text = Text();
-    QStringEncoder ansi("windows-1252", QStringConverter::Flag::Stateless);
-    QByteArray bytes = ansi.encode(text);
-    if (ansi.hasError()) {
-        bytes = text.toUtf8();
-    }
+    const QByteArray bytes = EncodeScriptText(Text());
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
         throw EListError(QStringLiteral("Cannot create file %1").arg(fileName));

@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QStringDecoder>
+#include <QStringEncoder>
 
 QString DecodeScriptText(const QByteArray& bytes)
 {
@@ -12,6 +13,13 @@ QString DecodeScriptText(const QByteArray& bytes)
     }
     QStringDecoder windows1252("windows-1252");
     return windows1252.decode(bytes);
+}
+
+QByteArray EncodeScriptText(const QString& text)
+{
+    QStringEncoder windows1252("windows-1252", QStringConverter::Flag::Stateless);
+    const QByteArray bytes = windows1252.encode(text);
+    return windows1252.hasError() ? text.toUtf8() : bytes;
 }
 
 QString FindIncludeFile(const QString& name, const QStringList& folders)

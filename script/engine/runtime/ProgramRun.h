@@ -53,6 +53,8 @@ public:
     // A global variable of one slot by name, for host code such as the editor's watch list;
     // ReadVar gives Unassigned and WriteVar does nothing for an unknown name or a closed program.
     TVariant ReadVar(const QString& name) const;
+    // Whether name is such a variable of the open program.
+    bool VarExists(const QString& name) const { return GlobalSlot(name) >= 0; }
     void WriteVar(const QString& name, const TVariant& value);
     void FinishRun();
 

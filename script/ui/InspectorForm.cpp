@@ -1,0 +1,128 @@
+#include "script/ui/InspectorForm.h"
+
+#include "core/base/LangTexts.h"
+#include "shell/ui/NamedControl.h"
+
+#include <QHeaderView>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTableWidget>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int PropertiesText = 896;
+constexpr int EventsText = 897;
+
+} // namespace
+
+TInspectorForm::TInspectorForm(QWidget* designer)
+    : QWidget(designer, Qt::Tool | Qt::WindowStaysOnTopHint), tabs(Named(new QTabBar(this), "InspectorTabs")),
+      grid(Named(new QTableWidget(0, 2, this), "InspectorGrid")), textBox(Named(new QPlainTextEdit(this), "TextBox")),
+      textOk(Named(new QPushButton(QStringLiteral("OK"), this), "TextOkButton")),
+      textCancel(Named(new QPushButton(QStringLiteral("Cancel"), this), "TextCancelButton"))
+{
+    setObjectName(QStringLiteral("InspectorForm"));
+    setWindowTitle(QStringLiteral("Inspector"));
+    tabs->addTab(LangText(PropertiesText));
+    tabs->addTab(LangText(EventsText));
+    grid->horizontalHeader()->hide();
+    grid->verticalHeader()->hide();
+    grid->horizontalHeader()->setStretchLastSection(true);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->addWidget(tabs);
+    layout->addWidget(grid);
+    layout->addWidget(textBox);
+    auto* textButtons = new QHBoxLayout;
+    textButtons->addWidget(textOk);
+    textButtons->addWidget(textCancel);
+    layout->addLayout(textButtons);
+    for (QWidget* part : {static_cast<QWidget*>(textBox), static_cast<QWidget*>(textOk), static_cast<QWidget*>(textCancel)}) {
+        part->hide();
+    }
+    connect(textOk, &QPushButton::clicked, this, [this] { CloseTextBox(true); });
+    connect(textCancel, &QPushButton::clicked, this, [this] { CloseTextBox(false); });
+    connect(tabs, &QTabBar::currentChanged, this, [this] {
+        if (Refill) {
+            Refill();
+        }
+    });
+    connect(grid, &QTableWidget::itemChanged, this, [this] {
+        if (!filling && Apply) {
+            Apply(Rows());
+        }
+    });
+    connect(grid, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
+        const QString name = grid->item(row, 0)->text();
+        if (EventsShown()) {
+            if (OpenHandler) {
+                OpenHandler(name, grid->item(row, 1)->text().trimmed());
+            }
+        } else if ((name == QLatin1String("Items") || name == QLatin1String("Text")) && SelectionHasLines &&
+                   SelectionHasLines()) {
+            EditLines();
+        } else if (name == QLatin1String("ImageFile") && ChoosePictureFile) {
+            if (const QString file = ChoosePictureFile(); !file.isEmpty() && StorePictureFile) {
+                StorePictureFile(file);
+            }
+        }
+    });
+    resize(240, 320);
+}
+
+void TInspectorForm::EditLines()
+{
+    if (!ReadLines) {
+        return;
+    }
+    textBox->setPlainText(ReadLines().join(QLatin1Char('\n')));
+    tabs->hide();
+    grid->hide();
+    for (QWidget* part : {static_cast<QWidget*>(textBox), static_cast<QWidget*>(textOk), static_cast<QWidget*>(textCancel)}) {
+        part->show();
+    }
+}
+
+void TInspectorForm::CloseTextBox(bool store)
+{
+    if (store && StoreLines) {
+        const QString text = textBox->toPlainText();
+        StoreLines(text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n')));
+    }
+    textBox->clear();
+    for (QWidget* part : {static_cast<QWidget*>(textBox), static_cast<QWidget*>(textOk), static_cast<QWidget*>(textCancel)}) {
+        part->hide();
+    }
+    tabs->show();
+    grid->show();
+}
+
+bool TInspectorForm::EventsShown() const
+{
+    return tabs->currentIndex() == 1;
+}
+
+void TInspectorForm::ShowRows(const TInspectorRows& rows)
+{
+    filling = true;
+    grid->setRowCount(int(rows.size()));
+    for (int row = 0; row < int(rows.size()); ++row) {
+        auto* name = new QTableWidgetItem(rows[size_t(row)].Name);
+        name->setFlags(name->flags() & ~Qt::ItemIsEditable);
+        grid->setItem(row, 0, name);
+        grid->setItem(row, 1, new QTableWidgetItem(rows[size_t(row)].Value));
+    }
+    filling = false;
+}
+
+TInspectorRows TInspectorForm::Rows() const
+{
+    TInspectorRows rows;
+    for (int row = 0; row < grid->rowCount(); ++row) {
+        rows.push_back({grid->item(row, 0)->text(), grid->item(row, 1) != nullptr ? grid->item(row, 1)->text() : QString()});
+    }
+    return rows;
+}

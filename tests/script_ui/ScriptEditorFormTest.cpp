@@ -1,0 +1,323 @@
+// The script editor offscreen, through its object names: runs with preset variables, errors shown
+// at their place, protected files, saving on close, and debugging with breakpoints, steps, the
+// watch list, the value under the mouse and a graph plug-in run handed to the editor.
+
+#include "script/engine/runtime/ProgramRun.h"
+#include "script/env/PluginRuns.h"
+#include "script/env/ScriptScrambler.h"
+#include "script/env/functions/SystemScriptFunctions.h"
+#include "script/ui/ScriptEditorForm.h"
+#include "script/ui/SourceEdit.h"
+#include "script/ui/WatchListForm.h"
+#include "tests/core/WorkspaceFixture.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+QT_END_NAMESPACE
+
+namespace {
+
+class ScriptEditorFormTest : public ::testing::Test {
+protected:
+    TWorkspaceFixture ws;
+    TMessageCapture messages;
+    QPointer<TScriptEditorForm> editor;
+
+    void SetUp() override
+    {
+        AddSystemScriptFunctions();
+        RegisterScriptEditorWindow(true);
+        editor = new TScriptEditorForm(TWorkspaceFixture::Workspace);
+        editor->AskSaveChanges = [](const QString&) { return QMessageBox::No; };
+        editor->show();
+    }
+    void TearDown() override
+    {
+        if (editor) {
+            editor->Source()->setModified(false);
+            delete editor;
+        }
+        RegisterScriptEditorWindow(false);
+    }
+    QString Result() const { return editor->findChild<QPlainTextEdit*>("ResultMemo")->toPlainText(); }
+    QString Status() const { return editor->findChild<QLabel*>("StatusText")->text(); }
+    QAction* Action(const char* name) const { return editor->findChild<QAction*>(name); }
+    void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QKeyEvent press(QEvent::KeyPress, key, modifiers);
+        QApplication::sendEvent(editor, &press);
+    }
+    // Runs action once, from the event loop, as soon as the editor's run is paused.
+    void WhenPaused(std::function<void()> action)
+    {
+        auto* timer = new QTimer(editor);
+        QObject::connect(timer, &QTimer::timeout, timer, [this, timer, action] {
+            if (editor->IsPaused()) {
+                timer->deleteLater();
+                timer->stop();
+                action();
+            }
+        });
+        timer->start(1);
+    }
+    QString WriteFile(const QString& name, const QString& text)
+    {
+        const QString path = ws.ProgramFolder() + "/" + name;
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(text.toUtf8());
+        return path;
+    }
+};
+
+} // namespace
+
+TEST_F(ScriptEditorFormTest, RunsWithPresetVariablesAndADroppedStationNameHoldingAQuote)
+{
+    editor->SetPresetVariables({{"N", "41+1"}, {"", "'skipped'"}, {"_STATION1", "'O''Brien'"}});
+    editor->Source()->setText("PrintLn(GetGlobalVar('N'));\r\nPrint(GetGlobalVar('_STATION1'));\r\n");
+    Action("ExecuteButton")->trigger();
+    EXPECT_EQ(Result(), QStringLiteral("42\nO'Brien"));
+    EXPECT_TRUE(Action("ExecuteButton")->isEnabled());
+    EXPECT_FALSE(Action("StopButton")->isEnabled());
+}
+
+TEST_F(ScriptEditorFormTest, ErrorsSelectTheirLineOrTheirVariablesRow)
+{
+    editor->Source()->setText("PrintLn(1);\r\nPrintLn(1;\r\n");
+    Action("ExecuteButton")->trigger();
+    EXPECT_TRUE(Result().contains("[line: 2"));
+    EXPECT_EQ(editor->Source()->CaretLine(), 2);
+    EXPECT_EQ(editor->findChild<QTabWidget*>("PageControl")->currentIndex(), 0);
+
+    editor->SetPresetVariables({{"A", "1"}, {"B", "1 +"}});
+    editor->Source()->setText("PrintLn(1);\r\n");
+    Action("SyntaxCheckItem")->trigger();
+    EXPECT_EQ(Result(), QStringLiteral("OK"));
+    Action("ExecuteItem")->trigger();
+    EXPECT_TRUE(Result().contains("[line: 2"));
+    EXPECT_EQ(editor->findChild<QTabWidget*>("PageControl")->currentIndex(), 1);
+    EXPECT_EQ(editor->findChild<QTableWidget*>("VarListEditor")->currentRow(), 1);
+}
+
+TEST_F(ScriptEditorFormTest, TemplateErrorFoundTwiceOpensTheTranslatedCode)
+{
+    editor->Source()->setText("<% x := 1 + ; %>\r\n<p><% x := 1 + ; %>\r\n");
+    Action("ExecuteButton")->trigger();
+    EXPECT_TRUE(editor->findChild<QWidget*>("TemplateCodeLog") != nullptr);
+    editor->Source()->setText("<html><% Send('hi'); %></html>");
+    Action("ExecuteButton")->trigger();
+    auto* preview = editor->findChild<QWidget*>("HtmlPreviewForm");
+    ASSERT_TRUE(preview != nullptr);
+    EXPECT_TRUE(preview->isVisible());
+}
+
+TEST_F(ScriptEditorFormTest, ProtectedFileShowsPlainTextAndSaveWritesItPlain)
+{
+    const QString plain = QStringLiteral("PrintLn('a');\r\n");
+    const QString path = WriteFile("p.pas", ScrambleScriptText(plain, 3, 4));
+    editor->ChooseOpenFile = [path] { return path; };
+    Action("LoadItem")->trigger();
+    EXPECT_EQ(editor->Source()->text(), plain);
+    EXPECT_EQ(editor->FileName(), path);
+    ASSERT_TRUE(editor->Save());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(file.readAll()), plain);
+}
+
+TEST_F(ScriptEditorFormTest, YesToSavingKeepsTheWindowOpenWhenTheSaveFails)
+{
+    editor->Source()->setText("PrintLn(1);");
+    editor->AskSaveChanges = [](const QString&) { return QMessageBox::Yes; };
+    editor->ChooseSaveFile = [this](const QString&) { return ws.ProgramFolder() + "/missing/x.pas"; };
+    EXPECT_FALSE(editor->close());
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_EQ(editor->Source()->text(), QStringLiteral("PrintLn(1);"));
+    EXPECT_FALSE(messages.Messages().isEmpty());
+}
+
+TEST_F(ScriptEditorFormTest, BreakpointPausesAndF9ResumesWithoutASecondRun)
+{
+    editor->Source()->setText("PrintLn('a');\r\nPrintLn('b');\r\nPrintLn('c');\r\n");
+    editor->SetDebugMode(true);
+    editor->Debugger().ToggleBreakpoint(2);
+    int pausedLine = 0;
+    QString shownSoFar;
+    WhenPaused([&] {
+        pausedLine = editor->Debugger().CurrentLine();
+        shownSoFar = Result();
+        Key(Qt::Key_F9);
+    });
+    Key(Qt::Key_F9);
+    EXPECT_EQ(pausedLine, 2);
+    EXPECT_EQ(shownSoFar, QStringLiteral("a\n"));
+    EXPECT_EQ(Result(), QStringLiteral("a\nb\nc\n"));
+    EXPECT_FALSE(editor->IsPaused());
+    EXPECT_EQ(editor->Debugger().CurrentLine(), -1);
+}
+
+TEST_F(ScriptEditorFormTest, NextLineStepsAndRunsToTheEndAfterTheLastLine)
+{
+    editor->Source()->setText("PrintLn('a');\r\nPrintLn('b');\r\n");
+    std::vector<int> lines;
+    std::function<void()> step = [&] {
+        lines.push_back(editor->Debugger().CurrentLine());
+        WhenPaused(step);
+        Key(Qt::Key_F8);
+    };
+    WhenPaused(step);
+    Key(Qt::Key_F8); // idle: Debug Mode on and a run that pauses at its first statement
+    EXPECT_TRUE(editor->DebugMode());
+    EXPECT_EQ(lines, (std::vector<int>{1, 2}));
+    EXPECT_EQ(Result(), QStringLiteral("a\nb\n"));
+}
+
+TEST_F(ScriptEditorFormTest, NextCommandWithoutDebugModeRunsToTheEnd)
+{
+    editor->Source()->setText("PrintLn('a');\r\n");
+    Key(Qt::Key_F7);
+    EXPECT_FALSE(editor->IsPaused());
+    EXPECT_EQ(Result(), QStringLiteral("a\n"));
+}
+
+TEST_F(ScriptEditorFormTest, BreakpointsKeepTheirLineWhenLinesAreInsertedAbove)
+{
+    editor->Source()->setText("a;\r\nb;\r\nc;\r\n");
+    emit editor->Source()->GutterClicked(3);
+    editor->Source()->insertAt("x;\r\ny;\r\n", 0, 0);
+    EXPECT_EQ(editor->Debugger().Breakpoints(), std::vector<int>{3});
+    EXPECT_NE(editor->Source()->markersAtLine(2), 0u);
+    EXPECT_EQ(editor->Source()->markersAtLine(4), 0u);
+}
+
+TEST_F(ScriptEditorFormTest, WatchListAndValueUnderTheMouseReadAndWriteWhilePaused)
+{
+    editor->Source()->setText("var i : Integer;\r\ni := 3;\r\nPrintLn(i);\r\n");
+    editor->SetDebugMode(true);
+    editor->Debugger().ToggleBreakpoint(3);
+    QStringList seen;
+    WhenPaused([&] {
+        editor->ShowWatchList();
+        auto* watch = editor->findChild<TWatchListForm*>("WatchListForm");
+        QTableWidget* grid = watch->Grid();
+        grid->setItem(0, 0, new QTableWidgetItem("i"));
+        grid->setCurrentCell(0, 1);
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        for (const char* typed : {"", "abc", "7"}) { // an empty value refreshes the list
+            grid->setItem(0, 1, new QTableWidgetItem(typed));
+            QApplication::sendEvent(watch, &enter);
+            seen << grid->item(0, 1)->text();
+        }
+        editor->Source()->setCursorPosition(1, 0);
+        emit editor->Source()->CtrlMouseReleased();
+        seen << Status();
+        editor->Source()->setCursorPosition(2, 2);
+        emit editor->Source()->CtrlMouseReleased();
+        seen << Status();
+        Action("PauseButton")->trigger();
+    });
+    Action("ExecuteButton")->trigger();
+    EXPECT_EQ(seen, QStringList({"3", "3", "7", "i = 7", "PrintLn = "}));
+    EXPECT_EQ(Result().toStdString(), "7\n");
+}
+
+TEST_F(ScriptEditorFormTest, StopEndsAPausedRunAndClosingWhilePausedIsRefused)
+{
+    editor->Source()->setText("PrintLn('a');\r\nPrintLn('b');\r\n");
+    editor->SetDebugMode(true);
+    editor->Debugger().ToggleBreakpoint(1);
+    bool closed = true;
+    WhenPaused([&] {
+        closed = editor->close();
+        Action("StopButton")->trigger();
+    });
+    Action("ExecuteButton")->trigger();
+    EXPECT_FALSE(closed);
+    EXPECT_TRUE(Result().contains("Script was stopped."));
+    EXPECT_TRUE(Action("ExecuteButton")->isEnabled());
+}
+
+TEST_F(ScriptEditorFormTest, GraphPluginRunIsHandedToAnEditorInDebugModeAndPausesAtItsStart)
+{
+    const QString plugin = WriteFile("plugin.pas", "PrintLn('p1');\r\nPrintLn('p2');\r\n");
+    TPluginScript script{plugin, "Graph", TWorkspaceFixture::Workspace, {}};
+    script.Debuggable = true;
+    QStringList runMessages;
+    QString text;
+    editor->SetDebugMode(false);
+    ASSERT_TRUE(RunPluginScript(script, runMessages, text)); // not in Debug Mode: not handed over
+    editor->SetDebugMode(true);
+    int pausedLine = 0;
+    bool executeEnabled = true;
+    WhenPaused([&] {
+        pausedLine = editor->Debugger().CurrentLine();
+        executeEnabled = Action("ExecuteButton")->isEnabled();
+        Action("ExecuteButton")->trigger(); // no run of its own while it holds the plug-in's
+        Key(Qt::Key_F9);
+    });
+    ASSERT_TRUE(RunPluginScript(script, runMessages, text));
+    EXPECT_EQ(text, QStringLiteral("p1\r\np2\r\n"));
+    EXPECT_EQ(pausedLine, 1);
+    EXPECT_FALSE(executeEnabled);
+    EXPECT_EQ(editor->Source()->text(), QStringLiteral("PrintLn('p1');\r\nPrintLn('p2');\r\n"));
+    EXPECT_TRUE(Action("ExecuteButton")->isEnabled());
+    EXPECT_EQ(Result(), QString());
+}
+
+TEST_F(ScriptEditorFormTest, HintsAndCompletionWorkOnTheTextBeforeTheCaret)
+{
+    TSourceEdit* source = editor->Source();
+    const auto sourceKey = [source](int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QKeyEvent press(QEvent::KeyPress, key, modifiers);
+        QApplication::sendEvent(source, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, modifiers);
+        QApplication::sendEvent(source, &release);
+    };
+    source->setText("x := LastValue(");
+    source->setCursorPosition(0, 15);
+    sourceKey(Qt::Key_Shift);
+    EXPECT_EQ(Status(), QStringLiteral("LastValue( station String, sensor String):Float"));
+    sourceKey(Qt::Key_Space, Qt::ControlModifier);
+    EXPECT_EQ(source->text(), QStringLiteral("x := LastValue(station String, sensor String)"));
+
+    source->setText("PenColor(");
+    source->setCursorPosition(0, 9);
+    sourceKey(Qt::Key_T, Qt::ControlModifier);
+    EXPECT_EQ(source->text(), QStringLiteral("PenColor(")); // Ctrl+T does not swap lines
+    auto* list = editor->findChild<QListWidget*>("FunctionsComboBox");
+    ASSERT_TRUE(list->isVisible());
+    EXPECT_EQ(list->count(), 6);
+    EXPECT_EQ(list->currentItem()->text(), QStringLiteral("'Black'"));
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(list, &enter);
+    EXPECT_FALSE(list->isVisible());
+    EXPECT_EQ(source->text(), QStringLiteral("PenColor('Black'"));
+    EXPECT_EQ(source->CaretPosition(), 17);
+}
+
+TEST_F(ScriptEditorFormTest, VariablesFileRoundTrips)
+{
+    const TPresetVariables rows{{"_STATION1", "'Müller''s'"}, {"N", "1+2"}};
+    editor->SetPresetVariables(rows);
+    const QString file = ws.ProgramFolder() + "/vars.txt";
+    ASSERT_TRUE(editor->SaveVariablesTo(file));
+    editor->SetPresetVariables({});
+    editor->LoadVariablesFrom(file);
+    EXPECT_EQ(editor->PresetVariables(), rows);
+}

@@ -1,0 +1,205 @@
+// The visual designer offscreen, opened from the script editor: the palette names new controls,
+// clicks select, handles resize, Delete removes, and closing writes the block back only after a
+// change and a Yes.
+
+#include "script/ui/ScriptEditorForm.h"
+#include "script/ui/SourceEdit.h"
+#include "script/ui/MenuEditorForm.h"
+#include "script/ui/VisualDesignForm.h"
+#include "tests/core/WorkspaceFixture.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTabBar>
+#include <QTreeWidget>
+#include <QTableWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+class VisualDesignFormTest : public ::testing::Test {
+protected:
+    TWorkspaceFixture ws;
+    TMessageCapture messages;
+    QPointer<TScriptEditorForm> editor = new TScriptEditorForm(TWorkspaceFixture::Workspace);
+
+    ~VisualDesignFormTest() override
+    {
+        editor->Source()->setModified(false);
+        delete editor;
+    }
+    TVisualDesignForm* OpenDesigner(const QString& script)
+    {
+        editor->Source()->setText(script);
+        editor->findChild<QPushButton*>("VisualDesignerButton")->click();
+        return editor->findChild<TVisualDesignForm*>("VisualDesignForm");
+    }
+    static void Mouse(QWidget* target, QEvent::Type type, const QPoint& at, Qt::MouseButtons buttons = Qt::LeftButton)
+    {
+        QMouseEvent event(type, QPointF(at), QPointF(at), Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(target, &event);
+    }
+    static void Click(QWidget* target, const QPoint& at)
+    {
+        Mouse(target, QEvent::MouseButtonPress, at);
+        Mouse(target, QEvent::MouseButtonRelease, at, Qt::NoButton);
+    }
+};
+
+} // namespace
+
+TEST_F(VisualDesignFormTest, ClosingWithoutChangesLeavesTheScriptByteForByte)
+{
+    const QString script = QStringLiteral("x := 1;\r\n// *** VisualFormStart\r\nAddEdit('Edit1',1,2,3,4);\r\n"
+                                          "// *** VisualFormEnd\r\n");
+    TVisualDesignForm* designer = OpenDesigner(script);
+    ASSERT_TRUE(designer != nullptr);
+    EXPECT_FALSE(editor->findChild<QPushButton*>("VisualDesignerButton")->isEnabled());
+    bool asked = false;
+    designer->AskSaveChanges = [&asked](const QString&) {
+        asked = true;
+        return QMessageBox::Yes;
+    };
+    EXPECT_TRUE(designer->close());
+    EXPECT_FALSE(asked);
+    EXPECT_EQ(editor->Source()->text(), script);
+    EXPECT_TRUE(editor->findChild<QPushButton*>("VisualDesignerButton")->isEnabled());
+}
+
+TEST_F(VisualDesignFormTest, PaletteNamesDeleteAndYesWriteTheBlockAtTheScriptsStart)
+{
+    TVisualDesignForm* designer = OpenDesigner(QStringLiteral("PrintLn(1);\r\n"));
+    ASSERT_TRUE(designer != nullptr);
+    QWidget* palette = designer->findChild<QWidget*>("ToolForm");
+    ASSERT_TRUE(palette != nullptr);
+    palette->findChild<QPushButton*>("PaletteButton1")->click();
+    palette->findChild<QPushButton*>("PaletteButton1")->click();
+    QWidget* surface = designer->findChild<QWidget*>("DesignSurface");
+    Click(surface, {150, 110}); // Button2, the later one, lies on top of Button1
+    EXPECT_EQ(designer->Selected(), QStringLiteral("Button2"));
+    Click(surface, {10, 10});
+    EXPECT_EQ(designer->Selected(), QString());
+    EXPECT_FALSE(designer->findChild<QWidget*>("Handle1")->isVisible());
+    designer->Select("Button1");
+    QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+    QApplication::sendEvent(designer, &del);
+    EXPECT_EQ(designer->Selected(), QStringLiteral("Button2"));
+    palette->findChild<QPushButton*>("PaletteButton1")->click();
+    ASSERT_EQ(designer->Design().Controls.size(), 2u);
+    EXPECT_EQ(designer->Design().Controls[1].Name, QStringLiteral("Button1"));
+
+    designer->AskSaveChanges = [](const QString&) { return QMessageBox::Yes; };
+    EXPECT_TRUE(designer->close());
+    EXPECT_EQ(editor->Source()->text(),
+              QStringLiteral("// *** VisualFormStart\r\n// This code was created automatically. DO NOT EDIT !!!\r\n"
+                             "CreateWindow('VisualDesignForm','Visual Designer',554,577);\r\n"
+                             "AddButton('Button2','Button2','',100,100,100,24);\r\n"
+                             "AddButton('Button1','Button1','',100,100,100,24);\r\n"
+                             "// *** VisualFormEnd\r\nPrintLn(1);\r\n"));
+    EXPECT_TRUE(editor->IsModified());
+}
+
+TEST_F(VisualDesignFormTest, HandleEightResizesAndDraggingMovesTheSelectedControl)
+{
+    TVisualDesignForm* designer =
+        OpenDesigner(QStringLiteral("// *** VisualFormStart\r\nAddScrollBar('Bar1',100,100,100,24);\r\n// *** VisualFormEnd\r\n"));
+    ASSERT_TRUE(designer != nullptr);
+    QWidget* surface = designer->findChild<QWidget*>("DesignSurface");
+    Click(surface, {110, 110});
+    ASSERT_EQ(designer->Selected(), QStringLiteral("Bar1"));
+    QWidget* handle8 = designer->findChild<QWidget*>("Handle8");
+    ASSERT_TRUE(handle8->isVisible());
+    Mouse(handle8, QEvent::MouseButtonPress, {3, 3});
+    Mouse(handle8, QEvent::MouseMove, {23, 13});
+    Mouse(handle8, QEvent::MouseButtonRelease, {23, 13}, Qt::NoButton);
+    const TDesignControl& bar = designer->Design().Controls.front();
+    EXPECT_EQ(QRect(bar.Left, bar.Top, bar.Width, bar.Height), QRect(100, 100, 120, 34));
+    Mouse(surface, QEvent::MouseButtonPress, {110, 110});
+    Mouse(surface, QEvent::MouseMove, {140, 130});
+    Mouse(surface, QEvent::MouseButtonRelease, {140, 130}, Qt::NoButton);
+    EXPECT_EQ(QPoint(bar.Left, bar.Top), QPoint(130, 120));
+    designer->AskSaveChanges = [](const QString&) { return QMessageBox::No; };
+    designer->close();
+    EXPECT_TRUE(editor->Source()->text().contains("AddScrollBar('Bar1',100,100,100,24);"));
+}
+
+TEST_F(VisualDesignFormTest, AStartMarkerWithoutEndOpensNoDesigner)
+{
+    const QString script = QStringLiteral("// *** VisualFormStart\r\nAddLabel('L','x',1,2,3,4);\r\n");
+    EXPECT_EQ(OpenDesigner(script), nullptr);
+    EXPECT_EQ(editor->Source()->text(), script);
+    EXPECT_EQ(messages.Messages().size(), 1);
+}
+
+TEST_F(VisualDesignFormTest, InspectorEditsTheSelectionAndCreatesHandlersInTheScript)
+{
+    TVisualDesignForm* designer = OpenDesigner(QStringLiteral("procedure Button1Click(name:String);\r\nbegin\r\nend;\r\n"));
+    ASSERT_TRUE(designer != nullptr);
+    designer->findChild<QPushButton*>("PaletteButton1")->click();
+    designer->Select("Button1");
+    auto* inspector = designer->findChild<QWidget*>("InspectorForm");
+    auto* grid = inspector->findChild<QTableWidget*>("InspectorGrid");
+    ASSERT_EQ(grid->item(1, 0)->text(), QStringLiteral("Caption"));
+    grid->item(1, 1)->setText("Start");
+    EXPECT_EQ(designer->Design().Controls[0].Caption, QStringLiteral("Start"));
+    EXPECT_EQ(designer->findChild<QPushButton*>("Button1")->text(), QStringLiteral("Start"));
+
+    inspector->findChild<QTabBar*>("InspectorTabs")->setCurrentIndex(1);
+    ASSERT_EQ(grid->item(0, 0)->text(), QStringLiteral("OnClick"));
+    emit grid->cellDoubleClicked(0, 1);
+    EXPECT_TRUE(editor->Source()->text().endsWith(
+        "end;\r\n\r\nprocedure Button1Click_(name:String);\r\nbegin\r\n\r\nend;\r\n"));
+    EXPECT_EQ(designer->Design().Controls[0].Events.Of("OnClick"), QStringLiteral("Button1Click_"));
+    EXPECT_EQ(editor->Source()->selectedText(), QStringLiteral("procedure"));
+    designer->AskSaveChanges = [](const QString&) { return QMessageBox::Yes; };
+    designer->close();
+    EXPECT_TRUE(editor->Source()->text().contains("AddButton('Button1','Start','Button1Click_',100,100,100,24);"));
+}
+
+TEST_F(VisualDesignFormTest, MenuEditorRebuildsTheMenuFromItsTree)
+{
+    TVisualDesignForm* designer = OpenDesigner(QStringLiteral(
+        "// *** VisualFormStart\r\nAddMenu('File1','File','','');\r\n// *** VisualFormEnd\r\n"
+        "procedure Pick(name: String);\r\nbegin\r\nend;\r\n"));
+    ASSERT_TRUE(designer != nullptr);
+    designer->findChild<QPushButton*>("PaletteButton10")->click();
+    auto* menuEditor = designer->findChild<TMenuEditorForm*>("MenuEditorForm");
+    ASSERT_TRUE(menuEditor != nullptr);
+    EXPECT_EQ(menuEditor->findChild<QComboBox*>("OnSelectBox")->itemText(0), QStringLiteral("Pick"));
+    auto* tree = menuEditor->findChild<QTreeWidget*>("MenuTree");
+    tree->setCurrentItem(tree->topLevelItem(0));
+    menuEditor->AddItem(); // menu0 under File1
+    auto* text = menuEditor->findChild<QLineEdit*>("TextEdit");
+    text->setText("Open");
+    emit text->editingFinished();
+    menuEditor->findChild<QComboBox*>("OnSelectBox")->setEditText("Pick");
+    menuEditor->findChild<QPushButton*>("OKButton")->click();
+    ASSERT_EQ(designer->Design().Menu.size(), 2u);
+    EXPECT_EQ(AddMenuLine(designer->Design().Menu[1]), QStringLiteral("AddMenu('menu0','Open','Pick','File1');"));
+}
+
+TEST_F(VisualDesignFormTest, MemoTextIsEditedInTheInspectorsTextBox)
+{
+    TVisualDesignForm* designer = OpenDesigner(QStringLiteral("PrintLn(1);\r\n"));
+    ASSERT_TRUE(designer != nullptr);
+    designer->findChild<QPushButton*>("PaletteButton9")->click();
+    designer->Select("Memo1");
+    auto* inspector = designer->findChild<QWidget*>("InspectorForm");
+    auto* grid = inspector->findChild<QTableWidget*>("InspectorGrid");
+    ASSERT_EQ(grid->item(1, 0)->text(), QStringLiteral("Text"));
+    emit grid->cellDoubleClicked(1, 1);
+    inspector->findChild<QPlainTextEdit*>("TextBox")->setPlainText("one\ntwo");
+    inspector->findChild<QPushButton*>("TextOkButton")->click();
+    EXPECT_EQ(designer->Design().Controls[0].Lines, QStringList({"one", "two"}));
+    designer->Select("Memo1");
+    designer->ChoosePictureFile = [] { return QStringLiteral("/nonexistent.bmp"); };
+    designer->findChild<QPushButton*>("PaletteButton7")->click();
+    designer->Select("Image1");
+    emit grid->cellDoubleClicked(1, 1);
+    EXPECT_EQ(designer->Design().Controls[1].PictureFile, QString());
+    EXPECT_EQ(messages.Messages().size(), 1);
+}
