@@ -99,6 +99,14 @@ TMainMenu::TMainMenu(QMainWindow& window, TStationTreePanel& tree) : QObject(&wi
     exit->setShortcut(QKeySequence::Quit);
 
     QMenu* communication = AddMenu(nullptr, "KommunikationMenu", 72);
+    // The communication window of the current workspace, with no station chosen yet.
+    QAction* readData = AddItem(communication, "DateneinlesenMenuItem", 9890, [] {
+        TShellWindowRequest request;
+        request.Workspace = CurrentWorkspace;
+        OpenShellWindow(TShellWindow::CommunicationWindow, request);
+    });
+    windowItems.append({readData, TShellWindow::CommunicationWindow});
+    nodeItems << readData;
     nodeItems << AddWindowItem(communication, "RohdatenMenu", 74, TShellWindow::RawDataPool, RightRawDataBit);
     AddWindowItem(communication, "AutomZyklischerAbruf", 696, TShellWindow::AutoPollingJobs);
     AddWindowItem(communication, "AlarmJobs1", 662, TShellWindow::AlarmJobs);
@@ -244,6 +252,9 @@ void TMainMenu::UpdateStates()
         generate->setEnabled(TService<IMainMapView>::Get() != nullptr);
     if (QAction* deltair = window.findChild<QAction*>(QStringLiteral("OperateDeltairMenuItem")))
         deltair->setVisible(DeltairProgramPresent);
+    // Only installations that mirror into a central database have its settings file.
+    if (QAction* oracle = window.findChild<QAction*>(QStringLiteral("ORACLEExportMenuItem")))
+        oracle->setVisible(OracleSettingsFilePresent);
 }
 
 TShellWindowRequest TMainMenu::Request() const

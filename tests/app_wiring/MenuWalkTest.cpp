@@ -20,6 +20,7 @@
 #include "graph/ui/GraphWindowService.h"
 #include "platform/settings/Registry.h"
 #include "shell/ExampleWorkspace.h"
+#include "shell/ShellState.h"
 #include "shell/Startup.h"
 #include "shell/admin/MainWindowState.h"
 #include "shell/ui/StationTreePanel.h"
@@ -104,6 +105,7 @@ protected:
         TService<IJobSchedulerService>::Register(&jobs);
         TService<IMessageQueueService>::Register(&queue);
         RunMainBlock();
+        OracleSettingsFilePresent = true;  // shows the central-database settings item to the walk
         CreateLastingWindows();
         form = new TVantor3Form;
         form->ConfirmClose = [this] {
@@ -133,6 +135,7 @@ protected:
         SetSettingsFolder({});
         ProgramOptions = TProgramOptions();
         SelectedNode = nullptr;
+        OracleSettingsFilePresent = false;
     }
 
     // Triggers every visible entry of menu and its sub-menus (after their states were set as
