@@ -1,5 +1,6 @@
 #include "automation/web/WebDataPages.h"
 
+#include "automation/web/HttpMessage.h"
 #include "automation/web/WebLoginPages.h"
 #include "automation/web/WebTreePages.h"
 #include "core/base/DateHelpers.h"
@@ -124,6 +125,45 @@ QByteArray BuildSensorPage(int workspace, const QString& station, const QString&
                             Input("submit", "submit", LangText(TableTextId))) +
             "</TABLE></FORM>\r\n";
     return html + BuildTreeLinkBar(workspace, station, sid) + "</BODY></HTML>\r\n";
+}
+
+void ParseResolution(const QString& text, int& width, int& height)
+{
+    const qsizetype x = text.indexOf(QLatin1Char('x'));
+    bool ok = false;
+    width = x >= 0 ? text.left(x).toInt(&ok) : 0;
+    if (!ok)
+        width = 640;
+    height = x >= 0 ? text.mid(x + 1, 5).toInt(&ok) : 0;
+    if (x < 0 || !ok)
+        height = 480;
+}
+
+QByteArray BuildDataGraphPage(int workspace, const QString& station, const QString& sensor, const QByteArray& sid,
+                              double start, double end, const QString& resolution)
+{
+    int width = 640;
+    int height = 480;
+    ParseResolution(resolution, width, height);
+    const double span = end - start;
+    const QByteArray sensorArgs = "workspace=" + QByteArray::number(workspace) + "&station=" + UrlValue(station) +
+                                  "&sensor=" + UrlValue(sensor);
+    auto period = [](double from, double to) {
+        return "&start=" + FormatYYYYMMDD(from).toLatin1() + "&end=" + FormatYYYYMMDD(to).toLatin1();
+    };
+    auto shifted = [&](double by, const char* text) {
+        return HtmlLink("DATA.HTM?" + sensorArgs + "&res=" + UrlValue(resolution) + period(start + by, end + by) +
+                            "&YMin=0&YMax=0&sid=" + UrlValue(sid),
+                        QLatin1String(text));
+    };
+    const QByteArray picture = "GRAPH.HTM?" + sensorArgs + "&width=" + QByteArray::number(width) +
+                               "&height=" + QByteArray::number(height) + period(start, end) +
+                               "&YMin=0&YMax=0&sid=" + UrlValue(sid);
+    return PageHead(QStringLiteral("VANTOR 3 ") + LangText(SensorTextId)) +
+           "<BODY><H1 align=\"center\">VANTOR 3</H1>\r\n<TABLE align=\"center\"><TR><TD>" + shifted(-span, "<<") +
+           "</TD><TD><IMG src=\"" + HtmlEscape(picture) + "\" width=\"" + QByteArray::number(width) +
+           "\" height=\"" + QByteArray::number(height) + "\"></TD><TD>" + shifted(span, ">>") +
+           "</TD></TR></TABLE>\r\n" + BuildTreeLinkBar(workspace, station, sid) + "</BODY></HTML>\r\n";
 }
 
 QByteArray BuildDataTablePage(int workspace, const QString& station, const QString& sensor, double start, double end)

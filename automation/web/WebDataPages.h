@@ -16,6 +16,13 @@ QString WebValueText(double value, std::uint16_t flags, int decimals, QChar deci
 QByteArray BuildSensorPage(int workspace, const QString& station, const QString& sensor, const QByteArray& sid);
 QByteArray BuildDataTablePage(int workspace, const QString& station, const QString& sensor, double start,
                               double end);
+// The page around the sensor's graph picture ("GRAPH.HTM") with links one span back and forth;
+// resolution as "640x480".
+QByteArray BuildDataGraphPage(int workspace, const QString& station, const QString& sensor, const QByteArray& sid,
+                              double start, double end, const QString& resolution);
+// Width and height of a resolution text: the number before "x" (640 when unreadable) and the up
+// to 5 characters after it (480 when unreadable).
+void ParseResolution(const QString& text, int& width, int& height);
 // start and end as "yyyymmdd" with an optional "hhnnss"; one "yyyymmddhhnnss;value" line per
 // value, with "." as decimal separator.
 QByteArray BuildDataTextListing(int workspace, const QString& station, const QString& sensor,

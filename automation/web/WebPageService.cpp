@@ -16,6 +16,7 @@
 #include "core/base/Services.h"
 #include "core/base/StationNumbers.h"
 #include "core/picture/GifWriter.h"
+#include "graph/draw/SensorGraphRenderer.h"
 #include "shell/AlarmList.h"
 
 #include <QBuffer>
@@ -32,6 +33,8 @@ constexpr int WrongPasswordTextId = 938;
 constexpr int LoggedOutTextId = 939;
 
 constexpr int TableTextId = 312;
+constexpr int GraphicTextId = 118;
+constexpr int LargestPicture = 4096;  // pixels per side of a graph picture a browser may ask for
 
 // The request's values, checked: a workspace outside 1..99 is 0, a station that is not all digits
 // or a sensor that is not all letters and digits is empty, so neither can name a folder.
@@ -175,7 +178,14 @@ std::optional<TWebPageReply> StationPictureReply(const TPageParameters& p, const
 // The data page that the decoded submit value asks for; nothing for a value no page has.
 std::optional<TWebPageReply> DataReply(const TPageParameters& p, const QByteArray& query)
 {
-    const QString submit = QString::fromUtf8(UrlDecodeValue(QueryParameter(query, "submit")));
+    const QByteArray rawSubmit = QueryParameter(query, "submit");
+    const QString submit = QString::fromUtf8(UrlDecodeValue(rawSubmit));
+    // "GR%E1FICA": the Spanish button's text as browsers send it.
+    if (submit.isEmpty() || submit == LangText(GraphicTextId) || rawSubmit.toUpper() == "GR%E1FICA")
+        return HtmlReply(BuildDataGraphPage(p.Workspace, p.Station, p.Sensor, p.Sid,
+                                            ParseYYYYMMDD(QString::fromLatin1(p.Start)),
+                                            ParseYYYYMMDD(QString::fromLatin1(p.End)),
+                                            QString::fromUtf8(UrlDecodeValue(QueryParameter(query, "res")))));
     if (submit == LangText(TableTextId))
         return HtmlReply(BuildDataTablePage(p.Workspace, p.Station, p.Sensor, ParseYYYYMMDD(QString::fromLatin1(p.Start)),
                                             ParseYYYYMMDD(QString::fromLatin1(p.End))));
@@ -247,6 +257,45 @@ std::optional<TWebPageReply> StatusReply(const QByteArray& path, const TPagePara
     return JobReply(path, p, query);
 }
 
+// The value range of a graph picture: 0 and 0 (automatic) unless both are given, read in turn
+// until the first that is not a number.
+void ReadValueRange(const QByteArray& query, float& min, float& max)
+{
+    min = 0;
+    max = 0;
+    const QByteArray minText = UrlDecodeValue(QueryParameter(query, "ymin"));
+    const QByteArray maxText = UrlDecodeValue(QueryParameter(query, "ymax"));
+    if (minText.isEmpty() || maxText.isEmpty())
+        return;
+    bool ok = false;
+    const float readMin = minText.toFloat(&ok);
+    if (!ok)
+        return;
+    min = readMin;
+    const float readMax = maxText.toFloat(&ok);
+    if (ok)
+        max = readMax;
+}
+
+// The sensor's graph as a GIF picture; nothing for a sensor that is not listed or cannot be drawn.
+std::optional<TWebPageReply> GraphPictureReply(const TPageParameters& p, const QByteArray& query)
+{
+    if (p.Workspace == 0 || !IsListedSensor(p.Workspace, p.Station, p.Sensor))
+        return std::nullopt;
+    TSensorGraphRequest request;
+    request.Station = p.Station;
+    request.Sensor = p.Sensor;
+    request.Width = int(std::clamp<int64_t>(DigitsOr0(QueryParameter(query, "width")), 16, LargestPicture));
+    request.Height = int(std::clamp<int64_t>(DigitsOr0(QueryParameter(query, "height")), 16, LargestPicture));
+    request.Start = ParseYYYYMMDD(QString::fromLatin1(p.Start));
+    request.End = ParseYYYYMMDD(QString::fromLatin1(p.End));
+    ReadValueRange(query, request.Min, request.Max);
+    const TSensorGraphResult graph = RenderSensorGraph(p.Workspace, request);
+    if (!graph.Ok)
+        return std::nullopt;
+    return TWebPageReply{"image/gif", graph.Gif};
+}
+
 bool OutsideSessionGate(const QByteArray& path)
 {
     return path == "/LOGIN.HTM" || path == "/GETSID.HTM" || path == "/CHECKLOG.HTM";
@@ -284,6 +333,8 @@ std::optional<TWebPageReply> TBuiltInWebPages::BuildPage(const TWebPageRequest& 
         return HtmlReply(BuildSensorPage(p.Workspace, p.Station, p.Sensor, p.Sid));
     if (path == "/DATA.HTM")
         return DataReply(p, request.Query);
+    if (path == "/GRAPH.HTM")
+        return GraphPictureReply(p, request.Query);
     if (path == "/TREEVIEW.HTM")
         return TreeViewReply(p);
     if (path == "/TREEVIEW.GIF")

@@ -257,3 +257,37 @@ TEST_F(WebTreePagesTest, SensorPageOffersTheLastWeekOfData)
     EXPECT_TRUE(page.contains("Name : Pegel"));
     EXPECT_FALSE(BuildSensorPage(1, "0000000003", "0005", "s").contains("Intern"));
 }
+
+TEST_F(WebTreePagesTest, GraphPageLinksOneSpanBackAndForthAndItsPictureIsAGif)
+{
+    using seriestest::At;
+    ASSERT_TRUE(CreateSensorDataStore(fixture.StationFolder("0000000001"), "0001", TWorkspaceFixture::Workspace));
+    seriestest::WriteStoreRows(fixture.StationFolder("0000000001"), "0001",
+                               {{At(2004, 1, 1, 6), 1, 0}, {At(2004, 1, 2), 4, 0}, {At(2004, 1, 2, 18), 2, 0}});
+    const std::optional<TWebPageReply> page =
+        Ask("/DATA.HTM", "workspace=1&station=1&sensor=1&start=20040101&end=20040103&res=320x200&sid=s");
+    ASSERT_TRUE(page);
+    EXPECT_TRUE(page->Body.contains("start=20031230&amp;end=20040101")) << page->Body.toStdString();
+    EXPECT_TRUE(page->Body.contains("start=20040103&amp;end=20040105"));
+    EXPECT_TRUE(page->Body.contains("GRAPH.HTM?workspace=1&amp;station=0000000001&amp;sensor=0001&amp;width=320&amp;"
+                                    "height=200&amp;start=20040101&amp;end=20040103&amp;YMin=0&amp;YMax=0&amp;sid=s"));
+    const std::optional<TWebPageReply> picture =
+        Ask("/GRAPH.HTM", "workspace=1&station=1&sensor=1&width=320&height=200&start=20040101&end=20040103");
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->ContentType, "image/gif");
+    EXPECT_TRUE(picture->Body.startsWith("GIF8"));
+    // A hidden sensor draws nothing.
+    EXPECT_FALSE(Ask("/GRAPH.HTM", "workspace=1&station=3&sensor=5&start=20040101&end=20040103"));
+
+    struct TCase {
+        const char* text;
+        int width;
+        int height;
+    } cases[] = {{"800x600", 800, 600}, {"x", 640, 480}, {"axb", 640, 480}, {"1024", 640, 480}, {"320x2001234", 320, 20012}};
+    for (const TCase& c : cases) {
+        int width = 0, height = 0;
+        ParseResolution(c.text, width, height);
+        EXPECT_EQ(width, c.width) << c.text;
+        EXPECT_EQ(height, c.height) << c.text;
+    }
+}
