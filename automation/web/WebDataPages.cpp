@@ -4,6 +4,8 @@
 #include "automation/web/WebLoginPages.h"
 #include "automation/web/WebTreePages.h"
 #include "core/base/DateHelpers.h"
+#include "core/base/ServiceRegistry.h"
+#include "graph/draw/PeriodStatistics.h"
 #include "core/base/LangTexts.h"
 #include "core/base/ProgramState.h"
 #include "core/base/StationNumbers.h"
@@ -88,6 +90,50 @@ QByteArray Input(const char* type, const QByteArray& name, const QString& value,
 QString TwoDecimalsAtMost(double value)
 {
     return QString::number(value, 'f', 2).remove(QRegularExpression(QStringLiteral("\\.?0+$")));
+}
+
+QByteArray Xml(const QString& text)
+{
+    return text.toHtmlEscaped().toUtf8();
+}
+
+QByteArray XmlLine(int indent, const char* element, const QByteArray& attributes, const QString& content)
+{
+    return QByteArray(indent, ' ') + "<" + element + attributes + ">" + Xml(content) + "</" + element + ">\r\n";
+}
+
+QByteArray DateAttribute(double t)
+{
+    return " date=\"" + FormatYYYYMMDD(t).toLatin1() + "\"";
+}
+
+// The year's (valueType 3) or month's (2) statistics as XML lines; the cursor is put back on its
+// value afterwards.
+QByteArray PeriodFigures(TSensorData& cursor, const TSsParameter& p, int valueType, double periodStart, int indent)
+{
+    IPeriodStatisticService* statistics = TService<IPeriodStatisticService>::Get();
+    if (!statistics)
+        return {};
+    const double current = cursor.CurTime;
+    TIntervalExtremes ext;
+    const TIntervalRecord record = statistics->IntervalRecord(cursor, p, valueType, 0, periodStart, 0, ext);
+    cursor.Locate(current);
+    const bool year = valueType == 3;
+    // The year's day extremes are its sub-extremes; the month's sub-extremes are its stored values.
+    QByteArray xml = XmlLine(indent, "mean", {}, TwoDecimalsAtMost(record.Mean)) +
+                     XmlLine(indent, "daymin", DateAttribute(year ? ext.Min2Time : ext.Min1Time),
+                             TwoDecimalsAtMost(year ? ext.Min2 : ext.Min1)) +
+                     XmlLine(indent, "daymax", DateAttribute(year ? ext.Max2Time : ext.Max1Time),
+                             TwoDecimalsAtMost(year ? ext.Max2 : ext.Max1));
+    if (!year) {
+        auto timed = [](double t) {
+            const QByteArray stamp = FormatYYYYMMDDHHNNSS(t).toLatin1();
+            return DateAttribute(t) + " time=\"" + stamp.mid(8, 2) + ":" + stamp.mid(10, 2) + ":" + stamp.mid(12, 2) + "\"";
+        };
+        xml += XmlLine(indent, "min", timed(ext.Min2Time), TwoDecimalsAtMost(ext.Min2)) +
+               XmlLine(indent, "max", timed(ext.Max2Time), TwoDecimalsAtMost(ext.Max2));
+    }
+    return xml;
 }
 
 }  // namespace
@@ -183,6 +229,61 @@ QByteArray BuildDataTablePage(int workspace, const QString& station, const QStri
                 "</TD></TR>\r\n";
     });
     return html + "</TABLE></BODY></HTML>\r\n";
+}
+
+QByteArray BuildDataXml(int workspace, const QString& station, const QString& sensor, const QString& stylesheet,
+                        double start, double end)
+{
+    TOpenSeries series = OpenSeries(workspace, station, sensor);
+    if (!series.Cursor)
+        return {};
+    const TSsParameter& p = series.Params;
+    auto oneDecimal = [](double value) { return QString::number(value, 'f', 1); };
+    QByteArray xml = "<?xml version=\"1.0\"?>\r\n";
+    if (!stylesheet.isEmpty())
+        xml += "<?xml-stylesheet href=\"" + Xml(stylesheet + QStringLiteral(".xsl")) + "\" type=\"text/xsl\"?>";
+    xml += "<data>\r\n" + XmlLine(0, "station_id", {}, station) + XmlLine(0, "sensor_id", {}, sensor) +
+           XmlLine(0, "unit", {}, p.Unit) + XmlLine(0, "latitude", {}, oneDecimal(p.Easting)) +
+           XmlLine(0, "longitude", {}, oneDecimal(p.Northing)) + XmlLine(0, "height", {}, oneDecimal(p.Height1)) +
+           XmlLine(0, "software", {}, QStringLiteral("VANTOR3"));
+    TBinSensorData& cursor = *series.Cursor;
+    int year = 0, month = 0;
+    double day = 0;
+    bool open = false;
+    ForEachValueOfPeriod(cursor, start, end, [&] {
+        const double valueDay = DayOfTimeStamp(cursor.CurTime);
+        if (!open || valueDay != day) {
+            int valueYear = 0, valueMonth = 0, valueDayOfMonth = 0;
+            DecodeDate(valueDay, valueYear, valueMonth, valueDayOfMonth);
+            const bool newYear = !open || valueYear != year;
+            const bool newMonth = newYear || valueMonth != month;
+            if (open) {
+                xml += "   </day>\r\n";
+                if (newMonth)
+                    xml += "  </month>\r\n";
+                if (newYear)
+                    xml += " </year>\r\n";
+            }
+            if (newYear) {
+                const double first = EncodeDate(valueYear, 1, 1);
+                xml += " <year" + DateAttribute(first) + ">\r\n" + PeriodFigures(cursor, p, 3, first, 1);
+            }
+            if (newMonth) {
+                const double first = EncodeDate(valueYear, valueMonth, 1);
+                xml += "  <month" + DateAttribute(first) + ">\r\n" + PeriodFigures(cursor, p, 2, first, 2);
+            }
+            xml += "   <day" + DateAttribute(valueDay) + ">\r\n";
+            open = true;
+            day = valueDay;
+            year = valueYear;
+            month = valueMonth;
+        }
+        xml += XmlLine(5, "Value", " time=\"" + Xml(FormatTimeUser(cursor.CurTime)) + "\"",
+                       TwoDecimalsAtMost(cursor.CurValue));
+    });
+    if (open)
+        xml += "   </day>\r\n  </month>\r\n </year>\r\n";
+    return xml + "</data>\r\n";
 }
 
 QByteArray BuildDataTextListing(int workspace, const QString& station, const QString& sensor,

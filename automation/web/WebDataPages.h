@@ -23,6 +23,10 @@ QByteArray BuildDataGraphPage(int workspace, const QString& station, const QStri
 // Width and height of a resolution text: the number before "x" (640 when unreadable) and the up
 // to 5 characters after it (480 when unreadable).
 void ParseResolution(const QString& text, int& width, int& height);
+// The values of the period as an XML document grouped into year, month and day elements with
+// their statistics, "." as decimal separator; stylesheet (may be empty) names an .xsl file.
+QByteArray BuildDataXml(int workspace, const QString& station, const QString& sensor, const QString& stylesheet,
+                        double start, double end);
 // start and end as "yyyymmdd" with an optional "hhnnss"; one "yyyymmddhhnnss;value" line per
 // value, with "." as decimal separator.
 QByteArray BuildDataTextListing(int workspace, const QString& station, const QString& sensor,

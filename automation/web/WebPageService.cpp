@@ -189,6 +189,11 @@ std::optional<TWebPageReply> DataReply(const TPageParameters& p, const QByteArra
     if (submit == LangText(TableTextId))
         return HtmlReply(BuildDataTablePage(p.Workspace, p.Station, p.Sensor, ParseYYYYMMDD(QString::fromLatin1(p.Start)),
                                             ParseYYYYMMDD(QString::fromLatin1(p.End))));
+    if (submit == QLatin1String("XML"))
+        return HtmlReply(BuildDataXml(p.Workspace, p.Station, p.Sensor,
+                                      QString::fromUtf8(UrlDecodeValue(QueryParameter(query, "stylesheet"))),
+                                      ParseYYYYMMDD(QString::fromLatin1(p.Start)),
+                                      ParseYYYYMMDD(QString::fromLatin1(p.End))));
     if (submit == QLatin1String("text"))
         return TWebPageReply{"text/plain", BuildDataTextListing(p.Workspace, p.Station, p.Sensor,
                                                                 QString::fromLatin1(p.Start),

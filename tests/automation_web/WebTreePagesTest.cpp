@@ -291,3 +291,31 @@ TEST_F(WebTreePagesTest, GraphPageLinksOneSpanBackAndForthAndItsPictureIsAGif)
         EXPECT_EQ(height, c.height) << c.text;
     }
 }
+
+TEST_F(WebTreePagesTest, XmlDataClosesMonthAndYearBeforeANewYearAndKeepsTheDecimalPoint)
+{
+    using seriestest::At;
+    ASSERT_TRUE(CreateSensorDataStore(fixture.StationFolder("0000000001"), "0001", TWorkspaceFixture::Workspace));
+    seriestest::WriteStoreRows(fixture.StationFolder("0000000001"), "0001",
+                               {{At(2004, 1, 10, 12), 1.25f, 0}, {At(2005, 1, 10), 2.5f, 0}, {At(2005, 1, 10, 6), 3, 0}});
+    TFormatSettings comma = FormatSettings();
+    comma.DecimalSeparator = ',';
+    const TFormatSettings saved = SetFormatSettings(comma);
+    const std::optional<TWebPageReply> reply = Ask(
+        "/DATA.HTM", "workspace=1&station=1&sensor=1&start=20040101&end=20051231&submit=XML&stylesheet=look");
+    SetFormatSettings(saved);
+    ASSERT_TRUE(reply);
+    const QByteArray xml = reply->Body;
+    EXPECT_TRUE(xml.startsWith("<?xml version=\"1.0\"?>\r\n<?xml-stylesheet href=\"look.xsl\" type=\"text/xsl\"?><data>"))
+        << xml.toStdString();
+    EXPECT_TRUE(xml.contains("<station_id>0000000001</station_id>\r\n<sensor_id>0001</sensor_id>"));
+    EXPECT_TRUE(xml.contains("     <Value time=\"12:00:00\">1.25</Value>\r\n"));
+    // The value at midnight belongs to the day before: 9 January 2005.
+    const int first = xml.indexOf("1.25</Value>");
+    const int closing = xml.indexOf("   </day>\r\n  </month>\r\n </year>\r\n <year date=\"20050101\">", first);
+    EXPECT_GT(closing, first);
+    EXPECT_TRUE(xml.contains("   <day date=\"20050109\">\r\n     <Value time=\"00:00:00\">2.5</Value>\r\n   </day>\r\n"
+                             "   <day date=\"20050110\">"));
+    EXPECT_TRUE(xml.endsWith("   </day>\r\n  </month>\r\n </year>\r\n</data>\r\n"));
+    EXPECT_FALSE(xml.contains("2,5"));
+}
