@@ -60,6 +60,10 @@ TEST_F(DrawingFunctionsTest, ImageFilesAreSavedByTheirExtension)
     // Only the first three characters of the extension count.
     EXPECT_EQ(Run(QString("BeginGraphic('%1'); EndGraphic").arg(jpeg)), "|Error: Unknown filetype");
     EXPECT_FALSE(QFile::exists(jpeg));
+    // The end of the run saves a picture the script left open.
+    const QString png = dir.filePath("open.PNG");
+    EXPECT_EQ(Run(QString("BeginGraphic('%1', 1000, 1000, 0, 0, 30, 20)").arg(png)), "");
+    EXPECT_EQ(QImage(png).size(), QSize(30, 20));
 }
 
 TEST_F(DrawingFunctionsTest, BeginGraphicTakesTheGivenPageArguments)
