@@ -124,17 +124,22 @@ void TScriptRange::Set(int x, int y, int dx, int dy, bool includeLegend)
                          : QRect(x, y, dx, dy);
 }
 
+QString PictureSizeProblem(int width, int height)
+{
+    if (width > 0 && height > 0 && width <= MaxScriptPictureSide && height <= MaxScriptPictureSide) {
+        return {};
+    }
+    return QStringLiteral("Picture size %1 x %2 is out of range (1..%3)").arg(width).arg(height).arg(MaxScriptPictureSide);
+}
+
 TScriptDrawing::~TScriptDrawing() = default;
 
 QString TScriptDrawing::BeginPicture(const QString& dest, int width, int height)
 {
     QString ignored;
     EndPicture(ignored);
-    if (width <= 0 || height <= 0 || width > MaxScriptPictureSide || height > MaxScriptPictureSide) {
-        return QStringLiteral("Picture size %1 x %2 is out of range (1..%3)")
-            .arg(width)
-            .arg(height)
-            .arg(MaxScriptPictureSide);
+    if (QString problem = PictureSizeProblem(width, height); !problem.isEmpty()) {
+        return problem;
     }
     picture = std::make_unique<QImage>(width, height, QImage::Format_RGB32);
     picture->fill(Qt::white);

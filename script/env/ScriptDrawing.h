@@ -17,6 +17,8 @@
 
 // The largest picture BeginGraphic makes, so that a script cannot exhaust memory by its size.
 inline constexpr int MaxScriptPictureSide = 16384;
+// Why a picture of that size is refused; empty when it can be made.
+QString PictureSizeProblem(int width, int height);
 
 // A colour of a script: a name (RED, BLUE, GREEN, BLACK, GREY, WHITE; other names black) or a
 // number 0x00BBGGRR.

@@ -180,3 +180,18 @@ TEST_F(DrawingFunctionsTest, RangesMapTimesAndValues)
          "100"},
     });
 }
+
+TEST_F(DrawingFunctionsTest, GraphfileRendersASensorCurve)
+{
+    QTemporaryDir dir;
+    const QString png = dir.filePath("curve.png");
+    EXPECT_EQ(Run(QString("Graphfile('%1', '1', '1', 320, 200, EncodeDate(2024, 1, 10), EncodeDate(2024, 1, 11), 0, 0)")
+                      .arg(png)),
+              "");
+    EXPECT_EQ(QImage(png).size(), QSize(320, 200));
+    EXPECT_LE(context->GetVariable("_YMINAUTO").ToFloat(), 1);
+    EXPECT_GE(context->GetVariable("_YMAXAUTO").ToFloat(), 23);
+    const std::string out = Run(QString("Graphfile('%1', '1', '1', 320, 200000)").arg(png));
+    EXPECT_NE(out.find("out of range"), std::string::npos) << out;
+    EXPECT_NE(Run(QString("Graphfile('%1', '../x', '1')").arg(png)).find("Invalid sensor"), std::string::npos);
+}

@@ -2,6 +2,10 @@
 
 #include "script/env/functions/FunctionHelpers.h"
 
+#include "core/base/DateHelpers.h"
+#include "core/base/StationNumbers.h"
+#include "graph/draw/SensorGraphRenderer.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QImageReader>
@@ -364,6 +368,52 @@ void InsertGraphic(TProgramInfo& info)
     drawing.Painter().drawImage(target.normalized(), drawing.YUp ? image.mirrored(false, true) : image);
 }
 
+// A time of a graph call: below 500 it counts days from tomorrow 00:00.
+double GraphTime(double time)
+{
+    return time < 500 ? time + TodayDate() + 1 : time;
+}
+
+void Graphfile(TProgramInfo& info)
+{
+    TScriptContext& context = ContextOf(info);
+    TSensorGraphRequest request;
+    const bool onlyFile = info.ArgCount() < 2;
+    const QString station = onlyFile ? context.CurrentStation : ArgText(info, "station");
+    const QString sensor = onlyFile ? context.CurrentSensor : ArgText(info, "sensor");
+    if (!TryStationNumber(station, request.Station) || !TrySensorNumber(sensor, request.Sensor)) {
+        AddRuntimeError(info, QStringLiteral("Invalid sensor %1/%2").arg(station, sensor));
+        return;
+    }
+    request.FileName = ArgText(info, "filename");
+    request.Width = HasArg(info, 3) ? ArgInt(info, "width") : 640;
+    request.Height = HasArg(info, 4) ? ArgInt(info, "height") : 480;
+    if (QString problem = PictureSizeProblem(request.Width, request.Height); !problem.isEmpty()) {
+        AddRuntimeError(info, problem);
+        return;
+    }
+    request.Start = HasArg(info, 5) ? GraphTime(ArgFloat(info, "start")) : context.StartTime;
+    request.End = HasArg(info, 6) ? GraphTime(ArgFloat(info, "end")) : context.EndTime;
+    request.Min = HasArg(info, 7) ? float(ArgFloat(info, "YMin")) : 1;
+    request.Max = HasArg(info, 8) ? float(ArgFloat(info, "YMax")) : 1;
+    const TScriptCurveSettings& curves = context.Curves;
+    request.GraphType = HasArg(info, 9) ? ArgInt(info, "GraphType") : curves.GraphType;
+    request.ValueType = HasArg(info, 10) ? ArgInt(info, "ValType") : curves.ValueType;
+    request.SourceType = HasArg(info, 11) ? ArgInt(info, "SrcType") : curves.SourceType;
+    request.TimeGrid = curves.VerticalGrid;
+    request.ValueGrid = curves.HorizontalGrid;
+    request.Fill = curves.GraphFill;
+    request.Color = ScriptColorFromNumber(curves.GraphColor);
+    request.PenWidth = curves.GraphWidth;
+    const TSensorGraphResult result = RenderSensorGraphToImage(context.WorkspacePath, request);
+    if (!result.Ok) {
+        AddRuntimeError(info, result.Error);
+        return;
+    }
+    context.SetVariable(QStringLiteral("_YMinAuto"), double(result.Min));
+    context.SetVariable(QStringLiteral("_YMaxAuto"), double(result.Max));
+}
+
 // Only the user-interface thread handles window messages; elsewhere there are none to handle.
 void ProcessMessages(TProgramInfo&)
 {
@@ -391,6 +441,12 @@ const TScriptFunctionEntry Functions[] = {
     {"DeviceToVirtual", {"@x", "Integer", "@y", "Integer"}, "", DeviceToVirtual},
     {"TimeToX", {"time", "DateTime"}, "Integer", TimeToX},
     {"ValueToY", {"val", "Float"}, "Integer", ValueToY},
+    {"Graphfile",
+     {"filename", "String", "station", "String", "sensor", "String", "width", "Integer", "height", "Integer",
+      "start", "DateTime", "end", "DateTime", "YMin", "Float", "YMax", "Float", "GraphType", "Integer", "ValType",
+      "Integer", "SrcType", "Integer"},
+     "",
+     Graphfile},
     {"InsertGraphic", {"filename", "String", "x", "Integer", "y", "Integer", "dx", "Integer", "dy", "Integer"}, "",
      InsertGraphic},
     {"Text",
