@@ -195,3 +195,35 @@ TEST_F(DrawingFunctionsTest, GraphfileRendersASensorCurve)
     EXPECT_NE(out.find("out of range"), std::string::npos) << out;
     EXPECT_NE(Run(QString("Graphfile('%1', '../x', '1')").arg(png)).find("Invalid sensor"), std::string::npos);
 }
+
+TEST_F(DrawingFunctionsTest, DevicePointsBecomeLogicalOnAPicture)
+{
+    RunTable({
+        {"var x, y: Integer; BeginGraphic('PNG', 1000, 1000, 0, 0, 100, 100); x := 10; y := 90; "
+         "DeviceToVirtual(x, y); EndGraphic; Print(x); Print(' '); Print(y)",
+         "100 100"},
+        {"var x, y: Integer; x := 10; y := 90; DeviceToVirtual(x, y); Print(x); Print(' '); Print(y)", "10 90"},
+    });
+}
+
+TEST_F(DrawingFunctionsTest, TextHeightDefaultsToATwentiethOfThePage)
+{
+    auto inkRows = [](const QImage& image) {
+        int rows = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (qGray(image.pixel(x, y)) < 200) {
+                    ++rows;
+                    break;
+                }
+            }
+        }
+        return rows;
+    };
+    // Twice the height set before any picture exists gives about twice the ink.
+    const int automatic = inkRows(Draw("Text('HH', 100, 900)"));
+    Run("FontHeight(100)");
+    const int doubled = inkRows(Draw("Text('HH', 100, 900)"));
+    EXPECT_GT(automatic, 2);
+    EXPECT_NEAR(doubled, 2 * automatic, 2);
+}
