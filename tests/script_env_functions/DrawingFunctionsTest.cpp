@@ -227,3 +227,17 @@ TEST_F(DrawingFunctionsTest, TextHeightDefaultsToATwentiethOfThePage)
     EXPECT_GT(automatic, 2);
     EXPECT_NEAR(doubled, 2 * automatic, 2);
 }
+
+TEST_F(DrawingFunctionsTest, AxesAreDrawnInTheirRectangle)
+{
+    std::string out;
+    const QImage image =
+        Draw("SetGlobalVar('_AxisStep', 25); Print(DrawValueAxis(0, 100, 'LEFT', 'BLUE', '', '', 300, 200, 600, 600)); "
+             "Print(' '); Print(DrawTimeAxis(EncodeDate(2024, 1, 10), EncodeDate(2024, 1, 11), 'BOTTOM', 'RED'))",
+             &out);
+    EXPECT_EQ(out.substr(0, 3), "25 ") << out;
+    // The value axis runs up the rectangle's left edge, the time axis along its lower edge.
+    EXPECT_EQ(image.pixel(30, 50), Rgb("blue"));
+    EXPECT_EQ(image.pixel(60, 80), Rgb("red"));
+    EXPECT_EQ(context->Drawing.Range.X2, 900);
+}

@@ -4,7 +4,10 @@
 
 #include "core/base/DateHelpers.h"
 #include "core/base/StationNumbers.h"
+#include "graph/draw/PainterCanvas.h"
 #include "graph/draw/SensorGraphRenderer.h"
+#include "graph/draw/TimeAxis.h"
+#include "graph/draw/ValueAxis.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -414,6 +417,121 @@ void Graphfile(TProgramInfo& info)
     context.SetVariable(QStringLiteral("_YMaxAuto"), double(result.Max));
 }
 
+// Paints with a graph painter on the open picture in its logical mapping; the canvas's pen, brush
+// and font stay as the script set them.
+template <typename Paint>
+void OnGraphCanvas(TScriptDrawing& drawing, Paint paint)
+{
+    QPainter& painter = drawing.Painter();
+    painter.save();
+    painter.resetTransform();
+    {
+        TPainterCanvas canvas(painter, TTargetKind::Bitmap, TGraphDrawOptions());
+        canvas.SetMapping(drawing.Mapping());
+        paint(canvas);
+    }
+    painter.restore();
+}
+
+// The rectangle of an axis call from argument first on (x, y, dx, dy), which becomes the range;
+// the range as it is when the call gives none.
+void TakeAxisRect(TProgramInfo& info, int first)
+{
+    TScriptContext& context = ContextOf(info);
+    if (HasArg(info, first + 3)) {
+        context.Drawing.Range.Set(ArgInt(info, "x"), ArgInt(info, "y"), ArgInt(info, "dx"), ArgInt(info, "dy"),
+                                  context.Curves.IncludeLegend);
+    }
+}
+
+// A script variable as text, or fallback when it is not set.
+QString VariableText(const TScriptContext& context, const char* name, const QString& fallback)
+{
+    const TVariant value = context.GetVariable(QString::fromLatin1(name));
+    return value.IsUnassigned() ? fallback : value.ToString();
+}
+
+void DrawValueAxis(TProgramInfo& info)
+{
+    TScriptContext& context = ContextOf(info);
+    TScriptDrawing& drawing = DrawingOf(info);
+    if (!drawing.HasCanvas()) {
+        return;
+    }
+    TakeAxisRect(info, 6);
+    TValueAxis axis;
+    axis.Min = HasArg(info, 0) ? ArgFloat(info, "yMin") : context.YMin;
+    axis.Max = HasArg(info, 1) ? ArgFloat(info, "yMax") : context.YMax;
+    if (axis.Min == 0 && axis.Max == 0) {
+        axis.Min = context.YMin;
+        axis.Max = context.YMax;
+    }
+    static const std::pair<const char*, int> positions[] = {{"LEFT", apLeft}, {"RIGHT", apRight}, {"BOTTOM", apBottom}, {"TOP", apTop}};
+    const QString pos = HasArg(info, 2) ? ArgText(info, "pos").trimmed().toUpper() : QString();
+    for (const auto& [name, value] : positions) {
+        if (pos == QLatin1String(name)) {
+            axis.Position = value;
+        }
+    }
+    axis.Color = HasArg(info, 3) ? ScriptColorFromName(ArgText(info, "color")) : QColor(Qt::black);
+    axis.Title = HasArg(info, 4) ? ArgText(info, "label") : VariableText(context, "_axislabel", QString());
+    axis.Unit = HasArg(info, 5) ? ArgText(info, "unit") : VariableText(context, "_axisunit", QString());
+    const QRect plot = drawing.Range.Plot;
+    axis.X0 = plot.left();
+    axis.X1 = plot.left() + plot.width();
+    axis.Y0 = plot.top();
+    axis.Y1 = plot.top() + plot.height();
+    const bool vertical = axis.Position == apLeft || axis.Position == apRight;
+    axis.ValueToCoordinate = [&](double v) {
+        const double span = axis.Max - axis.Min;
+        const double along = span != 0 ? (v - axis.Min) / span : 0;
+        if (!vertical) {
+            return int(std::lround(axis.X0 + along * (axis.X1 - axis.X0)));
+        }
+        return int(std::lround(drawing.YUp ? axis.Y0 + along * (axis.Y1 - axis.Y0) : axis.Y1 - along * (axis.Y1 - axis.Y0)));
+    };
+    const TVariant step = context.GetVariable(QStringLiteral("_AxisStep"));
+    axis.Step = step.IsNumeric() ? step.ToFloat() : 0;
+    axis.Format = context.Formats.ValueFormat;
+    axis.FontHeight = drawing.DefaultTextHeight();
+    axis.YUpward = drawing.YUp;
+    double used = 0;
+    OnGraphCanvas(drawing, [&](TGraphCanvas& canvas) { used = PaintValueAxis(nullptr, canvas, axis); });
+    info.SetResult(used);
+}
+
+void DrawTimeAxis(TProgramInfo& info)
+{
+    TScriptContext& context = ContextOf(info);
+    TScriptDrawing& drawing = DrawingOf(info);
+    if (!drawing.HasCanvas()) {
+        return;
+    }
+    TakeAxisRect(info, 5);
+    TTimeAxis axis;
+    axis.Calendar = !HasArg(info, 4) || ArgBool(info, "absolut");
+    auto time = [&](int index, const char* name, double fallback) {
+        if (!HasArg(info, index)) {
+            return fallback;
+        }
+        return axis.Calendar ? GraphTime(ArgFloat(info, name)) : ArgFloat(info, name);
+    };
+    axis.Start = time(0, "start", context.StartTime);
+    axis.End = time(1, "end", context.EndTime);
+    axis.Position = HasArg(info, 2) && ArgText(info, "pos").trimmed().toUpper() == QLatin1String("TOP") ? 1 : 0;
+    axis.Color = HasArg(info, 3) ? ScriptColorFromName(ArgText(info, "color")) : QColor(Qt::black);
+    const QRect plot = drawing.Range.Plot;
+    axis.XLeft = plot.left();
+    axis.XRight = plot.left() + plot.width();
+    axis.AxisY = plot.top();
+    axis.FarY = plot.top() + plot.height();
+    axis.FontHeight = drawing.DefaultTextHeight();
+    axis.YUpward = drawing.YUp;
+    int unit = 0;
+    OnGraphCanvas(drawing, [&](TGraphCanvas& canvas) { unit = PaintTimeAxis(canvas, axis); });
+    info.SetResult(unit);
+}
+
 // Only the user-interface thread handles window messages; elsewhere there are none to handle.
 void ProcessMessages(TProgramInfo&)
 {
@@ -447,6 +565,16 @@ const TScriptFunctionEntry Functions[] = {
       "Integer", "SrcType", "Integer"},
      "",
      Graphfile},
+    {"DrawValueAxis",
+     {"yMin", "Float", "yMax", "Float", "pos", "String", "color", "String", "label", "String", "unit", "String", "x",
+      "Integer", "y", "Integer", "dx", "Integer", "dy", "Integer"},
+     "Float",
+     DrawValueAxis},
+    {"DrawTimeAxis",
+     {"start", "DateTime", "end", "DateTime", "pos", "String", "color", "String", "absolut", "Boolean", "x",
+      "Integer", "y", "Integer", "dx", "Integer", "dy", "Integer"},
+     "Integer",
+     DrawTimeAxis},
     {"InsertGraphic", {"filename", "String", "x", "Integer", "y", "Integer", "dx", "Integer", "dy", "Integer"}, "",
      InsertGraphic},
     {"Text",
