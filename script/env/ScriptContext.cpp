@@ -24,6 +24,14 @@ TScriptContext::TScriptContext(int workspaceNumber, const QString& workspacePath
     const double tomorrow = TodayDate() + 1;
     StartTime = tomorrow - 7;
     EndTime = tomorrow;
+    if (graphWindow) {
+        // A graph window's page: room around the plot for the axes and texts.
+        Drawing.LogicalWidth = 8000;
+        Drawing.LogicalHeight = 10000;
+        Drawing.OriginX = -1000;
+        Drawing.OriginY = -2000;
+        Drawing.Range.Set(0, 0, 6000, 6000, false);
+    }
     ++ScriptContextCount;
 }
 

@@ -12,6 +12,7 @@
 #include "script/engine/library/ScriptFormats.h"
 #include "script/engine/runtime/GraphicPages.h"
 #include "script/engine/tree/ProgramContext.h"
+#include "script/env/ScriptDrawing.h"
 #include "script/env/ScriptSensorCache.h"
 #include "script/env/ScriptVariableTable.h"
 
@@ -73,6 +74,8 @@ public:
     double EndTime = 0;
     double YMin = 0;
     double YMax = 100;
+    // The logical page, range rectangle and open picture of the drawing functions.
+    TScriptDrawing Drawing;
 
     // Script variables, stored under their upper-cased names in the order first set.
     void SetVariable(const QString& name, const TVariant& value) { Variables.Set(name, value); }

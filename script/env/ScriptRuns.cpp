@@ -83,6 +83,14 @@ bool Failed(const TMsgs& msgs)
 void EndPendingOutput(TProgramRun& program)
 {
     TScriptContext* context = TScriptContext::Of(program);
+    if (context != nullptr) {
+        // A picture the script did not end is still saved (or its bytes dropped) with the run.
+        QString error;
+        context->Drawing.EndPicture(error);
+        if (!error.isEmpty()) {
+            program.Msgs().AddError(error);
+        }
+    }
     if (IScriptOutputService* output = ScriptOutputService::Get(); output != nullptr && context != nullptr) {
         output->EndPendingOutput(*context);
     }

@@ -68,6 +68,10 @@ TEST_F(FunctionScriptTest, CurveSettingsGoToTheContext)
     EXPECT_EQ(context->Curves.GraphWidth, 3);
     EXPECT_FALSE(context->Curves.ShowTimeAxis);
     EXPECT_TRUE(context->Pages.PreviewMode);
+    // Names the drawing functions do not know give 0 instead of an error.
+    EXPECT_EQ(Run("SetGlobalVar('_GRAPHTYPE', 'wavy'); SetGlobalVar('_GRAPHCOLOR', 'purple')"), "");
+    EXPECT_EQ(context->Curves.GraphType, 0);
+    EXPECT_EQ(context->Curves.GraphColor, 0u);
 }
 
 TEST_F(FunctionScriptTest, SaveResultToFileEmptiesTheResult)

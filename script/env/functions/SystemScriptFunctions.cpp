@@ -1,6 +1,7 @@
 #include "script/env/functions/SystemScriptFunctions.h"
 
 #include "script/env/ScriptRegistration.h"
+#include "script/env/functions/DrawingFunctions.h"
 #include "script/env/functions/EvaluationFunctions.h"
 #include "script/env/functions/ImportExportFunctions.h"
 #include "script/env/functions/JobFunctions.h"
@@ -20,7 +21,8 @@ void AddSystemScriptFunctions()
         for (TScriptFunctionFamily family :
              {RegisterSensorFunctions, RegisterStationFunctions, RegisterVariableFunctions,
               RegisterSystemFunctions, RegisterEvaluationFunctions, RegisterImportExportFunctions,
-              RegisterLinkFunctions, RegisterJobFunctions, RegisterPeerFunctions}) {
+              RegisterLinkFunctions, RegisterJobFunctions, RegisterPeerFunctions,
+              RegisterDrawingFunctions}) {
             AddScriptFunctionFamily(family);
         }
     });

@@ -133,20 +133,17 @@ int GraphTypeFromValue(const TVariant& value)
     if (name == QLatin1String("BARS")) {
         return 2;
     }
-    return value.ToInt();
+    return value.IsNumeric() ? int(value.ToFloat()) : 0;
 }
 
-// A colour number (0x00BBGGRR), or a colour name turned into one.
+// A curve colour: a colour name of the drawing functions or a number 0x00BBGGRR.
 unsigned ColorFromValue(const TVariant& value)
 {
     if (value.Kind() == TVarKind::String) {
-        const QColor color = QColor::fromString(value.ToString().trimmed());
-        if (!color.isValid()) {
-            throw std::runtime_error(QStringLiteral("Unknown color %1").arg(value.ToString()).toStdString());
-        }
+        const QColor color = ScriptColorFromName(value.ToString());
         return unsigned(color.red()) | unsigned(color.green()) << 8 | unsigned(color.blue()) << 16;
     }
-    return unsigned(value.ToInt());
+    return value.IsNumeric() ? unsigned(static_cast<long long>(value.ToFloat())) : 0;
 }
 
 // Applies a setting SetGlobalVar knows by name; false for an ordinary variable.

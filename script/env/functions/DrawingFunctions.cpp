@@ -1,0 +1,609 @@
+#include "script/env/functions/DrawingFunctions.h"
+
+#include "script/env/functions/FunctionHelpers.h"
+
+#include "core/base/DateHelpers.h"
+#include "core/base/StationNumbers.h"
+#include "graph/draw/PainterCanvas.h"
+#include "graph/draw/SensorGraphRenderer.h"
+#include "graph/draw/TimeAxis.h"
+#include "graph/draw/ValueAxis.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QImageReader>
+#include <QThread>
+
+namespace {
+
+// The run's drawing state, with the context's y-up setting in force.
+TScriptDrawing& DrawingOf(TProgramInfo& info)
+{
+    TScriptContext& context = ContextOf(info);
+    context.Drawing.YUp = context.Curves.YUp;
+    return context.Drawing;
+}
+
+// The painter of the open picture, or null when the script has no canvas.
+QPainter* CanvasOf(TProgramInfo& info)
+{
+    TScriptDrawing& drawing = DrawingOf(info);
+    return drawing.HasCanvas() ? &drawing.Painter() : nullptr;
+}
+
+// A colour argument: a colour name, or a number 0x00BBGGRR; anything else black.
+QColor ArgColor(const TProgramInfo& info, const char* name)
+{
+    const TVariant value = info.ReadVar(QString::fromLatin1(name));
+    if (value.Kind() == TVarKind::String) {
+        return ScriptColorFromName(value.ToString());
+    }
+    if (value.IsNumeric()) {
+        return ScriptColorFromNumber(static_cast<long long>(value.ToFloat()));
+    }
+    return ScriptColorFromNumber(0);
+}
+
+bool IsPictureTarget(const QString& upper)
+{
+    return !upper.isEmpty() && !upper.startsWith(QLatin1String("PRINT")) &&
+           !upper.startsWith(QLatin1String("PREVIEW")) && !upper.startsWith(QLatin1String("ANIMATION"));
+}
+
+void BeginGraphic(TProgramInfo& info)
+{
+    TScriptDrawing& drawing = DrawingOf(info);
+    const QString dest = ArgText(info, "dest");
+    const bool picture = IsPictureTarget(dest.trimmed().toUpper());
+    QString ignored;
+    drawing.EndPicture(ignored);
+    if (HasArg(info, 1)) {
+        drawing.LogicalWidth = ArgInt(info, "xRes");
+    }
+    if (HasArg(info, 2)) {
+        drawing.LogicalHeight = ArgInt(info, "yRes");
+    }
+    // Pages start at the origin; a picture keeps the context's origin unless one is given.
+    if (HasArg(info, 3) || !picture) {
+        drawing.OriginX = HasArg(info, 3) ? ArgInt(info, "xOrg") : 0;
+    }
+    if (HasArg(info, 4) || !picture) {
+        drawing.OriginY = HasArg(info, 4) ? ArgInt(info, "yOrg") : 0;
+    }
+    if (!picture) {
+        // Pages, the printer and animations have no target in this program yet.
+        return;
+    }
+    const int width = HasArg(info, 5) ? ArgInt(info, "width") : 640;
+    const int height = HasArg(info, 6) ? ArgInt(info, "height") : 480;
+    const QString error = drawing.BeginPicture(dest.trimmed(), width, height);
+    if (!error.isEmpty()) {
+        AddRuntimeError(info, error);
+    }
+}
+
+void EndGraphic(TProgramInfo& info)
+{
+    QString error;
+    const QByteArray bytes = DrawingOf(info).EndPicture(error);
+    if (!error.isEmpty()) {
+        AddRuntimeError(info, error);
+    }
+    // Script texts carry bytes one character each.
+    info.SetResult(QString::fromLatin1(bytes));
+}
+
+void SetCoordinates(TProgramInfo& info)
+{
+    TScriptDrawing& drawing = DrawingOf(info);
+    if (!drawing.HasCanvas()) {
+        return;
+    }
+    int* fields[] = {&drawing.LogicalWidth, &drawing.LogicalHeight, &drawing.OriginX, &drawing.OriginY};
+    const char* names[] = {"xRes", "yRes", "xOrg", "yOrg"};
+    for (int i = 0; i < 4 && HasArg(info, i); ++i) {
+        *fields[i] = ArgInt(info, names[i]);
+    }
+    drawing.ApplyMapping();
+}
+
+void SetRange(TProgramInfo& info)
+{
+    TScriptContext& context = ContextOf(info);
+    TScriptRange& range = context.Drawing.Range;
+    const int x = HasArg(info, 0) ? ArgInt(info, "x") : range.X1;
+    const int y = HasArg(info, 1) ? ArgInt(info, "y") : range.Y1;
+    const int dx = HasArg(info, 2) ? ArgInt(info, "dx") : range.X2 - x;
+    const int dy = HasArg(info, 3) ? ArgInt(info, "dy") : range.Y2 - y;
+    range.Set(x, y, dx, dy, context.Curves.IncludeLegend);
+    double* values[] = {&context.YMin, &context.YMax, &context.StartTime, &context.EndTime};
+    const char* names[] = {"yMin", "yMax", "start", "end"};
+    for (int i = 0; i < 4; ++i) {
+        if (HasArg(info, 4 + i)) {
+            *values[i] = ArgFloat(info, names[i]);
+        }
+    }
+}
+
+void Clip(TProgramInfo& info)
+{
+    TScriptDrawing& drawing = DrawingOf(info);
+    if (HasArg(info, 3)) {
+        drawing.Clip(QRect(ArgInt(info, "x"), ArgInt(info, "y"), ArgInt(info, "dx"), ArgInt(info, "dy")));
+    } else {
+        drawing.Clip(std::nullopt);
+    }
+}
+
+void DeviceToVirtual(TProgramInfo& info)
+{
+    TScriptDrawing& drawing = DrawingOf(info);
+    if (!drawing.HasCanvas()) {
+        return;
+    }
+    const QPoint logical = drawing.Mapping().ToLogical(QPoint(ArgInt(info, "x"), ArgInt(info, "y")));
+    info.WriteVar(QStringLiteral("x"), logical.x());
+    info.WriteVar(QStringLiteral("y"), logical.y());
+}
+
+// The time and value at the current sensor's cursor, when the call gives none.
+bool CursorValue(TScriptContext& context, double& time, double& value)
+{
+    if (!context.CurrentSensorData) {
+        return false;
+    }
+    time = context.CurrentSensorData->CurTime;
+    value = context.CurrentSensorData->CurValue;
+    return true;
+}
+
+void TimeToX(TProgramInfo& info)
+{
+    TScriptContext& context = ContextOf(info);
+    double time = 0;
+    double value = 0;
+    if (HasArg(info, 0)) {
+        time = ArgFloat(info, "time");
+    } else if (!CursorValue(context, time, value)) {
+        time = context.StartTime;
+    }
+    info.SetResult(context.Drawing.TimeToX(time, context.StartTime, context.EndTime));
+}
+
+void ValueToY(TProgramInfo& info)
+{
+    TScriptContext& context = ContextOf(info);
+    double time = 0;
+    double value = context.YMin;
+    if (HasArg(info, 0)) {
+        value = ArgFloat(info, "val");
+    } else {
+        CursorValue(context, time, value);
+    }
+    info.SetResult(DrawingOf(info).ValueToY(value, float(context.YMin), float(context.YMax)));
+}
+
+void Text(TProgramInfo& info)
+{
+    TScriptDrawing& drawing = DrawingOf(info);
+    if (!drawing.HasCanvas()) {
+        return;
+    }
+    const QPoint at = HasArg(info, 2) ? QPoint(ArgInt(info, "x"), ArgInt(info, "y")) : drawing.PenPosition();
+    const int align = HasArg(info, 3) ? TextAlignByName(ArgText(info, "align")) : 0;
+    const int height = HasArg(info, 4) ? ArgInt(info, "height") : drawing.DefaultTextHeight();
+    const int angle = HasArg(info, 5) ? ArgInt(info, "angle") : 0;
+    drawing.Text(at.x(), at.y(), align, ArgText(info, "text"), height, angle);
+}
+
+void Move(TProgramInfo& info)
+{
+    if (info.ArgCount() == 2) {
+        DrawingOf(info).MoveTo(ArgInt(info, "x1"), ArgInt(info, "y1"));
+    }
+}
+
+void Line(TProgramInfo& info)
+{
+    QPainter* canvas = CanvasOf(info);
+    if (!canvas || info.ArgCount() == 3 || info.ArgCount() < 2) {
+        return;
+    }
+    TScriptDrawing& drawing = DrawingOf(info);
+    const QBrush brush = canvas->brush();
+    canvas->setBrush(Qt::NoBrush);
+    const QPoint end(ArgInt(info, "x1"), ArgInt(info, "y1"));
+    if (info.ArgCount() == 2) {
+        drawing.Line(drawing.PenPosition().x(), drawing.PenPosition().y(), end.x(), end.y());
+    } else {
+        drawing.Line(end.x(), end.y(), ArgInt(info, "x2"), ArgInt(info, "y2"));
+    }
+    canvas->setBrush(brush);
+}
+
+void Arrow(TProgramInfo& info)
+{
+    if (info.ArgCount() >= 4) {
+        DrawingOf(info).Arrow(ArgInt(info, "x1"), ArgInt(info, "y1"), ArgInt(info, "dx"), ArgInt(info, "dy"),
+                              HasArg(info, 4) && ArgBool(info, "fill"));
+    }
+}
+
+// The rectangle x1, y1, dx, dy of a shape call, when all four are given.
+std::optional<QRect> ShapeRect(const TProgramInfo& info)
+{
+    if (info.ArgCount() < 4) {
+        return std::nullopt;
+    }
+    return QRect(ArgInt(info, "x1"), ArgInt(info, "y1"), ArgInt(info, "dx"), ArgInt(info, "dy"));
+}
+
+void Rectangle(TProgramInfo& info)
+{
+    if (const auto rect = ShapeRect(info)) {
+        DrawingOf(info).Rectangle(rect->x(), rect->y(), rect->width(), rect->height());
+    }
+}
+
+void Ellipse(TProgramInfo& info)
+{
+    if (const auto rect = ShapeRect(info)) {
+        DrawingOf(info).Ellipse(rect->x(), rect->y(), rect->width(), rect->height());
+    }
+}
+
+void ClearArea(TProgramInfo& info)
+{
+    const int count = info.ArgCount();
+    if (count >= 1 && count <= 3) {
+        return;
+    }
+    const QRect area = count == 0 ? QRect(-15000, -15000, 30000, 30000) : *ShapeRect(info);
+    const QColor color = count >= 5 ? ArgColor(info, "color") : QColor(Qt::white);
+    DrawingOf(info).FillArea(area, color);
+}
+
+// Changes the pen of the canvas, when there is one.
+template <typename Change>
+void ChangePen(TProgramInfo& info, Change change)
+{
+    if (QPainter* canvas = CanvasOf(info)) {
+        QPen pen = canvas->pen();
+        change(pen);
+        canvas->setPen(pen);
+    }
+}
+
+template <typename Change>
+void ChangeBrush(TProgramInfo& info, Change change)
+{
+    if (QPainter* canvas = CanvasOf(info)) {
+        QBrush brush = canvas->brush();
+        change(brush);
+        canvas->setBrush(brush);
+    }
+}
+
+void PenColor(TProgramInfo& info)
+{
+    const QColor color = ArgColor(info, "color");
+    ChangePen(info, [&](QPen& pen) { pen.setColor(color); });
+}
+
+void PenStyle(TProgramInfo& info)
+{
+    const Qt::PenStyle style = PenStyleByName(ArgText(info, "style"));
+    ChangePen(info, [&](QPen& pen) { pen.setStyle(style); });
+}
+
+void PenWidth(TProgramInfo& info)
+{
+    const int width = std::max(0, ArgInt(info, "width"));
+    ChangePen(info, [&](QPen& pen) { pen.setWidth(width); });
+}
+
+void PenMode(TProgramInfo& info)
+{
+    if (QPainter* canvas = CanvasOf(info)) {
+        canvas->setCompositionMode(PenModeByName(ArgText(info, "mode")));
+    }
+}
+
+void BrushColor(TProgramInfo& info)
+{
+    const QColor color = ArgColor(info, "color");
+    ChangeBrush(info, [&](QBrush& brush) { brush.setColor(color); });
+}
+
+void BrushStyle(TProgramInfo& info)
+{
+    const Qt::BrushStyle style = BrushStyleByName(ArgText(info, "style"));
+    ChangeBrush(info, [&](QBrush& brush) { brush.setStyle(style); });
+}
+
+void FontColor(TProgramInfo& info)
+{
+    DrawingOf(info).FontColor = ArgColor(info, "color");
+}
+
+void FontName(TProgramInfo& info)
+{
+    DrawingOf(info).Font.setFamily(ArgText(info, "name"));
+}
+
+void FontStyle(TProgramInfo& info)
+{
+    const QString style = ArgText(info, "style").toUpper();
+    QFont& font = DrawingOf(info).Font;
+    font.setBold(style.contains(QLatin1String("BOLD")));
+    font.setItalic(style.contains(QLatin1String("ITALIC")));
+    font.setUnderline(style.contains(QLatin1String("UNDERLINE")));
+}
+
+void FontWidth(TProgramInfo& info)
+{
+    DrawingOf(info).FontWidth = ArgInt(info, "width");
+}
+
+void FontHeight(TProgramInfo& info)
+{
+    DrawingOf(info).FontHeight = std::max(0, ArgInt(info, "height"));
+}
+
+void InsertGraphic(TProgramInfo& info)
+{
+    TScriptDrawing& drawing = DrawingOf(info);
+    if (!drawing.HasCanvas()) {
+        return;
+    }
+    const QString fileName = ArgText(info, "filename");
+    if (!QFile::exists(fileName)) {
+        AddRuntimeError(info, QStringLiteral("File not found"));
+        return;
+    }
+    const QImage image = QImageReader(fileName).read();
+    const int x = HasArg(info, 2) ? ArgInt(info, "x") : drawing.Range.X1;
+    const int y = HasArg(info, 2) ? ArgInt(info, "y") : drawing.Range.Y1;
+    const int dx = HasArg(info, 3) && ArgInt(info, "dx") != 0 ? ArgInt(info, "dx") : image.width();
+    const int dy = HasArg(info, 4) && ArgInt(info, "dy") != 0 ? ArgInt(info, "dy") : image.height();
+    // With y-up the rectangle runs down from its top edge, so the picture stands upright.
+    const QRect target = drawing.YUp ? QRect(x, y + dy, dx, -dy) : QRect(x, y, dx, dy);
+    drawing.Painter().drawImage(target.normalized(), drawing.YUp ? image.mirrored(false, true) : image);
+}
+
+// A time of a graph call: below 500 it counts days from tomorrow 00:00.
+double GraphTime(double time)
+{
+    return time < 500 ? time + TodayDate() + 1 : time;
+}
+
+void Graphfile(TProgramInfo& info)
+{
+    TScriptContext& context = ContextOf(info);
+    TSensorGraphRequest request;
+    const bool onlyFile = info.ArgCount() < 2;
+    const QString station = onlyFile ? context.CurrentStation : ArgText(info, "station");
+    const QString sensor = onlyFile ? context.CurrentSensor : ArgText(info, "sensor");
+    if (!TryStationNumber(station, request.Station) || !TrySensorNumber(sensor, request.Sensor)) {
+        AddRuntimeError(info, QStringLiteral("Invalid sensor %1/%2").arg(station, sensor));
+        return;
+    }
+    request.FileName = ArgText(info, "filename");
+    request.Width = HasArg(info, 3) ? ArgInt(info, "width") : 640;
+    request.Height = HasArg(info, 4) ? ArgInt(info, "height") : 480;
+    if (QString problem = PictureSizeProblem(request.Width, request.Height); !problem.isEmpty()) {
+        AddRuntimeError(info, problem);
+        return;
+    }
+    request.Start = HasArg(info, 5) ? GraphTime(ArgFloat(info, "start")) : context.StartTime;
+    request.End = HasArg(info, 6) ? GraphTime(ArgFloat(info, "end")) : context.EndTime;
+    request.Min = HasArg(info, 7) ? float(ArgFloat(info, "YMin")) : 1;
+    request.Max = HasArg(info, 8) ? float(ArgFloat(info, "YMax")) : 1;
+    const TScriptCurveSettings& curves = context.Curves;
+    request.GraphType = HasArg(info, 9) ? ArgInt(info, "GraphType") : curves.GraphType;
+    request.ValueType = HasArg(info, 10) ? ArgInt(info, "ValType") : curves.ValueType;
+    request.SourceType = HasArg(info, 11) ? ArgInt(info, "SrcType") : curves.SourceType;
+    request.TimeGrid = curves.VerticalGrid;
+    request.ValueGrid = curves.HorizontalGrid;
+    request.Fill = curves.GraphFill;
+    request.Color = ScriptColorFromNumber(curves.GraphColor);
+    request.PenWidth = curves.GraphWidth;
+    const TSensorGraphResult result = RenderSensorGraphToImage(context.WorkspacePath, request);
+    if (!result.Ok) {
+        AddRuntimeError(info, result.Error);
+        return;
+    }
+    context.SetVariable(QStringLiteral("_YMinAuto"), double(result.Min));
+    context.SetVariable(QStringLiteral("_YMaxAuto"), double(result.Max));
+}
+
+// Paints with a graph painter on the open picture in its logical mapping; the canvas's pen, brush
+// and font stay as the script set them.
+template <typename Paint>
+void OnGraphCanvas(TScriptDrawing& drawing, Paint paint)
+{
+    QPainter& painter = drawing.Painter();
+    painter.save();
+    painter.resetTransform();
+    {
+        TPainterCanvas canvas(painter, TTargetKind::Bitmap, TGraphDrawOptions());
+        canvas.SetMapping(drawing.Mapping());
+        paint(canvas);
+    }
+    painter.restore();
+}
+
+// The rectangle of an axis call from argument first on (x, y, dx, dy), which becomes the range;
+// the range as it is when the call gives none.
+void TakeAxisRect(TProgramInfo& info, int first)
+{
+    TScriptContext& context = ContextOf(info);
+    if (HasArg(info, first + 3)) {
+        context.Drawing.Range.Set(ArgInt(info, "x"), ArgInt(info, "y"), ArgInt(info, "dx"), ArgInt(info, "dy"),
+                                  context.Curves.IncludeLegend);
+    }
+}
+
+// A script variable as text, or fallback when it is not set.
+QString VariableText(const TScriptContext& context, const char* name, const QString& fallback)
+{
+    const TVariant value = context.GetVariable(QString::fromLatin1(name));
+    return value.IsUnassigned() ? fallback : value.ToString();
+}
+
+void DrawValueAxis(TProgramInfo& info)
+{
+    TScriptContext& context = ContextOf(info);
+    TScriptDrawing& drawing = DrawingOf(info);
+    if (!drawing.HasCanvas()) {
+        return;
+    }
+    TakeAxisRect(info, 6);
+    TValueAxis axis;
+    axis.Min = HasArg(info, 0) ? ArgFloat(info, "yMin") : context.YMin;
+    axis.Max = HasArg(info, 1) ? ArgFloat(info, "yMax") : context.YMax;
+    if (axis.Min == 0 && axis.Max == 0) {
+        axis.Min = context.YMin;
+        axis.Max = context.YMax;
+    }
+    static const std::pair<const char*, int> positions[] = {{"LEFT", apLeft}, {"RIGHT", apRight}, {"BOTTOM", apBottom}, {"TOP", apTop}};
+    const QString pos = HasArg(info, 2) ? ArgText(info, "pos").trimmed().toUpper() : QString();
+    for (const auto& [name, value] : positions) {
+        if (pos == QLatin1String(name)) {
+            axis.Position = value;
+        }
+    }
+    axis.Color = HasArg(info, 3) ? ScriptColorFromName(ArgText(info, "color")) : QColor(Qt::black);
+    axis.Title = HasArg(info, 4) ? ArgText(info, "label") : VariableText(context, "_axislabel", QString());
+    axis.Unit = HasArg(info, 5) ? ArgText(info, "unit") : VariableText(context, "_axisunit", QString());
+    const QRect plot = drawing.Range.Plot;
+    axis.X0 = plot.left();
+    axis.X1 = plot.left() + plot.width();
+    axis.Y0 = plot.top();
+    axis.Y1 = plot.top() + plot.height();
+    const bool vertical = axis.Position == apLeft || axis.Position == apRight;
+    axis.ValueToCoordinate = [&](double v) {
+        const double span = axis.Max - axis.Min;
+        const double along = span != 0 ? (v - axis.Min) / span : 0;
+        if (!vertical) {
+            return int(std::lround(axis.X0 + along * (axis.X1 - axis.X0)));
+        }
+        return int(std::lround(drawing.YUp ? axis.Y0 + along * (axis.Y1 - axis.Y0) : axis.Y1 - along * (axis.Y1 - axis.Y0)));
+    };
+    const TVariant step = context.GetVariable(QStringLiteral("_AxisStep"));
+    axis.Step = step.IsNumeric() ? step.ToFloat() : 0;
+    axis.Format = context.Formats.ValueFormat;
+    axis.FontHeight = drawing.DefaultTextHeight();
+    axis.YUpward = drawing.YUp;
+    double used = 0;
+    OnGraphCanvas(drawing, [&](TGraphCanvas& canvas) { used = PaintValueAxis(nullptr, canvas, axis); });
+    info.SetResult(used);
+}
+
+void DrawTimeAxis(TProgramInfo& info)
+{
+    TScriptContext& context = ContextOf(info);
+    TScriptDrawing& drawing = DrawingOf(info);
+    if (!drawing.HasCanvas()) {
+        return;
+    }
+    TakeAxisRect(info, 5);
+    TTimeAxis axis;
+    axis.Calendar = !HasArg(info, 4) || ArgBool(info, "absolut");
+    auto time = [&](int index, const char* name, double fallback) {
+        if (!HasArg(info, index)) {
+            return fallback;
+        }
+        return axis.Calendar ? GraphTime(ArgFloat(info, name)) : ArgFloat(info, name);
+    };
+    axis.Start = time(0, "start", context.StartTime);
+    axis.End = time(1, "end", context.EndTime);
+    axis.Position = HasArg(info, 2) && ArgText(info, "pos").trimmed().toUpper() == QLatin1String("TOP") ? 1 : 0;
+    axis.Color = HasArg(info, 3) ? ScriptColorFromName(ArgText(info, "color")) : QColor(Qt::black);
+    const QRect plot = drawing.Range.Plot;
+    axis.XLeft = plot.left();
+    axis.XRight = plot.left() + plot.width();
+    axis.AxisY = plot.top();
+    axis.FarY = plot.top() + plot.height();
+    axis.FontHeight = drawing.DefaultTextHeight();
+    axis.YUpward = drawing.YUp;
+    int unit = 0;
+    OnGraphCanvas(drawing, [&](TGraphCanvas& canvas) { unit = PaintTimeAxis(canvas, axis); });
+    info.SetResult(unit);
+}
+
+// Only the user-interface thread handles window messages; elsewhere there are none to handle.
+void ProcessMessages(TProgramInfo&)
+{
+    if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread()) {
+        QCoreApplication::processEvents();
+    }
+}
+
+const QStringList ShapeParams = {"x1", "Integer", "y1", "Integer", "dx", "Integer", "dy", "Integer"};
+
+const TScriptFunctionEntry Functions[] = {
+    {"BeginGraphic",
+     {"dest", "String", "xRes", "Integer", "yRes", "Integer", "xOrg", "Integer", "yOrg", "Integer", "width",
+      "Integer", "height", "Integer"},
+     "",
+     BeginGraphic},
+    {"EndGraphic", {}, "String", EndGraphic},
+    {"SetCoordinates", {"xRes", "Integer", "yRes", "Integer", "xOrg", "Integer", "yOrg", "Integer"}, "", SetCoordinates},
+    {"SetRange",
+     {"x", "Integer", "y", "Integer", "dx", "Integer", "dy", "Integer", "yMin", "Float", "yMax", "Float", "start",
+      "DateTime", "end", "DateTime"},
+     "",
+     SetRange},
+    {"Clip", {"x", "Integer", "y", "Integer", "dx", "Integer", "dy", "Integer"}, "", Clip},
+    {"DeviceToVirtual", {"@x", "Integer", "@y", "Integer"}, "", DeviceToVirtual},
+    {"TimeToX", {"time", "DateTime"}, "Integer", TimeToX},
+    {"ValueToY", {"val", "Float"}, "Integer", ValueToY},
+    {"Graphfile",
+     {"filename", "String", "station", "String", "sensor", "String", "width", "Integer", "height", "Integer",
+      "start", "DateTime", "end", "DateTime", "YMin", "Float", "YMax", "Float", "GraphType", "Integer", "ValType",
+      "Integer", "SrcType", "Integer"},
+     "",
+     Graphfile},
+    {"DrawValueAxis",
+     {"yMin", "Float", "yMax", "Float", "pos", "String", "color", "String", "label", "String", "unit", "String", "x",
+      "Integer", "y", "Integer", "dx", "Integer", "dy", "Integer"},
+     "Float",
+     DrawValueAxis},
+    {"DrawTimeAxis",
+     {"start", "DateTime", "end", "DateTime", "pos", "String", "color", "String", "absolut", "Boolean", "x",
+      "Integer", "y", "Integer", "dx", "Integer", "dy", "Integer"},
+     "Integer",
+     DrawTimeAxis},
+    {"InsertGraphic", {"filename", "String", "x", "Integer", "y", "Integer", "dx", "Integer", "dy", "Integer"}, "",
+     InsertGraphic},
+    {"Text",
+     {"text", "String", "x", "Integer", "y", "Integer", "align", "String", "height", "Integer", "angle", "Integer"},
+     "",
+     Text},
+    {"Move", {"x1", "Integer", "y1", "Integer"}, "", Move},
+    {"Line", {"x1", "Integer", "y1", "Integer", "x2", "Integer", "y2", "Integer"}, "", Line},
+    {"Arrow", ShapeParams + QStringList{"fill", "Boolean"}, "", Arrow},
+    {"Rectangle", ShapeParams, "", Rectangle},
+    {"Ellipse", ShapeParams, "", Ellipse},
+    {"ClearArea", ShapeParams + QStringList{"color", "Variant"}, "", ClearArea},
+    {"PenColor", {"color", "Variant"}, "", PenColor},
+    {"PenStyle", {"style", "String"}, "", PenStyle},
+    {"PenMode", {"mode", "String"}, "", PenMode},
+    {"PenWidth", {"width", "Integer"}, "", PenWidth},
+    {"BrushColor", {"color", "Variant"}, "", BrushColor},
+    {"BrushStyle", {"style", "String"}, "", BrushStyle},
+    {"FontColor", {"color", "Variant"}, "", FontColor},
+    {"FontName", {"name", "String"}, "", FontName},
+    {"FontStyle", {"style", "String"}, "", FontStyle},
+    {"FontWidth", {"width", "Integer"}, "", FontWidth},
+    {"FontHeight", {"height", "Integer"}, "", FontHeight},
+    {"ProcessMessages", {}, "", ProcessMessages},
+};
+
+} // namespace
+
+void RegisterDrawingFunctions()
+{
+    RegisterFunctionTable(Functions);
+}

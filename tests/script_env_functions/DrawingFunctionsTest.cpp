@@ -1,0 +1,243 @@
+// Scripts that draw into pictures: the picture targets and their bytes, the logical page with
+// y-up, the ranges of TimeToX and ValueToY, and the primitives checked by their pixels.
+
+#include "tests/script_env_functions/FunctionScripts.h"
+
+#include <QDir>
+#include <QImage>
+#include <QTemporaryDir>
+
+namespace {
+
+class DrawingFunctionsTest : public FunctionScriptTest {
+protected:
+    // Runs the drawing statements into "PNG" bytes of a 100 × 100 picture over a 1000 × 1000 page
+    // (y-up) and decodes them; messages go to out.
+    QImage Draw(const QString& statements, std::string* out = nullptr)
+    {
+        const std::string printed =
+            Run("BeginGraphic('PNG', 1000, 1000, 0, 0, 100, 100); " + statements +
+                "; SetGlobalVar('picture', EndGraphic)");
+        if (out) {
+            *out = printed;
+        }
+        return QImage::fromData(context->GetVariable("PICTURE").ToString().toLatin1(), "PNG");
+    }
+};
+
+QRgb Rgb(const char* name)
+{
+    return QColor(QString::fromLatin1(name)).rgb();
+}
+
+} // namespace
+
+TEST_F(DrawingFunctionsTest, PictureBytesComeBackInTheirFormat)
+{
+    const QDir before = QDir::current();
+    for (const char* type : {"PNG", "BMP", "GIF", "JPG", "jpeg"}) {
+        Run(QString("BeginGraphic('%1', 8000, 10000, 0, 0, 400, 300); ClearArea(0, 0, 8000, 10000, 'RED'); "
+                    "SetGlobalVar('picture', EndGraphic)")
+                .arg(type));
+        const QImage image = QImage::fromData(context->GetVariable("PICTURE").ToString().toLatin1());
+        ASSERT_FALSE(image.isNull()) << type;
+        EXPECT_EQ(image.size(), QSize(400, 300)) << type;
+        const QColor centre = image.pixelColor(200, 150);
+        EXPECT_GT(centre.red(), 240) << type;
+        EXPECT_LT(centre.blue(), 20) << type;
+    }
+    EXPECT_EQ(context->Drawing.LogicalWidth, 8000);
+    EXPECT_EQ(QDir::current(), before);
+}
+
+TEST_F(DrawingFunctionsTest, ImageFilesAreSavedByTheirExtension)
+{
+    QTemporaryDir dir;
+    const QString gif = dir.filePath("pic.gif");
+    const QString jpeg = dir.filePath("pic.jpeg");
+    EXPECT_EQ(Run(QString("BeginGraphic('%1', 2000, 1000); Print('[' + EndGraphic + ']')").arg(gif)), "[]");
+    EXPECT_EQ(QImage(gif).size(), QSize(640, 480));
+    // Only the first three characters of the extension count.
+    EXPECT_EQ(Run(QString("BeginGraphic('%1'); EndGraphic").arg(jpeg)), "|Error: Unknown filetype");
+    EXPECT_FALSE(QFile::exists(jpeg));
+    // The end of the run saves a picture the script left open.
+    const QString png = dir.filePath("open.PNG");
+    EXPECT_EQ(Run(QString("BeginGraphic('%1', 1000, 1000, 0, 0, 30, 20)").arg(png)), "");
+    EXPECT_EQ(QImage(png).size(), QSize(30, 20));
+}
+
+TEST_F(DrawingFunctionsTest, BeginGraphicTakesTheGivenPageArguments)
+{
+    context->Drawing.OriginX = 5;
+    context->Drawing.OriginY = 7;
+    Run("BeginGraphic('PNG', 2000, 1000); EndGraphic");
+    // A picture keeps the origin; a page starts at 0, 0 and keeps the extent.
+    EXPECT_EQ(context->Drawing.LogicalWidth, 2000);
+    EXPECT_EQ(context->Drawing.LogicalHeight, 1000);
+    EXPECT_EQ(context->Drawing.OriginX, 5);
+    Run("BeginGraphic('PREVIEW', 8000)");
+    EXPECT_EQ(context->Drawing.LogicalWidth, 8000);
+    EXPECT_EQ(context->Drawing.LogicalHeight, 1000);
+    EXPECT_EQ(context->Drawing.OriginX, 0);
+    EXPECT_EQ(context->Drawing.OriginY, 0);
+}
+
+TEST_F(DrawingFunctionsTest, OversizedPicturesAreRefused)
+{
+    const std::string out = Run("BeginGraphic('PNG', 1000, 1000, 0, 0, 20000, 100); Print(Length(EndGraphic))");
+    EXPECT_EQ(out.substr(0, 2), "0|") << out;
+    EXPECT_FALSE(context->Drawing.HasCanvas());
+}
+
+TEST_F(DrawingFunctionsTest, YUpPutsTheLogicalOriginAtTheBottom)
+{
+    const QImage up = Draw("ClearArea(0, 0, 500, 500, 'BLUE')");
+    EXPECT_EQ(up.pixel(10, 90), Rgb("blue"));
+    EXPECT_EQ(up.pixel(10, 10), Rgb("white"));
+    Run("SetGlobalVar('_YUP', False)");
+    const QImage down = Draw("ClearArea(0, 0, 500, 500, 'BLUE')");
+    EXPECT_EQ(down.pixel(10, 10), Rgb("blue"));
+    EXPECT_EQ(down.pixel(10, 90), Rgb("white"));
+}
+
+TEST_F(DrawingFunctionsTest, PrimitivesDrawWithPenAndBrush)
+{
+    // A filled rectangle in the left half, an ellipse on the right, a line along the top.
+    const QImage image = Draw("BrushColor('GREEN'); PenColor('GREEN'); Rectangle(100, 100, 300, 300); "
+                              "BrushColor('RED'); Ellipse(600, 100, 300, 300); "
+                              "PenColor('BLUE'); PenWidth(3); Move(0, 900); Line(1000, 900)");
+    EXPECT_EQ(image.pixel(25, 75), Rgb("green"));
+    EXPECT_EQ(image.pixel(75, 75), Rgb("red"));
+    EXPECT_EQ(image.pixel(50, 75), Rgb("white"));
+    EXPECT_EQ(image.pixel(50, 10), Rgb("blue"));
+}
+
+TEST_F(DrawingFunctionsTest, CallsWithTooFewArgumentsDrawNothing)
+{
+    const QImage image = Draw("ClearArea(0, 0, 1000, 1000, 'BLACK'); ClearArea(0, 0); Line(10, 10, 900); "
+                              "Rectangle(0, 0, 500); PenColor('WHITE'); Move(500, 500); Line(500, 500, 500)");
+    EXPECT_EQ(image.pixel(50, 50), Rgb("black"));
+    // Without arguments ClearArea whitens the whole page.
+    EXPECT_EQ(Draw("ClearArea(0, 0, 1000, 1000, 'BLACK'); ClearArea").pixel(50, 50), Rgb("white"));
+}
+
+TEST_F(DrawingFunctionsTest, ArrowHeadsPointAtTheTip)
+{
+    // A filled head at (900, 500) pointing right: filled just before the tip, not beyond it.
+    const QImage image = Draw("PenColor('RED'); Arrow(100, 500, 800, 0, True); Arrow(50, 50, 0, 0)");
+    EXPECT_EQ(image.pixel(80, 50), Rgb("red"));
+    EXPECT_EQ(image.pixel(70, 45), Rgb("red"));
+    EXPECT_EQ(image.pixel(80, 40), Rgb("white"));
+    EXPECT_EQ(image.pixel(95, 50), Rgb("white"));
+    EXPECT_EQ(image.pixel(40, 40), Rgb("white"));
+}
+
+TEST_F(DrawingFunctionsTest, TextsAreWrittenUprightAndAligned)
+{
+    auto inkColumns = [](const QImage& image) {
+        int first = image.width();
+        int last = -1;
+        for (int x = 0; x < image.width(); ++x) {
+            for (int y = 0; y < image.height(); ++y) {
+                if (qGray(image.pixel(x, y)) < 128) {
+                    first = std::min(first, x);
+                    last = std::max(last, x);
+                }
+            }
+        }
+        return std::pair(first, last);
+    };
+    const auto [leftStart, leftEnd] = inkColumns(Draw("Text('WWW', 500, 600)"));
+    EXPECT_GE(leftStart, 49);
+    EXPECT_GT(leftEnd, 55);
+    const auto [rightStart, rightEnd] = inkColumns(Draw("Text('WWW', 500, 600, 'RIGHT')"));
+    EXPECT_LE(rightEnd, 51);
+    const auto [centreStart, centreEnd] = inkColumns(Draw("Text('WWW', 500, 600, 'CENTER')"));
+    EXPECT_NEAR((centreStart + centreEnd) / 2.0, 50, 2);
+    // Two arguments: the text goes to the pen position.
+    const auto [movedStart, movedEnd] = inkColumns(Draw("Move(100, 600); Text('WWW', 700)"));
+    EXPECT_NEAR(movedStart, 10, 2);
+    EXPECT_LT(movedEnd, 40);
+}
+
+TEST_F(DrawingFunctionsTest, RangesMapTimesAndValues)
+{
+    RunTable({
+        {"SetRange(100, 100, 800, 800, 0, 100, EncodeDate(2024, 1, 10), EncodeDate(2024, 1, 20)); "
+         "Print(TimeToX(EncodeDate(2024, 1, 15))); Print(' '); Print(ValueToY(25))",
+         "500 300"},
+        {"SetGlobalVar('_YUP', False); SetRange(100, 100, 800, 800, 0, 100); Print(ValueToY(25))", "700"},
+        // An empty time or value range gives 0 and the plot's lower edge; far times are limited.
+        {"SetRange(100, 100, 800, 800, 5, 5, EncodeDate(2024, 1, 10), EncodeDate(2024, 1, 10)); "
+         "Print(TimeToX(EncodeDate(2024, 1, 15))); Print(' '); Print(ValueToY(7))",
+         "0 100"},
+        {"SetRange(0, 0, 1000, 1000, 0, 1, EncodeDate(2024, 1, 10), EncodeDate(2024, 1, 11)); "
+         "Print(TimeToX(EncodeDate(2025, 1, 1))); Print(' '); Print(TimeToX(EncodeDate(2023, 1, 1)))",
+         "32767 -32768"},
+        {"SetGlobalVar('_GRAPHINCLUDINGLEGEND', True); "
+         "SetRange(0, 0, 800, 800, 0, 100, EncodeDate(2024, 1, 10), EncodeDate(2024, 1, 11)); "
+         "Print(TimeToX(EncodeDate(2024, 1, 10)))",
+         "100"},
+    });
+}
+
+TEST_F(DrawingFunctionsTest, GraphfileRendersASensorCurve)
+{
+    QTemporaryDir dir;
+    const QString png = dir.filePath("curve.png");
+    EXPECT_EQ(Run(QString("Graphfile('%1', '1', '1', 320, 200, EncodeDate(2024, 1, 10), EncodeDate(2024, 1, 11), 0, 0)")
+                      .arg(png)),
+              "");
+    EXPECT_EQ(QImage(png).size(), QSize(320, 200));
+    EXPECT_LE(context->GetVariable("_YMINAUTO").ToFloat(), 1);
+    EXPECT_GE(context->GetVariable("_YMAXAUTO").ToFloat(), 23);
+    const std::string out = Run(QString("Graphfile('%1', '1', '1', 320, 200000)").arg(png));
+    EXPECT_NE(out.find("out of range"), std::string::npos) << out;
+    EXPECT_NE(Run(QString("Graphfile('%1', '../x', '1')").arg(png)).find("Invalid sensor"), std::string::npos);
+}
+
+TEST_F(DrawingFunctionsTest, DevicePointsBecomeLogicalOnAPicture)
+{
+    RunTable({
+        {"var x, y: Integer; BeginGraphic('PNG', 1000, 1000, 0, 0, 100, 100); x := 10; y := 90; "
+         "DeviceToVirtual(x, y); EndGraphic; Print(x); Print(' '); Print(y)",
+         "100 100"},
+        {"var x, y: Integer; x := 10; y := 90; DeviceToVirtual(x, y); Print(x); Print(' '); Print(y)", "10 90"},
+    });
+}
+
+TEST_F(DrawingFunctionsTest, TextHeightDefaultsToATwentiethOfThePage)
+{
+    auto inkRows = [](const QImage& image) {
+        int rows = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (qGray(image.pixel(x, y)) < 200) {
+                    ++rows;
+                    break;
+                }
+            }
+        }
+        return rows;
+    };
+    // Twice the height set before any picture exists gives about twice the ink.
+    const int automatic = inkRows(Draw("Text('HH', 100, 900)"));
+    Run("FontHeight(100)");
+    const int doubled = inkRows(Draw("Text('HH', 100, 900)"));
+    EXPECT_GT(automatic, 2);
+    EXPECT_NEAR(doubled, 2 * automatic, 2);
+}
+
+TEST_F(DrawingFunctionsTest, AxesAreDrawnInTheirRectangle)
+{
+    std::string out;
+    const QImage image =
+        Draw("SetGlobalVar('_AxisStep', 25); Print(DrawValueAxis(0, 100, 'LEFT', 'BLUE', '', '', 300, 200, 600, 600)); "
+             "Print(' '); Print(DrawTimeAxis(EncodeDate(2024, 1, 10), EncodeDate(2024, 1, 11), 'BOTTOM', 'RED'))",
+             &out);
+    EXPECT_EQ(out.substr(0, 3), "25 ") << out;
+    // The value axis runs up the rectangle's left edge, the time axis along its lower edge.
+    EXPECT_EQ(image.pixel(30, 50), Rgb("blue"));
+    EXPECT_EQ(image.pixel(60, 80), Rgb("red"));
+    EXPECT_EQ(context->Drawing.Range.X2, 900);
+}
