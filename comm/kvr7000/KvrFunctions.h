@@ -9,6 +9,14 @@
 
 constexpr int KvrStampBytes = 4;
 
+// A logger's or receiving station's address: country code, commune, receiver.
+struct TKvrAddress {
+    int Country = 0;
+    int Commune = 0;
+    int Receiver = 0;
+    bool operator==(const TKvrAddress&) const = default;
+};
+
 // The text up to its first zero character (a text that begins with one comes back whole),
 // without trailing blanks.
 QString CutAtNul(const QString& text);

@@ -6,7 +6,7 @@
 // Every length is checked against the bytes received: a record that does not fit ends the
 // decoding with what was read.
 
-#include "core/base/DateHelpers.h"
+#include "KvrFunctions.h"
 
 #include <QByteArray>
 #include <QList>
@@ -162,13 +162,6 @@ private:
     quint16 Repeat = 0;
     QByteArray Extra;
     QByteArray Seen;
-};
-
-struct TKvrAddress {
-    int Country = 0;
-    int Commune = 0;
-    int Receiver = 0;
-    bool operator==(const TKvrAddress&) const = default;
 };
 
 // The station-level parameters of a logger.
