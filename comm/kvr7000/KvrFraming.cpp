@@ -76,20 +76,19 @@ bool TKvrAckRhythm::Due(bool lastMessage)
     return due;
 }
 
-// ---- TKvrMessageReader
+// ---- TKvrAnswerReader
 
-TKvrMessageReader::TKvrMessageReader(const QByteArray& replyPrefix, std::function<void()> acknowledge, int ackInterval)
-    : Prefix(replyPrefix)
-    , Acknowledge(std::move(acknowledge))
+TKvrAnswerReader::TKvrAnswerReader(std::function<void()> acknowledge, int ackInterval)
+    : Acknowledge(std::move(acknowledge))
     , Rhythm(ackInterval)
 {
 }
 
-quint64 TKvrMessageReader::Feed(const QByteArray& chunk)
+quint64 TKvrAnswerReader::Feed(const QByteArray& chunk)
 {
     if (!chunk.isEmpty()) {
         Buffer += chunk;
-        if (ExpectedBytes > 0 && TotalMessages <= 1)
+        if (ExpectedBytes > 0 && CountsBytes())
             Permille = int(qMin<qint64>(1000, BytesReceived * 1000 / ExpectedBytes));
         BytesReceived += chunk.size();
     }
@@ -98,10 +97,50 @@ quint64 TKvrMessageReader::Feed(const QByteArray& chunk)
     return Flags;
 }
 
+bool TKvrAnswerReader::DropThrough(const QByteArray& prefix)
+{
+    const qsizetype at = Buffer.indexOf(prefix);
+    if (at < 0)
+        return false;
+    Buffer.remove(0, at + prefix.size());
+    return true;
+}
+
+bool TKvrAnswerReader::DecodeFront(TBlock& block)
+{
+    if (block.Decode(Buffer))
+        return true;
+    Flags |= KvrCheckFailed;
+    return false;
+}
+
+void TKvrAnswerReader::MessageDone(bool last)
+{
+    if (Rhythm.Due(last) && Acknowledge)
+        Acknowledge();
+    if (last)
+        Flags |= KvrTransferComplete;
+}
+
+// ---- TKvrMessageReader
+
+TKvrMessageReader::TKvrMessageReader(const QByteArray& replyPrefix, std::function<void()> acknowledge, int ackInterval)
+    : TKvrAnswerReader(std::move(acknowledge), ackInterval)
+    , Prefix(replyPrefix)
+{
+}
+
 bool TKvrMessageReader::Step()
 {
     switch (State) {
-    case TState::Prefix: return FindPrefix();
+    case TState::Prefix:
+        if (!DropThrough(Prefix)) {
+            // Only a beginning of the prefix can matter: endless foreign bytes never pile up.
+            Buffer = Buffer.right(Prefix.size() - 1);
+            return false;
+        }
+        State = TState::Header1;
+        return true;
     case TState::Header1: return ReadHeader1();
     case TState::Header2: return ReadHeader2();
     case TState::Body: return ReadBody();
@@ -109,28 +148,11 @@ bool TKvrMessageReader::Step()
     return false;
 }
 
-bool TKvrMessageReader::FindPrefix()
-{
-    const qsizetype at = Buffer.indexOf(Prefix);
-    if (at < 0) {
-        // Only a beginning of the prefix can matter: endless foreign bytes never pile up.
-        Buffer = Buffer.right(Prefix.size() - 1);
-        return false;
-    }
-    Buffer.remove(0, at + Prefix.size());
-    State = TState::Header1;
-    return true;
-}
-
 bool TKvrMessageReader::ReadHeader1()
 {
-    if (Buffer.size() < CodewordBytes)
-        return false;
     TBlock header;
-    if (!header.Decode(Buffer)) {
-        Flags |= KvrCheckFailed;
+    if (Buffer.size() < CodewordBytes || !DecodeFront(header))
         return false;
-    }
     ExpectedBytes = int(header.GetCount() + 1) * CodewordBytes;
     LastValidBits = int(header.GetValidBits());
     Buffer.remove(0, CodewordBytes);
@@ -140,13 +162,9 @@ bool TKvrMessageReader::ReadHeader1()
 
 bool TKvrMessageReader::ReadHeader2()
 {
-    if (Buffer.size() < CodewordBytes)
-        return false;
     TBlock header;
-    if (!header.Decode(Buffer)) {
-        Flags |= KvrCheckFailed;
+    if (Buffer.size() < CodewordBytes || !DecodeFront(header))
         return false;
-    }
     Buffer.remove(0, CodewordBytes);
     Status = int(header.GetByte(1));
     TotalMessages = int(header.GetTotal());
@@ -169,12 +187,79 @@ bool TKvrMessageReader::ReadBody()
     }
     Buffer.remove(0, ExpectedBytes);
     const bool last = MessageNumber == TotalMessages;
-    if (Rhythm.Due(last) && Acknowledge)
-        Acknowledge();
-    if (last)
-        Flags |= KvrTransferComplete;
-    else
+    MessageDone(last);
+    if (!last)
         State = TState::Prefix;
+    return true;
+}
+
+// ---- TKvrCollectionReader
+
+TKvrCollectionReader::TKvrCollectionReader(const TKvrAddressing& addressing, std::function<void()> acknowledge,
+                                           int ackInterval)
+    : TKvrAnswerReader(std::move(acknowledge), ackInterval)
+    , TwoHeaderPrefix(addressing.ReplyPrefix(3, 2))
+    , OneHeaderPrefix(addressing.ReplyPrefix(3, 1))
+{
+}
+
+QByteArray TKvrCollectionReader::Payload() const { return Header + AssembleKvrPayload(MessageList, 48); }
+
+bool TKvrCollectionReader::Step()
+{
+    switch (State) {
+    case TState::Prefix: return FindPrefix();
+    case TState::Headers: return ReadHeaders();
+    case TState::Body: return ReadBody();
+    }
+    return false;
+}
+
+bool TKvrCollectionReader::FindPrefix()
+{
+    if (!DropThrough(TwoHeaderPrefix)) {
+        if (!DropThrough(OneHeaderPrefix)) {
+            // Keep what could still begin either prefix.
+            Buffer = Buffer.right(TwoHeaderPrefix.size() - 1);
+            return false;
+        }
+        HeaderBytes = CodewordBytes;
+    }
+    State = TState::Headers;
+    return true;
+}
+
+bool TKvrCollectionReader::ReadHeaders()
+{
+    TBlock header;
+    if (Buffer.size() < HeaderBytes || !DecodeFront(header))
+        return false;
+    if (HeaderBytes == CodewordBytes) {
+        ExpectedBytes = int(header.GetHighNibble()) * CodewordBytes;
+        Status = int(header.GetByte(2));
+    } else {
+        ExpectedBytes = int(header.GetCount()) * CodewordBytes;
+        LastValidBits = int(header.GetValidBits());
+        Buffer.remove(0, CodewordBytes);
+        if (!DecodeFront(header))
+            return false;
+        Status = int(header.GetByte(1));
+    }
+    Header = header.InfoBytes().right(3);
+    Buffer.remove(0, CodewordBytes);
+    State = TState::Body;
+    return true;
+}
+
+bool TKvrCollectionReader::ReadBody()
+{
+    if (Buffer.size() < ExpectedBytes)
+        return false;
+    if (MessageList.isEmpty())
+        MessageList.append(Buffer.left(ExpectedBytes));
+    Buffer.remove(0, ExpectedBytes);
+    // One message, number and total 0: always the last.
+    MessageDone(true);
     return true;
 }
 

@@ -54,12 +54,13 @@ private:
     int Counter;
 };
 
-// Reads the data messages of a parameter, sliding-file or mass-memory answer: the reply prefix,
-// two header codewords (count and valid bits; status, total and message number), then the data
-// codewords. Chunks may split or join messages anywhere.
-class TKvrMessageReader {
+// What the readers of an answer share: the received bytes not yet used, the messages by number,
+// the status byte, the acknowledgement rhythm and the result flags. Chunks may split or join
+// codewords and messages anywhere.
+class TKvrAnswerReader {
 public:
-    TKvrMessageReader(const QByteArray& replyPrefix, std::function<void()> acknowledge, int ackInterval);
+    TKvrAnswerReader(std::function<void()> acknowledge, int ackInterval);
+    virtual ~TKvrAnswerReader() = default;
 
     // Takes the next received chunk; returns the result flags so far.
     quint64 Feed(const QByteArray& chunk);
@@ -69,33 +70,82 @@ public:
     const QList<QByteArray>& Messages() const { return MessageList; }
     int ValidBits() const { return LastValidBits; }
     int StatusByte() const { return Status; }
-    int Total() const { return TotalMessages; }
-    int Number() const { return MessageNumber; }
-    // Per mille: of the first message's bytes while there is one message, then of the messages.
+    // Per mille of the transfer received.
     int Progress() const { return Permille; }
 
-private:
-    enum class TState { Prefix, Header1, Header2, Body };
-    bool Step();
-    bool FindPrefix();
-    bool ReadHeader1();
-    bool ReadHeader2();
-    bool ReadBody();
+protected:
+    // Uses what the buffer holds; false when more bytes are needed.
+    virtual bool Step() = 0;
+    // Whether the first bytes announced are what progress counts (only while there is one message).
+    virtual bool CountsBytes() const = 0;
+    // Drops everything up to and including prefix; false when it has not come yet.
+    bool DropThrough(const QByteArray& prefix);
+    // The codeword at the front of the buffer, decoded; sets the check flag when it is bad.
+    bool DecodeFront(TBlock& block);
+    void MessageDone(bool last);
 
-    QByteArray Prefix;
-    std::function<void()> Acknowledge;
-    TKvrAckRhythm Rhythm;
-    TState State = TState::Prefix;
     QByteArray Buffer;
     QList<QByteArray> MessageList;
     int ExpectedBytes = 0;
     int LastValidBits = 48;
     int Status = 0;
-    int TotalMessages = 0;
-    int MessageNumber = 0;
-    qint64 BytesReceived = 0;
     int Permille = 0;
     quint64 Flags = 0;
+
+private:
+    std::function<void()> Acknowledge;
+    TKvrAckRhythm Rhythm;
+    qint64 BytesReceived = 0;
+};
+
+// Reads the data messages of a parameter, sliding-file or mass-memory answer: the reply prefix,
+// two header codewords (count and valid bits; status, total and message number), then the data
+// codewords.
+class TKvrMessageReader : public TKvrAnswerReader {
+public:
+    TKvrMessageReader(const QByteArray& replyPrefix, std::function<void()> acknowledge, int ackInterval);
+
+    int Total() const { return TotalMessages; }
+    int Number() const { return MessageNumber; }
+
+private:
+    enum class TState { Prefix, Header1, Header2, Body };
+    bool Step() override;
+    bool CountsBytes() const override { return TotalMessages <= 1; }
+    bool ReadHeader1();
+    bool ReadHeader2();
+    bool ReadBody();
+
+    QByteArray Prefix;
+    TState State = TState::Prefix;
+    int TotalMessages = 0;
+    int MessageNumber = 0;
+};
+
+// Reads a collection-file answer: one message, either with two headers (after the reply prefix
+// of sub-kind 2) or with one (sub-kind 1), whose last header ends with the 3-byte collection
+// header.
+class TKvrCollectionReader : public TKvrAnswerReader {
+public:
+    TKvrCollectionReader(const TKvrAddressing& addressing, std::function<void()> acknowledge, int ackInterval);
+
+    const QByteArray& CollectionHeader() const { return Header; }
+    // The collection header followed by the data of the message.
+    QByteArray Payload() const;
+
+private:
+    enum class TState { Prefix, Headers, Body };
+    bool Step() override;
+    bool CountsBytes() const override { return true; }
+    bool FindPrefix();
+    bool ReadHeaders();
+    bool ReadBody();
+
+    QByteArray TwoHeaderPrefix;
+    QByteArray OneHeaderPrefix;
+    int HeaderBytes = 16;
+    TState State = TState::Prefix;
+    QByteArray Header;
 };
 
 // The information bytes of the valid codewords of all messages in number order (a message is

@@ -31,7 +31,7 @@ bool TKvrTransfer::AttemptDue(qint64 now) const
     return Attempts.isEmpty() || Settings.PauseMs < 0 || now - Attempts.last() >= Settings.PauseMs;
 }
 
-quint64 TKvrTransfer::Run(const QByteArray& request, TKvrMessageReader& reader)
+quint64 TKvrTransfer::Run(const QByteArray& request, TKvrAnswerReader& reader)
 {
     Attempts.clear();
     bool repeating = true;

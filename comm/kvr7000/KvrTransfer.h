@@ -24,7 +24,7 @@ public:
     TKvrTransfer(TPexaPort& port, const TKvrLinkSettings& settings, std::function<qint64()> tick = {});
 
     // Sends request with repetition and feeds the answer to reader; the result flags.
-    quint64 Run(const QByteArray& request, TKvrMessageReader& reader);
+    quint64 Run(const QByteArray& request, TKvrAnswerReader& reader);
     // Ticks at which the attempts of the last run went out.
     const QList<qint64>& AttemptTicks() const { return Attempts; }
 

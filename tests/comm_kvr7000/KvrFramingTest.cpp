@@ -206,3 +206,41 @@ TEST(KvrFraming, ForeignBytesNeverEndTheTransfer)
     EXPECT_TRUE(reader.Messages().isEmpty());
     EXPECT_EQ(reader.Feed(Message(prefix, 1, 1, {Info(1, 0)})), KvrTransferComplete);
 }
+
+TEST(KvrFraming, CollectionFileInBothHeaderForms)
+{
+    const TKvrAddressing addressing(Own, OtherCommune);
+    const QList<QByteArray> data{Info(1, 0), Info(1, 1)};
+    QByteArray twoHeaders = addressing.ReplyPrefix(3, 2) + Codeword(Hex("00000a000000")) + Codeword(Hex("005a00c1c2c3"));
+    QByteArray oneHeader = addressing.ReplyPrefix(3, 1) + Codeword(Hex("20005ad1d2d3"));
+    for (const QByteArray& info : data) {
+        twoHeaders += Codeword(info);
+        oneHeader += Codeword(info);
+    }
+    const struct {
+        const char* what;
+        QByteArray answer;
+        QByteArray header;
+        int interval, acknowledgements;
+    } cases[] = {
+        {"two headers", twoHeaders, Hex("c1c2c3"), 1, 1},
+        {"one header", oneHeader, Hex("d1d2d3"), -1, 1},
+        {"no acknowledgement", oneHeader, Hex("d1d2d3"), 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        int acknowledgements = 0;
+        TKvrCollectionReader reader(addressing, [&] { ++acknowledgements; }, c.interval);
+        for (int pos = 0; pos < c.answer.size(); pos += 5)
+            reader.Feed(c.answer.mid(pos, 5));
+        EXPECT_EQ(reader.Result(), KvrTransferComplete);
+        EXPECT_EQ(reader.StatusByte(), 0x5A);
+        EXPECT_EQ(reader.Payload(), c.header + Info(1, 0) + Info(1, 1));
+        EXPECT_EQ(acknowledgements, c.acknowledgements);
+    }
+
+    QByteArray badSecondHeader = twoHeaders;
+    badSecondHeader[16 + 8] = char(badSecondHeader[16 + 8] ^ 0x01);
+    TKvrCollectionReader reader(addressing, {}, 1);
+    EXPECT_EQ(reader.Feed(badSecondHeader), KvrCheckFailed);
+}
