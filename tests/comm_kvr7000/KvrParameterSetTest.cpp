@@ -191,3 +191,33 @@ TEST(KvrParameterSet, RawDataRoundTrip)
     EXPECT_TRUE(loaded.Ports().empty());
     EXPECT_THROW(loaded.LoadFromFile(dir.filePath("missing.kvr")), std::runtime_error);
 }
+
+TEST(KvrFunctions, NumbersAndAddresses)
+{
+    EXPECT_EQ(StripLeadingZeros("0000000012"), "12");
+    EXPECT_EQ(StripLeadingZeros("0"), "");
+    EXPECT_EQ(StripLeadingZeros("120"), "120");
+
+    const struct {
+        QString text;
+        qint64 value;
+        int error;
+    } hex[] = {{"", 0, 0}, {"1F", 31, 0}, {"-a", -10, 0}, {"12G4", 0, 3}, {"x", 0, 1}};
+    for (const auto& c : hex) {
+        SCOPED_TRACE(c.text.toStdString());
+        const THexNumber number = HexToInt(c.text);
+        EXPECT_EQ(number.ErrorPosition, c.error);
+        if (c.error == 0) {
+            EXPECT_EQ(number.Value, c.value);
+        }
+    }
+
+    EXPECT_EQ(AddressText({0x10, 0x12A, 5}), "10_12A_005");
+    EXPECT_EQ(AddressText({0x105, 0x1, 0x1234}), "05_001_1234");
+
+    EXPECT_EQ(ParseKvrAddress("5", "291", "$456"), (TKvrAddress{5, 291, 0x456}));
+    EXPECT_EQ(ParseKvrAddress("$10", "$12A", "5"), (TKvrAddress{16, 0x12A, 5}));
+    for (const auto& bad : {QStringList{"", "1", "2"}, QStringList{"1", "1$2", "2"}, QStringList{"1", "2", "$xy"},
+                            QStringList{"a", "2", "3"}})
+        EXPECT_FALSE(ParseKvrAddress(bad[0], bad[1], bad[2])) << bad.join(' ').toStdString();
+}
