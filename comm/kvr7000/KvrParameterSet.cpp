@@ -192,6 +192,8 @@ void TCurrentValPar::DecodeLayout3(const QByteArray& data)
 
 void TStation::DecodeRecord(quint16 tag, const QByteArray& data)
 {
+    if (data.size() < StationTagLength(tag))
+        return;
     switch (tag) {
     case 0x8012: Name = Latin1(data, 0, 40); break;
     case 0x8022: HydroCode = Latin1(data, 0, 10); break;
