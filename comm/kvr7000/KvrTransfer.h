@@ -1,0 +1,38 @@
+#pragma once
+
+// One KVR7000 transfer over a connected port, run in the caller's thread: the request goes out
+// at once and again a pause apart until the first bytes of any answer arrive or the attempts are
+// used up; the answer is read as it comes; the transfer ends when the reader has the last
+// message, when a header fails its check, or after the time-out of silence once sending is over.
+
+#include "KvrFraming.h"
+
+#include <functional>
+
+class TPexaPort;
+
+struct TKvrLinkSettings {
+    int PauseMs = 3500;
+    int Attempts = 10;
+    int TimeoutMs = 10000;  // negative: the transfer ends as soon as the last attempt is out
+    int AckInterval = 1;
+};
+
+class TKvrTransfer {
+public:
+    // tick: milliseconds of a monotonic clock (tests replace it).
+    TKvrTransfer(TPexaPort& port, const TKvrLinkSettings& settings, std::function<qint64()> tick = {});
+
+    // Sends request with repetition and feeds the answer to reader; the result flags.
+    quint64 Run(const QByteArray& request, TKvrAnswerReader& reader);
+    // Ticks at which the attempts of the last run went out.
+    const QList<qint64>& AttemptTicks() const { return Attempts; }
+
+private:
+    bool AttemptDue(qint64 now) const;
+
+    TPexaPort& Port;
+    TKvrLinkSettings Settings;
+    std::function<qint64()> Tick;
+    QList<qint64> Attempts;
+};

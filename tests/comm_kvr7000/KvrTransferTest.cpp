@@ -1,0 +1,105 @@
+#include "comm/kvr7000/KvrTransfer.h"
+#include "platform/port/PexaPort.h"
+#include "tests/support/PtyPair.h"
+
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace {
+
+constexpr int Com = 9;
+const TKvrAddress Own{5, 291, 1};
+const TKvrAddress Station{5, 300, 1110};
+
+QByteArray Codeword(const QByteArray& info)
+{
+    TBlockDATA block;
+    for (int i = 0; i < 6; ++i)
+        block.SetByte(i, quint8(info[i]));
+    return block.AsString();
+}
+
+// The parameter answer of a simulated logger: one message, two data codewords, 32 valid bits in
+// the last.
+QByteArray ParameterAnswer(const QByteArray& prefix)
+{
+    return prefix + Codeword(QByteArray::fromHex("00000a000000")) + Codeword(QByteArray::fromHex("000000010001"))
+        + Codeword("803211") + Codeword("050123");
+}
+
+class KvrTransferTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(pty.Valid());
+        SetComPortDevice(Com, pty.SlavePath);
+        ASSERT_GE(port.Vopen(QStringLiteral("ASYNC/COM:%1").arg(Com)), 0);
+    }
+    void TearDown() override
+    {
+        port.Vclose();
+        SetComPortDevice(Com, {});
+    }
+
+    TPtyPair pty;
+    TPexaPort port{0};
+    const TKvrAddressing addressing{Own, Station};
+    const QByteArray request = addressing.Request(3, 1, {QByteArray::fromHex("00040000ffff")});
+};
+
+}  // namespace
+
+TEST_F(KvrTransferTest, AnsweredAtOnceSendsOneRequestAndTheAcknowledgement)
+{
+    QByteArray heard;
+    std::thread logger([&] {
+        heard = pty.Read(10000, request);
+        pty.Write(ParameterAnswer(addressing.ReplyPrefix(3, 2)));
+        heard += pty.Read(10000, addressing.Acknowledgement());
+    });
+    TKvrMessageReader reader(addressing.ReplyPrefix(3, 2), [&] { port.Send(addressing.Acknowledgement()); }, -1);
+    TKvrTransfer transfer(port, {});
+    EXPECT_EQ(transfer.Run(request, reader), KvrTransferComplete);
+    logger.join();
+    EXPECT_EQ(heard, request + addressing.Acknowledgement());
+    EXPECT_EQ(AssembleKvrPayload(reader.Messages(), reader.ValidBits()), QByteArray("8032110501"));
+}
+
+TEST_F(KvrTransferTest, SilentLoggerGetsEveryAttemptAPauseApartThenTheTimeOut)
+{
+    qint64 now = 0;
+    const auto tick = [&] { return now += 250; };
+    for (int timeout : {10000, -1}) {
+        SCOPED_TRACE(timeout);
+        TKvrMessageReader reader(addressing.ReplyPrefix(3, 2), {}, 1);
+        TKvrTransfer transfer(port, {3500, 4, timeout, 1}, tick);
+        EXPECT_EQ(transfer.Run(request, reader), KvrTimedOut);
+        ASSERT_EQ(transfer.AttemptTicks().size(), 4);
+        for (int i = 1; i < 4; ++i)
+            EXPECT_EQ(transfer.AttemptTicks()[i] - transfer.AttemptTicks()[i - 1], 3500);
+        if (timeout > 0)
+            EXPECT_GT(now - transfer.AttemptTicks().last(), timeout);
+        else
+            EXPECT_LE(now - transfer.AttemptTicks().last(), 1000);
+        EXPECT_EQ(pty.Read(10000, request.repeated(4)), request.repeated(4));
+    }
+}
+
+TEST_F(KvrTransferTest, GarbageStopsTheRepetitionAndSilenceEndsTheTransfer)
+{
+    // The clock stands still until the logger has spoken, so no second attempt can be due before.
+    std::atomic<bool> spoken{false};
+    qint64 now = 0;
+    const auto tick = [&] { return spoken ? now += 250 : now; };
+    std::thread logger([&] {
+        pty.Read(10000, request);
+        pty.Write(QByteArray(50, '\x5a'));
+        spoken = true;
+    });
+    TKvrMessageReader reader(addressing.ReplyPrefix(3, 2), {}, 1);
+    TKvrTransfer transfer(port, {3500, 10, 2000, 1}, tick);
+    EXPECT_EQ(transfer.Run(request, reader), KvrTimedOut);
+    logger.join();
+    EXPECT_EQ(transfer.AttemptTicks().size(), 1);
+    EXPECT_TRUE(reader.Messages().isEmpty());
+}
