@@ -1,8 +1,11 @@
 #include "graph/window/GraphFiles.h"
 
+#include "core/base/DateHelpers.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
+#include <cmath>
 
 TDroppedFileRoad DroppedFileRoad(const QString& fileName, bool aperiodic, bool withDate, bool withTime)
 {
@@ -18,6 +21,27 @@ TDroppedFileRoad DroppedFileRoad(const QString& fileName, bool aperiodic, bool w
     if (extension.isEmpty() || extension == QLatin1String("ZUV"))
         return TDroppedFileRoad::RawFile;
     return TDroppedFileRoad::Skip;
+}
+
+namespace {
+
+double WholeSeconds(double days)
+{
+    return std::round(days * 86400) / 86400;
+}
+
+} // namespace
+
+std::optional<TValuesOnlyTimes> ValuesOnlyTimes(double date, double timeOfDay, double chosenStep,
+                                                int intervalTenths)
+{
+    const double start = std::trunc(date) + WholeSeconds(timeOfDay);
+    if (intervalTenths <= 0)
+        return TValuesOnlyTimes{start, WholeSeconds(chosenStep)};
+    const double interval = RoundToMilliseconds(intervalTenths / 864000.0);
+    if (!IsOnTimeGrid(start, interval, 0))
+        return std::nullopt;
+    return TValuesOnlyTimes{start, interval};
 }
 
 namespace {

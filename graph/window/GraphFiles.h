@@ -8,6 +8,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 enum class TDroppedFileRoad {
     Skip,           // any other extension; a DVWK file on a periodic sensor
@@ -25,6 +26,17 @@ TDroppedFileRoad DroppedFileRoad(const QString& fileName, bool aperiodic, bool w
 // sorted by name. Symbolic links to folders are not followed (a link loop cannot hang the walk),
 // and the walk stops maxDepth folders below the dropped one.
 QStringList DroppedFolderFiles(const QString& folder, int maxDepth = 32);
+
+// The times of a file of bare values: the start is the date plus the time of day in whole
+// seconds; a sensor with a storage interval needs the start on its grid counted from midnight
+// (none when it is off the grid) and steps by the interval, an aperiodic sensor by the chosen
+// step in whole seconds. Times in days.
+struct TValuesOnlyTimes {
+    double Start = 0;
+    double Step = 0;
+};
+std::optional<TValuesOnlyTimes> ValuesOnlyTimes(double date, double timeOfDay, double chosenStep,
+                                                int intervalTenths);
 
 // The graph window's import of one dropped file into its sensor; filled by the layer that owns
 // the import engine and the raw transfer. It asks its own questions and shows its own messages.

@@ -121,3 +121,20 @@ TEST(GraphPrinting, MonochromeJobsDrawBlackAndGiveTheColoursBack)
     EXPECT_EQ(options.Trend_Color, defaults.Trend_Color);
     EXPECT_EQ(options.Filter_Color, defaults.Filter_Color);
 }
+
+TEST(GraphFiles, BareValuesStartOnTheSensorsGridAndStepByItsInterval)
+{
+    const double day = 45000;
+    const double minute = 1.0 / 1440;
+    // A 15-minute sensor refuses 10:07 and takes 10:15 with its interval as the step.
+    EXPECT_FALSE(ValuesOnlyTimes(day, 607 * minute, 0, 9000));
+    const auto onGrid = ValuesOnlyTimes(day + 0.3, 615 * minute, 1 * minute, 9000);
+    ASSERT_TRUE(onGrid);
+    EXPECT_NEAR(onGrid->Start, day + 615 * minute, 1e-9);
+    EXPECT_NEAR(onGrid->Step, 15 * minute, 1e-9);
+    // An aperiodic sensor takes any start and the chosen step, both in whole seconds.
+    const auto free = ValuesOnlyTimes(day, 607 * minute + 0.4 / 86400, 90.4 / 86400, 0);
+    ASSERT_TRUE(free);
+    EXPECT_NEAR(free->Start, day + 607 * minute, 1e-9);
+    EXPECT_NEAR(free->Step, 90.0 / 86400, 1e-9);
+}
