@@ -14,6 +14,7 @@
 #include "core/ui/MultiConfigForm.h"
 #include "graph/draw/PeriodStatistics.h"
 #include "graph/window/GraphEvaluationService.h"
+#include "graph/window/GraphFiles.h"
 #include "graph/window/PluginMenus.h"
 #include "intake/formula/FormulaSeries.h"
 #include "intake/import/ImportByExtension.h"
@@ -92,6 +93,7 @@ const std::vector<TServiceSlot>& ServiceSlots()
         VANTOR_SLOT(IScriptConfigWindows, Optional),
         VANTOR_SLOT(INewValueScriptService, Optional),
         VANTOR_SLOT(IJobDoneEventService, Optional),
+        VANTOR_SLOT(IGraphFileImportService, Optional),
         VANTOR_SLOT(IScriptOutputService, Optional),
         VANTOR_SLOT(IKvr7000Service, Optional),
         VANTOR_SLOT(IWebServerService, Required),

@@ -41,8 +41,9 @@ TSensorGraphResult Failure(const QString& error)
     return result;
 }
 
-// Writes the picture in the format its extension names; raises on a failure.
-void SavePicture(const QImage& image, const QString& fileName)
+} // namespace
+
+void SaveGraphPicture(const QImage& image, const QString& fileName)
 {
     const QString format = QFileInfo(fileName).suffix().left(3).toUpper();
     if (format != QLatin1String("BMP") && format != QLatin1String("PNG")) {
@@ -54,8 +55,6 @@ void SavePicture(const QImage& image, const QString& fileName)
         !file.commit())
         throw std::runtime_error(QStringLiteral("%1: %2").arg(fileName, file.errorString()).toStdString());
 }
-
-} // namespace
 
 int PictureFontHeight(int width, int height, int graphFontHeight)
 {
@@ -158,7 +157,7 @@ TSensorGraphResult RenderSensorGraphToImage(const QString& workspaceFolder,
             buffer.open(QIODevice::WriteOnly);
             SaveGraphicAsGifStream(image, buffer);
         } else {
-            SavePicture(image, request.FileName);
+            SaveGraphPicture(image, request.FileName);
         }
     } catch (const std::exception& e) {
         return Failure(QString::fromLocal8Bit(e.what()));

@@ -10,6 +10,8 @@
 #include <QColor>
 #include <QString>
 
+class QImage;
+
 class TGraphCanvas;
 class TSensorData;
 struct TScriptGraphOptions;
@@ -51,6 +53,11 @@ struct TSensorGraphResult {
 TSensorGraphResult RenderSensorGraph(int workspace, const TSensorGraphRequest& request);
 TSensorGraphResult RenderSensorGraphToImage(const QString& workspaceFolder,
                                             const TSensorGraphRequest& request);
+
+// Writes the picture in the format its extension names: BMP, PNG (8-bit RGB, no alpha for an
+// opaque picture), anything else GIF. The file is replaced whole or left as it was; raises
+// std::runtime_error (EGifWriteError for GIF) on a failure.
+void SaveGraphPicture(const QImage& image, const QString& fileName);
 
 // The font height of a picture: the graph font height scaled by the picture's aspect.
 int PictureFontHeight(int width, int height, int graphFontHeight);

@@ -13,6 +13,7 @@
 #include "graph/draw/GraphText.h"
 #include "graph/draw/NumberFormat.h"
 #include "graph/draw/PainterCanvas.h"
+#include "graph/draw/SensorGraphRenderer.h"
 #include "graph/draw/SeriesPainter.h"
 #include "graph/draw/TimeAxis.h"
 #include "graph/draw/ValueAxis.h"
@@ -24,6 +25,8 @@
 #include "graph/ui/SearchGapForm.h"
 #include "graph/window/AxisLimits.h"
 #include "graph/window/GapSearch.h"
+#include "graph/window/GraphFiles.h"
+#include "graph/window/GraphPrinting.h"
 #include "graph/window/CurveDecorations.h"
 #include "graph/window/GraphScriptEvents.h"
 #include "graph/window/MultiGraphScaling.h"
@@ -34,6 +37,18 @@
 #include "graph/window/SumLine.h"
 
 #include <QActionGroup>
+#include <QApplication>
+#include <QBuffer>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QMimeData>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QSaveFile>
+#include <QSvgGenerator>
+#include <QTimer>
+#include <QUrl>
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QColorDialog>
@@ -143,6 +158,7 @@ TGraphForm::TGraphForm(std::unique_ptr<TGraphSensor> sensor, double start, doubl
 {
     setObjectName(QStringLiteral("GraphForm"));
     setAttribute(Qt::WA_DeleteOnClose);
+    setAcceptDrops(true);
     AskAxisLimit = [this](const QString& caption, const QString& prompt, QString& answer) {
         bool ok = false;
         answer = QInputDialog::getText(this, caption, prompt, QLineEdit::Normal, answer, &ok);
@@ -188,6 +204,7 @@ void TGraphForm::BuildControls()
     layout->setSpacing(2);
     auto* menuBar = new QMenuBar(this);
     menuBar->setObjectName(QStringLiteral("MainMenu1"));
+    BuildFileMenu(menuBar);
     BuildExtrasMenu(menuBar);
     BuildPluginMenus(menuBar);
     layout->setMenuBar(menuBar);
@@ -1165,12 +1182,18 @@ void TGraphForm::PaintGraphBitmap()
     QPainter painter(&bitmap);
     painter.setRenderHint(QPainter::TextAntialiasing);
     TPainterCanvas canvas(painter, TTargetKind::Bitmap, TGraphDrawOptions::FromProgramOptions());
-    SetGraphMappingForAxes(size.width(), size.height(), SensorCount(), canvas, false, showAllAxes && SensorCount() > 1,
-                           dynamicAxes);
-    mapping = canvas.Mapping();
-    const int fontHeight = std::max(150, canvas.Options().GraphicsFontHeight);
-    const TGraphSensor& g = ActiveGraph();
+    PaintGraphPage(canvas, size, std::max(150, canvas.Options().GraphicsFontHeight), TPageContent::Window);
+    bitmapValid = true;
+}
 
+void TGraphForm::PaintGraphPage(TGraphCanvas& canvas, QSize size, int fontHeight, TPageContent content)
+{
+    SetGraphMappingForAxes(size.width(), size.height(), SensorCount(), canvas,
+                           content == TPageContent::Printed, showAllAxes && SensorCount() > 1, dynamicAxes);
+    // The window's mouse and overlays work in the mapping of its own bitmap only.
+    if (content == TPageContent::Window)
+        mapping = canvas.Mapping();
+    const TGraphSensor& g = ActiveGraph();
     canvas.SetFontColor(Qt::black);
     if (SensorCount() > 1) {
         // The legend rows name every curve in its colour; a click on one makes it active.
@@ -1188,6 +1211,10 @@ void TGraphForm::PaintGraphBitmap()
     time.TickLength = TickLength;
     time.Color = SensorCount() > 1 ? g.Settings.Color : QColor(Qt::black);
     PaintTimeAxis(canvas, time);
+    if (content == TPageContent::AxesOnly) {
+        canvas.Flush();
+        return;
+    }
     canvas.SetClipRect(PlotX0 - 10, PlotY0 - 10, PlotX1 + 10, PlotY1 + 10);
     const double shownCorruptDay = corruptDay;
     corruptDay = 0;
@@ -1208,7 +1235,6 @@ void TGraphForm::PaintGraphBitmap()
         DrawStatisticsLine(canvas, g.Stats, {mittelCheck->isChecked(), summeCheck->isChecked()},
                            g.Params.Decimals, fontHeight);
     canvas.Flush();
-    bitmapValid = true;
 }
 
 double TGraphForm::PaintValueAxes(TGraphCanvas& canvas, int fontHeight)
@@ -1993,4 +2019,157 @@ void TGraphForm::DoubleClick(QMouseEvent* event)
         EditNote(note);
     else
         MouseDown(event); // a second click anywhere else is a click like the first
+}
+
+void TGraphForm::BuildFileMenu(QMenuBar* menuBar)
+{
+    QMenu* file = menuBar->addMenu(LangText(65));
+    file->setObjectName(QStringLiteral("Datei1"));
+    AddMenuItem(*file, "BitmapSpeichernMenuItem", LangText(178), [this] { SavePictureCommand(); });
+    AddMenuItem(*file, "MetafileMenuItem", LangText(9620), [this] { SaveVectorPictureCommand(); });
+    AddMenuItem(*file, "Drucken1", LangText(81), [this] { PrintCommand(); });
+}
+
+void TGraphForm::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void TGraphForm::dropEvent(QDropEvent* event)
+{
+    QStringList names;
+    for (const QUrl& url : event->mimeData()->urls())
+        if (url.isLocalFile())
+            names << url.toLocalFile();
+    event->acceptProposedAction();
+    // The drop is released before the imports run, so the source is not held while they ask.
+    QTimer::singleShot(0, this, [this, names] { ImportDroppedNames(names); });
+}
+
+void TGraphForm::ImportDroppedNames(const QStringList& names)
+{
+    IGraphFileImportService* importer = TService<IGraphFileImportService>::Get();
+    if (!importer || !importer->ImportAllowed())
+        return;
+    const TGraphSensor& g = Sensor(1);
+    const TGraphImportTarget target{g.Workspace, g.Settings.StationNr + QLatin1Char('/') + g.Settings.SensorNr,
+                                    g.StationDir, g.IntervalTenths()};
+    bool imported = false;
+    for (const QString& name : names) {
+        const QStringList files = QFileInfo(name).isDir() ? DroppedFolderFiles(name) : QStringList{name};
+        for (const QString& file : files) {
+            const TDroppedFileRoad road =
+                DroppedFileRoad(file, !g.IsPeriodic(), ProgramOptions.ImportWith_Date, ProgramOptions.ImportWith_Time);
+            if (road == TDroppedFileRoad::Skip)
+                continue;
+            importer->ImportDroppedFile(target, file, road);
+            imported = true;
+        }
+    }
+    if (!imported)
+        return;
+    Sensor(1).Reload();
+    InvalidateCaches();
+    RedrawGraph();
+    activateWindow();
+}
+
+void TGraphForm::SavePictureCommand()
+{
+    QFileDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("SaveDialog"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilters(PictureFileFilter().split(QStringLiteral(";;")));
+    for (;;) {
+        const QStringList chosen = dialog.selectedFiles();
+        if (!chosen.isEmpty())
+            dialog.selectNameFilter(dialog.nameFilters().value(PictureFilterIndexOf(chosen.front()) - 1));
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return;
+        const int filterIndex = int(dialog.nameFilters().indexOf(dialog.selectedNameFilter())) + 1;
+        const QString fileName = PictureFileName(dialog.selectedFiles().front(), filterIndex);
+        // An extension of another format asks again; a file that cannot be written ends here.
+        if (SavePicture(fileName) || PictureFormatOf(fileName) != TPictureFormat::None)
+            return;
+    }
+}
+
+bool TGraphForm::SavePicture(const QString& fileName)
+{
+    if (PictureFormatOf(fileName) == TPictureFormat::None) {
+        ShowMessage(LangText(1245));
+        return false;
+    }
+    if (!bitmapValid)
+        PaintGraphBitmap();
+    // The picture is what the window shows, rulers and notes included.
+    const QImage picture = paintBox->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    try {
+        SaveGraphPicture(picture, fileName);
+    } catch (const std::exception& e) {
+        ShowMessage(QString::fromStdString(e.what()));
+        return false;
+    }
+    return true;
+}
+
+void TGraphForm::SaveVectorPictureCommand()
+{
+    const QString fileName = QFileDialog::getSaveFileName(
+        this, LangText(9620), QDir::home().filePath(QStringLiteral("Meta.svg")), QStringLiteral("SVG (*.svg)"));
+    if (!fileName.isEmpty())
+        SaveVectorPicture(fileName);
+}
+
+bool TGraphForm::SaveVectorPicture(const QString& fileName)
+{
+    const QSize size = paintBox->size();
+    QBuffer buffer;
+    QSvgGenerator svg;
+    svg.setOutputDevice(&buffer);
+    svg.setSize(size);
+    svg.setViewBox(QRect(QPoint(), size));
+    svg.setTitle(QStringLiteral("VANTOR 3 Graphic"));
+    {
+        QPainter painter(&svg);
+        TPainterCanvas canvas(painter, TTargetKind::Bitmap, TGraphDrawOptions::FromProgramOptions());
+        PaintGraphPage(canvas, size, std::max(150, canvas.Options().GraphicsFontHeight), TPageContent::AxesOnly);
+    }
+    // Written whole or not at all: a failed save leaves an older picture as it was.
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(buffer.data()) != buffer.size() || !file.commit()) {
+        ShowMessage(QStringLiteral("%1: %2").arg(fileName, file.errorString()));
+        return false;
+    }
+    return true;
+}
+
+void TGraphForm::PrintCommand()
+{
+    QPrinter printer;
+    QPrintDialog dialog(&printer, this);
+    dialog.setObjectName(QStringLiteral("PrintDialog"));
+    if (dialog.exec() == QDialog::Accepted)
+        PrintGraph(printer);
+}
+
+void TGraphForm::PrintGraph(QPrinter& printer)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    printer.setDocName(QStringLiteral("VANTOR3"));
+    const QRectF pageMm = printer.pageLayout().paintRect(QPageLayout::Millimeter);
+    const TPrintLayout layout = PrintLayout(TGraphDrawOptions::FromProgramOptions(), pageMm.width(),
+                                            pageMm.height(), ProgramOptions.PrintFontHeight);
+    std::optional<TMonochromeColours> black;
+    if (printer.colorMode() == QPrinter::GrayScale)
+        black.emplace(ProgramOptions);
+    QPainter painter;
+    if (painter.begin(&printer)) {
+        TPainterCanvas canvas(painter, TTargetKind::Printer, layout.Options);
+        const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
+        PaintGraphPage(canvas, page.size(), layout.FontHeight, TPageContent::Printed);
+        painter.end();
+    }
+    QApplication::restoreOverrideCursor();
 }

@@ -34,6 +34,9 @@ class QHBoxLayout;
 class QMenu;
 class QMenuBar;
 class QPlainTextEdit;
+class QPrinter;
+class QDragEnterEvent;
+class QDropEvent;
 class QTabBar;
 class QTimeEdit;
 class QVBoxLayout;
@@ -160,6 +163,18 @@ public:
     // Swaps the window's view controls for the editor's and back.
     void ShowEditor(bool editing);
 
+    // Files and folders dropped on the window: each file goes the import road of its extension
+    // into the window's sensor, a folder's files with those of its subfolders; one that fails
+    // does not stop the others. Nothing happens without the import right.
+    void ImportDroppedNames(const QStringList& names);
+    // The graph as the window shows it; the extension names the format (BMP, GIF, PNG). False,
+    // after a message, when the format is not one of them or the file cannot be written.
+    bool SavePicture(const QString& fileName);
+    // The graph's header and axes, without the curves, as a vector picture (SVG).
+    bool SaveVectorPicture(const QString& fileName);
+    // The whole graph on the printer's page.
+    void PrintGraph(QPrinter& printer);
+
     // Script programs that hear the window's events, in the order they were attached.
     void AttachScriptEvents(IGraphScriptEvents* program);
     void DetachScriptEvents(IGraphScriptEvents* program);
@@ -275,6 +290,16 @@ private:
     TTimeRange PeriodFromPickers() const;
     void ApplyPeriodPage();
     void PaintGraphBitmap();
+    // The window's bitmap, a printed page (the whole graph), or a vector picture of the header and
+    // axes without the curves.
+    enum class TPageContent { Window, Printed, AxesOnly };
+    void PaintGraphPage(TGraphCanvas& canvas, QSize size, int fontHeight, TPageContent content);
+    void BuildFileMenu(QMenuBar* menuBar);
+    void SavePictureCommand();
+    void SaveVectorPictureCommand();
+    void PrintCommand();
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     // The value axes: the active curve's; in a multigraph also the right-axis curve's, or one per
     // curve. Returns the active axis's tick step.
     double PaintValueAxes(TGraphCanvas& canvas, int fontHeight);

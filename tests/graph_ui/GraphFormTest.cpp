@@ -16,6 +16,7 @@
 #include "graph/ui/GraphEditorBox.h"
 #include "graph/ui/GraphWindowService.h"
 #include "graph/ui/SearchGapForm.h"
+#include "graph/window/GraphFiles.h"
 #include "graph/window/GraphScriptEvents.h"
 #include "graph/window/MultiGraphScaling.h"
 #include "graph/window/MultiGraphConfig.h"
@@ -24,6 +25,10 @@
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QPrinter>
+#include <QUrl>
 #include <QCheckBox>
 #include <QLabel>
 #include <QSpinBox>
@@ -1013,4 +1018,117 @@ TEST_F(GraphFormTest, EditorRefusesASecondWindowOnTheSameSensor)
     Click(first.get(), "EditorButton");
     EXPECT_FALSE(first->Editor().Active());
     EXPECT_EQ(messages.Messages().last(), LangText(629));
+}
+
+namespace {
+
+struct TRecordingImporter : IGraphFileImportService {
+    bool Allowed = true;
+    QStringList Files;
+    std::vector<TDroppedFileRoad> Roads;
+    TGraphImportTarget Target;
+    bool ImportAllowed() const override { return Allowed; }
+    void ImportDroppedFile(const TGraphImportTarget& target, const QString& fileName, TDroppedFileRoad road) override
+    {
+        Target = target;
+        Files << QFileInfo(fileName).fileName();
+        Roads.push_back(road);
+    }
+};
+
+} // namespace
+
+TEST_F(GraphFormTest, DroppedFilesAndFoldersGoTheirImportRoadsIntoTheShownSensor)
+{
+    QTemporaryDir drop;
+    QDir root(drop.path());
+    ASSERT_TRUE(root.mkpath(QStringLiteral("folder/Done")) && root.mkpath(QStringLiteral("folder/.hidden")));
+    for (const char* name : {"folder/a.txt", "folder/Done/b.uvf", "folder/.hidden/c.txt", "d.dvwk", "e.png", "0000001001"}) {
+        QFile file(root.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    TRecordingImporter importer;
+    TService<IGraphFileImportService>::Register(&importer);
+    auto form = Open("0000001001", "0001");
+    const QStringList names{root.filePath(QStringLiteral("folder")), root.filePath(QStringLiteral("d.dvwk")),
+                            root.filePath(QStringLiteral("e.png")), root.filePath(QStringLiteral("0000001001"))};
+
+    importer.Allowed = false;
+    form->ImportDroppedNames(names);
+    EXPECT_TRUE(importer.Files.isEmpty());
+
+    importer.Allowed = true;
+    // Through the window's drop, as the desktop delivers it.
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const QString& name : names)
+        urls << QUrl::fromLocalFile(name);
+    data.setUrls(urls);
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form.get(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent dropped(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form.get(), &dropped);
+    EXPECT_TRUE(WaitUntil([&] {
+        QCoreApplication::processEvents();
+        return !importer.Files.isEmpty();
+    }));
+    TService<IGraphFileImportService>::Register(nullptr);
+
+    // The DVWK file is skipped on the periodic sensor, the picture always, .hidden never entered.
+    EXPECT_EQ(importer.Files, (QStringList{"a.txt", "b.uvf", "0000001001"}));
+    EXPECT_EQ(importer.Roads, (std::vector<TDroppedFileRoad>{TDroppedFileRoad::Text, TDroppedFileRoad::Uvf,
+                                                              TDroppedFileRoad::RawFile}));
+    EXPECT_EQ(importer.Target.Workspace, ExampleWorkspaceNumber);
+    EXPECT_EQ(importer.Target.StationSensor, QStringLiteral("0000001001/0001"));
+    EXPECT_EQ(importer.Target.IntervalTenths, form->Sensor(1).IntervalTenths());
+}
+
+TEST_F(GraphFormTest, SavedPicturesReadBackAndOtherFormatsAreRefused)
+{
+    QTemporaryDir out;
+    auto form = Open("0000001001", "0001");
+    const QSize boxSize = form->findChild<QWidget*>(QStringLiteral("PaintBox"))->size();
+    for (const char* name : {"graph.bmp", "graph.GIF", "graph.png"}) {
+        const QString file = QDir(out.path()).filePath(QString::fromLatin1(name));
+        ASSERT_TRUE(form->SavePicture(file)) << name;
+        const QImage read(file);
+        EXPECT_EQ(read.size(), boxSize) << name;
+        EXPECT_FALSE(read.hasAlphaChannel()) << name;
+        EXPECT_GT(BlackPixels(read), 500) << name;
+    }
+    QStringList shown;
+    SetMessageSink([&](const QString& text) { shown << text; });
+    EXPECT_FALSE(form->SavePicture(QDir(out.path()).filePath(QStringLiteral("graph.jpg"))));
+    EXPECT_FALSE(form->SavePicture(QDir(out.path()).filePath(QStringLiteral("missing/graph.png"))));
+    SetMessageSink(nullptr);
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown[0], LangText(1245));
+    EXPECT_FALSE(QFile::exists(QDir(out.path()).filePath(QStringLiteral("graph.jpg"))));
+}
+
+TEST_F(GraphFormTest, VectorPictureHoldsTheAxesAndAPrintedPageIsAPdf)
+{
+    QTemporaryDir out;
+    auto form = Open("0000001001", "0001");
+    const QString svgName = QDir(out.path()).filePath(QStringLiteral("Meta.svg"));
+    ASSERT_TRUE(form->SaveVectorPicture(svgName));
+    QFile svg(svgName);
+    ASSERT_TRUE(svg.open(QIODevice::ReadOnly));
+    const QByteArray text = svg.readAll();
+    EXPECT_TRUE(text.contains("<svg"));
+    EXPECT_TRUE(text.contains("VANTOR 3 Graphic"));
+    EXPECT_TRUE(text.contains("<text") || text.contains("<path"));
+
+    const int changed = ProgramOptions.Modified_Color;
+    QPrinter printer;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QDir(out.path()).filePath(QStringLiteral("graph.pdf")));
+    printer.setColorMode(QPrinter::GrayScale);
+    form->PrintGraph(printer);
+    EXPECT_EQ(ProgramOptions.Modified_Color, changed);
+    QFile pdf(printer.outputFileName());
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(pdf.read(5).startsWith("%PDF"));
+    EXPECT_GT(pdf.size(), 2000);
 }

@@ -1,0 +1,36 @@
+#include "graph/window/GraphPrinting.h"
+
+#include "core/base/ProgramOptions.h"
+
+#include <cmath>
+
+TPrintLayout PrintLayout(const TGraphDrawOptions& options, double pageWidthMm, double pageHeightMm,
+                         int printFontHeight)
+{
+    TPrintLayout layout;
+    layout.Options = options;
+    // A scaled-down graph stands in the middle of the page.
+    layout.Options.PrintOffsetX = options.XScale < 1 ? (1 - options.XScale) / 2 : 0;
+    layout.Options.PrintOffsetY = options.YScale < 1 ? (1 - options.YScale) / 2 : 0;
+    const double aspect = pageHeightMm > 0 ? pageWidthMm / pageHeightMm * 0.4 : 0.4;
+    const double f = printFontHeight;
+    layout.FontHeight = int(std::trunc((f * aspect + f) / 2));
+    if (options.FullSize && pageWidthMm < pageHeightMm)
+        layout.FontHeight = int(std::trunc(layout.FontHeight * 0.75));
+    return layout;
+}
+
+TMonochromeColours::TMonochromeColours(TProgramOptions& options)
+    : options(options), modified(options.Modified_Color), minMax(options.MinMax_Color),
+      trend(options.Trend_Color), filter(options.Filter_Color)
+{
+    options.Modified_Color = options.MinMax_Color = options.Trend_Color = options.Filter_Color = 0;
+}
+
+TMonochromeColours::~TMonochromeColours()
+{
+    options.Modified_Color = modified;
+    options.MinMax_Color = minMax;
+    options.Trend_Color = trend;
+    options.Filter_Color = filter;
+}

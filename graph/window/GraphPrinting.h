@@ -1,0 +1,31 @@
+#pragma once
+
+// What a print job of the graph window changes for its duration: the page offsets of a scaled
+// print, the printer font height from the page's shape, and, on a printer without colours, the
+// drawing colours of changed values and of the min-max, trend and smoothed lines.
+
+#include "graph/draw/GraphDrawOptions.h"
+
+struct TProgramOptions;
+
+struct TPrintLayout {
+    TGraphDrawOptions Options; // with the print offsets of the job
+    int FontHeight = 0;        // logical units
+};
+
+// printFontHeight is the program's print font height (210 + 40 x the stored size).
+TPrintLayout PrintLayout(const TGraphDrawOptions& options, double pageWidthMm, double pageHeightMm,
+                         int printFontHeight);
+
+// Sets the colours to black while it lives and gives the old ones back when it ends.
+class TMonochromeColours {
+public:
+    explicit TMonochromeColours(TProgramOptions& options);
+    ~TMonochromeColours();
+    TMonochromeColours(const TMonochromeColours&) = delete;
+    TMonochromeColours& operator=(const TMonochromeColours&) = delete;
+
+private:
+    TProgramOptions& options;
+    int modified, minMax, trend, filter;
+};
