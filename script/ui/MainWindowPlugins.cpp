@@ -1,5 +1,6 @@
 #include "script/ui/MainWindowPlugins.h"
 #include "script/ui/ExecuteConfigForm.h"
+#include "script/ui/ScriptManagerForm.h"
 
 #include "core/base/DateHelpers.h"
 #include "core/base/MessageService.h"
@@ -137,4 +138,5 @@ void RegisterScriptWindows(bool on)
     ScriptDialogService::Register(on ? &boxes : nullptr);
     TService<IPluginService>::Register(on ? &plugins : nullptr);
     RegisterExecuteConfigWindow(on);
+    RegisterScriptManagerWindow(on);
 }
