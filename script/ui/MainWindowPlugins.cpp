@@ -1,4 +1,5 @@
 #include "script/ui/MainWindowPlugins.h"
+#include "script/ui/DebugInfoForm.h"
 #include "script/ui/ExecuteConfigForm.h"
 #include "script/ui/ScriptManagerForm.h"
 
@@ -139,4 +140,5 @@ void RegisterScriptWindows(bool on)
     TService<IPluginService>::Register(on ? &plugins : nullptr);
     RegisterExecuteConfigWindow(on);
     RegisterScriptManagerWindow(on);
+    RegisterDebugInfoWindow(on);
 }
