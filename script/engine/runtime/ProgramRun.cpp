@@ -148,6 +148,9 @@ QString TProgramRun::StateText() const
     if (IsPaused()) {
         return QStringLiteral("Paused");
     }
+    if (Debugged.load(std::memory_order_relaxed)) {
+        return QStringLiteral("Debugging");
+    }
     return IsRunning() ? QStringLiteral("Running") : QStringLiteral("Waiting");
 }
 
@@ -306,6 +309,7 @@ void TProgramRun::StartRun()
         throw;
     }
     Debugger = Prog->Root->Debugger;
+    Debugged = Debugger != nullptr;
     if (Debugger != nullptr) {
         Debugger->DebugStart(Prog.get());
     }
@@ -452,6 +456,7 @@ void TProgramRun::FinishRun()
     if (Debugger != nullptr) {
         Debugger->DebugStop(Prog.get());
         Debugger = nullptr;
+        Debugged = false;
     }
     Open = false;
 }

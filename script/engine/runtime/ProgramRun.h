@@ -71,7 +71,7 @@ public:
     bool IsOpen() const { return Open; }
     // Marks a host call into the program as running (or ends that); the previous state.
     bool ExchangeRunning(bool running);
-    // "Paused", "Running" or "Waiting", as the script manager shows it.
+    // "Paused", "Debugging", "Running" or "Waiting", as the script manager shows it.
     QString StateText() const;
 
     // The step hook of every statement: ends the run when a stop was requested, waits while
@@ -181,6 +181,8 @@ private:
     std::atomic<bool> StopRequested{false};
     std::atomic<bool> Paused{false};
     std::atomic<bool> Running{false};
+    // Whether Debugger is set, for other threads asking for the state.
+    std::atomic<bool> Debugged{false};
     bool Open = false;
     int CallDepth = 0;
     std::mutex PauseMutex;
