@@ -1,6 +1,8 @@
 #include "script/ui/MainWindowPlugins.h"
+#include "script/ui/DebugInfoForm.h"
 #include "script/ui/ExecuteConfigForm.h"
 #include "script/ui/ScriptEditorForm.h"
+#include "script/ui/ScriptManagerForm.h"
 
 #include "core/base/DateHelpers.h"
 #include "core/base/MessageService.h"
@@ -139,4 +141,6 @@ void RegisterScriptWindows(bool on)
     TService<IPluginService>::Register(on ? &plugins : nullptr);
     RegisterExecuteConfigWindow(on);
     RegisterScriptEditorWindow(on);
+    RegisterScriptManagerWindow(on);
+    RegisterDebugInfoWindow(on);
 }

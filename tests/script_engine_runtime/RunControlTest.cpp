@@ -155,6 +155,9 @@ TEST(RunControlTest, DebuggerHearsOfStatementsAndCalls)
         auto run = engine.Compile("procedure P;\nbegin\nPrint(1)\nend;\nP;\nPrint(2)");
         run->Program().SetDebugger(&debugger);
         run->Execute();
+        EXPECT_EQ(run->StateText(), "Debugging") << "the debugger stays attached to the open program";
+        run->FinishRun();
+        EXPECT_EQ(run->StateText(), "Waiting");
     }
     EXPECT_EQ(debugger.Events.join(", ").toStdString(),
               "start, line 5, enter, line 3, enter, leave, leave, line 6, enter, leave, stop");

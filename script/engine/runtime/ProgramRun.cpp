@@ -22,6 +22,9 @@ std::mutex RunningMutex;
 int ScriptsRunning = 0;
 std::vector<TProgramRun*> RunningList;
 std::atomic<int> Programs{0};
+std::atomic<std::uint64_t> LastSerial{0};
+std::mutex ObserverMutex;
+TRunListObserver RunListObserver;
 
 } // namespace
 
@@ -59,7 +62,7 @@ private:
 };
 
 TProgramRun::TProgramRun(std::unique_ptr<TProgram> program)
-    : Prog(std::move(program)), DataStack(&Prog->Stack())
+    : Serial(++LastSerial), Prog(std::move(program)), DataStack(&Prog->Stack())
 {
     ++Programs;
 }
@@ -74,6 +77,7 @@ TProgramRun::~TProgramRun()
         const std::lock_guard lock(RunningMutex);
         RunningList.erase(std::remove(RunningList.begin(), RunningList.end(), this), RunningList.end());
     }
+    NotifyRunList(TRunListChange::Programs);
     // Code refers to the program's symbols; objects' destroy events may still need the program.
     RoutineCode.clear();
     MainCode.reset();
@@ -108,10 +112,44 @@ std::vector<TProgramRun*> TProgramRun::RunningScripts()
     return RunningList;
 }
 
+void TProgramRun::ForEachRunningScript(const std::function<void(TProgramRun&)>& visit)
+{
+    const std::lock_guard lock(RunningMutex);
+    for (TProgramRun* run : RunningList) {
+        visit(*run);
+    }
+}
+
+void TProgramRun::SetRunListObserver(TRunListObserver observer)
+{
+    const std::lock_guard lock(ObserverMutex);
+    RunListObserver = std::move(observer);
+}
+
+void TProgramRun::NotifyRunList(TRunListChange change)
+{
+    const std::lock_guard lock(ObserverMutex);
+    if (RunListObserver) {
+        RunListObserver(change);
+    }
+}
+
+bool TProgramRun::ExchangeRunning(bool running)
+{
+    const bool was = Running.exchange(running);
+    if (was != running) {
+        NotifyRunList(TRunListChange::State);
+    }
+    return was;
+}
+
 QString TProgramRun::StateText() const
 {
     if (IsPaused()) {
         return QStringLiteral("Paused");
+    }
+    if (Debugged.load(std::memory_order_relaxed)) {
+        return QStringLiteral("Debugging");
     }
     return IsRunning() ? QStringLiteral("Running") : QStringLiteral("Waiting");
 }
@@ -271,6 +309,7 @@ void TProgramRun::StartRun()
         throw;
     }
     Debugger = Prog->Root->Debugger;
+    Debugged = Debugger != nullptr;
     if (Debugger != nullptr) {
         Debugger->DebugStart(Prog.get());
     }
@@ -299,6 +338,7 @@ void TProgramRun::Execute(int timeoutSeconds)
             RunningList.push_back(this);
         }
     }
+    NotifyRunList(TRunListChange::Programs);
     const int timeout = timeoutSeconds > 0 ? timeoutSeconds : Prog->Timeout;
     std::unique_ptr<TTerminatorThread> terminator;
     if (timeout > 0) {
@@ -312,6 +352,7 @@ void TProgramRun::Execute(int timeoutSeconds)
     terminator.reset();
     Running = false;
     Paused = false;
+    NotifyRunList(TRunListChange::State);
     if (GraphicPages != nullptr) {
         GraphicPages->PageCount = GraphicPages->BlockCounter;
         if (GraphicPages->PageCountChanged) {
@@ -362,7 +403,7 @@ TVariant TProgramRun::CallFunction(const QString& name, const std::vector<TVaria
         return {};
     }
     // A host call into a waiting program makes it run again for the call's time.
-    const bool wasRunning = Running.exchange(true);
+    const bool wasRunning = ExchangeRunning(true);
     std::vector<TArgPass> passes;
     for (const TVariant& arg : args) {
         TData data{arg};
@@ -371,7 +412,7 @@ TVariant TProgramRun::CallFunction(const QString& name, const std::vector<TVaria
     TCallNode call(NullPos, func, TCallKind::Plain, nullptr, nullptr, std::move(passes), true);
     TVariant result;
     RunReported([&] { result = call.Eval(*this); });
-    Running = wasRunning;
+    ExchangeRunning(wasRunning);
     return result;
 }
 
@@ -415,6 +456,7 @@ void TProgramRun::FinishRun()
     if (Debugger != nullptr) {
         Debugger->DebugStop(Prog.get());
         Debugger = nullptr;
+        Debugged = false;
     }
     Open = false;
 }

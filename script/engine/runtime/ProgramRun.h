@@ -36,6 +36,10 @@ public:
 // objects, its result and the run control (stop, time-out, pause). The program stays open after
 // Execute, so host code can call its functions later; OnQuit runs once when it is destroyed.
 // One run belongs to one thread at a time; Stop and SetPaused may be called from any thread.
+// What changed in the list of running programs, for whoever shows it.
+enum class TRunListChange { Programs, State };
+using TRunListObserver = std::function<void(TRunListChange)>;
+
 class TProgramRun {
 public:
     explicit TProgramRun(std::unique_ptr<TProgram> program);
@@ -68,8 +72,8 @@ public:
     bool IsRunning() const { return Running.load(std::memory_order_relaxed); }
     bool IsOpen() const { return Open; }
     // Marks a host call into the program as running (or ends that); the previous state.
-    bool ExchangeRunning(bool running) { return Running.exchange(running); }
-    // "Paused", "Running" or "Waiting", as the script manager shows it.
+    bool ExchangeRunning(bool running);
+    // "Paused", "Debugging", "Running" or "Waiting", as the script manager shows it.
     QString StateText() const;
 
     // The step hook of every statement: ends the run when a stop was requested, waits while
@@ -146,6 +150,14 @@ public:
     static int ProgramCount();
     // The programs run since they were created and not yet destroyed.
     static std::vector<TProgramRun*> RunningScripts();
+    // Visits the running programs while holding the list's lock, so none of them is destroyed
+    // meanwhile; visit must not start or destroy a program.
+    static void ForEachRunningScript(const std::function<void(TProgramRun&)>& visit);
+    // Told (in the thread of the change) when a program starts, ends, is destroyed, or runs for a
+    // host call; none to stop telling.
+    static void SetRunListObserver(TRunListObserver observer);
+    // Unique for the process's lifetime, unlike the program's address.
+    const std::uint64_t Serial;
 
 private:
     // Deep enough for real recursion, shallow enough for the evaluation to fit the smallest thread
@@ -157,6 +169,7 @@ private:
     void DebugStep(const TRunNode& statement);
     void WakePause();
     void RunMain();
+    static void NotifyRunList(TRunListChange change);
     // Runs body; whatever error ends it goes to the message list.
     void RunReported(const std::function<void()>& body);
     void ReportEnd(TFlow flow);
@@ -170,6 +183,8 @@ private:
     std::atomic<bool> StopRequested{false};
     std::atomic<bool> Paused{false};
     std::atomic<bool> Running{false};
+    // Whether Debugger is set, for other threads asking for the state.
+    std::atomic<bool> Debugged{false};
     bool Open = false;
     int CallDepth = 0;
     std::mutex PauseMutex;
