@@ -2032,7 +2032,9 @@ void TGraphForm::BuildFileMenu(QMenuBar* menuBar)
 
 void TGraphForm::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (event->mimeData()->hasUrls())
+    // Files are taken only where they can be imported: no import service or no right, no drop.
+    const IGraphFileImportService* importer = TService<IGraphFileImportService>::Get();
+    if (event->mimeData()->hasUrls() && importer && importer->ImportAllowed())
         event->acceptProposedAction();
 }
 
