@@ -1,6 +1,7 @@
 #include "automation/web/WebLoginPages.h"
 
 #include "automation/web/HttpMessage.h"
+#include "core/base/DateHelpers.h"
 #include "core/base/LangTexts.h"
 
 #include <QUrl>
@@ -37,6 +38,29 @@ QByteArray PageHead(const QString& title, bool uncached)
 {
     return "<HTML><HEAD><TITLE>" + Html(title) + "</TITLE><META charset=\"utf-8\">" +
            (uncached ? QByteArray("<META http-equiv=\"expires\" content=\"0\">") : QByteArray()) + "</HEAD>\r\n";
+}
+
+QByteArray HtmlCell(const QByteArray& content, const QByteArray& attributes)
+{
+    return "<TD" + (attributes.isEmpty() ? QByteArray() : " " + attributes) + ">" + content + "</TD>";
+}
+
+QByteArray HtmlTextCell(const QString& text, const QByteArray& attributes)
+{
+    return HtmlCell(text.isEmpty() ? QByteArray("&nbsp;") : Html(text), attributes);
+}
+
+QByteArray HtmlHeaderRow(const QStringList& texts, const QByteArray& colour, const QByteArray& width)
+{
+    QByteArray row = "<TR bgcolor=\"" + colour + "\">";
+    for (const QString& text : texts)
+        row += "<TH" + (width.isEmpty() ? QByteArray() : " width=\"" + width + "\"") + ">" + Html(text) + "</TH>";
+    return row + "</TR>\r\n";
+}
+
+QString WebDateTimeText(double t)
+{
+    return FormatDateUser(t) + QLatin1Char(' ') + FormatTimeUser(t);
 }
 
 QByteArray HtmlLink(const QByteArray& href, const QString& text, const QByteArray& target)

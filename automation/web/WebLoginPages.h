@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 // Text for HTML content and attribute values: UTF-8 with markup characters escaped.
 QByteArray Html(const QString& text);
@@ -16,6 +17,14 @@ QByteArray UrlValue(const QString& value);
 // "<HTML><HEAD>" with the title, the character set and (when uncached) the meta tag that keeps
 // browsers from caching the page, then "</HEAD>". The title is escaped here.
 QByteArray PageHead(const QString& title, bool uncached = true);
+// A table cell around HTML content, with optional attributes.
+QByteArray HtmlCell(const QByteArray& content, const QByteArray& attributes = {});
+// A cell of text; an empty one keeps its frame with a non-breaking space.
+QByteArray HtmlTextCell(const QString& text, const QByteArray& attributes = {});
+// A header row in the colour, each cell of the width when one is given.
+QByteArray HtmlHeaderRow(const QStringList& texts, const QByteArray& colour, const QByteArray& width = {});
+// A time in the system's date and time formats.
+QString WebDateTimeText(double t);
 // A link; the href is escaped for its attribute, the text for content.
 QByteArray HtmlLink(const QByteArray& href, const QString& text, const QByteArray& target = {});
 

@@ -35,30 +35,6 @@ constexpr int RedundantSensorsTextId = 796;
 constexpr int AliveCheckTitleTextId = 936;
 constexpr const char* SpanNames[] = {"1D", "3D", "7D", "14D", "30D", "60D", "90D"};
 
-QByteArray Cell(const QByteArray& content, const QByteArray& attributes = {})
-{
-    return "<TD" + (attributes.isEmpty() ? QByteArray() : " " + attributes) + ">" + content + "</TD>";
-}
-
-// Text for a cell; an empty one keeps its frame with a non-breaking space.
-QByteArray TextCell(const QString& text, const QByteArray& attributes = {})
-{
-    return Cell(text.isEmpty() ? QByteArray("&nbsp;") : Html(text), attributes);
-}
-
-QByteArray HeaderRow(const QStringList& texts, const QByteArray& colour, const QByteArray& width = {})
-{
-    QByteArray row = "<TR bgcolor=\"" + colour + "\">";
-    for (const QString& text : texts)
-        row += "<TH" + (width.isEmpty() ? QByteArray() : " width=\"" + width + "\"") + ">" + Html(text) + "</TH>";
-    return row + "</TR>\r\n";
-}
-
-QString DateTimeText(double t)
-{
-    return FormatDateUser(t) + QLatin1Char(' ') + FormatTimeUser(t);
-}
-
 QString ProgramDataFolder()
 {
     return AlarmList ? AlarmList->Folder() : ProgramDir();
@@ -68,12 +44,12 @@ QByteArray AlarmRows(const std::vector<TAlarmArchiveRow>& rows, const QByteArray
 {
     QByteArray html;
     for (const TAlarmArchiveRow& row : rows) {
-        const QString time = DateTimeText(row.Time);
+        const QString time = WebDateTimeText(row.Time);
         html += "<TR>" +
-                (linked ? Cell(HtmlLink("MSGACK.htm?id=" + QByteArray::number(row.Id) + "&sid=" + UrlValue(sid), time))
-                        : TextCell(time, "bgcolor=\"#F0F0F0\"")) +
-                TextCell(row.Workspace ? QString::number(row.Workspace) : QString()) + TextCell(row.Station) +
-                TextCell(row.Sensor) + TextCell(row.Message) + "</TR>\r\n";
+                (linked ? HtmlCell(HtmlLink("MSGACK.htm?id=" + QByteArray::number(row.Id) + "&sid=" + UrlValue(sid), time))
+                        : HtmlTextCell(time, "bgcolor=\"#F0F0F0\"")) +
+                HtmlTextCell(row.Workspace ? QString::number(row.Workspace) : QString()) + HtmlTextCell(row.Station) +
+                HtmlTextCell(row.Sensor) + HtmlTextCell(row.Message) + "</TR>\r\n";
     }
     return html;
 }
@@ -92,8 +68,8 @@ QByteArray LevelRow(const TAlarmLevelRow& row, const QByteArray& sid)
     const QByteArray link = "SENSOR.HTM?workspace=" + QByteArray::number(row.WorkspaceNumber) +
                             "&station=" + UrlValue(row.StationNumber) + "&sensor=" + UrlValue(row.SensorNumber) +
                             "&sid=" + UrlValue(sid);
-    return "<TR>" + TextCell(row.Station) + Cell(HtmlLink(link, row.Sensor)) +
-           Cell("<FONT color=\"" + QByteArray(IsDarkColor(colour) ? "#ffffff" : "#000000") + "\">" +
+    return "<TR>" + HtmlTextCell(row.Station) + HtmlCell(HtmlLink(link, row.Sensor)) +
+           HtmlCell("<FONT color=\"" + QByteArray(IsDarkColor(colour) ? "#ffffff" : "#000000") + "\">" +
                     Html(row.LastValue) + "</FONT>",
                 "bgcolor=\"" + ColorToHtml(colour) + "\"") +
            "</TR>\r\n";
@@ -131,7 +107,7 @@ QByteArray BuildAlarmsPage(const QByteArray& sid)
                       HtmlEscape(UrlValue(sid)) + "\"></HEAD>\r\n<BODY><H2 align=\"center\">" +
                       Html(LangText(AlarmMessagesTextId)) +
                       "</H2>\r\n<TABLE width=\"100%\" border=\"1\">\r\n" +
-                      HeaderRow({QStringLiteral("Zeitstempel"), QStringLiteral("AB"), QStringLiteral("Station"),
+                      HtmlHeaderRow({QStringLiteral("Zeitstempel"), QStringLiteral("AB"), QStringLiteral("Station"),
                                  QStringLiteral("Sensor"), QStringLiteral("Meldung")},
                                 "#E0E0E0") +
                       AlarmRows(rows, sid, true) + "</TABLE>\r\n";
@@ -155,7 +131,7 @@ QByteArray BuildAlarmArchivePage(const QString& spanName, const QByteArray& sid)
            "<INPUT type=\"hidden\" name=\"sid\" value=\"" + Html(QString::fromUtf8(sid)) + "\">" +
            SpanChoice(span.Name) + "<INPUT type=\"submit\" value=\"" + Html(LangText(ShowTextId)) +
            "\"></FORM>\r\n<TABLE width=\"100%\" border=\"1\">\r\n" +
-           HeaderRow({LangText(TimestampTextId), QStringLiteral("AB"), QStringLiteral("Station"),
+           HtmlHeaderRow({LangText(TimestampTextId), QStringLiteral("AB"), QStringLiteral("Station"),
                       QStringLiteral("Sensor"), LangText(MessageTextId)},
                      "#E0E0E0") +
            AlarmRows(rows, sid, false) + "</TABLE></BODY></HTML>\r\n";
@@ -179,15 +155,15 @@ QByteArray BuildAlarmLevelsPage(int level, const QByteArray& sid)
         for (; last < rows.size() && rows[last].WorkspaceNumber == rows[first].WorkspaceNumber; ++last)
             tableRows += LevelRow(rows[last], sid);
         html += "<H3>" + Html(rows[first].Workspace) + "</H3>\r\n<TABLE width=\"100%\" border=\"1\">\r\n" +
-                HeaderRow({LangText(StationTextId), LangText(SensorTextId), LangText(LastValueTextId)}, "#E0E0E0",
+                HtmlHeaderRow({LangText(StationTextId), LangText(SensorTextId), LangText(LastValueTextId)}, "#E0E0E0",
                           "33%") +
                 tableRows + "</TABLE>\r\n";
         first = last;
     }
     html += "<HR><TABLE width=\"100%\"><TR bgcolor=\"#dddddd\">" +
-            Cell(HtmlLink("ALARMLEVELS.HTM?sid=" + UrlValue(sid), LangText(AllLevelsTextId)));
+            HtmlCell(HtmlLink("ALARMLEVELS.HTM?sid=" + UrlValue(sid), LangText(AllLevelsTextId)));
     for (int n = 1; n <= 6; ++n)
-        html += Cell(HtmlLink("ALARMLEVELS.HTM?level=" + QByteArray::number(n) + "&sid=" + UrlValue(sid),
+        html += HtmlCell(HtmlLink("ALARMLEVELS.HTM?level=" + QByteArray::number(n) + "&sid=" + UrlValue(sid),
                               LangText(LevelTextId) + ' ' + QString::number(n)));
     return html + "</TR></TABLE><HR></BODY></HTML>\r\n";
 }
@@ -197,14 +173,14 @@ QByteArray BuildRedundantSensorsPage()
     const QString title = LangText(RedundantSensorsTextId);
     QByteArray html = PageHead(QStringLiteral("VANTOR3 ") + title) + "<BODY><H2 align=\"center\">" + Html(title) +
                       "</H2>\r\n<TABLE align=\"center\" border=\"1\" cellspacing=\"6\" cellpadding=\"6\">\r\n" +
-                      HeaderRow({LangText(793), LangText(760), LangText(794), LangText(795)}, "#E0E0E0");
+                      HtmlHeaderRow({LangText(793), LangText(760), LangText(794), LangText(795)}, "#E0E0E0");
     for (const TRedundantListItem& item : ReadRedundantSensorList()) {
         const bool alarmed = item.LockTime != 0 || (item.Flags & riMonitoredShort);
-        html += "<TR>" + TextCell(item.Caption(), alarmed ? "bgcolor=\"#ff0000\"" : QByteArray()) +
-                Cell("<PRE>" + Html(item.PartnerText()) + "</PRE>") +
-                (item.LockTime != 0 ? Cell("<FONT color=\"#ff0000\">" + Html(DateTimeText(item.LockTime)) + "</FONT>")
-                                    : Cell(" - ")) +
-                (item.LastCheck != 0 ? TextCell(DateTimeText(item.LastCheck)) : Cell(" - ")) + "</TR>\r\n";
+        html += "<TR>" + HtmlTextCell(item.Caption(), alarmed ? "bgcolor=\"#ff0000\"" : QByteArray()) +
+                HtmlCell("<PRE>" + Html(item.PartnerText()) + "</PRE>") +
+                (item.LockTime != 0 ? HtmlCell("<FONT color=\"#ff0000\">" + Html(WebDateTimeText(item.LockTime)) + "</FONT>")
+                                    : HtmlCell(" - ")) +
+                (item.LastCheck != 0 ? HtmlTextCell(WebDateTimeText(item.LastCheck)) : HtmlCell(" - ")) + "</TR>\r\n";
     }
     return html + "</TABLE></BODY></HTML>\r\n";
 }
@@ -218,14 +194,14 @@ QByteArray BuildAliveCheckPage()
                       "</TITLE><META charset=\"utf-8\"><META http-equiv=\"expires\" content=\"0\">"
                       "<META http-equiv=\"refresh\" content=\"10\"></HEAD>\r\n"
                       "<BODY><H2 align=\"center\">Alive Check</H2>\r\n<TABLE width=\"100%\" border=\"1\">\r\n" +
-                      HeaderRow({LangText(890), LangText(987), LangText(693), LangText(1155)}, "#E0E0E0", "25%");
+                      HtmlHeaderRow({LangText(890), LangText(987), LangText(693), LangText(1155)}, "#E0E0E0", "25%");
     for (const ICommandSocketService::TAlivePeerState& peer : peers) {
         static const char* const states[] = {"UNKNOWN", "ALIVE", "DEAD"};
         const int state = std::clamp(peer.State, 0, 2);
         const QByteArray colour = state == 1 ? "bgcolor=\"#00ff00\"" : state == 2 ? "bgcolor=\"#ff0000\"" : "";
-        html += "<TR>" + Cell(HtmlLink("http://" + peer.Host.toUtf8() + "/vantor3.htm", peer.Host, "_top")) +
-                TextCell(LangText(peer.Enabled ? 1030 : 1031)) + TextCell(QString::fromLatin1(states[state]), colour) +
-                TextCell(peer.LastCheck > 0 ? DateTimeText(peer.LastCheck) : QString()) + "</TR>\r\n";
+        html += "<TR>" + HtmlCell(HtmlLink("http://" + peer.Host.toUtf8() + "/vantor3.htm", peer.Host, "_top")) +
+                HtmlTextCell(LangText(peer.Enabled ? 1030 : 1031)) + HtmlTextCell(QString::fromLatin1(states[state]), colour) +
+                HtmlTextCell(peer.LastCheck > 0 ? WebDateTimeText(peer.LastCheck) : QString()) + "</TR>\r\n";
     }
     return html + "</TABLE></BODY></HTML>\r\n";
 }

@@ -8,7 +8,6 @@
 #include "automation/web/WebPageService.h"
 #include "automation/web/WebStatusPages.h"
 #include "comm/polling/AzaConfig.h"
-#include "core/base/DateHelpers.h"
 #include "core/base/LangTexts.h"
 #include "core/base/ServiceRegistry.h"
 
@@ -34,24 +33,13 @@ constexpr int SetTextId = 735;
 constexpr const char* CycleChoices[] = {"10 min", "15 min", "30 min", "1 h",  "2 h", "3 h",
                                         "4 h",    "6 h",    "8 h",    "12 h", "24 h"};
 
-QString DateTimeText(double t)
+// The header of a job table: the texts, then two cells for the buttons.
+QByteArray JobHeaderRow(const QList<int>& textIds)
 {
-    return FormatDateUser(t) + QLatin1Char(' ') + FormatTimeUser(t);
-}
-
-QByteArray Cell(const QByteArray& content)
-{
-    return "<TD>" + content + "</TD>";
-}
-
-QByteArray HeaderRow(const QList<int>& textIds, int emptyCells)
-{
-    QByteArray row = "<TR bgcolor=\"#E0E0E0\">";
+    QStringList texts;
     for (int id : textIds)
-        row += "<TH>" + Html(LangText(id)) + "</TH>";
-    for (int i = 0; i < emptyCells; ++i)
-        row += "<TH></TH>";
-    return row + "</TR>\r\n";
+        texts << LangText(id);
+    return HtmlHeaderRow(texts + QStringList{QString(), QString()}, "#E0E0E0");
 }
 
 QByteArray JobButton(const QString& text, const QString& name, const QByteArray& page, const TJob& job,
@@ -103,11 +91,11 @@ public:
             const TJob& job = *owned;
             const QString kind = JobKindText(job.Kind);
             const QByteArray protocol =
-                Cell(JobButton(LangText(ProtocolTextId), "Protbutton" + kind, "JOBPROTOCOL.htm", job, sid));
+                HtmlCell(JobButton(LangText(ProtocolTextId), "Protbutton" + kind, "JOBPROTOCOL.htm", job, sid));
             if (job.EventTriggered) {
-                triggered += "<TR>" + Cell(Html(job.Name)) + Cell(Html(kind)) +
-                             Cell(Html(job.LastRun > 0 ? DateTimeText(job.LastRun) : QString())) +
-                             Cell(JobButton(LangText(StartTextId), "button" + kind, "TRIGGERJOB.htm", job, sid)) +
+                triggered += "<TR>" + HtmlCell(Html(job.Name)) + HtmlCell(Html(kind)) +
+                             HtmlCell(Html(job.LastRun > 0 ? WebDateTimeText(job.LastRun) : QString())) +
+                             HtmlCell(JobButton(LangText(StartTextId), "button" + kind, "TRIGGERJOB.htm", job, sid)) +
                              protocol + "</TR>\r\n";
                 continue;
             }
@@ -118,14 +106,14 @@ public:
                     interval = Html(CycleSecondsText(standard));
                 edit = JobButton(QStringLiteral("Edit"), "button" + kind, "EDITJOB.htm", job, sid);
             }
-            timed += "<TR>" + Cell(Html(job.Name)) + Cell(Html(kind)) +
-                     Cell(Html(job.NextRun > 0 ? DateTimeText(job.NextRun) : QString())) + Cell(interval) +
-                     Cell(edit) + protocol + "</TR>\r\n";
+            timed += "<TR>" + HtmlCell(Html(job.Name)) + HtmlCell(Html(kind)) +
+                     HtmlCell(Html(job.NextRun > 0 ? WebDateTimeText(job.NextRun) : QString())) + HtmlCell(interval) +
+                     HtmlCell(edit) + protocol + "</TR>\r\n";
         }
         html += "<H3>" + Html(LangText(TimerJobsTextId)) + "</H3>\r\n<TABLE width=\"100%\" border=\"1\">\r\n" +
-                HeaderRow({NameTextId, TypeTextId, NextRunTextId, IntervalTextId}, 2) + timed + "</TABLE>\r\n";
+                JobHeaderRow({NameTextId, TypeTextId, NextRunTextId, IntervalTextId}) + timed + "</TABLE>\r\n";
         html += "<H3>" + Html(LangText(EventJobsTextId)) + "</H3>\r\n<TABLE width=\"100%\" border=\"1\">\r\n" +
-                HeaderRow({NameTextId, TypeTextId, LastRunTextId}, 2) + triggered + "</TABLE>\r\n";
+                JobHeaderRow({NameTextId, TypeTextId, LastRunTextId}) + triggered + "</TABLE>\r\n";
         return html + "</BODY></HTML>\r\n";
     }
 
