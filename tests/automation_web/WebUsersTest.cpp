@@ -50,8 +50,14 @@ TEST_F(WebUsersTest, PlainPasswordsAreHashedAtTheFirstLoadAndBadLinesSkipped)
     ASSERT_EQ(stored.size(), 3);
     EXPECT_TRUE(stored[0].startsWith(QStringLiteral("0000000001anna=$argon2")));
     EXPECT_EQ(stored[1], "0000000003carl");
-    for (const QString& line : stored)
-        EXPECT_FALSE(line.contains(QStringLiteral("x1")) || line.contains(QStringLiteral("secret word")));
+    // Every stored password is a hash; a random salt may well contain "x1", so the value is checked
+    // whole rather than searched for the plain text.
+    for (const QString& line : stored) {
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        if (equals >= 0)
+            EXPECT_TRUE(line.mid(equals + 1).startsWith(QStringLiteral("$argon2"))) << line.toStdString();
+        EXPECT_FALSE(line.contains(QStringLiteral("secret word")));
+    }
     EXPECT_EQ(QFile::permissions(WebUsersFilePath()) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
 
     int number = 0;
