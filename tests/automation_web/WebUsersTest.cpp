@@ -54,8 +54,9 @@ TEST_F(WebUsersTest, PlainPasswordsAreHashedAtTheFirstLoadAndBadLinesSkipped)
     // whole rather than searched for the plain text.
     for (const QString& line : stored) {
         const qsizetype equals = line.indexOf(QLatin1Char('='));
-        if (equals >= 0)
+        if (equals >= 0) {
             EXPECT_TRUE(line.mid(equals + 1).startsWith(QStringLiteral("$argon2"))) << line.toStdString();
+        }
         EXPECT_FALSE(line.contains(QStringLiteral("secret word")));
     }
     EXPECT_EQ(QFile::permissions(WebUsersFilePath()) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
