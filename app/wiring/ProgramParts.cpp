@@ -5,6 +5,7 @@
 #include "app/wiring/ScriptJobService.h"
 #include "app/wiring/ScriptMessageService.h"
 #include "app/wiring/WebScriptPages.h"
+#include "app/wiring/XmlImportWindows.h"
 #include "automation/ui/AlarmAddressForm.h"
 #include "automation/ui/AlarmArchivForm.h"
 #include "automation/ui/AlarmLevelBrowserForm.h"
@@ -99,6 +100,7 @@ void RegisterProgramParts()
     RegisterScriptServices(true);
     AddSystemScriptFunctions();
     RegisterStationXmlService(true);
+    RegisterXmlImportWindows();
     RegisterScriptJobService(true);
     RegisterScriptMessageService(true);
     RegisterScriptWindows(true);

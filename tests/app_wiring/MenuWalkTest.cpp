@@ -297,4 +297,27 @@ TEST_F(MenuWalkTest, ASensorWithoutItsDataFileNamesTheFileAndOpensNothing)
     EXPECT_TRUE(closer->Shown.filter(QStringLiteral("TGraphForm")).isEmpty());
 }
 
+TEST_F(MenuWalkTest, StationXmlBlocksFromTheFileMenuAddTheirStationOrShowWhyNot)
+{
+    ASSERT_TRUE(form->StartSucceeded());
+    const int workspace = GetNodeWorkspaceNumber(form->StationTree().GetFirstNode());
+    TShellWindowRequest request;
+    request.Workspace = workspace;
+    request.Text = QStringLiteral("<STATION><STATIONID>4711</STATIONID></STATION>");
+    EXPECT_TRUE(OpenShellWindow(TShellWindow::StationXmlImport, request));
+    QString station;
+    ASSERT_TRUE(TryStationNumber(QStringLiteral("4711"), station));
+    EXPECT_NE(FindStationNode(form->StationTree(), workspace, station), nullptr);
+    EXPECT_TRUE(messages.Messages().isEmpty());
+
+    request.Text = QStringLiteral("<STATION><NAME>no number</NAME></STATION>");
+    EXPECT_FALSE(OpenShellWindow(TShellWindow::StationXmlImport, request));
+    ASSERT_EQ(messages.Messages().size(), 1);
+    EXPECT_TRUE(messages.Messages().front().contains(QStringLiteral("STATIONID")));
+
+    request.Text = home.filePath(QStringLiteral("missing.xml"));
+    EXPECT_FALSE(OpenShellWindow(TShellWindow::TelmaraXmlImport, request));
+    EXPECT_EQ(messages.Messages().size(), 2);
+}
+
 #include "MenuWalkTest.moc"
