@@ -10,6 +10,7 @@
 #include "core/db/DatabaseUtils.h"
 #include "core/stations/WorkspaceLoader.h"
 #include "platform/table/Table.h"
+#include "shell/DialUpSession.h"
 #include "shell/ShellState.h"
 
 #include <QFileInfo>
@@ -162,6 +163,9 @@ void THeartbeat::ConvertNewRawData()
             scheduler->RunRawDataConversion(workspace, true);
 }
 
+// Sending follows what the previous check found, so the tick itself never waits on the queue
+// or a modem: the worker sends what the tick cleared to send (the SMS port claimed, the internet
+// connected) and then checks the queue again when its file changed.
 void THeartbeat::ProcessMessaging()
 {
     if (ProgramOptions.Mailserver_address.trimmed().isEmpty() && ProgramOptions.Send_SMS_Line_Type < 1)
@@ -170,18 +174,37 @@ void THeartbeat::ProcessMessaging()
     const QString folder = MessageQueueFolder ? MessageQueueFolder() : QString();
     if (!queue || folder.isEmpty() || MessagingBusy())
         return;
-    const QFileInfo file(FindFileCaseInsensitive(folder, QStringLiteral("V3MSGOUT.DB")));
+    const bool justChecked = MessagesChecked.exchange(false);
+    const bool sendSms = SmsPending && (SmsRetryPending || justChecked) && ClaimSmsPort();
+    ConnectOrEndDialUp(justChecked);
+    const bool internet = !ProgramOptions.UseRasDialUp || (DialUp && DialUp->Connected);
+    const bool sendMail = MailPending && internet;
     double changed = LastMessageQueueTime;
-    if (!file.filePath().isEmpty() && file.exists())
-        changed = static_cast<double>(file.lastModified().toMSecsSinceEpoch());
-    if (changed == LastMessageQueueTime && !queue->RetryDue())
+    const bool check = MessageQueueChanged(folder, *queue, changed) && !(DialUp && DialUp->RetryPending);
+    if (!sendSms && !sendMail && !check)
         return;
-    LastMessageQueueTime = changed;
-    // Dial-up networking is not available on this platform's builds yet: without it the
-    // internet counts as always connected, and mail waits while dial-up is configured.
-    const bool connected = !ProgramOptions.UseRasDialUp;
+    if (check)
+        LastMessageQueueTime = changed;
     const QString installation = InstallationId;
-    sending = std::async(std::launch::async, [this, queue, installation, connected] {
+    const int smsPort = ProgramOptions.Send_SMS_Port;
+    sending = std::async(std::launch::async, [this, queue, installation, sendSms, sendMail, check, smsPort] {
+        try {
+            if (sendSms) {
+                queue->SendQueuedMessages(installation, 2);
+                SmsPending = false;
+            }
+            if (sendMail) {
+                queue->SendQueuedMessages(installation, 1);
+                MailPending = false;
+            }
+        } catch (const std::exception& error) {
+            LogProgramLine(QStringLiteral("Queued messages not sent: ") + QString::fromUtf8(error.what()));
+        }
+        if (sendSms)
+            if (IComPortClaimService* claims = TService<IComPortClaimService>::Get())
+                claims->ReleaseComPort(smsPort, SmsSenderPortOwner);
+        if (!check)
+            return;
         bool mail = false;
         bool sms = false;
         try {
@@ -192,19 +215,40 @@ void THeartbeat::ProcessMessaging()
         }
         MailPending = mail;
         SmsPending = sms;
-        try {
-            if (sms) {
-                queue->SendQueuedMessages(installation, 2);
-                SmsPending = false;
-            }
-            if (mail && connected) {
-                queue->SendQueuedMessages(installation, 1);
-                MailPending = false;
-            }
-        } catch (const std::exception& error) {
-            LogProgramLine(QStringLiteral("Queued messages not sent: ") + QString::fromUtf8(error.what()));
-        }
+        MessagesChecked = true;
     });
+}
+
+bool THeartbeat::MessageQueueChanged(const QString& folder, IMessageQueueService& queue, double& changed) const
+{
+    const QFileInfo file(FindFileCaseInsensitive(folder, QStringLiteral("V3MSGOUT.DB")));
+    if (!file.filePath().isEmpty() && file.exists())
+        changed = static_cast<double>(file.lastModified().toMSecsSinceEpoch());
+    return changed != LastMessageQueueTime || queue.RetryDue();
+}
+
+bool THeartbeat::ClaimSmsPort()
+{
+    IComPortClaimService* claims = TService<IComPortClaimService>::Get();
+    SmsRetryPending = claims && !claims->ClaimComPort(ProgramOptions.Send_SMS_Port, SmsSenderPortOwner);
+    return !SmsRetryPending;
+}
+
+// Dials when e-mail waits (after a check, or again after a busy port), and ends the connection
+// once nothing waits: a connection dialled here is hung up, an adopted one only forgotten.
+void THeartbeat::ConnectOrEndDialUp(bool justChecked)
+{
+    if (!ProgramOptions.UseRasDialUp || !DialUp)
+        return;
+    if (MailPending && !DialUp->Connecting && !DialUp->Connected && (DialUp->RetryPending || justChecked))
+        DialUp->Connect(ProgramOptions.RAS_Port, ProgramOptions.RAS_Name, ProgramOptions.RAS_Username,
+                        ProgramOptions.RAS_Password);
+    if (DialUp->Connected && !MailPending) {
+        if (DialUp->DialedHere)
+            DialUp->Disconnected(0);
+        else
+            DialUp->Forget();
+    }
 }
 
 bool CheckWorkspaceAvailable(int workspace, bool showMessage)

@@ -28,6 +28,9 @@ struct TAlivePeer {
     int Failures = 0;  // missed answers so far
 };
 
+class IMessageQueueService;
+class TDialUpSession;
+
 class THeartbeat : public QObject {
     Q_OBJECT
 public:
@@ -75,13 +78,22 @@ public:
     // Messaging state: set by the sending worker, read by the tick.
     std::atomic<bool> MailPending{false};
     std::atomic<bool> SmsPending{false};
+    std::atomic<bool> MessagesChecked{false}; // a check ended since the last tick looked
+    bool SmsRetryPending = false;             // the SMS port was busy: the next tick tries again
     bool MessagingBusy() const;
+
+    // The dial-up connection e-mail waits for while dial-up networking is used (none: e-mail
+    // waits); not owned.
+    TDialUpSession* DialUp = nullptr;
 
 private:
     void CheckAliveTimeout(double now);
     void StartAliveQuery(double now);
     void ConvertNewRawData();
     void ProcessMessaging();
+    bool MessageQueueChanged(const QString& folder, IMessageQueueService& queue, double& changed) const;
+    bool ClaimSmsPort();
+    void ConnectOrEndDialUp(bool justChecked);
 
     QTimer timer;
     TClock clock;

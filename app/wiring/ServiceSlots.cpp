@@ -78,6 +78,7 @@ const std::vector<TServiceSlot>& ServiceSlots()
         VANTOR_SLOT(IProtocolFileViewService, Required),
         VANTOR_SLOT(IConfigJobService, Required),
         VANTOR_SLOT(IAlarmJobService, Required),
+        VANTOR_SLOT(IComPortClaimService, Required),
         VANTOR_SLOT(IAlarmRunService, Required),
         VANTOR_SLOT(IPollingRunService, Required),
         VANTOR_SLOT(IGpsClockService, Required),

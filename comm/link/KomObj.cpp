@@ -1,5 +1,6 @@
 #include "comm/link/KomObj.h"
 
+#include "comm/link/ComPortClaims.h"
 #include "comm/link/ComPortOwners.h"
 #include "comm/link/LinkClock.h"
 #include "core/base/LangTexts.h"
@@ -122,25 +123,6 @@ QString TKomObj::FrameText() const
            QString::number(path.STOPBITS == 2 ? 2 : 1);
 }
 
-bool TKomObj::SuspendAlarmJob(int portNumber, int job)
-{
-    IAlarmJobService* jobs = TService<IAlarmJobService>::Get();
-    const auto state = jobs ? jobs->AlarmJobState(job) : IAlarmJobService::TState::NotFound;
-    switch (state) {
-    case IAlarmJobService::TState::Waiting:
-        jobs->CloseAlarmLink(job);
-        jobs->SetAlarmJobStatus(job, LangText(5354) + QString::number(portNumber));
-        return true;
-    case IAlarmJobService::TState::Busy:
-        return false;
-    case IAlarmJobService::TState::NotFound:
-        // Only the vanished job's own claim is cleared; a port claimed by anyone else meanwhile stays theirs.
-        ReleaseComPortOf(portNumber, ComPortAlarmBase + job);
-        return true;
-    }
-    return false;
-}
-
 bool TKomObj::OpenPort(int ownerCode)
 {
     QString message;
@@ -174,7 +156,7 @@ bool TKomObj::OpenPort(int ownerCode)
                 message = ErrorText;
             } else {
                 if (IsAlarmJobOwner(holder) && !IsAlarmJobOwner(ownerCode) &&
-                    SuspendAlarmJob(number, holder - ComPortAlarmBase) && ComPortOwner(number) == ComPortFree)
+                    FreeComPortFromAlarmJob(number, holder - ComPortAlarmBase) && ComPortOwner(number) == ComPortFree)
                     holder = ComPortFree;
                 if (holder != ComPortFree) {
                     if (!(IsAlarmJobOwner(holder) && IsAlarmJobOwner(ownerCode)))

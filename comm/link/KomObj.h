@@ -125,7 +125,6 @@ private:
     void WriteRaw(const QByteArray& bytes);
     void WriteModemText(const QString& text, int pauseAfterEach);
     void DrainModemAnswer();
-    bool SuspendAlarmJob(int portNumber, int job);
     QString FrameText() const;
     void Fail(int code, const QString& text);
     // Opens a link through the library for the ISDN and TAPI kinds (not available here).

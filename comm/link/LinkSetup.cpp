@@ -1,5 +1,6 @@
 #include "comm/link/LinkSetup.h"
 
+#include "comm/link/ComPortClaims.h"
 #include "comm/link/ComPortOwners.h"
 #include "comm/paths/CommPaths.h"
 #include "platform/port/TraceChannel.h"
@@ -20,4 +21,5 @@ void StartCommLink()
     LoadComPortDevices();
     SetPortTraceFolder(CommPathFolder());
     RegisterCommPathService();
+    RegisterComPortClaimService(true);
 }

@@ -145,6 +145,16 @@ public:
     virtual void ApplyCommPathUpdate() = 0;
 };
 
+// ---- Serial-port claims for the program's own modem users (dial-up networking, SMS sending),
+// registered by the communication layer. Callable from any thread; a claim may take the port
+// from an alarm job that only waits for calls (then it must run in the user-interface thread).
+class IComPortClaimService {
+public:
+    virtual ~IComPortClaimService() = default;
+    virtual bool ClaimComPort(int port, int owner) = 0;  // false while the port stays busy
+    virtual void ReleaseComPort(int port, int owner) = 0;  // only while owner still holds it
+};
+
 // ---- The TCP command and alive interface (server socket and the alive query of peers).
 class ICommandSocketService {
 public:

@@ -1,6 +1,7 @@
 #include "shell/ui/V3OptionsForm.h"
 
 #include "core/base/LangTexts.h"
+#include "platform/dialup/DialUp.h"
 #include "core/base/ProgramFolder.h"
 #include "core/base/ProgramOptions.h"
 #include "core/base/Services.h"
@@ -1136,6 +1137,8 @@ void RegisterOptionsDialog()
 {
     RegisterShellWindow(TShellWindow::OptionsDialog, [](const TShellWindowRequest&) {
         auto* form = new TV3OptionsForm(QApplication::activeWindow());
+        if (DialUpNetworkingAvailable())
+            form->DialUpEntries = [] { return TDialUp().AllConnections(); };
         form->UpdateDialog();
         return form->exec() == QDialog::Accepted;
     });

@@ -1,5 +1,6 @@
 #include "shell/ui/Vantor3Form.h"
 
+#include "core/base/DateHelpers.h"
 #include "core/base/LangTexts.h"
 #include "core/base/ProgramFolder.h"
 #include "core/base/ProgramOptions.h"
@@ -7,7 +8,9 @@
 #include "core/db/DatabaseSessions.h"
 #include "core/stations/StationTree.h"
 #include "core/stations/WorkspaceLoader.h"
+#include "platform/dialup/DialUp.h"
 #include "shell/AlarmList.h"
+#include "shell/DialUpSession.h"
 #include "shell/Heartbeat.h"
 #include "shell/ProgramSettings.h"
 #include "shell/ShellState.h"
@@ -29,8 +32,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QSplitter>
 #include <QScrollBar>
+#include <QSplitter>
 #include <QStatusBar>
 
 TVantor3Form* Vantor3Form = nullptr;
@@ -104,6 +107,17 @@ TVantor3Form::TVantor3Form(QWidget* parent) : QMainWindow(parent)
     SetAlarmListHeight(DesignedAlarmListHeight);
 
     statusBar()->setObjectName(QStringLiteral("StatusBar"));
+    auto* dialUpPanel = new QLabel(statusBar());
+    dialUpPanel->setObjectName(QStringLiteral("StatusPanel0"));
+    statusBar()->addWidget(dialUpPanel);
+    dialUp = std::make_unique<TDialUp>();
+    dialUpSession = std::make_unique<TDialUpSession>(
+        *dialUp, TDialUpSession::THooks{[dialUpPanel](const QString& text) { dialUpPanel->setText(text); },
+                                        [this](const QString& text) {
+                                            alarmList->AddAlarmListEntry(0, 0, NowDateTime(), 0, QString(),
+                                                                         QString(), text, 0, 0, 0);
+                                        }});
+    heartbeat->DialUp = dialUpSession.get();
     auto* hoverPanel = new QLabel(statusBar());
     hoverPanel->setObjectName(QStringLiteral("StatusPanel2"));
     statusBar()->addPermanentWidget(hoverPanel, 1);
@@ -153,6 +167,8 @@ TVantor3Form::~TVantor3Form()
     delete alarmListBox; // the view refers to the list; it goes first
     alarmListBox = nullptr;
     heartbeat.reset();
+    dialUpSession.reset();
+    dialUp.reset();
     alarmList.reset();
     SetMainStationTree(nullptr);
     stationTree.reset();
@@ -272,9 +288,23 @@ void TVantor3Form::EntryShown()
     SetAlarmListHeight(AlarmListHeightAfterEntry(AlarmListHeight(), alarmList->Count()));
 }
 
+bool TVantor3Form::MayEndDialUp()
+{
+    if (!dialUpSession->HoldsConnection())
+        return true;
+    const auto answer =
+        QMessageBox::warning(this, QStringLiteral("Warning"), QStringLiteral("Verbindung abbrechen ?"),
+                             QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    if (answer == QMessageBox::Cancel)
+        return false;
+    if (answer == QMessageBox::Yes)
+        dialUpSession->HangUpHeld();
+    return true;
+}
+
 void TVantor3Form::closeEvent(QCloseEvent* event)
 {
-    if (startSucceeded && !MayCloseMainWindow(ConfirmClose)) {
+    if (startSucceeded && (!MayEndDialUp() || !MayCloseMainWindow(ConfirmClose))) {
         event->ignore();
         return;
     }

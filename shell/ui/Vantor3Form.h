@@ -16,6 +16,8 @@ class QWidget;
 class TAlarmList;
 class TAlarmListView;
 class THeartbeat;
+class TDialUp;
+class TDialUpSession;
 class TStationTree;
 class TStationTreePanel;
 class TMainMenu;
@@ -61,6 +63,7 @@ protected:
 
 private:
     void FormShow();
+    bool MayEndDialUp();  // the close question while a dial-up connection is held
     void EntryShown();
     void AddMapMenuItems(); // add layer, map configuration and printing in the map menu
     void FitTreePane();     // wide enough for the shown nodes' texts
@@ -68,6 +71,8 @@ private:
     std::unique_ptr<TStationTree> stationTree;
     std::unique_ptr<TAlarmList> alarmList;
     std::unique_ptr<THeartbeat> heartbeat;
+    std::unique_ptr<TDialUp> dialUp;
+    std::unique_ptr<TDialUpSession> dialUpSession;
     TAlarmListView* alarmListBox = nullptr;
     QSplitter* mainSplitter = nullptr; // the alarm list above the tree and map
     QSplitter* workSplitter = nullptr; // the tree beside the map

@@ -1,7 +1,8 @@
 #include "tests/comm_link/LinkFixture.h"
 
-#include "core/base/LangTexts.h"
+#include "comm/link/ComPortClaims.h"
 #include "comm/link/LinkSetup.h"
+#include "core/base/LangTexts.h"
 #include "core/base/Services.h"
 #include "platform/settings/Registry.h"
 
@@ -158,6 +159,26 @@ TEST_F(LinkTest, WaitingAlarmJobGivesUpItsPortToAManualRun)
     // A vanished alarm job's claim is cleared, but only its own.
     jobs.state = IAlarmJobService::TState::NotFound;
     EXPECT_TRUE(NewLink()->PortOpen);
+    TService<IAlarmJobService>::Register(nullptr);
+}
+
+TEST_F(LinkTest, DialUpAndSmsClaimsTakeOnlyAWaitingAlarmJobsPort)
+{
+    TFakeAlarmJobs jobs;
+    TService<IAlarmJobService>::Register(&jobs);
+    SetComPortOwner(LinkTestCom, ComPortAlarmBase + 5);
+    EXPECT_TRUE(ClaimComPort(LinkTestCom, ComPortDialUp));
+    EXPECT_EQ(ComPortOwner(LinkTestCom), ComPortDialUp);
+    EXPECT_EQ(jobs.status, LangText(5354) + QString::number(LinkTestCom));
+
+    jobs.state = IAlarmJobService::TState::Busy;
+    SetComPortOwner(LinkTestCom, ComPortAlarmBase + 5);
+    EXPECT_FALSE(ClaimComPort(LinkTestCom, ComPortSmsSender));
+    SetComPortOwner(LinkTestCom, ComPortPollingBase + 1);
+    EXPECT_FALSE(ClaimComPort(LinkTestCom, ComPortSmsSender));
+    EXPECT_EQ(ComPortOwner(LinkTestCom), ComPortPollingBase + 1);
+    EXPECT_FALSE(ClaimComPort(ComPortCount + 1, ComPortSmsSender));
+    SetComPortOwner(LinkTestCom, ComPortFree);
     TService<IAlarmJobService>::Register(nullptr);
 }
 

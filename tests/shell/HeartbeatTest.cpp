@@ -1,8 +1,11 @@
+#include "shell/Heartbeat.h"
+
 #include "core/base/ProgramOptions.h"
 #include "core/base/Services.h"
 #include "core/stations/WorkspaceLoader.h"
-#include "shell/Heartbeat.h"
+#include "shell/DialUpSession.h"
 #include "shell/ShellState.h"
+#include "tests/shell/DialUpFakes.h"
 #include "tests/support/TestSupport.h"
 
 #include <QFile>
@@ -18,8 +21,8 @@ struct TFakeAlarmList : IAlarmListService {
         int store;
     };
     std::vector<TEntry> entries;
-    void AddAlarmListEntry(int, int, double, int workspace, const QString&, const QString&, const QString& message,
-                           int, int, int store) override
+    void AddAlarmListEntry(int, int, double, int workspace, const QString&, const QString&,
+                           const QString& message, int, int, int store) override
     {
         entries.push_back({workspace, message, store});
     }
@@ -65,12 +68,14 @@ struct TFakeQueue : IMessageQueueService {
     std::atomic<int> checks{0};
     std::vector<int> sent;
     std::mutex mutex;
+    bool mailWaits = true;
+    bool smsWaits = false;
     void ResetMessageProcessFlags(const QString&) override {}
     void CheckPendingMessages(const QString&, bool& mail, bool& sms) override
     {
         ++checks;
-        mail = true;
-        sms = false;
+        mail = mailWaits;
+        sms = smsWaits;
     }
     void SendQueuedMessages(const QString&, int type) override
     {
@@ -196,7 +201,7 @@ TEST_F(HeartbeatTest, NewRawDataIsConvertedAtMostThreeTimesPerTick)
     WorkspaceHasNewRawData[5] = false;
 }
 
-TEST_F(HeartbeatTest, QueuedMessagesAreSentInAWorkerWhenTheQueueChanged)
+TEST_F(HeartbeatTest, QueuedMessagesAreCheckedInAWorkerWhenTheQueueChangedAndSentOnTheNextTick)
 {
     QTemporaryDir folder;
     TFakeQueue queue;
@@ -212,11 +217,81 @@ TEST_F(HeartbeatTest, QueuedMessagesAreSentInAWorkerWhenTheQueueChanged)
     Tick();
     heartbeat.Stop();  // waits for the worker
     EXPECT_EQ(queue.checks, 1);
+    EXPECT_TRUE(queue.sent.empty());
+    EXPECT_TRUE(heartbeat.MailPending);
+    Tick();
+    heartbeat.Stop();
     EXPECT_EQ(queue.sent, std::vector<int>{1});
     EXPECT_FALSE(heartbeat.MailPending);
     Tick();  // unchanged queue: no new check
     heartbeat.Stop();
     EXPECT_EQ(queue.checks, 1);
+}
+
+// The fixture's queue table, changed so the next tick checks it.
+class MessagingTest : public HeartbeatTest {
+protected:
+    void SetUp() override
+    {
+        HeartbeatTest::SetUp();
+        TService<IMessageQueueService>::Register(&queue);
+        TService<IComPortClaimService>::Register(&ports);
+        heartbeat.MessageQueueFolder = [this] { return folder.path(); };
+        QFile table(folder.filePath(QStringLiteral("V3MSGOUT.DB")));
+        ASSERT_TRUE(table.open(QIODevice::WriteOnly));
+    }
+    void TearDown() override
+    {
+        HeartbeatTest::TearDown();
+        TService<IComPortClaimService>::Register(nullptr);
+    }
+    void TickAndWait()
+    {
+        Tick();
+        heartbeat.Stop();
+    }
+
+    QTemporaryDir folder;
+    TFakeQueue queue;
+    TFakePortClaims ports;
+};
+
+TEST_F(MessagingTest, SmsWaitsWhileItsPortIsBusyAndGivesThePortBackAfterSending)
+{
+    ProgramOptions.Send_SMS_Line_Type = 1;
+    ProgramOptions.Send_SMS_Port = 3;
+    queue.mailWaits = false;
+    queue.smsWaits = true;
+    ports.busy.insert(3);
+    TickAndWait(); // checked
+    TickAndWait(); // port busy
+    EXPECT_TRUE(heartbeat.SmsRetryPending);
+    EXPECT_TRUE(queue.sent.empty());
+    ports.busy.clear();
+    TickAndWait();
+    EXPECT_FALSE(heartbeat.SmsRetryPending);
+    EXPECT_EQ(queue.sent, std::vector<int>{2});
+    EXPECT_EQ(ports.log, (QStringList{"claim 3:200", "release 3:200"}));
+}
+
+TEST_F(MessagingTest, MailDialsThenSendsThenHangsUpWhatItDialled)
+{
+    ProgramOptions.Mailserver_address = QStringLiteral("smtp.example.org");
+    ProgramOptions.UseRasDialUp = true;
+    ProgramOptions.RAS_Name = QStringLiteral("Modem");
+    ProgramOptions.RAS_Port = 2;
+    TFakeDialUpLink link;
+    TDialUpSession session(link, {});
+    heartbeat.DialUp = &session;
+    TickAndWait(); // checked: mail waits
+    EXPECT_TRUE(queue.sent.empty());
+    queue.mailWaits = false;
+    TickAndWait(); // dialled and sent
+    EXPECT_EQ(queue.sent, std::vector<int>{1});
+    TickAndWait(); // nothing waits: hung up
+    EXPECT_EQ(link.log, (QStringList{"dial Modem", "hang up Modem"}));
+    EXPECT_EQ(ports.log, (QStringList{"claim 2:3", "release 2:3"}));
+    heartbeat.DialUp = nullptr;
 }
 
 TEST_F(HeartbeatTest, LostWorkspaceIsReportedOnceEachWay)

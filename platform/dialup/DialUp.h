@@ -1,0 +1,72 @@
+#pragma once
+
+// Dial-up networking through the connection tool the installation configures (NetworkManager's
+// nmcli by default). Commands are argument lists run without a shell; "%ENTRY%" and "%USER%"
+// are replaced in each argument. The password never reaches a command line: it is written to
+// the connect command's standard input through the password line ("%PASSWORD%" replaced).
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+class QProcess;
+
+struct TDialUpCommands {
+    QString Connect = QStringLiteral("nmcli --wait 90 connection up id %ENTRY% passwd-file /dev/stdin");
+    QString PasswordLine = QStringLiteral("gsm.password:%PASSWORD%");
+    QString HangUp = QStringLiteral("nmcli connection down id %ENTRY%");
+    QString ListActive = QStringLiteral("nmcli -t -f NAME connection show --active");
+    QString ListAll = QStringLiteral("nmcli -t -f NAME connection show");
+};
+
+// The connection states the main window hears of; other states only carry a status text.
+constexpr int DialStateConnected = 8192;
+constexpr int DialStateDisconnected = 8193;
+
+// What the dial-up session needs of a dial-up service; tests give a fake.
+class IDialUpLink {
+public:
+    virtual ~IDialUpLink() = default;
+    using TStateHandler = std::function<void(int state, int error)>;
+    // Starts dialling; the outcome arrives later through the handler in the caller's thread.
+    // Returns 0 when dialling started, else an error code for ErrorText.
+    virtual int Dial(const QString& entry, const QString& user, const QString& password,
+                     TStateHandler handler) = 0;
+    virtual void HangUp(const QString& entry) = 0;
+    // Whether a connection of the entry (compared without regard to case) is up.
+    virtual bool ConnectionActive(const QString& entry) = 0;
+    virtual QString ErrorText(int error) const = 0;
+};
+
+class TDialUp : public QObject, public IDialUpLink {
+    Q_OBJECT
+public:
+    explicit TDialUp(TDialUpCommands commands = {}, QObject* parent = nullptr);
+    ~TDialUp() override;
+
+    int Dial(const QString& entry, const QString& user, const QString& password,
+             TStateHandler handler) override;
+    void HangUp(const QString& entry) override;
+    bool ConnectionActive(const QString& entry) override;
+    QString ErrorText(int error) const override;
+
+    // The names the list commands print (one per line); empty when the tool is missing or fails.
+    QStringList ActiveConnections() const;
+    QStringList AllConnections() const;
+
+    // Error codes of our own; the tool's exit codes are passed on as they are.
+    static constexpr int ErrorCannotStart = 1000;
+    static constexpr int ErrorBusy = 1001;
+
+private:
+    QStringList ListNames(const QString& command) const;
+
+    TDialUpCommands commands;
+    std::unique_ptr<QProcess> dialling;
+    QString lastError;
+};
+
+// The command's arguments with the placeholders replaced; the first is the program.
+QStringList DialUpArguments(const QString& command, const QString& entry, const QString& user);

@@ -1,0 +1,75 @@
+#include "shell/DialUpSession.h"
+
+#include "tests/shell/DialUpFakes.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class DialUpSessionTest : public ::testing::Test {
+protected:
+    void SetUp() override { TService<IComPortClaimService>::Register(&ports); }
+    void TearDown() override { TService<IComPortClaimService>::Register(nullptr); }
+
+    TFakePortClaims ports;
+    TFakeDialUpLink link;
+    QStringList status;
+    QStringList alarms;
+    TDialUpSession session{
+        link,
+        {[this](const QString& text) { status << text; }, [this](const QString& text) { alarms << text; }}};
+};
+
+} // namespace
+
+TEST_F(DialUpSessionTest, DialledConnectionHoldsThePortUntilItIsHungUp)
+{
+    session.Connect(4, QStringLiteral("Modem"), QStringLiteral("user"), QStringLiteral("secret"));
+    EXPECT_TRUE(session.Connected);
+    EXPECT_TRUE(session.DialedHere);
+    EXPECT_EQ(ports.owners[4], DialUpPortOwner);
+    session.Disconnected(0);
+    EXPECT_FALSE(session.Connected);
+    EXPECT_FALSE(session.HoldsConnection());
+    EXPECT_EQ(link.log, (QStringList{"dial Modem", "hang up Modem"}));
+    EXPECT_EQ(ports.log, (QStringList{"claim 4:3", "release 4:3"}));
+    EXPECT_EQ(status.last(), "Disconnected");
+    EXPECT_TRUE(alarms.isEmpty());
+}
+
+TEST_F(DialUpSessionTest, AdoptedConnectionIsNeverHungUpAndModemPortZeroClaimsNothing)
+{
+    link.active << QStringLiteral("MODEM");
+    session.Connect(0, QStringLiteral("Modem"), QString(), QString());
+    EXPECT_TRUE(session.Connected);
+    EXPECT_FALSE(session.DialedHere);
+    session.Forget();
+    EXPECT_FALSE(session.Connected);
+    EXPECT_TRUE(link.log.isEmpty());
+    EXPECT_TRUE(ports.log.isEmpty());
+}
+
+TEST_F(DialUpSessionTest, BusyPortAndPortAlreadyOpenRetryOtherErrorsDoNot)
+{
+    ports.busy.insert(2);
+    session.Connect(2, QStringLiteral("Modem"), QString(), QString());
+    EXPECT_TRUE(session.RetryPending);
+    EXPECT_FALSE(session.Connecting);
+    EXPECT_EQ(status.last(), "Port for RAS Access not available");
+    EXPECT_TRUE(link.log.isEmpty());
+
+    ports.busy.clear();
+    link.dialError = DialErrorPortAlreadyOpen;
+    session.Connect(2, QStringLiteral("Modem"), QString(), QString());
+    EXPECT_TRUE(session.RetryPending);
+    EXPECT_FALSE(session.Connected);
+    EXPECT_TRUE(ports.owners.empty()); // released on the error
+    EXPECT_EQ(alarms, QStringList{"error 602"});
+
+    link.dialError = 0;
+    link.immediateError = 633;
+    session.Connect(2, QStringLiteral("Modem"), QString(), QString());
+    EXPECT_FALSE(session.RetryPending);
+    EXPECT_TRUE(ports.owners.empty());
+    EXPECT_EQ(alarms.last(), "error 633");
+}
