@@ -4,6 +4,8 @@
 #include "intake/import/ImportInfo.h"
 
 #include <QRegularExpression>
+#include <QStringDecoder>
+#include <QStringEncoder>
 #include <algorithm>
 #include <optional>
 
@@ -92,6 +94,18 @@ QString RepairedUnit(const QString& unit)
             return proper;
     }
     return unit;
+}
+
+// A unit from a file written in the OEM code page (850) but read as Windows-1252: its bytes read
+// again as the OEM meant them ("\u00F8C" becomes "\u00B0C"); the unit itself when nothing changes.
+QString OemUnitAsAnsi(const QString& unit)
+{
+    QStringEncoder ansi("windows-1252");
+    QStringDecoder oem("IBM850");
+    if (!ansi.isValid() || !oem.isValid())
+        return unit;
+    const QByteArray bytes = ansi.encode(unit);
+    return ansi.hasError() ? unit : QString(oem.decode(bytes)).toUpper();
 }
 
 std::optional<int> FindParameter(const QMap<QString, int>& keys, const QString& name, const QString& unit)
@@ -200,6 +214,10 @@ void AutoMapColumns(const QStringList& lines, TImportInfo& d, int maxColumns, co
     }
     const QStringList names = SplitHeadingFields(HeadingText(lines, heading), d.Separator);
     const QStringList units = SplitHeadingFields(HeadingText(lines, heading + 1), d.Separator);
+    // Upper-casing first would change the bytes an OEM unit is read back from.
+    const QStringList unitsAsRead =
+        SplitHeadingFields(heading + 1 < lines.size() ? lines[heading + 1].trimmed().remove(Quote) : QString(),
+                           d.Separator);
     for (int number = 1; number <= names.size() && number <= maxColumns; ++number) {
         const QString& name = names[number - 1];
         const QString unit = RepairedUnit(number <= units.size() ? units[number - 1] : QString());
@@ -207,7 +225,10 @@ void AutoMapColumns(const QStringList& lines, TImportInfo& d, int maxColumns, co
             d.DateColumn = number;
         else if (name == QLatin1String("TIME") || name.contains(QLatin1String("ZEIT")))
             d.TimeColumn = number;
-        if (const std::optional<int> parameter = FindParameter(keys, name, unit))
+        std::optional<int> parameter = FindParameter(keys, name, unit);
+        if (!parameter && !unit.isEmpty() && number <= unitsAsRead.size())
+            parameter = FindParameter(keys, name, OemUnitAsAnsi(unitsAsRead[number - 1]));
+        if (parameter)
             d.Mapping[attributeColumns ? 2 * number - 3 : number] =
                 QString::number(*parameter).rightJustified(4, QLatin1Char('0'));
     }

@@ -60,6 +60,12 @@ TEST(MultiColumnLayout, AutoMappingByHeadingsAndUnits)
     TImportInfo d = NewMultiColumnDefinition();
     // The units row as a UTF-8 file reads in Windows-1252; "UNIT" finds "UNITS".
     const QString utf8Degrees = QString::fromLatin1("\xC2\xB0" "C");
+    // Units from an OEM (code page 850) file read in Windows-1252: the degree sign reads as "\u00F8"
+    // and the micro sign as "\u00E6"; both are read back as the OEM meant them.
+    const QString oemUnits = QStringLiteral(";;\u00F8C;Unit;\u00E6S/cm");
+    AutoMapColumns({"Date;Time;Temp;pH;Cond", oemUnits, "12.03.2021;10:00;1;2;3"}, d, 5, keys);
+    EXPECT_EQ(d.Mapping, (QMap<int, QString>{{3, "0001"}, {4, "0007"}, {5, "0012"}}));
+    d = NewMultiColumnDefinition();
     AutoMapColumns({"Date;Time;Temp;pH;Other", ";;" + utf8Degrees + ";Unit;x", "12.03.2021;10:00;1;2;3"}, d, 5, keys);
     EXPECT_EQ(d.DateColumn, 1);
     EXPECT_EQ(d.TimeColumn, 2);
