@@ -72,13 +72,29 @@
 
 namespace {
 
-// A sensor of the workspace dragged from the station tree or the map, as "station/sensor".
+// The node of the workspace at level (2 station, 3 sensor) dragged from the station tree or the
+// map; none for any other drag.
+const TTreeNode* DraggedNode(const QMimeData* data, int workspace, int level)
+{
+    if (!data->hasFormat(QLatin1String(TreeNodeMimeType)) || !DragTreeNode || DragTreeNode->Level() != level ||
+        GetNodeWorkspaceNumber(DragTreeNode) != workspace || !DragTreeNode->Data())
+        return nullptr;
+    return DragTreeNode;
+}
+
+// A dragged sensor as "station/sensor".
 QString DraggedSensorTarget(const QMimeData* data, int workspace)
 {
-    if (!data->hasFormat(QLatin1String(TreeNodeMimeType)) || !DragTreeNode || DragTreeNode->Level() != 3 ||
-        GetNodeWorkspaceNumber(DragTreeNode) != workspace || !DragTreeNode->Data() || !DragTreeNode->Parent()->Data())
+    const TTreeNode* node = DraggedNode(data, workspace, 3);
+    if (!node || !node->Parent()->Data())
         return QString();
-    return DragTreeNode->Parent()->Data()->Number + QLatin1Char('/') + DragTreeNode->Data()->Number;
+    return node->Parent()->Data()->Number + QLatin1Char('/') + node->Data()->Number;
+}
+
+QString DraggedStation(const QMimeData* data, int workspace)
+{
+    const TTreeNode* node = DraggedNode(data, workspace, 2);
+    return node ? node->Data()->Number : QString();
 }
 
 } // namespace
@@ -126,7 +142,8 @@ void RegisterProgramParts()
         {[](int workspace) { return CheckWorkspaceAvailable(workspace, false); }, [] { return ExtraTargetsFile(ProgramDataDir); }});
     RegisterMultiImportForm(DraggedSensorTarget);
     RegisterMultiSensorImportForm({[] { return SondeParameterKeys(SondeParamKeyList); },
-                                   [] { return SondeParameterList(SondeParamList); }});
+                                   [] { return SondeParameterList(SondeParamList); }},
+                                  DraggedStation);
 }
 
 void StartProgramServices()

@@ -246,3 +246,22 @@ QMap<QString, int> SondeParameterKeys(const QStringList& keyLines)
     }
     return keys;
 }
+
+TTimestampLayout TimestampLayoutOf(const TImportInfo& d)
+{
+    if (d.WithDate && d.WithTime)
+        return TTimestampLayout::DateAndTime;
+    if (d.WithDate)
+        return TTimestampLayout::DateOnly;
+    return d.WithTime ? TTimestampLayout::TimeOnly : TTimestampLayout::ValuesOnly;
+}
+
+void SetTimestampLayout(TImportInfo& d, TTimestampLayout layout, double usedDate, double usedTime)
+{
+    d.WithDate = layout == TTimestampLayout::DateAndTime || layout == TTimestampLayout::DateOnly;
+    d.WithTime = layout == TTimestampLayout::DateAndTime || layout == TTimestampLayout::TimeOnly;
+    if (layout == TTimestampLayout::DateOnly)
+        d.UseTime = usedTime;
+    if (layout == TTimestampLayout::TimeOnly)
+        d.UseDate = usedDate;
+}

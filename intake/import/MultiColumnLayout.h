@@ -41,3 +41,11 @@ void AutoMapColumns(const QStringList& lines, TImportInfo& definition, int maxCo
 
 // "SHORT NAME:UNIT=number" lines as the lookup AutoMapColumns takes.
 QMap<QString, int> SondeParameterKeys(const QStringList& keyLines);
+
+// The time stamps a file's lines carry, as the window's four check boxes offer them.
+enum class TTimestampLayout { DateAndTime, DateOnly, TimeOnly, ValuesOnly };
+
+TTimestampLayout TimestampLayoutOf(const TImportInfo& definition);
+// Sets the layout: with the date only, usedTime becomes every value's time; with the time only,
+// usedDate every value's date.
+void SetTimestampLayout(TImportInfo& definition, TTimestampLayout layout, double usedDate, double usedTime);

@@ -7,6 +7,7 @@
 #include "core/base/StationNumbers.h"
 #include "core/db/DatabaseUtils.h"
 #include "core/stations/StationTree.h"
+#include "core/ui/DayDates.h"
 #include "core/ui/ProtocolForm.h"
 #include "intake/import/MultiColumnLayout.h"
 #include "intake/ui/NamedWidgets.h"
@@ -14,9 +15,12 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QInputDialog>
@@ -28,6 +32,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QTimeEdit>
 #include <QVBoxLayout>
 
 namespace {
@@ -38,6 +43,13 @@ constexpr int TimeText = 144;
 constexpr int FieldsText = 994;
 constexpr int FileNotFoundText = 145;
 constexpr int ReleaseColumn = 0;
+constexpr int AdvancedSettingsText = 1010;
+constexpr int IntervalText = 306;
+// "Date / Time", "Date only", "Time only", "No Timestamp".
+constexpr std::array<int, 4> TimestampTexts = {956, 9180, 9181, 9182};
+constexpr std::array<const char*, 4> TimestampBoxNames = {
+    "ImportTextWithDateAndTimeCheckBox", "ImportTextWithDateCheckBox", "ImportTextWithTimeCheckBox",
+    "ImportTextValsOnlyCheckBox"};
 const QStringList Separators = {QStringLiteral(" "), QStringLiteral(";"), QStringLiteral("\t"), QStringLiteral(",")};
 
 QString OrderText(int first, int second, int third)
@@ -48,8 +60,9 @@ QString OrderText(int first, int second, int third)
 } // namespace
 
 TMultiSensorImportForm::TMultiSensorImportForm(const QString& station, int workspace, TSondeParameterSource sonde,
-                                               QWidget* parent)
-    : QWidget(parent, Qt::Window), station(station), workspace(workspace), sonde(std::move(sonde))
+                                               QWidget* parent, TDraggedStation draggedStation)
+    : QWidget(parent, Qt::Window), station(station), workspace(workspace), sonde(std::move(sonde)),
+      draggedStation(std::move(draggedStation))
 {
     setObjectName(QStringLiteral("MultiSensorImportForm"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -57,7 +70,10 @@ TMultiSensorImportForm::TMultiSensorImportForm(const QString& station, int works
     fileEdit = Named(new QLineEdit(this), "FileEdit");
     fileEdit->setReadOnly(true);
     fileButton = Named(new QPushButton(QStringLiteral("..."), this), "FileButton");
+    viewFileButton = Named(new QPushButton(this), "ViewFileButton", 1024);
     stationComboBox = Named(new QComboBox(this), "StationComboBox");
+    stationComboBox->setAcceptDrops(true);
+    stationComboBox->installEventFilter(this);
     settingsComboBox = Named(new QComboBox(this), "SettingsComboBox");
     separatorComboBox = Named(new QComboBox(this), "ImportSeparatorComboBox");
     separatorComboBox->addItems({QStringLiteral("Leerzeichen"), QStringLiteral("Strichpunkt"),
@@ -67,6 +83,9 @@ TMultiSensorImportForm::TMultiSensorImportForm(const QString& station, int works
     headerLinesEdit->setRange(0, 9999);
     quorvaneFlagsCheckBox = Named(new QCheckBox(this), "QuorvaneFlagsCheckBox", 9555);
     withAttributeColsCheckBox = Named(new QCheckBox(this), "WithAttributeColsCheckBox", 9556);
+    expandTimeSettingsButton = Named(new QPushButton(this), "ExpandTimeSettingsButton");
+    expandTimeSettingsButton->setCheckable(true);
+    timeSettingsPanel = NewTimeSettingsPanel();
     fieldGrid = Named(new QTableWidget(this), "FieldGrid");
     fieldGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     fieldGrid->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -91,23 +110,28 @@ TMultiSensorImportForm::TMultiSensorImportForm(const QString& station, int works
             top->addWidget(extra, row, 2);
         ++row;
     };
-    addRow(Named(new QLabel(this), "FileLabel", 65), fileEdit, fileButton);
+    auto* fileButtons = new QHBoxLayout;
+    fileButtons->addWidget(fileButton);
+    fileButtons->addWidget(viewFileButton);
+    top->addWidget(Named(new QLabel(this), "FileLabel", 65), row, 0);
+    top->addWidget(fileEdit, row, 1);
+    top->addLayout(fileButtons, row++, 2);
     addRow(Named(new QLabel(this), "StationLabel", 131), stationComboBox);
     addRow(Named(new QLabel(this), "SettingsLabel", 126), settingsComboBox);
     addRow(Named(new QLabel(this), "SeparatorLabel", 9000), separatorComboBox);
     addRow(Named(new QLabel(this), "DateOrderLabel", 9001), dateOrderComboBox);
     addRow(Named(new QLabel(this), "HeaderLinesLabel", 9553), headerLinesEdit);
-    auto* flags = new QHBoxLayout;
-    flags->addWidget(quorvaneFlagsCheckBox);
-    flags->addWidget(withAttributeColsCheckBox);
-    flags->addStretch(1);
+    auto* expand = new QHBoxLayout;
+    expand->addWidget(expandTimeSettingsButton);
+    expand->addStretch(1);
     auto* buttons = new QHBoxLayout;
     for (QWidget* widget : std::initializer_list<QWidget*>{columnCountLabel, autoMapButton, saveSettingsButton,
                                                            markErrorsCheckBox, importButton, protocolButton})
         buttons->addWidget(widget);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
-    layout->addLayout(flags);
+    layout->addLayout(expand);
+    layout->addWidget(timeSettingsPanel);
     layout->addWidget(fieldGrid, 1);
     layout->addLayout(buttons);
     layout->addWidget(statusBar);
@@ -137,6 +161,13 @@ TMultiSensorImportForm::TMultiSensorImportForm(const QString& station, int works
         else
             ShowMessage(LangText1(FileNotFoundText, chosen));
     });
+    connect(viewFileButton, &QPushButton::clicked, this, [this] {
+        auto* view = new TProtocolForm(this);
+        view->setWindowTitle(fileName);
+        view->SetText(ReadSystemTextFile(fileName).join(QLatin1Char('\n')));
+        view->show();
+    });
+    connect(expandTimeSettingsButton, &QPushButton::toggled, this, &TMultiSensorImportForm::ExpandTimeSettings);
     connect(stationComboBox, &QComboBox::currentTextChanged, this, [this](const QString& text) {
         if (updating)
             return;
@@ -179,7 +210,120 @@ TMultiSensorImportForm::TMultiSensorImportForm(const QString& station, int works
         log->show();
     });
     ApplyLanguage();
+    ExpandTimeSettings(false);
     ShowDefinition();
+}
+
+QWidget* TMultiSensorImportForm::NewTimeSettingsPanel()
+{
+    auto* panel = Named(new QWidget(this), "TimeSettingsPanel");
+    twoDigitYearComboBox = Named(new QComboBox(panel), "Import2YearDigitComboBox");
+    twoDigitYearComboBox->addItems({LangText(549), LangText(550), QStringLiteral("1800 - 1899"),
+                                    QStringLiteral("1900 - 1999"), QStringLiteral("2000 - 2099")});
+    auto* timestamps = Named(new QGroupBox(panel), "TimestampGroupBox");
+    auto* grid = new QGridLayout(timestamps);
+    for (size_t i = 0; i < timestampBoxes.size(); ++i) {
+        timestampBoxes[i] = Named(new QCheckBox(timestamps), TimestampBoxNames[i], TimestampTexts[i]);
+        grid->addWidget(timestampBoxes[i], int(i), 0);
+        connect(timestampBoxes[i], &QCheckBox::clicked, this,
+                [this, i](bool ticked) { ChooseTimestampLayout(TTimestampLayout(i), ticked); });
+    }
+    useTimePicker = Named(new QTimeEdit(timestamps), "UseTimeTimePicker");
+    useDatePicker = Named(new QDateEdit(timestamps), "UseDatePicker");
+    startDatePicker = Named(new QDateEdit(timestamps), "StartDatePicker");
+    startTimePicker = Named(new QTimeEdit(timestamps), "StartTimePicker");
+    intervalTimePicker = Named(new QTimeEdit(timestamps), "IntervalTimePicker");
+    for (QDateEdit* picker : {useDatePicker, startDatePicker})
+        picker->setCalendarPopup(true);
+    for (QTimeEdit* picker : {useTimePicker, startTimePicker, intervalTimePicker})
+        picker->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+    grid->addWidget(useTimePicker, 1, 1);
+    grid->addWidget(useDatePicker, 2, 1);
+    grid->addWidget(startDatePicker, 3, 1);
+    grid->addWidget(startTimePicker, 3, 2);
+    grid->addWidget(Named(new QLabel(timestamps), "IntervalLabel", IntervalText), 3, 3);
+    grid->addWidget(intervalTimePicker, 3, 4);
+    grid->setColumnStretch(5, 1);
+    auto* attributes = Named(new QGroupBox(panel), "Attributes");
+    auto* attributeBoxes = new QVBoxLayout(attributes);
+    attributeBoxes->addWidget(quorvaneFlagsCheckBox);
+    attributeBoxes->addWidget(withAttributeColsCheckBox);
+    auto* layout = new QGridLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(twoDigitYearComboBox, 0, 0);
+    layout->addWidget(timestamps, 1, 0);
+    layout->addWidget(attributes, 1, 1);
+    connect(twoDigitYearComboBox, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (updating || index < 0)
+            return;
+        ResetImportState();
+        definition.TwoDigitYearMode = index;
+    });
+    return panel;
+}
+
+void TMultiSensorImportForm::ExpandTimeSettings(bool expanded)
+{
+    // The window grows by the panel, so the grid keeps its room.
+    if (timeSettingsPanel->isVisibleTo(this) != expanded && isVisible())
+        resize(width(), height() + (expanded ? 1 : -1) * timeSettingsPanel->sizeHint().height());
+    timeSettingsPanel->setVisible(expanded);
+    expandTimeSettingsButton->setText(LangText(AdvancedSettingsText) +
+                                      (expanded ? QStringLiteral(" <<<") : QStringLiteral(" >>>")));
+}
+
+void TMultiSensorImportForm::ChooseTimestampLayout(TTimestampLayout layout, bool ticked)
+{
+    ResetImportState();
+    SetTimestampLayout(definition, ticked ? layout : TTimestampLayout::DateAndTime,
+                       DayNumberOfDate(useDatePicker->date()), DayFractionOfTime(useTimePicker->time()));
+    ShowDefinition();
+}
+
+void TMultiSensorImportForm::ShowTimeSettings()
+{
+    twoDigitYearComboBox->setCurrentIndex(definition.TwoDigitYearMode);
+    const TTimestampLayout layout = TimestampLayoutOf(definition);
+    for (size_t i = 0; i < timestampBoxes.size(); ++i)
+        timestampBoxes[i]->setChecked(TTimestampLayout(i) == layout);
+    useDatePicker->setDate(definition.UseDate == 0 ? QDate::currentDate() : DateOfDayNumber(definition.UseDate));
+    useDatePicker->setEnabled(layout == TTimestampLayout::TimeOnly);
+    useTimePicker->setTime(TimeOfDayFraction(definition.UseTime));
+    useTimePicker->setEnabled(layout == TTimestampLayout::DateOnly);
+    const bool valuesOnly = layout == TTimestampLayout::ValuesOnly;
+    const double start = std::floor(definition.UseDate) + (definition.UseTime - std::floor(definition.UseTime));
+    startDatePicker->setDate(start == 0 ? QDate::currentDate() : DateOfDayNumber(start));
+    startTimePicker->setTime(TimeOfDayFraction(start));
+    intervalTimePicker->setTime(TimeOfDayFraction(definition.UseInterval == 0 ? 1.0 / 1440 : definition.UseInterval));
+    for (QWidget* picker : std::initializer_list<QWidget*>{startDatePicker, startTimePicker, intervalTimePicker})
+        picker->setEnabled(valuesOnly);
+}
+
+// The pickers as a saved definition keeps them; a values-only layout keeps its start and step there.
+void TMultiSensorImportForm::ReadUsedTimes()
+{
+    if (definition.IsValuesOnly()) {
+        definition.UseDate = DayNumberOfDate(startDatePicker->date());
+        definition.UseTime = DayFractionOfTime(startTimePicker->time());
+        definition.UseInterval = DayFractionOfTime(intervalTimePicker->time());
+    } else {
+        definition.UseDate = DayNumberOfDate(useDatePicker->date());
+        definition.UseTime = DayFractionOfTime(useTimePicker->time());
+    }
+    definition.SeparateFlags = withAttributeColsCheckBox->isChecked();
+    definition.FixedSeparator = true;
+}
+
+double TMultiSensorImportForm::ValuesStart() const
+{
+    return DayNumberOfDate(startDatePicker->date()) + DayFractionOfTime(startTimePicker->time());
+}
+
+void TMultiSensorImportForm::SelectStation(const QString& number)
+{
+    for (int i = 0; i < stationComboBox->count(); ++i)
+        if (stationComboBox->itemText(i).startsWith(number))
+            stationComboBox->setCurrentIndex(i);
 }
 
 void TMultiSensorImportForm::ApplyLanguage()
@@ -223,6 +367,8 @@ void TMultiSensorImportForm::ShowDefinition()
 {
     updating = true;
     fileEdit->setText(fileName);
+    viewFileButton->setEnabled(!fileName.isEmpty());
+    ShowTimeSettings();
     separatorComboBox->setCurrentIndex(int(Separators.indexOf(definition.Separator)));
     headerLinesEdit->setValue(definition.HeaderLines);
     quorvaneFlagsCheckBox->setChecked(definition.SondeFlags);
@@ -343,6 +489,16 @@ void TMultiSensorImportForm::OpenMappingMenu(int row, int column)
 
 bool TMultiSensorImportForm::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == stationComboBox && (event->type() == QEvent::DragEnter || event->type() == QEvent::Drop)) {
+        auto* drop = static_cast<QDropEvent*>(event);
+        const QString dropped = draggedStation ? draggedStation(drop->mimeData(), workspace) : QString();
+        if (dropped.isEmpty())
+            return false;
+        drop->acceptProposedAction();
+        if (event->type() == QEvent::Drop)
+            SelectStation(dropped);
+        return true;
+    }
     if (watched == fieldGrid && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete && fieldGrid->currentColumn() >= 0) {
         AssignColumn(fieldGrid->currentColumn() + 1, ReleaseColumn);
@@ -359,7 +515,7 @@ void TMultiSensorImportForm::SaveSettings()
     if (!ok || name.trimmed().isEmpty())
         return;
     definition.Name = name.trimmed();
-    definition.FixedSeparator = true;
+    ReadUsedTimes();
     if (const QString error = definition.SaveToMappings(); !error.isEmpty()) {
         ShowMessage(error);
         return;
@@ -396,6 +552,13 @@ void TMultiSensorImportForm::ImportButtonClick()
     run.Station = chosen;
     run.FileName = fileName;
     run.Lines = ReadSystemTextFile(fileName).mid(definition.HeaderLines);
+    const bool valuesOnly = definition.IsValuesOnly();
+    run.ValuesStart = valuesOnly ? ValuesStart() : 0;
+    run.ValuesStep = valuesOnly ? DayFractionOfTime(intervalTimePicker->time()) : 0;
+    definition.UseDate = DayNumberOfDate(useDatePicker->date());
+    definition.UseTime = DayFractionOfTime(useTimePicker->time());
+    definition.SeparateFlags = withAttributeColsCheckBox->isChecked();
+    definition.FixedSeparator = true;
     run.Definition = &definition;
     run.SondeParameters = sonde.Parameters ? sonde.Parameters() : TSondeParameterLookup();
     run.Progress = [this](int, int percent) { statusBar->setValue(percent); };
@@ -418,10 +581,11 @@ void TMultiSensorImportForm::ImportButtonClick()
     statusBar->setValue(0);
 }
 
-void RegisterMultiSensorImportForm(const TSondeParameterSource& sonde)
+void RegisterMultiSensorImportForm(const TSondeParameterSource& sonde, const TDraggedStation& draggedStation)
 {
-    RegisterShellWindow(TShellWindow::MultiColumnImport, [sonde](const TShellWindowRequest& request) {
-        auto* form = new TMultiSensorImportForm(request.Station, request.Workspace, sonde, QApplication::activeWindow());
+    RegisterShellWindow(TShellWindow::MultiColumnImport, [sonde, draggedStation](const TShellWindowRequest& request) {
+        auto* form = new TMultiSensorImportForm(request.Station, request.Workspace, sonde, QApplication::activeWindow(),
+                                                draggedStation);
         form->show();
         return true;
     });

@@ -9,13 +9,18 @@
 
 #include "core/ui/FormTranslation.h"
 #include "intake/import/ImportInfo.h"
+#include "intake/import/MultiColumnLayout.h"
 #include "intake/import/MultiColumnImport.h"
 
 #include <QMap>
+#include <array>
 #include <QWidget>
 
 class QCheckBox;
 class QComboBox;
+class QDateEdit;
+class QMimeData;
+class QTimeEdit;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -30,11 +35,15 @@ struct TSondeParameterSource {
     std::function<TSondeParameterLookup()> Parameters;
 };
 
+// The station number of a station of the workspace dragged from the station tree; empty for any
+// other drag.
+using TDraggedStation = std::function<QString(const QMimeData* data, int workspace)>;
+
 class TMultiSensorImportForm : public QWidget, public TTranslatableForm {
     Q_OBJECT
 public:
     TMultiSensorImportForm(const QString& station, int workspace, TSondeParameterSource sonde,
-                           QWidget* parent = nullptr);
+                           QWidget* parent = nullptr, TDraggedStation draggedStation = {});
 
     void ApplyLanguage() override;
     void LoadFile(const QString& fileName);
@@ -44,6 +53,8 @@ public:
     // (empty sensor, 0).
     void AssignColumn(int column, int dateTimeOrNone, const QString& sensor = QString());
     const TImportInfo& Definition() const { return definition; }
+    // Ticks one of the time-stamp boxes (unticking the ticked one returns to date and time).
+    void ChooseTimestampLayout(TTimestampLayout layout, bool ticked);
     QStringList Protocol() const { return protocol; }
     // Asks for the station when none is chosen; replaceable for tests.
     std::function<QString()> AskStation;
@@ -61,6 +72,12 @@ private:
     void OpenMappingMenu(int row, int column);
     void SaveSettings();
     void ChooseSettings(const QString& name);
+    QWidget* NewTimeSettingsPanel();
+    void ShowTimeSettings();
+    void ExpandTimeSettings(bool expanded);
+    void ReadUsedTimes();
+    double ValuesStart() const;
+    void SelectStation(const QString& number);
 
     QString station;
     int workspace;
@@ -72,9 +89,20 @@ private:
     QStringList protocol;
     QMap<int, bool> columnFailed;
     bool updating = false;
+    TDraggedStation draggedStation;
 
     QLineEdit* fileEdit;
     QPushButton* fileButton;
+    QPushButton* viewFileButton;
+    QPushButton* expandTimeSettingsButton;
+    QWidget* timeSettingsPanel;
+    QComboBox* twoDigitYearComboBox;
+    std::array<QCheckBox*, 4> timestampBoxes{}; // in the order of TTimestampLayout
+    QDateEdit* useDatePicker;
+    QTimeEdit* useTimePicker;
+    QDateEdit* startDatePicker;
+    QTimeEdit* startTimePicker;
+    QTimeEdit* intervalTimePicker;
     QComboBox* stationComboBox;
     QComboBox* settingsComboBox;
     QComboBox* separatorComboBox;
@@ -93,4 +121,4 @@ private:
 };
 
 // Lets the main window open the window for its workspace and selected station.
-void RegisterMultiSensorImportForm(const TSondeParameterSource& sonde);
+void RegisterMultiSensorImportForm(const TSondeParameterSource& sonde, const TDraggedStation& draggedStation);

@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
+#include <QTimeEdit>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QTableWidget>
@@ -90,4 +92,41 @@ TEST_F(MultiSensorImportFormTest, ATypedStationThatIsNoNumberCreatesNothing)
     form.findChild<QPushButton*>("ImportButton")->click();
     ASSERT_EQ(form.Protocol().size(), 1);
     EXPECT_TRUE(form.Protocol()[0].startsWith("-"));
+}
+
+TEST_F(MultiSensorImportFormTest, TimeStampBoxesSetTheLayoutAndAValuesOnlyFileImportsFromItsStart)
+{
+    const QString values = ws.ProgramFolder() + "/values.txt";
+    WriteTextLines(QStringList{"12,5;7,1", "12,7;7,2"}, values);
+    TMultiSensorImportForm form(QString(), TWorkspaceFixture::Workspace, sonde);
+    form.LoadFile(values);
+    auto* expand = form.findChild<QPushButton*>("ExpandTimeSettingsButton");
+    EXPECT_FALSE(form.findChild<QWidget*>("TimeSettingsPanel")->isVisibleTo(&form));
+    expand->click();
+    EXPECT_TRUE(form.findChild<QWidget*>("TimeSettingsPanel")->isVisibleTo(&form));
+    EXPECT_TRUE(expand->text().endsWith(" <<<"));
+
+    const auto box = [&](const char* name) { return form.findChild<QCheckBox*>(name); };
+    const auto enabled = [&](const char* name) { return form.findChild<QWidget*>(name)->isEnabled(); };
+    box("ImportTextWithDateCheckBox")->click();
+    EXPECT_TRUE(form.Definition().WithDate);
+    EXPECT_FALSE(form.Definition().WithTime);
+    EXPECT_FALSE(box("ImportTextWithDateAndTimeCheckBox")->isChecked());
+    EXPECT_TRUE(enabled("UseTimeTimePicker"));
+    EXPECT_FALSE(enabled("UseDatePicker"));
+    box("ImportTextWithDateCheckBox")->click(); // unticked: back to date and time
+    EXPECT_TRUE(box("ImportTextWithDateAndTimeCheckBox")->isChecked());
+
+    box("ImportTextValsOnlyCheckBox")->click();
+    ASSERT_TRUE(form.Definition().IsValuesOnly());
+    EXPECT_TRUE(enabled("StartDatePicker"));
+    EXPECT_FALSE(enabled("UseTimeTimePicker"));
+    form.findChild<QDateEdit*>("StartDatePicker")->setDate(QDate(2021, 3, 12));
+    form.findChild<QTimeEdit*>("StartTimePicker")->setTime(QTime(10, 0));
+    form.findChild<QTimeEdit*>("IntervalTimePicker")->setTime(QTime(0, 15));
+    form.AssignColumn(1, 0, "0001");
+    form.AskStation = [] { return QString("123"); };
+    form.findChild<QPushButton*>("ImportButton")->click();
+    ASSERT_FALSE(form.Protocol().isEmpty());
+    EXPECT_TRUE(form.Protocol().last().startsWith("+[0000000123/0001] ")) << form.Protocol().join('\n').toStdString();
 }
