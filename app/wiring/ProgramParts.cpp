@@ -33,6 +33,7 @@
 #include "evaluation/statistics/PeriodStatisticService.h"
 #include "evaluation/statistics/RangeStatisticService.h"
 #include "evaluation/ui/GraphEvaluations.h"
+#include "export/formats/WafisReport.h"
 #include "export/ui/AutoExportForm.h"
 #include "export/ui/BatchExportDlg.h"
 #include "export/oracle/OracleExportService.h"
@@ -138,6 +139,7 @@ void RegisterProgramParts()
     RegisterBatchExportDlg();
     RegisterContourWindowWithMainWindow();
     RegisterOracleExportForm();
+    RegisterWafisReportService(true);
     RegisterRohDatForm(
         {[](int workspace) { return CheckWorkspaceAvailable(workspace, false); }, [] { return ExtraTargetsFile(ProgramDataDir); }});
     RegisterMultiImportForm(DraggedSensorTarget);

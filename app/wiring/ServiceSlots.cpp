@@ -79,6 +79,7 @@ const std::vector<TServiceSlot>& ServiceSlots()
         VANTOR_SLOT(IConfigJobService, Required),
         VANTOR_SLOT(IAlarmJobService, Required),
         VANTOR_SLOT(IComPortClaimService, Required),
+        VANTOR_SLOT(IWafisReportService, Required),
         VANTOR_SLOT(IAlarmRunService, Required),
         VANTOR_SLOT(IPollingRunService, Required),
         VANTOR_SLOT(IGpsClockService, Required),

@@ -155,6 +155,16 @@ public:
     virtual void ReleaseComPort(int port, int owner) = 0;  // only while owner still holds it
 };
 
+// ---- WAFIS reports of raw files (export), written from the raw data pool window (intake).
+class TSensorData;
+class IWafisReportService {
+public:
+    virtual ~IWafisReportService() = default;
+    // Writes the series as a WAFIS report; "" or the error text.
+    virtual QString ExportWafisReport(TSensorData& data, const QString& station, const QString& sensor,
+                                      const QString& targetPath, const QString& unit) = 0;
+};
+
 // ---- The TCP command and alive interface (server socket and the alive query of peers).
 class ICommandSocketService {
 public:

@@ -1,6 +1,7 @@
 #include "export/formats/WafisReport.h"
 
 #include "core/base/DateHelpers.h"
+#include "core/base/Services.h"
 #include "core/series/SensorDataStore.h"
 #include "core/series/SensorDataUnit.h"
 #include "export/engine/ExportTextFormats.h"
@@ -79,4 +80,23 @@ QString ExportWafisReport(TSensorData& data, const QString& stationNumber, const
         }
         return QString();
     });
+}
+
+namespace {
+
+class TWafisReportService : public IWafisReportService {
+public:
+    QString ExportWafisReport(TSensorData& data, const QString& station, const QString& sensor,
+                              const QString& targetPath, const QString& unit) override
+    {
+        return ::ExportWafisReport(data, station, sensor, targetPath, unit);
+    }
+};
+
+} // namespace
+
+void RegisterWafisReportService(bool on)
+{
+    static TWafisReportService service;
+    TService<IWafisReportService>::Register(on ? &service : nullptr);
 }

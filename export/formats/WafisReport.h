@@ -10,3 +10,6 @@ class TSensorData;
 
 QString ExportWafisReport(TSensorData& data, const QString& stationNumber, const QString& sensorNumber,
                           const QString& targetPath, const QString& unit);
+
+// Registers the report as the program's IWafisReportService; false unregisters.
+void RegisterWafisReportService(bool on);

@@ -16,6 +16,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDate>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -41,6 +43,8 @@ constexpr int NumberText = 138;
 constexpr int DeleteQuestionText = 5314;
 constexpr int CopyInCaptionText = 5366;
 constexpr int DeleteAfterText = 9550;
+constexpr int ExportText = 180;
+constexpr int GraphicText = 118;
 constexpr int TimedProblemSeconds = 5;
 constexpr int StatusIntervalMs = 1000;
 
@@ -57,6 +61,15 @@ QString DefaultAskFolder(QWidget* parent, const QString& caption, const QString&
     dialog.setWindowTitle(caption);
     dialog.Path = preset;
     return dialog.exec() == QDialog::Accepted ? dialog.Path : QString();
+}
+
+// The unit of the sensor's node in the station tree; "m" for a sensor the tree does not hold.
+QString SensorUnitOrMetres(int workspace, const QString& station, const QString& sensor)
+{
+    const TStationTree* tree = MainStationTree();
+    const TTreeNode* node = tree ? FindSensorNode(*tree, workspace, station, sensor) : nullptr;
+    const auto data = node ? std::dynamic_pointer_cast<TSensor>(node->Data()) : nullptr;
+    return data ? data->Unit : QStringLiteral("m");
 }
 
 } // namespace
@@ -437,6 +450,38 @@ void TRohDatForm::GrafAnzButtonClick()
     preview->show();
 }
 
+void TRohDatForm::ExportWafisFormat()
+{
+    IWafisReportService* wafis = TService<IWafisReportService>::Get();
+    const std::vector<TRawPoolEntry> rows = SelectedEntries();
+    if (!wafis || rows.empty())
+        return;
+    const QString folder = AskFolder(LangText(ExportText), QString());
+    if (folder.isEmpty())
+        return;
+    EnableButtons(false);
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyMMdd"));
+    for (const TRawPoolEntry& entry : rows) {
+        QString error;
+        std::unique_ptr<TTmpSensorData> series;
+        try {
+            series = RawFileSeries(poolFolder, entry, workspace, PreviewProgress(graphicButton), error);
+        } catch (const std::exception& failure) {
+            error = QString::fromUtf8(failure.what());
+        }
+        if (series) {
+            error = wafis->ExportWafisReport(*series, entry.Station, entry.Sensor,
+                                             QDir(folder).filePath(entry.Station.mid(6, 4) + today + ".zuv"),
+                                             SensorUnitOrMetres(workspace, entry.Station, entry.Sensor));
+        }
+        if (!error.isEmpty())
+            ShowMessage(error);
+    }
+    graphicButton->setText(LangText(GraphicText));
+    progressBar->setValue(0);
+    EnableButtons(true);
+}
+
 void TRohDatForm::Timer1Timer()
 {
     const int row = grid->currentRow();
@@ -453,6 +498,10 @@ void TRohDatForm::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape && converting) {
         stopRequested = true;
+        return;
+    }
+    if (event->key() == Qt::Key_E && event->modifiers() == Qt::ControlModifier) {
+        ExportWafisFormat();
         return;
     }
     if (event->key() == Qt::Key_C && event->modifiers() == (Qt::ControlModifier | Qt::AltModifier)) {

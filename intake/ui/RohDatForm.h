@@ -43,6 +43,8 @@ public:
     void CopyExternalFiles();
     void NumAnzButtonClick();
     void GrafAnzButtonClick();
+    // Ctrl+E: WAFIS reports of the current or the selected files into a chosen folder.
+    void ExportWafisFormat();
     void ChooseFolder();
     // Asks for a folder (copies out); empty when cancelled. Replaceable for tests.
     std::function<QString(const QString& caption, const QString& preset)> AskFolder;

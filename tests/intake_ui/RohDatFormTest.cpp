@@ -2,6 +2,7 @@
 #include "intake/ui/RawPreviewForms.h"
 
 #include "core/base/LangTexts.h"
+#include "core/base/Services.h"
 #include "intake/raw/RawFileIndex.h"
 #include "platform/dbase/DbfFile.h"
 #include "tests/intake_raw/RawTransferTestUtil.h"
@@ -9,6 +10,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
@@ -184,4 +186,30 @@ TEST_F(RohDatFormTest, PreviewsShowTheFileAsTextAndAsACurve)
     EXPECT_EQ(owner.findChildren<TUV3RohGrafFrm*>().size(), 1);
     ASSERT_FALSE(messages.Messages().isEmpty());
     EXPECT_TRUE(messages.Messages().last().startsWith("File " + empty));
+}
+
+TEST_F(RohDatFormTest, CtrlEWritesAWafisReportOfEachSelectedFile)
+{
+    struct TReports : IWafisReportService {
+        QStringList written;
+        QString ExportWafisReport(TSensorData&, const QString& station, const QString& sensor, const QString& path,
+                                  const QString& unit) override
+        {
+            written << QStringLiteral("%1/%2 %3 %4").arg(station, sensor, QFileInfo(path).fileName(), unit);
+            return QString();
+        }
+    } reports;
+    TService<IWafisReportService>::Register(&reports);
+    Store("0001");
+    Store("0002");
+    TRohDatForm form(TWorkspaceFixture::Workspace, ws.WorkspaceFolder(), {});
+    QTemporaryDir target;
+    form.AskFolder = [&](const QString&, const QString&) { return target.path(); };
+    Grid(form)->selectAll();
+    QKeyEvent ctrlE(QEvent::KeyPress, Qt::Key_E, Qt::ControlModifier);
+    QApplication::sendEvent(&form, &ctrlE);
+    const QString name = Station.mid(6, 4) + QDate::currentDate().toString("yyMMdd") + ".zuv";
+    EXPECT_EQ(reports.written, (QStringList{Station + "/0001 " + name + " m", Station + "/0002 " + name + " m"}));
+    EXPECT_TRUE(Button(form, "SelectedButton")->isEnabled());
+    TService<IWafisReportService>::Register(nullptr);
 }
