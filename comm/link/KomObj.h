@@ -170,6 +170,11 @@ private:
     void ChangeLineSpeed(int speed);
     void WriteWorkspaceDump(const QString& name, const QByteArray& bytes) const;
 
+    // Central-station day read (KomObjCentral.cpp)
+    void ReadCentralDay();
+    int WaitForCentralCall();
+    QByteArray ReceiveCentralAnswer();
+
     IKomOwner* owner;
     std::unique_ptr<TPexaPort> port;
     int claimedPort = 0;

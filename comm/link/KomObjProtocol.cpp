@@ -471,6 +471,10 @@ void TKomObj::ReadStation()
         ReadSmallLoggerStation();
         return;
     }
+    if (family == 4 && Params.RunMode == rmStoredData) {
+        ReadCentralDay();
+        return;
+    }
     if (family != 0 && Params.RunMode == rmStoredData) {
         Fail(keNoAnswer, LangText1(7900, QString::number(family)));
         return;

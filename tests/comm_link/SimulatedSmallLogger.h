@@ -47,17 +47,8 @@ public:
     bool BadMemorySum = false;
     bool NoStartByte = false;      // answers "F1001" at once, without waiting for "S"
 
-    void Start()
-    {
-        running = true;
-        worker = std::thread([this] { Run(); });
-    }
-    void Stop()
-    {
-        running = false;
-        if (worker.joinable())
-            worker.join();
-    }
+    void Start() { peer.Start([this] { Run(); }); }
+    void Stop() { peer.Stop(); }
 
     // Commands (without CR) and single control bytes ("<ACK>", "<NAK>", "<CAN>", "<S>") in order.
     QList<QByteArray> Received() const
@@ -75,7 +66,7 @@ public:
     // See TSimulatedLogger::Answering.
     bool Answering() const
     {
-        if (!running)
+        if (!peer.Running())
             return false;
         pollfd p{pty.Master(), POLLIN, 0};
         return (::poll(&p, 1, 0) > 0 && (p.revents & POLLIN)) || answering.load();
@@ -283,7 +274,7 @@ private:
     void Run()
     {
         QByteArray pending;
-        while (running) {
+        while (peer.Running()) {
             pollfd p{pty.Master(), POLLIN, 0};
             if (::poll(&p, 1, 5) <= 0)
                 continue;
@@ -298,8 +289,7 @@ private:
     }
 
     TPtyPair& pty;
-    std::thread worker;
-    std::atomic<bool> running{false};
+    TPeerThread peer;
     std::atomic<bool> answering{false};
     std::atomic<int> answerSpeed{0};
     std::atomic<qint64> sent{0};
