@@ -86,6 +86,24 @@ public:
         block += char(sum & 0xFF);
         return block;
     }
+    // Days of a Quintarra without times as a block stream: a leading byte, then each day from
+    // 00:00 at the interval index with an absolute first value and differences (+3, -1); the
+    // last day announces no next day.
+    static QByteArray DayStream(int days, int intervalIndex, int valuesPerDay)
+    {
+        QByteArray stream(1, '\0');
+        for (int d = 0; d < days; ++d) {
+            const bool last = d == days - 1;
+            stream += QByteArray::fromRawData("\x18\x03", 2) + char(1 + d) + QByteArray(2, '\0');
+            stream += last ? QByteArray(2, '\0') : QByteArray("\x01\x01", 2);
+            stream += char(intervalIndex) + QByteArray("\x00\x02", 2);  // no times, 2 decimals
+            stream += QByteArray("\xFE\x01", 2) + char(d);
+            for (int v = 1; v < valuesPerDay; ++v)
+                stream += char(v % 2 ? 3 : 129);
+            stream += char(0xFF);
+        }
+        return stream;
+    }
     // A memory or parameter answer: data, 16-bit sum from the start value, CR.
     static QByteArray SummedAnswer(const QByteArray& data, int sumStart)
     {

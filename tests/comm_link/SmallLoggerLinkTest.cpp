@@ -10,24 +10,6 @@
 
 namespace {
 
-// Days of an hourly Quintarra without times as a block stream: a leading byte, then each day
-// from 00:00 with an absolute first value and differences; the last day announces no next day.
-QByteArray QuintarraStream(int days)
-{
-    QByteArray stream(1, '\0');
-    for (int d = 0; d < days; ++d) {
-        const bool last = d == days - 1;
-        stream += QByteArray::fromRawData("\x18\x03", 2) + char(1 + d) + QByteArray(2, '\0');
-        stream += last ? QByteArray(2, '\0') : QByteArray("\x01\x01", 2);
-        stream += QByteArray("\x0C\x00\x02", 3);  // hourly, no times, 2 decimals
-        stream += QByteArray("\xFE\x01", 2) + char(d);
-        for (int v = 1; v < 24; ++v)
-            stream += char(v % 2 ? 3 : 129);  // +3, -1
-        stream += char(0xFF);
-    }
-    return stream;
-}
-
 // A Brontal memory image with one day of three values after the oldest-day address 100.
 QByteArray BrontalImage()
 {
@@ -66,7 +48,7 @@ protected:
             logger->Stop();
         pty.Read(20);
         logger = std::make_unique<TSimulatedSmallLogger>(pty);
-        logger->Stream = QuintarraStream(3);
+        logger->Stream = TSimulatedSmallLogger::DayStream(3, 12, 24);
         QDir(DefaultRawFolder(workspace.path() + '/')).removeRecursively();
     }
     // A connected manual read of stored data of every sensor, all data.
