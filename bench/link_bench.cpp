@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -42,6 +43,30 @@ struct TRun {
     bool ok = false;
 };
 
+// Times a read on a connected direct link at speed to the peer on the bench's port.
+TRun TimeLinkRead(int speed, const std::function<void(TKomParameter&)>& setUp,
+                  const std::function<bool(TKomObj&)>& read)
+{
+    QTemporaryDir workspace;
+    TBenchOwner owner;
+    TKomObj kom(1, &owner);
+    kom.Params.Path = DeliveredCommPaths()[pkDirect];
+    kom.Params.Path.COMNR = BenchCom;
+    kom.Params.Path.BAUDRATE = speed;
+    kom.Params.WorkspaceDir = workspace.path() + '/';
+    setUp(kom.Params);
+    TRun run;
+    if (kom.OpenPort(ComPortInteractive) && kom.Connect()) {
+        QElapsedTimer timer;
+        timer.start();
+        run.ok = read(kom);
+        run.seconds = timer.elapsed() / 1000.0;
+        kom.HangUp();
+    }
+    kom.ClosePort();
+    return run;
+}
+
 TRun ReadLogger(int days, int bytesPerSecond)
 {
     TPtyPair pty;
@@ -57,26 +82,17 @@ TRun ReadLogger(int days, int bytesPerSecond)
     SetComPortDevice(BenchCom, pty.SlavePath);
     logger.Start();
 
-    QTemporaryDir workspace;
-    TBenchOwner owner;
-    TKomObj kom(1, &owner);
-    kom.Params.Path = DeliveredCommPaths()[pkDirect];
-    kom.Params.Path.COMNR = BenchCom;
-    kom.Params.Path.BAUDRATE = LineSpeed;
-    kom.Params.WorkspaceDir = workspace.path() + '/';
-    kom.Params.RunMode = rmStoredData;
-    kom.Params.AllSensors = true;
-    kom.Params.AllData = true;
-    TRun run;
-    QElapsedTimer timer;
-    if (kom.OpenPort(ComPortInteractive) && kom.Connect()) {
-        timer.start();
-        kom.ReadStation();
-        run.seconds = timer.elapsed() / 1000.0;
-        run.ok = kom.ErrorCode == 0 && kom.RawFileWritten;
-        kom.HangUp();
-    }
-    kom.ClosePort();
+    TRun run = TimeLinkRead(
+        LineSpeed,
+        [](TKomParameter& p) {
+            p.RunMode = rmStoredData;
+            p.AllSensors = true;
+            p.AllData = true;
+        },
+        [](TKomObj& kom) {
+            kom.ReadStation();
+            return kom.ErrorCode == 0 && kom.RawFileWritten;
+        });
     logger.Stop();
     SetComPortDevice(BenchCom, {});
     run.bytes = logger.BytesSent();
@@ -100,31 +116,20 @@ TRun ReadSmallLogger(bool wholeMemory)
     SetComPortDevice(BenchCom, pty.SlavePath);
     logger.Start();
 
-    QTemporaryDir workspace;
-    TBenchOwner owner;
-    TKomObj kom(1, &owner);
-    kom.Params.Path = DeliveredCommPaths()[pkDirect];
-    kom.Params.Path.COMNR = BenchCom;
-    kom.Params.Path.BAUDRATE = SmallLoggerSpeed;
-    kom.Params.WorkspaceDir = workspace.path() + '/';
-    kom.Params.StationType = SmallLoggerQuintarra;
-    kom.Params.FirmwareVersion = QStringLiteral("V120");
-    TRun run;
-    QElapsedTimer timer;
-    if (kom.OpenPort(ComPortInteractive) && kom.Connect()) {
-        kom.Alive = true;
-        timer.start();
-        if (wholeMemory) {
-            run.ok = kom.ReadMemoryCommand("F1001 ", false, 0x1235, 1, 32773).size() == logger.Memory.size();
-        } else {
+    TRun run = TimeLinkRead(
+        SmallLoggerSpeed,
+        [](TKomParameter& p) {
+            p.StationType = SmallLoggerQuintarra;
+            p.FirmwareVersion = QStringLiteral("V120");
+        },
+        [&](TKomObj& kom) {
+            kom.Alive = true;
+            if (wholeMemory)
+                return kom.ReadMemoryCommand("F1001 ", false, 0x1235, 1, 32773).size() == logger.Memory.size();
             double to = NoReadDate, from = NoReadDate;
-            run.ok = !kom.ReadLoggerBlocks(QStringLiteral("0012345678"), QStringLiteral("0001"), 29000, to, from)
-                          .isEmpty();
-        }
-        run.seconds = timer.elapsed() / 1000.0;
-        kom.HangUp();
-    }
-    kom.ClosePort();
+            return !kom.ReadLoggerBlocks(QStringLiteral("0012345678"), QStringLiteral("0001"), 29000, to, from)
+                        .isEmpty();
+        });
     logger.Stop();
     SetComPortDevice(BenchCom, {});
     run.bytes = logger.BytesSent();
