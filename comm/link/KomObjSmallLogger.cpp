@@ -116,9 +116,13 @@ QString TKomObj::ReadLoggerBlocks(const QString& station, const QString& sensor,
         int startWait = wait;
         if (Dialled)
             startWait = qMin(satellite ? wait + 3500 : wait, LongestBlockWaitMs);
+        // Bytes that start nothing are skipped, within the one wait: endless noise is a time-out.
         char start = 0;
         bool started = false;
-        while (!started && ReadByteWithin(start, startWait))
+        QElapsedTimer waiting;
+        waiting.start();
+        for (qint64 left = startWait; !started && left > 0 && ReadByteWithin(start, int(left));
+             left = startWait - clock.Elapsed(waiting))
             started = start == BlockSOH || start == BlockSTX || start == BlockEOT || start == '?';
         if (started && (start == BlockSOH || start == BlockSTX)) {
             QByteArray block = ReadBytesWithin(3, SilencePerByteMs);

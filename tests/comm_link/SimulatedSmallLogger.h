@@ -43,6 +43,7 @@ public:
     int StxBlockOnce = -1;         // block index begun once with STX
     bool QuestionFirst = false;    // answers the first block command with "?"
     bool SilentBlocks = false;     // never answers a block command
+    bool NoisyBlocks = false;      // answers a block command with endless bytes that start nothing
     bool SilentMemory = false;     // never answers a memory command
     bool BadMemorySum = false;
     bool NoStartByte = false;      // answers "F1001" at once, without waiting for "S"
@@ -196,6 +197,7 @@ private:
         } else if (c == 0x18) {
             Note("<CAN>");
             inBlocks = false;
+            noisy = false;
         }
     }
 
@@ -214,6 +216,10 @@ private:
         if (line.startsWith("F1005G")) {
             if (SilentBlocks)
                 return;
+            if (NoisyBlocks) {
+                noisy = true;
+                return;
+            }
             if (QuestionFirst && !questioned) {
                 questioned = true;
                 Send("?");
@@ -293,6 +299,8 @@ private:
     {
         QByteArray pending;
         while (peer.Running()) {
+            if (noisy)
+                pty.Write(QByteArray(64, 'x'));
             pollfd p{pty.Master(), POLLIN, 0};
             if (::poll(&p, 1, 5) <= 0)
                 continue;
@@ -318,5 +326,6 @@ private:
     int blockIndex = 0;
     bool badSumSent = false, repeated = false, oversized = false, stxSent = false, questioned = false;
     bool memoryDue = false;
+    bool noisy = false;
     int identifications = 0;
 };

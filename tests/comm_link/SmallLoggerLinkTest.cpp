@@ -154,8 +154,8 @@ TEST_F(SmallLoggerLinkTest, SelectiveReadAsksForTheDaysAndReportsToTheJob)
     EXPECT_EQ(RawFileNames().size(), 1);
 }
 
-// A silent logger, an undecodable stream or a memory with a bad sum: a clear status, the logger
-// released, no raw file.
+// A silent or endlessly noisy logger, an undecodable stream or a memory with a bad sum: a clear
+// status, the logger released, no raw file.
 TEST_F(SmallLoggerLinkTest, FailedReadsStoreNothing)
 {
     struct TCase {
@@ -165,6 +165,7 @@ TEST_F(SmallLoggerLinkTest, FailedReadsStoreNothing)
     };
     const TCase cases[] = {
         {"silent blocks", 1, [](TSimulatedSmallLogger& s) { s.SilentBlocks = true; }},
+        {"endless noise", 1, [](TSimulatedSmallLogger& s) { s.NoisyBlocks = true; }},
         {"interval index beyond the table", 1, [](TSimulatedSmallLogger& s) { s.Stream[8] = char(25); }},
         {"memory sum", 2, [](TSimulatedSmallLogger& s) { s.Memory = QByteArray(0x4002, '\0'); s.BadMemorySum = true; }},
         {"memory address outside the ring",
