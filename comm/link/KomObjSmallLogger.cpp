@@ -244,10 +244,11 @@ QByteArray TKomObj::ReadMemoryCommand(const QByteArray& command, bool noStartByt
         if (fastSpeed)
             ChangeLineSpeed(fastSpeed);
         if (!noStartByte) {
+            // The logger answers "S" at once: what came before it goes, nothing after it.
             Pause(20, true);
+            ClearInput();
             WriteRaw("S");
             Drain(10);
-            ClearInput();
         }
         const QByteArray answer = ReceiveMemoryAnswer(length, firstByteMs, overallMs);
         if (fastSpeed)
