@@ -2,18 +2,24 @@
 // --days says otherwise) from the simulated logger over a pseudo-terminal, first paced at the
 // 115200 Bd of a real line, then without a limit. Our figure is the bytes per second the read
 // moves; the peer's figure is the line's own limit (11520 bytes per second at 115200 Bd, 8N1).
-// Target: at least 90 % of the line speed. Run by hand: link_bench [--days N] [--help].
+// Target: at least 90 % of the line speed. Then the small loggers at 38400 Bd: a Quintarra's
+// whole memory ("F1001", 32,773 bytes) and a selective read of 30 days of two-minute values in
+// numbered blocks, each against the paced minimum of the bytes the logger sent (target: at most
+// 1.1 times it). Run by hand: link_bench [--days N] [--help].
 
 #include "comm/link/ComPortOwners.h"
 #include "comm/link/KomObj.h"
 #include "comm/paths/CommPaths.h"
 #include "platform/port/Vport.h"
 #include "tests/comm_link/SimulatedLogger.h"
+#include "tests/comm_link/SimulatedSmallLogger.h"
+#include "comm/smalllogger/SmallLoggerMemory.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -37,6 +43,30 @@ struct TRun {
     bool ok = false;
 };
 
+// Times a read on a connected direct link at speed to the peer on the bench's port.
+TRun TimeLinkRead(int speed, const std::function<void(TKomParameter&)>& setUp,
+                  const std::function<bool(TKomObj&)>& read)
+{
+    QTemporaryDir workspace;
+    TBenchOwner owner;
+    TKomObj kom(1, &owner);
+    kom.Params.Path = DeliveredCommPaths()[pkDirect];
+    kom.Params.Path.COMNR = BenchCom;
+    kom.Params.Path.BAUDRATE = speed;
+    kom.Params.WorkspaceDir = workspace.path() + '/';
+    setUp(kom.Params);
+    TRun run;
+    if (kom.OpenPort(ComPortInteractive) && kom.Connect()) {
+        QElapsedTimer timer;
+        timer.start();
+        run.ok = read(kom);
+        run.seconds = timer.elapsed() / 1000.0;
+        kom.HangUp();
+    }
+    kom.ClosePort();
+    return run;
+}
+
 TRun ReadLogger(int days, int bytesPerSecond)
 {
     TPtyPair pty;
@@ -52,30 +82,66 @@ TRun ReadLogger(int days, int bytesPerSecond)
     SetComPortDevice(BenchCom, pty.SlavePath);
     logger.Start();
 
-    QTemporaryDir workspace;
-    TBenchOwner owner;
-    TKomObj kom(1, &owner);
-    kom.Params.Path = DeliveredCommPaths()[pkDirect];
-    kom.Params.Path.COMNR = BenchCom;
-    kom.Params.Path.BAUDRATE = LineSpeed;
-    kom.Params.WorkspaceDir = workspace.path() + '/';
-    kom.Params.RunMode = rmStoredData;
-    kom.Params.AllSensors = true;
-    kom.Params.AllData = true;
-    TRun run;
-    QElapsedTimer timer;
-    if (kom.OpenPort(ComPortInteractive) && kom.Connect()) {
-        timer.start();
-        kom.ReadStation();
-        run.seconds = timer.elapsed() / 1000.0;
-        run.ok = kom.ErrorCode == 0 && kom.RawFileWritten;
-        kom.HangUp();
-    }
-    kom.ClosePort();
+    TRun run = TimeLinkRead(
+        LineSpeed,
+        [](TKomParameter& p) {
+            p.RunMode = rmStoredData;
+            p.AllSensors = true;
+            p.AllData = true;
+        },
+        [](TKomObj& kom) {
+            kom.ReadStation();
+            return kom.ErrorCode == 0 && kom.RawFileWritten;
+        });
     logger.Stop();
     SetComPortDevice(BenchCom, {});
     run.bytes = logger.BytesSent();
     return run;
+}
+
+constexpr int SmallLoggerSpeed = 38400;
+constexpr int SmallLoggerBytesPerSecond = SmallLoggerSpeed / 10;
+constexpr int SelectiveDays = 30;
+constexpr int TwoMinuteIndex = 2;
+
+// A small-logger read over a pseudo-terminal paced at 38400 Bd: the whole memory or the blocks.
+TRun ReadSmallLogger(bool wholeMemory)
+{
+    TPtyPair pty;
+    TSimulatedSmallLogger logger(pty);
+    logger.BytesPerSecond = SmallLoggerBytesPerSecond;
+    logger.Memory = QByteArray(SmallLoggerRingOf(SmallLoggerQuintarra).Size + 2, '\x21');
+    logger.Stream = TSimulatedSmallLogger::DayStream(SelectiveDays, TwoMinuteIndex, 720);
+    logger.BlockSize = 1024;
+    SetComPortDevice(BenchCom, pty.SlavePath);
+    logger.Start();
+
+    TRun run = TimeLinkRead(
+        SmallLoggerSpeed,
+        [](TKomParameter& p) {
+            p.StationType = SmallLoggerQuintarra;
+            p.FirmwareVersion = QStringLiteral("V120");
+        },
+        [&](TKomObj& kom) {
+            kom.Alive = true;
+            if (wholeMemory)
+                return kom.ReadMemoryCommand("F1001 ", false, 0x1235, 1, 32773).size() == logger.Memory.size();
+            double to = NoReadDate, from = NoReadDate;
+            return !kom.ReadLoggerBlocks(QStringLiteral("0012345678"), QStringLiteral("0001"), 29000, to, from)
+                        .isEmpty();
+        });
+    logger.Stop();
+    SetComPortDevice(BenchCom, {});
+    run.bytes = logger.BytesSent();
+    return run;
+}
+
+void PrintSmallLoggerRun(const char* name, const TRun& run)
+{
+    const double minimum = double(run.bytes) / SmallLoggerBytesPerSecond;
+    std::printf("%-28s %7lld bytes   ours %6.2f s   paced minimum %6.2f s   ratio %.2f%s\n", name,
+                static_cast<long long>(run.bytes), run.seconds, minimum, run.seconds / minimum,
+                run.ok ? "" : "   (FAILED)");
 }
 
 }  // namespace
@@ -89,8 +155,10 @@ int main(int argc, char** argv)
             std::printf("link_bench [--days N]\n"
                         "Reads N days (default 30) of one-minute stored data for %d sensors from a simulated\n"
                         "logger over a pseudo-terminal paced at %d Bd, then unpaced, and prints the bytes per\n"
-                        "second against the line's own limit (target: at least 90 %%).\n",
-                        Sensors, LineSpeed);
+                        "second against the line's own limit (target: at least 90 %%). Then reads a small\n"
+                        "logger's whole memory and 30 days in blocks at %d Bd against the paced minimum\n"
+                        "(target: at most 1.1 times it).\n",
+                        Sensors, LineSpeed, SmallLoggerSpeed);
             return 0;
         }
         if (std::strcmp(argv[i], "--days") == 0 && i + 1 < argc)
@@ -110,5 +178,9 @@ int main(int argc, char** argv)
                 LineBytesPerSecond, pacedRate / LineBytesPerSecond);
     std::printf("no limit:       ours %10.0f B/s   (%.1f times the line limit)\n", freeRate,
                 freeRate / LineBytesPerSecond);
-    return 0;
+    const TRun memory = ReadSmallLogger(true);
+    const TRun blocks = ReadSmallLogger(false);
+    PrintSmallLoggerRun("small logger, whole memory", memory);
+    PrintSmallLoggerRun("small logger, 30 days blocks", blocks);
+    return memory.ok && blocks.ok ? 0 : 1;
 }

@@ -506,8 +506,9 @@ bool TKomObj::CentralCommand(const QByteArray& text, const QByteArray& expected,
     const TLinkClock& clock = LinkClock();
     bool success = false;
     for (int attempt = 0; attempt < tries && !success && NotCancelled(); ++attempt) {
-        WriteModemStringSlow(QString::fromLatin1(text));
+        // Stale input goes before the text, so a quick acknowledgement is never discarded.
         ClearInput();
+        WriteModemStringSlow(QString::fromLatin1(text));
         QByteArray received;
         QElapsedTimer stopwatch;
         stopwatch.start();

@@ -115,6 +115,24 @@ public:
     // The overall answer time-out of a command on this link (ms).
     int AnswerTimeout(const QByteArray& command) const;
 
+    // ---- Small loggers, station types 80-82 (KomObjSmallLogger.cpp)
+    // Wakes and selects the logger by the path kind; sets and returns Alive.
+    bool SelectSmallLogger();
+    // One sensor's day records in numbered blocks ("F1005G"), stored as a raw file. from and to
+    // (NoReadDate: all data) receive the days read. Returns the identification block + items,
+    // empty when the read failed.
+    QString ReadLoggerBlocks(const QString& station, const QString& sensor, int timeoutMs, double& to, double& from);
+    // The whole ring memory ("F1001"), stored as a raw file.
+    void ReadLoggerMemory();
+    // A memory answer of length bytes (data, sum, CR) to command: the checked data, empty when
+    // every try failed (then the station is no longer alive).
+    QByteArray ReadMemoryCommand(const QByteArray& command, bool noStartByte, int sumStart, int tries, int length);
+    // The parameter block ("F1000"), empty when it could not be read; afterwards StationType and
+    // FirmwareVersion are those the logger reported.
+    QByteArray ReadParameterBlock();
+    // Sends a parameter telegram; true when the logger took it ("*" CR).
+    bool WriteParameterBlock(const QByteArray& telegram);
+
 private:
     // Pauses for link ms; false when the owner cancelled meanwhile.
     bool Pause(int milliseconds) const;
@@ -140,6 +158,21 @@ private:
     void SwitchFrame(int dataBits);
     void ApplyLineFrame();
     void ReadValues(const QByteArray& command);
+    // Stores a read as a raw file of the workspace's pool, noting it in RawFileWritten.
+    void StoreReadFile(const QString& station, const QString& sensor, double from, double to, const QByteArray& content);
+
+    // Small-logger internals
+    void ReadSmallLoggerStation();
+    bool ReadByteWithin(char& c, int timeoutMs);
+    QByteArray ReadBytesWithin(int count, int silenceMs);
+    QByteArray ReceiveMemoryAnswer(int length, int firstByteMs, int overallMs);
+    void ChangeLineSpeed(int speed);
+    void WriteWorkspaceDump(const QString& name, const QByteArray& bytes) const;
+
+    // Central-station day read (KomObjCentral.cpp)
+    void ReadCentralDay();
+    int WaitForCentralCall();
+    QByteArray ReceiveCentralAnswer();
 
     IKomOwner* owner;
     std::unique_ptr<TPexaPort> port;

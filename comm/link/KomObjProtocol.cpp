@@ -399,23 +399,28 @@ QString TKomObj::ReadSensorData(const QString& sensor, int tries)
     Params.ReadFrom = from;
     Params.ReadTo = to;
     const bool jobRead = JobEntry >= 0;
-    if (!answer.isEmpty() && Alive) {
-        TRawFileToStore file;
-        file.Station = station;
-        file.Sensor = readSensor;
-        file.From = from;
-        file.To = to;
-        file.Content = ident + answer;
-        file.Mark = jobRead ? TRawFileMark::Job : ImmediateTransfer ? TRawFileMark::Manual : TRawFileMark::None;
-        try {
-            StoreRawDataFile(DefaultRawFolder(Params.WorkspaceDir), file);
-            RawFileWritten = true;
-        } catch (const ERawFileError& e) {
-            ErrorText = e.Message();
-            SetStatus(ErrorText, 2);
-        }
-    }
+    if (!answer.isEmpty() && Alive)
+        StoreReadFile(station, readSensor, from, to, ident + answer);
     return jobRead ? QString::fromLatin1(ident + answer) : QString();
+}
+
+void TKomObj::StoreReadFile(const QString& station, const QString& sensor, double from, double to,
+                            const QByteArray& content)
+{
+    TRawFileToStore file;
+    file.Station = station;
+    file.Sensor = sensor;
+    file.From = from;
+    file.To = to;
+    file.Content = content;
+    file.Mark = JobEntry >= 0 ? TRawFileMark::Job : ImmediateTransfer ? TRawFileMark::Manual : TRawFileMark::None;
+    try {
+        StoreRawDataFile(DefaultRawFolder(Params.WorkspaceDir), file);
+        RawFileWritten = true;
+    } catch (const ERawFileError& e) {
+        ErrorText = e.Message();
+        SetStatus(ErrorText, 2);
+    }
 }
 
 void TKomObj::ReadValues(const QByteArray& command)
@@ -462,6 +467,14 @@ void TKomObj::ReadStation()
     const bool manual = JobEntry < 0;
     ErrorCode = 0;
     ErrorText.clear();
+    if ((family == 1 || family == 2) && Params.RunMode == rmStoredData) {
+        ReadSmallLoggerStation();
+        return;
+    }
+    if (family == 4 && Params.RunMode == rmStoredData) {
+        ReadCentralDay();
+        return;
+    }
     if (family != 0 && Params.RunMode == rmStoredData) {
         Fail(keNoAnswer, LangText1(7900, QString::number(family)));
         return;

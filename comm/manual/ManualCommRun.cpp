@@ -19,7 +19,6 @@
 namespace {
 
 constexpr qint64 DumpBytes = 0x8800;
-constexpr int SmallLoggerWindowMissingText = 9570;
 constexpr int DumpNotDecodedText = 9571;
 
 bool IsSmallLoggerType(int type) { return type >= SmallLoggerBrontal && type <= SmallLoggerCirrel; }
@@ -32,19 +31,19 @@ void RunAction(IManualCommOwner& owner, TKomObj& kom)
         kom.ReadStation();
         return;
     case rmInstantaneousValues:
-    case rmRemoteDisplay: {
+    case rmRemoteDisplay:
+    case rmSmallLogger80:
+    case rmSmallLogger81:
+    case rmSmallLogger82: {
         TLinkSession session;
-        const TLinkWindow window =
-            kom.Params.RunMode == rmRemoteDisplay ? TLinkWindow::RemoteDisplay : TLinkWindow::Values;
+        const int mode = kom.Params.RunMode;
+        const TLinkWindow window = mode == rmRemoteDisplay         ? TLinkWindow::RemoteDisplay
+                                   : mode == rmInstantaneousValues ? TLinkWindow::Values
+                                                                   : TLinkWindow::SmallLogger;
         if (owner.OpenLinkWindow(window, session))
             session.Serve(kom);
         return;
     }
-    case rmSmallLogger80:
-    case rmSmallLogger81:
-    case rmSmallLogger82:
-        ShowMessage(LangText(SmallLoggerWindowMissingText));
-        return;
     default:
         return;
     }

@@ -13,7 +13,7 @@
 
 class TLinkSession;
 
-enum class TLinkWindow { Values, RemoteDisplay };
+enum class TLinkWindow { Values, RemoteDisplay, SmallLogger };
 
 class IManualCommOwner : public IKomOwner {
 public:

@@ -8,6 +8,7 @@
 
 #include "comm/link/LoggerItems.h"
 #include "comm/records/CommRecords.h"
+#include "tests/comm_link/PeerThread.h"
 #include "tests/support/PtyPair.h"
 
 #include <QByteArray>
@@ -73,17 +74,8 @@ public:
         data[sensor] = blocks;
     }
 
-    void Start()
-    {
-        running = true;
-        worker = std::thread([this] { Run(); });
-    }
-    void Stop()
-    {
-        running = false;
-        if (worker.joinable())
-            worker.join();
-    }
+    void Start() { peer.Start([this] { Run(); }); }
+    void Stop() { peer.Stop(); }
 
     // The modem in front of the station reports an incoming call that it answered.
     void Ring() { pty.Write("\r\nRING\r\n\r\nCONNECT 9600\r\n"); }
@@ -103,7 +95,7 @@ public:
     // answered. The unread input is looked at first, since the flag is set before it is taken.
     bool Answering() const
     {
-        if (!running)
+        if (!peer.Running())
             return false;
         pollfd p{pty.Master(), POLLIN, 0};
         return (::poll(&p, 1, 0) > 0 && (p.revents & POLLIN)) || answering.load();
@@ -273,7 +265,7 @@ private:
     {
         pacing.start();
         QByteArray pending;
-        while (running) {
+        while (peer.Running()) {
             pollfd p{pty.Master(), POLLIN, 0};
             if (::poll(&p, 1, 5) <= 0)
                 continue;
@@ -294,8 +286,7 @@ private:
     }
 
     TPtyPair& pty;
-    std::thread worker;
-    std::atomic<bool> running{false};
+    TPeerThread peer;
     std::atomic<bool> answering{false};
     mutable std::mutex mutex;
     QList<QByteArray> commands;

@@ -259,14 +259,16 @@ TEST(ValueRowsTest, ReadsFillTheRowsTheyFit)
     EXPECT_EQ(rows, before);
 }
 
-TEST_F(ManualRunTest, SmallLoggerOperationIsNotAvailableAndADumpOutsideItsRingIsNotStored)
+TEST_F(ManualRunTest, SmallLoggerOperationOpensItsWindowAndADumpOutsideItsRingIsNotStored)
 {
     logger.Start();
     params.StationType = 80;
     params.RunMode = rmSmallLogger80;
+    owner.Window = [](TLinkSession& session) { session.Close(); };
     EXPECT_FALSE(Run());
-    EXPECT_EQ(messages.Messages(), QStringList({LangText(9570)}));
-    messages.Clear();
+    EXPECT_EQ(owner.opened, TLinkWindow::SmallLogger);
+    owner.window.join();
+    EXPECT_TRUE(messages.Messages().isEmpty());
 
     QFile dump(fixture.ProgramFolder() + "/BRONTLOG.DAT");
     ASSERT_TRUE(dump.open(QIODevice::WriteOnly));

@@ -1,0 +1,174 @@
+#include "tests/comm_link/LinkFixture.h"
+#include "tests/comm_link/PeerThread.h"
+
+#include "core/base/DateHelpers.h"
+#include "intake/raw/RawFileIndex.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <poll.h>
+#include <thread>
+
+namespace {
+
+// A central station on the master side of a pseudo-terminal: it acknowledges STX, the call
+// number and the day command, then calls back with STX and a status byte and, once that is
+// acknowledged, sends the day's answer.
+class TSimulatedCentral {
+public:
+    explicit TSimulatedCentral(TPtyPair& pty) : pty(pty) {}
+    ~TSimulatedCentral() { Stop(); }
+    int Status = 0;
+    QByteArray Answer;  // sent with its CR unless it is cut off
+    bool CutOff = false;
+
+    void Start() { peer.Start([this] { Run(); }); }
+    void Stop() { peer.Stop(); }
+    QList<QByteArray> Received() const
+    {
+        std::lock_guard lock(mutex);
+        return received;
+    }
+    bool Answering() const { return answering; }
+    void Forget()
+    {
+        std::lock_guard lock(mutex);
+        received.clear();
+    }
+
+private:
+    void Note(const QByteArray& what)
+    {
+        std::lock_guard lock(mutex);
+        received << what;
+    }
+    void Run()
+    {
+        QByteArray line;
+        while (peer.Running()) {
+            if (callDue.isValid() && callDue.elapsed() >= 100) {
+                callDue.invalidate();
+                pty.Write(QByteArray("\x02", 1) + char(Status));
+            }
+            pollfd p{pty.Master(), POLLIN, 0};
+            if (::poll(&p, 1, 5) <= 0)
+                continue;
+            answering = true;
+            char c;
+            while (::read(pty.Master(), &c, 1) == 1) {
+                if (c == 0x02) {
+                    Note("<STX>");
+                    pty.Write("\x06");
+                } else if (c == 0x06) {
+                    Note("<ACK>");
+                    pty.Write(CutOff ? Answer : Answer + '\r');
+                } else if (c == 0x15) {
+                    Note("<NAK>");
+                } else if (c == '\r') {
+                    Note(line);
+                    pty.Write("\x06");
+                    if (line.startsWith('8'))
+                        callDue.start();  // the remote station is called first
+                    line.clear();
+                } else {
+                    line += c;
+                }
+                pollfd more{pty.Master(), POLLIN, 0};
+                if (::poll(&more, 1, 0) <= 0)
+                    break;
+            }
+            answering = false;
+        }
+    }
+    TPtyPair& pty;
+    TPeerThread peer;
+    std::atomic<bool> answering{false};
+    mutable std::mutex mutex;
+    QList<QByteArray> received;
+    QElapsedTimer callDue;
+};
+
+class CentralDayLinkTest : public LinkTest {
+protected:
+    void SetUp() override
+    {
+        LinkTest::SetUp();
+        InstallLinkClock(&pacedClock);
+    }
+    void TearDown() override
+    {
+        central.Stop();
+        LinkTest::TearDown();
+    }
+    std::unique_ptr<TKomObj> Read(int daysBack)
+    {
+        central.Start();
+        auto kom = NewLink(pkCentralStation, 9600);
+        kom->Params.CallNumber = "4711";
+        kom->Params.Protocol = 4;
+        kom->Params.RunMode = rmStoredData;
+        kom->Params.DateTo = std::floor(NowDateTime()) - daysBack;
+        if (kom->Connect())
+            kom->ReadStation();
+        central.Stop();
+        return kom;
+    }
+    QStringList RawFiles() const
+    {
+        QStringList names = QDir(DefaultRawFolder(workspace.path() + '/')).entryList({"ED*"}, QDir::Files);
+        names.removeIf([](const QString& name) { return name.endsWith(".DBF", Qt::CaseInsensitive); });
+        return names;
+    }
+    TSimulatedCentral central{pty};
+    TPeerPacedLinkClock pacedClock{20, [this] { return central.Answering(); }};
+};
+
+}  // namespace
+
+TEST_F(CentralDayLinkTest, DayReadStoresOneRawFilePerGroup)
+{
+    central.Answer = "123456789" "001" "03C" "018" "002" "000" "000" "000" "000" "064065FFE"
+                     "002" "03C" "018" "001" "000" "000" "000" "000" "066FFF";
+    auto kom = Read(3);
+    EXPECT_EQ(kom->ErrorCode, 0) << kom->ErrorText.toStdString();
+    const QList<QByteArray> received = central.Received();
+    EXPECT_EQ(received.mid(0, 3), QList<QByteArray>({"<STX>", "4711", "803"}));
+    EXPECT_EQ(RawFiles().size(), 2);
+    EXPECT_EQ(kom->Params.ReadStationNumber, "0123456789");
+    EXPECT_EQ(messages.Messages(), QStringList({"Die Dateneinlesung war erfolgreich!"}));
+    EXPECT_FALSE(kom->Alive);
+}
+
+TEST_F(CentralDayLinkTest, FailuresLeaveTheirTextAndNoRawFile)
+{
+    struct TCase {
+        const char* Name;
+        int DaysBack;
+        std::function<void(TSimulatedCentral&)> Setup;
+        const char* Text;
+        bool Nak;
+    };
+    const TCase cases[] = {
+        {"31 days back", 31, [](TSimulatedCentral&) {}, "Das Abrufdatum ist <0 oder >30 Tage (SPW TAG 31)!", false},
+        {"bad status", 1, [](TSimulatedCentral& c) { c.Status = 7; },
+         "Übertragung war fehlerhaft! Fehlerstatus der Zentrale: 7", true},
+        {"answer without CR", 1, [](TSimulatedCentral& c) { c.Answer = "123456789001"; c.CutOff = true; },
+         "Unvollständige Übertragung aus der Kostrel Zentrale!", false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        central.Status = 0;
+        central.CutOff = false;
+        central.Forget();
+        c.Setup(central);
+        auto kom = Read(c.DaysBack);
+        EXPECT_EQ(kom->ErrorText, QString::fromUtf8(c.Text));
+        EXPECT_GT(kom->ErrorCode, 0);
+        EXPECT_EQ(central.Received().contains("<NAK>"), c.Nak);
+        if (c.DaysBack > 30) {
+            EXPECT_FALSE(central.Received().contains("831")) << "no call";
+        }
+        EXPECT_TRUE(RawFiles().isEmpty());
+        pty.Read(20);
+    }
+}

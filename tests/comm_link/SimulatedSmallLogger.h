@@ -1,0 +1,331 @@
+#pragma once
+
+// A simulated small water-level logger on the master side of a pseudo-terminal: it answers the
+// wake-up and selection, sends its identification block, its day records in numbered binary
+// blocks (acknowledged byte by byte), its whole memory or its parameter block with a 16-bit sum,
+// and takes a parameter telegram. Faults on demand: a block with a bad sum, a repeated block, a
+// "?" first, a block announced too large for the buffer, a block begun with STX, silence. Header
+// only, shared by the tests and the link bench.
+
+#include "tests/comm_link/SimulatedLogger.h"
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <atomic>
+#include <mutex>
+#include <poll.h>
+#include <termios.h>
+#include <thread>
+
+class TSimulatedSmallLogger {
+public:
+    explicit TSimulatedSmallLogger(TPtyPair& pty) : pty(pty) {}
+    ~TSimulatedSmallLogger() { Stop(); }
+
+    // ---- Settings, set before Start
+    int StationTypeCode = 81;
+    QByteArray Firmware = "V120";
+    QByteArray LaterFirmware;      // reported from the second identification on, when set
+    QByteArray StationNumber = "0012345678";
+    QStringList Sensors = {"0001"};
+    QByteArray IdentDate;          // the K25 date "dd.mm.yy"; none when empty
+    QByteArray Stream;             // the joined block data of a sensor read
+    int BlockSize = 100;           // data bytes per block
+    QByteArray Memory;             // the answer data of "F1001" (write address + memory)
+    QByteArray Parameters;         // the answer data of "F1000"
+    int SumStart = 0x1235;
+    int TelegramLength = 0;        // the bytes of an "F1003" telegram, CR included
+    int BytesPerSecond = 0;        // pacing of the answers; 0 none
+    // Faults
+    int BadSumBlockOnce = -1;      // block index sent with a bad sum the first time
+    int RepeatBlockOnce = -1;      // block index sent again after its acknowledgement
+    int OversizeBeforeBlock = -1;  // block index preceded once by a header announcing 2000 bytes
+    int StxBlockOnce = -1;         // block index begun once with STX
+    bool QuestionFirst = false;    // answers the first block command with "?"
+    bool SilentBlocks = false;     // never answers a block command
+    bool NoisyBlocks = false;      // answers a block command with endless bytes that start nothing
+    bool SilentMemory = false;     // never answers a memory command
+    bool BadMemorySum = false;
+    bool NoStartByte = false;      // answers "F1001" at once, without waiting for "S"
+
+    void Start() { peer.Start([this] { Run(); }); }
+    void Stop() { peer.Stop(); }
+
+    // Commands (without CR) and single control bytes ("<ACK>", "<NAK>", "<CAN>", "<S>") in order.
+    QList<QByteArray> Received() const
+    {
+        std::lock_guard lock(mutex);
+        return received;
+    }
+    QByteArray Telegram() const
+    {
+        std::lock_guard lock(mutex);
+        return telegram;
+    }
+    int AnswerSpeed() const { return answerSpeed; }
+    qint64 BytesSent() const { return sent; }
+    // See TSimulatedLogger::Answering.
+    bool Answering() const
+    {
+        if (!peer.Running())
+            return false;
+        pollfd p{pty.Master(), POLLIN, 0};
+        return (::poll(&p, 1, 0) > 0 && (p.revents & POLLIN)) || answering.load();
+    }
+
+    static QByteArray Block(const QByteArray& data, int number, char start = 0x01)
+    {
+        int sum = 0;
+        for (char b : data)
+            sum += std::uint8_t(b);
+        QByteArray block(1, start);
+        block += char(data.size() >> 8);
+        block += char(data.size() & 0xFF);
+        block += char(number & 0xFF);
+        block += data;
+        block += char((sum >> 8) & 0xFF);
+        block += char(sum & 0xFF);
+        return block;
+    }
+    // Days of a Quintarra without times as a block stream: a leading byte, then each day from
+    // 00:00 at the interval index with an absolute first value and differences (+3, -1); the
+    // last day announces no next day.
+    static QByteArray DayStream(int days, int intervalIndex, int valuesPerDay)
+    {
+        QByteArray stream(1, '\0');
+        for (int d = 0; d < days; ++d) {
+            const bool last = d == days - 1;
+            stream += QByteArray::fromRawData("\x18\x03", 2) + char(1 + d) + QByteArray(2, '\0');
+            stream += last ? QByteArray(2, '\0') : QByteArray("\x01\x01", 2);
+            stream += char(intervalIndex) + QByteArray("\x00\x02", 2);  // no times, 2 decimals
+            stream += QByteArray("\xFE\x01", 2) + char(d);
+            for (int v = 1; v < valuesPerDay; ++v)
+                stream += char(v % 2 ? 3 : 129);
+            stream += char(0xFF);
+        }
+        return stream;
+    }
+    // A memory or parameter answer: data, 16-bit sum from the start value, CR.
+    static QByteArray SummedAnswer(const QByteArray& data, int sumStart)
+    {
+        int sum = sumStart;
+        for (char b : data)
+            sum += std::uint8_t(b);
+        return data + char((sum >> 8) & 0xFF) + char(sum & 0xFF) + '\r';
+    }
+
+private:
+    void Note(const QByteArray& what)
+    {
+        std::lock_guard lock(mutex);
+        received << what;
+    }
+
+    void Send(const QByteArray& bytes)
+    {
+        if (BytesPerSecond <= 0) {
+            pty.Write(bytes);
+        } else {
+            // Paced in small pieces, as a line of that speed delivers them.
+            QElapsedTimer pacing;
+            pacing.start();
+            for (qsizetype i = 0; i < bytes.size(); i += 64) {
+                pty.Write(bytes.mid(i, 64));
+                const qint64 due = qMin<qint64>(i + 64, bytes.size()) * 1000 / BytesPerSecond;
+                while (pacing.elapsed() < due)
+                    ::poll(nullptr, 0, 1);
+            }
+        }
+        sent += bytes.size();
+    }
+
+    int LineSpeed() const
+    {
+        termios tio{};
+        if (::tcgetattr(pty.Master(), &tio) != 0)
+            return 0;
+        const speed_t code = ::cfgetospeed(&tio);
+        return code == B38400 ? 38400 : code == B57600 ? 57600 : code == B19200 ? 19200 : code == B9600 ? 9600 : 0;
+    }
+
+    int BlockCount() const { return int((Stream.size() + BlockSize - 1) / BlockSize); }
+
+    void SendBlock()
+    {
+        if (blockIndex >= BlockCount()) {
+            Send(QByteArray(1, 0x04));
+            return;
+        }
+        const int number = (blockIndex + 1) % 256;
+        if (blockIndex == OversizeBeforeBlock && !oversized) {
+            oversized = true;
+            Send(QByteArray("\x01\x07\xD0", 3) + char(number) + QByteArray(40, 'x'));
+            return;
+        }
+        QByteArray block = Block(Stream.mid(blockIndex * BlockSize, BlockSize), number);
+        if (blockIndex == StxBlockOnce && !stxSent) {
+            stxSent = true;
+            block[0] = 0x02;
+        }
+        if (blockIndex == BadSumBlockOnce && !badSumSent) {
+            badSumSent = true;
+            block[block.size() - 1] = char(block[block.size() - 1] ^ 0x5A);
+        }
+        Send(block);
+    }
+
+    void HandleControl(char c)
+    {
+        if (c == 0x06) {
+            Note("<ACK>");
+            if (!inBlocks)
+                return;
+            if (blockIndex >= BlockCount()) {
+                inBlocks = false;  // our EOT was acknowledged
+            } else if (blockIndex == RepeatBlockOnce && !repeated) {
+                repeated = true;  // as if the acknowledgement had come too late
+                SendBlock();
+                ++blockIndex;
+            } else {
+                ++blockIndex;
+                SendBlock();
+            }
+        } else if (c == 0x15) {
+            Note("<NAK>");
+            if (inBlocks)
+                SendBlock();
+        } else if (c == 0x18) {
+            Note("<CAN>");
+            inBlocks = false;
+            noisy = false;
+        }
+    }
+
+    void SendMemory()
+    {
+        answerSpeed = LineSpeed();
+        QByteArray answer = SummedAnswer(Memory, SumStart);
+        if (BadMemorySum)
+            answer[answer.size() - 2] = char(answer[answer.size() - 2] ^ 1);
+        Send(answer);
+    }
+
+    void HandleLine(const QByteArray& line)
+    {
+        Note(line);
+        if (line.startsWith("F1005G")) {
+            if (SilentBlocks)
+                return;
+            if (NoisyBlocks) {
+                noisy = true;
+                return;
+            }
+            if (QuestionFirst && !questioned) {
+                questioned = true;
+                Send("?");
+                return;
+            }
+            inBlocks = true;
+            blockIndex = 0;
+            SendBlock();
+        } else if (line.startsWith("F1001")) {
+            if (!SilentMemory)
+                memoryDue = true;  // sent on the start byte
+        } else if (line.startsWith("F1000")) {
+            Send(SummedAnswer(Parameters, SumStart));
+        } else if (line.startsWith("F0000")) {
+            QByteArray items = "K011" + StationNumber.right(8) + "K012      " + StationNumber.left(2);
+            for (const QString& sensor : Sensors)
+                items += "K06 0000" + sensor.toLatin1();
+            if (!IdentDate.isEmpty())
+                items += "K25 " + IdentDate;
+            const bool later = ++identifications > 1 && !LaterFirmware.isEmpty();
+            items += "K80" + QByteArray::number(StationTypeCode).rightJustified(3, '0') + "  " +
+                     (later ? LaterFirmware : Firmware);
+            Send(TSimulatedLogger::Block(items, false, 1, true));
+        } else {
+            Send("*\r");
+        }
+    }
+
+    void Take(QByteArray& pending)
+    {
+        while (!pending.isEmpty()) {
+            if (!telegramBytes.isEmpty() || pending.startsWith("F1003")) {
+                const qsizetype take = qMin<qsizetype>(TelegramLength - telegramBytes.size(), pending.size());
+                telegramBytes += pending.left(take);
+                pending.remove(0, take);
+                if (telegramBytes.size() < TelegramLength)
+                    return;
+                {
+                    std::lock_guard lock(mutex);
+                    telegram = telegramBytes;
+                    received << "F1003";
+                }
+                telegramBytes.clear();
+                Send("*\r");
+                continue;
+            }
+            const char c = pending[0];
+            if (c == 0x06 || c == 0x15 || c == 0x18) {
+                pending.remove(0, 1);
+                HandleControl(c);
+                continue;
+            }
+            if (c == 'S' && memoryDue) {
+                pending.remove(0, 1);
+                Note("<S>");
+                memoryDue = false;
+                SendMemory();
+                continue;
+            }
+            const qsizetype cr = pending.indexOf('\r');
+            if (cr < 0)
+                return;
+            const QByteArray line = pending.left(cr);
+            pending.remove(0, cr + 1);
+            if (line.isEmpty())
+                continue;
+            HandleLine(line);
+            // A logger without a start byte answers its memory at once.
+            if (memoryDue && NoStartByte) {
+                memoryDue = false;
+                SendMemory();
+            }
+        }
+    }
+
+    void Run()
+    {
+        QByteArray pending;
+        while (peer.Running()) {
+            if (noisy)
+                pty.Write(QByteArray(64, 'x'));
+            pollfd p{pty.Master(), POLLIN, 0};
+            if (::poll(&p, 1, 5) <= 0)
+                continue;
+            answering = true;
+            char buffer[512];
+            const ssize_t n = ::read(pty.Master(), buffer, sizeof buffer);
+            if (n > 0)
+                pending.append(buffer, int(n));
+            Take(pending);
+            answering = false;
+        }
+    }
+
+    TPtyPair& pty;
+    TPeerThread peer;
+    std::atomic<bool> answering{false};
+    std::atomic<int> answerSpeed{0};
+    std::atomic<qint64> sent{0};
+    mutable std::mutex mutex;
+    QList<QByteArray> received;
+    QByteArray telegram, telegramBytes;
+    bool inBlocks = false;
+    int blockIndex = 0;
+    bool badSumSent = false, repeated = false, oversized = false, stxSent = false, questioned = false;
+    bool memoryDue = false;
+    bool noisy = false;
+    int identifications = 0;
+};

@@ -1,0 +1,245 @@
+#include "tests/comm_link/LinkFixture.h"
+#include "tests/comm_link/SimulatedSmallLogger.h"
+
+#include "comm/smalllogger/SmallLoggerMemory.h"
+#include "core/base/LangTexts.h"
+#include "intake/raw/RawFileIndex.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace {
+
+// A Brontal memory image with one day of three values after the oldest-day address 100.
+QByteArray BrontalImage()
+{
+    const TSmallLoggerRing ring = SmallLoggerRingOf(SmallLoggerBrontal);
+    QByteArray image(ring.Size + 2, '\0');
+    image.replace(2, 14, "0000098765S001");
+    const QByteArray day("\x18\x05\x01\x00\x00\x00\x00\x04\x00\xFE\x00\x07\x01\x02\xFF", 15);  // hourly
+    image.replace(101 + 2, int(day.size()), day);
+    const int write = 101 + int(day.size());
+    image[0] = char(write >> 8);
+    image[1] = char(write);
+    for (int at : {ring.RingStart - 4, ring.RingStart - 2}) {
+        image[at + 2] = 0;
+        image[at + 3] = 100;
+    }
+    return image;
+}
+
+class SmallLoggerLinkTest : public LinkTest {
+protected:
+    void SetUp() override
+    {
+        LinkTest::SetUp();
+        InstallLinkClock(&pacedClock);  // the fixture puts its own clock back
+        FreshLogger();
+    }
+    void TearDown() override
+    {
+        logger->Stop();
+        LinkTest::TearDown();
+    }
+    // A new logger for the next case of a table, on a line and a pool left empty.
+    void FreshLogger()
+    {
+        if (logger)
+            logger->Stop();
+        pty.Read(20);
+        logger = std::make_unique<TSimulatedSmallLogger>(pty);
+        logger->Stream = TSimulatedSmallLogger::DayStream(3, 12, 24);
+        QDir(DefaultRawFolder(workspace.path() + '/')).removeRecursively();
+    }
+    // A connected manual read of stored data of every sensor, all data.
+    std::unique_ptr<TKomObj> StoredDataLink(int family)
+    {
+        auto kom = NewLink(pkDirect, 9600);
+        EXPECT_TRUE(kom->Connect());
+        kom->Params.Protocol = family;
+        kom->Params.StationType = logger->StationTypeCode;
+        kom->Params.RunMode = rmStoredData;
+        kom->Params.AllSensors = true;
+        kom->Params.AllData = true;
+        return kom;
+    }
+    QStringList RawFileNames() const
+    {
+        QStringList names = QDir(DefaultRawFolder(workspace.path() + '/')).entryList({"ED*"}, QDir::Files);
+        names.removeIf([](const QString& name) { return name.endsWith(".DBF", Qt::CaseInsensitive); });
+        return names;
+    }
+    QByteArray FileBytes(const QString& path) const
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    QByteArray OnlyRawFile() const
+    {
+        const QStringList names = RawFileNames();
+        EXPECT_EQ(names.size(), 1);
+        return names.isEmpty() ? QByteArray() : FileBytes(DefaultRawFolder(workspace.path() + '/') + names[0]);
+    }
+    static qsizetype Count(const QList<QByteArray>& received, const QByteArray& what)
+    {
+        return std::count(received.begin(), received.end(), what);
+    }
+
+    std::unique_ptr<TSimulatedSmallLogger> logger;
+    TPeerPacedLinkClock pacedClock{20, [this] { return logger && logger->Answering(); }};
+};
+
+}  // namespace
+
+// Whatever went wrong with one block is answered with NAK, and the data is joined exactly once.
+TEST_F(SmallLoggerLinkTest, SelectiveReadRecoversFromBlockFaults)
+{
+    struct TCase {
+        const char* Name;
+        std::function<void(TSimulatedSmallLogger&)> Fault;
+        int Naks;
+    };
+    const TCase cases[] = {
+        {"clean", [](TSimulatedSmallLogger&) {}, 0},
+        {"bad sum", [](TSimulatedSmallLogger& s) { s.BadSumBlockOnce = 1; }, 1},
+        {"repeated number", [](TSimulatedSmallLogger& s) { s.RepeatBlockOnce = 1; }, 1},
+        {"size beyond the buffer", [](TSimulatedSmallLogger& s) { s.OversizeBeforeBlock = 1; }, 1},
+        {"begun with STX", [](TSimulatedSmallLogger& s) { s.StxBlockOnce = 0; }, 1},
+        {"question mark", [](TSimulatedSmallLogger& s) { s.QuestionFirst = true; }, 0},
+    };
+    const TSmallLoggerSource source{SmallLoggerQuintarra, "V120", "0012345678", "0001"};
+    const QString items = DecodeBlockStream(logger->Stream, source).Items;
+    ASSERT_FALSE(items.isEmpty());
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        FreshLogger();
+        c.Fault(*logger);
+        logger->Start();
+        auto kom = StoredDataLink(1);
+        kom->ReadStation();
+        logger->Stop();
+        EXPECT_EQ(kom->ErrorCode, 0) << kom->ErrorText.toStdString();
+        const QList<QByteArray> received = logger->Received();
+        EXPECT_EQ(Count(received, "<NAK>"), c.Naks);
+        EXPECT_TRUE(received.contains("F1005G0001")) << "all data: no dates";
+        EXPECT_EQ(received.last(), "A");
+        const QByteArray raw = OnlyRawFile();
+        EXPECT_TRUE(raw.startsWith("K01112345678"));
+        EXPECT_TRUE(raw.endsWith(items.toLatin1()));
+        EXPECT_EQ(kom->Params.ReadFrom, EncodeDate(2024, 3, 1));
+        EXPECT_EQ(kom->Params.ReadTo, EncodeDate(2024, 3, 3));
+        EXPECT_EQ(FileBytes(workspace.path() + "/KOP2SDbg.LOG"), logger->Stream);
+    }
+}
+
+TEST_F(SmallLoggerLinkTest, SelectiveReadAsksForTheDaysAndReportsToTheJob)
+{
+    logger->Start();
+    auto kom = StoredDataLink(1);
+    kom->JobEntry = 4;
+    kom->Params.AllSensors = false;
+    kom->Params.Selection = "0001";
+    kom->Params.AllData = false;
+    kom->Params.DateFrom = EncodeDate(2024, 3, 1);
+    kom->Params.DateTo = EncodeDate(2024, 3, 3);
+    kom->Params.Answers.IdentBlock = "K01112345678K012      00";  // a job read keeps its identification
+    kom->ReadStation();
+    EXPECT_EQ(kom->ErrorCode, 0) << kom->ErrorText.toStdString();
+    const QList<QByteArray> received = logger->Received();
+    EXPECT_FALSE(received.contains("F0000"));
+    EXPECT_TRUE(received.contains("F1005G0001D010324030324"));
+    ASSERT_EQ(owner.stored.size(), 1);
+    EXPECT_TRUE(owner.stored[0].startsWith("4 0 "));
+    EXPECT_EQ(owner.lastReadRange, std::make_pair(EncodeDate(2024, 3, 1), EncodeDate(2024, 3, 3)));
+    EXPECT_EQ(RawFileNames().size(), 1);
+}
+
+// A silent or endlessly noisy logger, an undecodable stream or a memory with a bad sum: a clear
+// status, the logger released, no raw file.
+TEST_F(SmallLoggerLinkTest, FailedReadsStoreNothing)
+{
+    struct TCase {
+        const char* Name;
+        int Family;
+        std::function<void(TSimulatedSmallLogger&)> Setup;
+    };
+    const TCase cases[] = {
+        {"silent blocks", 1, [](TSimulatedSmallLogger& s) { s.SilentBlocks = true; }},
+        {"endless noise", 1, [](TSimulatedSmallLogger& s) { s.NoisyBlocks = true; }},
+        {"interval index beyond the table", 1, [](TSimulatedSmallLogger& s) { s.Stream[8] = char(25); }},
+        {"memory sum", 2, [](TSimulatedSmallLogger& s) { s.Memory = QByteArray(0x4002, '\0'); s.BadMemorySum = true; }},
+        {"memory address outside the ring",
+         2, [](TSimulatedSmallLogger& s) { s.Memory = BrontalImage(); s.Memory[0] = char(0x41); }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        FreshLogger();
+        if (c.Family == 2)
+            logger->StationTypeCode = SmallLoggerBrontal;
+        c.Setup(*logger);
+        logger->Start();
+        auto kom = StoredDataLink(c.Family);
+        kom->ReadStation();
+        logger->Stop();
+        EXPECT_EQ(kom->ErrorCode, keNoAnswer);
+        EXPECT_EQ(kom->ErrorText, LangText(5349));
+        EXPECT_TRUE(RawFileNames().isEmpty());
+        EXPECT_EQ(logger->Received().last(), "A");
+        if (c.Name == QLatin1String("silent blocks")) {
+            EXPECT_EQ(Count(logger->Received(), "<CAN>"), 4) << "one before the command, three to give up";
+        }
+    }
+}
+
+TEST_F(SmallLoggerLinkTest, WholeMemoryReadOfABrontal)
+{
+    logger->StationTypeCode = SmallLoggerBrontal;
+    logger->Firmware = "V141";
+    logger->SumStart = 0x1235;
+    logger->Memory = BrontalImage();
+    logger->Start();
+    auto kom = StoredDataLink(1);  // a manual read of a Brontal always reads its memory
+    kom->ReadStation();
+    EXPECT_EQ(kom->ErrorCode, 0) << kom->ErrorText.toStdString();
+    const QList<QByteArray> received = logger->Received();
+    EXPECT_TRUE(received.contains("F1001 "));
+    EXPECT_TRUE(received.contains("<S>"));
+    EXPECT_EQ(FileBytes(workspace.path() + "/KOP2DDbg.LOG"), logger->Memory);
+    const QByteArray raw = OnlyRawFile();
+    const QString items =
+        DecodeMemoryImage(logger->Memory, MemorySource(logger->Memory, SmallLoggerBrontal, "V141")).Items;
+    ASSERT_FALSE(items.isEmpty());
+    EXPECT_TRUE(raw.endsWith(items.toLatin1()));
+    EXPECT_EQ(kom->Params.ReadStationNumber, "0000098765");
+    EXPECT_EQ(kom->Params.ReadSensorNumber, "S001");
+}
+
+TEST_F(SmallLoggerLinkTest, FastMemoryCommandRunsAtItsSpeedAndRestoresThePath)
+{
+    logger->Memory = QByteArray(0x8002, '\x11');
+    logger->Start();
+    auto kom = NewLink(pkDirect, 9600);
+    ASSERT_TRUE(kom->Connect());
+    kom->Params.StationType = SmallLoggerQuintarra;
+    kom->Alive = true;
+    const QByteArray data = kom->ReadMemoryCommand("F10011", false, 0x1235, 1, 32773);
+    EXPECT_EQ(data, logger->Memory);
+    EXPECT_EQ(logger->AnswerSpeed(), 38400);
+    EXPECT_EQ(kom->Params.Path.BAUDRATE, 9600);
+}
+
+TEST_F(SmallLoggerLinkTest, ParameterBlockReadAndWritten)
+{
+    logger->Parameters = QByteArray(44, '\x21');  // a Quintarra block of 47 bytes with sum and CR
+    const QByteArray telegram = "F1003" + QByteArray(30, '\r') + "\x12\x34\r";  // CR bytes inside too
+    logger->TelegramLength = int(telegram.size());
+    logger->Start();
+    auto kom = NewLink(pkDirect, 9600);
+    ASSERT_TRUE(kom->Connect());
+    kom->Params.StationType = SmallLoggerQuintarra;
+    EXPECT_EQ(kom->ReadParameterBlock(), logger->Parameters);
+    EXPECT_EQ(kom->Params.FirmwareVersion, "V120");
+    EXPECT_TRUE(kom->WriteParameterBlock(telegram));
+    EXPECT_EQ(logger->Telegram(), telegram);
+    EXPECT_TRUE(messages.Messages().isEmpty());
+}
