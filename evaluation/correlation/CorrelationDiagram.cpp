@@ -216,6 +216,12 @@ void SetCorrelationMapping(int w, int h, TGraphCanvas& canvas, bool printerMode)
                       CorrelBottomMargin);
 }
 
+TLogicalMapping CorrelationScreenMapping(int w, int h)
+{
+    return LogicalMappingFor(w, h, false, QSize(w, h), false, TGraphDrawOptions(), CorrelPageWidth, CorrelPageHeight,
+                             CorrelLeftMargin, CorrelBottomMargin);
+}
+
 double SquareFactor(const TLogicalMapping& mapping)
 {
     if (mapping.ScaleX() == 0)
@@ -229,6 +235,12 @@ int CorrelationTextHeight(int optionSize, double width, double height)
         return optionSize;
     const double q = 0.4 * width / height;
     return int((optionSize * q + optionSize) / 2);
+}
+
+int CorrelationPrinterTextHeight(int printFontHeight, double widthMm, double heightMm, bool fullSizePortrait)
+{
+    const int h = CorrelationTextHeight(printFontHeight, widthMm, heightMm);
+    return fullSizePortrait ? int(h * 0.66) : h;
 }
 
 int ScatterX(const TCorrelDiagram& d, double value)

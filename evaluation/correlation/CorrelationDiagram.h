@@ -7,13 +7,14 @@
 // y 0..6000. Also: the span check and the zones at the axis ends that edit the scales.
 
 #include "evaluation/correlation/CorrelationValues.h"
+#include "graph/draw/LogicalMapping.h"
 
 #include <QPoint>
 #include <QString>
 #include <functional>
 
 class TGraphCanvas;
-struct TLogicalMapping;
+
 
 enum TCorrelDiagramType : int { ctScatter = 0, ctCrossCorrelogram = 1, ctAutoCorrelogram = 2 };
 
@@ -26,6 +27,8 @@ constexpr int CorrelPlotSize = 6000;
 // Puts the diagram's page onto the canvas: over w x h pixels on a screen or picture, on the
 // printer's page (with the print options' offsets and scales) in printer mode.
 void SetCorrelationMapping(int w, int h, TGraphCanvas& canvas, bool printerMode);
+// The page over w x h screen pixels, for turning a click into logical units.
+TLogicalMapping CorrelationScreenMapping(int w, int h);
 
 // The factor that makes f x 6000 logical x units as long on the device as 6000 logical y units.
 double SquareFactor(const TLogicalMapping& mapping);
@@ -33,6 +36,8 @@ double SquareFactor(const TLogicalMapping& mapping);
 // Text height on a page of width x height (pixels of a paint box, or millimetres of paper) for
 // the option's size: (size x q + size) / 2 with q = 0.4 x width / height.
 int CorrelationTextHeight(int optionSize, double width, double height);
+// The printer's: the page in millimetres, two thirds of it for a full-size portrait page.
+int CorrelationPrinterTextHeight(int printFontHeight, double widthMm, double heightMm, bool fullSizePortrait);
 
 struct TCorrelAxisSeries {
     QString Name;
