@@ -32,6 +32,7 @@
 #include "evaluation/statistics/PeriodStatisticService.h"
 #include "evaluation/statistics/RangeStatisticService.h"
 #include "evaluation/ui/GraphEvaluations.h"
+#include "evaluation/ui/MultiplePrint.h"
 #include "export/ui/AutoExportForm.h"
 #include "export/ui/BatchExportDlg.h"
 #include "export/oracle/OracleExportService.h"
@@ -93,6 +94,7 @@ void RegisterProgramParts()
     RegisterGraphWindowService();
     EditDataRight = [] { return CurrentRights.Edit; };
     RegisterGraphEvaluations(true);
+    RegisterMultiplePrint(true);
     RegisterSensorEvaluation();
     RegisterStationDialog();
     RegisterSensorDialog();

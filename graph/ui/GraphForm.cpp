@@ -2159,6 +2159,11 @@ void TGraphForm::PrintCommand()
         PrintGraph(printer);
 }
 
+void TGraphForm::PaintOnPrinter(TGraphCanvas& canvas, QSize page, int fontHeight)
+{
+    PaintGraphPage(canvas, page, fontHeight, TPageContent::Printed);
+}
+
 void TGraphForm::PrintGraph(QPrinter& printer)
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
