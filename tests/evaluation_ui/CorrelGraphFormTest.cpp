@@ -111,6 +111,10 @@ TEST_F(CorrelGraphFormTest, TwoSensorsScatterDifferencesAndScales)
     answer = "viel";
     form->PressAt(top);
     EXPECT_DOUBLE_EQ(form->Diagram().Second.Max, 12.5);
+
+    answer = "Pegel und Temperatur";
+    form->EditHeader();
+    EXPECT_EQ(form->Diagram().Header, answer);
 }
 
 TEST_F(CorrelGraphFormTest, ZeroSpanIsReportedOnceAndDrawsNothing)
