@@ -9,6 +9,7 @@
 #include "graph/draw/NumberFormat.h"
 #include "graph/draw/PainterCanvas.h"
 #include "evaluation/ui/EvaluationWindowParts.h"
+#include "graph/ui/GraphForm.h"
 #include "graph/window/GraphSensor.h"
 
 #include <QApplication>
@@ -253,6 +254,27 @@ void TCorrelGraphForm::UpdateFromGraph()
     paintBox->update();
 }
 
+void TCorrelGraphForm::TakeOver(const TGraphEvaluationContext& now)
+{
+    graph.ValueType = now.ValueType;
+    graph.SourceType = now.SourceType;
+    graph.ActiveSlot = now.ActiveSlot;
+    graph.RangeStart = now.RangeStart;
+    graph.RangeEnd = now.RangeEnd;
+    // The cursors stay those of the curves the window was opened on.
+    for (size_t i = 0; i < std::min(graph.Sensors.size(), now.Sensors.size()); ++i)
+        graph.Sensors[i] = now.Sensors[i];
+    TakeOverSpan();
+    if (type == ctScatter && !graph.Sensors.empty()) {
+        const TGraphEvaluationSensor& b = graph.Sensors[sensorCount < 2 ? 0 : 1];
+        diagram.First.Min = graph.Sensors[0].YMin;
+        diagram.First.Max = graph.Sensors[0].YMax;
+        diagram.Second.Min = b.YMin;
+        diagram.Second.Max = b.YMax;
+    }
+    UpdateFromGraph();
+}
+
 void TCorrelGraphForm::SetType(int index)
 {
     type = sensorCount == 1 ? ctAutoCorrelogram : index;
@@ -451,6 +473,12 @@ TCorrelGraphForm* OpenCorrelationWindow(const TGraphEvaluationContext& context)
     if (!second)
         return nullptr;
     auto* form = new TCorrelGraphForm(context, std::move(first), std::move(second), -1);
+    // The graph window's own evaluate button makes the window take over what the graph shows.
+    if (auto* graphForm = dynamic_cast<TGraphForm*>(context.Parent))
+        for (QPushButton* button : graphForm->findChildren<QPushButton*>(QStringLiteral("RedrawButton")))
+            if (button->window() == graphForm)
+                QObject::connect(button, &QPushButton::clicked, form,
+                                 [form, graphForm] { form->TakeOver(graphForm->EvaluationContext()); });
     form->show();
     return form;
 }

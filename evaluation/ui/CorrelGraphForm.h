@@ -45,6 +45,9 @@ public:
     void ApplyLanguage() override;
     // Recomputes (when the value type or interval allows) and redraws.
     void UpdateFromGraph();
+    // The graph window was evaluated anew: its period, value and source type, the span and the
+    // curves' ranges and time shifts are taken over, then UpdateFromGraph.
+    void TakeOver(const TGraphEvaluationContext& now);
     // One complete diagram on the canvas in its current mapping; the printer's text height is
     // used on a printer canvas.
     void DrawDiagram(TGraphCanvas& canvas, int printerTextHeight);

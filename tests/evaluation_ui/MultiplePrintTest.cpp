@@ -6,6 +6,8 @@
 #include "tests/evaluation_ui/ExampleWorkspaceTest.h"
 
 #include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QPrinter>
 #include <gtest/gtest.h>
 
@@ -55,6 +57,13 @@ TEST_F(MultiplePrintTest, GraphAndCorrelationWindowsOnOneSheet)
     TGraphEvaluationContext context = graph->EvaluationContext();
     TCorrelGraphForm* correlation = OpenCorrelationWindow(context);
     ASSERT_NE(correlation, nullptr);
+    // The graph's evaluate button makes the correlation window take the graph's span over again.
+    auto* span = correlation->findChild<QLineEdit*>(QStringLiteral("SpanDaysEdit"));
+    span->setText("1");
+    for (QPushButton* button : graph->findChildren<QPushButton*>(QStringLiteral("RedrawButton")))
+        if (button->window() == graph.get())
+            button->click();
+    EXPECT_EQ(span->text(), QString::number(int(graph->View().EndTime - graph->View().StartTime)));
     ASSERT_EQ(PrintableWindows().size(), 2);
     printer.setOutputFileName(out.filePath("two.pdf"));
     EXPECT_TRUE(PrintWindowsOnSheet(PrintableWindows(), printer));
