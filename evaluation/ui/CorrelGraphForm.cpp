@@ -21,6 +21,7 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
@@ -100,10 +101,12 @@ TCorrelGraphForm::TCorrelGraphForm(const TGraphEvaluationContext& graph, std::un
     // The first sensor's storage interval, else the second's, else an hour.
     const int tenths = this->first->IntervalTenths() ? this->first->IntervalTenths() : this->second->IntervalTenths();
     interval = tenths > 0 ? double(tenths) / TenthsPerDay : 1.0 / 24;
-    intervalEdit->setTime(TimeOfDays(interval));
+    {
+        const QSignalBlocker quiet(intervalEdit);
+        intervalEdit->setTime(TimeOfDays(interval));
+    }
     TakeOverSpan();
     CalcCorrelation();
-    intervalChanged = false;
 }
 
 TCorrelGraphForm::~TCorrelGraphForm() = default;
@@ -199,8 +202,11 @@ void TCorrelGraphForm::TakeOverSpan()
 {
     const int days = int(WholePart(graph.RangeEnd - graph.RangeStart));
     spanDaysEdit->setText(QString::number(std::max(days, 1)));
-    if (graph.ValueType != cvSingle)
+    // Only the user's changes of the interval ask for a recomputation on redraw.
+    if (graph.ValueType != cvSingle) {
+        const QSignalBlocker quiet(intervalEdit);
         intervalEdit->setTime(QTime(0, 0));
+    }
     spanValid = ReadSpan(false);
     EnableControls();
 }

@@ -23,8 +23,7 @@ const double EndDay = ExampleEndDay;
 
 class CorrelGraphFormTest : public TExampleWorkspaceTest {
 protected:
-
-    TCorrelGraphForm* Open(const QStringList& sensors, int valueType = 0)
+    TGraphEvaluationContext Context(const QStringList& sensors, int valueType)
     {
         TGraphEvaluationContext context;
         context.Workspace = ExampleWorkspaceNumber;
@@ -36,7 +35,11 @@ protected:
         for (const QString& s : sensors)
             context.Sensors.push_back({{}, context.Station, s, 0, 100, 0});
         context.Parent = &graph;
-        TCorrelGraphForm* form = OpenCorrelationWindow(context);
+        return context;
+    }
+    TCorrelGraphForm* Open(const QStringList& sensors, int valueType = 0)
+    {
+        TCorrelGraphForm* form = OpenCorrelationWindow(Context(sensors, valueType));
         if (form) {
             form->resize(617, 454);
             form->Dialogs.AskText = [this](const QString&, const QString& prompt, QString& text) {
@@ -143,6 +146,22 @@ TEST_F(CorrelGraphFormTest, ZeroSpanIsReportedOnceAndDrawsNothing)
     Child<QTimeEdit>(form, "IntervalPicker")->setTime(QTime(0, 0));
     Child<QPushButton>(form, "RedrawButton")->click();
     EXPECT_EQ(messages.Messages(), QStringList{LangText(164)});
+}
+
+TEST_F(CorrelGraphFormTest, DailyValuesTakenOverNeedNoInterval)
+{
+    TCorrelGraphForm* form = Open({"0001", "0002"});
+    ASSERT_NE(form, nullptr);
+    // The graph switches to daily values and is evaluated again.
+    form->TakeOver(Context({"0001", "0002"}, 1));
+    auto* interval = Child<QTimeEdit>(form, "IntervalPicker");
+    EXPECT_FALSE(interval->isEnabled());
+    EXPECT_EQ(interval->time(), QTime(0, 0));
+    // Six days from the day before the start; a redraw asks for no interval.
+    EXPECT_EQ(form->Values().Count(), 6);
+    EXPECT_EQ(form->Values().Pairs, 6);
+    Child<QPushButton>(form, "RedrawButton")->click();
+    EXPECT_TRUE(messages.Messages().isEmpty());
 }
 
 TEST_F(CorrelGraphFormTest, PrintsToPdf)
