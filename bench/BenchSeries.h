@@ -40,14 +40,15 @@ inline std::vector<TValueRow> OneMinuteRows(double start, int days)
     return rows;
 }
 
-// Stores the rows as sensor 0001 of folder, a new store.
-inline void StoreOneMinuteRows(const QString& folder, const std::vector<TValueRow>& rows)
+// Stores the rows as sensor (0001 unless named) of folder, a new store.
+inline void StoreOneMinuteRows(const QString& folder, const std::vector<TValueRow>& rows,
+                               const QString& sensor = QStringLiteral("0001"))
 {
-    CreateSensorDataStore(folder, "0001", 0);
+    CreateSensorDataStore(folder, sensor, 0);
     TDayWriterSettings settings;
     settings.StorageInterval = 600;
     settings.AllDays = true;
-    WriteRowsToSensor(folder, "0001", rows, settings);
+    WriteRowsToSensor(folder, sensor, rows, settings);
 }
 
 } // namespace bench

@@ -33,6 +33,7 @@
 #include "evaluation/statistics/PeriodStatisticService.h"
 #include "evaluation/statistics/RangeStatisticService.h"
 #include "evaluation/ui/GraphEvaluations.h"
+#include "evaluation/ui/MultiplePrint.h"
 #include "export/formats/WafisReport.h"
 #include "export/ui/AutoExportForm.h"
 #include "export/ui/BatchExportDlg.h"
@@ -111,6 +112,7 @@ void RegisterProgramParts()
     RegisterGraphWindowService();
     EditDataRight = [] { return CurrentRights.Edit; };
     RegisterGraphEvaluations(true);
+    RegisterMultiplePrint(true);
     RegisterSensorEvaluation();
     RegisterStationDialog();
     RegisterSensorDialog();

@@ -12,20 +12,6 @@ namespace {
 
 constexpr std::uint16_t BeyondSeriesFlag = 0x1000;
 
-double StatisticValue(const TPeriodStatistic& stat, int sourceType)
-{
-    switch (sourceType) {
-    case vkMean:
-        return stat.Mean;
-    case vkWeightedMean:
-        return stat.WeightedMean;
-    case vkTotal:
-        return stat.Total;
-    default:
-        return 0;
-    }
-}
-
 // The value the settings ask for; invalid when the series has none there.
 void ReadValue(TSensorData& data, const TSampleSettings& settings, int completeness, TSensorSample& sample)
 {
@@ -44,7 +30,7 @@ void ReadValue(TSensorData& data, const TSampleSettings& settings, int completen
         CalcMonthStatistic(data, settings.SourceType, stat, day, ext, completeness, nullptr);
     else
         CalcYearStatistic(data, settings.SourceType, settings.YearMonthOffset, day, stat, ext, completeness, nullptr);
-    sample.Value = float(StatisticValue(stat, settings.SourceType));
+    sample.Value = float(StatisticValueOf(stat, settings.SourceType));
     sample.Valid = !(stat.Flags & sfIncomplete);
 }
 

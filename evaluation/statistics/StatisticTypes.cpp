@@ -37,3 +37,17 @@ bool MeetsCompletenessRule(int rule, int part, int whole)
         return part >= whole;
     }
 }
+
+double StatisticValueOf(const TPeriodStatistic& stat, int valueKind)
+{
+    switch (valueKind) {
+    case vkMean:
+        return stat.Mean;
+    case vkWeightedMean:
+        return stat.WeightedMean;
+    case vkTotal:
+        return stat.Total;
+    default:
+        return 0;
+    }
+}

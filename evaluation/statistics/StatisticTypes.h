@@ -40,6 +40,9 @@ struct TPeriodExtremes {
     double SubMinTime = 0;
 };
 
+// The statistic's mean, time-weighted mean or total by the value kind; 0 for any other kind.
+double StatisticValueOf(const TPeriodStatistic& stat, int valueKind);
+
 // Extremes of momentary values over a month or a year, filled for the caller.
 struct TMomMinMax {
     float Min = 1e12f;

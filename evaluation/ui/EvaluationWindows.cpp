@@ -7,6 +7,7 @@
 #include "evaluation/reports/ReportRuns.h"
 #include "evaluation/ui/JahrbuchForm.h"
 #include "evaluation/ui/NumForm.h"
+#include "evaluation/ui/EvaluationWindowParts.h"
 #include "graph/window/GraphSensor.h"
 #include "platform/report/ReportOutput.h"
 
@@ -99,12 +100,8 @@ bool OpenDurationTableReport(const TEvaluationContext& context)
 
 TNumForm* OpenNumericTableWindow(const TEvaluationContext& context)
 {
-    if (context.Parent)
-        if (auto* open = context.Parent->findChild<TNumForm*>(QString(), Qt::FindDirectChildrenOnly)) {
-            open->raise();
-            open->activateWindow();
-            return open;
-        }
+    if (auto* open = RaiseOpenWindow<TNumForm>(context.Parent))
+        return open;
     std::unique_ptr<TGraphSensor> sensor = OpenContextSensor(context);
     if (!sensor)
         return nullptr;

@@ -1,5 +1,6 @@
 #include "evaluation/ui/GraphEvaluations.h"
 
+#include "evaluation/ui/CorrelGraphForm.h"
 #include "evaluation/ui/EvaluationWindows.h"
 #include "evaluation/ui/TrendDialog.h"
 #include "graph/window/GraphEvaluationService.h"
@@ -49,11 +50,14 @@ class TGraphEvaluations : public IGraphEvaluationService {
 public:
     bool Available(TGraphEvaluation evaluation) override
     {
-        return evaluation == TGraphEvaluation::TrendPolynomial || WindowOf(evaluation).has_value();
+        return evaluation == TGraphEvaluation::TrendPolynomial || evaluation == TGraphEvaluation::Correlation ||
+               WindowOf(evaluation).has_value();
     }
     void Open(TGraphEvaluation evaluation, const TGraphEvaluationContext& context) override
     {
-        if (const std::optional<TEvaluationWindow> window = WindowOf(evaluation))
+        if (evaluation == TGraphEvaluation::Correlation)
+            OpenCorrelationWindow(context);
+        else if (const std::optional<TEvaluationWindow> window = WindowOf(evaluation))
             OpenEvaluationWindow(*window, EvaluationContextOf(context));
     }
     std::unique_ptr<IGraphTrend> CreateTrend(QWidget*, std::function<void()> changed) override

@@ -6,43 +6,18 @@
 #include "core/base/ProgramFolder.h"
 #include "core/base/ProgramState.h"
 #include "core/ui/InputMemoForm.h"
+#include "evaluation/ui/EvaluationWindowParts.h"
 #include "graph/window/GraphSensor.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileDialog>
-#include <QInputDialog>
 #include <QKeyEvent>
 #include <QMenuBar>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QScrollArea>
-
-// The page drawn over the whole widget; presses go to the window.
-class TYearbookPageImage : public QWidget {
-public:
-    TYearbookPageImage(std::function<void(QPainter&, QSize)> paint, std::function<void(QPoint)> press)
-        : paint(std::move(paint)), press(std::move(press))
-    {
-        setObjectName(QStringLiteral("Paintbox1"));
-        setAttribute(Qt::WA_OpaquePaintEvent);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        paint(painter, size());
-    }
-    void mousePressEvent(QMouseEvent* event) override { press(event->position().toPoint()); }
-
-private:
-    std::function<void(QPainter&, QSize)> paint;
-    std::function<void(QPoint)> press;
-};
 
 namespace {
 
@@ -52,13 +27,7 @@ constexpr int FullSizeMinHeight = 1600;
 TYearbookDialogs StandardDialogs(QWidget* owner)
 {
     TYearbookDialogs d;
-    d.AskText = [owner](const QString& caption, const QString& prompt, QString& text) {
-        bool ok = false;
-        const QString answer = QInputDialog::getText(owner, caption, prompt, QLineEdit::Normal, text, &ok);
-        if (ok)
-            text = answer;
-        return ok;
-    };
+    d.AskText = InputBoxOver(owner);
     d.OpenFileName = [owner](const QString& caption, const QString& filter) {
         return QFileDialog::getOpenFileName(owner, caption, {}, filter);
     };
@@ -74,10 +43,7 @@ TYearbookDialogs StandardDialogs(QWidget* owner)
         note = memo.Text();
         return true;
     };
-    d.SetUpPrinter = [owner](QPrinter& printer) {
-        QPrintDialog dialog(&printer, owner);
-        return dialog.exec() == QDialog::Accepted;
-    };
+    d.SetUpPrinter = PrinterDialogOver(owner);
     return d;
 }
 
@@ -98,7 +64,8 @@ TJahrbuchForm::TJahrbuchForm()
     setAttribute(Qt::WA_QuitOnClose, false);
     setFocusPolicy(Qt::StrongFocus);
     Dialogs = StandardDialogs(this);
-    image = new TYearbookPageImage(
+    image = new TPagePaintBox(
+        QStringLiteral("Paintbox1"),
         [this](QPainter& painter, QSize size) {
             if (ready)
                 RenderYearbookPage(painter, size, true, content);

@@ -16,7 +16,7 @@ class QAction;
 class QMenu;
 class QPrinter;
 class QScrollArea;
-class TYearbookPageImage;
+class TPagePaintBox;
 
 // The window's dialogs, replaced by tests.
 struct TYearbookDialogs {
@@ -74,7 +74,7 @@ private:
     bool ready = false;
     int zoomMode = 0;
     QScrollArea* scroller = nullptr;
-    TYearbookPageImage* image = nullptr;
+    TPagePaintBox* image = nullptr;
     QMenu* fileMenu = nullptr;
     QAction* loadTextsItem = nullptr;
     QAction* saveTextsItem = nullptr;

@@ -1795,12 +1795,15 @@ TGraphEvaluationContext TGraphForm::EvaluationContext() const
     c.Station = g.Settings.StationNr;
     c.Sensor = g.Settings.SensorNr;
     c.ValueType = valueType;
+    c.SourceType = sourceType;
+    c.ActiveSlot = active;
     c.RangeStart = view.StartTime;
     c.RangeEnd = view.EndTime;
     c.RulerA = rulers[0].Time;
     c.RulerB = rulers[1].Time;
     for (const auto& s : sensors)
-        c.Sensors.push_back({s->StationDir, s->Settings.StationNr, s->Settings.SensorNr});
+        c.Sensors.push_back({s->StationDir, s->Settings.StationNr, s->Settings.SensorNr, s->Settings.YMin,
+                             s->Settings.YMax, s->Settings.TimeOffset});
     c.Parent = const_cast<TGraphForm*>(this);
     return c;
 }
@@ -2154,6 +2157,11 @@ void TGraphForm::PrintCommand()
     dialog.setObjectName(QStringLiteral("PrintDialog"));
     if (dialog.exec() == QDialog::Accepted)
         PrintGraph(printer);
+}
+
+void TGraphForm::PaintOnPrinter(TGraphCanvas& canvas, QSize page, int fontHeight)
+{
+    PaintGraphPage(canvas, page, fontHeight, TPageContent::Printed);
 }
 
 void TGraphForm::PrintGraph(QPrinter& printer)

@@ -174,6 +174,9 @@ public:
     bool SaveVectorPicture(const QString& fileName);
     // The whole graph on the printer's page.
     void PrintGraph(QPrinter& printer);
+    // The whole graph on a printer canvas of a print job already begun (several windows on one
+    // sheet): the canvas's options place it on the page.
+    void PaintOnPrinter(TGraphCanvas& canvas, QSize page, int fontHeight);
 
     // Script programs that hear the window's events, in the order they were attached.
     void AttachScriptEvents(IGraphScriptEvents* program);

@@ -33,6 +33,9 @@ struct TGraphEvaluationSensor {
     QString StationDir;
     QString Station;
     QString Sensor;
+    double YMin = 0; // the curve's value range
+    double YMax = 0;
+    double TimeOffset = 0; // days, against the first curve
 };
 
 // What the graph window shows when the command is given.
@@ -42,6 +45,8 @@ struct TGraphEvaluationContext {
     QString Station;
     QString Sensor; // the active curve's sensor; a depth diagram's depth sensor
     int ValueType = 0; // 0 single values, 1 daily, 2 monthly, 3 yearly
+    int SourceType = 0; // 0 mean, 1 time-weighted mean, 2 total
+    int ActiveSlot = 0; // index of the active curve in Sensors
     double RangeStart = 0;
     double RangeEnd = 0;
     double RulerA = 0;

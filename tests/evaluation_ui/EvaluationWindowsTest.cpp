@@ -4,6 +4,7 @@
 #include "evaluation/ui/EvaluationWindows.h"
 #include "shell/ExampleWorkspace.h"
 #include "tests/support/TestSupport.h"
+#include "tests/evaluation_ui/ExampleWorkspaceTest.h"
 
 #include <QApplication>
 #include <QInputDialog>
@@ -16,7 +17,7 @@
 
 namespace {
 
-const double EndDay = EncodeDate(2024, 5, 1);
+const double EndDay = ExampleEndDay;
 
 // Answers the modal boxes a report run opens: input boxes from a list, the preview is closed
 // after its pages were laid out.
@@ -58,19 +59,8 @@ private:
     QTimer timer;
 };
 
-class EvaluationWindowsTest : public ::testing::Test {
+class EvaluationWindowsTest : public TExampleWorkspaceTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        dir = new QTemporaryDir;
-        ASSERT_TRUE(CreateExampleWorkspace(dir->path(), EndDay));
-        WorkspacePaths[ExampleWorkspaceNumber] = ExampleWorkspaceFolder(dir->path());
-    }
-    static void TearDownTestSuite()
-    {
-        delete dir;
-        dir = nullptr;
-    }
     TEvaluationContext Context(const char* station, const char* sensor)
     {
         TEvaluationContext context;
@@ -81,12 +71,9 @@ protected:
         return context;
     }
 
-    static QTemporaryDir* dir;
     QWidget graph;
     TMessageCapture messages;
 };
-
-QTemporaryDir* EvaluationWindowsTest::dir = nullptr;
 
 } // namespace
 

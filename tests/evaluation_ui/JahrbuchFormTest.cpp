@@ -3,6 +3,7 @@
 #include "evaluation/ui/JahrbuchForm.h"
 #include "shell/ExampleWorkspace.h"
 #include "tests/support/TestSupport.h"
+#include "tests/evaluation_ui/ExampleWorkspaceTest.h"
 
 #include <QAction>
 #include <QApplication>
@@ -15,21 +16,10 @@
 
 namespace {
 
-const double EndDay = EncodeDate(2024, 5, 1);
+const double EndDay = ExampleEndDay;
 
-class JahrbuchFormTest : public ::testing::Test {
+class JahrbuchFormTest : public TExampleWorkspaceTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        dir = new QTemporaryDir;
-        ASSERT_TRUE(CreateExampleWorkspace(dir->path(), EndDay));
-        WorkspacePaths[ExampleWorkspaceNumber] = ExampleWorkspaceFolder(dir->path());
-    }
-    static void TearDownTestSuite()
-    {
-        delete dir;
-        dir = nullptr;
-    }
     void SetUp() override
     {
         form.Dialogs.AskText = [this](const QString& caption, const QString& prompt, QString& text) {
@@ -50,15 +40,12 @@ protected:
         return context;
     }
 
-    static QTemporaryDir* dir;
     QWidget graph;
     TMessageCapture messages;
     TJahrbuchForm form;
     QStringList answers;
     QStringList asked;
 };
-
-QTemporaryDir* JahrbuchFormTest::dir = nullptr;
 
 } // namespace
 

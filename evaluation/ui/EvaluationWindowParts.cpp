@@ -1,0 +1,46 @@
+#include "evaluation/ui/EvaluationWindowParts.h"
+
+#include <QInputDialog>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+
+TPagePaintBox::TPagePaintBox(const QString& objectName, std::function<void(QPainter&, QSize)> paint,
+                             std::function<void(QPoint)> press)
+    : paint(std::move(paint))
+    , press(std::move(press))
+{
+    setObjectName(objectName);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void TPagePaintBox::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    paint(painter, size());
+}
+
+void TPagePaintBox::mousePressEvent(QMouseEvent* event)
+{
+    press(event->position().toPoint());
+}
+
+TAskTextDialog InputBoxOver(QWidget* owner)
+{
+    return [owner](const QString& caption, const QString& prompt, QString& text) {
+        bool ok = false;
+        const QString answer = QInputDialog::getText(owner, caption, prompt, QLineEdit::Normal, text, &ok);
+        if (ok)
+            text = answer;
+        return ok;
+    };
+}
+
+TPrinterDialog PrinterDialogOver(QWidget* owner)
+{
+    return [owner](QPrinter& printer) {
+        QPrintDialog dialog(&printer, owner);
+        return dialog.exec() == QDialog::Accepted;
+    };
+}
