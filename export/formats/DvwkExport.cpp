@@ -131,9 +131,7 @@ void WriteDay(TFormatLines& out, const std::string& station, const std::string& 
     AppendPadded(header, Number(int(pairLines + 1)), 2);
     header += "   0      0000" + date + " 730  -1";
     AppendPadded(header, Number(static_cast<long long>(std::nearbyint(double(day.Total) / 10))), 4);
-    header += emptyDays == 0 ? std::string(3, ' ') : std::string();
-    if (emptyDays != 0)
-        AppendPadded(header, Number(emptyDays), 3);
+    AppendPadded(header, emptyDays == 0 ? std::string() : Number(emptyDays), 3);
     header += std::string(9, ' ');
     AppendCoordinate(header, p.Easting, 6);
     AppendCoordinate(header, p.Northing, 6);
