@@ -34,6 +34,7 @@
 #include "evaluation/ui/GraphEvaluations.h"
 #include "export/ui/AutoExportForm.h"
 #include "export/ui/BatchExportDlg.h"
+#include "export/ui/GraphExports.h"
 #include "export/oracle/OracleExportService.h"
 #include "export/ui/MultiSensorExportForm.h"
 #include "export/ui/OracleExportForm.h"
@@ -120,6 +121,7 @@ void RegisterProgramParts()
     RegisterBatchExportDlg();
     RegisterContourWindowWithMainWindow();
     RegisterOracleExportForm();
+    RegisterGraphExports(true);
     RegisterRohDatForm(
         {[](int workspace) { return CheckWorkspaceAvailable(workspace, false); }, [] { return ExtraTargetsFile(ProgramDataDir); }});
     RegisterMultiImportForm(DraggedSensorTarget);

@@ -14,6 +14,7 @@
 #include "core/ui/MultiConfigForm.h"
 #include "graph/draw/PeriodStatistics.h"
 #include "graph/window/GraphEvaluationService.h"
+#include "graph/window/GraphExportService.h"
 #include "graph/window/GraphFiles.h"
 #include "graph/window/PluginMenus.h"
 #include "intake/formula/FormulaSeries.h"
@@ -101,6 +102,7 @@ const std::vector<TServiceSlot>& ServiceSlots()
         VANTOR_SLOT(IWebPageService, Optional),
         VANTOR_SLOT(ICommandSocketService, Optional),
         VANTOR_SLOT(IGraphEvaluationService, Optional),
+        VANTOR_SLOT(IGraphExportService, Required),
     };
     return table;
 }

@@ -107,6 +107,12 @@ private:
 
 } // namespace
 
+const QStringList& SandrePrefixes()
+{
+    static const QStringList prefixes = {"CQT", "CTH", "CTV", "QJO", "QME", "QMM", "CPZ"};
+    return prefixes;
+}
+
 QString SandreStationCode(const QString& stationNumber)
 {
     const QString list = StoredFilePath(ProgramDir(), QStringLiteral("FichierSandre.txt"));

@@ -7,6 +7,11 @@
 
 #include "export/formats/FormatWriter.h"
 
+#include <QStringList>
+
+// The measure types a SANDRE file can carry, offered wherever a prefix is chosen.
+const QStringList& SandrePrefixes();
+
 // The exchange code of a station: its entry in FichierSandre.txt of the program folder, or the
 // station number itself when the list or the entry is missing.
 QString SandreStationCode(const QString& stationNumber);

@@ -20,6 +20,7 @@
 #include "graph/ui/AvgDlg.h"
 #include "graph/ui/GraphDateField.h"
 #include "graph/ui/GraphEditorBox.h"
+#include "graph/ui/GraphExportMenu.h"
 #include "graph/ui/GraphNavBar.h"
 #include "graph/ui/GraphPaintBox.h"
 #include "graph/ui/SearchGapForm.h"
@@ -1616,6 +1617,15 @@ void TGraphForm::BuildExtrasMenu(QMenuBar* menuBar)
     AddMenuItem(m, "KorrelogrammMenuItem", LangText(463), [this] { OpenEvaluation(TGraphEvaluation::Correlation); });
     AddMenuItem(m, "DepthPlotMenuItem", LangText(940), [this] { OpenEvaluation(TGraphEvaluation::DepthDiagram); });
     AddMenuItem(m, "TrendMenuItem", LangText(222), [this] { SwitchTrend(); }, true);
+    AddGraphExportMenu(m, [this] {
+        const TGraphSensor& g = ActiveGraph();
+        TGraphExportContext c{g.Workspace, g.StationDir, g.Settings.StationNr, g.StationName, g.Settings.SensorNr,
+                              g.Params.Name, &g.Params, valueType, sourceType, view.StartTime, view.EndTime,
+                              {}, this};
+        for (const auto& curve : sensors)
+            c.Curves.push_back({curve->StationDir, curve->Settings.SensorNr, &curve->Params});
+        return c;
+    });
     m.addSeparator();
     AddMenuItem(m, "SearchGapsMenuItem", LangText(833), [this] { ShowGapSearch(); });
     AddMenuItem(m, "NavigationshilfeMenuItem", LangText(187), [this](bool on) {
