@@ -2,6 +2,7 @@
 
 #include "app/wiring/CommandScripts.h"
 #include "app/wiring/ContourWindowHooks.h"
+#include "app/wiring/GraphFileImports.h"
 #include "app/wiring/ScriptJobService.h"
 #include "app/wiring/ScriptMessageService.h"
 #include "app/wiring/WebScriptPages.h"
@@ -122,6 +123,7 @@ void RegisterProgramParts()
     RegisterContourWindowWithMainWindow();
     RegisterOracleExportForm();
     RegisterGraphExports(true);
+    RegisterGraphFileImports(true);
     RegisterRohDatForm(
         {[](int workspace) { return CheckWorkspaceAvailable(workspace, false); }, [] { return ExtraTargetsFile(ProgramDataDir); }});
     RegisterMultiImportForm(DraggedSensorTarget);

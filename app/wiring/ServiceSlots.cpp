@@ -94,7 +94,6 @@ const std::vector<TServiceSlot>& ServiceSlots()
         VANTOR_SLOT(IScriptConfigWindows, Optional),
         VANTOR_SLOT(INewValueScriptService, Optional),
         VANTOR_SLOT(IJobDoneEventService, Optional),
-        VANTOR_SLOT(IGraphFileImportService, Optional),
         VANTOR_SLOT(IScriptOutputService, Optional),
         VANTOR_SLOT(IKvr7000Service, Optional),
         VANTOR_SLOT(IWebServerService, Required),
@@ -103,6 +102,7 @@ const std::vector<TServiceSlot>& ServiceSlots()
         VANTOR_SLOT(ICommandSocketService, Optional),
         VANTOR_SLOT(IGraphEvaluationService, Optional),
         VANTOR_SLOT(IGraphExportService, Required),
+        VANTOR_SLOT(IGraphFileImportService, Required),
     };
     return table;
 }
