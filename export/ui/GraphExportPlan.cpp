@@ -6,6 +6,7 @@
 #include "core/stations/StationRecords.h"
 #include "export/formats/FbsExport.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace {
@@ -13,6 +14,7 @@ namespace {
 constexpr double YearlyPeriodDays = 300;
 constexpr double QuarterlyPeriodDays = 70;
 constexpr int OaNameLength = 8;
+constexpr int MaxOracleTextNumber = 9999;
 
 QString TwoDigits(int n)
 {
@@ -67,6 +69,17 @@ QString OaExportName(const QString& stationName)
 QString OaExportFileName(const QString& stationName, double start)
 {
     return OaExportName(stationName).left(4) + QString::number(YearPartOf(start)) + QStringLiteral(".DST");
+}
+
+QString FreeOracleTextPath(const QString& folder, const QString& station, double end)
+{
+    const QString base = QDir(folder).filePath(station.mid(2, 8) + FormatYYYYMMDDHHNNSS(end).left(12));
+    for (int number = 0; number <= MaxOracleTextNumber; ++number) {
+        const QString path = base + (number == 0 ? QString() : QString::number(number)) + QStringLiteral(".txt");
+        if (!QFileInfo::exists(path))
+            return path;
+    }
+    return QString();
 }
 
 TExportInfo GraphExportInfo(int code, const TGraphExportContext& c, const QString& path, bool replace)

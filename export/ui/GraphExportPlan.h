@@ -28,5 +28,10 @@ QString HzbExportFileName(const QString& stationName, double start, double end, 
 QString OaExportName(const QString& stationName);
 QString OaExportFileName(const QString& stationName, double start);
 
+// The Oracle load-text target: folder, the station number's characters 3 to 10 and the end as
+// YYYYMMDDHHNN, with a number appended while that name is taken; empty when no name up to the
+// last number tried is free.
+QString FreeOracleTextPath(const QString& folder, const QString& station, double end);
+
 // The description of an export of the window's active curve into path.
 TExportInfo GraphExportInfo(int code, const TGraphExportContext& c, const QString& path, bool replace);

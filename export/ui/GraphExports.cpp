@@ -5,6 +5,7 @@
 #include "core/base/ProgramFolder.h"
 #include "core/base/ProgramOptions.h"
 #include "core/base/ProgramState.h"
+#include "core/db/DatabaseUtils.h"
 #include "core/series/SensorDataUnit.h"
 #include "core/series/ValueReaders.h"
 #include "core/stations/StationRecords.h"
@@ -15,14 +16,18 @@
 #include "export/formats/MdPrecipitationExport.h"
 #include "export/formats/MspHourlyExport.h"
 #include "export/formats/OaDstExport.h"
+#include "export/formats/OracleTextExport.h"
 #include "export/formats/SandreExport.h"
+#include "export/sheets/SheetExports.h"
 #include "export/text/FreeTextExport.h"
 #include "export/ui/ExportUnitForm.h"
 #include "export/ui/GraphExportPlan.h"
 #include "graph/window/GraphExportService.h"
 #include "shell/ProgramSettings.h"
+#include "shell/admin/MainWindowState.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
@@ -99,6 +104,30 @@ std::unique_ptr<TSensorData> OpenSeries(const QString& stationDir, const QString
                                         int workspace)
 {
     return std::make_unique<TBinSensorData>(stationDir, sensor, DisplayChainOf(p), workspace);
+}
+
+// The Oracle load-text folder: "Path" of ARVEN_ORACLE.txt in the first workspace's folder. Without
+// it the texts go to the program folder, never to wherever the process happens to stand.
+QString OracleTextFolder()
+{
+    const QString list = StoredFilePath(WorkspaceFolder(1), QStringLiteral("ARVEN_ORACLE.txt"));
+    const QString folder =
+        QFile::exists(list) ? ReadKeyValueFile(list).value(QStringLiteral("PATH")).trimmed() : QString();
+    return folder.isEmpty() ? ProgramDir() : folder;
+}
+
+QString ExportOracleTextFile(const TGraphExportContext& c)
+{
+    if (!CurrentRights.Edit)
+        return LangText(629);
+    if (AskYesNoCancel(c.Parent, LangText(1150)) != QMessageBox::Yes)
+        return QString();
+    const QString folder = OracleTextFolder();
+    const QString path = FreeOracleTextPath(folder, c.Station, c.End);
+    if (path.isEmpty())
+        return LangText1(9103, folder);
+    auto data = OpenSeries(c.StationDir, c.Sensor, *c.Params, c.Workspace);
+    return ExportOracleText(*data, c.Station, path, *c.Params, c.Start, c.End);
 }
 
 class TGraphExports : public IGraphExportService {
@@ -197,6 +226,8 @@ private:
                 return AskYesNoCancel(c.Parent, LangText(430)) == QMessageBox::Yes;
             });
         }
+        if (code == gxOracleText)
+            return ExportOracleTextFile(c);
         QString prefix;
         if (code == gxSandre) {
             prefix = ChooseFromList(c.Parent, QStringLiteral("Fichier Sandre"), QStringLiteral("Type de mesures"),
@@ -210,7 +241,7 @@ private:
             path = ChooseTarget(c.Parent, QDir(folder).filePath(OaExportFileName(c.StationName, c.Start)),
                                 QStringLiteral("DST"));
         } else {
-            path = ChooseTarget(c.Parent, LastFolder(), QString());
+            path = ChooseTarget(c.Parent, LastFolder(), code == gxExcel ? QStringLiteral("xlsx") : QString());
         }
         if (path.isEmpty())
             return QString();
@@ -224,6 +255,8 @@ private:
             return ExportAmtTavorn(*data, c.Station, path, p, c.Start, c.End, [&] {
                 return AskYesNoCancel(c.Parent, QStringLiteral("Brunnennummer 6-stellig?")) == QMessageBox::Yes;
             });
+        case gxExcel:
+            return ExportSensorToExcel(*data, c.ValueType, c.SourceType, p, c.Start, c.End, path);
         case gxSandreBrgm:
             return ExportSandreBrgm(*data, SandreStationCode(c.Station), path, c.SourceType, c.ValueType, p, c.Start,
                                     c.End);

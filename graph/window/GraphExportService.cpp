@@ -22,6 +22,8 @@ const std::vector<TGraphExportItem>& GraphExportItems()
         {gxSandre, "ExportFichierSANDREMenuItem", "Fichier SANDRE"},
         {gxSandreBrgm, "FichierSandreBRGMMenuItem", "Fichier SANDRE BRGM"},
         {gxHourlyMsp, "ExportQMVMenuItem", "QMV"},
+        {gxOracleText, "ORACLEExportMenuItem", "ORACLE"},
+        {gxExcel, "EXCELExportMenuItem", "EXCEL"},
         {gxTideFile, "ExportTideDateiBOG", "&BOG-Datei (Tide-Programm)"},
     };
     return items;

@@ -23,6 +23,8 @@ enum TGraphExportCommand : int {
     gxSandreBrgm = -5,
     gxHourlyMsp = -6,
     gxTideFile = -7,
+    gxOracleText = -8,
+    gxExcel = -9,
 };
 
 struct TGraphExportItem {

@@ -8,6 +8,7 @@
 #include "core/base/ProgramOptions.h"
 #include "core/stations/StationRecords.h"
 #include "graph/window/GraphExportService.h"
+#include "shell/admin/MainWindowState.h"
 #include "tests/support/TestSensorStore.h"
 #include "tests/support/TestSupport.h"
 
@@ -29,6 +30,16 @@ TEST(GraphExportPlan, NamesOfTheTargets)
     EXPECT_EQ(GraphExportDefaultTarget(etLgd, "0000001234").FileName, "00001234.lgd");
     EXPECT_EQ(GraphExportDefaultTarget(etUvf, "0000001234").Extension, "uvf");
     EXPECT_EQ(GraphExportDefaultTarget(etDvwk123, "0000001234").Extension, "");
+}
+
+TEST(GraphExportPlan, OracleTextNamesAreNumberedUntilOneIsFree)
+{
+    QTemporaryDir folder;
+    const QString first = folder.path() + "/00001234200503021200.txt";
+    EXPECT_EQ(FreeOracleTextPath(folder.path(), "0000001234", At(2005, 3, 2, 12)), first);
+    QFile(first).open(QIODevice::WriteOnly);
+    EXPECT_EQ(FreeOracleTextPath(folder.path(), "0000001234", At(2005, 3, 2, 12)),
+              folder.path() + "/000012342005030212001.txt");
 }
 
 TEST(GraphExportPlan, LockTimeOnlyForAWatchedSensorLockedBeforeTheEnd)
@@ -169,5 +180,28 @@ TEST_F(GraphExportsTest, WritersWithoutATypeCodeAndAWritersErrorShown)
     QFile blocker(out.path() + "/export.lgd");
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     Export(etLgd);
+    EXPECT_EQ(messages.Messages().size(), 1);
+}
+
+TEST_F(GraphExportsTest, OracleTextNeedsTheEditRightAndAConfirmationExcelAWorkbook)
+{
+    TProgramDirScope programDir(out.path());
+    const TAccessRights rights = CurrentRights;
+    CurrentRights.Edit = false;
+    Export(gxOracleText);
+    EXPECT_EQ(messages.Messages(), QStringList({LangText(629)}));
+    CurrentRights.Edit = true;
+    answers = {QMessageBox::No};
+    Export(gxOracleText);
+    EXPECT_EQ(questions, QStringList({LangText(1150)}));
+    answers = {QMessageBox::Yes};
+    Export(gxOracleText);
+    CurrentRights = rights;
+    target = out.path() + "/00001234200503021200.txt";
+    EXPECT_TRUE(Written().startsWith("00001234,0001,01032005,010000,0.50\r\n")) << Written().toStdString();
+
+    target = out.path() + "/values.xlsx";
+    Export(gxExcel);
+    EXPECT_TRUE(QFile::exists(target));
     EXPECT_EQ(messages.Messages().size(), 1);
 }
