@@ -113,6 +113,12 @@ public:
         case TDroppedFileRoad::Dvwk:
             ImportThroughEngine(target, fileName, 7);
             break;
+        case TDroppedFileRoad::DeltairLevel:
+            ImportThroughEngine(target, fileName, 11);
+            break;
+        case TDroppedFileRoad::DeltairTemperature:
+            ImportThroughEngine(target, fileName, 12);
+            break;
         case TDroppedFileRoad::RawFile:
             ImportRawFile(target, fileName);
             break;

@@ -8,7 +8,7 @@
 void AddGraphExportMenu(QMenu& extras, std::function<TGraphExportContext()> context)
 {
     QMenu* menu = extras.addMenu(LangText(180));
-    menu->setObjectName(QStringLiteral("ExportMenuItem"));
+    menu->setObjectName(QStringLiteral("ExtrasExportMenuItem"));
     for (const TGraphExportItem& item : GraphExportItems()) {
         QAction* action = menu->addAction(QString::fromUtf8(item.Caption));
         action->setObjectName(QString::fromLatin1(item.Name));

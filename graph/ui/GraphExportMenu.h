@@ -9,6 +9,6 @@
 
 class QMenu;
 
-// Adds the submenu ("ExportMenuItem") to extras; its items are enabled as the service offers them
-// whenever extras opens.
+// Adds the submenu "ExtrasExportMenuItem" to extras (the plug-in menu of export scripts holds the
+// plain name); its items are enabled as the service offers them whenever extras opens.
 void AddGraphExportMenu(QMenu& extras, std::function<TGraphExportContext()> context);

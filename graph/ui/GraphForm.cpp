@@ -21,6 +21,7 @@
 #include "graph/ui/GraphDateField.h"
 #include "graph/ui/GraphEditorBox.h"
 #include "graph/ui/GraphExportMenu.h"
+#include "graph/ui/GraphImportMenu.h"
 #include "graph/ui/GraphNavBar.h"
 #include "graph/ui/GraphPaintBox.h"
 #include "graph/ui/SearchGapForm.h"
@@ -1626,6 +1627,18 @@ void TGraphForm::BuildExtrasMenu(QMenuBar* menuBar)
             c.Curves.push_back({curve->StationDir, curve->Settings.SensorNr, &curve->Params});
         return c;
     });
+    AddGraphImportMenu(
+        m, this,
+        [this] {
+            const TGraphSensor& g = Sensor(1);
+            return TGraphImportTarget{g.Workspace, g.Settings.StationNr + QLatin1Char('/') + g.Settings.SensorNr,
+                                      g.StationDir, g.IntervalTenths()};
+        },
+        [this] {
+            Sensor(1).Reload();
+            InvalidateCaches();
+            RedrawGraph();
+        });
     m.addSeparator();
     AddMenuItem(m, "SearchGapsMenuItem", LangText(833), [this] { ShowGapSearch(); });
     AddMenuItem(m, "NavigationshilfeMenuItem", LangText(187), [this](bool on) {

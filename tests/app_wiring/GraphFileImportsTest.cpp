@@ -108,6 +108,18 @@ TEST_F(GraphFileImportsTest, AFileThatIsNoRawFileIsNamedSoAndNothingIsAsked)
     EXPECT_TRUE(Stored().empty());
 }
 
+TEST_F(GraphFileImportsTest, DeltairFilesGiveTheLevelOrTheTemperature)
+{
+    const QString file = WriteFile("deltair.txt", "A 01 03 05 10 00 00 20.25 1.5\r\nA 01 03 05 10 15 00 20.5 1.75\r\n");
+    Service().ImportDroppedFile(target, file, TDroppedFileRoad::DeltairLevel);
+    EXPECT_EQ(Stored(), (std::vector<std::pair<double, double>>{{RoundToMilliseconds(At(2005, 3, 1, 10)), 1.5},
+                                                                {RoundToMilliseconds(At(2005, 3, 1, 10, 15)), 1.75}}));
+    Service().ImportDroppedFile(target, file, TDroppedFileRoad::DeltairTemperature);
+    EXPECT_EQ(Stored(), (std::vector<std::pair<double, double>>{{RoundToMilliseconds(At(2005, 3, 1, 10)), 20.25},
+                                                                {RoundToMilliseconds(At(2005, 3, 1, 10, 15)), 20.5}}));
+    EXPECT_TRUE(messages.Messages().isEmpty()) << messages.Messages().join("\n").toStdString();
+}
+
 TEST_F(GraphFileImportsTest, DropsFollowTheUsersImportRight)
 {
     const TAccessRights saved = CurrentRights;
