@@ -91,40 +91,39 @@ void ImportRawFile(const TGraphImportTarget& target, const QString& fileName)
         ShowMessage(LangText(489) + QStringLiteral(": ") + result.Code);
 }
 
+// The import engine's type of a road that goes through it at once; -1 for the others.
+int EngineTypeOf(TDroppedFileRoad road)
+{
+    switch (road) {
+    case TDroppedFileRoad::Text:
+        return 0;
+    case TDroppedFileRoad::Uvf:
+        return 1;
+    case TDroppedFileRoad::Gw1Text:
+        return 2;
+    case TDroppedFileRoad::Dvwk:
+        return 7;
+    case TDroppedFileRoad::DeltairLevel:
+        return 11;
+    case TDroppedFileRoad::DeltairTemperature:
+        return 12;
+    default:
+        return -1;
+    }
+}
+
 class TGraphFileImports : public IGraphFileImportService {
 public:
     bool ImportAllowed() const override { return CurrentRights.Import; }
     void ImportDroppedFile(const TGraphImportTarget& target, const QString& fileName, TDroppedFileRoad road) override
     {
-        switch (road) {
-        case TDroppedFileRoad::Text:
-            ImportThroughEngine(target, fileName, 0);
-            break;
-        case TDroppedFileRoad::TextValuesOnly:
+        if (road == TDroppedFileRoad::RawFile)
+            ImportRawFile(target, fileName);
+        else if (road == TDroppedFileRoad::TextValuesOnly) {
             if (const auto times = AskValuesOnlyTimes(fileName, target.IntervalTenths))
                 ImportThroughEngine(target, fileName, 0, times);
-            break;
-        case TDroppedFileRoad::Uvf:
-            ImportThroughEngine(target, fileName, 1);
-            break;
-        case TDroppedFileRoad::Gw1Text:
-            ImportThroughEngine(target, fileName, 2);
-            break;
-        case TDroppedFileRoad::Dvwk:
-            ImportThroughEngine(target, fileName, 7);
-            break;
-        case TDroppedFileRoad::DeltairLevel:
-            ImportThroughEngine(target, fileName, 11);
-            break;
-        case TDroppedFileRoad::DeltairTemperature:
-            ImportThroughEngine(target, fileName, 12);
-            break;
-        case TDroppedFileRoad::RawFile:
-            ImportRawFile(target, fileName);
-            break;
-        case TDroppedFileRoad::Skip:
-            break;
-        }
+        } else if (const int type = EngineTypeOf(road); type >= 0)
+            ImportThroughEngine(target, fileName, type);
     }
 };
 
