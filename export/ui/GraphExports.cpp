@@ -190,8 +190,10 @@ private:
         }
         if (code == etFbs || code == etFbsAllSensors)
             return ExportAllCurves(code, c, info);
-        auto data = OpenSeries(c.StationDir, c.Sensor, *c.Params, c.Workspace);
         double end = c.End;
+        if (code == etFreeText && c.EditedSeries)
+            return ExportFreeAscii(*c.EditedSeries, c.Start, end, *c.Params, info);
+        auto data = OpenSeries(c.StationDir, c.Sensor, *c.Params, c.Workspace);
         return code == etFreeText ? ExportFreeAscii(*data, c.Start, end, *c.Params, info)
                                   : RunExportWriter(*data, info, *c.Params, c.Start, end);
     }

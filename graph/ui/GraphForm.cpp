@@ -1620,9 +1620,21 @@ void TGraphForm::BuildExtrasMenu(QMenuBar* menuBar)
     AddMenuItem(m, "TrendMenuItem", LangText(222), [this] { SwitchTrend(); }, true);
     AddGraphExportMenu(m, [this] {
         const TGraphSensor& g = ActiveGraph();
-        TGraphExportContext c{g.Workspace, g.StationDir, g.Settings.StationNr, g.StationName, g.Settings.SensorNr,
-                              g.Params.Name, &g.Params, valueType, sourceType, view.StartTime, view.EndTime,
-                              {}, this};
+        TSensorData& shown = CurveSeries(g);
+        TGraphExportContext c{.Workspace = g.Workspace,
+                              .StationDir = g.StationDir,
+                              .Station = g.Settings.StationNr,
+                              .StationName = g.StationName,
+                              .Sensor = g.Settings.SensorNr,
+                              .SensorName = g.Params.Name,
+                              .Params = &g.Params,
+                              .EditedSeries = &shown != g.Data.get() ? &shown : nullptr,
+                              .ValueType = valueType,
+                              .SourceType = sourceType,
+                              .Start = view.StartTime,
+                              .End = view.EndTime,
+                              .Curves = {},
+                              .Parent = this};
         for (const auto& curve : sensors)
             c.Curves.push_back({curve->StationDir, curve->Settings.SensorNr, &curve->Params});
         return c;

@@ -52,6 +52,9 @@ struct TGraphExportContext {
     QString Sensor;
     QString SensorName;
     const TSsParameter* Params = nullptr;
+    // The editor's copy while the editor runs on the sensor (null otherwise): the free text
+    // writes it; every other format writes the stored series.
+    TSensorData* EditedSeries = nullptr;
     int ValueType = 0; // 0 single values, 1 daily, 2 monthly, 3 yearly
     int SourceType = 0;
     double Start = 0;

@@ -205,3 +205,20 @@ TEST_F(GraphExportsTest, OracleTextNeedsTheEditRightAndAConfirmationExcelAWorkbo
     EXPECT_TRUE(QFile::exists(target));
     EXPECT_EQ(messages.Messages().size(), 1);
 }
+
+TEST_F(GraphExportsTest, TheFreeTextWritesTheEditorsCopyTheOthersTheStoredSeries)
+{
+    TTestStore edited;
+    edited.Write({{At(2005, 3, 1, 5), 77, 0}});
+    auto copy = edited.Open();
+    context.EditedSeries = copy.get();
+    target = out.path() + "/free.txt";
+    Export(etFreeText);
+    EXPECT_TRUE(Written().contains("77")) << Written().toStdString();
+    EXPECT_FALSE(Written().contains("0,5")) << Written().toStdString();
+
+    target = out.path() + "/out.uvf";
+    Export(etUvf);
+    EXPECT_FALSE(Written().contains("77")) << Written().toStdString();
+    EXPECT_TRUE(messages.Messages().isEmpty()) << messages.Messages().join("\n").toStdString();
+}
