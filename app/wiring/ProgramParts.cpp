@@ -2,6 +2,7 @@
 
 #include "app/wiring/CommandScripts.h"
 #include "app/wiring/ContourWindowHooks.h"
+#include "app/wiring/GraphFileImports.h"
 #include "app/wiring/ScriptJobService.h"
 #include "app/wiring/ScriptMessageService.h"
 #include "app/wiring/WebScriptPages.h"
@@ -37,6 +38,7 @@
 #include "export/formats/WafisReport.h"
 #include "export/ui/AutoExportForm.h"
 #include "export/ui/BatchExportDlg.h"
+#include "export/ui/GraphExports.h"
 #include "export/oracle/OracleExportService.h"
 #include "export/ui/MultiSensorExportForm.h"
 #include "export/ui/OracleExportForm.h"
@@ -142,6 +144,8 @@ void RegisterProgramParts()
     RegisterContourWindowWithMainWindow();
     RegisterOracleExportForm();
     RegisterWafisReportService(true);
+    RegisterGraphExports(true);
+    RegisterGraphFileImports(true);
     RegisterRohDatForm(
         {[](int workspace) { return CheckWorkspaceAvailable(workspace, false); }, [] { return ExtraTargetsFile(ProgramDataDir); }});
     RegisterMultiImportForm(DraggedSensorTarget);

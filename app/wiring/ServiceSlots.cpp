@@ -14,6 +14,7 @@
 #include "core/ui/MultiConfigForm.h"
 #include "graph/draw/PeriodStatistics.h"
 #include "graph/window/GraphEvaluationService.h"
+#include "graph/window/GraphExportService.h"
 #include "graph/window/GraphFiles.h"
 #include "graph/window/PluginMenus.h"
 #include "intake/formula/FormulaSeries.h"
@@ -95,7 +96,6 @@ const std::vector<TServiceSlot>& ServiceSlots()
         VANTOR_SLOT(IScriptConfigWindows, Optional),
         VANTOR_SLOT(INewValueScriptService, Optional),
         VANTOR_SLOT(IJobDoneEventService, Optional),
-        VANTOR_SLOT(IGraphFileImportService, Optional),
         VANTOR_SLOT(IScriptOutputService, Optional),
         VANTOR_SLOT(IKvr7000Service, Optional),
         VANTOR_SLOT(IWebServerService, Required),
@@ -103,6 +103,8 @@ const std::vector<TServiceSlot>& ServiceSlots()
         VANTOR_SLOT(IWebPageService, Optional),
         VANTOR_SLOT(ICommandSocketService, Optional),
         VANTOR_SLOT(IGraphEvaluationService, Optional),
+        VANTOR_SLOT(IGraphExportService, Required),
+        VANTOR_SLOT(IGraphFileImportService, Required),
     };
     return table;
 }

@@ -15,6 +15,7 @@
 #include "export/batch/ExpoIni.h"
 #include "export/engine/ExportInfo.h"
 #include "export/engine/ExportTemplates.h"
+#include "export/formats/DbaseExport.h"
 #include "export/formats/ExportWriters.h"
 #include "export/text/FreeTextExport.h"
 #include "platform/table/Table.h"
@@ -122,8 +123,9 @@ TSensorResult ExportSensor(const TReplicationRequest& r, const TSensorRow& row, 
                                                    &lookup, dataEnd, p.Interval);
             info.FileName = ExpandExportTemplate(r.FileNameTemplate, row.Station, row.Sensor, LookupFileOf(r.ExportType),
                                                  &lookup, dataEnd, p.Interval);
-            // The free text lowers the end to the last valid value it wrote.
+            // The free text and the dBase table lower the end to the last valid value they wrote.
             result.Error = r.ExportType == etFreeText ? ExportFreeAscii(*cursor, start, end, p, info)
+                           : r.ExportType == etDBase3 ? ExportDbase3(*cursor, info, p, start, end)
                                                       : RunExportWriter(*cursor, info, p, start, end);
         } catch (const std::exception& e) {
             result.Error = QString::fromUtf8(e.what());

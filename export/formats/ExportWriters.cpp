@@ -3,6 +3,8 @@
 #include "core/base/LangTexts.h"
 #include "export/engine/ExportInfo.h"
 #include "export/formats/CodeauExport.h"
+#include "export/formats/DbaseExport.h"
+#include "export/formats/DvwkExport.h"
 #include "export/formats/FbsExport.h"
 #include "export/formats/Gw1Export.h"
 #include "export/formats/HzbExport.h"
@@ -10,6 +12,7 @@
 #include "export/formats/LgdExport.h"
 #include "export/formats/LuwgExport.h"
 #include "export/formats/RawKRecordExport.h"
+#include "export/formats/SandreExport.h"
 #include "export/formats/UvfExport.h"
 #include "export/formats/ZrxpExport.h"
 #include "export/text/FreeTextExport.h"
@@ -45,14 +48,22 @@ TExportWriter ExportWriterOf(int exportType)
         return ExportFbsSingle;
     case etHzb:
         return ExportHzbDaf;
+    case etDvwk123:
+        return ExportDvwk123;
     case etCodeau:
         return ExportCodeau;
     case etZrxp:
         return ExportZrxp;
     case etLabdus2:
         return ExportLabdues2;
+    case etSandre:
+        return ExportSandreOfInfo;
+    case etSandreBrgm:
+        return ExportSandreBrgmOfInfo;
     case etLuwg:
         return ExportLuwg;
+    case etDBase3:
+        return ExportDbase3Writer;
     case etFbsAllSensors:
         return TextTable;
     default:

@@ -27,9 +27,10 @@ QString WriteFormatFile(const TExportInfo& info, bool append,
                         const std::function<QString(TFormatLines&)>& body,
                         const std::function<QString(const QString& path)>& openError)
 {
-    QString path;
-    if (!ExportPathInsideFolder(info.ExportPath, info.FileName, path))
-        return LangText1(7705, info.FileName);
+    QString pathError;
+    const QString path = DescriptionTargetPath(info, pathError);
+    if (path.isEmpty())
+        return pathError;
     TExportTextFile file;
     if (QString error = file.Open(path, append); !error.isEmpty())
         return openError ? openError(path) : error;
@@ -44,6 +45,16 @@ QString WriteFormatFile(const TExportInfo& info, bool append,
         return QString::fromStdString(e.what());
     }
     return file.Commit();
+}
+
+QString DescriptionTargetPath(const TExportInfo& info, QString& error)
+{
+    QString path;
+    if (!ExportPathInsideFolder(info.ExportPath, info.FileName, path)) {
+        error = LangText1(7705, info.FileName);
+        return QString();
+    }
+    return path;
 }
 
 QString WriteTargetFile(const QString& targetPath, bool append,

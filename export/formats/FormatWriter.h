@@ -46,6 +46,10 @@ QString WriteFormatFile(const TExportInfo& info, bool append,
                         const std::function<QString(TFormatLines&)>& body,
                         const std::function<QString(const QString& path)>& openError = {});
 
+// The description's ExportPath/FileName; empty, with the error text, when the name leads out of
+// the folder.
+QString DescriptionTargetPath(const TExportInfo& info, QString& error);
+
 // WriteFormatFile for the writers called with a target path of their own (no description).
 QString WriteTargetFile(const QString& targetPath, bool append,
                         const std::function<QString(TFormatLines&)>& body);

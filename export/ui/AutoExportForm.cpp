@@ -9,6 +9,7 @@
 #include "core/ui/FilePathDlg.h"
 #include "core/ui/MultiConfigForm.h"
 #include "export/batch/AutoExportConfigs.h"
+#include "export/formats/SandreExport.h"
 #include "shell/admin/MainWindowState.h"
 #include "shell/ui/StationTreePanel.h"
 
@@ -97,7 +98,6 @@ constexpr TSwitch OtherTextSwitches[] = {
 
 const QStringList SeparatorNames = {"Leerzeichen", "Strichpunkt", "Tabulator", "Komma"};
 const QStringList Separators = {" ", ";", "\t", ","};
-const QStringList SandrePrefixes = {"CQT", "CTH", "CTV", "QJO", "QME", "QMM", "CPZ"};
 
 QStringList ExportTypeNames()
 {
@@ -184,7 +184,7 @@ TAutoExportForm::TAutoExportForm(QWidget* owner, int workspace, const QString& w
     (new QVBoxLayout(zrxpPanel))->addWidget(zrxpRawCheck);
     sandrePanel = new QGroupBox(QStringLiteral("SANDRE"), this);
     sandrePanel->setObjectName("SandrePanel");
-    sandrePrefixCombo = MakeCombo(sandrePanel, "ExportSandrePrefixComboBox", SandrePrefixes);
+    sandrePrefixCombo = MakeCombo(sandrePanel, "ExportSandrePrefixComboBox", SandrePrefixes());
     auto* sandreLayout = new QHBoxLayout(sandrePanel);
     sandreLayout->addWidget(MakeLabel(sandrePanel, "SandrePrefixLabel", QStringLiteral("Type de mesures:")));
     sandreLayout->addWidget(sandrePrefixCombo);
@@ -436,7 +436,7 @@ void TAutoExportForm::ShowControls(const TExportInfo& info)
     timeFormatCombo->setCurrentIndex(std::clamp(info.TimeFormatChoice, 0, 3));
     rawWithEdCheck->setChecked(info.RawWithIndexFile);
     zrxpRawCheck->setChecked(info.ZrxpUnedited);
-    sandrePrefixCombo->setCurrentIndex(std::max(0, int(SandrePrefixes.indexOf(info.SandrePrefix))));
+    sandrePrefixCombo->setCurrentIndex(std::max(0, int(SandrePrefixes().indexOf(info.SandrePrefix))));
     ExportTypeChanged();
 }
 

@@ -20,6 +20,8 @@
 #include "graph/ui/AvgDlg.h"
 #include "graph/ui/GraphDateField.h"
 #include "graph/ui/GraphEditorBox.h"
+#include "graph/ui/GraphExportMenu.h"
+#include "graph/ui/GraphImportMenu.h"
 #include "graph/ui/GraphNavBar.h"
 #include "graph/ui/GraphPaintBox.h"
 #include "graph/ui/SearchGapForm.h"
@@ -1616,6 +1618,39 @@ void TGraphForm::BuildExtrasMenu(QMenuBar* menuBar)
     AddMenuItem(m, "KorrelogrammMenuItem", LangText(463), [this] { OpenEvaluation(TGraphEvaluation::Correlation); });
     AddMenuItem(m, "DepthPlotMenuItem", LangText(940), [this] { OpenEvaluation(TGraphEvaluation::DepthDiagram); });
     AddMenuItem(m, "TrendMenuItem", LangText(222), [this] { SwitchTrend(); }, true);
+    AddGraphExportMenu(m, [this] {
+        const TGraphSensor& g = ActiveGraph();
+        TSensorData& shown = CurveSeries(g);
+        TGraphExportContext c{.Workspace = g.Workspace,
+                              .StationDir = g.StationDir,
+                              .Station = g.Settings.StationNr,
+                              .StationName = g.StationName,
+                              .Sensor = g.Settings.SensorNr,
+                              .SensorName = g.Params.Name,
+                              .Params = &g.Params,
+                              .EditedSeries = &shown != g.Data.get() ? &shown : nullptr,
+                              .ValueType = valueType,
+                              .SourceType = sourceType,
+                              .Start = view.StartTime,
+                              .End = view.EndTime,
+                              .Curves = {},
+                              .Parent = this};
+        for (const auto& curve : sensors)
+            c.Curves.push_back({curve->StationDir, curve->Settings.SensorNr, &curve->Params});
+        return c;
+    });
+    AddGraphImportMenu(
+        m, this,
+        [this] {
+            const TGraphSensor& g = Sensor(1);
+            return TGraphImportTarget{g.Workspace, g.Settings.StationNr + QLatin1Char('/') + g.Settings.SensorNr,
+                                      g.StationDir, g.IntervalTenths()};
+        },
+        [this] {
+            Sensor(1).Reload();
+            InvalidateCaches();
+            RedrawGraph();
+        });
     m.addSeparator();
     AddMenuItem(m, "SearchGapsMenuItem", LangText(833), [this] { ShowGapSearch(); });
     AddMenuItem(m, "NavigationshilfeMenuItem", LangText(187), [this](bool on) {

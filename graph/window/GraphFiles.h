@@ -18,6 +18,8 @@ enum class TDroppedFileRoad {
     Gw1Text,        // ".EXP"
     Dvwk,
     RawFile,        // a logger raw file: no extension or ".ZUV"
+    DeltairLevel,   // blank-separated lines, chosen through the Import menu only
+    DeltairTemperature,
 };
 
 TDroppedFileRoad DroppedFileRoad(const QString& fileName, bool aperiodic, bool withDate, bool withTime);

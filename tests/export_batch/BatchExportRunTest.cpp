@@ -177,8 +177,8 @@ TEST_F(BatchRunTest, StartWithoutMarkAndExplicitRange)
     EXPECT_EQ(Mark("000", "0000000001/0001"), "20260311000000");
 }
 
-// FBS and SANDRE station codes from the program folder's maps; a format without writer is named.
-TEST_F(BatchRunTest, StationMapsAndMissingWriters)
+// FBS and SANDRE station codes from the program folder's maps, in the file names and the records.
+TEST_F(BatchRunTest, StationMapsOfFbsAndSandre)
 {
     StoreTwoDays("0000000001", "0001");
     std::vector<TExportInfo> items = {Item("0000000001", "0001", "fbs.txt"), Item("0000000001", "0001", "#N.san")};
@@ -197,9 +197,11 @@ TEST_F(BatchRunTest, StationMapsAndMissingWriters)
     QFile fbs(Files() + "fbs.txt");
     ASSERT_TRUE(fbs.open(QIODevice::ReadOnly));
     EXPECT_TRUE(fbs.readAll().contains("C:BRUT42"));
-    ASSERT_EQ(outcome.Failures.size(), 1);
-    EXPECT_EQ(outcome.Failures[0], "Sensor 0000000001/0001 not exported: " + LangText1(9720, "11"));
+    EXPECT_TRUE(outcome.Failures.isEmpty()) << outcome.Failures.join("\n").toStdString();
     EXPECT_EQ(progress[1], "[2/2] " + Files() + "S123.san");
+    QFile san(Files() + "S123.san");
+    ASSERT_TRUE(san.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(san.readAll().contains("|S123|")) << "records carry the mapped code";
 
     QFile::remove(ProgramDir() + "/FichierBrut.txt");
     Run(Day(11), Day(12));

@@ -19,8 +19,8 @@ using namespace seriestest;
 
 namespace {
 
-const int WriterTypes[] = {etFreeText, etUvf,    etGw1,  etLgd,     etRawRecords, etFbs,
-                           etHzb,      etCodeau, etZrxp, etLabdus2, etLuwg,       etFbsAllSensors};
+const int WriterTypes[] = {etFreeText, etUvf,  etGw1,     etLgd,    etRawRecords, etFbs,  etHzb,
+                           etDvwk123,  etCodeau, etZrxp, etLabdus2, etSandre, etSandreBrgm, etLuwg, etFbsAllSensors};
 
 class FormatErrors : public FormatTest {
 protected:
@@ -71,7 +71,7 @@ TEST_F(FormatErrors, EveryWriterRunsByItsTypeCode)
         EXPECT_NE(Written(), OldText) << type;
     }
     SetLanguageOffset(10000);
-    EXPECT_EQ(Run(etDvwk123), "Export type 7 is not available.");
+    EXPECT_EQ(Run(15), "Export type 15 is not available.");
 }
 
 TEST_F(FormatErrors, AFolderThatCannotBeWrittenGivesTheErrorAndKeepsTheOldFile)

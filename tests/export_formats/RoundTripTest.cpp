@@ -6,6 +6,8 @@
 #include "core/series/SensorDataUnit.h"
 #include "core/stations/StationParams.h"
 #include "export/engine/ExportInfo.h"
+#include "export/formats/DbaseExport.h"
+#include "export/formats/DvwkExport.h"
 #include "export/formats/RawKRecordExport.h"
 #include "export/formats/UvfExport.h"
 #include "intake/import/ImportEngine.h"
@@ -168,4 +170,96 @@ TEST_F(RoundTrip, RawKRecordsRegisteredInThePool)
     ASSERT_EQ(index.RecordCount(), 2);
     EXPECT_EQ(index.Text(0, "ED_MSNR"), Station);
     EXPECT_EQ(index.Text(0, "ED_GBNR"), "0001");
+}
+
+TEST_F(RoundTrip, DvwkReadBackByTheDvwkImportKeepsDayTotalsAndGaps)
+{
+    std::vector<TValueRow> rows;
+    for (int i = 1; i <= 3 * 288; ++i) // three days of 5-minute precipitation, runs of equal sums
+        rows.push_back({RoundToMilliseconds(At(2005, 3, 1) + i / 288.0), (i / 7) % 4 * 0.1,
+                        i >= 300 && i < 320 ? 0x2000 : 0});
+    WriteStoreRows(ws.StationFolder(Station), "0001", rows, 3000);
+    TSsParameter events; // the events of the file need an aperiodic sensor
+    InitSensorParams("0003", events);
+    events.Aperiodic = 1;
+    events.Interval = 0;
+    events.Decimals = 2;
+    events.PlausiMin = -1000;
+    events.PlausiMax = 1000;
+    ws.AddSensor(Station, events);
+    ASSERT_TRUE(CreateSensorDataStore(ws.StationFolder(Station), "0003", TWorkspaceFixture::Workspace));
+    auto data = Open("0001");
+    ASSERT_EQ(ExportDvwk123(*data, info, p, At(2005, 3, 1), At(2005, 3, 3)), "");
+
+    TImportRequest request;
+    request.WorkspacePath = ws.WorkspaceFolder();
+    request.ImportType = 7;
+    request.FileName = info.ExportPath + "/" + info.FileName;
+    request.StationSensor = Station + "/0003";
+    request.NoOriginals = true;
+    const TImportResult result = ImportFile(request);
+    ASSERT_TRUE(result.Ok()) << result.Text.toStdString();
+
+    // Totals of the hydrological days (07:30 to 07:30) and the times marked missing.
+    auto totals = [&](const QString& sensor, std::vector<double>& gaps) {
+        std::vector<double> sums(2, 0);
+        auto series = Open(sensor);
+        for (series->First(); !series->AtEnd; series->MoveBy(1)) {
+            int day = -1;
+            for (int d = 0; d < 2; ++d)
+                if (TimeAfter(series->CurTime, At(2005, 3, 1 + d, 7, 30)) &&
+                    TimeNotAfter(series->CurTime, At(2005, 3, 2 + d, 7, 30)))
+                    day = d;
+            if ((series->CurFlags & 0x3000) == 0x3000)
+                gaps.push_back(RoundToMilliseconds(series->CurTime));
+            else if ((series->CurFlags & 0x2000) == 0 && day >= 0)
+                sums[size_t(day)] += series->CurValue;
+        }
+        for (double& sum : sums)
+            sum = std::round(sum * 100) / 100;
+        return sums;
+    };
+    std::vector<double> gapsRead, gapsWritten;
+    EXPECT_EQ(totals("0003", gapsRead), totals("0001", gapsWritten));
+    EXPECT_EQ(gapsRead, std::vector<double>({RoundToMilliseconds(rows[299].Time), RoundToMilliseconds(rows[318].Time)}));
+}
+
+TEST_F(RoundTrip, DbaseRowsReadBackWithMidnightAs2400AndContinueFromTheLoweredEnd)
+{
+    WriteStoreRows(ws.StationFolder(Station), "0001",
+                   {{At(2005, 3, 1, 12), 1.5, 0}, {At(2005, 3, 2), 2.25, 0x2000}, {At(2005, 3, 2, 6), -3, 0}}, 9000);
+    info.FileName = "odexport";
+    auto data = Open("0001");
+    double end = At(2005, 3, 5);
+    ASSERT_EQ(ExportDbase3(*data, info, p, At(2005, 3, 1), end), "");
+    EXPECT_EQ(end, data->LastValidTime);
+    WriteStoreRows(ws.StationFolder(Station), "0001", {{At(2005, 3, 2, 12), 4, 0}}, 9000);
+    data = Open("0001");
+    double next = At(2005, 3, 5);
+    ASSERT_EQ(ExportDbase3(*data, info, p, end, next), "");
+
+    const TDbfFile table(info.ExportPath + "/odexport.dbf");
+    struct TRow {
+        double Date;
+        QString Time;
+        double Value;
+        bool operator==(const TRow&) const = default;
+    };
+    std::vector<TRow> rows;
+    for (int r = 0; r < table.RecordCount(); ++r) {
+        EXPECT_EQ(table.Text(r, "OD_MSNR"), Station);
+        EXPECT_EQ(table.Text(r, "OD_GBNR"), "0001");
+        EXPECT_EQ(table.Text(r, "OD_FLAG"), "");
+        rows.push_back({table.Date(r, "OD_DATE"), table.Text(r, "OD_TIME"), table.Number(r, "OD_WERT")});
+    }
+    EXPECT_EQ(rows, std::vector<TRow>({{At(2005, 3, 1), "12:00:00", 1.5},
+                                       {At(2005, 3, 1), "24:00:00", 2.25},
+                                       {At(2005, 3, 2), "06:00:00", -3},
+                                       {At(2005, 3, 2), "12:00:00", 4}}));
+
+    info.ExportPath += "/below";
+    QFile blocker(info.ExportPath);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    EXPECT_EQ(ExportDbase3(*data, info, p, end, next),
+              "Tabelle " + info.ExportPath + "/odexport.dbf kann nicht geöffnet werden!");
 }

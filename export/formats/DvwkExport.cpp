@@ -1,0 +1,197 @@
+#include "export/formats/DvwkExport.h"
+
+#include "core/base/DateHelpers.h"
+#include "core/base/LangTexts.h"
+#include "core/series/SensorDataStore.h"
+#include "core/series/SensorDataUnit.h"
+#include "core/stations/StationRecords.h"
+#include "export/engine/ExportInfo.h"
+#include "export/engine/ExportRange.h"
+#include "export/engine/ExportTextFormats.h"
+
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+constexpr double DayBegins = 7.5 / 24;
+constexpr int DayBeginsMinute = 450;
+constexpr size_t PairsPerLine = 7;
+constexpr int FirstMinuteTolerance = 2;
+constexpr int LastMinuteTolerance = 60;
+constexpr int LastAmountTolerance = 4;
+constexpr int NoAmount = INT_MIN; // an amount no value can have
+
+bool IsCode(const TDvwkPair& pair)
+{
+    return pair.Amount >= DvwkMissingBegins;
+}
+
+// One pass of the two merge rules over the pairs from the sixth on.
+void MergePass(std::vector<TDvwkPair>& pairs, int minuteTolerance, int amountTolerance)
+{
+    for (size_t k = 5; k + 6 <= pairs.size();) {
+        if (IsCode(pairs[k]) || IsCode(pairs[k + 1]) || IsCode(pairs[k + 2])) {
+            ++k;
+            continue;
+        }
+        if (pairs[k].Amount > 0 && pairs[k + 1].Amount == 0 && pairs[k + 2].Amount > 0 &&
+            pairs[k + 2].Minute - pairs[k].Minute <= minuteTolerance)
+            pairs.erase(pairs.begin() + long(k) + 1);
+        if (std::abs(pairs[k].Amount - pairs[k + 1].Amount) <= amountTolerance &&
+            pairs[k + 1].Minute - pairs[k].Minute <= minuteTolerance) {
+            pairs[k + 1].Amount += pairs[k].Amount;
+            pairs.erase(pairs.begin() + long(k));
+            continue;
+        }
+        ++k;
+    }
+}
+
+struct TDvwkDay {
+    std::vector<TDvwkPair> Pairs;
+    long long Total = 0; // hundredths, valid values only
+};
+
+// The pairs of the values after 07:30 of day up to and including 07:30 of the next day.
+TDvwkDay CollectDay(TSensorData& data, double day)
+{
+    TDvwkDay result;
+    std::vector<TDvwkPair>& pairs = result.Pairs;
+    const double from = day + DayBegins;
+    bool previousValid = true;
+    bool inRun = false;
+    int previousAmount = NoAmount;
+    int previousMinute = 0;
+    long long runSum = 0;
+    LocateFirstAfter(data, from);
+    for (; ValueNotAfter(data, RoundToMilliseconds(from + 1)); data.MoveBy(1)) {
+        const bool valid = (data.CurFlags & vfNotForStatistics) == 0;
+        const int amount = int(std::nearbyint(double(data.CurValue) * 100));
+        const int minute = int(std::nearbyint((data.CurTime - from) * 1440));
+        if (!valid) {
+            if (previousValid) {
+                if (inRun)
+                    pairs.push_back({int(runSum), previousMinute});
+                pairs.push_back({DvwkMissingBegins, minute});
+            }
+            inRun = false;
+            runSum = 0;
+            // A value after the gap starts afresh, so the gap's end code is never taken for a run.
+            previousAmount = NoAmount;
+        } else {
+            result.Total += amount;
+            if (!previousValid)
+                pairs.push_back({DvwkMissingEnds, previousMinute});
+            if (amount == previousAmount) {
+                if (!inRun)
+                    pairs.pop_back();
+                inRun = true;
+                runSum += amount;
+            } else {
+                if (inRun)
+                    pairs.push_back({int(runSum), previousMinute});
+                inRun = false;
+                pairs.push_back({amount, minute});
+                runSum = amount;
+            }
+            previousAmount = amount;
+        }
+        previousValid = valid;
+        previousMinute = minute;
+    }
+    if (inRun)
+        pairs.push_back({int(runSum), previousMinute});
+    if (!previousValid)
+        pairs.push_back({DvwkMissingEnds, previousMinute});
+    return result;
+}
+
+std::string Number(long long n)
+{
+    return std::to_string(n);
+}
+
+// The integer part of a coordinate, its first width characters, right-aligned in width.
+void AppendCoordinate(std::string& line, float value, size_t width)
+{
+    AppendPadded(line, Number(static_cast<long long>(value)).substr(0, width), width);
+}
+
+void WriteDay(TFormatLines& out, const std::string& station, const std::string& date, const TDvwkDay& day,
+              int emptyDays, const TSsParameter& p)
+{
+    const std::vector<TDvwkPair>& pairs = day.Pairs;
+    const bool onlyDry = pairs.size() == 1 && pairs[0].Amount == 0;
+    const size_t pairLines = onlyDry ? 0 : (pairs.size() + PairsPerLine - 1) / PairsPerLine;
+    const std::string linePrefix = " 0   0" + station;
+    std::string& header = out.Line();
+    header = linePrefix + " 1";
+    AppendPadded(header, Number(int(pairLines + 1)), 2);
+    header += "   0      0000" + date + " 730  -1";
+    AppendPadded(header, Number(static_cast<long long>(std::nearbyint(double(day.Total) / 10))), 4);
+    AppendPadded(header, emptyDays == 0 ? std::string() : Number(emptyDays), 3);
+    header += std::string(9, ' ');
+    AppendCoordinate(header, p.Easting, 6);
+    AppendCoordinate(header, p.Northing, 6);
+    AppendCoordinate(header, p.Height1, 4);
+    out.Put();
+    for (size_t l = 0; l < pairLines && out.Error().isEmpty(); ++l) {
+        std::string& line = out.Line();
+        line = linePrefix;
+        AppendPadded(line, Number(int(l + 2)), 2);
+        line += date;
+        for (size_t k = l * PairsPerLine; k < (l + 1) * PairsPerLine; ++k) {
+            if (k >= pairs.size()) {
+                line += " 0 0   0";
+                continue;
+            }
+            const int clock = DayBeginsMinute + pairs[k].Minute;
+            AppendPadded(line, Number(clock / 60), 2);
+            AppendPadded(line, Number(clock % 60), 2);
+            const std::string amount = Number(pairs[k].Amount);
+            AppendPadded(line, amount.size() > 4 ? std::string("****") : amount, 4);
+        }
+        out.Put();
+    }
+}
+
+} // namespace
+
+bool CompressDvwkPairs(std::vector<TDvwkPair>& pairs)
+{
+    for (int minutes = FirstMinuteTolerance; minutes <= LastMinuteTolerance; ++minutes)
+        for (int amount = 0; amount <= LastAmountTolerance; ++amount) {
+            if (pairs.size() <= DvwkMaxPairs)
+                return true;
+            MergePass(pairs, minutes, amount);
+        }
+    return pairs.size() <= DvwkMaxPairs;
+}
+
+QString ExportDvwk123(TSensorData& data, const TExportInfo& info, const TSsParameter& p, double start, double end)
+{
+    const std::string station = ToExportCodePage(info.StationNumber.mid(2, 8));
+    const TExportDateTimeFormat dateFormat("yyyymmdd");
+    return WriteFormatFile(info, !info.Overwrite, [&](TFormatLines& out) {
+        int emptyDays = 0;
+        for (double day = WholePart(start); TimeBefore(day, end) && out.Error().isEmpty();
+             day = RoundToMilliseconds(day + 1)) {
+            TDvwkDay collected = CollectDay(data, day);
+            if (collected.Pairs.empty()) {
+                ++emptyDays;
+            } else {
+                if (!CompressDvwkPairs(collected.Pairs))
+                    return LangText1(9100, FormatDatePattern(day, "DD.MM.YYYY"));
+                std::string date;
+                dateFormat.AppendTo(date, day);
+                WriteDay(out, station, date, collected, emptyDays, p);
+                emptyDays = 0;
+            }
+            if (data.AtEnd)
+                break;
+        }
+        return QString();
+    });
+}

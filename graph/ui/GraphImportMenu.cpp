@@ -1,0 +1,73 @@
+#include "graph/ui/GraphImportMenu.h"
+
+#include "core/base/LangTexts.h"
+#include "core/base/MessageService.h"
+#include "core/base/ProgramOptions.h"
+
+#include <QAction>
+#include <QFileDialog>
+#include <QMenu>
+
+namespace {
+
+TImportFileChooser& Chooser()
+{
+    static TImportFileChooser chooser;
+    return chooser;
+}
+
+QString ChooseFile(QWidget* parent)
+{
+    return Chooser() ? Chooser()(parent) : QFileDialog::getOpenFileName(parent);
+}
+
+// A text file has date or time columns as the text import options say.
+TDroppedFileRoad TextRoad()
+{
+    return ProgramOptions.ImportWith_Date || ProgramOptions.ImportWith_Time ? TDroppedFileRoad::Text
+                                                                              : TDroppedFileRoad::TextValuesOnly;
+}
+
+} // namespace
+
+TImportFileChooser SetImportFileChooser(TImportFileChooser chooser)
+{
+    std::swap(Chooser(), chooser);
+    return chooser;
+}
+
+void AddGraphImportMenu(QMenu& extras, QWidget* parent, std::function<TGraphImportTarget()> target,
+                        std::function<void()> imported)
+{
+    QMenu* menu = extras.addMenu(LangText(179));
+    menu->setObjectName(QStringLiteral("ExtrasImportMenuItem"));
+    auto add = [&](QMenu* into, const char* name, const QString& caption, std::function<TDroppedFileRoad()> road) {
+        QAction* action = into->addAction(caption);
+        action->setObjectName(QString::fromLatin1(name));
+        QObject::connect(action, &QAction::triggered, menu, [parent, target, imported, road] {
+            IGraphFileImportService* importer = TService<IGraphFileImportService>::Get();
+            if (!importer)
+                return;
+            if (!importer->ImportAllowed()) {
+                ShowMessage(LangText(629));
+                return;
+            }
+            const QString file = ChooseFile(parent);
+            if (file.isEmpty())
+                return;
+            importer->ImportDroppedFile(target(), file, road());
+            imported();
+        });
+    };
+    auto fixed = [](TDroppedFileRoad road) { return [road] { return road; }; };
+    add(menu, "ImportTextdateiMenuItem", QStringLiteral("&Textdatei"), TextRoad);
+    add(menu, "ImportUVF1MenuItem", QStringLiteral("&UVF"), fixed(TDroppedFileRoad::Uvf));
+    add(menu, "GW1KlartextImportMenuItem", QStringLiteral("GW-1 Klartext"), fixed(TDroppedFileRoad::Gw1Text));
+    add(menu, "ImportRawdataMenuItem", LangText(365), fixed(TDroppedFileRoad::RawFile));
+    QMenu* deltair = menu->addMenu(QStringLiteral("Deltair"));
+    deltair->setObjectName(QStringLiteral("Deltair1"));
+    add(deltair, "DeltairLevel", QStringLiteral("Wasserstand"), fixed(TDroppedFileRoad::DeltairLevel));
+    add(deltair, "DeltairTemperatur", QStringLiteral("Temperatur"), fixed(TDroppedFileRoad::DeltairTemperature));
+    QObject::connect(&extras, &QMenu::aboutToShow, menu,
+                     [menu] { menu->setEnabled(TService<IGraphFileImportService>::Get() != nullptr); });
+}

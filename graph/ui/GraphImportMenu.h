@@ -1,0 +1,20 @@
+#pragma once
+
+// The Import submenu of the graph window's Extras menu: a file chosen in the open dialog goes
+// into the window's sensor through the registered import service, by the road of its item.
+
+#include "graph/window/GraphFiles.h"
+
+#include <functional>
+
+class QMenu;
+class QWidget;
+
+// The open dialog of the Import items; tests replace it. Empty when cancelled.
+using TImportFileChooser = std::function<QString(QWidget* parent)>;
+TImportFileChooser SetImportFileChooser(TImportFileChooser chooser);
+
+// Adds the submenu "ExtrasImportMenuItem" to extras (the plug-in menu of import scripts holds the
+// plain name). imported runs after a file went to the service.
+void AddGraphImportMenu(QMenu& extras, QWidget* parent, std::function<TGraphImportTarget()> target,
+                        std::function<void()> imported);

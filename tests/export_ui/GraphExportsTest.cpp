@@ -1,0 +1,224 @@
+// The graph window's export items served by the writers: default names, the lock-time question,
+// replace, append or cancel for an existing file, and a writer's error shown to the user.
+
+#include "export/ui/GraphExportPlan.h"
+#include "export/ui/GraphExports.h"
+
+#include "core/base/LangTexts.h"
+#include "core/base/ProgramOptions.h"
+#include "core/stations/StationRecords.h"
+#include "graph/window/GraphExportService.h"
+#include "shell/admin/MainWindowState.h"
+#include "tests/support/TestSensorStore.h"
+#include "tests/support/TestSupport.h"
+
+#include <QFile>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace seriestest;
+
+TEST(GraphExportPlan, NamesOfTheTargets)
+{
+    EXPECT_EQ(OaExportName("ABCDEFGHIJ"), "ABCDEGHI");
+    EXPECT_EQ(OaExportName("ABCDEFGH"), "ABCDEFGH");
+    EXPECT_EQ(OaExportFileName("ABCDEFGHIJ", At(2005, 3, 1)), "ABCD2005.DST");
+    EXPECT_EQ(HzbExportFileName("Nordpegel", At(2004, 1, 1), At(2005, 3, 1), "dat"), "No05J000.dat");
+    EXPECT_EQ(HzbExportFileName("Nordpegel", At(2005, 1, 1), At(2005, 8, 1), "dat"), "No05Q030.dat");
+    EXPECT_EQ(HzbExportFileName("Nordpegel", At(2005, 2, 1), At(2005, 3, 1), "dat"), "No05M030.dat");
+    EXPECT_EQ(GraphExportDefaultTarget(etLgd, "0000001234").FileName, "00001234.lgd");
+    EXPECT_EQ(GraphExportDefaultTarget(etUvf, "0000001234").Extension, "uvf");
+    EXPECT_EQ(GraphExportDefaultTarget(etDvwk123, "0000001234").Extension, "");
+}
+
+TEST(GraphExportPlan, OracleTextNamesAreNumberedUntilOneIsFree)
+{
+    QTemporaryDir folder;
+    const QString first = folder.path() + "/00001234200503021200.txt";
+    EXPECT_EQ(FreeOracleTextPath(folder.path(), "0000001234", At(2005, 3, 2, 12)), first);
+    QFile(first).open(QIODevice::WriteOnly);
+    EXPECT_EQ(FreeOracleTextPath(folder.path(), "0000001234", At(2005, 3, 2, 12)),
+              folder.path() + "/000012342005030212001.txt");
+}
+
+TEST(GraphExportPlan, LockTimeOnlyForAWatchedSensorLockedBeforeTheEnd)
+{
+    TSsParameter p;
+    p.RedundantMode = 1;
+    p.RedLockTime = At(2005, 3, 1);
+    EXPECT_TRUE(ExportReachesLockTime(p, At(2005, 3, 2)));
+    EXPECT_FALSE(ExportReachesLockTime(p, At(2005, 3, 1)));
+    p.RedLockTime = 0;
+    EXPECT_FALSE(ExportReachesLockTime(p, At(2005, 3, 2)));
+    p.RedLockTime = At(2005, 3, 1);
+    p.RedundantMode = 0;
+    EXPECT_FALSE(ExportReachesLockTime(p, At(2005, 3, 2)));
+}
+
+namespace {
+
+class GraphExportsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetLanguageOffset(10000);
+        RegisterGraphExports(true);
+        store.Write(HourlyDay(At(2005, 3, 1), [](int h) { return h * 0.5; }));
+        InitSensorParams(TTestStore::Sensor, p);
+        p.Decimals = 2;
+        context.StationDir = store.Folder();
+        context.Station = "0000001234";
+        context.StationName = "Nordpegel";
+        context.Sensor = TTestStore::Sensor;
+        context.Params = &p;
+        context.Start = At(2005, 3, 1);
+        context.End = At(2005, 3, 2, 12);
+        context.Curves = {{store.Folder(), TTestStore::Sensor, &p}};
+        saved = SetGraphExportDialogs({[this](QWidget*, const QString& initial, const QString&) {
+                                           initialPaths << initial;
+                                           return target;
+                                       },
+                                       {},
+                                       [this](QWidget*, const QString& text) {
+                                           questions << text;
+                                           return answers.isEmpty() ? int(QMessageBox::Cancel) : answers.takeFirst();
+                                       },
+                                       {}});
+    }
+    void TearDown() override
+    {
+        SetGraphExportDialogs(saved);
+        RegisterGraphExports(false);
+        ProgramOptions = savedOptions;
+        SetLanguageOffset(0);
+    }
+    void Export(int code) { GraphExportService::Get()->Export(code, context); }
+    QByteArray Written() const
+    {
+        QFile file(target);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    }
+    void WriteOld() const
+    {
+        QFile file(target);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("old\r\n");
+    }
+
+    TTestStore store;
+    TSsParameter p;
+    TGraphExportContext context;
+    QTemporaryDir out;
+    QString target = out.path() + "/export.lgd";
+    QStringList initialPaths, questions;
+    QList<int> answers;
+    TGraphExportDialogs saved;
+    TProgramOptions savedOptions = ProgramOptions;
+    TMessageCapture messages;
+    TGermanFormats formats;
+};
+
+} // namespace
+
+TEST_F(GraphExportsTest, AnExistingFileIsReplacedAppendedOrLeftAsAnswered)
+{
+    WriteOld();
+    answers = {QMessageBox::Cancel};
+    Export(etLgd);
+    EXPECT_EQ(Written(), "old\r\n");
+    EXPECT_EQ(questions, QStringList({LangText(430)}));
+    EXPECT_TRUE(initialPaths.last().endsWith("/00001234.lgd")) << initialPaths.last().toStdString();
+
+    answers = {QMessageBox::No};
+    Export(etLgd);
+    const QByteArray appended = Written();
+    EXPECT_TRUE(appended.startsWith("old\r\n000001234")) << appended.toStdString();
+
+    answers = {QMessageBox::Yes};
+    Export(etLgd);
+    EXPECT_EQ("old\r\n" + Written(), appended);
+    EXPECT_TRUE(initialPaths.last().startsWith(out.path())); // the last export folder
+    EXPECT_TRUE(messages.Messages().isEmpty()) << messages.Messages().join("\n").toStdString();
+}
+
+TEST_F(GraphExportsTest, TheLockTimeQuestionEndsTheExportUnlessAnsweredYes)
+{
+    p.RedundantMode = 1;
+    p.RedLockTime = At(2005, 3, 1, 12);
+    answers = {QMessageBox::No};
+    Export(etDvwk123);
+    EXPECT_EQ(questions, QStringList({LangText(778) + "\n" + LangText(779)}));
+    EXPECT_TRUE(initialPaths.isEmpty());
+    EXPECT_FALSE(QFile::exists(target));
+
+    answers = {QMessageBox::Yes};
+    Export(etDvwk123);
+    EXPECT_TRUE(Written().startsWith(" 0   000001234 1")) << Written().toStdString();
+}
+
+TEST_F(GraphExportsTest, WritersWithoutATypeCodeAndAWritersErrorShown)
+{
+    target = out.path() + "/md.txt";
+    Export(gxMdPrecipitation);
+    EXPECT_TRUE(Written().startsWith("1234  0 0   0 1 0 0 Nordpegel")) << Written().toStdString();
+
+    ProgramOptions.Prefix = "CQT";
+    target = out.path() + "/sandre.txt";
+    auto chooser = SetGraphExportDialogs({});
+    chooser.ChooseFromList = [](QWidget*, const QString&, const QString& label, const QStringList& items,
+                                const QString& current) {
+        EXPECT_EQ(label, "Type de mesures");
+        EXPECT_EQ(items.size(), 7);
+        return current;
+    };
+    SetGraphExportDialogs(chooser);
+    Export(gxSandre);
+    EXPECT_TRUE(Written().contains("\r\nCQT|0000001234|01032005|01:00|0.50|2|9|\r\n")) << Written().toStdString();
+
+    target = out.path() + "/export.lgd/below";
+    QFile blocker(out.path() + "/export.lgd");
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    Export(etLgd);
+    EXPECT_EQ(messages.Messages().size(), 1);
+}
+
+TEST_F(GraphExportsTest, OracleTextNeedsTheEditRightAndAConfirmationExcelAWorkbook)
+{
+    TProgramDirScope programDir(out.path());
+    const TAccessRights rights = CurrentRights;
+    CurrentRights.Edit = false;
+    Export(gxOracleText);
+    EXPECT_EQ(messages.Messages(), QStringList({LangText(629)}));
+    CurrentRights.Edit = true;
+    answers = {QMessageBox::No};
+    Export(gxOracleText);
+    EXPECT_EQ(questions, QStringList({LangText(1150)}));
+    answers = {QMessageBox::Yes};
+    Export(gxOracleText);
+    CurrentRights = rights;
+    target = out.path() + "/00001234200503021200.txt";
+    EXPECT_TRUE(Written().startsWith("00001234,0001,01032005,010000,0.50\r\n")) << Written().toStdString();
+
+    target = out.path() + "/values.xlsx";
+    Export(gxExcel);
+    EXPECT_TRUE(QFile::exists(target));
+    EXPECT_EQ(messages.Messages().size(), 1);
+}
+
+TEST_F(GraphExportsTest, TheFreeTextWritesTheEditorsCopyTheOthersTheStoredSeries)
+{
+    TTestStore edited;
+    edited.Write({{At(2005, 3, 1, 5), 77, 0}});
+    auto copy = edited.Open();
+    context.EditedSeries = copy.get();
+    target = out.path() + "/free.txt";
+    Export(etFreeText);
+    EXPECT_TRUE(Written().contains("77")) << Written().toStdString();
+    EXPECT_FALSE(Written().contains("0,5")) << Written().toStdString();
+
+    target = out.path() + "/out.uvf";
+    Export(etUvf);
+    EXPECT_FALSE(Written().contains("77")) << Written().toStdString();
+    EXPECT_TRUE(messages.Messages().isEmpty()) << messages.Messages().join("\n").toStdString();
+}

@@ -1,0 +1,118 @@
+// The Export and Import submenus of the graph window's Extras menu against stand-in services:
+// items enabled as the export service offers them, each item handing its code or road on, the
+// import right asked first.
+
+#include "graph/ui/GraphExportMenu.h"
+#include "graph/ui/GraphImportMenu.h"
+
+#include "core/base/LangTexts.h"
+#include "core/base/ProgramOptions.h"
+#include "tests/support/TestSupport.h"
+
+#include <QAction>
+#include <QMenu>
+#include <gtest/gtest.h>
+
+namespace {
+
+class TStandInExports : public IGraphExportService {
+public:
+    bool Available(int code) const override { return code != gxExcel; }
+    void Export(int code, const TGraphExportContext& context) override
+    {
+        codes.push_back(code);
+        stations << context.Station;
+    }
+    std::vector<int> codes;
+    QStringList stations;
+};
+
+class TStandInImports : public IGraphFileImportService {
+public:
+    bool ImportAllowed() const override { return allowed; }
+    void ImportDroppedFile(const TGraphImportTarget& target, const QString& fileName, TDroppedFileRoad road) override
+    {
+        roads.push_back(road);
+        files << target.StationSensor + ' ' + fileName;
+    }
+    bool allowed = true;
+    std::vector<TDroppedFileRoad> roads;
+    QStringList files;
+};
+
+QAction* Item(const QMenu& menu, const char* name)
+{
+    auto* item = menu.findChild<QAction*>(name);
+    EXPECT_NE(item, nullptr) << name;
+    return item;
+}
+
+} // namespace
+
+TEST(GraphExtrasMenus, ExportItemsFollowTheServiceAndHandOnTheirCode)
+{
+    QMenu extras;
+    AddGraphExportMenu(extras, [] {
+        TGraphExportContext c;
+        c.Station = "0000001234";
+        return c;
+    });
+    auto* menu = extras.findChild<QMenu*>("ExtrasExportMenuItem");
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->actions().size(), qsizetype(GraphExportItems().size()));
+
+    emit extras.aboutToShow(); // no service: nothing offered
+    EXPECT_FALSE(Item(extras, "DVWKExportMenuItem")->isEnabled());
+
+    TStandInExports service;
+    GraphExportService::Register(&service);
+    emit extras.aboutToShow();
+    EXPECT_TRUE(Item(extras, "DVWKExportMenuItem")->isEnabled());
+    EXPECT_FALSE(Item(extras, "EXCELExportMenuItem")->isEnabled());
+    Item(extras, "DVWKExportMenuItem")->trigger();
+    Item(extras, "ExportTideDateiBOG")->trigger();
+    GraphExportService::Register(nullptr);
+    EXPECT_EQ(service.codes, (std::vector<int>{7, gxTideFile}));
+    EXPECT_EQ(service.stations, QStringList({"0000001234", "0000001234"}));
+}
+
+TEST(GraphExtrasMenus, ImportItemsAskTheRightThenTheFileAndGoTheirRoad)
+{
+    TMessageCapture messages;
+    const TProgramOptions savedOptions = ProgramOptions;
+    TStandInImports service;
+    TService<IGraphFileImportService>::Register(&service);
+    QString chosen = "/data/file";
+    SetImportFileChooser([&](QWidget*) { return chosen; });
+    int imported = 0;
+    QMenu extras;
+    AddGraphImportMenu(
+        extras, nullptr, [] { return TGraphImportTarget{1, "0000001234/0001", "/ws/st", 9000}; },
+        [&] { ++imported; });
+
+    ProgramOptions.ImportWith_Date = ProgramOptions.ImportWith_Time = false;
+    for (const char* name : {"ImportTextdateiMenuItem", "ImportUVF1MenuItem", "GW1KlartextImportMenuItem",
+                             "ImportRawdataMenuItem", "DeltairLevel", "DeltairTemperatur"})
+        Item(extras, name)->trigger();
+    ProgramOptions.ImportWith_Date = true;
+    Item(extras, "ImportTextdateiMenuItem")->trigger();
+    EXPECT_EQ(service.roads,
+              (std::vector<TDroppedFileRoad>{TDroppedFileRoad::TextValuesOnly, TDroppedFileRoad::Uvf,
+                                             TDroppedFileRoad::Gw1Text, TDroppedFileRoad::RawFile,
+                                             TDroppedFileRoad::DeltairLevel, TDroppedFileRoad::DeltairTemperature,
+                                             TDroppedFileRoad::Text}));
+    EXPECT_EQ(service.files.first(), "0000001234/0001 /data/file");
+    EXPECT_EQ(imported, 7);
+
+    chosen.clear(); // cancelled
+    Item(extras, "ImportUVF1MenuItem")->trigger();
+    service.allowed = false;
+    Item(extras, "ImportUVF1MenuItem")->trigger();
+    EXPECT_EQ(service.roads.size(), 7u);
+    EXPECT_EQ(imported, 7);
+    EXPECT_EQ(messages.Messages(), QStringList({LangText(629)}));
+
+    SetImportFileChooser({});
+    TService<IGraphFileImportService>::Register(nullptr);
+    ProgramOptions = savedOptions;
+}
