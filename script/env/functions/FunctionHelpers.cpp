@@ -2,8 +2,6 @@
 
 #include "script/engine/runtime/ProgramRun.h"
 
-#include <QCoreApplication>
-#include <QThread>
 #include <memory>
 #include <stdexcept>
 
@@ -53,14 +51,4 @@ void AddRuntimeError(const TProgramInfo& info, const QString& text)
 void RaiseRuntimeError(const TProgramInfo& info, const QString& text)
 {
     info.Run().Msgs().RaiseError(text);
-}
-
-void InUserInterfaceThread(const std::function<void()>& work)
-{
-    QCoreApplication* application = QCoreApplication::instance();
-    if (application == nullptr || QThread::currentThread() == application->thread()) {
-        work();
-        return;
-    }
-    QMetaObject::invokeMethod(application, work, Qt::BlockingQueuedConnection);
 }

@@ -5,10 +5,10 @@
 
 #include "script/engine/runtime/InternalFunctions.h"
 #include "script/env/ScriptContext.h"
+#include "script/env/ScriptWindows.h"
 
 #include <QString>
 #include <QStringList>
-#include <functional>
 #include <span>
 
 using TFunctionBody = void (*)(TProgramInfo& info);
@@ -41,7 +41,3 @@ TScriptContext& ContextOf(const TProgramInfo& info);
 void AddRuntimeError(const TProgramInfo& info, const QString& text);
 // A run-time error that ends the run.
 [[noreturn]] void RaiseRuntimeError(const TProgramInfo& info, const QString& text);
-
-// Runs work in the user-interface thread (the caller waits), or at once without an application
-// or when already there: the main window's lists belong to that thread.
-void InUserInterfaceThread(const std::function<void()>& work);
