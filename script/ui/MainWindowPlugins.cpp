@@ -132,6 +132,7 @@ void TMainWindowPlugins::BuildPluginMenus()
 void TMainWindowPlugins::RunStartupPlugins()
 {
     RunStartupPluginScripts(ProgramDir());
+    RaiseScriptWindows();
 }
 
 void RegisterScriptWindows(bool on)

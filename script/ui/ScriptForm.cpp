@@ -713,6 +713,15 @@ public:
 
 } // namespace
 
+void RaiseScriptWindows()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (dynamic_cast<TScriptForm*>(widget) != nullptr && widget->isVisible()) {
+            widget->raise();
+        }
+    }
+}
+
 void RegisterScriptFormService(bool on)
 {
     static TScriptFormService service;

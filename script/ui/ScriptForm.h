@@ -93,5 +93,9 @@ private:
     std::map<QString, QString> MenuHandlers; // upper-cased item name -> procedure
 };
 
+// Brings the open script windows above the main window (after the start-up plug-ins built them
+// while it was not yet shown).
+void RaiseScriptWindows();
+
 // Creates the script windows; registered while the program has its windows.
 void RegisterScriptFormService(bool on);

@@ -4,6 +4,7 @@
 // until the last one closes.
 
 #include "script/engine/runtime/ProgramRun.h"
+#include "script/env/RunningPrograms.h"
 #include "script/env/ScriptRuns.h"
 #include "script/env/functions/SystemScriptFunctions.h"
 #include "script/ui/ScriptForm.h"
@@ -269,6 +270,21 @@ TEST_F(ScriptFormTest, TimersTickIntoTheProgramAndEndWithTheWindow)
     Flush();
     EXPECT_TRUE(form.isNull());
     EXPECT_TRUE(context->Windows.IsEmpty());
+}
+
+TEST_F(ScriptFormTest, StoppingTheProgramClosesItsWindows)
+{
+    const int programsBefore = TProgramRun::ProgramCount();
+    Run("CreateWindow('One', 'One', 200, 100); CreateWindow('Two', 'Two', 200, 100);");
+    ASSERT_EQ(FormCount(), 2);
+    std::uint64_t serial = 0;
+    for (TProgramRun* run : TProgramRun::RunningScripts()) {
+        serial = TScriptContext::Of(*run) == context.get() ? run->Serial : serial;
+    }
+    ASSERT_TRUE(StopRunningProgram(serial));
+    Flush();
+    EXPECT_EQ(FormCount(), 0);
+    EXPECT_EQ(TProgramRun::ProgramCount(), programsBefore);
 }
 
 } // namespace
