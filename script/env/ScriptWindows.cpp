@@ -66,6 +66,10 @@ void TScriptWindows::SetTimerInterval(const QString& timer, int interval)
 
 void TScriptWindows::CloseMarked()
 {
+    // Runs without windows (most, and all of other threads) never wait for the user interface.
+    if (Windows.empty()) {
+        return;
+    }
     InUserInterfaceThread([this] {
         std::vector<IScriptWindow*> marked;
         std::copy_if(Windows.begin(), Windows.end(), std::back_inserter(marked),

@@ -12,6 +12,8 @@
 #include "script/engine/base/Variant.h"
 #include "script/env/VisualDesign.h"
 
+#include <QImage>
+#include <QSize>
 #include <QString>
 #include <QThread>
 #include <atomic>
@@ -57,6 +59,10 @@ public:
     virtual std::optional<TVariant> ControlValue(const QString& name, TDesignKind kind) const = 0;
     virtual void SetControlValue(const QString& name, TDesignKind kind, const TVariant& value) = 0;
     virtual void AddComboBoxItem(const QString& name, const QString& item) = 0;
+    // The size of the image control of that name; none when the window has no such image.
+    virtual std::optional<QSize> ImageSize(const QString& name) const = 0;
+    // Shows a picture the script drew in the image control.
+    virtual void ShowImage(const QString& name, const QImage& picture) = 0;
     virtual void FocusControl(const QString& name) = 0;
     // A timer owned by the window whose ticks call the handler; false when the name is taken.
     virtual bool AddTimer(const QString& name, const QString& handler, int interval) = 0;
@@ -102,6 +108,8 @@ public:
 
     // Upper case; may name no window.
     QString CurrentName;
+    // The image control of the current window the open picture goes to, empty for none.
+    QString DrawingControl;
 
     // The timers the script added: name -> handler.
     std::map<QString, QString> Timers;

@@ -17,6 +17,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTimeEdit>
 #include <QTimer>
@@ -589,6 +590,26 @@ void TScriptForm::AddComboBoxItem(const QString& name, const QString& item)
     }
 }
 
+QLabel* TScriptForm::FindImage(const QString& name) const
+{
+    auto* image = qobject_cast<QLabel*>(FindControl(name));
+    return image != nullptr && image->property(ImageMarker).toBool() ? image : nullptr;
+}
+
+std::optional<QSize> TScriptForm::ImageSize(const QString& name) const
+{
+    const QLabel* image = FindImage(name);
+    return image != nullptr ? std::optional<QSize>(image->size()) : std::nullopt;
+}
+
+void TScriptForm::ShowImage(const QString& name, const QImage& picture)
+{
+    if (QLabel* image = FindImage(name)) {
+        image->setScaledContents(false);
+        image->setPixmap(QPixmap::fromImage(picture));
+    }
+}
+
 void TScriptForm::FocusControl(const QString& name)
 {
     if (auto* widget = qobject_cast<QWidget*>(FindControl(name))) {
@@ -705,6 +726,10 @@ public:
                                       const QString& name, const QString& caption, int width, int height) override
     {
         auto* form = new TScriptForm(context, program, name, caption, width, height);
+        // Centred on the screen, as a dialog would be.
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            form->move(screen->availableGeometry().center() - form->rect().center());
+        }
         form->show();
         return form;
     }

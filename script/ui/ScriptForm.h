@@ -17,6 +17,7 @@
 
 class TScriptContext;
 class TProgramRun;
+class QLabel;
 
 class TScriptForm : public QMainWindow, public IScriptWindow {
 public:
@@ -37,6 +38,8 @@ public:
     std::optional<TVariant> ControlValue(const QString& name, TDesignKind kind) const override;
     void SetControlValue(const QString& name, TDesignKind kind, const TVariant& value) override;
     void AddComboBoxItem(const QString& name, const QString& item) override;
+    std::optional<QSize> ImageSize(const QString& name) const override;
+    void ShowImage(const QString& name, const QImage& picture) override;
     void FocusControl(const QString& name) override;
     bool AddTimer(const QString& name, const QString& handler, int interval) override;
     bool SetTimerInterval(const QString& name, int interval) override;
@@ -57,6 +60,8 @@ private:
     // The window itself for an empty name or its own, else the last component of that name.
     QObject* Component(const QString& name) const;
     QWidget* Place(QWidget* widget, const TDesignControl& control);
+    // The image control of that name, none when missing or of another kind.
+    QLabel* FindImage(const QString& name) const;
     QWidget* CreateControl(const TDesignControl& control);
     // The program while it lives, else none.
     TProgramRun* LiveProgram() const;

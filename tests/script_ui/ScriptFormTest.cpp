@@ -180,6 +180,21 @@ TEST_F(ScriptFormTest, ImageMouseHandlersBindAndUnbindOneEventEach)
     EXPECT_EQ(Control<QLineEdit>("PIC", "Log")->text(), "down Img5,7RIGHTCTRL;moveALT;");
 }
 
+TEST_F(ScriptFormTest, ScriptsDrawIntoImageControls)
+{
+    EXPECT_EQ(Run("CreateWindow('Pic', 'Picture', 300, 200);\n"
+                  "AddImage('Img', 10, 10, 100, 50);\n"
+                  "BeginGraphic('Img', 100, 100);\n"
+                  "BrushColor('RED'); ClearArea(0, 0, 100, 100, 'RED');\n"
+                  "Print('[' + EndGraphic + ']');\n"),
+              "[]");
+    const QImage shown = Control<QLabel>("PIC", "Img")->pixmap().toImage();
+    ASSERT_EQ(shown.size(), QSize(100, 50));
+    EXPECT_EQ(QColor(shown.pixel(50, 25)), QColor(Qt::red));
+    // A name that is no image of the window is a file name as before.
+    EXPECT_EQ(Run("SelectWindow('Pic'); BeginGraphic('Nothing'); EndGraphic"), "|Error: Unknown filetype");
+}
+
 TEST_F(ScriptFormTest, KeysReachTheWindowHandlerFirstThenTheControl)
 {
     Run("procedure Key(key: Integer; shift: String);\n"

@@ -2,6 +2,7 @@
 
 #include "script/engine/runtime/ProgramRun.h"
 
+#include <exception>
 #include <memory>
 #include <stdexcept>
 
@@ -51,4 +52,29 @@ void AddRuntimeError(const TProgramInfo& info, const QString& text)
 void RaiseRuntimeError(const TProgramInfo& info, const QString& text)
 {
     info.Run().Msgs().RaiseError(text);
+}
+
+void OnWindows(TProgramInfo& info, const std::function<void(TScriptContext&)>& work)
+{
+    TScriptContext& context = ContextOf(info);
+    if (context.Unattended) {
+        return;
+    }
+    context.Windows.NoteScriptThread();
+    std::exception_ptr error;
+    InUserInterfaceThread([&] {
+        try {
+            work(context);
+        } catch (...) {
+            error = std::current_exception();
+        }
+    });
+    if (!error) {
+        return;
+    }
+    try {
+        std::rethrow_exception(error);
+    } catch (const EScriptWindowError& windowError) {
+        RaiseRuntimeError(info, QString::fromStdString(windowError.what()));
+    }
 }

@@ -9,6 +9,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <span>
 
 using TFunctionBody = void (*)(TProgramInfo& info);
@@ -41,3 +42,7 @@ TScriptContext& ContextOf(const TProgramInfo& info);
 void AddRuntimeError(const TProgramInfo& info, const QString& text);
 // A run-time error that ends the run.
 [[noreturn]] void RaiseRuntimeError(const TProgramInfo& info, const QString& text);
+
+// Runs work on the context's windows in the user-interface thread; a window error raised there
+// reaches the script as a run-time error. A run nobody watches (a web request) builds no windows.
+void OnWindows(TProgramInfo& info, const std::function<void(TScriptContext&)>& work);

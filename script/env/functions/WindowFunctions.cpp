@@ -13,36 +13,8 @@
 #include <QLocale>
 #include <QTextStream>
 #include <QUrl>
-#include <exception>
 
 namespace {
-
-// Runs work on the context's windows in the user-interface thread; a window error raised there
-// reaches the script as a run-time error. A run nobody watches (a web request) builds no windows.
-void OnWindows(TProgramInfo& info, const std::function<void(TScriptContext&)>& work)
-{
-    TScriptContext& context = ContextOf(info);
-    if (context.Unattended) {
-        return;
-    }
-    context.Windows.NoteScriptThread();
-    std::exception_ptr error;
-    InUserInterfaceThread([&] {
-        try {
-            work(context);
-        } catch (...) {
-            error = std::current_exception();
-        }
-    });
-    if (!error) {
-        return;
-    }
-    try {
-        std::rethrow_exception(error);
-    } catch (const EScriptWindowError& windowError) {
-        RaiseRuntimeError(info, QString::fromStdString(windowError.what()));
-    }
-}
 
 constexpr int NoWindowArgument = 99;
 
