@@ -22,7 +22,7 @@ bool RunPluginScript(const TPluginScript& plugin, QStringList& messages, QString
     for (const auto& [name, value] : plugin.Variables) {
         context->SetVariable(name, value);
     }
-    const std::unique_ptr<TScriptEngine> engine = CreateScriptEngine();
+    std::unique_ptr<TScriptEngine> engine = CreateScriptEngine();
     std::unique_ptr<TProgramRun> program;
     try {
         program = CompileScript({plugin.Workspace, workspacePath, nullptr}, PlainScriptText(text), &messages, *engine,
@@ -42,6 +42,8 @@ bool RunPluginScript(const TPluginScript& plugin, QStringList& messages, QString
     const bool succeeded = ExecuteScriptProgram(*program, &messages, false, 0, resultText);
     if (debugged) {
         debugger->PluginRunEnded(*program);
+    } else {
+        KeepProgramWithWindows(program, engine);
     }
     return succeeded;
 }

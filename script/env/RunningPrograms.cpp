@@ -1,6 +1,7 @@
 #include "script/env/RunningPrograms.h"
 
 #include "script/engine/runtime/ProgramRun.h"
+#include "script/env/ScriptContext.h"
 
 #include <functional>
 #include <unordered_map>
@@ -81,7 +82,18 @@ std::optional<bool> RunningProgramPaused(std::uint64_t serial)
 
 bool StopRunningProgram(std::uint64_t serial)
 {
-    return WithProgram(serial, [](TProgramRun& run) { run.Stop(); });
+    std::shared_ptr<TScriptContext> context;
+    const bool found = WithProgram(serial, [&](TProgramRun& run) {
+        run.Stop();
+        if (TScriptContext* own = TScriptContext::Of(run)) {
+            context = own->weak_from_this().lock();
+        }
+    });
+    // Its windows go with it; they look at the list themselves as they close, so after the lock.
+    if (context) {
+        context->Windows.CloseAll();
+    }
+    return found;
 }
 
 bool SetRunningProgramPaused(std::uint64_t serial, bool paused)

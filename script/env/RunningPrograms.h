@@ -28,7 +28,7 @@ QString RunKindText(const QString& kind, const QString& kindInfo, const QString&
 std::vector<TRunningProgramRow> RunningProgramRows();
 // Whether one program is paused; none when it is gone.
 std::optional<bool> RunningProgramPaused(std::uint64_t serial);
-// False when the program is gone.
+// Stops the program and closes the windows it built. False when the program is gone.
 bool StopRunningProgram(std::uint64_t serial);
 bool SetRunningProgramPaused(std::uint64_t serial, bool paused);
 // The message texts of a program whose messages hold errors: empty when they hold none, none

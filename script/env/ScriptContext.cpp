@@ -37,6 +37,7 @@ TScriptContext::TScriptContext(int workspaceNumber, const QString& workspacePath
 
 TScriptContext::~TScriptContext()
 {
+    Windows.CloseAll();
     CloseSerialLink();
     --ScriptContextCount;
 }

@@ -15,6 +15,7 @@
 #include "script/env/ScriptDrawing.h"
 #include "script/env/ScriptSensorCache.h"
 #include "script/env/ScriptVariableTable.h"
+#include "script/env/ScriptWindows.h"
 
 #include <QObject>
 #include <QPointer>
@@ -112,6 +113,9 @@ public:
 
     // How deep ExecuteScript runs are nested in this context.
     int NestedScriptDepth = 0;
+
+    // The windows the script built (CreateWindow), its current window and timers.
+    TScriptWindows Windows;
 
     // The serial link of OpenComPort; closed when the context ends.
     std::unique_ptr<Vport> SerialLink;

@@ -181,6 +181,13 @@ QByteArray TScriptDrawing::EndPicture(QString& error)
     return bytes;
 }
 
+std::unique_ptr<QImage> TScriptDrawing::TakePicture()
+{
+    painter.reset();
+    outputName.clear();
+    return std::move(picture);
+}
+
 TLogicalMapping TScriptDrawing::Mapping() const
 {
     const int w = picture ? picture->width() : 1;

@@ -70,6 +70,9 @@ public:
     // extension (GIF, BMP, PNG, JPG). error gets "Unknown filetype" or a write failure.
     QByteArray EndPicture(QString& error);
     bool PictureOpen() const { return picture != nullptr; }
+    // Ends the open picture and hands it over as drawn (for a control that shows it); none when
+    // no picture is open.
+    std::unique_ptr<QImage> TakePicture();
 
     // The mapping of the logical page onto the open picture.
     TLogicalMapping Mapping() const;

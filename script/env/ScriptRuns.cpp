@@ -160,7 +160,7 @@ bool ExecuteScriptProgram(TProgramRun& program, QStringList* messages, bool keep
 bool RunScriptText(const TScriptSite& site, const QString& source, QStringList& messages, TScriptRunResult& result,
                    const TScriptRunOptions& options)
 {
-    const std::unique_ptr<TScriptEngine> engine = CreateScriptEngine();
+    std::unique_ptr<TScriptEngine> engine = CreateScriptEngine();
     std::unique_ptr<TProgramRun> program;
     try {
         auto context = options.Context ? options.Context
@@ -180,6 +180,7 @@ bool RunScriptText(const TScriptSite& site, const QString& source, QStringList& 
         if (auto* text = dynamic_cast<TStringResult*>(program->Result())) {
             result.ContentType = text->ContentType;
         }
+        KeepProgramWithWindows(program, engine);
         return succeeded;
     } catch (const std::exception& error) {
         messages.append(QString::fromStdString(error.what()));

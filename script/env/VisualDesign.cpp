@@ -63,22 +63,6 @@ int WholeNumber(const QString& text)
     return number;
 }
 
-bool TruthValue(const QString& text)
-{
-    if (SameName(text, QStringLiteral("True"))) {
-        return true;
-    }
-    if (SameName(text, QStringLiteral("False"))) {
-        return false;
-    }
-    bool ok = false;
-    const int number = text.trimmed().toInt(&ok);
-    if (!ok) {
-        throw EDesignError(QStringLiteral("'%1' is not a valid boolean value").arg(text));
-    }
-    return number != 0;
-}
-
 QString Quoted(const QString& text)
 {
     QString doubled = text;
@@ -332,6 +316,22 @@ bool FindBlock(const QString& text, TBlockPlace& place)
 }
 
 } // namespace
+
+bool TruthValue(const QString& text)
+{
+    if (SameName(text, QStringLiteral("True"))) {
+        return true;
+    }
+    if (SameName(text, QStringLiteral("False"))) {
+        return false;
+    }
+    bool ok = false;
+    const int number = text.trimmed().toInt(&ok);
+    if (!ok) {
+        throw EDesignError(QStringLiteral("'%1' is not a valid boolean value").arg(text));
+    }
+    return number != 0;
+}
 
 void TEventBindings::Bind(const QString& event, const QString& procedure)
 {

@@ -79,6 +79,10 @@ struct TVisualDesign {
     const TDesignMenuItem* FindMenuItem(const QString& name) const;
 };
 
+// A truth value as the window functions read it: "True" or "False" in any case, or a whole
+// number (0 false); raises EDesignError for anything else.
+bool TruthValue(const QString& text);
+
 // The arguments of the call on line: after the line's first "(", split at commas outside texts
 // and brackets, each unquoted (texts lose their quotes, doubled quotes become one; memo texts
 // joined with +#13#10+ become lines).

@@ -12,6 +12,7 @@
 #include "graph/window/PluginMenus.h"
 #include "script/env/PluginRuns.h"
 #include "script/ui/ScriptDialogBoxes.h"
+#include "script/ui/ScriptForm.h"
 #include "shell/Heartbeat.h"
 #include "shell/admin/MainWindowState.h"
 #include "shell/ui/MapView.h"
@@ -131,6 +132,7 @@ void TMainWindowPlugins::BuildPluginMenus()
 void TMainWindowPlugins::RunStartupPlugins()
 {
     RunStartupPluginScripts(ProgramDir());
+    RaiseScriptWindows();
 }
 
 void RegisterScriptWindows(bool on)
@@ -143,4 +145,5 @@ void RegisterScriptWindows(bool on)
     RegisterScriptEditorWindow(on);
     RegisterScriptManagerWindow(on);
     RegisterDebugInfoWindow(on);
+    RegisterScriptFormService(on);
 }

@@ -50,6 +50,52 @@ bool IsPictureTarget(const QString& upper)
            !upper.startsWith(QLatin1String("PREVIEW")) && !upper.startsWith(QLatin1String("ANIMATION"));
 }
 
+// Starts a picture the size of the current script window's image control named dest, drawn from
+// the page origin unless one is given; false when the window has no such image.
+bool BeginOnImageControl(TProgramInfo& info, const QString& dest)
+{
+    std::optional<QSize> size;
+    OnWindows(info, [&](TScriptContext& context) {
+        IScriptWindow* window = context.Windows.Current();
+        size = window != nullptr && !dest.isEmpty() ? window->ImageSize(dest) : std::nullopt;
+    });
+    if (!size) {
+        return false;
+    }
+    TScriptDrawing& drawing = DrawingOf(info);
+    if (!HasArg(info, 3)) {
+        drawing.OriginX = 0;
+    }
+    if (!HasArg(info, 4)) {
+        drawing.OriginY = 0;
+    }
+    const QString error = drawing.BeginPicture(dest, std::max(size->width(), 1), std::max(size->height(), 1));
+    if (!error.isEmpty()) {
+        AddRuntimeError(info, error);
+        return true;
+    }
+    ContextOf(info).Windows.DrawingControl = dest;
+    return true;
+}
+
+// Shows the picture drawn for an image control there; false when the picture has another target.
+bool EndOnImageControl(TProgramInfo& info)
+{
+    TScriptContext& context = ContextOf(info);
+    const QString control = std::exchange(context.Windows.DrawingControl, QString());
+    if (control.isEmpty()) {
+        return false;
+    }
+    const std::unique_ptr<QImage> picture = context.Drawing.TakePicture();
+    OnWindows(info, [&](TScriptContext&) {
+        if (IScriptWindow* window = context.Windows.Current(); window != nullptr && picture != nullptr) {
+            window->ShowImage(control, *picture);
+        }
+    });
+    info.SetResult(QString());
+    return true;
+}
+
 void BeginGraphic(TProgramInfo& info)
 {
     TScriptDrawing& drawing = DrawingOf(info);
@@ -57,6 +103,7 @@ void BeginGraphic(TProgramInfo& info)
     const bool picture = IsPictureTarget(dest.trimmed().toUpper());
     QString ignored;
     drawing.EndPicture(ignored);
+    ContextOf(info).Windows.DrawingControl.clear();
     if (HasArg(info, 1)) {
         drawing.LogicalWidth = ArgInt(info, "xRes");
     }
@@ -69,6 +116,9 @@ void BeginGraphic(TProgramInfo& info)
     }
     if (HasArg(info, 4) || !picture) {
         drawing.OriginY = HasArg(info, 4) ? ArgInt(info, "yOrg") : 0;
+    }
+    if (BeginOnImageControl(info, dest.trimmed())) {
+        return;
     }
     if (!picture) {
         // Pages, the printer and animations have no target in this program yet.
@@ -84,6 +134,9 @@ void BeginGraphic(TProgramInfo& info)
 
 void EndGraphic(TProgramInfo& info)
 {
+    if (EndOnImageControl(info)) {
+        return;
+    }
     QString error;
     const QByteArray bytes = DrawingOf(info).EndPicture(error);
     if (!error.isEmpty()) {

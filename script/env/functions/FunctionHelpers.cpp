@@ -2,8 +2,7 @@
 
 #include "script/engine/runtime/ProgramRun.h"
 
-#include <QCoreApplication>
-#include <QThread>
+#include <exception>
 #include <memory>
 #include <stdexcept>
 
@@ -55,12 +54,27 @@ void RaiseRuntimeError(const TProgramInfo& info, const QString& text)
     info.Run().Msgs().RaiseError(text);
 }
 
-void InUserInterfaceThread(const std::function<void()>& work)
+void OnWindows(TProgramInfo& info, const std::function<void(TScriptContext&)>& work)
 {
-    QCoreApplication* application = QCoreApplication::instance();
-    if (application == nullptr || QThread::currentThread() == application->thread()) {
-        work();
+    TScriptContext& context = ContextOf(info);
+    if (context.Unattended) {
         return;
     }
-    QMetaObject::invokeMethod(application, work, Qt::BlockingQueuedConnection);
+    context.Windows.NoteScriptThread();
+    std::exception_ptr error;
+    InUserInterfaceThread([&] {
+        try {
+            work(context);
+        } catch (...) {
+            error = std::current_exception();
+        }
+    });
+    if (!error) {
+        return;
+    }
+    try {
+        std::rethrow_exception(error);
+    } catch (const EScriptWindowError& windowError) {
+        RaiseRuntimeError(info, QString::fromStdString(windowError.what()));
+    }
 }

@@ -5,6 +5,7 @@
 
 #include "script/engine/runtime/InternalFunctions.h"
 #include "script/env/ScriptContext.h"
+#include "script/env/ScriptWindows.h"
 
 #include <QString>
 #include <QStringList>
@@ -42,6 +43,6 @@ void AddRuntimeError(const TProgramInfo& info, const QString& text);
 // A run-time error that ends the run.
 [[noreturn]] void RaiseRuntimeError(const TProgramInfo& info, const QString& text);
 
-// Runs work in the user-interface thread (the caller waits), or at once without an application
-// or when already there: the main window's lists belong to that thread.
-void InUserInterfaceThread(const std::function<void()>& work);
+// Runs work on the context's windows in the user-interface thread; a window error raised there
+// reaches the script as a run-time error. A run nobody watches (a web request) builds no windows.
+void OnWindows(TProgramInfo& info, const std::function<void(TScriptContext&)>& work);

@@ -11,6 +11,7 @@
 #include "script/env/functions/StationFunctions.h"
 #include "script/env/functions/SystemFunctions.h"
 #include "script/env/functions/VariableFunctions.h"
+#include "script/env/functions/WindowFunctions.h"
 
 #include <mutex>
 
@@ -22,7 +23,7 @@ void AddSystemScriptFunctions()
              {RegisterSensorFunctions, RegisterStationFunctions, RegisterVariableFunctions,
               RegisterSystemFunctions, RegisterEvaluationFunctions, RegisterImportExportFunctions,
               RegisterLinkFunctions, RegisterJobFunctions, RegisterPeerFunctions,
-              RegisterDrawingFunctions}) {
+              RegisterDrawingFunctions, RegisterWindowFunctions}) {
             AddScriptFunctionFamily(family);
         }
     });

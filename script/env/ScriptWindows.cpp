@@ -1,0 +1,165 @@
+#include "script/env/ScriptWindows.h"
+
+#include "script/engine/runtime/ProgramRun.h"
+#include "script/engine/runtime/ScriptEngine.h"
+#include "script/env/ScriptContext.h"
+
+#include <QCoreApplication>
+#include <QRegularExpression>
+#include <algorithm>
+
+void InUserInterfaceThread(const std::function<void()>& work)
+{
+    QCoreApplication* application = QCoreApplication::instance();
+    if (application == nullptr || QThread::currentThread() == application->thread()) {
+        work();
+        return;
+    }
+    QMetaObject::invokeMethod(application, work, Qt::BlockingQueuedConnection);
+}
+
+bool IsValidWindowName(const QString& name)
+{
+    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    return identifier.match(name).hasMatch();
+}
+
+TScriptWindows::TScriptWindows() = default;
+
+TScriptWindows::~TScriptWindows()
+{
+    CloseAll();
+}
+
+QThread* TScriptWindows::MainThread()
+{
+    QCoreApplication* application = QCoreApplication::instance();
+    return application != nullptr ? application->thread() : QThread::currentThread();
+}
+
+void TScriptWindows::Add(IScriptWindow* window)
+{
+    Windows.push_back(window);
+}
+
+void TScriptWindows::Remove(IScriptWindow* window)
+{
+    std::erase(Windows, window);
+}
+
+IScriptWindow* TScriptWindows::Find(const QString& name) const
+{
+    const QString upper = name.toUpper();
+    const auto found = std::find_if(Windows.begin(), Windows.end(),
+                                    [&](IScriptWindow* window) { return window->WindowName() == upper; });
+    return found != Windows.end() ? *found : nullptr;
+}
+
+void TScriptWindows::SetTimerInterval(const QString& timer, int interval)
+{
+    for (IScriptWindow* window : Windows) {
+        if (window->SetTimerInterval(timer, interval)) {
+            return;
+        }
+    }
+}
+
+void TScriptWindows::CloseMarked()
+{
+    // Runs without windows (most, and all of other threads) never wait for the user interface.
+    if (Windows.empty()) {
+        return;
+    }
+    InUserInterfaceThread([this] {
+        std::vector<IScriptWindow*> marked;
+        std::copy_if(Windows.begin(), Windows.end(), std::back_inserter(marked),
+                     [](IScriptWindow* window) { return window->CloseRequested(); });
+        for (IScriptWindow* window : marked) {
+            window->CloseWindow(false);
+        }
+    });
+}
+
+void TScriptWindows::CloseAll()
+{
+    if (Windows.empty()) {
+        return;
+    }
+    InUserInterfaceThread([this] {
+        // Each window leaves the list as it closes.
+        const std::vector<IScriptWindow*> open = Windows;
+        for (IScriptWindow* window : open) {
+            window->CloseWindow(true);
+        }
+        Windows.clear();
+    });
+    ReleaseProgramIfIdle();
+}
+
+void TScriptWindows::KeepProgram(std::unique_ptr<TProgramRun> program, std::unique_ptr<TScriptEngine> engine)
+{
+    Kept = std::move(program);
+    KeptEngine = std::move(engine);
+}
+
+void TScriptWindows::ReleaseProgramIfIdle()
+{
+    if (!Windows.empty() || Kept == nullptr) {
+        return;
+    }
+    // The program holds the context this list belongs to: it goes after the caller has returned.
+    TProgramRun* program = Kept.release();
+    TScriptEngine* engine = KeptEngine.release();
+    auto free = [program, engine] {
+        delete program;
+        delete engine;
+    };
+    if (QCoreApplication::instance() == nullptr) {
+        free();
+        return;
+    }
+    QMetaObject::invokeMethod(QCoreApplication::instance(), free, Qt::QueuedConnection);
+}
+
+void KeepProgramWithWindows(std::unique_ptr<TProgramRun>& program, std::unique_ptr<TScriptEngine>& engine)
+{
+    TScriptContext* context = program ? TScriptContext::Of(*program) : nullptr;
+    if (context == nullptr) {
+        return;
+    }
+    context->Windows.CloseMarked();
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!context->Windows.IsEmpty() && application != nullptr && QThread::currentThread() == application->thread()) {
+        context->Windows.KeepProgram(std::move(program), std::move(engine));
+    }
+}
+
+int VirtualKeyCode(int qtKey)
+{
+    if ((qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) || (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9)) {
+        return qtKey; // the same character codes
+    }
+    if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F24) {
+        return 112 + (qtKey - Qt::Key_F1);
+    }
+    static const std::pair<int, int> codes[] = {
+        {Qt::Key_Backspace, 8}, {Qt::Key_Tab, 9},      {Qt::Key_Return, 13},   {Qt::Key_Enter, 13},
+        {Qt::Key_Shift, 16},    {Qt::Key_Control, 17}, {Qt::Key_Alt, 18},      {Qt::Key_Pause, 19},
+        {Qt::Key_CapsLock, 20}, {Qt::Key_Escape, 27},  {Qt::Key_Space, 32},    {Qt::Key_PageUp, 33},
+        {Qt::Key_PageDown, 34}, {Qt::Key_End, 35},     {Qt::Key_Home, 36},     {Qt::Key_Left, 37},
+        {Qt::Key_Up, 38},       {Qt::Key_Right, 39},   {Qt::Key_Down, 40},     {Qt::Key_Print, 44},
+        {Qt::Key_Insert, 45},   {Qt::Key_Delete, 46},  {Qt::Key_NumLock, 144}, {Qt::Key_ScrollLock, 145},
+    };
+    const auto* found = std::find_if(std::begin(codes), std::end(codes), [&](auto pair) { return pair.first == qtKey; });
+    return found != std::end(codes) ? found->second : 0;
+}
+
+QString KeyShiftText(bool shift, bool ctrl, bool alt)
+{
+    return QString(shift ? "SHIFT" : "") + (ctrl ? "CTRL" : "") + (alt ? "ALT" : "");
+}
+
+QString MouseShiftText(bool shift, bool ctrl, bool alt)
+{
+    return ctrl ? QStringLiteral("CTRL") : alt ? QStringLiteral("ALT") : shift ? QStringLiteral("SHIFT") : QString();
+}

@@ -1,0 +1,305 @@
+// Script windows offscreen, through their object names: controls built by a script, handlers
+// bound and unbound, a close asked for inside a click handler, a close refused while the program
+// runs, properties by name, the window's key preview, and the program kept alive by its windows
+// until the last one closes.
+
+#include "script/engine/runtime/ProgramRun.h"
+#include "script/env/RunningPrograms.h"
+#include "script/env/ScriptRuns.h"
+#include "script/env/functions/SystemScriptFunctions.h"
+#include "script/ui/ScriptForm.h"
+#include "tests/core/WorkspaceFixture.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+class ScriptFormTest : public ::testing::Test {
+protected:
+    TWorkspaceFixture ws;
+    std::shared_ptr<TScriptContext> context =
+        std::make_shared<TScriptContext>(TWorkspaceFixture::Workspace, ws.WorkspaceFolder(), nullptr, QString());
+
+    void SetUp() override
+    {
+        AddSystemScriptFunctions();
+        RegisterScriptFormService(true);
+    }
+    void TearDown() override
+    {
+        context->Windows.CloseAll();
+        context.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        RegisterScriptFormService(false);
+    }
+    // The script's printed output, then its messages after "|".
+    std::string Run(const QString& script)
+    {
+        QStringList messages;
+        TScriptRunResult result;
+        TScriptRunOptions options;
+        options.Context = context;
+        RunScriptText({TWorkspaceFixture::Workspace, ws.WorkspaceFolder(), nullptr}, script, messages, result, options);
+        return (messages.isEmpty() ? result.Text : result.Text + "|" + messages.join("|")).toStdString();
+    }
+    static TScriptForm* Form(const QString& name)
+    {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* form = dynamic_cast<TScriptForm*>(widget);
+            if (form != nullptr && form->objectName() == name && form->isVisible()) {
+                return form;
+            }
+        }
+        return nullptr;
+    }
+    static int FormCount()
+    {
+        int count = 0;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            count += dynamic_cast<TScriptForm*>(widget) != nullptr && widget->isVisible() ? 1 : 0;
+        }
+        return count;
+    }
+    template <class T> static T* Control(const QString& form, const char* name)
+    {
+        TScriptForm* window = Form(form);
+        return window != nullptr ? window->findChild<T*>(name) : nullptr;
+    }
+    static void Flush()
+    {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+};
+
+TEST_F(ScriptFormTest, ScriptBuildsControlsAndReadsThemBack)
+{
+    const std::string out = Run("CreateWindow('Input', 'Values', 300, 200);\n"
+                            "CreateWindow('INPUT', 'Again', 100, 100);\n"
+                            "AddEditField('Edit1', 10, 10, 100, 20, 'first');\n"
+                            "AddEditField('edit1', 10, 40, 100, 20, 'second');\n"
+                            "AddMemo('Memo1', 10, 70, 100, 50, 'a' + #13#10 + 'b');\n"
+                            "AddScrollBar('Bar', 10, 130, 100, 20, 500, 0, 1000);\n"
+                            "AddCheckBox('Box', 'Yes', 10, 150, 100, 20, 'yes');\n"
+                            "AddCheckBox('Box2', 'On', 10, 170, 100, 20, 'True');\n"
+                            "AddComboBox('Combo', 120, 10, 100, 20);\n"
+                            "AddItemToComboBox('Combo', 'one');\n"
+                            "Print(GetEditText('Edit1') + ';');\n"
+                            "Print(GetMemoText('Memo1') + ';');\n"
+                            "Print(IntToStr(GetScrollBarPosition('Bar')) + ';');\n"
+                            "if IsChecked('Box') then Print('checked;') else Print('unchecked;');\n"
+                            "if IsChecked('Box2') then Print('checked;') else Print('unchecked;');\n"
+                            "Print('[' + GetEditText('Edit1', 'Nowhere') + '];');\n"
+                            "SetEditText('Edit1', 'changed');\n"
+                            "Print(GetEditText('Edit1') + ';' + GetComboBoxItem('Combo'));\n");
+    EXPECT_EQ(out, "first;a\r\nb;100;unchecked;checked;[];changed;");
+    ASSERT_EQ(FormCount(), 1);
+    EXPECT_EQ(Form("INPUT")->windowTitle(), "Values");
+    ASSERT_NE(Control<QScrollBar>("INPUT", "Bar"), nullptr);
+    EXPECT_EQ(Control<QScrollBar>("INPUT", "Bar")->maximum(), 1000);
+}
+
+TEST_F(ScriptFormTest, ClickHandlersRunAndCloseWindowClosesAfterTheHandler)
+{
+    const int programsBefore = TProgramRun::ProgramCount();
+    EXPECT_EQ(Run("procedure Clicked(name: String);\n"
+                  "begin\n"
+                  "  SetEditText('Log', GetEditText('Log') + name + ';');\n"
+                  "end;\n"
+                  "procedure Quit(name: String);\n"
+                  "begin\n"
+                  "  CloseWindow;\n"
+                  "  SetEditText('Log', 'closing');\n"
+                  "end;\n"
+                  "CreateWindow('Main', 'Buttons', 300, 200);\n"
+                  "AddEditField('Log', 10, 10, 200, 20);\n"
+                  "AddButton('Ok', 'OK', 'Clicked', 10, 40, 80, 24);\n"
+                  "AddButton('Off', 'Off', '', 100, 40, 80, 24);\n"
+                  "AddButton('Bye', 'Bye', 'Quit', 190, 40, 80, 24);\n"
+                  "AddCheckBox('Box', 'Box', 10, 70, 80, 20);\n"
+                  "SetEventHandler('Box', 'OnClick', 'Clicked');\n"
+                  "SetEventHandler('Self', 'OnClick', 'Clicked');\n"
+                  "SetEventHandler('Missing', 'OnClick', 'Clicked');\n"),
+              "|Error: Unknown component: Missing");
+    // The program outlives its main block while its window is open.
+    EXPECT_EQ(TProgramRun::ProgramCount(), programsBefore + 1);
+    Control<QPushButton>("MAIN", "Ok")->click();
+    Control<QPushButton>("MAIN", "Off")->click();
+    Control<QCheckBox>("MAIN", "Box")->click();
+    EXPECT_EQ(Control<QLineEdit>("MAIN", "Log")->text(), "Ok;Box;");
+
+    QPointer<TScriptForm> form = Form("MAIN");
+    Control<QPushButton>("MAIN", "Bye")->click();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_TRUE(context->Windows.CurrentName.isEmpty());
+    Flush();
+    EXPECT_TRUE(form.isNull());
+    EXPECT_TRUE(context->Windows.IsEmpty());
+    EXPECT_EQ(TProgramRun::ProgramCount(), programsBefore);
+}
+
+TEST_F(ScriptFormTest, ImageMouseHandlersBindAndUnbindOneEventEach)
+{
+    Run("procedure Down(name: String; x, y: Integer; button, shift: String);\n"
+        "begin\n"
+        "  SetEditText('Log', GetEditText('Log') + 'down ' + name + IntToStr(x) + ',' + IntToStr(y) + button + shift + ';');\n"
+        "end;\n"
+        "procedure Move(name: String; x, y: Integer; shift: String);\n"
+        "begin\n"
+        "  SetEditText('Log', GetEditText('Log') + 'move' + shift + ';');\n"
+        "end;\n"
+        "CreateWindow('Pic', 'Picture', 300, 200);\n"
+        "AddEditField('Log', 10, 10, 280, 20);\n"
+        "AddImage('Img', 10, 40, 100, 100);\n"
+        "SetEventHandler('Img', 'OnMouseDown', 'Down');\n"
+        "SetEventHandler('Img', 'OnMouseUp', 'Down');\n"
+        "SetEventHandler('Img', 'OnMouseMove', 'Move');\n"
+        "SetEventHandler('Img', 'OnMouseUp', '');\n");
+    QLabel* image = Control<QLabel>("PIC", "Img");
+    ASSERT_NE(image, nullptr);
+    auto send = [&](QEvent::Type type, Qt::MouseButton button, Qt::KeyboardModifiers modifiers) {
+        QMouseEvent event(type, QPointF(5, 7), image->mapToGlobal(QPointF(5, 7)), button,
+                          type == QEvent::MouseMove ? Qt::NoButton : button, modifiers);
+        QApplication::sendEvent(image, &event);
+    };
+    send(QEvent::MouseButtonPress, Qt::RightButton, Qt::ControlModifier | Qt::ShiftModifier);
+    send(QEvent::MouseButtonRelease, Qt::RightButton, Qt::NoModifier);
+    send(QEvent::MouseMove, Qt::NoButton, Qt::AltModifier);
+    EXPECT_EQ(Control<QLineEdit>("PIC", "Log")->text(), "down Img5,7RIGHTCTRL;moveALT;");
+}
+
+TEST_F(ScriptFormTest, ScriptsDrawIntoImageControls)
+{
+    EXPECT_EQ(Run("CreateWindow('Pic', 'Picture', 300, 200);\n"
+                  "AddImage('Img', 10, 10, 100, 50);\n"
+                  "BeginGraphic('Img', 100, 100);\n"
+                  "BrushColor('RED'); ClearArea(0, 0, 100, 100, 'RED');\n"
+                  "Print('[' + EndGraphic + ']');\n"),
+              "[]");
+    const QImage shown = Control<QLabel>("PIC", "Img")->pixmap().toImage();
+    ASSERT_EQ(shown.size(), QSize(100, 50));
+    EXPECT_EQ(QColor(shown.pixel(50, 25)), QColor(Qt::red));
+    // A name that is no image of the window is a file name as before.
+    EXPECT_EQ(Run("SelectWindow('Pic'); BeginGraphic('Nothing'); EndGraphic"), "|Error: Unknown filetype");
+}
+
+TEST_F(ScriptFormTest, KeysReachTheWindowHandlerFirstThenTheControl)
+{
+    Run("procedure Key(key: Integer; shift: String);\n"
+        "begin\n"
+        "  SetMemoText('Log', GetMemoText('Log') + IntToStr(key) + shift + ';');\n"
+        "end;\n"
+        "CreateWindow('Keys', 'Keys', 300, 200);\n"
+        "AddMemo('Log', 10, 40, 200, 100);\n"
+        "AddEditField('Edit', 10, 10, 100, 20);\n"
+        "SetEventHandler('', 'OnKeyDown', 'Key');\n");
+    QLineEdit* edit = Control<QLineEdit>("KEYS", "Edit");
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::ShiftModifier | Qt::ControlModifier, "a");
+    QApplication::sendEvent(edit, &press);
+    QKeyEvent plain(QEvent::KeyPress, Qt::Key_B, Qt::NoModifier, "b");
+    QApplication::sendEvent(edit, &plain);
+    TScriptForm* form = Form("KEYS");
+    EXPECT_EQ(form->ControlValue("Log", TDesignKind::Memo)->ToString(), "65SHIFTCTRL;66;");
+    EXPECT_EQ(edit->text(), "b");
+}
+
+TEST_F(ScriptFormTest, PropertiesByName)
+{
+    const std::string out = Run("CreateWindow('Props', 'Props', 300, 200);\n"
+                            "AddButton('Ok', 'OK', '', 10, 40, 80, 24);\n"
+                            "SetProperty('Ok', 'Caption', 'Go');\n"
+                            "SetProperty('Ok', 'Left', 25);\n"
+                            "SetProperty('', 'Caption', 'Renamed');\n"
+                            "SetProperty('Ok', 'Enabled', False);\n"
+                            "Print(GetProperty('Ok', 'Caption') + ';' + GetProperty('Ok', 'Visible') + ';');\n"
+                            "Print(GetProperty('Ok', 'Enabled') + ';' + IntToStr(GetProperty('Ok', 'Left')) + ';');\n"
+                            "SetProperty('Ok', 'Caption', 12);\n"
+                            "Print('not reached');\n");
+    EXPECT_EQ(out.substr(0, 18), "Go;True;False;25;|") << out;
+    EXPECT_NE(out.find("Invalid property value"), std::string::npos) << out;
+    EXPECT_EQ(out.find("not reached"), std::string::npos) << out;
+    EXPECT_EQ(Form("PROPS")->windowTitle(), "Renamed");
+}
+
+TEST_F(ScriptFormTest, CloseIsRefusedWhileTheProgramRuns)
+{
+    bool closed = true;
+    QTimer::singleShot(0, qApp, [&] { closed = Form("BUSY")->close(); });
+    Run("CreateWindow('Busy', 'Busy', 200, 100);\n"
+        "ProcessMessages;\n");
+    EXPECT_FALSE(closed);
+    ASSERT_NE(Form("BUSY"), nullptr);
+    // Once the main block has ended the user may close it.
+    EXPECT_TRUE(Form("BUSY")->close());
+}
+
+TEST_F(ScriptFormTest, MenuItemsCallTheirHandlerAndBadParentsEndTheRun)
+{
+    const std::string out = Run("procedure Picked(name: String);\n"
+                            "begin\n"
+                            "  SetEditText('Log', name);\n"
+                            "end;\n"
+                            "CreateWindow('Menus', 'Menus', 300, 200);\n"
+                            "AddEditField('Log', 10, 10, 200, 20);\n"
+                            "AddMenu('FileMenu', 'File');\n"
+                            "AddMenu('OpenItem', 'Open', 'Picked', 'FileMenu');\n"
+                            "AddMenu('Lost', 'Lost', 'Picked', 'Log');\n"
+                            "Print('not reached');\n");
+    EXPECT_EQ(out, "|Error: Log is not a menu item!");
+    Form("MENUS")->findChild<QAction*>("OpenItem")->trigger();
+    EXPECT_EQ(Control<QLineEdit>("MENUS", "Log")->text(), "OpenItem");
+    EXPECT_EQ(Run("SelectWindow('Menus'); AddMenu('X', 'X', '', 'Nothing')"), "|Error: Menu item Nothing not found!");
+}
+
+TEST_F(ScriptFormTest, TimersTickIntoTheProgramAndEndWithTheWindow)
+{
+    Run("var Ticks: Integer;\n"
+        "procedure Tick;\n"
+        "begin\n"
+        "  Ticks := Ticks + 1;\n"
+        "  SetEditText('Log', IntToStr(Ticks));\n"
+        "  if Ticks = 3 then CloseWindow('Clock');\n"
+        "end;\n"
+        "CreateWindow('Clock', 'Clock', 200, 100);\n"
+        "AddEditField('Log', 10, 10, 100, 20);\n"
+        "AddTimer('T1', 'Tick', 1000);\n"
+        "SetTimerInterval('T1', 1);\n");
+    QPointer<TScriptForm> form = Form("CLOCK");
+    ASSERT_FALSE(form.isNull());
+    const QDeadlineTimer patience(30000);
+    while (form && form->isVisible() && !patience.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    Flush();
+    EXPECT_TRUE(form.isNull());
+    EXPECT_TRUE(context->Windows.IsEmpty());
+}
+
+TEST_F(ScriptFormTest, StoppingTheProgramClosesItsWindows)
+{
+    const int programsBefore = TProgramRun::ProgramCount();
+    Run("CreateWindow('One', 'One', 200, 100); CreateWindow('Two', 'Two', 200, 100);");
+    ASSERT_EQ(FormCount(), 2);
+    std::uint64_t serial = 0;
+    for (TProgramRun* run : TProgramRun::RunningScripts()) {
+        serial = TScriptContext::Of(*run) == context.get() ? run->Serial : serial;
+    }
+    ASSERT_TRUE(StopRunningProgram(serial));
+    Flush();
+    EXPECT_EQ(FormCount(), 0);
+    EXPECT_EQ(TProgramRun::ProgramCount(), programsBefore);
+}
+
+} // namespace
