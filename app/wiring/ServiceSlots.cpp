@@ -89,8 +89,8 @@ const std::vector<TServiceSlot>& ServiceSlots()
         VANTOR_SLOT(IRawOracleExportService, Required),
         VANTOR_SLOT(IAlarmLevelBrowserService, Required),
         VANTOR_SLOT(IAlarmMessageService, Required),
+        VANTOR_SLOT(IScriptConfigWindows, Required),
         // Parts not built yet.
-        VANTOR_SLOT(IScriptConfigWindows, Optional),
         VANTOR_SLOT(INewValueScriptService, Optional),
         VANTOR_SLOT(IJobDoneEventService, Optional),
         VANTOR_SLOT(IGraphFileImportService, Optional),
