@@ -34,7 +34,8 @@ public:
     void Write(const QString& scriptFile, const QString& message)
     {
         if (FirstFailure.isEmpty())
-            FirstFailure = QFileInfo(scriptFile).fileName() + QStringLiteral(": ") + message.section(QLatin1Char('\n'), 0, 0);
+            FirstFailure = QFileInfo(scriptFile).fileName() + QStringLiteral(": ") +
+                           message.section(QLatin1Char('\n'), 0, 0).trimmed();
         if (Run.JobIndex < 0) {
             Messages.append(message);
             return;

@@ -29,6 +29,7 @@ struct TScriptConfigScript {
     QString OutputName;  // OUTFNAME, with placeholders; empty: no output file
     QString FtpPath;     // FTP_PATH, kept as stored
     bool Replace = false;
+    bool operator==(const TScriptConfigScript&) const = default;
 };
 
 struct TScriptConfiguration {

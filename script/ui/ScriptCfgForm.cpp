@@ -215,10 +215,11 @@ void TScriptCfgForm::StoreSelectedScript()
     if (row < 0 || row >= Config.Scripts.size())
         return;
     TScriptConfigScript& script = Config.Scripts[row];
+    const TScriptConfigScript before = script;
     script.OutputName = OutputFileEdit->text();
     script.OutputPath = OutputPathEdit->text();
     script.Replace = OverwriteCheckBox->isChecked();
-    ScriptsChanged = true;
+    ScriptsChanged = ScriptsChanged || !(script == before);
 }
 
 void TScriptCfgForm::DeleteSelected(QListWidget* list)

@@ -115,6 +115,7 @@ TEST_F(ScriptCfgFormTest, ANewConfigurationGetsTheFirstFreeIndexAndAnEditKeepsUn
         auto list = OpenWorkspaceTable(ws.WorkspaceFolder(), "SCLST000", 1);
         list->Append();
         list->FieldByName("SC_FILE").SetAsString("/s/added-elsewhere.pas");
+        list->FieldByName("EXTRA").SetAsString("kept");  // a column the window does not carry
         list->Post();
     }
     TScriptCfgForm edit(1);
@@ -126,7 +127,7 @@ TEST_F(ScriptCfgFormTest, ANewConfigurationGetsTheFirstFreeIndexAndAnEditKeepsUn
     edit.findChild<QRadioButton*>("ModeRadioButton2")->click();
     ASSERT_TRUE(edit.Save());
     EXPECT_EQ(Rows("SCR_CFG", "NAME"), QStringList{"Tag"});
-    EXPECT_EQ(Rows("SCLST000", "SC_FILE").size(), 3);
+    EXPECT_EQ(Rows("SCLST000", "EXTRA"), QStringList({"", "", "kept"})) << "the script table was rewritten";
 }
 
 TEST_F(ScriptCfgFormTest, CountsFollowTheModeAndTheLists)
