@@ -1,7 +1,9 @@
 #include "app/wiring/ScriptJobService.h"
 
 #include "automation/jobs/JobScheduler.h"
+#include "automation/jobs/JobServices.h"
 #include "automation/jobs/JobTypes.h"
+#include "script/env/ScriptEventHandlers.h"
 #include "script/env/functions/JobFunctions.h"
 
 namespace {
@@ -106,10 +108,23 @@ private:
     }
 };
 
+// Finished jobs reach the scripts' OnJobDone registrations.
+class TJobDoneEvents : public IJobDoneEventService {
+public:
+    int RegistrationCount() const override { return int(JobDoneHandlerKeys().size()); }
+    QString Registration(int index) const override { return JobDoneHandlerKeys().value(index); }
+    void CallOnJobDone(int index, const QString& kindKeyword, const QString& name) override
+    {
+        CallJobDoneHandler(index, kindKeyword, name);
+    }
+};
+
 } // namespace
 
 void RegisterScriptJobService(bool on)
 {
     static TScriptJobService service;
+    static TJobDoneEvents jobDoneEvents;
     ScriptJobService::Register(on ? &service : nullptr);
+    TService<IJobDoneEventService>::Register(on ? &jobDoneEvents : nullptr);
 }

@@ -92,10 +92,10 @@ const std::vector<TServiceSlot>& ServiceSlots()
         VANTOR_SLOT(IRawOracleExportService, Required),
         VANTOR_SLOT(IAlarmLevelBrowserService, Required),
         VANTOR_SLOT(IAlarmMessageService, Required),
+        VANTOR_SLOT(IScriptConfigWindows, Required),
+        VANTOR_SLOT(INewValueScriptService, Required),
+        VANTOR_SLOT(IJobDoneEventService, Required),
         // Parts not built yet.
-        VANTOR_SLOT(IScriptConfigWindows, Optional),
-        VANTOR_SLOT(INewValueScriptService, Optional),
-        VANTOR_SLOT(IJobDoneEventService, Optional),
         VANTOR_SLOT(IScriptOutputService, Optional),
         VANTOR_SLOT(IKvr7000Service, Optional),
         VANTOR_SLOT(IWebServerService, Required),

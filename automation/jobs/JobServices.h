@@ -94,9 +94,9 @@ public:
 class IJobHostService {
 public:
     virtual ~IJobHostService() = default;
-    // Runs a stored script run configuration; false when it failed.
+    // Runs a stored script run configuration; false when it failed, with the reason in error.
     virtual bool RunScriptConfiguration(int workspace, int configIndex, int scriptIndex, TDateTime start,
-                                        TDateTime end) = 0;
+                                        TDateTime end, QString& error) = 0;
     virtual void RunRawDataConversion(int workspace, bool hidden) = 0;
     virtual void RefreshGraphWindowsAfterNewData() = 0;
     // The redundant-sensor check after a polling run with new data; true when lists changed.

@@ -136,7 +136,10 @@ bool TScriptJob::Start()
     else if (JobWorkspaceAvailable(Workspace)) {
         TWaitCursor waitCursor;
         try {
-            success = host->RunScriptConfiguration(Workspace, ConfigIndex, ScriptIndex, start, end);
+            QString error;
+            success = host->RunScriptConfiguration(Workspace, ConfigIndex, ScriptIndex, start, end, error);
+            if (!success)
+                ErrorText = error;
         } catch (const std::exception& e) {
             ErrorText = QString::fromUtf8(e.what());
         }

@@ -2,8 +2,10 @@
 
 #include "automation/web/HttpMessage.h"
 #include "automation/web/WebLoginPages.h"
+#include "automation/web/WebStatusPages.h"
 #include "automation/web/WebTreePages.h"
 #include "core/base/DateHelpers.h"
+#include "core/base/DisplayDates.h"
 #include "core/base/ServiceRegistry.h"
 #include "graph/draw/PeriodStatistics.h"
 #include "core/base/LangTexts.h"
@@ -13,6 +15,8 @@
 #include "core/series/SensorDataUnit.h"
 #include "core/stations/StationParams.h"
 #include "core/stations/StationRecords.h"
+#include "core/stations/StationTree.h"
+#include "core/stations/WorkspaceLoader.h"
 
 #include <QRegularExpression>
 #include <functional>
@@ -31,6 +35,10 @@ constexpr int TimeTextId = 144;
 constexpr int ValueTextId = 54;
 constexpr double TenthSecond = 0.1 / 86400.0;
 constexpr int DefaultFormDays = 7;
+constexpr int ShowTextId = 192;
+constexpr int SpanTextId = 200;
+constexpr int LastValueTextId = 1034;
+constexpr int DatabaseOverviewTextId = 1154;
 
 struct TOpenSeries {
     TSsParameter Params;
@@ -307,4 +315,107 @@ QByteArray BuildDataTextListing(int workspace, const QString& station, const QSt
                 WebValueText(cursor.CurValue, cursor.CurFlags, series.Params.Decimals, '.').toUtf8() + "\r\n";
     });
     return text;
+}
+
+QByteArray BuildMultigraphPage(const TWebMultigraph& graph, const QByteArray& sid)
+{
+    const QString start = FormatYYYYMMDD(graph.Start);
+    const QString end = FormatYYYYMMDD(graph.End);
+    const QString ymin = TwoDecimalsAtMost(graph.YMin);
+    const QString ymax = TwoDecimalsAtMost(graph.YMax);
+    const QByteArray picture = "MULTIGRAPH.GIF?workspace=" + QByteArray::number(graph.Workspace) +
+                               "&width=" + QByteArray::number(graph.Width) +
+                               "&height=" + QByteArray::number(graph.Height) + "&ymin=" + UrlValue(ymin) +
+                               "&ymax=" + UrlValue(ymax) + "&start=" + UrlValue(start) + "&end=" + UrlValue(end) +
+                               "&cfg_name=" + UrlValue(graph.Name) + "&sid=" + UrlValue(sid);
+    return PageHead(QStringLiteral("Multigraph")) +
+           "<BODY><FORM action=\"DATA.HTM\" method=\"get\"><TABLE border=\"1\"><TR><TD><IMG src=\"" +
+           HtmlEscape(picture) + "\" width=\"" + QByteArray::number(graph.Width) + "\" height=\"" +
+           QByteArray::number(graph.Height) + "\"></TD>\r\n<TD>" +
+           Input("hidden", "workspace", QString::number(graph.Workspace)) + Input("hidden", "cfg_name", graph.Name) +
+           Input("hidden", "sid", QString::fromUtf8(sid)) + "\r\n<TABLE>\r\n" +
+           FormRow(QStringLiteral("Start: "), Input("text", "start", start)) +
+           FormRow(QStringLiteral("Ende : "), Input("text", "end", end)) +
+           FormRow(QStringLiteral("YMin : "), Input("text", "ymin", ymin)) +
+           FormRow(QStringLiteral("YMax : "), Input("text", "ymax", ymax)) +
+           FormRow(QStringLiteral("Width : "), Input("text", "width", QString::number(graph.Width))) +
+           FormRow(QStringLiteral("Height : "), Input("text", "height", QString::number(graph.Height))) +
+           FormRow(QStringLiteral("VANTOR 3"), Input("submit", "submit", QStringLiteral("multigraph"))) +
+           "</TABLE></TD></TR></TABLE></FORM></BODY></HTML>\r\n";
+}
+
+TOverviewBar OverviewBar(double lastValidTime, double spanStart, double spanEnd)
+{
+    int percent = 0;
+    if (lastValidTime >= spanEnd)
+        percent = 100;
+    else if (lastValidTime > spanStart)
+        percent = int(std::lround((lastValidTime - spanStart) / (spanEnd - spanStart) * 100));
+    TOverviewBar bar{percent, 100 - percent};
+    if (bar.Green > 0 && bar.Red > 0) {
+        bar.Green = percent - 1;
+        bar.Red = 99 - percent;
+    } else if (percent == 100) {
+        bar.Green = 98;
+    } else {
+        bar.Red = 98;
+    }
+    return bar;
+}
+
+namespace {
+
+QByteArray BarPicture(const char* file, int width)
+{
+    return width > 0 ? "<IMG src=\"" + QByteArray(file) + "\" height=\"8\" width=\"" + QByteArray::number(width) +
+                           "%\">"
+                     : QByteArray();
+}
+
+// The rows of one station: its name, then each of its sensors whose series opens.
+QByteArray OverviewStationRows(int workspace, const TWebListed& station, const TWebSpan& span, const QByteArray& sid)
+{
+    QByteArray rows = "<TR><TD colspan=\"3\"><B>" + Html(station.Name) + "</B></TD></TR>\r\n";
+    for (const TWebListed& sensor : WebListedSensors(workspace, station.Number)) {
+        const TOpenSeries series = OpenSeries(workspace, station.Number, sensor.Number);
+        if (!series.Cursor)
+            continue;
+        const double last = series.Cursor->LastValidTime;
+        const TOverviewBar bar = OverviewBar(last, span.Start, span.End);
+        const QByteArray link = "SENSOR.HTM?workspace=" + QByteArray::number(workspace) +
+                                "&station=" + UrlValue(station.Number) + "&sensor=" + UrlValue(sensor.Number) +
+                                "&sid=" + UrlValue(sid);
+        rows += "<TR>" + HtmlCell(HtmlLink(link, series.Params.Name)) +
+                HtmlCell(BarPicture("greenbar.bmp", bar.Green) + BarPicture("redbar.bmp", bar.Red), "width=\"50%\"") +
+                HtmlTextCell(last > 0 ? WebDateTimeText(last) : QString()) + "</TR>\r\n";
+    }
+    return rows;
+}
+
+}  // namespace
+
+QByteArray BuildDatabaseOverview(int workspace, const QString& spanName, const QString& station,
+                                 const QByteArray& sid)
+{
+    const TWebSpan span = WebSpanOfName(spanName, TodayDate());
+    const QString title = LangText(DatabaseOverviewTextId);
+    QByteArray html = PageHead(QStringLiteral("VANTOR 3")) + "<BODY><H2 align=\"center\">" + Html(title) +
+                      "</H2>\r\n<FORM action=\"DBOverview.htm\" method=\"get\">" + Html(LangText(SpanTextId) + ':') +
+                      Input("hidden", "sid", QString::fromUtf8(sid)) +
+                      Input("hidden", "workspace", QString::number(workspace)) + Input("hidden", "station", station) +
+                      SpanChoice(span.Name) + Input("submit", "submit", LangText(ShowTextId)) +
+                      "</FORM>\r\n<TABLE width=\"100%\" border=\"1\">\r\n";
+    QList<int> workspaces;
+    for (int w = 1; w <= MaxWorkspaces; ++w)
+        if (workspace == 0 ? WorkspaceInTree[size_t(w)] : w == workspace)
+            workspaces.append(w);
+    const QString spanText = DisplayDateText(span.Start) + QStringLiteral(" - ") + DisplayDateText(span.End);
+    for (const int w : workspaces) {
+        html += "<TR><TD colspan=\"3\"><B>" + Html(WorkspaceNames[size_t(w)]) + "</B></TD></TR>\r\n" +
+                HtmlHeaderRow({QStringLiteral("Sensor"), spanText, LangText(LastValueTextId)}, "#E0E0E0");
+        for (const TWebListed& listed : WebListedStations(w))
+            if (station.isEmpty() || listed.Number == station)
+                html += OverviewStationRows(w, listed, span, sid);
+    }
+    return html + "</TABLE></BODY></HTML>\r\n";
 }

@@ -31,3 +31,30 @@ QByteArray BuildDataXml(int workspace, const QString& station, const QString& se
 // value, with "." as decimal separator.
 QByteArray BuildDataTextListing(int workspace, const QString& station, const QString& sensor,
                                 const QString& startText, const QString& endText);
+
+// A stored multigraph configuration's picture ("MULTIGRAPH.GIF", with the session id) beside a
+// form that asks for it again with other dates, value range or size.
+struct TWebMultigraph {
+    int Workspace = 0;
+    QString Name;
+    int Width = 640;
+    int Height = 480;
+    double Start = 0;
+    double End = 0;
+    double YMin = 0;
+    double YMax = 0;
+};
+QByteArray BuildMultigraphPage(const TWebMultigraph& graph, const QByteArray& sid);
+
+// How far the data of a sensor reach into a span: green and red bar widths in percent (0: no
+// bar). The share of the span before the last valid time, rounded; with both bars shown each
+// gives up one percent, a lone bar is 98 wide.
+struct TOverviewBar {
+    int Green = 0;
+    int Red = 0;
+};
+TOverviewBar OverviewBar(double lastValidTime, double spanStart, double spanEnd);
+// Every listed sensor of the station (empty: of every listed station) of the workspace (0: of
+// every workspace in the station tree) with its bar over the span and its last valid time.
+QByteArray BuildDatabaseOverview(int workspace, const QString& spanName, const QString& station,
+                                 const QByteArray& sid);

@@ -4,6 +4,7 @@
 #include "automation/web/WebDataPages.h"
 #include "automation/web/WebBase.h"
 #include "automation/web/WebLoginPages.h"
+#include "automation/web/WebMultigraphPicture.h"
 #include "automation/web/WebSessions.h"
 #include "automation/web/WebStatusPages.h"
 #include "automation/web/WebTreePages.h"
@@ -175,6 +176,43 @@ std::optional<TWebPageReply> StationPictureReply(const TPageParameters& p, const
     return std::nullopt;
 }
 
+// A picture side a browser asks for: the default when not given, else bounded.
+int PictureSide(const QByteArray& text, int fallback)
+{
+    const int64_t side = DigitsOr0(text);
+    return side == 0 ? fallback : int(std::clamp<int64_t>(side, 16, LargestPicture));
+}
+
+double DecimalOr0(const QByteArray& text)
+{
+    bool ok = false;
+    const double value = UrlDecodeValue(text).toDouble(&ok);
+    return ok ? value : 0;
+}
+
+TWebMultigraph ReadMultigraphParameters(const TPageParameters& p, const QByteArray& query)
+{
+    TWebMultigraph graph;
+    graph.Workspace = p.Workspace;
+    graph.Name = QString::fromUtf8(UrlDecodeValue(QueryParameter(query, "cfg_name")));
+    graph.Width = PictureSide(QueryParameter(query, "width"), 640);
+    graph.Height = PictureSide(QueryParameter(query, "height"), 480);
+    graph.Start = ParseYYYYMMDD(QString::fromLatin1(p.Start));
+    graph.End = ParseYYYYMMDD(QString::fromLatin1(p.End));
+    graph.YMin = DecimalOr0(QueryParameter(query, "ymin"));
+    graph.YMax = DecimalOr0(QueryParameter(query, "ymax"));
+    return graph;
+}
+
+std::optional<TWebPageReply> MultigraphPictureReply(const TPageParameters& p, const QByteArray& query)
+{
+    if (p.Workspace == 0)
+        return std::nullopt;
+    if (std::optional<QByteArray> gif = RenderMultigraphGif(ReadMultigraphParameters(p, query)))
+        return TWebPageReply{"image/gif", *gif};
+    return std::nullopt;
+}
+
 // The data page that the decoded submit value asks for; nothing for a value no page has.
 std::optional<TWebPageReply> DataReply(const TPageParameters& p, const QByteArray& query)
 {
@@ -198,6 +236,8 @@ std::optional<TWebPageReply> DataReply(const TPageParameters& p, const QByteArra
         return TWebPageReply{"text/plain", BuildDataTextListing(p.Workspace, p.Station, p.Sensor,
                                                                 QString::fromLatin1(p.Start),
                                                                 QString::fromLatin1(p.End))};
+    if (submit == QLatin1String("multigraph"))
+        return HtmlReply(BuildMultigraphPage(ReadMultigraphParameters(p, query), p.Sid));
     return std::nullopt;
 }
 
@@ -340,6 +380,13 @@ std::optional<TWebPageReply> TBuiltInWebPages::BuildPage(const TWebPageRequest& 
         return DataReply(p, request.Query);
     if (path == "/GRAPH.HTM")
         return GraphPictureReply(p, request.Query);
+    if (path == "/MULTIGRAPH.HTM")
+        return HtmlReply(BuildMultigraphPage(ReadMultigraphParameters(p, request.Query), p.Sid));
+    if (path == "/MULTIGRAPH.GIF")
+        return MultigraphPictureReply(p, request.Query);
+    if (path == "/DBOVERVIEW.HTM")
+        return HtmlReply(BuildDatabaseOverview(p.Workspace, DecodedParameter(request.Query, "range"), p.Station,
+                                               p.Sid));
     if (path == "/TREEVIEW.HTM")
         return TreeViewReply(p);
     if (path == "/TREEVIEW.GIF")

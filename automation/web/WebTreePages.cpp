@@ -28,39 +28,14 @@ constexpr int StationTextId = 131;
 constexpr int DatabaseOverviewTextId = 1154;
 constexpr int MapRowPitch = 13;
 
-struct TListed {
-    QString Number;
-    QString Name;
-};
-
-QList<TListed> SplitListLines(const QStringList& lines)
+QList<TWebListed> SplitListLines(const QStringList& lines)
 {
-    QList<TListed> listed;
+    QList<TWebListed> listed;
     for (const QString& line : lines) {
         const int equals = line.indexOf('=');
         listed.append({line.left(equals), line.mid(equals + 1)});
     }
     return listed;
-}
-
-QList<TListed> ListedStations(int workspace)
-{
-    QStringList lines;
-    if (ValidWorkspace(workspace))
-        ListStations(WorkspaceFolder(workspace), lines, workspace, QString());
-    return SplitListLines(lines);
-}
-
-// Sensors only of a station the workspace lists, so a station parameter never names a folder of
-// its own making.
-QList<TListed> ListedSensors(int workspace, const QString& station)
-{
-    const QList<TListed> stations = ListedStations(workspace);
-    if (std::none_of(stations.begin(), stations.end(), [&](const TListed& s) { return s.Number == station; }))
-        return {};
-    QStringList lines;
-    ListStationSensors(WorkspaceFolder(workspace), station, lines, workspace);
-    return SplitListLines(lines);
 }
 
 struct TRegionRow {
@@ -171,6 +146,24 @@ QByteArray NavigationHeadRow(const QByteArray& text)
 
 }  // namespace
 
+QList<TWebListed> WebListedStations(int workspace)
+{
+    QStringList lines;
+    if (ValidWorkspace(workspace))
+        ListStations(WorkspaceFolder(workspace), lines, workspace, QString());
+    return SplitListLines(lines);
+}
+
+QList<TWebListed> WebListedSensors(int workspace, const QString& station)
+{
+    const QList<TWebListed> stations = WebListedStations(workspace);
+    if (std::none_of(stations.begin(), stations.end(), [&](const TWebListed& s) { return s.Number == station; }))
+        return {};
+    QStringList lines;
+    ListStationSensors(WorkspaceFolder(workspace), station, lines, workspace);
+    return SplitListLines(lines);
+}
+
 QByteArray TreePageTop(int titleId, int workspace)
 {
     const QString name = ValidWorkspace(workspace) ? WorkspaceNames[size_t(workspace)] : QString();
@@ -180,9 +173,9 @@ QByteArray TreePageTop(int titleId, int workspace)
 
 QByteArray StationHeading(int workspace, const QString& station)
 {
-    const QList<TListed> stations = ListedStations(workspace);
+    const QList<TWebListed> stations = WebListedStations(workspace);
     const auto found =
-        std::find_if(stations.begin(), stations.end(), [&](const TListed& s) { return s.Number == station; });
+        std::find_if(stations.begin(), stations.end(), [&](const TWebListed& s) { return s.Number == station; });
     const QString text = found == stations.end() ? QStringLiteral("Station: ") + station
                                                  : LangText(StationTextId) + QStringLiteral(": ") + found->Name +
                                                        QStringLiteral(" [") + station + ']';
@@ -191,8 +184,8 @@ QByteArray StationHeading(int workspace, const QString& station)
 
 bool IsListedSensor(int workspace, const QString& station, const QString& sensor)
 {
-    const QList<TListed> sensors = ListedSensors(workspace, station);
-    return std::any_of(sensors.begin(), sensors.end(), [&](const TListed& s) { return s.Number == sensor; });
+    const QList<TWebListed> sensors = WebListedSensors(workspace, station);
+    return std::any_of(sensors.begin(), sensors.end(), [&](const TWebListed& s) { return s.Number == sensor; });
 }
 
 QByteArray BuildWorkspacesPage(const QByteArray& sid)
@@ -231,7 +224,7 @@ QByteArray BuildStationsPage(int workspace, const QString& region, const QByteAr
     if (!regionNumber.isEmpty())
         ListStations(WorkspaceFolder(workspace), lines, workspace, regionNumber);
     QList<QByteArray> links;
-    for (const TListed& station : SplitListLines(lines))
+    for (const TWebListed& station : SplitListLines(lines))
         links << HtmlLink("SENSORS.htm?" + WorkspaceArg(workspace) + "&station=" + UrlValue(station.Number) + "&" +
                           SidArg(sid),
                       station.Name);
@@ -243,11 +236,11 @@ QByteArray BuildStationsPage(int workspace, const QString& region, const QByteAr
 
 QByteArray BuildSensorsPage(int workspace, const QString& station, const QByteArray& sid)
 {
-    const QList<TListed> stations = ListedStations(workspace);
+    const QList<TWebListed> stations = WebListedStations(workspace);
     const bool listed =
-        std::any_of(stations.begin(), stations.end(), [&](const TListed& s) { return s.Number == station; });
+        std::any_of(stations.begin(), stations.end(), [&](const TWebListed& s) { return s.Number == station; });
     QList<QByteArray> links;
-    for (const TListed& sensor : ListedSensors(workspace, station))
+    for (const TWebListed& sensor : WebListedSensors(workspace, station))
         links << HtmlLink("SENSOR.htm?" + WorkspaceArg(workspace) + "&station=" + UrlValue(station) +
                           "&sensor=" + UrlValue(sensor.Number) + "&" + SidArg(sid),
                       sensor.Name);
@@ -315,8 +308,8 @@ void ListPluginPages(const QString& folder, QStringList& list)
 
 QImage DrawStationTreePicture(int workspace, const QString& station)
 {
-    const QList<TListed> stations = ListedStations(workspace);
-    const QList<TListed> sensors = station.isEmpty() ? QList<TListed>() : ListedSensors(workspace, station);
+    const QList<TWebListed> stations = WebListedStations(workspace);
+    const QList<TWebListed> sensors = station.isEmpty() ? QList<TWebListed>() : WebListedSensors(workspace, station);
     const QFont font;
     const int h = QFontMetrics(font).height() + 2;
     QImage picture(400, std::max<int>(1, int(stations.size() + sensors.size()) * h), QImage::Format_RGB32);
@@ -328,7 +321,7 @@ QImage DrawStationTreePicture(int workspace, const QString& station)
         painter.drawText(QRect(x, y, picture.width() - x, h), Qt::AlignLeft | Qt::AlignTop, name);
     };
     int y = 0;
-    for (const TListed& s : stations) {
+    for (const TWebListed& s : stations) {
         painter.drawPolyline(QPolygon({QPoint(1, y + 1), QPoint(9, y + 1), QPoint(9, y + 9), QPoint(1, y + 9),
                                        QPoint(1, y)}));
         painter.drawLine(3, y + 5, 8, y + 5);
@@ -338,7 +331,7 @@ QImage DrawStationTreePicture(int workspace, const QString& station)
         text(15, y, s.Name);
         y += h;
         if (unfolded)
-            for (const TListed& sensor : sensors) {
+            for (const TWebListed& sensor : sensors) {
                 text(30, y, sensor.Name);
                 y += h;
             }
@@ -356,14 +349,14 @@ QByteArray BuildStationTreeMap(int workspace, const QString& station, const QByt
     };
     QByteArray html = "<MAP name=\"TREEMAP\">\r\n";
     int y = 0;
-    for (const TListed& s : ListedStations(workspace)) {
+    for (const TWebListed& s : WebListedStations(workspace)) {
         const QByteArray stationArg = "&station=" + UrlValue(s.Number);
         const bool unfolded = s.Number == station;
         html += area(1, y, 10, "TREEVIEW.HTM?" + ws + (unfolded ? QByteArray() : stationArg) + "&" + SidArg(sid));
         html += area(15, y, 80, "SENSORS.HTM?" + ws + stationArg + "&" + SidArg(sid));
         y += MapRowPitch;
         if (unfolded)
-            for (const TListed& sensor : ListedSensors(workspace, station)) {
+            for (const TWebListed& sensor : WebListedSensors(workspace, station)) {
                 html += area(30, y, 100,
                              "SENSOR.HTM?" + ws + stationArg + "&sensor=" + UrlValue(sensor.Number) + "&" + SidArg(sid));
                 y += MapRowPitch;

@@ -9,8 +9,19 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QList>
 #include <QString>
 #include <QStringList>
+
+// A station or sensor the workspace lists (hidden ones never are): its number and name.
+struct TWebListed {
+    QString Number;
+    QString Name;
+};
+QList<TWebListed> WebListedStations(int workspace);
+// Sensors only of a station the workspace lists, so a station parameter never names a folder of
+// its own making.
+QList<TWebListed> WebListedSensors(int workspace, const QString& station);
 
 // The head, title and workspace heading that the pages of one workspace begin with.
 QByteArray TreePageTop(int titleId, int workspace);

@@ -22,8 +22,8 @@ class TJobHostService : public IJobHostService {
 public:
     // A script job runs its stored configuration unattended; jobIndex is the job's own index,
     // which names its log file.
-    bool RunScriptConfiguration(int workspace, int jobIndex, int scriptConfig, TDateTime start,
-                                TDateTime end) override
+    bool RunScriptConfiguration(int workspace, int jobIndex, int scriptConfig, TDateTime start, TDateTime end,
+                                QString& error) override
     {
         TScriptConfigRun run;
         run.Workspace = workspace;
@@ -34,7 +34,7 @@ public:
                 run.JobName = job->Name;
         run.Start = start;
         run.End = end;
-        return ::RunScriptConfiguration(run);
+        return ::RunScriptConfiguration(run, error);
     }
 
     // Converts the files polling jobs left in the workspace's pool. Unattended, so it never shows

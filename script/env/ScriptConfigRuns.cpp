@@ -22,6 +22,7 @@
 namespace {
 
 constexpr int FileNotFoundText = 145;
+constexpr int TableNotAccessibleText = 485;
 constexpr int OutputNameMaxLength = 255;
 
 // The messages of one run: collected for the closing box of a direct run, written to the run
@@ -32,6 +33,9 @@ public:
 
     void Write(const QString& scriptFile, const QString& message)
     {
+        if (FirstFailure.isEmpty())
+            FirstFailure = QFileInfo(scriptFile).fileName() + QStringLiteral(": ") +
+                           message.section(QLatin1Char('\n'), 0, 0).trimmed();
         if (Run.JobIndex < 0) {
             Messages.append(message);
             return;
@@ -56,6 +60,8 @@ public:
         if (!Messages.isEmpty())
             ShowMessage(Messages.join(QLatin1Char('\n')));
     }
+    // The first message written, with its script's file name.
+    QString FirstFailure;
 
 private:
     QString EntryTime() const
@@ -307,6 +313,13 @@ QString ScriptConfigLogPath(int jobIndex, int configIndex)
 
 bool RunScriptConfiguration(const TScriptConfigRun& run)
 {
+    QString failure;
+    return RunScriptConfiguration(run, failure);
+}
+
+bool RunScriptConfiguration(const TScriptConfigRun& run, QString& failure)
+{
+    failure.clear();
     TScriptConfiguration config;
     QString failedTable;
     switch (ReadScriptConfiguration(run.Workspace, run.ConfigIndex, config, run.JobIndex < 0, failedTable)) {
@@ -316,6 +329,7 @@ bool RunScriptConfiguration(const TScriptConfigRun& run)
                            .arg(ScriptConfigIndexText(run.ConfigIndex))
                            .arg(run.Workspace)
                            .arg(failedTable));
+        failure = LangText1(TableNotAccessibleText, WorkspaceFolder(run.Workspace) + failedTable);
         return false;
     case TScriptConfigRead::Read: break;
     }
@@ -334,6 +348,10 @@ bool RunScriptConfiguration(const TScriptConfigRun& run)
                                           "sensors cannot be read")
                                .arg(config.Index)
                                .arg(run.Workspace));
+            failure = LangText1(TableNotAccessibleText, WorkspaceFolder(run.Workspace) +
+                                                            (config.Mode == scmEveryWorkspaceSensor
+                                                                 ? QStringLiteral("QUICKCFG3")
+                                                                 : QStringLiteral("MS_DATEI")));
             tablesOpened = false;
             break;
         }
@@ -344,5 +362,7 @@ bool RunScriptConfiguration(const TScriptConfigRun& run)
     }
     if (run.JobIndex < 0)
         log.ShowCollected();
+    if (failure.isEmpty())
+        failure = log.FirstFailure;
     return tablesOpened && clean;
 }

@@ -25,6 +25,9 @@ struct TScriptConfigRun {
 // False when a table could not be opened or any script was missing, did not compile, or ended
 // with an error or its time-out. A configuration that does not exist runs nothing and is true.
 bool RunScriptConfiguration(const TScriptConfigRun& run);
+// The same; a failed run says in failure why, in one line: the first failed script's file and
+// message, or the table that could not be read (a script job's status text).
+bool RunScriptConfiguration(const TScriptConfigRun& run, QString& failure);
 
 // text with "#Y", "#M", "#D", "#H" (the end's year, month, day, hour and minute) and "#N", "#S"
 // (station and sensor) replaced, in that order.

@@ -167,6 +167,19 @@ bool EnsureScriptConfigTable(const QString& folder)
     }
 }
 
+int ScriptRunsPerScript(int mode, int listedSensors, int workspaceSensors, int workspaceStations)
+{
+    switch (mode) {
+    case scmAllSensorsOnce:
+    case scmCorrespondingSensor:
+    case scmWithoutParameters: return 1;
+    case scmEverySensor: return listedSensors;
+    case scmEveryWorkspaceSensor: return workspaceSensors;
+    case scmEveryWorkspaceStation: return workspaceStations;
+    default: return 0;
+    }
+}
+
 QString ScriptConfigIndexText(int index) { return QStringLiteral("%1").arg(index, 3, 10, QLatin1Char('0')); }
 
 TScriptConfigRead ReadScriptConfiguration(int workspace, int index, TScriptConfiguration& config, bool showMessages,

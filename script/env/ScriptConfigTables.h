@@ -18,12 +18,18 @@ enum TScriptConfigMode {
     scmWithoutParameters = 6,
 };
 
+// How often every script of a configuration is executed under mode: once per listed sensor
+// (mode 2), per visible sensor or station of the workspace (modes 4 and 5), once otherwise; an
+// unknown mode runs nothing.
+int ScriptRunsPerScript(int mode, int listedSensors, int workspaceSensors, int workspaceStations);
+
 struct TScriptConfigScript {
     QString File;        // SC_FILE, the full path
     QString OutputPath;  // OUT_PATH, with placeholders
     QString OutputName;  // OUTFNAME, with placeholders; empty: no output file
     QString FtpPath;     // FTP_PATH, kept as stored
     bool Replace = false;
+    bool operator==(const TScriptConfigScript&) const = default;
 };
 
 struct TScriptConfiguration {

@@ -3,6 +3,7 @@
 #include "script/env/GraphPlugins.h"
 #include "script/env/ImportScripts.h"
 #include "script/env/ScriptContext.h"
+#include "script/env/ScriptEventHandlers.h"
 
 namespace {
 
@@ -26,4 +27,5 @@ void RegisterScriptServices(bool on)
     TService<IImportScriptService>::Register(on ? &imports : nullptr);
     GraphPluginService::Register(on ? &graphPlugins : nullptr);
     TScriptFormatsService::Register(on ? &formats : nullptr);
+    RegisterNewValueHandlers(on);
 }

@@ -1,6 +1,7 @@
 #include "script/ui/MainWindowPlugins.h"
 #include "script/ui/DebugInfoForm.h"
 #include "script/ui/ExecuteConfigForm.h"
+#include "script/ui/ScriptCfgForm.h"
 #include "script/ui/ScriptEditorForm.h"
 #include "script/ui/ScriptManagerForm.h"
 
@@ -142,6 +143,7 @@ void RegisterScriptWindows(bool on)
     ScriptDialogService::Register(on ? &boxes : nullptr);
     TService<IPluginService>::Register(on ? &plugins : nullptr);
     RegisterExecuteConfigWindow(on);
+    RegisterScriptConfigWindows(on);
     RegisterScriptEditorWindow(on);
     RegisterScriptManagerWindow(on);
     RegisterDebugInfoWindow(on);

@@ -7,6 +7,7 @@
 #include "core/series/SensorDataUnit.h"
 #include "core/ui/ProtocolForm.h"
 #include "script/engine/runtime/ProgramRun.h"
+#include "script/env/ScriptManagerHooks.h"
 #include "shell/ui/NamedControl.h"
 
 #include <QApplication>
@@ -80,6 +81,20 @@ void PostRunListChange(TRunListChange change)
         Qt::QueuedConnection);
 }
 
+// Trace lines come from the thread of the call and are shown in the user-interface thread.
+void PostTraceLine(const QString& line)
+{
+    if (qApp == nullptr)
+        return;
+    QMetaObject::invokeMethod(
+        qApp,
+        [line] {
+            if (TScriptManagerForm* form = OpenManager())
+                form->AppendTrace(line);
+        },
+        Qt::QueuedConnection);
+}
+
 } // namespace
 
 TScriptManagerForm::TScriptManagerForm(QWidget* parent)
@@ -137,6 +152,17 @@ TScriptManagerForm::TScriptManagerForm(QWidget* parent)
     connect(Pages, &QTabWidget::currentChanged, this, &TScriptManagerForm::UpdatePauseButton);
     resize(640, 360);
     RefreshList();
+    SetScriptManagerHooks(&PostTraceLine);
+}
+
+TScriptManagerForm::~TScriptManagerForm()
+{
+    SetScriptManagerHooks(nullptr);
+}
+
+void TScriptManagerForm::AppendTrace(const QString& line)
+{
+    TraceMemo->appendPlainText(line);
 }
 
 void TScriptManagerForm::RefreshList()

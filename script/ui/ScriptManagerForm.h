@@ -3,6 +3,8 @@
 // The script manager: every program running anywhere in the system, as a list and as a tree of
 // callers and the programs they started, with stop, pause/continue and the program's errors. A
 // hidden trace page appears with Ctrl+Alt+D. There is at most one; it frees itself when closed.
+// While it exists, script error texts name the sensor the script opened last and the engine
+// writes trace lines of calls that change the number of open sensor cursors.
 
 #include "script/env/RunningPrograms.h"
 
@@ -18,6 +20,7 @@ class QTreeWidgetItem;
 class TScriptManagerForm : public QWidget {
 public:
     explicit TScriptManagerForm(QWidget* parent = nullptr);
+    ~TScriptManagerForm() override;
 
     // Rebuilds the list and the tree from the running programs, keeping the selection.
     void RefreshList();
@@ -28,6 +31,7 @@ public:
     void ShowSelectedErrors();
     void TogglePauseSelected();
     void ToggleTracePage();
+    void AppendTrace(const QString& line);
 
 private:
     void RefreshTree(const std::vector<TRunningProgramRow>& rows);

@@ -5,7 +5,10 @@
 #include "automation/web/WebSessions.h"
 #include "automation/web/WebUsers.h"
 #include "core/base/LangTexts.h"
+#include "core/db/WorkspaceRows.h"
+#include "core/series/SensorDataStore.h"
 #include "tests/core/WorkspaceFixture.h"
+#include "tests/support/TestSensorStore.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -117,4 +120,32 @@ TEST_F(WebLoginTest, WithoutWebUsersNoPageAsksForASessionAndEveryNameIsUnknown)
     EXPECT_FALSE(Get("/NAVBAR.HTM").Body.contains("LOGOUT"));
     EXPECT_TRUE(Get("/LOGIN.HTM").Body.contains("name=\"user\""));
     EXPECT_TRUE(Post("/CHECKLOG.HTM", "user=admin&pwd=geheim").Body.contains("Unknown username: admin"));
+}
+
+TEST_F(WebLoginTest, TheMultigraphPageAsksForItsPictureWithItsSession)
+{
+    using seriestest::At;
+    ASSERT_TRUE(CreateSensorDataStore(fixture.StationFolder("0000000001"), "0001", TWorkspaceFixture::Workspace));
+    seriestest::WriteStoreRows(fixture.StationFolder("0000000001"), "0001",
+                               {{At(2004, 1, 1, 6), 1, 0}, {At(2004, 1, 2), 4, 0}});
+    QList<TMultiGraphCurve> curves(1);
+    curves[0].Station = "0000000001";
+    curves[0].Sensor = "0001";
+    ASSERT_TRUE(WriteMultiGraphConfig(fixture.WorkspaceFolder(), "Nord Ost", curves, 1, 10, 0, 2, 1, 0, 1, 1));
+    const QByteArray sid = CreateWebSession("admin");
+
+    const TParsedReply page =
+        Get("/MULTIGRAPH.HTM?workspace=1&width=200&height=100&cfg_name=Nord%20Ost&start=20040101&end=20040103&sid=" +
+            sid);
+    const int at = page.Body.indexOf("MULTIGRAPH.GIF?");
+    ASSERT_GE(at, 0) << page.Body.toStdString();
+    const QByteArray link = page.Body.mid(at, page.Body.indexOf('"', at) - at).replace("&amp;", "&");
+    const TParsedReply picture = Get("/" + link);
+    EXPECT_EQ(picture.Headers.value("content-type"), "image/gif");
+    EXPECT_TRUE(picture.Body.startsWith("GIF8"));
+    EXPECT_EQ(Get("/MULTIGRAPH.GIF?workspace=1&cfg_name=Nord%20Ost").Body, InvalidSessionPage(EnglishOffset));
+
+    const TParsedReply overview = Get("/DBOverview.htm?workspace=1&range=3D&sid=" + sid);
+    EXPECT_TRUE(overview.Body.contains(">Pegel</A>")) << overview.Body.toStdString();
+    EXPECT_TRUE(overview.Body.contains("redbar.bmp\" height=\"8\" width=\"98%\""));
 }

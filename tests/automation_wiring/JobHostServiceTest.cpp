@@ -47,7 +47,9 @@ TEST_F(JobHostServiceTest, GraphWindowsAreRefreshedThroughTheirServiceWhenThereI
 
 TEST_F(JobHostServiceTest, ScriptJobsOfAWorkspaceWithoutTablesFailInTheLogNeverSilently)
 {
-    EXPECT_FALSE(Host().RunScriptConfiguration(3, 7, 1, 0, 0));
+    QString error;
+    EXPECT_FALSE(Host().RunScriptConfiguration(3, 7, 1, 0, 0, error));
+    EXPECT_TRUE(error.contains(QStringLiteral("SCR_CFG"))) << error.toStdString();
     ASSERT_EQ(logLines.size(), 1);
     EXPECT_TRUE(logLines[0].contains(QStringLiteral("workspace 3")));
     EXPECT_TRUE(logLines[0].contains(QStringLiteral("configuration 001")));

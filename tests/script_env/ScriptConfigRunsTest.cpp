@@ -74,7 +74,7 @@ protected:
             sensorList->Post();
         }
     }
-    bool Run(int index, int job = -1, int timeout = 150)
+    bool Run(int index, int job = -1, int timeout = 150, QString* failure = nullptr)
     {
         TScriptConfigRun run;
         run.Workspace = 1;
@@ -83,7 +83,11 @@ protected:
         run.Start = 46000;
         run.End = 46001.5;
         run.TimeoutSeconds = timeout;
-        return RunScriptConfiguration(run);
+        QString reason;
+        const bool clean = RunScriptConfiguration(run, reason);
+        if (failure)
+            *failure = reason;
+        return clean;
     }
     QString Output(const QString& name) const
     {
@@ -184,7 +188,9 @@ TEST_F(ScriptConfigRunsTest, AJobRunLogsEveryFailedScriptAndFails)
                {Script("loop.pas", "while True do ;"), "l.txt"},
                {Script("good.pas", "Print('ok')"), "g.txt"}});
     TMessageCapture box;
-    EXPECT_FALSE(Run(7, 7, 1));
+    QString failure;
+    EXPECT_FALSE(Run(7, 7, 1, &failure));
+    EXPECT_EQ(failure, "missing.pas: " + LangText1(145, missing)) << "the first failure, for the job's status";
     EXPECT_TRUE(box.Messages().isEmpty());
     EXPECT_EQ(OutputFiles(), QStringList{"g.txt"});
     QFile log(ProgramDataDir + "/ScriptLog007.txt");
@@ -206,9 +212,12 @@ TEST_F(ScriptConfigRunsTest, AJobRunLogsEveryFailedScriptAndFails)
 
 TEST_F(ScriptConfigRunsTest, MissingConfigurationsRunNothingAndMissingTablesFail)
 {
-    EXPECT_TRUE(Run(12));
+    QString failure;
+    EXPECT_TRUE(Run(12, -1, 150, &failure));
+    EXPECT_TRUE(failure.isEmpty());
     QFile::remove(ws.WorkspaceFolder() + "SCR_CFG.DB");
-    EXPECT_FALSE(Run(12, 3));
+    EXPECT_FALSE(Run(12, 3, 150, &failure));
+    EXPECT_EQ(failure, LangText1(485, ws.WorkspaceFolder() + "SCR_CFG"));
 }
 
 TEST_F(ScriptConfigRunsTest, OutputNamesNeverLeaveTheirFolder)

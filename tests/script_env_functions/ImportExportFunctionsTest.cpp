@@ -33,9 +33,28 @@ TEST_F(FunctionScriptTest, ExportDataWritesTheSensorsValues)
                   "EncodeDate(2024, 1, 10) + EncodeTime(4, 0, 0, 0), '1', '1', 'text', True)"),
               "");
     EXPECT_EQ(ReadAll(file), first + first);
-    EXPECT_EQ(Run("ExportData('" + file + "', Now, Now, '1', '1', 'UVF')"),
-              ("|Error: ExportData " + file + ": format UVF is not available").toStdString());
     EXPECT_EQ(Run("ExportData('" + file + "', Now, Now, '1', '9')"),
               ("|Error: ExportData " + file + ": Cannot open Sensorconfiguration for 0000000001/0009")
                   .toStdString());
+}
+
+TEST_F(FunctionScriptTest, ExportDataWritesUvfAndZrxpFiles)
+{
+    const QString period = "', EncodeDate(2024, 1, 10) + EncodeTime(2, 0, 0, 0), "
+                           "EncodeDate(2024, 1, 10) + EncodeTime(4, 0, 0, 0), '1', '1', ";
+    const QString zrxp = workspace.WorkspaceFolder() + "out.zrx";
+    EXPECT_EQ(Run("ExportData('" + zrxp + period + "'zrxp')"), "");
+    const QByteArray first = ReadAll(zrxp);
+    EXPECT_TRUE(first.startsWith("#")) << first.toStdString();
+    EXPECT_TRUE(first.contains("\n20240110030000 3")) << first.toStdString();
+    EXPECT_TRUE(first.contains("\n20240110040000 4")) << first.toStdString();
+    EXPECT_FALSE(first.contains("20240110020000")) << "the period starts after its start";
+    EXPECT_EQ(Run("ExportData('" + zrxp + period + "'ZRXP', True)"), "");
+    EXPECT_EQ(ReadAll(zrxp).count("20240110030000"), 2) << "appended";
+
+    const QString uvf = workspace.WorkspaceFolder() + "out.uvf";
+    EXPECT_EQ(Run("ExportData('" + uvf + period + "'uvf')"), "");
+    const QList<QByteArray> lines = ReadAll(uvf).split('\n');
+    ASSERT_GE(lines.size(), 6) << ReadAll(uvf).toStdString();
+    EXPECT_TRUE(lines[4].startsWith("2401100300")) << ReadAll(uvf).toStdString();
 }

@@ -1,11 +1,15 @@
 // The job functions against a scheduler of fake jobs: lookups by type and name, the errors of
-// types a function does not take, triggering, the next due job and removing jobs.
+// types a function does not take, triggering, the next due job and removing jobs; the OnJobDone
+// and OnNewValue registrations of a program.
 
 #include "script/env/functions/JobFunctions.h"
 
+#include "script/env/ScriptEventHandlers.h"
+#include "script/env/ScriptRuns.h"
 #include "tests/script_env_functions/FunctionScripts.h"
 
 #include <algorithm>
+#include <thread>
 
 namespace {
 
@@ -121,4 +125,37 @@ TEST_F(FunctionScriptTest, JobFunctionsWithoutSchedulerDoNothing)
 {
     EXPECT_EQ(Run("Print(GetNextExecutionTime('READJOB')); Print(IsJobRunning('x')); TriggerJob('', 'x')"),
               "0False");
+}
+
+TEST_F(FunctionScriptTest, EventHandlersAreCalledWhileTheirProgramLives)
+{
+    const QString handlers =
+        "procedure OnJobDone(kind, name: String); begin Print(kind + '/' + name + ';') end;\n"
+        "procedure OnNewValue(station, sensor: String; value: Float; time: DateTime; kind: Integer);\n"
+        "begin Print(station + '/' + sensor + '=' + FloatToStr(value) + ';') end;\n"
+        "RegisterJobDoneHandler('scriptjob', 'nacht'); RegisterJobDoneHandler;\n"
+        "RegisterNewValueHandler('12', '1'); RegisterNewValueHandler";
+    auto engine = CreateScriptEngine();
+    QStringList messages;
+    auto program = CompileScript({TWorkspaceFixture::Workspace, workspace.WorkspaceFolder(), nullptr}, handlers,
+                                 &messages, *engine, context);
+    ASSERT_TRUE(program && messages.isEmpty()) << messages.join('|').toStdString();
+    QString output;
+    ASSERT_TRUE(ExecuteScriptProgram(*program, &messages, true, 0, output));
+    EXPECT_EQ(JobDoneHandlerKeys(), QStringList({"SCRIPTJOB:NACHT", "ANYJOB:"}));
+    const std::vector<TNewValueRegistration> values = NewValueRegistrations();
+    ASSERT_EQ(values.size(), 2u);
+    EXPECT_EQ(values[0].Text, "0100000000120001");
+    EXPECT_EQ(values[1].Text, "01" + QString(14, ' '));
+
+    CallJobDoneHandler(0, "SCRIPTJOB", "Nacht");
+    values[0].Call("0000000012", "0001", 2.5, 45000, 0);
+    // A call from another thread than the program's is left out.
+    std::thread([&] { values[1].Call("0000000012", "0002", 7, 45000, 0); }).join();
+    EXPECT_EQ(program->Result()->GetText().toStdString(), "SCRIPTJOB/Nacht;0000000012/0001=2,50;");
+
+    program.reset();
+    EXPECT_TRUE(JobDoneHandlerKeys().isEmpty());
+    EXPECT_TRUE(NewValueRegistrations().empty());
+    CallJobDoneHandler(0, "SCRIPTJOB", "Nacht");  // a stale index calls nothing
 }

@@ -1,15 +1,19 @@
 // The script manager offscreen: running programs as a list and as a tree of callers, stop, pause
 // and continue on a program running in another thread, its errors, the list following programs
-// that end elsewhere, the hidden trace page, and one window however often it is opened.
+// that end elsewhere, the hidden trace page with the engine's trace lines, and one window however
+// often it is opened.
 
 #include "core/base/LangTexts.h"
 #include "core/base/Services.h"
+#include "core/series/SensorDataUnit.h"
 #include "core/ui/ProtocolForm.h"
+#include "script/engine/runtime/InternalFunctions.h"
 #include "script/engine/runtime/ScriptEngine.h"
 #include "script/ui/ScriptManagerForm.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -176,4 +180,25 @@ TEST_F(ScriptManagerFormTest, OpeningAgainBringsTheOneWindowBack)
     for (QWidget* window : QApplication::topLevelWidgets())
         count += dynamic_cast<TScriptManagerForm*>(window) != nullptr ? 1 : 0;
     EXPECT_EQ(count, 1);
+}
+
+TEST_F(ScriptManagerFormTest, TraceLinesOfCursorChangesReachTheTracePageWhileItExists)
+{
+    RegisterInternalFunction(std::make_shared<TLambdaFunction>([](TProgramInfo&) { ++OpenBinSensorDataCount; }),
+                             "TestKeepCursor", {}, {});
+    const int savedCursors = OpenBinSensorDataCount.load();
+    auto* form = new TScriptManagerForm;
+    auto* memo = form->findChild<QPlainTextEdit*>("TraceMemo");
+    auto traced = Run("Print('a');\nTestKeepCursor", "Traced.pas", "Job");
+    std::thread runner([&] { traced->Execute(); });
+    runner.join();
+    EXPECT_TRUE(EventsUntil([&] { return memo->toPlainText().contains("Traced.pas/TestKeepCursor: Open DBs: "); }));
+    EXPECT_TRUE(memo->toPlainText().endsWith(" Line: 2")) << memo->toPlainText().toStdString();
+    form->findChild<QPushButton*>("ClearTraceButton")->click();
+    EXPECT_TRUE(memo->toPlainText().isEmpty());
+    delete form;
+
+    // Without the window the engine watches no calls.
+    EXPECT_EQ(InternalCallWatch(), nullptr);
+    OpenBinSensorDataCount = savedCursors;
 }

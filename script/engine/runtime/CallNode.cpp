@@ -91,14 +91,21 @@ TFlow RunProcedure(TProgramRun& run, TProcedure* proc, TRunNode& code)
     return RunCode(run, proc->AddrGenerator.DataSize(), code);
 }
 
-TFlow RunExecutable(TProgramRun& run, TFuncSymbol* func, int argCount)
+TFlow RunExecutable(TProgramRun& run, TFuncSymbol* func, int argCount, int line)
 {
     if (auto* proc = dynamic_cast<TProcedure*>(func->Executable)) {
         return RunProcedure(run, proc, run.CodeOf(proc));
     }
     if (auto* internal = dynamic_cast<TInternalFunction*>(func->Executable)) {
         TProgramInfo info(run, func, argCount);
+        const TInternalCallWatch* watch = InternalCallWatch();
+        const int before = watch != nullptr ? watch->Count() : 0;
         internal->Execute(info);
+        if (watch != nullptr) {
+            if (const int after = watch->Count(); after != before) {
+                watch->Trace(run, func->Name, before, after, line);
+            }
+        }
         CheckHostResultText(run, func);
         return TFlow::Normal;
     }
@@ -148,12 +155,12 @@ TCallNode::TFrameLayout TCallNode::LayoutOf(TFuncSymbol* func, size_t argCount)
 TFlow TCallNode::RunTarget(TProgramRun& run, TFuncSymbol* func)
 {
     if (func != Func) {
-        return RunExecutable(run, func, static_cast<int>(Args.size()));
+        return RunExecutable(run, func, static_cast<int>(Args.size()), Pos.Line);
     }
     if (CodeRun != &run) {
         auto* proc = dynamic_cast<TProcedure*>(func->Executable);
         if (proc == nullptr) {
-            return RunExecutable(run, func, static_cast<int>(Args.size()));
+            return RunExecutable(run, func, static_cast<int>(Args.size()), Pos.Line);
         }
         Code = &run.CodeOf(proc);
         CodeLocals = proc->AddrGenerator.DataSize();

@@ -83,7 +83,8 @@ private:
 };
 
 // Runs a routine's code in a frame that the caller has filled: a script routine, a host function
-// or a system method. Exit ends it; break and continue that reach it are returned.
-TFlow RunExecutable(TProgramRun& run, TFuncSymbol* func, int argCount);
+// or a system method. Exit ends it; break and continue that reach it are returned. line is the
+// call's script line, for the trace of host calls.
+TFlow RunExecutable(TProgramRun& run, TFuncSymbol* func, int argCount, int line);
 // Runs a script routine's code with its locals pushed.
 TFlow RunProcedure(TProgramRun& run, TProcedure* proc, TRunNode& code);

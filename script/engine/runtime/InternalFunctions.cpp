@@ -2,6 +2,7 @@
 
 #include "script/engine/runtime/ProgramRun.h"
 
+#include <atomic>
 #include <mutex>
 
 TParamList ConvertFuncParams(const QStringList& params)
@@ -97,6 +98,20 @@ TInternalUnit& TheInternalUnit()
 }
 
 } // namespace
+
+namespace {
+std::atomic<const TInternalCallWatch*> CallWatch{nullptr};
+} // namespace
+
+void SetInternalCallWatch(const TInternalCallWatch* watch)
+{
+    CallWatch.store(watch);
+}
+
+const TInternalCallWatch* InternalCallWatch()
+{
+    return CallWatch.load(std::memory_order_acquire);
+}
 
 void RegisterInternalFunction(std::shared_ptr<TInternalFunction> function, const QString& name,
                               const QStringList& params, const QString& resultType)

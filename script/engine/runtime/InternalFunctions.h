@@ -10,6 +10,8 @@
 
 // A function the host implements. One object serves every call of its registration from every
 // program, so it holds no state of a call.
+class TProgramRun;
+
 class TInternalFunction : public IExecutable {
 public:
     void InitSymbol(TFuncSymbol*) override {}
@@ -26,6 +28,17 @@ public:
 private:
     std::function<void(TProgramInfo&)> Body;
 };
+
+// Watches the calls of internal functions for the script manager's trace page: Count is read
+// before and after each call a script makes, and Trace hears of a call that changed it (in the
+// thread of the call; not when the call raised).
+struct TInternalCallWatch {
+    int (*Count)();
+    void (*Trace)(const TProgramRun& caller, const QString& function, int before, int after, int line);
+};
+// The watch in force; none (the default) watches nothing. A watch is never freed.
+void SetInternalCallWatch(const TInternalCallWatch* watch);
+const TInternalCallWatch* InternalCallWatch();
 
 // Registers a function for every later compilation (unit "Internal"). params holds name, type,
 // name, type, ...; a name beginning with "@" is a var parameter. An empty resultType makes a

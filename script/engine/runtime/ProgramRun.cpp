@@ -25,6 +25,7 @@ std::atomic<int> Programs{0};
 std::atomic<std::uint64_t> LastSerial{0};
 std::mutex ObserverMutex;
 TRunListObserver RunListObserver;
+std::atomic<TProgramRun::TDestroyHook> DestroyHook{nullptr};
 
 } // namespace
 
@@ -69,6 +70,9 @@ TProgramRun::TProgramRun(std::unique_ptr<TProgram> program)
 
 TProgramRun::~TProgramRun()
 {
+    if (const TDestroyHook hook = DestroyHook.load()) {
+        hook(*this);
+    }
     if (Open) {
         CallOnQuit();
     }
@@ -124,6 +128,11 @@ void TProgramRun::SetRunListObserver(TRunListObserver observer)
 {
     const std::lock_guard lock(ObserverMutex);
     RunListObserver = std::move(observer);
+}
+
+void TProgramRun::SetDestroyHook(TDestroyHook hook)
+{
+    DestroyHook.store(hook);
 }
 
 void TProgramRun::NotifyRunList(TRunListChange change)

@@ -156,6 +156,10 @@ public:
     // Told (in the thread of the change) when a program starts, ends, is destroyed, or runs for a
     // host call; none to stop telling.
     static void SetRunListObserver(TRunListObserver observer);
+    // Told first when a program is destroyed (in its thread), so host lists that name the program
+    // forget it; none to stop telling.
+    using TDestroyHook = void (*)(TProgramRun& program);
+    static void SetDestroyHook(TDestroyHook hook);
     // Unique for the process's lifetime, unlike the program's address.
     const std::uint64_t Serial;
 

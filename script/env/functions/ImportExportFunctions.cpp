@@ -4,7 +4,7 @@
 #include "core/base/StationNumbers.h"
 #include "core/base/TextHelpers.h"
 #include "export/engine/ExportInfo.h"
-#include "export/text/FreeTextExport.h"
+#include "export/formats/ExportWriters.h"
 #include "intake/import/ImportEngine.h"
 #include "intake/import/ImportInfo.h"
 #include "script/engine/hostlib/HostPaths.h"
@@ -54,7 +54,7 @@ void ImportValues(TProgramInfo& info)
     info.SetResult(ImportFile(request).Text);
 }
 
-// The export type of a format name; -1 for a format this system does not write yet.
+// The export type of a format name: UVF, ZRXP, and free text for any other.
 int ExportTypeOf(const QString& format)
 {
     const QString name = format.trimmed().toUpper();
@@ -74,7 +74,7 @@ void ExportData(TProgramInfo& info)
     }
     TScriptContext& context = ContextOf(info);
     const double start = ArgFloat(info, "start");
-    double end = ArgFloat(info, "end");
+    const double end = ArgFloat(info, "end");
     QString error;
     context.SelectSensor(HasArg(info, 3) ? ArgText(info, "station") : QString(),
                          HasArg(info, 4) ? ArgText(info, "sensor") : QString(), start, error);
@@ -94,13 +94,8 @@ void ExportData(TProgramInfo& info)
     description.SensorNumber = context.CurrentSensor;
     description.WorkspacePath = context.WorkspacePath;
     description.Overwrite = !(HasArg(info, 6) && ArgBool(info, "append"));
-    if (description.ExportType != etFreeText) {
-        AddRuntimeError(info, QStringLiteral("ExportData %1: format %2 is not available")
-                                  .arg(fileName, ArgText(info, "format")));
-        return;
-    }
     if (const QString failure =
-            ExportFreeAscii(*context.CurrentSensorData, start, end, context.CurrentSensorParams, description);
+            RunExportWriter(*context.CurrentSensorData, description, context.CurrentSensorParams, start, end);
         !failure.isEmpty()) {
         AddRuntimeError(info, QStringLiteral("ExportData %1: %2").arg(fileName, failure));
     }

@@ -2,6 +2,8 @@
 
 #include "comm/polling/AzaConfig.h"
 #include "core/base/DateHelpers.h"
+#include "script/env/ScriptContext.h"
+#include "script/env/ScriptEventHandlers.h"
 #include "script/env/functions/FunctionHelpers.h"
 
 #include <algorithm>
@@ -232,6 +234,25 @@ void SetReadingCycle(TProgramInfo& info)
     });
 }
 
+// The key of the calling program's OnJobDone: the type (ANYJOB when left out) and the name, upper-cased.
+void RegisterJobDoneHandler(TProgramInfo& info)
+{
+    if (const std::optional<int> kind = KindOf(info, HasArg(info, 0) ? ArgText(info, "jobtype") : QString(), Every))
+        AddJobDoneHandler(info.Run(), KeywordOf(*kind) + QLatin1Char(':') + Optional(info, 1, "jobname").toUpper());
+}
+
+// The key of the calling program's OnNewValue: its workspace in two digits, the station and the
+// sensor upper-cased and padded with "0", or blanks (matching any) when left out.
+void RegisterNewValueHandler(TProgramInfo& info)
+{
+    auto part = [&](int index, const char* name, int width) {
+        const QString text = Optional(info, index, name).toUpper();
+        return text.isEmpty() ? QString(width, QLatin1Char(' ')) : text.rightJustified(width, QLatin1Char('0'));
+    };
+    AddNewValueHandler(info.Run(), QStringLiteral("%1").arg(ContextOf(info).WorkspaceNumber, 2, 10, QLatin1Char('0')) +
+                                       part(0, "station", 10) + part(1, "sensor", 4));
+}
+
 const QStringList TypeAndName = {"jobtype", "String", "jobname", "String"};
 const QStringList NameAndType = {"jobname", "String", "jobtype", "String"};
 
@@ -250,6 +271,8 @@ const TScriptFunctionEntry Functions[] = {
     {"ActivateJob", NameAndType, "", ActivateJob},
     {"GetReadingCycle", {"jobname", "String"}, "Integer", GetReadingCycle},
     {"SetReadingCycle", {"jobname", "String", "cycle", "Integer"}, "", SetReadingCycle},
+    {"RegisterJobDoneHandler", TypeAndName, "", RegisterJobDoneHandler},
+    {"RegisterNewValueHandler", {"station", "String", "sensor", "String"}, "", RegisterNewValueHandler},
 };
 
 } // namespace

@@ -1,0 +1,143 @@
+// The database overview with its bars, and the multigraph page with its picture, through the
+// built-in pages over the fixture workspace.
+
+#include "automation/web/WebDataPages.h"
+#include "automation/web/WebPageService.h"
+#include "core/base/DateHelpers.h"
+#include "core/base/LangTexts.h"
+#include "core/db/WorkspaceRows.h"
+#include "core/series/SensorDataStore.h"
+#include "core/stations/StationTree.h"
+#include "tests/core/WorkspaceFixture.h"
+#include "tests/support/TestSensorStore.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class WebOverviewPagesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        savedLanguage = LanguageOffset();
+        SetLanguageOffset(EnglishOffset);
+    }
+    void TearDown() override { SetLanguageOffset(savedLanguage); }
+
+    std::optional<TWebPageReply> Ask(const QByteArray& path, const QByteArray& query)
+    {
+        return pages.BuildPage({"GET", path, query, {}, "127.0.0.1"});
+    }
+    void StoreValues(const QString& station, const QString& sensor, const std::vector<double>& times)
+    {
+        ASSERT_TRUE(CreateSensorDataStore(fixture.StationFolder(station), sensor, TWorkspaceFixture::Workspace));
+        std::vector<TValueRow> rows;
+        for (const double t : times)
+            rows.push_back({t, 1, 0});
+        seriestest::WriteStoreRows(fixture.StationFolder(station), sensor, rows);
+    }
+
+    int savedLanguage = 0;
+    TWorkspaceFixture fixture;
+    TBuiltInWebPages pages;
+};
+
+}  // namespace
+
+TEST_F(WebOverviewPagesTest, BarsShowHowFarTheDataReachIntoTheSpan)
+{
+    const struct {
+        double Last;
+        int Green, Red;
+    } cases[] = {
+        {11, 49, 49},      // the middle of a 2-day span
+        {10.5, 24, 74},    // a quarter
+        {12, 98, 0},       // its end
+        {15, 98, 0},       // beyond it
+        {10, 0, 98},       // its start
+        {0, 0, 98},        // no data
+        {10.001, 0, 98},   // rounds to nothing
+        {11.999, 98, 0},   // rounds to all
+    };
+    for (const auto& c : cases) {
+        const TOverviewBar bar = OverviewBar(c.Last, 10, 12);
+        EXPECT_EQ(bar.Green, c.Green) << c.Last;
+        EXPECT_EQ(bar.Red, c.Red) << c.Last;
+    }
+}
+
+TEST_F(WebOverviewPagesTest, DatabaseOverviewListsEachVisibleSensorWithItsBar)
+{
+    const double today = TodayDate();
+    StoreValues("0000000001", "0001", {today - 5, today});
+    StoreValues("0000000002", "0010", {today - 20});
+    const std::optional<TWebPageReply> page = Ask("/DBOVERVIEW.HTM", "workspace=1&range=7D&sid=s");
+    ASSERT_TRUE(page);
+    const QByteArray& html = page->Body;
+    EXPECT_TRUE(html.contains("<OPTION selected>7D</OPTION>")) << html.toStdString();
+    EXPECT_TRUE(html.contains("<INPUT type=\"hidden\" name=\"sid\" value=\"s\">"));
+    EXPECT_TRUE(html.contains("<B>Testnetz</B>"));
+    EXPECT_TRUE(html.contains("<B>Alpha</B>") && html.contains("<B>Bravo</B>"));
+    EXPECT_TRUE(html.contains("SENSOR.HTM?workspace=1&amp;station=0000000001&amp;sensor=0001&amp;sid=s\">Pegel"));
+    // Data up to today fill six of the seven days; data older than the span fill nothing.
+    EXPECT_TRUE(html.contains("greenbar.bmp\" height=\"8\" width=\"85%\"><IMG src=\"redbar.bmp\" height=\"8\" "
+                              "width=\"13%\""));
+    EXPECT_TRUE(html.contains("Niederschlag</A></TD><TD width=\"50%\"><IMG src=\"redbar.bmp\" height=\"8\" "
+                              "width=\"98%\""));
+    EXPECT_FALSE(html.contains("Intern")) << "a hidden sensor";
+    EXPECT_FALSE(html.contains(">Temperatur<")) << "a sensor without a series";
+
+    // One station only; and every workspace of the tree with workspace 0.
+    const QByteArray bravo = Ask("/DBOVERVIEW.HTM", "workspace=1&station=0000000002&sid=s")->Body;
+    EXPECT_FALSE(bravo.contains("Alpha"));
+    EXPECT_TRUE(bravo.contains("<OPTION selected>1D</OPTION>"));
+    EXPECT_FALSE(Ask("/DBOVERVIEW.HTM", "workspace=0")->Body.contains("Testnetz"));
+    WorkspaceInTree[1] = true;
+    EXPECT_TRUE(Ask("/DBOVERVIEW.HTM", "workspace=0")->Body.contains("<B>Testnetz</B>"));
+}
+
+TEST_F(WebOverviewPagesTest, MultigraphPageAsksForItsPictureWithTheSessionAndAForm)
+{
+    const QByteArray query = "workspace=1&width=320&height=200&cfg_name=Nord%20%26%20%3Cb%3E&start=20040101&"
+                             "end=20040103&ymin=0.5&ymax=12&sid=s";
+    const std::optional<TWebPageReply> page = Ask("/MULTIGRAPH.HTM", query);
+    ASSERT_TRUE(page);
+    const QByteArray& html = page->Body;
+    EXPECT_TRUE(html.contains("<IMG src=\"MULTIGRAPH.GIF?workspace=1&amp;width=320&amp;height=200&amp;ymin=0.5&amp;"
+                              "ymax=12&amp;start=20040101&amp;end=20040103&amp;cfg_name=Nord%20%26%20%3Cb%3E&amp;"
+                              "sid=s\" width=\"320\" height=\"200\">"))
+        << html.toStdString();
+    EXPECT_TRUE(html.contains("<INPUT type=\"hidden\" name=\"cfg_name\" value=\"Nord &amp; &lt;b&gt;\">"));
+    EXPECT_TRUE(html.contains("<INPUT type=\"hidden\" name=\"sid\" value=\"s\">"));
+    EXPECT_TRUE(html.contains("<INPUT type=\"submit\" name=\"submit\" value=\"multigraph\">"));
+    EXPECT_FALSE(html.contains("<b>"));
+    // The form's submit asks DATA.HTM for the same page; a side beyond the bound is cut to it.
+    EXPECT_EQ(Ask("/DATA.HTM", query + "&submit=multigraph")->Body, html);
+    EXPECT_TRUE(Ask("/MULTIGRAPH.HTM", "workspace=1&width=99999&cfg_name=x")->Body.contains("width=\"4096\""));
+}
+
+TEST_F(WebOverviewPagesTest, MultigraphPictureDrawsAStoredConfiguration)
+{
+    using seriestest::At;
+    StoreValues("0000000001", "0001", {At(2004, 1, 1, 6), At(2004, 1, 2), At(2004, 1, 2, 18)});
+    StoreValues("0000000002", "0010", {At(2004, 1, 1, 12), At(2004, 1, 2, 12)});
+    QList<TMultiGraphCurve> curves(2);
+    curves[0].Station = "0000000001";
+    curves[0].Sensor = "0001";
+    curves[1].Station = "0000000002";
+    curves[1].Sensor = "0010";
+    ASSERT_TRUE(WriteMultiGraphConfig(fixture.WorkspaceFolder(), "Nord", curves, 1, 10, 0, 2, 1, 0, 1, 2));
+    QList<TMultiGraphCurve> hidden(1);
+    hidden[0].Station = "0000000003";
+    hidden[0].Sensor = "0005";
+    ASSERT_TRUE(WriteMultiGraphConfig(fixture.WorkspaceFolder(), "Intern", hidden, 1, 10, 0, 2, 1, 0, 1, 1));
+
+    const std::optional<TWebPageReply> picture =
+        Ask("/MULTIGRAPH.GIF", "workspace=1&width=320&height=200&cfg_name=Nord&start=20040101&end=20040103&sid=s");
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->ContentType, "image/gif");
+    EXPECT_TRUE(picture->Body.startsWith("GIF8"));
+    for (const QByteArray& bad : {QByteArray("workspace=1&cfg_name=Missing"), QByteArray("workspace=1&cfg_name=Intern"),
+                                  QByteArray("workspace=0&cfg_name=Nord")})
+        EXPECT_FALSE(Ask("/MULTIGRAPH.GIF", bad)) << bad.toStdString();
+}
