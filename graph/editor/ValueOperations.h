@@ -13,6 +13,8 @@ class TTmpSensorData;
 // Texts the operations answer with.
 enum TEditMessage : int {
     emNone = 0,
+    emNoMorePoints = 48,
+    emZeroInterval = 164,
     emRulerNotOnValue = 166,
     emNoPredecessor = 168,
     emInvalidPredecessor = 169,
@@ -20,7 +22,11 @@ enum TEditMessage : int {
     emInvalidSuccessor = 171,
     emRulerOutOfView = 172,
     emRangeNotMarked = 173,
+    emBoundaryOutOfView = 175,
+    emTooManyPoints = 241,
     emTimeOutOfEditRange = 248,
+    emTimeTaken = 603,
+    emValuesOutOfView = 608,
     emBorderPoint = 650,
 };
 

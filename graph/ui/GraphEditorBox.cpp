@@ -7,16 +7,14 @@
 #include "core/base/TextHelpers.h"
 #include "core/db/WorkspaceRows.h"
 #include "core/series/TmpSensorData.h"
-#include "core/ui/DateTimeDialog.h"
-#include "core/ui/DayDates.h"
 #include "graph/draw/NumberFormat.h"
 #include "graph/editor/EditBuffer.h"
+#include "graph/ui/CurveToolControl.h"
+#include "graph/ui/EditorDialogs.h"
 #include "graph/ui/GraphForm.h"
 #include "platform/table/Table.h"
 
 #include <QApplication>
-#include <QDateEdit>
-#include <QTimeEdit>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -77,29 +75,6 @@ bool AskAxbDialog(QWidget* parent, float& a, float& b)
     return true;
 }
 
-// The program's date, time and value dialog, placed 100 pixels into the window.
-bool AskTimeAndValueDialog(QWidget* window, double& t, double& value)
-{
-    TDateTimeDialog* dialog = DateTimeDialog;
-    if (!dialog)
-        return false;
-    dialog->setWindowTitle(LangText(227));
-    dialog->DatePicker->setEnabled(true);
-    dialog->TimePicker->setEnabled(true);
-    dialog->DatePicker->setDate(DateOfDayNumber(t));
-    dialog->TimePicker->setTime(QTime::fromMSecsSinceStartOfDay(int(std::lround((t - std::floor(t)) * MSecsPerDay))
-                                                                % int(MSecsPerDay)));
-    dialog->ValueEdit->setVisible(true);
-    dialog->ValueEdit->setText(QStringLiteral("0"));
-    dialog->move(window->mapToGlobal(QPoint(100, 100)));
-    if (dialog->exec() != QDialog::Accepted)
-        return false;
-    const QTime time = dialog->TimePicker->time();
-    t = RoundToMilliseconds(DayNumberOfDate(dialog->DatePicker->date())
-                            + double(time.msecsSinceStartOfDay() / 1000) / 86400.0);
-    return ReadNumber(dialog->ValueEdit->text(), value);
-}
-
 QPushButton* AddButton(QWidget* box, QGridLayout* grid, const char* name, const QString& caption, int row, int col)
 {
     auto* button = new QPushButton(caption, box);
@@ -119,7 +94,11 @@ TGraphEditorBox::TGraphEditorBox(TGraphForm& form, QWidget* parent) : QGroupBox(
         return ok;
     };
     AskAxb = [this](float& a, float& b) { return AskAxbDialog(this, a, b); };
-    AskTimeAndValue = [this](double& t, double& value) { return AskTimeAndValueDialog(window(), t, value); };
+    AskTimeAndValue = [this](double& t, double& value) {
+        return AskTimeAndValueDialog(window()->mapToGlobal(QPoint(100, 100)), LangText(227), true, t,
+                                     QStringLiteral("0"), value);
+    };
+    curveTool = std::make_unique<TCurveToolControl>(form);
     BuildControls();
     hide();
 }
@@ -171,6 +150,28 @@ void TGraphEditorBox::BuildControls()
     connect(AddButton(range, rangeGrid, "EditFilterButton", LangText(524), 2, 1), &QPushButton::clicked, this,
             &TGraphEditorBox::FilterBetweenRulers);
     row->addWidget(range);
+
+    auto* curves = new QGroupBox(this);
+    curves->setObjectName(QStringLiteral("CurveGroupBox"));
+    auto* curveColumn = new QVBoxLayout(curves);
+    const struct {
+        const char* Name;
+        QString Caption;
+        TCurveKind Kind;
+    } curveButtons[] = {{"PolygonButton", LangText(209), ckPolygon},
+                        {"SplineButton", QStringLiteral("Spline"), ckSpline},
+                        {"GleitendButton", LangText(38), ckSlidingCorrection}};
+    for (const auto& item : curveButtons) {
+        auto* button = new QPushButton(item.Caption, curves);
+        button->setObjectName(QString::fromLatin1(item.Name));
+        connect(button, &QPushButton::clicked, this, [this, kind = item.Kind] { StartCurveTool(kind); });
+        curveColumn->addWidget(button);
+        operationControls.push_back(button);
+    }
+    row->addWidget(curves);
+    for (const char* name : {"EinzelwertButton", "LochButton", "LochGebietButton", "AxbButton", "ThresholdButton",
+                             "ThresholdEdit", "EditFilterButton"})
+        operationControls.push_back(findChild<QWidget*>(QString::fromLatin1(name)));
 
     auto* endColumn = new QVBoxLayout;
     auto* ok = new QPushButton(LangText(9660), this);
@@ -227,8 +228,7 @@ void TGraphEditorBox::Enter()
     editEnd = range.End;
     modified = copy.DuplicatesFound; // a copy without its duplicates rewrites the days on apply
     thresholdEdit->setText(FormatFloatPattern(g.Params.YMax, DecimalsPattern(g.Params.Decimals)));
-    deleteValueButton->setEnabled(!g.IsPeriodic());
-    deleteRangeButton->setEnabled(!g.IsPeriodic());
+    EnableEditControls(true);
     form.ShowEditor(true);
 }
 
@@ -237,6 +237,15 @@ void TGraphEditorBox::Apply()
     if (!Active())
         return;
     TGraphSensor& g = Edited();
+    if (curveTool->Running()) {
+        const double step = g.IsPeriodic() ? RoundToMilliseconds(g.IntervalTenths() / double(TenthsPerDay)) : 0;
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const bool written = curveTool->Apply(*buffer, step);
+        QApplication::restoreOverrideCursor();
+        EndCurveTool();
+        Finish(emNone, written);
+        return;
+    }
     if (modified) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         try {
@@ -255,13 +264,51 @@ void TGraphEditorBox::Apply()
 
 void TGraphEditorBox::Cancel()
 {
-    if (!Active() || (modified && !AskQuestion(LangText(165))))
+    if (!Active())
+        return;
+    if (curveTool->Running()) {
+        curveTool->Discard();
+        EndCurveTool();
+        return;
+    }
+    if (modified && !AskQuestion(LangText(165)))
         return;
     Leave();
 }
 
+QString TGraphEditorBox::Caption() const
+{
+    return curveTool->Running() ? curveTool->Caption() : QString(LangText(62)).remove(QLatin1Char('&'));
+}
+
+void TGraphEditorBox::StartCurveTool(TCurveKind kind)
+{
+    if (!Active() || curveTool->Running())
+        return;
+    if (!curveTool->Start(kind, *buffer))
+        return;
+    EnableEditControls(false);
+    form.ShowEditor(true);
+}
+
+void TGraphEditorBox::EndCurveTool()
+{
+    EnableEditControls(true);
+    form.ShowEditor(true);
+}
+
+void TGraphEditorBox::EnableEditControls(bool enable)
+{
+    for (QWidget* control : operationControls)
+        control->setEnabled(enable);
+    const bool aperiodic = Active() && !Edited().IsPeriodic();
+    deleteValueButton->setEnabled(enable && aperiodic);
+    deleteRangeButton->setEnabled(enable && aperiodic);
+}
+
 void TGraphEditorBox::Leave()
 {
+    curveTool->Discard();
     modified = false;
     buffer.reset(); // first: the window paints the stored series again
     form.ShowEditor(false);

@@ -5,11 +5,13 @@
 // "Übernehmen" writes the changed days into the sensor's store (the replaced blocks kept as
 // original data) and "Abbrechen" throws the buffer away.
 
+#include "graph/editor/CurveTools.h"
 #include "graph/editor/ValueOperations.h"
 
 #include <QGroupBox>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QLineEdit;
 class QPushButton;
@@ -18,6 +20,7 @@ class TGraphForm;
 struct TGraphSensor;
 class TSensorData;
 class TTmpSensorData;
+class TCurveToolControl;
 
 // Whether the current user may edit stored data: the program sets it at start from the user's
 // rights (the graph layer lies below them); everybody may until then.
@@ -37,11 +40,18 @@ public:
 
     // Enters the editor on the window's active sensor; a message says why when it cannot.
     void Enter();
-    // Writes the changed days into the store and leaves; the editor stays open with its buffer
-    // when the write fails.
+    // Writes a running curve tool's result into the buffer; else writes the changed days into
+    // the store and leaves. The editor stays open with its buffer when the write fails.
     void Apply();
-    // Leaves without writing; with changes only when the user agrees (text 165).
+    // Ends a running curve tool; else leaves without writing, with changes only when the user
+    // agrees (text 165).
     void Cancel();
+    // The window caption while editing: the running curve tool's name or the editor's.
+    QString Caption() const;
+
+    // The curve tools: polygon, spline and sliding correction between the rulers.
+    void StartCurveTool(TCurveKind kind);
+    TCurveToolControl& CurveTool() { return *curveTool; }
 
     // The value operations of the buttons (nothing while the editor is not running).
     void EditSingleValueAtRuler();
@@ -85,8 +95,14 @@ private:
     QToolButton* lowerLimitImage = nullptr;
     QPushButton* deleteValueButton = nullptr;
     QPushButton* deleteRangeButton = nullptr;
+    std::vector<QWidget*> operationControls; // off while a curve tool runs
+    std::unique_ptr<TCurveToolControl> curveTool;
 
     void BuildControls();
+    // The operation buttons follow enable; the delete buttons only for an aperiodic sensor.
+    void EnableEditControls(bool enable);
+    // Back to plain editing after a curve tool ended.
+    void EndCurveTool();
     TGraphSensor& Edited() const;
     void Leave();
     TEditContext Context() const;

@@ -18,6 +18,7 @@
 #include "graph/draw/TimeAxis.h"
 #include "graph/draw/ValueAxis.h"
 #include "graph/ui/AvgDlg.h"
+#include "graph/ui/CurveToolControl.h"
 #include "graph/ui/GraphDateField.h"
 #include "graph/ui/GraphEditorBox.h"
 #include "graph/ui/GraphNavBar.h"
@@ -645,7 +646,7 @@ void TGraphForm::UpdateCaption()
 {
     const TGraphSensor& g = ActiveGraph();
     QString caption =
-        (editorBox && editorBox->Active() ? QString(LangText(62)).remove(QLatin1Char('&')) : LangText(723))
+        (editorBox && editorBox->Active() ? editorBox->Caption() : LangText(723))
         + QStringLiteral(" - ") + CurveName(g) + QStringLiteral(" (") + CurveNumbers(g) + QLatin1Char(')');
     if (corruptDay != 0)
         caption += QStringLiteral(" - ") + LangText(244) + QLatin1Char(' ') + DisplayDateText(corruptDay);
@@ -945,6 +946,8 @@ TGraphKeyInput TGraphForm::KeyInput(const QKeyEvent* event, bool onPaintBox) con
     in.Alt = event->modifiers() & Qt::AltModifier;
     in.Keypad = event->modifiers() & Qt::KeypadModifier;
     in.NoteSelected = selectedNote >= 0;
+    in.EditorActive = editorBox->Active();
+    in.CurveTool = editorBox->CurveTool().Running();
     in.RulerFocus = onPaintBox && rulersVisible;
     const QWidget* focus = focusWidget();
     for (const QWidget* picker : {static_cast<QWidget*>(startDateBox), static_cast<QWidget*>(startTimeBox),
@@ -987,6 +990,9 @@ void TGraphForm::RunKeyCommand(TGraphKeyCommand command)
         break;
     case TGraphKeyCommand::DeleteNote:
         DeleteSelectedNote();
+        break;
+    case TGraphKeyCommand::DeleteCurvePoint:
+        editorBox->CurveTool().DeleteSelectedPoint();
         break;
     case TGraphKeyCommand::RemoveSensor:
         RemoveSensor();
@@ -1368,6 +1374,17 @@ void TGraphForm::PaintOverlays(QPainter& painter)
         canvas.Rectangle(zoomAnchor->x(), zoomAnchor->y(), zoomCorner.x(), zoomCorner.y());
     }
     canvas.Flush();
+    editorBox->CurveTool().Paint(painter);
+}
+
+QWidget* TGraphForm::PlotWidget() const
+{
+    return paintBox;
+}
+
+void TGraphForm::UpdateOverlays()
+{
+    paintBox->update();
 }
 
 void TGraphForm::BoxPaint(QPainter& painter)
@@ -1396,6 +1413,8 @@ int TGraphForm::RulerAtHandle(QPoint device) const
 
 void TGraphForm::MouseDown(QMouseEvent* event)
 {
+    if (editorBox->CurveTool().MouseDown(event))
+        return;
     const QPoint device = event->position().toPoint();
     if (event->button() == Qt::RightButton) {
         ShowContextMenu(event->globalPosition().toPoint());
@@ -1437,6 +1456,8 @@ void TGraphForm::MouseDown(QMouseEvent* event)
 
 void TGraphForm::MouseMove(QMouseEvent* event)
 {
+    if (editorBox->CurveTool().MouseMove(event))
+        return;
     const QPoint device = event->position().toPoint();
     const QPoint logical = ToLogical(device);
     if (draggedRuler >= 0) {
@@ -1463,6 +1484,8 @@ void TGraphForm::MouseMove(QMouseEvent* event)
 
 void TGraphForm::MouseUp(QMouseEvent* event)
 {
+    if (editorBox->CurveTool().MouseUp(event))
+        return;
     if (event->button() != Qt::LeftButton)
         return;
     if (draggedRuler >= 0) {
@@ -1598,7 +1621,7 @@ void TGraphForm::AddEditorPopupItems(QMenu& menu)
                  {"ManuelleEingabeMenuItem", LangText(227), &TGraphEditorBox::EnterValueByHand, true}};
     for (const auto& item : items)
         AddMenuItem(*operations, item.Name, item.Caption, [editor, run = item.Run] { (editor->*run)(); })
-            ->setEnabled(item.Enabled);
+            ->setEnabled(item.Enabled && !editor->CurveTool().Running());
 }
 
 void TGraphForm::BuildExtrasMenu(QMenuBar* menuBar)

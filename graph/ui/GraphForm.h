@@ -103,6 +103,11 @@ public:
     // Device positions of the plot area and of a note's square (empty while it has no text).
     QRect PlotRect() const { return QRect(ToDevice({PlotX0, PlotY1}), ToDevice({PlotX1, PlotY0})); }
     QPoint NoteSquareAt(int note) const { return NoteSquare(notes[size_t(note)]).topLeft(); }
+    // The logical plot space on the paint box, the paint box itself and a repaint of what lies
+    // over its bitmap (rulers, notes, a curve tool).
+    const TLogicalMapping& Mapping() const { return mapping; }
+    QWidget* PlotWidget() const;
+    void UpdateOverlays();
     // The minimum, maximum and smoothed lines of aggregated values (set before a redraw).
     TAggregateLines& AggregateLines() { return aggregateLines; }
 

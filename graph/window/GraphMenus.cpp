@@ -139,7 +139,11 @@ TGraphKeyCommand GraphKeyCommand(const TGraphKeyInput& in)
         if (!in.RulerFocus)
             return TGraphKeyCommand::None;
         return in.Key == Qt::Key_Left ? TGraphKeyCommand::StepRulerLeft : TGraphKeyCommand::StepRulerRight;
+    case Qt::Key_Backspace:
+        return in.CurveTool ? TGraphKeyCommand::DeleteCurvePoint : TGraphKeyCommand::None;
     case Qt::Key_Delete:
+        if (in.CurveTool)
+            return TGraphKeyCommand::DeleteCurvePoint;
         if (in.NoteSelected)
             return TGraphKeyCommand::DeleteNote;
         if (!in.EditorActive && in.SensorCount > 2 && in.ActiveSensor != 1 && in.TabsFocus)

@@ -13,6 +13,8 @@
 #include "core/series/SensorDataStore.h"
 #include "core/stations/StationParams.h"
 #include "evaluation/statistics/PeriodStatisticService.h"
+#include "graph/ui/CurveToolControl.h"
+#include "graph/ui/EditorDialogs.h"
 #include "graph/ui/GraphEditorBox.h"
 #include "graph/ui/GraphWindowService.h"
 #include "graph/ui/SearchGapForm.h"
@@ -1018,6 +1020,91 @@ TEST_F(GraphFormTest, EditorRefusesASecondWindowOnTheSameSensor)
     Click(first.get(), "EditorButton");
     EXPECT_FALSE(first->Editor().Active());
     EXPECT_EQ(messages.Messages().last(), LangText(629));
+}
+
+TEST_F(GraphFormTest, CurveToolIsShapedOnThePaintBoxAndAppliedIntoTheBuffer)
+{
+    TMessageCapture messages;
+    auto form = Open("0000001001", "0002", EndDay - 3, EndDay - 2);
+    TGraphEditorBox& editor = form->Editor();
+    auto* box = form->findChild<QWidget*>("PaintBox");
+    Click(form.get(), "EditorButton");
+    ASSERT_TRUE(editor.Active());
+    const double left = EndDay - 3 + 8.0 / 24;
+    const double right = EndDay - 3 + 16.0 / 24;
+    form->MoveRuler(0, left);
+    form->MoveRuler(1, right);
+    form->AutoScale(false); // the ruler values inside the value axis
+    int adoptionAsked = 0;
+    editor.CurveTool().AskAdoption = [&adoptionAsked] {
+        ++adoptionAsked;
+        return 0;
+    };
+    Click(form.get(), "PolygonButton");
+    ASSERT_TRUE(editor.CurveTool().Running()) << messages.Messages().join(';').toStdString();
+    EXPECT_EQ(adoptionAsked, 1);
+    EXPECT_TRUE(form->windowTitle().startsWith(QString(LangText(209)).remove('&')));
+    EXPECT_FALSE(form->findChild<QPushButton*>("EinzelwertButton")->isEnabled());
+
+    // A click in the range adds a point; a drag moves it; Delete removes it.
+    const TGraphView& view = form->View();
+    const double middle = (left + right) / 2;
+    const double mean = (view.YMin + view.YMax) / 2;
+    const QPoint at = form->Mapping().ToDevice({view.TimeToX(middle), view.ValueToY(mean)});
+    SendMouse(box, QEvent::MouseButtonPress, at);
+    SendMouse(box, QEvent::MouseButtonRelease, at, Qt::NoButton);
+    ASSERT_EQ(editor.CurveTool().Tool()->Points().size(), 3u);
+    SendMouse(box, QEvent::MouseButtonPress, at);
+    SendMouse(box, QEvent::MouseMove, at + QPoint(0, -20));
+    EXPECT_TRUE(form->findChild<QLabel*>("CurvePointHint")->isVisible());
+    SendMouse(box, QEvent::MouseButtonRelease, at + QPoint(0, -20), Qt::NoButton);
+    const double raised = editor.CurveTool().Tool()->Points()[1].Value;
+    EXPECT_GT(raised, mean);
+    SendKey(box, Qt::Key_Delete);
+    EXPECT_EQ(editor.CurveTool().Tool()->Points().size(), 2u);
+    SendMouse(box, QEvent::MouseButtonPress, at + QPoint(0, -20));
+    SendMouse(box, QEvent::MouseButtonRelease, at, Qt::NoButton);
+
+    // Apply writes the polygon on the sensor's grid and returns to plain editing.
+    TCurveTool shape = *editor.CurveTool().Tool();
+    shape.Prepare();
+    Click(form.get(), "EditOKButton");
+    EXPECT_FALSE(editor.CurveTool().Running());
+    EXPECT_TRUE(editor.Active());
+    EXPECT_TRUE(editor.Modified());
+    EXPECT_TRUE(form->findChild<QPushButton*>("EinzelwertButton")->isEnabled());
+    TSensorData& buffer = editor.Buffer();
+    ASSERT_TRUE(buffer.Locate(middle));
+    EXPECT_EQ(buffer.CurFlags & 0x8000, 0x8000);
+    EXPECT_NEAR(buffer.CurValue, shape.CurveValue(buffer.CurTime), 1e-3);
+    EXPECT_GT(buffer.CurValue, form->Ruler(0).Value);
+
+    // A tool on rulers without a range is refused; Cancel ends a tool, not the editor.
+    form->MoveRuler(1, left);
+    Click(form.get(), "GleitendButton");
+    EXPECT_EQ(messages.Messages().last(), LangText(173));
+    form->MoveRuler(1, right);
+    Click(form.get(), "GleitendButton");
+    ASSERT_TRUE(editor.CurveTool().Running());
+    EXPECT_EQ(adoptionAsked, 1); // the sliding correction never adopts
+    Click(form.get(), "EditCancelButton");
+    EXPECT_FALSE(editor.CurveTool().Running());
+    EXPECT_TRUE(editor.Active());
+    TQuestionAnswer yes(true);
+    Click(form.get(), "EditCancelButton");
+    EXPECT_FALSE(editor.Active());
+}
+
+TEST(MWPosDlgTest, PeriodFollowsThePeriodicChoice)
+{
+    TMWPosDlg dialog(nullptr);
+    auto* period = dialog.findChild<QTimeEdit*>("PeriodPicker");
+    EXPECT_FALSE(period->isEnabled());
+    EXPECT_FALSE(dialog.findChild<QRadioButton*>("AperiodicRadio")->isEnabled());
+    dialog.findChild<QRadioButton*>("PeriodicRadio")->click();
+    EXPECT_TRUE(period->isEnabled());
+    EXPECT_EQ(dialog.Choice(), cfmPeriodic);
+    EXPECT_DOUBLE_EQ(dialog.PeriodDays(), 15.0 / 1440);
 }
 
 namespace {

@@ -1,0 +1,117 @@
+#include "graph/ui/EditorDialogs.h"
+
+#include "core/base/DateHelpers.h"
+#include "core/base/LangTexts.h"
+#include "core/base/MessageService.h"
+#include "core/base/TextHelpers.h"
+#include "graph/editor/ValueOperations.h"
+#include "core/ui/DateTimeDialog.h"
+#include "core/ui/DayDates.h"
+
+#include <QButtonGroup>
+#include <QDateEdit>
+#include <QDialogButtonBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimeEdit>
+#include <QVBoxLayout>
+#include <cmath>
+
+bool AskTimeAndValueDialog(QPoint globalPos, const QString& caption, bool timeEnabled, double& t,
+                           const QString& valueText, double& value)
+{
+    TDateTimeDialog* dialog = DateTimeDialog;
+    if (!dialog)
+        return false;
+    dialog->setWindowTitle(caption);
+    dialog->DatePicker->setEnabled(timeEnabled);
+    dialog->TimePicker->setEnabled(timeEnabled);
+    dialog->DatePicker->setDate(DateOfDayNumber(t));
+    dialog->TimePicker->setTime(QTime::fromMSecsSinceStartOfDay(int(std::lround((t - std::floor(t)) * MSecsPerDay))
+                                                                % int(MSecsPerDay)));
+    dialog->ValueEdit->setVisible(true);
+    dialog->ValueEdit->setText(valueText);
+    dialog->move(globalPos);
+    if (dialog->exec() != QDialog::Accepted)
+        return false;
+    const QTime time = dialog->TimePicker->time();
+    t = RoundToMilliseconds(DayNumberOfDate(dialog->DatePicker->date())
+                            + double(time.msecsSinceStartOfDay() / 1000) / 86400.0);
+    return TryStrToFloatLocal(LocalizeDecimalSeparator(dialog->ValueEdit->text().trimmed()), value);
+}
+
+TMWPosDlg::TMWPosDlg(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("MWPosDlg"));
+    setWindowTitle(QString(LangText(62)).remove(QLatin1Char('&')));
+    auto* layout = new QVBoxLayout(this);
+    auto* group = new QGroupBox(LangText(570), this);
+    group->setObjectName(QStringLiteral("ModeGroupBox"));
+    auto* groupLayout = new QVBoxLayout(group);
+    choices = new QButtonGroup(this);
+    const struct {
+        const char* Name;
+        int Text;
+        TCurveFillMode Mode;
+    } items[] = {{"ExistingRadio", 571, cfmExistingValues},
+                 {"PeriodicRadio", 572, cfmPeriodic},
+                 {"AperiodicRadio", 573, cfmAperiodic},
+                 {"ControlPointsRadio", 574, cfmControlPoints}};
+    for (const auto& item : items) {
+        auto* radio = new QRadioButton(LangText(item.Text), group);
+        radio->setObjectName(QString::fromLatin1(item.Name));
+        radio->setEnabled(item.Mode != cfmAperiodic);
+        choices->addButton(radio, item.Mode);
+        groupLayout->addWidget(radio);
+    }
+    periodPicker = new QTimeEdit(QTime(0, 15), group);
+    periodPicker->setObjectName(QStringLiteral("PeriodPicker"));
+    periodPicker->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+    groupLayout->addWidget(periodPicker);
+    layout->addWidget(group);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("OKButton"));
+    buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("CancelButton"));
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+    connect(choices, &QButtonGroup::idToggled, this,
+            [this](int, bool) { periodPicker->setEnabled(Choice() == cfmPeriodic); });
+    SetChoice(cfmExistingValues);
+}
+
+TCurveFillMode TMWPosDlg::Choice() const
+{
+    return TCurveFillMode(choices->checkedId());
+}
+
+void TMWPosDlg::SetChoice(TCurveFillMode mode)
+{
+    choices->button(mode)->setChecked(true);
+    periodPicker->setEnabled(mode == cfmPeriodic);
+}
+
+double TMWPosDlg::PeriodDays() const
+{
+    return (periodPicker->time().msecsSinceStartOfDay() / 1000) / 86400.0;
+}
+
+void TMWPosDlg::SetPeriodSeconds(int seconds)
+{
+    periodPicker->setTime(QTime(0, 0).addSecs(seconds));
+}
+
+bool AskCurveFillMode(QWidget* parent, TCurveFillMode& mode, double& step)
+{
+    TMWPosDlg dialog(parent);
+    while (dialog.exec() == QDialog::Accepted) {
+        mode = dialog.Choice();
+        step = dialog.PeriodDays();
+        if (mode != cfmPeriodic || step > 0)
+            return true;
+        ShowMessage(LangText(emZeroInterval));
+    }
+    return false;
+}

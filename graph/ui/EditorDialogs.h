@@ -1,0 +1,38 @@
+#pragma once
+
+// Small dialogs of the graph editor: the program's date, time and value dialog as the editor uses
+// it, and the choice of where a curve writes its new values.
+
+#include "graph/editor/CurveTools.h"
+
+#include <QDialog>
+#include <QPoint>
+
+class QButtonGroup;
+class QTimeEdit;
+
+// The program's date, time and value dialog at globalPos, preset with t and valueText; the date
+// and time can be changed only with timeEnabled. False on Cancel or an unreadable value.
+bool AskTimeAndValueDialog(QPoint globalPos, const QString& caption, bool timeEnabled, double& t,
+                           const QString& valueText, double& value);
+
+// Where new values are created: at the existing values, periodically (with the period), at
+// the control points; the aperiodic choice is shown disabled.
+class TMWPosDlg : public QDialog {
+public:
+    explicit TMWPosDlg(QWidget* parent);
+
+    TCurveFillMode Choice() const;
+    void SetChoice(TCurveFillMode mode);
+    // The period in whole seconds, as a part of a day.
+    double PeriodDays() const;
+    void SetPeriodSeconds(int seconds);
+
+private:
+    QButtonGroup* choices;
+    QTimeEdit* periodPicker;
+};
+
+// Asks the mode and, for the periodic one, the step (days; a step of 0 shows text 164 and asks
+// again). False on Cancel.
+bool AskCurveFillMode(QWidget* parent, TCurveFillMode& mode, double& step);
