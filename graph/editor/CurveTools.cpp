@@ -110,6 +110,8 @@ double TSpline::GetValue(double x)
 {
     if (stale)
         Compute();
+    if (points.size() < 2 || x < points.front().Time || x > points.back().Time)
+        return 0;
     return spline.ValueAt(x);
 }
 

@@ -43,6 +43,7 @@ public:
     // i from 1, in single precision; x and y stay as they are when i is out of range.
     void GetControlPoint(int i, float& x, float& y) const;
     int Count() const { return int(points.size()); }
+    // The spline at x; 0 outside the span of the points and with fewer than two.
     double GetValue(double x);
     void Compute();
 

@@ -3,13 +3,16 @@
 #include "core/base/DateHelpers.h"
 #include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
+#include "core/base/ProgramFolder.h"
 #include "core/base/ProgramState.h"
 #include "core/base/TextHelpers.h"
 #include "core/db/WorkspaceRows.h"
 #include "core/series/TmpSensorData.h"
 #include "graph/draw/NumberFormat.h"
 #include "graph/editor/EditBuffer.h"
+#include "graph/editor/ValueClipboard.h"
 #include "graph/ui/CurveToolControl.h"
+#include "graph/ui/PasteControl.h"
 #include "graph/ui/EditorDialogs.h"
 #include "graph/ui/GraphForm.h"
 #include "platform/table/Table.h"
@@ -20,6 +23,7 @@
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -99,6 +103,7 @@ TGraphEditorBox::TGraphEditorBox(TGraphForm& form, QWidget* parent) : QGroupBox(
                                      QStringLiteral("0"), value);
     };
     curveTool = std::make_unique<TCurveToolControl>(form);
+    paste = std::make_unique<TPasteControl>(form);
     BuildControls();
     hide();
 }
@@ -173,6 +178,8 @@ void TGraphEditorBox::BuildControls()
                              "ThresholdEdit", "EditFilterButton"})
         operationControls.push_back(findChild<QWidget*>(QString::fromLatin1(name)));
 
+    BuildInsertBox(row);
+
     auto* endColumn = new QVBoxLayout;
     auto* ok = new QPushButton(LangText(9660), this);
     ok->setObjectName(QStringLiteral("EditOKButton"));
@@ -184,6 +191,29 @@ void TGraphEditorBox::BuildControls()
     endColumn->addWidget(cancel);
     endColumn->addStretch();
     row->addLayout(endColumn);
+}
+
+void TGraphEditorBox::BuildInsertBox(QLayout* row)
+{
+    auto* box = new QGroupBox(this);
+    box->setObjectName(QStringLiteral("InsertGroupBox"));
+    auto* grid = new QFormLayout(box);
+    auto edit = [&](const char* name, const char* label, int caption, const QString& text) {
+        auto* field = new QLineEdit(text, box);
+        field->setObjectName(QString::fromLatin1(name));
+        field->setMaxLength(12);
+        auto* title = new QLabel(LangText(caption), box);
+        title->setObjectName(QString::fromLatin1(label));
+        grid->addRow(title, field);
+        connect(field, &QLineEdit::textChanged, this,
+                [this] { paste->SetScaling(cutFactorEdit->text(), cutOffsetEdit->text()); });
+        return field;
+    };
+    cutFactorEdit = edit("CutFaktorEdit", "CutFaktorLabel", TextFactor, QStringLiteral("1"));
+    cutOffsetEdit = edit("CutOffsetEdit", "CutOffsetLabel", TextOffset, QStringLiteral("0"));
+    box->setEnabled(false);
+    insertBox = box;
+    row->addWidget(box);
 }
 
 TGraphSensor& TGraphEditorBox::Edited() const
@@ -237,12 +267,18 @@ void TGraphEditorBox::Apply()
     if (!Active())
         return;
     TGraphSensor& g = Edited();
+    if (paste->Active()) {
+        const bool pasted = paste->Apply(*buffer, form.RulerTime(form.ActiveRuler()), editEnd, g.IntervalTenths());
+        EndSubMode();
+        Finish(emNone, pasted);
+        return;
+    }
     if (curveTool->Running()) {
         const double step = g.IsPeriodic() ? RoundToMilliseconds(g.IntervalTenths() / double(TenthsPerDay)) : 0;
         QApplication::setOverrideCursor(Qt::WaitCursor);
         const bool written = curveTool->Apply(*buffer, step);
         QApplication::restoreOverrideCursor();
-        EndCurveTool();
+        EndSubMode();
         Finish(emNone, written);
         return;
     }
@@ -266,9 +302,10 @@ void TGraphEditorBox::Cancel()
 {
     if (!Active())
         return;
-    if (curveTool->Running()) {
+    if (paste->Active() || curveTool->Running()) {
+        paste->End();
         curveTool->Discard();
-        EndCurveTool();
+        EndSubMode();
         return;
     }
     if (modified && !AskQuestion(LangText(165)))
@@ -283,7 +320,7 @@ QString TGraphEditorBox::Caption() const
 
 void TGraphEditorBox::StartCurveTool(TCurveKind kind)
 {
-    if (!Active() || curveTool->Running())
+    if (!Active() || SubModeRunning())
         return;
     if (!curveTool->Start(kind, *buffer))
         return;
@@ -291,10 +328,56 @@ void TGraphEditorBox::StartCurveTool(TCurveKind kind)
     form.ShowEditor(true);
 }
 
-void TGraphEditorBox::EndCurveTool()
+void TGraphEditorBox::EndSubMode()
 {
+    cutFactorEdit->setText(QStringLiteral("1"));
+    cutOffsetEdit->setText(QStringLiteral("0"));
+    insertBox->setEnabled(false);
     EnableEditControls(true);
     form.ShowEditor(true);
+}
+
+bool TGraphEditorBox::SubModeRunning() const
+{
+    return curveTool->Running() || paste->Active();
+}
+
+void TGraphEditorBox::CopyBetweenRulers()
+{
+    if (!Active() || SubModeRunning())
+        return;
+    static const bool removedAtEnd = (qAddPostRoutine(ClearValueClipboard), true); // the "_cut" table
+    Q_UNUSED(removedAtEnd);
+    const TGraphSensor& g = Edited();
+    const TRulerRange rulers = Rulers();
+    std::array<TChainReference, ChainReferenceCount> references{};
+    std::copy(g.Data->RefRecords.begin() + 1, g.Data->RefRecords.end(), references.begin());
+    try {
+        CopyToClipboard(ValueClipboard(), *buffer, rulers.Left, rulers.Right, ProgramDir(), g.IntervalTenths(),
+                        references, g.Workspace);
+    } catch (const std::exception& error) {
+        ShowMessage(QString::fromLocal8Bit(error.what()));
+    }
+}
+
+void TGraphEditorBox::StartPaste()
+{
+    if (!Active() || SubModeRunning() || !paste->Start())
+        return;
+    EnableEditControls(false);
+    insertBox->setEnabled(true);
+}
+
+bool TGraphEditorBox::PastePending() const
+{
+    return paste->Active();
+}
+
+void TGraphEditorBox::PaintOverlays(QPainter& painter)
+{
+    curveTool->Paint(painter);
+    if (Active())
+        paste->Paint(painter, *buffer);
 }
 
 void TGraphEditorBox::EnableEditControls(bool enable)
@@ -309,6 +392,7 @@ void TGraphEditorBox::EnableEditControls(bool enable)
 void TGraphEditorBox::Leave()
 {
     curveTool->Discard();
+    paste->End();
     modified = false;
     buffer.reset(); // first: the window paints the stored series again
     form.ShowEditor(false);

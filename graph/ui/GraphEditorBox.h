@@ -21,6 +21,8 @@ struct TGraphSensor;
 class TSensorData;
 class TTmpSensorData;
 class TCurveToolControl;
+class TPasteControl;
+class QPainter;
 
 // Whether the current user may edit stored data: the program sets it at start from the user's
 // rights (the graph layer lies below them); everybody may until then.
@@ -52,6 +54,17 @@ public:
     // The curve tools: polygon, spline and sliding correction between the rulers.
     void StartCurveTool(TCurveKind kind);
     TCurveToolControl& CurveTool() { return *curveTool; }
+    // A curve tool or a paste is pending: the operations wait until apply or cancel ends it.
+    bool SubModeRunning() const;
+
+    // The value clipboard: the values between the rulers copied into it; a paste of it started
+    // (its preview follows the active ruler; apply pastes it there).
+    void CopyBetweenRulers();
+    void StartPaste();
+    bool PastePending() const;
+
+    // What the editor draws over the graph: the curve tool and the paste preview.
+    void PaintOverlays(QPainter& painter);
 
     // The value operations of the buttons (nothing while the editor is not running).
     void EditSingleValueAtRuler();
@@ -97,12 +110,17 @@ private:
     QPushButton* deleteRangeButton = nullptr;
     std::vector<QWidget*> operationControls; // off while a curve tool runs
     std::unique_ptr<TCurveToolControl> curveTool;
+    std::unique_ptr<TPasteControl> paste;
+    QWidget* insertBox = nullptr;
+    QLineEdit* cutFactorEdit = nullptr;
+    QLineEdit* cutOffsetEdit = nullptr;
 
     void BuildControls();
     // The operation buttons follow enable; the delete buttons only for an aperiodic sensor.
     void EnableEditControls(bool enable);
-    // Back to plain editing after a curve tool ended.
-    void EndCurveTool();
+    // Back to plain editing after a curve tool or a paste ended.
+    void EndSubMode();
+    void BuildInsertBox(QLayout* row);
     TGraphSensor& Edited() const;
     void Leave();
     TEditContext Context() const;

@@ -17,6 +17,7 @@
 #include "graph/draw/SeriesPainter.h"
 #include "graph/draw/TimeAxis.h"
 #include "graph/draw/ValueAxis.h"
+#include "graph/editor/ValueClipboard.h"
 #include "graph/ui/AvgDlg.h"
 #include "graph/ui/CurveToolControl.h"
 #include "graph/ui/GraphDateField.h"
@@ -1374,7 +1375,7 @@ void TGraphForm::PaintOverlays(QPainter& painter)
         canvas.Rectangle(zoomAnchor->x(), zoomAnchor->y(), zoomCorner.x(), zoomCorner.y());
     }
     canvas.Flush();
-    editorBox->CurveTool().Paint(painter);
+    editorBox->PaintOverlays(painter);
 }
 
 QWidget* TGraphForm::PlotWidget() const
@@ -1601,8 +1602,12 @@ void TGraphForm::AddEditorPopupItems(QMenu& menu)
     AddMenuItem(menu, "Editor1", LangText(196), [editor] { editor->Enter(); })->setEnabled(!editing);
     AddMenuItem(menu, "EditOKMenu", LangText(9660), [editor] { editor->Apply(); })->setEnabled(editing);
     AddMenuItem(menu, "EditCancelMenu", LangText(47), [editor] { editor->Cancel(); })->setEnabled(editing);
+    AddMenuItem(menu, "CopyMenuItem", LangText(225), [editor] { editor->CopyBetweenRulers(); })
+        ->setEnabled(editing && !editor->SubModeRunning());
+    AddMenuItem(menu, "EinfgenMenuItem", LangText(9010), [editor] { editor->StartPaste(); })
+        ->setEnabled(editing && !editor->SubModeRunning() && ValueClipboard().Valid);
     QMenu* operations = AddSubMenu(menu, "EditierenMenu", QString(LangText(62)).remove(QLatin1Char('&')));
-    operations->setEnabled(editing);
+    operations->setEnabled(editing && !editor->SubModeRunning());
     const bool aperiodic = !Sensor(editor->EditedSlot()).IsPeriodic();
     const struct {
         const char* Name;
@@ -1621,7 +1626,7 @@ void TGraphForm::AddEditorPopupItems(QMenu& menu)
                  {"ManuelleEingabeMenuItem", LangText(227), &TGraphEditorBox::EnterValueByHand, true}};
     for (const auto& item : items)
         AddMenuItem(*operations, item.Name, item.Caption, [editor, run = item.Run] { (editor->*run)(); })
-            ->setEnabled(item.Enabled && !editor->CurveTool().Running());
+            ->setEnabled(item.Enabled);
 }
 
 void TGraphForm::BuildExtrasMenu(QMenuBar* menuBar)

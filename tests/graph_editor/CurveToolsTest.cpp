@@ -27,6 +27,7 @@ TEST(SplineTest, NaturalSplineThroughThreePoints)
     script.AddControlPoint(1, 5);
     EXPECT_EQ(script.Count(), 3);
     EXPECT_DOUBLE_EQ(script.GetValue(0.5), 0.6875);
+    EXPECT_EQ(script.GetValue(2.5), 0); // outside the points' span
     script.DeleteControlPoint(4); // out of range: ignored
     script.DeleteControlPoint(2); // (1, 1) after sorting: a straight line remains
     EXPECT_DOUBLE_EQ(script.GetValue(0.5), 0);
@@ -35,6 +36,8 @@ TEST(SplineTest, NaturalSplineThroughThreePoints)
     EXPECT_EQ(x, -1);
     script.GetControlPoint(2, x, y);
     EXPECT_EQ(x, 2);
+    script.AddControlPoint(4, 4);
+    EXPECT_DOUBLE_EQ(script.GetValue(3), 1.625); // recomputed after the change: M2 = 1.5
 }
 
 TEST(SplineTest, HundredPointsAtMost)

@@ -1095,6 +1095,43 @@ TEST_F(GraphFormTest, CurveToolIsShapedOnThePaintBoxAndAppliedIntoTheBuffer)
     EXPECT_FALSE(editor.Active());
 }
 
+TEST_F(GraphFormTest, ClipboardValuesArePastedScaledAtTheActiveRuler)
+{
+    auto form = Open("0000001001", "0002", EndDay - 3, EndDay - 2);
+    TGraphEditorBox& editor = form->Editor();
+    Click(form.get(), "EditorButton");
+    ASSERT_TRUE(editor.Active());
+    const double from = EndDay - 3 + 2.0 / 24;
+    form->MoveRuler(0, from);
+    form->MoveRuler(1, from + 1.0 / 24);
+    TSensorData& buffer = editor.Buffer();
+    ASSERT_TRUE(buffer.Locate(from));
+    const float copied = buffer.CurValue;
+    editor.CopyBetweenRulers();
+
+    editor.StartPaste();
+    ASSERT_TRUE(editor.PastePending());
+    EXPECT_TRUE(form->findChild<QWidget*>("InsertGroupBox")->isEnabled());
+    EXPECT_FALSE(form->findChild<QPushButton*>("PolygonButton")->isEnabled());
+    auto* factor = form->findChild<QLineEdit*>("CutFaktorEdit");
+    factor->setText("-"); // not yet a number: the factor stays 1
+    factor->setText("2");
+    form->findChild<QLineEdit*>("CutOffsetEdit")->setText("-1");
+    const double to = EndDay - 3 + 12.0 / 24;
+    form->MoveRuler(form->ActiveRuler(), to);
+    form->grab();
+    Click(form.get(), "EditOKButton");
+    EXPECT_FALSE(editor.PastePending());
+    EXPECT_TRUE(editor.Active());
+    EXPECT_TRUE(editor.Modified());
+    ASSERT_TRUE(buffer.Locate(to));
+    EXPECT_NEAR(buffer.CurValue, 2 * copied - 1, 1e-3);
+    EXPECT_EQ(buffer.CurFlags & 0x8000, 0x8000);
+    TQuestionAnswer yes(true);
+    Click(form.get(), "EditCancelButton");
+    EXPECT_FALSE(editor.Active());
+}
+
 TEST(MWPosDlgTest, PeriodFollowsThePeriodicChoice)
 {
     TMWPosDlg dialog(nullptr);
