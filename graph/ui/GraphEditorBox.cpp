@@ -313,6 +313,16 @@ void TGraphEditorBox::Cancel()
     Leave();
 }
 
+bool TGraphEditorBox::Close()
+{
+    if (!Active())
+        return true;
+    if (modified && !AskQuestion(LangText(165)))
+        return false;
+    Leave();
+    return true;
+}
+
 QString TGraphEditorBox::Caption() const
 {
     return curveTool->Running() ? curveTool->Caption() : QString(LangText(62)).remove(QLatin1Char('&'));

@@ -48,6 +48,9 @@ public:
     // Ends a running curve tool; else leaves without writing, with changes only when the user
     // agrees (text 165).
     void Cancel();
+    // The window closes: a running editor ends without writing, with changes only when the user
+    // agrees (text 165). False keeps the window open.
+    bool Close();
     // The window caption while editing: the running curve tool's name or the editor's.
     QString Caption() const;
 

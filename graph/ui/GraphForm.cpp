@@ -5,7 +5,9 @@
 #include "core/base/MessageService.h"
 #include "core/base/ProgramFolder.h"
 #include "core/base/ProgramOptions.h"
+#include "core/base/ProgramState.h"
 #include "core/base/Services.h"
+#include "core/db/WorkspaceRows.h"
 #include "graph/draw/DateTexts.h"
 #include "graph/draw/GraphHeader.h"
 #include "graph/draw/GraphMapping.h"
@@ -208,6 +210,7 @@ void TGraphForm::BuildControls()
     menuBar->setObjectName(QStringLiteral("MainMenu1"));
     BuildFileMenu(menuBar);
     BuildExtrasMenu(menuBar);
+    BuildOriginalDataMenu(menuBar);
     BuildPluginMenus(menuBar);
     layout->setMenuBar(menuBar);
 
@@ -1160,6 +1163,8 @@ bool TGraphForm::PaintCurves(TGraphCanvas& canvas, int fontHeight)
     }
     if (multigraph && !anyValues)
         DrawNoValuesNote(canvas, TCurveOutcome::NoValues, fontHeight);
+    if (showOriginalData && valueType == 0)
+        PaintOriginalData(canvas, fontHeight);
 
     TGraphSensor& g = ActiveGraph();
     if (activeOutcome == TCurveOutcome::Drawn && TrendFed())
@@ -1629,6 +1634,68 @@ void TGraphForm::AddEditorPopupItems(QMenu& menu)
             ->setEnabled(item.Enabled);
 }
 
+void TGraphForm::BuildOriginalDataMenu(QMenuBar* menuBar)
+{
+    QMenu* menu = menuBar->addMenu(LangText(9011));
+    menu->setObjectName(QStringLiteral("UrdatenMenu"));
+    QAction* show = AddMenuItem(
+        *menu, "UrDatenAnzeigenMenuItem", LangText(192),
+        [this] {
+            showOriginalData = !showOriginalData;
+            InvalidateCaches();
+            RedrawGraph();
+        },
+        true);
+    QAction* restore = AddMenuItem(*menu, "UrDatenRestoreMenuItem", LangText(9012), [this] { RestoreOriginalData(); });
+    connect(menu, &QMenu::aboutToShow, this, [this, show, restore] {
+        const bool stored = valueType == 0 && ActiveGraph().Params.VirtualType == 0;
+        show->setEnabled(stored);
+        show->setChecked(showOriginalData);
+        restore->setEnabled(stored && showOriginalData && SensorCount() == 1 && !editorBox->Active());
+    });
+}
+
+void TGraphForm::PaintOriginalData(TGraphCanvas& canvas, int fontHeight)
+{
+    TGraphSensor& g = ActiveGraph();
+    auto once = std::make_unique<TGraphCache>(); // the window's cache keeps the curve itself
+    TRangeStats stats;
+    TSingleCurveRequest request;
+    request.GraphType = g.Settings.GraphType;
+    request.Tolerance = ProgramOptions.Graph_Tolerance;
+    request.Colors = ColorsFor(g, SensorCount() > 1);
+    request.FontHeight = fontHeight;
+    // The day blocks are read afresh whenever the switch changes.
+    g.Data->ShowOriginal = true;
+    g.Data->Refresh();
+    PaintSingleValueCurve(canvas, *g.Data, g.Params, view, request, *once, stats);
+    g.Data->ShowOriginal = false;
+    g.Data->Refresh();
+    canvas.Flush();
+}
+
+void TGraphForm::RestoreOriginalData()
+{
+    if (editorBox->Active())
+        return;
+    if (!editorBox->MayEditData()) {
+        ShowMessage(LangText(629));
+        return;
+    }
+    if (!AskQuestion(LangText(246)))
+        return;
+    TGraphSensor& g = ActiveGraph();
+    try {
+        g.Data->RestoreOriginalDays(view.StartTime, view.EndTime);
+    } catch (const std::exception& error) {
+        ShowMessage(QString::fromLocal8Bit(error.what()));
+    }
+    MarkVirtualSensorsInvalid(WorkspaceFolder(g.Workspace), CurveNumbers(g), view.StartTime, view.EndTime);
+    g.Reload();
+    InvalidateCaches();
+    RedrawGraph();
+}
+
 void TGraphForm::BuildExtrasMenu(QMenuBar* menuBar)
 {
     extrasMenu = menuBar->addMenu(LangText(85));
@@ -1947,6 +2014,10 @@ void TGraphForm::RaiseRulerMoved(double time)
 
 void TGraphForm::closeEvent(QCloseEvent* event)
 {
+    if (!editorBox->Close()) {
+        event->ignore();
+        return;
+    }
     const std::vector<IGraphScriptEvents*> programs = std::move(scriptPrograms);
     scriptPrograms.clear();
     for (IGraphScriptEvents* program : programs)

@@ -211,6 +211,7 @@ private:
     bool rulersVisible = true;
     bool controlsVisible = true;
     int sumLineMode = 0;
+    bool showOriginalData = false;
     bool navBarVisible = true;
     bool showAllAxes = true;
     bool dynamicAxes = false;
@@ -329,6 +330,11 @@ private:
     void StepPeriodBy(int direction);
     void RebuildSensorTabs();
     void BuildExtrasMenu(QMenuBar* menuBar);
+    // "Urdaten": the days' original blocks (those an apply replaced) drawn over the curve, and
+    // restored over the shown range.
+    void BuildOriginalDataMenu(QMenuBar* menuBar);
+    void PaintOriginalData(TGraphCanvas& canvas, int fontHeight);
+    void RestoreOriginalData();
     void AddPopupItems(QMenu& menu);
     void AddEditorPopupItems(QMenu& menu);
     void RunKeyCommand(TGraphKeyCommand command);

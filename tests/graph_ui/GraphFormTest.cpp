@@ -1132,6 +1132,53 @@ TEST_F(GraphFormTest, ClipboardValuesArePastedScaledAtTheActiveRuler)
     EXPECT_FALSE(editor.Active());
 }
 
+TEST_F(GraphFormTest, OriginalDataIsRestoredAndClosingAsksBeforeEditsAreLost)
+{
+    auto form = Open("0000001001", "0002", EndDay - 6, EndDay - 5);
+    TGraphEditorBox& editor = form->Editor();
+    const double t = EndDay - 6 + 10.0 / 24;
+    ASSERT_TRUE(form->Sensor(1).Data->Locate(t));
+    const float original = form->Sensor(1).Data->CurValue;
+    Click(form.get(), "EditorButton");
+    form->MoveRuler(0, t - 0.125);
+    form->MoveRuler(1, t + 0.125);
+    editor.AskAxb = [](float& a, float& b) {
+        a = 1;
+        b = 5;
+        return true;
+    };
+    Click(form.get(), "AxbButton");
+    {
+        TQuestionAnswer no(false);
+        EXPECT_FALSE(form->close()); // text 165 declined: window and buffer stay
+        EXPECT_EQ(no.asked, 1);
+        EXPECT_TRUE(editor.Active());
+    }
+    Click(form.get(), "EditOKButton");
+    ASSERT_TRUE(form->Sensor(1).Data->Locate(t));
+    EXPECT_FLOAT_EQ(form->Sensor(1).Data->CurValue, original + 5);
+
+    auto* show = form->findChild<QAction*>("UrDatenAnzeigenMenuItem");
+    ASSERT_TRUE(show);
+    show->trigger();
+    const QImage withOriginal = form->grab().toImage();
+    show->trigger();
+    EXPECT_NE(withOriginal, form->grab().toImage()); // the original day drawn over the curve
+    {
+        TQuestionAnswer yes(true);
+        form->findChild<QAction*>("UrDatenRestoreMenuItem")->trigger();
+        EXPECT_EQ(yes.asked, 1);
+    }
+    ASSERT_TRUE(form->Sensor(1).Data->Locate(t));
+    EXPECT_FLOAT_EQ(form->Sensor(1).Data->CurValue, original);
+
+    Click(form.get(), "EditorButton");
+    Click(form.get(), "AxbButton");
+    TQuestionAnswer yes(true);
+    EXPECT_TRUE(form->close());
+    EXPECT_FALSE(editor.Active());
+}
+
 TEST(MWPosDlgTest, PeriodFollowsThePeriodicChoice)
 {
     TMWPosDlg dialog(nullptr);
