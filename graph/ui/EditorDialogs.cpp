@@ -42,6 +42,24 @@ bool AskTimeAndValueDialog(QPoint globalPos, const QString& caption, bool timeEn
     return TryStrToFloatLocal(LocalizeDecimalSeparator(dialog->ValueEdit->text().trimmed()), value);
 }
 
+bool AskDateDialog(QPoint globalPos, const QString& caption, double& day)
+{
+    TDateTimeDialog* dialog = DateTimeDialog;
+    if (!dialog)
+        return false;
+    dialog->setWindowTitle(caption);
+    dialog->DatePicker->setEnabled(true);
+    dialog->TimePicker->setEnabled(false);
+    dialog->DatePicker->setDate(DateOfDayNumber(day));
+    dialog->TimePicker->setTime(QTime(0, 0));
+    dialog->ValueEdit->setVisible(false);
+    dialog->move(globalPos);
+    if (dialog->exec() != QDialog::Accepted)
+        return false;
+    day = DayNumberOfDate(dialog->DatePicker->date());
+    return true;
+}
+
 TMWPosDlg::TMWPosDlg(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("MWPosDlg"));

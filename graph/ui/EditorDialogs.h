@@ -16,6 +16,9 @@ class QTimeEdit;
 bool AskTimeAndValueDialog(QPoint globalPos, const QString& caption, bool timeEnabled, double& t,
                            const QString& valueText, double& value);
 
+// The program's date dialog (value hidden) preset with day; false on Cancel.
+bool AskDateDialog(QPoint globalPos, const QString& caption, double& day);
+
 // Where new values are created: at the existing values, periodically (with the period), at
 // the control points; the aperiodic choice is shown disabled.
 class TMWPosDlg : public QDialog {

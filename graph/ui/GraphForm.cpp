@@ -22,6 +22,8 @@
 #include "graph/editor/ValueClipboard.h"
 #include "graph/ui/AvgDlg.h"
 #include "graph/ui/CurveToolControl.h"
+#include "graph/ui/DayInfoForm.h"
+#include "graph/ui/EditorDialogs.h"
 #include "graph/ui/GraphDateField.h"
 #include "graph/ui/GraphEditorBox.h"
 #include "graph/ui/GraphNavBar.h"
@@ -998,6 +1000,10 @@ void TGraphForm::RunKeyCommand(TGraphKeyCommand command)
     case TGraphKeyCommand::DeleteCurvePoint:
         editorBox->CurveTool().DeleteSelectedPoint();
         break;
+    case TGraphKeyCommand::DayInfo:
+    case TGraphKeyCommand::DayInfoAskDate:
+        ShowDayInfo(command == TGraphKeyCommand::DayInfoAskDate);
+        break;
     case TGraphKeyCommand::RemoveSensor:
         RemoveSensor();
         break;
@@ -1632,6 +1638,27 @@ void TGraphForm::AddEditorPopupItems(QMenu& menu)
     for (const auto& item : items)
         AddMenuItem(*operations, item.Name, item.Caption, [editor, run = item.Run] { (editor->*run)(); })
             ->setEnabled(item.Enabled);
+}
+
+TDayInfoForm* TGraphForm::ShowDayInfo(bool askDate)
+{
+    double t = view.StartTime;
+    if (askDate) {
+        if (!AskDateDialog(mapToGlobal(QPoint(100, 100)), LangText(143), t))
+            return nullptr;
+        t += 1.0 / TenthsPerDay;
+    } else if (rulersVisible) {
+        t = rulers[activeRuler].Time;
+    } else {
+        return nullptr;
+    }
+    auto* info = new TDayInfoForm(*this);
+    if (!info->ShowDay(t)) {
+        delete info;
+        return nullptr;
+    }
+    info->show();
+    return info;
 }
 
 void TGraphForm::BuildOriginalDataMenu(QMenuBar* menuBar)

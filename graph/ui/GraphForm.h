@@ -48,6 +48,7 @@ class TGraphPaintBox;
 class IGraphScriptEvents;
 class TAvgDlg;
 class TGraphEditorBox;
+class TDayInfoForm;
 
 struct TGraphNote {
     QStringList Lines;
@@ -167,6 +168,9 @@ public:
     void SeriesEdited();
     // Swaps the window's view controls for the editor's and back.
     void ShowEditor(bool editing);
+    // The day information window for the day at the active ruler, or of a date asked first;
+    // none when the day has no block or the question was cancelled.
+    TDayInfoForm* ShowDayInfo(bool askDate);
 
     // Files and folders dropped on the window: each file goes the import road of its extension
     // into the window's sensor, a folder's files with those of its subfolders; one that fails

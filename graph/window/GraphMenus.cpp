@@ -149,6 +149,10 @@ TGraphKeyCommand GraphKeyCommand(const TGraphKeyInput& in)
         if (!in.EditorActive && in.SensorCount > 2 && in.ActiveSensor != 1 && in.TabsFocus)
             return TGraphKeyCommand::RemoveSensor;
         return TGraphKeyCommand::None;
+    case Qt::Key_D:
+        if (!in.Ctrl || in.Alt || in.EditorActive)
+            return TGraphKeyCommand::None;
+        return in.Shift ? TGraphKeyCommand::DayInfoAskDate : TGraphKeyCommand::DayInfo;
     case Qt::Key_A:
         if (!in.Ctrl || in.Alt)
             return TGraphKeyCommand::None;

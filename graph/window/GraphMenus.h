@@ -68,6 +68,8 @@ enum class TGraphKeyCommand {
     StepRulerRight,
     DeleteNote,
     DeleteCurvePoint,
+    DayInfo,
+    DayInfoAskDate,
     RemoveSensor,
     AutoScale,
     AutoScaleStacked,

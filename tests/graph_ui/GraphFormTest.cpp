@@ -5,6 +5,7 @@
 #include "core/base/DateHelpers.h"
 #include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
+#include "core/base/DisplayDates.h"
 #include "core/base/ProgramFolder.h"
 #include "core/base/ProgramOptions.h"
 #include "core/base/ProgramState.h"
@@ -14,6 +15,7 @@
 #include "core/stations/StationParams.h"
 #include "evaluation/statistics/PeriodStatisticService.h"
 #include "graph/ui/CurveToolControl.h"
+#include "graph/ui/DayInfoForm.h"
 #include "graph/ui/EditorDialogs.h"
 #include "graph/ui/GraphEditorBox.h"
 #include "graph/ui/GraphWindowService.h"
@@ -1177,6 +1179,46 @@ TEST_F(GraphFormTest, OriginalDataIsRestoredAndClosingAsksBeforeEditsAreLost)
     TQuestionAnswer yes(true);
     EXPECT_TRUE(form->close());
     EXPECT_FALSE(editor.Active());
+}
+
+TEST_F(GraphFormTest, DayInfoShowsTheDayHeaderAndWritesCorrectedMomentaryValues)
+{
+    TMessageCapture messages;
+    auto form = Open("0000001001", "0002", EndDay - 10, EndDay - 8);
+    const QString station = form->Sensor(1).StationDir;
+    form->MoveRuler(form->ActiveRuler(), EndDay - 9); // midnight: the day before
+    TDayInfoForm* info = form->ShowDayInfo(false);
+    ASSERT_TRUE(info) << messages.Messages().join(';').toStdString();
+    EXPECT_EQ(info->windowTitle(), DisplayDateText(EndDay - 10));
+    EXPECT_TRUE(info->findChild<QLabel*>("ValuesLabel")->text().startsWith("96 [")); // a quarter-hour day
+    EXPECT_FALSE(info->Modified());
+    const auto before = StationFiles(station);
+    EXPECT_TRUE(info->Save()); // unchanged: the same bytes
+    EXPECT_TRUE(StationFiles(station) == before);
+
+    info->findChild<QLineEdit*>("MomMaxEdit")->setText("x");
+    EXPECT_TRUE(info->Modified());
+    EXPECT_FALSE(info->Save());
+    EXPECT_EQ(messages.Messages().last(), LangText(417));
+    info->findChild<QLineEdit*>("MomMaxEdit")->setText("99,5");
+    info->findChild<QTimeEdit*>("MomMaxPicker")->setTime(QTime(0, 0));
+    EXPECT_TRUE(info->Save());
+    EXPECT_FALSE(StationFiles(station) == before);
+    info->close();
+
+    form->MoveRuler(form->ActiveRuler(), EndDay - 9);
+    QKeyEvent ctrlD(QEvent::KeyPress, Qt::Key_D, Qt::ControlModifier);
+    QApplication::sendEvent(form.get(), &ctrlD);
+    auto* again = form->findChild<TDayInfoForm*>("DayInfoForm");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->findChild<QLineEdit*>("MomMaxEdit")->text().replace(',', '.'), "99.5");
+    EXPECT_EQ(again->findChild<QTimeEdit*>("MomMaxPicker")->time(), QTime(0, 0));
+
+    // A day without a block opens no window.
+    auto empty = Open("0000001001", "0002", EndDay + 5, EndDay + 6);
+    empty->MoveRuler(empty->ActiveRuler(), EndDay + 5.5);
+    EXPECT_EQ(empty->ShowDayInfo(false), nullptr);
+    EXPECT_EQ(messages.Messages().last(), "Tag nicht vorhanden!");
 }
 
 TEST(MWPosDlgTest, PeriodFollowsThePeriodicChoice)
