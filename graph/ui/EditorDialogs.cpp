@@ -19,44 +19,49 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-bool AskTimeAndValueDialog(QPoint globalPos, const QString& caption, bool timeEnabled, double& t,
-                           const QString& valueText, double& value)
+namespace {
+
+// The program's date, time and value dialog at globalPos, preset with t; valueText null hides the
+// value. False on Cancel; t then stays.
+bool RunDateTimeDialog(QPoint globalPos, const QString& caption, bool dateEnabled, bool timeEnabled, double& t,
+                       const QString* valueText)
 {
     TDateTimeDialog* dialog = DateTimeDialog;
     if (!dialog)
         return false;
     dialog->setWindowTitle(caption);
-    dialog->DatePicker->setEnabled(timeEnabled);
+    dialog->DatePicker->setEnabled(dateEnabled);
     dialog->TimePicker->setEnabled(timeEnabled);
     dialog->DatePicker->setDate(DateOfDayNumber(t));
     dialog->TimePicker->setTime(QTime::fromMSecsSinceStartOfDay(int(std::lround((t - std::floor(t)) * MSecsPerDay))
                                                                 % int(MSecsPerDay)));
-    dialog->ValueEdit->setVisible(true);
-    dialog->ValueEdit->setText(valueText);
+    dialog->ValueEdit->setVisible(valueText != nullptr);
+    if (valueText)
+        dialog->ValueEdit->setText(*valueText);
     dialog->move(globalPos);
     if (dialog->exec() != QDialog::Accepted)
         return false;
     const QTime time = dialog->TimePicker->time();
     t = RoundToMilliseconds(DayNumberOfDate(dialog->DatePicker->date())
                             + double(time.msecsSinceStartOfDay() / 1000) / 86400.0);
-    return TryStrToFloatLocal(LocalizeDecimalSeparator(dialog->ValueEdit->text().trimmed()), value);
+    return true;
+}
+
+} // namespace
+
+bool AskTimeAndValueDialog(QPoint globalPos, const QString& caption, bool timeEnabled, double& t,
+                           const QString& valueText, double& value)
+{
+    return RunDateTimeDialog(globalPos, caption, timeEnabled, timeEnabled, t, &valueText)
+        && TryStrToFloatLocal(LocalizeDecimalSeparator(DateTimeDialog->ValueEdit->text().trimmed()), value);
 }
 
 bool AskDateDialog(QPoint globalPos, const QString& caption, double& day)
 {
-    TDateTimeDialog* dialog = DateTimeDialog;
-    if (!dialog)
+    day = std::floor(day);
+    if (!RunDateTimeDialog(globalPos, caption, true, false, day, nullptr))
         return false;
-    dialog->setWindowTitle(caption);
-    dialog->DatePicker->setEnabled(true);
-    dialog->TimePicker->setEnabled(false);
-    dialog->DatePicker->setDate(DateOfDayNumber(day));
-    dialog->TimePicker->setTime(QTime(0, 0));
-    dialog->ValueEdit->setVisible(false);
-    dialog->move(globalPos);
-    if (dialog->exec() != QDialog::Accepted)
-        return false;
-    day = DayNumberOfDate(dialog->DatePicker->date());
+    day = std::floor(day);
     return true;
 }
 
