@@ -283,6 +283,33 @@ TAdoptedPoints AdoptExistingValues(TSensorData& data, double left, double right,
     return adopted;
 }
 
+TAdoptedPoints ObserverValuePoints(const std::vector<TCurvePoint>& observations, const TCurveStartCheck& check)
+{
+    TAdoptedPoints adopted;
+    if (TimeBefore(check.Left.Time, check.StartTime) || TimeAfter(check.Right.Time, check.EndTime)) {
+        adopted.Message = emRulerOutOfView;
+        return adopted;
+    }
+    const bool axisHasHeight = check.YMin != check.YMax;
+    if (axisHasHeight
+        && (!InValueAxis(check.Left.Value, check.YMin, check.YMax)
+            || !InValueAxis(check.Right.Value, check.YMin, check.YMax))) {
+        adopted.Message = emBoundaryOutOfView;
+        return adopted;
+    }
+    for (const TCurvePoint& p : observations) {
+        if (!(p.Time > check.Left.Time && p.Time < check.Right.Time) || float(p.Value) == MissingObservation)
+            continue;
+        if (axisHasHeight && !InValueAxis(p.Value, check.YMin, check.YMax)) {
+            adopted.Message = emValuesOutOfView;
+            adopted.Points.clear();
+            return adopted;
+        }
+        adopted.Points.push_back(p);
+    }
+    return adopted;
+}
+
 // ---- Writing the curve into the buffer
 
 namespace {

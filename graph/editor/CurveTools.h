@@ -81,6 +81,8 @@ public:
     // Adds a point in time order and selects it; -1 when 100 exist (text 48) or a point has
     // that time.
     int AddPoint(double t, double value);
+    // Removes every point, the boundary points too (the tool is then not ready).
+    void ClearPoints() { points.clear(); selected = -1; }
     // Not the first or the last point; false when nothing was deleted.
     bool DeleteSelectedPoint();
     // A drag: inner points take the time, kept strictly between their neighbours; boundary
@@ -132,6 +134,13 @@ struct TAdoptedPoints {
     std::vector<TCurvePoint> Points;
 };
 TAdoptedPoints AdoptExistingValues(TSensorData& data, double left, double right, double yMin, double yMax);
+
+// The observers' values as control points of a sliding correction from the left to the right
+// ruler: those strictly between the rulers that carry a value (not MissingObservation). 172 when
+// a ruler lies outside the shown time range, 175 when a ruler value, 608 when one of those
+// observer values lies outside the value axis (nothing checked on an axis of no height).
+constexpr float MissingObservation = -9999999.0f;
+TAdoptedPoints ObserverValuePoints(const std::vector<TCurvePoint>& observations, const TCurveStartCheck& check);
 
 // Where a tool's curve writes new values: at the existing values, on a periodic grid of step
 // days, or at the control points (with a value at 12:00 of each whole day between two).

@@ -54,19 +54,49 @@ QString TCurveToolControl::Caption() const
     return QString(LangText(38)).remove(QLatin1Char('&'));
 }
 
+TCurveStartCheck TCurveToolControl::RulerCheck()
+{
+    if (form.RulersVisible())
+        for (int r = 0; r < 2; ++r)
+            form.MoveRuler(r, form.RulerTime(r)); // their values afresh
+    const int left = form.RulerTime(0) <= form.RulerTime(1) ? 0 : 1;
+    const TGraphView& view = form.View();
+    return {form.RulersVisible(),
+            {form.Ruler(left).Time, form.Ruler(left).Value},
+            {form.Ruler(1 - left).Time, form.Ruler(1 - left).Value},
+            view.StartTime,
+            view.EndTime,
+            view.YMin,
+            view.YMax};
+}
+
+bool TCurveToolControl::StartAtObservations(const std::vector<TCurvePoint>& observations)
+{
+    if (Running())
+        return false;
+    const TCurveStartCheck check = RulerCheck();
+    const TAdoptedPoints points = ObserverValuePoints(observations, check);
+    if (points.Message) {
+        ShowMessage(LangText(points.Message));
+        return false;
+    }
+    tool = std::make_unique<TCurveTool>(ckSlidingCorrection, check.Left, check.Right);
+    for (const TCurvePoint& p : points.Points)
+        tool->AddPoint(p.Time, p.Value);
+    if (points.Points.empty())
+        tool->ClearPoints();
+    return true;
+}
+
 bool TCurveToolControl::Start(TCurveKind kind, TTmpSensorData& buffer)
 {
     if (Running())
         return false;
-    const int left = form.RulerTime(0) <= form.RulerTime(1) ? 0 : 1;
-    if (form.RulersVisible())
-        for (int r = 0; r < 2; ++r)
-            form.MoveRuler(r, form.RulerTime(r)); // their values afresh
-    const TCurvePoint leftPoint{form.Ruler(left).Time, form.Ruler(left).Value};
-    const TCurvePoint rightPoint{form.Ruler(1 - left).Time, form.Ruler(1 - left).Value};
+    const TCurveStartCheck check = RulerCheck();
+    const TCurvePoint leftPoint = check.Left;
+    const TCurvePoint rightPoint = check.Right;
     const TGraphView& view = form.View();
-    if (const int message = CheckCurveToolStart(
-            {form.RulersVisible(), leftPoint, rightPoint, view.StartTime, view.EndTime, view.YMin, view.YMax})) {
+    if (const int message = CheckCurveToolStart(check)) {
         ShowMessage(LangText(message));
         return false;
     }

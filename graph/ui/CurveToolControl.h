@@ -31,6 +31,9 @@ public:
     // one fails); with adoption the existing values there become control points. False when no
     // tool started.
     bool Start(TCurveKind kind, TTmpSensorData& buffer);
+    // A sliding correction from ruler to ruler through the observer values between them (none
+    // when there are none: apply then discards it); false, after a message, when a check fails.
+    bool StartAtObservations(const std::vector<TCurvePoint>& observations);
     // Writes the tool's curve into the buffer (where new values go asked unless the kind or a
     // periodic sensor says it) and ends the tool. True when the buffer changed.
     bool Apply(TTmpSensorData& buffer, double periodicStep);
@@ -56,6 +59,8 @@ private:
     QPoint grab;                 // mouse position relative to the dragged point's centre
     QLabel* hint = nullptr;
 
+    // The rulers refreshed on their times, left first, and the shown range and value axis.
+    TCurveStartCheck RulerCheck();
     QPoint PointCentre(const TCurvePoint& p) const;
     int PointAt(QPoint device) const;
     void EditPointInDialog(int i);

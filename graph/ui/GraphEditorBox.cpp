@@ -338,6 +338,16 @@ void TGraphEditorBox::StartCurveTool(TCurveKind kind)
     form.ShowEditor(true);
 }
 
+void TGraphEditorBox::AdjustToObservations(const std::vector<TCurvePoint>& observations)
+{
+    if (!Active() || SubModeRunning())
+        return;
+    if (!curveTool->StartAtObservations(observations))
+        return;
+    EnableEditControls(false);
+    Apply();
+}
+
 void TGraphEditorBox::EndSubMode()
 {
     cutFactorEdit->setText(QStringLiteral("1"));

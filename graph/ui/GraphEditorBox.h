@@ -56,6 +56,9 @@ public:
 
     // The curve tools: polygon, spline and sliding correction between the rulers.
     void StartCurveTool(TCurveKind kind);
+    // A sliding correction between the rulers through the observers' values (time, value) is
+    // written into the buffer at once.
+    void AdjustToObservations(const std::vector<TCurvePoint>& observations);
     TCurveToolControl& CurveTool() { return *curveTool; }
     // A curve tool or a paste is pending: the operations wait until apply or cancel ends it.
     bool SubModeRunning() const;

@@ -212,6 +212,7 @@ void TGraphForm::BuildControls()
     menuBar->setObjectName(QStringLiteral("MainMenu1"));
     BuildFileMenu(menuBar);
     BuildExtrasMenu(menuBar);
+    BuildInfoMenu(menuBar);
     BuildOriginalDataMenu(menuBar);
     BuildPluginMenus(menuBar);
     layout->setMenuBar(menuBar);
@@ -1193,6 +1194,8 @@ bool TGraphForm::PaintCurves(TGraphCanvas& canvas, int fontHeight)
 
 void TGraphForm::PaintGraphBitmap()
 {
+    if (showInfoData)
+        LoadInfoData(infoOfStation); // the entries of the range now shown
     const QSize size = paintBox->size();
     if (bitmap.size() != size)
         bitmap = QImage(size, QImage::Format_RGB32);
@@ -1386,6 +1389,12 @@ void TGraphForm::PaintOverlays(QPainter& painter)
         canvas.Rectangle(zoomAnchor->x(), zoomAnchor->y(), zoomCorner.x(), zoomCorner.y());
     }
     canvas.Flush();
+    for (const TGraphObservation& entry : infoEntries) {
+        const bool valued = entry.Value != MissingObservation;
+        const QPoint at = ToDevice({view.TimeToX(entry.Time), valued ? view.ValueToY(entry.Value) : PlotY0});
+        painter.fillRect(QRect(at.x() - HandleSize / 2, at.y() - HandleSize / 2, HandleSize, HandleSize),
+                         QColor(0, 0, 255));
+    }
     editorBox->PaintOverlays(painter);
 }
 
@@ -1659,6 +1668,70 @@ TDayInfoForm* TGraphForm::ShowDayInfo(bool askDate)
     }
     info->show();
     return info;
+}
+
+void TGraphForm::BuildInfoMenu(QMenuBar* menuBar)
+{
+    QMenu* menu = menuBar->addMenu(LangText(604));
+    menu->setObjectName(QStringLiteral("InfoDatenMenu"));
+    for (const bool station : {true, false}) {
+        QMenu* sub = AddSubMenu(*menu, station ? "MSIMenuItem" : "SSIMenuItem", LangText(station ? 131 : 132));
+        QAction* show = AddMenuItem(
+            *sub, station ? "MSInfoShowMenuItem" : "SSInfoShowMenuItem", LangText(192),
+            [this, station] {
+                const bool hide = showInfoData && infoOfStation == station;
+                showInfoData = false;
+                infoEntries.clear();
+                if (!hide)
+                    LoadInfoData(station);
+                paintBox->update();
+            },
+            true);
+        QAction* add = AddMenuItem(*sub, station ? "NewMSInfoMenuItem" : "NewSSInfoMenuItem", LangText(613),
+                                   [this, station] {
+                                       if (!editorBox->MayEditData()) {
+                                           ShowMessage(LangText(629));
+                                           return;
+                                       }
+                                       if (IGraphInfoService* service = TService<IGraphInfoService>::Get())
+                                           service->NewInfo(this, InfoSource(station));
+                                   });
+        QAction* adjust = station ? nullptr
+                                  : AddMenuItem(*sub, "AdjustToInfoMenuItem", LangText(614),
+                                                [this] { AdjustToObserverValues(); });
+        connect(sub, &QMenu::aboutToShow, this, [this, station, show, add, adjust] {
+            const bool shown = showInfoData && infoOfStation == station;
+            show->setChecked(shown);
+            add->setEnabled(shown);
+            if (adjust)
+                adjust->setEnabled(shown && editorBox->Active() && !editorBox->SubModeRunning() && rulersVisible
+                                   && rulers[0].Time != rulers[1].Time);
+        });
+    }
+}
+
+TGraphInfoSource TGraphForm::InfoSource(bool station)
+{
+    TGraphSensor& g = ActiveGraph();
+    return {g.Workspace, g.StationDir, station ? QString() : g.Settings.SensorNr.trimmed(), &CurveSeries(g),
+            g.Params.Decimals};
+}
+
+void TGraphForm::LoadInfoData(bool station)
+{
+    showInfoData = true;
+    infoOfStation = station;
+    infoEntries.clear();
+    if (IGraphInfoService* service = TService<IGraphInfoService>::Get())
+        service->LoadInfo(InfoSource(station), view.StartTime, view.EndTime, infoEntries);
+}
+
+void TGraphForm::AdjustToObserverValues()
+{
+    std::vector<TCurvePoint> observations;
+    for (const TGraphObservation& entry : infoEntries)
+        observations.push_back({entry.Time, entry.Value});
+    editorBox->AdjustToObservations(observations);
 }
 
 void TGraphForm::BuildOriginalDataMenu(QMenuBar* menuBar)

@@ -9,6 +9,7 @@
 #include "graph/draw/LogicalMapping.h"
 #include "graph/window/AggregatedCurve.h"
 #include "graph/window/GraphEvaluationService.h"
+#include "graph/window/GraphInfoService.h"
 #include "graph/window/GraphMenus.h"
 #include "graph/window/GraphPeriods.h"
 #include "graph/window/GraphSensor.h"
@@ -216,6 +217,9 @@ private:
     bool controlsVisible = true;
     int sumLineMode = 0;
     bool showOriginalData = false;
+    bool showInfoData = false;
+    bool infoOfStation = false;
+    std::vector<TGraphObservation> infoEntries;
     bool navBarVisible = true;
     bool showAllAxes = true;
     bool dynamicAxes = false;
@@ -334,6 +338,12 @@ private:
     void StepPeriodBy(int direction);
     void RebuildSensorTabs();
     void BuildExtrasMenu(QMenuBar* menuBar);
+    // "Infodaten": the station's or the sensor's information entries shown as markers, a new
+    // entry, and the edited series adjusted to the observer values between the rulers.
+    void BuildInfoMenu(QMenuBar* menuBar);
+    TGraphInfoSource InfoSource(bool station);
+    void LoadInfoData(bool station);
+    void AdjustToObserverValues();
     // "Urdaten": the days' original blocks (those an apply replaced) drawn over the curve, and
     // restored over the shown range.
     void BuildOriginalDataMenu(QMenuBar* menuBar);

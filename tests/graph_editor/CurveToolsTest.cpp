@@ -185,4 +185,35 @@ TEST_F(CurveToolsTest, AdoptionTakesValuesBetweenTheRulers)
     EXPECT_TRUE(adopted.Points.empty());
 }
 
+TEST(CurveToolTest, ObserverValuesBetweenTheRulersBecomeControlPoints)
+{
+    const std::vector<TCurvePoint> observations{
+        {2, 7}, {3, MissingObservation}, {3.5, 8}, {4, 50}, {9, 50}};
+    TCurveStartCheck check{true, {2, 5}, {4, 5}, 1, 5, 0, 10};
+    TAdoptedPoints adopted = ObserverValuePoints(observations, check);
+    EXPECT_EQ(adopted.Message, emNone);
+    ASSERT_EQ(adopted.Points.size(), 1u); // not those at the rulers, nor the one without a value
+    EXPECT_EQ(adopted.Points[0].Value, 8);
+
+    check.Right.Time = 4.5; // now 50 at 4 lies between the rulers
+    EXPECT_EQ(ObserverValuePoints(observations, check).Message, emValuesOutOfView);
+    check.YMin = check.YMax = 3; // an axis of no height checks nothing
+    EXPECT_EQ(ObserverValuePoints(observations, check).Points.size(), 2u);
+    check = {true, {2, 5}, {4, 11}, 1, 5, 10, 0}; // inverted axis
+    EXPECT_EQ(ObserverValuePoints(observations, check).Message, emBoundaryOutOfView);
+    check.Right.Time = 6;
+    EXPECT_EQ(ObserverValuePoints(observations, check).Message, emRulerOutOfView);
+
+}
+
+TEST_F(CurveToolsTest, ObserverValueShiftsTheSeriesThroughIt)
+{
+    Buffer({10, 10, 10, 10, 10});
+    TCurveTool tool(ckSlidingCorrection, {Step(0), 10}, {Step(4), 10});
+    tool.AddPoint(Step(2), 12);
+    tool.Prepare(buffer.get());
+    WriteCurveIntoBuffer(*buffer, tool, cfmExistingValues);
+    EXPECT_EQ(Values(), (std::vector<float>{10, 11, 12, 11, 10}));
+}
+
 } // namespace

@@ -1221,6 +1221,64 @@ TEST_F(GraphFormTest, DayInfoShowsTheDayHeaderAndWritesCorrectedMomentaryValues)
     EXPECT_EQ(messages.Messages().last(), "Tag nicht vorhanden!");
 }
 
+namespace {
+
+struct TFakeInfoService : IGraphInfoService {
+    std::vector<TGraphObservation> Entries;
+    QStringList Loaded; // the sensor of each load, empty for the station
+    int NewInfos = 0;
+    bool LoadInfo(const TGraphInfoSource& source, double from, double to,
+                  std::vector<TGraphObservation>& entries) override
+    {
+        Loaded << source.Sensor;
+        for (const TGraphObservation& e : Entries)
+            if (e.Time > from && e.Time <= to)
+                entries.push_back(e);
+        return true;
+    }
+    void NewInfo(QWidget*, const TGraphInfoSource&) override { ++NewInfos; }
+};
+
+} // namespace
+
+TEST_F(GraphFormTest, EditedSeriesIsAdjustedToTheObserverValuesBetweenTheRulers)
+{
+    TFakeInfoService service;
+    TService<IGraphInfoService>::Register(&service);
+    auto form = Open("0000001001", "0002", EndDay - 3, EndDay - 2);
+    TGraphEditorBox& editor = form->Editor();
+    const double left = EndDay - 3 + 6.0 / 24;
+    const double middle = EndDay - 3 + 12.0 / 24;
+    const double right = EndDay - 3 + 18.0 / 24;
+    ASSERT_TRUE(form->Sensor(1).Data->Locate(middle));
+    const float stored = form->Sensor(1).Data->CurValue;
+    service.Entries = {{middle, stored + 2}, {middle + 1.0 / 24, -9999999.0f}};
+
+    form->findChild<QAction*>("MSInfoShowMenuItem")->trigger();
+    form->findChild<QAction*>("SSInfoShowMenuItem")->trigger(); // the sensor's replace the station's
+    EXPECT_EQ(service.Loaded.first(), QString());
+    EXPECT_EQ(service.Loaded.last(), "0002");
+    form->findChild<QAction*>("NewSSInfoMenuItem")->trigger();
+    EXPECT_EQ(service.NewInfos, 1);
+
+    Click(form.get(), "EditorButton");
+    form->MoveRuler(0, left);
+    form->MoveRuler(1, right);
+    TMessageCapture messages;
+    form->findChild<QAction*>("AdjustToInfoMenuItem")->trigger();
+    EXPECT_TRUE(messages.Messages().isEmpty()) << messages.Messages().join(';').toStdString();
+    EXPECT_TRUE(editor.Modified());
+    EXPECT_FALSE(editor.CurveTool().Running());
+    TSensorData& buffer = editor.Buffer();
+    ASSERT_TRUE(buffer.Locate(middle));
+    EXPECT_NEAR(buffer.CurValue, stored + 2, 1e-3); // through the observer value
+    ASSERT_TRUE(buffer.Locate(left));
+    EXPECT_NEAR(buffer.CurValue, form->Ruler(0).Value, 1e-3);
+    TQuestionAnswer yes(true);
+    Click(form.get(), "EditCancelButton");
+    TService<IGraphInfoService>::Register(nullptr);
+}
+
 TEST(MWPosDlgTest, PeriodFollowsThePeriodicChoice)
 {
     TMWPosDlg dialog(nullptr);
