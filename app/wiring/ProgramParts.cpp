@@ -2,6 +2,7 @@
 
 #include "app/wiring/CommandScripts.h"
 #include "app/wiring/ContourWindowHooks.h"
+#include "app/wiring/GraphInfoEntries.h"
 #include "app/wiring/ScriptJobService.h"
 #include "app/wiring/ScriptMessageService.h"
 #include "app/wiring/WebScriptPages.h"
@@ -93,6 +94,7 @@ void RegisterProgramParts()
     RegisterGraphWindowService();
     EditDataRight = [] { return CurrentRights.Edit; };
     RegisterGraphEvaluations(true);
+    RegisterGraphInfoEntries(true);
     RegisterSensorEvaluation();
     RegisterStationDialog();
     RegisterSensorDialog();
