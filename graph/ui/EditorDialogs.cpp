@@ -9,6 +9,8 @@
 #include "core/ui/DayDates.h"
 
 #include <QButtonGroup>
+#include <QComboBox>
+#include <QFormLayout>
 #include <QDateEdit>
 #include <QDialogButtonBox>
 #include <QGroupBox>
@@ -137,4 +139,60 @@ bool AskCurveFillMode(QWidget* parent, TCurveFillMode& mode, double& step)
         ShowMessage(LangText(emZeroInterval));
     }
     return false;
+}
+
+TFlagEditForm::TFlagEditForm(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("FlagEditForm"));
+    setWindowTitle(LangText(740));
+    auto* layout = new QFormLayout(this);
+    auto choices = [this](const char* name, std::initializer_list<int> texts) {
+        auto* box = new QComboBox(this);
+        box->setObjectName(QString::fromLatin1(name));
+        for (int text : texts)
+            box->addItem(LangText(text));
+        box->setCurrentIndex(faClear);
+        return box;
+    };
+    statisticsAction = choices("nfSActionComboBox", {734, 735, 736, 737});
+    codeAction = choices("ErrorCodeActionComboBox", {734, 735, 736});
+    codeEdit = new QLineEdit(QStringLiteral("0"), this);
+    codeEdit->setObjectName(QStringLiteral("ErrorCodeEdit"));
+    codeEdit->setVisible(false);
+    layout->addRow(LangText(742), statisticsAction);
+    layout->addRow(LangText(739), codeAction);
+    layout->addRow(QString(), codeEdit);
+    connect(codeAction, &QComboBox::currentIndexChanged, this,
+            [this](int index) { codeEdit->setVisible(index == faSet); });
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("OKButton"));
+    buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("CancelButton"));
+    connect(buttons, &QDialogButtonBox::accepted, this, &TFlagEditForm::Accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addRow(buttons);
+}
+
+TFlagAction TFlagEditForm::SetKind() const
+{
+    return TFlagAction(statisticsAction->currentIndex());
+}
+
+TFlagAction TFlagEditForm::CodeKind() const
+{
+    return TFlagAction(codeAction->currentIndex());
+}
+
+void TFlagEditForm::Accept()
+{
+    code = 0;
+    if (CodeKind() == faSet) {
+        bool ok = false;
+        code = codeEdit->text().trimmed().toInt(&ok);
+        if (!ok || code < 0 || code > 255) {
+            ShowMessage(LangText(741));
+            codeEdit->setFocus();
+            return;
+        }
+    }
+    accept();
 }

@@ -4,11 +4,14 @@
 // it, and the choice of where a curve writes its new values.
 
 #include "graph/editor/CurveTools.h"
+#include "graph/editor/ValueOperations.h"
 
 #include <QDialog>
 #include <QPoint>
 
 class QButtonGroup;
+class QComboBox;
+class QLineEdit;
 class QTimeEdit;
 
 // The program's date, time and value dialog at globalPos, preset with t and valueText; the date
@@ -39,3 +42,23 @@ private:
 // Asks the mode and, for the periodic one, the step (days; a step of 0 shows text 164 and asks
 // again). False on Cancel.
 bool AskCurveFillMode(QWidget* parent, TCurveFillMode& mode, double& step);
+
+// "Attributes": what happens to the "not for statistics" flag and to the additional code of the
+// values between the rulers; both start on "erase". OK keeps the dialog open, after text 741,
+// while a code to set is no integer 0..255.
+class TFlagEditForm : public QDialog {
+public:
+    explicit TFlagEditForm(QWidget* parent);
+
+    TFlagAction SetKind() const;
+    TFlagAction CodeKind() const;
+    int Code() const { return code; }
+
+private:
+    QComboBox* statisticsAction;
+    QComboBox* codeAction;
+    QLineEdit* codeEdit;
+    int code = 0;
+
+    void Accept();
+};

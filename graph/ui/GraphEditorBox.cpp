@@ -102,6 +102,15 @@ TGraphEditorBox::TGraphEditorBox(TGraphForm& form, QWidget* parent) : QGroupBox(
         return AskTimeAndValueDialog(window()->mapToGlobal(QPoint(100, 100)), LangText(227), true, t,
                                      QStringLiteral("0"), value);
     };
+    AskFlags = [this](TFlagAction& setKind, TFlagAction& codeKind, int& code) {
+        TFlagEditForm dialog(this);
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+        setKind = dialog.SetKind();
+        codeKind = dialog.CodeKind();
+        code = dialog.Code();
+        return true;
+    };
     curveTool = std::make_unique<TCurveToolControl>(form);
     paste = std::make_unique<TPasteControl>(form);
     BuildControls();
@@ -563,6 +572,18 @@ void TGraphEditorBox::EnterValueByHand()
     double value = 0;
     if (AskTimeAndValue(t, value))
         Finish(EnterValue(*buffer, t, value, editStart, editEnd));
+}
+
+void TGraphEditorBox::EditFlagsBetweenRulers()
+{
+    if (!Active())
+        return;
+    TFlagAction setKind = faClear, codeKind = faClear;
+    int code = 0;
+    if (!AskFlags(setKind, codeKind, code) || (setKind == faKeep && codeKind == faKeep))
+        return;
+    ApplyFlagOperation(*buffer, Rulers(), setKind, codeKind, code);
+    Finish(emNone);
 }
 
 void TGraphEditorBox::SetUpperLimit(bool upper)

@@ -84,6 +84,8 @@ public:
     void FilterBetweenRulers();
     // A value typed with its date and time, written into the buffer within the edit range.
     void EnterValueByHand();
+    // The attributes dialog's flag changes for the values between the rulers.
+    void EditFlagsBetweenRulers();
     void SetUpperLimit(bool upper);
     bool UpperLimit() const { return upperLimit; }
 
@@ -98,6 +100,10 @@ public:
     // Date-time and value of a manual input, preset with the shown start; false on Cancel. The
     // program's date, time and value dialog unless replaced (tests).
     std::function<bool(double& t, double& value)> AskTimeAndValue;
+
+    // The attributes dialog: the two actions and the code; false on Cancel. The dialog unless
+    // replaced (tests).
+    std::function<bool(TFlagAction& setKind, TFlagAction& codeKind, int& code)> AskFlags;
 
     TEditFilter Filter;
 

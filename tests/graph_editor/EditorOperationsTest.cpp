@@ -193,4 +193,22 @@ TEST_F(EditorOperationsTest, EnteredValueEditsOrAppends)
     EXPECT_EQ(Flags(), (std::vector<int>{0x8000, 0x8000, 0}));
 }
 
+TEST_F(EditorOperationsTest, FlagActionsFromRulerToRuler)
+{
+    struct TCase {
+        TFlagAction Set, Code;
+        int Number;
+        int Expected; // for a value flagged 0x2005
+    };
+    const TCase cases[] = {
+        {faSet, faSet, 7, 0xA007},   {faClear, faClear, 0, 0x8000}, {faInvert, faKeep, 0, 0x8005},
+        {faKeep, faSet, 255, 0xA0FF}, {faKeep, faKeep, 0, 0xA005},
+    };
+    for (const TCase& c : cases) {
+        Buffer({1, 2, 3, 4}, {0x2005, 0x2005, 0x2005, 0x2005});
+        ApplyFlagOperation(*buffer, Rulers(1, 2), c.Set, c.Code, c.Number);
+        EXPECT_EQ(Flags(), (std::vector<int>{0x2005, c.Expected, c.Expected, 0x2005})) << c.Expected;
+    }
+}
+
 } // namespace

@@ -1274,6 +1274,15 @@ TEST_F(GraphFormTest, EditedSeriesIsAdjustedToTheObserverValuesBetweenTheRulers)
     EXPECT_NEAR(buffer.CurValue, stored + 2, 1e-3); // through the observer value
     ASSERT_TRUE(buffer.Locate(left));
     EXPECT_NEAR(buffer.CurValue, form->Ruler(0).Value, 1e-3);
+    // The attributes of the same range: "not for statistics" set.
+    editor.AskFlags = [](TFlagAction& setKind, TFlagAction& codeKind, int&) {
+        setKind = faSet;
+        codeKind = faKeep;
+        return true;
+    };
+    editor.EditFlagsBetweenRulers();
+    ASSERT_TRUE(buffer.Locate(middle));
+    EXPECT_EQ(buffer.CurFlags & 0xA000, 0xA000);
     TQuestionAnswer yes(true);
     Click(form.get(), "EditCancelButton");
     TService<IGraphInfoService>::Register(nullptr);
@@ -1402,4 +1411,26 @@ TEST_F(GraphFormTest, VectorPictureHoldsTheAxesAndAPrintedPageIsAPdf)
     ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
     EXPECT_TRUE(pdf.read(5).startsWith("%PDF"));
     EXPECT_GT(pdf.size(), 2000);
+}
+
+TEST(FlagEditFormTest, CodeToSetMustBeAByteAndBothChoicesStartOnErase)
+{
+    TMessageCapture messages;
+    TFlagEditForm dialog(nullptr);
+    auto* code = dialog.findChild<QComboBox*>("ErrorCodeActionComboBox");
+    auto* edit = dialog.findChild<QLineEdit*>("ErrorCodeEdit");
+    EXPECT_EQ(dialog.SetKind(), faClear);
+    EXPECT_EQ(dialog.CodeKind(), faClear);
+    dialog.show();
+    EXPECT_FALSE(edit->isVisible());
+    code->setCurrentIndex(faSet);
+    EXPECT_TRUE(edit->isVisible());
+    edit->setText("256");
+    dialog.findChild<QPushButton*>("OKButton")->click();
+    EXPECT_EQ(messages.Messages(), QStringList{LangText(741)});
+    EXPECT_TRUE(dialog.isVisible());
+    edit->setText("7");
+    dialog.findChild<QPushButton*>("OKButton")->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.Code(), 7);
 }
