@@ -21,6 +21,15 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+QDialogButtonBox* AddOkCancelButtons(QDialog* dialog)
+{
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
+    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("OKButton"));
+    buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("CancelButton"));
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    return buttons;
+}
+
 namespace {
 
 // The program's date, time and value dialog at globalPos, preset with t; valueText null hides the
@@ -96,11 +105,8 @@ TMWPosDlg::TMWPosDlg(QWidget* parent) : QDialog(parent)
     periodPicker->setDisplayFormat(QStringLiteral("HH:mm:ss"));
     groupLayout->addWidget(periodPicker);
     layout->addWidget(group);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("OKButton"));
-    buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("CancelButton"));
+    QDialogButtonBox* buttons = AddOkCancelButtons(this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
     connect(choices, &QButtonGroup::idToggled, this,
             [this](int, bool) { periodPicker->setEnabled(Choice() == cfmPeriodic); });
@@ -164,11 +170,8 @@ TFlagEditForm::TFlagEditForm(QWidget* parent) : QDialog(parent)
     layout->addRow(QString(), codeEdit);
     connect(codeAction, &QComboBox::currentIndexChanged, this,
             [this](int index) { codeEdit->setVisible(index == faSet); });
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("OKButton"));
-    buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("CancelButton"));
+    QDialogButtonBox* buttons = AddOkCancelButtons(this);
     connect(buttons, &QDialogButtonBox::accepted, this, &TFlagEditForm::Accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addRow(buttons);
 }
 

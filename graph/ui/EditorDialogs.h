@@ -14,6 +14,11 @@ class QComboBox;
 class QLineEdit;
 class QTimeEdit;
 
+class QDialogButtonBox;
+
+// OK and Cancel of a dialog (named OKButton and CancelButton); Cancel rejects, OK is the caller's.
+QDialogButtonBox* AddOkCancelButtons(QDialog* dialog);
+
 // The program's date, time and value dialog at globalPos, preset with t and valueText; the date
 // and time can be changed only with timeEnabled. False on Cancel or an unreadable value.
 bool AskTimeAndValueDialog(QPoint globalPos, const QString& caption, bool timeEnabled, double& t,

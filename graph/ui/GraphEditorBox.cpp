@@ -57,9 +57,7 @@ bool AskAxbDialog(QWidget* parent, float& a, float& b)
     bEdit->setMaxLength(12);
     layout->addRow(LangText(TextFactor), aEdit);
     layout->addRow(LangText(TextOffset), bEdit);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("OKButton"));
-    buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("CancelButton"));
+    QDialogButtonBox* buttons = AddOkCancelButtons(&dialog);
     layout->addRow(buttons);
     double av = 1, bv = 0;
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
@@ -71,7 +69,6 @@ bool AskAxbDialog(QWidget* parent, float& a, float& b)
             }
         dialog.accept();
     });
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     if (dialog.exec() != QDialog::Accepted)
         return false;
     a = float(av);
