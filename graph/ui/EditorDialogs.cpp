@@ -7,6 +7,7 @@
 #include "graph/editor/ValueOperations.h"
 #include "core/ui/DateTimeDialog.h"
 #include "core/ui/DayDates.h"
+#include "graph/draw/NumberFormat.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -14,6 +15,9 @@
 #include <QDateEdit>
 #include <QDialogButtonBox>
 #include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QSpinBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -197,5 +201,88 @@ void TFlagEditForm::Accept()
             return;
         }
     }
+    accept();
+}
+
+TFilterCoeffsForm::TFilterCoeffsForm(QWidget* parent, const TEditFilter& filter) : QDialog(parent), filter(filter)
+{
+    setObjectName(QStringLiteral("FilterCoeffsForm"));
+    setWindowTitle(LangText(562));
+    auto* layout = new QFormLayout(this);
+    auto* row = new QHBoxLayout;
+    for (int i = 0; i < MaxFilterLength; ++i) {
+        edits[size_t(i)] = new QLineEdit(this);
+        edits[size_t(i)]->setObjectName(QStringLiteral("C%1Edit").arg(i + 1));
+        row->addWidget(edits[size_t(i)]);
+    }
+    countUpDown = new QSpinBox(this);
+    countUpDown->setObjectName(QStringLiteral("CountUpDown"));
+    countUpDown->setRange(2, MaxFilterLength);
+    countUpDown->setValue(filter.Length);
+    countLabel = new QLabel(QString::number(filter.Length), this);
+    countLabel->setObjectName(QStringLiteral("CountLabel"));
+    typeBox = new QComboBox(this);
+    typeBox->setObjectName(QStringLiteral("FilterTypeComboBox"));
+    typeBox->addItems({LangText(9014), LangText(9015), LangText(9016)});
+    typeBox->setCurrentIndex(filter.Kind == efkMedian ? ftMedian : ftUserDefined);
+    auto* count = new QHBoxLayout;
+    count->addWidget(countUpDown);
+    count->addWidget(countLabel);
+    layout->addRow(LangText(563), count);
+    layout->addRow(LangText(564), typeBox);
+    layout->addRow(row);
+    QDialogButtonBox* buttons = AddOkCancelButtons(this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &TFilterCoeffsForm::Accept);
+    layout->addRow(buttons);
+    connect(countUpDown, &QSpinBox::valueChanged, this, [this](int n) {
+        if (typeBox->currentIndex() == ftUserDefined)
+            ReadCoefficients();
+        this->filter.Length = n;
+        ShowCoefficients();
+    });
+    connect(typeBox, &QComboBox::currentIndexChanged, this, [this] { ShowCoefficients(); });
+    ShowCoefficients();
+}
+
+void TFilterCoeffsForm::ShowCoefficients()
+{
+    const int n = filter.Length;
+    const int type = typeBox->currentIndex();
+    filter.Kind = type == ftMedian ? efkMedian : efkWeightedSum;
+    countLabel->setText(QString::number(n));
+    for (int i = 0; i < MaxFilterLength; ++i) {
+        QLineEdit* edit = edits[size_t(i)];
+        edit->setVisible(type == ftUserDefined);
+        edit->setEnabled(i < n && type != ftMedian);
+        if (i >= n)
+            edit->setText(QStringLiteral("-"));
+        else if (type == ftMean)
+            edit->setText(FormatFloatPattern(1.0 / n, QStringLiteral("0.####")));
+        else
+            edit->setText(FormatFloatPattern(filter.Coefficients[size_t(i)], QStringLiteral("0.####")));
+    }
+}
+
+bool TFilterCoeffsForm::ReadCoefficients()
+{
+    for (int i = 0; i < MaxFilterLength; ++i) {
+        const QString text = edits[size_t(i)]->text().trimmed();
+        double value = 0;
+        if (text != QLatin1String("-") && !TryStrToFloatLocal(LocalizeDecimalSeparator(text), value)) {
+            ShowMessage(LangText(565));
+            edits[size_t(i)]->setFocus();
+            return false;
+        }
+        filter.Coefficients[size_t(i)] = float(value);
+    }
+    return true;
+}
+
+void TFilterCoeffsForm::Accept()
+{
+    if (typeBox->currentIndex() == ftMean)
+        filter.Coefficients.fill(float(1.0 / filter.Length));
+    else if (!ReadCoefficients())
+        return;
     accept();
 }

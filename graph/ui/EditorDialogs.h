@@ -11,6 +11,8 @@
 
 class QButtonGroup;
 class QComboBox;
+class QLabel;
+class QSpinBox;
 class QLineEdit;
 class QTimeEdit;
 
@@ -65,5 +67,29 @@ private:
     QLineEdit* codeEdit;
     int code = 0;
 
+    void Accept();
+};
+
+// "Filter coefficients": the number of taps (2..7), the type (user-defined coefficients, the
+// arithmetic mean, the median) and the coefficients. OK keeps the dialog open, after text 565,
+// while a shown coefficient is no number ("-" reads as 0).
+class TFilterCoeffsForm : public QDialog {
+public:
+    TFilterCoeffsForm(QWidget* parent, const TEditFilter& filter);
+
+    const TEditFilter& Filter() const { return filter; }
+
+private:
+    enum TType { ftUserDefined = 0, ftMean = 1, ftMedian = 2 };
+    TEditFilter filter;
+    std::array<QLineEdit*, MaxFilterLength> edits{};
+    QSpinBox* countUpDown;
+    QLabel* countLabel;
+    QComboBox* typeBox;
+
+    void ShowCoefficients();
+    // Reads the shown edits into the coefficients; false (after text 565) at the first that is no
+    // number.
+    bool ReadCoefficients();
     void Accept();
 };

@@ -158,8 +158,10 @@ void TGraphEditorBox::BuildControls()
     upperLimitImage = limitImage("UpperLimitImage", QStringLiteral("\u25B2"), 9667, true);
     lowerLimitImage = limitImage("LowerLimitImage", QStringLiteral("\u25BC"), 9668, false);
     lowerLimitImage->hide();
-    connect(AddButton(range, rangeGrid, "EditFilterButton", LangText(524), 2, 1), &QPushButton::clicked, this,
-            &TGraphEditorBox::FilterBetweenRulers);
+    QPushButton* filterButton = AddButton(range, rangeGrid, "EditFilterButton", LangText(524), 2, 1);
+    connect(filterButton, &QPushButton::clicked, this, &TGraphEditorBox::FilterBetweenRulers);
+    filterButton->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(filterButton, &QWidget::customContextMenuRequested, this, &TGraphEditorBox::EditFilterSettings);
     row->addWidget(range);
 
     auto* curves = new QGroupBox(this);
@@ -569,6 +571,13 @@ void TGraphEditorBox::EnterValueByHand()
     double value = 0;
     if (AskTimeAndValue(t, value))
         Finish(EnterValue(*buffer, t, value, editStart, editEnd));
+}
+
+void TGraphEditorBox::EditFilterSettings()
+{
+    TFilterCoeffsForm dialog(this, Filter);
+    if (dialog.exec() == QDialog::Accepted)
+        Filter = dialog.Filter();
 }
 
 void TGraphEditorBox::EditFlagsBetweenRulers()

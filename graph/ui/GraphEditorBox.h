@@ -84,6 +84,8 @@ public:
     void FilterBetweenRulers();
     // A value typed with its date and time, written into the buffer within the edit range.
     void EnterValueByHand();
+    // The filter's taps, type and coefficients in their dialog (the filter button's right click).
+    void EditFilterSettings();
     // The attributes dialog's flag changes for the values between the rulers.
     void EditFlagsBetweenRulers();
     void SetUpperLimit(bool upper);

@@ -1434,3 +1434,33 @@ TEST(FlagEditFormTest, CodeToSetMustBeAByteAndBothChoicesStartOnErase)
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(dialog.Code(), 7);
 }
+
+TEST(FilterCoeffsFormTest, TapsTypeAndCoefficients)
+{
+    TMessageCapture messages;
+    TFilterCoeffsForm dialog(nullptr, TEditFilter{});
+    dialog.show();
+    auto* c4 = dialog.findChild<QLineEdit*>("C4Edit");
+    EXPECT_FALSE(c4->isEnabled());
+    EXPECT_EQ(c4->text(), "-");
+    dialog.findChild<QSpinBox*>("CountUpDown")->setValue(4);
+    EXPECT_TRUE(c4->isEnabled());
+    EXPECT_EQ(dialog.findChild<QLabel*>("CountLabel")->text(), "4");
+    c4->setText("x");
+    dialog.findChild<QPushButton*>("OKButton")->click();
+    EXPECT_EQ(messages.Messages(), QStringList{LangText(565)});
+    c4->setText("0,5");
+    dialog.findChild<QPushButton*>("OKButton")->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.Filter().Length, 4);
+    EXPECT_FLOAT_EQ(dialog.Filter().Coefficients[3], 0.5f);
+
+    TFilterCoeffsForm mean(nullptr, TEditFilter{});
+    mean.findChild<QComboBox*>("FilterTypeComboBox")->setCurrentIndex(1);
+    mean.findChild<QPushButton*>("OKButton")->click();
+    EXPECT_FLOAT_EQ(mean.Filter().Coefficients[6], 1.0f / 3);
+    TFilterCoeffsForm median(nullptr, TEditFilter{});
+    median.findChild<QComboBox*>("FilterTypeComboBox")->setCurrentIndex(2);
+    median.findChild<QPushButton*>("OKButton")->click();
+    EXPECT_EQ(median.Filter().Kind, efkMedian);
+}
