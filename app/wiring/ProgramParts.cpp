@@ -3,6 +3,7 @@
 #include "app/wiring/CommandScripts.h"
 #include "app/wiring/ContourWindowHooks.h"
 #include "app/wiring/GraphFileImports.h"
+#include "app/wiring/GraphInfoEntries.h"
 #include "app/wiring/ScriptJobService.h"
 #include "app/wiring/ScriptMessageService.h"
 #include "app/wiring/WebScriptPages.h"
@@ -115,6 +116,7 @@ void RegisterProgramParts()
     EditDataRight = [] { return CurrentRights.Edit; };
     RegisterGraphEvaluations(true);
     RegisterMultiplePrint(true);
+    RegisterGraphInfoEntries(true);
     RegisterSensorEvaluation();
     RegisterStationDialog();
     RegisterSensorDialog();

@@ -16,6 +16,7 @@
 #include "graph/window/GraphEvaluationService.h"
 #include "graph/window/GraphExportService.h"
 #include "graph/window/GraphFiles.h"
+#include "graph/window/GraphInfoService.h"
 #include "graph/window/PluginMenus.h"
 #include "intake/formula/FormulaSeries.h"
 #include "intake/import/ImportByExtension.h"
@@ -105,6 +106,7 @@ const std::vector<TServiceSlot>& ServiceSlots()
         VANTOR_SLOT(IGraphEvaluationService, Optional),
         VANTOR_SLOT(IGraphExportService, Required),
         VANTOR_SLOT(IGraphFileImportService, Required),
+        VANTOR_SLOT(IGraphInfoService, Required),
     };
     return table;
 }

@@ -10,33 +10,20 @@ namespace {
 
 constexpr double TenthOfSecond = 1.0 / TenthsPerDay;
 
-// Switches the display chain of a cursor off for one scope.
-class TStoredValuesScope {
-public:
-    explicit TStoredValuesScope(TSensorData& data)
-        : data(data), transform(data.Transform), reference(data.UseReference)
-    {
-        data.Transform = false;
-        data.UseReference = false;
-    }
-    ~TStoredValuesScope()
-    {
-        data.Transform = transform;
-        data.UseReference = reference;
-    }
-    TStoredValuesScope(const TStoredValuesScope&) = delete;
-    TStoredValuesScope& operator=(const TStoredValuesScope&) = delete;
-
-    bool Transform() const { return transform; }
-    bool Reference() const { return reference; }
-
-private:
-    TSensorData& data;
-    bool transform;
-    bool reference;
-};
-
 } // namespace
+
+TStoredValuesScope::TStoredValuesScope(TSensorData& data)
+    : data(data), transform(data.Transform), reference(data.UseReference)
+{
+    data.Transform = false;
+    data.UseReference = false;
+}
+
+TStoredValuesScope::~TStoredValuesScope()
+{
+    data.Transform = transform;
+    data.UseReference = reference;
+}
 
 TEditRange EditRangeOf(double startTime, double endTime)
 {

@@ -12,6 +12,23 @@ class TTmpSensorData;
 // Values are flagged 0x8000 once an operation changed them in the buffer.
 constexpr std::uint16_t EditChangedFlag = 0x8000;
 
+// Switches the display chain of a cursor off for one scope, so stored values pass unchanged.
+class TStoredValuesScope {
+public:
+    explicit TStoredValuesScope(TSensorData& data);
+    ~TStoredValuesScope();
+    TStoredValuesScope(const TStoredValuesScope&) = delete;
+    TStoredValuesScope& operator=(const TStoredValuesScope&) = delete;
+
+    bool Transform() const { return transform; }
+    bool Reference() const { return reference; }
+
+private:
+    TSensorData& data;
+    bool transform;
+    bool reference;
+};
+
 // The copied range: from midnight of the shown start to the shown end when that is a midnight,
 // else to the following midnight. The buffer holds Start < time <= End, as a stored day does.
 struct TEditRange {

@@ -269,3 +269,24 @@ int EnterValue(TTmpSensorData& data, double t, double value, double editStart, d
         data.AppendValue(EditChangedFlag, t, value);
     return emNone;
 }
+
+void ApplyFlagOperation(TTmpSensorData& data, const TRulerRange& rulers, TFlagAction setKind, TFlagAction codeKind,
+                        int code)
+{
+    constexpr std::uint16_t NotForStatistics = 0x2000;
+    data.Locate(rulers.Left);
+    for (; !data.AtEnd && TimeNotAfter(data.CurTime, rulers.Right); data.MoveBy(1)) {
+        std::uint16_t flags = data.CurFlags;
+        if (setKind == faSet)
+            flags |= NotForStatistics;
+        else if (setKind == faClear)
+            flags &= std::uint16_t(~NotForStatistics);
+        else if (setKind == faInvert)
+            flags ^= NotForStatistics;
+        if (codeKind == faSet)
+            flags = std::uint16_t((flags & 0xFF00) | (code & 0xFF));
+        else if (codeKind == faClear)
+            flags &= 0xFF00;
+        data.SetCurrentFlags(std::uint16_t(flags | EditChangedFlag), false);
+    }
+}

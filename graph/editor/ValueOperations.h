@@ -13,6 +13,8 @@ class TTmpSensorData;
 // Texts the operations answer with.
 enum TEditMessage : int {
     emNone = 0,
+    emNoMorePoints = 48,
+    emZeroInterval = 164,
     emRulerNotOnValue = 166,
     emNoPredecessor = 168,
     emInvalidPredecessor = 169,
@@ -20,7 +22,11 @@ enum TEditMessage : int {
     emInvalidSuccessor = 171,
     emRulerOutOfView = 172,
     emRangeNotMarked = 173,
+    emBoundaryOutOfView = 175,
+    emTooManyPoints = 241,
     emTimeOutOfEditRange = 248,
+    emTimeTaken = 603,
+    emValuesOutOfView = 608,
     emBorderPoint = 650,
 };
 
@@ -87,3 +93,10 @@ void FilterValues(TTmpSensorData& data, const TRulerRange& rulers, const TEditFi
 // Writes value at t within the edit range: the row at t is edited, else a row is appended.
 // 248 outside editStart..editEnd.
 int EnterValue(TTmpSensorData& data, double t, double value, double editStart, double editEnd);
+
+// The flags of every value from the left ruler up to the right one: "not for statistics"
+// (0x2000) by setKind and the low byte (the additional code) by codeKind, each 0 kept, 1 set
+// (the code to code), 2 cleared, 3 inverted (0x2000 only); 0x8000 added.
+enum TFlagAction : int { faKeep = 0, faSet = 1, faClear = 2, faInvert = 3 };
+void ApplyFlagOperation(TTmpSensorData& data, const TRulerRange& rulers, TFlagAction setKind, TFlagAction codeKind,
+                        int code);

@@ -3,25 +3,27 @@
 #include "core/base/DateHelpers.h"
 #include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
+#include "core/base/ProgramFolder.h"
 #include "core/base/ProgramState.h"
 #include "core/base/TextHelpers.h"
 #include "core/db/WorkspaceRows.h"
 #include "core/series/TmpSensorData.h"
-#include "core/ui/DateTimeDialog.h"
-#include "core/ui/DayDates.h"
 #include "graph/draw/NumberFormat.h"
 #include "graph/editor/EditBuffer.h"
+#include "graph/editor/ValueClipboard.h"
+#include "graph/ui/CurveToolControl.h"
+#include "graph/ui/PasteControl.h"
+#include "graph/ui/EditorDialogs.h"
 #include "graph/ui/GraphForm.h"
 #include "platform/table/Table.h"
 
 #include <QApplication>
-#include <QDateEdit>
-#include <QTimeEdit>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -55,9 +57,7 @@ bool AskAxbDialog(QWidget* parent, float& a, float& b)
     bEdit->setMaxLength(12);
     layout->addRow(LangText(TextFactor), aEdit);
     layout->addRow(LangText(TextOffset), bEdit);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("OKButton"));
-    buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("CancelButton"));
+    QDialogButtonBox* buttons = AddOkCancelButtons(&dialog);
     layout->addRow(buttons);
     double av = 1, bv = 0;
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
@@ -69,35 +69,11 @@ bool AskAxbDialog(QWidget* parent, float& a, float& b)
             }
         dialog.accept();
     });
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     if (dialog.exec() != QDialog::Accepted)
         return false;
     a = float(av);
     b = float(bv);
     return true;
-}
-
-// The program's date, time and value dialog, placed 100 pixels into the window.
-bool AskTimeAndValueDialog(QWidget* window, double& t, double& value)
-{
-    TDateTimeDialog* dialog = DateTimeDialog;
-    if (!dialog)
-        return false;
-    dialog->setWindowTitle(LangText(227));
-    dialog->DatePicker->setEnabled(true);
-    dialog->TimePicker->setEnabled(true);
-    dialog->DatePicker->setDate(DateOfDayNumber(t));
-    dialog->TimePicker->setTime(QTime::fromMSecsSinceStartOfDay(int(std::lround((t - std::floor(t)) * MSecsPerDay))
-                                                                % int(MSecsPerDay)));
-    dialog->ValueEdit->setVisible(true);
-    dialog->ValueEdit->setText(QStringLiteral("0"));
-    dialog->move(window->mapToGlobal(QPoint(100, 100)));
-    if (dialog->exec() != QDialog::Accepted)
-        return false;
-    const QTime time = dialog->TimePicker->time();
-    t = RoundToMilliseconds(DayNumberOfDate(dialog->DatePicker->date())
-                            + double(time.msecsSinceStartOfDay() / 1000) / 86400.0);
-    return ReadNumber(dialog->ValueEdit->text(), value);
 }
 
 QPushButton* AddButton(QWidget* box, QGridLayout* grid, const char* name, const QString& caption, int row, int col)
@@ -119,7 +95,21 @@ TGraphEditorBox::TGraphEditorBox(TGraphForm& form, QWidget* parent) : QGroupBox(
         return ok;
     };
     AskAxb = [this](float& a, float& b) { return AskAxbDialog(this, a, b); };
-    AskTimeAndValue = [this](double& t, double& value) { return AskTimeAndValueDialog(window(), t, value); };
+    AskTimeAndValue = [this](double& t, double& value) {
+        return AskTimeAndValueDialog(window()->mapToGlobal(QPoint(100, 100)), LangText(227), true, t,
+                                     QStringLiteral("0"), value);
+    };
+    AskFlags = [this](TFlagAction& setKind, TFlagAction& codeKind, int& code) {
+        TFlagEditForm dialog(this);
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+        setKind = dialog.SetKind();
+        codeKind = dialog.CodeKind();
+        code = dialog.Code();
+        return true;
+    };
+    curveTool = std::make_unique<TCurveToolControl>(form);
+    paste = std::make_unique<TPasteControl>(form);
     BuildControls();
     hide();
 }
@@ -168,9 +158,35 @@ void TGraphEditorBox::BuildControls()
     upperLimitImage = limitImage("UpperLimitImage", QStringLiteral("\u25B2"), 9667, true);
     lowerLimitImage = limitImage("LowerLimitImage", QStringLiteral("\u25BC"), 9668, false);
     lowerLimitImage->hide();
-    connect(AddButton(range, rangeGrid, "EditFilterButton", LangText(524), 2, 1), &QPushButton::clicked, this,
-            &TGraphEditorBox::FilterBetweenRulers);
+    QPushButton* filterButton = AddButton(range, rangeGrid, "EditFilterButton", LangText(524), 2, 1);
+    connect(filterButton, &QPushButton::clicked, this, &TGraphEditorBox::FilterBetweenRulers);
+    filterButton->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(filterButton, &QWidget::customContextMenuRequested, this, &TGraphEditorBox::EditFilterSettings);
     row->addWidget(range);
+
+    auto* curves = new QGroupBox(this);
+    curves->setObjectName(QStringLiteral("CurveGroupBox"));
+    auto* curveColumn = new QVBoxLayout(curves);
+    const struct {
+        const char* Name;
+        QString Caption;
+        TCurveKind Kind;
+    } curveButtons[] = {{"PolygonButton", LangText(209), ckPolygon},
+                        {"SplineButton", QStringLiteral("Spline"), ckSpline},
+                        {"GleitendButton", LangText(38), ckSlidingCorrection}};
+    for (const auto& item : curveButtons) {
+        auto* button = new QPushButton(item.Caption, curves);
+        button->setObjectName(QString::fromLatin1(item.Name));
+        connect(button, &QPushButton::clicked, this, [this, kind = item.Kind] { StartCurveTool(kind); });
+        curveColumn->addWidget(button);
+        operationControls.push_back(button);
+    }
+    row->addWidget(curves);
+    for (const char* name : {"EinzelwertButton", "LochButton", "LochGebietButton", "AxbButton", "ThresholdButton",
+                             "ThresholdEdit", "EditFilterButton"})
+        operationControls.push_back(findChild<QWidget*>(QString::fromLatin1(name)));
+
+    BuildInsertBox(row);
 
     auto* endColumn = new QVBoxLayout;
     auto* ok = new QPushButton(LangText(9660), this);
@@ -183,6 +199,29 @@ void TGraphEditorBox::BuildControls()
     endColumn->addWidget(cancel);
     endColumn->addStretch();
     row->addLayout(endColumn);
+}
+
+void TGraphEditorBox::BuildInsertBox(QLayout* row)
+{
+    auto* box = new QGroupBox(this);
+    box->setObjectName(QStringLiteral("InsertGroupBox"));
+    auto* grid = new QFormLayout(box);
+    auto edit = [&](const char* name, const char* label, int caption, const QString& text) {
+        auto* field = new QLineEdit(text, box);
+        field->setObjectName(QString::fromLatin1(name));
+        field->setMaxLength(12);
+        auto* title = new QLabel(LangText(caption), box);
+        title->setObjectName(QString::fromLatin1(label));
+        grid->addRow(title, field);
+        connect(field, &QLineEdit::textChanged, this,
+                [this] { paste->SetScaling(cutFactorEdit->text(), cutOffsetEdit->text()); });
+        return field;
+    };
+    cutFactorEdit = edit("CutFaktorEdit", "CutFaktorLabel", TextFactor, QStringLiteral("1"));
+    cutOffsetEdit = edit("CutOffsetEdit", "CutOffsetLabel", TextOffset, QStringLiteral("0"));
+    box->setEnabled(false);
+    insertBox = box;
+    row->addWidget(box);
 }
 
 TGraphSensor& TGraphEditorBox::Edited() const
@@ -227,8 +266,7 @@ void TGraphEditorBox::Enter()
     editEnd = range.End;
     modified = copy.DuplicatesFound; // a copy without its duplicates rewrites the days on apply
     thresholdEdit->setText(FormatFloatPattern(g.Params.YMax, DecimalsPattern(g.Params.Decimals)));
-    deleteValueButton->setEnabled(!g.IsPeriodic());
-    deleteRangeButton->setEnabled(!g.IsPeriodic());
+    EnableEditControls(true);
     form.ShowEditor(true);
 }
 
@@ -237,6 +275,21 @@ void TGraphEditorBox::Apply()
     if (!Active())
         return;
     TGraphSensor& g = Edited();
+    if (paste->Active()) {
+        const bool pasted = paste->Apply(*buffer, form.RulerTime(form.ActiveRuler()), editEnd, g.IntervalTenths());
+        EndSubMode();
+        Finish(emNone, pasted);
+        return;
+    }
+    if (curveTool->Running()) {
+        const double step = g.IsPeriodic() ? RoundToMilliseconds(g.IntervalTenths() / double(TenthsPerDay)) : 0;
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const bool written = curveTool->Apply(*buffer, step);
+        QApplication::restoreOverrideCursor();
+        EndSubMode();
+        Finish(emNone, written);
+        return;
+    }
     if (modified) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         try {
@@ -255,13 +308,119 @@ void TGraphEditorBox::Apply()
 
 void TGraphEditorBox::Cancel()
 {
-    if (!Active() || (modified && !AskQuestion(LangText(165))))
+    if (!Active())
+        return;
+    if (paste->Active() || curveTool->Running()) {
+        paste->End();
+        curveTool->Discard();
+        EndSubMode();
+        return;
+    }
+    if (modified && !AskQuestion(LangText(165)))
         return;
     Leave();
 }
 
+bool TGraphEditorBox::Close()
+{
+    if (!Active())
+        return true;
+    if (modified && !AskQuestion(LangText(165)))
+        return false;
+    Leave();
+    return true;
+}
+
+QString TGraphEditorBox::Caption() const
+{
+    return curveTool->Running() ? curveTool->Caption() : QString(LangText(62)).remove(QLatin1Char('&'));
+}
+
+void TGraphEditorBox::StartCurveTool(TCurveKind kind)
+{
+    if (!Active() || SubModeRunning())
+        return;
+    if (!curveTool->Start(kind, *buffer))
+        return;
+    EnableEditControls(false);
+    form.ShowEditor(true);
+}
+
+void TGraphEditorBox::AdjustToObservations(const std::vector<TCurvePoint>& observations)
+{
+    if (!Active() || SubModeRunning())
+        return;
+    if (!curveTool->StartAtObservations(observations))
+        return;
+    EnableEditControls(false);
+    Apply();
+}
+
+void TGraphEditorBox::EndSubMode()
+{
+    cutFactorEdit->setText(QStringLiteral("1"));
+    cutOffsetEdit->setText(QStringLiteral("0"));
+    insertBox->setEnabled(false);
+    EnableEditControls(true);
+    form.ShowEditor(true);
+}
+
+bool TGraphEditorBox::SubModeRunning() const
+{
+    return curveTool->Running() || paste->Active();
+}
+
+void TGraphEditorBox::CopyBetweenRulers()
+{
+    if (!Active() || SubModeRunning())
+        return;
+    static const bool removedAtEnd = (qAddPostRoutine(ClearValueClipboard), true); // the "_cut" table
+    Q_UNUSED(removedAtEnd);
+    const TGraphSensor& g = Edited();
+    const TRulerRange rulers = Rulers();
+    std::array<TChainReference, ChainReferenceCount> references{};
+    std::copy(g.Data->RefRecords.begin() + 1, g.Data->RefRecords.end(), references.begin());
+    try {
+        CopyToClipboard(ValueClipboard(), *buffer, rulers.Left, rulers.Right, ProgramDir(), g.IntervalTenths(),
+                        references, g.Workspace);
+    } catch (const std::exception& error) {
+        ShowMessage(QString::fromLocal8Bit(error.what()));
+    }
+}
+
+void TGraphEditorBox::StartPaste()
+{
+    if (!Active() || SubModeRunning() || !paste->Start())
+        return;
+    EnableEditControls(false);
+    insertBox->setEnabled(true);
+}
+
+bool TGraphEditorBox::PastePending() const
+{
+    return paste->Active();
+}
+
+void TGraphEditorBox::PaintOverlays(QPainter& painter)
+{
+    curveTool->Paint(painter);
+    if (Active())
+        paste->Paint(painter, *buffer);
+}
+
+void TGraphEditorBox::EnableEditControls(bool enable)
+{
+    for (QWidget* control : operationControls)
+        control->setEnabled(enable);
+    const bool aperiodic = Active() && !Edited().IsPeriodic();
+    deleteValueButton->setEnabled(enable && aperiodic);
+    deleteRangeButton->setEnabled(enable && aperiodic);
+}
+
 void TGraphEditorBox::Leave()
 {
+    curveTool->Discard();
+    paste->End();
     modified = false;
     buffer.reset(); // first: the window paints the stored series again
     form.ShowEditor(false);
@@ -412,6 +571,25 @@ void TGraphEditorBox::EnterValueByHand()
     double value = 0;
     if (AskTimeAndValue(t, value))
         Finish(EnterValue(*buffer, t, value, editStart, editEnd));
+}
+
+void TGraphEditorBox::EditFilterSettings()
+{
+    TFilterCoeffsForm dialog(this, Filter);
+    if (dialog.exec() == QDialog::Accepted)
+        Filter = dialog.Filter();
+}
+
+void TGraphEditorBox::EditFlagsBetweenRulers()
+{
+    if (!Active())
+        return;
+    TFlagAction setKind = faClear, codeKind = faClear;
+    int code = 0;
+    if (!AskFlags(setKind, codeKind, code) || (setKind == faKeep && codeKind == faKeep))
+        return;
+    ApplyFlagOperation(*buffer, Rulers(), setKind, codeKind, code);
+    Finish(emNone);
 }
 
 void TGraphEditorBox::SetUpperLimit(bool upper)

@@ -5,11 +5,13 @@
 // "Übernehmen" writes the changed days into the sensor's store (the replaced blocks kept as
 // original data) and "Abbrechen" throws the buffer away.
 
+#include "graph/editor/CurveTools.h"
 #include "graph/editor/ValueOperations.h"
 
 #include <QGroupBox>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QLineEdit;
 class QPushButton;
@@ -18,6 +20,9 @@ class TGraphForm;
 struct TGraphSensor;
 class TSensorData;
 class TTmpSensorData;
+class TCurveToolControl;
+class TPasteControl;
+class QPainter;
 
 // Whether the current user may edit stored data: the program sets it at start from the user's
 // rights (the graph layer lies below them); everybody may until then.
@@ -37,11 +42,35 @@ public:
 
     // Enters the editor on the window's active sensor; a message says why when it cannot.
     void Enter();
-    // Writes the changed days into the store and leaves; the editor stays open with its buffer
-    // when the write fails.
+    // Writes a running curve tool's result into the buffer; else writes the changed days into
+    // the store and leaves. The editor stays open with its buffer when the write fails.
     void Apply();
-    // Leaves without writing; with changes only when the user agrees (text 165).
+    // Ends a running curve tool; else leaves without writing, with changes only when the user
+    // agrees (text 165).
     void Cancel();
+    // The window closes: a running editor ends without writing, with changes only when the user
+    // agrees (text 165). False keeps the window open.
+    bool Close();
+    // The window caption while editing: the running curve tool's name or the editor's.
+    QString Caption() const;
+
+    // The curve tools: polygon, spline and sliding correction between the rulers.
+    void StartCurveTool(TCurveKind kind);
+    // A sliding correction between the rulers through the observers' values (time, value) is
+    // written into the buffer at once.
+    void AdjustToObservations(const std::vector<TCurvePoint>& observations);
+    TCurveToolControl& CurveTool() { return *curveTool; }
+    // A curve tool or a paste is pending: the operations wait until apply or cancel ends it.
+    bool SubModeRunning() const;
+
+    // The value clipboard: the values between the rulers copied into it; a paste of it started
+    // (its preview follows the active ruler; apply pastes it there).
+    void CopyBetweenRulers();
+    void StartPaste();
+    bool PastePending() const;
+
+    // What the editor draws over the graph: the curve tool and the paste preview.
+    void PaintOverlays(QPainter& painter);
 
     // The value operations of the buttons (nothing while the editor is not running).
     void EditSingleValueAtRuler();
@@ -55,6 +84,10 @@ public:
     void FilterBetweenRulers();
     // A value typed with its date and time, written into the buffer within the edit range.
     void EnterValueByHand();
+    // The filter's taps, type and coefficients in their dialog (the filter button's right click).
+    void EditFilterSettings();
+    // The attributes dialog's flag changes for the values between the rulers.
+    void EditFlagsBetweenRulers();
     void SetUpperLimit(bool upper);
     bool UpperLimit() const { return upperLimit; }
 
@@ -69,6 +102,10 @@ public:
     // Date-time and value of a manual input, preset with the shown start; false on Cancel. The
     // program's date, time and value dialog unless replaced (tests).
     std::function<bool(double& t, double& value)> AskTimeAndValue;
+
+    // The attributes dialog: the two actions and the code; false on Cancel. The dialog unless
+    // replaced (tests).
+    std::function<bool(TFlagAction& setKind, TFlagAction& codeKind, int& code)> AskFlags;
 
     TEditFilter Filter;
 
@@ -85,8 +122,19 @@ private:
     QToolButton* lowerLimitImage = nullptr;
     QPushButton* deleteValueButton = nullptr;
     QPushButton* deleteRangeButton = nullptr;
+    std::vector<QWidget*> operationControls; // off while a curve tool runs
+    std::unique_ptr<TCurveToolControl> curveTool;
+    std::unique_ptr<TPasteControl> paste;
+    QWidget* insertBox = nullptr;
+    QLineEdit* cutFactorEdit = nullptr;
+    QLineEdit* cutOffsetEdit = nullptr;
 
     void BuildControls();
+    // The operation buttons follow enable; the delete buttons only for an aperiodic sensor.
+    void EnableEditControls(bool enable);
+    // Back to plain editing after a curve tool or a paste ended.
+    void EndSubMode();
+    void BuildInsertBox(QLayout* row);
     TGraphSensor& Edited() const;
     void Leave();
     TEditContext Context() const;

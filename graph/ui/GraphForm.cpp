@@ -5,7 +5,9 @@
 #include "core/base/MessageService.h"
 #include "core/base/ProgramFolder.h"
 #include "core/base/ProgramOptions.h"
+#include "core/base/ProgramState.h"
 #include "core/base/Services.h"
+#include "core/db/WorkspaceRows.h"
 #include "graph/draw/DateTexts.h"
 #include "graph/draw/GraphHeader.h"
 #include "graph/draw/GraphMapping.h"
@@ -17,7 +19,11 @@
 #include "graph/draw/SeriesPainter.h"
 #include "graph/draw/TimeAxis.h"
 #include "graph/draw/ValueAxis.h"
+#include "graph/editor/ValueClipboard.h"
 #include "graph/ui/AvgDlg.h"
+#include "graph/ui/CurveToolControl.h"
+#include "graph/ui/DayInfoForm.h"
+#include "graph/ui/EditorDialogs.h"
 #include "graph/ui/GraphDateField.h"
 #include "graph/ui/GraphEditorBox.h"
 #include "graph/ui/GraphExportMenu.h"
@@ -208,6 +214,8 @@ void TGraphForm::BuildControls()
     menuBar->setObjectName(QStringLiteral("MainMenu1"));
     BuildFileMenu(menuBar);
     BuildExtrasMenu(menuBar);
+    BuildInfoMenu(menuBar);
+    BuildOriginalDataMenu(menuBar);
     BuildPluginMenus(menuBar);
     layout->setMenuBar(menuBar);
 
@@ -647,7 +655,7 @@ void TGraphForm::UpdateCaption()
 {
     const TGraphSensor& g = ActiveGraph();
     QString caption =
-        (editorBox && editorBox->Active() ? QString(LangText(62)).remove(QLatin1Char('&')) : LangText(723))
+        (editorBox && editorBox->Active() ? editorBox->Caption() : LangText(723))
         + QStringLiteral(" - ") + CurveName(g) + QStringLiteral(" (") + CurveNumbers(g) + QLatin1Char(')');
     if (corruptDay != 0)
         caption += QStringLiteral(" - ") + LangText(244) + QLatin1Char(' ') + DisplayDateText(corruptDay);
@@ -947,6 +955,8 @@ TGraphKeyInput TGraphForm::KeyInput(const QKeyEvent* event, bool onPaintBox) con
     in.Alt = event->modifiers() & Qt::AltModifier;
     in.Keypad = event->modifiers() & Qt::KeypadModifier;
     in.NoteSelected = selectedNote >= 0;
+    in.EditorActive = editorBox->Active();
+    in.CurveTool = editorBox->CurveTool().Running();
     in.RulerFocus = onPaintBox && rulersVisible;
     const QWidget* focus = focusWidget();
     for (const QWidget* picker : {static_cast<QWidget*>(startDateBox), static_cast<QWidget*>(startTimeBox),
@@ -989,6 +999,13 @@ void TGraphForm::RunKeyCommand(TGraphKeyCommand command)
         break;
     case TGraphKeyCommand::DeleteNote:
         DeleteSelectedNote();
+        break;
+    case TGraphKeyCommand::DeleteCurvePoint:
+        editorBox->CurveTool().DeleteSelectedPoint();
+        break;
+    case TGraphKeyCommand::DayInfo:
+    case TGraphKeyCommand::DayInfoAskDate:
+        ShowDayInfo(command == TGraphKeyCommand::DayInfoAskDate);
         break;
     case TGraphKeyCommand::RemoveSensor:
         RemoveSensor();
@@ -1155,6 +1172,8 @@ bool TGraphForm::PaintCurves(TGraphCanvas& canvas, int fontHeight)
     }
     if (multigraph && !anyValues)
         DrawNoValuesNote(canvas, TCurveOutcome::NoValues, fontHeight);
+    if (showOriginalData && valueType == 0)
+        PaintOriginalData(canvas, fontHeight);
 
     TGraphSensor& g = ActiveGraph();
     if (activeOutcome == TCurveOutcome::Drawn && TrendFed())
@@ -1177,6 +1196,8 @@ bool TGraphForm::PaintCurves(TGraphCanvas& canvas, int fontHeight)
 
 void TGraphForm::PaintGraphBitmap()
 {
+    if (showInfoData)
+        LoadInfoData(infoOfStation); // the entries of the range now shown
     const QSize size = paintBox->size();
     if (bitmap.size() != size)
         bitmap = QImage(size, QImage::Format_RGB32);
@@ -1370,6 +1391,23 @@ void TGraphForm::PaintOverlays(QPainter& painter)
         canvas.Rectangle(zoomAnchor->x(), zoomAnchor->y(), zoomCorner.x(), zoomCorner.y());
     }
     canvas.Flush();
+    for (const TGraphObservation& entry : infoEntries) {
+        const bool valued = entry.Value != MissingObservation;
+        const QPoint at = ToDevice({view.TimeToX(entry.Time), valued ? view.ValueToY(entry.Value) : PlotY0});
+        painter.fillRect(QRect(at.x() - HandleSize / 2, at.y() - HandleSize / 2, HandleSize, HandleSize),
+                         QColor(0, 0, 255));
+    }
+    editorBox->PaintOverlays(painter);
+}
+
+QWidget* TGraphForm::PlotWidget() const
+{
+    return paintBox;
+}
+
+void TGraphForm::UpdateOverlays()
+{
+    paintBox->update();
 }
 
 void TGraphForm::BoxPaint(QPainter& painter)
@@ -1398,6 +1436,8 @@ int TGraphForm::RulerAtHandle(QPoint device) const
 
 void TGraphForm::MouseDown(QMouseEvent* event)
 {
+    if (editorBox->CurveTool().MouseDown(event))
+        return;
     const QPoint device = event->position().toPoint();
     if (event->button() == Qt::RightButton) {
         ShowContextMenu(event->globalPosition().toPoint());
@@ -1439,6 +1479,8 @@ void TGraphForm::MouseDown(QMouseEvent* event)
 
 void TGraphForm::MouseMove(QMouseEvent* event)
 {
+    if (editorBox->CurveTool().MouseMove(event))
+        return;
     const QPoint device = event->position().toPoint();
     const QPoint logical = ToLogical(device);
     if (draggedRuler >= 0) {
@@ -1465,6 +1507,8 @@ void TGraphForm::MouseMove(QMouseEvent* event)
 
 void TGraphForm::MouseUp(QMouseEvent* event)
 {
+    if (editorBox->CurveTool().MouseUp(event))
+        return;
     if (event->button() != Qt::LeftButton)
         return;
     if (draggedRuler >= 0) {
@@ -1580,8 +1624,12 @@ void TGraphForm::AddEditorPopupItems(QMenu& menu)
     AddMenuItem(menu, "Editor1", LangText(196), [editor] { editor->Enter(); })->setEnabled(!editing);
     AddMenuItem(menu, "EditOKMenu", LangText(9660), [editor] { editor->Apply(); })->setEnabled(editing);
     AddMenuItem(menu, "EditCancelMenu", LangText(47), [editor] { editor->Cancel(); })->setEnabled(editing);
+    AddMenuItem(menu, "CopyMenuItem", LangText(225), [editor] { editor->CopyBetweenRulers(); })
+        ->setEnabled(editing && !editor->SubModeRunning());
+    AddMenuItem(menu, "EinfgenMenuItem", LangText(9010), [editor] { editor->StartPaste(); })
+        ->setEnabled(editing && !editor->SubModeRunning() && ValueClipboard().Valid);
     QMenu* operations = AddSubMenu(menu, "EditierenMenu", QString(LangText(62)).remove(QLatin1Char('&')));
-    operations->setEnabled(editing);
+    operations->setEnabled(editing && !editor->SubModeRunning());
     const bool aperiodic = !Sensor(editor->EditedSlot()).IsPeriodic();
     const struct {
         const char* Name;
@@ -1597,10 +1645,158 @@ void TGraphForm::AddEditorPopupItems(QMenu& menu)
                  {"Offset1", QStringLiteral("Ax + B"), &TGraphEditorBox::ApplyAxbBetweenRulers, true},
                  {"MirrorMenuItem", LangText(744), &TGraphEditorBox::MirrorBetweenRulers, true},
                  {"FilterMenuItem", LangText(524), &TGraphEditorBox::FilterBetweenRulers, true},
-                 {"ManuelleEingabeMenuItem", LangText(227), &TGraphEditorBox::EnterValueByHand, true}};
+                 {"ManuelleEingabeMenuItem", LangText(227), &TGraphEditorBox::EnterValueByHand, true},
+                 {"FlagsEditMenuItem", LangText(740), &TGraphEditorBox::EditFlagsBetweenRulers, true}};
     for (const auto& item : items)
         AddMenuItem(*operations, item.Name, item.Caption, [editor, run = item.Run] { (editor->*run)(); })
             ->setEnabled(item.Enabled);
+}
+
+TDayInfoForm* TGraphForm::ShowDayInfo(bool askDate)
+{
+    double t = view.StartTime;
+    if (askDate) {
+        if (!AskDateDialog(mapToGlobal(QPoint(100, 100)), LangText(143), t))
+            return nullptr;
+        t += 1.0 / TenthsPerDay;
+    } else if (rulersVisible) {
+        t = rulers[activeRuler].Time;
+    } else {
+        return nullptr;
+    }
+    auto* info = new TDayInfoForm(*this);
+    if (!info->ShowDay(t)) {
+        delete info;
+        return nullptr;
+    }
+    info->show();
+    return info;
+}
+
+void TGraphForm::BuildInfoMenu(QMenuBar* menuBar)
+{
+    QMenu* menu = menuBar->addMenu(LangText(604));
+    menu->setObjectName(QStringLiteral("InfoDatenMenu"));
+    for (const bool station : {true, false}) {
+        QMenu* sub = AddSubMenu(*menu, station ? "MSIMenuItem" : "SSIMenuItem", LangText(station ? 131 : 132));
+        QAction* show = AddMenuItem(
+            *sub, station ? "MSInfoShowMenuItem" : "SSInfoShowMenuItem", LangText(192),
+            [this, station] {
+                const bool hide = showInfoData && infoOfStation == station;
+                showInfoData = false;
+                infoEntries.clear();
+                if (!hide)
+                    LoadInfoData(station);
+                paintBox->update();
+            },
+            true);
+        QAction* add = AddMenuItem(*sub, station ? "NewMSInfoMenuItem" : "NewSSInfoMenuItem", LangText(613),
+                                   [this, station] {
+                                       if (!editorBox->MayEditData()) {
+                                           ShowMessage(LangText(629));
+                                           return;
+                                       }
+                                       if (IGraphInfoService* service = TService<IGraphInfoService>::Get())
+                                           service->NewInfo(this, InfoSource(station));
+                                   });
+        QAction* adjust = station ? nullptr
+                                  : AddMenuItem(*sub, "AdjustToInfoMenuItem", LangText(614),
+                                                [this] { AdjustToObserverValues(); });
+        connect(sub, &QMenu::aboutToShow, this, [this, station, show, add, adjust] {
+            const bool shown = showInfoData && infoOfStation == station;
+            show->setChecked(shown);
+            add->setEnabled(shown);
+            if (adjust)
+                adjust->setEnabled(shown && editorBox->Active() && !editorBox->SubModeRunning() && rulersVisible
+                                   && rulers[0].Time != rulers[1].Time);
+        });
+    }
+}
+
+TGraphInfoSource TGraphForm::InfoSource(bool station)
+{
+    TGraphSensor& g = ActiveGraph();
+    return {g.Workspace, g.StationDir, station ? QString() : g.Settings.SensorNr.trimmed(), &CurveSeries(g),
+            g.Params.Decimals};
+}
+
+void TGraphForm::LoadInfoData(bool station)
+{
+    showInfoData = true;
+    infoOfStation = station;
+    infoEntries.clear();
+    if (IGraphInfoService* service = TService<IGraphInfoService>::Get())
+        service->LoadInfo(InfoSource(station), view.StartTime, view.EndTime, infoEntries);
+}
+
+void TGraphForm::AdjustToObserverValues()
+{
+    std::vector<TCurvePoint> observations;
+    for (const TGraphObservation& entry : infoEntries)
+        observations.push_back({entry.Time, entry.Value});
+    editorBox->AdjustToObservations(observations);
+}
+
+void TGraphForm::BuildOriginalDataMenu(QMenuBar* menuBar)
+{
+    QMenu* menu = menuBar->addMenu(LangText(9011));
+    menu->setObjectName(QStringLiteral("UrdatenMenu"));
+    QAction* show = AddMenuItem(
+        *menu, "UrDatenAnzeigenMenuItem", LangText(192),
+        [this] {
+            showOriginalData = !showOriginalData;
+            InvalidateCaches();
+            RedrawGraph();
+        },
+        true);
+    QAction* restore = AddMenuItem(*menu, "UrDatenRestoreMenuItem", LangText(9012), [this] { RestoreOriginalData(); });
+    connect(menu, &QMenu::aboutToShow, this, [this, show, restore] {
+        const bool stored = valueType == 0 && ActiveGraph().Params.VirtualType == 0;
+        show->setEnabled(stored);
+        show->setChecked(showOriginalData);
+        restore->setEnabled(stored && showOriginalData && SensorCount() == 1 && !editorBox->Active());
+    });
+}
+
+void TGraphForm::PaintOriginalData(TGraphCanvas& canvas, int fontHeight)
+{
+    TGraphSensor& g = ActiveGraph();
+    auto once = std::make_unique<TGraphCache>(); // the window's cache keeps the curve itself
+    TRangeStats stats;
+    TSingleCurveRequest request;
+    request.GraphType = g.Settings.GraphType;
+    request.Tolerance = ProgramOptions.Graph_Tolerance;
+    request.Colors = ColorsFor(g, SensorCount() > 1);
+    request.FontHeight = fontHeight;
+    // The day blocks are read afresh whenever the switch changes.
+    g.Data->ShowOriginal = true;
+    g.Data->Refresh();
+    PaintSingleValueCurve(canvas, *g.Data, g.Params, view, request, *once, stats);
+    g.Data->ShowOriginal = false;
+    g.Data->Refresh();
+    canvas.Flush();
+}
+
+void TGraphForm::RestoreOriginalData()
+{
+    if (editorBox->Active())
+        return;
+    if (!editorBox->MayEditData()) {
+        ShowMessage(LangText(629));
+        return;
+    }
+    if (!AskQuestion(LangText(246)))
+        return;
+    TGraphSensor& g = ActiveGraph();
+    try {
+        g.Data->RestoreOriginalDays(view.StartTime, view.EndTime);
+    } catch (const std::exception& error) {
+        ShowMessage(QString::fromLocal8Bit(error.what()));
+    }
+    MarkVirtualSensorsInvalid(WorkspaceFolder(g.Workspace), CurveNumbers(g), view.StartTime, view.EndTime);
+    g.Reload();
+    InvalidateCaches();
+    RedrawGraph();
 }
 
 void TGraphForm::BuildExtrasMenu(QMenuBar* menuBar)
@@ -1957,6 +2153,10 @@ void TGraphForm::RaiseRulerMoved(double time)
 
 void TGraphForm::closeEvent(QCloseEvent* event)
 {
+    if (!editorBox->Close()) {
+        event->ignore();
+        return;
+    }
     const std::vector<IGraphScriptEvents*> programs = std::move(scriptPrograms);
     scriptPrograms.clear();
     for (IGraphScriptEvents* program : programs)

@@ -9,6 +9,7 @@
 #include "graph/draw/LogicalMapping.h"
 #include "graph/window/AggregatedCurve.h"
 #include "graph/window/GraphEvaluationService.h"
+#include "graph/window/GraphInfoService.h"
 #include "graph/window/GraphMenus.h"
 #include "graph/window/GraphPeriods.h"
 #include "graph/window/GraphSensor.h"
@@ -48,6 +49,7 @@ class TGraphPaintBox;
 class IGraphScriptEvents;
 class TAvgDlg;
 class TGraphEditorBox;
+class TDayInfoForm;
 
 struct TGraphNote {
     QStringList Lines;
@@ -103,6 +105,11 @@ public:
     // Device positions of the plot area and of a note's square (empty while it has no text).
     QRect PlotRect() const { return QRect(ToDevice({PlotX0, PlotY1}), ToDevice({PlotX1, PlotY0})); }
     QPoint NoteSquareAt(int note) const { return NoteSquare(notes[size_t(note)]).topLeft(); }
+    // The logical plot space on the paint box, the paint box itself and a repaint of what lies
+    // over its bitmap (rulers, notes, a curve tool).
+    const TLogicalMapping& Mapping() const { return mapping; }
+    QWidget* PlotWidget() const;
+    void UpdateOverlays();
     // The minimum, maximum and smoothed lines of aggregated values (set before a redraw).
     TAggregateLines& AggregateLines() { return aggregateLines; }
 
@@ -162,6 +169,9 @@ public:
     void SeriesEdited();
     // Swaps the window's view controls for the editor's and back.
     void ShowEditor(bool editing);
+    // The day information window for the day at the active ruler, or of a date asked first;
+    // none when the day has no block or the question was cancelled.
+    TDayInfoForm* ShowDayInfo(bool askDate);
 
     // Files and folders dropped on the window: each file goes the import road of its extension
     // into the window's sensor, a folder's files with those of its subfolders; one that fails
@@ -209,6 +219,10 @@ private:
     bool rulersVisible = true;
     bool controlsVisible = true;
     int sumLineMode = 0;
+    bool showOriginalData = false;
+    bool showInfoData = false;
+    bool infoOfStation = false;
+    std::vector<TGraphObservation> infoEntries;
     bool navBarVisible = true;
     bool showAllAxes = true;
     bool dynamicAxes = false;
@@ -327,6 +341,17 @@ private:
     void StepPeriodBy(int direction);
     void RebuildSensorTabs();
     void BuildExtrasMenu(QMenuBar* menuBar);
+    // "Infodaten": the station's or the sensor's information entries shown as markers, a new
+    // entry, and the edited series adjusted to the observer values between the rulers.
+    void BuildInfoMenu(QMenuBar* menuBar);
+    TGraphInfoSource InfoSource(bool station);
+    void LoadInfoData(bool station);
+    void AdjustToObserverValues();
+    // "Urdaten": the days' original blocks (those an apply replaced) drawn over the curve, and
+    // restored over the shown range.
+    void BuildOriginalDataMenu(QMenuBar* menuBar);
+    void PaintOriginalData(TGraphCanvas& canvas, int fontHeight);
+    void RestoreOriginalData();
     void AddPopupItems(QMenu& menu);
     void AddEditorPopupItems(QMenu& menu);
     void RunKeyCommand(TGraphKeyCommand command);

@@ -139,12 +139,20 @@ TGraphKeyCommand GraphKeyCommand(const TGraphKeyInput& in)
         if (!in.RulerFocus)
             return TGraphKeyCommand::None;
         return in.Key == Qt::Key_Left ? TGraphKeyCommand::StepRulerLeft : TGraphKeyCommand::StepRulerRight;
+    case Qt::Key_Backspace:
+        return in.CurveTool ? TGraphKeyCommand::DeleteCurvePoint : TGraphKeyCommand::None;
     case Qt::Key_Delete:
+        if (in.CurveTool)
+            return TGraphKeyCommand::DeleteCurvePoint;
         if (in.NoteSelected)
             return TGraphKeyCommand::DeleteNote;
         if (!in.EditorActive && in.SensorCount > 2 && in.ActiveSensor != 1 && in.TabsFocus)
             return TGraphKeyCommand::RemoveSensor;
         return TGraphKeyCommand::None;
+    case Qt::Key_D:
+        if (!in.Ctrl || in.Alt || in.EditorActive)
+            return TGraphKeyCommand::None;
+        return in.Shift ? TGraphKeyCommand::DayInfoAskDate : TGraphKeyCommand::DayInfo;
     case Qt::Key_A:
         if (!in.Ctrl || in.Alt)
             return TGraphKeyCommand::None;

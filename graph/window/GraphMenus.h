@@ -67,6 +67,9 @@ enum class TGraphKeyCommand {
     StepRulerLeft,
     StepRulerRight,
     DeleteNote,
+    DeleteCurvePoint,
+    DayInfo,
+    DayInfoAskDate,
     RemoveSensor,
     AutoScale,
     AutoScaleStacked,
@@ -85,6 +88,7 @@ struct TGraphKeyInput {
     bool Keypad = false;
     bool EditorActive = false;
     bool NoteSelected = false;
+    bool CurveTool = false;   // a curve tool of the editor runs: Delete and Backspace remove its point
     bool RulerFocus = false;  // the paint box holds the focus, so the arrows step the active ruler
     bool PickerFocus = false; // one of the period's date and time pickers holds the focus
     bool TabsFocus = false;   // the multigraph's page control holds the focus

@@ -6,6 +6,7 @@
 #include "graph/editor/EditBuffer.h"
 #include "graph/editor/ValueOperations.h"
 #include "tests/graph_draw/VectorCursor.h"
+#include "tests/graph_editor/EditBufferFixture.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -14,62 +15,7 @@
 
 namespace {
 
-const std::array<TChainReference, ChainReferenceCount> NoReferences{};
-
-double May(int day, int hour = 0, int minute = 0)
-{
-    return EncodeDate(2024, 5, day) + (hour * 60 + minute) / 1440.0;
-}
-
-struct TRow {
-    double Time;
-    float Value;
-    int Flags;
-};
-
-class EditorOperationsTest : public ::testing::Test {
-protected:
-    QTemporaryDir dir;
-    std::unique_ptr<TTmpSensorData> buffer;
-
-    // A buffer holding values at 10-minute steps on 3 May from 10:00 on (flags 0 unless given).
-    TTmpSensorData& Buffer(const std::vector<float>& values, const std::vector<int>& flags = {},
-                           std::int32_t interval = 6000)
-    {
-        buffer.reset(); // one buffer per sensor at a time
-        buffer = std::make_unique<TTmpSensorData>(dir.path(), "0001", interval, NoReferences);
-        for (size_t i = 0; i < values.size(); ++i)
-            buffer->AppendValue(std::uint16_t(i < flags.size() ? flags[i] : 0), Step(int(i)), values[i]);
-        return *buffer;
-    }
-    static double Step(int i) { return May(3, 10, 10 * i); }
-    std::vector<TRow> Rows()
-    {
-        std::vector<TRow> rows;
-        buffer->First();
-        if (buffer->CountBetween(0, 1e6) == 0)
-            return rows;
-        for (buffer->First(); !buffer->AtEnd; buffer->MoveBy(1))
-            rows.push_back({buffer->CurTime, buffer->CurValue, buffer->CurFlags});
-        return rows;
-    }
-    std::vector<float> Values()
-    {
-        std::vector<float> values;
-        for (const TRow& row : Rows())
-            values.push_back(row.Value);
-        return values;
-    }
-    std::vector<int> Flags()
-    {
-        std::vector<int> flags;
-        for (const TRow& row : Rows())
-            flags.push_back(row.Flags);
-        return flags;
-    }
-    static TRulerRange Rulers(int left, int right) { return {Step(left), Step(right)}; }
-    static TEditContext Shown(std::int32_t interval = 6000) { return {May(3), May(4), interval}; }
-};
+using EditorOperationsTest = EditBufferTest;
 
 TEST(EditRangeTest, WholeDaysAroundTheShownRange)
 {
@@ -245,6 +191,24 @@ TEST_F(EditorOperationsTest, EnteredValueEditsOrAppends)
     EXPECT_EQ(EnterValue(*buffer, May(4, 0, 1), 7, May(3), May(4)), emTimeOutOfEditRange);
     EXPECT_EQ(Values(), (std::vector<float>{6, 5, 2}));
     EXPECT_EQ(Flags(), (std::vector<int>{0x8000, 0x8000, 0}));
+}
+
+TEST_F(EditorOperationsTest, FlagActionsFromRulerToRuler)
+{
+    struct TCase {
+        TFlagAction Set, Code;
+        int Number;
+        int Expected; // for a value flagged 0x2005
+    };
+    const TCase cases[] = {
+        {faSet, faSet, 7, 0xA007},   {faClear, faClear, 0, 0x8000}, {faInvert, faKeep, 0, 0x8005},
+        {faKeep, faSet, 255, 0xA0FF}, {faKeep, faKeep, 0, 0xA005},
+    };
+    for (const TCase& c : cases) {
+        Buffer({1, 2, 3, 4}, {0x2005, 0x2005, 0x2005, 0x2005});
+        ApplyFlagOperation(*buffer, Rulers(1, 2), c.Set, c.Code, c.Number);
+        EXPECT_EQ(Flags(), (std::vector<int>{0x2005, c.Expected, c.Expected, 0x2005})) << c.Expected;
+    }
 }
 
 } // namespace

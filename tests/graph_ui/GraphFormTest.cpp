@@ -5,6 +5,7 @@
 #include "core/base/DateHelpers.h"
 #include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
+#include "core/base/DisplayDates.h"
 #include "core/base/ProgramFolder.h"
 #include "core/base/ProgramOptions.h"
 #include "core/base/ProgramState.h"
@@ -13,6 +14,9 @@
 #include "core/series/SensorDataStore.h"
 #include "core/stations/StationParams.h"
 #include "evaluation/statistics/PeriodStatisticService.h"
+#include "graph/ui/CurveToolControl.h"
+#include "graph/ui/DayInfoForm.h"
+#include "graph/ui/EditorDialogs.h"
 #include "graph/ui/GraphEditorBox.h"
 #include "graph/ui/GraphWindowService.h"
 #include "graph/ui/SearchGapForm.h"
@@ -1020,6 +1024,282 @@ TEST_F(GraphFormTest, EditorRefusesASecondWindowOnTheSameSensor)
     EXPECT_EQ(messages.Messages().last(), LangText(629));
 }
 
+TEST_F(GraphFormTest, CurveToolIsShapedOnThePaintBoxAndAppliedIntoTheBuffer)
+{
+    TMessageCapture messages;
+    auto form = Open("0000001001", "0002", EndDay - 3, EndDay - 2);
+    TGraphEditorBox& editor = form->Editor();
+    auto* box = form->findChild<QWidget*>("PaintBox");
+    Click(form.get(), "EditorButton");
+    ASSERT_TRUE(editor.Active());
+    const double left = EndDay - 3 + 8.0 / 24;
+    const double right = EndDay - 3 + 16.0 / 24;
+    form->MoveRuler(0, left);
+    form->MoveRuler(1, right);
+    form->AutoScale(false); // the ruler values inside the value axis
+    int adoptionAsked = 0;
+    editor.CurveTool().AskAdoption = [&adoptionAsked] {
+        ++adoptionAsked;
+        return 0;
+    };
+    Click(form.get(), "PolygonButton");
+    ASSERT_TRUE(editor.CurveTool().Running()) << messages.Messages().join(';').toStdString();
+    EXPECT_EQ(adoptionAsked, 1);
+    EXPECT_TRUE(form->windowTitle().startsWith(QString(LangText(209)).remove('&')));
+    EXPECT_FALSE(form->findChild<QPushButton*>("EinzelwertButton")->isEnabled());
+
+    // A click in the range adds a point; a drag moves it; Delete removes it.
+    const TGraphView& view = form->View();
+    const double middle = (left + right) / 2;
+    const double mean = (view.YMin + view.YMax) / 2;
+    const QPoint at = form->Mapping().ToDevice({view.TimeToX(middle), view.ValueToY(mean)});
+    SendMouse(box, QEvent::MouseButtonPress, at);
+    SendMouse(box, QEvent::MouseButtonRelease, at, Qt::NoButton);
+    ASSERT_EQ(editor.CurveTool().Tool()->Points().size(), 3u);
+    SendMouse(box, QEvent::MouseButtonPress, at);
+    SendMouse(box, QEvent::MouseMove, at + QPoint(0, -20));
+    EXPECT_TRUE(form->findChild<QLabel*>("CurvePointHint")->isVisible());
+    SendMouse(box, QEvent::MouseButtonRelease, at + QPoint(0, -20), Qt::NoButton);
+    const double raised = editor.CurveTool().Tool()->Points()[1].Value;
+    EXPECT_GT(raised, mean);
+    SendKey(box, Qt::Key_Delete);
+    EXPECT_EQ(editor.CurveTool().Tool()->Points().size(), 2u);
+    SendMouse(box, QEvent::MouseButtonPress, at + QPoint(0, -20));
+    SendMouse(box, QEvent::MouseButtonRelease, at, Qt::NoButton);
+
+    // Apply writes the polygon on the sensor's grid and returns to plain editing.
+    TCurveTool shape = *editor.CurveTool().Tool();
+    shape.Prepare();
+    Click(form.get(), "EditOKButton");
+    EXPECT_FALSE(editor.CurveTool().Running());
+    EXPECT_TRUE(editor.Active());
+    EXPECT_TRUE(editor.Modified());
+    EXPECT_TRUE(form->findChild<QPushButton*>("EinzelwertButton")->isEnabled());
+    TSensorData& buffer = editor.Buffer();
+    ASSERT_TRUE(buffer.Locate(middle));
+    EXPECT_EQ(buffer.CurFlags & 0x8000, 0x8000);
+    EXPECT_NEAR(buffer.CurValue, shape.CurveValue(buffer.CurTime), 1e-3);
+    EXPECT_GT(buffer.CurValue, form->Ruler(0).Value);
+
+    // A tool on rulers without a range is refused; Cancel ends a tool, not the editor.
+    form->MoveRuler(1, left);
+    Click(form.get(), "GleitendButton");
+    EXPECT_EQ(messages.Messages().last(), LangText(173));
+    form->MoveRuler(1, right);
+    Click(form.get(), "GleitendButton");
+    ASSERT_TRUE(editor.CurveTool().Running());
+    EXPECT_EQ(adoptionAsked, 1); // the sliding correction never adopts
+    Click(form.get(), "EditCancelButton");
+    EXPECT_FALSE(editor.CurveTool().Running());
+    EXPECT_TRUE(editor.Active());
+    TQuestionAnswer yes(true);
+    Click(form.get(), "EditCancelButton");
+    EXPECT_FALSE(editor.Active());
+}
+
+TEST_F(GraphFormTest, ClipboardValuesArePastedScaledAtTheActiveRuler)
+{
+    auto form = Open("0000001001", "0002", EndDay - 3, EndDay - 2);
+    TGraphEditorBox& editor = form->Editor();
+    Click(form.get(), "EditorButton");
+    ASSERT_TRUE(editor.Active());
+    const double from = EndDay - 3 + 2.0 / 24;
+    form->MoveRuler(0, from);
+    form->MoveRuler(1, from + 1.0 / 24);
+    TSensorData& buffer = editor.Buffer();
+    ASSERT_TRUE(buffer.Locate(from));
+    const float copied = buffer.CurValue;
+    editor.CopyBetweenRulers();
+
+    editor.StartPaste();
+    ASSERT_TRUE(editor.PastePending());
+    EXPECT_TRUE(form->findChild<QWidget*>("InsertGroupBox")->isEnabled());
+    EXPECT_FALSE(form->findChild<QPushButton*>("PolygonButton")->isEnabled());
+    auto* factor = form->findChild<QLineEdit*>("CutFaktorEdit");
+    factor->setText("-"); // not yet a number: the factor stays 1
+    factor->setText("2");
+    form->findChild<QLineEdit*>("CutOffsetEdit")->setText("-1");
+    const double to = EndDay - 3 + 12.0 / 24;
+    form->MoveRuler(form->ActiveRuler(), to);
+    form->grab();
+    Click(form.get(), "EditOKButton");
+    EXPECT_FALSE(editor.PastePending());
+    EXPECT_TRUE(editor.Active());
+    EXPECT_TRUE(editor.Modified());
+    ASSERT_TRUE(buffer.Locate(to));
+    EXPECT_NEAR(buffer.CurValue, 2 * copied - 1, 1e-3);
+    EXPECT_EQ(buffer.CurFlags & 0x8000, 0x8000);
+    TQuestionAnswer yes(true);
+    Click(form.get(), "EditCancelButton");
+    EXPECT_FALSE(editor.Active());
+}
+
+TEST_F(GraphFormTest, OriginalDataIsRestoredAndClosingAsksBeforeEditsAreLost)
+{
+    auto form = Open("0000001001", "0002", EndDay - 6, EndDay - 5);
+    TGraphEditorBox& editor = form->Editor();
+    const double t = EndDay - 6 + 10.0 / 24;
+    ASSERT_TRUE(form->Sensor(1).Data->Locate(t));
+    const float original = form->Sensor(1).Data->CurValue;
+    Click(form.get(), "EditorButton");
+    form->MoveRuler(0, t - 0.125);
+    form->MoveRuler(1, t + 0.125);
+    editor.AskAxb = [](float& a, float& b) {
+        a = 1;
+        b = 5;
+        return true;
+    };
+    Click(form.get(), "AxbButton");
+    {
+        TQuestionAnswer no(false);
+        EXPECT_FALSE(form->close()); // text 165 declined: window and buffer stay
+        EXPECT_EQ(no.asked, 1);
+        EXPECT_TRUE(editor.Active());
+    }
+    Click(form.get(), "EditOKButton");
+    ASSERT_TRUE(form->Sensor(1).Data->Locate(t));
+    EXPECT_FLOAT_EQ(form->Sensor(1).Data->CurValue, original + 5);
+
+    auto* show = form->findChild<QAction*>("UrDatenAnzeigenMenuItem");
+    ASSERT_TRUE(show);
+    show->trigger();
+    const QImage withOriginal = form->grab().toImage();
+    show->trigger();
+    EXPECT_NE(withOriginal, form->grab().toImage()); // the original day drawn over the curve
+    {
+        TQuestionAnswer yes(true);
+        form->findChild<QAction*>("UrDatenRestoreMenuItem")->trigger();
+        EXPECT_EQ(yes.asked, 1);
+    }
+    ASSERT_TRUE(form->Sensor(1).Data->Locate(t));
+    EXPECT_FLOAT_EQ(form->Sensor(1).Data->CurValue, original);
+
+    Click(form.get(), "EditorButton");
+    Click(form.get(), "AxbButton");
+    TQuestionAnswer yes(true);
+    EXPECT_TRUE(form->close());
+    EXPECT_FALSE(editor.Active());
+}
+
+TEST_F(GraphFormTest, DayInfoShowsTheDayHeaderAndWritesCorrectedMomentaryValues)
+{
+    TMessageCapture messages;
+    auto form = Open("0000001001", "0002", EndDay - 10, EndDay - 8);
+    const QString station = form->Sensor(1).StationDir;
+    form->MoveRuler(form->ActiveRuler(), EndDay - 9); // midnight: the day before
+    TDayInfoForm* info = form->ShowDayInfo(false);
+    ASSERT_TRUE(info) << messages.Messages().join(';').toStdString();
+    EXPECT_EQ(info->windowTitle(), DisplayDateText(EndDay - 10));
+    EXPECT_TRUE(info->findChild<QLabel*>("ValuesLabel")->text().startsWith("96 [")); // a quarter-hour day
+    EXPECT_FALSE(info->Modified());
+    const auto before = StationFiles(station);
+    EXPECT_TRUE(info->Save()); // unchanged: the same bytes
+    EXPECT_TRUE(StationFiles(station) == before);
+
+    info->findChild<QLineEdit*>("MomMaxEdit")->setText("x");
+    EXPECT_TRUE(info->Modified());
+    EXPECT_FALSE(info->Save());
+    EXPECT_EQ(messages.Messages().last(), LangText(417));
+    info->findChild<QLineEdit*>("MomMaxEdit")->setText("99,5");
+    info->findChild<QTimeEdit*>("MomMaxPicker")->setTime(QTime(0, 0));
+    EXPECT_TRUE(info->Save());
+    EXPECT_FALSE(StationFiles(station) == before);
+    info->close();
+
+    form->MoveRuler(form->ActiveRuler(), EndDay - 9);
+    QKeyEvent ctrlD(QEvent::KeyPress, Qt::Key_D, Qt::ControlModifier);
+    QApplication::sendEvent(form.get(), &ctrlD);
+    auto* again = form->findChild<TDayInfoForm*>("DayInfoForm");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->findChild<QLineEdit*>("MomMaxEdit")->text().replace(',', '.'), "99.5");
+    EXPECT_EQ(again->findChild<QTimeEdit*>("MomMaxPicker")->time(), QTime(0, 0));
+
+    // A day without a block opens no window.
+    auto empty = Open("0000001001", "0002", EndDay + 5, EndDay + 6);
+    empty->MoveRuler(empty->ActiveRuler(), EndDay + 5.5);
+    EXPECT_EQ(empty->ShowDayInfo(false), nullptr);
+    EXPECT_EQ(messages.Messages().last(), "Tag nicht vorhanden!");
+}
+
+namespace {
+
+struct TFakeInfoService : IGraphInfoService {
+    std::vector<TGraphObservation> Entries;
+    QStringList Loaded; // the sensor of each load, empty for the station
+    int NewInfos = 0;
+    bool LoadInfo(const TGraphInfoSource& source, double from, double to,
+                  std::vector<TGraphObservation>& entries) override
+    {
+        Loaded << source.Sensor;
+        for (const TGraphObservation& e : Entries)
+            if (e.Time > from && e.Time <= to)
+                entries.push_back(e);
+        return true;
+    }
+    void NewInfo(QWidget*, const TGraphInfoSource&) override { ++NewInfos; }
+};
+
+} // namespace
+
+TEST_F(GraphFormTest, EditedSeriesIsAdjustedToTheObserverValuesBetweenTheRulers)
+{
+    TFakeInfoService service;
+    TService<IGraphInfoService>::Register(&service);
+    auto form = Open("0000001001", "0002", EndDay - 3, EndDay - 2);
+    TGraphEditorBox& editor = form->Editor();
+    const double left = EndDay - 3 + 6.0 / 24;
+    const double middle = EndDay - 3 + 12.0 / 24;
+    const double right = EndDay - 3 + 18.0 / 24;
+    ASSERT_TRUE(form->Sensor(1).Data->Locate(middle));
+    const float stored = form->Sensor(1).Data->CurValue;
+    service.Entries = {{middle, stored + 2}, {middle + 1.0 / 24, -9999999.0f}};
+
+    form->findChild<QAction*>("MSInfoShowMenuItem")->trigger();
+    form->findChild<QAction*>("SSInfoShowMenuItem")->trigger(); // the sensor's replace the station's
+    EXPECT_EQ(service.Loaded.first(), QString());
+    EXPECT_EQ(service.Loaded.last(), "0002");
+    form->findChild<QAction*>("NewSSInfoMenuItem")->trigger();
+    EXPECT_EQ(service.NewInfos, 1);
+
+    Click(form.get(), "EditorButton");
+    form->MoveRuler(0, left);
+    form->MoveRuler(1, right);
+    TMessageCapture messages;
+    form->findChild<QAction*>("AdjustToInfoMenuItem")->trigger();
+    EXPECT_TRUE(messages.Messages().isEmpty()) << messages.Messages().join(';').toStdString();
+    EXPECT_TRUE(editor.Modified());
+    EXPECT_FALSE(editor.CurveTool().Running());
+    TSensorData& buffer = editor.Buffer();
+    ASSERT_TRUE(buffer.Locate(middle));
+    EXPECT_NEAR(buffer.CurValue, stored + 2, 1e-3); // through the observer value
+    ASSERT_TRUE(buffer.Locate(left));
+    EXPECT_NEAR(buffer.CurValue, form->Ruler(0).Value, 1e-3);
+    // The attributes of the same range: "not for statistics" set.
+    editor.AskFlags = [](TFlagAction& setKind, TFlagAction& codeKind, int&) {
+        setKind = faSet;
+        codeKind = faKeep;
+        return true;
+    };
+    editor.EditFlagsBetweenRulers();
+    ASSERT_TRUE(buffer.Locate(middle));
+    EXPECT_EQ(buffer.CurFlags & 0xA000, 0xA000);
+    TQuestionAnswer yes(true);
+    Click(form.get(), "EditCancelButton");
+    TService<IGraphInfoService>::Register(nullptr);
+}
+
+TEST(MWPosDlgTest, PeriodFollowsThePeriodicChoice)
+{
+    TMWPosDlg dialog(nullptr);
+    auto* period = dialog.findChild<QTimeEdit*>("PeriodPicker");
+    EXPECT_FALSE(period->isEnabled());
+    EXPECT_FALSE(dialog.findChild<QRadioButton*>("AperiodicRadio")->isEnabled());
+    dialog.findChild<QRadioButton*>("PeriodicRadio")->click();
+    EXPECT_TRUE(period->isEnabled());
+    EXPECT_EQ(dialog.Choice(), cfmPeriodic);
+    EXPECT_DOUBLE_EQ(dialog.PeriodDays(), 15.0 / 1440);
+}
+
 namespace {
 
 struct TRecordingImporter : IGraphFileImportService {
@@ -1131,4 +1411,56 @@ TEST_F(GraphFormTest, VectorPictureHoldsTheAxesAndAPrintedPageIsAPdf)
     ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
     EXPECT_TRUE(pdf.read(5).startsWith("%PDF"));
     EXPECT_GT(pdf.size(), 2000);
+}
+
+TEST(FlagEditFormTest, CodeToSetMustBeAByteAndBothChoicesStartOnErase)
+{
+    TMessageCapture messages;
+    TFlagEditForm dialog(nullptr);
+    auto* code = dialog.findChild<QComboBox*>("ErrorCodeActionComboBox");
+    auto* edit = dialog.findChild<QLineEdit*>("ErrorCodeEdit");
+    EXPECT_EQ(dialog.SetKind(), faClear);
+    EXPECT_EQ(dialog.CodeKind(), faClear);
+    dialog.show();
+    EXPECT_FALSE(edit->isVisible());
+    code->setCurrentIndex(faSet);
+    EXPECT_TRUE(edit->isVisible());
+    edit->setText("256");
+    dialog.findChild<QPushButton*>("OKButton")->click();
+    EXPECT_EQ(messages.Messages(), QStringList{LangText(741)});
+    EXPECT_TRUE(dialog.isVisible());
+    edit->setText("7");
+    dialog.findChild<QPushButton*>("OKButton")->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.Code(), 7);
+}
+
+TEST(FilterCoeffsFormTest, TapsTypeAndCoefficients)
+{
+    TMessageCapture messages;
+    TFilterCoeffsForm dialog(nullptr, TEditFilter{});
+    dialog.show();
+    auto* c4 = dialog.findChild<QLineEdit*>("C4Edit");
+    EXPECT_FALSE(c4->isEnabled());
+    EXPECT_EQ(c4->text(), "-");
+    dialog.findChild<QSpinBox*>("CountUpDown")->setValue(4);
+    EXPECT_TRUE(c4->isEnabled());
+    EXPECT_EQ(dialog.findChild<QLabel*>("CountLabel")->text(), "4");
+    c4->setText("x");
+    dialog.findChild<QPushButton*>("OKButton")->click();
+    EXPECT_EQ(messages.Messages(), QStringList{LangText(565)});
+    c4->setText("0,5");
+    dialog.findChild<QPushButton*>("OKButton")->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.Filter().Length, 4);
+    EXPECT_FLOAT_EQ(dialog.Filter().Coefficients[3], 0.5f);
+
+    TFilterCoeffsForm mean(nullptr, TEditFilter{});
+    mean.findChild<QComboBox*>("FilterTypeComboBox")->setCurrentIndex(1);
+    mean.findChild<QPushButton*>("OKButton")->click();
+    EXPECT_FLOAT_EQ(mean.Filter().Coefficients[6], 1.0f / 3);
+    TFilterCoeffsForm median(nullptr, TEditFilter{});
+    median.findChild<QComboBox*>("FilterTypeComboBox")->setCurrentIndex(2);
+    median.findChild<QPushButton*>("OKButton")->click();
+    EXPECT_EQ(median.Filter().Kind, efkMedian);
 }

@@ -1,0 +1,75 @@
+#include "app/wiring/GraphInfoEntries.h"
+
+#include "core/base/LangTexts.h"
+#include "core/base/MessageService.h"
+#include "core/base/ServiceRegistry.h"
+#include "core/db/WorkspaceTables.h"
+#include "graph/window/GraphInfoService.h"
+#include "platform/table/Table.h"
+#include "shell/info/InfoData.h"
+#include "shell/ui/InfoForm.h"
+
+#include <memory>
+
+namespace {
+
+bool InfoTableExists(const TGraphInfoSource& source)
+{
+    TTable table;
+    table.DatabaseName = source.StationFolder;
+    table.TableName = InfoTableName(source.Sensor);
+    return table.Exists();
+}
+
+// Keeps the entries a new-entry editor writes into for as long as the editor lives.
+class TInfoDataHolder : public QObject {
+public:
+    TInfoDataHolder(std::unique_ptr<TInfoData> data, QObject* owner) : QObject(owner), Data(std::move(data)) {}
+    std::unique_ptr<TInfoData> Data;
+};
+
+class TGraphInfoEntries : public IGraphInfoService {
+public:
+    bool LoadInfo(const TGraphInfoSource& source, double from, double to,
+                  std::vector<TGraphObservation>& entries) override
+    {
+        try {
+            if (!InfoTableExists(source))
+                return false;
+            TInfoData data(source.StationFolder, source.Sensor, source.Cursor);
+            data.LoadRange(from, to);
+            for (const TV3Info& info : data.Entries())
+                entries.push_back({info.Time, info.ShownValue});
+            return true;
+        } catch (const std::exception& error) {
+            LogProgramLine(QString::fromLocal8Bit(error.what()));
+            return false;
+        }
+    }
+
+    void NewInfo(QWidget* window, const TGraphInfoSource& source) override
+    {
+        try {
+            if (!InfoTableExists(source)) {
+                const int missing = source.Sensor.isEmpty() ? 605 : 606;
+                if (!AskQuestion(LangText(missing) + QLatin1Char('\r') + LangText(607))
+                    || !CreateInfoDataTable(source.StationFolder, InfoTableName(source.Sensor)))
+                    return;
+            }
+            auto data = std::make_unique<TInfoData>(source.StationFolder, source.Sensor, source.Cursor);
+            auto* form = new TInfoForm(ikText, nullptr, *data, source.Decimals, window);
+            new TInfoDataHolder(std::move(data), form);
+            form->show();
+        } catch (const std::exception& error) {
+            ShowMessage(QString::fromLocal8Bit(error.what()));
+        }
+    }
+};
+
+} // namespace
+
+void RegisterGraphInfoEntries(bool on)
+{
+    static TGraphInfoEntries entries;
+    TService<IGraphInfoService>::Register(on ? &entries : nullptr);
+}
