@@ -32,7 +32,9 @@
 #include "graph/window/MultiGraphScaling.h"
 #include "graph/window/MultiGraphLegend.h"
 #include "graph/window/NotePlacement.h"
+#include "graph/window/OnlineView.h"
 #include "graph/window/PluginMenus.h"
+#include "graph/window/SensorDrop.h"
 #include "graph/window/SingleValueCurve.h"
 #include "graph/window/SumLine.h"
 
@@ -67,6 +69,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -165,6 +168,16 @@ TGraphForm::TGraphForm(std::unique_ptr<TGraphSensor> sensor, double start, doubl
         return ok;
     };
     AskColor = [this](const QColor& current) { return QColorDialog::getColor(current, this); };
+    AskSaveMultiGraph = [this](const QString& text) {
+        switch (QMessageBox::question(this, windowTitle(), text, QMessageBox::Yes | QMessageBox::No)) {
+        case QMessageBox::Yes:
+            return TSaveAnswer::Yes;
+        case QMessageBox::No:
+            return TSaveAnswer::No;
+        default:
+            return TSaveAnswer::Cancel;
+        }
+    };
     sensor->Settings.Color = Qt::black;
     sensors.push_back(std::move(sensor));
     view.YMin = baseYMin = ActiveGraph().Settings.YMin;
@@ -229,7 +242,7 @@ void TGraphForm::BuildControls()
         ShowPeriod({std::floor(t), std::floor(t) + span});
     };
     navBar->OnShowAll = [this] {
-        const TBinSensorData& data = *ActiveGraph().Data;
+        const TSensorData& data = ActiveGraph().Series();
         SetPeriodPage(ppRange);
         ShowPeriod({DayOfTimeStamp(data.FirstTime), DayOfTimeStamp(data.LastTime) + 1});
     };
@@ -518,6 +531,7 @@ void TGraphForm::ApplyLimitEdit(bool upper)
         edit->setFocus();
         return;
     case TSlotLimitOutcome::Applied:
+        multiGraphSaved = false;
         break;
     }
     view.YMin = baseYMin = g.Settings.YMin;
@@ -532,6 +546,7 @@ void TGraphForm::ApplyTimeOffsetFromPanel()
     ActiveGraph().Settings.TimeOffset = CurveTimeOffset(multiSignLabel->text() == QLatin1String("-"),
                                                         multiDayEdit->value(),
                                                         multiDTPicker->time().msecsSinceStartOfDay() / 1000);
+    multiGraphSaved = false;
     InvalidateCaches();
     RedrawGraph();
 }
@@ -544,6 +559,7 @@ void TGraphForm::CycleValueTypeLabel()
     SetValueType(next.ValueType);
     if (next.ValueType > 0)
         SetSourceType(next.SourceType);
+    multiGraphSaved = false;
     ShowSlotInPanel();
 }
 
@@ -553,6 +569,7 @@ void TGraphForm::ChooseSlotColor()
     if (!chosen.isValid())
         return;
     ActiveGraph().Settings.Color = chosen;
+    multiGraphSaved = false;
     ShowSlotInPanel();
     RedrawGraph();
 }
@@ -654,7 +671,7 @@ void TGraphForm::UpdateCaption()
 
 TSensorData& TGraphForm::CurveSeries(const TGraphSensor& g)
 {
-    return editorBox && editorBox->Active() && &g == &Sensor(editorBox->EditedSlot()) ? editorBox->Buffer() : *g.Data;
+    return editorBox && editorBox->Active() && &g == &Sensor(editorBox->EditedSlot()) ? editorBox->Buffer() : g.Series();
 }
 
 void TGraphForm::SeriesEdited()
@@ -691,6 +708,7 @@ bool TGraphForm::AddSensor(std::unique_ptr<TGraphSensor> sensor)
         return false;
     sensor->Settings.Color = SlotColors[SensorCount()];
     sensors.push_back(std::move(sensor));
+    multiGraphSaved = false;
     RebuildSensorTabs();
     UpdateControls();
     RedrawGraph();
@@ -742,7 +760,7 @@ void TGraphForm::SetTimeRange(bool redraw, double start, double end)
     view.StartTime = RoundToMilliseconds(start);
     view.EndTime = RoundToMilliseconds(end);
     ShowPeriodInPickers();
-    const TBinSensorData& data = *ActiveGraph().Data;
+    const TSensorData& data = ActiveGraph().Series();
     navBar->SetExtent(data.FirstTime, data.LastTime, view.StartTime, view.EndTime);
     // Rulers left outside the new range come back to its nearer end, so that their texts speak
     // of what is shown. Over aggregated values the painting snaps them onto the new records.
@@ -953,6 +971,7 @@ TGraphKeyInput TGraphForm::KeyInput(const QKeyEvent* event, bool onPaintBox) con
     in.TabsFocus = focus == multiGraphPageControl || focus == pageControl;
     in.SensorCount = SensorCount();
     in.ActiveSensor = ActiveSensor();
+    in.Online = IsOnline();
     return in;
 }
 
@@ -1010,6 +1029,19 @@ void TGraphForm::RunKeyCommand(TGraphKeyCommand command)
     case TGraphKeyCommand::ZoomBase:
         ZoomToBase();
         break;
+    case TGraphKeyCommand::OnlineKey:
+        onlineHost->SpaceKey();
+        break;
+    case TGraphKeyCommand::ArrangeWindows:
+        OpenShellWindow(TShellWindow::ArrangeWindows, {});
+        break;
+    case TGraphKeyCommand::NextWindow:
+    case TGraphKeyCommand::MainWindow: {
+        TShellWindowRequest request;
+        request.Shift = command == TGraphKeyCommand::MainWindow;
+        OpenShellWindow(TShellWindow::NextWindow, request);
+        break;
+    }
     }
 }
 
@@ -1062,8 +1094,55 @@ void TGraphForm::SetAutoRepaint(bool on)
         SetPeriodPage(ppRange);
 }
 
+void TGraphForm::MakeOnline(IOnlineGraphHost* host)
+{
+    onlineHost = host;
+    onlineMinutes = OnlineMinuteChoices.front();
+    for (auto& s : sensors)
+        s->Cache->Disabled = true; // the live series grows under the cache
+    for (QMenuBar* bar : findChildren<QMenuBar*>())
+        bar->hide();
+    SetControlsVisible(false);
+    navBarVisible = false;
+    rulersVisible = false;
+    UpdateControls();
+}
+
+void TGraphForm::SetOnlineMinutes(int minutes)
+{
+    onlineMinutes = minutes;
+    const TTimeRange shown = OnlineRange(view.EndTime, minutes);
+    SetTimeRange(true, shown.Start, shown.End);
+}
+
+void TGraphForm::SetOverlayStatistics(bool on)
+{
+    overlayStatistics = on;
+    RedrawGraph();
+}
+
+void TGraphForm::ShowOnlinePopup(QPoint global)
+{
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("OnlinePopup"));
+    AddMenuItem(menu, "OverlayStatisticsMenuItem", LangText(9040), [this](bool on) { SetOverlayStatistics(on); }, true);
+    QMenu* grid = AddSubMenu(menu, "Raster1", LangText(266));
+    AddMenuItem(*grid, "horizontal1", LangText(9646), [this](bool on) { SetGridLines(on, yRaster); }, true);
+    AddMenuItem(*grid, "vertikal1", LangText(9647), [this](bool on) { SetGridLines(xRaster, on); }, true);
+    QMenu* spans = AddSubMenu(menu, "OnlineSpanMenuItem", LangText(9041));
+    for (int minutes : OnlineMinuteChoices)
+        AddMenuItem(*spans, OnlineMinutesItemName(minutes).toLatin1().constData(), QString(LangText(9042)).replace(QLatin1Char('~'), QString::number(minutes)),
+                    [this, minutes] { SetOnlineMinutes(minutes); }, true);
+    ApplyMenuStates(menu, OnlinePopupStates({overlayStatistics, xRaster, yRaster, onlineMinutes}));
+    menu.exec(global);
+}
+
 void TGraphForm::RefreshAfterNewData()
 {
+    if (IsOnline()) { // the monitoring run moves the range; the live series needs no reload
+        RedrawGraph();
+        return;
+    }
     double newest = 0;
     for (auto& s : sensors) {
         s->Reload();
@@ -1105,7 +1184,9 @@ bool TGraphForm::PaintCurves(TGraphCanvas& canvas, int fontHeight)
         if (i != active)
             order.push_back(i);
     order.push_back(active);
+    int painted = 0;
     for (int i : order) {
+        ++painted;
         TGraphSensor& g = *sensors[size_t(i)];
         TGraphView curveView = view;
         curveView.YMin = i == active ? view.YMin : g.Settings.YMin;
@@ -1124,7 +1205,7 @@ bool TGraphForm::PaintCurves(TGraphCanvas& canvas, int fontHeight)
             outcome = PaintSingleValueCurve(canvas, CurveSeries(g), g.Params, curveView, request, *g.Cache, g.Stats);
             corruptDay = corruptDay != 0 ? corruptDay : g.Stats.CorruptDay;
         } else {
-            g.Records.Update(*g.Data, g.Params, g.Settings.ValueType, g.Settings.SourceType, curveView.StartTime,
+            g.Records.Update(g.Series(), g.Params, g.Settings.ValueType, g.Settings.SourceType, curveView.StartTime,
                              curveView.EndTime, ProgramOptions.Year_MonthOffset);
             TAggregateRequest request;
             request.GraphType = g.Settings.GraphType;
@@ -1150,6 +1231,11 @@ bool TGraphForm::PaintCurves(TGraphCanvas& canvas, int fontHeight)
             activeOutcome = outcome;
         if (!multigraph && outcome != TCurveOutcome::Drawn && g.Settings.ValueType == 0)
             DrawNoValuesNote(canvas, outcome, fontHeight);
+        if (overlayStatistics) {
+            PaintOverlayStatistics(canvas, OverlayStatistics(CurveSeries(g), curveView.StartTime, curveView.EndTime),
+                                   curveView, painted, g.Settings.Color);
+            canvas.Flush();
+        }
     }
     if (multigraph && !anyValues)
         DrawNoValuesNote(canvas, TCurveOutcome::NoValues, fontHeight);
@@ -1158,7 +1244,7 @@ bool TGraphForm::PaintCurves(TGraphCanvas& canvas, int fontHeight)
     if (activeOutcome == TCurveOutcome::Drawn && TrendFed())
         trend->Draw(view, canvas, view.StartTime, view.EndTime + 1);
     if (levelCheckBox->isChecked() && !multigraph)
-        DrawAlarmLevelLines(canvas, g.Params, *g.Data, view, fontHeight);
+        DrawAlarmLevelLines(canvas, g.Params, g.Series(), view, fontHeight);
     if (activeOutcome == TCurveOutcome::Drawn && extremaCheck->isChecked() && g.Stats.MinTime != 0 &&
         g.Stats.MaxTime != 0) {
         // An aggregated extreme stands at the end of its interval.
@@ -1228,7 +1314,7 @@ void TGraphForm::PaintGraphPage(TGraphCanvas& canvas, QSize size, int fontHeight
     if (sumLine) {
         static const int divisors[] = {1, 1, 60, 3600};
         const TSumLineStyle style{ColorFromStored(ProgramOptions.Sumline_Color), fontHeight, TickLength};
-        PaintSumLine(canvas, *g.Data, view, divisors[sumLineMode - 1], sumLineMode == 1 ? slmSum : slmIntegral,
+        PaintSumLine(canvas, g.Series(), view, divisors[sumLineMode - 1], sumLineMode == 1 ? slmSum : slmIntegral,
                      style);
     }
     if (statistics)
@@ -1510,6 +1596,10 @@ void TGraphForm::MouseUp(QMouseEvent* event)
 
 void TGraphForm::ShowContextMenu(QPoint global)
 {
+    if (IsOnline()) {
+        ShowOnlinePopup(global);
+        return;
+    }
     QMenu menu(this);
     menu.setObjectName(QStringLiteral("GraphPopup"));
     AddPopupItems(menu);
@@ -1777,6 +1867,7 @@ void TGraphForm::RemoveSensor()
     const int removed = ActiveSensor();
     SetActiveSensor(1);
     RemoveCurveSlot(sensors, removed);
+    multiGraphSaved = false;
     rightAxisSensor = 1;
     RebuildSensorTabs();
     UpdateControls();
@@ -1919,6 +2010,20 @@ void TGraphForm::RaiseRulerMoved(double time)
 
 void TGraphForm::closeEvent(QCloseEvent* event)
 {
+    const TGraphCloseInput closing{SensorCount(), !multiGraphName.isEmpty() && SaveMultiGraph, multiGraphSaved,
+                                   editorBox->Active() && editorBox->Modified()};
+    switch (GraphCloseStep(closing, AskSaveMultiGraph, AskQuestion)) {
+    case TGraphCloseStep::KeepOpen:
+        event->ignore();
+        return;
+    case TGraphCloseStep::SaveAndClose:
+        SaveMultiGraph();
+        break;
+    case TGraphCloseStep::Close:
+        break;
+    }
+    if (onlineHost)
+        onlineHost->ViewClosed(this);
     const std::vector<IGraphScriptEvents*> programs = std::move(scriptPrograms);
     scriptPrograms.clear();
     for (IGraphScriptEvents* program : programs)
@@ -2032,6 +2137,12 @@ void TGraphForm::BuildFileMenu(QMenuBar* menuBar)
 
 void TGraphForm::dragEnterEvent(QDragEnterEvent* event)
 {
+    if (const auto sensor = DecodeDraggedSensor(event->mimeData()->data(QLatin1String(SensorDragMimeType)))) {
+        const TSensorDropTarget target{Workspace(), SensorCount(), editorBox->Active(), Sensor(1).IsStatusSensor()};
+        if (!IsOnline() && AcceptsDroppedSensor(target, sensor->Workspace))
+            event->acceptProposedAction();
+        return;
+    }
     // Files are taken only where they can be imported: no import service or no right, no drop.
     const IGraphFileImportService* importer = TService<IGraphFileImportService>::Get();
     if (event->mimeData()->hasUrls() && importer && importer->ImportAllowed())
@@ -2040,6 +2151,11 @@ void TGraphForm::dragEnterEvent(QDragEnterEvent* event)
 
 void TGraphForm::dropEvent(QDropEvent* event)
 {
+    if (const auto sensor = DecodeDraggedSensor(event->mimeData()->data(QLatin1String(SensorDragMimeType)))) {
+        event->acceptProposedAction();
+        QTimer::singleShot(0, this, [this, sensor] { AddDroppedSensor(*sensor); });
+        return;
+    }
     QStringList names;
     for (const QUrl& url : event->mimeData()->urls())
         if (url.isLocalFile())
@@ -2047,6 +2163,22 @@ void TGraphForm::dropEvent(QDropEvent* event)
     event->acceptProposedAction();
     // The drop is released before the imports run, so the source is not held while they ask.
     QTimer::singleShot(0, this, [this, names] { ImportDroppedNames(names); });
+}
+
+void TGraphForm::AddDroppedSensor(const TDraggedSensor& dropped)
+{
+    const TSensorDropTarget target{Workspace(), SensorCount(), editorBox->Active(), Sensor(1).IsStatusSensor()};
+    if (IsOnline() || !AcceptsDroppedSensor(target, dropped.Workspace))
+        return;
+    QString error;
+    auto graph = OpenGraphSensor(dropped.Workspace, dropped.Station, dropped.Sensor, false, error);
+    if (!graph) {
+        ShowMessage(error);
+        return;
+    }
+    AddSensor(std::move(graph));
+    SetActiveSensor(SensorCount());
+    activateWindow();
 }
 
 void TGraphForm::ImportDroppedNames(const QStringList& names)

@@ -75,6 +75,10 @@ enum class TGraphKeyCommand {
     PreviousPeriod,
     ZoomBack,
     ZoomBase,
+    OnlineKey,      // Space in an online window goes to its monitoring run
+    ArrangeWindows, // F5
+    NextWindow,     // F6
+    MainWindow,     // Shift+F6
 };
 
 struct TGraphKeyInput {
@@ -90,6 +94,7 @@ struct TGraphKeyInput {
     bool TabsFocus = false;   // the multigraph's page control holds the focus
     int SensorCount = 1;
     int ActiveSensor = 1;
+    bool Online = false;
 };
 
 TGraphKeyCommand GraphKeyCommand(const TGraphKeyInput& in);

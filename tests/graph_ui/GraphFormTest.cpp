@@ -21,6 +21,7 @@
 #include "graph/window/MultiGraphScaling.h"
 #include "graph/window/MultiGraphConfig.h"
 #include "graph/window/PluginMenus.h"
+#include "graph/window/SensorDrop.h"
 #include "shell/ExampleWorkspace.h"
 #include "tests/support/TestSupport.h"
 
@@ -1131,4 +1132,85 @@ TEST_F(GraphFormTest, VectorPictureHoldsTheAxesAndAPrintedPageIsAPdf)
     ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
     EXPECT_TRUE(pdf.read(5).startsWith("%PDF"));
     EXPECT_GT(pdf.size(), 2000);
+}
+
+TEST_F(GraphFormTest, SensorsDraggedFromTheTreeBecomeCurves)
+{
+    auto form = Open("0000001001", "0001");
+    auto drag = [&](int workspace, const char* station, const char* sensor) {
+        QMimeData data;
+        data.setData(QLatin1String(SensorDragMimeType), EncodeDraggedSensor({workspace, station, sensor}));
+        QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(form.get(), &enter);
+        if (!enter.isAccepted())
+            return false;
+        QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(form.get(), &drop);
+        QApplication::processEvents();
+        return true;
+    };
+    EXPECT_FALSE(drag(ExampleWorkspaceNumber + 1, "0000001001", "0002"));
+    EXPECT_TRUE(drag(ExampleWorkspaceNumber, "0000001001", "0002"));
+    EXPECT_EQ(form->SensorCount(), 2);
+    EXPECT_EQ(form->ActiveSensor(), 2);
+    EXPECT_EQ(form->Sensor(2).Settings.SensorNr, "0002");
+    // A sensor that cannot be read adds nothing.
+    QStringList messages;
+    const TMessageSink previous = SetMessageSink([&](const QString& text) { messages << text; });
+    EXPECT_TRUE(drag(ExampleWorkspaceNumber, "0000001001", "0999"));
+    SetMessageSink(previous);
+    EXPECT_EQ(form->SensorCount(), 2);
+    EXPECT_EQ(messages.size(), 1);
+    for (int i = 3; i <= 6; ++i)
+        EXPECT_TRUE(drag(ExampleWorkspaceNumber, "0000001002", "0010"));
+    EXPECT_EQ(form->SensorCount(), 6);
+    EXPECT_FALSE(drag(ExampleWorkspaceNumber, "0000001002", "0010"));
+}
+
+TEST_F(GraphFormTest, ClosingAsksForEditsAndAnUnsavedNamedMultigraph)
+{
+    QPointer<TGraphForm> form = Open("0000001001", "0001", EndDay - 3, EndDay - 2).release();
+    TGraphEditorBox& editor = form->Editor();
+    Click(form, "EditorButton");
+    form->MoveRuler(form->ActiveRuler(), EndDay - 3 + 10.0 / 24);
+    editor.AskValue = [](const QString&, const QString&, QString& answer) {
+        answer = QStringLiteral("7");
+        return true;
+    };
+    Click(form, "EinzelwertButton");
+    ASSERT_TRUE(editor.Modified());
+    {
+        TQuestionAnswer cancel(false);
+        EXPECT_FALSE(form->close());
+        EXPECT_EQ(cancel.asked, 1);
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_TRUE(editor.Active());
+    }
+    {
+        TQuestionAnswer ok(true);
+        EXPECT_TRUE(form->close());
+    }
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(form);
+
+    // A named multigraph asks once its presentation changed; Yes saves before closing.
+    form = Open("0000001001", "0001").release();
+    QString error;
+    form->AddSensor(OpenGraphSensor(ExampleWorkspaceNumber, "0000001001", "0002", false, error));
+    form->SetActiveSensor(2);
+    form->SetMultiGraphName(QStringLiteral("Pegel"));
+    form->SetMultiGraphSaved(true);
+    int saves = 0;
+    form->SaveMultiGraph = [&] { ++saves; };
+    std::vector<TSaveAnswer> answers = {TSaveAnswer::Cancel, TSaveAnswer::Yes};
+    int asked = 0;
+    form->AskSaveMultiGraph = [&](const QString&) { return answers[size_t(asked++)]; };
+    form->AskColor = [](const QColor&) { return QColor(Qt::cyan); };
+    form->findChild<QPushButton*>("colorPanel")->click();
+    EXPECT_FALSE(form->MultiGraphSaved());
+    EXPECT_FALSE(form->close());
+    EXPECT_TRUE(form->close());
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(saves, 1);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

@@ -5,8 +5,10 @@
 #include "core/base/DisplayDates.h"
 #include "core/base/LangTexts.h"
 #include "graph/window/GapSearch.h"
+#include "graph/window/GraphClosing.h"
 #include "graph/window/GraphMenus.h"
 #include "graph/window/MultiGraphScaling.h"
+#include "graph/window/SensorDrop.h"
 #include "graph/window/SumLine.h"
 #include "tests/graph_draw/RecordingCanvas.h"
 #include "tests/graph_draw/VectorCursor.h"
@@ -133,6 +135,10 @@ TEST(GraphKeys, KeyTable)
     deleteOfTwo.SensorCount = 2;
     TGraphKeyInput deleteNote = deleteOnTabs;
     deleteNote.NoteSelected = true;
+    TGraphKeyInput onlineSpace = key(Qt::Key_Space);
+    onlineSpace.Online = true;
+    TGraphKeyInput shiftF6 = key(Qt::Key_F6);
+    shiftF6.Shift = true;
     const Case cases[] = {
         {key(Qt::Key_Escape), TGraphKeyCommand::Close},
         {escapeInEditor, TGraphKeyCommand::None},
@@ -152,6 +158,11 @@ TEST(GraphKeys, KeyTable)
         {key(Qt::Key_Menu), TGraphKeyCommand::ShowPopup},
         {key(Qt::Key_F11), TGraphKeyCommand::ZoomBack},
         {key(Qt::Key_F12), TGraphKeyCommand::ZoomBase},
+        {key(Qt::Key_Space), TGraphKeyCommand::None},
+        {onlineSpace, TGraphKeyCommand::OnlineKey},
+        {key(Qt::Key_F5), TGraphKeyCommand::ArrangeWindows},
+        {key(Qt::Key_F6), TGraphKeyCommand::NextWindow},
+        {shiftF6, TGraphKeyCommand::MainWindow},
     };
     for (size_t i = 0; i < std::size(cases); ++i)
         EXPECT_EQ(GraphKeyCommand(cases[i].In), cases[i].Command) << "case " << i;
@@ -379,4 +390,70 @@ TEST(MultiGraphScaling, SharedAxisEndMovesEveryCurve)
     SetSharedAxisEnd(ranges, 0, false, -5);
     EXPECT_EQ(ranges[0], (TValueRange{-5, 5}));
     EXPECT_EQ(ranges[1], (TValueRange{50, 150}));
+}
+
+TEST(SensorDrop, DraggedSensorsRoundTripAndTheWindowTakesOnlyWhatFits)
+{
+    const TDraggedSensor sensor{3, "0000001001", "0002"};
+    EXPECT_EQ(DecodeDraggedSensor(EncodeDraggedSensor(sensor)), sensor);
+    for (const char* bad : {"", "x\t1\t2", "3\t0000001001", "3\t\t0002", "3\ta\tb\tc"})
+        EXPECT_FALSE(DecodeDraggedSensor(bad)) << bad;
+
+    struct Case {
+        TSensorDropTarget Target;
+        int Workspace;
+        bool Accepted;
+    } cases[] = {
+        {{3, 1, false, false}, 3, true},
+        {{3, 1, false, false}, 4, false}, // another workspace
+        {{3, 5, false, false}, 3, true},
+        {{3, 6, false, false}, 3, false}, // a seventh curve
+        {{3, 2, true, false}, 3, false},  // the editor is on
+        {{3, 1, false, true}, 3, false},  // a single status graph
+        {{3, 2, false, true}, 3, true},   // a multigraph whose active curve is a status sensor
+    };
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(AcceptsDroppedSensor(cases[i].Target, cases[i].Workspace), cases[i].Accepted) << "case " << i;
+}
+
+TEST(GraphClosing, QuestionsBeforeClosing)
+{
+    struct Case {
+        TGraphCloseInput In;
+        TSaveAnswer Save;
+        bool Discard;
+        TGraphCloseStep Step;
+        int Questions;
+    } cases[] = {
+        {{2, true, false, false}, TSaveAnswer::Yes, true, TGraphCloseStep::SaveAndClose, 1},
+        {{2, true, false, false}, TSaveAnswer::No, true, TGraphCloseStep::Close, 1},
+        {{2, true, false, false}, TSaveAnswer::Cancel, true, TGraphCloseStep::KeepOpen, 1},
+        {{2, true, true, false}, TSaveAnswer::Cancel, true, TGraphCloseStep::Close, 0},  // saved
+        {{2, false, false, false}, TSaveAnswer::Cancel, true, TGraphCloseStep::Close, 0}, // no name
+        {{1, true, false, false}, TSaveAnswer::Cancel, true, TGraphCloseStep::Close, 0},  // single graph
+        {{1, false, true, true}, TSaveAnswer::Yes, false, TGraphCloseStep::KeepOpen, 1},  // edits kept
+        {{1, false, true, true}, TSaveAnswer::Yes, true, TGraphCloseStep::Close, 1},      // edits dropped
+        {{2, true, false, true}, TSaveAnswer::Yes, false, TGraphCloseStep::KeepOpen, 2},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        int questions = 0;
+        QString asked;
+        const TGraphCloseStep step = GraphCloseStep(
+            cases[i].In,
+            [&](const QString& text) {
+                ++questions;
+                asked = text;
+                return cases[i].Save;
+            },
+            [&](const QString& text) {
+                ++questions;
+                asked = text;
+                return cases[i].Discard;
+            });
+        EXPECT_EQ(step, cases[i].Step) << "case " << i;
+        EXPECT_EQ(questions, cases[i].Questions) << "case " << i;
+        if (cases[i].Questions == 1) {
+            EXPECT_EQ(asked, cases[i].In.EditModified ? LangText(165) : LangText(491) + "\n" + LangText(492));
+        }
+    }
 }
