@@ -5,7 +5,9 @@
 #include "core/base/MessageService.h"
 #include "core/base/ProgramFolder.h"
 #include "core/base/ProgramOptions.h"
+#include "core/base/ProgramState.h"
 #include "core/base/Services.h"
+#include "core/stations/StationLists.h"
 #include "graph/draw/DateTexts.h"
 #include "graph/draw/GraphHeader.h"
 #include "graph/draw/GraphMapping.h"
@@ -28,6 +30,7 @@
 #include "graph/window/GraphFiles.h"
 #include "graph/window/GraphPrinting.h"
 #include "graph/window/CurveDecorations.h"
+#include "graph/window/DepthPlotMenu.h"
 #include "graph/window/GraphScriptEvents.h"
 #include "graph/window/MultiGraphScaling.h"
 #include "graph/window/MultiGraphLegend.h"
@@ -1704,7 +1707,7 @@ void TGraphForm::BuildExtrasMenu(QMenuBar* menuBar)
                 [this] { OpenEvaluation(TGraphEvaluation::LongTermReport); });
     AddMenuItem(m, "JBSDornelMenuItem", LangText(9871), [this] { OpenEvaluation(TGraphEvaluation::CustomerPage); });
     AddMenuItem(m, "KorrelogrammMenuItem", LangText(463), [this] { OpenEvaluation(TGraphEvaluation::Correlation); });
-    AddMenuItem(m, "DepthPlotMenuItem", LangText(940), [this] { OpenEvaluation(TGraphEvaluation::DepthDiagram); });
+    QMenu* depthPlots = AddSubMenu(m, "DepthPlotMenuItem", LangText(940));
     AddMenuItem(m, "TrendMenuItem", LangText(222), [this] { SwitchTrend(); }, true);
     m.addSeparator();
     AddMenuItem(m, "SearchGapsMenuItem", LangText(833), [this] { ShowGapSearch(); });
@@ -1715,10 +1718,30 @@ void TGraphForm::BuildExtrasMenu(QMenuBar* menuBar)
     AddMenuItem(m, "AutoRepaintMenuItem", LangText(8952), [this](bool on) { SetAutoRepaint(on); }, true);
     m.addSeparator();
     QAction* options = AddMenuItem(m, "Optionen1", LangText(68), [this] { EditProgramOptions(); });
-    connect(extrasMenu, &QMenu::aboutToShow, this, [this, options] {
+    connect(extrasMenu, &QMenu::aboutToShow, this, [this, options, depthPlots] {
         ApplyMenuStates(*extrasMenu, ExtrasMenuStates(MenuInput()));
+        FillDepthPlotMenu(*depthPlots);
         EnableWindowItem(options, TShellWindow::OptionsDialog);
     });
+}
+
+void TGraphForm::FillDepthPlotMenu(QMenu& menu)
+{
+    menu.clear();
+    IGraphEvaluationService* service = GraphEvaluationService::Get();
+    const TGraphSensor& g = ActiveGraph();
+    QStringList stationSensors;
+    if (service && service->Available(TGraphEvaluation::DepthDiagram))
+        ListStationSensors(WorkspaceFolder(g.Workspace), g.Settings.StationNr, stationSensors, g.Workspace);
+    const QList<TDepthPlotItem> items =
+        DepthPlotItems(stationSensors, [service](int number) { return service->IsDepthParameter(number); });
+    for (int i = 0; i < items.size(); ++i) {
+        const QString sensor = items[i].Sensor;
+        QAction* item = menu.addAction(items[i].Name);
+        item->setObjectName(QStringLiteral("DepthPlotMenuItem%1").arg(i + 1));
+        connect(item, &QAction::triggered, this, [this, sensor] { OpenEvaluation(TGraphEvaluation::DepthDiagram, sensor); });
+    }
+    menu.menuAction()->setVisible(!items.isEmpty());
 }
 
 TGraphMenuInput TGraphForm::MenuInput() const

@@ -358,6 +358,8 @@ private:
     void StepPeriodBy(int direction);
     void RebuildSensorTabs();
     void BuildExtrasMenu(QMenuBar* menuBar);
+    // The depth diagram items of the active curve's station; the menu hides without any.
+    void FillDepthPlotMenu(QMenu& menu);
     void AddPopupItems(QMenu& menu);
     void AddEditorPopupItems(QMenu& menu);
     void RunKeyCommand(TGraphKeyCommand command);

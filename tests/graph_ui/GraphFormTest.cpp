@@ -619,6 +619,7 @@ TEST_F(GraphFormTest, EvaluationItemsCallTheRegisteredService)
     emit extras->aboutToShow();
     EXPECT_TRUE(MenuItem(form.get(), "HaupttabelleMenu")->isEnabled());
     EXPECT_FALSE(MenuItem(form.get(), "DauertabelleMenu")->isEnabled());
+    EXPECT_FALSE(MenuItem(form.get(), "DepthPlotMenuItem")->isVisible()); // the station has no depth sensor
     MenuItem(form.get(), "HaupttabelleMenu")->trigger();
     MenuItem(form.get(), "NumerikMenuItem3")->trigger();
     GraphEvaluationService::Register(nullptr);

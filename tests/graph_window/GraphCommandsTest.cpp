@@ -4,6 +4,7 @@
 #include "core/base/DateHelpers.h"
 #include "core/base/DisplayDates.h"
 #include "core/base/LangTexts.h"
+#include "graph/window/DepthPlotMenu.h"
 #include "graph/window/GapSearch.h"
 #include "graph/window/GraphClosing.h"
 #include "graph/window/GraphMenus.h"
@@ -456,4 +457,19 @@ TEST(GraphClosing, QuestionsBeforeClosing)
             EXPECT_EQ(asked, cases[i].In.EditModified ? LangText(165) : LangText(491) + "\n" + LangText(492));
         }
     }
+}
+
+TEST(DepthPlotMenu, ListsTheStationsDepthSensorsUpToSix)
+{
+    const auto sondeDepth = [](int number) { return number == 18 || number == 19 || (number >= 25 && number <= 33); };
+    EXPECT_EQ(DepthPlotItems({"0001=Wasserstand", "0018=Depth m", "0019=TEMP", "0020=Depth ft", "0025=dep 2", "X1=DEP"},
+                             sondeDepth),
+              (QList<TDepthPlotItem>{{"0018", "Depth m"}, {"0025", "dep 2"}}));
+    QStringList many;
+    for (int n = 25; n <= 33; ++n)
+        many << QStringLiteral("%1=DEP%1").arg(n, 4, 10, QLatin1Char('0'));
+    const QList<TDepthPlotItem> six = DepthPlotItems(many, sondeDepth);
+    ASSERT_EQ(six.size(), 6);
+    EXPECT_EQ(six.back().Sensor, "0030");
+    EXPECT_TRUE(DepthPlotItems(many, [](int) { return false; }).isEmpty());
 }
