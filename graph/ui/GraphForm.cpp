@@ -2033,6 +2033,7 @@ void TGraphForm::RaiseRulerMoved(double time)
 
 void TGraphForm::closeEvent(QCloseEvent* event)
 {
+    // Saving is only offered where a save command is joined.
     const TGraphCloseInput closing{SensorCount(), !multiGraphName.isEmpty() && SaveMultiGraph, multiGraphSaved,
                                    editorBox->Active() && editorBox->Modified()};
     switch (GraphCloseStep(closing, AskSaveMultiGraph, AskQuestion)) {
