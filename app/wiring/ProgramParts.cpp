@@ -2,6 +2,7 @@
 
 #include "app/wiring/CommandScripts.h"
 #include "app/wiring/ContourWindowHooks.h"
+#include "app/wiring/GraphRecompute.h"
 #include "app/wiring/ScriptJobService.h"
 #include "app/wiring/ScriptMessageService.h"
 #include "app/wiring/WebScriptPages.h"
@@ -91,6 +92,7 @@ void RegisterProgramParts()
     RegisterVirtualSensorViews();
     RegisterPeriodStatisticService();
     RegisterGraphWindowService();
+    RegisterGraphRecompute();
     EditDataRight = [] { return CurrentRights.Edit; };
     RegisterGraphEvaluations(true);
     RegisterSensorEvaluation();

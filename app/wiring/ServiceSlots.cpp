@@ -15,6 +15,7 @@
 #include "graph/draw/PeriodStatistics.h"
 #include "graph/window/GraphEvaluationService.h"
 #include "graph/window/GraphFiles.h"
+#include "graph/window/GraphRecompute.h"
 #include "graph/window/PluginMenus.h"
 #include "intake/formula/FormulaSeries.h"
 #include "intake/import/ImportByExtension.h"
@@ -59,6 +60,7 @@ const std::vector<TServiceSlot>& ServiceSlots()
         VANTOR_SLOT(IPeriodStatisticService, Required),
         VANTOR_SLOT(IRangeStatisticService, Required),
         VANTOR_SLOT(IGraphPluginService, Required),
+        VANTOR_SLOT(IGraphRecomputeService, Required),
         // Data intake.
         VANTOR_SLOT(IFormulaCheckService, Required),
         VANTOR_SLOT(IFormulaSeriesService, Required),

@@ -29,6 +29,7 @@
 #include "graph/window/GapSearch.h"
 #include "graph/window/GraphFiles.h"
 #include "graph/window/GraphPrinting.h"
+#include "graph/window/GraphRecompute.h"
 #include "graph/window/CurveDecorations.h"
 #include "graph/window/DepthPlotMenu.h"
 #include "graph/window/GraphScriptEvents.h"
@@ -49,6 +50,7 @@
 #include <QFileDialog>
 #include <QMimeData>
 #include <QPrintDialog>
+#include <QPointer>
 #include <QPrinter>
 #include <QSaveFile>
 #include <QSvgGenerator>
@@ -1709,6 +1711,7 @@ void TGraphForm::BuildExtrasMenu(QMenuBar* menuBar)
     AddMenuItem(m, "KorrelogrammMenuItem", LangText(463), [this] { OpenEvaluation(TGraphEvaluation::Correlation); });
     QMenu* depthPlots = AddSubMenu(m, "DepthPlotMenuItem", LangText(940));
     AddMenuItem(m, "TrendMenuItem", LangText(222), [this] { SwitchTrend(); }, true);
+    AddMenuItem(m, "VirtSensorrechnenMenuItem", LangText(9043), [this] { RecomputeVirtualSensor(); });
     m.addSeparator();
     AddMenuItem(m, "SearchGapsMenuItem", LangText(833), [this] { ShowGapSearch(); });
     AddMenuItem(m, "NavigationshilfeMenuItem", LangText(187), [this](bool on) {
@@ -1771,6 +1774,9 @@ TGraphMenuInput TGraphForm::MenuInput() const
     in.SumLineMode = sumLineMode;
     in.TrendShown = trend && trend->Active();
     in.LanguageOffset = LanguageOffset();
+    in.VirtualSensor = g.Params.VirtualType > 0;
+    in.EditorActive = editorBox && editorBox->Active();
+    in.RecomputeOffered = GraphRecomputeService::Get() != nullptr;
     if (IGraphEvaluationService* service = GraphEvaluationService::Get())
         for (TGraphEvaluation e : AllGraphEvaluations)
             if (service->Available(e))
@@ -1986,6 +1992,30 @@ void TGraphForm::SetMovingAverage(bool on)
     aggregateLines.FilterShown = on;
     RedrawGraph();
     avgDlg->setVisible(on);
+}
+
+void TGraphForm::RecomputeVirtualSensor()
+{
+    IGraphRecomputeService* service = GraphRecomputeService::Get();
+    const TGraphSensor& g = ActiveGraph();
+    if (!service || SensorCount() != 1 || g.Params.VirtualType <= 0 || editorBox->Active())
+        return;
+    if (QFileInfo::exists(g.StationDir + QStringLiteral("Tdb") + g.Settings.SensorNr + QStringLiteral(".db"))) {
+        ShowMessage(LangText(245));
+        return;
+    }
+    TGraphRecomputeRequest request{g.Workspace, g.StationDir, g.Settings.StationNr, g.Settings.SensorNr,
+                                   std::floor(startDateBox->Date()), std::floor(endDateBox->Date()), this};
+    setEnabled(false);
+    QPointer<TGraphForm> window(this);
+    if (!service->StartRecompute(request, [window] {
+            if (!window)
+                return;
+            window->setEnabled(true);
+            window->Sensor(1).Reload();
+            window->RedrawGraph();
+        }))
+        setEnabled(true);
 }
 
 void TGraphForm::ShowGapSearch()

@@ -166,6 +166,10 @@ public:
     int SumLineMode() const { return sumLineMode; }
     // The moving average of aggregated values, with its smoothing dialog.
     void SetMovingAverage(bool on);
+    // Recomputes the shown virtual sensor over the days of the period pickers; the window waits
+    // disabled and shows the new series afterwards. Refused (text 245) while its temporary series
+    // exists (an editor or an update at work).
+    void RecomputeVirtualSensor();
     // Opens a gap search window bound to this window.
     void ShowGapSearch();
     // Shows the gap from b to e with its margins, the rulers on its ends.

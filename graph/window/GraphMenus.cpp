@@ -111,6 +111,8 @@ TMenuStates ExtrasMenuStates(const TGraphMenuInput& in)
     s[QStringLiteral("NavigationshilfeMenuItem")] = Item(single && !in.EditorActive, in.NavBarVisible);
     s[QStringLiteral("AutoRepaintMenuItem")] = Item(true, in.AutoRepaint);
     s[QStringLiteral("SearchGapsMenuItem")] = Item(true);
+    s[QStringLiteral("VirtSensorrechnenMenuItem")] =
+        Item(single && in.VirtualSensor && !in.EditorActive && in.RecomputeOffered);
     return s;
 }
 

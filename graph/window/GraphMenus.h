@@ -28,6 +28,7 @@ struct TGraphMenuInput {
     bool SumsAllowed = false;
     bool Periodic = true;
     bool VirtualSensor = false;
+    bool RecomputeOffered = false; // a recompute service is registered
     int ValueType = 0;
     int SourceType = 0;
     int GraphType = 0;

@@ -21,6 +21,7 @@
 #include "graph/window/MultiGraphScaling.h"
 #include "graph/window/MultiGraphConfig.h"
 #include "graph/window/PluginMenus.h"
+#include "graph/window/GraphRecompute.h"
 #include "graph/window/SensorDrop.h"
 #include "shell/ExampleWorkspace.h"
 #include "tests/support/TestSupport.h"
@@ -1214,4 +1215,47 @@ TEST_F(GraphFormTest, ClosingAsksForEditsAndAnUnsavedNamedMultigraph)
     EXPECT_EQ(asked, 2);
     EXPECT_EQ(saves, 1);
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+namespace {
+class TRecordingRecompute : public IGraphRecomputeService {
+public:
+    bool StartRecompute(const TGraphRecomputeRequest& request, std::function<void()> finish) override
+    {
+        requests.push_back(request);
+        done = std::move(finish);
+        return true;
+    }
+    std::vector<TGraphRecomputeRequest> requests;
+    std::function<void()> done;
+};
+} // namespace
+
+TEST_F(GraphFormTest, RecomputingAVirtualSensorWaitsDisabledAndIsRefusedWhileItsTemporarySeriesExists)
+{
+    TRecordingRecompute service;
+    GraphRecomputeService::Register(&service);
+    auto form = Open("0000001001", "0001", EndDay - 3, EndDay - 1);
+    form->Sensor(1).Params.VirtualType = 1;
+    EXPECT_TRUE(ExtrasMenuStates(form->MenuInput()).at("VirtSensorrechnenMenuItem").Enabled);
+    form->RecomputeVirtualSensor();
+    ASSERT_EQ(service.requests.size(), 1u);
+    EXPECT_EQ(service.requests[0].Sensor, "0001");
+    EXPECT_EQ(service.requests[0].FromDay, EndDay - 3);
+    EXPECT_EQ(service.requests[0].ToDay, EndDay - 1);
+    EXPECT_FALSE(form->isEnabled());
+    service.done();
+    EXPECT_TRUE(form->isEnabled());
+
+    QFile temporary(form->Sensor(1).StationDir + "Tdb0001.db");
+    ASSERT_TRUE(temporary.open(QIODevice::WriteOnly));
+    temporary.close();
+    QStringList messages;
+    const TMessageSink previous = SetMessageSink([&](const QString& text) { messages << text; });
+    form->RecomputeVirtualSensor();
+    SetMessageSink(previous);
+    temporary.remove();
+    GraphRecomputeService::Register(nullptr);
+    EXPECT_EQ(service.requests.size(), 1u);
+    EXPECT_EQ(messages, QStringList{LangText(245)});
 }

@@ -98,6 +98,26 @@ TEST(GraphMenus, ExtrasStatesPerLanguageSensorKindAndService)
     in.EditorActive = true;
     in.Evaluations = {TGraphEvaluation::Correlation};
     EXPECT_FALSE(ExtrasMenuStates(in).at("KorrelogrammMenuItem").Enabled);
+
+    // Recomputing: a single virtual sensor, the editor off and a service registered.
+    struct Recompute {
+        int Sensors;
+        bool Virtual;
+        bool Editor;
+        bool Offered;
+        bool Enabled;
+    };
+    for (const Recompute c : {Recompute{1, true, false, true, true}, Recompute{2, true, false, true, false},
+                              Recompute{1, false, false, true, false}, Recompute{1, true, true, true, false},
+                              Recompute{1, true, false, false, false}}) {
+        in = {};
+        in.SensorCount = c.Sensors;
+        in.VirtualSensor = c.Virtual;
+        in.EditorActive = c.Editor;
+        in.RecomputeOffered = c.Offered;
+        EXPECT_EQ(ExtrasMenuStates(in).at("VirtSensorrechnenMenuItem").Enabled, c.Enabled)
+            << c.Sensors << c.Virtual << c.Editor << c.Offered;
+    }
 }
 
 TEST(GraphKeys, KeyTable)
