@@ -899,6 +899,8 @@ void TGraphForm::SetGraphType(int graphType)
 
 void TGraphForm::RedrawGraph()
 {
+    if (IsOnline())
+        InvalidateCaches(); // the live series grows between two paintings
     bitmapValid = false;
     paintBox->update();
 }
@@ -1103,8 +1105,6 @@ void TGraphForm::MakeOnline(IOnlineGraphHost* host)
 {
     onlineHost = host;
     onlineMinutes = OnlineMinuteChoices.front();
-    for (auto& s : sensors)
-        s->Cache->Disabled = true; // the live series grows under the cache
     for (QMenuBar* bar : findChildren<QMenuBar*>())
         bar->hide();
     SetControlsVisible(false);

@@ -61,8 +61,17 @@ TEST(OnlineGraph, ShowsTheLastMinutesAndHandsSpaceAndClosingToItsRun)
     form->grab();
     EXPECT_EQ(form->Sensor(1).Stats.ValidCount, 30);
 
+    const int curve = ColouredPixels(form->Bitmap(), qRgb(0, 0, 0));
+    // A reading that arrives is painted at the next redraw.
+    live.Append({D + 60.5 * Minute, 19});
+    form->SetTimeRange(false, D + 30.5 * Minute, D + 60.5 * Minute);
+    form->RedrawGraph();
+    form->grab();
+    EXPECT_EQ(form->Sensor(1).Stats.Max, 19);
+
     // The overlay statistics add their bar in the curve's colour.
     const int before = ColouredPixels(form->Bitmap(), qRgb(0, 0, 0));
+    EXPECT_GT(before, curve / 2);
     form->SetOverlayStatistics(true);
     form->grab();
     EXPECT_GT(ColouredPixels(form->Bitmap(), qRgb(0, 0, 0)), before);
