@@ -4,6 +4,7 @@
 #include "app/wiring/ContourWindowHooks.h"
 #include "app/wiring/GraphFileImports.h"
 #include "app/wiring/GraphInfoEntries.h"
+#include "app/wiring/GraphRecompute.h"
 #include "app/wiring/ScriptJobService.h"
 #include "app/wiring/ScriptMessageService.h"
 #include "app/wiring/WebScriptPages.h"
@@ -113,6 +114,7 @@ void RegisterProgramParts()
     RegisterVirtualSensorViews();
     RegisterPeriodStatisticService();
     RegisterGraphWindowService();
+    RegisterGraphRecompute();
     EditDataRight = [] { return CurrentRights.Edit; };
     RegisterGraphEvaluations(true);
     RegisterMultiplePrint(true);

@@ -17,6 +17,7 @@
 #include "graph/window/GraphExportService.h"
 #include "graph/window/GraphFiles.h"
 #include "graph/window/GraphInfoService.h"
+#include "graph/window/GraphRecompute.h"
 #include "graph/window/PluginMenus.h"
 #include "intake/formula/FormulaSeries.h"
 #include "intake/import/ImportByExtension.h"
@@ -61,6 +62,7 @@ const std::vector<TServiceSlot>& ServiceSlots()
         VANTOR_SLOT(IPeriodStatisticService, Required),
         VANTOR_SLOT(IRangeStatisticService, Required),
         VANTOR_SLOT(IGraphPluginService, Required),
+        VANTOR_SLOT(IGraphRecomputeService, Required),
         // Data intake.
         VANTOR_SLOT(IFormulaCheckService, Required),
         VANTOR_SLOT(IFormulaSeriesService, Required),

@@ -238,6 +238,8 @@ enum class TShellWindow {
     CurrentValues,        // a station's current values (Node, Caption)
     Isolines,             // the contour map window (one instance)
     RawDataPool,          // the raw data pool of Workspace
+    ArrangeWindows,       // the main window arranges the evaluation windows (F5 in them)
+    NextWindow,           // the next window to the front; Shift: the main window (F6 in them)
 };
 
 // The dynamic property of a menu item or button that opens a window of this list: the window's

@@ -321,11 +321,11 @@ void TGraphEditorBox::Cancel()
     Leave();
 }
 
-bool TGraphEditorBox::Close()
+bool TGraphEditorBox::Close(bool askFirst)
 {
     if (!Active())
         return true;
-    if (modified && !AskQuestion(LangText(165)))
+    if (askFirst && modified && !AskQuestion(LangText(165)))
         return false;
     Leave();
     return true;

@@ -49,8 +49,8 @@ public:
     // agrees (text 165).
     void Cancel();
     // The window closes: a running editor ends without writing, with changes only when the user
-    // agrees (text 165). False keeps the window open.
-    bool Close();
+    // agrees (text 165; askFirst false: the caller asked already). False keeps the window open.
+    bool Close(bool askFirst = true);
     // The window caption while editing: the running curve tool's name or the editor's.
     QString Caption() const;
 

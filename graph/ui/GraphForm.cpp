@@ -8,6 +8,7 @@
 #include "core/base/ProgramState.h"
 #include "core/base/Services.h"
 #include "core/db/WorkspaceRows.h"
+#include "core/stations/StationLists.h"
 #include "graph/draw/DateTexts.h"
 #include "graph/draw/GraphHeader.h"
 #include "graph/draw/GraphMapping.h"
@@ -35,12 +36,16 @@
 #include "graph/window/GapSearch.h"
 #include "graph/window/GraphFiles.h"
 #include "graph/window/GraphPrinting.h"
+#include "graph/window/GraphRecompute.h"
 #include "graph/window/CurveDecorations.h"
+#include "graph/window/DepthPlotMenu.h"
 #include "graph/window/GraphScriptEvents.h"
 #include "graph/window/MultiGraphScaling.h"
 #include "graph/window/MultiGraphLegend.h"
 #include "graph/window/NotePlacement.h"
+#include "graph/window/OnlineView.h"
 #include "graph/window/PluginMenus.h"
+#include "graph/window/SensorDrop.h"
 #include "graph/window/SingleValueCurve.h"
 #include "graph/window/SumLine.h"
 
@@ -52,6 +57,7 @@
 #include <QFileDialog>
 #include <QMimeData>
 #include <QPrintDialog>
+#include <QPointer>
 #include <QPrinter>
 #include <QSaveFile>
 #include <QSvgGenerator>
@@ -75,6 +81,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -173,6 +180,16 @@ TGraphForm::TGraphForm(std::unique_ptr<TGraphSensor> sensor, double start, doubl
         return ok;
     };
     AskColor = [this](const QColor& current) { return QColorDialog::getColor(current, this); };
+    AskSaveMultiGraph = [this](const QString& text) {
+        switch (QMessageBox::question(this, windowTitle(), text, QMessageBox::Yes | QMessageBox::No)) {
+        case QMessageBox::Yes:
+            return TSaveAnswer::Yes;
+        case QMessageBox::No:
+            return TSaveAnswer::No;
+        default:
+            return TSaveAnswer::Cancel;
+        }
+    };
     sensor->Settings.Color = Qt::black;
     sensors.push_back(std::move(sensor));
     view.YMin = baseYMin = ActiveGraph().Settings.YMin;
@@ -239,7 +256,7 @@ void TGraphForm::BuildControls()
         ShowPeriod({std::floor(t), std::floor(t) + span});
     };
     navBar->OnShowAll = [this] {
-        const TBinSensorData& data = *ActiveGraph().Data;
+        const TSensorData& data = ActiveGraph().Series();
         SetPeriodPage(ppRange);
         ShowPeriod({DayOfTimeStamp(data.FirstTime), DayOfTimeStamp(data.LastTime) + 1});
     };
@@ -528,6 +545,7 @@ void TGraphForm::ApplyLimitEdit(bool upper)
         edit->setFocus();
         return;
     case TSlotLimitOutcome::Applied:
+        multiGraphSaved = false;
         break;
     }
     view.YMin = baseYMin = g.Settings.YMin;
@@ -542,6 +560,7 @@ void TGraphForm::ApplyTimeOffsetFromPanel()
     ActiveGraph().Settings.TimeOffset = CurveTimeOffset(multiSignLabel->text() == QLatin1String("-"),
                                                         multiDayEdit->value(),
                                                         multiDTPicker->time().msecsSinceStartOfDay() / 1000);
+    multiGraphSaved = false;
     InvalidateCaches();
     RedrawGraph();
 }
@@ -554,6 +573,7 @@ void TGraphForm::CycleValueTypeLabel()
     SetValueType(next.ValueType);
     if (next.ValueType > 0)
         SetSourceType(next.SourceType);
+    multiGraphSaved = false;
     ShowSlotInPanel();
 }
 
@@ -563,6 +583,7 @@ void TGraphForm::ChooseSlotColor()
     if (!chosen.isValid())
         return;
     ActiveGraph().Settings.Color = chosen;
+    multiGraphSaved = false;
     ShowSlotInPanel();
     RedrawGraph();
 }
@@ -664,7 +685,7 @@ void TGraphForm::UpdateCaption()
 
 TSensorData& TGraphForm::CurveSeries(const TGraphSensor& g)
 {
-    return editorBox && editorBox->Active() && &g == &Sensor(editorBox->EditedSlot()) ? editorBox->Buffer() : *g.Data;
+    return editorBox && editorBox->Active() && &g == &Sensor(editorBox->EditedSlot()) ? editorBox->Buffer() : g.Series();
 }
 
 void TGraphForm::SeriesEdited()
@@ -701,6 +722,7 @@ bool TGraphForm::AddSensor(std::unique_ptr<TGraphSensor> sensor)
         return false;
     sensor->Settings.Color = SlotColors[SensorCount()];
     sensors.push_back(std::move(sensor));
+    multiGraphSaved = false;
     RebuildSensorTabs();
     UpdateControls();
     RedrawGraph();
@@ -752,7 +774,7 @@ void TGraphForm::SetTimeRange(bool redraw, double start, double end)
     view.StartTime = RoundToMilliseconds(start);
     view.EndTime = RoundToMilliseconds(end);
     ShowPeriodInPickers();
-    const TBinSensorData& data = *ActiveGraph().Data;
+    const TSensorData& data = ActiveGraph().Series();
     navBar->SetExtent(data.FirstTime, data.LastTime, view.StartTime, view.EndTime);
     // Rulers left outside the new range come back to its nearer end, so that their texts speak
     // of what is shown. Over aggregated values the painting snaps them onto the new records.
@@ -886,6 +908,8 @@ void TGraphForm::SetGraphType(int graphType)
 
 void TGraphForm::RedrawGraph()
 {
+    if (IsOnline())
+        InvalidateCaches(); // the live series grows between two paintings
     bitmapValid = false;
     paintBox->update();
 }
@@ -965,6 +989,7 @@ TGraphKeyInput TGraphForm::KeyInput(const QKeyEvent* event, bool onPaintBox) con
     in.TabsFocus = focus == multiGraphPageControl || focus == pageControl;
     in.SensorCount = SensorCount();
     in.ActiveSensor = ActiveSensor();
+    in.Online = IsOnline();
     return in;
 }
 
@@ -1029,6 +1054,19 @@ void TGraphForm::RunKeyCommand(TGraphKeyCommand command)
     case TGraphKeyCommand::ZoomBase:
         ZoomToBase();
         break;
+    case TGraphKeyCommand::OnlineKey:
+        onlineHost->SpaceKey();
+        break;
+    case TGraphKeyCommand::ArrangeWindows:
+        OpenShellWindow(TShellWindow::ArrangeWindows, {});
+        break;
+    case TGraphKeyCommand::NextWindow:
+    case TGraphKeyCommand::MainWindow: {
+        TShellWindowRequest request;
+        request.Shift = command == TGraphKeyCommand::MainWindow;
+        OpenShellWindow(TShellWindow::NextWindow, request);
+        break;
+    }
     }
 }
 
@@ -1081,8 +1119,53 @@ void TGraphForm::SetAutoRepaint(bool on)
         SetPeriodPage(ppRange);
 }
 
+void TGraphForm::MakeOnline(IOnlineGraphHost* host)
+{
+    onlineHost = host;
+    onlineMinutes = OnlineMinuteChoices.front();
+    for (QMenuBar* bar : findChildren<QMenuBar*>())
+        bar->hide();
+    SetControlsVisible(false);
+    navBarVisible = false;
+    rulersVisible = false;
+    UpdateControls();
+}
+
+void TGraphForm::SetOnlineMinutes(int minutes)
+{
+    onlineMinutes = minutes;
+    const TTimeRange shown = OnlineRange(view.EndTime, minutes);
+    SetTimeRange(true, shown.Start, shown.End);
+}
+
+void TGraphForm::SetOverlayStatistics(bool on)
+{
+    overlayStatistics = on;
+    RedrawGraph();
+}
+
+void TGraphForm::ShowOnlinePopup(QPoint global)
+{
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("OnlinePopup"));
+    AddMenuItem(menu, "OverlayStatisticsMenuItem", LangText(9040), [this](bool on) { SetOverlayStatistics(on); }, true);
+    QMenu* grid = AddSubMenu(menu, "Raster1", LangText(266));
+    AddMenuItem(*grid, "horizontal1", LangText(9646), [this](bool on) { SetGridLines(on, yRaster); }, true);
+    AddMenuItem(*grid, "vertikal1", LangText(9647), [this](bool on) { SetGridLines(xRaster, on); }, true);
+    QMenu* spans = AddSubMenu(menu, "OnlineSpanMenuItem", LangText(9041));
+    for (int minutes : OnlineMinuteChoices)
+        AddMenuItem(*spans, OnlineMinutesItemName(minutes).toLatin1().constData(), QString(LangText(9042)).replace(QLatin1Char('~'), QString::number(minutes)),
+                    [this, minutes] { SetOnlineMinutes(minutes); }, true);
+    ApplyMenuStates(menu, OnlinePopupStates({overlayStatistics, xRaster, yRaster, onlineMinutes}));
+    menu.exec(global);
+}
+
 void TGraphForm::RefreshAfterNewData()
 {
+    if (IsOnline()) { // the monitoring run moves the range; the live series needs no reload
+        RedrawGraph();
+        return;
+    }
     double newest = 0;
     for (auto& s : sensors) {
         s->Reload();
@@ -1124,7 +1207,9 @@ bool TGraphForm::PaintCurves(TGraphCanvas& canvas, int fontHeight)
         if (i != active)
             order.push_back(i);
     order.push_back(active);
+    int painted = 0;
     for (int i : order) {
+        ++painted;
         TGraphSensor& g = *sensors[size_t(i)];
         TGraphView curveView = view;
         curveView.YMin = i == active ? view.YMin : g.Settings.YMin;
@@ -1143,7 +1228,7 @@ bool TGraphForm::PaintCurves(TGraphCanvas& canvas, int fontHeight)
             outcome = PaintSingleValueCurve(canvas, CurveSeries(g), g.Params, curveView, request, *g.Cache, g.Stats);
             corruptDay = corruptDay != 0 ? corruptDay : g.Stats.CorruptDay;
         } else {
-            g.Records.Update(*g.Data, g.Params, g.Settings.ValueType, g.Settings.SourceType, curveView.StartTime,
+            g.Records.Update(g.Series(), g.Params, g.Settings.ValueType, g.Settings.SourceType, curveView.StartTime,
                              curveView.EndTime, ProgramOptions.Year_MonthOffset);
             TAggregateRequest request;
             request.GraphType = g.Settings.GraphType;
@@ -1169,6 +1254,11 @@ bool TGraphForm::PaintCurves(TGraphCanvas& canvas, int fontHeight)
             activeOutcome = outcome;
         if (!multigraph && outcome != TCurveOutcome::Drawn && g.Settings.ValueType == 0)
             DrawNoValuesNote(canvas, outcome, fontHeight);
+        if (overlayStatistics) {
+            PaintOverlayStatistics(canvas, OverlayStatistics(CurveSeries(g), curveView.StartTime, curveView.EndTime),
+                                   curveView, painted, g.Settings.Color);
+            canvas.Flush();
+        }
     }
     if (multigraph && !anyValues)
         DrawNoValuesNote(canvas, TCurveOutcome::NoValues, fontHeight);
@@ -1179,7 +1269,7 @@ bool TGraphForm::PaintCurves(TGraphCanvas& canvas, int fontHeight)
     if (activeOutcome == TCurveOutcome::Drawn && TrendFed())
         trend->Draw(view, canvas, view.StartTime, view.EndTime + 1);
     if (levelCheckBox->isChecked() && !multigraph)
-        DrawAlarmLevelLines(canvas, g.Params, *g.Data, view, fontHeight);
+        DrawAlarmLevelLines(canvas, g.Params, g.Series(), view, fontHeight);
     if (activeOutcome == TCurveOutcome::Drawn && extremaCheck->isChecked() && g.Stats.MinTime != 0 &&
         g.Stats.MaxTime != 0) {
         // An aggregated extreme stands at the end of its interval.
@@ -1251,7 +1341,7 @@ void TGraphForm::PaintGraphPage(TGraphCanvas& canvas, QSize size, int fontHeight
     if (sumLine) {
         static const int divisors[] = {1, 1, 60, 3600};
         const TSumLineStyle style{ColorFromStored(ProgramOptions.Sumline_Color), fontHeight, TickLength};
-        PaintSumLine(canvas, *g.Data, view, divisors[sumLineMode - 1], sumLineMode == 1 ? slmSum : slmIntegral,
+        PaintSumLine(canvas, g.Series(), view, divisors[sumLineMode - 1], sumLineMode == 1 ? slmSum : slmIntegral,
                      style);
     }
     if (statistics)
@@ -1556,6 +1646,10 @@ void TGraphForm::MouseUp(QMouseEvent* event)
 
 void TGraphForm::ShowContextMenu(QPoint global)
 {
+    if (IsOnline()) {
+        ShowOnlinePopup(global);
+        return;
+    }
     QMenu menu(this);
     menu.setObjectName(QStringLiteral("GraphPopup"));
     AddPopupItems(menu);
@@ -1812,7 +1906,7 @@ void TGraphForm::BuildExtrasMenu(QMenuBar* menuBar)
                 [this] { OpenEvaluation(TGraphEvaluation::LongTermReport); });
     AddMenuItem(m, "JBSDornelMenuItem", LangText(9871), [this] { OpenEvaluation(TGraphEvaluation::CustomerPage); });
     AddMenuItem(m, "KorrelogrammMenuItem", LangText(463), [this] { OpenEvaluation(TGraphEvaluation::Correlation); });
-    AddMenuItem(m, "DepthPlotMenuItem", LangText(940), [this] { OpenEvaluation(TGraphEvaluation::DepthDiagram); });
+    QMenu* depthPlots = AddSubMenu(m, "DepthPlotMenuItem", LangText(940));
     AddMenuItem(m, "TrendMenuItem", LangText(222), [this] { SwitchTrend(); }, true);
     AddGraphExportMenu(m, [this] {
         const TGraphSensor& g = ActiveGraph();
@@ -1847,6 +1941,7 @@ void TGraphForm::BuildExtrasMenu(QMenuBar* menuBar)
             InvalidateCaches();
             RedrawGraph();
         });
+    AddMenuItem(m, "VirtSensorrechnenMenuItem", LangText(9043), [this] { RecomputeVirtualSensor(); });
     m.addSeparator();
     AddMenuItem(m, "SearchGapsMenuItem", LangText(833), [this] { ShowGapSearch(); });
     AddMenuItem(m, "NavigationshilfeMenuItem", LangText(187), [this](bool on) {
@@ -1856,10 +1951,30 @@ void TGraphForm::BuildExtrasMenu(QMenuBar* menuBar)
     AddMenuItem(m, "AutoRepaintMenuItem", LangText(8952), [this](bool on) { SetAutoRepaint(on); }, true);
     m.addSeparator();
     QAction* options = AddMenuItem(m, "Optionen1", LangText(68), [this] { EditProgramOptions(); });
-    connect(extrasMenu, &QMenu::aboutToShow, this, [this, options] {
+    connect(extrasMenu, &QMenu::aboutToShow, this, [this, options, depthPlots] {
         ApplyMenuStates(*extrasMenu, ExtrasMenuStates(MenuInput()));
+        FillDepthPlotMenu(*depthPlots);
         EnableWindowItem(options, TShellWindow::OptionsDialog);
     });
+}
+
+void TGraphForm::FillDepthPlotMenu(QMenu& menu)
+{
+    menu.clear();
+    IGraphEvaluationService* service = GraphEvaluationService::Get();
+    const TGraphSensor& g = ActiveGraph();
+    QStringList stationSensors;
+    if (service && service->Available(TGraphEvaluation::DepthDiagram))
+        ListStationSensors(WorkspaceFolder(g.Workspace), g.Settings.StationNr, stationSensors, g.Workspace);
+    const QList<TDepthPlotItem> items =
+        DepthPlotItems(stationSensors, [service](int number) { return service->IsDepthParameter(number); });
+    for (int i = 0; i < items.size(); ++i) {
+        const QString sensor = items[i].Sensor;
+        QAction* item = menu.addAction(items[i].Name);
+        item->setObjectName(QStringLiteral("DepthPlotMenuItem%1").arg(i + 1));
+        connect(item, &QAction::triggered, this, [this, sensor] { OpenEvaluation(TGraphEvaluation::DepthDiagram, sensor); });
+    }
+    menu.menuAction()->setVisible(!items.isEmpty());
 }
 
 TGraphMenuInput TGraphForm::MenuInput() const
@@ -1889,6 +2004,9 @@ TGraphMenuInput TGraphForm::MenuInput() const
     in.SumLineMode = sumLineMode;
     in.TrendShown = trend && trend->Active();
     in.LanguageOffset = LanguageOffset();
+    in.VirtualSensor = g.Params.VirtualType > 0;
+    in.EditorActive = editorBox && editorBox->Active();
+    in.RecomputeOffered = GraphRecomputeService::Get() != nullptr;
     if (IGraphEvaluationService* service = GraphEvaluationService::Get())
         for (TGraphEvaluation e : AllGraphEvaluations)
             if (service->Available(e))
@@ -2008,6 +2126,7 @@ void TGraphForm::RemoveSensor()
     const int removed = ActiveSensor();
     SetActiveSensor(1);
     RemoveCurveSlot(sensors, removed);
+    multiGraphSaved = false;
     rightAxisSensor = 1;
     RebuildSensorTabs();
     UpdateControls();
@@ -2108,6 +2227,30 @@ void TGraphForm::SetMovingAverage(bool on)
     avgDlg->setVisible(on);
 }
 
+void TGraphForm::RecomputeVirtualSensor()
+{
+    IGraphRecomputeService* service = GraphRecomputeService::Get();
+    const TGraphSensor& g = ActiveGraph();
+    if (!service || SensorCount() != 1 || g.Params.VirtualType <= 0 || editorBox->Active())
+        return;
+    if (QFileInfo::exists(g.StationDir + QStringLiteral("Tdb") + g.Settings.SensorNr + QStringLiteral(".db"))) {
+        ShowMessage(LangText(245));
+        return;
+    }
+    TGraphRecomputeRequest request{g.Workspace, g.StationDir, g.Settings.StationNr, g.Settings.SensorNr,
+                                   std::floor(startDateBox->Date()), std::floor(endDateBox->Date()), this};
+    setEnabled(false);
+    QPointer<TGraphForm> window(this);
+    if (!service->StartRecompute(request, [window] {
+            if (!window)
+                return;
+            window->setEnabled(true);
+            window->Sensor(1).Reload();
+            window->RedrawGraph();
+        }))
+        setEnabled(true);
+}
+
 void TGraphForm::ShowGapSearch()
 {
     auto* form = new TSearchGapForm(this);
@@ -2153,10 +2296,22 @@ void TGraphForm::RaiseRulerMoved(double time)
 
 void TGraphForm::closeEvent(QCloseEvent* event)
 {
-    if (!editorBox->Close()) {
+    // Saving is only offered where a save command is joined.
+    const TGraphCloseInput closing{SensorCount(), !multiGraphName.isEmpty() && SaveMultiGraph, multiGraphSaved,
+                                   editorBox->Active() && editorBox->Modified()};
+    switch (GraphCloseStep(closing, AskSaveMultiGraph, AskQuestion)) {
+    case TGraphCloseStep::KeepOpen:
         event->ignore();
         return;
+    case TGraphCloseStep::SaveAndClose:
+        SaveMultiGraph();
+        break;
+    case TGraphCloseStep::Close:
+        break;
     }
+    editorBox->Close(false); // the question above covered its changes
+    if (onlineHost)
+        onlineHost->ViewClosed(this);
     const std::vector<IGraphScriptEvents*> programs = std::move(scriptPrograms);
     scriptPrograms.clear();
     for (IGraphScriptEvents* program : programs)
@@ -2270,6 +2425,12 @@ void TGraphForm::BuildFileMenu(QMenuBar* menuBar)
 
 void TGraphForm::dragEnterEvent(QDragEnterEvent* event)
 {
+    if (const auto sensor = DecodeDraggedSensor(event->mimeData()->data(QLatin1String(SensorDragMimeType)))) {
+        const TSensorDropTarget target{Workspace(), SensorCount(), editorBox->Active(), Sensor(1).IsStatusSensor()};
+        if (!IsOnline() && AcceptsDroppedSensor(target, sensor->Workspace))
+            event->acceptProposedAction();
+        return;
+    }
     // Files are taken only where they can be imported: no import service or no right, no drop.
     const IGraphFileImportService* importer = TService<IGraphFileImportService>::Get();
     if (event->mimeData()->hasUrls() && importer && importer->ImportAllowed())
@@ -2278,6 +2439,11 @@ void TGraphForm::dragEnterEvent(QDragEnterEvent* event)
 
 void TGraphForm::dropEvent(QDropEvent* event)
 {
+    if (const auto sensor = DecodeDraggedSensor(event->mimeData()->data(QLatin1String(SensorDragMimeType)))) {
+        event->acceptProposedAction();
+        QTimer::singleShot(0, this, [this, sensor] { AddDroppedSensor(*sensor); });
+        return;
+    }
     QStringList names;
     for (const QUrl& url : event->mimeData()->urls())
         if (url.isLocalFile())
@@ -2285,6 +2451,22 @@ void TGraphForm::dropEvent(QDropEvent* event)
     event->acceptProposedAction();
     // The drop is released before the imports run, so the source is not held while they ask.
     QTimer::singleShot(0, this, [this, names] { ImportDroppedNames(names); });
+}
+
+void TGraphForm::AddDroppedSensor(const TDraggedSensor& dropped)
+{
+    const TSensorDropTarget target{Workspace(), SensorCount(), editorBox->Active(), Sensor(1).IsStatusSensor()};
+    if (IsOnline() || !AcceptsDroppedSensor(target, dropped.Workspace))
+        return;
+    QString error;
+    auto graph = OpenGraphSensor(dropped.Workspace, dropped.Station, dropped.Sensor, false, error);
+    if (!graph) {
+        ShowMessage(error);
+        return;
+    }
+    AddSensor(std::move(graph));
+    SetActiveSensor(SensorCount());
+    activateWindow();
 }
 
 void TGraphForm::ImportDroppedNames(const QStringList& names)

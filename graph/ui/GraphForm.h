@@ -8,6 +8,7 @@
 #include "graph/draw/GraphDescription.h"
 #include "graph/draw/LogicalMapping.h"
 #include "graph/window/AggregatedCurve.h"
+#include "graph/window/GraphClosing.h"
 #include "graph/window/GraphEvaluationService.h"
 #include "graph/window/GraphInfoService.h"
 #include "graph/window/GraphMenus.h"
@@ -47,9 +48,11 @@ class TGraphDateField;
 class TGraphNavBar;
 class TGraphPaintBox;
 class IGraphScriptEvents;
+class IOnlineGraphHost;
 class TAvgDlg;
 class TGraphEditorBox;
 class TDayInfoForm;
+struct TDraggedSensor;
 
 struct TGraphNote {
     QStringList Lines;
@@ -57,6 +60,8 @@ struct TGraphNote {
 };
 
 class TGraphForm : public QWidget {
+    Q_OBJECT // the main window finds its evaluation windows by their class name
+
 public:
     // A window for the sensor, showing start..end when both are non-zero, else the last days.
     explicit TGraphForm(std::unique_ptr<TGraphSensor> sensor, double start = 0, double end = 0,
@@ -118,6 +123,16 @@ public:
     bool AutoRepaint() const { return autoRepaint; }
     void SetAutoRepaint(bool on);
     void RefreshAfterNewData();
+    // The online view: the window shows live curves (their sensors' Live views) over the last
+    // OnlineMinutes up to the end of its range, which the monitoring run moves; host hears Space
+    // and the closing. Called once, right after construction; the run redraws as readings come.
+    void MakeOnline(IOnlineGraphHost* host);
+    bool IsOnline() const { return onlineHost != nullptr; }
+    int OnlineMinutes() const { return onlineMinutes; }
+    void SetOnlineMinutes(int minutes);
+    void SetOverlayStatistics(bool on);
+    bool OverlayStatisticsShown() const { return overlayStatistics; }
+
     // The stored series of a sensor changed (a virtual sensor was recomputed): the curves that
     // read it reload; false when the window shows none of them.
     bool ReloadSensor(const QString& stationFolder, const QString& sensor);
@@ -158,6 +173,10 @@ public:
     int SumLineMode() const { return sumLineMode; }
     // The moving average of aggregated values, with its smoothing dialog.
     void SetMovingAverage(bool on);
+    // Recomputes the shown virtual sensor over the days of the period pickers; the window waits
+    // disabled and shows the new series afterwards. Refused (text 245) while its temporary series
+    // exists (an editor or an update at work).
+    void RecomputeVirtualSensor();
     // Opens a gap search window bound to this window.
     void ShowGapSearch();
     // Shows the gap from b to e with its margins, the rulers on its ends.
@@ -177,6 +196,9 @@ public:
     // into the window's sensor, a folder's files with those of its subfolders; one that fails
     // does not stop the others. Nothing happens without the import right.
     void ImportDroppedNames(const QStringList& names);
+    // A sensor dragged from the station tree becomes the window's next curve, made active; one of
+    // another workspace, a seventh, or one dropped while the editor runs is refused.
+    void AddDroppedSensor(const TDraggedSensor& sensor);
     // The graph as the window shows it; the extension names the format (BMP, GIF, PNG). False,
     // after a message, when the format is not one of them or the file cannot be written.
     bool SavePicture(const QString& fileName);
@@ -191,6 +213,16 @@ public:
     // Script programs that hear the window's events, in the order they were attached.
     void AttachScriptEvents(IGraphScriptEvents* program);
     void DetachScriptEvents(IGraphScriptEvents* program);
+
+    // The name a multigraph is stored under (empty: none), and whether its presentation is as
+    // stored; closing a named multigraph that changed asks to save it through SaveMultiGraph.
+    const QString& MultiGraphName() const { return multiGraphName; }
+    void SetMultiGraphName(const QString& name) { multiGraphName = name; }
+    bool MultiGraphSaved() const { return multiGraphSaved; }
+    void SetMultiGraphSaved(bool saved) { multiGraphSaved = saved; }
+    std::function<void()> SaveMultiGraph;
+    // The save question at closing (a Yes/No box unless replaced by tests).
+    std::function<TSaveAnswer(const QString& text)> AskSaveMultiGraph;
 
     // The colour chosen for a multigraph curve (a colour dialog unless replaced by tests);
     // invalid on Cancel.
@@ -238,6 +270,11 @@ private:
     // The trend is fed and drawn from the active curve's aggregated values only.
     bool TrendFed() const { return trend && trend->Active() && ActiveGraph().Settings.ValueType > 0; }
     bool autoRepaint = false;
+    QString multiGraphName;
+    bool multiGraphSaved = true;
+    IOnlineGraphHost* onlineHost = nullptr;
+    int onlineMinutes = 1;
+    bool overlayStatistics = false;
     double corruptDay = 0; // named in the caption
     std::optional<QPoint> zoomAnchor; // logical
     QPoint zoomCorner;
@@ -338,6 +375,7 @@ private:
     QPoint ToLogical(QPoint device) const { return mapping.ToLogical(device); }
     QPoint ToDevice(QPoint logical) const { return mapping.ToDevice(logical); }
     void ShowContextMenu(QPoint global);
+    void ShowOnlinePopup(QPoint global);
     void StepPeriodBy(int direction);
     void RebuildSensorTabs();
     void BuildExtrasMenu(QMenuBar* menuBar);
@@ -352,6 +390,8 @@ private:
     void BuildOriginalDataMenu(QMenuBar* menuBar);
     void PaintOriginalData(TGraphCanvas& canvas, int fontHeight);
     void RestoreOriginalData();
+    // The depth diagram items of the active curve's station; the menu hides without any.
+    void FillDepthPlotMenu(QMenu& menu);
     void AddPopupItems(QMenu& menu);
     void AddEditorPopupItems(QMenu& menu);
     void RunKeyCommand(TGraphKeyCommand command);

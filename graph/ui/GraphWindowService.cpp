@@ -103,6 +103,8 @@ bool TGraphWindowService::OpenMultiGraph(int workspace, const QString& name)
     if (!form)
         return false;
     form->SetActiveSensor(incomplete ? 1 : std::clamp(row.Active, 1, form->SensorCount()));
+    form->SetMultiGraphName(row.Name);
+    form->SetMultiGraphSaved(!incomplete); // a configuration that lost a curve is no longer as stored
     form->show();
     return true;
 }

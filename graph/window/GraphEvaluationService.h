@@ -75,6 +75,13 @@ public:
     virtual ~IGraphEvaluationService() = default;
     virtual bool Available(TGraphEvaluation evaluation) = 0;
     virtual void Open(TGraphEvaluation evaluation, const TGraphEvaluationContext& context) = 0;
+    // Whether a sensor number is a depth parameter of the chosen sonde unit system: the depth
+    // diagram items list only such sensors.
+    virtual bool IsDepthParameter(int sensorNumber)
+    {
+        (void)sensorNumber;
+        return false;
+    }
     // The trend of a graph window; changed runs whenever the dialog changes what is drawn or
     // switches the trend off. Null when the service has none.
     virtual std::unique_ptr<IGraphTrend> CreateTrend(QWidget* graphWindow, std::function<void()> changed)

@@ -111,6 +111,8 @@ TMenuStates ExtrasMenuStates(const TGraphMenuInput& in)
     s[QStringLiteral("NavigationshilfeMenuItem")] = Item(single && !in.EditorActive, in.NavBarVisible);
     s[QStringLiteral("AutoRepaintMenuItem")] = Item(true, in.AutoRepaint);
     s[QStringLiteral("SearchGapsMenuItem")] = Item(true);
+    s[QStringLiteral("VirtSensorrechnenMenuItem")] =
+        Item(single && in.VirtualSensor && !in.EditorActive && in.RecomputeOffered);
     return s;
 }
 
@@ -164,6 +166,12 @@ TGraphKeyCommand GraphKeyCommand(const TGraphKeyInput& in)
         if (!in.Keypad || in.EditorActive || in.PickerFocus)
             return TGraphKeyCommand::None;
         return in.Key == Qt::Key_Plus ? TGraphKeyCommand::NextPeriod : TGraphKeyCommand::PreviousPeriod;
+    case Qt::Key_Space:
+        return in.Online ? TGraphKeyCommand::OnlineKey : TGraphKeyCommand::None;
+    case Qt::Key_F5:
+        return TGraphKeyCommand::ArrangeWindows;
+    case Qt::Key_F6:
+        return in.Shift ? TGraphKeyCommand::MainWindow : TGraphKeyCommand::NextWindow;
     case Qt::Key_F11:
         return TGraphKeyCommand::ZoomBack;
     case Qt::Key_F12:

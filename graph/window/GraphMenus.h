@@ -28,6 +28,7 @@ struct TGraphMenuInput {
     bool SumsAllowed = false;
     bool Periodic = true;
     bool VirtualSensor = false;
+    bool RecomputeOffered = false; // a recompute service is registered
     int ValueType = 0;
     int SourceType = 0;
     int GraphType = 0;
@@ -78,6 +79,10 @@ enum class TGraphKeyCommand {
     PreviousPeriod,
     ZoomBack,
     ZoomBase,
+    OnlineKey,      // Space in an online window goes to its monitoring run
+    ArrangeWindows, // F5
+    NextWindow,     // F6
+    MainWindow,     // Shift+F6
 };
 
 struct TGraphKeyInput {
@@ -94,6 +99,7 @@ struct TGraphKeyInput {
     bool TabsFocus = false;   // the multigraph's page control holds the focus
     int SensorCount = 1;
     int ActiveSensor = 1;
+    bool Online = false;
 };
 
 TGraphKeyCommand GraphKeyCommand(const TGraphKeyInput& in);

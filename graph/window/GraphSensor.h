@@ -19,7 +19,9 @@ struct TGraphSensor {
     QString StationName; // of the station record; empty when it has none
     TCurveSettings Settings;
     TSsParameter Params;
-    std::unique_ptr<TBinSensorData> Data;
+    std::unique_ptr<TBinSensorData> Data; // null for a live curve
+    // A live curve (online windows) reads a monitoring view, which its monitoring run owns.
+    TSensorData* Live = nullptr;
     std::unique_ptr<TGraphCache> Cache = std::make_unique<TGraphCache>();
     TIntervalRecords Records; // of aggregated values
     TRangeStats Stats;
@@ -27,6 +29,9 @@ struct TGraphSensor {
     // The series changed in the store: the cursor reads it again, the cache and the interval
     // records are computed afresh.
     void Reload();
+
+    // The series the curve shows: the live view or the stored series.
+    TSensorData& Series() const { return Live ? *Live : *Data; }
 
     bool IsStatusSensor() const { return Params.UsageType == 1; }
     bool AggregatesAllowed() const { return Params.Average || Params.Summate; }

@@ -206,7 +206,10 @@ TMainMenu::TMainMenu(QMainWindow& window, TStationTreePanel& tree) : QObject(&wi
     UpdateStates();
 }
 
-TMainMenu::~TMainMenu() = default;
+TMainMenu::~TMainMenu()
+{
+    RegisterShellWindow(TShellWindow::NextWindow, {}); // it reaches this window
+}
 
 QMenu* TMainMenu::AddMenu(QMenu* parent, const char* name, int text)
 {
@@ -487,6 +490,20 @@ void TMainMenu::AddWindowKeys()
         RetranslateOpenForms();
     });
     addKey("SwitchWindowKey", Qt::Key_F6, [this] { SwitchToNextWindow(&window); });
+    // The evaluation windows hand their F5 and F6 to the main window.
+    RegisterShellWindow(TShellWindow::ArrangeWindows, [](const TShellWindowRequest&) {
+        ArrangeWindows();
+        return true;
+    });
+    RegisterShellWindow(TShellWindow::NextWindow, [this](const TShellWindowRequest& request) {
+        if (request.Shift) {
+            window.raise();
+            window.activateWindow();
+        } else {
+            SwitchToNextWindow(QApplication::activeWindow());
+        }
+        return true;
+    });
     addKey("MapZoomBackKey", Qt::Key_F11, [] {
         if (IMainMapView* map = TService<IMainMapView>::Get())
             map->ZoomBack();

@@ -9,6 +9,7 @@
 #include "core/stations/StationTree.h"
 #include "core/stations/WorkspaceLoader.h"
 #include "core/ui/MultiConfigForm.h"
+#include "graph/window/SensorDrop.h"
 #include "shell/Heartbeat.h"
 #include "shell/admin/MainWindowState.h"
 #include "shell/admin/TreeSearch.h"
@@ -187,6 +188,10 @@ void StartTreeNodeDrag(QWidget* source, TTreeNode* node)
     auto* drag = new QDrag(source);
     auto* data = new QMimeData;
     data->setData(QLatin1String(TreeNodeMimeType), node->Text().toUtf8());
+    // A sensor also travels by its numbers, so that a graph window can add it as a curve.
+    if (node->Level() == 3)
+        data->setData(QLatin1String(SensorDragMimeType),
+                      EncodeDraggedSensor({GetNodeWorkspaceNumber(node), NodeNumber(node->Parent()), NodeNumber(node)}));
     drag->setMimeData(data);
     drag->setPixmap(TreeIcon(node->ImageIndex()).pixmap(16, 16));
     drag->exec(Qt::CopyAction);

@@ -26,6 +26,13 @@ public:
         First();
     }
 
+    // A value after the last, as a live series grows.
+    void Append(const TVectorValue& value)
+    {
+        values.push_back(value);
+        FirstTime = values.front().Time;
+        LastTime = value.Time;
+    }
     void MoveBy(int n) override { Set(position + n); }
     void MoveByDays(int) override { throw std::logic_error("not used"); }
     void First() override { Set(0); }

@@ -25,6 +25,8 @@
 #include "graph/window/MultiGraphScaling.h"
 #include "graph/window/MultiGraphConfig.h"
 #include "graph/window/PluginMenus.h"
+#include "graph/window/GraphRecompute.h"
+#include "graph/window/SensorDrop.h"
 #include "shell/ExampleWorkspace.h"
 #include "tests/support/TestSupport.h"
 
@@ -622,6 +624,7 @@ TEST_F(GraphFormTest, EvaluationItemsCallTheRegisteredService)
     emit extras->aboutToShow();
     EXPECT_TRUE(MenuItem(form.get(), "HaupttabelleMenu")->isEnabled());
     EXPECT_FALSE(MenuItem(form.get(), "DauertabelleMenu")->isEnabled());
+    EXPECT_FALSE(MenuItem(form.get(), "DepthPlotMenuItem")->isVisible()); // the station has no depth sensor
     MenuItem(form.get(), "HaupttabelleMenu")->trigger();
     MenuItem(form.get(), "NumerikMenuItem3")->trigger();
     GraphEvaluationService::Register(nullptr);
@@ -1463,4 +1466,128 @@ TEST(FilterCoeffsFormTest, TapsTypeAndCoefficients)
     median.findChild<QComboBox*>("FilterTypeComboBox")->setCurrentIndex(2);
     median.findChild<QPushButton*>("OKButton")->click();
     EXPECT_EQ(median.Filter().Kind, efkMedian);
+}
+
+TEST_F(GraphFormTest, SensorsDraggedFromTheTreeBecomeCurves)
+{
+    auto form = Open("0000001001", "0001");
+    auto drag = [&](int workspace, const char* station, const char* sensor) {
+        QMimeData data;
+        data.setData(QLatin1String(SensorDragMimeType), EncodeDraggedSensor({workspace, station, sensor}));
+        QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(form.get(), &enter);
+        if (!enter.isAccepted())
+            return false;
+        QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(form.get(), &drop);
+        QApplication::processEvents();
+        return true;
+    };
+    EXPECT_FALSE(drag(ExampleWorkspaceNumber + 1, "0000001001", "0002"));
+    EXPECT_TRUE(drag(ExampleWorkspaceNumber, "0000001001", "0002"));
+    EXPECT_EQ(form->SensorCount(), 2);
+    EXPECT_EQ(form->ActiveSensor(), 2);
+    EXPECT_EQ(form->Sensor(2).Settings.SensorNr, "0002");
+    // A sensor that cannot be read adds nothing.
+    QStringList messages;
+    const TMessageSink previous = SetMessageSink([&](const QString& text) { messages << text; });
+    EXPECT_TRUE(drag(ExampleWorkspaceNumber, "0000001001", "0999"));
+    SetMessageSink(previous);
+    EXPECT_EQ(form->SensorCount(), 2);
+    EXPECT_EQ(messages.size(), 1);
+    for (int i = 3; i <= 6; ++i)
+        EXPECT_TRUE(drag(ExampleWorkspaceNumber, "0000001002", "0010"));
+    EXPECT_EQ(form->SensorCount(), 6);
+    EXPECT_FALSE(drag(ExampleWorkspaceNumber, "0000001002", "0010"));
+}
+
+TEST_F(GraphFormTest, ClosingAsksForEditsAndAnUnsavedNamedMultigraph)
+{
+    QPointer<TGraphForm> form = Open("0000001001", "0001", EndDay - 3, EndDay - 2).release();
+    TGraphEditorBox& editor = form->Editor();
+    Click(form, "EditorButton");
+    form->MoveRuler(form->ActiveRuler(), EndDay - 3 + 10.0 / 24);
+    editor.AskValue = [](const QString&, const QString&, QString& answer) {
+        answer = QStringLiteral("7");
+        return true;
+    };
+    Click(form, "EinzelwertButton");
+    ASSERT_TRUE(editor.Modified());
+    {
+        TQuestionAnswer cancel(false);
+        EXPECT_FALSE(form->close());
+        EXPECT_EQ(cancel.asked, 1);
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_TRUE(editor.Active());
+    }
+    {
+        TQuestionAnswer ok(true);
+        EXPECT_TRUE(form->close());
+    }
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(form);
+
+    // A named multigraph asks once its presentation changed; Yes saves before closing.
+    form = Open("0000001001", "0001").release();
+    QString error;
+    form->AddSensor(OpenGraphSensor(ExampleWorkspaceNumber, "0000001001", "0002", false, error));
+    form->SetActiveSensor(2);
+    form->SetMultiGraphName(QStringLiteral("Pegel"));
+    form->SetMultiGraphSaved(true);
+    int saves = 0;
+    form->SaveMultiGraph = [&] { ++saves; };
+    std::vector<TSaveAnswer> answers = {TSaveAnswer::Cancel, TSaveAnswer::Yes};
+    int asked = 0;
+    form->AskSaveMultiGraph = [&](const QString&) { return answers[size_t(asked++)]; };
+    form->AskColor = [](const QColor&) { return QColor(Qt::cyan); };
+    form->findChild<QPushButton*>("colorPanel")->click();
+    EXPECT_FALSE(form->MultiGraphSaved());
+    EXPECT_FALSE(form->close());
+    EXPECT_TRUE(form->close());
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(saves, 1);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+namespace {
+class TRecordingRecompute : public IGraphRecomputeService {
+public:
+    bool StartRecompute(const TGraphRecomputeRequest& request, std::function<void()> finish) override
+    {
+        requests.push_back(request);
+        done = std::move(finish);
+        return true;
+    }
+    std::vector<TGraphRecomputeRequest> requests;
+    std::function<void()> done;
+};
+} // namespace
+
+TEST_F(GraphFormTest, RecomputingAVirtualSensorWaitsDisabledAndIsRefusedWhileItsTemporarySeriesExists)
+{
+    TRecordingRecompute service;
+    GraphRecomputeService::Register(&service);
+    auto form = Open("0000001001", "0001", EndDay - 3, EndDay - 1);
+    form->Sensor(1).Params.VirtualType = 1;
+    EXPECT_TRUE(ExtrasMenuStates(form->MenuInput()).at("VirtSensorrechnenMenuItem").Enabled);
+    form->RecomputeVirtualSensor();
+    ASSERT_EQ(service.requests.size(), 1u);
+    EXPECT_EQ(service.requests[0].Sensor, "0001");
+    EXPECT_EQ(service.requests[0].FromDay, EndDay - 3);
+    EXPECT_EQ(service.requests[0].ToDay, EndDay - 1);
+    EXPECT_FALSE(form->isEnabled());
+    service.done();
+    EXPECT_TRUE(form->isEnabled());
+
+    QFile temporary(form->Sensor(1).StationDir + "Tdb0001.db");
+    ASSERT_TRUE(temporary.open(QIODevice::WriteOnly));
+    temporary.close();
+    QStringList messages;
+    const TMessageSink previous = SetMessageSink([&](const QString& text) { messages << text; });
+    form->RecomputeVirtualSensor();
+    SetMessageSink(previous);
+    temporary.remove();
+    GraphRecomputeService::Register(nullptr);
+    EXPECT_EQ(service.requests.size(), 1u);
+    EXPECT_EQ(messages, QStringList{LangText(245)});
 }

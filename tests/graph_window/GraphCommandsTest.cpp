@@ -4,9 +4,12 @@
 #include "core/base/DateHelpers.h"
 #include "core/base/DisplayDates.h"
 #include "core/base/LangTexts.h"
+#include "graph/window/DepthPlotMenu.h"
 #include "graph/window/GapSearch.h"
+#include "graph/window/GraphClosing.h"
 #include "graph/window/GraphMenus.h"
 #include "graph/window/MultiGraphScaling.h"
+#include "graph/window/SensorDrop.h"
 #include "graph/window/SumLine.h"
 #include "tests/graph_draw/RecordingCanvas.h"
 #include "tests/graph_draw/VectorCursor.h"
@@ -95,6 +98,26 @@ TEST(GraphMenus, ExtrasStatesPerLanguageSensorKindAndService)
     in.EditorActive = true;
     in.Evaluations = {TGraphEvaluation::Correlation};
     EXPECT_FALSE(ExtrasMenuStates(in).at("KorrelogrammMenuItem").Enabled);
+
+    // Recomputing: a single virtual sensor, the editor off and a service registered.
+    struct Recompute {
+        int Sensors;
+        bool Virtual;
+        bool Editor;
+        bool Offered;
+        bool Enabled;
+    };
+    for (const Recompute c : {Recompute{1, true, false, true, true}, Recompute{2, true, false, true, false},
+                              Recompute{1, false, false, true, false}, Recompute{1, true, true, true, false},
+                              Recompute{1, true, false, false, false}}) {
+        in = {};
+        in.SensorCount = c.Sensors;
+        in.VirtualSensor = c.Virtual;
+        in.EditorActive = c.Editor;
+        in.RecomputeOffered = c.Offered;
+        EXPECT_EQ(ExtrasMenuStates(in).at("VirtSensorrechnenMenuItem").Enabled, c.Enabled)
+            << c.Sensors << c.Virtual << c.Editor << c.Offered;
+    }
 }
 
 TEST(GraphKeys, KeyTable)
@@ -133,6 +156,10 @@ TEST(GraphKeys, KeyTable)
     deleteOfTwo.SensorCount = 2;
     TGraphKeyInput deleteNote = deleteOnTabs;
     deleteNote.NoteSelected = true;
+    TGraphKeyInput onlineSpace = key(Qt::Key_Space);
+    onlineSpace.Online = true;
+    TGraphKeyInput shiftF6 = key(Qt::Key_F6);
+    shiftF6.Shift = true;
     const Case cases[] = {
         {key(Qt::Key_Escape), TGraphKeyCommand::Close},
         {escapeInEditor, TGraphKeyCommand::None},
@@ -152,6 +179,11 @@ TEST(GraphKeys, KeyTable)
         {key(Qt::Key_Menu), TGraphKeyCommand::ShowPopup},
         {key(Qt::Key_F11), TGraphKeyCommand::ZoomBack},
         {key(Qt::Key_F12), TGraphKeyCommand::ZoomBase},
+        {key(Qt::Key_Space), TGraphKeyCommand::None},
+        {onlineSpace, TGraphKeyCommand::OnlineKey},
+        {key(Qt::Key_F5), TGraphKeyCommand::ArrangeWindows},
+        {key(Qt::Key_F6), TGraphKeyCommand::NextWindow},
+        {shiftF6, TGraphKeyCommand::MainWindow},
     };
     for (size_t i = 0; i < std::size(cases); ++i)
         EXPECT_EQ(GraphKeyCommand(cases[i].In), cases[i].Command) << "case " << i;
@@ -379,4 +411,85 @@ TEST(MultiGraphScaling, SharedAxisEndMovesEveryCurve)
     SetSharedAxisEnd(ranges, 0, false, -5);
     EXPECT_EQ(ranges[0], (TValueRange{-5, 5}));
     EXPECT_EQ(ranges[1], (TValueRange{50, 150}));
+}
+
+TEST(SensorDrop, DraggedSensorsRoundTripAndTheWindowTakesOnlyWhatFits)
+{
+    const TDraggedSensor sensor{3, "0000001001", "0002"};
+    EXPECT_EQ(DecodeDraggedSensor(EncodeDraggedSensor(sensor)), sensor);
+    for (const char* bad : {"", "x\t1\t2", "3\t0000001001", "3\t\t0002", "3\ta\tb\tc"})
+        EXPECT_FALSE(DecodeDraggedSensor(bad)) << bad;
+
+    struct Case {
+        TSensorDropTarget Target;
+        int Workspace;
+        bool Accepted;
+    } cases[] = {
+        {{3, 1, false, false}, 3, true},
+        {{3, 1, false, false}, 4, false}, // another workspace
+        {{3, 5, false, false}, 3, true},
+        {{3, 6, false, false}, 3, false}, // a seventh curve
+        {{3, 2, true, false}, 3, false},  // the editor is on
+        {{3, 1, false, true}, 3, false},  // a single status graph
+        {{3, 2, false, true}, 3, true},   // a multigraph whose active curve is a status sensor
+    };
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(AcceptsDroppedSensor(cases[i].Target, cases[i].Workspace), cases[i].Accepted) << "case " << i;
+}
+
+TEST(GraphClosing, QuestionsBeforeClosing)
+{
+    struct Case {
+        TGraphCloseInput In;
+        TSaveAnswer Save;
+        bool Discard;
+        TGraphCloseStep Step;
+        int Questions;
+    } cases[] = {
+        {{2, true, false, false}, TSaveAnswer::Yes, true, TGraphCloseStep::SaveAndClose, 1},
+        {{2, true, false, false}, TSaveAnswer::No, true, TGraphCloseStep::Close, 1},
+        {{2, true, false, false}, TSaveAnswer::Cancel, true, TGraphCloseStep::KeepOpen, 1},
+        {{2, true, true, false}, TSaveAnswer::Cancel, true, TGraphCloseStep::Close, 0},  // saved
+        {{2, false, false, false}, TSaveAnswer::Cancel, true, TGraphCloseStep::Close, 0}, // no name
+        {{1, true, false, false}, TSaveAnswer::Cancel, true, TGraphCloseStep::Close, 0},  // single graph
+        {{1, false, true, true}, TSaveAnswer::Yes, false, TGraphCloseStep::KeepOpen, 1},  // edits kept
+        {{1, false, true, true}, TSaveAnswer::Yes, true, TGraphCloseStep::Close, 1},      // edits dropped
+        {{2, true, false, true}, TSaveAnswer::Yes, false, TGraphCloseStep::KeepOpen, 2},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        int questions = 0;
+        QString asked;
+        const TGraphCloseStep step = GraphCloseStep(
+            cases[i].In,
+            [&](const QString& text) {
+                ++questions;
+                asked = text;
+                return cases[i].Save;
+            },
+            [&](const QString& text) {
+                ++questions;
+                asked = text;
+                return cases[i].Discard;
+            });
+        EXPECT_EQ(step, cases[i].Step) << "case " << i;
+        EXPECT_EQ(questions, cases[i].Questions) << "case " << i;
+        if (cases[i].Questions == 1) {
+            EXPECT_EQ(asked, cases[i].In.EditModified ? LangText(165) : LangText(491) + "\n" + LangText(492));
+        }
+    }
+}
+
+TEST(DepthPlotMenu, ListsTheStationsDepthSensorsUpToSix)
+{
+    const auto sondeDepth = [](int number) { return number == 18 || number == 19 || (number >= 25 && number <= 33); };
+    EXPECT_EQ(DepthPlotItems({"0001=Wasserstand", "0018=Depth m", "0019=TEMP", "0020=Depth ft", "0025=dep 2", "X1=DEP"},
+                             sondeDepth),
+              (QList<TDepthPlotItem>{{"0018", "Depth m"}, {"0025", "dep 2"}}));
+    QStringList many;
+    for (int n = 25; n <= 33; ++n)
+        many << QStringLiteral("%1=DEP%1").arg(n, 4, 10, QLatin1Char('0'));
+    const QList<TDepthPlotItem> six = DepthPlotItems(many, sondeDepth);
+    ASSERT_EQ(six.size(), 6);
+    EXPECT_EQ(six.back().Sensor, "0030");
+    EXPECT_TRUE(DepthPlotItems(many, [](int) { return false; }).isEmpty());
 }

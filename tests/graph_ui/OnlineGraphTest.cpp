@@ -1,0 +1,84 @@
+// A graph window as the online view of a monitoring run, on live values held in memory.
+
+#include "core/base/DateHelpers.h"
+#include "graph/ui/GraphForm.h"
+#include "graph/window/OnlineView.h"
+#include "tests/graph_draw/VectorCursor.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <gtest/gtest.h>
+
+namespace {
+const double D = EncodeDate(2024, 6, 3);
+constexpr double Minute = 1.0 / 1440;
+
+struct TRecordingHost : IOnlineGraphHost {
+    int Spaces = 0;
+    QWidget* Closed = nullptr;
+    void SpaceKey() override { ++Spaces; }
+    void ViewClosed(QWidget* view) override { Closed = view; }
+};
+
+std::vector<TVectorValue> LiveValues()
+{
+    std::vector<TVectorValue> values;
+    for (int i = 0; i <= 60; ++i)
+        values.push_back({D + i * Minute, float(10 + i % 7)});
+    return values;
+}
+
+int ColouredPixels(const QImage& image, QRgb colour)
+{
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            n += image.pixel(x, y) == colour ? 1 : 0;
+    return n;
+}
+} // namespace
+
+TEST(OnlineGraph, ShowsTheLastMinutesAndHandsSpaceAndClosingToItsRun)
+{
+    TVectorCursor live(LiveValues());
+    auto sensor = std::make_unique<TGraphSensor>();
+    sensor->Settings.YMin = 0;
+    sensor->Settings.YMax = 20;
+    sensor->Live = &live;
+    auto* form = new TGraphForm(std::move(sensor), D + 59 * Minute, D + 60 * Minute);
+    TRecordingHost host;
+    form->MakeOnline(&host);
+    form->resize(800, 600);
+    form->show();
+    EXPECT_TRUE(form->IsOnline());
+    EXPECT_FALSE(form->findChild<QMenuBar*>()->isVisible());
+    EXPECT_FALSE(form->ControlsVisible());
+
+    form->SetOnlineMinutes(30);
+    EXPECT_NEAR(form->View().EndTime, D + 60 * Minute, 1e-9);
+    EXPECT_NEAR(form->View().StartTime, D + 30 * Minute, 1e-9);
+    form->grab();
+    EXPECT_EQ(form->Sensor(1).Stats.ValidCount, 30);
+
+    const int curve = ColouredPixels(form->Bitmap(), qRgb(0, 0, 0));
+    // A reading that arrives is painted at the next redraw.
+    live.Append({D + 60.5 * Minute, 19});
+    form->SetTimeRange(false, D + 30.5 * Minute, D + 60.5 * Minute);
+    form->RedrawGraph();
+    form->grab();
+    EXPECT_EQ(form->Sensor(1).Stats.Max, 19);
+
+    // The overlay statistics add their bar in the curve's colour.
+    const int before = ColouredPixels(form->Bitmap(), qRgb(0, 0, 0));
+    EXPECT_GT(before, curve / 2);
+    form->SetOverlayStatistics(true);
+    form->grab();
+    EXPECT_GT(ColouredPixels(form->Bitmap(), qRgb(0, 0, 0)), before);
+
+    QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier);
+    QApplication::sendEvent(form, &space);
+    EXPECT_EQ(host.Spaces, 1);
+    form->close();
+    EXPECT_EQ(host.Closed, form);
+}
