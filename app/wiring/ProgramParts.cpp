@@ -36,6 +36,7 @@
 #include "export/ui/BatchExportDlg.h"
 #include "export/oracle/OracleExportService.h"
 #include "export/ui/MultiSensorExportForm.h"
+#include "export/ui/ReplicateInfoForm.h"
 #include "export/ui/OracleExportForm.h"
 #include "graph/ui/GraphEditorBox.h"
 #include "graph/ui/GraphWindowService.h"
@@ -116,6 +117,7 @@ void RegisterProgramParts()
     RegisterAliveForm();
     RegisterCurrentValueForm();
     RegisterMultiSensorExportForm();
+    RegisterReplicateInfoForm();
     RegisterAutoExportForm();
     RegisterBatchExportDlg();
     RegisterContourWindowWithMainWindow();

@@ -7,6 +7,7 @@
 #include "core/base/StationNumbers.h"
 #include "core/stations/StationTree.h"
 #include "export/sheets/SheetExports.h"
+#include "export/ui/DateTimePickers.h"
 #include "shell/admin/MainWindowState.h"
 #include "shell/ui/StationTreePanel.h"
 
@@ -42,13 +43,6 @@ constexpr int FromText = 9986;
 constexpr int ToText = 9987;
 constexpr int HelpContext = 13700;
 constexpr int NodeRole = Qt::UserRole;
-
-double DateTimeOf(const QDateEdit* date, const QTimeEdit* time)
-{
-    const QDate d = date->date();
-    const QTime t = time->time();
-    return EncodeDate(d.year(), d.month(), d.day()) + EncodeTime(t.hour(), t.minute(), t.second());
-}
 
 QString AskExportFileName(QWidget* owner, bool workbook)
 {
@@ -183,12 +177,12 @@ void TMultiSensorExportForm::MoveSelectedSensor(int step)
 
 double TMultiSensorExportForm::Start() const
 {
-    return DateTimeOf(startDate, startTime);
+    return PickedDateTime(startDate, startTime);
 }
 
 double TMultiSensorExportForm::End() const
 {
-    return DateTimeOf(endDate, endTime);
+    return PickedDateTime(endDate, endTime);
 }
 
 void TMultiSensorExportForm::ExportExcelClick()
