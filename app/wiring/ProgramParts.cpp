@@ -37,6 +37,7 @@
 #include "export/oracle/OracleExportService.h"
 #include "export/ui/MultiSensorExportForm.h"
 #include "export/ui/ReplicateInfoForm.h"
+#include "export/ui/WorkbookCommand.h"
 #include "export/ui/OracleExportForm.h"
 #include "graph/ui/GraphEditorBox.h"
 #include "graph/ui/GraphWindowService.h"
@@ -118,6 +119,7 @@ void RegisterProgramParts()
     RegisterCurrentValueForm();
     RegisterMultiSensorExportForm();
     RegisterReplicateInfoForm();
+    RegisterGraphSheetExportService(true);
     RegisterAutoExportForm();
     RegisterBatchExportDlg();
     RegisterContourWindowWithMainWindow();

@@ -15,6 +15,7 @@
 #include "graph/draw/PeriodStatistics.h"
 #include "graph/window/GraphEvaluationService.h"
 #include "graph/window/GraphFiles.h"
+#include "graph/window/GraphSheetExport.h"
 #include "graph/window/PluginMenus.h"
 #include "intake/formula/FormulaSeries.h"
 #include "intake/import/ImportByExtension.h"
@@ -101,6 +102,7 @@ const std::vector<TServiceSlot>& ServiceSlots()
         VANTOR_SLOT(IWebPageService, Optional),
         VANTOR_SLOT(ICommandSocketService, Optional),
         VANTOR_SLOT(IGraphEvaluationService, Optional),
+        VANTOR_SLOT(IGraphSheetExportService, Required),
     };
     return table;
 }

@@ -29,6 +29,7 @@
 #include "graph/window/GraphPrinting.h"
 #include "graph/window/CurveDecorations.h"
 #include "graph/window/GraphScriptEvents.h"
+#include "graph/window/GraphSheetExport.h"
 #include "graph/window/MultiGraphScaling.h"
 #include "graph/window/MultiGraphLegend.h"
 #include "graph/window/NotePlacement.h"
@@ -1623,6 +1624,9 @@ void TGraphForm::BuildExtrasMenu(QMenuBar* menuBar)
         navBar->setVisible(on && SensorCount() == 1);
     }, true);
     AddMenuItem(m, "AutoRepaintMenuItem", LangText(8952), [this](bool on) { SetAutoRepaint(on); }, true);
+    QMenu* exports = AddSubMenu(m, "ExportMenuItem", LangText(180));
+    AddMenuItem(*exports, "EXCELExportMenuItem", QStringLiteral("EXCEL"), [this] { ExportToSheetCommand(); })
+        ->setEnabled(GraphSheetExportService::Get() != nullptr);
     m.addSeparator();
     QAction* options = AddMenuItem(m, "Optionen1", LangText(68), [this] { EditProgramOptions(); });
     connect(extrasMenu, &QMenu::aboutToShow, this, [this, options] {
@@ -2028,6 +2032,13 @@ void TGraphForm::BuildFileMenu(QMenuBar* menuBar)
     AddMenuItem(*file, "BitmapSpeichernMenuItem", LangText(178), [this] { SavePictureCommand(); });
     AddMenuItem(*file, "MetafileMenuItem", LangText(9620), [this] { SaveVectorPictureCommand(); });
     AddMenuItem(*file, "Drucken1", LangText(81), [this] { PrintCommand(); });
+}
+
+void TGraphForm::ExportToSheetCommand()
+{
+    TGraphSensor& g = Sensor(1);
+    if (IGraphSheetExportService* service = GraphSheetExportService::Get(); service && g.Data)
+        service->ExportSensorToSheet({g.Data.get(), &g.Params, valueType, sourceType, view.StartTime, view.EndTime, this});
 }
 
 void TGraphForm::dragEnterEvent(QDragEnterEvent* event)

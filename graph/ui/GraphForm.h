@@ -296,6 +296,7 @@ private:
     void PaintGraphPage(TGraphCanvas& canvas, QSize size, int fontHeight, TPageContent content);
     void BuildFileMenu(QMenuBar* menuBar);
     void SavePictureCommand();
+    void ExportToSheetCommand();
     void SaveVectorPictureCommand();
     void PrintCommand();
     void dragEnterEvent(QDragEnterEvent* event) override;

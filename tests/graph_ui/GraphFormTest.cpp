@@ -18,6 +18,7 @@
 #include "graph/ui/SearchGapForm.h"
 #include "graph/window/GraphFiles.h"
 #include "graph/window/GraphScriptEvents.h"
+#include "graph/window/GraphSheetExport.h"
 #include "graph/window/MultiGraphScaling.h"
 #include "graph/window/MultiGraphConfig.h"
 #include "graph/window/PluginMenus.h"
@@ -1131,4 +1132,38 @@ TEST_F(GraphFormTest, VectorPictureHoldsTheAxesAndAPrintedPageIsAPdf)
     ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
     EXPECT_TRUE(pdf.read(5).startsWith("%PDF"));
     EXPECT_GT(pdf.size(), 2000);
+}
+
+namespace {
+class TRecordedSheetExport : public IGraphSheetExportService {
+public:
+    void ExportSensorToSheet(const TGraphSheetRequest& request) override { requests.push_back(request); }
+    std::vector<TGraphSheetRequest> requests;
+};
+} // namespace
+
+TEST_F(GraphFormTest, SpreadsheetCommandHandsOverTheShownSensorValueTypeAndRange)
+{
+    auto plain = Open("0000001001", "0001");
+    EXPECT_FALSE(MenuItem(plain.get(), "EXCELExportMenuItem")->isEnabled()); // no service
+
+    TRecordedSheetExport service;
+    GraphSheetExportService::Register(&service);
+    auto form = Open("0000001001", "0001");
+    form->SetValueType(2);
+    form->SetSourceType(2);
+    QAction* item = MenuItem(form.get(), "EXCELExportMenuItem");
+    ASSERT_TRUE(item);
+    EXPECT_TRUE(item->isEnabled());
+    item->trigger();
+    GraphSheetExportService::Register(nullptr);
+    ASSERT_EQ(service.requests.size(), 1u);
+    const TGraphSheetRequest& r = service.requests[0];
+    EXPECT_EQ(r.Data, form->Sensor(1).Data.get());
+    EXPECT_EQ(r.Params, &form->Sensor(1).Params);
+    EXPECT_EQ(r.ValueType, 2);
+    EXPECT_EQ(r.SourceType, 2);
+    EXPECT_EQ(r.Start, form->View().StartTime);
+    EXPECT_EQ(r.End, form->View().EndTime);
+    EXPECT_EQ(r.Parent, form.get());
 }
