@@ -4,7 +4,7 @@
 #include "export/engine/ExportInfo.h"
 #include "export/sheets/SheetExports.h"
 #include "platform/sheet/Workbook.h"
-#include "tests/export_sheets/SheetReadBack.h"
+#include "tests/support/SheetReadBack.h"
 #include "tests/core/WorkspaceFixture.h"
 #include "tests/support/TestSensorStore.h"
 

@@ -8,6 +8,7 @@
 #include "script/env/functions/LinkFunctions.h"
 #include "script/env/functions/PeerFunctions.h"
 #include "script/env/functions/SensorFunctions.h"
+#include "script/env/functions/SpreadsheetFunctions.h"
 #include "script/env/functions/StationFunctions.h"
 #include "script/env/functions/SystemFunctions.h"
 #include "script/env/functions/VariableFunctions.h"
@@ -22,7 +23,7 @@ void AddSystemScriptFunctions()
              {RegisterSensorFunctions, RegisterStationFunctions, RegisterVariableFunctions,
               RegisterSystemFunctions, RegisterEvaluationFunctions, RegisterImportExportFunctions,
               RegisterLinkFunctions, RegisterJobFunctions, RegisterPeerFunctions,
-              RegisterDrawingFunctions}) {
+              RegisterDrawingFunctions, RegisterSpreadsheetFunctions}) {
             AddScriptFunctionFamily(family);
         }
     });
