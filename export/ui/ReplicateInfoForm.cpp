@@ -72,6 +72,7 @@ TReplicateInfoForm::TReplicateInfoForm(QWidget* owner, int workspace)
     destinationEdit = new QLineEdit(this);
     destinationEdit->setObjectName("DestinationEdit");
     destinationEdit->installEventFilter(this);
+    destinationEdit->setMinimumWidth(320); // room for a folder path
     statusLabel = new QLabel(this);
     statusLabel->setObjectName("StatusLabel");
     startButton = new QPushButton(LangText(StartText), this);
