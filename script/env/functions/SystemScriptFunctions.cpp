@@ -3,6 +3,7 @@
 #include "script/env/ScriptRegistration.h"
 #include "script/env/functions/DrawingFunctions.h"
 #include "script/env/functions/EvaluationFunctions.h"
+#include "script/env/functions/FileDialogFunctions.h"
 #include "script/env/functions/ImportExportFunctions.h"
 #include "script/env/functions/JobFunctions.h"
 #include "script/env/functions/LinkFunctions.h"
@@ -23,7 +24,7 @@ void AddSystemScriptFunctions()
              {RegisterSensorFunctions, RegisterStationFunctions, RegisterVariableFunctions,
               RegisterSystemFunctions, RegisterEvaluationFunctions, RegisterImportExportFunctions,
               RegisterLinkFunctions, RegisterJobFunctions, RegisterPeerFunctions,
-              RegisterDrawingFunctions, RegisterSpreadsheetFunctions}) {
+              RegisterDrawingFunctions, RegisterSpreadsheetFunctions, RegisterFileDialogFunctions}) {
             AddScriptFunctionFamily(family);
         }
     });
