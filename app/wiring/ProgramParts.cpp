@@ -43,6 +43,8 @@
 #include "export/ui/GraphExports.h"
 #include "export/oracle/OracleExportService.h"
 #include "export/ui/MultiSensorExportForm.h"
+#include "export/ui/ReplicateInfoForm.h"
+#include "export/ui/WorkbookCommand.h"
 #include "export/ui/OracleExportForm.h"
 #include "graph/ui/GraphEditorBox.h"
 #include "graph/ui/GraphWindowService.h"
@@ -143,6 +145,7 @@ void RegisterProgramParts()
     RegisterAliveForm();
     RegisterCurrentValueForm();
     RegisterMultiSensorExportForm();
+    RegisterReplicateInfoForm();
     RegisterAutoExportForm();
     RegisterBatchExportDlg();
     RegisterContourWindowWithMainWindow();

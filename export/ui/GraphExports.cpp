@@ -19,6 +19,7 @@
 #include "export/formats/OracleTextExport.h"
 #include "export/formats/SandreExport.h"
 #include "export/sheets/SheetExports.h"
+#include "export/ui/WorkbookCommand.h"
 #include "export/text/FreeTextExport.h"
 #include "export/ui/ExportUnitForm.h"
 #include "export/ui/GraphExportPlan.h"
@@ -257,8 +258,12 @@ private:
             return ExportAmtTavorn(*data, c.Station, path, p, c.Start, c.End, [&] {
                 return AskYesNoCancel(c.Parent, QStringLiteral("Brunnennummer 6-stellig?")) == QMessageBox::Yes;
             });
-        case gxExcel:
-            return ExportSensorToExcel(*data, c.ValueType, c.SourceType, p, c.Start, c.End, path);
+        case gxExcel: {
+            const QString error = ExportSensorToExcel(*data, c.ValueType, c.SourceType, p, c.Start, c.End, path);
+            if (error.isEmpty())
+                OpenExportedWorkbook(path);
+            return error;
+        }
         case gxSandreBrgm:
             return ExportSandreBrgm(*data, SandreStationCode(c.Station), path, c.SourceType, c.ValueType, p, c.Start,
                                     c.End);

@@ -7,13 +7,14 @@
 #include "core/base/StationNumbers.h"
 #include "core/stations/StationTree.h"
 #include "export/sheets/SheetExports.h"
+#include "export/ui/DateTimePickers.h"
+#include "export/ui/WorkbookCommand.h"
 #include "shell/admin/MainWindowState.h"
 #include "shell/ui/StationTreePanel.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
@@ -23,7 +24,6 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QTimeEdit>
-#include <QUrl>
 
 namespace {
 
@@ -35,7 +35,6 @@ constexpr int ExportFileText = 180;
 constexpr int ExportFormatText = 586;
 constexpr int PrintableText = 1145;
 constexpr int SpreadsheetText = 1146;
-constexpr int NoSpreadsheetProgramText = 9983;
 constexpr int UpText = 9984;
 constexpr int DownText = 9985;
 constexpr int FromText = 9986;
@@ -43,17 +42,10 @@ constexpr int ToText = 9987;
 constexpr int HelpContext = 13700;
 constexpr int NodeRole = Qt::UserRole;
 
-double DateTimeOf(const QDateEdit* date, const QTimeEdit* time)
-{
-    const QDate d = date->date();
-    const QTime t = time->time();
-    return EncodeDate(d.year(), d.month(), d.day()) + EncodeTime(t.hour(), t.minute(), t.second());
-}
-
 QString AskExportFileName(QWidget* owner, bool workbook)
 {
     if (workbook)
-        return QFileDialog::getSaveFileName(owner, LangText(ExportExcelText), QString(), QStringLiteral("*.xlsx"));
+        return AskWorkbookFileName(owner);
     return QFileDialog::getSaveFileName(owner, LangText(ExportFileText));
 }
 
@@ -183,12 +175,12 @@ void TMultiSensorExportForm::MoveSelectedSensor(int step)
 
 double TMultiSensorExportForm::Start() const
 {
-    return DateTimeOf(startDate, startTime);
+    return PickedDateTime(startDate, startTime);
 }
 
 double TMultiSensorExportForm::End() const
 {
-    return DateTimeOf(endDate, endTime);
+    return PickedDateTime(endDate, endTime);
 }
 
 void TMultiSensorExportForm::ExportExcelClick()
@@ -197,18 +189,12 @@ void TMultiSensorExportForm::ExportExcelClick()
     const QStringList sensors = CheckedSensors();
     if (station.isEmpty() || sensors.isEmpty())
         return;
-    QString path = AskFileName(true);
+    const QString path = AskFileName(true);
     if (path.isEmpty())
         return;
-    if (!path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive))
-        path += QStringLiteral(".xlsx");
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const QString error = ExportStationSensorsToExcel(workspace, station, sensors, Start(), End(), path);
-    QApplication::restoreOverrideCursor();
-    if (!error.isEmpty())
-        ShowMessage(error);
-    else
-        OpenExportedWorkbook(path);
+    WriteAndOpenWorkbook(path, [&](const QString& target) {
+        return ExportStationSensorsToExcel(workspace, station, sensors, Start(), End(), target);
+    });
 }
 
 void TMultiSensorExportForm::ExportFileClick()
@@ -256,12 +242,6 @@ void TMultiSensorExportForm::dropEvent(QDropEvent* event)
 {
     if (TakeDroppedNode(DraggedNode(event)))
         event->acceptProposedAction();
-}
-
-void OpenExportedWorkbook(const QString& path)
-{
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
-        ShowMessage(LangText1(NoSpreadsheetProgramText, path));
 }
 
 void RegisterMultiSensorExportForm()

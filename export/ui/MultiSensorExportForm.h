@@ -55,8 +55,4 @@ private:
     QTimeEdit* endTime;
 };
 
-// Opens a written workbook in the desktop's program for it; says so when there is none (the file
-// stays).
-void OpenExportedWorkbook(const QString& path);
-
 void RegisterMultiSensorExportForm();

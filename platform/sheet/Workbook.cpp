@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <tuple>
 #include <xlsxwriter.h>
 
 namespace {
@@ -21,6 +22,17 @@ QString NumberFormat(int decimals)
     return decimals > 0 ? QStringLiteral("0.") + QString(decimals, u'0') : QStringLiteral("0");
 }
 
+std::uint8_t BorderStyle(int weight)
+{
+    switch (weight) {
+    case 1: return LXW_BORDER_HAIR;
+    case 2: return LXW_BORDER_THIN;
+    case 3: return LXW_BORDER_MEDIUM;
+    case 4: return LXW_BORDER_THICK;
+    default: return LXW_BORDER_NONE;
+    }
+}
+
 } // namespace
 
 TSheetCell TSheetCell::NumberOf(double value, int decimals)
@@ -31,14 +43,32 @@ TSheetCell TSheetCell::NumberOf(double value, int decimals)
 struct TWorkbookWriter::TImpl {
     ~TImpl() { Discard(); }
 
-    lxw_format* NumberFormatOf(int decimals)
+    // The format of a cell's kind, decimals and look; null for a plain cell. Formats are made once
+    // per combination.
+    lxw_format* FormatOf(const TSheetCell& cell)
     {
-        auto found = numberFormats.find(decimals);
-        if (found != numberFormats.end())
+        const int shown = cell.Kind == TSheetCell::Number ? cell.Decimals : -1;
+        const bool dated = cell.Kind == TSheetCell::Date || cell.Kind == TSheetCell::DateTime;
+        if (!dated && shown < 0 && cell.FontColor < 0 && cell.Border < 0 && !cell.Centred)
+            return nullptr;
+        const std::tuple key{int(cell.Kind), shown, cell.FontColor, cell.Border, cell.Centred};
+        auto found = formats.find(key);
+        if (found != formats.end())
             return found->second;
         lxw_format* format = workbook_add_format(book);
-        format_set_num_format(format, NumberFormat(decimals).toUtf8().constData());
-        numberFormats.emplace(decimals, format);
+        if (cell.Kind == TSheetCell::Date)
+            format_set_num_format_index(format, BuiltInShortDate);
+        else if (cell.Kind == TSheetCell::DateTime)
+            format_set_num_format_index(format, BuiltInDateTime);
+        else if (shown >= 0)
+            format_set_num_format(format, NumberFormat(shown).toUtf8().constData());
+        if (cell.FontColor >= 0)
+            format_set_font_color(format, lxw_color_t(cell.FontColor));
+        if (cell.Border >= 0)
+            format_set_border(format, BorderStyle(cell.Border));
+        if (cell.Centred)
+            format_set_align(format, LXW_ALIGN_CENTER);
+        formats.emplace(key, format);
         return format;
     }
 
@@ -61,9 +91,7 @@ struct TWorkbookWriter::TImpl {
 
     lxw_workbook* book = nullptr;
     lxw_worksheet* sheet = nullptr;
-    lxw_format* dateFormat = nullptr;
-    lxw_format* dateTimeFormat = nullptr;
-    std::map<int, lxw_format*> numberFormats;
+    std::map<std::tuple<int, int, int, int, bool>, lxw_format*> formats;
     QString target;
     QString partPath;
     QString firstError;
@@ -94,11 +122,7 @@ QString TWorkbookWriter::Open(const QString& path)
         impl->Discard();
         return QStringLiteral("Memory error");
     }
-    impl->dateFormat = workbook_add_format(impl->book);
-    format_set_num_format_index(impl->dateFormat, BuiltInShortDate);
-    impl->dateTimeFormat = workbook_add_format(impl->book);
-    format_set_num_format_index(impl->dateTimeFormat, BuiltInDateTime);
-    impl->numberFormats.clear();
+    impl->formats.clear();
     return {};
 }
 
@@ -110,26 +134,39 @@ void TWorkbookWriter::WriteRow(int row, const TSheetRow& cells)
     }
     for (size_t column = 0; column < cells.size(); ++column) {
         const TSheetCell& cell = cells[column];
+        const auto r = lxw_row_t(row);
         const auto c = lxw_col_t(column);
+        lxw_format* format = impl->FormatOf(cell);
         switch (cell.Kind) {
         case TSheetCell::Empty:
+            if (format)
+                impl->Keep(worksheet_write_blank(impl->sheet, r, c, format));
             break;
         case TSheetCell::Date:
-            impl->Keep(worksheet_write_number(impl->sheet, lxw_row_t(row), c, cell.Value, impl->dateFormat));
-            break;
         case TSheetCell::DateTime:
-            impl->Keep(worksheet_write_number(impl->sheet, lxw_row_t(row), c, cell.Value, impl->dateTimeFormat));
-            break;
         case TSheetCell::Number:
-            impl->Keep(worksheet_write_number(impl->sheet, lxw_row_t(row), c, cell.Value,
-                                              impl->NumberFormatOf(cell.Decimals)));
+            impl->Keep(worksheet_write_number(impl->sheet, r, c, cell.Value, format));
             break;
         case TSheetCell::Text:
-            impl->Keep(worksheet_write_string(impl->sheet, lxw_row_t(row), c, cell.Content.toUtf8().constData(),
-                                              nullptr));
+            impl->Keep(worksheet_write_string(impl->sheet, r, c, cell.Content.toUtf8().constData(), format));
+            break;
+        case TSheetCell::Boolean:
+            impl->Keep(worksheet_write_boolean(impl->sheet, r, c, cell.Value != 0, format));
             break;
         }
     }
+}
+
+void TWorkbookWriter::SetColumnWidth(int column, double width)
+{
+    if (impl->sheet)
+        impl->Keep(worksheet_set_column(impl->sheet, lxw_col_t(column), lxw_col_t(column), width, nullptr));
+}
+
+void TWorkbookWriter::SetRowHeight(int row, double height)
+{
+    if (impl->sheet)
+        impl->Keep(worksheet_set_row(impl->sheet, lxw_row_t(row), height, nullptr));
 }
 
 QString TWorkbookWriter::Commit()

@@ -8,6 +8,7 @@
 
 #include "core/stations/StationRecords.h"
 #include "platform/port/Vport.h"
+#include "platform/sheet/SheetDocument.h"
 #include "script/engine/base/Variant.h"
 #include "script/engine/library/ScriptFormats.h"
 #include "script/engine/runtime/GraphicPages.h"
@@ -120,6 +121,9 @@ public:
     // The serial link of OpenComPort; closed when the context ends.
     std::unique_ptr<Vport> SerialLink;
     void CloseSerialLink();
+
+    // The worksheet of OpenExcelSheet, until CloseExcelSheet or the end of the context.
+    std::unique_ptr<TSheetDocument> Spreadsheet;
 
 private:
     TScriptVariableTable Variables;

@@ -90,7 +90,7 @@ TMainMenu::TMainMenu(QMainWindow& window, TStationTreePanel& tree) : QObject(&wi
     AddWindowItem(multiExport, "ExpoConfigNeuMenuItem", 389, TShellWindow::AutoExportNew);
     AddWindowItem(multiExport, "BatchExportExecute", 592, TShellWindow::BatchExport);
     AddWindowItem(file, "ORACLEExportMenuItem", 7428, TShellWindow::OracleExport);
-    AddWindowItem(file, "InfodatenreplizierenMenuItem", 7430, TShellWindow::InfoReplication);
+    nodeItems << AddWindowItem(file, "InfodatenreplizierenMenuItem", 7430, TShellWindow::InfoReplication);
     file->addSeparator();
     AddItem(file, "DruckerEinrichtenMenuItem", 7423, [this] { SetupPrinter(); });
     AddWindowItem(file, "OptionenMenuItem", 68, TShellWindow::OptionsDialog);
@@ -258,6 +258,9 @@ void TMainMenu::UpdateStates()
     // Only installations that mirror into a central database have its settings file.
     if (QAction* oracle = window.findChild<QAction*>(QStringLiteral("ORACLEExportMenuItem")))
         oracle->setVisible(OracleSettingsFilePresent);
+    // The information replication window has German texts only.
+    if (QAction* replicate = window.findChild<QAction*>(QStringLiteral("InfodatenreplizierenMenuItem")))
+        replicate->setVisible(LanguageOffset() == GermanOffset);
 }
 
 TShellWindowRequest TMainMenu::Request() const

@@ -11,7 +11,9 @@
 #include "shell/admin/MainWindowState.h"
 #include "tests/support/TestSensorStore.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/UrlRecorder.h"
 
+#include <QDesktopServices>
 #include <QFile>
 #include <QMessageBox>
 #include <QTemporaryDir>
@@ -201,9 +203,14 @@ TEST_F(GraphExportsTest, OracleTextNeedsTheEditRightAndAConfirmationExcelAWorkbo
     EXPECT_TRUE(Written().startsWith("00001234,0001,01032005,010000,0.50\r\n")) << Written().toStdString();
 
     target = out.path() + "/values.xlsx";
+    TUrlRecorder desktop;
+    QDesktopServices::setUrlHandler("file", &desktop, "Open");
     Export(gxExcel);
+    QDesktopServices::unsetUrlHandler("file");
     EXPECT_TRUE(QFile::exists(target));
     EXPECT_EQ(messages.Messages().size(), 1);
+    ASSERT_EQ(desktop.Opened.size(), 1); // the written workbook opens
+    EXPECT_EQ(desktop.Opened[0].toLocalFile(), target);
 }
 
 TEST_F(GraphExportsTest, TheFreeTextWritesTheEditorsCopyTheOthersTheStoredSeries)

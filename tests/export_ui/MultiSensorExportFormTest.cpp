@@ -21,15 +21,6 @@ using namespace seriestest;
 
 namespace {
 
-// Takes the URLs the window hands to the desktop.
-class TUrlRecorder : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> Opened;
-public slots:
-    void Open(const QUrl& url) { Opened << url; }
-};
-
 class MultiSensorExportFormTest : public AdminFixture {
 protected:
     void SetUp() override
@@ -150,4 +141,3 @@ TEST_F(MultiSensorExportFormTest, ExportFileWritesTheChosenLayout)
     EXPECT_TRUE(file.readAll().contains("\"Date\",\"Time\",\"Pegel\",\"\",\"Temperatur\",\"\""));
 }
 
-#include "MultiSensorExportFormTest.moc"

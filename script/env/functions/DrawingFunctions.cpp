@@ -31,19 +31,6 @@ QPainter* CanvasOf(TProgramInfo& info)
     return drawing.HasCanvas() ? &drawing.Painter() : nullptr;
 }
 
-// A colour argument: a colour name, or a number 0x00BBGGRR; anything else black.
-QColor ArgColor(const TProgramInfo& info, const char* name)
-{
-    const TVariant value = info.ReadVar(QString::fromLatin1(name));
-    if (value.Kind() == TVarKind::String) {
-        return ScriptColorFromName(value.ToString());
-    }
-    if (value.IsNumeric()) {
-        return ScriptColorFromNumber(static_cast<long long>(value.ToFloat()));
-    }
-    return ScriptColorFromNumber(0);
-}
-
 bool IsPictureTarget(const QString& upper)
 {
     return !upper.isEmpty() && !upper.startsWith(QLatin1String("PRINT")) &&

@@ -35,6 +35,18 @@ bool ArgBool(const TProgramInfo& info, const char* name)
     return info.ReadVar(QString::fromLatin1(name)).ToBool();
 }
 
+QColor ArgColor(const TProgramInfo& info, const char* name)
+{
+    const TVariant value = info.ReadVar(QString::fromLatin1(name));
+    if (value.Kind() == TVarKind::String) {
+        return ScriptColorFromName(value.ToString());
+    }
+    if (value.IsNumeric()) {
+        return ScriptColorFromNumber(static_cast<long long>(value.ToFloat()));
+    }
+    return ScriptColorFromNumber(0);
+}
+
 TScriptContext& ContextOf(const TProgramInfo& info)
 {
     TScriptContext* context = TScriptContext::Of(info.Run());

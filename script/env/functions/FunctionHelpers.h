@@ -7,6 +7,7 @@
 #include "script/env/ScriptContext.h"
 #include "script/env/ScriptWindows.h"
 
+#include <QColor>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -28,6 +29,8 @@ QString ArgText(const TProgramInfo& info, const char* name);
 double ArgFloat(const TProgramInfo& info, const char* name);
 int ArgInt(const TProgramInfo& info, const char* name);
 bool ArgBool(const TProgramInfo& info, const char* name);
+// A colour argument: a colour name, or a number 0x00BBGGRR; anything else black.
+QColor ArgColor(const TProgramInfo& info, const char* name);
 // Whether the call wrote the parameter at index (counted from 0).
 inline bool HasArg(const TProgramInfo& info, int index)
 {

@@ -11,3 +11,5 @@
 QString SheetReaderPython();
 // The rows, or one line "<error: ...>" when the file cannot be read.
 QStringList ReadSheetRows(const QString& path);
+// The output lines of a script given the loaded first worksheet as `sheet` (same error line).
+QStringList InspectSheet(const QString& path, const QString& script);

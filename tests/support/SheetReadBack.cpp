@@ -1,12 +1,15 @@
-#include "tests/export_sheets/SheetReadBack.h"
+#include "tests/support/SheetReadBack.h"
 
 #include <QProcess>
 
 namespace {
 
-const char* const DumpScript = R"(
+const char* const LoadScript = R"(
 import sys, openpyxl
 sheet = openpyxl.load_workbook(sys.argv[1]).worksheets[0]
+)";
+
+const char* const DumpScript = R"(
 def show(c):
     if c.value is None: return ''
     if c.is_date: return c.value.isoformat(sep=' ')
@@ -38,8 +41,13 @@ QString SheetReaderPython()
 
 QStringList ReadSheetRows(const QString& path)
 {
+    return InspectSheet(path, QString::fromUtf8(DumpScript));
+}
+
+QStringList InspectSheet(const QString& path, const QString& script)
+{
     QProcess reader;
-    reader.start(SheetReaderPython(), {QStringLiteral("-c"), QString::fromUtf8(DumpScript), path});
+    reader.start(SheetReaderPython(), {QStringLiteral("-c"), QString::fromUtf8(LoadScript) + script, path});
     if (!reader.waitForFinished(60000) || reader.exitCode() != 0)
         return {QStringLiteral("<error: %1>").arg(QString::fromUtf8(reader.readAllStandardError()))};
     return QString::fromUtf8(reader.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);

@@ -1,0 +1,37 @@
+#pragma once
+
+// A worksheet held in memory, cell by cell, for scripts that fill and read a spreadsheet: it
+// starts empty or with the values of an existing workbook's first worksheet, and is saved as a
+// new workbook (written beside its target and renamed over it, as every workbook here).
+
+#include "platform/sheet/Workbook.h"
+
+#include <QString>
+#include <map>
+#include <utility>
+
+// "B3" (or "$B$3") as row 2, column 1, counted from 0; false for anything else or beyond the
+// last row and column a workbook can hold.
+bool ParseCellReference(const QString& reference, int& row, int& column);
+
+class TSheetDocument {
+public:
+    // Reads the values of the first worksheet of an .xlsx file: numbers, texts, booleans, a
+    // formula's last result; a date reads as its day number. Returns the error text; on an error
+    // the document stays as it was.
+    QString Load(const QString& path);
+    // Returns the error text, empty on success.
+    QString Save(const QString& path) const;
+
+    // The cell, created empty when missing.
+    TSheetCell& Cell(int row, int column);
+    // The cell, or an empty one.
+    TSheetCell CellAt(int row, int column) const;
+    void SetColumnWidth(int column, double width);
+    void SetRowHeight(int row, double height);
+
+private:
+    std::map<std::pair<int, int>, TSheetCell> cells; // by row, then column
+    std::map<int, double> columnWidths;
+    std::map<int, double> rowHeights;
+};

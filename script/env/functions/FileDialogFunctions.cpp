@@ -1,0 +1,196 @@
+#include "script/env/functions/FileDialogFunctions.h"
+
+#include "script/env/functions/FunctionHelpers.h"
+
+#include "core/base/MessageService.h"
+#include "script/engine/runtime/ProgramRun.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QPageLayout>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QStandardPaths>
+#include <QTextDocument>
+#include <memory>
+
+namespace {
+
+constexpr char PrintJobTitle[] = "VANTOR 3";
+
+QString AskFileWithDialog(const TScriptFileRequest& request)
+{
+    QFileDialog dialog(QApplication::activeWindow());
+    dialog.setObjectName(QStringLiteral("ScriptFileDialog"));
+    dialog.setAcceptMode(request.Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(request.Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    if (!request.Folder.isEmpty())
+        dialog.setDirectory(request.Folder);
+    if (!request.Filter.isEmpty())
+        dialog.setNameFilter(request.Filter);
+    if (!request.FileName.isEmpty())
+        dialog.selectFile(request.FileName);
+    dialog.setDefaultSuffix(request.DefaultSuffix);
+    return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().first()
+                                                                                 : QString();
+}
+
+// The scripts' printer, kept for the whole run of the program like a chosen printer.
+QPrinter& ScriptPrinter()
+{
+    static const std::unique_ptr<QPrinter> printer = [] {
+        auto made = std::make_unique<QPrinter>();
+        // Without any printer the text goes into a PDF file in the user's documents.
+        if (QPrinterInfo::availablePrinters().isEmpty()) {
+            made->setOutputFormat(QPrinter::PdfFormat);
+            made->setOutputFileName(
+                QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+                    .filePath(QString::fromLatin1(PrintJobTitle) + QStringLiteral(".pdf")));
+        }
+        return made;
+    }();
+    return *printer;
+}
+
+bool AskPrinterSetupWithDialog()
+{
+    QPrintDialog dialog(&ScriptPrinter(), QApplication::activeWindow());
+    dialog.setObjectName(QStringLiteral("PrinterSetupDialog"));
+    return dialog.exec() == QDialog::Accepted;
+}
+
+QString PrintOnScriptPrinter(const QString& text)
+{
+    QPrinter& printer = ScriptPrinter();
+    printer.setDocName(QString::fromLatin1(PrintJobTitle));
+    QTextDocument document;
+    document.setPlainText(text);
+    document.print(&printer);
+    return printer.printerState() == QPrinter::Error ? QStringLiteral("PrintText: the printer failed") : QString();
+}
+
+// True, with a program-log line, for a run nobody can answer: its dialogs give their cancel answer.
+bool NobodyAnswers(const TProgramInfo& info, const char* function)
+{
+    if (info.Run().Unattended)
+        LogProgramLine(QStringLiteral("Script dialog %1 without a user: answered cancel").arg(QLatin1String(function)));
+    return info.Run().Unattended;
+}
+
+QString AskFile(const TProgramInfo& info, const char* function, const TScriptFileRequest& request)
+{
+    QString chosen;
+    if (!NobodyAnswers(info, function))
+        InUserInterfaceThread([&] { chosen = ScriptFileDialogs().AskFile(request); });
+    return chosen;
+}
+
+// The main window's save and map-layer dialogs keep the name they showed last; both names are
+// read and written in the user-interface thread only.
+QString LastSaveName;
+QString LastLoadName;
+
+void ShowRememberingDialog(TProgramInfo& info, const char* function, bool save, QString& lastName)
+{
+    // Only one given, non-empty name replaces the remembered one.
+    const QString given = info.ArgCount() == 1 ? ArgText(info, "defaultfilename") : QString();
+    QString chosen;
+    if (!NobodyAnswers(info, function)) {
+        InUserInterfaceThread([&] {
+            if (!given.isEmpty())
+                lastName = given;
+            TScriptFileRequest request;
+            request.Save = save;
+            request.FileName = lastName;
+            request.DefaultSuffix = save ? QString() : QStringLiteral("shp");
+            chosen = ScriptFileDialogs().AskFile(request);
+            if (!chosen.isEmpty())
+                lastName = chosen;
+        });
+    }
+    info.SetResult(chosen);
+}
+
+void ShowSaveDialog(TProgramInfo& info)
+{
+    ShowRememberingDialog(info, "ShowSaveDialog", true, LastSaveName);
+}
+
+void ShowLoadDialog(TProgramInfo& info)
+{
+    ShowRememberingDialog(info, "ShowLoadDialog", false, LastLoadName);
+}
+
+void SelectFile(TProgramInfo& info, const char* function, bool save)
+{
+    TScriptFileRequest request;
+    request.Save = save;
+    if (HasArg(info, 0))
+        request.Folder = ArgText(info, "initialDir");
+    if (HasArg(info, 1))
+        request.Filter = QtFileFilter(ArgText(info, "filter"));
+    info.SetResult(AskFile(info, function, request));
+}
+
+void SelectFileToOpen(TProgramInfo& info)
+{
+    SelectFile(info, "SelectFileToOpen", false);
+}
+
+void SelectFileToSave(TProgramInfo& info)
+{
+    SelectFile(info, "SelectFileToSave", true);
+}
+
+void ShowPrinterSetupDialog(TProgramInfo& info)
+{
+    bool confirmed = false;
+    if (!NobodyAnswers(info, "ShowPrinterSetupDialog"))
+        InUserInterfaceThread([&] { confirmed = ScriptFileDialogs().AskPrinterSetup(); });
+    info.SetResult(confirmed);
+}
+
+void PrintText(TProgramInfo& info)
+{
+    const QString text = ArgText(info, "text");
+    QString error;
+    InUserInterfaceThread([&] { error = ScriptFileDialogs().Print(text); });
+    if (!error.isEmpty())
+        AddRuntimeError(info, error);
+}
+
+const TScriptFunctionEntry Functions[] = {
+    {"ShowSaveDialog", {"defaultfilename", "String"}, "String", ShowSaveDialog},
+    {"ShowLoadDialog", {"defaultfilename", "String"}, "String", ShowLoadDialog},
+    {"SelectFileToOpen", {"initialDir", "String", "filter", "String"}, "String", SelectFileToOpen},
+    {"SelectFileToSave", {"initialDir", "String", "filter", "String"}, "String", SelectFileToSave},
+    {"ShowPrinterSetupDialog", {}, "Boolean", ShowPrinterSetupDialog},
+    {"PrintText", {"text", "String"}, "", PrintText},
+};
+
+} // namespace
+
+TScriptFileDialogs& ScriptFileDialogs()
+{
+    static TScriptFileDialogs dialogs{AskFileWithDialog, AskPrinterSetupWithDialog, PrintOnScriptPrinter};
+    return dialogs;
+}
+
+QString QtFileFilter(const QString& pipeFilter)
+{
+    const QStringList parts = pipeFilter.split(QLatin1Char('|'));
+    QStringList filters;
+    for (int i = 0; i + 1 < parts.size(); i += 2)
+        filters << parts[i].trimmed() + QStringLiteral(" (") + QString(parts[i + 1]).replace(u';', u' ') +
+                       QLatin1Char(')');
+    if (parts.size() % 2 == 1 && !parts.last().trimmed().isEmpty())
+        filters << parts.last().trimmed();
+    return filters.join(QStringLiteral(";;"));
+}
+
+void RegisterFileDialogFunctions()
+{
+    RegisterFunctionTable(Functions);
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+// The script functions that show the file dialogs and print: ShowSaveDialog and ShowLoadDialog
+// (each remembering the name it showed last), SelectFileToOpen and SelectFileToSave,
+// ShowPrinterSetupDialog and PrintText on the scripts' printer. Where nobody can answer (a run
+// marked unattended) a dialog gives its cancel answer and writes a program-log line.
+
+#include <QString>
+#include <functional>
+
+struct TScriptFileRequest {
+    bool Save = false;
+    QString FileName;      // preset name (may hold a folder)
+    QString Folder;        // initial folder, when given
+    QString Filter;        // the dialog's filter in Qt's form, when given
+    QString DefaultSuffix; // appended to a chosen name without one
+};
+
+// How the dialogs and the printer are reached: the program's own by default; tests replace them.
+// Called in the user-interface thread.
+struct TScriptFileDialogs {
+    // The chosen file, empty when cancelled.
+    std::function<QString(const TScriptFileRequest& request)> AskFile;
+    // True when the printer setup was confirmed.
+    std::function<bool()> AskPrinterSetup;
+    // Prints the text as one job; returns the error text, empty on success.
+    std::function<QString(const QString& text)> Print;
+};
+TScriptFileDialogs& ScriptFileDialogs();
+
+// "Texts|*.txt|All|*.*" as Qt's "Texts (*.txt);;All (*.*)"; a pattern without description keeps
+// the pattern as its own.
+QString QtFileFilter(const QString& pipeFilter);
+
+void RegisterFileDialogFunctions();

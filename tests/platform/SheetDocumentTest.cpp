@@ -1,0 +1,109 @@
+// The in-memory worksheet: cell references, a workbook of another writer read back, and a saved
+// document that reads back as it was.
+
+#include "platform/sheet/SheetDocument.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(SheetDocument, CellReferences)
+{
+    const struct {
+        const char* text;
+        bool valid;
+        int row;
+        int column;
+    } cases[] = {
+        {"A1", true, 0, 0},       {"b3", true, 2, 1},          {"$Z$10", true, 9, 25},  {"AA1", true, 0, 26},
+        {"XFD1048576", true, 1048575, 16383},                  {"XFE1", false, 0, 0},   {"A1048577", false, 0, 0},
+        {"A0", false, 0, 0},      {"1A", false, 0, 0},         {"A1:B2", false, 0, 0},  {"", false, 0, 0},
+    };
+    for (const auto& c : cases) {
+        int row = -1;
+        int column = -1;
+        EXPECT_EQ(ParseCellReference(c.text, row, column), c.valid) << c.text;
+        if (c.valid) {
+            EXPECT_EQ(row, c.row) << c.text;
+            EXPECT_EQ(column, c.column) << c.text;
+        }
+    }
+}
+
+TEST(SheetDocument, SavedCellsReadBackAndAFailedLoadKeepsTheDocument)
+{
+    QTemporaryDir dir;
+    TSheetDocument document;
+    document.Cell(0, 0) = TSheetCell::TextOf("Pegel äöü");
+    document.Cell(0, 2) = TSheetCell::PlainNumberOf(12.375);
+    document.Cell(4, 1) = TSheetCell::BooleanOf(true);
+    document.Cell(4, 1).FontColor = 0xFF0000;
+    document.Cell(2, 0) = TSheetCell::NumberOf(3.14159, 2);
+    document.SetColumnWidth(1, 30);
+    document.SetRowHeight(3, 40);
+    const QString path = dir.filePath("book.xlsx");
+    ASSERT_EQ(document.Save(path), "");
+
+    TSheetDocument read;
+    ASSERT_EQ(read.Load(path), "");
+    EXPECT_EQ(read.CellAt(0, 0).Content, "Pegel äöü");
+    EXPECT_EQ(read.CellAt(0, 2).Value, 12.375);
+    EXPECT_EQ(read.CellAt(4, 1).Kind, TSheetCell::Boolean);
+    EXPECT_EQ(read.CellAt(4, 1).Value, 1);
+    EXPECT_EQ(read.CellAt(2, 0).Value, 3.14);
+    EXPECT_EQ(read.CellAt(1, 1).Kind, TSheetCell::Empty);
+
+    QFile broken(dir.filePath("broken.xlsx"));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("not a workbook");
+    broken.close();
+    EXPECT_FALSE(read.Load(broken.fileName()).isEmpty());
+    EXPECT_FALSE(read.Load(dir.filePath("missing.xlsx")).isEmpty());
+    EXPECT_EQ(read.CellAt(0, 0).Content, "Pegel äöü");
+}
+
+// A workbook of another writer: shared and inline strings, booleans, numbers, its first sheet only.
+TEST(SheetDocument, ReadsTheFirstWorksheetOfAnotherWritersWorkbook)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("other.xlsx");
+    const QString script = QStringLiteral(R"(
+import sys, openpyxl
+book = openpyxl.Workbook()
+first = book.active
+first.title = 'Messwerte'
+first['A1'] = 'Station'
+first['B2'] = 4.5
+first['C3'] = True
+first['D1'] = 'Station'
+first['A5'] = 'Grenzwert überschritten'
+book.create_sheet('Zweites')['A1'] = 'other sheet'
+book.save(sys.argv[1])
+)");
+    bool written = false;
+    for (const char* interpreter : {"/usr/bin/python3", "python3"}) {
+        QProcess python;
+        python.start(interpreter, {"-c", script, path});
+        if (python.waitForFinished(60000) && python.exitStatus() == QProcess::NormalExit && python.exitCode() == 0) {
+            written = true;
+            break;
+        }
+    }
+    if (!written)
+        GTEST_SKIP() << "python3 with openpyxl is needed to write the workbook";
+
+    TSheetDocument document;
+    ASSERT_EQ(document.Load(path), "");
+    EXPECT_EQ(document.CellAt(0, 0).Content, "Station");
+    EXPECT_EQ(document.CellAt(0, 3).Content, "Station");
+    EXPECT_EQ(document.CellAt(1, 1).Value, 4.5);
+    EXPECT_EQ(document.CellAt(2, 2).Kind, TSheetCell::Boolean);
+    EXPECT_EQ(document.CellAt(2, 2).Value, 1);
+    EXPECT_EQ(document.CellAt(4, 0).Content, "Grenzwert überschritten");
+    EXPECT_EQ(document.CellAt(1, 0).Kind, TSheetCell::Empty);
+}
+
+} // namespace

@@ -1,0 +1,58 @@
+// The worksheet of a script: cells with their look written, saved, read back by another reader,
+// opened again and read by the script; the calls without a worksheet.
+
+#include "tests/script_env_functions/FunctionScripts.h"
+
+#include "core/base/LangTexts.h"
+#include "tests/support/SheetReadBack.h"
+
+#include <QTemporaryDir>
+
+TEST_F(FunctionScriptTest, SpreadsheetCellsAreSavedWithTheirLookAndReadAgain)
+{
+    if (SheetReaderPython().isEmpty())
+        GTEST_SKIP() << "python3 with openpyxl is needed to read workbooks back";
+    QTemporaryDir dir;
+    const QString path = dir.filePath("bericht.xlsx");
+    EXPECT_EQ(Run("var v: Float; OpenExcelSheet; SetEXCELCell('A1', 'Pegel', 'RED', 7, 20, -5); SetEXCELCell('B2', 12.5);"
+                  "SetEXCELCell('c3', True, 16711680, 2); SetEXCELCell('D4', 'weg'); SetEXCELCell('D4', 3);"
+                  "SetEXCELCell('E5'); v := GetEXCELCell('B2'); Print(v * 2); Print(GetEXCELCell('Z9'));"
+                  "SaveExcelSheet('" + path + "'); CloseExcelSheet; GetEXCELCell('A1')"),
+              "25|Error: Not connected to EXCEL");
+
+    const QStringList look = InspectSheet(path, R"(
+for ref in ['A1', 'B2', 'C3', 'D4']:
+    c = sheet[ref]
+    color = c.font.color.rgb if c.font.color is not None and c.font.color.type == 'rgb' else None
+    print(ref, repr(c.value), color, c.border.left.style, c.alignment.horizontal)
+print(sheet.column_dimensions['A'].width, sheet.row_dimensions[1].hidden, sheet['E5'].value)
+)");
+    // A row height of 0 hides the row; a column width is stored with the program's padding.
+    EXPECT_EQ(look, QStringList({"A1 'Pegel' FFFF0000 thick center", "B2 12.5 None None center",
+                                 "C3 True FF0000FF thin center", "D4 3 None None center", "20.7109375 True None"}))
+        << look.join('\n').toStdString();
+
+    EXPECT_EQ(Run("var v: Float; OpenExcelSheet('" + path + "', True); Print(GetEXCELCell('A1'));"
+                  "v := GetEXCELCell('B2'); Print(v + 1);"
+                  "Print(GetEXCELCell('C3')); SetEXCELCell('A1', 'Abfluss'); SaveExcelSheet('" + path + "')"),
+              "Pegel13.5True");
+    EXPECT_EQ(ReadSheetRows(path).value(0), "Abfluss");
+}
+
+TEST_F(FunctionScriptTest, SpreadsheetCallsWithoutAWorksheetOrWithBadArguments)
+{
+    const QString missing = QStringLiteral("/no/such/bericht.xlsx");
+    RunTable({
+        {"SetEXCELCell('A1', 1)", "|Error: Not connected to EXCEL"},
+        {"SaveExcelSheet('x.xlsx')", "|Error: Not connected to EXCEL"},
+        {"CloseExcelSheet(True)", "|Error: Not connected to EXCEL"},
+        {"OpenExcelSheet; SetEXCELCell('A0', 1); Print(GetEXCELCell('1A'))", "|Error: Invalid cell: A0|Error: Invalid cell: 1A"},
+        {"OpenExcelSheet; SetEXCELCell('A1'); Print(GetEXCELCell('A1'))", ""},
+    });
+    // A file that is not there leaves the run without a worksheet, or with the one it had.
+    context = std::make_shared<TScriptContext>(TWorkspaceFixture::Workspace, workspace.WorkspaceFolder(), nullptr,
+                                               workspace.WorkspaceFolder());
+    EXPECT_EQ(Run("OpenExcelSheet('" + missing + "'); GetEXCELCell('A1')"),
+              ("|Error: " + LangText1(145, missing) + "|Error: Not connected to EXCEL").toStdString());
+    EXPECT_EQ(Run("OpenExcelSheet; SaveExcelSheet('/no/such/folder/x.xlsx')").substr(0, 23), "|Error: SaveExcelSheet ");
+}
