@@ -1,9 +1,13 @@
 #include "comm/kvr7000/KvrRegistry.h"
+#include "comm/kvr7000/KvrService.h"
+#include "core/base/ServiceRegistry.h"
+#include "core/base/Services.h"
 #include "tests/core/WorkspaceFixture.h"
 
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
+#include <tuple>
 
 namespace {
 
@@ -99,4 +103,28 @@ TEST(KvrRegistryFiles, UniqueNamesAndPlaceholders)
     EXPECT_FALSE(IsEmptyPlaceholder(dir.filePath("missing")));
     EXPECT_EQ(NextFreeNumber({}), 1);
     EXPECT_EQ(NextFreeNumber({3, 1, 2, 5}), 4);
+}
+
+TEST_F(KvrRegistry, ServiceKeepsLastSettingsAndStationRows)
+{
+    RegisterKvr7000Service();
+    IKvr7000Service* service = TService<IKvr7000Service>::Get();
+    ASSERT_TRUE(service);
+    bool hasRow = true;
+    const TKvr7000LinkSettings defaults = service->LoadLinkSettings("1", "4", hasRow);
+    EXPECT_FALSE(hasRow);
+    EXPECT_EQ(std::tie(defaults.TimeOut, defaults.Pause, defaults.Attempts, defaults.AckInterval),
+              std::make_tuple(10000, 3500, 10, 1));
+
+    // Settings of a station without a row become the last used ones, the defaults of the next.
+    service->SaveLinkSettings("1", "4", {8000, 1500, 5, -1});
+    const TKvr7000LinkSettings last = service->LoadLinkSettings("1", "9", hasRow);
+    EXPECT_EQ(std::tie(last.TimeOut, last.Pause, last.Attempts, last.AckInterval), std::make_tuple(8000, 1500, 5, -1));
+
+    EXPECT_EQ(service->RegisterStation(16, 0x12A, 5, "01", last).value(3), "6");
+    service->SaveLinkSettings("1", "6", {7000, 1000, 2, 0});
+    const TKvr7000LinkSettings row = service->LoadLinkSettings("1", "6", hasRow);
+    EXPECT_TRUE(hasRow);
+    EXPECT_EQ(std::tie(row.TimeOut, row.Pause, row.Attempts, row.AckInterval), std::make_tuple(7000, 1000, 2, 0));
+    EXPECT_EQ(LoadParamRow(Ws, "4")->Link.TimeoutMs, 8000);
 }
