@@ -97,7 +97,7 @@ const std::vector<TServiceSlot>& ServiceSlots()
         VANTOR_SLOT(IJobDoneEventService, Optional),
         VANTOR_SLOT(IGraphFileImportService, Optional),
         VANTOR_SLOT(IScriptOutputService, Optional),
-        VANTOR_SLOT(IKvr7000Service, Optional),
+        VANTOR_SLOT(IKvr7000Service, Required),
         VANTOR_SLOT(IWebServerService, Required),
         VANTOR_SLOT(IWebScriptPageService, Required),
         VANTOR_SLOT(IWebPageService, Optional),
