@@ -153,13 +153,12 @@ void TKVR7000P::AddToPort(const QByteArray& record)
 void TKVR7000P::ProcessMeasurements(const QByteArray& payload)
 {
     for (qsizetype pos = 0; payload.size() - pos >= 2;) {
-        const QByteArray rest = payload.mid(pos);
-        const int length = ValueLength(quint8(rest[0]));
-        const qsizetype recordSize = KvrValueRecordHeader + (length > 0 ? length : EventLength(rest));
-        if (recordSize > rest.size())
+        const int length = ValueLength(quint8(payload[pos]));
+        const qsizetype recordSize = KvrValueRecordHeader + (length > 0 ? length : EventLength(payload.mid(pos, 2)));
+        if (recordSize > payload.size() - pos)
             break;
         if (length > 0)
-            AddToPort(rest.left(recordSize));
+            AddToPort(payload.mid(pos, recordSize));
         pos += recordSize;
     }
 }
