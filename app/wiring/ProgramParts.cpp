@@ -25,6 +25,7 @@
 #include "automation/wiring/PollingRunService.h"
 #include "automation/wiring/RunWindowFactory.h"
 #include "automation/wiring/WebJobPages.h"
+#include "comm/kvr7000/KvrService.h"
 #include "comm/link/LinkSetup.h"
 #include "comm/ui/AzaListDlgForm.h"
 #include "comm/ui/CommMainDlgForm.h"
@@ -123,6 +124,7 @@ void RegisterProgramParts()
     RegisterGraphInfoEntries(true);
     RegisterSensorEvaluation();
     RegisterStationDialog();
+    RegisterKvr7000Service();
     RegisterSensorDialog();
     RegisterScriptServices(true);
     AddSystemScriptFunctions();

@@ -100,7 +100,7 @@ const std::vector<TServiceSlot>& ServiceSlots()
         VANTOR_SLOT(IJobDoneEventService, Required),
         // Parts not built yet.
         VANTOR_SLOT(IScriptOutputService, Optional),
-        VANTOR_SLOT(IKvr7000Service, Optional),
+        VANTOR_SLOT(IKvr7000Service, Required),
         VANTOR_SLOT(IWebServerService, Required),
         VANTOR_SLOT(IWebScriptPageService, Required),
         VANTOR_SLOT(IWebPageService, Optional),

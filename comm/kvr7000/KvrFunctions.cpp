@@ -115,3 +115,21 @@ std::optional<TKvrAddress> ParseKvrAddress(const QString& country, const QString
         return std::nullopt;
     return TKvrAddress{*c, *m, *r};
 }
+
+QString KvrDateText(TDateTime time)
+{
+    int year, month, day, hour, minute, second, msec;
+    DecodeDateTime(time, year, month, day, hour, minute, second, msec);
+    return QStringLiteral("%1.%2.%3").arg(day, 2, 10, QLatin1Char('0')).arg(month, 2, 10, QLatin1Char('0')).arg(year, 4, 10, QLatin1Char('0'));
+}
+
+QString KvrClockText(TDateTime time, bool withSeconds)
+{
+    int year, month, day, hour, minute, second, msec;
+    DecodeDateTime(time, year, month, day, hour, minute, second, msec);
+    const QChar separator = FormatSettings().TimeSeparator;
+    QString text = QStringLiteral("%1%2%3").arg(hour, 2, 10, QLatin1Char('0')).arg(separator).arg(minute, 2, 10, QLatin1Char('0'));
+    if (withSeconds)
+        text += separator + QStringLiteral("%1").arg(second, 2, 10, QLatin1Char('0'));
+    return text;
+}

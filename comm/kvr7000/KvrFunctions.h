@@ -47,3 +47,8 @@ std::optional<TKvrAddress> ParseKvrAddress(const QString& country, const QString
 
 // Big-endian unsigned number of count bytes from offset; the caller checks the bounds.
 quint32 KvrNumber(const QByteArray& bytes, int offset, int count);
+
+// "dd.mm.yyyy" of a date-time.
+QString KvrDateText(TDateTime time);
+// "hh:nn" or "hh:nn:ss" of a date-time, with the system's time separator.
+QString KvrClockText(TDateTime time, bool withSeconds);

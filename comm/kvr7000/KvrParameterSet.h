@@ -7,6 +7,7 @@
 // decoding with what was read.
 
 #include "KvrFunctions.h"
+#include "KvrValueList.h"
 
 #include <QByteArray>
 #include <QList>
@@ -41,7 +42,17 @@ public:
     bool active() const { return !FirstByteHas(1, 0x08); }
     bool ActiveHigh() const { return FirstByteHas(2, 0x80); }
 
+    // The port's measured values; null until the first value came.
+    const TMSMValList* ValueList() const { return Values.get(); }
+    void AddValue(const QByteArray& record);
+    // The port's part of the station XML (after the station's opening lines).
+    QStringList XmlPart() const;
+    // The port's lines of the parameter report.
+    QStringList Dump() const;
+
 protected:
+    QStringList XmlHeader() const;
+
     // Bit n of sub-record s counted from the most significant bit of its first byte; false when
     // the sub-record is absent or too short.
     bool Bit(int s, int n) const;
@@ -54,6 +65,7 @@ private:
     quint8 Address;
     quint16 PresenceMask = 1;
     std::array<QByteArray, KvrSubRecords> SubRecordData;
+    std::unique_ptr<TMSMValList> Values;
 };
 
 class TLogicIn : public TPort {
@@ -169,6 +181,13 @@ class TStation {
 public:
     void DecodeRecord(quint16 tag, const QByteArray& data);
 
+    // The station's opening XML lines from the header lines (station number, station name);
+    // empty for fewer than 2 lines, without the name for more than 2.
+    static QStringList StationXml(const QStringList& header);
+    // "05 123 456" (country, commune, receiver in hexadecimal) and "05 0291 1110" (decimal).
+    static QString HexAddressText(const TKvrAddress& address);
+    static QString DecimalAddressText(const TKvrAddress& address);
+
     QString Name;
     QString HydroCode;
     TDateTime Stamp = 0;
@@ -202,6 +221,20 @@ public:
     TPort* AddPort(quint8 address);
     // Sorts the ports added since the last call into their typed lists.
     void SortPorts();
+
+    // Walks a sliding-file or mass-memory payload (or records made from a collection file)
+    // into the ports' value lists; a record that does not fit ends the walk.
+    void ProcessMeasurements(const QByteArray& payload);
+    // Turns a collection file (collection header and data) into value records by the layout.
+    void ProcessCollectionFile(const QByteArray& bytes);
+    // Hands a value record to the port of its address (created when unknown); alarm ports take
+    // no values.
+    void AddToPort(const QByteArray& record);
+    // Replaces the header lines (station number, station name) by the station XML and returns
+    // the data lines of every port with values.
+    QStringList BuildOutputs(QStringList& header) const;
+    // The parameter report; access codes and passwords are shown as "****".
+    QStringList Report() const;
 
     const QByteArray& RawData() const { return Raw; }
     const QString& ProgramFolder() const { return Folder; }

@@ -1,7 +1,7 @@
 #include "comm/kvr7000/KvrParameterSet.h"
 #include "comm/kvr7000/KvrReceiver.h"
-#include "platform/port/PexaPort.h"
-#include "tests/support/PtyPair.h"
+#include "KvrPtyTest.h"
+#include "KvrTestData.h"
 
 #include <gtest/gtest.h>
 #include <thread>
@@ -12,58 +12,8 @@ constexpr int Com = 10;
 const TKvrAddress Own{5, 291, 1};
 const TKvrAddress Station{5, 0x123, 0x456};
 
-QByteArray Codeword(const QByteArray& info)
-{
-    TBlockDATA block;
-    for (int i = 0; i < 6; ++i)
-        block.SetByte(i, i < info.size() ? quint8(info[i]) : 0);
-    return block.AsString();
-}
-
-// How a simulated logger sends a payload: in messages of at most three data codewords, each
-// behind the reply prefix and the two headers; the last codeword says how many of its bits count.
-QByteArray Answer(const QByteArray& prefix, const QByteArray& payload)
-{
-    QList<QByteArray> codewords;
-    for (int pos = 0; pos < payload.size(); pos += 6)
-        codewords.append(payload.mid(pos, 6));
-    const int validBits = int(codewords.last().size()) * 8;
-    const int total = int((codewords.size() + 2) / 3);
-    QByteArray text;
-    for (int number = 1; number <= total; ++number) {
-        const QList<QByteArray> data = codewords.mid((number - 1) * 3, 3);
-        QByteArray header1(6, '\0');
-        header1[2] = char((data.size() << 2) | (validBits >> 4));
-        header1[3] = char((validBits & 0x0F) << 4);
-        const QByteArray header2 = QByteArray(1, '\0') + '\x07' + char(total >> 8) + char(total) + char(number >> 8) + char(number);
-        text += prefix + Codeword(header1) + Codeword(header2);
-        for (const QByteArray& info : data)
-            text += Codeword(info);
-    }
-    return text;
-}
-
-QByteArray Record(quint16 tag, const QByteArray& data)
-{
-    return QByteArray(1, char(tag >> 8)) + char(tag & 0xFF) + QByteArray(4, '\0') + data;
-}
-
-class KvrReceiverTest : public ::testing::Test {
+class KvrReceiverTest : public TKvrPtyTest<Com> {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(pty.Valid());
-        SetComPortDevice(Com, pty.SlavePath);
-        ASSERT_GE(port.Vopen(QStringLiteral("ASYNC/COM:%1").arg(Com)), 0);
-    }
-    void TearDown() override
-    {
-        port.Vclose();
-        SetComPortDevice(Com, {});
-    }
-
-    TPtyPair pty;
-    TPexaPort port{0};
     const TKvrAddressing addressing{Own, Station};
 };
 

@@ -1,6 +1,5 @@
 #include "comm/kvr7000/KvrTransfer.h"
-#include "platform/port/PexaPort.h"
-#include "tests/support/PtyPair.h"
+#include "KvrPtyTest.h"
 
 #include <gtest/gtest.h>
 #include <thread>
@@ -27,22 +26,8 @@ QByteArray ParameterAnswer(const QByteArray& prefix)
         + Codeword("803211") + Codeword("050123");
 }
 
-class KvrTransferTest : public ::testing::Test {
+class KvrTransferTest : public TKvrPtyTest<Com> {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(pty.Valid());
-        SetComPortDevice(Com, pty.SlavePath);
-        ASSERT_GE(port.Vopen(QStringLiteral("ASYNC/COM:%1").arg(Com)), 0);
-    }
-    void TearDown() override
-    {
-        port.Vclose();
-        SetComPortDevice(Com, {});
-    }
-
-    TPtyPair pty;
-    TPexaPort port{0};
     const TKvrAddressing addressing{Own, Station};
     const QByteArray request = addressing.Request(3, 1, {QByteArray::fromHex("00040000ffff")});
 };

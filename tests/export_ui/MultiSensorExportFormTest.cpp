@@ -6,6 +6,7 @@
 #include "core/series/SensorDataStore.h"
 #include "tests/shell_admin/AdminFixture.h"
 #include "tests/support/TestSensorStore.h"
+#include "tests/support/UrlRecorder.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,0 +1,95 @@
+#include "KvrCollection.h"
+
+#include "KvrParameterSet.h"
+#include "KvrReceiver.h"
+#include "KvrRegistry.h"
+#include "core/base/ProgramFolder.h"
+#include "platform/port/PexaPort.h"
+
+#include <QFileInfo>
+#include <QSaveFile>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace {
+
+// Lines ended by CR LF, written beside the file and renamed into place.
+void ReplaceFile(const QString& path, const QStringList& lines)
+{
+    const QByteArray text = (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8();
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
+        throw std::runtime_error(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()).toStdString());
+}
+
+void Tell(const std::function<void(const QString&)>& sink, const QString& text)
+{
+    if (sink)
+        sink(text);
+}
+
+// The port reads its own data during a run and goes back to buffered reading after it.
+class TReceiveModeScope {
+public:
+    explicit TReceiveModeScope(TPexaPort& port) : Port(port) { Port.ReceiveMode = 0; }
+    ~TReceiveModeScope() { Port.ReceiveMode = 1; }
+    TReceiveModeScope(const TReceiveModeScope&) = delete;
+    TReceiveModeScope& operator=(const TReceiveModeScope&) = delete;
+
+private:
+    TPexaPort& Port;
+};
+
+}  // namespace
+
+TKvrCollection CollectKvrStation(TPexaPort& port, const TKvrCollectRequest& request, const TKvrRunStatus& status,
+                                 std::function<qint64()> tick)
+{
+    const TReceiveModeScope receiveMode(port);
+    const std::optional<TKvrParamRow> row = LoadParamRow(request.Workspace, request.StationNumber);
+    if (!row || !QFileInfo::exists(row->ParameterFile))
+        return {};
+    const TKvrPeriod period = KvrTransferPeriod(row->ReadKind, request.Start, request.End, NowDateTime());
+    TKvrReceiver receiver(port, row->Link, request.Own, request.Station, std::move(tick));
+    TKVR7000P parameters(ProgramDir());
+    if (IsEmptyPlaceholder(row->ParameterFile)) {
+        // A logger's first run only reads its parameters; data follow from the next run on.
+        if (receiver.ReadParameters(parameters)) {
+            parameters.SaveRaw(row->ParameterFile);
+            ReplaceFile(row->ParameterFile + QStringLiteral(".txt"), parameters.Report());
+            Tell(status.Information, QStringLiteral("Téléchargement terminé des paramétres avec succés\r\n"
+                                                    "Désormais des données peuvent être collectées"));
+        }
+        return {};
+    }
+    if (!parameters.LoadFromFile(row->ParameterFile))
+        return {};
+    switch (std::abs(row->ReadKind)) {
+    case KvrCollectionFile: {
+        Tell(status.Caption, QStringLiteral("Lecture fichier collecte"));
+        const TKvrReadResult read = receiver.ReadCollectionFile();
+        if (!read.Payload.isEmpty())
+            parameters.ProcessCollectionFile(read.Payload);
+        break;
+    }
+    case KvrSlidingFile:
+    case KvrMassMemory: {
+        const bool sliding = std::abs(row->ReadKind) == KvrSlidingFile;
+        Tell(status.Caption, sliding ? period.Note + QStringLiteral("Lecture fichier glissant")
+                                     : QStringLiteral("Lecture memoire de masse"));
+        const TKvrReadResult read = receiver.ReadMeasurements(sliding ? TKvrFile::Sliding : TKvrFile::MassMemory, period);
+        if (!read.Payload.isEmpty())
+            parameters.ProcessMeasurements(read.Payload);
+        break;
+    }
+    default: break;
+    }
+    TKvrCollection result;
+    result.Xml = QStringList{request.StationNumber, row->Name};
+    result.Lines = parameters.BuildOutputs(result.Xml);
+    Tell(status.Information, result.Lines.isEmpty() ? QStringLiteral("Collecte de données a échouée")
+                                                    : period.Note + QStringLiteral("Collecte de données terminée avec succès"));
+    if (!result.Xml.isEmpty() && !result.Lines.isEmpty())
+        ReplaceFile(row->XmlFile, result.Xml);
+    return result;
+}

@@ -1,0 +1,92 @@
+#include "comm/kvr7000/KvrCollection.h"
+#include "comm/kvr7000/KvrRegistry.h"
+#include "comm/kvr7000/KvrRequests.h"
+#include "tests/core/WorkspaceFixture.h"
+#include "KvrPtyTest.h"
+#include "KvrTestData.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace {
+
+constexpr int Com = 11;
+const TKvrAddress Own{5, 291, 1};
+const TKvrAddress Logger{5, 0x123, 0x456};
+
+QByteArray FileText(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A registered logger (stations 4, 5 and 6 of the fixture's workspace) behind a pty.
+class KvrCollectionTest : public TKvrPtyTest<Com> {
+protected:
+    void SetUp() override
+    {
+        TKvrPtyTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_EQ(RegisterStation(Logger, TWorkspaceFixture::Workspace, {3500, 10, 10000, 0}).size(), 6);
+    }
+
+    TKvrCollection Collect(const QString& station, const QByteArray& request, const QByteArray& answer)
+    {
+        std::thread logger([&] {
+            pty.Read(10000, request);
+            pty.Write(answer);
+        });
+        QStringList said;
+        const TKvrCollection result = CollectKvrStation(
+            port, {Own, Logger, TWorkspaceFixture::Workspace, station, Start, Start + 1},
+            {[&](const QString& text) { said << text; }, [&](const QString& text) { said << text; }});
+        logger.join();
+        Said = said;
+        return result;
+    }
+
+    static constexpr TDateTime Start = 36526;  // 1 January 2000
+    TWorkspaceFixture workspace;
+    const TKvrAddressing addressing{Own, Logger};
+    QStringList Said;
+};
+
+}  // namespace
+
+TEST_F(KvrCollectionTest, FirstRunReadsParametersOnlyThenDataFollow)
+{
+    const QString parameterFile = LoadParamRow(TWorkspaceFixture::Workspace, "6")->ParameterFile;
+    const QByteArray parameters = StationFile();
+    EXPECT_TRUE(Collect("6", addressing.Request(3, 1, KvrParameterRequest()),
+                        Answer(addressing.ReplyPrefix(3, 2), parameters)).Lines.isEmpty());
+    EXPECT_EQ(port.ReceiveMode, 1);
+    EXPECT_EQ(FileText(parameterFile), parameters);
+    EXPECT_EQ(QFile(parameterFile).permissions() & (QFile::ReadOther | QFile::ReadGroup), 0);
+    const QByteArray report = FileText(parameterFile + ".txt");
+    EXPECT_TRUE(report.contains("Adresse KVR7000 Hex : 05 123 456\r\n"));
+    EXPECT_FALSE(report.contains("ab12"));
+    EXPECT_TRUE(Said.value(0).startsWith("Téléchargement terminé des paramétres avec succés"));
+
+    // The next run of the mass-memory station reads its data.
+    const TKvrPeriod period = KvrTransferPeriod(KvrMassMemory, Start, Start + 1, NowDateTime());
+    const QByteArray values = Hex("c021") + DateTimeToStamp(Start + 0.5) + Hex("0102");
+    const TKvrCollection data = Collect("6", addressing.Request(3, 1, KvrMeasurementRequest(TKvrFile::MassMemory, period)),
+                                        Answer(addressing.ReplyPrefix(3, 2), values));
+    EXPECT_EQ(data.Lines.value(0), "<STATION>6</STATION><SENSOR>0021</SENSOR>");
+    EXPECT_EQ(data.Lines.size(), 2);
+    EXPECT_EQ(data.Xml.value(1), "<STATIONID>6</STATIONID>");
+    EXPECT_EQ(data.Xml.value(2), "<STATIONNAME>05_123_456 mémoire de masse</STATIONNAME>");
+    EXPECT_EQ(Said, (QStringList{"Lecture memoire de masse", "Collecte de données terminée avec succès"}));
+    const QString xmlFile = LoadParamRow(TWorkspaceFixture::Workspace, "6")->XmlFile;
+    EXPECT_EQ(FileText(xmlFile), (data.Xml.join("\r\n") + "\r\n").toUtf8());
+}
+
+TEST_F(KvrCollectionTest, StationWithoutRowGivesNothing)
+{
+    const TKvrCollection result = CollectKvrStation(port, {Own, Logger, TWorkspaceFixture::Workspace, "1", Start, Start});
+    EXPECT_TRUE(result.Lines.isEmpty());
+    EXPECT_TRUE(result.Xml.isEmpty());
+    EXPECT_EQ(port.ReceiveMode, 1);
+}
