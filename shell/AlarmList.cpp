@@ -305,6 +305,18 @@ void TAlarmList::AcknowledgeAlarm(int id, bool remove)
         }
 }
 
+QString TAlarmList::ListedMessage(int index, bool withTimestamp, bool remove)
+{
+    DrainPending();
+    if (index < 1 || index > Count())
+        return {};
+    const TAlarmListEntry& entry = entries[static_cast<size_t>(index - 1)];
+    const QString text = withTimestamp ? AlarmTimeText(entry.Time) + QLatin1Char(' ') + entry.Message : entry.Message;
+    if (remove)
+        AcknowledgeAt(index - 1);
+    return text;
+}
+
 void TAlarmList::AcknowledgeAt(int index)
 {
     if (index < 0 || index >= Count())

@@ -72,6 +72,8 @@ public:
                            const QString& sensor, const QString& message, int protocolLog, int notifyAddress,
                            int store) override;
     void Add(const TAlarmListEntry& entry);
+    // Entries queued by other threads are listed first.
+    QString ListedMessage(int index, bool withTimestamp, bool remove) override;
 
     // Carries out every queued entry (owner thread).
     Q_INVOKABLE void DrainPending();

@@ -37,6 +37,10 @@ public:
     virtual void AddAlarmListEntry(int alarmType, int subType, double time, int workspace, const QString& station,
                                    const QString& sensor, const QString& message, int protocolLog,
                                    int notifyAddress, int store) = 0;
+    // The listed entry index (1 = the top one) as its message, or its time text, a blank and the
+    // message; empty when there is no such entry. With remove it is acknowledged and leaves the
+    // list. User-interface thread only; a list that cannot be read answers empty.
+    virtual QString ListedMessage(int /*index*/, bool /*withTimestamp*/, bool /*remove*/) { return {}; }
 };
 
 // ---- Alarm pop-ups (jobs, alarms, messaging), opened by scripts' ShowAlarmMessage.

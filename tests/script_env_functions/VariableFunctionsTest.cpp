@@ -31,7 +31,13 @@ public:
                        .arg(station, sensor, message)
                        .arg(store);
     }
+    QString ListedMessage(int index, bool withTimestamp, bool remove) override
+    {
+        Asked << QStringLiteral("%1 %2 %3").arg(index).arg(withTimestamp).arg(remove);
+        return QStringLiteral("m%1").arg(index);
+    }
     QStringList Entries;
+    QStringList Asked;
 };
 
 } // namespace
@@ -142,6 +148,16 @@ TEST_F(FunctionScriptTest, SetMessageAddsAnAlarmListEntry)
     EXPECT_EQ(Run("SetMessage('pump off', '12', 'a1'); SetMessage"), "");
     TService<IAlarmListService>::Register(nullptr);
     EXPECT_EQ(alarms.Entries, QStringList({"0 0 1 0000000012 00A1 PUMP OFF 0", "0 0 1    0"}));
+}
+
+TEST_F(FunctionScriptTest, GetMessageAsksTheListWithItsDefaults)
+{
+    TRecordingAlarmList alarms;
+    TService<IAlarmListService>::Register(&alarms);
+    EXPECT_EQ(Run("Print(GetMessage); Print(GetMessage(3, True)); Print(GetMessage(2, False, True))"), "m1m3m2");
+    TService<IAlarmListService>::Register(nullptr);
+    EXPECT_EQ(alarms.Asked, QStringList({"1 0 0", "3 1 0", "2 0 1"}));
+    EXPECT_EQ(Run("Print(GetMessage + '-')"), "-"); // no list
 }
 
 TEST_F(FunctionScriptTest, ExecuteScriptRunsFilesOfTheScriptFolder)

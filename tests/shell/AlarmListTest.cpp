@@ -164,6 +164,22 @@ TEST_F(AlarmListTest, AcknowledgeAllEmptiesNewAlarms)
     EXPECT_EQ(list.Count(), 0);
 }
 
+TEST_F(AlarmListTest, ListedMessagesByPositionAndTakenWithTheirAcknowledgement)
+{
+    TAlarmList list(folder.path());
+    list.AddAlarmListEntry(0, 0, time, 0, QString(), QString(), QStringLiteral("stored"), 0, 0, 1);
+    list.AddAlarmListEntry(0, 0, time + 1, 0, QString(), QString(), QStringLiteral("newest"), 0, 0, 0);
+    EXPECT_EQ(list.ListedMessage(1, false, false), "newest");
+    EXPECT_EQ(list.ListedMessage(2, true, false), AlarmTimeText(time) + " stored");
+    for (int outside : {0, -1, 3})
+        EXPECT_EQ(list.ListedMessage(outside, false, true), "") << outside;
+    EXPECT_EQ(list.Count(), 2);
+    EXPECT_EQ(list.ListedMessage(2, false, true), "stored");
+    EXPECT_EQ(list.Count(), 1);
+    EXPECT_EQ(RowCount(QStringLiteral("NEWALARM")), 0); // acknowledged
+    EXPECT_EQ(list.ListedMessage(1, false, false), "newest");
+}
+
 TEST_F(AlarmListTest, NotificationsAndProtocolLogs)
 {
     TFakeQueue queue;

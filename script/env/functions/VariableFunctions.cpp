@@ -272,6 +272,19 @@ void SetMessage(TProgramInfo& info)
     });
 }
 
+void GetMessage(TProgramInfo& info)
+{
+    const int index = HasArg(info, 0) ? ArgInt(info, "index") : 1;
+    const bool withTimestamp = HasArg(info, 1) && ArgBool(info, "withTimestamp");
+    const bool remove = HasArg(info, 2) && ArgBool(info, "delete");
+    QString text;
+    InUserInterfaceThread([&] {
+        if (IAlarmListService* alarms = TService<IAlarmListService>::Get())
+            text = alarms->ListedMessage(index, withTimestamp, remove);
+    });
+    info.SetResult(text);
+}
+
 void SendMessage(TProgramInfo& info)
 {
     const QString destination = HasArg(info, 0) ? ArgText(info, "destination").toUpper() : QString();
@@ -354,6 +367,7 @@ const TScriptFunctionEntry Functions[] = {
     {"LoadPersistentVars", FileName, "", LoadPersistent},
     {"SavePersistentVars", FileName, "", SavePersistent},
     {"SetMessage", {"message", "String", "station", "String", "sensor", "String"}, "", SetMessage},
+    {"GetMessage", {"index", "Integer", "withTimestamp", "Boolean", "delete", "Boolean"}, "String", GetMessage},
     {"SendMessage", {"destination", "String", "message", "String", "subject", "String"}, "", SendMessage},
     {"ExecuteScript", {"scriptName", "String"}, "String", ExecuteScript},
     {"GetCurrentPath", {}, "String", GetCurrentPath},
