@@ -187,7 +187,7 @@ private:
 
     // Remote files (KomObjRemoteFiles.cpp)
     bool WakeFileStation();
-    bool AwaitFileAnswer();
+    int AwaitFileAnswer();
     void ReadRemoteFileStation();
     void FetchRemoteList();
     void ReadRemoteFiles();

@@ -63,8 +63,9 @@ bool TKomObj::WakeFileStation()
     return false;
 }
 
-// Reads the station's answer lines: true for "OK", false for "ERROR FILE" or silence.
-bool TKomObj::AwaitFileAnswer()
+// Reads the station's answer lines byte by byte, so what follows the deciding line (a receiver's
+// first request of a transfer) stays on the line. 1 for "OK", -1 for "ERROR FILE", 0 for silence.
+int TKomObj::AwaitFileAnswer()
 {
     const TLinkClock& clock = LinkClock();
     QElapsedTimer silence;
@@ -72,27 +73,25 @@ bool TKomObj::AwaitFileAnswer()
     int silenceMs = FirstAnswerMs;
     QByteArray line;
     while (NotCancelled() && clock.Elapsed(silence) < silenceMs) {
-        const QByteArray chunk = ReadText();
-        if (chunk.isEmpty()) {
+        char c;
+        if (!port || port->BytesWaiting() <= 0 || port->Vread(&c, 1) != 1) {
             Pause(AnswerPollMs);
             continue;
         }
         silence.start();
         silenceMs = NextAnswerMs;
-        for (char c : chunk) {
-            if (c != '\r') {
-                if (line.size() < LongestAnswer)
-                    line += c;
-                continue;
-            }
-            if (line.contains("ERROR FILE"))
-                return false;
-            if (line.contains("OK"))
-                return true;
-            line.clear();
+        if (c != '\r') {
+            if (line.size() < LongestAnswer)
+                line += c;
+            continue;
         }
+        if (line.contains("ERROR FILE"))
+            return -1;
+        if (line.contains("OK"))
+            return 1;
+        line.clear();
     }
-    return false;
+    return 0;
 }
 
 bool TKomObj::FileCommand(const QString& command, int tries, bool wake)
@@ -103,8 +102,8 @@ bool TKomObj::FileCommand(const QString& command, int tries, bool wake)
         return false;
     SetStatus({}, 1);
     const QByteArray text = "ZFTP/" + command.toLatin1() + '\r';
-    bool accepted = false;
-    for (int i = 0; i < tries && !accepted && NotCancelled(); ++i) {
+    int answer = 0;
+    for (int i = 0; i < tries && answer == 0 && NotCancelled(); ++i) {
         ClearInput();
         if (FastCommands) {
             WriteRaw(text);
@@ -116,8 +115,9 @@ bool TKomObj::FileCommand(const QString& command, int tries, bool wake)
                 Pause(10);
             }
         }
-        accepted = AwaitFileAnswer();
+        answer = AwaitFileAnswer();
     }
+    const bool accepted = answer > 0;
     SetStatus(accepted ? QStringLiteral("OK") : QStringLiteral("ERROR"), 2);
     return accepted;
 }

@@ -4,6 +4,7 @@
 #include "platform/port/PortChannel.h"
 #include "platform/port/Vport.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <cmath>
 
@@ -31,8 +32,13 @@ TXmodemOutcome XmodemTransferFile(Vport* base, const QString& file, char directi
         return outcome;
     layer.Vctl(PortCtlReadAll, 1);
     layer.Vctl(PortCtlReadTimeout, LayerReadTimeoutMs);
+    // A peer that never starts must not hold the line for ever.
+    const TLinkClock& clock = LinkClock();
+    QElapsedTimer waiting;
+    waiting.start();
     int state = 0;
-    while (((state = layer.Vstat(PortStatLink)) & (LayerConnected | LayerFailed)) == 0 && !aborted())
+    while (((state = layer.Vstat(PortStatLink)) & (LayerConnected | LayerFailed)) == 0 && !aborted() &&
+           clock.Elapsed(waiting) < timeoutMs)
         LinkPause(PollStepMs, abort);
     bool ok = (state & LayerConnected) != 0;
     QFile data(file);

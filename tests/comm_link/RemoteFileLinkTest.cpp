@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 
 namespace {
 
@@ -134,9 +135,9 @@ TEST_F(RemoteFileLinkTest, SecondRunCopiesChosenFilesAndDeletesOnlyThose)
     EXPECT_TRUE(commands.contains("DEL/" + names[2].toLatin1()));
     EXPECT_FALSE(commands.contains("DEL/" + names[1].toLatin1()));
     EXPECT_FALSE(commands.contains("X1K/T/ED99999"));  // not in the list
+    // The station got the shortened list back, and keeps only the file that did not come.
     EXPECT_EQ(commands.last(), "X1K/R/ED_DATEI.DBF");
     EXPECT_EQ(ListedNames(), QStringList({names[1]}));
-    // The station got the shortened list back, and keeps only the file that did not come.
     EXPECT_EQ(ReadRemoteFileList(stationDir.path() + "/ED_DATEI.DBF").size(), 1);
     EXPECT_FALSE(QFile::exists(stationDir.path() + '/' + names[0]));
     EXPECT_TRUE(QFile::exists(stationDir.path() + '/' + names[1]));
@@ -160,6 +161,7 @@ TEST_F(RemoteFileLinkTest, FileCommandAnswers)
     auto kom = NewLink(pkDirect, 19200);
     EXPECT_TRUE(kom->FileCommand("DEL/" + names[0], 5, true));
     EXPECT_FALSE(kom->FileCommand("DEL/" + names[0], 5, false));  // gone: "ERROR FILE"
+    // A refusal is final: the command is not tried again.
     EXPECT_EQ(Commands(station.Received()), QList<QByteArray>({"DEL/" + names[0].toLatin1(),
                                                                 "DEL/" + names[0].toLatin1()}));
 }

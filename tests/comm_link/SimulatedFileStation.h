@@ -109,6 +109,7 @@ private:
     // caller's next command then ends it.
     void RunTransfer(const QList<QByteArray>& arguments)
     {
+        answering = false;  // the caller's clock runs on while lrzsz has the line
         const int flags = ::fcntl(pty.Master(), F_GETFL);
         const QByteArray dir = folder.toLocal8Bit();
         std::vector<char*> argv;
