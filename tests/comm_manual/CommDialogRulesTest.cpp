@@ -210,13 +210,14 @@ TEST(CommDialogRulesTest, RemoteFileLinesOfTheFetchedList)
         file.Station = number;
         file.Sensor = "1";
         file.From = EncodeDate(2026, 3, 1);
+        file.To = EncodeDate(2026, 3, 2);
         file.Content = "K23        1\r";
         StoreRawDataFile(station.path(), file);
     }
     ASSERT_TRUE(QFile::copy(station.path() + "/ED_DATEI.DBF", folder + "ED_KOPRA.DBF"));
     EXPECT_EQ(RemoteFileLines(folder),
-              QStringList({"0000000012/0001/ 01.03.2026-01.01.1980 /(ED002)",
-                           "0000000099/0001/ 01.03.2026-01.01.1980 /(ED001)"}));
+              QStringList({"0000000012/0001/ 01.03.2026-02.03.2026 /(ED001)",
+                           "0000000099/0001/ 01.03.2026-02.03.2026 /(ED000)"}));
     QFile list(folder + "ED_KOPRA.DBF");
     ASSERT_TRUE(list.open(QIODevice::WriteOnly));
     list.write("no table");
