@@ -156,7 +156,7 @@ double XmodemOurs(const QString& file)
         return -1;
     QElapsedTimer timer;
     timer.start();
-    const bool ok = XmodemTransferFile(&port, file, 'W', 10000, nullptr, {});
+    const bool ok = XmodemTransferFile(&port, file, 'W', 10000, nullptr, {}).Success;
     ::waitpid(receiver, nullptr, 0);
     const double seconds = timer.nsecsElapsed() / 1e9;
     port.Vclose();

@@ -8,6 +8,7 @@
 
 #include "comm/link/KomOwner.h"
 #include "comm/records/CommRecords.h"
+#include "intake/raw/RawFileIndex.h"
 
 #include <QByteArray>
 #include <QString>
@@ -22,6 +23,7 @@ enum TPathKind : int {
     pkIsdnTerminal = 2,
     pkHybridModem = 3,
     pkV23Modem = 4,
+    pkFileTransferLine = 5,  // direct line to a data-logging PC; its transfers may go faster
     pkCentralStation = 6,
     pkIrdaBivex = 7,
     pkIrdaBrisko = 8,
@@ -133,6 +135,17 @@ public:
     // Sends a parameter telegram; true when the logger took it ("*" CR).
     bool WriteParameterBlock(const QByteArray& telegram);
 
+    // ---- Remote file transfer with a data-logging PC (KomObjRemoteFiles.cpp)
+    // Sends "ZFTP/" + command; true when the station answered "OK". tries -1: 5. wake: the
+    // station is woken first, and no command is sent when it never wakes.
+    bool FileCommand(const QString& command, int tries, bool wake);
+    // Copies a file from the station (direction 'R') or to it, with a faster line for copies
+    // from a station on a direct line.
+    bool TransferRemoteFile(const QString& remoteName, const QString& localFile, char direction);
+    // One file by 1K XMODEM on this link ('R': received into file, which is removed again when
+    // the transfer fails).
+    bool TransferFileXmodem(const QString& file, char direction, int timeoutMs);
+
 private:
     // Pauses for link ms; false when the owner cancelled meanwhile.
     bool Pause(int milliseconds) const;
@@ -160,6 +173,8 @@ private:
     void ReadValues(const QByteArray& command);
     // Stores a read as a raw file of the workspace's pool, noting it in RawFileWritten.
     void StoreReadFile(const QString& station, const QString& sensor, double from, double to, const QByteArray& content);
+    // Stores a raw file (content or a copy) in the pool; false when it could not be stored.
+    bool StoreRawFile(TRawFileToStore file);
 
     // Small-logger internals
     void ReadSmallLoggerStation();
@@ -168,6 +183,15 @@ private:
     QByteArray ReceiveMemoryAnswer(int length, int firstByteMs, int overallMs);
     void ChangeLineSpeed(int speed);
     void WriteWorkspaceDump(const QString& name, const QByteArray& bytes) const;
+
+    // Remote files (KomObjRemoteFiles.cpp)
+    bool WakeFileStation();
+    int AwaitFileAnswer();
+    void ReadRemoteFileStation();
+    void FetchRemoteList();
+    void ReadRemoteFiles();
+    void DeleteRemoteFiles();
+    QString RemoteListPath() const;
 
     // Central-station day read (KomObjCentral.cpp)
     void ReadCentralDay();

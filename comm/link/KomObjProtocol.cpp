@@ -413,13 +413,20 @@ void TKomObj::StoreReadFile(const QString& station, const QString& sensor, doubl
     file.From = from;
     file.To = to;
     file.Content = content;
+    StoreRawFile(file);
+}
+
+bool TKomObj::StoreRawFile(TRawFileToStore file)
+{
     file.Mark = JobEntry >= 0 ? TRawFileMark::Job : ImmediateTransfer ? TRawFileMark::Manual : TRawFileMark::None;
     try {
         StoreRawDataFile(DefaultRawFolder(Params.WorkspaceDir), file);
         RawFileWritten = true;
+        return true;
     } catch (const ERawFileError& e) {
         ErrorText = e.Message();
         SetStatus(ErrorText, 2);
+        return false;
     }
 }
 
@@ -473,6 +480,10 @@ void TKomObj::ReadStation()
     }
     if (family == 4 && Params.RunMode == rmStoredData) {
         ReadCentralDay();
+        return;
+    }
+    if (family == 3 && Params.RunMode == rmStoredData) {
+        ReadRemoteFileStation();
         return;
     }
     if (family != 0 && Params.RunMode == rmStoredData) {

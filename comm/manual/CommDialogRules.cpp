@@ -1,10 +1,12 @@
 #include "comm/manual/CommDialogRules.h"
 
 #include "comm/link/KomObj.h"
+#include "comm/link/RemoteFileList.h"
 #include "comm/paths/CommPaths.h"
 #include "core/base/LangTexts.h"
 #include "core/base/TextHelpers.h"
 #include "intake/import/IniText.h"
+#include "platform/dbase/DbfFile.h"
 #include "platform/table/Table.h"
 
 #include <QFileInfo>
@@ -185,6 +187,7 @@ TStartDecision PrepareStart(const TStartChoice& choice, TKomParameter& p)
                 return decision;
             }
             next.AllSensors = choice.AllFiles;
+            next.RemoteListFetched = true;
             next.Selection.clear();
             for (const QString& line : marked)
                 next.Selection += FileNameOfLine(line) + QLatin1Char('\r');
@@ -204,6 +207,22 @@ QString FileNameOfLine(const QString& line)
     if (open < 0 || close < open + 2)
         return {};
     return line.mid(open + 2, close - open - 2);
+}
+
+std::optional<QStringList> RemoteFileLines(const QString& workspaceFolder)
+{
+    const QString list = workspaceFolder + RemoteListFileName;
+    if (!QFileInfo::exists(list))
+        return std::nullopt;
+    QStringList lines;
+    try {
+        for (const TRemoteFileEntry& entry : ReadRemoteFileList(list))
+            lines << RemoteFileListLine(entry);
+    } catch (const EDbfError&) {
+        return std::nullopt;
+    }
+    lines.sort();
+    return lines;
 }
 
 TOperatingProgram OperatingProgramOf(int type, const QString& dataFolder, const QString& stationNumber,

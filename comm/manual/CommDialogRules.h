@@ -70,6 +70,9 @@ TStartDecision PrepareStart(const TStartChoice& choice, TKomParameter& p);
 
 // The file name of a file line: the text between the first "/(" and the closing ")".
 QString FileNameOfLine(const QString& line);
+// The sorted file lines of a data-logging PC's list as the last run fetched it into the
+// workspace folder; nothing when no readable list is there.
+std::optional<QStringList> RemoteFileLines(const QString& workspaceFolder);
 
 // The separate operating program of station types 25 and 26: its command line from the
 // configuration file (section EXTPROGS) or the program of the data folder, split into program

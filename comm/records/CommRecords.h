@@ -125,6 +125,7 @@ struct TKomParameter {
     bool AllSensors = false;
     QString SensorListText; // sensor number, " / ", name, CR LF per sensor
     QString Selection;      // sensor numbers of 4 characters; remote file names each ended by CR
+    bool RemoteListFetched = false; // family 3: the station's file list is fetched, Selection names files
     bool AllData = false;
     double DateFrom = 0;
     double DateTo = 0;

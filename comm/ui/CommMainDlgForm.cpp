@@ -541,6 +541,8 @@ void TUV3KomMainDlgFrm::FinishRun(bool stored)
         runThread.join();
     if (params.StationType == HandheldType)
         HandheldStep();
+    else if (fileListState >= 0)
+        RemoteFileStep();
     if ((runMode == rmStoredData || runMode == rmInstantaneousValues) && stored &&
         ProgramOptions.Immediate_Rawdata_Transfer)
         ConvertAfterRun();
@@ -580,6 +582,27 @@ void TUV3KomMainDlgFrm::HandheldStep()
     handheldFolder = folder;
     fileListState = 1;
     ListHandheldFiles();
+}
+
+// The run fetched the station's list (offered now) or copied the chosen files (the list is spent).
+void TUV3KomMainDlgFrm::RemoteFileStep()
+{
+    files->clear();
+    if (fileListState == 1) {
+        fileListState = 0;
+        return;
+    }
+    const std::optional<QStringList> lines = RemoteFileLines(workspaceFolder);
+    if (!lines)
+        return;  // the run has shown why there is no list
+    for (const QString& line : *lines) {
+        auto* item = new QListWidgetItem(line, files);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Unchecked);
+    }
+    fileListState = lines->isEmpty() ? 0 : 1;
+    if (lines->isEmpty())
+        ShowMessage(LangText(NoFilesText));
 }
 
 void TUV3KomMainDlgFrm::ListHandheldFiles()

@@ -83,6 +83,7 @@ private:
     void EnableForRun(bool run);
     void HandheldStep();
     void ListHandheldFiles();
+    void RemoteFileStep();
     void ShowStatus();
     QStringList CheckedLines(QListWidget* list) const;
 

@@ -255,63 +255,12 @@ void TModBusKomObj::Logout()
 
 bool TModBusKomObj::TransferFile(const QString& file, char direction, int timeoutMs)
 {
-    return vport && XmodemTransferFile(vport.get(), file, direction, timeoutMs, &Abort, progress);
-}
-
-bool XmodemTransferFile(Vport* base, const QString& file, char direction, int timeoutMs,
-                        const std::atomic<bool>* abort, const TSondeProgress& progress)
-{
-    if (timeoutMs < 5000 || timeoutMs > 99000)
-        timeoutMs = 60000;
-    const bool receiving = direction == 'R';
-    Vport layer;
-    const QString text = QStringLiteral("XMODEM,DIRECTION=%1,OTIMEOUT=%2")
-                             .arg(receiving ? QStringLiteral("READ") : QStringLiteral("WRITE"))
-                             .arg(timeoutMs);
-    if (layer.Vpush(base, text) < 0)
+    if (!vport)
         return false;
-    layer.Vctl(PortCtlReadAll, 1);
-    layer.Vctl(PortCtlReadTimeout, 5000);
-    int state = 0;
-    while (((state = layer.Vstat(PortStatLink)) & 0x11) == 0 && !(abort && *abort))
-        LinkPause(PollStepMs, abort);
-    bool ok = (state & 1) != 0;
     const QString name = QFileInfo(file).fileName();
     const auto show = [&](qint64 bytes, int percent) {
         if (progress)
             progress(QStringLiteral("%1 (%2)").arg(name).arg(bytes), percent, 0, 0);
     };
-    QFile data(file);
-    if (ok && !data.open(receiving ? QIODevice::WriteOnly : QIODevice::ReadOnly))
-        ok = false;
-    int last = 0;
-    if (ok) {
-        char block[1024];
-        qint64 done = 0;
-        if (receiving) {
-            while ((last = layer.Vread(block, sizeof block)) > 0) {
-                data.write(block, last);
-                done += last;
-                show(done, int(std::lround(done / 200.0)) % 100);
-            }
-        } else {
-            const qint64 size = qMax<qint64>(1, data.size());
-            qint64 n;
-            while ((n = data.read(block, sizeof block)) > 0) {
-                last = layer.Vwrite(block, int(n));
-                if (last < n)
-                    break;
-                done += n;
-                show(done, int(std::lround(done * 100.0 / size)));
-            }
-        }
-    }
-    layer.Vctl(PortCtlReadAll, 0);
-    layer.Vctl(PortCtlReadTimeout, 1);
-    // Closing a sending layer sends its last block and the end of the transfer.
-    const int closed = layer.Vclose();
-    if (ok && !receiving)
-        while (base->Vstat(PortStatPending) > 0 && !(abort && *abort))
-            LinkPause(PollStepMs, abort);
-    return ok && last != PortAborted && closed >= 0 && !(abort && *abort);
+    return XmodemTransferFile(vport.get(), file, direction, timeoutMs, &Abort, show).Success;
 }

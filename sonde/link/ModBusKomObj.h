@@ -5,6 +5,7 @@
 // (optionally at a second speed), logs in, and runs framed request/reply transactions. Used by
 // one thread at a time; Abort may be set from any thread and ends every wait early.
 
+#include "comm/link/XmodemFile.h"
 #include "core/base/DateHelpers.h"
 #include "sonde/link/SondeFrame.h"
 
@@ -21,12 +22,6 @@ using TSondeProgress = std::function<void(const QString& text, int percent, int 
 
 // The owner code of a sonde's claim on COMn.
 inline int SondeOwnerCode(int port) { return 299 + port; }
-
-// Sends or receives a file by 1K XMODEM on an open port: direction 'R' receives into file, any
-// other value sends file. A time-out outside 5000..99000 ms becomes 60000 ms. False when the
-// transfer failed, was aborted or the file could not be opened.
-bool XmodemTransferFile(Vport* base, const QString& file, char direction, int timeoutMs,
-                        const std::atomic<bool>* abort, const TSondeProgress& progress);
 
 class TModBusKomObj {
 public:

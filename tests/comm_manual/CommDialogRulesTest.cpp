@@ -1,7 +1,10 @@
 #include "comm/link/KomObj.h"
 #include "comm/manual/CommDialogRules.h"
 #include "comm/paths/CommPaths.h"
+#include "core/base/DateHelpers.h"
 #include "core/base/LangTexts.h"
+#include "intake/raw/RawFileIndex.h"
+#include "tests/support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -183,6 +186,7 @@ TEST_F(StartTest, FilePanelNeedsNoDialNumberAndNamesTheMarkedFiles)
     choice.CheckedFileLines = {choice.FileLines[1]};
     EXPECT_TRUE(PrepareStart(choice, p).Error.isEmpty());
     EXPECT_EQ(p.Selection, "ED00002\r");
+    EXPECT_TRUE(p.RemoteListFetched);
     choice.AllFiles = true;
     PrepareStart(choice, p);
     EXPECT_EQ(p.Selection, "ED00001\rED00002\r");
@@ -192,6 +196,33 @@ TEST_F(StartTest, FilePanelNeedsNoDialNumberAndNamesTheMarkedFiles)
     EXPECT_TRUE(PrepareStart(choice, handheld).HandheldTransfer);
     EXPECT_EQ(FileNameOfLine("a / b /(x(1).RAW)"), "x(1).RAW");
     EXPECT_EQ(FileNameOfLine("no name"), "");
+}
+
+// The list a run fetched is offered sorted; a missing or unreadable one offers nothing.
+TEST(CommDialogRulesTest, RemoteFileLinesOfTheFetchedList)
+{
+    const TGermanFormats formats;
+    QTemporaryDir station, workspace;
+    const QString folder = workspace.path() + '/';
+    EXPECT_FALSE(RemoteFileLines(folder).has_value());
+    for (const char* number : {"99", "12"}) {
+        TRawFileToStore file;
+        file.Station = number;
+        file.Sensor = "1";
+        file.From = EncodeDate(2026, 3, 1);
+        file.To = EncodeDate(2026, 3, 2);
+        file.Content = "K23        1\r";
+        StoreRawDataFile(station.path(), file);
+    }
+    ASSERT_TRUE(QFile::copy(station.path() + "/ED_DATEI.DBF", folder + "ED_KOPRA.DBF"));
+    EXPECT_EQ(RemoteFileLines(folder),
+              QStringList({"0000000012/0001/ 01.03.2026-02.03.2026 /(ED001)",
+                           "0000000099/0001/ 01.03.2026-02.03.2026 /(ED000)"}));
+    QFile list(folder + "ED_KOPRA.DBF");
+    ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+    list.write("no table");
+    list.close();
+    EXPECT_FALSE(RemoteFileLines(folder).has_value());
 }
 
 TEST(CommDialogRulesTest, OperatingProgramTakesItsArgumentsApart)

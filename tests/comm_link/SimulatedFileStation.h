@@ -1,0 +1,147 @@
+#pragma once
+
+// A simulated data-logging PC on the master side of a pseudo-terminal: a bare CR gets "ERROR"
+// (how a caller sees that it is awake), "ZFTP/" commands get "OK" or "ERROR FILE", and the file
+// transfers themselves are run by lrzsz's sx and rx on the same line, in the station's folder.
+// Header only, shared by the tests and the link bench.
+
+#include "tests/comm_link/PeerThread.h"
+#include "tests/support/PtyPair.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <mutex>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+class TSimulatedFileStation {
+public:
+    TSimulatedFileStation(TPtyPair& pty, const QString& folder) : pty(pty), folder(folder) {}
+    ~TSimulatedFileStation() { Stop(); }
+
+    // ---- Settings, set before Start
+    bool Asleep = false;          // notes what comes but never answers
+    bool SpeedChanges = true;     // accepts "BD115200"
+    QSet<QString> BrokenSends;    // answered "OK", but the file never comes
+
+    void Start() { peer.Start([this] { Run(); }); }
+    void Stop() { peer.Stop(); }
+
+    // Commands after "ZFTP/" in order; "<CR>" for a bare CR.
+    QList<QByteArray> Received() const
+    {
+        std::lock_guard lock(mutex);
+        return received;
+    }
+    bool Answering() const { return answering; }
+
+private:
+    void Note(const QByteArray& what)
+    {
+        std::lock_guard lock(mutex);
+        received << what;
+    }
+
+    void Run()
+    {
+        QByteArray line;
+        while (peer.Running()) {
+            pollfd p{pty.Master(), POLLIN, 0};
+            if (::poll(&p, 1, 5) <= 0)
+                continue;
+            answering = true;
+            char c;
+            if (::read(pty.Master(), &c, 1) == 1) {
+                if (c == '\r') {
+                    Answer(line);
+                    line.clear();
+                } else if (c != 0x18) {
+                    line += c;
+                }
+            }
+            answering = false;
+        }
+    }
+
+    void Answer(const QByteArray& line)
+    {
+        const qsizetype at = line.indexOf("ZFTP/");
+        const QByteArray command = at < 0 ? QByteArray() : line.mid(at + 5);
+        Note(at < 0 ? QByteArray("<CR>") : command);
+        if (Asleep)
+            return;
+        if (at < 0) {
+            pty.Write("ERROR\r");
+            return;
+        }
+        const QString name = QString::fromLatin1(command.mid(command.lastIndexOf('/') + 1));
+        const QString path = folder + '/' + name;
+        if (command == "BD115200") {
+            pty.Write(SpeedChanges ? "OK\r" : "ERROR\r");
+        } else if (command == "BD57600") {
+            pty.Write("OK\r");
+        } else if (command.startsWith("X1K/T/")) {
+            if (!QFile::exists(path)) {
+                pty.Write("ERROR FILE\r");
+                return;
+            }
+            pty.Write("OK\r");
+            if (!BrokenSends.contains(name))
+                RunTransfer({"sx", "-k", "-b", "-q", name.toLocal8Bit()});
+        } else if (command.startsWith("X1K/R/")) {
+            pty.Write("OK\r");
+            QFile::remove(path);
+            RunTransfer({"rx", "-c", "-b", name.toLocal8Bit()});
+        } else if (command.startsWith("DEL/")) {
+            pty.Write(QFile::remove(path) ? "OK\r" : "ERROR FILE\r");
+        } else {
+            pty.Write("ERROR\r");
+        }
+    }
+
+    // lrzsz on the line until it ends. sx may stay reading the line after its last block; the
+    // caller's next command then ends it.
+    void RunTransfer(const QList<QByteArray>& arguments)
+    {
+        answering = false;  // the caller's clock runs on while lrzsz has the line
+        const int flags = ::fcntl(pty.Master(), F_GETFL);
+        const QByteArray dir = folder.toLocal8Bit();
+        std::vector<char*> argv;
+        for (const QByteArray& a : arguments)
+            argv.push_back(const_cast<char*>(a.constData()));
+        argv.push_back(nullptr);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            if (::chdir(dir.constData()) != 0)
+                ::_exit(126);
+            ::fcntl(pty.Master(), F_SETFL, flags & ~O_NONBLOCK);
+            ::dup2(pty.Master(), 0);
+            ::dup2(pty.Master(), 1);
+            ::dup2(::open("/dev/null", O_WRONLY), 2);
+            ::execvp(argv[0], argv.data());
+            ::_exit(127);
+        }
+        while (::waitpid(child, nullptr, WNOHANG) == 0) {
+            if (!peer.Running()) {
+                ::kill(child, SIGKILL);
+                ::waitpid(child, nullptr, 0);
+                break;
+            }
+            ::poll(nullptr, 0, 5);
+        }
+        ::fcntl(pty.Master(), F_SETFL, flags);
+    }
+
+    TPtyPair& pty;
+    QString folder;
+    TPeerThread peer;
+    std::atomic<bool> answering{false};
+    mutable std::mutex mutex;
+    QList<QByteArray> received;
+};
