@@ -5,6 +5,7 @@
 #include "core/base/MessageService.h"
 #include "core/base/ProgramOptions.h"
 #include "core/base/TextHelpers.h"
+#include "core/ui/DayDates.h"
 #include "graph/draw/GraphCanvas.h"
 #include "graph/draw/NumberFormat.h"
 #include "graph/draw/PainterCanvas.h"
@@ -38,11 +39,6 @@ QAction* AddItem(QMenu* menu, const char* name, const QString& caption, int tag)
     action->setObjectName(QString::fromLatin1(name));
     SetTag(action, tag);
     return action;
-}
-
-double TimeOfDayDays(const QTimeEdit* edit)
-{
-    return edit->time().msecsSinceStartOfDay() / 1000 / SecondsPerDay;
 }
 
 QTime TimeOfDays(double days)
@@ -225,7 +221,7 @@ void TCorrelGraphForm::EnableControls()
 void TCorrelGraphForm::CalcCorrelation()
 {
     if (graph.ValueType == cvSingle)
-        interval = TimeOfDayDays(intervalEdit);
+        interval = DayFractionOfTime(intervalEdit->time());
     else if (graph.ValueType == cvDaily)
         interval = 1;
     TCorrelSource source;
@@ -255,7 +251,7 @@ void TCorrelGraphForm::UpdateFromGraph()
 {
     EnableControls();
     DropPicture();
-    if (graph.ValueType != cvSingle || TimeOfDayDays(intervalEdit) > 0)
+    if (graph.ValueType != cvSingle || DayFractionOfTime(intervalEdit->time()) > 0)
         CalcCorrelation();
     paintBox->update();
 }
@@ -295,7 +291,7 @@ void TCorrelGraphForm::Redraw()
     spanValid = ReadSpan(true);
     if (!intervalChanged) {
         DropPicture();
-    } else if (TimeOfDayDays(intervalEdit) > 0) {
+    } else if (DayFractionOfTime(intervalEdit->time()) > 0) {
         UpdateFromGraph();
         intervalChanged = false;
     } else {
@@ -329,7 +325,7 @@ void TCorrelGraphForm::resizeEvent(QResizeEvent* event)
 bool TCorrelGraphForm::ReadSpan(bool report)
 {
     double span = 0;
-    switch (ReadCorrelationSpan(spanDaysEdit->text(), TimeOfDayDays(spanTimeEdit), span)) {
+    switch (ReadCorrelationSpan(spanDaysEdit->text(), DayFractionOfTime(spanTimeEdit->time()), span)) {
     case TSpanCheck::NotANumber:
         if (report) {
             ShowMessage(LangText(565));

@@ -56,9 +56,8 @@ bool RunDateTimeDialog(QPoint globalPos, const QString& caption, bool dateEnable
     dialog->move(globalPos);
     if (dialog->exec() != QDialog::Accepted)
         return false;
-    const QTime time = dialog->TimePicker->time();
-    t = RoundToMilliseconds(DayNumberOfDate(dialog->DatePicker->date())
-                            + double(time.msecsSinceStartOfDay() / 1000) / 86400.0);
+    t = RoundToMilliseconds(DayNumberOfDate(dialog->DatePicker->date()) +
+                            DayFractionOfTime(dialog->TimePicker->time()));
     return true;
 }
 
@@ -130,7 +129,7 @@ void TMWPosDlg::SetChoice(TCurveFillMode mode)
 
 double TMWPosDlg::PeriodDays() const
 {
-    return (periodPicker->time().msecsSinceStartOfDay() / 1000) / 86400.0;
+    return DayFractionOfTime(periodPicker->time());
 }
 
 void TMWPosDlg::SetPeriodSeconds(int seconds)

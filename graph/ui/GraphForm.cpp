@@ -9,6 +9,7 @@
 #include "core/base/Services.h"
 #include "core/db/WorkspaceRows.h"
 #include "core/stations/StationLists.h"
+#include "core/ui/DayDates.h"
 #include "graph/draw/DateTexts.h"
 #include "graph/draw/GraphHeader.h"
 #include "graph/draw/GraphMapping.h"
@@ -100,17 +101,6 @@ constexpr int TickLength = 100;
 constexpr int HandleSize = 9;
 const QColor SlotColors[MaxGraphSensors] = {Qt::black,     Qt::red,     Qt::blue,
                                             Qt::darkGreen, Qt::magenta, QColor(128, 0, 128)};
-
-QTime ToQTime(double t)
-{
-    const double fraction = t - std::floor(t);
-    return QTime::fromMSecsSinceStartOfDay(int(std::lround(fraction * 86400.0)) % 86400 * 1000);
-}
-
-double FromQTime(const QTime& time)
-{
-    return time.msecsSinceStartOfDay() / 1000 / 86400.0;
-}
 
 QString ValueFormat(int decimals)
 {
@@ -513,7 +503,7 @@ void TGraphForm::ShowSlotInPanel()
     colorPanel->setEnabled(active > 0);
     multiSignLabel->setText(offset >= 0 ? QStringLiteral("+") : QStringLiteral("-"));
     multiDayEdit->setValue(int(std::trunc(magnitude)));
-    multiDTPicker->setTime(ToQTime(magnitude));
+    multiDTPicker->setTime(TimeOfDayFraction(magnitude));
     for (QWidget* w : {static_cast<QWidget*>(multiSignLabel), static_cast<QWidget*>(multiDayEdit),
                        static_cast<QWidget*>(multiDTPicker)})
         w->blockSignals(false);
@@ -792,9 +782,9 @@ void TGraphForm::ShowPeriodInPickers()
                        static_cast<QWidget*>(endDateBox), static_cast<QWidget*>(endTimeBox)})
         w->blockSignals(true);
     startDateBox->SetDate(period.Start);
-    startTimeBox->setTime(ToQTime(period.Start));
+    startTimeBox->setTime(TimeOfDayFraction(period.Start));
     endDateBox->SetDate(period.End);
-    endTimeBox->setTime(ToQTime(period.End));
+    endTimeBox->setTime(TimeOfDayFraction(period.End));
     for (QWidget* w : {static_cast<QWidget*>(startDateBox), static_cast<QWidget*>(startTimeBox),
                        static_cast<QWidget*>(endDateBox), static_cast<QWidget*>(endTimeBox)})
         w->blockSignals(false);
@@ -802,8 +792,8 @@ void TGraphForm::ShowPeriodInPickers()
 
 TTimeRange TGraphForm::PeriodFromPickers() const
 {
-    return PeriodOfPage(page, startDateBox->Date(), FromQTime(startTimeBox->time()),
-                        endDateBox->Date(), FromQTime(endTimeBox->time()));
+    return PeriodOfPage(page, startDateBox->Date(), DayFractionOfTime(startTimeBox->time()),
+                        endDateBox->Date(), DayFractionOfTime(endTimeBox->time()));
 }
 
 void TGraphForm::SetPeriodPage(TPeriodPage newPage)
