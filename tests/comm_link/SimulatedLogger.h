@@ -91,15 +91,8 @@ public:
         return clockCommand;
     }
     qint64 BytesSent() const { return sent; }
-    // A command is on its way to a running logger: written and not read yet, or read and not
-    // answered. The unread input is looked at first, since the flag is set before it is taken.
-    bool Answering() const
-    {
-        if (!peer.Running())
-            return false;
-        pollfd p{pty.Master(), POLLIN, 0};
-        return (::poll(&p, 1, 0) > 0 && (p.revents & POLLIN)) || answering.load();
-    }
+    // A command is on its way to the running logger.
+    bool Answering() const { return PeerAnswering(peer, pty.Master(), answering); }
 
     // A block as the logger sends it: payload, the K23 item with its check, CR.
     static QByteArray Block(const QByteArray& payload, bool crc, int number, bool last)

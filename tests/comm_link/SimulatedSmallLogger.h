@@ -64,14 +64,8 @@ public:
     }
     int AnswerSpeed() const { return answerSpeed; }
     qint64 BytesSent() const { return sent; }
-    // See TSimulatedLogger::Answering.
-    bool Answering() const
-    {
-        if (!peer.Running())
-            return false;
-        pollfd p{pty.Master(), POLLIN, 0};
-        return (::poll(&p, 1, 0) > 0 && (p.revents & POLLIN)) || answering.load();
-    }
+    // A command is on its way to the running logger.
+    bool Answering() const { return PeerAnswering(peer, pty.Master(), answering); }
 
     static QByteArray Block(const QByteArray& data, int number, char start = 0x01)
     {
