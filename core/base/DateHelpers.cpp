@@ -317,7 +317,17 @@ int DayNumber(double t)
 
 qint64 TenthIndex(double t)
 {
-    return qint64(RoundTiesToEven(static_cast<long double>(FractionPart(t)) * TenthsPerDay));
+    // Every stored value passes here. The double product is within 1e-9 of the extended one, so
+    // away from a half tenth both round to the same whole tenth; only near a tie does the
+    // extended product decide.
+    const double fraction = FractionPart(t);
+    const double product = fraction * TenthsPerDay;
+    const double magnitude = std::fabs(product);
+    constexpr double shift = 4503599627370496.0; // 2^52: adding it rounds ties to even
+    const double rounded = (magnitude + shift) - shift;
+    if (std::fabs(std::fabs(magnitude - rounded) - 0.5) > 1e-6)
+        return qint64(std::copysign(rounded, product));
+    return qint64(RoundTiesToEven(static_cast<long double>(fraction) * TenthsPerDay));
 }
 
 // ---- Calendar parts and lengths

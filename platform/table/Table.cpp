@@ -1463,6 +1463,10 @@ bool TTable::IsEmpty() const
         return true;
     if (d.state == TTableState::Insert)
         return false;
+    // A current row in a batch that is still fresh proves the table holds rows without a query;
+    // series cursors ask this on every step.
+    if (d.HasCurrent() && !d.posted && !d.BatchStale())
+        return false;
     TRows probe;
     probe.columns = int(d.fieldDefs.size());
     return d.Query(probe, {}, false, 1) == 0;
