@@ -1,5 +1,6 @@
 #include "app/wiring/GraphInfoEntries.h"
 
+#include "core/base/DateHelpers.h"
 #include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
 #include "core/base/ServiceRegistry.h"
@@ -9,6 +10,7 @@
 #include "shell/info/InfoData.h"
 #include "shell/ui/InfoForm.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -28,22 +30,40 @@ public:
     std::unique_ptr<TInfoData> Data;
 };
 
+constexpr double TenthOfSecond = 1.0 / 864000;
+
 class TGraphInfoEntries : public IGraphInfoService {
 public:
     bool LoadInfo(const TGraphInfoSource& source, double from, double to,
                   std::vector<TGraphObservation>& entries) override
     {
+        return ForEachEntry(source, from, to,
+                            [&entries](const TV3Info& info) { entries.push_back({info.Time, info.ShownValue}); });
+    }
+
+    bool LoadEntries(const TGraphInfoSource& source, double from, double to,
+                     std::vector<TGraphInfoEntry>& entries) override
+    {
+        return ForEachEntry(source, from, to, [&entries](const TV3Info& info) {
+            entries.push_back({info.Time, info.Kind, info.ShownValue, info.Note});
+        });
+    }
+
+    void EditInfo(QWidget* window, const TGraphInfoSource& source, double time) override
+    {
         try {
-            if (!InfoTableExists(source))
-                return false;
-            TInfoData data(source.StationFolder, source.Sensor, source.Cursor);
-            data.LoadRange(from, to);
-            for (const TV3Info& info : data.Entries())
-                entries.push_back({info.Time, info.ShownValue});
-            return true;
+            auto data = std::make_unique<TInfoData>(source.StationFolder, source.Sensor, source.Cursor);
+            data->LoadRange(time - TenthOfSecond, time);
+            const std::vector<TV3Info>& entries = data->Entries();
+            const auto entry = std::find_if(entries.begin(), entries.end(),
+                                            [time](const TV3Info& info) { return SameTime(info.Time, time); });
+            if (entry == entries.end())
+                return;
+            auto* form = new TInfoForm(entry->Kind, &*entry, *data, source.Decimals, window);
+            new TInfoDataHolder(std::move(data), form);
+            form->show();
         } catch (const std::exception& error) {
-            LogProgramLine(QString::fromLocal8Bit(error.what()));
-            return false;
+            ShowMessage(QString::fromLocal8Bit(error.what()));
         }
     }
 
@@ -62,6 +82,26 @@ public:
             form->show();
         } catch (const std::exception& error) {
             ShowMessage(QString::fromLocal8Bit(error.what()));
+        }
+    }
+
+private:
+    // Calls take for each entry after from up to and including to; false when the entries'
+    // table is missing or cannot be read (logged).
+    template <class Take>
+    static bool ForEachEntry(const TGraphInfoSource& source, double from, double to, Take take)
+    {
+        try {
+            if (!InfoTableExists(source))
+                return false;
+            TInfoData data(source.StationFolder, source.Sensor, source.Cursor);
+            data.LoadRange(from, to);
+            for (const TV3Info& info : data.Entries())
+                take(info);
+            return true;
+        } catch (const std::exception& error) {
+            LogProgramLine(QString::fromLocal8Bit(error.what()));
+            return false;
         }
     }
 };

@@ -127,6 +127,13 @@ QString NumericValueText(double value, const TNumericFormat& format)
     return FormatFixedWidth(format.Width, format.Decimals, false, value);
 }
 
+QStringList SingleValueCells(const TSensorData& data, const TNumericFormat& format)
+{
+    const QString value = (data.CurFlags & 0x1000) ? QStringLiteral("---") : NumericValueText(data.CurValue, format);
+    return {DisplayDateText(data.CurTime), LongTimeText(data.CurTime), value,
+            ValueFlagsText(data.CurFlags, format.FlagTextMode)};
+}
+
 TNumericRows SingleValueRows(TSensorData& data, const TSingleValueView& view, const TNumericFormat& format,
                              double time)
 {
@@ -143,10 +150,7 @@ TNumericRows SingleValueRows(TSensorData& data, const TSingleValueView& view, co
             continue;
         }
         row.Time = data.CurTime;
-        const QString value =
-            (data.CurFlags & 0x1000) ? QStringLiteral("---") : NumericValueText(data.CurValue, format);
-        row.Cells = {DisplayDateText(data.CurTime), LongTimeText(data.CurTime), value,
-                     ValueFlagsText(data.CurFlags, format.FlagTextMode)};
+        row.Cells = SingleValueCells(data, format);
         t += view.StorageInterval;
         data.MoveBy(1);
     }

@@ -53,6 +53,10 @@ QString PrecipitationCodeText(double value, int mode);
 // A value as the table shows it.
 QString NumericValueText(double value, const TNumericFormat& format);
 
+// The cells of a value row for the cursor's value: date, time, the value ("---" when missing) and
+// its flag text.
+QStringList SingleValueCells(const TSensorData& data, const TNumericFormat& format);
+
 // Seven single-value rows from time on (gap rows "Missing" where the graph fills gaps).
 TNumericRows SingleValueRows(TSensorData& data, const TSingleValueView& view, const TNumericFormat& format,
                              double time);

@@ -4,9 +4,14 @@
 #include "core/base/DisplayDates.h"
 #include "core/base/LangTexts.h"
 #include "core/base/ProgramOptions.h"
+#include "core/base/ServiceRegistry.h"
+#include "core/base/TextHelpers.h"
 #include "evaluation/numeric/NumericTextPage.h"
 #include "evaluation/numeric/SingleValueReport.h"
 #include "graph/draw/DateTexts.h"
+#include "graph/ui/GraphEditorBox.h"
+#include "graph/ui/GraphForm.h"
+#include "graph/window/GraphScriptEvents.h"
 #include "graph/window/GraphSensor.h"
 #include "platform/report/ReportOutput.h"
 
@@ -15,6 +20,7 @@
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPrintDialog>
@@ -22,12 +28,15 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTextDocument>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace {
 
 constexpr double TenthOfSecond = 1.0 / 864000;
+constexpr int ValueColumn = 2;
+constexpr int ScrollMargin = 20; // pixels at the rows' top and bottom where a held button scrolls
 
 QLabel* NewLabel(QWidget* parent, const QString& name, int tag = 0)
 {
@@ -61,10 +70,55 @@ QString ExtremeTimeText(int kind, double t)
     return kind == 0 ? date + QLatin1Char(' ') + LongTimeText(t) : date;
 }
 
+// Hands a graph window's events to its numeric table. It lives as long as the window (one per
+// window, kept for the next table), so the window never holds a link to a table already gone.
+class TNumTableLink : public QObject, public IGraphScriptEvents {
+public:
+    explicit TNumTableLink(TGraphForm* graph) : QObject(graph)
+    {
+        setObjectName(QStringLiteral("NumTableLink"));
+        graph->AttachScriptEvents(this);
+    }
+    static void Connect(TGraphForm* graph, TNumForm* form)
+    {
+        auto* link = dynamic_cast<TNumTableLink*>(
+            graph->findChild<QObject*>(QStringLiteral("NumTableLink"), Qt::FindDirectChildrenOnly));
+        if (!link)
+            link = new TNumTableLink(graph);
+        link->form = form;
+    }
+    void OnRulerMoved(double time) override
+    {
+        if (form)
+            form->GraphRulerMoved(time);
+    }
+    void OnRangeChanged(double, double, double start, double end) override
+    {
+        if (form)
+            form->GraphRangeChanged(start, end);
+    }
+    void OnGraphTypeChanged(int) override {}
+    void OnValueTypeChanged(int valueType, int) override
+    {
+        if (form)
+            form->GraphValueTypeChanged(valueType);
+    }
+    void OnGraphWindowClosed() override
+    {
+        if (form)
+            form->GraphClosed();
+        deleteLater(); // the window forgets its links when it closes
+    }
+
+private:
+    QPointer<TNumForm> form;
+};
+
 } // namespace
 
 TNumForm::TNumForm(const TEvaluationContext& context, std::unique_ptr<TGraphSensor> sensor)
-    : QDialog(context.Parent), context(context), sensor(std::move(sensor))
+    : QDialog(context.Parent), context(context), graph(qobject_cast<TGraphForm*>(context.Parent)),
+      sensor(std::move(sensor))
 {
     setObjectName(QStringLiteral("NumForm"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -73,6 +127,13 @@ TNumForm::TNumForm(const TEvaluationContext& context, std::unique_ptr<TGraphSens
     rulerTime = context.RulerTimes.empty() ? context.RangeStart : context.RulerTimes.front();
     kind = std::clamp(context.ValueType, 0, 3);
     BuildControls();
+    if (graph) {
+        TNumTableLink::Connect(graph, this);
+        OnRulerMoved = [this](double time) {
+            if (graph)
+                graph->MoveRuler(graph->ActiveRuler(), time);
+        };
+    }
     ApplyLanguage();
     resize(720, 380);
 }
@@ -115,9 +176,12 @@ void TNumForm::BuildControls()
     grid->verticalHeader()->hide();
     grid->verticalHeader()->setDefaultSectionSize(20);
     grid->installEventFilter(this);
+    grid->viewport()->installEventFilter(this);
+    connect(grid, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) { ValueTyped(item); });
     grid->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(grid, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) { ShowPopup(at); });
     connect(grid, &QTableWidget::itemSelectionChanged, this, [this] { RowSelected(); });
+    connect(grid, &QTableWidget::currentCellChanged, this, [this] { ApplyEditMode(); });
     valuesLayout->addWidget(grid);
     pages->addTab(valuesPage, QString());
     auto* infoPage = new QWidget(pages);
@@ -128,8 +192,11 @@ void TNumForm::BuildControls()
     infoList->setObjectName(QStringLiteral("InfoList"));
     infoList->setColumnCount(4);
     SetColumnTags(infoList, {594, 564, 54, 329});
+    infoList->setRootIsDecorated(false);
+    infoList->setColumnWidth(3, 220);
+    connect(infoList, &QTreeWidget::itemDoubleClicked, this,
+            [this](QTreeWidgetItem* item) { EditInfoEntry(infoList->indexOfTopLevelItem(item)); });
     infoLayout->addWidget(infoList);
-    // The graph's information entries are not handed to the table; the page stays hidden.
     pages->addTab(infoPage, QString());
     pages->setTabVisible(1, false);
     layout->addWidget(pages);
@@ -137,6 +204,11 @@ void TNumForm::BuildControls()
     printMinMax = new QCheckBox(this);
     printMinMax->setObjectName(QStringLiteral("PrintMinMaxCheckBox"));
     layout->addWidget(printMinMax);
+
+    timer = new QTimer(this);
+    timer->setObjectName(QStringLiteral("Timer"));
+    timer->setInterval(50);
+    connect(timer, &QTimer::timeout, this, [this] { ScrollTick(); });
 }
 
 void TNumForm::ApplyLanguage()
@@ -158,10 +230,20 @@ int TNumForm::SourceType() const
     return !sensor->Params.Average && sensor->Params.Summate ? 2 : 0;
 }
 
+bool TNumForm::EditMode() const
+{
+    return graph && graph->Editor().Active() && graph->Editor().EditedSlot() == graph->ActiveSensor();
+}
+
+TSensorData& TNumForm::Series() const
+{
+    return EditMode() ? graph->Editor().Buffer() : *sensor->Data;
+}
+
 TSingleValueSummary TNumForm::RangeSummary() const
 {
     TSingleValueSummary summary{msLabel->text(), ssLabel->text(), dimLabel->text()};
-    CalcSingleValueSummary(*sensor->Data, context.RangeStart, context.RangeEnd, summary);
+    CalcSingleValueSummary(Series(), context.RangeStart, context.RangeEnd, summary);
     return summary;
 }
 
@@ -187,11 +269,16 @@ void TNumForm::NewGrid(int newKind)
         grid->setColumnWidth(c, layout.ColumnWidths[size_t(c)]);
     printMinMax->setVisible(kind != 0);
     printMinMax->setText(layout.MinMaxCaption);
+    UpdateRecords();
+    shown = {};
+    FillRows(shown);
+}
+
+void TNumForm::UpdateRecords()
+{
     if (kind != 0)
         sensor->Records.Update(*sensor->Data, sensor->Params, kind, SourceType(), context.RangeStart, context.RangeEnd,
                                ProgramOptions.Year_MonthOffset);
-    shown = {};
-    FillRows(shown);
 }
 
 void TNumForm::UpdateGrid(bool rebuild, double time)
@@ -205,7 +292,7 @@ void TNumForm::UpdateGrid(bool rebuild, double time)
                 SelectRow(r);
                 return;
             }
-    shown = kind == 0 ? SingleValueRows(*sensor->Data, View(), Format(), time)
+    shown = kind == 0 ? SingleValueRows(Series(), View(), Format(), time)
                       : AggregateRows(sensor->Records, kind, SourceType(), context.RangeEnd, Format(),
                                       ProgramOptions.Year_MonthOffset, time);
     FillRows(shown);
@@ -220,6 +307,67 @@ void TNumForm::FillRows(const TNumericRows& rows)
             const QStringList& cells = rows[size_t(r)].Cells;
             grid->setItem(r, c, new QTableWidgetItem(c < cells.size() ? cells[c] : QString()));
         }
+    filling = false;
+    ApplyEditMode();
+}
+
+// Single values in the graph's edit mode: the value cells take typed values, one cell at a time.
+void TNumForm::ApplyEditMode()
+{
+    const bool editing = kind == 0 && EditMode();
+    grid->setSelectionBehavior(editing ? QAbstractItemView::SelectItems : QAbstractItemView::SelectRows);
+    grid->setEditTriggers(editing ? QAbstractItemView::AllEditTriggers : QAbstractItemView::NoEditTriggers);
+    filling = true;
+    for (int r = 0; r < NumericRowCount; ++r)
+        for (int c = 0; c < grid->columnCount(); ++c)
+            if (QTableWidgetItem* item = grid->item(r, c)) {
+                const bool editable = editing && c == ValueColumn && shown[size_t(r)].Time != 0;
+                item->setFlags(editable ? item->flags() | Qt::ItemIsEditable : item->flags() & ~Qt::ItemIsEditable);
+            }
+    filling = false;
+}
+
+// A value typed into a value cell goes into the graph's edit table when it changes the value; a
+// text that is no number is dropped.
+void TNumForm::ValueTyped(QTableWidgetItem* item)
+{
+    if (filling || item->column() != ValueColumn || kind != 0 || !EditMode())
+        return;
+    const int row = item->row();
+    const double time = shown[size_t(row)].Time;
+    if (time == 0)
+        return;
+    double value = 0;
+    const bool number = TryStrToFloatLocal(LocalizeDecimalSeparator(item->text().trimmed()), value);
+    TSensorData& series = Series();
+    const bool changed = number && series.Locate(time) && SameTime(series.CurTime, time) &&
+                         (value != series.CurValue || (series.CurFlags & 0x1000)) &&
+                         graph->Editor().EditValueAt(time, value);
+    UpdateChangedVals();
+    if (!changed)
+        return;
+    if (row < NumericRowCount - 1 && shown[size_t(row + 1)].Time != 0)
+        grid->setCurrentCell(row + 1, ValueColumn);
+    else if (row == NumericRowCount - 1)
+        StepRuler(1);
+}
+
+void TNumForm::UpdateChangedVals()
+{
+    if (kind != 0)
+        return;
+    TSensorData& series = Series();
+    const TNumericFormat format = Format();
+    filling = true;
+    for (int r = 0; r < NumericRowCount; ++r) {
+        TNumericRow& row = shown[size_t(r)];
+        if (row.Time == 0 || !series.Locate(row.Time) || !SameTime(series.CurTime, row.Time))
+            continue;
+        row.Cells = SingleValueCells(series, format);
+        for (int c = 0; c < grid->columnCount() && c < row.Cells.size(); ++c)
+            if (QTableWidgetItem* item = grid->item(r, c))
+                item->setText(row.Cells[c]);
+    }
     filling = false;
 }
 
@@ -297,6 +445,7 @@ void TNumForm::TimeExtentChanged(double start, double end)
         bisLabel->setText(YearText(PrevYearSameDay(end)));
     }
     UpdateStatisticLabels();
+    ApplyStatisticChecks();
     if (!TimeBefore(rulerTime, start) && !TimeAfter(rulerTime, end)) {
         UpdateGrid(false, rulerTime);
     } else {
@@ -330,8 +479,40 @@ void TNumForm::UpdateStatisticLabels()
     sumLabel->setText(NumericValueText(s.Total, format));
 }
 
+// Beside a graph window the labels follow its statistics check boxes.
+void TNumForm::ApplyStatisticChecks()
+{
+    if (!graph)
+        return;
+    if (!graph->ExtremaChecked()) {
+        maxLabel->clear();
+        minLabel->clear();
+    }
+    if (!graph->MeanChecked())
+        meanLabel->clear();
+    if (!graph->TotalChecked())
+        sumLabel->clear();
+}
+
 bool TNumForm::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == grid->viewport()) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+            mousePosition = static_cast<QMouseEvent*>(event)->position().toPoint();
+            timer->start();
+            break;
+        case QEvent::MouseMove:
+            mousePosition = static_cast<QMouseEvent*>(event)->position().toPoint();
+            break;
+        case QEvent::MouseButtonRelease:
+            timer->stop();
+            break;
+        default:
+            break;
+        }
+        return QDialog::eventFilter(watched, event);
+    }
     if (watched != grid || event->type() != QEvent::KeyPress)
         return QDialog::eventFilter(watched, event);
     const auto* key = static_cast<QKeyEvent*>(event);
@@ -372,6 +553,77 @@ bool TNumForm::eventFilter(QObject* watched, QEvent* event)
     }
 }
 
+// While a button is held near the rows' top or bottom edge the ruler keeps stepping.
+void TNumForm::ScrollTick()
+{
+    if (mousePosition.y() < ScrollMargin)
+        StepRuler(-1);
+    else if (mousePosition.y() >= grid->viewport()->height() - ScrollMargin)
+        StepRuler(1);
+}
+
+void TNumForm::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    UpdateInfoList();
+}
+
+void TNumForm::UpdateInfoList()
+{
+    infoEntries.clear();
+    infoSource = graph ? graph->ShownInfoSource() : std::nullopt;
+    IGraphInfoService* service = TService<IGraphInfoService>::Get();
+    if (infoSource && service)
+        service->LoadEntries(*infoSource, context.RangeStart, context.RangeEnd, infoEntries);
+    pages->setTabVisible(1, !infoEntries.empty());
+    infoList->clear();
+    const TNumericFormat format = Format();
+    for (const TGraphInfoEntry& entry : infoEntries) {
+        const QString value = entry.Value == -9999999.0f ? QString() : NumericValueText(entry.Value, format).trimmed();
+        new QTreeWidgetItem(infoList, {DateTimeText(entry.Time), LangText(598 + entry.Kind), value, entry.Note});
+    }
+    infoList->resizeColumnToContents(0);
+    infoList->resizeColumnToContents(1);
+}
+
+void TNumForm::EditInfoEntry(int index)
+{
+    IGraphInfoService* service = TService<IGraphInfoService>::Get();
+    if (service && infoSource && index >= 0 && index < int(infoEntries.size()))
+        service->EditInfo(this, *infoSource, infoEntries[size_t(index)].Time);
+}
+
+void TNumForm::GraphRulerMoved(double time)
+{
+    // Only the active ruler moves the table; the editor moves the rulers after each change.
+    if (!graph || !SameTime(time, graph->RulerTime(graph->ActiveRuler())))
+        return;
+    if (EditMode())
+        UpdateChangedVals();
+    UpdateGrid(false, time);
+}
+
+void TNumForm::GraphRangeChanged(double start, double end)
+{
+    context.RangeStart = start;
+    context.RangeEnd = end;
+    UpdateRecords();
+    TimeExtentChanged(start, end);
+}
+
+void TNumForm::GraphValueTypeChanged(int valueType)
+{
+    NewGrid(valueType);
+    UpdateGrid(true, rulerTime);
+    TimeExtentChanged(context.RangeStart, context.RangeEnd);
+}
+
+void TNumForm::GraphClosed()
+{
+    graph = nullptr;
+    close();
+}
+
 void TNumForm::ShowPopup(const QPoint& at)
 {
     QMenu menu(this);
@@ -398,15 +650,17 @@ QStringList TNumForm::TextPage() const
                                   ProgramOptions.Year_MonthOffset};
     const TNumericPageHeader header{TodayDate(),      msLabel->text(),  ssLabel->text(),
                                     dimLabel->text(), vonLabel->text(), bisLabel->text(),
-                                    auswLabel->text(), sensor->Data->CountBetween(context.RangeStart, context.RangeEnd)};
-    return NumericTextPage(header, NumericPageSummary(sensor->Records, range, true, true), sensor->Records, range,
-                           printMinMax->isChecked(), Format());
+                                    auswLabel->text(), Series().CountBetween(context.RangeStart, context.RangeEnd)};
+    const bool withMean = !graph || graph->MeanChecked();
+    const bool withTotal = !graph || graph->TotalChecked();
+    return NumericTextPage(header, NumericPageSummary(sensor->Records, range, withMean, withTotal), sensor->Records,
+                           range, printMinMax->isChecked(), Format());
 }
 
 void TNumForm::Print(QPrinter& printer)
 {
     if (kind == 0) {
-        TSingleValueReport report(*sensor->Data, View(), Format(), RangeSummary(), TodayDate());
+        TSingleValueReport report(Series(), View(), Format(), RangeSummary(), TodayDate());
         PrintReport(report, printer);
         return;
     }
@@ -420,6 +674,6 @@ void TNumForm::Preview()
 {
     if (kind != 0)
         return;
-    TSingleValueReport report(*sensor->Data, View(), Format(), RangeSummary(), TodayDate());
+    TSingleValueReport report(Series(), View(), Format(), RangeSummary(), TodayDate());
     PreviewReport(report, this);
 }

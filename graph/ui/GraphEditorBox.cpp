@@ -471,6 +471,14 @@ void TGraphEditorBox::EditSingleValueAtRuler()
         Finish(emNone, EditSingleValue(*buffer, t, value));
 }
 
+bool TGraphEditorBox::EditValueAt(double t, double value)
+{
+    if (!Active() || SubModeRunning() || !EditSingleValue(*buffer, t, value))
+        return false;
+    Finish(emNone);
+    return true;
+}
+
 void TGraphEditorBox::ReplaceOutlierAtRuler()
 {
     if (!Active())

@@ -82,6 +82,9 @@ public:
     void ApplyAxbBetweenRulers();
     void MirrorBetweenRulers();
     void FilterBetweenRulers();
+    // A value typed for the stored value at t (the numeric table beside the window); false when
+    // no value has that time or the editor is not running.
+    bool EditValueAt(double t, double value);
     // A value typed with its date and time, written into the buffer within the edit range.
     void EnterValueByHand();
     // The filter's taps, type and coefficients in their dialog (the filter button's right click).

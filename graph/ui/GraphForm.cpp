@@ -1804,6 +1804,13 @@ TGraphInfoSource TGraphForm::InfoSource(bool station)
             g.Params.Decimals};
 }
 
+std::optional<TGraphInfoSource> TGraphForm::ShownInfoSource()
+{
+    if (!showInfoData)
+        return std::nullopt;
+    return InfoSource(infoOfStation);
+}
+
 void TGraphForm::LoadInfoData(bool station)
 {
     showInfoData = true;
@@ -2125,6 +2132,21 @@ void TGraphForm::RemoveSensor()
 }
 
 // ---- Evaluations, gap search and script events
+
+bool TGraphForm::ExtremaChecked() const
+{
+    return extremaCheck->isChecked();
+}
+
+bool TGraphForm::MeanChecked() const
+{
+    return mittelCheck->isChecked();
+}
+
+bool TGraphForm::TotalChecked() const
+{
+    return summeCheck->isChecked();
+}
 
 TGraphEvaluationContext TGraphForm::EvaluationContext() const
 {

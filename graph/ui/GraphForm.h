@@ -182,6 +182,13 @@ public:
     // Shows the gap from b to e with its margins, the rulers on its ends.
     void ShowGap(double b, double e);
 
+    // The range statistics the control panel asks for: extremes, mean, total.
+    bool ExtremaChecked() const;
+    bool MeanChecked() const;
+    bool TotalChecked() const;
+    // The source of the information entries shown as markers; none while they are hidden.
+    std::optional<TGraphInfoSource> ShownInfoSource();
+
     // The graph editor of the window; while it runs the active curve shows its edit buffer.
     TGraphEditorBox& Editor() { return *editorBox; }
     // The edit buffer changed: the curves are painted afresh and the rulers read their values again.

@@ -15,6 +15,14 @@ struct TGraphObservation {
     float Value = -9999999.0f; // none
 };
 
+// One entry as a list of the entries shows it.
+struct TGraphInfoEntry {
+    double Time = 0;
+    int Kind = 0;              // 0 text, 1 sound, 2 image
+    float Value = -9999999.0f; // the shown value; none
+    QString Note;
+};
+
 struct TGraphInfoSource {
     int Workspace = 0;
     QString StationFolder;
@@ -33,4 +41,22 @@ public:
     // Opens the information editor for a new entry, creating the table after asking when it is
     // missing.
     virtual void NewInfo(QWidget* window, const TGraphInfoSource& source) = 0;
+    // The entries after from up to and including to, with their kinds and notes; false as
+    // LoadInfo.
+    virtual bool LoadEntries(const TGraphInfoSource& source, double from, double to,
+                             std::vector<TGraphInfoEntry>& entries)
+    {
+        (void)source;
+        (void)from;
+        (void)to;
+        (void)entries;
+        return false;
+    }
+    // Opens the information editor on the entry at time.
+    virtual void EditInfo(QWidget* window, const TGraphInfoSource& source, double time)
+    {
+        (void)window;
+        (void)source;
+        (void)time;
+    }
 };

@@ -1,8 +1,8 @@
 #pragma once
 
-// The events a graph window raises in the script programs left attached to it by a plug-in run.
-// The script environment implements this for each such program; a program that declares no
-// procedure of an event's name ignores it.
+// The events a graph window raises in what is attached to it: the script programs left by a
+// plug-in run (a program that declares no procedure of an event's name ignores it) and the
+// numeric table beside the window.
 
 class IGraphScriptEvents {
 public:

@@ -511,3 +511,21 @@ void ApplyEventRows(TVisualDesign& design, const QString& selected, const TInspe
         }
     }
 }
+
+QStringList InspectorChoices(TVisualDesign& design, const QString& selected, bool events, const QString& row,
+                             const QStringList& procedures)
+{
+    const TDesignControl* control = design.FindControl(selected);
+    if (events) {
+        const int kind = control != nullptr ? KindNumber(control->Kind) : WindowKindNumber;
+        const QStringList offered = DesignEvents(kind);
+        const bool known = std::any_of(offered.begin(), offered.end(), [&row](const QString& entry) {
+            return entry.left(entry.indexOf(QLatin1Char('='))).compare(row, Qt::CaseInsensitive) == 0;
+        });
+        return known ? ProceduresWithLetters(procedures, EventSignature(kind, row)) : QStringList();
+    }
+    if (control != nullptr && control->Kind == TDesignKind::ScrollBar && row == QLatin1String("Orientation")) {
+        return {QStringLiteral("Horizontal"), QStringLiteral("Vertical")};
+    }
+    return {};
+}

@@ -78,3 +78,7 @@ TInspectorRows EventRows(TVisualDesign& design, const QString& selected);
 void ApplyPropertyRows(TVisualDesign& design, QString& selected, const TInspectorRows& rows);
 // Binds each event row's procedure (empty: unbinds).
 void ApplyEventRows(TVisualDesign& design, const QString& selected, const TInspectorRows& rows);
+// The values offered for a row: on the events page the procedures of the list (BuildProcedureList)
+// whose letters are the event's; on the properties page a scroll bar's two orientations.
+QStringList InspectorChoices(TVisualDesign& design, const QString& selected, bool events, const QString& row,
+                             const QStringList& procedures);

@@ -2,6 +2,10 @@
 
 #include "core/base/DateHelpers.h"
 #include "core/base/TextHelpers.h"
+#include "script/engine/runtime/ProgramRun.h"
+#include "script/engine/symbols/SymbolTable.h"
+#include "script/engine/symbols/Symbols.h"
+#include "script/engine/tree/Program.h"
 
 namespace {
 
@@ -71,4 +75,42 @@ bool ConvertWatchValue(const QString& text, TVarKind kind, TVariant& value)
         value = TVariant(std::int32_t(0));
         return true;
     }
+}
+
+TVariant* TScopeVariables::Slot(const QString& name) const
+{
+    const TProgram* program = scope != nullptr ? scope : &run.Program();
+    auto* data = dynamic_cast<TDataSymbol*>(program->Table->FindSymbol(name));
+    if (!run.IsOpen() || data == nullptr || data->Size != 1) {
+        return nullptr;
+    }
+    TStack& stack = run.Stack();
+    try {
+        // As the compiled code reaches it: a variable of the running routine through the frame,
+        // one of an enclosing routine or of the main program through its level's base.
+        const int base = data->Level == program->Level() ? stack.BasePointer : stack.LevelBase(data->Level);
+        qsizetype address = base + data->StackAddr;
+        if (address >= 0 && address < qsizetype(stack.Data.size()) && dynamic_cast<TVarParamSymbol*>(data) != nullptr) {
+            address = stack.Data[size_t(address)].ToInt();
+        }
+        return address >= 0 && address < qsizetype(stack.Data.size()) ? &stack.Data[size_t(address)] : nullptr;
+    } catch (const std::exception&) {
+        return nullptr; // a routine that is not running has no frame
+    }
+}
+
+TVariant TScopeVariables::Read(const QString& name) const
+{
+    const TVariant* slot = Slot(name);
+    return slot != nullptr ? *slot : TVariant();
+}
+
+bool TScopeVariables::Write(const QString& name, const TVariant& value)
+{
+    TVariant* slot = Slot(name);
+    if (slot == nullptr) {
+        return false;
+    }
+    *slot = value;
+    return true;
 }

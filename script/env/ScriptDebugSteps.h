@@ -1,11 +1,15 @@
 #pragma once
 
 // The script editor's side of debugging that needs no window: when a statement pauses a debugged
-// run, and how a value typed into the watch list becomes a script value.
+// run, how a value typed into the watch list becomes a script value, and the variables the paused
+// statement sees.
 
 #include "script/engine/base/Variant.h"
 
 #include <QString>
+
+class TProgram;
+class TProgramRun;
 
 // What the user asked the next statements to do.
 struct TDebugStepRequests {
@@ -22,3 +26,22 @@ struct TDebugStepRequests {
 // number 0. False, leaving value alone, when the text does not convert or the kind is Unassigned
 // (a row not read yet).
 bool ConvertWatchValue(const QString& text, TVarKind kind, TVariant& value);
+
+// The variables of one slot that a paused run sees at its statement: the locals and parameters of
+// the routine the statement belongs to (scope; the main program when null) and of the routines
+// around it, then the script's own. Read only while the run is paused in this thread.
+class TScopeVariables {
+public:
+    TScopeVariables(TProgramRun& run, TProgram* scope) : run(run), scope(scope) {}
+    bool Exists(const QString& name) const { return Slot(name) != nullptr; }
+    // Unassigned for a name that is no such variable.
+    TVariant Read(const QString& name) const;
+    // False, writing nothing, for a name that is no such variable.
+    bool Write(const QString& name, const TVariant& value);
+
+private:
+    TVariant* Slot(const QString& name) const;
+
+    TProgramRun& run;
+    TProgram* scope;
+};

@@ -5,6 +5,7 @@
 #include "script/env/ScriptContext.h"
 
 #include <QCoreApplication>
+#include <utility>
 #include <QRegularExpression>
 #include <algorithm>
 
@@ -96,10 +97,12 @@ void TScriptWindows::CloseAll()
     ReleaseProgramIfIdle();
 }
 
-void TScriptWindows::KeepProgram(std::unique_ptr<TProgramRun> program, std::unique_ptr<TScriptEngine> engine)
+void TScriptWindows::KeepProgram(std::unique_ptr<TProgramRun> program, std::unique_ptr<TScriptEngine> engine,
+                                 std::function<void()> released)
 {
     Kept = std::move(program);
     KeptEngine = std::move(engine);
+    Released = std::move(released);
 }
 
 void TScriptWindows::ReleaseProgramIfIdle()
@@ -110,9 +113,12 @@ void TScriptWindows::ReleaseProgramIfIdle()
     // The program holds the context this list belongs to: it goes after the caller has returned.
     TProgramRun* program = Kept.release();
     TScriptEngine* engine = KeptEngine.release();
-    auto free = [program, engine] {
+    auto free = [program, engine, released = std::exchange(Released, {})] {
         delete program;
         delete engine;
+        if (released) {
+            released();
+        }
     };
     if (QCoreApplication::instance() == nullptr) {
         free();
@@ -121,7 +127,8 @@ void TScriptWindows::ReleaseProgramIfIdle()
     QMetaObject::invokeMethod(QCoreApplication::instance(), free, Qt::QueuedConnection);
 }
 
-void KeepProgramWithWindows(std::unique_ptr<TProgramRun>& program, std::unique_ptr<TScriptEngine>& engine)
+void KeepProgramWithWindows(std::unique_ptr<TProgramRun>& program, std::unique_ptr<TScriptEngine>& engine,
+                            std::function<void()> released)
 {
     TScriptContext* context = program ? TScriptContext::Of(*program) : nullptr;
     if (context == nullptr) {
@@ -130,7 +137,7 @@ void KeepProgramWithWindows(std::unique_ptr<TProgramRun>& program, std::unique_p
     context->Windows.CloseMarked();
     QCoreApplication* application = QCoreApplication::instance();
     if (!context->Windows.IsEmpty() && application != nullptr && QThread::currentThread() == application->thread()) {
-        context->Windows.KeepProgram(std::move(program), std::move(engine));
+        context->Windows.KeepProgram(std::move(program), std::move(engine), std::move(released));
     }
 }
 

@@ -120,8 +120,10 @@ public:
     bool ScriptRunsInWorker() const { return ScriptInWorker; }
 
     // The program kept alive by its windows after its run, with the engine it was compiled by
-    // (its print functions), freed when the last window closes.
-    void KeepProgram(std::unique_ptr<TProgramRun> program, std::unique_ptr<TScriptEngine> engine);
+    // (its print functions), freed when the last window closes; released runs after that (the
+    // editor that ran it becomes idle).
+    void KeepProgram(std::unique_ptr<TProgramRun> program, std::unique_ptr<TScriptEngine> engine,
+                     std::function<void()> released = {});
     bool KeepsProgram() const { return Kept != nullptr; }
     // Frees the kept program once control is back in the event loop (it may be the one that
     // called), unless a window is open.
@@ -133,6 +135,7 @@ private:
     std::atomic<bool> ScriptInWorker{false};
     std::unique_ptr<TProgramRun> Kept;
     std::unique_ptr<TScriptEngine> KeptEngine;
+    std::function<void()> Released;
 };
 
 // Runs work in the user-interface thread (the caller waits), or at once without an application
@@ -141,8 +144,9 @@ void InUserInterfaceThread(const std::function<void()>& work);
 
 // After a run in the user-interface thread: closes the windows marked to close, and keeps the
 // program and its engine alive with its context's windows when some are open (both become null
-// then).
-void KeepProgramWithWindows(std::unique_ptr<TProgramRun>& program, std::unique_ptr<TScriptEngine>& engine);
+// then; released runs once they are freed).
+void KeepProgramWithWindows(std::unique_ptr<TProgramRun>& program, std::unique_ptr<TScriptEngine>& engine,
+                            std::function<void()> released = {});
 
 // The window key code of a Qt key (letters and digits their upper-case character, F1 112, the
 // arrows 37..40, ...); 0 for keys without one.

@@ -3,7 +3,9 @@
 #include "core/base/LangTexts.h"
 #include "shell/ui/NamedControl.h"
 
+#include <QComboBox>
 #include <QHeaderView>
+#include <QStyledItemDelegate>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabBar>
@@ -15,6 +17,44 @@ namespace {
 
 constexpr int PropertiesText = 896;
 constexpr int EventsText = 897;
+
+// Edits a value cell with choices in an editable drop-down list.
+class TChoiceDelegate : public QStyledItemDelegate {
+public:
+    explicit TChoiceDelegate(TInspectorForm& form) : QStyledItemDelegate(&form), form(form) {}
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const QStringList choices = form.ChoicesOf(index.row());
+        if (index.column() != 1 || choices.isEmpty()) {
+            return QStyledItemDelegate::createEditor(parent, option, index);
+        }
+        auto* box = new QComboBox(parent);
+        box->setObjectName(QStringLiteral("ChoiceBox"));
+        box->setEditable(true);
+        box->addItems(choices);
+        return box;
+    }
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override
+    {
+        if (auto* box = qobject_cast<QComboBox*>(editor)) {
+            box->setCurrentText(index.data().toString());
+        } else {
+            QStyledItemDelegate::setEditorData(editor, index);
+        }
+    }
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
+    {
+        if (auto* box = qobject_cast<QComboBox*>(editor)) {
+            model->setData(index, box->currentText());
+        } else {
+            QStyledItemDelegate::setModelData(editor, model, index);
+        }
+    }
+
+private:
+    TInspectorForm& form;
+};
 
 } // namespace
 
@@ -31,6 +71,7 @@ TInspectorForm::TInspectorForm(QWidget* designer)
     grid->horizontalHeader()->hide();
     grid->verticalHeader()->hide();
     grid->horizontalHeader()->setStretchLastSection(true);
+    grid->setItemDelegate(new TChoiceDelegate(*this));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
     layout->addWidget(tabs);
@@ -98,6 +139,12 @@ void TInspectorForm::CloseTextBox(bool store)
     }
     tabs->show();
     grid->show();
+}
+
+QStringList TInspectorForm::ChoicesOf(int row) const
+{
+    const QTableWidgetItem* name = grid->item(row, 0);
+    return name != nullptr && Choices ? Choices(name->text()) : QStringList();
 }
 
 bool TInspectorForm::EventsShown() const

@@ -27,6 +27,10 @@ public:
     std::function<void()> Refill;                             // the tab changed
     std::function<void(const TInspectorRows& rows)> Apply;    // a value was edited
     std::function<void(const QString& event, const QString& procedure)> OpenHandler; // double click on an event
+    // The values a row's cell offers in a drop-down list that also takes typed text; none: a
+    // plain text cell.
+    std::function<QStringList(const QString& row)> Choices;
+    QStringList ChoicesOf(int row) const;
     // The long texts (a combo box's items, a memo's text) edited in the text box; and the picture
     // file of an image, chosen in a file dialog. A double click on their row opens them.
     std::function<bool()> SelectionHasLines;

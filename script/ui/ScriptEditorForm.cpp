@@ -15,6 +15,7 @@
 #include "script/env/ScriptRegistration.h"
 #include "script/env/ScriptRuns.h"
 #include "script/env/ScriptScrambler.h"
+#include "script/env/ScriptWindows.h"
 #include "shell/admin/MainWindowState.h"
 #include "shell/ui/MainMenu.h"
 #include "shell/ui/NamedControl.h"
@@ -181,8 +182,8 @@ TScriptEditorForm::TScriptEditorForm(int workspace, QWidget* parent)
 TScriptEditorForm::~TScriptEditorForm()
 {
     EditorList().removeAll(this);
-    if (externalProgram != nullptr) {
-        externalProgram->Program().SetDebugger(nullptr);
+    if (TProgramRun* run = externalProgram != nullptr ? externalProgram : keptProgram) {
+        run->Program().SetDebugger(nullptr); // the run goes on without this editor
     }
     FreeProgram();
     if (htmlPreview) {
@@ -617,8 +618,8 @@ void TScriptEditorForm::StartRun(bool checkOnly)
             debugger->SetCurrentLine(-1);
             steps.RunToLine = 0;
         }
-        // Script windows would keep the run alive here; none outlive the main block yet.
-        running = false;
+        KeepRunWithWindows();
+        running = keptProgram != nullptr;
     }
     if (!running) {
         paused = false;
@@ -708,8 +709,21 @@ void TScriptEditorForm::ShowHtmlPreview(const QString& html)
     htmlPreview->raise();
 }
 
+void TScriptEditorForm::KeepRunWithWindows()
+{
+    TProgramRun* run = program.get();
+    const QPointer<TScriptEditorForm> self(this);
+    KeepProgramWithWindows(program, engine, [self] {
+        if (self) {
+            self->RunEnded();
+        }
+    });
+    keptProgram = program ? nullptr : run;
+}
+
 void TScriptEditorForm::RunEnded()
 {
+    keptProgram = nullptr;
     running = false;
     paused = false;
     SetRunButtons(true);
@@ -728,11 +742,29 @@ TProgramRun* TScriptEditorForm::PausedProgram() const
     if (!paused) {
         return nullptr;
     }
-    return externalProgram != nullptr ? externalProgram : program.get();
+    return RunningProgram();
 }
 
-void TScriptEditorForm::DebugStep(TProgram*, TExpr* statement)
+TProgramRun* TScriptEditorForm::RunningProgram() const
 {
+    if (externalProgram != nullptr) {
+        return externalProgram;
+    }
+    return program ? program.get() : keptProgram;
+}
+
+std::optional<TScopeVariables> TScriptEditorForm::PausedVariables() const
+{
+    TProgramRun* run = PausedProgram();
+    if (run == nullptr) {
+        return std::nullopt;
+    }
+    return TScopeVariables(*run, pausedScope);
+}
+
+void TScriptEditorForm::DebugStep(TProgram* prog, TExpr* statement)
+{
+    pausedScope = prog;
     const int line = statement->Pos.Line;
     if (steps.Pauses(line, debugger->HasBreakpoint(line))) {
         paused = true;
@@ -767,7 +799,7 @@ void TScriptEditorForm::EnterPause(TExpr* statement)
     debugger->CurrentExpr = statement;
     debugger->SetCurrentLine(statement->Pos.Line);
     if (watchList) {
-        watchList->UpdateValues(*PausedProgram());
+        watchList->UpdateValues(*PausedVariables());
     }
 }
 
@@ -792,7 +824,7 @@ void TScriptEditorForm::TogglePause()
 
 void TScriptEditorForm::StopRun()
 {
-    if (TProgramRun* run = externalProgram != nullptr ? externalProgram : program.get()) {
+    if (TProgramRun* run = RunningProgram()) {
         run->Stop();
     }
     Resume();
@@ -849,15 +881,15 @@ void TScriptEditorForm::ShowLineMarks()
 
 void TScriptEditorForm::ShowValueUnderMouse()
 {
-    TProgramRun* run = PausedProgram();
-    if (run == nullptr) {
+    const std::optional<TScopeVariables> variables = PausedVariables();
+    if (!variables) {
         return;
     }
     const QString word = source->WordAtCaret();
     QString value;
-    if (run->VarExists(word)) {
+    if (variables->Exists(word)) {
         try {
-            value = run->ReadVar(word).ToString();
+            value = variables->Read(word).ToString();
         } catch (const EVariantError&) {
             value.clear();
         }
@@ -869,10 +901,10 @@ void TScriptEditorForm::ShowWatchList()
 {
     if (!watchList) {
         watchList = new TWatchListForm(this);
-        watchList->PausedProgram = [this] { return PausedProgram(); };
+        watchList->PausedVariables = [this] { return PausedVariables(); };
     }
-    if (TProgramRun* run = PausedProgram()) {
-        watchList->UpdateValues(*run);
+    if (const std::optional<TScopeVariables> variables = PausedVariables()) {
+        watchList->UpdateValues(*variables);
     }
     watchList->show();
     watchList->raise();

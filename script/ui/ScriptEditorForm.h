@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QEventLoop;
@@ -42,7 +43,7 @@ public:
     void ApplyLanguage() override;
     // Shows the file (a protected one as its plain text) without recording its name.
     bool OpenScriptFile(const QString& fileName);
-    // The last window of the running script has closed.
+    // The last window of the running script has closed and its program is freed.
     void RunEnded();
 
     // ---- Commands
@@ -74,6 +75,8 @@ public:
     void SetDebugMode(bool on);
     bool IsRunning() const { return running; }
     bool IsPaused() const { return paused; }
+    // The variables the paused statement sees; none while not paused.
+    std::optional<TScopeVariables> PausedVariables() const;
     bool IsModified() const;
     QString FileName() const { return fileName; }
     TDebugger& Debugger() { return *debugger; }
@@ -121,6 +124,10 @@ private:
     void ShowLineMarks();
     void ShowValueUnderMouse();
     TProgramRun* PausedProgram() const;
+    // The editor's run: a handed-over one, the one running, or the one its windows keep.
+    TProgramRun* RunningProgram() const;
+    // A script that left windows open keeps its program (with the debugger) until they close.
+    void KeepRunWithWindows();
 
     void ShowSignatureHint();
     void InsertParameterList();
@@ -142,6 +149,8 @@ private:
     std::unique_ptr<TScriptEngine> engine;
     std::unique_ptr<TProgramRun> program;
     TProgramRun* externalProgram = nullptr; // a graph window's run, not owned
+    TProgramRun* keptProgram = nullptr;      // kept alive by the script's windows, not owned
+    TProgram* pausedScope = nullptr;         // the program of the statement the run stands at
     bool running = false;
     bool paused = false;
     bool debugMode = false;

@@ -2,6 +2,7 @@
 
 #include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
+#include "script/env/ScriptEditorLogic.h"
 #include "script/ui/InspectorForm.h"
 #include "script/ui/MenuEditorForm.h"
 #include "shell/ui/NamedControl.h"
@@ -17,6 +18,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QTimeEdit>
@@ -95,6 +97,11 @@ TVisualDesignForm::TVisualDesignForm(TVisualDesign designToEdit, TDesignerHost d
     inspector->Refill = [this] { RefreshInspector(); };
     inspector->Apply = [this](const TInspectorRows& rows) { ApplyInspector(rows); };
     inspector->OpenHandler = [this](const QString& event, const QString& procedure) { OpenHandler(event, procedure); };
+    inspector->Choices = [this](const QString& row) {
+        const bool events = inspector->EventsShown();
+        return InspectorChoices(design, selected, events, row,
+                                events ? BuildProcedureList(host.SourceText()) : QStringList());
+    };
     inspector->SelectionHasLines = [this] {
         const TDesignControl* control = SelectedControl();
         return control != nullptr && (control->Kind == TDesignKind::Memo || control->Kind == TDesignKind::ComboBox);
@@ -102,6 +109,8 @@ TVisualDesignForm::TVisualDesignForm(TVisualDesign designToEdit, TDesignerHost d
     inspector->ReadLines = [this] { return SelectedControl() != nullptr ? SelectedControl()->Lines : QStringList(); };
     inspector->StoreLines = [this](const QStringList& lines) { ChangeSelected([&lines](TDesignControl& c) { c.Lines = lines; }); };
     ChoosePictureFile = [this] { return QFileDialog::getOpenFileName(this); };
+    ChooseDesignFileToLoad = [this] { return QFileDialog::getOpenFileName(this); };
+    ChooseDesignFileToSave = [this] { return QFileDialog::getSaveFileName(this); };
     inspector->ChoosePictureFile = [this] { return ChoosePictureFile(); };
     inspector->StorePictureFile = [this](const QString& file) {
         if (QPixmap(file).isNull()) {
@@ -467,11 +476,45 @@ void TVisualDesignForm::resizeEvent(QResizeEvent* event)
 
 void TVisualDesignForm::keyPressEvent(QKeyEvent* event)
 {
+    const bool ctrl = event->modifiers().testFlag(Qt::ControlModifier);
     if (event->key() == Qt::Key_Delete) {
         DeleteSelected();
+    } else if (ctrl && event->key() == Qt::Key_L) {
+        if (const QString name = ChooseDesignFileToLoad(); !name.isEmpty()) {
+            LoadDesignFile(name);
+        }
+    } else if (ctrl && event->key() == Qt::Key_S) {
+        if (const QString name = ChooseDesignFileToSave(); !name.isEmpty()) {
+            SaveDesignFile(name);
+        }
     } else {
         QWidget::keyPressEvent(event);
     }
+}
+
+bool TVisualDesignForm::LoadDesignFile(const QString& fileName)
+{
+    QString text;
+    QString error;
+    if (!LoadScriptFile(fileName, text, error)) {
+        ShowMessage(error);
+        return false;
+    }
+    LoadDesign(design, text.split(QRegularExpression(QStringLiteral("\\r\\n|\\n|\\r"))));
+    changed = true;
+    BuildSurface();
+    RefreshInspector();
+    return true;
+}
+
+bool TVisualDesignForm::SaveDesignFile(const QString& fileName)
+{
+    QString error;
+    if (!SaveScriptFile(fileName, CreateDesignCode(design), error)) {
+        ShowMessage(error);
+        return false;
+    }
+    return true;
 }
 
 void TVisualDesignForm::closeEvent(QCloseEvent* event)

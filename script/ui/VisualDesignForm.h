@@ -45,10 +45,18 @@ public:
     // the script and bound.
     void OpenHandler(const QString& event, const QString& procedure);
     bool IsChanged() const { return changed; }
+    // Ctrl+L: every line of the file is read into the design. Ctrl+S: the design's calls, without
+    // the marker lines, are written to the file. False, after a message, when the file cannot be
+    // read or written.
+    bool LoadDesignFile(const QString& fileName);
+    bool SaveDesignFile(const QString& fileName);
 
     // Replaceable for tests: the question on close (Yes, No or Cancel).
     std::function<QMessageBox::StandardButton(const QString& text)> AskSaveChanges;
     std::function<QString()> ChoosePictureFile;
+    // The designer's file dialog for Ctrl+L and Ctrl+S; an empty name cancels.
+    std::function<QString()> ChooseDesignFileToLoad;
+    std::function<QString()> ChooseDesignFileToSave;
 
 signals:
     void Closed();

@@ -2,8 +2,6 @@
 
 #include "core/base/LangTexts.h"
 #include "core/ui/FormTranslation.h"
-#include "script/engine/runtime/ProgramRun.h"
-#include "script/env/ScriptDebugSteps.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -60,7 +58,7 @@ void TWatchListForm::DeleteRow()
     }
 }
 
-void TWatchListForm::UpdateValues(const TProgramRun& program)
+void TWatchListForm::UpdateValues(const TScopeVariables& variables)
 {
     for (int row = 0; row < grid->rowCount(); ++row) {
         const QString name = CellText(grid, row, 0).trimmed();
@@ -68,8 +66,8 @@ void TWatchListForm::UpdateValues(const TProgramRun& program)
             continue;
         }
         QString shown = UnknownVariable;
-        if (program.VarExists(name)) {
-            const TVariant value = program.ReadVar(name);
+        if (variables.Exists(name)) {
+            const TVariant value = variables.Read(name);
             kinds[size_t(row)] = value.Kind();
             try {
                 shown = value.ToString();
@@ -83,19 +81,19 @@ void TWatchListForm::UpdateValues(const TProgramRun& program)
 
 void TWatchListForm::WriteCurrentRow()
 {
-    TProgramRun* program = PausedProgram ? PausedProgram() : nullptr;
+    std::optional<TScopeVariables> variables = PausedVariables ? PausedVariables() : std::nullopt;
     const int row = grid->currentRow();
-    if (program == nullptr || row < 0) {
+    if (!variables || row < 0) {
         return;
     }
     const QString text = CellText(grid, row, 1).trimmed();
     if (!text.isEmpty()) {
         TVariant value;
         if (ConvertWatchValue(text, kinds[size_t(row)], value)) {
-            program->WriteVar(CellText(grid, row, 0).trimmed(), value);
+            variables->Write(CellText(grid, row, 0).trimmed(), value);
         }
     }
-    UpdateValues(*program);
+    UpdateValues(*variables);
 }
 
 void TWatchListForm::keyPressEvent(QKeyEvent* event)

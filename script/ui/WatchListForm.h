@@ -4,24 +4,24 @@
 // Values can be changed there: Enter writes the typed value, converted by the kind the variable
 // had when last read; an empty value refreshes the list.
 
-#include "script/engine/base/Variant.h"
+#include "script/env/ScriptDebugSteps.h"
 
 #include <QWidget>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QTableWidget;
-class TProgramRun;
 
 class TWatchListForm : public QWidget {
     Q_OBJECT
 public:
     explicit TWatchListForm(QWidget* editor);
 
-    // Reads every named row's variable from the program.
-    void UpdateValues(const TProgramRun& program);
-    // Whether the editor's run is paused, so values may be written; and its program.
-    std::function<TProgramRun*()> PausedProgram;
+    // Reads every named row's variable as the paused statement sees it.
+    void UpdateValues(const TScopeVariables& variables);
+    // The variables of the editor's paused run; none while it is not paused.
+    std::function<std::optional<TScopeVariables>()> PausedVariables;
     QTableWidget* Grid() const { return grid; }
     void AddRow();
     void DeleteRow();

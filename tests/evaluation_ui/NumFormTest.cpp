@@ -4,6 +4,11 @@
 #include "evaluation/statistics/PeriodStatisticService.h"
 #include "evaluation/ui/EvaluationWindows.h"
 #include "evaluation/ui/NumForm.h"
+#include "graph/ui/GraphEditorBox.h"
+#include "graph/ui/GraphForm.h"
+#include "graph/window/GraphInfoService.h"
+#include "core/base/ServiceRegistry.h"
+#include "graph/draw/DateTexts.h"
 #include "shell/ExampleWorkspace.h"
 #include "tests/support/TestSupport.h"
 
@@ -12,7 +17,13 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QRegularExpression>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QTabWidget>
 #include <QTableWidget>
+#include <QTimer>
+#include <QTreeWidget>
 #include <QTemporaryDir>
 #include <QApplication>
 #include <gtest/gtest.h>
@@ -130,4 +141,171 @@ TEST_F(NumFormTest, DailyRowsAndTheirTextPage)
     // One line per day from 21 to 30 April.
     EXPECT_EQ(page.filter(QRegularExpression(QStringLiteral("^     \\d\\d\\.04\\.2024    "))).size(), 10);
     form->close();
+}
+
+namespace {
+
+struct TFakeInfoEntries : IGraphInfoService {
+    std::vector<TGraphInfoEntry> Entries;
+    std::vector<double> Edited;
+    bool LoadInfo(const TGraphInfoSource&, double, double, std::vector<TGraphObservation>&) override { return true; }
+    void NewInfo(QWidget*, const TGraphInfoSource&) override {}
+    bool LoadEntries(const TGraphInfoSource&, double from, double to, std::vector<TGraphInfoEntry>& entries) override
+    {
+        for (const TGraphInfoEntry& e : Entries)
+            if (e.Time > from && e.Time <= to)
+                entries.push_back(e);
+        return true;
+    }
+    void EditInfo(QWidget*, const TGraphInfoSource&, double time) override { Edited.push_back(time); }
+};
+
+class NumFormBesideGraphTest : public NumFormTest {
+protected:
+    void SetUp() override
+    {
+        NumFormTest::SetUp();
+        QString error;
+        auto sensor = OpenGraphSensor(ExampleWorkspaceNumber, QStringLiteral("0000001001"), QStringLiteral("0001"),
+                                      false, error);
+        ASSERT_TRUE(sensor) << error.toStdString();
+        graphForm = std::make_unique<TGraphForm>(std::move(sensor), EndDay - 2, EndDay);
+        graphForm->resize(800, 600);
+        graphForm->show();
+        graphForm->MoveRuler(graphForm->ActiveRuler(), EndDay - 1);
+        TEvaluationContext context;
+        context.Workspace = ExampleWorkspaceNumber;
+        context.Station = QStringLiteral("0000001001");
+        context.Sensor = QStringLiteral("0001");
+        context.RangeStart = EndDay - 2;
+        context.RangeEnd = EndDay;
+        context.RulerTimes = {graphForm->RulerTime(graphForm->ActiveRuler())};
+        context.Parent = graphForm.get();
+        table = OpenNumericTableWindow(context);
+        ASSERT_TRUE(table);
+        grid = table->findChild<QTableWidget*>(QStringLiteral("Grid"));
+    }
+    void TearDown() override
+    {
+        if (graphForm)
+            graphForm->Editor().Close(false);
+        graphForm.reset();
+        NumFormTest::TearDown();
+    }
+    double GraphRuler() const { return graphForm->RulerTime(graphForm->ActiveRuler()); }
+
+    std::unique_ptr<TGraphForm> graphForm;
+    TNumForm* table = nullptr;
+    QTableWidget* grid = nullptr;
+};
+
+void SendMouse(QWidget* widget, QEvent::Type type, QPoint at)
+{
+    QMouseEvent event(type, QPointF(at), widget->mapToGlobal(QPointF(at)), Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
+}
+
+} // namespace
+
+TEST_F(NumFormBesideGraphTest, TableAndGraphRulerMoveEachOther)
+{
+    const double start = GraphRuler();
+    EXPECT_EQ(Row(table, 0)[1], LongTimeText(start));
+    graphForm->MoveRuler(graphForm->ActiveRuler(), start + 2.0 / 96); // within the rows: selection only
+    EXPECT_EQ(grid->currentRow(), 2);
+    EXPECT_EQ(Row(table, 0)[1], LongTimeText(start));
+    grid->selectRow(4);
+    EXPECT_TRUE(SameTime(GraphRuler(), start + 4.0 / 96));
+    PressKey(grid, Qt::Key_PageDown);
+    EXPECT_TRUE(GraphRuler() > start + 4.0 / 96);
+    EXPECT_EQ(Row(table, 0)[1], LongTimeText(GraphRuler()));
+
+    // A held button near the rows' top keeps stepping the ruler back until it is released.
+    const double before = GraphRuler();
+    SendMouse(grid->viewport(), QEvent::MouseButtonPress, {5, 2});
+    EXPECT_TRUE(WaitUntil([&] {
+        QCoreApplication::processEvents();
+        return GraphRuler() < before - 3.0 / 96;
+    }));
+    SendMouse(grid->viewport(), QEvent::MouseButtonRelease, {5, 2});
+    EXPECT_FALSE(table->findChild<QTimer*>(QStringLiteral("Timer"))->isActive());
+
+    QPointer<TNumForm> open = table;
+    graphForm.release()->close(); // the window deletes itself
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(open.isNull()); // the table goes with its graph window
+}
+
+TEST_F(NumFormBesideGraphTest, ValuesTypedInEditModeGoToTheGraphsEditTable)
+{
+    EXPECT_FALSE(grid->item(1, 2)->flags() & Qt::ItemIsEditable); // no editing outside the editor
+    grid->item(1, 2)->setText(QStringLiteral("77"));
+    EXPECT_FALSE(graphForm->Editor().Active());
+
+    graphForm->findChild<QPushButton*>(QStringLiteral("EditorButton"))->click();
+    TGraphEditorBox& editor = graphForm->Editor();
+    ASSERT_TRUE(editor.Active());
+    grid->setCurrentCell(1, 2);
+    const double rowTime = GraphRuler();
+    ASSERT_TRUE(grid->item(1, 2)->flags() & Qt::ItemIsEditable);
+    EXPECT_FALSE(grid->item(1, 1)->flags() & Qt::ItemIsEditable);
+
+    grid->item(1, 2)->setText(QStringLiteral("abc")); // no number: dropped
+    EXPECT_FALSE(editor.Modified());
+    EXPECT_NE(grid->item(1, 2)->text(), QStringLiteral("abc"));
+    EXPECT_EQ(grid->currentRow(), 1);
+
+    grid->item(1, 2)->setText(QStringLiteral("77,5"));
+    EXPECT_TRUE(editor.Modified());
+    TSensorData& buffer = editor.Buffer();
+    ASSERT_TRUE(buffer.Locate(rowTime));
+    EXPECT_FLOAT_EQ(buffer.CurValue, 77.5f);
+    EXPECT_EQ(buffer.CurFlags, 0x8000);
+    EXPECT_EQ(grid->item(1, 2)->text().trimmed().replace(',', '.'), QStringLiteral("77.5"));
+    EXPECT_EQ(grid->currentRow(), 2); // on to the next row
+    EXPECT_TRUE(SameTime(GraphRuler(), rowTime + 1.0 / 96));
+    graphForm->Editor().Close(false);
+}
+
+TEST_F(NumFormBesideGraphTest, StatisticLabelsFollowTheGraphsCheckBoxes)
+{
+    auto label = [this](const char* name) { return table->findChild<QLabel*>(QLatin1String(name))->text(); };
+    EXPECT_TRUE(label("MeanLabel").isEmpty());
+    EXPECT_TRUE(label("SumLabel").isEmpty());
+    EXPECT_TRUE(label("MaxLabel").isEmpty());
+    graphForm->findChild<QCheckBox*>(QStringLiteral("MittelCheck"))->setChecked(true);
+    graphForm->findChild<QCheckBox*>(QStringLiteral("ExtremaCheck"))->setChecked(true);
+    table->TimeExtentChanged(EndDay - 2, EndDay);
+    EXPECT_FALSE(label("MeanLabel").isEmpty());
+    EXPECT_FALSE(label("MaxLabel").isEmpty());
+    EXPECT_TRUE(label("SumLabel").isEmpty());
+}
+
+TEST_F(NumFormBesideGraphTest, InformationPageListsTheGraphsShownEntries)
+{
+    TFakeInfoEntries service;
+    TService<IGraphInfoService>::Register(&service);
+    service.Entries = {{EndDay - 1.5, 0, 12.5f, QStringLiteral("gauge read")},
+                       {EndDay - 1, 2, -9999999.0f, QStringLiteral("photo")},
+                       {EndDay - 5, 0, 1, QStringLiteral("outside")}};
+    auto* pages = table->findChild<QTabWidget*>(QStringLiteral("PageControl"));
+    auto* list = table->findChild<QTreeWidget*>(QStringLiteral("InfoList"));
+    table->UpdateInfoList();
+    EXPECT_FALSE(pages->isTabVisible(1)); // the graph shows no entries
+
+    graphForm->findChild<QAction*>(QStringLiteral("SSInfoShowMenuItem"))->trigger();
+    table->UpdateInfoList();
+    EXPECT_TRUE(pages->isTabVisible(1));
+    ASSERT_EQ(list->topLevelItemCount(), 2);
+    const QTreeWidgetItem* first = list->topLevelItem(0);
+    EXPECT_EQ(first->text(0), DateTimeText(EndDay - 1.5));
+    EXPECT_EQ(first->text(1), QStringLiteral("Text"));
+    EXPECT_EQ(first->text(2).replace(',', '.'), QStringLiteral("12.5"));
+    EXPECT_EQ(first->text(3), QStringLiteral("gauge read"));
+    EXPECT_EQ(list->topLevelItem(1)->text(1), QStringLiteral("Image"));
+    EXPECT_EQ(list->topLevelItem(1)->text(2), QString());
+    emit list->itemDoubleClicked(list->topLevelItem(1), 0);
+    EXPECT_EQ(service.Edited, std::vector<double>{EndDay - 1});
+    TService<IGraphInfoService>::Register(nullptr);
 }

@@ -141,3 +141,33 @@ TEST(DesignerToolsTest, InspectorRowsShowAndApplyPropertiesAndEvents)
     ApplyEventRows(design, "", {{"OnClose", "FormClose"}});
     EXPECT_EQ(design.Events.Of("onclose"), QStringLiteral("FormClose"));
 }
+
+TEST(DesignerToolsTest, InspectorOffersProceduresOfTheEventsSignatureAndTheBarsOrientations)
+{
+    TVisualDesign design;
+    LoadDesign(design, {"AddButton('Button1','OK','',1,2,30,40);", "AddScrollBar('Bar1',0,0,100,17);",
+                        "AddImage('Image1',0,0,10,10);"});
+    const QStringList procedures = BuildProcedureList(
+        "procedure Go(name: String);\r\nprocedure Moved(s: String; i: Integer);\r\nprocedure Quit();\r\n"
+        "procedure Bare;\r\nprocedure Down(n: String; x, y: Integer; b: String; k: String);\r\n");
+    const struct {
+        const char* selected;
+        bool events;
+        const char* row;
+        QStringList expected;
+    } cases[] = {
+        {"Button1", true, "OnClick", {"Go"}},
+        {"Button1", true, "onclick", {"Go"}},
+        {"Bar1", true, "OnChange", {"Moved"}},
+        {"Image1", true, "OnMouseDown", {}}, // x, y share one letter: SISS is not SIISS
+        {"", true, "OnClose", {"Quit"}},     // a procedure without parentheses is never offered
+        {"Button1", true, "OnChange", {}},   // not an event of a button
+        {"Bar1", false, "Orientation", {"Horizontal", "Vertical"}},
+        {"Button1", false, "Orientation", {}},
+        {"Bar1", false, "Max", {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(InspectorChoices(design, c.selected, c.events, c.row, procedures), c.expected)
+            << c.selected << " " << c.row;
+    }
+}

@@ -7,6 +7,7 @@
 #include "script/env/ScriptScrambler.h"
 #include "script/env/functions/SystemScriptFunctions.h"
 #include "script/ui/ScriptEditorForm.h"
+#include "script/ui/ScriptForm.h"
 #include "script/ui/SourceEdit.h"
 #include "script/ui/WatchListForm.h"
 #include "tests/core/WorkspaceFixture.h"
@@ -18,6 +19,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
@@ -74,6 +76,20 @@ protected:
             }
         });
         timer->start(1);
+    }
+    // The editor's watch list with one row per name, read from the paused run.
+    TWatchListForm* WatchNames(const QStringList& names)
+    {
+        editor->ShowWatchList();
+        auto* watch = editor->findChild<TWatchListForm*>("WatchListForm");
+        for (int row = 0; row < names.size(); ++row) {
+            if (row > 0) {
+                watch->AddRow();
+            }
+            watch->Grid()->setItem(row, 0, new QTableWidgetItem(names[row]));
+        }
+        watch->UpdateValues(*editor->PausedVariables());
+        return watch;
     }
     QString WriteFile(const QString& name, const QString& text)
     {
@@ -213,10 +229,8 @@ TEST_F(ScriptEditorFormTest, WatchListAndValueUnderTheMouseReadAndWriteWhilePaus
     editor->Debugger().ToggleBreakpoint(3);
     QStringList seen;
     WhenPaused([&] {
-        editor->ShowWatchList();
-        auto* watch = editor->findChild<TWatchListForm*>("WatchListForm");
+        TWatchListForm* watch = WatchNames({"i"});
         QTableWidget* grid = watch->Grid();
-        grid->setItem(0, 0, new QTableWidgetItem("i"));
         grid->setCurrentCell(0, 1);
         QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
         for (const char* typed : {"", "abc", "7"}) { // an empty value refreshes the list
@@ -320,4 +334,79 @@ TEST_F(ScriptEditorFormTest, VariablesFileRoundTrips)
     editor->SetPresetVariables({});
     editor->LoadVariablesFrom(file);
     EXPECT_EQ(editor->PresetVariables(), rows);
+}
+
+TEST_F(ScriptEditorFormTest, AScriptsWindowKeepsExecuteDisabledAndItsHandlersDebuggedUntilItCloses)
+{
+    RegisterScriptFormService(true);
+    editor->Source()->setText("procedure Clicked(name: String);\r\n"
+                              "begin\r\n"
+                              "  PrintLn(name);\r\n"
+                              "end;\r\n"
+                              "CreateWindow('Main', 'Buttons', 300, 200);\r\n"
+                              "AddButton('Ok', 'OK', 'Clicked', 10, 40, 80, 24);\r\n");
+    editor->SetDebugMode(true);
+    Action("ExecuteButton")->trigger();
+    EXPECT_FALSE(Action("ExecuteButton")->isEnabled());
+    EXPECT_TRUE(editor->IsRunning());
+    QWidget* window = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible() && widget->findChild<QPushButton*>("Ok") != nullptr) {
+            window = widget;
+        }
+    }
+    ASSERT_TRUE(window != nullptr);
+    // The handler still runs under the debugger: a breakpoint in it pauses.
+    editor->Debugger().ToggleBreakpoint(3);
+    QString watched;
+    WhenPaused([&] {
+        watched = WatchNames({"name"})->Grid()->item(0, 1)->text();
+        Action("PauseButton")->trigger();
+    });
+    window->findChild<QPushButton*>("Ok")->click();
+    EXPECT_EQ(watched, QStringLiteral("Ok"));
+    EXPECT_FALSE(Action("ExecuteButton")->isEnabled());
+    window->close();
+    EXPECT_TRUE(WaitUntil([&] {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return Action("ExecuteButton")->isEnabled();
+    }));
+    EXPECT_FALSE(editor->IsRunning());
+    RegisterScriptFormService(false);
+}
+
+TEST_F(ScriptEditorFormTest, WatchListAndValueUnderTheMouseSeeTheLocalsOfThePausedRoutine)
+{
+    editor->Source()->setText("var g : Integer;\r\n"
+                              "procedure Count(n: Integer; var total: Integer);\r\n"
+                              "var i : Integer;\r\n"
+                              "begin\r\n"
+                              "  i := n * 2;\r\n"
+                              "  total := total + i;\r\n"
+                              "end;\r\n"
+                              "g := 1;\r\n"
+                              "Count(5, g);\r\n"
+                              "PrintLn(g);\r\n");
+    editor->SetDebugMode(true);
+    editor->Debugger().ToggleBreakpoint(6);
+    QStringList seen;
+    WhenPaused([&] {
+        TWatchListForm* watch = WatchNames({"i", "total", "n", "missing"});
+        QTableWidget* grid = watch->Grid();
+        for (int row = 0; row < 4; ++row) {
+            seen << grid->item(row, 1)->text();
+        }
+        grid->setCurrentCell(0, 1);
+        grid->setItem(0, 1, new QTableWidgetItem("20")); // the local takes the typed value
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(watch, &enter);
+        editor->Source()->setCursorPosition(4, 2); // on "i" of "i := n * 2"
+        emit editor->Source()->CtrlMouseReleased();
+        seen << Status();
+        Action("PauseButton")->trigger();
+    });
+    Action("ExecuteButton")->trigger();
+    EXPECT_EQ(seen, QStringList({"10", "1", "5", ">> Unknown Variable <<", "i = 20"}));
+    EXPECT_EQ(Result().toStdString(), "21\n");
 }

@@ -9,6 +9,8 @@
 #include "tests/core/WorkspaceFixture.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -202,4 +204,65 @@ TEST_F(VisualDesignFormTest, MemoTextIsEditedInTheInspectorsTextBox)
     emit grid->cellDoubleClicked(1, 1);
     EXPECT_EQ(designer->Design().Controls[1].PictureFile, QString());
     EXPECT_EQ(messages.Messages().size(), 1);
+}
+
+TEST_F(VisualDesignFormTest, CtrlLReadsAFileIntoTheDesignAndCtrlSWritesItsCalls)
+{
+    TVisualDesignForm* designer = OpenDesigner(QStringLiteral("PrintLn(1);\r\n"));
+    ASSERT_TRUE(designer != nullptr);
+    const QString loaded = ws.ProgramFolder() + "/design.txt";
+    QFile file(loaded);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("AddButton('Go','It''s','',10,10,80,24);\r\nAddLabel('Note','Hint',10,40,80,20);\r\n");
+    file.close();
+    designer->ChooseDesignFileToLoad = [&] { return loaded; };
+    const QString saved = ws.ProgramFolder() + "/saved.txt";
+    designer->ChooseDesignFileToSave = [&] { return saved; };
+    auto key = [designer](int k) {
+        QKeyEvent press(QEvent::KeyPress, k, Qt::ControlModifier);
+        QApplication::sendEvent(designer, &press);
+    };
+    key(Qt::Key_L);
+    ASSERT_EQ(designer->Design().Controls.size(), 2u);
+    EXPECT_EQ(designer->Design().Controls[0].Caption, QStringLiteral("It's"));
+    EXPECT_TRUE(designer->findChild<QPushButton*>("Go") != nullptr);
+    EXPECT_TRUE(designer->IsChanged());
+    key(Qt::Key_S);
+    QFile written(saved);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(written.readAll());
+    EXPECT_TRUE(text.contains("AddButton('Go','It''s','',10,10,80,24);\r\n"));
+    EXPECT_FALSE(text.contains("VisualForm"));
+    EXPECT_EQ(CreateDesignCode(designer->Design()), text);
+
+    designer->ChooseDesignFileToLoad = [] { return QStringLiteral("/nonexistent/design.txt"); };
+    key(Qt::Key_L);
+    EXPECT_FALSE(messages.Messages().isEmpty()); // says why; the design stays
+    EXPECT_EQ(designer->Design().Controls.size(), 2u);
+    designer->AskSaveChanges = [](const QString&) { return QMessageBox::No; };
+    designer->close();
+}
+
+TEST_F(VisualDesignFormTest, InspectorEventCellsOfferTheMatchingProcedures)
+{
+    TVisualDesignForm* designer = OpenDesigner(QStringLiteral(
+        "procedure Go(name: String);\r\nbegin\r\nend;\r\nprocedure Moved(s: String; i: Integer);\r\nbegin\r\nend;\r\n"));
+    ASSERT_TRUE(designer != nullptr);
+    designer->findChild<QPushButton*>("PaletteButton1")->click();
+    designer->Select("Button1");
+    auto* inspector = designer->findChild<QWidget*>("InspectorForm");
+    auto* grid = inspector->findChild<QTableWidget*>("InspectorGrid");
+    inspector->findChild<QTabBar*>("InspectorTabs")->setCurrentIndex(1);
+    ASSERT_EQ(grid->item(0, 0)->text(), QStringLiteral("OnClick"));
+    grid->setCurrentCell(0, 1);
+    grid->editItem(grid->item(0, 1));
+    auto* choices = grid->findChild<QComboBox*>("ChoiceBox");
+    ASSERT_TRUE(choices != nullptr);
+    ASSERT_EQ(choices->count(), 1);
+    EXPECT_EQ(choices->itemText(0), QStringLiteral("Go"));
+    choices->setCurrentIndex(0);
+    grid->setCurrentCell(0, 0); // leaving the cell takes the choice
+    EXPECT_EQ(designer->Design().Controls[0].Events.Of("OnClick"), QStringLiteral("Go"));
+    designer->AskSaveChanges = [](const QString&) { return QMessageBox::No; };
+    designer->close();
 }
