@@ -414,6 +414,9 @@ bool TGraphEditorBox::DeleteDigitizedPoint()
 
 void TGraphEditorBox::ApplyDigitized()
 {
+    // Less than a line would replace the range with one value, or with zeros.
+    if (digitizer->Trace().size() < 2)
+        return;
     const TGraphSensor& g = Edited();
     TDigitizeFill fill{cfmPeriodic, RoundToMilliseconds(g.IntervalTenths() / double(TenthsPerDay))};
     if (!g.IsPeriodic()) {

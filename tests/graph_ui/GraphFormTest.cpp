@@ -1651,6 +1651,16 @@ TEST_F(GraphFormTest, DigitisingReplacesTheBufferOverItsRangeAndKeepsTheEditorOp
     auto* ok = form->findChild<QPushButton*>("EditOKButton");
     EXPECT_FALSE(ok->isEnabled());
     EXPECT_FALSE(form->findChild<QPushButton*>("EinzelwertButton")->isEnabled());
+    {
+        // Apply through the popup with less than two points changes nothing.
+        const std::vector<TDigitizedPoint> traced = digitizing.trace;
+        digitizing.trace.resize(1);
+        editor.Apply();
+        EXPECT_TRUE(digitizing.open);
+        EXPECT_EQ(digitizing.storedMode, -1);
+        EXPECT_TRUE(buffer.Locate(replaced));
+        digitizing.trace = traced;
+    }
     digitizing.context.TraceChanged();
     EXPECT_TRUE(ok->isEnabled()); // two points
     SendKey(form.get(), Qt::Key_Backspace);
