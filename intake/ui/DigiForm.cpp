@@ -164,11 +164,8 @@ void TDigiForm::ShowStartValues()
     ShowTime(endDatePicker, endTimePicker, range.End);
     ShowTime(t1DatePicker, t1TimePicker, context.StartTime);
     ShowTime(t2DatePicker, t2TimePicker, context.EndTime);
-    const auto format = [this](double value) {
-        return context.FormatValue ? context.FormatValue(value) : QString::number(value);
-    };
-    v1Edit->setText(format(context.YMin));
-    v3Edit->setText(format(context.YMax));
+    v1Edit->setText(FormatValue(context.YMin));
+    v3Edit->setText(FormatValue(context.YMax));
     UpdateCopies();
 }
 
@@ -262,8 +259,12 @@ void TDigiForm::ShowPosition(const TDigiPacket& packet)
     float value = 0;
     if (digitizer.State() != TDigitizer::Capturing || !digitizer.Position(packet.X, packet.Y, time, value))
         return;
-    statusBar->showMessage(DisplayDateTimeText(time) + QLatin1Char(' ') +
-                           (context.FormatValue ? context.FormatValue(value) : QString::number(value)));
+    statusBar->showMessage(DisplayDateTimeText(time) + QLatin1Char(' ') + FormatValue(value));
+}
+
+QString TDigiForm::FormatValue(double value) const
+{
+    return context.FormatValue ? context.FormatValue(value) : QString::number(value);
 }
 
 std::vector<TDigitizedPoint> TDigiForm::Trace() const

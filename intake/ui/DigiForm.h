@@ -10,7 +10,6 @@
 #include "intake/digitize/Digitizer.h"
 
 #include <QWidget>
-#include <functional>
 #include <memory>
 
 class QComboBox;
@@ -73,6 +72,8 @@ private:
     // After a refused reference point: the control to correct gets the focus.
     void FocusOnRefusedInput();
     void ShowPosition(const TDigiPacket& packet);
+    // As the graph window shows the sensor's values.
+    QString FormatValue(double value) const;
     TDigiInputs Inputs() const;
 };
 
