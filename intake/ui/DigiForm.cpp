@@ -27,6 +27,7 @@ namespace {
 constexpr int CaptionText = 749;
 constexpr int PointText = 746;
 constexpr int TabletMissingText = 751;
+constexpr int HelpContext = 4900;
 const int ModeTexts[] = {756, 757, 758};
 
 double PickedTime(const QDateEdit* date, const QTimeEdit* time)
@@ -47,6 +48,7 @@ TDigiForm::TDigiForm(TGraphDigitizeContext context)
 {
     setObjectName(QStringLiteral("DigiForm"));
     SetTag(this, CaptionText);
+    setProperty("helpContext", HelpContext);
     BuildControls();
     digitizer.Show = [this](const QString& text) {
         ShowMessage(text);
