@@ -50,6 +50,7 @@
 #include "graph/ui/GraphEditorBox.h"
 #include "graph/ui/GraphWindowService.h"
 #include "intake/formula/FormulaCheckService.h"
+#include "intake/ui/DigiForm.h"
 #include "intake/ui/MultiImportForm.h"
 #include "intake/import/MultiColumnLayout.h"
 #include "intake/ui/MultiSensorImportForm.h"
@@ -161,6 +162,7 @@ void RegisterProgramParts()
     RegisterMultiSensorImportForm({[] { return SondeParameterKeys(SondeParamKeyList); },
                                    [] { return SondeParameterList(SondeParamList); }},
                                   DraggedStation);
+    RegisterDigitizeService();
 }
 
 void StartProgramServices()

@@ -13,6 +13,7 @@
 #include "core/stations/WorkspaceLoader.h"
 #include "core/ui/MultiConfigForm.h"
 #include "graph/draw/PeriodStatistics.h"
+#include "graph/window/GraphDigitizing.h"
 #include "graph/window/GraphEvaluationService.h"
 #include "graph/window/GraphExportService.h"
 #include "graph/window/GraphFiles.h"
@@ -63,6 +64,7 @@ const std::vector<TServiceSlot>& ServiceSlots()
         VANTOR_SLOT(IRangeStatisticService, Required),
         VANTOR_SLOT(IGraphPluginService, Required),
         VANTOR_SLOT(IGraphRecomputeService, Required),
+        VANTOR_SLOT(IGraphDigitizeService, Required),
         // Data intake.
         VANTOR_SLOT(IFormulaCheckService, Required),
         VANTOR_SLOT(IFormulaSeriesService, Required),

@@ -137,9 +137,13 @@ void TMWPosDlg::SetPeriodSeconds(int seconds)
     periodPicker->setTime(QTime(0, 0).addSecs(seconds));
 }
 
-bool AskCurveFillMode(QWidget* parent, TCurveFillMode& mode, double& step)
+bool AskCurveFillMode(QWidget* parent, TCurveFillMode& mode, double& step, bool preset)
 {
     TMWPosDlg dialog(parent);
+    if (preset) {
+        dialog.SetChoice(mode);
+        dialog.SetPeriodSeconds(int(std::lround(step * 86400)));
+    }
     while (dialog.exec() == QDialog::Accepted) {
         mode = dialog.Choice();
         step = dialog.PeriodDays();

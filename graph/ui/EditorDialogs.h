@@ -47,8 +47,8 @@ private:
 };
 
 // Asks the mode and, for the periodic one, the step (days; a step of 0 shows text 164 and asks
-// again). False on Cancel.
-bool AskCurveFillMode(QWidget* parent, TCurveFillMode& mode, double& step);
+// again). False on Cancel. With preset the dialog starts from mode and step (whole seconds).
+bool AskCurveFillMode(QWidget* parent, TCurveFillMode& mode, double& step, bool preset = false);
 
 // "Attributes": what happens to the "not for statistics" flag and to the additional code of the
 // values between the rulers; both start on "erase". OK keeps the dialog open, after text 741,

@@ -189,7 +189,7 @@ void TGraphEditorBox::BuildControls()
     BuildInsertBox(row);
 
     auto* endColumn = new QVBoxLayout;
-    auto* ok = new QPushButton(LangText(9660), this);
+    auto* ok = okButton = new QPushButton(LangText(9660), this);
     ok->setObjectName(QStringLiteral("EditOKButton"));
     connect(ok, &QPushButton::clicked, this, &TGraphEditorBox::Apply);
     auto* cancel = new QPushButton(LangText(47), this);
@@ -274,6 +274,8 @@ void TGraphEditorBox::Apply()
 {
     if (!Active())
         return;
+    if (digitizer)
+        return ApplyDigitized();
     TGraphSensor& g = Edited();
     if (paste->Active()) {
         const bool pasted = paste->Apply(*buffer, form.RulerTime(form.ActiveRuler()), editEnd, g.IntervalTenths());
@@ -310,6 +312,8 @@ void TGraphEditorBox::Cancel()
 {
     if (!Active())
         return;
+    if (digitizer)
+        return EndDigitizing();
     if (paste->Active() || curveTool->Running()) {
         paste->End();
         curveTool->Discard();
@@ -333,6 +337,8 @@ bool TGraphEditorBox::Close(bool askFirst)
 
 QString TGraphEditorBox::Caption() const
 {
+    if (digitizer)
+        return LangText(749);
     return curveTool->Running() ? curveTool->Caption() : QString(LangText(62)).remove(QLatin1Char('&'));
 }
 
@@ -367,7 +373,76 @@ void TGraphEditorBox::EndSubMode()
 
 bool TGraphEditorBox::SubModeRunning() const
 {
-    return curveTool->Running() || paste->Active();
+    return curveTool->Running() || paste->Active() || digitizer;
+}
+
+void TGraphEditorBox::StartDigitizing()
+{
+    IGraphDigitizeService* service = GraphDigitizeService::Get();
+    if (!Active() || SubModeRunning() || !service)
+        return;
+    TGraphDigitizeContext context;
+    context.GraphWindow = &form;
+    context.StartTime = form.View().StartTime;
+    context.EndTime = form.View().EndTime;
+    context.RulerLeft = Rulers().Left;
+    context.RulerRight = Rulers().Right;
+    context.YMin = form.View().YMin;
+    context.YMax = form.View().YMax;
+    const QString pattern = DecimalsPattern(Edited().Params.Decimals);
+    context.FormatValue = [pattern](double value) { return FormatFloatPattern(value, pattern); };
+    context.TraceChanged = [this] {
+        okButton->setEnabled(digitizer && digitizer->Trace().size() > 1);
+        form.UpdateOverlays();
+    };
+    context.Closed = [this] { EndDigitizing(); };
+    digitizer = service->Open(context);
+    if (!digitizer)
+        return;
+    EnableEditControls(false);
+    okButton->setEnabled(false);
+    form.ShowEditor(true);
+}
+
+bool TGraphEditorBox::DeleteDigitizedPoint()
+{
+    if (!digitizer)
+        return false;
+    digitizer->DeleteLastPoint(); // the window reports the changed trace
+    return true;
+}
+
+void TGraphEditorBox::ApplyDigitized()
+{
+    // Less than a line would replace the range with one value, or with zeros.
+    if (digitizer->Trace().size() < 2)
+        return;
+    const TGraphSensor& g = Edited();
+    TDigitizeFill fill{cfmPeriodic, RoundToMilliseconds(g.IntervalTenths() / double(TenthsPerDay))};
+    if (!g.IsPeriodic()) {
+        // The buffer is changed only once the user chose where the trace goes.
+        const TKeptDigitizeFill kept = ReadDigitizeFill();
+        auto mode = TCurveFillMode(kept.Mode.value_or(cfmExistingValues));
+        if (mode != cfmPeriodic && mode != cfmControlPoints)
+            mode = cfmExistingValues;
+        double period = kept.PeriodDays > 0 ? kept.PeriodDays : 15.0 / 1440;
+        if (!AskCurveFillMode(this, mode, period, true))
+            return;
+        fill = {mode, period};
+        WriteDigitizeFill(fill);
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    StoreDigitizedTrace(*digitizer, *buffer, g.Data.get(), fill);
+    QApplication::restoreOverrideCursor();
+    modified = true;
+    EndDigitizing();
+}
+
+void TGraphEditorBox::EndDigitizing()
+{
+    digitizer.reset();
+    okButton->setEnabled(true);
+    EndSubMode();
 }
 
 void TGraphEditorBox::CopyBetweenRulers()
@@ -404,6 +479,8 @@ bool TGraphEditorBox::PastePending() const
 void TGraphEditorBox::PaintOverlays(QPainter& painter)
 {
     curveTool->Paint(painter);
+    if (digitizer)
+        PaintDigitizedTrace(painter, form.View(), form.Mapping(), digitizer->Trace());
     if (Active())
         paste->Paint(painter, *buffer);
 }
@@ -421,6 +498,8 @@ void TGraphEditorBox::Leave()
 {
     curveTool->Discard();
     paste->End();
+    digitizer.reset();
+    okButton->setEnabled(true);
     modified = false;
     buffer.reset(); // first: the window paints the stored series again
     form.ShowEditor(false);

@@ -7,6 +7,7 @@
 
 #include "graph/editor/CurveTools.h"
 #include "graph/editor/ValueOperations.h"
+#include "graph/window/GraphDigitizing.h"
 
 #include <QGroupBox>
 #include <functional>
@@ -69,7 +70,14 @@ public:
     void StartPaste();
     bool PastePending() const;
 
-    // What the editor draws over the graph: the curve tool and the paste preview.
+    // A paper chart traced in the digitising window (of the registered service) into the buffer:
+    // apply stores the trace, cancel closes the window.
+    void StartDigitizing();
+    bool Digitizing() const { return digitizer != nullptr; }
+    // Backspace or Delete while digitising drops the last traced point; false when not digitising.
+    bool DeleteDigitizedPoint();
+
+    // What the editor draws over the graph: the curve tool, the paste preview and the trace.
     void PaintOverlays(QPainter& painter);
 
     // The value operations of the buttons (nothing while the editor is not running).
@@ -128,6 +136,8 @@ private:
     std::vector<QWidget*> operationControls; // off while a curve tool runs
     std::unique_ptr<TCurveToolControl> curveTool;
     std::unique_ptr<TPasteControl> paste;
+    std::unique_ptr<IGraphDigitizer> digitizer;
+    QPushButton* okButton = nullptr;
     QWidget* insertBox = nullptr;
     QLineEdit* cutFactorEdit = nullptr;
     QLineEdit* cutOffsetEdit = nullptr;
@@ -137,6 +147,8 @@ private:
     void EnableEditControls(bool enable);
     // Back to plain editing after a curve tool or a paste ended.
     void EndSubMode();
+    void ApplyDigitized();
+    void EndDigitizing();
     void BuildInsertBox(QLayout* row);
     TGraphSensor& Edited() const;
     void Leave();

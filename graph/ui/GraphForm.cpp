@@ -970,7 +970,7 @@ TGraphKeyInput TGraphForm::KeyInput(const QKeyEvent* event, bool onPaintBox) con
     in.Keypad = event->modifiers() & Qt::KeypadModifier;
     in.NoteSelected = selectedNote >= 0;
     in.EditorActive = editorBox->Active();
-    in.CurveTool = editorBox->CurveTool().Running();
+    in.CurveTool = editorBox->CurveTool().Running() || editorBox->Digitizing();
     in.RulerFocus = onPaintBox && rulersVisible;
     const QWidget* focus = focusWidget();
     for (const QWidget* picker : {static_cast<QWidget*>(startDateBox), static_cast<QWidget*>(startTimeBox),
@@ -1016,7 +1016,8 @@ void TGraphForm::RunKeyCommand(TGraphKeyCommand command)
         DeleteSelectedNote();
         break;
     case TGraphKeyCommand::DeleteCurvePoint:
-        editorBox->CurveTool().DeleteSelectedPoint();
+        if (!editorBox->DeleteDigitizedPoint())
+            editorBox->CurveTool().DeleteSelectedPoint();
         break;
     case TGraphKeyCommand::DayInfo:
     case TGraphKeyCommand::DayInfoAskDate:
@@ -1712,6 +1713,8 @@ void TGraphForm::AddEditorPopupItems(QMenu& menu)
         ->setEnabled(editing && !editor->SubModeRunning());
     AddMenuItem(menu, "EinfgenMenuItem", LangText(9010), [editor] { editor->StartPaste(); })
         ->setEnabled(editing && !editor->SubModeRunning() && ValueClipboard().Valid);
+    AddMenuItem(menu, "DigitalisierenMenuItem", LangText(749), [editor] { editor->StartDigitizing(); })
+        ->setEnabled(editing && !editor->SubModeRunning() && GraphDigitizeService::Get());
     QMenu* operations = AddSubMenu(menu, "EditierenMenu", QString(LangText(62)).remove(QLatin1Char('&')));
     operations->setEnabled(editing && !editor->SubModeRunning());
     const bool aperiodic = !Sensor(editor->EditedSlot()).IsPeriodic();

@@ -298,3 +298,10 @@ void TDigitizer::StoreValues(TTmpSensorData& target, TSensorData* stored, double
         }
     }
 }
+
+TDigiRange InitialDigitizeRange(double shownStart, double shownEnd, double rulerLeft, double rulerRight)
+{
+    if (rulerLeft >= shownStart && rulerRight <= shownEnd && rulerRight - rulerLeft > 0)
+        return {rulerLeft, rulerRight};
+    return {shownStart, shownEnd};
+}

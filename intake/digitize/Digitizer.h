@@ -99,3 +99,11 @@ private:
 
 // The angle in degrees between the time vector (dx1, dy1) and the value vector (dx2, dy2).
 double AxisAngle(double dx1, double dy1, double dx2, double dy2);
+
+// The range a digitising run starts with: the rulers' when they lie inside the shown range and
+// apart, else the shown range.
+struct TDigiRange {
+    double Start = 0;
+    double End = 0;
+};
+TDigiRange InitialDigitizeRange(double shownStart, double shownEnd, double rulerLeft, double rulerRight);

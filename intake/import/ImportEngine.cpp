@@ -225,6 +225,8 @@ TStop ReadIntoStaging(const TImportRequest& request, const QStringList& lines, i
     run.ValuesStart = request.ValuesStart;
     run.ValuesStep = request.ValuesStep;
     run.MarkEdited = request.MarkEdited;
+    if (request.Lines)
+        run.SharedLines = request.SharedLines;
     if (request.Progress) {
         request.Progress(0, LangText(479));
         run.Progress = [&](int percent, double t) { request.Progress(percent, FormatDateUser(t)); };

@@ -17,6 +17,7 @@
 
 class TImportInfo;
 class TTable;
+struct TSharedFreeTextLines;
 
 // The numbers are kept in the automatic import's notices and retry decisions.
 enum TImportError : int {
@@ -47,6 +48,8 @@ struct TImportRequest {
     bool NoOriginals = false;
     TImportInfo* Definition = nullptr; // type 0 needs one; restored on every exit
     std::optional<QStringList> Lines;  // read instead of the file (type 0 only)
+    // With Lines: their fields, shared by several runs over them (one per column).
+    TSharedFreeTextLines* SharedLines = nullptr;
     bool MarkEdited = false;
     TTable* StationTable = nullptr; // open per-station value table, or none
     // Interactive runs (the graph window): asked before the store and when a UVF file's station

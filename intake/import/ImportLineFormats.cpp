@@ -36,6 +36,8 @@ QStringList SplitFreeTextLine(const QString& line, TImportInfo& d)
     }
     // Views into the line: a field becomes a string of its own only once, trimmed.
     QStringList fields;
+    if (!d.Separator.isEmpty())
+        fields.reserve(line.count(d.Separator) + 1);
     QStringView rest(line);
     while (!rest.isEmpty()) {
         const qsizetype at = d.Separator.isEmpty() ? -1 : rest.indexOf(d.Separator);
@@ -109,30 +111,76 @@ void ReportProgress(TImportRun& run, int index, int count)
         run.Progress(int(qint64(index) * 100 / count), run.T);
 }
 
+QStringList SplitTrimmedLine(const QString& rawLine, TImportInfo& d)
+{
+    const QString line = rawLine.trimmed();
+    return line.isEmpty() ? QStringList() : SplitFreeTextLine(line, d);
+}
+
+// The date and time fields of a line, as far as the definition has them.
+TLineStamp ReadLineStamp(const QStringList& fields, const TImportInfo& d)
+{
+    TLineStamp stamp;
+    if (d.WithDate && HasField(fields, d.DateColumn)) {
+        try {
+            stamp.Date = ParseDateText(Field(fields, d.DateColumn), d.DateOrder);
+        } catch (const EConvertError&) {
+            stamp.Date = 0;
+        }
+    }
+    if (d.WithTime && HasField(fields, d.TimeColumn))
+        stamp.Read = ReadImportTime(Field(fields, d.TimeColumn), stamp.Fraction, stamp.NextDay);
+    return stamp;
+}
+
+// The lines' shared fields and stamps, read now when they were not yet for this reading; none
+// when the lines are not shared.
+const TSharedFreeTextLines* SharedLines(const QStringList& lines, TImportRun& run)
+{
+    TImportInfo& d = *run.Definition;
+    TSharedFreeTextLines* shared = run.SharedLines;
+    if (shared == nullptr || !d.FixedSeparator)
+        return nullptr;
+    const TSharedFreeTextLines::TReading reading{d.Separator, d.DateColumn, d.TimeColumn, d.DateOrder, d.WithDate,
+                                                 d.WithTime};
+    if (shared->Reading == reading && shared->Fields.size() == size_t(lines.size()))
+        return shared;
+    shared->Reading = reading;
+    shared->Fields.clear();
+    shared->Stamps.clear();
+    shared->Fields.reserve(size_t(lines.size()));
+    shared->Stamps.reserve(size_t(lines.size()));
+    for (const QString& line : lines) {
+        shared->Fields.push_back(SplitTrimmedLine(line, d));
+        shared->Stamps.push_back(ReadLineStamp(shared->Fields.back(), d));
+    }
+    return shared;
+}
+
 void ReadFreeTextLines(const QStringList& lines, int first, TImportRun& run)
 {
     TImportInfo& d = *run.Definition;
     double runningDate = d.UseDate;
     run.T = run.ValuesStart;
+    const TSharedFreeTextLines* shared = SharedLines(lines, run);
+    QStringList ownFields;
     for (int i = first; i < lines.size() && !run.OffInterval; ++i) {
-        const QString line = lines[i].trimmed();
-        if (line.isEmpty())
-            continue;
+        if (!shared)
+            ownFields = SplitTrimmedLine(lines[i], d);
+        const QStringList& fields = shared ? shared->Fields[size_t(i)] : ownFields;
+        if (fields.isEmpty())
+            continue; // a blank line
         ++run.LinesRead;
-        const QStringList fields = SplitFreeTextLine(line, d);
         if (!HasField(fields, d.ValueColumn))
             continue;
         run.PreviousTime = run.T;
         if (!d.IsValuesOnly()) {
             if ((d.WithDate && !HasField(fields, d.DateColumn)) || (d.WithTime && !HasField(fields, d.TimeColumn)))
                 continue;
+            const TLineStamp stamp = shared ? shared->Stamps[size_t(i)] : ReadLineStamp(fields, d);
             double t = runningDate;
             if (d.WithDate) {
-                try {
-                    t = ParseDateText(Field(fields, d.DateColumn), d.DateOrder);
-                } catch (const EConvertError&) {
-                    t = 0;
-                }
+                t = stamp.Date;
                 if (t == 0) {
                     run.Problem(TextDateUnreadable, i + 1, Field(fields, d.DateColumn));
                     continue;
@@ -141,13 +189,11 @@ void ReadFreeTextLines(const QStringList& lines, int first, TImportRun& run)
             if (!d.WithTime) {
                 t = WholePart(t) + FractionPart(d.UseTime);
             } else {
-                double fraction = 0;
-                bool nextDay = false;
-                if (!ReadImportTime(Field(fields, d.TimeColumn), fraction, nextDay)) {
+                if (!stamp.Read) {
                     run.Problem(TextTimeUnreadable, i + 1, Field(fields, d.TimeColumn));
                     continue;
                 }
-                t = nextDay ? WholePart(t) + 1 : WholePart(t) + fraction;
+                t = stamp.NextDay ? WholePart(t) + 1 : WholePart(t) + stamp.Fraction;
                 if (!d.WithDate && t < run.PreviousTime) {
                     t += 1;
                     runningDate += 1;

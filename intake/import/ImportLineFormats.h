@@ -10,6 +10,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <vector>
 
 class TImportInfo;
 struct TImportRun;
@@ -28,6 +29,34 @@ void ReadUvfHeader(const QStringList& lines, const QString& workspaceFolder, QSt
 void ReadTagLineHeader(const QStringList& lines, QString& station, QString& sensor);
 // The station or sensor number of the UVF station number read from a UVF file.
 QString UvfStationNumber(const QStringList& lines);
+
+// What a line's date and time fields read as: the date (0 when it does not read) and the time of
+// day (Read false when it does not).
+struct TLineStamp {
+    double Date = 0;
+    double Fraction = 0;
+    bool NextDay = false;
+    bool Read = false;
+};
+
+// Free-text lines read by several runs, one per column of a multi-column file: every line is
+// split into its fields and its date and time are read once, by the first run, and the later runs
+// take them as they are. Only for a fixed separator, which no line can change; a blank line has
+// no fields.
+struct TSharedFreeTextLines {
+    // How the lines were read; another reading reads them again.
+    struct TReading {
+        QString Separator;
+        int DateColumn = 0;
+        int TimeColumn = 0;
+        int DateOrder = 0;
+        bool WithDate = false;
+        bool WithTime = false;
+        bool operator==(const TReading&) const = default;
+    } Reading;
+    std::vector<QStringList> Fields;
+    std::vector<TLineStamp> Stamps;
+};
 
 // Reads lines from index first on with the reader of type.
 void ReadImportLines(int type, const QStringList& lines, int first, TImportRun& run);

@@ -14,6 +14,7 @@
 
 class TImportInfo;
 class TStagingSeries;
+struct TSharedFreeTextLines;
 
 // A value the reader stored, kept for the writes that follow the store.
 struct TImportedValue {
@@ -31,6 +32,7 @@ constexpr int TextLineUnreadable = 8104;
 
 struct TImportRun {
     TImportInfo* Definition = nullptr; // type 0 only
+    TSharedFreeTextLines* SharedLines = nullptr; // type 0 only; may be none
     TSsParameter Params;
     QString Station; // 10 characters
     QString Sensor;  // 4 characters

@@ -4,6 +4,7 @@
 #include "core/base/TextHelpers.h"
 #include "core/db/DatabaseUtils.h"
 
+#include <charconv>
 #include <cmath>
 
 void ReadPlainMarkers(QString& text, TValueFlags& marks)
@@ -85,10 +86,56 @@ TValueTextKind ReadValueNumber(const QString& text, double& value)
     return ReadStorableNumber(t, value) ? TValueTextKind::Number : TValueTextKind::Unreadable;
 }
 
+namespace {
+
+// The plain numbers of import files, read without the general reader's copies: a sign, digits
+// and at most one separator, "." or ",", which the general reader takes for the decimal one as
+// well. Both readers round correctly, so they give the same value. False, with value untouched,
+// for any other text.
+bool ReadPlainDecimal(const QString& text, double& value)
+{
+    const QChar local = FormatSettings().DecimalSeparator;
+    if (local != u'.' && local != u',')
+        return false;
+    char digits[64];
+    qsizetype length = 0;
+    qsizetype i = 0;
+    const bool negative = !text.isEmpty() && text[0] == u'-';
+    if (!text.isEmpty() && (text[0] == u'-' || text[0] == u'+'))
+        ++i;
+    bool separatorSeen = false;
+    int digitCount = 0;
+    for (; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (length >= qsizetype(sizeof digits))
+            return false;
+        if (c >= u'0' && c <= u'9') {
+            digits[length++] = char(c);
+            ++digitCount;
+        } else if ((c == u'.' || c == u',') && !separatorSeen) {
+            separatorSeen = true;
+            digits[length++] = '.';
+        } else {
+            return false;
+        }
+    }
+    if (digitCount == 0)
+        return false;
+    double read = 0;
+    const std::from_chars_result result = std::from_chars(digits, digits + length, read);
+    if (result.ec != std::errc() || result.ptr != digits + length)
+        return false;
+    value = negative ? -read : read;
+    return true;
+}
+
+} // namespace
+
 bool ReadStorableNumber(const QString& text, double& value)
 {
     // The series keep single-precision values: "1e39" reads as a number but cannot be stored.
-    return TryStrToFloatLocal(text, value) && std::isfinite(static_cast<float>(value));
+    return (ReadPlainDecimal(text, value) || TryStrToFloatLocal(text, value)) &&
+           std::isfinite(static_cast<float>(value));
 }
 
 bool ReadTimeOfDay(const QString& text, double& fraction)

@@ -9,6 +9,7 @@
 #include "core/stations/StationParams.h"
 #include "core/stations/StationRecords.h"
 #include "intake/import/ImportEngine.h"
+#include "intake/import/ImportLineFormats.h"
 #include "intake/import/MultiColumnLayout.h"
 #include "intake/raw/RawTransferTarget.h"
 
@@ -106,6 +107,7 @@ TMultiColumnOutcome ImportMultiColumnFile(const TMultiColumnImport& run)
         }
     }
     d.FixedSeparator = true;
+    TSharedFreeTextLines sharedLines; // each line is split once for all columns
     int done = 0;
     for (auto entry = d.Mapping.cbegin(); entry != d.Mapping.cend(); ++entry, ++done) {
         if (outcome.ColumnFailed.value(entry.key()))
@@ -127,6 +129,7 @@ TMultiColumnOutcome ImportMultiColumnFile(const TMultiColumnImport& run)
         request.NoOriginals = true;
         request.Definition = &d;
         request.Lines = run.Lines;
+        request.SharedLines = &sharedLines;
         QString result;
         try {
             result = ImportFile(request).Text;

@@ -12,6 +12,7 @@
 #include "intake/pool/RawPoolEntries.h"
 #include "intake/raw/LoggerEventLog.h"
 #include "intake/raw/RawFileIndex.h"
+#include "intake/raw/RawOracleExport.h"
 #include "intake/raw/RawTransfer.h"
 #include "platform/dbase/DbfFile.h"
 #include "platform/table/Table.h"
@@ -119,6 +120,7 @@ public:
     TRawPoolOutcome Run();
 
 private:
+    void ConvertRows();
     bool Available(int workspace) const { return !run.WorkspaceAvailable || run.WorkspaceAvailable(workspace); }
     void ConvertRow(const TPoolRow& row);
     // Converts the row's file into one workspace; with deleting, days not stored are kept in the
@@ -150,6 +152,23 @@ void TPoolRun::ReportFailure(const QString& what, const std::exception& error)
 
 TRawPoolOutcome TPoolRun::Run()
 {
+    IRawOracleExportService* central = TService<IRawOracleExportService>::Get();
+    if (!run.HoldCentralConnection || !central || !central->ExportEnabled())
+        central = nullptr;
+    const auto postFailure = [this](const QString& error) {
+        if (!error.isEmpty())
+            AddAlarmEntry(run.Workspace, error);
+    };
+    if (central)
+        postFailure(central->BeginBatch());
+    ConvertRows();
+    if (central)
+        postFailure(central->EndBatch());
+    return outcome;
+}
+
+void TPoolRun::ConvertRows()
+{
     std::vector<TPoolRow> rows;
     try {
         rows = SelectedRows(run, indexPath);
@@ -171,7 +190,6 @@ TRawPoolOutcome TPoolRun::Run()
     // The deleted rows stay marked until a later pack when this one fails.
     if (outcome.Removed > 0)
         PackRawPool(poolFolder);
-    return outcome;
 }
 
 void TPoolRun::ConvertRow(const TPoolRow& row)

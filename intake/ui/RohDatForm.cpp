@@ -261,6 +261,7 @@ void TRohDatForm::Convert(const QStringList& files, bool interactive)
     run.ExtraTargetsFile = targets.SettingsFile ? targets.SettingsFile() : QString();
     run.WorkspaceAvailable = targets.Available;
     run.Files = files;
+    run.HoldCentralConnection = files.size() < 2 || !interactive; // not for a selection of several
     run.Interactive = interactive;
     run.Confirm = [](const QString& question) { return AskQuestion(question); };
     run.Progress = [this](double day, int percent) {

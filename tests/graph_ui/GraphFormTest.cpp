@@ -12,6 +12,7 @@
 #include "core/base/Services.h"
 #include "core/db/WorkspaceRows.h"
 #include "core/series/SensorDataStore.h"
+#include "core/series/TmpSensorData.h"
 #include "core/stations/StationParams.h"
 #include "evaluation/statistics/PeriodStatisticService.h"
 #include "graph/ui/CurveToolControl.h"
@@ -1590,4 +1591,98 @@ TEST_F(GraphFormTest, RecomputingAVirtualSensorWaitsDisabledAndIsRefusedWhileIts
     GraphRecomputeService::Register(nullptr);
     EXPECT_EQ(service.requests.size(), 1u);
     EXPECT_EQ(messages, QStringList{LangText(245)});
+}
+
+namespace {
+
+// A digitising window that hands out a fixed trace and records what the editor asks of it.
+struct TFakeDigitizing : IGraphDigitizeService {
+    struct TWindow : IGraphDigitizer {
+        TFakeDigitizing& owner;
+        explicit TWindow(TFakeDigitizing& owner) : owner(owner) { owner.open = true; }
+        ~TWindow() override { owner.open = false; }
+        std::vector<TDigitizedPoint> Trace() const override { return owner.trace; }
+        bool DeleteLastPoint() override { return ++owner.deletions > 0; }
+        double RangeStart() const override { return owner.trace.front().Time - 1.0 / 24; }
+        double RangeEnd() const override { return owner.trace.back().Time + 1.0 / 24; }
+        void StoreValues(TTmpSensorData& target, TSensorData*, double intervalDays, int mode) override
+        {
+            owner.storedInterval = intervalDays;
+            owner.storedMode = mode;
+            for (const TDigitizedPoint& p : owner.trace)
+                target.AppendValue(0x8000, p.Time, p.Value);
+        }
+    };
+    std::unique_ptr<IGraphDigitizer> Open(const TGraphDigitizeContext& c) override
+    {
+        context = c;
+        return std::make_unique<TWindow>(*this);
+    }
+    std::vector<TDigitizedPoint> trace;
+    TGraphDigitizeContext context;
+    bool open = false;
+    int deletions = 0;
+    int storedMode = -1;
+    double storedInterval = 0;
+};
+
+} // namespace
+
+TEST_F(GraphFormTest, DigitisingReplacesTheBufferOverItsRangeAndKeepsTheEditorOpen)
+{
+    TFakeDigitizing digitizing;
+    GraphDigitizeService::Register(&digitizing);
+    const double day = EndDay - 3;
+    const double traced = day + 10.5 / 24 + 7.0 / 86400; // no stored time
+    digitizing.trace = {{traced, 77}, {traced + 0.5 / 24, 78}};
+    auto form = Open("0000001001", "0001", day, day + 1);
+    TGraphEditorBox& editor = form->Editor();
+    Click(form.get(), "EditorButton");
+    ASSERT_TRUE(editor.Active());
+    TSensorData& buffer = editor.Buffer();
+    buffer.Locate(day + 10.0 / 24 + 1.0 / 864000);
+    const double replaced = buffer.CurTime; // a stored time inside the range
+    ASSERT_LT(replaced, day + 11.5 / 24);
+
+    editor.StartDigitizing();
+    ASSERT_TRUE(digitizing.open);
+    EXPECT_EQ(digitizing.context.StartTime, form->View().StartTime);
+    EXPECT_TRUE(form->windowTitle().startsWith(LangText(749)));
+    auto* ok = form->findChild<QPushButton*>("EditOKButton");
+    EXPECT_FALSE(ok->isEnabled());
+    EXPECT_FALSE(form->findChild<QPushButton*>("EinzelwertButton")->isEnabled());
+    {
+        // Apply through the popup with less than two points changes nothing.
+        const std::vector<TDigitizedPoint> traced = digitizing.trace;
+        digitizing.trace.resize(1);
+        editor.Apply();
+        EXPECT_TRUE(digitizing.open);
+        EXPECT_EQ(digitizing.storedMode, -1);
+        EXPECT_TRUE(buffer.Locate(replaced));
+        digitizing.trace = traced;
+    }
+    digitizing.context.TraceChanged();
+    EXPECT_TRUE(ok->isEnabled()); // two points
+    SendKey(form.get(), Qt::Key_Backspace);
+    EXPECT_EQ(digitizing.deletions, 1);
+
+    Click(form.get(), "EditOKButton");
+    EXPECT_FALSE(digitizing.open);
+    EXPECT_TRUE(editor.Active() && editor.Modified());
+    EXPECT_EQ(digitizing.storedMode, 1); // a periodic sensor: at its interval
+    EXPECT_GT(digitizing.storedInterval, 0);
+    EXPECT_FALSE(buffer.Locate(replaced));
+    ASSERT_TRUE(buffer.Locate(traced));
+    EXPECT_FLOAT_EQ(buffer.CurValue, 77);
+    EXPECT_TRUE(form->findChild<QPushButton*>("EinzelwertButton")->isEnabled());
+
+    // Cancel, or the user closing the window, ends digitising alone.
+    editor.StartDigitizing();
+    Click(form.get(), "EditCancelButton");
+    EXPECT_FALSE(digitizing.open || editor.Digitizing());
+    EXPECT_TRUE(editor.Active());
+    editor.StartDigitizing();
+    digitizing.context.Closed();
+    EXPECT_FALSE(digitizing.open || editor.Digitizing());
+    GraphDigitizeService::Register(nullptr);
 }

@@ -9,6 +9,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 using namespace importtest;
@@ -94,17 +95,23 @@ TEST(MultiColumnLayout, GridCells)
 
 class MultiColumnImportTest : public ::testing::Test {
 protected:
+    // Date and time in the first two columns, the day first.
+    static TImportInfo DatedDefinition(const QMap<int, QString>& mapping)
+    {
+        TImportInfo d = NewMultiColumnDefinition();
+        d.DateColumn = 1;
+        d.TimeColumn = 2;
+        d.DateOrder = 2;
+        d.Mapping = mapping;
+        return d;
+    }
     TGermanFormats formats;
     TWorkspaceFixture ws;
 };
 
 TEST_F(MultiColumnImportTest, CreatesTheStationAndSensorsAndImportsEachColumn)
 {
-    TImportInfo d = NewMultiColumnDefinition();
-    d.DateColumn = 1;
-    d.TimeColumn = 2;
-    d.DateOrder = 2;
-    d.Mapping = {{3, "1"}, {4, "0002"}};
+    TImportInfo d = DatedDefinition({{3, "1"}, {4, "0002"}});
     TMultiColumnImport run;
     run.Workspace = TWorkspaceFixture::Workspace;
     run.Station = "123";
@@ -160,4 +167,37 @@ TEST_F(MultiColumnImportTest, ASondeLogIsSavedMappedAndImported)
     EXPECT_EQ(outcome.Protocol[0], "+Created station 0000000077");
     EXPECT_TRUE(outcome.Protocol[3].startsWith("+[0000000077/0001] ")) << outcome.Protocol[3].toStdString();
     EXPECT_TRUE(outcome.Protocol[4].startsWith("+[0000000077/0007] ")) << outcome.Protocol[4].toStdString();
+}
+
+TEST_F(MultiColumnImportTest, EachColumnReadsTheSharedLinesWithItsOwnGapsAndProblems)
+{
+    importtest::AddImportStation(ws);
+    TImportInfo d = DatedDefinition({{3, "0003"}, {4, "0004"}});
+    TMultiColumnImport run;
+    run.Workspace = TWorkspaceFixture::Workspace;
+    run.Station = "12";
+    run.FileName = "sonde.txt";
+    run.Lines = {"12.03.2021;10:00:00;1,5;7,1", "",
+                 "xx.03.2021;10:15:00;2,5;7,2", // no date
+                 "12.03.2021;25:99;3,5;7,3",    // no time
+                 "12.03.2021;10:45:00;4,5",     // nothing for the second column
+                 "12.03.2021;11:00:00;5,5;7,5"};
+    run.Definition = &d;
+    const TMultiColumnOutcome outcome = ImportMultiColumnFile(run);
+    const QString protocol = outcome.Protocol.join('\n');
+    EXPECT_TRUE(protocol.contains(QRegularExpression(R"(\+\[0000000012/0003\] .*\[5/3\])"))) << protocol.toStdString();
+    EXPECT_TRUE(protocol.contains(QRegularExpression(R"(\+\[0000000012/0004\] .*\[5/2\])"))) << protocol.toStdString();
+    const double day = EncodeDate(2021, 3, 12);
+    const struct {
+        const char* Sensor;
+        std::vector<std::pair<double, float>> Values;
+    } expected[] = {{"0003", {{10, 1.5f}, {10.75, 4.5f}, {11, 5.5f}}}, {"0004", {{10, 7.1f}, {11, 7.5f}}}};
+    for (const auto& e : expected) {
+        const std::vector<importtest::TValue> stored = importtest::StoredValues(ws, e.Sensor);
+        ASSERT_EQ(stored.size(), e.Values.size()) << e.Sensor;
+        for (size_t i = 0; i < stored.size(); ++i) {
+            EXPECT_NEAR(stored[i].Time, day + e.Values[i].first / 24, 1e-6) << e.Sensor;
+            EXPECT_FLOAT_EQ(stored[i].Value, e.Values[i].second) << e.Sensor;
+        }
+    }
 }

@@ -3,6 +3,8 @@
 #include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
 #include "core/base/ProgramOptions.h"
+#include "core/base/Services.h"
+#include "intake/raw/RawOracleExport.h"
 #include "intake/raw/RawFileIndex.h"
 #include "platform/dbase/DbfFile.h"
 #include "tests/intake_raw/RawTransferTestUtil.h"
@@ -267,4 +269,76 @@ TEST_F(RawPool, AFileNameOutsideThePoolIsNeverReadOrDeleted)
     EXPECT_EQ(outcome.Removed, 0);
     EXPECT_TRUE(QFile::exists(ws.WorkspaceFolder() + "keepm"));
     EXPECT_FALSE(QFile::exists(ws.StationFolder(Station) + "MSINFO.DB"));
+}
+
+namespace {
+
+// The central-database export: the outermost connect and disconnect fail.
+class TRecordingCentralExport : public IRawOracleExportService {
+public:
+    bool ExportEnabled() override { return true; }
+    bool IsExcluded(int, const QString&, const QString&) override { return false; }
+    QString BeginBatch() override
+    {
+        calls << "begin";
+        return depth++ == 0 ? QStringLiteral("no route") : QString();
+    }
+    QString EndBatch() override
+    {
+        calls << "end";
+        return --depth == 0 ? QStringLiteral("gone") : QString();
+    }
+    QString WriteValue(int, const QString&, const QString&, int, int, double, double) override
+    {
+        if (calls.last() != "write")
+            calls << "write";
+        return {};
+    }
+    QStringList calls;
+    int depth = 0;
+};
+
+class TRecordingAlarms : public IAlarmListService {
+public:
+    void AddAlarmListEntry(int, int, double, int workspace, const QString&, const QString&, const QString& message,
+                           int, int, int) override
+    {
+        entries << QString::number(workspace) + " " + message;
+    }
+    QStringList entries;
+};
+
+} // namespace
+
+TEST_F(RawPool, TheCentralExportKeepsOneConnectionOverTheRunUnlessItIsDeclined)
+{
+    const QString workspace = QString::number(TWorkspaceFixture::Workspace);
+    const struct {
+        bool Hold;
+        const char* Fixture;
+        const char* Sensor;
+        QStringList Calls;
+    } cases[] = {
+        // The file's transfer nests in the run's connection, which is closed last.
+        {true, "periodic15.raw", "0001", {"begin", "begin", "write", "end", "end"}},
+        // Without it, the transfer connects and disconnects by itself.
+        {false, "aperiodic.raw", "0003", {"begin", "write", "end"}},
+    };
+    for (const auto& c : cases) {
+        TRecordingCentralExport central;
+        TRecordingAlarms alarms;
+        TService<IRawOracleExportService>::Register(&central);
+        TService<IAlarmListService>::Register(&alarms);
+        Store(RawFixture(c.Fixture), TRawFileMark::Job, c.Sensor);
+        TRawPoolConversion run;
+        run.Workspace = TWorkspaceFixture::Workspace;
+        run.JobRows = true;
+        run.HoldCentralConnection = c.Hold;
+        EXPECT_EQ(ConvertRawPool(run).Removed, 1) << c.Hold;
+        TService<IRawOracleExportService>::Register(nullptr);
+        TService<IAlarmListService>::Register(nullptr);
+        EXPECT_EQ(central.calls, c.Calls) << c.Hold;
+        // The failures are listed once each and the file is converted all the same.
+        EXPECT_EQ(alarms.entries, QStringList({workspace + " no route", workspace + " gone"})) << c.Hold;
+    }
 }

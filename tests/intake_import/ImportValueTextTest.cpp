@@ -1,0 +1,62 @@
+#include "intake/import/ImportValueText.h"
+
+#include "core/base/TextHelpers.h"
+#include "tests/support/TestSupport.h"
+
+#include <bit>
+#include <cmath>
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <optional>
+
+namespace {
+
+std::optional<double> Storable(const QString& text)
+{
+    double value = 0;
+    return ReadStorableNumber(text, value) ? std::optional<double>(value) : std::nullopt;
+}
+
+std::optional<double> General(const QString& text)
+{
+    double value = 0;
+    return TryStrToFloatLocal(text, value) && std::isfinite(float(value)) ? std::optional<double>(value)
+                                                                          : std::nullopt;
+}
+
+// Both readers give the same bits, or both refuse.
+void ExpectSameAsGeneralReader(const QString& text)
+{
+    const std::optional<double> ours = Storable(text);
+    const std::optional<double> general = General(text);
+    ASSERT_EQ(ours.has_value(), general.has_value()) << text.toStdString();
+    if (ours) {
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(*ours), std::bit_cast<std::uint64_t>(*general)) << text.toStdString();
+    }
+}
+
+void ExpectSameForTextsAndSweep()
+{
+    for (const char* text : {"12.5", "12,5", "-0", "+0", "-0.0", "+.5", ",5", "5.", "5,", "007", "-", "+", ".", ",",
+                             "1.2.3", "1,2.3", "1.2,3", "1e3", "1,5e-2", " 1.5", "1.5 ", "1_5", "0x10", "1e39",
+                             "123456789012345678901234567890.123456789012345678901234567890123",
+                             "0.000000000000000000000000000000000000000000001"})
+        ExpectSameAsGeneralReader(QString::fromLatin1(text));
+    // The numbers of logger files: a few decimals, around every order of magnitude.
+    char text[64];
+    for (int i = 0; i < 20000; ++i) {
+        const double x = std::sin(i * 0.37) * std::pow(10.0, i % 13 - 6);
+        std::snprintf(text, sizeof text, i % 2 ? "%.2f" : "%.9g", x);
+        ExpectSameAsGeneralReader(QString::fromLatin1(text));
+        ExpectSameAsGeneralReader(QString::fromLatin1(text).replace('.', ','));
+    }
+}
+
+} // namespace
+
+TEST(ImportValueText, PlainNumbersReadBitForBitAsTheGeneralReaderReadsThem)
+{
+    ExpectSameForTextsAndSweep();
+    TGermanFormats german; // "," as the decimal separator
+    ExpectSameForTextsAndSweep();
+}
