@@ -14,6 +14,7 @@
 #include "core/ui/MultiConfigForm.h"
 #include "graph/draw/PeriodStatistics.h"
 #include "graph/window/GraphEvaluationService.h"
+#include "graph/editor/EditApplyService.h"
 #include "graph/window/GraphExportService.h"
 #include "graph/window/GraphFiles.h"
 #include "graph/window/GraphInfoService.h"
@@ -109,6 +110,7 @@ const std::vector<TServiceSlot>& ServiceSlots()
         VANTOR_SLOT(IGraphExportService, Required),
         VANTOR_SLOT(IGraphFileImportService, Required),
         VANTOR_SLOT(IGraphInfoService, Required),
+        VANTOR_SLOT(IEditApplyService, Required),
     };
     return table;
 }

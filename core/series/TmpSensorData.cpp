@@ -429,8 +429,7 @@ void TTmpSensorData::FillMissingOfDay(double day)
         return;
     const int points = TenthsPerDay / BlockInterval;
     const double midnight = std::trunc(day);
-    table->StartTransaction();
-    try {
+    InOneTransaction([&] {
         for (int k = 1; k <= points; ++k) {
             const double t = RoundToMilliseconds(midnight + double(k) * BlockInterval / TenthsPerDay);
             if (table->FindKey({TableTimeKey(t)}))
@@ -438,6 +437,14 @@ void TTmpSensorData::FillMissingOfDay(double day)
             table->Append();
             WriteRow(t, 0, vfPlaceholder);
         }
+    });
+}
+
+void TTmpSensorData::InOneTransaction(const std::function<void()>& write)
+{
+    table->StartTransaction();
+    try {
+        write();
         table->Commit();
     } catch (...) {
         table->Rollback();
