@@ -442,11 +442,18 @@ void TTmpSensorData::FillMissingOfDay(double day)
 
 void TTmpSensorData::InOneTransaction(const std::function<void()>& write)
 {
+    if (transactionDepth > 0) {
+        write();
+        return;
+    }
     table->StartTransaction();
+    transactionDepth = 1;
     try {
         write();
+        transactionDepth = 0;
         table->Commit();
     } catch (...) {
+        transactionDepth = 0;
         table->Rollback();
         throw;
     }

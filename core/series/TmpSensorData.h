@@ -150,7 +150,8 @@ public:
     // Deletes the rows from..to (0.1 s grid, both ends included).
     void DeleteRange(double from, double to);
     // Runs write with every row it writes in one transaction of the table (one disk sync instead
-    // of one per row); an exception rolls them back and propagates. Not nested.
+    // of one per row); an exception rolls them back and propagates. A call inside write joins the
+    // running transaction.
     void InOneTransaction(const std::function<void()>& write);
     // Adds a placeholder row (0, flags 0x300A) at every point of the day's storage grid without a
     // row: from the first interval after 00:00 up to 24:00. Nothing for an aperiodic table.
@@ -180,4 +181,5 @@ private:
 
     TTemporarySeriesTable storage;
     bool counted = false;
+    int transactionDepth = 0;
 };
