@@ -429,10 +429,8 @@ void TGraphEditorBox::StoreDigitizedTrace()
     if (!g.IsPeriodic() && !AskDigitizingFill(mode, step))
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    buffer->InOneTransaction([&] {
-        buffer->DeleteRange(digitizing->TracedStart() + 1.0 / TenthsPerDay, digitizing->TracedEnd());
-        digitizing->StoreValues(*buffer, g.Data.get(), step, mode);
-    });
+    buffer->DeleteRange(digitizing->TracedStart() + 1.0 / TenthsPerDay, digitizing->TracedEnd());
+    digitizing->StoreValues(*buffer, g.Data.get(), step, mode);
     QApplication::restoreOverrideCursor();
     std::exchange(digitizing, nullptr)->Close();
     Finish(emNone);
