@@ -140,11 +140,6 @@ void TMWPosDlg::SetPeriodSeconds(int seconds)
 bool AskCurveFillMode(QWidget* parent, TCurveFillMode& mode, double& step)
 {
     TMWPosDlg dialog(parent);
-    return AskCurveFillMode(dialog, mode, step);
-}
-
-bool AskCurveFillMode(TMWPosDlg& dialog, TCurveFillMode& mode, double& step)
-{
     while (dialog.exec() == QDialog::Accepted) {
         mode = dialog.Choice();
         step = dialog.PeriodDays();

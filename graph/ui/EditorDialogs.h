@@ -49,8 +49,6 @@ private:
 // Asks the mode and, for the periodic one, the step (days; a step of 0 shows text 164 and asks
 // again). False on Cancel.
 bool AskCurveFillMode(QWidget* parent, TCurveFillMode& mode, double& step);
-// The same with a dialog the caller preset.
-bool AskCurveFillMode(TMWPosDlg& dialog, TCurveFillMode& mode, double& step);
 
 // "Attributes": what happens to the "not for statistics" flag and to the additional code of the
 // values between the rulers; both start on "erase". OK keeps the dialog open, after text 741,

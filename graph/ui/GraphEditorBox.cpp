@@ -12,14 +12,12 @@
 #include "graph/editor/EditApplyService.h"
 #include "graph/editor/EditBuffer.h"
 #include "graph/editor/EditCopyJob.h"
-#include "graph/editor/EditorDigitizing.h"
 #include "graph/editor/ValueClipboard.h"
 #include "graph/ui/CurveToolControl.h"
 #include "graph/ui/EditCopyProgressForm.h"
 #include "graph/ui/PasteControl.h"
 #include "graph/ui/EditorDialogs.h"
 #include "graph/ui/GraphForm.h"
-#include "platform/settings/Registry.h"
 #include "platform/table/Table.h"
 
 #include <QApplication>
@@ -34,8 +32,6 @@
 #include <QToolButton>
 #include <algorithm>
 #include <cmath>
-#include <optional>
-#include <utility>
 
 namespace {
 
@@ -83,33 +79,6 @@ bool AskAxbDialog(QWidget* parent, float& a, float& b)
     return true;
 }
 
-const QString DigitizeKey = QStringLiteral("Software\\Zuv-Caldrix\\Vantor3\\Digitize");
-
-// The mode dialog for a digitised trace, preset with the last choice and period (00:15:00 at
-// first); the choice is kept for the next time.
-bool AskDigitizingFillDialog(QWidget* parent, TCurveFillMode& mode, double& step)
-{
-    TMWPosDlg dialog(parent);
-    TRegistry registry;
-    std::optional<int> fillType;
-    std::optional<double> fillPeriod;
-    if (registry.OpenKey(DigitizeKey, false)) {
-        fillType = registry.ReadInteger(QStringLiteral("FillType"));
-        fillPeriod = registry.ReadFloat(QStringLiteral("FillPeriod"));
-    }
-    const int type = fillType.value_or(cfmExistingValues);
-    dialog.SetChoice(type == cfmPeriodic || type == cfmControlPoints ? TCurveFillMode(type) : cfmExistingValues);
-    dialog.SetPeriodSeconds(fillPeriod && *fillPeriod > 0 ? int(std::lround(*fillPeriod * 86400)) : 15 * 60);
-    if (!AskCurveFillMode(dialog, mode, step))
-        return false;
-    if (registry.OpenKey(DigitizeKey, true)) { // failures only lose the preset
-        registry.WriteInteger(QStringLiteral("FillType"), mode);
-        registry.WriteFloat(QStringLiteral("FillPeriod"), step);
-        registry.Flush();
-    }
-    return true;
-}
-
 QPushButton* AddButton(QWidget* box, QGridLayout* grid, const char* name, const QString& caption, int row, int col)
 {
     auto* button = new QPushButton(caption, box);
@@ -129,7 +98,6 @@ TGraphEditorBox::TGraphEditorBox(TGraphForm& form, QWidget* parent) : QGroupBox(
         return ok;
     };
     AskAxb = [this](float& a, float& b) { return AskAxbDialog(this, a, b); };
-    AskDigitizingFill = [this](TCurveFillMode& mode, double& step) { return AskDigitizingFillDialog(this, mode, step); };
     AskTimeAndValue = [this](double& t, double& value) {
         return AskTimeAndValueDialog(window()->mapToGlobal(QPoint(100, 100)), LangText(227), true, t,
                                      QStringLiteral("0"), value);
@@ -375,10 +343,6 @@ void TGraphEditorBox::Apply()
     if (!Active())
         return;
     TGraphSensor& g = Edited();
-    if (digitizing) {
-        StoreDigitizedTrace();
-        return;
-    }
     if (paste->Active()) {
         const bool pasted = paste->Apply(*buffer, form.RulerTime(form.ActiveRuler()), editEnd, g.IntervalTenths());
         EndSubMode();
@@ -420,30 +384,10 @@ void TGraphEditorBox::Apply()
         steps->WriteStationValueTable(edited, *g.Data);
 }
 
-void TGraphEditorBox::StoreDigitizedTrace()
-{
-    const TGraphSensor& g = Edited();
-    TCurveFillMode mode = cfmPeriodic;
-    double step = RoundToMilliseconds(g.IntervalTenths() / double(TenthsPerDay));
-    // The rows give way only once the choice is made: a cancelled dialog leaves the buffer as it was.
-    if (!g.IsPeriodic() && !AskDigitizingFill(mode, step))
-        return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    buffer->DeleteRange(digitizing->TracedStart() + 1.0 / TenthsPerDay, digitizing->TracedEnd());
-    digitizing->StoreValues(*buffer, g.Data.get(), step, mode);
-    QApplication::restoreOverrideCursor();
-    std::exchange(digitizing, nullptr)->Close();
-    Finish(emNone);
-}
-
 void TGraphEditorBox::Cancel()
 {
     if (!Active())
         return;
-    if (digitizing) {
-        std::exchange(digitizing, nullptr)->Close();
-        return;
-    }
     if (paste->Active() || curveTool->Running()) {
         paste->End();
         curveTool->Discard();
@@ -554,8 +498,6 @@ void TGraphEditorBox::EnableEditControls(bool enable)
 
 void TGraphEditorBox::Leave()
 {
-    if (digitizing)
-        std::exchange(digitizing, nullptr)->Close();
     curveTool->Discard();
     paste->End();
     modified = false;

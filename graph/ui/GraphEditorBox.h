@@ -24,7 +24,6 @@ class TTmpSensorData;
 class TCurveToolControl;
 class TPasteControl;
 class QPainter;
-class IEditorDigitizing;
 class TEditCopyJob;
 class TEditCopyProgressForm;
 struct TEditCopyResult;
@@ -64,13 +63,6 @@ public:
     bool Close(bool askFirst = true);
     // The window caption while editing: the running curve tool's name or the editor's.
     QString Caption() const;
-
-    // The digitising window while it is open (null detaches it): apply stores its trace into the
-    // buffer, cancel closes it.
-    void AttachDigitizing(IEditorDigitizing* window) { digitizing = window; }
-    // Where the trace of an aperiodic sensor is stored: the mode dialog preset with the last
-    // choice; false on Cancel. Replaced by tests.
-    std::function<bool(TCurveFillMode& mode, double& step)> AskDigitizingFill;
 
     // The curve tools: polygon, spline and sliding correction between the rulers.
     void StartCurveTool(TCurveKind kind);
@@ -146,7 +138,6 @@ private:
     std::vector<QWidget*> operationControls; // off while a curve tool runs
     std::unique_ptr<TCurveToolControl> curveTool;
     std::unique_ptr<TPasteControl> paste;
-    IEditorDigitizing* digitizing = nullptr;
     QWidget* insertBox = nullptr;
     QLineEdit* cutFactorEdit = nullptr;
     QLineEdit* cutOffsetEdit = nullptr;
@@ -172,7 +163,5 @@ private:
     // Shows the operation's message, or takes the change: redraw, rulers refreshed.
     void Finish(int message, bool changed = true);
     void FinishDelete(int message);
-    // Apply while the digitising window is open: its trace replaces the traced range's rows.
-    void StoreDigitizedTrace();
     bool AskNumber(int captionId, int promptId, QString& answer, double& value);
 };

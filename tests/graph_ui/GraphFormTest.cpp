@@ -17,7 +17,6 @@
 #include "evaluation/statistics/PeriodStatisticService.h"
 #include "graph/editor/EditApplyService.h"
 #include "graph/editor/EditBuffer.h"
-#include "graph/editor/EditorDigitizing.h"
 #include "graph/ui/CurveToolControl.h"
 #include "graph/ui/DayInfoForm.h"
 #include "graph/ui/EditorDialogs.h"
@@ -1783,75 +1782,4 @@ TEST_F(GraphFormTest, ApplyMirrorsTheChangedValuesOnceTheStoreHoldsThem)
     EXPECT_TRUE(service.Mirrored[0].DeletedTimes.empty());
     EXPECT_FLOAT_EQ(storedWhileMirroring, 77);
     EXPECT_EQ(service.StationTables, 0); // the range lies before the tables' last days
-}
-
-namespace {
-
-// A digitising window that traced one value in the middle of its range.
-struct TFakeDigitizing : IEditorDigitizing {
-    double Start = 0, End = 0;
-    std::vector<std::pair<double, int>> Stored; // interval and mode of each store
-    int Closed = 0;
-    double TracedStart() const override { return Start; }
-    double TracedEnd() const override { return End; }
-    void StoreValues(TTmpSensorData& buffer, TSensorData*, double intervalDays, int mode) override
-    {
-        Stored.push_back({intervalDays, mode});
-        buffer.AppendValue(0x8000, (Start + End) / 2, 5);
-    }
-    void Close() override { ++Closed; }
-};
-
-} // namespace
-
-TEST_F(GraphFormTest, ApplyStoresADigitisedTraceAndCancelClosesTheDigitisingWindow)
-{
-    auto form = Open("0000001003", "0002", EndDay - 3, EndDay - 2);
-    TGraphEditorBox& editor = form->Editor();
-    Click(form.get(), "EditorButton");
-    ASSERT_TRUE(editor.Active());
-    TFakeDigitizing digitizing;
-    digitizing.Start = EndDay - 3 + 6.0 / 24;
-    digitizing.End = EndDay - 3 + 8.0 / 24;
-    auto rowsInTrace = [&] {
-        return editor.Buffer().CountBetween(digitizing.Start + 1e-6, digitizing.End + 1e-6);
-    };
-    ASSERT_EQ(rowsInTrace(), 8); // quarter-hour values after 06:00 up to 08:00
-
-    // Cancel closes the digitising window and keeps the editor.
-    editor.AttachDigitizing(&digitizing);
-    Click(form.get(), "EditCancelButton");
-    EXPECT_EQ(digitizing.Closed, 1);
-    EXPECT_TRUE(editor.Active());
-    EXPECT_EQ(rowsInTrace(), 8);
-
-    // A periodic sensor stores the trace on its interval.
-    editor.AttachDigitizing(&digitizing);
-    Click(form.get(), "EditOKButton");
-    ASSERT_EQ(digitizing.Stored.size(), 1u);
-    EXPECT_NEAR(digitizing.Stored[0].first, 15.0 / 1440, 1e-9);
-    EXPECT_EQ(digitizing.Stored[0].second, cfmPeriodic);
-    EXPECT_EQ(digitizing.Closed, 2);
-    EXPECT_TRUE(editor.Active());
-    EXPECT_TRUE(editor.Modified());
-    EXPECT_EQ(rowsInTrace(), 1);
-
-    // An aperiodic sensor asks where; a cancelled question leaves the buffer as it was.
-    form->Sensor(1).Params.Aperiodic = 1;
-    bool answer = false;
-    editor.AskDigitizingFill = [&answer](TCurveFillMode& mode, double&) {
-        mode = cfmControlPoints;
-        return answer;
-    };
-    editor.AttachDigitizing(&digitizing);
-    Click(form.get(), "EditOKButton");
-    EXPECT_EQ(digitizing.Stored.size(), 1u);
-    EXPECT_EQ(rowsInTrace(), 1);
-    answer = true;
-    Click(form.get(), "EditOKButton");
-    ASSERT_EQ(digitizing.Stored.size(), 2u);
-    EXPECT_EQ(digitizing.Stored[1].second, cfmControlPoints);
-    TQuestionAnswer yes(true);
-    Click(form.get(), "EditCancelButton");
-    EXPECT_FALSE(editor.Active());
 }
