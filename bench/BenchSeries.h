@@ -11,9 +11,26 @@
 #include <QElapsedTimer>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace bench {
+
+// The command line of a benchmark that takes an optional FOLDER: --help prints usage (exit 0),
+// anything else but one folder prints it as an error (exit 2); -1 when the run goes on.
+inline int CheckFolderArgument(int argc, char** argv, const char* usage)
+{
+    if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::printf("%s", usage);
+        return 0;
+    }
+    if (argc > 2 || (argc == 2 && argv[1][0] == '-')) {
+        std::fprintf(stderr, "%s", usage);
+        return 2;
+    }
+    return -1;
+}
 
 // The middle of the runs' figures, so one disturbed run does not count.
 inline double Median(std::vector<double> v)

@@ -3,6 +3,8 @@
 // into a plain SQLite table (one transaction, prepared statement) and scanned in time order, and
 // a memcpy of the data file's bytes as the physical bound. Run by hand: store_bench [folder].
 
+#include "BenchSeries.h"
+
 #include "core/db/WorkspaceTables.h"
 #include "core/series/DayBlockWriter.h"
 #include "core/series/SensorDataStore.h"
@@ -42,14 +44,8 @@ int main(int argc, char** argv)
         "Usage: store_bench [FOLDER]\n"
         "Writes ten years of one-minute values to one sensor in FOLDER (a temporary folder\n"
         "when none is given), reads them back and compares with plain SQLite and memcpy.\n";
-    if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        std::printf("%s", usage);
-        return 0;
-    }
-    if (argc > 2 || (argc == 2 && argv[1][0] == '-')) {
-        std::fprintf(stderr, "%s", usage);
-        return 2;
-    }
+    if (const int exitCode = bench::CheckFolderArgument(argc, argv, usage); exitCode >= 0)
+        return exitCode;
     QCoreApplication app(argc, argv);
     QTemporaryDir temp;
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : temp.path();

@@ -2,6 +2,7 @@
 
 #include "app/wiring/CommandScripts.h"
 #include "app/wiring/ContourWindowHooks.h"
+#include "app/wiring/GraphEditApply.h"
 #include "app/wiring/GraphFileImports.h"
 #include "app/wiring/GraphInfoEntries.h"
 #include "app/wiring/GraphRecompute.h"
@@ -156,6 +157,7 @@ void RegisterProgramParts()
     RegisterWafisReportService(true);
     RegisterGraphExports(true);
     RegisterGraphFileImports(true);
+    RegisterGraphEditApply();
     RegisterRohDatForm(
         {[](int workspace) { return CheckWorkspaceAvailable(workspace, false); }, [] { return ExtraTargetsFile(ProgramDataDir); }});
     RegisterMultiImportForm(DraggedSensorTarget);

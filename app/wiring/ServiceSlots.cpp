@@ -15,6 +15,7 @@
 #include "graph/draw/PeriodStatistics.h"
 #include "graph/window/GraphDigitizing.h"
 #include "graph/window/GraphEvaluationService.h"
+#include "graph/editor/EditApplyService.h"
 #include "graph/window/GraphExportService.h"
 #include "graph/window/GraphFiles.h"
 #include "graph/window/GraphInfoService.h"
@@ -111,6 +112,7 @@ const std::vector<TServiceSlot>& ServiceSlots()
         VANTOR_SLOT(IGraphExportService, Required),
         VANTOR_SLOT(IGraphFileImportService, Required),
         VANTOR_SLOT(IGraphInfoService, Required),
+        VANTOR_SLOT(IEditApplyService, Required),
     };
     return table;
 }

@@ -429,8 +429,7 @@ void TTmpSensorData::FillMissingOfDay(double day)
         return;
     const int points = TenthsPerDay / BlockInterval;
     const double midnight = std::trunc(day);
-    table->StartTransaction();
-    try {
+    InOneTransaction([&] {
         for (int k = 1; k <= points; ++k) {
             const double t = RoundToMilliseconds(midnight + double(k) * BlockInterval / TenthsPerDay);
             if (table->FindKey({TableTimeKey(t)}))
@@ -438,8 +437,23 @@ void TTmpSensorData::FillMissingOfDay(double day)
             table->Append();
             WriteRow(t, 0, vfPlaceholder);
         }
+    });
+}
+
+void TTmpSensorData::InOneTransaction(const std::function<void()>& write)
+{
+    if (transactionDepth > 0) {
+        write();
+        return;
+    }
+    table->StartTransaction();
+    transactionDepth = 1;
+    try {
+        write();
+        transactionDepth = 0;
         table->Commit();
     } catch (...) {
+        transactionDepth = 0;
         table->Rollback();
         throw;
     }

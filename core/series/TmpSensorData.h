@@ -14,6 +14,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class TTable;
@@ -148,6 +149,10 @@ public:
     void SetCurrentFlags(std::uint16_t flags, bool orFlags);
     // Deletes the rows from..to (0.1 s grid, both ends included).
     void DeleteRange(double from, double to);
+    // Runs write with every row it writes in one transaction of the table (one disk sync instead
+    // of one per row); an exception rolls them back and propagates. A call inside write joins the
+    // running transaction.
+    void InOneTransaction(const std::function<void()>& write);
     // Adds a placeholder row (0, flags 0x300A) at every point of the day's storage grid without a
     // row: from the first interval after 00:00 up to 24:00. Nothing for an aperiodic table.
     void FillMissingOfDay(double day);
@@ -176,4 +181,5 @@ private:
 
     TTemporarySeriesTable storage;
     bool counted = false;
+    int transactionDepth = 0;
 };

@@ -348,7 +348,9 @@ void WriteAtExistingValues(TTmpSensorData& data, const TCurveTool& tool)
 
 } // namespace
 
-void WriteCurveIntoBuffer(TTmpSensorData& data, const TCurveTool& tool, TCurveFillMode mode, double step)
+namespace {
+
+void WriteCurve(TTmpSensorData& data, const TCurveTool& tool, TCurveFillMode mode, double step)
 {
     const double start = tool.RangeStart();
     const double end = tool.RangeEnd();
@@ -370,4 +372,11 @@ void WriteCurveIntoBuffer(TTmpSensorData& data, const TCurveTool& tool, TCurveFi
         data.AppendValue(EditChangedFlag, p.Time, tool.CurveValue(p.Time));
         previous = p.Time;
     }
+}
+
+} // namespace
+
+void WriteCurveIntoBuffer(TTmpSensorData& data, const TCurveTool& tool, TCurveFillMode mode, double step)
+{
+    data.InOneTransaction([&] { WriteCurve(data, tool, mode, step); });
 }

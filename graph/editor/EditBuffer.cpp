@@ -33,7 +33,7 @@ TEditRange EditRangeOf(double startTime, double endTime)
 }
 
 TEditCopyResult CopyIntoEditBuffer(TSensorData& source, TTmpSensorData& buffer, const TEditRange& range,
-                                   const TEditCopyProgress& progress)
+                                   const TEditCopyProgress& progress, const std::atomic<bool>* cancel)
 {
     TEditCopyResult result;
     {
@@ -41,26 +41,31 @@ TEditCopyResult CopyIntoEditBuffer(TSensorData& source, TTmpSensorData& buffer, 
         buffer.Transform = false;
         buffer.UseReference = false;
         source.Locate(range.Start + TenthOfSecond);
-        double lastCopied = range.Start;
-        double reportedDay = -1;
-        const double span = std::max(range.End - range.Start, TenthOfSecond);
-        while (!source.AtEnd && TimeNotAfter(source.CurTime, range.End)) {
-            const double t = source.CurTime;
-            if (TimeAfter(t, lastCopied)) {
-                buffer.AppendValue(source.CurFlags, t, source.CurValue);
-                lastCopied = t;
-            } else {
-                result.DuplicatesFound = true;
-            }
-            if (std::floor(t) != reportedDay) {
-                reportedDay = std::floor(t);
-                if (progress && !progress(int(100 * (t - range.Start) / span), reportedDay)) {
-                    result.Cancelled = true;
-                    break;
+        // One transaction: a year of values is one disk sync, not one per value.
+        buffer.InOneTransaction([&] {
+            double lastCopied = range.Start;
+            double dayInWork = DayOfTimeStamp(range.Start);
+            const double span = std::max(range.End - range.Start, TenthOfSecond);
+            while (!source.AtEnd && TimeNotAfter(source.CurTime, range.End)) {
+                const double t = source.CurTime;
+                if (TimeAfter(t, lastCopied)) {
+                    if (const double day = DayOfTimeStamp(t); day != dayInWork) {
+                        if (cancel && cancel->load()) {
+                            result.Cancelled = true;
+                            return;
+                        }
+                        dayInWork = day;
+                        if (progress)
+                            progress(int(100 * (t - range.Start) / span), day);
+                    }
+                    buffer.AppendValue(source.CurFlags, t, source.CurValue);
+                    lastCopied = t;
+                } else {
+                    result.DuplicatesFound = true;
                 }
+                source.MoveBy(1);
             }
-            source.MoveBy(1);
-        }
+        });
         buffer.Factor = source.Factor;
         buffer.Offset = source.Offset;
         buffer.Transform = stored.Transform();

@@ -37,9 +37,11 @@ void CopyToClipboard(TValueClipboard& clipboard, TTmpSensorData& edit, double st
     series->UseReference = false;
     {
         TStoredValuesScope stored(edit);
-        edit.Locate(start);
-        for (; !edit.AtEnd && TimeNotAfter(edit.CurTime, end); edit.MoveBy(1))
-            series->AppendValue(edit.CurFlags, edit.CurTime, edit.CurValue);
+        series->InOneTransaction([&] {
+            edit.Locate(start);
+            for (; !edit.AtEnd && TimeNotAfter(edit.CurTime, end); edit.MoveBy(1))
+                series->AppendValue(edit.CurFlags, edit.CurTime, edit.CurValue);
+        });
     }
     clipboard.Series = std::move(series);
     clipboard.Valid = true;
@@ -73,8 +75,10 @@ TPasteSamples SampleClipboard(TValueClipboard& clipboard)
     return samples;
 }
 
-void PasteClipboard(TValueClipboard& clipboard, TTmpSensorData& edit, double x, double editEnd, float factor,
-                    float offset, std::int32_t intervalTenths)
+namespace {
+
+void PasteInto(TValueClipboard& clipboard, TTmpSensorData& edit, double x, double editEnd, float factor,
+               float offset, std::int32_t intervalTenths)
 {
     if (!clipboard.Valid)
         return;
@@ -98,4 +102,12 @@ void PasteClipboard(TValueClipboard& clipboard, TTmpSensorData& edit, double x, 
     source.Locate(clipboard.Start);
     for (; !source.AtEnd && TimeNotAfter(source.CurTime, end - shift); source.MoveBy(1))
         write(source.CurFlags, source.CurTime + shift, source.CurValue);
+}
+
+} // namespace
+
+void PasteClipboard(TValueClipboard& clipboard, TTmpSensorData& edit, double x, double editEnd, float factor,
+                    float offset, std::int32_t intervalTenths)
+{
+    edit.InOneTransaction([&] { PasteInto(clipboard, edit, x, editEnd, factor, offset, intervalTenths); });
 }

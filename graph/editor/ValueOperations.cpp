@@ -6,6 +6,7 @@
 #include "graph/editor/EditBuffer.h"
 
 #include <cmath>
+#include <span>
 #include <vector>
 
 namespace {
@@ -49,21 +50,23 @@ template<typename Bad, typename Good>
 int InterpolateOver(TTmpSensorData& data, const TRulerRange& rulers, Bad bad, Good good)
 {
     int written = 0;
-    data.Locate(rulers.Left);
-    while (!data.AtEnd && TimeBefore(data.CurTime, rulers.Right)) {
-        const double t = data.CurTime;
-        if (bad(data.CurFlags, data.CurValue)) {
-            const TNeighbour before = NearestGood(data, t, -1, good);
-            const TNeighbour after = before.Found ? NearestGood(data, t, 1, good) : TNeighbour{};
-            if (after.Found) {
-                data.EditValueAt(EditChangedFlag, false, t,
-                                 InterpolateLinear(before.Value, after.Value, before.Time, after.Time, t));
-                ++written;
+    data.InOneTransaction([&] {
+        data.Locate(rulers.Left);
+        while (!data.AtEnd && TimeBefore(data.CurTime, rulers.Right)) {
+            const double t = data.CurTime;
+            if (bad(data.CurFlags, data.CurValue)) {
+                const TNeighbour before = NearestGood(data, t, -1, good);
+                const TNeighbour after = before.Found ? NearestGood(data, t, 1, good) : TNeighbour{};
+                if (after.Found) {
+                    data.EditValueAt(EditChangedFlag, false, t,
+                                     InterpolateLinear(before.Value, after.Value, before.Time, after.Time, t));
+                    ++written;
+                }
+                data.Locate(t);
             }
-            data.Locate(t);
+            data.MoveBy(1);
         }
-        data.MoveBy(1);
-    }
+    });
     return written;
 }
 
@@ -71,11 +74,13 @@ int InterpolateOver(TTmpSensorData& data, const TRulerRange& rulers, Bad bad, Go
 template<typename Change>
 void TransformRange(TTmpSensorData& data, const TRulerRange& rulers, Change change)
 {
-    data.Locate(rulers.Left);
-    while (!data.AtEnd && TimeNotAfter(data.CurTime, rulers.Right)) {
-        data.SetCurrentValue(EditChangedFlag, true, change(data.CurValue));
-        data.MoveBy(1);
-    }
+    data.InOneTransaction([&] {
+        data.Locate(rulers.Left);
+        while (!data.AtEnd && TimeNotAfter(data.CurTime, rulers.Right)) {
+            data.SetCurrentValue(EditChangedFlag, true, change(data.CurValue));
+            data.MoveBy(1);
+        }
+    });
 }
 
 // Time of the first row at or after the shown start and of the last row at or before the shown end.
@@ -103,7 +108,7 @@ struct TFilterOutput {
     std::uint16_t Flags = 0;
 };
 
-TFilterOutput FilterWindow(const std::vector<TFilterTap>& window, const TEditFilter& filter)
+TFilterOutput FilterWindow(std::span<const TFilterTap> window, const TEditFilter& filter)
 {
     for (const TFilterTap& tap : window)
         if (IsMissing(tap.Flags))
@@ -207,7 +212,7 @@ int DeleteValueRange(TTmpSensorData& data, TRulerRange& rulers, const TEditConte
     const double last = LastShownTime(data, context);
     if (TimeAfter(rulers.Right, last))
         rulers.Right = last;
-    data.DeleteRange(rulers.Left + TenthOfSecond, rulers.Right - TenthOfSecond);
+    data.InOneTransaction([&] { data.DeleteRange(rulers.Left + TenthOfSecond, rulers.Right - TenthOfSecond); });
     return emNone;
 }
 
@@ -243,20 +248,26 @@ void FilterValues(TTmpSensorData& data, const TRulerRange& rulers, const TEditFi
 {
     const size_t length = size_t(filter.Length);
     const size_t half = (length - 1) / 2;
-    std::vector<TFilterTap> window; // oldest first
+    // One walk reads the range, a second writes the outputs: every window sees the values as they
+    // were, and no row is sought by its time.
+    std::vector<TFilterTap> taps;
     data.Locate(rulers.Left);
-    while (!data.AtEnd && TimeNotAfter(data.CurTime, rulers.Right)) {
-        if (window.size() == length)
-            window.erase(window.begin());
-        window.push_back({data.CurTime, data.CurValue, data.CurFlags});
-        if (window.size() == length) {
-            const TFilterOutput out = FilterWindow(window, filter);
-            const double target = window[length - 1 - half].Time;
-            data.EditValueAt(out.Flags | EditChangedFlag, false, target, out.Value);
-            data.Locate(window.back().Time);
+    for (; !data.AtEnd && TimeNotAfter(data.CurTime, rulers.Right); data.MoveBy(1))
+        taps.push_back({data.CurTime, data.CurValue, data.CurFlags});
+    if (taps.size() < length)
+        return;
+    // The window ending at tap e writes tap e - half.
+    std::vector<TFilterOutput> outputs;
+    outputs.reserve(taps.size() - length + 1);
+    for (size_t first = 0; first + length <= taps.size(); ++first)
+        outputs.push_back(FilterWindow(std::span(taps).subspan(first, length), filter));
+    data.InOneTransaction([&] {
+        data.Locate(taps[length - 1 - half].Time);
+        for (const TFilterOutput& out : outputs) {
+            data.SetCurrentValue(out.Flags | EditChangedFlag, false, out.Value);
+            data.MoveBy(1);
         }
-        data.MoveBy(1);
-    }
+    });
 }
 
 int EnterValue(TTmpSensorData& data, double t, double value, double editStart, double editEnd)
@@ -274,19 +285,21 @@ void ApplyFlagOperation(TTmpSensorData& data, const TRulerRange& rulers, TFlagAc
                         int code)
 {
     constexpr std::uint16_t NotForStatistics = 0x2000;
-    data.Locate(rulers.Left);
-    for (; !data.AtEnd && TimeNotAfter(data.CurTime, rulers.Right); data.MoveBy(1)) {
-        std::uint16_t flags = data.CurFlags;
-        if (setKind == faSet)
-            flags |= NotForStatistics;
-        else if (setKind == faClear)
-            flags &= std::uint16_t(~NotForStatistics);
-        else if (setKind == faInvert)
-            flags ^= NotForStatistics;
-        if (codeKind == faSet)
-            flags = std::uint16_t((flags & 0xFF00) | (code & 0xFF));
-        else if (codeKind == faClear)
-            flags &= 0xFF00;
-        data.SetCurrentFlags(std::uint16_t(flags | EditChangedFlag), false);
-    }
+    data.InOneTransaction([&] {
+        data.Locate(rulers.Left);
+        for (; !data.AtEnd && TimeNotAfter(data.CurTime, rulers.Right); data.MoveBy(1)) {
+            std::uint16_t flags = data.CurFlags;
+            if (setKind == faSet)
+                flags |= NotForStatistics;
+            else if (setKind == faClear)
+                flags &= std::uint16_t(~NotForStatistics);
+            else if (setKind == faInvert)
+                flags ^= NotForStatistics;
+            if (codeKind == faSet)
+                flags = std::uint16_t((flags & 0xFF00) | (code & 0xFF));
+            else if (codeKind == faClear)
+                flags &= 0xFF00;
+            data.SetCurrentFlags(std::uint16_t(flags | EditChangedFlag), false);
+        }
+    });
 }

@@ -8,15 +8,19 @@
 #include "core/series/SensorDataUnit.h"
 #include "graph/draw/DateTexts.h"
 #include "graph/draw/NumberFormat.h"
+#include "graph/ui/EditorDialogs.h"
 #include "graph/ui/GraphForm.h"
 
 #include <QCheckBox>
 #include <QContextMenuEvent>
+#include <QFileDialog>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QSaveFile>
 #include <QTimeEdit>
 #include <QVBoxLayout>
 #include <cmath>
@@ -48,6 +52,10 @@ TDayInfoForm::TDayInfoForm(TGraphForm& form) : QWidget(&form, Qt::Window), form(
 {
     setObjectName(QStringLiteral("DayInfoForm"));
     setAttribute(Qt::WA_DeleteOnClose);
+    AskDay = [this](int captionId, double& day) {
+        return AskDateDialog(mapToGlobal(QPoint(40, 40)), LangText(captionId), day);
+    };
+    AskDumpFile = [this] { return QFileDialog::getSaveFileName(this, QString(), QStringLiteral("LogFile.txt")); };
     BuildControls();
 }
 
@@ -192,17 +200,91 @@ bool TDayInfoForm::Save()
     return true;
 }
 
-void TDayInfoForm::contextMenuEvent(QContextMenuEvent* event)
+void TDayInfoForm::DeleteDay()
 {
-    ShowPopup(event->globalPos());
+    DeleteDays(day, day);
 }
 
-void TDayInfoForm::ShowPopup(QPoint global)
+void TDayInfoForm::DeleteMultipleDays()
 {
-    QMenu menu(this);
-    menu.setObjectName(QStringLiteral("PopupMenu1"));
-    QAction* save = menu.addAction(NoAmpersand(178), this, [this] { Save(); });
+    double first = day, last = day;
+    if (!AskDay(51, first) || !AskDay(52, last))
+        return;
+    DeleteDays(std::floor(first), std::floor(last));
+}
+
+void TDayInfoForm::DeleteDays(double firstDay, double lastDay)
+{
+    TGraphSensor& g = Sensor();
+    if (g.Data->Linked)
+        return;
+    const QString range = firstDay == lastDay
+                              ? DisplayDateText(firstDay)
+                              : DisplayDateText(firstDay) + QStringLiteral(" - ") + DisplayDateText(lastDay);
+    if (!AskQuestion(range + QLatin1Char('\n') + LangText(647)))
+        return;
+    try {
+        DeleteStoredDays(g.StationDir, g.Settings.SensorNr.trimmed(), g.Workspace, firstDay, lastDay);
+    } catch (const std::exception& error) {
+        ShowMessage(QString::fromLocal8Bit(error.what()));
+    }
+    // The graph reads its series anew even after a failure, as it may have changed.
+    g.Reload();
+    form.SeriesEdited();
+    close();
+}
+
+void TDayInfoForm::DumpDayHeaders()
+{
+    const TGraphSensor& g = Sensor();
+    QStringList lines;
+    try {
+        lines = DayHeaderDump(g.StationDir, g.Settings.SensorNr.trimmed(), g.Workspace);
+    } catch (const std::exception& error) {
+        ShowMessage(QString::fromLocal8Bit(error.what()));
+        return;
+    }
+    const QString path = AskDumpFile();
+    if (path.isEmpty())
+        return;
+    QSaveFile file(path);
+    const QByteArray text = (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
+        ShowMessage(file.errorString());
+}
+
+std::unique_ptr<QMenu> TDayInfoForm::CreatePopup()
+{
+    auto menu = std::make_unique<QMenu>(this);
+    menu->setObjectName(QStringLiteral("PopupMenu1"));
+    QAction* save = menu->addAction(NoAmpersand(178), this, [this] { Save(); });
     save->setObjectName(QStringLiteral("EDITOKMenuItem"));
     save->setEnabled(modified);
-    menu.exec(global);
+    QAction* remove = menu->addAction(NoAmpersand(37), this, [this] { DeleteDay(); });
+    remove->setObjectName(QStringLiteral("DeleteDayMenuItem"));
+    remove->setEnabled(!Sensor().Data->Linked);
+    QAction* several =
+        menu->addAction(QStringLiteral("Mehrere Tage l\u00f6schen"), this, [this] { DeleteMultipleDays(); });
+    several->setObjectName(QStringLiteral("DeleteMultipleDaysMenuItem"));
+    several->setVisible(multipleDaysShown);
+    several->setEnabled(!Sensor().Data->Linked);
+    return menu;
+}
+
+void TDayInfoForm::contextMenuEvent(QContextMenuEvent* event)
+{
+    CreatePopup()->exec(event->globalPos());
+}
+
+void TDayInfoForm::keyPressEvent(QKeyEvent* event)
+{
+    if (event->modifiers() == Qt::ControlModifier && event->key() == Qt::Key_D) {
+        multipleDaysShown = !multipleDaysShown;
+        return;
+    }
+    if (event->modifiers() == Qt::ControlModifier && event->key() == Qt::Key_E) {
+        DumpDayHeaders();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }

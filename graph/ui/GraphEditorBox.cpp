@@ -9,9 +9,12 @@
 #include "core/db/WorkspaceRows.h"
 #include "core/series/TmpSensorData.h"
 #include "graph/draw/NumberFormat.h"
+#include "graph/editor/EditApplyService.h"
 #include "graph/editor/EditBuffer.h"
+#include "graph/editor/EditCopyJob.h"
 #include "graph/editor/ValueClipboard.h"
 #include "graph/ui/CurveToolControl.h"
+#include "graph/ui/EditCopyProgressForm.h"
 #include "graph/ui/PasteControl.h"
 #include "graph/ui/EditorDialogs.h"
 #include "graph/ui/GraphForm.h"
@@ -236,7 +239,7 @@ TSensorData& TGraphEditorBox::Buffer()
 
 void TGraphEditorBox::Enter()
 {
-    if (Active())
+    if (Active() || Copying())
         return;
     if (!MayEditData()) {
         ShowMessage(LangText(629));
@@ -245,27 +248,92 @@ void TGraphEditorBox::Enter()
     editedSlot = form.ActiveSensor();
     TGraphSensor& g = Edited();
     const TEditRange range = EditRangeOf(form.View().StartTime, form.View().EndTime);
+    std::unique_ptr<TTmpSensorData> fresh = NewBuffer(g);
+    if (!fresh)
+        return;
+    if (range.End - range.Start > 1) {
+        StartCopyJob(g, std::move(fresh), range);
+        return;
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    TEditCopyResult copy;
+    try {
+        copy = CopyIntoEditBuffer(*g.Data, *fresh, range);
+    } catch (const std::exception& error) {
+        copy.Error = QString::fromLocal8Bit(error.what());
+    }
+    QApplication::restoreOverrideCursor();
+    EditorCopyOK(std::move(fresh), range, copy);
+}
+
+std::unique_ptr<TTmpSensorData> TGraphEditorBox::NewBuffer(const TGraphSensor& g)
+{
     std::array<TChainReference, ChainReferenceCount> references{};
     std::copy(g.Data->RefRecords.begin() + 1, g.Data->RefRecords.end(), references.begin());
     try {
-        buffer = std::make_unique<TTmpSensorData>(g.StationDir, g.Settings.SensorNr.trimmed(), g.IntervalTenths(),
-                                                  references, g.Workspace);
+        return std::make_unique<TTmpSensorData>(g.StationDir, g.Settings.SensorNr.trimmed(), g.IntervalTenths(),
+                                                references, g.Workspace);
     } catch (const EDatabaseError& error) {
         ShowMessage(error.Kind() == EDatabaseError::TKind::Locked
                         ? LangText(163)
                         : LangText(162) + QLatin1Char('\n') + error.Message());
-        return;
+    } catch (const std::exception& error) {
+        ShowMessage(LangText(162) + QLatin1Char('\n') + QString::fromLocal8Bit(error.what()));
+    }
+    return nullptr;
+}
+
+void TGraphEditorBox::StartCopyJob(const TGraphSensor& g, std::unique_ptr<TTmpSensorData> fresh,
+                                   const TEditRange& range)
+{
+    std::unique_ptr<TBinSensorData> cursor;
+    try {
+        cursor = OpenSecondCursor(g); // the window goes on painting from its own
     } catch (const std::exception& error) {
         ShowMessage(LangText(162) + QLatin1Char('\n') + QString::fromLocal8Bit(error.what()));
         return;
     }
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const TEditCopyResult copy = CopyIntoEditBuffer(*g.Data, *buffer, range);
-    QApplication::restoreOverrideCursor();
+    copyJob = std::make_unique<TEditCopyJob>(std::move(cursor), std::move(fresh), range);
+    copyProgress = new TEditCopyProgressForm(&form, CurveNumbers(g), range.Start, range.End);
+    copyProgress->OnCancel = [job = copyJob.get()] { job->Cancel(); };
+    copyProgress->show();
+    copyJob->Start([this](int percent, double day) {
+                       if (copyProgress)
+                           copyProgress->SetProgress(percent, day);
+                   },
+                   [this](const TEditCopyResult& copy) { CopyJobFinished(copy); });
+}
+
+void TGraphEditorBox::CopyJobFinished(const TEditCopyResult& copy)
+{
+    // Escape counts even when it came after the worker's last day.
+    const bool cancelled = copyJob->CancelRequested();
+    std::unique_ptr<TTmpSensorData> fresh = copyJob->TakeBuffer();
+    const TEditRange range = copyJob->Range();
+    EndCopyJob();
+    if (!cancelled)
+        EditorCopyOK(std::move(fresh), range, copy);
+}
+
+void TGraphEditorBox::EndCopyJob()
+{
+    copyJob.reset();
+    delete copyProgress;
+}
+
+void TGraphEditorBox::EditorCopyOK(std::unique_ptr<TTmpSensorData> fresh, const TEditRange& range,
+                                   const TEditCopyResult& copy)
+{
+    if (!copy.Error.isEmpty()) {
+        ShowMessage(LangText(162) + QLatin1Char('\n') + copy.Error);
+        return; // the buffer goes with fresh
+    }
+    buffer = std::move(fresh);
     editStart = range.Start;
     editEnd = range.End;
     modified = copy.DuplicatesFound; // a copy without its duplicates rewrites the days on apply
-    thresholdEdit->setText(FormatFloatPattern(g.Params.YMax, DecimalsPattern(g.Params.Decimals)));
+    valuesDeleted = false;
+    thresholdEdit->setText(FormatFloatPattern(Edited().Params.YMax, DecimalsPattern(Edited().Params.Decimals)));
     EnableEditControls(true);
     form.ShowEditor(true);
 }
@@ -292,8 +360,14 @@ void TGraphEditorBox::Apply()
         Finish(emNone, written);
         return;
     }
+    const TEditedSensor edited{g.Workspace, g.StationDir, g.Settings.StationNr.trimmed(), g.Settings.SensorNr.trimmed()};
+    IEditApplyService* steps = EditApplyService::Get();
     if (modified) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
+        // Read while the store still holds the old days; mirrored only once the store has the
+        // new ones, so the central database never holds values the store lacks.
+        const bool mirrored = steps && steps->MirrorsSensor(edited);
+        const TMirrorChanges changes = mirrored ? EditMirrorChanges(*g.Data, *buffer, valuesDeleted) : TMirrorChanges{};
         try {
             buffer->SaveToSensor(g.StationDir, g.Settings.SensorNr.trimmed(), false, false, false);
         } catch (const std::exception& error) {
@@ -301,11 +375,15 @@ void TGraphEditorBox::Apply()
             ShowMessage(QString::fromLocal8Bit(error.what()));
             return;
         }
+        if (mirrored)
+            steps->MirrorEditedValues(edited, changes);
         QApplication::restoreOverrideCursor();
         MarkVirtualSensorsInvalid(WorkspaceFolder(g.Workspace), CurveNumbers(g), editStart, editEnd);
         g.Reload();
     }
     Leave();
+    if (steps && EditReachesStationTable(editEnd, NowDateTime()))
+        steps->WriteStationValueTable(edited, *g.Data);
 }
 
 void TGraphEditorBox::Cancel()
@@ -327,6 +405,7 @@ void TGraphEditorBox::Cancel()
 
 bool TGraphEditorBox::Close(bool askFirst)
 {
+    EndCopyJob();
     if (!Active())
         return true;
     if (askFirst && modified && !AskQuestion(LangText(165)))
@@ -530,6 +609,12 @@ void TGraphEditorBox::Finish(int message, bool changed)
     form.SeriesEdited();
 }
 
+void TGraphEditorBox::FinishDelete(int message)
+{
+    valuesDeleted |= message == emNone;
+    Finish(message);
+}
+
 bool TGraphEditorBox::AskNumber(int captionId, int promptId, QString& answer, double& value)
 {
     return AskValue(LangText(captionId), LangText(promptId), answer) && ReadNumber(answer, value);
@@ -570,7 +655,7 @@ void TGraphEditorBox::DeleteValueAtRuler()
     if (!Active())
         return;
     const double t = form.RulerTime(form.ActiveRuler());
-    Finish(DeleteSingleValue(*buffer, t, Context()));
+    FinishDelete(DeleteSingleValue(*buffer, t, Context()));
 }
 
 void TGraphEditorBox::DeleteRangeBetweenRulers()
@@ -578,7 +663,7 @@ void TGraphEditorBox::DeleteRangeBetweenRulers()
     if (!Active())
         return;
     TRulerRange rulers = Rulers();
-    Finish(DeleteValueRange(*buffer, rulers, Context()));
+    FinishDelete(DeleteValueRange(*buffer, rulers, Context()));
 }
 
 void TGraphEditorBox::FillHolesBetweenRulers()

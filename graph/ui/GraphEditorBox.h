@@ -10,6 +10,7 @@
 #include "graph/window/GraphDigitizing.h"
 
 #include <QGroupBox>
+#include <QPointer>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -24,6 +25,10 @@ class TTmpSensorData;
 class TCurveToolControl;
 class TPasteControl;
 class QPainter;
+class TEditCopyJob;
+class TEditCopyProgressForm;
+struct TEditCopyResult;
+struct TEditRange;
 
 // Whether the current user may edit stored data: the program sets it at start from the user's
 // rights (the graph layer lies below them); everybody may until then.
@@ -35,13 +40,18 @@ public:
     ~TGraphEditorBox() override;
 
     bool Active() const { return buffer != nullptr; }
+    // A period of more than a day is being copied into the buffer by a worker; the window is
+    // blocked by the progress window meanwhile.
+    bool Copying() const { return copyJob != nullptr; }
     bool Modified() const { return modified; }
     // The window slot (from 1) of the edited sensor.
     int EditedSlot() const { return editedSlot; }
     // The series the window paints for the edited sensor while the editor runs.
     TSensorData& Buffer();
 
-    // Enters the editor on the window's active sensor; a message says why when it cannot.
+    // Enters the editor on the window's active sensor; a message says why when it cannot. A period
+    // of more than a day is copied by a worker with a progress window (Escape stops it and the
+    // editor is not entered); a shorter one at once.
     void Enter();
     // Writes a running curve tool's result into the buffer; else writes the changed days into
     // the store and leaves. The editor stays open with its buffer when the write fails.
@@ -123,10 +133,13 @@ public:
 private:
     TGraphForm& form;
     std::unique_ptr<TTmpSensorData> buffer;
+    std::unique_ptr<TEditCopyJob> copyJob;
+    QPointer<TEditCopyProgressForm> copyProgress; // owned by the window as its child
     int editedSlot = 1;
     double editStart = 0;
     double editEnd = 0;
     bool modified = false;
+    bool valuesDeleted = false; // rows were deleted from the buffer (the central database's deletes)
     bool upperLimit = true;
     QLineEdit* thresholdEdit = nullptr;
     QToolButton* upperLimitImage = nullptr;
@@ -143,6 +156,14 @@ private:
     QLineEdit* cutOffsetEdit = nullptr;
 
     void BuildControls();
+    // A new buffer table for the edited sensor; null after the message why not.
+    std::unique_ptr<TTmpSensorData> NewBuffer(const TGraphSensor& g);
+    void StartCopyJob(const TGraphSensor& g, std::unique_ptr<TTmpSensorData> fresh, const TEditRange& range);
+    void CopyJobFinished(const TEditCopyResult& copy);
+    // Stops a running copy (waiting for its worker) and drops its buffer and progress window.
+    void EndCopyJob();
+    // The copy is complete: the editor runs on fresh; after a failed copy a message says why.
+    void EditorCopyOK(std::unique_ptr<TTmpSensorData> fresh, const TEditRange& range, const TEditCopyResult& copy);
     // The operation buttons follow enable; the delete buttons only for an aperiodic sensor.
     void EnableEditControls(bool enable);
     // Back to plain editing after a curve tool or a paste ended.
@@ -156,5 +177,6 @@ private:
     TRulerRange Rulers() const;
     // Shows the operation's message, or takes the change: redraw, rulers refreshed.
     void Finish(int message, bool changed = true);
+    void FinishDelete(int message);
     bool AskNumber(int captionId, int promptId, QString& answer, double& value);
 };

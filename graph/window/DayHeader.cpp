@@ -1,7 +1,11 @@
 #include "graph/window/DayHeader.h"
 
 #include "core/base/DateHelpers.h"
+#include "core/base/DisplayDates.h"
 #include "core/base/LangTexts.h"
+#include "core/db/DatabaseSessions.h"
+#include "core/db/WorkspaceTables.h"
+#include "platform/table/Table.h"
 
 #include <cmath>
 #include <utility>
@@ -60,4 +64,76 @@ QString WriteDayHeader(const QString& dataFile, std::int64_t offset, double day,
         return error.Message();
     }
     return {};
+}
+
+namespace {
+
+const QString IndexDate = QStringLiteral("SSV_DATE");
+
+// The store's day index in its session, opened (retried while a writer commits).
+void OpenDayIndex(TTable& index, const QString& stationFolder, const QString& sensor, int workspace, bool readOnly)
+{
+    AssignStoreTableSession(index, stationFolder, workspace);
+    index.DatabaseName = stationFolder;
+    index.TableName = DayIndexTableName(sensor);
+    index.ReadOnly = readOnly;
+    if (!OpenTableEx(index, false))
+        index.Open();
+}
+
+QString BaseDateText(double base)
+{
+    const bool isDate = std::isfinite(base) && base >= -693593.0 && base < 2958466.0; // years 1 to 9999
+    return isDate ? DisplayDateText(base) : QStringLiteral("NoDate ") + QString::number(base);
+}
+
+} // namespace
+
+int DeleteStoredDays(const QString& stationFolder, const QString& sensor, int workspace, double firstDay,
+                     double lastDay)
+{
+    TSensorDataFile file(DataFilePath(stationFolder, sensor), TSensorDataFile::TMode::ReadWrite);
+    const TDataFileWriteLock lock(file);
+    TTable index;
+    OpenDayIndex(index, stationFolder, sensor, workspace, false);
+    int deleted = 0;
+    index.StartTransaction();
+    try {
+        index.FindNearest({QVariant(std::floor(firstDay))});
+        while (!index.Eof() && index.FieldByName(IndexDate).AsDateTime() <= std::floor(lastDay)) {
+            index.Delete();
+            ++deleted;
+        }
+        index.Commit();
+    } catch (...) {
+        index.Rollback();
+        throw;
+    }
+    return deleted;
+}
+
+QStringList DayHeaderDump(const QString& stationFolder, const QString& sensor, int workspace)
+{
+    TTable index;
+    OpenDayIndex(index, stationFolder, sensor, workspace, true);
+    const TSensorDataFile file(DataFilePath(stationFolder, sensor), TSensorDataFile::TMode::Read);
+    QStringList lines;
+    for (index.Last(); !index.Bof(); index.Prior()) {
+        const double rowDay = index.FieldByName(IndexDate).AsDateTime();
+        TDayHeaderBytes bytes{};
+        file.ReadAt(index.FieldByName(QStringLiteral("SSV_PTR")).AsInteger(), bytes.data(), DayBlockHeaderSize);
+        const TDayBlockHeader stored = DecodeDayBlockHeader(bytes.data());
+        // The counts as a reader takes them, whatever the base date says.
+        TDayBlockHeader counted = stored;
+        counted.BaseDate = rowDay;
+        const TBlockHeaderInfo info = ValidateDayBlockHeader(counted, rowDay);
+        const std::int32_t count = info.Rejected ? stored.Count : info.Header.Count;
+        const QString prefix = stored.BaseDate != rowDay || count > 86400 ? QStringLiteral("     ") : QString();
+        lines << prefix + QStringLiteral("SSVDate: ") + DisplayDateText(rowDay)
+              << prefix + QStringLiteral("SSDDate: ") + BaseDateText(stored.BaseDate)
+              << prefix + QStringLiteral("TotalCount: ") + QString::number(count)
+              << prefix + QStringLiteral("StatCount: ") + QString::number(stored.ValidCount)
+              << QStringLiteral("------------------");
+    }
+    return lines;
 }

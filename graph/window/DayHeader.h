@@ -38,3 +38,17 @@ bool ReadDayHeaderBytes(const QString& dataFile, std::int64_t offset, TDayHeader
 // written. Empty on success.
 QString WriteDayHeader(const QString& dataFile, std::int64_t offset, double day, const TDayHeaderBytes& expected,
                        const TDayBlockHeader& header);
+
+// Deletes the index rows of the days firstDay..lastDay (whole days, both included) from the store
+// of sensor in stationFolder, under the data file's writer lock and in one transaction, so a
+// failure deletes none; the blocks stay in the data file. Returns the number of days deleted.
+// Errors of the table engine and the store propagate.
+int DeleteStoredDays(const QString& stationFolder, const QString& sensor, int workspace, double firstDay,
+                     double lastDay);
+
+// The headers of every stored day, from the last index row back to the first, read without
+// writing: per day "SSVDate: " the index row's day, "SSDDate: " the block's base date ("NoDate "
+// and the number when it is none), "TotalCount: " and "StatCount: " the counts, then a line of
+// dashes; a day whose block names another day or holds more than 86400 values is indented by five
+// blanks. Errors of the table engine and the store propagate.
+QStringList DayHeaderDump(const QString& stationFolder, const QString& sensor, int workspace);

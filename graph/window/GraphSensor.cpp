@@ -8,6 +8,7 @@
 #include "graph/draw/SeriesPainter.h"
 #include "graph/window/GraphPeriods.h"
 
+#include <algorithm>
 #include <exception>
 
 std::unique_ptr<TGraphSensor> OpenGraphSensor(int workspace, const QString& station, const QString& sensor,
@@ -50,6 +51,25 @@ std::unique_ptr<TGraphSensor> OpenGraphSensor(int workspace, const QString& stat
     g->Settings.GraphType = g->Params.GraphType >= 0 && g->Params.GraphType <= 5 ? g->Params.GraphType : 0;
     DefaultCurveRange(*g, 0, 0, g->Settings.YMin, g->Settings.YMax);
     return g;
+}
+
+std::unique_ptr<TBinSensorData> OpenSecondCursor(const TGraphSensor& sensor)
+{
+    const TBinSensorData& shown = *sensor.Data;
+    TDisplayChainParams chain;
+    chain.Transform = shown.Transform;
+    chain.Factor = shown.Factor;
+    chain.Offset = shown.Offset;
+    chain.UseReference = shown.UseReference;
+    std::copy(shown.RefRecords.begin() + 1, shown.RefRecords.end(), chain.References.begin());
+    chain.InterpolateAcrossDays = shown.InterpolateAcrossDays;
+    chain.Linked = shown.Linked;
+    chain.LinkFactor = shown.LinkFactor;
+    chain.LinkOffset = shown.LinkOffset;
+    auto cursor = std::make_unique<TBinSensorData>(sensor.StationDir, sensor.Settings.SensorNr.trimmed(), chain,
+                                                   sensor.Workspace);
+    cursor->ShowOriginal = shown.ShowOriginal;
+    return cursor;
 }
 
 QString CurveName(const TGraphSensor& sensor)

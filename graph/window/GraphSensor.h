@@ -45,6 +45,11 @@ QString CurveName(const TGraphSensor& sensor);
 // The numbers behind a curve ("0000001001/0001").
 QString CurveNumbers(const TGraphSensor& sensor);
 
+// A cursor of its own on the store the curve's cursor reads, with the same display chain and
+// original-data switch, for work beside the window's (a copy in a worker thread). Raises the
+// store's errors.
+std::unique_ptr<TBinSensorData> OpenSecondCursor(const TGraphSensor& sensor);
+
 // Opens the sensor of a workspace; null with error set when it cannot be read. The curve gets the
 // record's graph type (polygon when it is outside 0..5) and y range of single values. ownSeries
 // reads the sensor's own store where its record would show a redundant partner's data.

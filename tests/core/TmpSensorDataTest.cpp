@@ -381,3 +381,23 @@ TEST_F(TmpSensorDataTest, AUserSaveAsksBeforeADeletedDayGoesAndAnUnattendedOneKe
 }
 
 }  // namespace
+
+TEST_F(TmpSensorDataTest, OneTransactionKeepsAllItsRowsOrNone)
+{
+    auto data = Make(9000);
+    const double day = EncodeDate(2024, 5, 3);
+    data->InOneTransaction([&] {
+        data->AppendValue(0, day + 0.5, 1);
+        data->FillMissingOfDay(day); // joins the running transaction
+    });
+    EXPECT_EQ(Rows(*data).size(), 96u);
+
+    EXPECT_THROW(data->InOneTransaction([&] {
+        data->AppendValue(0, day + 1.5, 2);
+        data->AppendValue(0, day + 0.5, 3); // the key exists: the whole write goes
+    }),
+                 EDatabaseError);
+    EXPECT_EQ(Rows(*data).size(), 96u);
+    data->InOneTransaction([&] { data->AppendValue(0, day + 1.5, 2); }); // usable again
+    EXPECT_EQ(Rows(*data).size(), 97u);
+}

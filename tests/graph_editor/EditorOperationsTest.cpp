@@ -4,6 +4,7 @@
 #include "core/base/DateHelpers.h"
 #include "core/series/TmpSensorData.h"
 #include "graph/editor/EditBuffer.h"
+#include "graph/editor/EditMirror.h"
 #include "graph/editor/ValueOperations.h"
 #include "tests/graph_draw/VectorCursor.h"
 #include "tests/graph_editor/EditBufferFixture.h"
@@ -46,10 +47,8 @@ TEST_F(EditorOperationsTest, CopyTakesTheRangeAfterItsStartDropsDuplicatesAndKee
     source.Offset = 1;
     Buffer({});
     int reports = 0;
-    const TEditCopyResult result = CopyIntoEditBuffer(source, *buffer, {May(3), May(4)}, [&](int, double) {
-        ++reports;
-        return true;
-    });
+    const TEditCopyResult result =
+        CopyIntoEditBuffer(source, *buffer, {May(3), May(4)}, [&](int, double) { ++reports; });
     EXPECT_FALSE(result.Cancelled);
     EXPECT_TRUE(result.DuplicatesFound);
     EXPECT_TRUE(source.Transform); // restored
@@ -59,11 +58,23 @@ TEST_F(EditorOperationsTest, CopyTakesTheRangeAfterItsStartDropsDuplicatesAndKee
     EXPECT_EQ(rows[0].Flags, 0x2000);
     EXPECT_FLOAT_EQ(rows[0].Value, 2 * 2 + 1); // shown through the sensor's scaling
     EXPECT_TRUE(SameTime(rows[1].Time, May(4)));
-    EXPECT_EQ(reports, 2);
+    EXPECT_EQ(reports, 1); // midnight is the storage day before
 
+    // A cancel stops before the next storage day: the buffer keeps whole days only.
     Buffer({});
-    TVectorCursor again({{May(3, 6), 2}, {May(4, 6), 3}});
-    EXPECT_TRUE(CopyIntoEditBuffer(again, *buffer, {May(3), May(5)}, [](int, double) { return false; }).Cancelled);
+    TVectorCursor again({{May(3, 6), 2}, {May(4), 3}, {May(4, 6), 4}, {May(5), 5}});
+    std::atomic<bool> cancel{false};
+    std::vector<double> days;
+    const TEditCopyResult stopped = CopyIntoEditBuffer(
+        again, *buffer, {May(3), May(5)},
+        [&](int, double day) {
+            days.push_back(day);
+            cancel = true;
+        },
+        &cancel);
+    EXPECT_TRUE(stopped.Cancelled);
+    EXPECT_EQ(days, std::vector<double>{May(3)});
+    EXPECT_EQ(Values(), (std::vector<float>{2, 3}));
 }
 
 TEST_F(EditorOperationsTest, ThresholdInterpolatesOverValuesBeyondIt)
@@ -212,3 +223,34 @@ TEST_F(EditorOperationsTest, FlagActionsFromRulerToRuler)
 }
 
 } // namespace
+
+TEST_F(EditorOperationsTest, MirrorChangesAreTheChangedRowsInStoredUnitsAndTheStoredTimesNoLongerHeld)
+{
+    Buffer({1, 2, 3, 4}, {0, 0x8000, 0, 0xA000});
+    buffer->Transform = true; // shown as 10 x: the mirror takes the stored values
+    buffer->Factor = 10;
+    TVectorCursor stored({{Step(0), 1},
+                          {Step(0) + 5 / 1440.0, 7}, // deleted in the buffer
+                          {Step(1), 2},
+                          {Step(3), 4},
+                          {Step(4), 5}}); // after the buffer's last row
+    stored.Transform = true;
+
+    const TMirrorChanges kept = EditMirrorChanges(stored, *buffer, false);
+    EXPECT_TRUE(kept.DeletedTimes.empty());
+    ASSERT_EQ(kept.WrittenRows.size(), 2u);
+    EXPECT_TRUE(SameTime(kept.WrittenRows[0].Time, Step(1)));
+    EXPECT_EQ(kept.WrittenRows[0].Value, 2);
+    EXPECT_EQ(kept.WrittenRows[0].Flags, 0x4000);
+    EXPECT_EQ(kept.WrittenRows[1].Value, 4);
+    EXPECT_EQ(kept.WrittenRows[1].Flags, 0x6000);
+    EXPECT_TRUE(buffer->Transform && stored.Transform); // restored
+
+    const TMirrorChanges deleted = EditMirrorChanges(stored, *buffer, true);
+    ASSERT_EQ(deleted.DeletedTimes.size(), 1u);
+    EXPECT_TRUE(SameTime(deleted.DeletedTimes[0], Step(0) + 5 / 1440.0));
+
+    const double now = May(20);
+    EXPECT_TRUE(EditReachesStationTable(May(12, 0, 1), now));
+    EXPECT_FALSE(EditReachesStationTable(May(12), now));
+}

@@ -15,6 +15,8 @@
 #include "core/series/TmpSensorData.h"
 #include "core/stations/StationParams.h"
 #include "evaluation/statistics/PeriodStatisticService.h"
+#include "graph/editor/EditApplyService.h"
+#include "graph/editor/EditBuffer.h"
 #include "graph/ui/CurveToolControl.h"
 #include "graph/ui/DayInfoForm.h"
 #include "graph/ui/EditorDialogs.h"
@@ -1685,4 +1687,193 @@ TEST_F(GraphFormTest, DigitisingReplacesTheBufferOverItsRangeAndKeepsTheEditorOp
     digitizing.context.Closed();
     EXPECT_FALSE(digitizing.open || editor.Digitizing());
     GraphDigitizeService::Register(nullptr);
+}
+
+namespace {
+
+bool HasEditBufferFile(const QString& folder)
+{
+    return !QDir(folder).entryList({"TDB*"}, QDir::Files).isEmpty();
+}
+
+bool WaitWithEvents(const std::function<bool()>& condition)
+{
+    return WaitUntil([&] {
+        QApplication::processEvents();
+        return condition();
+    });
+}
+
+} // namespace
+
+TEST_F(GraphFormTest, EditorCopiesSeveralDaysInAWorkerAndEscapeLeavesNoBuffer)
+{
+    auto form = Open("0000001001", "0001", EndDay - 8, EndDay - 2);
+    TGraphEditorBox& editor = form->Editor();
+    const QString station = form->Sensor(1).StationDir;
+    const auto before = StationFiles(station);
+
+    // Escape in the progress window: the editor is not entered and nothing remains.
+    Click(form.get(), "EditorButton");
+    ASSERT_TRUE(editor.Copying());
+    auto* progress = form->findChild<QWidget*>("EditCopyProgressForm");
+    ASSERT_TRUE(progress);
+    EXPECT_TRUE(progress->isVisible());
+    EXPECT_EQ(progress->windowModality(), Qt::WindowModal); // the graph window takes no input meanwhile
+    SendKey(progress, Qt::Key_Escape);
+    ASSERT_TRUE(WaitWithEvents([&] { return !editor.Copying(); }));
+    EXPECT_FALSE(editor.Active());
+    EXPECT_FALSE(form->findChild<QWidget*>("EditCopyProgressForm"));
+    EXPECT_FALSE(HasEditBufferFile(station));
+    EXPECT_TRUE(StationFiles(station) == before);
+
+    // Completed: the buffer holds what a copy at once holds.
+    Click(form.get(), "EditorButton");
+    ASSERT_TRUE(WaitWithEvents([&] { return editor.Active(); }));
+    EXPECT_FALSE(editor.Copying());
+    EXPECT_TRUE(form->findChild<QWidget*>("EditorGroupBox")->isVisible());
+    QTemporaryDir elsewhere;
+    TTmpSensorData expected(elsewhere.path(), "0001", ExampleStorageInterval, {});
+    CopyIntoEditBuffer(*form->Sensor(1).Data, expected, EditRangeOf(EndDay - 8, EndDay - 2));
+    TSensorData& buffer = editor.Buffer();
+    buffer.First();
+    expected.First();
+    int rows = 0;
+    for (; !buffer.AtEnd && !expected.AtEnd; buffer.MoveBy(1), expected.MoveBy(1), ++rows) {
+        ASSERT_TRUE(SameTime(buffer.CurTime, expected.CurTime));
+        ASSERT_EQ(buffer.CurValue, expected.CurValue);
+        ASSERT_EQ(buffer.CurFlags, expected.CurFlags);
+    }
+    EXPECT_TRUE(buffer.AtEnd && expected.AtEnd);
+    EXPECT_EQ(rows, 6 * 96);
+
+    // Closing the window while a copy runs stops it and leaves no buffer.
+    Click(form.get(), "EditCancelButton");
+    Click(form.get(), "EditorButton");
+    form->close();
+    EXPECT_FALSE(editor.Copying());
+    EXPECT_FALSE(HasEditBufferFile(station));
+    EXPECT_TRUE(StationFiles(station) == before);
+}
+
+TEST_F(GraphFormTest, DayInfoDeletesDaysAfterOneQuestionAndDumpsTheHeaders)
+{
+    TMessageCapture messages;
+    auto form = Open("0000002001", "0011", EndDay - 42, EndDay - 36);
+    TBinSensorData& data = *form->Sensor(1).Data;
+    auto open = [&](double t) {
+        form->MoveRuler(form->ActiveRuler(), t);
+        TDayInfoForm* info = form->ShowDayInfo(false);
+        EXPECT_TRUE(info) << messages.Messages().join(';').toStdString();
+        return QPointer<TDayInfoForm>(info);
+    };
+
+    // The header dump lists every stored day, the newest first, into the chosen file.
+    QPointer<TDayInfoForm> info = open(EndDay - 40 + 0.5);
+    QTemporaryDir dumpDir;
+    const QString dumpPath = dumpDir.filePath("headers.txt");
+    info->AskDumpFile = [&] { return dumpPath; };
+    QKeyEvent ctrlE(QEvent::KeyPress, Qt::Key_E, Qt::ControlModifier);
+    QApplication::sendEvent(info, &ctrlE);
+    QFile dump(dumpPath);
+    ASSERT_TRUE(dump.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(dump.readAll()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), ExampleSeriesDays * 5);
+    EXPECT_EQ(lines[0], "SSVDate: " + DisplayDateText(EndDay - 1));
+    EXPECT_EQ(lines[1], "SSDDate: " + DisplayDateText(EndDay - 1));
+    EXPECT_EQ(lines[2], "TotalCount: 96");
+    EXPECT_EQ(lines[4], "------------------");
+
+    // One day: asked once, declined keeps it.
+    {
+        TQuestionAnswer no(false);
+        info->DeleteDay();
+        EXPECT_EQ(no.asked, 1);
+    }
+    EXPECT_TRUE(data.DayExists(EndDay - 40 + 0.5));
+    {
+        TQuestionAnswer yes(true);
+        info->DeleteDay();
+    }
+    QApplication::processEvents(); // the window closed itself
+    EXPECT_FALSE(info);
+    EXPECT_FALSE(form->Sensor(1).Data->DayExists(EndDay - 40 + 0.5));
+    EXPECT_TRUE(form->Sensor(1).Data->DayExists(EndDay - 39 + 0.5));
+
+    // Several days: the command shows after Ctrl+D (and hides again), asks the range and once.
+    info = open(EndDay - 39 + 0.5);
+    auto several = [&] {
+        return info->CreatePopup()->findChild<QAction*>("DeleteMultipleDaysMenuItem")->isVisible();
+    };
+    EXPECT_FALSE(several());
+    QKeyEvent ctrlD(QEvent::KeyPress, Qt::Key_D, Qt::ControlModifier);
+    QApplication::sendEvent(info, &ctrlD);
+    EXPECT_TRUE(several());
+    QApplication::sendEvent(info, &ctrlD);
+    EXPECT_FALSE(several());
+    std::vector<int> captions;
+    info->AskDay = [&](int caption, double& day) {
+        captions.push_back(caption);
+        day = caption == 51 ? EndDay - 39 + 0.3 : EndDay - 37;
+        return true;
+    };
+    {
+        TQuestionAnswer yes(true);
+        info->DeleteMultipleDays();
+        EXPECT_EQ(yes.asked, 1);
+    }
+    EXPECT_EQ(captions, (std::vector<int>{51, 52}));
+    for (int d : {39, 38, 37})
+        EXPECT_FALSE(form->Sensor(1).Data->DayExists(EndDay - d + 0.5)) << d;
+    EXPECT_TRUE(form->Sensor(1).Data->DayExists(EndDay - 36 + 0.5));
+}
+
+namespace {
+
+struct TRecordingEditApply : IEditApplyService {
+    bool Mirrors = true;
+    std::vector<TMirrorChanges> Mirrored;
+    std::function<void()> WhileMirroring;
+    int StationTables = 0;
+    bool MirrorsSensor(const TEditedSensor& sensor) override { return Mirrors && sensor.Sensor == "0001"; }
+    void MirrorEditedValues(const TEditedSensor&, const TMirrorChanges& changes) override
+    {
+        Mirrored.push_back(changes);
+        WhileMirroring();
+    }
+    void WriteStationValueTable(const TEditedSensor&, TSensorData&) override { ++StationTables; }
+};
+
+} // namespace
+
+TEST_F(GraphFormTest, ApplyMirrorsTheChangedValuesOnceTheStoreHoldsThem)
+{
+    TRecordingEditApply service;
+    EditApplyService::Register(&service);
+    auto form = Open("0000001003", "0001", EndDay - 3, EndDay - 2);
+    TGraphEditorBox& editor = form->Editor();
+    const double t = EndDay - 3 + 10.0 / 24;
+    float storedWhileMirroring = 0;
+    service.WhileMirroring = [&] {
+        auto again = Open("0000001003", "0001", EndDay - 3, EndDay - 2);
+        ASSERT_TRUE(again->Sensor(1).Data->Locate(t));
+        storedWhileMirroring = again->Sensor(1).Data->CurValue;
+    };
+    Click(form.get(), "EditorButton");
+    form->MoveRuler(form->ActiveRuler(), t);
+    editor.AskValue = [](const QString&, const QString&, QString& answer) {
+        answer = QStringLiteral("77");
+        return true;
+    };
+    Click(form.get(), "EinzelwertButton");
+    Click(form.get(), "EditOKButton");
+    EditApplyService::Register(nullptr);
+    EXPECT_FALSE(editor.Active());
+    ASSERT_EQ(service.Mirrored.size(), 1u);
+    ASSERT_EQ(service.Mirrored[0].WrittenRows.size(), 1u);
+    EXPECT_TRUE(SameTime(service.Mirrored[0].WrittenRows[0].Time, t));
+    EXPECT_EQ(service.Mirrored[0].WrittenRows[0].Flags & 0xC000, 0x4000);
+    EXPECT_TRUE(service.Mirrored[0].DeletedTimes.empty());
+    EXPECT_FLOAT_EQ(storedWhileMirroring, 77);
+    EXPECT_EQ(service.StationTables, 0); // the range lies before the tables' last days
 }

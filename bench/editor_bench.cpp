@@ -1,0 +1,133 @@
+// The graph editor over a year of one-minute values (525,600): entering (the copy into the edit
+// buffer), a filter and the filling of holes over the whole year, and apply with every day
+// changed; in the same run the same rows inserted into a plain SQLite table through the C API
+// (prepared statement, one transaction; the edit buffer is such a table) and the year written
+// by the bare day writer. Run by hand: editor_bench [folder].
+
+#include "BenchSeries.h"
+
+#include "core/series/SensorDataUnit.h"
+#include "core/stations/StationParams.h"
+#include "core/series/TmpSensorData.h"
+#include "graph/editor/EditBuffer.h"
+#include "graph/editor/ValueOperations.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <cstring>
+#include <sqlite3.h>
+
+namespace {
+
+void Check(int rc, sqlite3* db, int expected = SQLITE_OK)
+{
+    if (rc != expected) {
+        std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(db));
+        std::exit(1);
+    }
+}
+
+double SqliteInsertSeconds(const QString& file, const std::vector<TValueRow>& rows)
+{
+    sqlite3* db = nullptr;
+    Check(sqlite3_open(QFile::encodeName(file).constData(), &db), db);
+    Check(sqlite3_exec(db, "CREATE TABLE v(time REAL PRIMARY KEY, value REAL, flags INTEGER)", nullptr, nullptr,
+                       nullptr),
+          db);
+    QElapsedTimer timer;
+    timer.start();
+    Check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db);
+    sqlite3_stmt* insert = nullptr;
+    Check(sqlite3_prepare_v2(db, "INSERT INTO v(time, value, flags) VALUES (?, ?, ?)", -1, &insert, nullptr), db);
+    for (const TValueRow& row : rows) {
+        sqlite3_bind_double(insert, 1, row.Time);
+        sqlite3_bind_double(insert, 2, row.Value);
+        sqlite3_bind_int(insert, 3, row.Flags);
+        Check(sqlite3_step(insert), db, SQLITE_DONE);
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    Check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
+    const double seconds = bench::Seconds(timer);
+    sqlite3_close(db);
+    return seconds;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const char* const usage =
+        "Usage: editor_bench [FOLDER]\n"
+        "Stores a year of one-minute values in FOLDER (a temporary folder when none is given),\n"
+        "times the graph editor's copy, filter, hole filling and apply over it and compares\n"
+        "them with a plain SQLite insert and the bare day writer.\n";
+    if (const int exitCode = bench::CheckFolderArgument(argc, argv, usage); exitCode >= 0)
+        return exitCode;
+    QCoreApplication app(argc, argv);
+    QTemporaryDir temp;
+    const QString root = argc > 1 ? QString::fromLocal8Bit(argv[1]) : temp.path();
+    const QString station = root + "/station/";
+    const QString bare = root + "/bare/";
+    QDir().mkpath(station);
+    QDir().mkpath(bare);
+
+    const double start = 45292; // 1 January 2024
+    const int days = 365;
+    std::vector<TValueRow> rows = bench::OneMinuteRows(start, days);
+    for (size_t i = 0; i < rows.size(); i += 97)
+        rows[i].Flags = vfNoValue; // holes to fill
+    bench::StoreOneMinuteRows(station, rows);
+    CreateSensorTable(station, 0); // apply keeps the sensor's data period in its record
+    TSsParameter p;
+    InitSensorParams("0001", p);
+    WriteSensorParams(station, "0001", p, 0);
+    std::printf("values: %zu (%d days of one-minute values)\n", rows.size(), days);
+
+    const TEditRange range{start, start + days};
+    TBinSensorData stored(station, "0001", {});
+    TTmpSensorData buffer(station, "0001", 600, {});
+    QElapsedTimer timer;
+    timer.start();
+    CopyIntoEditBuffer(stored, buffer, range);
+    const double copySeconds = bench::Seconds(timer);
+
+    TEditFilter mean3;
+    mean3.Coefficients = {1.0f / 3, 1.0f / 3, 1.0f / 3};
+    timer.restart();
+    FilterValues(buffer, {range.Start, range.End}, mean3);
+    const double filterSeconds = bench::Seconds(timer);
+
+    timer.restart();
+    const int filled = FillHoles(buffer, {range.Start, range.End});
+    const double fillSeconds = bench::Seconds(timer);
+
+    TDayWriterSettings unattended;
+    unattended.Unattended = true;
+    timer.restart();
+    const TDayWriterResult applied = buffer.SaveToSensor(station, "0001", false, false, false, unattended);
+    const double applySeconds = bench::Seconds(timer);
+
+    const double sqliteSeconds = SqliteInsertSeconds(root + "/plain.sqlite", rows);
+
+    CreateSensorDataStore(bare, "0001", 0);
+    TDayWriterSettings settings;
+    settings.StorageInterval = 600;
+    settings.AllDays = true;
+    timer.restart();
+    WriteRowsToSensor(bare, "0001", rows, settings);
+    const double writerSeconds = bench::Seconds(timer);
+
+    std::printf("editor copy           %8.3f s\n", copySeconds);
+    std::printf("sqlite insert (peer)  %8.3f s\n", sqliteSeconds);
+    std::printf("filter over the year  %8.3f s (target < 2)\n", filterSeconds);
+    std::printf("fill holes            %8.3f s (%d values, target < 2)\n", fillSeconds, filled);
+    std::printf("editor apply          %8.3f s (%d days)\n", applySeconds, applied.DaysWritten);
+    std::printf("day writer (peer)     %8.3f s\n", writerSeconds);
+    std::printf("copy / sqlite insert: %.2f (target <= 1.5)\n", copySeconds / sqliteSeconds);
+    std::printf("apply / day writer:   %.2f (target <= 1.5)\n", applySeconds / writerSeconds);
+    return 0;
+}
