@@ -39,8 +39,11 @@ void WriteDigitizeFill(const TDigitizeFill& fill)
 void StoreDigitizedTrace(IGraphDigitizer& digitizer, TTmpSensorData& buffer, TSensorData* stored,
                          const TDigitizeFill& fill)
 {
-    buffer.DeleteRange(digitizer.RangeStart() + 1.0 / TenthsPerDay, digitizer.RangeEnd());
-    digitizer.StoreValues(buffer, stored, fill.PeriodDays, fill.Mode);
+    // One transaction: the buffer syncs once instead of once per traced row.
+    buffer.InOneTransaction([&] {
+        buffer.DeleteRange(digitizer.RangeStart() + 1.0 / TenthsPerDay, digitizer.RangeEnd());
+        digitizer.StoreValues(buffer, stored, fill.PeriodDays, fill.Mode);
+    });
 }
 
 void PaintDigitizedTrace(QPainter& painter, const TGraphView& view, const TLogicalMapping& mapping,
