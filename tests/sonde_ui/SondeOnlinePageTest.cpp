@@ -10,6 +10,9 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTreeWidget>
+#include <QKeyEvent>
+#include <QApplication>
 
 class SondeOnlinePageTest : public SondeFormFixture {
 protected:
@@ -60,6 +63,20 @@ TEST_F(SondeOnlinePageTest, ManualCaptureStoresOneRowAndKeepsTheWindowOpen)
     EXPECT_FLOAT_EQ(float(series->CurValue), 7.3f) << "rounded to the parameter's decimals";
     EXPECT_EQ(series->CurFlags, 0x100);
     EXPECT_TRUE(Find<QListWidget>("ParamsCheckListBox")->item(0)->text().contains("7.3"));
+
+    // The views open once a sample exists; a table over both checked parameters.
+    ASSERT_TRUE(Find<QPushButton>("NewTableButton")->isEnabled());
+    EXPECT_TRUE(Find<QPushButton>("NewDepthGraphButton")->isEnabled()) << "parameter 18 is a depth";
+    EXPECT_EQ(Find<QComboBox>("DepthGraphComboBox")->currentData().toInt(), 18);
+    Find<QPushButton>("NewTableButton")->click();
+    ASSERT_EQ(page->Manager()->Views().size(), 1);
+    auto* table = dynamic_cast<QWidget*>(page->Manager()->Views().front());
+    ASSERT_TRUE(table);
+    EXPECT_EQ(table->findChild<QTreeWidget*>("ListView")->columnCount(), 3);
+    QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier);
+    QApplication::sendEvent(table, &space);
+    ASSERT_TRUE(WaitWithEvents([this] { return page->SampleCount() == 2; })) << "Space in a view captures in manual mode";
+    EXPECT_EQ(table->findChild<QTreeWidget*>("ListView")->topLevelItemCount(), 1) << "the view shows the new sample only";
 
     form->close();
     EXPECT_TRUE(form) << "no closing while monitoring";

@@ -1,0 +1,161 @@
+#include "sonde/window/DepthDiagram.h"
+
+#include "core/base/DateHelpers.h"
+#include "graph/draw/GraphCanvas.h"
+#include "graph/draw/GraphText.h"
+#include "graph/draw/ValueAxis.h"
+#include "sonde/window/MonitoringViewRules.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+constexpr int AxisLength = 6000;
+constexpr int AxisPairStep = 800;
+constexpr std::uint16_t ExcludedFlag = 0x2000;
+
+int ClampedCoordinate(double v)
+{
+    if (!std::isfinite(v))
+        return 0;
+    return int(std::clamp(std::trunc(v), -32768.0, 32767.0));
+}
+
+QString AxisUnit(const TSsParameter& record) { return record.OutputCalc ? record.OutputUnit : record.Unit; }
+
+void DrawDepthAxis(TGraphCanvas& canvas, const TDepthDiagramData& data, const TDepthArea& area, int fontHeight)
+{
+    TValueAxis axis;
+    axis.Min = data.DepthMin;
+    axis.Max = data.DepthMax;
+    axis.Position = apLeft;
+    axis.Y0 = area.Bottom;
+    axis.Y1 = area.Top;
+    axis.X0 = 0;
+    axis.X1 = AxisLength;
+    axis.FontHeight = fontHeight;
+    axis.TickLength = int(fontHeight * 0.66);
+    axis.Format = QStringLiteral("0");
+    axis.ValueToCoordinate = [&](double d) { return DepthToY(d, data.DepthMin, data.DepthMax, area); };
+    PaintValueAxis(nullptr, canvas, axis);
+    canvas.SetFontColor(Qt::black);
+    const int nameWidth = DrawRotatedText(canvas, 0, 0, 270, fontHeight, data.DepthRecord.Name, taMeasure);
+    DrawRotatedText(canvas, -800, (area.Bottom + area.Top) / 2 - nameWidth / 2, 270, fontHeight, data.DepthRecord.Name, taStart);
+}
+
+void DrawParameterAxis(TGraphCanvas& canvas, const TDepthParameter& parameter, const TDepthArea& area, int k, int fontHeight)
+{
+    const TDepthAxisPlace place = DepthAxisPlace(area, k);
+    const int height = area.Top - area.Bottom;
+    TValueAxis axis;
+    axis.Min = parameter.Min;
+    axis.Max = parameter.Max;
+    axis.Color = parameter.Color;
+    axis.Position = place.Top ? apTop : apBottom;
+    axis.Y0 = place.Top ? place.Y - height : place.Y;
+    axis.Y1 = place.Top ? place.Y : place.Y + height;
+    axis.X0 = 0;
+    axis.X1 = AxisLength;
+    axis.FontHeight = fontHeight;
+    axis.TickLength = int(fontHeight * 0.66);
+    axis.Format = QStringLiteral("0.#");
+    axis.Unit = AxisUnit(parameter.Record);
+    axis.Title = parameter.Record.Name;
+    axis.ValueToCoordinate = [&](double v) { return DepthValueToX(v, parameter.Min, parameter.Max); };
+    PaintValueAxis(nullptr, canvas, axis);
+}
+
+void DrawCurve(TGraphCanvas& canvas, const TDepthDiagramData& data, const TDepthParameter& parameter, const TDepthArea& area,
+               double start, double end)
+{
+    TSensorData& depth = *data.DepthSeries;
+    TSensorData& series = *parameter.Series;
+    canvas.SetSolidPen(parameter.Color);
+    bool first = true;
+    depth.Locate(start);
+    while (TimeNotAfter(depth.CurTime, end) && !depth.AtEnd) {
+        if (!(depth.CurFlags & ExcludedFlag)) {
+            const double t = depth.CurTime;
+            const double d = depth.CurValue;
+            if (series.Locate(t) && !(series.CurFlags & ExcludedFlag)) {
+                const int x = DepthValueToX(series.CurValue, parameter.Min, parameter.Max);
+                const int y = DepthToY(d, data.DepthMin, data.DepthMax, area);
+                if (first)
+                    canvas.MoveTo(x, y);
+                else
+                    canvas.LineTo(x, y);
+                first = false;
+            }
+            depth.Locate(t); // the parameter may share the depth's cursor
+        }
+        depth.MoveBy(1);
+    }
+    canvas.Flush();
+}
+} // namespace
+
+TDepthArea DepthDataArea(int parameterCount)
+{
+    const int height = parameterCount <= 2 ? 6000 : parameterCount <= 4 ? 5400 : 4800;
+    const int bottom = (6000 - height) / 2;
+    return {bottom, bottom + height};
+}
+
+TDepthAxisPlace DepthAxisPlace(const TDepthArea& area, int k)
+{
+    const int offset = (k - 1) / 2 * AxisPairStep;
+    return k % 2 == 1 ? TDepthAxisPlace{area.Bottom - offset, false} : TDepthAxisPlace{area.Top + offset, true};
+}
+
+int DepthValueToX(double value, double min, double max)
+{
+    if (max == min)
+        return 0;
+    return ClampedCoordinate((value - min) * AxisLength / (max - min));
+}
+
+int DepthToY(double depth, double min, double max, const TDepthArea& area)
+{
+    if (max == min)
+        return 0;
+    const double offset = std::trunc((depth - min) * (area.Top - area.Bottom) / (max - min));
+    return ClampedCoordinate(area.Bottom + offset);
+}
+
+QColor DepthParameterColor(int i)
+{
+    static const QColor colors[MaxDepthParameters] = {QColor(0, 0, 0),   QColor(255, 0, 0),   QColor(0, 0, 255),
+                                                      QColor(0, 128, 0), QColor(255, 0, 255), QColor(128, 0, 128)};
+    return colors[std::clamp(i, 1, MaxDepthParameters) - 1];
+}
+
+bool NoteDepthValue(TDepthDiagramData& data, const QString& sensor, double value)
+{
+    bool changed = false;
+    if (sensor == data.DepthSensor)
+        changed = WidenDirectedRange(data.DepthMin, data.DepthMax, value);
+    for (auto p = data.Parameters.rbegin(); p != data.Parameters.rend(); ++p)
+        if (p->Record.Nr == sensor) {
+            changed = WidenDirectedRange(p->Min, p->Max, value) || changed;
+            break;
+        }
+    return changed;
+}
+
+void DrawDepthDiagram(TGraphCanvas& canvas, const TDepthDiagramData& data, double start, double end, int fontHeight)
+{
+    const TDepthArea area = DepthDataArea(int(data.Parameters.size()));
+    DrawDepthAxis(canvas, data, area, fontHeight);
+    int k = 0;
+    for (const TDepthParameter& parameter : data.Parameters)
+        if (parameter.Visible)
+            DrawParameterAxis(canvas, parameter, area, ++k, fontHeight);
+    if (data.DepthSeries) {
+        canvas.SetClipRect(0, area.Bottom, AxisLength, area.Top);
+        for (const TDepthParameter& parameter : data.Parameters)
+            if (parameter.Visible && parameter.Series)
+                DrawCurve(canvas, data, parameter, area, start, end);
+        canvas.ResetClip();
+    }
+    canvas.SetSolidPen(Qt::black);
+}
