@@ -4,6 +4,8 @@
 #include "core/base/MessageService.h"
 #include "core/base/ProgramFolder.h"
 #include "core/base/ProgramOptions.h"
+#include "core/base/StationNumbers.h"
+#include "core/base/TextHelpers.h"
 #include "graph/ui/GraphForm.h"
 #include "shell/ProgramSettings.h"
 #include "sonde/ui/MonitoringViews.h"
@@ -106,6 +108,8 @@ TSondeOnlinePage::TSondeOnlinePage(TSondeWindowState& windowState, QWidget* pare
     viewButtons->addWidget(depthGraphList, 1);
     viewButtons->addWidget(newDepthGraphButton);
     listColumn->addLayout(viewButtons);
+    transferButton = SondeButton(this, "TransferToDatabaseButton", 0, QStringLiteral("Transfer To Database"));
+    listColumn->addWidget(transferButton);
 
     {
         const QSignalBlocker blockers[] = {QSignalBlocker(modeList), QSignalBlocker(stabilityBox), QSignalBlocker(samplesPerMeasurement)};
@@ -141,6 +145,7 @@ TSondeOnlinePage::TSondeOnlinePage(TSondeWindowState& windowState, QWidget* pare
     connect(depthGraphList, &QComboBox::activated, this, &TSondeOnlinePage::UpdateButtons);
     connect(newGraphButton, &QPushButton::clicked, this, [this] { OpenView(TMonitoringViewKind::Graph); });
     connect(newTableButton, &QPushButton::clicked, this, [this] { OpenView(TMonitoringViewKind::Table); });
+    connect(transferButton, &QPushButton::clicked, this, &TSondeOnlinePage::TransferToDatabase);
     connect(newDepthGraphButton, &QPushButton::clicked, this, [this] { OpenView(TMonitoringViewKind::DepthDiagram); });
     UpdateButtons();
 }
@@ -214,6 +219,7 @@ void TSondeOnlinePage::UpdateButtons()
     newGraphButton->setEnabled(viewsAvailable);
     newTableButton->setEnabled(viewsAvailable);
     depthGraphList->setEnabled(viewsAvailable);
+    transferButton->setEnabled(viewsAvailable);
     newDepthGraphButton->setEnabled(viewsAvailable && depthGraphList->currentIndex() >= 0);
 }
 
@@ -247,6 +253,34 @@ QWidget* TSondeOnlinePage::OpenView(TMonitoringViewKind kind)
         view->show();
     }
     return view;
+}
+
+void TSondeOnlinePage::TransferToDatabase()
+{
+    if (!manager)
+        return;
+    const auto askStation = [this](int prompt, QString& station) {
+        const std::optional<QString> typed = state.AskText ? state.AskText(QStringLiteral("VANTOR3"), LangText(prompt), QString()) : std::nullopt;
+        if (typed)
+            station = MakeIdentifierText(*typed, StationNumberLength);
+        return typed.has_value();
+    };
+    const QString before = manager->StationNo;
+    if (manager->StationNo.isEmpty() && !askStation(1027, manager->StationNo))
+        return;
+    const TTransferQuestions ask{AskQuestion, [&askStation](QString& answer) { return askStation(531, answer); }};
+    for (const QString& sensor : CheckedSensors()) {
+        bool stored = false;
+        try {
+            stored = manager->TransferToDatabase(sensor, ask);
+        } catch (const std::exception& error) {
+            ShowMessage(QString::fromUtf8(error.what()));
+        }
+        if (!stored) {
+            manager->StationNo = before; // a number asked now is forgotten
+            return;
+        }
+    }
 }
 
 void TSondeOnlinePage::FillDepthGraphList()

@@ -41,6 +41,10 @@ public:
     // parameter); null when there is nothing to show.
     QWidget* OpenView(TMonitoringViewKind kind);
 
+    // Stores every checked parameter's monitored series in the station database, asking for a
+    // station when the run has none; stops at the first that fails (its error shown).
+    void TransferToDatabase();
+
     void SpaceKey() override;
     bool IsProfileMode() const override;
     QString CurrentDepthText() const override;
@@ -97,6 +101,7 @@ private:
     QPushButton* newTableButton;
     QPushButton* newDepthGraphButton;
     QComboBox* depthGraphList;
+    QPushButton* transferButton;
     QPushButton* startButton;
     QPushButton* stopButton;
     QLabel* countLabel;

@@ -26,6 +26,11 @@ void TOnlineMonitoringManager::AddSensor(const QString& number, const QString& n
     const QString padded = SensorNumber(number);
     collection->AddSensor(padded);
     TSsParameter record;
+    // A sensor the station already has keeps its stored record.
+    if (!StationNo.isEmpty() && ReadStoredSensorRecord(WorkspaceNo, StationNo, padded, record)) {
+        records.insert(padded, record);
+        return;
+    }
     InitSensorParams(padded, record);
     record.Name = (name.isEmpty() ? padded.trimmed() : name).left(40);
     record.Unit = unit.left(10);
@@ -77,6 +82,22 @@ void TOnlineMonitoringManager::AddView(IMonitoringView* view)
 }
 
 void TOnlineMonitoringManager::RemoveView(IMonitoringView* view) { views.removeOne(view); }
+
+bool TOnlineMonitoringManager::TransferToDatabase(const QString& number, const TTransferQuestions& ask)
+{
+    if (!StationInWorkspace(WorkspaceNo, StationNo)) {
+        QString station = StationNo;
+        if (!EnsureMonitoringStation(WorkspaceNo, station, ask))
+            return false;
+        StationNo = station;
+    }
+    TVirtualTmpSensorData* series = SensorData(number);
+    const TSsParameter* record = SensorRecord(number);
+    if (!series || !record)
+        return false;
+    StoreMonitoredSeries(WorkspaceNo, StationNo, *record, *series);
+    return true;
+}
 
 TVirtualTmpSensorData* TOnlineMonitoringManager::SensorData(const QString& number) const
 {

@@ -8,6 +8,7 @@
 
 #include "core/series/MonitoringTable.h"
 #include "core/stations/StationRecords.h"
+#include "sonde/window/MonitoringTransfer.h"
 
 #include <QList>
 #include <QMap>
@@ -67,6 +68,12 @@ public:
     void AddView(IMonitoringView* view);
     void RemoveView(IMonitoringView* view);
     const QList<IMonitoringView*>& Views() const { return views; }
+
+    // Stores the sensor's monitored series in the station database (merged with the values stored
+    // on the days it touches), creating the station after asking when the workspace lacks it; a
+    // number typed then becomes StationNo. False when the user declines or the sensor is not
+    // monitored. Database errors propagate.
+    bool TransferToDatabase(const QString& number, const TTransferQuestions& ask);
 
     TSensorCollection& Collection() { return *collection; }
     TVirtualTmpSensorData* SensorData(const QString& number) const;
