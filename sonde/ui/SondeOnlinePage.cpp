@@ -4,11 +4,10 @@
 #include "core/base/MessageService.h"
 #include "core/base/ProgramFolder.h"
 #include "core/base/ProgramOptions.h"
-#include "core/base/StationNumbers.h"
-#include "core/base/TextHelpers.h"
 #include "graph/ui/GraphForm.h"
 #include "shell/ProgramSettings.h"
 #include "sonde/ui/MonitoringViews.h"
+#include "sonde/ui/SondeTransfers.h"
 #include "sonde/protocol/SondeEncodings.h"
 
 #include <QApplication>
@@ -259,16 +258,10 @@ void TSondeOnlinePage::TransferToDatabase()
 {
     if (!manager)
         return;
-    const auto askStation = [this](int prompt, QString& station) {
-        const std::optional<QString> typed = state.AskText ? state.AskText(QStringLiteral("VANTOR3"), LangText(prompt), QString()) : std::nullopt;
-        if (typed)
-            station = MakeIdentifierText(*typed, StationNumberLength);
-        return typed.has_value();
-    };
     const QString before = manager->StationNo;
-    if (manager->StationNo.isEmpty() && !askStation(1027, manager->StationNo))
+    if (manager->StationNo.isEmpty() && !SondeTransferQuestions(state, 1027).AskStation(manager->StationNo))
         return;
-    const TTransferQuestions ask{AskQuestion, [&askStation](QString& answer) { return askStation(531, answer); }};
+    const TTransferQuestions ask = SondeTransferQuestions(state);
     for (const QString& sensor : CheckedSensors()) {
         bool stored = false;
         try {

@@ -53,6 +53,8 @@ bool EnsureMonitoringStation(int workspace, QString& station, const TTransferQue
     if (StationInWorkspace(workspace, station))
         return true;
     const QString workspaceFolder = WorkspaceFolder(workspace);
+    if (workspaceFolder.isEmpty())
+        throw std::runtime_error(LangText1(9152, QString::number(workspace)).toStdString());
     CreateStationTable(workspaceFolder, workspace);
     TMsParameter p;
     InitStationParams(station, p);

@@ -26,7 +26,7 @@ bool ReadStoredSensorRecord(int workspace, const QString& station, const QString
 // Makes sure the station exists in the workspace: asks whether to create it (text 5318/5319),
 // asks for a number when station is empty (kept as a 10-character identifier), and creates it.
 // False when the user declines or cancels. A number that cannot name a folder raises
-// EInvalidNumber; database errors propagate.
+// EInvalidNumber, a workspace without a folder std::runtime_error; database errors propagate.
 bool EnsureMonitoringStation(int workspace, QString& station, const TTransferQuestions& ask);
 
 // Writes the live series into the sensor of the station (created from record when missing).

@@ -4,11 +4,13 @@
 #include "core/base/LangTexts.h"
 #include "core/base/StationNumbers.h"
 #include "core/stations/StationParams.h"
+#include "sonde/window/LogFileTransfer.h"
 #include "sonde/window/OnlineMonitoringManager.h"
 #include "tests/core/WorkspaceFixture.h"
 #include "tests/support/TestSensorStore.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 using seriestest::At;
@@ -102,4 +104,16 @@ TEST_F(MonitoringTransferTest, AMissingStationIsMadeOnlyWithConsentAndATypedNumb
     const auto values = StoredValues(workspace.StationFolder("000000000X"), "0001");
     ASSERT_EQ(values.size(), 2u);
     EXPECT_EQ(values[1].second, 77);
+}
+
+TEST_F(MonitoringTransferTest, ADownloadedLogIsImportedThroughAFileOfItsOwnThatIsRemoved)
+{
+    const QStringList log = {"Device : QV-5", "", "Date;Time;Temp;pH", "YYYY/MM/DD;hh:mm:ss;C;", "2021/03/12;10:00:00;12.5;7.1",
+                             "2021/03/12;10:15:00;12.7;7.2"};
+    const TMultiColumnOutcome outcome = ImportDownloadedLog(TWorkspaceFixture::Workspace, "77", log, {{"TEMP:C", 1}, {"PH:", 7}},
+                                                            SondeParameterList({"1=Temperature;TEMP;C;-5;40", "7=pH;PH;;0;14"}));
+    EXPECT_EQ(outcome.Station, "0000000077");
+    EXPECT_TRUE(outcome.Protocol.last().startsWith("+[0000000077/0007] ")) << outcome.Protocol.join('\n').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(workspace.ProgramFolder() + "/Monitoring/TmpLogFile.txt")) << "no shared file";
+    EXPECT_THROW(ImportDownloadedLog(TWorkspaceFixture::Workspace, "../x", log, {}, {}), EInvalidNumber);
 }
