@@ -65,30 +65,47 @@ void DrawParameterAxis(TGraphCanvas& canvas, const TDepthParameter& parameter, c
     PaintValueAxis(nullptr, canvas, axis);
 }
 
-void DrawCurve(TGraphCanvas& canvas, const TDepthDiagramData& data, const TDepthParameter& parameter, const TDepthArea& area,
-               double start, double end)
+struct TTimedValue {
+    double Time;
+    double Value;
+};
+
+// The series' values over start..end that are not excluded, read in one pass (a series may share
+// its cursor with others, so every curve reads its own pass instead of seeking point by point).
+std::vector<TTimedValue> ValuesBetween(TSensorData& series, double start, double end)
 {
-    TSensorData& depth = *data.DepthSeries;
-    TSensorData& series = *parameter.Series;
+    std::vector<TTimedValue> values;
+    series.Locate(start);
+    while (TimeNotAfter(series.CurTime, end) && !series.AtEnd) {
+        if (!(series.CurFlags & ExcludedFlag))
+            values.push_back({series.CurTime, series.CurValue});
+        series.MoveBy(1);
+    }
+    return values;
+}
+
+// Joins each parameter value to the depth read at the same time stamp.
+void DrawCurve(TGraphCanvas& canvas, const TDepthDiagramData& data, const std::vector<TTimedValue>& depths,
+               const TDepthParameter& parameter, const TDepthArea& area, double start, double end)
+{
+    const std::vector<TTimedValue> values = ValuesBetween(*parameter.Series, start, end);
     canvas.SetSolidPen(parameter.Color);
     bool first = true;
-    depth.Locate(start);
-    while (TimeNotAfter(depth.CurTime, end) && !depth.AtEnd) {
-        if (!(depth.CurFlags & ExcludedFlag)) {
-            const double t = depth.CurTime;
-            const double d = depth.CurValue;
-            if (series.Locate(t) && !(series.CurFlags & ExcludedFlag)) {
-                const int x = DepthValueToX(series.CurValue, parameter.Min, parameter.Max);
-                const int y = DepthToY(d, data.DepthMin, data.DepthMax, area);
-                if (first)
-                    canvas.MoveTo(x, y);
-                else
-                    canvas.LineTo(x, y);
-                first = false;
-            }
-            depth.Locate(t); // the parameter may share the depth's cursor
-        }
-        depth.MoveBy(1);
+    auto value = values.begin();
+    for (const TTimedValue& depth : depths) {
+        while (value != values.end() && TimeBefore(value->Time, depth.Time))
+            ++value;
+        if (value == values.end())
+            break;
+        if (!SameTime(value->Time, depth.Time))
+            continue;
+        const int x = DepthValueToX(value->Value, parameter.Min, parameter.Max);
+        const int y = DepthToY(depth.Value, data.DepthMin, data.DepthMax, area);
+        if (first)
+            canvas.MoveTo(x, y);
+        else
+            canvas.LineTo(x, y);
+        first = false;
     }
     canvas.Flush();
 }
@@ -152,9 +169,10 @@ void DrawDepthDiagram(TGraphCanvas& canvas, const TDepthDiagramData& data, doubl
             DrawParameterAxis(canvas, parameter, area, ++k, fontHeight);
     if (data.DepthSeries) {
         canvas.SetClipRect(0, area.Bottom, AxisLength, area.Top);
+        const std::vector<TTimedValue> depths = ValuesBetween(*data.DepthSeries, start, end);
         for (const TDepthParameter& parameter : data.Parameters)
             if (parameter.Visible && parameter.Series)
-                DrawCurve(canvas, data, parameter, area, start, end);
+                DrawCurve(canvas, data, depths, parameter, area, start, end);
         canvas.ResetClip();
     }
     canvas.SetSolidPen(Qt::black);
