@@ -4,6 +4,8 @@
 #include "core/base/MessageService.h"
 #include "core/base/ProgramFolder.h"
 #include "core/base/ProgramOptions.h"
+#include "core/db/DatabaseUtils.h"
+#include "core/ui/SelectionListForm.h"
 #include "graph/ui/GraphForm.h"
 #include "shell/ProgramSettings.h"
 #include "sonde/ui/MonitoringViews.h"
@@ -13,6 +15,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -108,6 +111,12 @@ TSondeOnlinePage::TSondeOnlinePage(TSondeWindowState& windowState, QWidget* pare
     viewButtons->addWidget(newDepthGraphButton);
     listColumn->addLayout(viewButtons);
     transferButton = SondeButton(this, "TransferToDatabaseButton", 0, QStringLiteral("Transfer To Database"));
+    parameters->setContextMenuPolicy(Qt::ActionsContextMenu);
+    QAction* saveTemplate = parameters->addAction(QStringLiteral("Save Template"), this, &TSondeOnlinePage::SaveTemplate);
+    saveTemplate->setObjectName("SaveOnlineTemplateMenuItem");
+    QAction* loadTemplate = parameters->addAction(QStringLiteral("Load Template"), this, &TSondeOnlinePage::LoadTemplate);
+    loadTemplate->setObjectName("LoadOnlineTemplateMenuItem");
+    ChooseTemplate = [this](const QStringList& names) { return ChooseFromList(this, names, LangText(1171), LangText(1172), 0); };
     listColumn->addWidget(transferButton);
 
     {
@@ -274,6 +283,76 @@ void TSondeOnlinePage::TransferToDatabase()
             return;
         }
     }
+}
+
+namespace {
+QString TemplateFile() { return ProgramDir() + QStringLiteral("/OnlineTemplates.txt"); }
+} // namespace
+
+void TSondeOnlinePage::SaveTemplate()
+{
+    const std::optional<QString> name = state.AskText ? state.AskText(LangText(1116), LangText(1170), QString()) : std::nullopt;
+    if (!name || name->trimmed().isEmpty())
+        return;
+    TMonitoringTemplate entry;
+    entry.Name = name->trimmed();
+    entry.Mode = modeList->currentIndex();
+    entry.Interval = QTime(0, 0).secsTo(intervalPicker->time());
+    entry.DepthSensor = depthList->currentData().toInt();
+    entry.DepthIncrement = incrementEdit->text().trimmed();
+    for (int i = 0; i < parameters->count(); ++i)
+        if (parameters->item(i)->checkState() == Qt::Checked)
+            entry.Parameters << parameters->item(i)->data(HandleRole).toInt();
+    QStringList lines = QFileInfo::exists(TemplateFile()) ? ReadSystemTextFile(TemplateFile()) : QStringList();
+    if (!AppendMonitoringTemplate(lines, entry)) {
+        ShowMessage(LangText(1114));
+        return;
+    }
+    const QString error = WriteTextLines(lines, TemplateFile());
+    if (!error.isEmpty())
+        ShowMessage(error);
+}
+
+void TSondeOnlinePage::LoadTemplate()
+{
+    if (!QFileInfo::exists(TemplateFile()))
+        return;
+    const QList<TMonitoringTemplate> stored = ReadMonitoringTemplates(ReadSystemTextFile(TemplateFile()));
+    QStringList names;
+    for (const TMonitoringTemplate& entry : stored)
+        names << entry.Name;
+    const int chosen = names.isEmpty() || !ChooseTemplate ? -1 : ChooseTemplate(names);
+    if (chosen >= 0 && chosen < stored.size())
+        ApplyTemplate(stored[chosen]);
+}
+
+void TSondeOnlinePage::ApplyTemplate(const TMonitoringTemplate& entry)
+{
+    modeList->setCurrentIndex(qBound(0, entry.Mode, 2));
+    if (entry.Mode == TimeSeries)
+        intervalPicker->setTime(QTime(0, 0).addSecs(qBound(1, entry.Interval, 86399)));
+    if (entry.Mode == VerticalProfile) {
+        if (entry.DepthSensor != 0 && depthList->findData(entry.DepthSensor) >= 0)
+            depthList->setCurrentIndex(depthList->findData(entry.DepthSensor));
+        incrementEdit->setText(entry.DepthIncrement);
+    }
+    ModeChanged();
+    settingsChanged = true;
+    const QSignalBlocker blocker(parameters);
+    for (int i = 0; i < parameters->count(); ++i) {
+        parameters->item(i)->setSelected(false);
+        parameters->item(i)->setCheckState(Qt::Unchecked);
+    }
+    int top = 0;
+    for (int handle : entry.Parameters)
+        for (int i = top; i < parameters->count(); ++i)
+            if (parameters->item(i)->data(HandleRole).toInt() == handle) {
+                QListWidgetItem* row = parameters->takeItem(i);
+                row->setCheckState(Qt::Checked);
+                parameters->insertItem(top++, row);
+                break;
+            }
+    UpdateButtons();
 }
 
 void TSondeOnlinePage::FillDepthGraphList()

@@ -45,6 +45,14 @@ public:
     // station when the run has none; stops at the first that fails (its error shown).
     void TransferToDatabase();
 
+    // Monitoring templates of the program folder's "OnlineTemplates.txt": the current mode and
+    // checked parameters stored under a name asked for, or a stored one applied.
+    void SaveTemplate();
+    void LoadTemplate();
+    void ApplyTemplate(const TMonitoringTemplate& entry);
+    // The choice among the stored names (a selection dialog unless replaced); -1 on Cancel.
+    std::function<int(const QStringList& names)> ChooseTemplate;
+
     void SpaceKey() override;
     bool IsProfileMode() const override;
     QString CurrentDepthText() const override;

@@ -1,5 +1,6 @@
 #include "core/base/ProgramOptions.h"
 #include "platform/table/Table.h"
+#include "core/db/DatabaseUtils.h"
 #include "sonde/ui/SondeOnlinePage.h"
 #include "tests/sonde_ui/SondeFormFixture.h"
 
@@ -104,4 +105,33 @@ TEST_F(SondeOnlinePageTest, ProfileCapturesATargetTheSondePassed)
     ASSERT_NE(depth, nullptr);
     depth->First();
     EXPECT_FLOAT_EQ(float(depth->CurValue), 1.7f);
+}
+
+TEST_F(SondeOnlinePageTest, TemplatesStoreTheModeAndTheCheckedParametersInTheirOrder)
+{
+    ChooseMode(TSondeOnlinePage::ManualMode);
+    auto* list = Find<QListWidget>("ParamsCheckListBox");
+    ASSERT_EQ(list->count(), 2);
+    list->item(0)->setCheckState(Qt::Unchecked);
+    QString name = "Morning";
+    form->State().AskText = [&name](const QString&, const QString&, const QString&) { return std::optional<QString>(name); };
+    page->SaveTemplate();
+    name = "MORNING";
+    page->SaveTemplate();
+    EXPECT_EQ(messages.value(0), "This filename is already used!") << "names differing in case are refused";
+    EXPECT_EQ(ReadMonitoringTemplates(ReadSystemTextFile(home.filePath("OnlineTemplates.txt"))).size(), 1);
+
+    list->item(0)->setCheckState(Qt::Checked);
+    ChooseMode(TSondeOnlinePage::TimeSeries);
+    QStringList offered;
+    page->ChooseTemplate = [&offered](const QStringList& names) {
+        offered = names;
+        return 0;
+    };
+    page->LoadTemplate();
+    EXPECT_EQ(offered, QStringList{"Morning"});
+    EXPECT_EQ(Find<QComboBox>("MonitoringModeComboBox")->currentIndex(), int(TSondeOnlinePage::ManualMode));
+    EXPECT_EQ(list->item(0)->data(Qt::UserRole).toInt(), 18) << "the template's parameter moves to the top";
+    EXPECT_EQ(list->item(0)->checkState(), Qt::Checked);
+    EXPECT_EQ(list->item(1)->checkState(), Qt::Unchecked);
 }
