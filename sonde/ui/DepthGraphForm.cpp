@@ -4,11 +4,15 @@
 #include "core/base/LangTexts.h"
 #include "core/base/ProgramOptions.h"
 #include "graph/draw/GraphText.h"
+#include "graph/draw/NumberFormat.h"
 #include "graph/draw/PainterCanvas.h"
 
 #include <QActionGroup>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMouseEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
@@ -84,6 +88,24 @@ TDepthGraphForm::TDepthGraphForm(QWidget* owner, TOnlineMonitoringManager& manag
     paintBox->installEventFilter(this);
     layout->addWidget(paintBox, 1);
     setWindowTitle(LangText(940));
+    AskRangeEnd = [this](const QString& caption, const QString& prompt, QString& answer) {
+        bool ok = false;
+        answer = QInputDialog::getText(this, caption, prompt, QLineEdit::Normal, answer, &ok);
+        return ok;
+    };
+}
+
+void TDepthGraphForm::ClickAt(QPoint device)
+{
+    const TDepthRangeHit hit = DepthRangeAt(data, ScreenMapping(paintBox->size()).ToLogical(device), screenFontHeight);
+    if (hit.End == TDepthRangeEnd::None || !AskRangeEnd)
+        return;
+    const bool maximum = hit.End == TDepthRangeEnd::DepthMax || hit.End == TDepthRangeEnd::ValueMax;
+    QString answer = FormatFloatPattern(DepthRangeValue(data, hit), QStringLiteral("0.####"));
+    if (AskRangeEnd(LangText(55), LangText(maximum ? 56 : 57), answer) && SetDepthRangeEnd(data, hit, answer)) {
+        buffer = QImage();
+        paintBox->update();
+    }
 }
 
 void TDepthGraphForm::BuildMenu()
@@ -184,6 +206,10 @@ bool TDepthGraphForm::eventFilter(QObject* watched, QEvent* event)
     if (watched == paintBox && event->type() == QEvent::Paint) {
         QPainter painter(paintBox);
         PaintBox(painter);
+        return true;
+    }
+    if (watched == paintBox && event->type() == QEvent::MouseButtonPress) {
+        ClickAt(static_cast<QMouseEvent*>(event)->position().toPoint());
         return true;
     }
     if (watched == paintBox && event->type() == QEvent::Resize)

@@ -8,6 +8,7 @@
 #include "sonde/ui/MonitoringViewWindow.h"
 
 #include <QImage>
+#include <functional>
 
 class QPrinter;
 
@@ -26,6 +27,12 @@ public:
     void RefreshDiagram() { PaintDiagram(true); }
     // The diagram on the printer's page.
     void PrintDiagram(QPrinter& printer);
+    // A click on the paint box (device pixels): an end of the depth or a parameter range under it
+    // is asked for and set.
+    void ClickAt(QPoint device);
+    // The question for a range end (caption, prompt, the answer preset); false on Cancel. A
+    // standard input box unless replaced (tests).
+    std::function<bool(const QString& caption, const QString& prompt, QString& answer)> AskRangeEnd;
     // The paint box's picture; null before the first paint.
     const QImage& Picture() const { return buffer; }
 

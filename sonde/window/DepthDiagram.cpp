@@ -1,6 +1,8 @@
 #include "sonde/window/DepthDiagram.h"
 
 #include "core/base/DateHelpers.h"
+#include "core/base/TextHelpers.h"
+#include "core/db/DatabaseUtils.h"
 #include "graph/draw/GraphCanvas.h"
 #include "graph/draw/GraphText.h"
 #include "graph/draw/ValueAxis.h"
@@ -176,4 +178,71 @@ void DrawDepthDiagram(TGraphCanvas& canvas, const TDepthDiagramData& data, doubl
         canvas.ResetClip();
     }
     canvas.SetSolidPen(Qt::black);
+}
+
+TDepthRangeHit DepthRangeAt(const TDepthDiagramData& data, QPoint logical, int fontHeight)
+{
+    const TDepthArea area = DepthDataArea(int(data.Parameters.size()));
+    const int half = fontHeight / 2;
+    if (logical.x() < 0) {
+        if (std::abs(logical.y() - area.Top) <= half)
+            return {TDepthRangeEnd::DepthMax};
+        if (std::abs(logical.y() - area.Bottom) <= half)
+            return {TDepthRangeEnd::DepthMin};
+    }
+    int found = -1;
+    int k = 0;
+    for (int i = 0; i < int(data.Parameters.size()); ++i) {
+        if (!data.Parameters[size_t(i)].Visible)
+            continue;
+        const TDepthAxisPlace place = DepthAxisPlace(area, ++k);
+        const bool inBand = place.Top ? logical.y() >= place.Y && logical.y() <= place.Y + 2 * fontHeight
+                                      : logical.y() <= place.Y && logical.y() >= place.Y - 2 * fontHeight;
+        if (inBand)
+            found = i;
+    }
+    if (found < 0)
+        return {};
+    if (logical.x() > -600 && logical.x() < 600)
+        return {TDepthRangeEnd::ValueMin, found};
+    if (std::abs(logical.x() - AxisLength) < 600)
+        return {TDepthRangeEnd::ValueMax, found};
+    return {};
+}
+
+namespace {
+// The edited end and the other end of its range (const with a const diagram).
+template <class TData>
+auto RangeEnds(TData& data, const TDepthRangeHit& hit) -> std::pair<decltype(&data.DepthMin), decltype(&data.DepthMin)>
+{
+    switch (hit.End) {
+    case TDepthRangeEnd::DepthMin:
+        return {&data.DepthMin, &data.DepthMax};
+    case TDepthRangeEnd::DepthMax:
+        return {&data.DepthMax, &data.DepthMin};
+    case TDepthRangeEnd::ValueMin:
+        return {&data.Parameters[size_t(hit.Parameter)].Min, &data.Parameters[size_t(hit.Parameter)].Max};
+    case TDepthRangeEnd::ValueMax:
+        return {&data.Parameters[size_t(hit.Parameter)].Max, &data.Parameters[size_t(hit.Parameter)].Min};
+    case TDepthRangeEnd::None:
+        break;
+    }
+    return {nullptr, nullptr};
+}
+} // namespace
+
+double DepthRangeValue(const TDepthDiagramData& data, const TDepthRangeHit& hit)
+{
+    const auto ends = RangeEnds(data, hit);
+    return ends.first ? *ends.first : 0;
+}
+
+bool SetDepthRangeEnd(TDepthDiagramData& data, const TDepthRangeHit& hit, const QString& text)
+{
+    const auto [end, other] = RangeEnds(data, hit);
+    double value = 0;
+    if (!end || !TryStrToFloatLocal(NormalizeDecimalSeparator(text.trimmed()), value) || value == *other)
+        return false;
+    *end = value;
+    return true;
 }

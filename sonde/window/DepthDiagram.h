@@ -10,6 +10,7 @@
 #include "core/stations/StationRecords.h"
 
 #include <QColor>
+#include <QPoint>
 #include <QString>
 #include <vector>
 
@@ -67,6 +68,22 @@ QColor DepthParameterColor(int i);
 // A live reading: the depth range, then the last parameter with that number, widened to take it
 // in (either way round). True when a range changed.
 bool NoteDepthValue(TDepthDiagramData& data, const QString& sensor, double value);
+
+// The range end a click at a logical point edits: left of the data area within half a font height
+// of its top the depth maximum, of its bottom the depth minimum; on a parameter's axis band (two
+// font heights outward from its line) its minimum near the left end, its maximum near the right
+// end.
+enum class TDepthRangeEnd { None, DepthMin, DepthMax, ValueMin, ValueMax };
+struct TDepthRangeHit {
+    TDepthRangeEnd End = TDepthRangeEnd::None;
+    int Parameter = -1; // index into Parameters for the value ends
+    bool operator==(const TDepthRangeHit&) const = default;
+};
+TDepthRangeHit DepthRangeAt(const TDepthDiagramData& data, QPoint logical, int fontHeight);
+double DepthRangeValue(const TDepthDiagramData& data, const TDepthRangeHit& hit);
+// Sets the end to a typed number (either decimal separator); false, changing nothing, for a text
+// that is no number or a value equal to the other end of the same range.
+bool SetDepthRangeEnd(TDepthDiagramData& data, const TDepthRangeHit& hit, const QString& text);
 
 // Draws the axes and, over start..end, each visible parameter's points at the depth of the same
 // time stamp (values flagged 0x2000 draw none) on a canvas whose mapping is set. fontHeight in

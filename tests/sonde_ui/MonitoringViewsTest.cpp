@@ -149,6 +149,18 @@ TEST_F(MonitoringViewsTest, ADepthDiagramDrawsTheRunAndPrintsToPdf)
     diagram->grab();
     EXPECT_FALSE(diagram->Picture().isNull());
     EXPECT_TRUE(diagram->windowTitle().startsWith("Depth diagram "));
+    // A click left of the top of the depth axis asks for the depth maximum.
+    QStringList prompts;
+    diagram->AskRangeEnd = [&prompts](const QString&, const QString& prompt, QString& answer) {
+        prompts << prompt + "=" + answer;
+        answer = "20";
+        return true;
+    };
+    const QSize box = diagram->findChild<QWidget*>("PaintBox")->size();
+    const int top = DepthDataArea(3).Top;
+    diagram->ClickAt(QPoint((-300 + 1000) * box.width() / 8000, box.height() - (top + 2400) * box.height() / 10400));
+    EXPECT_EQ(prompts.value(0).left(8), "Maximum=");
+    EXPECT_EQ(diagram->Data().DepthMax, 20);
     diagram->FlipDepth();
     EXPECT_GT(diagram->Data().DepthMin, diagram->Data().DepthMax);
 

@@ -214,3 +214,30 @@ TEST(OnlineMonitoringManagerViews, ViewsHearRegisteredReadingsAndCloseWithTheMan
     EXPECT_EQ(table.Closes, 1);
     EXPECT_EQ(graph.Closes, 0);
 }
+
+TEST(DepthDiagram, ClicksOnTheAxisEndsEditTheirRange)
+{
+    TDepthDiagramData data;
+    data.DepthMin = 0;
+    data.DepthMax = 10;
+    data.Parameters.resize(3);
+    for (TDepthParameter& p : data.Parameters)
+        p.Max = 20;
+    struct Case {
+        QPoint At;
+        TDepthRangeHit Hit;
+    };
+    for (const Case& c : {Case{{-300, 5700}, {TDepthRangeEnd::DepthMax}}, Case{{-300, 350}, {TDepthRangeEnd::DepthMin}},
+                          Case{{100, 200}, {TDepthRangeEnd::ValueMin, 0}}, Case{{5800, 100}, {TDepthRangeEnd::ValueMax, 0}},
+                          Case{{0, 5900}, {TDepthRangeEnd::ValueMin, 1}}, Case{{5500, -700}, {TDepthRangeEnd::ValueMax, 2}},
+                          Case{{3000, 200}, {}}, Case{{3000, 3000}, {}}})
+        EXPECT_EQ(DepthRangeAt(data, c.At, 300), c.Hit) << c.At.x() << "," << c.At.y();
+
+    EXPECT_TRUE(SetDepthRangeEnd(data, {TDepthRangeEnd::DepthMax}, "12,5"));
+    EXPECT_EQ(data.DepthMax, 12.5);
+    EXPECT_FALSE(SetDepthRangeEnd(data, {TDepthRangeEnd::DepthMax}, "0")) << "equal to the minimum";
+    EXPECT_FALSE(SetDepthRangeEnd(data, {TDepthRangeEnd::ValueMin, 1}, "abc"));
+    EXPECT_TRUE(SetDepthRangeEnd(data, {TDepthRangeEnd::ValueMin, 1}, "-5"));
+    EXPECT_EQ(data.Parameters[1].Min, -5);
+    EXPECT_EQ(data.DepthMax, 12.5);
+}
