@@ -124,6 +124,9 @@ TEST_F(MonitoringViewsTest, AGraphSlidesToTheNewestReadingAndWidensTheCurveItSho
     EXPECT_EQ(graph->Sensor(2).Settings.YMax, 10) << "a reading inside leaves the range alone";
     graph->SetActiveSensor(1);
     EXPECT_GE(graph->View().YMax, 12.3);
+    Sample(end + 21 * Second, {{"1", 6}, {"2", 6}});
+    graph->grab();
+    EXPECT_GE(graph->Sensor(1).Stats.ValidCount, 2) << "the curve reads the run's table";
     EXPECT_EQ(graph->findChild<QLineEdit*>("MultiYMaxEdit")->text().toDouble(), graph->Sensor(1).Settings.YMax);
 
     manager.reset();
