@@ -1135,6 +1135,22 @@ void TGraphForm::SetOverlayStatistics(bool on)
     RedrawGraph();
 }
 
+void TGraphForm::SetCurveRange(int slot, double yMin, double yMax)
+{
+    if (slot < 1 || slot > SensorCount())
+        return;
+    TGraphSensor& g = *sensors[size_t(slot - 1)];
+    g.Settings.YMin = yMin;
+    g.Settings.YMax = yMax;
+    if (slot - 1 != active)
+        return;
+    view.YMin = yMin;
+    view.YMax = yMax;
+    TakeBaseRange();
+    if (SensorCount() > 1)
+        ShowSlotInPanel();
+}
+
 void TGraphForm::ShowOnlinePopup(QPoint global)
 {
     QMenu menu(this);

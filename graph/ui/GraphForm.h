@@ -131,6 +131,9 @@ public:
     int OnlineMinutes() const { return onlineMinutes; }
     void SetOnlineMinutes(int minutes);
     void SetOverlayStatistics(bool on);
+    // A curve's value range set by its monitoring run (widened to take in a reading); the active
+    // curve's is the range shown and the one a reset returns to. Nothing is redrawn.
+    void SetCurveRange(int slot, double yMin, double yMax);
     bool OverlayStatisticsShown() const { return overlayStatistics; }
 
     // The stored series of a sensor changed (a virtual sensor was recomputed): the curves that

@@ -6,6 +6,7 @@
 #include "core/base/ProgramOptions.h"
 #include "core/ui/FormTranslation.h"
 #include "sonde/protocol/SondeEncodings.h"
+#include "sonde/ui/SondeTransfers.h"
 #include "sonde/window/SondeMonitoring.h"
 
 #include <QCheckBox>
@@ -137,7 +138,8 @@ TSondeLogFilesPage::TSondeLogFilesPage(TSondeWindowState& windowState, QWidget* 
     enableButton = SondeButton(this, "EnableLogFileButton", 0, QStringLiteral("Enable"));
     disableButton = SondeButton(this, "DisableLogFileButton", 0, QStringLiteral("Disable"));
     deleteButton = SondeButton(this, "DeleteLogFileButton", 0, QStringLiteral("Delete"));
-    for (QPushButton* button : {saveButton, createButton, enableButton, disableButton, deleteButton})
+    transferButton = SondeButton(this, "TransferLogFileButton", 0, QStringLiteral("Transfer"));
+    for (QPushButton* button : {saveButton, createButton, enableButton, disableButton, deleteButton, transferButton})
         fileButtons->addWidget(button);
     left->addLayout(fileButtons);
 
@@ -203,6 +205,7 @@ TSondeLogFilesPage::TSondeLogFilesPage(TSondeWindowState& windowState, QWidget* 
     connect(enableButton, &QPushButton::clicked, this, [this] { EnableFile(true); });
     connect(disableButton, &QPushButton::clicked, this, [this] { EnableFile(false); });
     connect(deleteButton, &QPushButton::clicked, this, &TSondeLogFilesPage::DeleteFile);
+    connect(transferButton, &QPushButton::clicked, this, &TSondeLogFilesPage::TransferFile);
     connect(numberOfFiles, &QComboBox::activated, this, &TSondeLogFilesPage::ChangeNumberOfFiles);
     connect(autoLog, &QCheckBox::clicked, this, &TSondeLogFilesPage::ChangeAutoLog);
     connect(statisticsButton, &QPushButton::clicked, this, [this] {
@@ -387,6 +390,7 @@ void TSondeLogFilesPage::UpdateButtons()
     enableButton->setEnabled(chosen && Disabled() && level >= 2 && fileParameters->count() > 0 && setupKnown[size_t(qMax(selected, 1) - 1)]);
     disableButton->setEnabled(chosen && !Disabled() && level >= 2);
     deleteButton->setEnabled(chosen && level >= 2);
+    transferButton->setEnabled(chosen && level >= 1 && !state.DownloadRunning && sonde.LogFileScans(selected) > 0);
     numberOfFiles->setEnabled(sonde.LogFileCount == 0 && level >= 2);
     autoLog->setEnabled(level >= 2);
     UpdateListButtons();
@@ -557,6 +561,17 @@ void TSondeLogFilesPage::ChangeAutoLog()
         const int index = fileList->findText(name);
         fileList->setCurrentIndex(index);
         selected = index + 1;
+        UpdateButtons();
+    });
+}
+
+void TSondeLogFilesPage::TransferFile()
+{
+    if (selected == 0)
+        return;
+    setEnabled(false);
+    TransferLogFile(state, selected, [this] {
+        setEnabled(true);
         UpdateButtons();
     });
 }

@@ -33,6 +33,8 @@ public:
     void CreateFile();
     void EnableFile(bool enable);
     void DeleteFile();
+    // Reads the selected file and imports it into the window's station.
+    void TransferFile();
 
 private:
     void ReadDirectory(std::function<void()> then);
@@ -82,6 +84,7 @@ private:
     QPushButton* enableButton;
     QPushButton* disableButton;
     QPushButton* deleteButton;
+    QPushButton* transferButton;
     QGroupBox* settingsGroup;
     QComboBox* numberOfFiles;
     QCheckBox* autoLog;

@@ -4,12 +4,18 @@
 #include "core/base/MessageService.h"
 #include "core/base/ProgramFolder.h"
 #include "core/base/ProgramOptions.h"
+#include "core/db/DatabaseUtils.h"
+#include "core/ui/SelectionListForm.h"
+#include "graph/ui/GraphForm.h"
 #include "shell/ProgramSettings.h"
+#include "sonde/ui/MonitoringViews.h"
+#include "sonde/ui/SondeTransfers.h"
 #include "sonde/protocol/SondeEncodings.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -87,10 +93,31 @@ TSondeOnlinePage::TSondeOnlinePage(TSondeWindowState& windowState, QWidget* pare
     settings->addRow(SondeLabel(this, "LastCaptionLabel", 1061), lastLabel);
     settings->addRow(SondeLabel(this, "DepthCaptionLabel", 0, QStringLiteral("Current Depth:")), depthLabel);
     settings->addRow(progressLabel);
+    auto* listColumn = new QVBoxLayout;
+    columns->addLayout(listColumn, 1);
     parameters = new QListWidget(this);
     parameters->setObjectName("ParamsCheckListBox");
     parameters->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    columns->addWidget(parameters, 1);
+    listColumn->addWidget(parameters, 1);
+    newGraphButton = SondeButton(this, "NewGraphButton", 0, QStringLiteral("New Graph"));
+    newTableButton = SondeButton(this, "NewTableButton", 0, QStringLiteral("New Table"));
+    depthGraphList = new QComboBox(this);
+    depthGraphList->setObjectName("DepthGraphComboBox");
+    newDepthGraphButton = SondeButton(this, "NewDepthGraphButton", 0, QStringLiteral("New Depth Graph"));
+    auto* viewButtons = new QHBoxLayout;
+    viewButtons->addWidget(newGraphButton);
+    viewButtons->addWidget(newTableButton);
+    viewButtons->addWidget(depthGraphList, 1);
+    viewButtons->addWidget(newDepthGraphButton);
+    listColumn->addLayout(viewButtons);
+    transferButton = SondeButton(this, "TransferToDatabaseButton", 0, QStringLiteral("Transfer To Database"));
+    parameters->setContextMenuPolicy(Qt::ActionsContextMenu);
+    QAction* saveTemplate = parameters->addAction(QStringLiteral("Save Template"), this, &TSondeOnlinePage::SaveTemplate);
+    saveTemplate->setObjectName("SaveOnlineTemplateMenuItem");
+    QAction* loadTemplate = parameters->addAction(QStringLiteral("Load Template"), this, &TSondeOnlinePage::LoadTemplate);
+    loadTemplate->setObjectName("LoadOnlineTemplateMenuItem");
+    ChooseTemplate = [this](const QStringList& names) { return ChooseFromList(this, names, LangText(1171), LangText(1172), 0); };
+    listColumn->addWidget(transferButton);
 
     {
         const QSignalBlocker blockers[] = {QSignalBlocker(modeList), QSignalBlocker(stabilityBox), QSignalBlocker(samplesPerMeasurement)};
@@ -123,6 +150,11 @@ TSondeOnlinePage::TSondeOnlinePage(TSondeWindowState& windowState, QWidget* pare
     connect(stopButton, &QPushButton::clicked, this, &TSondeOnlinePage::StopMonitoring);
     connect(captureButton, &QPushButton::clicked, this, &TSondeOnlinePage::Capture);
     connect(parameters, &QListWidget::itemChanged, this, &TSondeOnlinePage::UpdateButtons);
+    connect(depthGraphList, &QComboBox::activated, this, &TSondeOnlinePage::UpdateButtons);
+    connect(newGraphButton, &QPushButton::clicked, this, [this] { OpenView(TMonitoringViewKind::Graph); });
+    connect(newTableButton, &QPushButton::clicked, this, [this] { OpenView(TMonitoringViewKind::Table); });
+    connect(transferButton, &QPushButton::clicked, this, &TSondeOnlinePage::TransferToDatabase);
+    connect(newDepthGraphButton, &QPushButton::clicked, this, [this] { OpenView(TMonitoringViewKind::DepthDiagram); });
     UpdateButtons();
 }
 
@@ -191,7 +223,164 @@ void TSondeOnlinePage::UpdateButtons()
     intervalPicker->setEnabled(!monitoring);
     directionButton->setEnabled(!monitoring);
     captureButton->setEnabled(monitoring && mode == ManualMode && !targetReached);
+    const bool viewsAvailable = manager && sampleCount > 0 && anyChecked;
+    newGraphButton->setEnabled(viewsAvailable);
+    newTableButton->setEnabled(viewsAvailable);
+    depthGraphList->setEnabled(viewsAvailable);
+    transferButton->setEnabled(viewsAvailable);
+    newDepthGraphButton->setEnabled(viewsAvailable && depthGraphList->currentIndex() >= 0);
 }
+
+QStringList TSondeOnlinePage::CheckedSensors() const
+{
+    QStringList sensors;
+    for (int i = 0; i < parameters->count(); ++i)
+        if (parameters->item(i)->checkState() == Qt::Checked)
+            sensors << TOnlineMonitoringManager::SensorNumber(QString::number(parameters->item(i)->data(HandleRole).toInt()));
+    return sensors;
+}
+
+QWidget* TSondeOnlinePage::OpenView(TMonitoringViewKind kind)
+{
+    if (!manager)
+        return nullptr;
+    QStringList sensors = CheckedSensors();
+    if (kind == TMonitoringViewKind::Table && mode == VerticalProfile) {
+        const QString depth = TOnlineMonitoringManager::SensorNumber(QString::number(depthHandle));
+        sensors.removeAll(depth);
+        sensors.prepend(depth);
+    }
+    sensors = sensors.mid(0, kind == TMonitoringViewKind::Table ? MaxTableSensors : MaxViewCurves);
+    const QString depthSensor = TOnlineMonitoringManager::SensorNumber(QString::number(depthGraphList->currentData().toInt()));
+    QWidget* view = OpenMonitoringView(*manager, sensors, kind, depthSensor, nullptr);
+    if (auto* graph = qobject_cast<TGraphForm*>(view)) {
+        // With the sliding of each reading the graph follows the last minute.
+        const TDateTime now = NowDateTime();
+        graph->SetTimeRange(true, now, now + 1.0 / 1440);
+    } else if (view && kind == TMonitoringViewKind::DepthDiagram) {
+        view->show();
+    }
+    return view;
+}
+
+void TSondeOnlinePage::TransferToDatabase()
+{
+    if (!manager)
+        return;
+    const QString before = manager->StationNo;
+    if (manager->StationNo.isEmpty() && !SondeTransferQuestions(state, 1027).AskStation(manager->StationNo))
+        return;
+    const TTransferQuestions ask = SondeTransferQuestions(state);
+    for (const QString& sensor : CheckedSensors()) {
+        bool stored = false;
+        try {
+            stored = manager->TransferToDatabase(sensor, ask);
+        } catch (const std::exception& error) {
+            ShowMessage(QString::fromUtf8(error.what()));
+        }
+        if (!stored) {
+            manager->StationNo = before; // a number asked now is forgotten
+            return;
+        }
+    }
+}
+
+namespace {
+QString TemplateFile() { return ProgramDir() + QStringLiteral("/OnlineTemplates.txt"); }
+} // namespace
+
+void TSondeOnlinePage::SaveTemplate()
+{
+    const std::optional<QString> name = state.AskText ? state.AskText(LangText(1116), LangText(1170), QString()) : std::nullopt;
+    if (!name || name->trimmed().isEmpty())
+        return;
+    TMonitoringTemplate entry;
+    entry.Name = name->trimmed();
+    entry.Mode = modeList->currentIndex();
+    entry.Interval = QTime(0, 0).secsTo(intervalPicker->time());
+    entry.DepthSensor = depthList->currentData().toInt();
+    entry.DepthIncrement = incrementEdit->text().trimmed();
+    for (int i = 0; i < parameters->count(); ++i)
+        if (parameters->item(i)->checkState() == Qt::Checked)
+            entry.Parameters << parameters->item(i)->data(HandleRole).toInt();
+    QStringList lines = QFileInfo::exists(TemplateFile()) ? ReadSystemTextFile(TemplateFile()) : QStringList();
+    if (!AppendMonitoringTemplate(lines, entry)) {
+        ShowMessage(LangText(1114));
+        return;
+    }
+    const QString error = WriteTextLines(lines, TemplateFile());
+    if (!error.isEmpty())
+        ShowMessage(error);
+}
+
+void TSondeOnlinePage::LoadTemplate()
+{
+    if (!QFileInfo::exists(TemplateFile()))
+        return;
+    const QList<TMonitoringTemplate> stored = ReadMonitoringTemplates(ReadSystemTextFile(TemplateFile()));
+    QStringList names;
+    for (const TMonitoringTemplate& entry : stored)
+        names << entry.Name;
+    const int chosen = names.isEmpty() || !ChooseTemplate ? -1 : ChooseTemplate(names);
+    if (chosen >= 0 && chosen < stored.size())
+        ApplyTemplate(stored[chosen]);
+}
+
+void TSondeOnlinePage::ApplyTemplate(const TMonitoringTemplate& entry)
+{
+    modeList->setCurrentIndex(qBound(0, entry.Mode, 2));
+    if (entry.Mode == TimeSeries)
+        intervalPicker->setTime(QTime(0, 0).addSecs(qBound(1, entry.Interval, 86399)));
+    if (entry.Mode == VerticalProfile) {
+        if (entry.DepthSensor != 0 && depthList->findData(entry.DepthSensor) >= 0)
+            depthList->setCurrentIndex(depthList->findData(entry.DepthSensor));
+        incrementEdit->setText(entry.DepthIncrement);
+    }
+    ModeChanged();
+    settingsChanged = true;
+    const QSignalBlocker blocker(parameters);
+    for (int i = 0; i < parameters->count(); ++i) {
+        parameters->item(i)->setSelected(false);
+        parameters->item(i)->setCheckState(Qt::Unchecked);
+    }
+    int top = 0;
+    for (int handle : entry.Parameters)
+        for (int i = top; i < parameters->count(); ++i)
+            if (parameters->item(i)->data(HandleRole).toInt() == handle) {
+                QListWidgetItem* row = parameters->takeItem(i);
+                row->setCheckState(Qt::Checked);
+                parameters->insertItem(top++, row);
+                break;
+            }
+    UpdateButtons();
+}
+
+void TSondeOnlinePage::FillDepthGraphList()
+{
+    depthGraphList->clear();
+    const auto add = [this](const TParameterSetup& parameter) {
+        if (depthGraphList->findData(parameter.Handle()) < 0)
+            depthGraphList->addItem(ParameterNameWithUnit(parameter), parameter.Handle());
+    };
+    if (mode == VerticalProfile && DepthParameter())
+        add(*DepthParameter());
+    for (const TParameterSetup* row : Rows())
+        if (IsDepthTypeHandle(row->Handle()))
+            add(*row);
+    depthGraphList->setCurrentIndex(depthGraphList->count() > 0 ? 0 : -1);
+}
+
+void TSondeOnlinePage::SpaceKey()
+{
+    if (captureButton->isVisible() && captureButton->isEnabled())
+        Capture();
+}
+
+bool TSondeOnlinePage::IsProfileMode() const { return modeList->currentIndex() == VerticalProfile; }
+
+QString TSondeOnlinePage::CurrentDepthText() const { return depthLabel->text(); }
+
+QString TSondeOnlinePage::NextDepthText() const { return lastLabel->text(); }
 
 void TSondeOnlinePage::StartMonitoring()
 {
@@ -229,7 +418,7 @@ void TSondeOnlinePage::StartMonitoring()
     stability = std::make_unique<TStabilityCheck>(criteria);
     manager.reset();
     try {
-        manager = std::make_unique<TOnlineMonitoringManager>(state.Inputs.Workspace, state.Inputs.Station);
+        manager = std::make_unique<TOnlineMonitoringManager>(state.Inputs.Workspace, state.Inputs.Station, this);
         const auto add = [this](const TParameterSetup& parameter) {
             manager->AddSensor(QString::number(parameter.Handle()), ParameterNameWithUnit(parameter), parameter.Units().trimmed(), 0, 100,
                                SondeFormatDecimals(parameter.DisplayFormat()));
@@ -240,6 +429,7 @@ void TSondeOnlinePage::StartMonitoring()
             if (mode != VerticalProfile || row->Handle() != depthHandle)
                 add(*row);
         manager->CreateTable(QString::number(state.Inputs.Port));
+        FillDepthGraphList();
     } catch (const std::exception& error) {
         manager.reset();
         ShowMessage(QString::fromUtf8(error.what()));
@@ -374,8 +564,8 @@ void TSondeOnlinePage::PushReadings(TDateTime t)
     if (!manager)
         return;
     try {
-        const auto push = [this](const TParameterSetup& parameter) {
-            manager->NewValue(QString::number(parameter.Handle()), StoredReading(parameter, Decimals(parameter.Handle())),
+        const auto push = [this, t](const TParameterSetup& parameter) {
+            manager->NewValue(QString::number(parameter.Handle()), false, StoredReading(parameter, Decimals(parameter.Handle())), t,
                               std::uint16_t(SondeReadingFlags(parameter.ReadingStatus)));
         };
         for (const TParameterSetup* row : Rows())
@@ -383,6 +573,7 @@ void TSondeOnlinePage::PushReadings(TDateTime t)
         if (mode == VerticalProfile && DepthParameter())
             push(*DepthParameter());
         manager->AppendRow(t);
+        manager->RedrawViews();
     } catch (const std::exception& error) {
         StopMonitoring();
         ShowMessage(QString::fromUtf8(error.what()));
@@ -410,8 +601,10 @@ void TSondeOnlinePage::ShowSampleInfo(TDateTime t)
         depthLabel->setText((depth ? SondeReadingText(*depth, true) : QString()) + unit);
         firstLabel->setText(QString::number(lastCapturedDepth, 'f', depthDecimals) + unit);
         lastLabel->setText(nextTarget ? QString::number(*nextTarget, 'f', depthDecimals) + unit : QString());
-        return;
+    } else {
+        firstLabel->setText(firstSample != 0 ? FormatTimeUser(firstSample) : QString());
+        lastLabel->setText(sampleCount < 2 ? QStringLiteral("...") : FormatTimeUser(latestSample));
     }
-    firstLabel->setText(firstSample != 0 ? FormatTimeUser(firstSample) : QString());
-    lastLabel->setText(sampleCount < 2 ? QStringLiteral("...") : FormatTimeUser(latestSample));
+    if (manager)
+        manager->RepaintDepthViews();
 }

@@ -5,6 +5,7 @@
 // measurement; every sample goes into the run's monitoring table.
 
 #include "sonde/ui/SondePage.h"
+#include "sonde/window/MonitoringViewRules.h"
 #include "sonde/window/OnlineMonitoringManager.h"
 #include "sonde/window/SondeMonitoring.h"
 
@@ -18,7 +19,7 @@ class QListWidget;
 class QSpinBox;
 class QTimeEdit;
 
-class TSondeOnlinePage : public TSondePage {
+class TSondeOnlinePage : public TSondePage, public IMonitoringOwner {
     Q_OBJECT
 public:
     enum TMode { TimeSeries, VerticalProfile, ManualMode };
@@ -36,6 +37,27 @@ public:
     void Capture();
     // Stores the page's monitoring settings as program options when the user changed them.
     void SaveMonitoringSettings();
+    // Opens a live view over the checked parameters (a depth diagram against the chosen depth
+    // parameter); null when there is nothing to show.
+    QWidget* OpenView(TMonitoringViewKind kind);
+
+    // Stores every checked parameter's monitored series in the station database, asking for a
+    // station when the run has none; stops at the first that fails (its error shown).
+    void TransferToDatabase();
+
+    // Monitoring templates of the program folder's "OnlineTemplates.txt": the current mode and
+    // checked parameters stored under a name asked for, or a stored one applied.
+    void SaveTemplate();
+    void LoadTemplate();
+    void ApplyTemplate(const TMonitoringTemplate& entry);
+    // The choice among the stored names (a selection dialog unless replaced); -1 on Cancel.
+    std::function<int(const QStringList& names)> ChooseTemplate;
+
+    void SpaceKey() override;
+    bool IsProfileMode() const override;
+    QString CurrentDepthText() const override;
+    QString NextDepthText() const override;
+
     // The window's timer follows the page: 1000 ms, 500 ms while a time series or manual run.
     std::function<void(int milliseconds)> SetTimerInterval;
 
@@ -48,6 +70,8 @@ private:
     void ShowRows();
     void ShowSampleInfo(TDateTime t);
     QList<const TParameterSetup*> Rows() const;
+    QStringList CheckedSensors() const;
+    void FillDepthGraphList();
     const TParameterSetup* DepthParameter() const;
     int Decimals(int handle) const;
 
@@ -81,6 +105,11 @@ private:
     QSpinBox* samplesPerMeasurement;
     QPushButton* captureButton;
     QListWidget* parameters;
+    QPushButton* newGraphButton;
+    QPushButton* newTableButton;
+    QPushButton* newDepthGraphButton;
+    QComboBox* depthGraphList;
+    QPushButton* transferButton;
     QPushButton* startButton;
     QPushButton* stopButton;
     QLabel* countLabel;

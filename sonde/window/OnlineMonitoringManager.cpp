@@ -4,10 +4,19 @@
 
 #include <QDir>
 
-TOnlineMonitoringManager::TOnlineMonitoringManager(int workspaceNo, const QString& stationNo)
+TOnlineMonitoringManager::TOnlineMonitoringManager(int workspaceNo, const QString& stationNo, IMonitoringOwner* owner)
     : StationNo(stationNo.isEmpty() ? QString() : stationNo.rightJustified(10, QLatin1Char('0')).toUpper()), WorkspaceNo(workspaceNo),
-      collection(std::make_unique<TSensorCollection>(ProgramDir() + QStringLiteral("/Monitoring")))
+      collection(std::make_unique<TSensorCollection>(ProgramDir() + QStringLiteral("/Monitoring"))), owner(owner)
 {
+}
+
+TOnlineMonitoringManager::~TOnlineMonitoringManager()
+{
+    while (!views.isEmpty()) {
+        IMonitoringView* view = views.front();
+        view->CloseView();
+        views.removeOne(view); // a view that refused to close is not asked again
+    }
 }
 
 QString TOnlineMonitoringManager::SensorNumber(const QString& number) { return number.rightJustified(4, QLatin1Char('0')).toUpper(); }
@@ -17,6 +26,11 @@ void TOnlineMonitoringManager::AddSensor(const QString& number, const QString& n
     const QString padded = SensorNumber(number);
     collection->AddSensor(padded);
     TSsParameter record;
+    // A sensor the station already has keeps its stored record.
+    if (!StationNo.isEmpty() && ReadStoredSensorRecord(WorkspaceNo, StationNo, padded, record)) {
+        records.insert(padded, record);
+        return;
+    }
     InitSensorParams(padded, record);
     record.Name = (name.isEmpty() ? padded.trimmed() : name).left(40);
     record.Unit = unit.left(10);
@@ -34,14 +48,56 @@ void TOnlineMonitoringManager::CreateTable(const QString& tableName)
     collection->CreateTable(tableName);
 }
 
-void TOnlineMonitoringManager::NewValue(const QString& number, float value, std::uint16_t flags)
+void TOnlineMonitoringManager::NewValue(const QString& number, bool redraw, float value, TDateTime time, std::uint16_t flags)
 {
     const QString padded = SensorNumber(number);
-    if (records.contains(padded))
-        collection->SetValue(padded, flags, value);
+    if (!records.contains(padded))
+        return;
+    collection->SetValue(padded, flags, value);
+    for (IMonitoringView* view : QList(views)) // a view may close while it is served
+        if (views.contains(view))
+            view->NewValue(padded, redraw, value, time, flags);
 }
 
 void TOnlineMonitoringManager::AppendRow(TDateTime t) { collection->AppendRow(t); }
+
+void TOnlineMonitoringManager::RedrawViews()
+{
+    for (IMonitoringView* view : QList(views))
+        if (views.contains(view))
+            view->Redraw();
+}
+
+void TOnlineMonitoringManager::RepaintDepthViews()
+{
+    for (IMonitoringView* view : QList(views))
+        if (views.contains(view))
+            view->RepaintDepth();
+}
+
+void TOnlineMonitoringManager::AddView(IMonitoringView* view)
+{
+    if (view && !views.contains(view))
+        views.append(view);
+}
+
+void TOnlineMonitoringManager::RemoveView(IMonitoringView* view) { views.removeOne(view); }
+
+bool TOnlineMonitoringManager::TransferToDatabase(const QString& number, const TTransferQuestions& ask)
+{
+    if (!StationInWorkspace(WorkspaceNo, StationNo)) {
+        QString station = StationNo;
+        if (!EnsureMonitoringStation(WorkspaceNo, station, ask))
+            return false;
+        StationNo = station;
+    }
+    TVirtualTmpSensorData* series = SensorData(number);
+    const TSsParameter* record = SensorRecord(number);
+    if (!series || !record)
+        return false;
+    StoreMonitoredSeries(WorkspaceNo, StationNo, *record, *series);
+    return true;
+}
 
 TVirtualTmpSensorData* TOnlineMonitoringManager::SensorData(const QString& number) const
 {

@@ -47,6 +47,8 @@ QString IniText(const QSettings& file, const QString& key)
 
 }  // namespace
 
+bool IsDepthTypeHandle(int handle) { return (handle >= 18 && handle <= 20) || (handle >= 25 && handle <= 33); }
+
 QList<int> OnlineParameterOrder(const QList<int>& sondeHandles, int tempUnit, int depthUnit, int battUnit)
 {
     QList<int> order;

@@ -18,6 +18,9 @@
 // sonde's order, and last 45. Each handle once.
 QList<int> OnlineParameterOrder(const QList<int>& sondeHandles, int tempUnit, int depthUnit, int battUnit);
 
+// Depth-type parameters (18..20, 25..33), which a depth diagram can plot against.
+bool IsDepthTypeHandle(int handle);
+
 // A time-series sample is due on the seconds of the day that are multiples of the interval, at
 // most once for a stamp.
 bool TimeSeriesSampleDue(TDateTime t, int intervalSeconds, TDateTime lastStamp);

@@ -1,5 +1,7 @@
 #include "tests/sonde_ui/SondeFormFixture.h"
 
+#include "core/base/MessageService.h"
+
 #include <QComboBox>
 #include <QDateEdit>
 #include <QListWidget>
@@ -121,4 +123,26 @@ TEST_F(SondeLogFilesPageTest, CreatedFileNeedsParametersBeforeItIsEnabled)
     form->State().AskText = [](const QString&, const QString&, const QString&) { return std::optional<QString>("LOG FILE"); };
     Find<QPushButton>("CreateLogFileButton")->click();
     EXPECT_EQ(messages.value(0), "This filename is already used!");
+}
+
+TEST_F(SondeLogFilesPageTest, TransferNeedsAStationAndReadsNothingWithoutOne)
+{
+    Select(1);
+    ASSERT_TRUE(Find<QPushButton>("TransferLogFileButton")->isEnabled()) << "a file with scans";
+    QStringList questions;
+    bool answer = false;
+    const TQuestionSink previous = SetQuestionSink([&](const QString& text) {
+        questions << text;
+        return answer;
+    });
+    form->State().AskText = [](const QString&, const QString&, const QString&) { return std::optional<QString>("12"); };
+    Find<QPushButton>("TransferLogFileButton")->click();
+    EXPECT_EQ(questions.value(0), "Station  has not been entered! Create new entry?");
+    answer = true;
+    Find<QPushButton>("TransferLogFileButton")->click();
+    SetQuestionSink(previous);
+    EXPECT_EQ(messages.value(0), "Workspace 0 is not available!") << "no station made outside a workspace";
+    EXPECT_FALSE(form->State().DownloadRunning) << "nothing read from the sonde";
+    EXPECT_EQ(messages.size(), 1);
+    EXPECT_TRUE(Find<QPushButton>("TransferLogFileButton")->isEnabled());
 }

@@ -1,5 +1,6 @@
 #include "core/base/ProgramOptions.h"
 #include "platform/table/Table.h"
+#include "core/db/DatabaseUtils.h"
 #include "sonde/ui/SondeOnlinePage.h"
 #include "tests/sonde_ui/SondeFormFixture.h"
 
@@ -10,6 +11,9 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTreeWidget>
+#include <QKeyEvent>
+#include <QApplication>
 
 class SondeOnlinePageTest : public SondeFormFixture {
 protected:
@@ -61,6 +65,20 @@ TEST_F(SondeOnlinePageTest, ManualCaptureStoresOneRowAndKeepsTheWindowOpen)
     EXPECT_EQ(series->CurFlags, 0x100);
     EXPECT_TRUE(Find<QListWidget>("ParamsCheckListBox")->item(0)->text().contains("7.3"));
 
+    // The views open once a sample exists; a table over both checked parameters.
+    ASSERT_TRUE(Find<QPushButton>("NewTableButton")->isEnabled());
+    EXPECT_TRUE(Find<QPushButton>("NewDepthGraphButton")->isEnabled()) << "parameter 18 is a depth";
+    EXPECT_EQ(Find<QComboBox>("DepthGraphComboBox")->currentData().toInt(), 18);
+    Find<QPushButton>("NewTableButton")->click();
+    ASSERT_EQ(page->Manager()->Views().size(), 1);
+    auto* table = dynamic_cast<QWidget*>(page->Manager()->Views().front());
+    ASSERT_TRUE(table);
+    EXPECT_EQ(table->findChild<QTreeWidget*>("ListView")->columnCount(), 3);
+    QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier);
+    QApplication::sendEvent(table, &space);
+    ASSERT_TRUE(WaitWithEvents([this] { return page->SampleCount() == 2; })) << "Space in a view captures in manual mode";
+    EXPECT_EQ(table->findChild<QTreeWidget*>("ListView")->topLevelItemCount(), 1) << "the view shows the new sample only";
+
     form->close();
     EXPECT_TRUE(form) << "no closing while monitoring";
     EXPECT_EQ(messages.value(0), "Online monitoring in progress!");
@@ -87,4 +105,33 @@ TEST_F(SondeOnlinePageTest, ProfileCapturesATargetTheSondePassed)
     ASSERT_NE(depth, nullptr);
     depth->First();
     EXPECT_FLOAT_EQ(float(depth->CurValue), 1.7f);
+}
+
+TEST_F(SondeOnlinePageTest, TemplatesStoreTheModeAndTheCheckedParametersInTheirOrder)
+{
+    ChooseMode(TSondeOnlinePage::ManualMode);
+    auto* list = Find<QListWidget>("ParamsCheckListBox");
+    ASSERT_EQ(list->count(), 2);
+    list->item(0)->setCheckState(Qt::Unchecked);
+    QString name = "Morning";
+    form->State().AskText = [&name](const QString&, const QString&, const QString&) { return std::optional<QString>(name); };
+    page->SaveTemplate();
+    name = "MORNING";
+    page->SaveTemplate();
+    EXPECT_EQ(messages.value(0), "This filename is already used!") << "names differing in case are refused";
+    EXPECT_EQ(ReadMonitoringTemplates(ReadSystemTextFile(home.filePath("OnlineTemplates.txt"))).size(), 1);
+
+    list->item(0)->setCheckState(Qt::Checked);
+    ChooseMode(TSondeOnlinePage::TimeSeries);
+    QStringList offered;
+    page->ChooseTemplate = [&offered](const QStringList& names) {
+        offered = names;
+        return 0;
+    };
+    page->LoadTemplate();
+    EXPECT_EQ(offered, QStringList{"Morning"});
+    EXPECT_EQ(Find<QComboBox>("MonitoringModeComboBox")->currentIndex(), int(TSondeOnlinePage::ManualMode));
+    EXPECT_EQ(list->item(0)->data(Qt::UserRole).toInt(), 18) << "the template's parameter moves to the top";
+    EXPECT_EQ(list->item(0)->checkState(), Qt::Checked);
+    EXPECT_EQ(list->item(1)->checkState(), Qt::Unchecked);
 }

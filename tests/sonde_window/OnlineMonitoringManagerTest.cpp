@@ -20,9 +20,9 @@ TEST(OnlineMonitoringManagerTest, ReadingsReachTheirPaddedSensorAndRowsStayOnDis
     EXPECT_EQ(manager.SensorRecord("0007")->Aperiodic, 1);
     EXPECT_EQ(manager.SensorRecord("0018")->Name, "0018") << "no name: the number";
     const TDateTime t = EncodeDate(2024, 5, 1) + EncodeTime(10, 0, 5);
-    manager.NewValue("7", 7.25f, 0x100);
-    manager.NewValue("18", 1.5f, 0x100);
-    manager.NewValue("99", 3.0f, 0x100);  // not monitored: dropped
+    manager.NewValue("7", false, 7.25f, t, 0x100);
+    manager.NewValue("18", false, 1.5f, t, 0x100);
+    manager.NewValue("99", false, 3.0f, t, 0x100);  // not monitored: dropped
     manager.AppendRow(t);
     TVirtualTmpSensorData* series = manager.SensorData("0007");
     ASSERT_NE(series, nullptr);

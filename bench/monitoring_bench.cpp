@@ -1,0 +1,142 @@
+// Online monitoring speed: 20 parameters sampled every second (8 hours by default) fed to a
+// monitoring run with an open table of all 20, a six-curve graph window and a depth diagram of
+// five parameters, each sample handed over and redrawn as the sonde window does; against, in the
+// same run, bare QPainter polylines of the points each view shows (the graph's last minute, the
+// diagram's ten minutes). Targets: a sample handled within 50 ms and within 3 times the bare
+// drawing.
+
+#include "core/base/DateHelpers.h"
+#include "core/base/ProgramFolder.h"
+#include "graph/ui/GraphForm.h"
+#include "sonde/ui/DepthGraphForm.h"
+#include "sonde/ui/MonitoringViews.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr int Parameters = 20;
+constexpr int DepthSensor = 18;
+constexpr double Second = 1.0 / 86400;
+const double Start = EncodeDate(2024, 6, 3);
+
+QString Number(int i) { return QString::number(i).rightJustified(4, QLatin1Char('0')); }
+
+float Reading(int parameter, int sample)
+{
+    if (parameter == DepthSensor)
+        return float(10 + 9 * std::sin(sample / 300.0));
+    return float(parameter + std::sin(sample / 60.0 + parameter));
+}
+
+// Milliseconds for polylines of curves x points on a picture of size, as a view without any
+// logic of its own would draw them.
+double BarePolylines(QSize size, int curves, int points)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    std::vector<QPointF> line(static_cast<size_t>(points));
+    QElapsedTimer timer;
+    timer.start();
+    QPainter painter(&image);
+    for (int c = 0; c < curves; ++c) {
+        for (int i = 0; i < points; ++i)
+            line[size_t(i)] = QPointF(double(i) * size.width() / points, size.height() / 2.0 + 100 * std::sin(i / 7.0 + c));
+        painter.setPen(QColor::fromHsv(c * 50, 255, 200));
+        painter.drawPolyline(line.data(), points);
+    }
+    painter.end();
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+struct TOwner : IMonitoringOwner {
+    void SpaceKey() override {}
+    bool IsProfileMode() const override { return true; }
+    QString CurrentDepthText() const override { return QStringLiteral("10.0 [m]"); }
+    QString NextDepthText() const override { return QStringLiteral("10.5 [m]"); }
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    double hours = 8;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0) {
+            std::printf("usage: monitoring_bench [--hours H]\n"
+                        "Feeds 20 parameters sampled every second for H hours (default 8) to a monitoring\n"
+                        "run with an open table, a six-curve graph window and a depth diagram, and prints\n"
+                        "the time per sample (hand-over and redraw), the bare QPainter polylines of the\n"
+                        "same points per view, and their ratio (targets: within 50 ms and 3 times).\n");
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--hours") == 0 && i + 1 < argc)
+            hours = std::atof(argv[++i]);
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir home;
+    SetProgramDir(home.path());
+    TOwner owner;
+    auto manager = std::make_unique<TOnlineMonitoringManager>(1, QString(), &owner);
+    for (int p = 1; p <= Parameters; ++p)
+        manager->AddSensor(QString::number(p), QStringLiteral("Parameter %1").arg(p), QStringLiteral("u"), 0, 30, 2);
+    manager->CreateTable(QStringLiteral("1"));
+
+    QStringList all;
+    for (int p = 1; p <= Parameters; ++p)
+        all << Number(p);
+    QStringList six = all.mid(0, 6);
+    QStringList five = all.mid(0, 5);
+    OpenMonitoringView(*manager, all, TMonitoringViewKind::Table, {}, nullptr);
+    auto* graph = qobject_cast<TGraphForm*>(OpenMonitoringView(*manager, six, TMonitoringViewKind::Graph, {}, nullptr));
+    auto* depth = qobject_cast<TDepthGraphForm*>(OpenMonitoringView(*manager, five, TMonitoringViewKind::DepthDiagram, Number(DepthSensor), nullptr));
+    graph->resize(800, 600);
+    depth->show();
+    graph->SetTimeRange(false, Start, Start + 60 * Second);
+    app.processEvents();
+
+    const int samples = std::max(1, int(hours * 3600));
+    double total = 0, worst = 0, lastHour = 0, feedMs = 0;
+    int lastHourCount = 0;
+    for (int s = 0; s < samples; ++s) {
+        const double t = Start + s * Second;
+        QElapsedTimer timer;
+        timer.start();
+        for (int p = 1; p <= Parameters; ++p)
+            manager->NewValue(QString::number(p), false, Reading(p, s), t, 0x100);
+        manager->AppendRow(t);
+        feedMs += double(timer.nsecsElapsed()) / 1e6;
+        manager->RedrawViews();
+        manager->RepaintDepthViews();
+        const double ms = double(timer.nsecsElapsed()) / 1e6;
+        total += ms;
+        worst = std::max(worst, ms);
+        if (s >= samples - 3600) {
+            lastHour += ms;
+            ++lastHourCount;
+        }
+        if (s % 100 == 0)
+            app.processEvents();
+    }
+    const double mean = total / samples;
+    const double bare = BarePolylines(graph->Bitmap().size().isEmpty() ? QSize(800, 600) : graph->Bitmap().size(), 6, 60) +
+                        BarePolylines(depth->Picture().size().isEmpty() ? QSize(635, 450) : depth->Picture().size(), 5, 600);
+    std::printf("samples: %d (%.2f h) of %d parameters\n", samples, hours, Parameters);
+    std::printf("per sample, hand-over and redraw: mean %8.3f ms, worst %8.3f ms, last hour %8.3f ms\n", mean, worst,
+                lastHour / std::max(1, lastHourCount));
+    std::printf("of which hand-over and row: %8.3f ms\n", feedMs / samples);
+    std::printf("bare QPainter polylines per sample (6 x 60 + 5 x 600 points): %8.3f ms\n", bare);
+    std::printf("mean / bare: %.2f (target <= 3); mean within 50 ms: %s\n", mean / bare, mean <= 50 ? "yes" : "no");
+    manager.reset();
+    return 0;
+}

@@ -1,0 +1,262 @@
+#include "sonde/ui/DepthGraphForm.h"
+
+#include "core/base/DateHelpers.h"
+#include "core/base/LangTexts.h"
+#include "core/base/ProgramOptions.h"
+#include "graph/draw/GraphText.h"
+#include "graph/draw/NumberFormat.h"
+#include "graph/draw/PainterCanvas.h"
+
+#include <QActionGroup>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <array>
+#include <cmath>
+
+namespace {
+constexpr std::array<int, 5> TimeWindowChoices = {60, 300, 600, 1800, 3600};
+
+QString TimeWindowText(int seconds)
+{
+    return seconds < 3600 ? QStringLiteral("%1 min").arg(seconds / 60) : QStringLiteral("%1 h").arg(seconds / 3600);
+}
+
+// The diagram page over a picture of the paint box's size, y upward.
+TLogicalMapping ScreenMapping(QSize size)
+{
+    TLogicalMapping m;
+    m.WindowOrigin = {DepthPageLeft, DepthPageBottom};
+    m.WindowExtent = {DepthPageWidth, DepthPageHeight};
+    m.ViewportOrigin = {0, size.height()};
+    m.ViewportExtent = {std::max(1, size.width()), -std::max(1, size.height())};
+    return m;
+}
+
+// The font height that suits a target of this aspect: the option's height scaled with the
+// target's width against its height.
+int AspectFontHeight(int optionHeight, double width, double height)
+{
+    const double aspect = height > 0 ? width / height * 0.4 : 0.4;
+    return int(std::trunc((optionHeight * aspect + optionHeight) / 2));
+}
+} // namespace
+
+TDepthGraphForm::TDepthGraphForm(QWidget* owner, TOnlineMonitoringManager& manager, const QStringList& names, const QString& depthSensor)
+    : TMonitoringViewWindow(owner, &manager)
+{
+    setObjectName(QStringLiteral("DepthGraphForm"));
+    resize(635, 478);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+    data.DepthSensor = depthSensor.toUpper();
+    data.DepthSeries = manager.SensorData(data.DepthSensor);
+    if (const TSsParameter* record = manager.SensorRecord(data.DepthSensor)) {
+        data.DepthRecord = *record;
+        data.DepthMin = record->YMin;
+        data.DepthMax = record->YMax;
+    }
+    for (const QString& name : names) {
+        if (int(data.Parameters.size()) == MaxDepthParameters)
+            break;
+        TDepthParameter parameter;
+        parameter.Series = manager.SensorData(name.toUpper());
+        if (const TSsParameter* record = manager.SensorRecord(name.toUpper())) {
+            parameter.Record = *record;
+            parameter.Min = record->YMin;
+            parameter.Max = record->YMax;
+        }
+        parameter.Color = DepthParameterColor(int(data.Parameters.size()) + 1);
+        data.Parameters.push_back(parameter);
+    }
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    BuildMenu();
+    paintBox = new QWidget(this);
+    paintBox->setObjectName(QStringLiteral("PaintBox"));
+    paintBox->setAttribute(Qt::WA_OpaquePaintEvent);
+    paintBox->installEventFilter(this);
+    layout->addWidget(paintBox, 1);
+    setWindowTitle(LangText(940));
+    AskRangeEnd = [this](const QString& caption, const QString& prompt, QString& answer) {
+        bool ok = false;
+        answer = QInputDialog::getText(this, caption, prompt, QLineEdit::Normal, answer, &ok);
+        return ok;
+    };
+}
+
+void TDepthGraphForm::ClickAt(QPoint device)
+{
+    const TDepthRangeHit hit = DepthRangeAt(data, ScreenMapping(paintBox->size()).ToLogical(device), screenFontHeight);
+    if (hit.End == TDepthRangeEnd::None || !AskRangeEnd)
+        return;
+    const bool maximum = hit.End == TDepthRangeEnd::DepthMax || hit.End == TDepthRangeEnd::ValueMax;
+    QString answer = FormatFloatPattern(DepthRangeValue(data, hit), QStringLiteral("0.####"));
+    if (AskRangeEnd(LangText(55), LangText(maximum ? 56 : 57), answer) && SetDepthRangeEnd(data, hit, answer)) {
+        buffer = QImage();
+        paintBox->update();
+    }
+}
+
+void TDepthGraphForm::BuildMenu()
+{
+    auto* bar = new QMenuBar(this);
+    bar->setObjectName(QStringLiteral("MainMenu"));
+    layout()->setMenuBar(bar);
+    QMenu* file = bar->addMenu(LangText(65));
+    file->setObjectName(QStringLiteral("FileMenuItem"));
+    QAction* print = file->addAction(LangText(81), this, &TDepthGraphForm::PrintCommand);
+    print->setObjectName(QStringLiteral("DruckenMenuItem"));
+    QMenu* view = bar->addMenu(LangText(1024));
+    view->setObjectName(QStringLiteral("ViewMenuItem"));
+    QAction* depthUp = view->addAction(LangText(980), this, &TDepthGraphForm::FlipDepth);
+    depthUp->setObjectName(QStringLiteral("DepthDirectionMenuItem"));
+    depthUp->setCheckable(true);
+    QMenu* range = view->addMenu(LangText(775));
+    range->setObjectName(QStringLiteral("TimeRangeMenuItem"));
+    auto* group = new QActionGroup(range);
+    for (int seconds : TimeWindowChoices) {
+        QAction* item = range->addAction(TimeWindowText(seconds), this, [this, seconds] { SetTimeWindow(seconds); });
+        item->setObjectName(QStringLiteral("TimeRange%1MenuItem").arg(seconds));
+        item->setCheckable(true);
+        group->addAction(item);
+    }
+    connect(view, &QMenu::aboutToShow, this, [this, depthUp, range] {
+        depthUp->setChecked(data.DepthMax > data.DepthMin);
+        for (QAction* item : range->actions())
+            item->setChecked(item->objectName() == QStringLiteral("TimeRange%1MenuItem").arg(timeWindow));
+    });
+}
+
+void TDepthGraphForm::SetTimeWindow(int seconds)
+{
+    timeWindow = seconds;
+    buffer = QImage();
+    paintBox->update();
+}
+
+void TDepthGraphForm::FlipDepth()
+{
+    std::swap(data.DepthMin, data.DepthMax);
+    buffer = QImage();
+    paintBox->update();
+}
+
+double TDepthGraphForm::RangeEnd() const { return manager ? manager->Collection().LastRowTime() : 0; }
+
+double TDepthGraphForm::RangeStart() const { return RangeEnd() - timeWindow / 86400.0; }
+
+void TDepthGraphForm::UpdateCaption()
+{
+    const auto text = [](TDateTime t) { return FormatDateUser(t) + QLatin1Char(' ') + FormatTimeUser(t); };
+    setWindowTitle(LangText(940) + QLatin1Char(' ') + text(RangeStart()) + QStringLiteral(" - ") + text(RangeEnd()));
+}
+
+void TDepthGraphForm::DrawBuffer()
+{
+    const QSize size = paintBox->size().expandedTo(QSize(1, 1));
+    const int optionHeight = ProgramOptions.GraphicsFontHeight;
+    screenFontHeight = int(std::lround(AspectFontHeight(optionHeight, size.width(), size.height()) * 0.9));
+    if (buffer.size() != size)
+        buffer = QImage(size, QImage::Format_RGB32);
+    buffer.fill(Qt::white);
+    QPainter painter(&buffer);
+    TPainterCanvas canvas(painter, TTargetKind::Bitmap, TGraphDrawOptions::FromProgramOptions());
+    canvas.SetMapping(ScreenMapping(size));
+    if (manager) // the run's series are gone once the run is
+        DrawDepthDiagram(canvas, data, RangeStart(), RangeEnd(), screenFontHeight);
+    UpdateCaption();
+}
+
+void TDepthGraphForm::PaintDiagram(bool useBuffer)
+{
+    if (!useBuffer || buffer.isNull() || buffer.size() != paintBox->size())
+        DrawBuffer();
+    paintBox->update();
+}
+
+void TDepthGraphForm::PaintBox(QPainter& painter)
+{
+    if (buffer.isNull() || buffer.size() != paintBox->size())
+        DrawBuffer();
+    painter.drawImage(0, 0, buffer);
+    if (!manager || !manager->Owner())
+        return;
+    TPainterCanvas canvas(painter, TTargetKind::Screen, TGraphDrawOptions::FromProgramOptions());
+    canvas.SetMapping(ScreenMapping(paintBox->size()));
+    const int f = screenFontHeight;
+    const IMonitoringOwner& owner = *manager->Owner();
+    DrawRotatedText(canvas, 0, f - 2000, 0, f, LangText(1059) + QStringLiteral(": ") + owner.CurrentDepthText(), taStart);
+    if (owner.IsProfileMode())
+        DrawRotatedText(canvas, 6000, f - 2000, 0, f, LangText(1122) + QStringLiteral(": ") + owner.NextDepthText(), taEnd);
+}
+
+bool TDepthGraphForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == paintBox && event->type() == QEvent::Paint) {
+        QPainter painter(paintBox);
+        PaintBox(painter);
+        return true;
+    }
+    if (watched == paintBox && event->type() == QEvent::MouseButtonPress) {
+        ClickAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+        return true;
+    }
+    if (watched == paintBox && event->type() == QEvent::Resize)
+        buffer = QImage();
+    return QWidget::eventFilter(watched, event);
+}
+
+void TDepthGraphForm::NewValue(const QString& sensor, bool redraw, float value, TDateTime, std::uint16_t)
+{
+    NoteDepthValue(data, sensor, value);
+    if (redraw)
+        RedrawDiagram();
+}
+
+void TDepthGraphForm::PrintCommand()
+{
+    QPrinter printer(QPrinter::HighResolution);
+    if (QPrinterInfo::availablePrinters().isEmpty()) {
+        // Without a printer the diagram goes into a PDF file.
+        const QString file = QFileDialog::getSaveFileName(this, LangText(81), QString(), QStringLiteral("PDF (*.pdf)"));
+        if (file.isEmpty())
+            return;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(file);
+    } else {
+        QPrintDialog dialog(&printer, this);
+        dialog.setObjectName(QStringLiteral("PrintDialog"));
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+    }
+    PrintDiagram(printer);
+}
+
+void TDepthGraphForm::PrintDiagram(QPrinter& printer)
+{
+    printer.setDocName(QStringLiteral("VANTOR3"));
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return;
+    const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
+    int fontHeight = AspectFontHeight(ProgramOptions.PrintFontHeight, page.width(), page.height());
+    if (ProgramOptions.Full_Size && page.height() > page.width())
+        fontHeight = int(fontHeight * 0.66);
+    TPainterCanvas canvas(painter, TTargetKind::Printer, TGraphDrawOptions::FromProgramOptions());
+    canvas.SetMapping(ScreenMapping(page.size()));
+    if (manager)
+        DrawDepthDiagram(canvas, data, RangeStart(), RangeEnd(), fontHeight);
+    canvas.Flush();
+    painter.end();
+}

@@ -1,0 +1,248 @@
+#include "sonde/window/DepthDiagram.h"
+
+#include "core/base/DateHelpers.h"
+#include "core/base/TextHelpers.h"
+#include "core/db/DatabaseUtils.h"
+#include "graph/draw/GraphCanvas.h"
+#include "graph/draw/GraphText.h"
+#include "graph/draw/ValueAxis.h"
+#include "sonde/window/MonitoringViewRules.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+constexpr int AxisLength = 6000;
+constexpr int AxisPairStep = 800;
+constexpr std::uint16_t ExcludedFlag = 0x2000;
+
+int ClampedCoordinate(double v)
+{
+    if (!std::isfinite(v))
+        return 0;
+    return int(std::clamp(std::trunc(v), -32768.0, 32767.0));
+}
+
+QString AxisUnit(const TSsParameter& record) { return record.OutputCalc ? record.OutputUnit : record.Unit; }
+
+void DrawDepthAxis(TGraphCanvas& canvas, const TDepthDiagramData& data, const TDepthArea& area, int fontHeight)
+{
+    TValueAxis axis;
+    axis.Min = data.DepthMin;
+    axis.Max = data.DepthMax;
+    axis.Position = apLeft;
+    axis.Y0 = area.Bottom;
+    axis.Y1 = area.Top;
+    axis.X0 = 0;
+    axis.X1 = AxisLength;
+    axis.FontHeight = fontHeight;
+    axis.TickLength = int(fontHeight * 0.66);
+    axis.Format = QStringLiteral("0");
+    axis.ValueToCoordinate = [&](double d) { return DepthToY(d, data.DepthMin, data.DepthMax, area); };
+    PaintValueAxis(nullptr, canvas, axis);
+    canvas.SetFontColor(Qt::black);
+    const int nameWidth = DrawRotatedText(canvas, 0, 0, 270, fontHeight, data.DepthRecord.Name, taMeasure);
+    DrawRotatedText(canvas, -800, (area.Bottom + area.Top) / 2 - nameWidth / 2, 270, fontHeight, data.DepthRecord.Name, taStart);
+}
+
+void DrawParameterAxis(TGraphCanvas& canvas, const TDepthParameter& parameter, const TDepthArea& area, int k, int fontHeight)
+{
+    const TDepthAxisPlace place = DepthAxisPlace(area, k);
+    const int height = area.Top - area.Bottom;
+    TValueAxis axis;
+    axis.Min = parameter.Min;
+    axis.Max = parameter.Max;
+    axis.Color = parameter.Color;
+    axis.Position = place.Top ? apTop : apBottom;
+    axis.Y0 = place.Top ? place.Y - height : place.Y;
+    axis.Y1 = place.Top ? place.Y : place.Y + height;
+    axis.X0 = 0;
+    axis.X1 = AxisLength;
+    axis.FontHeight = fontHeight;
+    axis.TickLength = int(fontHeight * 0.66);
+    axis.Format = QStringLiteral("0.#");
+    axis.Unit = AxisUnit(parameter.Record);
+    axis.Title = parameter.Record.Name;
+    axis.ValueToCoordinate = [&](double v) { return DepthValueToX(v, parameter.Min, parameter.Max); };
+    PaintValueAxis(nullptr, canvas, axis);
+}
+
+struct TTimedValue {
+    double Time;
+    double Value;
+};
+
+// The series' values over start..end that are not excluded, read in one pass (a series may share
+// its cursor with others, so every curve reads its own pass instead of seeking point by point).
+std::vector<TTimedValue> ValuesBetween(TSensorData& series, double start, double end)
+{
+    std::vector<TTimedValue> values;
+    series.Locate(start);
+    while (TimeNotAfter(series.CurTime, end) && !series.AtEnd) {
+        if (!(series.CurFlags & ExcludedFlag))
+            values.push_back({series.CurTime, series.CurValue});
+        series.MoveBy(1);
+    }
+    return values;
+}
+
+// Joins each parameter value to the depth read at the same time stamp.
+void DrawCurve(TGraphCanvas& canvas, const TDepthDiagramData& data, const std::vector<TTimedValue>& depths,
+               const TDepthParameter& parameter, const TDepthArea& area, double start, double end)
+{
+    const std::vector<TTimedValue> values = ValuesBetween(*parameter.Series, start, end);
+    canvas.SetSolidPen(parameter.Color);
+    bool first = true;
+    auto value = values.begin();
+    for (const TTimedValue& depth : depths) {
+        while (value != values.end() && TimeBefore(value->Time, depth.Time))
+            ++value;
+        if (value == values.end())
+            break;
+        if (!SameTime(value->Time, depth.Time))
+            continue;
+        const int x = DepthValueToX(value->Value, parameter.Min, parameter.Max);
+        const int y = DepthToY(depth.Value, data.DepthMin, data.DepthMax, area);
+        if (first)
+            canvas.MoveTo(x, y);
+        else
+            canvas.LineTo(x, y);
+        first = false;
+    }
+    canvas.Flush();
+}
+} // namespace
+
+TDepthArea DepthDataArea(int parameterCount)
+{
+    const int height = parameterCount <= 2 ? 6000 : parameterCount <= 4 ? 5400 : 4800;
+    const int bottom = (6000 - height) / 2;
+    return {bottom, bottom + height};
+}
+
+TDepthAxisPlace DepthAxisPlace(const TDepthArea& area, int k)
+{
+    const int offset = (k - 1) / 2 * AxisPairStep;
+    return k % 2 == 1 ? TDepthAxisPlace{area.Bottom - offset, false} : TDepthAxisPlace{area.Top + offset, true};
+}
+
+int DepthValueToX(double value, double min, double max)
+{
+    if (max == min)
+        return 0;
+    return ClampedCoordinate((value - min) * AxisLength / (max - min));
+}
+
+int DepthToY(double depth, double min, double max, const TDepthArea& area)
+{
+    if (max == min)
+        return 0;
+    const double offset = std::trunc((depth - min) * (area.Top - area.Bottom) / (max - min));
+    return ClampedCoordinate(area.Bottom + offset);
+}
+
+QColor DepthParameterColor(int i)
+{
+    static const QColor colors[MaxDepthParameters] = {QColor(0, 0, 0),   QColor(255, 0, 0),   QColor(0, 0, 255),
+                                                      QColor(0, 128, 0), QColor(255, 0, 255), QColor(128, 0, 128)};
+    return colors[std::clamp(i, 1, MaxDepthParameters) - 1];
+}
+
+bool NoteDepthValue(TDepthDiagramData& data, const QString& sensor, double value)
+{
+    bool changed = false;
+    if (sensor == data.DepthSensor)
+        changed = WidenDirectedRange(data.DepthMin, data.DepthMax, value);
+    for (auto p = data.Parameters.rbegin(); p != data.Parameters.rend(); ++p)
+        if (p->Record.Nr == sensor) {
+            changed = WidenDirectedRange(p->Min, p->Max, value) || changed;
+            break;
+        }
+    return changed;
+}
+
+void DrawDepthDiagram(TGraphCanvas& canvas, const TDepthDiagramData& data, double start, double end, int fontHeight)
+{
+    const TDepthArea area = DepthDataArea(int(data.Parameters.size()));
+    DrawDepthAxis(canvas, data, area, fontHeight);
+    int k = 0;
+    for (const TDepthParameter& parameter : data.Parameters)
+        if (parameter.Visible)
+            DrawParameterAxis(canvas, parameter, area, ++k, fontHeight);
+    if (data.DepthSeries) {
+        canvas.SetClipRect(0, area.Bottom, AxisLength, area.Top);
+        const std::vector<TTimedValue> depths = ValuesBetween(*data.DepthSeries, start, end);
+        for (const TDepthParameter& parameter : data.Parameters)
+            if (parameter.Visible && parameter.Series)
+                DrawCurve(canvas, data, depths, parameter, area, start, end);
+        canvas.ResetClip();
+    }
+    canvas.SetSolidPen(Qt::black);
+}
+
+TDepthRangeHit DepthRangeAt(const TDepthDiagramData& data, QPoint logical, int fontHeight)
+{
+    const TDepthArea area = DepthDataArea(int(data.Parameters.size()));
+    const int half = fontHeight / 2;
+    if (logical.x() < 0) {
+        if (std::abs(logical.y() - area.Top) <= half)
+            return {TDepthRangeEnd::DepthMax};
+        if (std::abs(logical.y() - area.Bottom) <= half)
+            return {TDepthRangeEnd::DepthMin};
+    }
+    int found = -1;
+    int k = 0;
+    for (int i = 0; i < int(data.Parameters.size()); ++i) {
+        if (!data.Parameters[size_t(i)].Visible)
+            continue;
+        const TDepthAxisPlace place = DepthAxisPlace(area, ++k);
+        const bool inBand = place.Top ? logical.y() >= place.Y && logical.y() <= place.Y + 2 * fontHeight
+                                      : logical.y() <= place.Y && logical.y() >= place.Y - 2 * fontHeight;
+        if (inBand)
+            found = i;
+    }
+    if (found < 0)
+        return {};
+    if (logical.x() > -600 && logical.x() < 600)
+        return {TDepthRangeEnd::ValueMin, found};
+    if (std::abs(logical.x() - AxisLength) < 600)
+        return {TDepthRangeEnd::ValueMax, found};
+    return {};
+}
+
+namespace {
+// The edited end and the other end of its range (const with a const diagram).
+template <class TData>
+auto RangeEnds(TData& data, const TDepthRangeHit& hit) -> std::pair<decltype(&data.DepthMin), decltype(&data.DepthMin)>
+{
+    switch (hit.End) {
+    case TDepthRangeEnd::DepthMin:
+        return {&data.DepthMin, &data.DepthMax};
+    case TDepthRangeEnd::DepthMax:
+        return {&data.DepthMax, &data.DepthMin};
+    case TDepthRangeEnd::ValueMin:
+        return {&data.Parameters[size_t(hit.Parameter)].Min, &data.Parameters[size_t(hit.Parameter)].Max};
+    case TDepthRangeEnd::ValueMax:
+        return {&data.Parameters[size_t(hit.Parameter)].Max, &data.Parameters[size_t(hit.Parameter)].Min};
+    case TDepthRangeEnd::None:
+        break;
+    }
+    return {nullptr, nullptr};
+}
+} // namespace
+
+double DepthRangeValue(const TDepthDiagramData& data, const TDepthRangeHit& hit)
+{
+    const auto ends = RangeEnds(data, hit);
+    return ends.first ? *ends.first : 0;
+}
+
+bool SetDepthRangeEnd(TDepthDiagramData& data, const TDepthRangeHit& hit, const QString& text)
+{
+    const auto [end, other] = RangeEnds(data, hit);
+    double value = 0;
+    if (!end || !TryStrToFloatLocal(NormalizeDecimalSeparator(text.trimmed()), value) || value == *other)
+        return false;
+    *end = value;
+    return true;
+}

@@ -1,0 +1,178 @@
+// The live views of a monitoring run, opened offscreen through the manager's run.
+
+#include "core/base/DateHelpers.h"
+#include "core/base/LangTexts.h"
+#include "core/base/ProgramFolder.h"
+#include "graph/ui/GraphForm.h"
+#include "sonde/ui/DepthGraphForm.h"
+#include "sonde/ui/MonitoringViews.h"
+#include "sonde/ui/OnlineTableForm.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPrinter>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+namespace {
+const double D = EncodeDate(2024, 6, 3);
+constexpr double Second = 1.0 / 86400;
+
+struct TOwner : IMonitoringOwner {
+    int Spaces = 0;
+    void SpaceKey() override { ++Spaces; }
+    bool IsProfileMode() const override { return true; }
+    QString CurrentDepthText() const override { return "1.5 [m]"; }
+    QString NextDepthText() const override { return "2.0 [m]"; }
+};
+
+class MonitoringViewsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetProgramDir(home.path());
+        language = LanguageOffset();
+        SetLanguageOffset(EnglishOffset);
+        manager = std::make_unique<TOnlineMonitoringManager>(1, "", &owner);
+    }
+    void TearDown() override
+    {
+        manager.reset();
+        SetLanguageOffset(language);
+    }
+    // Registers sensors 1..count and the depth, 18 and creates the table.
+    void Register(int count)
+    {
+        for (int i = 1; i <= count; ++i)
+            if (i != 18)
+                manager->AddSensor(QString::number(i), QStringLiteral("P%1").arg(i), "u", 0, 10, 2);
+        manager->AddSensor("18", "Depth", "m", 0, 10, 1);
+        manager->CreateTable("3");
+    }
+    void Sample(double t, const QList<QPair<QString, float>>& readings)
+    {
+        for (const auto& [sensor, value] : readings)
+            manager->NewValue(sensor, false, value, t, 0x100);
+        manager->AppendRow(t);
+        manager->RedrawViews();
+    }
+    QTemporaryDir home;
+    int language = 0;
+    TOwner owner;
+    std::unique_ptr<TOnlineMonitoringManager> manager;
+};
+} // namespace
+
+TEST_F(MonitoringViewsTest, ATableShowsThirtyColumnsAndANewTopRowPerSampleTime)
+{
+    Register(35);
+    QStringList names;
+    for (int i = 1; i <= 35; ++i)
+        names << QString::number(i).rightJustified(4, '0');
+    auto* table = qobject_cast<TOnlineTableForm*>(OpenMonitoringView(*manager, names, TMonitoringViewKind::Table, {}, nullptr));
+    ASSERT_TRUE(table);
+    EXPECT_EQ(table->ColumnCount(), 30);
+    auto* list = table->findChild<QTreeWidget*>("ListView");
+    EXPECT_EQ(list->columnCount(), 31);
+    EXPECT_EQ(list->headerItem()->text(1), "P1");
+    EXPECT_GE(table->width(), 24 + 31 * 80);
+
+    manager->NewValue("1", false, 3.14159f, D, 0x100);
+    manager->NewValue("2", false, 2.5f, D, 0x120);
+    manager->NewValue("35", false, 9.0f, D, 0x100); // no column
+    ASSERT_EQ(list->topLevelItemCount(), 1);
+    EXPECT_EQ(list->topLevelItem(0)->text(1), "3.14 ");
+    EXPECT_EQ(list->topLevelItem(0)->text(2), "2.50#");
+    manager->NewValue("1", false, 4.0f, D + Second, 0x110);
+    ASSERT_EQ(list->topLevelItemCount(), 2);
+    EXPECT_EQ(list->topLevelItem(0)->text(1), "N/A ");
+    EXPECT_EQ(list->topLevelItem(0)->text(2), "") << "waits for its reading";
+
+    QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier);
+    QApplication::sendEvent(table, &space);
+    EXPECT_EQ(owner.Spaces, 1);
+    table->close();
+    EXPECT_TRUE(manager->Views().isEmpty());
+}
+
+TEST_F(MonitoringViewsTest, AGraphSlidesToTheNewestReadingAndWidensTheCurveItShows)
+{
+    Register(2);
+    QStringList unknownFirst{"0009", "0001"};
+    EXPECT_EQ(OpenMonitoringView(*manager, unknownFirst, TMonitoringViewKind::Graph, {}, nullptr), nullptr);
+    EXPECT_TRUE(manager->Views().isEmpty());
+    QStringList empty;
+    EXPECT_EQ(OpenMonitoringView(*manager, empty, TMonitoringViewKind::Table, {}, nullptr), nullptr);
+
+    QStringList names{"0001", "0002"};
+    QPointer<TGraphForm> graph = qobject_cast<TGraphForm*>(OpenMonitoringView(*manager, names, TMonitoringViewKind::Graph, {}, nullptr));
+    ASSERT_TRUE(graph);
+    EXPECT_TRUE(graph->IsOnline());
+    EXPECT_EQ(graph->SensorCount(), 2);
+    const double end = D + EncodeTime(10, 0, 0);
+    graph->SetTimeRange(false, end - 60 * Second, end);
+
+    Sample(end - 60 * Second, {{"1", 5}, {"2", 5}});
+    EXPECT_NEAR(graph->View().EndTime, end, 1e-9) << "an earlier reading does not move the period";
+    Sample(end + 20 * Second, {{"1", 12.3f}, {"2", 4}});
+    EXPECT_NEAR(graph->View().EndTime, end + 20 * Second, 1e-6);
+    EXPECT_NEAR(graph->View().StartTime, end - 40 * Second, 1e-6);
+    EXPECT_GE(graph->Sensor(1).Settings.YMax, 12.3) << "the reading above the curve's range widens it";
+    EXPECT_EQ(graph->Sensor(2).Settings.YMax, 10) << "a reading inside leaves the range alone";
+    graph->SetActiveSensor(1);
+    EXPECT_GE(graph->View().YMax, 12.3);
+    Sample(end + 21 * Second, {{"1", 6}, {"2", 6}});
+    graph->grab();
+    EXPECT_GE(graph->Sensor(1).Stats.ValidCount, 2) << "the curve reads the run's table";
+    EXPECT_EQ(graph->findChild<QLineEdit*>("MultiYMaxEdit")->text().toDouble(), graph->Sensor(1).Settings.YMax);
+
+    manager.reset();
+    QApplication::processEvents();
+    EXPECT_TRUE(!graph || !graph->isVisible()) << "the manager's end closes its views";
+}
+
+TEST_F(MonitoringViewsTest, ADepthDiagramDrawsTheRunAndPrintsToPdf)
+{
+    Register(3);
+    QStringList names{"0001", "0002", "0003"};
+    auto* diagram = qobject_cast<TDepthGraphForm*>(OpenMonitoringView(*manager, names, TMonitoringViewKind::DepthDiagram, "0018", nullptr));
+    ASSERT_TRUE(diagram);
+    diagram->show();
+    EXPECT_EQ(diagram->Data().Parameters.size(), 3u);
+    EXPECT_EQ(diagram->Data().Parameters[1].Color, QColor(255, 0, 0));
+    EXPECT_EQ(diagram->TimeWindow(), 600);
+    for (int i = 0; i < 5; ++i)
+        Sample(D + i * Second, {{"1", float(i)}, {"2", 5}, {"3", 6}, {"18", 2.0f * i + 0.5f}});
+    EXPECT_GE(diagram->Data().DepthMax, 8.5);
+    manager->NewValue("18", true, 12.3f, D + 5 * Second, 0x100);
+    EXPECT_GE(diagram->Data().DepthMax, 12.3) << "a live depth beyond the range widens it";
+    diagram->grab();
+    EXPECT_FALSE(diagram->Picture().isNull());
+    EXPECT_TRUE(diagram->windowTitle().startsWith("Depth diagram "));
+    // A click left of the top of the depth axis asks for the depth maximum.
+    QStringList prompts;
+    diagram->AskRangeEnd = [&prompts](const QString&, const QString& prompt, QString& answer) {
+        prompts << prompt + "=" + answer;
+        answer = "20";
+        return true;
+    };
+    const QSize box = diagram->findChild<QWidget*>("PaintBox")->size();
+    const int top = DepthDataArea(3).Top;
+    diagram->ClickAt(QPoint((-300 + 1000) * box.width() / 8000, box.height() - (top + 2400) * box.height() / 10400));
+    EXPECT_EQ(prompts.value(0).left(8), "Maximum=");
+    EXPECT_EQ(diagram->Data().DepthMax, 20);
+    diagram->FlipDepth();
+    EXPECT_GT(diagram->Data().DepthMin, diagram->Data().DepthMax);
+
+    QPrinter printer;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(home.filePath("depth.pdf"));
+    diagram->PrintDiagram(printer);
+    EXPECT_GT(QFileInfo(home.filePath("depth.pdf")).size(), 1000);
+
+    manager.reset();
+    QApplication::processEvents();
+}
