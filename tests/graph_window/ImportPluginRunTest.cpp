@@ -114,5 +114,18 @@ TEST(ImportPluginRun, AnOutputFileAlreadyThereIsKeptUnlessTheUserAgrees)
     EXPECT_TRUE(RunImportPlugin(scripts, importer, QStringLiteral("/p/Conv.pas"), chosen, target, QStringLiteral("0001")));
     EXPECT_EQ(importer.Files, QStringList{QStringLiteral("logger.temp")});
     EXPECT_FALSE(QFile::exists(output));
+
+    // A chosen ".temp" file is its own output: refused, and kept.
+    asked.clear();
+    TMessageCapture messages;
+    {
+        QFile own(output);
+        ASSERT_TRUE(own.open(QIODevice::WriteOnly));
+    }
+    EXPECT_FALSE(RunImportPlugin(scripts, importer, QStringLiteral("/p/Conv.pas"), output, target, QStringLiteral("0001")));
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_EQ(messages.Messages().size(), 1);
+    EXPECT_TRUE(QFile::exists(output));
+    EXPECT_EQ(scripts.Calls.size(), 1);
     SetQuestionSink(previous);
 }
