@@ -2529,10 +2529,12 @@ void TGraphForm::WriteMultiGraph()
     }
     // The window's own limits are the first curve's.
     const int workspace = Workspace();
-    if (!WriteMultiGraphConfig(WorkspaceFolder(workspace), multiGraphName, curves, workspace, curves.front().YMax,
-                               curves.front().YMin, view.EndTime, view.StartTime, rightAxisSensor, ActiveSensor(),
-                               SensorCount()))
+    const QString folder = WorkspaceFolder(workspace);
+    if (!WriteMultiGraphConfig(folder, multiGraphName, curves, workspace, curves.front().YMax, curves.front().YMin,
+                               view.EndTime, view.StartTime, rightAxisSensor, ActiveSensor(), SensorCount())) {
+        ShowMessage(LangText(9101).replace(QLatin1Char('~'), QDir(folder).filePath(QStringLiteral("MULTICFG"))));
         return;
+    }
     multiGraphSaved = true;
 }
 
