@@ -33,14 +33,18 @@
 #include "graph/ui/GraphNavBar.h"
 #include "graph/ui/GraphPaintBox.h"
 #include "graph/ui/SearchGapForm.h"
+#include "graph/ui/StationTreeDock.h"
 #include "graph/window/AxisLimits.h"
 #include "graph/window/GapSearch.h"
 #include "graph/window/GraphFiles.h"
 #include "graph/window/GraphPrinting.h"
 #include "graph/window/GraphRecompute.h"
 #include "graph/window/CurveDecorations.h"
+#include "graph/window/DayOverview.h"
 #include "graph/window/DepthPlotMenu.h"
 #include "graph/window/GraphScriptEvents.h"
+#include "graph/window/ImportPluginRun.h"
+#include "graph/window/MultiGraphConfig.h"
 #include "graph/window/MultiGraphScaling.h"
 #include "graph/window/MultiGraphLegend.h"
 #include "graph/window/NotePlacement.h"
@@ -170,6 +174,18 @@ TGraphForm::TGraphForm(std::unique_ptr<TGraphSensor> sensor, double start, doubl
         return ok;
     };
     AskColor = [this](const QColor& current) { return QColorDialog::getColor(current, this); };
+    AskMultiGraphName = [this](QString& name) {
+        bool ok = false;
+        name = QInputDialog::getText(this, LangText(86).remove(QLatin1Char('&')), LangText(124), QLineEdit::Normal,
+                                     name, &ok);
+        return ok;
+    };
+    SaveMultiGraph = [this] { WriteMultiGraph(); };
+    AskExportPluginTarget = [this](TExportPluginTarget target) {
+        if (target == TExportPluginTarget::Folder)
+            return QFileDialog::getExistingDirectory(this, LangText(180));
+        return QFileDialog::getSaveFileName(this, LangText(180));
+    };
     AskSaveMultiGraph = [this](const QString& text) {
         switch (QMessageBox::question(this, windowTitle(), text, QMessageBox::Yes | QMessageBox::No)) {
         case QMessageBox::Yes:
@@ -210,6 +226,7 @@ TGraphForm::~TGraphForm()
 {
     // The dialog is a child, deleted after this window's members are gone.
     avgDlg->Detach();
+    StationTreeDock::Release(*this);
 }
 
 void TGraphForm::BuildControls()
@@ -223,6 +240,7 @@ void TGraphForm::BuildControls()
     BuildExtrasMenu(menuBar);
     BuildInfoMenu(menuBar);
     BuildOriginalDataMenu(menuBar);
+    BuildMultiGraphMenu(menuBar);
     BuildPluginMenus(menuBar);
     layout->setMenuBar(menuBar);
 
@@ -286,7 +304,9 @@ void TGraphForm::BuildPlotArea(QVBoxLayout* layout)
         FitNoteMemo();
     };
     paintBox->OnKeyDown = [this](QKeyEvent* e) { return KeyDown(e, true); };
-    layout->addWidget(paintBox, 1);
+    plotRow = new QHBoxLayout;
+    plotRow->addWidget(paintBox, 1);
+    layout->addLayout(plotRow, 1);
     // The note editor lies over the top of the graph, so editing a note does not move the plot.
     notizMemo->raise();
 }
@@ -418,6 +438,10 @@ void TGraphForm::BuildOptionPanel(QWidget* panel, QHBoxLayout* row)
     editorButton->setObjectName(QStringLiteral("EditorButton"));
     connect(editorButton, &QPushButton::clicked, this, [this] { editorBox->Enter(); });
     options->addWidget(editorButton);
+    auto* treeButton = new QPushButton(QStringLiteral("Tree"), panel);
+    treeButton->setObjectName(QStringLiteral("TreeButton"));
+    connect(treeButton, &QPushButton::clicked, this, [this] { StationTreeDock::Toggle(*this, *plotRow); });
+    options->addWidget(treeButton);
     row->addLayout(options);
     editorBox = new TGraphEditorBox(*this, panel);
     row->addWidget(editorBox);
@@ -618,16 +642,81 @@ void TGraphForm::BuildPluginMenus(QMenuBar* menuBar)
             item->setObjectName(QFileInfo(file).completeBaseName());
             item->setToolTip(file);
             item->setEnabled(canRun);
-            connect(item, &QAction::triggered, this, [this, kind = folder.Kind, file] {
-                if (IGraphPluginService* service = GraphPluginService::Get()) {
-                    const TGraphSensor& g = ActiveGraph();
-                    service->RunPlugin(kind, file,
-                                       {g.Workspace, g.Settings.StationNr, g.Settings.SensorNr,
-                                        view.StartTime, view.EndTime});
-                }
-            });
+            connect(item, &QAction::triggered, this, [this, kind = folder.Kind, file] { RunPlugin(kind, file); });
         }
     }
+}
+
+TGraphPluginContext TGraphForm::PluginContext() const
+{
+    TGraphPluginContext context;
+    context.Workspace = Workspace();
+    context.Start = view.StartTime;
+    context.End = view.EndTime;
+    for (const auto& s : sensors)
+        context.Slots.push_back({s->Settings.StationNr, s->Settings.SensorNr, StoredFromColor(s->Settings.Color),
+                                 s->Settings.YMin, s->Settings.YMax});
+    // The active curve's own limits are the shown axis.
+    context.Slots[size_t(active)].YMin = view.YMin;
+    context.Slots[size_t(active)].YMax = view.YMax;
+    context.ActiveSensor = ActiveSensor();
+    context.YMin = view.YMin;
+    context.YMax = view.YMax;
+    const bool aFirst = rulers[0].Time <= rulers[1].Time;
+    auto ruler = [](const TRulerPoint& r) { return TGraphPluginRuler{r.Time, r.Value}; };
+    context.LeftRuler = ruler(rulers[aFirst ? 0 : 1]);
+    context.RightRuler = ruler(rulers[aFirst ? 1 : 0]);
+    context.CurrentRuler = ruler(rulers[activeRuler]);
+    return context;
+}
+
+void TGraphForm::RunPlugin(TPluginKind kind, const QString& scriptFile)
+{
+    IGraphPluginService* service = GraphPluginService::Get();
+    if (!service)
+        return;
+    if (kind == pkImport) {
+        RunImportPlugin(*service, scriptFile);
+        return;
+    }
+    TGraphPluginContext context = PluginContext();
+    const TExportPluginTarget target = kind == pkExport ? ExportPluginTarget(scriptFile) : TExportPluginTarget::None;
+    if (target != TExportPluginTarget::None) {
+        const QString chosen = AskExportPluginTarget ? AskExportPluginTarget(target) : QString();
+        if (chosen.isEmpty())
+            return;
+        if (target == TExportPluginTarget::File)
+            context.ExportFile = chosen;
+        else
+            context.ExportPath = chosen.endsWith(QLatin1Char('/')) ? chosen : chosen + QLatin1Char('/');
+    }
+    context.AttachEvents = [form = QPointer(this)](IGraphScriptEvents* program) {
+        if (form)
+            form->AttachScriptEvents(program);
+        else
+            program->OnGraphWindowClosed();
+    };
+    service->RunPlugin(kind, scriptFile, context);
+}
+
+void TGraphForm::RunImportPlugin(IGraphPluginService& service, const QString& scriptFile)
+{
+    QString file;
+    IGraphFileImportService* importer = ChooseFileToImport(this, file);
+    if (importer && ::RunImportPlugin(service, *importer, scriptFile, file, ImportTarget(), Sensor(1).Settings.SensorNr))
+        ShowImportedData();
+}
+
+void TGraphForm::ShowDayOverview()
+{
+    if (SensorCount() != 1)
+        return;
+    TGraphSensor& g = ActiveGraph();
+    TSensorData& data = g.Series();
+    const int source = SyncSourceType(0, g.Params.Average, g.Params.Summate, g.IsPeriodic());
+    TIntervalRecords days;
+    days.Update(data, g.Params, 1, source, data.FirstTime, data.LastTime, 0);
+    navBar->SetDayOverview(DayOverview(days, source, data.FirstTime, data.LastTime, view.YMin, view.YMax));
 }
 
 void TGraphForm::UpdateControls()
@@ -654,6 +743,7 @@ void TGraphForm::UpdateControls()
     multiGraphPanel->setVisible(!single);
     if (!single)
         ShowSlotInPanel();
+    multiGraphMenu->menuAction()->setVisible(!single && !IsOnline());
     const QSignalBlocker block(pageControl);
     pageControl->setCurrentIndex(page);
     startTimeBox->setEnabled(page <= ppDay);
@@ -1203,7 +1293,7 @@ bool TGraphForm::ReloadSensor(const QString& stationFolder, const QString& senso
 
 // ---- Painting
 
-bool TGraphForm::PaintCurves(TGraphCanvas& canvas, int fontHeight)
+bool TGraphForm::PaintCurves(TGraphCanvas& canvas, int fontHeight, int penWidth)
 {
     const bool multigraph = SensorCount() > 1;
     bool anyValues = false;
@@ -1232,6 +1322,7 @@ bool TGraphForm::PaintCurves(TGraphCanvas& canvas, int fontHeight)
             request.Colors = ColorsFor(g, multigraph);
             request.LockColor = multigraph ? ActiveGraph().Settings.Color : QColor(Qt::red);
             request.FontHeight = fontHeight;
+            request.PenWidth = penWidth;
             outcome = PaintSingleValueCurve(canvas, CurveSeries(g), g.Params, curveView, request, *g.Cache, g.Stats);
             corruptDay = corruptDay != 0 ? corruptDay : g.Stats.CorruptDay;
         } else {
@@ -1246,6 +1337,7 @@ bool TGraphForm::PaintCurves(TGraphCanvas& canvas, int fontHeight)
             request.Filter = ColorFromStored(ProgramOptions.Filter_Color);
             request.MinMax = ColorFromStored(ProgramOptions.MinMax_Color);
             request.FontHeight = fontHeight;
+            request.PenWidth = penWidth;
             request.Lines = aggregateLines;
             if (i == active && TrendFed()) {
                 trend->Clear();
@@ -1332,13 +1424,16 @@ void TGraphForm::PaintGraphPage(TGraphCanvas& canvas, QSize size, int fontHeight
     time.Color = SensorCount() > 1 ? g.Settings.Color : QColor(Qt::black);
     PaintTimeAxis(canvas, time);
     if (content == TPageContent::AxesOnly) {
+        if (rulersVisible)
+            PaintRulers(canvas, fontHeight, TPenMode::Copy);
         canvas.Flush();
         return;
     }
     canvas.SetClipRect(PlotX0 - 10, PlotY0 - 10, PlotX1 + 10, PlotY1 + 10);
     const double shownCorruptDay = corruptDay;
     corruptDay = 0;
-    const bool statistics = PaintCurves(canvas, fontHeight);
+    const bool printed = content == TPageContent::Printed;
+    const bool statistics = PaintCurves(canvas, fontHeight, printed ? PrinterPenWidth(ProgramOptions.PenWidth) : 1);
     canvas.ResetClip();
     if (corruptDay != shownCorruptDay)
         UpdateCaption();
@@ -1431,46 +1526,56 @@ TGraphDescription TGraphForm::Description() const
     return description;
 }
 
+int TGraphForm::RulerX(int ruler) const
+{
+    return std::clamp(view.TimeToX(rulers[ruler].Time), PlotX0, PlotX1);
+}
+
+void TGraphForm::PaintRulers(TGraphCanvas& canvas, int fontHeight, TPenMode mode)
+{
+    canvas.SetPen(TGraphPen{Qt::black, 1, TPenStyle::Solid, mode});
+    for (int r = 0; r < 2; ++r)
+        canvas.Line(RulerX(r), PlotY0, RulerX(r), PlotY1);
+    canvas.Flush();
+    const TRulerPoint& left = rulers[0].Time <= rulers[1].Time ? rulers[0] : rulers[1];
+    const TRulerPoint& right = &left == &rulers[0] ? rulers[1] : rulers[0];
+    const double diff = right.Time - left.Time;
+    const int days = int(std::floor(diff));
+    QString span = TimeOfDayText(diff - days, QStringLiteral("hh:mm:ss")); // a duration, not a clock time
+    if (days == 1)
+        span = QStringLiteral("1 ") + LangText(202) + QStringLiteral("  ") + span;
+    else if (days > 1)
+        span = QString::number(days) + QLatin1Char(' ') + LangText(91) + QStringLiteral("  ") + span;
+    canvas.SetFontColor(Qt::black);
+    const int decimals = ActiveGraph().Params.Decimals;
+    const bool aggregated = valueType > 0;
+    const QString leftValue = RulerValueText(left, decimals, aggregated);
+    const QString rightValue = RulerValueText(right, decimals, aggregated);
+    const QString valueDiff = leftValue == QLatin1String("---") || rightValue == QLatin1String("---")
+                                  ? QStringLiteral("---")
+                                  : QString::number(std::abs(right.Value - left.Value), 'f', decimals);
+    const QString gap = QStringLiteral("   ");
+    const int offset = ProgramOptions.Year_MonthOffset;
+    auto timeText = [&](const TRulerPoint& ruler) {
+        return RulerTimeText(ruler.Time, valueType, draggedRuler >= 0 && &ruler == &rulers[draggedRuler], offset);
+    };
+    DrawRotatedText(canvas, 0, -1400, 0, fontHeight, timeText(left) + gap + leftValue, taStart);
+    DrawRotatedText(canvas, 3000, -1400, 0, fontHeight, span + gap + valueDiff, taCentre);
+    DrawRotatedText(canvas, 6000, -1400, 0, fontHeight, timeText(right) + gap + rightValue, taEnd);
+}
+
 void TGraphForm::PaintOverlays(QPainter& painter)
 {
     TPainterCanvas canvas(painter, TTargetKind::Screen, TGraphDrawOptions::FromProgramOptions());
     canvas.SetMapping(mapping);
     const int fontHeight = std::max(150, canvas.Options().GraphicsFontHeight);
     if (rulersVisible) {
+        PaintRulers(canvas, fontHeight, TPenMode::Overlay);
         for (int r = 0; r < 2; ++r) {
-            const int x = std::clamp(view.TimeToX(rulers[r].Time), PlotX0, PlotX1);
-            canvas.SetPen(TGraphPen{Qt::black, 1, TPenStyle::Solid, TPenMode::Overlay});
-            canvas.Line(x, PlotY0, x, PlotY1);
-            canvas.Flush();
-            const QPoint top = ToDevice({x, PlotY1});
+            const QPoint top = ToDevice({RulerX(r), PlotY1});
             painter.fillRect(QRect(top.x() - HandleSize / 2, top.y() - HandleSize, HandleSize, HandleSize),
                              r == activeRuler ? QColor(0, 255, 0) : QColor(0, 0, 255));
         }
-        const TRulerPoint& left = rulers[0].Time <= rulers[1].Time ? rulers[0] : rulers[1];
-        const TRulerPoint& right = &left == &rulers[0] ? rulers[1] : rulers[0];
-        const double diff = right.Time - left.Time;
-        const int days = int(std::floor(diff));
-        QString span = TimeOfDayText(diff - days, QStringLiteral("hh:mm:ss")); // a duration, not a clock time
-        if (days == 1)
-            span = QStringLiteral("1 ") + LangText(202) + QStringLiteral("  ") + span;
-        else if (days > 1)
-            span = QString::number(days) + QLatin1Char(' ') + LangText(91) + QStringLiteral("  ") + span;
-        canvas.SetFontColor(Qt::black);
-        const int decimals = ActiveGraph().Params.Decimals;
-        const bool aggregated = valueType > 0;
-        const QString leftValue = RulerValueText(left, decimals, aggregated);
-        const QString rightValue = RulerValueText(right, decimals, aggregated);
-        const QString valueDiff = leftValue == QLatin1String("---") || rightValue == QLatin1String("---")
-                                      ? QStringLiteral("---")
-                                      : QString::number(std::abs(right.Value - left.Value), 'f', decimals);
-        const QString gap = QStringLiteral("   ");
-        const int offset = ProgramOptions.Year_MonthOffset;
-        auto timeText = [&](const TRulerPoint& ruler) {
-            return RulerTimeText(ruler.Time, valueType, draggedRuler >= 0 && &ruler == &rulers[draggedRuler], offset);
-        };
-        DrawRotatedText(canvas, 0, -1400, 0, fontHeight, timeText(left) + gap + leftValue, taStart);
-        DrawRotatedText(canvas, 3000, -1400, 0, fontHeight, span + gap + valueDiff, taCentre);
-        DrawRotatedText(canvas, 6000, -1400, 0, fontHeight, timeText(right) + gap + rightValue, taEnd);
     }
     canvas.SetFontColor(Qt::black);
     for (const TGraphNote& note : notes) {
@@ -1945,18 +2050,7 @@ void TGraphForm::BuildExtrasMenu(QMenuBar* menuBar)
             c.Curves.push_back({curve->StationDir, curve->Settings.SensorNr, &curve->Params});
         return c;
     });
-    AddGraphImportMenu(
-        m, this,
-        [this] {
-            const TGraphSensor& g = Sensor(1);
-            return TGraphImportTarget{g.Workspace, g.Settings.StationNr + QLatin1Char('/') + g.Settings.SensorNr,
-                                      g.StationDir, g.IntervalTenths()};
-        },
-        [this] {
-            Sensor(1).Reload();
-            InvalidateCaches();
-            RedrawGraph();
-        });
+    AddGraphImportMenu(m, this, [this] { return ImportTarget(); }, [this] { ShowImportedData(); });
     AddMenuItem(m, "VirtSensorrechnenMenuItem", LangText(9043), [this] { RecomputeVirtualSensor(); });
     m.addSeparator();
     AddMenuItem(m, "SearchGapsMenuItem", LangText(833), [this] { ShowGapSearch(); });
@@ -1964,6 +2058,7 @@ void TGraphForm::BuildExtrasMenu(QMenuBar* menuBar)
         navBarVisible = on;
         navBar->setVisible(on && SensorCount() == 1);
     }, true);
+    AddMenuItem(m, "TagesinfoMenuItem", LangText(9183), [this] { ShowDayOverview(); });
     AddMenuItem(m, "AutoRepaintMenuItem", LangText(8952), [this](bool on) { SetAutoRepaint(on); }, true);
     m.addSeparator();
     QAction* options = AddMenuItem(m, "Optionen1", LangText(68), [this] { EditProgramOptions(); });
@@ -2341,6 +2436,7 @@ void TGraphForm::closeEvent(QCloseEvent* event)
         break;
     }
     editorBox->Close(false); // the question above covered its changes
+    StationTreeDock::Release(*this);
     if (onlineHost)
         onlineHost->ViewClosed(this);
     const std::vector<IGraphScriptEvents*> programs = std::move(scriptPrograms);
@@ -2445,6 +2541,44 @@ void TGraphForm::DoubleClick(QMouseEvent* event)
         MouseDown(event); // a second click anywhere else is a click like the first
 }
 
+void TGraphForm::BuildMultiGraphMenu(QMenuBar* menuBar)
+{
+    multiGraphMenu = menuBar->addMenu(LangText(86));
+    multiGraphMenu->setObjectName(QStringLiteral("MultiGraphMenu"));
+    AddMenuItem(*multiGraphMenu, "MultiNameMenuItem", LangText(124) + QStringLiteral("..."), [this] {
+        QString name = multiGraphName;
+        if (AskMultiGraphName && AskMultiGraphName(name))
+            multiGraphName = name.trimmed();
+    });
+    QAction* save = AddMenuItem(*multiGraphMenu, "MultiConfigSaveMenuItem", LangText(263), [this] { SaveMultiGraph(); });
+    connect(multiGraphMenu, &QMenu::aboutToShow, this, [this, save] { save->setEnabled(!multiGraphName.isEmpty()); });
+    multiGraphMenu->menuAction()->setVisible(false);
+}
+
+void TGraphForm::WriteMultiGraph()
+{
+    if (multiGraphName.isEmpty() || SensorCount() < 2)
+        return;
+    QList<TMultiGraphCurve> curves;
+    for (int i = 0; i < SensorCount(); ++i) {
+        TCurveSettings settings = sensors[size_t(i)]->Settings;
+        if (i == active) { // the active curve's limits are the shown axis
+            settings.YMin = view.YMin;
+            settings.YMax = view.YMax;
+        }
+        curves << CurveRowFromSettings(settings, sensors[size_t(i)]->IsStatusSensor());
+    }
+    // The window's own limits are the first curve's.
+    const int workspace = Workspace();
+    const QString folder = WorkspaceFolder(workspace);
+    if (!WriteMultiGraphConfig(folder, multiGraphName, curves, workspace, curves.front().YMax, curves.front().YMin,
+                               view.EndTime, view.StartTime, rightAxisSensor, ActiveSensor(), SensorCount())) {
+        ShowMessage(LangText(9101).replace(QLatin1Char('~'), QDir(folder).filePath(QStringLiteral("MULTICFG"))));
+        return;
+    }
+    multiGraphSaved = true;
+}
+
 void TGraphForm::BuildFileMenu(QMenuBar* menuBar)
 {
     QMenu* file = menuBar->addMenu(LangText(65));
@@ -2506,8 +2640,7 @@ void TGraphForm::ImportDroppedNames(const QStringList& names)
     if (!importer || !importer->ImportAllowed())
         return;
     const TGraphSensor& g = Sensor(1);
-    const TGraphImportTarget target{g.Workspace, g.Settings.StationNr + QLatin1Char('/') + g.Settings.SensorNr,
-                                    g.StationDir, g.IntervalTenths()};
+    const TGraphImportTarget target = ImportTarget();
     bool imported = false;
     for (const QString& name : names) {
         const QStringList files = QFileInfo(name).isDir() ? DroppedFolderFiles(name) : QStringList{name};
@@ -2522,10 +2655,22 @@ void TGraphForm::ImportDroppedNames(const QStringList& names)
     }
     if (!imported)
         return;
+    ShowImportedData();
+    activateWindow();
+}
+
+TGraphImportTarget TGraphForm::ImportTarget() const
+{
+    const TGraphSensor& g = Sensor(1);
+    return {g.Workspace, g.Settings.StationNr + QLatin1Char('/') + g.Settings.SensorNr, g.StationDir,
+            g.IntervalTenths()};
+}
+
+void TGraphForm::ShowImportedData()
+{
     Sensor(1).Reload();
     InvalidateCaches();
     RedrawGraph();
-    activateWindow();
 }
 
 void TGraphForm::SavePictureCommand()

@@ -5,6 +5,7 @@
 // texts and notes. The window lays out its controls and wires their events; what the handlers
 // compute comes from the graph window logic (graph/window).
 
+#include "graph/draw/GraphCanvas.h"
 #include "graph/draw/GraphDescription.h"
 #include "graph/draw/LogicalMapping.h"
 #include "graph/window/AggregatedCurve.h"
@@ -12,10 +13,12 @@
 #include "graph/window/GraphEvaluationService.h"
 #include "graph/window/GraphInfoService.h"
 #include "graph/window/GraphMenus.h"
+#include "graph/window/GraphFiles.h"
 #include "graph/window/GraphPeriods.h"
 #include "graph/window/GraphSensor.h"
 #include "graph/window/GraphView.h"
 #include "graph/window/GraphZoom.h"
+#include "graph/window/PluginMenus.h"
 #include "graph/window/RulerPosition.h"
 
 #include <QImage>
@@ -180,6 +183,9 @@ public:
     // disabled and shows the new series afterwards. Refused (text 245) while its temporary series
     // exists (an editor or an update at work).
     void RecomputeVirtualSensor();
+    // The daily values of the whole series drawn across the navigation bar (single graphs), until
+    // the shown range changes.
+    void ShowDayOverview();
     // Opens a gap search window bound to this window.
     void ShowGapSearch();
     // Shows the gap from b to e with its margins, the rulers on its ends.
@@ -220,6 +226,15 @@ public:
     // sheet): the canvas's options place it on the page.
     void PaintOnPrinter(TGraphCanvas& canvas, QSize page, int fontHeight);
 
+    // What a graph or export plug-in learns of the window: its period, curves, y range and rulers.
+    TGraphPluginContext PluginContext() const;
+    // A plug-in item: an import plug-in asks for the file to convert and imports what it wrote,
+    // an export plug-in first asks for its file or folder as its name says.
+    void RunPlugin(TPluginKind kind, const QString& scriptFile);
+    // The file or folder an export plug-in writes to (a save or folder dialog unless replaced by
+    // tests); empty on Cancel.
+    std::function<QString(TExportPluginTarget target)> AskExportPluginTarget;
+
     // Script programs that hear the window's events, in the order they were attached.
     void AttachScriptEvents(IGraphScriptEvents* program);
     void DetachScriptEvents(IGraphScriptEvents* program);
@@ -230,7 +245,11 @@ public:
     void SetMultiGraphName(const QString& name) { multiGraphName = name; }
     bool MultiGraphSaved() const { return multiGraphSaved; }
     void SetMultiGraphSaved(bool saved) { multiGraphSaved = saved; }
+    // Writes the multigraph under its name (nothing without a name or with one curve) unless
+    // replaced by tests.
     std::function<void()> SaveMultiGraph;
+    // The name question of the multigraph menu; false on Cancel.
+    std::function<bool(QString& name)> AskMultiGraphName;
     // The save question at closing (a Yes/No box unless replaced by tests).
     std::function<TSaveAnswer(const QString& text)> AskSaveMultiGraph;
 
@@ -298,6 +317,7 @@ private:
 
     TGraphNavBar* navBar = nullptr;
     TGraphPaintBox* paintBox = nullptr;
+    QHBoxLayout* plotRow = nullptr; // the paint box, with the main window's tree lent on its left
     QTabBar* pageControl = nullptr;
     QTabBar* multiGraphPageControl = nullptr;
     TGraphDateField* startDateBox = nullptr;
@@ -326,6 +346,7 @@ private:
     QPushButton* multiValueTypeLabel = nullptr;
     QSlider* y2AxisTrackBar = nullptr;
     QMenu* extrasMenu = nullptr;
+    QMenu* multiGraphMenu = nullptr;
     TGraphEditorBox* editorBox = nullptr;
     QPushButton* editorButton = nullptr;
 
@@ -347,6 +368,11 @@ private:
     // Shows a new period from scratch: the cached curves of the old one are dropped.
     void ShowPeriod(TTimeRange shown);
     void BuildPluginMenus(QMenuBar* menuBar);
+    void RunImportPlugin(IGraphPluginService& service, const QString& scriptFile);
+    // Where files go that are imported into the window: its first curve's sensor.
+    TGraphImportTarget ImportTarget() const;
+    // The first curve read again after an import, and the graph redrawn.
+    void ShowImportedData();
     void UpdateControls();
     void UpdateCaption();
     void InvalidateCaches();
@@ -354,11 +380,15 @@ private:
     TTimeRange PeriodFromPickers() const;
     void ApplyPeriodPage();
     void PaintGraphBitmap();
-    // The window's bitmap, a printed page (the whole graph), or a vector picture of the header and
-    // axes without the curves.
+    // The window's bitmap, a printed page (the whole graph), or a vector picture of the header,
+    // axes and rulers without the curves.
     enum class TPageContent { Window, Printed, AxesOnly };
     void PaintGraphPage(TGraphCanvas& canvas, QSize size, int fontHeight, TPageContent content);
     void BuildFileMenu(QMenuBar* menuBar);
+    // "Mehrfachgrafik": the name a multigraph is stored under and its save; shown for a multigraph
+    // of stored sensors.
+    void BuildMultiGraphMenu(QMenuBar* menuBar);
+    void WriteMultiGraph();
     void SavePictureCommand();
     void SaveVectorPictureCommand();
     void PrintCommand();
@@ -367,9 +397,13 @@ private:
     // The value axes: the active curve's; in a multigraph also the right-axis curve's, or one per
     // curve. Returns the active axis's tick step.
     double PaintValueAxes(TGraphCanvas& canvas, int fontHeight);
-    // Draws the curves and their decorations; true when the active curve's statistics are shown.
-    bool PaintCurves(TGraphCanvas& canvas, int fontHeight);
+    // Draws the curves (with the pen width in device pixels) and their decorations; true when the
+    // active curve's statistics are shown.
+    bool PaintCurves(TGraphCanvas& canvas, int fontHeight, int penWidth);
     void PaintOverlays(QPainter& painter);
+    // The rulers' lines in the plot and their times, values and distance under the time axis.
+    void PaintRulers(TGraphCanvas& canvas, int fontHeight, TPenMode mode);
+    int RulerX(int ruler) const; // logical, inside the plot
     void BoxPaint(QPainter& painter);
     void MouseDown(QMouseEvent* event);
     void MouseMove(QMouseEvent* event);

@@ -16,7 +16,7 @@ TImportFileChooser& Chooser()
     return chooser;
 }
 
-QString ChooseFile(QWidget* parent)
+QString ChooseImportFile(QWidget* parent)
 {
     return Chooser() ? Chooser()(parent) : QFileDialog::getOpenFileName(parent);
 }
@@ -29,6 +29,19 @@ TDroppedFileRoad TextRoad()
 }
 
 } // namespace
+
+IGraphFileImportService* ChooseFileToImport(QWidget* parent, QString& file)
+{
+    IGraphFileImportService* importer = TService<IGraphFileImportService>::Get();
+    if (!importer)
+        return nullptr;
+    if (!importer->ImportAllowed()) {
+        ShowMessage(LangText(629));
+        return nullptr;
+    }
+    file = ChooseImportFile(parent);
+    return file.isEmpty() ? nullptr : importer;
+}
 
 TImportFileChooser SetImportFileChooser(TImportFileChooser chooser)
 {
@@ -45,18 +58,11 @@ void AddGraphImportMenu(QMenu& extras, QWidget* parent, std::function<TGraphImpo
         QAction* action = into->addAction(caption);
         action->setObjectName(QString::fromLatin1(name));
         QObject::connect(action, &QAction::triggered, menu, [parent, target, imported, road] {
-            IGraphFileImportService* importer = TService<IGraphFileImportService>::Get();
-            if (!importer)
-                return;
-            if (!importer->ImportAllowed()) {
-                ShowMessage(LangText(629));
-                return;
+            QString file;
+            if (IGraphFileImportService* importer = ChooseFileToImport(parent, file)) {
+                importer->ImportDroppedFile(target(), file, road());
+                imported();
             }
-            const QString file = ChooseFile(parent);
-            if (file.isEmpty())
-                return;
-            importer->ImportDroppedFile(target(), file, road());
-            imported();
         });
     };
     auto fixed = [](TDroppedFileRoad road) { return [road] { return road; }; };

@@ -13,6 +13,9 @@ class QWidget;
 // The open dialog of the Import items; tests replace it. Empty when cancelled.
 using TImportFileChooser = std::function<QString(QWidget* parent)>;
 TImportFileChooser SetImportFileChooser(TImportFileChooser chooser);
+// The registered import service and the file chosen in the open dialog; none without a service,
+// without the user's import right (after text 629) or when the dialog was cancelled.
+IGraphFileImportService* ChooseFileToImport(QWidget* parent, QString& file);
 
 // Adds the submenu "ExtrasImportMenuItem" to extras (the plug-in menu of import scripts holds the
 // plain name). imported runs after a file went to the service.

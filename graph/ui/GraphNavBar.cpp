@@ -18,7 +18,33 @@ void TGraphNavBar::SetExtent(double f, double l, double s, double e)
     last = l;
     start = s;
     end = e;
+    dayOverview.clear();
     update();
+}
+
+void TGraphNavBar::SetDayOverview(std::vector<TDayMark> marks)
+{
+    dayOverview = std::move(marks);
+    update();
+}
+
+void TGraphNavBar::PaintDayOverview(QPainter& painter, const QRect& bar) const
+{
+    const int top = bar.top() + 1;
+    const int bottom = bar.bottom() - 1;
+    painter.setPen(QPen(Qt::red, 1));
+    QPoint pen(bar.left(), (top + bottom) / 2);
+    for (const TDayMark& mark : dayOverview) {
+        const int x = bar.left() + int(mark.Position * bar.width());
+        if (mark.NoBlock) {
+            painter.drawLine(x, top, x, bottom);
+            pen = QPoint(x, bottom);
+        } else {
+            const QPoint to(x, bottom - int(mark.Level * (bottom - top)));
+            painter.drawLine(pen, to);
+            pen = to;
+        }
+    }
 }
 
 int TGraphNavBar::TextWidth() const
@@ -49,6 +75,7 @@ void TGraphNavBar::paintEvent(QPaintEvent*)
     const int x0 = xOf(start);
     const int x1 = std::max(xOf(end), x0 + 1);
     painter.fillRect(QRect(x0, bar.top() + 1, x1 - x0, bar.height() - 2), Qt::black);
+    PaintDayOverview(painter, bar);
     painter.setPen(palette().color(QPalette::WindowText));
     painter.drawText(QRect(0, 0, bar.left() - 4, height()), Qt::AlignRight | Qt::AlignVCenter,
                      DisplayDateText(first));

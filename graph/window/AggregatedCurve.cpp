@@ -171,7 +171,7 @@ void TIntervalLine::DrawUnusable(int k, int u, int x, int xP)
 
 TCurveOutcome TIntervalLine::Paint(int n, TRangeStats& stats)
 {
-    canvas.SetPen(TGraphPen{Color(), 1, TPenStyle::Solid, TPenMode::Copy});
+    canvas.SetPen(TGraphPen{Color(), request.PenWidth, TPenStyle::Solid, TPenMode::Copy});
     canvas.SetBrush(TGraphBrush{Color(), false});
     const int count = records.Count();
     int u = 1;

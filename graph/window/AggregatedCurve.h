@@ -29,6 +29,7 @@ struct TAggregateRequest {
     QColor Filter = Qt::blue;
     QColor MinMax = Qt::magenta;
     int FontHeight = 150;
+    int PenWidth = 1; // device pixels
     TAggregateLines Lines;
     // Receives (value, interval end) of every usable value of the value line, or of the smoothed
     // line with TrendFromSmoothed; empty: no trend is fed.

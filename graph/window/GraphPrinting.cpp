@@ -20,6 +20,18 @@ TPrintLayout PrintLayout(const TGraphDrawOptions& options, double pageWidthMm, d
     return layout;
 }
 
+int PrinterPenWidth(int penWidthOption)
+{
+    switch (penWidthOption) {
+    case 2:
+        return 8;
+    case 3:
+        return 16;
+    default:
+        return 1;
+    }
+}
+
 TMonochromeColours::TMonochromeColours(TProgramOptions& options)
     : options(options), modified(options.Modified_Color), minMax(options.MinMax_Color),
       trend(options.Trend_Color), filter(options.Filter_Color)

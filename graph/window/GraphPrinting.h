@@ -17,6 +17,10 @@ struct TPrintLayout {
 TPrintLayout PrintLayout(const TGraphDrawOptions& options, double pageWidthMm, double pageHeightMm,
                          int printFontHeight);
 
+// The curves' pen width on the printer (device pixels) for the print option PenWidth 1, 2 or 3;
+// 1 for any other value.
+int PrinterPenWidth(int penWidthOption);
+
 // Sets the colours to black while it lives and gives the old ones back when it ends.
 class TMonochromeColours {
 public:

@@ -60,6 +60,26 @@ TCurveSettings CurveSettingsFromRow(const TMultiGraphCurve& curve, bool statusSe
     return s;
 }
 
+TMultiGraphCurve CurveRowFromSettings(const TCurveSettings& s, bool statusSensor)
+{
+    TMultiGraphCurve curve;
+    curve.Station = s.StationNr;
+    curve.Sensor = s.SensorNr;
+    if (statusSensor) {
+        curve.Kind = 1;
+        curve.ValueType = s.ValueType + 256 * s.SourceType;
+    } else {
+        curve.ValueType = s.ValueType;
+        curve.SourceType = s.SourceType;
+        curve.GraphType = s.GraphType;
+    }
+    curve.Color = StoredFromColor(s.Color);
+    curve.TimeShift = s.TimeOffset;
+    curve.YMin = s.YMin;
+    curve.YMax = s.YMax;
+    return curve;
+}
+
 QColor ColorFromStored(int value)
 {
     return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);

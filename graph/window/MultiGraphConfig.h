@@ -47,6 +47,9 @@ bool ReadMultiGraphRow(const QString& workspaceFolder, int workspace, const QStr
 // packed (value type + 256 x source type); the time shift is rounded to whole milliseconds.
 TCurveSettings CurveSettingsFromRow(const TMultiGraphCurve& curve, bool statusSensor);
 
+// The stored row of a curve's settings, packed for a status sensor as CurveSettingsFromRow reads it.
+TMultiGraphCurve CurveRowFromSettings(const TCurveSettings& settings, bool statusSensor);
+
 // The stored colour (red in the low byte) as a colour, and back.
 QColor ColorFromStored(int value);
 int StoredFromColor(const QColor& color);

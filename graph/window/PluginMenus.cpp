@@ -48,3 +48,19 @@ QString PluginSubMenuName(const QString& caption)
             name += c;
     return name + QStringLiteral("menuitem");
 }
+
+TExportPluginTarget ExportPluginTarget(const QString& scriptFile)
+{
+    const QString name = QFileInfo(scriptFile).fileName();
+    return name.startsWith(QLatin1Char('-'))   ? TExportPluginTarget::Folder
+           : name.startsWith(QLatin1Char('+')) ? TExportPluginTarget::None
+                                               : TExportPluginTarget::File;
+}
+
+QString ImportPluginOutputFile(const QString& importFile)
+{
+    const QFileInfo info(importFile);
+    const QString name = info.fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return info.dir().filePath((dot > 0 ? name.left(dot) : name) + QStringLiteral(".temp"));
+}

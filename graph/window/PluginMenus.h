@@ -7,17 +7,44 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
+#include <vector>
+
+class IGraphScriptEvents;
 
 // The plug-in folders of a graph window, in menu order: graph, import, export.
 enum TPluginKind : int { pkGraph = 0, pkImport = 1, pkExport = 2 };
 
 // What a plug-in script learns of the window that runs it.
-struct TGraphPluginContext {
-    int Workspace = 0;
+struct TGraphPluginSlot {
     QString Station;
     QString Sensor;
+    int Color = 0; // stored form, red in the low byte
+    double YMin = 0;
+    double YMax = 0;
+};
+
+struct TGraphPluginRuler {
+    double Time = 0;
+    double Value = 0;
+};
+
+struct TGraphPluginContext {
+    int Workspace = 0;
     double Start = 0;
     double End = 0;
+    std::vector<TGraphPluginSlot> Slots; // every curve, the first one first
+    int ActiveSensor = 1;
+    double YMin = 0; // the active curve's axis
+    double YMax = 0;
+    TGraphPluginRuler LeftRuler; // the earlier of the two
+    TGraphPluginRuler RightRuler;
+    TGraphPluginRuler CurrentRuler;
+    QString ExportFile; // an export plug-in's chosen file (file mode)
+    QString ExportPath; // an export plug-in's chosen folder, ending with "/" (folder mode)
+    // Takes a program the run left running (a script window or timer) to hear the window's
+    // events; it frees itself after OnGraphWindowClosed.
+    std::function<void(IGraphScriptEvents*)> AttachEvents;
 };
 
 // Runs plug-in scripts; registered by the script environment. Until then the plug-in items are
@@ -25,10 +52,24 @@ struct TGraphPluginContext {
 class IGraphPluginService {
 public:
     virtual ~IGraphPluginService() = default;
+    // A graph or export plug-in; its messages or result are shown.
     virtual void RunPlugin(TPluginKind kind, const QString& scriptFile,
                            const TGraphPluginContext& context) = 0;
+    // An import plug-in for the chosen file: the script's result text, beginning with "-" when it
+    // failed to compile or run.
+    virtual QString RunImportPlugin(const QString& scriptFile, const QString& importFile, int workspace,
+                                    const QString& sensor) = 0;
 };
 using GraphPluginService = TService<IGraphPluginService>;
+
+// What an export plug-in asks before it runs, by the first character of its file name: "-" a
+// folder, "+" nothing, anything else a file.
+enum class TExportPluginTarget { File, Folder, None };
+TExportPluginTarget ExportPluginTarget(const QString& scriptFile);
+
+// The file an import plug-in writes its converted output to: the chosen file with the extension
+// ".temp".
+QString ImportPluginOutputFile(const QString& importFile);
 
 // <programDir>/Plugins/Graph/, .../Import/ or .../Export/.
 QString PluginFolder(const QString& programDir, TPluginKind kind);

@@ -194,7 +194,7 @@ TCurveOutcome PaintSingleValueCurve(TGraphCanvas& canvas, TSensorData& cursor, c
             cache.Valid = !cache.Disabled;
         }
     }
-    canvas.SetSolidPen(request.Colors.Curve);
+    canvas.SetSolidPen(request.Colors.Curve, request.PenWidth);
     cache.Draw(canvas, view, request.GraphType, request.Colors);
     if (outcome == TCurveOutcome::Drawn)
         DrawLockMarker(canvas, sensor, view, request.LockColor, request.FontHeight);

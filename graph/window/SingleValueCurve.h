@@ -17,6 +17,7 @@ struct TSingleCurveRequest {
     TCurveColors Colors;
     QColor LockColor = Qt::red; // of the lock marker of a locked redundant sensor
     int FontHeight = 150;
+    int PenWidth = 1; // device pixels
 };
 
 enum class TCurveOutcome { Drawn, NoValues, NoValidValues };

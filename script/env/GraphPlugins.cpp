@@ -1,19 +1,98 @@
 #include "script/env/GraphPlugins.h"
 
 #include "core/base/MessageService.h"
-#include "script/env/PluginRuns.h"
+#include "graph/window/GraphScriptEvents.h"
+#include "script/env/ImportScripts.h"
+#include "script/env/ScriptEventHandlers.h"
+
+#include <cstdint>
+
+namespace {
+
+// A program left running by a plug-in, hearing its graph window's events until the window closes.
+class TGraphEventProgram : public IGraphScriptEvents {
+public:
+    explicit TGraphEventProgram(std::uint64_t program) : program(program) {}
+    void OnRulerMoved(double time) override { Call("OnRulerMoved", {TVariant::FromDate(time)}); }
+    void OnRangeChanged(double yMin, double yMax, double start, double end) override
+    {
+        Call("OnRangeChanged", {yMin, yMax, TVariant::FromDate(start), TVariant::FromDate(end)});
+    }
+    void OnGraphTypeChanged(int graphType) override { Call("OnGraphTypeChanged", {std::int32_t(graphType)}); }
+    void OnValueTypeChanged(int valueType, int sourceType) override
+    {
+        Call("OnValueTypeChanged", {std::int32_t(valueType), std::int32_t(sourceType)});
+    }
+    void OnGraphWindowClosed() override
+    {
+        Call("OnGraphWindowClosed", {});
+        delete this;
+    }
+
+private:
+    std::uint64_t program;
+    void Call(const char* event, const std::vector<TVariant>& args)
+    {
+        CallWindowEvent(program, QString::fromLatin1(event), args);
+    }
+};
+
+} // namespace
+
+TScriptVariables GraphPluginVariables(TPluginKind kind, const TGraphPluginContext& context)
+{
+    const int count = int(context.Slots.size());
+    const bool multigraph = count > 1;
+    const TGraphPluginSlot first = count > 0 ? context.Slots.front() : TGraphPluginSlot{};
+    TScriptVariables variables{{QStringLiteral("_STARTTIME"), TVariant::FromDate(context.Start)},
+                               {QStringLiteral("_ENDTIME"), TVariant::FromDate(context.End)},
+                               {QStringLiteral("_SENSORCOUNT"), std::int32_t(count)},
+                               {QStringLiteral("_WORKSPACE"), QString::number(context.Workspace)},
+                               {QStringLiteral("_STATION1"), first.Station},
+                               {QStringLiteral("_SENSOR1"), first.Sensor}};
+    auto add = [&variables](const QString& name, TVariant value) { variables.emplace_back(name, std::move(value)); };
+    const bool graph = kind == pkGraph;
+    for (int i = 1; multigraph && i <= count; ++i) {
+        const TGraphPluginSlot& slot = context.Slots[size_t(i - 1)];
+        const QString n = QString::number(i);
+        if (i > 1) { // _STATION1 and _SENSOR1 are there already
+            add(QStringLiteral("_STATION") + n, slot.Station);
+            add(QStringLiteral("_SENSOR") + n, slot.Sensor);
+        }
+        if (graph) {
+            add(QStringLiteral("_GRAPHCOLOR") + n, std::int32_t(slot.Color));
+            add(QStringLiteral("_YMIN") + n, slot.YMin);
+            add(QStringLiteral("_YMAX") + n, slot.YMax);
+        }
+    }
+    if (graph) {
+        if (multigraph)
+            add(QStringLiteral("_CURRENTSENSOR"), std::int32_t(context.ActiveSensor));
+        add(QStringLiteral("_YMIN"), context.YMin);
+        add(QStringLiteral("_YMAX"), context.YMax);
+        add(QStringLiteral("_LEFTRULERTIME"), TVariant::FromDate(context.LeftRuler.Time));
+        add(QStringLiteral("_RIGHTRULERTIME"), TVariant::FromDate(context.RightRuler.Time));
+        add(QStringLiteral("_LEFTRULERVALUE"), context.LeftRuler.Value);
+        add(QStringLiteral("_RIGHTRULERVALUE"), context.RightRuler.Value);
+        add(QStringLiteral("_CURRENTRULERTIME"), TVariant::FromDate(context.CurrentRuler.Time));
+        add(QStringLiteral("_CURRENTRULERVALUE"), context.CurrentRuler.Value);
+    }
+    if (kind == pkExport && !context.ExportFile.isEmpty())
+        add(QStringLiteral("_EXPORTFILE"), context.ExportFile);
+    if (kind == pkExport && !context.ExportPath.isEmpty())
+        add(QStringLiteral("_EXPORTPATH"), context.ExportPath);
+    return variables;
+}
 
 void TGraphPluginService::RunPlugin(TPluginKind kind, const QString& scriptFile, const TGraphPluginContext& context)
 {
-    static const char* const kinds[] = {"Graph", "Import", "Export"};
-    TPluginScript plugin{scriptFile, QString::fromLatin1(kinds[kind]), context.Workspace,
-                         {{QStringLiteral("_WORKSPACE"), QString::number(context.Workspace)},
-                          {QStringLiteral("_SENSORCOUNT"), std::int32_t(1)},
-                          {QStringLiteral("_STATION1"), context.Station},
-                          {QStringLiteral("_SENSOR1"), context.Sensor},
-                          {QStringLiteral("_STARTTIME"), TVariant::FromDate(context.Start)},
-                          {QStringLiteral("_ENDTIME"), TVariant::FromDate(context.End)}}};
-    plugin.Debuggable = true;
+    // Export plug-ins run as graph plug-ins, but only a graph plug-in is handed to a debugging editor.
+    TPluginScript plugin{scriptFile, QStringLiteral("Graph"), context.Workspace, GraphPluginVariables(kind, context)};
+    plugin.Debuggable = kind == pkGraph;
+    if (context.AttachEvents)
+        plugin.KeptAlive = [attach = context.AttachEvents](TProgramRun& program) {
+            attach(new TGraphEventProgram(AddWindowEventProgram(program)));
+        };
     QStringList messages;
     QString text;
     RunPluginScript(plugin, messages, text);
@@ -22,4 +101,12 @@ void TGraphPluginService::RunPlugin(TPluginKind kind, const QString& scriptFile,
     } else if (!text.isEmpty()) {
         ShowMessage(text);
     }
+}
+
+QString TGraphPluginService::RunImportPlugin(const QString& scriptFile, const QString& importFile, int workspace,
+                                             const QString& sensor)
+{
+    QString result;
+    TImportScriptService().RunImportScript(importFile, scriptFile, workspace, false, sensor, result);
+    return result;
 }

@@ -43,7 +43,10 @@ bool RunPluginScript(const TPluginScript& plugin, QStringList& messages, QString
     if (debugged) {
         debugger->PluginRunEnded(*program);
     } else {
+        TProgramRun& run = *program;
         KeepProgramWithWindows(program, engine);
+        if (!program && plugin.KeptAlive)
+            plugin.KeptAlive(run);
     }
     return succeeded;
 }

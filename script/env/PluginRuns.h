@@ -9,6 +9,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -24,6 +25,8 @@ struct TPluginScript {
     TScriptVariables Variables;
     bool Unattended = false;
     bool Debuggable = false; // the graph window's plug-ins: an editor in Debug Mode may take the run
+    // Hears of a program that stays alive after its run with the script windows it opened.
+    std::function<void(TProgramRun& program)> KeptAlive = nullptr;
 };
 
 // The script editor that debugs plug-in runs handed to it (the last one opened, in Debug Mode).

@@ -1,6 +1,7 @@
 #include "script/env/ScriptEventHandlers.h"
 
 #include "script/engine/runtime/ProgramRun.h"
+#include "script/env/ScriptContext.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -9,7 +10,7 @@
 
 namespace {
 
-enum class TEventKind { JobDone, NewValue };
+enum class TEventKind { JobDone, NewValue, Window };
 
 struct THandler {
     TEventKind Kind;
@@ -29,12 +30,13 @@ void ForgetProgram(TProgramRun& program)
     std::erase_if(Handlers, [&](const THandler& handler) { return handler.Program == &program; });
 }
 
-void Add(TEventKind kind, TProgramRun& program, const QString& key)
+std::uint64_t Add(TEventKind kind, TProgramRun& program, const QString& key)
 {
     static std::once_flag hooked;
     std::call_once(hooked, [] { TProgramRun::SetDestroyHook(&ForgetProgram); });
     const std::lock_guard lock(HandlersMutex);
     Handlers.push_back({kind, key, &program, program.Serial, std::this_thread::get_id()});
+    return program.Serial;
 }
 
 std::vector<const THandler*> OfKind(TEventKind kind)
@@ -48,7 +50,8 @@ std::vector<const THandler*> OfKind(TEventKind kind)
 
 // Calls function of the registered program, still there and of this thread, when it declares it.
 // The lock is held meanwhile, so a program of another thread is not destroyed during the call.
-void CallHandler(std::uint64_t serial, const QString& function, const std::vector<TVariant>& args)
+void CallHandler(std::uint64_t serial, const QString& function, const std::vector<TVariant>& args,
+                 bool closeMarkedWindows = false)
 {
     const std::lock_guard lock(HandlersMutex);
     const auto handler = std::find_if(Handlers.begin(), Handlers.end(),
@@ -56,8 +59,11 @@ void CallHandler(std::uint64_t serial, const QString& function, const std::vecto
     if (handler == Handlers.end() || handler->Thread != std::this_thread::get_id())
         return;
     TProgramRun* program = handler->Program;
-    if (program->FuncExists(function))
-        program->CallFunction(function, args);
+    if (!program->FuncExists(function))
+        return;
+    program->CallFunction(function, args);
+    if (TScriptContext* context = closeMarkedWindows ? TScriptContext::Of(*program) : nullptr)
+        context->Windows.CloseMarked();
 }
 
 class TNewValueHandlers : public INewValueScriptService {
@@ -75,6 +81,16 @@ void AddJobDoneHandler(TProgramRun& program, const QString& key)
 void AddNewValueHandler(TProgramRun& program, const QString& key)
 {
     Add(TEventKind::NewValue, program, key);
+}
+
+std::uint64_t AddWindowEventProgram(TProgramRun& program)
+{
+    return Add(TEventKind::Window, program, {});
+}
+
+void CallWindowEvent(std::uint64_t program, const QString& function, const std::vector<TVariant>& args)
+{
+    CallHandler(program, function, args, true);
 }
 
 QStringList JobDoneHandlerKeys()

@@ -1,7 +1,8 @@
 #pragma once
 
-// The scripts' registrations for events: OnJobDone under a key "KIND:NAME" and OnNewValue under a
-// key of workspace (2), station (10) and sensor (4) characters, blanks matching any. An entry
+// The scripts' registrations for events: OnJobDone under a key "KIND:NAME", OnNewValue under a
+// key of workspace (2), station (10) and sensor (4) characters, blanks matching any, and the
+// events of a window a program was attached to. An entry
 // lives as long as its program. A handler is called only in the thread its program registered
 // from, so a program is never run by two threads at once; a call from another thread is skipped.
 
@@ -9,12 +10,20 @@
 
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <vector>
 
 class TProgramRun;
+class TVariant;
 
 void AddJobDoneHandler(TProgramRun& program, const QString& key);
 void AddNewValueHandler(TProgramRun& program, const QString& key);
+
+// A program that hears a window's events (a graph plug-in left running); the number names it.
+std::uint64_t AddWindowEventProgram(TProgramRun& program);
+// Calls function of that program when it is still there and declares it, then lets its context
+// close the script windows marked for closing.
+void CallWindowEvent(std::uint64_t program, const QString& function, const std::vector<TVariant>& args);
 
 // The OnJobDone keys in the order registered.
 QStringList JobDoneHandlerKeys();

@@ -21,6 +21,8 @@
 #include "graph/ui/DayInfoForm.h"
 #include "graph/ui/EditorDialogs.h"
 #include "graph/ui/GraphEditorBox.h"
+#include "graph/ui/GraphImportMenu.h"
+#include "graph/ui/GraphNavBar.h"
 #include "graph/ui/GraphWindowService.h"
 #include "graph/ui/SearchGapForm.h"
 #include "graph/window/GraphFiles.h"
@@ -29,8 +31,10 @@
 #include "graph/window/MultiGraphConfig.h"
 #include "graph/window/PluginMenus.h"
 #include "graph/window/GraphRecompute.h"
+#include "graph/window/RulerPosition.h"
 #include "graph/window/SensorDrop.h"
 #include "shell/ExampleWorkspace.h"
+#include "tests/graph_draw/RecordingCanvas.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -55,11 +59,13 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSplitter>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <gtest/gtest.h>
 #include <map>
+#include <set>
 
 namespace {
 const double EndDay = EncodeDate(2024, 5, 1);
@@ -486,7 +492,14 @@ TEST_F(GraphFormTest, StoredMultigraphWithoutItsFirstSensorDoesNotOpen)
     ASSERT_EQ(shown.size(), 2);
     EXPECT_EQ(shown.back(), LangText(8950).replace('~', "0000001001/0098"));
     EXPECT_EQ(service.Windows().size(), 1);
+    // The multigraph that lost a curve is no longer as stored: closing asks, and No keeps the row.
+    int asked = 0;
+    service.Windows().front()->AskSaveMultiGraph = [&](const QString&) {
+        ++asked;
+        return TSaveAnswer::No;
+    };
     service.CloseAllGraphWindows();
+    EXPECT_EQ(asked, 1);
     SetMessageSink(nullptr);
 }
 
@@ -1876,4 +1889,263 @@ TEST_F(GraphFormTest, ApplyMirrorsTheChangedValuesOnceTheStoreHoldsThem)
     EXPECT_TRUE(service.Mirrored[0].DeletedTimes.empty());
     EXPECT_FLOAT_EQ(storedWhileMirroring, 77);
     EXPECT_EQ(service.StationTables, 0); // the range lies before the tables' last days
+}
+
+namespace {
+
+// Records the plug-in runs; an import run writes the converted file as a script would.
+struct TRecordingPlugins : IGraphPluginService {
+    std::vector<std::pair<TPluginKind, TGraphPluginContext>> Runs;
+    QStringList Imports;
+    void RunPlugin(TPluginKind kind, const QString&, const TGraphPluginContext& context) override
+    {
+        Runs.emplace_back(kind, context);
+    }
+    QString RunImportPlugin(const QString&, const QString& file, int, const QString& sensor) override
+    {
+        Imports << QFileInfo(file).fileName() + QLatin1Char(' ') + sensor;
+        QFile output(ImportPluginOutputFile(file));
+        EXPECT_TRUE(output.open(QIODevice::WriteOnly));
+        return {};
+    }
+};
+
+} // namespace
+
+TEST_F(GraphFormTest, PluginsGetTheWindowsCurvesRulersAndChosenTargets)
+{
+    QTemporaryDir program;
+    for (TPluginKind kind : {pkGraph, pkImport, pkExport}) {
+        QDir().mkpath(PluginFolder(program.path(), kind));
+        for (const char* name : {"Run.pas", "-ToFolder.pas", "+Quiet.pas"})
+            QFile(PluginFolder(program.path(), kind) + name).open(QIODevice::WriteOnly);
+    }
+    TRecordingPlugins plugins;
+    GraphPluginService::Register(&plugins);
+    std::unique_ptr<TGraphForm> form;
+    {
+        const TProgramDirScope programDir(program.path());
+        form = Open("0000001001", "0001", EndDay - 3, EndDay);
+    }
+    QString error;
+    for (const char* sensor : {"0002", "0001"})
+        ASSERT_TRUE(form->AddSensor(OpenGraphSensor(ExampleWorkspaceNumber, "0000001001", sensor, false, error)));
+    form->SetActiveSensor(2);
+    form->MoveRuler(0, EndDay - 1 + 12 / 24.0);
+    form->MoveRuler(1, EndDay - 1 + 10 / 24.0);
+
+    QStringList asked;
+    form->AskExportPluginTarget = [&](TExportPluginTarget target) {
+        asked << (target == TExportPluginTarget::Folder ? "folder" : "file");
+        return target == TExportPluginTarget::Folder ? QStringLiteral("/out") : QString(); // the file is cancelled
+    };
+    auto item = [&](const char* menu, const char* name) {
+        QAction* found = nullptr;
+        for (QAction* a : form->findChild<QMenu*>(menu)->actions())
+            if (a->objectName() == QLatin1String(name))
+                found = a;
+        EXPECT_TRUE(found && found->isEnabled()) << menu << " " << name;
+        return found;
+    };
+    item("PluginMenuItem", "Run")->trigger();
+    item("ExportMenuItem", "-ToFolder")->trigger();
+    item("ExportMenuItem", "+Quiet")->trigger();
+    item("ExportMenuItem", "Run")->trigger();
+    EXPECT_EQ(asked, QStringList({"folder", "file"}));
+    ASSERT_EQ(plugins.Runs.size(), 3u);
+
+    const auto& [kind, graph] = plugins.Runs[0];
+    EXPECT_EQ(kind, pkGraph);
+    EXPECT_EQ(graph.Workspace, ExampleWorkspaceNumber);
+    ASSERT_EQ(graph.Slots.size(), 3u);
+    EXPECT_EQ(graph.Slots[1].Sensor, "0002");
+    EXPECT_EQ(graph.Slots[2].Color, StoredFromColor(form->Sensor(3).Settings.Color));
+    EXPECT_EQ(graph.ActiveSensor, 2);
+    EXPECT_EQ(graph.YMax, form->View().YMax);
+    EXPECT_EQ(graph.Start, form->View().StartTime);
+    // The left ruler is the earlier one, whichever it is.
+    EXPECT_EQ(graph.LeftRuler.Time, form->Ruler(1).Time);
+    EXPECT_EQ(graph.LeftRuler.Value, form->Ruler(1).Value);
+    EXPECT_EQ(graph.RightRuler.Value, form->Ruler(0).Value);
+    EXPECT_EQ(graph.CurrentRuler.Time, form->Ruler(form->ActiveRuler()).Time);
+    EXPECT_EQ(plugins.Runs[1].second.ExportPath, "/out/");
+    EXPECT_TRUE(plugins.Runs[2].second.ExportPath.isEmpty() && plugins.Runs[2].second.ExportFile.isEmpty());
+
+    // A program the run left running hears the window until it closes; one left after the
+    // window is gone hears the closing at once.
+    TRecordedEvents events, late;
+    plugins.Runs[0].second.AttachEvents(&events);
+    form->MoveRuler(0, EndDay - 1);
+    form.release()->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(events.events, QStringList({"ruler", "closed"}));
+    plugins.Runs[0].second.AttachEvents(&late);
+    EXPECT_EQ(late.events, QStringList{"closed"});
+
+    // Import plug-ins need the import right, then convert the chosen file into the first curve.
+    QTemporaryDir in;
+    const QString chosen = QDir(in.path()).filePath(QStringLiteral("logger.csv"));
+    const TImportFileChooser previous = SetImportFileChooser([&](QWidget*) { return chosen; });
+    TRecordingImporter importer;
+    importer.Allowed = false;
+    TService<IGraphFileImportService>::Register(&importer);
+    TMessageCapture messages;
+    auto second = [&] {
+        const TProgramDirScope programDir(program.path());
+        return Open("0000001001", "0001");
+    }();
+    QAction* importItem = nullptr;
+    for (QAction* a : second->findChild<QMenu*>("ImportMenuItem")->actions())
+        if (a->objectName() == QLatin1String("Run"))
+            importItem = a;
+    ASSERT_TRUE(importItem);
+    importItem->trigger();
+    EXPECT_EQ(messages.Messages(), QStringList{LangText(629)});
+    importer.Allowed = true;
+    importItem->trigger();
+    SetImportFileChooser(previous);
+    TService<IGraphFileImportService>::Register(nullptr);
+    GraphPluginService::Register(nullptr);
+    EXPECT_EQ(plugins.Imports, QStringList{"logger.csv 0001"});
+    EXPECT_EQ(importer.Files, QStringList{"logger.temp"});
+    EXPECT_EQ(importer.Target.StationSensor, "0000001001/0001");
+    EXPECT_FALSE(QFile::exists(QDir(in.path()).filePath(QStringLiteral("logger.temp"))));
+}
+
+TEST_F(GraphFormTest, PrintedCurvesTakeThePenWidthAndTheVectorPictureTheRulers)
+{
+    auto form = Open("0000001001", "0001");
+    form->Sensor(1).Settings.Color = QColor(1, 2, 3); // apart from the black axes
+    const int saved = ProgramOptions.PenWidth;
+    auto curveWidths = [&](int option) {
+        ProgramOptions.PenWidth = option;
+        TRecordingCanvas canvas(TTargetKind::Printer, QSize(4000, 5000));
+        form->PaintOnPrinter(canvas, canvas.DeviceSize(), 200);
+        std::set<int> widths;
+        for (const TRecordedLine& line : canvas.Lines)
+            if (line.Pen.Color == form->Sensor(1).Settings.Color)
+                widths.insert(line.Pen.Width);
+        return widths;
+    };
+    EXPECT_EQ(curveWidths(1), std::set<int>{1});
+    EXPECT_TRUE(curveWidths(3).contains(16)); // the curve; its extreme markers stay thin
+    ProgramOptions.PenWidth = saved;
+
+    QTemporaryDir out;
+    const QString svgName = QDir(out.path()).filePath(QStringLiteral("Meta.svg"));
+    auto svgText = [&] {
+        EXPECT_TRUE(form->SaveVectorPicture(svgName));
+        QFile svg(svgName);
+        EXPECT_TRUE(svg.open(QIODevice::ReadOnly));
+        return QString::fromUtf8(svg.readAll());
+    };
+    form->MoveRuler(1, form->View().EndTime - 0.5);
+    const QString rulerTime = RulerTimeText(form->Ruler(1).Time, 0, false, ProgramOptions.Year_MonthOffset);
+    EXPECT_TRUE(svgText().contains(rulerTime)) << rulerTime.toStdString();
+    form->SetRulersVisible(false);
+    EXPECT_FALSE(svgText().contains(rulerTime));
+}
+
+TEST_F(GraphFormTest, NamedMultigraphIsSavedAndReopensAsShown)
+{
+    auto form = Open("0000001001", "0001", EndDay - 3, EndDay);
+    auto* menu = form->findChild<QMenu*>("MultiGraphMenu");
+    ASSERT_TRUE(menu);
+    EXPECT_FALSE(menu->menuAction()->isVisible()); // a single graph is no multigraph
+    QString error;
+    ASSERT_TRUE(form->AddSensor(OpenGraphSensor(ExampleWorkspaceNumber, "0000001001", "0002", false, error)));
+    form->SetActiveSensor(2);
+    form->Sensor(2).Settings.TimeOffset = 1.0 / 24;
+    EXPECT_TRUE(menu->menuAction()->isVisible());
+    emit menu->aboutToShow();
+    EXPECT_FALSE(MenuItem(form.get(), "MultiConfigSaveMenuItem")->isEnabled());
+    QStringList offered;
+    form->AskMultiGraphName = [&](QString& name) {
+        offered << name;
+        name = QStringLiteral(" Pegel und Temperatur ");
+        return true;
+    };
+    MenuItem(form.get(), "MultiNameMenuItem")->trigger();
+    EXPECT_EQ(form->MultiGraphName(), "Pegel und Temperatur");
+    emit menu->aboutToShow();
+    ASSERT_TRUE(MenuItem(form.get(), "MultiConfigSaveMenuItem")->isEnabled());
+    MenuItem(form.get(), "MultiConfigSaveMenuItem")->trigger();
+    EXPECT_TRUE(form->MultiGraphSaved());
+
+    TMultiGraphRow row;
+    ASSERT_TRUE(ReadMultiGraphRow(WorkspaceFolder(ExampleWorkspaceNumber), ExampleWorkspaceNumber,
+                                  "pegel und temperatur", row));
+    EXPECT_EQ(row.Count, 2);
+    EXPECT_EQ(row.Active, 2);
+    EXPECT_NEAR(row.Start, form->View().StartTime, 1e-6);
+    ASSERT_EQ(row.Curves.size(), 2);
+    EXPECT_EQ(row.Curves[1].Sensor, "0002");
+    EXPECT_EQ(row.Curves[1].Color, StoredFromColor(form->Sensor(2).Settings.Color));
+    EXPECT_NEAR(row.Curves[1].TimeShift, 1.0 / 24, 1e-6);
+    EXPECT_NEAR(row.Curves[1].YMax, form->View().YMax, 1e-3);
+
+    TGraphWindowService service;
+    ASSERT_TRUE(service.OpenMultiGraph(ExampleWorkspaceNumber, "Pegel und Temperatur"));
+    const TGraphForm& reopened = *service.Windows().front();
+    EXPECT_EQ(reopened.SensorCount(), 2);
+    EXPECT_EQ(reopened.ActiveSensor(), 2);
+    EXPECT_EQ(reopened.Sensor(2).Settings.Color, form->Sensor(2).Settings.Color);
+    EXPECT_TRUE(reopened.MultiGraphSaved());
+    service.CloseAllGraphWindows();
+    EXPECT_EQ(offered, QStringList{QString()});
+}
+
+TEST_F(GraphFormTest, DayOverviewCrossesTheNavigationBarUntilTheRangeMoves)
+{
+    auto form = Open("0000001001", "0001");
+    auto* bar = form->findChild<TGraphNavBar*>("NavBar");
+    ASSERT_TRUE(bar);
+    MenuItem(form.get(), "TagesinfoMenuItem")->trigger();
+    const TSensorData& data = form->Sensor(1).Series();
+    const auto days = size_t(std::ceil(data.LastTime - data.FirstTime));
+    EXPECT_GE(bar->DayOverviewMarks().size(), days - 1);
+    EXPECT_LE(bar->DayOverviewMarks().size(), days);
+    EXPECT_TRUE(std::any_of(bar->DayOverviewMarks().begin(), bar->DayOverviewMarks().end(),
+                            [](const TDayMark& m) { return !m.NoBlock && m.Level > 0 && m.Level < 1; }));
+    auto redPixels = [&] {
+        const QImage image = bar->grab().toImage();
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                n += image.pixelColor(x, y) == QColor(Qt::red) ? 1 : 0;
+        return n;
+    };
+    EXPECT_GT(redPixels(), 10);
+    form->PreviousPeriod();
+    EXPECT_TRUE(bar->DayOverviewMarks().empty());
+    EXPECT_EQ(redPixels(), 0);
+}
+
+TEST_F(GraphFormTest, TreeButtonLendsTheMainWindowsTreeAndClosingGivesItBack)
+{
+    QWidget mainWindow;
+    auto* splitter = new QSplitter(&mainWindow);
+    auto* tree = new QWidget(splitter);
+    tree->setObjectName(QStringLiteral("StationTreePanel"));
+    new QWidget(splitter); // the map beside it
+    QPointer<TGraphForm> first = Open("0000001001", "0001").release();
+    auto second = Open("0000001001", "0002");
+    auto treeButton = [](QWidget* form) { return form->findChild<QPushButton*>("TreeButton"); };
+
+    treeButton(first)->click();
+    EXPECT_EQ(tree->window(), first.data());
+    treeButton(second.get())->click(); // from one graph window to the next
+    EXPECT_EQ(tree->window(), second.get());
+    treeButton(second.get())->click();
+    EXPECT_EQ(tree->parentWidget(), splitter);
+    EXPECT_EQ(splitter->indexOf(tree), 0);
+
+    treeButton(first)->click();
+    first->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(first);
+    EXPECT_EQ(splitter->indexOf(tree), 0); // not destroyed with the window
+    treeButton(second.get())->click();
+    second.reset();
+    EXPECT_EQ(splitter->indexOf(tree), 0);
 }

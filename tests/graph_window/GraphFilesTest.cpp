@@ -102,6 +102,13 @@ TEST(GraphPrinting, ScaledPrintsStandCentredAndFontsFollowThePage)
     EXPECT_EQ(PrintLayout(options, 277, 190, 290).FontHeight, int((290 * (277.0 / 190 * 0.4) + 290) / 2));
 }
 
+TEST(GraphPrinting, PenWidthOptionSetsThePrintedCurvesWidth)
+{
+    const std::pair<int, int> cases[] = {{0, 1}, {1, 1}, {2, 8}, {3, 16}, {4, 1}, {-1, 1}};
+    for (auto [option, width] : cases)
+        EXPECT_EQ(PrinterPenWidth(option), width) << option;
+}
+
 TEST(GraphPrinting, MonochromeJobsDrawBlackAndGiveTheColoursBack)
 {
     TProgramOptions options;

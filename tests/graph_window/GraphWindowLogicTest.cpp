@@ -251,4 +251,13 @@ TEST(MultiGraphConfig, RowsBecomeCurveSettings)
     EXPECT_EQ(st.GraphType, 0);
     EXPECT_EQ(st.Color, QColor(255, 0, 0));
     EXPECT_EQ(StoredFromColor(QColor(1, 2, 3)), 0x030201);
+
+    // Settings go back into rows that read as the same settings.
+    for (const auto& [row, statusSensor] : {std::pair{curve, false}, std::pair{status, true}}) {
+        const TCurveSettings read = CurveSettingsFromRow(row, statusSensor);
+        const TMultiGraphCurve written = CurveRowFromSettings(read, statusSensor);
+        EXPECT_EQ(written.Kind, statusSensor ? 1 : 0);
+        EXPECT_EQ(CurveSettingsFromRow(written, statusSensor), read) << statusSensor;
+    }
+    EXPECT_EQ(CurveRowFromSettings(st, true).ValueType, 0x0201);
 }

@@ -9,6 +9,7 @@
 #include "graph/window/AggregatedCurve.h"
 #include "graph/window/AxisLimits.h"
 #include "graph/window/CurveDecorations.h"
+#include "graph/window/DayOverview.h"
 #include "graph/window/GraphPeriods.h"
 #include "graph/window/IntervalRecords.h"
 #include "graph/window/RulerPosition.h"
@@ -342,4 +343,31 @@ TEST(CurveDecorations, LockMarkerAndCorruptDays)
     PaintSingleValueCurve(again, cursor, sensor, {D, D + 1, 0, 10}, TSingleCurveRequest{}, cache, stats);
     EXPECT_TRUE(Wrote(again, LangText(780)));
     EXPECT_DOUBLE_EQ(stats.CorruptDay, D);
+}
+
+TEST(DayOverview, DaysGiveTheirLevelAStrokeWithoutABlockAndNothingWithoutAValue)
+{
+    // Four days from 10:00 on the 1st to 10:00 on the 5th; the axis runs 0..10.
+    const double first = EncodeDate(2024, 5, 1) + 10 / 24.0;
+    auto day = [](int k, std::uint16_t flags, std::uint16_t block, double mean, double sum) {
+        TIntervalRecord r;
+        r.Time = EncodeDate(2024, 5, 1) + k;
+        r.Flags = flags;
+        r.BlockFlags = block;
+        r.Mean = mean;
+        r.Sum = sum;
+        return r;
+    };
+    TIntervalRecords days;
+    days.Assign(1, 0,
+                {day(0, 0, 0, 2.5, 40), day(1, 0xC000, 0x1C, 0, 0), day(2, 0xC000, 0, 0, 0), day(3, 0x8000, 0, 12, -3),
+                 day(4, 0, 0, 1, 1)},
+                first, first + 4);
+    EXPECT_EQ(DayOverview(days, 0, first, first + 4, 0, 10),
+              (std::vector<TDayMark>{{0, false, 0.25}, {0.25, true, 0}, {0.75, false, 1.0}}));
+    const std::vector<TDayMark> sums = DayOverview(days, 2, first, first + 4, 0, 10);
+    ASSERT_EQ(sums.size(), 3u);
+    EXPECT_EQ(sums[0].Level, 1.0);
+    EXPECT_EQ(sums[2].Level, 0.0);
+    EXPECT_TRUE(DayOverview(days, 0, first, first, 0, 10).empty());
 }
