@@ -336,6 +336,7 @@ void TGraphEditorBox::EditorCopyOK(std::unique_ptr<TTmpSensorData> fresh, const 
     thresholdEdit->setText(FormatFloatPattern(Edited().Params.YMax, DecimalsPattern(Edited().Params.Decimals)));
     EnableEditControls(true);
     form.ShowEditor(true);
+    form.KeepRulersInRange(editStart, editEnd);
 }
 
 void TGraphEditorBox::Apply()

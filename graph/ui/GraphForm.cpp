@@ -1050,6 +1050,26 @@ void TGraphForm::StepActiveRuler(int n)
     PlaceRuler(r, step.Point);
 }
 
+void TGraphForm::KeepRulersInRange(double start, double end)
+{
+    if (!rulersVisible)
+        SetRulersVisible(true);
+    TGraphSensor& g = ActiveGraph();
+    for (int r = 0; r < 2; ++r) {
+        if (TimeBefore(rulers[r].Time, start)) {
+            MoveRuler(r, start);
+        } else if (TimeAfter(rulers[r].Time, end)) {
+            MoveRuler(r, end);
+            if (TimeAfter(rulers[r].Time, end)) {
+                const TRulerStep back =
+                    StepRuler(CurveSeries(g), rulers[r].Time, -1, g.IntervalTenths(), view.StartTime, view.EndTime);
+                if (back.Moved && back.PeriodStep == 0)
+                    PlaceRuler(r, back.Point);
+            }
+        }
+    }
+}
+
 TGraphKeyInput TGraphForm::KeyInput(const QKeyEvent* event, bool onPaintBox) const
 {
     TGraphKeyInput in;

@@ -101,6 +101,9 @@ public:
     // The active ruler n values (or interval records) on; past the shown range the graph steps
     // one period.
     void StepActiveRuler(int n);
+    // Shows the rulers and brings them into [start, end]: one before start moves to start, one
+    // after end to end and, when no value stands there, one value back.
+    void KeepRulersInRange(double start, double end);
     // Asks for a new upper or lower end of the value axis and redraws with it.
     // The slot's own end of the value axis; with common (a single graph, or Shift) the shared
     // axis of every curve, typed in the slot's units.

@@ -2149,3 +2149,17 @@ TEST_F(GraphFormTest, TreeButtonLendsTheMainWindowsTreeAndClosingGivesItBack)
     second.reset();
     EXPECT_EQ(splitter->indexOf(tree), 0);
 }
+
+TEST_F(GraphFormTest, EnteringTheEditorShowsTheRulersWithinTheEditRange)
+{
+    auto form = Open("0000001001", "0001", EndDay - 3, EndDay - 2);
+    form->SetRulersVisible(false);
+    Click(form.get(), "EditorButton");
+    ASSERT_TRUE(form->Editor().Active());
+    EXPECT_TRUE(form->RulersVisible());
+    for (int r = 0; r < 2; ++r) {
+        EXPECT_FALSE(TimeBefore(form->RulerTime(r), EndDay - 3));
+        EXPECT_FALSE(TimeAfter(form->RulerTime(r), EndDay - 2));
+    }
+    Click(form.get(), "EditCancelButton");
+}
