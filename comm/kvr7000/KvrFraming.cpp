@@ -130,6 +130,11 @@ TKvrMessageReader::TKvrMessageReader(const QByteArray& replyPrefix, std::functio
 {
 }
 
+QString TKvrMessageReader::StatusText() const
+{
+    return Announced ? QStringLiteral("%1 : %2").arg(TotalMessages).arg(MessageNumber) : QString();
+}
+
 bool TKvrMessageReader::Step()
 {
     switch (State) {
@@ -169,6 +174,7 @@ bool TKvrMessageReader::ReadHeader2()
     Status = int(header.GetByte(1));
     TotalMessages = int(header.GetTotal());
     MessageNumber = int(header.GetNumber());
+    Announced = true;
     if (TotalMessages > 1)
         Permille = int(qint64(MessageNumber) * 1000 / TotalMessages);
     ExpectedBytes -= CodewordBytes;

@@ -72,6 +72,11 @@ public:
     int StatusByte() const { return Status; }
     // Per mille of the transfer received.
     int Progress() const { return Permille; }
+    // What the status window says of the answer so far (total and number of the current message).
+    virtual QString StatusText() const { return {}; }
+    // Whether the status byte is the logger's last word on this transfer (the current message is
+    // its last).
+    virtual bool AtLastMessage() const = 0;
 
 protected:
     // Uses what the buffer holds; false when more bytes are needed.
@@ -107,6 +112,8 @@ public:
 
     int Total() const { return TotalMessages; }
     int Number() const { return MessageNumber; }
+    QString StatusText() const override;
+    bool AtLastMessage() const override { return Announced && MessageNumber == TotalMessages; }
 
 private:
     enum class TState { Prefix, Header1, Header2, Body };
@@ -120,6 +127,7 @@ private:
     TState State = TState::Prefix;
     int TotalMessages = 0;
     int MessageNumber = 0;
+    bool Announced = false;  // a second header was read
 };
 
 // Reads a collection-file answer: one message, either with two headers (after the reply prefix
@@ -130,6 +138,7 @@ public:
     TKvrCollectionReader(const TKvrAddressing& addressing, std::function<void()> acknowledge, int ackInterval);
 
     const QByteArray& CollectionHeader() const { return Header; }
+    bool AtLastMessage() const override { return State == TState::Body; }
     // The collection header followed by the data of the message.
     QByteArray Payload() const;
 

@@ -1,6 +1,7 @@
 #include "comm/kvr7000/KvrTransfer.h"
 #include "KvrPtyTest.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -43,11 +44,20 @@ TEST_F(KvrTransferTest, AnsweredAtOnceSendsOneRequestAndTheAcknowledgement)
         heard += pty.Read(10000, addressing.Acknowledgement());
     });
     TKvrMessageReader reader(addressing.ReplyPrefix(3, 2), [&] { port.Send(addressing.Acknowledgement()); }, -1);
-    TKvrTransfer transfer(port, {});
+    QList<TKvrTransferState> states;
+    TKvrTransfer transfer(port, {}, {}, [&](const TKvrTransferState& state) { states << state; });
     EXPECT_EQ(transfer.Run(request, reader), KvrTransferComplete);
     logger.join();
     EXPECT_EQ(heard, request + addressing.Acknowledgement());
     EXPECT_EQ(AssembleKvrPayload(reader.Messages(), reader.ValidBits()), QByteArray("8032110501"));
+
+    // The status window hears the attempt, the message count with the status byte, and the end.
+    ASSERT_GE(states.size(), 3);
+    EXPECT_EQ(states.first(), (TKvrTransferState{"établissement de la communication", 0, 1, 0, false}));
+    EXPECT_TRUE(std::any_of(states.begin(), states.end(), [](const TKvrTransferState& s) {
+        return s.Text == "1 : 1" && s.Attempt == -1 && s.StatusFinal;
+    }));
+    EXPECT_EQ(states.last().Text, "ready");
 }
 
 TEST_F(KvrTransferTest, SilentLoggerGetsEveryAttemptAPauseApartThenTheTimeOut)
@@ -57,8 +67,13 @@ TEST_F(KvrTransferTest, SilentLoggerGetsEveryAttemptAPauseApartThenTheTimeOut)
     for (int timeout : {10000, -1}) {
         SCOPED_TRACE(timeout);
         TKvrMessageReader reader(addressing.ReplyPrefix(3, 2), {}, 1);
-        TKvrTransfer transfer(port, {3500, 4, timeout, 1}, tick);
+        QList<int> attempts;
+        TKvrTransfer transfer(port, {3500, 4, timeout, 1}, tick, [&](const TKvrTransferState& state) {
+            if (attempts.isEmpty() || attempts.last() != state.Attempt)
+                attempts << state.Attempt;
+        });
         EXPECT_EQ(transfer.Run(request, reader), KvrTimedOut);
+        EXPECT_EQ(attempts, (QList<int>{1, 2, 3, 4, -1}));
         ASSERT_EQ(transfer.AttemptTicks().size(), 4);
         for (int i = 1; i < 4; ++i)
             EXPECT_EQ(transfer.AttemptTicks()[i] - transfer.AttemptTicks()[i - 1], 3500);
