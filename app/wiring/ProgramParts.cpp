@@ -29,6 +29,7 @@
 #include "comm/link/LinkSetup.h"
 #include "comm/ui/AzaListDlgForm.h"
 #include "comm/ui/CommMainDlgForm.h"
+#include "comm/ui/KvrStatusWindow.h"
 #include "comm/ui/TextFileViewForm.h"
 #include "core/map/BlzPicture.h"
 #include "core/stations/StationTree.h"
@@ -169,6 +170,7 @@ void StartProgramServices()
     RegisterProtocolFileViews();
     RegisterConfigListWindows();
     RegisterCommunicationWindow();
+    RegisterKvrStatusWindow(true);
     RegisterAutomationWindows();
     RegisterPollingRunService(true);
     SetRunWindowFactory(OpenCommRunWindow);
@@ -198,6 +200,7 @@ void StopProgramServices()
     RegisterGpsClockService(false);
     RegisterAlarmRunService(false);
     RegisterPollingRunService(false);
+    RegisterKvrStatusWindow(false);
 }
 
 void CreateLastingWindows()
