@@ -130,6 +130,11 @@ TKvrMessageReader::TKvrMessageReader(const QByteArray& replyPrefix, std::functio
 {
 }
 
+bool TKvrMessageReader::ReadingNewMessage() const
+{
+    return State == TState::Body && (MessageNumber >= MessageList.size() || MessageList[MessageNumber].isEmpty());
+}
+
 QString TKvrMessageReader::StatusText() const
 {
     return Announced ? QStringLiteral("%1 : %2").arg(TotalMessages).arg(MessageNumber) : QString();
@@ -190,6 +195,7 @@ bool TKvrMessageReader::ReadBody()
     if (MessageList.size() < MessageNumber + 1) {
         MessageList.resize(MessageNumber + 1);
         MessageList[MessageNumber] = Buffer.left(ExpectedBytes);
+        ++StoredCount;
     }
     Buffer.remove(0, ExpectedBytes);
     const bool last = MessageNumber == TotalMessages;
@@ -261,8 +267,10 @@ bool TKvrCollectionReader::ReadBody()
 {
     if (Buffer.size() < ExpectedBytes)
         return false;
-    if (MessageList.isEmpty())
+    if (MessageList.isEmpty()) {
         MessageList.append(Buffer.left(ExpectedBytes));
+        ++StoredCount;
+    }
     Buffer.remove(0, ExpectedBytes);
     // One message, number and total 0: always the last.
     MessageDone(true);

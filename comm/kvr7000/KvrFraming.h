@@ -77,6 +77,10 @@ public:
     // Whether the status byte is the logger's last word on this transfer (the current message is
     // its last).
     virtual bool AtLastMessage() const = 0;
+    // Whether the reader is inside a message it has not stored yet. Only the bytes of such messages
+    // and the messages stored are progress: foreign bytes and repeated messages are not.
+    virtual bool ReadingNewMessage() const = 0;
+    int StoredMessages() const { return StoredCount; }
 
 protected:
     // Uses what the buffer holds; false when more bytes are needed.
@@ -95,6 +99,7 @@ protected:
     int LastValidBits = 48;
     int Status = 0;
     int Permille = 0;
+    int StoredCount = 0;
     quint64 Flags = 0;
 
 private:
@@ -114,6 +119,7 @@ public:
     int Number() const { return MessageNumber; }
     QString StatusText() const override;
     bool AtLastMessage() const override { return Announced && MessageNumber == TotalMessages; }
+    bool ReadingNewMessage() const override;
 
 private:
     enum class TState { Prefix, Header1, Header2, Body };
@@ -139,6 +145,7 @@ public:
 
     const QByteArray& CollectionHeader() const { return Header; }
     bool AtLastMessage() const override { return State == TState::Body; }
+    bool ReadingNewMessage() const override { return State == TState::Body && MessageList.isEmpty(); }
     // The collection header followed by the data of the message.
     QByteArray Payload() const;
 

@@ -47,12 +47,16 @@ quint64 TKvrTransfer::Run(const QByteArray& request, TKvrAnswerReader& reader)
     qint64 lastActivity = 0;
     Port.ReceiveMode = 0;
     Port.ClearInput();
-    // The first bytes of any answer end the repetition; the time-out counts silence from then.
-    Port.SetOnData([&] {
-        repeating = false;
-        lastActivity = Tick();
+    // The first bytes of any answer end the repetition. The time-out counts the time without
+    // progress, so foreign bytes or a message repeated without end cannot hold the transfer.
+    Port.SetOnData([&] { repeating = false; });
+    Port.SetOnDrained([&] {
+        const int stored = reader.StoredMessages();
+        const bool inNewMessage = reader.ReadingNewMessage();
+        reader.Feed(Port.TakeReceived());
+        if (inNewMessage || reader.ReadingNewMessage() || reader.StoredMessages() != stored)
+            lastActivity = Tick();
     });
-    Port.SetOnDrained([&] { reader.Feed(Port.TakeReceived()); });
 
     Reported = {};
     TKvrTransferState state;

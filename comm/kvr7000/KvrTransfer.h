@@ -3,7 +3,8 @@
 // One KVR7000 transfer over a connected port, run in the caller's thread: the request goes out
 // at once and again a pause apart until the first bytes of any answer arrive or the attempts are
 // used up; the answer is read as it comes; the transfer ends when the reader has the last
-// message, when a header fails its check, or after the time-out of silence once sending is over.
+// message, when a header fails its check, or once sending is over after the time-out without
+// progress (no byte of a message not received before).
 
 #include "KvrFraming.h"
 

@@ -2,6 +2,7 @@
 #include "KvrPtyTest.h"
 
 #include <algorithm>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -102,4 +103,35 @@ TEST_F(KvrTransferTest, GarbageStopsTheRepetitionAndSilenceEndsTheTransfer)
     logger.join();
     EXPECT_EQ(transfer.AttemptTicks().size(), 1);
     EXPECT_TRUE(reader.Messages().isEmpty());
+}
+
+// Bytes that never make a new message are no progress: a line full of noise, or a logger that
+// repeats its first message for ever, ends after the time-out like a silent one.
+TEST_F(KvrTransferTest, EndlessNoiseOrRepeatedMessagesEndAfterTheTimeOut)
+{
+    QByteArray header1(6, '\0'), header2 = QByteArray::fromHex("000000020001");  // message 1 of 2
+    header1[2] = char(1 << 2);
+    const QByteArray firstOfTwo = addressing.ReplyPrefix(3, 2) + Codeword(header1) + Codeword(header2) + Codeword("abcdef");
+    for (const QByteArray& endless : {QByteArray(64, '\x5a'), firstOfTwo}) {
+        std::atomic<bool> ended{false}, silent{false};
+        std::thread logger([&] {
+            pty.Read(10000, request);
+            while (!ended)
+                pty.Write(endless);
+            silent = true;
+        });
+        qint64 now = 0;
+        TKvrMessageReader reader(addressing.ReplyPrefix(3, 2), {}, 0);
+        TKvrTransfer transfer(port, {3500, 10, 2000, 0}, [&] { return now += 50; });
+        EXPECT_EQ(transfer.Run(request, reader), KvrTimedOut);
+        ended = true;
+        // The line is emptied until the logger stops, so its last write can always go out.
+        while (!silent) {
+            port.ClearInput();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        logger.join();
+        EXPECT_LE(reader.StoredMessages(), 1);
+        pty.Read(50);
+    }
 }
