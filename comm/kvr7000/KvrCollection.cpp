@@ -87,7 +87,8 @@ TKvrCollection CollectKvrStation(TPexaPort& port, const TKvrCollectRequest& requ
         return {};
     const TKvrPeriod period = KvrTransferPeriod(row->ReadKind, request.Start, request.End, NowDateTime());
     const TRunningScope running(status);
-    TKvrReceiver receiver(port, row->Link, request.Own, request.Station, std::move(tick), status.Transfer);
+    TKvrReceiver receiver(port, row->Link, request.Own, request.Station, std::move(tick), status.Transfer,
+                          request.Cancelled);
     TKVR7000P parameters(ProgramDir());
     if (IsEmptyPlaceholder(row->ParameterFile)) {
         // A logger's first run only reads its parameters; data follow from the next run on.

@@ -35,6 +35,7 @@ struct TKvrCollectRequest {
     QString StationNumber;
     TDateTime Start = 0;
     TDateTime End = 0;
+    std::function<bool()> Cancelled;  // the run's owner asked to stop; empty: never
 };
 
 // How a run ended.

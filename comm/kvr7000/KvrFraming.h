@@ -15,6 +15,7 @@
 constexpr quint64 KvrTransferComplete = 4;
 constexpr quint64 KvrCheckFailed = 16;
 constexpr quint64 KvrTimedOut = 64;
+constexpr quint64 KvrCancelled = 128;
 
 constexpr int KvrNoReceiver = 4095;
 

@@ -27,7 +27,8 @@ QString ImportLines(const QStringList& lines, int workspace, const QString& work
 {
     TImportInfo definition = DataLineDefinition();
     TExtensionImportRequest request;
-    request.WorkspacePath = workspacePath.endsWith(QLatin1Char('/')) ? workspacePath : workspacePath + QLatin1Char('/');
+    request.WorkspacePath =
+        workspacePath.endsWith(QLatin1Char('/')) ? workspacePath : workspacePath + QLatin1Char('/');
     request.Workspace = workspace;
     // The name only chooses the block reader and names the source in import notices.
     request.FileName = QFileInfo(KvrImportFile()).absolutePath() + QStringLiteral("/KVR.MIS");
@@ -36,11 +37,15 @@ QString ImportLines(const QStringList& lines, int workspace, const QString& work
     return ImportFileByExtension(request).Text;
 }
 
-}  // namespace
+} // namespace
 
-QString KvrImportFile() { return ProgramDir() + QStringLiteral("/kvr/import.txt"); }
+QString KvrImportFile()
+{
+    return ProgramDir() + QStringLiteral("/kvr/import.txt");
+}
 
-TKvrStationRead ApplyKvrCollection(const TKvrCollection& collection, int workspace, const QString& workspacePath)
+TKvrStationRead ApplyKvrCollection(const TKvrCollection& collection, int workspace,
+                                   const QString& workspacePath)
 {
     TKvrStationRead read;
     read.Collection = collection;
@@ -48,7 +53,8 @@ TKvrStationRead ApplyKvrCollection(const TKvrCollection& collection, int workspa
     // checks of the description import.
     if (!collection.Xml.isEmpty()) {
         if (IStationXmlService* stations = TService<IStationXmlService>::Get())
-            read.StationResult = stations->AddStationFromXml(workspace, collection.Xml.join(QLatin1Char('\n')));
+            read.StationResult =
+                stations->AddStationFromXml(workspace, collection.Xml.join(QLatin1Char('\n')));
     }
     if (collection.Lines.isEmpty())
         return read;
@@ -61,7 +67,9 @@ TKvrStationRead ApplyKvrCollection(const TKvrCollection& collection, int workspa
     return read;
 }
 
-TKvrStationRead ReadKvrStation(TPexaPort& port, const TKvrCollectRequest& request, const QString& workspacePath)
+TKvrStationRead ReadKvrStation(TPexaPort& port, const TKvrCollectRequest& request,
+                               const QString& workspacePath)
 {
-    return ApplyKvrCollection(CollectKvrStation(port, request, KvrStatusDisplay()), request.Workspace, workspacePath);
+    return ApplyKvrCollection(CollectKvrStation(port, request, KvrStatusDisplay()), request.Workspace,
+                              workspacePath);
 }

@@ -20,11 +20,12 @@ std::function<qint64()> RealTick()
 }  // namespace
 
 TKvrTransfer::TKvrTransfer(TPexaPort& port, const TKvrLinkSettings& settings, std::function<qint64()> tick,
-                           TKvrTransferSink sink)
+                           TKvrTransferSink sink, std::function<bool()> cancelled)
     : Port(port)
     , Settings(settings)
     , Tick(tick ? std::move(tick) : RealTick())
     , Sink(std::move(sink))
+    , Cancelled(std::move(cancelled))
 {
 }
 
@@ -86,6 +87,8 @@ quint64 TKvrTransfer::Run(const QByteArray& request, TKvrAnswerReader& reader)
         Report(state);
         if (flags == 0 && !repeating && (Settings.TimeoutMs < 0 || Tick() - lastActivity > Settings.TimeoutMs))
             flags = KvrTimedOut;
+        if (flags == 0 && Cancelled && Cancelled())
+            flags = KvrCancelled;
     }
     Port.SetOnData({});
     Port.SetOnDrained({});

@@ -33,9 +33,10 @@ using TKvrTransferSink = std::function<void(const TKvrTransferState&)>;
 class TKvrTransfer {
 public:
     // tick: milliseconds of a monotonic clock (tests replace it). sink hears every change of the
-    // transfer's state, in the caller's thread.
+    // transfer's state, in the caller's thread. cancelled, asked at every pass, ends the transfer
+    // at once (KvrCancelled).
     TKvrTransfer(TPexaPort& port, const TKvrLinkSettings& settings, std::function<qint64()> tick = {},
-                 TKvrTransferSink sink = {});
+                 TKvrTransferSink sink = {}, std::function<bool()> cancelled = {});
 
     // Sends request with repetition and feeds the answer to reader; the result flags.
     quint64 Run(const QByteArray& request, TKvrAnswerReader& reader);
@@ -51,6 +52,7 @@ private:
     TKvrLinkSettings Settings;
     std::function<qint64()> Tick;
     TKvrTransferSink Sink;
+    std::function<bool()> Cancelled;
     QList<qint64> Attempts;
     TKvrTransferState Reported;
 };

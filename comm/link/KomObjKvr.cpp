@@ -8,6 +8,7 @@
 #include "core/base/ProgramOptions.h"
 #include "core/base/ProgramState.h"
 
+#include <atomic>
 #include <stdexcept>
 
 void TKomObj::ReadKvr7000Station()
@@ -24,19 +25,29 @@ void TKomObj::CollectKvr7000Station()
 {
     const int workspace = GetWorkspaceOfPath(Params.WorkspaceDir);
     TKvrCollectRequest request;
-    request.Own = {ProgramOptions.KVR7000_CodePays, ProgramOptions.KVR7000_AdrCommune, ProgramOptions.KVR7000_AdrRecepteur};
+    request.Own = {ProgramOptions.KVR7000_CodePays, ProgramOptions.KVR7000_AdrCommune,
+                   ProgramOptions.KVR7000_AdrRecepteur};
     request.Station = {Params.Kvr7000Setting1, Params.Kvr7000Setting2, Params.Kvr7000Setting3};
     request.Workspace = workspace > 0 ? workspace : Workspace;
     request.StationNumber = Params.StationNumber;
     request.Start = Params.DateFrom;
     request.End = Params.DateTo;
+    const std::atomic<bool>* cancel = owner ? owner->CancelFlag() : nullptr;
+    request.Cancelled = [cancel] { return cancel && cancel->load(); };
     try {
         const TKvrStationRead read = ReadKvrStation(*port, request, Params.WorkspaceDir);
         switch (read.Collection.Outcome) {
-        case TKvrRunOutcome::NoStation: Fail(keNoAnswer, LangText1(9045, Params.StationNumber)); break;
-        case TKvrRunOutcome::ParametersFailed: Fail(keNoAnswer, LangText(9046)); break;
-        case TKvrRunOutcome::NoData: Fail(keNoAnswer, LangText(9047)); break;
-        case TKvrRunOutcome::ParametersRead: break;
+        case TKvrRunOutcome::NoStation:
+            Fail(keNoAnswer, LangText1(9045, Params.StationNumber));
+            break;
+        case TKvrRunOutcome::ParametersFailed:
+            Fail(keNoAnswer, LangText(9046));
+            break;
+        case TKvrRunOutcome::NoData:
+            Fail(keNoAnswer, LangText(9047));
+            break;
+        case TKvrRunOutcome::ParametersRead:
+            break;
         case TKvrRunOutcome::DataRead:
             if (read.ImportResult.startsWith(QLatin1Char('-')))
                 Fail(keNoAnswer, LangText(9048));

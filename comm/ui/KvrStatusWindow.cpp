@@ -38,9 +38,10 @@ constexpr int LampSize = 12;
 void Colour(QLabel* lamp, bool set)
 {
     lamp->setProperty("set", set);
-    lamp->setStyleSheet(QStringLiteral("background-color: %1; border: 1px solid #404040; border-radius: %2px;")
-                            .arg(set ? QStringLiteral("red") : QStringLiteral("#00c000"))
-                            .arg(LampSize / 2));
+    lamp->setStyleSheet(
+        QStringLiteral("background-color: %1; border: 1px solid #404040; border-radius: %2px;")
+            .arg(set ? QStringLiteral("red") : QStringLiteral("#00c000"))
+            .arg(LampSize / 2));
 }
 
 QPointer<TKvrStatusWindow> Window;
@@ -63,7 +64,9 @@ TKvrRunStatus QueuedStatus()
 {
     TKvrRunStatus status;
     status.Caption = [](const QString& text) { Queue([text](TKvrStatusWindow& w) { w.SetCaption(text); }); };
-    status.Information = [](const QString& text) { Queue([text](TKvrStatusWindow& w) { w.ShowInfo(text); }); };
+    status.Information = [](const QString& text) {
+        Queue([text](TKvrStatusWindow& w) { w.ShowInfo(text); });
+    };
     status.Transfer = [](const TKvrTransferState& state) {
         Queue([state](TKvrStatusWindow& w) { w.ShowTransfer(state); });
     };
@@ -71,7 +74,7 @@ TKvrRunStatus QueuedStatus()
     return status;
 }
 
-}  // namespace
+} // namespace
 
 TKvrStatusWindow::TKvrStatusWindow(QWidget* parent) : QWidget(parent, Qt::Tool)
 {
@@ -245,8 +248,8 @@ void RegisterKvrStatusWindow(bool on)
     if (!on)
         delete Window.data();
     RegisterShellWindow(TShellWindow::KvrStatus, on ? TShellWindowOpener([](const TShellWindowRequest&) {
-        KvrStatusWindow(true)->raise();
-        return true;
-    })
-                                                   : TShellWindowOpener());
+                            KvrStatusWindow(true)->raise();
+                            return true;
+                        })
+                                                    : TShellWindowOpener());
 }

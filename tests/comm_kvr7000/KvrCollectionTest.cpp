@@ -45,7 +45,7 @@ protected:
         status.Running = [&](bool running) { Running << running; };
         Running.clear();
         const TKvrCollection result =
-            CollectKvrStation(port, {Own, Logger, TWorkspaceFixture::Workspace, station, Start, Start + 1}, status);
+            CollectKvrStation(port, {Own, Logger, TWorkspaceFixture::Workspace, station, Start, Start + 1, {}}, status);
         logger.join();
         Said = said;
         return result;
@@ -96,7 +96,7 @@ TEST_F(KvrCollectionTest, FirstRunReadsParametersOnlyThenDataFollow)
 
 TEST_F(KvrCollectionTest, StationWithoutRowGivesNothing)
 {
-    const TKvrCollection result = CollectKvrStation(port, {Own, Logger, TWorkspaceFixture::Workspace, "1", Start, Start});
+    const TKvrCollection result = CollectKvrStation(port, {Own, Logger, TWorkspaceFixture::Workspace, "1", Start, Start, {}});
     EXPECT_TRUE(result.Lines.isEmpty());
     EXPECT_TRUE(result.Xml.isEmpty());
     EXPECT_EQ(port.ReceiveMode, 1);

@@ -135,3 +135,13 @@ TEST_F(KvrTransferTest, EndlessNoiseOrRepeatedMessagesEndAfterTheTimeOut)
         pty.Read(50);
     }
 }
+
+TEST_F(KvrTransferTest, CancelEndsTheTransferAtOnce)
+{
+    qint64 now = 0;
+    TKvrMessageReader reader(addressing.ReplyPrefix(3, 2), {}, 1);
+    TKvrTransfer transfer(port, {3500, 10, 10000, 1}, [&] { return now += 250; }, {}, [&] { return now >= 1000; });
+    EXPECT_EQ(transfer.Run(request, reader), KvrCancelled);
+    EXPECT_EQ(transfer.AttemptTicks().size(), 1);
+    EXPECT_EQ(pty.Read(1000, request), request);
+}

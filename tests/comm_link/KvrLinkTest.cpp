@@ -2,10 +2,6 @@
 // port against a logger played on the pty, its station description handed to the description
 // import and its data lines stored in the workspace.
 
-#include "tests/comm_kvr7000/KvrTestData.h"
-#include "tests/comm_link/LinkFixture.h"
-#include "tests/core/WorkspaceFixture.h"
-
 #include "comm/kvr7000/KvrRegistry.h"
 #include "comm/kvr7000/KvrRequests.h"
 #include "comm/kvr7000/KvrStationRead.h"
@@ -14,6 +10,9 @@
 #include "core/stations/StationParams.h"
 #include "intake/import/ImportByExtension.h"
 #include "platform/port/PexaPort.h"
+#include "tests/comm_kvr7000/KvrTestData.h"
+#include "tests/comm_link/LinkFixture.h"
+#include "tests/core/WorkspaceFixture.h"
 
 #include <QFile>
 #include <thread>
@@ -89,7 +88,9 @@ protected:
         const TKvrAddressing addressing(Own, Logger);
         const TKvrPeriod period = KvrTransferPeriod(KvrMassMemory, Day, Day, NowDateTime());
         std::thread logger([&] {
-            if (!values.isEmpty() && pty.Read(10000, addressing.Request(3, 1, KvrMeasurementRequest(TKvrFile::MassMemory, period))).size())
+            if (!values.isEmpty() &&
+                pty.Read(10000, addressing.Request(3, 1, KvrMeasurementRequest(TKvrFile::MassMemory, period)))
+                    .size())
                 pty.Write(Answer(addressing.ReplyPrefix(3, 2), values));
         });
         kom->ReadStation();
@@ -100,7 +101,8 @@ protected:
     std::vector<std::pair<double, float>> StoredValues()
     {
         std::vector<std::pair<double, float>> values;
-        TBinSensorData data(ws.StationFolder(MassMemoryStation), "0021", TDisplayChainParams{}, TWorkspaceFixture::Workspace);
+        TBinSensorData data(ws.StationFolder(MassMemoryStation), "0021", TDisplayChainParams{},
+                            TWorkspaceFixture::Workspace);
         for (data.First(); !data.AtEnd; data.MoveBy(1)) {
             values.emplace_back(data.CurTime, data.CurValue);
             if (data.CurTime >= data.LastTime)
@@ -109,16 +111,19 @@ protected:
         return values;
     }
 
-    static constexpr TDateTime Day = 36526;  // 1 January 2000
+    static constexpr TDateTime Day = 36526; // 1 January 2000
     TGermanFormats formats;
     TWorkspaceFixture ws;
     TProgramOptions savedOptions;
     RecordingStationXml stationXml;
 };
 
-QByteArray Value(TDateTime time, const char* hex) { return Hex("c021") + DateTimeToStamp(time) + Hex(hex); }
+QByteArray Value(TDateTime time, const char* hex)
+{
+    return Hex("c021") + DateTimeToStamp(time) + Hex(hex);
+}
 
-}  // namespace
+} // namespace
 
 TEST_F(KvrLinkTest, ReadStoresTheValuesAndDescribesTheStation)
 {
@@ -144,7 +149,8 @@ TEST_F(KvrLinkTest, FailedRunsAreReportedAndKeepTheLastImportedLines)
     ASSERT_FALSE(kept.isEmpty());
 
     // A port without a sensor in the workspace: nothing is stored, so the lines stay as they were.
-    EXPECT_EQ(Read(MassMemoryStation, Hex("c022") + DateTimeToStamp(Day + 0.5) + Hex("0001"))->ErrorCode, keNoAnswer);
+    EXPECT_EQ(Read(MassMemoryStation, Hex("c022") + DateTimeToStamp(Day + 0.5) + Hex("0001"))->ErrorCode,
+              keNoAnswer);
     EXPECT_EQ(FileBytes(KvrImportFile()), kept);
 
     // A station the receiver does not know reads nothing.

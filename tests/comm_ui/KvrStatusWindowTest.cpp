@@ -30,8 +30,7 @@ protected:
     void SetUp() override { RegisterKvrStatusWindow(true); }
     void TearDown() override { RegisterKvrStatusWindow(false); }
 
-    template <class T>
-    T* Find(const char* name)
+    template <class T> T* Find(const char* name)
     {
         TKvrStatusWindow* window = KvrStatusWindow(false);
         return window ? window->findChild<T*>(QLatin1String(name)) : nullptr;
@@ -40,12 +39,14 @@ protected:
     {
         QList<bool> set;
         for (int i = 1; i <= TKvrStatusWindow::LampCount; ++i)
-            set << Find<QLabel>(QStringLiteral("StatusLamp%1").arg(i).toLatin1().constData())->property("set").toBool();
+            set << Find<QLabel>(QStringLiteral("StatusLamp%1").arg(i).toLatin1().constData())
+                       ->property("set")
+                       .toBool();
         return set;
     }
 };
 
-}  // namespace
+} // namespace
 
 // A run in a worker thread drives the window through the status display; the window appears on
 // the first update and refuses to close while the run holds it.
