@@ -30,6 +30,7 @@
 #include "comm/link/LinkSetup.h"
 #include "comm/ui/AzaListDlgForm.h"
 #include "comm/ui/CommMainDlgForm.h"
+#include "comm/ui/KvrStatusWindow.h"
 #include "comm/ui/TextFileViewForm.h"
 #include "core/map/BlzPicture.h"
 #include "core/stations/StationTree.h"
@@ -173,6 +174,7 @@ void StartProgramServices()
     RegisterProtocolFileViews();
     RegisterConfigListWindows();
     RegisterCommunicationWindow();
+    RegisterKvrStatusWindow(true);
     RegisterAutomationWindows();
     RegisterPollingRunService(true);
     SetRunWindowFactory(OpenCommRunWindow);
@@ -202,6 +204,7 @@ void StopProgramServices()
     RegisterGpsClockService(false);
     RegisterAlarmRunService(false);
     RegisterPollingRunService(false);
+    RegisterKvrStatusWindow(false);
 }
 
 void CreateLastingWindows()

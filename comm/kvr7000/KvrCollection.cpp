@@ -9,18 +9,10 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <cstdlib>
+#include <mutex>
 #include <stdexcept>
 
 namespace {
-
-// Lines ended by CR LF, written beside the file and renamed into place.
-void ReplaceFile(const QString& path, const QStringList& lines)
-{
-    const QByteArray text = (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8();
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
-        throw std::runtime_error(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()).toStdString());
-}
 
 void Tell(const std::function<void(const QString&)>& sink, const QString& text)
 {
@@ -40,7 +32,51 @@ private:
     TPexaPort& Port;
 };
 
+// The status window knows a run is talking to the logger from the first transfer on, and on
+// every way out that it is done.
+class TRunningScope {
+public:
+    explicit TRunningScope(const TKvrRunStatus& status) : Status(status)
+    {
+        if (Status.Running)
+            Status.Running(true);
+    }
+    ~TRunningScope()
+    {
+        if (Status.Running)
+            Status.Running(false);
+    }
+    TRunningScope(const TRunningScope&) = delete;
+    TRunningScope& operator=(const TRunningScope&) = delete;
+
+private:
+    const TKvrRunStatus& Status;
+};
+
+std::mutex DisplayMutex;
+std::function<TKvrRunStatus()> Display;
+
 }  // namespace
+
+void ReplaceKvrTextFile(const QString& path, const QStringList& lines)
+{
+    const QByteArray text = (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8();
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
+        throw std::runtime_error(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()).toStdString());
+}
+
+void SetKvrStatusDisplay(std::function<TKvrRunStatus()> display)
+{
+    const std::lock_guard lock(DisplayMutex);
+    Display = std::move(display);
+}
+
+TKvrRunStatus KvrStatusDisplay()
+{
+    const std::lock_guard lock(DisplayMutex);
+    return Display ? Display() : TKvrRunStatus{};
+}
 
 TKvrCollection CollectKvrStation(TPexaPort& port, const TKvrCollectRequest& request, const TKvrRunStatus& status,
                                  std::function<qint64()> tick)
@@ -50,17 +86,22 @@ TKvrCollection CollectKvrStation(TPexaPort& port, const TKvrCollectRequest& requ
     if (!row || !QFileInfo::exists(row->ParameterFile))
         return {};
     const TKvrPeriod period = KvrTransferPeriod(row->ReadKind, request.Start, request.End, NowDateTime());
-    TKvrReceiver receiver(port, row->Link, request.Own, request.Station, std::move(tick));
+    const TRunningScope running(status);
+    TKvrReceiver receiver(port, row->Link, request.Own, request.Station, std::move(tick), status.Transfer,
+                          request.Cancelled);
     TKVR7000P parameters(ProgramDir());
     if (IsEmptyPlaceholder(row->ParameterFile)) {
         // A logger's first run only reads its parameters; data follow from the next run on.
+        TKvrCollection result;
+        result.Outcome = TKvrRunOutcome::ParametersFailed;
         if (receiver.ReadParameters(parameters)) {
             parameters.SaveRaw(row->ParameterFile);
-            ReplaceFile(row->ParameterFile + QStringLiteral(".txt"), parameters.Report());
+            ReplaceKvrTextFile(row->ParameterFile + QStringLiteral(".txt"), parameters.Report());
             Tell(status.Information, QStringLiteral("Téléchargement terminé des paramétres avec succés\r\n"
                                                     "Désormais des données peuvent être collectées"));
+            result.Outcome = TKvrRunOutcome::ParametersRead;
         }
-        return {};
+        return result;
     }
     if (!parameters.LoadFromFile(row->ParameterFile))
         return {};
@@ -87,9 +128,10 @@ TKvrCollection CollectKvrStation(TPexaPort& port, const TKvrCollectRequest& requ
     TKvrCollection result;
     result.Xml = QStringList{request.StationNumber, row->Name};
     result.Lines = parameters.BuildOutputs(result.Xml);
+    result.Outcome = result.Lines.isEmpty() ? TKvrRunOutcome::NoData : TKvrRunOutcome::DataRead;
     Tell(status.Information, result.Lines.isEmpty() ? QStringLiteral("Collecte de données a échouée")
                                                     : period.Note + QStringLiteral("Collecte de données terminée avec succès"));
     if (!result.Xml.isEmpty() && !result.Lines.isEmpty())
-        ReplaceFile(row->XmlFile, result.Xml);
+        ReplaceKvrTextFile(row->XmlFile, result.Xml);
     return result;
 }

@@ -6,17 +6,27 @@
 // station XML and the data lines for the import.
 
 #include "KvrFunctions.h"
+#include "KvrTransfer.h"
 
 #include <QStringList>
 #include <functional>
 
 class TPexaPort;
 
-// What a run tells its status window.
+// What a run tells its status window. Each part may be empty.
 struct TKvrRunStatus {
     std::function<void(const QString&)> Caption;
     std::function<void(const QString&)> Information;
+    TKvrTransferSink Transfer;
+    // true when a run begins to talk to the logger, false when it is done with it.
+    std::function<void(bool)> Running;
 };
+
+// Where runs that are given no status show theirs: the status window registers itself at start;
+// until then (and in tests) runs show nothing. The display's parts are called in the run's
+// thread and must only queue work for the window.
+void SetKvrStatusDisplay(std::function<TKvrRunStatus()> display);
+TKvrRunStatus KvrStatusDisplay();
 
 struct TKvrCollectRequest {
     TKvrAddress Own;
@@ -25,12 +35,27 @@ struct TKvrCollectRequest {
     QString StationNumber;
     TDateTime Start = 0;
     TDateTime End = 0;
+    std::function<bool()> Cancelled;  // the run's owner asked to stop; empty: never
+};
+
+// How a run ended.
+enum class TKvrRunOutcome {
+    NoStation,         // no row, or its parameter file is missing or empty
+    ParametersRead,    // the logger's first run: its parameters were read and kept
+    ParametersFailed,  // the parameters did not come; the next run asks again
+    DataRead,          // data lines came
+    NoData,            // the data transfer brought no data line
 };
 
 struct TKvrCollection {
+    TKvrRunOutcome Outcome = TKvrRunOutcome::NoStation;
     QStringList Xml;
     QStringList Lines;
 };
+
+// Writes the lines, each ended by CR LF, beside the file and renames them into place. Raises
+// std::runtime_error when that fails.
+void ReplaceKvrTextFile(const QString& path, const QStringList& lines);
 
 // Empty outputs when the station has no row, no parameter file, or only read its parameters.
 // Raises std::runtime_error when the parameter file, its report or the station XML cannot be

@@ -130,6 +130,16 @@ TKvrMessageReader::TKvrMessageReader(const QByteArray& replyPrefix, std::functio
 {
 }
 
+bool TKvrMessageReader::ReadingNewMessage() const
+{
+    return State == TState::Body && (MessageNumber >= MessageList.size() || MessageList[MessageNumber].isEmpty());
+}
+
+QString TKvrMessageReader::StatusText() const
+{
+    return Announced ? QStringLiteral("%1 : %2").arg(TotalMessages).arg(MessageNumber) : QString();
+}
+
 bool TKvrMessageReader::Step()
 {
     switch (State) {
@@ -169,6 +179,7 @@ bool TKvrMessageReader::ReadHeader2()
     Status = int(header.GetByte(1));
     TotalMessages = int(header.GetTotal());
     MessageNumber = int(header.GetNumber());
+    Announced = true;
     if (TotalMessages > 1)
         Permille = int(qint64(MessageNumber) * 1000 / TotalMessages);
     ExpectedBytes -= CodewordBytes;
@@ -184,6 +195,7 @@ bool TKvrMessageReader::ReadBody()
     if (MessageList.size() < MessageNumber + 1) {
         MessageList.resize(MessageNumber + 1);
         MessageList[MessageNumber] = Buffer.left(ExpectedBytes);
+        ++StoredCount;
     }
     Buffer.remove(0, ExpectedBytes);
     const bool last = MessageNumber == TotalMessages;
@@ -255,8 +267,10 @@ bool TKvrCollectionReader::ReadBody()
 {
     if (Buffer.size() < ExpectedBytes)
         return false;
-    if (MessageList.isEmpty())
+    if (MessageList.isEmpty()) {
         MessageList.append(Buffer.left(ExpectedBytes));
+        ++StoredCount;
+    }
     Buffer.remove(0, ExpectedBytes);
     // One message, number and total 0: always the last.
     MessageDone(true);

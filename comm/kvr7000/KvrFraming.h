@@ -15,6 +15,7 @@
 constexpr quint64 KvrTransferComplete = 4;
 constexpr quint64 KvrCheckFailed = 16;
 constexpr quint64 KvrTimedOut = 64;
+constexpr quint64 KvrCancelled = 128;
 
 constexpr int KvrNoReceiver = 4095;
 
@@ -72,6 +73,15 @@ public:
     int StatusByte() const { return Status; }
     // Per mille of the transfer received.
     int Progress() const { return Permille; }
+    // What the status window says of the answer so far (total and number of the current message).
+    virtual QString StatusText() const { return {}; }
+    // Whether the status byte is the logger's last word on this transfer (the current message is
+    // its last).
+    virtual bool AtLastMessage() const = 0;
+    // Whether the reader is inside a message it has not stored yet. Only the bytes of such messages
+    // and the messages stored are progress: foreign bytes and repeated messages are not.
+    virtual bool ReadingNewMessage() const = 0;
+    int StoredMessages() const { return StoredCount; }
 
 protected:
     // Uses what the buffer holds; false when more bytes are needed.
@@ -90,6 +100,7 @@ protected:
     int LastValidBits = 48;
     int Status = 0;
     int Permille = 0;
+    int StoredCount = 0;
     quint64 Flags = 0;
 
 private:
@@ -107,6 +118,9 @@ public:
 
     int Total() const { return TotalMessages; }
     int Number() const { return MessageNumber; }
+    QString StatusText() const override;
+    bool AtLastMessage() const override { return Announced && MessageNumber == TotalMessages; }
+    bool ReadingNewMessage() const override;
 
 private:
     enum class TState { Prefix, Header1, Header2, Body };
@@ -120,6 +134,7 @@ private:
     TState State = TState::Prefix;
     int TotalMessages = 0;
     int MessageNumber = 0;
+    bool Announced = false;  // a second header was read
 };
 
 // Reads a collection-file answer: one message, either with two headers (after the reply prefix
@@ -130,6 +145,8 @@ public:
     TKvrCollectionReader(const TKvrAddressing& addressing, std::function<void()> acknowledge, int ackInterval);
 
     const QByteArray& CollectionHeader() const { return Header; }
+    bool AtLastMessage() const override { return State == TState::Body; }
+    bool ReadingNewMessage() const override { return State == TState::Body && MessageList.isEmpty(); }
     // The collection header followed by the data of the message.
     QByteArray Payload() const;
 

@@ -4,11 +4,12 @@
 #include "platform/port/PexaPort.h"
 
 TKvrReceiver::TKvrReceiver(TPexaPort& port, const TKvrLinkSettings& settings, const TKvrAddress& own,
-                           const TKvrAddress& station, std::function<qint64()> tick)
+                           const TKvrAddress& station, std::function<qint64()> tick, TKvrTransferSink sink,
+                           std::function<bool()> cancelled)
     : Port(port)
     , Settings(settings)
     , Addressing(own, station)
-    , Transfer(port, settings, std::move(tick))
+    , Transfer(port, settings, std::move(tick), std::move(sink), std::move(cancelled))
 {
 }
 

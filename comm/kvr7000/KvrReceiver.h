@@ -20,7 +20,7 @@ struct TKvrReadResult {
 class TKvrReceiver {
 public:
     TKvrReceiver(TPexaPort& port, const TKvrLinkSettings& settings, const TKvrAddress& own, const TKvrAddress& station,
-                 std::function<qint64()> tick = {});
+                 std::function<qint64()> tick = {}, TKvrTransferSink sink = {}, std::function<bool()> cancelled = {});
 
     // True when the whole parameter file came; it is then loaded into parameters.
     bool ReadParameters(TKVR7000P& parameters);

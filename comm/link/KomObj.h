@@ -193,6 +193,10 @@ private:
     void DeleteRemoteFiles();
     QString RemoteListPath() const;
 
+    // KVR7000 loggers (KomObjKvr.cpp)
+    void ReadKvr7000Station();
+    void CollectKvr7000Station();
+
     // Central-station day read (KomObjCentral.cpp)
     void ReadCentralDay();
     int WaitForCentralCall();

@@ -486,6 +486,10 @@ void TKomObj::ReadStation()
         ReadRemoteFileStation();
         return;
     }
+    if (family == 5 && Params.RunMode == rmStoredData) {
+        ReadKvr7000Station();
+        return;
+    }
     if (family != 0 && Params.RunMode == rmStoredData) {
         Fail(keNoAnswer, LangText1(7900, QString::number(family)));
         return;

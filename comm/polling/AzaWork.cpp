@@ -251,6 +251,9 @@ TAzaStationSource WorkspaceStationSource(const QString& workspaceFolder, int wor
         k.StationType = p.DeviceType;
         k.StationProtocol = p.ProtocolType;
         k.Protocol = p.ProtocolType;
+        k.Kvr7000Setting1 = p.KVR7000CountryCode;
+        k.Kvr7000Setting2 = p.KVR7000Commune;
+        k.Kvr7000Setting3 = p.KVR7000Receiver;
         SetStationSerial(k, p.SerialSettings);
         return found;
     };

@@ -244,6 +244,7 @@ enum class TShellWindow {
     RawDataPool,          // the raw data pool of Workspace
     ArrangeWindows,       // the main window arranges the evaluation windows (F5 in them)
     NextWindow,           // the next window to the front; Shift: the main window (F6 in them)
+    KvrStatus,            // the KVR7000 transfer status window (one instance)
 };
 
 // The dynamic property of a menu item or button that opens a window of this list: the window's

@@ -1,6 +1,7 @@
 #include "shell/ui/Kvr7000LinkPanel.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,6 +23,7 @@ TKvr7000LinkPanel::TKvr7000LinkPanel(const QString& workspaceNumber, const QStri
         edits[i] = new QLineEdit(this);
         edits[i]->setObjectName(QLatin1String(names[i]));
         edits[i]->setFixedWidth(85);
+        edits[i]->installEventFilter(this);
         connect(edits[i], &QLineEdit::textChanged, this, [this, i] { EditChanged(int(i)); });
     }
     grid->addWidget(new QLabel(QStringLiteral("Time out"), this), 0, 0);
@@ -49,6 +51,16 @@ TKvr7000LinkPanel::TKvr7000LinkPanel(const QString& workspaceNumber, const QStri
         settings = driver->LoadLinkSettings(workspace, station, hasRow);
     stored = {settings.TimeOut, settings.Pause, settings.Attempts, settings.AckInterval};
     ShowValues();
+}
+
+bool TKvr7000LinkPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    // A click into a value selects it whole, so typing replaces it.
+    if (event->type() == QEvent::MouseButtonRelease) {
+        if (auto* edit = qobject_cast<QLineEdit*>(watched))
+            edit->selectAll();
+    }
+    return QGroupBox::eventFilter(watched, event);
 }
 
 void TKvr7000LinkPanel::ShowValues()

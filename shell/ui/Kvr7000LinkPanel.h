@@ -22,6 +22,9 @@ public:
     // Hands the values to the driver (nothing without one).
     void Store() const;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void ShowValues();
     void EditChanged(int index);

@@ -119,6 +119,7 @@ TMainMenu::TMainMenu(QMainWindow& window, TStationTreePanel& tree) : QObject(&wi
     AddWindowItem(communication, "AliveCheckMenuItem", 7425, TShellWindow::AliveWindow);
     AddWindowItem(communication, "WebServerMenuItem", 7426, TShellWindow::WebServerOptions, RightConfigurationBit);
     AddWindowItem(communication, "BackupWindowMenuItem", 1272, TShellWindow::BackupWindow)->setVisible(false);
+    AddWindowItem(communication, "KvrStatusMenuItem", 9044, TShellWindow::KvrStatus);
 
     QMenu* map = AddMenu(nullptr, "KarteMenu", 78);
     QAction* refresh = AddItem(map, "RefreshMapMenuItem", 1225, [] {

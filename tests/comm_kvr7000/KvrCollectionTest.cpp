@@ -39,9 +39,13 @@ protected:
             pty.Write(answer);
         });
         QStringList said;
-        const TKvrCollection result = CollectKvrStation(
-            port, {Own, Logger, TWorkspaceFixture::Workspace, station, Start, Start + 1},
-            {[&](const QString& text) { said << text; }, [&](const QString& text) { said << text; }});
+        TKvrRunStatus status;
+        status.Caption = status.Information = [&](const QString& text) { said << text; };
+        status.Transfer = [&](const TKvrTransferState& state) { LastState = state; };
+        status.Running = [&](bool running) { Running << running; };
+        Running.clear();
+        const TKvrCollection result =
+            CollectKvrStation(port, {Own, Logger, TWorkspaceFixture::Workspace, station, Start, Start + 1, {}}, status);
         logger.join();
         Said = said;
         return result;
@@ -51,6 +55,8 @@ protected:
     TWorkspaceFixture workspace;
     const TKvrAddressing addressing{Own, Logger};
     QStringList Said;
+    QList<bool> Running;
+    TKvrTransferState LastState;
 };
 
 }  // namespace
@@ -59,8 +65,10 @@ TEST_F(KvrCollectionTest, FirstRunReadsParametersOnlyThenDataFollow)
 {
     const QString parameterFile = LoadParamRow(TWorkspaceFixture::Workspace, "6")->ParameterFile;
     const QByteArray parameters = StationFile();
-    EXPECT_TRUE(Collect("6", addressing.Request(3, 1, KvrParameterRequest()),
-                        Answer(addressing.ReplyPrefix(3, 2), parameters)).Lines.isEmpty());
+    const TKvrCollection first = Collect("6", addressing.Request(3, 1, KvrParameterRequest()),
+                                         Answer(addressing.ReplyPrefix(3, 2), parameters));
+    EXPECT_TRUE(first.Lines.isEmpty());
+    EXPECT_EQ(first.Outcome, TKvrRunOutcome::ParametersRead);
     EXPECT_EQ(port.ReceiveMode, 1);
     EXPECT_EQ(FileText(parameterFile), parameters);
     EXPECT_EQ(QFile(parameterFile).permissions() & (QFile::ReadOther | QFile::ReadGroup), 0);
@@ -79,13 +87,16 @@ TEST_F(KvrCollectionTest, FirstRunReadsParametersOnlyThenDataFollow)
     EXPECT_EQ(data.Xml.value(1), "<STATIONID>6</STATIONID>");
     EXPECT_EQ(data.Xml.value(2), "<STATIONNAME>05_123_456 mémoire de masse</STATIONNAME>");
     EXPECT_EQ(Said, (QStringList{"Lecture memoire de masse", "Collecte de données terminée avec succès"}));
+    EXPECT_EQ(data.Outcome, TKvrRunOutcome::DataRead);
+    EXPECT_EQ(Running, (QList<bool>{true, false}));
+    EXPECT_EQ(LastState.Text, "ready");
     const QString xmlFile = LoadParamRow(TWorkspaceFixture::Workspace, "6")->XmlFile;
     EXPECT_EQ(FileText(xmlFile), (data.Xml.join("\r\n") + "\r\n").toUtf8());
 }
 
 TEST_F(KvrCollectionTest, StationWithoutRowGivesNothing)
 {
-    const TKvrCollection result = CollectKvrStation(port, {Own, Logger, TWorkspaceFixture::Workspace, "1", Start, Start});
+    const TKvrCollection result = CollectKvrStation(port, {Own, Logger, TWorkspaceFixture::Workspace, "1", Start, Start, {}});
     EXPECT_TRUE(result.Lines.isEmpty());
     EXPECT_TRUE(result.Xml.isEmpty());
     EXPECT_EQ(port.ReceiveMode, 1);

@@ -1,6 +1,8 @@
 #include "comm/kvr7000/KvrTransfer.h"
 #include "KvrPtyTest.h"
 
+#include <algorithm>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -43,11 +45,20 @@ TEST_F(KvrTransferTest, AnsweredAtOnceSendsOneRequestAndTheAcknowledgement)
         heard += pty.Read(10000, addressing.Acknowledgement());
     });
     TKvrMessageReader reader(addressing.ReplyPrefix(3, 2), [&] { port.Send(addressing.Acknowledgement()); }, -1);
-    TKvrTransfer transfer(port, {});
+    QList<TKvrTransferState> states;
+    TKvrTransfer transfer(port, {}, {}, [&](const TKvrTransferState& state) { states << state; });
     EXPECT_EQ(transfer.Run(request, reader), KvrTransferComplete);
     logger.join();
     EXPECT_EQ(heard, request + addressing.Acknowledgement());
     EXPECT_EQ(AssembleKvrPayload(reader.Messages(), reader.ValidBits()), QByteArray("8032110501"));
+
+    // The status window hears the attempt, the message count with the status byte, and the end.
+    ASSERT_GE(states.size(), 3);
+    EXPECT_EQ(states.first(), (TKvrTransferState{"établissement de la communication", 0, 1, 0, false}));
+    EXPECT_TRUE(std::any_of(states.begin(), states.end(), [](const TKvrTransferState& s) {
+        return s.Text == "1 : 1" && s.Attempt == -1 && s.StatusFinal;
+    }));
+    EXPECT_EQ(states.last().Text, "ready");
 }
 
 TEST_F(KvrTransferTest, SilentLoggerGetsEveryAttemptAPauseApartThenTheTimeOut)
@@ -57,8 +68,13 @@ TEST_F(KvrTransferTest, SilentLoggerGetsEveryAttemptAPauseApartThenTheTimeOut)
     for (int timeout : {10000, -1}) {
         SCOPED_TRACE(timeout);
         TKvrMessageReader reader(addressing.ReplyPrefix(3, 2), {}, 1);
-        TKvrTransfer transfer(port, {3500, 4, timeout, 1}, tick);
+        QList<int> attempts;
+        TKvrTransfer transfer(port, {3500, 4, timeout, 1}, tick, [&](const TKvrTransferState& state) {
+            if (attempts.isEmpty() || attempts.last() != state.Attempt)
+                attempts << state.Attempt;
+        });
         EXPECT_EQ(transfer.Run(request, reader), KvrTimedOut);
+        EXPECT_EQ(attempts, (QList<int>{1, 2, 3, 4, -1}));
         ASSERT_EQ(transfer.AttemptTicks().size(), 4);
         for (int i = 1; i < 4; ++i)
             EXPECT_EQ(transfer.AttemptTicks()[i] - transfer.AttemptTicks()[i - 1], 3500);
@@ -87,4 +103,45 @@ TEST_F(KvrTransferTest, GarbageStopsTheRepetitionAndSilenceEndsTheTransfer)
     logger.join();
     EXPECT_EQ(transfer.AttemptTicks().size(), 1);
     EXPECT_TRUE(reader.Messages().isEmpty());
+}
+
+// Bytes that never make a new message are no progress: a line full of noise, or a logger that
+// repeats its first message for ever, ends after the time-out like a silent one.
+TEST_F(KvrTransferTest, EndlessNoiseOrRepeatedMessagesEndAfterTheTimeOut)
+{
+    QByteArray header1(6, '\0'), header2 = QByteArray::fromHex("000000020001");  // message 1 of 2
+    header1[2] = char(1 << 2);
+    const QByteArray firstOfTwo = addressing.ReplyPrefix(3, 2) + Codeword(header1) + Codeword(header2) + Codeword("abcdef");
+    for (const QByteArray& endless : {QByteArray(64, '\x5a'), firstOfTwo}) {
+        std::atomic<bool> ended{false}, silent{false};
+        std::thread logger([&] {
+            pty.Read(10000, request);
+            while (!ended)
+                pty.Write(endless);
+            silent = true;
+        });
+        qint64 now = 0;
+        TKvrMessageReader reader(addressing.ReplyPrefix(3, 2), {}, 0);
+        TKvrTransfer transfer(port, {3500, 10, 2000, 0}, [&] { return now += 50; });
+        EXPECT_EQ(transfer.Run(request, reader), KvrTimedOut);
+        ended = true;
+        // The line is emptied until the logger stops, so its last write can always go out.
+        while (!silent) {
+            port.ClearInput();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        logger.join();
+        EXPECT_LE(reader.StoredMessages(), 1);
+        pty.Read(50);
+    }
+}
+
+TEST_F(KvrTransferTest, CancelEndsTheTransferAtOnce)
+{
+    qint64 now = 0;
+    TKvrMessageReader reader(addressing.ReplyPrefix(3, 2), {}, 1);
+    TKvrTransfer transfer(port, {3500, 10, 10000, 1}, [&] { return now += 250; }, {}, [&] { return now >= 1000; });
+    EXPECT_EQ(transfer.Run(request, reader), KvrCancelled);
+    EXPECT_EQ(transfer.AttemptTicks().size(), 1);
+    EXPECT_EQ(pty.Read(1000, request), request);
 }

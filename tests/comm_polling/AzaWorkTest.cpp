@@ -11,6 +11,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <array>
 
 namespace {
 
@@ -234,4 +235,19 @@ TEST(AzaStoredDataRange, NewEntriesReadThreeDaysAndOldOnesAtMostTheLimit)
     AzaStoredDataRange(run, e, t0, 40, from, to);
     EXPECT_EQ(from, EncodeDate(2024, 2, 1));
     EXPECT_EQ(to, EncodeDate(2024, 2, 1));
+}
+
+// A polled KVR7000 station is asked under the address of its station record.
+TEST(AzaStationSourceTest, KvrAddressComesFromTheStationRecord)
+{
+    TWorkspaceFixture ws;
+    TMsParameter p;
+    ASSERT_TRUE(ReadStationParams(nullptr, ws.WorkspaceFolder(), "0000000001", TWorkspaceFixture::Workspace, p));
+    p.KVR7000CountryCode = 5;
+    p.KVR7000Commune = 0x123;
+    p.KVR7000Receiver = 0x456;
+    ASSERT_TRUE(WriteStationParams(ws.WorkspaceFolder(), "0000000001", p, TWorkspaceFixture::Workspace));
+    TKomParameter k;
+    ASSERT_TRUE(WorkspaceStationSource(ws.WorkspaceFolder(), TWorkspaceFixture::Workspace).LoadStation("0000000001", k));
+    EXPECT_EQ((std::array{k.Kvr7000Setting1, k.Kvr7000Setting2, k.Kvr7000Setting3}), (std::array{5, 0x123, 0x456}));
 }

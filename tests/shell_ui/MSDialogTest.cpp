@@ -14,10 +14,12 @@
 #include "tests/shell_ui/DialogFixture.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -129,6 +131,12 @@ TEST_F(MSDialogTest, Kvr7000RegistrationNeedsTheReceiverAndStoresThreeStations)
     Child<QLineEdit>(dialog, "FEdit2")->setText("x");  // not a number: the kept pause comes back
     EXPECT_EQ(Child<QLineEdit>(dialog, "FEdit2")->text(), "3500");
     Child<QLineEdit>(dialog, "FEdit2")->setText("4000");
+    // A click into an edit selects its value whole.
+    auto* attempts = Child<QLineEdit>(dialog, "FEdit3");
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), attempts->mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(attempts, &release);
+    EXPECT_EQ(attempts->selectedText(), attempts->text());
     const bool stored = dialog.Accept();
     TService<IKvr7000Service>::Register(nullptr);
     ASSERT_TRUE(stored) << messages.Messages().join('|').toStdString();
