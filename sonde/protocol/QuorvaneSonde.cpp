@@ -6,6 +6,7 @@ namespace {
 
 enum : std::uint8_t {
     FnReadPasswords = 67,
+    FnWritePassword = 68,
     FnSetting = 70,
     FnWriteSetting = 71,
     FnParameter = 72,
@@ -94,6 +95,14 @@ bool TQuorvaneSonde::ReadPasswords()
     return true;
 }
 
+bool TQuorvaneSonde::WritePassword(int level)
+{
+    if (level < 1 || level > LevelPasswords.size())
+        return false;
+    const QByteArray request = QByteArray(1, char(level)) + PadField(LevelPasswords[level - 1].left(8), 9);
+    return Link.Transact(FnWritePassword, request).size() == 15;
+}
+
 int TQuorvaneSonde::ReadSettingCount()
 {
     const QByteArray reply = Link.Transact(FnSetting, QByteArray(1, '\0'));
@@ -152,10 +161,10 @@ void TQuorvaneSonde::ReadParameters()
     Parameters.clear();
     ReportedParameterCount = ReadParameterCount();
     for (int i = 1; i <= ReportedParameterCount; ++i) {
-        TParameterSetup parameter;
-        parameter.Record = Link.Transact(FnParameter, QByteArray(1, char(i)));
-        if (parameter.Record.size() != 110)
+        std::optional<TParameterSetup> read = ReadParameter(i);
+        if (!read)
             continue;
+        TParameterSetup& parameter = *read;
         const int handle = parameter.Handle();
         QByteArray request;
         request.append(char(handle & 0xFF)).append(char(handle >> 8)).append('\0');
@@ -168,10 +177,21 @@ void TQuorvaneSonde::ReadParameters()
         }
         const QByteArray calib = Link.Transact(FnCalibValue, request);
         parameter.CalibValueCount = calib.size() == 9 ? ReplyByte(calib, 6) : -1;
-        Parameters << parameter;
         if (progress)
             progress(parameter.FullName(), i * 100 / ReportedParameterCount, 0, 0);
+        Parameters << std::move(parameter);
     }
+}
+
+std::optional<TParameterSetup> TQuorvaneSonde::ReadParameter(int n)
+{
+    if (n < 1 || n > 255)
+        return std::nullopt;
+    TParameterSetup parameter;
+    parameter.Record = Link.Transact(FnParameter, QByteArray(1, char(n)));
+    if (parameter.Record.size() != 110)
+        return std::nullopt;
+    return parameter;
 }
 
 const TParameterSetup* TQuorvaneSonde::ParameterByHandle(int handle) const
@@ -231,6 +251,11 @@ bool TQuorvaneSonde::ReadSdi12Order()
         return false;
     Sdi12Order = reply.mid(3, qMin(int(ReplyByte(reply, 2)), int(reply.size()) - 5));
     return true;
+}
+
+bool TQuorvaneSonde::WriteSdi12Order()
+{
+    return Link.Transact(FnSdi12Order, Sdi12Order.left(SondeMaxSdi12Codes)).size() == 5;
 }
 
 bool TQuorvaneSonde::ReadDateFormat()

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QString>
 #include <array>
+#include <optional>
 
 constexpr int SondeMaxLogFiles = 9;
 constexpr int SondeMaxSetupRows = 9;
@@ -24,6 +25,7 @@ struct TSondeLogFile {
 
 constexpr int SondeMaxSettings = 20;
 constexpr int SondeMaxParameters = 100;
+constexpr int SondeMaxSdi12Codes = 14;
 
 // One parameter of the sonde (function 72 record) with the counts of its variables and
 // calibration values (-1 when the sonde did not answer).
@@ -74,6 +76,8 @@ public:
     int ReportedParameterCount = 0;
 
     bool ReadPasswords();
+    // Writes the stored password of level 1..3 (at most 8 characters).
+    bool WritePassword(int level);
     // The count of settings (at most 20); -1 without a reply.
     int ReadSettingCount();
     // Setting n (1-based) read again; false leaves the stored record as it was.
@@ -88,6 +92,8 @@ public:
     int ReadParameterCount();
     // The parameters with their variable and calibration-value counts; failed reads are skipped.
     void ReadParameters();
+    // Parameter record n (1-based) read again, without its counts; nothing without a reply.
+    std::optional<TParameterSetup> ReadParameter(int n);
     const TParameterSetup* ParameterByHandle(int handle) const;
     // The 1-based position of the last parameter with the handle; -1 when none.
     int ParameterIndexOfHandle(int handle) const;
@@ -97,6 +103,8 @@ public:
     bool ReadCurrentValues();
     QByteArray Sdi12Order;  // one order code a byte
     bool ReadSdi12Order();
+    // Writes the stored order (at most 14 codes).
+    bool WriteSdi12Order();
     std::uint8_t DateOrder = 0;  // 0 MMDDYY, 1 DDMMYY, 2 YYMMDD
     std::uint8_t DateDelimiter = 0;
     bool ReadDateFormat();

@@ -5,6 +5,7 @@
 #include "core/base/ProgramFolder.h"
 #include "core/base/ProgramOptions.h"
 #include "core/base/Services.h"
+#include "sonde/ui/QVSondePasswordsForm.h"
 #include "sonde/ui/SondeLogFilesPage.h"
 #include "sonde/ui/SondeOnlinePage.h"
 #include "sonde/ui/SondeSettings.h"
@@ -134,6 +135,12 @@ QWidget* TQuorvaneSondeForm::LoginGroup()
         grid->addWidget(levelMarkers[level], level, 0);
         grid->addWidget(levelButtons[level], level, 1);
     }
+    passwordsButton = new QPushButton(group);
+    passwordsButton->setObjectName("SetPasswordsButton");
+    SetTag(passwordsButton, 966);
+    passwordsButton->setEnabled(false);
+    connect(passwordsButton, &QPushButton::clicked, this, &TQuorvaneSondeForm::SetPasswords);
+    grid->addWidget(passwordsButton, 1, 2);
     auto* options = new QPushButton(group);
     options->setObjectName("OptionsButton");
     SetTag(options, 68);
@@ -242,9 +249,17 @@ void TQuorvaneSondeForm::LoginLevel(int level)
     UpdateLoginControls();
 }
 
+void TQuorvaneSondeForm::SetPasswords()
+{
+    auto* dialog = new TQVSondePasswordsForm(state, this);
+    connect(dialog, &QDialog::finished, this, &TQuorvaneSondeForm::UpdateLoginControls);
+    dialog->open();
+}
+
 void TQuorvaneSondeForm::UpdateLoginControls()
 {
     const TSondeLevelStates states = state.LevelStates();
+    passwordsButton->setEnabled(states.Passwords);
     for (int level = 0; level < 4; ++level) {
         levelButtons[level]->setEnabled(states.LevelButton[level]);
         levelMarkers[level]->setText(level == state.Level ? QStringLiteral("\u25B6") : QString());

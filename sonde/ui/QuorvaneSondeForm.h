@@ -35,6 +35,8 @@ public:
     void TimerTick();
     // The level buttons: level 0 and levels without a password open at once, others ask.
     void LoginLevel(int level);
+    // The level passwords dialog (window-modal); the controls follow when it closes.
+    void SetPasswords();
     // Asks the password of a level; nothing when the user cancels. Replaceable for tests.
     std::function<std::optional<QString>(int level)> AskPassword;
 
@@ -60,6 +62,7 @@ private:
     TSondeOnlinePage* onlinePage;
     QPushButton* levelButtons[4];
     QLabel* levelMarkers[4];
+    QPushButton* passwordsButton;
     QLabel* statusText;
     TSondeProgressPanel* progress;
     QLabel* clockPanel;

@@ -33,6 +33,8 @@ public:
     void CreateFile();
     void EnableFile(bool enable);
     void DeleteFile();
+    // Reads the selected file into the preview window.
+    void DownloadFile();
 
 private:
     void ReadDirectory(std::function<void()> then);
@@ -82,6 +84,7 @@ private:
     QPushButton* enableButton;
     QPushButton* disableButton;
     QPushButton* deleteButton;
+    QPushButton* downloadButton;
     QGroupBox* settingsGroup;
     QComboBox* numberOfFiles;
     QCheckBox* autoLog;

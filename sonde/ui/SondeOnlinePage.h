@@ -78,6 +78,7 @@ private:
     QLineEdit* incrementEdit;
     QPushButton* directionButton;
     QCheckBox* stabilityBox;
+    QPushButton* stabilityConfigButton;
     QSpinBox* samplesPerMeasurement;
     QPushButton* captureButton;
     QListWidget* parameters;

@@ -52,6 +52,7 @@ public:
     QByteArray Revision = "3.21";
     QMap<QByteArray, int> Passwords = {{"4162-0", 3}, {"low", 1}};
     QByteArray LevelPasswords[3] = {"one", "two", "three"};
+    std::atomic<int> RefusedPasswordLevel{0};  // a level whose password writes are not taken
     QList<TSimLogFile> LogFiles;
     QList<QPair<QByteArray, QByteArray>> Settings;  // group, item
     QMap<int, QByteArray> SettingValues;             // by 0-based setting, 16 bytes; zero when absent
@@ -69,7 +70,7 @@ public:
     int VariableCount = 3;                          // of every parameter
     int CalibValueCount = 2;
     QByteArray ManufactureDigits = "031524";        // month, day, year
-    bool Silent = false;
+    std::atomic<bool> Silent{false};  // may be set while the sonde runs
     int DamageCrcOnce = -1;      // function whose first reply goes out with a bad CRC
     int CutReplyOf = -1;         // function answered by its first three bytes only
     int BytesPerSecond = 0;      // paces the replies; 0 as fast as the line takes them
@@ -98,7 +99,8 @@ public:
         const std::lock_guard lock(mutex);
         return deleted;
     }
-    // The request data of every write of a function (71 settings, 102 battery, 105 date format).
+    // The request data of every write of a function (68 passwords, 71 settings, 102 battery, 103
+    // SDI-12 order, 105 date format).
     QList<QByteArray> Writes(int function) const
     {
         const std::lock_guard lock(mutex);
@@ -109,6 +111,11 @@ public:
     {
         const std::lock_guard lock(mutex);
         Readings = readings;
+    }
+    QByteArray LevelPassword(int level) const
+    {
+        const std::lock_guard lock(mutex);
+        return LevelPasswords[level - 1];
     }
     QByteArray SettingValue(int index) const
     {
@@ -270,7 +277,8 @@ private:
         case 77: return CurrentValues();
         case 100: return Reply(100, {});
         case 102: return Written(102, data, 1);
-        case 103: return Reply(103, Sdi12Order);
+        case 103: return data.isEmpty() ? Reply(103, Sdi12Order) : WriteSdi12Order(data);
+        case 68: return WritePassword(data);
         case 105: {
             if (At(data, 0) != char(0xFF)) {
                 DateOrder = std::uint8_t(At(data, 0));
@@ -299,6 +307,27 @@ private:
         const std::lock_guard lock(mutex);
         writes[function] << data;
         return Reply(function, QByteArray(replyBytes, '\0'));
+    }
+
+    // Function 68: level, the password padded to 9; RefusedPasswordLevel answers but keeps its old one.
+    QByteArray WritePassword(const QByteArray& data)
+    {
+        const int level = std::uint8_t(At(data, 0));
+        if (level < 1 || level > 3 || data.size() != 10)
+            return Exception(68, 2);
+        const std::lock_guard lock(mutex);
+        writes[68] << data;
+        if (level != RefusedPasswordLevel)
+            LevelPasswords[level - 1] = data.mid(1).split('\0').first();
+        return Reply(68, data);
+    }
+
+    QByteArray WriteSdi12Order(const QByteArray& data)
+    {
+        const std::lock_guard lock(mutex);
+        writes[103] << data;
+        Sdi12Order = data;
+        return Reply(103, {});
     }
 
     QByteArray WriteSetting(const QByteArray& data)

@@ -1,0 +1,140 @@
+#include "sonde/window/SondePasswords.h"
+#include "sonde/window/SondeSdi12Order.h"
+#include "sonde/window/SondeStabilityCriteria.h"
+#include "tests/sonde_link/SondeFixture.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <cstring>
+
+namespace {
+
+// A parameter record (function 72 reply) with the handle, name and units at their offsets.
+TParameterSetup Parameter(int handle, const QByteArray& name, const QByteArray& units)
+{
+    QByteArray record(110, '\0');
+    record[4] = char(handle & 0xFF);
+    record[5] = char(handle >> 8);
+    std::memcpy(record.data() + 6, name.constData(), size_t(name.size()));
+    std::memcpy(record.data() + 48, units.constData(), size_t(units.size()));
+    TParameterSetup parameter;
+    parameter.Record = record;
+    return parameter;
+}
+
+}  // namespace
+
+TEST(SondeStabilityCriteriaTest, RowsLeaveOutTheDepthHandlesAndShowTheStoredCriteria)
+{
+    const QList<TParameterSetup> parameters = {Parameter(1, "Temperature ", "C"), Parameter(16, "Depth", "m"),
+                                               Parameter(7, "pH", "pH"), Parameter(45, "Vertical", "m")};
+    QMap<int, TStabilityCriteria> stored;
+    stored.insert(7, TStabilityCriteria{true, 2.5, 4, true});
+    const QList<TStabilityRow> rows = StabilityRows(parameters, stored);
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0], (TStabilityRow{1, "Temperature", false, "0", "C", "1"}));
+    EXPECT_EQ(rows[1], (TStabilityRow{7, "pH", true, "2.5", "%", "4"}));
+}
+
+TEST(SondeStabilityCriteriaTest, ChangeMustBeANumberOtherThanTheNoValueMark)
+{
+    struct Case {
+        const char* text;
+        std::optional<double> delta;
+    };
+    for (const Case& c : {Case{"0,05", 0.05}, Case{" 1.5 ", 1.5}, Case{"-2", -2.0}, Case{"-999999", std::nullopt},
+                          Case{"abc", std::nullopt}, Case{"", std::nullopt}})
+        EXPECT_EQ(StabilityDelta(c.text), c.delta) << c.text;
+    EXPECT_EQ(StabilitySamples("x"), 3);
+    EXPECT_EQ(StabilitySamples("0"), 0);
+}
+
+TEST(SondeStabilityCriteriaTest, SavedRowsAreReadBackAndOtherSectionsStay)
+{
+    QTemporaryDir folder;
+    const QString file = folder.filePath("QVStability.txt");
+    QFile seed(file);
+    ASSERT_TRUE(seed.open(QIODevice::WriteOnly));
+    seed.write("[99]\nCHECK=1\nDELTA=0,5\nSAMPLES=2\nPERCENT=0\n");
+    seed.close();
+    ASSERT_TRUE(SaveStabilityCriteria(file, {TStabilityRow{7, "pH", true, "0,25", "%", "5"},
+                                             TStabilityRow{1, "Temp", false, "unreadable", "C", "x"}}));
+    const QMap<int, TStabilityCriteria> read = ReadStabilityCriteria(file);
+    ASSERT_EQ(read.size(), 3);
+    EXPECT_TRUE(read[7].Check);
+    EXPECT_DOUBLE_EQ(read[7].Delta, 0.25);
+    EXPECT_EQ(read[7].Samples, 5);
+    EXPECT_TRUE(read[7].Percent);
+    EXPECT_FALSE(read[1].Check);
+    EXPECT_DOUBLE_EQ(read[1].Delta, 0) << "an unreadable change is stored as 0";
+    EXPECT_EQ(read[1].Samples, 3);
+    EXPECT_FALSE(read[1].Percent);
+    EXPECT_DOUBLE_EQ(read[99].Delta, 0.5);
+}
+
+class SondeDialogExchangeTest : public SondeFixture {
+protected:
+    void SetUp() override
+    {
+        SondeFixture::SetUp();
+        sonde.ParameterHandles = {1, 7, 16};
+    }
+    // The sonde logged in with the master password, its parameters read.
+    void Connect()
+    {
+        sonde.Start();
+        int level = 0;
+        ASSERT_FALSE(reader.Login(level, "4162-0").isEmpty());
+        reader.ReadParameters();
+    }
+    // A silent sonde's time-outs pass quickly.
+    void Silence()
+    {
+        InstallLinkClock(&fast);
+        sonde.Silent = true;
+    }
+    const TFastLinkClock fast{50};
+    TQuorvaneSonde reader{SondeTestPort, {}, {}};
+};
+
+TEST_F(SondeDialogExchangeTest, OnlyChangedPasswordsAreWrittenAndAllAreCompared)
+{
+    Connect();
+    EXPECT_EQ(WriteLevelPasswords(reader, {"one", "deux", "three"}, {false, true, false}), 0);
+    ASSERT_EQ(sonde.Writes(68).size(), 1);
+    EXPECT_EQ(sonde.Writes(68)[0], QByteArray("\x02" "deux\0\0\0\0\0", 10));
+    EXPECT_EQ(sonde.LevelPassword(2), "deux");
+    EXPECT_EQ(reader.LevelPasswords, (QStringList{"one", "deux", "three"}));
+
+    sonde.RefusedPasswordLevel = 1;
+    EXPECT_EQ(WriteLevelPasswords(reader, {"uno", "dos", "three"}, {true, true, false}), 1)
+        << "the level the sonde did not take is reported";
+    EXPECT_EQ(WriteLevelPasswords(reader, {"uno", "dos", "tres"}, {false, false, false}), 3)
+        << "levels are compared also when unchanged";
+}
+
+TEST_F(SondeDialogExchangeTest, PasswordsNotReadBackCountAsNotTaken)
+{
+    Connect();
+    Silence();
+    EXPECT_EQ(WriteLevelPasswords(reader, {"a", "b", "three"}, {true, true, false}), 2);
+}
+
+TEST_F(SondeDialogExchangeTest, OrderIsReadWithItsParametersAndWritten)
+{
+    sonde.Sdi12Order = QByteArray("\x00\x02\x01\x09\x03", 5);
+    Connect();
+    ASSERT_TRUE(reader.ReadSdi12Order());
+    const QList<TSdi12OrderEntry> entries = ReadSdi12OrderEntries(reader);
+    EXPECT_EQ(entries, (QList<TSdi12OrderEntry>{{0, "Date"}, {2, "Parameter 2 [u]"}, {1, "Time"}, {3, "Parameter 3 [u]"}}))
+        << "code 9 names no parameter and is left out";
+
+    const QList<TSdi12OrderEntry> source = Sdi12SourceEntries(reader, 0, 0, 0);
+    EXPECT_EQ(source.mid(0, 3), (QList<TSdi12OrderEntry>{{0, "Date"}, {1, "Time"}, {1, "Parameter 1 [u]"}}));
+
+    EXPECT_TRUE(WriteSdi12OrderCodes(reader, {1, 0, 3}));
+    EXPECT_EQ(sonde.Writes(103), QList<QByteArray>{QByteArray("\x01\x00\x03", 3)});
+    Silence();
+    EXPECT_FALSE(WriteSdi12OrderCodes(reader, {2}));
+    EXPECT_EQ(reader.Sdi12Order, QByteArray("\x02")) << "the order held is the new one even when the write failed";
+}
