@@ -11,11 +11,14 @@ enum : std::uint8_t {
     FnWriteSetting = 71,
     FnParameter = 72,
     FnVariable = 73,
+    FnWriteVariable = 74,
     FnCalibValue = 75,
+    FnWriteCalibValues = 76,
     FnCurrentValues = 77,
     FnTerminalMode = 100,
     FnBattery = 102,
     FnSdi12Order = 103,
+    FnResetParameter = 104,
     FnDateFormat = 105,
     FnManufactureDate = 107,
     FnLogFileInfo = 78,
@@ -31,29 +34,48 @@ constexpr int SettingChoicesOffset = 123;
 constexpr int DirectoryLength = 37;
 constexpr int InfoLength = 55;
 constexpr int SetupRowLength = 256;
+constexpr int ValueRecordLength = 256;
+constexpr int ValueRecordValueOffset = 66;
+constexpr int ValueRecordChoicesOffset = 125;
+constexpr int SondeMaxValueRecords = 20;
+
+QByteArray HandleBytes(int handle) { return QByteArray(1, char(handle & 0xFF)) + char(handle >> 8 & 0xFF); }
 constexpr int ParameterRowLength = 112;
 
 }  // namespace
 
+namespace {
+
+// A record's 16-byte value field at offset, and the choices text from offset up to the CRC.
+QByteArray ValueField(const QByteArray& record, int offset)
+{
+    return record.mid(offset, SondeValueSize).leftJustified(SondeValueSize, '\0');
+}
+
+void ReplaceValueField(QByteArray& record, int offset, const QByteArray& value)
+{
+    if (record.size() >= offset + SondeValueSize)
+        record.replace(offset, SondeValueSize, value.left(SondeValueSize).leftJustified(SondeValueSize, '\0'));
+}
+
+QString ChoicesText(const QByteArray& record, int offset) { return ReplyText(record, offset, int(record.size()) - 2 - offset); }
+
+}  // namespace
+
+QString ValueRecordName(const QByteArray& record) { return ReplyText(record, 6, 33); }
+QByteArray ValueRecordAbbreviation(const QByteArray& record) { return record.mid(39, 9).leftJustified(9, '\0'); }
+QString ValueRecordUnits(const QByteArray& record) { return ReplyText(record, 48, 9); }
+QString ValueRecordFormat(const QByteArray& record) { return ReplyText(record, 57, 9); }
+QByteArray ValueRecordValue(const QByteArray& record) { return ValueField(record, ValueRecordValueOffset); }
+QString ValueRecordChoices(const QByteArray& record) { return ChoicesText(record, ValueRecordChoicesOffset); }
+void SetValueRecordValue(QByteArray& record, const QByteArray& value) { ReplaceValueField(record, ValueRecordValueOffset, value); }
+
 QString SettingGroup(const QByteArray& record) { return ReplyText(record, 37, 9); }
 QString SettingItem(const QByteArray& record) { return ReplyText(record, 46, 9); }
 QString SettingFormat(const QByteArray& record) { return ReplyText(record, 55, 9); }
-
-QByteArray SettingValue(const QByteArray& record)
-{
-    return record.mid(SettingValueOffset, SondeValueSize).leftJustified(SondeValueSize, '\0');
-}
-
-QString SettingChoices(const QByteArray& record)
-{
-    return ReplyText(record, SettingChoicesOffset, int(record.size()) - 2 - SettingChoicesOffset);
-}
-
-void SetSettingValue(QByteArray& record, const QByteArray& value)
-{
-    if (record.size() >= SettingValueOffset + SondeValueSize)
-        record.replace(SettingValueOffset, SondeValueSize, value.left(SondeValueSize).leftJustified(SondeValueSize, '\0'));
-}
+QByteArray SettingValue(const QByteArray& record) { return ValueField(record, SettingValueOffset); }
+QString SettingChoices(const QByteArray& record) { return ChoicesText(record, SettingChoicesOffset); }
+void SetSettingValue(QByteArray& record, const QByteArray& value) { ReplaceValueField(record, SettingValueOffset, value); }
 
 QByteArray LogRecordRequest(int id, int index)
 {
@@ -166,8 +188,7 @@ void TQuorvaneSonde::ReadParameters()
             continue;
         TParameterSetup& parameter = *read;
         const int handle = parameter.Handle();
-        QByteArray request;
-        request.append(char(handle & 0xFF)).append(char(handle >> 8)).append('\0');
+        const QByteArray request = HandleBytes(handle) + '\0';
         // These parameters have no variables of their own.
         static const QList<int> withoutVariables = {1, 2, 3, 18, 19, 20, 21, 22, 25, 26, 27, 28, 29, 30, 31, 32, 33, 45, 51, 52};
         if (!withoutVariables.contains(handle)) {
@@ -192,6 +213,77 @@ std::optional<TParameterSetup> TQuorvaneSonde::ReadParameter(int n)
     if (parameter.Record.size() != 110)
         return std::nullopt;
     return parameter;
+}
+
+namespace {
+
+// The records of one kind (function 73 or 75) of a parameter, 1..count with count bounded.
+QList<QByteArray> ReadValueRecords(TModBusKomObj& link, std::uint8_t function, int handle, int count)
+{
+    QList<QByteArray> records;
+    for (int i = 1; i <= qMin(count, SondeMaxValueRecords); ++i) {
+        QByteArray reply = link.Transact(function, HandleBytes(handle) + char(i));
+        if (reply.size() == ValueRecordLength)
+            records << reply;
+    }
+    return records;
+}
+
+QByteArray ValueRecordWrite(const QByteArray& record)
+{
+    return ValueRecordAbbreviation(record) + PadField(ValueRecordUnits(record), 9) + ValueRecordValue(record);
+}
+
+}  // namespace
+
+bool TQuorvaneSonde::ReadVariables(int p)
+{
+    if (p < 0 || p >= Parameters.size())
+        return false;
+    TParameterSetup& parameter = Parameters[p];
+    if (!parameter.VariablesRead) {
+        parameter.Variables = ReadValueRecords(Link, FnVariable, parameter.Handle(), parameter.VariableCount);
+        parameter.VariablesRead = !parameter.Variables.isEmpty();
+    }
+    return parameter.VariablesRead;
+}
+
+bool TQuorvaneSonde::ReadCalibValues(int p)
+{
+    if (p < 0 || p >= Parameters.size())
+        return false;
+    TParameterSetup& parameter = Parameters[p];
+    if (!parameter.CalibValuesRead) {
+        parameter.CalibValues = ReadValueRecords(Link, FnCalibValue, parameter.Handle(), parameter.CalibValueCount);
+        parameter.CalibValuesRead = !parameter.CalibValues.isEmpty();
+    }
+    return parameter.CalibValuesRead;
+}
+
+bool TQuorvaneSonde::WriteVariable(int p, int i)
+{
+    if (p < 0 || p >= Parameters.size() || i < 0 || i >= Parameters[p].Variables.size())
+        return false;
+    const TParameterSetup& parameter = Parameters[p];
+    return Link.Transact(FnWriteVariable, HandleBytes(parameter.Handle()) + ValueRecordWrite(parameter.Variables[i])).size() == 25;
+}
+
+bool TQuorvaneSonde::WriteCalibValues(int p)
+{
+    if (p < 0 || p >= Parameters.size() || Parameters[p].CalibValues.isEmpty())
+        return false;
+    QByteArray request = HandleBytes(Parameters[p].Handle());
+    for (const QByteArray& record : Parameters[p].CalibValues)
+        request += ValueRecordWrite(record);
+    // A frame holds at most 255 data bytes; a cut request would calibrate with missing values.
+    if (request.size() > 255)
+        return false;
+    return Link.Transact(FnWriteCalibValues, request).size() == 7;
+}
+
+bool TQuorvaneSonde::ResetParameter(int n)
+{
+    return n >= 1 && n <= 255 && Link.Transact(FnResetParameter, QByteArray(1, char(n))).size() == 6;
 }
 
 const TParameterSetup* TQuorvaneSonde::ParameterByHandle(int handle) const

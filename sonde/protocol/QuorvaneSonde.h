@@ -41,7 +41,22 @@ struct TParameterSetup {
     // The last reading (function 77): its status byte and its 16-byte value, the float first.
     std::uint8_t ReadingStatus = 0;
     QByteArray Reading;
+    // The variable and calibration-value records (functions 73, 75; 256 bytes), once read.
+    bool VariablesRead = false;
+    QList<QByteArray> Variables;
+    bool CalibValuesRead = false;
+    QList<QByteArray> CalibValues;
 };
+
+// The fields of a variable or calibration-value record at their fixed offsets.
+QString ValueRecordName(const QByteArray& record);
+QByteArray ValueRecordAbbreviation(const QByteArray& record);  // 9 bytes as stored
+QString ValueRecordUnits(const QByteArray& record);
+QString ValueRecordFormat(const QByteArray& record);
+QByteArray ValueRecordValue(const QByteArray& record);
+// The choices text, up to the CRC, cut at a zero byte.
+QString ValueRecordChoices(const QByteArray& record);
+void SetValueRecordValue(QByteArray& record, const QByteArray& value);
 
 // The fields of a setting record (function 70) at their fixed offsets.
 QString SettingGroup(const QByteArray& record);
@@ -94,6 +109,16 @@ public:
     void ReadParameters();
     // Parameter record n (1-based) read again, without its counts; nothing without a reply.
     std::optional<TParameterSetup> ReadParameter(int n);
+    // The variables (calibration values) of parameter position p (0-based), unless read already;
+    // records that cannot be read are left out. False when none could be read.
+    bool ReadVariables(int p);
+    bool ReadCalibValues(int p);
+    // Writes variable i of parameter position p (abbreviation, units, value).
+    bool WriteVariable(int p, int i);
+    // Writes all calibration values of parameter position p; the sonde calibrates it.
+    bool WriteCalibValues(int p);
+    // Resets parameter n (1-based position).
+    bool ResetParameter(int n);
     const TParameterSetup* ParameterByHandle(int handle) const;
     // The 1-based position of the last parameter with the handle; -1 when none.
     int ParameterIndexOfHandle(int handle) const;

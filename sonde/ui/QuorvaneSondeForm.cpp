@@ -8,6 +8,7 @@
 #include "sonde/ui/QVSondePasswordsForm.h"
 #include "sonde/ui/SondeLogFilesPage.h"
 #include "sonde/ui/SondeOnlinePage.h"
+#include "sonde/ui/SondeParameterValuesPage.h"
 #include "sonde/ui/SondeSettings.h"
 #include "sonde/ui/SondeSettingsPage.h"
 #include "sonde/ui/SondeSystemPage.h"
@@ -78,6 +79,10 @@ TQuorvaneSondeForm::TQuorvaneSondeForm(const TSondeWindowInputs& inputs, QWidget
     SetTag(onlinePage, 1116);
     pages->addTab(logFilesPage, LangText(1040));
     SetTag(logFilesPage, 1040);
+    setupPage = new TSondeParameterValuesPage(TSondeParameterValuesPage::Setup, state, pages);
+    calibrationPage = new TSondeParameterValuesPage(TSondeParameterValuesPage::Calibration, state, pages);
+    pages->addTab(setupPage, QStringLiteral("Parameter Setup"));
+    pages->addTab(calibrationPage, QStringLiteral("Calibration"));
     pages->addTab(settingsPage, QStringLiteral("Settings"));
     layout->addWidget(pages, 1);
     // The page stays while monitoring runs.
@@ -157,7 +162,10 @@ void TQuorvaneSondeForm::ApplyLanguage()
         levelButtons[level]->setText(LangText(965) + QStringLiteral(" %1").arg(level));
 }
 
-QList<TSondePage*> TQuorvaneSondeForm::Pages() const { return {systemPage, onlinePage, logFilesPage, settingsPage}; }
+QList<TSondePage*> TQuorvaneSondeForm::Pages() const
+{
+    return {systemPage, onlinePage, logFilesPage, setupPage, calibrationPage, settingsPage};
+}
 
 void TQuorvaneSondeForm::showEvent(QShowEvent* event)
 {

@@ -19,6 +19,7 @@ class TSondePage;
 class TSondeProgressPanel;
 class TSondeLogFilesPage;
 class TSondeOnlinePage;
+class TSondeParameterValuesPage;
 class TSondeSettingsPage;
 class TSondeSystemPage;
 
@@ -60,6 +61,8 @@ private:
     TSondeSettingsPage* settingsPage;
     TSondeLogFilesPage* logFilesPage;
     TSondeOnlinePage* onlinePage;
+    TSondeParameterValuesPage* setupPage;
+    TSondeParameterValuesPage* calibrationPage;
     QPushButton* levelButtons[4];
     QLabel* levelMarkers[4];
     QPushButton* passwordsButton;

@@ -28,6 +28,13 @@ struct TSimLogParameter {
     QByteArray Format = "%.2f";
 };
 
+// A variable or calibration value, the same for every parameter.
+struct TSimValue {
+    QByteArray Name, Abbreviation, Units, Format;
+    QByteArray Value = QByteArray(16, '\0');
+    QByteArray Choices;
+};
+
 struct TSimLogFile {
     int Id = 1;
     QByteArray Name = "Test";
@@ -69,6 +76,7 @@ public:
     QByteArray ParameterFormat = "%.2f";
     int VariableCount = 3;                          // of every parameter
     int CalibValueCount = 2;
+    QList<TSimValue> Variables, CalibValues;        // the records 1.. of every parameter
     QByteArray ManufactureDigits = "031524";        // month, day, year
     std::atomic<bool> Silent{false};  // may be set while the sonde runs
     int DamageCrcOnce = -1;      // function whose first reply goes out with a bad CRC
@@ -99,8 +107,8 @@ public:
         const std::lock_guard lock(mutex);
         return deleted;
     }
-    // The request data of every write of a function (68 passwords, 71 settings, 102 battery, 103
-    // SDI-12 order, 105 date format).
+    // The request data of every write of a function (68 passwords, 71 settings, 74 variables, 76
+    // calibrations, 102 battery, 103 SDI-12 order, 104 parameter resets, 105 date format).
     QList<QByteArray> Writes(int function) const
     {
         const std::lock_guard lock(mutex);
@@ -268,10 +276,15 @@ private:
         case 72: return Parameter(std::uint8_t(At(data, 0)));
         case 73:
         case 75: {
+            if (At(data, 2) != 0)
+                return ValueRecord(function, data);
             QByteArray d(4, '\0');
             d[3] = char(function == 73 ? VariableCount : CalibValueCount);
             return Reply(function, d);
         }
+        case 74: return WriteVariable(data);
+        case 76: return Written(76, data, 2);
+        case 104: return Written(104, data, 1);
         case 107: return Reply(107, ManufactureDigits.leftJustified(9, '\0'));
         case 71: return WriteSetting(data);
         case 77: return CurrentValues();
@@ -320,6 +333,41 @@ private:
         if (level != RefusedPasswordLevel)
             LevelPasswords[level - 1] = data.mid(1).split('\0').first();
         return Reply(68, data);
+    }
+
+    QByteArray ValueRecord(int function, const QByteArray& data)
+    {
+        const QList<TSimValue>& values = function == 73 ? Variables : CalibValues;
+        const int n = std::uint8_t(At(data, 2));
+        if (n > values.size())
+            return Exception(function, 2);
+        const TSimValue& value = values[n - 1];
+        QByteArray d(251, '\0');
+        std::memcpy(d.data(), data.constData(), 2);
+        d[2] = char(n);
+        const auto put = [&d](int offset, const QByteArray& field, int width) {
+            std::memcpy(d.data() + offset - 3, Field(field, width).constData(), size_t(width));
+        };
+        put(6, value.Name, 33);
+        put(39, value.Abbreviation, 9);
+        put(48, value.Units, 9);
+        put(57, value.Format, 9);
+        put(66, value.Value, 16);
+        put(125, value.Choices, 129);
+        return Reply(function, d);
+    }
+
+    // Function 74: handle, abbreviation, units, value.
+    QByteArray WriteVariable(const QByteArray& data)
+    {
+        const std::lock_guard lock(mutex);
+        writes[74] << data;
+        for (TSimValue& value : Variables)
+            if (Field(value.Abbreviation, 9) == data.mid(2, 9) && Field(value.Units, 9) == data.mid(11, 9)) {
+                value.Value = data.mid(20, 16);
+                return Reply(74, QByteArray(20, '\0'));
+            }
+        return Exception(74, 3);
     }
 
     QByteArray WriteSdi12Order(const QByteArray& data)

@@ -1,5 +1,7 @@
 #include "sonde/window/SondePasswords.h"
+#include "sonde/protocol/SondeEncodings.h"
 #include "sonde/window/SondeSdi12Order.h"
+#include "sonde/window/SondeSetupControls.h"
 #include "sonde/window/SondeStabilityCriteria.h"
 #include "tests/sonde_link/SondeFixture.h"
 
@@ -137,4 +139,50 @@ TEST_F(SondeDialogExchangeTest, OrderIsReadWithItsParametersAndWritten)
     Silence();
     EXPECT_FALSE(WriteSdi12OrderCodes(reader, {2}));
     EXPECT_EQ(reader.Sdi12Order, QByteArray("\x02")) << "the order held is the new one even when the write failed";
+}
+
+TEST(SondeSetupControlsTest, ControlsFollowTheOptionTextAndFormat)
+{
+    const TSondeTextTranslator same = [](const QString& text) { return text; };
+    const QByteArray two = QByteArray("\x02", 1).leftJustified(16, '\0');
+    const TSetupControl rate = DescribeSetupControl("Rate (1:Slow 2:Medium 3:Fast)", "%u", "Rate", "", two,
+                                                    [](const QString& text) { return text == "Rate" ? QString("Takt") : text; });
+    EXPECT_EQ(rate.Kind, TSetupControlKind::List);
+    EXPECT_EQ(rate.Caption, "Takt");
+    EXPECT_EQ(rate.Lines, (QStringList{"1:Slow", "2:Medium", "3:Fast"}));
+    EXPECT_EQ(rate.Selected, 1);
+
+    const TSetupControl wiper = DescribeSetupControl("Wiper (0:Off 1:On)", "%u", "Wiper", "", QByteArray("\x01", 1), same);
+    EXPECT_EQ(wiper.Kind, TSetupControlKind::CheckBox) << "the OFF rule keeps it one line";
+    EXPECT_EQ(wiper.Caption, "Wiper");
+    EXPECT_TRUE(wiper.Checked);
+    EXPECT_EQ(DescribeSetupControl("Wiper (0:Off 1:On)", "%s", "Wiper", "", {}, same).Kind, TSetupControlKind::None);
+
+    const TSetupControl offset = DescribeSetupControl("Added to every reading", "%6.2f", "Offset ", "m", SondeFloatValue(1.5f), same);
+    EXPECT_EQ(offset.Kind, TSetupControlKind::Edit);
+    EXPECT_EQ(offset.Caption, "Offset [m]");
+    EXPECT_EQ(offset.Text, "1.50");
+    EXPECT_EQ(offset.Explanation, "Added to every reading");
+
+    const TSetupControl due = DescribeSetupControl("", "%T", "Due", "", QByteArray("\x80\x6e\x5b\x4b", 4).leftJustified(16, '\0'), same);
+    EXPECT_EQ(due.Kind, TSetupControlKind::DateTime);
+    EXPECT_NEAR(due.Time, EncodeDate(2010, 1, 23) + EncodeTime(21, 47, 44), 1e-6);
+
+    const TSetupControl mode = DescribeSetupControl("A: Auto\nM: Manual\n", "%c", "Mode", "", QByteArray("X"), same);
+    EXPECT_EQ(mode.Kind, TSetupControlKind::List);
+    EXPECT_EQ(mode.Caption, "Mode []");
+    EXPECT_EQ(mode.Selected, -1) << "no line for the value";
+}
+
+TEST(SondeSetupControlsTest, EntriesBecomeValues)
+{
+    const QByteArray old = QByteArray("\x07\x08", 2).leftJustified(16, '\0');
+    EXPECT_EQ(SetupEntryValue(TSetupControlKind::List, "%u", old, "3:Fast", false).left(2), QByteArray("\x03\x00", 2));
+    EXPECT_EQ(SetupEntryValue(TSetupControlKind::CheckBox, "%u", old, {}, false).left(2), QByteArray("\x00\x08", 2));
+    EXPECT_EQ(SetupEntryValue(TSetupControlKind::Edit, "%6.2f", old, " 2,5 ", false), SondeFloatValue(2.5f));
+    EXPECT_EQ(SetupEntryValue(TSetupControlKind::DateTime, "%T", old, {}, false), old);
+    EXPECT_THROW(SetupEntryValue(TSetupControlKind::Edit, "%6.2f", old, "abc", false), EConvertError);
+    EXPECT_EQ(SondePictureNumber(8), 6);
+    EXPECT_EQ(SondePictureNumber(119), 90);
+    EXPECT_EQ(SondePictureNumber(5), 5);
 }
