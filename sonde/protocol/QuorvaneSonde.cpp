@@ -217,16 +217,20 @@ std::optional<TParameterSetup> TQuorvaneSonde::ReadParameter(int n)
 
 namespace {
 
-// The records of one kind (function 73 or 75) of a parameter, 1..count with count bounded.
-QList<QByteArray> ReadValueRecords(TModBusKomObj& link, std::uint8_t function, int handle, int count)
+// The records of one kind (function 73 or 75) of a parameter, 1..count with count bounded, read
+// once: read stays false while none could be read.
+bool ReadValueRecordsOnce(TModBusKomObj& link, std::uint8_t function, int handle, int count, QList<QByteArray>& records, bool& read)
 {
-    QList<QByteArray> records;
+    if (read)
+        return true;
+    records.clear();
     for (int i = 1; i <= qMin(count, SondeMaxValueRecords); ++i) {
         QByteArray reply = link.Transact(function, HandleBytes(handle) + char(i));
         if (reply.size() == ValueRecordLength)
             records << reply;
     }
-    return records;
+    read = !records.isEmpty();
+    return read;
 }
 
 QByteArray ValueRecordWrite(const QByteArray& record)
@@ -241,11 +245,7 @@ bool TQuorvaneSonde::ReadVariables(int p)
     if (p < 0 || p >= Parameters.size())
         return false;
     TParameterSetup& parameter = Parameters[p];
-    if (!parameter.VariablesRead) {
-        parameter.Variables = ReadValueRecords(Link, FnVariable, parameter.Handle(), parameter.VariableCount);
-        parameter.VariablesRead = !parameter.Variables.isEmpty();
-    }
-    return parameter.VariablesRead;
+    return ReadValueRecordsOnce(Link, FnVariable, parameter.Handle(), parameter.VariableCount, parameter.Variables, parameter.VariablesRead);
 }
 
 bool TQuorvaneSonde::ReadCalibValues(int p)
@@ -253,11 +253,8 @@ bool TQuorvaneSonde::ReadCalibValues(int p)
     if (p < 0 || p >= Parameters.size())
         return false;
     TParameterSetup& parameter = Parameters[p];
-    if (!parameter.CalibValuesRead) {
-        parameter.CalibValues = ReadValueRecords(Link, FnCalibValue, parameter.Handle(), parameter.CalibValueCount);
-        parameter.CalibValuesRead = !parameter.CalibValues.isEmpty();
-    }
-    return parameter.CalibValuesRead;
+    return ReadValueRecordsOnce(Link, FnCalibValue, parameter.Handle(), parameter.CalibValueCount, parameter.CalibValues,
+                                parameter.CalibValuesRead);
 }
 
 bool TQuorvaneSonde::WriteVariable(int p, int i)
