@@ -2,6 +2,8 @@
 
 #include "sonde/protocol/SondeEncodings.h"
 
+#include <QtEndian>
+
 namespace {
 
 enum : std::uint8_t {
@@ -15,6 +17,8 @@ enum : std::uint8_t {
     FnCalibValue = 75,
     FnWriteCalibValues = 76,
     FnCurrentValues = 77,
+    FnSensors = 96,
+    FnWriteSensors = 97,
     FnTerminalMode = 100,
     FnBattery = 102,
     FnSdi12Order = 103,
@@ -37,7 +41,9 @@ constexpr int SetupRowLength = 256;
 constexpr int ValueRecordLength = 256;
 constexpr int ValueRecordValueOffset = 66;
 constexpr int ValueRecordChoicesOffset = 125;
-constexpr int SondeMaxValueRecords = 20;
+constexpr int SondeMaxCalibValues = 7;
+constexpr int SondeMaxSensorRecords = 15;
+constexpr int SensorRecordLength = 237;
 
 QByteArray HandleBytes(int handle) { return QByteArray(1, char(handle & 0xFF)) + char(handle >> 8 & 0xFF); }
 constexpr int ParameterRowLength = 112;
@@ -69,6 +75,16 @@ QString ValueRecordFormat(const QByteArray& record) { return ReplyText(record, 5
 QByteArray ValueRecordValue(const QByteArray& record) { return ValueField(record, ValueRecordValueOffset); }
 QString ValueRecordChoices(const QByteArray& record) { return ChoicesText(record, ValueRecordChoicesOffset); }
 void SetValueRecordValue(QByteArray& record, const QByteArray& value) { ReplaceValueField(record, ValueRecordValueOffset, value); }
+
+QString SensorRecordName(const QByteArray& record) { return ReplyText(record, 5, 33); }
+QString SensorRecordLabel(const QByteArray& record) { return ChoicesText(record, 106); }
+float SensorRecordValue(const QByteArray& record) { return ReplyFloat(record, 47); }
+
+void SetSensorRecordValue(QByteArray& record, float value)
+{
+    if (record.size() >= 51)
+        qToLittleEndian(value, record.data() + 47);
+}
 
 QString SettingGroup(const QByteArray& record) { return ReplyText(record, 37, 9); }
 QString SettingItem(const QByteArray& record) { return ReplyText(record, 46, 9); }
@@ -217,14 +233,15 @@ std::optional<TParameterSetup> TQuorvaneSonde::ReadParameter(int n)
 
 namespace {
 
-// The records of one kind (function 73 or 75) of a parameter, 1..count with count bounded, read
-// once: read stays false while none could be read.
-bool ReadValueRecordsOnce(TModBusKomObj& link, std::uint8_t function, int handle, int count, QList<QByteArray>& records, bool& read)
+// The records of one kind (function 73 or 75) of a parameter, 1..count, read once; a count above
+// most reads none. read stays false while none could be read.
+bool ReadValueRecordsOnce(TModBusKomObj& link, std::uint8_t function, int handle, int count, int most, QList<QByteArray>& records,
+                          bool& read)
 {
     if (read)
         return true;
     records.clear();
-    for (int i = 1; i <= qMin(count, SondeMaxValueRecords); ++i) {
+    for (int i = 1; count <= most && i <= count; ++i) {
         QByteArray reply = link.Transact(function, HandleBytes(handle) + char(i));
         if (reply.size() == ValueRecordLength)
             records << reply;
@@ -245,7 +262,8 @@ bool TQuorvaneSonde::ReadVariables(int p)
     if (p < 0 || p >= Parameters.size())
         return false;
     TParameterSetup& parameter = Parameters[p];
-    return ReadValueRecordsOnce(Link, FnVariable, parameter.Handle(), parameter.VariableCount, parameter.Variables, parameter.VariablesRead);
+    return ReadValueRecordsOnce(Link, FnVariable, parameter.Handle(), parameter.VariableCount, 50, parameter.Variables,
+                                parameter.VariablesRead);
 }
 
 bool TQuorvaneSonde::ReadCalibValues(int p)
@@ -253,8 +271,8 @@ bool TQuorvaneSonde::ReadCalibValues(int p)
     if (p < 0 || p >= Parameters.size())
         return false;
     TParameterSetup& parameter = Parameters[p];
-    return ReadValueRecordsOnce(Link, FnCalibValue, parameter.Handle(), parameter.CalibValueCount, parameter.CalibValues,
-                                parameter.CalibValuesRead);
+    return ReadValueRecordsOnce(Link, FnCalibValue, parameter.Handle(), parameter.CalibValueCount, SondeMaxCalibValues,
+                                parameter.CalibValues, parameter.CalibValuesRead);
 }
 
 bool TQuorvaneSonde::WriteVariable(int p, int i)
@@ -276,6 +294,45 @@ bool TQuorvaneSonde::WriteCalibValues(int p)
     if (request.size() > 255)
         return false;
     return Link.Transact(FnWriteCalibValues, request).size() == 7;
+}
+
+bool TQuorvaneSonde::ReadSensors()
+{
+    Sensors.clear();
+    const QByteArray slotReply = Link.Transact(FnSensors, QByteArray(2, '\0'));
+    if (slotReply.size() != 8)
+        return false;
+    const int count = ReplyByte(slotReply, 5);
+    for (int s = 1; s <= count; ++s) {
+        const QByteArray records = Link.Transact(FnSensors, QByteArray(1, char(s)) + '\0');
+        const int n = records.size() == 8 ? qMin(int(ReplyByte(records, 5)), SondeMaxSensorRecords) : 0;
+        if (n == 0)
+            continue;
+        TSensorSetup setup;
+        setup.Slot = s;
+        for (int a = 1; a <= n; ++a) {
+            const QByteArray record = Link.Transact(FnSensors, QByteArray(1, char(s)) + char(a));
+            setup.Records << (record.size() == SensorRecordLength ? record : QByteArray());
+        }
+        Sensors << setup;
+        if (progress)
+            progress(SensorRecordName(setup.Records.first()), s * 100 / count, 0, 0);
+    }
+    return true;
+}
+
+bool TQuorvaneSonde::WriteSensorSetup(int s)
+{
+    if (s < 1 || s > Sensors.size())
+        return false;
+    // The slot the records were read from, which differs from s when a slot without sensors
+    // precedes it.
+    QByteArray request = QByteArray(1, char(Sensors[s - 1].Slot)) + '\0';
+    for (const QByteArray& record : Sensors[s - 1].Records)
+        request += record.mid(47, 4).leftJustified(4, '\0') + QByteArray(12, '\0');
+    if (request.size() > 255)
+        return false;
+    return Link.Transact(FnWriteSensors, request).size() == 7;
 }
 
 bool TQuorvaneSonde::ResetParameter(int n)

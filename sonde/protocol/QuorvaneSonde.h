@@ -58,6 +58,16 @@ QByteArray ValueRecordValue(const QByteArray& record);
 QString ValueRecordChoices(const QByteArray& record);
 void SetValueRecordValue(QByteArray& record, const QByteArray& value);
 
+// The sensor records of one slot (function 96; 237 bytes, an empty one when it could not be read).
+struct TSensorSetup {
+    int Slot = 0;
+    QList<QByteArray> Records;
+};
+QString SensorRecordName(const QByteArray& record);
+QString SensorRecordLabel(const QByteArray& record);
+float SensorRecordValue(const QByteArray& record);
+void SetSensorRecordValue(QByteArray& record, float value);
+
 // The fields of a setting record (function 70) at their fixed offsets.
 QString SettingGroup(const QByteArray& record);
 QString SettingItem(const QByteArray& record);
@@ -117,6 +127,11 @@ public:
     bool WriteVariable(int p, int i);
     // Writes all calibration values of parameter position p; the sonde calibrates it.
     bool WriteCalibValues(int p);
+    // The slots with sensor records (at most 15 each); false when the sonde did not answer.
+    QList<TSensorSetup> Sensors;
+    bool ReadSensors();
+    // Writes the setup values of sensor setup s (1-based position in Sensors) to its slot.
+    bool WriteSensorSetup(int s);
     // Resets parameter n (1-based position).
     bool ResetParameter(int n);
     const TParameterSetup* ParameterByHandle(int handle) const;

@@ -9,6 +9,7 @@
 #include "sonde/ui/SondeLogFilesPage.h"
 #include "sonde/ui/SondeOnlinePage.h"
 #include "sonde/ui/SondeParameterValuesPage.h"
+#include "sonde/ui/SondeSensorSetupPage.h"
 #include "sonde/ui/SondeSettings.h"
 #include "sonde/ui/SondeSettingsPage.h"
 #include "sonde/ui/SondeSystemPage.h"
@@ -84,6 +85,8 @@ TQuorvaneSondeForm::TQuorvaneSondeForm(const TSondeWindowInputs& inputs, QWidget
     pages->addTab(setupPage, QStringLiteral("Parameter Setup"));
     pages->addTab(calibrationPage, QStringLiteral("Calibration"));
     pages->addTab(settingsPage, QStringLiteral("Settings"));
+    sensorSetupPage = new TSondeSensorSetupPage(state, pages);
+    pages->addTab(sensorSetupPage, QStringLiteral("Sensor Setup"));
     layout->addWidget(pages, 1);
     // The page stays while monitoring runs.
     connect(pages, &QTabWidget::currentChanged, this, [this] {
@@ -164,7 +167,7 @@ void TQuorvaneSondeForm::ApplyLanguage()
 
 QList<TSondePage*> TQuorvaneSondeForm::Pages() const
 {
-    return {systemPage, onlinePage, logFilesPage, setupPage, calibrationPage, settingsPage};
+    return {systemPage, onlinePage, logFilesPage, setupPage, calibrationPage, settingsPage, sensorSetupPage};
 }
 
 void TQuorvaneSondeForm::showEvent(QShowEvent* event)
@@ -237,6 +240,7 @@ void TQuorvaneSondeForm::TakeConnection(const TSondeConnection& connection)
     timer->setInterval(1000);
     setWindowTitle(QStringLiteral("QUORVANE - COM %1").arg(state.Inputs.Port));
     state.Level = InitialLoginLevel(state.Sonde().LevelPasswords);
+    pages->setTabVisible(pages->indexOf(sensorSetupPage), state.Gates().SensorSlots);
     for (TSondePage* page : Pages())
         page->ShowSonde();
     UpdateLoginControls();

@@ -20,6 +20,7 @@ class TSondeProgressPanel;
 class TSondeLogFilesPage;
 class TSondeOnlinePage;
 class TSondeParameterValuesPage;
+class TSondeSensorSetupPage;
 class TSondeSettingsPage;
 class TSondeSystemPage;
 
@@ -63,6 +64,7 @@ private:
     TSondeOnlinePage* onlinePage;
     TSondeParameterValuesPage* setupPage;
     TSondeParameterValuesPage* calibrationPage;
+    TSondeSensorSetupPage* sensorSetupPage;
     QPushButton* levelButtons[4];
     QLabel* levelMarkers[4];
     QPushButton* passwordsButton;

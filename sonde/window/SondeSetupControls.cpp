@@ -4,6 +4,7 @@
 #include "sonde/protocol/SondeEncodings.h"
 
 #include <QMap>
+#include <cmath>
 
 namespace {
 
@@ -106,4 +107,20 @@ int SondePictureNumber(int handle)
                                           {91, 90},  {117, 90}, {118, 90}, {119, 90}, {120, 90}, {106, 105}, {108, 107},
                                           {122, 121}, {124, 123}};
     return shared.value(handle, handle);
+}
+
+QString SensorValueText(float value)
+{
+    const double number = value;
+    const double size = std::abs(number);
+    if (number == 0 || (size >= 0.001 && size <= 1000))
+        return TrimmedDecimals(number, 6);
+    int exponent = int(std::floor(std::log10(size)));
+    double mantissa = number / std::pow(10.0, exponent);
+    // Rounding the mantissa to six decimals may carry it to 10.
+    if (std::abs(std::round(mantissa * 1e6) / 1e6) >= 10) {
+        mantissa /= 10;
+        ++exponent;
+    }
+    return TrimmedDecimals(mantissa, 6) + QLatin1Char('E') + QString::number(exponent);
 }

@@ -40,3 +40,7 @@ QByteArray SetupEntryValue(TSetupControlKind kind, const QString& format, const 
 // The number of a parameter's picture "Images/QV<number>_c.bmp": its handle, or the handle whose
 // picture a group of related parameters shares.
 int SondePictureNumber(int handle);
+
+// A sensor's setup value as its edit shows it: up to six decimals, in exponent form ("5E-4") when
+// it is not 0 and below 0.001 or above 1000 in size.
+QString SensorValueText(float value);

@@ -1,23 +1,9 @@
 #include "sonde/window/SondeStabilityCriteria.h"
 
 #include "core/db/DatabaseUtils.h"
+#include "sonde/protocol/SondeEncodings.h"
 
 #include <QSettings>
-
-namespace {
-
-// Up to three decimals, without trailing zeros.
-QString DeltaText(double delta)
-{
-    QString text = QString::number(delta, 'f', 3);
-    while (text.endsWith(QLatin1Char('0')))
-        text.chop(1);
-    if (text.endsWith(QLatin1Char('.')))
-        text.chop(1);
-    return text == QLatin1String("-0") ? QStringLiteral("0") : text;
-}
-
-}  // namespace
 
 QList<TStabilityRow> StabilityRows(const QList<TParameterSetup>& parameters, const QMap<int, TStabilityCriteria>& stored)
 {
@@ -30,7 +16,7 @@ QList<TStabilityRow> StabilityRows(const QList<TParameterSetup>& parameters, con
         rows << TStabilityRow{handle,
                               parameter.FullName().trimmed(),
                               criteria.Check,
-                              DeltaText(criteria.Delta),
+                              TrimmedDecimals(criteria.Delta, 3),
                               criteria.Percent ? StabilityPercentUnit : parameter.Units().trimmed(),
                               QString::number(criteria.Samples)};
     }

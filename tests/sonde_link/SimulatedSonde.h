@@ -35,6 +35,11 @@ struct TSimValue {
     QByteArray Choices;
 };
 
+struct TSimSensor {
+    QByteArray Name, Label;
+    float Value = 0;
+};
+
 struct TSimLogFile {
     int Id = 1;
     QByteArray Name = "Test";
@@ -77,6 +82,7 @@ public:
     int VariableCount = 3;                          // of every parameter
     int CalibValueCount = 2;
     QList<TSimValue> Variables, CalibValues;        // the records 1.. of every parameter
+    QList<QList<TSimSensor>> SensorSlots;           // slots 1.., each with its sensor records
     QByteArray ManufactureDigits = "031524";        // month, day, year
     std::atomic<bool> Silent{false};  // may be set while the sonde runs
     int DamageCrcOnce = -1;      // function whose first reply goes out with a bad CRC
@@ -108,7 +114,7 @@ public:
         return deleted;
     }
     // The request data of every write of a function (68 passwords, 71 settings, 74 variables, 76
-    // calibrations, 102 battery, 103 SDI-12 order, 104 parameter resets, 105 date format).
+    // calibrations, 97 sensor setups, 102 battery, 103 SDI-12 order, 104 parameter resets, 105 date format).
     QList<QByteArray> Writes(int function) const
     {
         const std::lock_guard lock(mutex);
@@ -283,6 +289,8 @@ private:
             return Reply(function, d);
         }
         case 74: return WriteVariable(data);
+        case 96: return Sensor(std::uint8_t(At(data, 0)), std::uint8_t(At(data, 1)));
+        case 97: return Written(97, data, 2);
         case 76: return Written(76, data, 2);
         case 104: return Written(104, data, 1);
         case 107: return Reply(107, ManufactureDigits.leftJustified(9, '\0'));
@@ -355,6 +363,26 @@ private:
         put(66, value.Value, 16);
         put(125, value.Choices, 129);
         return Reply(function, d);
+    }
+
+    // Function 96: the slot count (0, 0), a slot's record count (s, 0) or a record (s, a).
+    QByteArray Sensor(int slot, int n)
+    {
+        if (n == 0) {
+            QByteArray d(3, '\0');
+            d[2] = char(slot == 0 ? SensorSlots.size() : SensorSlots.value(slot - 1).size());
+            return Reply(96, d);
+        }
+        if (slot < 1 || slot > SensorSlots.size() || n > SensorSlots[slot - 1].size())
+            return Exception(96, 2);
+        const TSimSensor& sensor = SensorSlots[slot - 1][n - 1];
+        QByteArray d(232, '\0');
+        d[0] = char(slot);
+        d[1] = char(n);
+        std::memcpy(d.data() + 2, Field(sensor.Name, 33).constData(), 33);
+        std::memcpy(d.data() + 44, Bytes(sensor.Value).constData(), 4);
+        std::memcpy(d.data() + 103, Field(sensor.Label, 129).constData(), 129);
+        return Reply(96, d);
     }
 
     // Function 74: handle, abbreviation, units, value.

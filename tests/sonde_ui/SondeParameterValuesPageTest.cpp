@@ -26,7 +26,6 @@ protected:
         sonde.CalibValues = {TSimValue{"Standard", "Std", "pH", "%5.2f", SondeFloatValue(7.0f), "Buffer"},
                              TSimValue{"Due", "Due", "", "%T", QByteArray("\x80\x6e\x5b\x4b", 4), ""}};
         sonde.SetReadings({21.5f, 7.02f});
-        Open();
     }
     QWidget* ShowPage(const char* name)
     {
@@ -38,6 +37,7 @@ protected:
 
 TEST_F(SondeParameterValuesPageTest, SetupSubPageIsBuiltFromTheSondesDescriptionAndWritten)
 {
+    Open();
     QWidget* page = ShowPage("ParamSetupTabSheet");
     auto* subPages = page->findChild<QTabWidget*>("ParamSetupPageControl");
     ASSERT_EQ(subPages->count(), 2);
@@ -75,6 +75,7 @@ TEST_F(SondeParameterValuesPageTest, SetupSubPageIsBuiltFromTheSondesDescription
 
 TEST_F(SondeParameterValuesPageTest, CalibrationWritesNothingForAnUnreadableEntryAndShowsReadings)
 {
+    Open();
     QWidget* page = ShowPage("CalibrationTabSheet");
     ASSERT_TRUE(Settled());
     auto* standard = page->findChild<QLineEdit*>("ValueEdit_7_1");
@@ -107,4 +108,32 @@ TEST_F(SondeParameterValuesPageTest, CalibrationWritesNothingForAnUnreadableEntr
     auto* reading = page->findChild<QLabel*>("ReadingLabel7_1");
     ASSERT_TRUE(WaitWithEvents([&] { return reading->text().contains("21.50"); })) << reading->text().toStdString();
     EXPECT_EQ(reading->text(), "Current Value: 21.50 [u]");
+}
+
+TEST_F(SondeParameterValuesPageTest, SensorSetupWritesTheSlotItWasReadFrom)
+{
+    sonde.SensorSlots = {{}, {TSimSensor{"Cond", "Cell constant", 0.0005f}, TSimSensor{"Cond", "Offset", 5.25f}}};
+    Open();
+    QWidget* page = ShowPage("SensorSetupTabSheet");
+    auto* subPages = page->findChild<QTabWidget*>("SensorSetupPageControl");
+    ASSERT_TRUE(WaitWithEvents([&] { return subPages->count() == 1; }));
+    EXPECT_EQ(subPages->tabText(0), "Slot 2") << "a slot without sensors gets no sub-page";
+    auto* constant = page->findChild<QLineEdit*>("SensorEdit1_1");
+    auto* offset = page->findChild<QLineEdit*>("SensorEdit1_2");
+    EXPECT_EQ(constant->text(), "5E-4");
+    EXPECT_EQ(offset->text(), "5.25");
+    EXPECT_EQ(page->findChild<QLabel*>("SensorLabel1_1")->text(), "Cell constant");
+
+    offset->setText("five");
+    page->findChild<QPushButton*>("SaveSensorSetupButton1")->click();
+    EXPECT_EQ(messages.value(0), "No floating point value!");
+    EXPECT_TRUE(sonde.Writes(97).isEmpty());
+    offset->setText("6,5");
+    page->findChild<QPushButton*>("SaveSensorSetupButton1")->click();
+    ASSERT_TRUE(Settled());
+    ASSERT_EQ(sonde.Writes(97).size(), 1);
+    const QByteArray written = sonde.Writes(97)[0];
+    EXPECT_EQ(written.left(2), QByteArray("\x02\x00", 2));
+    EXPECT_EQ(written.size(), 2 + 2 * 16);
+    EXPECT_EQ(written.mid(18, 4), TSimulatedSonde::Bytes(6.5f));
 }

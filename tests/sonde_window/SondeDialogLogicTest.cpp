@@ -186,3 +186,14 @@ TEST(SondeSetupControlsTest, EntriesBecomeValues)
     EXPECT_EQ(SondePictureNumber(119), 90);
     EXPECT_EQ(SondePictureNumber(5), 5);
 }
+
+TEST(SondeSetupControlsTest, SensorValuesTurnToExponentFormWhenVerySmallOrLarge)
+{
+    struct Case {
+        float value;
+        const char* text;
+    };
+    for (const Case& c : {Case{0.0005f, "5E-4"}, Case{0, "0"}, Case{5.25f, "5.25"}, Case{1500, "1.5E3"}, Case{-0.00025f, "-2.5E-4"},
+                          Case{0.001f, "0.001"}, Case{1000, "1000"}})
+        EXPECT_EQ(SensorValueText(c.value), c.text) << c.text;
+}
