@@ -19,10 +19,14 @@ enum : std::uint8_t {
     FnCurrentValues = 77,
     FnSensors = 96,
     FnWriteSensors = 97,
+    FnUpdateSoftware = 98,
+    FnSlotInfo = 99,
     FnTerminalMode = 100,
+    FnResetSlot = 101,
     FnBattery = 102,
     FnSdi12Order = 103,
     FnResetParameter = 104,
+    FnActiveSlots = 106,
     FnDateFormat = 105,
     FnManufactureDate = 107,
     FnLogFileInfo = 78,
@@ -334,6 +338,40 @@ bool TQuorvaneSonde::WriteSensorSetup(int s)
         return false;
     return Link.Transact(FnWriteSensors, request).size() == 7;
 }
+
+bool TQuorvaneSonde::ReadSlotInfo()
+{
+    SlotInfoRead = false;
+    for (int slot = qBound(0, Link.FirstSlot, 6); slot <= 6; ++slot) {
+        SlotInfo[size_t(slot)] = {};
+        const QByteArray reply = Link.Transact(FnSlotInfo, QByteArray(1, char(slot)));
+        if (reply.size() != 31)
+            continue;
+        SlotInfo[size_t(slot)] = {ReplyText(reply, 4, 16).trimmed(), ReplyText(reply, 20, 9).trimmed()};
+        SlotInfoRead = true;
+    }
+    return SlotInfoRead;
+}
+
+bool TQuorvaneSonde::ReadActiveSlots()
+{
+    const QByteArray reply = Link.Transact(FnActiveSlots, QByteArray(1, char(0xFF)));
+    if (reply.size() != 6)
+        return false;
+    ActiveSlots = ReplyByte(reply, 3);
+    return true;
+}
+
+bool TQuorvaneSonde::WriteActiveSlots() { return Link.Transact(FnActiveSlots, QByteArray(1, char(ActiveSlots))).size() == 6; }
+
+bool TQuorvaneSonde::UpdateSoftware(int kind, int slot, const QString& file)
+{
+    if (Link.Transact(FnUpdateSoftware, QByteArray(1, char(kind)) + char(slot)).size() != 7)
+        return false;
+    return file.isEmpty() || Link.SendSoftwareFile(file);
+}
+
+bool TQuorvaneSonde::ResetSlot(int slot) { return Link.Transact(FnResetSlot, QByteArray(1, char(slot))).size() == 6; }
 
 bool TQuorvaneSonde::ResetParameter(int n)
 {

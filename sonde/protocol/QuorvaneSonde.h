@@ -132,6 +132,21 @@ public:
     bool ReadSensors();
     // Writes the setup values of sensor setup s (1-based position in Sensors) to its slot.
     bool WriteSensorSetup(int s);
+    // Driver name and version of slots FirstSlot..6 (function 99); true when a slot answered.
+    struct TSlotInfo {
+        QString Name, Version;
+    };
+    std::array<TSlotInfo, 7> SlotInfo;
+    bool SlotInfoRead = false;
+    bool ReadSlotInfo();
+    std::uint8_t ActiveSlots = 0;  // bit s: slot s active
+    bool ReadActiveSlots();
+    bool WriteActiveSlots();
+    // kind 0 the main software (slot 0), 1 a driver, 2 a driver with a sonde reset, 3 removes a
+    // driver (no file).
+    bool UpdateSoftware(int kind, int slot, const QString& file);
+    // Resets a slot's driver; 255 the whole sonde.
+    bool ResetSlot(int slot);
     // Resets parameter n (1-based position).
     bool ResetParameter(int n);
     const TParameterSetup* ParameterByHandle(int handle) const;

@@ -10,6 +10,7 @@
 #include "sonde/ui/SondeOnlinePage.h"
 #include "sonde/ui/SondeParameterValuesPage.h"
 #include "sonde/ui/SondeSensorSetupPage.h"
+#include "sonde/ui/SondeSoftwarePage.h"
 #include "sonde/ui/SondeSettings.h"
 #include "sonde/ui/SondeSettingsPage.h"
 #include "sonde/ui/SondeSystemPage.h"
@@ -70,7 +71,7 @@ TQuorvaneSondeForm::TQuorvaneSondeForm(const TSondeWindowInputs& inputs, QWidget
     systemPage = new TSondeSystemPage(state, pages);
     systemPage->AddGroup(LoginGroup());
     settingsPage = new TSondeSettingsPage(state, pages);
-    settingsPage->TerminalModeEntered = [this] { OpenTerminalWindow(); };
+    settingsPage->TerminalModeEntered = [this] { HandOverPort(TShellWindow::SondeTerminal); };
     onlinePage = new TSondeOnlinePage(state, pages);
     onlinePage->SetTimerInterval = [this](int milliseconds) { timer->setInterval(milliseconds); };
     logFilesPage = new TSondeLogFilesPage(state, pages);
@@ -85,6 +86,10 @@ TQuorvaneSondeForm::TQuorvaneSondeForm(const TSondeWindowInputs& inputs, QWidget
     pages->addTab(setupPage, QStringLiteral("Parameter Setup"));
     pages->addTab(calibrationPage, QStringLiteral("Calibration"));
     pages->addTab(settingsPage, QStringLiteral("Settings"));
+    softwarePage = new TSondeSoftwarePage(state, pages);
+    // The sonde restarts: a fresh window connects to it again.
+    softwarePage->Reopen = [this] { HandOverPort(TShellWindow::SondeWindow); };
+    pages->addTab(softwarePage, QStringLiteral("Software"));
     sensorSetupPage = new TSondeSensorSetupPage(state, pages);
     pages->addTab(sensorSetupPage, QStringLiteral("Sensor Setup"));
     layout->addWidget(pages, 1);
@@ -167,7 +172,7 @@ void TQuorvaneSondeForm::ApplyLanguage()
 
 QList<TSondePage*> TQuorvaneSondeForm::Pages() const
 {
-    return {systemPage, onlinePage, logFilesPage, setupPage, calibrationPage, settingsPage, sensorSetupPage};
+    return {systemPage, onlinePage, logFilesPage, setupPage, calibrationPage, settingsPage, softwarePage, sensorSetupPage};
 }
 
 void TQuorvaneSondeForm::showEvent(QShowEvent* event)
@@ -311,7 +316,7 @@ void TQuorvaneSondeForm::EndSession(bool logout)
     state.Connected = false;
 }
 
-void TQuorvaneSondeForm::OpenTerminalWindow()
+void TQuorvaneSondeForm::HandOverPort(TShellWindow next)
 {
     hide();
     timer->stop();
@@ -320,6 +325,8 @@ void TQuorvaneSondeForm::OpenTerminalWindow()
     TShellWindowRequest request;
     request.Port = state.Inputs.Port;
     request.Text = state.Inputs.BaudRate;
-    OpenShellWindow(TShellWindow::SondeTerminal, request);
+    request.Workspace = state.Inputs.Workspace;
+    request.Station = state.Inputs.Station;
+    OpenShellWindow(next, request);
     close();
 }

@@ -4,6 +4,7 @@
 // connects and logs in; afterwards every tick does the shown page's step. Every sonde exchange
 // runs on the sonde's worker (TSondeSession), so the window stays responsive while it waits.
 
+#include "core/base/Services.h"
 #include "core/ui/FormTranslation.h"
 #include "sonde/window/SondeWindowState.h"
 
@@ -21,6 +22,7 @@ class TSondeLogFilesPage;
 class TSondeOnlinePage;
 class TSondeParameterValuesPage;
 class TSondeSensorSetupPage;
+class TSondeSoftwarePage;
 class TSondeSettingsPage;
 class TSondeSystemPage;
 
@@ -53,7 +55,8 @@ private:
     void UpdateLoginControls();
     void ClearProgress();
     void EndSession(bool logout);
-    void OpenTerminalWindow();
+    // Ends this window and opens the next one (the terminal, or a fresh sonde window) on its port.
+    void HandOverPort(TShellWindow next);
     QList<TSondePage*> Pages() const;
 
     TSondeWindowState state;
@@ -65,6 +68,7 @@ private:
     TSondeParameterValuesPage* setupPage;
     TSondeParameterValuesPage* calibrationPage;
     TSondeSensorSetupPage* sensorSetupPage;
+    TSondeSoftwarePage* softwarePage;
     QPushButton* levelButtons[4];
     QLabel* levelMarkers[4];
     QPushButton* passwordsButton;

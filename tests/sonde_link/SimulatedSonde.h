@@ -83,6 +83,8 @@ public:
     int CalibValueCount = 2;
     QList<TSimValue> Variables, CalibValues;        // the records 1.. of every parameter
     QList<QList<TSimSensor>> SensorSlots;           // slots 1.., each with its sensor records
+    QMap<int, QPair<QByteArray, QByteArray>> SlotDrivers;  // by slot: driver name and version
+    std::uint8_t ActiveSlotMask = 0;
     QByteArray ManufactureDigits = "031524";        // month, day, year
     std::atomic<bool> Silent{false};  // may be set while the sonde runs
     int DamageCrcOnce = -1;      // function whose first reply goes out with a bad CRC
@@ -114,7 +116,8 @@ public:
         return deleted;
     }
     // The request data of every write of a function (68 passwords, 71 settings, 74 variables, 76
-    // calibrations, 97 sensor setups, 102 battery, 103 SDI-12 order, 104 parameter resets, 105 date format).
+    // calibrations, 97 sensor setups, 98 software updates, 101 slot resets, 102 battery, 103 SDI-12
+    // order, 104 parameter resets, 105 date format, 106 active slots).
     QList<QByteArray> Writes(int function) const
     {
         const std::lock_guard lock(mutex);
@@ -291,6 +294,21 @@ private:
         case 74: return WriteVariable(data);
         case 96: return Sensor(std::uint8_t(At(data, 0)), std::uint8_t(At(data, 1)));
         case 97: return Written(97, data, 2);
+        case 98: return Written(98, data, 2);
+        case 99: {
+            if (!SlotDrivers.contains(std::uint8_t(At(data, 0))))
+                return Exception(99, 2);
+            const QPair<QByteArray, QByteArray> driver = SlotDrivers.value(std::uint8_t(At(data, 0)));
+            return Reply(99, QByteArray(1, At(data, 0)) + Field(driver.first, 16) + Field(driver.second, 9));
+        }
+        case 101: return Written(101, data, 1);
+        case 106: {
+            if (At(data, 0) != char(0xFF)) {
+                ActiveSlotMask = std::uint8_t(At(data, 0));
+                Written(106, data, 1);
+            }
+            return Reply(106, QByteArray(1, char(ActiveSlotMask)));
+        }
         case 76: return Written(76, data, 2);
         case 104: return Written(104, data, 1);
         case 107: return Reply(107, ManufactureDigits.leftJustified(9, '\0'));

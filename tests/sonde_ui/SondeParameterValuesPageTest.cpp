@@ -1,4 +1,6 @@
+#include "core/base/MessageService.h"
 #include "sonde/protocol/SondeEncodings.h"
+#include "sonde/ui/SondeSoftwarePage.h"
 #include "tests/sonde_ui/SondeFormFixture.h"
 
 #include <QCheckBox>
@@ -6,6 +8,7 @@
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimeEdit>
@@ -136,4 +139,32 @@ TEST_F(SondeParameterValuesPageTest, SensorSetupWritesTheSlotItWasReadFrom)
     EXPECT_EQ(written.left(2), QByteArray("\x02\x00", 2));
     EXPECT_EQ(written.size(), 2 + 2 * 16);
     EXPECT_EQ(written.mid(18, 4), TSimulatedSonde::Bytes(6.5f));
+}
+
+TEST_F(SondeParameterValuesPageTest, SoftwarePageListsDriversAndResetsTheSelectedOneThenReopens)
+{
+    sonde.SlotDrivers = {{2, {"Cond", "1.02"}}};
+    sonde.ActiveSlotMask = 0x04;
+    Open();
+    const TQuestionSink previous = SetQuestionSink([](const QString&) { return true; });
+    form->AskPassword = [](int) { return std::optional<QString>("4162-0"); };
+    form->LoginLevel(3);
+    QWidget* page = ShowPage("SoftwareTabSheet");
+    auto* list = page->findChild<QListWidget*>("DriversListBox");
+    ASSERT_TRUE(WaitWithEvents([&] { return list->count() == 9; })) << "slots 0 to 6 above 3.21";
+    EXPECT_EQ(list->item(4)->text(), "2           Cond              1.02");
+    EXPECT_EQ(list->currentRow(), 2);
+    list->setCurrentRow(4);
+    emit list->itemClicked(list->item(4));
+    EXPECT_TRUE(page->findChild<QCheckBox*>("SlotActiveCheckBox")->isChecked()) << "bit 2 of the mask";
+    emit list->itemClicked(list->item(0));
+    EXPECT_EQ(list->currentRow(), 2) << "a heading row selects the first slot";
+    list->setCurrentRow(4);
+
+    bool reopened = false;
+    static_cast<TSondeSoftwarePage*>(page)->Reopen = [&reopened] { reopened = true; };
+    page->findChild<QPushButton*>("ResetDriverButton")->click();
+    ASSERT_TRUE(WaitWithEvents([&] { return reopened; }));
+    EXPECT_EQ(sonde.Writes(101), QList<QByteArray>{QByteArray("\x02", 1)});
+    SetQuestionSink(previous);
 }

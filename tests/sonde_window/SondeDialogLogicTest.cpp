@@ -1,7 +1,9 @@
 #include "sonde/window/SondePasswords.h"
+#include "core/base/LangTexts.h"
 #include "sonde/protocol/SondeEncodings.h"
 #include "sonde/window/SondeSdi12Order.h"
 #include "sonde/window/SondeSetupControls.h"
+#include "sonde/window/SondeSoftware.h"
 #include "sonde/window/SondeStabilityCriteria.h"
 #include "tests/sonde_link/SondeFixture.h"
 
@@ -196,4 +198,33 @@ TEST(SondeSetupControlsTest, SensorValuesTurnToExponentFormWhenVerySmallOrLarge)
     for (const Case& c : {Case{0.0005f, "5E-4"}, Case{0, "0"}, Case{5.25f, "5.25"}, Case{1500, "1.5E3"}, Case{-0.00025f, "-2.5E-4"},
                           Case{0.001f, "0.001"}, Case{1000, "1000"}})
         EXPECT_EQ(SensorValueText(c.value), c.text) << c.text;
+}
+
+TEST(SondeSoftwareTest, FirmwareFilesAreCheckedByNameAndVersion)
+{
+    struct Case {
+        const char* path;
+        float revision;
+        bool check;
+        TFirmwareCheck result;
+    };
+    for (const Case& c : {Case{"/x/mpl.340", 3.21f, true, TFirmwareCheck::Accepted}, Case{"/x/FW.340", 3.21f, true, TFirmwareCheck::NotFirmware},
+                          Case{"/x/MPL.txt", 3.21f, true, TFirmwareCheck::NotFirmware}, Case{"/x/MPL.342", 3.42f, true, TFirmwareCheck::NotNewer},
+                          Case{"/x/MPL.342", 3.41f, true, TFirmwareCheck::Accepted}, Case{"/x/FW.bin", 3.41f, false, TFirmwareCheck::Accepted}})
+        EXPECT_EQ(CheckFirmwareFile(c.path, c.revision, c.check), c.result) << c.path;
+}
+
+TEST(SondeSoftwareTest, DriverListHasAHeadingAndOneRowPerSlot)
+{
+    TQuorvaneSonde sonde(1, {}, {});
+    sonde.Link.FirstSlot = 4;
+    sonde.SlotInfo[5] = {"Cond", "1.02"};
+    QList<int> slotOfRow;
+    const QStringList rows = DriverListRows(sonde, slotOfRow);
+    ASSERT_EQ(rows.size(), 5) << "revision 3.21 or lower lists slots 4 to 6";
+    EXPECT_EQ(rows[0], LangText(1102).leftJustified(12) + LangText(1100).leftJustified(18) + LangText(1101));
+    EXPECT_EQ(rows[1], "");
+    EXPECT_EQ(rows[2], "4           ---               ---");
+    EXPECT_EQ(rows[3], "5           Cond              1.02");
+    EXPECT_EQ(slotOfRow, (QList<int>{-1, -1, 4, 5, 6}));
 }
