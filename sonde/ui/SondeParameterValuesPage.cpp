@@ -129,12 +129,6 @@ int TSondeParameterValuesPage::Position(int handle) const
     return -1;
 }
 
-QList<QByteArray>& TSondeParameterValuesPage::Records(TQuorvaneSonde& sonde, int position) const
-{
-    TParameterSetup& parameter = sonde.Parameters[position];
-    return kind == Setup ? parameter.Variables : parameter.CalibValues;
-}
-
 TSondeParameterValuesPage::TSubPage* TSondeParameterValuesPage::Current()
 {
     const int index = subPages->currentIndex();
@@ -158,7 +152,9 @@ void TSondeParameterValuesPage::Build(int index)
         },
         [this, index, position] {
             unsetCursor();
-            for (const QByteArray& record : Records(state.Sonde(), position))
+            const TParameterSetup& parameter = state.Sonde().Parameters[position];
+            subs[index].Records = kind == Setup ? parameter.Variables : parameter.CalibValues;
+            for (const QByteArray& record : subs[index].Records)
                 AddControl(index, record);
             TSubPage& sub = subs[index];
             const bool operate = state.LevelStates().Operate;
@@ -271,10 +267,10 @@ void TSondeParameterValuesPage::UpdateLevel()
 void TSondeParameterValuesPage::Save()
 {
     TSubPage* sub = Current();
-    if (!sub || !state.Idle())
+    if (!sub || !sub->Built)
         return;
     const int position = Position(sub->Handle);
-    QList<QByteArray> records = Records(state.Sonde(), position);
+    QList<QByteArray> records = sub->Records;
     // Every entry must read before anything is written.
     for (int i = 0; i < records.size() && i < sub->Entries.size(); ++i) {
         const TEntry& entry = sub->Entries[i];
@@ -321,6 +317,8 @@ void TSondeParameterValuesPage::Save()
             TSubPage& shown = subs[index];
             if (*failed >= 0)
                 shown.SaveButton->setEnabled(true);
+            else
+                shown.Records = records;
             if (!setup) {
                 ShowMessage(LangText(*failed < 0 ? 973 : 972));
                 return;
@@ -337,11 +335,11 @@ void TSondeParameterValuesPage::Save()
 void TSondeParameterValuesPage::ResetParameter()
 {
     TSubPage* sub = Current();
-    if (!sub || !state.Idle())
+    if (!sub)
         return;
-    const int n = state.Sonde().ParameterIndexOfHandle(sub->Handle);
+    const int handle = sub->Handle;
     auto reset = std::make_shared<bool>(false);
-    state.Session->Run([n, reset](TQuorvaneSonde& sonde) { *reset = sonde.ResetParameter(n); },
+    state.Session->Run([handle, reset](TQuorvaneSonde& sonde) { *reset = sonde.ResetParameter(sonde.ParameterIndexOfHandle(handle)); },
                        [reset] { ShowMessage(LangText(*reset ? 1191 : 1192)); });
 }
 

@@ -39,6 +39,7 @@ private:
         QWidget* Page = nullptr;
         QWidget* Controls = nullptr;
         QList<TEntry> Entries;
+        QList<QByteArray> Records;  // as built and last written, so a save needs no idle sonde
         QPushButton* SaveButton = nullptr;
         QPushButton* ResetButton = nullptr;
         QLabel* Readings[4] = {};
@@ -47,7 +48,6 @@ private:
     void Build(int index);
     void AddControl(int index, const QByteArray& record);
     void Changed(int index);
-    QList<QByteArray>& Records(TQuorvaneSonde& sonde, int position) const;
     int Position(int handle) const;
     TSubPage* Current();
 

@@ -61,6 +61,7 @@ void TSondeSensorSetupPage::ShowSensors()
         grid->setColumnStretch(2, 1);
         edits << row;
         saveButtons << save;
+        records << sensors[s].Records;
         subPages->addTab(page, QStringLiteral("Slot %1").arg(sensors[s].Slot));
     }
     UpdateLevel();
@@ -76,12 +77,12 @@ void TSondeSensorSetupPage::UpdateLevel()
 void TSondeSensorSetupPage::Save()
 {
     const int s = subPages->currentIndex();
-    if (s < 0 || s >= edits.size() || !state.Idle())
+    if (s < 0 || s >= edits.size())
         return;
-    QList<QByteArray> records = state.Sonde().Sensors[s].Records;
-    for (int i = 0; i < edits[s].size() && i < records.size(); ++i) {
+    QList<QByteArray> values = records[s];
+    for (int i = 0; i < edits[s].size() && i < values.size(); ++i) {
         QLineEdit* edit = edits[s][i];
-        if (records[i].isEmpty())
+        if (values[i].isEmpty())
             continue;
         bool ok = false;
         const float value = NormalizeDecimalSeparator(edit->text().trimmed(), QLatin1Char('.')).toFloat(&ok);
@@ -91,17 +92,19 @@ void TSondeSensorSetupPage::Save()
             ShowMessage(LangText(417));
             return;
         }
-        SetSensorRecordValue(records[i], value);
+        SetSensorRecordValue(values[i], value);
     }
     auto error = std::make_shared<std::optional<QString>>();
     state.Session->Run(
-        [s, records, error](TQuorvaneSonde& sonde) {
-            sonde.Sensors[s].Records = records;
+        [s, values, error](TQuorvaneSonde& sonde) {
+            sonde.Sensors[s].Records = values;
             if (!sonde.WriteSensorSetup(s + 1))
                 *error = sonde.Link.LastErrorText;
         },
-        [error] {
+        [this, s, values, error] {
             if (*error)
                 ShowMessage(QStringLiteral("ERRORCODE ") + **error);
+            else
+                records[s] = values;
         });
 }

@@ -24,4 +24,5 @@ private:
     QTabWidget* subPages;
     QList<QList<QLineEdit*>> edits;  // per sub-page, one per sensor record
     QList<QPushButton*> saveButtons;
+    QList<QList<QByteArray>> records;  // per sub-page as shown and last written
 };
