@@ -4,6 +4,7 @@
 #include "core/series/ValueReaders.h"
 #include "sonde/protocol/SondeEncodings.h"
 
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -83,6 +84,15 @@ QString PrintableCell(const QString& value, const QString& quality)
 
 }  // namespace
 
+QList<TLogParameterText> LogParameterTexts(const TQuorvaneSonde& sonde, int n)
+{
+    QList<TLogParameterText> texts;
+    if (n >= 1 && n <= SondeMaxLogFiles)
+        for (const QByteArray& row : sonde.LogFiles[size_t(n - 1)].ParameterRows)
+            texts << TLogParameterText{OemField(row, 41, 9), OemField(row, 50, 9), ReplyText(row, 100, 9)};
+    return texts;
+}
+
 QStringList LogFileHeaderLines(const TQuorvaneSonde& sonde, int n, int style)
 {
     if (style <= LogStyleRaw || style > LogStylePlain)
@@ -117,18 +127,22 @@ QStringList LogFileHeaderLines(const TQuorvaneSonde& sonde, int n, int style)
         units = QStringLiteral("YYYYMMDD;hh:mm:ss");
         break;
     }
-    if (n >= 1 && n <= SondeMaxLogFiles)
-        for (const QByteArray& row : sonde.LogFiles[size_t(n - 1)].ParameterRows) {
-            const QString name = OemField(row, 41, 9), unit = OemField(row, 50, 9);
-            switch (style) {
-            case LogStylePrintable: heading += name.rightJustified(7); units += unit.rightJustified(7); break;
-            case LogStyleSpreadsheet:
-                heading += QLatin1Char(',') + Quoted(name) + QStringLiteral(",\"\"");
-                units += QLatin1Char(',') + Quoted(unit) + QStringLiteral(",\"\"");
-                break;
-            default: heading += QLatin1Char(';') + name; units += QLatin1Char(';') + unit; break;
-            }
+    for (const TLogParameterText& parameter : LogParameterTexts(sonde, n)) {
+        switch (style) {
+        case LogStylePrintable:
+            heading += parameter.Name.rightJustified(7);
+            units += parameter.Unit.rightJustified(7);
+            break;
+        case LogStyleSpreadsheet:
+            heading += QLatin1Char(',') + Quoted(parameter.Name) + QStringLiteral(",\"\"");
+            units += QLatin1Char(',') + Quoted(parameter.Unit) + QStringLiteral(",\"\"");
+            break;
+        default:
+            heading += QLatin1Char(';') + parameter.Name;
+            units += QLatin1Char(';') + parameter.Unit;
+            break;
         }
+    }
     lines << heading << units << QString();
     return lines;
 }
@@ -170,6 +184,18 @@ TLogRecordKind AppendLogRecordLines(const TQuorvaneSonde& sonde, int n, int styl
     return TLogRecordKind::Data;
 }
 
+std::unique_ptr<TQuorvaneSonde> LogTextSnapshot(const TQuorvaneSonde& sonde)
+{
+    auto copy = std::make_unique<TQuorvaneSonde>(sonde.Link.Port, QString(), QString());
+    copy->Link.Model = sonde.Link.Model;
+    copy->Link.SerialNumber = sonde.Link.SerialNumber;
+    copy->DirectoryRead = sonde.DirectoryRead;
+    copy->Directory = sonde.Directory;
+    copy->LogFileCount = sonde.LogFileCount;
+    copy->LogFiles = sonde.LogFiles;
+    return copy;
+}
+
 QStringList LogRecordsToText(const QList<QByteArray>& raw, const TQuorvaneSonde& sonde, int n, int style)
 {
     QStringList lines = LogFileHeaderLines(sonde, n, style);
@@ -188,6 +214,13 @@ QString LogTextFileName(const QString& logFileName, const QString& sondeText)
     for (const QChar c : forbidden)
         name.remove(c);
     return name.trimmed();
+}
+
+QString LogTextSaveName(const QString& fileName, int style)
+{
+    if (!QFileInfo(fileName).suffix().isEmpty())
+        return fileName;
+    return fileName + (style == LogStyleSpreadsheet ? QStringLiteral(".csv") : QStringLiteral(".txt"));
 }
 
 bool SaveLogText(const QString& path, const QStringList& lines)

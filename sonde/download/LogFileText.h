@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QStringList>
+#include <memory>
 
 enum TLogStyle : int { LogStyleRaw = 0, LogStylePrintable = 1, LogStyleSpreadsheet = 2, LogStylePlain = 3 };
 constexpr int AnnotationRecordLength = 96;
@@ -16,6 +17,12 @@ constexpr int AnnotationRecordLength = 96;
 inline int ClampLogStyle(int style) { return style > LogStylePlain ? LogStylePlain : style; }
 // 5 bytes a parameter after 16 bytes of time and framing.
 inline int DataRecordLength(int parameters) { return 5 * parameters + 16; }
+
+// The short name, unit and value format of each parameter row of log file n.
+struct TLogParameterText {
+    QString Name, Unit, Format;
+};
+QList<TLogParameterText> LogParameterTexts(const TQuorvaneSonde& sonde, int n);
 
 // The heading lines of log file n (0 and above 3 count as 3).
 QStringList LogFileHeaderLines(const TQuorvaneSonde& sonde, int n, int style);
@@ -27,12 +34,19 @@ enum class TLogRecordKind { Data, Annotation, Ignored, Broken };
 TLogRecordKind AppendLogRecordLines(const TQuorvaneSonde& sonde, int n, int style, const QByteArray& record,
                                     bool& firstData, QStringList& lines);
 
+// A sonde object holding only what the texts of its log files need (identity, directory, the
+// files' information and rows), for a view that outlives the sonde's later exchanges. No port.
+std::unique_ptr<TQuorvaneSonde> LogTextSnapshot(const TQuorvaneSonde& sonde);
+
 // The heading and every raw record (96 bytes an annotation, any other non-empty a data record).
 QStringList LogRecordsToText(const QList<QByteArray>& raw, const TQuorvaneSonde& sonde, int n, int style);
 
 // "Test:1" of "Fathomer / 0123" gives "Test1 [Fathomer - 0123].txt": characters that cannot
 // stand in a file name are removed.
 QString LogTextFileName(const QString& logFileName, const QString& sondeText);
+// A name the user chose for a log text: without an extension ".txt" (printable) or ".csv"
+// (spreadsheet) is added; any extension is kept.
+QString LogTextSaveName(const QString& fileName, int style);
 // Writes the lines (each ending CR LF) beside the target and renames it, so an earlier file is
 // replaced only by a complete one. False when it could not be written.
 bool SaveLogText(const QString& path, const QStringList& lines);

@@ -264,3 +264,15 @@ bool TModBusKomObj::TransferFile(const QString& file, char direction, int timeou
     };
     return XmodemTransferFile(vport.get(), file, direction, timeoutMs, &Abort, show).Success;
 }
+
+bool TModBusKomObj::SendSoftwareFile(const QString& file)
+{
+    if (!vport)
+        return false;
+    vport->Vsetpar(QStringLiteral("FRAME=8N1"));
+    Pause(2000);
+    vport->Vctl(PortCtlDiscardInput, 0);
+    const bool sent = TransferFile(file, 'W', 15000);
+    vport->Vsetpar(QStringLiteral("FRAME=") + Frame);
+    return sent;
+}

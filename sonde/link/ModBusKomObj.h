@@ -67,6 +67,9 @@ public:
     QString Login(int& level, const QByteArray& password);
     void Logout();
     bool TransferFile(const QString& file, char direction, int timeoutMs);
+    // A software file for the sonde by XMODEM: the line at frame 8N1 after the sonde's 2 s start,
+    // input discarded, the frame restored afterwards.
+    bool SendSoftwareFile(const QString& file);
 
 private:
     bool Pause(int milliseconds);

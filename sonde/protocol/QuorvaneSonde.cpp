@@ -2,19 +2,31 @@
 
 #include "sonde/protocol/SondeEncodings.h"
 
+#include <QtEndian>
+
 namespace {
 
 enum : std::uint8_t {
     FnReadPasswords = 67,
+    FnWritePassword = 68,
     FnSetting = 70,
     FnWriteSetting = 71,
     FnParameter = 72,
     FnVariable = 73,
+    FnWriteVariable = 74,
     FnCalibValue = 75,
+    FnWriteCalibValues = 76,
     FnCurrentValues = 77,
+    FnSensors = 96,
+    FnWriteSensors = 97,
+    FnUpdateSoftware = 98,
+    FnSlotInfo = 99,
     FnTerminalMode = 100,
+    FnResetSlot = 101,
     FnBattery = 102,
     FnSdi12Order = 103,
+    FnResetParameter = 104,
+    FnActiveSlots = 106,
     FnDateFormat = 105,
     FnManufactureDate = 107,
     FnLogFileInfo = 78,
@@ -30,29 +42,60 @@ constexpr int SettingChoicesOffset = 123;
 constexpr int DirectoryLength = 37;
 constexpr int InfoLength = 55;
 constexpr int SetupRowLength = 256;
+constexpr int ValueRecordLength = 256;
+constexpr int ValueRecordValueOffset = 66;
+constexpr int ValueRecordChoicesOffset = 125;
+constexpr int SondeMaxCalibValues = 7;
+constexpr int SondeMaxSensorRecords = 15;
+constexpr int SensorRecordLength = 237;
+
+QByteArray HandleBytes(int handle) { return QByteArray(1, char(handle & 0xFF)) + char(handle >> 8 & 0xFF); }
 constexpr int ParameterRowLength = 112;
 
 }  // namespace
 
+namespace {
+
+// A record's 16-byte value field at offset, and the choices text from offset up to the CRC.
+QByteArray ValueField(const QByteArray& record, int offset)
+{
+    return record.mid(offset, SondeValueSize).leftJustified(SondeValueSize, '\0');
+}
+
+void ReplaceValueField(QByteArray& record, int offset, const QByteArray& value)
+{
+    if (record.size() >= offset + SondeValueSize)
+        record.replace(offset, SondeValueSize, value.left(SondeValueSize).leftJustified(SondeValueSize, '\0'));
+}
+
+QString ChoicesText(const QByteArray& record, int offset) { return ReplyText(record, offset, int(record.size()) - 2 - offset); }
+
+}  // namespace
+
+QString ValueRecordName(const QByteArray& record) { return ReplyText(record, 6, 33); }
+QByteArray ValueRecordAbbreviation(const QByteArray& record) { return record.mid(39, 9).leftJustified(9, '\0'); }
+QString ValueRecordUnits(const QByteArray& record) { return ReplyText(record, 48, 9); }
+QString ValueRecordFormat(const QByteArray& record) { return ReplyText(record, 57, 9); }
+QByteArray ValueRecordValue(const QByteArray& record) { return ValueField(record, ValueRecordValueOffset); }
+QString ValueRecordChoices(const QByteArray& record) { return ChoicesText(record, ValueRecordChoicesOffset); }
+void SetValueRecordValue(QByteArray& record, const QByteArray& value) { ReplaceValueField(record, ValueRecordValueOffset, value); }
+
+QString SensorRecordName(const QByteArray& record) { return ReplyText(record, 5, 33); }
+QString SensorRecordLabel(const QByteArray& record) { return ChoicesText(record, 106); }
+float SensorRecordValue(const QByteArray& record) { return ReplyFloat(record, 47); }
+
+void SetSensorRecordValue(QByteArray& record, float value)
+{
+    if (record.size() >= 51)
+        qToLittleEndian(value, record.data() + 47);
+}
+
 QString SettingGroup(const QByteArray& record) { return ReplyText(record, 37, 9); }
 QString SettingItem(const QByteArray& record) { return ReplyText(record, 46, 9); }
 QString SettingFormat(const QByteArray& record) { return ReplyText(record, 55, 9); }
-
-QByteArray SettingValue(const QByteArray& record)
-{
-    return record.mid(SettingValueOffset, SondeValueSize).leftJustified(SondeValueSize, '\0');
-}
-
-QString SettingChoices(const QByteArray& record)
-{
-    return ReplyText(record, SettingChoicesOffset, int(record.size()) - 2 - SettingChoicesOffset);
-}
-
-void SetSettingValue(QByteArray& record, const QByteArray& value)
-{
-    if (record.size() >= SettingValueOffset + SondeValueSize)
-        record.replace(SettingValueOffset, SondeValueSize, value.left(SondeValueSize).leftJustified(SondeValueSize, '\0'));
-}
+QByteArray SettingValue(const QByteArray& record) { return ValueField(record, SettingValueOffset); }
+QString SettingChoices(const QByteArray& record) { return ChoicesText(record, SettingChoicesOffset); }
+void SetSettingValue(QByteArray& record, const QByteArray& value) { ReplaceValueField(record, SettingValueOffset, value); }
 
 QByteArray LogRecordRequest(int id, int index)
 {
@@ -92,6 +135,14 @@ bool TQuorvaneSonde::ReadPasswords()
         return false;
     LevelPasswords = {ReplyText(reply, 3, 9).trimmed(), ReplyText(reply, 12, 9).trimmed(), ReplyText(reply, 21, 9).trimmed()};
     return true;
+}
+
+bool TQuorvaneSonde::WritePassword(int level)
+{
+    if (level < 1 || level > LevelPasswords.size())
+        return false;
+    const QByteArray request = QByteArray(1, char(level)) + PadField(LevelPasswords[level - 1].left(8), 9);
+    return Link.Transact(FnWritePassword, request).size() == 15;
 }
 
 int TQuorvaneSonde::ReadSettingCount()
@@ -152,13 +203,12 @@ void TQuorvaneSonde::ReadParameters()
     Parameters.clear();
     ReportedParameterCount = ReadParameterCount();
     for (int i = 1; i <= ReportedParameterCount; ++i) {
-        TParameterSetup parameter;
-        parameter.Record = Link.Transact(FnParameter, QByteArray(1, char(i)));
-        if (parameter.Record.size() != 110)
+        std::optional<TParameterSetup> read = ReadParameter(i);
+        if (!read)
             continue;
+        TParameterSetup& parameter = *read;
         const int handle = parameter.Handle();
-        QByteArray request;
-        request.append(char(handle & 0xFF)).append(char(handle >> 8)).append('\0');
+        const QByteArray request = HandleBytes(handle) + '\0';
         // These parameters have no variables of their own.
         static const QList<int> withoutVariables = {1, 2, 3, 18, 19, 20, 21, 22, 25, 26, 27, 28, 29, 30, 31, 32, 33, 45, 51, 52};
         if (!withoutVariables.contains(handle)) {
@@ -168,10 +218,164 @@ void TQuorvaneSonde::ReadParameters()
         }
         const QByteArray calib = Link.Transact(FnCalibValue, request);
         parameter.CalibValueCount = calib.size() == 9 ? ReplyByte(calib, 6) : -1;
-        Parameters << parameter;
         if (progress)
             progress(parameter.FullName(), i * 100 / ReportedParameterCount, 0, 0);
+        Parameters << std::move(parameter);
     }
+}
+
+std::optional<TParameterSetup> TQuorvaneSonde::ReadParameter(int n)
+{
+    if (n < 1 || n > 255)
+        return std::nullopt;
+    TParameterSetup parameter;
+    parameter.Record = Link.Transact(FnParameter, QByteArray(1, char(n)));
+    if (parameter.Record.size() != 110)
+        return std::nullopt;
+    return parameter;
+}
+
+namespace {
+
+// The records of one kind (function 73 or 75) of a parameter, 1..count, read once; a count above
+// most reads none. read stays false while none could be read.
+bool ReadValueRecordsOnce(TModBusKomObj& link, std::uint8_t function, int handle, int count, int most, QList<QByteArray>& records,
+                          bool& read)
+{
+    if (read)
+        return true;
+    records.clear();
+    for (int i = 1; count <= most && i <= count; ++i) {
+        QByteArray reply = link.Transact(function, HandleBytes(handle) + char(i));
+        if (reply.size() == ValueRecordLength)
+            records << reply;
+    }
+    read = !records.isEmpty();
+    return read;
+}
+
+QByteArray ValueRecordWrite(const QByteArray& record)
+{
+    return ValueRecordAbbreviation(record) + PadField(ValueRecordUnits(record), 9) + ValueRecordValue(record);
+}
+
+}  // namespace
+
+bool TQuorvaneSonde::ReadVariables(int p)
+{
+    if (p < 0 || p >= Parameters.size())
+        return false;
+    TParameterSetup& parameter = Parameters[p];
+    return ReadValueRecordsOnce(Link, FnVariable, parameter.Handle(), parameter.VariableCount, 50, parameter.Variables,
+                                parameter.VariablesRead);
+}
+
+bool TQuorvaneSonde::ReadCalibValues(int p)
+{
+    if (p < 0 || p >= Parameters.size())
+        return false;
+    TParameterSetup& parameter = Parameters[p];
+    return ReadValueRecordsOnce(Link, FnCalibValue, parameter.Handle(), parameter.CalibValueCount, SondeMaxCalibValues,
+                                parameter.CalibValues, parameter.CalibValuesRead);
+}
+
+bool TQuorvaneSonde::WriteVariable(int p, int i)
+{
+    if (p < 0 || p >= Parameters.size() || i < 0 || i >= Parameters[p].Variables.size())
+        return false;
+    const TParameterSetup& parameter = Parameters[p];
+    return Link.Transact(FnWriteVariable, HandleBytes(parameter.Handle()) + ValueRecordWrite(parameter.Variables[i])).size() == 25;
+}
+
+bool TQuorvaneSonde::WriteCalibValues(int p)
+{
+    if (p < 0 || p >= Parameters.size() || Parameters[p].CalibValues.isEmpty())
+        return false;
+    QByteArray request = HandleBytes(Parameters[p].Handle());
+    for (const QByteArray& record : Parameters[p].CalibValues)
+        request += ValueRecordWrite(record);
+    // A frame holds at most 255 data bytes; a cut request would calibrate with missing values.
+    if (request.size() > 255)
+        return false;
+    return Link.Transact(FnWriteCalibValues, request).size() == 7;
+}
+
+bool TQuorvaneSonde::ReadSensors()
+{
+    Sensors.clear();
+    const QByteArray slotReply = Link.Transact(FnSensors, QByteArray(2, '\0'));
+    if (slotReply.size() != 8)
+        return false;
+    const int count = ReplyByte(slotReply, 5);
+    for (int s = 1; s <= count; ++s) {
+        const QByteArray records = Link.Transact(FnSensors, QByteArray(1, char(s)) + '\0');
+        const int n = records.size() == 8 ? qMin(int(ReplyByte(records, 5)), SondeMaxSensorRecords) : 0;
+        if (n == 0)
+            continue;
+        TSensorSetup setup;
+        setup.Slot = s;
+        for (int a = 1; a <= n; ++a) {
+            const QByteArray record = Link.Transact(FnSensors, QByteArray(1, char(s)) + char(a));
+            setup.Records << (record.size() == SensorRecordLength ? record : QByteArray());
+        }
+        Sensors << setup;
+        if (progress)
+            progress(SensorRecordName(setup.Records.first()), s * 100 / count, 0, 0);
+    }
+    return true;
+}
+
+bool TQuorvaneSonde::WriteSensorSetup(int s)
+{
+    if (s < 1 || s > Sensors.size())
+        return false;
+    // The slot the records were read from, which differs from s when a slot without sensors
+    // precedes it.
+    QByteArray request = QByteArray(1, char(Sensors[s - 1].Slot)) + '\0';
+    for (const QByteArray& record : Sensors[s - 1].Records)
+        request += record.mid(47, 4).leftJustified(4, '\0') + QByteArray(12, '\0');
+    if (request.size() > 255)
+        return false;
+    return Link.Transact(FnWriteSensors, request).size() == 7;
+}
+
+bool TQuorvaneSonde::ReadSlotInfo()
+{
+    SlotInfoRead = false;
+    for (int slot = qBound(0, Link.FirstSlot, 6); slot <= 6; ++slot) {
+        SlotInfo[size_t(slot)] = {};
+        const QByteArray reply = Link.Transact(FnSlotInfo, QByteArray(1, char(slot)));
+        if (reply.size() != 31)
+            continue;
+        SlotInfo[size_t(slot)] = {ReplyText(reply, 4, 16).trimmed(), ReplyText(reply, 20, 9).trimmed()};
+        SlotInfoRead = true;
+    }
+    return SlotInfoRead;
+}
+
+bool TQuorvaneSonde::ReadActiveSlots()
+{
+    const QByteArray reply = Link.Transact(FnActiveSlots, QByteArray(1, char(0xFF)));
+    if (reply.size() != 6)
+        return false;
+    ActiveSlots = ReplyByte(reply, 3);
+    return true;
+}
+
+bool TQuorvaneSonde::WriteActiveSlots() { return Link.Transact(FnActiveSlots, QByteArray(1, char(ActiveSlots))).size() == 6; }
+
+bool TQuorvaneSonde::UpdateSoftware(int kind, int slot, const QString& file)
+{
+    if (Link.Transact(FnUpdateSoftware, QByteArray(1, char(kind)) + char(slot)).size() != 7)
+        return false;
+    return file.isEmpty() || Link.SendSoftwareFile(file);
+}
+
+bool TQuorvaneSonde::ResetSlot(int slot) { return Link.Transact(FnResetSlot, QByteArray(1, char(slot))).size() == 6; }
+
+bool TQuorvaneSonde::ResetParameter(int n)
+{
+    return n >= 1 && n <= 255 && Link.Transact(FnResetParameter, QByteArray(1, char(n))).size() == 6;
 }
 
 const TParameterSetup* TQuorvaneSonde::ParameterByHandle(int handle) const
@@ -231,6 +435,11 @@ bool TQuorvaneSonde::ReadSdi12Order()
         return false;
     Sdi12Order = reply.mid(3, qMin(int(ReplyByte(reply, 2)), int(reply.size()) - 5));
     return true;
+}
+
+bool TQuorvaneSonde::WriteSdi12Order()
+{
+    return Link.Transact(FnSdi12Order, Sdi12Order.left(SondeMaxSdi12Codes)).size() == 5;
 }
 
 bool TQuorvaneSonde::ReadDateFormat()

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QString>
 #include <array>
+#include <optional>
 
 constexpr int SondeMaxLogFiles = 9;
 constexpr int SondeMaxSetupRows = 9;
@@ -24,6 +25,7 @@ struct TSondeLogFile {
 
 constexpr int SondeMaxSettings = 20;
 constexpr int SondeMaxParameters = 100;
+constexpr int SondeMaxSdi12Codes = 14;
 
 // One parameter of the sonde (function 72 record) with the counts of its variables and
 // calibration values (-1 when the sonde did not answer).
@@ -39,7 +41,32 @@ struct TParameterSetup {
     // The last reading (function 77): its status byte and its 16-byte value, the float first.
     std::uint8_t ReadingStatus = 0;
     QByteArray Reading;
+    // The variable and calibration-value records (functions 73, 75; 256 bytes), once read.
+    bool VariablesRead = false;
+    QList<QByteArray> Variables;
+    bool CalibValuesRead = false;
+    QList<QByteArray> CalibValues;
 };
+
+// The fields of a variable or calibration-value record at their fixed offsets.
+QString ValueRecordName(const QByteArray& record);
+QByteArray ValueRecordAbbreviation(const QByteArray& record);  // 9 bytes as stored
+QString ValueRecordUnits(const QByteArray& record);
+QString ValueRecordFormat(const QByteArray& record);
+QByteArray ValueRecordValue(const QByteArray& record);
+// The choices text, up to the CRC, cut at a zero byte.
+QString ValueRecordChoices(const QByteArray& record);
+void SetValueRecordValue(QByteArray& record, const QByteArray& value);
+
+// The sensor records of one slot (function 96; 237 bytes, an empty one when it could not be read).
+struct TSensorSetup {
+    int Slot = 0;
+    QList<QByteArray> Records;
+};
+QString SensorRecordName(const QByteArray& record);
+QString SensorRecordLabel(const QByteArray& record);
+float SensorRecordValue(const QByteArray& record);
+void SetSensorRecordValue(QByteArray& record, float value);
 
 // The fields of a setting record (function 70) at their fixed offsets.
 QString SettingGroup(const QByteArray& record);
@@ -74,6 +101,8 @@ public:
     int ReportedParameterCount = 0;
 
     bool ReadPasswords();
+    // Writes the stored password of level 1..3 (at most 8 characters).
+    bool WritePassword(int level);
     // The count of settings (at most 20); -1 without a reply.
     int ReadSettingCount();
     // Setting n (1-based) read again; false leaves the stored record as it was.
@@ -88,6 +117,38 @@ public:
     int ReadParameterCount();
     // The parameters with their variable and calibration-value counts; failed reads are skipped.
     void ReadParameters();
+    // Parameter record n (1-based) read again, without its counts; nothing without a reply.
+    std::optional<TParameterSetup> ReadParameter(int n);
+    // The variables (calibration values) of parameter position p (0-based), unless read already;
+    // records that cannot be read are left out. False when none could be read.
+    bool ReadVariables(int p);
+    bool ReadCalibValues(int p);
+    // Writes variable i of parameter position p (abbreviation, units, value).
+    bool WriteVariable(int p, int i);
+    // Writes all calibration values of parameter position p; the sonde calibrates it.
+    bool WriteCalibValues(int p);
+    // The slots with sensor records (at most 15 each); false when the sonde did not answer.
+    QList<TSensorSetup> Sensors;
+    bool ReadSensors();
+    // Writes the setup values of sensor setup s (1-based position in Sensors) to its slot.
+    bool WriteSensorSetup(int s);
+    // Driver name and version of slots FirstSlot..6 (function 99); true when a slot answered.
+    struct TSlotInfo {
+        QString Name, Version;
+    };
+    std::array<TSlotInfo, 7> SlotInfo;
+    bool SlotInfoRead = false;
+    bool ReadSlotInfo();
+    std::uint8_t ActiveSlots = 0;  // bit s: slot s active
+    bool ReadActiveSlots();
+    bool WriteActiveSlots();
+    // kind 0 the main software (slot 0), 1 a driver, 2 a driver with a sonde reset, 3 removes a
+    // driver (no file).
+    bool UpdateSoftware(int kind, int slot, const QString& file);
+    // Resets a slot's driver; 255 the whole sonde.
+    bool ResetSlot(int slot);
+    // Resets parameter n (1-based position).
+    bool ResetParameter(int n);
     const TParameterSetup* ParameterByHandle(int handle) const;
     // The 1-based position of the last parameter with the handle; -1 when none.
     int ParameterIndexOfHandle(int handle) const;
@@ -97,6 +158,8 @@ public:
     bool ReadCurrentValues();
     QByteArray Sdi12Order;  // one order code a byte
     bool ReadSdi12Order();
+    // Writes the stored order (at most 14 codes).
+    bool WriteSdi12Order();
     std::uint8_t DateOrder = 0;  // 0 MMDDYY, 1 DDMMYY, 2 YYMMDD
     std::uint8_t DateDelimiter = 0;
     bool ReadDateFormat();

@@ -204,3 +204,15 @@ bool IsParameterOfUnitSystem(int handle, int depthUnit)
     const int which = handle <= 20 ? handle - 17 : (handle - 25) % 3 + 1;
     return which == depthUnit;
 }
+
+QString TrimmedDecimals(double value, int decimals)
+{
+    QString text = QString::number(value, 'f', decimals);
+    if (text.contains(QLatin1Char('.'))) {
+        while (text.endsWith(QLatin1Char('0')))
+            text.chop(1);
+        if (text.endsWith(QLatin1Char('.')))
+            text.chop(1);
+    }
+    return text == QLatin1String("-0") ? QStringLiteral("0") : text;
+}

@@ -36,6 +36,8 @@ QString FormatSondeValue(const QString& field, const QByteArray& value);
 QByteArray EncodeSondeValue(const QString& text, const QString& field);
 // A 32-bit float placed in the first four bytes of a zeroed value, as readings are formatted.
 QByteArray SondeFloatValue(float value);
+// A number with at most the decimals given, without trailing zeros ("0.###" for 3).
+QString TrimmedDecimals(double value, int decimals);
 // The decimals a format field implies (a zero formatted with it): "%6.2f" gives 2.
 int SondeFormatDecimals(const QString& field);
 // Whether a parameter handle belongs to the depth unit system in use (0: all variants).

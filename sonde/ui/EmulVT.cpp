@@ -2,10 +2,14 @@
 
 #include "core/base/ProgramFolder.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStringDecoder>
+#include <utility>
 
 namespace {
 
@@ -55,10 +59,11 @@ const std::vector<TKeyEntry>& KeyMap(int fkeys)
     return fkeys == 0 ? map0 : fkeys == 2 ? map2 : map1;
 }
 
-// The PC scan code and extended flag of a Qt key, as the maps know them.
-std::pair<int, bool> ScanCode(int key)
+// The PC scan code and extended flag of a key, as the maps know them; other keys by the native
+// scan code of an evdev keyboard (its key code less 8), 0 when unknown.
+std::pair<int, bool> ScanCode(const QKeyEvent& event)
 {
-    switch (key) {
+    switch (event.key()) {
     case Qt::Key_Up: return {0x48, true};
     case Qt::Key_Down: return {0x50, true};
     case Qt::Key_Right: return {0x4D, true};
@@ -69,14 +74,42 @@ std::pair<int, bool> ScanCode(int key)
     case Qt::Key_End: return {0x4F, true};
     case Qt::Key_Insert: return {0x52, true};
     case Qt::Key_Delete: return {0x53, true};
-    case Qt::Key_Tab: return {0x0F, false};
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: return {0x0F, false};
     case Qt::Key_F11: return {0x57, false};
     case Qt::Key_F12: return {0x58, false};
+    case Qt::Key_Asterisk:
+        if (event.modifiers() & Qt::KeypadModifier)
+            return {0x37, false};
+        break;
     default: break;
     }
-    if (key >= Qt::Key_F1 && key <= Qt::Key_F10)
-        return {0x3B + key - Qt::Key_F1, false};
-    return {0, false};
+    if (event.key() >= Qt::Key_F1 && event.key() <= Qt::Key_F10)
+        return {0x3B + event.key() - Qt::Key_F1, false};
+    const int native = int(event.nativeScanCode());
+    return {native > 8 && native < 0x108 ? native - 8 : 0, false};
+}
+
+int ShiftState(Qt::KeyboardModifiers modifiers)
+{
+    return (modifiers & Qt::ShiftModifier ? KeyShift : 0) | (modifiers & Qt::AltModifier ? KeyAlt : 0) |
+           (modifiers & Qt::ControlModifier ? KeyCtrl : 0);
+}
+
+QString TwoHex(int value) { return QString::number(value & 0xFF, 16).rightJustified(2, QLatin1Char('0')).toUpper(); }
+
+// A vowel with the pending accent, in the terminal's 8-bit set; other letters as they are.
+char Accented(char letter, bool circumflex, bool diaeresis)
+{
+    static const QByteArray vowels = "aeiou";
+    const qsizetype at = vowels.indexOf(letter);
+    if (at < 0)
+        return letter;
+    if (circumflex)
+        return "\xE2\xEA\xEE\xF4\xFB"[at];
+    if (diaeresis)
+        return "\xE4\xEB\xEF\xF6\xFC"[at];
+    return letter;
 }
 
 constexpr QRgb Palette[16] = {qRgb(0, 0, 0),     qRgb(168, 0, 0),    qRgb(0, 168, 0),    qRgb(168, 168, 0),
@@ -99,6 +132,34 @@ QByteArray FunctionKeyText(int fkeys, int scanCode, int shiftState, bool extende
     return {};
 }
 
+QString KeyDefinitionText(int fkeys, int scanCode, int shiftState, bool extended)
+{
+    static const char* const names[] = {"ssShift ", "ssAlt ", "ssCtrl ", "ssLeft ", "ssRight ", "ssMiddle ", "ssDouble "};
+    QString shift;
+    for (int bit = 0; bit < 7; ++bit)
+        if (shiftState & 1 << bit)
+            shift += QLatin1String(names[bit]);
+    QString text = TwoHex(scanCode) + QStringLiteral(", ") + (shift.isEmpty() ? QStringLiteral("ssNormal") : shift) +
+                   (extended ? QStringLiteral(", TRUE") : QStringLiteral(", FALSE"));
+    bool found = false;
+    const QByteArray mapped = FunctionKeyText(fkeys, scanCode, shiftState, extended, &found);
+    if (!found)
+        return text;
+    text += QStringLiteral(", '");
+    for (const char byte : mapped) {
+        if (byte >= ' ' && byte <= '~' && byte != '\'' && byte != '\\')
+            text += QLatin1Char(byte);
+        else
+            text += QStringLiteral("\\x") + TwoHex(std::uint8_t(byte));
+    }
+    return text + QLatin1Char('\'');
+}
+
+QString KeyDefinitionCaption(int fkeys)
+{
+    return QStringLiteral("Key definition from EMULVTKEYS%1.cfg").arg(fkeys == 0 || fkeys == 2 ? fkeys : 1);
+}
+
 TEmulVT::TEmulVT(QWidget* parent) : QWidget(parent), scrollBar(new QScrollBar(Qt::Vertical, this))
 {
     setObjectName("EmulVT");
@@ -115,6 +176,7 @@ TEmulVT::TEmulVT(QWidget* parent) : QWidget(parent), scrollBar(new QScrollBar(Qt
         update();
     });
     screen.WriteStr("ANSI terminal\r\n");
+    ShowKeyDefinition = [this](const QString& caption, const QString& text) { QMessageBox::information(this, caption, text); };
 }
 
 TEmulVT::~TEmulVT() { SetLog(false); }
@@ -232,9 +294,24 @@ void TEmulVT::paintEvent(QPaintEvent*)
 
 void TEmulVT::keyPressEvent(QKeyEvent* event)
 {
-    const Qt::KeyboardModifiers modifiers = event->modifiers();
-    const int shift = modifiers & Qt::ControlModifier ? 4 : modifiers & Qt::ShiftModifier ? 1 : 0;
-    const auto [scan, extended] = ScanCode(event->key());
+    const int key = event->key();
+    if (key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt || key == Qt::Key_Meta) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    const int shift = ShiftState(event->modifiers());
+    const auto [scan, extended] = ScanCode(*event);
+    if (scan == 0x37 && !extended && (shift & (KeyCtrl | KeyAlt)) == (KeyCtrl | KeyAlt)) {
+        keyCodeArmed = true;
+        return;
+    }
+    if (keyCodeArmed) {
+        keyCodeArmed = false;
+        const QString text = KeyDefinitionText(FKeys, scan, shift, extended);
+        QGuiApplication::clipboard()->setText(text);
+        ShowKeyDefinition(KeyDefinitionCaption(FKeys), text);
+        return;
+    }
     bool found = false;
     const QByteArray mapped = scan ? FunctionKeyText(FKeys, scan, shift, extended, &found) : QByteArray();
     if (found) {
@@ -244,15 +321,45 @@ void TEmulVT::keyPressEvent(QKeyEvent* event)
     }
     if (extended)
         return;
-    const QString text = event->text();
-    if (text.isEmpty()) {
+    QByteArray bytes = TypedBytes(*event, shift & KeyCtrl);
+    if (bytes.isEmpty()) {
         QWidget::keyPressEvent(event);
         return;
     }
-    QByteArray bytes = text.toLatin1();
     for (char& b : bytes)
         b = char(screen.Outgoing(std::uint8_t(b)));
     SendKeys(bytes);
+}
+
+QByteArray TEmulVT::TypedBytes(const QKeyEvent& event, bool ctrl)
+{
+    const int key = event.key();
+    if (key == Qt::Key_Dead_Circumflex || key == Qt::Key_Dead_Diaeresis) {
+        if (!(event.modifiers() & Qt::AltModifier)) {
+            pendingCircumflex = key == Qt::Key_Dead_Circumflex;
+            pendingDiaeresis = key == Qt::Key_Dead_Diaeresis;
+        }
+        return {};
+    }
+    switch (key) {
+    case Qt::Key_Backspace: return QByteArray(1, 8);
+    case Qt::Key_Tab: return QByteArray(1, 9);
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return QByteArray(1, 13);
+    case Qt::Key_Escape: return QByteArray(1, 27);
+    default: break;
+    }
+    if (key >= Qt::Key_A && key <= Qt::Key_Z) {
+        const bool circumflex = std::exchange(pendingCircumflex, false);
+        const bool diaeresis = std::exchange(pendingDiaeresis, false);
+        if (ctrl)
+            return QByteArray(1, char(key & 0x1F));
+        // The text holds the letter in the case Shift and Caps Lock give it.
+        const QString text = event.text();
+        const char letter = text.size() == 1 ? text[0].toLatin1() : char(key - Qt::Key_A + 'a');
+        return QByteArray(1, Accented(letter, circumflex, diaeresis));
+    }
+    return event.text().toLatin1();
 }
 
 void TEmulVT::mousePressEvent(QMouseEvent* event)

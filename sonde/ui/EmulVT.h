@@ -17,6 +17,15 @@ class QScrollBar;
 // no entry for it. extended: the key is one of the cursor block.
 QByteArray FunctionKeyText(int fkeys, int scanCode, int shiftState, bool extended, bool* found = nullptr);
 
+// Shift-state bits of the maps and the key-code display.
+enum TKeyShift : int { KeyShift = 1, KeyAlt = 2, KeyCtrl = 4 };
+
+// The key-code display's line for a key: scan code in hex, shift-state names, extended flag and,
+// when map fkeys has the key, its text with unprintable bytes as \xNN.
+QString KeyDefinitionText(int fkeys, int scanCode, int shiftState, bool extended);
+// The caption of that display for map fkeys.
+QString KeyDefinitionCaption(int fkeys);
+
 class TEmulVT : public QWidget {
     Q_OBJECT
 public:
@@ -40,6 +49,8 @@ public:
     bool Log() const { return log.isOpen(); }
 
     std::function<void(const QByteArray&)> OnKeyBuffer;
+    // Shows the key-code display (caption, text); a message box unless replaced (tests).
+    std::function<void(const QString&, const QString&)> ShowKeyDefinition;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -53,9 +64,14 @@ private:
     QColor Foreground(std::uint8_t attribute) const;
     QColor Background(std::uint8_t attribute) const;
     void UpdateScrollBar();
+    // The bytes of a key the maps do not take, with the pending dead key applied.
+    QByteArray TypedBytes(const QKeyEvent& event, bool ctrl);
 
     TScreen screen;
     QScrollBar* scrollBar;
     int topLine = 0;
     QFile log;
+    bool keyCodeArmed = false;
+    bool pendingCircumflex = false;
+    bool pendingDiaeresis = false;
 };

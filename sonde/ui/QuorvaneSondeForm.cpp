@@ -5,8 +5,12 @@
 #include "core/base/ProgramFolder.h"
 #include "core/base/ProgramOptions.h"
 #include "core/base/Services.h"
+#include "sonde/ui/QVSondePasswordsForm.h"
 #include "sonde/ui/SondeLogFilesPage.h"
 #include "sonde/ui/SondeOnlinePage.h"
+#include "sonde/ui/SondeParameterValuesPage.h"
+#include "sonde/ui/SondeSensorSetupPage.h"
+#include "sonde/ui/SondeSoftwarePage.h"
 #include "sonde/ui/SondeSettings.h"
 #include "sonde/ui/SondeSettingsPage.h"
 #include "sonde/ui/SondeSystemPage.h"
@@ -67,7 +71,7 @@ TQuorvaneSondeForm::TQuorvaneSondeForm(const TSondeWindowInputs& inputs, QWidget
     systemPage = new TSondeSystemPage(state, pages);
     systemPage->AddGroup(LoginGroup());
     settingsPage = new TSondeSettingsPage(state, pages);
-    settingsPage->TerminalModeEntered = [this] { OpenTerminalWindow(); };
+    settingsPage->TerminalModeEntered = [this] { HandOverPort(TShellWindow::SondeTerminal); };
     onlinePage = new TSondeOnlinePage(state, pages);
     onlinePage->SetTimerInterval = [this](int milliseconds) { timer->setInterval(milliseconds); };
     logFilesPage = new TSondeLogFilesPage(state, pages);
@@ -77,7 +81,17 @@ TQuorvaneSondeForm::TQuorvaneSondeForm(const TSondeWindowInputs& inputs, QWidget
     SetTag(onlinePage, 1116);
     pages->addTab(logFilesPage, LangText(1040));
     SetTag(logFilesPage, 1040);
+    setupPage = new TSondeParameterValuesPage(TSondeParameterValuesPage::Setup, state, pages);
+    calibrationPage = new TSondeParameterValuesPage(TSondeParameterValuesPage::Calibration, state, pages);
+    pages->addTab(setupPage, QStringLiteral("Parameter Setup"));
+    pages->addTab(calibrationPage, QStringLiteral("Calibration"));
     pages->addTab(settingsPage, QStringLiteral("Settings"));
+    softwarePage = new TSondeSoftwarePage(state, pages);
+    // The sonde restarts: a fresh window connects to it again.
+    softwarePage->Reopen = [this] { HandOverPort(TShellWindow::SondeWindow); };
+    pages->addTab(softwarePage, QStringLiteral("Software"));
+    sensorSetupPage = new TSondeSensorSetupPage(state, pages);
+    pages->addTab(sensorSetupPage, QStringLiteral("Sensor Setup"));
     layout->addWidget(pages, 1);
     // The page stays while monitoring runs.
     connect(pages, &QTabWidget::currentChanged, this, [this] {
@@ -134,6 +148,12 @@ QWidget* TQuorvaneSondeForm::LoginGroup()
         grid->addWidget(levelMarkers[level], level, 0);
         grid->addWidget(levelButtons[level], level, 1);
     }
+    passwordsButton = new QPushButton(group);
+    passwordsButton->setObjectName("SetPasswordsButton");
+    SetTag(passwordsButton, 966);
+    passwordsButton->setEnabled(false);
+    connect(passwordsButton, &QPushButton::clicked, this, &TQuorvaneSondeForm::SetPasswords);
+    grid->addWidget(passwordsButton, 1, 2);
     auto* options = new QPushButton(group);
     options->setObjectName("OptionsButton");
     SetTag(options, 68);
@@ -150,7 +170,10 @@ void TQuorvaneSondeForm::ApplyLanguage()
         levelButtons[level]->setText(LangText(965) + QStringLiteral(" %1").arg(level));
 }
 
-QList<TSondePage*> TQuorvaneSondeForm::Pages() const { return {systemPage, onlinePage, logFilesPage, settingsPage}; }
+QList<TSondePage*> TQuorvaneSondeForm::Pages() const
+{
+    return {systemPage, onlinePage, logFilesPage, setupPage, calibrationPage, settingsPage, softwarePage, sensorSetupPage};
+}
 
 void TQuorvaneSondeForm::showEvent(QShowEvent* event)
 {
@@ -222,6 +245,7 @@ void TQuorvaneSondeForm::TakeConnection(const TSondeConnection& connection)
     timer->setInterval(1000);
     setWindowTitle(QStringLiteral("QUORVANE - COM %1").arg(state.Inputs.Port));
     state.Level = InitialLoginLevel(state.Sonde().LevelPasswords);
+    pages->setTabVisible(pages->indexOf(sensorSetupPage), state.Gates().SensorSlots);
     for (TSondePage* page : Pages())
         page->ShowSonde();
     UpdateLoginControls();
@@ -242,9 +266,17 @@ void TQuorvaneSondeForm::LoginLevel(int level)
     UpdateLoginControls();
 }
 
+void TQuorvaneSondeForm::SetPasswords()
+{
+    auto* dialog = new TQVSondePasswordsForm(state, this);
+    connect(dialog, &QDialog::finished, this, &TQuorvaneSondeForm::UpdateLoginControls);
+    dialog->open();
+}
+
 void TQuorvaneSondeForm::UpdateLoginControls()
 {
     const TSondeLevelStates states = state.LevelStates();
+    passwordsButton->setEnabled(states.Passwords);
     for (int level = 0; level < 4; ++level) {
         levelButtons[level]->setEnabled(states.LevelButton[level]);
         levelMarkers[level]->setText(level == state.Level ? QStringLiteral("\u25B6") : QString());
@@ -284,7 +316,7 @@ void TQuorvaneSondeForm::EndSession(bool logout)
     state.Connected = false;
 }
 
-void TQuorvaneSondeForm::OpenTerminalWindow()
+void TQuorvaneSondeForm::HandOverPort(TShellWindow next)
 {
     hide();
     timer->stop();
@@ -293,6 +325,8 @@ void TQuorvaneSondeForm::OpenTerminalWindow()
     TShellWindowRequest request;
     request.Port = state.Inputs.Port;
     request.Text = state.Inputs.BaudRate;
-    OpenShellWindow(TShellWindow::SondeTerminal, request);
+    request.Workspace = state.Inputs.Workspace;
+    request.Station = state.Inputs.Station;
+    OpenShellWindow(next, request);
     close();
 }

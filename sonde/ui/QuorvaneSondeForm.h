@@ -4,6 +4,7 @@
 // connects and logs in; afterwards every tick does the shown page's step. Every sonde exchange
 // runs on the sonde's worker (TSondeSession), so the window stays responsive while it waits.
 
+#include "core/base/Services.h"
 #include "core/ui/FormTranslation.h"
 #include "sonde/window/SondeWindowState.h"
 
@@ -19,6 +20,9 @@ class TSondePage;
 class TSondeProgressPanel;
 class TSondeLogFilesPage;
 class TSondeOnlinePage;
+class TSondeParameterValuesPage;
+class TSondeSensorSetupPage;
+class TSondeSoftwarePage;
 class TSondeSettingsPage;
 class TSondeSystemPage;
 
@@ -35,6 +39,8 @@ public:
     void TimerTick();
     // The level buttons: level 0 and levels without a password open at once, others ask.
     void LoginLevel(int level);
+    // The level passwords dialog (window-modal); the controls follow when it closes.
+    void SetPasswords();
     // Asks the password of a level; nothing when the user cancels. Replaceable for tests.
     std::function<std::optional<QString>(int level)> AskPassword;
 
@@ -49,7 +55,8 @@ private:
     void UpdateLoginControls();
     void ClearProgress();
     void EndSession(bool logout);
-    void OpenTerminalWindow();
+    // Ends this window and opens the next one (the terminal, or a fresh sonde window) on its port.
+    void HandOverPort(TShellWindow next);
     QList<TSondePage*> Pages() const;
 
     TSondeWindowState state;
@@ -58,8 +65,13 @@ private:
     TSondeSettingsPage* settingsPage;
     TSondeLogFilesPage* logFilesPage;
     TSondeOnlinePage* onlinePage;
+    TSondeParameterValuesPage* setupPage;
+    TSondeParameterValuesPage* calibrationPage;
+    TSondeSensorSetupPage* sensorSetupPage;
+    TSondeSoftwarePage* softwarePage;
     QPushButton* levelButtons[4];
     QLabel* levelMarkers[4];
+    QPushButton* passwordsButton;
     QLabel* statusText;
     TSondeProgressPanel* progress;
     QLabel* clockPanel;

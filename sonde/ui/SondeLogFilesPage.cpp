@@ -5,7 +5,9 @@
 #include "core/base/MessageService.h"
 #include "core/base/ProgramOptions.h"
 #include "core/ui/FormTranslation.h"
+#include "sonde/download/LogFileDownload.h"
 #include "sonde/protocol/SondeEncodings.h"
+#include "sonde/ui/LogFilePreviewForm.h"
 #include "sonde/ui/SondeTransfers.h"
 #include "sonde/window/SondeMonitoring.h"
 
@@ -139,7 +141,10 @@ TSondeLogFilesPage::TSondeLogFilesPage(TSondeWindowState& windowState, QWidget* 
     disableButton = SondeButton(this, "DisableLogFileButton", 0, QStringLiteral("Disable"));
     deleteButton = SondeButton(this, "DeleteLogFileButton", 0, QStringLiteral("Delete"));
     transferButton = SondeButton(this, "TransferLogFileButton", 0, QStringLiteral("Transfer"));
-    for (QPushButton* button : {saveButton, createButton, enableButton, disableButton, deleteButton, transferButton})
+    downloadButton = SondeButton(this, "DownloadLogFileButton", 0, QStringLiteral("Download"));
+    downloadButton->setEnabled(false);
+    for (QPushButton* button :
+         {saveButton, createButton, enableButton, disableButton, deleteButton, transferButton, downloadButton})
         fileButtons->addWidget(button);
     left->addLayout(fileButtons);
 
@@ -206,6 +211,7 @@ TSondeLogFilesPage::TSondeLogFilesPage(TSondeWindowState& windowState, QWidget* 
     connect(disableButton, &QPushButton::clicked, this, [this] { EnableFile(false); });
     connect(deleteButton, &QPushButton::clicked, this, &TSondeLogFilesPage::DeleteFile);
     connect(transferButton, &QPushButton::clicked, this, &TSondeLogFilesPage::TransferFile);
+    connect(downloadButton, &QPushButton::clicked, this, &TSondeLogFilesPage::DownloadFile);
     connect(numberOfFiles, &QComboBox::activated, this, &TSondeLogFilesPage::ChangeNumberOfFiles);
     connect(autoLog, &QCheckBox::clicked, this, &TSondeLogFilesPage::ChangeAutoLog);
     connect(statisticsButton, &QPushButton::clicked, this, [this] {
@@ -378,6 +384,36 @@ void TSondeLogFilesPage::Tick()
     state.Session->Run([n](TQuorvaneSonde& sonde) { sonde.ReadLogFileInfo(n); }, [this] { ShowStatus(); });
 }
 
+void TSondeLogFilesPage::DownloadFile()
+{
+    const int n = selected;
+    if (n == 0 || state.DownloadRunning)
+        return;
+    state.DownloadRunning = true;
+    window()->setEnabled(false);
+    auto download = std::make_shared<TLogDownload>();
+    state.Session->Run(
+        [n, download](TQuorvaneSonde& sonde) {
+            if (!sonde.LogFiles[size_t(n - 1)].SetupLoaded)
+                sonde.ReadLogFileSetup(n);
+            *download = DownloadLogFile(sonde, n, LogStyleRaw, 0, sonde.Link.Abort, {});
+        },
+        [this, n, download] {
+            window()->setEnabled(true);
+            state.DownloadRunning = false;
+            if (download->Complete) {
+                TQuorvaneSonde& sonde = state.Sonde();
+                auto* preview = new TLogFilePreviewForm(LogTextSnapshot(sonde), n, ProgramOptions.LogFileTransferFormat,
+                                                        download->Raw, sonde.LogFileName(n).trimmed(), window());
+                preview->show();
+            } else {
+                ShowMessage(LangText(1250));
+            }
+            state.ReadSondeClock();
+            UpdateButtons();
+        });
+}
+
 void TSondeLogFilesPage::UpdateButtons()
 {
     const int level = state.Level;
@@ -391,6 +427,7 @@ void TSondeLogFilesPage::UpdateButtons()
     disableButton->setEnabled(chosen && !Disabled() && level >= 2);
     deleteButton->setEnabled(chosen && level >= 2);
     transferButton->setEnabled(chosen && level >= 1 && !state.DownloadRunning && sonde.LogFileScans(selected) > 0);
+    downloadButton->setEnabled(chosen && level >= 1 && sonde.LogFileScans(selected) > 0 && !state.DownloadRunning);
     numberOfFiles->setEnabled(sonde.LogFileCount == 0 && level >= 2);
     autoLog->setEnabled(level >= 2);
     UpdateListButtons();

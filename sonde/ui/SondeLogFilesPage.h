@@ -35,6 +35,8 @@ public:
     void DeleteFile();
     // Reads the selected file and imports it into the window's station.
     void TransferFile();
+    // Reads the selected file into the preview window.
+    void DownloadFile();
 
 private:
     void ReadDirectory(std::function<void()> then);
@@ -85,6 +87,7 @@ private:
     QPushButton* disableButton;
     QPushButton* deleteButton;
     QPushButton* transferButton;
+    QPushButton* downloadButton;
     QGroupBox* settingsGroup;
     QComboBox* numberOfFiles;
     QCheckBox* autoLog;

@@ -11,6 +11,7 @@
 #include "sonde/ui/MonitoringViews.h"
 #include "sonde/ui/SondeTransfers.h"
 #include "sonde/protocol/SondeEncodings.h"
+#include "sonde/ui/StabilityConfigurationForm.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -68,7 +69,11 @@ TSondeOnlinePage::TSondeOnlinePage(TSondeWindowState& windowState, QWidget* pare
     settings->addRow(SondeLabel(this, "DepthIncrementLabel", 0, QStringLiteral("Increment")), incrementRow);
     stabilityBox = new QCheckBox(QStringLiteral("Use Stability Check"), this);
     stabilityBox->setObjectName("StabilityCheckBox");
-    settings->addRow(stabilityBox);
+    stabilityConfigButton = SondeButton(this, "StabilityConfigButton", 1187);
+    auto* stabilityRow = new QHBoxLayout;
+    stabilityRow->addWidget(stabilityBox);
+    stabilityRow->addWidget(stabilityConfigButton);
+    settings->addRow(stabilityRow);
     samplesPerMeasurement = new QSpinBox(this);
     samplesPerMeasurement->setObjectName("SamplesToCollectSpinEdit");
     samplesPerMeasurement->setRange(1, 10);
@@ -145,6 +150,8 @@ TSondeOnlinePage::TSondeOnlinePage(TSondeWindowState& windowState, QWidget* pare
         directionButton->setText(up ? QStringLiteral("\u25B2") : QStringLiteral("\u25BC"));
     });
     connect(stabilityBox, &QCheckBox::clicked, this, [](bool on) { ProgramOptions.StabilityCheck = on; });
+    connect(stabilityConfigButton, &QPushButton::clicked, this,
+            [this] { (new TStabilityConfigurationForm(state.Sonde().Parameters, ProgramDir(), this))->open(); });
     connect(samplesPerMeasurement, &QSpinBox::valueChanged, this, [](int value) { ProgramOptions.SamplesToCollect = value; });
     connect(startButton, &QPushButton::clicked, this, &TSondeOnlinePage::StartMonitoring);
     connect(stopButton, &QPushButton::clicked, this, &TSondeOnlinePage::StopMonitoring);
@@ -192,6 +199,7 @@ void TSondeOnlinePage::ModeChanged()
                                                             findChild<QLabel*>("DepthCaptionLabel")})
         control->setVisible(profile);
     stabilityBox->setEnabled(!timeSeries);
+    stabilityConfigButton->setEnabled(!timeSeries);
     samplesPerMeasurement->setEnabled(!timeSeries);
     captureButton->setVisible(index == ManualMode);
     findChild<QLabel*>("FirstCaptionLabel")->setText(LangText(profile ? 1121 : 1060) + QLatin1Char(':'));

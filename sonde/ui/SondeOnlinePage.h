@@ -102,6 +102,7 @@ private:
     QLineEdit* incrementEdit;
     QPushButton* directionButton;
     QCheckBox* stabilityBox;
+    QPushButton* stabilityConfigButton;
     QSpinBox* samplesPerMeasurement;
     QPushButton* captureButton;
     QListWidget* parameters;

@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTime>
 
@@ -21,6 +22,15 @@ QLabel* SondeLabel(QWidget* parent, const char* name, int tag, const QString& ca
     label->setObjectName(QLatin1String(name));
     SetTag(label, tag);
     return label;
+}
+
+void RunWhileOpen(TSondeWindowState& state, QWidget* window, std::function<void(TQuorvaneSonde&)> work,
+                  std::function<void()> done)
+{
+    state.Session->Run(std::move(work), [guard = QPointer<QWidget>(window), done = std::move(done)] {
+        if (guard)
+            done();
+    });
 }
 
 TDateTime PickedDateTime(const QDate& date, const QTime& time)

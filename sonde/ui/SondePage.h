@@ -28,5 +28,8 @@ protected:
 // Controls of the sonde pages, named and tagged in one go (tag 0: a caption of its own).
 QPushButton* SondeButton(QWidget* parent, const char* name, int tag, const QString& caption = {});
 QLabel* SondeLabel(QWidget* parent, const char* name, int tag, const QString& caption = {});
+// Runs work on the sonde's worker; done runs afterwards only while the window still exists.
+void RunWhileOpen(TSondeWindowState& state, QWidget* window, std::function<void(TQuorvaneSonde&)> work,
+                  std::function<void()> done);
 // The date and time of a date picker and a time picker, to the second.
 TDateTime PickedDateTime(const QDate& date, const QTime& time);

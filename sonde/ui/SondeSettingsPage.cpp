@@ -2,8 +2,10 @@
 
 #include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
+#include "core/base/ProgramOptions.h"
 #include "core/db/DatabaseUtils.h"
 #include "core/ui/FormTranslation.h"
+#include "sonde/ui/QuorvaneSondeParameterOrderForm.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -86,6 +88,8 @@ TSondeSettingsPage::TSondeSettingsPage(TSondeWindowState& windowState, QWidget* 
     commForm->addRow(SondeLabel(comm, "SDIDelayLabel", 0, QStringLiteral("SDI-12 Delay")), delayRow);
     sdiContinuous = CheckBox(comm, "SDI12ContinuousModeCheckBox", QStringLiteral("Continuous Mode"));
     commForm->addRow(sdiContinuous);
+    sdiOrder = SondeButton(comm, "SDIParameterOrderButton", 1201);
+    commForm->addRow(sdiOrder);
     modbusAddress = SpinBox(comm, "ModbusAddressSpinEdit", 1, 247);
     commForm->addRow(SondeLabel(comm, "ModbusAddressLabel", 0, QStringLiteral("ModBus Address")), modbusAddress);
     saveComm = SondeButton(comm, "IOUpdateSettingsButton", 976);
@@ -135,6 +139,7 @@ TSondeSettingsPage::TSondeSettingsPage(TSondeWindowState& windowState, QWidget* 
     right->addStretch();
 
     connect(baudRate, &QComboBox::activated, this, &TSondeSettingsPage::CommChanged);
+    connect(sdiOrder, &QPushButton::clicked, this, &TSondeSettingsPage::OpenSdi12Order);
     connect(sdiEnabled, &QCheckBox::clicked, this, [this] {
         UpdateCommControls();
         CommChanged();
@@ -204,6 +209,7 @@ void TSondeSettingsPage::UpdateCommControls()
     sdiAddress->setEnabled(sdi);
     sdiDelay->setEnabled(sdi);
     sdiContinuous->setEnabled(sdi);
+    sdiOrder->setEnabled(sdi && state.Gates().CalibrationReset);
     if (!operate)
         saveComm->setEnabled(false);
 }
@@ -245,6 +251,13 @@ void TSondeSettingsPage::EnterTerminalMode()
                            if (*entered && TerminalModeEntered)
                                TerminalModeEntered();
                        });
+}
+
+void TSondeSettingsPage::OpenSdi12Order()
+{
+    const QList<TSdi12OrderEntry> source =
+        Sdi12SourceEntries(state.Sonde(), ProgramOptions.TempUnit, ProgramOptions.DepthUnit, ProgramOptions.BattUnit);
+    (new TQuorvaneSondeParameterOrderForm(state, source, this))->open();
 }
 
 void TSondeSettingsPage::SaveBatterySettings()

@@ -32,6 +32,7 @@ private:
     void UpdateCommControls();
     void CommChanged();
     void EnterTerminalMode();
+    void OpenSdi12Order();
     void WriteDateFormat();
 
     QVBoxLayout* leftColumn;
@@ -41,6 +42,7 @@ private:
     QSpinBox* sdiAddress;
     QSpinBox* sdiDelay;
     QCheckBox* sdiContinuous;
+    QPushButton* sdiOrder;
     QSpinBox* modbusAddress;
     QPushButton* saveComm;
     QGroupBox* tty;

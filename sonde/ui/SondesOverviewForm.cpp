@@ -7,6 +7,7 @@
 #include "core/base/Services.h"
 #include "core/db/DatabaseUtils.h"
 #include "shell/ProgramSettings.h"
+#include "sonde/ui/SondeMasterPasswordForm.h"
 #include "sonde/ui/SondeSettings.h"
 
 #include <QApplication>
@@ -89,6 +90,9 @@ TQuorvaneSondesOverviewForm::TQuorvaneSondesOverviewForm(QWidget* parent) : QDia
     options->setObjectName("Options1");
     options->setShortcut(Qt::Key_F2);
     SetTag(options, 68);
+    QAction* masterPassword = fileMenu->addAction(QString(), this, [this] { (new TSondeMasterPasswordForm(this))->open(); });
+    masterPassword->setObjectName("MasterPasswordMenuItem");
+    SetTag(masterPassword, 9139);
     layout->setMenuBar(menuBar);
 
     auto* grid = new QGridLayout;

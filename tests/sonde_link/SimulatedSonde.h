@@ -28,6 +28,18 @@ struct TSimLogParameter {
     QByteArray Format = "%.2f";
 };
 
+// A variable or calibration value, the same for every parameter.
+struct TSimValue {
+    QByteArray Name, Abbreviation, Units, Format;
+    QByteArray Value = QByteArray(16, '\0');
+    QByteArray Choices;
+};
+
+struct TSimSensor {
+    QByteArray Name, Label;
+    float Value = 0;
+};
+
 struct TSimLogFile {
     int Id = 1;
     QByteArray Name = "Test";
@@ -52,6 +64,7 @@ public:
     QByteArray Revision = "3.21";
     QMap<QByteArray, int> Passwords = {{"4162-0", 3}, {"low", 1}};
     QByteArray LevelPasswords[3] = {"one", "two", "three"};
+    std::atomic<int> RefusedPasswordLevel{0};  // a level whose password writes are not taken
     QList<TSimLogFile> LogFiles;
     QList<QPair<QByteArray, QByteArray>> Settings;  // group, item
     QMap<int, QByteArray> SettingValues;             // by 0-based setting, 16 bytes; zero when absent
@@ -68,8 +81,12 @@ public:
     QByteArray ParameterFormat = "%.2f";
     int VariableCount = 3;                          // of every parameter
     int CalibValueCount = 2;
+    QList<TSimValue> Variables, CalibValues;        // the records 1.. of every parameter
+    QList<QList<TSimSensor>> SensorSlots;           // slots 1.., each with its sensor records
+    QMap<int, QPair<QByteArray, QByteArray>> SlotDrivers;  // by slot: driver name and version
+    std::uint8_t ActiveSlotMask = 0;
     QByteArray ManufactureDigits = "031524";        // month, day, year
-    bool Silent = false;
+    std::atomic<bool> Silent{false};  // may be set while the sonde runs
     int DamageCrcOnce = -1;      // function whose first reply goes out with a bad CRC
     int CutReplyOf = -1;         // function answered by its first three bytes only
     int BytesPerSecond = 0;      // paces the replies; 0 as fast as the line takes them
@@ -98,7 +115,9 @@ public:
         const std::lock_guard lock(mutex);
         return deleted;
     }
-    // The request data of every write of a function (71 settings, 102 battery, 105 date format).
+    // The request data of every write of a function (68 passwords, 71 settings, 74 variables, 76
+    // calibrations, 97 sensor setups, 98 software updates, 101 slot resets, 102 battery, 103 SDI-12
+    // order, 104 parameter resets, 105 date format, 106 active slots).
     QList<QByteArray> Writes(int function) const
     {
         const std::lock_guard lock(mutex);
@@ -109,6 +128,11 @@ public:
     {
         const std::lock_guard lock(mutex);
         Readings = readings;
+    }
+    QByteArray LevelPassword(int level) const
+    {
+        const std::lock_guard lock(mutex);
+        return LevelPasswords[level - 1];
     }
     QByteArray SettingValue(int index) const
     {
@@ -261,16 +285,39 @@ private:
         case 72: return Parameter(std::uint8_t(At(data, 0)));
         case 73:
         case 75: {
+            if (At(data, 2) != 0)
+                return ValueRecord(function, data);
             QByteArray d(4, '\0');
             d[3] = char(function == 73 ? VariableCount : CalibValueCount);
             return Reply(function, d);
         }
+        case 74: return WriteVariable(data);
+        case 96: return Sensor(std::uint8_t(At(data, 0)), std::uint8_t(At(data, 1)));
+        case 97: return Written(97, data, 2);
+        case 98: return Written(98, data, 2);
+        case 99: {
+            if (!SlotDrivers.contains(std::uint8_t(At(data, 0))))
+                return Exception(99, 2);
+            const QPair<QByteArray, QByteArray> driver = SlotDrivers.value(std::uint8_t(At(data, 0)));
+            return Reply(99, QByteArray(1, At(data, 0)) + Field(driver.first, 16) + Field(driver.second, 9));
+        }
+        case 101: return Written(101, data, 1);
+        case 106: {
+            if (At(data, 0) != char(0xFF)) {
+                ActiveSlotMask = std::uint8_t(At(data, 0));
+                Written(106, data, 1);
+            }
+            return Reply(106, QByteArray(1, char(ActiveSlotMask)));
+        }
+        case 76: return Written(76, data, 2);
+        case 104: return Written(104, data, 1);
         case 107: return Reply(107, ManufactureDigits.leftJustified(9, '\0'));
         case 71: return WriteSetting(data);
         case 77: return CurrentValues();
         case 100: return Reply(100, {});
         case 102: return Written(102, data, 1);
-        case 103: return Reply(103, Sdi12Order);
+        case 103: return data.isEmpty() ? Reply(103, Sdi12Order) : WriteSdi12Order(data);
+        case 68: return WritePassword(data);
         case 105: {
             if (At(data, 0) != char(0xFF)) {
                 DateOrder = std::uint8_t(At(data, 0));
@@ -299,6 +346,82 @@ private:
         const std::lock_guard lock(mutex);
         writes[function] << data;
         return Reply(function, QByteArray(replyBytes, '\0'));
+    }
+
+    // Function 68: level, the password padded to 9; RefusedPasswordLevel answers but keeps its old one.
+    QByteArray WritePassword(const QByteArray& data)
+    {
+        const int level = std::uint8_t(At(data, 0));
+        if (level < 1 || level > 3 || data.size() != 10)
+            return Exception(68, 2);
+        const std::lock_guard lock(mutex);
+        writes[68] << data;
+        if (level != RefusedPasswordLevel)
+            LevelPasswords[level - 1] = data.mid(1).split('\0').first();
+        return Reply(68, data);
+    }
+
+    QByteArray ValueRecord(int function, const QByteArray& data)
+    {
+        const QList<TSimValue>& values = function == 73 ? Variables : CalibValues;
+        const int n = std::uint8_t(At(data, 2));
+        if (n > values.size())
+            return Exception(function, 2);
+        const TSimValue& value = values[n - 1];
+        QByteArray d(251, '\0');
+        std::memcpy(d.data(), data.constData(), 2);
+        d[2] = char(n);
+        const auto put = [&d](int offset, const QByteArray& field, int width) {
+            std::memcpy(d.data() + offset - 3, Field(field, width).constData(), size_t(width));
+        };
+        put(6, value.Name, 33);
+        put(39, value.Abbreviation, 9);
+        put(48, value.Units, 9);
+        put(57, value.Format, 9);
+        put(66, value.Value, 16);
+        put(125, value.Choices, 129);
+        return Reply(function, d);
+    }
+
+    // Function 96: the slot count (0, 0), a slot's record count (s, 0) or a record (s, a).
+    QByteArray Sensor(int slot, int n)
+    {
+        if (n == 0) {
+            QByteArray d(3, '\0');
+            d[2] = char(slot == 0 ? SensorSlots.size() : SensorSlots.value(slot - 1).size());
+            return Reply(96, d);
+        }
+        if (slot < 1 || slot > SensorSlots.size() || n > SensorSlots[slot - 1].size())
+            return Exception(96, 2);
+        const TSimSensor& sensor = SensorSlots[slot - 1][n - 1];
+        QByteArray d(232, '\0');
+        d[0] = char(slot);
+        d[1] = char(n);
+        std::memcpy(d.data() + 2, Field(sensor.Name, 33).constData(), 33);
+        std::memcpy(d.data() + 44, Bytes(sensor.Value).constData(), 4);
+        std::memcpy(d.data() + 103, Field(sensor.Label, 129).constData(), 129);
+        return Reply(96, d);
+    }
+
+    // Function 74: handle, abbreviation, units, value.
+    QByteArray WriteVariable(const QByteArray& data)
+    {
+        const std::lock_guard lock(mutex);
+        writes[74] << data;
+        for (TSimValue& value : Variables)
+            if (Field(value.Abbreviation, 9) == data.mid(2, 9) && Field(value.Units, 9) == data.mid(11, 9)) {
+                value.Value = data.mid(20, 16);
+                return Reply(74, QByteArray(20, '\0'));
+            }
+        return Exception(74, 3);
+    }
+
+    QByteArray WriteSdi12Order(const QByteArray& data)
+    {
+        const std::lock_guard lock(mutex);
+        writes[103] << data;
+        Sdi12Order = data;
+        return Reply(103, {});
     }
 
     QByteArray WriteSetting(const QByteArray& data)
