@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QImage>
+#include <QImageReader>
 #include <QTemporaryDir>
 
 namespace {
@@ -240,4 +241,34 @@ TEST_F(DrawingFunctionsTest, AxesAreDrawnInTheirRectangle)
     EXPECT_EQ(image.pixel(30, 50), Rgb("blue"));
     EXPECT_EQ(image.pixel(60, 80), Rgb("red"));
     EXPECT_EQ(context->Drawing.Range.X2, 900);
+}
+
+TEST_F(DrawingFunctionsTest, AnimationFramesBecomeALoopingGif)
+{
+    QTemporaryDir dir;
+    const QString gif = dir.filePath("anim.gif");
+    // Three frames of a square moving right, and a fourth left open.
+    EXPECT_EQ(Run(QString("var i: Integer; for i := 0 to 2 do begin BeginGraphic('ANIMATION', 1000, 1000, 0, 0, 60, 40); "
+                          "ClearArea(i * 300, 0, 300, 1000, 'RED'); EndGraphic; end; "
+                          "BeginGraphic('ANIMATION', 1000, 1000, 0, 0, 60, 40); ClearArea(600, 0, 300, 1000, 'RED'); "
+                          "SaveAnimation('%1'); SaveAnimation('%1')")
+                      .arg(gif)),
+              "");
+    // The frame left open joins a new animation when the run ends.
+    EXPECT_EQ(context->Drawing.AnimationFrames().size(), 1u);
+    QImageReader reader(gif);
+    EXPECT_EQ(reader.imageCount(), 3);
+    EXPECT_EQ(reader.loopCount(), -1);
+    std::vector<QImage> frames;
+    for (QImage frame; reader.read(&frame);) {
+        frames.push_back(frame);
+        EXPECT_EQ(reader.nextImageDelay(), 100);
+    }
+    ASSERT_EQ(frames.size(), 3u);
+    // Cropped frames are laid over the one before: each frame shows its square on white.
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(frames[size_t(i)].size(), QSize(60, 40));
+        EXPECT_EQ(frames[size_t(i)].pixelColor(i * 18 + 9, 20), QColor(Qt::red)) << i;
+        EXPECT_EQ(frames[size_t(i)].pixelColor(((i + 1) % 3) * 18 + 9, 20), QColor(Qt::white)) << i;
+    }
 }

@@ -3,6 +3,9 @@
 #include "script/env/functions/FunctionHelpers.h"
 
 #include "core/base/DateHelpers.h"
+#include "core/base/MessageService.h"
+#include "script/engine/runtime/ProgramRun.h"
+#include "script/env/functions/FileDialogFunctions.h"
 #include "core/base/StationNumbers.h"
 #include "graph/draw/PainterCanvas.h"
 #include "graph/draw/SensorGraphRenderer.h"
@@ -83,14 +86,59 @@ bool EndOnImageControl(TProgramInfo& info)
     return true;
 }
 
+// Pages go to the preview or the printer, which only runs in the user-interface thread have;
+// without either the page has no canvas (the graph window's surface is not drawn on).
+void BeginGraphicPage(TProgramInfo& info, const std::optional<QSize>& size)
+{
+    TScriptContext& context = ContextOf(info);
+    TScriptPageOutput& output = context.PageOutput;
+    if (!output.PrintDirect && !output.PreviewEnabled) {
+        return;
+    }
+    if (context.Unattended || !IsUserInterfaceThread()) {
+        LogProgramLine(QStringLiteral("Script page not drawn: the preview and the printer need the user interface"));
+        return;
+    }
+    if (output.PrintDirect) {
+        if (QPaintDevice* job = ScriptFileDialogs().PrintJob()) {
+            context.Drawing.BeginDevice(*job, true);
+            output.PageOpen = true;
+        }
+        return;
+    }
+    if (context.Windows.Preview == nullptr) {
+        IScriptPreviewService* service = ScriptPreviewService::Get();
+        if (service == nullptr) {
+            LogProgramLine(QStringLiteral("Script preview not opened: the program has no windows"));
+            return;
+        }
+        context.Windows.Preview = service->CreatePreview(context.shared_from_this(), info.Run(), size);
+    }
+    context.Drawing.BeginDevice(context.Windows.Preview->PagePicture(), false);
+    output.PageOpen = true;
+}
+
+// The size a BeginGraphic call gives, when it gives one.
+std::optional<QSize> GivenSize(const TProgramInfo& info)
+{
+    if (!HasArg(info, 5)) {
+        return std::nullopt;
+    }
+    return QSize(ArgInt(info, "width"), HasArg(info, 6) ? ArgInt(info, "height") : 480);
+}
+
 void BeginGraphic(TProgramInfo& info)
 {
+    TScriptContext& context = ContextOf(info);
     TScriptDrawing& drawing = DrawingOf(info);
-    const QString dest = ArgText(info, "dest");
-    const bool picture = IsPictureTarget(dest.trimmed().toUpper());
+    const QString dest = ArgText(info, "dest").trimmed();
+    const QString upper = dest.toUpper();
+    const bool picture = IsPictureTarget(upper);
+    EndScriptPage(context);
     QString ignored;
     drawing.EndPicture(ignored);
-    ContextOf(info).Windows.DrawingControl.clear();
+    context.Windows.DrawingControl.clear();
+    drawing.BorderSpace = context.Curves.BorderSpace;
     if (HasArg(info, 1)) {
         drawing.LogicalWidth = ArgInt(info, "xRes");
     }
@@ -104,16 +152,30 @@ void BeginGraphic(TProgramInfo& info)
     if (HasArg(info, 4) || !picture) {
         drawing.OriginY = HasArg(info, 4) ? ArgInt(info, "yOrg") : 0;
     }
-    if (BeginOnImageControl(info, dest.trimmed())) {
+    if (BeginOnImageControl(info, dest)) {
         return;
     }
-    if (!picture) {
-        // Pages, the printer and animations have no target in this program yet.
-        return;
+    const std::optional<QSize> size = GivenSize(info);
+    const QSize pixels = size.value_or(QSize(640, 480));
+    QString error;
+    if (upper.startsWith(QLatin1String("PREVIEW"))) {
+        TScriptPageOutput& output = context.PageOutput;
+        if (!output.PrintDirect) {
+            // A run that did not start in one-page mode drew every page: the preview runs it again.
+            output.RecountPages = output.RecountPages || !context.Pages.PreviewMode;
+            output.PreviewEnabled = true;
+            context.Pages.PreviewMode = true;
+        }
+    } else if (upper.startsWith(QLatin1String("PRINT"))) {
+        context.PageOutput.PrintDirect = !context.PageOutput.PreviewEnabled;
+    } else if (upper.startsWith(QLatin1String("ANIMATION"))) {
+        error = drawing.BeginAnimationFrame(pixels.width(), pixels.height());
+    } else if (picture) {
+        error = drawing.BeginPicture(dest, pixels.width(), pixels.height());
     }
-    const int width = HasArg(info, 5) ? ArgInt(info, "width") : 640;
-    const int height = HasArg(info, 6) ? ArgInt(info, "height") : 480;
-    const QString error = drawing.BeginPicture(dest.trimmed(), width, height);
+    if (!picture && !upper.startsWith(QLatin1String("ANIMATION"))) {
+        BeginGraphicPage(info, size);
+    }
     if (!error.isEmpty()) {
         AddRuntimeError(info, error);
     }
@@ -121,7 +183,8 @@ void BeginGraphic(TProgramInfo& info)
 
 void EndGraphic(TProgramInfo& info)
 {
-    if (EndOnImageControl(info)) {
+    if (EndOnImageControl(info) || EndScriptPage(ContextOf(info))) {
+        info.SetResult(QString());
         return;
     }
     QString error;
@@ -131,6 +194,16 @@ void EndGraphic(TProgramInfo& info)
     }
     // Script texts carry bytes one character each.
     info.SetResult(QString::fromLatin1(bytes));
+}
+
+void SaveAnimation(TProgramInfo& info)
+{
+    if (!HasArg(info, 0)) {
+        return;
+    }
+    if (const QString error = DrawingOf(info).SaveAnimation(ArgText(info, "filename")); !error.isEmpty()) {
+        AddRuntimeError(info, error);
+    }
 }
 
 void SetCoordinates(TProgramInfo& info)
@@ -575,7 +648,7 @@ void DrawTimeAxis(TProgramInfo& info)
 // Only the user-interface thread handles window messages; elsewhere there are none to handle.
 void ProcessMessages(TProgramInfo&)
 {
-    if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread()) {
+    if (IsUserInterfaceThread()) {
         QCoreApplication::processEvents();
     }
 }
@@ -639,6 +712,7 @@ const TScriptFunctionEntry Functions[] = {
     {"FontWidth", {"width", "Integer"}, "", FontWidth},
     {"FontHeight", {"height", "Integer"}, "", FontHeight},
     {"ProcessMessages", {}, "", ProcessMessages},
+    {"SaveAnimation", {"filename", "String"}, "", SaveAnimation},
 };
 
 } // namespace
