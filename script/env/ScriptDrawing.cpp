@@ -276,7 +276,8 @@ void TScriptDrawing::ResetCanvasState()
     QPen pen(Qt::black);
     pen.setCosmetic(true);
     painter->setPen(pen);
-    painter->setBrush(QBrush(Qt::black));
+    // A canvas starts with a solid white brush: shapes are outlined on white until BrushColor.
+    painter->setBrush(QBrush(Qt::white));
     painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
     Font = QFont(QStringLiteral("Arial"));
     FontColor = Qt::black;
