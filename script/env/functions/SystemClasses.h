@@ -1,0 +1,14 @@
+#pragma once
+
+// The system's classes in the script unit "Classes": TLongTermStatistic, TYearStatistic and
+// TTidalStatistic give scripts the statistics of a sensor. Each script object holds its statistic,
+// computed once by Create and freed by Destroy (or with the program).
+
+#include <cstdint>
+
+// The flag a statistics getter hands to the script for a status word: 0 complete, +1 no data
+// (or a date or index outside the statistic), +2 incomplete.
+int ScriptStatisticFlag(std::uint16_t status);
+
+// Adds the classes to every unit "Classes" made from now on; once.
+void AddSystemScriptClasses();

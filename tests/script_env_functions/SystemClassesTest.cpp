@@ -1,0 +1,42 @@
+// The system's script classes: statistics of the fixture sensor through TYearStatistic and
+// TLongTermStatistic with their flags, and the errors of sensors that do not exist.
+
+#include "tests/script_env_functions/FunctionScripts.h"
+
+#include "script/env/functions/SystemClasses.h"
+
+namespace {
+
+TEST(ScriptStatisticFlagTest, StatusBitsBecomeTheScriptsFlag)
+{
+    const std::pair<std::uint16_t, int> cases[] = {{0, 0}, {0x8000, 2}, {0x4000, 1}, {0xC000, 3}, {0x0001, 0}};
+    for (const auto& [status, flag] : cases) {
+        EXPECT_EQ(ScriptStatisticFlag(status), flag) << status;
+    }
+}
+
+TEST_F(FunctionScriptTest, YearStatisticAnswersDaysMonthsAndTheYear)
+{
+    RunTable({
+        // An impossible date, a complete day, a day without data, the month with its extreme.
+        {"var s: TYearStatistic; var f: Integer; var v: Float; var d: DateTime; begin "
+         "s := TYearStatistic.Create('1', '1', 2024, False); "
+         "v := s.GetMeanOfDay(2, 30, f); Print(FloatToStr(v) + ' ' + IntToStr(f) + ';'); "
+         "v := s.GetSumOfDay(1, 11, f); Print(IntToStr(f) + ';'); "
+         "v := s.GetMaxOfMonth(1, d, f); Print(FloatToStr(v) + ' ' + FormatDateTime('dd.mm. hh:nn', d) + ';'); "
+         "v := s.GetMeanOfMonth(3, f); Print(IntToStr(f)); s.Destroy; end",
+         "0,00 1;3;23,00 10.01. 23:00;1"},
+        // Without instantaneous values the stored extremes stand in; a year outside has no data.
+        {"var s: TLongTermStatistic; var f: Integer; var d: DateTime; begin "
+         "s := TLongTermStatistic.Create('1', '1', 2023, 2024, False); "
+         "Print(FloatToStr(s.maximum) + ' ' + FloatToStr(s.GetLongTermInstMax(d)) + ' ' + "
+         "FormatDateTime('dd.mm.yyyy hh:nn', d)); s.GetMeanOfYear(2022, f); Print(' ' + IntToStr(f)); s.Destroy; end",
+         "23,00 23,00 10.01.2024 23:00 1"},
+        {"var s: TLongTermStatistic; begin s := TLongTermStatistic.Create('1', '99', 2023, 2024); Print('on'); end",
+         "|Error: Failed to create TLongTermStatistic. Unknown Sensor: 0000000001/0099"},
+        {"var s: TTidalStatistic; begin s := TTidalStatistic.Create('1', '98', '99', 2024); Print('on'); end",
+         "on|Error: TTidalStatistic: Unknown Sensor: 1/98"},
+    });
+}
+
+} // namespace
