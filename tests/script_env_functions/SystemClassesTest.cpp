@@ -3,6 +3,7 @@
 
 #include "tests/script_env_functions/FunctionScripts.h"
 
+#include "script/env/ScriptCompletion.h"
 #include "script/env/functions/SystemClasses.h"
 
 namespace {
@@ -37,6 +38,23 @@ TEST_F(FunctionScriptTest, YearStatisticAnswersDaysMonthsAndTheYear)
         {"var s: TTidalStatistic; begin s := TTidalStatistic.Create('1', '98', '99', 2024); Print('on'); end",
          "on|Error: TTidalStatistic: Unknown Sensor: 1/98"},
     });
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(FunctionScriptTest, CompletionListsTheMethodsOfTheClassesWithTheirSignatures)
+{
+    const TClassMethods methods = ScriptClassMethods();
+    EXPECT_EQ(methods.Names("TSTRINGLIST", "AD"), QStringList({"Add", "AddStrings", "AddObject"}));
+    EXPECT_EQ(methods.Names("TYEARSTATISTIC", "GETMEANOF"),
+              QStringList({"GetMeanOfDay", "GetMeanOfMonth", "GetMeanOfYear"}));
+    EXPECT_EQ(methods.Signature("TYEARSTATISTIC", "GetMeanOfDay"),
+              "GetMeanOfDay( month Integer, day Integer, flag Integer):Float");
+    EXPECT_EQ(methods.Signature("TSTRINGLIST", "Create"), "Create()");
+    EXPECT_TRUE(methods.Names("TNOSUCHCLASS", "").isEmpty());
+    EXPECT_EQ(methods.Signature("TNOSUCHCLASS", "Create"), "");
 }
 
 } // namespace
