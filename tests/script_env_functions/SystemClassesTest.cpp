@@ -44,6 +44,22 @@ TEST_F(FunctionScriptTest, YearStatisticAnswersDaysMonthsAndTheYear)
 
 namespace {
 
+TEST_F(FunctionScriptTest, SplineKeepsItsControlPointsAndInterpolatesBetweenThem)
+{
+    RunTable({
+        // A repeated x changes nothing; points outside 1..Count read as 0, 0; outside the points the
+        // value is 0.
+        {"var s: TSpline; var x, y: Float; begin s := TSpline.Create; s.AddControlPoint(0, 0); "
+         "s.AddControlPoint(1, 1); s.AddControlPoint(2, 0); s.AddControlPoint(1, 5); Print(s.Count); "
+         "s.GetControlPoint(2, x, y); Print(' ' + FloatToStr(x) + '/' + FloatToStr(y)); "
+         "x := 7; s.GetControlPoint(0, x, y); Print(' ' + FloatToStr(x) + '/' + FloatToStr(y)); "
+         "Print(' ' + FloatToStr(s.GetValue(1)) + ' ' + FloatToStr(s.GetValue(3))); "
+         "if s.GetValue(0.5) > 0.5 then Print(' True'); "
+         "s.DeleteControlPoint(1); s.DeleteControlPoint(9); Print(' ' + IntToStr(s.Count)); s.Destroy; end",
+         "3 1,00/1,00 0,00/0,00 1,00 0,00 True 2"},
+    });
+}
+
 TEST_F(FunctionScriptTest, CompletionListsTheMethodsOfTheClassesWithTheirSignatures)
 {
     const TClassMethods methods = ScriptClassMethods();

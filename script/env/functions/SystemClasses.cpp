@@ -5,6 +5,7 @@
 #include "evaluation/statistics/LongTermStatistic.h"
 #include "evaluation/statistics/TidalStatistic.h"
 #include "evaluation/statistics/YearStatistic.h"
+#include "graph/editor/CurveTools.h"
 #include "script/engine/classes/ClassDeclarations.h"
 #include "script/engine/runtime/ProgramRun.h"
 
@@ -17,19 +18,26 @@ namespace {
 constexpr std::uint16_t NoDataBit = 0x4000;
 constexpr std::uint16_t IncompleteBit = 0x8000;
 
-template <class TStatistic> class TStatisticHost : public TExternalObject {
+// The object of the program a script object holds.
+template <class TObject> class THostedObject : public TExternalObject {
 public:
-    explicit TStatisticHost(std::unique_ptr<TStatistic> statistic) : Statistic(std::move(statistic)) {}
-    std::unique_ptr<TStatistic> Statistic;
+    explicit THostedObject(std::unique_ptr<TObject> object) : Object(std::move(object)) {}
+    std::unique_ptr<TObject> Object;
 };
 
-template <class TStatistic> const TStatistic& StatisticOf(const TProgramInfo& info, void* externalObject)
+template <class TObject> TObject& HostedOf(const TProgramInfo& info, void* externalObject)
 {
-    auto* host = dynamic_cast<TStatisticHost<TStatistic>*>(static_cast<TExternalObject*>(externalObject));
+    auto* host = dynamic_cast<THostedObject<TObject>*>(static_cast<TExternalObject*>(externalObject));
     if (host == nullptr) {
-        RaiseRuntimeError(info, QStringLiteral("The statistic was not created or is destroyed"));
+        RaiseRuntimeError(info, QStringLiteral("The object was not created or is destroyed"));
     }
-    return *host->Statistic;
+    return *host->Object;
+}
+
+template <class TObject> void Hold(void*& externalObject, std::unique_ptr<TObject> object)
+{
+    delete static_cast<TExternalObject*>(externalObject);
+    externalObject = new THostedObject<TObject>(std::move(object));
 }
 
 int IntArg(const TProgramInfo& info, const char* name)
@@ -70,7 +78,7 @@ bool UseInstValues(const TProgramInfo& info)
     }
 }
 
-template <class TStatistic> void AddDestroy(TvsClass& cls)
+void AddDestroy(TvsClass& cls)
 {
     AddMethod(
         cls, "Destroy", "", {},
@@ -82,10 +90,10 @@ template <class TStatistic> void AddDestroy(TvsClass& cls)
     cls.OnCleanUp = [](TScriptObj*, void* externalObject) { delete static_cast<TExternalObject*>(externalObject); };
 }
 
-// A getter of a statistic: body reads the statistic with the call's arguments.
-template <class TStatistic, class TBody> TMethodEvalEvent Getter(TBody body)
+// A method of the held object: body works on it with the call's arguments.
+template <class TObject, class TBody> TMethodEvalEvent Getter(TBody body)
 {
-    return [body](TProgramInfo& info, void*& externalObject) { body(info, StatisticOf<TStatistic>(info, externalObject)); };
+    return [body](TProgramInfo& info, void*& externalObject) { body(info, HostedOf<TObject>(info, externalObject)); };
 }
 
 const TParamDecl Flag{"flag", "Integer", true};
@@ -104,7 +112,7 @@ void AddGetter(TvsClass& cls, const char* name, std::array<const char*, N> names
         params.push_back(Time);
     }
     params.push_back(Flag);
-    AddMethod(cls, name, "Float", params, Getter<S>([names, method](TProgramInfo& info, const S& s) {
+    AddMethod(cls, name, "Float", params, Getter<S>([names, method](TProgramInfo& info, S& s) {
                   std::uint16_t status = 0;
                   double time = 0;
                   const auto call = [&](auto... numbers) {
@@ -161,11 +169,10 @@ void DeclareLongTermStatistic(TvsUnit& unit)
             info.WriteVar(QStringLiteral("maximumtime"), statistic->LongTermMaxTime);
             info.WriteVar(QStringLiteral("minimum"), double(statistic->LongTermMin));
             info.WriteVar(QStringLiteral("minimumtime"), statistic->LongTermMinTime);
-            delete static_cast<TExternalObject*>(externalObject);
-            externalObject = new TStatisticHost<S>(std::move(statistic));
+            Hold(externalObject, std::move(statistic));
         },
         TMethodKind::mkConstructor);
-    AddDestroy<S>(cls);
+    AddDestroy(cls);
     AddGetter<S, false>(cls, "GetMeanOfYear", TOneName{"year"}, &S::GetMeanOfYear);
     AddGetter<S, true>(cls, "GetMinOfYear", TOneName{"year"}, &S::GetMinOfYear);
     AddGetter<S, true>(cls, "GetMaxOfYear", TOneName{"year"}, &S::GetMaxOfYear);
@@ -173,7 +180,7 @@ void DeclareLongTermStatistic(TvsUnit& unit)
     AddGetter<S, true>(cls, "GetMaxOfSameMonths", TOneName{"month"}, &S::GetMaxOfSameMonths);
     AddGetter<S, true>(cls, "GetMinOfSameMonths", TOneName{"month"}, &S::GetMinOfSameMonths);
     AddMethod(cls, "GetMaxAmplitudeOfSameMonths", "Float", {{"month", "Integer"}, {"year", "Integer", true}, Flag},
-              Getter<S>([](TProgramInfo& info, const S& s) {
+              Getter<S>([](TProgramInfo& info, S& s) {
                   std::uint16_t status = 0;
                   int year = 0;
                   const double value = s.GetMaxAmplitudeOfSameMonths(IntArg(info, "month"), year, status);
@@ -181,7 +188,7 @@ void DeclareLongTermStatistic(TvsUnit& unit)
                   info.WriteVar(QStringLiteral("year"), year);
               }));
     AddGetter<S, false>(cls, "GetMeanOfMonth", TTwoNames{"year", "month"}, &S::GetMeanOfMonth);
-    AddMethod(cls, "GetLongTermMean", "Float", {}, Getter<S>([](TProgramInfo& info, const S& s) {
+    AddMethod(cls, "GetLongTermMean", "Float", {}, Getter<S>([](TProgramInfo& info, S& s) {
                   info.WriteVar(QStringLiteral("Result"), s.LongTermMean);
               }));
     // The instantaneous extremes fall back to the stored values' when there are none.
@@ -199,7 +206,7 @@ void DeclareLongTermStatistic(TvsUnit& unit)
                            &S::LongTermMaxTime},
           TLongTermExtreme{"GetLongTermInstMin", &S::LongTermInstMin, &S::LongTermInstMinTime, &S::LongTermMin,
                            &S::LongTermMinTime}}) {
-        AddMethod(cls, extreme.Name, "Float", {Time}, Getter<S>([extreme](TProgramInfo& info, const S& s) {
+        AddMethod(cls, extreme.Name, "Float", {Time}, Getter<S>([extreme](TProgramInfo& info, S& s) {
                       const bool own = s.*extreme.Time != 0;
                       info.WriteVar(QStringLiteral("Result"), double(own ? s.*extreme.Value : s.*extreme.Stored));
                       info.WriteVar(QStringLiteral("dt"), own ? s.*extreme.Time : s.*extreme.StoredTime);
@@ -218,11 +225,10 @@ void DeclareYearStatistic(TvsUnit& unit)
             TBinSensorData& data = SensorOfCall(info, "TYearStatistic");
             const int rule = ContextOf(info).CurrentSensorParams.Tolerance;
             auto statistic = std::make_unique<S>(data, IntArg(info, "year"), rule, UseInstValues(info));
-            delete static_cast<TExternalObject*>(externalObject);
-            externalObject = new TStatisticHost<S>(std::move(statistic));
+            Hold(externalObject, std::move(statistic));
         },
         TMethodKind::mkConstructor);
-    AddDestroy<S>(cls);
+    AddDestroy(cls);
     AddGetter<S, false>(cls, "GetMeanOfDay", TTwoNames{"month", "day"}, &S::GetMeanOfDay);
     AddGetter<S, false>(cls, "GetSumOfDay", TTwoNames{"month", "day"}, &S::GetSumOfDay);
     AddGetter<S, false>(cls, "GetMeanOfMonth", TOneName{"month"}, &S::GetMeanOfMonth);
@@ -234,6 +240,37 @@ void DeclareYearStatistic(TvsUnit& unit)
     AddGetter<S, true>(cls, "GetMinOfYear", TNoNames{}, &S::GetMinOfYear);
     AddGetter<S, true>(cls, "GetInstMaxOfYear", TNoNames{}, &S::GetInstMaxOfYear);
     AddGetter<S, true>(cls, "GetInstMinOfYear", TNoNames{}, &S::GetInstMinOfYear);
+}
+
+void DeclareSpline(TvsUnit& unit)
+{
+    using S = TSpline;
+    TvsClass& cls = AddClass(unit, "TSpline", "");
+    AddMethod(
+        cls, "Create", "", {},
+        [](TProgramInfo&, void*& externalObject) { Hold(externalObject, std::make_unique<S>()); },
+        TMethodKind::mkConstructor);
+    AddDestroy(cls);
+    AddMethod(cls, "AddControlPoint", "", {{"x", "Float"}, {"y", "Float"}}, Getter<S>([](TProgramInfo& info, S& s) {
+                  s.AddControlPoint(info.ReadVar(QStringLiteral("x")).ToFloat(), info.ReadVar(QStringLiteral("y")).ToFloat());
+              }));
+    AddMethod(cls, "GetValue", "Float", {{"x", "Float"}}, Getter<S>([](TProgramInfo& info, S& s) {
+                  info.WriteVar(QStringLiteral("Result"), s.GetValue(info.ReadVar(QStringLiteral("x")).ToFloat()));
+              }));
+    AddMethod(cls, "Count", "Integer", {}, Getter<S>([](TProgramInfo& info, S& s) {
+                  info.WriteVar(QStringLiteral("Result"), s.Count());
+              }));
+    AddMethod(cls, "GetControlPoint", "", {{"index", "Integer"}, {"x", "Float", true}, {"y", "Float", true}},
+              Getter<S>([](TProgramInfo& info, S& s) {
+                  float x = 0;
+                  float y = 0;
+                  s.GetControlPoint(IntArg(info, "index"), x, y);
+                  info.WriteVar(QStringLiteral("x"), double(x));
+                  info.WriteVar(QStringLiteral("y"), double(y));
+              }));
+    AddMethod(cls, "DeleteControlPoint", "", {{"index", "Integer"}}, Getter<S>([](TProgramInfo& info, S& s) {
+                  s.DeleteControlPoint(IntArg(info, "index"));
+              }));
 }
 
 void DeclareTidalStatistic(TvsUnit& unit)
@@ -263,14 +300,13 @@ void DeclareTidalStatistic(TvsUnit& unit)
             auto statistic = std::make_unique<S>(*series[0], *series[1], IntArg(info, "Year"));
             QString ignored;
             context.SelectSensor(current[0], current[1], -1, ignored);
-            delete static_cast<TExternalObject*>(externalObject);
-            externalObject = new TStatisticHost<S>(std::move(statistic));
+            Hold(externalObject, std::move(statistic));
         },
         TMethodKind::mkConstructor);
-    AddDestroy<S>(cls);
+    AddDestroy(cls);
     const TParamDecl keys[] = {{"ValueType", "String"}, {"SourceType", "String"}, {"RepresentedRange", "String"}};
     AddMethod(cls, "GetValue", "Float", {keys[0], keys[1], keys[2], {"CalcRange", "String"}, Time},
-              Getter<S>([](TProgramInfo& info, const S& s) {
+              Getter<S>([](TProgramInfo& info, S& s) {
                   double time = 0;
                   const float value = s.GetValue(ArgText(info, "ValueType"), ArgText(info, "SourceType"),
                                                  ArgText(info, "RepresentedRange"), ArgText(info, "CalcRange"), time);
@@ -278,7 +314,7 @@ void DeclareTidalStatistic(TvsUnit& unit)
                   info.WriteVar(QStringLiteral("dt"), time);
               }));
     AddMethod(cls, "GetExtremeValue", "Float", {keys[0], keys[1], keys[2], {"Index", "Integer"}, Time},
-              Getter<S>([](TProgramInfo& info, const S& s) {
+              Getter<S>([](TProgramInfo& info, S& s) {
                   double time = 0;
                   const float value = s.GetExtremeValue(ArgText(info, "ValueType"), ArgText(info, "SourceType"),
                                                         ArgText(info, "RepresentedRange"), IntArg(info, "Index"), time);
@@ -286,7 +322,7 @@ void DeclareTidalStatistic(TvsUnit& unit)
                   info.WriteVar(QStringLiteral("dt"), time);
               }));
     AddMethod(cls, "GetDurationValue", "Float", {keys[1], keys[2], {"Index", "Integer"}},
-              Getter<S>([](TProgramInfo& info, const S& s) {
+              Getter<S>([](TProgramInfo& info, S& s) {
                   info.WriteVar(QStringLiteral("Result"),
                                 double(s.GetDurationValue(ArgText(info, "SourceType"), ArgText(info, "RepresentedRange"),
                                                           IntArg(info, "Index"))));
@@ -308,6 +344,7 @@ void AddSystemScriptClasses()
             DeclareLongTermStatistic(unit);
             DeclareYearStatistic(unit);
             DeclareTidalStatistic(unit);
+            DeclareSpline(unit);
         });
     });
 }

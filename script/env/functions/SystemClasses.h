@@ -1,8 +1,9 @@
 #pragma once
 
 // The system's classes in the script unit "Classes": TLongTermStatistic, TYearStatistic and
-// TTidalStatistic give scripts the statistics of a sensor. Each script object holds its statistic,
-// computed once by Create and freed by Destroy (or with the program).
+// TTidalStatistic give scripts the statistics of a sensor, TSpline the graph editor's natural
+// cubic spline. Each script object holds its object of the program, made by Create (a statistic
+// is computed once then) and freed by Destroy or with the program.
 
 #include <cstdint>
 
