@@ -6,6 +6,8 @@
 #include "script/env/ScriptCompletion.h"
 #include "script/env/functions/SystemClasses.h"
 
+#include <QTemporaryDir>
+
 namespace {
 
 TEST(ScriptStatisticFlagTest, StatusBitsBecomeTheScriptsFlag)
@@ -58,6 +60,31 @@ TEST_F(FunctionScriptTest, SplineKeepsItsControlPointsAndInterpolatesBetweenThem
          "s.DeleteControlPoint(1); s.DeleteControlPoint(9); Print(' ' + IntToStr(s.Count)); s.Destroy; end",
          "3 1,00/1,00 0,00/0,00 1,00 0,00 True 2"},
     });
+}
+
+TEST_F(FunctionScriptTest, TableIsCreatedFilledLocatedAndReadBack)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("GAUGES.DB");
+    const std::string out = Run(QString(
+        "var t: TTable; begin t := TTable.Create; "
+        "if not t.Open('%1') then Print('closed '); "
+        "t.AddFieldDef('Name', 'String', 20, True); t.AddFieldDef('Level', 'Float', 0, False); "
+        "t.AddFieldDef('Note', 'Memo', 30, False); t.AddIndexDef('', 'Name', 'primary;unique'); "
+        "t.CreateTable('%1', 'PARADOX', 7); "
+        "if t.Open('%1') then Print('open '); "
+        "t.Append; t.SetFieldValueByName('Name', 'Rhine'); t.SetFieldValueByName('Level', 2.5); "
+        "t.SetFieldValueByName('Note', 'high'); t.Post; "
+        "t.Append; t.SetFieldValueByName('Name', 'Main'); t.SetFieldValueByName('Level', 1); t.Post; "
+        "if t.Locate('Name', 'rhi', 'caseinsensitive;partialkey') then "
+        "Print(t.GetFieldValueByName('Name') + ' ' + FloatToStr(t.GetFieldValueByName('Level')) + ' ' + "
+        "t.GetFieldValueByName('Note')); "
+        "if not t.Locate('Name', 'rhi', '') then Print(' exact'); "
+        "t.First; Print(' ' + t.GetFieldValueByName('Name')); "
+        "try t.SetFieldValueByName('Missing', 1); except Print(' refused'); end; "
+        "t.Close; t.Destroy; end")
+                                    .arg(file));
+    EXPECT_EQ(out, "closed open Rhine 2,50 high exact Main refused");
 }
 
 TEST_F(FunctionScriptTest, CompletionListsTheMethodsOfTheClassesWithTheirSignatures)

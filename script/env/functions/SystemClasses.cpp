@@ -6,10 +6,13 @@
 #include "evaluation/statistics/TidalStatistic.h"
 #include "evaluation/statistics/YearStatistic.h"
 #include "graph/editor/CurveTools.h"
+#include "platform/table/Table.h"
 #include "script/engine/classes/ClassDeclarations.h"
 #include "script/engine/runtime/ProgramRun.h"
 
+#include <QFileInfo>
 #include <array>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 
@@ -273,6 +276,147 @@ void DeclareSpline(TvsUnit& unit)
               }));
 }
 
+// The type of a field definition by the script's name; text for any other name.
+TFieldType FieldTypeByName(const QString& name)
+{
+    static const std::pair<const char*, TFieldType> types[] = {{"FLOAT", TFieldType::Float},
+                                                               {"INTEGER", TFieldType::Integer},
+                                                               {"BOOLEAN", TFieldType::Boolean},
+                                                               {"DATETIME", TFieldType::DateTime}};
+    const QString upper = name.trimmed().toUpper();
+    for (const auto& [key, type] : types) {
+        if (upper == QLatin1String(key)) {
+            return type;
+        }
+    }
+    return TFieldType::String;
+}
+
+// The options a text names, each word anywhere in it in any case.
+int OptionsByWords(const QString& text, std::initializer_list<std::pair<const char*, int>> words)
+{
+    const QString upper = text.toUpper();
+    int options = 0;
+    for (const auto& [word, option] : words) {
+        if (upper.contains(QLatin1String(word))) {
+            options |= option;
+        }
+    }
+    return options;
+}
+
+// A table file: its folder is the database, its name without the ".DB" of the stand-in's files
+// the table.
+void Address(TTable& table, const QString& fileName)
+{
+    const QFileInfo file(fileName);
+    table.DatabaseName = file.path();
+    table.TableName = file.suffix().compare(QLatin1String("DB"), Qt::CaseInsensitive) == 0 ? file.completeBaseName()
+                                                                                            : file.fileName();
+}
+
+TVariant ScriptValueOf(const QVariant& value)
+{
+    switch (value.metaType().id()) {
+    case QMetaType::Bool:
+        return value.toBool();
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+        return value.toInt();
+    case QMetaType::Double:
+        return value.toDouble();
+    case QMetaType::QString:
+        return value.toString();
+    default:
+        return {};
+    }
+}
+
+void DeclareTable(TvsUnit& unit)
+{
+    using S = TTable;
+    TvsClass& cls = AddClass(unit, "TTable", "");
+    AddMethod(
+        cls, "Create", "", {}, [](TProgramInfo&, void*& externalObject) { Hold(externalObject, std::make_unique<S>()); },
+        TMethodKind::mkConstructor);
+    AddDestroy(cls);
+    AddMethod(cls, "Open", "Boolean", {{"filename", "String"}}, Getter<S>([](TProgramInfo& info, S& table) {
+                  try {
+                      table.Close();
+                      Address(table, ArgText(info, "filename"));
+                      table.Open();
+                  } catch (const std::exception&) {
+                      // every failure is a table that is not open
+                  }
+                  info.WriteVar(QStringLiteral("Result"), table.Active());
+              }));
+    AddMethod(cls, "Close", "", {}, Getter<S>([](TProgramInfo&, S& table) {
+                  try {
+                      table.Close();
+                  } catch (const std::exception&) {
+                      // closing never fails a script
+                  }
+              }));
+    using TMove = void (S::*)();
+    for (const auto& [name, move] : {std::pair<const char*, TMove>{"First", &S::First}, {"Last", &S::Last},
+                                     {"Next", &S::Next}, {"Prior", &S::Prior}, {"Edit", &S::Edit},
+                                     {"Append", &S::Append}, {"Post", &S::Post}}) {
+        AddMethod(cls, name, "", {}, Getter<S>([move](TProgramInfo&, S& table) { (table.*move)(); }));
+    }
+    AddMethod(cls, "EOF", "Boolean", {}, Getter<S>([](TProgramInfo& info, S& table) {
+                  info.WriteVar(QStringLiteral("Result"), table.Eof());
+              }));
+    AddMethod(cls, "BOF", "Boolean", {}, Getter<S>([](TProgramInfo& info, S& table) {
+                  info.WriteVar(QStringLiteral("Result"), table.Bof());
+              }));
+    AddMethod(cls, "GetFieldValueByName", "Variant", {{"fieldname", "String"}}, Getter<S>([](TProgramInfo& info, S& table) {
+                  TField* field = table.Active() ? table.FindField(ArgText(info, "fieldname")) : nullptr;
+                  if (field != nullptr && !field->IsNull()) {
+                      info.WriteVar(QStringLiteral("Result"), ScriptValueOf(field->Value()));
+                  }
+              }));
+    AddMethod(cls, "SetFieldValueByName", "", {{"FieldName", "String"}, {"FieldValue", "Variant"}},
+              Getter<S>([](TProgramInfo& info, S& table) {
+                  table.FieldByName(ArgText(info, "FieldName"))
+                      .SetValue(QtPropertyValue(info.ReadVar(QStringLiteral("FieldValue"))));
+              }));
+    AddMethod(cls, "ClearFieldDefs", "", {}, Getter<S>([](TProgramInfo&, S& table) { table.FieldDefs.clear(); }));
+    AddMethod(cls, "AddFieldDef", "",
+              {{"FieldName", "String"}, {"FieldType", "String"}, {"Size", "Integer"}, {"Required", "Boolean"}},
+              Getter<S>([](TProgramInfo& info, S& table) {
+                  table.FieldDefs.push_back({ArgText(info, "FieldName"), FieldTypeByName(ArgText(info, "FieldType")),
+                                             IntArg(info, "Size"), info.ReadVar(QStringLiteral("Required")).ToBool()});
+              }));
+    AddMethod(cls, "ClearIndexDefs", "", {}, Getter<S>([](TProgramInfo&, S& table) { table.IndexDefs.clear(); }));
+    AddMethod(cls, "AddIndexDef", "", {{"IndexName", "String"}, {"Fields", "String"}, {"Options", "String"}},
+              Getter<S>([](TProgramInfo& info, S& table) {
+                  // The engine's own index kinds beyond these (expressions, unmaintained) have no
+                  // meaning for the stand-in's tables.
+                  const int options = OptionsByWords(ArgText(info, "Options"), {{"PRIMARY", ixPrimary},
+                                                                                {"UNIQUE", ixUnique},
+                                                                                {"DESCENDING", ixDescending},
+                                                                                {"CASEINSENSITIVE", ixCaseInsensitive}});
+                  const QString name = options & ixPrimary ? QString() : ArgText(info, "IndexName");
+                  table.IndexDefs.push_back({name, ArgText(info, "Fields").split(u';', Qt::SkipEmptyParts), options});
+              }));
+    AddMethod(cls, "CreateTable", "", {{"FileName", "String"}, {"TableType", "String"}, {"TableLevel", "Integer"}},
+              Getter<S>([](TProgramInfo& info, S& table) {
+                  if (ArgText(info, "TableType").trimmed().toUpper() == QLatin1String("DBASE")) {
+                      throw ETableError(QStringLiteral("CreateTable: dBase tables are not available to scripts"));
+                  }
+                  Address(table, ArgText(info, "FileName"));
+                  table.CreateTable();
+              }));
+    AddMethod(cls, "Locate", "Boolean", {{"KeyField", "String"}, {"KeyValue", "Variant"}, {"Options", "String"}},
+              Getter<S>([](TProgramInfo& info, S& table) {
+                  const int options = OptionsByWords(ArgText(info, "Options"),
+                                                     {{"CASEINSENSITIVE", loCaseInsensitive}, {"PARTIALKEY", loPartialKey}});
+                  const bool found = table.Locate(ArgText(info, "KeyField").split(u';', Qt::SkipEmptyParts),
+                                                  {QtPropertyValue(info.ReadVar(QStringLiteral("KeyValue")))}, options);
+                  info.WriteVar(QStringLiteral("Result"), found);
+              }));
+}
+
 void DeclareTidalStatistic(TvsUnit& unit)
 {
     using S = TTidalStatistic;
@@ -345,6 +489,7 @@ void AddSystemScriptClasses()
             DeclareYearStatistic(unit);
             DeclareTidalStatistic(unit);
             DeclareSpline(unit);
+            DeclareTable(unit);
         });
     });
 }
