@@ -5,7 +5,9 @@
 
 #include "script/env/ScriptCompletion.h"
 #include "script/env/functions/SystemClasses.h"
+#include "script/env/functions/YearTable.h"
 
+#include <QImage>
 #include <QTemporaryDir>
 
 namespace {
@@ -98,6 +100,49 @@ TEST_F(FunctionScriptTest, CompletionListsTheMethodsOfTheClassesWithTheirSignatu
     EXPECT_EQ(methods.Signature("TSTRINGLIST", "Create"), "Create()");
     EXPECT_TRUE(methods.Names("TNOSUCHCLASS", "").isEmpty());
     EXPECT_EQ(methods.Signature("TNOSUCHCLASS", "Create"), "");
+}
+
+} // namespace
+
+namespace {
+
+TEST(YearTableTest, RowsLeaveHalfARowAfterEveryFiveDays)
+{
+    const int header = 50;
+    const int body = 950;
+    const auto row = [&](int day, bool up) { return YearTableRowY(0, 1000, header, body, day, up); };
+    const int step = row(5, false) - row(4, false);
+    EXPECT_NEAR(row(6, false) - row(5, false), step * 1.5, 1);
+    EXPECT_NEAR(row(11, false) - row(10, false), step * 1.5, 1);
+    // With y-up the rows run down from below the header at the top edge.
+    EXPECT_EQ(row(1, true), 1000 - row(1, false));
+    EXPECT_LT(row(31, false), 1000);
+}
+
+TEST_F(FunctionScriptTest, YearTableWritesTheDaysThatHaveValues)
+{
+    // A 1000 × 1000 page on 600 × 1000 pixels, y down: day 10 of January has values, day 11 none.
+    Run("var s: TYearStatistic; begin SetGlobalVar('_YUP', False); "
+        "BeginGraphic('PNG', 1000, 1000, 0, 0, 600, 1000); s := TYearStatistic.Create('1', '1', 2024); "
+        "s.SetProperty('labelleft', True); s.DrawYearTable(50, 0, 950, 1000); "
+        "SetGlobalVar('picture', EndGraphic); s.Destroy; end");
+    const QImage image = QImage::fromData(context->GetVariable("PICTURE").ToString().toLatin1(), "PNG");
+    ASSERT_FALSE(image.isNull());
+    const auto inkIn = [&](int left, int top, int right, int bottom) {
+        int ink = 0;
+        for (int y = top; y <= bottom; ++y) {
+            for (int x = left; x <= right; ++x) {
+                ink += qGray(image.pixel(x, y)) < 128 ? 1 : 0;
+            }
+        }
+        return ink;
+    };
+    const int day10 = YearTableRowY(0, 1000, 50, 950, 10, false);
+    const int day11 = YearTableRowY(0, 1000, 50, 950, 11, false);
+    // The January column runs from x 50 to 129 (30..77 pixels); the day numbers stand before it.
+    EXPECT_GT(inkIn(33, day10 + 2, 74, day10 + 14), 0);
+    EXPECT_EQ(inkIn(33, day11 + 2, 74, day11 + 14), 0);
+    EXPECT_GT(inkIn(0, day11 + 2, 28, day11 + 14), 0);
 }
 
 } // namespace

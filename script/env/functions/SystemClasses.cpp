@@ -1,6 +1,7 @@
 #include "script/env/functions/SystemClasses.h"
 
 #include "script/env/functions/FunctionHelpers.h"
+#include "script/env/functions/YearTable.h"
 
 #include "evaluation/statistics/LongTermStatistic.h"
 #include "evaluation/statistics/TidalStatistic.h"
@@ -217,9 +218,15 @@ void DeclareLongTermStatistic(TvsUnit& unit)
     }
 }
 
+// A year statistic with the day-number columns of its table.
+struct TScriptYearStatistic : TYearStatistic {
+    using TYearStatistic::TYearStatistic;
+    TYearTableLabels Labels;
+};
+
 void DeclareYearStatistic(TvsUnit& unit)
 {
-    using S = TYearStatistic;
+    using S = TScriptYearStatistic;
     TvsClass& cls = AddClass(unit, "TYearStatistic", "");
     AddMethod(
         cls, "Create", "",
@@ -243,6 +250,23 @@ void DeclareYearStatistic(TvsUnit& unit)
     AddGetter<S, true>(cls, "GetMinOfYear", TNoNames{}, &S::GetMinOfYear);
     AddGetter<S, true>(cls, "GetInstMaxOfYear", TNoNames{}, &S::GetInstMaxOfYear);
     AddGetter<S, true>(cls, "GetInstMinOfYear", TNoNames{}, &S::GetInstMinOfYear);
+    AddMethod(cls, "SetProperty", "", {{"name", "String"}, {"value", "Variant"}}, Getter<S>([](TProgramInfo& info, S& s) {
+                  const QString name = ArgText(info, "name").toUpper();
+                  bool* label = name == QLatin1String("LABELLEFT")    ? &s.Labels.Left
+                                : name == QLatin1String("LABELRIGHT") ? &s.Labels.Right
+                                                                      : nullptr;
+                  if (label != nullptr) {
+                      *label = info.ReadVar(QStringLiteral("value")).ToBool();
+                  }
+              }));
+    AddMethod(cls, "DrawYearTable", "", {{"x", "Integer"}, {"y", "Integer"}, {"dx", "Integer"}, {"dy", "Integer"}},
+              Getter<S>([](TProgramInfo& info, S& s) {
+                  TScriptContext& context = ContextOf(info);
+                  context.Drawing.YUp = context.Curves.YUp;
+                  DrawYearTable(context.Drawing, s,
+                                QRect(IntArg(info, "x"), IntArg(info, "y"), IntArg(info, "dx"), IntArg(info, "dy")),
+                                s.Labels, context.Formats);
+              }));
 }
 
 void DeclareSpline(TvsUnit& unit)
