@@ -3,10 +3,14 @@
 // What the benchmarks share: a timer reading and a sensor series of one-minute values stored
 // with the day writer, as the program stores its own.
 
+#include "core/base/StationNumbers.h"
 #include "core/db/WorkspaceTables.h"
 #include "core/series/DayBlockWriter.h"
 #include "core/series/SensorDataStore.h"
+#include "core/stations/StationParams.h"
 #include "platform/table/Table.h"
+
+#include <QDir>
 
 #include <QElapsedTimer>
 #include <algorithm>
@@ -66,6 +70,21 @@ inline void StoreOneMinuteRows(const QString& folder, const std::vector<TValueRo
     settings.StorageInterval = 600;
     settings.AllDays = true;
     WriteRowsToSensor(folder, sensor, rows, settings);
+}
+
+// Station 1 of the workspace folder with sensor 0001 holding days of one-minute values from start;
+// returns the folder of the station and the rows stored.
+inline QString StoreOneMinuteSensor(const QString& workspace, double start, int days, std::vector<TValueRow>& rows)
+{
+    const QString station = BuildStationDir(workspace, QStringLiteral("1"));
+    QDir().mkpath(station);
+    CreateSensorTable(station, 0);
+    TSsParameter p;
+    InitSensorParams(QStringLiteral("0001"), p);
+    WriteSensorParams(station, QStringLiteral("0001"), p, 0);
+    rows = OneMinuteRows(start, days);
+    StoreOneMinuteRows(station, rows);
+    return station;
 }
 
 } // namespace bench

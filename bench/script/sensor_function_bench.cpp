@@ -111,15 +111,11 @@ int main(int argc, char** argv)
     AddSystemScriptFunctions();
     QTemporaryDir dir;
     const QString workspace = dir.path() + QLatin1Char('/');
-    const QString station = BuildStationDir(workspace, QStringLiteral("1"));
-    QDir().mkpath(station);
-    CreateSensorTable(station, 0);
+    const double start = EncodeDate(2023, 1, 1);
+    std::vector<TValueRow> rows;
+    const QString station = bench::StoreOneMinuteSensor(workspace, start, Days, rows);
     TSsParameter p;
     InitSensorParams(QStringLiteral("0001"), p);
-    WriteSensorParams(station, QStringLiteral("0001"), p, 0);
-    const double start = EncodeDate(2023, 1, 1);
-    const std::vector<TValueRow> rows = bench::OneMinuteRows(start, Days);
-    bench::StoreOneMinuteRows(station, rows);
     const double count = double(rows.size());
 
     TBinSensorData cursor(station, QStringLiteral("0001"), DisplayChainOf(p), 0);

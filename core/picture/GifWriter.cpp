@@ -2,6 +2,7 @@
 
 #include <QIODevice>
 #include <QImage>
+#include <QRect>
 #include <QSaveFile>
 #include <gif_lib.h>
 #include <vector>
@@ -77,7 +78,93 @@ public:
     ColorMapObject* map;
 };
 
+// The rectangle of the pixels that differ between two frames of the same size; the whole frame
+// when the sizes differ; a single pixel when nothing changed (the frame still takes its time).
+QRect ChangedRect(const QImage& before, const QImage& after)
+{
+    if (before.size() != after.size()) {
+        return after.rect();
+    }
+    int left = after.width(), right = -1, top = after.height(), bottom = -1;
+    for (int y = 0; y < after.height(); ++y) {
+        const auto* a = reinterpret_cast<const QRgb*>(before.constScanLine(y));
+        const auto* b = reinterpret_cast<const QRgb*>(after.constScanLine(y));
+        for (int x = 0; x < after.width(); ++x) {
+            if (a[x] != b[x]) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+    }
+    return right < 0 ? QRect(0, 0, 1, 1) : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+void PutExtension(TGifEncoder& encoder, int code, const std::vector<GifByteType>& bytes)
+{
+    encoder.Check(EGifPutExtension(encoder.gif, code, int(bytes.size()), bytes.data()));
+}
+
+void PutLoopForever(TGifEncoder& encoder)
+{
+    static const char application[] = "NETSCAPE2.0";
+    encoder.Check(EGifPutExtensionLeader(encoder.gif, APPLICATION_EXT_FUNC_CODE));
+    encoder.Check(EGifPutExtensionBlock(encoder.gif, 11, application));
+    const GifByteType loop[] = {1, 0, 0}; // sub-block 1, loop count 0: endless
+    encoder.Check(EGifPutExtensionBlock(encoder.gif, 3, loop));
+    encoder.Check(EGifPutExtensionTrailer(encoder.gif));
+}
+
+// One frame part at its place, with its delay; it stays when the next frame is laid over it.
+void PutFramePart(TGifEncoder& encoder, const QImage& part, const QPoint& at, int delay)
+{
+    const QImage indexed = part.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither | Qt::AvoidDither);
+    if (indexed.isNull() || indexed.colorCount() == 0)
+        throw EGifWriteError(QStringLiteral("GIF: the picture cannot be reduced to a palette"));
+    const GifByteType doNotDispose = 1 << 2;
+    PutExtension(encoder, GRAPHICS_EXT_FUNC_CODE,
+                 {doNotDispose, GifByteType(delay & 0xFF), GifByteType((delay >> 8) & 0xFF), 0});
+    TColorMap colors(indexed.colorTable());
+    encoder.Check(EGifPutImageDesc(encoder.gif, at.x(), at.y(), indexed.width(), indexed.height(), false, colors.map));
+    std::vector<GifPixelType> line(size_t(indexed.width()));
+    for (int y = 0; y < indexed.height(); ++y) {
+        const uchar* row = indexed.constScanLine(y);
+        std::copy(row, row + indexed.width(), line.begin());
+        encoder.Check(EGifPutLine(encoder.gif, line.data(), indexed.width()));
+    }
+}
+
 } // namespace
+
+void SaveAnimatedGif(const std::vector<QImage>& frames, int delayHundredths, const QString& fileName)
+{
+    if (frames.empty())
+        throw EGifWriteError(QStringLiteral("GIF: the animation has no frames"));
+    int width = 1, height = 1;
+    std::vector<QImage> rgb;
+    for (const QImage& frame : frames) {
+        rgb.push_back(frame.convertToFormat(QImage::Format_RGB32));
+        width = std::max(width, frame.width());
+        height = std::max(height, frame.height());
+    }
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        throw EGifWriteError(QStringLiteral("%1: %2").arg(fileName, file.errorString()));
+    {
+        TGifEncoder encoder(file);
+        EGifSetGifVersion(encoder.gif, true);
+        encoder.Check(EGifPutScreenDesc(encoder.gif, width, height, 8, 0, nullptr));
+        PutLoopForever(encoder);
+        for (size_t i = 0; i < rgb.size(); ++i) {
+            const QRect part = i == 0 ? rgb[i].rect() : ChangedRect(rgb[i - 1], rgb[i]);
+            PutFramePart(encoder, rgb[i].copy(part), part.topLeft(), delayHundredths);
+        }
+        encoder.Close();
+    }
+    if (!file.commit())
+        throw EGifWriteError(QStringLiteral("%1: %2").arg(fileName, file.errorString()));
+}
 
 void SaveGraphicAsGifStream(const QImage& image, QIODevice& stream)
 {

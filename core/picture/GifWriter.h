@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <stdexcept>
+#include <vector>
 
 class QImage;
 class QIODevice;
@@ -18,3 +19,8 @@ public:
 // Raise EGifWriteError when the file cannot be written or the picture encoded.
 void SaveGraphicAsGif(const QImage& image, const QString& fileName);
 void SaveGraphicAsGifStream(const QImage& image, QIODevice& stream);
+
+// The frames as an animated GIF that loops endlessly, each shown delayHundredths of a second.
+// Each frame after the first keeps only the part that changed, laid over the one before; every
+// frame keeps its own colours (a palette of its own, nearest colours beyond 256).
+void SaveAnimatedGif(const std::vector<QImage>& frames, int delayHundredths, const QString& fileName);

@@ -14,6 +14,7 @@
 #include "script/engine/runtime/GraphicPages.h"
 #include "script/engine/tree/ProgramContext.h"
 #include "script/env/ScriptDrawing.h"
+#include "script/env/ScriptPreview.h"
 #include "script/env/ScriptSensorCache.h"
 #include "script/env/ScriptVariableTable.h"
 #include "script/env/ScriptWindows.h"
@@ -78,6 +79,8 @@ public:
     double YMax = 100;
     // The logical page, range rectangle and open picture of the drawing functions.
     TScriptDrawing Drawing;
+    // Where BeginGraphic's pages go (the preview, the printer).
+    TScriptPageOutput PageOutput;
 
     // Script variables, stored under their upper-cased names in the order first set.
     void SetVariable(const QString& name, const TVariant& value) { Variables.Set(name, value); }

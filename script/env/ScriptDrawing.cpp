@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetricsF>
+#include <QPaintDevice>
 #include <QTransform>
 #include <algorithm>
 #include <cmath>
@@ -24,6 +25,9 @@ T ByName(const QString& name, const std::pair<const char*, T> (&table)[N], T fal
     }
     return fallback;
 }
+
+// Hundredths of a second each frame of an animation is shown.
+constexpr int AnimationFrameDelay = 10;
 
 int ClampToShort(double v)
 {
@@ -138,6 +142,7 @@ QString TScriptDrawing::BeginPicture(const QString& dest, int width, int height)
 {
     QString ignored;
     EndPicture(ignored);
+    EndDevice();
     if (QString problem = PictureSizeProblem(width, height); !problem.isEmpty()) {
         return problem;
     }
@@ -145,9 +150,52 @@ QString TScriptDrawing::BeginPicture(const QString& dest, int width, int height)
     picture->fill(Qt::white);
     painter = std::make_unique<QPainter>(picture.get());
     outputName = dest;
+    deviceSize = {width, height};
+    printerPage = false;
     ResetCanvasState();
     ApplyMapping();
     return {};
+}
+
+QString TScriptDrawing::BeginAnimationFrame(int width, int height)
+{
+    QString error = BeginPicture(QString(), width, height);
+    frame = error.isEmpty();
+    return error;
+}
+
+QString TScriptDrawing::SaveAnimation(const QString& fileName)
+{
+    if (frames.empty()) {
+        return {};
+    }
+    const std::vector<QImage> done = std::exchange(frames, {});
+    try {
+        SaveAnimatedGif(done, AnimationFrameDelay, fileName);
+    } catch (const EGifWriteError& e) {
+        return QString::fromUtf8(e.what());
+    }
+    return {};
+}
+
+void TScriptDrawing::BeginDevice(QPaintDevice& device, bool printer)
+{
+    QString ignored;
+    EndPicture(ignored);
+    painter = std::make_unique<QPainter>(&device);
+    deviceSize = {std::max(device.width(), 1), std::max(device.height(), 1)};
+    printerPage = printer;
+    ResetCanvasState();
+    ApplyMapping();
+}
+
+bool TScriptDrawing::EndDevice()
+{
+    if (!DeviceOpen()) {
+        return false;
+    }
+    painter.reset();
+    return true;
 }
 
 QByteArray TScriptDrawing::EndPicture(QString& error)
@@ -158,6 +206,10 @@ QByteArray TScriptDrawing::EndPicture(QString& error)
     painter.reset();
     const std::unique_ptr<QImage> done = std::move(picture);
     const QString name = std::exchange(outputName, QString());
+    if (std::exchange(frame, false)) {
+        frames.push_back(*done);
+        return {};
+    }
     QByteArray bytes;
     try {
         if (const char* type = PictureTypeFormat(name)) {
@@ -185,16 +237,23 @@ std::unique_ptr<QImage> TScriptDrawing::TakePicture()
 {
     painter.reset();
     outputName.clear();
+    frame = false;
     return std::move(picture);
 }
 
 TLogicalMapping TScriptDrawing::Mapping() const
 {
-    const int w = picture ? picture->width() : 1;
-    const int h = picture ? picture->height() : 1;
+    const int w = deviceSize.width();
+    const int h = deviceSize.height();
     TLogicalMapping m;
+    const auto nonZero = [](int v) { return v != 0 ? v : 1; };
     m.WindowOrigin = {OriginX, OriginY};
-    m.WindowExtent = {LogicalWidth != 0 ? LogicalWidth : 1, LogicalHeight != 0 ? LogicalHeight : 1};
+    m.WindowExtent = {nonZero(LogicalWidth), nonZero(LogicalHeight)};
+    if (printerPage && BorderSpace) {
+        // A printer cannot reach the paper's edge: the page shrinks into a border around it.
+        m.WindowExtent = {nonZero(int(LogicalWidth * 1.15)), nonZero(int(LogicalHeight * 1.04))};
+        m.WindowOrigin = {OriginX - int(LogicalWidth * 0.075), OriginY - int(LogicalHeight * 0.007)};
+    }
     m.ViewportExtent = {w, YUp ? -h : h};
     m.ViewportOrigin = {0, YUp ? h : 0};
     return m;
@@ -217,7 +276,8 @@ void TScriptDrawing::ResetCanvasState()
     QPen pen(Qt::black);
     pen.setCosmetic(true);
     painter->setPen(pen);
-    painter->setBrush(QBrush(Qt::black));
+    // A canvas starts with a solid white brush: shapes are outlined on white until BrushColor.
+    painter->setBrush(QBrush(Qt::white));
     painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
     Font = QFont(QStringLiteral("Arial"));
     FontColor = Qt::black;

@@ -1,9 +1,10 @@
 #pragma once
 
 // What scripts draw on: the logical page, the range rectangle and the open target with its
-// painter. The targets here need no window: a picture saved as an image file when it ends, or
-// returned as image bytes ("BMP", "GIF", "JPG", "JPEG", "PNG"). Coordinates are logical units,
-// mapped anisotropically onto the picture; with y-up logical y grows upwards.
+// painter. A picture of its own (saved as an image file when it ends, returned as image bytes
+// ("BMP", "GIF", "JPG", "JPEG", "PNG") or kept as a frame of the animation), or a device someone
+// else owns (the preview's page, a print job). Coordinates are logical units, mapped
+// anisotropically onto the target; with y-up logical y grows upwards.
 
 #include "graph/draw/LogicalMapping.h"
 
@@ -11,9 +12,13 @@
 #include <QImage>
 #include <QPainter>
 #include <QRect>
+#include <QSize>
 #include <QString>
 #include <memory>
 #include <optional>
+#include <vector>
+
+class QPaintDevice;
 
 // The largest picture BeginGraphic makes, so that a script cannot exhaust memory by its size.
 inline constexpr int MaxScriptPictureSide = 16384;
@@ -57,6 +62,9 @@ public:
     int FontWidth = 0;
     TScriptRange Range;
 
+    // Printed pages keep a border around the logical page.
+    bool BorderSpace = true;
+
     bool HasCanvas() const { return painter != nullptr; }
     // The painter of the open picture; only while HasCanvas().
     QPainter& Painter() { return *painter; }
@@ -70,11 +78,26 @@ public:
     // extension (GIF, BMP, PNG, JPG). error gets "Unknown filetype" or a write failure.
     QByteArray EndPicture(QString& error);
     bool PictureOpen() const { return picture != nullptr; }
+    // Starts a frame of the animation, width × height pixels, drawn like a picture; EndPicture
+    // adds it to the frames. Returns an error text for a size beyond the limit.
+    QString BeginAnimationFrame(int width, int height);
+    bool FrameOpen() const { return picture != nullptr && frame; }
+    const std::vector<QImage>& AnimationFrames() const { return frames; }
+    // Writes the frames as an animated GIF and drops them; nothing without frames. Returns an
+    // error text when the file cannot be written (the frames are dropped all the same).
+    QString SaveAnimation(const QString& fileName);
+
+    // Draws on a device someone else owns (the preview's page, a print job) until EndDevice;
+    // ends an open picture first. On a printer the page gets its border when BorderSpace is set.
+    void BeginDevice(QPaintDevice& device, bool printer);
+    // Ends the painter on the device (which ends a print job); false when none was open.
+    bool EndDevice();
+    bool DeviceOpen() const { return painter != nullptr && picture == nullptr; }
     // Ends the open picture and hands it over as drawn (for a control that shows it); none when
     // no picture is open.
     std::unique_ptr<QImage> TakePicture();
 
-    // The mapping of the logical page onto the open picture.
+    // The mapping of the logical page onto the open target.
     TLogicalMapping Mapping() const;
     void ApplyMapping();
 
@@ -110,4 +133,9 @@ private:
     std::unique_ptr<QPainter> painter;
     QString outputName;
     QPoint position;
+    // The size of the target in pixels and whether it is a printed page.
+    QSize deviceSize{1, 1};
+    bool printerPage = false;
+    bool frame = false;
+    std::vector<QImage> frames;
 };

@@ -85,6 +85,7 @@ void EndPendingOutput(TProgramRun& program)
     TScriptContext* context = TScriptContext::Of(program);
     if (context != nullptr) {
         // A picture the script did not end is still saved (or its bytes dropped) with the run.
+        EndScriptPage(*context);
         QString error;
         context->Drawing.EndPicture(error);
         if (!error.isEmpty()) {

@@ -3,11 +3,55 @@
 #include "script/engine/runtime/ProgramRun.h"
 #include "script/engine/runtime/ScriptEngine.h"
 #include "script/env/ScriptContext.h"
+#include "script/env/ScriptPreview.h"
 
 #include <QCoreApplication>
-#include <utility>
 #include <QRegularExpression>
+#include <QThread>
 #include <algorithm>
+#include <utility>
+
+TProgramRun* LiveProgram(TProgramRun* program, std::uint64_t serial)
+{
+    bool alive = false;
+    TProgramRun::ForEachRunningScript([&](TProgramRun& run) { alive = alive || run.Serial == serial; });
+    return alive ? program : nullptr;
+}
+
+std::optional<bool> DoubleBufferedSetting(const TScriptContext& context)
+{
+    const TVariant value = context.GetVariable(QStringLiteral("_DOUBLEBUFFERED"));
+    if (value.Kind() == TVarKind::Unassigned) {
+        return std::nullopt;
+    }
+    try {
+        return TruthValue(value.ToString());
+    } catch (const EDesignError&) {
+        return std::nullopt;
+    }
+}
+
+QVariant QtPropertyValue(const TVariant& value)
+{
+    switch (value.Kind()) {
+    case TVarKind::Integer:
+        return value.ToInt();
+    case TVarKind::String:
+        return value.ToString();
+    case TVarKind::Boolean:
+        return value.ToBool();
+    case TVarKind::Float:
+        return value.ToFloat();
+    default:
+        return {};
+    }
+}
+
+bool IsUserInterfaceThread()
+{
+    QCoreApplication* application = QCoreApplication::instance();
+    return application != nullptr && QThread::currentThread() == application->thread();
+}
 
 void InUserInterfaceThread(const std::function<void()>& work)
 {
@@ -83,7 +127,7 @@ void TScriptWindows::CloseMarked()
 
 void TScriptWindows::CloseAll()
 {
-    if (Windows.empty()) {
+    if (IsEmpty()) {
         return;
     }
     InUserInterfaceThread([this] {
@@ -93,6 +137,9 @@ void TScriptWindows::CloseAll()
             window->CloseWindow(true);
         }
         Windows.clear();
+        if (IScriptPreview* preview = std::exchange(Preview, nullptr)) {
+            preview->ClosePreview();
+        }
     });
     ReleaseProgramIfIdle();
 }
@@ -107,7 +154,7 @@ void TScriptWindows::KeepProgram(std::unique_ptr<TProgramRun> program, std::uniq
 
 void TScriptWindows::ReleaseProgramIfIdle()
 {
-    if (!Windows.empty() || Kept == nullptr) {
+    if (!IsEmpty() || Kept == nullptr) {
         return;
     }
     // The program holds the context this list belongs to: it goes after the caller has returned.
@@ -135,8 +182,7 @@ void KeepProgramWithWindows(std::unique_ptr<TProgramRun>& program, std::unique_p
         return;
     }
     context->Windows.CloseMarked();
-    QCoreApplication* application = QCoreApplication::instance();
-    if (!context->Windows.IsEmpty() && application != nullptr && QThread::currentThread() == application->thread()) {
+    if (!context->Windows.IsEmpty() && IsUserInterfaceThread()) {
         context->Windows.KeepProgram(std::move(program), std::move(engine), std::move(released));
     }
 }

@@ -13,10 +13,12 @@
 #include "script/env/VisualDesign.h"
 
 #include <QImage>
+#include <QVariant>
 #include <QSize>
 #include <QString>
 #include <QThread>
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -27,6 +29,7 @@
 class TProgramRun;
 class TScriptEngine;
 class TScriptContext;
+class IScriptPreview;
 
 // An error of a window call that reaches the script (a property value of the wrong type).
 class EScriptWindowError : public std::runtime_error {
@@ -98,13 +101,18 @@ public:
     void Remove(IScriptWindow* window);
     IScriptWindow* Find(const QString& name) const;
     IScriptWindow* Current() const { return Find(CurrentName); }
-    bool IsEmpty() const { return Windows.empty(); }
+    // No script window and no preview is open.
+    bool IsEmpty() const { return Windows.empty() && Preview == nullptr; }
     // Sets the interval of the timer of that name on whichever window owns it.
     void SetTimerInterval(const QString& timer, int interval);
     // Closes every window marked to close.
     void CloseMarked();
-    // Closes every window, telling each that the context closes it, and frees a kept program.
+    // Closes every window and the preview, telling each that the context closes it, and frees a
+    // kept program.
     void CloseAll();
+
+    // The preview window of the pages, while it is open; it keeps the program alive like a window.
+    IScriptPreview* Preview = nullptr;
 
     // Upper case; may name no window.
     QString CurrentName;
@@ -137,6 +145,20 @@ private:
     std::unique_ptr<TScriptEngine> KeptEngine;
     std::function<void()> Released;
 };
+
+// The program while it is still alive (found by its serial among the running list), else none:
+// a window may outlive the program it was built for.
+TProgramRun* LiveProgram(TProgramRun* program, std::uint64_t serial);
+
+// Window double buffering from the script variable _DOUBLEBUFFERED (a truth text), when it is
+// set; none when it is not set or unreadable.
+std::optional<bool> DoubleBufferedSetting(const TScriptContext& context);
+
+// A script value as a Qt property takes it: integer, text, boolean or float; none for others.
+QVariant QtPropertyValue(const TVariant& value);
+
+// Whether the caller runs in the thread of an application's user interface.
+bool IsUserInterfaceThread();
 
 // Runs work in the user-interface thread (the caller waits), or at once without an application
 // or when already there: the main window's lists and the script windows belong to that thread.

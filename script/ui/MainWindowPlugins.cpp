@@ -14,6 +14,7 @@
 #include "script/env/PluginRuns.h"
 #include "script/ui/ScriptDialogBoxes.h"
 #include "script/ui/ScriptForm.h"
+#include "script/ui/ScriptPreviewForm.h"
 #include "shell/Heartbeat.h"
 #include "shell/admin/MainWindowState.h"
 #include "shell/ui/MapView.h"
@@ -148,4 +149,5 @@ void RegisterScriptWindows(bool on)
     RegisterScriptManagerWindow(on);
     RegisterDebugInfoWindow(on);
     RegisterScriptFormService(on);
+    RegisterScriptPreviewService(on);
 }

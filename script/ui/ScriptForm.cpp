@@ -85,22 +85,6 @@ int GeometryIndex(const QString& upperName)
     return -1;
 }
 
-QVariant QtValue(const TVariant& value)
-{
-    switch (value.Kind()) {
-    case TVarKind::Integer:
-        return value.ToInt();
-    case TVarKind::String:
-        return value.ToString();
-    case TVarKind::Boolean:
-        return value.ToBool();
-    case TVarKind::Float:
-        return value.ToFloat();
-    default:
-        return {};
-    }
-}
-
 std::optional<TVariant> ScriptValue(const QVariant& value, const QMetaProperty& property)
 {
     if (property.isEnumType()) {
@@ -172,13 +156,8 @@ TScriptForm::TScriptForm(const std::shared_ptr<TScriptContext>& context, TProgra
     setCentralWidget(Surface);
     menuBar()->setObjectName(QStringLiteral("MainMenu"));
     resize(width, height);
-    const TVariant doubleBuffered = context->GetVariable(QStringLiteral("_DOUBLEBUFFERED"));
-    if (doubleBuffered.Kind() != TVarKind::Unassigned) {
-        try {
-            setAttribute(Qt::WA_PaintOnScreen, !TruthValue(doubleBuffered.ToString()));
-        } catch (const EDesignError&) {
-            // an unreadable value leaves the window as it is
-        }
+    if (const std::optional<bool> doubleBuffered = DoubleBufferedSetting(*context)) {
+        setAttribute(Qt::WA_PaintOnScreen, !*doubleBuffered);
     }
 }
 
@@ -189,9 +168,7 @@ TScriptForm::~TScriptForm()
 
 TProgramRun* TScriptForm::LiveProgram() const
 {
-    bool alive = false;
-    TProgramRun::ForEachRunningScript([&](TProgramRun& run) { alive = alive || run.Serial == ProgramSerial; });
-    return alive ? Program : nullptr;
+    return ::LiveProgram(Program, ProgramSerial);
 }
 
 void TScriptForm::CloseWindow(bool byContext)
@@ -448,7 +425,7 @@ void TScriptForm::SetControlProperty(const QString& control, const QString& prop
         return;
     }
     const QString upper = property.toUpper();
-    const QVariant qtValue = QtValue(value);
+    const QVariant qtValue = QtPropertyValue(value);
     auto* widget = qobject_cast<QWidget*>(component);
     if (const int index = GeometryIndex(upper); index >= 0 && widget != nullptr && qtValue.isValid()) {
         bool ok = false;

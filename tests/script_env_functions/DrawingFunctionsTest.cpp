@@ -3,8 +3,11 @@
 
 #include "tests/script_env_functions/FunctionScripts.h"
 
+#include "evaluation/statistics/PeriodStatisticService.h"
+
 #include <QDir>
 #include <QImage>
+#include <QImageReader>
 #include <QTemporaryDir>
 
 namespace {
@@ -240,4 +243,94 @@ TEST_F(DrawingFunctionsTest, AxesAreDrawnInTheirRectangle)
     EXPECT_EQ(image.pixel(30, 50), Rgb("blue"));
     EXPECT_EQ(image.pixel(60, 80), Rgb("red"));
     EXPECT_EQ(context->Drawing.Range.X2, 900);
+}
+
+TEST_F(DrawingFunctionsTest, AnimationFramesBecomeALoopingGif)
+{
+    QTemporaryDir dir;
+    const QString gif = dir.filePath("anim.gif");
+    // Three frames of a square moving right, and a fourth left open.
+    EXPECT_EQ(Run(QString("var i: Integer; for i := 0 to 2 do begin BeginGraphic('ANIMATION', 1000, 1000, 0, 0, 60, 40); "
+                          "ClearArea(i * 300, 0, 300, 1000, 'RED'); EndGraphic; end; "
+                          "BeginGraphic('ANIMATION', 1000, 1000, 0, 0, 60, 40); ClearArea(600, 0, 300, 1000, 'RED'); "
+                          "SaveAnimation('%1'); SaveAnimation('%1')")
+                      .arg(gif)),
+              "");
+    // The frame left open joins a new animation when the run ends.
+    EXPECT_EQ(context->Drawing.AnimationFrames().size(), 1u);
+    QImageReader reader(gif);
+    EXPECT_EQ(reader.imageCount(), 3);
+    EXPECT_EQ(reader.loopCount(), -1);
+    std::vector<QImage> frames;
+    for (QImage frame; reader.read(&frame);) {
+        frames.push_back(frame);
+        EXPECT_EQ(reader.nextImageDelay(), 100);
+    }
+    ASSERT_EQ(frames.size(), 3u);
+    // Cropped frames are laid over the one before: each frame shows its square on white.
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(frames[size_t(i)].size(), QSize(60, 40));
+        EXPECT_EQ(frames[size_t(i)].pixelColor(i * 18 + 9, 20), QColor(Qt::red)) << i;
+        EXPECT_EQ(frames[size_t(i)].pixelColor(((i + 1) % 3) * 18 + 9, 20), QColor(Qt::white)) << i;
+    }
+}
+
+TEST_F(DrawingFunctionsTest, GraphDrawsTheCurveIntoThePlotOfTheLegend)
+{
+    std::string out;
+    const QImage image = Draw("SetGlobalVar('_GRAPHCOLOR', 'RED'); SetGlobalVar('_GRAPHINCLUDINGLEGEND', True); "
+                              "SetGlobalVar('_VALUEAXIS', False); SetGlobalVar('_TIMEAXIS', False); "
+                              "Graph('1', '1', 0, 0, 1000, 1000, EncodeDate(2024, 1, 10), EncodeDate(2024, 1, 11), 0, 0)",
+                              &out);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(context->Drawing.Range.Plot, QRect(125, 125, 750, 750));
+    // The automatic range holds the day's values and becomes the context's.
+    const double min = context->GetVariable("_YMINAUTO").ToFloat();
+    const double max = context->GetVariable("_YMAXAUTO").ToFloat();
+    EXPECT_LE(min, 1);
+    EXPECT_GE(max, 23);
+    EXPECT_EQ(context->YMin, float(min));
+    EXPECT_EQ(context->YMax, float(max));
+    // Every red pixel lies in the plot (12..88 on the 100-pixel picture); the curve rises to the right.
+    int red = 0, left = 100, right = 0;
+    for (int y = 0; y < 100; ++y) {
+        for (int x = 0; x < 100; ++x) {
+            if (image.pixel(x, y) == Rgb("red")) {
+                ++red;
+                EXPECT_TRUE(x >= 11 && x <= 89 && y >= 11 && y <= 89) << x << "," << y;
+                if (y > 70) left = std::min(left, x);
+                if (y < 30) right = std::max(right, x);
+            }
+        }
+    }
+    EXPECT_GT(red, 20);
+    EXPECT_LT(left, 40);
+    EXPECT_GT(right, 60);
+    EXPECT_NE(Run("BeginGraphic('PNG'); Graph('1', '99', 0, 0, 100, 100); EndGraphic").find("Error"), std::string::npos);
+}
+
+TEST_F(DrawingFunctionsTest, SumGraphFileWritesASumsDiagram)
+{
+    RegisterPeriodStatisticService();
+    QTemporaryDir dir;
+    const QString png = dir.filePath("sums.png");
+    EXPECT_EQ(Run(QString("SetGlobalVar('_GRAPHCOLOR', 'BLUE'); SetGlobalVar('_GRAPHFILL', True); "
+                          "SumGraphFile('%1', '1', '1', 300, 200, EncodeDate(2024, 1, 10), EncodeDate(2024, 1, 11), "
+                          "0, 0, 2, 21600)")
+                      .arg(png)),
+              "");
+    const QImage image(png);
+    ASSERT_EQ(image.size(), QSize(300, 200));
+    int blue = 0;
+    for (int y = 0; y < 200; ++y) {
+        for (int x = 0; x < 300; ++x) {
+            blue += image.pixel(x, y) == Rgb("blue") ? 1 : 0;
+        }
+    }
+    EXPECT_GT(blue, 100);
+    EXPECT_FALSE(context->Curves.IncludeLegend);
+    EXPECT_GE(context->GetVariable("_YMAXAUTO").ToFloat(), 5 * 24 / 2);
+    EXPECT_NE(Run(QString("SumGraphFile('%1', '1', '1', 30, 20)").arg(dir.filePath("s.tif"))).find("Unknown filetype"),
+              std::string::npos);
+    PeriodStatisticService::Register(nullptr);
 }

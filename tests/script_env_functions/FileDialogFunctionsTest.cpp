@@ -19,7 +19,8 @@ protected:
                                [this](const QString& text) {
                                    printed << text;
                                    return printError;
-                               }};
+                               },
+                               saved.PrintJob};
     }
     ~FileDialogScriptTest() override { ScriptFileDialogs() = saved; }
 

@@ -5,10 +5,8 @@
 
 #include "script/engine/runtime/ProgramRun.h"
 #include "script/env/RunningPrograms.h"
-#include "script/env/ScriptRuns.h"
-#include "script/env/functions/SystemScriptFunctions.h"
 #include "script/ui/ScriptForm.h"
-#include "tests/core/WorkspaceFixture.h"
+#include "tests/script_ui/ScriptWindowFixture.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -24,35 +22,13 @@
 
 namespace {
 
-class ScriptFormTest : public ::testing::Test {
+class ScriptFormTest : public ScriptWindowFixture {
 protected:
-    TWorkspaceFixture ws;
-    std::shared_ptr<TScriptContext> context =
-        std::make_shared<TScriptContext>(TWorkspaceFixture::Workspace, ws.WorkspaceFolder(), nullptr, QString());
-
-    void SetUp() override
-    {
-        AddSystemScriptFunctions();
-        RegisterScriptFormService(true);
-    }
+    void SetUp() override { RegisterScriptFormService(true); }
     void TearDown() override
     {
-        context->Windows.CloseAll();
-        context.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        CloseContext();
         RegisterScriptFormService(false);
-    }
-    // The script's printed output, then its messages after "|".
-    std::string Run(const QString& script)
-    {
-        QStringList messages;
-        TScriptRunResult result;
-        TScriptRunOptions options;
-        options.Context = context;
-        RunScriptText({TWorkspaceFixture::Workspace, ws.WorkspaceFolder(), nullptr}, script, messages, result, options);
-        return (messages.isEmpty() ? result.Text : result.Text + "|" + messages.join("|")).toStdString();
     }
     static TScriptForm* Form(const QString& name)
     {
@@ -76,11 +52,6 @@ protected:
     {
         TScriptForm* window = Form(form);
         return window != nullptr ? window->findChild<T*>(name) : nullptr;
-    }
-    static void Flush()
-    {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 };
 

@@ -1,15 +1,63 @@
 #include "script/engine/classes/ClassesLib.h"
 
+#include "script/engine/classes/ClassDeclarations.h"
 #include "script/engine/classes/ContainerHosts.h"
 #include "script/engine/runtime/ProgramRun.h"
 
+#include <mutex>
+#include <vector>
+
 namespace {
 
-struct TParamDecl {
-    const char* Name;
-    const char* Type;
-    bool IsVar = false;
-};
+std::mutex ExtensionsLock;
+std::vector<std::function<void(TvsUnit&)>>& Extensions()
+{
+    static std::vector<std::function<void(TvsUnit&)>> extensions;
+    return extensions;
+}
+
+} // namespace
+
+TvsMethod& AddMethod(TvsClass& cls, const char* name, const char* resultType,
+                     std::initializer_list<TParamDecl> params, TMethodEvalEvent handler, TMethodKind kind)
+{
+    return AddMethod(cls, name, resultType, std::vector<TParamDecl>(params), std::move(handler), kind);
+}
+
+TvsMethod& AddMethod(TvsClass& cls, const char* name, const char* resultType, const std::vector<TParamDecl>& params,
+                     TMethodEvalEvent handler, TMethodKind kind)
+{
+    TvsMethod& method = cls.Methods.Add(QString::fromLatin1(name));
+    method.Kind = kind;
+    method.SetResultType(QString::fromLatin1(resultType));
+    for (const TParamDecl& decl : params) {
+        TvsParameter& param = method.Parameters.Add(QString::fromLatin1(decl.Name));
+        param.DataType = QString::fromLatin1(decl.Type);
+        param.IsVarParam = decl.IsVar;
+    }
+    method.OnEval = std::move(handler);
+    return method;
+}
+
+TvsClass& AddClass(TvsUnit& unit, const char* name, const char* ancestor)
+{
+    TvsClass& cls = unit.Classes.Add(QString::fromLatin1(name));
+    cls.Ancestor = QString::fromLatin1(ancestor);
+    return cls;
+}
+
+void AddField(TvsClass& cls, const char* name, const char* type)
+{
+    cls.Fields.Add(QString::fromLatin1(name)).DataType = QString::fromLatin1(type);
+}
+
+void AddClassesExtension(std::function<void(TvsUnit&)> declare)
+{
+    const std::lock_guard lock(ExtensionsLock);
+    Extensions().push_back(std::move(declare));
+}
+
+namespace {
 
 template <class THost> THost& Host(void* externalObject)
 {
@@ -34,22 +82,6 @@ TVariant Arg(const TProgramInfo& info, const char* name)
 void Return(TProgramInfo& info, const TVariant& value)
 {
     info.WriteVar(QStringLiteral("Result"), value);
-}
-
-TvsMethod& AddMethod(TvsClass& cls, const char* name, const char* resultType,
-                     std::initializer_list<TParamDecl> params, TMethodEvalEvent handler,
-                     TMethodKind kind = TMethodKind::mkProcedure)
-{
-    TvsMethod& method = cls.Methods.Add(QString::fromLatin1(name));
-    method.Kind = kind;
-    method.SetResultType(QString::fromLatin1(resultType));
-    for (const TParamDecl& decl : params) {
-        TvsParameter& param = method.Parameters.Add(QString::fromLatin1(decl.Name));
-        param.DataType = QString::fromLatin1(decl.Type);
-        param.IsVarParam = decl.IsVar;
-    }
-    method.OnEval = std::move(handler);
-    return method;
 }
 
 void AddProperty(TvsClass& cls, const char* name, const char* type, const char* readAccess,
@@ -85,13 +117,6 @@ template <class THost, class... TArgs> void AddLifetime(TvsClass& cls, TArgs... 
     cls.OnCleanUp = [](TScriptObj*, void* externalObject) {
         delete static_cast<TExternalObject*>(externalObject);
     };
-}
-
-TvsClass& AddClass(TvsUnit& unit, const char* name, const char* ancestor)
-{
-    TvsClass& cls = unit.Classes.Add(QString::fromLatin1(name));
-    cls.Ancestor = QString::fromLatin1(ancestor);
-    return cls;
 }
 
 void DeclareList(TvsUnit& unit)
@@ -298,6 +323,10 @@ TvsClassesLib::TvsClassesLib()
     DeclareHashtables(ClassesUnit);
     DeclareQueue(ClassesUnit, "TStack", true);
     DeclareQueue(ClassesUnit, "TQueue", false);
+    const std::lock_guard lock(ExtensionsLock);
+    for (const auto& declare : Extensions()) {
+        declare(ClassesUnit);
+    }
 }
 
 std::unique_ptr<TvsClassesLib> AttachClassesLib(TScriptEngine& engine)

@@ -9,7 +9,7 @@
 // pages it met, which becomes the preview's page count.
 struct TGraphicPages {
     bool PreviewMode = false;
-    int PageToShow = 0;
+    int PageToShow = 1;
     int BlockCounter = 0;
     int PageCount = 0;
     // Told the page count at the end of every run (the preview window).

@@ -3,8 +3,14 @@
 #include "script/env/functions/FunctionHelpers.h"
 
 #include "core/base/DateHelpers.h"
+#include "core/base/MessageService.h"
+#include "script/engine/runtime/ProgramRun.h"
+#include "script/env/functions/FileDialogFunctions.h"
 #include "core/base/StationNumbers.h"
+#include "graph/draw/GraphText.h"
 #include "graph/draw/PainterCanvas.h"
+#include "graph/draw/ScriptGraphOptions.h"
+#include "graph/draw/SeriesPainter.h"
 #include "graph/draw/SensorGraphRenderer.h"
 #include "graph/draw/TimeAxis.h"
 #include "graph/draw/ValueAxis.h"
@@ -83,14 +89,59 @@ bool EndOnImageControl(TProgramInfo& info)
     return true;
 }
 
+// Pages go to the preview or the printer, which only runs in the user-interface thread have;
+// without either the page has no canvas (the graph window's surface is not drawn on).
+void BeginGraphicPage(TProgramInfo& info, const std::optional<QSize>& size)
+{
+    TScriptContext& context = ContextOf(info);
+    TScriptPageOutput& output = context.PageOutput;
+    if (!output.PrintDirect && !output.PreviewEnabled) {
+        return;
+    }
+    if (context.Unattended || !IsUserInterfaceThread()) {
+        LogProgramLine(QStringLiteral("Script page not drawn: the preview and the printer need the user interface"));
+        return;
+    }
+    if (output.PrintDirect) {
+        if (QPaintDevice* job = ScriptFileDialogs().PrintJob()) {
+            context.Drawing.BeginDevice(*job, true);
+            output.PageOpen = true;
+        }
+        return;
+    }
+    if (context.Windows.Preview == nullptr) {
+        IScriptPreviewService* service = ScriptPreviewService::Get();
+        if (service == nullptr) {
+            LogProgramLine(QStringLiteral("Script preview not opened: the program has no windows"));
+            return;
+        }
+        context.Windows.Preview = service->CreatePreview(context.shared_from_this(), info.Run(), size);
+    }
+    context.Drawing.BeginDevice(context.Windows.Preview->PagePicture(), false);
+    output.PageOpen = true;
+}
+
+// The size a BeginGraphic call gives, when it gives one.
+std::optional<QSize> GivenSize(const TProgramInfo& info)
+{
+    if (!HasArg(info, 5)) {
+        return std::nullopt;
+    }
+    return QSize(ArgInt(info, "width"), HasArg(info, 6) ? ArgInt(info, "height") : 480);
+}
+
 void BeginGraphic(TProgramInfo& info)
 {
+    TScriptContext& context = ContextOf(info);
     TScriptDrawing& drawing = DrawingOf(info);
-    const QString dest = ArgText(info, "dest");
-    const bool picture = IsPictureTarget(dest.trimmed().toUpper());
+    const QString dest = ArgText(info, "dest").trimmed();
+    const QString upper = dest.toUpper();
+    const bool picture = IsPictureTarget(upper);
+    EndScriptPage(context);
     QString ignored;
     drawing.EndPicture(ignored);
-    ContextOf(info).Windows.DrawingControl.clear();
+    context.Windows.DrawingControl.clear();
+    drawing.BorderSpace = context.Curves.BorderSpace;
     if (HasArg(info, 1)) {
         drawing.LogicalWidth = ArgInt(info, "xRes");
     }
@@ -104,16 +155,30 @@ void BeginGraphic(TProgramInfo& info)
     if (HasArg(info, 4) || !picture) {
         drawing.OriginY = HasArg(info, 4) ? ArgInt(info, "yOrg") : 0;
     }
-    if (BeginOnImageControl(info, dest.trimmed())) {
+    if (BeginOnImageControl(info, dest)) {
         return;
     }
-    if (!picture) {
-        // Pages, the printer and animations have no target in this program yet.
-        return;
+    const std::optional<QSize> size = GivenSize(info);
+    const QSize pixels = size.value_or(QSize(640, 480));
+    QString error;
+    if (upper.startsWith(QLatin1String("PREVIEW"))) {
+        TScriptPageOutput& output = context.PageOutput;
+        if (!output.PrintDirect) {
+            // A run that did not start in one-page mode drew every page: the preview runs it again.
+            output.RecountPages = output.RecountPages || !context.Pages.PreviewMode;
+            output.PreviewEnabled = true;
+            context.Pages.PreviewMode = true;
+        }
+    } else if (upper.startsWith(QLatin1String("PRINT"))) {
+        context.PageOutput.PrintDirect = !context.PageOutput.PreviewEnabled;
+    } else if (upper.startsWith(QLatin1String("ANIMATION"))) {
+        error = drawing.BeginAnimationFrame(pixels.width(), pixels.height());
+    } else if (picture) {
+        error = drawing.BeginPicture(dest, pixels.width(), pixels.height());
     }
-    const int width = HasArg(info, 5) ? ArgInt(info, "width") : 640;
-    const int height = HasArg(info, 6) ? ArgInt(info, "height") : 480;
-    const QString error = drawing.BeginPicture(dest.trimmed(), width, height);
+    if (!picture && !upper.startsWith(QLatin1String("ANIMATION"))) {
+        BeginGraphicPage(info, size);
+    }
     if (!error.isEmpty()) {
         AddRuntimeError(info, error);
     }
@@ -121,7 +186,8 @@ void BeginGraphic(TProgramInfo& info)
 
 void EndGraphic(TProgramInfo& info)
 {
-    if (EndOnImageControl(info)) {
+    if (EndOnImageControl(info) || EndScriptPage(ContextOf(info))) {
+        info.SetResult(QString());
         return;
     }
     QString error;
@@ -131,6 +197,16 @@ void EndGraphic(TProgramInfo& info)
     }
     // Script texts carry bytes one character each.
     info.SetResult(QString::fromLatin1(bytes));
+}
+
+void SaveAnimation(TProgramInfo& info)
+{
+    if (!HasArg(info, 0)) {
+        return;
+    }
+    if (const QString error = DrawingOf(info).SaveAnimation(ArgText(info, "filename")); !error.isEmpty()) {
+        AddRuntimeError(info, error);
+    }
 }
 
 void SetCoordinates(TProgramInfo& info)
@@ -491,6 +567,49 @@ QString VariableText(const TScriptContext& context, const char* name, const QStr
     return value.IsUnassigned() ? fallback : value.ToString();
 }
 
+// A value axis from min to max along the plot rectangle: vertical at its left or right edge,
+// horizontal along its bottom or top; labels a twentieth of the page high unless FontHeight.
+TValueAxis PlotValueAxis(const TScriptDrawing& drawing, double min, double max, int position)
+{
+    TValueAxis axis;
+    axis.Min = min;
+    axis.Max = max;
+    axis.Position = position;
+    const QRect plot = drawing.Range.Plot;
+    axis.X0 = plot.left();
+    axis.X1 = plot.left() + plot.width();
+    axis.Y0 = plot.top();
+    axis.Y1 = plot.top() + plot.height();
+    const bool vertical = position == apLeft || position == apRight;
+    const bool up = drawing.YUp;
+    const int from = vertical ? axis.Y0 : axis.X0;
+    const int to = vertical ? axis.Y1 : axis.X1;
+    axis.ValueToCoordinate = [=](double v) {
+        const double span = max - min;
+        const double along = span != 0 ? (v - min) / span : 0;
+        return int(std::lround(!vertical || up ? from + along * (to - from) : to - along * (to - from)));
+    };
+    axis.FontHeight = drawing.DefaultTextHeight();
+    axis.YUpward = drawing.YUp;
+    return axis;
+}
+
+// A time axis from start to end at the bottom of the plot rectangle.
+TTimeAxis PlotTimeAxis(const TScriptDrawing& drawing, double start, double end)
+{
+    TTimeAxis axis;
+    axis.Start = start;
+    axis.End = end;
+    const QRect plot = drawing.Range.Plot;
+    axis.XLeft = plot.left();
+    axis.XRight = plot.left() + plot.width();
+    axis.AxisY = plot.top();
+    axis.FarY = plot.top() + plot.height();
+    axis.FontHeight = drawing.DefaultTextHeight();
+    axis.YUpward = drawing.YUp;
+    return axis;
+}
+
 void DrawValueAxis(TProgramInfo& info)
 {
     TScriptContext& context = ContextOf(info);
@@ -499,42 +618,27 @@ void DrawValueAxis(TProgramInfo& info)
         return;
     }
     TakeAxisRect(info, 6);
-    TValueAxis axis;
-    axis.Min = HasArg(info, 0) ? ArgFloat(info, "yMin") : context.YMin;
-    axis.Max = HasArg(info, 1) ? ArgFloat(info, "yMax") : context.YMax;
-    if (axis.Min == 0 && axis.Max == 0) {
-        axis.Min = context.YMin;
-        axis.Max = context.YMax;
+    double min = HasArg(info, 0) ? ArgFloat(info, "yMin") : context.YMin;
+    double max = HasArg(info, 1) ? ArgFloat(info, "yMax") : context.YMax;
+    if (min == 0 && max == 0) {
+        min = context.YMin;
+        max = context.YMax;
     }
     static const std::pair<const char*, int> positions[] = {{"LEFT", apLeft}, {"RIGHT", apRight}, {"BOTTOM", apBottom}, {"TOP", apTop}};
     const QString pos = HasArg(info, 2) ? ArgText(info, "pos").trimmed().toUpper() : QString();
+    int position = apLeft;
     for (const auto& [name, value] : positions) {
         if (pos == QLatin1String(name)) {
-            axis.Position = value;
+            position = value;
         }
     }
+    TValueAxis axis = PlotValueAxis(drawing, min, max, position);
     axis.Color = HasArg(info, 3) ? ScriptColorFromName(ArgText(info, "color")) : QColor(Qt::black);
     axis.Title = HasArg(info, 4) ? ArgText(info, "label") : VariableText(context, "_axislabel", QString());
     axis.Unit = HasArg(info, 5) ? ArgText(info, "unit") : VariableText(context, "_axisunit", QString());
-    const QRect plot = drawing.Range.Plot;
-    axis.X0 = plot.left();
-    axis.X1 = plot.left() + plot.width();
-    axis.Y0 = plot.top();
-    axis.Y1 = plot.top() + plot.height();
-    const bool vertical = axis.Position == apLeft || axis.Position == apRight;
-    axis.ValueToCoordinate = [&](double v) {
-        const double span = axis.Max - axis.Min;
-        const double along = span != 0 ? (v - axis.Min) / span : 0;
-        if (!vertical) {
-            return int(std::lround(axis.X0 + along * (axis.X1 - axis.X0)));
-        }
-        return int(std::lround(drawing.YUp ? axis.Y0 + along * (axis.Y1 - axis.Y0) : axis.Y1 - along * (axis.Y1 - axis.Y0)));
-    };
     const TVariant step = context.GetVariable(QStringLiteral("_AxisStep"));
     axis.Step = step.IsNumeric() ? step.ToFloat() : 0;
     axis.Format = context.Formats.ValueFormat;
-    axis.FontHeight = drawing.DefaultTextHeight();
-    axis.YUpward = drawing.YUp;
     double used = 0;
     OnGraphCanvas(drawing, [&](TGraphCanvas& canvas) { used = PaintValueAxis(nullptr, canvas, axis); });
     info.SetResult(used);
@@ -548,37 +652,265 @@ void DrawTimeAxis(TProgramInfo& info)
         return;
     }
     TakeAxisRect(info, 5);
-    TTimeAxis axis;
-    axis.Calendar = !HasArg(info, 4) || ArgBool(info, "absolut");
+    const bool calendar = !HasArg(info, 4) || ArgBool(info, "absolut");
     auto time = [&](int index, const char* name, double fallback) {
         if (!HasArg(info, index)) {
             return fallback;
         }
-        return axis.Calendar ? GraphTime(ArgFloat(info, name)) : ArgFloat(info, name);
+        return calendar ? GraphTime(ArgFloat(info, name)) : ArgFloat(info, name);
     };
-    axis.Start = time(0, "start", context.StartTime);
-    axis.End = time(1, "end", context.EndTime);
+    TTimeAxis axis = PlotTimeAxis(drawing, time(0, "start", context.StartTime), time(1, "end", context.EndTime));
+    axis.Calendar = calendar;
     axis.Position = HasArg(info, 2) && ArgText(info, "pos").trimmed().toUpper() == QLatin1String("TOP") ? 1 : 0;
     axis.Color = HasArg(info, 3) ? ScriptColorFromName(ArgText(info, "color")) : QColor(Qt::black);
-    const QRect plot = drawing.Range.Plot;
-    axis.XLeft = plot.left();
-    axis.XRight = plot.left() + plot.width();
-    axis.AxisY = plot.top();
-    axis.FarY = plot.top() + plot.height();
-    axis.FontHeight = drawing.DefaultTextHeight();
-    axis.YUpward = drawing.YUp;
     int unit = 0;
     OnGraphCanvas(drawing, [&](TGraphCanvas& canvas) { unit = PaintTimeAxis(canvas, axis); });
     info.SetResult(unit);
 }
 
+// What Graph and SumGraph share: the sensor of the call made current, the rectangle of the call
+// (arguments 2 to 5, when the call has them) made the range, the times and value range from
+// argument timeIndex on, with their defaults. False, with a run-time error, when the sensor
+// cannot be opened.
+constexpr int GraphTimeIndex = 6;
+
+struct TGraphCall {
+    double Start = 0;
+    double End = 0;
+    float Min = 1;
+    float Max = 1;
+};
+
+bool BeginGraphCall(TProgramInfo& info, TGraphCall& call, int timeIndex)
+{
+    TScriptContext& context = ContextOf(info);
+    QString error;
+    context.SelectSensor(ArgText(info, "station"), ArgText(info, "sensor"), -1, error);
+    if (error.isEmpty() && context.CurrentSensorData == nullptr) {
+        error = QStringLiteral("Invalid sensor %1/%2").arg(ArgText(info, "station"), ArgText(info, "sensor"));
+    }
+    if (!error.isEmpty()) {
+        AddRuntimeError(info, error);
+        return false;
+    }
+    if (timeIndex == GraphTimeIndex) {
+        TakeAxisRect(info, 2);
+    }
+    call.Start = HasArg(info, timeIndex) ? GraphTime(ArgFloat(info, "start")) : context.StartTime;
+    call.End = HasArg(info, timeIndex + 1) ? GraphTime(ArgFloat(info, "end")) : context.EndTime;
+    call.Min = HasArg(info, timeIndex + 2) ? float(ArgFloat(info, "YMin")) : 1;
+    call.Max = HasArg(info, timeIndex + 3) ? float(ArgFloat(info, "YMax")) : 1;
+    return true;
+}
+
+// The range used becomes the context's, and the script's _YMinAuto and _YMaxAuto.
+void EndGraphCall(TScriptContext& context, const TGraphCall& call)
+{
+    context.StartTime = call.Start;
+    context.EndTime = call.End;
+    context.YMin = call.Min;
+    context.YMax = call.Max;
+    context.SetVariable(QStringLiteral("_YMinAuto"), double(call.Min));
+    context.SetVariable(QStringLiteral("_YMaxAuto"), double(call.Max));
+}
+
+// The plot edges where the lowest and the highest value go.
+std::pair<int, int> ValueEdges(const TScriptDrawing& drawing)
+{
+    const QRect plot = drawing.Range.Plot;
+    const int lower = plot.top();
+    const int upper = plot.top() + plot.height();
+    return drawing.YUp ? std::pair(lower, upper) : std::pair(upper, lower);
+}
+
+// The axis texts of a sensor's diagram: _axisunit or the sensor's unit, _axislabel or none.
+void LabelSensorAxis(const TScriptContext& context, TValueAxis& axis)
+{
+    const TSsParameter& sensor = context.CurrentSensorParams;
+    axis.Unit = VariableText(context, "_axisunit", sensor.OutputCalc ? sensor.OutputUnit : sensor.Unit);
+    axis.Title = VariableText(context, "_axislabel", QString());
+}
+
+void Graph(TProgramInfo& info)
+{
+    TScriptContext& context = ContextOf(info);
+    TScriptDrawing& drawing = DrawingOf(info);
+    TGraphCall call;
+    if (!drawing.HasCanvas() || !BeginGraphCall(info, call, GraphTimeIndex)) {
+        return;
+    }
+    const TScriptCurveSettings& curves = context.Curves;
+    TSeriesPlot plot;
+    plot.Start = call.Start;
+    plot.End = call.End;
+    const QRect rect = drawing.Range.Plot;
+    plot.X0 = rect.left();
+    plot.X1 = rect.left() + rect.width();
+    std::tie(plot.Y0, plot.Y1) = ValueEdges(drawing);
+    plot.GraphType = HasArg(info, 10) ? ArgInt(info, "GraphType") : -1;
+    plot.ValueType = HasArg(info, 11) ? ArgInt(info, "ValType") : curves.ValueType;
+    plot.SourceType = HasArg(info, 12) ? ArgInt(info, "SrcType") : curves.SourceType;
+    plot.Fill = curves.GraphFill;
+    plot.Color = ScriptColorFromNumber(curves.GraphColor);
+    plot.PenWidth = curves.GraphWidth;
+    const TSsParameter& sensor = context.CurrentSensorParams;
+    TBinSensorData& cursor = *context.CurrentSensorData;
+    if (call.Min == 1 && call.Max == 1) {
+        ConfiguredAxisRange(sensor, plot.ValueType, plot.SourceType, call.Min, call.Max);
+    }
+    OnGraphCanvas(drawing, [&](TGraphCanvas& canvas) {
+        if (call.Min == 0 && call.Max == 0) {
+            plot.Draw = false;
+            PaintSensorGraph(canvas, cursor, sensor, call.Min, call.Max, plot);
+            plot.Draw = true;
+        }
+        if (curves.ShowValueAxis) {
+            TValueAxis axis = PlotValueAxis(drawing, call.Min, call.Max, apLeft);
+            LabelSensorAxis(context, axis);
+            axis.Grid = curves.HorizontalGrid;
+            axis.TickLength = axis.FontHeight;
+            PaintValueAxis(nullptr, canvas, axis);
+        }
+        PaintSensorGraph(canvas, cursor, sensor, call.Min, call.Max, plot);
+        if (curves.ShowTimeAxis) {
+            TTimeAxis axis = PlotTimeAxis(drawing, call.Start, call.End);
+            axis.Grid = curves.VerticalGrid;
+            axis.TickLength = rect.height() / 45;
+            PaintTimeAxis(canvas, axis);
+        }
+    });
+    EndGraphCall(context, call);
+}
+
+// The drawing settings the script left in its variables, for the graph painters.
+TScriptGraphOptions ScriptGraphOptionsOf(const TScriptContext& context)
+{
+    TScriptGraphOptions options;
+    const auto number = [&](const char* name) -> std::optional<double> {
+        const TVariant value = context.GetVariable(QString::fromLatin1(name));
+        return value.IsNumeric() ? std::optional(value.ToFloat()) : std::nullopt;
+    };
+    const auto text = [&](const char* name) -> std::optional<QString> {
+        const TVariant value = context.GetVariable(QString::fromLatin1(name));
+        return value.IsUnassigned() ? std::nullopt : std::optional(value.ToString());
+    };
+    options.BarWidth = number("_BARWIDTH");
+    if (const TVariant fill = context.GetVariable(QStringLiteral("_graphfillcolor")); !fill.IsUnassigned()) {
+        options.FillColor = fill.IsNumeric() ? ScriptColorFromNumber(fill.ToInt()) : ScriptColorFromName(fill.ToString());
+    }
+    options.AxisMinRange = number("_AXISMINRANGE");
+    options.AxisMin = number("_AXISMIN");
+    options.AxisMax = number("_AXISMAX");
+    options.AxisPadding = number("_AXISPADDING");
+    options.AxisUnit = text("_axisunit");
+    options.AxisLabel = text("_axislabel");
+    options.Headline = text("_headline");
+    options.ValueFormat = context.Formats.ValueFormat;
+    return options;
+}
+
+// SumGraph, its times from argument timeIndex on; SumGraphFile's (without a rectangle) gets
+// its headline over the page.
+void DrawSumGraph(TProgramInfo& info, int timeIndex)
+{
+    TScriptContext& context = ContextOf(info);
+    TScriptDrawing& drawing = DrawingOf(info);
+    TGraphCall call;
+    const bool headline = timeIndex != GraphTimeIndex;
+    if (!drawing.HasCanvas() || !BeginGraphCall(info, call, timeIndex)) {
+        return;
+    }
+    const TScriptCurveSettings& curves = context.Curves;
+    const TSsParameter& sensor = context.CurrentSensorParams;
+    TSumPlot plot;
+    plot.Start = call.Start;
+    plot.End = call.End;
+    const QRect rect = drawing.Range.Plot;
+    plot.X0 = rect.left();
+    plot.X1 = rect.left() + rect.width();
+    // The sums' values run up from y whichever way the page runs.
+    plot.Y0 = rect.top();
+    plot.Y1 = rect.top() + rect.height();
+    plot.GraphType = HasArg(info, timeIndex + 4) ? ArgInt(info, "GraphType") : sensor.GraphType;
+    plot.IntervalSeconds = HasArg(info, timeIndex + 5) ? ArgInt(info, "SumInterval") : 3600;
+    plot.SumKind = HasArg(info, timeIndex + 6) ? ArgInt(info, "SumType") : 0;
+    plot.UnitSeconds = HasArg(info, timeIndex + 7) ? ArgInt(info, "IntUnit") : 0;
+    plot.OffsetSeconds = HasArg(info, timeIndex + 8) ? ArgInt(info, "TimeOffset") : 0;
+    plot.Grid = curves.HorizontalGrid;
+    plot.DrawAxis = curves.ShowValueAxis;
+    plot.AxisFontHeight = drawing.FontHeight;
+    plot.Fill = curves.GraphFill;
+    plot.Color = ScriptColorFromNumber(curves.GraphColor);
+    plot.PenWidth = curves.GraphWidth;
+    const TScriptGraphOptions options = ScriptGraphOptionsOf(context);
+    plot.Script = &options;
+    TBinSensorData& cursor = *context.CurrentSensorData;
+    if (call.Min == 1 && call.Max == 1) {
+        ConfiguredAxisRange(sensor, 0, 0, call.Min, call.Max);
+    }
+    OnGraphCanvas(drawing, [&](TGraphCanvas& canvas) {
+        if (headline) {
+            const int height = int(1.5 * drawing.DefaultTextHeight());
+            DrawTextForDevice(canvas, 4000, 8600, 0, height, height,
+                              VariableText(context, "_headline", sensor.Name.trimmed()), taCentre);
+        }
+        TAxisRangeHolder holder;
+        PaintSumGraph(canvas, cursor, call.Min, call.Max, holder, plot);
+        if (curves.ShowTimeAxis) {
+            TTimeAxis axis = PlotTimeAxis(drawing, call.Start, call.End);
+            axis.YUpward = true;
+            axis.Grid = curves.VerticalGrid;
+            axis.TickLength = rect.height() / 45;
+            PaintTimeAxis(canvas, axis);
+        }
+    });
+    EndGraphCall(context, call);
+}
+
+void SumGraph(TProgramInfo& info)
+{
+    DrawSumGraph(info, GraphTimeIndex);
+}
+
+// A sums diagram with headline on a page of 8000 × 10000 from (0, -1000), saved as an image file.
+void SumGraphFile(TProgramInfo& info)
+{
+    TScriptContext& context = ContextOf(info);
+    TScriptDrawing& drawing = DrawingOf(info);
+    const int width = HasArg(info, 3) ? ArgInt(info, "width") : 0;
+    const int height = HasArg(info, 4) ? ArgInt(info, "height") : 0;
+    drawing.LogicalWidth = 8000;
+    drawing.LogicalHeight = 10000;
+    drawing.OriginX = 0;
+    drawing.OriginY = -1000;
+    if (const QString problem = drawing.BeginPicture(ArgText(info, "filename"), width, height); !problem.isEmpty()) {
+        AddRuntimeError(info, problem);
+        return;
+    }
+    const bool legend = std::exchange(context.Curves.IncludeLegend, true);
+    drawing.Range.Set(0, 0, 8000, 8000, true);
+    DrawSumGraph(info, 5);
+    context.Curves.IncludeLegend = legend;
+    QString error;
+    drawing.EndPicture(error);
+    if (!error.isEmpty()) {
+        AddRuntimeError(info, error);
+    }
+}
+
 // Only the user-interface thread handles window messages; elsewhere there are none to handle.
 void ProcessMessages(TProgramInfo&)
 {
-    if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread()) {
+    if (IsUserInterfaceThread()) {
         QCoreApplication::processEvents();
     }
 }
+
+const QStringList GraphParams = {"station", "String", "sensor", "String", "x",     "Integer", "y",  "Integer",
+                                 "dx",      "Integer", "dy",     "Integer", "start", "DateTime", "end", "DateTime",
+                                 "YMin",    "Float",   "YMax",   "Float"};
+const QStringList SumParams = {"GraphType", "Integer", "SumInterval", "Integer", "SumType",
+                               "Integer",   "IntUnit", "Integer",     "TimeOffset", "Integer"};
 
 const QStringList ShapeParams = {"x1", "Integer", "y1", "Integer", "dx", "Integer", "dy", "Integer"};
 
@@ -605,6 +937,14 @@ const TScriptFunctionEntry Functions[] = {
       "Integer", "SrcType", "Integer"},
      "",
      Graphfile},
+    {"Graph", GraphParams + QStringList{"GraphType", "Integer", "ValType", "Integer", "SrcType", "Integer"}, "",
+     Graph},
+    {"SumGraph", GraphParams + SumParams, "", SumGraph},
+    {"SumGraphFile",
+     QStringList{"filename", "String", "station", "String", "sensor", "String", "width", "Integer", "height",
+                 "Integer", "start", "DateTime", "end", "DateTime", "YMin", "Float", "YMax", "Float"} +
+         SumParams,
+     "", SumGraphFile},
     {"DrawValueAxis",
      {"yMin", "Float", "yMax", "Float", "pos", "String", "color", "String", "label", "String", "unit", "String", "x",
       "Integer", "y", "Integer", "dx", "Integer", "dy", "Integer"},
@@ -639,6 +979,7 @@ const TScriptFunctionEntry Functions[] = {
     {"FontWidth", {"width", "Integer"}, "", FontWidth},
     {"FontHeight", {"height", "Integer"}, "", FontHeight},
     {"ProcessMessages", {}, "", ProcessMessages},
+    {"SaveAnimation", {"filename", "String"}, "", SaveAnimation},
 };
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QPageLayout>
 #include <QPrintDialog>
@@ -19,6 +20,7 @@
 namespace {
 
 constexpr char PrintJobTitle[] = "VANTOR 3";
+
 
 QString AskFileWithDialog(const TScriptFileRequest& request)
 {
@@ -37,23 +39,6 @@ QString AskFileWithDialog(const TScriptFileRequest& request)
                                                                                  : QString();
 }
 
-// The scripts' printer, kept for the whole run of the program like a chosen printer.
-QPrinter& ScriptPrinter()
-{
-    static const std::unique_ptr<QPrinter> printer = [] {
-        auto made = std::make_unique<QPrinter>();
-        // Without any printer the text goes into a PDF file in the user's documents.
-        if (QPrinterInfo::availablePrinters().isEmpty()) {
-            made->setOutputFormat(QPrinter::PdfFormat);
-            made->setOutputFileName(
-                QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
-                    .filePath(QString::fromLatin1(PrintJobTitle) + QStringLiteral(".pdf")));
-        }
-        return made;
-    }();
-    return *printer;
-}
-
 bool AskPrinterSetupWithDialog()
 {
     QPrintDialog dialog(&ScriptPrinter(), QApplication::activeWindow());
@@ -69,6 +54,33 @@ QString PrintOnScriptPrinter(const QString& text)
     document.setPlainText(text);
     document.print(&printer);
     return printer.printerState() == QPrinter::Error ? QStringLiteral("PrintText: the printer failed") : QString();
+}
+
+// The first name of base, base (2), base (3), ... that names no file.
+QString FreeFileName(const QString& base)
+{
+    const QFileInfo file(base);
+    QString name = base;
+    for (int n = 2; QFileInfo::exists(name); ++n)
+        name = file.dir().filePath(QStringLiteral("%1 (%2).%3").arg(file.completeBaseName()).arg(n).arg(file.suffix()));
+    return name;
+}
+
+QPaintDevice* PrintJobOnScriptPrinter()
+{
+    QPrinter& printer = ScriptPrinter();
+    printer.setDocName(QString::fromLatin1(PrintJobTitle));
+    // Every graphic page is a job of its own: a page printed into a file never replaces the one
+    // before, whether the file was chosen or is the fallback without printers.
+    static QString chosenName;
+    static QString lastName;
+    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()) {
+        if (printer.outputFileName() != lastName)
+            chosenName = printer.outputFileName();
+        lastName = FreeFileName(chosenName);
+        printer.setOutputFileName(lastName);
+    }
+    return &printer;
 }
 
 // True, with a program-log line, for a run nobody can answer: its dialogs give their cancel answer.
@@ -172,9 +184,26 @@ const TScriptFunctionEntry Functions[] = {
 
 } // namespace
 
+QPrinter& ScriptPrinter()
+{
+    static const std::unique_ptr<QPrinter> printer = [] {
+        auto made = std::make_unique<QPrinter>();
+        // Without any printer the text goes into a PDF file in the user's documents.
+        if (QPrinterInfo::availablePrinters().isEmpty()) {
+            made->setOutputFormat(QPrinter::PdfFormat);
+            made->setOutputFileName(
+                QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+                    .filePath(QString::fromLatin1(PrintJobTitle) + QStringLiteral(".pdf")));
+        }
+        return made;
+    }();
+    return *printer;
+}
+
 TScriptFileDialogs& ScriptFileDialogs()
 {
-    static TScriptFileDialogs dialogs{AskFileWithDialog, AskPrinterSetupWithDialog, PrintOnScriptPrinter};
+    static TScriptFileDialogs dialogs{AskFileWithDialog, AskPrinterSetupWithDialog, PrintOnScriptPrinter,
+                                      PrintJobOnScriptPrinter};
     return dialogs;
 }
 

@@ -6,6 +6,9 @@
 // marked unattended) a dialog gives its cancel answer and writes a program-log line.
 
 #include <QString>
+
+class QPaintDevice;
+class QPrinter;
 #include <functional>
 
 struct TScriptFileRequest {
@@ -25,8 +28,14 @@ struct TScriptFileDialogs {
     std::function<bool()> AskPrinterSetup;
     // Prints the text as one job; returns the error text, empty on success.
     std::function<QString(const QString& text)> Print;
+    // The device a new print job of a graphic page is painted on; the job ends with its painter.
+    std::function<QPaintDevice*()> PrintJob;
 };
 TScriptFileDialogs& ScriptFileDialogs();
+
+// The scripts' printer, kept for the whole program like a chosen printer; a PDF file in the
+// user's documents when the machine has no printer. User-interface thread only.
+QPrinter& ScriptPrinter();
 
 // "Texts|*.txt|All|*.*" as Qt's "Texts (*.txt);;All (*.*)"; a pattern without description keeps
 // the pattern as its own.

@@ -11,6 +11,7 @@
 #include "script/env/functions/SensorFunctions.h"
 #include "script/env/functions/SpreadsheetFunctions.h"
 #include "script/env/functions/StationFunctions.h"
+#include "script/env/functions/SystemClasses.h"
 #include "script/env/functions/SystemFunctions.h"
 #include "script/env/functions/VariableFunctions.h"
 #include "script/env/functions/WindowFunctions.h"
@@ -29,5 +30,6 @@ void AddSystemScriptFunctions()
               RegisterFileDialogFunctions}) {
             AddScriptFunctionFamily(family);
         }
+        AddSystemScriptClasses();
     });
 }

@@ -154,9 +154,14 @@ void SetFocus(TProgramInfo& info)
 void SetProperty(TProgramInfo& info)
 {
     OnWindows(info, [&](TScriptContext& context) {
-        if (IScriptWindow* window = context.Windows.Current()) {
-            window->SetControlProperty(ArgText(info, "control"), ArgText(info, "property"),
-                                       info.ReadVar(QStringLiteral("value")));
+        const QString control = ArgText(info, "control");
+        const QString property = ArgText(info, "property");
+        const TVariant value = info.ReadVar(QStringLiteral("value"));
+        // While the script has a preview, its properties are the ones set.
+        if (IScriptPreview* preview = context.Windows.Preview) {
+            preview->SetPreviewProperty(control, property, value);
+        } else if (IScriptWindow* window = context.Windows.Current()) {
+            window->SetControlProperty(control, property, value);
         }
     });
 }

@@ -1,0 +1,109 @@
+// A script drawing a sensor's curve against the same curve drawn from C++: a year of one-minute
+// values as a Graph into a 1600 × 1000 PNG (script), RenderSensorGraph of the same series into a
+// PNG of that size (the direct call), and a bare QPainter polyline of the same points on a QImage
+// of that size (the floor). Prints the three times and the ratios (aims: the script within 1.3
+// times the direct call and within 3 times the bare polyline).
+
+#include "bench/BenchSeries.h"
+#include "core/base/DateHelpers.h"
+#include "graph/draw/SensorGraphRenderer.h"
+#include "script/env/ScriptRuns.h"
+#include "script/env/functions/SystemScriptFunctions.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr int Days = 365;
+constexpr int Width = 1600;
+constexpr int Height = 1000;
+
+double ScriptGraph(const QString& workspace, const QString& picture, double start, double end, QString& messages)
+{
+    const QString script = QStringLiteral("BeginGraphic('%1', 1000, 1000, 0, 0, %2, %3); "
+                                          "Graph('1', '1', 100, 100, 800, 800, %4, %5, 0, 0); EndGraphic")
+                               .arg(picture)
+                               .arg(Width)
+                               .arg(Height)
+                               .arg(start, 0, 'f', 6)
+                               .arg(end, 0, 'f', 6);
+    QStringList lines;
+    TScriptRunResult result;
+    QElapsedTimer timer;
+    timer.start();
+    RunScriptText({0, workspace, nullptr}, script, lines, result);
+    const double seconds = bench::Seconds(timer);
+    messages = lines.join(QLatin1Char(' '));
+    return seconds;
+}
+
+double DirectGraph(const QString& workspace, const QString& picture, double start, double end)
+{
+    TSensorGraphRequest request;
+    request.Station = QStringLiteral("0000000001");
+    request.Sensor = QStringLiteral("0001");
+    request.Width = Width;
+    request.Height = Height;
+    request.Start = start;
+    request.End = end;
+    request.FileName = picture;
+    QElapsedTimer timer;
+    timer.start();
+    RenderSensorGraphToImage(workspace, request);
+    return bench::Seconds(timer);
+}
+
+double BarePolyline(const std::vector<TValueRow>& rows, double start, double end)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QImage image(Width, Height, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPolygonF line;
+    line.reserve(qsizetype(rows.size()));
+    for (const TValueRow& row : rows) {
+        line << QPointF((row.Time - start) / (end - start) * Width, Height - (row.Value - 5) / 10 * Height);
+    }
+    QPainter painter(&image);
+    painter.drawPolyline(line);
+    painter.end();
+    return bench::Seconds(timer);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
+        std::printf("usage: script_draw_bench\n"
+                    "Draws a year of one-minute values as a script's Graph into a %d x %d PNG, through\n"
+                    "RenderSensorGraph from C++ and as a bare QPainter polyline; prints the times and ratios.\n",
+                    Width, Height);
+        return 0;
+    }
+    QGuiApplication app(argc, argv);
+    AddSystemScriptFunctions();
+    QTemporaryDir dir;
+    const QString workspace = dir.path() + QLatin1Char('/');
+    const double start = EncodeDate(2023, 1, 1);
+    const double end = start + Days;
+    std::vector<TValueRow> rows;
+    bench::StoreOneMinuteSensor(workspace, start, Days, rows);
+
+    QString messages;
+    const double script = ScriptGraph(workspace, dir.filePath("script.png"), start, end, messages);
+    const double direct = DirectGraph(workspace, dir.filePath("direct.png"), start, end);
+    const double bare = BarePolyline(rows, start, end);
+    std::printf("one year of one-minute values (%zu) into a %d x %d picture%s%s\n", rows.size(), Width, Height,
+                messages.isEmpty() ? "" : ": ", qPrintable(messages));
+    std::printf("  script Graph       %8.3f s\n  RenderSensorGraph  %8.3f s\n  bare polyline      %8.3f s\n",
+                script, direct, bare);
+    std::printf("  script / direct: %.2f (aim <= 1.3); script / polyline: %.2f (aim <= 3)\n", script / direct,
+                script / bare);
+    return 0;
+}

@@ -1,0 +1,519 @@
+#include "script/env/functions/SystemClasses.h"
+
+#include "script/env/functions/FunctionHelpers.h"
+#include "script/env/functions/YearTable.h"
+
+#include "evaluation/statistics/LongTermStatistic.h"
+#include "evaluation/statistics/TidalStatistic.h"
+#include "evaluation/statistics/YearStatistic.h"
+#include "graph/editor/CurveTools.h"
+#include "platform/table/Table.h"
+#include "script/engine/classes/ClassDeclarations.h"
+#include "script/engine/runtime/ProgramRun.h"
+
+#include <QFileInfo>
+#include <array>
+#include <initializer_list>
+#include <memory>
+#include <mutex>
+
+namespace {
+
+constexpr std::uint16_t NoDataBit = 0x4000;
+constexpr std::uint16_t IncompleteBit = 0x8000;
+
+// The object of the program a script object holds.
+template <class TObject> class THostedObject : public TExternalObject {
+public:
+    explicit THostedObject(std::unique_ptr<TObject> object) : Object(std::move(object)) {}
+    std::unique_ptr<TObject> Object;
+};
+
+template <class TObject> TObject& HostedOf(const TProgramInfo& info, void* externalObject)
+{
+    auto* host = dynamic_cast<THostedObject<TObject>*>(static_cast<TExternalObject*>(externalObject));
+    if (host == nullptr) {
+        RaiseRuntimeError(info, QStringLiteral("The object was not created or is destroyed"));
+    }
+    return *host->Object;
+}
+
+template <class TObject> void Hold(void*& externalObject, std::unique_ptr<TObject> object)
+{
+    delete static_cast<TExternalObject*>(externalObject);
+    externalObject = new THostedObject<TObject>(std::move(object));
+}
+
+int IntArg(const TProgramInfo& info, const char* name)
+{
+    return info.ReadVar(QString::fromLatin1(name)).ToInt();
+}
+
+// A getter's answer: the value and the flag.
+void Answer(TProgramInfo& info, double value, std::uint16_t status)
+{
+    info.WriteVar(QStringLiteral("Result"), value);
+    info.WriteVar(QStringLiteral("flag"), ScriptStatisticFlag(status));
+}
+
+// Makes the sensor of the constructor's arguments current; a sensor that cannot be opened ends
+// the run.
+TBinSensorData& SensorOfCall(TProgramInfo& info, const char* className)
+{
+    TScriptContext& context = ContextOf(info);
+    const QString station = ArgText(info, "station");
+    const QString sensor = ArgText(info, "sensor");
+    QString error;
+    context.SelectSensor(station, sensor, -1, error);
+    if (context.CurrentSensorData == nullptr) {
+        RaiseRuntimeError(info, QStringLiteral("Failed to create %1. Unknown Sensor: %2/%3")
+                                    .arg(QLatin1String(className), station.rightJustified(10, u'0'),
+                                         sensor.rightJustified(4, u'0')));
+    }
+    return *context.CurrentSensorData;
+}
+
+bool UseInstValues(const TProgramInfo& info)
+{
+    try {
+        return info.ReadVar(QStringLiteral("useInstValues")).ToBool();
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void AddDestroy(TvsClass& cls)
+{
+    AddMethod(
+        cls, "Destroy", "", {},
+        [](TProgramInfo&, void*& externalObject) {
+            delete static_cast<TExternalObject*>(externalObject);
+            externalObject = nullptr;
+        },
+        TMethodKind::mkDestructor);
+    cls.OnCleanUp = [](TScriptObj*, void* externalObject) { delete static_cast<TExternalObject*>(externalObject); };
+}
+
+// A method of the held object: body works on it with the call's arguments.
+template <class TObject, class TBody> TMethodEvalEvent Getter(TBody body)
+{
+    return [body](TProgramInfo& info, void*& externalObject) { body(info, HostedOf<TObject>(info, externalObject)); };
+}
+
+const TParamDecl Flag{"flag", "Integer", true};
+const TParamDecl Time{"dt", "DateTime", true};
+
+// A getter that hands the named integer arguments to the statistic's method, then the time
+// (WithTime) and the status, and answers the value with the script's flag (and dt).
+template <class S, bool WithTime, size_t N, class TMethod>
+void AddGetter(TvsClass& cls, const char* name, std::array<const char*, N> names, TMethod method)
+{
+    std::vector<TParamDecl> params;
+    for (const char* argument : names) {
+        params.push_back({argument, "Integer"});
+    }
+    if (WithTime) {
+        params.push_back(Time);
+    }
+    params.push_back(Flag);
+    AddMethod(cls, name, "Float", params, Getter<S>([names, method](TProgramInfo& info, S& s) {
+                  std::uint16_t status = 0;
+                  double time = 0;
+                  const auto call = [&](auto... numbers) {
+                      if constexpr (WithTime) {
+                          return (s.*method)(numbers..., time, status);
+                      } else {
+                          return (s.*method)(numbers..., status);
+                      }
+                  };
+                  double value = 0;
+                  if constexpr (N == 0) {
+                      value = call();
+                  } else if constexpr (N == 1) {
+                      value = call(IntArg(info, names[0]));
+                  } else {
+                      value = call(IntArg(info, names[0]), IntArg(info, names[1]));
+                  }
+                  Answer(info, value, status);
+                  if constexpr (WithTime) {
+                      info.WriteVar(QStringLiteral("dt"), time);
+                  }
+              }));
+}
+
+using TNoNames = std::array<const char*, 0>;
+using TOneName = std::array<const char*, 1>;
+using TTwoNames = std::array<const char*, 2>;
+
+void DeclareLongTermStatistic(TvsUnit& unit)
+{
+    using S = TLongTermStatistic;
+    TvsClass& cls = AddClass(unit, "TLongTermStatistic", "");
+    for (const char* field : {"mean", "maximum", "minimum"}) {
+        AddField(cls, field, "Float");
+    }
+    AddField(cls, "maximumtime", "DateTime");
+    AddField(cls, "minimumtime", "DateTime");
+    AddMethod(
+        cls, "Create", "",
+        {{"station", "String"}, {"sensor", "String"}, {"startyear", "Integer"}, {"endyear", "Integer"},
+         {"useInstValues", "Boolean"}},
+        [](TProgramInfo& info, void*& externalObject) {
+            TBinSensorData& data = SensorOfCall(info, "TLongTermStatistic");
+            const int rule = ContextOf(info).CurrentSensorParams.Tolerance;
+            std::unique_ptr<S> statistic;
+            try {
+                statistic = std::make_unique<S>(data, IntArg(info, "startyear"), IntArg(info, "endyear"), rule,
+                                                TStatisticProgress(), UseInstValues(info));
+            } catch (const std::exception& error) {
+                RaiseRuntimeError(info, QString::fromUtf8(error.what()));
+            }
+            info.WriteVar(QStringLiteral("mean"), statistic->LongTermMean);
+            info.WriteVar(QStringLiteral("maximum"), double(statistic->LongTermMax));
+            info.WriteVar(QStringLiteral("maximumtime"), statistic->LongTermMaxTime);
+            info.WriteVar(QStringLiteral("minimum"), double(statistic->LongTermMin));
+            info.WriteVar(QStringLiteral("minimumtime"), statistic->LongTermMinTime);
+            Hold(externalObject, std::move(statistic));
+        },
+        TMethodKind::mkConstructor);
+    AddDestroy(cls);
+    AddGetter<S, false>(cls, "GetMeanOfYear", TOneName{"year"}, &S::GetMeanOfYear);
+    AddGetter<S, true>(cls, "GetMinOfYear", TOneName{"year"}, &S::GetMinOfYear);
+    AddGetter<S, true>(cls, "GetMaxOfYear", TOneName{"year"}, &S::GetMaxOfYear);
+    AddGetter<S, false>(cls, "GetMeanOfSameMonths", TOneName{"month"}, &S::GetMeanOfSameMonths);
+    AddGetter<S, true>(cls, "GetMaxOfSameMonths", TOneName{"month"}, &S::GetMaxOfSameMonths);
+    AddGetter<S, true>(cls, "GetMinOfSameMonths", TOneName{"month"}, &S::GetMinOfSameMonths);
+    AddMethod(cls, "GetMaxAmplitudeOfSameMonths", "Float", {{"month", "Integer"}, {"year", "Integer", true}, Flag},
+              Getter<S>([](TProgramInfo& info, S& s) {
+                  std::uint16_t status = 0;
+                  int year = 0;
+                  const double value = s.GetMaxAmplitudeOfSameMonths(IntArg(info, "month"), year, status);
+                  Answer(info, value, status);
+                  info.WriteVar(QStringLiteral("year"), year);
+              }));
+    AddGetter<S, false>(cls, "GetMeanOfMonth", TTwoNames{"year", "month"}, &S::GetMeanOfMonth);
+    AddMethod(cls, "GetLongTermMean", "Float", {}, Getter<S>([](TProgramInfo& info, S& s) {
+                  info.WriteVar(QStringLiteral("Result"), s.LongTermMean);
+              }));
+    // The instantaneous extremes fall back to the stored values' when there are none.
+    struct TLongTermExtreme {
+        const char* Name;
+        float S::*Value;
+        double S::*Time;
+        float S::*Stored;
+        double S::*StoredTime;
+    };
+    for (const TLongTermExtreme& extreme :
+         {TLongTermExtreme{"GetLongTermMax", &S::LongTermMax, &S::LongTermMaxTime, &S::LongTermMax, &S::LongTermMaxTime},
+          TLongTermExtreme{"GetLongTermMin", &S::LongTermMin, &S::LongTermMinTime, &S::LongTermMin, &S::LongTermMinTime},
+          TLongTermExtreme{"GetLongTermInstMax", &S::LongTermInstMax, &S::LongTermInstMaxTime, &S::LongTermMax,
+                           &S::LongTermMaxTime},
+          TLongTermExtreme{"GetLongTermInstMin", &S::LongTermInstMin, &S::LongTermInstMinTime, &S::LongTermMin,
+                           &S::LongTermMinTime}}) {
+        AddMethod(cls, extreme.Name, "Float", {Time}, Getter<S>([extreme](TProgramInfo& info, S& s) {
+                      const bool own = s.*extreme.Time != 0;
+                      info.WriteVar(QStringLiteral("Result"), double(own ? s.*extreme.Value : s.*extreme.Stored));
+                      info.WriteVar(QStringLiteral("dt"), own ? s.*extreme.Time : s.*extreme.StoredTime);
+                  }));
+    }
+}
+
+// A year statistic with the day-number columns of its table.
+struct TScriptYearStatistic : TYearStatistic {
+    using TYearStatistic::TYearStatistic;
+    TYearTableLabels Labels;
+};
+
+void DeclareYearStatistic(TvsUnit& unit)
+{
+    using S = TScriptYearStatistic;
+    TvsClass& cls = AddClass(unit, "TYearStatistic", "");
+    AddMethod(
+        cls, "Create", "",
+        {{"station", "String"}, {"sensor", "String"}, {"year", "Integer"}, {"useInstValues", "Boolean"}},
+        [](TProgramInfo& info, void*& externalObject) {
+            TBinSensorData& data = SensorOfCall(info, "TYearStatistic");
+            const int rule = ContextOf(info).CurrentSensorParams.Tolerance;
+            auto statistic = std::make_unique<S>(data, IntArg(info, "year"), rule, UseInstValues(info));
+            Hold(externalObject, std::move(statistic));
+        },
+        TMethodKind::mkConstructor);
+    AddDestroy(cls);
+    AddGetter<S, false>(cls, "GetMeanOfDay", TTwoNames{"month", "day"}, &S::GetMeanOfDay);
+    AddGetter<S, false>(cls, "GetSumOfDay", TTwoNames{"month", "day"}, &S::GetSumOfDay);
+    AddGetter<S, false>(cls, "GetMeanOfMonth", TOneName{"month"}, &S::GetMeanOfMonth);
+    AddGetter<S, false>(cls, "GetSumOfMonth", TOneName{"month"}, &S::GetSumOfMonth);
+    AddGetter<S, true>(cls, "GetMaxOfMonth", TOneName{"month"}, &S::GetMaxOfMonth);
+    AddGetter<S, true>(cls, "GetMinOfMonth", TOneName{"month"}, &S::GetMinOfMonth);
+    AddGetter<S, false>(cls, "GetMeanOfYear", TNoNames{}, &S::GetMeanOfYear);
+    AddGetter<S, true>(cls, "GetMaxOfYear", TNoNames{}, &S::GetMaxOfYear);
+    AddGetter<S, true>(cls, "GetMinOfYear", TNoNames{}, &S::GetMinOfYear);
+    AddGetter<S, true>(cls, "GetInstMaxOfYear", TNoNames{}, &S::GetInstMaxOfYear);
+    AddGetter<S, true>(cls, "GetInstMinOfYear", TNoNames{}, &S::GetInstMinOfYear);
+    AddMethod(cls, "SetProperty", "", {{"name", "String"}, {"value", "Variant"}}, Getter<S>([](TProgramInfo& info, S& s) {
+                  const QString name = ArgText(info, "name").toUpper();
+                  bool* label = name == QLatin1String("LABELLEFT")    ? &s.Labels.Left
+                                : name == QLatin1String("LABELRIGHT") ? &s.Labels.Right
+                                                                      : nullptr;
+                  if (label != nullptr) {
+                      *label = info.ReadVar(QStringLiteral("value")).ToBool();
+                  }
+              }));
+    AddMethod(cls, "DrawYearTable", "", {{"x", "Integer"}, {"y", "Integer"}, {"dx", "Integer"}, {"dy", "Integer"}},
+              Getter<S>([](TProgramInfo& info, S& s) {
+                  TScriptContext& context = ContextOf(info);
+                  context.Drawing.YUp = context.Curves.YUp;
+                  DrawYearTable(context.Drawing, s,
+                                QRect(IntArg(info, "x"), IntArg(info, "y"), IntArg(info, "dx"), IntArg(info, "dy")),
+                                s.Labels, context.Formats);
+              }));
+}
+
+void DeclareSpline(TvsUnit& unit)
+{
+    using S = TSpline;
+    TvsClass& cls = AddClass(unit, "TSpline", "");
+    AddMethod(
+        cls, "Create", "", {},
+        [](TProgramInfo&, void*& externalObject) { Hold(externalObject, std::make_unique<S>()); },
+        TMethodKind::mkConstructor);
+    AddDestroy(cls);
+    AddMethod(cls, "AddControlPoint", "", {{"x", "Float"}, {"y", "Float"}}, Getter<S>([](TProgramInfo& info, S& s) {
+                  s.AddControlPoint(info.ReadVar(QStringLiteral("x")).ToFloat(), info.ReadVar(QStringLiteral("y")).ToFloat());
+              }));
+    AddMethod(cls, "GetValue", "Float", {{"x", "Float"}}, Getter<S>([](TProgramInfo& info, S& s) {
+                  info.WriteVar(QStringLiteral("Result"), s.GetValue(info.ReadVar(QStringLiteral("x")).ToFloat()));
+              }));
+    AddMethod(cls, "Count", "Integer", {}, Getter<S>([](TProgramInfo& info, S& s) {
+                  info.WriteVar(QStringLiteral("Result"), s.Count());
+              }));
+    AddMethod(cls, "GetControlPoint", "", {{"index", "Integer"}, {"x", "Float", true}, {"y", "Float", true}},
+              Getter<S>([](TProgramInfo& info, S& s) {
+                  float x = 0;
+                  float y = 0;
+                  s.GetControlPoint(IntArg(info, "index"), x, y);
+                  info.WriteVar(QStringLiteral("x"), double(x));
+                  info.WriteVar(QStringLiteral("y"), double(y));
+              }));
+    AddMethod(cls, "DeleteControlPoint", "", {{"index", "Integer"}}, Getter<S>([](TProgramInfo& info, S& s) {
+                  s.DeleteControlPoint(IntArg(info, "index"));
+              }));
+}
+
+// The type of a field definition by the script's name; text for any other name.
+TFieldType FieldTypeByName(const QString& name)
+{
+    static const std::pair<const char*, TFieldType> types[] = {{"FLOAT", TFieldType::Float},
+                                                               {"INTEGER", TFieldType::Integer},
+                                                               {"BOOLEAN", TFieldType::Boolean},
+                                                               {"DATETIME", TFieldType::DateTime}};
+    const QString upper = name.trimmed().toUpper();
+    for (const auto& [key, type] : types) {
+        if (upper == QLatin1String(key)) {
+            return type;
+        }
+    }
+    return TFieldType::String;
+}
+
+// The options a text names, each word anywhere in it in any case.
+int OptionsByWords(const QString& text, std::initializer_list<std::pair<const char*, int>> words)
+{
+    const QString upper = text.toUpper();
+    int options = 0;
+    for (const auto& [word, option] : words) {
+        if (upper.contains(QLatin1String(word))) {
+            options |= option;
+        }
+    }
+    return options;
+}
+
+// A table file: its folder is the database, its name without the ".DB" of the stand-in's files
+// the table.
+void Address(TTable& table, const QString& fileName)
+{
+    const QFileInfo file(fileName);
+    table.DatabaseName = file.path();
+    table.TableName = file.suffix().compare(QLatin1String("DB"), Qt::CaseInsensitive) == 0 ? file.completeBaseName()
+                                                                                            : file.fileName();
+}
+
+TVariant ScriptValueOf(const QVariant& value)
+{
+    switch (value.metaType().id()) {
+    case QMetaType::Bool:
+        return value.toBool();
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+        return value.toInt();
+    case QMetaType::Double:
+        return value.toDouble();
+    case QMetaType::QString:
+        return value.toString();
+    default:
+        return {};
+    }
+}
+
+void DeclareTable(TvsUnit& unit)
+{
+    using S = TTable;
+    TvsClass& cls = AddClass(unit, "TTable", "");
+    AddMethod(
+        cls, "Create", "", {}, [](TProgramInfo&, void*& externalObject) { Hold(externalObject, std::make_unique<S>()); },
+        TMethodKind::mkConstructor);
+    AddDestroy(cls);
+    AddMethod(cls, "Open", "Boolean", {{"filename", "String"}}, Getter<S>([](TProgramInfo& info, S& table) {
+                  try {
+                      table.Close();
+                      Address(table, ArgText(info, "filename"));
+                      table.Open();
+                  } catch (const std::exception&) {
+                      // every failure is a table that is not open
+                  }
+                  info.WriteVar(QStringLiteral("Result"), table.Active());
+              }));
+    AddMethod(cls, "Close", "", {}, Getter<S>([](TProgramInfo&, S& table) {
+                  try {
+                      table.Close();
+                  } catch (const std::exception&) {
+                      // closing never fails a script
+                  }
+              }));
+    using TMove = void (S::*)();
+    for (const auto& [name, move] : {std::pair<const char*, TMove>{"First", &S::First}, {"Last", &S::Last},
+                                     {"Next", &S::Next}, {"Prior", &S::Prior}, {"Edit", &S::Edit},
+                                     {"Append", &S::Append}, {"Post", &S::Post}}) {
+        AddMethod(cls, name, "", {}, Getter<S>([move](TProgramInfo&, S& table) { (table.*move)(); }));
+    }
+    AddMethod(cls, "EOF", "Boolean", {}, Getter<S>([](TProgramInfo& info, S& table) {
+                  info.WriteVar(QStringLiteral("Result"), table.Eof());
+              }));
+    AddMethod(cls, "BOF", "Boolean", {}, Getter<S>([](TProgramInfo& info, S& table) {
+                  info.WriteVar(QStringLiteral("Result"), table.Bof());
+              }));
+    AddMethod(cls, "GetFieldValueByName", "Variant", {{"fieldname", "String"}}, Getter<S>([](TProgramInfo& info, S& table) {
+                  TField* field = table.Active() ? table.FindField(ArgText(info, "fieldname")) : nullptr;
+                  if (field != nullptr && !field->IsNull()) {
+                      info.WriteVar(QStringLiteral("Result"), ScriptValueOf(field->Value()));
+                  }
+              }));
+    AddMethod(cls, "SetFieldValueByName", "", {{"FieldName", "String"}, {"FieldValue", "Variant"}},
+              Getter<S>([](TProgramInfo& info, S& table) {
+                  table.FieldByName(ArgText(info, "FieldName"))
+                      .SetValue(QtPropertyValue(info.ReadVar(QStringLiteral("FieldValue"))));
+              }));
+    AddMethod(cls, "ClearFieldDefs", "", {}, Getter<S>([](TProgramInfo&, S& table) { table.FieldDefs.clear(); }));
+    AddMethod(cls, "AddFieldDef", "",
+              {{"FieldName", "String"}, {"FieldType", "String"}, {"Size", "Integer"}, {"Required", "Boolean"}},
+              Getter<S>([](TProgramInfo& info, S& table) {
+                  table.FieldDefs.push_back({ArgText(info, "FieldName"), FieldTypeByName(ArgText(info, "FieldType")),
+                                             IntArg(info, "Size"), info.ReadVar(QStringLiteral("Required")).ToBool()});
+              }));
+    AddMethod(cls, "ClearIndexDefs", "", {}, Getter<S>([](TProgramInfo&, S& table) { table.IndexDefs.clear(); }));
+    AddMethod(cls, "AddIndexDef", "", {{"IndexName", "String"}, {"Fields", "String"}, {"Options", "String"}},
+              Getter<S>([](TProgramInfo& info, S& table) {
+                  // The engine's own index kinds beyond these (expressions, unmaintained) have no
+                  // meaning for the stand-in's tables.
+                  const int options = OptionsByWords(ArgText(info, "Options"), {{"PRIMARY", ixPrimary},
+                                                                                {"UNIQUE", ixUnique},
+                                                                                {"DESCENDING", ixDescending},
+                                                                                {"CASEINSENSITIVE", ixCaseInsensitive}});
+                  const QString name = options & ixPrimary ? QString() : ArgText(info, "IndexName");
+                  table.IndexDefs.push_back({name, ArgText(info, "Fields").split(u';', Qt::SkipEmptyParts), options});
+              }));
+    AddMethod(cls, "CreateTable", "", {{"FileName", "String"}, {"TableType", "String"}, {"TableLevel", "Integer"}},
+              Getter<S>([](TProgramInfo& info, S& table) {
+                  if (ArgText(info, "TableType").trimmed().toUpper() == QLatin1String("DBASE")) {
+                      throw ETableError(QStringLiteral("CreateTable: dBase tables are not available to scripts"));
+                  }
+                  Address(table, ArgText(info, "FileName"));
+                  table.CreateTable();
+              }));
+    AddMethod(cls, "Locate", "Boolean", {{"KeyField", "String"}, {"KeyValue", "Variant"}, {"Options", "String"}},
+              Getter<S>([](TProgramInfo& info, S& table) {
+                  const int options = OptionsByWords(ArgText(info, "Options"),
+                                                     {{"CASEINSENSITIVE", loCaseInsensitive}, {"PARTIALKEY", loPartialKey}});
+                  const bool found = table.Locate(ArgText(info, "KeyField").split(u';', Qt::SkipEmptyParts),
+                                                  {QtPropertyValue(info.ReadVar(QStringLiteral("KeyValue")))}, options);
+                  info.WriteVar(QStringLiteral("Result"), found);
+              }));
+}
+
+void DeclareTidalStatistic(TvsUnit& unit)
+{
+    using S = TTidalStatistic;
+    TvsClass& cls = AddClass(unit, "TTidalStatistic", "");
+    AddMethod(
+        cls, "Create", "",
+        {{"Station", "String"}, {"LowTideSensor", "String"}, {"HighTideSensor", "String"}, {"Year", "Integer"}},
+        [](TProgramInfo& info, void*& externalObject) {
+            TScriptContext& context = ContextOf(info);
+            const QString station = ArgText(info, "Station");
+            const QString current[] = {context.CurrentStation, context.CurrentSensor};
+            TBinSensorData* series[2] = {nullptr, nullptr};
+            const char* sensors[] = {"LowTideSensor", "HighTideSensor"};
+            for (int i = 0; i < 2; ++i) {
+                QString error;
+                context.SelectSensor(station, ArgText(info, sensors[i]), -1, error);
+                series[i] = context.CurrentSensorData;
+                if (series[i] == nullptr) {
+                    // The script goes on with a statistic that answers nothing.
+                    AddRuntimeError(info, QStringLiteral("TTidalStatistic: Unknown Sensor: %1/%2")
+                                              .arg(station, ArgText(info, sensors[i])));
+                    return;
+                }
+            }
+            auto statistic = std::make_unique<S>(*series[0], *series[1], IntArg(info, "Year"));
+            QString ignored;
+            context.SelectSensor(current[0], current[1], -1, ignored);
+            Hold(externalObject, std::move(statistic));
+        },
+        TMethodKind::mkConstructor);
+    AddDestroy(cls);
+    const TParamDecl keys[] = {{"ValueType", "String"}, {"SourceType", "String"}, {"RepresentedRange", "String"}};
+    AddMethod(cls, "GetValue", "Float", {keys[0], keys[1], keys[2], {"CalcRange", "String"}, Time},
+              Getter<S>([](TProgramInfo& info, S& s) {
+                  double time = 0;
+                  const float value = s.GetValue(ArgText(info, "ValueType"), ArgText(info, "SourceType"),
+                                                 ArgText(info, "RepresentedRange"), ArgText(info, "CalcRange"), time);
+                  info.WriteVar(QStringLiteral("Result"), double(value));
+                  info.WriteVar(QStringLiteral("dt"), time);
+              }));
+    AddMethod(cls, "GetExtremeValue", "Float", {keys[0], keys[1], keys[2], {"Index", "Integer"}, Time},
+              Getter<S>([](TProgramInfo& info, S& s) {
+                  double time = 0;
+                  const float value = s.GetExtremeValue(ArgText(info, "ValueType"), ArgText(info, "SourceType"),
+                                                        ArgText(info, "RepresentedRange"), IntArg(info, "Index"), time);
+                  info.WriteVar(QStringLiteral("Result"), double(value));
+                  info.WriteVar(QStringLiteral("dt"), time);
+              }));
+    AddMethod(cls, "GetDurationValue", "Float", {keys[1], keys[2], {"Index", "Integer"}},
+              Getter<S>([](TProgramInfo& info, S& s) {
+                  info.WriteVar(QStringLiteral("Result"),
+                                double(s.GetDurationValue(ArgText(info, "SourceType"), ArgText(info, "RepresentedRange"),
+                                                          IntArg(info, "Index"))));
+              }));
+}
+
+} // namespace
+
+int ScriptStatisticFlag(std::uint16_t status)
+{
+    return ((status & NoDataBit) != 0 ? 1 : 0) + ((status & IncompleteBit) != 0 ? 2 : 0);
+}
+
+void AddSystemScriptClasses()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        AddClassesExtension([](TvsUnit& unit) {
+            DeclareLongTermStatistic(unit);
+            DeclareYearStatistic(unit);
+            DeclareTidalStatistic(unit);
+            DeclareSpline(unit);
+            DeclareTable(unit);
+        });
+    });
+}

@@ -1,0 +1,148 @@
+// The system's script classes: statistics of the fixture sensor through TYearStatistic and
+// TLongTermStatistic with their flags, and the errors of sensors that do not exist.
+
+#include "tests/script_env_functions/FunctionScripts.h"
+
+#include "script/env/ScriptCompletion.h"
+#include "script/env/functions/SystemClasses.h"
+#include "script/env/functions/YearTable.h"
+
+#include <QImage>
+#include <QTemporaryDir>
+
+namespace {
+
+TEST(ScriptStatisticFlagTest, StatusBitsBecomeTheScriptsFlag)
+{
+    const std::pair<std::uint16_t, int> cases[] = {{0, 0}, {0x8000, 2}, {0x4000, 1}, {0xC000, 3}, {0x0001, 0}};
+    for (const auto& [status, flag] : cases) {
+        EXPECT_EQ(ScriptStatisticFlag(status), flag) << status;
+    }
+}
+
+TEST_F(FunctionScriptTest, YearStatisticAnswersDaysMonthsAndTheYear)
+{
+    RunTable({
+        // An impossible date, a complete day, a day without data, the month with its extreme.
+        {"var s: TYearStatistic; var f: Integer; var v: Float; var d: DateTime; begin "
+         "s := TYearStatistic.Create('1', '1', 2024, False); "
+         "v := s.GetMeanOfDay(2, 30, f); Print(FloatToStr(v) + ' ' + IntToStr(f) + ';'); "
+         "v := s.GetSumOfDay(1, 11, f); Print(IntToStr(f) + ';'); "
+         "v := s.GetMaxOfMonth(1, d, f); Print(FloatToStr(v) + ' ' + FormatDateTime('dd.mm. hh:nn', d) + ';'); "
+         "v := s.GetMeanOfMonth(3, f); Print(IntToStr(f)); s.Destroy; end",
+         "0,00 1;3;23,00 10.01. 23:00;1"},
+        // Without instantaneous values the stored extremes stand in; a year outside has no data.
+        {"var s: TLongTermStatistic; var f: Integer; var d: DateTime; begin "
+         "s := TLongTermStatistic.Create('1', '1', 2023, 2024, False); "
+         "Print(FloatToStr(s.maximum) + ' ' + FloatToStr(s.GetLongTermInstMax(d)) + ' ' + "
+         "FormatDateTime('dd.mm.yyyy hh:nn', d)); s.GetMeanOfYear(2022, f); Print(' ' + IntToStr(f)); s.Destroy; end",
+         "23,00 23,00 10.01.2024 23:00 1"},
+        {"var s: TLongTermStatistic; begin s := TLongTermStatistic.Create('1', '99', 2023, 2024); Print('on'); end",
+         "|Error: Failed to create TLongTermStatistic. Unknown Sensor: 0000000001/0099"},
+        {"var s: TTidalStatistic; begin s := TTidalStatistic.Create('1', '98', '99', 2024); Print('on'); end",
+         "on|Error: TTidalStatistic: Unknown Sensor: 1/98"},
+    });
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(FunctionScriptTest, SplineKeepsItsControlPointsAndInterpolatesBetweenThem)
+{
+    RunTable({
+        // A repeated x changes nothing; points outside 1..Count read as 0, 0; outside the points the
+        // value is 0.
+        {"var s: TSpline; var x, y: Float; begin s := TSpline.Create; s.AddControlPoint(0, 0); "
+         "s.AddControlPoint(1, 1); s.AddControlPoint(2, 0); s.AddControlPoint(1, 5); Print(s.Count); "
+         "s.GetControlPoint(2, x, y); Print(' ' + FloatToStr(x) + '/' + FloatToStr(y)); "
+         "x := 7; s.GetControlPoint(0, x, y); Print(' ' + FloatToStr(x) + '/' + FloatToStr(y)); "
+         "Print(' ' + FloatToStr(s.GetValue(1)) + ' ' + FloatToStr(s.GetValue(3))); "
+         "if s.GetValue(0.5) > 0.5 then Print(' True'); "
+         "s.DeleteControlPoint(1); s.DeleteControlPoint(9); Print(' ' + IntToStr(s.Count)); s.Destroy; end",
+         "3 1,00/1,00 0,00/0,00 1,00 0,00 True 2"},
+    });
+}
+
+TEST_F(FunctionScriptTest, TableIsCreatedFilledLocatedAndReadBack)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("GAUGES.DB");
+    const std::string out = Run(QString(
+        "var t: TTable; begin t := TTable.Create; "
+        "if not t.Open('%1') then Print('closed '); "
+        "t.AddFieldDef('Name', 'String', 20, True); t.AddFieldDef('Level', 'Float', 0, False); "
+        "t.AddFieldDef('Note', 'Memo', 30, False); t.AddIndexDef('', 'Name', 'primary;unique'); "
+        "t.CreateTable('%1', 'PARADOX', 7); "
+        "if t.Open('%1') then Print('open '); "
+        "t.Append; t.SetFieldValueByName('Name', 'Rhine'); t.SetFieldValueByName('Level', 2.5); "
+        "t.SetFieldValueByName('Note', 'high'); t.Post; "
+        "t.Append; t.SetFieldValueByName('Name', 'Main'); t.SetFieldValueByName('Level', 1); t.Post; "
+        "if t.Locate('Name', 'rhi', 'caseinsensitive;partialkey') then "
+        "Print(t.GetFieldValueByName('Name') + ' ' + FloatToStr(t.GetFieldValueByName('Level')) + ' ' + "
+        "t.GetFieldValueByName('Note')); "
+        "if not t.Locate('Name', 'rhi', '') then Print(' exact'); "
+        "t.First; Print(' ' + t.GetFieldValueByName('Name')); "
+        "try t.SetFieldValueByName('Missing', 1); except Print(' refused'); end; "
+        "t.Close; t.Destroy; end")
+                                    .arg(file));
+    EXPECT_EQ(out, "closed open Rhine 2,50 high exact Main refused");
+}
+
+TEST_F(FunctionScriptTest, CompletionListsTheMethodsOfTheClassesWithTheirSignatures)
+{
+    const TClassMethods methods = ScriptClassMethods();
+    EXPECT_EQ(methods.Names("TSTRINGLIST", "AD"), QStringList({"Add", "AddStrings", "AddObject"}));
+    EXPECT_EQ(methods.Names("TYEARSTATISTIC", "GETMEANOF"),
+              QStringList({"GetMeanOfDay", "GetMeanOfMonth", "GetMeanOfYear"}));
+    EXPECT_EQ(methods.Signature("TYEARSTATISTIC", "GetMeanOfDay"),
+              "GetMeanOfDay( month Integer, day Integer, flag Integer):Float");
+    EXPECT_EQ(methods.Signature("TSTRINGLIST", "Create"), "Create()");
+    EXPECT_TRUE(methods.Names("TNOSUCHCLASS", "").isEmpty());
+    EXPECT_EQ(methods.Signature("TNOSUCHCLASS", "Create"), "");
+}
+
+} // namespace
+
+namespace {
+
+TEST(YearTableTest, RowsLeaveHalfARowAfterEveryFiveDays)
+{
+    const int header = 50;
+    const int body = 950;
+    const auto row = [&](int day, bool up) { return YearTableRowY(0, 1000, header, body, day, up); };
+    const int step = row(5, false) - row(4, false);
+    EXPECT_NEAR(row(6, false) - row(5, false), step * 1.5, 1);
+    EXPECT_NEAR(row(11, false) - row(10, false), step * 1.5, 1);
+    // With y-up the rows run down from below the header at the top edge.
+    EXPECT_EQ(row(1, true), 1000 - row(1, false));
+    EXPECT_LT(row(31, false), 1000);
+}
+
+TEST_F(FunctionScriptTest, YearTableWritesTheDaysThatHaveValues)
+{
+    // A 1000 × 1000 page on 600 × 1000 pixels, y down: day 10 of January has values, day 11 none.
+    Run("var s: TYearStatistic; begin SetGlobalVar('_YUP', False); "
+        "BeginGraphic('PNG', 1000, 1000, 0, 0, 600, 1000); s := TYearStatistic.Create('1', '1', 2024); "
+        "s.SetProperty('labelleft', True); s.DrawYearTable(50, 0, 950, 1000); "
+        "SetGlobalVar('picture', EndGraphic); s.Destroy; end");
+    const QImage image = QImage::fromData(context->GetVariable("PICTURE").ToString().toLatin1(), "PNG");
+    ASSERT_FALSE(image.isNull());
+    const auto inkIn = [&](int left, int top, int right, int bottom) {
+        int ink = 0;
+        for (int y = top; y <= bottom; ++y) {
+            for (int x = left; x <= right; ++x) {
+                ink += qGray(image.pixel(x, y)) < 128 ? 1 : 0;
+            }
+        }
+        return ink;
+    };
+    const int day10 = YearTableRowY(0, 1000, 50, 950, 10, false);
+    const int day11 = YearTableRowY(0, 1000, 50, 950, 11, false);
+    // The January column runs from x 50 to 129 (30..77 pixels); the day numbers stand before it.
+    EXPECT_GT(inkIn(33, day10 + 2, 74, day10 + 14), 0);
+    EXPECT_EQ(inkIn(33, day11 + 2, 74, day11 + 14), 0);
+    EXPECT_GT(inkIn(0, day11 + 2, 28, day11 + 14), 0);
+}
+
+} // namespace
