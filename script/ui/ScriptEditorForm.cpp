@@ -608,6 +608,9 @@ void TScriptEditorForm::StartRun(bool checkOnly)
             if (TScriptContext* context = TScriptContext::Of(*program)) {
                 context->Pages.PreviewMode = preview;
                 context->Pages.PageCount = 0;
+                // With Preview on, printed pages are shown first instead of going to the printer.
+                context->PageOutput.PreviewEnabled = preview;
+                context->PageOutput.PrintDirect = !preview;
             }
             program->Program().SetDebugger(debugMode ? debugger.get() : nullptr);
             paused = false;
