@@ -245,7 +245,11 @@ TEST_F(NumFormBesideGraphTest, ValuesTypedInEditModeGoToTheGraphsEditTable)
 
     graphForm->findChild<QPushButton*>(QStringLiteral("EditorButton"))->click();
     TGraphEditorBox& editor = graphForm->Editor();
-    ASSERT_TRUE(editor.Active());
+    // A range of several days is copied into the edit buffer by a worker.
+    ASSERT_TRUE(WaitUntil([&] {
+        QCoreApplication::processEvents();
+        return editor.Active();
+    }));
     grid->setCurrentCell(1, 2);
     const double rowTime = GraphRuler();
     ASSERT_TRUE(grid->item(1, 2)->flags() & Qt::ItemIsEditable);
