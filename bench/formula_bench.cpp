@@ -12,6 +12,7 @@
 #include "core/db/WorkspaceTables.h"
 #include "core/base/FormelParaSet.h"
 #include "core/series/SensorDataStore.h"
+#include "core/series/SensorDataUnit.h"
 #include "core/stations/StationParams.h"
 #include "core/stations/VirtualSensorDefs.h"
 #include "core/db/WorkspaceTables.h"
@@ -25,6 +26,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <muParser.h>
 #include <random>
 #include <vector>
@@ -35,6 +37,20 @@ double Seconds(const QElapsedTimer& timer)
 {
     return double(timer.nsecsElapsed()) / 1e9;
 }
+
+// The process's processor time in seconds: on a shared machine it moves far less than the wall
+// clock with the other load.
+double CpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+struct TTimes {
+    double Wall = 0;
+    double Cpu = 0;
+};
 
 void EvaluationBench()
 {
@@ -90,17 +106,37 @@ std::vector<TValueRow> MinuteRows(double start, int days, double phase)
     return rows;
 }
 
-// Writes rows into a new store of the sensor; the seconds the day writer took, with opening and
+// Writes rows into a new store of the sensor; the time the day writer took, with opening and
 // closing the store.
-double StoreRows(const QString& folder, const QString& sensor, const std::vector<TValueRow>& rows)
+TTimes StoreRows(const QString& folder, const QString& sensor, const std::vector<TValueRow>& rows)
 {
     TDayWriterSettings settings;
     settings.StorageInterval = 600;
     settings.AllDays = true;
     QElapsedTimer timer;
+    const double cpu = CpuSeconds();
     timer.start();
     WriteRowsToSensor(folder, sensor, rows, settings);
-    return Seconds(timer);
+    return {Seconds(timer), CpuSeconds() - cpu};
+}
+
+// A digest of every stored time, value and flag word of a sensor, so a faster recompute can be
+// checked to store bit for bit the same series.
+std::uint64_t StoredDigest(QString folder, QString station, QString sensor, TSsParameter& p)
+{
+    const auto series = TBinSensorData::CreateFromParams(folder, station, sensor, p, 0);
+    std::uint64_t digest = 1469598103934665603ULL;
+    const auto mix = [&digest](const void* data, size_t size) {
+        const auto* bytes = static_cast<const unsigned char*>(data);
+        for (size_t i = 0; i < size; ++i)
+            digest = (digest ^ bytes[i]) * 1099511628211ULL;
+    };
+    for (series->First(); !series->AtEnd; series->MoveBy(1)) {
+        mix(&series->CurTime, sizeof series->CurTime);
+        mix(&series->CurValue, sizeof series->CurValue);
+        mix(&series->CurFlags, sizeof series->CurFlags);
+    }
+    return digest;
 }
 
 void RecomputeBench(const QString& workspace, int years)
@@ -120,7 +156,7 @@ void RecomputeBench(const QString& workspace, int years)
         CreateSensorDataStore(folder, sensor, 0);
     }
     const std::vector<TValueRow> input = MinuteRows(start, days, 0);
-    const double writerSeconds = StoreRows(folder, "0001", input);
+    const TTimes writer = StoreRows(folder, "0001", input);
     StoreRows(folder, "0002", MinuteRows(start, days, 1));
 
     TSsParameter p;
@@ -137,17 +173,23 @@ void RecomputeBench(const QString& workspace, int years)
     CreateSensorDataStore(folder, "0003", 0);
 
     QElapsedTimer timer;
+    const double cpu = CpuSeconds();
     timer.start();
     const TVSUpdateOutcome outcome = UpdateVirtualSensorNow(workspace, station, "0003", p, 0, true);
-    const double recomputeSeconds = Seconds(timer);
+    const TTimes recompute{Seconds(timer), CpuSeconds() - cpu};
     if (outcome != TVSUpdateOutcome::Stored)
         std::fprintf(stderr, "the recompute did not store its result\n");
 
     const double n = double(input.size());
     std::printf("formula sensor X1 * 2 + X2 over %d years of one-minute inputs (%.0f values)\n", years, n);
-    std::printf("  whole recompute:  %12.0f values/s (%.1f s)\n", n / recomputeSeconds, recomputeSeconds);
-    std::printf("  bare day writer:  %12.0f values/s (%.1f s)\n", n / writerSeconds, writerSeconds);
-    std::printf("  ratio (recompute / day writer): %.2f\n", writerSeconds / recomputeSeconds);
+    std::printf("  whole recompute:  %12.0f values/s (%.1f s, processor %.2f s)\n", n / recompute.Wall,
+                recompute.Wall, recompute.Cpu);
+    std::printf("  bare day writer:  %12.0f values/s (%.1f s, processor %.2f s)\n", n / writer.Wall, writer.Wall,
+                writer.Cpu);
+    std::printf("  ratio (recompute / day writer): %.2f (target >= 0.4); by processor time %.2f\n",
+                writer.Wall / recompute.Wall, writer.Cpu / recompute.Cpu);
+    std::printf("  stored result digest: %016llx\n",
+                static_cast<unsigned long long>(StoredDigest(folder, station, "0003", p)));
 }
 
 } // namespace

@@ -279,6 +279,8 @@ bool TBinSensorData::LoadBlock(std::int64_t offset)
         }
     }
     hasBuffer = true;
+    blockDayStart = BlockDayGrid(0);
+    blockDayEnd = BlockDayGrid(1);
     expectedBlockCount = BlockCount;
     // Records never carry time 0: from the first such record on, the block ends in space that was
     // never written (a block cut off by the end of the file before later blocks were added).
@@ -589,7 +591,7 @@ bool TBinSensorData::Locate(double t)
 {
     const TGridTime at = GridTimeOf(t);
     // Inside the loaded block no index search is needed.
-    if (hasBuffer && BlockDayGrid(0) < at) {
+    if (hasBuffer && blockDayStart < at) {
         bool inBlock = true;
         if (!(CurrentGridTime() < at)) {
             if (!(CurIndex > 1 && RecordGridTime(CurIndex - 1) < at)) {
@@ -599,7 +601,7 @@ bool TBinSensorData::Locate(double t)
                 CurIndex = i;
                 DecodeValue(CurIndex);
             }
-        } else if (!(BlockDayGrid(1) < at)) {
+        } else if (!(blockDayEnd < at)) {
             int i = CurIndex;
             while (i <= BlockCount && RecordGridTime(i) < at)
                 ++i;

@@ -230,6 +230,10 @@ private:
     TGridTime CurrentGridTime() const;
     // The grid time of BlockDate + days.
     TGridTime BlockDayGrid(int days) const;
+    // The grid times of the loaded block's day and of the day after it, which every Locate
+    // compares with: worked out once per block.
+    TGridTime blockDayStart{};
+    TGridTime blockDayEnd{};
     // The grid time of record index, the same as GridTimeOf(RecordDateTime(index)). For a base
     // date on a whole day (loaded blocks' base dates lie between 100 and a little after today, so
     // the sum with the record's day fraction keeps far more than a tenth's precision) that is the

@@ -17,6 +17,11 @@ bool RefersToInput(const QString& upperText, int n)
     return upperText.contains(QLatin1Char('X') + QString::number(n));
 }
 
+unsigned InputBit(int n)
+{
+    return 1u << (n - 1);
+}
+
 class TFormulaSeriesService : public IFormulaSeriesService {
 public:
     double FormulaSum(TVirtualSensor& sensor, int input, int tenths) override
@@ -68,13 +73,13 @@ TVirtualFormelSensor::TVirtualFormelSensor(const TSsParameter& p, int workspace,
     for (int k = 1; k <= Pairs; ++k) {
         const QString formula = definition.Formula[k].toUpper();
         for (int n = 1; n <= 6; ++n)
-            formulaRefers[size_t(k - 1)][size_t(n - 1)] = RefersToInput(formula, n);
+            formulaInputs[size_t(k - 1)] |= RefersToInput(formula, n) ? InputBit(n) : 0;
         formulas[size_t(k - 1)] = CreateExpression(definition.Formula[k], &params);
         if (k == 1)
             continue;
         const QString condition = definition.Condition[k].toUpper();
         for (int n = 1; n <= 6; ++n)
-            conditionRefers[size_t(k - 1)][size_t(n - 1)] = RefersToInput(condition, n);
+            conditionInputs[size_t(k - 1)] |= RefersToInput(condition, n) ? InputBit(n) : 0;
         conditionActive[size_t(k - 1)] = condition.trimmed() != QLatin1String("FALSE");
         conditions[size_t(k - 1)] = CreateExpression(definition.Condition[k], &params);
     }
@@ -123,8 +128,7 @@ bool TVirtualFormelSensor::EvaluateCondition(int k) const
 
 void TVirtualFormelSensor::ComputeStep(double t, float previous)
 {
-    std::array<std::uint16_t, Pairs> formulaFlags{};
-    std::array<std::uint16_t, Pairs> conditionFlags{};
+    unsigned inputsWithoutValue = 0;
     const float cellOnEntry = inputCell;
     const int rule = definition.InvalidSourceMode;
     // Inputs mostly share one offset: their reading time is rounded once.
@@ -144,18 +148,12 @@ void TVirtualFormelSensor::ComputeStep(double t, float previous)
         double value = ReadSource(n, e, flags);
         double& lastValid = params.LastValid[size_t(n - 1)];
         if (flags & vfNoValue) {
-            if (rule == 0 || rule == 1) {
+            if (rule == 0 || rule == 1)
                 value = rule == 0 ? 0 : lastValid;
-                flags = 0;
-            }
+            else
+                inputsWithoutValue |= InputBit(n);
         } else {
             lastValid = value;
-        }
-        for (int k = 0; k < Pairs; ++k) {
-            if (formulaRefers[size_t(k)][size_t(n - 1)])
-                formulaFlags[size_t(k)] |= flags;
-            if (conditionRefers[size_t(k)][size_t(n - 1)])
-                conditionFlags[size_t(k)] |= flags;
         }
         params.X[size_t(n - 1)] = value;
         if (n == 1)
@@ -167,13 +165,17 @@ void TVirtualFormelSensor::ComputeStep(double t, float previous)
 
     const float fallback = mainReadsEarlierResults ? previous : 0;
     std::uint16_t flags = 0;
-    if (formulaFlags[0] & vfNoValue) {
+    const auto formulaLacksValue = [&](int k) { return (formulaInputs[size_t(k)] & inputsWithoutValue) != 0; };
+    const auto conditionLacksValue = [&](int k) {
+        return (conditionInputs[size_t(k)] & inputsWithoutValue) != 0;
+    };
+    if (formulaLacksValue(0)) {
         ResultValue = fallback;
         ResultFlags = vfNoValueAtTime;
         for (int k = 1; k < Pairs; ++k) {
             if (!conditionActive[size_t(k)] || !IsIndependentExpression(*conditions[size_t(k)], 2) ||
                 !IsIndependentExpression(*formulas[size_t(k)], 2) ||
-                (conditionFlags[size_t(k)] & vfNoValue) || (formulaFlags[size_t(k)] & vfNoValue))
+                conditionLacksValue(k) || formulaLacksValue(k))
                 continue;
             if (EvaluateCondition(k)) {
                 ResultValue = EvaluateFormula(k, fallback, flags);
@@ -185,10 +187,10 @@ void TVirtualFormelSensor::ComputeStep(double t, float previous)
         ResultFlags = flags;
         params.Y = ResultValue;
         for (int k = 1; k < Pairs; ++k) {
-            if (!conditionActive[size_t(k)] || (conditionFlags[size_t(k)] & vfNoValue) ||
+            if (!conditionActive[size_t(k)] || conditionLacksValue(k) ||
                 !EvaluateCondition(k))
                 continue;
-            if (formulaFlags[size_t(k)] & vfNoValue) {
+            if (formulaLacksValue(k)) {
                 ResultValue = fallback;
                 ResultFlags = vfNoValueAtTime;
             } else {

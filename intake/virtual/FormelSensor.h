@@ -39,8 +39,10 @@ private:
     const TViFormel& definition;
     TFormelParaSet params;
     std::array<bool, 6> used{};
-    std::array<std::array<bool, 6>, Pairs> formulaRefers{};
-    std::array<std::array<bool, 6>, Pairs> conditionRefers{};
+    // The inputs each formula and condition reads, one bit per input (bit 0: X1): a step
+    // matches them against the inputs without a value at once.
+    std::array<unsigned, Pairs> formulaInputs{};
+    std::array<unsigned, Pairs> conditionInputs{};
     std::array<bool, Pairs> conditionActive{};
     std::array<TExpressionPtr, Pairs> formulas;
     std::array<TExpressionPtr, Pairs> conditions; // index 0 unused

@@ -8,10 +8,18 @@
 #include "intake/virtual/VSProgress.h"
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
 constexpr double OneTenth = 1.0 / TenthsPerDay;
+
+// A time as TimeAfter and its kin compare it: its day, then its tenth of a second in the day.
+// The loop's bounds are worked out once, so each stamp is rounded to its tenth only once.
+std::pair<int, qint64> GridTime(double t)
+{
+    return {DayNumber(t), TenthIndex(t)};
+}
 
 } // namespace
 
@@ -172,14 +180,16 @@ void TVirtualSensor::ComputeSteps(double start, double end, double stampOffset, 
         const double gridPoint = WholePart(r) + double(l - l % Interval) / TenthsPerDay;
         if (DifferentTime(r, gridPoint))
             r = gridPoint + double(Interval) / TenthsPerDay;
-        while (TimeNotAfter(r, end)) {
+        const auto endGrid = GridTime(end);
+        const auto rangeEndGrid = GridTime(RangeEnd);
+        for (auto grid = GridTime(r); grid <= endGrid; grid = GridTime(r)) {
             const double day = DayOfTimeStamp(r);
             if (day != previousDay) {
                 if (!NextDay(r, start, span))
                     return;
                 position = 1;
             }
-            if (TimeAfter(r, RangeEnd)) {
+            if (grid > rangeEndGrid) {
                 result->AppendValue(vfNoValueAtTime, r, 0);
             } else {
                 if (!step(r, position, Interval))

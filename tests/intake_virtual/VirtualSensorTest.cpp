@@ -120,6 +120,46 @@ TEST_F(VirtualSensorTest, FormulaSensorReadsOffsetsLocksAndInvalidRules)
     EXPECT_TRUE(SameTime(values.back().Time, day + 1));
 }
 
+TEST_F(VirtualSensorTest, AnInputWithoutValueStopsOnlyWhatReadsIt)
+{
+    const double day = At(2024, 3, 10);
+    fx.AddMeasured(In, "0001", Quarter);
+    fx.AddMeasured(In, "0002", Quarter);
+    fx.Store(In, "0001", TVirtualFixture::Grid(day, day + 1, Quarter, HourOf), Quarter);
+    // X2 has no value from 06:15 to 11:45.
+    std::vector<TValueRow> x2 = TVirtualFixture::Grid(day, day + 1, Quarter, [](double) { return 1.0; });
+    for (TValueRow& row : x2)
+        if (TimeAfter(row.Time, day + 6.0 / 24) && TimeBefore(row.Time, day + 12.0 / 24))
+            row.Flags = vfNoValue;
+    fx.Store(In, "0002", x2, Quarter);
+    TSsParameter p = FormulaSensor("0001", Quarter, {In + "/0001", In + "/0002"}, "X1 + X2");
+    auto* def = p.VirtualDef.As<TViFormel>();
+    def->InvalidSourceMode = 2; // an input without value stays without
+    def->Condition[2] = "X1 >= 8";
+    def->Formula[2] = "X1 * 10";
+    def->Condition[3] = "X2 > 0";
+    def->Formula[3] = "X2 * 1000";
+    fx.AddVirtual(Out, p);
+
+    EXPECT_EQ(fx.Update(Out, "0001"), TVSUpdateOutcome::Stored);
+    const std::vector<TStoredValue> values = fx.Read(Out, "0001");
+    ASSERT_EQ(values.size(), 96u);
+    for (const TStoredValue& v : values) {
+        const double hour = HourOf(v.Time);
+        const bool x2Missing = hour > 6 && hour < 12 && !SameTime(v.Time, day + 1);
+        if (!x2Missing) { // the last true condition decides
+            EXPECT_FLOAT_EQ(v.Value, 1000) << v.Time;
+            EXPECT_EQ(v.Flags, 0) << v.Time;
+        } else if (hour >= 8) { // only the pair that reads X1 alone still counts
+            EXPECT_FLOAT_EQ(v.Value, hour * 10) << v.Time;
+            EXPECT_EQ(v.Flags, 0) << v.Time;
+        } else {
+            EXPECT_EQ(v.Value, 0) << v.Time;
+            EXPECT_EQ(v.Flags, vfNoValueAtTime) << v.Time;
+        }
+    }
+}
+
 TEST_F(VirtualSensorTest, ConditionsAndRunningTotal)
 {
     const double day = At(2024, 3, 10);
