@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr std::uint16_t MissingFlag = 0x1000;
 constexpr double TenthOfSecond = 1.0 / TenthsPerDay;
 // Adopted values lie at least this far after the left ruler (its own point is there already).
 constexpr double AdoptionMargin = 1.0 / 900000;
@@ -208,7 +207,7 @@ void TCurveTool::Prepare(TSensorData* data)
         for (const TCurvePoint& p : prepared) {
             std::uint16_t flags = 0;
             const double dataValue = data->InterpolatedValue(p.Time, flags);
-            differences.push_back(flags & MissingFlag ? 0.0 : p.Value - dataValue);
+            differences.push_back(flags & vfNoValue ? 0.0 : p.Value - dataValue);
         }
     }
 }
@@ -271,7 +270,7 @@ TAdoptedPoints AdoptExistingValues(TSensorData& data, double left, double right,
     }
     data.Locate(left + AdoptionMargin);
     for (; !data.AtEnd && TimeBefore(data.CurTime, right); data.MoveBy(1)) {
-        if (data.CurTime < left + AdoptionMargin || (data.CurFlags & MissingFlag))
+        if (data.CurTime < left + AdoptionMargin || (data.CurFlags & vfNoValue))
             continue;
         if (!InValueAxis(data.CurValue, yMin, yMax)) {
             adopted.Message = emValuesOutOfView;
@@ -338,7 +337,7 @@ void WriteAtExistingValues(TTmpSensorData& data, const TCurveTool& tool)
                 data.Locate(t);
             data.SetCurrentValue(EditChangedFlag, false, tool.CurveValue(t));
         } else {
-            const bool missing = data.CurFlags & MissingFlag;
+            const bool missing = data.CurFlags & vfNoValue;
             data.SetCurrentValue(EditChangedFlag, missing, data.CurValue + tool.CurveValue(t));
         }
         previous = t;

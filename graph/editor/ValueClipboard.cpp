@@ -6,12 +6,6 @@
 
 #include <algorithm>
 
-namespace {
-
-constexpr std::uint16_t MissingFlag = 0x1000;
-
-} // namespace
-
 TValueClipboard& ValueClipboard()
 {
     static TValueClipboard clipboard;
@@ -60,7 +54,7 @@ TPasteSamples SampleClipboard(TValueClipboard& clipboard)
         const double t = clipboard.Start + i * step;
         std::uint16_t flags = 0;
         const float value = float(clipboard.Series->InterpolatedValue(t, flags));
-        missing.push_back(flags & MissingFlag);
+        missing.push_back(flags & vfNoValue);
         samples.Values.push_back(missing.back() && i > 0 ? samples.Values.back() : value);
         samples.Offsets.push_back(t - clipboard.Start);
     }

@@ -12,11 +12,10 @@
 namespace {
 
 constexpr double TenthOfSecond = 1.0 / TenthsPerDay;
-constexpr std::uint16_t MissingFlag = 0x1000;
 
 bool IsMissing(std::uint16_t flags)
 {
-    return (flags & MissingFlag) != 0;
+    return (flags & vfNoValue) != 0;
 }
 
 bool OffGrid(double t, const TEditContext& context)
@@ -112,7 +111,7 @@ TFilterOutput FilterWindow(std::span<const TFilterTap> window, const TEditFilter
 {
     for (const TFilterTap& tap : window)
         if (IsMissing(tap.Flags))
-            return {0, MissingFlag};
+            return {0, vfNoValue};
     if (filter.Kind == efkMedian) {
         std::vector<float> values;
         for (const TFilterTap& tap : window)
@@ -284,21 +283,20 @@ int EnterValue(TTmpSensorData& data, double t, double value, double editStart, d
 void ApplyFlagOperation(TTmpSensorData& data, const TRulerRange& rulers, TFlagAction setKind, TFlagAction codeKind,
                         int code)
 {
-    constexpr std::uint16_t NotForStatistics = 0x2000;
     data.InOneTransaction([&] {
         data.Locate(rulers.Left);
         for (; !data.AtEnd && TimeNotAfter(data.CurTime, rulers.Right); data.MoveBy(1)) {
             std::uint16_t flags = data.CurFlags;
             if (setKind == faSet)
-                flags |= NotForStatistics;
+                flags |= vfNotForStatistics;
             else if (setKind == faClear)
-                flags &= std::uint16_t(~NotForStatistics);
+                flags &= std::uint16_t(~vfNotForStatistics);
             else if (setKind == faInvert)
-                flags ^= NotForStatistics;
+                flags ^= vfNotForStatistics;
             if (codeKind == faSet)
-                flags = std::uint16_t((flags & 0xFF00) | (code & 0xFF));
+                flags = std::uint16_t((flags & ~vfStatusMask) | (code & vfStatusMask));
             else if (codeKind == faClear)
-                flags &= 0xFF00;
+                flags &= std::uint16_t(~vfStatusMask);
             data.SetCurrentFlags(std::uint16_t(flags | EditChangedFlag), false);
         }
     });
