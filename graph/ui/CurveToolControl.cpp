@@ -10,6 +10,7 @@
 #include "graph/editor/ValueOperations.h"
 #include "graph/ui/EditorDialogs.h"
 #include "graph/ui/GraphForm.h"
+#include "graph/window/MultiGraphConfig.h"
 
 #include <QLabel>
 #include <QMessageBox>
@@ -21,11 +22,6 @@
 namespace {
 
 constexpr int SplinePiecesPerSegment = 10;
-
-QColor StoredColor(int bgr)
-{
-    return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
-}
 
 } // namespace
 
@@ -178,7 +174,7 @@ void TCurveToolControl::Paint(QPainter& painter) const
 {
     if (!Running() || !tool->IsReady())
         return;
-    const QColor colour = form.SensorCount() == 1 ? StoredColor(ProgramOptions.Modified_Color)
+    const QColor colour = form.SensorCount() == 1 ? ColorFromStored(ProgramOptions.Modified_Color)
                                                   : form.Sensor(form.ActiveSensor()).Settings.Color;
     painter.save();
     painter.setClipRect(form.PlotRect().normalized().adjusted(0, 0, 1, 1));
