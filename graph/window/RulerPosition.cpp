@@ -123,6 +123,6 @@ QString RulerTimeText(double t, int valueType, bool dragging, int yearMonthOffse
 
 QString RulerValueText(const TRulerPoint& point, int decimals, bool aggregated)
 {
-    const bool none = aggregated ? point.Flags != 0 : (point.Flags & 0x1000) != 0;
+    const bool none = aggregated ? point.Flags != 0 : (point.Flags & vfNoValue) != 0;
     return none ? QStringLiteral("---") : QString::number(point.Value, 'f', decimals);
 }

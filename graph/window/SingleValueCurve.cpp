@@ -11,9 +11,7 @@
 #include <cmath>
 
 namespace {
-constexpr std::uint16_t NoValue = 0x1000;
-constexpr std::uint16_t NotForStatistics = 0x2000;
-constexpr std::uint16_t ChangedMarks = 0x4000 | 0x8000;
+constexpr std::uint16_t ChangedMarks = vfChanged | vfEditMark;
 
 // Accumulates the range statistics of the values read (sums in extended precision).
 struct TStatsAccumulator {
@@ -93,14 +91,14 @@ TCurveOutcome FillCache(TSensorData& cursor, const TSsParameter& sensor, const T
         return TCurveOutcome::NoValues;
 
     double p = InitialWeightStart(view.StartTime, cursor.CurTime);
-    if (interval > 0 && !(cursor.CurFlags & NoValue) &&
+    if (interval > 0 && !(cursor.CurFlags & vfNoValue) &&
         TimeAfter(cursor.CurTime - intervalDays, view.StartTime)) {
         p = cursor.CurTime - intervalDays;
         if (request.Tolerance < 2)
             cache.AddGap(timeToX, p);
     }
     bool skipped = false;
-    while ((cursor.CurFlags & NoValue) && !cursor.AtEnd && TimeNotAfter(cursor.CurTime, view.EndTime)) {
+    while ((cursor.CurFlags & vfNoValue) && !cursor.AtEnd && TimeNotAfter(cursor.CurTime, view.EndTime)) {
         ++acc.Stats.Count;
         p = cursor.CurTime;
         skipped = true;
@@ -119,14 +117,14 @@ TCurveOutcome FillCache(TSensorData& cursor, const TSsParameter& sensor, const T
         const double t = cursor.CurTime;
         const float v = cursor.CurValue;
         const std::uint16_t flags = cursor.CurFlags;
-        const bool drawable = !(flags & NoValue);
-        if (drawable && !(flags & NotForStatistics))
+        const bool drawable = !(flags & vfNoValue);
+        if (drawable && !(flags & vfNotForStatistics))
             acc.Use(t, v, p, aperiodic);
         acc.Stats.Count += 1 + missing;
         if (missing >= 1)
             cache.AddGap(timeToX, p + intervalDays);
         if (drawable)
-            cache.Add(timeToX, false, flags & ChangedMarks, flags & NotForStatistics, t, v);
+            cache.Add(timeToX, false, flags & ChangedMarks, flags & vfNotForStatistics, t, v);
         else
             cache.AddGap(timeToX, t);
         p = t;
@@ -136,7 +134,7 @@ TCurveOutcome FillCache(TSensorData& cursor, const TSsParameter& sensor, const T
             ((cursor.CurTime < p && TimeBefore(cursor.CurTime, p)) || cursor.BlockDamaged))
             acc.Stats.CorruptDay = DayOfTimeStamp(cursor.CurTime);
         if (request.Tolerance >= 1)
-            while (!cursor.AtEnd && (cursor.CurFlags & NoValue) &&
+            while (!cursor.AtEnd && (cursor.CurFlags & vfNoValue) &&
                    TimeNotAfter(cursor.CurTime, view.EndTime)) {
                 ++acc.Stats.Count;
                 cursor.MoveBy(1);
@@ -148,7 +146,7 @@ TCurveOutcome FillCache(TSensorData& cursor, const TSsParameter& sensor, const T
         const bool dayGaps =
             !sensor.Manual && request.Tolerance != 2 &&
             ((aperiodic && request.Tolerance < 2) || (interval > 0 && request.Tolerance == 1));
-        if (dayGaps && !(cursor.CurFlags & NoValue) && DayOfTimeStamp(next) - DayOfTimeStamp(p) > 1) {
+        if (dayGaps && !(cursor.CurFlags & vfNoValue) && DayOfTimeStamp(next) - DayOfTimeStamp(p) > 1) {
             cache.AddGap(timeToX, DayGapStart(p));
             const double beforeNext = std::floor(next) - 0.5;
             if (DayOfTimeStamp(next) - DayOfTimeStamp(p) > 2)
