@@ -69,6 +69,15 @@ void WritePlaceholder(const QString& path)
         throw std::runtime_error("cannot write " + path.toStdString());
 }
 
+// The workspace's station table, read-only; none when the workspace has no folder or table.
+std::unique_ptr<TTable> OpenStationTable(int workspace)
+{
+    const QString folder = WorkspaceFolder(workspace);
+    if (folder.isEmpty())
+        return nullptr;
+    return OpenWorkspaceTable(folder, QStringLiteral("MS_DATEI"), workspace, TOpenMode::ReadOnly, false);
+}
+
 const char* const KindNames[] = {"", " fichier collecte", " fichier glissant", " mémoire de masse"};
 
 // What a registration made so far, removed again when it fails.
@@ -133,11 +142,7 @@ bool SaveParamRow(int workspace, const QString& station, const TKvrLinkSettings&
 
 QString LookupStationName(int workspace, const QString& station)
 {
-    const QString folder = WorkspaceFolder(workspace);
-    if (folder.isEmpty())
-        return {};
-    std::unique_ptr<TTable> table =
-        OpenWorkspaceTable(folder, QStringLiteral("MS_DATEI"), workspace, TOpenMode::ReadOnly, false);
+    std::unique_ptr<TTable> table = OpenStationTable(workspace);
     if (!table)
         return {};
     const QString number = StripLeadingZeros(station.trimmed());
@@ -150,11 +155,7 @@ QString LookupStationName(int workspace, const QString& station)
 QList<int> UsedStationNumbers(int workspace)
 {
     QList<int> used;
-    const QString folder = WorkspaceFolder(workspace);
-    if (folder.isEmpty())
-        return used;
-    std::unique_ptr<TTable> table =
-        OpenWorkspaceTable(folder, QStringLiteral("MS_DATEI"), workspace, TOpenMode::ReadOnly, false);
+    std::unique_ptr<TTable> table = OpenStationTable(workspace);
     if (!table)
         return used;
     for (table->First(); !table->Eof(); table->Next()) {

@@ -43,9 +43,15 @@ int FirstDigitLine(const QStringList& lines, int from = 0)
     return 0;
 }
 
+// A heading row as written, trimmed and without quotes.
+QString HeadingTextAsRead(const QStringList& lines, int row)
+{
+    return row < lines.size() ? lines[row].trimmed().remove(Quote) : QString();
+}
+
 QString HeadingText(const QStringList& lines, int row)
 {
-    return row < lines.size() ? lines[row].toUpper().trimmed().remove(Quote) : QString();
+    return HeadingTextAsRead(lines, row).toUpper();
 }
 
 void ReadHeadingRows(const QStringList& lines, std::optional<int> heading, TImportInfo& d)
@@ -215,9 +221,7 @@ void AutoMapColumns(const QStringList& lines, TImportInfo& d, int maxColumns, co
     const QStringList names = SplitHeadingFields(HeadingText(lines, heading), d.Separator);
     const QStringList units = SplitHeadingFields(HeadingText(lines, heading + 1), d.Separator);
     // Upper-casing first would change the bytes an OEM unit is read back from.
-    const QStringList unitsAsRead =
-        SplitHeadingFields(heading + 1 < lines.size() ? lines[heading + 1].trimmed().remove(Quote) : QString(),
-                           d.Separator);
+    const QStringList unitsAsRead = SplitHeadingFields(HeadingTextAsRead(lines, heading + 1), d.Separator);
     for (int number = 1; number <= names.size() && number <= maxColumns; ++number) {
         const QString& name = names[number - 1];
         const QString unit = RepairedUnit(number <= units.size() ? units[number - 1] : QString());

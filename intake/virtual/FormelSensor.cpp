@@ -22,6 +22,16 @@ unsigned InputBit(int n)
     return 1u << (n - 1);
 }
 
+// The inputs X1..X6 that text names, one bit each.
+unsigned InputsReferredTo(const QString& upperText)
+{
+    unsigned inputs = 0;
+    for (int n = 1; n <= 6; ++n)
+        if (RefersToInput(upperText, n))
+            inputs |= InputBit(n);
+    return inputs;
+}
+
 class TFormulaSeriesService : public IFormulaSeriesService {
 public:
     double FormulaSum(TVirtualSensor& sensor, int input, int tenths) override
@@ -72,14 +82,12 @@ TVirtualFormelSensor::TVirtualFormelSensor(const TSsParameter& p, int workspace,
     }
     for (int k = 1; k <= Pairs; ++k) {
         const QString formula = definition.Formula[k].toUpper();
-        for (int n = 1; n <= 6; ++n)
-            formulaInputs[size_t(k - 1)] |= RefersToInput(formula, n) ? InputBit(n) : 0;
+        formulaInputs[size_t(k - 1)] = InputsReferredTo(formula);
         formulas[size_t(k - 1)] = CreateExpression(definition.Formula[k], &params);
         if (k == 1)
             continue;
         const QString condition = definition.Condition[k].toUpper();
-        for (int n = 1; n <= 6; ++n)
-            conditionInputs[size_t(k - 1)] |= RefersToInput(condition, n) ? InputBit(n) : 0;
+        conditionInputs[size_t(k - 1)] = InputsReferredTo(condition);
         conditionActive[size_t(k - 1)] = condition.trimmed() != QLatin1String("FALSE");
         conditions[size_t(k - 1)] = CreateExpression(definition.Condition[k], &params);
     }
