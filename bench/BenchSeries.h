@@ -11,8 +11,10 @@
 #include "platform/table/Table.h"
 
 #include <QDir>
-
 #include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QStringList>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -34,6 +36,23 @@ inline int CheckFolderArgument(int argc, char** argv, const char* usage)
         return 2;
     }
     return -1;
+}
+
+// Runs script with the system's python3 (Debian's numpy and pandas belong to its interpreter, whatever
+// else the path offers) and returns the words it prints: the peer's seconds first. Empty, after
+// saying why, when the peer fails.
+inline QStringList RunPythonPeer(const char* script, const QStringList& arguments, const char* peerName)
+{
+    QProcess python;
+    python.start(QFile::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3",
+                 QStringList{"-c", script} + arguments);
+    python.waitForFinished(-1);
+    const QStringList peer = QString::fromLatin1(python.readAllStandardOutput()).split(' ');
+    if (python.exitCode() != 0 || peer.size() < 2) {
+        std::fprintf(stderr, "%s peer failed: %s\n", peerName, python.readAllStandardError().constData());
+        return {};
+    }
+    return peer;
 }
 
 // The middle of the runs' figures, so one disturbed run does not count.

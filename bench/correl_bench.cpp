@@ -11,7 +11,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <cmath>
 #include <cstdio>
@@ -97,16 +96,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot write the values for the peer\n");
         return 1;
     }
-    QProcess python;
-    // Debian's numpy belongs to the system's interpreter, whatever else the path offers.
-    python.start(QFile::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3",
-                 {"-c", NumpyPeer, pathA, pathB, QString::number(correlogram.Values.size())});
-    python.waitForFinished(-1);
-    const QStringList peer = QString::fromLatin1(python.readAllStandardOutput()).split(' ');
-    if (python.exitCode() != 0 || peer.size() < 2) {
-        std::fprintf(stderr, "numpy peer failed: %s\n", python.readAllStandardError().constData());
+    const QStringList peer =
+        bench::RunPythonPeer(NumpyPeer, {pathA, pathB, QString::number(correlogram.Values.size())}, "numpy");
+    if (peer.isEmpty())
         return 1;
-    }
     const double numpySeconds = peer[0].toDouble();
     std::printf("ours, from the store: %.3f s (pairs %.3f s; N %d, n %d; r %.6f; %zu lags)\n", ours, pairsSeconds,
                 values.Count(), values.Pairs, stats.Coefficient, correlogram.Values.size());

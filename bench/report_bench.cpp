@@ -12,7 +12,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <cstring>
@@ -130,15 +129,9 @@ int main(int argc, char** argv)
         out.write(reinterpret_cast<const char*>(&v), sizeof v);
     }
     out.close();
-    QProcess python;
-    python.start(QFile::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3",
-                 {"-c", PandasPeer, valuesPath, QString::number(Repeats)});
-    python.waitForFinished(-1);
-    const QStringList peer = QString::fromLatin1(python.readAllStandardOutput()).split(' ');
-    if (python.exitCode() != 0 || peer.size() < 2) {
-        std::fprintf(stderr, "pandas peer failed: %s\n", python.readAllStandardError().constData());
+    const QStringList peer = bench::RunPythonPeer(PandasPeer, {valuesPath, QString::number(Repeats)}, "pandas");
+    if (peer.isEmpty())
         return 1;
-    }
     const double pandasSeconds = peer[0].toDouble();
     std::printf("main table (ten years):      %.4f s\n", mainSeconds);
     std::printf("duration table (ten years):  %.4f s\n", durationSeconds);

@@ -10,7 +10,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <cstring>
@@ -77,15 +76,9 @@ int main(int argc, char** argv)
     out.open(QIODevice::WriteOnly);
     out.write(reinterpret_cast<const char*>(values.data()), qint64(values.size() * sizeof(float)));
     out.close();
-    QProcess python;
-    // Debian's numpy belongs to the system's interpreter, whatever else the path offers.
-    python.start(QFile::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3", {"-c", NumpyPeer, valuesPath, QString::number(Repeats)});
-    python.waitForFinished(-1);
-    const QStringList peer = QString::fromLatin1(python.readAllStandardOutput()).split(' ');
-    if (python.exitCode() != 0 || peer.size() < 2) {
-        std::fprintf(stderr, "numpy peer failed: %s\n", python.readAllStandardError().constData());
+    const QStringList peer = bench::RunPythonPeer(NumpyPeer, {valuesPath, QString::number(Repeats)}, "numpy");
+    if (peer.isEmpty())
         return 1;
-    }
     const double numpySeconds = peer[0].toDouble();
     std::printf("year statistics, %d years from the store: %.4f s (total %.1f)\n", Years, best, total);
     std::printf("numpy sum/mean/min/max in memory:        %.4f s (sum %s)\n", numpySeconds,

@@ -53,12 +53,7 @@ int main(int argc, char** argv)
     // 2014-01-01 00:01 to 2024-01-01 00:00, one value a minute.
     const double start = 41640; // 1 January 2014
     const int days = 3652;
-    const int perDay = 1440;
-    std::vector<TValueRow> rows;
-    rows.reserve(size_t(days) * perDay);
-    for (int d = 0; d < days; ++d)
-        for (int m = 1; m <= perDay; ++m)
-            rows.push_back({start + d + m / 1440.0, 10.0 + 5.0 * std::sin((d * perDay + m) * 0.001), 0});
+    const std::vector<TValueRow> rows = bench::OneMinuteRows(start, days);
     const double n = double(rows.size());
     std::printf("values: %.0f (%d days of one-minute values)\n", n, days);
 

@@ -20,7 +20,7 @@ public:
         try {
             TSsParameter p;
             if (!ReadSensorParams(nullptr, request.StationDir, request.Sensor, request.Workspace, p)) {
-                ShowMessage(QString(LangText(161)).replace(QLatin1Char('~'), request.Station + QLatin1Char('/') + request.Sensor));
+                ShowMessage(LangText1(161, request.Station + QLatin1Char('/') + request.Sensor));
                 return false;
             }
             sensor = CreateVirtualSensor(p, request.Workspace, nullptr, request.Station,
