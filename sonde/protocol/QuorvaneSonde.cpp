@@ -48,13 +48,9 @@ constexpr int ValueRecordChoicesOffset = 125;
 constexpr int SondeMaxCalibValues = 7;
 constexpr int SondeMaxSensorRecords = 15;
 constexpr int SensorRecordLength = 237;
-
-QByteArray HandleBytes(int handle) { return QByteArray(1, char(handle & 0xFF)) + char(handle >> 8 & 0xFF); }
 constexpr int ParameterRowLength = 112;
 
-}  // namespace
-
-namespace {
+QByteArray HandleBytes(int handle) { return QByteArray(1, char(handle & 0xFF)) + char(handle >> 8 & 0xFF); }
 
 // A record's 16-byte value field at offset, and the choices text from offset up to the CRC.
 QByteArray ValueField(const QByteArray& record, int offset)

@@ -26,11 +26,6 @@
 
 namespace {
 
-QString NameAndUnit(const TParameterSetup& parameter)
-{
-    return parameter.FullName().trimmed() + QStringLiteral(" [") + parameter.Units().trimmed() + QLatin1Char(']');
-}
-
 // The temperature parameter the readings show: by the option TempUnit (0 and 2 Celsius).
 int TemperatureHandle(int tempUnit) { return tempUnit == 1 || tempUnit == 3 ? tempUnit : 2; }
 
@@ -117,7 +112,7 @@ void TSondeParameterValuesPage::AddSubPage(int handle)
     controls->addStretch();
     subs << sub;
     // The first sub-page builds at once (currentChanged fires for it).
-    subPages->addTab(sub.Page, NameAndUnit(*parameter));
+    subPages->addTab(sub.Page, ParameterNameAndUnit(*parameter));
 }
 
 int TSondeParameterValuesPage::Position(int handle) const

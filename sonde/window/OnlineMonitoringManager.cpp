@@ -54,26 +54,21 @@ void TOnlineMonitoringManager::NewValue(const QString& number, bool redraw, floa
     if (!records.contains(padded))
         return;
     collection->SetValue(padded, flags, value);
-    for (IMonitoringView* view : QList(views)) // a view may close while it is served
-        if (views.contains(view))
-            view->NewValue(padded, redraw, value, time, flags);
+    ForEachView([&](IMonitoringView& view) { view.NewValue(padded, redraw, value, time, flags); });
 }
 
 void TOnlineMonitoringManager::AppendRow(TDateTime t) { collection->AppendRow(t); }
 
-void TOnlineMonitoringManager::RedrawViews()
+void TOnlineMonitoringManager::ForEachView(const std::function<void(IMonitoringView&)>& serve)
 {
     for (IMonitoringView* view : QList(views))
         if (views.contains(view))
-            view->Redraw();
+            serve(*view);
 }
 
-void TOnlineMonitoringManager::RepaintDepthViews()
-{
-    for (IMonitoringView* view : QList(views))
-        if (views.contains(view))
-            view->RepaintDepth();
-}
+void TOnlineMonitoringManager::RedrawViews() { ForEachView([](IMonitoringView& view) { view.Redraw(); }); }
+
+void TOnlineMonitoringManager::RepaintDepthViews() { ForEachView([](IMonitoringView& view) { view.RepaintDepth(); }); }
 
 void TOnlineMonitoringManager::AddView(IMonitoringView* view)
 {

@@ -12,6 +12,7 @@
 
 #include <QList>
 #include <QMap>
+#include <functional>
 #include <memory>
 
 // What the views of a run ask of the window that feeds it.
@@ -83,6 +84,8 @@ public:
     const int WorkspaceNo;
 
 private:
+    // Serves each view; one may close (and leave the list) while the others are served.
+    void ForEachView(const std::function<void(IMonitoringView&)>& serve);
     std::unique_ptr<TSensorCollection> collection;
     QMap<QString, TSsParameter> records;
     QList<IMonitoringView*> views;

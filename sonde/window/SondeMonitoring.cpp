@@ -198,6 +198,11 @@ bool TStabilityCheck::Step(const QList<double>& values, const QList<int>& qualit
     return allStable() && history.size() >= window;
 }
 
+QString ParameterNameAndUnit(const TParameterSetup& parameter)
+{
+    return parameter.FullName().trimmed() + QStringLiteral(" [") + parameter.Units().trimmed() + QLatin1Char(']');
+}
+
 QString SondeReadingText(const TParameterSetup& parameter, bool withQuality)
 {
     if ((parameter.ReadingStatus & 0x70) == 0x10)

@@ -69,6 +69,8 @@ private:
 // A parameter's last reading: "N/A" for quality 0x10, else printed with its display format;
 // withQuality appends the quality mark.
 QString SondeReadingText(const TParameterSetup& parameter, bool withQuality);
+// A parameter's name followed by its unit in brackets, both trimmed.
+QString ParameterNameAndUnit(const TParameterSetup& parameter);
 // A row of the online list: name (20), unit (9), the reading right-aligned in 11 and its
 // quality mark or a blank; "---" before the first reading.
 QString OnlineRowText(const TParameterSetup& parameter, bool read);

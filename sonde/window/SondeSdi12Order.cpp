@@ -10,7 +10,7 @@ QString Sdi12EntryText(int code, const TParameterSetup* parameter)
         return QStringLiteral("Time");
     if (!parameter)
         return {};
-    return parameter->FullName().trimmed() + QStringLiteral(" [") + parameter->Units().trimmed() + QLatin1Char(']');
+    return ParameterNameAndUnit(*parameter);
 }
 
 QList<TSdi12OrderEntry> Sdi12SourceEntries(const TQuorvaneSonde& sonde, int tempUnit, int depthUnit, int battUnit)
