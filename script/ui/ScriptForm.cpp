@@ -107,6 +107,13 @@ std::optional<TVariant> ScriptValue(const QVariant& value, const QMetaProperty& 
     }
 }
 
+// A colour written to a control: a colour name, or a number 0x00BBGGRR.
+QColor ColorValue(const TVariant& value)
+{
+    return value.Kind() == TVarKind::String ? ScriptColorFromName(value.ToString())
+                                            : ScriptColorFromNumber(static_cast<long long>(value.ToFloat()));
+}
+
 TDateTime DaysOf(const QDate& date, const QTime& time)
 {
     return EncodeDate(date.year(), date.month(), date.day()) +
@@ -297,10 +304,8 @@ QWidget* TScriptForm::CreateControl(const TDesignControl& control)
     }
     case TDesignKind::Edit:
         return new QLineEdit(control.Text, Surface);
-    case TDesignKind::Memo: {
-        auto* memo = new QPlainTextEdit(control.Lines.join(QLatin1Char('\n')), Surface);
-        return memo;
-    }
+    case TDesignKind::Memo:
+        return new QPlainTextEdit(control.Lines.join(QLatin1Char('\n')), Surface);
     case TDesignKind::Label:
         return new QLabel(control.Caption, Surface);
     case TDesignKind::ComboBox: {
@@ -433,18 +438,15 @@ void TScriptForm::SetControlProperty(const QString& control, const QString& prop
         if (!ok) {
             throw EScriptWindowError(QStringLiteral("Invalid property value"));
         }
-        QRect box = widget->geometry();
-        const int parts[] = {box.left(), box.top(), box.width(), box.height()};
-        int next[4] = {parts[0], parts[1], parts[2], parts[3]};
+        const QRect box = widget->geometry();
+        int next[] = {box.left(), box.top(), box.width(), box.height()};
         next[index] = number;
         widget->setGeometry(next[0], next[1], next[2], next[3]);
         return;
     }
     if (upper == QLatin1String("COLOR") && widget != nullptr) {
         QPalette palette = widget->palette();
-        palette.setColor(QPalette::Window, value.Kind() == TVarKind::String
-                                               ? ScriptColorFromName(value.ToString())
-                                               : ScriptColorFromNumber(static_cast<long long>(value.ToFloat())));
+        palette.setColor(QPalette::Window, ColorValue(value));
         widget->setAutoFillBackground(true);
         widget->setPalette(palette);
         return;
@@ -472,9 +474,7 @@ void TScriptForm::SetControlProperty(const QString& control, const QString& prop
             font.setPointSize(value.ToInt());
         } else if (upper == QLatin1String("FONTCOLOR")) {
             QPalette palette = memo->palette();
-            palette.setColor(QPalette::Text, value.Kind() == TVarKind::String
-                                                 ? ScriptColorFromName(value.ToString())
-                                                 : ScriptColorFromNumber(static_cast<long long>(value.ToFloat())));
+            palette.setColor(QPalette::Text, ColorValue(value));
             memo->setPalette(palette);
         }
         memo->setFont(font);
