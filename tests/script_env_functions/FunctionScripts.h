@@ -7,6 +7,8 @@
 #include "script/env/ScriptContext.h"
 #include "tests/core/WorkspaceFixture.h"
 
+#include <QImage>
+#include <QRect>
 #include <QString>
 #include <gtest/gtest.h>
 #include <memory>
@@ -20,6 +22,9 @@ struct TFunctionCase {
 
 // The bytes of a file, empty when it cannot be read.
 QByteArray ReadAll(const QString& path);
+
+// The dark pixels of image inside box (device pixels, edges included).
+int InkIn(const QImage& image, const QRect& box);
 
 class FunctionScriptTest : public ::testing::Test {
 protected:

@@ -6,6 +6,8 @@
 #include "script/env/ScriptCompletion.h"
 #include "script/env/functions/SystemClasses.h"
 #include "script/env/functions/YearTable.h"
+#include "evaluation/statistics/StatisticTypes.h"
+#include "evaluation/statistics/YearStatistic.h"
 
 #include <QImage>
 #include <QTemporaryDir>
@@ -129,13 +131,7 @@ TEST_F(FunctionScriptTest, YearTableWritesTheDaysThatHaveValues)
     const QImage image = QImage::fromData(context->GetVariable("PICTURE").ToString().toLatin1(), "PNG");
     ASSERT_FALSE(image.isNull());
     const auto inkIn = [&](int left, int top, int right, int bottom) {
-        int ink = 0;
-        for (int y = top; y <= bottom; ++y) {
-            for (int x = left; x <= right; ++x) {
-                ink += qGray(image.pixel(x, y)) < 128 ? 1 : 0;
-            }
-        }
-        return ink;
+        return InkIn(image, QRect(QPoint(left, top), QPoint(right, bottom)));
     };
     const int day10 = YearTableRowY(0, 1000, 50, 950, 10, false);
     const int day11 = YearTableRowY(0, 1000, 50, 950, 11, false);
@@ -143,6 +139,86 @@ TEST_F(FunctionScriptTest, YearTableWritesTheDaysThatHaveValues)
     EXPECT_GT(inkIn(33, day10 + 2, 74, day10 + 14), 0);
     EXPECT_EQ(inkIn(33, day11 + 2, 74, day11 + 14), 0);
     EXPECT_GT(inkIn(0, day11 + 2, 28, day11 + 14), 0);
+}
+
+} // namespace
+
+namespace {
+
+class YearDiagramTest : public FunctionScriptTest {
+protected:
+    // 2023 with the day means 100 + day number; days 60 to 80 are incomplete.
+    std::unique_ptr<TYearStatistic> RisingYear()
+    {
+        QString error;
+        context->SelectSensor("1", "1", -1, error);
+        auto year = std::make_unique<TYearStatistic>(*context->CurrentSensorData, 2023, 0, false);
+        for (int day = 1; day <= year->DaysInYear; ++day) {
+            year->DayMean[size_t(day)] = 100 + day;
+            year->DayFlags[size_t(day)] = day >= 60 && day <= 80 ? sfIncomplete : 0;
+        }
+        return year;
+    }
+
+    // The diagram in (100, 100, 800, 800) of a 1000 × 1000 page, y down, on 400 × 400 pixels.
+    QImage Draw(const TYearStatistic& year, const TYearDiagramStyle& style)
+    {
+        TScriptDrawing& drawing = context->Drawing;
+        drawing.YUp = false;
+        EXPECT_EQ(drawing.BeginPicture("PNG", 400, 400), "");
+        range = DrawYearDiagram(drawing, year, area, style);
+        const QImage image = *drawing.Picture();
+        QString error;
+        drawing.EndPicture(error);
+        return image;
+    }
+
+    // The device pixel of a logical point of the page.
+    static QPoint Pixel(int x, int y) { return QPoint(int(x * 0.4), int(y * 0.4)); }
+    int DayX(int day) const { return area.x() + int(std::lround((day - 1) * 800.0 / 365)); }
+    int ValueY(double v) const { return area.bottom() + 1 - int(std::lround((v - range->Min) / (range->Max - range->Min) * 800)); }
+    static QRect Around(QPoint p, int margin) { return QRect(p - QPoint(margin, margin), p + QPoint(margin, margin)); }
+
+    const QRect area{100, 100, 800, 800};
+    std::optional<TYearDiagramRange> range;
+};
+
+TEST_F(YearDiagramTest, IncompleteDaysBreakTheCurveAndLeaveTheDurationCurve)
+{
+    const auto year = RisingYear();
+    const QImage image = Draw(*year, {});
+    ASSERT_TRUE(range);
+    EXPECT_LE(range->Min, 101);
+    EXPECT_GE(range->Max, 465);
+    EXPECT_GT(InkIn(image, Around(Pixel(DayX(40), ValueY(140)), 2)), 0);
+    EXPECT_EQ(InkIn(image, Around(Pixel(DayX(70), ValueY(170)), 2)), 0);
+    // 344 drawn days: the duration curve ends at x + 344 / 365 of the width with the lowest value.
+    const auto durationPoint = [&](int u, double v) { return Pixel(100 + int(std::lround(u * 800.0 / 365)), ValueY(v)); };
+    EXPECT_GT(InkIn(image, Around(durationPoint(340, 105), 2)), 0);
+    EXPECT_EQ(InkIn(image, Around(durationPoint(360, 101), 3)), 0);
+    // December's short name stands below the frame between its first day and the year's end.
+    const int december = DayX(335);
+    EXPECT_GT(InkIn(image, Around(Pixel((december + 900) / 2, 925), 6)), 0);
+}
+
+TEST_F(YearDiagramTest, VerticalGridMarksTheMonthBoundaries)
+{
+    const auto year = RisingYear();
+    const QRect februaryBoundary(Pixel(DayX(32), 300) - QPoint(1, 0), Pixel(DayX(32), 600) + QPoint(1, 0));
+    EXPECT_EQ(InkIn(Draw(*year, {}), februaryBoundary), 0);
+    EXPECT_GT(InkIn(Draw(*year, {true, false, 1}), februaryBoundary), 20);
+}
+
+TEST_F(FunctionScriptTest, YearDiagramLeavesItsRangeOnlyWhenItDraws)
+{
+    const QString script = "var s: TYearStatistic; begin s := TYearStatistic.Create('1', '1', 2024); %1"
+                           "s.DrawYearDiagram(100, 100, 800, 800); s.Destroy; end";
+    Run(script.arg(""));
+    EXPECT_TRUE(context->GetVariable("_YMINAUTO").IsUnassigned());
+    EXPECT_EQ(Run(script.arg("BeginGraphic('PNG', 1000, 1000, 0, 0, 100, 100); ")), "");
+    // Day 10 of January has the mean 12; the days without data count as 0.
+    EXPECT_LE(context->GetVariable("_YMINAUTO").ToFloat(), 0);
+    EXPECT_GE(context->GetVariable("_YMAXAUTO").ToFloat(), 12);
 }
 
 } // namespace

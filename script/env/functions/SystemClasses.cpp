@@ -16,6 +16,7 @@
 #include <initializer_list>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -224,6 +225,18 @@ struct TScriptYearStatistic : TYearStatistic {
     TYearTableLabels Labels;
 };
 
+// The context's drawing with its y-up setting in force, and the rectangle of a drawing method.
+TScriptDrawing& YearDrawingOf(TScriptContext& context)
+{
+    context.Drawing.YUp = context.Curves.YUp;
+    return context.Drawing;
+}
+
+QRect YearAreaOf(const TProgramInfo& info)
+{
+    return QRect(IntArg(info, "x"), IntArg(info, "y"), IntArg(info, "dx"), IntArg(info, "dy"));
+}
+
 void DeclareYearStatistic(TvsUnit& unit)
 {
     using S = TScriptYearStatistic;
@@ -259,13 +272,22 @@ void DeclareYearStatistic(TvsUnit& unit)
                       *label = info.ReadVar(QStringLiteral("value")).ToBool();
                   }
               }));
-    AddMethod(cls, "DrawYearTable", "", {{"x", "Integer"}, {"y", "Integer"}, {"dx", "Integer"}, {"dy", "Integer"}},
+    const std::vector<TParamDecl> area = {{"x", "Integer"}, {"y", "Integer"}, {"dx", "Integer"}, {"dy", "Integer"}};
+    AddMethod(cls, "DrawYearTable", "", area,
               Getter<S>([](TProgramInfo& info, S& s) {
                   TScriptContext& context = ContextOf(info);
-                  context.Drawing.YUp = context.Curves.YUp;
-                  DrawYearTable(context.Drawing, s,
-                                QRect(IntArg(info, "x"), IntArg(info, "y"), IntArg(info, "dx"), IntArg(info, "dy")),
-                                s.Labels, context.Formats);
+                  DrawYearTable(YearDrawingOf(context), s, YearAreaOf(info), s.Labels, context.Formats);
+              }));
+    AddMethod(cls, "DrawYearDiagram", "", area,
+              Getter<S>([](TProgramInfo& info, S& s) {
+                  TScriptContext& context = ContextOf(info);
+                  const TScriptCurveSettings& curves = context.Curves;
+                  const auto range = DrawYearDiagram(YearDrawingOf(context), s, YearAreaOf(info),
+                                                     {curves.VerticalGrid, curves.HorizontalGrid, curves.GraphWidth});
+                  if (range) {
+                      context.SetVariable(QStringLiteral("_YMinAuto"), double(range->Min));
+                      context.SetVariable(QStringLiteral("_YMaxAuto"), double(range->Max));
+                  }
               }));
 }
 

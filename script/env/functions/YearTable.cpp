@@ -1,13 +1,17 @@
 #include "script/env/functions/YearTable.h"
 
 #include "core/base/DateHelpers.h"
+#include "evaluation/statistics/StatisticTypes.h"
 #include "evaluation/statistics/YearStatistic.h"
+#include "graph/draw/AxisRange.h"
+#include "graph/draw/NumberFormat.h"
 #include "script/env/ScriptDrawing.h"
 
 #include <QLocale>
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -132,4 +136,161 @@ void DrawYearTable(TScriptDrawing& drawing, const TYearStatistic& year, const QR
             }
         }
     }
+}
+
+TYearDiagramRange YearDiagramRange(const TYearStatistic& year)
+{
+    double lowest = 1e11;
+    double highest = -1e11;
+    for (int day = 1; day <= year.DaysInYear; ++day) {
+        std::uint16_t flags = 0;
+        const double value = year.GetMeanOfDayNumber(day, flags);
+        lowest = std::min(lowest, value);
+        highest = std::max(highest, value);
+    }
+    TYearDiagramRange range{float(lowest), float(highest), 0};
+    RoundAxisRange(range.Min, range.Max, 10, 0, -1e13f, 1e13f);
+    range.Step = CalcAxisTickStep(range.Min, range.Max);
+    return range;
+}
+
+namespace {
+
+// The diagram's pen changes and moves; texts leave the pen where it is.
+class TDiagramPen {
+public:
+    explicit TDiagramPen(TScriptDrawing& drawing) : drawing(drawing) {}
+
+    void Set(int width, Qt::PenStyle style)
+    {
+        QPen pen = drawing.Painter().pen();
+        pen.setWidth(width);
+        pen.setStyle(style);
+        drawing.Painter().setPen(pen);
+    }
+    void MoveTo(int x, int y) { drawing.MoveTo(x, y); }
+    void LineTo(int x, int y) { drawing.Line(drawing.PenPosition().x(), drawing.PenPosition().y(), x, y); }
+
+private:
+    TScriptDrawing& drawing;
+};
+
+// The value axis on the left edge: the maximum's tick and label, then those of min, min + step, ...
+// with a dotted grid line at the inner ticks when asked.
+void DrawDiagramValueAxis(TScriptDrawing& drawing, const QRect& area, const TYearDiagramRange& range,
+                          const std::function<int(double)>& valueY, bool grid, int textHeight)
+{
+    const int x = area.x(), dx = area.width();
+    TDiagramPen pen(drawing);
+    const auto tick = [&](double value, bool gridLine) {
+        const int at = valueY(value);
+        pen.Set(1, Qt::SolidLine);
+        drawing.Line(x - dx / 100, at, x + dx / 100, at);
+        if (gridLine) {
+            pen.Set(1, Qt::DotLine);
+            pen.LineTo(x + dx, at);
+            pen.Set(1, Qt::SolidLine);
+        }
+        const int labelY = drawing.YUp ? at + textHeight / 2 : at - textHeight / 2;
+        drawing.Text(x - dx / 80, labelY, 2, FormatFloatPattern(value, QStringLiteral("0.00")), textHeight, 0);
+    };
+    tick(range.Max, false);
+    if (range.Step <= 0) {
+        return;
+    }
+    // Accumulated in single precision, as the tick values are.
+    for (float t = range.Min; t <= range.Max - 1e-8; t += range.Step) {
+        tick(t, grid && std::abs(t - range.Max) > 1e-8 && std::abs(t - range.Min) > 1e-8);
+    }
+}
+
+} // namespace
+
+std::optional<TYearDiagramRange> DrawYearDiagram(TScriptDrawing& drawing, const TYearStatistic& year,
+                                                 const QRect& area, const TYearDiagramStyle& style)
+{
+    if (!drawing.HasCanvas() || year.DaysInYear <= 0) {
+        return std::nullopt;
+    }
+    const int x = area.x(), y = area.y(), dx = area.width(), dy = area.height();
+    const bool up = drawing.YUp;
+    const int s = drawing.FontHeight != 0 ? drawing.FontHeight : dy / 20;
+    QPainter& painter = drawing.Painter();
+    const QBrush brush = painter.brush();
+    painter.setBrush(Qt::NoBrush);
+    TDiagramPen pen(drawing);
+    pen.Set(1, painter.pen().style());
+
+    const TYearDiagramRange range = YearDiagramRange(year);
+    pen.MoveTo(x, y);
+    pen.LineTo(x + dx, y);
+    pen.LineTo(x + dx, y + dy);
+    pen.LineTo(x, y + dy);
+    pen.LineTo(x, y);
+    const double span = range.Max - range.Min;
+    const auto valueY = [&](double v) {
+        const int offset = Round((v - range.Min) / span * dy);
+        return up ? y + offset : y + dy - offset;
+    };
+    DrawDiagramValueAxis(drawing, area, range, valueY, style.HorizontalGrid, s);
+
+    // The day curve, with a boundary, month name and day count at the first day of every month.
+    const int n = year.DaysInYear;
+    const int curveWidth = style.CurveWidth > 1 ? style.CurveWidth : 2;
+    pen.Set(2, Qt::SolidLine);
+    std::vector<double> durations;
+    durations.reserve(size_t(n));
+    int lastMonth = 0;
+    int previousBoundary = x;
+    std::uint16_t previousFlags = 0;
+    for (int i = 1; i <= n + 1; ++i) {
+        const int xi = x + Round((i - 1) * double(dx) / n);
+        std::uint16_t flags = 0;
+        const double v = i <= n ? year.GetMeanOfDayNumber(i, flags) : 0;
+        if (i == 1) {
+            pen.MoveTo(x, valueY(v));
+        }
+        const int month = MonthPartOf(year.FirstDay + i - 1);
+        if (month != lastMonth) {
+            const QPoint resume = drawing.PenPosition();
+            pen.Set(1, Qt::DotLine);
+            if (style.VerticalGrid) {
+                drawing.Line(xi, y, xi, y + dy);
+            }
+            const int boundaryMonth = i == n + 1 ? 13 : month;
+            if (boundaryMonth >= 2) {
+                const QString name = QLocale::system().monthName(boundaryMonth - 1, QLocale::ShortFormat);
+                drawing.Text((previousBoundary + xi) / 2, up ? y - s / 2 : y + dy + s / 2, 1, name,
+                             Round(s * 1.2), 0);
+            }
+            drawing.Text(xi, up ? y + dy + s / 2 : y - s - s / 2, 1, QString::number(i - 1), s, 0);
+            pen.MoveTo(resume.x(), resume.y());
+            pen.Set(curveWidth, Qt::SolidLine);
+            previousBoundary = xi;
+            lastMonth = month;
+        }
+        if (i <= n && (flags & sfIncomplete) == 0) {
+            if (i > 1 && (previousFlags & sfIncomplete) != 0) {
+                pen.MoveTo(xi, valueY(v));
+            }
+            pen.LineTo(xi, valueY(v));
+            durations.push_back(v);
+        }
+        previousFlags = flags;
+    }
+
+    // The duration curve: the drawn days' values from the largest down.
+    pen.Set(3, Qt::SolidLine);
+    std::sort(durations.begin(), durations.end(), std::greater<>());
+    for (size_t u = 1; u <= durations.size(); ++u) {
+        const int xu = x + Round(double(u) * dx / n);
+        if (u == 1) {
+            pen.MoveTo(xu, valueY(durations[0]));
+        } else {
+            pen.LineTo(xu, valueY(durations[u - 1]));
+        }
+    }
+    pen.Set(1, painter.pen().style());
+    painter.setBrush(brush);
+    return range;
 }

@@ -1,13 +1,15 @@
 #pragma once
 
-// A year of day means drawn as a table on a script's canvas: 12 month columns under a header of
+// A year of day means drawn on a script's canvas, as a table (12 month columns under a header of
 // month names, up to 31 day rows in groups of five, each month's highest and lowest day marked
-// with "+" and "-". Coordinates are the logical units of the drawing; with y-up the header stands
-// at the top edge y + dy.
+// with "+" and "-") or as a diagram (the day curve over a value axis and month grid, with the
+// duration curve of the same values). Coordinates are the logical units of the drawing; with y-up
+// the table's header stands at the top edge y + dy.
 
 #include "script/engine/library/ScriptFormats.h"
 
 #include <QRect>
+#include <optional>
 
 class TScriptDrawing;
 class TYearStatistic;
@@ -22,3 +24,24 @@ int YearTableRowY(int y, int dy, int headerHeight, int bodyHeight, int day, bool
 
 void DrawYearTable(TScriptDrawing& drawing, const TYearStatistic& year, const QRect& area, TYearTableLabels labels,
                    const TScriptFormats& formats);
+
+// What a year diagram takes from the script's settings besides the drawing.
+struct TYearDiagramStyle {
+    bool VerticalGrid = false;   // a dotted line at every month boundary
+    bool HorizontalGrid = false; // a dotted line at every inner value tick
+    int CurveWidth = 1;          // the day curve is at least 2 wide
+};
+
+// The axis range a diagram of the year uses: the day means of every day, whatever their flags,
+// rounded outward to axis steps.
+struct TYearDiagramRange {
+    float Min = 0;
+    float Max = 0;
+    float Step = 0;
+};
+TYearDiagramRange YearDiagramRange(const TYearStatistic& year);
+
+// Draws the diagram into area and returns the range it used; nothing and none without a canvas.
+// Days flagged incomplete break the day curve and are left out of the duration curve.
+std::optional<TYearDiagramRange> DrawYearDiagram(TScriptDrawing& drawing, const TYearStatistic& year, const QRect& area,
+                                  const TYearDiagramStyle& style);
