@@ -5,10 +5,10 @@
 #include "core/base/DateHelpers.h"
 #include "core/base/MessageService.h"
 #include "script/engine/runtime/ProgramRun.h"
+#include "script/env/functions/ContourFunction.h"
 #include "script/env/functions/FileDialogFunctions.h"
 #include "core/base/StationNumbers.h"
 #include "graph/draw/GraphText.h"
-#include "graph/draw/PainterCanvas.h"
 #include "graph/draw/ScriptGraphOptions.h"
 #include "graph/draw/SeriesPainter.h"
 #include "graph/draw/SensorGraphRenderer.h"
@@ -533,22 +533,6 @@ void Graphfile(TProgramInfo& info)
     context.SetVariable(QStringLiteral("_YMaxAuto"), double(result.Max));
 }
 
-// Paints with a graph painter on the open picture in its logical mapping; the canvas's pen, brush
-// and font stay as the script set them.
-template <typename Paint>
-void OnGraphCanvas(TScriptDrawing& drawing, Paint paint)
-{
-    QPainter& painter = drawing.Painter();
-    painter.save();
-    painter.resetTransform();
-    {
-        TPainterCanvas canvas(painter, TTargetKind::Bitmap, TGraphDrawOptions());
-        canvas.SetMapping(drawing.Mapping());
-        paint(canvas);
-    }
-    painter.restore();
-}
-
 // The rectangle of an axis call from argument first on (x, y, dx, dy), which becomes the range;
 // the range as it is when the call gives none.
 void TakeAxisRect(TProgramInfo& info, int first)
@@ -957,6 +941,11 @@ const TScriptFunctionEntry Functions[] = {
      DrawTimeAxis},
     {"InsertGraphic", {"filename", "String", "x", "Integer", "y", "Integer", "dx", "Integer", "dy", "Integer"}, "",
      InsertGraphic},
+    {"Contour",
+     {"config", "String", "x", "Integer", "y", "Integer", "dx", "Integer", "dy", "Integer", "datetime", "DateTime",
+      "contours", "Boolean", "arrows", "Boolean", "grid", "Boolean"},
+     "",
+     ScriptContour},
     {"Text",
      {"text", "String", "x", "Integer", "y", "Integer", "align", "String", "height", "Integer", "angle", "Integer"},
      "",

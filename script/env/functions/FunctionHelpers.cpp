@@ -1,5 +1,6 @@
 #include "script/env/functions/FunctionHelpers.h"
 
+#include "graph/draw/PainterCanvas.h"
 #include "script/engine/runtime/ProgramRun.h"
 
 #include <exception>
@@ -89,4 +90,17 @@ void OnWindows(TProgramInfo& info, const std::function<void(TScriptContext&)>& w
     } catch (const EScriptWindowError& windowError) {
         RaiseRuntimeError(info, QString::fromStdString(windowError.what()));
     }
+}
+
+void OnGraphCanvas(TScriptDrawing& drawing, const std::function<void(TGraphCanvas&)>& paint)
+{
+    QPainter& painter = drawing.Painter();
+    painter.save();
+    painter.resetTransform();
+    {
+        TPainterCanvas canvas(painter, TTargetKind::Bitmap, TGraphDrawOptions());
+        canvas.SetMapping(drawing.Mapping());
+        paint(canvas);
+    }
+    painter.restore();
 }

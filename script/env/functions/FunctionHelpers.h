@@ -13,6 +13,8 @@
 #include <functional>
 #include <span>
 
+class TGraphCanvas;
+
 using TFunctionBody = void (*)(TProgramInfo& info);
 
 // One script function: name, parameter name/type pairs, result type (empty for a procedure).
@@ -49,3 +51,7 @@ void AddRuntimeError(const TProgramInfo& info, const QString& text);
 // Runs work on the context's windows in the user-interface thread; a window error raised there
 // reaches the script as a run-time error. A run nobody watches (a web request) builds no windows.
 void OnWindows(TProgramInfo& info, const std::function<void(TScriptContext&)>& work);
+
+// Paints with a graph painter on the open picture in its logical mapping; the painter's pen,
+// brush and font stay as the script set them.
+void OnGraphCanvas(TScriptDrawing& drawing, const std::function<void(TGraphCanvas&)>& paint);
