@@ -209,6 +209,18 @@ TEST_F(YearDiagramTest, VerticalGridMarksTheMonthBoundaries)
     EXPECT_GT(InkIn(Draw(*year, {true, false, 1}), februaryBoundary), 20);
 }
 
+TEST_F(YearDiagramTest, LargeValuesWithASmallSpanStillEnd)
+{
+    // Near 1e10 a single's steps are 1024 apart, wider than the tick step of this range.
+    const auto year = RisingYear();
+    for (int day = 1; day <= year->DaysInYear; ++day) {
+        year->DayMean[size_t(day)] = 1e10 + (day % 2) * 2048;
+    }
+    Draw(*year, {false, true, 1});
+    ASSERT_TRUE(range);
+    EXPECT_LE(range->Min, 1e10f);
+}
+
 TEST_F(FunctionScriptTest, YearDiagramLeavesItsRangeOnlyWhenItDraws)
 {
     const QString script = "var s: TYearStatistic; begin s := TYearStatistic.Create('1', '1', 2024); %1"

@@ -198,9 +198,15 @@ void DrawDiagramValueAxis(TScriptDrawing& drawing, const QRect& area, const TYea
     if (range.Step <= 0) {
         return;
     }
-    // Accumulated in single precision, as the tick values are.
-    for (float t = range.Min; t <= range.Max - 1e-8; t += range.Step) {
+    // Accumulated in single precision, as the tick values are; a step below the precision of
+    // large values would never reach the maximum.
+    for (float t = range.Min; t <= range.Max - 1e-8;) {
         tick(t, grid && std::abs(t - range.Max) > 1e-8 && std::abs(t - range.Min) > 1e-8);
+        const float next = t + range.Step;
+        if (next <= t) {
+            break;
+        }
+        t = next;
     }
 }
 
