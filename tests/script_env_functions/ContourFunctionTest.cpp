@@ -117,6 +117,18 @@ TEST_F(ContourFunctionTest, GridShadingAndArrowsAreDrawnWhenAsked)
     EXPECT_GT(PixelsIn(arrows, 10, 80, IsRed), 200);
 }
 
+TEST_F(ContourFunctionTest, WithoutANameRandomValuesAreContouredInColouredTurns)
+{
+    std::string out;
+    const QImage image = Draw("Contour('', 0, 0, 1000, 1000)", &out);
+    EXPECT_EQ(out, "");
+    const auto isBlue = [](const QColor& c) { return c.blue() > 200 && c.red() < 80 && c.green() < 80; };
+    const auto isGreen = [](const QColor& c) { return c.green() > 90 && c.red() < 80 && c.blue() < 80; };
+    EXPECT_GT(PixelsIn(image, 0, 199, IsRed), 0);
+    EXPECT_GT(PixelsIn(image, 0, 199, isBlue), 0);
+    EXPECT_GT(PixelsIn(image, 0, 199, isGreen), 0);
+}
+
 TEST_F(ContourFunctionTest, WhatCannotBeDrawnIsReportedAndTheScriptGoesOn)
 {
     const auto error = [](const QString& text) { return "|Error: " + text.toStdString(); };
