@@ -1,7 +1,10 @@
 #include "tests/sonde_ui/SondeFormFixture.h"
 
 #include "core/base/MessageService.h"
+#include "core/db/DatabaseUtils.h"
+#include "sonde/ui/SondeLogFilesPage.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QListWidget>
@@ -145,4 +148,43 @@ TEST_F(SondeLogFilesPageTest, TransferNeedsAStationAndReadsNothingWithoutOne)
     EXPECT_FALSE(form->State().DownloadRunning) << "nothing read from the sonde";
     EXPECT_EQ(messages.size(), 1);
     EXPECT_TRUE(Find<QPushButton>("TransferLogFileButton")->isEnabled());
+}
+
+TEST_F(SondeLogFilesPageTest, TemplatesStoreAScheduleAndApplyItAsAnUnsavedEdit)
+{
+    auto* page = form->findChild<TSondeLogFilesPage*>("LogFilesTabSheet");
+    ASSERT_TRUE(page);
+    auto* save = form->findChild<QAction*>("SaveLogFileTemplateMenuItem");
+    auto* load = form->findChild<QAction*>("LoadLogFileTemplateMenuItem");
+    ASSERT_TRUE(save && load);
+    Select(1);
+    EXPECT_TRUE(save->isEnabled());
+    EXPECT_FALSE(load->isEnabled()) << "a file that logs is not changed";
+    Select(0);
+    EXPECT_TRUE(load->isEnabled());
+
+    QString name = "Harbour";
+    form->State().AskText = [&name](const QString&, const QString&, const QString&) { return std::optional<QString>(name); };
+    save->trigger();
+    name = "harbour";
+    save->trigger();
+    EXPECT_EQ(messages.value(0), "This filename is already used!");
+    const QList<TLogTemplate> stored = ReadLogTemplates(ReadSystemTextFile(home.filePath("LogTemplates.txt")));
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored[0].Interval, 30);
+    EXPECT_EQ(stored[0].Duration, 3600);
+    EXPECT_EQ(stored[0].Parameters, QList<int>{7});
+
+    auto* parameters = Find<QListWidget>("LogFileParamsListBox");
+    parameters->item(0)->setSelected(true);
+    Find<QPushButton>("RemoveParamFromLogFileButton")->click();
+    Find<QTimeEdit>("IntervalPicker")->setTime(QTime(0, 5));
+    page->ChooseTemplate = [](const QStringList& names) { return names == QStringList{"Harbour"} ? 0 : -1; };
+    load->trigger();
+    ASSERT_EQ(parameters->count(), 1);
+    EXPECT_EQ(parameters->item(0)->data(Qt::UserRole).toInt(), 7);
+    EXPECT_EQ(Find<QTimeEdit>("IntervalPicker")->time(), QTime(0, 0, 30));
+    EXPECT_EQ(Find<QDateEdit>("StartDatePicker")->date(), QDate::currentDate());
+    EXPECT_TRUE(Find<QPushButton>("UpdateLogFileSettingsButton")->isEnabled()) << "to be saved";
+    EXPECT_TRUE(sonde.Writes(80).isEmpty()) << "nothing written before Save";
 }

@@ -1,10 +1,12 @@
 #include "core/base/ProgramOptions.h"
 #include "platform/table/Table.h"
 #include "core/db/DatabaseUtils.h"
+#include "sonde/ui/MiniGraphBox.h"
 #include "sonde/ui/SondeOnlinePage.h"
 #include "tests/sonde_ui/SondeFormFixture.h"
 
 #include <QComboBox>
+#include <QDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -134,4 +136,71 @@ TEST_F(SondeOnlinePageTest, TemplatesStoreTheModeAndTheCheckedParametersInTheirO
     EXPECT_EQ(list->item(0)->data(Qt::UserRole).toInt(), 18) << "the template's parameter moves to the top";
     EXPECT_EQ(list->item(0)->checkState(), Qt::Checked);
     EXPECT_EQ(list->item(1)->checkState(), Qt::Unchecked);
+}
+
+TEST_F(SondeOnlinePageTest, ARunIsExportedAndDrawnInTheMiniGraphs)
+{
+    ChooseMode(TSondeOnlinePage::ManualMode);
+    auto* list = Find<QListWidget>("ParamsCheckListBox");
+    list->setCurrentRow(1);
+    Find<QPushButton>("OMUpButton")->click();
+    EXPECT_EQ(list->item(0)->data(Qt::UserRole).toInt(), 18) << "moved up";
+    EXPECT_TRUE(list->item(0)->isSelected());
+    Find<QPushButton>("OMUpButton")->click();
+    EXPECT_EQ(list->item(0)->data(Qt::UserRole).toInt(), 18) << "the first row stays";
+    Find<QPushButton>("OMDownButton")->click();
+    EXPECT_EQ(list->item(1)->data(Qt::UserRole).toInt(), 18);
+
+    EXPECT_FALSE(Find<QPushButton>("ExportTextFileButton")->isEnabled()) << "nothing monitored yet";
+    Find<QPushButton>("StartMonitoringButton")->click();
+    EXPECT_FALSE(Find<QPushButton>("OMUpButton")->isEnabled()) << "the order is fixed while monitoring";
+    Find<QPushButton>("CaptureButton")->click();
+    ASSERT_TRUE(WaitWithEvents([this] { return page->SampleCount() == 1; }));
+
+    ProgramOptions.LogFileTransferFormat = 3;
+    page->AskFileName = [this](const QString&, const QString&) { return home.filePath("run"); };
+    Find<QPushButton>("ExportTextFileButton")->click();
+    const QStringList text = ReadSystemTextFile(home.filePath("run.txt"));
+    ASSERT_EQ(text.size(), 3) << "names, units and the one sample:\n" << text.join("\n").toStdString();
+    EXPECT_TRUE(text[2].endsWith(";7.3 ;1.2 ")) << "in the list's order";
+    Find<QPushButton>("ExportToExcelButton")->click();
+    EXPECT_TRUE(QFileInfo(home.filePath("run.xlsx")).size() > 0);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+
+    const int width = form->width();
+    page->ToggleMiniGraphs();
+    auto* expand = Find<QPushButton>("ExpandButton");
+    EXPECT_EQ(expand->text(), "<<<<");
+    EXPECT_TRUE(page->MiniGraphsShown());
+    EXPECT_EQ(form->width(), width + 300);
+    auto* box = form->findChild<TMiniGraphBox*>("MiniGraphPaintBox");
+    ASSERT_TRUE(box);
+    const QImage& picture = box->Picture();
+    ASSERT_FALSE(picture.isNull());
+    bool drawn = false;
+    for (int y = 0; y < picture.height() && !drawn; ++y)
+        for (int x = 0; x < picture.width() && !drawn; ++x)
+            drawn = picture.pixel(x, y) != qRgb(255, 255, 255);
+    EXPECT_TRUE(drawn);
+    expand->click();
+    EXPECT_EQ(expand->text(), ">>>>");
+    EXPECT_FALSE(page->MiniGraphsShown());
+}
+
+TEST_F(SondeOnlinePageTest, AFailedTransferClosesItsProgressAndForgetsTheStationAskedFor)
+{
+    ChooseMode(TSondeOnlinePage::ManualMode);
+    Find<QPushButton>("StartMonitoringButton")->click();
+    Find<QPushButton>("CaptureButton")->click();
+    ASSERT_TRUE(WaitWithEvents([this] { return page->SampleCount() == 1; }));
+    form->State().AskText = [](const QString&, const QString&, const QString&) { return std::optional<QString>("12"); };
+    const TQuestionSink previous = SetQuestionSink([](const QString&) { return true; });
+    Find<QPushButton>("TransferToDatabaseButton")->click();
+    ASSERT_TRUE(WaitWithEvents([this] { return !page->TransferRunning(); }));
+    SetQuestionSink(previous);
+    EXPECT_EQ(messages.value(0), "Workspace 0 is not available!");
+    EXPECT_EQ(page->Manager()->StationNo, "") << "the number asked for is forgotten";
+    EXPECT_TRUE(Find<QPushButton>("TransferToDatabaseButton")->isEnabled());
+    for (QDialog* progress : page->findChildren<QDialog*>("VSCalculatingForm"))
+        EXPECT_FALSE(progress->isVisible());
 }
