@@ -25,6 +25,7 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFormLayout>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -202,6 +203,7 @@ TSondeOnlinePage::TSondeOnlinePage(TSondeWindowState& windowState, QWidget* pare
     connect(excelButton, &QPushButton::clicked, this, &TSondeOnlinePage::ExportToExcel);
     connect(textButton, &QPushButton::clicked, this, &TSondeOnlinePage::ExportTextFile);
     connect(expandButton, &QPushButton::clicked, this, &TSondeOnlinePage::ToggleMiniGraphs);
+    parameters->installEventFilter(this);
     connect(upButton, &QPushButton::clicked, this, [this] { MoveParameter(-1); });
     connect(downButton, &QPushButton::clicked, this, [this] { MoveParameter(1); });
     connect(newDepthGraphButton, &QPushButton::clicked, this, [this] { OpenView(TMonitoringViewKind::DepthDiagram); });
@@ -801,4 +803,24 @@ void TSondeOnlinePage::MoveParameter(int by)
     parameters->setCurrentItem(item);
     item->setSelected(true);
     parameters->setFocus();
+}
+
+void TSondeOnlinePage::CheckAllParameters()
+{
+    {
+        const QSignalBlocker blocker(parameters);
+        for (int i = 0; i < parameters->count(); ++i)
+            parameters->item(i)->setCheckState(Qt::Checked);
+    }
+    UpdateButtons();
+}
+
+bool TSondeOnlinePage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == parameters && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->matches(QKeySequence::SelectAll)) {
+        CheckAllParameters();
+        return true;
+    }
+    return TSondePage::eventFilter(watched, event);
 }

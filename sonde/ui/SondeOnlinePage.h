@@ -62,6 +62,8 @@ public:
     bool MiniGraphsShown() const;
     // Moves the selected parameter one place (-1 up, 1 down), keeping it selected.
     void MoveParameter(int by);
+    // Checks every parameter (Ctrl+A in the list).
+    void CheckAllParameters();
 
     // Monitoring templates of the program folder's "OnlineTemplates.txt": the current mode and
     // checked parameters stored under a name asked for, or a stored one applied.
@@ -78,6 +80,9 @@ public:
 
     // The window's timer follows the page: 1000 ms, 500 ms while a time series or manual run.
     std::function<void(int milliseconds)> SetTimerInterval;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void ModeChanged();

@@ -150,6 +150,12 @@ TEST_F(SondeOnlinePageTest, ARunIsExportedAndDrawnInTheMiniGraphs)
     EXPECT_EQ(list->item(0)->data(Qt::UserRole).toInt(), 18) << "the first row stays";
     Find<QPushButton>("OMDownButton")->click();
     EXPECT_EQ(list->item(1)->data(Qt::UserRole).toInt(), 18);
+    list->item(0)->setCheckState(Qt::Unchecked);
+    list->item(1)->setCheckState(Qt::Unchecked);
+    QKeyEvent selectAll(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier);
+    QApplication::sendEvent(list, &selectAll);
+    EXPECT_EQ(list->item(0)->checkState(), Qt::Checked) << "Ctrl+A checks every row";
+    EXPECT_EQ(list->item(1)->checkState(), Qt::Checked);
 
     EXPECT_FALSE(Find<QPushButton>("ExportTextFileButton")->isEnabled()) << "nothing monitored yet";
     Find<QPushButton>("StartMonitoringButton")->click();
