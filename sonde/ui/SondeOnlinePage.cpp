@@ -325,7 +325,6 @@ namespace {
 TVSCalculatingForm* TransferProgressWindow(QWidget* parent)
 {
     auto* progress = new TVSCalculatingForm(parent);
-    progress->setAttribute(Qt::WA_DeleteOnClose);
     progress->setWindowTitle(LangText(1116));
     progress->SetFunctionText(LangText(1115));
     for (const char* name : {"Label3", "VonLabel", "Label4", "BisLabel"})
@@ -365,8 +364,11 @@ void TSondeOnlinePage::TransferToDatabase()
             progress->show();
     };
     transfer->Finished = [this, progress, run, before](bool stored, const QString& error) {
-        if (progress)
-            progress->close();
+        if (progress) {
+            // The window refuses to be closed by the user; it goes with the transfer.
+            progress->hide();
+            progress->deleteLater();
+        }
         if (!stored) {
             if (!error.isEmpty())
                 ShowMessage(error);

@@ -1,8 +1,10 @@
 #include "core/base/ProgramOptions.h"
 #include "platform/table/Table.h"
 #include "core/db/DatabaseUtils.h"
+#include "core/series/SensorDataUnit.h"
 #include "sonde/ui/MiniGraphBox.h"
 #include "sonde/ui/SondeOnlinePage.h"
+#include "tests/core/WorkspaceFixture.h"
 #include "tests/sonde_ui/SondeFormFixture.h"
 
 #include <QComboBox>
@@ -209,4 +211,37 @@ TEST_F(SondeOnlinePageTest, AFailedTransferClosesItsProgressAndForgetsTheStation
     EXPECT_TRUE(Find<QPushButton>("TransferToDatabaseButton")->isEnabled());
     for (QDialog* progress : page->findChildren<QDialog*>("VSCalculatingForm"))
         EXPECT_FALSE(progress->isVisible());
+}
+
+TEST_F(SondeOnlinePageTest, ATransferStoresEveryCheckedSeriesWhileTheWindowRuns)
+{
+    TWorkspaceFixture workspace;
+    form->State().Inputs.Workspace = TWorkspaceFixture::Workspace;
+    ChooseMode(TSondeOnlinePage::ManualMode);
+    Find<QPushButton>("StartMonitoringButton")->click();
+    Find<QPushButton>("CaptureButton")->click();
+    ASSERT_TRUE(WaitWithEvents([this] { return page->SampleCount() == 1; }));
+    form->State().AskText = [](const QString&, const QString&, const QString&) { return std::optional<QString>("12"); };
+    QStringList questions;
+    const TQuestionSink previous = SetQuestionSink([&questions](const QString& text) {
+        questions << text;
+        return true;
+    });
+    Find<QPushButton>("TransferToDatabaseButton")->click();
+    EXPECT_FALSE(Find<QPushButton>("TransferToDatabaseButton")->isEnabled()) << "one transfer at a time";
+    EXPECT_FALSE(Find<QPushButton>("StartMonitoringButton")->isEnabled());
+    ASSERT_TRUE(WaitWithEvents([this] { return !page->TransferRunning(); }));
+    SetQuestionSink(previous);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+    EXPECT_EQ(questions.size(), 1) << "the station is created once";
+    EXPECT_EQ(form->State().Inputs.Station, "0000000012") << "the window keeps the station";
+    for (const char* sensor : {"0007", "0018"}) {
+        TBinSensorData stored(workspace.StationFolder("0000000012"), sensor, TDisplayChainParams{}, TWorkspaceFixture::Workspace);
+        stored.First();
+        ASSERT_FALSE(stored.AtEnd) << sensor;
+        EXPECT_NEAR(stored.CurValue, std::string(sensor) == "0007" ? 7.3 : 1.2, 1e-4);
+    }
+    for (QDialog* progress : page->findChildren<QDialog*>("VSCalculatingForm"))
+        EXPECT_FALSE(progress->isVisible()) << "the progress window closes at the end";
+    page->StopMonitoring();
 }
