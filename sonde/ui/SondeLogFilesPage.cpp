@@ -7,6 +7,7 @@
 #include "core/base/ProgramOptions.h"
 #include "core/db/DatabaseUtils.h"
 #include "core/ui/FormTranslation.h"
+#include "core/ui/ProtocolForm.h"
 #include "core/ui/SelectionListForm.h"
 #include "sonde/download/LogFileDownload.h"
 #include "sonde/protocol/SondeEncodings.h"
@@ -625,9 +626,17 @@ void TSondeLogFilesPage::TransferFile()
     if (selected == 0)
         return;
     setEnabled(false);
-    TransferLogFile(state, selected, [this] {
+    TransferLogFile(state, selected, [this](const std::optional<QStringList>& protocol) {
         setEnabled(true);
         UpdateButtons();
+        if (protocol) {
+            auto* log = new TProtocolForm(window());
+            log->setObjectName("LogFileTransferProtocol");
+            log->setAttribute(Qt::WA_DeleteOnClose);
+            log->SetHighlightErrors(true);
+            log->SetText(protocol->join(QLatin1Char('\n')));
+            log->show();
+        }
     });
 }
 

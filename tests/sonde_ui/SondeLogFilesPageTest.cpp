@@ -1,3 +1,7 @@
+#include "core/ui/ProtocolForm.h"
+#include "shell/ShellState.h"
+#include "shell/Startup.h"
+#include "tests/core/WorkspaceFixture.h"
 #include "tests/sonde_ui/SondeFormFixture.h"
 
 #include "core/base/MessageService.h"
@@ -187,4 +191,30 @@ TEST_F(SondeLogFilesPageTest, TemplatesStoreAScheduleAndApplyItAsAnUnsavedEdit)
     EXPECT_EQ(Find<QDateEdit>("StartDatePicker")->date(), QDate::currentDate());
     EXPECT_TRUE(Find<QPushButton>("UpdateLogFileSettingsButton")->isEnabled()) << "to be saved";
     EXPECT_TRUE(sonde.Writes(80).isEmpty()) << "nothing written before Save";
+}
+
+TEST_F(SondeLogFilesPageTest, ATransferShowsTheImportsProtocolInALogWindow)
+{
+    TWorkspaceFixture workspace;
+    form->State().Inputs.Workspace = TWorkspaceFixture::Workspace;
+    form->State().Inputs.Station = "0000000001";
+    const QStringList parameters = SondeParamList, keys = SondeParamKeyList;
+    SondeParamList = {"7=Parameter;P;u;0;100"};
+    SondeParamKeyList = BuildSondeParamKeyList(SondeParamList);
+    Select(1);
+    QStringList questions;
+    const TQuestionSink previous = SetQuestionSink([&](const QString& text) { questions << text; return false; });
+    Find<QPushButton>("TransferLogFileButton")->click();
+    ASSERT_TRUE(WaitWithEvents([&] { return !form->State().DownloadRunning && form->State().Idle(); })) << "stuck";
+    SetQuestionSink(previous);
+    SondeParamList = parameters;
+    SondeParamKeyList = keys;
+    EXPECT_TRUE(questions.isEmpty()) << "the station exists: " << questions.join('|').toStdString();
+    auto* log = form->findChild<TProtocolForm*>("LogFileTransferProtocol");
+    ASSERT_TRUE(log) << messages.join('|').toStdString();
+    EXPECT_TRUE(log->isVisible());
+    EXPECT_TRUE(log->HighlightErrors());
+    EXPECT_TRUE(log->Text().contains("+[0000000001/0007]")) << log->Text().toStdString();
+    EXPECT_FALSE(form->State().DownloadRunning);
+    EXPECT_TRUE(Find<QPushButton>("TransferLogFileButton")->isEnabled());
 }
