@@ -408,6 +408,7 @@ void TSondeLogFilesPage::DownloadFile()
         return;
     state.DownloadRunning = true;
     window()->setEnabled(false);
+    window()->setCursor(Qt::WaitCursor);
     auto download = std::make_shared<TLogDownload>();
     state.Session->Run(
         [n, download](TQuorvaneSonde& sonde) {
@@ -417,6 +418,7 @@ void TSondeLogFilesPage::DownloadFile()
         },
         [this, n, download] {
             window()->setEnabled(true);
+            window()->unsetCursor();
             state.DownloadRunning = false;
             if (download->Complete) {
                 TQuorvaneSonde& sonde = state.Sonde();
@@ -626,8 +628,10 @@ void TSondeLogFilesPage::TransferFile()
     if (selected == 0)
         return;
     setEnabled(false);
+    window()->setCursor(Qt::WaitCursor);
     TransferLogFile(state, selected, [this](const std::optional<QStringList>& protocol) {
         setEnabled(true);
+        window()->unsetCursor();
         UpdateButtons();
         if (protocol) {
             auto* log = new TProtocolForm(window());
