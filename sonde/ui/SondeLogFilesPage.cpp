@@ -3,8 +3,12 @@
 #include "core/base/DisplayDates.h"
 #include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
+#include "core/base/ProgramFolder.h"
 #include "core/base/ProgramOptions.h"
+#include "core/db/DatabaseUtils.h"
 #include "core/ui/FormTranslation.h"
+#include "core/ui/ProtocolForm.h"
+#include "core/ui/SelectionListForm.h"
 #include "sonde/download/LogFileDownload.h"
 #include "sonde/protocol/SondeEncodings.h"
 #include "sonde/ui/LogFilePreviewForm.h"
@@ -14,6 +18,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -180,6 +185,13 @@ TSondeLogFilesPage::TSondeLogFilesPage(TSondeWindowState& windowState, QWidget* 
     settingsForm->addRow(autoLog);
     settingsForm->addRow(statisticsButton);
 
+    setContextMenuPolicy(Qt::ActionsContextMenu);
+    saveTemplateItem = addAction(QStringLiteral("Save Template"), this, &TSondeLogFilesPage::SaveTemplate);
+    saveTemplateItem->setObjectName("SaveLogFileTemplateMenuItem");
+    loadTemplateItem = addAction(QStringLiteral("Load Template"), this, &TSondeLogFilesPage::LoadTemplate);
+    loadTemplateItem->setObjectName("LoadLogFileTemplateMenuItem");
+    ChooseTemplate = [this](const QStringList& names) { return ChooseFromList(this, names, LangText(1171), LangText(1172), 0); };
+
     for (QWidget* control : std::initializer_list<QWidget*>{addButton, removeButton, upButton, downButton, saveButton, createButton,
                                                             enableButton, disableButton, deleteButton, startDate, startTime, stopDate,
                                                             stopTime, interval, sensorWarmup, circulatorWarmup, audio})
@@ -192,11 +204,7 @@ TSondeLogFilesPage::TSondeLogFilesPage(TSondeWindowState& windowState, QWidget* 
     connect(audio, &QCheckBox::clicked, this, [this] { Edited(false); });
     connect(sourceList, &QListWidget::itemSelectionChanged, this, &TSondeLogFilesPage::UpdateListButtons);
     connect(fileParameters, &QListWidget::itemSelectionChanged, this, &TSondeLogFilesPage::UpdateListButtons);
-    connect(addButton, &QPushButton::clicked, this, [this] {
-        for (QListWidgetItem* item : sourceList->selectedItems())
-            fileParameters->addItem(ParameterItem(item->text(), item->data(HandleRole).toInt()));
-        Edited(true);
-    });
+    connect(addButton, &QPushButton::clicked, this, &TSondeLogFilesPage::AddSourceRows);
     connect(removeButton, &QPushButton::clicked, this, [this] {
         const int current = fileParameters->currentRow();
         qDeleteAll(fileParameters->selectedItems());
@@ -218,6 +226,13 @@ TSondeLogFilesPage::TSondeLogFilesPage(TSondeWindowState& windowState, QWidget* 
         state.Session->Run([](TQuorvaneSonde& sonde) { sonde.ReadLogFileInfo(0); },
                            [this] { ShowMessage(LogDirectoryStatistics(state.Sonde().Directory)); });
     });
+}
+
+void TSondeLogFilesPage::AddSourceRows()
+{
+    for (QListWidgetItem* item : sourceList->selectedItems())
+        fileParameters->addItem(ParameterItem(item->text(), item->data(HandleRole).toInt()));
+    Edited(true);
 }
 
 void TSondeLogFilesPage::ShowSonde()
@@ -298,18 +313,7 @@ void TSondeLogFilesPage::SelectFile(int index)
 void TSondeLogFilesPage::ShowSetup()
 {
     const TQuorvaneSonde& sonde = state.Sonde();
-    const TLogSchedule schedule = ReadLogSchedule(sonde, selected);
-    {
-        const QSignalBlocker blockers[] = {QSignalBlocker(startDate), QSignalBlocker(startTime), QSignalBlocker(stopDate),
-                                           QSignalBlocker(stopTime), QSignalBlocker(interval), QSignalBlocker(sensorWarmup),
-                                           QSignalBlocker(circulatorWarmup)};
-        ShowDateTime(startDate, startTime, schedule.Start);
-        ShowDateTime(stopDate, stopTime, schedule.Stop);
-        ShowSeconds(interval, schedule.Interval);
-        ShowSeconds(sensorWarmup, schedule.SensorWarmup);
-        ShowSeconds(circulatorWarmup, schedule.CirculatorWarmup);
-        audio->setChecked(schedule.Audio);
-    }
+    ShowSchedule(ReadLogSchedule(sonde, selected));
     fileParameters->clear();
     bool unknown = false;
     for (const QByteArray& row : sonde.LogFiles[size_t(selected - 1)].ParameterRows) {
@@ -325,6 +329,19 @@ void TSondeLogFilesPage::ShowSetup()
     ShowStatus();
     if (unknown)
         ShowMessage(QStringLiteral("Log File contains unknown parameter!"));
+}
+
+void TSondeLogFilesPage::ShowSchedule(const TLogSchedule& schedule)
+{
+    const QSignalBlocker blockers[] = {QSignalBlocker(startDate), QSignalBlocker(startTime), QSignalBlocker(stopDate),
+                                       QSignalBlocker(stopTime), QSignalBlocker(interval), QSignalBlocker(sensorWarmup),
+                                       QSignalBlocker(circulatorWarmup)};
+    ShowDateTime(startDate, startTime, schedule.Start);
+    ShowDateTime(stopDate, stopTime, schedule.Stop);
+    ShowSeconds(interval, schedule.Interval);
+    ShowSeconds(sensorWarmup, schedule.SensorWarmup);
+    ShowSeconds(circulatorWarmup, schedule.CirculatorWarmup);
+    audio->setChecked(schedule.Audio);
 }
 
 bool TSondeLogFilesPage::Disabled() const
@@ -391,6 +408,7 @@ void TSondeLogFilesPage::DownloadFile()
         return;
     state.DownloadRunning = true;
     window()->setEnabled(false);
+    window()->setCursor(Qt::WaitCursor);
     auto download = std::make_shared<TLogDownload>();
     state.Session->Run(
         [n, download](TQuorvaneSonde& sonde) {
@@ -400,6 +418,7 @@ void TSondeLogFilesPage::DownloadFile()
         },
         [this, n, download] {
             window()->setEnabled(true);
+            window()->unsetCursor();
             state.DownloadRunning = false;
             if (download->Complete) {
                 TQuorvaneSonde& sonde = state.Sonde();
@@ -429,6 +448,8 @@ void TSondeLogFilesPage::UpdateButtons()
     transferButton->setEnabled(chosen && level >= 1 && !state.DownloadRunning && sonde.LogFileScans(selected) > 0);
     downloadButton->setEnabled(chosen && level >= 1 && sonde.LogFileScans(selected) > 0 && !state.DownloadRunning);
     numberOfFiles->setEnabled(sonde.LogFileCount == 0 && level >= 2);
+    loadTemplateItem->setEnabled(chosen && Disabled() && Empty());
+    saveTemplateItem->setEnabled(chosen && fileParameters->count() > 0);
     autoLog->setEnabled(level >= 2);
     UpdateListButtons();
 }
@@ -607,8 +628,77 @@ void TSondeLogFilesPage::TransferFile()
     if (selected == 0)
         return;
     setEnabled(false);
-    TransferLogFile(state, selected, [this] {
+    window()->setCursor(Qt::WaitCursor);
+    TransferLogFile(state, selected, [this](const std::optional<QStringList>& protocol) {
         setEnabled(true);
+        window()->unsetCursor();
         UpdateButtons();
+        if (protocol) {
+            auto* log = new TProtocolForm(window());
+            log->setObjectName("LogFileTransferProtocol");
+            log->setAttribute(Qt::WA_DeleteOnClose);
+            log->SetHighlightErrors(true);
+            log->SetText(protocol->join(QLatin1Char('\n')));
+            log->show();
+        }
     });
+}
+
+namespace {
+QString LogTemplateFile() { return ProgramDir() + QStringLiteral("/LogTemplates.txt"); }
+} // namespace
+
+void TSondeLogFilesPage::SaveTemplate()
+{
+    if (selected == 0 || fileParameters->count() == 0)
+        return;
+    const std::optional<QString> name = state.AskText ? state.AskText(LangText(1040), LangText(1170), QString()) : std::nullopt;
+    if (!name || name->trimmed().isEmpty())
+        return;
+    QList<int> handles;
+    for (int i = 0; i < fileParameters->count(); ++i)
+        handles << fileParameters->item(i)->data(HandleRole).toInt();
+    TLogTemplate entry = LogTemplateOf(ScheduleShown(), handles);
+    entry.Name = name->trimmed();
+    QStringList lines = QFileInfo::exists(LogTemplateFile()) ? ReadSystemTextFile(LogTemplateFile()) : QStringList();
+    if (!AppendLogTemplate(lines, entry)) {
+        ShowMessage(LangText(1114));
+        return;
+    }
+    if (const QString error = WriteTextLines(lines, LogTemplateFile()); !error.isEmpty())
+        ShowMessage(error);
+}
+
+void TSondeLogFilesPage::LoadTemplate()
+{
+    if (selected == 0 || !Disabled() || !Empty() || !QFileInfo::exists(LogTemplateFile()))
+        return;
+    const QList<TLogTemplate> stored = ReadLogTemplates(ReadSystemTextFile(LogTemplateFile()));
+    QStringList names;
+    for (const TLogTemplate& entry : stored)
+        names << entry.Name;
+    const int chosen = names.isEmpty() || !ChooseTemplate ? -1 : ChooseTemplate(names);
+    if (chosen >= 0 && chosen < stored.size())
+        ApplyTemplate(stored[chosen]);
+}
+
+void TSondeLogFilesPage::ApplyTemplate(const TLogTemplate& entry)
+{
+    fileParameters->clear();
+    ShowSchedule(LogScheduleOf(entry, TodayDate()));
+    {
+        const QSignalBlocker blocker(sourceList);
+        for (int handle : entry.Parameters) {
+            sourceList->clearSelection();
+            for (int i = 0; i < sourceList->count(); ++i)
+                if (sourceList->item(i)->data(HandleRole).toInt() == handle) {
+                    sourceList->item(i)->setSelected(true);
+                    AddSourceRows();
+                    break;
+                }
+        }
+        sourceList->clearSelection();
+    }
+    Edited(false);
+    Edited(true);
 }

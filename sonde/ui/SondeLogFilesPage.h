@@ -9,6 +9,7 @@
 #include "sonde/window/SondeLogFiles.h"
 
 #include <array>
+#include <functional>
 
 class QCheckBox;
 class QComboBox;
@@ -38,6 +39,15 @@ public:
     // Reads the selected file into the preview window.
     void DownloadFile();
 
+    // Log-file templates of the program folder's "LogTemplates.txt": the selected file's
+    // schedule and parameters stored under a name asked for, or a stored one applied to the
+    // selected (disabled and empty) file as an unsaved edit.
+    void SaveTemplate();
+    void LoadTemplate();
+    void ApplyTemplate(const TLogTemplate& entry);
+    // The choice among the stored names (a selection dialog unless replaced); -1 on Cancel.
+    std::function<int(const QStringList& names)> ChooseTemplate;
+
 private:
     void ReadDirectory(std::function<void()> then);
     void FillFileList();
@@ -47,6 +57,8 @@ private:
     void UpdateListButtons();
     void Edited(bool parameters);
     void MoveRow(int by);
+    void ShowSchedule(const TLogSchedule& schedule);
+    void AddSourceRows();
     TLogSchedule ScheduleShown() const;
     QStringList FileNames() const;
     bool Disabled() const;
@@ -92,4 +104,6 @@ private:
     QComboBox* numberOfFiles;
     QCheckBox* autoLog;
     QPushButton* statisticsButton;
+    QAction* saveTemplateItem;
+    QAction* loadTemplateItem;
 };

@@ -6,23 +6,31 @@
 #include "core/base/ProgramOptions.h"
 #include "core/db/DatabaseUtils.h"
 #include "core/ui/SelectionListForm.h"
+#include "export/sheets/SensorColumnsText.h"
+#include "export/sheets/SheetExports.h"
 #include "graph/ui/GraphForm.h"
+#include "intake/ui/VSCalculatingForm.h"
 #include "shell/ProgramSettings.h"
+#include "shell/admin/SondeMenus.h"
+#include "sonde/protocol/SondeEncodings.h"
+#include "sonde/ui/MiniGraphBox.h"
 #include "sonde/ui/MonitoringViews.h"
 #include "sonde/ui/SondeTransfers.h"
-#include "sonde/protocol/SondeEncodings.h"
 #include "sonde/ui/StabilityConfigurationForm.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFormLayout>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
@@ -33,6 +41,10 @@
 namespace {
 
 constexpr int HandleRole = Qt::UserRole;
+// The room the small live graphs take beside the page.
+constexpr int MiniGraphsWidth = 300;
+// What the exports take at most.
+constexpr int MaxExportSensors = 50;
 
 // The current second of the day as a time: samples are taken on whole seconds.
 TDateTime WholeSecondNow()
@@ -103,7 +115,18 @@ TSondeOnlinePage::TSondeOnlinePage(TSondeWindowState& windowState, QWidget* pare
     parameters = new QListWidget(this);
     parameters->setObjectName("ParamsCheckListBox");
     parameters->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    listColumn->addWidget(parameters, 1);
+    auto* listRow = new QHBoxLayout;
+    listRow->addWidget(parameters, 1);
+    auto* moveButtons = new QVBoxLayout;
+    upButton = SondeButton(this, "OMUpButton", 0, QStringLiteral("\u25B2"));
+    downButton = SondeButton(this, "OMDownButton", 0, QStringLiteral("\u25BC"));
+    for (QPushButton* button : {upButton, downButton}) {
+        button->setFixedWidth(32);
+        moveButtons->addWidget(button);
+    }
+    moveButtons->addStretch();
+    listRow->addLayout(moveButtons);
+    listColumn->addLayout(listRow, 1);
     newGraphButton = SondeButton(this, "NewGraphButton", 0, QStringLiteral("New Graph"));
     newTableButton = SondeButton(this, "NewTableButton", 0, QStringLiteral("New Table"));
     depthGraphList = new QComboBox(this);
@@ -122,7 +145,23 @@ TSondeOnlinePage::TSondeOnlinePage(TSondeWindowState& windowState, QWidget* pare
     QAction* loadTemplate = parameters->addAction(QStringLiteral("Load Template"), this, &TSondeOnlinePage::LoadTemplate);
     loadTemplate->setObjectName("LoadOnlineTemplateMenuItem");
     ChooseTemplate = [this](const QStringList& names) { return ChooseFromList(this, names, LangText(1171), LangText(1172), 0); };
-    listColumn->addWidget(transferButton);
+    excelButton = SondeButton(this, "ExportToExcelButton", 1054);
+    textButton = SondeButton(this, "ExportTextFileButton", 9300);
+    expandButton = SondeButton(this, "ExpandButton", 0, QStringLiteral(">>>>"));
+    expandButton->setVisible(ProgramOptions.Online_MiniGraphs > 0);
+    auto* dataButtons = new QHBoxLayout;
+    for (QPushButton* button : {transferButton, excelButton, textButton})
+        dataButtons->addWidget(button);
+    dataButtons->addStretch();
+    dataButtons->addWidget(expandButton);
+    listColumn->addLayout(dataButtons);
+    miniGraphs = new TMiniGraphBox(this);
+    miniGraphs->setFixedWidth(MiniGraphsWidth - 4);
+    miniGraphs->hide();
+    columns->addWidget(miniGraphs);
+    AskFileName = [this](const QString& title, const QString& filter) {
+        return QFileDialog::getSaveFileName(this, title, {}, filter);
+    };
 
     {
         const QSignalBlocker blockers[] = {QSignalBlocker(modeList), QSignalBlocker(stabilityBox), QSignalBlocker(samplesPerMeasurement)};
@@ -161,6 +200,12 @@ TSondeOnlinePage::TSondeOnlinePage(TSondeWindowState& windowState, QWidget* pare
     connect(newGraphButton, &QPushButton::clicked, this, [this] { OpenView(TMonitoringViewKind::Graph); });
     connect(newTableButton, &QPushButton::clicked, this, [this] { OpenView(TMonitoringViewKind::Table); });
     connect(transferButton, &QPushButton::clicked, this, &TSondeOnlinePage::TransferToDatabase);
+    connect(excelButton, &QPushButton::clicked, this, &TSondeOnlinePage::ExportToExcel);
+    connect(textButton, &QPushButton::clicked, this, &TSondeOnlinePage::ExportTextFile);
+    connect(expandButton, &QPushButton::clicked, this, &TSondeOnlinePage::ToggleMiniGraphs);
+    parameters->installEventFilter(this);
+    connect(upButton, &QPushButton::clicked, this, [this] { MoveParameter(-1); });
+    connect(downButton, &QPushButton::clicked, this, [this] { MoveParameter(1); });
     connect(newDepthGraphButton, &QPushButton::clicked, this, [this] { OpenView(TMonitoringViewKind::DepthDiagram); });
     UpdateButtons();
 }
@@ -225,7 +270,7 @@ void TSondeOnlinePage::UpdateButtons()
     bool anyChecked = false;
     for (int i = 0; i < parameters->count(); ++i)
         anyChecked = anyChecked || parameters->item(i)->checkState() == Qt::Checked;
-    startButton->setEnabled(!monitoring && state.Connected && state.LevelStates().MonitoringStart);
+    startButton->setEnabled(!transfer && !monitoring && state.Connected && state.LevelStates().MonitoringStart);
     stopButton->setEnabled(monitoring);
     modeList->setEnabled(!monitoring);
     intervalPicker->setEnabled(!monitoring);
@@ -235,7 +280,11 @@ void TSondeOnlinePage::UpdateButtons()
     newGraphButton->setEnabled(viewsAvailable);
     newTableButton->setEnabled(viewsAvailable);
     depthGraphList->setEnabled(viewsAvailable);
-    transferButton->setEnabled(viewsAvailable);
+    transferButton->setEnabled(viewsAvailable && !transfer);
+    excelButton->setEnabled(viewsAvailable);
+    textButton->setEnabled(viewsAvailable);
+    upButton->setEnabled(!monitoring);
+    downButton->setEnabled(!monitoring);
     newDepthGraphButton->setEnabled(viewsAvailable && depthGraphList->currentIndex() >= 0);
 }
 
@@ -271,26 +320,68 @@ QWidget* TSondeOnlinePage::OpenView(TMonitoringViewKind kind)
     return view;
 }
 
+namespace {
+// The project's progress window with the transfer's texts; its period is of no use here.
+TVSCalculatingForm* TransferProgressWindow(QWidget* parent)
+{
+    auto* progress = new TVSCalculatingForm(parent);
+    progress->setWindowTitle(LangText(1116));
+    progress->SetFunctionText(LangText(1115));
+    for (const char* name : {"Label3", "VonLabel", "Label4", "BisLabel"})
+        if (auto* label = progress->findChild<QLabel*>(QLatin1String(name)))
+            label->hide();
+    return progress;
+}
+} // namespace
+
 void TSondeOnlinePage::TransferToDatabase()
 {
-    if (!manager)
+    if (!manager || transfer)
         return;
     const QString before = manager->StationNo;
     if (manager->StationNo.isEmpty() && !SondeTransferQuestions(state, 1027).AskStation(manager->StationNo))
         return;
-    const TTransferQuestions ask = SondeTransferQuestions(state);
-    for (const QString& sensor : CheckedSensors()) {
-        bool stored = false;
-        try {
-            stored = manager->TransferToDatabase(sensor, ask);
-        } catch (const std::exception& error) {
-            ShowMessage(QString::fromUtf8(error.what()));
+    QList<TMonitoringTransferJob::TStep> steps;
+    for (int i = 0; i < parameters->count(); ++i)
+        if (parameters->item(i)->checkState() == Qt::Checked) {
+            const TParameterSetup* parameter = state.Sonde().ParameterByHandle(parameters->item(i)->data(HandleRole).toInt());
+            steps.append({TOnlineMonitoringManager::SensorNumber(QString::number(parameters->item(i)->data(HandleRole).toInt())),
+                          parameter ? parameter->FullName().trimmed() : QString()});
+        }
+    TOnlineMonitoringManager* run = manager.get();
+    transfer = new TMonitoringTransferJob(steps, [run, ask = SondeTransferQuestions(state)](const QString& sensor) {
+        return run->PrepareTransfer(sensor, ask);
+    }, this);
+    QPointer<TVSCalculatingForm> progress = TransferProgressWindow(this);
+    transfer->Progress = [progress](int k, int count, const QString& name) {
+        if (!progress)
+            return;
+        progress->SetProgress((k - 1) * 100 / count, 0);
+        progress->SetProgressText(QStringLiteral("[%1 / %2]").arg(k).arg(count));
+        if (auto* label = progress->findChild<QLabel*>(QStringLiteral("NrLabel")))
+            label->setText(name);
+        if (k == 2)
+            progress->show();
+    };
+    transfer->Finished = [this, progress, run, before](bool stored, const QString& error) {
+        if (progress) {
+            // The window refuses to be closed by the user; it goes with the transfer.
+            progress->hide();
+            progress->deleteLater();
         }
         if (!stored) {
-            manager->StationNo = before; // a number asked now is forgotten
-            return;
+            if (!error.isEmpty())
+                ShowMessage(error);
+            run->StationNo = before; // a number asked now is forgotten
+        } else if (state.Inputs.Station.isEmpty()) {
+            state.Inputs.Station = run->StationNo;
         }
-    }
+        transfer->deleteLater();
+        transfer = nullptr;
+        UpdateButtons();
+    };
+    transfer->Start();
+    UpdateButtons();
 }
 
 namespace {
@@ -392,6 +483,8 @@ QString TSondeOnlinePage::NextDepthText() const { return lastLabel->text(); }
 
 void TSondeOnlinePage::StartMonitoring()
 {
+    if (transfer)
+        return; // the transfer works on this run's manager
     if (QTime(0, 0).secsTo(intervalPicker->time()) == 0) {
         ShowMessage(LangText(164));
         intervalPicker->setFocus();
@@ -533,6 +626,7 @@ void TSondeOnlinePage::TakeReadings(TDateTime t)
             Measure(t);
     }
     ShowRows();
+    RedrawMiniGraphs();
     UpdateButtons();
 }
 
@@ -615,4 +709,120 @@ void TSondeOnlinePage::ShowSampleInfo(TDateTime t)
     }
     if (manager)
         manager->RepaintDepthViews();
+}
+
+std::vector<TSheetSensor> TSondeOnlinePage::ExportSensors(QStringList& sondeNames) const
+{
+    std::vector<TSheetSensor> sensors;
+    if (!manager)
+        return sensors;
+    for (const QString& number : CheckedSensors().mid(0, MaxExportSensors)) {
+        TVirtualTmpSensorData* series = manager->SensorData(number);
+        const TSsParameter* record = manager->SensorRecord(number);
+        if (!series || !record)
+            continue;
+        sensors.push_back({series, record});
+        sondeNames << GetSondeParamShortName(number.toInt());
+    }
+    return sensors;
+}
+
+namespace {
+// The chosen name with the extension when the user typed none; empty when cancelled.
+QString ExportFileName(const QString& chosen, const QString& extension)
+{
+    if (chosen.isEmpty() || !QFileInfo(chosen).suffix().isEmpty())
+        return chosen;
+    return chosen + QLatin1Char('.') + extension;
+}
+} // namespace
+
+void TSondeOnlinePage::Export(const QString& caption, const QString& extension, const TExportWriter& write)
+{
+    QStringList sondeNames;
+    const std::vector<TSheetSensor> sensors = ExportSensors(sondeNames);
+    if (sensors.empty())
+        return;
+    const QString path = ExportFileName(AskFileName(caption, QStringLiteral("*.") + extension), extension);
+    if (path.isEmpty())
+        return;
+    if (const QString error = write(sensors, sondeNames, path); !error.isEmpty())
+        ShowMessage(error);
+}
+
+void TSondeOnlinePage::ExportToExcel()
+{
+    Export(LangText(1054), QStringLiteral("xlsx"), [](const std::vector<TSheetSensor>& sensors, const QStringList&, const QString& path) {
+        return ExportSensorsToExcel(sensors, 0, 0, path);
+    });
+}
+
+void TSondeOnlinePage::ExportTextFile()
+{
+    Export(LangText(9300), QStringLiteral("txt"), [](const std::vector<TSheetSensor>& sensors, const QStringList& names, const QString& path) {
+        return ExportSensorsToText(sensors, names, 0, 0, ProgramOptions.LogFileTransferFormat, path);
+    });
+}
+
+bool TSondeOnlinePage::MiniGraphsShown() const { return !miniGraphs->isHidden(); }
+
+void TSondeOnlinePage::ToggleMiniGraphs()
+{
+    const bool show = !MiniGraphsShown();
+    expandButton->setText(show ? QStringLiteral("<<<<") : QStringLiteral(">>>>"));
+    miniGraphs->setVisible(show);
+    if (QWidget* top = window(); top != this)
+        top->resize(top->width() + (show ? MiniGraphsWidth : -MiniGraphsWidth), top->height());
+    if (show)
+        RedrawMiniGraphs();
+}
+
+void TSondeOnlinePage::RedrawMiniGraphs()
+{
+    if (!MiniGraphsShown())
+        return;
+    QList<TMiniGraphCurve> curves;
+    if (manager)
+        for (int i = 0; i < parameters->count(); ++i)
+            if (parameters->item(i)->checkState() == Qt::Checked) {
+                const int handle = parameters->item(i)->data(HandleRole).toInt();
+                const QString number = TOnlineMonitoringManager::SensorNumber(QString::number(handle));
+                const TParameterSetup* parameter = state.Sonde().ParameterByHandle(handle);
+                curves.append({manager->SensorData(number), manager->SensorRecord(number),
+                               parameter ? parameter->FullName().trimmed() : number});
+            }
+    miniGraphs->Redraw(curves, stamp);
+}
+
+void TSondeOnlinePage::MoveParameter(int by)
+{
+    const int row = parameters->currentRow();
+    if (monitoring || row < 0 || row + by < 0 || row + by >= parameters->count())
+        return;
+    const QSignalBlocker blocker(parameters);
+    QListWidgetItem* item = parameters->takeItem(row);
+    parameters->insertItem(row + by, item);
+    parameters->setCurrentItem(item);
+    item->setSelected(true);
+    parameters->setFocus();
+}
+
+void TSondeOnlinePage::CheckAllParameters()
+{
+    {
+        const QSignalBlocker blocker(parameters);
+        for (int i = 0; i < parameters->count(); ++i)
+            parameters->item(i)->setCheckState(Qt::Checked);
+    }
+    UpdateButtons();
+}
+
+bool TSondeOnlinePage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == parameters && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->matches(QKeySequence::SelectAll)) {
+        CheckAllParameters();
+        return true;
+    }
+    return TSondePage::eventFilter(watched, event);
 }

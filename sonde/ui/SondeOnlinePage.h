@@ -4,7 +4,9 @@
 // time series, a vertical profile or by hand, with an optional stability check before each
 // measurement; every sample goes into the run's monitoring table.
 
+#include "export/sheets/SideBySideCursors.h"
 #include "sonde/ui/SondePage.h"
+#include "sonde/window/MonitoringTransferJob.h"
 #include "sonde/window/MonitoringViewRules.h"
 #include "sonde/window/OnlineMonitoringManager.h"
 #include "sonde/window/SondeMonitoring.h"
@@ -18,6 +20,7 @@ class QLineEdit;
 class QListWidget;
 class QSpinBox;
 class QTimeEdit;
+class TMiniGraphBox;
 
 class TSondeOnlinePage : public TSondePage, public IMonitoringOwner {
     Q_OBJECT
@@ -42,8 +45,25 @@ public:
     QWidget* OpenView(TMonitoringViewKind kind);
 
     // Stores every checked parameter's monitored series in the station database, asking for a
-    // station when the run has none; stops at the first that fails (its error shown).
+    // station when the run has none, in a worker thread behind a progress window; stops at the
+    // first that fails (its error shown).
     void TransferToDatabase();
+    bool TransferRunning() const { return transfer != nullptr; }
+
+    // The first 50 checked parameters' monitored series as a workbook, or as a text file in the
+    // layout of the log-file transfer option.
+    void ExportToExcel();
+    void ExportTextFile();
+    // Asks the name of a file to write (caption, filter); empty when cancelled. Replaceable for tests.
+    std::function<QString(const QString& caption, const QString& filter)> AskFileName;
+
+    // Shows or hides the small live graphs beside the page.
+    void ToggleMiniGraphs();
+    bool MiniGraphsShown() const;
+    // Moves the selected parameter one place (-1 up, 1 down), keeping it selected.
+    void MoveParameter(int by);
+    // Checks every parameter (Ctrl+A in the list).
+    void CheckAllParameters();
 
     // Monitoring templates of the program folder's "OnlineTemplates.txt": the current mode and
     // checked parameters stored under a name asked for, or a stored one applied.
@@ -61,6 +81,9 @@ public:
     // The window's timer follows the page: 1000 ms, 500 ms while a time series or manual run.
     std::function<void(int milliseconds)> SetTimerInterval;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void ModeChanged();
     void UpdateButtons();
@@ -72,6 +95,11 @@ private:
     QList<const TParameterSetup*> Rows() const;
     QStringList CheckedSensors() const;
     void FillDepthGraphList();
+    void RedrawMiniGraphs();
+    std::vector<TSheetSensor> ExportSensors(QStringList& sondeNames) const;
+    // Writes the sensors to the path; the error text, empty on success.
+    using TExportWriter = std::function<QString(const std::vector<TSheetSensor>&, const QStringList& sondeNames, const QString& path)>;
+    void Export(const QString& caption, const QString& extension, const TExportWriter& write);
     const TParameterSetup* DepthParameter() const;
     int Decimals(int handle) const;
 
@@ -95,6 +123,8 @@ private:
     int samplesInMeasurement = 0;
     std::unique_ptr<TStabilityCheck> stability;
     std::unique_ptr<TOnlineMonitoringManager> manager;
+    // The running transfer (a child of the page).
+    TMonitoringTransferJob* transfer = nullptr;
 
     QComboBox* modeList;
     QTimeEdit* intervalPicker;
@@ -111,6 +141,12 @@ private:
     QPushButton* newDepthGraphButton;
     QComboBox* depthGraphList;
     QPushButton* transferButton;
+    QPushButton* excelButton;
+    QPushButton* textButton;
+    QPushButton* upButton;
+    QPushButton* downButton;
+    QPushButton* expandButton;
+    TMiniGraphBox* miniGraphs;
     QPushButton* startButton;
     QPushButton* stopButton;
     QLabel* countLabel;

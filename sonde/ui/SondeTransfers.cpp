@@ -22,18 +22,18 @@ TTransferQuestions SondeTransferQuestions(TSondeWindowState& state, int prompt)
             }};
 }
 
-void TransferLogFile(TSondeWindowState& state, int n, std::function<void()> finished)
+void TransferLogFile(TSondeWindowState& state, int n, std::function<void(const std::optional<QStringList>& protocol)> finished)
 {
     QString station = state.Inputs.Station;
     try {
         if (!StationInWorkspace(state.Inputs.Workspace, station) &&
             !EnsureMonitoringStation(state.Inputs.Workspace, station, SondeTransferQuestions(state))) {
-            finished();
+            finished(std::nullopt);
             return;
         }
     } catch (const std::exception& error) {
         ShowMessage(QString::fromUtf8(error.what()));
-        finished();
+        finished(std::nullopt);
         return;
     }
     state.DownloadRunning = true;
@@ -45,17 +45,17 @@ void TransferLogFile(TSondeWindowState& state, int n, std::function<void()> fini
             state.DownloadRunning = false;
             if (!log->Complete) {
                 ShowMessage(LangText(9151));
-                finished();
+                finished(std::nullopt);
                 return;
             }
+            std::optional<QStringList> protocol;
             try {
-                const TMultiColumnOutcome outcome = ImportDownloadedLog(state.Inputs.Workspace, station, log->Lines,
-                                                                        SondeParameterKeys(SondeParamKeyList),
-                                                                        SondeParameterList(SondeParamList));
-                ShowMessage(outcome.Protocol.join(QLatin1Char('\n')));
+                protocol = ImportDownloadedLog(state.Inputs.Workspace, station, log->Lines, SondeParameterKeys(SondeParamKeyList),
+                                               SondeParameterList(SondeParamList))
+                               .Protocol;
             } catch (const std::exception& error) {
                 ShowMessage(QString::fromUtf8(error.what()));
             }
-            finished();
+            finished(protocol);
         });
 }

@@ -65,27 +65,36 @@ bool EnsureMonitoringStation(int workspace, QString& station, const TTransferQue
     return true;
 }
 
-void StoreMonitoredSeries(int workspace, const QString& station, const TSsParameter& record, TSensorData& live)
+TMonitoredSeriesCopy PrepareMonitoredSeries(int workspace, const QString& station, const TSsParameter& record, TSensorData& live)
 {
+    TMonitoredSeriesCopy copy{workspace, station, record.Nr, false, {}};
     const QString stationFolder = StationFolderPath(WorkspaceFolder(workspace), station);
     TSsParameter stored;
-    const bool sensorExists = ReadSensorParams(nullptr, stationFolder, record.Nr, workspace, stored);
-    if (!sensorExists)
+    copy.Merge = ReadSensorParams(nullptr, stationFolder, record.Nr, workspace, stored);
+    if (!copy.Merge)
         CreateMonitoredSensor(workspace, station, stationFolder, record);
     CreateSensorDataStore(stationFolder, record.Nr, workspace); // an existing store is kept
-
-    TTmpSensorData buffer(stationFolder, record.Nr, 0, {}, workspace);
-    live.Last();
-    const double lastDay = DayOfTimeStamp(live.CurTime);
     live.First();
-    const double firstDay = DayOfTimeStamp(live.CurTime);
     while (!live.AtEnd) {
-        buffer.AppendValue(live.CurFlags, live.CurTime, live.CurValue);
+        copy.Values.append({live.CurFlags, live.CurTime, live.CurValue});
         live.MoveBy(1);
     }
-    if (sensorExists) {
+    return copy;
+}
+
+void StoreMonitoredSeries(const TMonitoredSeriesCopy& copy)
+{
+    if (copy.Values.isEmpty())
+        return;
+    const QString stationFolder = StationFolderPath(WorkspaceFolder(copy.Workspace), copy.Station);
+    TTmpSensorData buffer(stationFolder, copy.Sensor, 0, {}, copy.Workspace);
+    for (const TMonitoredValue& value : copy.Values)
+        buffer.AppendValue(value.Flags, value.Time, value.Value);
+    if (copy.Merge) {
         // The stored values of the monitored days stay where the monitoring has none.
-        TBinSensorData series(stationFolder, record.Nr, TDisplayChainParams{}, workspace);
+        const double firstDay = DayOfTimeStamp(copy.Values.first().Time);
+        const double lastDay = DayOfTimeStamp(copy.Values.last().Time);
+        TBinSensorData series(stationFolder, copy.Sensor, TDisplayChainParams{}, copy.Workspace);
         series.Locate(firstDay + TenthSecond);
         while (TimeNotAfter(series.CurTime, lastDay + 1) && !series.AtEnd) {
             buffer.AddValue(series.CurFlags, false, RoundToMilliseconds(series.CurTime), series.CurValue);
@@ -94,5 +103,5 @@ void StoreMonitoredSeries(int workspace, const QString& station, const TSsParame
     }
     TDayWriterSettings settings;
     settings.Unattended = true;
-    buffer.SaveToSensor(stationFolder, record.Nr, false, true, true, settings);
+    buffer.SaveToSensor(stationFolder, copy.Sensor, false, true, true, settings);
 }

@@ -5,6 +5,7 @@
 // the days the monitoring touched (a monitored value wins where both have one), then written
 // back day by day.
 
+#include <QList>
 #include <QString>
 #include <functional>
 
@@ -29,6 +30,25 @@ bool ReadStoredSensorRecord(int workspace, const QString& station, const QString
 // EInvalidNumber, a workspace without a folder std::runtime_error; database errors propagate.
 bool EnsureMonitoringStation(int workspace, QString& station, const TTransferQuestions& ask);
 
-// Writes the live series into the sensor of the station (created from record when missing).
-// Database errors propagate.
-void StoreMonitoredSeries(int workspace, const QString& station, const TSsParameter& record, TSensorData& live);
+// A monitored series copied out of the run, so it can be stored in a worker thread while the run
+// goes on.
+struct TMonitoredValue {
+    std::uint16_t Flags = 0;
+    double Time = 0;
+    float Value = 0;
+};
+struct TMonitoredSeriesCopy {
+    int Workspace = 0;
+    QString Station;
+    QString Sensor;
+    // The sensor had a store before: its stored values of the monitored days are kept.
+    bool Merge = false;
+    QList<TMonitoredValue> Values;
+};
+
+// In the user-interface thread (the station tree is touched): creates the sensor of the station
+// from record when missing and copies the live series. Database errors propagate.
+TMonitoredSeriesCopy PrepareMonitoredSeries(int workspace, const QString& station, const TSsParameter& record, TSensorData& live);
+// In any thread: writes the copy into the sensor's store, merged with the stored values of the
+// days it touches, day by day. Database errors propagate.
+void StoreMonitoredSeries(const TMonitoredSeriesCopy& copy);

@@ -80,18 +80,25 @@ void TOnlineMonitoringManager::RemoveView(IMonitoringView* view) { views.removeO
 
 bool TOnlineMonitoringManager::TransferToDatabase(const QString& number, const TTransferQuestions& ask)
 {
+    const std::optional<TMonitoredSeriesCopy> copy = PrepareTransfer(number, ask);
+    if (copy)
+        StoreMonitoredSeries(*copy);
+    return copy.has_value();
+}
+
+std::optional<TMonitoredSeriesCopy> TOnlineMonitoringManager::PrepareTransfer(const QString& number, const TTransferQuestions& ask)
+{
     if (!StationInWorkspace(WorkspaceNo, StationNo)) {
         QString station = StationNo;
         if (!EnsureMonitoringStation(WorkspaceNo, station, ask))
-            return false;
+            return std::nullopt;
         StationNo = station;
     }
     TVirtualTmpSensorData* series = SensorData(number);
     const TSsParameter* record = SensorRecord(number);
     if (!series || !record)
-        return false;
-    StoreMonitoredSeries(WorkspaceNo, StationNo, *record, *series);
-    return true;
+        return std::nullopt;
+    return PrepareMonitoredSeries(WorkspaceNo, StationNo, *record, *series);
 }
 
 TVirtualTmpSensorData* TOnlineMonitoringManager::SensorData(const QString& number) const

@@ -14,6 +14,7 @@
 #include <QMap>
 #include <functional>
 #include <memory>
+#include <optional>
 
 // What the views of a run ask of the window that feeds it.
 class IMonitoringOwner {
@@ -75,6 +76,10 @@ public:
     // number typed then becomes StationNo. False when the user declines or the sensor is not
     // monitored. Database errors propagate.
     bool TransferToDatabase(const QString& number, const TTransferQuestions& ask);
+    // Its first half, in the user-interface thread: the station and the sensor made ready and the
+    // monitored series copied; empty when TransferToDatabase would give false. The copy is then
+    // stored with StoreMonitoredSeries, in any thread.
+    std::optional<TMonitoredSeriesCopy> PrepareTransfer(const QString& number, const TTransferQuestions& ask);
 
     TSensorCollection& Collection() { return *collection; }
     TVirtualTmpSensorData* SensorData(const QString& number) const;

@@ -2,6 +2,10 @@
 
 #include "core/base/LangTexts.h"
 #include "sonde/protocol/SondeEncodings.h"
+#include "sonde/window/TemplateFiles.h"
+
+#include <QTime>
+#include <cmath>
 
 namespace {
 
@@ -133,4 +137,77 @@ QString LogDirectoryStatistics(const QByteArray& directory)
     for (const auto& [label, value] : lines)
         text += label + QStringLiteral(": ") + value + QLatin1Char('\n');
     return text;
+}
+
+namespace {
+QString BoolText(bool on) { return on ? QStringLiteral("-1") : QStringLiteral("0"); }
+
+int WholeSeconds(double days) { return int(std::lround(days * SecondsPerDay)); }
+
+// A number field of the template, or fallback when it is missing or unreadable.
+int SecondsField(const TTemplateBlock& block, const char* key, int fallback)
+{
+    bool ok = false;
+    const int value = block.Field(QLatin1String(key)).trimmed().toInt(&ok);
+    return ok ? value : fallback;
+}
+} // namespace
+
+QList<TLogTemplate> ReadLogTemplates(const QStringList& lines)
+{
+    QList<TLogTemplate> templates;
+    for (const TTemplateBlock& block : ReadTemplateBlocks(lines)) {
+        TLogTemplate entry;
+        entry.Name = block.Name;
+        const QTime start = QTime::fromString(block.Field(QStringLiteral("STARTTIME")).trimmed(), QStringLiteral("HH:mm:ss"));
+        entry.StartTime = start.isValid() ? QTime(0, 0).secsTo(start) : 0;
+        entry.Duration = SecondsField(block, "DURATION", entry.Duration);
+        entry.Interval = SecondsField(block, "INTERVAL", entry.Interval);
+        entry.SensorWarmup = SecondsField(block, "WARMUP", entry.SensorWarmup);
+        entry.CirculatorWarmup = SecondsField(block, "CIRCULATOR", entry.CirculatorWarmup);
+        const QString audio = block.Field(QStringLiteral("AUDIO")).trimmed();
+        entry.Audio = audio == QLatin1String("-1") || audio == QLatin1String("1") || audio.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+        entry.Parameters = block.Parameters;
+        templates << entry;
+    }
+    return templates;
+}
+
+bool AppendLogTemplate(QStringList& lines, const TLogTemplate& entry)
+{
+    const TTemplateBlock block{entry.Name,
+                               {{QStringLiteral("TYPE"), QStringLiteral("TIME")},
+                                {QStringLiteral("STARTTIME"), QTime(0, 0).addSecs(entry.StartTime).toString(QStringLiteral("HH:mm:ss"))},
+                                {QStringLiteral("DURATION"), QString::number(entry.Duration)},
+                                {QStringLiteral("INTERVAL"), QString::number(entry.Interval)},
+                                {QStringLiteral("WARMUP"), QString::number(entry.SensorWarmup)},
+                                {QStringLiteral("CIRCULATOR"), QString::number(entry.CirculatorWarmup)},
+                                {QStringLiteral("AUDIO"), BoolText(entry.Audio)}},
+                               entry.Parameters};
+    return AppendTemplateBlock(lines, block);
+}
+
+TLogTemplate LogTemplateOf(const TLogSchedule& schedule, const QList<int>& parameters)
+{
+    TLogTemplate entry;
+    entry.StartTime = WholeSeconds(FractionPart(schedule.Start)) % 86400;
+    entry.Duration = WholeSeconds(schedule.Stop - schedule.Start);
+    entry.Interval = schedule.Interval;
+    entry.SensorWarmup = schedule.SensorWarmup;
+    entry.CirculatorWarmup = schedule.CirculatorWarmup;
+    entry.Audio = schedule.Audio;
+    entry.Parameters = parameters;
+    return entry;
+}
+
+TLogSchedule LogScheduleOf(const TLogTemplate& entry, TDateTime day)
+{
+    TLogSchedule schedule;
+    schedule.Start = WholePart(day) + entry.StartTime / SecondsPerDay;
+    schedule.Stop = schedule.Start + entry.Duration / SecondsPerDay;
+    schedule.Interval = entry.Interval;
+    schedule.SensorWarmup = entry.SensorWarmup;
+    schedule.CirculatorWarmup = entry.CirculatorWarmup;
+    schedule.Audio = entry.Audio;
+    return schedule;
 }

@@ -47,5 +47,27 @@ struct TLogFileProgress {
 };
 TLogFileProgress LogFileProgressAt(TDateTime t, const TLogSchedule& schedule, bool disabled, bool empty);
 
+// A stored log-file setup ("LogTemplates.txt"): the schedule as a start time of day and a
+// duration, and the parameter handles in list order.
+struct TLogTemplate {
+    QString Name;
+    int StartTime = 0;  // seconds of the day
+    int Duration = 1440;
+    int Interval = 30;
+    int SensorWarmup = 30;
+    int CirculatorWarmup = 30;
+    bool Audio = false;
+    QList<int> Parameters;
+    bool operator==(const TLogTemplate&) const = default;
+};
+QList<TLogTemplate> ReadLogTemplates(const QStringList& lines);
+// Appends the template's block; false (nothing appended) when a template of that name exists,
+// letter case ignored.
+bool AppendLogTemplate(QStringList& lines, const TLogTemplate& entry);
+// The template of a schedule (duration: stop minus start in whole seconds).
+TLogTemplate LogTemplateOf(const TLogSchedule& schedule, const QList<int>& parameters);
+// The schedule a template gives, starting on day.
+TLogSchedule LogScheduleOf(const TLogTemplate& entry, TDateTime day);
+
 // The statistics of the directory header: nine lines of a text, ": " and a value.
 QString LogDirectoryStatistics(const QByteArray& directory);

@@ -5,8 +5,8 @@
 #include "core/series/ValueReaders.h"
 #include "sonde/link/SondeFrame.h"
 #include "sonde/protocol/SondeEncodings.h"
+#include "sonde/window/TemplateFiles.h"
 
-#include <QRegularExpression>
 #include <QSettings>
 #include <cmath>
 
@@ -27,16 +27,6 @@ bool ListedByUnits(int handle, int tempUnit, int depthUnit)
 
 // Half a unit of the last decimal: depths equal within it are the same depth.
 double Tolerance(int decimals) { return 0.5 * std::pow(10.0, -qBound(0, decimals, 6)); }
-
-QString Tagged(const QString& line, const QString& tag)
-{
-    const QString open = QLatin1Char('<') + tag + QLatin1Char('>');
-    const qsizetype start = line.indexOf(open);
-    if (start < 0)
-        return {};
-    const qsizetype end = line.indexOf(QStringLiteral("</") + tag + QLatin1Char('>'), start);
-    return line.mid(start + open.size(), end < 0 ? -1 : end - start - open.size());
-}
 
 // A value of the ini file as written: QSettings reads "0,5" as a list of two.
 QString IniText(const QSettings& file, const QString& key)
@@ -244,59 +234,29 @@ int SondeReadingFlags(int status)
 QList<TMonitoringTemplate> ReadMonitoringTemplates(const QStringList& lines)
 {
     QList<TMonitoringTemplate> templates;
-    TMonitoringTemplate* current = nullptr;
-    bool inParameters = false;
-    static const QRegularExpression numbered(QStringLiteral("^\\s*<(\\d+)>(-?\\d+)</\\1>"));
-    for (const QString& line : lines) {
-        const QString trimmed = line.trimmed();
-        if (trimmed == QLatin1String("<TEMPLATE>")) {
-            templates << TMonitoringTemplate();
-            current = &templates.last();
-            current->Parameters.clear();
-            inParameters = false;
-        } else if (!current) {
-            continue;
-        } else if (trimmed.startsWith(QLatin1String("<NAME>"))) {
-            current->Name = Tagged(trimmed, QStringLiteral("NAME"));
-        } else if (trimmed.startsWith(QLatin1String("<TYPE>"))) {
-            const QString type = Tagged(trimmed, QStringLiteral("TYPE"));
-            current->Mode = type == QLatin1String("VERTICALPROFILE") ? 1 : type == QLatin1String("MANUALMODE") ? 2 : 0;
-        } else if (trimmed.startsWith(QLatin1String("<INTERVAL>"))) {
-            current->Interval = Tagged(trimmed, QStringLiteral("INTERVAL")).toInt();
-        } else if (trimmed.startsWith(QLatin1String("<DEPTHSENSOR>"))) {
-            current->DepthSensor = Tagged(trimmed, QStringLiteral("DEPTHSENSOR")).toInt();
-        } else if (trimmed.startsWith(QLatin1String("<DEPTHINCREMENT>"))) {
-            current->DepthIncrement = Tagged(trimmed, QStringLiteral("DEPTHINCREMENT"));
-        } else if (trimmed == QLatin1String("<PARAMETERS>")) {
-            inParameters = true;
-        } else if (trimmed == QLatin1String("</PARAMETERS>")) {
-            inParameters = false;
-        } else if (trimmed == QLatin1String("</TEMPLATE>")) {
-            current = nullptr;
-        } else if (const QRegularExpressionMatch m = numbered.match(trimmed); inParameters && m.hasMatch()) {
-            if (m.captured(1).toInt() == current->Parameters.size() + 1)
-                current->Parameters << m.captured(2).toInt();
-        }
+    for (const TTemplateBlock& block : ReadTemplateBlocks(lines)) {
+        TMonitoringTemplate entry;
+        entry.Name = block.Name;
+        const QString type = block.Field(QStringLiteral("TYPE"));
+        entry.Mode = type == QLatin1String("VERTICALPROFILE") ? 1 : type == QLatin1String("MANUALMODE") ? 2 : 0;
+        if (block.Has(QStringLiteral("INTERVAL")))
+            entry.Interval = block.Field(QStringLiteral("INTERVAL")).toInt();
+        entry.DepthSensor = block.Field(QStringLiteral("DEPTHSENSOR")).toInt();
+        entry.DepthIncrement = block.Field(QStringLiteral("DEPTHINCREMENT"));
+        entry.Parameters = block.Parameters;
+        templates << entry;
     }
     return templates;
 }
 
 bool AppendMonitoringTemplate(QStringList& lines, const TMonitoringTemplate& entry)
 {
-    for (const TMonitoringTemplate& existing : ReadMonitoringTemplates(lines))
-        if (existing.Name.compare(entry.Name.trimmed(), Qt::CaseInsensitive) == 0)
-            return false;
     static const char* const types[] = {"TIMESERIES", "VERTICALPROFILE", "MANUALMODE"};
-    lines << QStringLiteral("<TEMPLATE>") << QStringLiteral(" <NAME>%1</NAME>").arg(entry.Name.trimmed())
-          << QStringLiteral(" <TYPE>%1</TYPE>").arg(QLatin1String(types[qBound(0, entry.Mode, 2)]));
+    TTemplateBlock block{entry.Name, {{QStringLiteral("TYPE"), QLatin1String(types[qBound(0, entry.Mode, 2)])}}, entry.Parameters};
     if (entry.Mode == 0)
-        lines << QStringLiteral(" <INTERVAL>%1</INTERVAL>").arg(entry.Interval);
+        block.Fields.append({QStringLiteral("INTERVAL"), QString::number(entry.Interval)});
     if (entry.Mode == 1)
-        lines << QStringLiteral(" <DEPTHSENSOR>%1</DEPTHSENSOR>").arg(entry.DepthSensor)
-              << QStringLiteral(" <DEPTHINCREMENT>%1</DEPTHINCREMENT>").arg(entry.DepthIncrement.trimmed());
-    lines << QStringLiteral(" <PARAMETERS>");
-    for (int i = 0; i < entry.Parameters.size(); ++i)
-        lines << QStringLiteral("  <%1>%2</%1>").arg(i + 1).arg(entry.Parameters[i]);
-    lines << QStringLiteral(" </PARAMETERS>") << QStringLiteral("</TEMPLATE>");
-    return true;
+        block.Fields << QPair{QStringLiteral("DEPTHSENSOR"), QString::number(entry.DepthSensor)}
+                     << QPair{QStringLiteral("DEPTHINCREMENT"), entry.DepthIncrement.trimmed()};
+    return AppendTemplateBlock(lines, block);
 }

@@ -26,7 +26,8 @@ class TSondeWindowState {
 public:
     explicit TSondeWindowState(const TSondeWindowInputs& inputs) : Inputs(inputs) {}
 
-    const TSondeWindowInputs Inputs;
+    // Its Station is set by the first transfer of a window opened without one.
+    TSondeWindowInputs Inputs;
     std::unique_ptr<TSondeSession> Session;
     TSondeConnection Connection;
     bool Connected = false;

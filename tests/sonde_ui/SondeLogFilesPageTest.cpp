@@ -1,7 +1,14 @@
+#include "core/ui/ProtocolForm.h"
+#include "shell/ShellState.h"
+#include "shell/Startup.h"
+#include "tests/core/WorkspaceFixture.h"
 #include "tests/sonde_ui/SondeFormFixture.h"
 
 #include "core/base/MessageService.h"
+#include "core/db/DatabaseUtils.h"
+#include "sonde/ui/SondeLogFilesPage.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QListWidget>
@@ -144,5 +151,70 @@ TEST_F(SondeLogFilesPageTest, TransferNeedsAStationAndReadsNothingWithoutOne)
     EXPECT_EQ(messages.value(0), "Workspace 0 is not available!") << "no station made outside a workspace";
     EXPECT_FALSE(form->State().DownloadRunning) << "nothing read from the sonde";
     EXPECT_EQ(messages.size(), 1);
+    EXPECT_TRUE(Find<QPushButton>("TransferLogFileButton")->isEnabled());
+}
+
+TEST_F(SondeLogFilesPageTest, TemplatesStoreAScheduleAndApplyItAsAnUnsavedEdit)
+{
+    auto* page = form->findChild<TSondeLogFilesPage*>("LogFilesTabSheet");
+    ASSERT_TRUE(page);
+    auto* save = form->findChild<QAction*>("SaveLogFileTemplateMenuItem");
+    auto* load = form->findChild<QAction*>("LoadLogFileTemplateMenuItem");
+    ASSERT_TRUE(save && load);
+    Select(1);
+    EXPECT_TRUE(save->isEnabled());
+    EXPECT_FALSE(load->isEnabled()) << "a file that logs is not changed";
+    Select(0);
+    EXPECT_TRUE(load->isEnabled());
+
+    QString name = "Harbour";
+    form->State().AskText = [&name](const QString&, const QString&, const QString&) { return std::optional<QString>(name); };
+    save->trigger();
+    name = "harbour";
+    save->trigger();
+    EXPECT_EQ(messages.value(0), "This filename is already used!");
+    const QList<TLogTemplate> stored = ReadLogTemplates(ReadSystemTextFile(home.filePath("LogTemplates.txt")));
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored[0].Interval, 30);
+    EXPECT_EQ(stored[0].Duration, 3600);
+    EXPECT_EQ(stored[0].Parameters, QList<int>{7});
+
+    auto* parameters = Find<QListWidget>("LogFileParamsListBox");
+    parameters->item(0)->setSelected(true);
+    Find<QPushButton>("RemoveParamFromLogFileButton")->click();
+    Find<QTimeEdit>("IntervalPicker")->setTime(QTime(0, 5));
+    page->ChooseTemplate = [](const QStringList& names) { return names == QStringList{"Harbour"} ? 0 : -1; };
+    load->trigger();
+    ASSERT_EQ(parameters->count(), 1);
+    EXPECT_EQ(parameters->item(0)->data(Qt::UserRole).toInt(), 7);
+    EXPECT_EQ(Find<QTimeEdit>("IntervalPicker")->time(), QTime(0, 0, 30));
+    EXPECT_EQ(Find<QDateEdit>("StartDatePicker")->date(), QDate::currentDate());
+    EXPECT_TRUE(Find<QPushButton>("UpdateLogFileSettingsButton")->isEnabled()) << "to be saved";
+    EXPECT_TRUE(sonde.Writes(80).isEmpty()) << "nothing written before Save";
+}
+
+TEST_F(SondeLogFilesPageTest, ATransferShowsTheImportsProtocolInALogWindow)
+{
+    TWorkspaceFixture workspace;
+    form->State().Inputs.Workspace = TWorkspaceFixture::Workspace;
+    form->State().Inputs.Station = "0000000001";
+    const QStringList parameters = SondeParamList, keys = SondeParamKeyList;
+    SondeParamList = {"7=Parameter;P;u;0;100"};
+    SondeParamKeyList = BuildSondeParamKeyList(SondeParamList);
+    Select(1);
+    QStringList questions;
+    const TQuestionSink previous = SetQuestionSink([&](const QString& text) { questions << text; return false; });
+    Find<QPushButton>("TransferLogFileButton")->click();
+    ASSERT_TRUE(WaitWithEvents([&] { return !form->State().DownloadRunning && form->State().Idle(); })) << "stuck";
+    SetQuestionSink(previous);
+    SondeParamList = parameters;
+    SondeParamKeyList = keys;
+    EXPECT_TRUE(questions.isEmpty()) << "the station exists: " << questions.join('|').toStdString();
+    auto* log = form->findChild<TProtocolForm*>("LogFileTransferProtocol");
+    ASSERT_TRUE(log) << messages.join('|').toStdString();
+    EXPECT_TRUE(log->isVisible());
+    EXPECT_TRUE(log->HighlightErrors());
+    EXPECT_TRUE(log->Text().contains("+[0000000001/0007]")) << log->Text().toStdString();
+    EXPECT_FALSE(form->State().DownloadRunning);
     EXPECT_TRUE(Find<QPushButton>("TransferLogFileButton")->isEnabled());
 }

@@ -1,10 +1,14 @@
 #include "core/base/ProgramOptions.h"
 #include "platform/table/Table.h"
 #include "core/db/DatabaseUtils.h"
+#include "core/series/SensorDataUnit.h"
+#include "sonde/ui/MiniGraphBox.h"
 #include "sonde/ui/SondeOnlinePage.h"
+#include "tests/core/WorkspaceFixture.h"
 #include "tests/sonde_ui/SondeFormFixture.h"
 
 #include <QComboBox>
+#include <QDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -134,4 +138,110 @@ TEST_F(SondeOnlinePageTest, TemplatesStoreTheModeAndTheCheckedParametersInTheirO
     EXPECT_EQ(list->item(0)->data(Qt::UserRole).toInt(), 18) << "the template's parameter moves to the top";
     EXPECT_EQ(list->item(0)->checkState(), Qt::Checked);
     EXPECT_EQ(list->item(1)->checkState(), Qt::Unchecked);
+}
+
+TEST_F(SondeOnlinePageTest, ARunIsExportedAndDrawnInTheMiniGraphs)
+{
+    ChooseMode(TSondeOnlinePage::ManualMode);
+    auto* list = Find<QListWidget>("ParamsCheckListBox");
+    list->setCurrentRow(1);
+    Find<QPushButton>("OMUpButton")->click();
+    EXPECT_EQ(list->item(0)->data(Qt::UserRole).toInt(), 18) << "moved up";
+    EXPECT_TRUE(list->item(0)->isSelected());
+    Find<QPushButton>("OMUpButton")->click();
+    EXPECT_EQ(list->item(0)->data(Qt::UserRole).toInt(), 18) << "the first row stays";
+    Find<QPushButton>("OMDownButton")->click();
+    EXPECT_EQ(list->item(1)->data(Qt::UserRole).toInt(), 18);
+    list->item(0)->setCheckState(Qt::Unchecked);
+    list->item(1)->setCheckState(Qt::Unchecked);
+    QKeyEvent selectAll(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier);
+    QApplication::sendEvent(list, &selectAll);
+    EXPECT_EQ(list->item(0)->checkState(), Qt::Checked) << "Ctrl+A checks every row";
+    EXPECT_EQ(list->item(1)->checkState(), Qt::Checked);
+
+    EXPECT_FALSE(Find<QPushButton>("ExportTextFileButton")->isEnabled()) << "nothing monitored yet";
+    Find<QPushButton>("StartMonitoringButton")->click();
+    EXPECT_FALSE(Find<QPushButton>("OMUpButton")->isEnabled()) << "the order is fixed while monitoring";
+    Find<QPushButton>("CaptureButton")->click();
+    ASSERT_TRUE(WaitWithEvents([this] { return page->SampleCount() == 1; }));
+
+    ProgramOptions.LogFileTransferFormat = 3;
+    page->AskFileName = [this](const QString&, const QString&) { return home.filePath("run"); };
+    Find<QPushButton>("ExportTextFileButton")->click();
+    const QStringList text = ReadSystemTextFile(home.filePath("run.txt"));
+    ASSERT_EQ(text.size(), 3) << "names, units and the one sample:\n" << text.join("\n").toStdString();
+    EXPECT_TRUE(text[2].endsWith(";7.3 ;1.2 ")) << "in the list's order";
+    Find<QPushButton>("ExportToExcelButton")->click();
+    EXPECT_TRUE(QFileInfo(home.filePath("run.xlsx")).size() > 0);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+
+    const int width = form->width();
+    page->ToggleMiniGraphs();
+    auto* expand = Find<QPushButton>("ExpandButton");
+    EXPECT_EQ(expand->text(), "<<<<");
+    EXPECT_TRUE(page->MiniGraphsShown());
+    EXPECT_EQ(form->width(), width + 300);
+    auto* box = form->findChild<TMiniGraphBox*>("MiniGraphPaintBox");
+    ASSERT_TRUE(box);
+    const QImage& picture = box->Picture();
+    ASSERT_FALSE(picture.isNull());
+    bool drawn = false;
+    for (int y = 0; y < picture.height() && !drawn; ++y)
+        for (int x = 0; x < picture.width() && !drawn; ++x)
+            drawn = picture.pixel(x, y) != qRgb(255, 255, 255);
+    EXPECT_TRUE(drawn);
+    expand->click();
+    EXPECT_EQ(expand->text(), ">>>>");
+    EXPECT_FALSE(page->MiniGraphsShown());
+}
+
+TEST_F(SondeOnlinePageTest, AFailedTransferClosesItsProgressAndForgetsTheStationAskedFor)
+{
+    ChooseMode(TSondeOnlinePage::ManualMode);
+    Find<QPushButton>("StartMonitoringButton")->click();
+    Find<QPushButton>("CaptureButton")->click();
+    ASSERT_TRUE(WaitWithEvents([this] { return page->SampleCount() == 1; }));
+    form->State().AskText = [](const QString&, const QString&, const QString&) { return std::optional<QString>("12"); };
+    const TQuestionSink previous = SetQuestionSink([](const QString&) { return true; });
+    Find<QPushButton>("TransferToDatabaseButton")->click();
+    ASSERT_TRUE(WaitWithEvents([this] { return !page->TransferRunning(); }));
+    SetQuestionSink(previous);
+    EXPECT_EQ(messages.value(0), "Workspace 0 is not available!");
+    EXPECT_EQ(page->Manager()->StationNo, "") << "the number asked for is forgotten";
+    EXPECT_TRUE(Find<QPushButton>("TransferToDatabaseButton")->isEnabled());
+    for (QDialog* progress : page->findChildren<QDialog*>("VSCalculatingForm"))
+        EXPECT_FALSE(progress->isVisible());
+}
+
+TEST_F(SondeOnlinePageTest, ATransferStoresEveryCheckedSeriesWhileTheWindowRuns)
+{
+    TWorkspaceFixture workspace;
+    form->State().Inputs.Workspace = TWorkspaceFixture::Workspace;
+    ChooseMode(TSondeOnlinePage::ManualMode);
+    Find<QPushButton>("StartMonitoringButton")->click();
+    Find<QPushButton>("CaptureButton")->click();
+    ASSERT_TRUE(WaitWithEvents([this] { return page->SampleCount() == 1; }));
+    form->State().AskText = [](const QString&, const QString&, const QString&) { return std::optional<QString>("12"); };
+    QStringList questions;
+    const TQuestionSink previous = SetQuestionSink([&questions](const QString& text) {
+        questions << text;
+        return true;
+    });
+    Find<QPushButton>("TransferToDatabaseButton")->click();
+    EXPECT_FALSE(Find<QPushButton>("TransferToDatabaseButton")->isEnabled()) << "one transfer at a time";
+    EXPECT_FALSE(Find<QPushButton>("StartMonitoringButton")->isEnabled());
+    ASSERT_TRUE(WaitWithEvents([this] { return !page->TransferRunning(); }));
+    SetQuestionSink(previous);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+    EXPECT_EQ(questions.size(), 1) << "the station is created once";
+    EXPECT_EQ(form->State().Inputs.Station, "0000000012") << "the window keeps the station";
+    for (const char* sensor : {"0007", "0018"}) {
+        TBinSensorData stored(workspace.StationFolder("0000000012"), sensor, TDisplayChainParams{}, TWorkspaceFixture::Workspace);
+        stored.First();
+        ASSERT_FALSE(stored.AtEnd) << sensor;
+        EXPECT_NEAR(stored.CurValue, std::string(sensor) == "0007" ? 7.3 : 1.2, 1e-4);
+    }
+    for (QDialog* progress : page->findChildren<QDialog*>("VSCalculatingForm"))
+        EXPECT_FALSE(progress->isVisible()) << "the progress window closes at the end";
+    page->StopMonitoring();
 }

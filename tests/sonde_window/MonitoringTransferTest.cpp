@@ -5,11 +5,14 @@
 #include "core/base/StationNumbers.h"
 #include "core/stations/StationParams.h"
 #include "sonde/window/LogFileTransfer.h"
+#include "sonde/window/MonitoringTransferJob.h"
 #include "sonde/window/OnlineMonitoringManager.h"
 #include "tests/core/WorkspaceFixture.h"
 #include "tests/support/TestSensorStore.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
@@ -27,6 +30,16 @@ std::vector<std::pair<double, float>> StoredValues(const QString& stationFolder,
         series.MoveBy(1);
     }
     return values;
+}
+
+// Runs the event loop until the condition holds, at most a generous time.
+bool WaitWithEvents(const std::function<bool()>& condition)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!condition() && waited.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return condition();
 }
 
 float ValueAt(const std::vector<std::pair<double, float>>& values, double t)
@@ -116,4 +129,40 @@ TEST_F(MonitoringTransferTest, ADownloadedLogIsImportedThroughAFileOfItsOwnThatI
     EXPECT_TRUE(outcome.Protocol.last().startsWith("+[0000000077/0007] ")) << outcome.Protocol.join('\n').toStdString();
     EXPECT_FALSE(QFileInfo::exists(workspace.ProgramFolder() + "/Monitoring/TmpLogFile.txt")) << "no shared file";
     EXPECT_THROW(ImportDownloadedLog(TWorkspaceFixture::Workspace, "../x", log, {}, {}), EInvalidNumber);
+}
+
+TEST_F(MonitoringTransferTest, AJobStoresSensorsInAWorkerAndStopsAtTheFirstThatFails)
+{
+    auto manager = Run("1");
+    QStringList progress;
+    std::optional<std::pair<bool, QString>> end;
+    const auto job = [&](QList<TMonitoringTransferJob::TStep> steps, std::function<std::optional<TMonitoredSeriesCopy>(const QString&)> prepare) {
+        progress.clear();
+        end.reset();
+        auto transfer = std::make_unique<TMonitoringTransferJob>(steps, prepare);
+        transfer->Progress = [&](int k, int count, const QString& name) { progress << QStringLiteral("%1/%2 %3").arg(k).arg(count).arg(name); };
+        transfer->Finished = [&](bool stored, const QString& error) { end = {stored, error}; };
+        transfer->Start();
+        EXPECT_TRUE(WaitWithEvents([&] { return end.has_value(); }));
+        return transfer;
+    };
+    TTransferQuestions ask{[](const QString&) { return true; }, {}};
+    const auto fromManager = [&](const QString& sensor) { return manager->PrepareTransfer(sensor, ask); };
+
+    job({{"0001", "Level"}, {"0007", "pH"}, {"0001", "Again"}}, fromManager);
+    EXPECT_EQ(progress, (QStringList{"1/3 Level", "2/3 pH"})) << "no third step after a failure";
+    ASSERT_TRUE(end);
+    EXPECT_FALSE(end->first);
+    EXPECT_TRUE(end->second.isEmpty()) << "not monitored: no error to show";
+    EXPECT_EQ(ValueAt(StoredValues(workspace.StationFolder("0000000001"), "0001"), At(2024, 6, 3, 10, 30)), 77) << "the first is stored";
+
+    job({{"0001", "Level"}}, [](const QString&) -> std::optional<TMonitoredSeriesCopy> { throw std::runtime_error("disk full"); });
+    EXPECT_EQ(end, (std::pair<bool, QString>{false, "disk full"}));
+
+    TMonitoredSeriesCopy unwritable{TWorkspaceFixture::Workspace, "0000000001", "0001", true, {{0x100, At(2024, 6, 3, 11, 0), 5}}};
+    QDir(workspace.StationFolder("0000000001")).removeRecursively();
+    job({{"0001", "Level"}}, [&](const QString&) { return std::optional(unwritable); });
+    ASSERT_TRUE(end);
+    EXPECT_FALSE(end->first);
+    EXPECT_FALSE(end->second.isEmpty()) << "a store error from the worker is reported";
 }
