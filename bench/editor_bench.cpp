@@ -2,7 +2,8 @@
 // buffer), a filter and the filling of holes over the whole year, and apply with every day
 // changed; in the same run the same rows inserted into a plain SQLite table through the C API
 // (prepared statement, one transaction; the edit buffer is such a table) and the year written
-// by the bare day writer. Run by hand: editor_bench [folder].
+// by the bare day writer. A digest of the buffer after the range operations shows that faster
+// code left the results as they were. Run by hand: editor_bench [folder].
 
 #include "BenchSeries.h"
 
@@ -13,6 +14,7 @@
 #include "graph/editor/ValueOperations.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -54,6 +56,18 @@ double SqliteInsertSeconds(const QString& file, const std::vector<TValueRow>& ro
     const double seconds = bench::Seconds(timer);
     sqlite3_close(db);
     return seconds;
+}
+
+// A digest of every row of the buffer after the range operations: faster code must leave it as it was.
+QByteArray BufferDigest(TTmpSensorData& buffer)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    for (buffer.First(); !buffer.AtEnd; buffer.MoveBy(1)) {
+        hash.addData(QByteArrayView(reinterpret_cast<const char*>(&buffer.CurTime), sizeof buffer.CurTime));
+        hash.addData(QByteArrayView(reinterpret_cast<const char*>(&buffer.CurValue), sizeof buffer.CurValue));
+        hash.addData(QByteArrayView(reinterpret_cast<const char*>(&buffer.CurFlags), sizeof buffer.CurFlags));
+    }
+    return hash.result().toHex();
 }
 
 } // namespace
@@ -105,6 +119,7 @@ int main(int argc, char** argv)
     const int filled = FillHoles(buffer, {range.Start, range.End});
     const double fillSeconds = bench::Seconds(timer);
 
+    const QByteArray digest = BufferDigest(buffer);
     TDayWriterSettings unattended;
     unattended.Unattended = true;
     timer.restart();
@@ -125,6 +140,7 @@ int main(int argc, char** argv)
     std::printf("sqlite insert (peer)  %8.3f s\n", sqliteSeconds);
     std::printf("filter over the year  %8.3f s (target < 2)\n", filterSeconds);
     std::printf("fill holes            %8.3f s (%d values, target < 2)\n", fillSeconds, filled);
+    std::printf("buffer digest         %s\n", digest.constData());
     std::printf("editor apply          %8.3f s (%d days)\n", applySeconds, applied.DaysWritten);
     std::printf("day writer (peer)     %8.3f s\n", writerSeconds);
     std::printf("copy / sqlite insert: %.2f (target <= 1.5)\n", copySeconds / sqliteSeconds);

@@ -6,6 +6,7 @@
 #include "graph/editor/EditBuffer.h"
 
 #include <cmath>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -30,39 +31,62 @@ struct TNeighbour {
     double Value = 0;
 };
 
-// The nearest row before (step -1) or after (step 1) the one at t that good accepts.
+// The nearest row before (step -1) or after (step 1) the current one that good accepts; the
+// cursor comes back to the current row.
 template<typename Good>
-TNeighbour NearestGood(TTmpSensorData& data, double t, int step, Good good)
+TNeighbour NearestGood(TTmpSensorData& data, int step, Good good)
 {
-    data.Locate(t);
-    do {
+    const double t = data.CurTime;
+    TNeighbour found;
+    int moved = 0;
+    for (;;) {
         data.MoveBy(step);
         if (step < 0 ? data.AtBegin : data.AtEnd)
-            return {};
-    } while (!good(data.CurFlags, data.CurValue));
-    return {true, data.CurTime, data.CurValue};
+            break;
+        ++moved;
+        if (good(data.CurFlags, data.CurValue)) {
+            found = {true, data.CurTime, data.CurValue};
+            break;
+        }
+    }
+    if (found.Found)
+        data.MoveBy(-step * moved);
+    else
+        data.Locate(t); // clears the end mark the walk ran into
+    return found;
 }
 
 // Every row from the left ruler up to before the right one that bad accepts becomes the linear
 // interpolation between the nearest rows around it that good accepts. Counts the rows written.
+// One walk: the nearest good row before is the last good one passed (a written row as it reads
+// back) and the one after is sought once for a run of rows; no row is sought by its time.
 template<typename Bad, typename Good>
 int InterpolateOver(TTmpSensorData& data, const TRulerRange& rulers, Bad bad, Good good)
 {
     int written = 0;
     data.InOneTransaction([&] {
         data.Locate(rulers.Left);
+        std::optional<TNeighbour> before; // sought only when no good row was passed
+        TNeighbour after;
         while (!data.AtEnd && TimeBefore(data.CurTime, rulers.Right)) {
             const double t = data.CurTime;
             if (bad(data.CurFlags, data.CurValue)) {
-                const TNeighbour before = NearestGood(data, t, -1, good);
-                const TNeighbour after = before.Found ? NearestGood(data, t, 1, good) : TNeighbour{};
-                if (after.Found) {
-                    data.EditValueAt(EditChangedFlag, false, t,
-                                     InterpolateLinear(before.Value, after.Value, before.Time, after.Time, t));
+                if (!before)
+                    before = NearestGood(data, -1, good);
+                if (before->Found && !(after.Found && TimeBefore(t, after.Time))) {
+                    after = NearestGood(data, 1, good);
+                    if (!after.Found)
+                        break; // nothing good follows: no later row can be written either
+                }
+                if (before->Found) {
+                    data.SetCurrentValue(EditChangedFlag, false,
+                                         InterpolateLinear(before->Value, after.Value, before->Time, after.Time, t));
+                    data.ReadRow();
                     ++written;
                 }
-                data.Locate(t);
             }
+            if (good(data.CurFlags, data.CurValue))
+                before = TNeighbour{true, t, data.CurValue};
             data.MoveBy(1);
         }
     });

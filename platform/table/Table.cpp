@@ -682,6 +682,81 @@ bool TTable::TImpl::ReloadCurrent(const QVariantList& identity)
     return true;
 }
 
+// Whether the current batch row holds what the file holds: in a file this connection holds
+// exclusively only its own writes change rows, and those mark the batch stale or patch it.
+bool TTable::TImpl::BatchRowIsStored()
+{
+    return exclusive && !posted && current >= 0 && current < rows.Count() && !BatchStale();
+}
+
+namespace {
+
+// The cell a bound value reads back as, where that is certain: a value of its column's own kind.
+// False for anything SQLite's column affinity might convert.
+bool CellAsStored(TFieldType type, const QVariant& value, const QByteArray& bound, std::string& arena, TCell& cell)
+{
+    const QString column = ColumnType(type);
+    switch (value.typeId()) {
+    case QMetaType::UnknownType:
+        cell.kind = TCell::Null;
+        return true;
+    case QMetaType::LongLong:
+        if (column != QLatin1String("INTEGER"))
+            return false;
+        cell.kind = TCell::Int;
+        cell.i = StoredInt(value);
+        return true;
+    case QMetaType::Double: {
+        const double d = StoredFloat(value);
+        if (column != QLatin1String("REAL") || !std::isfinite(d))
+            return false;
+        cell.kind = TCell::Float;
+        cell.d = d;
+        return true;
+    }
+    case QMetaType::QString:
+    case QMetaType::QByteArray: {
+        const bool text = value.typeId() == QMetaType::QString;
+        if (column != QLatin1String(text ? "TEXT" : "BLOB"))
+            return false;
+        cell.kind = text ? TCell::Text : TCell::Blob;
+        cell.s.off = quint32(arena.size());
+        cell.s.len = quint32(bound.size());
+        arena.append(bound.constData(), size_t(bound.size()));
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
+// Writes the fields an update stored into the batch row it came from, so that the batch stays
+// usable and the next move needs no fetch. Only while the row keeps its place in the order (no
+// key column changed) and no filter might drop it; false (nothing patched) otherwise.
+bool TTable::TImpl::PatchCurrentRow(qint64 rowId)
+{
+    if (posted || hasFilter || current < 0 || current >= rows.Count() || rows.rowIds[size_t(current)] != rowId)
+        return false;
+    for (const TKeyColumn& column : key) {
+        if (column.field >= 0 && editValues[size_t(column.field)] != editOriginal[size_t(column.field)])
+            return false;
+    }
+    std::vector<std::pair<size_t, TCell>> patched;
+    for (size_t i = 0; i < fieldDefs.size(); ++i) {
+        if (!editChanged[i])
+            continue;
+        TCell cell;
+        if (!CellAsStored(fieldDefs[i].Type, editValues[i], postBytes[i], rows.arena, cell))
+            return false;
+        patched.emplace_back(i, cell);
+    }
+    for (const auto& [field, cell] : patched)
+        rows.cells[size_t(current) * size_t(rows.columns) + field] = cell;
+    return true;
+}
+
 void TTable::TImpl::FailRowGone() const
 {
     throw EDatabaseError(TKind::Other,
@@ -901,29 +976,38 @@ qint64 TTable::TImpl::InsertEdited()
 // edit, so the caller can read the row again and repeat its change.
 void TTable::TImpl::UpdateEdited()
 {
-    QStringList assignments;
-    TCondition unchanged{identitySql, editIdentity};
     std::vector<size_t> changed;
     for (size_t i = 0; i < fieldDefs.size(); ++i) {
-        if (!editChanged[i])
-            continue;
-        const QString column = QuoteIdent(fieldDefs[i].Name);
-        changed.push_back(i);
-        assignments << column + QLatin1String(" = ?");
-        unchanged.And(column + QLatin1String(" IS ?"), {editOriginal[i]});
+        if (editChanged[i])
+            changed.push_back(i);
     }
     if (changed.empty()) {
         if (!RowStillThere(editIdentity))
             FailRowGone();
         return;
     }
-    sqlite3_stmt* stmt =
-        Statement(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
-                      .arg(QLatin1String(kRowsTable), assignments.join(QLatin1String(", ")), unchanged.sql));
+    // Edits in a loop change the same fields row after row: their statement is built once.
+    if (changed != updateFields) {
+        QStringList assignments;
+        TCondition unchanged{identitySql, {}};
+        for (const size_t i : changed) {
+            const QString column = QuoteIdent(fieldDefs[i].Name);
+            assignments << column + QLatin1String(" = ?");
+            unchanged.And(column + QLatin1String(" IS ?"));
+        }
+        updateSql = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                        .arg(QLatin1String(kRowsTable), assignments.join(QLatin1String(", ")), unchanged.sql);
+        updateFields = changed;
+    }
+    sqlite3_stmt* stmt = Statement(updateSql);
     postBytes.resize(fieldDefs.size());
-    for (size_t k = 0; k < changed.size(); ++k)
-        BindForPost(stmt, int(k) + 1, changed[k]);
-    BindAll(stmt, unchanged.params, int(changed.size()) + 1);
+    int column = 1;
+    for (const size_t i : changed)
+        BindForPost(stmt, column++, i);
+    BindAll(stmt, editIdentity, column);
+    column += int(editIdentity.size());
+    for (const size_t i : changed)
+        BindValue(stmt, column++, editOriginal[i]);
     StepDone(stmt, QStringLiteral("Cannot store the row"));
     if (sqlite3_changes(db) > 0)
         return;
@@ -1283,6 +1367,7 @@ void TTable::Open()
         d.insertSql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                           .arg(QLatin1String(kRowsTable), columns.mid(1).join(QLatin1String(", ")),
                                marks.join(QLatin1String(", ")));
+        d.updateFields.clear();
         d.primaryFields.clear();
         d.identitySql = QLatin1String(kRowIdColumn) + QLatin1String(" = ?");
         if (const TIndexDef* primary = d.FindIndex(QString())) {
@@ -1628,7 +1713,7 @@ void TTable::Edit()
     }
     // The row is read again: rows read ahead may be older than another user's change to it.
     QVariantList identity = d.Identity();
-    if (!d.ReloadCurrent(identity))
+    if (!d.BatchRowIsStored() && !d.ReloadCurrent(identity))
         d.FailRowGone();
     d.editIdentity = std::move(identity);
     d.editOriginal.resize(d.fieldDefs.size());
@@ -1690,13 +1775,15 @@ void TTable::Post()
             values[i] = QVariant();
         throw;
     }
+    d.bof = d.eof = false;
+    d.state = TTableState::Browse;
+    d.modified = false;
+    if (!insert && d.PatchCurrentRow(rowId))
+        return;
     std::swap(d.postedValues, d.editValues);
     d.postedRowId = rowId;
     d.posted = true;
     d.fetchSize = kFirstFetch;
-    d.bof = d.eof = false;
-    d.state = TTableState::Browse;
-    d.modified = false;
 }
 
 void TTable::Cancel()

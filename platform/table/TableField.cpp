@@ -337,7 +337,7 @@ QVariant NormalizeValue(const TFieldDef& def, const QVariant& value, bool forSto
             v = std::trunc(v);
         else if (def.Type == TFieldType::Time)
             v = std::fabs(v - std::trunc(v));
-        return QVariant(v);
+        return QVariant(StoredZero(v));
     }
     case TFieldType::Boolean: {
         bool b = false;
@@ -607,7 +607,7 @@ void TField::SetAsFloat(double value)
 {
     if ((def.Type == TFieldType::Float || def.Type == TFieldType::Currency || def.Type == TFieldType::DateTime) &&
         std::isfinite(value))
-        owner->impl->WriteStored(index, QVariant(value));
+        owner->impl->WriteStored(index, QVariant(StoredZero(value)));
     else
         owner->impl->WriteValue(index, QVariant(value));
 }

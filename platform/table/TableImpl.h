@@ -69,6 +69,11 @@ inline qint64 StoredInt(const QVariant& v)
 {
     return v.typeId() == QMetaType::LongLong ? *static_cast<const qint64*>(v.constData()) : v.toLongLong();
 }
+// A REAL column gives -0.0 back as 0.0; the stored form is what reads back.
+inline double StoredZero(double v)
+{
+    return v == 0 ? 0.0 : v;
+}
 inline double StoredFloat(const QVariant& v)
 {
     return v.typeId() == QMetaType::Double ? *static_cast<const double*>(v.constData()) : v.toDouble();
@@ -117,6 +122,8 @@ struct TTable::TImpl {
     std::vector<int> primaryFields;
     sqlite3_stmt* insertStmt = nullptr;
     std::vector<QByteArray> postBytes;
+    std::vector<size_t> updateFields;  // the fields the statement updateSql stores
+    QString updateSql;
     bool hasAutoInc = false;
     std::vector<int> requiredFields;
 
@@ -197,6 +204,8 @@ struct TTable::TImpl {
     void Invalidate();
     QVariantList Identity() const;
     bool ReloadCurrent(const QVariantList& identity);
+    bool BatchRowIsStored();
+    bool PatchCurrentRow(qint64 rowId);
     [[noreturn]] void FailRowGone() const;
     bool RowStillThere(const QVariantList& identity);
     quint64 Changes() const { return fileChanges->load(std::memory_order_acquire); }

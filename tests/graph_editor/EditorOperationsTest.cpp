@@ -103,6 +103,16 @@ TEST_F(EditorOperationsTest, FillHolesLeavesARunWithoutPredecessor)
     EXPECT_EQ(Flags(), (std::vector<int>{0x1000, 0x1000, 0, 0x8000, 0, 0x1000}));
 }
 
+TEST_F(EditorOperationsTest, FillHolesTakesTheNeighboursOfEachRun)
+{
+    // Two runs: the second must not reuse the first run's successor; the rows before the left
+    // ruler and after the right one are neighbours too.
+    Buffer({10, 0, 0, 0, 50, 0, 70, 0, 0, 100}, {0, 0x1000, 0x1000, 0x1000, 0, 0x1000, 0, 0x1000, 0x1000, 0});
+    EXPECT_EQ(FillHoles(*buffer, Rulers(1, 9)), 6);
+    EXPECT_EQ(Values(), (std::vector<float>{10, 20, 30, 40, 50, 60, 70, 80, 90, 100}));
+    EXPECT_EQ(Flags(), (std::vector<int>{0, 0x8000, 0x8000, 0x8000, 0, 0x8000, 0, 0x8000, 0x8000, 0}));
+}
+
 TEST_F(EditorOperationsTest, FilterKeepsTheEndsAndReadsTheUnfilteredValues)
 {
     TEditFilter mean3;

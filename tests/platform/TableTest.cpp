@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <atomic>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <thread>
 #include <vector>
@@ -287,6 +288,83 @@ TEST_F(TableTest, NavigatesInIndexOrderAcrossBatches)
     for (int i = 0; i < 30; ++i)
         t.Prior();
     EXPECT_EQ(t.FieldByName("NR").AsInteger(), 10);
+}
+
+// Rows edited while the cursor walks over them: the walk goes on in the order as stored now,
+// rows a change moves or takes out of the filter are found where they now belong, and the
+// current row reads as it reads back from the file (a REAL column keeps no -0.0).
+TEST_F(TableTest, RowsEditedWhileWalkingReadAsStored)
+{
+    auto numbers = [](int from, int to, int step) {
+        QList<int> result;
+        for (int i = from; step > 0 ? i <= to : i >= to; i += step)
+            result << i;
+        return result;
+    };
+    struct TCase {
+        QString index;  // VAL descending: the edit moves the row
+        bool filter;    // NAME = "a": the edit takes the row out
+        QList<int> forward, backward;
+    };
+    const TCase cases[] = {
+        {"", false, numbers(0, 99, 1), numbers(98, 0, -1)},
+        {"", true, numbers(0, 98, 2), {}},
+        {"BYVALDESC", false, {99}, numbers(0, 98, 1)},
+        {"BYVALDESC", true, {98}, numbers(0, 96, 2)},
+    };
+    int run = 0;
+    for (const TCase& c : cases) {
+        for (const bool exclusive : {false, true}) {
+            for (const bool transaction : {false, true}) {
+                const QString name = QStringLiteral("W%1").arg(run++);
+                SCOPED_TRACE(name.toStdString());
+                CreateSimple(name);
+                TTable t;
+                Address(t, name);
+                t.Exclusive = exclusive;
+                t.Open();
+                t.StartTransaction();
+                for (int i = 0; i < 100; ++i)
+                    AddRow(t, i, i % 2 ? "b" : "a", i);
+                t.Commit();
+                t.SetIndexName(c.index);
+                if (c.filter)
+                    t.SetFilter({"NAME"}, {"a"});
+                if (transaction)
+                    t.StartTransaction();
+                QList<int> forward;
+                QHash<int, std::pair<double, QString>> read;
+                for (t.First(); !t.Eof(); t.Next()) {
+                    const int nr = t.FieldByName("NR").AsInteger();
+                    forward << nr;
+                    t.Edit();
+                    t.FieldByName("VAL").SetAsFloat(-t.FieldByName("VAL").AsFloat());
+                    t.FieldByName("NAME").SetAsString(t.FieldByName("NAME").AsString() == "a" ? "b" : "a");
+                    t.Post();
+                    read[nr] = {t.FieldByName("VAL").Value().toDouble(), t.FieldByName("NAME").AsString()};
+                }
+                QList<int> backward;
+                for (t.Prior(); !t.Bof(); t.Prior())
+                    backward << t.FieldByName("NR").AsInteger();
+                if (transaction)
+                    t.Commit();
+                EXPECT_EQ(forward, c.forward);
+                EXPECT_EQ(backward, c.backward);
+                t.Close();
+
+                TTable check;
+                Address(check, name);
+                check.Open();
+                for (auto it = read.cbegin(); it != read.cend(); ++it) {
+                    ASSERT_TRUE(check.FindKey({it.key()}));
+                    const double stored = check.FieldByName("VAL").Value().toDouble();
+                    EXPECT_EQ(stored, it.value().first) << it.key();
+                    EXPECT_EQ(std::signbit(stored), std::signbit(it.value().first)) << it.key();
+                    EXPECT_EQ(check.FieldByName("NAME").AsString(), it.value().second) << it.key();
+                }
+            }
+        }
+    }
 }
 
 TEST_F(TableTest, SecondaryIndexesDescendingAndCaseInsensitive)
