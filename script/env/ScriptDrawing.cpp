@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QFontMetricsF>
 #include <QPaintDevice>
+#include <QPicture>
 #include <QTransform>
 #include <algorithm>
 #include <cmath>
@@ -136,6 +137,7 @@ QString PictureSizeProblem(int width, int height)
     return QStringLiteral("Picture size %1 x %2 is out of range (1..%3)").arg(width).arg(height).arg(MaxScriptPictureSide);
 }
 
+TScriptDrawing::TScriptDrawing() = default;
 TScriptDrawing::~TScriptDrawing() = default;
 
 QString TScriptDrawing::BeginPicture(const QString& dest, int width, int height)
@@ -180,10 +182,23 @@ QString TScriptDrawing::SaveAnimation(const QString& fileName)
 
 void TScriptDrawing::BeginDevice(QPaintDevice& device, bool printer)
 {
+    BeginOn(device, {device.width(), device.height()}, printer);
+}
+
+void TScriptDrawing::BeginRecording(QSize surface)
+{
+    auto target = std::make_unique<QPicture>();
+    BeginOn(*target, surface, false);
+    recording = std::move(target);
+}
+
+void TScriptDrawing::BeginOn(QPaintDevice& device, QSize size, bool printer)
+{
     QString ignored;
     EndPicture(ignored);
+    EndDevice();
     painter = std::make_unique<QPainter>(&device);
-    deviceSize = {std::max(device.width(), 1), std::max(device.height(), 1)};
+    deviceSize = {std::max(size.width(), 1), std::max(size.height(), 1)};
     printerPage = printer;
     ResetCanvasState();
     ApplyMapping();
@@ -195,7 +210,17 @@ bool TScriptDrawing::EndDevice()
         return false;
     }
     painter.reset();
+    recording.reset();
     return true;
+}
+
+std::shared_ptr<const QPicture> TScriptDrawing::EndRecording()
+{
+    if (!recording) {
+        return nullptr;
+    }
+    painter.reset();
+    return std::shared_ptr<const QPicture>(std::move(recording));
 }
 
 QByteArray TScriptDrawing::EndPicture(QString& error)
@@ -239,6 +264,15 @@ std::unique_ptr<QImage> TScriptDrawing::TakePicture()
     outputName.clear();
     frame = false;
     return std::move(picture);
+}
+
+void TScriptDrawing::UseGraphWindowPage()
+{
+    LogicalWidth = 8000;
+    LogicalHeight = 10000;
+    OriginX = -1000;
+    OriginY = -2000;
+    Range.Set(0, 0, 6000, 6000, false);
 }
 
 TLogicalMapping TScriptDrawing::Mapping() const
