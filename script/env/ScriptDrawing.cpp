@@ -1,6 +1,7 @@
 #include "script/env/ScriptDrawing.h"
 
 #include "core/picture/GifWriter.h"
+#include "script/env/PngEncoder.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -61,10 +62,37 @@ const char* FileFormat(const QString& fileName)
     return ext == QLatin1String("JPE") ? nullptr : PictureTypeFormat(ext);
 }
 
+// The pixels of the last picture a thread ended, for its next picture of that size: touching a
+// picture's memory for the first time costs more than drawing a curve on it. Large pictures are
+// not kept.
+constexpr qint64 MaxSparePixels = 4096 * 4096;
+thread_local QImage SparePicture;
+
+// A white picture of width × height pixels, on the spare pixels when they fit.
+std::unique_ptr<QImage> NewPicture(int width, int height)
+{
+    auto image = SparePicture.size() == QSize(width, height)
+                     ? std::make_unique<QImage>(std::exchange(SparePicture, QImage()))
+                     : std::make_unique<QImage>(width, height, QImage::Format_RGB32);
+    image->fill(Qt::white);
+    return image;
+}
+
+void KeepAsSpare(QImage image)
+{
+    if (image.isDetached() && qint64(image.width()) * image.height() <= MaxSparePixels) {
+        SparePicture = std::move(image);
+    }
+}
+
 void Write(const QImage& image, const char* format, QIODevice& device)
 {
     if (qstrcmp(format, "GIF") == 0) {
         SaveGraphicAsGifStream(image, device);
+    } else if (qstrcmp(format, "PNG") == 0) {
+        if (!WriteFastPng(image, device)) {
+            throw EGifWriteError(QStringLiteral("The picture could not be written"));
+        }
     } else if (!image.save(&device, format)) {
         throw EGifWriteError(QStringLiteral("The picture could not be written"));
     }
@@ -148,8 +176,7 @@ QString TScriptDrawing::BeginPicture(const QString& dest, int width, int height)
     if (QString problem = PictureSizeProblem(width, height); !problem.isEmpty()) {
         return problem;
     }
-    picture = std::make_unique<QImage>(width, height, QImage::Format_RGB32);
-    picture->fill(Qt::white);
+    picture = NewPicture(width, height);
     painter = std::make_unique<QPainter>(picture.get());
     outputName = dest;
     deviceSize = {width, height};
@@ -255,6 +282,7 @@ QByteArray TScriptDrawing::EndPicture(QString& error)
         error = QString::fromUtf8(e.what());
         bytes.clear();
     }
+    KeepAsSpare(std::move(*done));
     return bytes;
 }
 

@@ -105,7 +105,7 @@ TEST_F(DrawingFunctionsTest, YUpPutsTheLogicalOriginAtTheBottom)
     Run("SetGlobalVar('_YUP', False)");
     const QImage down = Draw("ClearArea(0, 0, 500, 500, 'BLUE')");
     EXPECT_EQ(down.pixel(10, 10), Rgb("blue"));
-    EXPECT_EQ(down.pixel(10, 90), Rgb("white"));
+    EXPECT_EQ(down.pixel(10, 90), Rgb("white")); // drawn on the first picture's pixels, made white
 }
 
 TEST_F(DrawingFunctionsTest, PrimitivesDrawWithPenAndBrush)
