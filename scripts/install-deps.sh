@@ -6,7 +6,7 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config git
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-svg-dev qt6-multimedia-dev qt6-translations-l10n libgl-dev
   libsqlite3-dev libsodium-dev libshp-dev
-  libgif-dev libcurl4-openssl-dev libqscintilla2-qt6-dev libxlsxwriter-dev libzip-dev xdg-utils python3-openpyxl
+  libgif-dev libcurl4-openssl-dev libqscintilla2-qt6-dev libxlsxwriter-dev libzip-dev zlib1g-dev xdg-utils python3-openpyxl
   libgtest-dev libgmock-dev googletest libbenchmark-dev libmuparser-dev liblua5.4-dev python3-aiosmtpd
   python3-numpy python3-pandas python3-contourpy fonts-liberation xvfb xauth lrzsz socat poppler-utils dbus
   unixodbc unixodbc-dev odbc-postgresql postgresql  # central-database export and its test server

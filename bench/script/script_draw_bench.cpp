@@ -2,7 +2,9 @@
 // values as a Graph into a 1600 × 1000 PNG (script), RenderSensorGraph of the same series into a
 // PNG of that size (the direct call), and a bare QPainter polyline of the same points on a QImage
 // of that size (the floor). Prints the three times and the ratios (aims: the script within 1.3
-// times the direct call and within 3 times the bare polyline).
+// times the direct call and within 3 times the bare polyline). Each time is the best of a few
+// runs after one that is not counted: the first drawing in a process pays for the font database,
+// the image writers and fresh memory, whichever of the three comes first.
 
 #include "bench/BenchSeries.h"
 #include "core/base/DateHelpers.h"
@@ -14,6 +16,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -22,6 +25,17 @@ namespace {
 constexpr int Days = 365;
 constexpr int Width = 1600;
 constexpr int Height = 1000;
+constexpr int CountedRuns = 3;
+
+template <typename Run> double BestTime(Run run)
+{
+    run();
+    double best = run();
+    for (int i = 1; i < CountedRuns; ++i) {
+        best = std::min(best, run());
+    }
+    return best;
+}
 
 double ScriptGraph(const QString& workspace, const QString& picture, double start, double end, QString& messages)
 {
@@ -82,8 +96,9 @@ int main(int argc, char** argv)
     if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
         std::printf("usage: script_draw_bench\n"
                     "Draws a year of one-minute values as a script's Graph into a %d x %d PNG, through\n"
-                    "RenderSensorGraph from C++ and as a bare QPainter polyline; prints the times and ratios.\n",
-                    Width, Height);
+                    "RenderSensorGraph from C++ and as a bare QPainter polyline; prints the best times of %d\n"
+                    "runs after a first one and their ratios.\n",
+                    Width, Height, CountedRuns);
         return 0;
     }
     QGuiApplication app(argc, argv);
@@ -96,9 +111,10 @@ int main(int argc, char** argv)
     bench::StoreOneMinuteSensor(workspace, start, Days, rows);
 
     QString messages;
-    const double script = ScriptGraph(workspace, dir.filePath("script.png"), start, end, messages);
-    const double direct = DirectGraph(workspace, dir.filePath("direct.png"), start, end);
-    const double bare = BarePolyline(rows, start, end);
+    const double script =
+        BestTime([&] { return ScriptGraph(workspace, dir.filePath("script.png"), start, end, messages); });
+    const double direct = BestTime([&] { return DirectGraph(workspace, dir.filePath("direct.png"), start, end); });
+    const double bare = BestTime([&] { return BarePolyline(rows, start, end); });
     std::printf("one year of one-minute values (%zu) into a %d x %d picture%s%s\n", rows.size(), Width, Height,
                 messages.isEmpty() ? "" : ": ", qPrintable(messages));
     std::printf("  script Graph       %8.3f s\n  RenderSensorGraph  %8.3f s\n  bare polyline      %8.3f s\n",

@@ -89,6 +89,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPicture>
 #include <QPlainTextEdit>
 #include <QTextDocument>
 #include <QPushButton>
@@ -695,6 +696,13 @@ void TGraphForm::RunPlugin(TPluginKind kind, const QString& scriptFile)
             form->AttachScriptEvents(program);
         else
             program->OnGraphWindowClosed();
+    };
+    context.Surface.Size = [box = QPointer(paintBox)] { return box ? box->size() : QSize(1, 1); };
+    // Each run is its own owner, so a run that ends takes back only its own drawing.
+    context.Surface.Show = [form = QPointer(this), owner = std::make_shared<char>()](
+                               std::shared_ptr<const QPicture> drawing) {
+        if (form)
+            form->ShowPluginDrawing(owner.get(), std::move(drawing));
     };
     service->RunPlugin(kind, scriptFile, context);
 }
@@ -1637,6 +1645,8 @@ void TGraphForm::BoxPaint(QPainter& painter)
     if (!bitmapValid || bitmap.size() != paintBox->size())
         PaintGraphBitmap();
     painter.drawImage(0, 0, bitmap);
+    if (pluginDrawing)
+        painter.drawPicture(0, 0, *pluginDrawing);
     PaintOverlays(painter);
 }
 
@@ -2425,6 +2435,15 @@ void TGraphForm::DetachScriptEvents(IGraphScriptEvents* program)
     const auto it = std::find(scriptPrograms.begin(), scriptPrograms.end(), program);
     if (it != scriptPrograms.end())
         scriptPrograms.erase(it);
+}
+
+void TGraphForm::ShowPluginDrawing(const void* owner, std::shared_ptr<const QPicture> drawing)
+{
+    if (!drawing && owner != pluginDrawingOwner)
+        return;
+    pluginDrawing = std::move(drawing);
+    pluginDrawingOwner = pluginDrawing ? owner : nullptr;
+    paintBox->update();
 }
 
 void TGraphForm::RaiseRangeChanged()

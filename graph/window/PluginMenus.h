@@ -5,12 +5,15 @@
 
 #include "core/base/ServiceRegistry.h"
 
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class IGraphScriptEvents;
+class QPicture;
 
 // The plug-in folders of a graph window, in menu order: graph, import, export.
 enum TPluginKind : int { pkGraph = 0, pkImport = 1, pkExport = 2 };
@@ -29,6 +32,15 @@ struct TGraphPluginRuler {
     double Value = 0;
 };
 
+// The window's drawing surface as a plug-in draws on it: a drawing shown there is painted over the
+// graph, after the graph itself, on every repaint until it is replaced or taken back (shown as
+// null).
+struct TGraphPluginSurface {
+    std::function<QSize()> Size;
+    std::function<void(std::shared_ptr<const QPicture> drawing)> Show;
+    explicit operator bool() const { return Size && Show; }
+};
+
 struct TGraphPluginContext {
     int Workspace = 0;
     double Start = 0;
@@ -45,6 +57,7 @@ struct TGraphPluginContext {
     // Takes a program the run left running (a script window or timer) to hear the window's
     // events; it frees itself after OnGraphWindowClosed.
     std::function<void(IGraphScriptEvents*)> AttachEvents;
+    TGraphPluginSurface Surface;
 };
 
 // Runs plug-in scripts; registered by the script environment. Until then the plug-in items are

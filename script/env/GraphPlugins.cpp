@@ -89,6 +89,7 @@ void TGraphPluginService::RunPlugin(TPluginKind kind, const QString& scriptFile,
     // Export plug-ins run as graph plug-ins, but only a graph plug-in is handed to a debugging editor.
     TPluginScript plugin{scriptFile, QStringLiteral("Graph"), context.Workspace, GraphPluginVariables(kind, context)};
     plugin.Debuggable = kind == pkGraph;
+    plugin.GraphSurface = context.Surface;
     if (context.AttachEvents)
         plugin.KeptAlive = [attach = context.AttachEvents](TProgramRun& program) {
             attach(new TGraphEventProgram(AddWindowEventProgram(program)));

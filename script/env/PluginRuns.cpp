@@ -19,6 +19,10 @@ bool RunPluginScript(const TPluginScript& plugin, QStringList& messages, QString
     auto context = std::make_shared<TScriptContext>(plugin.Workspace, workspacePath, nullptr,
                                                     ExtractFilePath(plugin.File));
     context->Unattended = plugin.Unattended;
+    if (plugin.GraphSurface) {
+        context->PageOutput.GraphSurface = plugin.GraphSurface;
+        context->Drawing.UseGraphWindowPage();
+    }
     for (const auto& [name, value] : plugin.Variables) {
         context->SetVariable(name, value);
     }

@@ -5,6 +5,7 @@
 // script folder is the file's folder and whose variables describe what the user chose.
 
 #include "core/base/ServiceRegistry.h"
+#include "graph/window/PluginMenus.h"
 #include "script/engine/base/Variant.h"
 
 #include <QString>
@@ -27,6 +28,9 @@ struct TPluginScript {
     bool Debuggable = false; // the graph window's plug-ins: an editor in Debug Mode may take the run
     // Hears of a program that stays alive after its run with the script windows it opened.
     std::function<void(TProgramRun& program)> KeptAlive = nullptr;
+    // The graph window the plug-in runs for: BeginGraphic without destination draws over its
+    // graph, on the window's page.
+    TGraphPluginSurface GraphSurface{};
 };
 
 // The script editor that debugs plug-in runs handed to it (the last one opened, in Debug Mode).

@@ -25,12 +25,7 @@ TScriptContext::TScriptContext(int workspaceNumber, const QString& workspacePath
     StartTime = tomorrow - 7;
     EndTime = tomorrow;
     if (graphWindow) {
-        // A graph window's page: room around the plot for the axes and texts.
-        Drawing.LogicalWidth = 8000;
-        Drawing.LogicalHeight = 10000;
-        Drawing.OriginX = -1000;
-        Drawing.OriginY = -2000;
-        Drawing.Range.Set(0, 0, 6000, 6000, false);
+        Drawing.UseGraphWindowPage();
     }
     ++ScriptContextCount;
 }
@@ -38,6 +33,10 @@ TScriptContext::TScriptContext(int workspaceNumber, const QString& workspacePath
 TScriptContext::~TScriptContext()
 {
     Windows.CloseAll();
+    if (PageOutput.GraphSurface) {
+        // What the script drew on its graph window goes with it.
+        PageOutput.GraphSurface.Show(nullptr);
+    }
     CloseSerialLink();
     --ScriptContextCount;
 }

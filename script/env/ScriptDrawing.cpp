@@ -1,12 +1,14 @@
 #include "script/env/ScriptDrawing.h"
 
 #include "core/picture/GifWriter.h"
+#include "script/env/PngEncoder.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetricsF>
 #include <QPaintDevice>
+#include <QPicture>
 #include <QTransform>
 #include <algorithm>
 #include <cmath>
@@ -60,10 +62,37 @@ const char* FileFormat(const QString& fileName)
     return ext == QLatin1String("JPE") ? nullptr : PictureTypeFormat(ext);
 }
 
+// The pixels of the last picture a thread ended, for its next picture of that size: touching a
+// picture's memory for the first time costs more than drawing a curve on it. Large pictures are
+// not kept.
+constexpr qint64 MaxSparePixels = 4096 * 4096;
+thread_local QImage SparePicture;
+
+// A white picture of width × height pixels, on the spare pixels when they fit.
+std::unique_ptr<QImage> NewPicture(int width, int height)
+{
+    auto image = SparePicture.size() == QSize(width, height)
+                     ? std::make_unique<QImage>(std::exchange(SparePicture, QImage()))
+                     : std::make_unique<QImage>(width, height, QImage::Format_RGB32);
+    image->fill(Qt::white);
+    return image;
+}
+
+void KeepAsSpare(QImage image)
+{
+    if (image.isDetached() && qint64(image.width()) * image.height() <= MaxSparePixels) {
+        SparePicture = std::move(image);
+    }
+}
+
 void Write(const QImage& image, const char* format, QIODevice& device)
 {
     if (qstrcmp(format, "GIF") == 0) {
         SaveGraphicAsGifStream(image, device);
+    } else if (qstrcmp(format, "PNG") == 0) {
+        if (!WriteFastPng(image, device)) {
+            throw EGifWriteError(QStringLiteral("The picture could not be written"));
+        }
     } else if (!image.save(&device, format)) {
         throw EGifWriteError(QStringLiteral("The picture could not be written"));
     }
@@ -136,6 +165,7 @@ QString PictureSizeProblem(int width, int height)
     return QStringLiteral("Picture size %1 x %2 is out of range (1..%3)").arg(width).arg(height).arg(MaxScriptPictureSide);
 }
 
+TScriptDrawing::TScriptDrawing() = default;
 TScriptDrawing::~TScriptDrawing() = default;
 
 QString TScriptDrawing::BeginPicture(const QString& dest, int width, int height)
@@ -146,8 +176,7 @@ QString TScriptDrawing::BeginPicture(const QString& dest, int width, int height)
     if (QString problem = PictureSizeProblem(width, height); !problem.isEmpty()) {
         return problem;
     }
-    picture = std::make_unique<QImage>(width, height, QImage::Format_RGB32);
-    picture->fill(Qt::white);
+    picture = NewPicture(width, height);
     painter = std::make_unique<QPainter>(picture.get());
     outputName = dest;
     deviceSize = {width, height};
@@ -180,10 +209,23 @@ QString TScriptDrawing::SaveAnimation(const QString& fileName)
 
 void TScriptDrawing::BeginDevice(QPaintDevice& device, bool printer)
 {
+    BeginOn(device, {device.width(), device.height()}, printer);
+}
+
+void TScriptDrawing::BeginRecording(QSize surface)
+{
+    auto target = std::make_unique<QPicture>();
+    BeginOn(*target, surface, false);
+    recording = std::move(target);
+}
+
+void TScriptDrawing::BeginOn(QPaintDevice& device, QSize size, bool printer)
+{
     QString ignored;
     EndPicture(ignored);
+    EndDevice();
     painter = std::make_unique<QPainter>(&device);
-    deviceSize = {std::max(device.width(), 1), std::max(device.height(), 1)};
+    deviceSize = {std::max(size.width(), 1), std::max(size.height(), 1)};
     printerPage = printer;
     ResetCanvasState();
     ApplyMapping();
@@ -195,7 +237,17 @@ bool TScriptDrawing::EndDevice()
         return false;
     }
     painter.reset();
+    recording.reset();
     return true;
+}
+
+std::shared_ptr<const QPicture> TScriptDrawing::EndRecording()
+{
+    if (!recording) {
+        return nullptr;
+    }
+    painter.reset();
+    return std::shared_ptr<const QPicture>(std::move(recording));
 }
 
 QByteArray TScriptDrawing::EndPicture(QString& error)
@@ -230,6 +282,7 @@ QByteArray TScriptDrawing::EndPicture(QString& error)
         error = QString::fromUtf8(e.what());
         bytes.clear();
     }
+    KeepAsSpare(std::move(*done));
     return bytes;
 }
 
@@ -239,6 +292,15 @@ std::unique_ptr<QImage> TScriptDrawing::TakePicture()
     outputName.clear();
     frame = false;
     return std::move(picture);
+}
+
+void TScriptDrawing::UseGraphWindowPage()
+{
+    LogicalWidth = 8000;
+    LogicalHeight = 10000;
+    OriginX = -1000;
+    OriginY = -2000;
+    Range.Set(0, 0, 6000, 6000, false);
 }
 
 TLogicalMapping TScriptDrawing::Mapping() const

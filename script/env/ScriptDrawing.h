@@ -19,6 +19,7 @@
 #include <vector>
 
 class QPaintDevice;
+class QPicture;
 
 // The largest picture BeginGraphic makes, so that a script cannot exhaust memory by its size.
 inline constexpr int MaxScriptPictureSide = 16384;
@@ -47,7 +48,7 @@ struct TScriptRange {
 
 class TScriptDrawing {
 public:
-    TScriptDrawing() = default;
+    TScriptDrawing();
     TScriptDrawing(const TScriptDrawing&) = delete;
     TScriptDrawing& operator=(const TScriptDrawing&) = delete;
     ~TScriptDrawing();
@@ -93,9 +94,17 @@ public:
     // Ends the painter on the device (which ends a print job); false when none was open.
     bool EndDevice();
     bool DeviceOpen() const { return painter != nullptr && picture == nullptr; }
+    // Records the drawing for a surface of that size someone else paints (the graph window)
+    // until EndRecording; ends an open picture first.
+    void BeginRecording(QSize surface);
+    // The recorded drawing; none when no recording was open.
+    std::shared_ptr<const QPicture> EndRecording();
     // Ends the open picture and hands it over as drawn (for a control that shows it); none when
     // no picture is open.
     std::unique_ptr<QImage> TakePicture();
+
+    // The page of a graph window: room around its plot for the axes and texts.
+    void UseGraphWindowPage();
 
     // The mapping of the logical page onto the open target.
     TLogicalMapping Mapping() const;
@@ -126,10 +135,12 @@ public:
     QColor FontColor = Qt::black;
 
 private:
+    void BeginOn(QPaintDevice& device, QSize size, bool printer);
     void ResetCanvasState();
     QFont TextFont(int pixelHeight) const;
 
     std::unique_ptr<QImage> picture;
+    std::unique_ptr<QPicture> recording;
     std::unique_ptr<QPainter> painter;
     QString outputName;
     QPoint position;

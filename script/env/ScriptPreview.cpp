@@ -11,6 +11,12 @@ bool EndScriptPage(TScriptContext& context)
     if (!std::exchange(output.PageOpen, false)) {
         return false;
     }
+    if (std::shared_ptr<const QPicture> drawing = context.Drawing.EndRecording()) {
+        if (output.GraphSurface) {
+            output.GraphSurface.Show(std::move(drawing));
+        }
+        return true;
+    }
     context.Drawing.EndDevice();
     if (context.Windows.Preview != nullptr && !output.PrintDirect && !output.SuppressRepaint) {
         context.Windows.Preview->ShowPage();

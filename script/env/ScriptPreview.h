@@ -6,6 +6,7 @@
 // user-interface thread.
 
 #include "core/base/ServiceRegistry.h"
+#include "graph/window/PluginMenus.h"
 #include "script/engine/base/Variant.h"
 
 #include <QImage>
@@ -31,6 +32,9 @@ struct TScriptPageOutput {
     // The preview opened in a run that drew all its pages; it runs the program again to count
     // them and show the first.
     bool RecountPages = false;
+    // The graph window a plug-in runs for: pages without preview or printer are drawn over its
+    // graph.
+    TGraphPluginSurface GraphSurface;
 };
 
 class IScriptPreview {
@@ -60,8 +64,8 @@ public:
 };
 using ScriptPreviewService = TService<IScriptPreviewService>;
 
-// Ends an open page: its print job ends, or the preview shows it unless SuppressRepaint is set.
-// False when no page was open.
+// Ends an open page: its print job ends, the preview shows it unless SuppressRepaint is set, or
+// the graph window shows the drawing over its graph. False when no page was open.
 bool EndScriptPage(TScriptContext& context);
 
 // The caption of the preview at a page of a count of pages (at least 1).

@@ -46,6 +46,8 @@
 #include <QLabel>
 #include <QSpinBox>
 #include <QListWidget>
+#include <QPainter>
+#include <QPicture>
 #include <QPointer>
 #include <QTimeEdit>
 #include <QComboBox>
@@ -2010,6 +2012,54 @@ TEST_F(GraphFormTest, PluginsGetTheWindowsCurvesRulersAndChosenTargets)
     EXPECT_EQ(importer.Files, QStringList{"logger.temp"});
     EXPECT_EQ(importer.Target.StationSensor, "0000001001/0001");
     EXPECT_FALSE(QFile::exists(QDir(in.path()).filePath(QStringLiteral("logger.temp"))));
+}
+
+TEST_F(GraphFormTest, APluginsDrawingIsPaintedOverTheGraphUntilItsRunTakesItBack)
+{
+    QTemporaryDir program;
+    QDir().mkpath(PluginFolder(program.path(), pkGraph));
+    QFile(PluginFolder(program.path(), pkGraph) + "Draw.pas").open(QIODevice::WriteOnly);
+    TRecordingPlugins plugins;
+    GraphPluginService::Register(&plugins);
+    std::unique_ptr<TGraphForm> form;
+    {
+        const TProgramDirScope programDir(program.path());
+        form = Open("0000001001", "0001", EndDay - 3, EndDay);
+    }
+    QAction* run = nullptr;
+    for (QAction* a : form->findChild<QMenu*>("PluginMenuItem")->actions())
+        if (a->objectName() == QLatin1String("Draw"))
+            run = a;
+    ASSERT_TRUE(run);
+    run->trigger();
+    run->trigger();
+    GraphPluginService::Register(nullptr);
+    ASSERT_EQ(plugins.Runs.size(), 2u);
+    const TGraphPluginSurface first = plugins.Runs[0].second.Surface;
+    const TGraphPluginSurface second = plugins.Runs[1].second.Surface;
+    ASSERT_TRUE(first && second);
+
+    auto* box = form->findChild<QWidget*>("PaintBox");
+    form->resize(900, 700);
+    form->show();
+    QApplication::processEvents();
+    EXPECT_EQ(first.Size(), box->size());
+    const QPoint spot(box->width() / 2, box->height() / 2);
+    auto pixel = [&] { return box->grab().toImage().pixelColor(spot); };
+    const QColor graph = pixel();
+    auto picture = std::make_shared<QPicture>();
+    {
+        QPainter painter(picture.get());
+        painter.fillRect(QRect(spot - QPoint(5, 5), QSize(11, 11)), Qt::red);
+    }
+    first.Show(picture);
+    EXPECT_EQ(pixel(), QColor(Qt::red));
+    form->MoveRuler(0, EndDay - 1); // every repaint shows it again
+    EXPECT_EQ(pixel(), QColor(Qt::red));
+    second.Show(nullptr); // another run cannot take it back
+    EXPECT_EQ(pixel(), QColor(Qt::red));
+    first.Show(nullptr);
+    EXPECT_EQ(pixel(), graph);
 }
 
 TEST_F(GraphFormTest, PrintedCurvesTakeThePenWidthAndTheVectorPictureTheRulers)

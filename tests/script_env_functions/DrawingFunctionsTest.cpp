@@ -3,11 +3,16 @@
 
 #include "tests/script_env_functions/FunctionScripts.h"
 
+#include "core/base/MessageService.h"
 #include "evaluation/statistics/PeriodStatisticService.h"
+#include "script/env/GraphPlugins.h"
+#include "tests/support/TestSupport.h"
 
 #include <QDir>
 #include <QImage>
 #include <QImageReader>
+#include <QPainter>
+#include <QPicture>
 #include <QTemporaryDir>
 
 namespace {
@@ -100,7 +105,7 @@ TEST_F(DrawingFunctionsTest, YUpPutsTheLogicalOriginAtTheBottom)
     Run("SetGlobalVar('_YUP', False)");
     const QImage down = Draw("ClearArea(0, 0, 500, 500, 'BLUE')");
     EXPECT_EQ(down.pixel(10, 10), Rgb("blue"));
-    EXPECT_EQ(down.pixel(10, 90), Rgb("white"));
+    EXPECT_EQ(down.pixel(10, 90), Rgb("white")); // drawn on the first picture's pixels, made white
 }
 
 TEST_F(DrawingFunctionsTest, PrimitivesDrawWithPenAndBrush)
@@ -333,4 +338,36 @@ TEST_F(DrawingFunctionsTest, SumGraphFileWritesASumsDiagram)
     EXPECT_NE(Run(QString("SumGraphFile('%1', '1', '1', 30, 20)").arg(dir.filePath("s.tif"))).find("Unknown filetype"),
               std::string::npos);
     PeriodStatisticService::Register(nullptr);
+}
+
+TEST_F(DrawingFunctionsTest, DrawingWithoutDestinationGoesOverThePluginsGraphUntilItsRunEnds)
+{
+    QTemporaryDir dir;
+    QFile script(dir.filePath(QStringLiteral("Draw.pas")));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    // Two pages on the window: the second replaces the first; the run ends with its page open.
+    script.write("BeginGraphic(''); ClearArea(1000, 1000, 1000, 1000, 'BLUE'); EndGraphic;\n"
+                 "BeginGraphic(''); ClearArea(1000, 1000, 1000, 1000, 'RED');\n");
+    script.close();
+    std::vector<std::shared_ptr<const QPicture>> shown;
+    TGraphPluginContext context;
+    context.Surface.Size = [] { return QSize(800, 1000); };
+    context.Surface.Show = [&](std::shared_ptr<const QPicture> drawing) { shown.push_back(std::move(drawing)); };
+    TMessageCapture messages;
+    TGraphPluginService().RunPlugin(pkGraph, script.fileName(), context);
+    EXPECT_TRUE(messages.Messages().isEmpty()) << messages.Messages().join('|').toStdString();
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_TRUE(shown[0] && shown[1]);
+    EXPECT_FALSE(shown[2]); // taken back when the program is gone
+
+    // The window's page of 8000 x 10000, from (0, 0) for a page, with y up: logical (1000, 1000)
+    // lies at pixel (100, 900) of an 800 x 1000 surface.
+    QImage surface(800, 1000, QImage::Format_RGB32);
+    surface.fill(Qt::white);
+    QPainter painter(&surface);
+    painter.drawPicture(0, 0, *shown[1]);
+    painter.end();
+    EXPECT_EQ(surface.pixelColor(150, 850), QColor(Qt::red));
+    EXPECT_EQ(surface.pixelColor(95, 850), QColor(Qt::white));
+    EXPECT_EQ(surface.pixelColor(150, 905), QColor(Qt::white));
 }

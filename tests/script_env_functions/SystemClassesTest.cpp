@@ -8,6 +8,7 @@
 #include "script/env/functions/YearTable.h"
 #include "evaluation/statistics/StatisticTypes.h"
 #include "evaluation/statistics/YearStatistic.h"
+#include "platform/dbase/DbfFile.h"
 
 #include <QImage>
 #include <QTemporaryDir>
@@ -89,6 +90,47 @@ TEST_F(FunctionScriptTest, TableIsCreatedFilledLocatedAndReadBack)
         "t.Close; t.Destroy; end")
                                     .arg(file));
     EXPECT_EQ(out, "closed open Rhine 2,50 high exact Main refused");
+}
+
+TEST_F(FunctionScriptTest, DBaseTableIsCreatedFilledEditedAndReadBack)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("gauges.DBF");
+    const std::string out = Run(QString(
+        "var t: TTable; begin t := TTable.Create; "
+        "if not t.Open('%1') then Print('closed '); "
+        "t.AddFieldDef('Name', 'String', 12, True); t.AddFieldDef('Level', 'Float', 0, False); "
+        "t.AddFieldDef('Count', 'Integer', 0, False); t.AddFieldDef('Ok', 'Boolean', 0, False); "
+        "t.AddFieldDef('Day', 'DateTime', 0, False); t.AddIndexDef('', 'Name', 'primary'); "
+        "t.CreateTable('%2', 'dbase', 4); "
+        "if t.Open('%1') then Print('open '); "
+        "t.Append; t.SetFieldValueByName('Name', 'Rhine'); t.SetFieldValueByName('Level', 2.5); "
+        "t.SetFieldValueByName('Count', 3); t.SetFieldValueByName('Ok', True); "
+        "t.SetFieldValueByName('Day', 45413.75); t.Post; "
+        "t.Append; t.SetFieldValueByName('Name', 'Main'); t.SetFieldValueByName('Level', 1); t.Post; "
+        "t.First; t.Edit; t.SetFieldValueByName('Level', 4.25); t.Next; "
+        "if t.Locate('name', 'rhi', 'CaseInsensitive;PartialKey') then "
+        "Print(t.GetFieldValueByName('Name') + ' ' + FloatToStr(t.GetFieldValueByName('Level')) + ' ' + "
+        "IntToStr(t.GetFieldValueByName('Count')) + ' ' + FloatToStr(t.GetFieldValueByName('Day'))); "
+        "if t.GetFieldValueByName('Ok') then Print(' ok'); "
+        "if not t.Locate('Name', 'rhi', '') then Print(' exact'); "
+        "t.First; while not t.EOF do begin Print(' ' + t.GetFieldValueByName('Name')); t.Next; end; "
+        "try t.SetFieldValueByName('Level', 1); except Print(' browsing'); end; "
+        "try t.CreateTable('%2', 'DBASE', 4); except Print(' exists'); end; "
+        "t.Close; t.ClearFieldDefs; t.AddFieldDef('MuchTooLongName', 'String', 5, False); "
+        "try t.CreateTable('%3', 'DBASE', 4); except Print(' long'); end; t.Destroy; end")
+                                    .arg(file, dir.filePath("gauges"), dir.filePath("other.dbf")));
+    EXPECT_EQ(out, "closed open Rhine 4,25 3 45413,00 ok exact Rhine Main browsing exists long");
+
+    // The file is a dBase III table other programs read.
+    const TDbfFile table(file);
+    ASSERT_EQ(table.RecordCount(), 2);
+    EXPECT_EQ(table.Text(0, "LEVEL"), "4.250000");
+    EXPECT_EQ(table.Text(0, "COUNT"), "3");
+    EXPECT_EQ(table.Text(0, "DAY"), "20240501");
+    EXPECT_EQ(table.Text(0, "OK"), "T");
+    EXPECT_EQ(table.Text(1, "OK"), "");
+    EXPECT_FALSE(QFile::exists(dir.filePath("other.dbf")));
 }
 
 TEST_F(FunctionScriptTest, CompletionListsTheMethodsOfTheClassesWithTheirSignatures)

@@ -89,17 +89,23 @@ bool EndOnImageControl(TProgramInfo& info)
     return true;
 }
 
-// Pages go to the preview or the printer, which only runs in the user-interface thread have;
-// without either the page has no canvas (the graph window's surface is not drawn on).
+// Pages go to the preview, the printer or the graph window the plug-in runs for, which only runs
+// in the user-interface thread have; without any of them the page has no canvas.
 void BeginGraphicPage(TProgramInfo& info, const std::optional<QSize>& size)
 {
     TScriptContext& context = ContextOf(info);
     TScriptPageOutput& output = context.PageOutput;
-    if (!output.PrintDirect && !output.PreviewEnabled) {
+    const bool onGraphWindow = !output.PrintDirect && !output.PreviewEnabled;
+    if (onGraphWindow && !output.GraphSurface) {
         return;
     }
     if (context.Unattended || !IsUserInterfaceThread()) {
         LogProgramLine(QStringLiteral("Script page not drawn: the preview and the printer need the user interface"));
+        return;
+    }
+    if (onGraphWindow) {
+        context.Drawing.BeginRecording(output.GraphSurface.Size());
+        output.PageOpen = true;
         return;
     }
     if (output.PrintDirect) {

@@ -1,17 +1,16 @@
 #include "script/env/functions/SystemClasses.h"
 
 #include "script/env/functions/FunctionHelpers.h"
+#include "script/env/functions/ScriptTable.h"
 #include "script/env/functions/YearTable.h"
 
 #include "evaluation/statistics/LongTermStatistic.h"
 #include "evaluation/statistics/TidalStatistic.h"
 #include "evaluation/statistics/YearStatistic.h"
 #include "graph/editor/CurveTools.h"
-#include "platform/table/Table.h"
 #include "script/engine/classes/ClassDeclarations.h"
 #include "script/engine/runtime/ProgramRun.h"
 
-#include <QFileInfo>
 #include <array>
 #include <initializer_list>
 #include <memory>
@@ -351,80 +350,43 @@ int OptionsByWords(const QString& text, std::initializer_list<std::pair<const ch
     return options;
 }
 
-// A table file: its folder is the database, its name without the ".DB" of the stand-in's files
-// the table.
-void Address(TTable& table, const QString& fileName)
-{
-    const QFileInfo file(fileName);
-    table.DatabaseName = file.path();
-    table.TableName = file.suffix().compare(QLatin1String("DB"), Qt::CaseInsensitive) == 0 ? file.completeBaseName()
-                                                                                            : file.fileName();
-}
-
-TVariant ScriptValueOf(const QVariant& value)
-{
-    switch (value.metaType().id()) {
-    case QMetaType::Bool:
-        return value.toBool();
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-        return value.toInt();
-    case QMetaType::Double:
-        return value.toDouble();
-    case QMetaType::QString:
-        return value.toString();
-    default:
-        return {};
-    }
-}
-
 void DeclareTable(TvsUnit& unit)
 {
-    using S = TTable;
+    using S = TScriptTable;
     TvsClass& cls = AddClass(unit, "TTable", "");
     AddMethod(
         cls, "Create", "", {}, [](TProgramInfo&, void*& externalObject) { Hold(externalObject, std::make_unique<S>()); },
         TMethodKind::mkConstructor);
     AddDestroy(cls);
     AddMethod(cls, "Open", "Boolean", {{"filename", "String"}}, Getter<S>([](TProgramInfo& info, S& table) {
-                  try {
-                      table.Close();
-                      Address(table, ArgText(info, "filename"));
-                      table.Open();
-                  } catch (const std::exception&) {
-                      // every failure is a table that is not open
-                  }
-                  info.WriteVar(QStringLiteral("Result"), table.Active());
+                  info.WriteVar(QStringLiteral("Result"), table.Open(ArgText(info, "filename")));
               }));
-    AddMethod(cls, "Close", "", {}, Getter<S>([](TProgramInfo&, S& table) {
-                  try {
-                      table.Close();
-                  } catch (const std::exception&) {
-                      // closing never fails a script
-                  }
-              }));
-    using TMove = void (S::*)();
-    for (const auto& [name, move] : {std::pair<const char*, TMove>{"First", &S::First}, {"Last", &S::Last},
-                                     {"Next", &S::Next}, {"Prior", &S::Prior}, {"Edit", &S::Edit},
-                                     {"Append", &S::Append}, {"Post", &S::Post}}) {
-        AddMethod(cls, name, "", {}, Getter<S>([move](TProgramInfo&, S& table) { (table.*move)(); }));
+    AddMethod(cls, "Close", "", {}, Getter<S>([](TProgramInfo&, S& table) { table.Close(); }));
+    using TMove = void (IScriptTableCursor::*)();
+    for (const auto& [name, move] :
+         {std::pair<const char*, TMove>{"First", &IScriptTableCursor::First}, {"Last", &IScriptTableCursor::Last},
+          {"Next", &IScriptTableCursor::Next}, {"Prior", &IScriptTableCursor::Prior}, {"Edit", &IScriptTableCursor::Edit},
+          {"Append", &IScriptTableCursor::Append}, {"Post", &IScriptTableCursor::Post}}) {
+        AddMethod(cls, name, "", {}, Getter<S>([move](TProgramInfo&, S& table) { (table.Cursor().*move)(); }));
     }
     AddMethod(cls, "EOF", "Boolean", {}, Getter<S>([](TProgramInfo& info, S& table) {
-                  info.WriteVar(QStringLiteral("Result"), table.Eof());
+                  info.WriteVar(QStringLiteral("Result"), table.Cursor().Eof());
               }));
     AddMethod(cls, "BOF", "Boolean", {}, Getter<S>([](TProgramInfo& info, S& table) {
-                  info.WriteVar(QStringLiteral("Result"), table.Bof());
+                  info.WriteVar(QStringLiteral("Result"), table.Cursor().Bof());
               }));
     AddMethod(cls, "GetFieldValueByName", "Variant", {{"fieldname", "String"}}, Getter<S>([](TProgramInfo& info, S& table) {
-                  TField* field = table.Active() ? table.FindField(ArgText(info, "fieldname")) : nullptr;
-                  if (field != nullptr && !field->IsNull()) {
-                      info.WriteVar(QStringLiteral("Result"), ScriptValueOf(field->Value()));
+                  try {
+                      if (const TVariant value = table.Cursor().Value(ArgText(info, "fieldname")); !value.IsUnassigned()) {
+                          info.WriteVar(QStringLiteral("Result"), value);
+                      }
+                  } catch (const std::exception&) {
+                      // a value that cannot be read is no value
                   }
               }));
     AddMethod(cls, "SetFieldValueByName", "", {{"FieldName", "String"}, {"FieldValue", "Variant"}},
               Getter<S>([](TProgramInfo& info, S& table) {
-                  table.FieldByName(ArgText(info, "FieldName"))
-                      .SetValue(QtPropertyValue(info.ReadVar(QStringLiteral("FieldValue"))));
+                  table.Cursor().SetValue(ArgText(info, "FieldName"), info.ReadVar(QStringLiteral("FieldValue")));
               }));
     AddMethod(cls, "ClearFieldDefs", "", {}, Getter<S>([](TProgramInfo&, S& table) { table.FieldDefs.clear(); }));
     AddMethod(cls, "AddFieldDef", "",
@@ -447,18 +409,14 @@ void DeclareTable(TvsUnit& unit)
               }));
     AddMethod(cls, "CreateTable", "", {{"FileName", "String"}, {"TableType", "String"}, {"TableLevel", "Integer"}},
               Getter<S>([](TProgramInfo& info, S& table) {
-                  if (ArgText(info, "TableType").trimmed().toUpper() == QLatin1String("DBASE")) {
-                      throw ETableError(QStringLiteral("CreateTable: dBase tables are not available to scripts"));
-                  }
-                  Address(table, ArgText(info, "FileName"));
-                  table.CreateTable();
+                  table.CreateTable(ArgText(info, "FileName"), ArgText(info, "TableType"));
               }));
     AddMethod(cls, "Locate", "Boolean", {{"KeyField", "String"}, {"KeyValue", "Variant"}, {"Options", "String"}},
               Getter<S>([](TProgramInfo& info, S& table) {
                   const int options = OptionsByWords(ArgText(info, "Options"),
                                                      {{"CASEINSENSITIVE", loCaseInsensitive}, {"PARTIALKEY", loPartialKey}});
-                  const bool found = table.Locate(ArgText(info, "KeyField").split(u';', Qt::SkipEmptyParts),
-                                                  {QtPropertyValue(info.ReadVar(QStringLiteral("KeyValue")))}, options);
+                  const bool found = table.Cursor().Locate(ArgText(info, "KeyField").split(u';', Qt::SkipEmptyParts),
+                                                           info.ReadVar(QStringLiteral("KeyValue")), options);
                   info.WriteVar(QStringLiteral("Result"), found);
               }));
 }

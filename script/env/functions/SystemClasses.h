@@ -2,8 +2,9 @@
 
 // The system's classes in the script unit "Classes": TLongTermStatistic, TYearStatistic and
 // TTidalStatistic give scripts the statistics of a sensor, TSpline the graph editor's natural
-// cubic spline, TTable the desktop tables of the platform's table stand-in. Each script object holds its object of the program, made by Create (a statistic
-// is computed once then) and freed by Destroy or with the program.
+// cubic spline, TTable the desktop tables of the platform's table stand-in and dBase files. Each
+// script object holds its object of the program, made by Create (a statistic is computed once
+// then) and freed by Destroy or with the program.
 
 #include <cstdint>
 

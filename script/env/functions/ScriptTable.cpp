@@ -1,0 +1,125 @@
+#include "script/env/functions/ScriptTable.h"
+
+#include "script/env/ScriptWindows.h"
+#include "script/env/functions/DbfTableCursor.h"
+
+#include <QFileInfo>
+
+namespace {
+
+TVariant ScriptValueOf(const QVariant& value)
+{
+    switch (value.metaType().id()) {
+    case QMetaType::Bool:
+        return value.toBool();
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+        return value.toInt();
+    case QMetaType::Double:
+        return value.toDouble();
+    case QMetaType::QString:
+        return value.toString();
+    default:
+        return {};
+    }
+}
+
+// A table of the platform's stand-in.
+class TStandInCursor : public IScriptTableCursor {
+public:
+    TTable Table;
+
+    // A table file: its folder is the database, its name without the ".DB" of the stand-in's
+    // files the table.
+    void Address(const QString& fileName)
+    {
+        const QFileInfo file(fileName);
+        Table.DatabaseName = file.path();
+        Table.TableName = file.suffix().compare(QLatin1String("DB"), Qt::CaseInsensitive) == 0 ? file.completeBaseName()
+                                                                                                : file.fileName();
+    }
+
+    bool Active() const override { return Table.Active(); }
+    void Close() override { Table.Close(); }
+    void First() override { Table.First(); }
+    void Last() override { Table.Last(); }
+    void Next() override { Table.Next(); }
+    void Prior() override { Table.Prior(); }
+    bool Eof() const override { return Table.Eof(); }
+    bool Bof() const override { return Table.Bof(); }
+    TVariant Value(const QString& field) override
+    {
+        TField* found = Table.Active() ? Table.FindField(field) : nullptr;
+        return found != nullptr && !found->IsNull() ? ScriptValueOf(found->Value()) : TVariant();
+    }
+    void SetValue(const QString& field, const TVariant& value) override
+    {
+        Table.FieldByName(field).SetValue(QtPropertyValue(value));
+    }
+    void Edit() override { Table.Edit(); }
+    void Append() override { Table.Append(); }
+    void Post() override { Table.Post(); }
+    bool Locate(const QStringList& fields, const TVariant& value, int options) override
+    {
+        return Table.Locate(fields, {QtPropertyValue(value)}, options);
+    }
+};
+
+bool IsDbfFile(const QString& fileName)
+{
+    return QFileInfo(fileName).suffix().compare(QLatin1String("DBF"), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+TScriptTable::TScriptTable() : cursor(std::make_unique<TStandInCursor>()) {}
+
+TScriptTable::~TScriptTable() = default;
+
+bool TScriptTable::Open(const QString& fileName)
+{
+    Close();
+    try {
+        if (IsDbfFile(fileName)) {
+            auto dbf = std::make_unique<TDbfTableCursor>(fileName);
+            FieldDefs = dbf->FieldDefs();
+            IndexDefs.clear();
+            cursor = std::move(dbf);
+        } else {
+            auto standIn = std::make_unique<TStandInCursor>();
+            standIn->Address(fileName);
+            standIn->Table.Open();
+            FieldDefs = standIn->Table.FieldDefs;
+            IndexDefs = standIn->Table.IndexDefs;
+            cursor = std::move(standIn);
+        }
+    } catch (const std::exception&) {
+        // every failure is a table that is not open
+    }
+    return cursor->Active();
+}
+
+void TScriptTable::Close()
+{
+    try {
+        cursor->Close();
+    } catch (const std::exception&) {
+        // closing never fails a script
+    }
+    cursor = std::make_unique<TStandInCursor>();
+}
+
+void TScriptTable::CreateTable(const QString& fileName, const QString& tableType)
+{
+    if (tableType.trimmed().toUpper() == QLatin1String("DBASE")) {
+        // dBase III has no index files here: the index definitions do not apply.
+        TDbfTableCursor::Create(QFileInfo(fileName).suffix().isEmpty() ? fileName + QStringLiteral(".DBF") : fileName,
+                                FieldDefs);
+        return;
+    }
+    TStandInCursor standIn;
+    standIn.Address(fileName);
+    standIn.Table.FieldDefs = FieldDefs;
+    standIn.Table.IndexDefs = IndexDefs;
+    standIn.Table.CreateTable();
+}
