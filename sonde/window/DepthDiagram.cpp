@@ -3,9 +3,15 @@
 #include "core/base/DateHelpers.h"
 #include "core/base/TextHelpers.h"
 #include "core/db/DatabaseUtils.h"
+#include "core/base/ProgramState.h"
+#include "core/base/StationNumbers.h"
+#include "core/db/WorkspaceRows.h"
 #include "graph/draw/GraphCanvas.h"
 #include "graph/draw/GraphText.h"
 #include "graph/draw/ValueAxis.h"
+#include "graph/window/MultiGraphConfig.h"
+#include "platform/table/Table.h"
+#include "sonde/window/MonitoringTransfer.h"
 #include "sonde/window/MonitoringViewRules.h"
 
 #include <algorithm>
@@ -245,4 +251,82 @@ bool SetDepthRangeEnd(TDepthDiagramData& data, const TDepthRangeHit& hit, const 
         return false;
     *end = value;
     return true;
+}
+
+TDepthConfig DepthConfigOf(const TDepthDiagramData& data, const QString& station, double start, double end)
+{
+    TDepthConfig config{station, data.DepthSensor, data.DepthMin, data.DepthMax, start, end, {}};
+    for (const TDepthParameter& parameter : data.Parameters)
+        config.Parameters.append({parameter.Record.Nr, parameter.Color, parameter.Min, parameter.Max});
+    return config;
+}
+
+bool WriteDepthConfig(const QString& workspaceFolder, int workspace, const QString& name, const TDepthConfig& config)
+{
+    QList<TMultiGraphCurve> curves;
+    for (const TDepthConfigParameter& parameter : config.Parameters) {
+        TMultiGraphCurve curve;
+        curve.Station = config.Station;
+        curve.Sensor = parameter.Sensor;
+        curve.Color = StoredFromColor(parameter.Color);
+        curve.YMin = parameter.Min;
+        curve.YMax = parameter.Max;
+        curves.append(curve);
+    }
+    const int count = int(curves.size());
+    if (!WriteMultiGraphConfig(workspaceFolder, name, curves, workspace, config.DepthMax, config.DepthMin, config.End,
+                               config.Start, 0, 1, count))
+        return false;
+    // The multigraph writer leaves EXTRA alone; it is what marks the row as a depth diagram.
+    auto table = OpenWorkspaceTable(workspaceFolder, QStringLiteral("MULTICFG"), workspace);
+    if (!table || !table->Locate({QStringLiteral("NAME")}, {name.left(80)}, loCaseInsensitive))
+        return false;
+    table->Edit();
+    table->FieldByName(QStringLiteral("EXTRA")).SetAsString(QLatin1Char('D') + config.DepthSensor);
+    table->Post();
+    return true;
+}
+
+std::optional<TDepthConfig> DepthConfigFromRow(const TMultiGraphRow& row)
+{
+    if (!row.Extra.startsWith(QLatin1Char('D')))
+        return std::nullopt;
+    TDepthConfig config;
+    config.DepthSensor = row.Extra.mid(1, 4);
+    config.DepthMin = row.YMin;
+    config.DepthMax = row.YMax;
+    config.Start = row.Start;
+    config.End = row.End;
+    for (const TMultiGraphCurve& curve : row.Curves) {
+        if (config.Parameters.isEmpty())
+            config.Station = curve.Station;
+        config.Parameters.append({curve.Sensor, ColorFromStored(curve.Color), curve.YMin, curve.YMax});
+    }
+    return config;
+}
+
+std::optional<TDepthConfig> ReadDepthConfig(const QString& workspaceFolder, int workspace, const QString& name)
+{
+    TMultiGraphRow row;
+    if (!ReadMultiGraphRow(workspaceFolder, workspace, name, row))
+        return std::nullopt;
+    return DepthConfigFromRow(row);
+}
+
+std::unique_ptr<TSensorData> OpenStoredDepthSeries(int workspace, const QString& station, const QString& sensor,
+                                                   TSsParameter& record)
+{
+    if (!ReadStoredSensorRecord(workspace, station, sensor, record))
+        return nullptr;
+    QString folder = BuildStationDir(WorkspaceFolder(workspace), station);
+    QString stationNo = station;
+    QString sensorNo = record.Nr;
+    return TBinSensorData::CreateFromParams(folder, stationNo, sensorNo, record, workspace);
+}
+
+TDepthSpan StoredDepthSpan(double start, double end, double now)
+{
+    if (start == 0 || end == 0)
+        return {0, now + 10000};
+    return {start, end};
 }
