@@ -169,6 +169,7 @@ void TDepthGraphForm::SetTimeRange(double start, double end)
 void TDepthGraphForm::Invalidate()
 {
     buffer = QImage();
+    axes = QImage();
     paintBox->update();
 }
 
@@ -289,13 +290,11 @@ void TDepthGraphForm::UpdateCaption()
     setWindowTitle(LangText(940) + QLatin1Char(' ') + text(span.Start) + QStringLiteral(" - ") + text(span.End));
 }
 
-void TDepthGraphForm::DrawOn(TGraphCanvas& canvas, int fontHeight)
+void TDepthGraphForm::DrawCurvesOn(TGraphCanvas& canvas)
 {
-    if (!HasSeries())
-        return;
     const TDepthSpan span = Span();
     try {
-        DrawDepthDiagram(canvas, data, span.Start, span.End, fontHeight);
+        DrawDepthCurves(canvas, data, span.Start, span.End, live ? &readCache : nullptr);
     } catch (const std::exception& e) {
         // A stored series that fails to read leaves the axes drawn; the log says why.
         LogProgramLine(QStringLiteral("Depth diagram: ") + QString::fromLocal8Bit(e.what()));
@@ -307,13 +306,25 @@ void TDepthGraphForm::DrawBuffer()
     const QSize size = paintBox->size().expandedTo(QSize(1, 1));
     const int optionHeight = ProgramOptions.GraphicsFontHeight;
     screenFontHeight = int(std::lround(AspectFontHeight(optionHeight, size.width(), size.height()) * 0.9));
-    if (buffer.size() != size)
-        buffer = QImage(size, QImage::Format_RGB32);
-    buffer.fill(Qt::white);
-    QPainter painter(&buffer);
-    TPainterCanvas canvas(painter, TTargetKind::Bitmap, TGraphDrawOptions::FromProgramOptions());
-    canvas.SetMapping(ScreenMapping(size));
-    DrawOn(canvas, screenFontHeight);
+    // The axes carry most of the text; they are drawn again only when a range or the size changed.
+    if (axes.size() != size || axesFontHeight != screenFontHeight) {
+        axesFontHeight = screenFontHeight;
+        axes = QImage(size, QImage::Format_RGB32);
+        axes.fill(Qt::white);
+        if (HasSeries()) {
+            QPainter painter(&axes);
+            TPainterCanvas canvas(painter, TTargetKind::Bitmap, TGraphDrawOptions::FromProgramOptions());
+            canvas.SetMapping(ScreenMapping(size));
+            DrawDepthAxes(canvas, data, screenFontHeight);
+        }
+    }
+    buffer = axes;
+    if (HasSeries()) {
+        QPainter painter(&buffer);
+        TPainterCanvas canvas(painter, TTargetKind::Bitmap, TGraphDrawOptions::FromProgramOptions());
+        canvas.SetMapping(ScreenMapping(size));
+        DrawCurvesOn(canvas);
+    }
     UpdateCaption();
 }
 
@@ -351,14 +362,17 @@ bool TDepthGraphForm::eventFilter(QObject* watched, QEvent* event)
         ClickAt(static_cast<QMouseEvent*>(event)->position().toPoint());
         return true;
     }
-    if (watched == paintBox && event->type() == QEvent::Resize)
+    if (watched == paintBox && event->type() == QEvent::Resize) {
         buffer = QImage();
+        axes = QImage();
+    }
     return QWidget::eventFilter(watched, event);
 }
 
 void TDepthGraphForm::NewValue(const QString& sensor, bool redraw, float value, TDateTime, std::uint16_t)
 {
-    NoteDepthValue(data, sensor, value);
+    if (NoteDepthValue(data, sensor, value))
+        axes = QImage();
     if (redraw)
         RedrawDiagram();
 }
@@ -394,7 +408,10 @@ void TDepthGraphForm::PrintDiagram(QPrinter& printer)
         fontHeight = int(fontHeight * 0.66);
     TPainterCanvas canvas(painter, TTargetKind::Printer, TGraphDrawOptions::FromProgramOptions());
     canvas.SetMapping(ScreenMapping(page.size()));
-    DrawOn(canvas, fontHeight);
+    if (HasSeries()) {
+        DrawDepthAxes(canvas, data, fontHeight);
+        DrawCurvesOn(canvas);
+    }
     canvas.Flush();
     painter.end();
 }

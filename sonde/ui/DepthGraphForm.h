@@ -84,10 +84,11 @@ private:
     void UpdateCaption();
     // Whether the series drawn are there (a run's go with the run).
     bool HasSeries() const { return manager || !storedSeries.empty(); }
-    void DrawOn(TGraphCanvas& canvas, int fontHeight);
+    void DrawCurvesOn(TGraphCanvas& canvas);
     void Invalidate();
 
     TDepthDiagramData data;
+    TDepthReadCache readCache; // a run's rows, read on as they come
     bool live = false;
     int workspace = 0;
     QString station;
@@ -97,6 +98,8 @@ private:
     QPointer<TGraphForm> graphWindow;
     int timeWindow = 600;
     QImage buffer;
+    QImage axes; // the buffer's background: white with the axes
+    int axesFontHeight = 0;
     int screenFontHeight = 300;
     QWidget* paintBox;
 };

@@ -73,30 +73,30 @@ void DrawParameterAxis(TGraphCanvas& canvas, const TDepthParameter& parameter, c
     PaintValueAxis(nullptr, canvas, axis);
 }
 
-struct TTimedValue {
-    double Time;
-    double Value;
-};
-
 // The series' values over start..end that are not excluded, read in one pass (a series may share
 // its cursor with others, so every curve reads its own pass instead of seeking point by point).
-std::vector<TTimedValue> ValuesBetween(TSensorData& series, double start, double end)
+// Appends the values from the series' current position up to end.
+void ReadOn(TSensorData& series, double end, std::vector<TTimedValue>& values)
 {
-    std::vector<TTimedValue> values;
-    series.Locate(start);
     while (TimeNotAfter(series.CurTime, end) && !series.AtEnd) {
         if (!(series.CurFlags & ExcludedFlag))
             values.push_back({series.CurTime, series.CurValue});
         series.MoveBy(1);
     }
+}
+
+std::vector<TTimedValue> ValuesBetween(TSensorData& series, double start, double end)
+{
+    std::vector<TTimedValue> values;
+    series.Locate(start);
+    ReadOn(series, end, values);
     return values;
 }
 
 // Joins each parameter value to the depth read at the same time stamp.
 void DrawCurve(TGraphCanvas& canvas, const TDepthDiagramData& data, const std::vector<TTimedValue>& depths,
-               const TDepthParameter& parameter, const TDepthArea& area, double start, double end)
+               const TDepthParameter& parameter, const std::vector<TTimedValue>& values, const TDepthArea& area)
 {
-    const std::vector<TTimedValue> values = ValuesBetween(*parameter.Series, start, end);
     canvas.SetSolidPen(parameter.Color);
     bool first = true;
     auto value = values.begin();
@@ -167,7 +167,27 @@ bool NoteDepthValue(TDepthDiagramData& data, const QString& sensor, double value
     return changed;
 }
 
-void DrawDepthDiagram(TGraphCanvas& canvas, const TDepthDiagramData& data, double start, double end, int fontHeight)
+const std::vector<TTimedValue>& TDepthReadCache::Values(TSensorData& series, double start, double end)
+{
+    TEntry& entry = entries[&series];
+    if (!entry.Read || TimeBefore(start, entry.Start) || TimeBefore(end, entry.End)) {
+        entry.Values = ValuesBetween(series, start, end);
+    } else {
+        const auto kept = std::find_if(entry.Values.begin(), entry.Values.end(),
+                                       [start](const TTimedValue& v) { return !TimeBefore(v.Time, start); });
+        entry.Values.erase(entry.Values.begin(), kept);
+        series.Locate(entry.End);
+        while (!series.AtEnd && TimeNotAfter(series.CurTime, entry.End))
+            series.MoveBy(1);
+        ReadOn(series, end, entry.Values);
+    }
+    entry.Read = true;
+    entry.Start = start;
+    entry.End = end;
+    return entry.Values;
+}
+
+void DrawDepthAxes(TGraphCanvas& canvas, const TDepthDiagramData& data, int fontHeight)
 {
     const TDepthArea area = DepthDataArea(int(data.Parameters.size()));
     DrawDepthAxis(canvas, data, area, fontHeight);
@@ -175,15 +195,30 @@ void DrawDepthDiagram(TGraphCanvas& canvas, const TDepthDiagramData& data, doubl
     for (const TDepthParameter& parameter : data.Parameters)
         if (parameter.Visible)
             DrawParameterAxis(canvas, parameter, area, ++k, fontHeight);
-    if (data.DepthSeries) {
-        canvas.SetClipRect(0, area.Bottom, AxisLength, area.Top);
-        const std::vector<TTimedValue> depths = ValuesBetween(*data.DepthSeries, start, end);
-        for (const TDepthParameter& parameter : data.Parameters)
-            if (parameter.Visible && parameter.Series)
-                DrawCurve(canvas, data, depths, parameter, area, start, end);
-        canvas.ResetClip();
-    }
     canvas.SetSolidPen(Qt::black);
+}
+
+void DrawDepthCurves(TGraphCanvas& canvas, const TDepthDiagramData& data, double start, double end, TDepthReadCache* cache)
+{
+    if (!data.DepthSeries)
+        return;
+    const TDepthArea area = DepthDataArea(int(data.Parameters.size()));
+    canvas.SetClipRect(0, area.Bottom, AxisLength, area.Top);
+    // A parameter may be the depth itself: the depths are kept apart from the values read next.
+    const std::vector<TTimedValue> depths =
+        cache ? cache->Values(*data.DepthSeries, start, end) : ValuesBetween(*data.DepthSeries, start, end);
+    for (const TDepthParameter& parameter : data.Parameters)
+        if (parameter.Visible && parameter.Series)
+            DrawCurve(canvas, data, depths, parameter,
+                      cache ? cache->Values(*parameter.Series, start, end) : ValuesBetween(*parameter.Series, start, end), area);
+    canvas.ResetClip();
+    canvas.SetSolidPen(Qt::black);
+}
+
+void DrawDepthDiagram(TGraphCanvas& canvas, const TDepthDiagramData& data, double start, double end, int fontHeight)
+{
+    DrawDepthAxes(canvas, data, fontHeight);
+    DrawDepthCurves(canvas, data, start, end, nullptr);
 }
 
 TDepthRangeHit DepthRangeAt(const TDepthDiagramData& data, QPoint logical, int fontHeight)

@@ -13,6 +13,7 @@
 #include <QList>
 #include <QPoint>
 #include <QString>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -89,10 +90,37 @@ double DepthRangeValue(const TDepthDiagramData& data, const TDepthRangeHit& hit)
 // that is no number or a value equal to the other end of the same range.
 bool SetDepthRangeEnd(TDepthDiagramData& data, const TDepthRangeHit& hit, const QString& text);
 
+struct TTimedValue {
+    double Time;
+    double Value;
+};
+
+// The values a live diagram read for its last drawing, per series. Rows are only ever appended to
+// a monitoring run's table, so the next drawing reads just the rows after the last one read and
+// drops those that left the span; a span that moves back is read anew.
+class TDepthReadCache {
+public:
+    // The series' values over start..end that are not excluded.
+    const std::vector<TTimedValue>& Values(TSensorData& series, double start, double end);
+
+private:
+    struct TEntry {
+        bool Read = false;
+        double Start = 0;
+        double End = 0;
+        std::vector<TTimedValue> Values;
+    };
+    std::map<const TSensorData*, TEntry> entries;
+};
+
 // Draws the axes and, over start..end, each visible parameter's points at the depth of the same
 // time stamp (values flagged 0x2000 draw none) on a canvas whose mapping is set. fontHeight in
 // logical units.
 void DrawDepthDiagram(TGraphCanvas& canvas, const TDepthDiagramData& data, double start, double end, int fontHeight);
+// Its two layers: the axes, which change only with the ranges, and the curves clipped to the data
+// area (read through the cache when there is one).
+void DrawDepthAxes(TGraphCanvas& canvas, const TDepthDiagramData& data, int fontHeight);
+void DrawDepthCurves(TGraphCanvas& canvas, const TDepthDiagramData& data, double start, double end, TDepthReadCache* cache);
 
 // A depth diagram kept under a name among the workspace's multigraph configurations: one row of
 // MULTICFG whose EXTRA is "D" + the depth sensor, YMIN and YMAX the depth range, the parameters as
