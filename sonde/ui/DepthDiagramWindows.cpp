@@ -117,6 +117,8 @@ TDepthGraphForm* OpenStoredDepthDiagram(QWidget* owner, int workspace, const TDe
         ShowMessage(QString::fromLocal8Bit(e.what()));
     }
     TellMissing(missing);
+    if (config.MoreParameters > 0)
+        ShowMessage(LangText1(9281, QString::number(MaxDepthParameters + config.MoreParameters)));
     diagram->show();
     return diagram;
 }

@@ -333,6 +333,8 @@ std::optional<TDepthConfig> DepthConfigFromRow(const TMultiGraphRow& row)
     config.Start = row.Start;
     config.End = row.End;
     for (const TMultiGraphCurve& curve : row.Curves) {
+        if (curve.Sensor.trimmed().isEmpty())
+            continue;
         if (config.Parameters.isEmpty())
             config.Station = curve.Station;
         config.Parameters.append({curve.Sensor, ColorFromStored(curve.Color), curve.YMin, curve.YMax});
@@ -345,17 +347,24 @@ std::optional<TDepthConfig> ReadDepthConfig(const QString& workspaceFolder, int 
     TMultiGraphRow row;
     if (!ReadMultiGraphRow(workspaceFolder, workspace, name, row))
         return std::nullopt;
-    return DepthConfigFromRow(row);
+    std::optional<TDepthConfig> config = DepthConfigFromRow(row);
+    // The row reader bounds COUNT to the curves a row holds; the count as stored tells what is left out.
+    auto table = OpenWorkspaceTable(workspaceFolder, QStringLiteral("MULTICFG"), workspace, TOpenMode::ReadOnly, false);
+    if (config && table && table->Locate({QStringLiteral("NAME")}, {name}, loCaseInsensitive))
+        config->MoreParameters = std::max(0, table->FieldByName(QStringLiteral("COUNT")).AsInteger() - MaxDepthParameters);
+    return config;
 }
 
 std::unique_ptr<TSensorData> OpenStoredDepthSeries(int workspace, const QString& station, const QString& sensor,
                                                    TSsParameter& record)
 {
-    if (!ReadStoredSensorRecord(workspace, station, sensor, record))
+    // Numbers from a stored row reach paths only in their checked form.
+    QString stationNo;
+    QString sensorNo;
+    if (!TryStationNumber(station, stationNo) || !TrySensorNumber(sensor, sensorNo) ||
+        !ReadStoredSensorRecord(workspace, stationNo, sensorNo, record))
         return nullptr;
-    QString folder = BuildStationDir(WorkspaceFolder(workspace), station);
-    QString stationNo = station;
-    QString sensorNo = record.Nr;
+    QString folder = BuildStationDir(WorkspaceFolder(workspace), stationNo);
     return TBinSensorData::CreateFromParams(folder, stationNo, sensorNo, record, workspace);
 }
 

@@ -140,6 +140,7 @@ struct TDepthConfig {
     double Start = 0;
     double End = 0;
     QList<TDepthConfigParameter> Parameters;
+    int MoreParameters = 0; // a stored count beyond the six a diagram draws
     bool operator==(const TDepthConfig&) const = default;
 };
 // The configuration of a diagram over one station's series.

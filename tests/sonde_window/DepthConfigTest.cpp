@@ -2,6 +2,7 @@
 
 #include "core/db/WorkspaceRows.h"
 #include "graph/window/MultiGraphConfig.h"
+#include "platform/table/Table.h"
 #include "sonde/window/DepthDiagram.h"
 #include "tests/core/WorkspaceFixture.h"
 
@@ -49,6 +50,38 @@ TEST(DepthConfig, APlainMultigraphOrAMissingRowIsNoDiagram)
     ASSERT_TRUE(WriteMultiGraphConfig(ws.WorkspaceFolder(), "Pegel", {curve}, ws.Workspace, 10, 0, 2, 1, 0, 1, 1));
     EXPECT_FALSE(ReadDepthConfig(ws.WorkspaceFolder(), ws.Workspace, "Pegel"));
     EXPECT_FALSE(ReadDepthConfig(ws.WorkspaceFolder(), ws.Workspace, "Fehlt"));
+}
+
+TEST(DepthConfig, ACountBeyondSixReadsTheSixAndTellsHowManyMoreThereWere)
+{
+    TWorkspaceFixture ws;
+    TDepthConfig config = Profile();
+    while (config.Parameters.size() < 6)
+        config.Parameters.append({QString("00%1").arg(config.Parameters.size() + 10), Qt::black, 0, 1});
+    ASSERT_TRUE(WriteDepthConfig(ws.WorkspaceFolder(), ws.Workspace, "Voll", config));
+    {
+        auto table = OpenWorkspaceTable(ws.WorkspaceFolder(), "MULTICFG", ws.Workspace);
+        ASSERT_TRUE(table->Locate({"NAME"}, {"Voll"}));
+        table->Edit();
+        table->FieldByName("COUNT").SetAsInteger(8);
+        table->Post();
+    }
+    const std::optional<TDepthConfig> read = ReadDepthConfig(ws.WorkspaceFolder(), ws.Workspace, "Voll");
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->Parameters, config.Parameters);
+    EXPECT_EQ(read->MoreParameters, 2);
+}
+
+TEST(DepthConfig, NumbersThatNameNoSensorOfTheWorkspaceOpenNoSeries)
+{
+    TWorkspaceFixture ws;
+    const std::pair<QString, QString> cases[] = {
+        {"../../x", "0001"}, {"0000000001", "../1"}, {"0000000077", "0001"}, {"0000000001", "0099"}};
+    for (const auto& [station, sensor] : cases) {
+        TSsParameter record;
+        EXPECT_EQ(OpenStoredDepthSeries(ws.Workspace, station, sensor, record), nullptr)
+            << station.toStdString() << "/" << sensor.toStdString();
+    }
 }
 
 TEST(DepthConfig, StoredSeriesAreDrawnOverTheirRangeOrEverythingWhenItIsUnset)
