@@ -38,7 +38,6 @@ public:
     void SetGraphWindow(TGraphForm* graph);
     // Keeps the diagram under name among the workspace's multigraph configurations.
     bool SaveConfig(const QString& name);
-    QString Station() const { return station; }
 
     const TDepthDiagramData& Data() const { return data; }
     int TimeWindow() const { return timeWindow; }
