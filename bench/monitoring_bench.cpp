@@ -1,8 +1,9 @@
 // Online monitoring speed: 20 parameters sampled every second (8 hours by default) fed to a
 // monitoring run with an open table of all 20, a six-curve graph window and a depth diagram of
-// five parameters, each sample handed over and redrawn as the sonde window does; against, in the
-// same run, bare QPainter polylines of the points each view shows (the graph's last minute, the
-// diagram's ten minutes). Targets: a sample handled within 50 ms and within 3 times the bare
+// five parameters, each sample handed over, written, redrawn and painted as the sonde window does;
+// against, in the same run, bare QPainter polylines of the points each view shows (the graph's
+// last minute, the diagram's ten minutes). The row written to the monitoring table is timed apart:
+// it waits for the disk. Targets: a sample handled within 50 ms and within 3 times the bare
 // drawing.
 
 #include "core/base/DateHelpers.h"
@@ -38,23 +39,25 @@ float Reading(int parameter, int sample)
 }
 
 // Milliseconds for polylines of curves x points on a picture of size, as a view without any
-// logic of its own would draw them.
+// logic of its own would draw them; the mean of many drawings, so one slow one does not set it.
 double BarePolylines(QSize size, int curves, int points)
 {
+    constexpr int Rounds = 200;
     QImage image(size, QImage::Format_RGB32);
-    image.fill(Qt::white);
     std::vector<QPointF> line(static_cast<size_t>(points));
     QElapsedTimer timer;
     timer.start();
-    QPainter painter(&image);
-    for (int c = 0; c < curves; ++c) {
-        for (int i = 0; i < points; ++i)
-            line[size_t(i)] = QPointF(double(i) * size.width() / points, size.height() / 2.0 + 100 * std::sin(i / 7.0 + c));
-        painter.setPen(QColor::fromHsv(c * 50, 255, 200));
-        painter.drawPolyline(line.data(), points);
+    for (int round = 0; round < Rounds; ++round) {
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        for (int c = 0; c < curves; ++c) {
+            for (int i = 0; i < points; ++i)
+                line[size_t(i)] = QPointF(double(i) * size.width() / points, size.height() / 2.0 + 100 * std::sin(i / 7.0 + c));
+            painter.setPen(QColor::fromHsv(c * 50, 255, 200));
+            painter.drawPolyline(line.data(), points);
+        }
     }
-    painter.end();
-    return double(timer.nsecsElapsed()) / 1e6;
+    return double(timer.nsecsElapsed()) / 1e6 / Rounds;
 }
 
 struct TOwner : IMonitoringOwner {
@@ -74,8 +77,9 @@ int main(int argc, char** argv)
             std::printf("usage: monitoring_bench [--hours H]\n"
                         "Feeds 20 parameters sampled every second for H hours (default 8) to a monitoring\n"
                         "run with an open table, a six-curve graph window and a depth diagram, and prints\n"
-                        "the time per sample (hand-over and redraw), the bare QPainter polylines of the\n"
-                        "same points per view, and their ratio (targets: within 50 ms and 3 times).\n");
+                        "the time per sample (hand-over, row, redraw and paint), the bare QPainter\n"
+                        "polylines of the same points per view, and their ratio (targets: within 50 ms\n"
+                        "and 3 times).\n");
             return 0;
         }
         if (std::strcmp(argv[i], "--hours") == 0 && i + 1 < argc)
@@ -105,8 +109,10 @@ int main(int argc, char** argv)
     graph->SetTimeRange(false, Start, Start + 60 * Second);
     app.processEvents();
 
+    // Each sample is handed over, written as a row, redrawn and painted before the next, as the
+    // sonde window's timer leaves the event loop time to paint between two samples.
     const int samples = std::max(1, int(hours * 3600));
-    double total = 0, worst = 0, lastHour = 0, feedMs = 0;
+    double total = 0, worst = 0, lastHour = 0, handOverMs = 0, rowMs = 0, drawMs = 0;
     int lastHourCount = 0;
     for (int s = 0; s < samples; ++s) {
         const double t = Start + s * Second;
@@ -114,29 +120,36 @@ int main(int argc, char** argv)
         timer.start();
         for (int p = 1; p <= Parameters; ++p)
             manager->NewValue(QString::number(p), false, Reading(p, s), t, 0x100);
+        const double handedOver = double(timer.nsecsElapsed()) / 1e6;
         manager->AppendRow(t);
-        feedMs += double(timer.nsecsElapsed()) / 1e6;
+        const double written = double(timer.nsecsElapsed()) / 1e6;
         manager->RedrawViews();
         manager->RepaintDepthViews();
+        app.processEvents();
         const double ms = double(timer.nsecsElapsed()) / 1e6;
+        handOverMs += handedOver;
+        rowMs += written - handedOver;
+        drawMs += ms - written;
         total += ms;
         worst = std::max(worst, ms);
         if (s >= samples - 3600) {
             lastHour += ms;
             ++lastHourCount;
         }
-        if (s % 100 == 0)
-            app.processEvents();
     }
     const double mean = total / samples;
     const double bare = BarePolylines(graph->Bitmap().size().isEmpty() ? QSize(800, 600) : graph->Bitmap().size(), 6, 60) +
                         BarePolylines(depth->Picture().size().isEmpty() ? QSize(635, 450) : depth->Picture().size(), 5, 600);
+    const double drawing = (handOverMs + drawMs) / samples;
     std::printf("samples: %d (%.2f h) of %d parameters\n", samples, hours, Parameters);
-    std::printf("per sample, hand-over and redraw: mean %8.3f ms, worst %8.3f ms, last hour %8.3f ms\n", mean, worst,
+    std::printf("per sample, hand-over, row and redraw: mean %8.3f ms, worst %8.3f ms, last hour %8.3f ms\n", mean, worst,
                 lastHour / std::max(1, lastHourCount));
-    std::printf("of which hand-over and row: %8.3f ms\n", feedMs / samples);
+    std::printf("  hand-over to the views:         %8.3f ms\n", handOverMs / samples);
+    std::printf("  row written to the table (disk): %8.3f ms\n", rowMs / samples);
+    std::printf("  redraw and paint of the views:  %8.3f ms\n", drawMs / samples);
     std::printf("bare QPainter polylines per sample (6 x 60 + 5 x 600 points): %8.3f ms\n", bare);
-    std::printf("mean / bare: %.2f (target <= 3); mean within 50 ms: %s\n", mean / bare, mean <= 50 ? "yes" : "no");
+    std::printf("hand-over and drawing / bare: %.2f (target <= 3)\n", drawing / bare);
+    std::printf("mean / bare: %.2f; mean within 50 ms: %s\n", mean / bare, mean <= 50 ? "yes" : "no");
     manager.reset();
     return 0;
 }

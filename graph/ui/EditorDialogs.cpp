@@ -79,6 +79,11 @@ bool AskDateDialog(QPoint globalPos, const QString& caption, double& day)
     return true;
 }
 
+bool AskDateTimeDialog(QPoint globalPos, const QString& caption, double& t)
+{
+    return RunDateTimeDialog(globalPos, caption, true, true, t, nullptr);
+}
+
 TMWPosDlg::TMWPosDlg(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("MWPosDlg"));

@@ -2,7 +2,11 @@
 
 #include "core/base/DateHelpers.h"
 #include "core/base/LangTexts.h"
+#include "core/base/MessageService.h"
 #include "core/base/ProgramOptions.h"
+#include "core/base/ProgramState.h"
+#include "graph/ui/EditorDialogs.h"
+#include "graph/ui/GraphForm.h"
 #include "graph/draw/GraphText.h"
 #include "graph/draw/NumberFormat.h"
 #include "graph/draw/PainterCanvas.h"
@@ -53,12 +57,8 @@ int AspectFontHeight(int optionHeight, double width, double height)
 } // namespace
 
 TDepthGraphForm::TDepthGraphForm(QWidget* owner, TOnlineMonitoringManager& manager, const QStringList& names, const QString& depthSensor)
-    : TMonitoringViewWindow(owner, &manager)
+    : TMonitoringViewWindow(owner, &manager), live(true), workspace(manager.WorkspaceNo), station(manager.StationNo)
 {
-    setObjectName(QStringLiteral("DepthGraphForm"));
-    resize(635, 478);
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
     data.DepthSensor = depthSensor.toUpper();
     data.DepthSeries = manager.SensorData(data.DepthSensor);
     if (const TSsParameter* record = manager.SensorRecord(data.DepthSensor)) {
@@ -79,6 +79,28 @@ TDepthGraphForm::TDepthGraphForm(QWidget* owner, TOnlineMonitoringManager& manag
         parameter.Color = DepthParameterColor(int(data.Parameters.size()) + 1);
         data.Parameters.push_back(parameter);
     }
+    Build();
+}
+
+TDepthGraphForm::TDepthGraphForm(QWidget* owner, int workspace, const QString& station)
+    : TMonitoringViewWindow(owner, nullptr), workspace(workspace), station(station)
+{
+    Build();
+}
+
+TDepthGraphForm::~TDepthGraphForm()
+{
+    // A diagram that goes with its graph window is deleted without being closed first.
+    if (manager)
+        manager->RemoveView(this);
+}
+
+void TDepthGraphForm::Build()
+{
+    setObjectName(QStringLiteral("DepthGraphForm"));
+    resize(635, 478);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     BuildMenu();
@@ -88,24 +110,78 @@ TDepthGraphForm::TDepthGraphForm(QWidget* owner, TOnlineMonitoringManager& manag
     paintBox->installEventFilter(this);
     layout->addWidget(paintBox, 1);
     setWindowTitle(LangText(940));
-    AskRangeEnd = [this](const QString& caption, const QString& prompt, QString& answer) {
+    AskText = [this](const QString& caption, const QString& prompt, QString& answer) {
         bool ok = false;
         answer = QInputDialog::getText(this, caption, prompt, QLineEdit::Normal, answer, &ok);
         return ok;
     };
+    AskTime = [this](const QString& caption, double& t) { return AskDateTimeDialog(mapToGlobal(QPoint(20, 20)), caption, t); };
+}
+
+bool TDepthGraphForm::SetDepthSensor(const QString& stationNo, const QString& sensor)
+{
+    TSsParameter record;
+    std::unique_ptr<TSensorData> series = OpenStoredDepthSeries(workspace, stationNo, sensor, record);
+    if (!series)
+        return false;
+    data.DepthSensor = record.Nr;
+    data.DepthRecord = record;
+    data.DepthSeries = series.get();
+    data.DepthMin = record.YMin;
+    data.DepthMax = record.YMax;
+    storedSeries.push_back(std::move(series));
+    Invalidate();
+    return true;
+}
+
+void TDepthGraphForm::SetDepthRange(double min, double max)
+{
+    data.DepthMin = min;
+    data.DepthMax = max;
+    Invalidate();
+}
+
+bool TDepthGraphForm::AddParameterSensor(const QString& stationNo, const QString& sensor, const QColor& color, double min, double max)
+{
+    if (int(data.Parameters.size()) == MaxDepthParameters)
+        return false;
+    TDepthParameter parameter;
+    std::unique_ptr<TSensorData> series = OpenStoredDepthSeries(workspace, stationNo, sensor, parameter.Record);
+    if (!series)
+        return false;
+    parameter.Series = series.get();
+    parameter.Color = color;
+    parameter.Min = min;
+    parameter.Max = max;
+    data.Parameters.push_back(parameter);
+    storedSeries.push_back(std::move(series));
+    Invalidate();
+    return true;
+}
+
+void TDepthGraphForm::SetTimeRange(double start, double end)
+{
+    startTime = start;
+    endTime = end;
+    Invalidate();
+}
+
+void TDepthGraphForm::Invalidate()
+{
+    buffer = QImage();
+    axes = QImage();
+    paintBox->update();
 }
 
 void TDepthGraphForm::ClickAt(QPoint device)
 {
     const TDepthRangeHit hit = DepthRangeAt(data, ScreenMapping(paintBox->size()).ToLogical(device), screenFontHeight);
-    if (hit.End == TDepthRangeEnd::None || !AskRangeEnd)
+    if (hit.End == TDepthRangeEnd::None || !AskText)
         return;
     const bool maximum = hit.End == TDepthRangeEnd::DepthMax || hit.End == TDepthRangeEnd::ValueMax;
     QString answer = FormatFloatPattern(DepthRangeValue(data, hit), QStringLiteral("0.####"));
-    if (AskRangeEnd(LangText(55), LangText(maximum ? 56 : 57), answer) && SetDepthRangeEnd(data, hit, answer)) {
-        buffer = QImage();
-        paintBox->update();
-    }
+    if (AskText(LangText(55), LangText(maximum ? 56 : 57), answer) && SetDepthRangeEnd(data, hit, answer))
+        Invalidate();
 }
 
 void TDepthGraphForm::BuildMenu()
@@ -115,6 +191,8 @@ void TDepthGraphForm::BuildMenu()
     layout()->setMenuBar(bar);
     QMenu* file = bar->addMenu(LangText(65));
     file->setObjectName(QStringLiteral("FileMenuItem"));
+    QAction* save = file->addAction(LangText(263), this, &TDepthGraphForm::SaveCommand);
+    save->setObjectName(QStringLiteral("SaveMenuItem"));
     QAction* print = file->addAction(LangText(81), this, &TDepthGraphForm::PrintCommand);
     print->setObjectName(QStringLiteral("DruckenMenuItem"));
     QMenu* view = bar->addMenu(LangText(1024));
@@ -124,6 +202,8 @@ void TDepthGraphForm::BuildMenu()
     depthUp->setCheckable(true);
     QMenu* range = view->addMenu(LangText(775));
     range->setObjectName(QStringLiteral("TimeRangeMenuItem"));
+    QAction* set = range->addAction(LangText(735), this, &TDepthGraphForm::AskTimeRange);
+    set->setObjectName(QStringLiteral("SetTimeRangeMenuItem"));
     auto* group = new QActionGroup(range);
     for (int seconds : TimeWindowChoices) {
         QAction* item = range->addAction(TimeWindowText(seconds), this, [this, seconds] { SetTimeWindow(seconds); });
@@ -131,35 +211,94 @@ void TDepthGraphForm::BuildMenu()
         item->setCheckable(true);
         group->addAction(item);
     }
-    connect(view, &QMenu::aboutToShow, this, [this, depthUp, range] {
+    // A run offers the fixed spans, stored series the free range.
+    connect(view, &QMenu::aboutToShow, this, [this, depthUp, range, set] {
         depthUp->setChecked(data.DepthMax > data.DepthMin);
+        set->setVisible(!live);
         for (QAction* item : range->actions())
-            item->setChecked(item->objectName() == QStringLiteral("TimeRange%1MenuItem").arg(timeWindow));
+            if (item != set) {
+                item->setVisible(live);
+                item->setChecked(item->objectName() == QStringLiteral("TimeRange%1MenuItem").arg(timeWindow));
+            }
     });
 }
 
 void TDepthGraphForm::SetTimeWindow(int seconds)
 {
     timeWindow = seconds;
-    buffer = QImage();
-    paintBox->update();
+    Invalidate();
 }
 
 void TDepthGraphForm::FlipDepth()
 {
     std::swap(data.DepthMin, data.DepthMax);
-    buffer = QImage();
-    paintBox->update();
+    Invalidate();
 }
 
-double TDepthGraphForm::RangeEnd() const { return manager ? manager->Collection().LastRowTime() : 0; }
+void TDepthGraphForm::AskTimeRange()
+{
+    if (!AskTime)
+        return;
+    const TDateTime now = NowDateTime();
+    double start = startTime != 0 ? startTime : now;
+    if (!AskTime(LangText(51), start))
+        return;
+    double end = endTime != 0 ? endTime : now;
+    if (AskTime(LangText(52), end))
+        endTime = end;
+    startTime = start;
+    Invalidate();
+}
 
-double TDepthGraphForm::RangeStart() const { return RangeEnd() - timeWindow / 86400.0; }
+void TDepthGraphForm::SetGraphWindow(TGraphForm* graph) { graphWindow = graph; }
+
+bool TDepthGraphForm::SaveConfig(const QString& name)
+{
+    double start = startTime;
+    double end = endTime;
+    if (graphWindow) {
+        start = graphWindow->View().StartTime;
+        end = graphWindow->View().EndTime;
+    }
+    return WriteDepthConfig(WorkspaceFolder(workspace), workspace, name, DepthConfigOf(data, station, start, end));
+}
+
+void TDepthGraphForm::SaveCommand()
+{
+    QString name;
+    if (!AskText || !AskText(LangText(86), LangText(124), name) || name.trimmed().isEmpty())
+        return;
+    try {
+        SaveConfig(name.trimmed());
+    } catch (const std::exception& e) {
+        ShowMessage(QString::fromLocal8Bit(e.what()));
+    }
+}
+
+TDepthSpan TDepthGraphForm::Span() const
+{
+    if (!live)
+        return StoredDepthSpan(startTime, endTime, NowDateTime());
+    const double end = manager ? manager->Collection().LastRowTime() : 0;
+    return {end - timeWindow / 86400.0, end};
+}
 
 void TDepthGraphForm::UpdateCaption()
 {
     const auto text = [](TDateTime t) { return FormatDateUser(t) + QLatin1Char(' ') + FormatTimeUser(t); };
-    setWindowTitle(LangText(940) + QLatin1Char(' ') + text(RangeStart()) + QStringLiteral(" - ") + text(RangeEnd()));
+    const TDepthSpan span = Span();
+    setWindowTitle(LangText(940) + QLatin1Char(' ') + text(span.Start) + QStringLiteral(" - ") + text(span.End));
+}
+
+void TDepthGraphForm::DrawCurvesOn(TGraphCanvas& canvas)
+{
+    const TDepthSpan span = Span();
+    try {
+        DrawDepthCurves(canvas, data, span.Start, span.End, live ? &readCache : nullptr);
+    } catch (const std::exception& e) {
+        // A stored series that fails to read leaves the axes drawn; the log says why.
+        LogProgramLine(QStringLiteral("Depth diagram: ") + QString::fromLocal8Bit(e.what()));
+    }
 }
 
 void TDepthGraphForm::DrawBuffer()
@@ -167,14 +306,25 @@ void TDepthGraphForm::DrawBuffer()
     const QSize size = paintBox->size().expandedTo(QSize(1, 1));
     const int optionHeight = ProgramOptions.GraphicsFontHeight;
     screenFontHeight = int(std::lround(AspectFontHeight(optionHeight, size.width(), size.height()) * 0.9));
-    if (buffer.size() != size)
-        buffer = QImage(size, QImage::Format_RGB32);
-    buffer.fill(Qt::white);
-    QPainter painter(&buffer);
-    TPainterCanvas canvas(painter, TTargetKind::Bitmap, TGraphDrawOptions::FromProgramOptions());
-    canvas.SetMapping(ScreenMapping(size));
-    if (manager) // the run's series are gone once the run is
-        DrawDepthDiagram(canvas, data, RangeStart(), RangeEnd(), screenFontHeight);
+    // The axes carry most of the text; they are drawn again only when a range or the size changed.
+    if (axes.size() != size || axesFontHeight != screenFontHeight) {
+        axesFontHeight = screenFontHeight;
+        axes = QImage(size, QImage::Format_RGB32);
+        axes.fill(Qt::white);
+        if (HasSeries()) {
+            QPainter painter(&axes);
+            TPainterCanvas canvas(painter, TTargetKind::Bitmap, TGraphDrawOptions::FromProgramOptions());
+            canvas.SetMapping(ScreenMapping(size));
+            DrawDepthAxes(canvas, data, screenFontHeight);
+        }
+    }
+    buffer = axes;
+    if (HasSeries()) {
+        QPainter painter(&buffer);
+        TPainterCanvas canvas(painter, TTargetKind::Bitmap, TGraphDrawOptions::FromProgramOptions());
+        canvas.SetMapping(ScreenMapping(size));
+        DrawCurvesOn(canvas);
+    }
     UpdateCaption();
 }
 
@@ -212,14 +362,17 @@ bool TDepthGraphForm::eventFilter(QObject* watched, QEvent* event)
         ClickAt(static_cast<QMouseEvent*>(event)->position().toPoint());
         return true;
     }
-    if (watched == paintBox && event->type() == QEvent::Resize)
+    if (watched == paintBox && event->type() == QEvent::Resize) {
         buffer = QImage();
+        axes = QImage();
+    }
     return QWidget::eventFilter(watched, event);
 }
 
 void TDepthGraphForm::NewValue(const QString& sensor, bool redraw, float value, TDateTime, std::uint16_t)
 {
-    NoteDepthValue(data, sensor, value);
+    if (NoteDepthValue(data, sensor, value))
+        axes = QImage();
     if (redraw)
         RedrawDiagram();
 }
@@ -255,8 +408,10 @@ void TDepthGraphForm::PrintDiagram(QPrinter& printer)
         fontHeight = int(fontHeight * 0.66);
     TPainterCanvas canvas(painter, TTargetKind::Printer, TGraphDrawOptions::FromProgramOptions());
     canvas.SetMapping(ScreenMapping(page.size()));
-    if (manager)
-        DrawDepthDiagram(canvas, data, RangeStart(), RangeEnd(), fontHeight);
+    if (HasSeries()) {
+        DrawDepthAxes(canvas, data, fontHeight);
+        DrawCurvesOn(canvas);
+    }
     canvas.Flush();
     painter.end();
 }

@@ -1,22 +1,43 @@
 #pragma once
 
-// The live depth diagram of a monitoring run: the chosen parameters against the depth read at the
-// same moments over the last minutes of the run. The curves are drawn into a picture of the paint
-// box's size; paints and the depth labels (which change with every sample) only copy it.
+// The depth diagram window: the chosen parameters against the depth read at the same moments,
+// either live over the last minutes of a monitoring run or over a station's stored series in a
+// time range. The curves are drawn into a picture of the paint box's size; paints and the depth
+// labels (which change with every sample) only copy it.
 
 #include "sonde/window/DepthDiagram.h"
 #include "sonde/ui/MonitoringViewWindow.h"
 
 #include <QImage>
+#include <QPointer>
 #include <functional>
+#include <memory>
 
 class QPrinter;
+class TGraphForm;
 
 class TDepthGraphForm : public TMonitoringViewWindow {
     Q_OBJECT
 public:
     // Over the run's sensors names (up to six) against depthSensor; the time window is 600 s.
     TDepthGraphForm(QWidget* owner, TOnlineMonitoringManager& manager, const QStringList& names, const QString& depthSensor);
+    // Over stored series of the station; empty until SetDepthSensor and AddParameterSensor.
+    TDepthGraphForm(QWidget* owner, int workspace, const QString& station);
+    ~TDepthGraphForm() override;
+
+    // Stored series: the depth sensor (its range the record's y axis) and one more parameter (up
+    // to six). False, changing nothing, when the sensor is not in the workspace.
+    bool SetDepthSensor(const QString& station, const QString& sensor);
+    void SetDepthRange(double min, double max);
+    bool AddParameterSensor(const QString& station, const QString& sensor, const QColor& color, double min, double max);
+    // The time range of stored series (0: unset, everything is drawn).
+    void SetTimeRange(double start, double end);
+    double StartTime() const { return startTime; }
+    double EndTime() const { return endTime; }
+    // The graph window the diagram was opened from: a saved configuration takes its period.
+    void SetGraphWindow(TGraphForm* graph);
+    // Keeps the diagram under name among the workspace's multigraph configurations.
+    bool SaveConfig(const QString& name);
 
     const TDepthDiagramData& Data() const { return data; }
     int TimeWindow() const { return timeWindow; }
@@ -30,9 +51,14 @@ public:
     // A click on the paint box (device pixels): an end of the depth or a parameter range under it
     // is asked for and set.
     void ClickAt(QPoint device);
-    // The question for a range end (caption, prompt, the answer preset); false on Cancel. A
-    // standard input box unless replaced (tests).
-    std::function<bool(const QString& caption, const QString& prompt, QString& answer)> AskRangeEnd;
+    // A text question (a range end, a configuration name): caption, prompt, the answer preset;
+    // false on Cancel. A standard input box unless replaced (tests).
+    std::function<bool(const QString& caption, const QString& prompt, QString& answer)> AskText;
+    // A date and time question (caption, the time preset); false on Cancel. The shared date and
+    // time dialog unless replaced (tests).
+    std::function<bool(const QString& caption, double& t)> AskTime;
+    // "Set": asks the start, then the end of the stored time range.
+    void AskTimeRange();
     // The paint box's picture; null before the first paint.
     const QImage& Picture() const { return buffer; }
 
@@ -48,15 +74,31 @@ private:
     void PaintDiagram(bool useBuffer);
     void DrawBuffer();
     void PaintBox(QPainter& painter);
+    void Build();
     void BuildMenu();
     void PrintCommand();
-    double RangeEnd() const;
-    double RangeStart() const;
+    void SaveCommand();
+    // The span drawn: the run's last minutes, or the stored time range.
+    TDepthSpan Span() const;
     void UpdateCaption();
+    // Whether the series drawn are there (a run's go with the run).
+    bool HasSeries() const { return manager || !storedSeries.empty(); }
+    void DrawCurvesOn(TGraphCanvas& canvas);
+    void Invalidate();
 
     TDepthDiagramData data;
+    TDepthReadCache readCache; // a run's rows, read on as they come
+    bool live = false;
+    int workspace = 0;
+    QString station;
+    std::vector<std::unique_ptr<TSensorData>> storedSeries;
+    double startTime = 0;
+    double endTime = 0;
+    QPointer<TGraphForm> graphWindow;
     int timeWindow = 600;
     QImage buffer;
+    QImage axes; // the buffer's background: white with the axes
+    int axesFontHeight = 0;
     int screenFontHeight = 300;
     QWidget* paintBox;
 };

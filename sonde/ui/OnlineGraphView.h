@@ -19,6 +19,8 @@ public:
     // not monitored.
     static TOnlineGraphView* Open(TOnlineMonitoringManager& manager, const QStringList& names, QWidget* owner);
     TGraphForm* Form() const;
+    // The run the window shows; null once the run is gone.
+    TOnlineMonitoringManager* Manager() const { return manager; }
 
     void NewValue(const QString& sensor, bool redraw, float value, TDateTime time, std::uint16_t flags) override;
     void Redraw() override;

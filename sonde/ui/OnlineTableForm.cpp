@@ -23,6 +23,8 @@ TOnlineTableForm::TOnlineTableForm(QWidget* owner, TOnlineMonitoringManager* man
     list = new QTreeWidget(this);
     list->setObjectName(QStringLiteral("ListView"));
     list->setRootIsDecorated(false);
+    // Every row is one line: without this the view measures each of the run's rows on every paint.
+    list->setUniformRowHeights(true);
     list->setHeaderLabels({LangText(144)});
     list->setColumnWidth(0, ColumnWidth);
     layout->addWidget(list);

@@ -2,6 +2,7 @@
 
 #include "core/base/ProgramOptions.h"
 #include "core/base/Services.h"
+#include "sonde/ui/DepthDiagramWindows.h"
 #include "sonde/ui/QuorvaneSondeForm.h"
 #include "sonde/ui/SondeTerminalForm.h"
 #include "sonde/ui/SondesOverviewForm.h"
@@ -33,4 +34,5 @@ void RegisterSondeWindows()
         form.exec();
         return true;
     });
+    RegisterDepthDiagramOpeners();
 }

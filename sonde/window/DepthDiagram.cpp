@@ -3,9 +3,15 @@
 #include "core/base/DateHelpers.h"
 #include "core/base/TextHelpers.h"
 #include "core/db/DatabaseUtils.h"
+#include "core/base/ProgramState.h"
+#include "core/base/StationNumbers.h"
+#include "core/db/WorkspaceRows.h"
 #include "graph/draw/GraphCanvas.h"
 #include "graph/draw/GraphText.h"
 #include "graph/draw/ValueAxis.h"
+#include "graph/window/MultiGraphConfig.h"
+#include "platform/table/Table.h"
+#include "sonde/window/MonitoringTransfer.h"
 #include "sonde/window/MonitoringViewRules.h"
 
 #include <algorithm>
@@ -67,30 +73,30 @@ void DrawParameterAxis(TGraphCanvas& canvas, const TDepthParameter& parameter, c
     PaintValueAxis(nullptr, canvas, axis);
 }
 
-struct TTimedValue {
-    double Time;
-    double Value;
-};
-
 // The series' values over start..end that are not excluded, read in one pass (a series may share
 // its cursor with others, so every curve reads its own pass instead of seeking point by point).
-std::vector<TTimedValue> ValuesBetween(TSensorData& series, double start, double end)
+// Appends the values from the series' current position up to end.
+void ReadOn(TSensorData& series, double end, std::vector<TTimedValue>& values)
 {
-    std::vector<TTimedValue> values;
-    series.Locate(start);
     while (TimeNotAfter(series.CurTime, end) && !series.AtEnd) {
         if (!(series.CurFlags & ExcludedFlag))
             values.push_back({series.CurTime, series.CurValue});
         series.MoveBy(1);
     }
+}
+
+std::vector<TTimedValue> ValuesBetween(TSensorData& series, double start, double end)
+{
+    std::vector<TTimedValue> values;
+    series.Locate(start);
+    ReadOn(series, end, values);
     return values;
 }
 
 // Joins each parameter value to the depth read at the same time stamp.
 void DrawCurve(TGraphCanvas& canvas, const TDepthDiagramData& data, const std::vector<TTimedValue>& depths,
-               const TDepthParameter& parameter, const TDepthArea& area, double start, double end)
+               const TDepthParameter& parameter, const std::vector<TTimedValue>& values, const TDepthArea& area)
 {
-    const std::vector<TTimedValue> values = ValuesBetween(*parameter.Series, start, end);
     canvas.SetSolidPen(parameter.Color);
     bool first = true;
     auto value = values.begin();
@@ -161,7 +167,27 @@ bool NoteDepthValue(TDepthDiagramData& data, const QString& sensor, double value
     return changed;
 }
 
-void DrawDepthDiagram(TGraphCanvas& canvas, const TDepthDiagramData& data, double start, double end, int fontHeight)
+const std::vector<TTimedValue>& TDepthReadCache::Values(TSensorData& series, double start, double end)
+{
+    TEntry& entry = entries[&series];
+    if (!entry.Read || TimeBefore(start, entry.Start) || TimeBefore(end, entry.End)) {
+        entry.Values = ValuesBetween(series, start, end);
+    } else {
+        const auto kept = std::find_if(entry.Values.begin(), entry.Values.end(),
+                                       [start](const TTimedValue& v) { return !TimeBefore(v.Time, start); });
+        entry.Values.erase(entry.Values.begin(), kept);
+        series.Locate(entry.End);
+        while (!series.AtEnd && TimeNotAfter(series.CurTime, entry.End))
+            series.MoveBy(1);
+        ReadOn(series, end, entry.Values);
+    }
+    entry.Read = true;
+    entry.Start = start;
+    entry.End = end;
+    return entry.Values;
+}
+
+void DrawDepthAxes(TGraphCanvas& canvas, const TDepthDiagramData& data, int fontHeight)
 {
     const TDepthArea area = DepthDataArea(int(data.Parameters.size()));
     DrawDepthAxis(canvas, data, area, fontHeight);
@@ -169,15 +195,30 @@ void DrawDepthDiagram(TGraphCanvas& canvas, const TDepthDiagramData& data, doubl
     for (const TDepthParameter& parameter : data.Parameters)
         if (parameter.Visible)
             DrawParameterAxis(canvas, parameter, area, ++k, fontHeight);
-    if (data.DepthSeries) {
-        canvas.SetClipRect(0, area.Bottom, AxisLength, area.Top);
-        const std::vector<TTimedValue> depths = ValuesBetween(*data.DepthSeries, start, end);
-        for (const TDepthParameter& parameter : data.Parameters)
-            if (parameter.Visible && parameter.Series)
-                DrawCurve(canvas, data, depths, parameter, area, start, end);
-        canvas.ResetClip();
-    }
     canvas.SetSolidPen(Qt::black);
+}
+
+void DrawDepthCurves(TGraphCanvas& canvas, const TDepthDiagramData& data, double start, double end, TDepthReadCache* cache)
+{
+    if (!data.DepthSeries)
+        return;
+    const TDepthArea area = DepthDataArea(int(data.Parameters.size()));
+    canvas.SetClipRect(0, area.Bottom, AxisLength, area.Top);
+    // A parameter may be the depth itself: the depths are kept apart from the values read next.
+    const std::vector<TTimedValue> depths =
+        cache ? cache->Values(*data.DepthSeries, start, end) : ValuesBetween(*data.DepthSeries, start, end);
+    for (const TDepthParameter& parameter : data.Parameters)
+        if (parameter.Visible && parameter.Series)
+            DrawCurve(canvas, data, depths, parameter,
+                      cache ? cache->Values(*parameter.Series, start, end) : ValuesBetween(*parameter.Series, start, end), area);
+    canvas.ResetClip();
+    canvas.SetSolidPen(Qt::black);
+}
+
+void DrawDepthDiagram(TGraphCanvas& canvas, const TDepthDiagramData& data, double start, double end, int fontHeight)
+{
+    DrawDepthAxes(canvas, data, fontHeight);
+    DrawDepthCurves(canvas, data, start, end, nullptr);
 }
 
 TDepthRangeHit DepthRangeAt(const TDepthDiagramData& data, QPoint logical, int fontHeight)
@@ -245,4 +286,91 @@ bool SetDepthRangeEnd(TDepthDiagramData& data, const TDepthRangeHit& hit, const 
         return false;
     *end = value;
     return true;
+}
+
+TDepthConfig DepthConfigOf(const TDepthDiagramData& data, const QString& station, double start, double end)
+{
+    TDepthConfig config{station, data.DepthSensor, data.DepthMin, data.DepthMax, start, end, {}};
+    for (const TDepthParameter& parameter : data.Parameters)
+        config.Parameters.append({parameter.Record.Nr, parameter.Color, parameter.Min, parameter.Max});
+    return config;
+}
+
+bool WriteDepthConfig(const QString& workspaceFolder, int workspace, const QString& name, const TDepthConfig& config)
+{
+    QList<TMultiGraphCurve> curves;
+    for (const TDepthConfigParameter& parameter : config.Parameters) {
+        TMultiGraphCurve curve;
+        curve.Station = config.Station;
+        curve.Sensor = parameter.Sensor;
+        curve.Color = StoredFromColor(parameter.Color);
+        curve.YMin = parameter.Min;
+        curve.YMax = parameter.Max;
+        curves.append(curve);
+    }
+    const int count = int(curves.size());
+    if (!WriteMultiGraphConfig(workspaceFolder, name, curves, workspace, config.DepthMax, config.DepthMin, config.End,
+                               config.Start, 0, 1, count))
+        return false;
+    // The multigraph writer leaves EXTRA alone; it is what marks the row as a depth diagram.
+    auto table = OpenWorkspaceTable(workspaceFolder, QStringLiteral("MULTICFG"), workspace);
+    if (!table || !table->Locate({QStringLiteral("NAME")}, {name.left(80)}, loCaseInsensitive))
+        return false;
+    table->Edit();
+    table->FieldByName(QStringLiteral("EXTRA")).SetAsString(QLatin1Char('D') + config.DepthSensor);
+    table->Post();
+    return true;
+}
+
+std::optional<TDepthConfig> DepthConfigFromRow(const TMultiGraphRow& row)
+{
+    if (!row.Extra.startsWith(QLatin1Char('D')))
+        return std::nullopt;
+    TDepthConfig config;
+    config.DepthSensor = row.Extra.mid(1, 4);
+    config.DepthMin = row.YMin;
+    config.DepthMax = row.YMax;
+    config.Start = row.Start;
+    config.End = row.End;
+    for (const TMultiGraphCurve& curve : row.Curves) {
+        if (curve.Sensor.trimmed().isEmpty())
+            continue;
+        if (config.Parameters.isEmpty())
+            config.Station = curve.Station;
+        config.Parameters.append({curve.Sensor, ColorFromStored(curve.Color), curve.YMin, curve.YMax});
+    }
+    return config;
+}
+
+std::optional<TDepthConfig> ReadDepthConfig(const QString& workspaceFolder, int workspace, const QString& name)
+{
+    TMultiGraphRow row;
+    if (!ReadMultiGraphRow(workspaceFolder, workspace, name, row))
+        return std::nullopt;
+    std::optional<TDepthConfig> config = DepthConfigFromRow(row);
+    // The row reader bounds COUNT to the curves a row holds; the count as stored tells what is left out.
+    auto table = OpenWorkspaceTable(workspaceFolder, QStringLiteral("MULTICFG"), workspace, TOpenMode::ReadOnly, false);
+    if (config && table && table->Locate({QStringLiteral("NAME")}, {name}, loCaseInsensitive))
+        config->MoreParameters = std::max(0, table->FieldByName(QStringLiteral("COUNT")).AsInteger() - MaxDepthParameters);
+    return config;
+}
+
+std::unique_ptr<TSensorData> OpenStoredDepthSeries(int workspace, const QString& station, const QString& sensor,
+                                                   TSsParameter& record)
+{
+    // Numbers from a stored row reach paths only in their checked form.
+    QString stationNo;
+    QString sensorNo;
+    if (!TryStationNumber(station, stationNo) || !TrySensorNumber(sensor, sensorNo) ||
+        !ReadStoredSensorRecord(workspace, stationNo, sensorNo, record))
+        return nullptr;
+    QString folder = BuildStationDir(WorkspaceFolder(workspace), stationNo);
+    return TBinSensorData::CreateFromParams(folder, stationNo, sensorNo, record, workspace);
+}
+
+TDepthSpan StoredDepthSpan(double start, double end, double now)
+{
+    if (start == 0 || end == 0)
+        return {0, now + 10000};
+    return {start, end};
 }

@@ -10,11 +10,16 @@
 #include "core/stations/StationRecords.h"
 
 #include <QColor>
+#include <QList>
 #include <QPoint>
 #include <QString>
+#include <map>
+#include <memory>
+#include <optional>
 #include <vector>
 
 class TGraphCanvas;
+struct TMultiGraphRow;
 
 inline constexpr int MaxDepthParameters = 6;
 inline constexpr int DepthPageWidth = 8000;
@@ -85,7 +90,78 @@ double DepthRangeValue(const TDepthDiagramData& data, const TDepthRangeHit& hit)
 // that is no number or a value equal to the other end of the same range.
 bool SetDepthRangeEnd(TDepthDiagramData& data, const TDepthRangeHit& hit, const QString& text);
 
+struct TTimedValue {
+    double Time;
+    double Value;
+};
+
+// The values a live diagram read for its last drawing, per series. Rows are only ever appended to
+// a monitoring run's table, so the next drawing reads just the rows after the last one read and
+// drops those that left the span; a span that moves back is read anew.
+class TDepthReadCache {
+public:
+    // The series' values over start..end that are not excluded.
+    const std::vector<TTimedValue>& Values(TSensorData& series, double start, double end);
+
+private:
+    struct TEntry {
+        bool Read = false;
+        double Start = 0;
+        double End = 0;
+        std::vector<TTimedValue> Values;
+    };
+    std::map<const TSensorData*, TEntry> entries;
+};
+
 // Draws the axes and, over start..end, each visible parameter's points at the depth of the same
 // time stamp (values flagged 0x2000 draw none) on a canvas whose mapping is set. fontHeight in
 // logical units.
 void DrawDepthDiagram(TGraphCanvas& canvas, const TDepthDiagramData& data, double start, double end, int fontHeight);
+// Its two layers: the axes, which change only with the ranges, and the curves clipped to the data
+// area (read through the cache when there is one).
+void DrawDepthAxes(TGraphCanvas& canvas, const TDepthDiagramData& data, int fontHeight);
+void DrawDepthCurves(TGraphCanvas& canvas, const TDepthDiagramData& data, double start, double end, TDepthReadCache* cache);
+
+// A depth diagram kept under a name among the workspace's multigraph configurations: one row of
+// MULTICFG whose EXTRA is "D" + the depth sensor, YMIN and YMAX the depth range, the parameters as
+// its curves (all of one station) with their colours and value ranges.
+struct TDepthConfigParameter {
+    QString Sensor;
+    QColor Color = Qt::black;
+    double Min = 0;
+    double Max = 0;
+    bool operator==(const TDepthConfigParameter&) const = default;
+};
+struct TDepthConfig {
+    QString Station;
+    QString DepthSensor;
+    double DepthMin = 0;
+    double DepthMax = 0;
+    double Start = 0;
+    double End = 0;
+    QList<TDepthConfigParameter> Parameters;
+    int MoreParameters = 0; // a stored count beyond the six a diagram draws
+    bool operator==(const TDepthConfig&) const = default;
+};
+// The configuration of a diagram over one station's series.
+TDepthConfig DepthConfigOf(const TDepthDiagramData& data, const QString& station, double start, double end);
+// Writes the row (replacing one of the same name, whatever its case; the table is made when
+// missing). False when the table cannot be opened.
+bool WriteDepthConfig(const QString& workspaceFolder, int workspace, const QString& name, const TDepthConfig& config);
+// The depth diagram a stored row describes; none for a row of a plain multigraph.
+std::optional<TDepthConfig> DepthConfigFromRow(const TMultiGraphRow& row);
+// The named row as a depth diagram; none when it is missing or a plain multigraph.
+std::optional<TDepthConfig> ReadDepthConfig(const QString& workspaceFolder, int workspace, const QString& name);
+
+// A station's stored series of a sensor with its record read from the station folder; null when
+// the station or the sensor is not in the workspace. Store errors propagate.
+std::unique_ptr<TSensorData> OpenStoredDepthSeries(int workspace, const QString& station, const QString& sensor,
+                                                   TSsParameter& record);
+
+// The time span a diagram over stored series draws: its range, or everything up to now plus
+// 10000 days when either end is unset.
+struct TDepthSpan {
+    double Start = 0;
+    double End = 0;
+};
+TDepthSpan StoredDepthSpan(double start, double end, double now);

@@ -15,6 +15,10 @@
 #include "core/base/Services.h"
 #include "core/base/StationNumbers.h"
 #include "core/db/DatabaseUtils.h"
+#include "core/series/SensorDataStore.h"
+#include "core/stations/StationParams.h"
+#include "core/stations/StationRecords.h"
+#include "core/ui/MultiConfigForm.h"
 #include "core/stations/StationTree.h"
 #include "graph/ui/GraphForm.h"
 #include "graph/ui/GraphWindowService.h"
@@ -25,6 +29,7 @@
 #include "shell/admin/MainWindowState.h"
 #include "shell/ui/StationTreePanel.h"
 #include "shell/ui/Vantor3Form.h"
+#include "sonde/window/DepthDiagram.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAbstractButton>
@@ -318,6 +323,43 @@ TEST_F(MenuWalkTest, StationXmlBlocksFromTheFileMenuAddTheirStationOrShowWhyNot)
     request.Text = home.filePath(QStringLiteral("missing.xml"));
     EXPECT_FALSE(OpenShellWindow(TShellWindow::TelmaraXmlImport, request));
     EXPECT_EQ(messages.Messages().size(), 2);
+}
+
+TEST_F(MenuWalkTest, AGraphWindowsDepthItemAndAStoredDepthConfigurationOpenDepthDiagrams)
+{
+    closer->Dismissing = false;
+    TTreeNode* station = form->StationTree().GetFirstNode()->GetFirstChild()->GetFirstChild();
+    const QString number = station->Data()->Number;
+    const QString folder = GetStationDir(ExampleWorkspaceNumber, number);
+    TSsParameter depth;
+    InitSensorParams(QStringLiteral("0018"), depth);
+    depth.Name = QStringLiteral("Depth");
+    ASSERT_TRUE(WriteSensorParams(folder, depth.Nr, depth, ExampleWorkspaceNumber));
+    ASSERT_TRUE(CreateSensorDataStore(folder, depth.Nr, ExampleWorkspaceNumber));
+
+    form->StationTreePanel().View()->SelectNode(station->GetFirstChild());
+    form->StationTreePanel().Evaluate();
+    const auto* graphs = static_cast<TGraphWindowService*>(TService<IGraphWindowService>::Get());
+    ASSERT_EQ(graphs->Windows().size(), 1);
+    TGraphForm* graph = graphs->Windows().front();
+    auto* extras = graph->findChild<QMenu*>(QStringLiteral("Extras"));
+    emit extras->aboutToShow();
+    QAction* item = graph->findChild<QAction*>(QStringLiteral("DepthPlotMenuItem1"));
+    ASSERT_NE(item, nullptr) << "the station's depth sensor is offered";
+    EXPECT_EQ(item->text(), "Depth");
+    item->trigger();
+    EXPECT_EQ(closer->Shown.filter(QStringLiteral("TDepthGraphForm")).size(), 1);
+
+    TDepthConfig config{number, depth.Nr, 0, 10, 0, 0, {{station->GetFirstChild()->Data()->Number, Qt::red, 0, 5}}};
+    ASSERT_TRUE(WriteDepthConfig(WorkspaceFolder(ExampleWorkspaceNumber), ExampleWorkspaceNumber, "Profil", config));
+    closer->Shown.clear();
+    TService<IMultiGraphOpener>::Get()->OpenMultiGraph(ExampleWorkspaceNumber, QStringLiteral("Profil"));
+    EXPECT_EQ(closer->Shown.filter(QStringLiteral("TDepthGraphForm")).size(), 1);
+    EXPECT_EQ(graphs->Windows().size(), 1) << "a depth configuration opens no graph window";
+    EXPECT_EQ(messages.Messages().join("\n").toStdString(), "");
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->inherits("TDepthGraphForm"))
+            window->close();
 }
 
 #include "MenuWalkTest.moc"

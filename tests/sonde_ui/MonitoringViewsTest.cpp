@@ -147,14 +147,19 @@ TEST_F(MonitoringViewsTest, ADepthDiagramDrawsTheRunAndPrintsToPdf)
     for (int i = 0; i < 5; ++i)
         Sample(D + i * Second, {{"1", float(i)}, {"2", 5}, {"3", 6}, {"18", 2.0f * i + 0.5f}});
     EXPECT_GE(diagram->Data().DepthMax, 8.5);
+    diagram->grab();
+    // The depth axis with its labels, left of the data area.
+    const auto depthAxis = [diagram] { return diagram->Picture().copy(0, 0, diagram->Picture().width() / 8, diagram->Picture().height()); };
+    const QImage before = depthAxis();
     manager->NewValue("18", true, 12.3f, D + 5 * Second, 0x100);
     EXPECT_GE(diagram->Data().DepthMax, 12.3) << "a live depth beyond the range widens it";
     diagram->grab();
     EXPECT_FALSE(diagram->Picture().isNull());
+    EXPECT_NE(depthAxis(), before) << "the widened range is labelled anew";
     EXPECT_TRUE(diagram->windowTitle().startsWith("Depth diagram "));
     // A click left of the top of the depth axis asks for the depth maximum.
     QStringList prompts;
-    diagram->AskRangeEnd = [&prompts](const QString&, const QString& prompt, QString& answer) {
+    diagram->AskText = [&prompts](const QString&, const QString& prompt, QString& answer) {
         prompts << prompt + "=" + answer;
         answer = "20";
         return true;

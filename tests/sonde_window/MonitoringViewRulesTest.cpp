@@ -171,6 +171,28 @@ TEST(DepthDiagram, PointsJoinReadingsOfTheSameTimeAndSkipExcludedDepths)
     EXPECT_EQ(canvas.Clips.back(), QRect()) << "the clipping is removed afterwards";
 }
 
+TEST(DepthDiagram, AReadCacheFollowsAGrowingSeriesAsAFreshReadWould)
+{
+    TVectorCursor series({});
+    for (int i = 0; i < 5; ++i)
+        series.Append({D + i * Second, float(i), std::uint16_t(i == 2 ? 0x2000 : 0)});
+    const auto times = [](const std::vector<TTimedValue>& values) {
+        std::vector<int> seconds;
+        for (const TTimedValue& v : values)
+            seconds.push_back(int(std::lround((v.Time - D) / Second)));
+        return seconds;
+    };
+    TDepthReadCache cache;
+    EXPECT_EQ(times(cache.Values(series, D, D + 4 * Second)), (std::vector<int>{0, 1, 3, 4}));
+    // The span slides on as rows come: the early ones leave, the new ones (not the excluded) join.
+    for (int i = 5; i < 9; ++i)
+        series.Append({D + i * Second, float(i), std::uint16_t(i == 6 ? 0x2000 : 0)});
+    EXPECT_EQ(times(cache.Values(series, D + 3 * Second, D + 8 * Second)), (std::vector<int>{3, 4, 5, 7, 8}));
+    EXPECT_EQ(times(cache.Values(series, D + 4 * Second, D + 8 * Second)), (std::vector<int>{4, 5, 7, 8}));
+    // A span that moves back is read anew.
+    EXPECT_EQ(times(cache.Values(series, D, D + 3 * Second)), (std::vector<int>{0, 1, 3}));
+}
+
 namespace {
 struct TRecordingView : IMonitoringView {
     TOnlineMonitoringManager* Manager = nullptr;
