@@ -457,7 +457,7 @@ void RenumberMapLayers(int mapNumber, const QStringList& names)
 
 bool WriteMultiGraphConfig(const QString& workspaceFolder, const QString& name, const QList<TMultiGraphCurve>& curves,
                            int workspace, double yMax, double yMin, double end, double start, int rightAxis, int active,
-                           int count)
+                           int count, const QString& extra)
 {
     if (!StoredFileExists(workspaceFolder, QStringLiteral("MULTICFG.DB")))
         CreateMultiGraphTable(workspaceFolder, workspace);
@@ -476,6 +476,7 @@ bool WriteMultiGraphConfig(const QString& workspaceFolder, const QString& name, 
     table->FieldByName("R_AXIS").SetAsInteger(rightAxis);
     table->FieldByName("YMIN").SetAsFloat(yMin);
     table->FieldByName("YMAX").SetAsFloat(yMax);
+    table->FieldByName("EXTRA").SetAsString(extra);
     const int curveCount = qMin(qMin(count, 6), int(curves.size()));
     for (int n = 1; n <= curveCount; ++n) {
         const TMultiGraphCurve& curve = curves.at(n - 1);

@@ -110,9 +110,11 @@ struct TMultiGraphCurve {
     double YMax = 0;
 };
 
+// EXTRA marks a row of another kind (a depth diagram); a plain multigraph written over such a row
+// clears it, so the name opens as what was saved last.
 bool WriteMultiGraphConfig(const QString& workspaceFolder, const QString& name, const QList<TMultiGraphCurve>& curves,
                            int workspace, double yMax, double yMin, double end, double start, int rightAxis, int active,
-                           int count);
+                           int count, const QString& extra = QString());
 void RemoveSensorFromMultiGraphs(const QString& workspaceFolder, const QString& sensorId);
 void RemoveSensorFromContours(const QString& workspaceFolder, const QString& sensorId);
 void RemoveSensorFromAutoExports(const QString& workspaceFolder, const QString& sensorId);

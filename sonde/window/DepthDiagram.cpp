@@ -309,17 +309,8 @@ bool WriteDepthConfig(const QString& workspaceFolder, int workspace, const QStri
         curves.append(curve);
     }
     const int count = int(curves.size());
-    if (!WriteMultiGraphConfig(workspaceFolder, name, curves, workspace, config.DepthMax, config.DepthMin, config.End,
-                               config.Start, 0, 1, count))
-        return false;
-    // The multigraph writer leaves EXTRA alone; it is what marks the row as a depth diagram.
-    auto table = OpenWorkspaceTable(workspaceFolder, QStringLiteral("MULTICFG"), workspace);
-    if (!table || !table->Locate({QStringLiteral("NAME")}, {name.left(80)}, loCaseInsensitive))
-        return false;
-    table->Edit();
-    table->FieldByName(QStringLiteral("EXTRA")).SetAsString(QLatin1Char('D') + config.DepthSensor);
-    table->Post();
-    return true;
+    return WriteMultiGraphConfig(workspaceFolder, name, curves, workspace, config.DepthMax, config.DepthMin, config.End,
+                                 config.Start, 0, 1, count, QLatin1Char('D') + config.DepthSensor);
 }
 
 std::optional<TDepthConfig> DepthConfigFromRow(const TMultiGraphRow& row)

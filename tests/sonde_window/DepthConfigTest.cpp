@@ -50,6 +50,11 @@ TEST(DepthConfig, APlainMultigraphOrAMissingRowIsNoDiagram)
     ASSERT_TRUE(WriteMultiGraphConfig(ws.WorkspaceFolder(), "Pegel", {curve}, ws.Workspace, 10, 0, 2, 1, 0, 1, 1));
     EXPECT_FALSE(ReadDepthConfig(ws.WorkspaceFolder(), ws.Workspace, "Pegel"));
     EXPECT_FALSE(ReadDepthConfig(ws.WorkspaceFolder(), ws.Workspace, "Fehlt"));
+
+    // A plain multigraph saved over a diagram's name is a plain multigraph from then on.
+    ASSERT_TRUE(WriteDepthConfig(ws.WorkspaceFolder(), ws.Workspace, "Profil", Profile()));
+    ASSERT_TRUE(WriteMultiGraphConfig(ws.WorkspaceFolder(), "Profil", {curve}, ws.Workspace, 10, 0, 2, 1, 0, 1, 1));
+    EXPECT_FALSE(ReadDepthConfig(ws.WorkspaceFolder(), ws.Workspace, "Profil"));
 }
 
 TEST(DepthConfig, ACountBeyondSixReadsTheSixAndTellsHowManyMoreThereWere)
