@@ -92,7 +92,7 @@ namespace {
 // and at most one separator, "." or ",", which the general reader takes for the decimal one as
 // well. Both readers round correctly, so they give the same value. False, with value untouched,
 // for any other text.
-bool ReadPlainDecimal(const QString& text, double& value)
+bool ReadPlainDecimal(QStringView text, double& value)
 {
     const QChar local = FormatSettings().DecimalSeparator;
     if (local != u'.' && local != u',')
@@ -130,6 +130,15 @@ bool ReadPlainDecimal(const QString& text, double& value)
 }
 
 } // namespace
+
+bool ReadPlainNumber(QStringView text, double& value)
+{
+    double read = 0;
+    if (!ReadPlainDecimal(text, read) || !std::isfinite(static_cast<float>(read)))
+        return false;
+    value = read;
+    return true;
+}
 
 bool ReadStorableNumber(const QString& text, double& value)
 {

@@ -5,6 +5,7 @@
 // words and "$" hexadecimal integers; and the time-of-day texts of import lines.
 
 #include <QString>
+#include <QStringView>
 #include <cstdint>
 
 struct TValueFlags {
@@ -26,6 +27,10 @@ enum class TValueTextKind { Number, Missing, Hex, Unreadable, BadHex };
 // holding "$" a hexadecimal integer, anything else a decimal number in the system's convention.
 // A number beyond the stored values' single-precision range is unreadable.
 TValueTextKind ReadValueNumber(const QString& text, double& value);
+// A plain decimal (a sign, digits and at most one "." or ",") that a series can store, read
+// straight from the text; false, with value untouched, for any other text. What it reads is what
+// ReadValueNumber reads, with no markers, so callers may skip the full reading.
+bool ReadPlainNumber(QStringView text, double& value);
 // A decimal number in the system's convention that a series can store; false otherwise.
 bool ReadStorableNumber(const QString& text, double& value);
 
