@@ -148,7 +148,7 @@ TLineStamp ReadLineStamp(const TLineFields& fields, const TImportInfo& d, TDateT
     if (d.WithDate && fields.Has(d.DateColumn))
         stamp.Date = dates.Read(fields.At(d.DateColumn), d.DateOrder);
     if (d.WithTime && fields.Has(d.TimeColumn))
-        stamp.Read = ReadImportTime(fields.At(d.TimeColumn).toString(), stamp.Fraction, stamp.NextDay);
+        stamp.Read = ReadImportTime(fields.At(d.TimeColumn), stamp.Fraction, stamp.NextDay);
     return stamp;
 }
 

@@ -36,6 +36,6 @@ bool ReadStorableNumber(const QString& text, double& value);
 
 // Normalises a time text of an import line (":30", "1430", "143000", "0") and reads it as a
 // fraction of a day; "24..." sets nextDay. False when it cannot be read.
-bool ReadImportTime(const QString& text, double& fraction, bool& nextDay);
+bool ReadImportTime(QStringView text, double& fraction, bool& nextDay);
 // "h:mm[:ss[.zzz]]" with the system's time separator or ":"; false when unreadable.
-bool ReadTimeOfDay(const QString& text, double& fraction);
+bool ReadTimeOfDay(QStringView text, double& fraction);
