@@ -15,6 +15,7 @@
 #include "intake/import/ImportValueText.h"
 #include "platform/table/Table.h"
 
+#include <algorithm>
 #include <cmath>
 
 bool IsKnownImportType(int type)
@@ -37,9 +38,12 @@ QString SplitFreeTextLine(const QString& line, TImportInfo& d, std::vector<TFiel
             }
     }
     const size_t first = spans.size();
+    const bool oneCharacter = d.Separator.size() == 1; // found faster as a character
     QStringView rest(line);
     while (!rest.isEmpty()) {
-        const qsizetype at = d.Separator.isEmpty() ? -1 : rest.indexOf(d.Separator);
+        const qsizetype at = oneCharacter            ? rest.indexOf(d.Separator[0])
+                             : d.Separator.isEmpty() ? -1
+                                                     : rest.indexOf(d.Separator);
         spans.push_back({qint32(rest.data() - line.data()), qint32(at < 0 ? rest.size() : at)});
         rest = at < 0 ? QStringView() : rest.mid(at + d.Separator.size()).trimmed();
     }
@@ -152,6 +156,16 @@ TLineStamp ReadLineStamp(const TLineFields& fields, const TImportInfo& d, TDateT
     return stamp;
 }
 
+// Room for the spans of all lines with as many fields as the first line with any, but never more
+// than the lines have characters (a field takes at least its separator), whatever that line holds.
+size_t SpanRoom(const QStringList& lines, size_t firstFields)
+{
+    size_t characters = 0;
+    for (const QString& line : lines)
+        characters += size_t(line.size()) + 1;
+    return std::min(characters, firstFields * size_t(lines.size()));
+}
+
 // The lines' shared fields and stamps, read now when they were not yet for this reading; none
 // when the lines are not shared.
 const TSharedFreeTextLines* SharedLines(const QStringList& lines, TImportRun& run)
@@ -173,10 +187,15 @@ const TSharedFreeTextLines* SharedLines(const QStringList& lines, TImportRun& ru
     shared->FirstSpan.reserve(size_t(lines.size()) + 1);
     shared->Stamps.reserve(size_t(lines.size()));
     TDateTextReader dates;
+    bool reserved = false;
     for (const QString& rawLine : lines) {
         const QString line = rawLine.trimmed();
         shared->Texts.push_back(line.isEmpty() ? QString() : SplitFreeTextLine(line, d, shared->Spans));
         shared->FirstSpan.push_back(qsizetype(shared->Spans.size()));
+        if (!reserved && !shared->Spans.empty()) {
+            shared->Spans.reserve(SpanRoom(lines, shared->Spans.size()));
+            reserved = true;
+        }
         shared->Stamps.push_back(ReadLineStamp(shared->Fields(shared->LineCount() - 1), d, dates));
     }
     return shared;
