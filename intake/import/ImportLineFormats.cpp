@@ -76,7 +76,7 @@ private:
     std::vector<TFieldSpan> Spans;
 };
 
-// The date texts read last and what it read as: the lines of a log share their date for a day.
+// The date text read last and what it read as: the lines of a log share their date for a day.
 class TDateTextReader {
 public:
     double Read(QStringView text, int order)
