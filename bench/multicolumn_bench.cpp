@@ -6,9 +6,9 @@
 
 #include "core/base/DateHelpers.h"
 #include "core/base/ProgramState.h"
+#include "core/db/DatabaseUtils.h"
 #include "core/db/WorkspaceRows.h"
 #include "core/db/WorkspaceTables.h"
-#include "core/db/DatabaseUtils.h"
 #include "intake/import/MultiColumnImport.h"
 #include "intake/import/MultiColumnLayout.h"
 
@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 namespace {
 
@@ -52,10 +53,19 @@ const char* PandasScript = R"(
 import sys, time
 import pandas as pd
 t = time.perf_counter()
+c = time.process_time()
 df = pd.read_csv(sys.argv[1], sep=';', header=None)
 stamps = pd.to_datetime(df[0] + ' ' + df[1], format='%d.%m.%Y %H:%M:%S')
-print(time.perf_counter() - t, len(stamps))
+print(time.perf_counter() - t, time.process_time() - c, len(stamps))
 )";
+
+// Processor seconds of this process: on a shared machine they vary less than the wall clock.
+double ProcessSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
 
 } // namespace
 
@@ -63,11 +73,12 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
-        std::printf("usage: multicolumn_bench [lines]\n"
-                    "Imports a sonde log of 500,000 lines (date;time and 18 parameter columns) into the 18\n"
-                    "sensors of a new station and lets pandas.read_csv parse the same file with its dates\n"
-                    "(python3-pandas); prints lines per second of both and their ratio (ours should stay\n"
-                    "within 3 times pandas).\n");
+        std::printf(
+            "usage: multicolumn_bench [lines]\n"
+            "Imports a sonde log of 500,000 lines (date;time and 18 parameter columns) into the 18\n"
+            "sensors of a new station and lets pandas.read_csv parse the same file with its dates\n"
+            "(python3-pandas); prints lines per second of both and their ratio (ours should stay\n"
+            "within 3 times pandas), and the ratio of their processor times, steadier on a busy machine.\n");
         return 0;
     }
     if (argc > 1)
@@ -88,6 +99,7 @@ int main(int argc, char** argv)
 
     QElapsedTimer timer;
     timer.start();
+    const double processStart = ProcessSeconds();
     TImportInfo definition = NewMultiColumnDefinition();
     definition.DateColumn = 1;
     definition.TimeColumn = 2;
@@ -103,6 +115,7 @@ int main(int argc, char** argv)
     run.Definition = &definition;
     const TMultiColumnOutcome outcome = ImportMultiColumnFile(run);
     const double ours = double(timer.nsecsElapsed()) / 1e9;
+    const double oursProcess = ProcessSeconds() - processStart;
     for (const QString& line : outcome.Protocol)
         if (line.startsWith(QLatin1Char('-'))) {
             std::fprintf(stderr, "import failed: %s\n", qPrintable(line));
@@ -115,10 +128,15 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "pandas run failed: %s\n", python.readAllStandardError().constData());
         return 1;
     }
-    const double theirs = QString::fromLatin1(python.readAllStandardOutput()).section(' ', 0, 0).toDouble();
+    const QString pandasTimes = QString::fromLatin1(python.readAllStandardOutput());
+    const double theirs = pandasTimes.section(' ', 0, 0).toDouble();
+    const double theirsProcess = pandasTimes.section(' ', 1, 1).toDouble();
     std::printf("lines: %d of %d columns\n", Lines, Parameters + 2);
-    std::printf("ours (read, parse, store 18 sensors): %10.0f lines/s (%.2f s)\n", Lines / ours, ours);
-    std::printf("pandas.read_csv + to_datetime:        %10.0f lines/s (%.2f s)\n", Lines / theirs, theirs);
-    std::printf("ratio ours / pandas: %.2f (target <= 3)\n", ours / theirs);
+    std::printf("ours (read, parse, store 18 sensors): %10.0f lines/s (%.2f s, %.2f s processor)\n",
+                Lines / ours, ours, oursProcess);
+    std::printf("pandas.read_csv + to_datetime:        %10.0f lines/s (%.2f s, %.2f s processor)\n",
+                Lines / theirs, theirs, theirsProcess);
+    std::printf("ratio ours / pandas: %.2f (target <= 3); of processor time: %.2f\n", ours / theirs,
+                oursProcess / theirsProcess);
     return 0;
 }

@@ -15,6 +15,7 @@
 #include "intake/import/ImportValueText.h"
 #include "platform/table/Table.h"
 
+#include <algorithm>
 #include <cmath>
 
 bool IsKnownImportType(int type)
@@ -24,8 +25,10 @@ bool IsKnownImportType(int type)
 
 namespace {
 
-// The fields of a free-text line, split at the definition's separator.
-QStringList SplitFreeTextLine(const QString& line, TImportInfo& d)
+// Splits a trimmed line at the definition's separator, guessed from the line when the definition
+// allows. Appends the spans of its fields, each trimmed, and returns the text they lie in: the
+// line itself, or a copy with its quotes blanked when it has any.
+QString SplitFreeTextLine(const QString& line, TImportInfo& d, std::vector<TFieldSpan>& spans)
 {
     if (!line.contains(d.Separator) && !d.FixedSeparator && !d.IsValuesOnly()) {
         for (const char* guess : {";", "\t", " "})
@@ -34,36 +37,67 @@ QStringList SplitFreeTextLine(const QString& line, TImportInfo& d)
                 break;
             }
     }
-    // Views into the line: a field becomes a string of its own only once, trimmed.
-    QStringList fields;
-    if (!d.Separator.isEmpty())
-        fields.reserve(line.count(d.Separator) + 1);
+    const size_t first = spans.size();
+    const bool oneCharacter = d.Separator.size() == 1; // found faster as a character
     QStringView rest(line);
     while (!rest.isEmpty()) {
-        const qsizetype at = d.Separator.isEmpty() ? -1 : rest.indexOf(d.Separator);
-        const QStringView field = at < 0 ? rest : rest.left(at);
+        const qsizetype at = oneCharacter            ? rest.indexOf(d.Separator[0])
+                             : d.Separator.isEmpty() ? -1
+                                                     : rest.indexOf(d.Separator);
+        spans.push_back({qint32(rest.data() - line.data()), qint32(at < 0 ? rest.size() : at)});
         rest = at < 0 ? QStringView() : rest.mid(at + d.Separator.size()).trimmed();
-        if (field.contains(u'"') || field.contains(u'\'')) {
-            QString quoted = field.toString();
-            quoted.replace('"', ' ');
-            quoted.replace('\'', ' ');
-            fields << quoted.trimmed();
-        } else {
-            fields << field.trimmed().toString();
-        }
     }
-    return fields;
+    QString text = line;
+    if (line.contains(u'"') || line.contains(u'\'')) {
+        text.replace(u'"', u' ');
+        text.replace(u'\'', u' ');
+    }
+    for (size_t i = first; i < spans.size(); ++i) {
+        const QStringView field = QStringView(text).mid(spans[i].Start, spans[i].Length);
+        const QStringView trimmed = field.trimmed();
+        spans[i] = {spans[i].Start + qint32(trimmed.data() - field.data()), qint32(trimmed.size())};
+    }
+    return text;
 }
 
-QString Field(const QStringList& fields, int column)
-{
-    return column >= 1 && column <= fields.size() ? fields[column - 1] : QString();
-}
+// The fields of the line a reader looks at now, when the lines are not shared.
+class TOwnLineFields {
+public:
+    TLineFields Split(const QString& rawLine, TImportInfo& d)
+    {
+        Spans.clear();
+        const QString line = rawLine.trimmed();
+        Text = line.isEmpty() ? QString() : SplitFreeTextLine(line, d, Spans);
+        return {Text, Spans.data(), qsizetype(Spans.size())};
+    }
 
-bool HasField(const QStringList& fields, int column)
-{
-    return column >= 1 && column <= fields.size();
-}
+private:
+    QString Text;
+    std::vector<TFieldSpan> Spans;
+};
+
+// The date text read last and what it read as: the lines of a log share their date for a day.
+class TDateTextReader {
+public:
+    double Read(QStringView text, int order)
+    {
+        if (Known && text == Text)
+            return Date;
+        Text = text.toString();
+        Known = true;
+        try {
+            Date = ParseDateText(Text, order);
+        } catch (const EConvertError&) {
+            Date = 0;
+        }
+        return Date;
+    }
+
+private:
+    QString Text;
+    double Date = 0;
+    bool Known = false;
+};
 
 QString FormatHashes(double value)
 {
@@ -111,26 +145,25 @@ void ReportProgress(TImportRun& run, int index, int count)
         run.Progress(int(qint64(index) * 100 / count), run.T);
 }
 
-QStringList SplitTrimmedLine(const QString& rawLine, TImportInfo& d)
-{
-    const QString line = rawLine.trimmed();
-    return line.isEmpty() ? QStringList() : SplitFreeTextLine(line, d);
-}
-
 // The date and time fields of a line, as far as the definition has them.
-TLineStamp ReadLineStamp(const QStringList& fields, const TImportInfo& d)
+TLineStamp ReadLineStamp(const TLineFields& fields, const TImportInfo& d, TDateTextReader& dates)
 {
     TLineStamp stamp;
-    if (d.WithDate && HasField(fields, d.DateColumn)) {
-        try {
-            stamp.Date = ParseDateText(Field(fields, d.DateColumn), d.DateOrder);
-        } catch (const EConvertError&) {
-            stamp.Date = 0;
-        }
-    }
-    if (d.WithTime && HasField(fields, d.TimeColumn))
-        stamp.Read = ReadImportTime(Field(fields, d.TimeColumn), stamp.Fraction, stamp.NextDay);
+    if (d.WithDate && fields.Has(d.DateColumn))
+        stamp.Date = dates.Read(fields.At(d.DateColumn), d.DateOrder);
+    if (d.WithTime && fields.Has(d.TimeColumn))
+        stamp.Read = ReadImportTime(fields.At(d.TimeColumn), stamp.Fraction, stamp.NextDay);
     return stamp;
+}
+
+// Room for the spans of all lines with as many fields as the first line with any, but never more
+// than the lines have characters (a field takes at least its separator), whatever that line holds.
+size_t SpanRoom(const QStringList& lines, size_t firstFields)
+{
+    size_t characters = 0;
+    for (const QString& line : lines)
+        characters += size_t(line.size()) + 1;
+    return std::min(characters, firstFields * size_t(lines.size()));
 }
 
 // The lines' shared fields and stamps, read now when they were not yet for this reading; none
@@ -143,18 +176,63 @@ const TSharedFreeTextLines* SharedLines(const QStringList& lines, TImportRun& ru
         return nullptr;
     const TSharedFreeTextLines::TReading reading{d.Separator, d.DateColumn, d.TimeColumn, d.DateOrder, d.WithDate,
                                                  d.WithTime};
-    if (shared->Reading == reading && shared->Fields.size() == size_t(lines.size()))
+    if (shared->Reading == reading && shared->LineCount() == size_t(lines.size()))
         return shared;
     shared->Reading = reading;
-    shared->Fields.clear();
+    shared->Texts.clear();
+    shared->FirstSpan.assign(1, 0);
+    shared->Spans.clear();
     shared->Stamps.clear();
-    shared->Fields.reserve(size_t(lines.size()));
+    shared->Texts.reserve(size_t(lines.size()));
+    shared->FirstSpan.reserve(size_t(lines.size()) + 1);
     shared->Stamps.reserve(size_t(lines.size()));
-    for (const QString& line : lines) {
-        shared->Fields.push_back(SplitTrimmedLine(line, d));
-        shared->Stamps.push_back(ReadLineStamp(shared->Fields.back(), d));
+    TDateTextReader dates;
+    bool reserved = false;
+    for (const QString& rawLine : lines) {
+        const QString line = rawLine.trimmed();
+        shared->Texts.push_back(line.isEmpty() ? QString() : SplitFreeTextLine(line, d, shared->Spans));
+        shared->FirstSpan.push_back(qsizetype(shared->Spans.size()));
+        if (!reserved && !shared->Spans.empty()) {
+            shared->Spans.reserve(SpanRoom(lines, shared->Spans.size()));
+            reserved = true;
+        }
+        shared->Stamps.push_back(ReadLineStamp(shared->Fields(shared->LineCount() - 1), d, dates));
     }
     return shared;
+}
+
+// Reads the value field of a line with its markers into value and marks; false when the line is
+// skipped (its problem noted). A plain number is read straight from the field.
+bool ReadValueField(QStringView field, const TImportInfo& d, int lineNumber, TImportRun& run, double& value,
+                    TValueFlags& marks)
+{
+    if (ReadPlainNumber(field, value))
+        return true;
+    QString valueText = NormalizeDecimalSeparator(field.toString());
+    if (d.SondeFlags)
+        ReadSondeMarkers(valueText, marks);
+    else
+        ReadPlainMarkers(valueText, marks);
+    switch (ReadValueNumber(valueText, value)) {
+    case TValueTextKind::Missing:
+        marks.Flags |= 0x3000;
+        break;
+    case TValueTextKind::Hex:
+        marks = {};
+        break;
+    case TValueTextKind::BadHex:
+        run.Problem(TextValueUnreadable, lineNumber, field.toString());
+        return false;
+    case TValueTextKind::Unreadable:
+        // Stored as missing rather than as the previous line's value.
+        run.Problem(TextValueStoredAsMissing, lineNumber, field.toString());
+        value = 0;
+        marks.Flags |= 0x1000;
+        break;
+    case TValueTextKind::Number:
+        break;
+    }
+    return true;
 }
 
 void ReadFreeTextLines(const QStringList& lines, int first, TImportRun& run)
@@ -163,26 +241,25 @@ void ReadFreeTextLines(const QStringList& lines, int first, TImportRun& run)
     double runningDate = d.UseDate;
     run.T = run.ValuesStart;
     const TSharedFreeTextLines* shared = SharedLines(lines, run);
-    QStringList ownFields;
+    TOwnLineFields own;
+    TDateTextReader dates;
     for (int i = first; i < lines.size() && !run.OffInterval; ++i) {
-        if (!shared)
-            ownFields = SplitTrimmedLine(lines[i], d);
-        const QStringList& fields = shared ? shared->Fields[size_t(i)] : ownFields;
-        if (fields.isEmpty())
+        const TLineFields fields = shared ? shared->Fields(size_t(i)) : own.Split(lines[i], d);
+        if (fields.IsEmpty())
             continue; // a blank line
         ++run.LinesRead;
-        if (!HasField(fields, d.ValueColumn))
+        if (!fields.Has(d.ValueColumn))
             continue;
         run.PreviousTime = run.T;
         if (!d.IsValuesOnly()) {
-            if ((d.WithDate && !HasField(fields, d.DateColumn)) || (d.WithTime && !HasField(fields, d.TimeColumn)))
+            if ((d.WithDate && !fields.Has(d.DateColumn)) || (d.WithTime && !fields.Has(d.TimeColumn)))
                 continue;
-            const TLineStamp stamp = shared ? shared->Stamps[size_t(i)] : ReadLineStamp(fields, d);
+            const TLineStamp stamp = shared ? shared->Stamps[size_t(i)] : ReadLineStamp(fields, d, dates);
             double t = runningDate;
             if (d.WithDate) {
                 t = stamp.Date;
                 if (t == 0) {
-                    run.Problem(TextDateUnreadable, i + 1, Field(fields, d.DateColumn));
+                    run.Problem(TextDateUnreadable, i + 1, fields.At(d.DateColumn).toString());
                     continue;
                 }
             }
@@ -190,7 +267,7 @@ void ReadFreeTextLines(const QStringList& lines, int first, TImportRun& run)
                 t = WholePart(t) + FractionPart(d.UseTime);
             } else {
                 if (!stamp.Read) {
-                    run.Problem(TextTimeUnreadable, i + 1, Field(fields, d.TimeColumn));
+                    run.Problem(TextTimeUnreadable, i + 1, fields.At(d.TimeColumn).toString());
                     continue;
                 }
                 t = stamp.NextDay ? WholePart(t) + 1 : WholePart(t) + stamp.Fraction;
@@ -201,34 +278,12 @@ void ReadFreeTextLines(const QStringList& lines, int first, TImportRun& run)
             }
             run.T = t;
         }
-        QString valueText = NormalizeDecimalSeparator(Field(fields, d.ValueColumn));
-        TValueFlags marks;
-        if (d.SondeFlags)
-            ReadSondeMarkers(valueText, marks);
-        else
-            ReadPlainMarkers(valueText, marks);
         double value = 0;
-        switch (ReadValueNumber(valueText, value)) {
-        case TValueTextKind::Missing:
-            marks.Flags |= 0x3000;
-            break;
-        case TValueTextKind::Hex:
-            marks = {};
-            break;
-        case TValueTextKind::BadHex:
-            run.Problem(TextValueUnreadable, i + 1, Field(fields, d.ValueColumn));
+        TValueFlags marks;
+        if (!ReadValueField(fields.At(d.ValueColumn), d, i + 1, run, value, marks))
             continue;
-        case TValueTextKind::Unreadable:
-            // Stored as missing rather than as the previous line's value.
-            run.Problem(TextValueStoredAsMissing, i + 1, Field(fields, d.ValueColumn));
-            value = 0;
-            marks.Flags |= 0x1000;
-            break;
-        case TValueTextKind::Number:
-            break;
-        }
-        if (d.SeparateFlags && HasField(fields, d.FlagColumn)) {
-            QString flagText = Field(fields, d.FlagColumn);
+        if (d.SeparateFlags && fields.Has(d.FlagColumn)) {
+            QString flagText = fields.At(d.FlagColumn).toString();
             if (d.SondeFlags)
                 ReadSondeMarkers(flagText, marks);
             else
@@ -492,9 +547,10 @@ void ReadFreeTextHeader(const QString& rawLine, TImportInfo* definition, QString
         definition->Assign(guess);
     if (guess.Separator.isEmpty())
         guess.Separator = ";";
-    const QStringList fields = SplitFreeTextLine(line, guess);
-    station = Field(fields, 6);
-    sensor = Field(fields, 8);
+    TOwnLineFields own;
+    const TLineFields fields = own.Split(line, guess);
+    station = fields.At(6).toString();
+    sensor = fields.At(8).toString();
     if (!station.isEmpty())
         station = ZeroPadded(station, 10);
     if (!sensor.isEmpty())

@@ -10,6 +10,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <vector>
 
 class TImportInfo;
@@ -39,10 +40,39 @@ struct TLineStamp {
     bool Read = false;
 };
 
+// Where a field of a free-text line lies in the line's text.
+struct TFieldSpan {
+    qint32 Start = 0;
+    qint32 Length = 0;
+};
+
+// The fields of one free-text line: views into its text, trimmed, quotes blanked.
+class TLineFields {
+public:
+    TLineFields() = default;
+    TLineFields(QStringView text, const TFieldSpan* spans, qsizetype count)
+        : Text(text), Spans(spans), Count(count)
+    {
+    }
+    bool IsEmpty() const { return Count == 0; }
+    bool Has(int column) const { return column >= 1 && column <= Count; }
+    // Empty when the line has no such field.
+    QStringView At(int column) const
+    {
+        return Has(column) ? Text.mid(Spans[column - 1].Start, Spans[column - 1].Length) : QStringView();
+    }
+
+private:
+    QStringView Text;
+    const TFieldSpan* Spans = nullptr;
+    qsizetype Count = 0;
+};
+
 // Free-text lines read by several runs, one per column of a multi-column file: every line is
 // split into its fields and its date and time are read once, by the first run, and the later runs
-// take them as they are. Only for a fixed separator, which no line can change; a blank line has
-// no fields.
+// take them as they are. The fields are held as spans of the line's text, not as strings of their
+// own, so a large file costs no allocation per field. Only for a fixed separator, which no line
+// can change; a blank line has no fields.
 struct TSharedFreeTextLines {
     // How the lines were read; another reading reads them again.
     struct TReading {
@@ -54,8 +84,18 @@ struct TSharedFreeTextLines {
         bool WithTime = false;
         bool operator==(const TReading&) const = default;
     } Reading;
-    std::vector<QStringList> Fields;
+    // Per line: the text its fields lie in (the line itself unless it had quotes to blank) and
+    // where its first span is; one more entry ends the last line's spans.
+    std::vector<QString> Texts;
+    std::vector<qsizetype> FirstSpan;
+    std::vector<TFieldSpan> Spans;
     std::vector<TLineStamp> Stamps;
+
+    size_t LineCount() const { return Texts.size(); }
+    TLineFields Fields(size_t line) const
+    {
+        return {Texts[line], Spans.data() + FirstSpan[line], FirstSpan[line + 1] - FirstSpan[line]};
+    }
 };
 
 // Reads lines from index first on with the reader of type.

@@ -92,7 +92,7 @@ namespace {
 // and at most one separator, "." or ",", which the general reader takes for the decimal one as
 // well. Both readers round correctly, so they give the same value. False, with value untouched,
 // for any other text.
-bool ReadPlainDecimal(const QString& text, double& value)
+bool ReadPlainDecimal(QStringView text, double& value)
 {
     const QChar local = FormatSettings().DecimalSeparator;
     if (local != u'.' && local != u',')
@@ -131,6 +131,15 @@ bool ReadPlainDecimal(const QString& text, double& value)
 
 } // namespace
 
+bool ReadPlainNumber(QStringView text, double& value)
+{
+    double read = 0;
+    if (!ReadPlainDecimal(text, read) || !std::isfinite(static_cast<float>(read)))
+        return false;
+    value = read;
+    return true;
+}
+
 bool ReadStorableNumber(const QString& text, double& value)
 {
     // The series keep single-precision values: "1e39" reads as a number but cannot be stored.
@@ -138,25 +147,37 @@ bool ReadStorableNumber(const QString& text, double& value)
            std::isfinite(static_cast<float>(value));
 }
 
-bool ReadTimeOfDay(const QString& text, double& fraction)
+bool ReadTimeOfDay(QStringView text, double& fraction)
 {
-    QString t = text.trimmed();
+    text = text.trimmed();
+    QString withColons;
     const QChar separator = FormatSettings().TimeSeparator;
-    if (!separator.isNull() && separator != ':')
-        t.replace(separator, ':');
-    const QList<QStringView> parts = QStringView(t).split(u':');
-    if (parts.size() > 3 || parts.isEmpty())
-        return false;
-    int hour = 0, minute = 0;
-    double second = 0;
+    if (!separator.isNull() && separator != u':' && text.contains(separator)) {
+        withColons = text.toString().replace(separator, u':');
+        text = withColons;
+    }
+    // Hours, minutes and seconds, split at ":" without a list of parts.
+    QStringView parts[3];
+    int count = 0;
+    for (QStringView rest = text;;) {
+        if (count == 3)
+            return false; // a fourth part
+        const qsizetype colon = rest.indexOf(u':');
+        parts[count++] = colon < 0 ? rest : rest.left(colon);
+        if (colon < 0)
+            break;
+        rest = rest.mid(colon + 1);
+    }
     bool ok = false;
-    hour = parts[0].toInt(&ok);
+    const int hour = parts[0].toInt(&ok);
     if (!ok)
         return false;
-    if (parts.size() > 1 && !(minute = parts[1].toInt(&ok), ok))
+    int minute = 0;
+    if (count > 1 && !(minute = parts[1].toInt(&ok), ok))
         return false;
-    if (parts.size() > 2) {
-        second = parts[2].contains(u',') ? parts[2].toString().replace(',', '.').toDouble(&ok)
+    double second = 0;
+    if (count > 2) {
+        second = parts[2].contains(u',') ? parts[2].toString().replace(u',', u'.').toDouble(&ok)
                                          : parts[2].toDouble(&ok);
         if (!ok)
             return false;
@@ -167,26 +188,42 @@ bool ReadTimeOfDay(const QString& text, double& fraction)
     return true;
 }
 
-bool ReadImportTime(const QString& text, double& fraction, bool& nextDay)
+namespace {
+
+// The short forms of import times written out as "h:mm[:ss]": a leading ":" gets its hours, and
+// a text without separators of four to six digits or a single "0" gets its colons.
+QString SeparatedImportTime(QStringView text, QChar separator)
 {
-    QString t = text;
-    if (t.startsWith(':'))
+    QString t = text.toString();
+    if (t.startsWith(u':'))
         t.prepend(QLatin1String("00"));
-    const QChar separator = FormatSettings().TimeSeparator;
-    if (!t.contains(separator) && !t.contains(':')) {
+    if (!t.contains(separator) && !t.contains(u':')) {
         if (t.size() == 5)
-            t.prepend('0');
+            t.prepend(u'0');
         if (t.size() == 6)
-            t = t.left(2) + ':' + t.mid(2, 2) + ':' + t.mid(4);
+            t = t.left(2) + u':' + t.mid(2, 2) + u':' + t.mid(4);
         else if (t.size() == 4)
-            t = t.left(2) + ':' + t.mid(2);
+            t = t.left(2) + u':' + t.mid(2);
         else if (t == QLatin1String("0"))
             t = QStringLiteral("00:00:00");
     }
-    nextDay = t.startsWith(QLatin1String("24"));
+    return t;
+}
+
+} // namespace
+
+bool ReadImportTime(QStringView text, double& fraction, bool& nextDay)
+{
+    const QChar separator = FormatSettings().TimeSeparator;
+    QString separated;
+    if (text.startsWith(u':') || (!text.contains(separator) && !text.contains(u':'))) {
+        separated = SeparatedImportTime(text, separator);
+        text = separated;
+    }
+    nextDay = text.startsWith(QLatin1String("24"));
     if (nextDay) {
         fraction = 0;
         return true;
     }
-    return ReadTimeOfDay(t, fraction);
+    return ReadTimeOfDay(text, fraction);
 }

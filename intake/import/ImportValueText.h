@@ -5,6 +5,7 @@
 // words and "$" hexadecimal integers; and the time-of-day texts of import lines.
 
 #include <QString>
+#include <QStringView>
 #include <cstdint>
 
 struct TValueFlags {
@@ -26,11 +27,15 @@ enum class TValueTextKind { Number, Missing, Hex, Unreadable, BadHex };
 // holding "$" a hexadecimal integer, anything else a decimal number in the system's convention.
 // A number beyond the stored values' single-precision range is unreadable.
 TValueTextKind ReadValueNumber(const QString& text, double& value);
+// A plain decimal (a sign, digits and at most one "." or ",") that a series can store, read
+// straight from the text; false, with value untouched, for any other text. What it reads is what
+// ReadValueNumber reads, with no markers, so callers may skip the full reading.
+bool ReadPlainNumber(QStringView text, double& value);
 // A decimal number in the system's convention that a series can store; false otherwise.
 bool ReadStorableNumber(const QString& text, double& value);
 
 // Normalises a time text of an import line (":30", "1430", "143000", "0") and reads it as a
 // fraction of a day; "24..." sets nextDay. False when it cannot be read.
-bool ReadImportTime(const QString& text, double& fraction, bool& nextDay);
+bool ReadImportTime(QStringView text, double& fraction, bool& nextDay);
 // "h:mm[:ss[.zzz]]" with the system's time separator or ":"; false when unreadable.
-bool ReadTimeOfDay(const QString& text, double& fraction);
+bool ReadTimeOfDay(QStringView text, double& fraction);

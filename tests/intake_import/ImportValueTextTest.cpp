@@ -60,3 +60,45 @@ TEST(ImportValueText, PlainNumbersReadBitForBitAsTheGeneralReaderReadsThem)
     TGermanFormats german; // "," as the decimal separator
     ExpectSameForTextsAndSweep();
 }
+
+TEST(ImportValueText, ImportTimesInTheirShortAndSeparatedForms)
+{
+    TGermanFormats german;
+    const struct {
+        const char* Text;
+        bool Read;
+        double Seconds;
+        bool NextDay;
+    } cases[] = {
+        {"10:00:00", true, 36000, false},
+        {" 10:00 ", true, 36000, false},
+        {":30", true, 1800, false},
+        {"1430", true, 52200, false},
+        {"143005", true, 52205, false},
+        {"93000", true, 34200, false},
+        {"0", true, 0, false},
+        {"7", true, 25200, false},
+        {"10:00:30,5", true, 36030.5, false},
+        {"10:00:30.5", true, 36030.5, false},
+        {"24:00", true, 0, true},
+        {"2400", true, 0, true},
+        {"25:00", false, 0, false},
+        {"10:61", false, 0, false},
+        {"10:00:60", false, 0, false},
+        {"1:2:3:4", false, 0, false},
+        {"10:", false, 0, false},
+        {"123", false, 0, false},
+        {"", false, 0, false},
+        {"a:00", false, 0, false},
+        {"-1:00", false, 0, false},
+    };
+    for (const auto& c : cases) {
+        double fraction = -1;
+        bool nextDay = false;
+        ASSERT_EQ(ReadImportTime(QString::fromLatin1(c.Text), fraction, nextDay), c.Read) << c.Text;
+        if (c.Read) {
+            EXPECT_NEAR(fraction * 86400, c.Seconds, 1e-6) << c.Text;
+            EXPECT_EQ(nextDay, c.NextDay) << c.Text;
+        }
+    }
+}

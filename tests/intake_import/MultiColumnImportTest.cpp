@@ -201,3 +201,65 @@ TEST_F(MultiColumnImportTest, EachColumnReadsTheSharedLinesWithItsOwnGapsAndProb
         }
     }
 }
+
+// Lines split once for all columns must read every field as a single-column import of the same
+// lines reads it: quotes, blanks around fields, markers, hexadecimal and missing values.
+TEST_F(MultiColumnImportTest, SharedLinesReadEveryFieldAsASingleColumnImport)
+{
+    importtest::AddImportStation(ws);
+    const struct {
+        const char* Separator;
+        bool SondeFlags;
+        QStringList Lines;
+    } cases[] = {
+        {";",
+         false,
+         {"12.03.2021; 10:00:00 ;\"1,5\"; 7,1# ", "'12.03.2021';10:15:00;2,5[3];$1F", "",
+          "12.03.2021;10:30:00;---;1,2/", "12.03.2021;10:45:00;-0,25;1e2", "12.03.2021;11:00;$x;abc",
+          "12.03.2021;1115;\"4\",5;+,5"}},
+        {",",
+         true,
+         {"\"12.03.2021\",\"10:00:00\",\"1.5#\",\"7.1\"", "12.03.2021,10:15:00,2.5?,N/A",
+          "12.03.2021,10:30:00,NAN,~8", "12.03.2021,10:45:00, 3 ,1e39"}},
+        {" ", true, {"12.03.2021  10:00:00   1.5   7.1@", "12.03.2021 10:15:00 * 2"}},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        const QString shared[] = {QString::number(10 + 2 * round).rightJustified(4, '0'),
+                                  QString::number(11 + 2 * round).rightJustified(4, '0')};
+        TImportInfo d = DatedDefinition({{3, shared[0]}, {4, shared[1]}});
+        d.Separator = c.Separator;
+        d.SondeFlags = c.SondeFlags;
+        TMultiColumnImport run;
+        run.Workspace = TWorkspaceFixture::Workspace;
+        run.Station = "12";
+        run.FileName = "sonde.txt";
+        run.Lines = c.Lines;
+        run.Definition = &d;
+        ImportMultiColumnFile(run);
+        for (int column : {3, 4}) {
+            const QString single = QString::number(50 + 2 * round + column).rightJustified(4, '0');
+            TSsParameter p;
+            InitSensorParams(single, p);
+            p.Aperiodic = 1;
+            p.Interval = 0;
+            ws.AddSensor(importtest::Station, p);
+            TImportInfo own = DatedDefinition({});
+            own.Separator = c.Separator;
+            own.SondeFlags = c.SondeFlags;
+            own.FixedSeparator = true;
+            own.ValueColumn = column;
+            importtest::ImportLines(ws, single, c.Lines, own);
+            const auto expected = importtest::StoredValues(ws, single);
+            const auto got = importtest::StoredValues(ws, shared[column - 3]);
+            ASSERT_EQ(got.size(), expected.size()) << c.Separator << column;
+            ASSERT_FALSE(got.empty()) << c.Separator << column;
+            for (size_t i = 0; i < got.size(); ++i) {
+                EXPECT_EQ(got[i].Time, expected[i].Time) << c.Separator << column << ' ' << i;
+                EXPECT_EQ(got[i].Value, expected[i].Value) << c.Separator << column << ' ' << i;
+                EXPECT_EQ(got[i].Flags, expected[i].Flags) << c.Separator << column << ' ' << i;
+            }
+        }
+        ++round;
+    }
+}
