@@ -15,6 +15,10 @@
 #include <map>
 #include <vector>
 
+// The value as a staging series and the store keep it: the float nearest value. Raises ETableError
+// for a value that is no number (the temporary table refused them).
+float StagedValue(double value);
+
 class TStagingSeries {
 public:
     // Claims TDB<name>.DB in folder as TTmpSensorData does (EDatabaseError Locked with text 163

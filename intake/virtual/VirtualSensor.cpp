@@ -166,7 +166,32 @@ bool TVirtualSensor::NextDay(double stamp, double start, double span)
     return true;
 }
 
+void TVirtualSensor::StoreStep(std::uint16_t flags, double t, double value)
+{
+    if (!resultWriter) {
+        TDayWriterSettings settings;
+        settings.StorageInterval = Interval;
+        settings.Computed = true;
+        resultWriter = std::make_unique<TSensorStoreWriter>(StationFolder, Params.Nr, settings);
+    }
+    resultWriter->Add({TableTimeKey(t), double(StagedValue(value)), flags});
+}
+
 void TVirtualSensor::ComputeSteps(double start, double end, double stampOffset, const TStep& step)
+{
+    try {
+        ComputeAndStoreSteps(start, end, stampOffset, step);
+        // A step that stopped the computation keeps what was computed before it.
+        if (resultWriter)
+            resultWriter->Finish();
+    } catch (...) {
+        resultWriter.reset();
+        throw;
+    }
+    resultWriter.reset();
+}
+
+void TVirtualSensor::ComputeAndStoreSteps(double start, double end, double stampOffset, const TStep& step)
 {
     if (Progress)
         Progress->SetPeriod(WholePart(start), WholePart(end));
@@ -190,13 +215,12 @@ void TVirtualSensor::ComputeSteps(double start, double end, double stampOffset, 
                 position = 1;
             }
             if (grid > rangeEndGrid) {
-                result->AppendValue(vfNoValueAtTime, r, 0);
+                StoreStep(vfNoValueAtTime, r, 0);
             } else {
                 if (!step(r, position, Interval))
                     return;
-                result->AppendValue(ResultFlags, r, ResultValue);
+                StoreStep(ResultFlags, r, ResultValue);
             }
-            SomethingComputed = true;
             previousDay = day;
             r = RoundToMilliseconds(r + double(Interval) / TenthsPerDay);
             ++position;
@@ -215,8 +239,7 @@ void TVirtualSensor::ComputeSteps(double start, double end, double stampOffset, 
         }
         if (!step(r - stampOffset, position, delta))
             return;
-        result->AppendValue(ResultFlags, r - stampOffset, ResultValue);
-        SomethingComputed = true;
+        StoreStep(ResultFlags, r - stampOffset, ResultValue);
         previousDay = DayOfTimeStamp(r);
         // The step read the series; the next stamp is the first value after this one.
         stamps.Locate(r);
