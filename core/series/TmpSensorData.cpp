@@ -46,7 +46,11 @@ void PostOrCancel(TTable& table)
 
 double TableTimeKey(double t)
 {
-    const double rounded = RoundToMilliseconds(t);
+    return TableTimeKey(t, RoundToMilliseconds(t));
+}
+
+double TableTimeKey(double t, double rounded)
+{
     // Outside the calendar the rounding gives 0; such a time is kept as it is.
     return rounded == 0 && t != 0 ? t : rounded;
 }

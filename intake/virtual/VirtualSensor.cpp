@@ -174,7 +174,13 @@ void TVirtualSensor::StoreStep(std::uint16_t flags, double t, double value)
         settings.Computed = true;
         resultWriter = std::make_unique<TSensorStoreWriter>(StationFolder, Params.Nr, settings);
     }
-    resultWriter->Add({TableTimeKey(t), double(StagedValue(value)), flags});
+    resultWriter->Add({TableTimeKey(t, RoundedStamp(t)), double(StagedValue(value)), flags});
+}
+
+void TVirtualSensor::SetStamp(double t, double rounded)
+{
+    stamp = t;
+    roundedStamp = rounded;
 }
 
 void TVirtualSensor::ComputeSteps(double start, double end, double stampOffset, const TStep& step)
@@ -207,6 +213,9 @@ void TVirtualSensor::ComputeAndStoreSteps(double start, double end, double stamp
             r = gridPoint + double(Interval) / TenthsPerDay;
         const auto endGrid = GridTime(end);
         const auto rangeEndGrid = GridTime(RangeEnd);
+        // From the second stamp on r is a rounded time already, and rounding it again gives it
+        // back unchanged.
+        SetStamp(r, RoundToMilliseconds(r));
         for (auto grid = GridTime(r); grid <= endGrid; grid = GridTime(r)) {
             const double day = DayOfTimeStamp(r);
             if (day != previousDay) {
@@ -223,6 +232,7 @@ void TVirtualSensor::ComputeAndStoreSteps(double start, double end, double stamp
             }
             previousDay = day;
             r = RoundToMilliseconds(r + double(Interval) / TenthsPerDay);
+            SetStamp(r, r);
             ++position;
         }
         return;
@@ -237,6 +247,7 @@ void TVirtualSensor::ComputeAndStoreSteps(double start, double end, double stamp
                 return;
             position = 1;
         }
+        SetStamp(r - stampOffset, RoundToMilliseconds(r - stampOffset));
         if (!step(r - stampOffset, position, delta))
             return;
         StoreStep(ResultFlags, r - stampOffset, ResultValue);

@@ -108,6 +108,8 @@ protected:
     // them before an error); the update's marks stay, so the next update computes them again.
     using TStep = std::function<bool(double stamp, int position, std::int32_t deltaTenths)>;
     void ComputeSteps(double start, double end, double stampOffset, const TStep& step);
+    // RoundToMilliseconds(t); for the stamp ComputeSteps is at without rounding it again.
+    double RoundedStamp(double t) const { return t == stamp ? roundedStamp : RoundToMilliseconds(t); }
     // Progress at a new day; false when the user cancelled.
     bool NextDay(double stamp, double start, double span);
     bool Cancelled() const;
@@ -119,8 +121,13 @@ private:
     // One result of ComputeSteps, to the store.
     void StoreStep(std::uint16_t flags, double t, double value);
 
+    // The stamp ComputeSteps is at, and it rounded to milliseconds.
+    void SetStamp(double t, double rounded);
+
     std::unique_ptr<TStagingSeries> result;
     std::unique_ptr<TSensorStoreWriter> resultWriter; // open while ComputeSteps stores
+    double stamp = 0;
+    double roundedStamp = 0;
 };
 
 // "Tdb" + sensor number + ".db": the temporary series of a running editor or update.
