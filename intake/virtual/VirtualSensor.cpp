@@ -15,10 +15,16 @@ namespace {
 constexpr double OneTenth = 1.0 / TenthsPerDay;
 
 // A time as TimeAfter and its kin compare it: its day, then its tenth of a second in the day.
-// The loop's bounds are worked out once, so each stamp is rounded to its tenth only once.
 std::pair<int, qint64> GridTime(double t)
 {
     return {DayNumber(t), TenthIndex(t)};
+}
+
+// Whether t lies after bound as GridTime compares them. GridTime never decreases as the time
+// grows, so a time not above the bound is not after it; only a time above it is rounded.
+bool GridTimeAfter(double t, double bound, const std::pair<int, qint64>& boundGrid)
+{
+    return t > bound && GridTime(t) > boundGrid;
 }
 
 } // namespace
@@ -216,14 +222,14 @@ void TVirtualSensor::ComputeAndStoreSteps(double start, double end, double stamp
         // From the second stamp on r is a rounded time already, and rounding it again gives it
         // back unchanged.
         SetStamp(r, RoundToMilliseconds(r));
-        for (auto grid = GridTime(r); grid <= endGrid; grid = GridTime(r)) {
+        while (!GridTimeAfter(r, end, endGrid)) {
             const double day = DayOfTimeStamp(r);
             if (day != previousDay) {
                 if (!NextDay(r, start, span))
                     return;
                 position = 1;
             }
-            if (grid > rangeEndGrid) {
+            if (GridTimeAfter(r, RangeEnd, rangeEndGrid)) {
                 StoreStep(vfNoValueAtTime, r, 0);
             } else {
                 if (!step(r, position, Interval))
