@@ -1,9 +1,9 @@
 #pragma once
 
 // A virtual sensor computes its series from other sensors. One object is made for one
-// computation: its sources are opened, the range they cover worked out, one or more periods
-// computed into a temporary series, and the result stored into the sensor's own series; or it
-// gives one live value for a new source value. The kinds: formula (1), ETA (2), table (3) and
+// computation: its sources are opened, the range they cover worked out, and one or more periods
+// computed into the sensor's own series (day by day as computed; time correction gathers a
+// temporary series and stores it at the end); or it gives one live value for a new source value. The kinds: formula (1), ETA (2), table (3) and
 // time correction (4).
 
 #include "core/base/DateHelpers.h"
