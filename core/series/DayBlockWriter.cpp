@@ -3,6 +3,7 @@
 #include "core/base/DateHelpers.h"
 #include "core/base/DisplayDates.h"
 #include "core/base/LangTexts.h"
+#include "core/base/ProgramState.h"
 #include "core/base/StationNumbers.h"
 #include "core/db/DatabaseSessions.h"
 #include "core/db/WorkspaceTables.h"
@@ -88,49 +89,6 @@ private:
     bool firstDay = true;
     bool dirty = false;
     double from = 0, to = 0, newest = 0;
-};
-
-// Reads a day's rows (all rows whose storage day equals the first row's) with one row of
-// look-ahead.
-class TDayReader {
-public:
-    explicit TDayReader(TValueRowSource& source) : source(source) { pending = source.Next(next); }
-
-    bool AtEnd() const { return !pending; }
-    int RowsRead() const { return rowsRead; }
-
-    // Fills records with the next day's values; returns that day.
-    double ReadDay(std::vector<TValueRecord>& records, bool& changed)
-    {
-        records.clear();
-        changed = false;
-        double day = 0;
-        std::int32_t time = 0;
-        StorageDayAndTime(next.Time, day, time);
-        for (;;) {
-            std::uint16_t flags = static_cast<std::uint16_t>(next.Flags);
-            if (flags & vfEditMark)
-                changed = true;
-            if (flags & (vfChanged | vfEditMark))
-                flags = (flags & 0x7FFF) | vfChanged;
-            records.push_back({flags, static_cast<float>(next.Value), time});
-            ++rowsRead;
-            pending = source.Next(next);
-            if (!pending)
-                break;
-            double nextDay = 0;
-            StorageDayAndTime(next.Time, nextDay, time);
-            if (nextDay != day)
-                break;
-        }
-        return day;
-    }
-
-private:
-    TValueRowSource& source;
-    TValueRow next;
-    bool pending = false;
-    int rowsRead = 0;
 };
 
 QVariantList DayKey(double day)
@@ -235,128 +193,272 @@ QString DeleteDayQuestion(double day)
     return LangText1(5338, DisplayDateText(day));
 }
 
-TDayWriterResult WriteValueDays(TTable& index, TSensorDataFile& dataFile, TValueRowSource& rows, TTable* sensorRow,
-                                const TDayWriterSettings& settings)
-{
-    TDayWriterResult result;
-    const bool lockTaken = !dataFile.Locked();
-    TDataFileWriteLock lock(dataFile);
-    TBlockSpace space = TakeBlockSpace(index, dataFile, lockTaken);
-    TSensorPeriod period(sensorRow);
-    TDayReader reader(rows);
-    const int rowCount = rows.RowCount();
-    const bool askForGaps = !settings.Computed && !settings.AllDays;
+// ---- The writer fed row by row
 
-    std::vector<TValueRecord> records;
-    bool firstDay = true;
-    double lastDay = 0;
-    double previousDay = 0;
-    int uncommittedDays = 0;
-    QElapsedTimer sinceCommit;
-    sinceCommit.start();
-    bool inTransaction = false;
+class TDayWriter::TImpl {
+public:
+    TImpl(TTable& index, TSensorDataFile& dataFile, TTable* sensorRow, const TDayWriterSettings& settings,
+          int rowCount)
+        : index(index), dataFile(dataFile), settings(settings), lockTaken(!dataFile.Locked()), lock(dataFile),
+          space(TakeBlockSpace(index, dataFile, lockTaken)), period(sensorRow), rowCount(rowCount),
+          askForGaps(!settings.Computed && !settings.AllDays)
+    {
+        sinceCommit.start();
+    }
 
-    auto commit = [&] {
-        if (!inTransaction)
-            return;
-        dataFile.Flush(); // blocks on disk before any index row that points at them
-        index.Commit();
-        space.Committed();
-        inTransaction = false;
-        period.Post();
-        uncommittedDays = 0;
-        sinceCommit.restart();
-    };
-
-    try {
-        while (!reader.AtEnd()) {
-            if (settings.CancelRequested && settings.CancelRequested()) {
-                result.Cancelled = true;
-                break;
-            }
-            if (!inTransaction) {
-                index.StartTransaction();
-                inTransaction = true;
-            }
-            const int firstRow = reader.RowsRead();
-            bool changed = false;
-            const double day = reader.ReadDay(records, changed);
-            changed = changed || settings.Computed || settings.AllDays;
-
-            // Rows out of time order would split a day and let its second part replace the first.
-            if (!firstDay && day <= previousDay)
-                throw ESensorStoreError(
-                    QStringLiteral("The values to store are not in time order at %1.").arg(FormatYYYYMMDD(day)));
-            for (size_t i = 1; i < records.size(); ++i)
-                if (records[i].Time < records[i - 1].Time)
-                    throw ESensorStoreError(
-                        QStringLiteral("The values to store are not in time order at %1.").arg(FormatYYYYMMDD(day)));
-            previousDay = day;
-
-            if (askForGaps) {
-                if (!firstDay)
-                    OfferGapDays(index, space, lastDay, day, settings);
-                lastDay = day;
-            }
-            firstDay = false;
-
-            if (records.size() > size_t(MaxBlockCount))
-                throw ESensorStoreError(QStringLiteral("The day %1 holds %2 values, more than a day block can hold.")
-                                            .arg(FormatYYYYMMDD(day))
-                                            .arg(records.size()));
-            if (settings.Progress)
-                settings.Progress(rowCount > 0 ? int(std::lround(100.0 * firstRow / rowCount)) : 0, day);
-
-            const bool found = index.FindKey(DayKey(day));
-            TOldBlock old;
-            TDayWriteCase writeCase{
-                changed,           std::nullopt,           DayBlockLength(std::int64_t(records.size())),
-                settings.Computed, settings.VirtualSensor, settings.NoOriginal};
-            if (found) {
-                old = ReadOldBlock(dataFile, index.FieldByName(QStringLiteral("SSV_PTR")).AsInteger());
-                const bool originalKept = index.FieldByName(QStringLiteral("SSV_UPTR")).AsInteger() != -1;
-                writeCase.Stored =
-                    TStoredDayBlock{old.Readable, (old.Flags & bfComputed) != 0, originalKept, old.Length};
-            }
-            const TDayWriteDecision decision = DecideDayWrite(writeCase);
-
-            if (decision.Write) {
-                const TDayBlockHeader header =
-                    ComputeDayBlockHeader(day, settings.StorageInterval, records.data(), int(records.size()),
-                                          settings.Computed, (found && old.Readable) ? &old.Momentary : nullptr);
-                // Never over a block a committed row refers to: the block the index points at now
-                // stays intact until the row moves, and is released only then.
-                const std::int64_t offset = space.Place(writeCase.NewLength);
-                WriteDayBlock(dataFile, offset, header, records.data(), int(records.size()));
-                const bool markEdited = !settings.Computed && !settings.AllDays;
-                if (found)
-                    PointIndexRowAt(index, space, offset, decision.KeepOriginal, markEdited);
-                else
-                    AppendIndexRow(index, day, offset, markEdited);
-                period.DayWritten(day);
-                ++result.DaysWritten;
-                if (result.FirstDayWritten == 0)
-                    result.FirstDayWritten = day;
-                result.LastDayWritten = day;
-                ++uncommittedDays;
-            }
-            if (uncommittedDays >= DaysPerCommit || sinceCommit.elapsed() >= MillisecondsPerCommit)
-                commit();
-        }
-        commit();
-        // Space the rewrite freed at the end of the file goes back now, so that whatever a later
-        // writer finds beyond the last block really is left over from an interrupted write.
-        if (dataFile.Size() > space.LiveEnd())
-            dataFile.Truncate(space.LiveEnd());
-    } catch (...) {
+    ~TImpl()
+    {
+        // Days not committed when the writer ends early (an error, a caller that stopped) go.
         if (inTransaction) {
             try {
                 index.Rollback();
             } catch (...) {
             }
         }
-        throw;
     }
+
+    void Add(const TValueRow& row)
+    {
+        if (cancelled)
+            return;
+        double day = 0;
+        std::int32_t time = 0;
+        StorageDayAndTime(row.Time, day, time);
+        if (!records.empty() && day != recordsDay) {
+            WriteDay();
+            if (cancelled)
+                return;
+        }
+        if (records.empty()) {
+            recordsDay = day;
+            dayChanged = false;
+            dayFirstRow = rowsAdded;
+        }
+        std::uint16_t flags = static_cast<std::uint16_t>(row.Flags);
+        if (flags & vfEditMark)
+            dayChanged = true;
+        if (flags & (vfChanged | vfEditMark))
+            flags = (flags & 0x7FFF) | vfChanged;
+        records.push_back({flags, static_cast<float>(row.Value), time});
+        ++rowsAdded;
+    }
+
+    TDayWriterResult Finish()
+    {
+        if (!records.empty() && !cancelled)
+            WriteDay();
+        Commit();
+        // Space the rewrite freed at the end of the file goes back now, so that whatever a later
+        // writer finds beyond the last block really is left over from an interrupted write.
+        if (dataFile.Size() > space.LiveEnd())
+            dataFile.Truncate(space.LiveEnd());
+        return result;
+    }
+
+    bool Cancelled() const { return cancelled; }
+
+private:
+    void WriteDay();
+    void Commit();
+
+    TTable& index;
+    TSensorDataFile& dataFile;
+    const TDayWriterSettings& settings;
+    const bool lockTaken;
+    TDataFileWriteLock lock;
+    TBlockSpace space;
+    TSensorPeriod period;
+    const int rowCount;
+    const bool askForGaps;
+
+    TDayWriterResult result;
+    bool cancelled = false;
+    // The day being gathered.
+    std::vector<TValueRecord> records;
+    double recordsDay = 0;
+    bool dayChanged = false;
+    int dayFirstRow = 0;
+    int rowsAdded = 0;
+
+    bool firstDay = true;
+    double lastDay = 0;
+    double previousDay = 0;
+    int uncommittedDays = 0;
+    QElapsedTimer sinceCommit;
+    bool inTransaction = false;
+};
+
+void TDayWriter::TImpl::Commit()
+{
+    if (!inTransaction)
+        return;
+    dataFile.Flush(); // blocks on disk before any index row that points at them
+    index.Commit();
+    space.Committed();
+    inTransaction = false;
+    period.Post();
+    uncommittedDays = 0;
+    sinceCommit.restart();
+}
+
+void TDayWriter::TImpl::WriteDay()
+{
+    if (settings.CancelRequested && settings.CancelRequested()) {
+        result.Cancelled = cancelled = true;
+        records.clear();
+        return;
+    }
+    if (!inTransaction) {
+        index.StartTransaction();
+        inTransaction = true;
+    }
+    const double day = recordsDay;
+    const bool changed = dayChanged || settings.Computed || settings.AllDays;
+
+    // Rows out of time order would split a day and let its second part replace the first.
+    if (!firstDay && day <= previousDay)
+        throw ESensorStoreError(
+            QStringLiteral("The values to store are not in time order at %1.").arg(FormatYYYYMMDD(day)));
+    for (size_t i = 1; i < records.size(); ++i)
+        if (records[i].Time < records[i - 1].Time)
+            throw ESensorStoreError(
+                QStringLiteral("The values to store are not in time order at %1.").arg(FormatYYYYMMDD(day)));
+    previousDay = day;
+
+    if (askForGaps) {
+        if (!firstDay)
+            OfferGapDays(index, space, lastDay, day, settings);
+        lastDay = day;
+    }
+    firstDay = false;
+
+    if (records.size() > size_t(MaxBlockCount))
+        throw ESensorStoreError(QStringLiteral("The day %1 holds %2 values, more than a day block can hold.")
+                                    .arg(FormatYYYYMMDD(day))
+                                    .arg(records.size()));
+    if (settings.Progress)
+        settings.Progress(rowCount > 0 ? int(std::lround(100.0 * dayFirstRow / rowCount)) : 0, day);
+
+    const bool found = index.FindKey(DayKey(day));
+    TOldBlock old;
+    TDayWriteCase writeCase{changed,           std::nullopt,           DayBlockLength(std::int64_t(records.size())),
+                            settings.Computed, settings.VirtualSensor, settings.NoOriginal};
+    if (found) {
+        old = ReadOldBlock(dataFile, index.FieldByName(QStringLiteral("SSV_PTR")).AsInteger());
+        const bool originalKept = index.FieldByName(QStringLiteral("SSV_UPTR")).AsInteger() != -1;
+        writeCase.Stored = TStoredDayBlock{old.Readable, (old.Flags & bfComputed) != 0, originalKept, old.Length};
+    }
+    const TDayWriteDecision decision = DecideDayWrite(writeCase);
+
+    if (decision.Write) {
+        const TDayBlockHeader header =
+            ComputeDayBlockHeader(day, settings.StorageInterval, records.data(), int(records.size()),
+                                  settings.Computed, (found && old.Readable) ? &old.Momentary : nullptr);
+        // Never over a block a committed row refers to: the block the index points at now stays
+        // intact until the row moves, and is released only then.
+        const std::int64_t offset = space.Place(writeCase.NewLength);
+        WriteDayBlock(dataFile, offset, header, records.data(), int(records.size()));
+        const bool markEdited = !settings.Computed && !settings.AllDays;
+        if (found)
+            PointIndexRowAt(index, space, offset, decision.KeepOriginal, markEdited);
+        else
+            AppendIndexRow(index, day, offset, markEdited);
+        period.DayWritten(day);
+        ++result.DaysWritten;
+        if (result.FirstDayWritten == 0)
+            result.FirstDayWritten = day;
+        result.LastDayWritten = day;
+        ++uncommittedDays;
+    }
+    records.clear();
+    if (uncommittedDays >= DaysPerCommit || sinceCommit.elapsed() >= MillisecondsPerCommit)
+        Commit();
+}
+
+TDayWriter::TDayWriter(TTable& index, TSensorDataFile& dataFile, TTable* sensorRow,
+                       const TDayWriterSettings& settings, int rowCount)
+    : impl(std::make_unique<TImpl>(index, dataFile, sensorRow, settings, rowCount))
+{
+}
+
+TDayWriter::~TDayWriter() = default;
+
+void TDayWriter::Add(const TValueRow& row)
+{
+    impl->Add(row);
+}
+
+void TDayWriter::AddAll(TValueRowSource& rows)
+{
+    TValueRow row;
+    while (!impl->Cancelled() && rows.Next(row))
+        impl->Add(row);
+}
+
+bool TDayWriter::Cancelled() const
+{
+    return impl->Cancelled();
+}
+
+TDayWriterResult TDayWriter::Finish()
+{
+    return impl->Finish();
+}
+
+TDayWriterResult WriteValueDays(TTable& index, TSensorDataFile& dataFile, TValueRowSource& rows, TTable* sensorRow,
+                                const TDayWriterSettings& settings)
+{
+    TDayWriter writer(index, dataFile, sensorRow, settings, rows.RowCount());
+    writer.AddAll(rows);
+    return writer.Finish();
+}
+
+namespace {
+
+QString StoreFolder(QString folder)
+{
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    return folder;
+}
+
+} // namespace
+
+TSensorStoreWriter::TSensorStoreWriter(const QString& stationFolder, const QString& sensor,
+                                       const TDayWriterSettings& writerSettings, int rowCount)
+    : settings(writerSettings),
+      dataFile(DataFilePath(StoreFolder(stationFolder), CheckedSensorNumber(sensor)), TSensorDataFile::TMode::ReadWrite),
+      indexTable(std::make_unique<TTable>()), sensorTable(std::make_unique<TTable>())
+{
+    const QString number = CheckedSensorNumber(sensor);
+    const QString folder = StoreFolder(stationFolder);
+    const int workspace = GetWorkspaceOfStationDir(folder);
+    indexTable->DatabaseName = folder;
+    indexTable->TableName = DayIndexTableName(number);
+    sensorTable->DatabaseName = folder;
+    sensorTable->TableName = QStringLiteral("SS_DATEI");
+    if (workspace > 0) {
+        AssignTableSession(*indexTable, WorkspaceSessionKind, workspace);
+        AssignTableSession(*sensorTable, WorkspaceSessionKind, workspace);
+    }
+    indexTable->Open();
+    sensorTable->Open();
+    if (!sensorTable->Locate({QStringLiteral("NR")}, {number}, loCaseInsensitive))
+        throw EDatabaseError(EDatabaseError::TKind::Missing,
+                             QStringLiteral("Sensor %1 not found in SS_DATEI of %2").arg(number, folder));
+    settings.VirtualSensor = sensorTable->FieldByName(QStringLiteral("TYP_VIRTUELL")).AsInteger() > 0;
+    writer = std::make_unique<TDayWriter>(*indexTable, dataFile, sensorTable.get(), settings, rowCount);
+}
+
+TSensorStoreWriter::~TSensorStoreWriter() = default;
+
+TDayWriterResult TSensorStoreWriter::Finish()
+{
+    const TDayWriterResult result = writer->Finish();
+    writer.reset();
+    sensorTable->Close();
+    indexTable->Close();
+    dataFile.Flush();
     return result;
 }
 

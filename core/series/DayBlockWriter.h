@@ -14,6 +14,7 @@
 
 #include <QString>
 #include <functional>
+#include <memory>
 
 class TTable;
 
@@ -98,6 +99,57 @@ QString DeleteDayQuestion(double day);
 // rows were already committed stay written.
 TDayWriterResult WriteValueDays(TTable& indexTable, TSensorDataFile& dataFile, TValueRowSource& rows,
                                 TTable* sensorRow, const TDayWriterSettings& settings);
+
+// The day writer fed one row at a time, for rows that are computed as they are stored: rows
+// arrive in time order; a day is written when the first row of a later day arrives, and the last
+// one by Finish. It holds the data file's writer lock for its whole life, commits as
+// WriteValueDays does, and rolls back what it has not committed when it ends without Finish (an
+// error, a caller that gave up). rowCount, when known, is for the progress display.
+class TDayWriter {
+public:
+    TDayWriter(TTable& indexTable, TSensorDataFile& dataFile, TTable* sensorRow,
+               const TDayWriterSettings& settings, int rowCount = 0);
+    ~TDayWriter();
+    TDayWriter(const TDayWriter&) = delete;
+    TDayWriter& operator=(const TDayWriter&) = delete;
+
+    // Errors as WriteValueDays, raised when the row's day is written.
+    void Add(const TValueRow& row);
+    // Adds the rows up to their end or until the writer is cancelled.
+    void AddAll(TValueRowSource& rows);
+    // CancelRequested stopped the writer; the rows added since are dropped.
+    bool Cancelled() const;
+    // Writes the last day and commits.
+    TDayWriterResult Finish();
+
+private:
+    class TImpl;
+    std::unique_ptr<TImpl> impl;
+};
+
+// A TDayWriter over the store of the sensor in stationFolder: opens the data file, the day index
+// and the sensor's SS_DATEI row (in the session of the folder's workspace) and keeps them open
+// until Finish. settings.VirtualSensor is read from the row. Raises EDatabaseError Missing when
+// the sensor has no row.
+class TSensorStoreWriter {
+public:
+    TSensorStoreWriter(const QString& stationFolder, const QString& sensor, const TDayWriterSettings& settings,
+                       int rowCount = 0);
+    ~TSensorStoreWriter();
+
+    void Add(const TValueRow& row) { writer->Add(row); }
+    void AddAll(TValueRowSource& rows) { writer->AddAll(rows); }
+    bool Cancelled() const { return writer->Cancelled(); }
+    // Writes the last day, commits and closes the store.
+    TDayWriterResult Finish();
+
+private:
+    TDayWriterSettings settings;
+    TSensorDataFile dataFile;
+    std::unique_ptr<TTable> indexTable;
+    std::unique_ptr<TTable> sensorTable;
+    std::unique_ptr<TDayWriter> writer;
+};
 
 // Writes the rows into the existing store of the sensor in stationFolder: opens its day index (in
 // the store's session; workspace 0 finds it from the folder) and its data file, writes, closes

@@ -15,8 +15,9 @@ qint64 DayKey(double timeKey)
     return qint64(std::floor(timeKey));
 }
 
-// The value as the store keeps it; the temporary table refused values that are no number.
-float StoredValue(double value)
+} // namespace
+
+float StagedValue(double value)
 {
     const float stored = static_cast<float>(value);
     if (!std::isfinite(stored))
@@ -24,8 +25,6 @@ float StoredValue(double value)
             QStringLiteral("'%1' is not a valid floating point value for field 'VALUE'").arg(double(stored)));
     return stored;
 }
-
-} // namespace
 
 class TStagingSeries::TRowSource : public TValueRowSource {
 public:
@@ -91,7 +90,7 @@ void TStagingSeries::Insert(TDayRows& day, TDayRows::iterator at, const TRow& ro
 bool TStagingSeries::AppendValue(std::uint16_t flags, double t, double value)
 {
     const double key = TableTimeKey(t);
-    const float stored = StoredValue(value);
+    const float stored = StagedValue(value);
     TDayRows& day = DayOf(key);
     const auto at = Seek(day, key);
     if (at != day.end() && at->Time == key)
@@ -104,7 +103,7 @@ bool TStagingSeries::AppendValue(std::uint16_t flags, double t, double value)
 bool TStagingSeries::AddValue(std::uint16_t flags, bool replaceExcluded, double t, double value)
 {
     const double key = TableTimeKey(t);
-    const float stored = StoredValue(value);
+    const float stored = StagedValue(value);
     TDayRows& day = DayOf(key);
     const auto at = Seek(day, key);
     if (at == day.end() || at->Time != key) {

@@ -1,7 +1,8 @@
 #pragma once
 
 // A series gathered in memory before it is stored: the values an import reads and the results a
-// virtual sensor computes. It keeps exactly the rows the sensor's temporary table would hold (the
+// time-correction sensor computes (other virtual sensors store theirs day by day as they go, and
+// keep one empty only as the claim below). It keeps exactly the rows the sensor's temporary table would hold (the
 // time to whole milliseconds, the value as the store's float, the flags; one row per time, in
 // time order) in one sorted run per calendar day, so values that arrive in time order are
 // appended and a value out of order only moves the rows of its own day. The day writer reads
@@ -14,6 +15,10 @@
 #include <cstdint>
 #include <map>
 #include <vector>
+
+// The value as a staging series and the store keep it: the float nearest value. Raises ETableError
+// for a value that is no number (the temporary table refused them).
+float StagedValue(double value);
 
 class TStagingSeries {
 public:

@@ -46,7 +46,11 @@ void PostOrCancel(TTable& table)
 
 double TableTimeKey(double t)
 {
-    const double rounded = RoundToMilliseconds(t);
+    return TableTimeKey(t, RoundToMilliseconds(t));
+}
+
+double TableTimeKey(double t, double rounded)
+{
     // Outside the calendar the rounding gives 0; such a time is kept as it is.
     return rounded == 0 && t != 0 ? t : rounded;
 }
@@ -463,29 +467,6 @@ TDayWriterResult SaveRowsToSensor(TValueRowSource& rows, std::int32_t interval, 
                                   const QString& sensor, bool computed, bool allDays, bool keepNoOriginal,
                                   TDayWriterSettings extra)
 {
-    const QString number = CheckedSensorNumber(sensor);
-    QString folder = stationFolder;
-    if (!folder.endsWith(QLatin1Char('/')))
-        folder += QLatin1Char('/');
-    const int workspace = GetWorkspaceOfStationDir(folder);
-
-    TSensorDataFile dataFile(DataFilePath(folder, number), TSensorDataFile::TMode::ReadWrite);
-    TTable indexTable;
-    indexTable.DatabaseName = folder;
-    indexTable.TableName = DayIndexTableName(number);
-    TTable sensorTable;
-    sensorTable.DatabaseName = folder;
-    sensorTable.TableName = QStringLiteral("SS_DATEI");
-    if (workspace > 0) {
-        AssignTableSession(indexTable, WorkspaceSessionKind, workspace);
-        AssignTableSession(sensorTable, WorkspaceSessionKind, workspace);
-    }
-    indexTable.Open();
-    sensorTable.Open();
-    if (!sensorTable.Locate({QStringLiteral("NR")}, {number}, loCaseInsensitive))
-        throw EDatabaseError(EDatabaseError::TKind::Missing,
-                             QStringLiteral("Sensor %1 not found in SS_DATEI of %2").arg(number, folder));
-
     // A user who deleted days in the editor is asked before each of them goes from the store.
     if (!extra.ConfirmDeleteDay && !extra.Unattended)
         extra.ConfirmDeleteDay = [](double day) { return AskQuestion(DeleteDayQuestion(day)); };
@@ -493,11 +474,9 @@ TDayWriterResult SaveRowsToSensor(TValueRowSource& rows, std::int32_t interval, 
     extra.Computed = computed;
     extra.AllDays = allDays;
     extra.NoOriginal = keepNoOriginal;
-    const TDayWriterResult result = StoreSensorRows(sensorTable, indexTable, dataFile, rows, extra);
-    sensorTable.Close();
-    indexTable.Close();
-    dataFile.Flush();
-    return result;
+    TSensorStoreWriter writer(stationFolder, sensor, extra, rows.RowCount());
+    writer.AddAll(rows);
+    return writer.Finish();
 }
 
 TDayWriterResult TTmpSensorData::SaveToSensor(const QString& stationFolder, const QString& sensor,

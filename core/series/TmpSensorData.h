@@ -71,6 +71,8 @@ protected:
 
 // Times stored in the tables are kept to whole milliseconds, as the table format holds them.
 double TableTimeKey(double t);
+// The same from t and RoundToMilliseconds(t), for a caller that has the rounded time already.
+double TableTimeKey(double t, double rounded);
 // Posts the row being edited; on failure the edit is cancelled (the table stays usable) and the
 // error propagates.
 void PostOrCancel(TTable& table);

@@ -148,7 +148,7 @@ void TVirtualFormelSensor::ComputeStep(double t, float previous)
             continue;
         const double offset = Sources[size_t(n - 1)].Offset;
         if (!rounded || offset != roundedOffset) {
-            e = RoundToMilliseconds(t + offset);
+            e = offset == 0 ? RoundedStamp(t) : RoundToMilliseconds(t + offset);
             roundedOffset = offset;
             rounded = true;
         }

@@ -2,9 +2,10 @@
 
 // Bringing a virtual sensor's stored series up to date. An update opens the sources, recomputes
 // the periods that its SVX table marks (a row with SOURCE "0" asks for the whole range),
-// extends the series to the data the sources hold now, stores the result, and only then removes
-// the marks it handled and marks the virtual sensors that use this one. A cancelled or failed
-// update stores nothing and leaves its marks, so the next update does the work again.
+// extends the series to the data the sources hold now, storing each day as it is computed, and
+// only at its end removes the marks it handled and marks the virtual sensors that use this one.
+// A cancelled or failed update leaves its marks, so the next update does the work again; the
+// days it computed before may already be stored (time correction stores only at the end).
 //
 // Two updates of one sensor never run at once: a lock file beside the series guards the whole
 // update, across threads and programs. A definition that reaches itself through its sources is

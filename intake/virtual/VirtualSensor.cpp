@@ -15,10 +15,16 @@ namespace {
 constexpr double OneTenth = 1.0 / TenthsPerDay;
 
 // A time as TimeAfter and its kin compare it: its day, then its tenth of a second in the day.
-// The loop's bounds are worked out once, so each stamp is rounded to its tenth only once.
 std::pair<int, qint64> GridTime(double t)
 {
     return {DayNumber(t), TenthIndex(t)};
+}
+
+// Whether t lies after bound as GridTime compares them. GridTime never decreases as the time
+// grows, so a time not above the bound is not after it; only a time above it is rounded.
+bool GridTimeAfter(double t, double bound, const std::pair<int, qint64>& boundGrid)
+{
+    return t > bound && GridTime(t) > boundGrid;
 }
 
 } // namespace
@@ -166,7 +172,38 @@ bool TVirtualSensor::NextDay(double stamp, double start, double span)
     return true;
 }
 
+void TVirtualSensor::StoreStep(std::uint16_t flags, double t, double value)
+{
+    if (!resultWriter) {
+        TDayWriterSettings settings;
+        settings.StorageInterval = Interval;
+        settings.Computed = true;
+        resultWriter = std::make_unique<TSensorStoreWriter>(StationFolder, Params.Nr, settings);
+    }
+    resultWriter->Add({TableTimeKey(t, RoundedStamp(t)), double(StagedValue(value)), flags});
+}
+
+void TVirtualSensor::SetStamp(double t, double rounded)
+{
+    stamp = t;
+    roundedStamp = rounded;
+}
+
 void TVirtualSensor::ComputeSteps(double start, double end, double stampOffset, const TStep& step)
+{
+    try {
+        ComputeAndStoreSteps(start, end, stampOffset, step);
+        // A step that stopped the computation keeps what was computed before it.
+        if (resultWriter)
+            resultWriter->Finish();
+    } catch (...) {
+        resultWriter.reset();
+        throw;
+    }
+    resultWriter.reset();
+}
+
+void TVirtualSensor::ComputeAndStoreSteps(double start, double end, double stampOffset, const TStep& step)
 {
     if (Progress)
         Progress->SetPeriod(WholePart(start), WholePart(end));
@@ -182,23 +219,26 @@ void TVirtualSensor::ComputeSteps(double start, double end, double stampOffset, 
             r = gridPoint + double(Interval) / TenthsPerDay;
         const auto endGrid = GridTime(end);
         const auto rangeEndGrid = GridTime(RangeEnd);
-        for (auto grid = GridTime(r); grid <= endGrid; grid = GridTime(r)) {
+        // From the second stamp on r is a rounded time already, and rounding it again gives it
+        // back unchanged.
+        SetStamp(r, RoundToMilliseconds(r));
+        while (!GridTimeAfter(r, end, endGrid)) {
             const double day = DayOfTimeStamp(r);
             if (day != previousDay) {
                 if (!NextDay(r, start, span))
                     return;
                 position = 1;
             }
-            if (grid > rangeEndGrid) {
-                result->AppendValue(vfNoValueAtTime, r, 0);
+            if (GridTimeAfter(r, RangeEnd, rangeEndGrid)) {
+                StoreStep(vfNoValueAtTime, r, 0);
             } else {
                 if (!step(r, position, Interval))
                     return;
-                result->AppendValue(ResultFlags, r, ResultValue);
+                StoreStep(ResultFlags, r, ResultValue);
             }
-            SomethingComputed = true;
             previousDay = day;
             r = RoundToMilliseconds(r + double(Interval) / TenthsPerDay);
+            SetStamp(r, r);
             ++position;
         }
         return;
@@ -213,10 +253,10 @@ void TVirtualSensor::ComputeSteps(double start, double end, double stampOffset, 
                 return;
             position = 1;
         }
+        SetStamp(r - stampOffset, RoundToMilliseconds(r - stampOffset));
         if (!step(r - stampOffset, position, delta))
             return;
-        result->AppendValue(ResultFlags, r - stampOffset, ResultValue);
-        SomethingComputed = true;
+        StoreStep(ResultFlags, r - stampOffset, ResultValue);
         previousDay = DayOfTimeStamp(r);
         // The step read the series; the next stamp is the first value after this one.
         stamps.Locate(r);

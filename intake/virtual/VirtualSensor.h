@@ -1,9 +1,9 @@
 #pragma once
 
 // A virtual sensor computes its series from other sensors. One object is made for one
-// computation: its sources are opened, the range they cover worked out, one or more periods
-// computed into a temporary series, and the result stored into the sensor's own series; or it
-// gives one live value for a new source value. The kinds: formula (1), ETA (2), table (3) and
+// computation: its sources are opened, the range they cover worked out, and one or more periods
+// computed into the sensor's own series (day by day as computed; time correction gathers a
+// temporary series and stores it at the end); or it gives one live value for a new source value. The kinds: formula (1), ETA (2), table (3) and
 // time correction (4).
 
 #include "core/base/DateHelpers.h"
@@ -55,11 +55,12 @@ public:
     // Computes the period into the temporary result series.
     virtual void Calculate(double start, double end) = 0;
 
-    // Makes the temporary result series once; it stores raw values.
+    // Makes the temporary result series once; it stores raw values. While it lives it claims the
+    // sensor's temporary table, so no editor works on the sensor during the update.
     void PrepareResultSeries();
     TStagingSeries* ResultSeries() const { return result.get(); }
-    // Stores the temporary series into the sensor's own series when something was computed;
-    // false when the store was cancelled.
+    // Stores the temporary series into the sensor's own series when something was computed into
+    // it; false when the store was cancelled.
     bool StoreResult();
 
     QString Id() const { return Station + QLatin1Char('/') + Params.Nr; }
@@ -82,7 +83,7 @@ public:
     double RangeStart = 0;
     double RangeEnd = 0;
     double OwnLastValidTime = 0;
-    bool SomethingComputed = false;
+    bool SomethingComputed = false; // rows wait in the result series
     IVSProgress* Progress = nullptr;
     std::array<TVirtualSource, 6> Sources; // index 0 is input 1
 
@@ -101,9 +102,14 @@ protected:
     // source 1 (shifted back by stampOffset) for an aperiodic sensor. step computes ResultValue
     // and ResultFlags at a stamp (position in its day from 1, tenths since the previous stamp),
     // or gives false to stop the computation there. Stamps after the available range end get 0
-    // with 0x3000. Progress and cancelling at every day change.
+    // with 0x3000. Progress and cancelling at every day change. The results go straight into the
+    // sensor's store through the day writer, day by day as they are computed, so the days
+    // computed before a cancel, a stop or an error stay stored (as far as the writer committed
+    // them before an error); the update's marks stay, so the next update computes them again.
     using TStep = std::function<bool(double stamp, int position, std::int32_t deltaTenths)>;
     void ComputeSteps(double start, double end, double stampOffset, const TStep& step);
+    // RoundToMilliseconds(t); for the stamp ComputeSteps is at without rounding it again.
+    double RoundedStamp(double t) const { return t == stamp ? roundedStamp : RoundToMilliseconds(t); }
     // Progress at a new day; false when the user cancelled.
     bool NextDay(double stamp, double start, double span);
     bool Cancelled() const;
@@ -111,7 +117,17 @@ protected:
     std::unique_ptr<TBinSensorData> ownSeries;
 
 private:
+    void ComputeAndStoreSteps(double start, double end, double stampOffset, const TStep& step);
+    // One result of ComputeSteps, to the store.
+    void StoreStep(std::uint16_t flags, double t, double value);
+
+    // The stamp ComputeSteps is at, and it rounded to milliseconds.
+    void SetStamp(double t, double rounded);
+
     std::unique_ptr<TStagingSeries> result;
+    std::unique_ptr<TSensorStoreWriter> resultWriter; // open while ComputeSteps stores
+    double stamp = 0;
+    double roundedStamp = 0;
 };
 
 // "Tdb" + sensor number + ".db": the temporary series of a running editor or update.

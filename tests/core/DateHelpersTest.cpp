@@ -5,6 +5,7 @@
 
 #include <QDate>
 #include <cmath>
+#include <random>
 #include <gtest/gtest.h>
 
 namespace {
@@ -172,6 +173,14 @@ TEST_F(DateHelpersTest, RoundToMillisecondsKeepsSignAndRejectsOutOfRange)
     EXPECT_EQ(RoundToMilliseconds(-0.5), -0.5);
     EXPECT_EQ(RoundToMilliseconds(1e9), 0);
     EXPECT_EQ(RoundToMilliseconds(std::nan("")), 0);
+
+    // A rounded time rounds to itself: stepping code rounds each time once and reuses it.
+    std::mt19937_64 random(7);
+    std::uniform_real_distribution<double> times(-600000, 2900000);
+    for (int i = 0; i < 200000; ++i) {
+        const double rounded = RoundToMilliseconds(times(random));
+        ASSERT_EQ(RoundToMilliseconds(rounded), rounded) << std::hexfloat << rounded;
+    }
 }
 
 TEST_F(DateHelpersTest, TwoDigitYearPolicies)

@@ -223,6 +223,46 @@ TEST(SensorStoreWriter, ValueTableAndSensorRowThroughTheTableEngine)
                  EInvalidNumber);
 }
 
+TEST(SensorStoreWriter, RowByRowWriterWritesEachDayAndRollsBackWithoutFinish)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(CreateSensorDataStore(dir.path(), "1", 0));
+    WriteRows(dir.path(), "1", {{March(1, 12), 1, 0}}, AllDays(6000));
+    const auto blockValue = [&](const TIndexRow& row) {
+        TSensorDataFile file(DataFilePath(dir.path(), "1"), TSensorDataFile::TMode::Read);
+        unsigned char record[ValueRecordSize];
+        file.ReadAt(row.Pointer + DayBlockHeaderSize, record, ValueRecordSize);
+        return DecodeValueRecord(record).Value;
+    };
+    const TDayWriterSettings settings = AllDays(6000);
+    {
+        // Ended without Finish (an error in the caller): the store keeps its state and its lock
+        // is free again.
+        auto index = OpenDayIndex(dir.path(), "1");
+        TSensorDataFile file(DataFilePath(dir.path(), "1"), TSensorDataFile::TMode::ReadWrite);
+        TDayWriter writer(*index, file, nullptr, settings);
+        writer.Add({March(1, 12), 2, 0});
+        writer.Add({March(2, 12), 3, 0}); // 1 March is written now, uncommitted
+    }
+    std::vector<TIndexRow> rows = ReadIndexRows(dir.path(), "1");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(blockValue(rows[0]), 1.0f);
+
+    auto index = OpenDayIndex(dir.path(), "1");
+    TSensorDataFile file(DataFilePath(dir.path(), "1"), TSensorDataFile::TMode::ReadWrite);
+    TDayWriter writer(*index, file, nullptr, settings);
+    // 24:00 belongs to the day before: three rows, two days.
+    for (const TValueRow& row : std::vector<TValueRow>{{March(1, 12), 4, 0}, {March(2), 5, 0}, {March(2, 12), 6, 0}})
+        writer.Add(row);
+    const TDayWriterResult result = writer.Finish();
+    EXPECT_EQ(result.DaysWritten, 2);
+    EXPECT_EQ(result.LastDayWritten, March(2));
+    rows = ReadIndexRows(dir.path(), "1");
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(blockValue(rows[0]), 4.0f);
+    EXPECT_EQ(blockValue(rows[1]), 6.0f);
+}
+
 TEST(SensorStoreWriter, TwoWritersNeverInterleaveBlocks)
 {
     QTemporaryDir dir;

@@ -323,6 +323,45 @@ TEST_F(VirtualSensorTest, InvalidRangesInsideOthersAreDroppedAndMarksGoOnlyAfter
     EXPECT_DOUBLE_EQ(std::get<1>(marks[0]), march10 + 2); // days 10 and 11; 12 March is not computed
 }
 
+TEST_F(VirtualSensorTest, ComputedDaysAreStoredAsTheyComeAndAFailedUpdateLeavesNothingHeld)
+{
+    const double day = At(2024, 3, 10);
+    fx.AddMeasured(In, "0001", Quarter);
+    fx.Store(In, "0001", TVirtualFixture::Grid(day, day + 3, Quarter, HourOf), Quarter);
+    // From 03:30 the result overflows the store's float: the update fails before a day is stored.
+    TSsParameter p = FormulaSensor("0001", Quarter, {In + "/0001"}, "X1 * 1E38");
+    fx.AddVirtual(Out, p);
+    EXPECT_EQ(fx.Update(Out, "0001"), TVSUpdateOutcome::Failed);
+    EXPECT_TRUE(fx.Read(Out, "0001").empty());
+
+    // The failed update let go of the store.
+    const auto setFormula = [&](const QString& formula) {
+        TSsParameter q = fx.Params(Out, "0001");
+        q.VirtualDef.As<TViFormel>()->Formula[1] = formula;
+        ASSERT_TRUE(WriteSensorParams(fx.StationFolder(Out), "0001", q, 0));
+    };
+    setFormula("X1 + 1");
+    EXPECT_EQ(fx.Update(Out, "0001"), TVSUpdateOutcome::Stored);
+    ASSERT_EQ(fx.Read(Out, "0001").size(), 3u * 96);
+
+    // Cancelled at the first day change: the day computed is stored, the mark stays for the rest.
+    setFormula("X1 + 2");
+    fx.Mark(Out, "0001", day, day + 3, In + "/0001");
+    TFakeView cancelling;
+    cancelling.cancel = true;
+    EXPECT_EQ(fx.Update(Out, "0001", true, &cancelling), TVSUpdateOutcome::Cancelled);
+    EXPECT_EQ(fx.Marks(Out, "0001").size(), 1u);
+    for (const TStoredValue& v : fx.Read(Out, "0001"))
+        EXPECT_FLOAT_EQ(v.Value, HourOf(v.Time) + (TimeNotAfter(v.Time, day + 1) ? 2 : 1)) << v.Time;
+
+    EXPECT_EQ(fx.Update(Out, "0001"), TVSUpdateOutcome::Stored);
+    EXPECT_TRUE(fx.Marks(Out, "0001").empty());
+    const std::vector<TStoredValue> values = fx.Read(Out, "0001");
+    ASSERT_EQ(values.size(), 3u * 96);
+    for (const TStoredValue& v : values)
+        EXPECT_FLOAT_EQ(v.Value, HourOf(v.Time) + 2) << v.Time;
+}
+
 TEST_F(VirtualSensorTest, FullRecomputationMarkIsAskedForUnlessSilent)
 {
     const double day = At(2024, 3, 10);
