@@ -6,6 +6,7 @@
 #include "script/engine/symbols/ClassSymbols.h"
 #include "script/engine/tree/Expr.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cxxabi.h>
 #include <memory>
@@ -62,7 +63,7 @@ void CheckHostResultText(TProgramRun& run, const TFuncSymbol* func)
     }
 }
 
-// Runs a script routine's code with its locals pushed: the call path of every script call.
+// Runs a script routine's code with its locals pushed, for a routine reached through dispatch.
 inline TFlow RunCode(TProgramRun& run, int locals, TRunNode& code)
 {
     TStack& stack = run.Stack();
@@ -152,21 +153,27 @@ TCallNode::TFrameLayout TCallNode::LayoutOf(TFuncSymbol* func, size_t argCount)
     return layout;
 }
 
-TFlow TCallNode::RunTarget(TProgramRun& run, TFuncSymbol* func)
+TRunNode* TCallNode::LoweredCode(TProgramRun& run)
 {
-    if (func != Func) {
-        return RunExecutable(run, func, static_cast<int>(Args.size()), Pos.Line);
-    }
     if (CodeRun != &run) {
-        auto* proc = dynamic_cast<TProcedure*>(func->Executable);
-        if (proc == nullptr) {
-            return RunExecutable(run, func, static_cast<int>(Args.size()), Pos.Line);
-        }
-        Code = &run.CodeOf(proc);
-        CodeLocals = proc->AddrGenerator.DataSize();
+        // A host function or system method has no lowered code; that is kept as well.
+        auto* proc = dynamic_cast<TProcedure*>(Func->Executable);
+        Code = proc != nullptr ? &run.CodeOf(proc) : nullptr;
+        CodeLocals = proc != nullptr ? proc->AddrGenerator.DataSize() : 0;
         CodeRun = &run;
     }
-    return RunCode(run, CodeLocals, *Code);
+    return Code;
+}
+
+const TCallNode::TFrameLayout& TCallNode::DispatchedLayout(TFuncSymbol* func)
+{
+    // A node-based map keeps each layout in place while a nested call through this node adds
+    // another.
+    auto found = DispatchedLayouts.find(func);
+    if (found == DispatchedLayouts.end()) {
+        found = DispatchedLayouts.emplace(func, LayoutOf(func, Args.size())).first;
+    }
+    return found->second;
 }
 
 TSlotRef TCallNode::Ref(TProgramRun& run)
@@ -199,7 +206,10 @@ TVariant TCallNode::Eval(TProgramRun& run)
     if (Kind == TCallKind::Plain) {
         // No Self, nothing made or freed: the most common call, kept short.
         TVariant result = Invoke(run, Func, TVariant());
-        return Func->Kind == TFuncKind::fkConstructor ? TVariant() : result;
+        if (Func->Kind == TFuncKind::fkConstructor) {
+            return {};
+        }
+        return result;
     }
     TVariant self;
     TFuncSymbol* target = Func;
@@ -275,30 +285,7 @@ TVariant TCallNode::Invoke(TProgramRun& run, TFuncSymbol* func, const TVariant& 
 {
     TStack& stack = run.Stack();
     run.EnterCall(Pos);
-
-    // Object fields passed to var parameters are copied into slots below the frame and written
-    // back after the call, so the routine changes the field itself.
-    std::vector<std::pair<TArgPass*, int>> fieldCopies;
-    if (FieldCopyCount > 0) {
-        for (TArgPass& arg : Args) {
-            if (arg.Kind == TPassKind::FieldCopy) {
-                fieldCopies.emplace_back(&arg, 0);
-            }
-        }
-    }
-    const int copies = FieldCopyCount;
-    // The layouts of dispatched routines are kept; a node-based map keeps them in place while a
-    // nested call through this node adds another.
-    const TFrameLayout* layoutOf = &Layout;
-    if (func != Func) {
-        auto found = DispatchedLayouts.find(func);
-        if (found == DispatchedLayouts.end()) {
-            found = DispatchedLayouts.emplace(func, LayoutOf(func, Args.size())).first;
-        }
-        layoutOf = &found->second;
-    }
-    const TFrameLayout& layout = *layoutOf;
-    const int frameSize = layout.FrameSize;
+    // Pops the whole frame, field copies, parameters and locals, however the call ends.
     struct TFrameGuard {
         TProgramRun& Run;
         int Count = 0;
@@ -308,21 +295,32 @@ TVariant TCallNode::Invoke(TProgramRun& run, TFuncSymbol* func, const TVariant& 
             Run.LeaveCall();
         }
     } guard{run};
-    if (copies > 0) {
-        stack.Push(copies);
-        guard.Count = copies;
-        const int copyBase = stack.StackPointer - copies;
-        for (int i = 0; i < copies; ++i) {
-            fieldCopies[size_t(i)].second = copyBase + i;
-            TVariant value = fieldCopies[size_t(i)].first->Node->Eval(run);
-            stack.Data[size_t(copyBase + i)] = std::move(value);
+
+    // The routine the node names, its code lowered for this run, runs here with its locals
+    // pushed in the same step as its parameters; any other target runs through RunTarget.
+    TRunNode* code = func == Func ? LoweredCode(run) : nullptr;
+    const int locals = code != nullptr ? CodeLocals : 0;
+    const TFrameLayout& layout = func == Func ? Layout : DispatchedLayout(func);
+
+    // Object fields passed to var parameters are copied into slots below the frame and written
+    // back after the call, so the routine changes the field itself.
+    const int copyBase = stack.StackPointer;
+    if (FieldCopyCount > 0) {
+        stack.Push(FieldCopyCount);
+        guard.Count = FieldCopyCount;
+        int copySlot = copyBase;
+        for (TArgPass& arg : Args) {
+            if (arg.Kind == TPassKind::FieldCopy) {
+                TVariant value = arg.Node->Eval(run);
+                stack.Data[size_t(copySlot++)] = std::move(value);
+            }
         }
     }
 
-    stack.Push(frameSize);
-    guard.Count += frameSize;
-    const int top = stack.StackPointer;
-    int copyIndex = 0;
+    stack.Push(layout.FrameSize + locals);
+    guard.Count += layout.FrameSize + locals;
+    const int top = stack.StackPointer - locals;
+    int copySlot = copyBase;
     for (size_t i = 0; i < Args.size(); ++i) {
         const int slot = top + layout.ParamAddrs[i];
         TArgPass& arg = Args[i];
@@ -333,16 +331,18 @@ TVariant TCallNode::Invoke(TProgramRun& run, TFuncSymbol* func, const TVariant& 
             break;
         }
         case TPassKind::Data: {
+            // Copied straight from its place: the frame is pushed already, so nothing grows the
+            // stack after Ref, and the source, made before the frame, lies outside it.
             const TSlotRef from = static_cast<TRunDataNode*>(arg.Node.get())->Ref(run);
-            TData values(from.Data->begin() + from.Addr, from.Data->begin() + from.Addr + arg.Size);
-            std::move(values.begin(), values.end(), stack.Data.begin() + slot);
+            const auto first = from.Data->begin() + from.Addr;
+            std::copy(first, first + arg.Size, stack.Data.begin() + slot);
             break;
         }
         case TPassKind::StackAddr:
             stack.Data[size_t(slot)] = static_cast<TRunDataNode*>(arg.Node.get())->Ref(run).Addr;
             break;
         case TPassKind::FieldCopy:
-            stack.Data[size_t(slot)] = fieldCopies[size_t(copyIndex++)].second;
+            stack.Data[size_t(slot)] = copySlot++;
             break;
         }
     }
@@ -355,7 +355,6 @@ TVariant TCallNode::Invoke(TProgramRun& run, TFuncSymbol* func, const TVariant& 
         stack.Data[size_t(top + layout.SelfAddr)] = self;
     }
 
-    const int level = layout.Level;
     if (run.Debugger != nullptr && Source != nullptr) {
         run.Debugger->EnterFunc(Source->Prog, Source);
     }
@@ -369,29 +368,41 @@ TVariant TCallNode::Invoke(TProgramRun& run, TFuncSymbol* func, const TVariant& 
             }
         }
     } leaveNotice{run, Source};
-    const int previousBase = stack.EnterFrame();
-    const int previousLevelBase = stack.SetLevelBase(level, stack.BasePointer);
     TFlow flow = TFlow::Normal;
     try {
-        // The routine the node names, its code already lowered for this run, is run at once.
-        flow = func == Func && CodeRun == &run ? RunCode(run, CodeLocals, *Code) : RunTarget(run, func);
+        // Restores the caller's frame base and level base before any handler below runs.
+        struct TFrameEntry {
+            TStack& Stack;
+            int Level;
+            int Locals;
+            int PreviousBase;
+            int PreviousLevelBase;
+            TFrameEntry(TStack& stack, int level, int locals)
+                : Stack(stack), Level(level), Locals(locals), PreviousBase(stack.EnterFrame(locals)),
+                  PreviousLevelBase(stack.SetLevelBase(level, stack.BasePointer))
+            {
+            }
+            ~TFrameEntry()
+            {
+                Stack.LeaveFrame(PreviousBase, Locals);
+                Stack.SetLevelBase(Level, PreviousLevelBase);
+            }
+        } entry(stack, layout.Level, locals);
+        if (code != nullptr) {
+            flow = code->Exec(run);
+            flow = flow == TFlow::Exit ? TFlow::Normal : flow;
+        } else {
+            flow = RunExecutable(run, func, static_cast<int>(Args.size()), Pos.Line);
+        }
     } catch (const EScriptException&) {
-        stack.LeaveFrame(previousBase);
-        stack.SetLevelBase(level, previousLevelBase);
         throw;
     } catch (const EScriptError&) {
-        stack.LeaveFrame(previousBase);
-        stack.SetLevelBase(level, previousLevelBase);
         throw;
     } catch (const std::exception& error) {
-        stack.LeaveFrame(previousBase);
-        stack.SetLevelBase(level, previousLevelBase);
         const QString message = QString::fromStdString(error.what());
         const std::int32_t id = run.CreateHostException(HostErrorClassName(error), message);
         throw EScriptException(error.what(), id, Pos);
     }
-    stack.LeaveFrame(previousBase);
-    stack.SetLevelBase(level, previousLevelBase);
     if (flow == TFlow::Break) {
         run.Msgs().RaiseRuntimeError(Pos, BreakOutside);
     }
@@ -408,8 +419,11 @@ TVariant TCallNode::Invoke(TProgramRun& run, TFuncSymbol* func, const TVariant& 
             result = std::move(*first); // the frame is cleared next
         }
     }
-    for (const auto& [arg, copySlot] : fieldCopies) {
-        static_cast<TRunDataNode*>(arg->Node.get())->Assign(run, stack.Data[size_t(copySlot)]);
+    copySlot = copyBase;
+    for (TArgPass& arg : Args) {
+        if (arg.Kind == TPassKind::FieldCopy) {
+            static_cast<TRunDataNode*>(arg.Node.get())->Assign(run, stack.Data[size_t(copySlot++)]);
+        }
     }
     return result;
 }

@@ -64,7 +64,9 @@ private:
     static TFrameLayout LayoutOf(TFuncSymbol* func, size_t argCount);
     TVariant Invoke(TProgramRun& run, TFuncSymbol* func, const TVariant& self);
     TFuncSymbol* FindVirtual(TProgramRun& run, TClassSymbol* cls) const;
-    TFlow RunTarget(TProgramRun& run, TFuncSymbol* func);
+    // The lowered body of Func for this run, none for a host function or system method.
+    TRunNode* LoweredCode(TProgramRun& run);
+    const TFrameLayout& DispatchedLayout(TFuncSymbol* func);
 
     TFuncSymbol* Func;
     TCallKind Kind;
@@ -76,7 +78,7 @@ private:
     TFrameLayout Layout;
     std::unordered_map<TFuncSymbol*, TFrameLayout> DispatchedLayouts;
     TData ResultData;
-    // The lowered body of a script routine called without dispatch, for the run that made it.
+    // The lowered body of a script routine called without dispatch and the run that made it.
     TProgramRun* CodeRun = nullptr;
     TRunNode* Code = nullptr;
     int CodeLocals = 0;
