@@ -145,6 +145,8 @@ TCallNode::TFrameLayout TCallNode::LayoutOf(TFuncSymbol* func, size_t argCount)
         layout.ParamAddrs.push_back(func->Param(static_cast<int>(i))->StackAddr);
     }
     if (func->Result != nullptr) {
+        layout.ResultAddr = func->Result->StackAddr;
+        layout.ResultSize = func->Result->Size;
         if (const auto* base = dynamic_cast<const TBaseSymbol*>(func->Result->Typ)) {
             layout.HasPlainResult = true;
             layout.PlainResultInit = base->DefaultValue;
@@ -205,7 +207,7 @@ TVariant TCallNode::Eval(TProgramRun& run)
     }
     if (Kind == TCallKind::Plain) {
         // No Self, nothing made or freed: the most common call, kept short.
-        TVariant result = Invoke(run, Func, TVariant());
+        TVariant result = Invoke(run, Func, nullptr);
         if (Func->Kind == TFuncKind::fkConstructor) {
             return {};
         }
@@ -262,14 +264,14 @@ TVariant TCallNode::Eval(TProgramRun& run)
             auto* destroy =
                 dynamic_cast<TFuncSymbol*>(obj->ClassSym->Members.FindSymbol(QStringLiteral("Destroy")));
             if (destroy != nullptr) {
-                Invoke(run, destroy, self);
+                Invoke(run, destroy, &self);
             }
             run.FreeScriptObj(self.ToInt());
         }
         return {};
     }
 
-    TVariant result = Invoke(run, target, self);
+    TVariant result = Invoke(run, target, &self);
     const bool isConstructor = Kind == TCallKind::Constructor || Kind == TCallKind::VirtualConstructor ||
                                target->Kind == TFuncKind::fkConstructor;
     if (isConstructor) {
@@ -281,7 +283,55 @@ TVariant TCallNode::Eval(TProgramRun& run)
     return result;
 }
 
-TVariant TCallNode::Invoke(TProgramRun& run, TFuncSymbol* func, const TVariant& self)
+void TCallNode::PushFieldCopies(TProgramRun& run)
+{
+    // Object fields passed to var parameters are copied into slots below the frame and written
+    // back after the call, so the routine changes the field itself.
+    TStack& stack = run.Stack();
+    int copySlot = stack.StackPointer;
+    stack.Push(FieldCopyCount);
+    for (TArgPass& arg : Args) {
+        if (arg.Kind == TPassKind::FieldCopy) {
+            TVariant value = arg.Node->Eval(run);
+            stack.Data[size_t(copySlot++)] = std::move(value);
+        }
+    }
+}
+
+void TCallNode::WriteBackFieldCopies(TProgramRun& run, int copyBase)
+{
+    TStack& stack = run.Stack();
+    for (TArgPass& arg : Args) {
+        if (arg.Kind == TPassKind::FieldCopy) {
+            static_cast<TRunDataNode*>(arg.Node.get())->Assign(run, stack.Data[size_t(copyBase++)]);
+        }
+    }
+}
+
+void TCallNode::PassDataOrAddress(TProgramRun& run, const TArgPass& arg, int slot, int& copySlot)
+{
+    TStack& stack = run.Stack();
+    switch (arg.Kind) {
+    case TPassKind::Value:
+        break;
+    case TPassKind::Data: {
+        // Copied straight from its place: the frame is pushed already, so nothing grows the
+        // stack after Ref, and the source, made before the frame, lies outside it.
+        const TSlotRef from = static_cast<TRunDataNode*>(arg.Node.get())->Ref(run);
+        const auto first = from.Data->begin() + from.Addr;
+        std::copy(first, first + arg.Size, stack.Data.begin() + slot);
+        break;
+    }
+    case TPassKind::StackAddr:
+        stack.Data[size_t(slot)] = static_cast<TRunDataNode*>(arg.Node.get())->Ref(run).Addr;
+        break;
+    case TPassKind::FieldCopy:
+        stack.Data[size_t(slot)] = copySlot++;
+        break;
+    }
+}
+
+TVariant TCallNode::Invoke(TProgramRun& run, TFuncSymbol* func, const TVariant* self)
 {
     TStack& stack = run.Stack();
     run.EnterCall(Pos);
@@ -297,62 +347,38 @@ TVariant TCallNode::Invoke(TProgramRun& run, TFuncSymbol* func, const TVariant& 
     } guard{run};
 
     // The routine the node names, its code lowered for this run, runs here with its locals
-    // pushed in the same step as its parameters; any other target runs through RunTarget.
-    TRunNode* code = func == Func ? LoweredCode(run) : nullptr;
+    // pushed in the same step as its parameters; any other target runs through RunExecutable.
+    TRunNode* code = func != Func ? nullptr : CodeRun == &run ? Code : LoweredCode(run);
     const int locals = code != nullptr ? CodeLocals : 0;
     const TFrameLayout& layout = func == Func ? Layout : DispatchedLayout(func);
 
-    // Object fields passed to var parameters are copied into slots below the frame and written
-    // back after the call, so the routine changes the field itself.
     const int copyBase = stack.StackPointer;
     if (FieldCopyCount > 0) {
-        stack.Push(FieldCopyCount);
+        PushFieldCopies(run);
         guard.Count = FieldCopyCount;
-        int copySlot = copyBase;
-        for (TArgPass& arg : Args) {
-            if (arg.Kind == TPassKind::FieldCopy) {
-                TVariant value = arg.Node->Eval(run);
-                stack.Data[size_t(copySlot++)] = std::move(value);
-            }
-        }
     }
-
-    stack.Push(layout.FrameSize + locals);
-    guard.Count += layout.FrameSize + locals;
+    const int pushed = layout.FrameSize + locals;
+    stack.Push(pushed);
+    guard.Count += pushed;
     const int top = stack.StackPointer - locals;
     int copySlot = copyBase;
     for (size_t i = 0; i < Args.size(); ++i) {
         const int slot = top + layout.ParamAddrs[i];
-        TArgPass& arg = Args[i];
-        switch (arg.Kind) {
-        case TPassKind::Value: {
+        const TArgPass& arg = Args[i];
+        if (arg.Kind == TPassKind::Value) {
             TVariant value = arg.Node->Eval(run);
             stack.Data[size_t(slot)] = std::move(value);
-            break;
-        }
-        case TPassKind::Data: {
-            // Copied straight from its place: the frame is pushed already, so nothing grows the
-            // stack after Ref, and the source, made before the frame, lies outside it.
-            const TSlotRef from = static_cast<TRunDataNode*>(arg.Node.get())->Ref(run);
-            const auto first = from.Data->begin() + from.Addr;
-            std::copy(first, first + arg.Size, stack.Data.begin() + slot);
-            break;
-        }
-        case TPassKind::StackAddr:
-            stack.Data[size_t(slot)] = static_cast<TRunDataNode*>(arg.Node.get())->Ref(run).Addr;
-            break;
-        case TPassKind::FieldCopy:
-            stack.Data[size_t(slot)] = copySlot++;
-            break;
+        } else {
+            PassDataOrAddress(run, arg, slot, copySlot);
         }
     }
     if (layout.HasPlainResult) {
-        stack.Data[size_t(top + func->Result->StackAddr)] = layout.PlainResultInit;
+        stack.Data[size_t(top + layout.ResultAddr)] = layout.PlainResultInit;
     } else if (func->Result != nullptr && func->Result->Typ != nullptr) {
         func->Result->Typ->InitData(stack.Data, top + func->Result->StackAddr);
     }
-    if (layout.HasSelf) {
-        stack.Data[size_t(top + layout.SelfAddr)] = self;
+    if (layout.HasSelf && self != nullptr) {
+        stack.Data[size_t(top + layout.SelfAddr)] = *self;
     }
 
     if (run.Debugger != nullptr && Source != nullptr) {
@@ -409,21 +435,16 @@ TVariant TCallNode::Invoke(TProgramRun& run, TFuncSymbol* func, const TVariant& 
     if (flow == TFlow::Continue) {
         run.Msgs().RaiseRuntimeError(Pos, ContinueOutside);
     }
-    TVariant result;
-    if (func->Result != nullptr) {
-        const auto first = stack.Data.begin() + top + func->Result->StackAddr;
-        if (func->Result->Size > 1) {
-            result = *first;
-            ResultData.assign(first, first + func->Result->Size);
-        } else {
-            result = std::move(*first); // the frame is cleared next
-        }
+    if (FieldCopyCount > 0) {
+        WriteBackFieldCopies(run, copyBase);
     }
-    copySlot = copyBase;
-    for (TArgPass& arg : Args) {
-        if (arg.Kind == TPassKind::FieldCopy) {
-            static_cast<TRunDataNode*>(arg.Node.get())->Assign(run, stack.Data[size_t(copySlot++)]);
-        }
+    if (layout.ResultAddr == TFrameLayout::NoResult) {
+        return {};
     }
-    return result;
+    const auto first = stack.Data.begin() + top + layout.ResultAddr;
+    if (layout.ResultSize > 1) {
+        ResultData.assign(first, first + layout.ResultSize);
+        return *first;
+    }
+    return std::move(*first); // the frame is cleared next
 }

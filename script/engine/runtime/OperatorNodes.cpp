@@ -7,8 +7,11 @@
 
 TVariant TBinaryNode::Eval(TProgramRun& run)
 {
-    TVariant left = Left->Eval(run);
-    TVariant right = RightConst != nullptr ? *RightConst : Right->Eval(run);
+    // A local beside a constant is read in place; other operands are evaluated left to right.
+    TVariant leftHeld;
+    TVariant rightHeld;
+    const TVariant& left = LeftLocal != nullptr ? LeftLocal->Slot(run.Stack()) : (leftHeld = Left->Eval(run));
+    const TVariant& right = RightConst != nullptr ? *RightConst : (rightHeld = Right->Eval(run));
     if (Op != TArithOp::Other && left.Kind() == TVarKind::Float && right.Kind() == TVarKind::Float) {
         const double l = left.ToFloat();
         const double r = right.ToFloat();
@@ -42,8 +45,11 @@ TVariant TUnaryNode::Eval(TProgramRun& run)
 
 TVariant TRelNode::Eval(TProgramRun& run)
 {
-    const TVariant left = Left->Eval(run);
-    const TVariant right = RightConst != nullptr ? *RightConst : Right->Eval(run);
+    // A local beside a constant is read in place; other operands are evaluated left to right.
+    TVariant leftHeld;
+    TVariant rightHeld;
+    const TVariant& left = LeftLocal != nullptr ? LeftLocal->Slot(run.Stack()) : (leftHeld = Left->Eval(run));
+    const TVariant& right = RightConst != nullptr ? *RightConst : (rightHeld = Right->Eval(run));
     if (left.Kind() == TVarKind::Integer && right.Kind() == TVarKind::Integer) {
         const std::int32_t l = left.ToInt();
         const std::int32_t r = right.ToInt();
