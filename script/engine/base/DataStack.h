@@ -70,6 +70,8 @@ public:
         }
         return LevelBases[static_cast<size_t>(level)];
     }
+    // Puts back the base SetLevelBase gave for the same level, which it has checked.
+    void RestoreLevelBase(int level, int base) { LevelBases[static_cast<size_t>(level)] = base; }
     int SetLevelBase(int level, int base)
     {
         if (level < 0 || level > MaxLevel || static_cast<size_t>(level) >= LevelBases.size()) {

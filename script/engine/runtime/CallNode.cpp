@@ -205,14 +205,19 @@ TVariant TCallNode::Eval(TProgramRun& run)
     if (IsInstruction) {
         run.CheckStep(*this);
     }
-    if (Kind == TCallKind::Plain) {
-        // No Self, nothing made or freed: the most common call, kept short.
-        TVariant result = Invoke(run, Func, nullptr);
-        if (Func->Kind == TFuncKind::fkConstructor) {
-            return {};
-        }
-        return result;
+    if (Kind != TCallKind::Plain) {
+        return EvalWithSelf(run);
     }
+    // No Self, nothing made or freed: the most common call, kept short.
+    if (Func->Kind == TFuncKind::fkConstructor) {
+        Invoke(run, Func, nullptr);
+        return {};
+    }
+    return Invoke(run, Func, nullptr);
+}
+
+TVariant TCallNode::EvalWithSelf(TProgramRun& run)
+{
     TVariant self;
     TFuncSymbol* target = Func;
     switch (Kind) {
@@ -411,7 +416,7 @@ TVariant TCallNode::Invoke(TProgramRun& run, TFuncSymbol* func, const TVariant* 
             ~TFrameEntry()
             {
                 Stack.LeaveFrame(PreviousBase, Locals);
-                Stack.SetLevelBase(Level, PreviousLevelBase);
+                Stack.RestoreLevelBase(Level, PreviousLevelBase);
             }
         } entry(stack, layout.Level, locals);
         if (code != nullptr) {

@@ -67,6 +67,8 @@ private:
         TVariant PlainResultInit;
     };
     static TFrameLayout LayoutOf(TFuncSymbol* func, size_t argCount);
+    // A call with Self: a method, class method, constructor or destructor, dispatched or not.
+    TVariant EvalWithSelf(TProgramRun& run);
     // self: the value of Self for a method, constructor or destructor; none for a plain call.
     TVariant Invoke(TProgramRun& run, TFuncSymbol* func, const TVariant* self);
     // The rare parts of a call, kept out of its common path.

@@ -29,6 +29,7 @@ public:
     TVariant Eval(TProgramRun& run) override;
 
 private:
+    TVariant EvalOperands(TProgramRun& run);
     const TBinaryOpExpr* Source;
     TArithOp Op;
     bool IsDateResult;
@@ -61,6 +62,7 @@ public:
     TVariant Eval(TProgramRun& run) override;
 
 private:
+    TVariant EvalOperands(TProgramRun& run);
     TRelOp Op;
     TRunNodePtr Left;
     TRunNodePtr Right;
