@@ -76,9 +76,10 @@ int main(int argc, char** argv)
 {
     if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
         std::printf(
-            "usage: script_bench\n"
+            "usage: script_bench [NAME]\n"
             "Runs three programs as scripts of our engine and as Lua 5.4 in the same process\n"
-            "and prints both times in ms (median of five runs) and their ratio (target: at most 3).\n");
+            "and prints both times in ms (median of five runs) and their ratio (target: at most 3).\n"
+            "NAME runs only the programs whose name begins with it (fib, 10M, 1M), for a profile.\n");
         return 0;
     }
     // Length is a library function of the environment; the bench brings its own.
@@ -89,7 +90,11 @@ int main(int argc, char** argv)
                              "Length", {"s", "String"}, "Integer");
     std::printf("%-22s %10s %10s %7s\n", "program", "ours ms", "Lua ms", "ratio");
     int failures = 0;
+    const char* only = argc > 1 ? argv[1] : "";
     for (const TBenchCase& item : Cases) {
+        if (std::strncmp(item.Name, only, std::strlen(only)) != 0) {
+            continue;
+        }
         QString ours;
         QString theirs;
         std::vector<double> ourRuns;

@@ -154,6 +154,29 @@ TEST(RuntimeTest, Calls)
     });
 }
 
+// A routine's locals share one push with its parameters: each call gets its own, starting empty,
+// and the caller's frame is whole again however a call ends.
+TEST(RuntimeTest, CallFramesKeepLocalsApart)
+{
+    RunScriptTable({
+        {"function F(n: Integer): Integer; var t: Integer; begin t := n * 2; if n > 0 then Result := F(n - 1) "
+         "+ t else Result := t end; Print(F(3))",
+         "12"},
+        {"procedure P; var s: String; begin s := s + 'x'; Print(s) end; P; P", "xx"},
+        {"type R = record x, y: Integer end; procedure P(r: R); begin r.x := 9; Print(r.x + r.y) end; "
+         "var a: R; a.x := 1; a.y := 2; P(a); Print(a.x)",
+         "111"},
+        {"procedure D(n: Integer); var l: Integer; begin l := n; if n = 0 then raise Exception.Create('b'); "
+         "D(n - 1); Print(l) end; "
+         "procedure Top; var keep: Integer; begin keep := 7; try D(3) except Print(keep) end; Print(keep) "
+         "end; Top",
+         "77"},
+        {"procedure D(n: Integer); var l: String; begin l := 'x'; if n = 0 then Print(1 div n); D(n - 1) end; "
+         "D(2)",
+         "|Runtime Error: Division by zero [line: 1, column: 87, pos: 87]"},
+    });
+}
+
 TEST(RuntimeTest, ObjectsAndVirtualDispatch)
 {
     RunScriptTable({

@@ -43,15 +43,17 @@ public:
         }
     }
     int FrameSize() const { return StackPointer - BasePointer; }
-    int EnterFrame()
+    // A frame's base lies locals slots below the top: a routine's locals, pushed with its
+    // parameters, sit above the base. Leaving puts the top back above them.
+    int EnterFrame(int locals = 0)
     {
         const int previous = BasePointer;
-        BasePointer = StackPointer;
+        BasePointer = StackPointer - locals;
         return previous;
     }
-    void LeaveFrame(int previousBase)
+    void LeaveFrame(int previousBase, int locals = 0)
     {
-        StackPointer = BasePointer;
+        StackPointer = BasePointer + locals;
         BasePointer = previousBase;
     }
     // The nesting level of a routine declared at level, raising MaxLevel when needed.
@@ -68,6 +70,8 @@ public:
         }
         return LevelBases[static_cast<size_t>(level)];
     }
+    // Puts back the base SetLevelBase gave for the same level, which it has checked.
+    void RestoreLevelBase(int level, int base) { LevelBases[static_cast<size_t>(level)] = base; }
     int SetLevelBase(int level, int base)
     {
         if (level < 0 || level > MaxLevel || static_cast<size_t>(level) >= LevelBases.size()) {

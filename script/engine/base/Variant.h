@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <bit>
 #include <cstdint>
 #include <new>
 #include <stdexcept>
@@ -17,23 +18,26 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Int and Bool are read from the low bytes of the word they were written into.
+static_assert(std::endian::native == std::endian::little);
+
 class TVariant {
 public:
-    TVariant() noexcept { Raw.Int = 0; }
-    TVariant(std::int32_t value) noexcept : Tag(TVarKind::Integer) { Raw.Int = value; }
+    TVariant() noexcept { Raw.Word = 0; }
+    TVariant(std::int32_t value) noexcept : Tag(TVarKind::Integer) { Raw.Word = static_cast<std::uint32_t>(value); }
     TVariant(double value) noexcept : Tag(TVarKind::Float) { Raw.Float = value; }
     TVariant(const QString& value) : Tag(TVarKind::String) { new (Raw.Text) QString(value); }
     TVariant(const char* value) : TVariant(QString::fromUtf8(value)) {}
-    TVariant(bool value) noexcept : Tag(TVarKind::Boolean) { Raw.Bool = value; }
+    TVariant(bool value) noexcept : Tag(TVarKind::Boolean) { Raw.Word = value ? 1 : 0; }
     static TVariant FromDate(double days);
 
-    // Values other than texts are copied as plain bytes; this is the hot path of every script.
+    // Values other than texts are copied as their one word; this is the hot path of every script.
     TVariant(const TVariant& other) : Tag(other.Tag)
     {
         if (Tag == TVarKind::String) {
             new (Raw.Text) QString(other.Text());
         } else {
-            Raw = other.Raw;
+            Raw.Word = other.Raw.Word;
         }
     }
     TVariant(TVariant&& other) noexcept : Tag(other.Tag)
@@ -41,14 +45,14 @@ public:
         if (Tag == TVarKind::String) {
             new (Raw.Text) QString(std::move(other.Text()));
         } else {
-            Raw = other.Raw;
+            Raw.Word = other.Raw.Word;
         }
     }
     TVariant& operator=(const TVariant& other)
     {
         if (Tag != TVarKind::String && other.Tag != TVarKind::String) {
             Tag = other.Tag;
-            Raw = other.Raw;
+            Raw.Word = other.Raw.Word;
         } else if (this != &other) {
             TVariant copy(other);
             *this = std::move(copy);
@@ -63,7 +67,7 @@ public:
             if (Tag == TVarKind::String) {
                 new (Raw.Text) QString(std::move(other.Text()));
             } else {
-                Raw = other.Raw;
+                Raw.Word = other.Raw.Word;
             }
         }
         return *this;
@@ -91,7 +95,7 @@ public:
     {
         Clear();
         Tag = TVarKind::Integer;
-        Raw.Int = number;
+        Raw.Word = static_cast<std::uint32_t>(number);
     }
     void SetFloat(double number)
     {
@@ -116,11 +120,15 @@ private:
     QString& Text() { return *std::launder(reinterpret_cast<QString*>(Raw.Text)); }
     const QString& Text() const { return *std::launder(reinterpret_cast<const QString*>(Raw.Text)); }
 
-    // A date keeps its days in Float.
+    // A date keeps its days in Float. Every value but a text is written whole into Word (an
+    // integer or Boolean zero-extended), so a copy moves one word: a value just returned from a
+    // call is then read back by a load of the size it was stored with, which the processor
+    // forwards at once, not by a wider load that waits for the store to reach the cache.
     union TRaw {
         std::int32_t Int;
         double Float;
         bool Bool;
+        std::uint64_t Word;
         alignas(QString) unsigned char Text[sizeof(QString)];
     };
     TVarKind Tag = TVarKind::Unassigned;

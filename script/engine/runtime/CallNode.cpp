@@ -6,6 +6,7 @@
 #include "script/engine/symbols/ClassSymbols.h"
 #include "script/engine/tree/Expr.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cxxabi.h>
 #include <memory>
@@ -62,7 +63,7 @@ void CheckHostResultText(TProgramRun& run, const TFuncSymbol* func)
     }
 }
 
-// Runs a script routine's code with its locals pushed: the call path of every script call.
+// Runs a script routine's code with its locals pushed, for a routine reached through dispatch.
 inline TFlow RunCode(TProgramRun& run, int locals, TRunNode& code)
 {
     TStack& stack = run.Stack();
@@ -144,6 +145,8 @@ TCallNode::TFrameLayout TCallNode::LayoutOf(TFuncSymbol* func, size_t argCount)
         layout.ParamAddrs.push_back(func->Param(static_cast<int>(i))->StackAddr);
     }
     if (func->Result != nullptr) {
+        layout.ResultAddr = func->Result->StackAddr;
+        layout.ResultSize = func->Result->Size;
         if (const auto* base = dynamic_cast<const TBaseSymbol*>(func->Result->Typ)) {
             layout.HasPlainResult = true;
             layout.PlainResultInit = base->DefaultValue;
@@ -152,21 +155,27 @@ TCallNode::TFrameLayout TCallNode::LayoutOf(TFuncSymbol* func, size_t argCount)
     return layout;
 }
 
-TFlow TCallNode::RunTarget(TProgramRun& run, TFuncSymbol* func)
+TRunNode* TCallNode::LoweredCode(TProgramRun& run)
 {
-    if (func != Func) {
-        return RunExecutable(run, func, static_cast<int>(Args.size()), Pos.Line);
-    }
     if (CodeRun != &run) {
-        auto* proc = dynamic_cast<TProcedure*>(func->Executable);
-        if (proc == nullptr) {
-            return RunExecutable(run, func, static_cast<int>(Args.size()), Pos.Line);
-        }
-        Code = &run.CodeOf(proc);
-        CodeLocals = proc->AddrGenerator.DataSize();
+        // A host function or system method has no lowered code; that is kept as well.
+        auto* proc = dynamic_cast<TProcedure*>(Func->Executable);
+        Code = proc != nullptr ? &run.CodeOf(proc) : nullptr;
+        CodeLocals = proc != nullptr ? proc->AddrGenerator.DataSize() : 0;
         CodeRun = &run;
     }
-    return RunCode(run, CodeLocals, *Code);
+    return Code;
+}
+
+const TCallNode::TFrameLayout& TCallNode::DispatchedLayout(TFuncSymbol* func)
+{
+    // A node-based map keeps each layout in place while a nested call through this node adds
+    // another.
+    auto found = DispatchedLayouts.find(func);
+    if (found == DispatchedLayouts.end()) {
+        found = DispatchedLayouts.emplace(func, LayoutOf(func, Args.size())).first;
+    }
+    return found->second;
 }
 
 TSlotRef TCallNode::Ref(TProgramRun& run)
@@ -196,11 +205,19 @@ TVariant TCallNode::Eval(TProgramRun& run)
     if (IsInstruction) {
         run.CheckStep(*this);
     }
-    if (Kind == TCallKind::Plain) {
-        // No Self, nothing made or freed: the most common call, kept short.
-        TVariant result = Invoke(run, Func, TVariant());
-        return Func->Kind == TFuncKind::fkConstructor ? TVariant() : result;
+    if (Kind != TCallKind::Plain) {
+        return EvalWithSelf(run);
     }
+    // No Self, nothing made or freed: the most common call, kept short.
+    if (Func->Kind == TFuncKind::fkConstructor) {
+        Invoke(run, Func, nullptr);
+        return {};
+    }
+    return Invoke(run, Func, nullptr);
+}
+
+TVariant TCallNode::EvalWithSelf(TProgramRun& run)
+{
     TVariant self;
     TFuncSymbol* target = Func;
     switch (Kind) {
@@ -252,14 +269,14 @@ TVariant TCallNode::Eval(TProgramRun& run)
             auto* destroy =
                 dynamic_cast<TFuncSymbol*>(obj->ClassSym->Members.FindSymbol(QStringLiteral("Destroy")));
             if (destroy != nullptr) {
-                Invoke(run, destroy, self);
+                Invoke(run, destroy, &self);
             }
             run.FreeScriptObj(self.ToInt());
         }
         return {};
     }
 
-    TVariant result = Invoke(run, target, self);
+    TVariant result = Invoke(run, target, &self);
     const bool isConstructor = Kind == TCallKind::Constructor || Kind == TCallKind::VirtualConstructor ||
                                target->Kind == TFuncKind::fkConstructor;
     if (isConstructor) {
@@ -271,34 +288,59 @@ TVariant TCallNode::Eval(TProgramRun& run)
     return result;
 }
 
-TVariant TCallNode::Invoke(TProgramRun& run, TFuncSymbol* func, const TVariant& self)
+void TCallNode::PushFieldCopies(TProgramRun& run)
+{
+    // Object fields passed to var parameters are copied into slots below the frame and written
+    // back after the call, so the routine changes the field itself.
+    TStack& stack = run.Stack();
+    int copySlot = stack.StackPointer;
+    stack.Push(FieldCopyCount);
+    for (TArgPass& arg : Args) {
+        if (arg.Kind == TPassKind::FieldCopy) {
+            TVariant value = arg.Node->Eval(run);
+            stack.Data[size_t(copySlot++)] = std::move(value);
+        }
+    }
+}
+
+void TCallNode::WriteBackFieldCopies(TProgramRun& run, int copyBase)
+{
+    TStack& stack = run.Stack();
+    for (TArgPass& arg : Args) {
+        if (arg.Kind == TPassKind::FieldCopy) {
+            static_cast<TRunDataNode*>(arg.Node.get())->Assign(run, stack.Data[size_t(copyBase++)]);
+        }
+    }
+}
+
+void TCallNode::PassDataOrAddress(TProgramRun& run, const TArgPass& arg, int slot, int& copySlot)
+{
+    TStack& stack = run.Stack();
+    switch (arg.Kind) {
+    case TPassKind::Value:
+        break;
+    case TPassKind::Data: {
+        // Copied straight from its place: the frame is pushed already, so nothing grows the
+        // stack after Ref, and the source, made before the frame, lies outside it.
+        const TSlotRef from = static_cast<TRunDataNode*>(arg.Node.get())->Ref(run);
+        const auto first = from.Data->begin() + from.Addr;
+        std::copy(first, first + arg.Size, stack.Data.begin() + slot);
+        break;
+    }
+    case TPassKind::StackAddr:
+        stack.Data[size_t(slot)] = static_cast<TRunDataNode*>(arg.Node.get())->Ref(run).Addr;
+        break;
+    case TPassKind::FieldCopy:
+        stack.Data[size_t(slot)] = copySlot++;
+        break;
+    }
+}
+
+TVariant TCallNode::Invoke(TProgramRun& run, TFuncSymbol* func, const TVariant* self)
 {
     TStack& stack = run.Stack();
     run.EnterCall(Pos);
-
-    // Object fields passed to var parameters are copied into slots below the frame and written
-    // back after the call, so the routine changes the field itself.
-    std::vector<std::pair<TArgPass*, int>> fieldCopies;
-    if (FieldCopyCount > 0) {
-        for (TArgPass& arg : Args) {
-            if (arg.Kind == TPassKind::FieldCopy) {
-                fieldCopies.emplace_back(&arg, 0);
-            }
-        }
-    }
-    const int copies = FieldCopyCount;
-    // The layouts of dispatched routines are kept; a node-based map keeps them in place while a
-    // nested call through this node adds another.
-    const TFrameLayout* layoutOf = &Layout;
-    if (func != Func) {
-        auto found = DispatchedLayouts.find(func);
-        if (found == DispatchedLayouts.end()) {
-            found = DispatchedLayouts.emplace(func, LayoutOf(func, Args.size())).first;
-        }
-        layoutOf = &found->second;
-    }
-    const TFrameLayout& layout = *layoutOf;
-    const int frameSize = layout.FrameSize;
+    // Pops the whole frame, field copies, parameters and locals, however the call ends.
     struct TFrameGuard {
         TProgramRun& Run;
         int Count = 0;
@@ -308,54 +350,42 @@ TVariant TCallNode::Invoke(TProgramRun& run, TFuncSymbol* func, const TVariant& 
             Run.LeaveCall();
         }
     } guard{run};
-    if (copies > 0) {
-        stack.Push(copies);
-        guard.Count = copies;
-        const int copyBase = stack.StackPointer - copies;
-        for (int i = 0; i < copies; ++i) {
-            fieldCopies[size_t(i)].second = copyBase + i;
-            TVariant value = fieldCopies[size_t(i)].first->Node->Eval(run);
-            stack.Data[size_t(copyBase + i)] = std::move(value);
-        }
-    }
 
-    stack.Push(frameSize);
-    guard.Count += frameSize;
-    const int top = stack.StackPointer;
-    int copyIndex = 0;
+    // The routine the node names, its code lowered for this run, runs here with its locals
+    // pushed in the same step as its parameters; any other target runs through RunExecutable.
+    TRunNode* code = func != Func ? nullptr : CodeRun == &run ? Code : LoweredCode(run);
+    const int locals = code != nullptr ? CodeLocals : 0;
+    const TFrameLayout& layout = func == Func ? Layout : DispatchedLayout(func);
+
+    const int copyBase = stack.StackPointer;
+    if (FieldCopyCount > 0) {
+        PushFieldCopies(run);
+        guard.Count = FieldCopyCount;
+    }
+    const int pushed = layout.FrameSize + locals;
+    stack.Push(pushed);
+    guard.Count += pushed;
+    const int top = stack.StackPointer - locals;
+    int copySlot = copyBase;
     for (size_t i = 0; i < Args.size(); ++i) {
         const int slot = top + layout.ParamAddrs[i];
-        TArgPass& arg = Args[i];
-        switch (arg.Kind) {
-        case TPassKind::Value: {
+        const TArgPass& arg = Args[i];
+        if (arg.Kind == TPassKind::Value) {
             TVariant value = arg.Node->Eval(run);
             stack.Data[size_t(slot)] = std::move(value);
-            break;
-        }
-        case TPassKind::Data: {
-            const TSlotRef from = static_cast<TRunDataNode*>(arg.Node.get())->Ref(run);
-            TData values(from.Data->begin() + from.Addr, from.Data->begin() + from.Addr + arg.Size);
-            std::move(values.begin(), values.end(), stack.Data.begin() + slot);
-            break;
-        }
-        case TPassKind::StackAddr:
-            stack.Data[size_t(slot)] = static_cast<TRunDataNode*>(arg.Node.get())->Ref(run).Addr;
-            break;
-        case TPassKind::FieldCopy:
-            stack.Data[size_t(slot)] = fieldCopies[size_t(copyIndex++)].second;
-            break;
+        } else {
+            PassDataOrAddress(run, arg, slot, copySlot);
         }
     }
     if (layout.HasPlainResult) {
-        stack.Data[size_t(top + func->Result->StackAddr)] = layout.PlainResultInit;
+        stack.Data[size_t(top + layout.ResultAddr)] = layout.PlainResultInit;
     } else if (func->Result != nullptr && func->Result->Typ != nullptr) {
         func->Result->Typ->InitData(stack.Data, top + func->Result->StackAddr);
     }
-    if (layout.HasSelf) {
-        stack.Data[size_t(top + layout.SelfAddr)] = self;
+    if (layout.HasSelf && self != nullptr) {
+        stack.Data[size_t(top + layout.SelfAddr)] = *self;
     }
 
-    const int level = layout.Level;
     if (run.Debugger != nullptr && Source != nullptr) {
         run.Debugger->EnterFunc(Source->Prog, Source);
     }
@@ -369,47 +399,57 @@ TVariant TCallNode::Invoke(TProgramRun& run, TFuncSymbol* func, const TVariant& 
             }
         }
     } leaveNotice{run, Source};
-    const int previousBase = stack.EnterFrame();
-    const int previousLevelBase = stack.SetLevelBase(level, stack.BasePointer);
     TFlow flow = TFlow::Normal;
     try {
-        // The routine the node names, its code already lowered for this run, is run at once.
-        flow = func == Func && CodeRun == &run ? RunCode(run, CodeLocals, *Code) : RunTarget(run, func);
+        // Restores the caller's frame base and level base before any handler below runs.
+        struct TFrameEntry {
+            TStack& Stack;
+            int Level;
+            int Locals;
+            int PreviousBase;
+            int PreviousLevelBase;
+            TFrameEntry(TStack& stack, int level, int locals)
+                : Stack(stack), Level(level), Locals(locals), PreviousBase(stack.EnterFrame(locals)),
+                  PreviousLevelBase(stack.SetLevelBase(level, stack.BasePointer))
+            {
+            }
+            ~TFrameEntry()
+            {
+                Stack.LeaveFrame(PreviousBase, Locals);
+                Stack.RestoreLevelBase(Level, PreviousLevelBase);
+            }
+        } entry(stack, layout.Level, locals);
+        if (code != nullptr) {
+            flow = code->Exec(run);
+            flow = flow == TFlow::Exit ? TFlow::Normal : flow;
+        } else {
+            flow = RunExecutable(run, func, static_cast<int>(Args.size()), Pos.Line);
+        }
     } catch (const EScriptException&) {
-        stack.LeaveFrame(previousBase);
-        stack.SetLevelBase(level, previousLevelBase);
         throw;
     } catch (const EScriptError&) {
-        stack.LeaveFrame(previousBase);
-        stack.SetLevelBase(level, previousLevelBase);
         throw;
     } catch (const std::exception& error) {
-        stack.LeaveFrame(previousBase);
-        stack.SetLevelBase(level, previousLevelBase);
         const QString message = QString::fromStdString(error.what());
         const std::int32_t id = run.CreateHostException(HostErrorClassName(error), message);
         throw EScriptException(error.what(), id, Pos);
     }
-    stack.LeaveFrame(previousBase);
-    stack.SetLevelBase(level, previousLevelBase);
     if (flow == TFlow::Break) {
         run.Msgs().RaiseRuntimeError(Pos, BreakOutside);
     }
     if (flow == TFlow::Continue) {
         run.Msgs().RaiseRuntimeError(Pos, ContinueOutside);
     }
-    TVariant result;
-    if (func->Result != nullptr) {
-        const auto first = stack.Data.begin() + top + func->Result->StackAddr;
-        if (func->Result->Size > 1) {
-            result = *first;
-            ResultData.assign(first, first + func->Result->Size);
-        } else {
-            result = std::move(*first); // the frame is cleared next
-        }
+    if (FieldCopyCount > 0) {
+        WriteBackFieldCopies(run, copyBase);
     }
-    for (const auto& [arg, copySlot] : fieldCopies) {
-        static_cast<TRunDataNode*>(arg->Node.get())->Assign(run, stack.Data[size_t(copySlot)]);
+    if (layout.ResultAddr == TFrameLayout::NoResult) {
+        return {};
     }
-    return result;
+    const auto first = stack.Data.begin() + top + layout.ResultAddr;
+    if (layout.ResultSize > 1) {
+        ResultData.assign(first, first + layout.ResultSize);
+        return *first;
+    }
+    return std::move(*first); // the frame is cleared next
 }

@@ -3,6 +3,7 @@
 #include "script/engine/runtime/RunNodes.h"
 
 #include <QString>
+#include <climits>
 #include <unordered_map>
 #include <vector>
 
@@ -56,15 +57,28 @@ private:
         int Level = 0;
         bool HasSelf = false;
         int SelfAddr = 0;
+        // The result's first slot relative to the frame base and its size, if there is one.
+        static constexpr int NoResult = INT_MIN;
+        int ResultAddr = NoResult;
+        int ResultSize = 0;
         std::vector<int> ParamAddrs;
         // The initial value of a one-slot result of a base type, set without asking the type.
         bool HasPlainResult = false;
         TVariant PlainResultInit;
     };
     static TFrameLayout LayoutOf(TFuncSymbol* func, size_t argCount);
-    TVariant Invoke(TProgramRun& run, TFuncSymbol* func, const TVariant& self);
+    // A call with Self: a method, class method, constructor or destructor, dispatched or not.
+    TVariant EvalWithSelf(TProgramRun& run);
+    // self: the value of Self for a method, constructor or destructor; none for a plain call.
+    TVariant Invoke(TProgramRun& run, TFuncSymbol* func, const TVariant* self);
+    // The rare parts of a call, kept out of its common path.
+    void PushFieldCopies(TProgramRun& run);
+    void WriteBackFieldCopies(TProgramRun& run, int copyBase);
+    static void PassDataOrAddress(TProgramRun& run, const TArgPass& arg, int slot, int& copySlot);
     TFuncSymbol* FindVirtual(TProgramRun& run, TClassSymbol* cls) const;
-    TFlow RunTarget(TProgramRun& run, TFuncSymbol* func);
+    // The lowered body of Func for this run, none for a host function or system method.
+    TRunNode* LoweredCode(TProgramRun& run);
+    const TFrameLayout& DispatchedLayout(TFuncSymbol* func);
 
     TFuncSymbol* Func;
     TCallKind Kind;
@@ -76,7 +90,7 @@ private:
     TFrameLayout Layout;
     std::unordered_map<TFuncSymbol*, TFrameLayout> DispatchedLayouts;
     TData ResultData;
-    // The lowered body of a script routine called without dispatch, for the run that made it.
+    // The lowered body of a script routine called without dispatch and the run that made it.
     TProgramRun* CodeRun = nullptr;
     TRunNode* Code = nullptr;
     int CodeLocals = 0;

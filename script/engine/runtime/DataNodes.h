@@ -1,5 +1,6 @@
 #pragma once
 
+#include "script/engine/base/DataStack.h"
 #include "script/engine/runtime/RunNodes.h"
 
 #include <vector>
@@ -27,6 +28,11 @@ public:
     TSlotRef Ref(TProgramRun& run) override;
     TVariant Eval(TProgramRun& run) override;
     void Assign(TProgramRun& run, TVariant value) override;
+    // The variable's slot, read in place; valid until the stack grows.
+    const TVariant& Slot(const TStack& stack) const
+    {
+        return stack.Data[static_cast<size_t>(stack.BasePointer + Offset)];
+    }
 
 private:
     int Offset;

@@ -5,10 +5,53 @@
 #include "script/engine/symbols/ClassSymbols.h"
 #include "script/engine/tree/OperatorExpr.h"
 
+namespace {
+
+TVariant IntegerResult(TArithOp op, std::int64_t l, std::int64_t r)
+{
+    return WrapToInteger(op == TArithOp::Add ? l + r : op == TArithOp::Sub ? l - r : l * r);
+}
+
+bool CompareIntegers(TRelOp op, std::int32_t l, std::int32_t r)
+{
+    switch (op) {
+    case TRelOp::Equal:
+        return l == r;
+    case TRelOp::NotEqual:
+        return l != r;
+    case TRelOp::Less:
+        return l < r;
+    case TRelOp::LessEqual:
+        return l <= r;
+    case TRelOp::Greater:
+        return l > r;
+    case TRelOp::GreaterEqual:
+        return l >= r;
+    }
+    return false;
+}
+
+} // namespace
+
 TVariant TBinaryNode::Eval(TProgramRun& run)
 {
-    TVariant left = Left->Eval(run);
-    TVariant right = RightConst != nullptr ? *RightConst : Right->Eval(run);
+    // An Integer local and an Integer constant (n - 1): no held operands, nothing else to check.
+    if (LeftLocal != nullptr && Op != TArithOp::Other) {
+        const TVariant& left = LeftLocal->Slot(run.Stack());
+        if (left.Kind() == TVarKind::Integer && RightConst->Kind() == TVarKind::Integer) {
+            return IntegerResult(Op, left.ToInt(), RightConst->ToInt());
+        }
+    }
+    return EvalOperands(run);
+}
+
+TVariant TBinaryNode::EvalOperands(TProgramRun& run)
+{
+    // A local beside a constant is read in place; other operands are evaluated left to right.
+    TVariant leftHeld;
+    TVariant rightHeld;
+    const TVariant& left = LeftLocal != nullptr ? LeftLocal->Slot(run.Stack()) : (leftHeld = Left->Eval(run));
+    const TVariant& right = RightConst != nullptr ? *RightConst : (rightHeld = Right->Eval(run));
     if (Op != TArithOp::Other && left.Kind() == TVarKind::Float && right.Kind() == TVarKind::Float) {
         const double l = left.ToFloat();
         const double r = right.ToFloat();
@@ -22,9 +65,7 @@ TVariant TBinaryNode::Eval(TProgramRun& run)
         }
     }
     if (Op != TArithOp::Other && left.Kind() == TVarKind::Integer && right.Kind() == TVarKind::Integer) {
-        const std::int64_t l = left.ToInt();
-        const std::int64_t r = right.ToInt();
-        return WrapToInteger(Op == TArithOp::Add ? l + r : Op == TArithOp::Sub ? l - r : l * r);
+        return IntegerResult(Op, left.ToInt(), right.ToInt());
     }
     if (Op == TArithOp::Add) {
         run.Stack().CheckTextLength(left.TextLength() + right.TextLength());
@@ -42,25 +83,25 @@ TVariant TUnaryNode::Eval(TProgramRun& run)
 
 TVariant TRelNode::Eval(TProgramRun& run)
 {
-    const TVariant left = Left->Eval(run);
-    const TVariant right = RightConst != nullptr ? *RightConst : Right->Eval(run);
-    if (left.Kind() == TVarKind::Integer && right.Kind() == TVarKind::Integer) {
-        const std::int32_t l = left.ToInt();
-        const std::int32_t r = right.ToInt();
-        switch (Op) {
-        case TRelOp::Equal:
-            return l == r;
-        case TRelOp::NotEqual:
-            return l != r;
-        case TRelOp::Less:
-            return l < r;
-        case TRelOp::LessEqual:
-            return l <= r;
-        case TRelOp::Greater:
-            return l > r;
-        case TRelOp::GreaterEqual:
-            return l >= r;
+    // An Integer local and an Integer constant (n < 2): nothing held, nothing else to check.
+    if (LeftLocal != nullptr) {
+        const TVariant& left = LeftLocal->Slot(run.Stack());
+        if (left.Kind() == TVarKind::Integer && RightConst->Kind() == TVarKind::Integer) {
+            return CompareIntegers(Op, left.ToInt(), RightConst->ToInt());
         }
+    }
+    return EvalOperands(run);
+}
+
+TVariant TRelNode::EvalOperands(TProgramRun& run)
+{
+    // A local beside a constant is read in place; other operands are evaluated left to right.
+    TVariant leftHeld;
+    TVariant rightHeld;
+    const TVariant& left = LeftLocal != nullptr ? LeftLocal->Slot(run.Stack()) : (leftHeld = Left->Eval(run));
+    const TVariant& right = RightConst != nullptr ? *RightConst : (rightHeld = Right->Eval(run));
+    if (left.Kind() == TVarKind::Integer && right.Kind() == TVarKind::Integer) {
+        return CompareIntegers(Op, left.ToInt(), right.ToInt());
     }
     return VarCompare(left, right, Op);
 }

@@ -11,23 +11,32 @@ class TClassSymbol;
 // goes through the shared Variant rules of the compiler's node.
 enum class TArithOp : std::uint8_t { Add, Sub, Mul, Other };
 
+// A local variable as left operand beside a constant (n - 1, n < 2): both are read in place,
+// since nothing runs between reading the one and the other. None for other operands.
+inline const TLocalNode* LocalBeside(const TRunNodePtr& left, const TVariant* rightConst)
+{
+    return rightConst != nullptr ? dynamic_cast<const TLocalNode*>(left.get()) : nullptr;
+}
+
 class TBinaryNode : public TRunNode {
 public:
     TBinaryNode(const TScriptPos& pos, const TBinaryOpExpr* source, TArithOp op, bool isDateResult,
                 TRunNodePtr left, TRunNodePtr right)
         : TRunNode(pos), Source(source), Op(op), IsDateResult(isDateResult), Left(std::move(left)),
-          Right(std::move(right)), RightConst(ConstantOf(Right.get()))
+          Right(std::move(right)), RightConst(ConstantOf(Right.get())), LeftLocal(LocalBeside(Left, RightConst))
     {
     }
     TVariant Eval(TProgramRun& run) override;
 
 private:
+    TVariant EvalOperands(TProgramRun& run);
     const TBinaryOpExpr* Source;
     TArithOp Op;
     bool IsDateResult;
     TRunNodePtr Left;
     TRunNodePtr Right;
     const TVariant* RightConst;
+    const TLocalNode* LeftLocal;
 };
 
 class TUnaryNode : public TRunNode {
@@ -47,16 +56,18 @@ class TRelNode : public TRunNode {
 public:
     TRelNode(const TScriptPos& pos, TRelOp op, TRunNodePtr left, TRunNodePtr right)
         : TRunNode(pos), Op(op), Left(std::move(left)), Right(std::move(right)),
-          RightConst(ConstantOf(Right.get()))
+          RightConst(ConstantOf(Right.get())), LeftLocal(LocalBeside(Left, RightConst))
     {
     }
     TVariant Eval(TProgramRun& run) override;
 
 private:
+    TVariant EvalOperands(TProgramRun& run);
     TRelOp Op;
     TRunNodePtr Left;
     TRunNodePtr Right;
     const TVariant* RightConst;
+    const TLocalNode* LeftLocal;
 };
 
 // Boolean and / or: the right operand only when the left one does not decide.
