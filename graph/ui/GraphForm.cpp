@@ -302,6 +302,7 @@ void TGraphForm::BuildPlotArea(QVBoxLayout* layout)
     paintBox->OnDoubleClick = [this](QMouseEvent* e) { DoubleClick(e); };
     paintBox->OnResize = [this] {
         bitmapValid = false;
+        pluginDrawing.reset();
         FitNoteMemo();
     };
     paintBox->OnKeyDown = [this](QKeyEvent* e) { return KeyDown(e, true); };
@@ -698,11 +699,9 @@ void TGraphForm::RunPlugin(TPluginKind kind, const QString& scriptFile)
             program->OnGraphWindowClosed();
     };
     context.Surface.Size = [box = QPointer(paintBox)] { return box ? box->size() : QSize(1, 1); };
-    // Each run is its own owner, so a run that ends takes back only its own drawing.
-    context.Surface.Show = [form = QPointer(this), owner = std::make_shared<char>()](
-                               std::shared_ptr<const QPicture> drawing) {
+    context.Surface.Show = [form = QPointer(this)](std::shared_ptr<const QPicture> drawing) {
         if (form)
-            form->ShowPluginDrawing(owner.get(), std::move(drawing));
+            form->ShowPluginDrawing(std::move(drawing));
     };
     service->RunPlugin(kind, scriptFile, context);
 }
@@ -999,6 +998,7 @@ void TGraphForm::RedrawGraph()
     if (IsOnline())
         InvalidateCaches(); // the live series grows between two paintings
     bitmapValid = false;
+    pluginDrawing.reset(); // a plug-in that listens for the change draws again
     paintBox->update();
 }
 
@@ -2437,12 +2437,9 @@ void TGraphForm::DetachScriptEvents(IGraphScriptEvents* program)
         scriptPrograms.erase(it);
 }
 
-void TGraphForm::ShowPluginDrawing(const void* owner, std::shared_ptr<const QPicture> drawing)
+void TGraphForm::ShowPluginDrawing(std::shared_ptr<const QPicture> drawing)
 {
-    if (!drawing && owner != pluginDrawingOwner)
-        return;
     pluginDrawing = std::move(drawing);
-    pluginDrawingOwner = pluginDrawing ? owner : nullptr;
     paintBox->update();
 }
 

@@ -241,9 +241,9 @@ public:
     // Script programs that hear the window's events, in the order they were attached.
     void AttachScriptEvents(IGraphScriptEvents* program);
     void DetachScriptEvents(IGraphScriptEvents* program);
-    // A plug-in's recorded drawing, painted over the graph on every repaint until the next one
-    // replaces it; null takes it back, but only for the owner that showed it.
-    void ShowPluginDrawing(const void* owner, std::shared_ptr<const QPicture> drawing);
+    // A plug-in's recorded drawing, painted over the graph until the next one replaces it or the
+    // graph itself is drawn anew (a new range, size or content), as a drawing on the window would be.
+    void ShowPluginDrawing(std::shared_ptr<const QPicture> drawing);
 
     // The name a multigraph is stored under (empty: none), and whether its presentation is as
     // stored; closing a named multigraph that changed asks to save it through SaveMultiGraph.
@@ -301,7 +301,6 @@ private:
     double baseYMax = 0;
     std::vector<IGraphScriptEvents*> scriptPrograms;
     std::shared_ptr<const QPicture> pluginDrawing;
-    const void* pluginDrawingOwner = nullptr;
     TAggregateLines aggregateLines;
     std::unique_ptr<IGraphTrend> trend; // made on first use by the evaluation service
     // The trend is fed and drawn from the active curve's aggregated values only.

@@ -33,8 +33,7 @@ struct TGraphPluginRuler {
 };
 
 // The window's drawing surface as a plug-in draws on it: a drawing shown there is painted over the
-// graph, after the graph itself, on every repaint until it is replaced or taken back (shown as
-// null).
+// graph, after the graph itself, until it is replaced or the graph is drawn anew.
 struct TGraphPluginSurface {
     std::function<QSize()> Size;
     std::function<void(std::shared_ptr<const QPicture> drawing)> Show;

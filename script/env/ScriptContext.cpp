@@ -33,10 +33,6 @@ TScriptContext::TScriptContext(int workspaceNumber, const QString& workspacePath
 TScriptContext::~TScriptContext()
 {
     Windows.CloseAll();
-    if (PageOutput.GraphSurface) {
-        // What the script drew on its graph window goes with it.
-        PageOutput.GraphSurface.Show(nullptr);
-    }
     CloseSerialLink();
     --ScriptContextCount;
 }

@@ -2014,7 +2014,7 @@ TEST_F(GraphFormTest, PluginsGetTheWindowsCurvesRulersAndChosenTargets)
     EXPECT_FALSE(QFile::exists(QDir(in.path()).filePath(QStringLiteral("logger.temp"))));
 }
 
-TEST_F(GraphFormTest, APluginsDrawingIsPaintedOverTheGraphUntilItsRunTakesItBack)
+TEST_F(GraphFormTest, APluginsDrawingIsPaintedOverTheGraphUntilTheGraphIsDrawnAnew)
 {
     QTemporaryDir program;
     QDir().mkpath(PluginFolder(program.path(), pkGraph));
@@ -2056,9 +2056,10 @@ TEST_F(GraphFormTest, APluginsDrawingIsPaintedOverTheGraphUntilItsRunTakesItBack
     EXPECT_EQ(pixel(), QColor(Qt::red));
     form->MoveRuler(0, EndDay - 1); // every repaint shows it again
     EXPECT_EQ(pixel(), QColor(Qt::red));
-    second.Show(nullptr); // another run cannot take it back
-    EXPECT_EQ(pixel(), QColor(Qt::red));
-    first.Show(nullptr);
+    second.Show(picture); // another run's page replaces it
+    form->SetGraphType(1); // the graph drawn anew wipes it, as it would a drawing on the window
+    EXPECT_NE(pixel(), QColor(Qt::red));
+    form->SetGraphType(0);
     EXPECT_EQ(pixel(), graph);
 }
 

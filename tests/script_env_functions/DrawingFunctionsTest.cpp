@@ -340,7 +340,7 @@ TEST_F(DrawingFunctionsTest, SumGraphFileWritesASumsDiagram)
     PeriodStatisticService::Register(nullptr);
 }
 
-TEST_F(DrawingFunctionsTest, DrawingWithoutDestinationGoesOverThePluginsGraphUntilItsRunEnds)
+TEST_F(DrawingFunctionsTest, DrawingWithoutDestinationGoesOverThePluginsGraph)
 {
     QTemporaryDir dir;
     QFile script(dir.filePath(QStringLiteral("Draw.pas")));
@@ -356,9 +356,8 @@ TEST_F(DrawingFunctionsTest, DrawingWithoutDestinationGoesOverThePluginsGraphUnt
     TMessageCapture messages;
     TGraphPluginService().RunPlugin(pkGraph, script.fileName(), context);
     EXPECT_TRUE(messages.Messages().isEmpty()) << messages.Messages().join('|').toStdString();
-    ASSERT_EQ(shown.size(), 3u);
+    ASSERT_EQ(shown.size(), 2u); // the page left open is shown when the run ends, and stays
     EXPECT_TRUE(shown[0] && shown[1]);
-    EXPECT_FALSE(shown[2]); // taken back when the program is gone
 
     // The window's page of 8000 x 10000, from (0, 0) for a page, with y up: logical (1000, 1000)
     // lies at pixel (100, 900) of an 800 x 1000 surface.
