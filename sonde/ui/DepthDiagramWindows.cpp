@@ -10,6 +10,7 @@
 #include "sonde/protocol/SondeEncodings.h"
 #include "sonde/ui/DepthGraphForm.h"
 #include "sonde/ui/OnlineGraphView.h"
+#include "sonde/window/OnlineMonitoringManager.h"
 
 #include <exception>
 
@@ -19,8 +20,6 @@ void TellMissing(const QStringList& missing)
     if (!missing.isEmpty())
         ShowMessage(LangText(8950).replace(QLatin1Char('~'), missing.join(QStringLiteral(", "))));
 }
-
-QString Padded(const QString& sensor) { return sensor.trimmed().rightJustified(4, QLatin1Char('0')).toUpper(); }
 
 TDepthGraphForm* OpenLiveGraphDiagram(TGraphForm& graph, TOnlineMonitoringManager& manager, const QString& depthSensor)
 {
@@ -131,7 +130,7 @@ TDepthGraphForm* OpenGraphDepthDiagram(TGraphForm& graph, const QString& depthSe
         open->activateWindow();
         return open;
     }
-    const QString depth = Padded(depthSensor);
+    const QString depth = TOnlineMonitoringManager::SensorNumber(depthSensor.trimmed());
     const TOnlineGraphView* run = graph.findChild<TOnlineGraphView*>(QString(), Qt::FindDirectChildrenOnly);
     TDepthGraphForm* diagram = run && run->Manager() ? OpenLiveGraphDiagram(graph, *run->Manager(), depth)
                                                      : OpenStoredGraphDiagram(graph, depth);

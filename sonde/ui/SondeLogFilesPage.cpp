@@ -204,7 +204,11 @@ TSondeLogFilesPage::TSondeLogFilesPage(TSondeWindowState& windowState, QWidget* 
     connect(audio, &QCheckBox::clicked, this, [this] { Edited(false); });
     connect(sourceList, &QListWidget::itemSelectionChanged, this, &TSondeLogFilesPage::UpdateListButtons);
     connect(fileParameters, &QListWidget::itemSelectionChanged, this, &TSondeLogFilesPage::UpdateListButtons);
-    connect(addButton, &QPushButton::clicked, this, &TSondeLogFilesPage::AddSourceRows);
+    connect(addButton, &QPushButton::clicked, this, [this] {
+        for (QListWidgetItem* item : sourceList->selectedItems())
+            fileParameters->addItem(ParameterItem(item->text(), item->data(HandleRole).toInt()));
+        Edited(true);
+    });
     connect(removeButton, &QPushButton::clicked, this, [this] {
         const int current = fileParameters->currentRow();
         qDeleteAll(fileParameters->selectedItems());
@@ -226,13 +230,6 @@ TSondeLogFilesPage::TSondeLogFilesPage(TSondeWindowState& windowState, QWidget* 
         state.Session->Run([](TQuorvaneSonde& sonde) { sonde.ReadLogFileInfo(0); },
                            [this] { ShowMessage(LogDirectoryStatistics(state.Sonde().Directory)); });
     });
-}
-
-void TSondeLogFilesPage::AddSourceRows()
-{
-    for (QListWidgetItem* item : sourceList->selectedItems())
-        fileParameters->addItem(ParameterItem(item->text(), item->data(HandleRole).toInt()));
-    Edited(true);
 }
 
 void TSondeLogFilesPage::ShowSonde()
@@ -688,15 +685,12 @@ void TSondeLogFilesPage::ApplyTemplate(const TLogTemplate& entry)
     ShowSchedule(LogScheduleOf(entry, TodayDate()));
     {
         const QSignalBlocker blocker(sourceList);
-        for (int handle : entry.Parameters) {
-            sourceList->clearSelection();
+        for (int handle : entry.Parameters)
             for (int i = 0; i < sourceList->count(); ++i)
                 if (sourceList->item(i)->data(HandleRole).toInt() == handle) {
-                    sourceList->item(i)->setSelected(true);
-                    AddSourceRows();
+                    fileParameters->addItem(ParameterItem(sourceList->item(i)->text(), handle));
                     break;
                 }
-        }
         sourceList->clearSelection();
     }
     Edited(false);

@@ -58,7 +58,6 @@ private:
     void Edited(bool parameters);
     void MoveRow(int by);
     void ShowSchedule(const TLogSchedule& schedule);
-    void AddSourceRows();
     TLogSchedule ScheduleShown() const;
     QStringList FileNames() const;
     bool Disabled() const;

@@ -288,13 +288,27 @@ void TSondeOnlinePage::UpdateButtons()
     newDepthGraphButton->setEnabled(viewsAvailable && depthGraphList->currentIndex() >= 0);
 }
 
+QList<int> TSondeOnlinePage::CheckedHandles() const
+{
+    QList<int> handles;
+    for (int i = 0; i < parameters->count(); ++i)
+        if (parameters->item(i)->checkState() == Qt::Checked)
+            handles << parameters->item(i)->data(HandleRole).toInt();
+    return handles;
+}
+
 QStringList TSondeOnlinePage::CheckedSensors() const
 {
     QStringList sensors;
-    for (int i = 0; i < parameters->count(); ++i)
-        if (parameters->item(i)->checkState() == Qt::Checked)
-            sensors << TOnlineMonitoringManager::SensorNumber(QString::number(parameters->item(i)->data(HandleRole).toInt()));
+    for (int handle : CheckedHandles())
+        sensors << TOnlineMonitoringManager::SensorNumber(QString::number(handle));
     return sensors;
+}
+
+QString TSondeOnlinePage::ParameterName(int handle, const QString& unknown) const
+{
+    const TParameterSetup* parameter = state.Sonde().ParameterByHandle(handle);
+    return parameter ? parameter->FullName().trimmed() : unknown;
 }
 
 QWidget* TSondeOnlinePage::OpenView(TMonitoringViewKind kind)
@@ -342,12 +356,8 @@ void TSondeOnlinePage::TransferToDatabase()
     if (manager->StationNo.isEmpty() && !SondeTransferQuestions(state, 1027).AskStation(manager->StationNo))
         return;
     QList<TMonitoringTransferJob::TStep> steps;
-    for (int i = 0; i < parameters->count(); ++i)
-        if (parameters->item(i)->checkState() == Qt::Checked) {
-            const TParameterSetup* parameter = state.Sonde().ParameterByHandle(parameters->item(i)->data(HandleRole).toInt());
-            steps.append({TOnlineMonitoringManager::SensorNumber(QString::number(parameters->item(i)->data(HandleRole).toInt())),
-                          parameter ? parameter->FullName().trimmed() : QString()});
-        }
+    for (int handle : CheckedHandles())
+        steps.append({TOnlineMonitoringManager::SensorNumber(QString::number(handle)), ParameterName(handle, QString())});
     TOnlineMonitoringManager* run = manager.get();
     transfer = new TMonitoringTransferJob(steps, [run, ask = SondeTransferQuestions(state)](const QString& sensor) {
         return run->PrepareTransfer(sensor, ask);
@@ -399,9 +409,7 @@ void TSondeOnlinePage::SaveTemplate()
     entry.Interval = QTime(0, 0).secsTo(intervalPicker->time());
     entry.DepthSensor = depthList->currentData().toInt();
     entry.DepthIncrement = incrementEdit->text().trimmed();
-    for (int i = 0; i < parameters->count(); ++i)
-        if (parameters->item(i)->checkState() == Qt::Checked)
-            entry.Parameters << parameters->item(i)->data(HandleRole).toInt();
+    entry.Parameters = CheckedHandles();
     QStringList lines = QFileInfo::exists(TemplateFile()) ? ReadSystemTextFile(TemplateFile()) : QStringList();
     if (!AppendMonitoringTemplate(lines, entry)) {
         ShowMessage(LangText(1114));
@@ -783,14 +791,10 @@ void TSondeOnlinePage::RedrawMiniGraphs()
         return;
     QList<TMiniGraphCurve> curves;
     if (manager)
-        for (int i = 0; i < parameters->count(); ++i)
-            if (parameters->item(i)->checkState() == Qt::Checked) {
-                const int handle = parameters->item(i)->data(HandleRole).toInt();
-                const QString number = TOnlineMonitoringManager::SensorNumber(QString::number(handle));
-                const TParameterSetup* parameter = state.Sonde().ParameterByHandle(handle);
-                curves.append({manager->SensorData(number), manager->SensorRecord(number),
-                               parameter ? parameter->FullName().trimmed() : number});
-            }
+        for (int handle : CheckedHandles()) {
+            const QString number = TOnlineMonitoringManager::SensorNumber(QString::number(handle));
+            curves.append({manager->SensorData(number), manager->SensorRecord(number), ParameterName(handle, number)});
+        }
     miniGraphs->Redraw(curves, stamp);
 }
 

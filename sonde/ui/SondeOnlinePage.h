@@ -93,7 +93,10 @@ private:
     void ShowRows();
     void ShowSampleInfo(TDateTime t);
     QList<const TParameterSetup*> Rows() const;
+    QList<int> CheckedHandles() const;
     QStringList CheckedSensors() const;
+    // The parameter's full name; unknown when the sonde has no parameter of that handle.
+    QString ParameterName(int handle, const QString& unknown) const;
     void FillDepthGraphList();
     void RedrawMiniGraphs();
     std::vector<TSheetSensor> ExportSensors(QStringList& sondeNames) const;
