@@ -22,14 +22,6 @@
 
 namespace {
 
-// The run's drawing state, with the context's y-up setting in force.
-TScriptDrawing& DrawingOf(TProgramInfo& info)
-{
-    TScriptContext& context = ContextOf(info);
-    context.Drawing.YUp = context.Curves.YUp;
-    return context.Drawing;
-}
-
 // The painter of the open picture, or null when the script has no canvas.
 QPainter* CanvasOf(TProgramInfo& info)
 {
