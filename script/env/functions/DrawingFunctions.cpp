@@ -328,7 +328,7 @@ void Line(TProgramInfo& info)
     canvas->setBrush(Qt::NoBrush);
     const QPoint end(ArgInt(info, "x1"), ArgInt(info, "y1"));
     if (info.ArgCount() == 2) {
-        drawing.Line(drawing.PenPosition().x(), drawing.PenPosition().y(), end.x(), end.y());
+        drawing.LineTo(end.x(), end.y());
     } else {
         drawing.Line(end.x(), end.y(), ArgInt(info, "x2"), ArgInt(info, "y2"));
     }
