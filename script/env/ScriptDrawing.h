@@ -118,6 +118,8 @@ public:
     void MoveTo(int x, int y);
     QPoint PenPosition() const { return position; }
     void Line(int x1, int y1, int x2, int y2);
+    // A line from the pen position to (x, y).
+    void LineTo(int x, int y) { Line(position.x(), position.y(), x, y); }
     void Arrow(int x, int y, int dx, int dy, bool fill);
     void Rectangle(int x, int y, int dx, int dy);
     void Ellipse(int x, int y, int dx, int dy);

@@ -202,8 +202,7 @@ void ScriptContour(TProgramInfo& info)
     request.Contours = !HasArg(info, 6) || ArgBool(info, "contours");
     request.Arrows = HasArg(info, 7) && ArgBool(info, "arrows");
     request.Grid = HasArg(info, 8) && ArgBool(info, "grid");
-    context.Drawing.YUp = context.Curves.YUp;
-    const QString error = DrawContourMap(context.Drawing, context.WorkspacePath, context.WorkspaceNumber, request);
+    const QString error = DrawContourMap(DrawingOf(info), context.WorkspacePath, context.WorkspaceNumber, request);
     if (!error.isEmpty()) {
         AddRuntimeError(info, error);
     }

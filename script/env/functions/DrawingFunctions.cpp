@@ -22,14 +22,6 @@
 
 namespace {
 
-// The run's drawing state, with the context's y-up setting in force.
-TScriptDrawing& DrawingOf(TProgramInfo& info)
-{
-    TScriptContext& context = ContextOf(info);
-    context.Drawing.YUp = context.Curves.YUp;
-    return context.Drawing;
-}
-
 // The painter of the open picture, or null when the script has no canvas.
 QPainter* CanvasOf(TProgramInfo& info)
 {
@@ -336,7 +328,7 @@ void Line(TProgramInfo& info)
     canvas->setBrush(Qt::NoBrush);
     const QPoint end(ArgInt(info, "x1"), ArgInt(info, "y1"));
     if (info.ArgCount() == 2) {
-        drawing.Line(drawing.PenPosition().x(), drawing.PenPosition().y(), end.x(), end.y());
+        drawing.LineTo(end.x(), end.y());
     } else {
         drawing.Line(end.x(), end.y(), ArgInt(info, "x2"), ArgInt(info, "y2"));
     }

@@ -57,6 +57,13 @@ TScriptContext& ContextOf(const TProgramInfo& info)
     return *context;
 }
 
+TScriptDrawing& DrawingOf(const TProgramInfo& info)
+{
+    TScriptContext& context = ContextOf(info);
+    context.Drawing.YUp = context.Curves.YUp;
+    return context.Drawing;
+}
+
 void AddRuntimeError(const TProgramInfo& info, const QString& text)
 {
     info.Run().Msgs().AddError(text);

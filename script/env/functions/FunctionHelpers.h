@@ -41,6 +41,8 @@ inline bool HasArg(const TProgramInfo& info, int index)
 
 // The context of the run; a run without one (a bare engine) is a host error.
 TScriptContext& ContextOf(const TProgramInfo& info);
+// The run's drawing state, with the context's y-up setting in force.
+TScriptDrawing& DrawingOf(const TProgramInfo& info);
 
 // A run-time error the script goes on after. Host functions do not learn the position of their
 // call, so the message carries none.

@@ -224,13 +224,7 @@ struct TScriptYearStatistic : TYearStatistic {
     TYearTableLabels Labels;
 };
 
-// The context's drawing with its y-up setting in force, and the rectangle of a drawing method.
-TScriptDrawing& YearDrawingOf(TScriptContext& context)
-{
-    context.Drawing.YUp = context.Curves.YUp;
-    return context.Drawing;
-}
-
+// The rectangle of a drawing method.
 QRect YearAreaOf(const TProgramInfo& info)
 {
     return QRect(IntArg(info, "x"), IntArg(info, "y"), IntArg(info, "dx"), IntArg(info, "dy"));
@@ -275,13 +269,13 @@ void DeclareYearStatistic(TvsUnit& unit)
     AddMethod(cls, "DrawYearTable", "", area,
               Getter<S>([](TProgramInfo& info, S& s) {
                   TScriptContext& context = ContextOf(info);
-                  DrawYearTable(YearDrawingOf(context), s, YearAreaOf(info), s.Labels, context.Formats);
+                  DrawYearTable(DrawingOf(info), s, YearAreaOf(info), s.Labels, context.Formats);
               }));
     AddMethod(cls, "DrawYearDiagram", "", area,
               Getter<S>([](TProgramInfo& info, S& s) {
                   TScriptContext& context = ContextOf(info);
                   const TScriptCurveSettings& curves = context.Curves;
-                  const auto range = DrawYearDiagram(YearDrawingOf(context), s, YearAreaOf(info),
+                  const auto range = DrawYearDiagram(DrawingOf(info), s, YearAreaOf(info),
                                                      {curves.VerticalGrid, curves.HorizontalGrid, curves.GraphWidth});
                   if (range) {
                       context.SetVariable(QStringLiteral("_YMinAuto"), double(range->Min));

@@ -156,24 +156,14 @@ TYearDiagramRange YearDiagramRange(const TYearStatistic& year)
 
 namespace {
 
-// The diagram's pen changes and moves; texts leave the pen where it is.
-class TDiagramPen {
-public:
-    explicit TDiagramPen(TScriptDrawing& drawing) : drawing(drawing) {}
-
-    void Set(int width, Qt::PenStyle style)
-    {
-        QPen pen = drawing.Painter().pen();
-        pen.setWidth(width);
-        pen.setStyle(style);
-        drawing.Painter().setPen(pen);
-    }
-    void MoveTo(int x, int y) { drawing.MoveTo(x, y); }
-    void LineTo(int x, int y) { drawing.Line(drawing.PenPosition().x(), drawing.PenPosition().y(), x, y); }
-
-private:
-    TScriptDrawing& drawing;
-};
+// The diagram's lines change the pen's width and style; its colour stays as the script set it.
+void SetDiagramPen(TScriptDrawing& drawing, int width, Qt::PenStyle style)
+{
+    QPen pen = drawing.Painter().pen();
+    pen.setWidth(width);
+    pen.setStyle(style);
+    drawing.Painter().setPen(pen);
+}
 
 // The value axis on the left edge: the maximum's tick and label, then those of min, min + step, ...
 // with a dotted grid line at the inner ticks when asked.
@@ -181,15 +171,14 @@ void DrawDiagramValueAxis(TScriptDrawing& drawing, const QRect& area, const TYea
                           const std::function<int(double)>& valueY, bool grid, int textHeight)
 {
     const int x = area.x(), dx = area.width();
-    TDiagramPen pen(drawing);
     const auto tick = [&](double value, bool gridLine) {
         const int at = valueY(value);
-        pen.Set(1, Qt::SolidLine);
+        SetDiagramPen(drawing, 1, Qt::SolidLine);
         drawing.Line(x - dx / 100, at, x + dx / 100, at);
         if (gridLine) {
-            pen.Set(1, Qt::DotLine);
-            pen.LineTo(x + dx, at);
-            pen.Set(1, Qt::SolidLine);
+            SetDiagramPen(drawing, 1, Qt::DotLine);
+            drawing.LineTo(x + dx, at);
+            SetDiagramPen(drawing, 1, Qt::SolidLine);
         }
         const int labelY = drawing.YUp ? at + textHeight / 2 : at - textHeight / 2;
         drawing.Text(x - dx / 80, labelY, 2, FormatFloatPattern(value, QStringLiteral("0.00")), textHeight, 0);
@@ -224,15 +213,14 @@ std::optional<TYearDiagramRange> DrawYearDiagram(TScriptDrawing& drawing, const 
     QPainter& painter = drawing.Painter();
     const QBrush brush = painter.brush();
     painter.setBrush(Qt::NoBrush);
-    TDiagramPen pen(drawing);
-    pen.Set(1, painter.pen().style());
+    SetDiagramPen(drawing, 1, painter.pen().style());
 
     const TYearDiagramRange range = YearDiagramRange(year);
-    pen.MoveTo(x, y);
-    pen.LineTo(x + dx, y);
-    pen.LineTo(x + dx, y + dy);
-    pen.LineTo(x, y + dy);
-    pen.LineTo(x, y);
+    drawing.MoveTo(x, y);
+    drawing.LineTo(x + dx, y);
+    drawing.LineTo(x + dx, y + dy);
+    drawing.LineTo(x, y + dy);
+    drawing.LineTo(x, y);
     const double span = range.Max - range.Min;
     const auto valueY = [&](double v) {
         const int offset = Round((v - range.Min) / span * dy);
@@ -243,7 +231,7 @@ std::optional<TYearDiagramRange> DrawYearDiagram(TScriptDrawing& drawing, const 
     // The day curve, with a boundary, month name and day count at the first day of every month.
     const int n = year.DaysInYear;
     const int curveWidth = style.CurveWidth > 1 ? style.CurveWidth : 2;
-    pen.Set(2, Qt::SolidLine);
+    SetDiagramPen(drawing, 2, Qt::SolidLine);
     std::vector<double> durations;
     durations.reserve(size_t(n));
     int lastMonth = 0;
@@ -254,12 +242,12 @@ std::optional<TYearDiagramRange> DrawYearDiagram(TScriptDrawing& drawing, const 
         std::uint16_t flags = 0;
         const double v = i <= n ? year.GetMeanOfDayNumber(i, flags) : 0;
         if (i == 1) {
-            pen.MoveTo(x, valueY(v));
+            drawing.MoveTo(x, valueY(v));
         }
         const int month = MonthPartOf(year.FirstDay + i - 1);
         if (month != lastMonth) {
             const QPoint resume = drawing.PenPosition();
-            pen.Set(1, Qt::DotLine);
+            SetDiagramPen(drawing, 1, Qt::DotLine);
             if (style.VerticalGrid) {
                 drawing.Line(xi, y, xi, y + dy);
             }
@@ -270,33 +258,33 @@ std::optional<TYearDiagramRange> DrawYearDiagram(TScriptDrawing& drawing, const 
                              Round(s * 1.2), 0);
             }
             drawing.Text(xi, up ? y + dy + s / 2 : y - s - s / 2, 1, QString::number(i - 1), s, 0);
-            pen.MoveTo(resume.x(), resume.y());
-            pen.Set(curveWidth, Qt::SolidLine);
+            drawing.MoveTo(resume.x(), resume.y());
+            SetDiagramPen(drawing, curveWidth, Qt::SolidLine);
             previousBoundary = xi;
             lastMonth = month;
         }
         if (i <= n && (flags & sfIncomplete) == 0) {
             if (i > 1 && (previousFlags & sfIncomplete) != 0) {
-                pen.MoveTo(xi, valueY(v));
+                drawing.MoveTo(xi, valueY(v));
             }
-            pen.LineTo(xi, valueY(v));
+            drawing.LineTo(xi, valueY(v));
             durations.push_back(v);
         }
         previousFlags = flags;
     }
 
     // The duration curve: the drawn days' values from the largest down.
-    pen.Set(3, Qt::SolidLine);
+    SetDiagramPen(drawing, 3, Qt::SolidLine);
     std::sort(durations.begin(), durations.end(), std::greater<>());
     for (size_t u = 1; u <= durations.size(); ++u) {
         const int xu = x + Round(double(u) * dx / n);
         if (u == 1) {
-            pen.MoveTo(xu, valueY(durations[0]));
+            drawing.MoveTo(xu, valueY(durations[0]));
         } else {
-            pen.LineTo(xu, valueY(durations[u - 1]));
+            drawing.LineTo(xu, valueY(durations[u - 1]));
         }
     }
-    pen.Set(1, painter.pen().style());
+    SetDiagramPen(drawing, 1, painter.pen().style());
     painter.setBrush(brush);
     return range;
 }
