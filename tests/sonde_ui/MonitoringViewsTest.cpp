@@ -134,6 +134,34 @@ TEST_F(MonitoringViewsTest, AGraphSlidesToTheNewestReadingAndWidensTheCurveItSho
     EXPECT_TRUE(!graph || !graph->isVisible()) << "the manager's end closes its views";
 }
 
+// The values of a series from its first on, as "time value flags" lines.
+QStringList Values(TSensorData& series)
+{
+    QStringList lines;
+    for (series.First(); !series.AtEnd && series.CurTime != 0; series.MoveBy(1))
+        lines << QStringLiteral("%1 %2 %3").arg(series.CurTime, 0, 'f', 9).arg(series.CurValue).arg(series.CurFlags);
+    return lines;
+}
+
+TEST_F(MonitoringViewsTest, AGraphOpenedDuringTheRunDrawsEveryRowOfItsTable)
+{
+    Register(2);
+    Sample(D, {{"1", 1}, {"2", 2}});
+    QStringList names{"0001", "0002"};
+    QPointer<TGraphForm> graph = qobject_cast<TGraphForm*>(OpenMonitoringView(*manager, names, TMonitoringViewKind::Graph, {}, nullptr));
+    ASSERT_TRUE(graph);
+    Sample(D + Second, {{"1", 3}}); // the second keeps its reading in this row
+    Sample(D + 2 * Second, {{"2", 4}, {"1", 5}});
+    manager->NewValue("2", false, 6, D + 3.0004 * Second, 0x120);
+    manager->NewValue("2", false, 7, D + 3 * Second, 0x100); // the same millisecond: the later reading counts
+    manager->AppendRow(D + 3 * Second);
+    for (int slot = 1; slot <= 2; ++slot) {
+        const QStringList table = Values(*manager->SensorData(names[slot - 1]));
+        EXPECT_EQ(table.size(), 4);
+        EXPECT_EQ(Values(graph->Sensor(slot).Series()), table) << slot;
+    }
+}
+
 TEST_F(MonitoringViewsTest, ADepthDiagramDrawsTheRunAndPrintsToPdf)
 {
     Register(3);
