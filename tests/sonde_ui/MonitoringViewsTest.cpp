@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPrinter>
+#include <QStyledItemDelegate>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -96,6 +97,24 @@ TEST_F(MonitoringViewsTest, ATableShowsThirtyColumnsAndANewTopRowPerSampleTime)
     EXPECT_EQ(owner.Spaces, 1);
     table->close();
     EXPECT_TRUE(manager->Views().isEmpty());
+}
+
+TEST_F(MonitoringViewsTest, ATableDrawsItsCellsAsTheStandardItemDrawing)
+{
+    Register(3);
+    QStringList names{"0001", "0002", "0003"};
+    auto* table = qobject_cast<TOnlineTableForm*>(OpenMonitoringView(*manager, names, TMonitoringViewKind::Table, {}, nullptr));
+    ASSERT_TRUE(table);
+    for (int s = 0; s < 4; ++s)
+        Sample(D + s * Second, {{"1", 1.5f * s}, {"2", 123456.78f}, {"3", -2.25f}}); // a cell too narrow for its text
+    auto* list = table->findChild<QTreeWidget*>("ListView");
+    list->topLevelItem(2)->setSelected(true);
+    const QImage drawn = list->viewport()->grab().toImage();
+    QAbstractItemDelegate* own = list->itemDelegate();
+    QStyledItemDelegate standard;
+    list->setItemDelegate(&standard);
+    EXPECT_EQ(list->viewport()->grab().toImage(), drawn);
+    list->setItemDelegate(own);
 }
 
 TEST_F(MonitoringViewsTest, AGraphSlidesToTheNewestReadingAndWidensTheCurveItShows)
