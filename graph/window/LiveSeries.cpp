@@ -2,6 +2,7 @@
 
 #include "core/base/DateHelpers.h"
 #include "core/base/NumericHelpers.h"
+#include "core/series/MonitoringTable.h"
 #include "core/series/TmpSensorData.h"
 
 #include <algorithm>
@@ -192,4 +193,23 @@ double TLiveSeries::TransformValue(double, double)
 double TLiveSeries::ReTransformValue(double, double)
 {
     throw std::logic_error("ReTransformValue is not provided for monitored values");
+}
+
+TLiveSeries* TLiveRunCopies::CopyOf(TVirtualTmpSensorData* source)
+{
+    if (!source)
+        return nullptr;
+    for (const TCopy& copy : copies)
+        if (copy.Source == source)
+            return copy.Series.get();
+    auto series = std::make_unique<TLiveSeries>();
+    series->CopyFrom(*source);
+    copies.push_back({source, std::move(series)});
+    return copies.back().Series.get();
+}
+
+void TLiveRunCopies::TakeRow(double t)
+{
+    for (TCopy& copy : copies)
+        copy.Series->Put(t, copy.Source->PendingValue, copy.Source->PendingFlags);
 }

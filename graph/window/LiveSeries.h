@@ -8,7 +8,10 @@
 #include "core/series/SensorDataUnit.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
+
+class TVirtualTmpSensorData;
 
 class TLiveSeries : public TSensorData {
 public:
@@ -50,4 +53,20 @@ private:
     int position = -1;
     bool atFirst = true; // the marks of the position, as a table cursor keeps them
     bool atLast = true;
+};
+
+// The copies of a monitoring run's sensors that a window draws from.
+class TLiveRunCopies {
+public:
+    // The copy of source's readings so far, made at the first call; null for a null source.
+    TLiveSeries* CopyOf(TVirtualTmpSensorData* source);
+    // Every copy takes its sensor's pending reading at t, as the run's table row at t will.
+    void TakeRow(double t);
+
+private:
+    struct TCopy {
+        TVirtualTmpSensorData* Source;
+        std::unique_ptr<TLiveSeries> Series;
+    };
+    std::vector<TCopy> copies;
 };

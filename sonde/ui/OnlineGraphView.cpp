@@ -15,8 +15,6 @@ std::unique_ptr<TGraphSensor> TOnlineGraphView::LiveCurve(const QString& name)
     const TSsParameter* record = manager->SensorRecord(name);
     if (!source || !record)
         return nullptr;
-    auto series = std::make_unique<TLiveSeries>();
-    series->CopyFrom(*source);
     auto curve = std::make_unique<TGraphSensor>();
     curve->Workspace = manager->WorkspaceNo;
     curve->Params = *record;
@@ -24,8 +22,7 @@ std::unique_ptr<TGraphSensor> TOnlineGraphView::LiveCurve(const QString& name)
     curve->Settings.SensorNr = record->Nr;
     curve->Settings.YMin = record->YMin;
     curve->Settings.YMax = record->YMax;
-    curve->Live = series.get();
-    copies.push_back({source, std::move(series)});
+    curve->Live = copies.CopyOf(source);
     return curve;
 }
 
@@ -69,8 +66,7 @@ void TOnlineGraphView::NewValue(const QString& sensor, bool redraw, float value,
     if (!form)
         return;
     // The row at time holds every sensor's pending reading, the one just given included.
-    for (TLiveCopy& copy : copies)
-        copy.Series->Put(time, copy.Source->PendingValue, copy.Source->PendingFlags);
+    copies.TakeRow(time);
     double start = form->View().StartTime;
     double end = form->View().EndTime;
     if (SlidePeriod(start, end, time))

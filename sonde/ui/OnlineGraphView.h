@@ -12,7 +12,6 @@
 #include <QObject>
 #include <QPointer>
 #include <memory>
-#include <vector>
 
 class TGraphForm;
 struct TGraphSensor;
@@ -42,9 +41,5 @@ private:
 
     TOnlineMonitoringManager* manager;
     QPointer<TGraphForm> form;
-    struct TLiveCopy {
-        TVirtualTmpSensorData* Source; // its pending reading goes into the next row
-        std::unique_ptr<TLiveSeries> Series;
-    };
-    std::vector<TLiveCopy> copies;
+    TLiveRunCopies copies;
 };

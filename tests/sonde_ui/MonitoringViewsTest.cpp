@@ -162,15 +162,17 @@ QStringList Values(TSensorData& series)
     return lines;
 }
 
-TEST_F(MonitoringViewsTest, AGraphOpenedDuringTheRunDrawsEveryRowOfItsTable)
+TEST_F(MonitoringViewsTest, GraphsAndDepthDiagramsOpenedDuringTheRunDrawEveryRowOfItsTable)
 {
     Register(2);
-    Sample(D, {{"1", 1}, {"2", 2}});
+    Sample(D, {{"1", 1}, {"2", 2}, {"18", 0.5f}});
     QStringList names{"0001", "0002"};
     QPointer<TGraphForm> graph = qobject_cast<TGraphForm*>(OpenMonitoringView(*manager, names, TMonitoringViewKind::Graph, {}, nullptr));
     ASSERT_TRUE(graph);
-    Sample(D + Second, {{"1", 3}}); // the second keeps its reading in this row
-    Sample(D + 2 * Second, {{"2", 4}, {"1", 5}});
+    auto* diagram = qobject_cast<TDepthGraphForm*>(OpenMonitoringView(*manager, names, TMonitoringViewKind::DepthDiagram, "0018", nullptr));
+    ASSERT_TRUE(diagram);
+    Sample(D + Second, {{"1", 3}, {"18", 1}}); // the second keeps its reading in this row
+    Sample(D + 2 * Second, {{"2", 4}, {"1", 5}, {"18", 1.5f}});
     manager->NewValue("2", false, 6, D + 3.0004 * Second, 0x120);
     manager->NewValue("2", false, 7, D + 3 * Second, 0x100); // the same millisecond: the later reading counts
     manager->AppendRow(D + 3 * Second);
@@ -178,7 +180,9 @@ TEST_F(MonitoringViewsTest, AGraphOpenedDuringTheRunDrawsEveryRowOfItsTable)
         const QStringList table = Values(*manager->SensorData(names[slot - 1]));
         EXPECT_EQ(table.size(), 4);
         EXPECT_EQ(Values(graph->Sensor(slot).Series()), table) << slot;
+        EXPECT_EQ(Values(*diagram->Data().Parameters[size_t(slot - 1)].Series), table) << slot;
     }
+    EXPECT_EQ(Values(*diagram->Data().DepthSeries), Values(*manager->SensorData("0018")));
 }
 
 TEST_F(MonitoringViewsTest, ADepthDiagramDrawsTheRunAndPrintsToPdf)
