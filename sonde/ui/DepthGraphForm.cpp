@@ -60,7 +60,7 @@ TDepthGraphForm::TDepthGraphForm(QWidget* owner, TOnlineMonitoringManager& manag
     : TMonitoringViewWindow(owner, &manager), live(true), workspace(manager.WorkspaceNo), station(manager.StationNo)
 {
     data.DepthSensor = depthSensor.toUpper();
-    data.DepthSeries = manager.SensorData(data.DepthSensor);
+    data.DepthSeries = runCopies.CopyOf(manager.SensorData(data.DepthSensor));
     if (const TSsParameter* record = manager.SensorRecord(data.DepthSensor)) {
         data.DepthRecord = *record;
         data.DepthMin = record->YMin;
@@ -70,7 +70,7 @@ TDepthGraphForm::TDepthGraphForm(QWidget* owner, TOnlineMonitoringManager& manag
         if (int(data.Parameters.size()) == MaxDepthParameters)
             break;
         TDepthParameter parameter;
-        parameter.Series = manager.SensorData(name.toUpper());
+        parameter.Series = runCopies.CopyOf(manager.SensorData(name.toUpper()));
         if (const TSsParameter* record = manager.SensorRecord(name.toUpper())) {
             parameter.Record = *record;
             parameter.Min = record->YMin;
@@ -369,8 +369,9 @@ bool TDepthGraphForm::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-void TDepthGraphForm::NewValue(const QString& sensor, bool redraw, float value, TDateTime, std::uint16_t)
+void TDepthGraphForm::NewValue(const QString& sensor, bool redraw, float value, TDateTime time, std::uint16_t)
 {
+    runCopies.TakeRow(time);
     if (NoteDepthValue(data, sensor, value))
         axes = QImage();
     if (redraw)

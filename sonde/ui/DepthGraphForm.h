@@ -5,6 +5,7 @@
 // time range. The curves are drawn into a picture of the paint box's size; paints and the depth
 // labels (which change with every sample) only copy it.
 
+#include "graph/window/LiveSeries.h"
 #include "sonde/window/DepthDiagram.h"
 #include "sonde/ui/MonitoringViewWindow.h"
 
@@ -88,6 +89,7 @@ private:
 
     TDepthDiagramData data;
     TDepthReadCache readCache; // a run's rows, read on as they come
+    TLiveRunCopies runCopies;   // a run's readings in memory, drawn without reading its table
     bool live = false;
     int workspace = 0;
     QString station;

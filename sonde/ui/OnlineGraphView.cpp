@@ -4,44 +4,45 @@
 #include "graph/ui/GraphForm.h"
 #include "sonde/window/MonitoringViewRules.h"
 
-namespace {
-// A live curve over a monitored sensor.
-std::unique_ptr<TGraphSensor> LiveCurve(const TOnlineMonitoringManager& manager, const QString& name)
-{
-    TVirtualTmpSensorData* series = manager.SensorData(name);
-    const TSsParameter* record = manager.SensorRecord(name);
-    if (!series || !record)
-        return nullptr;
-    auto curve = std::make_unique<TGraphSensor>();
-    curve->Workspace = manager.WorkspaceNo;
-    curve->Params = *record;
-    curve->Settings.StationNr = manager.StationNo;
-    curve->Settings.SensorNr = record->Nr;
-    curve->Settings.YMin = record->YMin;
-    curve->Settings.YMax = record->YMax;
-    curve->Live = series;
-    return curve;
-}
-} // namespace
-
 TOnlineGraphView::TOnlineGraphView(TOnlineMonitoringManager& manager, TGraphForm* form)
     : QObject(form), manager(&manager), form(form)
 {
+}
+
+std::unique_ptr<TGraphSensor> TOnlineGraphView::LiveCurve(const QString& name)
+{
+    TVirtualTmpSensorData* source = manager->SensorData(name);
+    const TSsParameter* record = manager->SensorRecord(name);
+    if (!source || !record)
+        return nullptr;
+    auto curve = std::make_unique<TGraphSensor>();
+    curve->Workspace = manager->WorkspaceNo;
+    curve->Params = *record;
+    curve->Settings.StationNr = manager->StationNo;
+    curve->Settings.SensorNr = record->Nr;
+    curve->Settings.YMin = record->YMin;
+    curve->Settings.YMax = record->YMax;
+    curve->Live = copies.CopyOf(source);
+    return curve;
 }
 
 TOnlineGraphView* TOnlineGraphView::Open(TOnlineMonitoringManager& manager, const QStringList& names, QWidget* owner)
 {
     if (names.isEmpty())
         return nullptr;
-    std::unique_ptr<TGraphSensor> first = LiveCurve(manager, names.front());
-    if (!first)
+    if (!manager.SensorData(names.front()) || !manager.SensorRecord(names.front()))
         return nullptr;
     const TDateTime now = NowDateTime();
-    auto* form = new TGraphForm(std::move(first), WholePart(now), WholePart(now + 1), owner);
-    auto* view = new TOnlineGraphView(manager, form);
+    // The form takes its first curve at construction; the view that owns the curves' readings is
+    // the form's child.
+    std::unique_ptr<TOnlineGraphView> owned(new TOnlineGraphView(manager, nullptr));
+    auto* form = new TGraphForm(owned->LiveCurve(names.front()), WholePart(now), WholePart(now + 1), owner);
+    owned->setParent(form);
+    owned->form = form;
+    TOnlineGraphView* view = owned.release();
     form->MakeOnline(view);
     for (const QString& name : names.mid(1))
-        if (std::unique_ptr<TGraphSensor> curve = LiveCurve(manager, name)) {
+        if (std::unique_ptr<TGraphSensor> curve = view->LiveCurve(name)) {
             form->AddSensor(std::move(curve));
             form->SetActiveSensor(form->SensorCount());
         }
@@ -64,6 +65,8 @@ void TOnlineGraphView::NewValue(const QString& sensor, bool redraw, float value,
 {
     if (!form)
         return;
+    // The row at time holds every sensor's pending reading, the one just given included.
+    copies.TakeRow(time);
     double start = form->View().StartTime;
     double end = form->View().EndTime;
     if (SlidePeriod(start, end, time))

@@ -4,13 +4,84 @@
 #include "core/base/LangTexts.h"
 #include "sonde/window/MonitoringViewRules.h"
 
+#include <QApplication>
+#include <QHash>
 #include <QHeaderView>
+#include <QPainter>
+#include <QStaticText>
+#include <QStyledItemDelegate>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <cmath>
 
 namespace {
 constexpr int ColumnWidth = 80;
 constexpr int ExtraWidth = 24;
+
+// Draws a plain cell's text from a laid-out copy kept per text, as the style would place it: a new
+// row moves every shown row, and laying out each cell's text again on every sample would cost
+// most of the table's drawing. Cells the style draws otherwise (selected, with focus, elided) go
+// to the style.
+class TCellDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem cell = option;
+        initStyleOption(&cell, index);
+        const QStaticText& text = LaidOut(cell.text, cell.font);
+        const QStyle* style = cell.widget ? cell.widget->style() : QApplication::style();
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, cell.widget) + 1;
+        const QRect room = cell.rect.adjusted(margin, 0, -margin, 0);
+        const bool plain = !(cell.state & (QStyle::State_Selected | QStyle::State_HasFocus | QStyle::State_MouseOver)) &&
+                           cell.backgroundBrush.style() == Qt::NoBrush && cell.features == QStyleOptionViewItem::HasDisplay &&
+                           cell.direction == Qt::LeftToRight;
+        const double width = text.size().width();
+        if (!plain || width > room.width()) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        const QPalette::ColorGroup group = !(cell.state & QStyle::State_Enabled) ? QPalette::Disabled
+                                           : cell.state & QStyle::State_Active   ? QPalette::Normal
+                                                                                 : QPalette::Inactive;
+        // The line the style lays out spans the room, the text aligned inside it.
+        const QFontMetricsF metrics(cell.font);
+        const QSize line(room.width(), int(std::ceil(metrics.ascent() + metrics.descent())));
+        const int top = QStyle::alignedRect(cell.direction, cell.displayAlignment, line, room).top();
+        double left = room.left();
+        if (cell.displayAlignment & Qt::AlignRight)
+            left += room.width() - width;
+        else if (cell.displayAlignment & Qt::AlignHCenter)
+            left += (room.width() - width) / 2;
+        painter->save();
+        painter->setFont(cell.font);
+        painter->setPen(cell.palette.color(group, QPalette::Text));
+        painter->drawStaticText(QPointF(left, top), text);
+        painter->restore();
+    }
+
+private:
+    const QStaticText& LaidOut(const QString& text, const QFont& font) const
+    {
+        constexpr int MaxTexts = 4096; // readings repeat; a long run's other texts must not pile up
+        if (font != cacheFont || cache.size() >= MaxTexts) {
+            cache.clear();
+            cacheFont = font;
+        }
+        auto found = cache.find(text);
+        if (found == cache.end()) {
+            QStaticText laidOut(text);
+            laidOut.setTextFormat(Qt::PlainText);
+            laidOut.prepare(QTransform(), font);
+            found = cache.insert(text, laidOut);
+        }
+        return *found;
+    }
+
+    mutable QHash<QString, QStaticText> cache;
+    mutable QFont cacheFont;
+};
 } // namespace
 
 TOnlineTableForm::TOnlineTableForm(QWidget* owner, TOnlineMonitoringManager* manager) : TMonitoringViewWindow(owner, manager)
@@ -25,6 +96,7 @@ TOnlineTableForm::TOnlineTableForm(QWidget* owner, TOnlineMonitoringManager* man
     list->setRootIsDecorated(false);
     // Every row is one line: without this the view measures each of the run's rows on every paint.
     list->setUniformRowHeights(true);
+    list->setItemDelegate(new TCellDelegate(list));
     list->setHeaderLabels({LangText(144)});
     list->setColumnWidth(0, ColumnWidth);
     layout->addWidget(list);

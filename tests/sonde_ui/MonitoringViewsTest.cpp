@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPrinter>
+#include <QStyledItemDelegate>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -98,6 +99,24 @@ TEST_F(MonitoringViewsTest, ATableShowsThirtyColumnsAndANewTopRowPerSampleTime)
     EXPECT_TRUE(manager->Views().isEmpty());
 }
 
+TEST_F(MonitoringViewsTest, ATableDrawsItsCellsAsTheStandardItemDrawing)
+{
+    Register(3);
+    QStringList names{"0001", "0002", "0003"};
+    auto* table = qobject_cast<TOnlineTableForm*>(OpenMonitoringView(*manager, names, TMonitoringViewKind::Table, {}, nullptr));
+    ASSERT_TRUE(table);
+    for (int s = 0; s < 4; ++s)
+        Sample(D + s * Second, {{"1", 1.5f * s}, {"2", 123456.78f}, {"3", -2.25f}}); // a cell too narrow for its text
+    auto* list = table->findChild<QTreeWidget*>("ListView");
+    list->topLevelItem(2)->setSelected(true);
+    const QImage drawn = list->viewport()->grab().toImage();
+    QAbstractItemDelegate* own = list->itemDelegate();
+    QStyledItemDelegate standard;
+    list->setItemDelegate(&standard);
+    EXPECT_EQ(list->viewport()->grab().toImage(), drawn);
+    list->setItemDelegate(own);
+}
+
 TEST_F(MonitoringViewsTest, AGraphSlidesToTheNewestReadingAndWidensTheCurveItShows)
 {
     Register(2);
@@ -132,6 +151,38 @@ TEST_F(MonitoringViewsTest, AGraphSlidesToTheNewestReadingAndWidensTheCurveItSho
     manager.reset();
     QApplication::processEvents();
     EXPECT_TRUE(!graph || !graph->isVisible()) << "the manager's end closes its views";
+}
+
+// The values of a series from its first on, as "time value flags" lines.
+QStringList Values(TSensorData& series)
+{
+    QStringList lines;
+    for (series.First(); !series.AtEnd && series.CurTime != 0; series.MoveBy(1))
+        lines << QStringLiteral("%1 %2 %3").arg(series.CurTime, 0, 'f', 9).arg(series.CurValue).arg(series.CurFlags);
+    return lines;
+}
+
+TEST_F(MonitoringViewsTest, GraphsAndDepthDiagramsOpenedDuringTheRunDrawEveryRowOfItsTable)
+{
+    Register(2);
+    Sample(D, {{"1", 1}, {"2", 2}, {"18", 0.5f}});
+    QStringList names{"0001", "0002"};
+    QPointer<TGraphForm> graph = qobject_cast<TGraphForm*>(OpenMonitoringView(*manager, names, TMonitoringViewKind::Graph, {}, nullptr));
+    ASSERT_TRUE(graph);
+    auto* diagram = qobject_cast<TDepthGraphForm*>(OpenMonitoringView(*manager, names, TMonitoringViewKind::DepthDiagram, "0018", nullptr));
+    ASSERT_TRUE(diagram);
+    Sample(D + Second, {{"1", 3}, {"18", 1}}); // the second keeps its reading in this row
+    Sample(D + 2 * Second, {{"2", 4}, {"1", 5}, {"18", 1.5f}});
+    manager->NewValue("2", false, 6, D + 3.0004 * Second, 0x120);
+    manager->NewValue("2", false, 7, D + 3 * Second, 0x100); // the same millisecond: the later reading counts
+    manager->AppendRow(D + 3 * Second);
+    for (int slot = 1; slot <= 2; ++slot) {
+        const QStringList table = Values(*manager->SensorData(names[slot - 1]));
+        EXPECT_EQ(table.size(), 4);
+        EXPECT_EQ(Values(graph->Sensor(slot).Series()), table) << slot;
+        EXPECT_EQ(Values(*diagram->Data().Parameters[size_t(slot - 1)].Series), table) << slot;
+    }
+    EXPECT_EQ(Values(*diagram->Data().DepthSeries), Values(*manager->SensorData("0018")));
 }
 
 TEST_F(MonitoringViewsTest, ADepthDiagramDrawsTheRunAndPrintsToPdf)
