@@ -28,6 +28,7 @@ constexpr int kBusyWaitMs = 250;  // every statement, Open's as well, waits this
 constexpr int kFirstFetch = 16;
 constexpr int kMaxFetch = 2048;
 constexpr int kMaxStatements = 256;
+constexpr int kExclusiveCacheKiB = 64 * 1024;  // grows only as pages are read
 constexpr qint64 kRecheckMs = 50;  // rows read ahead show other processes' commits this late at most
 
 using TKind = EDatabaseError::TKind;
@@ -1297,6 +1298,9 @@ void TTable::Open()
         if (Exclusive) {
             // The connection keeps its lock until it closes: nobody else reads or writes.
             d.Exec(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE"));
+            // Such a connection keeps its page cache between transactions: a cache that holds a
+            // year of one-minute rows (the editor's buffer) spares re-reading every page per walk.
+            d.Exec(QStringLiteral("PRAGMA cache_size = -%1").arg(kExclusiveCacheKiB));
             if (ReadOnly) {
                 d.Exec(QStringLiteral("BEGIN"));
                 d.Exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
