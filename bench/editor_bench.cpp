@@ -119,7 +119,9 @@ int main(int argc, char** argv)
     const int filled = FillHoles(buffer, {range.Start, range.End});
     const double fillSeconds = bench::Seconds(timer);
 
+    timer.restart();
     const QByteArray digest = BufferDigest(buffer);
+    const double walkSeconds = bench::Seconds(timer);
     TDayWriterSettings unattended;
     unattended.Unattended = true;
     timer.restart();
@@ -141,6 +143,7 @@ int main(int argc, char** argv)
     std::printf("filter over the year  %8.3f s (target < 2)\n", filterSeconds);
     std::printf("fill holes            %8.3f s (%d values, target < 2)\n", fillSeconds, filled);
     std::printf("buffer digest         %s\n", digest.constData());
+    std::printf("buffer walk (digest)  %8.3f s (the read that apply makes)\n", walkSeconds);
     std::printf("editor apply          %8.3f s (%d days)\n", applySeconds, applied.DaysWritten);
     std::printf("day writer (peer)     %8.3f s\n", writerSeconds);
     std::printf("copy / sqlite insert: %.2f (target <= 1.5)\n", copySeconds / sqliteSeconds);

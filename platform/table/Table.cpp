@@ -145,6 +145,11 @@ QString ColumnType(TFieldType type)
     }
 }
 
+bool IsNumericType(TFieldType type)
+{
+    return type != TFieldType::String && type != TFieldType::Memo && type != TFieldType::Blob;
+}
+
 bool IsPrimary(const TIndexDef& def)
 {
     return (def.Options & ixPrimary) || def.Name.isEmpty();
@@ -517,6 +522,11 @@ int TTable::TImpl::Query(TRows& into, const TCondition& condition, bool backward
     sqlite3_stmt* stmt = Statement(sql);
     BindAll(stmt, where.params);
     sqlite3_bind_int(stmt, int(where.params.size()) + 1, limit);
+    return ReadAll(stmt, into);
+}
+
+int TTable::TImpl::ReadAll(sqlite3_stmt* stmt, TRows& into)
+{
     int added = 0, rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
         into.AddFromStatement(stmt);
@@ -534,6 +544,9 @@ int TTable::TImpl::Query(TRows& into, const TCondition& condition, bool backward
 // from the index.
 int TTable::TImpl::Fetch(TRows& into, bool backward, const std::vector<QVariant>& from, bool inclusive, int limit)
 {
+    // A whole key ends with the row id, which alone then gives the place in the order.
+    if (!backward && (from.empty() || from.size() == key.size()) && WalksByRowId())
+        return FetchByRowId(into, from.empty() ? QVariant() : from.back(), inclusive, limit);
     into.Clear();
     into.columns = int(fieldDefs.size());
     std::vector<TCondition> parts;
@@ -577,6 +590,59 @@ int TTable::TImpl::Fetch(TRows& into, bool backward, const std::vector<QVariant>
         Query(into, part, backward, limit - into.Count());
     }
     return into.Count();
+}
+
+bool TTable::TImpl::WalksByRowId() const
+{
+    return rowIdsInKeyOrder && exclusive && base.IsEmpty() && key.size() == 2 && key[0].field == orderField &&
+           !key[0].descending;
+}
+
+int TTable::TImpl::FetchByRowId(TRows& into, const QVariant& fromRowId, bool inclusive, int limit)
+{
+    into.Clear();
+    into.columns = int(fieldDefs.size());
+    const QString rowId = QLatin1String(kRowIdColumn);
+    const QString where = fromRowId.isValid() ? rowId + (inclusive ? QLatin1String(" >= ?") : QLatin1String(" > ?"))
+                                              : QStringLiteral("1");
+    sqlite3_stmt* stmt = Statement(QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY %4 LIMIT ?")
+                                       .arg(selectColumns, QLatin1String(kRowsTable), where, rowId));
+    int parameter = 1;
+    if (fromRowId.isValid())
+        sqlite3_bind_int64(stmt, parameter++, StoredInt(fromRowId));
+    sqlite3_bind_int(stmt, parameter, limit);
+    return ReadAll(stmt, into);
+}
+
+void TTable::TImpl::StartKeyOrder()
+{
+    highestKey = QVariant();
+    rowIdsInKeyOrder = false;
+    if (!exclusive || orderField < 0)
+        return;
+    sqlite3_stmt* stmt = Statement(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(QLatin1String(kRowsTable)));
+    const int rc = sqlite3_step(stmt);
+    sqlite3_reset(stmt);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        Fail(rc, QStringLiteral("Cannot read table"));
+    rowIdsInKeyOrder = rc == SQLITE_DONE;
+}
+
+// SQLite gives a new row the highest row id yet, so the order holds while each new key is above
+// every earlier one; anything else (a null key, a key of another kind) ends it for good.
+void TTable::TImpl::NoteAddedKey(const QVariant& keyValue)
+{
+    if (!rowIdsInKeyOrder)
+        return;
+    const int type = keyValue.typeId();
+    const bool numeric = type == QMetaType::LongLong || type == QMetaType::Double;
+    bool above = numeric && (!highestKey.isValid() || highestKey.typeId() == type);
+    if (above && highestKey.isValid())
+        above = type == QMetaType::LongLong ? StoredInt(keyValue) > StoredInt(highestKey)
+                                            : StoredFloat(keyValue) > StoredFloat(highestKey);
+    rowIdsInKeyOrder = above;
+    if (above)
+        highestKey = keyValue;
 }
 
 void TTable::TImpl::LoadFirst(bool backward)
@@ -1381,6 +1447,10 @@ void TTable::Open()
                     QLatin1String(" AND ") + QuoteIdent(d.fieldDefs[size_t(f)].Name) + QLatin1String(" IS ?");
             }
         }
+        d.orderField = d.primaryFields.size() == 1 && IsNumericType(d.fieldDefs[size_t(d.primaryFields[0])].Type)
+                           ? d.primaryFields[0]
+                           : -1;
+        d.StartKeyOrder();
         d.fileChanges = FileChangeCounter(file);
         d.dataVersion = d.DataVersion();
         d.Fresh(d.Changes());
@@ -1758,10 +1828,15 @@ void TTable::Post()
                 }
             }
         }
-        if (insert)
+        if (insert) {
             rowId = d.InsertEdited();
-        else
+            if (d.orderField >= 0)
+                d.NoteAddedKey(values[size_t(d.orderField)]);
+        } else {
             d.UpdateEdited();
+            if (d.orderField >= 0 && values[size_t(d.orderField)] != d.editOriginal[size_t(d.orderField)])
+                d.rowIdsInKeyOrder = false;
+        }
     } catch (...) {
         for (size_t i : numbered)
             values[i] = QVariant();
@@ -1848,6 +1923,10 @@ void TTable::EmptyTable()
             throw;
         }
         d.EndWrite(own, savepoint, true);
+        // Within a transaction a rollback may bring the old rows back: the order is known to hold
+        // again only once the emptying is committed.
+        if (!d.inTransaction)
+            d.StartKeyOrder();
         d.LoadFirst(false);
     } catch (...) {
         if (!wasActive)
@@ -1892,6 +1971,8 @@ void TTable::Rollback()
     if (!sqlite3_get_autocommit(d.db))
         sqlite3_exec(d.db, "ROLLBACK", nullptr, nullptr, nullptr);
     d.inTransaction = false;
+    // The rows the rollback brought back may lie anywhere in the key order.
+    d.rowIdsInKeyOrder = false;
     d.Invalidate();
 }
 

@@ -162,6 +162,19 @@ struct TTable::TImpl {
     int dataVersion = 0;
     qint64 checkedAt = 0;
 
+    // Rows stored in key order: while nobody else writes (an exclusive connection) and every row
+    // this connection added had a key above every key before it, the row ids ascend with a
+    // numeric single-field primary key, and a forward walk in that order reads the rows table
+    // straight instead of looking each row up through the index (the editor's buffer, a year of
+    // values appended in time order).
+    int orderField = -1;          // the numeric field of a single-field primary index; -1 without
+    bool rowIdsInKeyOrder = false;
+    QVariant highestKey;          // the highest key added since the rows were known to be in order
+    void StartKeyOrder();         // at open and after emptying: in order only while empty
+    void NoteAddedKey(const QVariant& keyValue);
+    bool WalksByRowId() const;
+    int FetchByRowId(TableInternal::TRows& into, const QVariant& fromRowId, bool inclusive, int limit);
+
     // Editing
     std::vector<QVariant> editValues;
     QVariantList editIdentity;           // the edited row's id and key as stored when Edit began
@@ -197,6 +210,7 @@ struct TTable::TImpl {
     int Fetch(TableInternal::TRows& into, bool backward, const std::vector<QVariant>& from, bool inclusive, int limit);
     int Query(TableInternal::TRows& into, const TCondition& condition, bool backward, int limit,
               bool withBase = true);
+    int ReadAll(sqlite3_stmt* stmt, TableInternal::TRows& into);  // the statement's rows, appended
     void LoadFirst(bool backward);
     bool MoveOn(bool backward);
     bool SeekTo(const std::vector<QVariant>& from, bool inclusive);

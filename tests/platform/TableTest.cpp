@@ -10,6 +10,7 @@
 #include <QtEndian>
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
 #include <thread>
 #include <vector>
@@ -364,6 +365,76 @@ TEST_F(TableTest, RowsEditedWhileWalkingReadAsStored)
                 }
             }
         }
+    }
+}
+
+// An exclusive table walks rows appended in key order straight by their row ids; whatever breaks
+// that order (a lower key appended, a key edited, rows of unknown order at open) must bring the
+// walk back to the index.
+TEST_F(TableTest, ExclusiveWalkFollowsTheKeyWhateverOrderRowsWereAdded)
+{
+    const int n = 5000;  // several fetch batches
+    auto numbers = [](int from, int to) {
+        QList<int> result;
+        for (int i = from; i <= to; ++i)
+            result << i;
+        return result;
+    };
+    struct TCase {
+        const char* name;
+        std::function<void(TTable&)> change;
+        QList<int> expected;
+    };
+    const TCase cases[] = {
+        {"appended in order", [](TTable&) {}, numbers(0, n - 1)},
+        {"lower key appended", [](TTable& t) { AddRow(t, -1, "x", 0); }, numbers(-1, n - 1)},
+        {"key edited upward",
+         [](TTable& t) {
+             ASSERT_TRUE(t.FindKey({3}));
+             t.Edit();
+             t.FieldByName("NR").SetAsInteger(n + 5);
+             t.Post();
+         },
+         numbers(0, 2) + numbers(4, n - 1) + QList<int>{n + 5}},
+        {"emptied and refilled downward",
+         [](TTable& t) {
+             t.EmptyTable();
+             t.StartTransaction();
+             for (int i = n - 1; i >= 0; --i)
+                 AddRow(t, i, "y", i);
+             t.Commit();
+         },
+         numbers(0, n - 1)},
+        {"reopened, then a lower key appended",
+         [](TTable& t) {
+             t.Close();
+             t.Open();
+             AddRow(t, -2, "z", 0);
+         },
+         numbers(-2, -2) + numbers(0, n - 1)},
+    };
+    int run = 0;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QStringLiteral("K%1").arg(run++);
+        CreateSimple(name);
+        TTable t;
+        Address(t, name);
+        t.Exclusive = true;
+        t.Open();
+        t.StartTransaction();
+        for (int i = 0; i < n; ++i)
+            AddRow(t, i, "a", i);
+        t.Commit();
+        c.change(t);
+        EXPECT_EQ(Scan(t), c.expected);
+        EXPECT_EQ(ScanBackward(t), QList<int>(c.expected.rbegin(), c.expected.rend()));
+        const int middle = int(c.expected.size()) / 2;
+        t.FindNearest({c.expected[middle]});
+        QList<int> rest;
+        for (; !t.Eof(); t.Next())
+            rest << t.FieldByName("NR").AsInteger();
+        EXPECT_EQ(rest, c.expected.mid(middle));
     }
 }
 
