@@ -1,9 +1,8 @@
 #include "core/base/FormelParaSet.h"
 
-void TFormelParaSet::SetValueTime(TDateTime t)
+void TFormelParaSet::SetValueTime(TDateTime t, TDateTime rounded)
 {
     YDATETIME = t;
-    TDateTime rounded = RoundToMilliseconds(t);
     YDATE = DayNumber(rounded);
     YTIME = int32_t(TenthIndex(rounded));
 }

@@ -16,7 +16,10 @@ public:
 
     // Sets YDATETIME and, from the time rounded to whole milliseconds, YDATE (day number) and
     // YTIME (tenth of a second within the day), so the three always name the same instant.
-    void SetValueTime(TDateTime t);
+    void SetValueTime(TDateTime t) { SetValueTime(t, RoundToMilliseconds(t)); }
+    // The same for a caller that has the time rounded already (rounded = RoundToMilliseconds(t)):
+    // a recompute sets the time of every value it computes.
+    void SetValueTime(TDateTime t, TDateTime rounded);
 
     std::array<double, 6> X{};  // "X1".."X6": the inputs for the value being computed
     double Y = 0;               // "Y": result of the main formula for the current value

@@ -589,6 +589,8 @@ void TBinSensorData::LastOfDay()
 
 bool TBinSensorData::Locate(double t)
 {
+    if (StepForwardTo(t))
+        return true;
     const TGridTime at = GridTimeOf(t);
     // Inside the loaded block no index search is needed.
     if (hasBuffer && blockDayStart < at) {
@@ -715,7 +717,7 @@ bool TBinSensorData::LoadDayFigures(double day)
 
 double TBinSensorData::InterpolatedValue(double t, std::uint16_t& flags)
 {
-    if (Locate(t)) {
+    if (StepForwardTo(t) || Locate(t)) {
         flags = CurFlags;
         return CurValue;
     }

@@ -213,6 +213,11 @@ private:
     void MoveAcrossBlocks(int n);
     // Decodes record index (1..BlockCount) of the loaded block into the current value.
     void DecodeRecord(int index);
+    // Locate's forward step for a time that is exactly a later record's time in the loaded block
+    // (a recompute reads its inputs on their own stamps, one after the other): the cursor steps
+    // on from where it stands, comparing stored times without rounding t onto the grid. The same
+    // position and value as the full search; false, untouched, for any other time.
+    bool StepForwardTo(double t);
     float Chain(float stored) const;
     float LinkStep(float x) const { return Linked ? LinkFactor * x + LinkOffset : x; }
     std::int32_t RecordTime(int index) const;
@@ -298,6 +303,40 @@ inline void TBinSensorData::DecodeRecord(int i)
     CurFlags = flags;
     CurValue = Chain(value);
     CurTime = BlockDate + DayFraction(i, RecordTime(i));
+}
+
+inline bool TBinSensorData::StepForwardTo(double t)
+{
+    // A base date off a whole day maps stored tenths onto the grid by rounding: the full search.
+    if (!hasBuffer || CurIndex < 1 || CurIndex > BlockCount || BlockDate != std::trunc(BlockDate)) [[unlikely]]
+        return false;
+    const double current = BlockDate + DayFraction(CurIndex, RecordTime(CurIndex));
+    if (CurTime != current || !(current <= t))
+        return false;
+    // Stored times are whole tenths, so the records before the one whose time is exactly t lie
+    // in earlier tenths: the grid search stops on that record too.
+    int i = CurIndex;
+    double time = current;
+    while (time < t) {
+        if (++i > BlockCount)
+            return false;
+        time = BlockDate + DayFraction(i, RecordTime(i));
+    }
+    if (time != t)
+        return false;
+    const TGridTime at = RecordGridTime(i);
+    if (!(blockDayStart < at) || blockDayEnd < at) [[unlikely]]
+        return false;
+    if (i == CurIndex) {
+        // Standing on it already: the search keeps the value when the record before is earlier.
+        if (CurIndex == 1 || !(RecordGridTime(CurIndex - 1) < at)) [[unlikely]]
+            return false;
+    } else {
+        CurIndex = i;
+        DecodeRecord(i);
+    }
+    AtBegin = AtEnd = false;
+    return true;
 }
 
 inline TBinSensorData::TGridTime TBinSensorData::RecordGridTime(int i) const

@@ -169,7 +169,7 @@ void TVirtualFormelSensor::ComputeStep(double t, float previous)
     }
     params.Y = params.Y0 = previous;
     params.X0 = firstStep ? inputCell : cellOnEntry;
-    params.SetValueTime(t);
+    params.SetValueTime(t, RoundedStamp(t));
 
     const float fallback = mainReadsEarlierResults ? previous : 0;
     std::uint16_t flags = 0;

@@ -2,6 +2,7 @@
 // forwards and backwards by values, in large steps, by days and by Locate. Days of changing
 // length, gaps, midnight values and flags keep the block-crossing paths busy.
 
+#include "core/base/NumericHelpers.h"
 #include "tests/support/TestSensorStore.h"
 
 #include <gtest/gtest.h>
@@ -163,6 +164,53 @@ TEST_P(SensorStoreReadBack, ByDaysAndByLocate)
             continue;
         EXPECT_FALSE(c.Locate(before));
         ASSERT_EQ(Current(c), expected[i]) << "before " << expected[i];
+    }
+}
+
+// A reader that goes forwards by time, as a recompute reads its inputs: stored times one after
+// the other, some twice, some skipped, and times between them. Every read lands where a cursor
+// sent there from the first value lands.
+TEST_P(SensorStoreReadBack, ForwardReadsByTimeLandWhereASearchLands)
+{
+    TBinSensorData& c = *cursor;
+    TBinSensorData searched(store.Folder(), TTestStore::Sensor, params);
+    std::vector<double> times;
+    for (size_t i = 0; i < expected.size(); i += 1 + i % 3) {
+        times.push_back(expected[i].Time);
+        if (i % 5 == 0)
+            times.push_back(expected[i].Time);
+        if (i + 1 < expected.size() && i % 4 == 1 &&
+            DayOfTimeStamp(expected[i].Time) == DayOfTimeStamp(expected[i + 1].Time))
+            times.push_back((expected[i].Time + expected[i + 1].Time) / 2);
+    }
+    times.push_back(expected.back().Time + 1);
+    c.First();
+    for (const double t : times) {
+        searched.First();
+        const bool found = searched.Locate(t);
+        ASSERT_EQ(c.Locate(t), found) << FormatYYYYMMDDHHNNSS(t).toStdString();
+        ASSERT_EQ(Current(c), Current(searched));
+        ASSERT_EQ(c.AtEnd, searched.AtEnd);
+    }
+}
+
+// Interpolated reads going forwards: a stored time gives the value as it stands, a time between
+// two values of a day the straight line between them.
+TEST_P(SensorStoreReadBack, ForwardInterpolatedReads)
+{
+    TBinSensorData& c = *cursor;
+    c.First();
+    for (size_t i = 0; i + 1 < expected.size(); ++i) {
+        const TReadValue& a = expected[i];
+        const TReadValue& b = expected[i + 1];
+        std::uint16_t flags = 0;
+        ASSERT_EQ(c.InterpolatedValue(a.Time, flags), double(a.Value)) << a;
+        ASSERT_EQ(flags, a.Flags) << a;
+        if (DayOfTimeStamp(a.Time) != DayOfTimeStamp(b.Time) || i % 2 == 0)
+            continue;
+        const double t = a.Time + (b.Time - a.Time) / 3;
+        ASSERT_EQ(c.InterpolatedValue(t, flags), InterpolateLinear(a.Value, b.Value, a.Time, b.Time, t)) << a;
+        ASSERT_EQ(flags, a.Flags | b.Flags) << a;
     }
 }
 
