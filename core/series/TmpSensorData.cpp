@@ -9,6 +9,7 @@
 #include "core/base/TextHelpers.h"
 #include "core/db/DatabaseSessions.h"
 #include "core/db/WorkspaceTables.h"
+#include "core/series/CursorInterpolation.h"
 #include "platform/table/Table.h"
 
 #include <cmath>
@@ -177,18 +178,23 @@ double TTableSeriesCursor::InterpolatedValue(double t, std::uint16_t& flags)
         flags = vfNoValue;
         return 0;
     }
-    if (Locate(t)) {
-        flags = CurFlags;
-        return CurValue;
+    return InterpolateBetweenNeighbours(*this, t, InterpolateAcrossDays, flags);
+}
+
+double InterpolateBetweenNeighbours(TSensorData& cursor, double t, bool acrossDays, std::uint16_t& flags)
+{
+    if (cursor.Locate(t)) {
+        flags = cursor.CurFlags;
+        return cursor.CurValue;
     }
-    const float w = CurValue;
-    const double u = CurTime;
-    flags = CurFlags;
-    MoveBy(-1);
-    flags |= CurFlags;
-    if (!InterpolateAcrossDays && DayOfTimeStamp(u) - DayOfTimeStamp(CurTime) > 1)
+    const float w = cursor.CurValue;
+    const double u = cursor.CurTime;
+    flags = cursor.CurFlags;
+    cursor.MoveBy(-1);
+    flags |= cursor.CurFlags;
+    if (!acrossDays && DayOfTimeStamp(u) - DayOfTimeStamp(cursor.CurTime) > 1)
         flags = vfNoValueAtTime;
-    return InterpolateLinear(CurValue, w, CurTime, u, t);
+    return InterpolateLinear(cursor.CurValue, w, cursor.CurTime, u, t);
 }
 
 // ---- TTmpSensorData

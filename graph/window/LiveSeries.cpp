@@ -1,7 +1,6 @@
 #include "graph/window/LiveSeries.h"
 
-#include "core/base/DateHelpers.h"
-#include "core/base/NumericHelpers.h"
+#include "core/series/CursorInterpolation.h"
 #include "core/series/MonitoringTable.h"
 #include "core/series/TmpSensorData.h"
 
@@ -171,18 +170,7 @@ double TLiveSeries::InterpolatedValue(double t, std::uint16_t& flags)
         flags = vfNoValue;
         return 0;
     }
-    if (Locate(t)) {
-        flags = CurFlags;
-        return CurValue;
-    }
-    const float w = CurValue;
-    const double u = CurTime;
-    flags = CurFlags;
-    MoveBy(-1);
-    flags |= CurFlags;
-    if (!InterpolateAcrossDays && DayOfTimeStamp(u) - DayOfTimeStamp(CurTime) > 1)
-        flags = vfNoValueAtTime;
-    return InterpolateLinear(CurValue, w, CurTime, u, t);
+    return InterpolateBetweenNeighbours(*this, t, InterpolateAcrossDays, flags);
 }
 
 double TLiveSeries::TransformValue(double, double)
