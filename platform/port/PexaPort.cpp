@@ -49,10 +49,10 @@ void TPexaPort::OnCANREAD()
         ReceiveBuffer += chunk.left(n);
         Fire(OnData);
     }
-    if (BytesWaiting() == 0) {
-        ClearInput();
+    // An empty input needs no discarding; discarding here would eat bytes that arrived since
+    // the check, cutting a message in two on a busy line.
+    if (BytesWaiting() == 0)
         Fire(OnDrained);
-    }
 }
 
 void TPexaPort::OnDISCONNECT()
