@@ -839,15 +839,7 @@ TSampleSet TKonturForm::ReadSamplePoints()
         return MakeTestPoints(TestPointCount(), range, unsigned(std::time(nullptr)));
     }
     TSampleCallbacks callbacks;
-    const int ws = workspace;
-    callbacks.StationCoordinates = [ws](const QString& station, int kind) -> std::optional<std::pair<float, float>> {
-        TStationTree* tree = MainStationTree();
-        const TTreeNode* node = tree ? FindStationNode(*tree, ws, station) : nullptr;
-        const TMS* ms = node ? node->DataAs<TMS>() : nullptr;
-        if (!ms)
-            return std::nullopt;
-        return kind == ccMapPosition ? std::pair(ms->MapX[1], ms->MapY[1]) : std::pair(ms->CoordX, ms->CoordY);
-    };
+    callbacks.StationCoordinates = MainTreeStationCoordinates(workspace);
     callbacks.Progress = [this](int percent) { SetProgress(percent); };
     if (pointFile)
         callbacks.PointStored = [this](const TSamplePoint& point) { pointFile->Add(point); };

@@ -5,7 +5,6 @@
 #include "core/base/DateHelpers.h"
 #include "core/base/LangTexts.h"
 #include "core/base/ProgramOptions.h"
-#include "core/stations/StationTree.h"
 #include "evaluation/contour/ContourConfig.h"
 #include "evaluation/contour/ContourDrawing.h"
 #include "evaluation/contour/SamplePoints.h"
@@ -51,20 +50,6 @@ double SampleInstant(const TContourConfig& config, double time)
     return config.ValueType == 0 ? WholeSeconds(config.DateTime) : std::floor(config.DateTime);
 }
 
-// A station's coordinates from the main station tree, for sensors that have none of their own.
-TStationCoordinates TreeStationCoordinates(int workspace)
-{
-    return [workspace](const QString& station, int kind) -> std::optional<std::pair<float, float>> {
-        TStationTree* tree = MainStationTree();
-        const TTreeNode* node = tree != nullptr ? FindStationNode(*tree, workspace, station) : nullptr;
-        const TMS* ms = node != nullptr ? node->DataAs<TMS>() : nullptr;
-        if (ms == nullptr) {
-            return std::nullopt;
-        }
-        return kind == ccMapPosition ? std::pair(ms->MapX[1], ms->MapY[1]) : std::pair(ms->CoordX, ms->CoordY);
-    };
-}
-
 // The stored configuration with its sensors' values; an error text when it is not stored.
 QString LoadStoredMap(const QString& workspacePath, int workspace, const QString& name, double time,
                       TContourMap& map)
@@ -92,7 +77,7 @@ QString LoadStoredMap(const QString& workspacePath, int workspace, const QString
     settings.HeightForContour = ProgramOptions.Height_For_Contour;
     settings.YearMonthOffset = ProgramOptions.Year_MonthOffset;
     TSampleCallbacks callbacks;
-    callbacks.StationCoordinates = TreeStationCoordinates(workspace);
+    callbacks.StationCoordinates = MainTreeStationCoordinates(workspace);
     map.Samples = CollectSamplePoints(config.Sensors, settings, callbacks);
     return {};
 }
