@@ -99,19 +99,10 @@ void MakeTestMap(TContourMap& map)
 void DrawLevels(TGraphCanvas& canvas, TContourGrid& grid, const TContourMap& map, const QRect& area,
                 int labelHeight)
 {
-    TContourTarget target;
-    target.Canvas = &canvas;
-    target.Placement = TGridPlacement::ScriptArea(grid.Size(), area);
-    target.LineColour = canvas.Pen().Color;
-    target.LabelHeight = labelHeight;
-    const int legendHeight = area.height() / 20;
-    target.LegendOrigin = QPoint(area.left() + area.width(), area.top() + area.height());
-    target.LegendStep = 1.05 * legendHeight;
-    target.LegendHeight = int(0.8 * legendHeight);
     TContourRunOptions options;
     options.Label = map.Config.Label;
     options.Multicolour = map.Config.Multicolour;
-    RunContours(grid, map.Levels, options, {target}, nullptr);
+    RunContours(grid, map.Levels, options, {ScriptAreaTarget(canvas, grid.Size(), area, labelHeight)}, nullptr);
 }
 
 } // namespace
@@ -151,11 +142,8 @@ QString DrawContourMap(TScriptDrawing& drawing, const QString& workspacePath, in
         canvas.SetFontColor(fontColour);
         const TGridPlacement placement = TGridPlacement::ScriptArea(grid.Size(), request.Area);
         if (request.Grid) {
-            const TSampleRange& range = map.Samples.Range;
             for (int r = 1; r <= grid.Size(); ++r) {
-                for (int c = 1; c <= grid.Size(); ++c) {
-                    PaintGridCell(canvas, placement, c, r, GridShade(grid.Value(c, r), range.Minimum, range.Range()));
-                }
+                PaintGridRow(canvas, placement, grid, r, map.Samples.Range);
             }
             canvas.SetSolidPen(penColour);
         }
