@@ -1337,10 +1337,7 @@ void TKonturForm::ApplyConfig(const TContourConfig& c)
     colourBox->setChecked(c.Multicolour);
     sensorList->clear();
     sensorList->addItems(c.Sensors);
-    levels.Clear();
-    for (const TContourLevelRow& row : c.Levels)
-        levels.Append({FormatLevel(row.Level, LevelFormatText()), row.Label, row.Color});
-    levels.Sort();
+    levels = LevelsOfRows(c.Levels, LevelFormatText());
     ShowLevels();
     modified = false;
     UpdateCaption();

@@ -60,11 +60,7 @@ QString LoadStoredMap(const QString& workspacePath, int workspace, const QString
     TContourConfig& config = map.Config;
     config.ValueType = std::clamp(config.ValueType, 0, 3);
     config.SourceType = std::clamp(config.SourceType, 0, 2);
-    const QString format = LevelFormat(config.Before, config.After);
-    for (const TContourLevelRow& row : config.Levels) {
-        map.Levels.Append({FormatLevel(row.Level, format), row.Label, row.Color});
-    }
-    map.Levels.Sort();
+    map.Levels = LevelsOfRows(config.Levels, LevelFormat(config.Before, config.After));
 
     TSampleSettings settings;
     settings.WorkspacePath = workspacePath;
