@@ -96,6 +96,15 @@ bool RefillTable(const QString& folder, const QString& name, TFill fill)
 
 } // namespace
 
+TContourLevels LevelsOfRows(const std::vector<TContourLevelRow>& rows, const QString& format)
+{
+    TContourLevels levels;
+    for (const TContourLevelRow& row : rows)
+        levels.Append({FormatLevel(row.Level, format), row.Label, row.Color});
+    levels.Sort();
+    return levels;
+}
+
 QString FirstFreeConfigIndex(const QStringList& used)
 {
     for (int i = 0; i <= 999; ++i) {

@@ -5,6 +5,8 @@
 // CLL_<INDEX>. Table errors are reported by the table opening; the results say where a save or
 // load stopped.
 
+#include "evaluation/contour/ContourLevels.h"
+
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -37,6 +39,9 @@ struct TContourConfig {
     QStringList Sensors;
     std::vector<TContourLevelRow> Levels;
 };
+
+// The stored level rows as the level list, each level's text in format.
+TContourLevels LevelsOfRows(const std::vector<TContourLevelRow>& rows, const QString& format);
 
 enum class TContourConfigResult { Done, TableFailed, NotFound, NoFreeIndex };
 

@@ -68,6 +68,27 @@ void PaintGridCell(TGraphCanvas& canvas, const TGridPlacement& placement, int c,
     canvas.Rectangle(cell.left(), cell.top(), cell.left() + cell.width(), cell.top() + cell.height());
 }
 
+void PaintGridRow(TGraphCanvas& canvas, const TGridPlacement& placement, const TContourGrid& grid, int r,
+                  const TSampleRange& range)
+{
+    for (int c = 1; c <= grid.Size(); ++c)
+        PaintGridCell(canvas, placement, c, r, GridShade(grid.Value(c, r), range.Minimum, range.Range()));
+}
+
+TContourTarget ScriptAreaTarget(TGraphCanvas& canvas, int n, const QRect& area, int labelHeight)
+{
+    TContourTarget target;
+    target.Canvas = &canvas;
+    target.Placement = TGridPlacement::ScriptArea(n, area);
+    target.LineColour = canvas.Pen().Color;
+    target.LabelHeight = labelHeight;
+    const int legendHeight = area.height() / 20;
+    target.LegendOrigin = QPoint(area.left() + area.width(), area.top() + area.height());
+    target.LegendStep = 1.05 * legendHeight;
+    target.LegendHeight = int(0.8 * legendHeight);
+    return target;
+}
+
 namespace {
 
 class TTargetsPen : public IContourPen {

@@ -59,6 +59,13 @@ QColor LevelColour(std::uint32_t colour);
 
 // Fills the cell of node (c, r) on the target in the grey of the value.
 void PaintGridCell(TGraphCanvas& canvas, const TGridPlacement& placement, int c, int r, int shade);
+// Fills every cell of row r in the grey of its value within the sample range.
+void PaintGridRow(TGraphCanvas& canvas, const TGridPlacement& placement, const TContourGrid& grid, int r,
+                  const TSampleRange& range);
+
+// The target of a rectangle of a script's canvas: lines in the canvas's pen colour and the
+// legend of a multicoloured run beside the area, from its far corner on.
+TContourTarget ScriptAreaTarget(TGraphCanvas& canvas, int n, const QRect& area, int labelHeight);
 
 // What receives the traced lines of a run besides the targets (the export writers).
 class IContourLineSink {

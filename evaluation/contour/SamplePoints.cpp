@@ -3,6 +3,7 @@
 #include "core/base/StationNumbers.h"
 #include "core/series/SensorDataUnit.h"
 #include "core/stations/StationParams.h"
+#include "core/stations/StationTree.h"
 #include "evaluation/statistics/PeriodStatistics.h"
 
 #include <cmath>
@@ -66,6 +67,18 @@ std::optional<TSensorSample> ReadSensorSample(const QString& entry, const TSampl
     sample.SurfaceHeight = SurfaceHeight(p, settings.HeightForContour);
     FreeVirtualDefinition(p);
     return sample;
+}
+
+TStationCoordinates MainTreeStationCoordinates(int workspace)
+{
+    return [workspace](const QString& station, int kind) -> std::optional<std::pair<float, float>> {
+        TStationTree* tree = MainStationTree();
+        const TTreeNode* node = tree ? FindStationNode(*tree, workspace, station) : nullptr;
+        const TMS* ms = node ? node->DataAs<TMS>() : nullptr;
+        if (!ms)
+            return std::nullopt;
+        return kind == ccMapPosition ? std::pair(ms->MapX[1], ms->MapY[1]) : std::pair(ms->CoordX, ms->CoordY);
+    };
 }
 
 std::optional<TSamplePoint> AddSample(TSampleSet& set, const QString& station, TSensorSample sample,

@@ -39,6 +39,9 @@ struct TSensorSample {
 // The station's coordinates of the chosen kind; none when the station is unknown.
 using TStationCoordinates = std::function<std::optional<std::pair<float, float>>(const QString& station, int kind)>;
 
+// The station's coordinates from the main station tree, for sensors that have none of their own.
+TStationCoordinates MainTreeStationCoordinates(int workspace);
+
 struct TSampleSet {
     std::vector<TSamplePoint> Points;
     TSampleRange Range;

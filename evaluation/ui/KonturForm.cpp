@@ -839,15 +839,7 @@ TSampleSet TKonturForm::ReadSamplePoints()
         return MakeTestPoints(TestPointCount(), range, unsigned(std::time(nullptr)));
     }
     TSampleCallbacks callbacks;
-    const int ws = workspace;
-    callbacks.StationCoordinates = [ws](const QString& station, int kind) -> std::optional<std::pair<float, float>> {
-        TStationTree* tree = MainStationTree();
-        const TTreeNode* node = tree ? FindStationNode(*tree, ws, station) : nullptr;
-        const TMS* ms = node ? node->DataAs<TMS>() : nullptr;
-        if (!ms)
-            return std::nullopt;
-        return kind == ccMapPosition ? std::pair(ms->MapX[1], ms->MapY[1]) : std::pair(ms->CoordX, ms->CoordY);
-    };
+    callbacks.StationCoordinates = MainTreeStationCoordinates(workspace);
     callbacks.Progress = [this](int percent) { SetProgress(percent); };
     if (pointFile)
         callbacks.PointStored = [this](const TSamplePoint& point) { pointFile->Add(point); };
@@ -947,17 +939,12 @@ void TKonturForm::PaintRowCells(int r)
     if (scriptCanvas) {
         if (!scriptDrawGrid)
             return;
-        const TGridPlacement placement = TGridPlacement::ScriptArea(grid->Size(), scriptArea);
-        for (int c = 1; c <= grid->Size(); ++c)
-            PaintGridCell(*scriptCanvas, placement, c, r,
-                          GridShade(grid->Value(c, r), sampleRange.Minimum, sampleRange.Range()));
+        PaintGridRow(*scriptCanvas, TGridPlacement::ScriptArea(grid->Size(), scriptArea), *grid, r, sampleRange);
         return;
     }
     QPainter painter(&picture);
     TPainterCanvas canvas(painter, TTargetKind::Bitmap, TGraphDrawOptions::FromProgramOptions());
-    const TGridPlacement placement = TGridPlacement::Picture(grid->Size(), pictureSize);
-    for (int c = 1; c <= grid->Size(); ++c)
-        PaintGridCell(canvas, placement, c, r, GridShade(grid->Value(c, r), sampleRange.Minimum, sampleRange.Range()));
+    PaintGridRow(canvas, TGridPlacement::Picture(grid->Size(), pictureSize), *grid, r, sampleRange);
 }
 
 void TKonturForm::GridFinished(bool cancelled)
@@ -1038,16 +1025,7 @@ void TKonturForm::DrawContours()
     std::unique_ptr<QPainter> painter;
     std::unique_ptr<TPainterCanvas> canvas;
     if (scriptCanvas) {
-        TContourTarget target;
-        target.Canvas = scriptCanvas;
-        target.Placement = TGridPlacement::ScriptArea(grid->Size(), scriptArea);
-        target.LineColour = scriptCanvas->Pen().Color;
-        target.LabelHeight = scriptTextHeight;
-        const int hs = scriptArea.height() / 20;
-        target.LegendOrigin = QPoint(scriptArea.left() + scriptArea.width(), scriptArea.top() + scriptArea.height());
-        target.LegendStep = 1.05 * hs;
-        target.LegendHeight = int(0.8 * hs);
-        targets.push_back(target);
+        targets.push_back(ScriptAreaTarget(*scriptCanvas, grid->Size(), scriptArea, scriptTextHeight));
     } else {
         painter = std::make_unique<QPainter>(&picture);
         canvas = std::make_unique<TPainterCanvas>(*painter, TTargetKind::Bitmap,
@@ -1359,10 +1337,7 @@ void TKonturForm::ApplyConfig(const TContourConfig& c)
     colourBox->setChecked(c.Multicolour);
     sensorList->clear();
     sensorList->addItems(c.Sensors);
-    levels.Clear();
-    for (const TContourLevelRow& row : c.Levels)
-        levels.Append({FormatLevel(row.Level, LevelFormatText()), row.Label, row.Color});
-    levels.Sort();
+    levels = LevelsOfRows(c.Levels, LevelFormatText());
     ShowLevels();
     modified = false;
     UpdateCaption();

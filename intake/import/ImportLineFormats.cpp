@@ -60,14 +60,20 @@ QString SplitFreeTextLine(const QString& line, TImportInfo& d, std::vector<TFiel
     return text;
 }
 
+// SplitFreeTextLine of the line trimmed; a blank line has no fields.
+QString SplitTrimmedLine(const QString& rawLine, TImportInfo& d, std::vector<TFieldSpan>& spans)
+{
+    const QString line = rawLine.trimmed();
+    return line.isEmpty() ? QString() : SplitFreeTextLine(line, d, spans);
+}
+
 // The fields of the line a reader looks at now, when the lines are not shared.
 class TOwnLineFields {
 public:
     TLineFields Split(const QString& rawLine, TImportInfo& d)
     {
         Spans.clear();
-        const QString line = rawLine.trimmed();
-        Text = line.isEmpty() ? QString() : SplitFreeTextLine(line, d, Spans);
+        Text = SplitTrimmedLine(rawLine, d, Spans);
         return {Text, Spans.data(), qsizetype(Spans.size())};
     }
 
@@ -189,8 +195,7 @@ const TSharedFreeTextLines* SharedLines(const QStringList& lines, TImportRun& ru
     TDateTextReader dates;
     bool reserved = false;
     for (const QString& rawLine : lines) {
-        const QString line = rawLine.trimmed();
-        shared->Texts.push_back(line.isEmpty() ? QString() : SplitFreeTextLine(line, d, shared->Spans));
+        shared->Texts.push_back(SplitTrimmedLine(rawLine, d, shared->Spans));
         shared->FirstSpan.push_back(qsizetype(shared->Spans.size()));
         if (!reserved && !shared->Spans.empty()) {
             shared->Spans.reserve(SpanRoom(lines, shared->Spans.size()));

@@ -3,8 +3,8 @@
 // A virtual sensor computes its series from other sensors. One object is made for one
 // computation: its sources are opened, the range they cover worked out, and one or more periods
 // computed into the sensor's own series (day by day as computed; time correction gathers a
-// temporary series and stores it at the end); or it gives one live value for a new source value. The kinds: formula (1), ETA (2), table (3) and
-// time correction (4).
+// temporary series and stores it at the end); or it gives one live value for a new source value.
+// The kinds: formula (1), ETA (2), table (3) and time correction (4).
 
 #include "core/base/DateHelpers.h"
 #include "core/series/SensorDataUnit.h"

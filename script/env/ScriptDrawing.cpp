@@ -89,11 +89,10 @@ void Write(const QImage& image, const char* format, QIODevice& device)
 {
     if (qstrcmp(format, "GIF") == 0) {
         SaveGraphicAsGifStream(image, device);
-    } else if (qstrcmp(format, "PNG") == 0) {
-        if (!WriteFastPng(image, device)) {
-            throw EGifWriteError(QStringLiteral("The picture could not be written"));
-        }
-    } else if (!image.save(&device, format)) {
+        return;
+    }
+    const bool written = qstrcmp(format, "PNG") == 0 ? WriteFastPng(image, device) : image.save(&device, format);
+    if (!written) {
         throw EGifWriteError(QStringLiteral("The picture could not be written"));
     }
 }

@@ -5,7 +5,6 @@
 #include "core/base/DateHelpers.h"
 #include "core/base/LangTexts.h"
 #include "core/base/ProgramOptions.h"
-#include "core/stations/StationTree.h"
 #include "evaluation/contour/ContourConfig.h"
 #include "evaluation/contour/ContourDrawing.h"
 #include "evaluation/contour/SamplePoints.h"
@@ -51,20 +50,6 @@ double SampleInstant(const TContourConfig& config, double time)
     return config.ValueType == 0 ? WholeSeconds(config.DateTime) : std::floor(config.DateTime);
 }
 
-// A station's coordinates from the main station tree, for sensors that have none of their own.
-TStationCoordinates TreeStationCoordinates(int workspace)
-{
-    return [workspace](const QString& station, int kind) -> std::optional<std::pair<float, float>> {
-        TStationTree* tree = MainStationTree();
-        const TTreeNode* node = tree != nullptr ? FindStationNode(*tree, workspace, station) : nullptr;
-        const TMS* ms = node != nullptr ? node->DataAs<TMS>() : nullptr;
-        if (ms == nullptr) {
-            return std::nullopt;
-        }
-        return kind == ccMapPosition ? std::pair(ms->MapX[1], ms->MapY[1]) : std::pair(ms->CoordX, ms->CoordY);
-    };
-}
-
 // The stored configuration with its sensors' values; an error text when it is not stored.
 QString LoadStoredMap(const QString& workspacePath, int workspace, const QString& name, double time,
                       TContourMap& map)
@@ -75,11 +60,7 @@ QString LoadStoredMap(const QString& workspacePath, int workspace, const QString
     TContourConfig& config = map.Config;
     config.ValueType = std::clamp(config.ValueType, 0, 3);
     config.SourceType = std::clamp(config.SourceType, 0, 2);
-    const QString format = LevelFormat(config.Before, config.After);
-    for (const TContourLevelRow& row : config.Levels) {
-        map.Levels.Append({FormatLevel(row.Level, format), row.Label, row.Color});
-    }
-    map.Levels.Sort();
+    map.Levels = LevelsOfRows(config.Levels, LevelFormat(config.Before, config.After));
 
     TSampleSettings settings;
     settings.WorkspacePath = workspacePath;
@@ -92,7 +73,7 @@ QString LoadStoredMap(const QString& workspacePath, int workspace, const QString
     settings.HeightForContour = ProgramOptions.Height_For_Contour;
     settings.YearMonthOffset = ProgramOptions.Year_MonthOffset;
     TSampleCallbacks callbacks;
-    callbacks.StationCoordinates = TreeStationCoordinates(workspace);
+    callbacks.StationCoordinates = MainTreeStationCoordinates(workspace);
     map.Samples = CollectSamplePoints(config.Sensors, settings, callbacks);
     return {};
 }
@@ -114,19 +95,10 @@ void MakeTestMap(TContourMap& map)
 void DrawLevels(TGraphCanvas& canvas, TContourGrid& grid, const TContourMap& map, const QRect& area,
                 int labelHeight)
 {
-    TContourTarget target;
-    target.Canvas = &canvas;
-    target.Placement = TGridPlacement::ScriptArea(grid.Size(), area);
-    target.LineColour = canvas.Pen().Color;
-    target.LabelHeight = labelHeight;
-    const int legendHeight = area.height() / 20;
-    target.LegendOrigin = QPoint(area.left() + area.width(), area.top() + area.height());
-    target.LegendStep = 1.05 * legendHeight;
-    target.LegendHeight = int(0.8 * legendHeight);
     TContourRunOptions options;
     options.Label = map.Config.Label;
     options.Multicolour = map.Config.Multicolour;
-    RunContours(grid, map.Levels, options, {target}, nullptr);
+    RunContours(grid, map.Levels, options, {ScriptAreaTarget(canvas, grid.Size(), area, labelHeight)}, nullptr);
 }
 
 } // namespace
@@ -166,11 +138,8 @@ QString DrawContourMap(TScriptDrawing& drawing, const QString& workspacePath, in
         canvas.SetFontColor(fontColour);
         const TGridPlacement placement = TGridPlacement::ScriptArea(grid.Size(), request.Area);
         if (request.Grid) {
-            const TSampleRange& range = map.Samples.Range;
             for (int r = 1; r <= grid.Size(); ++r) {
-                for (int c = 1; c <= grid.Size(); ++c) {
-                    PaintGridCell(canvas, placement, c, r, GridShade(grid.Value(c, r), range.Minimum, range.Range()));
-                }
+                PaintGridRow(canvas, placement, grid, r, map.Samples.Range);
             }
             canvas.SetSolidPen(penColour);
         }
