@@ -30,6 +30,7 @@ public:
 
 private:
     TVariant EvalOperands(TProgramRun& run);
+    TVariant Apply(TProgramRun& run, const TVariant& left, const TVariant& right) const;
     const TBinaryOpExpr* Source;
     TArithOp Op;
     bool IsDateResult;
@@ -59,10 +60,11 @@ public:
           RightConst(ConstantOf(Right.get())), LeftLocal(LocalBeside(Left, RightConst))
     {
     }
-    TVariant Eval(TProgramRun& run) override;
+    TVariant Eval(TProgramRun& run) override { return TRelNode::IsTrue(run); }
+    bool IsTrue(TProgramRun& run) override;
 
 private:
-    TVariant EvalOperands(TProgramRun& run);
+    bool CompareOperands(TProgramRun& run);
     TRelOp Op;
     TRunNodePtr Left;
     TRunNodePtr Right;
@@ -77,7 +79,8 @@ public:
         : TRunNode(pos), IsAnd(isAnd), Left(std::move(left)), Right(std::move(right))
     {
     }
-    TVariant Eval(TProgramRun& run) override;
+    TVariant Eval(TProgramRun& run) override { return TShortCircuitNode::IsTrue(run); }
+    bool IsTrue(TProgramRun& run) override;
 
 private:
     bool IsAnd;
