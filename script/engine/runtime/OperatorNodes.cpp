@@ -37,10 +37,10 @@ Q_ALWAYS_INLINE bool CompareIntegers(TRelOp op, std::int32_t l, std::int32_t r)
 TVariant TBinaryNode::Eval(TProgramRun& run)
 {
     // An Integer local and an Integer constant (n - 1): no held operands, nothing else to check.
-    if (LeftLocal != nullptr && Op != TArithOp::Other) {
+    if (IntegerLocalBeside) {
         const TVariant& left = LeftLocal->Slot(run.Stack());
-        if (left.Kind() == TVarKind::Integer && RightConst->Kind() == TVarKind::Integer) {
-            return IntegerResult(Op, left.ToInt(), RightConst->ToInt());
+        if (left.Kind() == TVarKind::Integer) {
+            return IntegerResult(Op, left.ToInt(), RightInteger);
         }
     }
     return EvalOperands(run);
@@ -96,10 +96,10 @@ TVariant TUnaryNode::Eval(TProgramRun& run)
 bool TRelNode::IsTrue(TProgramRun& run)
 {
     // An Integer local and an Integer constant (n < 2): nothing held, nothing else to check.
-    if (LeftLocal != nullptr) {
+    if (IntegerLocalBeside) {
         const TVariant& left = LeftLocal->Slot(run.Stack());
-        if (left.Kind() == TVarKind::Integer && RightConst->Kind() == TVarKind::Integer) {
-            return CompareIntegers(Op, left.ToInt(), RightConst->ToInt());
+        if (left.Kind() == TVarKind::Integer) {
+            return CompareIntegers(Op, left.ToInt(), RightInteger);
         }
     }
     return CompareOperands(run);

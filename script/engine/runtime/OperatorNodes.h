@@ -23,7 +23,9 @@ public:
     TBinaryNode(const TScriptPos& pos, const TBinaryOpExpr* source, TArithOp op, bool isDateResult,
                 TRunNodePtr left, TRunNodePtr right)
         : TRunNode(pos), Source(source), Op(op), IsDateResult(isDateResult), Left(std::move(left)),
-          Right(std::move(right)), RightConst(ConstantOf(Right.get())), LeftLocal(LocalBeside(Left, RightConst))
+          Right(std::move(right)), RightConst(ConstantOf(Right.get())), LeftLocal(LocalBeside(Left, RightConst)),
+          IntegerLocalBeside(LeftLocal != nullptr && Op != TArithOp::Other && RightConst->Kind() == TVarKind::Integer),
+          RightInteger(IntegerLocalBeside ? RightConst->ToInt() : 0)
     {
     }
     TVariant Eval(TProgramRun& run) override;
@@ -38,6 +40,9 @@ private:
     TRunNodePtr Right;
     const TVariant* RightConst;
     const TLocalNode* LeftLocal;
+    // A local beside an Integer constant under +, - or *: n - 1.
+    bool IntegerLocalBeside;
+    std::int32_t RightInteger;
 };
 
 class TUnaryNode : public TRunNode {
@@ -57,7 +62,9 @@ class TRelNode : public TRunNode {
 public:
     TRelNode(const TScriptPos& pos, TRelOp op, TRunNodePtr left, TRunNodePtr right)
         : TRunNode(pos), Op(op), Left(std::move(left)), Right(std::move(right)),
-          RightConst(ConstantOf(Right.get())), LeftLocal(LocalBeside(Left, RightConst))
+          RightConst(ConstantOf(Right.get())), LeftLocal(LocalBeside(Left, RightConst)),
+          IntegerLocalBeside(LeftLocal != nullptr && RightConst->Kind() == TVarKind::Integer),
+          RightInteger(IntegerLocalBeside ? RightConst->ToInt() : 0)
     {
     }
     TVariant Eval(TProgramRun& run) override { return TRelNode::IsTrue(run); }
@@ -70,6 +77,9 @@ private:
     TRunNodePtr Right;
     const TVariant* RightConst;
     const TLocalNode* LeftLocal;
+    // A local beside an Integer constant: n < 2.
+    bool IntegerLocalBeside;
+    std::int32_t RightInteger;
 };
 
 // Boolean and / or: the right operand only when the left one does not decide.
