@@ -1,15 +1,15 @@
 // Script run time against Lua 5.4 on the same programs in the same process: recursive fib(27),
 // ten million float additions and building a text of one million short pieces. Prints both
-// times (the median of five alternating runs each) and our time divided by Lua's; the aim is at
-// most 3 on each.
+// processor times of the running thread (the median of five alternating runs each), steadier than
+// the clock on a shared machine, and our time divided by Lua's; the aim is at most 2 on each.
 
 #include "bench/BenchSeries.h"
 #include "script/engine/runtime/InternalFunctions.h"
 #include "script/engine/runtime/ScriptEngine.h"
 
-#include <QElapsedTimer>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 extern "C" {
 #include <lauxlib.h>
@@ -41,15 +41,22 @@ const TBenchCase Cases[] = {
      "local t = {} for i = 1, 1000000 do t[#t + 1] = 'ab' end return tostring(#table.concat(t))", "2000000"},
 };
 
+// The processor time this thread has used, in ms.
+double ThreadProcessorMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
 double RunOurs(const TBenchCase& item, QString& output)
 {
     TScriptEngine engine;
     engine.Config().CompilerOptions = coOptimize;
     auto run = engine.Compile(QString::fromUtf8(item.Script));
-    QElapsedTimer timer;
-    timer.start();
+    const double start = ThreadProcessorMs();
     run->Execute();
-    const double ms = timer.nsecsElapsed() / 1e6;
+    const double ms = ThreadProcessorMs() - start;
     output = run->Result()->GetText() + run->Msgs().DisplayLines().join(QLatin1Char(' '));
     return ms;
 }
@@ -58,14 +65,13 @@ double RunLua(const TBenchCase& item, QString& output)
 {
     lua_State* lua = luaL_newstate();
     luaL_openlibs(lua);
-    QElapsedTimer timer;
-    timer.start();
+    const double start = ThreadProcessorMs();
     if (luaL_dostring(lua, item.Lua) != LUA_OK) {
         output = QString::fromUtf8(lua_tostring(lua, -1));
     } else {
         output = QString::fromUtf8(lua_tostring(lua, -1));
     }
-    const double ms = timer.nsecsElapsed() / 1e6;
+    const double ms = ThreadProcessorMs() - start;
     lua_close(lua);
     return ms;
 }
@@ -78,7 +84,7 @@ int main(int argc, char** argv)
         std::printf(
             "usage: script_bench [NAME]\n"
             "Runs three programs as scripts of our engine and as Lua 5.4 in the same process\n"
-            "and prints both times in ms (median of five runs) and their ratio (target: at most 3).\n"
+            "and prints both processor times in ms (median of five runs) and their ratio (target: at most 2).\n"
             "NAME runs only the programs whose name begins with it (fib, 10M, 1M), for a profile.\n");
         return 0;
     }

@@ -6,7 +6,8 @@
 
 TEST(DataStackTest, LimitInValuesAndChunkedGrowth)
 {
-    TStack stack(4096, 16000);
+    // The bound counts the bytes a value really takes.
+    TStack stack(4096, 1000 * std::int64_t(sizeof(TVariant)));
     stack.Reset();
     EXPECT_EQ(stack.MaxSize, 1000);
     stack.Push(1);
@@ -21,7 +22,7 @@ TEST(DataStackTest, LimitInValuesAndChunkedGrowth)
 
     TStack big(4096, 2147483647);
     big.Reset();
-    EXPECT_EQ(big.MaxSize, 134217727);
+    EXPECT_EQ(big.MaxSize, 2147483647 / std::int64_t(sizeof(TVariant)));
     big.Push(4096);
     EXPECT_EQ(big.Size, 8192);
 }

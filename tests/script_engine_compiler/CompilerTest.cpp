@@ -299,10 +299,10 @@ TEST(CompilerTest, DeepNestingAndHugeTypesAreRefused)
         const std::string types = MessagesOf(text);
         EXPECT_NE(types.find("Type nested too deeply"), std::string::npos) << types;
     }
-    EXPECT_EQ(MessagesOf("type E = record end; var a: array [0..100000000] of array [0..100000000] of E;"),
+    EXPECT_EQ(MessagesOf("type E = record end; var a: array [0..50000000] of array [0..50000000] of E;"),
               "");
     EXPECT_EQ(MessagesOf("var a: array [0..2000000000] of array [0..2000000000] of Integer;"),
-              Lines({SyntaxError("Maximal data size exceeded (134217727 Variants)", 1, 58, 58)}));
+              Lines({SyntaxError("Maximal data size exceeded (67108863 Variants)", 1, 58, 58)}));
 }
 
 TEST(CompilerTest, CallNodesFollowTheMethodKinds)

@@ -78,8 +78,8 @@ TEST(RuntimeTest, TextsCountAgainstTheDataSize)
                                  info.SetResult(info.ReadVar("s").ToString().repeated(2));
                              }),
                              "TestDoubled", {"s", "String"}, "String");
-    // 1,000,000 bytes hold 62,500 values or a text of somewhat less than 500,000 characters.
-    const std::string full = "|Error: Maximal data size exceeded (62500 Variants)";
+    // 1,000,000 bytes hold 31,250 values of 32 bytes or a text of somewhat less than 500,000 characters.
+    const std::string full = "|Error: Maximal data size exceeded (31250 Variants)";
     const char* texts[] = {
         "var s: String = 'ab'; var i: Integer; for i := 1 to %1 do s := s + s",
         "var s: String = 'ab'; var i: Integer; for i := 1 to %1 do s := s + s + ''",

@@ -11,8 +11,9 @@
 // frames around it. It grows in chunks up to MaxSize values and never shrinks while it lives.
 class TStack {
 public:
-    static constexpr int SlotBytes = 16;
-    // maxBytes: the configured largest data size; one slot counts 16 bytes.
+    // The bytes one slot takes, so the configured data size bounds the memory the stack uses.
+    static constexpr int SlotBytes = static_cast<int>(sizeof(TVariant));
+    // maxBytes: the configured largest data size; one slot counts SlotBytes.
     TStack(int chunkSize, std::int64_t maxBytes);
 
     void Reset();

@@ -50,10 +50,7 @@ public:
     }
     TVariant& operator=(const TVariant& other)
     {
-        if (Tag != TVarKind::String && other.Tag != TVarKind::String) {
-            Tag = other.Tag;
-            Raw.Word = other.Raw.Word;
-        } else if (this != &other) {
+        if (!AssignedAsWord(other) && this != &other) {
             TVariant copy(other);
             *this = std::move(copy);
         }
@@ -61,7 +58,7 @@ public:
     }
     TVariant& operator=(TVariant&& other) noexcept
     {
-        if (this != &other) {
+        if (!AssignedAsWord(other) && this != &other) {
             Clear();
             Tag = other.Tag;
             if (Tag == TVarKind::String) {
@@ -114,6 +111,16 @@ public:
     bool operator==(const TVariant& other) const;
 
 private:
+    // Neither value a text: the assignment is the tag and one word, done here.
+    bool AssignedAsWord(const TVariant& other)
+    {
+        if (Tag == TVarKind::String || other.Tag == TVarKind::String) {
+            return false;
+        }
+        Tag = other.Tag;
+        Raw.Word = other.Raw.Word;
+        return true;
+    }
     std::int32_t ConvertToInt() const;
     double ConvertToFloat() const;
     bool ConvertToBool() const;

@@ -125,9 +125,12 @@ TCallNode::TCallNode(const TScriptPos& pos, TFuncSymbol* func, TCallKind kind, T
     : TRunDataNode(pos), Func(func), Kind(kind), Base(std::move(base)), Class(cls), Args(std::move(args)),
       IsInstruction(isInstruction)
 {
+    bool allByValue = true;
     for (const TArgPass& arg : Args) {
         FieldCopyCount += arg.Kind == TPassKind::FieldCopy ? 1 : 0;
+        allByValue = allByValue && arg.Kind == TPassKind::Value;
     }
+    IsRoutineByValue = Kind == TCallKind::Plain && func->Kind != TFuncKind::fkConstructor && allByValue;
     Layout = LayoutOf(func, Args.size());
 }
 
@@ -204,6 +207,9 @@ TVariant TCallNode::Eval(TProgramRun& run)
 {
     if (IsInstruction) {
         run.CheckStep(*this);
+    }
+    if (IsRoutineByValue && CodeRun == &run && Code != nullptr) {
+        return InvokeRoutine(run);
     }
     if (Kind != TCallKind::Plain) {
         return EvalWithSelf(run);
@@ -336,20 +342,135 @@ void TCallNode::PassDataOrAddress(TProgramRun& run, const TArgPass& arg, int slo
     }
 }
 
+namespace {
+
+// Pops the whole frame, field copies, parameters and locals, however the call ends.
+struct TFrameGuard {
+    TProgramRun& Run;
+    int Count = 0;
+    ~TFrameGuard()
+    {
+        Run.Stack().Pop(Count);
+        Run.LeaveCall();
+    }
+};
+
+// Tells the debugger that a call begins and, however it ends, that it ended.
+struct TDebugCallScope {
+    TProgramRun& Run;
+    TExpr* Call;
+    TDebugCallScope(TProgramRun& run, TExpr* call) : Run(run), Call(call)
+    {
+        if (Run.Debugger != nullptr && Call != nullptr) {
+            Run.Debugger->EnterFunc(Call->Prog, Call);
+        }
+    }
+    ~TDebugCallScope()
+    {
+        if (Run.Debugger != nullptr && Call != nullptr) {
+            Run.Debugger->LeaveFunc(Call->Prog, Call);
+        }
+    }
+};
+
+} // namespace
+
+Q_ALWAYS_INLINE void TCallNode::InitResult(TStack& stack, const TFuncSymbol* func, const TFrameLayout& layout, int top)
+{
+    if (layout.HasPlainResult) {
+        stack.Data[size_t(top + layout.ResultAddr)] = layout.PlainResultInit;
+    } else if (func->Result != nullptr && func->Result->Typ != nullptr) {
+        func->Result->Typ->InitData(stack.Data, top + func->Result->StackAddr);
+    }
+}
+
+Q_ALWAYS_INLINE TVariant TCallNode::TakeResult(TStack& stack, const TFrameLayout& layout, int top)
+{
+    if (layout.ResultAddr == TFrameLayout::NoResult) {
+        return {};
+    }
+    const auto first = stack.Data.begin() + top + layout.ResultAddr;
+    if (layout.ResultSize > 1) {
+        ResultData.assign(first, first + layout.ResultSize);
+        return *first;
+    }
+    return std::move(*first); // the frame is cleared next
+}
+
+Q_ALWAYS_INLINE TFlow TCallNode::RunFrame(TProgramRun& run, TFuncSymbol* func, int level, int locals, TRunNode* code)
+{
+    TStack& stack = run.Stack();
+    TFlow flow = TFlow::Normal;
+    try {
+        // Restores the caller's frame base and level base before any handler below runs.
+        struct TFrameEntry {
+            TStack& Stack;
+            int Level;
+            int Locals;
+            int PreviousBase;
+            int PreviousLevelBase;
+            TFrameEntry(TStack& stack, int level, int locals)
+                : Stack(stack), Level(level), Locals(locals), PreviousBase(stack.EnterFrame(locals)),
+                  PreviousLevelBase(stack.SetLevelBase(level, stack.BasePointer))
+            {
+            }
+            ~TFrameEntry()
+            {
+                Stack.LeaveFrame(PreviousBase, Locals);
+                Stack.RestoreLevelBase(Level, PreviousLevelBase);
+            }
+        } entry(stack, level, locals);
+        if (code != nullptr) {
+            flow = code->Exec(run);
+            flow = flow == TFlow::Exit ? TFlow::Normal : flow;
+        } else {
+            flow = RunExecutable(run, func, static_cast<int>(Args.size()), Pos.Line);
+        }
+    } catch (const EScriptException&) {
+        throw;
+    } catch (const EScriptError&) {
+        throw;
+    } catch (const std::exception& error) {
+        const QString message = QString::fromStdString(error.what());
+        const std::int32_t id = run.CreateHostException(HostErrorClassName(error), message);
+        throw EScriptException(error.what(), id, Pos);
+    }
+    if (flow == TFlow::Break) {
+        run.Msgs().RaiseRuntimeError(Pos, BreakOutside);
+    }
+    if (flow == TFlow::Continue) {
+        run.Msgs().RaiseRuntimeError(Pos, ContinueOutside);
+    }
+    return flow;
+}
+
+TVariant TCallNode::InvokeRoutine(TProgramRun& run)
+{
+    TStack& stack = run.Stack();
+    run.EnterCall(Pos);
+    TFrameGuard guard{run};
+    const int locals = CodeLocals;
+    const int pushed = Layout.FrameSize + locals;
+    stack.Push(pushed);
+    guard.Count = pushed;
+    const int top = stack.StackPointer - locals;
+    const int* paramAddr = Layout.ParamAddrs.data();
+    for (const TArgPass& arg : Args) {
+        // The slot is found after the value: evaluating it may grow the stack.
+        TVariant value = arg.Node->Eval(run);
+        stack.Data[size_t(top + *paramAddr++)] = std::move(value);
+    }
+    InitResult(stack, Func, Layout, top);
+    const TDebugCallScope debugScope(run, Source);
+    RunFrame(run, Func, Layout.Level, locals, Code);
+    return TakeResult(stack, Layout, top);
+}
+
 TVariant TCallNode::Invoke(TProgramRun& run, TFuncSymbol* func, const TVariant* self)
 {
     TStack& stack = run.Stack();
     run.EnterCall(Pos);
-    // Pops the whole frame, field copies, parameters and locals, however the call ends.
-    struct TFrameGuard {
-        TProgramRun& Run;
-        int Count = 0;
-        ~TFrameGuard()
-        {
-            Run.Stack().Pop(Count);
-            Run.LeaveCall();
-        }
-    } guard{run};
+    TFrameGuard guard{run};
 
     // The routine the node names, its code lowered for this run, runs here with its locals
     // pushed in the same step as its parameters; any other target runs through RunExecutable.
@@ -377,79 +498,15 @@ TVariant TCallNode::Invoke(TProgramRun& run, TFuncSymbol* func, const TVariant* 
             PassDataOrAddress(run, arg, slot, copySlot);
         }
     }
-    if (layout.HasPlainResult) {
-        stack.Data[size_t(top + layout.ResultAddr)] = layout.PlainResultInit;
-    } else if (func->Result != nullptr && func->Result->Typ != nullptr) {
-        func->Result->Typ->InitData(stack.Data, top + func->Result->StackAddr);
-    }
+    InitResult(stack, func, layout, top);
     if (layout.HasSelf && self != nullptr) {
         stack.Data[size_t(top + layout.SelfAddr)] = *self;
     }
 
-    if (run.Debugger != nullptr && Source != nullptr) {
-        run.Debugger->EnterFunc(Source->Prog, Source);
-    }
-    struct TLeaveNotice {
-        TProgramRun& Run;
-        TExpr* Call;
-        ~TLeaveNotice()
-        {
-            if (Run.Debugger != nullptr && Call != nullptr) {
-                Run.Debugger->LeaveFunc(Call->Prog, Call);
-            }
-        }
-    } leaveNotice{run, Source};
-    TFlow flow = TFlow::Normal;
-    try {
-        // Restores the caller's frame base and level base before any handler below runs.
-        struct TFrameEntry {
-            TStack& Stack;
-            int Level;
-            int Locals;
-            int PreviousBase;
-            int PreviousLevelBase;
-            TFrameEntry(TStack& stack, int level, int locals)
-                : Stack(stack), Level(level), Locals(locals), PreviousBase(stack.EnterFrame(locals)),
-                  PreviousLevelBase(stack.SetLevelBase(level, stack.BasePointer))
-            {
-            }
-            ~TFrameEntry()
-            {
-                Stack.LeaveFrame(PreviousBase, Locals);
-                Stack.RestoreLevelBase(Level, PreviousLevelBase);
-            }
-        } entry(stack, layout.Level, locals);
-        if (code != nullptr) {
-            flow = code->Exec(run);
-            flow = flow == TFlow::Exit ? TFlow::Normal : flow;
-        } else {
-            flow = RunExecutable(run, func, static_cast<int>(Args.size()), Pos.Line);
-        }
-    } catch (const EScriptException&) {
-        throw;
-    } catch (const EScriptError&) {
-        throw;
-    } catch (const std::exception& error) {
-        const QString message = QString::fromStdString(error.what());
-        const std::int32_t id = run.CreateHostException(HostErrorClassName(error), message);
-        throw EScriptException(error.what(), id, Pos);
-    }
-    if (flow == TFlow::Break) {
-        run.Msgs().RaiseRuntimeError(Pos, BreakOutside);
-    }
-    if (flow == TFlow::Continue) {
-        run.Msgs().RaiseRuntimeError(Pos, ContinueOutside);
-    }
+    const TDebugCallScope debugScope(run, Source);
+    RunFrame(run, func, layout.Level, locals, code);
     if (FieldCopyCount > 0) {
         WriteBackFieldCopies(run, copyBase);
     }
-    if (layout.ResultAddr == TFrameLayout::NoResult) {
-        return {};
-    }
-    const auto first = stack.Data.begin() + top + layout.ResultAddr;
-    if (layout.ResultSize > 1) {
-        ResultData.assign(first, first + layout.ResultSize);
-        return *first;
-    }
-    return std::move(*first); // the frame is cleared next
+    return TakeResult(stack, layout, top);
 }

@@ -10,6 +10,7 @@
 class TFuncSymbol;
 class TClassSymbol;
 class TProcedure;
+class TStack;
 
 // How the argument of one parameter reaches the new frame.
 enum class TPassKind : std::uint8_t { Value, Data, StackAddr, FieldCopy };
@@ -71,6 +72,13 @@ private:
     TVariant EvalWithSelf(TProgramRun& run);
     // self: the value of Self for a method, constructor or destructor; none for a plain call.
     TVariant Invoke(TProgramRun& run, TFuncSymbol* func, const TVariant* self);
+    // The common call, kept apart from Invoke's dispatch, field copies and Self: the routine the
+    // node names, its code lowered for this run, every argument passed by value.
+    TVariant InvokeRoutine(TProgramRun& run);
+    // Runs the routine in the pushed frame; a host error leaving it becomes a script exception.
+    TFlow RunFrame(TProgramRun& run, TFuncSymbol* func, int level, int locals, TRunNode* code);
+    static void InitResult(TStack& stack, const TFuncSymbol* func, const TFrameLayout& layout, int top);
+    TVariant TakeResult(TStack& stack, const TFrameLayout& layout, int top);
     // The rare parts of a call, kept out of its common path.
     void PushFieldCopies(TProgramRun& run);
     void WriteBackFieldCopies(TProgramRun& run, int copyBase);
@@ -86,6 +94,8 @@ private:
     TClassSymbol* Class;
     std::vector<TArgPass> Args;
     bool IsInstruction;
+    // A plain call, not of a constructor, with no var or record argument: InvokeRoutine's case.
+    bool IsRoutineByValue = false;
     int FieldCopyCount = 0;
     TFrameLayout Layout;
     std::unordered_map<TFuncSymbol*, TFrameLayout> DispatchedLayouts;

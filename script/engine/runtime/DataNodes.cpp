@@ -23,14 +23,12 @@ TSlotRef TLocalNode::Ref(TProgramRun& run)
 
 TVariant TLocalNode::Eval(TProgramRun& run)
 {
-    TStack& stack = run.Stack();
-    return stack.Data[static_cast<size_t>(stack.BasePointer + Offset)];
+    return Slot(run.Stack());
 }
 
 void TLocalNode::Assign(TProgramRun& run, TVariant value)
 {
-    TStack& stack = run.Stack();
-    stack.Data[static_cast<size_t>(stack.BasePointer + Offset)] = std::move(value);
+    Slot(run.Stack()) = std::move(value);
 }
 
 TSlotRef TLevelNode::Ref(TProgramRun& run)

@@ -33,6 +33,7 @@ public:
     {
         return stack.Data[static_cast<size_t>(stack.BasePointer + Offset)];
     }
+    TVariant& Slot(TStack& stack) const { return stack.Data[static_cast<size_t>(stack.BasePointer + Offset)]; }
 
 private:
     int Offset;

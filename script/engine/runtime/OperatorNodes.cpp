@@ -12,7 +12,8 @@ TVariant IntegerResult(TArithOp op, std::int64_t l, std::int64_t r)
     return WrapToInteger(op == TArithOp::Add ? l + r : op == TArithOp::Sub ? l - r : l * r);
 }
 
-bool CompareIntegers(TRelOp op, std::int32_t l, std::int32_t r)
+// Inline: it is the whole work of the commonest conditions.
+Q_ALWAYS_INLINE bool CompareIntegers(TRelOp op, std::int32_t l, std::int32_t r)
 {
     switch (op) {
     case TRelOp::Equal:
@@ -36,10 +37,10 @@ bool CompareIntegers(TRelOp op, std::int32_t l, std::int32_t r)
 TVariant TBinaryNode::Eval(TProgramRun& run)
 {
     // An Integer local and an Integer constant (n - 1): no held operands, nothing else to check.
-    if (LeftLocal != nullptr && Op != TArithOp::Other) {
+    if (IntegerLocalBeside) {
         const TVariant& left = LeftLocal->Slot(run.Stack());
-        if (left.Kind() == TVarKind::Integer && RightConst->Kind() == TVarKind::Integer) {
-            return IntegerResult(Op, left.ToInt(), RightConst->ToInt());
+        if (left.Kind() == TVarKind::Integer) {
+            return IntegerResult(Op, left.ToInt(), RightInteger);
         }
     }
     return EvalOperands(run);
@@ -47,11 +48,22 @@ TVariant TBinaryNode::Eval(TProgramRun& run)
 
 TVariant TBinaryNode::EvalOperands(TProgramRun& run)
 {
+    if (LeftLocal == nullptr && RightConst == nullptr) {
+        // Two computed operands (Fib(n - 1) + Fib(n - 2)), each made in place, left first.
+        const TVariant left = Left->Eval(run);
+        const TVariant right = Right->Eval(run);
+        return Apply(run, left, right);
+    }
     // A local beside a constant is read in place; other operands are evaluated left to right.
     TVariant leftHeld;
     TVariant rightHeld;
     const TVariant& left = LeftLocal != nullptr ? LeftLocal->Slot(run.Stack()) : (leftHeld = Left->Eval(run));
     const TVariant& right = RightConst != nullptr ? *RightConst : (rightHeld = Right->Eval(run));
+    return Apply(run, left, right);
+}
+
+Q_ALWAYS_INLINE TVariant TBinaryNode::Apply(TProgramRun& run, const TVariant& left, const TVariant& right) const
+{
     if (Op != TArithOp::Other && left.Kind() == TVarKind::Float && right.Kind() == TVarKind::Float) {
         const double l = left.ToFloat();
         const double r = right.ToFloat();
@@ -81,19 +93,19 @@ TVariant TUnaryNode::Eval(TProgramRun& run)
     return Source->Compute(Operand->Eval(run));
 }
 
-TVariant TRelNode::Eval(TProgramRun& run)
+bool TRelNode::IsTrue(TProgramRun& run)
 {
     // An Integer local and an Integer constant (n < 2): nothing held, nothing else to check.
-    if (LeftLocal != nullptr) {
+    if (IntegerLocalBeside) {
         const TVariant& left = LeftLocal->Slot(run.Stack());
-        if (left.Kind() == TVarKind::Integer && RightConst->Kind() == TVarKind::Integer) {
-            return CompareIntegers(Op, left.ToInt(), RightConst->ToInt());
+        if (left.Kind() == TVarKind::Integer) {
+            return CompareIntegers(Op, left.ToInt(), RightInteger);
         }
     }
-    return EvalOperands(run);
+    return CompareOperands(run);
 }
 
-TVariant TRelNode::EvalOperands(TProgramRun& run)
+bool TRelNode::CompareOperands(TProgramRun& run)
 {
     // A local beside a constant is read in place; other operands are evaluated left to right.
     TVariant leftHeld;
@@ -106,13 +118,13 @@ TVariant TRelNode::EvalOperands(TProgramRun& run)
     return VarCompare(left, right, Op);
 }
 
-TVariant TShortCircuitNode::Eval(TProgramRun& run)
+bool TShortCircuitNode::IsTrue(TProgramRun& run)
 {
-    const bool left = Left->Eval(run).ToBool();
+    const bool left = Left->IsTrue(run);
     if (left != IsAnd) {
         return left;
     }
-    return Right->Eval(run).ToBool();
+    return Right->IsTrue(run);
 }
 
 TVariant TClassTestNode::Eval(TProgramRun& run)

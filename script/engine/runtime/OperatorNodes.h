@@ -23,13 +23,16 @@ public:
     TBinaryNode(const TScriptPos& pos, const TBinaryOpExpr* source, TArithOp op, bool isDateResult,
                 TRunNodePtr left, TRunNodePtr right)
         : TRunNode(pos), Source(source), Op(op), IsDateResult(isDateResult), Left(std::move(left)),
-          Right(std::move(right)), RightConst(ConstantOf(Right.get())), LeftLocal(LocalBeside(Left, RightConst))
+          Right(std::move(right)), RightConst(ConstantOf(Right.get())), LeftLocal(LocalBeside(Left, RightConst)),
+          IntegerLocalBeside(LeftLocal != nullptr && Op != TArithOp::Other && RightConst->Kind() == TVarKind::Integer),
+          RightInteger(IntegerLocalBeside ? RightConst->ToInt() : 0)
     {
     }
     TVariant Eval(TProgramRun& run) override;
 
 private:
     TVariant EvalOperands(TProgramRun& run);
+    TVariant Apply(TProgramRun& run, const TVariant& left, const TVariant& right) const;
     const TBinaryOpExpr* Source;
     TArithOp Op;
     bool IsDateResult;
@@ -37,6 +40,9 @@ private:
     TRunNodePtr Right;
     const TVariant* RightConst;
     const TLocalNode* LeftLocal;
+    // A local beside an Integer constant under +, - or *: n - 1.
+    bool IntegerLocalBeside;
+    std::int32_t RightInteger;
 };
 
 class TUnaryNode : public TRunNode {
@@ -56,18 +62,24 @@ class TRelNode : public TRunNode {
 public:
     TRelNode(const TScriptPos& pos, TRelOp op, TRunNodePtr left, TRunNodePtr right)
         : TRunNode(pos), Op(op), Left(std::move(left)), Right(std::move(right)),
-          RightConst(ConstantOf(Right.get())), LeftLocal(LocalBeside(Left, RightConst))
+          RightConst(ConstantOf(Right.get())), LeftLocal(LocalBeside(Left, RightConst)),
+          IntegerLocalBeside(LeftLocal != nullptr && RightConst->Kind() == TVarKind::Integer),
+          RightInteger(IntegerLocalBeside ? RightConst->ToInt() : 0)
     {
     }
-    TVariant Eval(TProgramRun& run) override;
+    TVariant Eval(TProgramRun& run) override { return TRelNode::IsTrue(run); }
+    bool IsTrue(TProgramRun& run) override;
 
 private:
-    TVariant EvalOperands(TProgramRun& run);
+    bool CompareOperands(TProgramRun& run);
     TRelOp Op;
     TRunNodePtr Left;
     TRunNodePtr Right;
     const TVariant* RightConst;
     const TLocalNode* LeftLocal;
+    // A local beside an Integer constant: n < 2.
+    bool IntegerLocalBeside;
+    std::int32_t RightInteger;
 };
 
 // Boolean and / or: the right operand only when the left one does not decide.
@@ -77,7 +89,8 @@ public:
         : TRunNode(pos), IsAnd(isAnd), Left(std::move(left)), Right(std::move(right))
     {
     }
-    TVariant Eval(TProgramRun& run) override;
+    TVariant Eval(TProgramRun& run) override { return TShortCircuitNode::IsTrue(run); }
+    bool IsTrue(TProgramRun& run) override;
 
 private:
     bool IsAnd;

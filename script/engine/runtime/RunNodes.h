@@ -24,6 +24,8 @@ public:
     TRunNode& operator=(const TRunNode&) = delete;
 
     virtual TVariant Eval(TProgramRun& run);
+    // The value as a condition; comparisons answer without making a value.
+    virtual bool IsTrue(TProgramRun& run) { return Eval(run).ToBool(); }
     // Runs the node as a statement.
     virtual TFlow Exec(TProgramRun& run)
     {

@@ -48,6 +48,7 @@ TAssignNode::TAssignNode(const TScriptPos& pos, std::unique_ptr<TRunDataNode> ta
                          int size)
     : TRunNode(pos), Target(std::move(target)), Value(std::move(value)), Size(size)
 {
+    LocalTarget = Size <= 1 ? dynamic_cast<const TLocalNode*>(Target.get()) : nullptr;
 }
 
 TAssignNode::~TAssignNode() = default;
@@ -55,6 +56,12 @@ TAssignNode::~TAssignNode() = default;
 TFlow TAssignNode::Exec(TProgramRun& run)
 {
     run.CheckStep(*this);
+    if (LocalTarget != nullptr) {
+        // The slot is found after the value: evaluating it may grow the stack.
+        TVariant value = Value->Eval(run);
+        LocalTarget->Slot(run.Stack()) = std::move(value);
+        return TFlow::Normal;
+    }
     if (Size <= 1) {
         Target->Assign(run, Value->Eval(run));
         return TFlow::Normal;
@@ -108,7 +115,7 @@ TFlow TIncrNode::Exec(TProgramRun& run)
 TFlow TIfNode::Exec(TProgramRun& run)
 {
     run.CheckStep(*this);
-    if (Cond->Eval(run).ToBool()) {
+    if (Cond->IsTrue(run)) {
         return Then ? Then->Exec(run) : TFlow::Normal;
     }
     return Else ? Else->Exec(run) : TFlow::Normal;
@@ -173,14 +180,14 @@ TFlow TLoopNode::Exec(TProgramRun& run)
 {
     TFlow passOn = TFlow::Normal;
     for (;;) {
-        if (!IsRepeat && !Cond->Eval(run).ToBool()) {
+        if (!IsRepeat && !Cond->IsTrue(run)) {
             return TFlow::Normal;
         }
         run.CheckStep(*this);
         if (Body && EndsLoop(Body->Exec(run), passOn)) {
             return passOn;
         }
-        if (IsRepeat && Cond->Eval(run).ToBool()) {
+        if (IsRepeat && Cond->IsTrue(run)) {
             return TFlow::Normal;
         }
     }

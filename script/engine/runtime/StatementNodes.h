@@ -29,6 +29,7 @@ private:
 };
 
 class TRunDataNode;
+class TLocalNode;
 
 class TAssignNode : public TRunNode {
 public:
@@ -41,6 +42,8 @@ private:
     std::unique_ptr<TRunDataNode> Target;
     TRunNodePtr Value;
     int Size;
+    // The target when it is a local variable of one slot, written without a call.
+    const TLocalNode* LocalTarget = nullptr;
 };
 
 // x := x + y without the step hook.
