@@ -180,13 +180,50 @@ void TVirtualSensor::StoreStep(std::uint16_t flags, double t, double value)
         settings.Computed = true;
         resultWriter = std::make_unique<TSensorStoreWriter>(StationFolder, Params.Nr, settings);
     }
-    resultWriter->Add({TableTimeKey(t, RoundedStamp(t)), double(StagedValue(value)), flags});
+    if (t == stamp && roundedStamp != 0) {
+        double day = 0;
+        std::int32_t time = 0;
+        StorageDayAndTime(stampDay, stampTenth, day, time);
+        resultWriter->AddRecord(day, time, StagedValue(value), flags);
+    } else {
+        resultWriter->Add({TableTimeKey(t, RoundedStamp(t)), double(StagedValue(value)), flags});
+    }
 }
 
 void TVirtualSensor::SetStamp(double t, double rounded)
 {
     stamp = t;
     roundedStamp = rounded;
+    stampDay = DayNumber(rounded);
+    stampTenth = std::int32_t(TenthIndex(rounded));
+}
+
+void TVirtualSensor::StepStamp(double next, std::int32_t interval)
+{
+    // Stamps rounded to milliseconds on the tenth grid step by whole tenths; times before the
+    // calendar's day 0 (whose tenths count backwards) and 0 (outside the calendar) do not.
+    if (!(roundedStamp > 0 && next > roundedStamp)) {
+        SetStamp(next, next);
+        return;
+    }
+    stamp = roundedStamp = next;
+    stampTenth += interval;
+    while (stampTenth >= TenthsPerDay) {
+        stampTenth -= TenthsPerDay;
+        ++stampDay;
+    }
+}
+
+void TVirtualSensor::StampDayAndTenth(double t, std::int32_t& day, std::int32_t& tenth) const
+{
+    if (t == stamp) {
+        day = stampDay;
+        tenth = stampTenth;
+        return;
+    }
+    const double rounded = RoundToMilliseconds(t);
+    day = DayNumber(rounded);
+    tenth = std::int32_t(TenthIndex(rounded));
 }
 
 void TVirtualSensor::ComputeSteps(double start, double end, double stampOffset, const TStep& step)
@@ -238,7 +275,7 @@ void TVirtualSensor::ComputeAndStoreSteps(double start, double end, double stamp
             }
             previousDay = day;
             r = RoundToMilliseconds(r + double(Interval) / TenthsPerDay);
-            SetStamp(r, r);
+            StepStamp(r, Interval);
             ++position;
         }
         return;
