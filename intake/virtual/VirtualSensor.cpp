@@ -198,29 +198,8 @@ void TVirtualSensor::SetStamp(double t, double rounded)
     stampTenth = std::int32_t(TenthIndex(rounded));
 }
 
-void TVirtualSensor::StepStamp(double next, std::int32_t interval)
+void TVirtualSensor::OffStampDayAndTenth(double t, std::int32_t& day, std::int32_t& tenth)
 {
-    // Stamps rounded to milliseconds on the tenth grid step by whole tenths; times before the
-    // calendar's day 0 (whose tenths count backwards) and 0 (outside the calendar) do not.
-    if (!(roundedStamp > 0 && next > roundedStamp)) {
-        SetStamp(next, next);
-        return;
-    }
-    stamp = roundedStamp = next;
-    stampTenth += interval;
-    while (stampTenth >= TenthsPerDay) {
-        stampTenth -= TenthsPerDay;
-        ++stampDay;
-    }
-}
-
-void TVirtualSensor::StampDayAndTenth(double t, std::int32_t& day, std::int32_t& tenth) const
-{
-    if (t == stamp) {
-        day = stampDay;
-        tenth = stampTenth;
-        return;
-    }
     const double rounded = RoundToMilliseconds(t);
     day = DayNumber(rounded);
     tenth = std::int32_t(TenthIndex(rounded));
@@ -260,7 +239,7 @@ void TVirtualSensor::ComputeAndStoreSteps(double start, double end, double stamp
         // back unchanged.
         SetStamp(r, RoundToMilliseconds(r));
         while (!GridTimeAfter(r, end, endGrid)) {
-            const double day = DayOfTimeStamp(r);
+            const double day = StorageDayOfStamp(r);
             if (day != previousDay) {
                 if (!NextDay(r, start, span))
                     return;

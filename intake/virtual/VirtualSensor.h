@@ -112,7 +112,15 @@ protected:
     double RoundedStamp(double t) const { return t == stamp ? roundedStamp : RoundToMilliseconds(t); }
     // DayNumber and TenthIndex of RoundedStamp(t); for the stamp ComputeSteps is at without
     // working them out again.
-    void StampDayAndTenth(double t, std::int32_t& day, std::int32_t& tenth) const;
+    void StampDayAndTenth(double t, std::int32_t& day, std::int32_t& tenth) const
+    {
+        if (t != stamp) [[unlikely]] {
+            OffStampDayAndTenth(t, day, tenth);
+            return;
+        }
+        day = stampDay;
+        tenth = stampTenth;
+    }
     // Progress at a new day; false when the user cancelled.
     bool NextDay(double stamp, double start, double span);
     bool Cancelled() const;
@@ -128,7 +136,27 @@ private:
     void SetStamp(double t, double rounded);
     // The next stamp of the periodic grid, interval tenths after the current one and rounded
     // already: its day and tenth follow from the current ones.
-    void StepStamp(double next, std::int32_t interval);
+    void StepStamp(double next, std::int32_t interval)
+    {
+        // Stamps rounded to milliseconds on the tenth grid step by whole tenths; times before the
+        // calendar's day 0 (whose tenths count backwards) and 0 (outside the calendar) do not.
+        if (!(roundedStamp > 0 && next > roundedStamp)) [[unlikely]] {
+            SetStamp(next, next);
+            return;
+        }
+        stamp = roundedStamp = next;
+        stampTenth += interval;
+        while (stampTenth >= TenthsPerDay) {
+            stampTenth -= TenthsPerDay;
+            ++stampDay;
+        }
+    }
+    // DayOfTimeStamp(t); for the rounded stamp off midnight, its day number.
+    double StorageDayOfStamp(double t) const
+    {
+        return t == roundedStamp && stampTenth != 0 ? stampDay : DayOfTimeStamp(t);
+    }
+    static void OffStampDayAndTenth(double t, std::int32_t& day, std::int32_t& tenth);
 
     std::unique_ptr<TStagingSeries> result;
     std::unique_ptr<TSensorStoreWriter> resultWriter; // open while ComputeSteps stores
