@@ -182,9 +182,9 @@ void RecomputeBench(const QString& workspace, int years)
 
     const double n = double(input.size());
     std::printf("formula sensor X1 * 2 + X2 over %d years of one-minute inputs (%.0f values)\n", years, n);
-    std::printf("  whole recompute:  %12.0f values/s (%.1f s, processor %.2f s)\n", n / recompute.Wall,
+    std::printf("  whole recompute:  %12.0f values/s (%.1f s, processor %.3f s)\n", n / recompute.Wall,
                 recompute.Wall, recompute.Cpu);
-    std::printf("  bare day writer:  %12.0f values/s (%.1f s, processor %.2f s)\n", n / writer.Wall, writer.Wall,
+    std::printf("  bare day writer:  %12.0f values/s (%.1f s, processor %.3f s)\n", n / writer.Wall, writer.Wall,
                 writer.Cpu);
     std::printf("  ratio (recompute / day writer): %.2f (target >= 0.4); by processor time %.2f\n",
                 writer.Wall / recompute.Wall, writer.Cpu / recompute.Cpu);

@@ -2,7 +2,5 @@
 
 void TFormelParaSet::SetValueTime(TDateTime t, TDateTime rounded)
 {
-    YDATETIME = t;
-    YDATE = DayNumber(rounded);
-    YTIME = int32_t(TenthIndex(rounded));
+    SetValueTime(t, DayNumber(rounded), int32_t(TenthIndex(rounded)));
 }

@@ -20,6 +20,13 @@ public:
     // The same for a caller that has the time rounded already (rounded = RoundToMilliseconds(t)):
     // a recompute sets the time of every value it computes.
     void SetValueTime(TDateTime t, TDateTime rounded);
+    // The same with the day number and tenth of the rounded time known already.
+    void SetValueTime(TDateTime t, int32_t day, int32_t tenth)
+    {
+        YDATETIME = t;
+        YDATE = day;
+        YTIME = tenth;
+    }
 
     std::array<double, 6> X{};  // "X1".."X6": the inputs for the value being computed
     double Y = 0;               // "Y": result of the main formula for the current value

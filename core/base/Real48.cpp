@@ -6,8 +6,8 @@
 
 namespace {
 
-constexpr int FractionBits = 39;
-constexpr int ExponentBias = 129;
+constexpr int FractionBits = Real48FractionBits;
+constexpr int ExponentBias = Real48ExponentBias;
 constexpr std::uint64_t FractionMask = (std::uint64_t(1) << FractionBits) - 1;
 
 void Store(unsigned char out[Real48Size], int exponent, std::uint64_t fraction, bool negative)
@@ -67,42 +67,8 @@ double DecodeReal48(const unsigned char in[Real48Size])
     return (in[5] & 0x80) ? -magnitude : magnitude;
 }
 
-double RoundToReal48(long double value)
+double RoundToReal48Encoded(long double value)
 {
-#if LDBL_MANT_DIG == 64
-    // Fast path on the 80-bit extended format (explicit integer bit): round the 64-bit mantissa
-    // to 40 bits, ties to even, and build the double directly. The running sums of the day
-    // blocks take this path once or twice per stored value.
-    unsigned char raw[sizeof(long double)];
-    std::memcpy(raw, &value, sizeof(long double));
-    std::uint64_t mantissa;
-    std::uint16_t signExponent;
-    std::memcpy(&mantissa, raw, 8);
-    std::memcpy(&signExponent, raw + 8, 2);
-    const int biased = signExponent & 0x7FFF;
-    if (biased != 0 && biased != 0x7FFF && (mantissa >> 63)) {
-        constexpr int dropped = 64 - (FractionBits + 1);
-        constexpr std::uint64_t half = std::uint64_t(1) << (dropped - 1);
-        const std::uint64_t low = mantissa & ((std::uint64_t(1) << dropped) - 1);
-        std::uint64_t kept = mantissa >> dropped;
-        int exponent = biased - 16383; // value = 1.f * 2^exponent
-        if (low > half || (low == half && (kept & 1)))
-            ++kept;
-        if (kept >> (FractionBits + 1)) {
-            kept >>= 1;
-            ++exponent;
-        }
-        const int real48Exponent = exponent + ExponentBias;
-        if (real48Exponent >= 1 && real48Exponent <= 255) {
-            const std::uint64_t bits = (std::uint64_t(signExponent >> 15) << 63) |
-                                       (std::uint64_t(exponent + 1023) << 52) |
-                                       ((kept & FractionMask) << (52 - FractionBits));
-            double result;
-            std::memcpy(&result, &bits, 8);
-            return result;
-        }
-    }
-#endif
     unsigned char bytes[Real48Size];
     EncodeReal48(value, bytes);
     return DecodeReal48(bytes);

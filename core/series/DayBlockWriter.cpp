@@ -219,11 +219,16 @@ public:
 
     void Add(const TValueRow& row)
     {
-        if (cancelled)
-            return;
         double day = 0;
         std::int32_t time = 0;
         StorageDayAndTime(row.Time, day, time);
+        AddRecord(day, time, static_cast<float>(row.Value), row.Flags);
+    }
+
+    void AddRecord(double day, std::int32_t time, float value, int rowFlags)
+    {
+        if (cancelled)
+            return;
         if (!records.empty() && day != recordsDay) {
             WriteDay();
             if (cancelled)
@@ -234,12 +239,12 @@ public:
             dayChanged = false;
             dayFirstRow = rowsAdded;
         }
-        std::uint16_t flags = static_cast<std::uint16_t>(row.Flags);
+        std::uint16_t flags = static_cast<std::uint16_t>(rowFlags);
         if (flags & vfEditMark)
             dayChanged = true;
         if (flags & (vfChanged | vfEditMark))
             flags = (flags & 0x7FFF) | vfChanged;
-        records.push_back({flags, static_cast<float>(row.Value), time});
+        records.push_back({flags, value, time});
         ++rowsAdded;
     }
 
@@ -393,6 +398,11 @@ void TDayWriter::AddAll(TValueRowSource& rows)
     TValueRow row;
     while (!impl->Cancelled() && rows.Next(row))
         impl->Add(row);
+}
+
+void TDayWriter::AddRecord(double day, std::int32_t time, float value, int flags)
+{
+    impl->AddRecord(day, time, value, flags);
 }
 
 bool TDayWriter::Cancelled() const

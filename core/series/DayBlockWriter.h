@@ -115,6 +115,9 @@ public:
 
     // Errors as WriteValueDays, raised when the row's day is written.
     void Add(const TValueRow& row);
+    // Add for a row whose storage day and record time (StorageDayAndTime of its time) the caller
+    // knows already, as a walk over a time grid does.
+    void AddRecord(double day, std::int32_t time, float value, int flags);
     // Adds the rows up to their end or until the writer is cancelled.
     void AddAll(TValueRowSource& rows);
     // CancelRequested stopped the writer; the rows added since are dropped.
@@ -138,6 +141,10 @@ public:
     ~TSensorStoreWriter();
 
     void Add(const TValueRow& row) { writer->Add(row); }
+    void AddRecord(double day, std::int32_t time, float value, int flags)
+    {
+        writer->AddRecord(day, time, value, flags);
+    }
     void AddAll(TValueRowSource& rows) { writer->AddAll(rows); }
     bool Cancelled() const { return writer->Cancelled(); }
     // Writes the last day, commits and closes the store.

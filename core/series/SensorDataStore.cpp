@@ -129,14 +129,7 @@ TValueRecord DecodeValueRecord(const unsigned char in[ValueRecordSize])
 
 void StorageDayAndTime(double stamp, double& day, std::int32_t& time)
 {
-    const qint64 tenth = TenthIndex(stamp);
-    day = DayNumber(stamp);
-    if (tenth == 0) {
-        day -= 1;
-        time = TenthsPerDay;
-    } else {
-        time = static_cast<std::int32_t>(tenth);
-    }
+    StorageDayAndTime(DayNumber(stamp), std::int32_t(TenthIndex(stamp)), day, time);
 }
 
 TDayBlockHeader ComputeDayBlockHeader(double day, std::int32_t interval, const TValueRecord* records,

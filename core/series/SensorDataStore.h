@@ -91,6 +91,13 @@ TValueRecord DecodeValueRecord(const unsigned char in[ValueRecordSize]);
 // The storage day of a time stamp and its record time (1..864000): a stamp at midnight (on the
 // 0.1 s grid) is the last value, 864000, of the previous day.
 void StorageDayAndTime(double stamp, double& day, std::int32_t& time);
+// The same for a stamp whose DayNumber and TenthIndex are known, as on a walk over a time grid.
+inline void StorageDayAndTime(std::int32_t dayNumber, std::int32_t tenth, double& day, std::int32_t& time)
+{
+    const bool midnight = tenth == 0;
+    day = midnight ? dayNumber - 1 : dayNumber;
+    time = midnight ? TenthsPerDay : tenth;
+}
 
 // Momentary extremes carried over from the previous block of a day.
 struct TMomentaryExtremes {

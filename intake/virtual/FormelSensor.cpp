@@ -169,7 +169,10 @@ void TVirtualFormelSensor::ComputeStep(double t, float previous)
     }
     params.Y = params.Y0 = previous;
     params.X0 = firstStep ? inputCell : cellOnEntry;
-    params.SetValueTime(t, RoundedStamp(t));
+    std::int32_t day = 0;
+    std::int32_t tenth = 0;
+    StampDayAndTenth(t, day, tenth);
+    params.SetValueTime(t, day, tenth);
 
     const float fallback = mainReadsEarlierResults ? previous : 0;
     std::uint16_t flags = 0;

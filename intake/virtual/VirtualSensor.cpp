@@ -180,13 +180,29 @@ void TVirtualSensor::StoreStep(std::uint16_t flags, double t, double value)
         settings.Computed = true;
         resultWriter = std::make_unique<TSensorStoreWriter>(StationFolder, Params.Nr, settings);
     }
-    resultWriter->Add({TableTimeKey(t, RoundedStamp(t)), double(StagedValue(value)), flags});
+    if (t == stamp && roundedStamp != 0) {
+        double day = 0;
+        std::int32_t time = 0;
+        StorageDayAndTime(stampDay, stampTenth, day, time);
+        resultWriter->AddRecord(day, time, StagedValue(value), flags);
+    } else {
+        resultWriter->Add({TableTimeKey(t, RoundedStamp(t)), double(StagedValue(value)), flags});
+    }
 }
 
 void TVirtualSensor::SetStamp(double t, double rounded)
 {
     stamp = t;
     roundedStamp = rounded;
+    stampDay = DayNumber(rounded);
+    stampTenth = std::int32_t(TenthIndex(rounded));
+}
+
+void TVirtualSensor::OffStampDayAndTenth(double t, std::int32_t& day, std::int32_t& tenth)
+{
+    const double rounded = RoundToMilliseconds(t);
+    day = DayNumber(rounded);
+    tenth = std::int32_t(TenthIndex(rounded));
 }
 
 void TVirtualSensor::ComputeSteps(double start, double end, double stampOffset, const TStep& step)
@@ -223,7 +239,7 @@ void TVirtualSensor::ComputeAndStoreSteps(double start, double end, double stamp
         // back unchanged.
         SetStamp(r, RoundToMilliseconds(r));
         while (!GridTimeAfter(r, end, endGrid)) {
-            const double day = DayOfTimeStamp(r);
+            const double day = StorageDayOfStamp(r);
             if (day != previousDay) {
                 if (!NextDay(r, start, span))
                     return;
@@ -238,7 +254,7 @@ void TVirtualSensor::ComputeAndStoreSteps(double start, double end, double stamp
             }
             previousDay = day;
             r = RoundToMilliseconds(r + double(Interval) / TenthsPerDay);
-            SetStamp(r, r);
+            StepStamp(r, Interval);
             ++position;
         }
         return;

@@ -110,6 +110,17 @@ protected:
     void ComputeSteps(double start, double end, double stampOffset, const TStep& step);
     // RoundToMilliseconds(t); for the stamp ComputeSteps is at without rounding it again.
     double RoundedStamp(double t) const { return t == stamp ? roundedStamp : RoundToMilliseconds(t); }
+    // DayNumber and TenthIndex of RoundedStamp(t); for the stamp ComputeSteps is at without
+    // working them out again.
+    void StampDayAndTenth(double t, std::int32_t& day, std::int32_t& tenth) const
+    {
+        if (t != stamp) [[unlikely]] {
+            OffStampDayAndTenth(t, day, tenth);
+            return;
+        }
+        day = stampDay;
+        tenth = stampTenth;
+    }
     // Progress at a new day; false when the user cancelled.
     bool NextDay(double stamp, double start, double span);
     bool Cancelled() const;
@@ -123,11 +134,36 @@ private:
 
     // The stamp ComputeSteps is at, and it rounded to milliseconds.
     void SetStamp(double t, double rounded);
+    // The next stamp of the periodic grid, interval tenths after the current one and rounded
+    // already: its day and tenth follow from the current ones.
+    void StepStamp(double next, std::int32_t interval)
+    {
+        // Stamps rounded to milliseconds on the tenth grid step by whole tenths; times before the
+        // calendar's day 0 (whose tenths count backwards) and 0 (outside the calendar) do not.
+        if (!(roundedStamp > 0 && next > roundedStamp)) [[unlikely]] {
+            SetStamp(next, next);
+            return;
+        }
+        stamp = roundedStamp = next;
+        stampTenth += interval;
+        while (stampTenth >= TenthsPerDay) {
+            stampTenth -= TenthsPerDay;
+            ++stampDay;
+        }
+    }
+    // DayOfTimeStamp(t); for the rounded stamp off midnight, its day number.
+    double StorageDayOfStamp(double t) const
+    {
+        return t == roundedStamp && stampTenth != 0 ? stampDay : DayOfTimeStamp(t);
+    }
+    static void OffStampDayAndTenth(double t, std::int32_t& day, std::int32_t& tenth);
 
     std::unique_ptr<TStagingSeries> result;
     std::unique_ptr<TSensorStoreWriter> resultWriter; // open while ComputeSteps stores
     double stamp = 0;
     double roundedStamp = 0;
+    std::int32_t stampDay = 0;   // DayNumber(roundedStamp)
+    std::int32_t stampTenth = 0; // TenthIndex(roundedStamp)
 };
 
 // "Tdb" + sensor number + ".db": the temporary series of a running editor or update.

@@ -185,6 +185,40 @@ TEST_F(VirtualSensorTest, ConditionsAndRunningTotal)
     EXPECT_FLOAT_EQ(values[22 * 4 - 1].Value, 200);
 }
 
+TEST_F(VirtualSensorTest, GridThatDoesNotDivideTheDayKeepsTheTimeOfEveryStamp)
+{
+    // 51.2 s: the grid runs on across midnight and meets it only every second day.
+    constexpr int interval = 512;
+    const double day = At(2024, 3, 10);
+    fx.AddMeasured(In, "0001", Quarter);
+    fx.Store(In, "0001", TVirtualFixture::Grid(day, day + 3, Quarter, HourOf), Quarter);
+    const QString dayFormula = QStringLiteral("X1 * 0 + YDATE - %1").arg(DayNumber(day));
+    TSsParameter daySensor = FormulaSensor("0001", interval, {In + "/0001"}, dayFormula);
+    fx.AddVirtual(Out, daySensor);
+    TSsParameter tenthSensor = FormulaSensor("0002", interval, {In + "/0001"}, "X1 * 0 + YTIME");
+    fx.AddVirtual(Out, tenthSensor);
+
+    EXPECT_EQ(fx.Update(Out, "0001"), TVSUpdateOutcome::Stored);
+    EXPECT_EQ(fx.Update(Out, "0002"), TVSUpdateOutcome::Stored);
+    const std::vector<TStoredValue> days = fx.Read(Out, "0001");
+    const std::vector<TStoredValue> tenths = fx.Read(Out, "0002");
+    ASSERT_EQ(days.size(), size_t(3 * TenthsPerDay / interval));
+    ASSERT_EQ(tenths.size(), days.size());
+    for (size_t i = 0; i < days.size(); ++i) {
+        // YDATE and YTIME name the stamp; a stamp at midnight is 0:00 of the new day to them.
+        const std::int64_t sinceDay = std::int64_t(i + 1) * interval;
+        ASSERT_EQ(days[i].Value, float(sinceDay / TenthsPerDay)) << i;
+        ASSERT_EQ(tenths[i].Value, float(sinceDay % TenthsPerDay)) << i;
+        ASSERT_EQ(std::llround((days[i].Time - day) * TenthsPerDay), sinceDay) << i;
+        ASSERT_EQ(tenths[i].Time, days[i].Time) << i;
+    }
+    // In the store that stamp is the last value of the day before.
+    const size_t midnight = 2 * TenthsPerDay / interval - 1;
+    EXPECT_EQ(days[midnight].Time, day + 2);
+    EXPECT_EQ(days[midnight].Value, 2);
+    EXPECT_EQ(tenths[midnight].Value, 0);
+}
+
 TEST_F(VirtualSensorTest, TableSensorSwitchesTablesAtTheirDates)
 {
     fx.AddMeasured(In, "0003", Quarter);
