@@ -101,11 +101,13 @@ void DrawCurve(TGraphCanvas& canvas, const TDepthDiagramData& data, const std::v
     bool first = true;
     auto value = values.begin();
     for (const TTimedValue& depth : depths) {
-        while (value != values.end() && TimeBefore(value->Time, depth.Time))
+        // The values of one run row carry the very same stamp: the tolerant comparisons are
+        // needed only where they differ.
+        while (value != values.end() && value->Time != depth.Time && TimeBefore(value->Time, depth.Time))
             ++value;
         if (value == values.end())
             break;
-        if (!SameTime(value->Time, depth.Time))
+        if (value->Time != depth.Time && !SameTime(value->Time, depth.Time))
             continue;
         const int x = DepthValueToX(value->Value, parameter.Min, parameter.Max);
         const int y = DepthToY(depth.Value, data.DepthMin, data.DepthMax, area);
