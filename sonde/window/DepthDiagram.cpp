@@ -5,12 +5,10 @@
 #include "core/db/DatabaseUtils.h"
 #include "core/base/ProgramState.h"
 #include "core/base/StationNumbers.h"
-#include "core/db/WorkspaceRows.h"
 #include "graph/draw/GraphCanvas.h"
 #include "graph/draw/GraphText.h"
 #include "graph/draw/ValueAxis.h"
 #include "graph/window/MultiGraphConfig.h"
-#include "platform/table/Table.h"
 #include "sonde/window/MonitoringTransfer.h"
 #include "sonde/window/MonitoringViewRules.h"
 
@@ -217,12 +215,6 @@ void DrawDepthCurves(TGraphCanvas& canvas, const TDepthDiagramData& data, double
     canvas.SetSolidPen(Qt::black);
 }
 
-void DrawDepthDiagram(TGraphCanvas& canvas, const TDepthDiagramData& data, double start, double end, int fontHeight)
-{
-    DrawDepthAxes(canvas, data, fontHeight);
-    DrawDepthCurves(canvas, data, start, end, nullptr);
-}
-
 TDepthRangeHit DepthRangeAt(const TDepthDiagramData& data, QPoint logical, int fontHeight)
 {
     const TDepthArea area = DepthDataArea(int(data.Parameters.size()));
@@ -325,6 +317,7 @@ std::optional<TDepthConfig> DepthConfigFromRow(const TMultiGraphRow& row)
     config.DepthMax = row.YMax;
     config.Start = row.Start;
     config.End = row.End;
+    config.MoreParameters = std::max(0, row.StoredCount - MaxDepthParameters);
     for (const TMultiGraphCurve& curve : row.Curves) {
         if (curve.Sensor.trimmed().isEmpty())
             continue;
@@ -340,12 +333,7 @@ std::optional<TDepthConfig> ReadDepthConfig(const QString& workspaceFolder, int 
     TMultiGraphRow row;
     if (!ReadMultiGraphRow(workspaceFolder, workspace, name, row))
         return std::nullopt;
-    std::optional<TDepthConfig> config = DepthConfigFromRow(row);
-    // The row reader bounds COUNT to the curves a row holds; the count as stored tells what is left out.
-    auto table = OpenWorkspaceTable(workspaceFolder, QStringLiteral("MULTICFG"), workspace, TOpenMode::ReadOnly, false);
-    if (config && table && table->Locate({QStringLiteral("NAME")}, {name}, loCaseInsensitive))
-        config->MoreParameters = std::max(0, table->FieldByName(QStringLiteral("COUNT")).AsInteger() - MaxDepthParameters);
-    return config;
+    return DepthConfigFromRow(row);
 }
 
 std::unique_ptr<TSensorData> OpenStoredDepthSeries(int workspace, const QString& station, const QString& sensor,
