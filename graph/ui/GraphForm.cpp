@@ -1438,7 +1438,9 @@ void TGraphForm::PaintGraphBitmap()
         paint(canvas);
     };
     if (!IsOnline()) {
-        paintOn(bitmap, true, [&](TGraphCanvas& canvas) { PaintGraphPage(canvas, size, fontHeight, TPageContent::Window); });
+        paintOn(bitmap, true, [&](TGraphCanvas& canvas) {
+            PaintGraphPage(canvas, size, fontHeight, TPageContent::Window);
+        });
     } else {
         // A new reading moves only the time axis and the curves: the frame is kept.
         if (!frameValid || frame.size() != size) {
