@@ -148,7 +148,9 @@ QString LongTimeFormatWithoutZone(const QLocale& locale)
             continue;
         result += c;
     }
-    result.remove(QRegularExpression(QStringLiteral("\\(\\s*\\)")));
+    // Compiled once: time texts are made for every paint of a live graph.
+    static const QRegularExpression emptyParentheses(QStringLiteral("\\(\\s*\\)"));
+    result.remove(emptyParentheses);
     return result.simplified();
 }
 
@@ -805,8 +807,10 @@ QString GetUserDateFormat()
         // Month and day names (the "C" locale's "d MMM yyyy") would lose their letters to the
         // separator: they are written as numbers.
         raw = FormatSettings().ShortDateFormat.toUpper();
-        raw.replace(QRegularExpression(QStringLiteral("M{3,}")), QStringLiteral("MM"));
-        raw.replace(QRegularExpression(QStringLiteral("D{3,}")), QStringLiteral("DD"));
+        static const QRegularExpression monthNames(QStringLiteral("M{3,}"));
+        static const QRegularExpression dayNames(QStringLiteral("D{3,}"));
+        raw.replace(monthNames, QStringLiteral("MM"));
+        raw.replace(dayNames, QStringLiteral("DD"));
         break;
     case 1:
         raw = year + s + "MM" + s + "DD";

@@ -995,6 +995,12 @@ void TGraphForm::SetGraphType(int graphType)
 
 void TGraphForm::RedrawGraph()
 {
+    frameValid = false;
+    ShowNewReadings();
+}
+
+void TGraphForm::ShowNewReadings()
+{
     if (IsOnline())
         InvalidateCaches(); // the live series grows between two paintings
     bitmapValid = false;
@@ -1260,6 +1266,7 @@ void TGraphForm::SetCurveRange(int slot, double yMin, double yMax)
     TGraphSensor& g = *sensors[size_t(slot - 1)];
     g.Settings.YMin = yMin;
     g.Settings.YMax = yMax;
+    frameValid = false; // the value axes
     if (slot - 1 != active)
         return;
     view.YMin = yMin;
@@ -1416,17 +1423,49 @@ void TGraphForm::PaintGraphBitmap()
     if (showInfoData)
         LoadInfoData(infoOfStation); // the entries of the range now shown
     const QSize size = paintBox->size();
-    if (bitmap.size() != size)
-        bitmap = QImage(size, QImage::Format_RGB32);
-    bitmap.fill(Qt::white);
-    QPainter painter(&bitmap);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    TPainterCanvas canvas(painter, TTargetKind::Bitmap, TGraphDrawOptions::FromProgramOptions());
-    PaintGraphPage(canvas, size, std::max(150, canvas.Options().GraphicsFontHeight), TPageContent::Window);
+    const TGraphDrawOptions options = TGraphDrawOptions::FromProgramOptions();
+    const int fontHeight = std::max(150, options.GraphicsFontHeight);
+    // Paints on image, first made white in the box's size when fresh.
+    auto paintOn = [&](QImage& image, bool fresh, auto paint) {
+        if (fresh) {
+            if (image.size() != size)
+                image = QImage(size, QImage::Format_RGB32);
+            image.fill(Qt::white);
+        }
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        TPainterCanvas canvas(painter, TTargetKind::Bitmap, options);
+        paint(canvas);
+    };
+    if (!IsOnline()) {
+        paintOn(bitmap, true, [&](TGraphCanvas& canvas) {
+            PaintGraphPage(canvas, size, fontHeight, TPageContent::Window);
+        });
+    } else {
+        // A new reading moves only the time axis and the curves: the frame is kept.
+        if (!frameValid || frame.size() != size) {
+            paintOn(frame, true, [&](TGraphCanvas& canvas) {
+                PaintGraphFrame(canvas, size, fontHeight, TPageContent::Window);
+                canvas.Flush();
+            });
+            frameValid = true;
+        }
+        bitmap = frame;
+        paintOn(bitmap, false, [&](TGraphCanvas& canvas) {
+            canvas.SetMapping(mapping);
+            PaintGraphContent(canvas, fontHeight, TPageContent::Window);
+        });
+    }
     bitmapValid = true;
 }
 
 void TGraphForm::PaintGraphPage(TGraphCanvas& canvas, QSize size, int fontHeight, TPageContent content)
+{
+    PaintGraphFrame(canvas, size, fontHeight, content);
+    PaintGraphContent(canvas, fontHeight, content);
+}
+
+void TGraphForm::PaintGraphFrame(TGraphCanvas& canvas, QSize size, int fontHeight, TPageContent content)
 {
     SetGraphMappingForAxes(size.width(), size.height(), SensorCount(), canvas,
                            content == TPageContent::Printed, showAllAxes && SensorCount() > 1, dynamicAxes);
@@ -1443,6 +1482,11 @@ void TGraphForm::PaintGraphPage(TGraphCanvas& canvas, QSize size, int fontHeight
         DrawRotatedText(canvas, 3000, 7700, 0, int(fontHeight * 1.3), CurveName(g), taCentre);
     }
     axisStep = PaintValueAxes(canvas, fontHeight);
+}
+
+void TGraphForm::PaintGraphContent(TGraphCanvas& canvas, int fontHeight, TPageContent content)
+{
+    const TGraphSensor& g = ActiveGraph();
     TTimeAxis time;
     time.Start = view.StartTime;
     time.End = view.EndTime;

@@ -86,6 +86,9 @@ public:
     void PreviousPeriod();
     bool IsZoomed() const;
     void RedrawGraph();
+    // Online: new readings arrived and the range slid; the curves and the time axis are drawn
+    // again over the header and value axes kept from the last full redraw.
+    void ShowNewReadings();
 
     const TGraphView& View() const { return view; }
     const TGraphSensor& Sensor(int slot) const { return *sensors[size_t(slot - 1)]; }
@@ -279,6 +282,8 @@ private:
     double axisStep = 1;
     QImage bitmap;
     bool bitmapValid = false;
+    QImage frame; // online: the bitmap's header and value axes
+    bool frameValid = false;
     TLogicalMapping mapping;
     TRulerPoint rulers[2];
     int rulerRows[2] = {1, 1}; // interval records the rulers stand on, with aggregated values
@@ -391,6 +396,10 @@ private:
     // axes and rulers without the curves.
     enum class TPageContent { Window, Printed, AxesOnly };
     void PaintGraphPage(TGraphCanvas& canvas, QSize size, int fontHeight, TPageContent content);
+    // Its two layers: the mapping, header and value axes, which change only with the size, the
+    // curves or their ranges; then the time axis, the curves and what is drawn over them.
+    void PaintGraphFrame(TGraphCanvas& canvas, QSize size, int fontHeight, TPageContent content);
+    void PaintGraphContent(TGraphCanvas& canvas, int fontHeight, TPageContent content);
     void BuildFileMenu(QMenuBar* menuBar);
     // "Mehrfachgrafik": the name a multigraph is stored under and its save; shown for a multigraph
     // of stored sensors.

@@ -5,6 +5,7 @@
 #include "graph/draw/GraphMarkers.h"
 #include "graph/draw/SeriesPainter.h"
 
+#include <algorithm>
 #include <cmath>
 
 void DrawGapLine(TGraphCanvas& canvas, int x, const QColor& color)
@@ -19,7 +20,12 @@ void TGraphCache::Clear()
 {
     if (Disabled)
         return;
-    columns.fill(TColumn{});
+    // Only the columns written since the last clearing hold anything: a live graph clears its
+    // caches on every reading.
+    if (firstUsed <= lastUsed)
+        std::fill(columns.begin() + firstUsed, columns.begin() + lastUsed + 1, TColumn{});
+    firstUsed = CacheColumns;
+    lastUsed = -1;
     Valid = false;
 }
 
@@ -31,6 +37,8 @@ void TGraphCache::Add(const TTimeToX& timeToX, bool isVoid, bool changed, bool n
     const int g = timeToX(time);
     if (g < 0 || g >= CacheColumns)
         return;
+    firstUsed = std::min(firstUsed, g);
+    lastUsed = std::max(lastUsed, g);
     TColumn& c = columns[g];
     if (c.Time != 0) {
         ++c.Count;

@@ -74,6 +74,8 @@ public:
 
 private:
     std::array<TColumn, CacheColumns> columns{};
+    int firstUsed = 0; // the columns Add wrote since the last Clear (all of them at first)
+    int lastUsed = CacheColumns - 1;
 };
 
 // The dotted vertical gap mark over the whole plot height at x.

@@ -12,7 +12,8 @@ bool ReadMultiGraphRow(const QString& workspaceFolder, int workspace, const QStr
         return false;
     auto field = [&table](const QString& n) -> const TField& { return table->FieldByName(n); };
     row.Name = field("NAME").AsString();
-    row.Count = qBound(0, field("COUNT").AsInteger(), MaxGraphSensors);
+    row.StoredCount = field("COUNT").AsInteger();
+    row.Count = qBound(0, row.StoredCount, MaxGraphSensors);
     row.Start = field("STARTDT").AsDateTime();
     row.End = field("ENDDT").AsDateTime();
     row.Active = field("ACTIVE").AsInteger();

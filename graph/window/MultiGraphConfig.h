@@ -28,6 +28,7 @@ struct TCurveSettings {
 struct TMultiGraphRow {
     QString Name;
     int Count = 0;
+    int StoredCount = 0; // COUNT as stored, before it is bounded to the curves a row holds
     QList<TMultiGraphCurve> Curves;
     double Start = 0;
     double End = 0;

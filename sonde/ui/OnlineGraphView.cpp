@@ -82,13 +82,13 @@ void TOnlineGraphView::NewValue(const QString& sensor, bool redraw, float value,
         TakeIn(1, form->View().YMin, form->View().YMax, value);
     }
     if (redraw)
-        form->RedrawGraph();
+        form->ShowNewReadings();
 }
 
 void TOnlineGraphView::Redraw()
 {
     if (form)
-        form->RedrawGraph();
+        form->ShowNewReadings();
 }
 
 void TOnlineGraphView::CloseView()

@@ -5,12 +5,10 @@
 #include "core/db/DatabaseUtils.h"
 #include "core/base/ProgramState.h"
 #include "core/base/StationNumbers.h"
-#include "core/db/WorkspaceRows.h"
 #include "graph/draw/GraphCanvas.h"
 #include "graph/draw/GraphText.h"
 #include "graph/draw/ValueAxis.h"
 #include "graph/window/MultiGraphConfig.h"
-#include "platform/table/Table.h"
 #include "sonde/window/MonitoringTransfer.h"
 #include "sonde/window/MonitoringViewRules.h"
 
@@ -101,11 +99,13 @@ void DrawCurve(TGraphCanvas& canvas, const TDepthDiagramData& data, const std::v
     bool first = true;
     auto value = values.begin();
     for (const TTimedValue& depth : depths) {
-        while (value != values.end() && TimeBefore(value->Time, depth.Time))
+        // The values of one run row carry the very same stamp: the tolerant comparisons are
+        // needed only where they differ.
+        while (value != values.end() && value->Time != depth.Time && TimeBefore(value->Time, depth.Time))
             ++value;
         if (value == values.end())
             break;
-        if (!SameTime(value->Time, depth.Time))
+        if (value->Time != depth.Time && !SameTime(value->Time, depth.Time))
             continue;
         const int x = DepthValueToX(value->Value, parameter.Min, parameter.Max);
         const int y = DepthToY(depth.Value, data.DepthMin, data.DepthMax, area);
@@ -215,12 +215,6 @@ void DrawDepthCurves(TGraphCanvas& canvas, const TDepthDiagramData& data, double
     canvas.SetSolidPen(Qt::black);
 }
 
-void DrawDepthDiagram(TGraphCanvas& canvas, const TDepthDiagramData& data, double start, double end, int fontHeight)
-{
-    DrawDepthAxes(canvas, data, fontHeight);
-    DrawDepthCurves(canvas, data, start, end, nullptr);
-}
-
 TDepthRangeHit DepthRangeAt(const TDepthDiagramData& data, QPoint logical, int fontHeight)
 {
     const TDepthArea area = DepthDataArea(int(data.Parameters.size()));
@@ -323,6 +317,7 @@ std::optional<TDepthConfig> DepthConfigFromRow(const TMultiGraphRow& row)
     config.DepthMax = row.YMax;
     config.Start = row.Start;
     config.End = row.End;
+    config.MoreParameters = std::max(0, row.StoredCount - MaxDepthParameters);
     for (const TMultiGraphCurve& curve : row.Curves) {
         if (curve.Sensor.trimmed().isEmpty())
             continue;
@@ -338,12 +333,7 @@ std::optional<TDepthConfig> ReadDepthConfig(const QString& workspaceFolder, int 
     TMultiGraphRow row;
     if (!ReadMultiGraphRow(workspaceFolder, workspace, name, row))
         return std::nullopt;
-    std::optional<TDepthConfig> config = DepthConfigFromRow(row);
-    // The row reader bounds COUNT to the curves a row holds; the count as stored tells what is left out.
-    auto table = OpenWorkspaceTable(workspaceFolder, QStringLiteral("MULTICFG"), workspace, TOpenMode::ReadOnly, false);
-    if (config && table && table->Locate({QStringLiteral("NAME")}, {name}, loCaseInsensitive))
-        config->MoreParameters = std::max(0, table->FieldByName(QStringLiteral("COUNT")).AsInteger() - MaxDepthParameters);
-    return config;
+    return DepthConfigFromRow(row);
 }
 
 std::unique_ptr<TSensorData> OpenStoredDepthSeries(int workspace, const QString& station, const QString& sensor,

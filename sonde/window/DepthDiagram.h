@@ -113,12 +113,10 @@ private:
     std::map<const TSensorData*, TEntry> entries;
 };
 
-// Draws the axes and, over start..end, each visible parameter's points at the depth of the same
-// time stamp (values flagged 0x2000 draw none) on a canvas whose mapping is set. fontHeight in
-// logical units.
-void DrawDepthDiagram(TGraphCanvas& canvas, const TDepthDiagramData& data, double start, double end, int fontHeight);
-// Its two layers: the axes, which change only with the ranges, and the curves clipped to the data
-// area (read through the cache when there is one).
+// The diagram's two layers on a canvas whose mapping is set (fontHeight in logical units): the
+// axes, which change only with the ranges; and, over start..end, each visible parameter's points
+// at the depth of the same time stamp (values flagged 0x2000 draw none), clipped to the data area
+// and read through the cache when there is one.
 void DrawDepthAxes(TGraphCanvas& canvas, const TDepthDiagramData& data, int fontHeight);
 void DrawDepthCurves(TGraphCanvas& canvas, const TDepthDiagramData& data, double start, double end, TDepthReadCache* cache);
 

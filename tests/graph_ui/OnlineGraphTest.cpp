@@ -29,6 +29,15 @@ std::vector<TVectorValue> LiveValues()
     return values;
 }
 
+std::unique_ptr<TGraphSensor> LiveSensor(TVectorCursor& live, double yMin, double yMax)
+{
+    auto sensor = std::make_unique<TGraphSensor>();
+    sensor->Settings.YMin = yMin;
+    sensor->Settings.YMax = yMax;
+    sensor->Live = &live;
+    return sensor;
+}
+
 int ColouredPixels(const QImage& image, QRgb colour)
 {
     int n = 0;
@@ -42,11 +51,7 @@ int ColouredPixels(const QImage& image, QRgb colour)
 TEST(OnlineGraph, ShowsTheLastMinutesAndHandsSpaceAndClosingToItsRun)
 {
     TVectorCursor live(LiveValues());
-    auto sensor = std::make_unique<TGraphSensor>();
-    sensor->Settings.YMin = 0;
-    sensor->Settings.YMax = 20;
-    sensor->Live = &live;
-    auto* form = new TGraphForm(std::move(sensor), D + 59 * Minute, D + 60 * Minute);
+    auto* form = new TGraphForm(LiveSensor(live, 0, 20), D + 59 * Minute, D + 60 * Minute);
     TRecordingHost host;
     form->MakeOnline(&host);
     form->resize(800, 600);
@@ -81,4 +86,40 @@ TEST(OnlineGraph, ShowsTheLastMinutesAndHandsSpaceAndClosingToItsRun)
     EXPECT_EQ(host.Spaces, 1);
     form->close();
     EXPECT_EQ(host.Closed, form);
+}
+
+// A new reading redraws only the time axis and the curves over the kept header and value axes:
+// the picture must equal one drawn from scratch, also after a value range widened.
+TEST(OnlineGraph, NewReadingsDrawTheSamePictureAsAFullRedraw)
+{
+    TVectorCursor first(LiveValues());
+    TVectorCursor second(LiveValues());
+    auto* form = new TGraphForm(LiveSensor(first, 0, 20), D + 59 * Minute, D + 60 * Minute);
+    TRecordingHost host;
+    form->MakeOnline(&host);
+    form->AddSensor(LiveSensor(second, 5, 15));
+    form->resize(800, 600);
+    form->show();
+    form->SetOnlineMinutes(30);
+    form->SetGridLines(true, true);
+    form->grab();
+
+    auto slideAndCompare = [&](double minute, float value) {
+        first.Append({D + minute * Minute, value});
+        second.Append({D + minute * Minute, value});
+        form->SetTimeRange(false, D + (minute - 30) * Minute, D + minute * Minute);
+        form->ShowNewReadings();
+        form->grab();
+        const QImage slid = form->Bitmap().copy();
+        form->RedrawGraph();
+        form->grab();
+        return slid == form->Bitmap();
+    };
+    EXPECT_TRUE(slideAndCompare(60.5, 12));
+    EXPECT_TRUE(slideAndCompare(61, 14));
+    form->SetCurveRange(2, 0, 30); // a reading outside the range widened it
+    EXPECT_TRUE(slideAndCompare(61.5, 28));
+    form->SetCurveRange(1, -5, 30);
+    EXPECT_TRUE(slideAndCompare(62, -4));
+    form->close();
 }

@@ -218,6 +218,27 @@ TEST(GraphCache, NeighbouringGapRunsMakeOneGap)
     EXPECT_EQ(cache.CountTotal, 4);
 }
 
+TEST(GraphCache, ClearingEmptiesEveryColumnWrittenSinceTheLastClearing)
+{
+    TGraphCache cache;
+    const TGraphView view{D, D + 1, 0, 10};
+    const TTimeToX x(view);
+    for (double t : {0.1, 0.7})
+        cache.Add(x, false, true, false, D + t, 5);
+    cache.Clear();
+    cache.Add(x, false, false, false, D + 0.4, 2);
+    cache.Clear();
+    cache.Add(x, false, false, false, D + 0.5, 3);
+    for (double t : {0.1, 0.4, 0.7}) {
+        const TGraphCache::TColumn& column = cache.Column(x(D + t));
+        EXPECT_EQ(column.Time, 0) << t;
+        EXPECT_EQ(column.Count, 0) << t;
+        EXPECT_FALSE(column.Changed) << t;
+        EXPECT_EQ(column.MaxValue, -1e12f) << t;
+    }
+    EXPECT_EQ(cache.Column(x(D + 0.5)).Count, 1);
+}
+
 TEST(CurveDecorations, AlarmLevelColoursAndStatisticsLine)
 {
     AlarmLevelColors = DefaultAlarmLevelColors;

@@ -147,7 +147,8 @@ TEST(DepthDiagram, PointsJoinReadingsOfTheSameTimeAndSkipExcludedDepths)
         data.Parameters.push_back(p);
     }
     TRecordingCanvas canvas;
-    DrawDepthDiagram(canvas, data, D, D + 10 * Second, 300);
+    DrawDepthAxes(canvas, data, 300);
+    DrawDepthCurves(canvas, data, D, D + 10 * Second, nullptr);
 
     std::vector<TRecordedLine> red, blue;
     for (const TRecordedLine& line : canvas.Lines) {
