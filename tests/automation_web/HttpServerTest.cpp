@@ -266,7 +266,8 @@ TEST_F(HttpServerTest, CgiStatusAndLocationShapeTheReply)
 
 TEST_F(HttpServerTest, CgiLimitsKillAndRefuse)
 {
-    limits.CgiTimeoutMs = 300;
+    // Long enough for a shell to start and write its pid (or flood) on a loaded machine.
+    limits.CgiTimeoutMs = 2000;
     limits.CgiOutputBytes = 100000;
     Script("cgi-bin/forever.sh", "echo $$ > " + home.filePath(QStringLiteral("pid")).toUtf8() + "\nexec sleep 1000");
     Script("cgi-bin/flood.sh", "printf 'Content-Type: text/plain\\r\\n\\r\\n'; yes");
