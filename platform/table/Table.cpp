@@ -145,11 +145,6 @@ QString ColumnType(TFieldType type)
     }
 }
 
-bool IsNumericType(TFieldType type)
-{
-    return type != TFieldType::String && type != TFieldType::Memo && type != TFieldType::Blob;
-}
-
 bool IsPrimary(const TIndexDef& def)
 {
     return (def.Options & ixPrimary) || def.Name.isEmpty();
@@ -250,6 +245,11 @@ void RollBackHotJournal(const QString& file)
 
 }  // namespace
 
+bool TableInternal::IsNumericType(TFieldType type)
+{
+    return type != TFieldType::String && type != TFieldType::Memo && type != TFieldType::Blob;
+}
+
 void TableInternal::BindValue(sqlite3_stmt* stmt, int index, const QVariant& value)
 {
     switch (value.typeId()) {
@@ -346,6 +346,7 @@ void TTable::TImpl::CloseConnection()
     insertStmt = nullptr;
     sqlite3_close_v2(db);
     db = nullptr;
+    collectFunction = false;
 }
 
 // ---- schema and order ----
@@ -1363,6 +1364,7 @@ void TTable::Open()
         if (Exclusive) {
             // The connection keeps its lock until it closes: nobody else reads or writes.
             d.Exec(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE"));
+            d.Exec(QStringLiteral("PRAGMA mmap_size = 268435456"));
             if (ReadOnly) {
                 d.Exec(QStringLiteral("BEGIN"));
                 d.Exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));

@@ -25,9 +25,14 @@ QVariant NormalizeValue(const TFieldDef& def, const QVariant& value, bool forSto
 QString TypeName(TFieldType type);
 bool TypeFromName(const QString& name, TFieldType& type);
 bool IsTextType(TFieldType type);
+bool IsNumericType(TFieldType type);
 QString QuoteIdent(const QString& name);
 
 [[noreturn]] void ThrowTable(const QString& message);
+// A stored value that cannot be read as asked: a database error when the value does not fit its
+// own field (damaged data), else the caller's misuse of the field.
+[[noreturn]] void ThrowUnreadable(const TFieldDef& def, const QVariant& value, const char* what,
+                                  const QString& table);
 void BindValue(sqlite3_stmt* stmt, int index, const QVariant& value);
 
 // One value of a row read from the file; text and bytes live in the batch's arena.
@@ -60,6 +65,7 @@ struct TRows {
         arena.clear();
     }
     void AddFromStatement(sqlite3_stmt* stmt);  // column 0 the row id, then the fields
+    void AddFromArguments(sqlite3_value** values);  // a function's arguments: the row id, then the fields
     QVariant Value(int row, int column) const;
     void Reverse();
 };
@@ -183,6 +189,9 @@ struct TTable::TImpl {
     bool modified = false;
 
     QHash<QString, sqlite3_stmt*> statements;
+    // The row collection of TTableScan: registered on the connection, and the run it fills.
+    bool collectFunction = false;
+    TableInternal::TRows* collecting = nullptr;
 
     // Connection and statements
     [[noreturn]] void Fail(int rc, const QString& what) const;
