@@ -619,14 +619,18 @@ void TTable::TImpl::StartKeyOrder()
 {
     highestKey = QVariant();
     rowIdsInKeyOrder = false;
-    if (!exclusive || orderField < 0)
+    knownRowCount = -1;
+    if (!exclusive)
         return;
     sqlite3_stmt* stmt = Statement(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(QLatin1String(kRowsTable)));
     const int rc = sqlite3_step(stmt);
     sqlite3_reset(stmt);
     if (rc != SQLITE_ROW && rc != SQLITE_DONE)
         Fail(rc, QStringLiteral("Cannot read table"));
-    rowIdsInKeyOrder = rc == SQLITE_DONE;
+    const bool empty = rc == SQLITE_DONE;
+    rowIdsInKeyOrder = empty && orderField >= 0;
+    if (empty)
+        knownRowCount = 0;
 }
 
 // SQLite gives a new row the highest row id yet, so the order holds while each new key is above
@@ -1633,6 +1637,8 @@ int TTable::RecordCount() const
 {
     TImpl& d = *impl;
     d.CheckActive();
+    if (d.base.IsEmpty() && d.knownRowCount >= 0)
+        return int(d.knownRowCount);
     const QString sql = QStringLiteral("SELECT count(*) FROM %1 WHERE %2")
                             .arg(QLatin1String(kRowsTable), d.base.IsEmpty() ? QStringLiteral("1") : d.base.sql);
     sqlite3_stmt* stmt = d.Statement(sql);
@@ -1642,6 +1648,8 @@ int TTable::RecordCount() const
     sqlite3_reset(stmt);
     if (rc != SQLITE_ROW)
         d.Fail(rc, QStringLiteral("Cannot count rows"));
+    if (d.base.IsEmpty() && d.exclusive)
+        d.knownRowCount = count;
     return count;
 }
 
@@ -1852,6 +1860,8 @@ void TTable::Post()
             values[i] = QVariant();
         throw;
     }
+    if (insert && d.knownRowCount >= 0)
+        ++d.knownRowCount;
     d.bof = d.eof = false;
     d.state = TTableState::Browse;
     d.modified = false;
@@ -1899,7 +1909,10 @@ void TTable::Delete()
         d.EndWrite(own, savepoint, false);
         throw;
     }
+    const int deleted = sqlite3_changes(d.db);
     d.EndWrite(own, savepoint, true);
+    if (d.knownRowCount >= 0)
+        d.knownRowCount -= deleted;
     if (!d.SeekTo(key, false)) {
         d.LoadFirst(true);
         d.eof = true;
@@ -1929,6 +1942,8 @@ void TTable::EmptyTable()
         // again only once the emptying is committed.
         if (!d.inTransaction)
             d.StartKeyOrder();
+        else if (d.exclusive)
+            d.knownRowCount = 0;
         d.LoadFirst(false);
     } catch (...) {
         if (!wasActive)
@@ -1975,6 +1990,7 @@ void TTable::Rollback()
     d.inTransaction = false;
     // The rows the rollback brought back may lie anywhere in the key order.
     d.rowIdsInKeyOrder = false;
+    d.knownRowCount = -1;
     d.Invalidate();
 }
 

@@ -176,7 +176,10 @@ struct TTable::TImpl {
     int orderField = -1;          // the numeric field of a single-field primary index; -1 without
     bool rowIdsInKeyOrder = false;
     QVariant highestKey;          // the highest key added since the rows were known to be in order
-    void StartKeyOrder();         // at open and after emptying: in order only while empty
+    void StartKeyOrder();         // at open and after emptying: in order and counted only while empty
+    // The rows in the file while nobody else can change it (an exclusive connection), kept up
+    // by this connection's inserts and deletes; -1 when not known (a rollback may bring rows back).
+    qint64 knownRowCount = -1;
     void NoteAddedKey(const QVariant& keyValue);
     bool WalksByRowId() const;
     int FetchByRowId(TableInternal::TRows& into, const QVariant& fromRowId, bool inclusive, int limit);

@@ -1465,4 +1465,62 @@ TEST_F(TableTest, ScanRefusesTextFieldsAndReportsDamagedValues)
     }
 }
 
+TEST_F(TableTest, ExclusiveCountFollowsEveryChange)
+{
+    CreateSimple();
+    {
+        TTable shared;
+        Address(shared);
+        shared.Open();
+        AddRow(shared, 100, "before", 0);  // found at open: counted once, then kept up
+    }
+    TTable t;
+    Address(t);
+    t.Exclusive = true;
+    t.Open();
+    auto walked = [&t] {
+        int rows = 0;
+        for (t.First(); !t.Eof(); t.Next())
+            ++rows;
+        return rows;
+    };
+    struct TStep {
+        const char* name;
+        std::function<void()> change;
+    };
+    const TStep steps[] = {
+        {"opened", [] {}},
+        {"appended", [&] { AddRow(t, 1, "a", 1); AddRow(t, 2, "b", 2); }},
+        {"key violation", [&] { EXPECT_THROW(AddRow(t, 1, "dup", 0), EDatabaseError); t.Cancel(); }},
+        {"deleted", [&] { ASSERT_TRUE(t.FindKey({2})); t.Delete(); }},
+        {"appended and rolled back",
+         [&] {
+             t.StartTransaction();
+             AddRow(t, 3, "c", 3);
+             t.Rollback();
+         }},
+        {"emptied and rolled back",
+         [&] {
+             t.StartTransaction();
+             t.EmptyTable();
+             EXPECT_EQ(t.RecordCount(), 0);
+             t.Rollback();
+         }},
+        {"emptied", [&] { t.EmptyTable(); }},
+        {"refilled in a transaction",
+         [&] {
+             t.StartTransaction();
+             for (int i = 0; i < 50; ++i)
+                 AddRow(t, i, "r", i);
+             t.Commit();
+         }},
+        {"range set", [&] { t.SetRange({10}, {19}); }},
+    };
+    for (const TStep& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        EXPECT_EQ(t.RecordCount(), walked());
+    }
+}
+
 }  // namespace
