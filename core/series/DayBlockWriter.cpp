@@ -155,21 +155,22 @@ void AppendIndexRow(TTable& index, double day, std::int64_t offset, bool markEdi
 // ---- Row sources
 
 TTableValueRows::TTableValueRows(TTable& valueTable, const QString& columnSuffix)
-    : table(valueTable), timeField(&valueTable.FieldByName(QStringLiteral("DATETIME"))),
-      valueField(&valueTable.FieldByName(QStringLiteral("VALUE") + columnSuffix)),
-      flagsField(&valueTable.FieldByName(QStringLiteral("FLAGS") + columnSuffix))
+    : table(valueTable),
+      scan(std::make_unique<TTableScan>(
+          valueTable, QStringList{QStringLiteral("DATETIME"), QStringLiteral("VALUE") + columnSuffix,
+                                  QStringLiteral("FLAGS") + columnSuffix}))
 {
-    table.First();
 }
+
+TTableValueRows::~TTableValueRows() = default;
 
 bool TTableValueRows::Next(TValueRow& row)
 {
-    if (table.Eof())
+    if (!scan->Next())
         return false;
-    row.Time = timeField->AsDateTime();
-    row.Value = valueField->AsFloat();
-    row.Flags = flagsField->AsInteger();
-    table.Next();
+    row.Time = scan->Float(0);
+    row.Value = scan->Float(1);
+    row.Flags = int(scan->Integer(2));
     return true;
 }
 

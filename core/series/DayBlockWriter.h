@@ -36,18 +36,18 @@ public:
 };
 
 // Rows of a value table with the columns DATETIME, VALUE and FLAGS (or VALUE + suffix and
-// FLAGS + suffix in a table of several sensors), read from the first row in the table's order.
+// FLAGS + suffix in a table of several sensors), read from the first row in the table's order by
+// a scan that leaves the table's cursor where it was.
 class TTableValueRows : public TValueRowSource {
 public:
     explicit TTableValueRows(TTable& table, const QString& columnSuffix = QString());
+    ~TTableValueRows() override;
     bool Next(TValueRow& row) override;
     int RowCount() override;
 
 private:
     TTable& table;
-    class TField* timeField;
-    class TField* valueField;
-    class TField* flagsField;
+    std::unique_ptr<class TTableScan> scan;
 };
 
 // Rows held in memory.

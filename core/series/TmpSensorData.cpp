@@ -10,6 +10,7 @@
 #include "core/db/DatabaseSessions.h"
 #include "core/db/WorkspaceTables.h"
 #include "core/series/CursorInterpolation.h"
+#include "core/series/ReadAheadRows.h"
 #include "platform/table/Table.h"
 
 #include <cmath>
@@ -469,13 +470,23 @@ void TTmpSensorData::InOneTransaction(const std::function<void()>& write)
     }
 }
 
+namespace {
+
+// A user who deleted days in the editor is asked before each of them goes from the store.
+TDayWriterSettings WithDeleteDayQuestion(TDayWriterSettings settings)
+{
+    if (!settings.ConfirmDeleteDay && !settings.Unattended)
+        settings.ConfirmDeleteDay = [](double day) { return AskQuestion(DeleteDayQuestion(day)); };
+    return settings;
+}
+
+}  // namespace
+
 TDayWriterResult SaveRowsToSensor(TValueRowSource& rows, std::int32_t interval, const QString& stationFolder,
                                   const QString& sensor, bool computed, bool allDays, bool keepNoOriginal,
                                   TDayWriterSettings extra)
 {
-    // A user who deleted days in the editor is asked before each of them goes from the store.
-    if (!extra.ConfirmDeleteDay && !extra.Unattended)
-        extra.ConfirmDeleteDay = [](double day) { return AskQuestion(DeleteDayQuestion(day)); };
+    extra = WithDeleteDayQuestion(std::move(extra));
     extra.StorageInterval = interval;
     extra.Computed = computed;
     extra.AllDays = allDays;
@@ -489,11 +500,10 @@ TDayWriterResult TTmpSensorData::SaveToSensor(const QString& stationFolder, cons
                                               bool computed, bool allDays, bool keepNoOriginal,
                                               TDayWriterSettings extra)
 {
-    TTableValueRows rows(storage.Table());
-    const TDayWriterResult result = SaveRowsToSensor(rows, BlockInterval, stationFolder, sensor, computed,
-                                                     allDays, keepNoOriginal, extra);
-    // The writer read the table to its end; the cursor goes back to the row it stood on.
-    if (HasRows())
-        SeekNearest(CurTime);
-    return result;
+    // The buffer is read on a worker thread while the days before are written; the callbacks,
+    // which may show a question or a progress window, run with the worker paused.
+    TTableValueRows tableRows(storage.Table());
+    TReadAheadValueRows rows(tableRows);
+    return SaveRowsToSensor(rows, BlockInterval, stationFolder, sensor, computed, allDays, keepNoOriginal,
+                            rows.PausedAroundCallbacks(WithDeleteDayQuestion(std::move(extra))));
 }

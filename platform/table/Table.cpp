@@ -145,11 +145,6 @@ QString ColumnType(TFieldType type)
     }
 }
 
-bool IsNumericType(TFieldType type)
-{
-    return type != TFieldType::String && type != TFieldType::Memo && type != TFieldType::Blob;
-}
-
 bool IsPrimary(const TIndexDef& def)
 {
     return (def.Options & ixPrimary) || def.Name.isEmpty();
@@ -250,6 +245,11 @@ void RollBackHotJournal(const QString& file)
 
 }  // namespace
 
+bool TableInternal::IsNumericType(TFieldType type)
+{
+    return type != TFieldType::String && type != TFieldType::Memo && type != TFieldType::Blob;
+}
+
 void TableInternal::BindValue(sqlite3_stmt* stmt, int index, const QVariant& value)
 {
     switch (value.typeId()) {
@@ -346,6 +346,7 @@ void TTable::TImpl::CloseConnection()
     insertStmt = nullptr;
     sqlite3_close_v2(db);
     db = nullptr;
+    collectFunction = false;
 }
 
 // ---- schema and order ----
@@ -618,14 +619,18 @@ void TTable::TImpl::StartKeyOrder()
 {
     highestKey = QVariant();
     rowIdsInKeyOrder = false;
-    if (!exclusive || orderField < 0)
+    knownRowCount = -1;
+    if (!exclusive)
         return;
     sqlite3_stmt* stmt = Statement(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(QLatin1String(kRowsTable)));
     const int rc = sqlite3_step(stmt);
     sqlite3_reset(stmt);
     if (rc != SQLITE_ROW && rc != SQLITE_DONE)
         Fail(rc, QStringLiteral("Cannot read table"));
-    rowIdsInKeyOrder = rc == SQLITE_DONE;
+    const bool empty = rc == SQLITE_DONE;
+    rowIdsInKeyOrder = empty && orderField >= 0;
+    if (empty)
+        knownRowCount = 0;
 }
 
 // SQLite gives a new row the highest row id yet, so the order holds while each new key is above
@@ -1363,6 +1368,7 @@ void TTable::Open()
         if (Exclusive) {
             // The connection keeps its lock until it closes: nobody else reads or writes.
             d.Exec(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE"));
+            d.Exec(QStringLiteral("PRAGMA mmap_size = 268435456"));
             if (ReadOnly) {
                 d.Exec(QStringLiteral("BEGIN"));
                 d.Exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
@@ -1631,6 +1637,8 @@ int TTable::RecordCount() const
 {
     TImpl& d = *impl;
     d.CheckActive();
+    if (d.base.IsEmpty() && d.knownRowCount >= 0)
+        return int(d.knownRowCount);
     const QString sql = QStringLiteral("SELECT count(*) FROM %1 WHERE %2")
                             .arg(QLatin1String(kRowsTable), d.base.IsEmpty() ? QStringLiteral("1") : d.base.sql);
     sqlite3_stmt* stmt = d.Statement(sql);
@@ -1640,6 +1648,8 @@ int TTable::RecordCount() const
     sqlite3_reset(stmt);
     if (rc != SQLITE_ROW)
         d.Fail(rc, QStringLiteral("Cannot count rows"));
+    if (d.base.IsEmpty() && d.exclusive)
+        d.knownRowCount = count;
     return count;
 }
 
@@ -1850,6 +1860,8 @@ void TTable::Post()
             values[i] = QVariant();
         throw;
     }
+    if (insert && d.knownRowCount >= 0)
+        ++d.knownRowCount;
     d.bof = d.eof = false;
     d.state = TTableState::Browse;
     d.modified = false;
@@ -1897,7 +1909,10 @@ void TTable::Delete()
         d.EndWrite(own, savepoint, false);
         throw;
     }
+    const int deleted = sqlite3_changes(d.db);
     d.EndWrite(own, savepoint, true);
+    if (d.knownRowCount >= 0)
+        d.knownRowCount -= deleted;
     if (!d.SeekTo(key, false)) {
         d.LoadFirst(true);
         d.eof = true;
@@ -1927,6 +1942,8 @@ void TTable::EmptyTable()
         // again only once the emptying is committed.
         if (!d.inTransaction)
             d.StartKeyOrder();
+        else if (d.exclusive)
+            d.knownRowCount = 0;
         d.LoadFirst(false);
     } catch (...) {
         if (!wasActive)
@@ -1973,6 +1990,7 @@ void TTable::Rollback()
     d.inTransaction = false;
     // The rows the rollback brought back may lie anywhere in the key order.
     d.rowIdsInKeyOrder = false;
+    d.knownRowCount = -1;
     d.Invalidate();
 }
 

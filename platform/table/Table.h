@@ -192,6 +192,32 @@ public:
 
 private:
     friend class TField;
+    friend class TTableScan;
+    struct TImpl;
+    std::unique_ptr<TImpl> impl;
+};
+
+// A forward-only read of numeric fields over the rows in the order of the active index, within
+// range and filter, for walks over many rows: values go from the file into plain numbers, with no
+// current row, field objects or QVariant, and the table's cursor stays where it was. A table held
+// exclusively is read by one statement; any other in runs of rows, so another user's write waits
+// for one run at most. Nothing may change the table while a scan reads it.
+class TTableScan {
+public:
+    // fields: numeric fields of the open table; ETableError for an unknown or a text field.
+    TTableScan(TTable& table, const QStringList& fields);
+    ~TTableScan();
+    TTableScan(const TTableScan&) = delete;
+    TTableScan& operator=(const TTableScan&) = delete;
+
+    // Moves to the next row (the first on the first call); false at the end.
+    bool Next();
+    // The current row's value of fields[column], read as TField::AsFloat and AsLargeInt read it;
+    // a text or bytes value raises EDatabaseError(Corrupt).
+    double Float(int column) const;
+    qint64 Integer(int column) const;
+
+private:
     struct TImpl;
     std::unique_ptr<TImpl> impl;
 };

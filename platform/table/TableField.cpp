@@ -178,19 +178,6 @@ bool StoredKindFits(TFieldType type, const QVariant& v)
     }
 }
 
-// A stored value that cannot be read as asked: a database error when the value does not fit its
-// own field (damaged data), else the caller's misuse of the field.
-[[noreturn]] void ThrowUnreadable(const TFieldDef& def, const QVariant& value, const char* what,
-                                  const QString& table)
-{
-    if (!StoredKindFits(def.Type, value))
-        throw EDatabaseError(
-            EDatabaseError::TKind::Corrupt,
-            QStringLiteral("Field '%1' holds '%2', which is not a valid %3 value: %4 is damaged")
-                .arg(def.Name, value.toString(), QLatin1String(what), table));
-    ThrowConversion(def, value, what);
-}
-
 void RangeCheck(const TFieldDef& def, qint64 v)
 {
     qint64 low = std::numeric_limits<qint32>::min(), high = std::numeric_limits<qint32>::max();
@@ -239,6 +226,16 @@ QString FormatDateTime(TFieldType type, double v)
 }
 
 }  // namespace
+
+void ThrowUnreadable(const TFieldDef& def, const QVariant& value, const char* what, const QString& table)
+{
+    if (!StoredKindFits(def.Type, value))
+        throw EDatabaseError(
+            EDatabaseError::TKind::Corrupt,
+            QStringLiteral("Field '%1' holds '%2', which is not a valid %3 value: %4 is damaged")
+                .arg(def.Name, value.toString(), QLatin1String(what), table));
+    ThrowConversion(def, value, what);
+}
 
 QString TypeName(TFieldType type)
 {
@@ -362,6 +359,21 @@ QVariant NormalizeValue(const TFieldDef& def, const QVariant& value, bool forSto
 
 // ---- rows of a batch ----
 
+namespace {
+
+// Text and bytes go into the batch's arena.
+TCell BytesCell(bool text, const void* data, int len, std::string& arena)
+{
+    TCell cell;
+    cell.kind = text ? TCell::Text : TCell::Blob;
+    cell.s.off = quint32(arena.size());
+    cell.s.len = quint32(len);
+    arena.append(static_cast<const char*>(data), size_t(len));
+    return cell;
+}
+
+}  // namespace
+
 void TRows::AddFromStatement(sqlite3_stmt* stmt)
 {
     rowIds.push_back(sqlite3_column_int64(stmt, 0));
@@ -377,16 +389,38 @@ void TRows::AddFromStatement(sqlite3_stmt* stmt)
             cell.d = sqlite3_column_double(stmt, c);
             break;
         case SQLITE_TEXT:
-        case SQLITE_BLOB: {
-            const bool text = sqlite3_column_type(stmt, c) == SQLITE_TEXT;
-            const void* data = text ? static_cast<const void*>(sqlite3_column_text(stmt, c)) : sqlite3_column_blob(stmt, c);
-            const int len = sqlite3_column_bytes(stmt, c);
-            cell.kind = text ? TCell::Text : TCell::Blob;
-            cell.s.off = quint32(arena.size());
-            cell.s.len = quint32(len);
-            arena.append(static_cast<const char*>(data), size_t(len));
+            cell = BytesCell(true, sqlite3_column_text(stmt, c), sqlite3_column_bytes(stmt, c), arena);
+            break;
+        case SQLITE_BLOB:
+            cell = BytesCell(false, sqlite3_column_blob(stmt, c), sqlite3_column_bytes(stmt, c), arena);
+            break;
+        default:
             break;
         }
+        cells.push_back(cell);
+    }
+}
+
+void TRows::AddFromArguments(sqlite3_value** values)
+{
+    rowIds.push_back(sqlite3_value_int64(values[0]));
+    for (int c = 1; c <= columns; ++c) {
+        TCell cell;
+        switch (sqlite3_value_type(values[c])) {
+        case SQLITE_INTEGER:
+            cell.kind = TCell::Int;
+            cell.i = sqlite3_value_int64(values[c]);
+            break;
+        case SQLITE_FLOAT:
+            cell.kind = TCell::Float;
+            cell.d = sqlite3_value_double(values[c]);
+            break;
+        case SQLITE_TEXT:
+            cell = BytesCell(true, sqlite3_value_text(values[c]), sqlite3_value_bytes(values[c]), arena);
+            break;
+        case SQLITE_BLOB:
+            cell = BytesCell(false, sqlite3_value_blob(values[c]), sqlite3_value_bytes(values[c]), arena);
+            break;
         default:
             break;
         }

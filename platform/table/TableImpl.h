@@ -25,9 +25,14 @@ QVariant NormalizeValue(const TFieldDef& def, const QVariant& value, bool forSto
 QString TypeName(TFieldType type);
 bool TypeFromName(const QString& name, TFieldType& type);
 bool IsTextType(TFieldType type);
+bool IsNumericType(TFieldType type);
 QString QuoteIdent(const QString& name);
 
 [[noreturn]] void ThrowTable(const QString& message);
+// A stored value that cannot be read as asked: a database error when the value does not fit its
+// own field (damaged data), else the caller's misuse of the field.
+[[noreturn]] void ThrowUnreadable(const TFieldDef& def, const QVariant& value, const char* what,
+                                  const QString& table);
 void BindValue(sqlite3_stmt* stmt, int index, const QVariant& value);
 
 // One value of a row read from the file; text and bytes live in the batch's arena.
@@ -60,6 +65,7 @@ struct TRows {
         arena.clear();
     }
     void AddFromStatement(sqlite3_stmt* stmt);  // column 0 the row id, then the fields
+    void AddFromArguments(sqlite3_value** values);  // a function's arguments: the row id, then the fields
     QVariant Value(int row, int column) const;
     void Reverse();
 };
@@ -170,7 +176,10 @@ struct TTable::TImpl {
     int orderField = -1;          // the numeric field of a single-field primary index; -1 without
     bool rowIdsInKeyOrder = false;
     QVariant highestKey;          // the highest key added since the rows were known to be in order
-    void StartKeyOrder();         // at open and after emptying: in order only while empty
+    void StartKeyOrder();         // at open and after emptying: in order and counted only while empty
+    // The rows in the file while nobody else can change it (an exclusive connection), kept up
+    // by this connection's inserts and deletes; -1 when not known (a rollback may bring rows back).
+    qint64 knownRowCount = -1;
     void NoteAddedKey(const QVariant& keyValue);
     bool WalksByRowId() const;
     int FetchByRowId(TableInternal::TRows& into, const QVariant& fromRowId, bool inclusive, int limit);
@@ -183,6 +192,9 @@ struct TTable::TImpl {
     bool modified = false;
 
     QHash<QString, sqlite3_stmt*> statements;
+    // The row collection of TTableScan: registered on the connection, and the run it fills.
+    bool collectFunction = false;
+    TableInternal::TRows* collecting = nullptr;
 
     // Connection and statements
     [[noreturn]] void Fail(int rc, const QString& what) const;

@@ -1368,4 +1368,159 @@ TEST_F(TableTest, TextInANumericIndexColumnIsDamagedData)
     EXPECT_THROW(t.FieldByName("NAME").AsInteger(), ETableError);
 }
 
+TEST_F(TableTest, ScanReadsWhatTheCursorWalksAndLeavesItInPlace)
+{
+    const int n = 12000;  // several runs of rows
+    struct TCase {
+        const char* name;
+        bool exclusive;
+        std::function<void(TTable&)> change;
+    };
+    const TCase cases[] = {
+        {"exclusive, appended in key order", true, [](TTable&) {}},
+        {"exclusive, a long stretch deleted and a value emptied", true,
+         [](TTable& t) {
+             t.FindKey({100});
+             t.StartTransaction();
+             for (int i = 0; i < 9000; ++i)  // at least one whole run without rows
+                 t.Delete();
+             t.Commit();
+             ASSERT_TRUE(t.FindKey({50}));
+             t.Edit();
+             t.FieldByName("VAL").Clear();
+             t.Post();
+         }},
+        {"exclusive, a lower key appended", true, [](TTable& t) { AddRow(t, -1, "x", 0.5); }},
+        {"shared, by a descending index within a range", false,
+         [](TTable& t) {
+             t.SetIndexName("BYVALDESC");
+             t.SetRange({7000.25}, {1500.25});
+         }},
+        {"shared, filtered", false, [](TTable& t) { t.SetFilter({"NAME"}, {"b"}); }},
+        {"exclusive, emptied", true, [](TTable& t) { t.EmptyTable(); }},
+    };
+    int run = 0;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QStringLiteral("S%1").arg(run++);
+        CreateSimple(name);
+        TTable t;
+        Address(t, name);
+        t.Exclusive = c.exclusive;
+        t.Open();
+        t.StartTransaction();
+        for (int i = 0; i < n; ++i)
+            AddRow(t, i, i % 3 ? "a" : "b", i + 0.25);
+        t.Commit();
+        c.change(t);
+        QList<QPair<qint64, double>> walked;
+        for (t.First(); !t.Eof(); t.Next())
+            walked << qMakePair(t.FieldByName("NR").AsLargeInt(), t.FieldByName("VAL").AsFloat());
+        t.First();
+        t.Next();
+        const QVariant second = t.FieldByName("NR").Value();
+
+        QList<QPair<qint64, double>> scanned;
+        TTableScan scan(t, {"nr", "VAL"});
+        while (scan.Next())
+            scanned << qMakePair(scan.Integer(0), scan.Float(1));
+        EXPECT_FALSE(scan.Next());
+        EXPECT_EQ(scanned, walked);
+        EXPECT_EQ(t.FieldByName("NR").Value(), second);
+    }
+}
+
+TEST_F(TableTest, ScanRefusesTextFieldsAndReportsDamagedValues)
+{
+    CreateSimple();
+    TTable t;
+    Address(t);
+    t.Open();
+    EXPECT_THROW(TTableScan(t, {"NR", "NAME"}), ETableError);
+    EXPECT_THROW(TTableScan(t, {"NONE"}), ETableError);
+    AddRow(t, 1, "one", 1);
+    AddRow(t, 2, "two", 2);
+    t.Close();
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(t.FilePath()).constData(), &raw), SQLITE_OK);
+    const QByteArray sql =
+        QStringLiteral("UPDATE %1 SET \"VAL\" = 'junk' WHERE \"NR\" = 2").arg(TableInternal::kRowsTable).toUtf8();
+    EXPECT_EQ(sqlite3_exec(raw, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(raw);
+    for (const bool exclusive : {false, true}) {
+        SCOPED_TRACE(exclusive ? "exclusive" : "shared");
+        t.Exclusive = exclusive;
+        t.Open();
+        TTableScan scan(t, {"VAL"});
+        ASSERT_TRUE(scan.Next());
+        EXPECT_EQ(scan.Float(0), 1.0);
+        ASSERT_TRUE(scan.Next());
+        try {
+            scan.Float(0);
+            FAIL() << "damaged value read without error";
+        } catch (const EDatabaseError& e) {
+            EXPECT_EQ(e.Kind(), EDatabaseError::TKind::Corrupt);
+        }
+        t.Close();
+    }
+}
+
+TEST_F(TableTest, ExclusiveCountFollowsEveryChange)
+{
+    CreateSimple();
+    {
+        TTable shared;
+        Address(shared);
+        shared.Open();
+        AddRow(shared, 100, "before", 0);  // found at open: counted once, then kept up
+    }
+    TTable t;
+    Address(t);
+    t.Exclusive = true;
+    t.Open();
+    auto walked = [&t] {
+        int rows = 0;
+        for (t.First(); !t.Eof(); t.Next())
+            ++rows;
+        return rows;
+    };
+    struct TStep {
+        const char* name;
+        std::function<void()> change;
+    };
+    const TStep steps[] = {
+        {"opened", [] {}},
+        {"appended", [&] { AddRow(t, 1, "a", 1); AddRow(t, 2, "b", 2); }},
+        {"key violation", [&] { EXPECT_THROW(AddRow(t, 1, "dup", 0), EDatabaseError); t.Cancel(); }},
+        {"deleted", [&] { ASSERT_TRUE(t.FindKey({2})); t.Delete(); }},
+        {"appended and rolled back",
+         [&] {
+             t.StartTransaction();
+             AddRow(t, 3, "c", 3);
+             t.Rollback();
+         }},
+        {"emptied and rolled back",
+         [&] {
+             t.StartTransaction();
+             t.EmptyTable();
+             EXPECT_EQ(t.RecordCount(), 0);
+             t.Rollback();
+         }},
+        {"emptied", [&] { t.EmptyTable(); }},
+        {"refilled in a transaction",
+         [&] {
+             t.StartTransaction();
+             for (int i = 0; i < 50; ++i)
+                 AddRow(t, i, "r", i);
+             t.Commit();
+         }},
+        {"range set", [&] { t.SetRange({10}, {19}); }},
+    };
+    for (const TStep& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        EXPECT_EQ(t.RecordCount(), walked());
+    }
+}
+
 }  // namespace

@@ -1,0 +1,233 @@
+// The forward-only scan of numeric fields, in runs of rows. A table whose forward walk goes by row
+// id (held exclusively, rows in key order) is read a row-id range at a time by an aggregate
+// function that collects the rows inside SQLite's loop: handing each row back through a step
+// costs more than reading it. Any other table is read through the cursor's own fetch, which seeks
+// past the last row's key. No statement stays open between runs.
+
+#include "platform/table/TableImpl.h"
+
+#include <cmath>
+
+using namespace TableInternal;
+
+namespace {
+
+constexpr int kRunRows = 4096;
+constexpr const char* kCollectFunction = "v3_collect_rows";
+
+// collect(row id, fields...): appends the row to the run the table's scan collects into. Row ids
+// must ascend, so the run is in the order of the walk.
+void CollectRow(sqlite3_context* context, int count, sqlite3_value** arguments)
+{
+    TRows* rows = *static_cast<TRows**>(sqlite3_user_data(context));
+    if (!rows || count != rows->columns + 1) {
+        sqlite3_result_error(context, "row collection misused", -1);
+        return;
+    }
+    if (rows->Count() > 0 && sqlite3_value_int64(arguments[0]) <= rows->rowIds.back()) {
+        sqlite3_result_error(context, "rows came out of row-id order", -1);
+        return;
+    }
+    rows->AddFromArguments(arguments);
+}
+
+void CollectDone(sqlite3_context* context)
+{
+    sqlite3_result_null(context);
+}
+
+}  // namespace
+
+struct TTableScan::TImpl {
+    TTable::TImpl& table;
+    std::vector<int> fields;
+    // The current run and its current row; cells[row * rows.columns + cellOf[column]] holds
+    // fields[column].
+    TRows rows;
+    int row = -1;
+    std::vector<int> cellOf;
+    bool started = false;
+    bool atEnd = false;
+    // Runs by row id: the statement, the next run's first row id and the last row id.
+    sqlite3_stmt* collect = nullptr;
+    qint64 nextRowId = 0;
+    qint64 lastRowId = -1;
+
+    TImpl(TTable::TImpl& table, std::vector<int> fields) : table(table), fields(std::move(fields)) {}
+
+    ~TImpl()
+    {
+        if (collect)
+            sqlite3_finalize(collect);
+    }
+
+    void PrepareCollect()
+    {
+        if (!table.collectFunction) {
+            const int rc = sqlite3_create_function_v2(table.db, kCollectFunction, -1, SQLITE_UTF8 | SQLITE_DIRECTONLY,
+                                                      &table.collecting, nullptr, CollectRow, CollectDone, nullptr);
+            if (rc != SQLITE_OK)
+                table.Fail(rc, QStringLiteral("Cannot read table"));
+            table.collectFunction = true;
+        }
+        // Two subqueries: min and max together in one query would walk the whole table.
+        sqlite3_stmt* bounds =
+            table.Statement(QStringLiteral("SELECT (SELECT min(%1) FROM %2), (SELECT max(%1) FROM %2)")
+                                .arg(QLatin1String(kRowIdColumn), QLatin1String(kRowsTable)));
+        const int rc = sqlite3_step(bounds);
+        if (rc == SQLITE_ROW && sqlite3_column_type(bounds, 0) != SQLITE_NULL) {
+            nextRowId = sqlite3_column_int64(bounds, 0);
+            lastRowId = sqlite3_column_int64(bounds, 1);
+        }
+        sqlite3_reset(bounds);
+        if (rc != SQLITE_ROW)
+            table.Fail(rc, QStringLiteral("Cannot read table"));
+
+        QStringList arguments{QLatin1String(kRowIdColumn)};
+        for (const int f : fields)
+            arguments << QuoteIdent(table.fieldDefs[size_t(f)].Name);
+        const QByteArray sql = QStringLiteral("SELECT %1(%2) FROM %3 WHERE %4 >= ?1 AND %4 <= ?2")
+                                   .arg(QLatin1String(kCollectFunction), arguments.join(QLatin1String(", ")),
+                                        QLatin1String(kRowsTable), QLatin1String(kRowIdColumn))
+                                   .toUtf8();
+        const int prepared = sqlite3_prepare_v2(table.db, sql.constData(), int(sql.size()), &collect, nullptr);
+        if (prepared != SQLITE_OK)
+            table.Fail(prepared, QStringLiteral("Cannot read table"));
+        rows.columns = int(fields.size());
+        for (int c = 0; c < int(fields.size()); ++c)
+            cellOf.push_back(c);
+    }
+
+    bool NextCollectedRun()
+    {
+        rows.Clear();
+        row = 0;
+        while (nextRowId <= lastRowId) {
+            const qint64 end = lastRowId - nextRowId < kRunRows ? lastRowId : nextRowId + kRunRows - 1;
+            sqlite3_bind_int64(collect, 1, nextRowId);
+            sqlite3_bind_int64(collect, 2, end);
+            table.collecting = &rows;
+            const int rc = sqlite3_step(collect);
+            table.collecting = nullptr;
+            sqlite3_reset(collect);
+            if (rc != SQLITE_ROW)
+                table.Fail(rc, QStringLiteral("Cannot read table"));
+            if (end == lastRowId)
+                nextRowId = lastRowId + 1;
+            else
+                nextRowId = end + 1;
+            if (rows.Count() > 0)
+                return true;
+            SkipToRowId();
+        }
+        return false;
+    }
+
+    // Past a stretch without rows (deleted ones), on at the next row id there is.
+    void SkipToRowId()
+    {
+        sqlite3_stmt* next = table.Statement(QStringLiteral("SELECT min(%1) FROM %2 WHERE %1 >= ?")
+                                                 .arg(QLatin1String(kRowIdColumn), QLatin1String(kRowsTable)));
+        sqlite3_bind_int64(next, 1, nextRowId);
+        const int rc = sqlite3_step(next);
+        const bool found = rc == SQLITE_ROW && sqlite3_column_type(next, 0) != SQLITE_NULL;
+        const qint64 rowId = found ? sqlite3_column_int64(next, 0) : 0;
+        sqlite3_reset(next);
+        if (rc != SQLITE_ROW)
+            table.Fail(rc, QStringLiteral("Cannot read table"));
+        if (found)
+            nextRowId = rowId;
+        else
+            lastRowId = nextRowId - 1;  // nothing left; ends the walk without overflowing
+    }
+
+    // The next run starts past the whole key of the run's last row, the row id included.
+    bool NextFetchedRun()
+    {
+        std::vector<QVariant> from;
+        if (rows.Count() > 0) {
+            const int last = rows.Count() - 1;
+            for (const TTable::TImpl::TKeyColumn& column : table.key)
+                from.push_back(column.field < 0 ? QVariant(rows.rowIds[size_t(last)])
+                                                : rows.Value(last, column.field));
+        }
+        row = 0;
+        return table.Fetch(rows, false, from, false, kRunRows) > 0;
+    }
+
+    const TCell& Cell(int column) const
+    {
+        if (!started || atEnd)
+            ThrowTable(QStringLiteral("No current row in the scan of %1").arg(table.path));
+        return rows.cells[size_t(row) * size_t(rows.columns) + size_t(cellOf[size_t(column)])];
+    }
+
+    [[noreturn]] void FailUnreadable(int column, const char* what) const
+    {
+        ThrowUnreadable(table.fieldDefs[size_t(fields[size_t(column)])], rows.Value(row, cellOf[size_t(column)]),
+                        what, table.path);
+    }
+};
+
+TTableScan::TTableScan(TTable& table, const QStringList& fieldNames)
+{
+    TTable::TImpl& t = *table.impl;
+    t.CheckActive();
+    std::vector<int> fields = t.FieldNos(fieldNames);
+    for (const int f : fields) {
+        if (!IsNumericType(t.fieldDefs[size_t(f)].Type))
+            ThrowTable(QStringLiteral("Field '%1' is not numeric").arg(t.fieldDefs[size_t(f)].Name));
+    }
+    impl = std::make_unique<TImpl>(t, std::move(fields));
+    if (t.WalksByRowId())
+        impl->PrepareCollect();
+    else
+        impl->cellOf = impl->fields;
+}
+
+TTableScan::~TTableScan() = default;
+
+bool TTableScan::Next()
+{
+    TImpl& d = *impl;
+    if (d.atEnd)
+        return false;
+    bool more = d.started && ++d.row < d.rows.Count();
+    if (!more)
+        more = d.collect ? d.NextCollectedRun() : d.NextFetchedRun();
+    d.started = true;
+    d.atEnd = !more;
+    return more;
+}
+
+double TTableScan::Float(int column) const
+{
+    const TCell& cell = impl->Cell(column);
+    switch (cell.kind) {
+    case TCell::Float:
+        return cell.d;
+    case TCell::Int:
+        return double(cell.i);
+    case TCell::Null:
+        return 0.0;
+    default:
+        impl->FailUnreadable(column, "floating point");
+    }
+}
+
+qint64 TTableScan::Integer(int column) const
+{
+    const TCell& cell = impl->Cell(column);
+    switch (cell.kind) {
+    case TCell::Int:
+        return cell.i;
+    case TCell::Null:
+        return 0;
+    case TCell::Float:
+        if (std::fabs(cell.d) < 9.2e18)
+            return std::llround(cell.d);
+        [[fallthrough]];
+    default:
+        impl->FailUnreadable(column, "integer");
+    }
+}
