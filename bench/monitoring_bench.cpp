@@ -2,7 +2,9 @@
 // monitoring run with an open table of all 20, a six-curve graph window and a depth diagram of
 // five parameters, each sample handed over, written, redrawn and painted as the sonde window does;
 // against, in the same run, bare QPainter polylines of the points each view shows (the graph's
-// last minute, the diagram's ten minutes). The row written to the monitoring table is timed apart:
+// last minute, the diagram's ten minutes). The redraw and paint is also given per view (each view's
+// redraw and the event-loop pass that paints it, in the order table, graph, depth diagram), so
+// each view's share shows. The row written to the monitoring table is timed apart:
 // it waits for the disk. Targets: a sample handled within 50 ms and within 3 times the bare
 // drawing.
 
@@ -77,9 +79,9 @@ int main(int argc, char** argv)
             std::printf("usage: monitoring_bench [--hours H]\n"
                         "Feeds 20 parameters sampled every second for H hours (default 8) to a monitoring\n"
                         "run with an open table, a six-curve graph window and a depth diagram, and prints\n"
-                        "the time per sample (hand-over, row, redraw and paint), the bare QPainter\n"
-                        "polylines of the same points per view, and their ratio (targets: within 50 ms\n"
-                        "and 3 times).\n");
+                        "the time per sample (hand-over, row, redraw and paint, the latter per view),\n"
+                        "the bare QPainter polylines of the same points per view, and their ratio\n"
+                        "(targets: within 50 ms and 3 times).\n");
             return 0;
         }
         if (std::strcmp(argv[i], "--hours") == 0 && i + 1 < argc)
@@ -101,13 +103,22 @@ int main(int argc, char** argv)
         all << Number(p);
     QStringList six = all.mid(0, 6);
     QStringList five = all.mid(0, 5);
-    OpenMonitoringView(*manager, all, TMonitoringViewKind::Table, {}, nullptr);
+    QWidget* table = OpenMonitoringView(*manager, all, TMonitoringViewKind::Table, {}, nullptr);
     auto* graph = qobject_cast<TGraphForm*>(OpenMonitoringView(*manager, six, TMonitoringViewKind::Graph, {}, nullptr));
     auto* depth = qobject_cast<TDepthGraphForm*>(OpenMonitoringView(*manager, five, TMonitoringViewKind::DepthDiagram, Number(DepthSensor), nullptr));
     graph->resize(800, 600);
     depth->show();
     graph->SetTimeRange(false, Start, Start + 60 * Second);
     app.processEvents();
+    // The views in the order they were opened, each timed over its own redraw and the event-loop
+    // pass that paints it.
+    const QList<IMonitoringView*> views = manager->Views();
+    if (views.size() != 3 || !table) {
+        std::fprintf(stderr, "the table, the graph window and the depth diagram did not open\n");
+        return 1;
+    }
+    const char* viewNames[] = {"table", "graph window", "depth diagram"};
+    double viewMs[3] = {0, 0, 0};
 
     // Each sample is handed over, written as a row, redrawn and painted before the next, as the
     // sonde window's timer leaves the event loop time to paint between two samples.
@@ -123,10 +134,16 @@ int main(int argc, char** argv)
         const double handedOver = double(timer.nsecsElapsed()) / 1e6;
         manager->AppendRow(t);
         const double written = double(timer.nsecsElapsed()) / 1e6;
-        manager->RedrawViews();
-        manager->RepaintDepthViews();
-        app.processEvents();
-        const double ms = double(timer.nsecsElapsed()) / 1e6;
+        double before = written;
+        for (int v = 0; v < 3; ++v) {
+            views[v]->Redraw();
+            views[v]->RepaintDepth();
+            app.processEvents();
+            const double after = double(timer.nsecsElapsed()) / 1e6;
+            viewMs[v] += after - before;
+            before = after;
+        }
+        const double ms = before;
         handOverMs += handedOver;
         rowMs += written - handedOver;
         drawMs += ms - written;
@@ -147,6 +164,8 @@ int main(int argc, char** argv)
     std::printf("  hand-over to the views:         %8.3f ms\n", handOverMs / samples);
     std::printf("  row written to the table (disk): %8.3f ms\n", rowMs / samples);
     std::printf("  redraw and paint of the views:  %8.3f ms\n", drawMs / samples);
+    for (int v = 0; v < 3; ++v)
+        std::printf("    %-15s               %8.3f ms\n", viewNames[v], viewMs[v] / samples);
     std::printf("bare QPainter polylines per sample (6 x 60 + 5 x 600 points): %8.3f ms\n", bare);
     std::printf("hand-over and drawing / bare: %.2f (target <= 3)\n", drawing / bare);
     std::printf("mean / bare: %.2f; mean within 50 ms: %s\n", mean / bare, mean <= 50 ? "yes" : "no");
