@@ -153,9 +153,12 @@ void TOnlineTableModel::AddRow(const QString& timeText)
 
 void TOnlineTableModel::SetTopCell(int column, const QString& text)
 {
-    if (rows.empty() || column < 0 || column >= rows.back().size())
+    if (rows.empty() || column < 0 || column >= captions.size())
         return;
-    rows.back()[column] = text;
+    QStringList& top = rows.back();
+    if (column >= top.size()) // a column added after the row opened
+        top.resize(captions.size());
+    top[column] = text;
     const QModelIndex cell = index(0, column);
     emit dataChanged(cell, cell, {Qt::DisplayRole});
 }

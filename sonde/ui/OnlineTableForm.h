@@ -31,7 +31,8 @@ public:
 
 private:
     QStringList captions;
-    // Oldest first, so a new row is appended; each row as long as the columns were when it opened.
+    // Oldest first, so a new row is appended; a row holds the columns there were when it opened
+    // or when one of its cells was last set.
     std::deque<QStringList> rows;
 };
 
