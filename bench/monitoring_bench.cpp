@@ -3,10 +3,9 @@
 // five parameters, each sample handed over, written, redrawn and painted as the sonde window does;
 // against, in the same run, bare QPainter polylines of the points each view shows (the graph's
 // last minute, the diagram's ten minutes). The redraw and paint is also given per view (each view's
-// redraw and the event-loop pass that paints it, in the order table, graph, depth diagram), so
-// each view's share shows. The row written to the monitoring table is timed apart:
-// it waits for the disk. Targets: a sample handled within 50 ms and within 3 times the bare
-// drawing.
+// redraw and the event-loop work on its window), so each view's share shows. The row written to
+// the monitoring table is timed apart: it waits for the disk. Targets: a sample handled within
+// 50 ms and within 3 times the bare drawing.
 
 #include "core/base/DateHelpers.h"
 #include "core/base/ProgramFolder.h"
@@ -19,6 +18,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QWindow>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -69,6 +69,47 @@ struct TOwner : IMonitoringOwner {
     QString NextDepthText() const override { return QStringLiteral("10.5 [m]"); }
 };
 
+// Times the event loop's work per window: each event of the outermost delivery is counted to the
+// view whose window receives it (its widgets or the window itself), the rest apart. A view's
+// paint may come in a later pass of the loop than its redraw asked for it, so timing the passes
+// one view after the other would count it to another view.
+class TTimedApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    std::vector<QWidget*> Windows;
+    std::vector<double> Ms; // per window, then the rest
+
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        if (depth > 0 || Windows.empty())
+            return Deliver(receiver, event);
+        QElapsedTimer timer;
+        timer.start();
+        const bool done = Deliver(receiver, event);
+        Ms[WindowOf(receiver)] += double(timer.nsecsElapsed()) / 1e6;
+        return done;
+    }
+
+private:
+    bool Deliver(QObject* receiver, QEvent* event)
+    {
+        ++depth;
+        const bool done = QApplication::notify(receiver, event);
+        --depth;
+        return done;
+    }
+    size_t WindowOf(QObject* receiver) const
+    {
+        const auto* widget = qobject_cast<QWidget*>(receiver);
+        const auto* window = qobject_cast<QWindow*>(receiver);
+        for (size_t w = 0; w < Windows.size(); ++w)
+            if ((widget && widget->window() == Windows[w]) || (window && window == Windows[w]->windowHandle()))
+                return w;
+        return Windows.size();
+    }
+    int depth = 0;
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -89,7 +130,7 @@ int main(int argc, char** argv)
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    TTimedApplication app(argc, argv);
     QTemporaryDir home;
     SetProgramDir(home.path());
     TOwner owner;
@@ -111,14 +152,16 @@ int main(int argc, char** argv)
     graph->SetTimeRange(false, Start, Start + 60 * Second);
     app.processEvents();
     // The views in the order they were opened, each timed over its own redraw and the event-loop
-    // pass that paints it.
+    // work on its window.
     const QList<IMonitoringView*> views = manager->Views();
     if (views.size() != 3 || !table) {
         std::fprintf(stderr, "the table, the graph window and the depth diagram did not open\n");
         return 1;
     }
-    const char* viewNames[] = {"table", "graph window", "depth diagram"};
-    double viewMs[3] = {0, 0, 0};
+    app.Windows = {table, graph, depth};
+    app.Ms.assign(4, 0);
+    const char* viewNames[] = {"table", "graph window", "depth diagram", "other events"};
+    double redrawMs[3] = {0, 0, 0};
 
     // Each sample is handed over, written as a row, redrawn and painted before the next, as the
     // sonde window's timer leaves the event loop time to paint between two samples.
@@ -138,12 +181,12 @@ int main(int argc, char** argv)
         for (int v = 0; v < 3; ++v) {
             views[v]->Redraw();
             views[v]->RepaintDepth();
-            app.processEvents();
             const double after = double(timer.nsecsElapsed()) / 1e6;
-            viewMs[v] += after - before;
+            redrawMs[v] += after - before;
             before = after;
         }
-        const double ms = before;
+        app.processEvents();
+        const double ms = double(timer.nsecsElapsed()) / 1e6;
         handOverMs += handedOver;
         rowMs += written - handedOver;
         drawMs += ms - written;
@@ -164,8 +207,8 @@ int main(int argc, char** argv)
     std::printf("  hand-over to the views:         %8.3f ms\n", handOverMs / samples);
     std::printf("  row written to the table (disk): %8.3f ms\n", rowMs / samples);
     std::printf("  redraw and paint of the views:  %8.3f ms\n", drawMs / samples);
-    for (int v = 0; v < 3; ++v)
-        std::printf("    %-15s               %8.3f ms\n", viewNames[v], viewMs[v] / samples);
+    for (int v = 0; v < 4; ++v)
+        std::printf("    %-15s               %8.3f ms\n", viewNames[v], ((v < 3 ? redrawMs[v] : 0) + app.Ms[size_t(v)]) / samples);
     std::printf("bare QPainter polylines per sample (6 x 60 + 5 x 600 points): %8.3f ms\n", bare);
     std::printf("hand-over and drawing / bare: %.2f (target <= 3)\n", drawing / bare);
     std::printf("mean / bare: %.2f; mean within 50 ms: %s\n", mean / bare, mean <= 50 ? "yes" : "no");

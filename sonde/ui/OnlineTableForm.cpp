@@ -2,15 +2,17 @@
 
 #include "core/base/DateHelpers.h"
 #include "core/base/LangTexts.h"
+#include "sonde/ui/MonitoringViews.h"
 #include "sonde/window/MonitoringViewRules.h"
 
 #include <QApplication>
 #include <QHash>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QStaticText>
 #include <QStyledItemDelegate>
-#include <QTreeWidget>
+#include <QTableView>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -82,7 +84,112 @@ private:
     mutable QHash<QString, QStaticText> cache;
     mutable QFont cacheFont;
 };
+
+// A list whose rows come in at the top, each one line high. A new row moves every shown row down
+// a line: their picture is moved along as the row comes, before anything is drawn with it, and
+// only the rows coming into view are drawn; the layout that follows then leaves the rest as it
+// is. Any other change of rows or columns draws the whole list.
+class TNewestFirstView : public QTableView {
+public:
+    TNewestFirstView(QAbstractItemModel* rows, QWidget* parent) : QTableView(parent)
+    {
+        setModel(rows);
+        connect(rows, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex& parent, int first, int last) {
+            if (parent.isValid() || first != 0) {
+                otherChange = true;
+                return;
+            }
+            viewport()->scroll(0, (last - first + 1) * verticalHeader()->defaultSectionSize());
+            rowsMoved = true;
+        });
+        const auto other = [this] { otherChange = true; };
+        connect(rows, &QAbstractItemModel::rowsRemoved, this, other);
+        connect(rows, &QAbstractItemModel::rowsMoved, this, other);
+        connect(rows, &QAbstractItemModel::columnsInserted, this, other);
+        connect(rows, &QAbstractItemModel::columnsRemoved, this, other);
+        connect(rows, &QAbstractItemModel::columnsMoved, this, other);
+        connect(rows, &QAbstractItemModel::layoutChanged, this, other);
+        connect(rows, &QAbstractItemModel::modelReset, this, other);
+    }
+
+protected:
+    void doItemsLayout() override
+    {
+        const bool onlyMoved = rowsMoved && !otherChange;
+        rowsMoved = otherChange = false;
+        if (onlyMoved)
+            updateGeometries();
+        else
+            QTableView::doItemsLayout();
+    }
+
+private:
+    bool rowsMoved = false;
+    bool otherChange = false;
+};
 } // namespace
+
+TOnlineTableModel::TOnlineTableModel(const QString& timeCaption, QObject* parent)
+    : QAbstractTableModel(parent), captions{timeCaption}
+{
+}
+
+void TOnlineTableModel::AddColumn(const QString& caption)
+{
+    const int column = int(captions.size());
+    beginInsertColumns({}, column, column);
+    captions << caption;
+    endInsertColumns();
+}
+
+void TOnlineTableModel::AddRow(const QString& timeText)
+{
+    beginInsertRows({}, 0, 0);
+    QStringList row(captions.size());
+    row[0] = timeText;
+    rows.push_back(std::move(row));
+    endInsertRows();
+}
+
+void TOnlineTableModel::SetTopCell(int column, const QString& text)
+{
+    if (rows.empty() || column < 0 || column >= captions.size())
+        return;
+    QStringList& top = rows.back();
+    if (column >= top.size()) // a column added after the row opened
+        top.resize(captions.size());
+    top[column] = text;
+    const QModelIndex cell = index(0, column);
+    emit dataChanged(cell, cell, {Qt::DisplayRole});
+}
+
+int TOnlineTableModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(rows.size()); }
+
+int TOnlineTableModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(captions.size()); }
+
+QVariant TOnlineTableModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= rowCount())
+        return {};
+    if (role == Qt::DisplayRole) {
+        const QStringList& row = rows[rows.size() - 1 - size_t(index.row())];
+        return index.column() < row.size() ? row[index.column()] : QString();
+    }
+    if (role == Qt::TextAlignmentRole && index.column() > 0)
+        return int(Qt::AlignRight);
+    return {};
+}
+
+QVariant TOnlineTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= captions.size())
+        return {};
+    if (role == Qt::DisplayRole)
+        return captions[section];
+    if (role == Qt::TextAlignmentRole)
+        return int((section > 0 ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+    return {};
+}
 
 TOnlineTableForm::TOnlineTableForm(QWidget* owner, TOnlineMonitoringManager* manager) : TMonitoringViewWindow(owner, manager)
 {
@@ -91,14 +198,29 @@ TOnlineTableForm::TOnlineTableForm(QWidget* owner, TOnlineMonitoringManager* man
     resize(403, 273);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    list = new QTreeWidget(this);
+    model = new TOnlineTableModel(LangText(144), this);
+    list = new TNewestFirstView(model, this);
     list->setObjectName(QStringLiteral("ListView"));
-    list->setRootIsDecorated(false);
-    // Every row is one line: without this the view measures each of the run's rows on every paint.
-    list->setUniformRowHeights(true);
     list->setItemDelegate(new TCellDelegate(list));
-    list->setHeaderLabels({LangText(144)});
+    list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list->setShowGrid(false);
+    list->setWordWrap(false);
+    list->horizontalHeader()->setHighlightSections(false);
+    // Every row is one line of text, as a list shows it.
+    QHeaderView* rowHeader = list->verticalHeader();
+    rowHeader->hide();
+    rowHeader->setSectionResizeMode(QHeaderView::Fixed);
+    QStyleOptionViewItem line;
+    line.initFrom(list);
+    line.features = QStyleOptionViewItem::HasDisplay;
+    line.text = QStringLiteral("0");
+    const int lineHeight = list->style()->sizeFromContents(QStyle::CT_ItemViewItem, &line, QSize(), list).height();
+    rowHeader->setMinimumSectionSize(lineHeight);
+    rowHeader->setDefaultSectionSize(lineHeight);
     list->setColumnWidth(0, ColumnWidth);
+    list->installEventFilter(this);
     layout->addWidget(list);
     auto* userPanel = new QWidget(this);
     userPanel->setObjectName(QStringLiteral("UserPanel"));
@@ -110,14 +232,11 @@ void TOnlineTableForm::AddColumn(const QString& sensor, TVirtualTmpSensorData*, 
 {
     if (ColumnCount() < MaxTableColumns) {
         columns.push_back({sensor.toUpper(), OnlineNumberFormat(record.Decimals)});
-        const int column = list->columnCount();
-        list->setColumnCount(column + 1);
-        list->headerItem()->setText(column, record.Name);
-        list->headerItem()->setTextAlignment(column, Qt::AlignRight);
-        list->setColumnWidth(column, ColumnWidth);
+        model->AddColumn(record.Name);
+        list->setColumnWidth(model->columnCount() - 1, ColumnWidth);
     }
     int needed = ExtraWidth;
-    for (int c = 0; c < list->columnCount(); ++c)
+    for (int c = 0; c < model->columnCount(); ++c)
         needed += list->columnWidth(c);
     if (width() < needed)
         resize(needed, height());
@@ -132,13 +251,16 @@ void TOnlineTableForm::NewValue(const QString& sensor, bool, float value, TDateT
             column = c;
     if (column < 0)
         return;
-    if (time != newestTime || list->topLevelItemCount() == 0) {
-        auto* row = new QTreeWidgetItem;
-        row->setText(0, FormatTimeUser(time));
-        for (int c = 1; c < list->columnCount(); ++c)
-            row->setTextAlignment(c, Qt::AlignRight);
-        list->insertTopLevelItem(0, row);
+    if (time != newestTime || model->rowCount() == 0) {
+        model->AddRow(FormatTimeUser(time));
         newestTime = time;
     }
-    list->topLevelItem(0)->setText(column + 1, OnlineCellText(value, columns[size_t(column)].Format, flags));
+    model->SetTopCell(column + 1, OnlineCellText(value, columns[size_t(column)].Format, flags));
+}
+
+bool TOnlineTableForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == list && event->type() == QEvent::KeyPress && MonitoringViewKey(manager, static_cast<QKeyEvent*>(event)))
+        return true;
+    return TMonitoringViewWindow::eventFilter(watched, event);
 }

@@ -78,14 +78,6 @@ void TOnlineMonitoringManager::AddView(IMonitoringView* view)
 
 void TOnlineMonitoringManager::RemoveView(IMonitoringView* view) { views.removeOne(view); }
 
-bool TOnlineMonitoringManager::TransferToDatabase(const QString& number, const TTransferQuestions& ask)
-{
-    const std::optional<TMonitoredSeriesCopy> copy = PrepareTransfer(number, ask);
-    if (copy)
-        StoreMonitoredSeries(*copy);
-    return copy.has_value();
-}
-
 std::optional<TMonitoredSeriesCopy> TOnlineMonitoringManager::PrepareTransfer(const QString& number, const TTransferQuestions& ask)
 {
     if (!StationInWorkspace(WorkspaceNo, StationNo)) {

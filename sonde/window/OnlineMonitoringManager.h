@@ -71,14 +71,12 @@ public:
     void RemoveView(IMonitoringView* view);
     const QList<IMonitoringView*>& Views() const { return views; }
 
-    // Stores the sensor's monitored series in the station database (merged with the values stored
-    // on the days it touches), creating the station after asking when the workspace lacks it; a
-    // number typed then becomes StationNo. False when the user declines or the sensor is not
-    // monitored. Database errors propagate.
-    bool TransferToDatabase(const QString& number, const TTransferQuestions& ask);
-    // Its first half, in the user-interface thread: the station and the sensor made ready and the
-    // monitored series copied; empty when TransferToDatabase would give false. The copy is then
-    // stored with StoreMonitoredSeries, in any thread.
+    // The first step of storing the sensor's monitored series in the station database, in the
+    // user-interface thread: the station made ready (created after asking when the workspace
+    // lacks it; a number typed then becomes StationNo), the sensor made ready and the monitored
+    // series copied. Empty when the user declines or the sensor is not monitored. The copy is then
+    // stored with StoreMonitoredSeries (merged with the values stored on the days it touches), in
+    // any thread; database errors propagate.
     std::optional<TMonitoredSeriesCopy> PrepareTransfer(const QString& number, const TTransferQuestions& ask);
 
     TSensorCollection& Collection() { return *collection; }

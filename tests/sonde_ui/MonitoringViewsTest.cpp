@@ -13,9 +13,11 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPrinter>
+#include <QScreen>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QTableView>
 #include <QTemporaryDir>
-#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 namespace {
@@ -76,25 +78,43 @@ TEST_F(MonitoringViewsTest, ATableShowsThirtyColumnsAndANewTopRowPerSampleTime)
     auto* table = qobject_cast<TOnlineTableForm*>(OpenMonitoringView(*manager, names, TMonitoringViewKind::Table, {}, nullptr));
     ASSERT_TRUE(table);
     EXPECT_EQ(table->ColumnCount(), 30);
-    auto* list = table->findChild<QTreeWidget*>("ListView");
-    EXPECT_EQ(list->columnCount(), 31);
-    EXPECT_EQ(list->headerItem()->text(1), "P1");
+    auto* list = table->findChild<QTableView*>("ListView");
+    const QAbstractItemModel* rows = list->model();
+    EXPECT_EQ(rows->columnCount(), 31);
+    EXPECT_EQ(rows->headerData(0, Qt::Horizontal).toString(), "Time");
+    EXPECT_EQ(rows->headerData(1, Qt::Horizontal).toString(), "P1");
+    EXPECT_EQ(list->columnWidth(0), 80);
     EXPECT_GE(table->width(), 24 + 31 * 80);
+    const auto cell = [rows](int row, int column) { return rows->index(row, column).data().toString(); };
 
     manager->NewValue("1", false, 3.14159f, D, 0x100);
     manager->NewValue("2", false, 2.5f, D, 0x120);
     manager->NewValue("35", false, 9.0f, D, 0x100); // no column
-    ASSERT_EQ(list->topLevelItemCount(), 1);
-    EXPECT_EQ(list->topLevelItem(0)->text(1), "3.14 ");
-    EXPECT_EQ(list->topLevelItem(0)->text(2), "2.50#");
+    ASSERT_EQ(rows->rowCount(), 1);
+    EXPECT_EQ(cell(0, 0), FormatTimeUser(D));
+    EXPECT_EQ(cell(0, 1), "3.14 ");
+    EXPECT_EQ(cell(0, 2), "2.50#");
+    EXPECT_EQ(rows->index(0, 1).data(Qt::TextAlignmentRole).toInt() & Qt::AlignRight, Qt::AlignRight);
     manager->NewValue("1", false, 4.0f, D + Second, 0x110);
-    ASSERT_EQ(list->topLevelItemCount(), 2);
-    EXPECT_EQ(list->topLevelItem(0)->text(1), "N/A ");
-    EXPECT_EQ(list->topLevelItem(0)->text(2), "") << "waits for its reading";
+    manager->NewValue("2", false, 1.0f, D + 2 * Second, 0x100);
+    ASSERT_EQ(rows->rowCount(), 3);
+    EXPECT_EQ(cell(0, 0), FormatTimeUser(D + 2 * Second)) << "the newest at the top";
+    EXPECT_EQ(cell(1, 1), "N/A ");
+    EXPECT_EQ(cell(1, 2), "") << "waits for its reading";
+    EXPECT_EQ(cell(2, 1), "3.14 ") << "older rows keep their texts";
+    EXPECT_EQ(cell(2, 0), FormatTimeUser(D));
 
-    QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier);
-    QApplication::sendEvent(table, &space);
-    EXPECT_EQ(owner.Spaces, 1);
+    list->selectRow(2);
+    manager->NewValue("1", false, 5.0f, D + 3 * Second, 0x100);
+    ASSERT_EQ(list->selectionModel()->selectedRows().size(), 1);
+    EXPECT_EQ(list->selectionModel()->selectedRows().front().row(), 3) << "the selection stays on its sample";
+
+    // Space reaches the run from the window and from the list, which would take it for itself.
+    for (QWidget* target : {static_cast<QWidget*>(table), static_cast<QWidget*>(list)}) {
+        QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier);
+        QApplication::sendEvent(target, &space);
+    }
+    EXPECT_EQ(owner.Spaces, 2);
     table->close();
     EXPECT_TRUE(manager->Views().isEmpty());
 }
@@ -107,14 +127,37 @@ TEST_F(MonitoringViewsTest, ATableDrawsItsCellsAsTheStandardItemDrawing)
     ASSERT_TRUE(table);
     for (int s = 0; s < 4; ++s)
         Sample(D + s * Second, {{"1", 1.5f * s}, {"2", 123456.78f}, {"3", -2.25f}}); // a cell too narrow for its text
-    auto* list = table->findChild<QTreeWidget*>("ListView");
-    list->topLevelItem(2)->setSelected(true);
+    auto* list = table->findChild<QTableView*>("ListView");
+    list->selectRow(2);
     const QImage drawn = list->viewport()->grab().toImage();
     QAbstractItemDelegate* own = list->itemDelegate();
     QStyledItemDelegate standard;
     list->setItemDelegate(&standard);
     EXPECT_EQ(list->viewport()->grab().toImage(), drawn);
     list->setItemDelegate(own);
+}
+
+TEST_F(MonitoringViewsTest, ATableShowsTheSameAfterManyNewRowsAsDrawnAnew)
+{
+    Register(3);
+    QStringList names{"0001", "0002", "0003"};
+    auto* table = qobject_cast<TOnlineTableForm*>(OpenMonitoringView(*manager, names, TMonitoringViewKind::Table, {}, nullptr));
+    ASSERT_TRUE(table);
+    auto* list = table->findChild<QTableView*>("ListView");
+    const auto shown = [table] { return table->screen()->grabWindow(table->winId()).toImage(); };
+    for (int s = 0; s < 30; ++s) {
+        Sample(D + s * Second, {{"1", 1.5f * s}, {"2", 100.0f - s}, {"3", -0.25f * s}});
+        if (s == 12)
+            list->selectRow(3);
+        if (s == 20)
+            list->verticalScrollBar()->setValue(2); // an older part of the run
+        if (s < 10 || s % 3 == 0) // later on some rows come before the list is drawn again
+            QApplication::processEvents();
+    }
+    QApplication::processEvents();
+    const QImage moved = shown();
+    list->viewport()->repaint();
+    EXPECT_EQ(moved, shown()) << "the rows moved along match the rows drawn anew";
 }
 
 TEST_F(MonitoringViewsTest, AGraphSlidesToTheNewestReadingAndWidensTheCurveItShows)

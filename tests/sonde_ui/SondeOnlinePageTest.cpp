@@ -15,7 +15,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTreeWidget>
+#include <QTableView>
 #include <QKeyEvent>
 #include <QApplication>
 
@@ -77,11 +77,11 @@ TEST_F(SondeOnlinePageTest, ManualCaptureStoresOneRowAndKeepsTheWindowOpen)
     ASSERT_EQ(page->Manager()->Views().size(), 1);
     auto* table = dynamic_cast<QWidget*>(page->Manager()->Views().front());
     ASSERT_TRUE(table);
-    EXPECT_EQ(table->findChild<QTreeWidget*>("ListView")->columnCount(), 3);
+    EXPECT_EQ(table->findChild<QTableView*>("ListView")->model()->columnCount(), 3);
     QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier);
     QApplication::sendEvent(table, &space);
     ASSERT_TRUE(WaitWithEvents([this] { return page->SampleCount() == 2; })) << "Space in a view captures in manual mode";
-    EXPECT_EQ(table->findChild<QTreeWidget*>("ListView")->topLevelItemCount(), 1) << "the view shows the new sample only";
+    EXPECT_EQ(table->findChild<QTableView*>("ListView")->model()->rowCount(), 1) << "the view shows the new sample only";
 
     form->close();
     EXPECT_TRUE(form) << "no closing while monitoring";

@@ -70,6 +70,14 @@ protected:
         }
         return manager;
     }
+    // The window's two steps: the copy prepared in its thread, then stored.
+    static bool Transfer(TOnlineMonitoringManager& manager, const QString& sensor, const TTransferQuestions& ask)
+    {
+        const std::optional<TMonitoredSeriesCopy> copy = manager.PrepareTransfer(sensor, ask);
+        if (copy)
+            StoreMonitoredSeries(*copy);
+        return copy.has_value();
+    }
     TWorkspaceFixture workspace;
     int language = 0;
     QStringList asked;
@@ -84,7 +92,7 @@ TEST_F(MonitoringTransferTest, MonitoredValuesJoinTheStoredDayAndWinWhereBothHav
     auto manager = Run("1");
     EXPECT_EQ(manager->SensorRecord("0001")->Name, "Pegel") << "the station's sensor keeps its stored record";
     TTransferQuestions ask{[this](const QString& text) { asked << text; return true; }, {}};
-    ASSERT_TRUE(manager->TransferToDatabase("0001", ask));
+    ASSERT_TRUE(Transfer(*manager, "0001", ask));
     EXPECT_TRUE(asked.isEmpty()) << "the station exists";
 
     const auto values = StoredValues(folder, "0001");
@@ -92,7 +100,7 @@ TEST_F(MonitoringTransferTest, MonitoredValuesJoinTheStoredDayAndWinWhereBothHav
     EXPECT_EQ(ValueAt(values, At(2024, 6, 3, 10, 30)), 77);
     EXPECT_EQ(ValueAt(values, At(2024, 6, 3, 9, 0)), 9) << "stored values stay";
     EXPECT_EQ(ValueAt(values, At(2024, 6, 4, 0, 0)), 24);
-    EXPECT_FALSE(manager->TransferToDatabase("0007", ask)) << "not monitored";
+    EXPECT_FALSE(Transfer(*manager, "0007", ask)) << "not monitored";
 }
 
 TEST_F(MonitoringTransferTest, AMissingStationIsMadeOnlyWithConsentAndATypedNumberIsChecked)
@@ -100,7 +108,7 @@ TEST_F(MonitoringTransferTest, AMissingStationIsMadeOnlyWithConsentAndATypedNumb
     {
         auto manager = Run("9");
         TTransferQuestions no{[this](const QString& text) { asked << text; return false; }, {}};
-        EXPECT_FALSE(manager->TransferToDatabase("0001", no));
+        EXPECT_FALSE(Transfer(*manager, "0001", no));
         EXPECT_EQ(asked.value(0), "Station 0000000009 has not been entered! Create new entry?");
         EXPECT_FALSE(QDir(workspace.StationFolder("0000000009")).exists()) << "nothing written";
     }
@@ -109,7 +117,7 @@ TEST_F(MonitoringTransferTest, AMissingStationIsMadeOnlyWithConsentAndATypedNumb
                                  answer = "../x";
                                  return true;
                              }};
-    ASSERT_TRUE(manager->TransferToDatabase("0001", typed));
+    ASSERT_TRUE(Transfer(*manager, "0001", typed));
     EXPECT_EQ(manager->StationNo, "000000000X") << "kept as an identifier, never as a path";
     TSsParameter record;
     ASSERT_TRUE(ReadSensorParams(nullptr, workspace.StationFolder("000000000X"), "0001", TWorkspaceFixture::Workspace, record));
