@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStaticText>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -85,6 +86,41 @@ private:
     mutable QFont cacheFont;
 };
 
+// A scroll bar drawn again only when what it shows changes: a new row widens its range on every
+// sample, while the slider, at the top and soon at its shortest, looks the same.
+class TQuietRangeScrollBar : public QScrollBar {
+public:
+    using QScrollBar::QScrollBar;
+
+protected:
+    void sliderChange(SliderChange change) override
+    {
+        if (change != SliderRangeChange || Look() != drawn)
+            QScrollBar::sliderChange(change);
+    }
+    void paintEvent(QPaintEvent* event) override
+    {
+        drawn = Look();
+        QScrollBar::paintEvent(event);
+    }
+
+private:
+    struct TLook {
+        QRect Slider;
+        bool AtMinimum = false;
+        bool AtMaximum = false;
+        bool operator==(const TLook&) const = default;
+    };
+    TLook Look() const
+    {
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        return {style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this), value() <= minimum(),
+                value() >= maximum()};
+    }
+    TLook drawn; // as last painted
+};
+
 // A list whose rows come in at the top, each one line high. A new row moves every shown row down
 // a line: their picture is moved along as the row comes, before anything is drawn with it, and
 // only the rows coming into view are drawn; the layout that follows then leaves the rest as it
@@ -94,6 +130,7 @@ public:
     TNewestFirstView(QAbstractItemModel* rows, QWidget* parent) : QTableView(parent)
     {
         setModel(rows);
+        setVerticalScrollBar(new TQuietRangeScrollBar(Qt::Vertical, this));
         connect(rows, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex& parent, int first, int last) {
             if (parent.isValid() || first != 0) {
                 otherChange = true;
