@@ -121,6 +121,38 @@ private:
     TLook drawn; // as last painted
 };
 
+// A column header that keeps its size hint until its sections or their captions change: the
+// list's layout asks for it after every new row, and working it out measures every caption.
+class TKeptHintHeader : public QHeaderView {
+public:
+    TKeptHintHeader(QAbstractItemModel* rows, QWidget* parent) : QHeaderView(Qt::Horizontal, parent)
+    {
+        setSectionsClickable(true); // as the list's own header
+        const auto forget = [this] { hint = QSize(); };
+        connect(this, &QHeaderView::sectionCountChanged, this, forget);
+        connect(this, &QHeaderView::sectionResized, this, forget);
+        connect(rows, &QAbstractItemModel::headerDataChanged, this, forget);
+        connect(rows, &QAbstractItemModel::modelReset, this, forget);
+        connect(rows, &QAbstractItemModel::layoutChanged, this, forget);
+    }
+    QSize sizeHint() const override
+    {
+        if (!hint.isValid())
+            hint = QHeaderView::sizeHint();
+        return hint;
+    }
+
+protected:
+    void changeEvent(QEvent* event) override
+    {
+        hint = QSize(); // a font or style of its own
+        QHeaderView::changeEvent(event);
+    }
+
+private:
+    mutable QSize hint;
+};
+
 // A list whose rows come in at the top, each one line high. A new row moves every shown row down
 // a line: their picture is moved along as the row comes, before anything is drawn with it, and
 // only the rows coming into view are drawn; the layout that follows then leaves the rest as it
@@ -129,6 +161,7 @@ class TNewestFirstView : public QTableView {
 public:
     TNewestFirstView(QAbstractItemModel* rows, QWidget* parent) : QTableView(parent)
     {
+        setHorizontalHeader(new TKeptHintHeader(rows, this));
         setModel(rows);
         setVerticalScrollBar(new TQuietRangeScrollBar(Qt::Vertical, this));
         connect(rows, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex& parent, int first, int last) {

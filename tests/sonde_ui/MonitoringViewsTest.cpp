@@ -145,7 +145,8 @@ TEST_F(MonitoringViewsTest, ATableShowsTheSameAfterManyNewRowsAsDrawnAnew)
     ASSERT_TRUE(table);
     auto* list = table->findChild<QTableView*>("ListView");
     const auto shown = [table] { return table->screen()->grabWindow(table->winId()).toImage(); };
-    for (int s = 0; s < 30; ++s) {
+    // Enough rows for the scroll bar's slider to reach its shortest.
+    for (int s = 0; s < 150; ++s) {
         Sample(D + s * Second, {{"1", 1.5f * s}, {"2", 100.0f - s}, {"3", -0.25f * s}});
         if (s == 12)
             list->selectRow(3);
@@ -156,8 +157,8 @@ TEST_F(MonitoringViewsTest, ATableShowsTheSameAfterManyNewRowsAsDrawnAnew)
     }
     QApplication::processEvents();
     const QImage moved = shown();
-    list->viewport()->repaint();
-    EXPECT_EQ(moved, shown()) << "the rows moved along match the rows drawn anew";
+    table->repaint();
+    EXPECT_EQ(moved, shown()) << "the rows moved along, the scroll bar and the header match them drawn anew";
 }
 
 TEST_F(MonitoringViewsTest, AGraphSlidesToTheNewestReadingAndWidensTheCurveItShows)
