@@ -32,6 +32,7 @@
 #include "graph/ui/GraphImportMenu.h"
 #include "graph/ui/GraphNavBar.h"
 #include "graph/ui/GraphPaintBox.h"
+#include "graph/ui/ImageReuse.h"
 #include "graph/ui/SearchGapForm.h"
 #include "graph/ui/StationTreeDock.h"
 #include "graph/window/AxisLimits.h"
@@ -1450,7 +1451,7 @@ void TGraphForm::PaintGraphBitmap()
             });
             frameValid = true;
         }
-        bitmap = frame;
+        CopyImageInto(bitmap, frame);
         paintOn(bitmap, false, [&](TGraphCanvas& canvas) {
             canvas.SetMapping(mapping);
             PaintGraphContent(canvas, fontHeight, TPageContent::Window);

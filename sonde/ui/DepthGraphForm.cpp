@@ -7,6 +7,7 @@
 #include "core/base/ProgramState.h"
 #include "graph/ui/EditorDialogs.h"
 #include "graph/ui/GraphForm.h"
+#include "graph/ui/ImageReuse.h"
 #include "graph/draw/GraphText.h"
 #include "graph/draw/NumberFormat.h"
 #include "graph/draw/PainterCanvas.h"
@@ -318,7 +319,7 @@ void TDepthGraphForm::DrawBuffer()
             DrawDepthAxes(canvas, data, screenFontHeight);
         }
     }
-    buffer = axes;
+    CopyImageInto(buffer, axes);
     if (HasSeries()) {
         QPainter painter(&buffer);
         TPainterCanvas canvas(painter, TTargetKind::Bitmap, TGraphDrawOptions::FromProgramOptions());

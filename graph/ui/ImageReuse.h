@@ -1,0 +1,8 @@
+#pragma once
+
+#include <QImage>
+
+// Makes target a pixel copy of source. A target of the same size and format that no one else
+// shares keeps its memory: views drawn on every new reading then copy their kept background
+// without allocating a new image each time.
+void CopyImageInto(QImage& target, const QImage& source);
