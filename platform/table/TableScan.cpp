@@ -6,7 +6,10 @@
 
 #include "platform/table/TableImpl.h"
 
+#include <algorithm>
 #include <cmath>
+#include <exception>
+#include <utility>
 
 using namespace TableInternal;
 
@@ -48,6 +51,7 @@ struct TTableScan::TImpl {
     std::vector<int> cellOf;
     bool started = false;
     bool atEnd = false;
+    std::exception_ptr failure;  // raised by the ReadFloats after the one it ended
     // Runs by row id: the statement, the next run's first row id and the last row id.
     sqlite3_stmt* collect = nullptr;
     qint64 nextRowId = 0;
@@ -162,6 +166,20 @@ struct TTableScan::TImpl {
         return rows.cells[size_t(row) * size_t(rows.columns) + size_t(cellOf[size_t(column)])];
     }
 
+    double FloatOf(const TCell& cell, int column) const
+    {
+        switch (cell.kind) {
+        case TCell::Float:
+            return cell.d;
+        case TCell::Int:
+            return double(cell.i);
+        case TCell::Null:
+            return 0.0;
+        default:
+            FailUnreadable(column, "floating point");
+        }
+    }
+
     [[noreturn]] void FailUnreadable(int column, const char* what) const
     {
         ThrowUnreadable(table.fieldDefs[size_t(fields[size_t(column)])], rows.Value(row, cellOf[size_t(column)]),
@@ -202,17 +220,34 @@ bool TTableScan::Next()
 
 double TTableScan::Float(int column) const
 {
-    const TCell& cell = impl->Cell(column);
-    switch (cell.kind) {
-    case TCell::Float:
-        return cell.d;
-    case TCell::Int:
-        return double(cell.i);
-    case TCell::Null:
-        return 0.0;
-    default:
-        impl->FailUnreadable(column, "floating point");
+    return impl->FloatOf(impl->Cell(column), column);
+}
+
+int TTableScan::ReadFloats(double* values, int capacity)
+{
+    TImpl& d = *impl;
+    if (d.failure)
+        std::rethrow_exception(std::exchange(d.failure, nullptr));
+    const int width = int(d.fields.size());
+    int read = 0;
+    try {
+        // A whole stretch of the current run at a time, straight from its cells.
+        while (read < capacity && Next()) {
+            const int take = std::min(capacity - read, d.rows.Count() - d.row);
+            for (int r = 0; r < take; ++r, ++d.row, ++read) {
+                const TCell* cells = &d.rows.cells[size_t(d.row) * size_t(d.rows.columns)];
+                for (int column = 0; column < width; ++column)
+                    values[size_t(read) * size_t(width) + size_t(column)] =
+                        d.FloatOf(cells[d.cellOf[size_t(column)]], column);
+            }
+            --d.row;  // the last row read stays current
+        }
+    } catch (...) {
+        if (read == 0)
+            throw;
+        d.failure = std::current_exception();
     }
+    return read;
 }
 
 qint64 TTableScan::Integer(int column) const
