@@ -174,9 +174,56 @@ bool TTableValueRows::Next(TValueRow& row)
     return true;
 }
 
+int TTableValueRows::NextRows(TValueRow* rows, int capacity)
+{
+    RaiseHeldFailure();
+    fields.resize(size_t(capacity) * 3);
+    const int read = scan->ReadFloats(fields.data(), capacity);
+    const double* field = fields.data();
+    for (int r = 0; r < read; ++r, field += 3) {
+        // Read as TTableScan::Integer reads the flags: rounded, and within 64 bits.
+        if (!(std::fabs(field[2]) < 9.2e18))
+            return RowsBeforeFailure(
+                r, std::make_exception_ptr(EDatabaseError(
+                       EDatabaseError::TKind::Corrupt,
+                       QStringLiteral("A FLAGS field holds %1, which is not an integer value").arg(field[2]))));
+        const double flags = field[2];
+        const auto whole = qint64(flags);  // flags are stored whole; rounding is for the rest
+        rows[r] = {field[0], field[1], int(double(whole) == flags ? whole : std::llround(flags))};
+    }
+    return read;
+}
+
 int TTableValueRows::RowCount()
 {
     return table.RecordCount();
+}
+
+int TValueRowSource::NextRows(TValueRow* rows, int capacity)
+{
+    RaiseHeldFailure();
+    int read = 0;
+    try {
+        while (read < capacity && Next(rows[read]))
+            ++read;
+    } catch (...) {
+        return RowsBeforeFailure(read, std::current_exception());
+    }
+    return read;
+}
+
+int TValueRowSource::RowsBeforeFailure(int read, std::exception_ptr failure)
+{
+    if (read == 0)
+        std::rethrow_exception(failure);
+    heldFailure = std::move(failure);
+    return read;
+}
+
+void TValueRowSource::RaiseHeldFailure()
+{
+    if (heldFailure)
+        std::rethrow_exception(std::exchange(heldFailure, nullptr));
 }
 
 bool TVectorValueRows::Next(TValueRow& row)

@@ -13,6 +13,7 @@
 #include "core/series/SensorDataStore.h"
 
 #include <QString>
+#include <exception>
 #include <functional>
 #include <memory>
 
@@ -31,8 +32,21 @@ public:
     virtual ~TValueRowSource() = default;
     // Fills row with the next row; false at the end.
     virtual bool Next(TValueRow& row) = 0;
+    // Fills rows with up to capacity next rows; returns how many, 0 at the end. Sources that read
+    // in bulk read faster this way than row by row. A failure after some rows returns those rows;
+    // the next call raises it.
+    virtual int NextRows(TValueRow* rows, int capacity);
     // Number of rows, for the progress display; 0 when unknown.
     virtual int RowCount() = 0;
+
+protected:
+    // A failure that ended a call of NextRows: raised now when no row came before it, else kept
+    // for the next call; returns read.
+    int RowsBeforeFailure(int read, std::exception_ptr failure);
+    void RaiseHeldFailure();
+
+private:
+    std::exception_ptr heldFailure;
 };
 
 // Rows of a value table with the columns DATETIME, VALUE and FLAGS (or VALUE + suffix and
@@ -43,11 +57,13 @@ public:
     explicit TTableValueRows(TTable& table, const QString& columnSuffix = QString());
     ~TTableValueRows() override;
     bool Next(TValueRow& row) override;
+    int NextRows(TValueRow* rows, int capacity) override;
     int RowCount() override;
 
 private:
     TTable& table;
     std::unique_ptr<class TTableScan> scan;
+    std::vector<double> fields;  // the fields of the rows NextRows reads, three a row
 };
 
 // Rows held in memory.

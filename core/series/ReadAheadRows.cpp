@@ -35,28 +35,30 @@ void TReadAheadValueRows::Read()
                 spare.pop_back();
             }
         }
-        run.clear();
         bool more = true;
         std::exception_ptr error;
         {
             std::lock_guard<std::mutex> hold(sourceUse);
+            run.rows.resize(RowsPerRun);
+            size_t read = 0;
             try {
-                run.reserve(RowsPerRun);
-                TValueRow row;
-                while (run.size() < RowsPerRun && (more = source.Next(row)))
-                    run.push_back(row);
+                int got = 0;
+                while (read < RowsPerRun && (got = source.NextRows(run.rows.data() + read, int(RowsPerRun - read))) > 0)
+                    read += size_t(got);
+                more = got > 0;
             } catch (...) {
                 // The rows read before the failure are handed over first.
                 error = std::current_exception();
                 more = false;
             }
+            run.count = read;
         }
         {
             std::unique_lock<std::mutex> lock(queue);
             runTaken.wait(lock, [this] { return stop || ready.size() < RunsAhead; });
             if (stop)
                 return;
-            if (!run.empty())
+            if (run.count > 0)
                 ready.push_back(std::move(run));
             failure = error;
             sourceEnded = !more;
@@ -70,7 +72,7 @@ void TReadAheadValueRows::Read()
 bool TReadAheadValueRows::TakeRun()
 {
     std::unique_lock<std::mutex> lock(queue);
-    if (current.capacity() > 0)
+    if (!current.rows.empty())
         spare.push_back(std::move(current));
     current = TRun();
     position = 0;
@@ -89,9 +91,9 @@ bool TReadAheadValueRows::TakeRun()
 
 bool TReadAheadValueRows::Next(TValueRow& row)
 {
-    if (position == current.size() && !TakeRun())
+    if (position == current.count && !TakeRun())
         return false;
-    row = current[position++];
+    row = current.rows[position++];
     return true;
 }
 

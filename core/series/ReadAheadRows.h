@@ -41,7 +41,12 @@ public:
     TDayWriterSettings PausedAroundCallbacks(TDayWriterSettings settings);
 
 private:
-    using TRun = std::vector<TValueRow>;
+    // Runs are recycled at their full size and only the rows read are counted: filling memory
+    // twice (once to size it, once to read into it) costs as much as the read itself.
+    struct TRun {
+        std::vector<TValueRow> rows;
+        size_t count = 0;
+    };
     void Read();
     bool TakeRun();
 

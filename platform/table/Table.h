@@ -216,6 +216,11 @@ public:
     // a text or bytes value raises EDatabaseError(Corrupt).
     double Float(int column) const;
     qint64 Integer(int column) const;
+    // Moves on by up to `capacity` rows and puts each row's fields, read as Float reads them, into
+    // values (fields.size() a row, row after row); returns the rows read, 0 at the end. Float and
+    // Integer need Next after it. A row that cannot be read ends the call before it: the rows
+    // before it are returned, and the next call raises the failure.
+    int ReadFloats(double* values, int capacity);
 
 private:
     struct TImpl;

@@ -195,6 +195,7 @@ struct TTable::TImpl {
     // The row collection of TTableScan: registered on the connection, and the run it fills.
     bool collectFunction = false;
     TableInternal::TRows* collecting = nullptr;
+    void* collectingFloats = nullptr;  // the numbers a bulk read of the scan fills
 
     // Connection and statements
     [[noreturn]] void Fail(int rc, const QString& what) const;

@@ -6,7 +6,10 @@
 
 #include "platform/table/TableImpl.h"
 
+#include <algorithm>
 #include <cmath>
+#include <exception>
+#include <utility>
 
 using namespace TableInternal;
 
@@ -14,6 +17,7 @@ namespace {
 
 constexpr int kRunRows = 4096;
 constexpr const char* kCollectFunction = "v3_collect_rows";
+constexpr const char* kCollectFloatsFunction = "v3_collect_floats";
 
 // collect(row id, fields...): appends the row to the run the table's scan collects into. Row ids
 // must ascend, so the run is in the order of the walk.
@@ -29,6 +33,53 @@ void CollectRow(sqlite3_context* context, int count, sqlite3_value** arguments)
         return;
     }
     rows->AddFromArguments(arguments);
+}
+
+// The numbers of a bulk read, row after row, filled by collect_floats(row id, fields...) as they
+// would be read one by one; a value that is no number ends the collection at its row.
+struct TFloatRun {
+    double* values = nullptr;
+    int width = 0;
+    int capacity = 0;
+    int rows = 0;
+    qint64 lastRowId = 0;
+    bool damaged = false;
+    qint64 damagedRowId = 0;
+};
+
+void CollectFloats(sqlite3_context* context, int count, sqlite3_value** arguments)
+{
+    TFloatRun* run = *static_cast<TFloatRun**>(sqlite3_user_data(context));
+    const qint64 rowId = sqlite3_value_int64(arguments[0]);
+    if (!run || count != run->width + 1 || run->rows == run->capacity) {
+        sqlite3_result_error(context, "row collection misused", -1);
+        return;
+    }
+    if (run->rows > 0 && rowId <= run->lastRowId) {
+        sqlite3_result_error(context, "rows came out of row-id order", -1);
+        return;
+    }
+    double* values = run->values + size_t(run->rows) * size_t(run->width);
+    for (int c = 1; c <= run->width; ++c) {
+        switch (sqlite3_value_type(arguments[c])) {
+        case SQLITE_INTEGER:
+            values[c - 1] = double(sqlite3_value_int64(arguments[c]));
+            break;
+        case SQLITE_FLOAT:
+            values[c - 1] = sqlite3_value_double(arguments[c]);
+            break;
+        case SQLITE_NULL:
+            values[c - 1] = 0.0;
+            break;
+        default:
+            run->damaged = true;
+            run->damagedRowId = rowId;
+            sqlite3_result_error(context, "not a number", -1);
+            return;
+        }
+    }
+    run->lastRowId = rowId;
+    ++run->rows;
 }
 
 void CollectDone(sqlite3_context* context)
@@ -48,8 +99,10 @@ struct TTableScan::TImpl {
     std::vector<int> cellOf;
     bool started = false;
     bool atEnd = false;
+    std::exception_ptr failure;  // raised by the ReadFloats after the one it ended
     // Runs by row id: the statement, the next run's first row id and the last row id.
     sqlite3_stmt* collect = nullptr;
+    sqlite3_stmt* collectFloats = nullptr;
     qint64 nextRowId = 0;
     qint64 lastRowId = -1;
 
@@ -57,15 +110,19 @@ struct TTableScan::TImpl {
 
     ~TImpl()
     {
-        if (collect)
-            sqlite3_finalize(collect);
+        sqlite3_finalize(collect);
+        sqlite3_finalize(collectFloats);
     }
 
     void PrepareCollect()
     {
         if (!table.collectFunction) {
-            const int rc = sqlite3_create_function_v2(table.db, kCollectFunction, -1, SQLITE_UTF8 | SQLITE_DIRECTONLY,
-                                                      &table.collecting, nullptr, CollectRow, CollectDone, nullptr);
+            int rc = sqlite3_create_function_v2(table.db, kCollectFunction, -1, SQLITE_UTF8 | SQLITE_DIRECTONLY,
+                                                &table.collecting, nullptr, CollectRow, CollectDone, nullptr);
+            if (rc == SQLITE_OK)
+                rc = sqlite3_create_function_v2(table.db, kCollectFloatsFunction, -1,
+                                                SQLITE_UTF8 | SQLITE_DIRECTONLY, &table.collectingFloats, nullptr,
+                                                CollectFloats, CollectDone, nullptr);
             if (rc != SQLITE_OK)
                 table.Fail(rc, QStringLiteral("Cannot read table"));
             table.collectFunction = true;
@@ -86,13 +143,16 @@ struct TTableScan::TImpl {
         QStringList arguments{QLatin1String(kRowIdColumn)};
         for (const int f : fields)
             arguments << QuoteIdent(table.fieldDefs[size_t(f)].Name);
-        const QByteArray sql = QStringLiteral("SELECT %1(%2) FROM %3 WHERE %4 >= ?1 AND %4 <= ?2")
-                                   .arg(QLatin1String(kCollectFunction), arguments.join(QLatin1String(", ")),
-                                        QLatin1String(kRowsTable), QLatin1String(kRowIdColumn))
-                                   .toUtf8();
-        const int prepared = sqlite3_prepare_v2(table.db, sql.constData(), int(sql.size()), &collect, nullptr);
-        if (prepared != SQLITE_OK)
-            table.Fail(prepared, QStringLiteral("Cannot read table"));
+        for (const auto& [function, statement] : {std::pair{kCollectFunction, &collect},
+                                                  std::pair{kCollectFloatsFunction, &collectFloats}}) {
+            const QByteArray sql = QStringLiteral("SELECT %1(%2) FROM %3 WHERE %4 >= ?1 AND %4 <= ?2")
+                                       .arg(QLatin1String(function), arguments.join(QLatin1String(", ")),
+                                            QLatin1String(kRowsTable), QLatin1String(kRowIdColumn))
+                                       .toUtf8();
+            const int prepared = sqlite3_prepare_v2(table.db, sql.constData(), int(sql.size()), statement, nullptr);
+            if (prepared != SQLITE_OK)
+                table.Fail(prepared, QStringLiteral("Cannot read table"));
+        }
         rows.columns = int(fields.size());
         for (int c = 0; c < int(fields.size()); ++c)
             cellOf.push_back(c);
@@ -103,24 +163,52 @@ struct TTableScan::TImpl {
         rows.Clear();
         row = 0;
         while (nextRowId <= lastRowId) {
-            const qint64 end = lastRowId - nextRowId < kRunRows ? lastRowId : nextRowId + kRunRows - 1;
-            sqlite3_bind_int64(collect, 1, nextRowId);
-            sqlite3_bind_int64(collect, 2, end);
             table.collecting = &rows;
-            const int rc = sqlite3_step(collect);
+            const int rc = StepRowIds(collect, kRunRows);
             table.collecting = nullptr;
-            sqlite3_reset(collect);
             if (rc != SQLITE_ROW)
                 table.Fail(rc, QStringLiteral("Cannot read table"));
-            if (end == lastRowId)
-                nextRowId = lastRowId + 1;
-            else
-                nextRowId = end + 1;
             if (rows.Count() > 0)
                 return true;
             SkipToRowId();
         }
         return false;
+    }
+
+    // Rows from the next row id on, up to capacity of them, straight into values; stops before a
+    // value that is no number (sets damaged) and at the end.
+    int CollectFloatsRun(double* values, int capacity, bool& damaged)
+    {
+        TFloatRun run;
+        run.values = values;
+        run.width = int(fields.size());
+        run.capacity = capacity;
+        while (!run.damaged && run.rows < capacity && nextRowId <= lastRowId) {
+            const int before = run.rows;
+            table.collectingFloats = &run;
+            const int rc = StepRowIds(collectFloats, capacity - run.rows);
+            table.collectingFloats = nullptr;
+            if (run.damaged)
+                nextRowId = run.damagedRowId;  // read again row by row, which reports it
+            else if (rc != SQLITE_ROW)
+                table.Fail(rc, QStringLiteral("Cannot read table"));
+            else if (run.rows == before)
+                SkipToRowId();
+        }
+        damaged = run.damaged;
+        return run.rows;
+    }
+
+    // One step of a collecting statement over the next `count` row ids; moves past them.
+    int StepRowIds(sqlite3_stmt* statement, qint64 count)
+    {
+        const qint64 end = lastRowId - nextRowId < count ? lastRowId : nextRowId + count - 1;
+        sqlite3_bind_int64(statement, 1, nextRowId);
+        sqlite3_bind_int64(statement, 2, end);
+        const int rc = sqlite3_step(statement);
+        sqlite3_reset(statement);
+        nextRowId = end == lastRowId ? lastRowId + 1 : end + 1;
+        return rc;
     }
 
     // Past a stretch without rows (deleted ones), on at the next row id there is.
@@ -157,9 +245,23 @@ struct TTableScan::TImpl {
 
     const TCell& Cell(int column) const
     {
-        if (!started || atEnd)
+        if (!started || atEnd || row < 0 || row >= rows.Count())
             ThrowTable(QStringLiteral("No current row in the scan of %1").arg(table.path));
         return rows.cells[size_t(row) * size_t(rows.columns) + size_t(cellOf[size_t(column)])];
+    }
+
+    double FloatOf(const TCell& cell, int column) const
+    {
+        switch (cell.kind) {
+        case TCell::Float:
+            return cell.d;
+        case TCell::Int:
+            return double(cell.i);
+        case TCell::Null:
+            return 0.0;
+        default:
+            FailUnreadable(column, "floating point");
+        }
     }
 
     [[noreturn]] void FailUnreadable(int column, const char* what) const
@@ -202,17 +304,52 @@ bool TTableScan::Next()
 
 double TTableScan::Float(int column) const
 {
-    const TCell& cell = impl->Cell(column);
-    switch (cell.kind) {
-    case TCell::Float:
-        return cell.d;
-    case TCell::Int:
-        return double(cell.i);
-    case TCell::Null:
-        return 0.0;
-    default:
-        impl->FailUnreadable(column, "floating point");
+    return impl->FloatOf(impl->Cell(column), column);
+}
+
+int TTableScan::ReadFloats(double* values, int capacity)
+{
+    TImpl& d = *impl;
+    if (d.failure)
+        std::rethrow_exception(std::exchange(d.failure, nullptr));
+    const int width = int(d.fields.size());
+    int read = 0;
+    try {
+        while (read < capacity) {
+            // Past the current run, a table walked by row id is collected straight into values.
+            const bool runDone = !d.started || d.row + 1 >= d.rows.Count();
+            if (d.collect && runDone && !d.atEnd) {
+                bool damaged = false;
+                const int got = d.CollectFloatsRun(values + size_t(read) * size_t(width), capacity - read, damaged);
+                d.started = true;
+                d.rows.Clear();
+                d.row = -1;
+                read += got;
+                if (got > 0)
+                    continue;
+                if (!damaged) {
+                    d.atEnd = true;
+                    break;
+                }
+            }
+            // A whole stretch of the current run at a time, straight from its cells.
+            if (!Next())
+                break;
+            const int take = std::min(capacity - read, d.rows.Count() - d.row);
+            for (int r = 0; r < take; ++r, ++d.row, ++read) {
+                const TCell* cells = &d.rows.cells[size_t(d.row) * size_t(d.rows.columns)];
+                for (int column = 0; column < width; ++column)
+                    values[size_t(read) * size_t(width) + size_t(column)] =
+                        d.FloatOf(cells[d.cellOf[size_t(column)]], column);
+            }
+            --d.row;  // the last row read stays current
+        }
+    } catch (...) {
+        if (read == 0)
+            throw;
+        d.failure = std::current_exception();
     }
+    return read;
 }
 
 qint64 TTableScan::Integer(int column) const

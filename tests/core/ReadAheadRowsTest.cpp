@@ -85,6 +85,17 @@ TEST(ReadAheadRowsTest, FailureArrivesAfterTheRowsReadBeforeIt)
     EXPECT_TRUE(Same(read, std::vector<TValueRow>(rows.begin(), rows.begin() + 9000)));
 }
 
+TEST(ReadAheadRowsTest, BulkReadReturnsTheRowsBeforeAFailureThenRaisesIt)
+{
+    const std::vector<TValueRow> rows = Rows(10);
+    TFailingRows source(rows, 6);
+    TValueRow read[8];
+    EXPECT_EQ(source.NextRows(read, 4), 4);
+    EXPECT_EQ(source.NextRows(read, 4), 2);
+    EXPECT_EQ(read[1].Value, rows[5].Value);
+    EXPECT_THROW(source.NextRows(read, 4), std::runtime_error);
+}
+
 TEST(ReadAheadRowsTest, CallerThatStopsEarlyEndsTheWorker)
 {
     const std::vector<TValueRow> rows = Rows(200000);

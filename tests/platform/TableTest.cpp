@@ -1427,6 +1427,15 @@ TEST_F(TableTest, ScanReadsWhatTheCursorWalksAndLeavesItInPlace)
         EXPECT_FALSE(scan.Next());
         EXPECT_EQ(scanned, walked);
         EXPECT_EQ(t.FieldByName("NR").Value(), second);
+
+        // In bulk, in pieces that end inside runs and across them.
+        QList<QPair<qint64, double>> bulk;
+        TTableScan bulkScan(t, {"nr", "VAL"});
+        double values[2 * 1000];
+        while (const int read = bulkScan.ReadFloats(values, 1000))
+            for (int r = 0; r < read; ++r)
+                bulk << qMakePair(qint64(values[2 * r]), values[2 * r + 1]);
+        EXPECT_EQ(bulk, walked);
     }
 }
 
@@ -1461,6 +1470,12 @@ TEST_F(TableTest, ScanRefusesTextFieldsAndReportsDamagedValues)
         } catch (const EDatabaseError& e) {
             EXPECT_EQ(e.Kind(), EDatabaseError::TKind::Corrupt);
         }
+        // In bulk the row before the damaged one comes first, the error with the next call.
+        TTableScan bulk(t, {"VAL"});
+        double values[4];
+        EXPECT_EQ(bulk.ReadFloats(values, 4), 1);
+        EXPECT_EQ(values[0], 1.0);
+        EXPECT_THROW(bulk.ReadFloats(values, 4), EDatabaseError);
         t.Close();
     }
 }
