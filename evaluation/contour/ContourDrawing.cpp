@@ -44,6 +44,13 @@ QPoint TGridPlacement::Map(float gx, float gy) const
     return {int(std::trunc(fx * area.width() + area.left())), int(std::trunc(fy * area.height() + area.top()))};
 }
 
+int TGridPlacement::TextAngle(int gridAngle) const
+{
+    if (kind == pkPicture)
+        return gridAngle;
+    return (360 - gridAngle) % 360;
+}
+
 QRect TGridPlacement::Cell(int c, int r) const
 {
     if (kind == pkPicture)
@@ -116,10 +123,11 @@ private:
 void DrawLabel(const TContourTarget& t, const TContourGrid& grid, const TLabelPlace& place, const QString& text)
 {
     const QPoint p = t.Placement.Map(grid.WorldToGridX(place.X), grid.WorldToGridY(place.Y));
+    const int angle = t.Placement.TextAngle(place.Angle);
     if (t.PrinterLabelHeight > 0)
-        DrawTextForDevice(*t.Canvas, p.x(), p.y(), place.Angle, t.LabelHeight, t.PrinterLabelHeight, text, taStart);
+        DrawTextForDevice(*t.Canvas, p.x(), p.y(), angle, t.LabelHeight, t.PrinterLabelHeight, text, taStart);
     else
-        DrawRotatedText(*t.Canvas, p.x(), p.y(), place.Angle, t.LabelHeight, text, taStart);
+        DrawRotatedText(*t.Canvas, p.x(), p.y(), angle, t.LabelHeight, text, taStart);
 }
 
 void StartLevelOnTargets(const std::vector<TContourTarget>& targets, const TContourLevel& level, int index,

@@ -26,6 +26,9 @@ public:
     static TGridPlacement ScriptArea(int n, const QRect& area);
 
     QPoint Map(float gx, float gy) const;
+    // The text angle that runs along a grid direction of gridAngle degrees (y upward). Texts
+    // turn toward logical -y, so a placement that keeps the grid's y as logical y mirrors it.
+    int TextAngle(int gridAngle) const;
     // The cell rectangle of node (c, r) as the shading fills it: left, top, width, height.
     QRect Cell(int c, int r) const;
 

@@ -84,8 +84,9 @@ public:
 
     // Text extent (width, height) in logical units of a font of height logical units.
     QSizeF TextExtent(const QString& text, int height, TFontFace face);
-    // Writes the text with its cell's top left at (x, y), running at angle degrees
-    // counter-clockwise in the logical system's own orientation, in the font colour.
+    // Writes the text with its cell's top left at (x, y), in the font colour, running at angle
+    // degrees from the logical x axis toward logical -y (counter-clockwise on a y-down device,
+    // clockwise on a y-up page).
     void TextOut(int x, int y, double angle, int height, TFontFace face, const QString& text);
 
     // Draws what is still pending (the open polyline).

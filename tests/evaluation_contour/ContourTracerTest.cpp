@@ -1,3 +1,4 @@
+#include "evaluation/contour/ContourDrawing.h"
 #include "evaluation/contour/ContourLabels.h"
 #include "evaluation/contour/ContourLevels.h"
 #include "evaluation/contour/ContourTracer.h"
@@ -184,6 +185,28 @@ TEST(ContourLabels, VerticalRunSnapsToNinety)
     EXPECT_EQ(place->Angle, 90);
     EXPECT_EQ(place->X, 1);
     EXPECT_EQ(place->Y, 0);
+}
+
+TEST(ContourLabels, LabelsRunAlongTheirLineOnEveryPlacement)
+{
+    // A canvas text at angle a runs toward (cos a, -sin a) in logical units; the label must run
+    // where the grid direction lands once placed, whether the placement turns rows upward or not.
+    const std::pair<const char*, TGridPlacement> placements[] = {
+        {"picture", TGridPlacement::Picture(10, 600)},
+        {"printed page", TGridPlacement::PrintedPage(10)},
+        {"script area", TGridPlacement::ScriptArea(10, QRect(100, 100, 800, 800))},
+    };
+    for (const auto& [name, placement] : placements) {
+        for (int gridAngle : {0, 30, 90, 180, 270, 345}) {
+            const double g = gridAngle * M_PI / 180;
+            const QPoint from = placement.Map(5, 5);
+            const QPoint to = placement.Map(float(5 + 3 * std::cos(g)), float(5 + 3 * std::sin(g)));
+            const double t = placement.TextAngle(gridAngle) * M_PI / 180;
+            const double along = (to.x() - from.x()) * std::cos(t) - (to.y() - from.y()) * std::sin(t);
+            const double length = std::hypot(double(to.x() - from.x()), double(to.y() - from.y()));
+            EXPECT_GT(along, 0.99 * length) << name << ", grid angle " << gridAngle;
+        }
+    }
 }
 
 TEST(ContourLevels, ListIsSortedAsTextAndRangesStopBelowTheEnd)
