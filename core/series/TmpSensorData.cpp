@@ -500,10 +500,10 @@ TDayWriterResult TTmpSensorData::SaveToSensor(const QString& stationFolder, cons
                                               bool computed, bool allDays, bool keepNoOriginal,
                                               TDayWriterSettings extra)
 {
-    // The buffer is read on a worker thread while the days before are written; the callbacks,
-    // which may show a question or a progress window, run with the worker paused.
-    TTableValueRows tableRows(storage.Table());
-    TReadAheadValueRows rows(tableRows);
+    // The buffer is read on worker threads while the days before are written; the callbacks,
+    // which may show a question or a progress window, run with a worker that shares the buffer's
+    // connection paused.
+    TReadAheadValueRows rows(storage.Table());
     return SaveRowsToSensor(rows, BlockInterval, stationFolder, sensor, computed, allDays, keepNoOriginal,
                             rows.PausedAroundCallbacks(WithDeleteDayQuestion(std::move(extra))));
 }
