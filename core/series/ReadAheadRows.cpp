@@ -155,6 +155,9 @@ void TReadAheadValueRows::Read(TWorker& worker)
                 more = false;
             }
         }
+        run.storageTimes.resize(run.rows.size());
+        for (size_t r = 0; r < run.count; ++r)
+            StorageDayAndTime(run.rows[r].Time, run.storageTimes[r].Day, run.storageTimes[r].Time);
         {
             std::unique_lock<std::mutex> lock(queue);
             runTaken.wait(lock, [&] { return stop || worker.ready.size() < RunsAhead; });
@@ -193,7 +196,7 @@ bool TReadAheadValueRows::TakeRun()
     return true;
 }
 
-bool TReadAheadValueRows::Next(TValueRow& row)
+bool TReadAheadValueRows::NextInRun()
 {
     while (position == current.count) {
         if (current.failure) {
@@ -203,8 +206,25 @@ bool TReadAheadValueRows::Next(TValueRow& row)
         if (finished || !TakeRun())
             return false;
     }
+    return true;
+}
+
+bool TReadAheadValueRows::Next(TValueRow& row)
+{
+    if (!NextInRun())
+        return false;
     row = current.rows[position++];
     return true;
+}
+
+void TReadAheadValueRows::AddAllTo(TSensorStoreWriter& writer)
+{
+    while (!writer.Cancelled() && NextInRun()) {
+        const TValueRow& row = current.rows[position];
+        const TStorageTime& at = current.storageTimes[position];
+        ++position;
+        writer.AddRecord(at.Day, at.Time, static_cast<float>(row.Value), row.Flags);
+    }
 }
 
 TDayWriterSettings TReadAheadValueRows::PausedAroundCallbacks(TDayWriterSettings settings)

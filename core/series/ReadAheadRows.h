@@ -41,6 +41,9 @@ public:
 
     bool Next(TValueRow& row) override;
     int RowCount() override { return rowCount; }
+    // Adds the rows to the writer up to their end or until it is cancelled, each with the storage
+    // day and record time a worker worked out, so the writer's thread only stores.
+    void AddAllTo(TSensorStoreWriter& writer);
 
     // Holds the worker of a source between two runs while it lives, so the caller may use what
     // the source reads from (a window repainted from the edit buffer while a question is open).
@@ -61,8 +64,13 @@ public:
 private:
     // Runs are recycled at their full size and only the rows read are counted: filling memory
     // twice (once to size it, once to read into it) costs as much as the read itself.
+    struct TStorageTime {
+        double Day;
+        std::int32_t Time;
+    };
     struct TRun {
         std::vector<TValueRow> rows;
+        std::vector<TStorageTime> storageTimes;  // of the rows, as StorageDayAndTime gives them
         size_t count = 0;
         std::exception_ptr failure;  // raised once the rows before it are handed out
     };
@@ -78,6 +86,8 @@ private:
     void StopWorkers();
     void Read(TWorker& worker);
     bool TakeRun();
+    // Makes a row of the current run available (the next run when it is done); false at the end.
+    bool NextInRun();
 
     std::unique_ptr<TValueRowSource> ownSource;  // the table's rows when one worker reads them
     int rowCount = 0;
