@@ -3,6 +3,16 @@
 #include "core/series/ValueRowFields.h"
 #include "platform/table/TableScanSlice.h"
 
+// Rows in runs, read by one worker.
+class TValueRunSource {
+public:
+    virtual ~TValueRunSource() = default;
+    // Reads the next run into rows (at most rows.size() of them; it may be empty) and counts them
+    // in count as they arrive, so that a failure leaves the rows before it counted; false when
+    // no run is left.
+    virtual bool NextRun(std::vector<TValueRow>& rows, size_t& count) = 0;
+};
+
 namespace {
 
 // A run is a few days of one-minute values; a handful of runs ahead per worker keeps the writer

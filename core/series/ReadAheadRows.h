@@ -14,15 +14,7 @@
 #include <thread>
 #include <vector>
 
-// Rows in runs, read by one worker of TReadAheadValueRows.
-class TValueRunSource {
-public:
-    virtual ~TValueRunSource() = default;
-    // Reads the next run into rows (at most rows.size() of them; it may be empty) and counts them
-    // in count as they arrive, so that a failure leaves the rows before it counted; false when
-    // no run is left.
-    virtual bool NextRun(std::vector<TValueRow>& rows, size_t& count) = 0;
-};
+class TValueRunSource;
 
 // The rows of another source, or of a value table, in order, read by worker threads a few runs
 // ahead of Next. Once constructed, only the workers use the source, except while a TPause is held.

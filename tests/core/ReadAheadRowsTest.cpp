@@ -3,6 +3,7 @@
 #include "platform/table/Table.h"
 #include "platform/table/TableScanSlice.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -176,7 +177,10 @@ TEST(ReadAheadRowsTest, TableReadInSlicesComesInTheTablesOrder)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         QTemporaryDir dir;
-        std::unique_ptr<TTable> table = ValueTable(dir.path(), Rows(c.rows));
+        // Characters that mean something in the address the slices open the file by.
+        const QString folder = dir.path() + QStringLiteral("/a #b%41?c");
+        ASSERT_TRUE(QDir().mkpath(folder));
+        std::unique_ptr<TTable> table = ValueTable(folder, Rows(c.rows));
         if (c.deleteTo > c.deleteFrom) {
             MoveTo(*table, c.deleteFrom);
             table->StartTransaction();
