@@ -2,8 +2,11 @@
 // buffer), a filter and the filling of holes over the whole year, and apply with every day
 // changed; in the same run the same rows inserted into a plain SQLite table through the C API
 // (prepared statement, one transaction; the edit buffer is such a table) and the year written
-// by the bare day writer. A digest of the buffer after the range operations shows that faster
-// code left the results as they were. Run by hand: editor_bench [folder].
+// by the bare day writer. Apply and the bare writer each take the best of three runs of the same
+// work (apply into a fresh copy of the stored series each time, the writer into a new store), so
+// that one disturbed moment of a shared machine does not decide their ratio. A digest of the
+// buffer after the range operations shows that faster code left the results as they were. Run by
+// hand: editor_bench [folder].
 
 #include "BenchSeries.h"
 
@@ -18,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <sqlite3.h>
@@ -58,6 +62,23 @@ double SqliteInsertSeconds(const QString& file, const std::vector<TValueRow>& ro
     return seconds;
 }
 
+// The store files of sensor 0001 of a station folder: data file, day index and sensor table.
+const char* const StoreFiles[] = {"SSD0001", "SSV0001.DB", "SS_DATEI.DB"};
+
+void CopyStore(const QString& from, const QString& to)
+{
+    QDir().mkpath(to);
+    for (const char* file : StoreFiles) {
+        QFile::remove(to + file);  // left by an earlier run in the same folder
+        if (!QFile::copy(from + file, to + file)) {
+            std::fprintf(stderr, "cannot copy %s to %s\n", file, qPrintable(to));
+            std::exit(1);
+        }
+    }
+}
+
+constexpr int TimedRuns = 3;
+
 // A digest of every row of the buffer after the range operations: faster code must leave it as it was.
 QByteArray BufferDigest(TTmpSensorData& buffer)
 {
@@ -85,9 +106,8 @@ int main(int argc, char** argv)
     QTemporaryDir temp;
     const QString root = argc > 1 ? QString::fromLocal8Bit(argv[1]) : temp.path();
     const QString station = root + "/station/";
-    const QString bare = root + "/bare/";
+    const QString bare = root + "/bare";
     QDir().mkpath(station);
-    QDir().mkpath(bare);
 
     const double start = 45292; // 1 January 2024
     const int days = 365;
@@ -122,21 +142,35 @@ int main(int argc, char** argv)
     timer.restart();
     const QByteArray digest = BufferDigest(buffer);
     const double walkSeconds = bench::Seconds(timer);
+    // Every run writes every day of the buffer over the series as the copy found it.
     TDayWriterSettings unattended;
     unattended.Unattended = true;
-    timer.restart();
-    const TDayWriterResult applied = buffer.SaveToSensor(station, "0001", false, false, false, unattended);
-    const double applySeconds = bench::Seconds(timer);
+    TDayWriterResult applied;
+    std::vector<double> applyRuns;
+    for (int run = 0; run < TimedRuns; ++run) {
+        const QString target = root + QStringLiteral("/apply%1/").arg(run);
+        CopyStore(station, target);
+        timer.restart();
+        applied = buffer.SaveToSensor(target, "0001", false, false, false, unattended);
+        applyRuns.push_back(bench::Seconds(timer));
+    }
+    const double applySeconds = *std::min_element(applyRuns.begin(), applyRuns.end());
 
     const double sqliteSeconds = SqliteInsertSeconds(root + "/plain.sqlite", rows);
 
-    CreateSensorDataStore(bare, "0001", 0);
     TDayWriterSettings settings;
     settings.StorageInterval = 600;
     settings.AllDays = true;
-    timer.restart();
-    WriteRowsToSensor(bare, "0001", rows, settings);
-    const double writerSeconds = bench::Seconds(timer);
+    std::vector<double> writerRuns;
+    for (int run = 0; run < TimedRuns; ++run) {
+        const QString target = bare + QStringLiteral("%1/").arg(run);
+        QDir().mkpath(target);
+        CreateSensorDataStore(target, "0001", 0);
+        timer.restart();
+        WriteRowsToSensor(target, "0001", rows, settings);
+        writerRuns.push_back(bench::Seconds(timer));
+    }
+    const double writerSeconds = *std::min_element(writerRuns.begin(), writerRuns.end());
 
     std::printf("editor copy           %8.3f s\n", copySeconds);
     std::printf("sqlite insert (peer)  %8.3f s\n", sqliteSeconds);
@@ -144,8 +178,9 @@ int main(int argc, char** argv)
     std::printf("fill holes            %8.3f s (%d values, target < 2)\n", fillSeconds, filled);
     std::printf("buffer digest         %s\n", digest.constData());
     std::printf("buffer walk (digest)  %8.3f s (the read that apply makes)\n", walkSeconds);
-    std::printf("editor apply          %8.3f s (%d days)\n", applySeconds, applied.DaysWritten);
-    std::printf("day writer (peer)     %8.3f s\n", writerSeconds);
+    std::printf("editor apply          %8.3f s (%d days; best of %d)\n", applySeconds, applied.DaysWritten,
+                TimedRuns);
+    std::printf("day writer (peer)     %8.3f s (best of %d)\n", writerSeconds, TimedRuns);
     std::printf("copy / sqlite insert: %.2f (target <= 1.5)\n", copySeconds / sqliteSeconds);
     std::printf("apply / day writer:   %.2f (target <= 1.5)\n", applySeconds / writerSeconds);
     return 0;

@@ -9,6 +9,7 @@
 #include "core/db/WorkspaceTables.h"
 #include "core/series/BlockSpace.h"
 #include "core/series/DayWriteRule.h"
+#include "core/series/ValueRowFields.h"
 #include "platform/table/Table.h"
 
 #include <QElapsedTimer>
@@ -155,10 +156,7 @@ void AppendIndexRow(TTable& index, double day, std::int64_t offset, bool markEdi
 // ---- Row sources
 
 TTableValueRows::TTableValueRows(TTable& valueTable, const QString& columnSuffix)
-    : table(valueTable),
-      scan(std::make_unique<TTableScan>(
-          valueTable, QStringList{QStringLiteral("DATETIME"), QStringLiteral("VALUE") + columnSuffix,
-                                  QStringLiteral("FLAGS") + columnSuffix}))
+    : table(valueTable), scan(std::make_unique<TTableScan>(valueTable, ValueRowFields(columnSuffix)))
 {
 }
 
@@ -179,18 +177,9 @@ int TTableValueRows::NextRows(TValueRow* rows, int capacity)
     RaiseHeldFailure();
     fields.resize(size_t(capacity) * 3);
     const int read = scan->ReadFloats(fields.data(), capacity);
-    const double* field = fields.data();
-    for (int r = 0; r < read; ++r, field += 3) {
-        // Read as TTableScan::Integer reads the flags: rounded, and within 64 bits.
-        if (!(std::fabs(field[2]) < 9.2e18))
-            return RowsBeforeFailure(
-                r, std::make_exception_ptr(EDatabaseError(
-                       EDatabaseError::TKind::Corrupt,
-                       QStringLiteral("A FLAGS field holds %1, which is not an integer value").arg(field[2]))));
-        const double flags = field[2];
-        const auto whole = qint64(flags);  // flags are stored whole; rounding is for the rest
-        rows[r] = {field[0], field[1], int(double(whole) == flags ? whole : std::llround(flags))};
-    }
+    int converted = 0;
+    if (std::exception_ptr failure = FieldsToValueRows(fields.data(), read, rows, converted))
+        return RowsBeforeFailure(converted, std::move(failure));
     return read;
 }
 

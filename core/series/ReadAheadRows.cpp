@@ -1,67 +1,182 @@
 #include "core/series/ReadAheadRows.h"
 
+#include "core/series/ValueRowFields.h"
+#include "platform/table/TableScanSlice.h"
+
+// Rows in runs, read by one worker.
+class TValueRunSource {
+public:
+    virtual ~TValueRunSource() = default;
+    // Reads the next run into rows (at most rows.size() of them; it may be empty) and counts them
+    // in count as they arrive, so that a failure leaves the rows before it counted; false when
+    // no run is left.
+    virtual bool NextRun(std::vector<TValueRow>& rows, size_t& count) = 0;
+};
+
 namespace {
 
-// A run is a few days of one-minute values; a handful of runs ahead keeps the writer fed without
-// holding much of the table in memory.
+// A run is a few days of one-minute values; a handful of runs ahead per worker keeps the writer
+// fed without holding much of the table in memory.
 constexpr size_t RowsPerRun = 4096;
 constexpr size_t RunsAhead = 4;
+// One reader of the table is about as fast as the writer storing its rows; three keep well ahead
+// of it on a busy machine.
+constexpr int TableReaders = 3;
 
-} // namespace
+// Runs of RowsPerRun rows of a row source (fewer in the last).
+class TSourceRuns : public TValueRunSource {
+public:
+    explicit TSourceRuns(TValueRowSource& source) : source(source) {}
 
-TReadAheadValueRows::TReadAheadValueRows(TValueRowSource& source) : source(source), rowCount(source.RowCount())
+    bool NextRun(std::vector<TValueRow>& rows, size_t& count) override
+    {
+        count = 0;
+        if (ended)
+            return false;
+        rows.resize(RowsPerRun);
+        int got = 0;
+        while (count < RowsPerRun && (got = source.NextRows(rows.data() + count, int(RowsPerRun - count))) > 0)
+            count += size_t(got);
+        ended = got == 0;
+        return count > 0;
+    }
+
+private:
+    TValueRowSource& source;
+    bool ended = false;
+};
+
+// One slice of the runs of a value table, read through a connection of its own.
+class TTableSliceRuns : public TValueRunSource {
+public:
+    TTableSliceRuns(TTable& table, const QString& columnSuffix, int slice, int slices)
+        : scan(table, ValueRowFields(columnSuffix), slice, slices), fields(size_t(TTableScanSlice::RunRowIds) * 3)
+    {
+    }
+
+    bool NextRun(std::vector<TValueRow>& rows, size_t& count) override
+    {
+        count = 0;
+        rows.resize(TTableScanSlice::RunRowIds);
+        int read = 0;
+        bool more = false;
+        try {
+            more = scan.ReadRun(fields.data(), read);
+        } catch (...) {
+            Convert(rows, read, count);  // the rows before the damaged one go first
+            throw;
+        }
+        Convert(rows, read, count);
+        return more;
+    }
+
+private:
+    void Convert(std::vector<TValueRow>& rows, int read, size_t& count)
+    {
+        int converted = 0;
+        const std::exception_ptr failure = FieldsToValueRows(fields.data(), read, rows.data(), converted);
+        count = size_t(converted);
+        if (failure)
+            std::rethrow_exception(failure);
+    }
+
+    TTableScanSlice scan;
+    std::vector<double> fields;
+};
+
+}  // namespace
+
+TReadAheadValueRows::TReadAheadValueRows(TValueRowSource& source) : rowCount(source.RowCount())
 {
-    worker = std::thread([this] { Read(); });
+    std::vector<std::unique_ptr<TValueRunSource>> sources;
+    sources.push_back(std::make_unique<TSourceRuns>(source));
+    Start(std::move(sources));
+}
+
+TReadAheadValueRows::TReadAheadValueRows(TTable& table, const QString& columnSuffix)
+{
+    std::vector<std::unique_ptr<TValueRunSource>> sources;
+    if (TTableScanSlice::Possible(table)) {
+        sourceShared = false;
+        rowCount = table.RecordCount();
+        for (int slice = 0; slice < TableReaders; ++slice)
+            sources.push_back(std::make_unique<TTableSliceRuns>(table, columnSuffix, slice, TableReaders));
+    } else {
+        ownSource = std::make_unique<TTableValueRows>(table, columnSuffix);
+        rowCount = ownSource->RowCount();
+        sources.push_back(std::make_unique<TSourceRuns>(*ownSource));
+    }
+    Start(std::move(sources));
+}
+
+void TReadAheadValueRows::Start(std::vector<std::unique_ptr<TValueRunSource>> sources)
+{
+    for (auto& source : sources) {
+        workers.push_back(std::make_unique<TWorker>());
+        workers.back()->source = std::move(source);
+    }
+    try {
+        for (auto& worker : workers)
+            worker->thread = std::thread([this, &worker = *worker] { Read(worker); });
+    } catch (...) {
+        StopWorkers();  // those started must not outlive a constructor that failed
+        throw;
+    }
 }
 
 TReadAheadValueRows::~TReadAheadValueRows()
+{
+    StopWorkers();
+}
+
+void TReadAheadValueRows::StopWorkers()
 {
     {
         std::lock_guard<std::mutex> lock(queue);
         stop = true;
     }
     runTaken.notify_all();
-    worker.join();
+    for (auto& worker : workers)
+        if (worker->thread.joinable())
+            worker->thread.join();
 }
 
-void TReadAheadValueRows::Read()
+void TReadAheadValueRows::Read(TWorker& worker)
 {
     for (;;) {
         TRun run;
         {
             std::lock_guard<std::mutex> lock(queue);
-            if (!spare.empty()) {
-                run = std::move(spare.back());
-                spare.pop_back();
+            if (!worker.spare.empty()) {
+                run = std::move(worker.spare.back());
+                worker.spare.pop_back();
             }
         }
         bool more = true;
-        std::exception_ptr error;
         {
-            std::lock_guard<std::mutex> hold(sourceUse);
-            run.rows.resize(RowsPerRun);
-            size_t read = 0;
+            std::unique_lock<std::mutex> hold(sourceUse, std::defer_lock);
+            if (sourceShared)
+                hold.lock();
             try {
-                int got = 0;
-                while (read < RowsPerRun && (got = source.NextRows(run.rows.data() + read, int(RowsPerRun - read))) > 0)
-                    read += size_t(got);
-                more = got > 0;
+                more = worker.source->NextRun(run.rows, run.count);
             } catch (...) {
                 // The rows read before the failure are handed over first.
-                error = std::current_exception();
+                run.failure = std::current_exception();
                 more = false;
             }
-            run.count = read;
         }
+        run.storageTimes.resize(run.rows.size());
+        for (size_t r = 0; r < run.count; ++r)
+            StorageDayAndTime(run.rows[r].Time, run.storageTimes[r].Day, run.storageTimes[r].Time);
         {
             std::unique_lock<std::mutex> lock(queue);
-            runTaken.wait(lock, [this] { return stop || ready.size() < RunsAhead; });
+            runTaken.wait(lock, [&] { return stop || worker.ready.size() < RunsAhead; });
             if (stop)
                 return;
-            if (run.count > 0)
-                ready.push_back(std::move(run));
-            failure = error;
-            sourceEnded = !more;
+            // A run without rows still counts: the runs of the workers interleave.
+            if (more || run.failure)
+                worker.ready.push_back(std::move(run));
+            worker.ended = !more;
         }
         runReady.notify_one();
         if (!more)
@@ -72,29 +187,54 @@ void TReadAheadValueRows::Read()
 bool TReadAheadValueRows::TakeRun()
 {
     std::unique_lock<std::mutex> lock(queue);
-    if (!current.rows.empty())
-        spare.push_back(std::move(current));
+    if (!current.rows.empty() && nextRun > 0)
+        workers[(nextRun - 1) % workers.size()]->spare.push_back(std::move(current));
     current = TRun();
     position = 0;
-    runReady.wait(lock, [this] { return !ready.empty() || sourceEnded; });
-    if (ready.empty()) {
-        if (failure)
-            std::rethrow_exception(std::exchange(failure, nullptr));
+    TWorker& worker = *workers[nextRun % workers.size()];
+    runReady.wait(lock, [&] { return !worker.ready.empty() || worker.ended; });
+    if (worker.ready.empty()) {
+        // Run j lies past the table's end when its worker has nothing more: so do all after it.
+        finished = true;
         return false;
     }
-    current = std::move(ready.front());
-    ready.pop_front();
+    current = std::move(worker.ready.front());
+    worker.ready.pop_front();
+    ++nextRun;
     lock.unlock();
-    runTaken.notify_one();
+    runTaken.notify_all();
+    return true;
+}
+
+bool TReadAheadValueRows::NextInRun()
+{
+    while (position == current.count) {
+        if (current.failure) {
+            finished = true;
+            std::rethrow_exception(std::exchange(current.failure, nullptr));
+        }
+        if (finished || !TakeRun())
+            return false;
+    }
     return true;
 }
 
 bool TReadAheadValueRows::Next(TValueRow& row)
 {
-    if (position == current.count && !TakeRun())
+    if (!NextInRun())
         return false;
     row = current.rows[position++];
     return true;
+}
+
+void TReadAheadValueRows::AddAllTo(TSensorStoreWriter& writer)
+{
+    while (!writer.Cancelled() && NextInRun()) {
+        const TValueRow& row = current.rows[position];
+        const TStorageTime& at = current.storageTimes[position];
+        ++position;
+        writer.AddRecord(at.Day, at.Time, static_cast<float>(row.Value), row.Flags);
+    }
 }
 
 TDayWriterSettings TReadAheadValueRows::PausedAroundCallbacks(TDayWriterSettings settings)

@@ -1,6 +1,6 @@
 #pragma once
 
-// Rows read ahead on a worker thread, so that reading a table of values overlaps with the day
+// Rows read ahead on worker threads, so that reading a table of values overlaps with the day
 // writer storing the rows already read (the editor's apply reads a year from its buffer while the
 // days before are written).
 
@@ -9,25 +9,38 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
-// The rows of another source, in its order, read by a worker thread a few runs ahead of Next. Once
-// constructed, only the worker uses the source, except while a TPause is held. A failure of the
-// source reaches Next after the rows read before it; the destructor stops the worker.
+class TValueRunSource;
+
+// The rows of another source, or of a value table, in order, read by worker threads a few runs
+// ahead of Next. Once constructed, only the workers use the source, except while a TPause is held.
+// A failure of the source reaches Next after the rows read before it; the destructor stops the
+// workers.
 class TReadAheadValueRows : public TValueRowSource {
 public:
     explicit TReadAheadValueRows(TValueRowSource& source);
+    // The rows of a value table as TTableValueRows reads them. A table held exclusively in key
+    // order is read by several workers at once, each a share of its runs through a connection of
+    // its own; nothing may write the table while this object lives.
+    explicit TReadAheadValueRows(TTable& table, const QString& columnSuffix = QString());
     ~TReadAheadValueRows() override;
     TReadAheadValueRows(const TReadAheadValueRows&) = delete;
     TReadAheadValueRows& operator=(const TReadAheadValueRows&) = delete;
 
     bool Next(TValueRow& row) override;
     int RowCount() override { return rowCount; }
+    // Adds the rows to the writer up to their end or until it is cancelled, each with the storage
+    // day and record time a worker worked out, so the writer's thread only stores.
+    void AddAllTo(TSensorStoreWriter& writer);
 
-    // Holds the worker between two runs while it lives, so the caller may use what the source
-    // reads from (a window repainted from the edit buffer while a question is open).
+    // Holds the worker of a source between two runs while it lives, so the caller may use what
+    // the source reads from (a window repainted from the edit buffer while a question is open).
+    // Workers reading a table through connections of their own go on: reading it beside them is
+    // safe.
     class TPause {
     public:
         explicit TPause(TReadAheadValueRows& rows) : hold(rows.sourceUse) {}
@@ -37,32 +50,50 @@ public:
     };
 
     // The callbacks of settings (progress, cancel, the question before a day is deleted) run with
-    // the worker paused.
+    // the workers paused.
     TDayWriterSettings PausedAroundCallbacks(TDayWriterSettings settings);
 
 private:
     // Runs are recycled at their full size and only the rows read are counted: filling memory
     // twice (once to size it, once to read into it) costs as much as the read itself.
+    struct TStorageTime {
+        double Day;
+        std::int32_t Time;
+    };
     struct TRun {
         std::vector<TValueRow> rows;
+        std::vector<TStorageTime> storageTimes;  // of the rows, as StorageDayAndTime gives them
         size_t count = 0;
+        std::exception_ptr failure;  // raised once the rows before it are handed out
     };
-    void Read();
+    // A worker with its share of the runs: run j of the whole comes from worker j mod workers.
+    struct TWorker {
+        std::unique_ptr<TValueRunSource> source;
+        std::deque<TRun> ready;
+        std::vector<TRun> spare;
+        bool ended = false;
+        std::thread thread;
+    };
+    void Start(std::vector<std::unique_ptr<TValueRunSource>> sources);
+    void StopWorkers();
+    void Read(TWorker& worker);
     bool TakeRun();
+    // Makes a row of the current run available (the next run when it is done); false at the end.
+    bool NextInRun();
 
-    TValueRowSource& source;
-    const int rowCount;
-    std::mutex sourceUse;  // held by the worker while it reads a run, and by a pause
+    std::unique_ptr<TValueRowSource> ownSource;  // the table's rows when one worker reads them
+    int rowCount = 0;
+    bool sourceShared = true;  // the worker reads what the caller uses: it pauses
+    std::mutex sourceUse;      // held by such a worker while it reads a run, and by a pause
 
     std::mutex queue;
     std::condition_variable runReady, runTaken;
-    std::deque<TRun> ready;
-    std::vector<TRun> spare;
-    bool sourceEnded = false;
+    std::vector<std::unique_ptr<TWorker>> workers;
     bool stop = false;
-    std::exception_ptr failure;
 
-    TRun current;  // the run Next hands out; the caller's thread only
+    // The caller's thread only: the run Next hands out and the number of the next run to take.
+    TRun current;
     size_t position = 0;
-    std::thread worker;
+    size_t nextRun = 0;
+    bool finished = false;  // every run handed out, or a failure raised
 };

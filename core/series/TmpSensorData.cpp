@@ -482,16 +482,28 @@ TDayWriterSettings WithDeleteDayQuestion(TDayWriterSettings settings)
 
 }  // namespace
 
-TDayWriterResult SaveRowsToSensor(TValueRowSource& rows, std::int32_t interval, const QString& stationFolder,
-                                  const QString& sensor, bool computed, bool allDays, bool keepNoOriginal,
-                                  TDayWriterSettings extra)
+namespace {
+
+TDayWriterSettings SaveSettings(std::int32_t interval, bool computed, bool allDays, bool keepNoOriginal,
+                                TDayWriterSettings extra)
 {
     extra = WithDeleteDayQuestion(std::move(extra));
     extra.StorageInterval = interval;
     extra.Computed = computed;
     extra.AllDays = allDays;
     extra.NoOriginal = keepNoOriginal;
-    TSensorStoreWriter writer(stationFolder, sensor, extra, rows.RowCount());
+    return extra;
+}
+
+}  // namespace
+
+TDayWriterResult SaveRowsToSensor(TValueRowSource& rows, std::int32_t interval, const QString& stationFolder,
+                                  const QString& sensor, bool computed, bool allDays, bool keepNoOriginal,
+                                  TDayWriterSettings extra)
+{
+    TSensorStoreWriter writer(stationFolder, sensor,
+                              SaveSettings(interval, computed, allDays, keepNoOriginal, std::move(extra)),
+                              rows.RowCount());
     writer.AddAll(rows);
     return writer.Finish();
 }
@@ -500,10 +512,14 @@ TDayWriterResult TTmpSensorData::SaveToSensor(const QString& stationFolder, cons
                                               bool computed, bool allDays, bool keepNoOriginal,
                                               TDayWriterSettings extra)
 {
-    // The buffer is read on a worker thread while the days before are written; the callbacks,
-    // which may show a question or a progress window, run with the worker paused.
-    TTableValueRows tableRows(storage.Table());
-    TReadAheadValueRows rows(tableRows);
-    return SaveRowsToSensor(rows, BlockInterval, stationFolder, sensor, computed, allDays, keepNoOriginal,
-                            rows.PausedAroundCallbacks(WithDeleteDayQuestion(std::move(extra))));
+    // The buffer is read on worker threads while the days before are written; the callbacks,
+    // which may show a question or a progress window, run with a worker that shares the buffer's
+    // connection paused.
+    TReadAheadValueRows rows(storage.Table());
+    TSensorStoreWriter writer(
+        stationFolder, sensor,
+        rows.PausedAroundCallbacks(SaveSettings(BlockInterval, computed, allDays, keepNoOriginal, std::move(extra))),
+        rows.RowCount());
+    rows.AddAllTo(writer);
+    return writer.Finish();
 }

@@ -193,6 +193,7 @@ public:
 private:
     friend class TField;
     friend class TTableScan;
+    friend class TTableScanSlice;
     struct TImpl;
     std::unique_ptr<TImpl> impl;
 };

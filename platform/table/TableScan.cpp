@@ -5,7 +5,9 @@
 // past the last row's key. No statement stays open between runs.
 
 #include "platform/table/TableImpl.h"
+#include "platform/table/TableScanSlice.h"
 
+#include <QUrl>
 #include <algorithm>
 #include <cmath>
 #include <exception>
@@ -87,6 +89,38 @@ void CollectDone(sqlite3_context* context)
     sqlite3_result_null(context);
 }
 
+// The first and last row id; false for an empty table. (A template, as only the table's friends
+// may name its state.)
+template <class TTableImpl>
+bool RowIdBounds(TTableImpl& table, qint64& first, qint64& last)
+{
+    // Two subqueries: min and max together in one query would walk the whole table.
+    sqlite3_stmt* bounds = table.Statement(QStringLiteral("SELECT (SELECT min(%1) FROM %2), (SELECT max(%1) FROM %2)")
+                                               .arg(QLatin1String(kRowIdColumn), QLatin1String(kRowsTable)));
+    const int rc = sqlite3_step(bounds);
+    const bool found = rc == SQLITE_ROW && sqlite3_column_type(bounds, 0) != SQLITE_NULL;
+    if (found) {
+        first = sqlite3_column_int64(bounds, 0);
+        last = sqlite3_column_int64(bounds, 1);
+    }
+    sqlite3_reset(bounds);
+    if (rc != SQLITE_ROW)
+        table.Fail(rc, QStringLiteral("Cannot read table"));
+    return found;
+}
+
+// SELECT function(row id, fields...) FROM the rows WHERE the row id lies within ?1..?2.
+QByteArray CollectSql(const char* function, const QStringList& fieldNames)
+{
+    QStringList arguments{QLatin1String(kRowIdColumn)};
+    for (const QString& name : fieldNames)
+        arguments << QuoteIdent(name);
+    return QStringLiteral("SELECT %1(%2) FROM %3 WHERE %4 >= ?1 AND %4 <= ?2")
+        .arg(QLatin1String(function), arguments.join(QLatin1String(", ")), QLatin1String(kRowsTable),
+             QLatin1String(kRowIdColumn))
+        .toUtf8();
+}
+
 }  // namespace
 
 struct TTableScan::TImpl {
@@ -127,28 +161,13 @@ struct TTableScan::TImpl {
                 table.Fail(rc, QStringLiteral("Cannot read table"));
             table.collectFunction = true;
         }
-        // Two subqueries: min and max together in one query would walk the whole table.
-        sqlite3_stmt* bounds =
-            table.Statement(QStringLiteral("SELECT (SELECT min(%1) FROM %2), (SELECT max(%1) FROM %2)")
-                                .arg(QLatin1String(kRowIdColumn), QLatin1String(kRowsTable)));
-        const int rc = sqlite3_step(bounds);
-        if (rc == SQLITE_ROW && sqlite3_column_type(bounds, 0) != SQLITE_NULL) {
-            nextRowId = sqlite3_column_int64(bounds, 0);
-            lastRowId = sqlite3_column_int64(bounds, 1);
-        }
-        sqlite3_reset(bounds);
-        if (rc != SQLITE_ROW)
-            table.Fail(rc, QStringLiteral("Cannot read table"));
-
-        QStringList arguments{QLatin1String(kRowIdColumn)};
+        RowIdBounds(table, nextRowId, lastRowId);
+        QStringList fieldNames;
         for (const int f : fields)
-            arguments << QuoteIdent(table.fieldDefs[size_t(f)].Name);
+            fieldNames << table.fieldDefs[size_t(f)].Name;
         for (const auto& [function, statement] : {std::pair{kCollectFunction, &collect},
                                                   std::pair{kCollectFloatsFunction, &collectFloats}}) {
-            const QByteArray sql = QStringLiteral("SELECT %1(%2) FROM %3 WHERE %4 >= ?1 AND %4 <= ?2")
-                                       .arg(QLatin1String(function), arguments.join(QLatin1String(", ")),
-                                            QLatin1String(kRowsTable), QLatin1String(kRowIdColumn))
-                                       .toUtf8();
+            const QByteArray sql = CollectSql(function, fieldNames);
             const int prepared = sqlite3_prepare_v2(table.db, sql.constData(), int(sql.size()), statement, nullptr);
             if (prepared != SQLITE_OK)
                 table.Fail(prepared, QStringLiteral("Cannot read table"));
@@ -367,4 +386,140 @@ qint64 TTableScan::Integer(int column) const
     default:
         impl->FailUnreadable(column, "integer");
     }
+}
+
+// ---- Slices
+
+struct TTableScanSlice::TImpl {
+    QString path;
+    std::vector<TFieldDef> fields;
+    int slices = 1;
+    qint64 nextRowId = 0;
+    qint64 lastRowId = -1;
+    sqlite3* db = nullptr;
+    sqlite3_stmt* collect = nullptr;
+    TFloatRun* collecting = nullptr;  // the run collect_floats fills
+
+    ~TImpl()
+    {
+        sqlite3_finalize(collect);
+        sqlite3_close_v2(db);
+    }
+
+    [[noreturn]] void Fail(int rc) const
+    {
+        throw EDatabaseError(EDatabaseError::TKind::Other,
+                             QStringLiteral("Cannot read table: %1 (%2)")
+                                 .arg(QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)), path));
+    }
+
+    // Read-only and without locks: the holder's lock keeps writers away, and the file stays as
+    // it is while the slices read. No memory mapping and a small page cache: a slice passes each
+    // page once, and memory a new connection touches first costs more than reading the page.
+    void Connect()
+    {
+        const QByteArray uri = QUrl::fromLocalFile(path).toEncoded() + "?immutable=1";
+        int rc = sqlite3_open_v2(uri.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
+                                 nullptr);
+        if (rc == SQLITE_OK)
+            rc = sqlite3_exec(db, "PRAGMA cache_size = -128", nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK)
+            rc = sqlite3_create_function_v2(db, kCollectFloatsFunction, -1, SQLITE_UTF8 | SQLITE_DIRECTONLY,
+                                            &collecting, nullptr, CollectFloats, CollectDone, nullptr);
+        QStringList names;
+        for (const TFieldDef& def : fields)
+            names << def.Name;
+        const QByteArray sql = CollectSql(kCollectFloatsFunction, names);
+        if (rc == SQLITE_OK)
+            rc = sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &collect, nullptr);
+        if (rc != SQLITE_OK)
+            Fail(rc);
+    }
+
+    // The row that collect_floats refused, read again to report the value that is no number.
+    [[noreturn]] void FailDamaged(qint64 rowId)
+    {
+        QStringList names;
+        for (const TFieldDef& def : fields)
+            names << QuoteIdent(def.Name);
+        const QByteArray sql = QStringLiteral("SELECT %1, %2 FROM %3 WHERE %1 = ?")
+                                   .arg(QLatin1String(kRowIdColumn), names.join(QLatin1String(", ")),
+                                        QLatin1String(kRowsTable))
+                                   .toUtf8();
+        sqlite3_stmt* row = nullptr;
+        int rc = sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &row, nullptr);
+        TRows values;
+        values.columns = int(fields.size());
+        if (rc == SQLITE_OK) {
+            sqlite3_bind_int64(row, 1, rowId);
+            rc = sqlite3_step(row);
+            if (rc == SQLITE_ROW)
+                values.AddFromStatement(row);
+        }
+        sqlite3_finalize(row);
+        if (rc != SQLITE_ROW)
+            Fail(rc);
+        for (int c = 0; c < values.columns; ++c) {
+            const QVariant value = values.Value(0, c);
+            if (value.typeId() == QMetaType::QString || value.typeId() == QMetaType::QByteArray)
+                ThrowUnreadable(fields[size_t(c)], value, "floating point", path);
+        }
+        Fail(SQLITE_CORRUPT);
+    }
+};
+
+bool TTableScanSlice::Possible(TTable& table)
+{
+    const TTable::TImpl& t = *table.impl;
+    return t.db && t.WalksByRowId() && sqlite3_get_autocommit(t.db) != 0;
+}
+
+TTableScanSlice::TTableScanSlice(TTable& table, const QStringList& fieldNames, int slice, int slices)
+    : impl(std::make_unique<TImpl>())
+{
+    TTable::TImpl& t = *table.impl;
+    t.CheckActive();
+    if (!Possible(table) || slices < 1 || slice < 0 || slice >= slices)
+        ThrowTable(QStringLiteral("Table %1 cannot be read in slices").arg(t.path));
+    for (const int f : t.FieldNos(fieldNames)) {
+        if (!IsNumericType(t.fieldDefs[size_t(f)].Type))
+            ThrowTable(QStringLiteral("Field '%1' is not numeric").arg(t.fieldDefs[size_t(f)].Name));
+        impl->fields.push_back(t.fieldDefs[size_t(f)]);
+    }
+    impl->path = t.path;
+    impl->slices = slices;
+    qint64 first = 0;
+    if (RowIdBounds(t, first, impl->lastRowId))
+        impl->nextRowId = first + qint64(slice) * RunRowIds;
+}
+
+TTableScanSlice::~TTableScanSlice() = default;
+
+bool TTableScanSlice::ReadRun(double* values, int& count)
+{
+    TImpl& d = *impl;
+    count = 0;
+    if (d.nextRowId > d.lastRowId)
+        return false;
+    if (!d.db)
+        d.Connect();
+    TFloatRun run;
+    run.values = values;
+    run.width = int(d.fields.size());
+    run.capacity = RunRowIds;
+    const qint64 end = std::min(d.lastRowId, d.nextRowId + RunRowIds - 1);
+    sqlite3_bind_int64(d.collect, 1, d.nextRowId);
+    sqlite3_bind_int64(d.collect, 2, end);
+    d.collecting = &run;
+    const int rc = sqlite3_step(d.collect);
+    d.collecting = nullptr;
+    sqlite3_reset(d.collect);
+    count = run.rows;
+    if (run.damaged)
+        d.FailDamaged(run.damagedRowId);
+    if (rc != SQLITE_ROW)
+        d.Fail(rc);
+    // Past the last row id the addition could overflow; the walk ends there anyway.
+    d.nextRowId = end == d.lastRowId ? d.lastRowId + 1 : d.nextRowId + qint64(d.slices) * RunRowIds;
+    return true;
 }

@@ -1,7 +1,13 @@
 #include "core/series/ReadAheadRows.h"
 
+#include "platform/table/Table.h"
+#include "platform/table/TableScanSlice.h"
+
+#include <QDir>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace {
@@ -44,6 +50,20 @@ std::vector<TValueRow> ReadAll(TValueRowSource& source)
     return read;
 }
 
+// The rows handed out before the source failed; failure is what it raised (empty when it did not).
+std::vector<TValueRow> ReadUntilFailure(TValueRowSource& source, std::string& failure)
+{
+    std::vector<TValueRow> read;
+    TValueRow row;
+    try {
+        while (source.Next(row))
+            read.push_back(row);
+    } catch (const std::exception& error) {
+        failure = error.what();
+    }
+    return read;
+}
+
 bool Same(const std::vector<TValueRow>& a, const std::vector<TValueRow>& b)
 {
     if (a.size() != b.size())
@@ -73,15 +93,9 @@ TEST(ReadAheadRowsTest, FailureArrivesAfterTheRowsReadBeforeIt)
     const std::vector<TValueRow> rows = Rows(20000);
     TFailingRows source(rows, 9000);
     TReadAheadValueRows ahead(source);
-    std::vector<TValueRow> read;
-    TValueRow row;
-    try {
-        while (ahead.Next(row))
-            read.push_back(row);
-        FAIL() << "the failure was lost";
-    } catch (const std::runtime_error& error) {
-        EXPECT_STREQ(error.what(), "read failed");
-    }
+    std::string failure;
+    const std::vector<TValueRow> read = ReadUntilFailure(ahead, failure);
+    EXPECT_EQ(failure, "read failed");
     EXPECT_TRUE(Same(read, std::vector<TValueRow>(rows.begin(), rows.begin() + 9000)));
 }
 
@@ -107,6 +121,99 @@ TEST(ReadAheadRowsTest, CallerThatStopsEarlyEndsTheWorker)
     }  // the worker, blocked on a full queue, is stopped and joined
     TValueRow row;
     EXPECT_TRUE(source.Next(row));  // it never read to the end
+}
+
+// A value table as the editor keeps its buffer: held exclusively, filled in time order. FLAGS is a
+// float column here, so that a value that is no integer can be stored.
+std::unique_ptr<TTable> ValueTable(const QString& folder, const std::vector<TValueRow>& rows)
+{
+    auto table = std::make_unique<TTable>();
+    table->DatabaseName = folder;
+    table->TableName = QStringLiteral("VALUES");
+    table->FieldDefs = {{QStringLiteral("DATETIME"), TFieldType::DateTime, 0, false},
+                        {QStringLiteral("VALUE"), TFieldType::Float, 0, false},
+                        {QStringLiteral("FLAGS"), TFieldType::Float, 0, false}};
+    table->IndexDefs = {{QStringLiteral("DATETIME"), {QStringLiteral("DATETIME")}, ixPrimary | ixUnique}};
+    table->Exclusive = true;
+    table->CreateTable();
+    table->Open();
+    table->SetIndexName(QString());
+    table->StartTransaction();
+    for (const TValueRow& row : rows) {
+        table->Append();
+        table->FieldByName(QStringLiteral("DATETIME")).SetAsDateTime(row.Time);
+        table->FieldByName(QStringLiteral("VALUE")).SetAsFloat(row.Value);
+        table->FieldByName(QStringLiteral("FLAGS")).SetAsFloat(row.Flags);
+        table->Post();
+    }
+    table->Commit();
+    return table;
+}
+
+void MoveTo(TTable& table, int row)
+{
+    table.First();
+    for (int i = 0; i < row; ++i)
+        table.Next();
+}
+
+std::vector<TValueRow> ReadByOneScan(TTable& table)
+{
+    TTableValueRows rows(table);
+    return ReadAll(rows);
+}
+
+TEST(ReadAheadRowsTest, TableReadInSlicesComesInTheTablesOrder)
+{
+    struct TCase {
+        const char* name;
+        int rows;
+        int deleteFrom, deleteTo;  // rows deleted before the read, a stretch longer than a run
+    };
+    const TCase cases[] = {{"empty", 0, 0, 0},
+                           {"a part of one run", 100, 0, 0},
+                           {"many runs", 60000, 0, 0},
+                           {"runs without rows", 60000, 3000, 13000}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        // Characters that mean something in the address the slices open the file by.
+        const QString folder = dir.path() + QStringLiteral("/a #b%41?c");
+        ASSERT_TRUE(QDir().mkpath(folder));
+        std::unique_ptr<TTable> table = ValueTable(folder, Rows(c.rows));
+        if (c.deleteTo > c.deleteFrom) {
+            MoveTo(*table, c.deleteFrom);
+            table->StartTransaction();
+            for (int i = c.deleteFrom; i < c.deleteTo; ++i)
+                table->Delete();
+            table->Commit();
+        }
+        ASSERT_TRUE(TTableScanSlice::Possible(*table));
+        const std::vector<TValueRow> expected = ReadByOneScan(*table);
+        EXPECT_EQ(int(expected.size()), c.rows - (c.deleteTo - c.deleteFrom));
+        TReadAheadValueRows ahead(*table);
+        EXPECT_EQ(ahead.RowCount(), int(expected.size()));
+        EXPECT_TRUE(Same(ReadAll(ahead), expected));
+    }
+}
+
+TEST(ReadAheadRowsTest, TableFailureEndsTheRowsWhereItLies)
+{
+    QTemporaryDir dir;
+    std::vector<TValueRow> rows = Rows(60000);
+    std::unique_ptr<TTable> table = ValueTable(dir.path(), rows);
+    MoveTo(*table, 30000);
+    table->Edit();
+    table->FieldByName(QStringLiteral("FLAGS")).SetAsFloat(1e19);  // no integer a row can hold
+    table->Post();
+    TReadAheadValueRows ahead(*table);
+    std::string failure;
+    const std::vector<TValueRow> read = ReadUntilFailure(ahead, failure);
+    EXPECT_NE(failure.find("not an integer"), std::string::npos) << failure;
+    // Later runs other workers had read are not handed out.
+    EXPECT_TRUE(Same(read, std::vector<TValueRow>(rows.begin(), rows.begin() + 30000)));
+    TValueRow row;
+    EXPECT_FALSE(ahead.Next(row));
 }
 
 TEST(ReadAheadRowsTest, CallbacksRunWhileTheWorkerStandsStill)

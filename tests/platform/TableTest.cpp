@@ -1,6 +1,7 @@
 #include "platform/table/Table.h"
 
 #include "platform/table/TableImpl.h"
+#include "platform/table/TableScanSlice.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -1375,9 +1376,10 @@ TEST_F(TableTest, ScanReadsWhatTheCursorWalksAndLeavesItInPlace)
         const char* name;
         bool exclusive;
         std::function<void(TTable&)> change;
+        bool inSlices;  // readers on other threads can read it
     };
     const TCase cases[] = {
-        {"exclusive, appended in key order", true, [](TTable&) {}},
+        {"exclusive, appended in key order", true, [](TTable&) {}, true},
         {"exclusive, a long stretch deleted and a value emptied", true,
          [](TTable& t) {
              t.FindKey({100});
@@ -1389,15 +1391,17 @@ TEST_F(TableTest, ScanReadsWhatTheCursorWalksAndLeavesItInPlace)
              t.Edit();
              t.FieldByName("VAL").Clear();
              t.Post();
-         }},
-        {"exclusive, a lower key appended", true, [](TTable& t) { AddRow(t, -1, "x", 0.5); }},
+         },
+         true},
+        {"exclusive, a lower key appended", true, [](TTable& t) { AddRow(t, -1, "x", 0.5); }, false},
         {"shared, by a descending index within a range", false,
          [](TTable& t) {
              t.SetIndexName("BYVALDESC");
              t.SetRange({7000.25}, {1500.25});
-         }},
-        {"shared, filtered", false, [](TTable& t) { t.SetFilter({"NAME"}, {"b"}); }},
-        {"exclusive, emptied", true, [](TTable& t) { t.EmptyTable(); }},
+         },
+         false},
+        {"shared, filtered", false, [](TTable& t) { t.SetFilter({"NAME"}, {"b"}); }, false},
+        {"exclusive, emptied", true, [](TTable& t) { t.EmptyTable(); }, true},
     };
     int run = 0;
     for (const TCase& c : cases) {
@@ -1436,7 +1440,45 @@ TEST_F(TableTest, ScanReadsWhatTheCursorWalksAndLeavesItInPlace)
             for (int r = 0; r < read; ++r)
                 bulk << qMakePair(qint64(values[2 * r]), values[2 * r + 1]);
         EXPECT_EQ(bulk, walked);
+
+        // In slices, run j from slice j mod 3.
+        ASSERT_EQ(TTableScanSlice::Possible(t), c.inSlices);
+        if (!c.inSlices)
+            continue;
+        constexpr int slices = 3;
+        std::vector<std::unique_ptr<TTableScanSlice>> parts;
+        for (int slice = 0; slice < slices; ++slice)
+            parts.push_back(std::make_unique<TTableScanSlice>(t, QStringList{"nr", "VAL"}, slice, slices));
+        QList<QPair<qint64, double>> sliced;
+        std::vector<double> runValues(2 * TTableScanSlice::RunRowIds);
+        int count = 0;
+        for (int run = 0; parts[run % slices]->ReadRun(runValues.data(), count); ++run)
+            for (int r = 0; r < count; ++r)
+                sliced << qMakePair(qint64(runValues[2 * r]), runValues[2 * r + 1]);
+        EXPECT_EQ(sliced, walked);
     }
+}
+
+TEST_F(TableTest, SlicesNeedAnExclusiveTableWithNothingUncommitted)
+{
+    CreateSimple();
+    TTable t;
+    Address(t);
+    t.Exclusive = true;
+    t.Open();
+    AddRow(t, 1, "one", 1);
+    EXPECT_TRUE(TTableScanSlice::Possible(t));
+    EXPECT_THROW(TTableScanSlice(t, {"NR", "NAME"}, 0, 2), ETableError);
+    EXPECT_THROW(TTableScanSlice(t, {"NR"}, 2, 2), ETableError);
+    t.StartTransaction();
+    AddRow(t, 2, "two", 2);  // not in the file yet: another connection would miss it
+    EXPECT_FALSE(TTableScanSlice::Possible(t));
+    EXPECT_THROW(TTableScanSlice(t, {"NR"}, 0, 2), ETableError);
+    t.Commit();
+    t.Close();
+    t.Exclusive = false;
+    t.Open();
+    EXPECT_FALSE(TTableScanSlice::Possible(t));
 }
 
 TEST_F(TableTest, ScanRefusesTextFieldsAndReportsDamagedValues)
