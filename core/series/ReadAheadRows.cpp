@@ -3,6 +3,8 @@
 #include "core/series/ValueRowFields.h"
 #include "platform/table/TableScanSlice.h"
 
+#include <algorithm>
+
 // Rows in runs, read by one worker.
 class TValueRunSource {
 public:
@@ -20,8 +22,11 @@ namespace {
 constexpr size_t RowsPerRun = 4096;
 constexpr size_t RunsAhead = 4;
 // One reader of the table is about as fast as the writer storing its rows; three keep well ahead
-// of it on a busy machine.
-constexpr int TableReaders = 3;
+// of it on a busy machine. Readers beyond the processors left beside the writer only compete.
+int TableReaders()
+{
+    return std::clamp(int(std::thread::hardware_concurrency()) - 1, 1, 3);
+}
 
 // Runs of RowsPerRun rows of a row source (fewer in the last).
 class TSourceRuns : public TValueRunSource {
@@ -99,8 +104,9 @@ TReadAheadValueRows::TReadAheadValueRows(TTable& table, const QString& columnSuf
     if (TTableScanSlice::Possible(table)) {
         sourceShared = false;
         rowCount = table.RecordCount();
-        for (int slice = 0; slice < TableReaders; ++slice)
-            sources.push_back(std::make_unique<TTableSliceRuns>(table, columnSuffix, slice, TableReaders));
+        const int readers = TableReaders();
+        for (int slice = 0; slice < readers; ++slice)
+            sources.push_back(std::make_unique<TTableSliceRuns>(table, columnSuffix, slice, readers));
     } else {
         ownSource = std::make_unique<TTableValueRows>(table, columnSuffix);
         rowCount = ownSource->RowCount();
