@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QPrinter;
 class TGraphForm;
@@ -71,10 +72,16 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // useBuffer: the picture as it is (made when there is none); else drawn anew. Then shown.
+    // useBuffer: the picture as it is (made when there is none); else drawn anew. Then what
+    // changed on it, and the owner's depth labels when they changed, are shown.
     void PaintDiagram(bool useBuffer);
-    void DrawBuffer();
-    void PaintBox(QPainter& painter);
+    // Draws the picture; the part (device pixels) that may have changed.
+    QRect DrawBuffer();
+    void PaintBox(QPainter& painter, const QRegion& region);
+    // The owner's depth labels as the paint box shows them under the diagram; none without one.
+    QStringList DepthLabels() const;
+    // The band of the paint box the depth labels are drawn in.
+    QRect LabelBand() const;
     void Build();
     void BuildMenu();
     void PrintCommand();
@@ -99,7 +106,9 @@ private:
     QPointer<TGraphForm> graphWindow;
     int timeWindow = 600;
     QImage buffer;
-    QImage axes; // the buffer's background: white with the axes
+    QImage axes; // the buffer's background: white with the axes, which the buffer shows outside the curves
+    // The depth labels the whole label band shows; none when unknown.
+    std::optional<QStringList> shownLabels;
     int axesFontHeight = 0;
     int screenFontHeight = 300;
     QWidget* paintBox;

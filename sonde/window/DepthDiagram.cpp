@@ -198,12 +198,19 @@ void DrawDepthAxes(TGraphCanvas& canvas, const TDepthDiagramData& data, int font
     canvas.SetSolidPen(Qt::black);
 }
 
+QRect DepthCurveArea(const TDepthDiagramData& data)
+{
+    const TDepthArea area = DepthDataArea(int(data.Parameters.size()));
+    return QRect(QPoint(0, area.Bottom), QPoint(AxisLength, area.Top));
+}
+
 void DrawDepthCurves(TGraphCanvas& canvas, const TDepthDiagramData& data, double start, double end, TDepthReadCache* cache)
 {
     if (!data.DepthSeries)
         return;
     const TDepthArea area = DepthDataArea(int(data.Parameters.size()));
-    canvas.SetClipRect(0, area.Bottom, AxisLength, area.Top);
+    const QRect clip = DepthCurveArea(data);
+    canvas.SetClipRect(clip.left(), clip.top(), clip.right(), clip.bottom());
     // A parameter may be the depth itself: the depths are kept apart from the values read next.
     const std::vector<TTimedValue> depths =
         cache ? cache->Values(*data.DepthSeries, start, end) : ValuesBetween(*data.DepthSeries, start, end);

@@ -12,6 +12,7 @@
 #include <QColor>
 #include <QList>
 #include <QPoint>
+#include <QRect>
 #include <QString>
 #include <map>
 #include <memory>
@@ -118,6 +119,8 @@ private:
 // at the depth of the same time stamp (values flagged 0x2000 draw none), clipped to the data area
 // and read through the cache when there is one.
 void DrawDepthAxes(TGraphCanvas& canvas, const TDepthDiagramData& data, int fontHeight);
+// The logical rectangle the curves are clipped to: all a new span changes.
+QRect DepthCurveArea(const TDepthDiagramData& data);
 void DrawDepthCurves(TGraphCanvas& canvas, const TDepthDiagramData& data, double start, double end, TDepthReadCache* cache);
 
 // A depth diagram kept under a name among the workspace's multigraph configurations: one row of
