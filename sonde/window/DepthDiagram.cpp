@@ -91,28 +91,34 @@ std::vector<TTimedValue> ValuesBetween(TSensorData& series, double start, double
     return values;
 }
 
-// Joins each parameter value to the depth read at the same time stamp.
-void DrawCurve(TGraphCanvas& canvas, const TDepthDiagramData& data, const std::vector<TTimedValue>& depths,
-               const TDepthParameter& parameter, const std::vector<TTimedValue>& values, const TDepthArea& area)
+// Whether a comes before b by more than two tenths of a second on the calendar from its day 0,
+// where the order of the numbers is the order in time: then TimeBefore holds without working
+// out the tenths.
+bool ClearlyBefore(double a, double b) { return a >= 0 && b - a > 2.0 / TenthsPerDay; }
+
+// Joins each parameter value to the depth read at the same time stamp; depthYs holds the y of
+// each depth.
+void DrawCurve(TGraphCanvas& canvas, const std::vector<TTimedValue>& depths, const std::vector<int>& depthYs,
+               const TDepthParameter& parameter, const std::vector<TTimedValue>& values)
 {
     canvas.SetSolidPen(parameter.Color);
     bool first = true;
     auto value = values.begin();
-    for (const TTimedValue& depth : depths) {
+    for (size_t d = 0; d < depths.size(); ++d) {
+        const double time = depths[d].Time;
         // The values of one run row carry the very same stamp: the tolerant comparisons are
         // needed only where they differ.
-        while (value != values.end() && value->Time != depth.Time && TimeBefore(value->Time, depth.Time))
+        while (value != values.end() && value->Time != time && (ClearlyBefore(value->Time, time) || TimeBefore(value->Time, time)))
             ++value;
         if (value == values.end())
             break;
-        if (value->Time != depth.Time && !SameTime(value->Time, depth.Time))
+        if (value->Time != time && !SameTime(value->Time, time))
             continue;
         const int x = DepthValueToX(value->Value, parameter.Min, parameter.Max);
-        const int y = DepthToY(depth.Value, data.DepthMin, data.DepthMax, area);
         if (first)
-            canvas.MoveTo(x, y);
+            canvas.MoveTo(x, depthYs[d]);
         else
-            canvas.LineTo(x, y);
+            canvas.LineTo(x, depthYs[d]);
         first = false;
     }
     canvas.Flush();
@@ -211,13 +217,18 @@ void DrawDepthCurves(TGraphCanvas& canvas, const TDepthDiagramData& data, double
     const TDepthArea area = DepthDataArea(int(data.Parameters.size()));
     const QRect clip = DepthCurveArea(data);
     canvas.SetClipRect(clip.left(), clip.top(), clip.right(), clip.bottom());
-    // A parameter may be the depth itself: the depths are kept apart from the values read next.
-    const std::vector<TTimedValue> depths =
-        cache ? cache->Values(*data.DepthSeries, start, end) : ValuesBetween(*data.DepthSeries, start, end);
+    // A parameter may be the depth itself: read through the cache over the same span, its values
+    // are the very depths, unchanged; read without one, they are read apart.
+    std::vector<TTimedValue> read;
+    const std::vector<TTimedValue>& depths =
+        cache ? cache->Values(*data.DepthSeries, start, end) : (read = ValuesBetween(*data.DepthSeries, start, end));
+    std::vector<int> depthYs(depths.size());
+    for (size_t d = 0; d < depths.size(); ++d)
+        depthYs[d] = DepthToY(depths[d].Value, data.DepthMin, data.DepthMax, area);
     for (const TDepthParameter& parameter : data.Parameters)
         if (parameter.Visible && parameter.Series)
-            DrawCurve(canvas, data, depths, parameter,
-                      cache ? cache->Values(*parameter.Series, start, end) : ValuesBetween(*parameter.Series, start, end), area);
+            DrawCurve(canvas, depths, depthYs, parameter,
+                      cache ? cache->Values(*parameter.Series, start, end) : ValuesBetween(*parameter.Series, start, end));
     canvas.ResetClip();
     canvas.SetSolidPen(Qt::black);
 }
