@@ -50,12 +50,15 @@ TLogicalMapping ScreenMapping(QSize size)
     return m;
 }
 
-// The device rectangle of a logical one, a pixel wider all round: a clip to the logical
-// rectangle stays inside it whatever the rounding.
-QRect DeviceRect(const TLogicalMapping& mapping, QRect logical, QSize size)
+// The device rectangle of a logical one, margin pixels wider all round (a clip to the logical
+// rectangle stays inside one pixel, a line of width 1 between its points inside two), within a
+// picture of size.
+QRect DeviceRect(const TLogicalMapping& mapping, QRect logical, QSize size, int margin)
 {
+    if (logical.isEmpty())
+        return {};
     const QRect device = QRect(mapping.ToDevice(logical.topLeft()), mapping.ToDevice(logical.bottomRight())).normalized();
-    return device.adjusted(-1, -1, 1, 1) & QRect(QPoint(0, 0), size);
+    return device.adjusted(-margin, -margin, margin, margin) & QRect(QPoint(0, 0), size);
 }
 
 // Copies the pixels of rect from source into target, of the same size and format.
@@ -311,18 +314,19 @@ void TDepthGraphForm::UpdateCaption()
     setWindowTitle(LangText(940) + QLatin1Char(' ') + text(span.Start) + QStringLiteral(" - ") + text(span.End));
 }
 
-void TDepthGraphForm::DrawCurvesOn(TGraphCanvas& canvas)
+QRect TDepthGraphForm::DrawCurvesOn(TGraphCanvas& canvas)
 {
     const TDepthSpan span = Span();
     try {
-        DrawDepthCurves(canvas, data, span.Start, span.End, live ? &readCache : nullptr);
+        return DrawDepthCurves(canvas, data, span.Start, span.End, live ? &readCache : nullptr);
     } catch (const std::exception& e) {
         // A stored series that fails to read leaves the axes drawn; the log says why.
         LogProgramLine(QStringLiteral("Depth diagram: ") + QString::fromLocal8Bit(e.what()));
+        return DepthCurveArea(data);
     }
 }
 
-QRect TDepthGraphForm::DrawBuffer()
+QRegion TDepthGraphForm::DrawBuffer()
 {
     const QSize size = paintBox->size().expandedTo(QSize(1, 1));
     const int optionHeight = ProgramOptions.GraphicsFontHeight;
@@ -342,20 +346,22 @@ QRect TDepthGraphForm::DrawBuffer()
         }
         whole = true;
     }
-    // Outside their clip the curves leave the axes as they are: only the clip is put back.
-    const QRect curves = DeviceRect(mapping, DepthCurveArea(data), size);
+    // Only the pixels the last curves may have drawn on are put back.
+    const QRect restored = whole ? QRect(QPoint(0, 0), size) : curvesDrawn;
     if (whole)
         CopyImageInto(buffer, axes);
     else
-        CopyImageRect(buffer, axes, curves);
+        CopyImageRect(buffer, axes, curvesDrawn);
+    curvesDrawn = QRect();
     if (HasSeries()) {
         QPainter painter(&buffer);
         TPainterCanvas canvas(painter, TTargetKind::Bitmap, TGraphDrawOptions::FromProgramOptions());
         canvas.SetMapping(mapping);
-        DrawCurvesOn(canvas);
+        const QRect clip = DeviceRect(mapping, DepthCurveArea(data), size, 1);
+        curvesDrawn = DeviceRect(mapping, DrawCurvesOn(canvas), size, 2) & clip;
     }
     UpdateCaption();
-    return whole ? QRect(QPoint(0, 0), size) : curves;
+    return QRegion(restored) + curvesDrawn;
 }
 
 QStringList TDepthGraphForm::DepthLabels() const
@@ -376,7 +382,7 @@ QRect TDepthGraphForm::LabelBand() const
     // font height either way.
     const int f = screenFontHeight;
     const QRect logical(QPoint(DepthPageLeft, -2000 + 2 * f), QPoint(DepthPageLeft + DepthPageWidth, -2000 - f));
-    return DeviceRect(ScreenMapping(paintBox->size()), logical, paintBox->size());
+    return DeviceRect(ScreenMapping(paintBox->size()), logical, paintBox->size(), 1);
 }
 
 void TDepthGraphForm::PaintDiagram(bool useBuffer)

@@ -10,6 +10,7 @@
 #include "sonde/ui/MonitoringViewWindow.h"
 
 #include <QImage>
+#include <QRegion>
 #include <QPointer>
 #include <functional>
 #include <memory>
@@ -76,7 +77,7 @@ private:
     // changed on it, and the owner's depth labels when they changed, are shown.
     void PaintDiagram(bool useBuffer);
     // Draws the picture; the part (device pixels) that may have changed.
-    QRect DrawBuffer();
+    QRegion DrawBuffer();
     void PaintBox(QPainter& painter, const QRegion& region);
     // The owner's depth labels as the paint box shows them under the diagram; none without one.
     QStringList DepthLabels() const;
@@ -91,7 +92,8 @@ private:
     void UpdateCaption();
     // Whether the series drawn are there (a run's go with the run).
     bool HasSeries() const { return manager || !storedSeries.empty(); }
-    void DrawCurvesOn(TGraphCanvas& canvas);
+    // The logical rectangle the curves may have drawn on.
+    QRect DrawCurvesOn(TGraphCanvas& canvas);
     void Invalidate();
 
     TDepthDiagramData data;
@@ -106,7 +108,8 @@ private:
     QPointer<TGraphForm> graphWindow;
     int timeWindow = 600;
     QImage buffer;
-    QImage axes; // the buffer's background: white with the axes, which the buffer shows outside the curves
+    QImage axes; // the buffer's background: white with the axes
+    QRect curvesDrawn; // the buffer shows the axes outside these pixels
     // The depth labels the whole label band shows; none when unknown.
     std::optional<QStringList> shownLabels;
     int axesFontHeight = 0;

@@ -292,10 +292,10 @@ TEST_F(MonitoringViewsTest, ADepthDiagramFollowingTheRunShowsWhatItDrawsAnew)
         const QPoint at = box->mapTo(diagram, QPoint(0, 0));
         return diagram->screen()->grabWindow(diagram->winId(), at.x(), at.y(), box->width(), box->height()).toImage();
     };
-    // Points leave the minute drawn, a reading widens the depth range and the depth labels change,
-    // some samples before the box is painted again.
+    // Points leave the minute drawn (the first parameter's widest ones early), a reading widens the
+    // depth range and the depth labels change, some samples before the box is painted again.
     for (int s = 0; s < 100; ++s) {
-        Sample(D + s * Second, {{"1", float(s % 7)}, {"2", 5 + std::sin(s / 5.0f)}, {"3", 9.5f - s % 9}, {"18", s == 70 ? 12.5f : 2 + s % 8}});
+        Sample(D + s * Second, {{"1", s < 40 ? float(s % 7) : 3}, {"2", 5 + std::sin(s / 5.0f)}, {"3", 9.5f - s % 9}, {"18", s == 70 ? 12.5f : 2 + s % 8}});
         owner.Depth = QStringLiteral("%1 [m]").arg(s / 10);
         manager->RepaintDepthViews();
         if (s % 4 != 1)
