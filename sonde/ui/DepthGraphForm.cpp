@@ -50,12 +50,12 @@ TLogicalMapping ScreenMapping(QSize size)
     return m;
 }
 
-// The device rectangle of a logical one, margin pixels wider all round (a clip to the logical
+// The device rectangle of a logical one (none for a null one), margin pixels wider all round (a clip to the logical
 // rectangle stays inside one pixel, a line of width 1 between its points inside two), within a
 // picture of size.
 QRect DeviceRect(const TLogicalMapping& mapping, QRect logical, QSize size, int margin)
 {
-    if (logical.isEmpty())
+    if (logical.isNull())
         return {};
     const QRect device = QRect(mapping.ToDevice(logical.topLeft()), mapping.ToDevice(logical.bottomRight())).normalized();
     return device.adjusted(-margin, -margin, margin, margin) & QRect(QPoint(0, 0), size);
@@ -381,7 +381,7 @@ QRect TDepthGraphForm::LabelBand() const
     // The labels' cells run from a font height above y -2000 down to it; the band leaves them a
     // font height either way.
     const int f = screenFontHeight;
-    const QRect logical(QPoint(DepthPageLeft, -2000 + 2 * f), QPoint(DepthPageLeft + DepthPageWidth, -2000 - f));
+    const QRect logical(QPoint(DepthPageLeft, -2000 - f), QPoint(DepthPageLeft + DepthPageWidth, -2000 + 2 * f));
     return DeviceRect(ScreenMapping(paintBox->size()), logical, paintBox->size(), 1);
 }
 

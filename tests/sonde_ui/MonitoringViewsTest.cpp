@@ -304,6 +304,8 @@ TEST_F(MonitoringViewsTest, ADepthDiagramFollowingTheRunShowsWhatItDrawsAnew)
     QApplication::processEvents();
     const QImage followed = diagram->Picture().copy();
     const QImage followedShown = shown();
+    const QRect labels(0, box->height() * 9 / 10, box->width(), box->height() / 10);
+    EXPECT_NE(followedShown.copy(labels), followed.copy(labels)) << "the depth labels are shown over the picture";
     diagram->SetTimeWindow(60); // drawn anew from its axes on
     diagram->RedrawDiagram();
     EXPECT_EQ(diagram->Picture(), followed);
