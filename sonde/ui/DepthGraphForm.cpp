@@ -50,9 +50,9 @@ TLogicalMapping ScreenMapping(QSize size)
     return m;
 }
 
-// The device rectangle of a logical one (none for a null one), margin pixels wider all round (a clip to the logical
-// rectangle stays inside one pixel, a line of width 1 between its points inside two), within a
-// picture of size.
+// The device rectangle of a logical one (none for a null one), margin pixels wider all round (a
+// clip to the logical rectangle stays inside one pixel, a line of width 1 between its points
+// inside two), within a picture of size.
 QRect DeviceRect(const TLogicalMapping& mapping, QRect logical, QSize size, int margin)
 {
     if (logical.isNull())
