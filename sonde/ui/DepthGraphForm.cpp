@@ -18,6 +18,7 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
@@ -28,6 +29,7 @@
 #include <QVBoxLayout>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 namespace {
 constexpr std::array<int, 5> TimeWindowChoices = {60, 300, 600, 1800, 3600};
@@ -46,6 +48,27 @@ TLogicalMapping ScreenMapping(QSize size)
     m.ViewportOrigin = {0, size.height()};
     m.ViewportExtent = {std::max(1, size.width()), -std::max(1, size.height())};
     return m;
+}
+
+// The device rectangle of a logical one (none for a null one), margin pixels wider all round (a
+// clip to the logical rectangle stays inside one pixel, a line of width 1 between its points
+// inside two), within a picture of size.
+QRect DeviceRect(const TLogicalMapping& mapping, QRect logical, QSize size, int margin)
+{
+    if (logical.isNull())
+        return {};
+    const QRect device = QRect(mapping.ToDevice(logical.topLeft()), mapping.ToDevice(logical.bottomRight())).normalized();
+    return device.adjusted(-margin, -margin, margin, margin) & QRect(QPoint(0, 0), size);
+}
+
+// Copies the pixels of rect from source into target, of the same size and format.
+void CopyImageRect(QImage& target, const QImage& source, QRect rect)
+{
+    const int bytesPerPixel = source.depth() / 8;
+    const size_t bytes = size_t(rect.width()) * size_t(bytesPerPixel);
+    const size_t offset = size_t(rect.left()) * size_t(bytesPerPixel);
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        std::memcpy(target.scanLine(y) + offset, source.constScanLine(y) + offset, bytes);
 }
 
 // The font height that suits a target of this aspect: the option's height scaled with the
@@ -291,23 +314,26 @@ void TDepthGraphForm::UpdateCaption()
     setWindowTitle(LangText(940) + QLatin1Char(' ') + text(span.Start) + QStringLiteral(" - ") + text(span.End));
 }
 
-void TDepthGraphForm::DrawCurvesOn(TGraphCanvas& canvas)
+QRect TDepthGraphForm::DrawCurvesOn(TGraphCanvas& canvas)
 {
     const TDepthSpan span = Span();
     try {
-        DrawDepthCurves(canvas, data, span.Start, span.End, live ? &readCache : nullptr);
+        return DrawDepthCurves(canvas, data, span.Start, span.End, live ? &readCache : nullptr);
     } catch (const std::exception& e) {
         // A stored series that fails to read leaves the axes drawn; the log says why.
         LogProgramLine(QStringLiteral("Depth diagram: ") + QString::fromLocal8Bit(e.what()));
+        return DepthCurveArea(data);
     }
 }
 
-void TDepthGraphForm::DrawBuffer()
+QRegion TDepthGraphForm::DrawBuffer()
 {
     const QSize size = paintBox->size().expandedTo(QSize(1, 1));
     const int optionHeight = ProgramOptions.GraphicsFontHeight;
     screenFontHeight = int(std::lround(AspectFontHeight(optionHeight, size.width(), size.height()) * 0.9));
+    const TLogicalMapping mapping = ScreenMapping(size);
     // The axes carry most of the text; they are drawn again only when a range or the size changed.
+    bool whole = buffer.size() != size;
     if (axes.size() != size || axesFontHeight != screenFontHeight) {
         axesFontHeight = screenFontHeight;
         axes = QImage(size, QImage::Format_RGB32);
@@ -315,48 +341,90 @@ void TDepthGraphForm::DrawBuffer()
         if (HasSeries()) {
             QPainter painter(&axes);
             TPainterCanvas canvas(painter, TTargetKind::Bitmap, TGraphDrawOptions::FromProgramOptions());
-            canvas.SetMapping(ScreenMapping(size));
+            canvas.SetMapping(mapping);
             DrawDepthAxes(canvas, data, screenFontHeight);
         }
+        whole = true;
     }
-    CopyImageInto(buffer, axes);
+    // Only the pixels the last curves may have drawn on are put back.
+    const QRect restored = whole ? QRect(QPoint(0, 0), size) : curvesDrawn;
+    if (whole)
+        CopyImageInto(buffer, axes);
+    else
+        CopyImageRect(buffer, axes, curvesDrawn);
+    curvesDrawn = QRect();
     if (HasSeries()) {
         QPainter painter(&buffer);
         TPainterCanvas canvas(painter, TTargetKind::Bitmap, TGraphDrawOptions::FromProgramOptions());
-        canvas.SetMapping(ScreenMapping(size));
-        DrawCurvesOn(canvas);
+        canvas.SetMapping(mapping);
+        const QRect clip = DeviceRect(mapping, DepthCurveArea(data), size, 1);
+        curvesDrawn = DeviceRect(mapping, DrawCurvesOn(canvas), size, 2) & clip;
     }
     UpdateCaption();
+    return QRegion(restored) + curvesDrawn;
+}
+
+QStringList TDepthGraphForm::DepthLabels() const
+{
+    QStringList labels;
+    if (!manager || !manager->Owner())
+        return labels;
+    const IMonitoringOwner& owner = *manager->Owner();
+    labels << LangText(1059) + QStringLiteral(": ") + owner.CurrentDepthText();
+    if (owner.IsProfileMode())
+        labels << LangText(1122) + QStringLiteral(": ") + owner.NextDepthText();
+    return labels;
+}
+
+QRect TDepthGraphForm::LabelBand() const
+{
+    // The labels' cells run from a font height above y -2000 down to it; the band leaves them a
+    // font height either way.
+    const int f = screenFontHeight;
+    const QRect logical(QPoint(DepthPageLeft, -2000 - f), QPoint(DepthPageLeft + DepthPageWidth, -2000 + 2 * f));
+    return DeviceRect(ScreenMapping(paintBox->size()), logical, paintBox->size(), 1);
 }
 
 void TDepthGraphForm::PaintDiagram(bool useBuffer)
 {
+    QRegion changed;
     if (!useBuffer || buffer.isNull() || buffer.size() != paintBox->size())
-        DrawBuffer();
-    paintBox->update();
+        changed = DrawBuffer();
+    if (DepthLabels() != shownLabels)
+        changed += LabelBand();
+    paintBox->update(changed);
 }
 
-void TDepthGraphForm::PaintBox(QPainter& painter)
+void TDepthGraphForm::PaintBox(QPainter& painter, const QRegion& region)
 {
     if (buffer.isNull() || buffer.size() != paintBox->size())
         DrawBuffer();
-    painter.drawImage(0, 0, buffer);
-    if (!manager || !manager->Owner())
+    for (const QRect& part : region)
+        painter.drawImage(part.topLeft(), buffer, part);
+    const QRect band = LabelBand();
+    if (!region.intersects(band))
+        return;
+    const QStringList labels = DepthLabels();
+    // A part of the band drawn with other labels than the rest leaves it mixed until it is drawn whole.
+    if (region.intersected(band) == QRegion(band))
+        shownLabels = labels;
+    else if (labels != shownLabels)
+        shownLabels.reset();
+    if (labels.isEmpty())
         return;
     TPainterCanvas canvas(painter, TTargetKind::Screen, TGraphDrawOptions::FromProgramOptions());
     canvas.SetMapping(ScreenMapping(paintBox->size()));
     const int f = screenFontHeight;
-    const IMonitoringOwner& owner = *manager->Owner();
-    DrawRotatedText(canvas, 0, f - 2000, 0, f, LangText(1059) + QStringLiteral(": ") + owner.CurrentDepthText(), taStart);
-    if (owner.IsProfileMode())
-        DrawRotatedText(canvas, 6000, f - 2000, 0, f, LangText(1122) + QStringLiteral(": ") + owner.NextDepthText(), taEnd);
+    DrawRotatedText(canvas, 0, f - 2000, 0, f, labels[0], taStart);
+    if (labels.size() > 1)
+        DrawRotatedText(canvas, 6000, f - 2000, 0, f, labels[1], taEnd);
 }
 
 bool TDepthGraphForm::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == paintBox && event->type() == QEvent::Paint) {
         QPainter painter(paintBox);
-        PaintBox(painter);
+        PaintBox(painter, static_cast<QPaintEvent*>(event)->region());
         return true;
     }
     if (watched == paintBox && event->type() == QEvent::MouseButtonPress) {

@@ -10,9 +10,11 @@
 #include "sonde/ui/MonitoringViewWindow.h"
 
 #include <QImage>
+#include <QRegion>
 #include <QPointer>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QPrinter;
 class TGraphForm;
@@ -71,10 +73,16 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // useBuffer: the picture as it is (made when there is none); else drawn anew. Then shown.
+    // useBuffer: the picture as it is (made when there is none); else drawn anew. Then what
+    // changed on it, and the owner's depth labels when they changed, are shown.
     void PaintDiagram(bool useBuffer);
-    void DrawBuffer();
-    void PaintBox(QPainter& painter);
+    // Draws the picture; the part (device pixels) that may have changed.
+    QRegion DrawBuffer();
+    void PaintBox(QPainter& painter, const QRegion& region);
+    // The owner's depth labels as the paint box shows them under the diagram; none without one.
+    QStringList DepthLabels() const;
+    // The band of the paint box the depth labels are drawn in.
+    QRect LabelBand() const;
     void Build();
     void BuildMenu();
     void PrintCommand();
@@ -84,7 +92,8 @@ private:
     void UpdateCaption();
     // Whether the series drawn are there (a run's go with the run).
     bool HasSeries() const { return manager || !storedSeries.empty(); }
-    void DrawCurvesOn(TGraphCanvas& canvas);
+    // The logical rectangle the curves may have drawn on.
+    QRect DrawCurvesOn(TGraphCanvas& canvas);
     void Invalidate();
 
     TDepthDiagramData data;
@@ -100,6 +109,9 @@ private:
     int timeWindow = 600;
     QImage buffer;
     QImage axes; // the buffer's background: white with the axes
+    QRect curvesDrawn; // the buffer shows the axes outside these pixels
+    // The depth labels the whole label band shows; none when unknown.
+    std::optional<QStringList> shownLabels;
     int axesFontHeight = 0;
     int screenFontHeight = 300;
     QWidget* paintBox;

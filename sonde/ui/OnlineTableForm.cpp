@@ -57,11 +57,15 @@ public:
             left += room.width() - width;
         else if (cell.displayAlignment & Qt::AlignHCenter)
             left += (room.width() - width) / 2;
-        painter->save();
+        // Only the font and the pen change: they are put back by hand, as keeping the painter's
+        // whole state for every cell costs more than the drawing.
+        const QFont font = painter->font();
+        const QPen pen = painter->pen();
         painter->setFont(cell.font);
         painter->setPen(cell.palette.color(group, QPalette::Text));
         painter->drawStaticText(QPointF(left, top), text);
-        painter->restore();
+        painter->setPen(pen);
+        painter->setFont(font);
     }
 
 private:

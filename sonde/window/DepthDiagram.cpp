@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 constexpr int AxisLength = 6000;
@@ -91,28 +92,54 @@ std::vector<TTimedValue> ValuesBetween(TSensorData& series, double start, double
     return values;
 }
 
-// Joins each parameter value to the depth read at the same time stamp.
-void DrawCurve(TGraphCanvas& canvas, const TDepthDiagramData& data, const std::vector<TTimedValue>& depths,
-               const TDepthParameter& parameter, const std::vector<TTimedValue>& values, const TDepthArea& area)
+// Whether a comes before b by more than two tenths of a second on the calendar from its day 0,
+// where the order of the numbers is the order in time: then TimeBefore holds without working
+// out the tenths.
+bool ClearlyBefore(double a, double b) { return a >= 0 && b - a > 2.0 / TenthsPerDay; }
+
+// The smallest rectangle around the points added.
+class TPointBounds {
+public:
+    void Add(int x, int y)
+    {
+        left = std::min(left, x);
+        right = std::max(right, x);
+        bottom = std::min(bottom, y);
+        top = std::max(top, y);
+    }
+    QRect Rect() const { return left > right ? QRect() : QRect(QPoint(left, bottom), QPoint(right, top)); }
+
+private:
+    int left = std::numeric_limits<int>::max();
+    int right = std::numeric_limits<int>::min();
+    int bottom = std::numeric_limits<int>::max();
+    int top = std::numeric_limits<int>::min();
+};
+
+// Joins each parameter value to the depth read at the same time stamp; depthYs holds the y of
+// each depth.
+void DrawCurve(TGraphCanvas& canvas, const std::vector<TTimedValue>& depths, const std::vector<int>& depthYs,
+               const TDepthParameter& parameter, const std::vector<TTimedValue>& values, TPointBounds& bounds)
 {
     canvas.SetSolidPen(parameter.Color);
     bool first = true;
     auto value = values.begin();
-    for (const TTimedValue& depth : depths) {
+    for (size_t d = 0; d < depths.size(); ++d) {
+        const double time = depths[d].Time;
         // The values of one run row carry the very same stamp: the tolerant comparisons are
         // needed only where they differ.
-        while (value != values.end() && value->Time != depth.Time && TimeBefore(value->Time, depth.Time))
+        while (value != values.end() && value->Time != time && (ClearlyBefore(value->Time, time) || TimeBefore(value->Time, time)))
             ++value;
         if (value == values.end())
             break;
-        if (value->Time != depth.Time && !SameTime(value->Time, depth.Time))
+        if (value->Time != time && !SameTime(value->Time, time))
             continue;
         const int x = DepthValueToX(value->Value, parameter.Min, parameter.Max);
-        const int y = DepthToY(depth.Value, data.DepthMin, data.DepthMax, area);
+        bounds.Add(x, depthYs[d]);
         if (first)
-            canvas.MoveTo(x, y);
+            canvas.MoveTo(x, depthYs[d]);
         else
-            canvas.LineTo(x, y);
+            canvas.LineTo(x, depthYs[d]);
         first = false;
     }
     canvas.Flush();
@@ -198,21 +225,38 @@ void DrawDepthAxes(TGraphCanvas& canvas, const TDepthDiagramData& data, int font
     canvas.SetSolidPen(Qt::black);
 }
 
-void DrawDepthCurves(TGraphCanvas& canvas, const TDepthDiagramData& data, double start, double end, TDepthReadCache* cache)
+QRect DepthCurveArea(const TDepthDiagramData& data)
+{
+    const TDepthArea area = DepthDataArea(int(data.Parameters.size()));
+    return QRect(QPoint(0, area.Bottom), QPoint(AxisLength, area.Top));
+}
+
+QRect DrawDepthCurves(TGraphCanvas& canvas, const TDepthDiagramData& data, double start, double end, TDepthReadCache* cache)
 {
     if (!data.DepthSeries)
-        return;
+        return {};
     const TDepthArea area = DepthDataArea(int(data.Parameters.size()));
-    canvas.SetClipRect(0, area.Bottom, AxisLength, area.Top);
-    // A parameter may be the depth itself: the depths are kept apart from the values read next.
-    const std::vector<TTimedValue> depths =
-        cache ? cache->Values(*data.DepthSeries, start, end) : ValuesBetween(*data.DepthSeries, start, end);
+    const QRect clip = DepthCurveArea(data);
+    canvas.SetClipRect(clip.left(), clip.top(), clip.right(), clip.bottom());
+    // The cache's values are used where they are; without one they are read into own.
+    const auto valuesOf = [&](TSensorData& series, std::vector<TTimedValue>& own) -> const std::vector<TTimedValue>& {
+        return cache ? cache->Values(series, start, end) : (own = ValuesBetween(series, start, end));
+    };
+    // A parameter may be the depth itself: read through the cache over the same span, its values
+    // are the very depths, unchanged; read without one, they are read apart.
+    std::vector<TTimedValue> readDepths;
+    std::vector<TTimedValue> readValues;
+    const std::vector<TTimedValue>& depths = valuesOf(*data.DepthSeries, readDepths);
+    std::vector<int> depthYs(depths.size());
+    for (size_t d = 0; d < depths.size(); ++d)
+        depthYs[d] = DepthToY(depths[d].Value, data.DepthMin, data.DepthMax, area);
+    TPointBounds bounds;
     for (const TDepthParameter& parameter : data.Parameters)
         if (parameter.Visible && parameter.Series)
-            DrawCurve(canvas, data, depths, parameter,
-                      cache ? cache->Values(*parameter.Series, start, end) : ValuesBetween(*parameter.Series, start, end), area);
+            DrawCurve(canvas, depths, depthYs, parameter, valuesOf(*parameter.Series, readValues), bounds);
     canvas.ResetClip();
     canvas.SetSolidPen(Qt::black);
+    return bounds.Rect();
 }
 
 TDepthRangeHit DepthRangeAt(const TDepthDiagramData& data, QPoint logical, int fontHeight)

@@ -12,6 +12,7 @@
 #include <QColor>
 #include <QList>
 #include <QPoint>
+#include <QRect>
 #include <QString>
 #include <map>
 #include <memory>
@@ -116,9 +117,12 @@ private:
 // The diagram's two layers on a canvas whose mapping is set (fontHeight in logical units): the
 // axes, which change only with the ranges; and, over start..end, each visible parameter's points
 // at the depth of the same time stamp (values flagged 0x2000 draw none), clipped to the data area
-// and read through the cache when there is one.
+// and read through the cache when there is one. The curves give the logical rectangle their
+// points span (empty for none): a picture changes nowhere else.
 void DrawDepthAxes(TGraphCanvas& canvas, const TDepthDiagramData& data, int fontHeight);
-void DrawDepthCurves(TGraphCanvas& canvas, const TDepthDiagramData& data, double start, double end, TDepthReadCache* cache);
+// The logical rectangle the curves are clipped to.
+QRect DepthCurveArea(const TDepthDiagramData& data);
+QRect DrawDepthCurves(TGraphCanvas& canvas, const TDepthDiagramData& data, double start, double end, TDepthReadCache* cache);
 
 // A depth diagram kept under a name among the workspace's multigraph configurations: one row of
 // MULTICFG whose EXTRA is "D" + the depth sensor, YMIN and YMAX the depth range, the parameters as

@@ -18,6 +18,7 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace {
@@ -28,7 +29,8 @@ struct TOwner : IMonitoringOwner {
     int Spaces = 0;
     void SpaceKey() override { ++Spaces; }
     bool IsProfileMode() const override { return true; }
-    QString CurrentDepthText() const override { return "1.5 [m]"; }
+    QString Depth = "1.5 [m]";
+    QString CurrentDepthText() const override { return Depth; }
     QString NextDepthText() const override { return "2.0 [m]"; }
 };
 
@@ -275,4 +277,38 @@ TEST_F(MonitoringViewsTest, ADepthDiagramDrawsTheRunAndPrintsToPdf)
 
     manager.reset();
     QApplication::processEvents();
+}
+
+TEST_F(MonitoringViewsTest, ADepthDiagramFollowingTheRunShowsWhatItDrawsAnew)
+{
+    Register(3);
+    QStringList names{"0001", "0002", "0003"};
+    auto* diagram = qobject_cast<TDepthGraphForm*>(OpenMonitoringView(*manager, names, TMonitoringViewKind::DepthDiagram, "0018", nullptr));
+    ASSERT_TRUE(diagram);
+    diagram->show();
+    diagram->SetTimeWindow(60);
+    QWidget* box = diagram->findChild<QWidget*>("PaintBox");
+    const auto shown = [diagram, box] {
+        const QPoint at = box->mapTo(diagram, QPoint(0, 0));
+        return diagram->screen()->grabWindow(diagram->winId(), at.x(), at.y(), box->width(), box->height()).toImage();
+    };
+    // Points leave the minute drawn (the first parameter's widest ones early), a reading widens the
+    // depth range and the depth labels change, some samples before the box is painted again.
+    for (int s = 0; s < 100; ++s) {
+        Sample(D + s * Second, {{"1", s < 40 ? float(s % 7) : 3}, {"2", 5 + std::sin(s / 5.0f)}, {"3", 9.5f - s % 9}, {"18", s == 70 ? 12.5f : 2 + s % 8}});
+        owner.Depth = QStringLiteral("%1 [m]").arg(s / 10);
+        manager->RepaintDepthViews();
+        if (s % 4 != 1)
+            QApplication::processEvents();
+    }
+    QApplication::processEvents();
+    const QImage followed = diagram->Picture().copy();
+    const QImage followedShown = shown();
+    const QRect labels(0, box->height() * 9 / 10, box->width(), box->height() / 10);
+    EXPECT_NE(followedShown.copy(labels), followed.copy(labels)) << "the depth labels are shown over the picture";
+    diagram->SetTimeWindow(60); // drawn anew from its axes on
+    diagram->RedrawDiagram();
+    EXPECT_EQ(diagram->Picture(), followed);
+    box->repaint();
+    EXPECT_EQ(shown(), followedShown);
 }
