@@ -1,6 +1,7 @@
 #include "graph/draw/PainterCanvas.h"
 
 #include "graph/draw/SymbolGlyphs.h"
+#include "graph/draw/TextLayoutCache.h"
 
 #include <QFontMetricsF>
 #include <QPaintDevice>
@@ -31,6 +32,12 @@ TPainterCanvas::TPainterCanvas(QPainter& painter, TTargetKind kind, const TGraph
 TPainterCanvas::~TPainterCanvas()
 {
     Flush();
+}
+
+void TPainterCanvas::KeepTextLayoutsIn(TTextLayoutCache& cache)
+{
+    layouts = &cache;
+    layouts->StartPainting();
 }
 
 QPolygon TPainterCanvas::ToDevice(const QPolygon& points) const
@@ -117,19 +124,24 @@ double TPainterCanvas::PixelHeight(int height) const
     return std::max(1.0, std::abs(height * Mapping().ScaleY()));
 }
 
-QFont TPainterCanvas::TextFont(int height) const
+int TPainterCanvas::TextPixelSize(int height) const
 {
-    QFont font;
-    font.setFamilies({QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(std::max(1, int(std::lround(PixelHeight(height)))));
-    font.setWeight(QFont::Normal);
-    return font;
+    return std::max(1, int(std::lround(PixelHeight(height))));
+}
+
+const TTextLayout* TPainterCanvas::KeptLayout(const QString& text, int height, TFontFace face)
+{
+    if (!layouts || face != TFontFace::Text || painter.layoutDirection() == Qt::RightToLeft ||
+        !TTextLayoutCache::Takes(text))
+        return nullptr;
+    return &layouts->Of(text, TextPixelSize(height));
 }
 
 QSizeF TPainterCanvas::MeasureText(const QString& text, int height, TFontFace face)
 {
-    const QFont font = TextFont(height);
+    if (const TTextLayout* layout = KeptLayout(text, height, face))
+        return {layout->Width / std::abs(Mapping().ScaleX()), layout->Height / std::abs(Mapping().ScaleY())};
+    const QFont font = GraphTextFont(TextPixelSize(height));
     const QFontMetricsF metrics(font);
     const double pixelHeight = font.pixelSize();
     double width = metrics.horizontalAdvance(text);
@@ -143,16 +155,23 @@ QSizeF TPainterCanvas::MeasureText(const QString& text, int height, TFontFace fa
 
 void TPainterCanvas::PaintText(int x, int y, double angle, int height, TFontFace face, const QString& text)
 {
-    const QFont font = TextFont(height);
-    const QFontMetricsF metrics(font);
-    const double pixelHeight = font.pixelSize();
+    const TTextLayout* layout = KeptLayout(text, height, face);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.translate(Mapping().ToDeviceF(x, y));
     // Angles turn counter-clockwise in the logical system's own orientation.
     painter.rotate(Mapping().YUpward() ? angle : -angle);
-    painter.setFont(font);
     painter.setPen(FontColor());
+    if (layout) {
+        for (const QGlyphRun& run : layout->Glyphs)
+            painter.drawGlyphRun(QPointF(0, 0), run);
+        painter.restore();
+        return;
+    }
+    const QFont font = GraphTextFont(TextPixelSize(height));
+    const QFontMetricsF metrics(font);
+    const double pixelHeight = font.pixelSize();
+    painter.setFont(font);
     if (face == TFontFace::Text) {
         painter.drawText(QPointF(0, metrics.ascent()), text);
     } else {

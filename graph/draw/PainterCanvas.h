@@ -9,12 +9,17 @@
 #include <QFont>
 
 class QPainter;
+class TTextLayoutCache;
+struct TTextLayout;
 
 class TPainterCanvas : public TGraphCanvas {
 public:
     // The painter must be active on its device for the canvas's lifetime.
     TPainterCanvas(QPainter& painter, TTargetKind kind, const TGraphDrawOptions& options);
     ~TPainterCanvas() override;
+    // Plain texts are laid out once in layouts and drawn from there until a painting no longer
+    // writes them; the pixels are those of a fresh layout. The cache must outlive the canvas.
+    void KeepTextLayoutsIn(TTextLayoutCache& layouts);
 
 protected:
     void PaintPolyline(const std::vector<QPoint>& points) override;
@@ -25,8 +30,10 @@ protected:
     void PaintText(int x, int y, double angle, int height, TFontFace face, const QString& text) override;
 
 private:
-    QFont TextFont(int height) const;
+    int TextPixelSize(int height) const;
     double PixelHeight(int height) const;
+    // The kept layout of text when it may be drawn from one.
+    const TTextLayout* KeptLayout(const QString& text, int height, TFontFace face);
     void ApplyPen(const QColor& color, Qt::PenStyle style, qreal dashOffset = 0);
     void ApplyBrush();
     QPolygon ToDevice(const QPolygon& points) const;
@@ -34,4 +41,5 @@ private:
     QPainter& painter;
     // Device pixels of one screen pixel (96 per inch): pen widths look alike on paper.
     double penScale = 1;
+    TTextLayoutCache* layouts = nullptr;
 };

@@ -1436,6 +1436,7 @@ void TGraphForm::PaintGraphBitmap()
         QPainter painter(&image);
         painter.setRenderHint(QPainter::TextAntialiasing);
         TPainterCanvas canvas(painter, TTargetKind::Bitmap, options);
+        canvas.KeepTextLayoutsIn(bitmapTexts);
         paint(canvas);
     };
     if (!IsOnline()) {

@@ -8,6 +8,7 @@
 #include "graph/draw/GraphCanvas.h"
 #include "graph/draw/GraphDescription.h"
 #include "graph/draw/LogicalMapping.h"
+#include "graph/draw/TextLayoutCache.h"
 #include "graph/window/AggregatedCurve.h"
 #include "graph/window/GraphClosing.h"
 #include "graph/window/GraphEvaluationService.h"
@@ -284,6 +285,7 @@ private:
     bool bitmapValid = false;
     QImage frame; // online: the bitmap's header and value axes
     bool frameValid = false;
+    TTextLayoutCache bitmapTexts; // the labels of the last bitmap, laid out
     TLogicalMapping mapping;
     TRulerPoint rulers[2];
     int rulerRows[2] = {1, 1}; // interval records the rulers stand on, with aggregated values
