@@ -20,12 +20,10 @@ void TGraphCache::Clear()
 {
     if (Disabled)
         return;
-    // Only the columns written since the last clearing hold anything: a live graph clears its
-    // caches on every reading.
-    if (firstUsed <= lastUsed)
-        std::fill(columns.begin() + firstUsed, columns.begin() + lastUsed + 1, TColumn{});
-    firstUsed = CacheColumns;
-    lastUsed = -1;
+    // Only the columns written since the last clearing hold anything.
+    for (int c : written)
+        columns[size_t(c)] = TColumn{};
+    written.clear();
     Valid = false;
 }
 
@@ -37,9 +35,9 @@ void TGraphCache::Add(const TTimeToX& timeToX, bool isVoid, bool changed, bool n
     const int g = timeToX(time);
     if (g < 0 || g >= CacheColumns)
         return;
-    firstUsed = std::min(firstUsed, g);
-    lastUsed = std::max(lastUsed, g);
     TColumn& c = columns[g];
+    if (c.Count == 0)
+        written.push_back(g);
     if (c.Time != 0) {
         ++c.Count;
         if (!isVoid)

@@ -10,6 +10,7 @@
 #include <QColor>
 #include <array>
 #include <cstdint>
+#include <vector>
 
 class TGraphCanvas;
 
@@ -74,8 +75,9 @@ public:
 
 private:
     std::array<TColumn, CacheColumns> columns{};
-    int firstUsed = 0; // the columns Add wrote since the last Clear (all of them at first)
-    int lastUsed = CacheColumns - 1;
+    // The columns Add wrote since the last Clear: a live graph clears its caches on every
+    // reading, and its few values lie spread over the whole width.
+    std::vector<int> written;
 };
 
 // The dotted vertical gap mark over the whole plot height at x.
