@@ -7,6 +7,7 @@
 #include "graph/draw/GraphCanvas.h"
 
 #include <QFont>
+#include <QRect>
 
 class QPainter;
 class TTextLayoutCache;
@@ -20,6 +21,12 @@ public:
     // Plain texts are laid out once in layouts and drawn from there until a painting no longer
     // writes them; the pixels are those of a fresh layout. The cache must outlive the canvas.
     void KeepTextLayoutsIn(TTextLayoutCache& layouts);
+    // From now on, the canvas keeps the device rectangle that holds every pixel it paints (with
+    // a margin for pen ends and glyphs that reach out of their cell): a picture drawn again over
+    // a kept background then needs only that part of the background back.
+    void TrackPaintedArea() { tracking = true; }
+    // Empty when nothing was painted or the area is not tracked; Flush first.
+    QRect PaintedArea() const { return painted; }
 
 protected:
     void PaintPolyline(const std::vector<QPoint>& points) override;
@@ -37,9 +44,15 @@ private:
     void ApplyPen(const QColor& color, Qt::PenStyle style, qreal dashOffset = 0);
     void ApplyBrush();
     QPolygon ToDevice(const QPolygon& points) const;
+    // Adds device points drawn with the current pen to the painted area.
+    void AddPenArea(const QRect& bounds);
+    // Adds a text cell of size device pixels at the painter's current transform.
+    void AddTextArea(QSizeF size, double pixelHeight);
 
     QPainter& painter;
     // Device pixels of one screen pixel (96 per inch): pen widths look alike on paper.
     double penScale = 1;
     TTextLayoutCache* layouts = nullptr;
+    bool tracking = false;
+    QRect painted;
 };
