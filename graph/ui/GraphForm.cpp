@@ -880,9 +880,10 @@ void TGraphForm::ShowPeriodInPickers()
                        static_cast<QWidget*>(endDateBox), static_cast<QWidget*>(endTimeBox)})
         w->blockSignals(true);
     startDateBox->SetDate(period.Start);
-    startTimeBox->setTime(TimeOfDayFraction(period.Start));
     endDateBox->SetDate(period.End);
-    endTimeBox->setTime(TimeOfDayFraction(period.End));
+    for (const auto& [box, time] : {std::pair{startTimeBox, period.Start}, std::pair{endTimeBox, period.End}})
+        if (box->time() != TimeOfDayFraction(time))
+            box->setTime(TimeOfDayFraction(time));
     for (QWidget* w : {static_cast<QWidget*>(startDateBox), static_cast<QWidget*>(startTimeBox),
                        static_cast<QWidget*>(endDateBox), static_cast<QWidget*>(endTimeBox)})
         w->blockSignals(false);
