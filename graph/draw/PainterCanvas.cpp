@@ -115,7 +115,8 @@ void TPainterCanvas::PaintRectangle(QPoint corner1, QPoint corner2)
     const QPoint a = Mapping().ToDevice(corner1);
     const QPoint b = Mapping().ToDevice(corner2);
     // A device context leaves the right and bottom edge out.
-    const QRect rect(std::min(a.x(), b.x()), std::min(a.y(), b.y()), std::abs(b.x() - a.x()), std::abs(b.y() - a.y()));
+    const QRect rect(std::min(a.x(), b.x()), std::min(a.y(), b.y()), std::abs(b.x() - a.x()),
+                     std::abs(b.y() - a.y()));
     AddPenArea(rect);
     painter.drawRect(rect);
 }
@@ -197,8 +198,9 @@ void TPainterCanvas::PaintText(int x, int y, double angle, int height, TFontFace
     painter.setFont(font);
     if (tracking) {
         const QSizeF logical = MeasureText(text, height, face);
-        AddTextArea({logical.width() * std::abs(Mapping().ScaleX()), logical.height() * std::abs(Mapping().ScaleY())},
-                    pixelHeight);
+        AddTextArea(
+            {logical.width() * std::abs(Mapping().ScaleX()), logical.height() * std::abs(Mapping().ScaleY())},
+            pixelHeight);
     }
     if (face == TFontFace::Text) {
         painter.drawText(QPointF(0, metrics.ascent()), text);

@@ -16,7 +16,8 @@ void CopyImageInto(QImage& target, const QImage& source)
 
 void CopyImageRect(QImage& target, const QImage& source, const QRect& rect)
 {
-    const bool sameLayout = !target.isNull() && target.size() == source.size() && target.format() == source.format() &&
+    const bool sameLayout = !target.isNull() && target.size() == source.size() &&
+                            target.format() == source.format() &&
                             target.bytesPerLine() == source.bytesPerLine() && source.depth() % 8 == 0;
     if (!sameLayout) {
         CopyImageInto(target, source);

@@ -236,11 +236,27 @@ TEST(PainterCanvasTest, PenWidthsLookAlikeOnPaper)
 TEST(PainterCanvasTest, PaintedAreaHoldsEveryPaintedPixel)
 {
     const std::function<void(TGraphCanvas&)> drawings[] = {
-        [](TGraphCanvas& c) { c.SetSolidPen(Qt::red, 4); c.MoveTo(20, 30); c.LineTo(120, 170); c.LineTo(260, 40); },
-        [](TGraphCanvas& c) { c.SetPen({Qt::black, 1, TPenStyle::Dot, TPenMode::Overlay}); c.Line(50, 10, 50, 180); },
-        [](TGraphCanvas& c) { c.SetBrush({Qt::blue, true}); c.Rectangle(200, 150, 150, 100); },
-        [](TGraphCanvas& c) { c.SetBrush({Qt::green, true}); c.Polygon(QPolygon({{10, 10}, {90, 60}, {30, 120}})); },
-        [](TGraphCanvas& c) { DrawRotatedText(c, 150, 100, 0, 24, QStringLiteral("jgy \u00c4\u00c5 fW"), taCentre); },
+        [](TGraphCanvas& c) {
+            c.SetSolidPen(Qt::red, 4);
+            c.MoveTo(20, 30);
+            c.LineTo(120, 170);
+            c.LineTo(260, 40);
+        },
+        [](TGraphCanvas& c) {
+            c.SetPen({Qt::black, 1, TPenStyle::Dot, TPenMode::Overlay});
+            c.Line(50, 10, 50, 180);
+        },
+        [](TGraphCanvas& c) {
+            c.SetBrush({Qt::blue, true});
+            c.Rectangle(200, 150, 150, 100);
+        },
+        [](TGraphCanvas& c) {
+            c.SetBrush({Qt::green, true});
+            c.Polygon(QPolygon({{10, 10}, {90, 60}, {30, 120}}));
+        },
+        [](TGraphCanvas& c) {
+            DrawRotatedText(c, 150, 100, 0, 24, QStringLiteral("jgy \u00c4\u00c5 fW"), taCentre);
+        },
         [](TGraphCanvas& c) { DrawRotatedText(c, 150, 100, 90, 30, QStringLiteral("Gjq [mg/l]"), taCentre); },
         [](TGraphCanvas& c) { DrawRotatedText(c, 150, 100, 33, 30, QStringLiteral("Wasserstand"), taStart); },
     };
@@ -263,8 +279,8 @@ TEST(PainterCanvasTest, PaintedAreaHoldsEveryPaintedPixel)
                 if (image.pixel(x, y) != qRgb(255, 255, 255))
                     changed |= QRect(x, y, 1, 1);
         EXPECT_FALSE(changed.isEmpty()) << d;
-        EXPECT_TRUE(area.contains(changed)) << d << ": " << changed.x() << "," << changed.y() << " " << changed.width()
-                                            << "x" << changed.height();
+        EXPECT_TRUE(area.contains(changed)) << d << ": " << changed.x() << "," << changed.y() << " "
+                                            << changed.width() << "x" << changed.height();
     }
 }
 
