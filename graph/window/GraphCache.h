@@ -36,6 +36,22 @@ struct TCurveColors {
     QColor NotForStat = Qt::black;
 };
 
+// A set of cache columns: a walk over a few values spread across the plot jumps from one
+// written column to the next instead of looking at every column in between.
+class TColumnSet {
+public:
+    void Insert(int c) { words[size_t(c / 64)] |= Bit(c); }
+    void Erase(int c) { words[size_t(c / 64)] &= ~Bit(c); }
+    // The first column from c on in the set; CacheColumns when there is none.
+    int NextFrom(int c) const;
+    // The last column before c in the set; -1 when there is none.
+    int LastBefore(int c) const;
+
+private:
+    static std::uint64_t Bit(int c) { return std::uint64_t(1) << (c % 64); }
+    std::array<std::uint64_t, (CacheColumns + 63) / 64> words{};
+};
+
 class TGraphCache {
 public:
     struct TColumn {
@@ -78,6 +94,7 @@ private:
     // The columns Add wrote since the last Clear: a live graph clears its caches on every
     // reading, and its few values lie spread over the whole width.
     std::vector<int> written;
+    TColumnSet filled; // the columns that are not empty (Time set)
 };
 
 // The dotted vertical gap mark over the whole plot height at x.
