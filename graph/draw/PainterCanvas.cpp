@@ -1,6 +1,7 @@
 #include "graph/draw/PainterCanvas.h"
 
 #include "graph/draw/SymbolGlyphs.h"
+#include "graph/draw/TextLayoutCache.h"
 
 #include <QFontMetricsF>
 #include <QPaintDevice>
@@ -33,6 +34,12 @@ TPainterCanvas::~TPainterCanvas()
     Flush();
 }
 
+void TPainterCanvas::KeepTextLayoutsIn(TTextLayoutCache& cache)
+{
+    layouts = &cache;
+    layouts->StartPainting();
+}
+
 QPolygon TPainterCanvas::ToDevice(const QPolygon& points) const
 {
     QPolygon device(points.size());
@@ -60,6 +67,24 @@ void TPainterCanvas::ApplyPen(const QColor& color, Qt::PenStyle style, qreal das
     painter.setPen(p);
 }
 
+void TPainterCanvas::AddPenArea(const QRect& bounds)
+{
+    if (!tracking)
+        return;
+    const int margin = int(std::ceil(Pen().Width * penScale)) + 2;
+    painted |= bounds.adjusted(-margin, -margin, margin, margin);
+}
+
+void TPainterCanvas::AddTextArea(QSizeF size, double pixelHeight)
+{
+    if (!tracking)
+        return;
+    // Glyphs may reach out of their cell (a descender's left bearing, an accent over a capital).
+    const double margin = pixelHeight / 2 + 2;
+    const QRectF cell(-margin, -margin, size.width() + 2 * margin, size.height() + 2 * margin);
+    painted |= painter.transform().mapRect(cell).toAlignedRect();
+}
+
 void TPainterCanvas::ApplyBrush()
 {
     painter.setBrush(Brush().Solid ? QBrush(Brush().Color) : QBrush(Qt::NoBrush));
@@ -70,6 +95,7 @@ void TPainterCanvas::PaintPolyline(const std::vector<QPoint>& points)
     QPolygon device(qsizetype(points.size()));
     for (size_t i = 0; i < points.size(); ++i)
         device[qsizetype(i)] = Mapping().ToDevice(points[i]);
+    AddPenArea(device.boundingRect());
     if (Pen().Mode == TPenMode::Overlay) {
         // Alternate black and white dots: one of the two always stands out.
         ApplyPen(Qt::white, Qt::CustomDashLine, 1);
@@ -89,15 +115,19 @@ void TPainterCanvas::PaintRectangle(QPoint corner1, QPoint corner2)
     const QPoint a = Mapping().ToDevice(corner1);
     const QPoint b = Mapping().ToDevice(corner2);
     // A device context leaves the right and bottom edge out.
-    painter.drawRect(QRect(std::min(a.x(), b.x()), std::min(a.y(), b.y()), std::abs(b.x() - a.x()),
-                           std::abs(b.y() - a.y())));
+    const QRect rect(std::min(a.x(), b.x()), std::min(a.y(), b.y()), std::abs(b.x() - a.x()),
+                     std::abs(b.y() - a.y()));
+    AddPenArea(rect);
+    painter.drawRect(rect);
 }
 
 void TPainterCanvas::PaintPolygon(const QPolygon& points)
 {
     ApplyPen(Pen().Color, Pen().Style == TPenStyle::Dot ? Qt::DotLine : Qt::SolidLine);
     ApplyBrush();
-    painter.drawPolygon(ToDevice(points));
+    const QPolygon device = ToDevice(points);
+    AddPenArea(device.boundingRect());
+    painter.drawPolygon(device);
 }
 
 void TPainterCanvas::ApplyClip(const std::optional<QRect>& logicalRect)
@@ -117,19 +147,24 @@ double TPainterCanvas::PixelHeight(int height) const
     return std::max(1.0, std::abs(height * Mapping().ScaleY()));
 }
 
-QFont TPainterCanvas::TextFont(int height) const
+int TPainterCanvas::TextPixelSize(int height) const
 {
-    QFont font;
-    font.setFamilies({QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(std::max(1, int(std::lround(PixelHeight(height)))));
-    font.setWeight(QFont::Normal);
-    return font;
+    return std::max(1, int(std::lround(PixelHeight(height))));
+}
+
+const TTextLayout* TPainterCanvas::KeptLayout(const QString& text, int height, TFontFace face)
+{
+    if (!layouts || face != TFontFace::Text || painter.layoutDirection() == Qt::RightToLeft ||
+        !TTextLayoutCache::Takes(text))
+        return nullptr;
+    return &layouts->Of(text, TextPixelSize(height));
 }
 
 QSizeF TPainterCanvas::MeasureText(const QString& text, int height, TFontFace face)
 {
-    const QFont font = TextFont(height);
+    if (const TTextLayout* layout = KeptLayout(text, height, face))
+        return {layout->Width / std::abs(Mapping().ScaleX()), layout->Height / std::abs(Mapping().ScaleY())};
+    const QFont font = GraphTextFont(TextPixelSize(height));
     const QFontMetricsF metrics(font);
     const double pixelHeight = font.pixelSize();
     double width = metrics.horizontalAdvance(text);
@@ -143,16 +178,30 @@ QSizeF TPainterCanvas::MeasureText(const QString& text, int height, TFontFace fa
 
 void TPainterCanvas::PaintText(int x, int y, double angle, int height, TFontFace face, const QString& text)
 {
-    const QFont font = TextFont(height);
-    const QFontMetricsF metrics(font);
-    const double pixelHeight = font.pixelSize();
+    const TTextLayout* layout = KeptLayout(text, height, face);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.translate(Mapping().ToDeviceF(x, y));
     // Angles turn counter-clockwise in the logical system's own orientation.
     painter.rotate(Mapping().YUpward() ? angle : -angle);
-    painter.setFont(font);
     painter.setPen(FontColor());
+    if (layout) {
+        AddTextArea({layout->Width, layout->Height}, TextPixelSize(height));
+        for (const QGlyphRun& run : layout->Glyphs)
+            painter.drawGlyphRun(QPointF(0, 0), run);
+        painter.restore();
+        return;
+    }
+    const QFont font = GraphTextFont(TextPixelSize(height));
+    const QFontMetricsF metrics(font);
+    const double pixelHeight = font.pixelSize();
+    painter.setFont(font);
+    if (tracking) {
+        const QSizeF logical = MeasureText(text, height, face);
+        AddTextArea(
+            {logical.width() * std::abs(Mapping().ScaleX()), logical.height() * std::abs(Mapping().ScaleY())},
+            pixelHeight);
+    }
     if (face == TFontFace::Text) {
         painter.drawText(QPointF(0, metrics.ascent()), text);
     } else {

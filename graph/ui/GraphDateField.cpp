@@ -10,7 +10,10 @@ TGraphDateField::TGraphDateField(QWidget* parent) : QLineEdit(parent)
 void TGraphDateField::SetDate(TDateTime day)
 {
     date = std::floor(day);
-    setText(DisplayDateText(date));
+    // A live window shows its period again on every reading: an unchanged text stays as it is.
+    const QString shown = DisplayDateText(date);
+    if (text() != shown)
+        setText(shown);
 }
 
 void TGraphDateField::TakeTypedText()

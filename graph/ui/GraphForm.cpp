@@ -880,9 +880,10 @@ void TGraphForm::ShowPeriodInPickers()
                        static_cast<QWidget*>(endDateBox), static_cast<QWidget*>(endTimeBox)})
         w->blockSignals(true);
     startDateBox->SetDate(period.Start);
-    startTimeBox->setTime(TimeOfDayFraction(period.Start));
     endDateBox->SetDate(period.End);
-    endTimeBox->setTime(TimeOfDayFraction(period.End));
+    for (const auto& [box, time] : {std::pair{startTimeBox, period.Start}, std::pair{endTimeBox, period.End}})
+        if (box->time() != TimeOfDayFraction(time))
+            box->setTime(TimeOfDayFraction(time));
     for (QWidget* w : {static_cast<QWidget*>(startDateBox), static_cast<QWidget*>(startTimeBox),
                        static_cast<QWidget*>(endDateBox), static_cast<QWidget*>(endTimeBox)})
         w->blockSignals(false);
@@ -1004,9 +1005,23 @@ void TGraphForm::ShowNewReadings()
 {
     if (IsOnline())
         InvalidateCaches(); // the live series grows between two paintings
+    // A live window on screen paints the new readings over its kept frame at once, so that only
+    // the part of the plot they change is brought to the screen.
+    if (IsOnline() && paintBox->isVisible() && bitmapValid && frameValid && contentArea && !pluginDrawing &&
+        OverlaysStandStill() && bitmap.size() == paintBox->size()) {
+        const QRect before = *contentArea;
+        PaintGraphBitmap();
+        paintBox->update(before | contentArea.value_or(paintBox->rect()));
+        return;
+    }
     bitmapValid = false;
     pluginDrawing.reset(); // a plug-in that listens for the change draws again
     paintBox->update();
+}
+
+bool TGraphForm::OverlaysStandStill() const
+{
+    return !rulersVisible && !zoomAnchor && infoEntries.empty() && !showInfoData && !editorBox->Active();
 }
 
 bool TGraphForm::AggregateMode() const
@@ -1018,7 +1033,10 @@ void TGraphForm::PlaceRuler(int ruler, const TRulerPoint& point)
 {
     rulers[ruler] = point;
     rulers[ruler].Time = std::clamp(point.Time, view.StartTime, view.EndTime);
-    paintBox->update();
+    // A live window moves its hidden rulers along with the sliding period on every reading;
+    // nothing on its screen shows them.
+    if (rulersVisible || !IsOnline())
+        paintBox->update();
     RaiseRulerMoved(rulers[ruler].Time);
 }
 
@@ -1436,25 +1454,35 @@ void TGraphForm::PaintGraphBitmap()
         QPainter painter(&image);
         painter.setRenderHint(QPainter::TextAntialiasing);
         TPainterCanvas canvas(painter, TTargetKind::Bitmap, options);
+        canvas.KeepTextLayoutsIn(bitmapTexts);
         paint(canvas);
     };
     if (!IsOnline()) {
         paintOn(bitmap, true, [&](TGraphCanvas& canvas) {
             PaintGraphPage(canvas, size, fontHeight, TPageContent::Window);
         });
+        contentArea.reset();
     } else {
-        // A new reading moves only the time axis and the curves: the frame is kept.
+        // A new reading moves only the time axis and the curves: the frame is kept, and only
+        // what the last reading painted over it is taken back.
         if (!frameValid || frame.size() != size) {
             paintOn(frame, true, [&](TGraphCanvas& canvas) {
                 PaintGraphFrame(canvas, size, fontHeight, TPageContent::Window);
                 canvas.Flush();
             });
             frameValid = true;
+            contentArea.reset();
         }
-        CopyImageInto(bitmap, frame);
-        paintOn(bitmap, false, [&](TGraphCanvas& canvas) {
+        if (contentArea)
+            CopyImageRect(bitmap, frame, *contentArea);
+        else
+            CopyImageInto(bitmap, frame);
+        paintOn(bitmap, false, [&](TPainterCanvas& canvas) {
+            canvas.TrackPaintedArea();
             canvas.SetMapping(mapping);
             PaintGraphContent(canvas, fontHeight, TPageContent::Window);
+            canvas.Flush();
+            contentArea = canvas.PaintedArea();
         });
     }
     bitmapValid = true;

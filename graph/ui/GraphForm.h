@@ -8,6 +8,7 @@
 #include "graph/draw/GraphCanvas.h"
 #include "graph/draw/GraphDescription.h"
 #include "graph/draw/LogicalMapping.h"
+#include "graph/draw/TextLayoutCache.h"
 #include "graph/window/AggregatedCurve.h"
 #include "graph/window/GraphClosing.h"
 #include "graph/window/GraphEvaluationService.h"
@@ -284,6 +285,10 @@ private:
     bool bitmapValid = false;
     QImage frame; // online: the bitmap's header and value axes
     bool frameValid = false;
+    TTextLayoutCache bitmapTexts; // the labels of the last bitmap, laid out
+    // Online: where the curves and the time axis were painted over the copy of the frame; none
+    // when the bitmap is no such copy.
+    std::optional<QRect> contentArea;
     TLogicalMapping mapping;
     TRulerPoint rulers[2];
     int rulerRows[2] = {1, 1}; // interval records the rulers stand on, with aggregated values
@@ -392,6 +397,8 @@ private:
     TTimeRange PeriodFromPickers() const;
     void ApplyPeriodPage();
     void PaintGraphBitmap();
+    // Whether the overlays over the bitmap stay where they are while the period slides.
+    bool OverlaysStandStill() const;
     // The window's bitmap, a printed page (the whole graph), or a vector picture of the header,
     // axes and rulers without the curves.
     enum class TPageContent { Window, Printed, AxesOnly };

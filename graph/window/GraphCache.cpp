@@ -6,6 +6,7 @@
 #include "graph/draw/SeriesPainter.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 void DrawGapLine(TGraphCanvas& canvas, int x, const QColor& color)
@@ -16,16 +17,49 @@ void DrawGapLine(TGraphCanvas& canvas, int x, const QColor& color)
     canvas.SetPen(saved);
 }
 
+int TColumnSet::NextFrom(int c) const
+{
+    if (c < 0)
+        c = 0;
+    if (c >= CacheColumns)
+        return CacheColumns;
+    size_t w = size_t(c / 64);
+    std::uint64_t bits = words[w] & (~std::uint64_t(0) << (c % 64));
+    while (bits == 0) {
+        if (++w == words.size())
+            return CacheColumns;
+        bits = words[w];
+    }
+    return int(w * 64) + std::countr_zero(bits);
+}
+
+int TColumnSet::LastBefore(int c) const
+{
+    if (c <= 0)
+        return -1;
+    if (c > CacheColumns)
+        c = CacheColumns;
+    const int last = c - 1;
+    size_t w = size_t(last / 64);
+    std::uint64_t bits = words[w] & (~std::uint64_t(0) >> (63 - last % 64));
+    while (bits == 0) {
+        if (w == 0)
+            return -1;
+        bits = words[--w];
+    }
+    return int(w * 64) + 63 - std::countl_zero(bits);
+}
+
 void TGraphCache::Clear()
 {
     if (Disabled)
         return;
-    // Only the columns written since the last clearing hold anything: a live graph clears its
-    // caches on every reading.
-    if (firstUsed <= lastUsed)
-        std::fill(columns.begin() + firstUsed, columns.begin() + lastUsed + 1, TColumn{});
-    firstUsed = CacheColumns;
-    lastUsed = -1;
+    // Only the columns written since the last clearing hold anything.
+    for (int c : written) {
+        columns[size_t(c)] = TColumn{};
+        filled.Erase(c);
+    }
+    written.clear();
     Valid = false;
 }
 
@@ -37,9 +71,9 @@ void TGraphCache::Add(const TTimeToX& timeToX, bool isVoid, bool changed, bool n
     const int g = timeToX(time);
     if (g < 0 || g >= CacheColumns)
         return;
-    firstUsed = std::min(firstUsed, g);
-    lastUsed = std::max(lastUsed, g);
     TColumn& c = columns[g];
+    if (c.Count == 0)
+        written.push_back(g);
     if (c.Time != 0) {
         ++c.Count;
         if (!isVoid)
@@ -56,6 +90,8 @@ void TGraphCache::Add(const TTimeToX& timeToX, bool isVoid, bool changed, bool n
             c.ValidCount = 1;
         }
     }
+    if (c.Time != 0)
+        filled.Insert(g);
     c.Changed |= changed;
     c.NotForStat |= notForStat;
     c.Void |= isVoid;
@@ -70,9 +106,9 @@ namespace {
 class TCacheWalk {
 public:
     TCacheWalk(TGraphCanvas& canvas, const TGraphView& view, int graphType, const TCurveColors& colors,
-               const std::array<TGraphCache::TColumn, CacheColumns>& columns)
+               const std::array<TGraphCache::TColumn, CacheColumns>& columns, const TColumnSet& filled)
         : canvas(canvas), view(view), timeToX(view), type(graphType), colors(colors), cols(columns),
-          y0(view.ValueToY(0))
+          filled(filled), y0(view.ValueToY(0))
     {
     }
 
@@ -85,18 +121,15 @@ private:
     int type;
     const TCurveColors& colors;
     const std::array<TGraphCache::TColumn, CacheColumns>& cols;
+    const TColumnSet& filled;
     int y0;
 
     int X(int c) const { return timeToX(cols[c].Time); }
     int Y(float v) const { return view.ValueToY(v); }
-    bool Empty(int c) const { return cols[c].Time == 0; }
-    int PreviousNonEmpty(int i) const
-    {
-        for (int c = i - 1; c >= 1; --c)
-            if (!Empty(c))
-                return c;
-        return 0;
-    }
+    // The first non-empty column from c on; CacheColumns when there is none.
+    int NextNonEmpty(int c) const { return filled.NextFrom(c); }
+    // The last non-empty column before i from column 1 on; 0 when there is none.
+    int PreviousNonEmpty(int i) const { return std::max(0, filled.LastBefore(i)); }
     QColor ColorOf(bool changed, bool nfs) const
     {
         QColor color = changed ? colors.Changed : colors.Curve;
@@ -191,16 +224,17 @@ void TCacheWalk::Run(int& countTotal, int& validTotal)
 {
     countTotal = validTotal = 0;
     canvas.SetBrush(TGraphBrush{Qt::white, false});
-    int j = 0;
-    while (j < CacheColumns - 1 && (Empty(j) || !TimeAfter(cols[j].Time, view.StartTime)))
-        ++j;
+    // Empty columns count nothing: the walk goes from one written column to the next.
+    int j = NextNonEmpty(0);
+    while (j < CacheColumns - 1 && !TimeAfter(cols[j].Time, view.StartTime))
+        j = NextNonEmpty(j + 1);
     if (j >= CacheColumns - 1)
         return;
     int i = j;
-    while (i < CacheColumns && (Empty(i) || cols[i].Void)) {
+    while (i < CacheColumns && cols[i].Void) {
         countTotal += cols[i].Count;
         validTotal += cols[i].ValidCount;
-        ++i;
+        i = NextNonEmpty(i + 1);
     }
     int prev = PreviousNonEmpty(i);
     if (i >= CacheColumns) {
@@ -256,14 +290,12 @@ void TCacheWalk::Run(int& countTotal, int& validTotal)
         prevX = x;
         prevColumn = i;
         // On to the next non-empty column; a run of void columns counts as one gap.
-        int next = i + 1;
-        while (next < CacheColumns && Empty(next))
-            ++next;
+        int next = NextNonEmpty(i + 1);
         if (c.Void)
-            while (next < CacheColumns && (Empty(next) || cols[next].Void) && cols[next].Time < endLimit) {
+            while (next < CacheColumns && cols[next].Void && cols[next].Time < endLimit) {
                 countTotal += cols[next].Count;
                 validTotal += cols[next].ValidCount;
-                ++next;
+                next = NextNonEmpty(next + 1);
             }
         i = next;
     }
@@ -274,5 +306,5 @@ void TCacheWalk::Run(int& countTotal, int& validTotal)
 void TGraphCache::Draw(TGraphCanvas& canvas, const TGraphView& view, int graphType,
                        const TCurveColors& colors)
 {
-    TCacheWalk(canvas, view, graphType, colors, columns).Run(CountTotal, ValidTotal);
+    TCacheWalk(canvas, view, graphType, colors, columns, filled).Run(CountTotal, ValidTotal);
 }

@@ -10,6 +10,7 @@
 #include <QColor>
 #include <array>
 #include <cstdint>
+#include <vector>
 
 class TGraphCanvas;
 
@@ -33,6 +34,22 @@ struct TCurveColors {
     QColor Curve = Qt::black;
     QColor Changed = Qt::black;
     QColor NotForStat = Qt::black;
+};
+
+// A set of cache columns: a walk over a few values spread across the plot jumps from one
+// written column to the next instead of looking at every column in between.
+class TColumnSet {
+public:
+    void Insert(int c) { words[size_t(c / 64)] |= Bit(c); }
+    void Erase(int c) { words[size_t(c / 64)] &= ~Bit(c); }
+    // The first column from c on in the set; CacheColumns when there is none.
+    int NextFrom(int c) const;
+    // The last column before c in the set; -1 when there is none.
+    int LastBefore(int c) const;
+
+private:
+    static std::uint64_t Bit(int c) { return std::uint64_t(1) << (c % 64); }
+    std::array<std::uint64_t, (CacheColumns + 63) / 64> words{};
 };
 
 class TGraphCache {
@@ -74,8 +91,10 @@ public:
 
 private:
     std::array<TColumn, CacheColumns> columns{};
-    int firstUsed = 0; // the columns Add wrote since the last Clear (all of them at first)
-    int lastUsed = CacheColumns - 1;
+    // The columns Add wrote since the last Clear: a live graph clears its caches on every
+    // reading, and its few values lie spread over the whole width.
+    std::vector<int> written;
+    TColumnSet filled; // the columns that are not empty (Time set)
 };
 
 // The dotted vertical gap mark over the whole plot height at x.

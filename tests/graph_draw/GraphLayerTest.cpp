@@ -15,6 +15,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -228,6 +229,58 @@ TEST(PainterCanvasTest, PenWidthsLookAlikeOnPaper)
         for (int y = 0; y < 100; ++y)
             dark += qGray(page.pixel(100, y)) < 128;
         EXPECT_EQ(dark, dots);
+    }
+}
+
+// Each kind of drawing alone: every pixel it changes lies in the area the canvas reports.
+TEST(PainterCanvasTest, PaintedAreaHoldsEveryPaintedPixel)
+{
+    const std::function<void(TGraphCanvas&)> drawings[] = {
+        [](TGraphCanvas& c) {
+            c.SetSolidPen(Qt::red, 4);
+            c.MoveTo(20, 30);
+            c.LineTo(120, 170);
+            c.LineTo(260, 40);
+        },
+        [](TGraphCanvas& c) {
+            c.SetPen({Qt::black, 1, TPenStyle::Dot, TPenMode::Overlay});
+            c.Line(50, 10, 50, 180);
+        },
+        [](TGraphCanvas& c) {
+            c.SetBrush({Qt::blue, true});
+            c.Rectangle(200, 150, 150, 100);
+        },
+        [](TGraphCanvas& c) {
+            c.SetBrush({Qt::green, true});
+            c.Polygon(QPolygon({{10, 10}, {90, 60}, {30, 120}}));
+        },
+        [](TGraphCanvas& c) {
+            DrawRotatedText(c, 150, 100, 0, 24, QStringLiteral("jgy \u00c4\u00c5 fW"), taCentre);
+        },
+        [](TGraphCanvas& c) { DrawRotatedText(c, 150, 100, 90, 30, QStringLiteral("Gjq [mg/l]"), taCentre); },
+        [](TGraphCanvas& c) { DrawRotatedText(c, 150, 100, 33, 30, QStringLiteral("Wasserstand"), taStart); },
+    };
+    for (size_t d = 0; d < std::size(drawings); ++d) {
+        QImage image(300, 200, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QRect area;
+        {
+            QPainter painter(&image);
+            TPainterCanvas canvas(painter, TTargetKind::Bitmap, TGraphDrawOptions());
+            canvas.SetMapping(TLogicalMapping::Identity(300, 200));
+            canvas.TrackPaintedArea();
+            drawings[d](canvas);
+            canvas.Flush();
+            area = canvas.PaintedArea();
+        }
+        QRect changed;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixel(x, y) != qRgb(255, 255, 255))
+                    changed |= QRect(x, y, 1, 1);
+        EXPECT_FALSE(changed.isEmpty()) << d;
+        EXPECT_TRUE(area.contains(changed)) << d << ": " << changed.x() << "," << changed.y() << " "
+                                            << changed.width() << "x" << changed.height();
     }
 }
 

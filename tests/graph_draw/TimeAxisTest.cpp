@@ -1,8 +1,13 @@
 #include "graph/draw/TimeAxis.h"
 
+#include "graph/draw/GraphText.h"
+#include "graph/draw/PainterCanvas.h"
+#include "graph/draw/TextLayoutCache.h"
 #include "tests/graph_draw/FixedFormats.h"
 #include "tests/graph_draw/RecordingCanvas.h"
 
+#include <QImage>
+#include <QPainter>
 #include <gtest/gtest.h>
 
 namespace {
@@ -166,6 +171,42 @@ TEST_F(TimeAxisTest, GridLinesAndCaptionClearOfTheLabels)
     EXPECT_EQ(grid, 25);
     const int labelBottom = canvas.TextsOf(QStringLiteral("03:00")).at(0).At.y() - 400;
     EXPECT_LT(canvas.TextsOf(QStringLiteral("[1h]")).at(0).At.y(), labelBottom);
+}
+
+// A live graph slides its axis by a second per reading and draws the labels from kept layouts:
+// every picture must equal one whose texts were laid out afresh.
+TEST_F(TimeAxisTest, KeptTextLayoutsDrawTheSamePixelsAsFreshOnes)
+{
+    TLogicalMapping mapping;
+    mapping.WindowOrigin = {-600, 7000};
+    mapping.WindowExtent = {7200, 8400};
+    mapping.ViewportExtent = {640, -400};
+    auto paint = [&](double start, TTextLayoutCache* layouts) {
+        QImage image(640, 400, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        TPainterCanvas canvas(painter, TTargetKind::Bitmap, TGraphDrawOptions());
+        if (layouts)
+            canvas.KeepTextLayoutsIn(*layouts);
+        canvas.SetMapping(mapping);
+        TTimeAxis axis;
+        axis.Start = start;
+        axis.End = start + 60.0 / 86400;
+        axis.Grid = true;
+        axis.Color = Qt::darkBlue;
+        PaintTimeAxis(canvas, axis);
+        DrawRotatedText(canvas, -400, 3000, 90, 300, QStringLiteral("Wasserstand [cm]"), taCentre);
+        DrawRotatedText(canvas, 3000, 3000, 0, 450, QStringLiteral("Gjq \u00e4\u00df \u00b0C"), taEnd);
+        return image;
+    };
+    TTextLayoutCache layouts;
+    for (int second = 0; second < 20; ++second) {
+        const double start = Midnight + 0.5 + second / 86400.0;
+        ASSERT_EQ(paint(start, &layouts), paint(start, nullptr)) << "second " << second;
+    }
+    // Only the texts of the last two pictures are kept (about ten each, most of them shared), not
+    // every caption of the twenty.
+    EXPECT_LE(layouts.Size(), 14);
 }
 
 } // namespace

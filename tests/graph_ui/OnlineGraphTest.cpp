@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMenuBar>
+#include <QScreen>
 #include <gtest/gtest.h>
 
 namespace {
@@ -36,6 +37,19 @@ std::unique_ptr<TGraphSensor> LiveSensor(TVectorCursor& live, double yMin, doubl
     sensor->Settings.YMax = yMax;
     sensor->Live = &live;
     return sensor;
+}
+
+// An online window of two curves showing the last 30 minutes, on screen.
+TGraphForm* OpenTwoCurves(TVectorCursor& first, TVectorCursor& second, double secondMin, double secondMax,
+                          TRecordingHost& host)
+{
+    auto* form = new TGraphForm(LiveSensor(first, 0, 20), D + 59 * Minute, D + 60 * Minute);
+    form->MakeOnline(&host);
+    form->AddSensor(LiveSensor(second, secondMin, secondMax));
+    form->resize(800, 600);
+    form->show();
+    form->SetOnlineMinutes(30);
+    return form;
 }
 
 int ColouredPixels(const QImage& image, QRgb colour)
@@ -94,13 +108,8 @@ TEST(OnlineGraph, NewReadingsDrawTheSamePictureAsAFullRedraw)
 {
     TVectorCursor first(LiveValues());
     TVectorCursor second(LiveValues());
-    auto* form = new TGraphForm(LiveSensor(first, 0, 20), D + 59 * Minute, D + 60 * Minute);
     TRecordingHost host;
-    form->MakeOnline(&host);
-    form->AddSensor(LiveSensor(second, 5, 15));
-    form->resize(800, 600);
-    form->show();
-    form->SetOnlineMinutes(30);
+    TGraphForm* form = OpenTwoCurves(first, second, 5, 15, host);
     form->SetGridLines(true, true);
     form->grab();
 
@@ -121,5 +130,39 @@ TEST(OnlineGraph, NewReadingsDrawTheSamePictureAsAFullRedraw)
     EXPECT_TRUE(slideAndCompare(61.5, 28));
     form->SetCurveRange(1, -5, 30);
     EXPECT_TRUE(slideAndCompare(62, -4));
+    form->close();
+}
+
+// A live window on screen paints a new reading at once and brings only the part of the plot it
+// changes to the screen: what the screen shows must equal a paint of the whole window.
+TEST(OnlineGraph, NewReadingsReachTheScreenAsAWholePaintWould)
+{
+    // Flat readings low in the plot first, so that a reading high up paints where none did.
+    std::vector<TVectorValue> flat;
+    for (int i = 0; i <= 60; ++i)
+        flat.push_back({D + i * Minute, 1});
+    TVectorCursor first(flat);
+    TVectorCursor second(flat);
+    TRecordingHost host;
+    TGraphForm* form = OpenTwoCurves(first, second, 0, 20, host);
+    QApplication::processEvents();
+    auto screenShows = [&] {
+        return form->screen()->grabWindow(form->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    auto wholePaint = [&] { return form->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+    ASSERT_EQ(screenShows(), wholePaint());
+    const QImage before = screenShows();
+    // Values far apart move the curves over most of the plot, and back.
+    const float values[] = {19, 1, 12, 19.5f, 0.5f, 10};
+    for (int i = 0; i < 6; ++i) {
+        const double minute = 60.5 + i * 0.5;
+        first.Append({D + minute * Minute, values[i]});
+        second.Append({D + minute * Minute, 20 - values[i]});
+        form->SetTimeRange(false, D + (minute - 30) * Minute, D + minute * Minute);
+        form->ShowNewReadings();
+        QApplication::processEvents();
+        ASSERT_EQ(screenShows(), wholePaint()) << "reading " << i;
+    }
+    EXPECT_NE(screenShows(), before);
     form->close();
 }

@@ -239,6 +239,31 @@ TEST(GraphCache, ClearingEmptiesEveryColumnWrittenSinceTheLastClearing)
     EXPECT_EQ(cache.Column(x(D + 0.5)).Count, 1);
 }
 
+TEST(GraphCache, ColumnSetFindsItsNeighboursAcrossWordEdges)
+{
+    TColumnSet set;
+    EXPECT_EQ(set.NextFrom(0), CacheColumns);
+    EXPECT_EQ(set.LastBefore(CacheColumns), -1);
+    for (int c : {0, 63, 64, 130, CacheColumns - 1})
+        set.Insert(c);
+    set.Insert(500);
+    set.Erase(500);
+    const struct {
+        int From, Next, Before;
+    } cases[] = {{0, 0, -1},
+                 {1, 63, 0},
+                 {63, 63, 0},
+                 {64, 64, 63},
+                 {65, 130, 64},
+                 {131, CacheColumns - 1, 130},
+                 {501, CacheColumns - 1, 130},
+                 {CacheColumns, CacheColumns, CacheColumns - 1}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(set.NextFrom(c.From), c.Next) << c.From;
+        EXPECT_EQ(set.LastBefore(c.From), c.Before) << c.From;
+    }
+}
+
 TEST(CurveDecorations, AlarmLevelColoursAndStatisticsLine)
 {
     AlarmLevelColors = DefaultAlarmLevelColors;
