@@ -29,7 +29,6 @@
 #include <QVBoxLayout>
 #include <array>
 #include <cmath>
-#include <cstring>
 
 namespace {
 constexpr std::array<int, 5> TimeWindowChoices = {60, 300, 600, 1800, 3600};
@@ -59,16 +58,6 @@ QRect DeviceRect(const TLogicalMapping& mapping, QRect logical, QSize size, int 
         return {};
     const QRect device = QRect(mapping.ToDevice(logical.topLeft()), mapping.ToDevice(logical.bottomRight())).normalized();
     return device.adjusted(-margin, -margin, margin, margin) & QRect(QPoint(0, 0), size);
-}
-
-// Copies the pixels of rect from source into target, of the same size and format.
-void CopyImageRect(QImage& target, const QImage& source, QRect rect)
-{
-    const int bytesPerPixel = source.depth() / 8;
-    const size_t bytes = size_t(rect.width()) * size_t(bytesPerPixel);
-    const size_t offset = size_t(rect.left()) * size_t(bytesPerPixel);
-    for (int y = rect.top(); y <= rect.bottom(); ++y)
-        std::memcpy(target.scanLine(y) + offset, source.constScanLine(y) + offset, bytes);
 }
 
 // The font height that suits a target of this aspect: the option's height scaled with the
