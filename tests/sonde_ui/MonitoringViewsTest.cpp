@@ -57,6 +57,11 @@ protected:
         manager->AddSensor("18", "Depth", "m", 0, 10, 1);
         manager->CreateTable("3");
     }
+    // A live depth diagram of the names over depth sensor 0018.
+    TDepthGraphForm* OpenDepthDiagram(QStringList names)
+    {
+        return qobject_cast<TDepthGraphForm*>(OpenMonitoringView(*manager, names, TMonitoringViewKind::DepthDiagram, "0018", nullptr));
+    }
     void Sample(double t, const QList<QPair<QString, float>>& readings)
     {
         for (const auto& [sensor, value] : readings)
@@ -215,7 +220,7 @@ TEST_F(MonitoringViewsTest, GraphsAndDepthDiagramsOpenedDuringTheRunDrawEveryRow
     QStringList names{"0001", "0002"};
     QPointer<TGraphForm> graph = qobject_cast<TGraphForm*>(OpenMonitoringView(*manager, names, TMonitoringViewKind::Graph, {}, nullptr));
     ASSERT_TRUE(graph);
-    auto* diagram = qobject_cast<TDepthGraphForm*>(OpenMonitoringView(*manager, names, TMonitoringViewKind::DepthDiagram, "0018", nullptr));
+    auto* diagram = OpenDepthDiagram(names);
     ASSERT_TRUE(diagram);
     Sample(D + Second, {{"1", 3}, {"18", 1}}); // the second keeps its reading in this row
     Sample(D + 2 * Second, {{"2", 4}, {"1", 5}, {"18", 1.5f}});
@@ -234,8 +239,7 @@ TEST_F(MonitoringViewsTest, GraphsAndDepthDiagramsOpenedDuringTheRunDrawEveryRow
 TEST_F(MonitoringViewsTest, ADepthDiagramDrawsTheRunAndPrintsToPdf)
 {
     Register(3);
-    QStringList names{"0001", "0002", "0003"};
-    auto* diagram = qobject_cast<TDepthGraphForm*>(OpenMonitoringView(*manager, names, TMonitoringViewKind::DepthDiagram, "0018", nullptr));
+    auto* diagram = OpenDepthDiagram({"0001", "0002", "0003"});
     ASSERT_TRUE(diagram);
     diagram->show();
     EXPECT_EQ(diagram->Data().Parameters.size(), 3u);
@@ -282,8 +286,7 @@ TEST_F(MonitoringViewsTest, ADepthDiagramDrawsTheRunAndPrintsToPdf)
 TEST_F(MonitoringViewsTest, ADepthDiagramFollowingTheRunShowsWhatItDrawsAnew)
 {
     Register(3);
-    QStringList names{"0001", "0002", "0003"};
-    auto* diagram = qobject_cast<TDepthGraphForm*>(OpenMonitoringView(*manager, names, TMonitoringViewKind::DepthDiagram, "0018", nullptr));
+    auto* diagram = OpenDepthDiagram({"0001", "0002", "0003"});
     ASSERT_TRUE(diagram);
     diagram->show();
     diagram->SetTimeWindow(60);
