@@ -9,7 +9,6 @@
 
 #include "core/series/DayBlockWriter.h"
 #include "core/series/SensorDataUnit.h"
-#include "platform/table/Table.h"
 
 #include <QString>
 #include <array>
@@ -17,6 +16,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+
+class TTable;
+class TField;
+class TTableAppender;
 
 // The name of a temporary or monitoring table as it may become part of a file name: blanks
 // around it removed; raises EInvalidNumber (core/base/StationNumbers.h) for an empty name, one longer
@@ -140,11 +143,14 @@ public:
     class TBulkAppend {
     public:
         explicit TBulkAppend(TTmpSensorData& buffer);
+        ~TBulkAppend();
+        TBulkAppend(const TBulkAppend&) = delete;
+        TBulkAppend& operator=(const TBulkAppend&) = delete;
         void Append(std::uint16_t flags, double t, double value);
 
     private:
         TTmpSensorData& buffer;
-        TTableAppender rows;
+        std::unique_ptr<TTableAppender> rows;
     };
     // Appends a row when none has time t (true). An existing row is overwritten only when
     // replaceExcluded is set, the new flags lack 0x2000 and the row's flags carry it (true);
