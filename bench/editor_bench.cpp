@@ -2,11 +2,12 @@
 // buffer), a filter and the filling of holes over the whole year, and apply with every day
 // changed; in the same run the same rows inserted into a plain SQLite table through the C API
 // (prepared statement, one transaction; the edit buffer is such a table) and the year written
-// by the bare day writer. Apply and the bare writer each take the best of three runs of the same
-// work (apply into a fresh copy of the stored series each time, the writer into a new store), so
-// that one disturbed moment of a shared machine does not decide their ratio. A digest of the
-// buffer after the range operations shows that faster code left the results as they were. Run by
-// hand: editor_bench [folder].
+// by the bare day writer. The copy, the insert, apply and the bare writer each take the best of
+// three runs of the same work (the copy into a fresh buffer, the insert into a new file, apply
+// into a fresh copy of the stored series, the writer into a new store), so that one disturbed
+// moment of a shared machine does not decide their ratios. A digest of the buffer after the range
+// operations shows that faster code left the results as they were. Run by hand: editor_bench
+// [folder].
 
 #include "BenchSeries.h"
 
@@ -24,6 +25,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <sqlite3.h>
 
 namespace {
@@ -121,13 +123,23 @@ int main(int argc, char** argv)
     WriteSensorParams(station, "0001", p, 0);
     std::printf("values: %zu (%d days of one-minute values)\n", rows.size(), days);
 
+    // Every run copies into a fresh buffer, made outside the timing; the range operations, the
+    // digest and apply then work on the last run's buffer.
     const TEditRange range{start, start + days};
     TBinSensorData stored(station, "0001", {});
-    TTmpSensorData buffer(station, "0001", 600, {});
+    std::unique_ptr<TTmpSensorData> copied;
     QElapsedTimer timer;
-    timer.start();
-    CopyIntoEditBuffer(stored, buffer, range);
-    const double copySeconds = bench::Seconds(timer);
+    std::vector<double> copyRuns;
+    for (int run = 0; run < TimedRuns; ++run) {
+        copied.reset(); // one buffer of a sensor at a time: the table is held exclusively
+        copied = std::make_unique<TTmpSensorData>(station, "0001", 600,
+                                                  std::array<TChainReference, ChainReferenceCount>{});
+        timer.restart();
+        CopyIntoEditBuffer(stored, *copied, range);
+        copyRuns.push_back(bench::Seconds(timer));
+    }
+    const double copySeconds = *std::min_element(copyRuns.begin(), copyRuns.end());
+    TTmpSensorData& buffer = *copied;
 
     TEditFilter mean3;
     mean3.Coefficients = {1.0f / 3, 1.0f / 3, 1.0f / 3};
@@ -156,7 +168,13 @@ int main(int argc, char** argv)
     }
     const double applySeconds = *std::min_element(applyRuns.begin(), applyRuns.end());
 
-    const double sqliteSeconds = SqliteInsertSeconds(root + "/plain.sqlite", rows);
+    std::vector<double> sqliteRuns;
+    for (int run = 0; run < TimedRuns; ++run) {
+        const QString file = root + QStringLiteral("/plain%1.sqlite").arg(run);
+        QFile::remove(file); // left by an earlier run in the same folder
+        sqliteRuns.push_back(SqliteInsertSeconds(file, rows));
+    }
+    const double sqliteSeconds = *std::min_element(sqliteRuns.begin(), sqliteRuns.end());
 
     TDayWriterSettings settings;
     settings.StorageInterval = 600;
@@ -172,8 +190,8 @@ int main(int argc, char** argv)
     }
     const double writerSeconds = *std::min_element(writerRuns.begin(), writerRuns.end());
 
-    std::printf("editor copy           %8.3f s\n", copySeconds);
-    std::printf("sqlite insert (peer)  %8.3f s\n", sqliteSeconds);
+    std::printf("editor copy           %8.3f s (best of %d)\n", copySeconds, TimedRuns);
+    std::printf("sqlite insert (peer)  %8.3f s (best of %d)\n", sqliteSeconds, TimedRuns);
     std::printf("filter over the year  %8.3f s (target < 2)\n", filterSeconds);
     std::printf("fill holes            %8.3f s (%d values, target < 2)\n", fillSeconds, filled);
     std::printf("buffer digest         %s\n", digest.constData());

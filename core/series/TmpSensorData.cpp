@@ -355,6 +355,20 @@ bool TTmpSensorData::AppendValue(std::uint16_t flags, double t, double value)
     return true;
 }
 
+TTmpSensorData::TBulkAppend::TBulkAppend(TTmpSensorData& buffer)
+    : buffer(buffer),
+      rows(std::make_unique<TTableAppender>(*buffer.table, QStringList{TimeColumn, ValueColumn, FlagsColumn}))
+{
+}
+
+TTmpSensorData::TBulkAppend::~TBulkAppend() = default;
+
+void TTmpSensorData::TBulkAppend::Append(std::uint16_t flags, double t, double value)
+{
+    const double row[] = {TableTimeKey(t), buffer.ToStored(value, t), double(flags)};
+    rows->Add(row);
+}
+
 bool TTmpSensorData::AddValue(std::uint16_t flags, bool replaceExcluded, double t, double value)
 {
     const double stored = ToStored(value, t);

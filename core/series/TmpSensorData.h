@@ -19,6 +19,7 @@
 
 class TTable;
 class TField;
+class TTableAppender;
 
 // The name of a temporary or monitoring table as it may become part of a file name: blanks
 // around it removed; raises EInvalidNumber (core/base/StationNumbers.h) for an empty name, one longer
@@ -136,6 +137,21 @@ public:
     // Appends a row; the caller guarantees that no row has time t (the primary index refuses a
     // duplicate with the engine's key violation). True.
     bool AppendValue(std::uint16_t flags, double t, double value);
+    // Appends rows as AppendValue does, through the table's bulk path (one prepared statement of
+    // plain numbers): for copying many rows. Neither the buffer's cursor nor another of its writes
+    // may be used while it appends; the cursor reads the new rows when it moves next.
+    class TBulkAppend {
+    public:
+        explicit TBulkAppend(TTmpSensorData& buffer);
+        ~TBulkAppend();
+        TBulkAppend(const TBulkAppend&) = delete;
+        TBulkAppend& operator=(const TBulkAppend&) = delete;
+        void Append(std::uint16_t flags, double t, double value);
+
+    private:
+        TTmpSensorData& buffer;
+        std::unique_ptr<TTableAppender> rows;
+    };
     // Appends a row when none has time t (true). An existing row is overwritten only when
     // replaceExcluded is set, the new flags lack 0x2000 and the row's flags carry it (true);
     // otherwise false and the row stays.

@@ -43,6 +43,7 @@ TEditCopyResult CopyIntoEditBuffer(TSensorData& source, TTmpSensorData& buffer, 
         source.Locate(range.Start + TenthOfSecond);
         // One transaction: a year of values is one disk sync, not one per value.
         buffer.InOneTransaction([&] {
+            TTmpSensorData::TBulkAppend rows(buffer);
             double lastCopied = range.Start;
             double dayInWork = DayOfTimeStamp(range.Start);
             const double span = std::max(range.End - range.Start, TenthOfSecond);
@@ -58,7 +59,7 @@ TEditCopyResult CopyIntoEditBuffer(TSensorData& source, TTmpSensorData& buffer, 
                         if (progress)
                             progress(int(100 * (t - range.Start) / span), day);
                     }
-                    buffer.AppendValue(source.CurFlags, t, source.CurValue);
+                    rows.Append(source.CurFlags, t, source.CurValue);
                     lastCopied = t;
                 } else {
                     result.DuplicatesFound = true;

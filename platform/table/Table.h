@@ -194,6 +194,7 @@ private:
     friend class TField;
     friend class TTableScan;
     friend class TTableScanSlice;
+    friend class TTableAppender;
     struct TImpl;
     std::unique_ptr<TImpl> impl;
 };
@@ -222,6 +223,27 @@ public:
     // Integer need Next after it. A row that cannot be read ends the call before it: the rows
     // before it are returned, and the next call raises the failure.
     int ReadFloats(double* values, int capacity);
+
+private:
+    struct TImpl;
+    std::unique_ptr<TImpl> impl;
+};
+
+// Appends rows of numeric fields through one prepared statement of plain numbers, for loading
+// many rows: each row is stored as Append, SetAsFloat of each field and Post store it (the same
+// stored values, errors and transaction), without field objects, QVariant or a current row. The
+// table's cursor stays where it was and reads the new rows when it moves. A table that numbers
+// its rows (AutoInc) or a required field left out raise ETableError.
+class TTableAppender {
+public:
+    // fields: numeric fields of the open table; ETableError for an unknown or a text field.
+    TTableAppender(TTable& table, const QStringList& fields);
+    ~TTableAppender();
+    TTableAppender(const TTableAppender&) = delete;
+    TTableAppender& operator=(const TTableAppender&) = delete;
+
+    // Stores one row: values holds fields.size() numbers, in the order of fields.
+    void Add(const double* values);
 
 private:
     struct TImpl;

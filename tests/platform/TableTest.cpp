@@ -9,9 +9,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtEndian>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <gtest/gtest.h>
 #include <thread>
 #include <vector>
@@ -1581,3 +1583,106 @@ TEST_F(TableTest, ExclusiveCountFollowsEveryChange)
 }
 
 }  // namespace
+
+// Which kind of failure a change raised: "table", "database", or empty when it went through.
+static QString FailureOf(const std::function<void()>& change)
+{
+    try {
+        change();
+    } catch (const ETableError&) {
+        return QStringLiteral("table");
+    } catch (const EDatabaseError&) {
+        return QStringLiteral("database");
+    }
+    return {};
+}
+
+TEST_F(TableTest, AppenderStoresWhatAppendAndPostStore)
+{
+    auto open = [this](TTable& t, const QString& name) {
+        Address(t, name);
+        t.FieldDefs = {F("DT", TFieldType::DateTime), F("VAL", TFieldType::Float), F("FL", TFieldType::Word),
+                       F("NOTE", TFieldType::String, 5)};
+        t.IndexDefs = {Ix("", {"DT"}, ixPrimary | ixUnique)};
+        t.CreateTable();
+        t.Exclusive = true;
+        t.Open();
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    // Rows as the cursor would post them, some out of key order, some refused.
+    const std::vector<std::array<double, 3>> rows = {
+        {45292.5, 1.25, 7},       {45292.25, -0.0, 0}, {45293, 3e10, 65535}, {45294, 2, 2.5},
+        {45295, 2, -0.5},          {45296, inf, 1},     {45297, 1, 70000},   {45292.5, 9, 9},
+        {-inf, 1, 1},              {45298, 1, -1},
+    };
+    TTable posted, bulk;
+    open(posted, "POSTED");
+    open(bulk, "BULK");
+    {
+        TTableAppender appender(bulk, {"DT", "VAL", "FL"});
+        for (const auto& row : rows) {
+            const QString postedError = FailureOf([&] {
+                try {
+                    posted.Append();
+                    posted.FieldByName("DT").SetAsFloat(row[0]);
+                    posted.FieldByName("VAL").SetAsFloat(row[1]);
+                    posted.FieldByName("FL").SetAsFloat(row[2]);
+                    posted.Post();
+                } catch (...) {
+                    posted.Cancel();
+                    throw;
+                }
+            });
+            const QString bulkError = FailureOf([&] { appender.Add(row.data()); });
+            EXPECT_EQ(bulkError, postedError) << row[0] << " " << row[1] << " " << row[2];
+        }
+    }
+    auto content = [](TTable& t) {
+        QVariantList values;
+        for (t.First(); !t.Eof(); t.Next()) {
+            for (int f = 0; f < t.FieldCount(); ++f)
+                values << t.Fields(f).Value();
+        }
+        return values;
+    };
+    const QVariantList expected = content(posted);
+    EXPECT_GE(expected.size(), 4 * 4);
+    EXPECT_EQ(content(bulk), expected);
+    EXPECT_EQ(bulk.RecordCount(), posted.RecordCount());
+
+    // A cursor that stood on a row reads rows added behind it when it moves.
+    bulk.Last();
+    {
+        TTableAppender appender(bulk, {"VAL", "DT"});
+        const double later[] = {5, 45400};
+        appender.Add(later);
+    }
+    bulk.Next();
+    ASSERT_FALSE(bulk.Eof());
+    EXPECT_EQ(bulk.FieldByName("DT").AsFloat(), 45400);
+    EXPECT_TRUE(bulk.FieldByName("FL").IsNull());
+
+    EXPECT_THROW(TTableAppender(bulk, {"DT", "NOTE"}), ETableError);
+    EXPECT_THROW(TTableAppender(bulk, {"NONE"}), ETableError);
+}
+
+TEST_F(TableTest, AppenderRefusesNumberedTablesAndMissingRequiredFields)
+{
+    CreateSimple();  // NR is required
+    TTable t;
+    Address(t);
+    t.Open();
+    EXPECT_THROW(TTableAppender(t, {"VAL"}), ETableError);
+    TTableAppender appender(t, {"NR", "VAL"});
+    const double row[] = {1, 2};
+    appender.Add(row);
+    EXPECT_THROW(appender.Add(row), EDatabaseError);  // a key violation stores nothing
+    EXPECT_EQ(t.RecordCount(), 1);
+
+    TTable numbered;
+    Address(numbered, "NUMBERED");
+    numbered.FieldDefs = {F("ID", TFieldType::AutoInc), F("VAL", TFieldType::Float)};
+    numbered.CreateTable();
+    numbered.Open();
+    EXPECT_THROW(TTableAppender(numbered, {"VAL"}), ETableError);
+}
