@@ -182,7 +182,7 @@ void TPainterCanvas::PaintText(int x, int y, double angle, int height, TFontFace
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.translate(Mapping().ToDeviceF(x, y));
-    // Angles turn counter-clockwise in the logical system's own orientation.
+    // Angles turn from logical x toward logical -y: the rotation runs the other way on a y-up page.
     painter.rotate(Mapping().YUpward() ? angle : -angle);
     painter.setPen(FontColor());
     if (layout) {

@@ -369,6 +369,16 @@ std::vector<int> TTable::TImpl::FieldNos(const QStringList& names) const
     return result;
 }
 
+std::vector<int> TTable::TImpl::NumericFieldNos(const QStringList& names) const
+{
+    std::vector<int> result = FieldNos(names);
+    for (const int f : result) {
+        if (!IsNumericType(fieldDefs[size_t(f)].Type))
+            ThrowTable(QStringLiteral("Field '%1' is not numeric").arg(fieldDefs[size_t(f)].Name));
+    }
+    return result;
+}
+
 const TIndexDef* TTable::TImpl::FindIndex(const QString& name, int* position) const
 {
     for (size_t i = 0; i < indexDefs.size(); ++i) {

@@ -120,11 +120,9 @@ TTableAppender::TTableAppender(TTable& table, const QStringList& fieldNames)
         ThrowTable(QStringLiteral("Table %1 is open read-only").arg(table.TableName));
     if (t.hasAutoInc)
         ThrowTable(QStringLiteral("Table %1 numbers its rows: add them by Append and Post").arg(table.TableName));
-    std::vector<int> fields = t.FieldNos(fieldNames);
+    std::vector<int> fields = t.NumericFieldNos(fieldNames);
     QStringList columns, marks;
     for (const int f : fields) {
-        if (!IsNumericType(t.fieldDefs[size_t(f)].Type))
-            ThrowTable(QStringLiteral("Field '%1' is not numeric").arg(t.fieldDefs[size_t(f)].Name));
         columns << QuoteIdent(t.fieldDefs[size_t(f)].Name);
         marks << QStringLiteral("?");
     }

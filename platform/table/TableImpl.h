@@ -209,6 +209,8 @@ struct TTable::TImpl {
     int FieldNo(const QString& name) const;  // -1 when unknown
     const TIndexDef* FindIndex(const QString& name, int* position = nullptr) const;
     std::vector<int> FieldNos(const QStringList& names) const;  // ETableError for an unknown name
+    // FieldNos of fields that hold numbers; ETableError also for a text or bytes field.
+    std::vector<int> NumericFieldNos(const QStringList& names) const;
     void Reorder(std::vector<TKeyColumn> columns, const QString& name);
     void UseOrder(const std::vector<TKeyColumn>& columns);
     QString KeyExpr(const TKeyColumn& column) const;

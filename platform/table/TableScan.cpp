@@ -294,12 +294,7 @@ TTableScan::TTableScan(TTable& table, const QStringList& fieldNames)
 {
     TTable::TImpl& t = *table.impl;
     t.CheckActive();
-    std::vector<int> fields = t.FieldNos(fieldNames);
-    for (const int f : fields) {
-        if (!IsNumericType(t.fieldDefs[size_t(f)].Type))
-            ThrowTable(QStringLiteral("Field '%1' is not numeric").arg(t.fieldDefs[size_t(f)].Name));
-    }
-    impl = std::make_unique<TImpl>(t, std::move(fields));
+    impl = std::make_unique<TImpl>(t, t.NumericFieldNos(fieldNames));
     if (t.WalksByRowId())
         impl->PrepareCollect();
     else
@@ -481,11 +476,8 @@ TTableScanSlice::TTableScanSlice(TTable& table, const QStringList& fieldNames, i
     t.CheckActive();
     if (!Possible(table) || slices < 1 || slice < 0 || slice >= slices)
         ThrowTable(QStringLiteral("Table %1 cannot be read in slices").arg(t.path));
-    for (const int f : t.FieldNos(fieldNames)) {
-        if (!IsNumericType(t.fieldDefs[size_t(f)].Type))
-            ThrowTable(QStringLiteral("Field '%1' is not numeric").arg(t.fieldDefs[size_t(f)].Name));
+    for (const int f : t.NumericFieldNos(fieldNames))
         impl->fields.push_back(t.fieldDefs[size_t(f)]);
-    }
     impl->path = t.path;
     impl->slices = slices;
     qint64 first = 0;
