@@ -10,6 +10,7 @@
 #include "core/ui/FormTranslation.h"
 #include "core/ui/MultiConfigForm.h"
 #include "shell/ShellState.h"
+#include "shell/ProgramLanguage.h"
 #include "shell/admin/ImageMap.h"
 #include "shell/admin/MainWindowState.h"
 #include "shell/admin/SondeMenus.h"
@@ -122,14 +123,13 @@ TMainMenu::TMainMenu(QMainWindow& window, TStationTreePanel& tree) : QObject(&wi
     AddWindowItem(communication, "KvrStatusMenuItem", 9044, TShellWindow::KvrStatus);
 
     QMenu* map = AddMenu(nullptr, "KarteMenu", 78);
-    QAction* refresh = AddItem(map, "RefreshMapMenuItem", 1225, [] {
+    AddItem(map, "RefreshMapMenuItem", 1225, [] {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         RefreshMapValues(CurrentWorkspace);
         QApplication::restoreOverrideCursor();
         if (IMainMapView* view = TService<IMainMapView>::Get())
             view->RefreshMap();
     });
-    refresh->setShortcut(QKeySequence::Refresh);
     AddItem(map, "GenerateMapFileMenuItem", 7431, [this] { GenerateMapFile(); })->setVisible(false);
 
     QMenu* extras = AddMenu(nullptr, "ExtrasMenu", 85);
@@ -490,7 +490,7 @@ void TMainMenu::AddWindowKeys()
         window.addAction(action);
     };
     addKey("CycleLanguageKey", Qt::Key_F3, [] {
-        SetLanguageOffset((LanguageOffset() + EnglishOffset) % (SpanishOffset + EnglishOffset));
+        SetProgramLanguage((LanguageOffset() + EnglishOffset) % (SpanishOffset + EnglishOffset));
         RetranslateOpenForms();
     });
     addKey("SwitchWindowKey", Qt::Key_F6, [this] { SwitchToNextWindow(&window); });

@@ -276,7 +276,7 @@ void TV3OptionsForm::ApplyLanguage()
     TranslateSheetCaptions(importPages);
     TranslateSheetCaptions(communicationPages);
     setWindowTitle(QStringLiteral("VANTOR 3 - ") + LangText(OptionsText));
-    for (QLabel* label : findChildren<QLabel*>(QRegularExpression(QStringLiteral("^Printer\\dLabel$"))))
+    for (QLabel* label : findChildren<QLabel*>(QRegularExpression(QStringLiteral("^Printer\\dEditLabel$"))))
         label->setText(LangText(659) + QLatin1Char(' ') + label->objectName().mid(7, 1));
     ReplaceItems(importDateOrder, DateOrderItems());
     findChild<QGroupBox*>(QStringLiteral("ContourWhichHeightGroupBox"))->setTitle(LangText(87) + QStringLiteral(" - ") + LangText(272));
