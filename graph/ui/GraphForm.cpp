@@ -1654,7 +1654,7 @@ void TGraphForm::PaintRulers(TGraphCanvas& canvas, int fontHeight, TPenMode mode
     const QString rightValue = RulerValueText(right, decimals, aggregated);
     const QString valueDiff = leftValue == QLatin1String("---") || rightValue == QLatin1String("---")
                                   ? QStringLiteral("---")
-                                  : QString::number(std::abs(right.Value - left.Value), 'f', decimals);
+                                  : RulerNumberText(std::abs(right.Value - left.Value), decimals);
     const QString gap = QStringLiteral("   ");
     const int offset = ProgramOptions.Year_MonthOffset;
     auto timeText = [&](const TRulerPoint& ruler) {
