@@ -185,6 +185,7 @@ TEST_F(AzaRunObjTest, StoredReadWithoutRecordsPrintsNoDateForTheMissingOnes)
 {
     TGermanFormats formats;
     auto run = NewRun(true);
+    run->Config().Entries[0].StoredReadOkUntil = 0;  // no stored-data read yet
     run->LogStoredData(0, 0, QString(), At(2024, 3, 5, 0, 0), At(2024, 3, 2, 0, 0), NoReadDate, NoReadDate);
     QFile file(run->Config().Params.ProtocolFile);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
