@@ -85,11 +85,12 @@ TEST_F(RawMerge, DayWithoutItsLastValueIsKeptAndTheNextStored)
     EXPECT_TRUE(FileBytes(RawFilePath(ws)).contains("K30 13.12.26"));
 }
 
-TEST_F(RawMerge, KeptFileIsBuiltFromItemsAndEndsWithTheFirstBlock)
+TEST_F(RawMerge, KeptFileIsBuiltFromItemsBlockByBlock)
 {
+    AddSensor(ws, "0002", 9000);
     // 13 December lacks its last value and carries a stray CR inside its values; 14 December
-    // changes the decimals and is stored; 15 December lacks a value as well. A second sensor block
-    // follows the end marker.
+    // changes the decimals and is stored; 15 December lacks a value as well. A second sensor block,
+    // stored whole, follows the end marker.
     QByteArray day13 = QuarterHourDay("13.12.26", 95, 100);
     day13.insert(day13.indexOf("\r\n") + 2 + 40, '\r');
     const QByteArray decimals = "K20        1\r\n";
@@ -112,8 +113,10 @@ TEST_F(RawMerge, KeptFileIsBuiltFromItemsAndEndsWithTheFirstBlock)
     // the day began; an item read after a day's values stays behind them.
     const QByteArray expected = leading + "K100110 0 00K18 00:15:00K20        2" + values(day13) + Separator +
                                 "K20        1" + Separator + "K20        1" +
-                                values(QuarterHourDay("15.12.26", 95, 100)) + Separator + End;
+                                values(QuarterHourDay("15.12.26", 95, 100)) + Separator + End +
+                                "K85 0001    K06 12340002" + End;
     EXPECT_EQ(FileBytes(RawFilePath(ws)), expected);
+    EXPECT_EQ(ReadStore(ws, "0002").size(), 1u);
 }
 
 TEST_F(RawMerge, EndWithoutFinalMarkerKeepsTheLastDay)
