@@ -117,6 +117,18 @@ TEST_F(RawMerge, KeptFileIsBuiltFromItemsBlockByBlock)
                                 "K85 0001    K06 12340002" + End;
     EXPECT_EQ(FileBytes(RawFilePath(ws)), expected);
     EXPECT_EQ(ReadStore(ws, "0002").size(), 1u);
+
+    // Completed, the kept days read back with the decimals they were written with: 13 December
+    // with 2, although the item giving 1 follows its values; 15 December with 1.
+    QByteArray completed = FileBytes(RawFilePath(ws));
+    completed.replace("00C2K23", "00C200C3K23");
+    EXPECT_EQ(Transfer(ws, completed, QString(), true).Code, "");
+    const auto days = ReadStore(ws, "0001");
+    ASSERT_EQ(days.size(), 3u);
+    EXPECT_EQ(days[0].Day, Day(13));
+    EXPECT_FLOAT_EQ(days[0].Block.Records[0].Value, 1.00f);
+    EXPECT_EQ(days[2].Day, Day(15));
+    EXPECT_FLOAT_EQ(days[2].Block.Records[0].Value, 10.0f);
 }
 
 TEST_F(RawMerge, EndWithoutFinalMarkerKeepsTheLastDay)
