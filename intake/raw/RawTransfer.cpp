@@ -275,8 +275,8 @@ void TRawTransfer::RememberForKeeping(const char* item)
 {
     if (!keep)
         return;
-    // Before the first day an item is kept as read; from then on it belongs to the day being
-    // read. Format items are repeated before the next kept day either way.
+    // Before its block's first day an item is kept as read; from then on it belongs to the day
+    // being read. Format items are repeated before the next kept day either way.
     kept.RememberFormatItem(KItemCode(item), item);
     if (block.FirstDayBegun)
         TKeptRawText::AppendItem(dayItems, item, KItemLength);
