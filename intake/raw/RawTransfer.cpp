@@ -632,7 +632,8 @@ bool TRawTransfer::CheckStationAndSensor()
         return false;
     }
     block.StatusSensor = block.Target.SensorParams.UsageType == 1;
-    block.Store = std::make_unique<TRawDayStore>(block.Target.StationFolder, block.Target.Sensor, req.Workspace);
+    block.Store =
+        std::make_unique<TRawDayStore>(block.Target.StationFolder, block.Target.Sensor, req.Workspace);
     TSsParameter& s = block.Target.SensorParams;
     if (facts.SampleInterval != -1)
         s.AuxText[1] = SecondsToTimeText(facts.SampleInterval);
@@ -647,7 +648,8 @@ bool TRawTransfer::CheckStationAndSensor()
         res.KeptTo = 0;
         res.KeptFrom = 0;
     }
-    block.OracleExcluded = !oracle || oracle->IsExcluded(req.Workspace, block.Target.Station, block.Target.Sensor);
+    block.OracleExcluded =
+        !oracle || oracle->IsExcluded(req.Workspace, block.Target.Station, block.Target.Sensor);
     return true;
 }
 
@@ -664,7 +666,8 @@ void TRawTransfer::CloseStore()
         s.DataNew = block.DataNew;
         WriteSensorParams(block.Target.StationFolder, block.Target.Sensor, s, req.Workspace);
         if (block.AnyStored)
-            MarkVirtualSensorsInvalid(workspaceFolder, block.Target.Station + QLatin1Char('/') + block.Target.Sensor,
+            MarkVirtualSensorsInvalid(workspaceFolder,
+                                      block.Target.Station + QLatin1Char('/') + block.Target.Sensor,
                                       block.EarliestStored, block.LatestStored);
     } catch (const std::exception& error) {
         if (res.Code.isEmpty())
@@ -766,9 +769,10 @@ bool TRawTransfer::MayOverwriteEditedValues()
 {
     if (req.Interactive && !req.Quiet && !block.OverwriteAsked) {
         block.OverwriteAsked = true;
-        block.OverwriteEdited = req.Confirm && req.Confirm(FormatDateUser(date) + QStringLiteral(" : ") +
-                                                     LangText(5326) + QLatin1Char('\n') + LangText(5327) +
-                                                     QLatin1Char('\n') + LangText(5328));
+        block.OverwriteEdited =
+            req.Confirm &&
+            req.Confirm(FormatDateUser(date) + QStringLiteral(" : ") + LangText(5326) + QLatin1Char('\n') +
+                        LangText(5327) + QLatin1Char('\n') + LangText(5328));
     }
     return block.OverwriteEdited;
 }
@@ -847,8 +851,8 @@ void TRawTransfer::ExportToOracle(const std::vector<TValueRecord>& exported)
             AddAlarmEntry(0, error, 0);
     }
     for (const TValueRecord& r : exported) {
-        const QString error = oracle->WriteValue(req.Workspace, block.Target.Station, block.Target.Sensor, 1, r.Flags,
-                                                 r.Value, date + r.Time / double(TenthsPerDay));
+        const QString error = oracle->WriteValue(req.Workspace, block.Target.Station, block.Target.Sensor, 1,
+                                                 r.Flags, r.Value, date + r.Time / double(TenthsPerDay));
         if (!error.isEmpty()) {
             AddAlarmEntry(0, error, 0);
             return;
@@ -869,8 +873,8 @@ void TRawTransfer::AddAlarmEntry(int alarmType, const QString& message, int mess
 {
     if (auto* alarms = TService<IAlarmListService>::Get()) {
         std::lock_guard<std::recursive_mutex> guard(AlarmListLock);
-        alarms->AddAlarmListEntry(alarmType, 0, NowDateTime(), req.Workspace, block.Target.Station, block.Target.Sensor,
-                                  message, 0, messageGroup, 1);
+        alarms->AddAlarmListEntry(alarmType, 0, NowDateTime(), req.Workspace, block.Target.Station,
+                                  block.Target.Sensor, message, 0, messageGroup, 1);
     }
 }
 

@@ -13,7 +13,8 @@ namespace {
 const QString Station = QStringLiteral("0000000001");
 
 // Every stored value of the sensor as (seconds after the day's start, value).
-std::vector<std::pair<int, float>> StoredValues(const TWorkspaceFixture& ws, const QString& sensor, double day)
+std::vector<std::pair<int, float>> StoredValues(const TWorkspaceFixture& ws, const QString& sensor,
+                                                double day)
 {
     TBinSensorData cursor(ws.StationFolder(Station), sensor, TDisplayChainParams{});
     std::vector<std::pair<int, float>> values;

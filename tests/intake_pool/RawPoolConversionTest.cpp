@@ -4,8 +4,8 @@
 #include "core/base/MessageService.h"
 #include "core/base/ProgramOptions.h"
 #include "core/base/Services.h"
-#include "intake/raw/RawOracleExport.h"
 #include "intake/raw/RawFileIndex.h"
+#include "intake/raw/RawOracleExport.h"
 #include "platform/dbase/DbfFile.h"
 #include "tests/intake_raw/RawTransferTestUtil.h"
 #include "tests/support/TestSupport.h"
@@ -302,7 +302,8 @@ TEST_F(RawPool, AFileOfThreeSensorBlocksLeavesThePoolOnlyOnceEveryBlockIsStored)
             const auto stored = ReadStore(ws, sensor);
             ASSERT_GE(stored.size(), 2u) << sensor.toStdString();
             EXPECT_EQ(stored.back().Day, EncodeDate(2026, 12, c.FirstDay + 1)) << sensor.toStdString();
-            EXPECT_FLOAT_EQ(stored.back().Block.Records[0].Value, sensor.toInt() + 0.01f) << sensor.toStdString();
+            EXPECT_FLOAT_EQ(stored.back().Block.Records[0].Value, sensor.toInt() + 0.01f)
+                << sensor.toStdString();
         }
     }
 }
