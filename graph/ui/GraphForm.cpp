@@ -790,10 +790,22 @@ void TGraphForm::ShowEditor(bool editing)
         SetValueType(0);
         SetGraphType(0);
     }
-    for (QWidget* w : {valuePanel, sourcePanel, static_cast<QWidget*>(graphTypeComboBox),
-                       static_cast<QWidget*>(editorButton)})
-        w->setVisible(!editing);
-    editorBox->setVisible(editing);
+    const bool changing = editorBox->isHidden() == editing;
+    const std::array<QWidget*, 4> viewControls = {valuePanel, sourcePanel, graphTypeComboBox, editorButton};
+    // Hidden before the others are shown, so the two sets never widen the window together.
+    if (changing && editing) {
+        sizeBeforeEditor = size();
+        for (QWidget* w : viewControls)
+            w->hide();
+        editorBox->show();
+        sizeWithEditor = size();
+    } else if (changing) {
+        editorBox->hide();
+        for (QWidget* w : viewControls)
+            w->show();
+        if (size() == sizeWithEditor)
+            resize(sizeBeforeEditor);
+    }
     UpdateCaption();
     SeriesEdited();
 }

@@ -2214,3 +2214,22 @@ TEST_F(GraphFormTest, EnteringTheEditorShowsTheRulersWithinTheEditRange)
     }
     Click(form.get(), "EditCancelButton");
 }
+
+TEST_F(GraphFormTest, EditorRoundTripsKeepTheWindowsWidth)
+{
+    auto form = Open("0000001001", "0001", EndDay - 3, EndDay - 2);
+    const int width = form->width();
+    for (int trip = 0; trip < 3; ++trip) {
+        Click(form.get(), "EditorButton");
+        ASSERT_TRUE(form->Editor().Active());
+        Click(form.get(), "EditCancelButton");
+        QApplication::processEvents();
+        EXPECT_EQ(form->width(), width) << "trip " << trip;
+    }
+    // A width the user chose while editing is kept.
+    Click(form.get(), "EditorButton");
+    form->resize(form->width() + 40, form->height());
+    const int chosen = form->width();
+    Click(form.get(), "EditCancelButton");
+    EXPECT_EQ(form->width(), chosen);
+}
