@@ -151,6 +151,39 @@ TEST(ContourExports, AnUnfinishedExportLeavesTheOldFiles)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("Isolinie.shp")});
 }
 
+// A folder in place of the index file stops even root from writing it.
+TEST(ContourExports, ShapeSetWithAnUnwritableIndexKeepsTheOldSetAndNamesTheIndex)
+{
+    QTemporaryDir dir;
+    for (const char* name : {"Iso.shp", "Iso.dbf"}) {
+        QFile old(dir.filePath(name));
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write(name);
+    }
+    ASSERT_TRUE(QDir(dir.path()).mkpath("Iso.shx/inside"));
+    TContourExportOptions options;
+    options.Folder = dir.path();
+    options.FileName = QStringLiteral("Iso");
+    const TContourLevels levels = TwoLevels(QStringLiteral("2.5"), QStringLiteral("3.0"));
+    TContourExport exporter(options, levels);
+    ASSERT_TRUE(exporter.Open());
+    exporter.BeginLevel(0, levels.Items()[0], 2.5f);
+    exporter.Line(TwoLines[0].X, TwoLines[0].Y);
+    EXPECT_FALSE(exporter.Close());
+    EXPECT_EQ(exporter.Error(), dir.filePath("Iso.shx"));
+    EXPECT_EQ(ReadAll(dir.filePath("Iso.shp")), QByteArray("Iso.shp"));
+    EXPECT_EQ(ReadAll(dir.filePath("Iso.dbf")), QByteArray("Iso.dbf"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), (QStringList{"Iso.dbf", "Iso.shp"}));
+
+    // Once the index can be written, the whole set is replaced and nothing is left beside it.
+    ASSERT_TRUE(QDir(dir.filePath("Iso.shx")).removeRecursively());
+    TContourExport again(options, levels);
+    RunExport(again, levels, TwoLines);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), (QStringList{"Iso.dbf", "Iso.shp", "Iso.shx"}));
+    EXPECT_EQ(ReadAll(dir.filePath("Iso.shp")).size(), 100 + 136 + 168);
+    EXPECT_EQ(TDbfFile(dir.filePath("Iso.dbf")).RecordCount(), 2);
+}
+
 TEST(ContourExports, VisorLinesStylesAndTexts)
 {
     QTemporaryDir dir;
