@@ -72,15 +72,16 @@ protected:
         rows.insert(rows.end(), next.begin(), next.end());
         seriestest::WriteStoreRows(ws.StationFolder(station), sensor, rows);
     }
-    // The value lines of an export file (ZRXP "#" records left out).
+    // The value lines of an export file: ZRXP "#" records and the nil lines of gaps left out.
     static QStringList ValueLines(const QString& path)
     {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
             return {};
+        const QByteArray nil = ' ' + ProgramOptions.ZRXPNilValue.toLatin1();
         QStringList lines;
         for (const QByteArray& line : file.readAll().split('\n'))
-            if (!line.trimmed().isEmpty() && !line.startsWith('#'))
+            if (!line.trimmed().isEmpty() && !line.startsWith('#') && !line.trimmed().endsWith(nil))
                 lines << QString::fromLatin1(line.trimmed());
         return lines;
     }

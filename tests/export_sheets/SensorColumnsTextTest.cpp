@@ -98,7 +98,7 @@ TEST_F(SensorColumnsText, SensorsWithDifferentGapsAndIntervalsAreMatchedByTime)
         }
         expected << line;
     }
-    EXPECT_EQ(lines, expected);
+    EXPECT_EQ(lines.join('\n').toStdString(), expected.join('\n').toStdString());
 }
 
 TEST_F(SensorColumnsText, AFailedExportKeepsTheOlderFile)

@@ -118,9 +118,11 @@ TEST_F(SheetExports, SensorsWithDifferentGapsAndIntervalsAreMatchedByTime)
             const auto value = gapped.Values[i].find(minute);
             row += " | " + (value == gapped.Values[i].end() ? QString() : QString::number(value->second) + formats[i]);
         }
+        while (row.endsWith(" | ")) // the read-back leaves out empty cells at the end of a row
+            row.chop(3);
         expected << row;
     }
-    EXPECT_EQ(Rows(), expected);
+    EXPECT_EQ(Rows().join('\n').toStdString(), expected.join('\n').toStdString());
 }
 
 TEST_F(SheetExports, ThirtySensorsRunPastColumnZ)
