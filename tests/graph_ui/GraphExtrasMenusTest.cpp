@@ -7,6 +7,7 @@
 
 #include "core/base/LangTexts.h"
 #include "core/base/ProgramOptions.h"
+#include "core/stations/StationRecords.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAction>
