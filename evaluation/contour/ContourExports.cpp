@@ -253,10 +253,12 @@ public:
     {
         table.reset();
         // The three files belong together: they are replaced as a set or not at all.
-        const std::vector<TFilePart> files = {{base + QStringLiteral(".shp.part"), base + QStringLiteral(".shp")},
-                                              {base + QStringLiteral(".shx.part"), base + QStringLiteral(".shx")},
-                                              {dbfPart, base + QStringLiteral(".dbf")}};
-        const QByteArray contents[] = {Header(100 + records.size()) + records, Header(100 + index.size()) + index};
+        const std::vector<TFilePart> files = {
+            {base + QStringLiteral(".shp.part"), base + QStringLiteral(".shp")},
+            {base + QStringLiteral(".shx.part"), base + QStringLiteral(".shx")},
+            {dbfPart, base + QStringLiteral(".dbf")}};
+        const QByteArray contents[] = {Header(100 + records.size()) + records,
+                                       Header(100 + index.size()) + index};
         QString failed;
         for (size_t i = 0; i < std::size(contents) && failed.isEmpty(); ++i)
             if (!WritePart(files[i].Part, contents[i]))

@@ -95,7 +95,8 @@ QString Joined(const QString& folder, const QString& fileName)
 
 // Runs the writer of the item's type; an error text, empty on success. end comes back lowered to
 // the last value written where the writer left later values out.
-QString WriteItem(TSensorData& cursor, const TExportInfo& item, const TSsParameter& p, double start, double& end)
+QString WriteItem(TSensorData& cursor, const TExportInfo& item, const TSsParameter& p, double start,
+                  double& end)
 {
     if (item.ExportType == etFbs) {
         TExportInfo fbs = item;

@@ -14,9 +14,9 @@
 #include "core/stations/StationParams.h"
 #include "export/batch/ExpoIni.h"
 #include "export/engine/ExportInfo.h"
+#include "export/engine/ExportRange.h"
 #include "export/engine/ExportTemplates.h"
 #include "export/formats/ExportWriters.h"
-#include "export/engine/ExportRange.h"
 #include "platform/table/Table.h"
 
 #include <QDir>

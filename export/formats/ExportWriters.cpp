@@ -24,14 +24,16 @@ QString FreeText(TSensorData& data, const TExportInfo& info, const TSsParameter&
     return ExportFreeAscii(data, start, end, p, info);
 }
 
-QString TextTable(TSensorData& data, const TExportInfo& info, const TSsParameter& p, double start, double& end)
+QString TextTable(TSensorData& data, const TExportInfo& info, const TSsParameter& p, double start,
+                  double& end)
 {
     return ExportFbs({{&data, &p}}, info, TFbsLayout::TextTable, start, end);
 }
 
 // A writer that writes every value up to the end it is given.
 template <TExportWriter Writer>
-QString WholeRange(TSensorData& data, const TExportInfo& info, const TSsParameter& p, double start, double& end)
+QString WholeRange(TSensorData& data, const TExportInfo& info, const TSsParameter& p, double start,
+                   double& end)
 {
     return Writer(data, info, p, start, end);
 }

@@ -20,10 +20,10 @@
 #include "export/formats/OracleTextExport.h"
 #include "export/formats/SandreExport.h"
 #include "export/sheets/SheetExports.h"
-#include "export/ui/WorkbookCommand.h"
 #include "export/text/FreeTextExport.h"
 #include "export/ui/ExportUnitForm.h"
 #include "export/ui/GraphExportPlan.h"
+#include "export/ui/WorkbookCommand.h"
 #include "graph/window/GraphExportService.h"
 #include "shell/ProgramSettings.h"
 #include "shell/admin/MainWindowState.h"
@@ -227,8 +227,8 @@ private:
             TExportUnitForm form(c.Parent);
             form.setModal(true);
             const TStationArea area = StationAreaOf(c.Workspace, c.Station);
-            if (form.ShowFor({area.Number, area.Name, c.Station, c.StationName, c.Sensor, c.SensorName, c.Start, c.End,
-                              c.ValueType == 0, data.get()},
+            if (form.ShowFor({area.Number, area.Name, c.Station, c.StationName, c.Sensor, c.SensorName,
+                              c.Start, c.End, c.ValueType == 0, data.get()},
                              QDir::homePath()))
                 form.exec();
             return QString();

@@ -40,7 +40,8 @@ bool GraphExportItemShown(const TGraphExportItem& item, const TGraphExportMenuIn
     const bool values = !in.StatusSensor;
     const QString name = QString::fromLatin1(item.Name);
     auto among = [&](std::initializer_list<const char*> names) {
-        return std::any_of(names.begin(), names.end(), [&](const char* n) { return name == QLatin1String(n); });
+        return std::any_of(names.begin(), names.end(),
+                           [&](const char* n) { return name == QLatin1String(n); });
     };
     if (among({"ExportFichierBrutMenuItem", "ExportFichierSANDREMenuItem", "FichierSandreBRGMMenuItem",
                "ExportQMVMenuItem"}))
