@@ -130,22 +130,37 @@ TEST(ContourExports, ShapeFileWithoutLinesKeepsTheEmptyBox)
     EXPECT_EQ(ReadAll(dir.filePath("empty.shp")).mid(36, 32), expected);
 }
 
+void WriteOldFile(const QString& path, const QByteArray& bytes)
+{
+    QFile old(path);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write(bytes);
+}
+
+TContourExportOptions ShapeExportIn(const QTemporaryDir& dir, const QString& name)
+{
+    TContourExportOptions options;
+    options.Folder = dir.path();
+    options.FileName = name;
+    return options;
+}
+
+// Opens the export and hands it the first level's line; the caller closes it or not.
+void StartFirstLine(TContourExport& exporter, const TContourLevels& levels)
+{
+    ASSERT_TRUE(exporter.Open());
+    exporter.BeginLevel(0, levels.Items()[0], 2.5f);
+    exporter.Line(TwoLines[0].X, TwoLines[0].Y);
+}
+
 TEST(ContourExports, AnUnfinishedExportLeavesTheOldFiles)
 {
     QTemporaryDir dir;
-    QFile old(dir.filePath("Isolinie.shp"));
-    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-    old.write("old");
-    old.close();
-    TContourExportOptions options;
-    options.Folder = dir.path();
-    options.FileName = QStringLiteral("Isolinie");
+    WriteOldFile(dir.filePath("Isolinie.shp"), "old");
     const TContourLevels levels = TwoLevels(QStringLiteral("2.5"), QStringLiteral("3.0"));
     {
-        TContourExport exporter(options, levels);
-        ASSERT_TRUE(exporter.Open());
-        exporter.BeginLevel(0, levels.Items()[0], 2.5f);
-        exporter.Line(TwoLines[0].X, TwoLines[0].Y);
+        TContourExport exporter(ShapeExportIn(dir, "Isolinie"), levels);
+        StartFirstLine(exporter, levels);
     }
     EXPECT_EQ(ReadAll(dir.filePath("Isolinie.shp")), QByteArray("old"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("Isolinie.shp")});
@@ -155,20 +170,13 @@ TEST(ContourExports, AnUnfinishedExportLeavesTheOldFiles)
 TEST(ContourExports, ShapeSetWithAnUnwritableIndexKeepsTheOldSetAndNamesTheIndex)
 {
     QTemporaryDir dir;
-    for (const char* name : {"Iso.shp", "Iso.dbf"}) {
-        QFile old(dir.filePath(name));
-        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-        old.write(name);
-    }
+    for (const char* name : {"Iso.shp", "Iso.dbf"})
+        WriteOldFile(dir.filePath(name), name);
     ASSERT_TRUE(QDir(dir.path()).mkpath("Iso.shx/inside"));
-    TContourExportOptions options;
-    options.Folder = dir.path();
-    options.FileName = QStringLiteral("Iso");
+    const TContourExportOptions options = ShapeExportIn(dir, "Iso");
     const TContourLevels levels = TwoLevels(QStringLiteral("2.5"), QStringLiteral("3.0"));
     TContourExport exporter(options, levels);
-    ASSERT_TRUE(exporter.Open());
-    exporter.BeginLevel(0, levels.Items()[0], 2.5f);
-    exporter.Line(TwoLines[0].X, TwoLines[0].Y);
+    StartFirstLine(exporter, levels);
     EXPECT_FALSE(exporter.Close());
     EXPECT_EQ(exporter.Error(), dir.filePath("Iso.shx"));
     EXPECT_EQ(ReadAll(dir.filePath("Iso.shp")), QByteArray("Iso.shp"));
