@@ -106,7 +106,8 @@ TSensorResult ExportSensor(const TReplicationRequest& r, const TSensorRow& row, 
     double end = r.End != 0 ? r.End : dataEnd;
     double start = r.Start != 0 ? r.Start : hasMark ? mark : end - 1;
     // Every writer here stops at the last valid value: values after it are nothing new yet.
-    const bool due = r.Start != 0 || r.End != 0 || !hasMark || TimeAfter(EndAtLastValid(*cursor, end), mark);
+    const bool due =
+        r.Start != 0 || r.End != 0 || !hasMark || TimeAfter(EndAtLastValid(*cursor, end), mark);
     if (r.CompleteStartDay)
         start = std::floor(start);
     TSensorResult result;
