@@ -1,5 +1,6 @@
 #include "export/batch/ReplicatingExport.h"
 
+#include "core/base/DateHelpers.h"
 #include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
 #include "core/base/ProgramFolder.h"
