@@ -1,12 +1,18 @@
 #include "platform/settings/Registry.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QSettings>
 #include <QStandardPaths>
 #include <cstring>
+
+struct TStoredValue {
+    TRegDataType Type = TRegDataType::None;
+    QString Text;
+};
 
 namespace {
 
@@ -26,11 +32,6 @@ QStringList PathSegments(const QString& path)
     return path.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
 }
 
-struct TStoredValue {
-    TRegDataType Type = TRegDataType::None;
-    QString Text;
-};
-
 TStoredValue Decode(const QVariant& raw)
 {
     if (!raw.isValid())
@@ -48,13 +49,93 @@ TStoredValue Decode(const QVariant& raw)
     return {TRegDataType::String, text};
 }
 
-// The value stored under key; of type None when key is empty (no such value).
-TStoredValue StoredValue(const QSettings& settings, const QString& key)
+// A key of the file as QSettings names it: "\\" separates groups, "%XX" and "%UXXXX" are
+// escaped characters, and the section "General" is the top level.
+QString UnescapedIniKey(const QString& text)
 {
-    return key.isEmpty() ? TStoredValue{} : Decode(settings.value(key));
+    QString key;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == QLatin1Char('\\')) {
+            key += QLatin1Char('/');
+            continue;
+        }
+        if (c == QLatin1Char('%')) {
+            const bool wide = text.mid(i + 1, 1) == QLatin1String("U");
+            const qsizetype digits = wide ? 4 : 2;
+            bool ok = false;
+            const uint code = text.mid(i + 1 + (wide ? 1 : 0), digits).toUInt(&ok, 16);
+            if (ok) {
+                key += QChar(char16_t(code));
+                i += digits + (wide ? 1 : 0);
+                continue;
+            }
+        }
+        key += c;
+    }
+    return key;
+}
+
+// Where a semicolon outside quotes starts in a value's text; -1 when there is none.
+qsizetype UnquotedSemicolon(const QString& text)
+{
+    bool quoted = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('\\'))
+            ++i;
+        else if (text[i] == QLatin1Char('"'))
+            quoted = !quoted;
+        else if (text[i] == QLatin1Char(';') && !quoted)
+            return i;
+    }
+    return -1;
 }
 
 }  // namespace
+
+// QSettings takes a semicolon outside quotes for the start of a comment, so a value written by
+// hand as "a;b" would read as "a". The text from such a semicolon to the line's end is kept per
+// key and put back behind what QSettings read.
+QHash<QString, QString> TRegistry::SemicolonTails() const
+{
+    QHash<QString, QString> tails;
+    QFile file(settings->fileName());
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return tails;
+    QString section;
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
+            section = UnescapedIniKey(line.mid(1, line.size() - 2));
+            if (section.compare(QLatin1String("General"), Qt::CaseInsensitive) == 0)
+                section.clear();
+            continue;
+        }
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        if (equals <= 0 || line.startsWith(QLatin1Char(';')))
+            continue;
+        const QString value = line.mid(equals + 1);
+        const qsizetype semicolon = UnquotedSemicolon(value);
+        if (semicolon < 0)
+            continue;
+        const QString key = UnescapedIniKey(line.left(equals).trimmed());
+        tails.insert(section.isEmpty() ? key : section + QLatin1Char('/') + key, value.mid(semicolon).trimmed());
+    }
+    return tails;
+}
+
+TStoredValue TRegistry::StoredValue(const QString& key) const
+{
+    if (key.isEmpty())
+        return {};
+    TStoredValue value = Decode(settings->value(key));
+    if (value.Type != TRegDataType::String && value.Type != TRegDataType::ExpandString)
+        return value;
+    if (!semicolonTails)
+        semicolonTails = SemicolonTails();
+    value.Text += semicolonTails->value(key);
+    return value;
+}
 
 QString SettingsFolder()
 {
@@ -96,6 +177,7 @@ void TRegistry::SetRootKey(TRegRoot value)
         Flush();
     root = value;
     currentGroup.clear();
+    semicolonTails.reset();
     settings = std::make_unique<QSettings>(SettingsFile(root), QSettings::IniFormat);
 }
 
@@ -175,7 +257,7 @@ bool TRegistry::ValueExists(const QString& name) const
 
 TRegDataType TRegistry::GetDataType(const QString& name) const
 {
-    return StoredValue(*settings, FindValueKey(name)).Type;
+    return StoredValue(FindValueKey(name)).Type;
 }
 
 QStringList TRegistry::GetValueNames() const
@@ -191,7 +273,7 @@ QStringList TRegistry::GetValueNames() const
 
 std::optional<QString> TRegistry::ReadString(const QString& name) const
 {
-    const TStoredValue value = StoredValue(*settings, FindValueKey(name));
+    const TStoredValue value = StoredValue(FindValueKey(name));
     if (value.Type != TRegDataType::String && value.Type != TRegDataType::ExpandString)
         return std::nullopt;
     return value.Text;
@@ -199,7 +281,7 @@ std::optional<QString> TRegistry::ReadString(const QString& name) const
 
 std::optional<int> TRegistry::ReadInteger(const QString& name) const
 {
-    const TStoredValue value = StoredValue(*settings, FindValueKey(name));
+    const TStoredValue value = StoredValue(FindValueKey(name));
     if (value.Type != TRegDataType::Integer)
         return std::nullopt;
     bool ok = false;
@@ -219,7 +301,7 @@ std::optional<bool> TRegistry::ReadBool(const QString& name) const
 
 std::optional<QByteArray> TRegistry::ReadBinary(const QString& name) const
 {
-    const TStoredValue value = StoredValue(*settings, FindValueKey(name));
+    const TStoredValue value = StoredValue(FindValueKey(name));
     if (value.Type != TRegDataType::Binary)
         return std::nullopt;
     return QByteArray::fromHex(value.Text.toLatin1());
@@ -243,6 +325,8 @@ bool TRegistry::Write(const QString& name, const QString& stored)
     if (key.isEmpty())
         key = currentGroup + QLatin1Char('/') + name;
     settings->setValue(key, stored);
+    if (semicolonTails)
+        semicolonTails->remove(key);
     dirty = true;
     return true;
 }
@@ -287,6 +371,8 @@ bool TRegistry::DeleteValue(const QString& name)
     if (key.isEmpty())
         return false;
     settings->remove(key);
+    if (semicolonTails)
+        semicolonTails->remove(key);
     dirty = true;
     return true;
 }
