@@ -32,13 +32,17 @@ QStringList PathSegments(const QString& path)
     return path.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
 }
 
+// A hand-edited value holding a comma may come back as a list; it is still one text.
+QString StoredText(const QVariant& raw)
+{
+    return raw.typeId() == QMetaType::QStringList ? raw.toStringList().join(QLatin1Char(',')) : raw.toString();
+}
+
 TStoredValue Decode(const QVariant& raw)
 {
     if (!raw.isValid())
         return {};
-    // A hand-edited value holding a comma may come back as a list; it is still one text.
-    const QString text = raw.typeId() == QMetaType::QStringList ? raw.toStringList().join(QLatin1Char(','))
-                                                                 : raw.toString();
+    const QString text = StoredText(raw);
     for (const auto& [tag, type] : {std::pair{tagString, TRegDataType::String},
                                     std::pair{tagExpand, TRegDataType::ExpandString},
                                     std::pair{tagInteger, TRegDataType::Integer},
@@ -76,6 +80,11 @@ QString UnescapedIniKey(const QString& text)
     return key;
 }
 
+bool IsText(TRegDataType type)
+{
+    return type == TRegDataType::String || type == TRegDataType::ExpandString;
+}
+
 // Where a semicolon outside quotes starts in a value's text; -1 when there is none.
 qsizetype UnquotedSemicolon(const QString& text)
 {
@@ -95,10 +104,11 @@ qsizetype UnquotedSemicolon(const QString& text)
 
 // QSettings takes a semicolon outside quotes for the start of a comment, so a value written by
 // hand as "a;b" would read as "a". The text from such a semicolon to the line's end is kept per
-// key and put back behind what QSettings read.
-QHash<QString, QString> TRegistry::SemicolonTails() const
+// key and put back behind what QSettings read, as long as that has not changed meanwhile (another
+// registry of the same file may have written the whole value).
+QHash<QString, TRegistry::TSemicolonTail> TRegistry::SemicolonTails() const
 {
-    QHash<QString, QString> tails;
+    QHash<QString, TSemicolonTail> tails;
     QFile file(settings->fileName());
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return tails;
@@ -118,8 +128,10 @@ QHash<QString, QString> TRegistry::SemicolonTails() const
         const qsizetype semicolon = UnquotedSemicolon(value);
         if (semicolon < 0)
             continue;
-        const QString key = UnescapedIniKey(line.left(equals).trimmed());
-        tails.insert(section.isEmpty() ? key : section + QLatin1Char('/') + key, value.mid(semicolon).trimmed());
+        QString key = UnescapedIniKey(line.left(equals).trimmed());
+        if (!section.isEmpty())
+            key = section + QLatin1Char('/') + key;
+        tails.insert(key, {StoredText(settings->value(key)), value.mid(semicolon).trimmed()});
     }
     return tails;
 }
@@ -128,13 +140,35 @@ TStoredValue TRegistry::StoredValue(const QString& key) const
 {
     if (key.isEmpty())
         return {};
-    TStoredValue value = Decode(settings->value(key));
-    if (value.Type != TRegDataType::String && value.Type != TRegDataType::ExpandString)
-        return value;
+    const QVariant raw = settings->value(key);
+    return Decode(raw.isValid() ? QVariant(WithSemicolonTail(key, StoredText(raw))) : raw);
+}
+
+QString TRegistry::WithSemicolonTail(const QString& key, const QString& text) const
+{
+    const auto found = LoadedSemicolonTails().constFind(key);
+    if (found == semicolonTails->cend() || found->Head != text || !IsText(Decode(text).Type))
+        return text;
+    return text + found->Tail;
+}
+
+QHash<QString, TRegistry::TSemicolonTail>& TRegistry::LoadedSemicolonTails() const
+{
     if (!semicolonTails)
         semicolonTails = SemicolonTails();
-    value.Text += semicolonTails->value(key);
-    return value;
+    return *semicolonTails;
+}
+
+void TRegistry::KeepSemicolonTails()
+{
+    // QSettings writes the whole file from what it read: the tails go back into the values, quoted.
+    const QStringList keys = LoadedSemicolonTails().keys();
+    for (const QString& key : keys) {
+        const QVariant raw = settings->value(key);
+        if (raw.isValid())
+            settings->setValue(key, WithSemicolonTail(key, StoredText(raw)));
+    }
+    semicolonTails->clear();
 }
 
 QString SettingsFolder()
@@ -325,8 +359,7 @@ bool TRegistry::Write(const QString& name, const QString& stored)
     if (key.isEmpty())
         key = currentGroup + QLatin1Char('/') + name;
     settings->setValue(key, stored);
-    if (semicolonTails)
-        semicolonTails->remove(key);
+    LoadedSemicolonTails().remove(key);
     dirty = true;
     return true;
 }
@@ -371,8 +404,7 @@ bool TRegistry::DeleteValue(const QString& name)
     if (key.isEmpty())
         return false;
     settings->remove(key);
-    if (semicolonTails)
-        semicolonTails->remove(key);
+    LoadedSemicolonTails().remove(key);
     dirty = true;
     return true;
 }
@@ -382,6 +414,7 @@ bool TRegistry::Flush()
     if (!dirty)
         return true;
     dirty = false;
+    KeepSemicolonTails();
     const QString file = settings->fileName();
     QDir().mkpath(QFileInfo(file).absolutePath());
     settings->sync();

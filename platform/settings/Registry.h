@@ -72,12 +72,19 @@ private:
     bool Write(const QString& name, const QString& stored);
     // The value under a full key; of type None when key is empty (no such value).
     TStoredValue StoredValue(const QString& key) const;
-    QHash<QString, QString> SemicolonTails() const;
+    struct TSemicolonTail {
+        QString Head;  // the text QSettings read
+        QString Tail;  // from the semicolon on
+    };
+    QHash<QString, TSemicolonTail> SemicolonTails() const;
+    QHash<QString, TSemicolonTail>& LoadedSemicolonTails() const;
+    QString WithSemicolonTail(const QString& key, const QString& text) const;
+    void KeepSemicolonTails();
 
     TRegRoot root;
     bool readOnly;
     std::unique_ptr<class QSettings> settings;
-    mutable std::optional<QHash<QString, QString>> semicolonTails;  // read once, see SemicolonTails
+    mutable std::optional<QHash<QString, TSemicolonTail>> semicolonTails;  // read once, see SemicolonTails
     QString currentGroup;  // the open key's group in the file, empty when none
     bool dirty = false;
     QString lastError;
