@@ -42,7 +42,7 @@ void TCommandAllowList::Update(const QStringList& entries)
         TName& kept = listed[name];
         if (known != names.end())
             kept = known->second;
-        if (!kept.Asked.isValid() || kept.Asked.hasExpired(NameLifetimeMs))
+        if (!kept.Asked.isValid() || kept.Asked.elapsed() >= NameLifetimeMs)
             Ask(name, kept);
     }
     names = std::move(listed);

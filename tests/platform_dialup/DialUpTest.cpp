@@ -74,7 +74,7 @@ TEST(DialUpTest, ActiveConnectionsAreFoundWithoutRegardToCaseAndAMissingToolList
     dialUp.ListActiveConnections([&](const QStringList& listed) { names = listed; });
     dialUp.AskConnectionActive(QStringLiteral("office modem"), [&](bool active) { officeModem = active; });
     dialUp.AskConnectionActive(QStringLiteral("Office"), [&](bool active) { office = active; });
-    ASSERT_TRUE(WaitUntil([&] { return names && officeModem && office; }));
+    ASSERT_TRUE(PumpUntil([&] { return names && officeModem && office; }));
     EXPECT_EQ(*names, (QStringList{"Home", "Office Modem"}));
     EXPECT_TRUE(*officeModem);
     EXPECT_FALSE(*office);
@@ -84,7 +84,7 @@ TEST(DialUpTest, ActiveConnectionsAreFoundWithoutRegardToCaseAndAMissingToolList
     TDialUp missing(commands);
     names.reset();
     missing.ListActiveConnections([&](const QStringList& listed) { names = listed; });
-    ASSERT_TRUE(WaitUntil([&] { return names.has_value(); }));
+    ASSERT_TRUE(PumpUntil([&] { return names.has_value(); }));
     EXPECT_TRUE(names->isEmpty());
     EXPECT_EQ(missing.Dial(QStringLiteral("Home"), QString(), QString(), {}), TDialUp::ErrorCannotStart);
 }
@@ -106,11 +106,11 @@ TEST(DialUpTest, ASlowToolIsHeardWhenItEndsAndAStuckOneIsEnded)
         TDialUp dialUp(commands);
         dialUp.ListAllConnections([&](const QStringList& names) { all = names; });
         dialUp.AskConnectionActive(QStringLiteral("Home"), [&](bool up) { active = up; });
-        ASSERT_TRUE(WaitUntil([&] { return all && active; }));
+        ASSERT_TRUE(PumpUntil([&] { return all && active; }));
         // A hang-up goes on when the service is freed, as when the program closes.
         dialUp.HangUp(QStringLiteral("Home"));
     }
-    ASSERT_TRUE(WaitUntil([&] { return QFileInfo(hungUp).size() > 0; }));
+    ASSERT_TRUE(PumpUntil([&] { return QFileInfo(hungUp).size() > 0; }));
     EXPECT_LT(probe.LongestGapMs(), 100);
     EXPECT_EQ(*all, QStringList{"Home"});
     EXPECT_FALSE(*active) << "a command that does not end in time lists nothing";

@@ -5,23 +5,10 @@
 
 #include "shell/command/CommandServer.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
+#include "tests/support/TestSupport.h"
+
 #include <QTcpSocket>
 #include <functional>
-
-// Runs the event loop until condition holds or the generous time-out has passed.
-inline bool PumpUntil(const std::function<bool()>& condition, int timeoutMs = 20000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
 
 class TCommandPeer {
 public:

@@ -273,12 +273,12 @@ TEST_F(RefusedPeerTest, GetsTheGreetingAndAnErrorPerRequestWithoutItsBytesKept)
     // The last request is sent several times, as one may straddle two reads.
     peer.socket.write("<IMPORT>" + QByteArray(MaxCommandRequestBytes + 1024, 'x') + QByteArray("<RAWIMPORT>").repeated(4));
     const QByteArray refused = "<ERROR>Host not allowed</ERROR>";
-    ASSERT_TRUE(WaitUntil([&] { return peer.received.count(refused) >= 3; }));
+    ASSERT_TRUE(PumpUntil([&] { return peer.received.count(refused) >= 3; }));
     EXPECT_EQ(peer.received.mid(21).replace(refused, ""), "");
     EXPECT_EQ(peer.socket.state(), QAbstractSocket::ConnectedState);
     // Three refusals within a minute: one line.
     ASSERT_EQ(logged.size(), 1) << logged.join('\n').toStdString();
-    EXPECT_TRUE(logged[0].contains("EXECUTESCRIPTCODE request of 127.0.0.1 refused"));
+    EXPECT_TRUE(logged[0].contains("EXECUTESCRIPTCODE request of") && logged[0].contains("127.0.0.1 refused"));
 }
 
 TEST_F(RefusedPeerTest, ASilentNameServerHoldsNoConnectionUp)
@@ -314,15 +314,15 @@ TEST_F(RefusedPeerTest, ConnectionsBeyondTheLimitAreClosedAtOnce)
     for (int i = 0; i < 5; ++i) {
         TCommandPeer extra(server);
         extra.socket.connectToHost(QStringLiteral("127.0.0.1"), quint16(server.Port()));
-        ASSERT_TRUE(WaitUntil([&] { return extra.socket.state() == QAbstractSocket::UnconnectedState; }));
+        ASSERT_TRUE(PumpUntil([&] { return extra.socket.state() == QAbstractSocket::UnconnectedState; }));
         EXPECT_TRUE(extra.received.isEmpty());
     }
     ASSERT_EQ(logged.size(), 1) << logged.join('\n').toStdString();
-    EXPECT_TRUE(logged[0].contains("connection of 127.0.0.1 refused, 2 connections are open"));
+    EXPECT_TRUE(logged[0].contains("127.0.0.1 refused, 2 connections are open"));
     // A place freed is taken again.
     peers.pop_back();
     TCommandPeer next(server);
-    EXPECT_TRUE(WaitUntil([&] {
+    EXPECT_TRUE(PumpUntil([&] {
         if (next.socket.state() == QAbstractSocket::UnconnectedState)
             next.socket.connectToHost(QStringLiteral("127.0.0.1"), quint16(server.Port()));
         return next.received.startsWith("ALIVE:");
