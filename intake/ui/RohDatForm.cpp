@@ -301,7 +301,7 @@ void TRohDatForm::InWindow(std::function<void()> show)
 
 void TRohDatForm::ConversionEnded()
 {
-    conversion->wait();  // it has finished: returns at once
+    conversion->wait(); // it has finished: returns at once
     conversion.reset();
     transferLabel->clear();
     progressBar->setValue(0);

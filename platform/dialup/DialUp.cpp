@@ -128,15 +128,16 @@ int TDialUp::Dial(const QString& entry, const QString& user, const QString& pass
 void TDialUp::HangUp(const QString& entry)
 {
     // Owned by nobody, so that a hang-up started as the program closes still ends the connection.
-    StartShortCommand(DialUpArguments(commands.HangUp, entry, QString()), commands.ShortCommandMilliseconds, nullptr,
-                      {});
+    StartShortCommand(DialUpArguments(commands.HangUp, entry, QString()), commands.ShortCommandMilliseconds,
+                      nullptr, {});
 }
 
 void TDialUp::AskConnectionActive(const QString& entry, std::function<void(bool active)> answer)
 {
     ListActiveConnections([entry, answer = std::move(answer)](const QStringList& names) {
-        answer(std::any_of(names.cbegin(), names.cend(),
-                           [&](const QString& name) { return name.compare(entry, Qt::CaseInsensitive) == 0; }));
+        answer(std::any_of(names.cbegin(), names.cend(), [&](const QString& name) {
+            return name.compare(entry, Qt::CaseInsensitive) == 0;
+        }));
     });
 }
 

@@ -35,7 +35,8 @@ QStringList PathSegments(const QString& path)
 // A hand-edited value holding a comma may come back as a list; it is still one text.
 QString StoredText(const QVariant& raw)
 {
-    return raw.typeId() == QMetaType::QStringList ? raw.toStringList().join(QLatin1Char(',')) : raw.toString();
+    return raw.typeId() == QMetaType::QStringList ? raw.toStringList().join(QLatin1Char(','))
+                                                  : raw.toString();
 }
 
 TStoredValue Decode(const QVariant& raw)

@@ -73,8 +73,8 @@ private:
     // The value under a full key; of type None when key is empty (no such value).
     TStoredValue StoredValue(const QString& key) const;
     struct TSemicolonTail {
-        QString Head;  // the text QSettings read
-        QString Tail;  // from the semicolon on
+        QString Head; // the text QSettings read
+        QString Tail; // from the semicolon on
     };
     QHash<QString, TSemicolonTail> SemicolonTails() const;
     QHash<QString, TSemicolonTail>& LoadedSemicolonTails() const;
@@ -84,7 +84,7 @@ private:
     TRegRoot root;
     bool readOnly;
     std::unique_ptr<class QSettings> settings;
-    mutable std::optional<QHash<QString, TSemicolonTail>> semicolonTails;  // read once, see SemicolonTails
+    mutable std::optional<QHash<QString, TSemicolonTail>> semicolonTails; // read once, see SemicolonTails
     QString currentGroup;  // the open key's group in the file, empty when none
     bool dirty = false;
     QString lastError;

@@ -21,8 +21,8 @@ class TCommandAllowList : public QObject {
 public:
     // Starts a look-up of name; answered is called in this thread when it ends, never after
     // context is gone.
-    using TLookup =
-        std::function<void(const QString& name, QObject* context, std::function<void(const QHostInfo&)> answered)>;
+    using TLookup = std::function<void(const QString& name, QObject* context,
+                                       std::function<void(const QHostInfo&)> answered)>;
 
     explicit TCommandAllowList(QObject* parent = nullptr);
 

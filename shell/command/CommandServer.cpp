@@ -23,7 +23,7 @@ int ConnectionLimit()
     return limit > 0 ? limit : TProgramOptions().Command_Max_Connections;
 }
 
-}  // namespace
+} // namespace
 
 void TRefusalLog::Note(const QString& line)
 {
@@ -31,7 +31,9 @@ void TRefusalLog::Note(const QString& line)
         ++leftOut;
         return;
     }
-    LogProgramLine(leftOut == 0 ? line : QStringLiteral("%1 (%2 more refused since the last line)").arg(line).arg(leftOut));
+    LogProgramLine(leftOut == 0
+                       ? line
+                       : QStringLiteral("%1 (%2 more refused since the last line)").arg(line).arg(leftOut));
     leftOut = 0;
     lastLine.start();
 }
@@ -62,7 +64,7 @@ TCommandServer::~TCommandServer()
 bool TCommandServer::Listen(int port)
 {
     Close();
-    UpdateAllowList();  // the names are looked up before the first peer comes
+    UpdateAllowList(); // the names are looked up before the first peer comes
     return server.listen(QHostAddress::Any, static_cast<quint16>(port));
 }
 
@@ -84,7 +86,8 @@ int TCommandServer::Port() const
 
 void TCommandServer::UpdateAllowList()
 {
-    allowList.Update(CommandAllowEntries(ProgramOptions.Command_Allowed_Hosts, AliveHosts ? AliveHosts() : QStringList()));
+    allowList.Update(
+        CommandAllowEntries(ProgramOptions.Command_Allowed_Hosts, AliveHosts ? AliveHosts() : QStringList()));
 }
 
 void TCommandServer::Accept()
@@ -92,9 +95,10 @@ void TCommandServer::Accept()
     UpdateAllowList();
     while (QTcpSocket* socket = server.nextPendingConnection()) {
         if (int(peers.size()) >= ConnectionLimit()) {
-            connectionRefusals.Note(QStringLiteral("Command interface: connection of %1 refused, %2 connections are open")
-                                        .arg(socket->peerAddress().toString())
-                                        .arg(peers.size()));
+            connectionRefusals.Note(
+                QStringLiteral("Command interface: connection of %1 refused, %2 connections are open")
+                    .arg(socket->peerAddress().toString())
+                    .arg(peers.size()));
             socket->abort();
             socket->deleteLater();
             continue;
@@ -146,8 +150,9 @@ void TCommandServer::ReadRefused(QTcpSocket* socket)
     const std::optional<QByteArray> request = OpenedRequestName(chunk);
     if (!request)
         return;
-    requestRefusals.Note(QStringLiteral("Command interface: %1 request of %2 refused, the host is not allowed")
-                             .arg(QString::fromLatin1(*request), socket->peerAddress().toString()));
+    requestRefusals.Note(
+        QStringLiteral("Command interface: %1 request of %2 refused, the host is not allowed")
+            .arg(QString::fromLatin1(*request), socket->peerAddress().toString()));
     if (socket->bytesToWrite() > RefusedPeerBacklogBytes)
         socket->abort();
     else

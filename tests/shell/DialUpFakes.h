@@ -4,8 +4,8 @@
 #include "platform/dialup/DialUp.h"
 
 #include <QStringList>
-#include <mutex>
 #include <functional>
+#include <mutex>
 #include <set>
 #include <vector>
 
@@ -52,7 +52,8 @@ struct TFakeDialUpLink : IDialUpLink {
     void AskConnectionActive(const QString& entry, std::function<void(bool)> answer) override
     {
         if (answerLater)
-            pendingAnswers.push_back([this, entry, answer] { answer(active.contains(entry, Qt::CaseInsensitive)); });
+            pendingAnswers.push_back(
+                [this, entry, answer] { answer(active.contains(entry, Qt::CaseInsensitive)); });
         else
             answer(active.contains(entry, Qt::CaseInsensitive));
     }

@@ -87,7 +87,7 @@ TEST_F(DialUpSessionTest, TheConnectionQuestionIsAnsweredLaterAndALateAnswerIsDr
 
     session.Disconnected(0);
     session.Connect(0, QStringLiteral("Modem"), QString(), QString());
-    session.HangUpHeld();  // the program closes before the answer
+    session.HangUpHeld(); // the program closes before the answer
     ASSERT_EQ(link.pendingAnswers.size(), 2u);
     link.pendingAnswers[1]();
     EXPECT_FALSE(session.Connecting);

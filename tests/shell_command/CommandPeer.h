@@ -4,7 +4,6 @@
 // by the server before the next one goes, so tests decide how requests are split.
 
 #include "shell/command/CommandServer.h"
-
 #include "tests/support/TestSupport.h"
 
 #include <QTcpSocket>

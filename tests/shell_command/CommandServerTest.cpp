@@ -1,10 +1,11 @@
+#include "shell/command/CommandServer.h"
+
 #include "core/base/DateHelpers.h"
 #include "core/base/LangTexts.h"
 #include "core/base/ProgramOptions.h"
 #include "core/base/Services.h"
 #include "shell/command/CommandAllowList.h"
 #include "shell/command/CommandRequests.h"
-#include "shell/command/CommandServer.h"
 #include "tests/intake_import/ImportTestUtil.h"
 #include "tests/shell_command/CommandPeer.h"
 #include "tests/support/EventLoopProbe.h"
@@ -12,8 +13,8 @@
 
 #include <QFile>
 #include <QPointer>
-#include <memory>
 #include <gtest/gtest.h>
+#include <memory>
 
 using namespace importtest;
 
@@ -173,7 +174,8 @@ TEST(CommandAllowListTest, LoopbackAliveHostsAndTheSettingsList)
         TCommandAllowList list;
         list.Lookup = [](const QString&, QObject*, std::function<void(const QHostInfo&)>) {};
         list.Update(CommandAllowEntries(c.extra, c.alive));
-        EXPECT_EQ(list.Allows(c.peer), c.allowed) << c.peer.toString().toStdString() << " " << c.extra.toStdString();
+        EXPECT_EQ(list.Allows(c.peer), c.allowed)
+            << c.peer.toString().toStdString() << " " << c.extra.toStdString();
     }
 }
 
@@ -192,7 +194,8 @@ struct TNameServerStandIn {
             asked.push_back({name, context, std::move(answered)});
         };
     }
-    void Answer(size_t index, const QList<QHostAddress>& addresses, QHostInfo::HostInfoError error = QHostInfo::NoError)
+    void Answer(size_t index, const QList<QHostAddress>& addresses,
+                QHostInfo::HostInfoError error = QHostInfo::NoError)
     {
         QHostInfo info;
         info.setAddresses(addresses);
@@ -203,7 +206,7 @@ struct TNameServerStandIn {
     std::vector<TAsked> asked;
 };
 
-}  // namespace
+} // namespace
 
 TEST(CommandAllowListTest, NamesAreJudgedByTheAddressesKnownAndAskedAgainWhenOld)
 {
@@ -231,7 +234,7 @@ TEST(CommandAllowListTest, NamesAreJudgedByTheAddressesKnownAndAskedAgainWhenOld
 
     list.Update({"other.example"});
     names.Answer(3, {peer});
-    names.Answer(2, {peer});  // a late answer for a name no longer listed
+    names.Answer(2, {peer}); // a late answer for a name no longer listed
     list.Update({});
     EXPECT_FALSE(list.Allows(peer));
 }
@@ -260,7 +263,7 @@ protected:
     TCommandServer server;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(RefusedPeerTest, GetsTheGreetingAndAnErrorPerRequestWithoutItsBytesKept)
 {
@@ -271,14 +274,16 @@ TEST_F(RefusedPeerTest, GetsTheGreetingAndAnErrorPerRequestWithoutItsBytesKept)
     ASSERT_TRUE(peer.Send("CHECK"));
     // More than an allowed peer may buffer: a refused peer's bytes are dropped, not collected.
     // The last request is sent several times, as one may straddle two reads.
-    peer.socket.write("<IMPORT>" + QByteArray(MaxCommandRequestBytes + 1024, 'x') + QByteArray("<RAWIMPORT>").repeated(4));
+    peer.socket.write("<IMPORT>" + QByteArray(MaxCommandRequestBytes + 1024, 'x') +
+                      QByteArray("<RAWIMPORT>").repeated(4));
     const QByteArray refused = "<ERROR>Host not allowed</ERROR>";
     ASSERT_TRUE(PumpUntil([&] { return peer.received.count(refused) >= 3; }));
     EXPECT_EQ(peer.received.mid(21).replace(refused, ""), "");
     EXPECT_EQ(peer.socket.state(), QAbstractSocket::ConnectedState);
     // Three refusals within a minute: one line.
     ASSERT_EQ(logged.size(), 1) << logged.join('\n').toStdString();
-    EXPECT_TRUE(logged[0].contains("EXECUTESCRIPTCODE request of") && logged[0].contains("127.0.0.1 refused"));
+    EXPECT_TRUE(logged[0].contains("EXECUTESCRIPTCODE request of") &&
+                logged[0].contains("127.0.0.1 refused"));
 }
 
 TEST_F(RefusedPeerTest, ASilentNameServerHoldsNoConnectionUp)
