@@ -12,8 +12,6 @@
 #include "intake/raw/RawTransfer.h"
 
 #include <QFileInfo>
-#include <QHostInfo>
-#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <cmath>
@@ -163,30 +161,4 @@ QByteArray WireBytes(const QString& text)
 {
     QStringEncoder encoder("windows-1252");
     return encoder.isValid() ? encoder.encode(text) : text.toLatin1();
-}
-
-bool CommandPeerAllowed(const QHostAddress& peer, const QString& extraHosts, const QStringList& aliveHosts)
-{
-    if (peer.isLoopback())
-        return true;
-    QStringList hosts = extraHosts.split(QRegularExpression(QStringLiteral("[,;\\s]+")), Qt::SkipEmptyParts);
-    hosts += aliveHosts;
-    QStringList names;
-    for (const QString& entry : hosts) {
-        const QString host = entry.trimmed();
-        if (host == QLatin1String("*"))
-            return true;
-        const QHostAddress address(host);
-        if (address.isNull()) {
-            if (!host.isEmpty())
-                names << host;
-        } else if (address.isEqual(peer, QHostAddress::TolerantConversion)) {
-            return true;
-        }
-    }
-    for (const QString& name : names)
-        for (const QHostAddress& address : QHostInfo::fromName(name).addresses())
-            if (address.isEqual(peer, QHostAddress::TolerantConversion))
-                return true;
-    return false;
 }

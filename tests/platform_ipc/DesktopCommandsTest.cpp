@@ -22,18 +22,6 @@ using namespace importtest;
 
 namespace {
 
-bool PumpUntil(const std::function<bool()>& condition)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > 20000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
-
 class DesktopCommandsTest : public ::testing::Test {
 protected:
     void SetUp() override
