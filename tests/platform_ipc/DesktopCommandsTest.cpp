@@ -148,6 +148,28 @@ TEST_F(DesktopCommandsTest, ImportBlocksImportEveryFileInOrder)
     EXPECT_EQ(StoredValues(ws, "0003").size(), 3u);  // no workspace 100: skipped
 }
 
+TEST_F(DesktopCommandsTest, ImportBlocksMoveAFailedFileToErrorAndLeaveAnImportedOne)
+{
+    const TGermanFormats formats;
+    TWorkspaceFixture ws;
+    AddImportStation(ws);
+    const QString folder = ws.ProgramFolder() + "/Drop";
+    QDir().mkpath(folder);
+    auto write = [&](const QString& name, const QByteArray& text) {
+        QFile file(folder + '/' + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    };
+    write("Good.txt", "<STATION>12</STATION><SENSOR>3</SENSOR>\r\n12.03.2021;10:00;1\r\n");
+    write("Bad.txt", "<STATION>99</STATION><SENSOR>3</SENSOR>\r\n12.03.2021;10:00;1\r\n"); // no such station
+    Macro("<IMPORT><FILE>" + folder + "/Bad.txt</FILE></IMPORT><IMPORT><FILE>" + folder + "/Good.txt</FILE></IMPORT>");
+    EXPECT_EQ(StoredValues(ws, "0003").size(), 1u);
+    EXPECT_TRUE(QFile::exists(folder + "/Good.txt"));
+    EXPECT_FALSE(QFile::exists(folder + "/Bad.txt"));
+    EXPECT_TRUE(QFile::exists(folder + "/Error/Bad.txt"));
+    EXPECT_FALSE(QFile::exists(folder + "/Error/Good.txt"));
+}
+
 TEST(FindPathIgnoringCaseTest, MatchesEveryPartOrGivesThePathBack)
 {
     QTemporaryDir dir;
