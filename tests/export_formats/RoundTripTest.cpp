@@ -39,6 +39,11 @@ struct TReadValue {
     bool operator==(const TReadValue&) const = default;
 };
 
+void PrintTo(const TReadValue& v, std::ostream* out)
+{
+    *out << std::fixed << v.Time << ' ' << v.Value << ' ' << v.Flags;
+}
+
 class RoundTrip : public ::testing::Test {
 protected:
     void SetUp() override

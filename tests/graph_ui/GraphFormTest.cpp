@@ -16,6 +16,7 @@
 #include "core/series/SensorDataStore.h"
 #include "core/series/TmpSensorData.h"
 #include "core/stations/StationParams.h"
+#include "platform/table/Table.h"
 #include "evaluation/statistics/PeriodStatisticService.h"
 #include "graph/editor/EditApplyService.h"
 #include "graph/editor/EditBuffer.h"

@@ -31,6 +31,7 @@ protected:
         for (const TValueRow& row : seriestest::HourlyDay(EncodeDate(2024, 1, 10), [](int hour) { return 2.0 * hour + 1; }))
             if (std::lround(row.Time * 24) % 2 == 0)
                 twoHourly.push_back(row);
+        workspace.AddSensor("0000000001", "0003", "Pegel 2h");
         CreateSensorDataStore(workspace.StationFolder("0000000001"), "0003", 0);
         seriestest::WriteStoreRows(workspace.StationFolder("0000000001"), "0003", twoHourly, 72000);
     }
