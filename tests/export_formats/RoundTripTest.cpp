@@ -177,10 +177,9 @@ TEST_F(RoundTrip, TextFileReadBackByTheTextImportInEachLanguage)
     WriteStoreRows(ws.StationFolder(Station), "0001", rows, 9000);
     const TFormatSettings systemFormats = FormatSettings();
     const TProgramOptions savedOptions = ProgramOptions;
-    const QLocale languages[] = {QLocale(QLocale::German, QLocale::Germany),
-                                 QLocale(QLocale::English, QLocale::UnitedStates),
-                                 QLocale(QLocale::French, QLocale::France),
-                                 QLocale(QLocale::Spanish, QLocale::Spain)};
+    const QLocale languages[] = {
+        QLocale(QLocale::German, QLocale::Germany), QLocale(QLocale::English, QLocale::UnitedStates),
+        QLocale(QLocale::French, QLocale::France), QLocale(QLocale::Spanish, QLocale::Spain)};
     int sensorNumber = 10;
     for (const QLocale& language : languages) {
         SCOPED_TRACE(language.name().toStdString());

@@ -183,7 +183,7 @@ TEST_F(ImportEngineTest, UvfCenturyRollMissingValueAndInterpolatedDays)
 struct TDamagedUvfCase {
     const char* name;
     const char* damagedLine;
-    bool interpolate; // missing days
+    bool interpolate;          // missing days
     std::vector<double> times; // of the values stored before those of the good lines
 };
 
@@ -207,8 +207,8 @@ TEST_F(ImportEngineTest, UvfFileWithOneDamagedLineStoresItsGoodLines)
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("*Z\r\nPegel          cm             2000 2000\r\n12345\r\n24030112002403041200\r\n"
-                   "2403011200       1.0\r\n2403021200       2.0\r\n" + QByteArray(c.damagedLine) +
-                   "\r\n2403031200       3.0\r\n2403041200       4.0\r\n");
+                   "2403011200       1.0\r\n2403021200       2.0\r\n" +
+                   QByteArray(c.damagedLine) + "\r\n2403031200       3.0\r\n2403041200       4.0\r\n");
         file.close();
         const bool imported = ImportFileOfType(fresh, "0003", 1, path).Ok();
         ProgramOptions.UVF_Interpolate_Missing_Days = interpolating;

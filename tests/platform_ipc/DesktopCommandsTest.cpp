@@ -162,7 +162,8 @@ TEST_F(DesktopCommandsTest, ImportBlocksMoveAFailedFileToErrorAndLeaveAnImported
     };
     write("Good.txt", "<STATION>12</STATION><SENSOR>3</SENSOR>\r\n12.03.2021;10:00;1\r\n");
     write("Bad.txt", "<STATION>99</STATION><SENSOR>3</SENSOR>\r\n12.03.2021;10:00;1\r\n"); // no such station
-    Macro("<IMPORT><FILE>" + folder + "/Bad.txt</FILE></IMPORT><IMPORT><FILE>" + folder + "/Good.txt</FILE></IMPORT>");
+    Macro("<IMPORT><FILE>" + folder + "/Bad.txt</FILE></IMPORT><IMPORT><FILE>" + folder +
+          "/Good.txt</FILE></IMPORT>");
     EXPECT_EQ(StoredValues(ws, "0003").size(), 1u);
     EXPECT_TRUE(QFile::exists(folder + "/Good.txt"));
     EXPECT_FALSE(QFile::exists(folder + "/Bad.txt"));

@@ -28,7 +28,8 @@ protected:
         seriestest::WriteStoreRows(workspace.StationFolder("0000000001"), "0002", rows);
         // Sensor 0003: the same line on a two-hourly grid.
         std::vector<TValueRow> twoHourly;
-        for (const TValueRow& row : seriestest::HourlyDay(EncodeDate(2024, 1, 10), [](int hour) { return 2.0 * hour + 1; }))
+        for (const TValueRow& row :
+             seriestest::HourlyDay(EncodeDate(2024, 1, 10), [](int hour) { return 2.0 * hour + 1; }))
             if (std::lround(row.Time * 24) % 2 == 0)
                 twoHourly.push_back(row);
         workspace.AddSensor("0000000001", "0003", "Pegel 2h");

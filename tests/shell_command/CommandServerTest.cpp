@@ -2,10 +2,10 @@
 #include "core/base/LangTexts.h"
 #include "core/base/ProgramOptions.h"
 #include "core/base/Services.h"
-#include "shell/command/CommandRequests.h"
-#include "shell/command/CommandServer.h"
 #include "intake/virtual/VSProgress.h"
 #include "intake/virtual/VSUpdate.h"
+#include "shell/command/CommandRequests.h"
+#include "shell/command/CommandServer.h"
 #include "tests/intake_import/ImportTestUtil.h"
 #include "tests/shell_command/CommandPeer.h"
 #include "tests/support/TestSupport.h"
@@ -183,11 +183,13 @@ TEST_F(CommandServerTest, RawImportShowsItsProgressWindowWhileItConverts)
     TService<IVSUpdateView>::Register(&window);
     QFile raw(TestDataPath("intake/raw/periodic15.raw"));
     ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
-    const QByteArray reply = Replies({"<RAWIMPORT><WORKSPACE>1</WORKSPACE><DATA>" + raw.readAll() + "</DATA></RAWIMPORT>"});
+    const QByteArray reply =
+        Replies({"<RAWIMPORT><WORKSPACE>1</WORKSPACE><DATA>" + raw.readAll() + "</DATA></RAWIMPORT>"});
     TService<IVSUpdateView>::Register(nullptr);
     EXPECT_TRUE(reply.startsWith("<RESULT><STARTDATE>")) << reply.toStdString();
-    EXPECT_EQ(window.calls, QStringList({"show 0000000012/0001", "title " + LangText(231), "text " + LangText(479),
-                                         "period 13.12.2026 14.12.2026", "release"}));
+    EXPECT_EQ(window.calls,
+              QStringList({"show 0000000012/0001", "title " + LangText(231), "text " + LangText(479),
+                           "period 13.12.2026 14.12.2026", "release"}));
 }
 
 TEST(CommandPeerAllowedTest, LoopbackAliveHostsAndTheSettingsList)
