@@ -72,6 +72,19 @@ protected:
         info.Overwrite = true;
     }
 
+    // Reads the file with the import engine into sensor.
+    TImportResult ImportInto(const QString& sensor, int type, const QString& fileName,
+                             TImportInfo* definition = nullptr) const
+    {
+        TImportRequest request;
+        request.WorkspacePath = ws.WorkspaceFolder();
+        request.ImportType = type;
+        request.FileName = fileName;
+        request.StationSensor = Station + "/" + sensor;
+        request.Definition = definition;
+        request.NoOriginals = true;
+        return ImportFile(request);
+    }
     std::unique_ptr<TBinSensorData> Open(const QString& sensor) const
     {
         return std::make_unique<TBinSensorData>(ws.StationFolder(Station), sensor, TDisplayChainParams{});
@@ -107,13 +120,7 @@ TEST_F(RoundTrip, UvfReadBackByTheUvfImport)
     auto data = Open("0001");
     ASSERT_EQ(ExportUvf(*data, info, p, At(2005, 3, 1), At(2005, 3, 4)), "");
 
-    TImportRequest request;
-    request.WorkspacePath = ws.WorkspaceFolder();
-    request.ImportType = 1;
-    request.FileName = info.ExportPath + "/" + info.FileName;
-    request.StationSensor = Station + "/0002";
-    request.NoOriginals = true;
-    const TImportResult result = ImportFile(request);
+    const TImportResult result = ImportInto("0002", 1, info.ExportPath + "/" + info.FileName);
     ASSERT_TRUE(result.Ok()) << result.Text.toStdString();
     EXPECT_EQ(Values("0002", 0x1000), Values("0001", 0x3000));
 }
@@ -137,13 +144,7 @@ TEST_F(RoundTrip, UvfSeriesWithGapsReadsBackDayByDay)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     ASSERT_TRUE(file.readAll().contains("0503030001      -777\r\n0503060014      -777\r\n"));
 
-    TImportRequest request;
-    request.WorkspacePath = ws.WorkspaceFolder();
-    request.ImportType = 1;
-    request.FileName = info.ExportPath + "/" + info.FileName;
-    request.StationSensor = Station + "/0002";
-    request.NoOriginals = true;
-    const TImportResult result = ImportFile(request);
+    const TImportResult result = ImportInto("0002", 1, info.ExportPath + "/" + info.FileName);
     ASSERT_TRUE(result.Ok()) << result.Text.toStdString();
     EXPECT_EQ(Values("0002", 0x1000), Values("0001", 0x1000));
 }
@@ -205,14 +206,7 @@ TEST_F(RoundTrip, TextFileReadBackByTheTextImportInEachLanguage)
 
         TImportInfo definition;
         definition.LoadFromOptions();
-        TImportRequest request;
-        request.WorkspacePath = ws.WorkspaceFolder();
-        request.ImportType = 0;
-        request.FileName = text.ExportPath + "/" + text.FileName;
-        request.StationSensor = Station + "/" + sensor;
-        request.Definition = &definition;
-        request.NoOriginals = true;
-        const TImportResult result = ImportFile(request);
+        const TImportResult result = ImportInto(sensor, 0, text.ExportPath + "/" + text.FileName, &definition);
         EXPECT_TRUE(result.Ok()) << result.Text.toStdString();
         EXPECT_EQ(Values(sensor, 0x1000), Values("0001", 0x1000));
     }
