@@ -190,6 +190,7 @@ TEST_F(CommandServerTest, RawImportShowsItsProgressWindowWhileItConverts)
     EXPECT_EQ(window.calls,
               QStringList({"show 0000000012/0001", "title " + LangText(231), "text " + LangText(479),
                            "period 13.12.2026 14.12.2026", "release"}));
+    EXPECT_GT(window.steps, 0); // the bar follows the days converted
 }
 
 TEST(CommandPeerAllowedTest, LoopbackAliveHostsAndTheSettingsList)
