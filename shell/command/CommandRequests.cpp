@@ -10,16 +10,21 @@
 #include "intake/import/ImportInfo.h"
 #include "intake/raw/LoggerEventLog.h"
 #include "intake/raw/RawTransfer.h"
+#include "intake/virtual/VSProgress.h"
+#include "intake/virtual/VSUpdate.h"
 
 #include <QFileInfo>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <cmath>
 #include <exception>
+#include <functional>
 
 namespace {
 
 constexpr int UnknownDataFormatText = 429;
+constexpr int ImportText = 231;
+constexpr int LoadingText = 479;
 
 // The workspace a request names; 0 when the block is missing or does not read.
 int RequestWorkspace(const QByteArray& body)
@@ -60,6 +65,38 @@ QByteArray RawImportError(const QString& text, const TRawFileHeader& header)
                         "</STATION><SENSOR>" + WireBytes(header.Sensor) + "</SENSOR>");
 }
 
+// The progress window of a raw-data conversion while it lives; none without the program's windows.
+class TRawImportProgress {
+public:
+    explicit TRawImportProgress(const TRawFileHeader& header) : view(TService<IVSUpdateView>::Get())
+    {
+        progress = view ? view->ShowProgress(header.Station, header.Sensor) : nullptr;
+        if (!progress)
+            return;
+        progress->SetTitle(LangText(ImportText));
+        progress->SetFunctionText(LangText(LoadingText));
+        progress->SetPeriod(header.FirstDay, header.LastDay);
+    }
+    ~TRawImportProgress()
+    {
+        if (progress)
+            view->ReleaseProgress(progress);
+    }
+    TRawImportProgress(const TRawImportProgress&) = delete;
+    TRawImportProgress& operator=(const TRawImportProgress&) = delete;
+
+    std::function<void(double day, int percent)> Feed() const
+    {
+        if (!progress)
+            return {};
+        return [progress = progress](double day, int percent) { progress->SetProgress(percent, day); };
+    }
+
+private:
+    IVSUpdateView* view;
+    IVSProgress* progress = nullptr;
+};
+
 QByteArray ImportRawText(const QByteArray& body)
 {
     const int workspace = RequestWorkspace(body);
@@ -73,6 +110,7 @@ QByteArray ImportRawText(const QByteArray& body)
         return RawImportError(LangText(UnknownDataFormatText), header);
     QString error;
     try {
+        const TRawImportProgress progress(header);
         const QString folder = WithTrailingSlash(WorkspacePaths[size_t(workspace)]);
         if (header.IsEventLog) {
             ImportLoggerEventLog(folder, folder, QString(), raw);
@@ -83,6 +121,7 @@ QByteArray ImportRawText(const QByteArray& body)
             transfer.Quiet = true;
             transfer.From = header.FirstDay;
             transfer.To = header.LastDay;
+            transfer.Progress = progress.Feed();
             error = TransferRawFile(transfer).Code;
         }
     } catch (const std::exception& failure) {

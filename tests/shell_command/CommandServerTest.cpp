@@ -4,6 +4,8 @@
 #include "core/base/LangTexts.h"
 #include "core/base/ProgramOptions.h"
 #include "core/base/Services.h"
+#include "intake/virtual/VSProgress.h"
+#include "intake/virtual/VSUpdate.h"
 #include "shell/command/CommandAllowList.h"
 #include "shell/command/CommandRequests.h"
 #include "tests/intake_import/ImportTestUtil.h"
@@ -148,6 +150,52 @@ TEST_F(CommandServerTest, ImportsValueLinesAndRawTextIntoTheWorkspace)
                   .toStdString(),
               ("<RESULT><STARTDATE>" + first + "</STARTDATE><ENDDATE>" + last + "</ENDDATE></RESULT>").toStdString());
     EXPECT_FALSE(StoredValues(ws, "0001").empty());
+}
+
+namespace {
+
+// The program's progress window as the conversion drives it.
+class TRecordedProgress : public IVSUpdateView, public IVSProgress {
+public:
+    IVSProgress* ShowProgress(const QString& station, const QString& sensor) override
+    {
+        calls << "show " + station + '/' + sensor;
+        return this;
+    }
+    void ReleaseProgress(IVSProgress*) override { calls << QStringLiteral("release"); }
+    bool ConfirmFullRecompute(const QString&) override { return false; }
+    void SetTitle(const QString& text) override { calls << "title " + text; }
+    void SetFunctionText(const QString& text) override { calls << "text " + text; }
+    void SetPeriod(double from, double to) override
+    {
+        calls << "period " + FormatDateUser(from) + ' ' + FormatDateUser(to);
+    }
+    void SetProgress(int, double) override { ++steps; }
+    bool CancelRequested() const override { return false; }
+
+    QStringList calls;
+    int steps = 0;
+};
+
+}  // namespace
+
+TEST_F(CommandServerTest, RawImportShowsItsProgressWindowWhileItConverts)
+{
+    const TGermanFormats formats;
+    TWorkspaceFixture ws;
+    AddImportStation(ws);
+    TRecordedProgress window;
+    TService<IVSUpdateView>::Register(&window);
+    QFile raw(TestDataPath("intake/raw/periodic15.raw"));
+    ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
+    const QByteArray reply =
+        Replies({"<RAWIMPORT><WORKSPACE>1</WORKSPACE><DATA>" + raw.readAll() + "</DATA></RAWIMPORT>"});
+    TService<IVSUpdateView>::Register(nullptr);
+    EXPECT_TRUE(reply.startsWith("<RESULT><STARTDATE>")) << reply.toStdString();
+    EXPECT_EQ(window.calls,
+              QStringList({"show 0000000012/0001", "title " + LangText(231), "text " + LangText(479),
+                           "period 13.12.2026 14.12.2026", "release"}));
+    EXPECT_GT(window.steps, 0); // the bar follows the days converted
 }
 
 TEST(CommandAllowListTest, LoopbackAliveHostsAndTheSettingsList)
