@@ -132,6 +132,25 @@ TEST_F(SmallLoggerLinkTest, SelectiveReadRecoversFromBlockFaults)
     }
 }
 
+// The data of a block refused for its size come a little after its header; one of them is an
+// EOT byte. They are the refused block's, never the end of the transmission.
+TEST_F(SmallLoggerLinkTest, OversizedBlockWithLateDataHoldingEotIsDiscardedAndReadAgain)
+{
+    logger->OversizeBeforeBlock = 1;
+    logger->OversizeData = QByteArray(20, 'x') + char(0x04) + QByteArray(19, 'x');
+    logger->OversizeDataAfterMs = 40;
+    logger->Start();
+    const TSmallLoggerSource source{SmallLoggerQuintarra, "V120", "0012345678", "0001"};
+    const QString items = DecodeBlockStream(logger->Stream, source).Items;
+    auto kom = StoredDataLink(1);
+    kom->ReadStation();
+    logger->Stop();
+    EXPECT_EQ(kom->ErrorCode, 0) << kom->ErrorText.toStdString();
+    EXPECT_EQ(Count(logger->Received(), "<NAK>"), 1);
+    EXPECT_TRUE(OnlyRawFile().endsWith(items.toLatin1()));
+    EXPECT_EQ(FileBytes(workspace.path() + "/KOP2SDbg.LOG"), logger->Stream);
+}
+
 TEST_F(SmallLoggerLinkTest, SelectiveReadAsksForTheDaysAndReportsToTheJob)
 {
     logger->Start();
