@@ -228,7 +228,7 @@ QByteArray TKomObj::ReceiveMemoryAnswer(int length, int firstByteMs, int overall
 }
 
 QByteArray TKomObj::ReadMemoryCommand(const QByteArray& command, bool noStartByte, int sumStart, int tries,
-                                      int length)
+                                      int length, QByteArray* received)
 {
     const bool satellite = Dialled && Params.StationLinkType == 7;
     const int firstByteMs = satellite ? 6000 : 3000;
@@ -255,6 +255,8 @@ QByteArray TKomObj::ReadMemoryCommand(const QByteArray& command, bool noStartByt
             Drain(10);
         }
         const QByteArray answer = ReceiveMemoryAnswer(length, firstByteMs, overallMs);
+        if (received)
+            *received = answer;
         if (fastSpeed)
             ChangeLineSpeed(pathSpeed);
         const QByteArray data = CheckedMemoryAnswer(answer, length, sumStart);
@@ -269,8 +271,10 @@ void TKomObj::ReadLoggerMemory()
 {
     const int type = Params.StationType;
     const TMemoryRead read = MemoryReadOf(type, Params.FirmwareVersion, Infrared);
-    const QByteArray image = ReadMemoryCommand(read.Command, read.NoStartByte, read.SumStart, 1, read.Length);
-    WriteWorkspaceDump(QStringLiteral("KOP2DDbg.LOG"), image);
+    QByteArray received;
+    const QByteArray image = ReadMemoryCommand(read.Command, read.NoStartByte, read.SumStart, 1, read.Length, &received);
+    // A failed read leaves what came, for finding out why.
+    WriteWorkspaceDump(QStringLiteral("KOP2DDbg.LOG"), image.isEmpty() ? received : image);
     if (image.isEmpty())
         return;
     TMemoryAddresses addresses;

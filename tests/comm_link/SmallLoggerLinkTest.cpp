@@ -207,6 +207,11 @@ TEST_F(SmallLoggerLinkTest, FailedReadsStoreNothing)
         if (c.Name == QLatin1String("silent blocks")) {
             EXPECT_EQ(Count(logger->Received(), "<CAN>"), 4) << "one before the command, three to give up";
         }
+        if (c.Name == QLatin1String("memory sum")) {
+            const QByteArray dump = FileBytes(workspace.path() + "/KOP2DDbg.LOG");
+            EXPECT_EQ(dump.size(), logger->Memory.size() + 3) << "the answer as it came, sum and CR included";
+            EXPECT_TRUE(dump.startsWith(logger->Memory));
+        }
     }
 }
 
