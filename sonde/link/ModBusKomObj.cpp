@@ -139,6 +139,16 @@ QByteArray TModBusKomObj::Transact(std::uint8_t function, const QByteArray& data
     return {};
 }
 
+QByteArray TModBusKomObj::TransactUntraced(std::uint8_t function, const QByteArray& data)
+{
+    if (!vport)
+        return {};
+    vport->Vsetpar(QStringLiteral("TRACEHIDE=ON"));
+    const QByteArray reply = Transact(function, data);
+    vport->Vsetpar(QStringLiteral("TRACEHIDE=OFF"));
+    return reply;
+}
+
 void TModBusKomObj::SendBreak()
 {
     // The sonde wakes on a break of the open line; a line that cannot send one is not an error.
@@ -235,9 +245,7 @@ QString TModBusKomObj::Login(int& level, const QByteArray& password)
     }
     QByteArray field = password.left(8);
     field.append(QByteArray(9 - field.size(), '\0'));
-    vport->Vsetpar(QStringLiteral("TRACEHIDE=ON"));
-    const QByteArray reply = Transact(65, field);
-    vport->Vsetpar(QStringLiteral("TRACEHIDE=OFF"));
+    const QByteArray reply = TransactUntraced(65, field);
     if (reply.size() == 6)
         level = ReplyByte(reply, 3);
     else

@@ -126,7 +126,7 @@ QString TQuorvaneSonde::SondeText() const { return Link.Model + QStringLiteral("
 
 bool TQuorvaneSonde::ReadPasswords()
 {
-    const QByteArray reply = Link.Transact(FnReadPasswords);
+    const QByteArray reply = Link.TransactUntraced(FnReadPasswords);
     if (reply.size() != 32)
         return false;
     LevelPasswords = {ReplyText(reply, 3, 9).trimmed(), ReplyText(reply, 12, 9).trimmed(), ReplyText(reply, 21, 9).trimmed()};
@@ -138,7 +138,7 @@ bool TQuorvaneSonde::WritePassword(int level)
     if (level < 1 || level > LevelPasswords.size())
         return false;
     const QByteArray request = QByteArray(1, char(level)) + PadField(LevelPasswords[level - 1].left(8), 9);
-    return Link.Transact(FnWritePassword, request).size() == 15;
+    return Link.TransactUntraced(FnWritePassword, request).size() == 15;
 }
 
 int TQuorvaneSonde::ReadSettingCount()

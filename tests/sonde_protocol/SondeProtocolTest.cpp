@@ -1,5 +1,9 @@
 #include "sonde/protocol/QuorvaneSonde.h"
+#include "platform/port/TraceChannel.h"
 #include "tests/sonde_link/SondeFixture.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 
 class SondeProtocolTest : public SondeFixture {
 protected:
@@ -17,6 +21,31 @@ TEST_F(SondeProtocolTest, LoginReadsTheLevelPasswords)
 {
     LogIn();
     EXPECT_EQ(reader.LevelPasswords, (QStringList{"one", "two", "three"}));
+}
+
+// Every exchange that carries a password stays out of the port trace: the login, the level
+// passwords read back and a level password written.
+TEST_F(SondeProtocolTest, PasswordsOfEveryExchangeStayOutOfTheTrace)
+{
+    QTemporaryDir traces;
+    SetPortTraceFolder(traces.path());
+    CommDebugMode = true;
+    sonde.LevelPasswords[0] = "LvOneSec";
+    sonde.LevelPasswords[1] = "LvTwoSec";
+    sonde.LevelPasswords[2] = "LvThrSec";
+    LogIn();
+    reader.LevelPasswords[1] = "LvNewSec";
+    ASSERT_TRUE(reader.WritePassword(2));
+    ASSERT_EQ(sonde.LevelPassword(2), "LvNewSec");
+    reader.Logout();
+    QFile trace(traces.path() + "/V3KTrace5.LOG");
+    ASSERT_TRUE(trace.open(QIODevice::ReadOnly));
+    const QByteArray text = trace.readAll();
+    for (const QByteArray secret : {"4162-0", "LvOneSec", "LvTwoSec", "LvThrSec", "LvNewSec"}) {
+        EXPECT_FALSE(text.contains(secret)) << secret.constData();
+        EXPECT_FALSE(text.contains(secret.toHex(' ').toUpper())) << secret.constData();
+    }
+    EXPECT_TRUE(text.contains("R (")) << "the replies are traced as not traced";
 }
 
 TEST_F(SondeProtocolTest, SettingsAreBoundedAndFound)
