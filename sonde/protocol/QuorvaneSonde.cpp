@@ -561,7 +561,15 @@ TDateTime TQuorvaneSonde::LogFileCreated(int n) const
 int TQuorvaneSonde::LogFileScans(int n) const
 {
     const TSondeLogFile* file = LogFile(n);
-    return file ? int(qMin<std::uint32_t>(ReplyUInt32(file->Info, 47), INT32_MAX)) : 0;
+    if (!file)
+        return 0;
+    // A record index has three bytes; a scan takes at least its 4-byte time of the memory the
+    // directory reports (when it reports any).
+    std::uint32_t most = SondeMaxLogRecords;
+    const std::uint32_t memory = DirectoryRead ? ReplyUInt32(Directory, 7) : 0;
+    if (memory > 0)
+        most = qMin(most, memory / 4);
+    return int(qMin(ReplyUInt32(file->Info, 47), most));
 }
 
 int TQuorvaneSonde::LogParameterCount(int n) const

@@ -15,6 +15,7 @@
 constexpr int SondeMaxLogFiles = 9;
 constexpr int SondeMaxSetupRows = 9;
 constexpr int SondeMaxParameterRows = 40;
+constexpr std::uint32_t SondeMaxLogRecords = 1u << 24;  // what a record index can address
 
 struct TSondeLogFile {
     QByteArray Info;  // function 78 record of the file (55 bytes), empty until read
@@ -177,6 +178,7 @@ public:
     int LogFileById(int id) const;
     QString LogFileName(int n) const;
     TDateTime LogFileCreated(int n) const;
+    // The record count of log file n, bounded by what the index addresses and the memory holds.
     int LogFileScans(int n) const;
     // The parameter rows held for log file n.
     int LogParameterCount(int n) const;

@@ -48,6 +48,7 @@ struct TSimLogFile {
     QList<TSimLogParameter> Parameters;
     QList<QPair<QByteArray, QByteArray>> SetupRows;  // group, value (16 bytes)
     QList<QByteArray> Records;                       // the data bytes of each function-81 reply
+    std::int64_t ReportedScans = -1;                 // the record count function 78 reports; -1 Records'
 };
 
 class TSimulatedSonde {
@@ -66,6 +67,7 @@ public:
     QByteArray LevelPasswords[3] = {"one", "two", "three"};
     std::atomic<int> RefusedPasswordLevel{0};  // a level whose password writes are not taken
     QList<TSimLogFile> LogFiles;
+    std::uint32_t MemoryBytes = 0;  // the log memory the directory reports
     QList<QPair<QByteArray, QByteArray>> Settings;  // group, item
     QMap<int, QByteArray> SettingValues;             // by 0-based setting, 16 bytes; zero when absent
     QMap<int, QByteArray> SettingFormats;
@@ -538,6 +540,7 @@ private:
             QByteArray d(32, '\0');
             d[2] = char(LogFiles.size());
             d[3] = 9;
+            std::memcpy(d.data() + 4, Bytes(MemoryBytes).constData(), 4);
             return Reply(78, d);
         }
         if (n > LogFiles.size())
@@ -548,7 +551,8 @@ private:
         d[2] = char(file.Flags);
         std::memcpy(d.data() + 3, Field(file.Name, 33).constData(), 33);
         std::memcpy(d.data() + 36, Bytes(file.Created).constData(), 4);
-        std::memcpy(d.data() + 44, Bytes(std::uint32_t(file.Records.size())).constData(), 4);
+        const std::int64_t scans = file.ReportedScans >= 0 ? file.ReportedScans : file.Records.size();
+        std::memcpy(d.data() + 44, Bytes(std::uint32_t(scans)).constData(), 4);
         d[48] = char(file.Parameters.size());
         d[49] = char(file.SetupRows.size());
         return Reply(78, d);

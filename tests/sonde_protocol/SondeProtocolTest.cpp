@@ -118,6 +118,22 @@ TEST_F(SondeProtocolTest, LogFileDirectoryAndRecordSearch)
     EXPECT_EQ(reader.FindLogRecordByTime(1, 0), 0);
 }
 
+// A record count from the sonde is bounded by what a record index addresses and by the log
+// memory the directory reports.
+TEST_F(SondeProtocolTest, RecordCountIsBoundedByIndexAndMemory)
+{
+    TSimLogFile file;
+    file.ReportedScans = 0x7FFFFFFF;
+    sonde.LogFiles = {file};
+    sonde.MemoryBytes = 40;
+    LogIn();
+    ASSERT_TRUE(reader.ReadLogFileInfo(0));
+    ASSERT_TRUE(reader.ReadLogFileInfo(1));
+    EXPECT_EQ(reader.LogFileScans(1), 10) << "a scan takes at least its 4-byte time";
+    reader.Directory.replace(7, 4, QByteArray(4, '\0'));
+    EXPECT_EQ(reader.LogFileScans(1), 1 << 24) << "no memory reported: the index's three bytes";
+}
+
 TEST_F(SondeProtocolTest, SettingsAreWrittenBackWithTheirGroupAndItem)
 {
     sonde.Settings = {{"SDI-12", "Address"}, {"SiteID", ""}};
