@@ -272,7 +272,8 @@ void TKomObj::ReadLoggerMemory()
     const int type = Params.StationType;
     const TMemoryRead read = MemoryReadOf(type, Params.FirmwareVersion, Infrared);
     QByteArray received;
-    const QByteArray image = ReadMemoryCommand(read.Command, read.NoStartByte, read.SumStart, 1, read.Length, &received);
+    const QByteArray image =
+        ReadMemoryCommand(read.Command, read.NoStartByte, read.SumStart, 1, read.Length, &received);
     // A failed read leaves what came, for finding out why.
     WriteWorkspaceDump(QStringLiteral("KOP2DDbg.LOG"), image.isEmpty() ? received : image);
     if (image.isEmpty())

@@ -99,17 +99,19 @@ bool TLogFileDownloadManager::Download(TQuorvaneSonde& sonde, int port, const TL
         sonde.ReadLogFileInfo(n);
         sonde.ReadLogFileSetup(n);
     }
-    const TLogDownload download = DownloadLogFile(sonde, n, options.Style, 0, abort, [&](int done, int total) {
+    const auto progress = [&](int done, int total) {
         Report(port, request.Row, TLogFileState::Reading, done, total);
-    });
+    };
+    const TLogDownload download = DownloadLogFile(sonde, n, options.Style, 0, abort, progress);
     // Named as requested: a file whose information cannot be read has no name in the sonde.
     const QString name = request.Name.trimmed().isEmpty() ? sonde.LogFileName(n) : request.Name;
     const QString path = options.Folder + LogTextFileName(name, sonde.SondeText());
     // Even an incomplete file is kept: it holds what the sonde gave before it failed.
     const bool written = SaveLogText(path, download.Lines);
-    Report(port, request.Row, written && download.Complete ? TLogFileState::Saved : TLogFileState::Failed, 0, 0,
-           written ? path : QString());
-    return written && download.Complete;
+    const bool saved = written && download.Complete;
+    const QString file = written ? path : QString();
+    Report(port, request.Row, saved ? TLogFileState::Saved : TLogFileState::Failed, 0, 0, file);
+    return saved;
 }
 
 void TLogFileDownloadManager::Run(int port, TPortJob& job)

@@ -97,9 +97,13 @@ protected:
 
     using TRequests = QList<std::pair<int, TLogFileRequest>>;
     // Log file 1 of both sondes.
-    TRequests BothSondes() const { return {{SondeTestPort, {1, "Test:1", 0}}, {SondeTestPort + 1, {1, "Lake", 1}}}; }
+    TRequests BothSondes() const
+    {
+        return {{SondeTestPort, {1, "Test:1", 0}}, {SondeTestPort + 1, {1, "Lake", 1}}};
+    }
     // Downloads the requests and waits (generously) until the workers are done.
-    void Download(int style, bool deleteAfter, const QString& password = QStringLiteral("4162-0"), TRequests requests = {})
+    void Download(int style, bool deleteAfter, const QString& password = QStringLiteral("4162-0"),
+                  TRequests requests = {})
     {
         TLogFileDownloadManager manager({style, folder.path() + '/', password, deleteAfter},
                                         [this](const TLogFileEvent& e) { events.Add(e); });
@@ -164,10 +168,11 @@ TEST_F(LogFileDownloadTest, RefusedLoginReadsAndDeletesNothing)
 // requested by, and none is deleted.
 TEST_F(LogFileDownloadTest, FilesTheSondeCannotDescribeFailUnderTheirRequestedNames)
 {
-    Download(LogStylePlain, true, QStringLiteral("4162-0"), {{SondeTestPort, {2, "Second", 0}}, {SondeTestPort, {3, "Third", 1}}});
+    Download(LogStylePlain, true, QStringLiteral("4162-0"),
+             {{SondeTestPort, {2, "Second", 0}}, {SondeTestPort, {3, "Third", 1}}});
     EXPECT_EQ(events.StatesOf(SondeTestPort),
-              (QList<TLogFileState>{TLogFileState::ReadingSetup, TLogFileState::Failed, TLogFileState::ReadingSetup,
-                                    TLogFileState::Failed}));
+              (QList<TLogFileState>{TLogFileState::ReadingSetup, TLogFileState::Failed,
+                                    TLogFileState::ReadingSetup, TLogFileState::Failed}));
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files, QDir::Name),
               (QStringList{"Second [Fathomer - 0123].txt", "Third [Fathomer - 0123].txt"}));
     EXPECT_TRUE(sonde.DeletedIds().isEmpty());

@@ -107,7 +107,8 @@ TEST_F(SondeOnlinePageTest, SilentSondeAddsNoSampleAndThePageSaysSo)
     };
     const auto readsAsked = [this] {
         const QList<QByteArray> requests = sonde.Requests();
-        return std::count_if(requests.begin(), requests.end(), [](const QByteArray& r) { return std::uint8_t(r[1]) == 77; });
+        return std::count_if(requests.begin(), requests.end(),
+                             [](const QByteArray& r) { return std::uint8_t(r[1]) == 77; });
     };
     InstallLinkClock(&fast);
     sonde.Silent = true;
@@ -115,7 +116,8 @@ TEST_F(SondeOnlinePageTest, SilentSondeAddsNoSampleAndThePageSaysSo)
     EXPECT_EQ(form->findChild<QLabel*>("SondeSilentLabel")->text(), "Sonde does not respond!");
     const int samples = page->SampleCount();
     const qsizetype asked = readsAsked();
-    ASSERT_TRUE(WaitWithEvents([&] { return readsAsked() >= asked + 6 && form->State().Idle(); })) << "three more reads";
+    ASSERT_TRUE(WaitWithEvents([&] { return readsAsked() >= asked + 6 && form->State().Idle(); }))
+        << "three more reads";
     EXPECT_EQ(page->SampleCount(), samples);
     EXPECT_TRUE(silentShown());
     sonde.Silent = false;
