@@ -2,6 +2,7 @@
 
 #include "comm/link/ComPortOwners.h"
 #include "comm/link/LinkClock.h"
+#include "core/base/LangTexts.h"
 #include "core/base/Services.h"
 #include "core/db/DatabaseUtils.h"
 #include "platform/port/Vport.h"
@@ -17,6 +18,7 @@ constexpr int ReplyTimeoutMs = 1500;
 constexpr int FrameGapMs = 120;
 constexpr int PollStepMs = 20;
 constexpr int IdentifyLength = 60;
+constexpr int TextRevisionNoNumber = 9146;
 
 QString OpenText(int port)
 {
@@ -218,7 +220,7 @@ bool TModBusKomObj::ReadIdentification()
     const double revision =
         NormalizeDecimalSeparator(ReplyText(reply, 46, 5).trimmed(), QLatin1Char('.')).toDouble(&isNumber);
     if (!isNumber) {
-        LastErrorText = QStringLiteral("Software revision \"%1\" is not a number").arg(ReplyText(reply, 46, 5).trimmed());
+        LastErrorText = LangText1(TextRevisionNoNumber, ReplyText(reply, 46, 5).trimmed());
         return false;
     }
     Address = ReplyByte(reply, 0);

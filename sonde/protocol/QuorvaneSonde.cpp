@@ -34,6 +34,7 @@ enum : std::uint8_t {
     FnLogFileEdit = 80,
     FnLogRecord = 81,
     FnDeleteLogFile = 82,
+    FnWriteAnnotation = 83,
 };
 
 constexpr int SettingLength = 256;
@@ -147,13 +148,14 @@ int TQuorvaneSonde::ReadSettingCount()
     return reply.size() == 7 ? qMin(int(ReplyByte(reply, 4)), SondeMaxSettings) : -1;
 }
 
-void TQuorvaneSonde::ReadSettings()
+bool TQuorvaneSonde::ReadSettings()
 {
     const int count = ReadSettingCount();
     Settings = QList<QByteArray>(qMax(0, count));
     for (int a = 1; a <= count; ++a)
         if (ReadSetting(a) && progress)
             progress(ReplyText(Settings[a - 1], 4, 33), a * 100 / count, 0, 0);
+    return count >= 0;
 }
 
 bool TQuorvaneSonde::ReadSetting(int n)
@@ -606,6 +608,12 @@ int TQuorvaneSonde::FindLogRecordByTime(int n, TDateTime t)
 QByteArray TQuorvaneSonde::ReadLogRecord(int id, int index)
 {
     return Link.Transact(FnLogRecord, LogRecordRequest(id, index));
+}
+
+bool TQuorvaneSonde::WriteAnnotation(int n, const QString& text)
+{
+    const QByteArray request = QByteArray(1, char(LogFileId(n))) + PadField(text.trimmed().left(80), 81);
+    return Link.Transact(FnWriteAnnotation, request).size() == 6;
 }
 
 bool TQuorvaneSonde::DeleteLogFileById(int id)

@@ -110,8 +110,9 @@ public:
     bool ReadSetting(int n);
     // Writes group, item and value of stored setting n.
     bool WriteSetting(int n);
-    // The settings 1..count; a setting that cannot be read keeps its place empty.
-    void ReadSettings();
+    // The settings 1..count; a setting that cannot be read keeps its place empty. False when the
+    // count could not be read.
+    bool ReadSettings();
     // The 1-based setting whose group (and item, when given) matches exactly; 0 when none.
     int FindSetting(const QString& group, const QString& item = {}) const;
     // The count of parameters (0 when above 100); -1 without a reply.
@@ -188,6 +189,8 @@ public:
     int FindLogRecordByTime(int n, TDateTime t);
     // One record of the file with identifier id (data or annotation), or empty.
     QByteArray ReadLogRecord(int id, int index);
+    // Adds an annotation (at most 80 characters, trimmed) to log file n.
+    bool WriteAnnotation(int n, const QString& text);
     bool DeleteLogFileById(int id);
     // Deletes log file n; clears the log-file state.
     bool DeleteLogFile(int n);

@@ -4,8 +4,8 @@
 // requests (address, function, length, data, CRC) and answers identification, login, logout,
 // level passwords, the log-file directory, information, setup and parameter rows, records,
 // the search by time and deletion. It answers only at its own speed. Faults on demand: silence,
-// a damaged CRC once, a reply cut to three bytes. Header only, shared by the sonde suites and
-// the bench.
+// a damaged CRC once, a reply cut to three bytes, a refused setting count, a record count beyond
+// the records held. Header only, shared by the sonde suites and the bench.
 
 #include "sonde/link/SondeFrame.h"
 #include "tests/support/PtyPair.h"
@@ -77,6 +77,7 @@ public:
     QByteArray Sdi12Order = QByteArray("\x02\x01\x05", 3);
     std::uint8_t DateOrder = 1, DateDelimiter = 1;
     int ReportedSettings = -1;                      // the count reported; -1 the list's size
+    int SettingCountException = 0;                  // exception code answering the count; 0 none
     QList<int> ParameterHandles;
     int ReportedParameters = -1;
     QByteArray ParameterUnits = "u";                // of every parameter
@@ -118,8 +119,8 @@ public:
         return deleted;
     }
     // The request data of every write of a function (68 passwords, 71 settings, 74 variables, 76
-    // calibrations, 97 sensor setups, 98 software updates, 101 slot resets, 102 battery, 103 SDI-12
-    // order, 104 parameter resets, 105 date format, 106 active slots).
+    // calibrations, 83 annotations, 97 sensor setups, 98 software updates, 101 slot resets, 102
+    // battery, 103 SDI-12 order, 104 parameter resets, 105 date format, 106 active slots).
     QList<QByteArray> Writes(int function) const
     {
         const std::lock_guard lock(mutex);
@@ -334,6 +335,7 @@ private:
         case 79: return SetupRow(std::uint8_t(At(data, 0)), At(data, 1), std::uint8_t(At(data, 2)));
         case 80: return EditLogFile(data);
         case 81: return At(data, 0) == 0 ? Record(data) : FindByTime(data);
+        case 83: return Written(83, data, 1);
         case 82: {
             const std::lock_guard lock(mutex);
             deleted << std::uint8_t(At(data, 0));
@@ -495,6 +497,8 @@ private:
 
     QByteArray Setting(int n)
     {
+        if (n == 0 && SettingCountException != 0)
+            return Exception(70, SettingCountException);
         if (n == 0) {
             QByteArray d(2, '\0');
             d[1] = char(ReportedSettings >= 0 ? ReportedSettings : Settings.size());

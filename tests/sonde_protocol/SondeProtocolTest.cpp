@@ -116,6 +116,11 @@ TEST_F(SondeProtocolTest, LogFileDirectoryAndRecordSearch)
     EXPECT_EQ(reader.LogFileById(6), 1);
     EXPECT_EQ(reader.LogFileName(1), "Pier");
     EXPECT_EQ(reader.FindLogRecordByTime(1, 0), 0);
+    EXPECT_TRUE(reader.WriteAnnotation(1, "  Cleaned probe "));
+    EXPECT_TRUE(reader.WriteAnnotation(1, QString(100, 'a')));
+    EXPECT_EQ(sonde.Writes(83), (QList<QByteArray>{QByteArray(1, 6) + "Cleaned probe" + QByteArray(68, '\0'),
+                                                   QByteArray(1, 6) + QByteArray(80, 'a') + '\0'}))
+        << "the file's identifier, the trimmed text in 81 bytes, ending with a zero";
 }
 
 // A record count from the sonde is bounded by what a record index addresses and by the log
