@@ -77,6 +77,32 @@ TEST_F(SondeProtocolTest, ParametersTakeTheirCountsByHandle)
     EXPECT_EQ(reader.ParameterIndexOfHandle(9), -1);
 }
 
+// Variables and calibration values of which no record arrived are not marked read: the next
+// call asks the sonde again.
+TEST_F(SondeProtocolTest, ValueRecordsThatNeverArriveAreNotMarkedRead)
+{
+    sonde.ParameterHandles = {7};
+    LogIn();
+    reader.ReadParameters();
+    ASSERT_EQ(reader.Parameters.size(), 1);
+    const auto asked = [this](int function) {
+        int count = 0;
+        for (const QByteArray& request : sonde.Requests())
+            count += std::uint8_t(request[1]) == function && request[5] != 0;
+        return count;
+    };
+    for (int function : {73, 75}) {
+        const auto read = [&] { return function == 73 ? reader.ReadVariables(0) : reader.ReadCalibValues(0); };
+        EXPECT_FALSE(read()) << function;
+        const int first = asked(function);
+        EXPECT_GT(first, 0) << function;
+        EXPECT_FALSE(read()) << function;
+        EXPECT_GT(asked(function), first) << function << ": asked again";
+    }
+    EXPECT_FALSE(reader.Parameters[0].VariablesRead);
+    EXPECT_FALSE(reader.Parameters[0].CalibValuesRead);
+}
+
 TEST_F(SondeProtocolTest, TooManyParametersCountAsNone)
 {
     sonde.ParameterHandles = {1, 2};
