@@ -121,7 +121,7 @@ void TLogFileDownloadManager::Run(int port, TPortJob& job)
     bool loggedIn = false;
     try {
         loggedIn = !sonde.Login(level, options.Password).isEmpty() && sonde.ReadLogFileInfo(0);
-    } catch (const std::exception&) {
+    } catch (...) {
         // A worker lets nothing escape its thread: what it could not do fails.
     }
     QList<TLogFileRequest> saved;
@@ -133,7 +133,7 @@ void TLogFileDownloadManager::Run(int port, TPortJob& job)
         try {
             if (Download(sonde, port, request))
                 saved << request;
-        } catch (const std::exception&) {
+        } catch (...) {
             Report(port, request.Row, TLogFileState::Failed);
         }
     }

@@ -59,7 +59,7 @@ void TSondeSession::Serve()
         }
         try {
             work(*sonde);
-        } catch (const std::exception&) {
+        } catch (...) {
             // A step that throws ends there; its answer still runs, so the window is not left waiting.
         }
         if (receiver)
