@@ -35,7 +35,9 @@ constexpr int LoggedOutTextId = 939;
 
 constexpr int TableTextId = 312;
 constexpr int GraphicTextId = 118;
-constexpr int LargestPicture = 4096;  // pixels per side of a graph picture a browser may ask for
+// Pixels per side of a graph picture a browser may ask for: larger ones cost seconds of drawing and
+// encoding for one request.
+constexpr int LargestPicture = 2048;
 
 // The request's values, checked: a workspace outside 1..99 is 0, a station that is not all digits
 // or a sensor that is not all letters and digits is empty, so neither can name a folder.
@@ -204,13 +206,21 @@ TWebMultigraph ReadMultigraphParameters(const TPageParameters& p, const QByteArr
     return graph;
 }
 
+// The configuration's series are opened here; the picture is drawn by the connection.
 std::optional<TWebPageReply> MultigraphPictureReply(const TPageParameters& p, const QByteArray& query)
 {
     if (p.Workspace == 0)
         return std::nullopt;
-    if (std::optional<QByteArray> gif = RenderMultigraphGif(ReadMultigraphParameters(p, query)))
-        return TWebPageReply{"image/gif", *gif};
-    return std::nullopt;
+    std::shared_ptr<TOpenMultigraph> opened = OpenMultigraph(ReadMultigraphParameters(p, query));
+    if (!opened)
+        return std::nullopt;
+    TWebPageReply reply;
+    reply.Outside = [opened]() -> std::optional<TWebPageReply> {
+        if (std::optional<QByteArray> gif = DrawMultigraphGif(*opened))
+            return TWebPageReply{"image/gif", *gif};
+        return std::nullopt;
+    };
+    return reply;
 }
 
 // The data page that the decoded submit value asks for; nothing for a value no page has.
@@ -323,9 +333,12 @@ void ReadValueRange(const QByteArray& query, float& min, float& max)
 }
 
 // The sensor's graph as a GIF picture; nothing for a sensor that is not listed or cannot be drawn.
+// The sensor is chosen here; drawing and encoding need nothing of the user-interface thread and are
+// left to the connection.
 std::optional<TWebPageReply> GraphPictureReply(const TPageParameters& p, const QByteArray& query)
 {
-    if (p.Workspace == 0 || !IsListedSensor(p.Workspace, p.Station, p.Sensor))
+    const QString folder = p.Workspace == 0 ? QString() : WorkspaceFolder(p.Workspace);
+    if (folder.isEmpty() || !IsListedSensor(p.Workspace, p.Station, p.Sensor))
         return std::nullopt;
     TSensorGraphRequest request;
     request.Station = p.Station;
@@ -335,10 +348,14 @@ std::optional<TWebPageReply> GraphPictureReply(const TPageParameters& p, const Q
     request.Start = ParseYYYYMMDD(QString::fromLatin1(p.Start));
     request.End = ParseYYYYMMDD(QString::fromLatin1(p.End));
     ReadValueRange(query, request.Min, request.Max);
-    const TSensorGraphResult graph = RenderSensorGraph(p.Workspace, request);
-    if (!graph.Ok)
-        return std::nullopt;
-    return TWebPageReply{"image/gif", graph.Gif};
+    TWebPageReply reply;
+    reply.Outside = [folder, request]() -> std::optional<TWebPageReply> {
+        const TSensorGraphResult graph = RenderSensorGraphToImage(folder, request);
+        if (!graph.Ok)
+            return std::nullopt;
+        return TWebPageReply{"image/gif", graph.Gif};
+    };
+    return reply;
 }
 
 bool OutsideSessionGate(const QByteArray& path)

@@ -65,11 +65,14 @@ TWebServerLimits ReadWebServerLimits()
     if (!registry.OpenKey(SettingsRootKey + LimitsKey, false))
         return limits;
     ReadLimit(registry, "HeaderBytes", limits.HeaderBytes);
+    ReadLimit(registry, "HeaderTimeoutMs", limits.HeaderTimeoutMs);
     ReadLimit(registry, "BodyBytes", limits.BodyBytes);
     ReadLimit(registry, "Connections", limits.Connections);
+    ReadLimit(registry, "ConnectionsPerAddress", limits.ConnectionsPerAddress);
     ReadLimit(registry, "CgiTimeoutMs", limits.CgiTimeoutMs);
     ReadLimit(registry, "CgiOutputBytes", limits.CgiOutputBytes);
     ReadLimit(registry, "PageTimeoutMs", limits.PageTimeoutMs);
+    ReadLimit(registry, "PageQueue", limits.PageQueue);
     return limits;
 }
 

@@ -12,9 +12,15 @@ constexpr int TimeoutMs = 30000;
 
 }  // namespace
 
-TWebClient::TWebClient(uint16_t port)
+TWebClient::TWebClient(uint16_t port, uint32_t source)
 {
     fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (source != 0) {
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        local.sin_addr.s_addr = source;
+        bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local);
+    }
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
@@ -40,6 +46,12 @@ void TWebClient::Send(const QByteArray& bytes)
             return;
         sent += n;
     }
+}
+
+bool TWebClient::Answered(int timeoutMs)
+{
+    pollfd watched{fd, POLLIN, 0};
+    return poll(&watched, 1, timeoutMs) > 0;
 }
 
 QByteArray TWebClient::ReadToEnd()

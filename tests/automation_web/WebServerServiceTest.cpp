@@ -40,14 +40,20 @@ TEST(WebServerServiceTest, LimitsAreReadFromTheRegistryWhereSet)
 {
     TRegistry registry;
     ASSERT_TRUE(registry.OpenKey(SettingsRootKey + "\\WebServer", true));
-    registry.WriteInteger("CgiTimeoutMs", 5000);
-    registry.WriteInteger("Connections", 0);
+    const std::pair<const char*, int> stored[] = {
+        {"CgiTimeoutMs", 5000}, {"Connections", 0}, {"HeaderTimeoutMs", 2500}, {"ConnectionsPerAddress", 8},
+        {"PageQueue", 4}};
+    for (const auto& [name, value] : stored)
+        registry.WriteInteger(name, value);
     const TWebServerLimits limits = ReadWebServerLimits();
     EXPECT_EQ(limits.CgiTimeoutMs, 5000);
     EXPECT_EQ(limits.Connections, 256) << "a value that is not positive keeps the default";
     EXPECT_EQ(limits.BodyBytes, 16 * 1024 * 1024);
-    registry.DeleteValue("CgiTimeoutMs");
-    registry.DeleteValue("Connections");
+    EXPECT_EQ(limits.HeaderTimeoutMs, 2500);
+    EXPECT_EQ(limits.ConnectionsPerAddress, 8);
+    EXPECT_EQ(limits.PageQueue, 4);
+    for (const auto& [name, value] : stored)
+        registry.DeleteValue(name);
 }
 
 }  // namespace

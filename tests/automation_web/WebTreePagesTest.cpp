@@ -44,7 +44,7 @@ protected:
     std::optional<TWebPageReply> Ask(const QByteArray& path, const QByteArray& query = {},
                                      const QByteArray& body = {})
     {
-        return pages.BuildPage({"GET", path, query, body, "127.0.0.1"});
+        return FinishWebPage(pages.BuildPage({"GET", path, query, body, "127.0.0.1"}));
     }
 
     int savedLanguage = 0;
