@@ -223,6 +223,11 @@ std::optional<TWebPageReply> MultigraphPictureReply(const TPageParameters& p, co
     return reply;
 }
 
+QString DecodedParameter(const QByteArray& query, const QByteArray& name)
+{
+    return QString::fromUtf8(UrlDecodeValue(QueryParameter(query, name)));
+}
+
 // The data page that the decoded submit value asks for; nothing for a value no page has.
 std::optional<TWebPageReply> DataReply(const TPageParameters& p, const QByteArray& query)
 {
@@ -233,15 +238,16 @@ std::optional<TWebPageReply> DataReply(const TPageParameters& p, const QByteArra
         return HtmlReply(BuildDataGraphPage(p.Workspace, p.Station, p.Sensor, p.Sid,
                                             ParseYYYYMMDD(QString::fromLatin1(p.Start)),
                                             ParseYYYYMMDD(QString::fromLatin1(p.End)),
-                                            QString::fromUtf8(UrlDecodeValue(QueryParameter(query, "res")))));
+                                            DecodedParameter(query, "res"), DecodedParameter(query, "ymin"),
+                                            DecodedParameter(query, "ymax")));
     if (submit == LangText(TableTextId))
         return HtmlReply(BuildDataTablePage(p.Workspace, p.Station, p.Sensor, ParseYYYYMMDD(QString::fromLatin1(p.Start)),
                                             ParseYYYYMMDD(QString::fromLatin1(p.End))));
     if (submit == QLatin1String("XML"))
-        return HtmlReply(BuildDataXml(p.Workspace, p.Station, p.Sensor,
-                                      QString::fromUtf8(UrlDecodeValue(QueryParameter(query, "stylesheet"))),
-                                      ParseYYYYMMDD(QString::fromLatin1(p.Start)),
-                                      ParseYYYYMMDD(QString::fromLatin1(p.End))));
+        return TWebPageReply{"text/xml; charset=utf-8",
+                             BuildDataXml(p.Workspace, p.Station, p.Sensor, DecodedParameter(query, "stylesheet"),
+                                          ParseYYYYMMDD(QString::fromLatin1(p.Start)),
+                                          ParseYYYYMMDD(QString::fromLatin1(p.End)))};
     if (submit == QLatin1String("text"))
         return TWebPageReply{"text/plain", BuildDataTextListing(p.Workspace, p.Station, p.Sensor,
                                                                 QString::fromLatin1(p.Start),
@@ -261,11 +267,6 @@ void AcknowledgeWebAlarm(const QByteArray& query)
     bool number = false;
     const int value = id.toInt(&number);
     AlarmList->AcknowledgeAlarm(number ? value : -1, true);
-}
-
-QString DecodedParameter(const QByteArray& query, const QByteArray& name)
-{
-    return QString::fromUtf8(UrlDecodeValue(QueryParameter(query, name)));
 }
 
 // The job pages; nothing while the job side has not registered them.

@@ -4,12 +4,59 @@
 #include "automation/web/WebBase.h"
 
 #include <QDateTime>
+#include <algorithm>
 #include <cctype>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+// At most as many pictures are drawn at once as the machine has processors, so a flood of picture
+// requests cannot take all of its memory.
+class TOutsideWorkSlots {
+public:
+    TOutsideWorkSlots() : free(int(std::max(2u, std::thread::hardware_concurrency()))) {}
+    void Acquire()
+    {
+        std::unique_lock lock(mutex);
+        released.wait(lock, [this] { return free > 0; });
+        --free;
+    }
+    void Release()
+    {
+        {
+            std::lock_guard guard(mutex);
+            ++free;
+        }
+        released.notify_one();
+    }
+    // Holds one slot while it lives.
+    class TSlot {
+    public:
+        explicit TSlot(TOutsideWorkSlots& pool) : owner(pool) { owner.Acquire(); }
+        ~TSlot() { owner.Release(); }
+        TSlot(const TSlot&) = delete;
+        TSlot& operator=(const TSlot&) = delete;
+
+    private:
+        TOutsideWorkSlots& owner;
+    };
+
+private:
+    std::mutex mutex;
+    std::condition_variable released;
+    int free;
+};
+
+}  // namespace
 
 std::optional<TWebPageReply> FinishWebPage(std::optional<TWebPageReply> page)
 {
+    static TOutsideWorkSlots pictureSlots;
     while (page && page->Outside) {
         const auto outside = std::move(page->Outside);
+        const TOutsideWorkSlots::TSlot slot(pictureSlots);
         page = outside();
     }
     return page;

@@ -3,6 +3,7 @@
 #include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
 #include "core/base/ServiceRegistry.h"
+#include "script/env/functions/SystemScriptFunctions.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,6 +16,7 @@ class WebScriptPagesTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        AddSystemScriptFunctions();
         RegisterWebScriptPages(true);
         QFile file(dir.filePath(QStringLiteral("page.v3s")));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -88,7 +90,7 @@ TEST_F(WebScriptPagesTest, RelativeNamesStartInThePagesFolder)
     const std::optional<TWebPageReply> page = Run("pages/files.v3s");
     ASSERT_TRUE(page);
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("written.txt")))) << page->Body.toStdString();
-    EXPECT_EQ(page->Body.trimmed(), dir.filePath(QStringLiteral("pages")).toUtf8() + '/');
+    EXPECT_EQ(page->Body.trimmed().toStdString(), (dir.filePath(QStringLiteral("pages")) + '/').toStdString());
 }
 
 }  // namespace
