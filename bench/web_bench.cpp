@@ -13,6 +13,7 @@
 #include "core/base/ProgramFolder.h"
 #include "core/base/ProgramState.h"
 #include "core/db/WorkspaceRows.h"
+#include "core/stations/WorkspaceLoader.h"
 #include "tests/support/EventLoopProbe.h"
 
 #include <QDir>
@@ -209,7 +210,7 @@ TFlood FloodWithGraphs(uint16_t port, int clients)
 {
     const QByteArray request = "GET /GRAPH.HTM?workspace=1&station=1&sensor=1&width=4096&height=4096&"
                                "start=20040101&end=20040301 HTTP/1.0\r\n\r\n";
-    std::vector<std::atomic<int>> statuses(size_t(clients));
+    std::vector<std::atomic<int>> statuses(static_cast<size_t>(clients));
     std::atomic<int> done{0};
     std::vector<std::thread> threads;
     for (int i = 0; i < clients; ++i)

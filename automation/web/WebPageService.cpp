@@ -269,50 +269,6 @@ void AcknowledgeWebAlarm(const QByteArray& query)
     AlarmList->AcknowledgeAlarm(number ? value : -1, true);
 }
 
-// The job pages; nothing while the job side has not registered them.
-std::optional<TWebPageReply> JobReply(const QByteArray& path, const TPageParameters& p, const QByteArray& query)
-{
-    IWebJobPages* jobs = TService<IWebJobPages>::Get();
-    if (!jobs)
-        return std::nullopt;
-    const QString jobId = DecodedParameter(query, "job_id");
-    if (path == "/JOBS.HTM")
-        return HtmlReply(jobs->BuildJobsPage(p.Sid));
-    if (path == "/JOBPROTOCOL.HTM")
-        return HtmlReply(jobs->BuildJobProtocolPage(jobId, p.Sid));
-    if (path == "/EDITJOB.HTM")
-        return HtmlReply(jobs->BuildEditJobPage(jobId, p.Sid));
-    if (path == "/SETJOBCONFIG.HTM") {
-        jobs->SetWebJobCycle(DecodedParameter(query, "type"), DecodedParameter(query, "cycle"), jobId);
-        return HtmlReply(jobs->BuildJobsPage(p.Sid));
-    }
-    if (path == "/TRIGGERJOB.HTM") {
-        jobs->TriggerWebJob(jobId);
-        return HtmlReply(jobs->BuildJobsPage(p.Sid));
-    }
-    return std::nullopt;
-}
-
-// The monitoring pages: alarms, archive, alarm levels, redundant sensors, alive check.
-std::optional<TWebPageReply> StatusReply(const QByteArray& path, const TPageParameters& p, const QByteArray& query)
-{
-    if (path == "/ALARMS.HTM")
-        return HtmlReply(BuildAlarmsPage(p.Sid));
-    if (path == "/MSGACK.HTM") {
-        AcknowledgeWebAlarm(query);
-        return HtmlReply(BuildAlarmsPage(p.Sid));
-    }
-    if (path == "/ALARMSARCHIVE.HTM")
-        return HtmlReply(BuildAlarmArchivePage(DecodedParameter(query, "range"), p.Sid));
-    if (path == "/ALARMLEVELS.HTM")
-        return HtmlReply(BuildAlarmLevelsPage(int(std::min<int64_t>(DigitsOr0(QueryParameter(query, "level")), 7)), p.Sid));
-    if (path == "/REDSENSORS.HTM")
-        return HtmlReply(BuildRedundantSensorsPage());
-    if (path == "/ALIVECHECK.HTM")
-        return HtmlReply(BuildAliveCheckPage());
-    return JobReply(path, p, query);
-}
-
 // The value range of a graph picture: 0 and 0 (automatic) unless both are given, read in turn
 // until the first that is not a number.
 void ReadValueRange(const QByteArray& query, float& min, float& max)
@@ -359,61 +315,125 @@ std::optional<TWebPageReply> GraphPictureReply(const TPageParameters& p, const Q
     return reply;
 }
 
+// A job page; nothing while the job side has not registered them.
+template <typename Build>
+std::optional<TWebPageReply> JobReply(Build build)
+{
+    IWebJobPages* jobs = TService<IWebJobPages>::Get();
+    return jobs ? std::optional(HtmlReply(build(*jobs))) : std::nullopt;
+}
+
+QString JobId(const TWebPageRequest& request)
+{
+    return DecodedParameter(request.Query, "job_id");
+}
+
 bool OutsideSessionGate(const QByteArray& path)
 {
     return path == "/LOGIN.HTM" || path == "/GETSID.HTM" || path == "/CHECKLOG.HTM";
 }
+
+using TRequest = const TWebPageRequest&;
+using TParameters = const TPageParameters&;
+using TReply = std::optional<TWebPageReply>;
+
+struct TBuiltInPage {
+    const char* Path;  // upper case
+    TReply (*Build)(TRequest request, TParameters p);
+};
+
+const TBuiltInPage BuiltInPages[] = {
+    {"/LOGIN.HTM", [](TRequest, TParameters) -> TReply { return HtmlReply(BuildLoginPage()); }},
+    {"/GETSID.HTM", [](TRequest r, TParameters) -> TReply { return GetSidReply(r); }},
+    {"/CHECKLOG.HTM", [](TRequest r, TParameters) -> TReply { return CheckLogReply(r); }},
+    {"/LOGOUT.HTM", [](TRequest, TParameters p) -> TReply { return LogoutReply(p.Sid); }},
+    {"/VANTOR3.HTM", [](TRequest, TParameters p) -> TReply { return HtmlReply(BuildFramePage(p.Sid)); }},
+    {"/NAVBAR.HTM", [](TRequest, TParameters p) -> TReply { return NavigationBarReply(p.Sid); }},
+    {"/WORKSPACES.HTM", [](TRequest, TParameters p) -> TReply { return HtmlReply(BuildWorkspacesPage(p.Sid)); }},
+    {"/REGIONS.HTM", [](TRequest, TParameters p) -> TReply { return HtmlReply(BuildRegionsPage(p.Workspace, p.Sid)); }},
+    {"/STATIONS.HTM",
+     [](TRequest, TParameters p) -> TReply { return HtmlReply(BuildStationsPage(p.Workspace, p.Region, p.Sid)); }},
+    {"/SENSORS.HTM",
+     [](TRequest, TParameters p) -> TReply { return HtmlReply(BuildSensorsPage(p.Workspace, p.Station, p.Sid)); }},
+    {"/SENSOR.HTM",
+     [](TRequest, TParameters p) -> TReply {
+         return HtmlReply(BuildSensorPage(p.Workspace, p.Station, p.Sensor, p.Sid));
+     }},
+    {"/DATA.HTM", [](TRequest r, TParameters p) -> TReply { return DataReply(p, r.Query); }},
+    {"/GRAPH.HTM", [](TRequest r, TParameters p) -> TReply { return GraphPictureReply(p, r.Query); }},
+    {"/MULTIGRAPH.HTM",
+     [](TRequest r, TParameters p) -> TReply {
+         return HtmlReply(BuildMultigraphPage(ReadMultigraphParameters(p, r.Query), p.Sid));
+     }},
+    {"/MULTIGRAPH.GIF", [](TRequest r, TParameters p) -> TReply { return MultigraphPictureReply(p, r.Query); }},
+    {"/DBOVERVIEW.HTM",
+     [](TRequest r, TParameters p) -> TReply {
+         return HtmlReply(BuildDatabaseOverview(p.Workspace, DecodedParameter(r.Query, "range"), p.Station, p.Sid));
+     }},
+    {"/TREEVIEW.HTM", [](TRequest, TParameters p) -> TReply { return TreeViewReply(p); }},
+    {"/TREEVIEW.GIF", [](TRequest, TParameters p) -> TReply { return TreePictureReply(p); }},
+    {"/STATION.JPG",
+     [](TRequest, TParameters p) -> TReply { return StationPictureReply(p, "station.jpg", "station.bmp"); }},
+    {"/STATIONMAP.JPG", [](TRequest, TParameters p) -> TReply { return StationPictureReply(p, "map.jpg", "map.bmp"); }},
+    {"/ALARMS.HTM", [](TRequest, TParameters p) -> TReply { return HtmlReply(BuildAlarmsPage(p.Sid)); }},
+    {"/MSGACK.HTM",
+     [](TRequest r, TParameters p) -> TReply {
+         AcknowledgeWebAlarm(r.Query);
+         return HtmlReply(BuildAlarmsPage(p.Sid));
+     }},
+    {"/ALARMSARCHIVE.HTM",
+     [](TRequest r, TParameters p) -> TReply {
+         return HtmlReply(BuildAlarmArchivePage(DecodedParameter(r.Query, "range"), p.Sid));
+     }},
+    {"/ALARMLEVELS.HTM",
+     [](TRequest r, TParameters p) -> TReply {
+         const int level = int(std::min<int64_t>(DigitsOr0(QueryParameter(r.Query, "level")), 7));
+         return HtmlReply(BuildAlarmLevelsPage(level, p.Sid));
+     }},
+    {"/REDSENSORS.HTM", [](TRequest, TParameters) -> TReply { return HtmlReply(BuildRedundantSensorsPage()); }},
+    {"/ALIVECHECK.HTM", [](TRequest, TParameters) -> TReply { return HtmlReply(BuildAliveCheckPage()); }},
+    {"/JOBS.HTM",
+     [](TRequest, TParameters p) -> TReply {
+         return JobReply([&](IWebJobPages& jobs) { return jobs.BuildJobsPage(p.Sid); });
+     }},
+    {"/JOBPROTOCOL.HTM",
+     [](TRequest r, TParameters p) -> TReply {
+         return JobReply([&](IWebJobPages& jobs) { return jobs.BuildJobProtocolPage(JobId(r), p.Sid); });
+     }},
+    {"/EDITJOB.HTM",
+     [](TRequest r, TParameters p) -> TReply {
+         return JobReply([&](IWebJobPages& jobs) { return jobs.BuildEditJobPage(JobId(r), p.Sid); });
+     }},
+    {"/SETJOBCONFIG.HTM",
+     [](TRequest r, TParameters p) -> TReply {
+         return JobReply([&](IWebJobPages& jobs) {
+             jobs.SetWebJobCycle(DecodedParameter(r.Query, "type"), DecodedParameter(r.Query, "cycle"), JobId(r));
+             return jobs.BuildJobsPage(p.Sid);
+         });
+     }},
+    {"/TRIGGERJOB.HTM",
+     [](TRequest r, TParameters p) -> TReply {
+         return JobReply([&](IWebJobPages& jobs) {
+             jobs.TriggerWebJob(JobId(r));
+             return jobs.BuildJobsPage(p.Sid);
+         });
+     }},
+};
 
 }  // namespace
 
 std::optional<TWebPageReply> TBuiltInWebPages::BuildPage(const TWebPageRequest& request)
 {
     const QByteArray path = request.Path.toUpper();
+    const auto page = std::find_if(std::begin(BuiltInPages), std::end(BuiltInPages),
+                                   [&](const TBuiltInPage& candidate) { return path == candidate.Path; });
+    // A path no page has is a path nothing serves, with or without a session.
+    if (page == std::end(BuiltInPages))
+        return std::nullopt;
     const TPageParameters p = ReadPageParameters(request.Query);
     if (WebLoginRequired() && !OutsideSessionGate(path) && !IsValidWebSession(p.Sid))
         return HtmlReply(InvalidSessionPage(LanguageOffset()));
-    if (path == "/LOGIN.HTM")
-        return HtmlReply(BuildLoginPage());
-    if (path == "/GETSID.HTM")
-        return GetSidReply(request);
-    if (path == "/CHECKLOG.HTM")
-        return CheckLogReply(request);
-    if (path == "/LOGOUT.HTM")
-        return LogoutReply(p.Sid);
-    if (path == "/VANTOR3.HTM")
-        return HtmlReply(BuildFramePage(p.Sid));
-    if (path == "/NAVBAR.HTM")
-        return NavigationBarReply(p.Sid);
-    if (path == "/WORKSPACES.HTM")
-        return HtmlReply(BuildWorkspacesPage(p.Sid));
-    if (path == "/REGIONS.HTM")
-        return HtmlReply(BuildRegionsPage(p.Workspace, p.Sid));
-    if (path == "/STATIONS.HTM")
-        return HtmlReply(BuildStationsPage(p.Workspace, p.Region, p.Sid));
-    if (path == "/SENSORS.HTM")
-        return HtmlReply(BuildSensorsPage(p.Workspace, p.Station, p.Sid));
-    if (path == "/SENSOR.HTM")
-        return HtmlReply(BuildSensorPage(p.Workspace, p.Station, p.Sensor, p.Sid));
-    if (path == "/DATA.HTM")
-        return DataReply(p, request.Query);
-    if (path == "/GRAPH.HTM")
-        return GraphPictureReply(p, request.Query);
-    if (path == "/MULTIGRAPH.HTM")
-        return HtmlReply(BuildMultigraphPage(ReadMultigraphParameters(p, request.Query), p.Sid));
-    if (path == "/MULTIGRAPH.GIF")
-        return MultigraphPictureReply(p, request.Query);
-    if (path == "/DBOVERVIEW.HTM")
-        return HtmlReply(BuildDatabaseOverview(p.Workspace, DecodedParameter(request.Query, "range"), p.Station,
-                                               p.Sid));
-    if (path == "/TREEVIEW.HTM")
-        return TreeViewReply(p);
-    if (path == "/TREEVIEW.GIF")
-        return TreePictureReply(p);
-    if (path == "/STATION.JPG")
-        return StationPictureReply(p, "station.jpg", "station.bmp");
-    if (path == "/STATIONMAP.JPG")
-        return StationPictureReply(p, "map.jpg", "map.bmp");
-    return StatusReply(path, p, request.Query);
+    return page->Build(request, p);
 }
 
 void RegisterWebPageService(bool on)
