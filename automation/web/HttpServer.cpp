@@ -525,19 +525,18 @@ void TConnection::sendPage(TExchange& exchange, const TPageWork& work, const TWe
 {
     std::optional<TWebPageReply> page;
     if (work) {
-        const TWebServerLimits& limits = state->Settings.Limits;
         const auto outcome = state->Pages->Run(work, request.Deadline, [this] { return PeerLeft(socket); }, page);
-        const QString path = QString::fromUtf8(exchange.Path);
         switch (outcome) {
         case TPageWorkQueue::TOutcome::Built: page = FinishWebPage(std::move(page)); break;
         case TPageWorkQueue::TOutcome::ClientGone: exchange.KeepAlive = false; return;
-        case TPageWorkQueue::TOutcome::Full:
-            LogProgramLine(QStringLiteral("Web page %1 refused: %2 pages are waiting").arg(path).arg(limits.PageQueue));
+        case TPageWorkQueue::TOutcome::Full:  // not logged: a flood would fill the log
             WriteSocket(socket, StatusPage(503, "Too many pages are waiting"));
             exchange.KeepAlive = false;
             return;
         case TPageWorkQueue::TOutcome::TimedOut:
-            LogProgramLine(QStringLiteral("Web page %1 was not built within %2 ms").arg(path).arg(limits.PageTimeoutMs));
+            LogProgramLine(QStringLiteral("Web page %1 was not built within %2 ms")
+                               .arg(QString::fromUtf8(exchange.Path))
+                               .arg(state->Settings.Limits.PageTimeoutMs));
             WriteSocket(socket, StatusPage(503, "The page was not built in time"));
             exchange.KeepAlive = false;
             return;

@@ -13,6 +13,9 @@ namespace {
 
 // How often a waiting connection looks whether its client is still there.
 constexpr auto ClientCheckInterval = std::chrono::milliseconds(100);
+// Pages started in one pass of the event loop until this much of it is used; a page that takes
+// longer ends the pass on its own.
+constexpr auto SliceTime = std::chrono::milliseconds(20);
 
 std::optional<TWebPageReply> RunGuarded(const TPageWork& work)
 {
@@ -49,14 +52,27 @@ struct TPageWorkQueue::TState : std::enable_shared_from_this<TState> {
             QCoreApplication::instance(), [self = shared_from_this()] { self->RunNext(); }, Qt::QueuedConnection);
     }
 
-    // In the user-interface thread: the first page that is still wanted, then the next call is
-    // posted, which the event loop takes only after its timers and input.
+    // In the user-interface thread: the pages that are still wanted for one slice of time, then
+    // the next call is posted, which the event loop takes only after its timers and input.
     void RunNext()
+    {
+        {
+            std::lock_guard guard(Lock);
+            Posted = false;
+        }
+        const auto sliceEnd = std::chrono::steady_clock::now() + SliceTime;
+        while (RunFirst() && std::chrono::steady_clock::now() < sliceEnd) {
+        }
+        std::lock_guard guard(Lock);
+        PostNext();
+    }
+
+    // The first page that is still wanted; false when there was none.
+    bool RunFirst()
     {
         std::shared_ptr<TItem> item;
         {
             std::lock_guard guard(Lock);
-            Posted = false;
             const auto now = std::chrono::steady_clock::now();
             while (!item && !Items.empty()) {
                 std::shared_ptr<TItem> front = std::move(Items.front());
@@ -71,13 +87,13 @@ struct TPageWorkQueue::TState : std::enable_shared_from_this<TState> {
             }
         }
         if (!item)
-            return;
+            return false;
         std::optional<TWebPageReply> reply = RunGuarded(item->Work);
         std::lock_guard guard(Lock);
         item->Reply = std::move(reply);
         item->Stage = TItem::TStage::Done;
         Changed.notify_all();
-        PostNext();
+        return true;
     }
 
     const int Capacity;

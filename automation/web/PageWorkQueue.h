@@ -1,8 +1,9 @@
 #pragma once
 
-// Page work for the user-interface thread. Pages wait in a bounded queue and run one per pass of
-// that thread's event loop, so its timers and input get their turn between two pages; a page
-// whose time ran out or whose client left before it started is dropped unbuilt.
+// Page work for the user-interface thread. Pages wait in a bounded queue and run in short slices
+// of that thread's event loop (a slow page alone in its pass), so its timers and input get their
+// turn between them; a page whose time ran out or whose client left before it started is dropped
+// unbuilt.
 
 #include "automation/web/WebPages.h"
 

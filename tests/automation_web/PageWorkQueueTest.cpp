@@ -78,7 +78,7 @@ TEST_F(PageWorkQueueTest, APageWhoseClientLeftIsDropped)
     EXPECT_EQ(built, 0);
 }
 
-TEST_F(PageWorkQueueTest, PagesRunOnePerPassOfTheEventLoop)
+TEST_F(PageWorkQueueTest, SlowPagesRunOnePerPassOfTheEventLoop)
 {
     TPageWorkQueue wide(16);
     constexpr int Pages = 6;
