@@ -15,7 +15,7 @@ namespace {
 constexpr auto ClientCheckInterval = std::chrono::milliseconds(100);
 // Pages started in one pass of the event loop until this much of it is used; a page that takes
 // longer ends the pass on its own.
-constexpr auto SliceTime = std::chrono::milliseconds(20);
+constexpr auto SliceTime = std::chrono::milliseconds(10);
 
 std::optional<TWebPageReply> RunGuarded(const TPageWork& work)
 {

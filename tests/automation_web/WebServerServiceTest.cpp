@@ -1,9 +1,12 @@
+#include "automation/web/WebRootPictures.h"
 #include "automation/web/WebServerService.h"
 #include "core/base/ProgramFolder.h"
 #include "platform/settings/Registry.h"
 #include "shell/ProgramSettings.h"
 #include "tests/support/TestSupport.h"
 
+#include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -54,6 +57,23 @@ TEST(WebServerServiceTest, LimitsAreReadFromTheRegistryWhereSet)
     EXPECT_EQ(limits.PageQueue, 4);
     for (const auto& [name, value] : stored)
         registry.DeleteValue(name);
+}
+
+TEST(WebServerServiceTest, MissingPicturesOfTheWebRootAreWrittenAndASitesOwnStay)
+{
+    QTemporaryDir root;
+    QFile own(root.filePath("zuvlogo.png"));
+    ASSERT_TRUE(own.open(QIODevice::WriteOnly));
+    own.write("own logo");
+    own.close();
+    EXPECT_TRUE(WriteWebRootPictures(root.path()));
+    for (const char* bar : {"redbar.bmp", "greenbar.bmp"})
+        EXPECT_FALSE(QImage(root.filePath(bar)).isNull()) << bar;
+    ASSERT_TRUE(own.open(QIODevice::ReadOnly));
+    EXPECT_EQ(own.readAll(), "own logo");
+    QFile::remove(root.filePath("zuvlogo.png"));
+    EXPECT_TRUE(WriteWebRootPictures(root.path()));
+    EXPECT_FALSE(QImage(root.filePath("zuvlogo.png")).isNull());
 }
 
 }  // namespace
