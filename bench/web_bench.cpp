@@ -15,6 +15,7 @@
 #include "core/db/WorkspaceRows.h"
 #include "core/stations/WorkspaceLoader.h"
 #include "tests/support/EventLoopProbe.h"
+#include "tests/support/LoopbackConnect.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -90,25 +91,6 @@ TLoad RunAb(uint16_t port, const QString& path, int requests, int seconds = 0, b
             took > 0 ? std::max(0.0, complete - failed) / took : 0};
 }
 
-// A loopback client socket from source (network order) to the port; -1 when it cannot connect.
-int ConnectFrom(uint32_t source, uint16_t port)
-{
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    local.sin_addr.s_addr = source;
-    bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 // Clients that send a request header one byte every interval and never finish it; one that the
 // server closes or answers connects again at its next byte.
 class TSlowClients {
@@ -144,7 +126,7 @@ private:
                     fd = -1;
                 }
                 if (fd < 0) {
-                    fd = ConnectFrom(source, port);
+                    fd = ConnectLoopback(port, source);
                     sent[size_t(i)] = 0;
                     ++reconnects;
                 }
@@ -215,7 +197,7 @@ TFlood FloodWithGraphs(uint16_t port, int clients)
     std::vector<std::thread> threads;
     for (int i = 0; i < clients; ++i)
         threads.emplace_back([&, i] {
-            const int fd = ConnectFrom(htonl(0x7F000010 + uint32_t(i % 4)), port);
+            const int fd = ConnectLoopback(port, htonl(0x7F000010 + uint32_t(i % 4)));
             QByteArray reply;
             if (fd >= 0) {
                 send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL);
