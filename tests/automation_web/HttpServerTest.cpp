@@ -432,6 +432,30 @@ TEST_F(HttpServerTest, APageThatIsNotBuiltInTimeGives503)
     QCoreApplication::processEvents();
 }
 
+TEST_F(HttpServerTest, APageBeyondTheQueueGets503AtOnce)
+{
+    limits.PageQueue = 1;
+    Start();
+    TFakePages pages;
+    TService<IWebPageService>::Register(&pages);
+    auto first = std::async(std::launch::async, [this] { return Get("/LOGIN.HTM"); });
+    auto second = std::async(std::launch::async, [this] { return Get("/LOGIN.HTM"); });
+    auto ready = [](std::future<TParsedReply>& reply) {
+        return reply.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    };
+    // The user-interface thread is busy: one page waits, the other is refused without waiting.
+    ASSERT_TRUE(WaitUntil([&] { return ready(first) || ready(second); }));
+    std::future<TParsedReply>& refused = ready(first) ? first : second;
+    std::future<TParsedReply>& waiting = ready(first) ? second : first;
+    EXPECT_EQ(refused.get().Status, 503);
+    ASSERT_TRUE(WaitUntil([&] {
+        QCoreApplication::processEvents();
+        return ready(waiting);
+    }));
+    EXPECT_EQ(waiting.get().Status, 200);
+    TService<IWebPageService>::Register(nullptr);
+}
+
 TEST_F(HttpServerTest, APortInUseIsReportedAndNothingStarts)
 {
     Start();
