@@ -45,7 +45,7 @@ struct TLoad {
     double MedianMs = 0;
     double P99Ms = 0;
     double KBytesPerSecond = 0;
-    double AnsweredPerSecond = 0;  // requests that got a 2xx reply, per second
+    double AnsweredPerSecond = 0; // requests that got a 2xx reply, per second
 };
 
 uint16_t FreePort()
@@ -86,7 +86,8 @@ TLoad RunAb(uint16_t port, const QString& path, int requests, int seconds = 0, b
     const double complete = Number(output, QStringLiteral("^Complete requests:\\s+(\\d+)"));
     const double took = Number(output, QStringLiteral("^Time taken for tests:\\s+([\\d.]+)"));
     return {Number(output, QStringLiteral("^Requests per second:\\s+([\\d.]+)")),
-            Number(output, QStringLiteral("^\\s+50%\\s+(\\d+)")), Number(output, QStringLiteral("^\\s+99%\\s+(\\d+)")),
+            Number(output, QStringLiteral("^\\s+50%\\s+(\\d+)")),
+            Number(output, QStringLiteral("^\\s+99%\\s+(\\d+)")),
             Number(output, QStringLiteral("^Transfer rate:\\s+([\\d.]+)")),
             took > 0 ? std::max(0.0, complete - failed) / took : 0};
 }
@@ -121,7 +122,7 @@ private:
                     continue;
                 int& fd = fds[size_t(i)];
                 pollfd watched{fd, POLLIN, 0};
-                if (fd >= 0 && poll(&watched, 1, 0) > 0) {  // answered (408, 503) or closed
+                if (fd >= 0 && poll(&watched, 1, 0) > 0) { // answered (408, 503) or closed
                     ::close(fd);
                     fd = -1;
                 }
@@ -130,7 +131,8 @@ private:
                     sent[size_t(i)] = 0;
                     ++reconnects;
                 }
-                if (fd >= 0 && send(fd, header.constData() + sent[size_t(i)] % header.size(), 1, MSG_NOSIGNAL) == 1)
+                if (fd >= 0 &&
+                    send(fd, header.constData() + sent[size_t(i)] % header.size(), 1, MSG_NOSIGNAL) == 1)
                     ++sent[size_t(i)];
             }
             const qint64 next = (tick + 1) * 100;
@@ -175,7 +177,8 @@ void CreateGraphWorkspace(const QString& folder)
     TDayWriterSettings settings;
     settings.StorageInterval = 600;
     settings.AllDays = true;
-    WriteRowsToSensor(stationFolder, QStringLiteral("0001"), bench::OneMinuteRows(EncodeDate(2004, 1, 1), 60), settings);
+    WriteRowsToSensor(stationFolder, QStringLiteral("0001"), bench::OneMinuteRows(EncodeDate(2004, 1, 1), 60),
+                      settings);
 }
 
 struct TFlood {
@@ -270,17 +273,18 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);  // the graph pictures draw text
+    QGuiApplication app(argc, argv); // the graph pictures draw text
     if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
-        std::printf("web_bench [requests [concurrency]]\n"
-                    "Serves a 4 KiB and a 1 MiB file from the web server and from nginx, loads each with ab\n"
-                    "(20000 requests, 32 concurrent) and prints requests per second, median and 99th-percentile\n"
-                    "latency and the ratios (targets: >= 0.33 of nginx's requests per second on the small file,\n"
-                    ">= 0.5 of its throughput on the large one). Then the answered requests per second of the\n"
-                    "small file for 12 s with and without 300 slow clients (one header byte every 5 s, from\n"
-                    "127.0.0.2; target: ratio >= 0.5), and the longest stall of the user-interface thread while\n"
-                    "100 clients ask for a 4096 x 4096 sensor graph at once (target: < 100 ms).\n"
-                    "Needs nginx and ab (scripts/install-deps.sh).\n");
+        std::printf(
+            "web_bench [requests [concurrency]]\n"
+            "Serves a 4 KiB and a 1 MiB file from the web server and from nginx, loads each with ab\n"
+            "(20000 requests, 32 concurrent) and prints requests per second, median and 99th-percentile\n"
+            "latency and the ratios (targets: >= 0.33 of nginx's requests per second on the small file,\n"
+            ">= 0.5 of its throughput on the large one). Then the answered requests per second of the\n"
+            "small file for 12 s with and without 300 slow clients (one header byte every 5 s, from\n"
+            "127.0.0.2; target: ratio >= 0.5), and the longest stall of the user-interface thread while\n"
+            "100 clients ask for a 4096 x 4096 sensor graph at once (target: < 100 ms).\n"
+            "Needs nginx and ab (scripts/install-deps.sh).\n");
         return 0;
     }
     const int requests = argc > 1 ? std::atoi(argv[1]) : 20000;
@@ -344,22 +348,24 @@ int main(int argc, char** argv)
     int reconnects = 0;
     {
         TSlowClients slow(server.Port(), htonl(0x7F000002), SlowClients, 5000);
-        QThread::msleep(1000);  // they connect over their first interval's first second
+        QThread::msleep(1000); // they connect over their first interval's first second
         trickled = RunAb(server.Port(), QStringLiteral("/small.bin"), 1000000, LoadSeconds, false);
         reconnects = slow.Reconnects();
     }
-    std::printf("\nslow clients: %d trickling, %d connections made; small.bin answered/s %.0f without, %.0f with "
-                "them, ratio %.2f (target >= 0.5)\n",
-                SlowClients, reconnects, calm.AnsweredPerSecond, trickled.AnsweredPerSecond,
-                calm.AnsweredPerSecond > 0 ? trickled.AnsweredPerSecond / calm.AnsweredPerSecond : 0.0);
+    std::printf(
+        "\nslow clients: %d trickling, %d connections made; small.bin answered/s %.0f without, %.0f with "
+        "them, ratio %.2f (target >= 0.5)\n",
+        SlowClients, reconnects, calm.AnsweredPerSecond, trickled.AnsweredPerSecond,
+        calm.AnsweredPerSecond > 0 ? trickled.AnsweredPerSecond / calm.AnsweredPerSecond : 0.0);
 
     CreateGraphWorkspace(folder);
     RegisterWebPageService(true);
     const TFlood flood = FloodWithGraphs(server.Port(), 100);
     RegisterWebPageService(false);
-    std::printf("graph flood: 100 x GRAPH.HTM 4096 x 4096 in %.1f s: %d answered, %d refused (503), %d other; "
-                "longest stall of the user-interface thread %lld ms (target < 100)\n",
-                flood.Seconds, flood.Answered, flood.Refused, flood.Other, flood.LongestGapMs);
+    std::printf(
+        "graph flood: 100 x GRAPH.HTM 4096 x 4096 in %.1f s: %d answered, %d refused (503), %d other; "
+        "longest stall of the user-interface thread %lld ms (target < 100)\n",
+        flood.Seconds, flood.Answered, flood.Refused, flood.Other, flood.LongestGapMs);
     server.Stop();
     return 0;
 }

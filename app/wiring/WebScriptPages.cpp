@@ -33,7 +33,8 @@ std::chrono::milliseconds TimeLeft(std::chrono::steady_clock::time_point deadlin
 {
     if (deadline == std::chrono::steady_clock::time_point::max())
         return std::chrono::milliseconds(0);
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     return std::max(left, std::chrono::milliseconds(1));
 }
 

@@ -5,7 +5,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -241,8 +240,7 @@ private:
 };
 
 // Reads what a pipe holds now, without waiting for writers that are still around.
-template <typename Take>
-void DrainPipe(int& fd, char* buffer, size_t size, Take take)
+template <typename Take> void DrainPipe(int& fd, char* buffer, size_t size, Take take)
 {
     if (fd < 0)
         return;

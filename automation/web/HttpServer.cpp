@@ -10,7 +10,6 @@
 #include "core/base/ServiceRegistry.h"
 
 #include <QDateTime>
-
 #include <arpa/inet.h>
 #include <cerrno>
 #include <condition_variable>
@@ -53,7 +52,7 @@ struct TWebServerState {
     std::condition_variable Changed;  // the live count left or reached 0, or the server stops
     std::set<TConnectionSocket*> Connections;
     int Live = 0;
-    std::map<uint32_t, int> LiveByAddress;  // open connections per peer address (network order)
+    std::map<uint32_t, int> LiveByAddress; // open connections per peer address (network order)
     // Accepted connections waiting for a thread; a thread that ended its connection waits a while
     // for the next one, so a busy server does not start a thread per connection.
     std::deque<std::pair<int, uint32_t>> Accepted;
@@ -269,7 +268,8 @@ bool TConnection::readRequest(TExchange& exchange)
         if (n <= 0)
             return received;
         if (!received)
-            headerDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limits.HeaderTimeoutMs);
+            headerDeadline =
+                std::chrono::steady_clock::now() + std::chrono::milliseconds(limits.HeaderTimeoutMs);
         received = true;
         if (!collector.Collect(buffer, n)) {
             exchange.Status = 431;
@@ -525,11 +525,16 @@ void TConnection::sendPage(TExchange& exchange, const TPageWork& work, const TWe
 {
     std::optional<TWebPageReply> page;
     if (work) {
-        const auto outcome = state->Pages->Run(work, request.Deadline, [this] { return PeerLeft(socket); }, page);
+        const auto outcome = state->Pages->Run(
+            work, request.Deadline, [this] { return PeerLeft(socket); }, page);
         switch (outcome) {
-        case TPageWorkQueue::TOutcome::Built: page = FinishWebPage(std::move(page)); break;
-        case TPageWorkQueue::TOutcome::ClientGone: exchange.KeepAlive = false; return;
-        case TPageWorkQueue::TOutcome::Full:  // not logged: a flood would fill the log
+        case TPageWorkQueue::TOutcome::Built:
+            page = FinishWebPage(std::move(page));
+            break;
+        case TPageWorkQueue::TOutcome::ClientGone:
+            exchange.KeepAlive = false;
+            return;
+        case TPageWorkQueue::TOutcome::Full: // not logged: a flood would fill the log
             WriteSocket(socket, StatusPage(503, "Too many pages are waiting"));
             exchange.KeepAlive = false;
             return;
@@ -558,8 +563,13 @@ void TConnection::sendPage(TExchange& exchange, const TPageWork& work, const TWe
 
 TWebPageRequest TConnection::pageRequest(const TExchange& exchange) const
 {
-    return {exchange.Method, exchange.Path, exchange.Query, exchange.RequestEntity.Body, remoteAddress,
-            std::chrono::steady_clock::now() + std::chrono::milliseconds(state->Settings.Limits.PageTimeoutMs)};
+    return {exchange.Method,
+            exchange.Path,
+            exchange.Query,
+            exchange.RequestEntity.Body,
+            remoteAddress,
+            std::chrono::steady_clock::now() +
+                std::chrono::milliseconds(state->Settings.Limits.PageTimeoutMs)};
 }
 
 // Beyond the connection limit the listener answers at once and closes.
@@ -614,7 +624,8 @@ void RunListener(const std::shared_ptr<TWebServerState>& state)
         const uint32_t address = peer.sin_addr.s_addr;
         const auto held = state->LiveByAddress.find(address);
         const int fromAddress = held == state->LiveByAddress.end() ? 0 : held->second;
-        if (state->Stopping || state->Live >= limits.Connections || fromAddress >= limits.ConnectionsPerAddress) {
+        if (state->Stopping || state->Live >= limits.Connections ||
+            fromAddress >= limits.ConnectionsPerAddress) {
             RefuseConnection(fd);
             continue;
         }

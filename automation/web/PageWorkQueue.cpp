@@ -29,7 +29,7 @@ std::optional<TWebPageReply> RunGuarded(const TPageWork& work)
     return std::nullopt;
 }
 
-}  // namespace
+} // namespace
 
 struct TPageWorkQueue::TState : std::enable_shared_from_this<TState> {
     struct TItem {
@@ -49,7 +49,8 @@ struct TPageWorkQueue::TState : std::enable_shared_from_this<TState> {
             return;
         Posted = true;
         QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [self = shared_from_this()] { self->RunNext(); }, Qt::QueuedConnection);
+            QCoreApplication::instance(), [self = shared_from_this()] { self->RunNext(); },
+            Qt::QueuedConnection);
     }
 
     // In the user-interface thread: the pages that are still wanted for one slice of time, then
@@ -98,7 +99,7 @@ struct TPageWorkQueue::TState : std::enable_shared_from_this<TState> {
 
     const int Capacity;
     std::mutex Lock;
-    std::condition_variable Changed;  // a page ended or was dropped
+    std::condition_variable Changed; // a page ended or was dropped
     std::deque<std::shared_ptr<TItem>> Items;
     bool Posted = false;
 };
@@ -107,7 +108,8 @@ TPageWorkQueue::TPageWorkQueue(int capacity) : state(std::make_shared<TState>(ca
 
 TPageWorkQueue::~TPageWorkQueue() = default;
 
-TPageWorkQueue::TOutcome TPageWorkQueue::Run(const TPageWork& work, std::chrono::steady_clock::time_point deadline,
+TPageWorkQueue::TOutcome TPageWorkQueue::Run(const TPageWork& work,
+                                             std::chrono::steady_clock::time_point deadline,
                                              const std::function<bool()>& clientGone,
                                              std::optional<TWebPageReply>& reply)
 {

@@ -17,10 +17,10 @@ using TPageWork = std::function<std::optional<TWebPageReply>()>;
 class TPageWorkQueue {
 public:
     enum class TOutcome {
-        Built,       // the work ran; reply holds what it gave (nothing when it gave nothing or failed)
-        Full,        // capacity pages were waiting already; the work was not queued
-        TimedOut,    // the deadline passed before the work ended (it is dropped if it had not started)
-        ClientGone,  // the client left while the work waited; it is dropped
+        Built,      // the work ran; reply holds what it gave (nothing when it gave nothing or failed)
+        Full,       // capacity pages were waiting already; the work was not queued
+        TimedOut,   // the deadline passed before the work ended (it is dropped if it had not started)
+        ClientGone, // the client left while the work waited; it is dropped
     };
 
     explicit TPageWorkQueue(int capacity);

@@ -193,9 +193,9 @@ void ParseResolution(const QString& text, int& width, int& height)
         height = 480;
 }
 
-QByteArray BuildDataGraphPage(int workspace, const QString& station, const QString& sensor, const QByteArray& sid,
-                              double start, double end, const QString& resolution, const QString& yMin,
-                              const QString& yMax)
+QByteArray BuildDataGraphPage(int workspace, const QString& station, const QString& sensor,
+                              const QByteArray& sid, double start, double end, const QString& resolution,
+                              const QString& yMin, const QString& yMax)
 {
     const QByteArray range = "&ymin=" + UrlValue(yMin) + "&ymax=" + UrlValue(yMax);
     int width = 640;
@@ -208,8 +208,8 @@ QByteArray BuildDataGraphPage(int workspace, const QString& station, const QStri
         return "&start=" + FormatYYYYMMDD(from).toLatin1() + "&end=" + FormatYYYYMMDD(to).toLatin1();
     };
     auto shifted = [&](double by, const char* text) {
-        return HtmlLink("DATA.HTM?" + sensorArgs + "&res=" + UrlValue(resolution) + period(start + by, end + by) +
-                            range + "&sid=" + UrlValue(sid),
+        return HtmlLink("DATA.HTM?" + sensorArgs + "&res=" + UrlValue(resolution) +
+                            period(start + by, end + by) + range + "&sid=" + UrlValue(sid),
                         QLatin1String(text));
     };
     const QByteArray picture = "GRAPH.HTM?" + sensorArgs + "&width=" + QByteArray::number(width) +

@@ -73,7 +73,7 @@ TSensorGraphRequest FirstCurveRequest(const TWebMultigraph& graph, const TMultiG
 struct TOpenMultigraph {
     TWebMultigraph Graph;
     TMultiGraphRow Row;
-    std::vector<TCurveSeries> Curves;  // the first curve's series first
+    std::vector<TCurveSeries> Curves; // the first curve's series first
 };
 
 std::shared_ptr<TOpenMultigraph> OpenMultigraph(const TWebMultigraph& graph)
@@ -89,7 +89,7 @@ std::shared_ptr<TOpenMultigraph> OpenMultigraph(const TWebMultigraph& graph)
         if (series.Cursor)
             opened->Curves.push_back(std::move(series));
         else if (opened->Curves.empty())
-            return nullptr;  // without its first curve the configuration does not open
+            return nullptr; // without its first curve the configuration does not open
     }
     return opened;
 }

@@ -235,17 +235,17 @@ std::optional<TWebPageReply> DataReply(const TPageParameters& p, const QByteArra
     const QString submit = QString::fromUtf8(UrlDecodeValue(rawSubmit));
     // "GR%E1FICA": the Spanish button's text as browsers send it.
     if (submit.isEmpty() || submit == LangText(GraphicTextId) || rawSubmit.toUpper() == "GR%E1FICA")
-        return HtmlReply(BuildDataGraphPage(p.Workspace, p.Station, p.Sensor, p.Sid,
-                                            ParseYYYYMMDD(QString::fromLatin1(p.Start)),
-                                            ParseYYYYMMDD(QString::fromLatin1(p.End)),
-                                            DecodedParameter(query, "res"), DecodedParameter(query, "ymin"),
-                                            DecodedParameter(query, "ymax")));
+        return HtmlReply(BuildDataGraphPage(
+            p.Workspace, p.Station, p.Sensor, p.Sid, ParseYYYYMMDD(QString::fromLatin1(p.Start)),
+            ParseYYYYMMDD(QString::fromLatin1(p.End)), DecodedParameter(query, "res"),
+            DecodedParameter(query, "ymin"), DecodedParameter(query, "ymax")));
     if (submit == LangText(TableTextId))
         return HtmlReply(BuildDataTablePage(p.Workspace, p.Station, p.Sensor, ParseYYYYMMDD(QString::fromLatin1(p.Start)),
                                             ParseYYYYMMDD(QString::fromLatin1(p.End))));
     if (submit == QLatin1String("XML"))
         return TWebPageReply{"text/xml; charset=utf-8",
-                             BuildDataXml(p.Workspace, p.Station, p.Sensor, DecodedParameter(query, "stylesheet"),
+                             BuildDataXml(p.Workspace, p.Station, p.Sensor,
+                                          DecodedParameter(query, "stylesheet"),
                                           ParseYYYYMMDD(QString::fromLatin1(p.Start)),
                                           ParseYYYYMMDD(QString::fromLatin1(p.End)))};
     if (submit == QLatin1String("text"))
@@ -316,8 +316,7 @@ std::optional<TWebPageReply> GraphPictureReply(const TPageParameters& p, const Q
 }
 
 // A job page; nothing while the job side has not registered them.
-template <typename Build>
-std::optional<TWebPageReply> JobReply(Build build)
+template <typename Build> std::optional<TWebPageReply> JobReply(Build build)
 {
     IWebJobPages* jobs = TService<IWebJobPages>::Get();
     return jobs ? std::optional(HtmlReply(build(*jobs))) : std::nullopt;
@@ -338,7 +337,7 @@ using TParameters = const TPageParameters&;
 using TReply = std::optional<TWebPageReply>;
 
 struct TBuiltInPage {
-    const char* Path;  // upper case
+    const char* Path; // upper case
     TReply (*Build)(TRequest request, TParameters p);
 };
 
@@ -349,12 +348,18 @@ const TBuiltInPage BuiltInPages[] = {
     {"/LOGOUT.HTM", [](TRequest, TParameters p) -> TReply { return LogoutReply(p.Sid); }},
     {"/VANTOR3.HTM", [](TRequest, TParameters p) -> TReply { return HtmlReply(BuildFramePage(p.Sid)); }},
     {"/NAVBAR.HTM", [](TRequest, TParameters p) -> TReply { return NavigationBarReply(p.Sid); }},
-    {"/WORKSPACES.HTM", [](TRequest, TParameters p) -> TReply { return HtmlReply(BuildWorkspacesPage(p.Sid)); }},
-    {"/REGIONS.HTM", [](TRequest, TParameters p) -> TReply { return HtmlReply(BuildRegionsPage(p.Workspace, p.Sid)); }},
+    {"/WORKSPACES.HTM",
+     [](TRequest, TParameters p) -> TReply { return HtmlReply(BuildWorkspacesPage(p.Sid)); }},
+    {"/REGIONS.HTM",
+     [](TRequest, TParameters p) -> TReply { return HtmlReply(BuildRegionsPage(p.Workspace, p.Sid)); }},
     {"/STATIONS.HTM",
-     [](TRequest, TParameters p) -> TReply { return HtmlReply(BuildStationsPage(p.Workspace, p.Region, p.Sid)); }},
+     [](TRequest, TParameters p) -> TReply {
+         return HtmlReply(BuildStationsPage(p.Workspace, p.Region, p.Sid));
+     }},
     {"/SENSORS.HTM",
-     [](TRequest, TParameters p) -> TReply { return HtmlReply(BuildSensorsPage(p.Workspace, p.Station, p.Sid)); }},
+     [](TRequest, TParameters p) -> TReply {
+         return HtmlReply(BuildSensorsPage(p.Workspace, p.Station, p.Sid));
+     }},
     {"/SENSOR.HTM",
      [](TRequest, TParameters p) -> TReply {
          return HtmlReply(BuildSensorPage(p.Workspace, p.Station, p.Sensor, p.Sid));
@@ -365,16 +370,19 @@ const TBuiltInPage BuiltInPages[] = {
      [](TRequest r, TParameters p) -> TReply {
          return HtmlReply(BuildMultigraphPage(ReadMultigraphParameters(p, r.Query), p.Sid));
      }},
-    {"/MULTIGRAPH.GIF", [](TRequest r, TParameters p) -> TReply { return MultigraphPictureReply(p, r.Query); }},
+    {"/MULTIGRAPH.GIF",
+     [](TRequest r, TParameters p) -> TReply { return MultigraphPictureReply(p, r.Query); }},
     {"/DBOVERVIEW.HTM",
      [](TRequest r, TParameters p) -> TReply {
-         return HtmlReply(BuildDatabaseOverview(p.Workspace, DecodedParameter(r.Query, "range"), p.Station, p.Sid));
+         return HtmlReply(
+             BuildDatabaseOverview(p.Workspace, DecodedParameter(r.Query, "range"), p.Station, p.Sid));
      }},
     {"/TREEVIEW.HTM", [](TRequest, TParameters p) -> TReply { return TreeViewReply(p); }},
     {"/TREEVIEW.GIF", [](TRequest, TParameters p) -> TReply { return TreePictureReply(p); }},
     {"/STATION.JPG",
      [](TRequest, TParameters p) -> TReply { return StationPictureReply(p, "station.jpg", "station.bmp"); }},
-    {"/STATIONMAP.JPG", [](TRequest, TParameters p) -> TReply { return StationPictureReply(p, "map.jpg", "map.bmp"); }},
+    {"/STATIONMAP.JPG",
+     [](TRequest, TParameters p) -> TReply { return StationPictureReply(p, "map.jpg", "map.bmp"); }},
     {"/ALARMS.HTM", [](TRequest, TParameters p) -> TReply { return HtmlReply(BuildAlarmsPage(p.Sid)); }},
     {"/MSGACK.HTM",
      [](TRequest r, TParameters p) -> TReply {
@@ -390,7 +398,8 @@ const TBuiltInPage BuiltInPages[] = {
          const int level = int(std::min<int64_t>(DigitsOr0(QueryParameter(r.Query, "level")), 7));
          return HtmlReply(BuildAlarmLevelsPage(level, p.Sid));
      }},
-    {"/REDSENSORS.HTM", [](TRequest, TParameters) -> TReply { return HtmlReply(BuildRedundantSensorsPage()); }},
+    {"/REDSENSORS.HTM",
+     [](TRequest, TParameters) -> TReply { return HtmlReply(BuildRedundantSensorsPage()); }},
     {"/ALIVECHECK.HTM", [](TRequest, TParameters) -> TReply { return HtmlReply(BuildAliveCheckPage()); }},
     {"/JOBS.HTM",
      [](TRequest, TParameters p) -> TReply {
@@ -407,7 +416,8 @@ const TBuiltInPage BuiltInPages[] = {
     {"/SETJOBCONFIG.HTM",
      [](TRequest r, TParameters p) -> TReply {
          return JobReply([&](IWebJobPages& jobs) {
-             jobs.SetWebJobCycle(DecodedParameter(r.Query, "type"), DecodedParameter(r.Query, "cycle"), JobId(r));
+             jobs.SetWebJobCycle(DecodedParameter(r.Query, "type"), DecodedParameter(r.Query, "cycle"),
+                                 JobId(r));
              return jobs.BuildJobsPage(p.Sid);
          });
      }},

@@ -22,7 +22,10 @@ struct TWebPageRequest {
 
 struct TWebPageReply {
     TWebPageReply() = default;
-    TWebPageReply(QByteArray contentType, QByteArray body) : ContentType(std::move(contentType)), Body(std::move(body)) {}
+    TWebPageReply(QByteArray contentType, QByteArray body)
+        : ContentType(std::move(contentType)), Body(std::move(body))
+    {
+    }
 
     QByteArray ContentType = "text/html";
     QByteArray Body;

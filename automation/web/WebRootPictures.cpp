@@ -33,7 +33,7 @@ QImage LogoPicture()
     return image;
 }
 
-}  // namespace
+} // namespace
 
 bool WriteWebRootPictures(const QString& webRoot)
 {

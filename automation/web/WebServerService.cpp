@@ -30,7 +30,8 @@ public:
         if (server)
             return true;
         LoadWebUserList();
-        const TWebServerSettings settings = ReadWebServerSettings(ProgramParameters(QCoreApplication::arguments()));
+        const TWebServerSettings settings =
+            ReadWebServerSettings(ProgramParameters(QCoreApplication::arguments()));
         if (!WriteWebRootPictures(QString::fromUtf8(settings.WebRoot)))
             LogProgramLine(QStringLiteral("Web server: the pictures of %1 could not be written")
                                .arg(QString::fromUtf8(settings.WebRoot)));

@@ -53,10 +53,11 @@ void CheckScriptSyntax(const TScriptSite& site, const QString& source, QStringLi
 // added to messages. True when the run ended without errors.
 bool ExecuteScriptProgram(TProgramRun& program, QStringList* messages, bool keepOutputOpen,
                           std::chrono::milliseconds timeout, QString& resultText);
-inline bool ExecuteScriptProgram(TProgramRun& program, QStringList* messages, bool keepOutputOpen, int timeoutSeconds,
-                                 QString& resultText)
+inline bool ExecuteScriptProgram(TProgramRun& program, QStringList* messages, bool keepOutputOpen,
+                                 int timeoutSeconds, QString& resultText)
 {
-    return ExecuteScriptProgram(program, messages, keepOutputOpen, std::chrono::seconds(timeoutSeconds), resultText);
+    return ExecuteScriptProgram(program, messages, keepOutputOpen, std::chrono::seconds(timeoutSeconds),
+                                resultText);
 }
 
 // What a text run may be given beyond its site.
@@ -65,8 +66,8 @@ struct TScriptRunOptions {
     bool KeepOutputOpen = false;
     QString FileName;                        // the file the text came from, for the script manager
     TProgramRun* CallingProgram = nullptr;
-    std::chrono::milliseconds Timeout{0};    // 0: the engine configuration's time-out
-    QString CurrentFolder;                   // relative file names start here (empty: the process's folder)
+    std::chrono::milliseconds Timeout{0}; // 0: the engine configuration's time-out
+    QString CurrentFolder;                // relative file names start here (empty: the process's folder)
 };
 
 struct TScriptRunResult {

@@ -1,4 +1,5 @@
 #include "app/wiring/WebScriptPages.h"
+
 #include "automation/web/WebUsers.h"
 #include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
@@ -27,12 +28,13 @@ protected:
         RegisterWebScriptPages(false);
         SetWebUserList({});
     }
-    std::optional<TWebPageReply> Run(const char* name, const QByteArray& query = "a=1&b=%41",
-                                     std::chrono::steady_clock::time_point deadline =
-                                         std::chrono::steady_clock::time_point::max())
+    std::optional<TWebPageReply>
+    Run(const char* name, const QByteArray& query = "a=1&b=%41",
+        std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max())
     {
         return TService<IWebScriptPageService>::Get()->RunScriptPage(
-            dir.filePath(QLatin1String(name)).toUtf8(), {"GET", "/" + QByteArray(name), query, {}, {}, deadline});
+            dir.filePath(QLatin1String(name)).toUtf8(),
+            {"GET", "/" + QByteArray(name), query, {}, {}, deadline});
     }
     void Write(const QString& name, const QByteArray& text)
     {
@@ -71,7 +73,8 @@ TEST_F(WebScriptPagesTest, APageThatNeverEndsIsStoppedAtItsTimeOutAndTheStopIsLo
     SetProgramLogSink(saved);
     ASSERT_TRUE(page);
     EXPECT_TRUE(page->Body.contains("Script was stopped.")) << page->Body.toStdString();
-    EXPECT_TRUE(log.contains("Web script page /loop.v3s was stopped at its time-out")) << log.join('|').toStdString();
+    EXPECT_TRUE(log.contains("Web script page /loop.v3s was stopped at its time-out"))
+        << log.join('|').toStdString();
 }
 
 TEST_F(WebScriptPagesTest, FailuresComeBackEscaped)
@@ -90,7 +93,8 @@ TEST_F(WebScriptPagesTest, RelativeNamesStartInThePagesFolder)
     const std::optional<TWebPageReply> page = Run("pages/files.v3s");
     ASSERT_TRUE(page);
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("written.txt")))) << page->Body.toStdString();
-    EXPECT_EQ(page->Body.trimmed().toStdString(), (dir.filePath(QStringLiteral("pages")) + '/').toStdString());
+    EXPECT_EQ(page->Body.trimmed().toStdString(),
+              (dir.filePath(QStringLiteral("pages")) + '/').toStdString());
 }
 
 }  // namespace

@@ -297,7 +297,8 @@ TEST_F(HttpServerTest, RequestLimitsAndTheConnectionLimit)
     EXPECT_EQ(Ask("GET /a.txt HTTP/1.0\r\nCookie: " + QByteArray(2000, 'x') + "\r\n\r\n").Status, 431);
     // Lengths beyond 32 bits are too large as well, not 0.
     for (const char* length : {"101", "2147483648", "4294967296", "99999999999", "99999999999999999999999"})
-        EXPECT_EQ(Ask(QByteArray("POST /a.txt HTTP/1.0\r\nContent-Length: ") + length + "\r\n\r\n").Status, 413)
+        EXPECT_EQ(Ask(QByteArray("POST /a.txt HTTP/1.0\r\nContent-Length: ") + length + "\r\n\r\n").Status,
+                  413)
             << length;
     TWebClient first(server->Port());
     TWebClient second(server->Port());

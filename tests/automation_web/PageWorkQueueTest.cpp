@@ -2,6 +2,7 @@
 // whose event loop runs only where the test lets it).
 
 #include "automation/web/PageWorkQueue.h"
+
 #include "tests/support/EventLoopProbe.h"
 #include "tests/support/TestSupport.h"
 
@@ -21,7 +22,8 @@ using TClock = std::chrono::steady_clock;
 class PageWorkQueueTest : public ::testing::Test {
 protected:
     // A connection thread asking for one page.
-    std::future<TOutcome> Ask(TPageWork work, TClock::duration timeLeft, std::function<bool()> clientGone = {})
+    std::future<TOutcome> Ask(TPageWork work, TClock::duration timeLeft,
+                              std::function<bool()> clientGone = {})
     {
         return std::async(std::launch::async, [this, work, timeLeft, clientGone] {
             std::optional<TWebPageReply> reply;
@@ -110,4 +112,4 @@ TEST_F(PageWorkQueueTest, WorkRunsAtOnceInTheUserInterfaceThreadAndFailuresGiveN
     EXPECT_FALSE(reply);
 }
 
-}  // namespace
+} // namespace

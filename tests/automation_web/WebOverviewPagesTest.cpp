@@ -113,7 +113,8 @@ TEST_F(WebOverviewPagesTest, MultigraphPageAsksForItsPictureWithTheSessionAndAFo
     EXPECT_FALSE(html.contains("<b>"));
     // The form's submit asks DATA.HTM for the same page; a side beyond the bound is cut to it.
     EXPECT_EQ(Ask("/DATA.HTM", query + "&submit=multigraph")->Body, html);
-    EXPECT_TRUE(Ask("/MULTIGRAPH.HTM", "workspace=1&width=99999&cfg_name=x")->Body.contains("width=\"2048\""));
+    EXPECT_TRUE(
+        Ask("/MULTIGRAPH.HTM", "workspace=1&width=99999&cfg_name=x")->Body.contains("width=\"2048\""));
 }
 
 TEST_F(WebOverviewPagesTest, MultigraphPictureDrawsAStoredConfiguration)

@@ -1,5 +1,6 @@
-#include "automation/web/WebRootPictures.h"
 #include "automation/web/WebServerService.h"
+
+#include "automation/web/WebRootPictures.h"
 #include "core/base/ProgramFolder.h"
 #include "platform/settings/Registry.h"
 #include "shell/ProgramSettings.h"
@@ -43,9 +44,11 @@ TEST(WebServerServiceTest, LimitsAreReadFromTheRegistryWhereSet)
 {
     TRegistry registry;
     ASSERT_TRUE(registry.OpenKey(SettingsRootKey + "\\WebServer", true));
-    const std::pair<const char*, int> stored[] = {
-        {"CgiTimeoutMs", 5000}, {"Connections", 0}, {"HeaderTimeoutMs", 2500}, {"ConnectionsPerAddress", 8},
-        {"PageQueue", 4}};
+    const std::pair<const char*, int> stored[] = {{"CgiTimeoutMs", 5000},
+                                                  {"Connections", 0},
+                                                  {"HeaderTimeoutMs", 2500},
+                                                  {"ConnectionsPerAddress", 8},
+                                                  {"PageQueue", 4}};
     for (const auto& [name, value] : stored)
         registry.WriteInteger(name, value);
     const TWebServerLimits limits = ReadWebServerLimits();

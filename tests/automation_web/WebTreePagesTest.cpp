@@ -272,17 +272,18 @@ TEST_F(WebTreePagesTest, GraphPageLinksOneSpanBackAndForthAndItsPictureIsAGif)
     EXPECT_TRUE(page->Body.contains("start=20031230&amp;end=20040101&amp;ymin=-1.5&amp;ymax=12&amp;sid=s"))
         << page->Body.toStdString();
     EXPECT_TRUE(page->Body.contains("start=20040103&amp;end=20040105&amp;ymin=-1.5&amp;ymax=12&amp;sid=s"));
-    EXPECT_TRUE(page->Body.contains("GRAPH.HTM?workspace=1&amp;station=0000000001&amp;sensor=0001&amp;width=320&amp;"
-                                    "height=200&amp;start=20040101&amp;end=20040103&amp;ymin=-1.5&amp;ymax=12&amp;"
-                                    "sid=s"));
+    EXPECT_TRUE(
+        page->Body.contains("GRAPH.HTM?workspace=1&amp;station=0000000001&amp;sensor=0001&amp;width=320&amp;"
+                            "height=200&amp;start=20040101&amp;end=20040103&amp;ymin=-1.5&amp;ymax=12&amp;"
+                            "sid=s"));
     const std::optional<TWebPageReply> picture =
         Ask("/GRAPH.HTM", "workspace=1&station=1&sensor=1&width=320&height=200&start=20040101&end=20040103");
     ASSERT_TRUE(picture);
     EXPECT_EQ(picture->ContentType, "image/gif");
     EXPECT_TRUE(picture->Body.startsWith("GIF8"));
     // A side beyond the bound is cut to it (the GIF's screen size, little-endian, follows its signature).
-    const std::optional<TWebPageReply> large =
-        Ask("/GRAPH.HTM", "workspace=1&station=1&sensor=1&width=4096&height=99999&start=20040101&end=20040103");
+    const std::optional<TWebPageReply> large = Ask(
+        "/GRAPH.HTM", "workspace=1&station=1&sensor=1&width=4096&height=99999&start=20040101&end=20040103");
     ASSERT_TRUE(large);
     EXPECT_EQ(large->Body.mid(6, 4), QByteArray::fromHex("00080008"));
     // A hidden sensor draws nothing.

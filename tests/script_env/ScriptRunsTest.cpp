@@ -96,7 +96,8 @@ TEST_F(ScriptRunsTest, TextRunsWithIncludesTemplatesAndTheirResults)
     QStringList messages;
     TScriptRunResult result;
     auto context = std::make_shared<TScriptContext>(1, "/ws/", nullptr, dir.path());
-    EXPECT_TRUE(RunScriptText({}, "#include <lib.pas>\nPrint(Twice(21))", messages, result, InContext(context)));
+    EXPECT_TRUE(
+        RunScriptText({}, "#include <lib.pas>\nPrint(Twice(21))", messages, result, InContext(context)));
     EXPECT_EQ(result.Text, "42");
     EXPECT_EQ(result.ContentType, "text/html");
     EXPECT_TRUE(messages.isEmpty());
