@@ -18,18 +18,19 @@ QImage BarPicture(const QColor& fill)
     return image;
 }
 
-QImage LogoPicture()
+// White bold text on the logo's blue.
+QImage LabelPicture(int width, int height, int fontPixels, const QString& text)
 {
-    QImage image(160, 48, QImage::Format_RGB32);
+    QImage image(width, height, QImage::Format_RGB32);
     image.fill(QColor(0x1f, 0x5f, 0xa8));
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::white);
     QFont font(QStringLiteral("Sans"));
-    font.setPixelSize(22);
+    font.setPixelSize(fontPixels);
     font.setBold(true);
     painter.setFont(font);
-    painter.drawText(image.rect(), Qt::AlignCenter, QStringLiteral("VANTOR 3"));
+    painter.drawText(image.rect(), Qt::AlignCenter, text);
     return image;
 }
 
@@ -39,12 +40,16 @@ bool WriteWebRootPictures(const QString& webRoot)
 {
     const QString red = webRoot + QStringLiteral("/redbar.bmp");
     const QString logo = webRoot + QStringLiteral("/zuvlogo.png");
+    // Browsers ask every site for its icon; without one each page they show logs an error.
+    const QString icon = webRoot + QStringLiteral("/favicon.ico");
     bool written = true;
     // The two bars go together, as the overview shows them side by side.
     if (!QFile::exists(red))
         written = BarPicture(QColor(0xd0, 0x20, 0x20)).save(red, "BMP") &&
                   BarPicture(QColor(0x20, 0xa0, 0x30)).save(webRoot + QStringLiteral("/greenbar.bmp"), "BMP");
     if (!QFile::exists(logo))
-        written = LogoPicture().save(logo, "PNG") && written;
+        written = LabelPicture(160, 48, 22, QStringLiteral("VANTOR 3")).save(logo, "PNG") && written;
+    if (!QFile::exists(icon))
+        written = LabelPicture(32, 32, 20, QStringLiteral("V3")).save(icon, "ICO") && written;
     return written;
 }

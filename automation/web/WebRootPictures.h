@@ -1,7 +1,8 @@
 #pragma once
 
 // The pictures the built-in pages refer to under the web root: the database overview's bars
-// (redbar.bmp, greenbar.bmp) and the navigation bar's logo (zuvlogo.png).
+// (redbar.bmp, greenbar.bmp), the navigation bar's logo (zuvlogo.png)
+// and the site's icon that browsers ask for (favicon.ico).
 
 #include <QString>
 

@@ -70,8 +70,8 @@ TEST(WebServerServiceTest, MissingPicturesOfTheWebRootAreWrittenAndASitesOwnStay
     own.write("own logo");
     own.close();
     EXPECT_TRUE(WriteWebRootPictures(root.path()));
-    for (const char* bar : {"redbar.bmp", "greenbar.bmp"})
-        EXPECT_FALSE(QImage(root.filePath(bar)).isNull()) << bar;
+    for (const char* picture : {"redbar.bmp", "greenbar.bmp", "favicon.ico"})
+        EXPECT_FALSE(QImage(root.filePath(picture)).isNull()) << picture;
     ASSERT_TRUE(own.open(QIODevice::ReadOnly));
     EXPECT_EQ(own.readAll(), "own logo");
     QFile::remove(root.filePath("zuvlogo.png"));
