@@ -83,39 +83,67 @@ TWebPageReply HtmlReply(const QByteArray& body)
     return {"text/html", body};
 }
 
-QString FormValue(const TWebPageRequest& request, const QByteArray& name)
+QString FormValue(const TWebPageRequest& request, const QByteArray& name, bool plusIsSpace = false)
 {
-    return QString::fromUtf8(UrlDecodeValue(QueryParameter(request.Body, name)));
+    QByteArray value = QueryParameter(request.Body, name);
+    if (plusIsSpace)
+        value.replace('+', "%20");
+    return QString::fromUtf8(UrlDecodeValue(value));
 }
 
-// The text of a refused login; empty when the name and password are accepted.
-QString LoginRefusal(const QString& user, const QString& password)
+// A login's outcome: the name it was for, and why it was refused (empty when accepted).
+struct TLogin {
+    QString User;
+    QString Refusal;
+};
+
+TWebUserCheck CheckLogin(const QString& user, const QString& password)
 {
-    if (CheckWebUser(user, password))
-        return {};
     int number = 0;
-    if (user.isEmpty() || CheckWebUserPassword(user, password, number) == TWebUserCheck::UnknownName)
-        return LangText1(UnknownUserTextId, user);
-    return LangText(WrongPasswordTextId);
+    if (user.isEmpty())
+        return TWebUserCheck::UnknownName;
+    const TWebUserCheck check = CheckWebUserPassword(user, password, number);
+    return check == TWebUserCheck::Accepted && password.isEmpty() ? TWebUserCheck::WrongPassword : check;
+}
+
+// The name and password a login sent are decoded keeping a "+", as a program may send it. A
+// browser's form sends a space as "+" (and a "+" as "%2B"): values refused as sent are tried once
+// more the browser's way.
+TLogin CheckLoginForm(const TWebPageRequest& request)
+{
+    QString user = FormValue(request, "user");
+    TWebUserCheck check = CheckLogin(user, FormValue(request, "pwd"));
+    if (check != TWebUserCheck::Accepted && request.Body.contains('+')) {
+        const QString spacedUser = FormValue(request, "user", true);
+        const TWebUserCheck spaced = CheckLogin(spacedUser, FormValue(request, "pwd", true));
+        // The refusal names what is wrong for the values that came closest.
+        if (spaced != TWebUserCheck::UnknownName) {
+            user = spacedUser;
+            check = spaced;
+        }
+    }
+    if (check == TWebUserCheck::Accepted)
+        return {user, {}};
+    return {user, check == TWebUserCheck::UnknownName ? LangText1(UnknownUserTextId, user)
+                                                      : LangText(WrongPasswordTextId)};
 }
 
 TWebPageReply GetSidReply(const TWebPageRequest& request)
 {
-    const QString user = FormValue(request, "user");
-    const QString refusal = LoginRefusal(user, FormValue(request, "pwd"));
-    const QByteArray body = refusal.isEmpty() ? "SID:" + CreateWebSession(user) : "ERROR: " + refusal.toUtf8();
+    const TLogin login = CheckLoginForm(request);
+    const QByteArray body =
+        login.Refusal.isEmpty() ? "SID:" + CreateWebSession(login.User) : "ERROR: " + login.Refusal.toUtf8();
     return {"text/plain", body};
 }
 
 TWebPageReply CheckLogReply(const TWebPageRequest& request)
 {
     constexpr int ReturnSeconds = 3;
-    const QString user = FormValue(request, "user");
-    const QString refusal = LoginRefusal(user, FormValue(request, "pwd"));
-    if (!refusal.isEmpty())
-        return HtmlReply(BuildReturnToLoginPage(refusal, ReturnSeconds));
-    const QByteArray sid = CreateWebSession(user);
-    return HtmlReply(sid.isEmpty() ? BuildReturnToLoginPage(LangText1(UnknownUserTextId, user), ReturnSeconds)
+    const TLogin login = CheckLoginForm(request);
+    if (!login.Refusal.isEmpty())
+        return HtmlReply(BuildReturnToLoginPage(login.Refusal, ReturnSeconds));
+    const QByteArray sid = CreateWebSession(login.User);
+    return HtmlReply(sid.isEmpty() ? BuildReturnToLoginPage(LangText1(UnknownUserTextId, login.User), ReturnSeconds)
                                    : BuildFramePage(sid));
 }
 

@@ -118,6 +118,26 @@ TEST_F(WebLoginTest, RefusedLoginsSayWhyAndMakeNoSession)
     EXPECT_EQ(Post("/GETSID.HTM", "user=admin&pwd=y").Body, "ERROR: Unknown password");
 }
 
+// A browser's form sends a space as "+" and a "+" as "%2B"; a program may send a "+" as it stands.
+TEST_F(WebLoginTest, SpacesAndPlusSignsLogInFromBrowsersAndPrograms)
+{
+    SetWebUserList({{1, "Web Admin", HashWebPassword("a+b c"), true}, {2, "prog", HashWebPassword("x+y"), true}});
+    const int sessions = WebSessionTable().Count();
+    const std::pair<const char*, const char*> cases[] = {
+        {"user=Web+Admin&pwd=a%2Bb+c&submit=Login", "SID:"},
+        {"user=Web%20Admin&pwd=a%2Bb%20c", "SID:"},
+        {"user=prog&pwd=x+y", "SID:"},
+        {"user=prog&pwd=x%2By", "SID:"},
+        {"user=prog&pwd=x%20y", "ERROR: Unknown password"},
+        {"user=Web+Admin&pwd=a+b+c", "ERROR: Unknown password"},
+        {"user=Web%2BAdmin&pwd=a%2Bb+c", "ERROR: Unknown username: Web+Admin"},
+    };
+    for (const auto& [body, answer] : cases)
+        EXPECT_TRUE(Post("/GETSID.HTM", body).Body.startsWith(answer)) << body;
+    EXPECT_TRUE(Post("/CHECKLOG.HTM", "user=Web+Admin&pwd=a%2Bb+c").Body.contains("NavBar.htm?sid="));
+    EXPECT_EQ(WebSessionTable().Count(), sessions + 5);
+}
+
 TEST_F(WebLoginTest, WithoutWebUsersNoPageAsksForASessionAndEveryNameIsUnknown)
 {
     SetWebUserList({});
