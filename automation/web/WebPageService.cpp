@@ -143,8 +143,9 @@ TWebPageReply CheckLogReply(const TWebPageRequest& request)
     if (!login.Refusal.isEmpty())
         return HtmlReply(BuildReturnToLoginPage(login.Refusal, ReturnSeconds));
     const QByteArray sid = CreateWebSession(login.User);
-    return HtmlReply(sid.isEmpty() ? BuildReturnToLoginPage(LangText1(UnknownUserTextId, login.User), ReturnSeconds)
-                                   : BuildFramePage(sid));
+    return HtmlReply(sid.isEmpty()
+                         ? BuildReturnToLoginPage(LangText1(UnknownUserTextId, login.User), ReturnSeconds)
+                         : BuildFramePage(sid));
 }
 
 TWebPageReply LogoutReply(const QByteArray& sid)

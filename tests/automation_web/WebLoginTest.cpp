@@ -121,7 +121,8 @@ TEST_F(WebLoginTest, RefusedLoginsSayWhyAndMakeNoSession)
 // A browser's form sends a space as "+" and a "+" as "%2B"; a program may send a "+" as it stands.
 TEST_F(WebLoginTest, SpacesAndPlusSignsLogInFromBrowsersAndPrograms)
 {
-    SetWebUserList({{1, "Web Admin", HashWebPassword("a+b c"), true}, {2, "prog", HashWebPassword("x+y"), true}});
+    SetWebUserList(
+        {{1, "Web Admin", HashWebPassword("a+b c"), true}, {2, "prog", HashWebPassword("x+y"), true}});
     const int sessions = WebSessionTable().Count();
     const std::pair<const char*, const char*> cases[] = {
         {"user=Web+Admin&pwd=a%2Bb+c&submit=Login", "SID:"},
