@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev libmuparser-dev liblua5.4-dev python3-aiosmtpd
   python3-numpy python3-pandas python3-contourpy fonts-liberation xvfb xauth lrzsz socat poppler-utils dbus
   unixodbc unixodbc-dev odbc-postgresql postgresql  # central-database export and its test server
+  chromium chromium-driver python3-selenium  # the browser walk of the web pages
   nginx-light apache2-utils  # bench/web_bench only
 )
 
