@@ -56,11 +56,19 @@ public:
     }
     int Draw(int x, int y, const QString& text, int alignment, double scale = 1.0)
     {
-        return DrawTextForDevice(canvas, x, y, 0, int(d.ScreenTextHeight * scale), int(d.PrinterTextHeight * scale),
-                                 text, alignment);
+        return DrawTextForDevice(canvas, x, y, 0, int(d.ScreenTextHeight * scale),
+                                 std::max(int(d.PrinterTextHeight * scale), d.MinPrinterTextHeight), text,
+                                 alignment);
     }
     int Width(const QString& text) { return Draw(0, 0, text, taMeasure); }
-    int DeviceHeight() const { return canvas.IsPrinter() ? d.PrinterTextHeight : d.ScreenTextHeight; }
+    // The smallest text height of the device (none on the screen).
+    int Smallest() const { return canvas.IsPrinter() ? d.MinPrinterTextHeight : 0; }
+    // fraction of the device's text height, never below the smallest.
+    int Height(double fraction) const
+    {
+        const int device = canvas.IsPrinter() ? d.PrinterTextHeight : d.ScreenTextHeight;
+        return std::max(int(fraction * device), Smallest());
+    }
 
 private:
     TGraphCanvas& canvas;
@@ -72,14 +80,17 @@ QString FormatNumber(const TCorrelDiagram& d, double value)
     return d.FormatValue ? d.FormatValue(value) : FormatFloatPattern(value, QStringLiteral("0.000"));
 }
 
-void DrawAxes(TGraphCanvas& canvas, const TCorrelDiagram& d, int textHeight)
+// Axis labels at 0.66 of the text height (the time axis's at 0.45); the value axis writes its
+// unit at 0.85 of its labels' height, which on paper is kept at the smallest size too.
+void DrawAxes(TGraphCanvas& canvas, const TCorrelDiagram& d, const TDiagramTexts& texts)
 {
+    const int valueLabels = std::max(texts.Height(0.66), int(std::ceil(texts.Smallest() / 0.85)));
     TValueAxis left;
     left.Min = YMin(d);
     left.Max = YMax(d);
     left.Position = apLeft;
     left.X1 = PlotWidth(d);
-    left.FontHeight = int(0.66 * textHeight);
+    left.FontHeight = valueLabels;
     left.Format = QStringLiteral("0.###");
     left.ValueToCoordinate = [&d](double v) { return ValueY(d, v); };
     if (d.Type == ctScatter) {
@@ -94,7 +105,7 @@ void DrawAxes(TGraphCanvas& canvas, const TCorrelDiagram& d, int textHeight)
         bottom.Max = d.First.Max;
         bottom.Position = apBottom;
         bottom.X1 = PlotWidth(d);
-        bottom.FontHeight = int(0.66 * textHeight);
+        bottom.FontHeight = valueLabels;
         bottom.Format = QStringLiteral("0.#");
         bottom.Title = d.First.Name;
         bottom.Unit = d.First.Unit;
@@ -105,7 +116,7 @@ void DrawAxes(TGraphCanvas& canvas, const TCorrelDiagram& d, int textHeight)
         bottom.Calendar = false;
         bottom.Start = 0;
         bottom.End = d.Span;
-        bottom.FontHeight = int(0.45 * textHeight);
+        bottom.FontHeight = texts.Height(0.45);
         PaintTimeAxis(canvas, bottom);
     }
 }
@@ -243,6 +254,14 @@ int CorrelationPrinterTextHeight(int printFontHeight, double widthMm, double hei
     return fullSizePortrait ? int(h * 0.66) : h;
 }
 
+int PrinterTextHeightOfPoints(const TLogicalMapping& mapping, int dotsPerInch, double points)
+{
+    const double pixelsPerUnit = std::abs(mapping.ScaleY());
+    if (pixelsPerUnit <= 0 || dotsPerInch <= 0)
+        return 0;
+    return int(std::ceil(points * dotsPerInch / 72.0 / pixelsPerUnit));
+}
+
 int ScatterX(const TCorrelDiagram& d, double value)
 {
     const double range = d.First.Max - d.First.Min;
@@ -271,7 +290,7 @@ void DrawCorrelationDiagram(TGraphCanvas& canvas, const TCorrelDiagram& d)
     TDiagramTexts texts(canvas, d);
     canvas.SetSolidPen(Qt::black);
     canvas.SetFontColor(Qt::black);
-    DrawAxes(canvas, d, texts.DeviceHeight());
+    DrawAxes(canvas, d, texts);
     if (!d.HasValues) {
         texts.Draw(3000, 3000, LangText(242), taCentre, 2.0);
         return;

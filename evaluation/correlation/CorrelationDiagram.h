@@ -39,6 +39,11 @@ int CorrelationTextHeight(int optionSize, double width, double height);
 // The printer's: the page in millimetres, two thirds of it for a full-size portrait page.
 int CorrelationPrinterTextHeight(int printFontHeight, double widthMm, double heightMm, bool fullSizePortrait);
 
+// No printed text of the diagram is smaller than this.
+constexpr double MinPrintedTextPoints = 6;
+// The logical height of a text points high on a printer of dotsPerInch drawn through mapping.
+int PrinterTextHeightOfPoints(const TLogicalMapping& mapping, int dotsPerInch, double points);
+
 struct TCorrelAxisSeries {
     QString Name;
     QString Unit;
@@ -64,6 +69,7 @@ struct TCorrelDiagram {
     QString Header;
     int ScreenTextHeight = 300;
     int PrinterTextHeight = 300;
+    int MinPrinterTextHeight = 0; // logical height of the smallest printed text (MinPrintedTextPoints)
     std::function<QString(double)> FormatValue;
 };
 

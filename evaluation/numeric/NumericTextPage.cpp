@@ -5,6 +5,7 @@
 #include "core/base/LangTexts.h"
 #include "graph/draw/DateTexts.h"
 #include "graph/window/IntervalRecords.h"
+#include "platform/report/TextLinesPrint.h"
 
 #include <algorithm>
 
@@ -35,12 +36,15 @@ QString Columns(const QStringList& cells)
     return line;
 }
 
-// Labels with ":" padded to the longest label + 3, then their values.
+// Labels with ":" padded to the longest label + 3, then their values; an empty value leaves the
+// label alone.
 QStringList LabelledLines(const QStringList& labels, const QStringList& values, int width)
 {
     QStringList lines;
-    for (int i = 0; i < labels.size(); ++i)
-        lines << (labels[i] + QLatin1Char(':')).leftJustified(width, QLatin1Char(' ')) + values[i];
+    for (int i = 0; i < labels.size(); ++i) {
+        const QString label = labels[i] + QLatin1Char(':');
+        lines << (values[i].isEmpty() ? label : label.leftJustified(width, QLatin1Char(' ')) + values[i]);
+    }
     return lines;
 }
 
@@ -64,8 +68,9 @@ QString PeriodValueTimeText(int kind, double t)
 
 QString FinerTimeText(int kind, double t)
 {
-    return kind == 1 ? DisplayDateText(t) + QStringLiteral("  ") + LongTimeText(t)
-                     : kind == 2 ? DisplayDateText(t) : MonthYear(t, QStringLiteral("/"));
+    return kind == 1   ? DisplayDateText(t) + QStringLiteral("  ") + LongTimeText(t)
+           : kind == 2 ? DisplayDateText(t)
+                       : MonthYear(t, QStringLiteral("/"));
 }
 
 // The period a printed row names, from its start.
@@ -92,8 +97,8 @@ QString FinerExtremeTimePart(int kind, double t)
     if (kind == 1)
         return QStringLiteral("  [") + LongTimeText(t) + QLatin1Char(']');
     if (kind == 2)
-        return QStringLiteral(" [") + TimeOfDayText(t, QStringLiteral("dd")) + QStringLiteral(". ") + LongTimeText(t) +
-               QLatin1Char(']');
+        return QStringLiteral(" [") + FormatDatePattern(t, QStringLiteral("dd")) + QStringLiteral(". ") +
+               LongTimeText(t) + QLatin1Char(']');
     return QStringLiteral("  [") + DisplayDateText(t) + QLatin1Char(']');
 }
 
@@ -112,67 +117,81 @@ void ForRecordsInRange(const TIntervalRecords& records, const TNumericPageRange&
     }
 }
 
-QStringList HeaderLines(const TNumericPageHeader& header, const TNumericPageSummary& summary,
-                        const TNumericPageRange& range, const TNumericFormat& format)
+QStringList SummaryLines(const TNumericPageSummary& summary, int kind, const TNumericFormat& format)
 {
-    QStringList lines;
-    lines << QStringLiteral("VANTOR 3 - ") + Text(363) + QStringLiteral(": ") + DisplayDateText(header.Today) << QString();
-    const QStringList names = {Text(131), Text(132), Text(142)};
-    lines << LabelledLines(names, {header.Station, header.Sensor, header.Unit}, LongestPlus3(names)) << QString();
-    const QStringList period = {Text(475), Text(476)};
-    lines << LabelledLines(period, {header.From, header.To}, LongestPlus3(period)) << QString();
-    lines << QString::number(header.ValueCount) + QLatin1Char(' ') + header.EvaluationLabel << QString();
-    const int finerId = range.Kind == 1 ? 7 : range.Kind == 2 ? 8 : 9;
+    const bool any = summary.Count > 0;
+    auto value = [&](double v) { return any ? NumericValueText(v, format) : QString(); };
+    auto valueAt = [&](double v, const QString& time) {
+        return any ? value(v) + QStringLiteral("  ") + time : QString();
+    };
+    const int finerId = kind == 1 ? 7 : kind == 2 ? 8 : 9;
     QStringList labels;
     QStringList values;
     if (summary.WithMean) {
         labels << Text(11);
-        values << NumericValueText(summary.Mean, format);
+        values << value(summary.Mean);
     }
     if (summary.WithTotal) {
         labels << Text(13);
-        values << NumericValueText(summary.Total, format);
+        values << value(summary.Total);
     }
     labels << Text(56) << Text(57) << Text2(finerId, 83) << Text2(finerId, 84);
-    values << NumericValueText(summary.Max, format) + QStringLiteral("  ") + PeriodValueTimeText(range.Kind, summary.MaxTime)
-           << NumericValueText(summary.Min, format) + QStringLiteral("  ") + PeriodValueTimeText(range.Kind, summary.MinTime)
-           << NumericValueText(summary.FinerMax, format) + QStringLiteral("  ") +
-                  FinerTimeText(range.Kind, summary.FinerMaxTime)
-           << NumericValueText(summary.FinerMin, format) + QStringLiteral("  ") +
-                  FinerTimeText(range.Kind, summary.FinerMinTime);
-    lines << LabelledLines(labels, values, LongestPlus3(labels)) << QString();
+    values << valueAt(summary.Max, PeriodValueTimeText(kind, summary.MaxTime))
+           << valueAt(summary.Min, PeriodValueTimeText(kind, summary.MinTime))
+           << valueAt(summary.FinerMax, FinerTimeText(kind, summary.FinerMaxTime))
+           << valueAt(summary.FinerMin, FinerTimeText(kind, summary.FinerMinTime));
+    return LabelledLines(labels, values, LongestPlus3(labels));
+}
+
+QStringList HeaderLines(const TNumericPageHeader& header, const TNumericPageSummary& summary,
+                        const TNumericPageRange& range, const TNumericFormat& format)
+{
+    QStringList lines;
+    lines << QStringLiteral("VANTOR 3 - ") + Text(363) + QStringLiteral(": ") + DisplayDateText(header.Today)
+          << QString();
+    const QStringList names = {Text(131), Text(132), Text(142)};
+    lines << LabelledLines(names, {header.Station, header.Sensor, header.Unit}, LongestPlus3(names))
+          << QString();
+    const QStringList period = {Text(475), Text(476)};
+    lines << LabelledLines(period, {header.From, header.To}, LongestPlus3(period)) << QString();
+    lines << QString::number(header.ValueCount) + QLatin1Char(' ') + header.EvaluationLabel << QString();
+    lines << SummaryLines(summary, range.Kind, format) << QString();
     return lines;
 }
 
-QStringList DataLines(const TIntervalRecords& records, const TNumericPageRange& range, bool withMinMax,
-                      const TNumericFormat& format)
+// The column heading, then one block per row (its line and the finer extremes' line).
+TTextBlocks DataBlocks(const TIntervalRecords& records, const TNumericPageRange& range, bool withMinMax,
+                       const TNumericFormat& format)
 {
     const int kind = range.Kind;
     const int periodId = kind == 1 ? 143 : kind == 2 ? 203 : 205;
     const int valueId = kind == 1   ? (range.ValueType == 2 ? 28 : 26)
                         : kind == 2 ? (range.ValueType == 2 ? 31 : 29)
                                     : (range.ValueType == 2 ? 34 : 32);
-    QStringList lines;
-    lines << Columns({Text(periodId), Text(valueId), Text2(kind + 1, 83), Text2(kind + 1, 84)});
+    QStringList heading;
+    heading << Columns({Text(periodId), Text(valueId), Text2(kind + 1, 83), Text2(kind + 1, 84)});
     if (withMinMax)
-        lines << Columns({QString(), QString(), Text2(kind, 83), Text2(kind, 84)});
-    lines << QString();
+        heading << Columns({QString(), QString(), Text2(kind, 83), Text2(kind, 84)});
+    heading << QString();
+    TTextBlocks blocks = {heading};
     ForRecordsInRange(records, range, [&](const TIntervalRecord& record, const TIntervalExtremes& ext) {
         const QString period = PeriodText(range, record.Time);
         if (record.Flags & 0x4000) {
-            lines << Columns({period, Text(477)});
+            blocks << QStringList{Columns({period, Text(477)})};
             return;
         }
-        lines << Columns({period,
-                          record.Flags ? QStringLiteral("---") : NumericValueText(record.Of(range.ValueType), format),
-                          NumericValueText(ext.Max1, format) + ExtremeTimePart(kind, ext.Max1Time),
-                          NumericValueText(ext.Min1, format) + ExtremeTimePart(kind, ext.Min1Time)});
+        QStringList row = {Columns(
+            {period,
+             record.Flags ? QStringLiteral("---") : NumericValueText(record.Of(range.ValueType), format),
+             NumericValueText(ext.Max1, format) + ExtremeTimePart(kind, ext.Max1Time),
+             NumericValueText(ext.Min1, format) + ExtremeTimePart(kind, ext.Min1Time)})};
         if (withMinMax)
-            lines << Columns({QString(), QString(),
-                              NumericValueText(ext.Max2, format) + FinerExtremeTimePart(kind, ext.Max2Time),
-                              NumericValueText(ext.Min2, format) + FinerExtremeTimePart(kind, ext.Min2Time)});
+            row << Columns({QString(), QString(),
+                            NumericValueText(ext.Max2, format) + FinerExtremeTimePart(kind, ext.Max2Time),
+                            NumericValueText(ext.Min2, format) + FinerExtremeTimePart(kind, ext.Min2Time)});
+        blocks << row;
     });
-    return lines;
+    return blocks;
 }
 
 } // namespace
@@ -207,16 +226,28 @@ TNumericPageSummary NumericPageSummary(const TIntervalRecords& records, const TN
             summary.FinerMinTime = ext.Min1Time;
         }
     });
+    summary.Count = count;
     summary.Mean = count > 0 ? summary.Total / count : 0;
     return summary;
+}
+
+TTextBlocks NumericTextPageBlocks(const TNumericPageHeader& header, const TNumericPageSummary& summary,
+                                  const TIntervalRecords& records, const TNumericPageRange& range,
+                                  bool withMinMax, const TNumericFormat& format)
+{
+    TTextBlocks blocks;
+    for (const QString& line : HeaderLines(header, summary, range, format))
+        blocks << QStringList{line};
+    blocks << DataBlocks(records, range, withMinMax, format);
+    for (QStringList& block : blocks)
+        for (QString& line : block)
+            line.prepend(PrintIndent);
+    return blocks;
 }
 
 QStringList NumericTextPage(const TNumericPageHeader& header, const TNumericPageSummary& summary,
                             const TIntervalRecords& records, const TNumericPageRange& range, bool withMinMax,
                             const TNumericFormat& format)
 {
-    QStringList lines = HeaderLines(header, summary, range, format) + DataLines(records, range, withMinMax, format);
-    for (QString& line : lines)
-        line.prepend(PrintIndent);
-    return lines;
+    return JoinedLines(NumericTextPageBlocks(header, summary, records, range, withMinMax, format));
 }

@@ -4,6 +4,7 @@
 // the sensor, the range and its summary, then one fixed-column line per period of the range.
 
 #include "evaluation/numeric/NumericTable.h"
+#include "platform/report/TextLinesPrint.h"
 
 #include <QStringList>
 
@@ -20,10 +21,11 @@ struct TNumericPageHeader {
     int ValueCount = 0; // stored values in the range
 };
 
-// The range's summary over its periods.
+// The range's summary over its periods; without a complete period every value prints empty.
 struct TNumericPageSummary {
     bool WithMean = false;
     bool WithTotal = false;
+    int Count = 0; // complete periods
     double Mean = 0;
     double Total = 0;
     double Max = 0; // the largest and smallest period value
@@ -48,7 +50,12 @@ struct TNumericPageRange {
 TNumericPageSummary NumericPageSummary(const TIntervalRecords& records, const TNumericPageRange& range,
                                        bool withMean, bool withTotal);
 
-// The page's lines, each indented by five blanks.
+// The page's lines, each indented by five blanks, in blocks a printed page does not split: a
+// row stays with its line of finer extremes.
+TTextBlocks NumericTextPageBlocks(const TNumericPageHeader& header, const TNumericPageSummary& summary,
+                                  const TIntervalRecords& records, const TNumericPageRange& range,
+                                  bool withMinMax, const TNumericFormat& format);
+// The same lines one after the other.
 QStringList NumericTextPage(const TNumericPageHeader& header, const TNumericPageSummary& summary,
                             const TIntervalRecords& records, const TNumericPageRange& range, bool withMinMax,
                             const TNumericFormat& format);

@@ -31,16 +31,21 @@ QString TDurationTableReport::DocumentName() const
 
 void TDurationTableReport::PaintTitle(TReportTarget& target)
 {
-    target.Text(60, 0, 90, 10, QStringLiteral("DAUERTABELLE"), ArialFont(24, true, true));
-    PaintNameLine(target, 11.0, 112, 28, QStringLiteral("Meßstelle :"), station.Name, station.Nr);
-    PaintNameLine(target, 17.5, 112, 28, QStringLiteral("Sensor :"), sensor.Name, sensor.Nr);
-    PaintCaptionBox(target, 0, 24.0, 30, QStringLiteral("Gebietskennzahl"), areaNumber);
-    PaintCaptionBox(target, 30, 24.0, 27, QStringLiteral("Einzugsgebiet"), station.CatchmentArea);
-    PaintCaptionBox(target, 57, 24.0, 22, QStringLiteral("Topo.Karte"), station.TopoMapNr);
-    PaintCaptionBox(target, 79, 24.0, 27, QStringLiteral("Rechtswert"), FormatGeneralFloat(sensor.Easting));
-    PaintCaptionBox(target, 106, 24.0, 27, QStringLiteral("Hochwert"), FormatGeneralFloat(sensor.Northing));
-    PaintEvaluationPeriod(target, 158, 11.5, 32, QStringLiteral(" Beginn     Ende"),
-                          QString::number(YearPartOf(sensor.DataFrom)), QString::number(YearPartOf(sensor.DataTo)));
+    const TSensorTitleLayout layout{.Heading = QStringLiteral("DAUERTABELLE"),
+                                    .HeadingLeft = 60,
+                                    .HeadingWidth = 90,
+                                    .NameTop = 11.0,
+                                    .NumberCaptionLeft = 112,
+                                    .NumberWidth = 28,
+                                    .BoxTop = 24.0,
+                                    .BoxEdges = {0, 30, 57, 79, 106, 133},
+                                    .PeriodLeft = 158,
+                                    .PeriodTop = 11.5,
+                                    .PeriodWidth = 32,
+                                    .PeriodCaption = QStringLiteral(" Beginn     Ende")};
+    PaintSensorTitle(target, layout, station, sensor, areaNumber,
+                     QString::number(YearPartOf(sensor.DataFrom)),
+                     QString::number(YearPartOf(sensor.DataTo)));
 }
 
 void TDurationTableReport::PaintColumnHeader(TReportTarget& target)
@@ -54,12 +59,13 @@ void TDurationTableReport::PaintColumnHeader(TReportTarget& target)
                                "Mittlere Werte    Untere Hüllwerte"),
                 ArialFont(10));
     target.Text(0, 10.5, 0, 4.5,
-                QStringLiteral("  dauer in Tagen                                                                      "
-                               "der letzten (10) Kalenderjahre :"),
+                QStringLiteral(
+                    "  dauer in Tagen                                                                      "
+                    "der letzten (10) Kalenderjahre : ") +
+                    QString::number(firstYear) + QStringLiteral(" - ") + last,
                 ArialFont(10));
     target.Text(42.1, 15.5, 25, 4.5, last, ArialFont(10));
     target.Text(72.5, 15.5, 25, 4.5, last, ArialFont(10));
-    target.Text(104.8, 15.5, 80, 4.5, QString::number(firstYear) + QStringLiteral(" - ") + last, ArialFont(10));
 }
 
 bool TDurationTableReport::NextDetail()

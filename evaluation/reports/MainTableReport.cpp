@@ -62,16 +62,20 @@ QString TMainTableReport::DocumentName() const
 
 void TMainTableReport::PaintTitle(TReportTarget& target)
 {
-    target.Text(111.7, 0, 80, 10, QStringLiteral("HAUPTTABELLE"), ArialFont(24, true, true));
-    PaintNameLine(target, 10.5, 91, 26, QStringLiteral("Meßstelle :"), station.Name, station.Nr);
-    PaintNameLine(target, 17.0, 91, 26, QStringLiteral("Sensor :"), sensor.Name, sensor.Nr);
-    PaintCaptionBox(target, 135, 11, 28, QStringLiteral("Gebietskennzahl"), areaNumber);
-    PaintCaptionBox(target, 163, 11, 25, QStringLiteral("Einzugsgebiet"), station.CatchmentArea);
-    PaintCaptionBox(target, 188, 11, 19, QStringLiteral("Topo.Karte"), station.TopoMapNr);
-    PaintCaptionBox(target, 207, 11, 20, QStringLiteral("Rechtswert"), FormatGeneralFloat(sensor.Easting));
-    PaintCaptionBox(target, 227, 11, 20, QStringLiteral("Hochwert"), FormatGeneralFloat(sensor.Northing));
-    PaintEvaluationPeriod(target, 247, 6.5, 30, QStringLiteral("Beginn    Ende"), EvaluationBeginText(sensor),
-                          EvaluationEndText(sensor));
+    const TSensorTitleLayout layout{.Heading = QStringLiteral("HAUPTTABELLE"),
+                                    .HeadingLeft = 111.7,
+                                    .HeadingWidth = 80,
+                                    .NameTop = 10.5,
+                                    .NumberCaptionLeft = 91,
+                                    .NumberWidth = 26,
+                                    .BoxTop = 11,
+                                    .BoxEdges = {135, 163, 188, 207, 227, 247},
+                                    .PeriodLeft = 247,
+                                    .PeriodTop = 6.5,
+                                    .PeriodWidth = 30,
+                                    .PeriodCaption = QStringLiteral("Beginn    Ende")};
+    PaintSensorTitle(target, layout, station, sensor, areaNumber, EvaluationBeginText(sensor),
+                     EvaluationEndText(sensor));
 }
 
 void TMainTableReport::PaintColumnHeader(TReportTarget& target)

@@ -54,6 +54,22 @@ int TPageWriter::Text(int x, int y, double angle, double size, const QString& te
     return width;
 }
 
+int TPageWriter::FittedText(int x, int y, double fullSize, const QString& text, TPageAlign align,
+                            int maxWidth)
+{
+    double size = fullSize;
+    const int width = Text(0, 0, 0, size, text, TPageAlign::Measure);
+    if (width > maxWidth && maxWidth > 0)
+        size *= double(maxWidth) / width;
+    // Glyph advances do not shrink exactly in step with the height; a second step takes the rest.
+    const int fitted = Text(0, 0, 0, size, text, TPageAlign::Measure);
+    if (fitted > maxWidth && maxWidth > 0)
+        size *= double(maxWidth) / fitted;
+    // Lowered by the ascent it lost, so it stands on the line's baseline.
+    const int lowered = (FontHeight(fullSize) - FontHeight(size)) * 4 / 5;
+    return Text(x, y + lowered, 0, size, text, align);
+}
+
 QRect TPageWriter::Slot(int x, int y, double angle, double size, const QString& text, TPageAlign align)
 {
     const int height = FontHeight(size);

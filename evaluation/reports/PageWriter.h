@@ -26,6 +26,9 @@ public:
 
     // Writes text with its top at y; returns its width (0 for an empty text, which draws nothing).
     int Text(int x, int y, double angle, double size, const QString& text, TPageAlign align);
+    // Text at fullSize, made smaller (and lowered onto the line) where it would be wider than
+    // maxWidth; returns its width.
+    int FittedText(int x, int y, double fullSize, const QString& text, TPageAlign align, int maxWidth);
     // An editable text in normal weight; an empty one still takes a 500-unit box one font height
     // high. On the screen a grey box lies behind it. Returns the box (after alignment).
     QRect Slot(int x, int y, double angle, double size, const QString& text, TPageAlign align);

@@ -1,5 +1,6 @@
 #include "evaluation/reports/ReportBands.h"
 
+#include "core/stations/StationRecords.h"
 #include "evaluation/reports/ReportTexts.h"
 
 #include <QStringList>
@@ -46,4 +47,25 @@ void PaintEvaluationPeriod(TReportTarget& target, double left, double top, doubl
     target.Text(left, top + 4.5, width, 4.5, periodCaption, ArialFont(10), TReportAlign::Center);
     target.Text(left, top + 10, width / 2, 4.5, begin.trimmed(), ArialFont(10, true), TReportAlign::Center);
     target.Text(left + width / 2, top + 10, width / 2, 4.5, end.trimmed(), ArialFont(10, true), TReportAlign::Center);
+}
+
+void PaintSensorTitle(TReportTarget& target, const TSensorTitleLayout& layout, const TMsParameter& station,
+                      const TSsParameter& sensor, const QString& areaNumber, const QString& begin,
+                      const QString& end)
+{
+    target.Text(layout.HeadingLeft, 0, layout.HeadingWidth, 10, layout.Heading, ArialFont(24, true, true));
+    PaintNameLine(target, layout.NameTop, layout.NumberCaptionLeft, layout.NumberWidth,
+                  QStringLiteral("Meßstelle :"), station.Name, station.Nr);
+    PaintNameLine(target, layout.NameTop + 6.5, layout.NumberCaptionLeft, layout.NumberWidth,
+                  QStringLiteral("Sensor :"), sensor.Name, sensor.Nr);
+    const QStringList captions = {QStringLiteral("Gebietskennzahl"), QStringLiteral("Einzugsgebiet"),
+                                  QStringLiteral("Topo.Karte"), QStringLiteral("Rechtswert"),
+                                  QStringLiteral("Hochwert")};
+    const QStringList values = {areaNumber, station.CatchmentArea, station.TopoMapNr,
+                                FormatGeneralFloat(sensor.Easting), FormatGeneralFloat(sensor.Northing)};
+    for (size_t i = 0; i < 5; ++i)
+        PaintCaptionBox(target, layout.BoxEdges[i], layout.BoxTop,
+                        layout.BoxEdges[i + 1] - layout.BoxEdges[i], captions[int(i)], values[int(i)]);
+    PaintEvaluationPeriod(target, layout.PeriodLeft, layout.PeriodTop, layout.PeriodWidth,
+                          layout.PeriodCaption, begin, end);
 }

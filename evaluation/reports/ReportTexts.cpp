@@ -8,12 +8,12 @@ QString FormatReportValue(double value, int decimals)
 {
     if (IsReportMissing(value))
         return {};
-    return FormatFixedWidth(10, decimals, false, value);
+    return FormatFloatPattern(value, DecimalsPattern(decimals)).rightJustified(10, QLatin1Char(' '));
 }
 
 QString FormatGeneralFloat(float value)
 {
-    return LocalizeDecimalSeparator(QString::number(double(value), 'g', 7));
+    return LocalizeDecimalSeparator(QString::number(double(value), 'g', 15));
 }
 
 // Site texts 2 to 4 hold the three levels, 10 and 11 the evaluation period.

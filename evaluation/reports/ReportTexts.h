@@ -15,9 +15,10 @@ inline bool IsReportMissing(double value)
     return value == ReportMissingValue;
 }
 
-// The value right-aligned in 10 characters with decimals places; empty when missing.
+// The value right-aligned in 10 characters with decimals places, a minus sign next to its digits;
+// empty when missing.
 QString FormatReportValue(double value, int decimals);
-// A single-precision coordinate in the general float format.
+// A single-precision coordinate in the general float format (up to 15 significant digits).
 QString FormatGeneralFloat(float value);
 
 // The sensor's descriptive texts the reports print (site texts of gauge and groundwater sensors).

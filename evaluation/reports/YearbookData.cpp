@@ -134,8 +134,12 @@ double YearbookThreshold(const std::optional<TMainValues>& calendar)
     return MeanOrMissing(mean.YearCount, mean.YearValue);
 }
 
-TYearbookPage ComputeYearbookPage(const TReportSensor& sensor, const TReportRunHost& host, int year)
+std::optional<TYearbookPage> ComputeYearbookPage(const TReportSensor& sensor, const TReportRunHost& host,
+                                                 int year)
 {
+    // The main and duration tables would each refuse such a year again.
+    if (!CheckYearbookYear(sensor.Sensor, year))
+        return std::nullopt;
     TYearbookPage page;
     page.Year = year;
     page.FirstYear = year - 9;

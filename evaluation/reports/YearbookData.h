@@ -76,6 +76,7 @@ struct TYearbookPage {
 // The calendar set's ten-year mean MW; missing without a calendar set.
 double YearbookThreshold(const std::optional<TMainValues>& calendar);
 
-// Everything the page shows, computed from the store without writing to it. The main table and
-// duration table runs report their own refusals; their parts of the page then stay empty.
-TYearbookPage ComputeYearbookPage(const TReportSensor& sensor, const TReportRunHost& host, int year);
+// Everything the page shows, computed from the store without writing to it; nothing, after one
+// message, when the year lies outside the sensor's data years.
+std::optional<TYearbookPage> ComputeYearbookPage(const TReportSensor& sensor, const TReportRunHost& host,
+                                                 int year);

@@ -4,12 +4,22 @@
 #include "core/stations/StationRecords.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 
 namespace {
 
 constexpr TPageAlign Left = TPageAlign::Left;
 constexpr TPageAlign Centre = TPageAlign::Centre;
 constexpr TPageAlign Right = TPageAlign::Right;
+constexpr TPageAlign Measure = TPageAlign::Measure;
+
+constexpr int PageRight = 17500;
+constexpr int LabelGap = 100; // between texts that share a line, and to the frame
+// The main values' row labels and their unit share the column from x 600 to 1800.
+constexpr int MainValueLabelLeft = 700;
+constexpr int MainValueUnitRight = 1750;
+constexpr int NumberLabelLeft = 15400;
+const QString NumberLabel = QStringLiteral("Nr. ");
 
 struct TSegment {
     int X1, Y1, X2, Y2;
@@ -255,21 +265,34 @@ void TSheetData::DrawStationTexts()
         datum = (p.ReferenceMode == 1 ? QStringLiteral("NN+ ") : QStringLiteral("NN- ")) +
                 level.replace(QLatin1Char('.'), sheet.Separator) + QLatin1Char(' ') + unit;
     }
-    Labels(page, 0.8, Left, {{50, 1300, "AE0:"}, {50, 1800, "PNP:"}, {50, 2300, "Lage:"}, {10700, 1300, "Pegel:"},
-                             {10700, 1800, "Gewässer:"}, {10700, 2300, "Gebiet:"}, {15400, 1300, "Nr. "}});
+    Labels(page, 0.8, Left,
+           {{50, 1300, "AE0:"},
+            {50, 1800, "PNP:"},
+            {50, 2300, "Lage:"},
+            {10700, 1300, "Pegel:"},
+            {10700, 1800, "Gewässer:"},
+            {10700, 2300, "Gebiet:"}});
+    page.Text(NumberLabelLeft, 1300, 0, 0.8, NumberLabel, Left);
     page.Text(1700, 1300, 0, 0.8, st.CatchmentArea.trimmed() + QStringLiteral(" km²"), Left);
     page.Text(1700, 1800, 0, 0.8, datum, Left);
     page.Text(1700, 2300, 0, 0.8, st.Location.trimmed(), Left);
     page.Text(8750, 2300, 0, 0.8, unit, Centre);
+    // The unit stands between the widest row label ("MHW") and the column line.
+    const int labelsEnd = MainValueLabelLeft + page.Text(0, 0, 0, 0.6, QStringLiteral("MHW"), Measure);
     for (int y : {17450, 17750, 18050, 20450, 20750, 21050, 21350, 21650})
-        page.Text(1700, y, 0, 0.6, unit, Right);
+        page.FittedText(MainValueUnitRight, y, 0.6, unit, Right, MainValueUnitRight - labelsEnd - LabelGap);
     page.Text(2000, 23200, 0, 0.6, unit, Centre);
     page.Text(6400, 23200, 0, 0.6, unit, Centre);
     page.Text(14600, 15400, 0, 0.8, QStringLiteral("Unterschrittene Wasserstände ") + unit, Centre);
     page.Text(12400, 1300, 0, 0.8, st.Name.trimmed(), Left);
     page.Text(12400, 1800, 0, 0.8, st.WaterName.trimmed(), Left);
     page.Text(12400, 2300, 0, 0.8, sheet.AreaName, Left);
-    page.Text(16100, 1300, 0, 0.8, st.Nr.trimmed(), Left);
+    // A number too long for its place moves left toward its label, and shrinks when that is not enough.
+    const QString number = st.Nr.trimmed();
+    const int labelEnd = NumberLabelLeft + page.Text(0, 0, 0, 0.8, NumberLabel, Measure) + LabelGap;
+    const int fullWidth = page.Text(0, 0, 0, 0.8, number, Measure);
+    const int numberLeft = std::max(std::min(16100, PageRight - LabelGap - fullWidth), labelEnd);
+    page.FittedText(numberLeft, 1300, 0.8, number, Left, PageRight - LabelGap - numberLeft);
     const QStringList note = st.Note.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
     for (int k = 1; k <= note.size(); ++k)
         page.Text(200, 26000 + 240 * k, 0, 0.6, note[k - 1].trimmed(), Left);
@@ -324,8 +347,14 @@ void DrawYearbookSheetFrame(TPageWriter& page)
            {{2400, 16100, "Jahr"}, {3800, 16100, "Datum"}, {5300, 16100, "Winter"}, {6500, 16100, "Sommer"},
             {7700, 16100, "Jahr"}, {8950, 16100, "Datum"}});
     Labels(page, 0.6, Left,
-           {{800, 17450, "NW"}, {800, 17750, "MW"}, {800, 18050, "HW"}, {800, 20450, "NW"}, {800, 20750, "MNW"},
-            {800, 21050, "MW"}, {800, 21350, "MHW"}, {800, 21650, "HW"}});
+           {{MainValueLabelLeft, 17450, "NW"},
+            {MainValueLabelLeft, 17750, "MW"},
+            {MainValueLabelLeft, 18050, "HW"},
+            {MainValueLabelLeft, 20450, "NW"},
+            {MainValueLabelLeft, 20750, "MNW"},
+            {MainValueLabelLeft, 21050, "MW"},
+            {MainValueLabelLeft, 21350, "MHW"},
+            {MainValueLabelLeft, 21650, "HW"}});
     // Extremes.
     Lines(page, 28, {{0, 22800, 10000, 22800}, {0, 25800, 17500, 25800}});
     Lines(page, 16, {{600, 23500, 10000, 23500}, {1400, 22800, 1400, 25800}, {5700, 22800, 5700, 25800},

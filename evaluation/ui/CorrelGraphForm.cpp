@@ -355,11 +355,15 @@ void TCorrelGraphForm::PrepareDiagram()
     diagram.HasValues = HasValuesIn(*first->Data, graph.RangeStart, graph.RangeEnd);
 }
 
-void TCorrelGraphForm::DrawDiagram(TGraphCanvas& canvas, int printerTextHeight)
+void TCorrelGraphForm::DrawDiagram(TGraphCanvas& canvas, int printerTextHeight, int printerDotsPerInch)
 {
     PrepareDiagram();
     diagram.SquareFactor = type == ctScatter ? SquareFactor(canvas.Mapping()) : 1;
     diagram.PrinterTextHeight = printerTextHeight;
+    diagram.MinPrinterTextHeight =
+        canvas.IsPrinter()
+            ? PrinterTextHeightOfPoints(canvas.Mapping(), printerDotsPerInch, MinPrintedTextPoints)
+            : 0;
     DrawCorrelationDiagram(canvas, diagram);
 }
 
@@ -393,8 +397,10 @@ void TCorrelGraphForm::Print(QPrinter& printer)
         SetCorrelationMapping(0, 0, canvas, true);
         const QSizeF page = printer.pageLayout().paintRect(QPageLayout::Millimeter).size();
         const bool portrait = printer.pageLayout().orientation() == QPageLayout::Portrait;
-        DrawDiagram(canvas, CorrelationPrinterTextHeight(ProgramOptions.PrintFontHeight, page.width(),
-                                                         page.height(), options.FullSize && portrait));
+        DrawDiagram(canvas,
+                    CorrelationPrinterTextHeight(ProgramOptions.PrintFontHeight, page.width(), page.height(),
+                                                 options.FullSize && portrait),
+                    printer.resolution());
         painter.end();
     }
     QApplication::restoreOverrideCursor();

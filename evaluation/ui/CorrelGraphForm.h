@@ -50,7 +50,8 @@ public:
     void TakeOver(const TGraphEvaluationContext& now);
     // One complete diagram on the canvas in its current mapping; the printer's text height is
     // used on a printer canvas.
-    void DrawDiagram(TGraphCanvas& canvas, int printerTextHeight);
+    // printerDotsPerInch: the printer's resolution, which keeps printed texts readable.
+    void DrawDiagram(TGraphCanvas& canvas, int printerTextHeight, int printerDotsPerInch = 0);
     void Print(QPrinter& printer);
     // A press on the paint box at a device point: edits the scale end there.
     void PressAt(QPoint device);

@@ -250,6 +250,8 @@ bool TJahrbuchForm::ShowYearbookPage(const TEvaluationContext& context, int layo
     page.AreaName = area.Name;
     if (layout == ylYearbook) {
         page.Yearbook = ComputeYearbookPage({*sensor->Data, page.Station, page.Sensor, area.Number}, host, *year);
+        if (!page.Yearbook)
+            return false;
     } else {
         const int rule = sensor->Params.Tolerance;
         page.YearStat = std::make_unique<TYearStatistic>(*sensor->Data, *year, rule, false);

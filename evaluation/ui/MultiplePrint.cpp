@@ -42,7 +42,7 @@ bool PrintWindowsOnSheet(const QList<QWidget*>& windows, QPrinter& printer)
                 graph->PaintOnPrinter(canvas, page, fontHeight);
             } else if (auto* correlation = dynamic_cast<TCorrelGraphForm*>(windows[k])) {
                 SetCorrelationMapping(0, 0, canvas, true);
-                correlation->DrawDiagram(canvas, fontHeight);
+                correlation->DrawDiagram(canvas, fontHeight, printer.resolution());
             }
             canvas.Flush();
             painter.setClipping(false);

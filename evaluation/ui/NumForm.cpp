@@ -27,7 +27,6 @@
 #include <QPrinter>
 #include <QTabWidget>
 #include <QTableWidget>
-#include <QTextDocument>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -37,6 +36,13 @@ namespace {
 constexpr double TenthOfSecond = 1.0 / 864000;
 constexpr int ValueColumn = 2;
 constexpr int ScrollMargin = 20; // pixels at the rows' top and bottom where a held button scrolls
+
+// The last row is the last period that starts before the range end; the instant before the end
+// lies in it.
+double LastInstantBefore(double rangeEnd)
+{
+    return rangeEnd - TenthOfSecond;
+}
 
 QLabel* NewLabel(QWidget* parent, const QString& name, int tag = 0)
 {
@@ -438,11 +444,11 @@ void TNumForm::TimeExtentChanged(double start, double end)
         bisLabel->setText(DisplayDateText(FractionPart(end) == 0 ? end - 1 : end));
     } else if (kind == 2) {
         vonLabel->setText(MonthNameText(start) + QLatin1Char('/') + YearText(start));
-        const double last = PrevMonthSameDay(end);
+        const double last = LastInstantBefore(end);
         bisLabel->setText(MonthNameText(last) + QLatin1Char('/') + YearText(last));
     } else {
         vonLabel->setText(YearText(start));
-        bisLabel->setText(YearText(PrevYearSameDay(end)));
+        bisLabel->setText(YearText(LastInstantBefore(end)));
     }
     UpdateStatisticLabels();
     ApplyStatisticChecks();
@@ -646,6 +652,11 @@ void TNumForm::ShowPopup(const QPoint& at)
 
 QStringList TNumForm::TextPage() const
 {
+    return JoinedLines(TextPageBlocks());
+}
+
+TTextBlocks TNumForm::TextPageBlocks() const
+{
     const TNumericPageRange range{kind, SourceType(), context.RangeStart, context.RangeEnd,
                                   ProgramOptions.Year_MonthOffset};
     const TNumericPageHeader header{TodayDate(),      msLabel->text(),  ssLabel->text(),
@@ -653,8 +664,8 @@ QStringList TNumForm::TextPage() const
                                     auswLabel->text(), Series().CountBetween(context.RangeStart, context.RangeEnd)};
     const bool withMean = !graph || graph->MeanChecked();
     const bool withTotal = !graph || graph->TotalChecked();
-    return NumericTextPage(header, NumericPageSummary(sensor->Records, range, withMean, withTotal), sensor->Records,
-                           range, printMinMax->isChecked(), Format());
+    return NumericTextPageBlocks(header, NumericPageSummary(sensor->Records, range, withMean, withTotal),
+                                 sensor->Records, range, printMinMax->isChecked(), Format());
 }
 
 void TNumForm::Print(QPrinter& printer)
@@ -664,10 +675,7 @@ void TNumForm::Print(QPrinter& printer)
         PrintReport(report, printer);
         return;
     }
-    QTextDocument document;
-    document.setDefaultFont(printFont);
-    document.setPlainText(TextPage().join(QLatin1Char('\n')));
-    document.print(&printer);
+    PrintTextBlocks(TextPageBlocks(), printFont, printer);
 }
 
 void TNumForm::Preview()

@@ -11,6 +11,7 @@
 #include "evaluation/numeric/SingleValueReport.h"
 #include "evaluation/ui/EvaluationWindows.h"
 #include "graph/window/GraphInfoService.h"
+#include "platform/report/TextLinesPrint.h"
 
 #include <QDialog>
 #include <QFont>
@@ -59,6 +60,7 @@ public:
 
     // The text page of daily, monthly or yearly values over the whole range.
     QStringList TextPage() const;
+    TTextBlocks TextPageBlocks() const;
     void Print(QPrinter& printer);
     void Preview();
 

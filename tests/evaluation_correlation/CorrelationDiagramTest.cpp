@@ -172,3 +172,31 @@ TEST(CorrelationDiagram, MappingsSpanAndScaleZones)
 }
 
 } // namespace
+
+TEST(CorrelationDiagram, NoPrintedTextIsSmallerThanSixPoints)
+{
+    // A4 portrait at 1200 dpi, the diagram on the upper half as printed without full size.
+    constexpr int Dpi = 1200;
+    const auto points = [](const TRecordingCanvas& canvas, const TRecordedText& t) {
+        return t.Height * std::abs(canvas.Mapping().ScaleY()) * 72.0 / Dpi;
+    };
+    for (int type : {ctScatter, ctAutoCorrelogram}) {
+        TDiagramFixture f(type, {1, 2, 3, 4, 5, 6, 7, 8}, {2, 1, 4, 3, 6, 5, 8, 7});
+        f.D.Span = 2.0 / 24;
+        TRecordingCanvas canvas(TTargetKind::Printer, QSize(9921, 14031));
+        SetCorrelationMapping(0, 0, canvas, true);
+        f.D.SquareFactor = type == ctScatter ? SquareFactor(canvas.Mapping()) : 1;
+        f.D.PrinterTextHeight = CorrelationPrinterTextHeight(290, 200, 287, false);
+        f.D.MinPrinterTextHeight = PrinterTextHeightOfPoints(canvas.Mapping(), Dpi, MinPrintedTextPoints);
+        DrawCorrelationDiagram(canvas, f.D);
+        double smallest = 100;
+        for (const TRecordedText& t : canvas.Texts)
+            if (t.Face == TFontFace::Text)
+                smallest = std::min(smallest, points(canvas, t));
+        EXPECT_GE(smallest, 6.0) << type;
+        EXPECT_LT(smallest, 6.1) << type; // the axis labels are raised to it, no further
+        // The titles keep their size above it.
+        EXPECT_NEAR(points(canvas, canvas.TextsOf("Kopf").front()),
+                    1.1 * f.D.PrinterTextHeight * std::abs(canvas.Mapping().ScaleY()) * 72.0 / Dpi, 0.1);
+    }
+}

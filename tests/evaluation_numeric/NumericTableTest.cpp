@@ -169,6 +169,27 @@ TEST_F(NumericTableTest, TextPageOfMonths)
     for (int i = 0; i < expected.size(); ++i)
         EXPECT_EQ(page[i], expected[i]) << i;
     EXPECT_EQ(page.size(), expected.size() + 6);
+    // The measured extremes of January with their day of the month and time (24:00 is the 1st).
+    EXPECT_EQ(page[expected.size() + 1],
+              "                                         31,24 [01. 00:00:00]     1,01 [01. 01:00:00]");
+}
+
+TEST_F(NumericTableTest, SummaryWithoutACompleteMonthPrintsEmptyValues)
+{
+    // February alone, incomplete by rule 0: no row value for the summary.
+    const TIntervalRecords records = MonthRecords(0);
+    const TNumericPageRange range{2, 0, At(2005, 2, 1), At(2005, 3, 1), 0};
+    const TNumericPageHeader header{At(2005, 6, 1), "Pegel Nord", "Wasserstand", "cm", "Feb./2005", "Feb./2005",
+                                    "Monthly means", 672};
+    const TNumericPageSummary summary = NumericPageSummary(records, range, true, true);
+    EXPECT_EQ(summary.Count, 0);
+    const QStringList page = NumericTextPage(header, summary, records, range, false, format);
+    const QStringList expected = {"     Mean:",    "     Total:",             "     Maximum:",
+                                  "     Minimum:", "     Daily values Max.:", "     Daily values Min.:",
+                                  "     "};
+    ASSERT_GE(page.size(), 11 + expected.size());
+    EXPECT_EQ(page.mid(11, expected.size()), expected);
+    EXPECT_EQ(page.last(), "     Feb. 2005     ---                   28,13 [28.02]            1,13 [01.02]");
 }
 
 TEST_F(NumericTableTest, SingleValueReportStartsAfterMidnightAndPrintsEachDateOnce)

@@ -139,3 +139,18 @@ TEST(DurationTable, LeapEvaluationYearWalksTheHydrologicalYearOver366Days)
     EXPECT_EQ(result.EvaluationYearLength, 366);
     EXPECT_EQ(result.Block.Hydrological[ClassIndex(365)], 366);
 }
+
+TEST(DurationTable, AFullPoolWithMissingDaysEndsItsWalkInsideTheArray)
+{
+    // 3660 pooled slots, the first 20 missing: the walk reaches the last slot before 365 days and
+    // takes the value after it from the last slot, which holds the largest value plus one step.
+    auto pooled = std::make_unique<std::array<double, DurationPooledSlots + 1>>();
+    pooled->fill(ReportMissingValue);
+    for (int i = 21; i <= DurationPooledSlots; ++i)
+        (*pooled)[size_t(i)] = i - 20;
+    const TDurationCurve mean = CalcMeanDurationCurve(*pooled, DurationPooledSlots, 0);
+    EXPECT_EQ(mean[0], 1);
+    EXPECT_EQ(mean[ClassIndex(365)], DurationPooledSlots - 20 + 1);
+    EXPECT_TRUE(std::is_sorted(mean.begin(), mean.end()));
+    EXPECT_TRUE(std::none_of(mean.begin(), mean.end(), [](double v) { return v == ReportMissingValue; }));
+}

@@ -76,6 +76,23 @@ bool RendersAsPicture(TReportDefinition& report)
 
 } // namespace
 
+TEST(ReportTexts, ValuesKeepTheSignAtTheDigitsAndCoordinatesAllTheirDigits)
+{
+    TGermanFormats formats;
+    const struct {
+        double Value;
+        int Decimals;
+        const char* Text;
+    } values[] = {{-12560.75, 2, " -12560,75"}, {-0.004, 2, "      0,00"}, {-5, 0, "        -5"},
+                  {123456.789, 1, "  123456,8"}, {ReportMissingValue, 2, ""}};
+    for (const auto& v : values)
+        EXPECT_EQ(FormatReportValue(v.Value, v.Decimals), QString::fromLatin1(v.Text)) << v.Value;
+    EXPECT_EQ(FormatGeneralFloat(3512345.5f), QStringLiteral("3512345,5"));
+    EXPECT_EQ(FormatGeneralFloat(5612345.5f), QStringLiteral("5612345,5"));
+    EXPECT_EQ(FormatGeneralFloat(0.25f), QStringLiteral("0,25"));
+    EXPECT_EQ(FormatGeneralFloat(0), QStringLiteral("0"));
+}
+
 TEST(MainTableReport, PageShowsSectionsYearRowsSummariesAndFootLines)
 {
     TGermanFormats formats;
@@ -136,6 +153,8 @@ TEST(DurationTableReport, FortySevenRowsFrom365DaysDownTo0)
         result.Block.Calendar[k] = result.Block.Upper[k] = result.Block.Mean[k] = 100 + double(k);
         result.Block.Hydrological[k] = ReportMissingValue;
     }
+    result.Block.Lower[0] = -1234.5;
+    records.Sensor.Easting = 3512345.5f;
     TDurationTableReport report(records.Station, records.Sensor, QStringLiteral("2468"), 2005, result);
     const TRecordingReportTarget page = RecordReport(report);
     EXPECT_EQ(page.PageCount(), 1);
@@ -146,9 +165,16 @@ TEST(DurationTableReport, FortySevenRowsFrom365DaysDownTo0)
     EXPECT_EQ(durations.back()->Text, QStringLiteral("   0"));
     const double firstRowTop = durations.front()->Top;
     EXPECT_NEAR(durations.back()->Top - firstRowTop, 44 * 4.2, 1e-9);
-    EXPECT_EQ(ItemsAt(page, 104.8).size(), 1u + 44u); // the header's years, then every row but 365 days
+    EXPECT_EQ(ItemsAt(page, 104.8).size(), 44u); // every row but 365 days
     EXPECT_EQ(ItemsAt(page, 72.5).size(), 1u + 45u);
-    EXPECT_TRUE(page.Find(QStringLiteral("1999 - 2005")));
+    // The ten calendar years follow the caption they belong to, on its line.
+    const TReportTextItem* years = page.Find(
+        QStringLiteral("  dauer in Tagen                                                                      "
+                       "der letzten (10) Kalenderjahre : 1999 - 2005"));
+    ASSERT_TRUE(years);
+    EXPECT_EQ(years->Top, page.Find(QStringLiteral("Unterschrittene Wasserstände"))->Top + 10.5);
+    EXPECT_TRUE(page.Find(QStringLiteral("3512345,5")));
+    EXPECT_TRUE(page.Find(QStringLiteral("  -1234,50")));
     int rules = 0;
     for (const TReportTextItem& item : page.Items)
         rules += item.Text == QString(350, QLatin1Char('-'));

@@ -1,9 +1,11 @@
-#include "core/stations/StationRecords.h"
 #include "evaluation/reports/YearbookSheet.h"
+
+#include "core/stations/StationRecords.h"
 #include "tests/evaluation_reports/RecordingPageTarget.h"
 #include "tests/support/TestSensorStore.h"
 #include "tests/support/TestSupport.h"
 
+#include <QPainter>
 #include <gtest/gtest.h>
 
 using namespace seriestest;
@@ -73,7 +75,72 @@ protected:
     }
 };
 
+// Measures texts with the fonts of the printed page (a 2100 x 2960 picture) and keeps each
+// text's width.
+class TMeasuringPageTarget : public TRecordingPageTarget {
+public:
+    TMeasuringPageTarget()
+        : image(2100, 2960, QImage::Format_RGB32), painter(&image),
+          page(painter, {QRect(0, 0, 17500, 28000), QSize(2100, 2960)}, false)
+    {
+    }
+    int TextWidth(const QString& text, int height, bool bold) override
+    {
+        return page.TextWidth(text, height, bold);
+    }
+    void Text(int x, int y, double angle, int height, bool bold, const QString& text) override
+    {
+        TRecordingPageTarget::Text(x, y, angle, height, bold, text);
+        Widths.push_back(TextWidth(text, height, bold));
+    }
+    // The horizontal extent of the text on the line at y (a shrunk text sits a little lower).
+    std::pair<int, int> Extent(const QString& text, int y) const
+    {
+        for (size_t i = 0; i < Texts.size(); ++i)
+            if (Texts[i].Text == text && Texts[i].Y >= y && Texts[i].Y < y + 200)
+                return {Texts[i].X, Texts[i].X + Widths[i]};
+        return {0, -1};
+    }
+    std::vector<int> Widths;
+
+private:
+    QImage image;
+    QPainter painter;
+    TPainterPageTarget page;
+};
+
 } // namespace
+
+TEST_F(YearbookSheetTest, LongNumbersAndUnitsStayInTheFrameAndApartFromTheirLabels)
+{
+    station.Nr = QStringLiteral("0000001001");
+    for (const QString& unit : {QStringLiteral("cm"), QStringLiteral("m³/s"), QStringLiteral("mNN+10")}) {
+        sensor.Unit = unit;
+        TMeasuringPageTarget measuring;
+        TPageWriter writer(measuring);
+        DrawYearbookSheetFrame(writer);
+        DrawYearbookSheetData(writer,
+                              {page, station, sensor, QStringLiteral("Nordgebiet"), 1, QLatin1Char(',')});
+        for (size_t i = 0; i < measuring.Texts.size(); ++i) {
+            const TRecordedText& t = measuring.Texts[i];
+            if (t.Angle == 0) {
+                EXPECT_GE(t.X, 0) << t.Text.toStdString();
+                EXPECT_LE(t.X + measuring.Widths[i], 17500) << t.Text.toStdString();
+            }
+        }
+        const auto number = measuring.Extent(station.Nr, 1300);
+        ASSERT_LE(number.first, number.second);
+        EXPECT_GT(number.first, measuring.Extent(QStringLiteral("Nr. "), 1300).second);
+        for (const auto& [label, y] :
+             {std::pair{"MNW", 20750}, std::pair{"MHW", 21350}, std::pair{"NW", 17450}}) {
+            const auto labelExtent = measuring.Extent(QString::fromLatin1(label), y);
+            const auto unitExtent = measuring.Extent(unit, y);
+            ASSERT_LE(unitExtent.first, unitExtent.second) << label;
+            EXPECT_LT(labelExtent.second, unitExtent.first) << label << " " << unit.toStdString();
+            EXPECT_LT(unitExtent.second, 1800) << label; // the column line
+        }
+    }
+}
 
 TEST_F(YearbookSheetTest, BlocksWriteTheirTextsAtTheirPlaces)
 {

@@ -1,18 +1,23 @@
+#include "evaluation/ui/CorrelGraphForm.h"
+
 #include "core/base/DateHelpers.h"
 #include "core/base/LangTexts.h"
 #include "core/base/ProgramState.h"
-#include "evaluation/ui/CorrelGraphForm.h"
+#include "graph/ui/GraphForm.h"
 #include "graph/window/GraphSensor.h"
 #include "shell/ExampleWorkspace.h"
-#include "tests/support/TestSupport.h"
 #include "tests/evaluation_ui/ExampleWorkspaceTest.h"
+#include "tests/support/TestSupport.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QPrinter>
+#include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimeEdit>
 #include <gtest/gtest.h>
@@ -39,7 +44,11 @@ protected:
     }
     TCorrelGraphForm* Open(const QStringList& sensors, int valueType = 0)
     {
-        TCorrelGraphForm* form = OpenCorrelationWindow(Context(sensors, valueType));
+        return Scripted(OpenCorrelationWindow(Context(sensors, valueType)));
+    }
+    // The form with its input boxes answered by answer.
+    TCorrelGraphForm* Scripted(TCorrelGraphForm* form)
+    {
         if (form) {
             form->resize(617, 454);
             form->Dialogs.AskText = [this](const QString&, const QString& prompt, QString& text) {
@@ -120,6 +129,48 @@ TEST_F(CorrelGraphFormTest, TwoSensorsScatterDifferencesAndScales)
     EXPECT_EQ(form->Diagram().Header, answer);
 }
 
+TEST_F(CorrelGraphFormTest, ScaleEditsLeaveTheGraphWindowsRangesAlone)
+{
+    QString error;
+    auto level = OpenGraphSensor(ExampleWorkspaceNumber, QStringLiteral("0000001001"), QStringLiteral("0001"),
+                                 true, error);
+    ASSERT_TRUE(level) << error.toStdString();
+    TGraphForm graphForm(std::move(level), EndDay - 3, EndDay);
+    ASSERT_TRUE(graphForm.AddSensor(OpenGraphSensor(ExampleWorkspaceNumber, QStringLiteral("0000001001"),
+                                                    QStringLiteral("0002"), true, error)));
+    graphForm.resize(800, 600);
+    graphForm.show();
+    const TGraphEvaluationContext before = graphForm.EvaluationContext();
+    ASSERT_EQ(before.Sensors.size(), 2u);
+    TCorrelGraphForm* form = Scripted(OpenCorrelationWindow(before));
+    ASSERT_NE(form, nullptr);
+    ASSERT_EQ(form->DiagramType(), ctScatter);
+    form->grab();
+    const QSize box = Child<QWidget>(form, "PaintBox1")->size();
+    const TLogicalMapping mapping = CorrelationScreenMapping(box.width(), box.height());
+    answer = "1234";
+    form->PressAt(mapping.ToDevice({-250, 6000})); // the second sensor's maximum
+    answer = "-3";
+    form->PressAt(mapping.ToDevice({0, -500})); // the first sensor's minimum
+    EXPECT_DOUBLE_EQ(form->Diagram().Second.Max, 1234);
+    EXPECT_DOUBLE_EQ(form->Diagram().First.Min, -3);
+
+    const TGraphEvaluationContext after = graphForm.EvaluationContext();
+    EXPECT_EQ(after.RangeStart, before.RangeStart);
+    EXPECT_EQ(after.RangeEnd, before.RangeEnd);
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(after.Sensors[i].YMin, before.Sensors[i].YMin) << i;
+        EXPECT_EQ(after.Sensors[i].YMax, before.Sensors[i].YMax) << i;
+    }
+    // Taking the graph over again brings back the graph's own ranges.
+    for (QPushButton* button : graphForm.findChildren<QPushButton*>(QStringLiteral("RedrawButton")))
+        if (button->window() == &graphForm)
+            button->click();
+    EXPECT_DOUBLE_EQ(form->Diagram().Second.Max, before.Sensors[1].YMax);
+    EXPECT_DOUBLE_EQ(form->Diagram().First.Min, before.Sensors[0].YMin);
+    form->close();
+}
+
 TEST_F(CorrelGraphFormTest, ZeroSpanIsReportedOnceAndDrawsNothing)
 {
     TCorrelGraphForm* form = Open({"0001", "0002"});
@@ -177,6 +228,21 @@ TEST_F(CorrelGraphFormTest, PrintsToPdf)
     ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
     EXPECT_TRUE(pdf.read(5) == "%PDF-");
     EXPECT_GT(pdf.size(), 2000);
+    // No word is set below 6 pt: Liberation Sans's boxes are 1.12 times the size high.
+    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (pdftotext.isEmpty())
+        return;
+    QProcess process;
+    process.start(pdftotext, {QStringLiteral("-bbox"), out.filePath("correlation.pdf"), QStringLiteral("-")});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    const QString boxes = QString::fromUtf8(process.readAllStandardOutput());
+    const QRegularExpression word(QStringLiteral("yMin=\"([0-9.]+)\" xMax=\"[0-9.]+\" yMax=\"([0-9.]+)\""));
+    int words = 0;
+    for (auto match = word.globalMatch(boxes); match.hasNext(); ++words) {
+        const QRegularExpressionMatch m = match.next();
+        EXPECT_GE(m.captured(2).toDouble() - m.captured(1).toDouble(), 6 * 1.1);
+    }
+    EXPECT_GT(words, 20);
 }
 
 } // namespace

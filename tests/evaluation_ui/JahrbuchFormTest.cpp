@@ -181,6 +181,16 @@ TEST_F(JahrbuchFormTest, KeysScrollAndClicksEditTextsAndLimits)
     EXPECT_EQ(form.ZoomMode(), 0);
 }
 
+TEST_F(JahrbuchFormTest, AYearAfterTheDataGivesOneMessageAndNoPage)
+{
+    answers = {QStringLiteral("2030")};
+    EXPECT_FALSE(form.ShowYearbookPage(Context(), ylYearbook));
+    EXPECT_EQ(messages.Messages(),
+              QStringList{QStringLiteral("Das Auswertejahr ist ausserhalb des vorhandenen Datenzeitraums!")});
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_FALSE(form.Content().Yearbook.has_value());
+}
+
 TEST_F(JahrbuchFormTest, EachLayoutPrintsToPdf)
 {
     QTemporaryDir out;

@@ -143,6 +143,31 @@ TEST_F(NumFormTest, DailyRowsAndTheirTextPage)
     form->close();
 }
 
+TEST_F(NumFormTest, ToLabelNamesThePeriodOfTheLastRow)
+{
+    TNumForm* form = Open(2, EncodeDate(2023, 1, 1), EncodeDate(2024, 4, 15), EncodeDate(2023, 1, 2));
+    ASSERT_TRUE(form);
+    auto* to = form->findChild<QLabel*>(QStringLiteral("bisLabel"));
+    struct TCase {
+        int Kind;
+        double End;
+        const char* Label;
+        const char* LastRow; // the period column of the page's last line
+    };
+    // A range ending inside a month prints that month's row; one ending at a period's start not.
+    for (const TCase& c : {TCase{2, EncodeDate(2024, 4, 15), "Apr./2024", "Apr. 2024"},
+                           TCase{2, EncodeDate(2024, 5, 1), "Apr./2024", "Apr. 2024"},
+                           TCase{3, EncodeDate(2024, 5, 1), "2024", "2024"},
+                           TCase{3, EncodeDate(2024, 1, 1), "2023", "2023"}}) {
+        form->GraphValueTypeChanged(c.Kind);
+        form->GraphRangeChanged(EncodeDate(2023, 1, 1), c.End);
+        EXPECT_EQ(to->text(), QString::fromLatin1(c.Label)) << c.Kind << " " << c.Label;
+        EXPECT_TRUE(form->TextPage().last().startsWith(QStringLiteral("     ") + QString::fromLatin1(c.LastRow)))
+            << form->TextPage().last().toStdString();
+    }
+    form->close();
+}
+
 namespace {
 
 struct TFakeInfoEntries : IGraphInfoService {
