@@ -308,7 +308,20 @@ void TNumForm::FillRows(const TNumericRows& rows)
             grid->setItem(r, c, new QTableWidgetItem(c < cells.size() ? cells[c] : QString()));
         }
     filling = false;
+    WidenColumnsToContents();
     ApplyEditMode();
+}
+
+// The layout's widths suit German dates and times; longer ones (a 12-hour clock) widen their
+// column. A column never narrows again before the next NewGrid, so it does not jump as the rows move.
+void TNumForm::WidenColumnsToContents()
+{
+    for (int c = 0; c < grid->columnCount(); ++c) {
+        const int width = grid->columnWidth(c);
+        grid->resizeColumnToContents(c); // contents and heading
+        if (grid->columnWidth(c) < width)
+            grid->setColumnWidth(c, width);
+    }
 }
 
 // Single values in the graph's edit mode: the value cells take typed values, one cell at a time.

@@ -79,6 +79,7 @@ private:
     void ScrollTick();
     void EditInfoEntry(int index);
     void FillRows(const TNumericRows& rows);
+    void WidenColumnsToContents();
     void SelectRow(int row);
     void RowSelected();
     void StepRuler(int steps);

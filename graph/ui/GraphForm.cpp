@@ -1672,9 +1672,14 @@ void TGraphForm::PaintRulers(TGraphCanvas& canvas, int fontHeight, TPenMode mode
     auto timeText = [&](const TRulerPoint& ruler) {
         return RulerTimeText(ruler.Time, valueType, draggedRuler >= 0 && &ruler == &rulers[draggedRuler], offset);
     };
-    DrawRotatedText(canvas, 0, -1400, 0, fontHeight, timeText(left) + gap + leftValue, taStart);
-    DrawRotatedText(canvas, 3000, -1400, 0, fontHeight, span + gap + valueDiff, taCentre);
-    DrawRotatedText(canvas, 6000, -1400, 0, fontHeight, timeText(right) + gap + rightValue, taEnd);
+    const QString leftText = timeText(left) + gap + leftValue;
+    const QString middleText = span + gap + valueDiff;
+    const QString rightText = timeText(right) + gap + rightValue;
+    // Long date formats on a narrow window would run the three texts into each other.
+    const int height = RulerLineFontHeight(canvas, leftText, middleText, rightText, fontHeight);
+    DrawRotatedText(canvas, RulerLeftTextX, -1400, 0, height, leftText, taStart);
+    DrawRotatedText(canvas, RulerMiddleTextX, -1400, 0, height, middleText, taCentre);
+    DrawRotatedText(canvas, RulerRightTextX, -1400, 0, height, rightText, taEnd);
 }
 
 void TGraphForm::PaintOverlays(QPainter& painter)

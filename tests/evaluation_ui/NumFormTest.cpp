@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QStyle>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QTemporaryDir>
@@ -122,6 +123,24 @@ TEST_F(NumFormTest, SingleValuesFollowTheRulerAndItsKeys)
     EXPECT_EQ(Row(form, 0)[1], firstTime);
     PressKey(grid, Qt::Key_End);
     EXPECT_EQ(Row(form, 1)[0], QString()); // nothing after the range end
+    form->close();
+}
+
+// A 12-hour clock writes longer times than the layout's column widths were made for.
+TEST_F(NumFormTest, ColumnsWidenToEnglishDatesAndTimes)
+{
+    const TEnglishFormats english;
+    TNumForm* form = Open(0, EndDay - 2, EndDay, EndDay - 1 + 12.25 / 24); // 12:15:00 PM
+    ASSERT_TRUE(form);
+    auto* grid = form->findChild<QTableWidget*>(QStringLiteral("Grid"));
+    EXPECT_EQ(Row(form, 0)[1], QStringLiteral("12:15:00 PM"));
+    // A cell keeps a margin on either side of its text (or shows it cut short).
+    const int margins = 2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1);
+    for (int c : {0, 1})
+        EXPECT_GE(grid->columnWidth(c), grid->fontMetrics().horizontalAdvance(Row(form, 0)[c]) + margins) << c;
+    const int timeWidth = grid->columnWidth(1);
+    form->UpdateGrid(true, EndDay - 1 + 1.0 / 24); // shorter times: the column keeps its width
+    EXPECT_EQ(grid->columnWidth(1), timeWidth);
     form->close();
 }
 
