@@ -50,6 +50,7 @@ public:
     void GraphRulerMoved(double time);
     void GraphRangeChanged(double start, double end);
     void GraphValueTypeChanged(int valueType);
+    void GraphCurveChanged();
     void GraphClosed();
     void ApplyLanguage() override;
 
@@ -69,6 +70,7 @@ protected:
 
 private:
     void BuildControls();
+    void ShowSensorLabels();
     void UpdateRecords();
     // The graph's editor runs on the table's curve: typed values go into its edit table.
     bool EditMode() const;

@@ -808,6 +808,8 @@ void TGraphForm::ShowEditor(bool editing)
     }
     UpdateCaption();
     SeriesEdited();
+    if (changing)
+        RaiseShownCurveChanged();
 }
 
 void TGraphForm::InvalidateCaches()
@@ -867,6 +869,11 @@ void TGraphForm::SetActiveSensor(int slot)
     multiGraphPageControl->setCurrentIndex(active);
     UpdateControls();
     RedrawGraph();
+    // The rulers keep their place over the curves: they move with the range into the new curve's time.
+    if (shift != 0)
+        for (int r = 0; r < 2; ++r)
+            MoveRuler(r, rulers[r].Time + shift);
+    RaiseShownCurveChanged();
 }
 
 void TGraphForm::SetTimeRange(bool redraw, double start, double end)
@@ -2544,6 +2551,12 @@ void TGraphForm::RaiseRulerMoved(double time)
 {
     for (IGraphScriptEvents* program : std::vector(scriptPrograms))
         program->OnRulerMoved(time);
+}
+
+void TGraphForm::RaiseShownCurveChanged()
+{
+    for (IGraphScriptEvents* program : std::vector(scriptPrograms))
+        program->OnShownCurveChanged();
 }
 
 void TGraphForm::closeEvent(QCloseEvent* event)

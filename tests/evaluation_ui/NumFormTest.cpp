@@ -20,6 +20,8 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QStyle>
@@ -289,6 +291,48 @@ TEST_F(NumFormBesideGraphTest, ValuesTypedInEditModeGoToTheGraphsEditTable)
     EXPECT_EQ(grid->currentRow(), 2); // on to the next row
     EXPECT_TRUE(SameTime(GraphRuler(), rowTime + 1.0 / 96));
     graphForm->Editor().Close(false);
+}
+
+TEST_F(NumFormBesideGraphTest, FollowsTheActiveCurveAndTheEditor)
+{
+    auto label = [this](const char* name) { return table->findChild<QLabel*>(QLatin1String(name))->text(); };
+    const QString firstSensor = label("SSLabel");
+    const QString firstUnit = label("dimLabel");
+    const QStringList firstRow = Row(table, 0);
+    QString error;
+    auto second = OpenGraphSensor(ExampleWorkspaceNumber, QStringLiteral("0000001001"), QStringLiteral("0002"),
+                                  false, error);
+    ASSERT_TRUE(second) << error.toStdString();
+    second->Settings.TimeOffset = 1; // the second curve is shown one day later
+    ASSERT_TRUE(graphForm->AddSensor(std::move(second)));
+    const double ruler = GraphRuler();
+
+    // Another curve made active: the table shows its sensor at the ruler, which moved into its time.
+    graphForm->findChild<QTabBar*>(QStringLiteral("MultiGraphPageControl"))->setCurrentIndex(1);
+    ASSERT_EQ(graphForm->ActiveSensor(), 2);
+    EXPECT_TRUE(SameTime(GraphRuler(), ruler + 1));
+    EXPECT_NE(label("SSLabel"), firstSensor);
+    EXPECT_NE(label("dimLabel"), firstUnit);
+    EXPECT_EQ(Row(table, 0)[0], DisplayDateText(ruler + 1));
+    EXPECT_EQ(Row(table, 0)[1], LongTimeText(ruler + 1));
+    EXPECT_NE(Row(table, 0)[2], firstRow[2]);
+    graphForm->findChild<QTabBar*>(QStringLiteral("MultiGraphPageControl"))->setCurrentIndex(0);
+    EXPECT_EQ(label("SSLabel"), firstSensor);
+    EXPECT_EQ(Row(table, 0), firstRow);
+
+    // Daily values in the table; the editor shows single values, which the table follows at once,
+    // their value cells open for typing.
+    graphForm->findChild<QRadioButton*>(QStringLiteral("ValueGroupItem1"))->click();
+    ASSERT_EQ(table->Kind(), 1);
+    graphForm->findChild<QPushButton*>(QStringLiteral("EditorButton"))->click();
+    ASSERT_TRUE(WaitUntil([&] {
+        QCoreApplication::processEvents();
+        return graphForm->Editor().Active();
+    }));
+    EXPECT_EQ(table->Kind(), 0);
+    EXPECT_TRUE(grid->item(0, 2)->flags() & Qt::ItemIsEditable);
+    graphForm->Editor().Close(false);
+    EXPECT_FALSE(grid->item(0, 2)->flags() & Qt::ItemIsEditable);
 }
 
 TEST_F(NumFormBesideGraphTest, StatisticLabelsFollowTheGraphsCheckBoxes)
