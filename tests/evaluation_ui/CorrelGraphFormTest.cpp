@@ -1,6 +1,7 @@
 #include "core/base/DateHelpers.h"
 #include "core/base/LangTexts.h"
 #include "core/base/ProgramState.h"
+#include "core/base/Services.h"
 #include "evaluation/ui/CorrelGraphForm.h"
 #include "graph/window/GraphSensor.h"
 #include "shell/ExampleWorkspace.h"
@@ -8,6 +9,8 @@
 #include "tests/evaluation_ui/ExampleWorkspaceTest.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
@@ -177,6 +180,33 @@ TEST_F(CorrelGraphFormTest, PrintsToPdf)
     ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
     EXPECT_TRUE(pdf.read(5) == "%PDF-");
     EXPECT_GT(pdf.size(), 2000);
+}
+
+// F5 and F6 go to the main window as in the graph window, whichever control has the focus.
+TEST_F(CorrelGraphFormTest, WindowKeysReachTheMainWindow)
+{
+    TCorrelGraphForm* form = Open({"0001", "0002"});
+    ASSERT_NE(form, nullptr);
+    QStringList heard;
+    RegisterShellWindow(TShellWindow::ArrangeWindows, [&heard](const TShellWindowRequest&) {
+        heard << "arrange";
+        return true;
+    });
+    RegisterShellWindow(TShellWindow::NextWindow, [&heard](const TShellWindowRequest& request) {
+        heard << (request.Shift ? "main" : "next");
+        return true;
+    });
+    auto press = [](QWidget* target, int key, Qt::KeyboardModifiers modifiers) {
+        QKeyEvent event(QEvent::KeyPress, key, modifiers);
+        QApplication::sendEvent(target, &event);
+    };
+    press(Child<QLineEdit>(form, "SpanDaysEdit"), Qt::Key_F5, Qt::NoModifier);
+    press(Child<QTimeEdit>(form, "IntervalPicker"), Qt::Key_F6, Qt::NoModifier);
+    press(Child<QComboBox>(form, "TypeBox"), Qt::Key_F6, Qt::ShiftModifier);
+    press(form, Qt::Key_F7, Qt::NoModifier);
+    EXPECT_EQ(heard, QStringList({"arrange", "next", "main"}));
+    RegisterShellWindow(TShellWindow::ArrangeWindows, {});
+    RegisterShellWindow(TShellWindow::NextWindow, {});
 }
 
 } // namespace
