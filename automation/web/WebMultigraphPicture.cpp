@@ -12,12 +12,15 @@
 #include "graph/draw/PainterCanvas.h"
 #include "graph/draw/SensorGraphRenderer.h"
 #include "graph/draw/SeriesPainter.h"
+#include "graph/draw/ValueAxis.h"
 #include "graph/window/MultiGraphConfig.h"
 
 #include <QBuffer>
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -49,12 +52,11 @@ TCurveSeries OpenCurve(int workspace, const TMultiGraphCurve& curve)
     return series;
 }
 
-TSensorGraphRequest FirstCurveRequest(const TWebMultigraph& graph, const TMultiGraphCurve& curve,
-                                      const TCurveSettings& settings)
+TSensorGraphRequest ActiveCurveRequest(const TWebMultigraph& graph, const TCurveSettings& settings)
 {
     TSensorGraphRequest request;
-    request.Station = curve.Station;
-    request.Sensor = curve.Sensor;
+    request.Station = settings.StationNr;
+    request.Sensor = settings.SensorNr;
     request.Width = graph.Width;
     request.Height = graph.Height;
     request.Start = graph.Start;
@@ -66,6 +68,44 @@ TSensorGraphRequest FirstCurveRequest(const TWebMultigraph& graph, const TMultiG
     request.SourceType = settings.SourceType;
     request.Color = settings.Color;
     return request;
+}
+
+// A curve beside the active one, as the graph window draws it: over the period moved by its time
+// shift against the active curve, on its own value range (the sensor's configured one when none
+// is stored). Returns the range drawn.
+std::pair<float, float> PaintFurtherCurve(TGraphCanvas& canvas, const TWebMultigraph& graph, TCurveSeries& curve,
+                                          double shift)
+{
+    TSeriesPlot plot;
+    plot.Start = graph.Start + shift;
+    plot.End = graph.End + shift;
+    plot.GraphType = curve.Settings.GraphType;
+    plot.ValueType = curve.Settings.ValueType;
+    plot.SourceType = curve.Settings.SourceType;
+    plot.Color = curve.Settings.Color;
+    const bool stored = curve.Settings.YMin != curve.Settings.YMax;
+    float min = stored ? float(curve.Settings.YMin) : 1;
+    float max = stored ? float(curve.Settings.YMax) : 1;
+    PaintSensorGraph(canvas, *curve.Cursor, curve.Params, min, max, plot);
+    return {min, max};
+}
+
+// The value axis of the right-axis curve on the plot's right edge, in the curve's colour.
+void PaintRightAxis(TGraphCanvas& canvas, const TWebMultigraph& graph, const TCurveSeries& curve,
+                    std::pair<float, float> range)
+{
+    const TAxisRangeHolder holder{range.first, range.second, 0, 6000};
+    TValueAxis axis;
+    axis.Unit = curve.Params.OutputCalc ? curve.Params.OutputUnit : curve.Params.Unit;
+    axis.Title = curve.Params.YAxisText;
+    axis.Min = range.first;
+    axis.Max = range.second;
+    axis.Color = curve.Settings.Color;
+    axis.Position = apRight;
+    axis.ValueToCoordinate = [&holder](double v) { return holder.ValueToY(v); };
+    axis.Format = QStringLiteral("0.00");
+    axis.FontHeight = PictureFontHeight(graph.Width, graph.Height, canvas.Options().GraphicsFontHeight);
+    PaintValueAxis(nullptr, canvas, axis);
 }
 
 }  // namespace
@@ -99,6 +139,11 @@ std::optional<QByteArray> DrawMultigraphGif(TOpenMultigraph& opened)
     const TWebMultigraph& graph = opened.Graph;
     const TMultiGraphRow& row = opened.Row;
     std::vector<TCurveSeries>& curves = opened.Curves;
+    // As the graph window opens the configuration: without all its curves the first is active,
+    // and the right axis belongs to a curve that is there.
+    const bool complete = curves.size() == size_t(row.Curves.size());
+    const size_t active = complete ? size_t(std::clamp(row.Active, 1, int(curves.size())) - 1) : 0;
+    const size_t rightAxis = complete ? size_t(std::clamp(row.RightAxis, 1, int(curves.size())) - 1) : 0;
     QImage image(graph.Width, graph.Height, QImage::Format_RGB32);
     if (image.isNull())
         return std::nullopt;
@@ -107,23 +152,19 @@ std::optional<QByteArray> DrawMultigraphGif(TOpenMultigraph& opened)
         QPainter painter(&image);
         TPainterCanvas canvas(painter, TTargetKind::Bitmap, TGraphDrawOptions::FromProgramOptions());
         SetGraphMapping(graph.Width, graph.Height, canvas, false);
-        const TCurveSeries& first = curves.front();
+        // The period and the range asked for are the active curve's; it is drawn last, on top.
+        TCurveSeries& shown = curves[active];
+        for (size_t i = 0; i < curves.size(); ++i) {
+            if (i == active)
+                continue;
+            const std::pair<float, float> range =
+                PaintFurtherCurve(canvas, graph, curves[i], curves[i].Settings.TimeOffset - shown.Settings.TimeOffset);
+            if (i == rightAxis)
+                PaintRightAxis(canvas, graph, curves[i], range);
+        }
         float min = float(graph.YMin);
         float max = float(graph.YMax);
-        PaintSensorGraphPage(canvas, *first.Cursor, first.Params,
-                             FirstCurveRequest(graph, row.Curves.front(), first.Settings), min, max);
-        for (size_t i = 1; i < curves.size(); ++i) {
-            TSeriesPlot plot;
-            plot.Start = graph.Start;
-            plot.End = graph.End;
-            plot.GraphType = curves[i].Settings.GraphType;
-            plot.ValueType = curves[i].Settings.ValueType;
-            plot.SourceType = curves[i].Settings.SourceType;
-            plot.Color = curves[i].Settings.Color;
-            float curveMin = min;
-            float curveMax = max;
-            PaintSensorGraph(canvas, *curves[i].Cursor, curves[i].Params, curveMin, curveMax, plot);
-        }
+        PaintSensorGraphPage(canvas, *shown.Cursor, shown.Params, ActiveCurveRequest(graph, shown.Settings), min, max);
     }
     QByteArray gif;
     QBuffer buffer(&gif);

@@ -34,6 +34,21 @@ bool OpenShellWindow(TShellWindow window, const TShellWindowRequest& request)
     return it != ShellWindowOpeners().end() && it->second(request);
 }
 
+bool HandWindowKeyToShell(int key, bool shift)
+{
+    if (key == Qt::Key_F5) {
+        OpenShellWindow(TShellWindow::ArrangeWindows, {});
+        return true;
+    }
+    if (key == Qt::Key_F6) {
+        TShellWindowRequest request;
+        request.Shift = shift;
+        OpenShellWindow(TShellWindow::NextWindow, request);
+        return true;
+    }
+    return false;
+}
+
 void EnableWindowItem(QObject* item, TShellWindow window, bool available)
 {
     item->setProperty(ShellWindowProperty, static_cast<int>(window));

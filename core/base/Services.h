@@ -279,6 +279,9 @@ void RegisterShellWindow(TShellWindow window, TShellWindowOpener opener);  // em
 bool ShellWindowRegistered(TShellWindow window);
 // Opens the window through its opener; false when none is registered.
 bool OpenShellWindow(TShellWindow window, const TShellWindowRequest& request);
+// The keys an evaluation window hands to the main window: F5 arranges the evaluation windows, F6
+// brings the next one to the front, Shift+F6 the main window. False for any other key.
+bool HandWindowKeyToShell(int key, bool shift);
 // Marks item (a QAction or a widget) as opening window and enables it while that window is
 // registered and available says so (the item's state: selection, language, ...).
 void EnableWindowItem(QObject* item, TShellWindow window, bool available = true);

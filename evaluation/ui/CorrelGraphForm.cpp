@@ -4,6 +4,7 @@
 #include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
 #include "core/base/ProgramOptions.h"
+#include "core/base/Services.h"
 #include "core/base/TextHelpers.h"
 #include "core/ui/DayDates.h"
 #include "graph/draw/GraphCanvas.h"
@@ -16,6 +17,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -314,6 +316,12 @@ void TCorrelGraphForm::DropPicture()
 {
     picture = QImage();
     paintBox->update();
+}
+
+void TCorrelGraphForm::keyPressEvent(QKeyEvent* event)
+{
+    if (!HandWindowKeyToShell(event->key(), event->modifiers().testFlag(Qt::ShiftModifier)))
+        QMainWindow::keyPressEvent(event);
 }
 
 void TCorrelGraphForm::resizeEvent(QResizeEvent* event)

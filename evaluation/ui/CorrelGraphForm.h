@@ -66,6 +66,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    // F5 and F6 reach the main window, from whichever control has the focus.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void BuildControls();

@@ -109,6 +109,11 @@ public:
         if (form)
             form->GraphValueTypeChanged(valueType);
     }
+    void OnShownCurveChanged() override
+    {
+        if (form)
+            form->GraphCurveChanged();
+    }
     void OnGraphWindowClosed() override
     {
         if (form)
@@ -221,14 +226,19 @@ void TNumForm::ApplyLanguage()
 {
     TranslateComponents(this);
     setWindowTitle(LangText(58));
+    ShowSensorLabels();
+    NewGrid(kind);
+    UpdateGrid(true, rulerTime);
+    TimeExtentChanged(context.RangeStart, context.RangeEnd);
+}
+
+void TNumForm::ShowSensorLabels()
+{
     const TSsParameter& p = sensor->Params;
     msLabel->setText(ObjectLabel(sensor->StationName, sensor->Settings.StationNr, ProgramOptions.Show_MS_Name,
                                  ProgramOptions.Show_MS_Nr));
     ssLabel->setText(ObjectLabel(p.Name, p.Nr, ProgramOptions.Show_SS_Name, ProgramOptions.Show_SS_Nr));
     dimLabel->setText(p.Unit.trimmed());
-    NewGrid(kind);
-    UpdateGrid(true, rulerTime);
-    TimeExtentChanged(context.RangeStart, context.RangeEnd);
 }
 
 int TNumForm::SourceType() const
@@ -314,7 +324,20 @@ void TNumForm::FillRows(const TNumericRows& rows)
             grid->setItem(r, c, new QTableWidgetItem(c < cells.size() ? cells[c] : QString()));
         }
     filling = false;
+    WidenColumnsToContents();
     ApplyEditMode();
+}
+
+// The layout's widths suit German dates and times; longer ones (a 12-hour clock) widen their
+// column. A column never narrows again before the next NewGrid, so it does not jump as the rows move.
+void TNumForm::WidenColumnsToContents()
+{
+    for (int c = 0; c < grid->columnCount(); ++c) {
+        const int width = grid->columnWidth(c);
+        grid->resizeColumnToContents(c); // contents and heading
+        if (grid->columnWidth(c) < width)
+            grid->setColumnWidth(c, width);
+    }
 }
 
 // Single values in the graph's edit mode: the value cells take typed values, one cell at a time.
@@ -622,6 +645,33 @@ void TNumForm::GraphValueTypeChanged(int valueType)
     NewGrid(valueType);
     UpdateGrid(true, rulerTime);
     TimeExtentChanged(context.RangeStart, context.RangeEnd);
+}
+
+// Another curve of a multigraph became active, or the editor was entered or left: the table
+// shows the graph's active curve as the graph now shows it, from the active ruler on.
+void TNumForm::GraphCurveChanged()
+{
+    if (!graph)
+        return;
+    const TGraphEvaluationContext now = graph->EvaluationContext();
+    if (now.Station != context.Station || now.Sensor != context.Sensor) {
+        TEvaluationContext next = context;
+        next.StationFolder = now.StationDir;
+        next.Station = now.Station;
+        next.Sensor = now.Sensor;
+        std::unique_ptr<TGraphSensor> opened = OpenContextSensor(next);
+        if (!opened)
+            return;
+        context = next;
+        sensor = std::move(opened);
+        ShowSensorLabels();
+    } else if (!EditMode()) {
+        sensor->Reload(); // the editor may have stored changed values
+    }
+    context.RangeStart = now.RangeStart;
+    context.RangeEnd = now.RangeEnd;
+    rulerTime = graph->RulerTime(graph->ActiveRuler());
+    GraphValueTypeChanged(now.ValueType);
 }
 
 void TNumForm::GraphClosed()

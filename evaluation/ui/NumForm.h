@@ -51,6 +51,7 @@ public:
     void GraphRulerMoved(double time);
     void GraphRangeChanged(double start, double end);
     void GraphValueTypeChanged(int valueType);
+    void GraphCurveChanged();
     void GraphClosed();
     void ApplyLanguage() override;
 
@@ -71,6 +72,7 @@ protected:
 
 private:
     void BuildControls();
+    void ShowSensorLabels();
     void UpdateRecords();
     // The graph's editor runs on the table's curve: typed values go into its edit table.
     bool EditMode() const;
@@ -81,6 +83,7 @@ private:
     void ScrollTick();
     void EditInfoEntry(int index);
     void FillRows(const TNumericRows& rows);
+    void WidenColumnsToContents();
     void SelectRow(int row);
     void RowSelected();
     void StepRuler(int steps);

@@ -808,6 +808,8 @@ void TGraphForm::ShowEditor(bool editing)
     }
     UpdateCaption();
     SeriesEdited();
+    if (changing)
+        RaiseShownCurveChanged();
 }
 
 void TGraphForm::InvalidateCaches()
@@ -867,6 +869,11 @@ void TGraphForm::SetActiveSensor(int slot)
     multiGraphPageControl->setCurrentIndex(active);
     UpdateControls();
     RedrawGraph();
+    // The rulers keep their place over the curves: they move with the range into the new curve's time.
+    if (shift != 0)
+        for (int r = 0; r < 2; ++r)
+            MoveRuler(r, rulers[r].Time + shift);
+    RaiseShownCurveChanged();
 }
 
 void TGraphForm::SetTimeRange(bool redraw, double start, double end)
@@ -1672,9 +1679,14 @@ void TGraphForm::PaintRulers(TGraphCanvas& canvas, int fontHeight, TPenMode mode
     auto timeText = [&](const TRulerPoint& ruler) {
         return RulerTimeText(ruler.Time, valueType, draggedRuler >= 0 && &ruler == &rulers[draggedRuler], offset);
     };
-    DrawRotatedText(canvas, 0, -1400, 0, fontHeight, timeText(left) + gap + leftValue, taStart);
-    DrawRotatedText(canvas, 3000, -1400, 0, fontHeight, span + gap + valueDiff, taCentre);
-    DrawRotatedText(canvas, 6000, -1400, 0, fontHeight, timeText(right) + gap + rightValue, taEnd);
+    const QString leftText = timeText(left) + gap + leftValue;
+    const QString middleText = span + gap + valueDiff;
+    const QString rightText = timeText(right) + gap + rightValue;
+    // Long date formats on a narrow window would run the three texts into each other.
+    const int height = RulerLineFontHeight(canvas, leftText, middleText, rightText, fontHeight);
+    DrawRotatedText(canvas, RulerLeftTextX, -1400, 0, height, leftText, taStart);
+    DrawRotatedText(canvas, RulerMiddleTextX, -1400, 0, height, middleText, taCentre);
+    DrawRotatedText(canvas, RulerRightTextX, -1400, 0, height, rightText, taEnd);
 }
 
 void TGraphForm::PaintOverlays(QPainter& painter)
@@ -2539,6 +2551,12 @@ void TGraphForm::RaiseRulerMoved(double time)
 {
     for (IGraphScriptEvents* program : std::vector(scriptPrograms))
         program->OnRulerMoved(time);
+}
+
+void TGraphForm::RaiseShownCurveChanged()
+{
+    for (IGraphScriptEvents* program : std::vector(scriptPrograms))
+        program->OnShownCurveChanged();
 }
 
 void TGraphForm::closeEvent(QCloseEvent* event)

@@ -472,6 +472,7 @@ private:
     void PushZoom();
     void RaiseRangeChanged();
     void RaiseRulerMoved(double time);
+    void RaiseShownCurveChanged();
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void NewNote();

@@ -13,4 +13,7 @@ public:
     virtual void OnValueTypeChanged(int valueType, int sourceType) = 0;
     // The last event; the window forgets the program afterwards.
     virtual void OnGraphWindowClosed() = 0;
+    // Another curve became active, or the editor was entered or left so that the active curve
+    // shows other values. Scripts have no such event; the numeric table reads the curve anew.
+    virtual void OnShownCurveChanged() {}
 };

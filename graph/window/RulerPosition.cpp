@@ -3,6 +3,7 @@
 #include "core/base/DateHelpers.h"
 #include "core/series/SensorDataUnit.h"
 #include "graph/draw/DateTexts.h"
+#include "graph/draw/GraphCanvas.h"
 #include "graph/draw/NumberFormat.h"
 #include "graph/window/IntervalRecords.h"
 
@@ -131,4 +132,22 @@ QString RulerValueText(const TRulerPoint& point, int decimals, bool aggregated)
 {
     const bool none = aggregated ? point.Flags != 0 : (point.Flags & vfNoValue) != 0;
     return none ? QStringLiteral("---") : RulerNumberText(point.Value, decimals);
+}
+
+int RulerLineFontHeight(TGraphCanvas& canvas, const QString& left, const QString& middle, const QString& right,
+                        int height)
+{
+    const auto fits = [&](int h) {
+        const auto width = [&](const QString& text) { return canvas.TextExtent(text, h, TFontFace::Text).width(); };
+        const double gap = width(QStringLiteral("  "));
+        const double halfMiddle = width(middle) / 2;
+        return RulerLeftTextX + width(left) + gap <= RulerMiddleTextX - halfMiddle &&
+               RulerMiddleTextX + halfMiddle + gap <= RulerRightTextX - width(right);
+    };
+    // Text widths grow with the height, a step at a time is exact enough and fonts are not
+    // always linear at small sizes.
+    int h = height;
+    while (!fits(h) && h * 10 / 11 >= height / 2)
+        h = h * 10 / 11;
+    return h;
 }

@@ -7,6 +7,7 @@
 #include <QString>
 #include <cstdint>
 
+class TGraphCanvas;
 class TIntervalRecords;
 class TSensorData;
 
@@ -55,3 +56,13 @@ QString RulerNumberText(double value, int decimals);
 // The value as RulerNumberText writes it, or "---" for a point without a value (with aggregated
 // values any flag counts).
 QString RulerValueText(const TRulerPoint& point, int decimals, bool aggregated);
+
+// The line of ruler texts under the time axis: the left text starts at x 0, the middle one is
+// centred on 3000 and the right one ends at 6000 (logical units).
+constexpr int RulerLeftTextX = 0;
+constexpr int RulerMiddleTextX = 3000;
+constexpr int RulerRightTextX = 6000;
+// The font height at which the three texts keep two blanks apart on the canvas: height when they
+// fit, else smaller, but not below half of it (long texts on a narrow window may then still touch).
+int RulerLineFontHeight(TGraphCanvas& canvas, const QString& left, const QString& middle, const QString& right,
+                        int height);

@@ -54,16 +54,7 @@ bool MonitoringViewKey(const TOnlineMonitoringManager* manager, const QKeyEvent*
         if (manager && manager->Owner())
             manager->Owner()->SpaceKey();
         return true;
-    case Qt::Key_F5:
-        OpenShellWindow(TShellWindow::ArrangeWindows, {});
-        return true;
-    case Qt::Key_F6: {
-        TShellWindowRequest request;
-        request.Shift = event->modifiers().testFlag(Qt::ShiftModifier);
-        OpenShellWindow(TShellWindow::NextWindow, request);
-        return true;
-    }
     default:
-        return false;
+        return HandWindowKeyToShell(event->key(), event->modifiers().testFlag(Qt::ShiftModifier));
     }
 }

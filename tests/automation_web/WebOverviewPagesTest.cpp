@@ -10,6 +10,10 @@
 #include "core/stations/StationTree.h"
 #include "tests/core/WorkspaceFixture.h"
 #include "tests/support/TestSensorStore.h"
+#include "tests/graph_draw/RecordingCanvas.h"
+#include "graph/draw/GraphMapping.h"
+
+#include <QImage>
 
 #include <gtest/gtest.h>
 
@@ -28,12 +32,13 @@ protected:
     {
         return FinishWebPage(pages.BuildPage({"GET", path, query, {}, "127.0.0.1"}));
     }
-    void StoreValues(const QString& station, const QString& sensor, const std::vector<double>& times)
+    void StoreValues(const QString& station, const QString& sensor, const std::vector<double>& times,
+                     double value = 1)
     {
         ASSERT_TRUE(CreateSensorDataStore(fixture.StationFolder(station), sensor, TWorkspaceFixture::Workspace));
         std::vector<TValueRow> rows;
         for (const double t : times)
-            rows.push_back({t, 1, 0});
+            rows.push_back({t, value, 0});
         seriestest::WriteStoreRows(fixture.StationFolder(station), sensor, rows);
     }
 
@@ -141,4 +146,54 @@ TEST_F(WebOverviewPagesTest, MultigraphPictureDrawsAStoredConfiguration)
     for (const QByteArray& bad : {QByteArray("workspace=1&cfg_name=Missing"), QByteArray("workspace=1&cfg_name=Intern"),
                                   QByteArray("workspace=0&cfg_name=Nord")})
         EXPECT_FALSE(Ask("/MULTIGRAPH.GIF", bad)) << bad.toStdString();
+}
+
+// As in the graph window, a further curve stands on its own stored value range, moved by its time
+// shift, with its value axis on the right in its colour.
+TEST_F(WebOverviewPagesTest, MultigraphPictureGivesEachCurveItsRangeAndTimeShift)
+{
+    using seriestest::At;
+    std::vector<double> period, fourDaysLater;
+    for (int quarter = 1; quarter <= 2 * 96; ++quarter) {
+        period.push_back(At(2004, 1, 1) + quarter / 96.0);
+        fourDaysLater.push_back(At(2004, 1, 5) + quarter / 96.0);
+    }
+    StoreValues("0000000001", "0001", period, 5);
+    StoreValues("0000000002", "0010", fourDaysLater, 75); // nothing in the period itself
+    QList<TMultiGraphCurve> curves(2);
+    curves[0].Station = "0000000001";
+    curves[0].Sensor = "0001";
+    curves[1].Station = "0000000002";
+    curves[1].Sensor = "0010";
+    curves[1].Color = 0x0000FF; // red
+    curves[1].TimeShift = 4;
+    curves[1].YMin = 0;
+    curves[1].YMax = 100;
+    ASSERT_TRUE(WriteMultiGraphConfig(fixture.WorkspaceFolder(), "Nord", curves, 1, 10, 0, 2, 1, 2, 1, 2));
+    const std::optional<TWebPageReply> picture = Ask(
+        "/MULTIGRAPH.GIF", "workspace=1&width=320&height=200&cfg_name=Nord&start=20040101&end=20040103&ymin=0&ymax=10");
+    ASSERT_TRUE(picture);
+    QImage image;
+    ASSERT_TRUE(image.loadFromData(picture->Body, "GIF"));
+
+    TRecordingCanvas canvas(TTargetKind::Bitmap, image.size());
+    SetGraphMapping(image.width(), image.height(), canvas, false);
+    const QPoint plotLeftTop = canvas.Mapping().ToDevice({0, 6000});
+    const QPoint plotRightBottom = canvas.Mapping().ToDevice({6000, 0});
+    const int level = canvas.Mapping().ToDevice({0, 4500}).y(); // 75 of 0..100
+    const auto red = [&](int x, int y) { return image.pixelColor(x, y) == QColor(Qt::red); };
+    int redInPlot = 0, redOffLevel = 0, redRightOfPlot = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            if (!red(x, y))
+                continue;
+            if (x > plotRightBottom.x() + 1)
+                ++redRightOfPlot;
+            else if (x > plotLeftTop.x() + 1 && x < plotRightBottom.x() - 1 && y > plotLeftTop.y() &&
+                     y < plotRightBottom.y())
+                (std::abs(y - level) <= 2 ? redInPlot : redOffLevel) += 1;
+        }
+    EXPECT_GT(redInPlot, (plotRightBottom.x() - plotLeftTop.x()) / 2); // the line across the plot
+    EXPECT_EQ(redOffLevel, 0);
+    EXPECT_GT(redRightOfPlot, 20); // the axis with its labels
 }

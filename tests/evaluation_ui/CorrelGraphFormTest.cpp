@@ -3,6 +3,7 @@
 #include "core/base/DateHelpers.h"
 #include "core/base/LangTexts.h"
 #include "core/base/ProgramState.h"
+#include "core/base/Services.h"
 #include "graph/ui/GraphForm.h"
 #include "graph/window/GraphSensor.h"
 #include "shell/ExampleWorkspace.h"
@@ -10,6 +11,8 @@
 #include "tests/support/TestSupport.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
@@ -243,6 +246,33 @@ TEST_F(CorrelGraphFormTest, PrintsToPdf)
         EXPECT_GE(m.captured(2).toDouble() - m.captured(1).toDouble(), 6 * 1.1);
     }
     EXPECT_GT(words, 20);
+}
+
+// F5 and F6 go to the main window as in the graph window, whichever control has the focus.
+TEST_F(CorrelGraphFormTest, WindowKeysReachTheMainWindow)
+{
+    TCorrelGraphForm* form = Open({"0001", "0002"});
+    ASSERT_NE(form, nullptr);
+    QStringList heard;
+    RegisterShellWindow(TShellWindow::ArrangeWindows, [&heard](const TShellWindowRequest&) {
+        heard << "arrange";
+        return true;
+    });
+    RegisterShellWindow(TShellWindow::NextWindow, [&heard](const TShellWindowRequest& request) {
+        heard << (request.Shift ? "main" : "next");
+        return true;
+    });
+    auto press = [](QWidget* target, int key, Qt::KeyboardModifiers modifiers) {
+        QKeyEvent event(QEvent::KeyPress, key, modifiers);
+        QApplication::sendEvent(target, &event);
+    };
+    press(Child<QLineEdit>(form, "SpanDaysEdit"), Qt::Key_F5, Qt::NoModifier);
+    press(Child<QTimeEdit>(form, "IntervalPicker"), Qt::Key_F6, Qt::NoModifier);
+    press(Child<QComboBox>(form, "TypeBox"), Qt::Key_F6, Qt::ShiftModifier);
+    press(form, Qt::Key_F7, Qt::NoModifier);
+    EXPECT_EQ(heard, QStringList({"arrange", "next", "main"}));
+    RegisterShellWindow(TShellWindow::ArrangeWindows, {});
+    RegisterShellWindow(TShellWindow::NextWindow, {});
 }
 
 } // namespace

@@ -20,8 +20,11 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QStyle>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QTemporaryDir>
@@ -122,6 +125,24 @@ TEST_F(NumFormTest, SingleValuesFollowTheRulerAndItsKeys)
     EXPECT_EQ(Row(form, 0)[1], firstTime);
     PressKey(grid, Qt::Key_End);
     EXPECT_EQ(Row(form, 1)[0], QString()); // nothing after the range end
+    form->close();
+}
+
+// A 12-hour clock writes longer times than the layout's column widths were made for.
+TEST_F(NumFormTest, ColumnsWidenToEnglishDatesAndTimes)
+{
+    const TEnglishFormats english;
+    TNumForm* form = Open(0, EndDay - 2, EndDay, EndDay - 1 + 12.25 / 24); // 12:15:00 PM
+    ASSERT_TRUE(form);
+    auto* grid = form->findChild<QTableWidget*>(QStringLiteral("Grid"));
+    EXPECT_EQ(Row(form, 0)[1], QStringLiteral("12:15:00 PM"));
+    // A cell keeps a margin on either side of its text (or shows it cut short).
+    const int margins = 2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1);
+    for (int c : {0, 1})
+        EXPECT_GE(grid->columnWidth(c), grid->fontMetrics().horizontalAdvance(Row(form, 0)[c]) + margins) << c;
+    const int timeWidth = grid->columnWidth(1);
+    form->UpdateGrid(true, EndDay - 1 + 1.0 / 24); // shorter times: the column keeps its width
+    EXPECT_EQ(grid->columnWidth(1), timeWidth);
     form->close();
 }
 
@@ -295,6 +316,48 @@ TEST_F(NumFormBesideGraphTest, ValuesTypedInEditModeGoToTheGraphsEditTable)
     EXPECT_EQ(grid->currentRow(), 2); // on to the next row
     EXPECT_TRUE(SameTime(GraphRuler(), rowTime + 1.0 / 96));
     graphForm->Editor().Close(false);
+}
+
+TEST_F(NumFormBesideGraphTest, FollowsTheActiveCurveAndTheEditor)
+{
+    auto label = [this](const char* name) { return table->findChild<QLabel*>(QLatin1String(name))->text(); };
+    const QString firstSensor = label("SSLabel");
+    const QString firstUnit = label("dimLabel");
+    const QStringList firstRow = Row(table, 0);
+    QString error;
+    auto second = OpenGraphSensor(ExampleWorkspaceNumber, QStringLiteral("0000001001"), QStringLiteral("0002"),
+                                  false, error);
+    ASSERT_TRUE(second) << error.toStdString();
+    second->Settings.TimeOffset = 1; // the second curve is shown one day later
+    ASSERT_TRUE(graphForm->AddSensor(std::move(second)));
+    const double ruler = GraphRuler();
+
+    // Another curve made active: the table shows its sensor at the ruler, which moved into its time.
+    graphForm->findChild<QTabBar*>(QStringLiteral("MultiGraphPageControl"))->setCurrentIndex(1);
+    ASSERT_EQ(graphForm->ActiveSensor(), 2);
+    EXPECT_TRUE(SameTime(GraphRuler(), ruler + 1));
+    EXPECT_NE(label("SSLabel"), firstSensor);
+    EXPECT_NE(label("dimLabel"), firstUnit);
+    EXPECT_EQ(Row(table, 0)[0], DisplayDateText(ruler + 1));
+    EXPECT_EQ(Row(table, 0)[1], LongTimeText(ruler + 1));
+    EXPECT_NE(Row(table, 0)[2], firstRow[2]);
+    graphForm->findChild<QTabBar*>(QStringLiteral("MultiGraphPageControl"))->setCurrentIndex(0);
+    EXPECT_EQ(label("SSLabel"), firstSensor);
+    EXPECT_EQ(Row(table, 0), firstRow);
+
+    // Daily values in the table; the editor shows single values, which the table follows at once,
+    // their value cells open for typing.
+    graphForm->findChild<QRadioButton*>(QStringLiteral("ValueGroupItem1"))->click();
+    ASSERT_EQ(table->Kind(), 1);
+    graphForm->findChild<QPushButton*>(QStringLiteral("EditorButton"))->click();
+    ASSERT_TRUE(WaitUntil([&] {
+        QCoreApplication::processEvents();
+        return graphForm->Editor().Active();
+    }));
+    EXPECT_EQ(table->Kind(), 0);
+    EXPECT_TRUE(grid->item(0, 2)->flags() & Qt::ItemIsEditable);
+    graphForm->Editor().Close(false);
+    EXPECT_FALSE(grid->item(0, 2)->flags() & Qt::ItemIsEditable);
 }
 
 TEST_F(NumFormBesideGraphTest, StatisticLabelsFollowTheGraphsCheckBoxes)

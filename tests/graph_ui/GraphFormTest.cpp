@@ -19,6 +19,7 @@
 #include "evaluation/statistics/PeriodStatisticService.h"
 #include "graph/editor/EditApplyService.h"
 #include "graph/editor/EditBuffer.h"
+#include "graph/draw/PainterCanvas.h"
 #include "graph/ui/CurveToolControl.h"
 #include "graph/ui/DayInfoForm.h"
 #include "graph/ui/EditorDialogs.h"
@@ -193,6 +194,36 @@ TEST_F(GraphFormTest, RulersFollowTheShownPeriod)
     form->grab();
     EXPECT_TRUE(inView(0) && inView(1));
     EXPECT_GT(form->RulerTime(0), form->View().StartTime);
+}
+
+// English dates and times are long: on a window 900 pixels wide the ruler line takes a smaller
+// font where its three texts would otherwise run into each other (measured with the fonts at
+// hand; wider ones make the English line collide sooner).
+TEST_F(GraphFormTest, RulerTextsStayApartOnANarrowWindow)
+{
+    auto form = Open("0000001001", "0001");
+    form->resize(900, 600);
+    form->grab();
+    QImage image(form->PlotWidget()->size(), QImage::Format_RGB32);
+    QPainter painter(&image);
+    TPainterCanvas canvas(painter, TTargetKind::Bitmap, TGraphDrawOptions::FromProgramOptions());
+    canvas.SetMapping(form->Mapping());
+    const int full = std::max(150, canvas.Options().GraphicsFontHeight);
+    const struct {
+        QString Left, Middle, Right;
+        bool Smaller;
+    } cases[] = {
+        {"16.12.2026 07:15:00   67,1", "11 Tage  16:45:00   0,2", "28.12.2026 00:00:00   66,9", false},
+        {"12/18/2026 12:15:00 PM   1166.95", "10 Days  12:00:00   1100.05", "12/28/2026 12:15:00 AM   66.90",
+         true},
+    };
+    for (const auto& c : cases) {
+        const int h = RulerLineFontHeight(canvas, c.Left, c.Middle, c.Right, full);
+        const auto width = [&](const QString& text) { return canvas.TextExtent(text, h, TFontFace::Text).width(); };
+        EXPECT_EQ(h < full, c.Smaller) << c.Left.toStdString();
+        EXPECT_LT(RulerLeftTextX + width(c.Left), RulerMiddleTextX - width(c.Middle) / 2);
+        EXPECT_LT(RulerMiddleTextX + width(c.Middle) / 2, RulerRightTextX - width(c.Right));
+    }
 }
 
 TEST_F(GraphFormTest, DateFieldsTakeTypedDates)

@@ -44,20 +44,32 @@ void TMessageCapture::Clear()
     state->messages.clear();
 }
 
-TGermanFormats::TGermanFormats()
-{
-    TFormatSettings german;
-    german.Locale = QLocale(QLocale::German, QLocale::Germany);
-    german.ShortDateFormat = QStringLiteral("dd.MM.yyyy");
-    german.DateSeparator = u'.';
-    german.TimeSeparator = u':';
-    german.DecimalSeparator = u',';
-    previous = SetFormatSettings(german);
-}
+TFormatScope::TFormatScope(const TFormatSettings& settings) : previous(SetFormatSettings(settings)) {}
 
-TGermanFormats::~TGermanFormats()
+TFormatScope::~TFormatScope()
 {
     SetFormatSettings(previous);
+}
+
+namespace {
+TFormatSettings Formats(QLocale::Language language, QLocale::Country country, const char* shortDate,
+                        QChar dateSeparator, QChar decimalSeparator)
+{
+    TFormatSettings settings;
+    settings.Locale = QLocale(language, country);
+    settings.ShortDateFormat = QString::fromLatin1(shortDate);
+    settings.DateSeparator = dateSeparator;
+    settings.TimeSeparator = u':';
+    settings.DecimalSeparator = decimalSeparator;
+    return settings;
+}
+} // namespace
+
+TGermanFormats::TGermanFormats() : TFormatScope(Formats(QLocale::German, QLocale::Germany, "dd.MM.yyyy", u'.', u',')) {}
+
+TEnglishFormats::TEnglishFormats()
+    : TFormatScope(Formats(QLocale::English, QLocale::UnitedStates, "M/d/yyyy", u'/', u'.'))
+{
 }
 
 QString TestDataPath(const QString& relative)

@@ -42,15 +42,27 @@ bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 20000);
 // The same for what the event loop of this thread delivers (sockets, processes, queued calls): runs
 // the event loop while it waits.
 bool PumpUntil(const std::function<bool()>& condition, int timeoutMs = 20000);
-// German formats (dd.MM.yyyy, ".", ":", ",") while it lives, so texts of dates, times and numbers
-// do not depend on the machine's locale.
-class TGermanFormats {
+// The formats of dates, times and numbers while it lives, so that their texts do not depend on
+// the machine's locale.
+class TFormatScope {
 public:
-    TGermanFormats();
-    ~TGermanFormats();
+    explicit TFormatScope(const TFormatSettings& settings);
+    ~TFormatScope();
+    TFormatScope(const TFormatScope&) = delete;
+    TFormatScope& operator=(const TFormatScope&) = delete;
 
 private:
     TFormatSettings previous;
+};
+// German formats (dd.MM.yyyy, ".", ":", ",").
+class TGermanFormats : public TFormatScope {
+public:
+    TGermanFormats();
+};
+// US English formats (M/d/yyyy, "/", ":", ".", a 12-hour clock).
+class TEnglishFormats : public TFormatScope {
+public:
+    TEnglishFormats();
 };
 
 // Points the program folder at folder while it lives, then back where it was.
