@@ -151,3 +151,8 @@ int RulerLineFontHeight(TGraphCanvas& canvas, const QString& left, const QString
         h = h * 10 / 11;
     return h;
 }
+
+QRect RulerHandleRect(QPoint top)
+{
+    return QRect(top.x() - RulerHandleSize / 2, top.y() - RulerHandleSize, RulerHandleSize, RulerHandleSize);
+}

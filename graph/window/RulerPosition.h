@@ -4,6 +4,7 @@
 // after the time; on a periodic series on the storage grid, with a missing grid point shown as
 // "no value" (flags 0x3000).
 
+#include <QRect>
 #include <QString>
 #include <cstdint>
 
@@ -56,6 +57,12 @@ QString RulerNumberText(double value, int decimals);
 // The value as RulerNumberText writes it, or "---" for a point without a value (with aggregated
 // values any flag counts).
 QString RulerValueText(const TRulerPoint& point, int decimals, bool aggregated);
+
+// The square over a ruler's top end that the mouse grabs (device pixels); the information entry
+// markers are squares of the same size.
+constexpr int RulerHandleSize = 9;
+// The handle of a ruler whose line reaches up to top (device).
+QRect RulerHandleRect(QPoint top);
 
 // The line of ruler texts under the time axis: the left text starts at x 0, the middle one is
 // centred on 3000 and the right one ends at 6000 (logical units).

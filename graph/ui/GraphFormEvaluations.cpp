@@ -1,0 +1,204 @@
+// What the window opens on its data: evaluations, trend, recomputing, gaps, day and info data, original days.
+
+#include "graph/ui/GraphForm.h"
+
+#include "core/base/DateHelpers.h"
+#include "core/base/LangTexts.h"
+#include "core/base/MessageService.h"
+#include "core/base/ProgramState.h"
+#include "core/base/ServiceRegistry.h"
+#include "core/db/WorkspaceRows.h"
+#include "core/series/SensorDataUnit.h"
+#include "graph/editor/CurveTools.h"
+#include "graph/ui/DayInfoForm.h"
+#include "graph/ui/EditorDialogs.h"
+#include "graph/ui/GraphDateField.h"
+#include "graph/ui/GraphEditorBox.h"
+#include "graph/ui/GraphNavBar.h"
+#include "graph/ui/SearchGapForm.h"
+#include "graph/window/DayOverview.h"
+#include "graph/window/GapSearch.h"
+#include "graph/window/GraphRecompute.h"
+
+#include <QFileInfo>
+#include <QPointer>
+#include <cmath>
+
+void TGraphForm::ShowDayOverview()
+{
+    if (SensorCount() != 1)
+        return;
+    TGraphSensor& g = ActiveGraph();
+    TSensorData& data = g.Series();
+    const int source = SyncSourceType(0, g.Params.Average, g.Params.Summate, g.IsPeriodic());
+    TIntervalRecords days;
+    days.Update(data, g.Params, 1, source, data.FirstTime, data.LastTime, 0);
+    navBar->SetDayOverview(DayOverview(days, source, data.FirstTime, data.LastTime, view.YMin, view.YMax));
+}
+
+TDayInfoForm* TGraphForm::ShowDayInfo(bool askDate)
+{
+    double t = view.StartTime;
+    if (askDate) {
+        if (!AskDateDialog(mapToGlobal(QPoint(100, 100)), LangText(143), t))
+            return nullptr;
+        t += 1.0 / TenthsPerDay;
+    } else if (rulersVisible) {
+        t = rulers[activeRuler].Time;
+    } else {
+        return nullptr;
+    }
+    auto* info = new TDayInfoForm(*this);
+    if (!info->ShowDay(t)) {
+        delete info;
+        return nullptr;
+    }
+    info->show();
+    return info;
+}
+
+TGraphInfoSource TGraphForm::InfoSource(bool station)
+{
+    TGraphSensor& g = ActiveGraph();
+    return {g.Workspace, g.StationDir, station ? QString() : g.Settings.SensorNr.trimmed(), &CurveSeries(g),
+            g.Params.Decimals};
+}
+
+std::optional<TGraphInfoSource> TGraphForm::ShownInfoSource()
+{
+    if (!showInfoData)
+        return std::nullopt;
+    return InfoSource(infoOfStation);
+}
+
+void TGraphForm::LoadInfoData(bool station)
+{
+    showInfoData = true;
+    infoOfStation = station;
+    infoEntries.clear();
+    if (IGraphInfoService* service = TService<IGraphInfoService>::Get())
+        service->LoadInfo(InfoSource(station), view.StartTime, view.EndTime, infoEntries);
+}
+
+void TGraphForm::AdjustToObserverValues()
+{
+    std::vector<TCurvePoint> observations;
+    for (const TGraphObservation& entry : infoEntries)
+        observations.push_back({entry.Time, entry.Value});
+    editorBox->AdjustToObservations(observations);
+}
+
+void TGraphForm::RestoreOriginalData()
+{
+    if (editorBox->Active())
+        return;
+    if (!editorBox->MayEditData()) {
+        ShowMessage(LangText(629));
+        return;
+    }
+    if (!AskQuestion(LangText(246)))
+        return;
+    TGraphSensor& g = ActiveGraph();
+    try {
+        g.Data->RestoreOriginalDays(view.StartTime, view.EndTime);
+    } catch (const std::exception& error) {
+        ShowMessage(QString::fromLocal8Bit(error.what()));
+    }
+    MarkVirtualSensorsInvalid(WorkspaceFolder(g.Workspace), CurveNumbers(g), view.StartTime, view.EndTime);
+    g.Reload();
+    InvalidateCaches();
+    RedrawGraph();
+}
+
+TGraphEvaluationContext TGraphForm::EvaluationContext() const
+{
+    const TGraphSensor& g = ActiveGraph();
+    TGraphEvaluationContext c;
+    c.Workspace = g.Workspace;
+    c.StationDir = g.StationDir;
+    c.Station = g.Settings.StationNr;
+    c.Sensor = g.Settings.SensorNr;
+    c.ValueType = valueType;
+    c.SourceType = sourceType;
+    c.ActiveSlot = active;
+    c.RangeStart = view.StartTime;
+    c.RangeEnd = view.EndTime;
+    c.RulerA = rulers[0].Time;
+    c.RulerB = rulers[1].Time;
+    for (const auto& s : sensors)
+        c.Sensors.push_back({s->StationDir, s->Settings.StationNr, s->Settings.SensorNr, s->Settings.YMin,
+                             s->Settings.YMax, s->Settings.TimeOffset});
+    c.Parent = const_cast<TGraphForm*>(this);
+    return c;
+}
+
+void TGraphForm::OpenEvaluation(TGraphEvaluation evaluation, const QString& sensor)
+{
+    IGraphEvaluationService* service = GraphEvaluationService::Get();
+    if (!service || !service->Available(evaluation))
+        return;
+    TGraphEvaluationContext context = EvaluationContext();
+    if (!sensor.isEmpty())
+        context.Sensor = sensor;
+    service->Open(evaluation, context);
+}
+
+void TGraphForm::SwitchTrend()
+{
+    if (!trend) {
+        IGraphEvaluationService* service = GraphEvaluationService::Get();
+        if (!service)
+            return;
+        trend = service->CreateTrend(this, [this] {
+            UpdateControls();
+            RedrawGraph();
+        });
+        if (!trend)
+            return;
+    }
+    trend->SetActive(!trend->Active());
+    UpdateControls();
+    RedrawGraph();
+}
+
+void TGraphForm::RecomputeVirtualSensor()
+{
+    IGraphRecomputeService* service = GraphRecomputeService::Get();
+    const TGraphSensor& g = ActiveGraph();
+    if (!service || SensorCount() != 1 || g.Params.VirtualType <= 0 || editorBox->Active())
+        return;
+    if (QFileInfo::exists(g.StationDir + QStringLiteral("Tdb") + g.Settings.SensorNr + QStringLiteral(".db"))) {
+        ShowMessage(LangText(245));
+        return;
+    }
+    TGraphRecomputeRequest request{g.Workspace, g.StationDir, g.Settings.StationNr, g.Settings.SensorNr,
+                                   std::floor(startDateBox->Date()), std::floor(endDateBox->Date()), this};
+    setEnabled(false);
+    QPointer<TGraphForm> window(this);
+    if (!service->StartRecompute(request, [window] {
+            if (!window)
+                return;
+            window->setEnabled(true);
+            window->Sensor(1).Reload();
+            window->RedrawGraph();
+        }))
+        setEnabled(true);
+}
+
+void TGraphForm::ShowGapSearch()
+{
+    auto* form = new TSearchGapForm(this);
+    form->show();
+}
+
+void TGraphForm::ShowGap(double b, double e)
+{
+    const TTimeRange range = GapViewRange(b, e);
+    InvalidateCaches();
+    SetTimeRange(true, range.Start, range.End);
+    if (rulersVisible) {
+        MoveRuler(0, b);
+        MoveRuler(1, e);
+    }
+    activateWindow();
+}

@@ -1,0 +1,256 @@
+// The multigraph: adding and removing curves, their tabs, the active curve's panel, the named save.
+
+#include "graph/ui/GraphForm.h"
+
+#include "core/base/LangTexts.h"
+#include "core/base/MessageService.h"
+#include "core/base/ProgramState.h"
+#include "core/db/WorkspaceRows.h"
+#include "core/ui/DayDates.h"
+#include "graph/draw/NumberFormat.h"
+#include "graph/ui/GraphEditorBox.h"
+#include "graph/window/MultiGraphConfig.h"
+#include "graph/window/MultiGraphScaling.h"
+
+#include <QDir>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTabBar>
+#include <QTimeEdit>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+const QColor SlotColors[MaxGraphSensors] = {Qt::black,     Qt::red,     Qt::blue,
+                                            Qt::darkGreen, Qt::magenta, QColor(128, 0, 128)};
+} // namespace
+
+void TGraphForm::BuildMultiGraphPanel(QWidget* panel, QHBoxLayout* row)
+{
+    multiGraphPanel = new QGroupBox(panel);
+    multiGraphPanel->setObjectName(QStringLiteral("MultiGraphPanel"));
+    auto* grid = new QGridLayout(multiGraphPanel);
+    grid->setContentsMargins(4, 2, 4, 2);
+    multiNameLabel = new QLabel(multiGraphPanel);
+    multiNameLabel->setObjectName(QStringLiteral("MultiNameLabel"));
+    colorPanel = new QPushButton(multiGraphPanel);
+    colorPanel->setObjectName(QStringLiteral("colorPanel"));
+    colorPanel->setFixedWidth(40);
+    connect(colorPanel, &QPushButton::clicked, this, &TGraphForm::ChooseSlotColor);
+    grid->addWidget(multiNameLabel, 0, 0, 1, 2);
+    grid->addWidget(colorPanel, 0, 2);
+
+    multiSignLabel = new QPushButton(QStringLiteral("+"), multiGraphPanel);
+    multiSignLabel->setObjectName(QStringLiteral("Multi_SignLabel"));
+    multiSignLabel->setFlat(true);
+    multiSignLabel->setFixedWidth(24);
+    connect(multiSignLabel, &QPushButton::clicked, this, [this] {
+        multiSignLabel->setText(multiSignLabel->text() == QLatin1String("+") ? QStringLiteral("-") : QStringLiteral("+"));
+        ApplyTimeOffsetFromPanel();
+    });
+    multiDayEdit = new QSpinBox(multiGraphPanel);
+    multiDayEdit->setObjectName(QStringLiteral("Multi_Day_Edit"));
+    multiDayEdit->setRange(0, 36500);
+    multiDayEdit->setSuffix(QLatin1Char(' ') + LangText(91));
+    connect(multiDayEdit, &QSpinBox::valueChanged, this, &TGraphForm::ApplyTimeOffsetFromPanel);
+    multiDTPicker = new QTimeEdit(multiGraphPanel);
+    multiDTPicker->setObjectName(QStringLiteral("Multi_DTPicker"));
+    multiDTPicker->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+    connect(multiDTPicker, &QTimeEdit::timeChanged, this, &TGraphForm::ApplyTimeOffsetFromPanel);
+    grid->addWidget(multiSignLabel, 1, 0);
+    grid->addWidget(multiDayEdit, 1, 1);
+    grid->addWidget(multiDTPicker, 1, 2);
+
+    auto limitEdit = [&](const char* name, bool upper) {
+        auto* edit = new QLineEdit(multiGraphPanel);
+        edit->setObjectName(QString::fromLatin1(name));
+        connect(edit, &QLineEdit::editingFinished, this, [this, upper] { ApplyLimitEdit(upper); });
+        return edit;
+    };
+    multiYMinEdit = limitEdit("MultiYMinEdit", false);
+    multiYMaxEdit = limitEdit("MultiYMaxEdit", true);
+    grid->addWidget(new QLabel(LangText(57), multiGraphPanel), 2, 0);
+    grid->addWidget(multiYMinEdit, 2, 1, 1, 2);
+    grid->addWidget(new QLabel(LangText(56), multiGraphPanel), 3, 0);
+    grid->addWidget(multiYMaxEdit, 3, 1, 1, 2);
+    multiValueTypeLabel = new QPushButton(multiGraphPanel);
+    multiValueTypeLabel->setObjectName(QStringLiteral("MultiValueTypeLabel"));
+    multiValueTypeLabel->setFlat(true);
+    connect(multiValueTypeLabel, &QPushButton::clicked, this, &TGraphForm::CycleValueTypeLabel);
+    grid->addWidget(multiValueTypeLabel, 4, 0, 1, 3);
+    y2AxisTrackBar = new QSlider(Qt::Horizontal, multiGraphPanel);
+    y2AxisTrackBar->setObjectName(QStringLiteral("Y2AxisTrackBar"));
+    y2AxisTrackBar->setPageStep(1);
+    connect(y2AxisTrackBar, &QSlider::valueChanged, this, [this](int position) { SetRightAxisSensor(position + 1); });
+    grid->addWidget(y2AxisTrackBar, 5, 0, 1, 3);
+    multiGraphPanel->hide();
+    row->addWidget(multiGraphPanel);
+}
+
+void TGraphForm::ShowSlotInPanel()
+{
+    const TGraphSensor& g = ActiveGraph();
+    if (active == 0)
+        ActiveGraph().Settings.TimeOffset = 0;
+    multiNameLabel->setText(g.Settings.SensorNr);
+    colorPanel->setStyleSheet(QStringLiteral("background-color: %1").arg(g.Settings.Color.name()));
+    const double offset = g.Settings.TimeOffset;
+    const double magnitude = std::abs(offset);
+    for (QWidget* w : {static_cast<QWidget*>(multiSignLabel), static_cast<QWidget*>(multiDayEdit),
+                       static_cast<QWidget*>(multiDTPicker)}) {
+        w->blockSignals(true);
+        w->setEnabled(active > 0);
+    }
+    colorPanel->setEnabled(active > 0);
+    multiSignLabel->setText(offset >= 0 ? QStringLiteral("+") : QStringLiteral("-"));
+    multiDayEdit->setValue(int(std::trunc(magnitude)));
+    multiDTPicker->setTime(TimeOfDayFraction(magnitude));
+    for (QWidget* w : {static_cast<QWidget*>(multiSignLabel), static_cast<QWidget*>(multiDayEdit),
+                       static_cast<QWidget*>(multiDTPicker)})
+        w->blockSignals(false);
+    multiYMinEdit->setText(FormatFloatPattern(g.Settings.YMin, QStringLiteral("0.###")));
+    multiYMaxEdit->setText(FormatFloatPattern(g.Settings.YMax, QStringLiteral("0.###")));
+    multiValueTypeLabel->setText(ValueTypePairText({g.Settings.ValueType, g.Settings.SourceType}));
+    multiValueTypeLabel->setVisible(!g.IsStatusSensor());
+    const QSignalBlocker block(y2AxisTrackBar);
+    y2AxisTrackBar->setRange(0, SensorCount() - 1);
+    y2AxisTrackBar->setValue(rightAxisSensor - 1);
+    y2AxisTrackBar->setEnabled(!showAllAxes);
+}
+
+void TGraphForm::ApplyLimitEdit(bool upper)
+{
+    TGraphSensor& g = ActiveGraph();
+    QLineEdit* edit = upper ? multiYMaxEdit : multiYMinEdit;
+    if (edit->text() == FormatFloatPattern(upper ? g.Settings.YMax : g.Settings.YMin, QStringLiteral("0.###")))
+        return; // nothing typed
+    switch (ApplySlotLimit(edit->text(), upper, g.IsStatusSensor(), g.Settings.YMin, g.Settings.YMax)) {
+    case TSlotLimitOutcome::Ignored:
+        return;
+    case TSlotLimitOutcome::EqualLimits:
+        ShowMessage(LangText(657));
+        edit->setFocus();
+        return;
+    case TSlotLimitOutcome::OutsideStatusRange:
+        ShowMessage(LangText2(656, QStringLiteral("0"), QStringLiteral("100")));
+        edit->setFocus();
+        return;
+    case TSlotLimitOutcome::Applied:
+        multiGraphSaved = false;
+        break;
+    }
+    view.YMin = baseYMin = g.Settings.YMin;
+    view.YMax = baseYMax = g.Settings.YMax;
+    RedrawGraph();
+}
+
+void TGraphForm::ApplyTimeOffsetFromPanel()
+{
+    if (active == 0)
+        return;
+    ActiveGraph().Settings.TimeOffset = CurveTimeOffset(multiSignLabel->text() == QLatin1String("-"),
+                                                        multiDayEdit->value(),
+                                                        multiDTPicker->time().msecsSinceStartOfDay() / 1000);
+    multiGraphSaved = false;
+    InvalidateCaches();
+    RedrawGraph();
+}
+
+void TGraphForm::CycleValueTypeLabel()
+{
+    const TGraphSensor& g = ActiveGraph();
+    const TValueTypePair next =
+        NextValueTypePair({g.Settings.ValueType, g.Settings.SourceType}, g.Params.Average, g.Params.Summate, g.IsPeriodic());
+    SetValueType(next.ValueType);
+    if (next.ValueType > 0)
+        SetSourceType(next.SourceType);
+    multiGraphSaved = false;
+    ShowSlotInPanel();
+}
+
+void TGraphForm::ChooseSlotColor()
+{
+    const QColor chosen = AskColor ? AskColor(ActiveGraph().Settings.Color) : QColor();
+    if (!chosen.isValid())
+        return;
+    ActiveGraph().Settings.Color = chosen;
+    multiGraphSaved = false;
+    ShowSlotInPanel();
+    RedrawGraph();
+}
+
+bool TGraphForm::AddSensor(std::unique_ptr<TGraphSensor> sensor)
+{
+    if (SensorCount() >= MaxGraphSensors)
+        return false;
+    sensor->Settings.Color = SlotColors[SensorCount()];
+    sensors.push_back(std::move(sensor));
+    multiGraphSaved = false;
+    RebuildSensorTabs();
+    UpdateControls();
+    RedrawGraph();
+    return true;
+}
+
+void TGraphForm::RebuildSensorTabs()
+{
+    const QSignalBlocker block(multiGraphPageControl);
+    while (multiGraphPageControl->count() > 0)
+        multiGraphPageControl->removeTab(0);
+    for (const auto& s : sensors) {
+        const int tab = multiGraphPageControl->addTab(CurveName(*s));
+        multiGraphPageControl->setTabToolTip(tab, CurveNumbers(*s));
+    }
+    multiGraphPageControl->setCurrentIndex(active);
+}
+
+void TGraphForm::SetRightAxisSensor(int slot)
+{
+    rightAxisSensor = std::clamp(slot, 1, SensorCount());
+    RedrawGraph();
+}
+
+void TGraphForm::RemoveSensor()
+{
+    if (SensorCount() <= 2 || active == 0 || editorBox->Active())
+        return;
+    const int removed = ActiveSensor();
+    SetActiveSensor(1);
+    RemoveCurveSlot(sensors, removed);
+    multiGraphSaved = false;
+    rightAxisSensor = 1;
+    RebuildSensorTabs();
+    UpdateControls();
+    InvalidateCaches();
+    RedrawGraph();
+}
+
+void TGraphForm::WriteMultiGraph()
+{
+    if (multiGraphName.isEmpty() || SensorCount() < 2)
+        return;
+    QList<TMultiGraphCurve> curves;
+    for (int i = 0; i < SensorCount(); ++i) {
+        TCurveSettings settings = sensors[size_t(i)]->Settings;
+        if (i == active) { // the active curve's limits are the shown axis
+            settings.YMin = view.YMin;
+            settings.YMax = view.YMax;
+        }
+        curves << CurveRowFromSettings(settings, sensors[size_t(i)]->IsStatusSensor());
+    }
+    // The window's own limits are the first curve's.
+    const int workspace = Workspace();
+    const QString folder = WorkspaceFolder(workspace);
+    if (!WriteMultiGraphConfig(folder, multiGraphName, curves, workspace, curves.front().YMax, curves.front().YMin,
+                               view.EndTime, view.StartTime, rightAxisSensor, ActiveSensor(), SensorCount())) {
+        ShowMessage(LangText(9101).replace(QLatin1Char('~'), QDir(folder).filePath(QStringLiteral("MULTICFG"))));
+        return;
+    }
+    multiGraphSaved = true;
+}

@@ -1,0 +1,449 @@
+// Painting the graph window: the bitmap of header, axes and curves, and the overlays over it.
+
+#include "graph/ui/GraphForm.h"
+
+#include "core/base/LangTexts.h"
+#include "core/base/ProgramOptions.h"
+#include "graph/draw/DateTexts.h"
+#include "graph/draw/GraphDrawOptions.h"
+#include "graph/draw/GraphHeader.h"
+#include "graph/draw/GraphMapping.h"
+#include "graph/draw/GraphMarkers.h"
+#include "graph/draw/GraphText.h"
+#include "graph/draw/PainterCanvas.h"
+#include "graph/draw/TimeAxis.h"
+#include "graph/draw/ValueAxis.h"
+#include "graph/editor/CurveTools.h"
+#include "graph/ui/GraphEditorBox.h"
+#include "graph/ui/GraphPaintBox.h"
+#include "graph/ui/ImageReuse.h"
+#include "graph/window/AxisLimits.h"
+#include "graph/window/CurveDecorations.h"
+#include "graph/window/GraphCache.h"
+#include "graph/window/GraphPrinting.h"
+#include "graph/window/MultiGraphConfig.h"
+#include "graph/window/OnlineView.h"
+#include "graph/window/SingleValueCurve.h"
+#include "graph/window/SumLine.h"
+
+#include <QCheckBox>
+#include <QPainter>
+#include <QPicture>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+constexpr int TickLength = 100;
+
+QString ValueFormat(int decimals)
+{
+    return decimals > 0 ? QStringLiteral("0.") + QString(qBound(1, decimals, 10), QLatin1Char('0'))
+                        : QStringLiteral("0");
+}
+
+TCurveColors ColorsFor(const TGraphSensor& sensor, bool multigraph)
+{
+    TCurveColors colors;
+    colors.Curve = sensor.Settings.Color;
+    colors.Changed = colors.NotForStat = colors.Curve;
+    if (!multigraph && sensor.Params.ShowChanged)
+        colors.Changed = ColorFromStored(ProgramOptions.Modified_Color);
+    if (!multigraph && sensor.Params.ShowNotForStatistics)
+        colors.NotForStat = ColorFromStored(ProgramOptions.NfS_Color);
+    return colors;
+}
+} // namespace
+
+bool TGraphForm::PaintCurves(TGraphCanvas& canvas, int fontHeight, int penWidth)
+{
+    const bool multigraph = SensorCount() > 1;
+    bool anyValues = false;
+    TCurveOutcome activeOutcome = TCurveOutcome::NoValues;
+    // The active curve is painted last, on top.
+    std::vector<int> order;
+    for (int i = 0; i < SensorCount(); ++i)
+        if (i != active)
+            order.push_back(i);
+    order.push_back(active);
+    int painted = 0;
+    for (int i : order) {
+        ++painted;
+        TGraphSensor& g = *sensors[size_t(i)];
+        TGraphView curveView = view;
+        curveView.YMin = i == active ? view.YMin : g.Settings.YMin;
+        curveView.YMax = i == active ? view.YMax : g.Settings.YMax;
+        const double shift = g.Settings.TimeOffset - ActiveGraph().Settings.TimeOffset;
+        curveView.StartTime += shift;
+        curveView.EndTime += shift;
+        TCurveOutcome outcome;
+        if (g.Settings.ValueType == 0) {
+            TSingleCurveRequest request;
+            request.GraphType = g.Settings.GraphType;
+            request.Tolerance = ProgramOptions.Graph_Tolerance;
+            request.Colors = ColorsFor(g, multigraph);
+            request.LockColor = multigraph ? ActiveGraph().Settings.Color : QColor(Qt::red);
+            request.FontHeight = fontHeight;
+            request.PenWidth = penWidth;
+            outcome = PaintSingleValueCurve(canvas, CurveSeries(g), g.Params, curveView, request, *g.Cache, g.Stats);
+            corruptDay = corruptDay != 0 ? corruptDay : g.Stats.CorruptDay;
+        } else {
+            g.Records.Update(g.Series(), g.Params, g.Settings.ValueType, g.Settings.SourceType, curveView.StartTime,
+                             curveView.EndTime, ProgramOptions.Year_MonthOffset);
+            TAggregateRequest request;
+            request.GraphType = g.Settings.GraphType;
+            request.Tolerance = ProgramOptions.Graph_Tolerance;
+            request.SourceType = g.Settings.SourceType;
+            request.FilterSourceType = ActiveGraph().Settings.SourceType;
+            request.Curve = g.Settings.Color;
+            request.Filter = ColorFromStored(ProgramOptions.Filter_Color);
+            request.MinMax = ColorFromStored(ProgramOptions.MinMax_Color);
+            request.FontHeight = fontHeight;
+            request.PenWidth = penWidth;
+            request.Lines = aggregateLines;
+            if (i == active && TrendFed()) {
+                trend->Clear();
+                request.TrendFeed = [this](double value, double time) { trend->AddPoint(value, time); };
+                request.TrendFromSmoothed = trend->FromSmoothedValues();
+            }
+            outcome = PaintAggregatedCurve(canvas, g.Records, curveView, request, g.Stats);
+        }
+        canvas.Flush();
+        // Aggregated curves write their own notes.
+        anyValues |= outcome == TCurveOutcome::Drawn || g.Settings.ValueType > 0;
+        if (i == active)
+            activeOutcome = outcome;
+        if (!multigraph && outcome != TCurveOutcome::Drawn && g.Settings.ValueType == 0)
+            DrawNoValuesNote(canvas, outcome, fontHeight);
+        if (overlayStatistics) {
+            PaintOverlayStatistics(canvas, OverlayStatistics(CurveSeries(g), curveView.StartTime, curveView.EndTime),
+                                   curveView, painted, g.Settings.Color);
+            canvas.Flush();
+        }
+    }
+    if (multigraph && !anyValues)
+        DrawNoValuesNote(canvas, TCurveOutcome::NoValues, fontHeight);
+    if (showOriginalData && valueType == 0)
+        PaintOriginalData(canvas, fontHeight);
+
+    TGraphSensor& g = ActiveGraph();
+    if (activeOutcome == TCurveOutcome::Drawn && TrendFed())
+        trend->Draw(view, canvas, view.StartTime, view.EndTime + 1);
+    if (levelCheckBox->isChecked() && !multigraph)
+        DrawAlarmLevelLines(canvas, g.Params, g.Series(), view, fontHeight);
+    if (activeOutcome == TCurveOutcome::Drawn && extremaCheck->isChecked() && g.Stats.MinTime != 0 &&
+        g.Stats.MaxTime != 0) {
+        // An aggregated extreme stands at the end of its interval.
+        const int valueType = g.Settings.ValueType;
+        auto x = [&](double t) {
+            return view.TimeToX(valueType == 0 ? t : TIntervalRecords::IntervalEndOf(valueType, t));
+        };
+        canvas.SetSolidPen(g.Settings.Color);
+        DrawTriangleMarker(true, x(g.Stats.MinTime), view.ValueToY(g.Stats.Min), canvas);
+        DrawTriangleMarker(false, x(g.Stats.MaxTime), view.ValueToY(g.Stats.Max), canvas);
+    }
+    return activeOutcome == TCurveOutcome::Drawn;
+}
+
+void TGraphForm::PaintGraphBitmap()
+{
+    if (showInfoData)
+        LoadInfoData(infoOfStation); // the entries of the range now shown
+    const QSize size = paintBox->size();
+    const TGraphDrawOptions options = TGraphDrawOptions::FromProgramOptions();
+    const int fontHeight = std::max(150, options.GraphicsFontHeight);
+    // Paints on image, first made white in the box's size when fresh.
+    auto paintOn = [&](QImage& image, bool fresh, auto paint) {
+        if (fresh) {
+            if (image.size() != size)
+                image = QImage(size, QImage::Format_RGB32);
+            image.fill(Qt::white);
+        }
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        TPainterCanvas canvas(painter, TTargetKind::Bitmap, options);
+        canvas.KeepTextLayoutsIn(bitmapTexts);
+        paint(canvas);
+    };
+    if (!IsOnline()) {
+        paintOn(bitmap, true, [&](TGraphCanvas& canvas) {
+            PaintGraphPage(canvas, size, fontHeight, TPageContent::Window);
+        });
+        contentArea.reset();
+    } else {
+        // A new reading moves only the time axis and the curves: the frame is kept, and only
+        // what the last reading painted over it is taken back.
+        if (!frameValid || frame.size() != size) {
+            paintOn(frame, true, [&](TGraphCanvas& canvas) {
+                PaintGraphFrame(canvas, size, fontHeight, TPageContent::Window);
+                canvas.Flush();
+            });
+            frameValid = true;
+            contentArea.reset();
+        }
+        if (contentArea)
+            CopyImageRect(bitmap, frame, *contentArea);
+        else
+            CopyImageInto(bitmap, frame);
+        paintOn(bitmap, false, [&](TPainterCanvas& canvas) {
+            canvas.TrackPaintedArea();
+            canvas.SetMapping(mapping);
+            PaintGraphContent(canvas, fontHeight, TPageContent::Window);
+            canvas.Flush();
+            contentArea = canvas.PaintedArea();
+        });
+    }
+    bitmapValid = true;
+}
+
+void TGraphForm::PaintGraphPage(TGraphCanvas& canvas, QSize size, int fontHeight, TPageContent content)
+{
+    PaintGraphFrame(canvas, size, fontHeight, content);
+    PaintGraphContent(canvas, fontHeight, content);
+}
+
+void TGraphForm::PaintGraphFrame(TGraphCanvas& canvas, QSize size, int fontHeight, TPageContent content)
+{
+    SetGraphMappingForAxes(size.width(), size.height(), SensorCount(), canvas,
+                           content == TPageContent::Printed, showAllAxes && SensorCount() > 1, dynamicAxes);
+    // The window's mouse and overlays work in the mapping of its own bitmap only.
+    if (content == TPageContent::Window)
+        mapping = canvas.Mapping();
+    const TGraphSensor& g = ActiveGraph();
+    canvas.SetFontColor(Qt::black);
+    if (SensorCount() > 1) {
+        // The legend rows name every curve in its colour; a click on one makes it active.
+        const TGraphDescription description = Description();
+        PaintGraphHeader(&description, canvas, PlotY0, PlotY1, PlotX0, PlotX1, fontHeight);
+    } else {
+        DrawRotatedText(canvas, 3000, 7700, 0, int(fontHeight * 1.3), CurveName(g), taCentre);
+    }
+    axisStep = PaintValueAxes(canvas, fontHeight);
+}
+
+void TGraphForm::PaintGraphContent(TGraphCanvas& canvas, int fontHeight, TPageContent content)
+{
+    const TGraphSensor& g = ActiveGraph();
+    TTimeAxis time;
+    time.Start = view.StartTime;
+    time.End = view.EndTime;
+    time.Grid = yRaster;
+    time.FontHeight = fontHeight;
+    time.TickLength = TickLength;
+    time.Color = SensorCount() > 1 ? g.Settings.Color : QColor(Qt::black);
+    PaintTimeAxis(canvas, time);
+    if (content == TPageContent::AxesOnly) {
+        if (rulersVisible)
+            PaintRulers(canvas, fontHeight, TPenMode::Copy);
+        canvas.Flush();
+        return;
+    }
+    canvas.SetClipRect(PlotX0 - 10, PlotY0 - 10, PlotX1 + 10, PlotY1 + 10);
+    const double shownCorruptDay = corruptDay;
+    corruptDay = 0;
+    const bool printed = content == TPageContent::Printed;
+    const bool statistics = PaintCurves(canvas, fontHeight, printed ? PrinterPenWidth(ProgramOptions.PenWidth) : 1);
+    canvas.ResetClip();
+    if (corruptDay != shownCorruptDay)
+        UpdateCaption();
+    if (AggregateMode())
+        SnapRulersToRecords();
+    const bool sumLine = sumLineMode > 0 && SensorCount() == 1 && valueType == 0 && !g.IsStatusSensor();
+    if (sumLine) {
+        static const int divisors[] = {1, 1, 60, 3600};
+        const TSumLineStyle style{ColorFromStored(ProgramOptions.Sumline_Color), fontHeight, TickLength};
+        PaintSumLine(canvas, g.Series(), view, divisors[sumLineMode - 1], sumLineMode == 1 ? slmSum : slmIntegral,
+                     style);
+    }
+    if (statistics)
+        DrawStatisticsLine(canvas, g.Stats, {mittelCheck->isChecked(), summeCheck->isChecked()},
+                           g.Params.Decimals, fontHeight);
+    canvas.Flush();
+}
+
+double TGraphForm::PaintValueAxes(TGraphCanvas& canvas, int fontHeight)
+{
+    double activeStep = axisStep;
+    auto paint = [&](int slot, bool right, int axisX, bool grid, bool title) {
+        const TGraphSensor& g = *sensors[size_t(slot - 1)];
+        if (g.IsStatusSensor())
+            return;
+        TGraphView slotView = view;
+        if (slot - 1 != active) {
+            slotView.YMin = g.Settings.YMin;
+            slotView.YMax = g.Settings.YMax;
+        }
+        TValueAxis axis;
+        axis.Unit = g.Params.OutputCalc ? g.Params.OutputUnit : g.Params.Unit;
+        axis.Title = title ? g.Params.YAxisText : QString();
+        axis.Min = slotView.YMin;
+        axis.Max = slotView.YMax;
+        axis.Grid = grid && xRaster;
+        axis.Color = g.Settings.Color;
+        axis.ValueToCoordinate = [slotView](double v) { return slotView.ValueToY(v); };
+        axis.Format = ValueFormat(g.Params.Decimals);
+        axis.FontHeight = fontHeight;
+        axis.TickLength = TickLength;
+        if (right) {
+            axis.Position = apRight;
+            axis.X1 = axisX;
+        } else {
+            axis.X0 = axisX;
+            axis.X1 = PlotX1 + (axisX - PlotX0); // horizontal extents keep the plot's width
+        }
+        const double step = PaintValueAxis(nullptr, canvas, axis);
+        if (slot - 1 == active)
+            activeStep = step;
+    };
+    const int n = SensorCount();
+    if (n == 1) {
+        paint(1, false, PlotX0, true, true);
+    } else if (showAllAxes) {
+        for (int slot = 1; slot <= n; ++slot)
+            paint(slot, slot % 2 == 0, AxisXOfSlot(slot), slot == 1, n == 2);
+    } else {
+        paint(ActiveSensor(), false, PlotX0, true, true);
+        paint(rightAxisSensor, true, PlotX1, false, true);
+    }
+    return activeStep;
+}
+
+TGraphDescription TGraphForm::Description() const
+{
+    TGraphDescription description;
+    description.SensorCount = SensorCount();
+    description.ActiveSensor = ActiveSensor();
+    description.RightAxisSensor = rightAxisSensor;
+    description.ShowAllAxes = showAllAxes;
+    description.DynamicAxes = dynamicAxes;
+    for (const auto& s : sensors) {
+        TGraphSlotDescription slot;
+        slot.StationNr = s->Settings.StationNr.trimmed();
+        slot.StationName = s->StationName.isEmpty() ? slot.StationNr : s->StationName;
+        slot.SensorName = s->Params.Name.trimmed();
+        slot.SensorNr = s->Settings.SensorNr.trimmed();
+        slot.Decimals = s->Params.Decimals;
+        slot.Color = s->Settings.Color;
+        description.Slots.push_back(slot);
+    }
+    return description;
+}
+
+int TGraphForm::RulerX(int ruler) const
+{
+    return std::clamp(view.TimeToX(rulers[ruler].Time), PlotX0, PlotX1);
+}
+
+void TGraphForm::PaintRulers(TGraphCanvas& canvas, int fontHeight, TPenMode mode)
+{
+    canvas.SetPen(TGraphPen{Qt::black, 1, TPenStyle::Solid, mode});
+    for (int r = 0; r < 2; ++r)
+        canvas.Line(RulerX(r), PlotY0, RulerX(r), PlotY1);
+    canvas.Flush();
+    const TRulerPoint& left = rulers[0].Time <= rulers[1].Time ? rulers[0] : rulers[1];
+    const TRulerPoint& right = &left == &rulers[0] ? rulers[1] : rulers[0];
+    const double diff = right.Time - left.Time;
+    const int days = int(std::floor(diff));
+    QString span = TimeOfDayText(diff - days, QStringLiteral("hh:mm:ss")); // a duration, not a clock time
+    if (days == 1)
+        span = QStringLiteral("1 ") + LangText(202) + QStringLiteral("  ") + span;
+    else if (days > 1)
+        span = QString::number(days) + QLatin1Char(' ') + LangText(91) + QStringLiteral("  ") + span;
+    canvas.SetFontColor(Qt::black);
+    const int decimals = ActiveGraph().Params.Decimals;
+    const bool aggregated = valueType > 0;
+    const QString leftValue = RulerValueText(left, decimals, aggregated);
+    const QString rightValue = RulerValueText(right, decimals, aggregated);
+    const QString valueDiff = leftValue == QLatin1String("---") || rightValue == QLatin1String("---")
+                                  ? QStringLiteral("---")
+                                  : RulerNumberText(std::abs(right.Value - left.Value), decimals);
+    const QString gap = QStringLiteral("   ");
+    const int offset = ProgramOptions.Year_MonthOffset;
+    auto timeText = [&](const TRulerPoint& ruler) {
+        return RulerTimeText(ruler.Time, valueType, draggedRuler >= 0 && &ruler == &rulers[draggedRuler], offset);
+    };
+    const QString leftText = timeText(left) + gap + leftValue;
+    const QString middleText = span + gap + valueDiff;
+    const QString rightText = timeText(right) + gap + rightValue;
+    // Long date formats on a narrow window would run the three texts into each other.
+    const int height = RulerLineFontHeight(canvas, leftText, middleText, rightText, fontHeight);
+    DrawRotatedText(canvas, RulerLeftTextX, -1400, 0, height, leftText, taStart);
+    DrawRotatedText(canvas, RulerMiddleTextX, -1400, 0, height, middleText, taCentre);
+    DrawRotatedText(canvas, RulerRightTextX, -1400, 0, height, rightText, taEnd);
+}
+
+void TGraphForm::PaintOverlays(QPainter& painter)
+{
+    TPainterCanvas canvas(painter, TTargetKind::Screen, TGraphDrawOptions::FromProgramOptions());
+    canvas.SetMapping(mapping);
+    const int fontHeight = std::max(150, canvas.Options().GraphicsFontHeight);
+    if (rulersVisible) {
+        PaintRulers(canvas, fontHeight, TPenMode::Overlay);
+        for (int r = 0; r < 2; ++r) {
+            const QPoint top = ToDevice({RulerX(r), PlotY1});
+            painter.fillRect(RulerHandleRect(top), r == activeRuler ? QColor(0, 255, 0) : QColor(0, 0, 255));
+        }
+    }
+    canvas.SetFontColor(Qt::black);
+    for (const TGraphNote& note : notes) {
+        int y = note.Anchor.y();
+        for (const QString& line : note.Lines) {
+            DrawTextForDevice(canvas, note.Anchor.x(), y, 0, fontHeight, fontHeight, line, taStart);
+            y -= fontHeight;
+        }
+        if (!NoteSquare(note).isEmpty())
+            painter.fillRect(NoteSquare(note), Qt::red);
+    }
+    if (zoomAnchor) {
+        canvas.SetPen(TGraphPen{Qt::black, 1, TPenStyle::Dot, TPenMode::Overlay});
+        canvas.SetBrush(TGraphBrush{Qt::white, false});
+        canvas.Rectangle(zoomAnchor->x(), zoomAnchor->y(), zoomCorner.x(), zoomCorner.y());
+    }
+    canvas.Flush();
+    for (const TGraphObservation& entry : infoEntries) {
+        const bool valued = entry.Value != MissingObservation;
+        const QPoint at = ToDevice({view.TimeToX(entry.Time), valued ? view.ValueToY(entry.Value) : PlotY0});
+        painter.fillRect(QRect(at.x() - RulerHandleSize / 2, at.y() - RulerHandleSize / 2, RulerHandleSize,
+                               RulerHandleSize),
+                         QColor(0, 0, 255));
+    }
+    editorBox->PaintOverlays(painter);
+}
+
+QWidget* TGraphForm::PlotWidget() const
+{
+    return paintBox;
+}
+
+void TGraphForm::UpdateOverlays()
+{
+    paintBox->update();
+}
+
+void TGraphForm::BoxPaint(QPainter& painter)
+{
+    if (!bitmapValid || bitmap.size() != paintBox->size())
+        PaintGraphBitmap();
+    painter.drawImage(0, 0, bitmap);
+    if (pluginDrawing)
+        painter.drawPicture(0, 0, *pluginDrawing);
+    PaintOverlays(painter);
+}
+
+void TGraphForm::PaintOriginalData(TGraphCanvas& canvas, int fontHeight)
+{
+    TGraphSensor& g = ActiveGraph();
+    auto once = std::make_unique<TGraphCache>(); // the window's cache keeps the curve itself
+    TRangeStats stats;
+    TSingleCurveRequest request;
+    request.GraphType = g.Settings.GraphType;
+    request.Tolerance = ProgramOptions.Graph_Tolerance;
+    request.Colors = ColorsFor(g, SensorCount() > 1);
+    request.FontHeight = fontHeight;
+    // The day blocks are read afresh whenever the switch changes.
+    g.Data->ShowOriginal = true;
+    g.Data->Refresh();
+    PaintSingleValueCurve(canvas, *g.Data, g.Params, view, request, *once, stats);
+    g.Data->ShowOriginal = false;
+    g.Data->Refresh();
+    canvas.Flush();
+}

@@ -1,0 +1,328 @@
+// The controls the window lays out: menu bar, navigation bar, plot area, period pickers, option panel.
+
+#include "graph/ui/GraphForm.h"
+
+#include "core/base/DateHelpers.h"
+#include "core/base/DisplayDates.h"
+#include "core/base/LangTexts.h"
+#include "core/series/SensorDataUnit.h"
+#include "core/ui/DayDates.h"
+#include "graph/ui/GraphDateField.h"
+#include "graph/ui/GraphEditorBox.h"
+#include "graph/ui/GraphNavBar.h"
+#include "graph/ui/GraphPaintBox.h"
+#include "graph/ui/StationTreeDock.h"
+#include "graph/window/GraphScriptEvents.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabBar>
+#include <QTextDocument>
+#include <QTimeEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <cmath>
+
+void TGraphForm::BuildControls()
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->setSpacing(2);
+    auto* menuBar = new QMenuBar(this);
+    menuBar->setObjectName(QStringLiteral("MainMenu1"));
+    BuildFileMenu(menuBar);
+    BuildExtrasMenu(menuBar);
+    BuildInfoMenu(menuBar);
+    BuildOriginalDataMenu(menuBar);
+    BuildMultiGraphMenu(menuBar);
+    BuildPluginMenus(menuBar);
+    layout->setMenuBar(menuBar);
+
+    notizMemo = new QPlainTextEdit(this);
+    notizMemo->setObjectName(QStringLiteral("NotizMemo"));
+    notizMemo->document()->setDocumentMargin(1);
+    notizMemo->hide();
+    notizMemo->installEventFilter(this);
+    connect(notizMemo, &QPlainTextEdit::textChanged, this, [this] {
+        FitNoteMemo();
+        if (editedNote >= 0) {
+            notes[size_t(editedNote)].Lines = notizMemo->toPlainText().split(QLatin1Char('\n'));
+            paintBox->update();
+        }
+    });
+    connect(notizMemo, &QPlainTextEdit::cursorPositionChanged, this, &TGraphForm::FitNoteMemo);
+
+    navBar = new TGraphNavBar(this);
+    navBar->OnMoveTo = [this](double t) {
+        const double span = period.End - period.Start;
+        ShowPeriod({std::floor(t), std::floor(t) + span});
+    };
+    navBar->OnShowAll = [this] {
+        const TSensorData& data = ActiveGraph().Series();
+        SetPeriodPage(ppRange);
+        ShowPeriod({DayOfTimeStamp(data.FirstTime), DayOfTimeStamp(data.LastTime) + 1});
+    };
+    layout->addWidget(navBar);
+
+    BuildPlotArea(layout);
+
+    auto* panel = new QWidget(this);
+    panel->setObjectName(QStringLiteral("ControlPanel"));
+    controlPanel = panel;
+    auto* row = new QHBoxLayout(panel);
+    row->setContentsMargins(0, 0, 0, 0);
+    BuildPeriodPanel(panel, row);
+    BuildOptionPanel(panel, row);
+    layout->addWidget(panel);
+}
+
+void TGraphForm::BuildPlotArea(QVBoxLayout* layout)
+{
+    multiGraphPageControl = new QTabBar(this);
+    multiGraphPageControl->setObjectName(QStringLiteral("MultiGraphPageControl"));
+    multiGraphPageControl->hide();
+    connect(multiGraphPageControl, &QTabBar::currentChanged, this, [this](int i) {
+        if (i >= 0)
+            SetActiveSensor(i + 1);
+    });
+    layout->addWidget(multiGraphPageControl);
+
+    paintBox = new TGraphPaintBox(this);
+    paintBox->OnPaint = [this](QPainter& painter) { BoxPaint(painter); };
+    paintBox->OnMouseDown = [this](QMouseEvent* e) { MouseDown(e); };
+    paintBox->OnMouseMove = [this](QMouseEvent* e) { MouseMove(e); };
+    paintBox->OnMouseUp = [this](QMouseEvent* e) { MouseUp(e); };
+    paintBox->OnDoubleClick = [this](QMouseEvent* e) { DoubleClick(e); };
+    paintBox->OnResize = [this] {
+        bitmapValid = false;
+        pluginDrawing.reset();
+        FitNoteMemo();
+    };
+    paintBox->OnKeyDown = [this](QKeyEvent* e) { return KeyDown(e, true); };
+    plotRow = new QHBoxLayout;
+    plotRow->addWidget(paintBox, 1);
+    layout->addLayout(plotRow, 1);
+    // The note editor lies over the top of the graph, so editing a note does not move the plot.
+    notizMemo->raise();
+}
+
+void TGraphForm::BuildPeriodPanel(QWidget* panel, QHBoxLayout* row)
+{
+    auto* periodBox = new QVBoxLayout;
+    pageControl = new QTabBar(panel);
+    pageControl->setObjectName(QStringLiteral("PageControl1"));
+    for (int id : {8000, 202, 203, 8001, 205})
+        pageControl->addTab(LangText(id));
+    connect(pageControl, &QTabBar::currentChanged, this, [this](int i) {
+        page = TPeriodPage(i);
+        ApplyPeriodPage();
+    });
+    periodBox->addWidget(pageControl);
+    auto* pickers = new QHBoxLayout;
+    auto makeDate = [&](const char* name) {
+        auto* box = new TGraphDateField(panel);
+        box->setObjectName(QString::fromLatin1(name));
+        box->setFixedWidth(box->fontMetrics().horizontalAdvance(DisplayDateText(EncodeDate(2000, 12, 28))) + 16);
+        pickers->addWidget(box);
+        return box;
+    };
+    auto makeTime = [&](const char* name) {
+        auto* box = new QTimeEdit(panel);
+        box->setObjectName(QString::fromLatin1(name));
+        box->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+        pickers->addWidget(box);
+        return box;
+    };
+    startDateBox = makeDate("StartDateBox");
+    startTimeBox = makeTime("StartTimeBox");
+    pickers->addSpacing(8);
+    endDateBox = makeDate("EndDateBox");
+    endTimeBox = makeTime("EndTimeBox");
+    periodBox->addLayout(pickers);
+    auto* stepRow = new QHBoxLayout;
+    auto* previous = new QToolButton(panel);
+    previous->setObjectName(QStringLiteral("PreviousPeriodButton"));
+    previous->setArrowType(Qt::LeftArrow);
+    previous->setToolTip(LangText(8004));
+    connect(previous, &QToolButton::clicked, this, &TGraphForm::PreviousPeriod);
+    auto* next = new QToolButton(panel);
+    next->setObjectName(QStringLiteral("NextPeriodButton"));
+    next->setArrowType(Qt::RightArrow);
+    next->setToolTip(LangText(8007));
+    connect(next, &QToolButton::clicked, this, &TGraphForm::NextPeriod);
+    auto* redraw = new QPushButton(LangText(59), panel);
+    redraw->setObjectName(QStringLiteral("RedrawButton"));
+    connect(redraw, &QPushButton::clicked, this, [this] {
+        // A click also takes back a zoom of the value axis.
+        view.YMin = ActiveGraph().Settings.YMin = baseYMin;
+        view.YMax = ActiveGraph().Settings.YMax = baseYMax;
+        ShowPeriod(PeriodFromPickers());
+    });
+    stepRow->addWidget(previous);
+    stepRow->addWidget(next);
+    stepRow->addWidget(redraw);
+    stepRow->addStretch();
+    periodBox->addLayout(stepRow);
+    row->addLayout(periodBox);
+}
+
+void TGraphForm::BuildOptionPanel(QWidget* panel, QHBoxLayout* row)
+{
+    auto makeGroup = [&](const char* name, std::initializer_list<int> ids, QButtonGroup*& group) {
+        auto* box = new QGroupBox(panel);
+        box->setObjectName(QString::fromLatin1(name));
+        auto* col = new QVBoxLayout(box);
+        col->setContentsMargins(4, 2, 4, 2);
+        group = new QButtonGroup(box);
+        int i = 0;
+        for (int id : ids) {
+            auto* radio = new QRadioButton(LangText(id), box);
+            radio->setObjectName(QStringLiteral("%1Item%2").arg(QString::fromLatin1(name)).arg(i));
+            group->addButton(radio, i++);
+            col->addWidget(radio);
+        }
+        row->addWidget(box);
+    };
+    makeGroup("ValueGroup", {7, 8, 9, 8005}, valueGroup);
+    makeGroup("SourceGroup", {11, 8006, 13}, sourceGroup);
+    valuePanel = valueGroup->button(0)->parentWidget();
+    sourcePanel = sourceGroup->button(0)->parentWidget();
+    BuildMultiGraphPanel(panel, row);
+    valueGroup->button(0)->setChecked(true);
+    sourceGroup->button(0)->setChecked(true);
+    auto valueTypeClicked = [this] {
+        for (IGraphScriptEvents* program : std::vector(scriptPrograms))
+            program->OnValueTypeChanged(valueType, sourceType);
+    };
+    connect(valueGroup, &QButtonGroup::idClicked, this, [this, valueTypeClicked](int v) {
+        SetValueType(v);
+        valueTypeClicked();
+    });
+    connect(sourceGroup, &QButtonGroup::idClicked, this, [this, valueTypeClicked](int v) {
+        SetSourceType(v);
+        valueTypeClicked();
+    });
+
+    auto* options = new QVBoxLayout;
+    graphTypeComboBox = new QComboBox(panel);
+    graphTypeComboBox->setObjectName(QStringLiteral("GraphTypeComboBox"));
+    for (int id : {209, 210, 211, 212, 213, 214})
+        graphTypeComboBox->addItem(LangText(id));
+    connect(graphTypeComboBox, &QComboBox::activated, this, [this](int graphType) {
+        SetGraphType(graphType);
+        for (IGraphScriptEvents* program : std::vector(scriptPrograms))
+            program->OnGraphTypeChanged(ActiveGraph().Settings.GraphType);
+    });
+    options->addWidget(graphTypeComboBox);
+    auto makeCheck = [&](const char* name, int id) {
+        auto* check = new QCheckBox(LangText(id), panel);
+        check->setObjectName(QString::fromLatin1(name));
+        connect(check, &QCheckBox::toggled, this, [this] {
+            if (extremaCheck->isChecked() || mittelCheck->isChecked() || summeCheck->isChecked())
+                InvalidateCaches();
+            RedrawGraph();
+        });
+        options->addWidget(check);
+        return check;
+    };
+    extremaCheck = makeCheck("ExtremaCheck", 8003);
+    mittelCheck = makeCheck("MittelCheck", 11);
+    summeCheck = makeCheck("SummeCheck", 13);
+    levelCheckBox = makeCheck("LevelCheckBox", 873);
+    editorButton = new QPushButton(QString(LangText(196)).remove(QLatin1Char('&')), panel);
+    editorButton->setObjectName(QStringLiteral("EditorButton"));
+    connect(editorButton, &QPushButton::clicked, this, [this] { editorBox->Enter(); });
+    options->addWidget(editorButton);
+    auto* treeButton = new QPushButton(QStringLiteral("Tree"), panel);
+    treeButton->setObjectName(QStringLiteral("TreeButton"));
+    connect(treeButton, &QPushButton::clicked, this, [this] { StationTreeDock::Toggle(*this, *plotRow); });
+    options->addWidget(treeButton);
+    row->addLayout(options);
+    editorBox = new TGraphEditorBox(*this, panel);
+    row->addWidget(editorBox);
+    row->addStretch();
+}
+
+void TGraphForm::UpdateControls()
+{
+    const TGraphSensor& g = ActiveGraph();
+    const bool status = g.IsStatusSensor();
+    const bool allowed = g.AggregatesAllowed();
+    for (int v = 1; v <= 3; ++v)
+        valueGroup->button(v)->setEnabled(!status && PageOffersValueType(page, v, allowed));
+    valueGroup->button(0)->setEnabled(!status);
+    for (int s = 0; s < 3; ++s)
+        sourceGroup->button(s)->setEnabled(
+            valueType > 0 && SourceTypeEnabled(s, g.Params.Average, g.Params.Summate, g.IsPeriodic()));
+    valueGroup->button(valueType)->setChecked(true);
+    sourceGroup->button(sourceType)->setChecked(true);
+    graphTypeComboBox->setEnabled(!status);
+    graphTypeComboBox->setCurrentIndex(g.Settings.GraphType);
+    levelCheckBox->setVisible(g.Params.LimitCount > 0);
+    const bool single = SensorCount() == 1;
+    navBar->setVisible(single && navBarVisible);
+    multiGraphPageControl->setVisible(!single);
+    valuePanel->setVisible(single);
+    sourcePanel->setVisible(single);
+    multiGraphPanel->setVisible(!single);
+    if (!single)
+        ShowSlotInPanel();
+    multiGraphMenu->menuAction()->setVisible(!single && !IsOnline());
+    const QSignalBlocker block(pageControl);
+    pageControl->setCurrentIndex(page);
+    startTimeBox->setEnabled(page <= ppDay);
+    endDateBox->setEnabled(page == ppRange);
+    endTimeBox->setEnabled(page == ppRange);
+    UpdateCaption();
+}
+
+void TGraphForm::ShowPeriodInPickers()
+{
+    for (QWidget* w : {static_cast<QWidget*>(startDateBox), static_cast<QWidget*>(startTimeBox),
+                       static_cast<QWidget*>(endDateBox), static_cast<QWidget*>(endTimeBox)})
+        w->blockSignals(true);
+    startDateBox->SetDate(period.Start);
+    endDateBox->SetDate(period.End);
+    for (const auto& [box, time] : {std::pair{startTimeBox, period.Start}, std::pair{endTimeBox, period.End}})
+        if (box->time() != TimeOfDayFraction(time))
+            box->setTime(TimeOfDayFraction(time));
+    for (QWidget* w : {static_cast<QWidget*>(startDateBox), static_cast<QWidget*>(startTimeBox),
+                       static_cast<QWidget*>(endDateBox), static_cast<QWidget*>(endTimeBox)})
+        w->blockSignals(false);
+}
+
+TTimeRange TGraphForm::PeriodFromPickers() const
+{
+    return PeriodOfPage(page, startDateBox->Date(), DayFractionOfTime(startTimeBox->time()),
+                        endDateBox->Date(), DayFractionOfTime(endTimeBox->time()));
+}
+
+void TGraphForm::SetControlsVisible(bool on)
+{
+    controlsVisible = on;
+    controlPanel->setVisible(on);
+}
+
+bool TGraphForm::ExtremaChecked() const
+{
+    return extremaCheck->isChecked();
+}
+
+bool TGraphForm::MeanChecked() const
+{
+    return mittelCheck->isChecked();
+}
+
+bool TGraphForm::TotalChecked() const
+{
+    return summeCheck->isChecked();
+}
