@@ -3,7 +3,8 @@
 // The graph window: one stored sensor, or a multigraph of up to six, over a period of single
 // values or daily, monthly or yearly values, with rulers, zoom, alarm-level lines, statistics
 // texts and notes. The window lays out its controls and wires their events; what the handlers
-// compute comes from the graph window logic (graph/window).
+// compute comes from the graph window logic (graph/window). The definitions are split by job over
+// GraphForm*.cpp; the declarations below are grouped the same way.
 
 #include "graph/draw/GraphCanvas.h"
 #include "graph/draw/GraphDescription.h"
@@ -67,6 +68,7 @@ class TGraphForm : public QWidget {
     Q_OBJECT // the main window finds its evaluation windows by their class name
 
 public:
+    // ---- Curves, period, value and graph type (GraphForm.cpp; the curves added in GraphFormMultiGraph.cpp).
     // A window for the sensor, showing start..end when both are non-zero, else the last days.
     explicit TGraphForm(std::unique_ptr<TGraphSensor> sensor, double start = 0, double end = 0,
                         QWidget* parent = nullptr);
@@ -91,6 +93,7 @@ public:
     // again over the header and value axes kept from the last full redraw.
     void ShowNewReadings();
 
+    // ---- What the window shows: state, rulers (GraphFormMouse.cpp), axis limits, notes, the plot.
     const TGraphView& View() const { return view; }
     const TGraphSensor& Sensor(int slot) const { return *sensors[size_t(slot - 1)]; }
     TGraphSensor& Sensor(int slot) { return *sensors[size_t(slot - 1)]; }
@@ -128,6 +131,7 @@ public:
     // The minimum, maximum and smoothed lines of aggregated values (set before a redraw).
     TAggregateLines& AggregateLines() { return aggregateLines; }
 
+    // ---- Following new data and the online view (GraphFormOnline.cpp).
     // Following new data: with AutoRepaint on, the program's refresh after new data reloads the
     // series and moves the range so that the newest value stays in view.
     bool AutoRepaint() const { return autoRepaint; }
@@ -150,6 +154,7 @@ public:
     // read it reload; false when the window shows none of them.
     bool ReloadSensor(const QString& stationFolder, const QString& sensor);
 
+    // ---- Menu and key commands (GraphFormCommands.cpp, GraphFormEvaluations.cpp, GraphFormMenus.cpp).
     // View commands: zoom to the interval between the rulers; one zoom step back (the base view
     // when no step is left); the base view at once; the rulers and the control panel shown or
     // hidden; grid lines along the value and the time axis.
@@ -198,6 +203,7 @@ public:
     // Shows the gap from b to e with its margins, the rulers on its ends.
     void ShowGap(double b, double e);
 
+    // ---- The control panel's statistics boxes and the information entries shown.
     // The range statistics the control panel asks for: extremes, mean, total.
     bool ExtremaChecked() const;
     bool MeanChecked() const;
@@ -205,6 +211,7 @@ public:
     // The source of the information entries shown as markers; none while they are hidden.
     std::optional<TGraphInfoSource> ShownInfoSource();
 
+    // ---- The editor and the day information.
     // The graph editor of the window; while it runs the active curve shows its edit buffer.
     TGraphEditorBox& Editor() { return *editorBox; }
     // The edit buffer changed: the curves are painted afresh and the rulers read their values again.
@@ -215,6 +222,7 @@ public:
     // none when the day has no block or the question was cancelled.
     TDayInfoForm* ShowDayInfo(bool askDate);
 
+    // ---- Drops (GraphFormDrops.cpp), pictures and printing (GraphFormPrinting.cpp).
     // Files and folders dropped on the window: each file goes the import road of its extension
     // into the window's sensor, a folder's files with those of its subfolders; one that fails
     // does not stop the others. Nothing happens without the import right.
@@ -233,6 +241,7 @@ public:
     // sheet): the canvas's options place it on the page.
     void PaintOnPrinter(TGraphCanvas& canvas, QSize page, int fontHeight);
 
+    // ---- Plug-ins (GraphFormPlugins.cpp) and script programs (GraphForm.cpp).
     // What a graph or export plug-in learns of the window: its period, curves, y range and rulers.
     TGraphPluginContext PluginContext() const;
     // A plug-in item: an import plug-in asks for the file to convert and imports what it wrote,
@@ -249,6 +258,7 @@ public:
     // graph itself is drawn anew (a new range, size or content), as a drawing on the window would be.
     void ShowPluginDrawing(std::shared_ptr<const QPicture> drawing);
 
+    // ---- The multigraph's name and save (GraphFormMultiGraph.cpp), and the questions tests replace.
     // The name a multigraph is stored under (empty: none), and whether its presentation is as
     // stored; closing a named multigraph that changed asks to save it through SaveMultiGraph.
     const QString& MultiGraphName() const { return multiGraphName; }
@@ -371,14 +381,34 @@ private:
     QSize sizeBeforeEditor;
     QSize sizeWithEditor;
 
+    // ---- Core (GraphForm.cpp): the shown curve and period, caption, caches, closing, script events.
     // The series a curve paints and the rulers read: the edit buffer for the edited curve.
     TSensorData& CurveSeries(const TGraphSensor& g);
     TGraphSensor& ActiveGraph() { return *sensors[size_t(active)]; }
     const TGraphSensor& ActiveGraph() const { return *sensors[size_t(active)]; }
+    // Shows a new period from scratch: the cached curves of the old one are dropped.
+    void ShowPeriod(TTimeRange shown);
+    void StepPeriodBy(int direction);
+    void ApplyPeriodPage();
+    void UpdateCaption();
+    void InvalidateCaches();
+    // Whether the overlays over the bitmap stay where they are while the period slides.
+    bool OverlaysStandStill() const;
+    void RaiseRangeChanged();
+    void RaiseRulerMoved(double time);
+    void RaiseShownCurveChanged();
+    void closeEvent(QCloseEvent* event) override;
+
+    // ---- Controls laid out (GraphFormPanels.cpp).
     void BuildControls();
     void BuildPlotArea(QVBoxLayout* layout);
     void BuildPeriodPanel(QWidget* panel, QHBoxLayout* row);
     void BuildOptionPanel(QWidget* panel, QHBoxLayout* row);
+    void UpdateControls();
+    void ShowPeriodInPickers();
+    TTimeRange PeriodFromPickers() const;
+
+    // ---- The multigraph (GraphFormMultiGraph.cpp).
     void BuildMultiGraphPanel(QWidget* panel, QHBoxLayout* row);
     void ShowSlotInPanel();
     // The typed y limit of the active curve; a text that is no number is ignored.
@@ -386,23 +416,71 @@ private:
     void ApplyTimeOffsetFromPanel();
     void CycleValueTypeLabel();
     void ChooseSlotColor();
-    // Shows a new period from scratch: the cached curves of the old one are dropped.
-    void ShowPeriod(TTimeRange shown);
-    void BuildPluginMenus(QMenuBar* menuBar);
-    void RunImportPlugin(IGraphPluginService& service, const QString& scriptFile);
-    // Where files go that are imported into the window: its first curve's sensor.
-    TGraphImportTarget ImportTarget() const;
-    // The first curve read again after an import, and the graph redrawn.
-    void ShowImportedData();
-    void UpdateControls();
-    void UpdateCaption();
-    void InvalidateCaches();
-    void ShowPeriodInPickers();
-    TTimeRange PeriodFromPickers() const;
-    void ApplyPeriodPage();
+    void RebuildSensorTabs();
+    void WriteMultiGraph();
+
+    // ---- Menus (GraphFormMenus.cpp).
+    void BuildFileMenu(QMenuBar* menuBar);
+    void BuildExtrasMenu(QMenuBar* menuBar);
+    // "Infodaten": the station's or the sensor's information entries shown as markers, a new
+    // entry, and the edited series adjusted to the observer values between the rulers.
+    void BuildInfoMenu(QMenuBar* menuBar);
+    // "Urdaten": the days' original blocks (those an apply replaced) drawn over the curve, and
+    // restored over the shown range.
+    void BuildOriginalDataMenu(QMenuBar* menuBar);
+    // "Mehrfachgrafik": the name a multigraph is stored under and its save; shown for a multigraph
+    // of stored sensors.
+    void BuildMultiGraphMenu(QMenuBar* menuBar);
+    // The depth diagram items of the active curve's station; the menu hides without any.
+    void FillDepthPlotMenu(QMenu& menu);
+    void ShowContextMenu(QPoint global);
+    void ShowOnlinePopup(QPoint global);
+    void AddPopupItems(QMenu& menu);
+    void AddEditorPopupItems(QMenu& menu);
+
+    // ---- Keys (GraphFormKeys.cpp).
+    // onPaintBox: the key reached the paint box, so the arrows step the active ruler.
+    bool KeyDown(QKeyEvent* event, bool onPaintBox);
+    TGraphKeyInput KeyInput(const QKeyEvent* event, bool onPaintBox) const;
+    void RunKeyCommand(TGraphKeyCommand command);
+    void keyPressEvent(QKeyEvent* event) override;
+
+    // ---- View commands (GraphFormCommands.cpp).
+    // The y range shown now becomes the one the base view and the redraw button return to.
+    void TakeBaseRange();
+    void PushZoom();
+
+    // ---- Information entries and original days (GraphFormEvaluations.cpp).
+    TGraphInfoSource InfoSource(bool station);
+    void LoadInfoData(bool station);
+    void AdjustToObserverValues();
+    void RestoreOriginalData();
+
+    // ---- Mouse and rulers (GraphFormMouse.cpp).
+    bool AggregateMode() const;
+    void PlaceRuler(int ruler, const TRulerPoint& point);
+    void SnapRulersToRecords();
+    int RulerAtHandle(QPoint device) const;
+    void MouseDown(QMouseEvent* event);
+    void MouseMove(QMouseEvent* event);
+    void MouseUp(QMouseEvent* event);
+    void DoubleClick(QMouseEvent* event);
+    QPoint ToLogical(QPoint device) const { return mapping.ToLogical(device); }
+    QPoint ToDevice(QPoint logical) const { return mapping.ToDevice(logical); }
+
+    // ---- Notes (GraphFormNotes.cpp).
+    QRect NoteSquare(const TGraphNote& note) const;
+    int NoteAt(QPoint device) const;
+    void NewNote();
+    void EditNote(int note);
+    void ShowNoteMemo();
+    void FitNoteMemo();
+    void EndNoteEdit();
+    void DeleteSelectedNote();
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    // ---- Painting (GraphFormPainting.cpp).
     void PaintGraphBitmap();
-    // Whether the overlays over the bitmap stay where they are while the period slides.
-    bool OverlaysStandStill() const;
     // The window's bitmap, a printed page (the whole graph), or a vector picture of the header,
     // axes and rulers without the curves.
     enum class TPageContent { Window, Printed, AxesOnly };
@@ -411,16 +489,6 @@ private:
     // curves or their ranges; then the time axis, the curves and what is drawn over them.
     void PaintGraphFrame(TGraphCanvas& canvas, QSize size, int fontHeight, TPageContent content);
     void PaintGraphContent(TGraphCanvas& canvas, int fontHeight, TPageContent content);
-    void BuildFileMenu(QMenuBar* menuBar);
-    // "Mehrfachgrafik": the name a multigraph is stored under and its save; shown for a multigraph
-    // of stored sensors.
-    void BuildMultiGraphMenu(QMenuBar* menuBar);
-    void WriteMultiGraph();
-    void SavePictureCommand();
-    void SaveVectorPictureCommand();
-    void PrintCommand();
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
     // The value axes: the active curve's; in a multigraph also the right-axis curve's, or one per
     // curve. Returns the active axis's tick step.
     double PaintValueAxes(TGraphCanvas& canvas, int fontHeight);
@@ -432,56 +500,23 @@ private:
     void PaintRulers(TGraphCanvas& canvas, int fontHeight, TPenMode mode);
     int RulerX(int ruler) const; // logical, inside the plot
     void BoxPaint(QPainter& painter);
-    void MouseDown(QMouseEvent* event);
-    void MouseMove(QMouseEvent* event);
-    void MouseUp(QMouseEvent* event);
-    int RulerAtHandle(QPoint device) const;
-    bool AggregateMode() const;
-    void PlaceRuler(int ruler, const TRulerPoint& point);
-    void SnapRulersToRecords();
-    // onPaintBox: the key reached the paint box, so the arrows step the active ruler.
-    bool KeyDown(QKeyEvent* event, bool onPaintBox);
-    QRect NoteSquare(const TGraphNote& note) const;
-    int NoteAt(QPoint device) const;
-    QPoint ToLogical(QPoint device) const { return mapping.ToLogical(device); }
-    QPoint ToDevice(QPoint logical) const { return mapping.ToDevice(logical); }
-    void ShowContextMenu(QPoint global);
-    void ShowOnlinePopup(QPoint global);
-    void StepPeriodBy(int direction);
-    void RebuildSensorTabs();
-    void BuildExtrasMenu(QMenuBar* menuBar);
-    // "Infodaten": the station's or the sensor's information entries shown as markers, a new
-    // entry, and the edited series adjusted to the observer values between the rulers.
-    void BuildInfoMenu(QMenuBar* menuBar);
-    TGraphInfoSource InfoSource(bool station);
-    void LoadInfoData(bool station);
-    void AdjustToObserverValues();
-    // "Urdaten": the days' original blocks (those an apply replaced) drawn over the curve, and
-    // restored over the shown range.
-    void BuildOriginalDataMenu(QMenuBar* menuBar);
     void PaintOriginalData(TGraphCanvas& canvas, int fontHeight);
-    void RestoreOriginalData();
-    // The depth diagram items of the active curve's station; the menu hides without any.
-    void FillDepthPlotMenu(QMenu& menu);
-    void AddPopupItems(QMenu& menu);
-    void AddEditorPopupItems(QMenu& menu);
-    void RunKeyCommand(TGraphKeyCommand command);
-    TGraphKeyInput KeyInput(const QKeyEvent* event, bool onPaintBox) const;
-    // The y range shown now becomes the one the base view and the redraw button return to.
-    void TakeBaseRange();
-    void PushZoom();
-    void RaiseRangeChanged();
-    void RaiseRulerMoved(double time);
-    void RaiseShownCurveChanged();
-    void keyPressEvent(QKeyEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-    void NewNote();
-    void EditNote(int note);
-    void ShowNoteMemo();
-    void FitNoteMemo();
-    void EndNoteEdit();
-    void DeleteSelectedNote();
-    void DoubleClick(QMouseEvent* event);
     TGraphDescription Description() const;
-    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    // ---- Pictures and printing (GraphFormPrinting.cpp).
+    void SavePictureCommand();
+    void SaveVectorPictureCommand();
+    void PrintCommand();
+
+    // ---- Plug-ins (GraphFormPlugins.cpp).
+    void BuildPluginMenus(QMenuBar* menuBar);
+    void RunImportPlugin(IGraphPluginService& service, const QString& scriptFile);
+
+    // ---- Drops and imports (GraphFormDrops.cpp).
+    // Where files go that are imported into the window: its first curve's sensor.
+    TGraphImportTarget ImportTarget() const;
+    // The first curve read again after an import, and the graph redrawn.
+    void ShowImportedData();
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 };
