@@ -2,9 +2,7 @@
 
 #include "graph/ui/GraphForm.h"
 
-#include "core/base/LangTexts.h"
 #include "core/base/ProgramOptions.h"
-#include "graph/draw/DateTexts.h"
 #include "graph/draw/GraphDrawOptions.h"
 #include "graph/draw/GraphHeader.h"
 #include "graph/draw/GraphMapping.h"
@@ -30,28 +28,9 @@
 #include <QPainter>
 #include <QPicture>
 #include <algorithm>
-#include <cmath>
 
 namespace {
 constexpr int TickLength = 100;
-
-QString ValueFormat(int decimals)
-{
-    return decimals > 0 ? QStringLiteral("0.") + QString(qBound(1, decimals, 10), QLatin1Char('0'))
-                        : QStringLiteral("0");
-}
-
-TCurveColors ColorsFor(const TGraphSensor& sensor, bool multigraph)
-{
-    TCurveColors colors;
-    colors.Curve = sensor.Settings.Color;
-    colors.Changed = colors.NotForStat = colors.Curve;
-    if (!multigraph && sensor.Params.ShowChanged)
-        colors.Changed = ColorFromStored(ProgramOptions.Modified_Color);
-    if (!multigraph && sensor.Params.ShowNotForStatistics)
-        colors.NotForStat = ColorFromStored(ProgramOptions.NfS_Color);
-    return colors;
-}
 } // namespace
 
 bool TGraphForm::PaintCurves(TGraphCanvas& canvas, int fontHeight, int penWidth)
@@ -80,7 +59,7 @@ bool TGraphForm::PaintCurves(TGraphCanvas& canvas, int fontHeight, int penWidth)
             TSingleCurveRequest request;
             request.GraphType = g.Settings.GraphType;
             request.Tolerance = ProgramOptions.Graph_Tolerance;
-            request.Colors = ColorsFor(g, multigraph);
+            request.Colors = SingleCurveColors(g, multigraph);
             request.LockColor = multigraph ? ActiveGraph().Settings.Color : QColor(Qt::red);
             request.FontHeight = fontHeight;
             request.PenWidth = penWidth;
@@ -280,7 +259,7 @@ double TGraphForm::PaintValueAxes(TGraphCanvas& canvas, int fontHeight)
         axis.Grid = grid && xRaster;
         axis.Color = g.Settings.Color;
         axis.ValueToCoordinate = [slotView](double v) { return slotView.ValueToY(v); };
-        axis.Format = ValueFormat(g.Params.Decimals);
+        axis.Format = ValueAxisFormat(g.Params.Decimals);
         axis.FontHeight = fontHeight;
         axis.TickLength = TickLength;
         if (right) {
@@ -339,36 +318,14 @@ void TGraphForm::PaintRulers(TGraphCanvas& canvas, int fontHeight, TPenMode mode
     for (int r = 0; r < 2; ++r)
         canvas.Line(RulerX(r), PlotY0, RulerX(r), PlotY1);
     canvas.Flush();
-    const TRulerPoint& left = rulers[0].Time <= rulers[1].Time ? rulers[0] : rulers[1];
-    const TRulerPoint& right = &left == &rulers[0] ? rulers[1] : rulers[0];
-    const double diff = right.Time - left.Time;
-    const int days = int(std::floor(diff));
-    QString span = TimeOfDayText(diff - days, QStringLiteral("hh:mm:ss")); // a duration, not a clock time
-    if (days == 1)
-        span = QStringLiteral("1 ") + LangText(202) + QStringLiteral("  ") + span;
-    else if (days > 1)
-        span = QString::number(days) + QLatin1Char(' ') + LangText(91) + QStringLiteral("  ") + span;
     canvas.SetFontColor(Qt::black);
-    const int decimals = ActiveGraph().Params.Decimals;
-    const bool aggregated = valueType > 0;
-    const QString leftValue = RulerValueText(left, decimals, aggregated);
-    const QString rightValue = RulerValueText(right, decimals, aggregated);
-    const QString valueDiff = leftValue == QLatin1String("---") || rightValue == QLatin1String("---")
-                                  ? QStringLiteral("---")
-                                  : RulerNumberText(std::abs(right.Value - left.Value), decimals);
-    const QString gap = QStringLiteral("   ");
-    const int offset = ProgramOptions.Year_MonthOffset;
-    auto timeText = [&](const TRulerPoint& ruler) {
-        return RulerTimeText(ruler.Time, valueType, draggedRuler >= 0 && &ruler == &rulers[draggedRuler], offset);
-    };
-    const QString leftText = timeText(left) + gap + leftValue;
-    const QString middleText = span + gap + valueDiff;
-    const QString rightText = timeText(right) + gap + rightValue;
+    const TRulerLineTexts texts = RulerLineTexts(rulers[0], rulers[1], draggedRuler, ActiveGraph().Params.Decimals,
+                                                 valueType, ProgramOptions.Year_MonthOffset);
     // Long date formats on a narrow window would run the three texts into each other.
-    const int height = RulerLineFontHeight(canvas, leftText, middleText, rightText, fontHeight);
-    DrawRotatedText(canvas, RulerLeftTextX, -1400, 0, height, leftText, taStart);
-    DrawRotatedText(canvas, RulerMiddleTextX, -1400, 0, height, middleText, taCentre);
-    DrawRotatedText(canvas, RulerRightTextX, -1400, 0, height, rightText, taEnd);
+    const int height = RulerLineFontHeight(canvas, texts.Left, texts.Middle, texts.Right, fontHeight);
+    DrawRotatedText(canvas, RulerLeftTextX, -1400, 0, height, texts.Left, taStart);
+    DrawRotatedText(canvas, RulerMiddleTextX, -1400, 0, height, texts.Middle, taCentre);
+    DrawRotatedText(canvas, RulerRightTextX, -1400, 0, height, texts.Right, taEnd);
 }
 
 void TGraphForm::PaintOverlays(QPainter& painter)
@@ -437,7 +394,7 @@ void TGraphForm::PaintOriginalData(TGraphCanvas& canvas, int fontHeight)
     TSingleCurveRequest request;
     request.GraphType = g.Settings.GraphType;
     request.Tolerance = ProgramOptions.Graph_Tolerance;
-    request.Colors = ColorsFor(g, SensorCount() > 1);
+    request.Colors = SingleCurveColors(g, SensorCount() > 1);
     request.FontHeight = fontHeight;
     // The day blocks are read afresh whenever the switch changes.
     g.Data->ShowOriginal = true;

@@ -50,3 +50,9 @@ bool ApplyAxisLimit(const QString& answer, bool upper, double& yMin, double& yMa
     (upper ? yMax : yMin) = value;
     return true;
 }
+
+QString ValueAxisFormat(int decimals)
+{
+    return decimals > 0 ? QStringLiteral("0.") + QString(qBound(1, decimals, 10), QLatin1Char('0'))
+                        : QStringLiteral("0");
+}

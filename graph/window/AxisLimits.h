@@ -1,7 +1,7 @@
 #pragma once
 
 // Typing a new end of the value axis after clicking near it: which clicks count, and how the
-// answer changes the axis.
+// answer changes the axis; the number format of the axis labels.
 
 #include <QString>
 
@@ -21,3 +21,7 @@ bool IsAxisLimitClick(int y, int halfFont, bool& upper);
 // Applies the typed answer (either decimal separator) to the upper or lower end; false, and
 // nothing changed, when it is not a number or equals the other end.
 bool ApplyAxisLimit(const QString& answer, bool upper, double& yMin, double& yMax);
+
+// The pattern of a value axis's labels for a sensor of decimals decimals: "0" without decimals,
+// else "0." and one to ten zeros.
+QString ValueAxisFormat(int decimals);

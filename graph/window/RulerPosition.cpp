@@ -1,6 +1,7 @@
 #include "graph/window/RulerPosition.h"
 
 #include "core/base/DateHelpers.h"
+#include "core/base/LangTexts.h"
 #include "core/series/SensorDataUnit.h"
 #include "graph/draw/DateTexts.h"
 #include "graph/draw/GraphCanvas.h"
@@ -155,4 +156,31 @@ int RulerLineFontHeight(TGraphCanvas& canvas, const QString& left, const QString
 QRect RulerHandleRect(QPoint top)
 {
     return QRect(top.x() - RulerHandleSize / 2, top.y() - RulerHandleSize, RulerHandleSize, RulerHandleSize);
+}
+
+TRulerLineTexts RulerLineTexts(const TRulerPoint& a, const TRulerPoint& b, int dragged, int decimals,
+                               int valueType, int yearMonthOffset)
+{
+    const bool aFirst = a.Time <= b.Time;
+    const TRulerPoint& left = aFirst ? a : b;
+    const TRulerPoint& right = aFirst ? b : a;
+    const double diff = right.Time - left.Time;
+    const int days = int(std::floor(diff));
+    QString span = TimeOfDayText(diff - days, QStringLiteral("hh:mm:ss")); // a duration, not a clock time
+    if (days == 1)
+        span = QStringLiteral("1 ") + LangText(202) + QStringLiteral("  ") + span;
+    else if (days > 1)
+        span = QString::number(days) + QLatin1Char(' ') + LangText(91) + QStringLiteral("  ") + span;
+    const bool aggregated = valueType > 0;
+    const QString leftValue = RulerValueText(left, decimals, aggregated);
+    const QString rightValue = RulerValueText(right, decimals, aggregated);
+    const QString valueDiff = leftValue == QLatin1String("---") || rightValue == QLatin1String("---")
+                                  ? QStringLiteral("---")
+                                  : RulerNumberText(std::abs(right.Value - left.Value), decimals);
+    const QString gap = QStringLiteral("   ");
+    auto timeText = [&](const TRulerPoint& ruler) {
+        const bool dragging = dragged >= 0 && &ruler == (dragged == 0 ? &a : &b);
+        return RulerTimeText(ruler.Time, valueType, dragging, yearMonthOffset);
+    };
+    return {timeText(left) + gap + leftValue, span + gap + valueDiff, timeText(right) + gap + rightValue};
 }

@@ -64,6 +64,17 @@ constexpr int RulerHandleSize = 9;
 // The handle of a ruler whose line reaches up to top (device).
 QRect RulerHandleRect(QPoint top);
 
+// The three texts under the time axis: the earlier ruler's time and value, the distance of the
+// two in time and value, the later ruler's time and value. dragged: the ruler (0, 1) being
+// dragged, -1 none; valueType above 0 for aggregated values.
+struct TRulerLineTexts {
+    QString Left;
+    QString Middle;
+    QString Right;
+};
+TRulerLineTexts RulerLineTexts(const TRulerPoint& a, const TRulerPoint& b, int dragged, int decimals,
+                               int valueType, int yearMonthOffset);
+
 // The line of ruler texts under the time axis: the left text starts at x 0, the middle one is
 // centred on 3000 and the right one ends at 6000 (logical units).
 constexpr int RulerLeftTextX = 0;

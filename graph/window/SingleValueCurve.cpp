@@ -2,11 +2,14 @@
 
 #include "core/base/DateHelpers.h"
 #include "core/base/LangTexts.h"
+#include "core/base/ProgramOptions.h"
 #include "core/series/SensorDataUnit.h"
 #include "core/stations/StationRecords.h"
 #include "graph/draw/GraphCanvas.h"
 #include "graph/draw/GraphText.h"
 #include "graph/window/CurveDecorations.h"
+#include "graph/window/GraphSensor.h"
+#include "graph/window/MultiGraphConfig.h"
 
 #include <cmath>
 
@@ -197,4 +200,16 @@ TCurveOutcome PaintSingleValueCurve(TGraphCanvas& canvas, TSensorData& cursor, c
     if (outcome == TCurveOutcome::Drawn)
         DrawLockMarker(canvas, sensor, view, request.LockColor, request.FontHeight);
     return outcome;
+}
+
+TCurveColors SingleCurveColors(const TGraphSensor& sensor, bool multigraph)
+{
+    TCurveColors colors;
+    colors.Curve = sensor.Settings.Color;
+    colors.Changed = colors.NotForStat = colors.Curve;
+    if (!multigraph && sensor.Params.ShowChanged)
+        colors.Changed = ColorFromStored(ProgramOptions.Modified_Color);
+    if (!multigraph && sensor.Params.ShowNotForStatistics)
+        colors.NotForStat = ColorFromStored(ProgramOptions.NfS_Color);
+    return colors;
 }

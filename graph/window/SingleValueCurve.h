@@ -8,6 +8,7 @@
 #include "graph/window/GraphCache.h"
 
 class TGraphCanvas;
+struct TGraphSensor;
 class TSensorData;
 struct TSsParameter;
 
@@ -19,6 +20,10 @@ struct TSingleCurveRequest {
     int FontHeight = 150;
     int PenWidth = 1; // device pixels
 };
+
+// A sensor's curve colours: its own colour, and on a single graph the program's colours of changed
+// values and of values not for statistics where the sensor marks them.
+TCurveColors SingleCurveColors(const TGraphSensor& sensor, bool multigraph);
 
 enum class TCurveOutcome { Drawn, NoValues, NoValidValues };
 

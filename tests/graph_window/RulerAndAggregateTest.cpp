@@ -371,3 +371,36 @@ TEST(DayOverview, DaysGiveTheirLevelAStrokeWithoutABlockAndNothingWithoutAValue)
     EXPECT_EQ(sums[2].Level, 0.0);
     EXPECT_TRUE(DayOverview(days, 0, first, first, 0, 10).empty());
 }
+
+TEST(AxisLimits, LabelFormatHasTheSensorsDecimals)
+{
+    const struct {
+        int Decimals;
+        const char* Format;
+    } cases[] = {{-1, "0"}, {0, "0"}, {1, "0.0"}, {3, "0.000"}, {12, "0.0000000000"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(ValueAxisFormat(c.Decimals), QString::fromLatin1(c.Format)) << c.Decimals;
+}
+
+TEST(RulerPosition, LineTextsNameTheEarlierRulerFirstAndTheDistance)
+{
+    const QString gap = QStringLiteral("   ");
+    const TRulerPoint early{D + 0.25, 1.5, 0};
+    const TRulerPoint late{D + 1.5, 4, 0}; // one day and six hours later
+    for (const bool swapped : {false, true}) {
+        const TRulerLineTexts texts =
+            swapped ? RulerLineTexts(late, early, -1, 2, 0, 0) : RulerLineTexts(early, late, -1, 2, 0, 0);
+        EXPECT_EQ(texts.Left, RulerTimeText(early.Time, 0) + gap + QStringLiteral("1.50")) << swapped;
+        EXPECT_EQ(texts.Middle, QStringLiteral("1 ") + LangText(202) + QStringLiteral("  06:00:00") + gap +
+                                    QStringLiteral("2.50"));
+        EXPECT_EQ(texts.Right, RulerTimeText(late.Time, 0) + gap + QStringLiteral("4.00")) << swapped;
+    }
+    // Several days; a ruler without a value leaves the value distance open.
+    const TRulerLineTexts open = RulerLineTexts(early, {D + 3.25, 0, RulerNoValueFlags}, -1, 2, 0, 0);
+    EXPECT_EQ(open.Middle, QStringLiteral("3 ") + LangText(91) + QStringLiteral("  00:00:00") + gap +
+                               QStringLiteral("---"));
+    // Monthly values: the dragged ruler names the month it stands in, the other the month before it.
+    const TRulerLineTexts dragged = RulerLineTexts({EncodeDate(2024, 1, 1), 1, 0}, {D, 2, 0}, 1, 1, 2, 0);
+    EXPECT_EQ(dragged.Left, QStringLiteral("12/2023") + gap + QStringLiteral("1.0"));
+    EXPECT_EQ(dragged.Right, QStringLiteral("03/2024") + gap + QStringLiteral("2.0"));
+}
