@@ -61,6 +61,15 @@ QLabel* MakeLabel(QWidget* parent, const QString& text, int tag = 0)
     return label;
 }
 
+// A page of the window's page control, named and translated by its text.
+QWidget* MakeSheet(const char* name, int text)
+{
+    auto* sheet = new QWidget;
+    sheet->setObjectName(name);
+    SetTag(sheet, text);
+    return sheet;
+}
+
 QPushButton* MakeButton(QWidget* parent, const char* name, int text)
 {
     auto* button = new QPushButton(LangText(text), parent);
@@ -166,9 +175,7 @@ void TKonturForm::BuildControls()
 
 QWidget* TKonturForm::BuildSensorSheet()
 {
-    auto* sheet = new QWidget;
-    sheet->setObjectName("SensorSheet");
-    SetTag(sheet, SensorsText);
+    QWidget* sheet = MakeSheet("SensorSheet", SensorsText);
     sensorList = new QListWidget(sheet);
     sensorList->setObjectName("SensorListBox");
     sensorList->installEventFilter(this);
@@ -233,9 +240,7 @@ QWidget* TKonturForm::BuildSensorSheet()
 
 QWidget* TKonturForm::BuildGridSheet()
 {
-    auto* sheet = new QWidget;
-    sheet->setObjectName("GridSheet");
-    SetTag(sheet, GridText);
+    QWidget* sheet = MakeSheet("GridSheet", GridText);
     resolutionBar = MakeBar(sheet, "ResScrollBar", 50, 1000, 50);
     imageResolutionBar = MakeBar(sheet, "ImageResScrollBar", 100, 1000, 256);
     auto* resolutionValue = MakeLabel(sheet, QString::number(resolutionBar->value()));
@@ -303,9 +308,7 @@ QWidget* TKonturForm::BuildGridSheet()
 
 QWidget* TKonturForm::BuildContourSheet()
 {
-    auto* sheet = new QWidget;
-    sheet->setObjectName("ContourSheet");
-    SetTag(sheet, ContourText);
+    QWidget* sheet = MakeSheet("ContourSheet", ContourText);
     auto* group = new QGroupBox(LangText(ContourValuesText), sheet);
     group->setObjectName("ContourValuesGroupBox");
     SetTag(group, ContourValuesText);
@@ -367,9 +370,7 @@ QWidget* TKonturForm::BuildContourSheet()
 
 QWidget* TKonturForm::BuildExportSheet()
 {
-    auto* sheet = new QWidget;
-    sheet->setObjectName("ExportSheet");
-    SetTag(sheet, ExportText);
+    QWidget* sheet = MakeSheet("ExportSheet", ExportText);
     printBox = MakeCheckBox(sheet, "PrintCheckBox", PrintText);
     exportValuesBox = MakeCheckBox(sheet, "ExportValuesCheckBox", ExportValuesText);
     exportContourBox = MakeCheckBox(sheet, "ExportKonturCheckBox", ExportContoursText);
