@@ -2,28 +2,18 @@
 
 #include "core/base/LangTexts.h"
 #include "platform/sheet/Workbook.h"
-#include "sonde/link/SondeFrame.h"
-#include "sonde/protocol/SondeEncodings.h"
+#include "sonde/download/LogRecords.h"
 
 namespace {
 
 constexpr int TextDateTime = 956;
 constexpr int TextWorkbookNotWritten = 9980;
 
-constexpr int RemarkRecordLength = 96;
-constexpr int RemarkFlagByte = 8;
-constexpr int RemarkFlag = 0x40;
-constexpr int RemarkTextOffset = 13;
-constexpr int RemarkTextLength = 80;
-constexpr int RecordTimeOffset = 10;
-constexpr int FirstParameterOffset = 14;
-constexpr int ParameterBytes = 5;  // a quality byte and a 4-byte value
-
 // A sonde value as the number its format shows, in the format's decimals; a text the format
 // makes of it that is no number stays text.
-TSheetCell SondeValueCell(const QString& format, float value)
+TSheetCell SondeValueCell(const QString& format, const QByteArray& value)
 {
-    const QString text = FormatSondeValue(format, SondeFloatValue(value)).trimmed();
+    const QString text = FormatSondeValue(format, value).trimmed();
     QString number = text;
     number.replace(QLatin1Char(','), QLatin1Char('.'));
     bool ok = false;
@@ -36,15 +26,13 @@ TSheetCell SondeValueCell(const QString& format, float value)
 
 TSheetRow LogRecordRow(const QByteArray& record, const std::vector<TLogTableColumn>& columns)
 {
-    if (record.size() == RemarkRecordLength && (ReplyByte(record, RemarkFlagByte) & RemarkFlag))
-        return {TSheetCell::TextOf(ReplyText(record, RemarkTextOffset, RemarkTextLength))};
-    if (record.size() < FirstParameterOffset + ParameterBytes * int(columns.size()))
+    if (IsAnnotationRecord(record))
+        return {TSheetCell::TextOf(AnnotationText(record))};
+    if (record.size() < LogRecordMinimum(int(columns.size())))
         return {};
-    const auto sondeTime = std::int32_t(ReplyUInt32(record, RecordTimeOffset));
-    TSheetRow row{TSheetCell::DateTimeOf(SondeTimeToDateTime(sondeTime))};
+    TSheetRow row{TSheetCell::DateTimeOf(LogRecordTime(record))};
     for (size_t k = 0; k < columns.size(); ++k)
-        row.push_back(SondeValueCell(columns[k].Format,
-                                     ReplyFloat(record, FirstParameterOffset + ParameterBytes * int(k) + 1)));
+        row.push_back(SondeValueCell(columns[k].Format, LogRecordValue(record, int(k))));
     return row;
 }
 
