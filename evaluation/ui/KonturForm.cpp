@@ -26,7 +26,6 @@
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTimeEdit>
-
 #include <cmath>
 #include <ctime>
 
@@ -185,10 +184,10 @@ TSampleSet TKonturForm::ReadSamplePoints()
     callbacks.Progress = [this](int percent) { SetProgress(percent); };
     if (pointFile)
         callbacks.PointStored = [this](const TSamplePoint& point) { pointFile->Add(point); };
-    return CollectSamplePoints(
-        SensorEntries(),
-        ContourSampleSettings(ConfigFromWindow(), workspacePath, workspace, DateOf(datePicker) + TimeOf(timePicker)),
-        callbacks);
+    return CollectSamplePoints(SensorEntries(),
+                               ContourSampleSettings(ConfigFromWindow(), workspacePath, workspace,
+                                                     DateOf(datePicker) + TimeOf(timePicker)),
+                               callbacks);
 }
 
 bool TKonturForm::CreateGrid()
@@ -249,10 +248,12 @@ void TKonturForm::StartGridComputation(const TSampleSet& samples, int exponent)
         grid->Shape(), samples.Points, exponent,
         [self](int r, std::vector<float> values) {
             QMetaObject::invokeMethod(
-                self, [self, r, values = std::move(values)] { self->TakeRow(r, values); }, Qt::QueuedConnection);
+                self, [self, r, values = std::move(values)] { self->TakeRow(r, values); },
+                Qt::QueuedConnection);
         },
         [self](bool cancelled) {
-            QMetaObject::invokeMethod(self, [self, cancelled] { self->GridFinished(cancelled); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                self, [self, cancelled] { self->GridFinished(cancelled); }, Qt::QueuedConnection);
         });
 }
 

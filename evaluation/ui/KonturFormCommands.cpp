@@ -45,9 +45,10 @@ void TKonturForm::BuildMenu()
     });
     connect(name, &QAction::triggered, this, [this] {
         bool ok = false;
-        const QString text = QInputDialog::getText(this, LangText(ConfigurationText),
-                                                   LangText(NameText).remove(QLatin1Char('&')) + QStringLiteral(": "),
-                                                   QLineEdit::Normal, QString(), &ok);
+        const QString text =
+            QInputDialog::getText(this, LangText(ConfigurationText),
+                                  LangText(NameText).remove(QLatin1Char('&')) + QStringLiteral(": "),
+                                  QLineEdit::Normal, QString(), &ok);
         if (ok)
             SetConfigName(text);
     });

@@ -18,7 +18,6 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTimeEdit>
-
 #include <cmath>
 
 using namespace kontur;
@@ -85,9 +84,9 @@ void TKonturForm::ApplyConfig(const TContourConfig& c)
 {
     // Filling the controls is not a change of the configuration.
     std::vector<std::unique_ptr<QSignalBlocker>> blockers;
-    for (QObject* control : std::initializer_list<QObject*>{datePicker, timePicker, gaussKruegerButton,
-                                                             mapCoordinatesButton, distanceBox, labelBox, colourBox,
-                                                             beforeUpDown, afterUpDown})
+    for (QObject* control :
+         std::initializer_list<QObject*>{datePicker, timePicker, gaussKruegerButton, mapCoordinatesButton,
+                                         distanceBox, labelBox, colourBox, beforeUpDown, afterUpDown})
         blockers.push_back(std::make_unique<QSignalBlocker>(control));
     configName = c.Name;
     valueType = c.ValueType;

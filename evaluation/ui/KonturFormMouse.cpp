@@ -28,7 +28,8 @@ bool TKonturForm::eventFilter(QObject* watched, QEvent* event)
         ShowPictureValue(static_cast<QMouseEvent*>(event)->position().toPoint());
         return false;
     }
-    if (event->type() == QEvent::MouseButtonDblClick && (watched == exportPathEdit || watched == exportFileEdit)) {
+    if (event->type() == QEvent::MouseButtonDblClick &&
+        (watched == exportPathEdit || watched == exportFileEdit)) {
         ChooseExportTarget(watched);
         return true;
     }
@@ -56,7 +57,8 @@ void TKonturForm::ChooseExportTarget(QObject* edit)
 bool TKonturForm::TakeDrag(QObject* watched, QEvent* event)
 {
     if (!sensorList || (watched != sensorList && watched != sensorList->viewport()) ||
-        (event->type() != QEvent::DragEnter && event->type() != QEvent::DragMove && event->type() != QEvent::Drop))
+        (event->type() != QEvent::DragEnter && event->type() != QEvent::DragMove &&
+         event->type() != QEvent::Drop))
         return false;
     auto* drop = static_cast<QDropEvent*>(event);
     const TTreeNode* node = hooks.DraggedNode ? hooks.DraggedNode(drop->mimeData()) : nullptr;
@@ -106,7 +108,8 @@ bool TKonturForm::TakeDroppedNode(const TTreeNode* node)
         AddSensorEntry(node);
     } else {
         for (const TTreeNode* station = node->GetFirstChild(); station; station = station->GetNextSibling())
-            for (const TTreeNode* sensor = station->GetFirstChild(); sensor; sensor = sensor->GetNextSibling())
+            for (const TTreeNode* sensor = station->GetFirstChild(); sensor;
+                 sensor = sensor->GetNextSibling())
                 AddSensorEntry(sensor);
     }
     UpdateCommands();

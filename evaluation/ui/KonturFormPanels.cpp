@@ -95,8 +95,8 @@ QPushButton* MakeColourField(QWidget* parent, const char* name, std::uint32_t& c
     return field;
 }
 
-QScrollBar* MakeBarWithLabel(QWidget* sheet, QGridLayout* layout, int row, const QString& caption, const char* name,
-                             int minimum, int maximum)
+QScrollBar* MakeBarWithLabel(QWidget* sheet, QGridLayout* layout, int row, const QString& caption,
+                             const char* name, int minimum, int maximum)
 {
     QScrollBar* bar = MakeBar(sheet, name, minimum, maximum, minimum);
     auto* value = MakeLabel(sheet, QString::number(minimum));
@@ -420,8 +420,10 @@ QWidget* TKonturForm::BuildVisorSheet()
     layout->addWidget(MakeColourField(sheet, "VisorColourField", visorColour,
                                       [this](std::uint32_t c) { return AskColour(c); }),
                       0, 1);
-    visorWidthBar = MakeBarWithLabel(sheet, layout, 1, QStringLiteral("Linienbreite"), "VisorWidthScrollBar", 1, 8);
-    visorLayerBar = MakeBarWithLabel(sheet, layout, 2, QStringLiteral("Layernummer"), "VisorLayerScrollBar", 0, 999);
+    visorWidthBar =
+        MakeBarWithLabel(sheet, layout, 1, QStringLiteral("Linienbreite"), "VisorWidthScrollBar", 1, 8);
+    visorLayerBar =
+        MakeBarWithLabel(sheet, layout, 2, QStringLiteral("Layernummer"), "VisorLayerScrollBar", 0, 999);
     auto* textSize = new QGroupBox(QStringLiteral("Schriftgröße"), sheet);
     textSize->setObjectName("VisorTextSizeGroupBox");
     visorScaledBox = new QCheckBox(QStringLiteral("skaliert"), textSize);
@@ -431,8 +433,10 @@ QWidget* TKonturForm::BuildVisorSheet()
     visorFixedBox = new QCheckBox(QStringLiteral("fest"), textSize);
     visorFixedBox->setObjectName("VisorFixedCheckBox");
     visorFixedEdit = MakeEdit(textSize, "VisorFixTextSizeEdit", QStringLiteral("12"));
-    connect(visorScaledBox, &QCheckBox::toggled, visorFixedBox, [this](bool on) { visorFixedBox->setChecked(!on); });
-    connect(visorFixedBox, &QCheckBox::toggled, visorScaledBox, [this](bool on) { visorScaledBox->setChecked(!on); });
+    connect(visorScaledBox, &QCheckBox::toggled, visorFixedBox,
+            [this](bool on) { visorFixedBox->setChecked(!on); });
+    connect(visorFixedBox, &QCheckBox::toggled, visorScaledBox,
+            [this](bool on) { visorScaledBox->setChecked(!on); });
     auto* textLayout = new QGridLayout(textSize);
     textLayout->addWidget(visorScaledBox, 0, 0);
     textLayout->addWidget(visorScaledEdit, 0, 1);
@@ -451,10 +455,12 @@ QWidget* TKonturForm::BuildKmlSheet()
     sheet->hide();
     sheet->setObjectName("KmlSheet");
     auto* layout = new QGridLayout(sheet);
-    kmlWidthBar = MakeBarWithLabel(sheet, layout, 0, QStringLiteral("Linienbreite"), "KmlWidthScrollBar", 1, 8);
+    kmlWidthBar =
+        MakeBarWithLabel(sheet, layout, 0, QStringLiteral("Linienbreite"), "KmlWidthScrollBar", 1, 8);
     layout->addWidget(MakeLabel(sheet, QStringLiteral("Linienfarbe")), 1, 0);
     layout->addWidget(
-        MakeColourField(sheet, "KmlColourField", kmlColour, [this](std::uint32_t c) { return AskColour(c); }), 1, 1);
+        MakeColourField(sheet, "KmlColourField", kmlColour, [this](std::uint32_t c) { return AskColour(c); }),
+        1, 1);
     kmlLegendBox = new QCheckBox(QStringLiteral("Legende anzeigen"), sheet);
     kmlLegendBox->setObjectName("KmlLegendCheckBox");
     layout->addWidget(kmlLegendBox, 2, 0, 1, 3);

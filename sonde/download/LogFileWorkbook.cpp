@@ -46,7 +46,8 @@ QString ExportLogTableToExcel(const QList<QByteArray>& records, const std::vecto
     if (error.isEmpty()) {
         TSheetRow heading{TSheetCell::TextOf(LangText(TextDateTime))};
         for (const TLogTableColumn& c : columns)
-            heading.push_back(TSheetCell::TextOf(c.Name + QStringLiteral(" [") + c.Unit + QStringLiteral("]")));
+            heading.push_back(
+                TSheetCell::TextOf(c.Name + QStringLiteral(" [") + c.Unit + QStringLiteral("]")));
         book.WriteRow(0, heading);
         for (int i = 0; i < records.size(); ++i)
             if (const TSheetRow row = LogRecordRow(records[i], columns); !row.empty())

@@ -17,7 +17,10 @@ inline bool IsAnnotationRecord(const QByteArray& record)
     return record.size() == AnnotationRecordLength && (ReplyByte(record, 8) & 0x40);
 }
 
-inline QString AnnotationText(const QByteArray& record) { return ReplyText(record, 13, 80); }
+inline QString AnnotationText(const QByteArray& record)
+{
+    return ReplyText(record, 13, 80);
+}
 
 inline TDateTime LogRecordTime(const QByteArray& record)
 {
@@ -31,4 +34,7 @@ inline QByteArray LogRecordValue(const QByteArray& record, int k)
 }
 
 // The smallest data record that holds parameters values.
-inline int LogRecordMinimum(int parameters) { return 14 + 5 * parameters; }
+inline int LogRecordMinimum(int parameters)
+{
+    return 14 + 5 * parameters;
+}

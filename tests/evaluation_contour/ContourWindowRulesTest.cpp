@@ -24,10 +24,10 @@ TEST(ContourWindowRules, PictureNodeIsAnInnerNodeUnderThePoint)
         QPoint At;
         std::optional<QPoint> Node;
     };
-    for (const TCase& c : {TCase{{6, 293}, QPoint(1, 1)}, TCase{{155, 150}, QPoint(25, 25)},
-                           TCase{{294, 5}, QPoint(49, 49)}, TCase{{5, 150}, std::nullopt},
-                           TCase{{150, 296}, std::nullopt}, TCase{{299, 150}, QPoint(49, 25)},
-                           TCase{{300, 150}, std::nullopt}})
+    for (const TCase& c :
+         {TCase{{6, 293}, QPoint(1, 1)}, TCase{{155, 150}, QPoint(25, 25)}, TCase{{294, 5}, QPoint(49, 49)},
+          TCase{{5, 150}, std::nullopt}, TCase{{150, 296}, std::nullopt}, TCase{{299, 150}, QPoint(49, 25)},
+          TCase{{300, 150}, std::nullopt}})
         EXPECT_EQ(PictureNodeAt(c.At, 300, 50), c.Node) << c.At.x() << "," << c.At.y();
     EXPECT_EQ(PictureNodeAt({10, 10}, 300, 0), std::nullopt);
 }

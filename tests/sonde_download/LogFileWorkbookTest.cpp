@@ -1,5 +1,6 @@
-#include "core/base/LangTexts.h"
 #include "sonde/download/LogFileWorkbook.h"
+
+#include "core/base/LangTexts.h"
 #include "tests/support/SheetReadBack.h"
 
 #include <QTemporaryDir>
@@ -46,12 +47,13 @@ TEST_F(LogFileWorkbook, ValuesInTheirFormatsAndARemark)
     const std::vector<TLogTableColumn> columns = {{"Temp", "°C", "%6.2f"}, {"Cond", "mS/cm", "%5.1f"}};
     const qint32 noon = 1588420800; // 2020-05-02 12:00:00
     const QList<QByteArray> records = {LogDataRecord(noon, {12.25f, 7.04f}), QByteArray(),
-                                       LogRemarkRecord("Sonde gereinigt"), LogDataRecord(noon + 900, {-1.5f, 0.f}),
-                                       QByteArray(20, '\0')};
+                                       LogRemarkRecord("Sonde gereinigt"),
+                                       LogDataRecord(noon + 900, {-1.5f, 0.f}), QByteArray(20, '\0')};
     EXPECT_EQ(ExportLogTableToExcel(records, columns, Path()), "");
     EXPECT_EQ(Rows().join('\n').toStdString(),
-              QStringList({LangText(956) + " | Temp [°C] | Cond [mS/cm]", "2020-05-02 12:00:00 | 12.25{0.00} | 7{0.0}",
-                           "Sonde gereinigt", "2020-05-02 12:15:00 | -1.5{0.00} | 0{0.0}"})
+              QStringList({LangText(956) + " | Temp [°C] | Cond [mS/cm]",
+                           "2020-05-02 12:00:00 | 12.25{0.00} | 7{0.0}", "Sonde gereinigt",
+                           "2020-05-02 12:15:00 | -1.5{0.00} | 0{0.0}"})
                   .join('\n')
                   .toStdString());
 }
