@@ -3,11 +3,11 @@
 #include "evaluation/ui/KonturForm.h"
 #include "evaluation/ui/KonturFormParts.h"
 
-#include "core/base/DateHelpers.h"
 #include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
 #include "core/base/ProgramState.h"
 #include "core/base/Services.h"
+#include "core/ui/DayDates.h"
 #include "evaluation/contour/ContourWindowRules.h"
 #include "graph/draw/NumberFormat.h"
 
@@ -40,18 +40,6 @@ QPointer<TKonturForm> OpenContourForm;
 TContourWindowHooks RegisteredHooks;
 
 } // namespace
-
-double kontur::DateOf(const QDateEdit* edit)
-{
-    const QDate d = edit->date();
-    return EncodeDate(d.year(), d.month(), d.day());
-}
-
-double kontur::TimeOf(const QTimeEdit* edit)
-{
-    const QTime t = edit->time();
-    return EncodeTime(t.hour(), t.minute(), t.second());
-}
 
 TKonturForm::TKonturForm(QWidget* owner, const TContourWindowHooks& hooks)
     : QWidget(owner, Qt::Window | Qt::WindowStaysOnTopHint), hooks(hooks)
@@ -170,7 +158,12 @@ QString TKonturForm::ExportBase() const
 
 double TKonturForm::Instant() const
 {
-    return DateOf(datePicker) + (valueType == 0 ? TimeOf(timePicker) : 0);
+    return valueType == 0 ? PickedDateTime() : DayNumberOfDate(datePicker->date());
+}
+
+double TKonturForm::PickedDateTime() const
+{
+    return DayNumberOfDate(datePicker->date()) + DayFractionOfTime(timePicker->time());
 }
 
 TSampleSet TKonturForm::ReadSamplePoints()
@@ -184,10 +177,9 @@ TSampleSet TKonturForm::ReadSamplePoints()
     callbacks.Progress = [this](int percent) { SetProgress(percent); };
     if (pointFile)
         callbacks.PointStored = [this](const TSamplePoint& point) { pointFile->Add(point); };
-    return CollectSamplePoints(SensorEntries(),
-                               ContourSampleSettings(ConfigFromWindow(), workspacePath, workspace,
-                                                     DateOf(datePicker) + TimeOf(timePicker)),
-                               callbacks);
+    return CollectSamplePoints(
+        SensorEntries(),
+        ContourSampleSettings(ConfigFromWindow(), workspacePath, workspace, PickedDateTime()), callbacks);
 }
 
 bool TKonturForm::CreateGrid()

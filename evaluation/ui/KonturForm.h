@@ -154,7 +154,10 @@ private:
     bool CheckExportTarget(bool written);
     void FocusOnSheet(QWidget* sheet, QWidget* control);
     TSampleSet ReadSamplePoints();
+    // The instant of the value kind (the day alone for day, month and year values), and the
+    // picked date and time whatever the kind.
     double Instant() const;
+    double PickedDateTime() const;
     void StartGridComputation(const TSampleSet& samples, int exponent);
     void TakeRow(int r, const std::vector<float>& values);
     void GridFinished(bool cancelled);

@@ -6,6 +6,7 @@
 #include "core/base/DateHelpers.h"
 #include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
+#include "core/ui/DayDates.h"
 #include "graph/draw/NumberFormat.h"
 
 #include <QCheckBox>
@@ -95,8 +96,7 @@ void TKonturForm::ApplyConfig(const TContourConfig& c)
     int y = 0, m = 0, d = 0;
     DecodeDate(c.DateTime, y, m, d);
     datePicker->setDate(QDate(y, m, d));
-    const int seconds = valueType == 0 ? int(std::lround((c.DateTime - std::floor(c.DateTime)) * 86400)) : 0;
-    timePicker->setTime(QTime(0, 0).addSecs(seconds));
+    timePicker->setTime(valueType == 0 ? TimeOfDayFraction(c.DateTime) : QTime(0, 0));
     (c.Coordinates == ccMapPosition ? mapCoordinatesButton : gaussKruegerButton)->setChecked(true);
     distanceBox->setChecked(c.DistanceToSurface);
     resolutionBar->setValue(c.GridSize);

@@ -126,7 +126,7 @@ void TKonturForm::PrintContours(const TContourRunOptions& options, std::vector<T
         PrintedTextHeight(layout.pageSize().size(QPageSize::Millimeter), ProgramOptions.PrintFontHeight,
                           ProgramOptions.Full_Size && layout.orientation() == QPageLayout::Portrait);
     canvas.SetFontColor(Qt::black);
-    const QString instant = DateTimeText(DateOf(datePicker) + TimeOf(timePicker));
+    const QString instant = DateTimeText(PickedDateTime());
     DrawTextForDevice(canvas, 0, 8000, 0, hp, hp, QStringLiteral("VANTOR 3 ") + LangText(CaptionText),
                       taStart);
     DrawTextForDevice(canvas, 0, 7600, 0, hp, hp,

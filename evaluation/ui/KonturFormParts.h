@@ -2,9 +2,6 @@
 
 // Text numbers and small helpers the contour window's units share (not for other windows).
 
-class QDateEdit;
-class QTimeEdit;
-
 namespace kontur {
 
 inline constexpr int CaptionText = 87;
@@ -60,9 +57,5 @@ inline constexpr int ConfigNotFoundText = 9792;
 inline constexpr int NoFreeConfigIndexText = 9793;
 inline constexpr int WriteErrorText = 9794;
 inline constexpr int ContourConfigKind = 1;
-
-// The day of a date picker and the time of day of a time picker, as date-time numbers.
-double DateOf(const QDateEdit* edit);
-double TimeOf(const QTimeEdit* edit);
 
 } // namespace kontur
