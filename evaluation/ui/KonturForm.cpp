@@ -150,10 +150,7 @@ bool TKonturForm::CheckExportTarget(bool written)
 
 QString TKonturForm::ExportBase() const
 {
-    QString path = exportPathEdit->text();
-    if (!path.endsWith(QLatin1Char('/')))
-        path += QLatin1Char('/');
-    return path + exportFileEdit->text();
+    return ExportBasePath(exportPathEdit->text(), exportFileEdit->text());
 }
 
 double TKonturForm::Instant() const
