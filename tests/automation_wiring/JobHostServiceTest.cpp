@@ -2,6 +2,7 @@
 #include "automation/wiring/JobHostService.h"
 #include "core/base/MessageService.h"
 #include "core/base/Services.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -54,7 +55,9 @@ TEST_F(JobHostServiceTest, ScriptJobsOfAWorkspaceWithoutTablesFailInTheLogNeverS
     EXPECT_TRUE(logLines[0].contains(QStringLiteral("workspace 3")));
     EXPECT_TRUE(logLines[0].contains(QStringLiteral("configuration 001")));
 
-    Host().RunRawDataConversion(4, true); // no such workspace: no pool, nothing to convert
+    bool converted = false;
+    Host().RunRawDataConversion(4, true, [&] { converted = true; }); // no such workspace: no pool
+    ASSERT_TRUE(PumpUntil([&] { return converted; }));
     EXPECT_FALSE(Host().CheckRedundantSensors(4, 1));
     ASSERT_EQ(logLines.size(), 2);
     EXPECT_TRUE(logLines[1].contains(QStringLiteral("polling configuration 1")));
