@@ -14,11 +14,13 @@
 #include "intake/virtual/VSUpdate.h"
 
 #include <QFileInfo>
+#include <QThread>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <cmath>
 #include <exception>
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -85,54 +87,102 @@ public:
     TRawImportProgress(const TRawImportProgress&) = delete;
     TRawImportProgress& operator=(const TRawImportProgress&) = delete;
 
-    std::function<void(double day, int percent)> Feed() const
+    // The feed of the conversion's worker thread: each step reaches the window in this one, and
+    // steps still on their way when the window is released are dropped.
+    std::function<void(double day, int percent)> Feed()
     {
         if (!progress)
             return {};
-        return [progress = progress](double day, int percent) { progress->SetProgress(percent, day); };
+        return [this](double day, int percent) {
+            QMetaObject::invokeMethod(
+                &window, [this, day, percent] { progress->SetProgress(percent, day); }, Qt::QueuedConnection);
+        };
     }
 
 private:
     IVSUpdateView* view;
     IVSProgress* progress = nullptr;
+    QObject window; // the steps' receiver in this thread
 };
 
-QByteArray ImportRawText(const QByteArray& body)
+// A request's work in a worker thread, so that a slow store or a frozen central database never
+// holds the user-interface thread; the reply goes out in the owner's thread once it has ended. A
+// task still working when its owner goes is waited for and not answered.
+class TCommandTask : public QObject {
+public:
+    TCommandTask(QObject* owner, TCommandReply reply) : QObject(owner), reply(std::move(reply)) {}
+    ~TCommandTask() override
+    {
+        if (worker)
+            worker->wait();
+    }
+    // before runs here first (the progress window), work in the worker, after here at its end.
+    void Start(std::function<QByteArray()> work, std::function<void()> after = {})
+    {
+        worker.reset(QThread::create([this, work = std::move(work)] {
+            try {
+                answer = work();
+            } catch (const std::exception& failure) {
+                answer = CommandError(WireBytes(QString::fromUtf8(failure.what())));
+            }
+        }));
+        connect(worker.get(), &QThread::finished, this, [this, after = std::move(after)] {
+            if (after)
+                after();
+            deleteLater();
+            reply(answer);
+        });
+        worker->start();
+    }
+
+private:
+    TCommandReply reply;
+    std::unique_ptr<QThread> worker;
+    QByteArray answer;
+};
+
+void ImportRawText(const QByteArray& body, QObject* owner, const TCommandReply& reply)
 {
     const int workspace = RequestWorkspace(body);
     TRawFileHeader header;
     if (!WorkspaceUsable(workspace)) {
         LogProgramLine(QStringLiteral("Command interface: RAWIMPORT into workspace %1 refused").arg(workspace));
-        return RawImportError(QStringLiteral("Unknown workspace %1").arg(workspace), header);
+        return reply(RawImportError(QStringLiteral("Unknown workspace %1").arg(workspace), header));
     }
     const QByteArray raw = TaggedBlock(body, "DATA").value_or(QByteArray());
     if (raw.isEmpty() || !ScanRawFileHeader(QString(), raw, header))
-        return RawImportError(LangText(UnknownDataFormatText), header);
-    QString error;
-    try {
-        const TRawImportProgress progress(header);
-        const QString folder = WithTrailingSlash(WorkspacePaths[size_t(workspace)]);
-        if (header.IsEventLog) {
-            ImportLoggerEventLog(folder, folder, QString(), raw);
-        } else {
-            TRawTransferRequest transfer;
-            transfer.Workspace = workspace;
-            transfer.Text = raw;
-            transfer.Quiet = true;
-            transfer.From = header.FirstDay;
-            transfer.To = header.LastDay;
-            transfer.Progress = progress.Feed();
-            error = TransferRawFile(transfer).Code;
-        }
-    } catch (const std::exception& failure) {
-        error = QString::fromUtf8(failure.what());
-    }
-    if (!error.isEmpty())
-        return RawImportError(error, header);
-    if (header.IsEventLog)
-        return CommandResult("OK");
-    return CommandResult("<STARTDATE>" + QByteArray::number(std::floor(header.FirstDay), 'f', 0) + "</STARTDATE><ENDDATE>" +
-                         QByteArray::number(std::floor(header.LastDay), 'f', 0) + "</ENDDATE>");
+        return reply(RawImportError(LangText(UnknownDataFormatText), header));
+    auto progress = std::make_shared<TRawImportProgress>(header);
+    const QString folder = WithTrailingSlash(WorkspacePaths[size_t(workspace)]);
+    auto* task = new TCommandTask(owner, reply);
+    task->Start(
+        [workspace, raw, header, folder, feed = progress->Feed()] {
+            QString error;
+            try {
+                if (header.IsEventLog) {
+                    ImportLoggerEventLog(folder, folder, QString(), raw);
+                } else {
+                    TRawTransferRequest transfer;
+                    transfer.Workspace = workspace;
+                    transfer.Text = raw;
+                    transfer.Quiet = true;
+                    transfer.From = header.FirstDay;
+                    transfer.To = header.LastDay;
+                    transfer.Progress = feed;
+                    error = TransferRawFile(transfer).Code;
+                }
+            } catch (const std::exception& failure) {
+                error = QString::fromUtf8(failure.what());
+            }
+            if (!error.isEmpty())
+                return RawImportError(error, header);
+            if (header.IsEventLog)
+                return CommandResult("OK");
+            return CommandResult("<STARTDATE>" + QByteArray::number(std::floor(header.FirstDay), 'f', 0) +
+                                 "</STARTDATE><ENDDATE>" + QByteArray::number(std::floor(header.LastDay), 'f', 0) +
+                                 "</ENDDATE>");
+        },
+        [progress]() mutable { progress.reset(); });
 }
 
 std::optional<QByteArray> RunScript(const QString& text)
@@ -160,21 +210,21 @@ QString ScriptFileText(const QByteArray& body)
 
 }  // namespace
 
-QByteArray HandleCommandRequest(const TCommandRequest& request)
+void HandleCommandRequest(const TCommandRequest& request, QObject* owner, const TCommandReply& reply)
 {
     try {
-        std::optional<QByteArray> reply;
+        if (request.Name == "RAWIMPORT")
+            return ImportRawText(request.Body, owner, reply);
+        std::optional<QByteArray> answer;
         if (request.Name == "IMPORT")
-            reply = ImportValues(request.Body);
-        else if (request.Name == "RAWIMPORT")
-            reply = ImportRawText(request.Body);
+            answer = ImportValues(request.Body);
         else if (request.Name == "EXECUTESCRIPTFILE")
-            reply = RunScript(ScriptFileText(request.Body));
+            answer = RunScript(ScriptFileText(request.Body));
         else if (request.Name == "EXECUTESCRIPTCODE")
-            reply = RunScript(WireText(request.Body));
-        return reply.value_or(QByteArray());
+            answer = RunScript(WireText(request.Body));
+        reply(answer.value_or(QByteArray()));
     } catch (const std::exception& failure) {
-        return CommandError(WireBytes(QString::fromUtf8(failure.what())));
+        reply(CommandError(WireBytes(QString::fromUtf8(failure.what()))));
     }
 }
 

@@ -119,7 +119,6 @@ void TCommandServer::Accept()
 
 void TCommandServer::Read(QTcpSocket* socket)
 {
-    const QPointer<QTcpSocket> guard(socket);
     auto found = peers.find(socket);
     if (found == peers.end())
         return;
@@ -128,18 +127,35 @@ void TCommandServer::Read(QTcpSocket* socket)
         emit ChunkHandled();
         return;
     }
+    // A peer's next chunk waits in its socket until its request in work is answered.
+    if (found->second.Answering)
+        return;
     const TChunkOutcome outcome = found->second.Conversation.Receive(socket->readAll());
-    QByteArray reply = outcome.Reply;
-    if (outcome.Request)
-        reply = HandleCommandRequest(*outcome.Request);
-    // A script run may process events: the peer may have gone meanwhile.
-    if (!guard || peers.find(socket) == peers.end()) {
-        emit ChunkHandled();
+    if (!outcome.Request) {
+        Answer(socket, outcome.Reply, outcome.Close);
         return;
     }
+    found->second.Answering = true;
+    const QPointer<QTcpSocket> guard(socket);
+    HandleCommandRequest(*outcome.Request, this, [this, guard, close = outcome.Close](const QByteArray& reply) {
+        // A script run may process events, and a raw import answers later: the peer may have gone.
+        if (!guard || peers.find(guard.data()) == peers.end()) {
+            emit ChunkHandled();
+            return;
+        }
+        peers[guard.data()].Answering = false;
+        Answer(guard, reply, close);
+        if (guard && guard->bytesAvailable() > 0)
+            QMetaObject::invokeMethod(
+                this, [this, guard] { if (guard) Read(guard); }, Qt::QueuedConnection);
+    });
+}
+
+void TCommandServer::Answer(QTcpSocket* socket, const QByteArray& reply, bool close)
+{
     if (!reply.isEmpty())
         socket->write(reply);
-    if (outcome.Close)
+    if (close)
         socket->disconnectFromHost();
     emit ChunkHandled();
 }
