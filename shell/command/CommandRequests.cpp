@@ -41,24 +41,65 @@ bool WorkspaceUsable(int workspace)
     return ValidWorkspace(workspace) && !WorkspacePaths[size_t(workspace)].isEmpty();
 }
 
-std::optional<QByteArray> ImportValues(const QByteArray& body)
+// A request's work in a worker thread, so that a slow store or a frozen central database never
+// holds the user-interface thread; the reply goes out in the owner's thread once it has ended. A
+// task still working when its owner goes is waited for and not answered.
+class TCommandTask : public QObject {
+public:
+    TCommandTask(QObject* owner, TCommandReply reply) : QObject(owner), reply(std::move(reply)) {}
+    ~TCommandTask() override
+    {
+        if (worker)
+            worker->wait();
+    }
+    // Runs work in the worker; after (the progress window's release) here once it has ended, and
+    // then the reply.
+    void Start(std::function<QByteArray()> work, std::function<void()> after = {})
+    {
+        worker.reset(QThread::create([this, work = std::move(work)] {
+            try {
+                answer = work();
+            } catch (const std::exception& failure) {
+                answer = CommandError(WireBytes(QString::fromUtf8(failure.what())));
+            }
+        }));
+        connect(worker.get(), &QThread::finished, this, [this, after = std::move(after)] {
+            if (after)
+                after();
+            deleteLater();
+            reply(answer);
+        });
+        worker->start();
+    }
+
+private:
+    TCommandReply reply;
+    std::unique_ptr<QThread> worker;
+    QByteArray answer;
+};
+
+void ImportValues(const QByteArray& body, QObject* owner, const TCommandReply& reply)
 {
     const int workspace = RequestWorkspace(body);
     if (workspace <= 0)
-        return std::nullopt;  // peers rely on no answer here
+        return reply({}); // peers rely on no answer here
     if (!WorkspaceUsable(workspace)) {
         LogProgramLine(QStringLiteral("Command interface: IMPORT into workspace %1 refused").arg(workspace));
-        return CommandError("Unknown workspace " + QByteArray::number(workspace));
+        return reply(CommandError("Unknown workspace " + QByteArray::number(workspace)));
     }
-    TImportInfo definition;
-    SetSemicolonColumns(definition, workspace);
-    TImportRequest request;
-    request.WorkspacePath = WithTrailingSlash(WorkspacePaths[size_t(workspace)]);
-    request.ImportType = 0;
-    request.Definition = &definition;
-    request.Lines = ReadSystemTextLines(TaggedBlock(body, "DATA").value_or(QByteArray()));
-    request.NoOriginals = true;
-    return CommandResult(WireBytes(ImportFile(request).Text));
+    const QStringList lines = ReadSystemTextLines(TaggedBlock(body, "DATA").value_or(QByteArray()));
+    const QString folder = WithTrailingSlash(WorkspacePaths[size_t(workspace)]);
+    (new TCommandTask(owner, reply))->Start([workspace, lines, folder] {
+        TImportInfo definition;
+        SetSemicolonColumns(definition, workspace);
+        TImportRequest request;
+        request.WorkspacePath = folder;
+        request.ImportType = 0;
+        request.Definition = &definition;
+        request.Lines = lines;
+        request.NoOriginals = true;
+        return CommandResult(WireBytes(ImportFile(request).Text));
+    });
 }
 
 QByteArray RawImportError(const QString& text, const TRawFileHeader& header)
@@ -105,42 +146,6 @@ private:
     QObject window; // the steps' receiver in this thread
 };
 
-// A request's work in a worker thread, so that a slow store or a frozen central database never
-// holds the user-interface thread; the reply goes out in the owner's thread once it has ended. A
-// task still working when its owner goes is waited for and not answered.
-class TCommandTask : public QObject {
-public:
-    TCommandTask(QObject* owner, TCommandReply reply) : QObject(owner), reply(std::move(reply)) {}
-    ~TCommandTask() override
-    {
-        if (worker)
-            worker->wait();
-    }
-    // before runs here first (the progress window), work in the worker, after here at its end.
-    void Start(std::function<QByteArray()> work, std::function<void()> after = {})
-    {
-        worker.reset(QThread::create([this, work = std::move(work)] {
-            try {
-                answer = work();
-            } catch (const std::exception& failure) {
-                answer = CommandError(WireBytes(QString::fromUtf8(failure.what())));
-            }
-        }));
-        connect(worker.get(), &QThread::finished, this, [this, after = std::move(after)] {
-            if (after)
-                after();
-            deleteLater();
-            reply(answer);
-        });
-        worker->start();
-    }
-
-private:
-    TCommandReply reply;
-    std::unique_ptr<QThread> worker;
-    QByteArray answer;
-};
-
 void ImportRawText(const QByteArray& body, QObject* owner, const TCommandReply& reply)
 {
     const int workspace = RequestWorkspace(body);
@@ -154,8 +159,7 @@ void ImportRawText(const QByteArray& body, QObject* owner, const TCommandReply& 
         return reply(RawImportError(LangText(UnknownDataFormatText), header));
     auto progress = std::make_shared<TRawImportProgress>(header);
     const QString folder = WithTrailingSlash(WorkspacePaths[size_t(workspace)]);
-    auto* task = new TCommandTask(owner, reply);
-    task->Start(
+    (new TCommandTask(owner, reply))->Start(
         [workspace, raw, header, folder, feed = progress->Feed()] {
             QString error;
             try {
@@ -215,10 +219,10 @@ void HandleCommandRequest(const TCommandRequest& request, QObject* owner, const 
     try {
         if (request.Name == "RAWIMPORT")
             return ImportRawText(request.Body, owner, reply);
-        std::optional<QByteArray> answer;
         if (request.Name == "IMPORT")
-            answer = ImportValues(request.Body);
-        else if (request.Name == "EXECUTESCRIPTFILE")
+            return ImportValues(request.Body, owner, reply);
+        std::optional<QByteArray> answer;
+        if (request.Name == "EXECUTESCRIPTFILE")
             answer = RunScript(ScriptFileText(request.Body));
         else if (request.Name == "EXECUTESCRIPTCODE")
             answer = RunScript(WireText(request.Body));

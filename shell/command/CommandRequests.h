@@ -35,9 +35,8 @@ public:
 // Takes a request's reply (empty: no reply, the peer goes on waiting as it always did).
 using TCommandReply = std::function<void(const QByteArray& reply)>;
 
-// Answers a request through reply: at once, or for a raw import, which converts in a worker
-// thread, later in this thread. A raw import still converting when owner goes is waited for and
-// not answered.
+// Answers a request through reply: at once, or for an import, which stores in a worker thread,
+// later in this thread. An import still working when owner goes is waited for and not answered.
 void HandleCommandRequest(const TCommandRequest& request, QObject* owner, const TCommandReply& reply);
 
 // The import definition of values sent by peers: ";" separated date, time and value.

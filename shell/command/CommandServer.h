@@ -2,7 +2,7 @@
 
 // The command server: listens on the command port, greets every peer with "ALIVE:" and the local
 // time ("YYYYMMDD HHNNSS"), and answers each peer's tagged requests in the user-interface thread; a
-// raw import converts in a worker and is answered when it ends, the peer's next request waiting
+// value or raw import stores in a worker and is answered when it ends, the peer's next request waiting
 // until then.
 // A peer that is not on the allow list is judged when it connects: it still gets the greeting (the
 // alive check needs it), its bytes are read in small pieces and dropped, and each request it
