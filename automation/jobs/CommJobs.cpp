@@ -88,10 +88,11 @@ bool TAZAJob::Finish()
     IJobHostService* host = TService<IJobHostService>::Get();
     if (host && newRawData && !ProgramOptions.AZA_Immediate_Rawdata_Transfer) {
         // The conversion runs in a worker; the job stays suspended and finishes once it ended.
-        host->RunRawDataConversion(workspace, hidden, [alive = std::weak_ptr<bool>(lifetime), this, runTime, workspace] {
-            if (alive.lock())
-                EndRun(runTime, true, workspace);
-        });
+        host->RunRawDataConversion(workspace, hidden,
+                                   [alive = std::weak_ptr<bool>(lifetime), this, runTime, workspace] {
+                                       if (alive.lock())
+                                           EndRun(runTime, true, workspace);
+                                   });
         return true;
     }
     EndRun(runTime, newRawData, workspace);

@@ -2,8 +2,8 @@
 
 #include "automation/jobs/JobScheduler.h"
 #include "automation/jobs/JobServices.h"
-#include "core/base/MessageService.h"
 #include "comm/polling/AzaConfig.h"
+#include "core/base/MessageService.h"
 #include "core/base/Services.h"
 #include "core/base/StationNumbers.h"
 #include "intake/pool/RawConversionQueue.h"

@@ -3,8 +3,8 @@
 #include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
 #include "core/base/Services.h"
-#include "intake/ui/NamedWidgets.h"
 #include "intake/import/MultiImport.h"
+#include "intake/ui/NamedWidgets.h"
 
 #include <QApplication>
 #include <QDragMoveEvent>

@@ -567,7 +567,9 @@ void TMultiSensorImportForm::ImportButtonClick()
     auto used = std::make_shared<TImportInfo>(definition);
     run.Definition = used.get();
     run.SondeParameters = sonde.Parameters ? sonde.Parameters() : TSondeParameterLookup();
-    run.Progress = [this](int, int percent) { importing.Post([this, percent] { statusBar->setValue(percent); }); };
+    run.Progress = [this](int, int percent) {
+        importing.Post([this, percent] { statusBar->setValue(percent); });
+    };
     QApplication::setOverrideCursor(Qt::WaitCursor);
     setEnabled(false);
     auto outcome = std::make_shared<TMultiColumnOutcome>();

@@ -10,13 +10,13 @@
 
 #include "core/ui/FormTranslation.h"
 #include "intake/import/ImportInfo.h"
-#include "intake/import/MultiColumnLayout.h"
 #include "intake/import/MultiColumnImport.h"
+#include "intake/import/MultiColumnLayout.h"
 #include "intake/ui/WindowWorker.h"
 
 #include <QMap>
-#include <array>
 #include <QWidget>
+#include <array>
 
 class QCheckBox;
 class QComboBox;

@@ -14,9 +14,9 @@
 #include "intake/virtual/VSUpdate.h"
 
 #include <QFileInfo>
-#include <QThread>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <QThread>
 #include <cmath>
 #include <exception>
 #include <functional>
@@ -89,7 +89,8 @@ void ImportValues(const QByteArray& body, QObject* owner, const TCommandReply& r
     }
     const QStringList lines = ReadSystemTextLines(TaggedBlock(body, "DATA").value_or(QByteArray()));
     const QString folder = WithTrailingSlash(WorkspacePaths[size_t(workspace)]);
-    (new TCommandTask(owner, reply))->Start([workspace, lines, folder] {
+    auto* task = new TCommandTask(owner, reply);
+    task->Start([workspace, lines, folder] {
         TImportInfo definition;
         SetSemicolonColumns(definition, workspace);
         TImportRequest request;
@@ -146,12 +147,43 @@ private:
     QObject window; // the steps' receiver in this thread
 };
 
+// The conversion of a raw text into the workspace in folder, and its reply.
+QByteArray ConvertRawText(int workspace, const QString& folder, const QByteArray& raw,
+                          const TRawFileHeader& header,
+                          const std::function<void(double day, int percent)>& feed)
+{
+    QString error;
+    try {
+        if (header.IsEventLog) {
+            ImportLoggerEventLog(folder, folder, QString(), raw);
+        } else {
+            TRawTransferRequest transfer;
+            transfer.Workspace = workspace;
+            transfer.Text = raw;
+            transfer.Quiet = true;
+            transfer.From = header.FirstDay;
+            transfer.To = header.LastDay;
+            transfer.Progress = feed;
+            error = TransferRawFile(transfer).Code;
+        }
+    } catch (const std::exception& failure) {
+        error = QString::fromUtf8(failure.what());
+    }
+    if (!error.isEmpty())
+        return RawImportError(error, header);
+    if (header.IsEventLog)
+        return CommandResult("OK");
+    return CommandResult("<STARTDATE>" + QByteArray::number(std::floor(header.FirstDay), 'f', 0) + "</STARTDATE><ENDDATE>" +
+                         QByteArray::number(std::floor(header.LastDay), 'f', 0) + "</ENDDATE>");
+}
+
 void ImportRawText(const QByteArray& body, QObject* owner, const TCommandReply& reply)
 {
     const int workspace = RequestWorkspace(body);
     TRawFileHeader header;
     if (!WorkspaceUsable(workspace)) {
-        LogProgramLine(QStringLiteral("Command interface: RAWIMPORT into workspace %1 refused").arg(workspace));
+        LogProgramLine(
+            QStringLiteral("Command interface: RAWIMPORT into workspace %1 refused").arg(workspace));
         return reply(RawImportError(QStringLiteral("Unknown workspace %1").arg(workspace), header));
     }
     const QByteArray raw = TaggedBlock(body, "DATA").value_or(QByteArray());
@@ -159,34 +191,10 @@ void ImportRawText(const QByteArray& body, QObject* owner, const TCommandReply& 
         return reply(RawImportError(LangText(UnknownDataFormatText), header));
     auto progress = std::make_shared<TRawImportProgress>(header);
     const QString folder = WithTrailingSlash(WorkspacePaths[size_t(workspace)]);
-    (new TCommandTask(owner, reply))->Start(
-        [workspace, raw, header, folder, feed = progress->Feed()] {
-            QString error;
-            try {
-                if (header.IsEventLog) {
-                    ImportLoggerEventLog(folder, folder, QString(), raw);
-                } else {
-                    TRawTransferRequest transfer;
-                    transfer.Workspace = workspace;
-                    transfer.Text = raw;
-                    transfer.Quiet = true;
-                    transfer.From = header.FirstDay;
-                    transfer.To = header.LastDay;
-                    transfer.Progress = feed;
-                    error = TransferRawFile(transfer).Code;
-                }
-            } catch (const std::exception& failure) {
-                error = QString::fromUtf8(failure.what());
-            }
-            if (!error.isEmpty())
-                return RawImportError(error, header);
-            if (header.IsEventLog)
-                return CommandResult("OK");
-            return CommandResult("<STARTDATE>" + QByteArray::number(std::floor(header.FirstDay), 'f', 0) +
-                                 "</STARTDATE><ENDDATE>" + QByteArray::number(std::floor(header.LastDay), 'f', 0) +
-                                 "</ENDDATE>");
-        },
-        [progress]() mutable { progress.reset(); });
+    const auto convert = [workspace, raw, header, folder, feed = progress->Feed()] {
+        return ConvertRawText(workspace, folder, raw, header, feed);
+    };
+    (new TCommandTask(owner, reply))->Start(convert, [progress]() mutable { progress.reset(); });
 }
 
 std::optional<QByteArray> RunScript(const QString& text)

@@ -8,6 +8,7 @@
 
 #include <QPointer>
 #include <QTcpSocket>
+#include <QTimer>
 
 namespace {
 
@@ -105,8 +106,8 @@ void TCommandServer::Accept()
         }
         TPeer& peer = peers[socket];
         peer.Allowed = allowList.Allows(socket->peerAddress());
-        if (!peer.Allowed)
-            socket->setReadBufferSize(RefusedPeerReadBytes);
+        // An allowed peer's bytes wait in a bounded buffer while its request is in work.
+        socket->setReadBufferSize(peer.Allowed ? MaxCommandRequestBytes + 1 : RefusedPeerReadBytes);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { Read(socket); });
         connect(socket, &QTcpSocket::errorOccurred, this, [this, socket] { ReportError(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
@@ -137,18 +138,23 @@ void TCommandServer::Read(QTcpSocket* socket)
     }
     found->second.Answering = true;
     const QPointer<QTcpSocket> guard(socket);
-    HandleCommandRequest(*outcome.Request, this, [this, guard, close = outcome.Close](const QByteArray& reply) {
-        // A script run may process events, and a raw import answers later: the peer may have gone.
-        if (!guard || peers.find(guard.data()) == peers.end()) {
-            emit ChunkHandled();
-            return;
-        }
-        peers[guard.data()].Answering = false;
-        Answer(guard, reply, close);
-        if (guard && guard->bytesAvailable() > 0)
-            QMetaObject::invokeMethod(
-                this, [this, guard] { if (guard) Read(guard); }, Qt::QueuedConnection);
-    });
+    HandleCommandRequest(
+        *outcome.Request, this,
+        [this, guard, close = outcome.Close](const QByteArray& reply) { Answered(guard, reply, close); });
+}
+
+void TCommandServer::Answered(const QPointer<QTcpSocket>& socket, const QByteArray& reply, bool close)
+{
+    // A script run may process events, and an import answers later: the peer may have gone.
+    if (!socket || peers.find(socket.data()) == peers.end()) {
+        emit ChunkHandled();
+        return;
+    }
+    peers[socket.data()].Answering = false;
+    Answer(socket, reply, close);
+    // What the peer sent meanwhile waits in its socket.
+    if (socket && socket->bytesAvailable() > 0)
+        QTimer::singleShot(0, socket.data(), [this, socket] { Read(socket.data()); });
 }
 
 void TCommandServer::Answer(QTcpSocket* socket, const QByteArray& reply, bool close)

@@ -14,6 +14,7 @@
 
 #include <QElapsedTimer>
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 #include <QTcpServer>
 #include <functional>
@@ -60,6 +61,8 @@ private:
     void UpdateAllowList();
     void Accept();
     void Read(QTcpSocket* socket);
+    // The reply of a request in work, when its peer is still there.
+    void Answered(const QPointer<QTcpSocket>& socket, const QByteArray& reply, bool close);
     void Answer(QTcpSocket* socket, const QByteArray& reply, bool close);
     void ReadRefused(QTcpSocket* socket);
     void ReportError(QTcpSocket* socket);

@@ -1,5 +1,6 @@
-#include "automation/jobs/JobServices.h"
 #include "automation/wiring/JobHostService.h"
+
+#include "automation/jobs/JobServices.h"
 #include "core/base/MessageService.h"
 #include "core/base/Services.h"
 #include "tests/support/TestSupport.h"

@@ -105,7 +105,8 @@ TEST_F(AutoExportConfigsTest, ASaveThatCannotWriteTheSensorsChangesNothing)
         ASSERT_TRUE(held);
         held->First();
         EXPECT_FALSE(SaveAutoExportConfiguration(ws.WorkspaceFolder(), 1, "A", "A neu",
-                                                 {Item("0000000002", "0010"), Item("0000000002", "0002")}, error));
+                                                 {Item("0000000002", "0010"), Item("0000000002", "0002")},
+                                                 error));
     }
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(Rows(), QStringList({"000 A"}));

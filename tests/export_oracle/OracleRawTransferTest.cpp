@@ -199,8 +199,10 @@ TEST_F(OracleRawTransferTest, ACommandPeersRawImportWaitsForAFrozenServerInAWork
                       "</WORKSPACE><DATA>" + raw.readAll() + "</DATA></RAWIMPORT>");
     const QByteArray first = QByteArray::number(EncodeDate(2026, 12, 13), 'f', 0);
     const QByteArray last = QByteArray::number(EncodeDate(2026, 12, 14), 'f', 0);
-    const QByteArray reply = "<RESULT><STARTDATE>" + first + "</STARTDATE><ENDDATE>" + last + "</ENDDATE></RESULT>";
-    ASSERT_TRUE(PumpUntil([&] { return peer.received.endsWith(reply); }, 60000)) << peer.received.toStdString();
+    const QByteArray reply =
+        "<RESULT><STARTDATE>" + first + "</STARTDATE><ENDDATE>" + last + "</ENDDATE></RESULT>";
+    ASSERT_TRUE(PumpUntil([&] { return peer.received.endsWith(reply); }, 60000))
+        << peer.received.toStdString();
     EXPECT_LT(probe.LongestGapMs(), 100);
     EXPECT_EQ(alarms.entries.size(), 1) << alarms.entries.join('\n').toStdString();
     EXPECT_FALSE(ReadStore(ws, "0001").empty());

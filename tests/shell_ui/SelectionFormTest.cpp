@@ -5,25 +5,25 @@
 
 #include "core/base/LangTexts.h"
 #include "core/base/Services.h"
+#include "core/series/SensorDataStore.h"
 #include "shell/admin/MainWindowState.h"
 #include "shell/ui/StationTreePanel.h"
-#include "core/series/SensorDataStore.h"
 #include "tests/shell_admin/AdminFixture.h"
 #include "tests/support/TestSensorStore.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QImage>
-#include <QListWidget>
-#include <QMenu>
-#include <QTabWidget>
-#include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTreeWidget>
 
 namespace {
@@ -151,11 +151,12 @@ TEST_F(SelectionFormTest, CancelWhileTheOverviewIsBuiltKeepsTheLinesMadeSoFar)
     auto* list = form->findChild<QListWidget*>("DataListBox");
     auto* cancel = form->findChild<QPushButton*>("BreakButton");
     // Cancel as soon as the first entry is built; the build stops at its next check.
-    const QMetaObject::Connection pressed = QObject::connect(
-        form->findChild<QProgressBar*>("ProgressBar"), &QProgressBar::valueChanged, cancel, [cancel](int value) {
-            if (value > 0)
-                cancel->click();
-        });
+    const QMetaObject::Connection pressed =
+        QObject::connect(form->findChild<QProgressBar*>("ProgressBar"), &QProgressBar::valueChanged, cancel,
+                         [cancel](int value) {
+                             if (value > 0)
+                                 cancel->click();
+                         });
     auto* pages = form->findChild<QTabWidget*>("PageControl");
     pages->setCurrentWidget(form->findChild<QWidget*>("DataTabSheet"));
     QObject::disconnect(pressed);

@@ -79,7 +79,8 @@ TEST_F(QuorvaneSondeFormTest, TwoWindowsOnTwoPortsWorkAtOnce)
     QPointer<TQuorvaneSondeForm> second = new TQuorvaneSondeForm(inputs);
     form->show();
     second->show();
-    ASSERT_TRUE(WaitWithEvents([&] { return !form || !second || (form->Connected() && second->Connected()); }));
+    ASSERT_TRUE(
+        WaitWithEvents([&] { return !form || !second || (form->Connected() && second->Connected()); }));
     ASSERT_TRUE(form && second);
     EXPECT_EQ(second->windowTitle(), "QUORVANE - COM 6");
     EXPECT_EQ(Find<QLineEdit>("ModelEdit")->text(), "Fathomer");

@@ -4,9 +4,9 @@
 #include "tests/sonde_ui/SondeFormFixture.h"
 
 #include <QCheckBox>
-#include <QFile>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
