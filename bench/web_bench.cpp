@@ -1,9 +1,11 @@
 // Static-file throughput of the web server against nginx in the same run: a 4 KiB and a 1 MiB
 // file from a temporary web root, 20,000 requests at 32 concurrent connections each, by ab
 // (apache2-utils). Prints requests per second, median and 99th-percentile latency of both and
-// the ratios. Usage: web_bench [--help] [requests [concurrency]]
+// the ratios. Usage: web_bench [--help] [--quick] [requests [concurrency]] (--quick: 500 requests,
+// 8 concurrent).
 
 #include "automation/web/HttpServer.h"
+#include "bench/BenchRun.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -19,6 +21,8 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -29,6 +33,7 @@ struct TLoad {
     double MedianMs = 0;
     double P99Ms = 0;
     double KBytesPerSecond = 0;
+    bool Failed = false; // a request failed, or ab gave no figures
 };
 
 uint16_t FreePort()
@@ -58,12 +63,15 @@ TLoad RunAb(uint16_t port, const QString& path, int requests)
                                     QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(path)});
     ab.waitForFinished(-1);
     const QString output = QString::fromUtf8(ab.readAllStandardOutput());
-    if (Number(output, QStringLiteral("^Failed requests:\\s+(\\d+)")) > 0 ||
-        Number(output, QStringLiteral("^Non-2xx responses:\\s+(\\d+)")) > 0)
+    TLoad load{Number(output, QStringLiteral("^Requests per second:\\s+([\\d.]+)")),
+               Number(output, QStringLiteral("^\\s+50%\\s+(\\d+)")), Number(output, QStringLiteral("^\\s+99%\\s+(\\d+)")),
+               Number(output, QStringLiteral("^Transfer rate:\\s+([\\d.]+)"))};
+    load.Failed = Number(output, QStringLiteral("^Failed requests:\\s+(\\d+)")) > 0 ||
+                  Number(output, QStringLiteral("^Non-2xx responses:\\s+(\\d+)")) > 0 || load.RequestsPerSecond <= 0 ||
+                  load.KBytesPerSecond <= 0;
+    if (load.Failed)
         std::fprintf(stderr, "ab reports failures on port %u:\n%s\n", port, qPrintable(output));
-    return {Number(output, QStringLiteral("^Requests per second:\\s+([\\d.]+)")),
-            Number(output, QStringLiteral("^\\s+50%\\s+(\\d+)")), Number(output, QStringLiteral("^\\s+99%\\s+(\\d+)")),
-            Number(output, QStringLiteral("^Transfer rate:\\s+([\\d.]+)"))};
+    return load;
 }
 
 bool StartNginx(QProcess& nginx, const QString& folder, uint16_t port)
@@ -100,23 +108,26 @@ bool StartNginx(QProcess& nginx, const QString& folder, uint16_t port)
 
 int main(int argc, char** argv)
 {
+    const bool quick = bench::TakeQuickFlag(argc, argv);
     QCoreApplication app(argc, argv);
     if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
-        std::printf("web_bench [requests [concurrency]]\n"
+        std::printf("web_bench [--quick] [requests [concurrency]]\n"
                     "Serves a 4 KiB and a 1 MiB file from the web server and from nginx, loads each with ab\n"
                     "(20000 requests, 32 concurrent) and prints requests per second, median and 99th-percentile\n"
                     "latency and the ratios (targets: >= 0.33 of nginx's requests per second on the small file,\n"
-                    ">= 0.5 of its throughput on the large one). Needs nginx and ab (scripts/install-deps.sh).\n");
+                    ">= 0.5 of its throughput on the large one). Needs nginx and ab (scripts/install-deps.sh).\n"
+                    "--quick: 500 requests, 8 concurrent.\n");
         return 0;
     }
-    const int requests = argc > 1 ? std::atoi(argv[1]) : 20000;
+    const int requests = argc > 1 ? std::atoi(argv[1]) : quick ? 500 : 20000;
+    if (quick)
+        Concurrency = 8;
     if (argc > 2)
         Concurrency = std::max(1, std::atoi(argv[2]));
     if (QStandardPaths::findExecutable(QStringLiteral("ab")).isEmpty() ||
         QStandardPaths::findExecutable(QStringLiteral("nginx"), {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin")})
             .isEmpty()) {
-        std::fprintf(stderr, "web_bench needs ab and nginx (bash scripts/install-deps.sh)\n");
-        return 1;
+        return bench::MeasurementFailed("web_bench needs ab and nginx (bash scripts/install-deps.sh)");
     }
     QTemporaryDir temp;
     const QString folder = temp.path();
@@ -138,17 +149,17 @@ int main(int argc, char** argv)
     TWebServer server(settings);
     QString error;
     if (!server.Start(error)) {
-        std::fprintf(stderr, "web server: %s\n", qPrintable(error));
-        return 1;
+        return bench::MeasurementFailed(qPrintable(QStringLiteral("web server: ") + error));
     }
     QProcess nginx;
     const uint16_t nginxPort = FreePort();
     if (!StartNginx(nginx, folder, nginxPort)) {
-        std::fprintf(stderr, "nginx did not start (see %s/error.log)\n", qPrintable(folder));
-        return 1;
+        return bench::MeasurementFailed(qPrintable(QStringLiteral("nginx did not start (see %1/error.log)").arg(folder)));
     }
 
     std::printf("%-10s %-8s %12s %10s %10s %14s\n", "file", "server", "requests/s", "median ms", "p99 ms", "KB/s");
+    std::vector<std::pair<QByteArray, double>> ratios;
+    bool failed = false;
     for (const auto& [name, size] : files) {
         const QString path = QStringLiteral("/") + QLatin1String(name);
         const TLoad ours = RunAb(server.Port(), path, requests);
@@ -156,12 +167,18 @@ int main(int argc, char** argv)
         for (const auto& [who, load] : {std::pair("vantor3", ours), std::pair("nginx", theirs)})
             std::printf("%-10s %-8s %12.0f %10.0f %10.0f %14.0f\n", name, who, load.RequestsPerSecond, load.MedianMs,
                         load.P99Ms, load.KBytesPerSecond);
-        std::printf("%-10s ratio    %12.2f %24s %14.2f\n", name,
-                    theirs.RequestsPerSecond > 0 ? ours.RequestsPerSecond / theirs.RequestsPerSecond : 0.0, "",
-                    theirs.KBytesPerSecond > 0 ? ours.KBytesPerSecond / theirs.KBytesPerSecond : 0.0);
+        failed = failed || ours.Failed || theirs.Failed;
+        if (!failed) {
+            ratios.emplace_back(QByteArray(name) + " requests/s ours / nginx", ours.RequestsPerSecond / theirs.RequestsPerSecond);
+            ratios.emplace_back(QByteArray(name) + " throughput ours / nginx", ours.KBytesPerSecond / theirs.KBytesPerSecond);
+        }
     }
     nginx.terminate();
     nginx.waitForFinished(5000);
     server.Stop();
+    if (failed)
+        return bench::MeasurementFailed("a load run failed");
+    for (const auto& [what, ratio] : ratios)
+        bench::PrintRatio(what.constData(), ratio, "targets: small file requests/s >= 0.33, large file throughput >= 0.5");
     return 0;
 }
