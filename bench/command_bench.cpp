@@ -95,10 +95,11 @@ int main(int argc, char** argv)
     const bool quick = bench::TakeQuickFlag(argc, argv);
     QCoreApplication app(argc, argv);
     if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
-        std::printf("usage: command_bench [--quick] [requests]\n"
-                    "Sends 1,000 (--quick: 20) IMPORT requests of 100 lines over a loopback socket into a one-minute sensor\n"
-                    "and imports the same lines with ImportFile directly; prints requests per second of both\n"
-                    "and their ratio (the socket path should reach at least 0.8).\n");
+        std::printf(
+            "usage: command_bench [--quick] [requests]\n"
+            "Sends 1,000 (--quick: 20) IMPORT requests of 100 lines over a loopback socket into a\n"
+            "one-minute sensor and imports the same lines with ImportFile directly; prints requests per\n"
+            "second of both and their ratio (the socket path should reach at least 0.8).\n");
         return 0;
     }
     if (quick)
@@ -138,7 +139,8 @@ int main(int argc, char** argv)
     app.exec();
     const double socketSeconds = double(timer.nsecsElapsed()) / 1e9;
     if (sender.Failed > 0)
-        return bench::MeasurementFailed(qPrintable(QStringLiteral("%1 requests failed").arg(sender.Failed.load())));
+        return bench::MeasurementFailed(
+            qPrintable(QStringLiteral("%1 requests failed").arg(sender.Failed.load())));
 
     TImportInfo definition;
     SetSemicolonColumns(definition, 1);

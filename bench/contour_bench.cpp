@@ -60,9 +60,10 @@ int main(int argc, char** argv)
 {
     const int GridSize = bench::TakeQuickFlag(argc, argv) ? QuickGridSize : FullGridSize;
     if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
-        std::printf("contour_bench [--quick]: %d sample points, a %d x %d grid (--quick: %d x %d) with exponent %d\n"
-                    "and %d traced levels, against numpy (the grid) and contourpy (the tracing) on the same data.\n",
-                    PointCount, FullGridSize, FullGridSize, QuickGridSize, QuickGridSize, Exponent, LevelCount);
+        std::printf(
+            "contour_bench [--quick]: %d sample points, a %d x %d grid (--quick: %d x %d) with exponent %d\n"
+            "and %d traced levels, against numpy (the grid) and contourpy (the tracing) on the same data.\n",
+            PointCount, FullGridSize, FullGridSize, QuickGridSize, QuickGridSize, Exponent, LevelCount);
         return 0;
     }
     std::mt19937 random(42);

@@ -58,12 +58,13 @@ int main(int argc, char** argv)
     }
     QCoreApplication app(argc, argv);
     if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
-        std::printf("correl_bench [--quick] [folder]\n"
-                    "Stores two sensors with a year of one-minute values, then times the value pairs on a\n"
-                    "one-minute grid read from the store, their statistics and a cross-correlogram over a\n"
-                    "10-day span against numpy's corrcoef and the same lag covariances of the same values in\n"
-                    "memory (python3 with numpy). Prints both times and their ratio (target: ours within\n"
-                    "3 times numpy's). --quick: 30 days and a 2-day span.\n");
+        std::printf(
+            "correl_bench [--quick] [folder]\n"
+            "Stores two sensors with a year of one-minute values, then times the value pairs on a\n"
+            "one-minute grid read from the store, their statistics and a cross-correlogram over a\n"
+            "10-day span against numpy's corrcoef and the same lag covariances of the same values in\n"
+            "memory (python3 with numpy). Prints both times and their ratio (target: ours within\n"
+            "3 times numpy's). --quick: 30 days and a 2-day span.\n");
         return 0;
     }
     QTemporaryDir temp;

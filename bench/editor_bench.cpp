@@ -11,10 +11,9 @@
 
 #include "BenchRun.h"
 #include "BenchSeries.h"
-
 #include "core/series/SensorDataUnit.h"
-#include "core/stations/StationParams.h"
 #include "core/series/TmpSensorData.h"
+#include "core/stations/StationParams.h"
 #include "graph/editor/EditBuffer.h"
 #include "graph/editor/ValueOperations.h"
 
@@ -101,7 +100,8 @@ int main(int argc, char** argv)
     const bool quick = bench::TakeQuickFlag(argc, argv);
     const char* const usage =
         "Usage: editor_bench [--quick] [FOLDER]\n"
-        "Stores a year (--quick: 30 days) of one-minute values in FOLDER (a temporary folder when none is given),\n"
+        "Stores a year (--quick: 30 days) of one-minute values in FOLDER (a temporary folder when none is "
+        "given),\n"
         "times the graph editor's copy, filter, hole filling and apply over it and compares\n"
         "them with a plain SQLite insert and the bare day writer.\n";
     if (const int exitCode = bench::CheckFolderArgument(argc, argv, usage); exitCode >= 0)

@@ -78,8 +78,8 @@ void Report(const char* name, size_t values, double ours, double peer, const QSt
     std::printf("  export from the store: %.4f s, %.0f values/s\n", ours, values / ours);
     std::printf("  fprintf loop from memory: %.4f s, %.0f values/s\n", peer, values / peer);
     std::printf("  lines that differ (exact halves): %d\n", differing);
-    bench::PrintRatio(qPrintable(QStringLiteral("%1, speed ours / fprintf").arg(QLatin1String(name))), peer / ours,
-                      "target >= 0.5");
+    bench::PrintRatio(qPrintable(QStringLiteral("%1, speed ours / fprintf").arg(QLatin1String(name))),
+                      peer / ours, "target >= 0.5");
 }
 
 void DecodeRow(const TValueRow& row, int& year, int& month, int& day, int& hour, int& minute, int& second)
@@ -178,10 +178,11 @@ int main(int argc, char** argv)
     Quick = bench::TakeQuickFlag(argc, argv);
     QCoreApplication app(argc, argv);
     if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
-        std::printf("export_bench [--quick] [folder]\n"
-                    "Stores one year of one-minute values and times their free text export, then five years\n"
-                    "and times their ZRXP export, each against a bare fprintf loop writing the same lines.\n"
-                    "Prints values per second of both and their ratio (target >= 0.5). --quick: 20 and 40 days.\n");
+        std::printf(
+            "export_bench [--quick] [folder]\n"
+            "Stores one year of one-minute values and times their free text export, then five years\n"
+            "and times their ZRXP export, each against a bare fprintf loop writing the same lines.\n"
+            "Prints values per second of both and their ratio (target >= 0.5). --quick: 20 and 40 days.\n");
         return 0;
     }
     QTemporaryDir temp;

@@ -10,15 +10,14 @@
 // Run by hand: formula_bench [--quick] [--years N] (--quick: 100,000 pairs and one year).
 
 #include "bench/BenchRun.h"
-#include "core/series/DayBlockWriter.h"
+#include "core/base/FormelParaSet.h"
 #include "core/base/StationNumbers.h"
 #include "core/db/WorkspaceTables.h"
-#include "core/base/FormelParaSet.h"
+#include "core/series/DayBlockWriter.h"
 #include "core/series/SensorDataStore.h"
 #include "core/series/SensorDataUnit.h"
 #include "core/stations/StationParams.h"
 #include "core/stations/VirtualSensorDefs.h"
-#include "core/db/WorkspaceTables.h"
 #include "intake/formula/FormulaParser.h"
 #include "intake/virtual/VSUpdate.h"
 #include "platform/table/Table.h"
@@ -189,8 +188,8 @@ bool RecomputeBench(const QString& workspace, int years)
     std::printf("formula sensor X1 * 2 + X2 over %d years of one-minute inputs (%.0f values)\n", years, n);
     std::printf("  whole recompute:  %12.0f values/s (%.1f s, processor %.3f s)\n", n / recompute.Wall,
                 recompute.Wall, recompute.Cpu);
-    std::printf("  bare day writer:  %12.0f values/s (%.1f s, processor %.3f s)\n", n / writer.Wall, writer.Wall,
-                writer.Cpu);
+    std::printf("  bare day writer:  %12.0f values/s (%.1f s, processor %.3f s)\n", n / writer.Wall,
+                writer.Wall, writer.Cpu);
     std::printf("  stored result digest: %016llx\n",
                 static_cast<unsigned long long>(StoredDigest(folder, station, "0003", p)));
     std::printf("  by processor time recompute / day writer: %.2f\n", writer.Cpu / recompute.Cpu);
@@ -207,11 +206,12 @@ int main(int argc, char** argv)
     int years = quick ? 1 : 10;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0) {
-            std::printf("usage: formula_bench [--quick] [--years N]\n"
-                        "Evaluates IF(X1>0;SQRT(X1)*2.5+X2/3;X2) over one million (--quick: 100,000, one year)\n"
-                        "value pairs with the\n"
-                        "formula language and with muparser, then recomputes a formula sensor over N years\n"
-                        "(default 10) of one-minute inputs and compares it with the bare day writer.\n");
+            std::printf(
+                "usage: formula_bench [--quick] [--years N]\n"
+                "Evaluates IF(X1>0;SQRT(X1)*2.5+X2/3;X2) over one million (--quick: 100,000, one year)\n"
+                "value pairs with the\n"
+                "formula language and with muparser, then recomputes a formula sensor over N years\n"
+                "(default 10) of one-minute inputs and compares it with the bare day writer.\n");
             return 0;
         }
         if (std::strcmp(argv[i], "--years") == 0 && i + 1 < argc)

@@ -66,11 +66,12 @@ int main(int argc, char** argv)
         Lines = 50000;
     QCoreApplication app(argc, argv);
     if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
-        std::printf("usage: import_bench [--quick] [lines]\n"
-                    "Imports a free-text file of one million lines (date;time;value) into an empty one-minute\n"
-                    "sensor and lets pandas.read_csv parse the same file with its dates (python3-pandas);\n"
-                    "prints lines per second of both and their ratio (ours should reach at least 1).\n"
-                    "--quick: 50,000 lines.\n");
+        std::printf(
+            "usage: import_bench [--quick] [lines]\n"
+            "Imports a free-text file of one million lines (date;time;value) into an empty one-minute\n"
+            "sensor and lets pandas.read_csv parse the same file with its dates (python3-pandas);\n"
+            "prints lines per second of both and their ratio (ours should reach at least 1).\n"
+            "--quick: 50,000 lines.\n");
         return 0;
     }
     if (argc > 1)

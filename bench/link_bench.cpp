@@ -12,10 +12,10 @@
 #include "comm/link/ComPortOwners.h"
 #include "comm/link/KomObj.h"
 #include "comm/paths/CommPaths.h"
+#include "comm/smalllogger/SmallLoggerMemory.h"
 #include "platform/port/Vport.h"
 #include "tests/comm_link/SimulatedLogger.h"
 #include "tests/comm_link/SimulatedSmallLogger.h"
-#include "comm/smalllogger/SmallLoggerMemory.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -161,14 +161,16 @@ int main(int argc, char** argv)
     }
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0) {
-            std::printf("link_bench [--quick] [--days N]\n"
-                        "Reads N days (default 30) of one-minute stored data for %d sensors from a simulated\n"
-                        "logger over a pseudo-terminal paced at %d Bd, then unpaced, and prints the bytes per\n"
-                        "second against the line's own limit (target: at least 90 %%). Then reads a small\n"
-                        "logger's whole memory and 30 days in blocks at %d Bd against the paced minimum\n"
-                        "(target: at most 1.1 times it). --quick: one day of two sensors; the small logger paced ten times\n"
-                        "faster, with 3 days in blocks.\n",
-                        Sensors, LineSpeed, SmallLoggerSpeed);
+            std::printf(
+                "link_bench [--quick] [--days N]\n"
+                "Reads N days (default 30) of one-minute stored data for %d sensors from a simulated\n"
+                "logger over a pseudo-terminal paced at %d Bd, then unpaced, and prints the bytes per\n"
+                "second against the line's own limit (target: at least 90 %%). Then reads a small\n"
+                "logger's whole memory and 30 days in blocks at %d Bd against the paced minimum\n"
+                "(target: at most 1.1 times it). --quick: one day of two sensors; the small logger paced ten "
+                "times\n"
+                "faster, with 3 days in blocks.\n",
+                Sensors, LineSpeed, SmallLoggerSpeed);
             return 0;
         }
         if (std::strcmp(argv[i], "--days") == 0 && i + 1 < argc)
@@ -182,7 +184,8 @@ int main(int argc, char** argv)
     const double freeRate = free.bytes / free.seconds;
     std::printf("stored data, %d sensors x %d days of one-minute values (%lld bytes)\n", Sensors, days,
                 static_cast<long long>(paced.bytes));
-    std::printf("at %d Bd:    ours %10.0f B/s   line limit %8d B/s\n", LineSpeed, pacedRate, LineBytesPerSecond);
+    std::printf("at %d Bd:    ours %10.0f B/s   line limit %8d B/s\n", LineSpeed, pacedRate,
+                LineBytesPerSecond);
     std::printf("no limit:       ours %10.0f B/s   (%.1f times the line limit)\n", freeRate,
                 freeRate / LineBytesPerSecond);
     const TRun memory = ReadSmallLogger(true);

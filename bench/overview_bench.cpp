@@ -62,10 +62,11 @@ int main(int argc, char** argv)
         Sensors = 10;
     QCoreApplication app(argc, argv);
     if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
-        std::printf("overview_bench [--quick] [folder]\n"
-                    "Stores 181 days of one-minute values for 100 sensors, then times the data overview's\n"
-                    "day states (gap marking on) against reading the same days through the cursor,\n"
-                    "counting values. Prints both times and their ratio (target <= 1.3). --quick: 10 sensors.\n");
+        std::printf(
+            "overview_bench [--quick] [folder]\n"
+            "Stores 181 days of one-minute values for 100 sensors, then times the data overview's\n"
+            "day states (gap marking on) against reading the same days through the cursor,\n"
+            "counting values. Prints both times and their ratio (target <= 1.3). --quick: 10 sensors.\n");
         return 0;
     }
     QTemporaryDir temp;

@@ -5,15 +5,13 @@
 // (--quick: 20 days).
 
 #include "bench/BenchRun.h"
-#include "core/base/StationNumbers.h"
-#include "core/db/WorkspaceTables.h"
-#include "core/series/DayBlockWriter.h"
 #include "core/base/ProgramState.h"
 #include "core/base/StationNumbers.h"
+#include "core/base/TextHelpers.h"
 #include "core/db/WorkspaceTables.h"
+#include "core/series/DayBlockWriter.h"
 #include "core/series/SensorDataStore.h"
 #include "core/stations/StationParams.h"
-#include "core/base/TextHelpers.h"
 #include "intake/raw/RawFileIndex.h"
 #include "intake/raw/RawTransfer.h"
 #include "platform/table/Table.h"

@@ -91,12 +91,13 @@ int main(int argc, char** argv)
     }
     QCoreApplication app(argc, argv);
     if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
-        std::printf("report_bench [--quick] [folder]\n"
-                    "Stores ten years of one-minute values, then times the main table, the duration table and\n"
-                    "the yearbook page\n"
-                    "against the day means by SQLite (GROUP BY day) and by pandas resample('D').mean() over\n"
-                    "the same values (python3 with pandas). Prints the times and the ratios (target: each\n"
-                    "report at most the SQLite time). --quick: the year 2023 alone.\n");
+        std::printf(
+            "report_bench [--quick] [folder]\n"
+            "Stores ten years of one-minute values, then times the main table, the duration table and\n"
+            "the yearbook page\n"
+            "against the day means by SQLite (GROUP BY day) and by pandas resample('D').mean() over\n"
+            "the same values (python3 with pandas). Prints the times and the ratios (target: each\n"
+            "report at most the SQLite time). --quick: the year 2023 alone.\n");
         return 0;
     }
     QTemporaryDir temp;
@@ -141,7 +142,8 @@ int main(int argc, char** argv)
     const double pandasSeconds = peer[0].toDouble();
     std::printf("main table:                  %.4f s\n", mainSeconds);
     std::printf("duration table:              %.4f s\n", durationSeconds);
-    std::printf("yearbook page:               %.4f s (its extreme search walks every value)\n", yearbookSeconds);
+    std::printf("yearbook page:               %.4f s (its extreme search walks every value)\n",
+                yearbookSeconds);
     std::printf("sqlite GROUP BY day:         %.4f s\n", sqliteSeconds);
     std::printf("pandas resample('D').mean(): %.4f s\n", pandasSeconds);
     bench::PrintRatio("main / sqlite", mainSeconds / sqliteSeconds, "target <= 1");

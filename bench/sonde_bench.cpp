@@ -24,9 +24,9 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <csignal>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
@@ -118,8 +118,8 @@ double RawLoop(int records)
 
 // Runs program with tty as its standard input and output; its error output goes to errors (or is
 // dropped when errors is -1).
-pid_t Spawn(const QString& folder, const QString& tty, const char* program, const char* a1, const char* a2, const char* a3,
-            int errors = -1)
+pid_t Spawn(const QString& folder, const QString& tty, const char* program, const char* a1, const char* a2,
+            const char* a3, int errors = -1)
 {
     const pid_t child = ::fork();
     if (child == 0) {
@@ -238,7 +238,8 @@ double XmodemLrzsz(const QString& file)
         return -1;
     QElapsedTimer timer;
     timer.start();
-    const pid_t sender = Spawn(link.dir.path(), link.ours, "sx", "-k", "-b", file.toLocal8Bit().constData(), messages[1]);
+    const pid_t sender =
+        Spawn(link.dir.path(), link.ours, "sx", "-k", "-b", file.toLocal8Bit().constData(), messages[1]);
     ::close(messages[1]);
     pid_t receiver = -1;
     if (AwaitReceiverPrompt(messages[0]))
@@ -282,11 +283,12 @@ int main(int argc, char** argv)
 {
     const bool quick = bench::TakeQuickFlag(argc, argv);
     if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
-        std::printf("usage: sonde_bench [--quick] [--records N] [--paced N]\n"
-                    "Reads N log records (default 50000) from the simulated sonde unpaced and --paced N (default\n"
-                    "2000) paced to 19200 Bd, sends a file of the same size by our XMODEM sender and by lrzsz's\n"
-                    "sx (needs lrzsz and socat), and parses 10 MB of menu output; prints each against its peer.\n"
-                    "--quick: 500 and 60 records, 1 MB of menu output.\n");
+        std::printf(
+            "usage: sonde_bench [--quick] [--records N] [--paced N]\n"
+            "Reads N log records (default 50000) from the simulated sonde unpaced and --paced N (default\n"
+            "2000) paced to 19200 Bd, sends a file of the same size by our XMODEM sender and by lrzsz's\n"
+            "sx (needs lrzsz and socat), and parses 10 MB of menu output; prints each against its peer.\n"
+            "--quick: 500 and 60 records, 1 MB of menu output.\n");
         return 0;
     }
     QCoreApplication app(argc, argv);
@@ -299,7 +301,8 @@ int main(int argc, char** argv)
     }
     for (const char* tool : {"rx", "sx", "socat"})
         if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
-            return bench::MeasurementFailed("the XMODEM comparison needs lrzsz and socat (scripts/install-deps.sh)");
+            return bench::MeasurementFailed(
+                "the XMODEM comparison needs lrzsz and socat (scripts/install-deps.sh)");
     const double lineRate = double(LineBytesPerSecond) / (RequestBytes + ReplyBytes);
     const double pacedSeconds = Download(paced, LineBytesPerSecond);
     if (pacedSeconds < 0)
@@ -310,8 +313,8 @@ int main(int argc, char** argv)
     if (unpaced < 0)
         return bench::MeasurementFailed("the unpaced download failed");
     const double raw = RawLoop(records);
-    std::printf("unpaced download: %d records in %.2f s = %.0f records/s; raw pty loop %.3f s\n", records, unpaced,
-                records / unpaced, raw);
+    std::printf("unpaced download: %d records in %.2f s = %.0f records/s; raw pty loop %.3f s\n", records,
+                unpaced, records / unpaced, raw);
 
     QTemporaryDir dir;
     const QString file = dir.path() + "/data.bin";
@@ -326,7 +329,8 @@ int main(int argc, char** argv)
                     ours < 0 ? "failed" : "ran", theirs < 0 ? "failed" : "ran");
         return bench::MeasurementFailed("an XMODEM transfer failed");
     }
-    std::printf("XMODEM %lld bytes: ours %.2f s, lrzsz sx %.2f s\n", qint64(records) * ReplyBytes, ours, theirs);
+    std::printf("XMODEM %lld bytes: ours %.2f s, lrzsz sx %.2f s\n", qint64(records) * ReplyBytes, ours,
+                theirs);
 
     const QByteArray menu = MenuOutput(qint64(quick ? 1 : 10) * 1024 * 1024);
     TScreen screen;
@@ -338,8 +342,8 @@ int main(int argc, char** argv)
     timer.restart();
     std::memcpy(copy.data(), menu.constData(), size_t(menu.size()));
     const double copied = qMax(1e-9, timer.nsecsElapsed() / 1e9);
-    std::printf("terminal parser: %.1f MB/s; memcpy %.0f MB/s (target >= 50 MB/s)\n", menu.size() / parse / 1e6,
-                menu.size() / copied / 1e6);
+    std::printf("terminal parser: %.1f MB/s; memcpy %.0f MB/s (target >= 50 MB/s)\n",
+                menu.size() / parse / 1e6, menu.size() / copied / 1e6);
     bench::PrintRatio("paced download / line rate", paced / pacedSeconds / lineRate, "target >= 0.9");
     bench::PrintRatio("unpaced download / raw pty loop", unpaced / raw, "target <= 1.3");
     bench::PrintRatio("XMODEM ours / lrzsz sx", ours / theirs, "target <= 1.2");

@@ -7,7 +7,6 @@
 
 #include "BenchRun.h"
 #include "BenchSeries.h"
-
 #include "core/db/WorkspaceTables.h"
 #include "core/series/DayBlockWriter.h"
 #include "core/series/SensorDataStore.h"
@@ -84,7 +83,8 @@ double SqliteInsertSeconds(TSqlite& sql, const std::vector<TValueRow>& rows)
     timer.start();
     sqlite3_stmt* insert = nullptr;
     if (sql.Ok(sqlite3_exec(sql.Db, "BEGIN", nullptr, nullptr, nullptr)) &&
-        sql.Ok(sqlite3_prepare_v2(sql.Db, "INSERT INTO v(time, value, flags) VALUES (?, ?, ?)", -1, &insert, nullptr))) {
+        sql.Ok(sqlite3_prepare_v2(sql.Db, "INSERT INTO v(time, value, flags) VALUES (?, ?, ?)", -1, &insert,
+                                  nullptr))) {
         for (const TValueRow& row : rows) {
             sqlite3_bind_int64(insert, 1, std::llround(row.Time * 864000.0)); // tenths of a second
             sqlite3_bind_double(insert, 2, row.Value);
@@ -106,7 +106,8 @@ double SqliteScanSeconds(TSqlite& sql, long long& read, double& sum)
     read = 0;
     sum = 0;
     sqlite3_stmt* scan = nullptr;
-    if (sql.Ok(sqlite3_prepare_v2(sql.Db, "SELECT time, value, flags FROM v ORDER BY time", -1, &scan, nullptr))) {
+    if (sql.Ok(sqlite3_prepare_v2(sql.Db, "SELECT time, value, flags FROM v ORDER BY time", -1, &scan,
+                                  nullptr))) {
         while (sqlite3_step(scan) == SQLITE_ROW) {
             const double time = double(sqlite3_column_int64(scan, 0)) / 864000.0;
             sum += sqlite3_column_double(scan, 1) + time * 0 + sqlite3_column_int(scan, 2);
@@ -153,8 +154,9 @@ double RewriteSeconds(const QString& folder, const QString& sensor, int years)
     TDayWriterSettings rewrite = AllDays();
     rewrite.NoOriginal = true;
     const double seconds = WriteSeconds(folder, sensor, rows, rewrite);
-    std::printf("%3d years of hourly values: first write %.3f s, rewrite of every day %.3f s (%.1f us a day)\n",
-                years, first, seconds, seconds / (years * 365.25) * 1e6);
+    std::printf(
+        "%3d years of hourly values: first write %.3f s, rewrite of every day %.3f s (%.1f us a day)\n",
+        years, first, seconds, seconds / (years * 365.25) * 1e6);
     return seconds;
 }
 
@@ -189,8 +191,8 @@ int main(int argc, char** argv)
     TSqlite sql;
     const QByteArray dbPath = QFile::encodeName(folder + "/plain.sqlite");
     sql.Ok(sqlite3_open(dbPath.constData(), &sql.Db));
-    sql.Ok(sqlite3_exec(sql.Db, "CREATE TABLE v(time INTEGER PRIMARY KEY, value REAL, flags INTEGER)", nullptr,
-                        nullptr, nullptr));
+    sql.Ok(sqlite3_exec(sql.Db, "CREATE TABLE v(time INTEGER PRIMARY KEY, value REAL, flags INTEGER)",
+                        nullptr, nullptr, nullptr));
     const double sqliteWriteSeconds = SqliteInsertSeconds(sql, rows);
     long long sqliteRead = 0;
     double sqliteSum = 0;
@@ -208,8 +210,10 @@ int main(int argc, char** argv)
     std::printf("sqlite insert   %12.0f values/s  (%.3f s)\n", rate(sqliteWriteSeconds), sqliteWriteSeconds);
     std::printf("cursor read     %12.0f values/s  (%.3f s)\n", rate(readSeconds), readSeconds);
     std::printf("sqlite scan     %12.0f values/s  (%.3f s)\n", rate(sqliteReadSeconds), sqliteReadSeconds);
-    std::printf("warm memcpy     %12.0f values/s  (%.4f s, best of %d)\n", rate(copySeconds), copySeconds, CopyRuns);
-    std::printf("checksums: %.1f %.1f (%lld values read, %lld rows scanned)\n", sum, sqliteSum, read, sqliteRead);
+    std::printf("warm memcpy     %12.0f values/s  (%.4f s, best of %d)\n", rate(copySeconds), copySeconds,
+                CopyRuns);
+    std::printf("checksums: %.1f %.1f (%lld values read, %lld rows scanned)\n", sum, sqliteSum, read,
+                sqliteRead);
     if (sql.Failed)
         return bench::MeasurementFailed("the SQLite peer failed");
     if (read != (long long)rows.size() || sqliteRead != read)
@@ -220,8 +224,8 @@ int main(int argc, char** argv)
     const int longYears = quick ? 10 : 100;
     const double shortRewrite = RewriteSeconds(folder, "0002", shortYears);
     const double longRewrite = RewriteSeconds(folder, "0003", longYears);
-    std::printf("rewrite time per day, %d years against %d: %.2f (1 linear, %d quadratic)\n", longYears, shortYears,
-                (longRewrite / longYears) / (shortRewrite / shortYears), longYears / shortYears);
+    std::printf("rewrite time per day, %d years against %d: %.2f (1 linear, %d quadratic)\n", longYears,
+                shortYears, (longRewrite / longYears) / (shortRewrite / shortYears), longYears / shortYears);
 
     bench::PrintRatio("writer / sqlite insert", sqliteWriteSeconds / writeSeconds, "target >= 15");
     bench::PrintRatio("cursor / sqlite scan", sqliteReadSeconds / readSeconds, "target >= 10");

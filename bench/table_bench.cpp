@@ -262,7 +262,8 @@ int main(int argc, char** argv)
         return bench::MeasurementFailed("a scan read a wrong number of rows");
     for (const char* what : {"append", "scan"}) {
         const double bare = bestSeconds[std::string(what) + " bare"];
-        std::printf("%-7s table %.3f s, bare SQLite %.3f s (best of the repetitions)\n", what, bestSeconds[what], bare);
+        std::printf("%-7s table %.3f s, bare SQLite %.3f s (best of the repetitions)\n", what,
+                    bestSeconds[what], bare);
         bench::PrintRatio((std::string(what) + " table / bare SQLite").c_str(), bestSeconds[what] / bare,
                           "the table layer's cost");
     }

@@ -7,14 +7,14 @@
 // [--runs N] (--quick: 300 stations, two runs).
 
 #include "bench/BenchRun.h"
-#include "core/db/DatabaseSessions.h"
 #include "core/base/ProgramFolder.h"
 #include "core/base/ProgramOptions.h"
+#include "core/db/DatabaseSessions.h"
+#include "core/db/WorkspaceRows.h"
+#include "core/db/WorkspaceTables.h"
 #include "core/stations/StationParams.h"
 #include "core/stations/StationTree.h"
 #include "core/stations/WorkspaceLoader.h"
-#include "core/db/WorkspaceRows.h"
-#include "core/db/WorkspaceTables.h"
 #include "platform/table/Table.h"
 #include "shell/admin/TreeSearch.h"
 #include "shell/ui/StationTreePanel.h"
@@ -178,9 +178,12 @@ void PrintHelp()
         "tree_bench [--quick] [--stations N] [--sensors N] [--runs N]\n"
         "Builds a workspace of N stations (default 5000) with N sensors each (default 20) and ten regions,\n"
         "then prints the best of --runs (default 5) for: loading it into the station tree model, against\n"
-        "reading the same MS_DATEI, QUICKCFG3, GB_DATEI and membership rows with bare SQLite (target: at most\n"
-        "3 times); the first load, which builds the QUICKCFG3 summary, against the same load from the station\n"
-        "folders without it (target: at most 3 times); building the tree view with every region expanded; and\n"
+        "reading the same MS_DATEI, QUICKCFG3, GB_DATEI and membership rows with bare SQLite (target: at "
+        "most\n"
+        "3 times); the first load, which builds the QUICKCFG3 summary, against the same load from the "
+        "station\n"
+        "folders without it (target: at most 3 times); building the tree view with every region expanded; "
+        "and\n"
         "one search pass over the whole tree (target: one frame, 16 ms). --quick: 300 stations, two runs.\n");
 }
 
@@ -292,7 +295,8 @@ int main(int argc, char* argv[])
         return bench::MeasurementFailed("the bare SQLite read found no rows");
     const QByteArray firstTarget = "target <= " + QByteArray::number(FirstLoadTarget);
     const QByteArray loadTarget = "target <= " + QByteArray::number(LoadTarget);
-    bench::PrintRatio("first load / load without summary", firstLoadMs / folderLoadMs, firstTarget.constData());
+    bench::PrintRatio("first load / load without summary", firstLoadMs / folderLoadMs,
+                      firstTarget.constData());
     bench::PrintRatio("load / bare SQLite", loadMs / sqliteMs, loadTarget.constData());
     bench::PrintRatio("search pass (typing) / frame", searchMs / FrameMs, "target <= 1");
     bench::PrintRatio("search pass (arrows) / frame", stepMs / FrameMs, "target <= 1");

@@ -64,11 +64,12 @@ TLoad RunAb(uint16_t port, const QString& path, int requests)
     ab.waitForFinished(-1);
     const QString output = QString::fromUtf8(ab.readAllStandardOutput());
     TLoad load{Number(output, QStringLiteral("^Requests per second:\\s+([\\d.]+)")),
-               Number(output, QStringLiteral("^\\s+50%\\s+(\\d+)")), Number(output, QStringLiteral("^\\s+99%\\s+(\\d+)")),
+               Number(output, QStringLiteral("^\\s+50%\\s+(\\d+)")),
+               Number(output, QStringLiteral("^\\s+99%\\s+(\\d+)")),
                Number(output, QStringLiteral("^Transfer rate:\\s+([\\d.]+)"))};
     load.Failed = Number(output, QStringLiteral("^Failed requests:\\s+(\\d+)")) > 0 ||
-                  Number(output, QStringLiteral("^Non-2xx responses:\\s+(\\d+)")) > 0 || load.RequestsPerSecond <= 0 ||
-                  load.KBytesPerSecond <= 0;
+                  Number(output, QStringLiteral("^Non-2xx responses:\\s+(\\d+)")) > 0 ||
+                  load.RequestsPerSecond <= 0 || load.KBytesPerSecond <= 0;
     if (load.Failed)
         std::fprintf(stderr, "ab reports failures on port %u:\n%s\n", port, qPrintable(output));
     return load;
@@ -111,12 +112,13 @@ int main(int argc, char** argv)
     const bool quick = bench::TakeQuickFlag(argc, argv);
     QCoreApplication app(argc, argv);
     if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
-        std::printf("web_bench [--quick] [requests [concurrency]]\n"
-                    "Serves a 4 KiB and a 1 MiB file from the web server and from nginx, loads each with ab\n"
-                    "(20000 requests, 32 concurrent) and prints requests per second, median and 99th-percentile\n"
-                    "latency and the ratios (targets: >= 0.33 of nginx's requests per second on the small file,\n"
-                    ">= 0.5 of its throughput on the large one). Needs nginx and ab (scripts/install-deps.sh).\n"
-                    "--quick: 500 requests, 8 concurrent.\n");
+        std::printf(
+            "web_bench [--quick] [requests [concurrency]]\n"
+            "Serves a 4 KiB and a 1 MiB file from the web server and from nginx, loads each with ab\n"
+            "(20000 requests, 32 concurrent) and prints requests per second, median and 99th-percentile\n"
+            "latency and the ratios (targets: >= 0.33 of nginx's requests per second on the small file,\n"
+            ">= 0.5 of its throughput on the large one). Needs nginx and ab (scripts/install-deps.sh).\n"
+            "--quick: 500 requests, 8 concurrent.\n");
         return 0;
     }
     const int requests = argc > 1 ? std::atoi(argv[1]) : quick ? 500 : 20000;
@@ -154,7 +156,8 @@ int main(int argc, char** argv)
     QProcess nginx;
     const uint16_t nginxPort = FreePort();
     if (!StartNginx(nginx, folder, nginxPort)) {
-        return bench::MeasurementFailed(qPrintable(QStringLiteral("nginx did not start (see %1/error.log)").arg(folder)));
+        return bench::MeasurementFailed(
+            qPrintable(QStringLiteral("nginx did not start (see %1/error.log)").arg(folder)));
     }
 
     std::printf("%-10s %-8s %12s %10s %10s %14s\n", "file", "server", "requests/s", "median ms", "p99 ms", "KB/s");
@@ -169,8 +172,10 @@ int main(int argc, char** argv)
                         load.P99Ms, load.KBytesPerSecond);
         failed = failed || ours.Failed || theirs.Failed;
         if (!failed) {
-            ratios.emplace_back(QByteArray(name) + " requests/s ours / nginx", ours.RequestsPerSecond / theirs.RequestsPerSecond);
-            ratios.emplace_back(QByteArray(name) + " throughput ours / nginx", ours.KBytesPerSecond / theirs.KBytesPerSecond);
+            ratios.emplace_back(QByteArray(name) + " requests/s ours / nginx",
+                                ours.RequestsPerSecond / theirs.RequestsPerSecond);
+            ratios.emplace_back(QByteArray(name) + " throughput ours / nginx",
+                                ours.KBytesPerSecond / theirs.KBytesPerSecond);
         }
     }
     nginx.terminate();
@@ -179,6 +184,7 @@ int main(int argc, char** argv)
     if (failed)
         return bench::MeasurementFailed("a load run failed");
     for (const auto& [what, ratio] : ratios)
-        bench::PrintRatio(what.constData(), ratio, "targets: small file requests/s >= 0.33, large file throughput >= 0.5");
+        bench::PrintRatio(what.constData(), ratio,
+                          "targets: small file requests/s >= 0.33, large file throughput >= 0.5");
     return 0;
 }

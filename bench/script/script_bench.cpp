@@ -86,12 +86,12 @@ int main(int argc, char** argv)
 {
     const int runs = bench::TakeQuickFlag(argc, argv) ? 1 : 5;
     if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
-        std::printf(
-            "usage: script_bench [--quick] [NAME]\n"
-            "Runs three programs as scripts of our engine and as Lua 5.4 in the same process\n"
-            "and prints both processor times in ms (median of five runs) and their ratio (target: at most 2).\n"
-            "NAME runs only the programs whose name begins with it (fib, 10M, 1M), for a profile.\n"
-            "--quick: one run each.\n");
+        std::printf("usage: script_bench [--quick] [NAME]\n"
+                    "Runs three programs as scripts of our engine and as Lua 5.4 in the same process\n"
+                    "and prints both processor times in ms (median of five runs) and their ratio (target: at "
+                    "most 2).\n"
+                    "NAME runs only the programs whose name begins with it (fib, 10M, 1M), for a profile.\n"
+                    "--quick: one run each.\n");
         return 0;
     }
     // Length is a library function of the environment; the bench brings its own.
@@ -129,6 +129,7 @@ int main(int argc, char** argv)
     if (failures > 0)
         return bench::MeasurementFailed("a program printed a wrong result");
     for (const auto& [name, ratio] : ratios)
-        bench::PrintRatio(qPrintable(QStringLiteral("%1 ours / Lua").arg(QLatin1String(name))), ratio, "aim <= 2");
+        bench::PrintRatio(qPrintable(QStringLiteral("%1 ours / Lua").arg(QLatin1String(name))), ratio,
+                          "aim <= 2");
     return 0;
 }

@@ -102,11 +102,12 @@ int main(int argc, char** argv)
         CountedRuns = 1;
     }
     if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
-        std::printf("usage: script_draw_bench [--quick]\n"
-                    "Draws a year of one-minute values as a script's Graph into a %d x %d PNG, through\n"
-                    "RenderSensorGraph from C++ and as a bare QPainter polyline; prints the best times of %d\n"
-                    "runs after a first one and their ratios. --quick: 30 days, one counted run.\n",
-                    Width, Height, CountedRuns);
+        std::printf(
+            "usage: script_draw_bench [--quick]\n"
+            "Draws a year of one-minute values as a script's Graph into a %d x %d PNG, through\n"
+            "RenderSensorGraph from C++ and as a bare QPainter polyline; prints the best times of %d\n"
+            "runs after a first one and their ratios. --quick: 30 days, one counted run.\n",
+            Width, Height, CountedRuns);
         return 0;
     }
     bench::UseOffscreenUnlessSet();
@@ -124,7 +125,8 @@ int main(int argc, char** argv)
         BestTime([&] { return ScriptGraph(workspace, dir.filePath("script.png"), start, end, messages); });
     const double direct = BestTime([&] { return DirectGraph(workspace, dir.filePath("direct.png"), start, end); });
     const double bare = BestTime([&] { return BarePolyline(rows, start, end); });
-    std::printf("%d days of one-minute values (%zu) into a %d x %d picture\n", Days, rows.size(), Width, Height);
+    std::printf("%d days of one-minute values (%zu) into a %d x %d picture\n", Days, rows.size(), Width,
+                Height);
     std::printf("  script Graph       %8.3f s\n  RenderSensorGraph  %8.3f s\n  bare polyline      %8.3f s\n",
                 script, direct, bare);
     if (!messages.isEmpty())

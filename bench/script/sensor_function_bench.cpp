@@ -107,9 +107,10 @@ int main(int argc, char** argv)
     if (bench::TakeQuickFlag(argc, argv))
         Days = 30;
     if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
-        std::printf("usage: sensor_function_bench [--quick]\n"
-                    "Walks a year of one-minute values as a script, in Lua 5.4 and in C++ and prints values\n"
-                    "per second with the ratios, then Mean over the year against the C++ sum. --quick: 30 days.\n");
+        std::printf(
+            "usage: sensor_function_bench [--quick]\n"
+            "Walks a year of one-minute values as a script, in Lua 5.4 and in C++ and prints values\n"
+            "per second with the ratios, then Mean over the year against the C++ sum. --quick: 30 days.\n");
         return 0;
     }
     QCoreApplication app(argc, argv);

@@ -105,7 +105,8 @@ void TBlockSpace::Free(std::int64_t offset, std::int64_t blockEnd)
         blockEnd = after->second;
         RemoveGap(after);
     }
-    if (const auto before = gaps.lower_bound(offset); before != gaps.begin() && std::prev(before)->second == offset) {
+    if (const auto before = gaps.lower_bound(offset);
+        before != gaps.begin() && std::prev(before)->second == offset) {
         offset = std::prev(before)->first;
         RemoveGap(std::prev(before));
     }

@@ -43,7 +43,8 @@ private:
     void AddGap(std::int64_t offset, std::int64_t gapEnd);
     void RemoveGap(std::map<std::int64_t, std::int64_t>::iterator gap);
     // Where the used space before the used block next (or the end) stops, at least offset.
-    std::int64_t UsedUpTo(std::map<std::int64_t, std::int64_t>::const_iterator next, std::int64_t offset) const;
+    std::int64_t UsedUpTo(std::map<std::int64_t, std::int64_t>::const_iterator next,
+                          std::int64_t offset) const;
 
     std::map<std::int64_t, std::int64_t> used;  // offset -> end, referenced or newly written
     std::map<std::int64_t, int> references;     // offset -> referring index pointers

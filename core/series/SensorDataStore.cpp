@@ -14,13 +14,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
-#include <memory>
 #include <bit>
-#include <cfloat>
 #include <cerrno>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
