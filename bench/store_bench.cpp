@@ -2,8 +2,9 @@
 // writer and read back value by value through the cursor, against the same values inserted
 // into a plain SQLite table (one transaction, prepared statement) and scanned in time order, and
 // a memcpy of the data file's bytes as the physical bound (warm: best of several copies into a
-// buffer written before). Then every day of 10 and of 100 years of hourly values is rewritten, to
-// show how a rewrite grows with the series' length. Run by hand: store_bench [--quick] [folder].
+// buffer written before; the cursor's walk is the best of as many). Then every day of 10 and of
+// 100 years of hourly values is rewritten, to show how a rewrite grows with the series' length.
+// Run by hand: store_bench [--quick] [folder].
 
 #include "BenchRun.h"
 #include "BenchSeries.h"
@@ -60,21 +61,26 @@ double WriteSeconds(const QString& folder, const QString& sensor, const std::vec
     return bench::Seconds(timer);
 }
 
-// Every value through the cursor, step by step; read counts them.
+// Every value through the cursor, step by step, with the cursor opened in the timed part; read
+// counts them. The best of CopyRuns walks, as for the copy.
 double CursorSeconds(const QString& folder, long long& read, double& sum)
 {
-    QElapsedTimer timer;
-    timer.start();
-    TBinSensorData cursor(folder, "0001", {});
-    cursor.First();
-    read = 0;
-    sum = 0;
-    do {
-        sum += cursor.CurValue + cursor.CurTime * 0;
-        ++read;
-        cursor.MoveBy(1);
-    } while (!cursor.AtEnd);
-    return bench::Seconds(timer);
+    double best = 1e9;
+    for (int run = 0; run < CopyRuns; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        TBinSensorData cursor(folder, "0001", {});
+        cursor.First();
+        read = 0;
+        sum = 0;
+        do {
+            sum += cursor.CurValue + cursor.CurTime * 0;
+            ++read;
+            cursor.MoveBy(1);
+        } while (!cursor.AtEnd);
+        best = std::min(best, bench::Seconds(timer));
+    }
+    return best;
 }
 
 double SqliteInsertSeconds(TSqlite& sql, const std::vector<TValueRow>& rows)
@@ -208,7 +214,7 @@ int main(int argc, char** argv)
     std::printf("data file: %lld bytes\n", (long long)bytes.size());
     std::printf("day writer      %12.0f values/s  (%.3f s)\n", rate(writeSeconds), writeSeconds);
     std::printf("sqlite insert   %12.0f values/s  (%.3f s)\n", rate(sqliteWriteSeconds), sqliteWriteSeconds);
-    std::printf("cursor read     %12.0f values/s  (%.3f s)\n", rate(readSeconds), readSeconds);
+    std::printf("cursor read     %12.0f values/s  (%.3f s, best of %d)\n", rate(readSeconds), readSeconds, CopyRuns);
     std::printf("sqlite scan     %12.0f values/s  (%.3f s)\n", rate(sqliteReadSeconds), sqliteReadSeconds);
     std::printf("warm memcpy     %12.0f values/s  (%.4f s, best of %d)\n", rate(copySeconds), copySeconds,
                 CopyRuns);
