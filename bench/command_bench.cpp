@@ -2,8 +2,9 @@
 // socket into a one-minute sensor (framing, decoding, the import and the reply), against the same
 // lines handed to ImportFile directly in the same run (into a second sensor of the same kind). No
 // outside program speaks this protocol, so the direct import is the peer figure; the socket path
-// should reach at least 0.8 of it. Run by hand: command_bench [requests] [--help].
+// should reach at least 0.8 of it. Run by hand: command_bench [--quick] [requests] [--help].
 
+#include "bench/BenchRun.h"
 #include "core/base/DateHelpers.h"
 #include "core/base/MessageService.h"
 #include "core/base/ProgramState.h"
@@ -91,14 +92,18 @@ protected:
 
 int main(int argc, char** argv)
 {
+    const bool quick = bench::TakeQuickFlag(argc, argv);
     QCoreApplication app(argc, argv);
     if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
-        std::printf("usage: command_bench [requests]\n"
-                    "Sends 1,000 IMPORT requests of 100 lines over a loopback socket into a one-minute sensor\n"
-                    "and imports the same lines with ImportFile directly; prints requests per second of both\n"
-                    "and their ratio (the socket path should reach at least 0.8).\n");
+        std::printf(
+            "usage: command_bench [--quick] [requests]\n"
+            "Sends 1,000 (--quick: 20) IMPORT requests of 100 lines over a loopback socket into a\n"
+            "one-minute sensor and imports the same lines with ImportFile directly; prints requests per\n"
+            "second of both and their ratio (the socket path should reach at least 0.8).\n");
         return 0;
     }
+    if (quick)
+        Requests = 20;
     if (argc > 1)
         Requests = std::max(1, std::atoi(argv[1]));
     SetProgramLogSink([](const QString&) {});  // no line per import about the missing station tree
@@ -123,10 +128,8 @@ int main(int argc, char** argv)
     AddMinuteSensor(stationFolder, QStringLiteral("0002"));
 
     TCommandServer server;
-    if (!server.Listen(0)) {
-        std::fprintf(stderr, "no loopback port\n");
-        return 1;
-    }
+    if (!server.Listen(0))
+        return bench::MeasurementFailed("no loopback port");
     TSender sender;
     sender.Port = server.Port();
     QObject::connect(&sender, &QThread::finished, &app, &QCoreApplication::quit);
@@ -135,10 +138,9 @@ int main(int argc, char** argv)
     sender.start();
     app.exec();
     const double socketSeconds = double(timer.nsecsElapsed()) / 1e9;
-    if (sender.Failed > 0) {
-        std::fprintf(stderr, "%d requests failed\n", sender.Failed.load());
-        return 1;
-    }
+    if (sender.Failed > 0)
+        return bench::MeasurementFailed(
+            qPrintable(QStringLiteral("%1 requests failed").arg(sender.Failed.load())));
 
     TImportInfo definition;
     SetSemicolonColumns(definition, 1);
@@ -149,15 +151,13 @@ int main(int argc, char** argv)
         request.Definition = &definition;
         request.Lines = RequestLines(r, QStringLiteral("2"));
         request.NoOriginals = true;
-        if (!ImportFile(request).Ok()) {
-            std::fprintf(stderr, "direct import %d failed\n", r);
-            return 1;
-        }
+        if (!ImportFile(request).Ok())
+            return bench::MeasurementFailed(qPrintable(QStringLiteral("direct import %1 failed").arg(r)));
     }
     const double directSeconds = double(timer.nsecsElapsed()) / 1e9;
     std::printf("requests: %d of %d lines\n", Requests, LinesPerRequest);
     std::printf("socket path (IMPORT requests):  %8.1f requests/s (%.2f s)\n", Requests / socketSeconds, socketSeconds);
     std::printf("ImportFile directly:            %8.1f requests/s (%.2f s)\n", Requests / directSeconds, directSeconds);
-    std::printf("ratio socket / direct: %.2f (target >= 0.8)\n", directSeconds / socketSeconds);
+    bench::PrintRatio("socket / direct", directSeconds / socketSeconds, "target >= 0.8");
     return 0;
 }

@@ -2,8 +2,9 @@
 // traced. In the same run numpy computes the same inverse-distance grid with broadcasting and
 // contourpy (matplotlib's contour generator) traces the same 20 levels on our grid. Targets: our
 // grid at least as fast as numpy's, our tracing within 2 times contourpy's. Run by hand:
-// contour_bench [--help].
+// contour_bench [--quick] [--help] (--quick: a 120 x 120 grid).
 
+#include "bench/BenchRun.h"
 #include "evaluation/contour/ContourTracer.h"
 
 #include <QByteArray>
@@ -18,7 +19,8 @@
 namespace {
 
 constexpr int PointCount = 200;
-constexpr int GridSize = 500;
+constexpr int FullGridSize = 500;
+constexpr int QuickGridSize = 120;
 constexpr int Exponent = 3;
 constexpr int LevelCount = 20;
 
@@ -56,10 +58,12 @@ bool WriteFloats(const QString& path, const std::vector<float>& values)
 
 int main(int argc, char** argv)
 {
+    const int GridSize = bench::TakeQuickFlag(argc, argv) ? QuickGridSize : FullGridSize;
     if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
-        std::printf("contour_bench: %d sample points, a %d x %d grid with exponent %d and %d traced levels,\n"
-                    "against numpy (the grid) and contourpy (the tracing) on the same data.\n",
-                    PointCount, GridSize, GridSize, Exponent, LevelCount);
+        std::printf(
+            "contour_bench [--quick]: %d sample points, a %d x %d grid (--quick: %d x %d) with exponent %d\n"
+            "and %d traced levels, against numpy (the grid) and contourpy (the tracing) on the same data.\n",
+            PointCount, FullGridSize, FullGridSize, QuickGridSize, QuickGridSize, Exponent, LevelCount);
         return 0;
     }
     std::mt19937 random(42);
@@ -97,25 +101,26 @@ int main(int argc, char** argv)
     for (const TSamplePoint& p : points)
         pointValues.insert(pointValues.end(), {p.X, p.Y, p.Value});
     if (!WriteFloats(dir.filePath("points"), pointValues) || !WriteFloats(dir.filePath("grid"), gridValues) ||
-        !WriteFloats(dir.filePath("levels"), levels)) {
-        std::fprintf(stderr, "cannot write the data files\n");
-        return 1;
-    }
+        !WriteFloats(dir.filePath("levels"), levels))
+        return bench::MeasurementFailed("cannot write the data files");
     QProcess python;
     python.start("/usr/bin/python3", {"-c", PythonScript, dir.filePath("points"), dir.filePath("grid"),
                                       QString::number(GridSize), QString::number(Exponent), dir.filePath("levels")});
     if (!python.waitForFinished(600000) || python.exitCode() != 0) {
-        std::fprintf(stderr, "python run failed: %s\n", python.readAllStandardError().constData());
-        return 1;
+        std::fprintf(stderr, "%s\n", python.readAllStandardError().constData());
+        return bench::MeasurementFailed("the python peer failed");
     }
     const QStringList answer = QString::fromLatin1(python.readAllStandardOutput()).split(' ');
+    if (answer.size() < 3)
+        return bench::MeasurementFailed("the python peer printed no figures");
     const double numpyGrid = answer.value(0).toDouble();
     const double contourpyTracing = answer.value(1).toDouble();
     std::printf("points %d, grid %d x %d, exponent %d, levels %d, lines of more than 4 points: %zu\n", PointCount,
                 GridSize, GridSize, Exponent, LevelCount, lineCount);
-    std::printf("grid     ours %.3f s, numpy     %.3f s, ratio numpy/ours %.2f (target >= 1); largest difference %s\n",
-                ourGrid, numpyGrid, numpyGrid / ourGrid, qPrintable(answer.value(2).trimmed()));
-    std::printf("tracing  ours %.3f s, contourpy %.3f s, ratio ours/contourpy %.2f (target <= 2)\n", ourTracing,
-                contourpyTracing, ourTracing / contourpyTracing);
+    std::printf("grid     ours %.3f s, numpy     %.3f s; largest difference %s\n", ourGrid, numpyGrid,
+                qPrintable(answer.value(2).trimmed()));
+    std::printf("tracing  ours %.3f s, contourpy %.3f s\n", ourTracing, contourpyTracing);
+    bench::PrintRatio("grid numpy / ours", numpyGrid / ourGrid, "target >= 1");
+    bench::PrintRatio("tracing ours / contourpy", ourTracing / contourpyTracing, "target <= 2");
     return 0;
 }

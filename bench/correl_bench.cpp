@@ -2,8 +2,9 @@
 // pairs on a one-minute grid read from the store (cursors opened in the timed part), their
 // statistics and a cross-correlogram over a 10-day span, against numpy computing corrcoef and the
 // same lag covariances of the same values already in memory, in the same run.
-// Usage: correl_bench [--help] [folder]
+// Usage: correl_bench [--help] [--quick] [folder] (--quick: 30 days, a 2-day span)
 
+#include "bench/BenchRun.h"
 #include "bench/BenchSeries.h"
 #include "core/series/SensorDataUnit.h"
 #include "evaluation/correlation/CorrelationValues.h"
@@ -20,8 +21,8 @@
 namespace {
 
 constexpr double Start = 43831; // 1 January 2020
-constexpr int Days = 366;
-constexpr double SpanDays = 10;
+int Days = 366;
+double SpanDays = 10;
 
 const char* const NumpyPeer = R"(
 import sys, time, numpy as np
@@ -51,14 +52,19 @@ bool WriteFloats(const QString& path, const std::vector<float>& values)
 
 int main(int argc, char** argv)
 {
+    if (bench::TakeQuickFlag(argc, argv)) {
+        Days = 30;
+        SpanDays = 2;
+    }
     QCoreApplication app(argc, argv);
     if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
-        std::printf("correl_bench [folder]\n"
-                    "Stores two sensors with a year of one-minute values, then times the value pairs on a\n"
-                    "one-minute grid read from the store, their statistics and a cross-correlogram over a\n"
-                    "10-day span against numpy's corrcoef and the same lag covariances of the same values in\n"
-                    "memory (python3 with numpy). Prints both times and their ratio (target: ours within\n"
-                    "3 times numpy's).\n");
+        std::printf(
+            "correl_bench [--quick] [folder]\n"
+            "Stores two sensors with a year of one-minute values, then times the value pairs on a\n"
+            "one-minute grid read from the store, their statistics and a cross-correlogram over a\n"
+            "10-day span against numpy's corrcoef and the same lag covariances of the same values in\n"
+            "memory (python3 with numpy). Prints both times and their ratio (target: ours within\n"
+            "3 times numpy's). --quick: 30 days and a 2-day span.\n");
         return 0;
     }
     QTemporaryDir temp;
@@ -70,7 +76,7 @@ int main(int argc, char** argv)
         rowsB[i].Value = 20 + 3 * std::sin(i * 0.0013 + 0.5) + std::cos(i * 0.017);
     bench::StoreOneMinuteRows(folder, rowsA, "0001");
     bench::StoreOneMinuteRows(folder, rowsB, "0002");
-    std::printf("values: %zu per sensor (a year of one-minute values)\n", rowsA.size());
+    std::printf("values: %zu per sensor (%d days of one-minute values)\n", rowsA.size(), Days);
 
     QElapsedTimer timer;
     timer.start();
@@ -92,18 +98,16 @@ int main(int argc, char** argv)
     std::vector<float> b(values.B.begin(), values.B.end());
     const QString pathA = folder + "a.f32";
     const QString pathB = folder + "b.f32";
-    if (!WriteFloats(pathA, a) || !WriteFloats(pathB, b)) {
-        std::fprintf(stderr, "cannot write the values for the peer\n");
-        return 1;
-    }
+    if (!WriteFloats(pathA, a) || !WriteFloats(pathB, b))
+        return bench::MeasurementFailed("cannot write the values for the peer");
     const QStringList peer =
         bench::RunPythonPeer(NumpyPeer, {pathA, pathB, QString::number(correlogram.Values.size())}, "numpy");
     if (peer.isEmpty())
-        return 1;
+        return bench::MeasurementFailed("the numpy peer failed");
     const double numpySeconds = peer[0].toDouble();
     std::printf("ours, from the store: %.3f s (pairs %.3f s; N %d, n %d; r %.6f; %zu lags)\n", ours, pairsSeconds,
                 values.Count(), values.Pairs, stats.Coefficient, correlogram.Values.size());
     std::printf("numpy in memory:      %.3f s (r %s)\n", numpySeconds, peer[1].toLatin1().constData());
-    std::printf("time ratio ours / numpy: %.2f (target <= 3)\n", ours / numpySeconds);
+    bench::PrintRatio("time ours / numpy", ours / numpySeconds, "target <= 3");
     return 0;
 }

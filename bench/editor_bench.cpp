@@ -7,13 +7,13 @@
 // into a fresh copy of the stored series, the writer into a new store), so that one disturbed
 // moment of a shared machine does not decide their ratios. A digest of the buffer after the range
 // operations shows that faster code left the results as they were. Run by hand: editor_bench
-// [folder].
+// [--quick] [folder] (--quick: 30 days).
 
+#include "BenchRun.h"
 #include "BenchSeries.h"
-
 #include "core/series/SensorDataUnit.h"
-#include "core/stations/StationParams.h"
 #include "core/series/TmpSensorData.h"
+#include "core/stations/StationParams.h"
 #include "graph/editor/EditBuffer.h"
 #include "graph/editor/ValueOperations.h"
 
@@ -97,9 +97,11 @@ QByteArray BufferDigest(TTmpSensorData& buffer)
 
 int main(int argc, char** argv)
 {
+    const bool quick = bench::TakeQuickFlag(argc, argv);
     const char* const usage =
-        "Usage: editor_bench [FOLDER]\n"
-        "Stores a year of one-minute values in FOLDER (a temporary folder when none is given),\n"
+        "Usage: editor_bench [--quick] [FOLDER]\n"
+        "Stores a year (--quick: 30 days) of one-minute values in FOLDER (a temporary folder when none is "
+        "given),\n"
         "times the graph editor's copy, filter, hole filling and apply over it and compares\n"
         "them with a plain SQLite insert and the bare day writer.\n";
     if (const int exitCode = bench::CheckFolderArgument(argc, argv, usage); exitCode >= 0)
@@ -112,7 +114,7 @@ int main(int argc, char** argv)
     QDir().mkpath(station);
 
     const double start = 45292; // 1 January 2024
-    const int days = 365;
+    const int days = quick ? 30 : 365;
     std::vector<TValueRow> rows = bench::OneMinuteRows(start, days);
     for (size_t i = 0; i < rows.size(); i += 97)
         rows[i].Flags = vfNoValue; // holes to fill
@@ -192,14 +194,14 @@ int main(int argc, char** argv)
 
     std::printf("editor copy           %8.3f s (best of %d)\n", copySeconds, TimedRuns);
     std::printf("sqlite insert (peer)  %8.3f s (best of %d)\n", sqliteSeconds, TimedRuns);
-    std::printf("filter over the year  %8.3f s (target < 2)\n", filterSeconds);
+    std::printf("filter over the range %8.3f s (target < 2)\n", filterSeconds);
     std::printf("fill holes            %8.3f s (%d values, target < 2)\n", fillSeconds, filled);
     std::printf("buffer digest         %s\n", digest.constData());
     std::printf("buffer walk (digest)  %8.3f s (the read that apply makes)\n", walkSeconds);
     std::printf("editor apply          %8.3f s (%d days; best of %d)\n", applySeconds, applied.DaysWritten,
                 TimedRuns);
     std::printf("day writer (peer)     %8.3f s (best of %d)\n", writerSeconds, TimedRuns);
-    std::printf("copy / sqlite insert: %.2f (target <= 1.5)\n", copySeconds / sqliteSeconds);
-    std::printf("apply / day writer:   %.2f (target <= 1.5)\n", applySeconds / writerSeconds);
+    bench::PrintRatio("copy / sqlite insert", copySeconds / sqliteSeconds, "target <= 1.5");
+    bench::PrintRatio("apply / day writer", applySeconds / writerSeconds, "target <= 1.5");
     return 0;
 }

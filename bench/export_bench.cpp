@@ -1,8 +1,9 @@
 // Export throughput against a bare fprintf loop writing the same lines from the same values in
 // memory, in the same run: the free text export of one year of one-minute values, and the ZRXP
 // export of five years of one-minute values (cursor reads included).
-// Usage: export_bench [--help] [folder]
+// Usage: export_bench [--help] [--quick] [folder] (--quick: 20 and 40 days)
 
+#include "bench/BenchRun.h"
 #include "bench/BenchSeries.h"
 #include "core/base/DateHelpers.h"
 #include "core/base/ProgramOptions.h"
@@ -23,6 +24,7 @@
 #include <vector>
 
 constexpr int Repeats = 3;
+bool Quick = false;
 
 namespace {
 
@@ -36,7 +38,7 @@ bool BestTime(const std::function<QString()>& run, double& best)
         const QString error = run();
         best = std::min(best, bench::Seconds(timer));
         if (!error.isEmpty()) {
-            std::fprintf(stderr, "export failed: %s\n", qPrintable(error));
+            bench::MeasurementFailed(qPrintable(QStringLiteral("export failed: ") + error));
             return false;
         }
     }
@@ -75,8 +77,9 @@ void Report(const char* name, size_t values, double ours, double peer, const QSt
     std::printf("%s: %zu values\n", name, values);
     std::printf("  export from the store: %.4f s, %.0f values/s\n", ours, values / ours);
     std::printf("  fprintf loop from memory: %.4f s, %.0f values/s\n", peer, values / peer);
-    std::printf("  speed ratio ours / fprintf: %.2f (target >= 0.5); lines that differ (exact halves): %d\n",
-                peer / ours, differing);
+    std::printf("  lines that differ (exact halves): %d\n", differing);
+    bench::PrintRatio(qPrintable(QStringLiteral("%1, speed ours / fprintf").arg(QLatin1String(name))),
+                      peer / ours, "target >= 0.5");
 }
 
 void DecodeRow(const TValueRow& row, int& year, int& month, int& day, int& hour, int& minute, int& second)
@@ -109,7 +112,7 @@ std::vector<TValueRow> StoredRows(const QString& folder, double start, int days)
 bool FreeTextCase(const QString& folder)
 {
     const double start = EncodeDate(2023, 1, 1);
-    const int days = 365;
+    const int days = Quick ? 20 : 365;
     const std::vector<TValueRow> rows = StoredRows(folder, start, days);
     ProgramOptions.Date_String = "dd.mm.yyyy";
     ProgramOptions.Time_String = "hh:mm:ss";
@@ -134,14 +137,14 @@ bool FreeTextCase(const QString& folder)
         std::fprintf(out, "%02d.%02d.%04d;%02d:%02d:%02d;%.3f\r\n", day, month, year, hour, minute, second,
                      float(row.Value));
     });
-    Report("free text, one year", rows.size(), ours, peer, folder + "/export.txt", folder + "/fprintf.txt");
+    Report("free text", rows.size(), ours, peer, folder + "/export.txt", folder + "/fprintf.txt");
     return true;
 }
 
 bool ZrxpCase(const QString& folder)
 {
     const double start = EncodeDate(2019, 1, 1);
-    const int days = 5 * 365 + 1;
+    const int days = Quick ? 40 : 5 * 365 + 1;
     const std::vector<TValueRow> rows = StoredRows(folder, start, days);
     ProgramOptions.ZRXPUseConvNumber = false;
     ProgramOptions.ZRXPUseStationID = false;
@@ -165,7 +168,7 @@ bool ZrxpCase(const QString& folder)
                                      std::fprintf(out, "%04d%02d%02d%02d%02d%02d %.3f\r\n", year, month, day,
                                                   hour, minute, second, float(row.Value));
                                  });
-    Report("ZRXP, five years", rows.size(), ours, peer, folder + "/export.zrx", folder + "/fprintf.zrx");
+    Report("ZRXP", rows.size(), ours, peer, folder + "/export.zrx", folder + "/fprintf.zrx");
     return true;
 }
 
@@ -173,12 +176,14 @@ bool ZrxpCase(const QString& folder)
 
 int main(int argc, char** argv)
 {
+    Quick = bench::TakeQuickFlag(argc, argv);
     QCoreApplication app(argc, argv);
     if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
-        std::printf("export_bench [folder]\n"
-                    "Stores one year of one-minute values and times their free text export, then five years\n"
-                    "and times their ZRXP export, each against a bare fprintf loop writing the same lines.\n"
-                    "Prints values per second of both and their ratio (target >= 0.5).\n");
+        std::printf(
+            "export_bench [--quick] [folder]\n"
+            "Stores one year of one-minute values and times their free text export, then five years\n"
+            "and times their ZRXP export, each against a bare fprintf loop writing the same lines.\n"
+            "Prints values per second of both and their ratio (target >= 0.5). --quick: 20 and 40 days.\n");
         return 0;
     }
     QTemporaryDir temp;

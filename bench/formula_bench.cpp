@@ -3,19 +3,21 @@
 // 1. The formula IF(X1>0;SQRT(X1)*2.5+X2/3;X2) over one million value pairs, evaluated with our
 //    expression tree and, in the same run, with muparser on the same values: evaluations per
 //    second and their ratio.
+// Run by hand: formula_bench [--quick] [--years N] (--quick: 100,000 pairs and one year).
 // 2. The whole recompute of a formula sensor (X1 * 2 + X2 over two one-minute inputs) through
 //    the update, against the bare day writer storing the same number of values: values per
 //    second and their ratio.
+// Run by hand: formula_bench [--quick] [--years N] (--quick: 100,000 pairs and one year).
 
-#include "core/series/DayBlockWriter.h"
+#include "bench/BenchRun.h"
+#include "core/base/FormelParaSet.h"
 #include "core/base/StationNumbers.h"
 #include "core/db/WorkspaceTables.h"
-#include "core/base/FormelParaSet.h"
+#include "core/series/DayBlockWriter.h"
 #include "core/series/SensorDataStore.h"
 #include "core/series/SensorDataUnit.h"
 #include "core/stations/StationParams.h"
 #include "core/stations/VirtualSensorDefs.h"
-#include "core/db/WorkspaceTables.h"
 #include "intake/formula/FormulaParser.h"
 #include "intake/virtual/VSUpdate.h"
 #include "platform/table/Table.h"
@@ -52,9 +54,8 @@ struct TTimes {
     double Cpu = 0;
 };
 
-void EvaluationBench()
+void EvaluationBench(int Count)
 {
-    constexpr int Count = 1000000;
     std::mt19937 random(42);
     std::uniform_real_distribution<double> values(-10, 10);
     std::vector<double> x1(Count), x2(Count);
@@ -92,7 +93,7 @@ void EvaluationBench()
     std::printf("formula IF(X1>0;SQRT(X1)*2.5+X2/3;X2), %d value pairs\n", Count);
     std::printf("  expression tree: %12.0f evaluations/s (checksum %.6g)\n", Count / ourSeconds, ours);
     std::printf("  muparser:        %12.0f evaluations/s (checksum %.6g)\n", Count / theirSeconds, theirs);
-    std::printf("  ratio (ours / muparser): %.2f\n", theirSeconds / ourSeconds);
+    bench::PrintRatio("evaluations ours / muparser", theirSeconds / ourSeconds, "higher is better");
 }
 
 std::vector<TValueRow> MinuteRows(double start, int days, double phase)
@@ -139,7 +140,8 @@ std::uint64_t StoredDigest(QString folder, QString station, QString sensor, TSsP
     return digest;
 }
 
-void RecomputeBench(const QString& workspace, int years)
+// False, after saying why, when the recompute stored nothing.
+bool RecomputeBench(const QString& workspace, int years)
 {
     const QString station = QStringLiteral("0000000001");
     const QString folder = BuildStationDir(workspace, station);
@@ -177,40 +179,45 @@ void RecomputeBench(const QString& workspace, int years)
     timer.start();
     const TVSUpdateOutcome outcome = UpdateVirtualSensorNow(workspace, station, "0003", p, 0, true);
     const TTimes recompute{Seconds(timer), CpuSeconds() - cpu};
-    if (outcome != TVSUpdateOutcome::Stored)
-        std::fprintf(stderr, "the recompute did not store its result\n");
+    if (outcome != TVSUpdateOutcome::Stored) {
+        bench::MeasurementFailed("the recompute did not store its result");
+        return false;
+    }
 
     const double n = double(input.size());
     std::printf("formula sensor X1 * 2 + X2 over %d years of one-minute inputs (%.0f values)\n", years, n);
     std::printf("  whole recompute:  %12.0f values/s (%.1f s, processor %.3f s)\n", n / recompute.Wall,
                 recompute.Wall, recompute.Cpu);
-    std::printf("  bare day writer:  %12.0f values/s (%.1f s, processor %.3f s)\n", n / writer.Wall, writer.Wall,
-                writer.Cpu);
-    std::printf("  ratio (recompute / day writer): %.2f (target >= 0.4); by processor time %.2f\n",
-                writer.Wall / recompute.Wall, writer.Cpu / recompute.Cpu);
+    std::printf("  bare day writer:  %12.0f values/s (%.1f s, processor %.3f s)\n", n / writer.Wall,
+                writer.Wall, writer.Cpu);
     std::printf("  stored result digest: %016llx\n",
                 static_cast<unsigned long long>(StoredDigest(folder, station, "0003", p)));
+    std::printf("  by processor time recompute / day writer: %.2f\n", writer.Cpu / recompute.Cpu);
+    bench::PrintRatio("recompute / day writer", writer.Wall / recompute.Wall, "target >= 0.4");
+    return true;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    const bool quick = bench::TakeQuickFlag(argc, argv);
     QCoreApplication app(argc, argv);
-    int years = 10;
+    int years = quick ? 1 : 10;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0) {
-            std::printf("usage: formula_bench [--years N]\n"
-                        "Evaluates IF(X1>0;SQRT(X1)*2.5+X2/3;X2) over one million value pairs with the\n"
-                        "formula language and with muparser, then recomputes a formula sensor over N years\n"
-                        "(default 10) of one-minute inputs and compares it with the bare day writer.\n");
+            std::printf(
+                "usage: formula_bench [--quick] [--years N]\n"
+                "Evaluates IF(X1>0;SQRT(X1)*2.5+X2/3;X2) over one million (--quick: 100,000, one year)\n"
+                "value pairs with the\n"
+                "formula language and with muparser, then recomputes a formula sensor over N years\n"
+                "(default 10) of one-minute inputs and compares it with the bare day writer.\n");
             return 0;
         }
         if (std::strcmp(argv[i], "--years") == 0 && i + 1 < argc)
             years = std::max(1, std::atoi(argv[++i]));
     }
-    EvaluationBench();
+    EvaluationBench(quick ? 100000 : 1000000);
     QTemporaryDir temp;
-    RecomputeBench(temp.path() + QLatin1Char('/'), years);
-    return 0;
+    return RecomputeBench(temp.path() + QLatin1Char('/'), years) ? 0 : 1;
 }

@@ -7,7 +7,9 @@
 // Then a graph window with a multigraph of six such curves over one year: switching the active
 // curve and a stacked auto scale, each repainting from the curves' caches, against bare QPainter
 // polylines of the six curves' points in the same run. Target: both below the polylines' time.
+// Run by hand: graph_bench [--quick] (--quick: two runs of each instead of seven).
 
+#include "bench/BenchRun.h"
 #include "bench/BenchSeries.h"
 #include "core/series/SensorDataUnit.h"
 #include "core/stations/StationParams.h"
@@ -31,7 +33,7 @@ constexpr int Years = 10;
 constexpr int Days = 3653;
 constexpr int Width = 1600;
 constexpr int Height = 1000;
-constexpr int Runs = 7;
+int Runs = 7;
 
 // Paints the curve of [start, end) on the image with the window's curve painter; milliseconds.
 double PaintCurve(QImage& image, TBinSensorData& cursor, const TSsParameter& sensor, TGraphCache& cache,
@@ -112,29 +114,31 @@ void MultigraphRuns(const QString& folder, const TSsParameter& sensor, const std
     std::printf("switching the active curve:                        %8.2f ms\n", switchMs);
     std::printf("stacked auto scale:                                %8.2f ms\n", stackedMs);
     std::printf("bare QPainter polylines (6 x %lld points):        %8.2f ms\n", (long long)points.size(), bareMs);
-    std::printf("switch / polylines:  %.2f (target < 1)\n", switchMs / bareMs);
-    std::printf("stacked / polylines: %.2f (target < 1)\n", stackedMs / bareMs);
+    bench::PrintRatio("switch / polylines", switchMs / bareMs, "target < 1");
+    bench::PrintRatio("stacked / polylines", stackedMs / bareMs, "target < 1");
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (bench::TakeQuickFlag(argc, argv))
+        Runs = 2;
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--help") == 0) {
-            std::printf("usage: graph_bench\n"
+            std::printf("usage: graph_bench [--quick]\n"
                         "Stores ten years of one-minute values, then draws one year of them as the graph\n"
                         "window does on a %d x %d picture: the first paint (store and curve cache), a\n"
                         "repaint from the cache and a scroll by one year, and, in the same run, a bare\n"
                         "QPainter polyline of the year's points; prints the median of %d runs of each and\n"
                         "the ratios (targets: repaint at least 10 times faster than the polyline, first\n"
                         "paint at most 2 times it). Then switches the active curve of a six-curve\n"
-                        "multigraph of that year and stacks its curves, against six bare polylines.\n",
+                        "multigraph of that year and stacks its curves, against six bare polylines.\n"
+                        "--quick: two runs of each.\n",
                         Width, Height, Runs);
             return 0;
         }
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::UseOffscreenUnlessSet();
     QApplication app(argc, argv);
     QTemporaryDir folder;
     const std::vector<TValueRow> rows = bench::OneMinuteRows(Start, Days);
@@ -184,9 +188,9 @@ int main(int argc, char** argv)
     std::printf("scroll by one period (next year, store):       %8.2f ms\n", scrollMs);
     std::printf("bare QPainter polyline (%lld points in memory): %8.2f ms\n", (long long)points.size(),
                 bareMs);
-    std::printf("first paint / polyline: %.2f (target <= 2)\n", firstMs / bareMs);
-    std::printf("polyline / repaint:     %.1f (target >= 10)\n", bareMs / repaintMs);
-    std::printf("scroll / polyline:      %.2f\n", scrollMs / bareMs);
+    bench::PrintRatio("first paint / polyline", firstMs / bareMs, "target <= 2");
+    bench::PrintRatio("polyline / repaint", bareMs / repaintMs, "target >= 10");
+    bench::PrintRatio("scroll / polyline", scrollMs / bareMs, "no target");
     MultigraphRuns(folder.path(), sensor, rows, yearStart, yearEnd);
     return 0;
 }

@@ -1,8 +1,10 @@
 // Free-text import throughput: a file of one million lines (date, time, value; ";" separated)
 // imported into an empty one-minute sensor (reading, parsing and storing every day), against
 // pandas.read_csv parsing the same file with its dates in the same run. Our whole import should
-// be at least as fast as pandas' parse alone. Run by hand: import_bench [--help].
+// be at least as fast as pandas' parse alone. Run by hand: import_bench [--help] [--quick] [lines]
+// (--quick: 50,000 lines).
 
+#include "bench/BenchRun.h"
 #include "core/base/DateHelpers.h"
 #include "core/base/ProgramState.h"
 #include "core/base/StationNumbers.h"
@@ -60,12 +62,16 @@ print(time.perf_counter() - t, len(stamps))
 
 int main(int argc, char** argv)
 {
+    if (bench::TakeQuickFlag(argc, argv))
+        Lines = 50000;
     QCoreApplication app(argc, argv);
     if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
-        std::printf("usage: import_bench [lines]\n"
-                    "Imports a free-text file of one million lines (date;time;value) into an empty one-minute\n"
-                    "sensor and lets pandas.read_csv parse the same file with its dates (python3-pandas);\n"
-                    "prints lines per second of both and their ratio (ours should reach at least 1).\n");
+        std::printf(
+            "usage: import_bench [--quick] [lines]\n"
+            "Imports a free-text file of one million lines (date;time;value) into an empty one-minute\n"
+            "sensor and lets pandas.read_csv parse the same file with its dates (python3-pandas);\n"
+            "prints lines per second of both and their ratio (ours should reach at least 1).\n"
+            "--quick: 50,000 lines.\n");
         return 0;
     }
     if (argc > 1)
@@ -88,7 +94,7 @@ int main(int argc, char** argv)
 
     const QString file = dir.filePath("values.txt");
     if (!WriteFile(file))
-        return 1;
+        return bench::MeasurementFailed("cannot write the file to import");
 
     TImportInfo definition;
     definition.Separator = ";";
@@ -109,19 +115,21 @@ int main(int argc, char** argv)
     const double ours = double(timer.nsecsElapsed()) / 1e9;
     if (!result.Ok() || result.ValuesStored != Lines) {
         std::fprintf(stderr, "import ended with %s (%d values)\n", qPrintable(result.Text), result.ValuesStored);
-        return 1;
+        return bench::MeasurementFailed("the import failed");
     }
 
     QProcess python;
     python.start("/usr/bin/python3", {"-c", PandasScript, file});
     if (!python.waitForFinished(600000) || python.exitCode() != 0) {
-        std::fprintf(stderr, "pandas run failed: %s\n", python.readAllStandardError().constData());
-        return 1;
+        std::fprintf(stderr, "%s\n", python.readAllStandardError().constData());
+        return bench::MeasurementFailed("the pandas peer failed");
     }
     const double theirs = QString::fromLatin1(python.readAllStandardOutput()).section(' ', 0, 0).toDouble();
+    if (!(theirs > 0))
+        return bench::MeasurementFailed("the pandas peer printed no time");
     std::printf("lines: %d\n", Lines);
     std::printf("ours (read, parse, store):      %10.0f lines/s (%.2f s)\n", Lines / ours, ours);
     std::printf("pandas.read_csv + to_datetime:  %10.0f lines/s (%.2f s)\n", Lines / theirs, theirs);
-    std::printf("ratio ours / pandas: %.2f (target >= 1)\n", theirs / ours);
+    bench::PrintRatio("ours / pandas", theirs / ours, "target >= 1");
     return 0;
 }

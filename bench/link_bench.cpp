@@ -5,15 +5,17 @@
 // Target: at least 90 % of the line speed. Then the small loggers at 38400 Bd: a Quintarra's
 // whole memory ("F1001", 32,773 bytes) and a selective read of 30 days of two-minute values in
 // numbered blocks, each against the paced minimum of the bytes the logger sent (target: at most
-// 1.1 times it). Run by hand: link_bench [--days N] [--help].
+// 1.1 times it). Run by hand: link_bench [--days N] [--quick] [--help] (--quick: one day of two
+// sensors, the small logger paced ten times faster with 3 days in blocks).
 
+#include "bench/BenchRun.h"
 #include "comm/link/ComPortOwners.h"
 #include "comm/link/KomObj.h"
 #include "comm/paths/CommPaths.h"
+#include "comm/smalllogger/SmallLoggerMemory.h"
 #include "platform/port/Vport.h"
 #include "tests/comm_link/SimulatedLogger.h"
 #include "tests/comm_link/SimulatedSmallLogger.h"
-#include "comm/smalllogger/SmallLoggerMemory.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -23,7 +25,7 @@
 
 namespace {
 
-constexpr int Sensors = 8;
+int Sensors = 8;
 constexpr int LineSpeed = 115200;
 constexpr int LineBytesPerSecond = LineSpeed / 10;  // start, 8 data and stop bit per byte
 constexpr int BenchCom = 9;
@@ -100,8 +102,8 @@ TRun ReadLogger(int days, int bytesPerSecond)
 }
 
 constexpr int SmallLoggerSpeed = 38400;
-constexpr int SmallLoggerBytesPerSecond = SmallLoggerSpeed / 10;
-constexpr int SelectiveDays = 30;
+int SmallLoggerBytesPerSecond = SmallLoggerSpeed / 10;
+int SelectiveDays = 30;
 constexpr int TwoMinuteIndex = 2;
 
 // A small-logger read over a pseudo-terminal paced at 38400 Bd: the whole memory or the blocks.
@@ -139,26 +141,36 @@ TRun ReadSmallLogger(bool wholeMemory)
 void PrintSmallLoggerRun(const char* name, const TRun& run)
 {
     const double minimum = double(run.bytes) / SmallLoggerBytesPerSecond;
-    std::printf("%-28s %7lld bytes   ours %6.2f s   paced minimum %6.2f s   ratio %.2f%s\n", name,
-                static_cast<long long>(run.bytes), run.seconds, minimum, run.seconds / minimum,
-                run.ok ? "" : "   (FAILED)");
+    std::printf("%-28s %7lld bytes   ours %6.2f s   paced minimum %6.2f s\n", name,
+                static_cast<long long>(run.bytes), run.seconds, minimum);
+    bench::PrintRatio(qPrintable(QStringLiteral("%1, ours / paced minimum").arg(QLatin1String(name))),
+                      run.seconds / minimum, "target <= 1.1");
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    const bool quick = bench::TakeQuickFlag(argc, argv);
     QCoreApplication app(argc, argv);
-    int days = 30;
+    int days = quick ? 1 : 30;
+    if (quick) {
+        Sensors = 2;
+        SmallLoggerBytesPerSecond *= 10;
+        SelectiveDays = 3;
+    }
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0) {
-            std::printf("link_bench [--days N]\n"
-                        "Reads N days (default 30) of one-minute stored data for %d sensors from a simulated\n"
-                        "logger over a pseudo-terminal paced at %d Bd, then unpaced, and prints the bytes per\n"
-                        "second against the line's own limit (target: at least 90 %%). Then reads a small\n"
-                        "logger's whole memory and 30 days in blocks at %d Bd against the paced minimum\n"
-                        "(target: at most 1.1 times it).\n",
-                        Sensors, LineSpeed, SmallLoggerSpeed);
+            std::printf(
+                "link_bench [--quick] [--days N]\n"
+                "Reads N days (default 30) of one-minute stored data for %d sensors from a simulated\n"
+                "logger over a pseudo-terminal paced at %d Bd, then unpaced, and prints the bytes per\n"
+                "second against the line's own limit (target: at least 90 %%). Then reads a small\n"
+                "logger's whole memory and 30 days in blocks at %d Bd against the paced minimum\n"
+                "(target: at most 1.1 times it). --quick: one day of two sensors; the small logger paced ten "
+                "times\n"
+                "faster, with 3 days in blocks.\n",
+                Sensors, LineSpeed, SmallLoggerSpeed);
             return 0;
         }
         if (std::strcmp(argv[i], "--days") == 0 && i + 1 < argc)
@@ -166,21 +178,22 @@ int main(int argc, char** argv)
     }
     const TRun paced = ReadLogger(days, LineBytesPerSecond);
     const TRun free = ReadLogger(days, 0);
-    if (!paced.ok || !free.ok) {
-        std::fprintf(stderr, "the read failed\n");
-        return 1;
-    }
+    if (!paced.ok || !free.ok)
+        return bench::MeasurementFailed("the read failed");
     const double pacedRate = paced.bytes / paced.seconds;
     const double freeRate = free.bytes / free.seconds;
     std::printf("stored data, %d sensors x %d days of one-minute values (%lld bytes)\n", Sensors, days,
                 static_cast<long long>(paced.bytes));
-    std::printf("at %d Bd:    ours %10.0f B/s   line limit %8d B/s   ratio %.2f\n", LineSpeed, pacedRate,
-                LineBytesPerSecond, pacedRate / LineBytesPerSecond);
+    std::printf("at %d Bd:    ours %10.0f B/s   line limit %8d B/s\n", LineSpeed, pacedRate,
+                LineBytesPerSecond);
     std::printf("no limit:       ours %10.0f B/s   (%.1f times the line limit)\n", freeRate,
                 freeRate / LineBytesPerSecond);
     const TRun memory = ReadSmallLogger(true);
     const TRun blocks = ReadSmallLogger(false);
+    if (!memory.ok || !blocks.ok)
+        return bench::MeasurementFailed("a small logger's read failed");
+    bench::PrintRatio("paced ours / line limit", pacedRate / LineBytesPerSecond, "target >= 0.9");
     PrintSmallLoggerRun("small logger, whole memory", memory);
-    PrintSmallLoggerRun("small logger, 30 days blocks", blocks);
-    return memory.ok && blocks.ok ? 0 : 1;
+    PrintSmallLoggerRun("small logger, days in blocks", blocks);
+    return 0;
 }

@@ -2,7 +2,9 @@
 // 1600 x 1000 picture. A full repaint draws the layers again; the usual repaint (pan of symbols,
 // live values, hover) draws the cached layer picture and the symbols over it. Target: the
 // symbol repaint at least 10 times faster than the full one, and within one frame (16 ms).
+// Run by hand: map_bench [--quick] (--quick: three runs of each instead of nine).
 
+#include "bench/BenchRun.h"
 #include "bench/BenchSeries.h"
 #include "shell/map/MapGeometry.h"
 #include "shell/map/MapPainter.h"
@@ -25,7 +27,7 @@ constexpr int Height = 1000;
 constexpr int Lines = 1000;
 constexpr int VerticesPerLine = 100;
 constexpr int Stations = 5000;
-constexpr int Runs = 9;
+int Runs = 9;
 
 TMapLayer LineLayer()
 {
@@ -51,17 +53,19 @@ TMapLayer LineLayer()
 
 int main(int argc, char** argv)
 {
+    if (bench::TakeQuickFlag(argc, argv))
+        Runs = 3;
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--help") == 0) {
-            std::printf("usage: map_bench\n"
+            std::printf("usage: map_bench [--quick]\n"
                         "Draws a map of %d line vertices and %d station symbols on a %d x %d picture:\n"
                         "the full repaint (layers drawn again) and, in the same run, the repaint of the\n"
                         "symbols over the cached layer picture; prints the median of %d runs of each and\n"
-                        "their ratio (target: at least 10, symbols within 16 ms).\n",
+                        "their ratio (target: at least 10, symbols within 16 ms). --quick: three runs.\n",
                         Lines * VerticesPerLine, Stations, Width, Height, Runs);
             return 0;
         }
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::UseOffscreenUnlessSet();
     QGuiApplication app(argc, argv);
 
     TMapLayers map;
@@ -116,7 +120,7 @@ int main(int argc, char** argv)
     std::printf("symbols drawn: %zu\n", drawn);
     std::printf("full repaint (layers drawn again):      %8.2f ms\n", fullMs);
     std::printf("symbol repaint over the cached layers:  %8.2f ms\n", symbolMs);
-    std::printf("ratio full / symbols: %.1f (target at least 10; symbols within 16 ms: %s)\n",
-                fullMs / symbolMs, symbolMs <= 16 ? "yes" : "no");
+    std::printf("symbols within 16 ms: %s\n", symbolMs <= 16 ? "yes" : "no");
+    bench::PrintRatio("full / symbols", fullMs / symbolMs, "target >= 10");
     return 0;
 }

@@ -5,8 +5,10 @@
 // last minute, the diagram's ten minutes). The redraw and paint is also given per view (each view's
 // redraw and the event-loop work on its window), so each view's share shows. The row written to
 // the monitoring table is timed apart: it waits for the disk. Targets: a sample handled within
-// 50 ms and within 3 times the bare drawing.
+// 50 ms and within 3 times the bare drawing. Run by hand: monitoring_bench [--quick] [--hours H]
+// (--quick: 60 samples).
 
+#include "bench/BenchRun.h"
 #include "core/base/DateHelpers.h"
 #include "core/base/ProgramFolder.h"
 #include "graph/ui/GraphForm.h"
@@ -114,22 +116,21 @@ private:
 
 int main(int argc, char** argv)
 {
-    double hours = 8;
+    double hours = bench::TakeQuickFlag(argc, argv) ? 60 / 3600.0 : 8;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0) {
-            std::printf("usage: monitoring_bench [--hours H]\n"
+            std::printf("usage: monitoring_bench [--quick] [--hours H]\n"
                         "Feeds 20 parameters sampled every second for H hours (default 8) to a monitoring\n"
                         "run with an open table, a six-curve graph window and a depth diagram, and prints\n"
                         "the time per sample (hand-over, row, redraw and paint, the latter per view),\n"
                         "the bare QPainter polylines of the same points per view, and their ratio\n"
-                        "(targets: within 50 ms and 3 times).\n");
+                        "(targets: within 50 ms and 3 times). --quick: 60 samples.\n");
             return 0;
         }
         if (std::strcmp(argv[i], "--hours") == 0 && i + 1 < argc)
             hours = std::atof(argv[++i]);
     }
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::UseOffscreenUnlessSet();
     TTimedApplication app(argc, argv);
     QTemporaryDir home;
     SetProgramDir(home.path());
@@ -154,10 +155,8 @@ int main(int argc, char** argv)
     // The views in the order they were opened, each timed over its own redraw and the event-loop
     // work on its window.
     const QList<IMonitoringView*> views = manager->Views();
-    if (views.size() != 3 || !table) {
-        std::fprintf(stderr, "the table, the graph window and the depth diagram did not open\n");
-        return 1;
-    }
+    if (views.size() != 3 || !table)
+        return bench::MeasurementFailed("the table, the graph window and the depth diagram did not open");
     app.Windows = {table, graph, depth};
     app.Ms.assign(4, 0);
     const char* viewNames[] = {"table", "graph window", "depth diagram", "other events"};
@@ -210,8 +209,8 @@ int main(int argc, char** argv)
     for (int v = 0; v < 4; ++v)
         std::printf("    %-15s               %8.3f ms\n", viewNames[v], ((v < 3 ? redrawMs[v] : 0) + app.Ms[size_t(v)]) / samples);
     std::printf("bare QPainter polylines per sample (6 x 60 + 5 x 600 points): %8.3f ms\n", bare);
-    std::printf("hand-over and drawing / bare: %.2f (target <= 3)\n", drawing / bare);
     std::printf("mean / bare: %.2f; mean within 50 ms: %s\n", mean / bare, mean <= 50 ? "yes" : "no");
+    bench::PrintRatio("hand-over and drawing / bare", drawing / bare, "target <= 3");
     manager.reset();
     return 0;
 }

@@ -2,8 +2,9 @@
 // separated) and 500,000 lines imported into the 18 sensors of a new station, against
 // pandas.read_csv parsing the same file with its dates in the same run. The import runs the
 // engine once per column over lines read once; it should take at most 3 times pandas' parse.
-// Run by hand: multicolumn_bench [--help] [lines].
+// Run by hand: multicolumn_bench [--help] [--quick] [lines] (--quick: 20,000 lines).
 
+#include "bench/BenchRun.h"
 #include "core/base/DateHelpers.h"
 #include "core/base/ProgramState.h"
 #include "core/db/DatabaseUtils.h"
@@ -71,14 +72,17 @@ double ProcessSeconds()
 
 int main(int argc, char** argv)
 {
+    if (bench::TakeQuickFlag(argc, argv))
+        Lines = 20000;
     QCoreApplication app(argc, argv);
     if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
         std::printf(
-            "usage: multicolumn_bench [lines]\n"
+            "usage: multicolumn_bench [--quick] [lines]\n"
             "Imports a sonde log of 500,000 lines (date;time and 18 parameter columns) into the 18\n"
             "sensors of a new station and lets pandas.read_csv parse the same file with its dates\n"
             "(python3-pandas); prints lines per second of both and their ratio (ours should stay\n"
-            "within 3 times pandas), and the ratio of their processor times, steadier on a busy machine.\n");
+            "within 3 times pandas), and the ratio of their processor times, steadier on a busy machine.\n"
+            "--quick: 20,000 lines.\n");
         return 0;
     }
     if (argc > 1)
@@ -95,7 +99,7 @@ int main(int argc, char** argv)
 
     const QString file = dir.filePath("sonde.txt");
     if (!WriteLog(file))
-        return 1;
+        return bench::MeasurementFailed("cannot write the log to import");
 
     QElapsedTimer timer;
     timer.start();
@@ -118,15 +122,15 @@ int main(int argc, char** argv)
     const double oursProcess = ProcessSeconds() - processStart;
     for (const QString& line : outcome.Protocol)
         if (line.startsWith(QLatin1Char('-'))) {
-            std::fprintf(stderr, "import failed: %s\n", qPrintable(line));
-            return 1;
+            std::fprintf(stderr, "%s\n", qPrintable(line));
+            return bench::MeasurementFailed("the import failed");
         }
 
     QProcess python;
     python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(PandasScript), file});
     if (!python.waitForFinished(600000) || python.exitCode() != 0) {
-        std::fprintf(stderr, "pandas run failed: %s\n", python.readAllStandardError().constData());
-        return 1;
+        std::fprintf(stderr, "%s\n", python.readAllStandardError().constData());
+        return bench::MeasurementFailed("the pandas peer failed");
     }
     const QString pandasTimes = QString::fromLatin1(python.readAllStandardOutput());
     const double theirs = pandasTimes.section(' ', 0, 0).toDouble();
@@ -136,7 +140,9 @@ int main(int argc, char** argv)
                 Lines / ours, ours, oursProcess);
     std::printf("pandas.read_csv + to_datetime:        %10.0f lines/s (%.2f s, %.2f s processor)\n",
                 Lines / theirs, theirs, theirsProcess);
-    std::printf("ratio ours / pandas: %.2f (target <= 3); of processor time: %.2f\n", ours / theirs,
-                oursProcess / theirsProcess);
+    if (!(theirs > 0))
+        return bench::MeasurementFailed("the pandas peer printed no time");
+    std::printf("of processor time ours / pandas: %.2f\n", oursProcess / theirsProcess);
+    bench::PrintRatio("ours / pandas", ours / theirs, "target <= 3");
     return 0;
 }

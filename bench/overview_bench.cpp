@@ -1,7 +1,9 @@
 // The search window's data overview against reading: the day states of 100 one-minute sensors
 // over the overview's 181 days with gap marking on, against the same days read through the
-// cursor alone, counting values, in the same run. Usage: overview_bench [--help] [folder]
+// cursor alone, counting values, in the same run. Usage: overview_bench [--help] [--quick] [folder]
+// (--quick: 10 sensors).
 
+#include "bench/BenchRun.h"
 #include "bench/BenchSeries.h"
 #include "core/series/SensorDataUnit.h"
 #include "shell/search/DataOverview.h"
@@ -13,7 +15,7 @@
 
 namespace {
 
-constexpr int Sensors = 100;
+int Sensors = 100;
 constexpr int Days = 181;
 constexpr int Repeats = 3;
 constexpr double Start = 45000;  // 15 March 2023
@@ -56,12 +58,15 @@ double ReadSeconds(const QString& folder, double today, long long& values)
 
 int main(int argc, char** argv)
 {
+    if (bench::TakeQuickFlag(argc, argv))
+        Sensors = 10;
     QCoreApplication app(argc, argv);
     if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
-        std::printf("overview_bench [folder]\n"
-                    "Stores 181 days of one-minute values for 100 sensors, then times the data overview's\n"
-                    "day states (gap marking on) against reading the same days through the cursor,\n"
-                    "counting values. Prints both times and their ratio (target <= 1.3).\n");
+        std::printf(
+            "overview_bench [--quick] [folder]\n"
+            "Stores 181 days of one-minute values for 100 sensors, then times the data overview's\n"
+            "day states (gap marking on) against reading the same days through the cursor,\n"
+            "counting values. Prints both times and their ratio (target <= 1.3). --quick: 10 sensors.\n");
         return 0;
     }
     QTemporaryDir temp;
@@ -88,6 +93,6 @@ int main(int argc, char** argv)
     std::printf("sensors: %d, days: %d, values read: %lld\n", Sensors, Days, values);
     std::printf("data overview (gap marking on): %.3f s (%d gap days)\n", ours, gaps);
     std::printf("cursor reading the same days:   %.3f s\n", peer);
-    std::printf("time ratio overview / reading: %.2f (target <= 1.3)\n", ours / peer);
+    bench::PrintRatio("time overview / reading", ours / peer, "target <= 1.3");
     return 0;
 }

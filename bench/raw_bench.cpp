@@ -1,8 +1,10 @@
 // Raw-data transfer throughput: one logger raw file holding a year of one-minute values for four
 // sensors, transferred into an empty store (reading, checking, completing, merging and storing
 // each day), against the same values written straight through the day writer. The transfer
-// should reach at least half the day writer's speed. Run by hand: raw_bench [--help].
+// should reach at least half the day writer's speed. Run by hand: raw_bench [--help] [--quick]
+// (--quick: 20 days).
 
+#include "bench/BenchRun.h"
 #include "core/base/ProgramState.h"
 #include "core/base/StationNumbers.h"
 #include "core/base/TextHelpers.h"
@@ -27,7 +29,7 @@
 namespace {
 
 constexpr int Sensors = 4;
-constexpr int Days = 365;
+int Days = 365;
 constexpr int PerDay = 1440;
 const QString Station = QStringLiteral("0000000012");
 
@@ -85,13 +87,15 @@ void AddSensors(const QString& workspaceFolder, int first)
 
 int main(int argc, char** argv)
 {
+    if (bench::TakeQuickFlag(argc, argv))
+        Days = 20;
     QCoreApplication app(argc, argv);
     if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
         std::printf(
-            "usage: raw_bench\n"
+            "usage: raw_bench [--quick]\n"
             "Transfers a raw file of a year of one-minute values for four sensors into an empty store\n"
             "and writes the same values straight through the day writer; prints values per second of\n"
-            "both and their ratio (the transfer should reach at least 0.5).\n");
+            "both and their ratio (the transfer should reach at least 0.5). --quick: 20 days.\n");
         return 0;
     }
     QTemporaryDir dir;
@@ -111,7 +115,7 @@ int main(int argc, char** argv)
     {
         QFile raw(rawFolder + "ED000");
         if (!raw.open(QIODevice::WriteOnly) || raw.write(text) != text.size())
-            return 1;
+            return bench::MeasurementFailed("cannot write the raw file");
     }
     const double values = double(Sensors) * Days * PerDay;
     std::printf("values: %.0f (%d sensors, %d days of one-minute values), raw file %.1f MB\n", values,
@@ -129,13 +133,13 @@ int main(int argc, char** argv)
     const TRawTransferResult result = TransferRawFile(request);
     if (!result.Code.isEmpty()) {
         std::fprintf(stderr, "transfer ended with %s\n", qPrintable(result.Code));
-        return 1;
+        return bench::MeasurementFailed("the transfer failed");
     }
     const int daysStored = result.DaysStored;
     const double transferSeconds = Seconds(timer);
     if (daysStored != Sensors * Days) {
         std::fprintf(stderr, "%d days stored, %d expected\n", daysStored, Sensors * Days);
-        return 1;
+        return bench::MeasurementFailed("the transfer stored too few days");
     }
 
     // The same values straight through the day writer.
@@ -161,6 +165,6 @@ int main(int argc, char** argv)
     const double peer = values / writerSeconds;
     std::printf("raw transfer : %12.0f values/s (%.2f s)\n", ours, transferSeconds);
     std::printf("day writer   : %12.0f values/s (%.2f s)\n", peer, writerSeconds);
-    std::printf("ratio        : %.2f (target at least 0.50)\n", ours / peer);
+    bench::PrintRatio("transfer / day writer", ours / peer, "target >= 0.5");
     return 0;
 }

@@ -2,8 +2,9 @@
 // on a 1600 x 1000 picture by the series painter, reading the series through the store's cursor,
 // against a bare QPainter polyline of all the points on the same picture (points ready in
 // memory). The painter keeps at most four points per pixel column; the target is at most 1.5
-// times the bare polyline.
+// times the bare polyline. Run by hand: render_bench [--quick] (--quick: 60 days, three runs).
 
+#include "bench/BenchRun.h"
 #include "bench/BenchSeries.h"
 #include "core/db/WorkspaceTables.h"
 #include "core/series/DayBlockWriter.h"
@@ -29,11 +30,11 @@
 namespace {
 
 constexpr double Start = 44927; // 1 January 2023
-constexpr int Days = 365;
+int Days = 365;
 constexpr int PerDay = 1440;
 constexpr int Width = 1600;
 constexpr int Height = 1000;
-constexpr int Runs = 9;
+int Runs = 9;
 
 double Value(int i)
 {
@@ -44,17 +45,21 @@ double Value(int i)
 
 int main(int argc, char** argv)
 {
+    if (bench::TakeQuickFlag(argc, argv)) {
+        Days = 60;
+        Runs = 3;
+    }
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--help") == 0) {
-            std::printf("usage: render_bench\n"
+            std::printf("usage: render_bench [--quick]\n"
                         "Renders a year of one-minute values (525,600) to a %d x %d picture with the series\n"
                         "painter and, in the same run, draws them as one bare QPainter polyline; prints the\n"
-                        "median of %d runs of each and their ratio (target: at most 1.5).\n",
+                        "median of %d runs of each and their ratio (target: at most 1.5). --quick: 60 days,\n"
+                        "three runs.\n",
                         Width, Height, Runs);
             return 0;
         }
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::UseOffscreenUnlessSet();
     QGuiApplication app(argc, argv);
     QTemporaryDir folder;
 
@@ -122,6 +127,6 @@ int main(int argc, char** argv)
     const double bareMs = bench::Median(bare);
     std::printf("series painter (store cursor, axes, texts): %8.1f ms\n", oursMs);
     std::printf("bare QPainter polyline (points in memory):  %8.1f ms\n", bareMs);
-    std::printf("ratio: %.2f (target <= 1.5)\n", oursMs / bareMs);
+    bench::PrintRatio("series painter / polyline", oursMs / bareMs, "target <= 1.5");
     return 0;
 }

@@ -1,8 +1,10 @@
 // Report throughput: ten years of one-minute values stored in one sensor's series; the main table
 // and the duration table computed from the store (day-block figures only), against the same day
 // means computed by SQLite (GROUP BY day over the values in one table) and by pandas
-// (resample('D').mean()), in the same run. Usage: report_bench [--help] [folder]
+// (resample('D').mean()), in the same run. Usage: report_bench [--help] [--quick] [folder]
+// (--quick: the report year 2023 alone).
 
+#include "bench/BenchRun.h"
 #include "bench/BenchSeries.h"
 #include "core/series/SensorDataUnit.h"
 #include "core/stations/StationRecords.h"
@@ -21,8 +23,8 @@
 namespace {
 
 constexpr int Repeats = 3;
-constexpr double FirstDay = 41640; // 1 January 2014
-constexpr int Days = 3652;
+double FirstDay = 41640; // 1 January 2014
+int Days = 3652;
 
 const char* const PandasPeer = R"(
 import sys, time, numpy as np, pandas as pd
@@ -83,21 +85,26 @@ double SqliteDayMeans(const std::vector<TValueRow>& rows)
 
 int main(int argc, char** argv)
 {
+    if (bench::TakeQuickFlag(argc, argv)) {
+        FirstDay = 44927; // 1 January 2023, the reports' year
+        Days = 365;
+    }
     QCoreApplication app(argc, argv);
     if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
-        std::printf("report_bench [folder]\n"
-                    "Stores ten years of one-minute values, then times the main table, the duration table and\n"
-                    "the yearbook page\n"
-                    "against the day means by SQLite (GROUP BY day) and by pandas resample('D').mean() over\n"
-                    "the same values (python3 with pandas). Prints the times and the ratios (target: each\n"
-                    "report at most the SQLite time).\n");
+        std::printf(
+            "report_bench [--quick] [folder]\n"
+            "Stores ten years of one-minute values, then times the main table, the duration table and\n"
+            "the yearbook page\n"
+            "against the day means by SQLite (GROUP BY day) and by pandas resample('D').mean() over\n"
+            "the same values (python3 with pandas). Prints the times and the ratios (target: each\n"
+            "report at most the SQLite time). --quick: the year 2023 alone.\n");
         return 0;
     }
     QTemporaryDir temp;
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : temp.path();
     const std::vector<TValueRow> rows = bench::OneMinuteRows(FirstDay, Days);
     bench::StoreOneMinuteRows(folder, rows);
-    std::printf("values: %zu (ten years of one-minute values)\n", rows.size());
+    std::printf("values: %zu (%d days of one-minute values)\n", rows.size(), Days);
 
     TMsParameter station;
     InitStationParams("0000000001", station);
@@ -131,17 +138,18 @@ int main(int argc, char** argv)
     out.close();
     const QStringList peer = bench::RunPythonPeer(PandasPeer, {valuesPath, QString::number(Repeats)}, "pandas");
     if (peer.isEmpty())
-        return 1;
+        return bench::MeasurementFailed("the pandas peer failed");
     const double pandasSeconds = peer[0].toDouble();
-    std::printf("main table (ten years):      %.4f s\n", mainSeconds);
-    std::printf("duration table (ten years):  %.4f s\n", durationSeconds);
-    std::printf("yearbook page (ten years):   %.4f s (its extreme search walks every value)\n", yearbookSeconds);
+    std::printf("main table:                  %.4f s\n", mainSeconds);
+    std::printf("duration table:              %.4f s\n", durationSeconds);
+    std::printf("yearbook page:               %.4f s (its extreme search walks every value)\n",
+                yearbookSeconds);
     std::printf("sqlite GROUP BY day:         %.4f s\n", sqliteSeconds);
     std::printf("pandas resample('D').mean(): %.4f s\n", pandasSeconds);
-    std::printf("ratio main / sqlite: %.3f, duration / sqlite: %.3f (target <= 1)\n", mainSeconds / sqliteSeconds,
-                durationSeconds / sqliteSeconds);
-    std::printf("ratio yearbook page / sqlite: %.3f\n", yearbookSeconds / sqliteSeconds);
-    std::printf("ratio main / pandas: %.3f, duration / pandas: %.3f\n", mainSeconds / pandasSeconds,
-                durationSeconds / pandasSeconds);
+    bench::PrintRatio("main / sqlite", mainSeconds / sqliteSeconds, "target <= 1");
+    bench::PrintRatio("duration / sqlite", durationSeconds / sqliteSeconds, "target <= 1");
+    bench::PrintRatio("yearbook page / sqlite", yearbookSeconds / sqliteSeconds, "no target");
+    bench::PrintRatio("main / pandas", mainSeconds / pandasSeconds, "no target");
+    bench::PrintRatio("duration / pandas", durationSeconds / pandasSeconds, "no target");
     return 0;
 }

@@ -1,9 +1,11 @@
 // Scheduler tick speed: one heartbeat of the job scheduler holding 100, 1,000 and 10,000 idle
 // jobs (timed jobs waiting for their next run, event-triggered jobs waiting for a trigger). A
 // tick must find the due jobs without looking at every idle one. Target: the tick with 10,000
-// jobs at most 3 times the tick with 100.
+// jobs at most 3 times the tick with 100. Run by hand: scheduler_bench [--quick] (--quick: 2,000
+// ticks a run, three runs).
 
 #include "automation/jobs/JobScheduler.h"
+#include "bench/BenchRun.h"
 #include "bench/BenchSeries.h"
 
 #include <QElapsedTimer>
@@ -14,8 +16,8 @@
 
 namespace {
 
-constexpr int TicksPerRun = 20000;
-constexpr int Runs = 9;
+int TicksPerRun = 20000;
+int Runs = 9;
 constexpr int JobCounts[] = {100, 1000, 10000};
 
 // A job that is never due in the measured ticks and does nothing when asked.
@@ -55,13 +57,18 @@ double TickMicroseconds(int count)
 
 int main(int argc, char** argv)
 {
+    if (bench::TakeQuickFlag(argc, argv)) {
+        TicksPerRun = 2000;
+        Runs = 3;
+    }
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--help") == 0) {
-            std::printf("usage: scheduler_bench\n"
+            std::printf("usage: scheduler_bench [--quick]\n"
                         "Ticks the job scheduler holding 100, 1,000 and 10,000 idle jobs (timed jobs not\n"
                         "yet due, event-triggered jobs waiting) %d times per run and prints the median\n"
                         "of %d runs of the time per tick; the 100-job tick is the baseline, and the\n"
-                        "ratio of the 10,000-job tick to it is the figure (target: at most 3).\n",
+                        "ratio of the 10,000-job tick to it is the figure (target: at most 3). --quick:\n"
+                        "2,000 ticks a run, three runs.\n",
                         TicksPerRun, Runs);
             return 0;
         }
@@ -73,6 +80,6 @@ int main(int argc, char** argv)
     const double ours = figures.back();
     const double baseline = figures.front();
     std::printf("ours (10,000 jobs): %.3f us, baseline (100 jobs): %.3f us\n", ours, baseline);
-    std::printf("ratio 10,000 / 100: %.2f (target at most 3: %s)\n", ours / baseline, ours / baseline <= 3 ? "yes" : "no");
+    bench::PrintRatio("tick 10,000 / 100 jobs", ours / baseline, "target <= 3");
     return 0;
 }

@@ -5,8 +5,12 @@
 // the terminal parser takes 10 MB of menu output beside a memcpy of the same bytes.
 // Targets: paced at least 90 % of the line rate, unpaced within 1.3 times the raw loop, XMODEM
 // within 1.2 times sx, parsing at least 50 MB/s.
-// Run by hand: sonde_bench [--records N] [--paced N] (defaults 50000 and 2000).
+// The XMODEM comparison needs lrzsz (rx, sx) and socat (scripts/install-deps.sh); a transfer that
+// fails is reported as a failed measurement.
+// Run by hand: sonde_bench [--quick] [--records N] [--paced N] (defaults 50000 and 2000; --quick:
+// 500 and 60, and 1 MB of menu output).
 
+#include "bench/BenchRun.h"
 #include "comm/link/ComPortOwners.h"
 #include "platform/port/Vport.h"
 #include "sonde/download/LogFileDownload.h"
@@ -16,11 +20,18 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -105,7 +116,10 @@ double RawLoop(int records)
     return seconds;
 }
 
-pid_t Spawn(const QString& folder, const QString& tty, const char* program, const char* a1, const char* a2, const char* a3)
+// Runs program with tty as its standard input and output; its error output goes to errors (or is
+// dropped when errors is -1).
+pid_t Spawn(const QString& folder, const QString& tty, const char* program, const char* a1, const char* a2,
+            const char* a3, int errors = -1)
 {
     const pid_t child = ::fork();
     if (child == 0) {
@@ -114,7 +128,7 @@ pid_t Spawn(const QString& folder, const QString& tty, const char* program, cons
         const int line = ::open(tty.toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
         ::dup2(line, 0);
         ::dup2(line, 1);
-        ::dup2(::open("/dev/null", O_WRONLY), 2);
+        ::dup2(errors >= 0 ? errors : ::open("/dev/null", O_WRONLY), 2);
         ::execlp(program, program, a1, a2, a3, static_cast<char*>(nullptr));
         ::_exit(127);
     }
@@ -126,6 +140,7 @@ struct TLinkedPtys {
     QTemporaryDir dir;
     QString ours, theirs;
     pid_t socat = -1;
+    std::vector<int> held;
     TLinkedPtys()
     {
         ours = dir.path() + "/ours";
@@ -138,42 +153,117 @@ struct TLinkedPtys {
         }
         for (int i = 0; i < 2000 && !(QFile::exists(ours) && QFile::exists(theirs)); ++i)
             QThread::msleep(5);
+        // Both ends stay open here until the end: what a program writes just before it closes its
+        // end would otherwise be lost with the closing, and its peer would wait for it.
+        for (const QString& end : {ours, theirs})
+            held.push_back(::open(QFile::encodeName(end).constData(), O_RDWR | O_NOCTTY | O_CLOEXEC));
     }
     ~TLinkedPtys()
     {
+        for (const int fd : held)
+            if (fd >= 0)
+                ::close(fd);
         ::kill(socat, SIGTERM);
         ::waitpid(socat, nullptr, 0);
     }
 };
 
+// Waits for child to end, at most 60 s (then it is stopped); true when it ended with status 0.
+bool AwaitChild(pid_t child)
+{
+    QElapsedTimer waited;
+    waited.start();
+    int status = 0;
+    while (::waitpid(child, &status, WNOHANG) == 0) {
+        if (waited.elapsed() > 60000) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            return false;
+        }
+        QThread::msleep(10);
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// rx wrote the whole file (XMODEM pads the last block).
+bool Received(const TLinkedPtys& link, const QString& file)
+{
+    return QFileInfo(link.dir.filePath("received.bin")).size() >= QFileInfo(file).size();
+}
+
 double XmodemOurs(const QString& file)
 {
     TLinkedPtys link;
-    const pid_t receiver = Spawn(link.dir.path(), link.theirs, "rx", "-c", "-b", "received.bin");
+    // Our line is open before the receiver starts, so its request to start waits there.
     SetComPortDevice(BenchCom, link.ours);
     Vport port;
     if (port.Vopen(QStringLiteral("ASYNC/COM:%1").arg(BenchCom)) < 0)
         return -1;
     QElapsedTimer timer;
     timer.start();
+    const pid_t receiver = Spawn(link.dir.path(), link.theirs, "rx", "-c", "-b", "received.bin");
     const bool ok = XmodemTransferFile(&port, file, 'W', 10000, nullptr, {}).Success;
-    ::waitpid(receiver, nullptr, 0);
+    const bool received = AwaitChild(receiver);
     const double seconds = timer.nsecsElapsed() / 1e9;
     port.Vclose();
-    return ok ? seconds : -1;
+    return ok && received && Received(link, file) ? seconds : -1;
+}
+
+// Reads the sender's messages until it asks for the receiver (true) or ends, or 30 s pass.
+bool AwaitReceiverPrompt(int messages)
+{
+    QByteArray text;
+    QElapsedTimer waited;
+    waited.start();
+    char buffer[512];
+    while (!text.contains("receive command now") && waited.elapsed() < 30000) {
+        pollfd p{messages, POLLIN, 0};
+        if (::poll(&p, 1, 100) <= 0)
+            continue;
+        const ssize_t n = ::read(messages, buffer, sizeof buffer);
+        if (n <= 0)
+            return false;
+        text.append(buffer, n);
+    }
+    return text.contains("receive command now");
 }
 
 double XmodemLrzsz(const QString& file)
 {
     TLinkedPtys link;
+    // The receiver starts once sx waits for it: a request to start that reaches sx while it is still
+    // setting up its line is read later as an answer, and the transfer falls out of step.
+    int messages[2];
+    if (::pipe2(messages, O_CLOEXEC) != 0)
+        return -1;
     QElapsedTimer timer;
     timer.start();
-    const pid_t receiver = Spawn(link.dir.path(), link.theirs, "rx", "-c", "-b", "received.bin");
-    const pid_t sender = Spawn(link.dir.path(), link.ours, "sx", "-k", "-b", file.toLocal8Bit().constData());
-    int status = 0;
-    ::waitpid(sender, &status, 0);
-    ::waitpid(receiver, nullptr, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? timer.nsecsElapsed() / 1e9 : -1;
+    const pid_t sender =
+        Spawn(link.dir.path(), link.ours, "sx", "-k", "-b", file.toLocal8Bit().constData(), messages[1]);
+    ::close(messages[1]);
+    pid_t receiver = -1;
+    if (AwaitReceiverPrompt(messages[0]))
+        receiver = Spawn(link.dir.path(), link.theirs, "rx", "-c", "-b", "received.bin");
+    else
+        ::kill(sender, SIGTERM);
+    // sx reports every block: its messages are read until it ends (stopped after 60 s).
+    char buffer[512];
+    QElapsedTimer draining;
+    draining.start();
+    for (;;) {
+        pollfd p{messages[0], POLLIN, 0};
+        if (draining.elapsed() > 60000) {
+            ::kill(sender, SIGKILL);
+            break;
+        }
+        if (::poll(&p, 1, 100) > 0 && ::read(messages[0], buffer, sizeof buffer) <= 0)
+            break;
+    }
+    ::close(messages[0]);
+    const bool sent = AwaitChild(sender);
+    const bool received = receiver > 0 && AwaitChild(receiver);
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    return sent && received && Received(link, file) ? seconds : -1;
 }
 
 QByteArray MenuOutput(qint64 size)
@@ -191,22 +281,40 @@ QByteArray MenuOutput(qint64 size)
 
 int main(int argc, char** argv)
 {
+    const bool quick = bench::TakeQuickFlag(argc, argv);
+    if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
+        std::printf(
+            "usage: sonde_bench [--quick] [--records N] [--paced N]\n"
+            "Reads N log records (default 50000) from the simulated sonde unpaced and --paced N (default\n"
+            "2000) paced to 19200 Bd, sends a file of the same size by our XMODEM sender and by lrzsz's\n"
+            "sx (needs lrzsz and socat), and parses 10 MB of menu output; prints each against its peer.\n"
+            "--quick: 500 and 60 records, 1 MB of menu output.\n");
+        return 0;
+    }
     QCoreApplication app(argc, argv);
-    int records = 50000, paced = 2000;
+    int records = quick ? 500 : 50000, paced = quick ? 60 : 2000;
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "--records") == 0)
-            records = std::atoi(argv[++i]);
+            records = std::max(1, std::atoi(argv[++i]));
         else if (std::strcmp(argv[i], "--paced") == 0)
-            paced = std::atoi(argv[++i]);
+            paced = std::max(1, std::atoi(argv[++i]));
     }
+    for (const char* tool : {"rx", "sx", "socat"})
+        if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
+            return bench::MeasurementFailed(
+                "the XMODEM comparison needs lrzsz and socat (scripts/install-deps.sh)");
     const double lineRate = double(LineBytesPerSecond) / (RequestBytes + ReplyBytes);
     const double pacedSeconds = Download(paced, LineBytesPerSecond);
-    std::printf("paced download:   %d records in %.2f s = %.1f records/s; line rate %.1f records/s; ratio %.2f (target >= 0.90)\n",
-                paced, pacedSeconds, paced / pacedSeconds, lineRate, paced / pacedSeconds / lineRate);
+    if (pacedSeconds < 0)
+        return bench::MeasurementFailed("the paced download failed");
+    std::printf("paced download:   %d records in %.2f s = %.1f records/s; line rate %.1f records/s\n", paced,
+                pacedSeconds, paced / pacedSeconds, lineRate);
     const double unpaced = Download(records, 0);
+    if (unpaced < 0)
+        return bench::MeasurementFailed("the unpaced download failed");
     const double raw = RawLoop(records);
-    std::printf("unpaced download: %d records in %.2f s = %.0f records/s; raw pty loop %.3f s; ratio %.2f (target <= 1.3)\n",
-                records, unpaced, records / unpaced, raw, unpaced / raw);
+    std::printf("unpaced download: %d records in %.2f s = %.0f records/s; raw pty loop %.3f s\n", records,
+                unpaced, records / unpaced, raw);
 
     QTemporaryDir dir;
     const QString file = dir.path() + "/data.bin";
@@ -216,10 +324,15 @@ int main(int argc, char** argv)
             out.write(QByteArray(qint64(records) * ReplyBytes, 'x'));
     }
     const double ours = XmodemOurs(file), theirs = XmodemLrzsz(file);
-    std::printf("XMODEM %lld bytes: ours %.2f s, lrzsz sx %.2f s; ratio %.2f (target <= 1.2)\n",
-                qint64(records) * ReplyBytes, ours, theirs, ours / theirs);
+    if (ours < 0 || theirs < 0) {
+        std::printf("XMODEM %lld bytes: ours %s, lrzsz sx %s\n", qint64(records) * ReplyBytes,
+                    ours < 0 ? "failed" : "ran", theirs < 0 ? "failed" : "ran");
+        return bench::MeasurementFailed("an XMODEM transfer failed");
+    }
+    std::printf("XMODEM %lld bytes: ours %.2f s, lrzsz sx %.2f s\n", qint64(records) * ReplyBytes, ours,
+                theirs);
 
-    const QByteArray menu = MenuOutput(10 * 1024 * 1024);
+    const QByteArray menu = MenuOutput(qint64(quick ? 1 : 10) * 1024 * 1024);
     TScreen screen;
     QElapsedTimer timer;
     timer.start();
@@ -229,7 +342,11 @@ int main(int argc, char** argv)
     timer.restart();
     std::memcpy(copy.data(), menu.constData(), size_t(menu.size()));
     const double copied = qMax(1e-9, timer.nsecsElapsed() / 1e9);
-    std::printf("terminal parser: %.1f MB/s; memcpy %.0f MB/s; ratio %.1f (target >= 50 MB/s)\n", menu.size() / parse / 1e6,
-                menu.size() / copied / 1e6, parse / copied);
+    std::printf("terminal parser: %.1f MB/s; memcpy %.0f MB/s (target >= 50 MB/s)\n",
+                menu.size() / parse / 1e6, menu.size() / copied / 1e6);
+    bench::PrintRatio("paced download / line rate", paced / pacedSeconds / lineRate, "target >= 0.9");
+    bench::PrintRatio("unpaced download / raw pty loop", unpaced / raw, "target <= 1.3");
+    bench::PrintRatio("XMODEM ours / lrzsz sx", ours / theirs, "target <= 1.2");
+    bench::PrintRatio("parser time / memcpy time", parse / copied, "parser target >= 50 MB/s");
     return 0;
 }

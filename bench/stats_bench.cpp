@@ -1,8 +1,10 @@
 // Year statistics throughput: ten years of one-minute values stored in one sensor's series, the
 // year statistic of every year read from the store (day-block figures through one cursor opened
 // in the timed part), against numpy computing sum, mean, minimum and maximum of the same values
-// already in memory, in the same run. Usage: stats_bench [--help] [folder]
+// already in memory, in the same run. Usage: stats_bench [--help] [--quick] [folder] (--quick: one
+// year).
 
+#include "bench/BenchRun.h"
 #include "bench/BenchSeries.h"
 #include "core/series/SensorDataUnit.h"
 #include "evaluation/statistics/PeriodStatistics.h"
@@ -17,7 +19,7 @@
 
 namespace {
 
-constexpr int Years = 10;
+int Years = 10;
 constexpr int Repeats = 5;
 
 const char* const NumpyPeer = R"(
@@ -35,24 +37,28 @@ print(best, s, m, lo, hi)
 
 int main(int argc, char** argv)
 {
+    if (bench::TakeQuickFlag(argc, argv))
+        Years = 1;
     QCoreApplication app(argc, argv);
     if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
-        std::printf("stats_bench [folder]\n"
+        std::printf("stats_bench [--quick] [folder]\n"
                     "Stores ten years of one-minute values, then times the year statistic of every year\n"
                     "read from the store against numpy's sum, mean, min and max of the same values in\n"
-                    "memory (python3 with numpy). Prints both times and their ratio (target >= 0.5).\n");
+                    "memory (python3 with numpy). Prints both times and their ratio (target >= 0.5).\n"
+                    "--quick: one year.\n");
         return 0;
     }
     QTemporaryDir temp;
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : temp.path();
 
-    const std::vector<TValueRow> rows = bench::OneMinuteRows(41640, 3652); // from 1 January 2014
+    const std::vector<TValueRow> rows =
+        bench::OneMinuteRows(41640, int(EncodeDate(2014 + Years, 1, 1) - 41640)); // from 1 January 2014
     std::vector<float> values;
     values.reserve(rows.size());
     for (const TValueRow& row : rows)
         values.push_back(float(row.Value));
     bench::StoreOneMinuteRows(folder, rows);
-    std::printf("values: %zu (ten years of one-minute values)\n", values.size());
+    std::printf("values: %zu (%d years of one-minute values)\n", values.size(), Years);
 
     double best = 1e9;
     double total = 0;
@@ -78,11 +84,11 @@ int main(int argc, char** argv)
     out.close();
     const QStringList peer = bench::RunPythonPeer(NumpyPeer, {valuesPath, QString::number(Repeats)}, "numpy");
     if (peer.isEmpty())
-        return 1;
+        return bench::MeasurementFailed("the numpy peer failed");
     const double numpySeconds = peer[0].toDouble();
     std::printf("year statistics, %d years from the store: %.4f s (total %.1f)\n", Years, best, total);
     std::printf("numpy sum/mean/min/max in memory:        %.4f s (sum %s)\n", numpySeconds,
                 peer[1].toLatin1().constData());
-    std::printf("speed ratio ours / numpy: %.2f (target >= 0.5)\n", numpySeconds / best);
+    bench::PrintRatio("speed ours / numpy", numpySeconds / best, "target >= 0.5");
     return 0;
 }

@@ -1,7 +1,9 @@
 // Cost of the table layer over bare SQLite: one million rows appended in one transaction and
 // scanned in key order, once through TTable and once through hand-written prepared statements
 // that do the same work (same columns and index, values from and to the same Qt types).
+// Run by hand: table_bench [--quick] [Google Benchmark options] (--quick: 50,000 rows).
 
+#include "bench/BenchRun.h"
 #include "platform/table/Table.h"
 
 #include <QFile>
@@ -16,7 +18,8 @@
 
 namespace {
 
-constexpr int kRows = 1000000;
+int kRows = 1000000;
+bool wrongRowCount = false;
 
 QTemporaryDir& Folder()
 {
@@ -180,8 +183,10 @@ void TableScan(benchmark::State& state)
         }
         t.Close();
         Record("scan", Now() - start);
-        if (rows != kRows)
+        if (rows != kRows) {
             state.SkipWithError("wrong row count");
+            wrongRowCount = true;
+        }
         benchmark::DoNotOptimize(sum);
         benchmark::DoNotOptimize(chars);
     }
@@ -212,8 +217,10 @@ void BareScan(benchmark::State& state)
         sqlite3_finalize(select);
         sqlite3_close(db);
         Record("scan bare", Now() - start);
-        if (rows != kRows)
+        if (rows != kRows) {
             state.SkipWithError("wrong row count");
+            wrongRowCount = true;
+        }
         benchmark::DoNotOptimize(sum);
         benchmark::DoNotOptimize(chars);
     }
@@ -230,11 +237,14 @@ BENCHMARK(TableScan)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(
 
 int main(int argc, char** argv)
 {
+    if (bench::TakeQuickFlag(argc, argv))
+        kRows = 50000;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            std::printf("Usage: table_bench [Google Benchmark options]\n"
+            std::printf("Usage: table_bench [--quick] [Google Benchmark options]\n"
                         "Appends one million rows and scans them in key order through the table layer and\n"
-                        "through bare SQLite, and prints both times and their ratio. The options:\n");
+                        "through bare SQLite, and prints both times and their ratio (--quick: 50,000 rows).\n"
+                        "The options:\n");
             char help[] = "--help";
             char* helpArgs[] = {argv[0], help};
             int helpCount = 2;
@@ -245,11 +255,17 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    for (const char* what : {"append", "scan"})
+        if (!bestSeconds.count(what) || !bestSeconds.count(std::string(what) + " bare"))
+            return bench::MeasurementFailed("a benchmark did not run");
+    if (wrongRowCount)
+        return bench::MeasurementFailed("a scan read a wrong number of rows");
     for (const char* what : {"append", "scan"}) {
-        const std::string bare = std::string(what) + " bare";
-        if (bestSeconds.count(what) && bestSeconds.count(bare))
-            std::printf("%-7s table %.3f s, bare SQLite %.3f s, ratio %.2f (best of the repetitions)\n", what,
-                        bestSeconds[what], bestSeconds[bare], bestSeconds[what] / bestSeconds[bare]);
+        const double bare = bestSeconds[std::string(what) + " bare"];
+        std::printf("%-7s table %.3f s, bare SQLite %.3f s (best of the repetitions)\n", what,
+                    bestSeconds[what], bare);
+        bench::PrintRatio((std::string(what) + " table / bare SQLite").c_str(), bestSeconds[what] / bare,
+                          "the table layer's cost");
     }
     return 0;
 }

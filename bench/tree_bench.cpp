@@ -3,16 +3,18 @@
 // the tree view with every region expanded, and searched from end to end. The load is set
 // against reading the same station, sensor and region rows with bare SQLite; the first load, which
 // builds the sensor summary, against the same load from the station folders without it; the
-// search against one frame (16 ms).
+// search against one frame (16 ms). Run by hand: tree_bench [--quick] [--stations N] [--sensors N]
+// [--runs N] (--quick: 300 stations, two runs).
 
-#include "core/db/DatabaseSessions.h"
+#include "bench/BenchRun.h"
 #include "core/base/ProgramFolder.h"
 #include "core/base/ProgramOptions.h"
+#include "core/db/DatabaseSessions.h"
+#include "core/db/WorkspaceRows.h"
+#include "core/db/WorkspaceTables.h"
 #include "core/stations/StationParams.h"
 #include "core/stations/StationTree.h"
 #include "core/stations/WorkspaceLoader.h"
-#include "core/db/WorkspaceRows.h"
-#include "core/db/WorkspaceTables.h"
 #include "platform/table/Table.h"
 #include "shell/admin/TreeSearch.h"
 #include "shell/ui/StationTreePanel.h"
@@ -173,13 +175,16 @@ void LoadFromStationFolders(const QString& folder)
 void PrintHelp()
 {
     std::printf(
-        "tree_bench [--stations N] [--sensors N] [--runs N]\n"
+        "tree_bench [--quick] [--stations N] [--sensors N] [--runs N]\n"
         "Builds a workspace of N stations (default 5000) with N sensors each (default 20) and ten regions,\n"
         "then prints the best of --runs (default 5) for: loading it into the station tree model, against\n"
-        "reading the same MS_DATEI, QUICKCFG3, GB_DATEI and membership rows with bare SQLite (target: at most\n"
-        "3 times); the first load, which builds the QUICKCFG3 summary, against the same load from the station\n"
-        "folders without it (target: at most 3 times); building the tree view with every region expanded; and\n"
-        "one search pass over the whole tree (target: one frame, 16 ms).\n");
+        "reading the same MS_DATEI, QUICKCFG3, GB_DATEI and membership rows with bare SQLite (target: at "
+        "most\n"
+        "3 times); the first load, which builds the QUICKCFG3 summary, against the same load from the "
+        "station\n"
+        "folders without it (target: at most 3 times); building the tree view with every region expanded; "
+        "and\n"
+        "one search pass over the whole tree (target: one frame, 16 ms). --quick: 300 stations, two runs.\n");
 }
 
 }  // namespace
@@ -187,6 +192,10 @@ void PrintHelp()
 int main(int argc, char* argv[])
 {
     TOptions options;
+    if (bench::TakeQuickFlag(argc, argv)) {
+        options.Stations = 300;
+        options.Runs = 2;
+    }
     for (int i = 1; i < argc; ++i) {
         const bool hasValue = i + 1 < argc;
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
@@ -204,8 +213,7 @@ int main(int argc, char* argv[])
             return 2;
         }
     }
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::UseOffscreenUnlessSet();
     QApplication app(argc, argv);
 
     // In memory where the system offers it: the figures are the program's work, not the disk's.
@@ -277,14 +285,20 @@ int main(int argc, char* argv[])
     std::printf("workspace: %d stations x %d sensors, %d regions, %d tree nodes (built in %.0f ms)\n",
                 options.Stations, options.Sensors, options.Regions, nodes, buildMs);
     std::printf("first load with summary   %9.1f ms\n", firstLoadMs);
-    std::printf("same load without summary %9.1f ms   ratio %.2f (target <= %.0f)\n", folderLoadMs,
-                firstLoadMs / folderLoadMs, FirstLoadTarget);
+    std::printf("same load without summary %9.1f ms\n", folderLoadMs);
     std::printf("load into tree model      %9.1f ms\n", loadMs);
-    std::printf("bare SQLite read of rows  %9.1f ms   ratio %.2f (target <= %.0f)\n", sqliteMs, loadMs / sqliteMs,
-                LoadTarget);
+    std::printf("bare SQLite read of rows  %9.1f ms\n", sqliteMs);
     std::printf("view, regions expanded    %9.1f ms\n", viewMs);
-    std::printf("search pass (typing)      %9.2f ms   ratio to a frame %.2f (target <= 1)\n", searchMs,
-                searchMs / FrameMs);
-    std::printf("search pass (arrows)      %9.2f ms   ratio to a frame %.2f (target <= 1)\n", stepMs, stepMs / FrameMs);
-    return cells > 0 ? 0 : 1;
+    std::printf("search pass (typing)      %9.2f ms\n", searchMs);
+    std::printf("search pass (arrows)      %9.2f ms\n", stepMs);
+    if (cells == 0)
+        return bench::MeasurementFailed("the bare SQLite read found no rows");
+    const QByteArray firstTarget = "target <= " + QByteArray::number(FirstLoadTarget);
+    const QByteArray loadTarget = "target <= " + QByteArray::number(LoadTarget);
+    bench::PrintRatio("first load / load without summary", firstLoadMs / folderLoadMs,
+                      firstTarget.constData());
+    bench::PrintRatio("load / bare SQLite", loadMs / sqliteMs, loadTarget.constData());
+    bench::PrintRatio("search pass (typing) / frame", searchMs / FrameMs, "target <= 1");
+    bench::PrintRatio("search pass (arrows) / frame", stepMs / FrameMs, "target <= 1");
+    return 0;
 }

@@ -4,10 +4,12 @@
 // the ratios. Then two attacks, all on 127.0.0.1: the answered requests per second of ab while
 // 300 slow clients trickle one header byte every 5 s, against the same load without them; and
 // the longest stall of the user-interface thread (event-loop probe) while 100 clients ask for a
-// 4096 x 4096 sensor graph at once. Usage: web_bench [--help] [requests [concurrency]]
+// 4096 x 4096 sensor graph at once. Usage: web_bench [--help] [--quick] [requests [concurrency]]
+// (--quick: 500 requests, 8 concurrent, shorter and smaller attacks).
 
 #include "automation/web/HttpServer.h"
 #include "automation/web/WebPageService.h"
+#include "bench/BenchRun.h"
 #include "bench/BenchSeries.h"
 #include "core/base/DateHelpers.h"
 #include "core/base/ProgramFolder.h"
@@ -35,6 +37,8 @@
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -46,6 +50,7 @@ struct TLoad {
     double P99Ms = 0;
     double KBytesPerSecond = 0;
     double AnsweredPerSecond = 0; // requests that got a 2xx reply, per second
+    bool Failed = false;          // a request failed, or ab gave no figures
 };
 
 uint16_t FreePort()
@@ -81,15 +86,17 @@ TLoad RunAb(uint16_t port, const QString& path, int requests, int seconds = 0, b
     const QString output = QString::fromUtf8(ab.readAllStandardOutput());
     const double failed = Number(output, QStringLiteral("^Failed requests:\\s+(\\d+)")) +
                           Number(output, QStringLiteral("^Non-2xx responses:\\s+(\\d+)"));
-    if (failed > 0 && reportFailures)
-        std::fprintf(stderr, "ab reports failures on port %u:\n%s\n", port, qPrintable(output));
     const double complete = Number(output, QStringLiteral("^Complete requests:\\s+(\\d+)"));
     const double took = Number(output, QStringLiteral("^Time taken for tests:\\s+([\\d.]+)"));
-    return {Number(output, QStringLiteral("^Requests per second:\\s+([\\d.]+)")),
-            Number(output, QStringLiteral("^\\s+50%\\s+(\\d+)")),
-            Number(output, QStringLiteral("^\\s+99%\\s+(\\d+)")),
-            Number(output, QStringLiteral("^Transfer rate:\\s+([\\d.]+)")),
-            took > 0 ? std::max(0.0, complete - failed) / took : 0};
+    TLoad load{Number(output, QStringLiteral("^Requests per second:\\s+([\\d.]+)")),
+               Number(output, QStringLiteral("^\\s+50%\\s+(\\d+)")),
+               Number(output, QStringLiteral("^\\s+99%\\s+(\\d+)")),
+               Number(output, QStringLiteral("^Transfer rate:\\s+([\\d.]+)")),
+               took > 0 ? std::max(0.0, complete - failed) / took : 0};
+    load.Failed = failed > 0 || load.RequestsPerSecond <= 0 || load.KBytesPerSecond <= 0;
+    if (failed > 0 && reportFailures)
+        std::fprintf(stderr, "ab reports failures on port %u:\n%s\n", port, qPrintable(output));
+    return load;
 }
 
 // Clients that send a request header one byte every interval and never finish it; one that the
@@ -271,12 +278,12 @@ bool StartNginx(QProcess& nginx, const QString& folder, uint16_t port)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const bool quick = bench::TakeQuickFlag(argc, argv);
+    bench::UseOffscreenUnlessSet();
     QGuiApplication app(argc, argv); // the graph pictures draw text
     if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
         std::printf(
-            "web_bench [requests [concurrency]]\n"
+            "web_bench [--quick] [requests [concurrency]]\n"
             "Serves a 4 KiB and a 1 MiB file from the web server and from nginx, loads each with ab\n"
             "(20000 requests, 32 concurrent) and prints requests per second, median and 99th-percentile\n"
             "latency and the ratios (targets: >= 0.33 of nginx's requests per second on the small file,\n"
@@ -284,17 +291,19 @@ int main(int argc, char** argv)
             "small file for 12 s with and without 300 slow clients (one header byte every 5 s, from\n"
             "127.0.0.2; target: ratio >= 0.5), and the longest stall of the user-interface thread while\n"
             "100 clients ask for a 4096 x 4096 sensor graph at once (target: < 100 ms).\n"
-            "Needs nginx and ab (scripts/install-deps.sh).\n");
+            "Needs nginx and ab (scripts/install-deps.sh).\n"
+            "--quick: 500 requests, 8 concurrent; 3 s loads, 50 slow clients, 10 graph clients.\n");
         return 0;
     }
-    const int requests = argc > 1 ? std::atoi(argv[1]) : 20000;
+    const int requests = argc > 1 ? std::atoi(argv[1]) : quick ? 500 : 20000;
+    if (quick)
+        Concurrency = 8;
     if (argc > 2)
         Concurrency = std::max(1, std::atoi(argv[2]));
     if (QStandardPaths::findExecutable(QStringLiteral("ab")).isEmpty() ||
         QStandardPaths::findExecutable(QStringLiteral("nginx"), {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin")})
             .isEmpty()) {
-        std::fprintf(stderr, "web_bench needs ab and nginx (bash scripts/install-deps.sh)\n");
-        return 1;
+        return bench::MeasurementFailed("web_bench needs ab and nginx (bash scripts/install-deps.sh)");
     }
     QTemporaryDir temp;
     const QString folder = temp.path();
@@ -316,17 +325,18 @@ int main(int argc, char** argv)
     TWebServer server(settings);
     QString error;
     if (!server.Start(error)) {
-        std::fprintf(stderr, "web server: %s\n", qPrintable(error));
-        return 1;
+        return bench::MeasurementFailed(qPrintable(QStringLiteral("web server: ") + error));
     }
     QProcess nginx;
     const uint16_t nginxPort = FreePort();
     if (!StartNginx(nginx, folder, nginxPort)) {
-        std::fprintf(stderr, "nginx did not start (see %s/error.log)\n", qPrintable(folder));
-        return 1;
+        return bench::MeasurementFailed(
+            qPrintable(QStringLiteral("nginx did not start (see %1/error.log)").arg(folder)));
     }
 
     std::printf("%-10s %-8s %12s %10s %10s %14s\n", "file", "server", "requests/s", "median ms", "p99 ms", "KB/s");
+    std::vector<std::pair<QByteArray, double>> ratios;
+    bool failed = false;
     for (const auto& [name, size] : files) {
         const QString path = QStringLiteral("/") + QLatin1String(name);
         const TLoad ours = RunAb(server.Port(), path, requests);
@@ -334,38 +344,51 @@ int main(int argc, char** argv)
         for (const auto& [who, load] : {std::pair("vantor3", ours), std::pair("nginx", theirs)})
             std::printf("%-10s %-8s %12.0f %10.0f %10.0f %14.0f\n", name, who, load.RequestsPerSecond, load.MedianMs,
                         load.P99Ms, load.KBytesPerSecond);
-        std::printf("%-10s ratio    %12.2f %24s %14.2f\n", name,
-                    theirs.RequestsPerSecond > 0 ? ours.RequestsPerSecond / theirs.RequestsPerSecond : 0.0, "",
-                    theirs.KBytesPerSecond > 0 ? ours.KBytesPerSecond / theirs.KBytesPerSecond : 0.0);
+        failed = failed || ours.Failed || theirs.Failed;
+        if (!failed) {
+            ratios.emplace_back(QByteArray(name) + " requests/s ours / nginx",
+                                ours.RequestsPerSecond / theirs.RequestsPerSecond);
+            ratios.emplace_back(QByteArray(name) + " throughput ours / nginx",
+                                ours.KBytesPerSecond / theirs.KBytesPerSecond);
+        }
     }
     nginx.terminate();
     nginx.waitForFinished(5000);
 
-    constexpr int SlowClients = 300;
-    constexpr int LoadSeconds = 12;
-    const TLoad calm = RunAb(server.Port(), QStringLiteral("/small.bin"), 1000000, LoadSeconds);
+    const int slowClients = quick ? 50 : 300;
+    const int loadSeconds = quick ? 3 : 12;
+    const int graphClients = quick ? 10 : 100;
+    const TLoad calm = RunAb(server.Port(), QStringLiteral("/small.bin"), 1000000, loadSeconds);
     TLoad trickled;
     int reconnects = 0;
     {
-        TSlowClients slow(server.Port(), htonl(0x7F000002), SlowClients, 5000);
+        TSlowClients slow(server.Port(), htonl(0x7F000002), slowClients, 5000);
         QThread::msleep(1000); // they connect over their first interval's first second
-        trickled = RunAb(server.Port(), QStringLiteral("/small.bin"), 1000000, LoadSeconds, false);
+        trickled = RunAb(server.Port(), QStringLiteral("/small.bin"), 1000000, loadSeconds, false);
         reconnects = slow.Reconnects();
     }
-    std::printf(
-        "\nslow clients: %d trickling, %d connections made; small.bin answered/s %.0f without, %.0f with "
-        "them, ratio %.2f (target >= 0.5)\n",
-        SlowClients, reconnects, calm.AnsweredPerSecond, trickled.AnsweredPerSecond,
-        calm.AnsweredPerSecond > 0 ? trickled.AnsweredPerSecond / calm.AnsweredPerSecond : 0.0);
+    std::printf("\nslow clients: %d trickling, %d connections made; small.bin answered/s %.0f without, %.0f with "
+                "them\n",
+                slowClients, reconnects, calm.AnsweredPerSecond, trickled.AnsweredPerSecond);
+    failed = failed || calm.AnsweredPerSecond <= 0;
 
     CreateGraphWorkspace(folder);
     RegisterWebPageService(true);
-    const TFlood flood = FloodWithGraphs(server.Port(), 100);
+    const TFlood flood = FloodWithGraphs(server.Port(), graphClients);
     RegisterWebPageService(false);
-    std::printf(
-        "graph flood: 100 x GRAPH.HTM 4096 x 4096 in %.1f s: %d answered, %d refused (503), %d other; "
-        "longest stall of the user-interface thread %lld ms (target < 100)\n",
-        flood.Seconds, flood.Answered, flood.Refused, flood.Other, flood.LongestGapMs);
+    std::printf("graph flood: %d x GRAPH.HTM 4096 x 4096 in %.1f s: %d answered, %d refused (503), %d other; "
+                "longest stall of the user-interface thread %lld ms (target < 100)\n",
+                graphClients, flood.Seconds, flood.Answered, flood.Refused, flood.Other, flood.LongestGapMs);
+    failed = failed || flood.Answered == 0;
     server.Stop();
+    if (failed)
+        return bench::MeasurementFailed("a load run failed");
+    for (const auto& [what, ratio] : ratios)
+        bench::PrintRatio(what.constData(), ratio,
+                          "targets: small file requests/s >= 0.33, large file throughput >= 0.5");
+    bench::PrintRatio("small file answered/s with slow clients / without", trickled.AnsweredPerSecond / calm.AnsweredPerSecond,
+                      "target >= 0.5");
+    bench::PrintRatio("longest user-interface stall in the graph flood / 100 ms", double(flood.LongestGapMs) / 100,
+                      "target < 1");
     return 0;
 }

@@ -1,9 +1,14 @@
 #!/usr/bin/env python3
-"""Checks the include direction of the libraries against their CMake dependency lists.
+"""Checks the include direction of the libraries against their CMake dependency lists and the
+order of the subsystems.
 
 A library's unit may include headers of its own library, of the libraries it depends on
 (transitively) in CMake, and of platform/. A library outside a ui/ folder includes no header of
-a ui/ folder; the program's own start-up wiring in app/ sits above both and may. Exits non-zero and lists every offending include otherwise.
+a ui/ folder; the program's own start-up wiring in app/ sits above both and may. Across
+subsystems (top folders) both the includes and the CMake dependencies run only to a subsystem
+left of the library's own in ORDER, which docs/ARCHITECTURE.md section 1 states word for word;
+every subsystem that builds a library stands in it. Exits non-zero and lists every offence
+otherwise.
 
 Usage: check-includes.py [source-root]
 """
@@ -16,6 +21,14 @@ LIBRARY = re.compile(
 LINKS = re.compile(r"target_link_libraries\(\s*(\w+)\s+(?:INTERFACE|PUBLIC|PRIVATE)\s+([^)]*)\)")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
 SKIPPED_TOP = {"tests", "bench", "build", ".git"}
+# The subsystems from the bottom up; those on one level do not use each other.
+ORDER = "platform < core < graph < intake < shell, evaluation < comm, export < script, sonde < automation < app"
+ARCHITECTURE = os.path.join("docs", "ARCHITECTURE.md")
+
+
+def subsystem_levels(order=ORDER):
+    """{subsystem: level}, level 0 the bottom."""
+    return {name.strip(): level for level, names in enumerate(order.split("<")) for name in names.split(",")}
 
 
 def cmake_files(root):
@@ -60,8 +73,31 @@ def may_include_ui(folder):
     return is_ui(folder) or folder.split(os.sep)[0] == "app"
 
 
+def subsystem(folder):
+    return folder.split(os.sep)[0]
+
+
+def order_violations(root, folders, deps):
+    """Subsystems missing from ORDER, CMake dependencies against it and a section 1 that differs."""
+    levels = subsystem_levels()
+    owners = {library: subsystem(folder) for folder, library in folders.items()}
+    for top in sorted(set(owners.values()) - set(levels)):
+        yield f"{top}/ builds libraries but is not in the subsystem order"
+    for library, listed in sorted(deps.items()):
+        top = owners.get(library)
+        for dep in sorted(listed):
+            below = owners.get(dep)
+            if top in levels and below in levels and below != top and levels[below] >= levels[top]:
+                yield f"{library} links {dep} ({top} is not above {below})"
+    architecture = os.path.join(root, ARCHITECTURE)
+    if os.path.exists(architecture) and ORDER not in open(architecture, encoding="utf-8").read():
+        yield f"{ARCHITECTURE} section 1 does not state the order {ORDER}"
+
+
 def violations(root):
     folders, deps = read_libraries(root)
+    yield from order_violations(root, folders, deps)
+    levels = subsystem_levels()
     for folder, library in sorted(folders.items()):
         allowed = reachable(library, deps)
         path = os.path.join(root, folder)
@@ -86,6 +122,9 @@ def violations(root):
                     yield f"{where} (logic library {library} includes a ui/ header)"
                 elif owner not in allowed:
                     yield f"{where} ({library} does not depend on {owner})"
+                elif (subsystem(target) != subsystem(folder) and subsystem(folder) in levels
+                      and levels.get(subsystem(target), 0) >= levels[subsystem(folder)]):
+                    yield f"{where} ({subsystem(folder)} is not above {subsystem(target)})"
 
 
 def main():

@@ -86,8 +86,22 @@ bool TAZAJob::Finish()
         RunObject.reset();
     }
     IJobHostService* host = TService<IJobHostService>::Get();
-    if (host && newRawData && !ProgramOptions.AZA_Immediate_Rawdata_Transfer)
-        host->RunRawDataConversion(workspace, hidden);
+    if (host && newRawData && !ProgramOptions.AZA_Immediate_Rawdata_Transfer) {
+        // The conversion runs in a worker; the job stays suspended and finishes once it ended.
+        host->RunRawDataConversion(workspace, hidden,
+                                   [alive = std::weak_ptr<bool>(lifetime), this, runTime, workspace] {
+                                       if (alive.lock())
+                                           EndRun(runTime, true, workspace);
+                                   });
+        return true;
+    }
+    EndRun(runTime, newRawData, workspace);
+    return true;
+}
+
+void TAZAJob::EndRun(TDateTime runTime, bool newRawData, int workspace)
+{
+    IJobHostService* host = TService<IJobHostService>::Get();
     CloseStatusWindow();
     const bool redundantChanged = host && newRawData && host->CheckRedundantSensors(workspace, ConfigIndex);
     if (!RetryPending) {
@@ -101,7 +115,6 @@ bool TAZAJob::Finish()
     SetState(jsReady);
     if (FreeWhenDone)
         RemoveAndFree();
-    return true;
 }
 
 // ---- Alarm acceptance

@@ -26,6 +26,11 @@ public:
 
 private:
     void CloseStatusWindow();
+    // What follows the run's raw-data conversion: status window, redundant sensors, dependants,
+    // graph windows, and the job ready again.
+    void EndRun(TDateTime runTime, bool newRawData, int workspace);
+    // Gone with the job: a conversion that ends later does not finish a freed job.
+    std::shared_ptr<bool> lifetime = std::make_shared<bool>(true);
 };
 
 class TAlarmJob : public TJob {

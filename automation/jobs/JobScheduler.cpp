@@ -565,5 +565,5 @@ void TJobScheduler::Shutdown()
 void TJobScheduler::RunRawDataConversion(int workspace, bool hidden)
 {
     if (IJobHostService* host = TService<IJobHostService>::Get())
-        host->RunRawDataConversion(workspace, hidden);
+        host->RunRawDataConversion(workspace, hidden, {});
 }

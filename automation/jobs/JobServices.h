@@ -9,6 +9,7 @@
 #include "core/base/ServiceRegistry.h"
 
 #include <QString>
+#include <functional>
 #include <memory>
 
 class TJob;
@@ -97,7 +98,9 @@ public:
     // Runs a stored script run configuration; false when it failed, with the reason in error.
     virtual bool RunScriptConfiguration(int workspace, int configIndex, int scriptIndex, TDateTime start,
                                         TDateTime end, QString& error) = 0;
-    virtual void RunRawDataConversion(int workspace, bool hidden) = 0;
+    // Converts the raw files a polling run left in the workspace's pool in a worker thread and
+    // returns at once; done (may be empty) runs in the user-interface thread once it has ended.
+    virtual void RunRawDataConversion(int workspace, bool hidden, std::function<void()> done) = 0;
     virtual void RefreshGraphWindowsAfterNewData() = 0;
     // The redundant-sensor check after a polling run with new data; true when lists changed.
     virtual bool CheckRedundantSensors(int workspace, int pollingConfig) = 0;

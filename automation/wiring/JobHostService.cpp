@@ -2,10 +2,11 @@
 
 #include "automation/jobs/JobScheduler.h"
 #include "automation/jobs/JobServices.h"
-#include "core/base/MessageService.h"
 #include "comm/polling/AzaConfig.h"
+#include "core/base/MessageService.h"
 #include "core/base/Services.h"
 #include "core/base/StationNumbers.h"
+#include "intake/pool/RawConversionQueue.h"
 #include "intake/pool/RawPoolConversion.h"
 #include "platform/table/Table.h"
 #include "script/env/ScriptConfigRuns.h"
@@ -15,6 +16,8 @@
 #include "shell/admin/RedundantSensorList.h"
 
 #include <exception>
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -40,7 +43,7 @@ public:
     // Converts the files polling jobs left in the workspace's pool. Unattended, so it never shows
     // a box: problems stay in the pool rows and go to the program log (and failures to the alarm
     // list); the pool window is not shown.
-    void RunRawDataConversion(int workspace, bool) override
+    void RunRawDataConversion(int workspace, bool, std::function<void()> done) override
     {
         TRawPoolConversion run;
         run.Workspace = workspace;
@@ -48,8 +51,12 @@ public:
         run.DeleteAfter = true;
         run.ExtraTargetsFile = ExtraTargetsFile(ProgramDataDir);
         run.WorkspaceAvailable = [](int target) { return CheckWorkspaceAvailable(target, false); };
-        ConvertRawPool(run);
+        if (!conversions)
+            conversions = std::make_unique<TRawConversionQueue>();
+        conversions->Request(run, std::move(done));
     }
+    // Ends the running conversion after its current file and drops the waiting ones.
+    void EndConversions() { conversions.reset(); }
 
     void RefreshGraphWindowsAfterNewData() override
     {
@@ -77,6 +84,9 @@ public:
         return CheckRedundantSensorList(workspace, sensors);
     }
     void RefreshRedundantSensorWindows() override { ::RefreshRedundantSensorWindows(); }
+
+private:
+    std::unique_ptr<TRawConversionQueue> conversions;
 };
 
 }  // namespace
@@ -85,4 +95,6 @@ void RegisterJobHostService(bool active)
 {
     static TJobHostService service;
     TService<IJobHostService>::Register(active ? &service : nullptr);
+    if (!active)
+        service.EndConversions();
 }

@@ -2,7 +2,9 @@
 // ten million float additions and building a text of one million short pieces. Prints both
 // processor times of the running thread (the median of five alternating runs each), steadier than
 // the clock on a shared machine, and our time divided by Lua's; the aim is at most 2 on each.
+// Run by hand: script_bench [--quick] [NAME] (--quick: one run each).
 
+#include "bench/BenchRun.h"
 #include "bench/BenchSeries.h"
 #include "script/engine/runtime/InternalFunctions.h"
 #include "script/engine/runtime/ScriptEngine.h"
@@ -10,6 +12,8 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <utility>
+#include <vector>
 
 extern "C" {
 #include <lauxlib.h>
@@ -80,12 +84,14 @@ double RunLua(const TBenchCase& item, QString& output)
 
 int main(int argc, char** argv)
 {
+    const int runs = bench::TakeQuickFlag(argc, argv) ? 1 : 5;
     if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
-        std::printf(
-            "usage: script_bench [NAME]\n"
-            "Runs three programs as scripts of our engine and as Lua 5.4 in the same process\n"
-            "and prints both processor times in ms (median of five runs) and their ratio (target: at most 2).\n"
-            "NAME runs only the programs whose name begins with it (fib, 10M, 1M), for a profile.\n");
+        std::printf("usage: script_bench [--quick] [NAME]\n"
+                    "Runs three programs as scripts of our engine and as Lua 5.4 in the same process\n"
+                    "and prints both processor times in ms (median of five runs) and their ratio (target: at "
+                    "most 2).\n"
+                    "NAME runs only the programs whose name begins with it (fib, 10M, 1M), for a profile.\n"
+                    "--quick: one run each.\n");
         return 0;
     }
     // Length is a library function of the environment; the bench brings its own.
@@ -94,8 +100,9 @@ int main(int argc, char** argv)
                                      static_cast<std::int32_t>(info.ReadVar("s").ToString().size()));
                              }),
                              "Length", {"s", "String"}, "Integer");
-    std::printf("%-22s %10s %10s %7s\n", "program", "ours ms", "Lua ms", "ratio");
+    std::printf("%-22s %10s %10s\n", "program", "ours ms", "Lua ms");
     int failures = 0;
+    std::vector<std::pair<const char*, double>> ratios;
     const char* only = argc > 1 ? argv[1] : "";
     for (const TBenchCase& item : Cases) {
         if (std::strncmp(item.Name, only, std::strlen(only)) != 0) {
@@ -105,7 +112,7 @@ int main(int argc, char** argv)
         QString theirs;
         std::vector<double> ourRuns;
         std::vector<double> luaRuns;
-        for (int run = 0; run < 5; ++run) {
+        for (int run = 0; run < runs; ++run) {
             ourRuns.push_back(RunOurs(item, ours));
             luaRuns.push_back(RunLua(item, theirs));
         }
@@ -116,7 +123,13 @@ int main(int argc, char** argv)
                         qPrintable(theirs));
             ++failures;
         }
-        std::printf("%-22s %10.1f %10.1f %7.2f\n", item.Name, ourMs, luaMs, ourMs / luaMs);
+        std::printf("%-22s %10.1f %10.1f\n", item.Name, ourMs, luaMs);
+        ratios.emplace_back(item.Name, ourMs / luaMs);
     }
-    return failures == 0 ? 0 : 1;
+    if (failures > 0)
+        return bench::MeasurementFailed("a program printed a wrong result");
+    for (const auto& [name, ratio] : ratios)
+        bench::PrintRatio(qPrintable(QStringLiteral("%1 ours / Lua").arg(QLatin1String(name))), ratio,
+                          "aim <= 2");
+    return 0;
 }

@@ -1,7 +1,9 @@
 // Script compile time: a generated script of 5,000 lines (a class, routines with locals, calls,
 // branches and loops) compiled the way the editor checks it while the user types, against the
 // 100 ms budget users rely on, with the tokenizer's pass over the same text as the lower bound.
+// Run by hand: script_compile_bench [--quick] [lines] (--quick: 1,000 lines).
 
+#include "bench/BenchRun.h"
 #include "script/engine/base/Msgs.h"
 #include "script/engine/compiler/Compiler.h"
 #include "script/engine/compiler/Tokenizer.h"
@@ -53,23 +55,24 @@ double MedianMs(const std::function<void()>& work)
 
 int main(int argc, char** argv)
 {
+    const bool quick = bench::TakeQuickFlag(argc, argv);
     if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        std::printf("usage: script_compile_bench [lines]\n"
+        std::printf("usage: script_compile_bench [--quick] [lines]\n"
                     "Compiles a generated script (5000 lines by default) %d times and prints the median\n"
                     "compile time, the %.0f ms budget for checking a script while typing, their ratio, and\n"
-                    "the tokenizer's pass alone.\n",
+                    "the tokenizer's pass alone. --quick: 1000 lines.\n",
                     Rounds, BudgetMs);
         return 0;
     }
     QCoreApplication app(argc, argv);
-    const int lines = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5000;
+    const int lines = argc > 1 ? std::max(1, std::atoi(argv[1])) : quick ? 1000 : 5000;
     const QString text = GeneratedScript(lines);
     TConfiguration config;
     TvsCompiler compiler;
     const auto check = compiler.Compile(text, config);
     if (check->Msgs().Count() != 0) {
         std::fprintf(stderr, "%s\n", qPrintable(check->Msgs().DisplayLines().join(QLatin1Char('\n'))));
-        return 1;
+        return bench::MeasurementFailed("the generated script does not compile");
     }
     const double compileMs = MedianMs([&] { compiler.Compile(text, config); });
     const double tokenizeMs = MedianMs([&] {
@@ -82,7 +85,7 @@ int main(int argc, char** argv)
     std::printf("script lines:          %lld\n", static_cast<long long>(text.count(QLatin1Char('\n'))));
     std::printf("compile (ours):        %8.2f ms\n", compileMs);
     std::printf("budget while typing:   %8.2f ms\n", BudgetMs);
-    std::printf("ratio ours / budget:   %8.2f\n", compileMs / BudgetMs);
     std::printf("tokenizer pass alone:  %8.2f ms\n", tokenizeMs);
+    bench::PrintRatio("compile ours / budget", compileMs / BudgetMs, "target <= 1");
     return 0;
 }

@@ -4,8 +4,10 @@
 // of that size (the floor). Prints the three times and the ratios (aims: the script within 1.3
 // times the direct call and within 3 times the bare polyline). Each time is the best of a few
 // runs after one that is not counted: the first drawing in a process pays for the font database,
-// the image writers and fresh memory, whichever of the three comes first.
+// the image writers and fresh memory, whichever of the three comes first. Drawn offscreen unless a
+// platform is named. Run by hand: script_draw_bench [--quick] (--quick: 30 days, one counted run).
 
+#include "bench/BenchRun.h"
 #include "bench/BenchSeries.h"
 #include "core/base/DateHelpers.h"
 #include "graph/draw/SensorGraphRenderer.h"
@@ -22,10 +24,10 @@
 
 namespace {
 
-constexpr int Days = 365;
+int Days = 365;
 constexpr int Width = 1600;
 constexpr int Height = 1000;
-constexpr int CountedRuns = 3;
+int CountedRuns = 3;
 
 template <typename Run> double BestTime(Run run)
 {
@@ -50,9 +52,11 @@ double ScriptGraph(const QString& workspace, const QString& picture, double star
     TScriptRunResult result;
     QElapsedTimer timer;
     timer.start();
-    RunScriptText({0, workspace, nullptr}, script, lines, result);
+    const bool ran = RunScriptText({0, workspace, nullptr}, script, lines, result);
     const double seconds = bench::Seconds(timer);
     messages = lines.join(QLatin1Char(' '));
+    if (!ran && messages.isEmpty())
+        messages = QStringLiteral("the script failed");
     return seconds;
 }
 
@@ -93,14 +97,20 @@ double BarePolyline(const std::vector<TValueRow>& rows, double start, double end
 
 int main(int argc, char** argv)
 {
+    if (bench::TakeQuickFlag(argc, argv)) {
+        Days = 30;
+        CountedRuns = 1;
+    }
     if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
-        std::printf("usage: script_draw_bench\n"
-                    "Draws a year of one-minute values as a script's Graph into a %d x %d PNG, through\n"
-                    "RenderSensorGraph from C++ and as a bare QPainter polyline; prints the best times of %d\n"
-                    "runs after a first one and their ratios.\n",
-                    Width, Height, CountedRuns);
+        std::printf(
+            "usage: script_draw_bench [--quick]\n"
+            "Draws a year of one-minute values as a script's Graph into a %d x %d PNG, through\n"
+            "RenderSensorGraph from C++ and as a bare QPainter polyline; prints the best times of %d\n"
+            "runs after a first one and their ratios. --quick: 30 days, one counted run.\n",
+            Width, Height, CountedRuns);
         return 0;
     }
+    bench::UseOffscreenUnlessSet();
     QGuiApplication app(argc, argv);
     AddSystemScriptFunctions();
     QTemporaryDir dir;
@@ -115,11 +125,15 @@ int main(int argc, char** argv)
         BestTime([&] { return ScriptGraph(workspace, dir.filePath("script.png"), start, end, messages); });
     const double direct = BestTime([&] { return DirectGraph(workspace, dir.filePath("direct.png"), start, end); });
     const double bare = BestTime([&] { return BarePolyline(rows, start, end); });
-    std::printf("one year of one-minute values (%zu) into a %d x %d picture%s%s\n", rows.size(), Width, Height,
-                messages.isEmpty() ? "" : ": ", qPrintable(messages));
+    std::printf("%d days of one-minute values (%zu) into a %d x %d picture\n", Days, rows.size(), Width,
+                Height);
     std::printf("  script Graph       %8.3f s\n  RenderSensorGraph  %8.3f s\n  bare polyline      %8.3f s\n",
                 script, direct, bare);
-    std::printf("  script / direct: %.2f (aim <= 1.3); script / polyline: %.2f (aim <= 3)\n", script / direct,
-                script / bare);
+    if (!messages.isEmpty())
+        return bench::MeasurementFailed(qPrintable(QStringLiteral("the script reported: ") + messages));
+    if (!QFile::exists(dir.filePath("script.png")) || !QFile::exists(dir.filePath("direct.png")))
+        return bench::MeasurementFailed("a picture was not written");
+    bench::PrintRatio("script / direct", script / direct, "aim <= 1.3");
+    bench::PrintRatio("script / polyline", script / bare, "aim <= 3");
     return 0;
 }

@@ -3,7 +3,9 @@
 // walk in Lua calling the same cursor through C functions, and in C++ straight on the cursor as
 // the floor; then Mean over the year against the C++ sum. Prints values per second and the
 // ratios (the aim: the script walk at least half of Lua's speed, Mean within 2 times the C++ sum).
+// Run by hand: sensor_function_bench [--quick] (--quick: 30 days).
 
+#include "bench/BenchRun.h"
 #include "bench/BenchSeries.h"
 #include "core/base/DateHelpers.h"
 #include "core/base/StationNumbers.h"
@@ -15,6 +17,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -26,7 +29,7 @@ extern "C" {
 
 namespace {
 
-constexpr int Days = 365;
+int Days = 365;
 
 TBinSensorData* LuaCursor(lua_State* lua)
 {
@@ -101,10 +104,13 @@ double ScriptRun(const QString& workspace, const QString& script, QString& outpu
 
 int main(int argc, char** argv)
 {
+    if (bench::TakeQuickFlag(argc, argv))
+        Days = 30;
     if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
-        std::printf("usage: sensor_function_bench\n"
-                    "Walks a year of one-minute values as a script, in Lua 5.4 and in C++ and prints values\n"
-                    "per second with the ratios, then Mean over the year against the C++ sum.\n");
+        std::printf(
+            "usage: sensor_function_bench [--quick]\n"
+            "Walks a year of one-minute values as a script, in Lua 5.4 and in C++ and prints values\n"
+            "per second with the ratios, then Mean over the year against the C++ sum. --quick: 30 days.\n");
         return 0;
     }
     QCoreApplication app(argc, argv);
@@ -134,8 +140,7 @@ int main(int argc, char** argv)
                 luaSum, cppSum);
     std::printf("  script %12.0f values/s\n  Lua    %12.0f values/s\n  C++    %12.0f values/s\n",
                 count / script, count / lua, count / cpp);
-    std::printf("  script speed / Lua speed: %.2f (aim >= 0.5); C++ speed / script speed: %.1f\n",
-                lua / script, script / cpp);
+    std::printf("  C++ speed / script speed: %.1f\n", script / cpp);
 
     QString meanOutput;
     const double mean = ScriptRun(workspace,
@@ -143,7 +148,17 @@ int main(int argc, char** argv)
                                       .arg(start, 0, 'f', 6)
                                       .arg(start + Days + 1, 0, 'f', 6),
                                   meanOutput);
-    std::printf("Mean over the year %s: %.3f s, C++ sum %.3f s, ratio %.2f (aim <= 2)\n",
-                qPrintable(meanOutput), mean, cpp, mean / cpp);
+    std::printf("Mean over the days %s: %.3f s, C++ sum %.3f s\n", qPrintable(meanOutput), mean, cpp);
+    // The walks must have read the same values: the script prints its sum rounded to a whole number.
+    bool scriptSumRead = false;
+    const double scriptSum = walkOutput.toDouble(&scriptSumRead);
+    if (!scriptSumRead || std::fabs(scriptSum - cppSum) > 1 || luaSum != cppSum)
+        return bench::MeasurementFailed("the walks' sums differ");
+    bool meanRead = false;
+    meanOutput.toDouble(&meanRead);
+    if (!meanRead)
+        return bench::MeasurementFailed("the script's Mean failed");
+    bench::PrintRatio("script walk speed / Lua", lua / script, "aim >= 0.5");
+    bench::PrintRatio("Mean / C++ sum", mean / cpp, "aim <= 2");
     return 0;
 }

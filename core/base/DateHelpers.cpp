@@ -1,6 +1,7 @@
 #include "core/base/DateHelpers.h"
 
 #include "core/base/ProgramOptions.h"
+#include "core/base/TenthGrid.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -319,16 +320,11 @@ int DayNumber(double t)
 
 qint64 TenthIndex(double t)
 {
-    // Every stored value passes here. The double product is within 1e-9 of the extended one, so
-    // away from a half tenth both round to the same whole tenth; only near a tie does the
-    // extended product decide.
-    const double fraction = FractionPart(t);
-    const double product = fraction * TenthsPerDay;
-    const double magnitude = std::fabs(product);
-    constexpr double shift = 4503599627370496.0; // 2^52: adding it rounds ties to even
-    const double rounded = (magnitude + shift) - shift;
-    if (std::fabs(std::fabs(magnitude - rounded) - 0.5) > 1e-6)
-        return qint64(std::copysign(rounded, product));
+    return TenthIndexInline(t);
+}
+
+qint64 TenthIndexNearTie(double fraction)
+{
     return qint64(RoundTiesToEven(static_cast<long double>(fraction) * TenthsPerDay));
 }
 

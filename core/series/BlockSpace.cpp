@@ -7,6 +7,7 @@
 #include "platform/table/Table.h"
 
 #include <algorithm>
+#include <limits>
 
 TBlockSpace::TBlockSpace(const std::vector<std::pair<std::int64_t, std::int64_t>>& blocks)
 {
@@ -20,24 +21,23 @@ TBlockSpace::TBlockSpace(const std::vector<std::pair<std::int64_t, std::int64_t>
     std::int64_t position = 0;
     for (const auto& [offset, blockEnd] : used) {
         if (offset > position)
-            gaps[position] = offset;
+            AddGap(position, offset);
+        overlapping = overlapping || offset < position;
         position = std::max(position, blockEnd);
     }
 }
 
 std::int64_t TBlockSpace::Place(std::int64_t length)
 {
-    auto best = gaps.end();
-    for (auto it = gaps.begin(); it != gaps.end(); ++it)
-        if (it->second - it->first >= length && (best == gaps.end() || it->second - it->first < best->second - best->first))
-            best = it;
+    // The smallest gap that holds the block, the first of equal ones.
+    const auto best = gapsBySize.lower_bound({length, std::numeric_limits<std::int64_t>::min()});
     std::int64_t offset = end;
-    if (best != gaps.end()) {
-        offset = best->first;
-        const std::int64_t gapEnd = best->second;
-        gaps.erase(best);
+    if (best != gapsBySize.end()) {
+        offset = best->second;
+        const std::int64_t gapEnd = offset + best->first;
+        RemoveGap(gaps.find(offset));
         if (offset + length < gapEnd)
-            gaps[offset + length] = gapEnd;
+            AddGap(offset + length, gapEnd);
     } else {
         end += length;
     }
@@ -78,34 +78,51 @@ void TBlockSpace::Committed()
         const std::int64_t blockEnd = block->second;
         used.erase(block);
         // Space another used block still covers (overlapping damaged blocks) stays used.
-        std::int64_t freeEnd = blockEnd;
-        auto next = used.lower_bound(offset);
-        if (next != used.end())
-            freeEnd = std::min(freeEnd, next->first);
-        std::int64_t freeStart = offset;
-        for (auto it = used.begin(); it != next; ++it)
-            freeStart = std::max(freeStart, it->second);
+        const auto next = used.lower_bound(offset);
+        const std::int64_t freeEnd = next != used.end() ? std::min(blockEnd, next->first) : blockEnd;
+        const std::int64_t freeStart = UsedUpTo(next, offset);
         if (freeEnd > freeStart)
             Free(freeStart, freeEnd);
     }
     released.clear();
 }
 
+std::int64_t TBlockSpace::UsedUpTo(std::map<std::int64_t, std::int64_t>::const_iterator next,
+                                   std::int64_t offset) const
+{
+    if (!overlapping)
+        return offset;
+    // Any earlier block may reach this far: a damaged store's writer walks them all.
+    for (auto it = used.begin(); it != next; ++it)
+        offset = std::max(offset, it->second);
+    return offset;
+}
+
 void TBlockSpace::Free(std::int64_t offset, std::int64_t blockEnd)
 {
     // Merge with the gaps on either side.
-    auto after = gaps.find(blockEnd);
-    if (after != gaps.end()) {
+    if (const auto after = gaps.find(blockEnd); after != gaps.end()) {
         blockEnd = after->second;
-        gaps.erase(after);
+        RemoveGap(after);
     }
-    auto before = gaps.lower_bound(offset);
-    if (before != gaps.begin() && std::prev(before)->second == offset) {
-        --before;
-        before->second = blockEnd;
-        return;
+    if (const auto before = gaps.lower_bound(offset);
+        before != gaps.begin() && std::prev(before)->second == offset) {
+        offset = std::prev(before)->first;
+        RemoveGap(std::prev(before));
     }
-    gaps[offset] = blockEnd;
+    AddGap(offset, blockEnd);
+}
+
+void TBlockSpace::AddGap(std::int64_t offset, std::int64_t gapEnd)
+{
+    gaps[offset] = gapEnd;
+    gapsBySize.emplace(gapEnd - offset, offset);
+}
+
+void TBlockSpace::RemoveGap(std::map<std::int64_t, std::int64_t>::iterator gap)
+{
+    gapsBySize.erase({gap->second - gap->first, gap->first});
+    gaps.erase(gap);
 }
 
 namespace {

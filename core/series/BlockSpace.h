@@ -10,6 +10,8 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
+#include <utility>
 #include <vector>
 
 class TTable;
@@ -38,12 +40,21 @@ public:
 
 private:
     void Free(std::int64_t offset, std::int64_t blockEnd);
+    void AddGap(std::int64_t offset, std::int64_t gapEnd);
+    void RemoveGap(std::map<std::int64_t, std::int64_t>::iterator gap);
+    // Where the used space before the used block next (or the end) stops, at least offset.
+    std::int64_t UsedUpTo(std::map<std::int64_t, std::int64_t>::const_iterator next,
+                          std::int64_t offset) const;
 
     std::map<std::int64_t, std::int64_t> used;  // offset -> end, referenced or newly written
     std::map<std::int64_t, int> references;     // offset -> referring index pointers
     std::map<std::int64_t, std::int64_t> gaps;  // offset -> end
+    std::set<std::pair<std::int64_t, std::int64_t>> gapsBySize; // length, offset of every gap
     std::vector<std::int64_t> released;
     std::int64_t end = 0;
+    // Blocks of a damaged index may overlap; placed blocks never do, so without such blocks every
+    // used block ends before the next one starts.
+    bool overlapping = false;
 };
 
 // The space of a data file as the committed index leaves it, for a writer that holds the data

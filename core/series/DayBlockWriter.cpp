@@ -13,13 +13,17 @@
 #include "platform/table/Table.h"
 
 #include <QElapsedTimer>
+#include <algorithm>
 #include <cmath>
 
 namespace {
 
 // Blocks are flushed and their index rows committed at least this often, so a long run keeps
-// what it wrote if it is stopped, without a disk flush per day.
-constexpr int DaysPerCommit = 256;
+// what it wrote if it is stopped, and a rewrite holds little space beyond the file's live blocks
+// (released blocks are free only after the commit). Each commit costs several disk flushes, so
+// it goes by time and bytes, not by days: a day count would flush a fast writer many times a
+// second.
+constexpr std::int64_t BytesPerCommit = std::int64_t(64) << 20;
 constexpr qint64 MillisecondsPerCommit = 2000;
 
 struct TOldBlock {
@@ -223,6 +227,14 @@ bool TVectorValueRows::Next(TValueRow& row)
     return true;
 }
 
+int TVectorValueRows::NextRows(TValueRow* out, int capacity)
+{
+    const size_t count = std::min(rows.size() - position, size_t(std::max(capacity, 0)));
+    std::copy_n(rows.begin() + std::ptrdiff_t(position), count, out);
+    position += count;
+    return int(count);
+}
+
 // ---- Writer
 
 QString DeleteDayQuestion(double day)
@@ -325,7 +337,7 @@ private:
     bool firstDay = true;
     double lastDay = 0;
     double previousDay = 0;
-    int uncommittedDays = 0;
+    std::int64_t uncommittedBytes = 0;
     QElapsedTimer sinceCommit;
     bool inTransaction = false;
 };
@@ -339,7 +351,7 @@ void TDayWriter::TImpl::Commit()
     space.Committed();
     inTransaction = false;
     period.Post();
-    uncommittedDays = 0;
+    uncommittedBytes = 0;
     sinceCommit.restart();
 }
 
@@ -410,10 +422,10 @@ void TDayWriter::TImpl::WriteDay()
         if (result.FirstDayWritten == 0)
             result.FirstDayWritten = day;
         result.LastDayWritten = day;
-        ++uncommittedDays;
+        uncommittedBytes += writeCase.NewLength;
     }
     records.clear();
-    if (uncommittedDays >= DaysPerCommit || sinceCommit.elapsed() >= MillisecondsPerCommit)
+    if (uncommittedBytes >= BytesPerCommit || sinceCommit.elapsed() >= MillisecondsPerCommit)
         Commit();
 }
 
@@ -432,9 +444,16 @@ void TDayWriter::Add(const TValueRow& row)
 
 void TDayWriter::AddAll(TValueRowSource& rows)
 {
-    TValueRow row;
-    while (!impl->Cancelled() && rows.Next(row))
-        impl->Add(row);
+    // In runs: one call of the source per run, not per row.
+    constexpr int RunLength = 1024;
+    std::vector<TValueRow> run(RunLength);
+    while (!impl->Cancelled()) {
+        const int read = rows.NextRows(run.data(), RunLength);
+        if (read == 0)
+            break;
+        for (int i = 0; i < read && !impl->Cancelled(); ++i)
+            impl->Add(run[size_t(i)]);
+    }
 }
 
 void TDayWriter::AddRecord(double day, std::int32_t time, float value, int flags)

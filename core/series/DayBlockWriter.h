@@ -71,6 +71,7 @@ class TVectorValueRows : public TValueRowSource {
 public:
     explicit TVectorValueRows(const std::vector<TValueRow>& rows) : rows(rows) {}
     bool Next(TValueRow& row) override;
+    int NextRows(TValueRow* rows, int capacity) override;
     int RowCount() override { return int(rows.size()); }
 
 private:

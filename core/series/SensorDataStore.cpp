@@ -3,6 +3,7 @@
 #include "core/base/MessageService.h"
 #include "core/base/Real48.h"
 #include "core/base/StationNumbers.h"
+#include "core/base/TenthGrid.h"
 #include "core/db/DatabaseSessions.h"
 #include "core/db/WorkspaceTables.h"
 #include "platform/Invariant.h"
@@ -13,13 +14,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
-#include <memory>
 #include <bit>
-#include <cfloat>
 #include <cerrno>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
@@ -108,7 +109,10 @@ TDayBlockHeader DecodeDayBlockHeader(const unsigned char in[DayBlockHeaderSize])
     return h;
 }
 
-void EncodeValueRecord(const TValueRecord& r, unsigned char out[ValueRecordSize])
+namespace {
+
+// Inline in the loop that encodes a day's records.
+inline void EncodeRecord(const TValueRecord& r, unsigned char* out)
 {
     Put(out, 0, r.Flags);
     Put(out, 2, r.Value);
@@ -116,6 +120,13 @@ void EncodeValueRecord(const TValueRecord& r, unsigned char out[ValueRecordSize]
     out[6] = static_cast<unsigned char>(time);
     out[7] = static_cast<unsigned char>(time >> 8);
     out[8] = static_cast<unsigned char>(time >> 16);
+}
+
+} // namespace
+
+void EncodeValueRecord(const TValueRecord& r, unsigned char out[ValueRecordSize])
+{
+    EncodeRecord(r, out);
 }
 
 TValueRecord DecodeValueRecord(const unsigned char in[ValueRecordSize])
@@ -129,7 +140,7 @@ TValueRecord DecodeValueRecord(const unsigned char in[ValueRecordSize])
 
 void StorageDayAndTime(double stamp, double& day, std::int32_t& time)
 {
-    StorageDayAndTime(DayNumber(stamp), std::int32_t(TenthIndex(stamp)), day, time);
+    StorageDayAndTime(int(std::trunc(stamp)), std::int32_t(TenthIndexInline(stamp)), day, time);
 }
 
 TDayBlockHeader ComputeDayBlockHeader(double day, std::int32_t interval, const TValueRecord* records,
@@ -448,8 +459,9 @@ void WriteDayBlock(TSensorDataFile& file, std::int64_t offset, const TDayBlockHe
                 .arg(file.Path(), FormatYYYYMMDD(header.BaseDate)));
     std::vector<unsigned char> block(static_cast<size_t>(length));
     EncodeDayBlockHeader(header, block.data());
-    for (int i = 0; i < count; ++i)
-        EncodeValueRecord(records[i], block.data() + DayBlockHeaderSize + size_t(i) * ValueRecordSize);
+    unsigned char* out = block.data() + DayBlockHeaderSize;
+    for (int i = 0; i < count; ++i, out += ValueRecordSize)
+        EncodeRecord(records[i], out);
     const bool atEnd = offset >= file.Size();
     try {
         file.WriteAt(offset, block.data(), length);

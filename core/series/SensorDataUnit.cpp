@@ -19,8 +19,6 @@ namespace {
 const QString DateField = QStringLiteral("SSV_DATE");
 const QString PointerField = QStringLiteral("SSV_PTR");
 const QString OriginalField = QStringLiteral("SSV_UPTR");
-// Records per day whose time quotients are cached: every second of a day.
-constexpr std::int32_t MaxCachedDayFractions = 86400;
 
 } // namespace
 
@@ -282,27 +280,41 @@ bool TBinSensorData::LoadBlock(std::int64_t offset)
     blockDayStart = BlockDayGrid(0);
     blockDayEnd = BlockDayGrid(1);
     expectedBlockCount = BlockCount;
-    // Records never carry time 0: from the first such record on, the block ends in space that was
-    // never written (a block cut off by the end of the file before later blocks were added).
-    for (std::int32_t i = 1; i <= BlockCount; ++i) {
-        if (RecordTime(i) == 0) {
-            BlockCount = i - 1;
-            BlockValidCount = std::min(BlockValidCount, BlockCount);
-            BlockDamaged = true;
-            break;
-        }
-    }
+    // Checked once per block, so the decoding and the cursor's steps may read any record up to the
+    // count unchecked.
+    CheckInvariant<ESensorStoreError>(buffer.size() >= size_t(BlockCount) * ValueRecordSize,
+                                      "the cursor's loaded block holds all its records");
+    DecodeDay();
     if (BlockCount == 0) {
         DropDamagedBlock();
         return false;
     }
     CurIndex = std::clamp<std::int32_t>(CurIndex, 1, BlockCount); // callers position; never past the count
-    if (fractions.size() <= size_t(BlockCount))
-        fractions.resize(size_t(std::min(BlockCount, MaxCachedDayFractions)) + 1);
-    // Checked once per block, so the cursor's steps may read any record up to the count unchecked.
-    CheckInvariant<ESensorStoreError>(buffer.size() >= size_t(BlockCount) * ValueRecordSize,
-                                      "the cursor's loaded block holds all its records");
     return true;
+}
+
+void TBinSensorData::DecodeDay()
+{
+    if (day.size() < size_t(BlockCount) + 1)
+        day.resize(size_t(BlockCount) + 1);
+    const unsigned char* p = buffer.data();
+    TDayRecord* out = day.data() + 1;
+    for (std::int32_t i = 1; i <= BlockCount; ++i, p += ValueRecordSize, ++out) {
+        std::uint32_t word;
+        std::memcpy(&word, p + 5, sizeof word);
+        const auto time = static_cast<std::int32_t>(word >> 8);
+        // Records never carry time 0: from the first such record on, the block ends in space that
+        // was never written (a block cut off by the end of the file before later blocks were added).
+        if (time == 0) [[unlikely]] {
+            BlockCount = i - 1;
+            BlockValidCount = std::min(BlockValidCount, BlockCount);
+            BlockDamaged = true;
+            return;
+        }
+        std::memcpy(&out->Flags, p, sizeof out->Flags);
+        std::memcpy(&out->Value, p + 2, sizeof out->Value);
+        out->Time = BlockDate + time / double(TenthsPerDay);
+    }
 }
 
 void TBinSensorData::DecodeValue(int i)

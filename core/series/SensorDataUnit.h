@@ -149,8 +149,8 @@ public:
     static std::unique_ptr<TBinSensorData> CreateFromParams(QString& stationFolder, QString& station,
                                                             QString& sensor, TSsParameter& p, int workspace);
 
-    // Steps inside the loaded block are inline (every reader steps value by value); crossing a
-    // block goes out of line.
+    // Steps inside the loaded block are inline (every reader steps value by value) and take the
+    // value the block's load decoded; crossing a block goes out of line.
     void MoveBy(int n) override;
     void MoveByDays(int n) override;
     void First() override;
@@ -211,8 +211,10 @@ private:
     bool TakeBlockHeader(const TBlockHeaderInfo& info);
     // MoveBy's steps that leave the loaded block.
     void MoveAcrossBlocks(int n);
-    // Decodes record index (1..BlockCount) of the loaded block into the current value.
+    // Record index (1..BlockCount) of the loaded block as the current value.
     void DecodeRecord(int index);
+    // Decodes the loaded block's records into day; a record of time 0 ends the block there.
+    void DecodeDay();
     // Locate's forward step for a time that is exactly a later record's time in the loaded block
     // (a recompute reads its inputs on their own stamps, one after the other): the cursor steps
     // on from where it stands, comparing stored times without rounding t onto the grid. The same
@@ -221,9 +223,6 @@ private:
     float Chain(float stored) const;
     float LinkStep(float x) const { return Linked ? LinkFactor * x + LinkOffset : x; }
     std::int32_t RecordTime(int index) const;
-    // time / TenthsPerDay of record index, from the cache when that record had the same time
-    // in an earlier block.
-    double DayFraction(int index, std::int32_t time);
     double RecordDateTime(int index) const { return BlockDate + RecordTime(index) / double(TenthsPerDay); }
     // A time as TimeBefore and its kin compare it: its day, then its tenth of a second in the day.
     struct TGridTime {
@@ -253,14 +252,16 @@ private:
     std::unique_ptr<TTable> index;
     std::unique_ptr<TSensorDataFile> dataFile;
     std::vector<unsigned char> buffer;
-    // Most series store the same times every day, so the quotient of a record's time is kept by
-    // record index and a step saves its division; it is the division's own result, so every time
-    // stays the same to the last bit.
-    struct TDayFraction {
-        std::int32_t Time = -1;
-        double Fraction = 0;
+    // The loaded block's records decoded as a step shows them (index 1..BlockCount; 0 unused): a
+    // step inside the day copies one, whatever its stored layout. Time is BlockDate plus the
+    // record's time / TenthsPerDay, the value as stored (the chain is applied per step, since
+    // callers switch it on an open cursor).
+    struct TDayRecord {
+        double Time = 0;
+        float Value = 0;
+        std::uint16_t Flags = 0;
     };
-    std::vector<TDayFraction> fractions;
+    std::vector<TDayRecord> day;
     bool hasBuffer = false;
     double today = 0;
     std::int64_t knownFileSize = 0;
@@ -295,14 +296,10 @@ inline std::int32_t TBinSensorData::RecordTime(int i) const
 
 inline void TBinSensorData::DecodeRecord(int i)
 {
-    const unsigned char* p = buffer.data() + size_t(i - 1) * ValueRecordSize;
-    std::uint16_t flags;
-    float value;
-    std::memcpy(&flags, p, sizeof flags);
-    std::memcpy(&value, p + 2, sizeof value);
-    CurFlags = flags;
-    CurValue = Chain(value);
-    CurTime = BlockDate + DayFraction(i, RecordTime(i));
+    const TDayRecord& r = day[size_t(i)];
+    CurFlags = r.Flags;
+    CurValue = Chain(r.Value);
+    CurTime = r.Time;
 }
 
 inline bool TBinSensorData::StepForwardTo(double t)
@@ -310,7 +307,7 @@ inline bool TBinSensorData::StepForwardTo(double t)
     // A base date off a whole day maps stored tenths onto the grid by rounding: the full search.
     if (!hasBuffer || CurIndex < 1 || CurIndex > BlockCount || BlockDate != std::trunc(BlockDate)) [[unlikely]]
         return false;
-    const double current = BlockDate + DayFraction(CurIndex, RecordTime(CurIndex));
+    const double current = day[size_t(CurIndex)].Time;
     if (CurTime != current || !(current <= t))
         return false;
     // Stored times are whole tenths, so the records before the one whose time is exactly t lie
@@ -320,7 +317,7 @@ inline bool TBinSensorData::StepForwardTo(double t)
     while (time < t) {
         if (++i > BlockCount)
             return false;
-        time = BlockDate + DayFraction(i, RecordTime(i));
+        time = day[size_t(i)].Time;
     }
     if (time != t)
         return false;
@@ -345,18 +342,6 @@ inline TBinSensorData::TGridTime TBinSensorData::RecordGridTime(int i) const
     if (BlockDate != std::trunc(BlockDate)) [[unlikely]]
         return GridTimeOf(RecordDateTime(i));
     return {int(BlockDate) + time / TenthsPerDay, time % TenthsPerDay};
-}
-
-inline double TBinSensorData::DayFraction(int i, std::int32_t time)
-{
-    if (size_t(i) >= fractions.size()) [[unlikely]]
-        return time / double(TenthsPerDay);
-    TDayFraction& cached = fractions[size_t(i)];
-    if (cached.Time != time) [[unlikely]] {
-        cached.Time = time;
-        cached.Fraction = time / double(TenthsPerDay);
-    }
-    return cached.Fraction;
 }
 
 inline void TBinSensorData::MoveBy(int n)

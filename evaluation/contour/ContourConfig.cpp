@@ -1,9 +1,11 @@
 #include "evaluation/contour/ContourConfig.h"
 
+#include "core/base/ProgramOptions.h"
 #include "core/db/WorkspaceRows.h"
 #include "core/db/WorkspaceTables.h"
 #include "platform/table/Table.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -63,8 +65,8 @@ void ReadConfigRow(TTable& table, TContourConfig& c)
 {
     auto field = [&table](const char* name) -> const TField& { return table.FieldByName(QLatin1String(name)); };
     c.Name = field("NAME").AsString();
-    c.ValueType = field("VALTYPE").AsInteger();
-    c.SourceType = field("SRCTYPE").AsInteger();
+    c.ValueType = std::clamp(field("VALTYPE").AsInteger(), 0, 3);
+    c.SourceType = std::clamp(field("SRCTYPE").AsInteger(), 0, 2);
     c.DateTime = field("DATETIME").AsDateTime();
     c.Coordinates = field("COORDTYPE").AsInteger();
     c.DistanceToSurface = field("DELTATYPE").AsInteger() == 1;
@@ -194,4 +196,20 @@ TContourConfigResult LoadContourConfig(const QString& folder, int workspace, con
                                  std::uint32_t(levels->FieldByName(QStringLiteral("COLOR")).AsInteger())});
     config = loaded;
     return TContourConfigResult::Done;
+}
+
+TSampleSettings ContourSampleSettings(const TContourConfig& config, const QString& workspacePath, int workspace,
+                                      double instant)
+{
+    TSampleSettings s;
+    s.WorkspacePath = workspacePath;
+    s.Workspace = workspace;
+    s.ValueType = config.ValueType;
+    s.SourceType = config.SourceType;
+    s.Instant = instant;
+    s.Coordinates = config.Coordinates == ccMapPosition ? ccMapPosition : ccGaussKrueger;
+    s.DistanceToSurface = config.DistanceToSurface;
+    s.HeightForContour = ProgramOptions.Height_For_Contour;
+    s.YearMonthOffset = ProgramOptions.Year_MonthOffset;
+    return s;
 }

@@ -6,6 +6,7 @@
 // load stopped.
 
 #include "evaluation/contour/ContourLevels.h"
+#include "evaluation/contour/SamplePoints.h"
 
 #include <QString>
 #include <QStringList>
@@ -52,7 +53,13 @@ QString FirstFreeConfigIndex(const QStringList& used);
 // configuration's two tables; CONTOURCFG is created when the folder has none.
 TContourConfigResult SaveContourConfig(const QString& workspaceFolder, int workspace, const TContourConfig& config);
 
-// Reads the configuration of name into config (its Name as stored); nothing is changed when
-// the name is not stored.
+// Reads the configuration of name into config (its Name as stored, its value type bounded to
+// 0..3 and its source type to 0..2); nothing is changed when the name is not stored.
 TContourConfigResult LoadContourConfig(const QString& workspaceFolder, int workspace, const QString& name,
                                        TContourConfig& config);
+
+// What the sample points of config are read with at instant: its value and source type, its
+// coordinates (map positions or else Gauss-Krueger) and distance switch, with the program's
+// options for the surface height and the year's first month.
+TSampleSettings ContourSampleSettings(const TContourConfig& config, const QString& workspacePath, int workspace,
+                                      double instant);

@@ -66,6 +66,11 @@ QColor LevelColour(std::uint32_t colour)
     return QColor(int(colour & 0xFF), int((colour >> 8) & 0xFF), int((colour >> 16) & 0xFF));
 }
 
+std::uint32_t LevelColourValue(const QColor& c)
+{
+    return std::uint32_t(c.red()) | (std::uint32_t(c.green()) << 8) | (std::uint32_t(c.blue()) << 16);
+}
+
 void PaintGridCell(TGraphCanvas& canvas, const TGridPlacement& placement, int c, int r, int shade)
 {
     const QColor grey(shade, shade, shade);
@@ -93,6 +98,21 @@ TContourTarget ScriptAreaTarget(TGraphCanvas& canvas, int n, const QRect& area, 
     target.LegendOrigin = QPoint(area.left() + area.width(), area.top() + area.height());
     target.LegendStep = 1.05 * legendHeight;
     target.LegendHeight = int(0.8 * legendHeight);
+    return target;
+}
+
+TContourTarget PrintedPageTarget(TGraphCanvas& canvas, int n, int textHeight)
+{
+    TContourTarget target;
+    target.Canvas = &canvas;
+    target.Placement = TGridPlacement::PrintedPage(n);
+    target.LineColour = Qt::black;
+    target.LabelHeight = int(0.4 * textHeight);
+    target.PrinterLabelHeight = int(0.4 * textHeight);
+    target.LegendOrigin = QPoint(6500, 6000);
+    target.LegendStep = 1.05 * textHeight;
+    target.LegendHeight = int(0.8 * textHeight);
+    target.LegendAlignment = taCentre;
     return target;
 }
 

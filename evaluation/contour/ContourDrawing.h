@@ -57,8 +57,9 @@ struct TContourTarget {
     int LegendAlignment = 0;
 };
 
-// A level colour (red in the low byte) as a colour.
+// A level colour (red in the low byte) as a colour, and back.
 QColor LevelColour(std::uint32_t colour);
+std::uint32_t LevelColourValue(const QColor& colour);
 
 // Fills the cell of node (c, r) on the target in the grey of the value.
 void PaintGridCell(TGraphCanvas& canvas, const TGridPlacement& placement, int c, int r, int shade);
@@ -69,6 +70,9 @@ void PaintGridRow(TGraphCanvas& canvas, const TGridPlacement& placement, const T
 // The target of a rectangle of a script's canvas: lines in the canvas's pen colour and the
 // legend of a multicoloured run beside the area, from its far corner on.
 TContourTarget ScriptAreaTarget(TGraphCanvas& canvas, int n, const QRect& area, int labelHeight);
+// The target of the printed page's 6000 x 6000 area: black lines, labels 0.4 and the centred
+// legend at (6500, 6000) 0.8 of the page's text height.
+TContourTarget PrintedPageTarget(TGraphCanvas& canvas, int n, int textHeight);
 
 // What receives the traced lines of a run besides the targets (the export writers).
 class IContourLineSink {

@@ -2,8 +2,12 @@
 
 // The contour (isoline) map window: sensors dropped from the station tree, the value to show,
 // the coordinate range, grid and levels; "Create grid" interpolates the grid in a worker thread
-// (the window's commands wait meanwhile), "Contour" traces the levels onto the picture. Scripts
-// use the same window hidden, drawing onto their own canvas.
+// (the window's commands wait meanwhile), "Contour" traces the levels onto the picture. Its
+// units: KonturForm.cpp (state, grid and commands), KonturFormPanels.cpp (the pages it lays
+// out), KonturFormCommands.cpp (menu, key commands, control wiring), KonturFormMouse.cpp (pointer,
+// drops, double clicks), KonturFormDrawing.cpp (picture, contour run, printing), KonturFormLevels.cpp
+// (level list) and KonturFormConfig.cpp (named configurations). Scripts draw contour maps through
+// the script function of their own, not through this window.
 
 #include "core/ui/FormTranslation.h"
 #include "core/ui/MultiConfigForm.h"
@@ -34,7 +38,6 @@ class QScrollBar;
 class QSpinBox;
 class QTabWidget;
 class QTimeEdit;
-class TGraphCanvas;
 class TTreeNode;
 struct TMapExtent;
 
@@ -63,7 +66,7 @@ public:
     QString ConfigName() const { return configName; }
 
     // "Create grid": checks the input, reads the sensor values and starts the grid's computation;
-    // false when nothing was started. In script mode the grid is computed at once.
+    // false when nothing was started.
     bool CreateGrid();
     bool Computing() const { return computing; }
     bool GridReady() const { return gridReady; }
@@ -87,21 +90,13 @@ public:
     int SourceType() const { return sourceType; }
     bool Modified() const { return modified; }
 
-    // Script mode: the window draws onto canvas (its painter active until the drawing ends) in
-    // area, with its texts height textHeight; the grid is shaded there when drawGrid.
-    void SetScriptMode(TGraphCanvas* canvas, const QRect& area, bool drawGrid, int textHeight,
-                       const QString& workspacePath, int workspace);
-    // With a name: that configuration (and, when time > 0, its instant); without: a sample set
-    // of 18 random points and levels 2 to 4. Then the grid.
-    void PrepareScriptGrid(const QString& name, double time);
-    void DrawScriptContours(bool contours, bool arrows);
-
 protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // KonturFormPanels.cpp
     void BuildControls();
     QWidget* BuildSensorSheet();
     QWidget* BuildGridSheet();
@@ -110,17 +105,46 @@ private:
     QWidget* BuildVisorSheet();
     QWidget* BuildKmlSheet();
     void ShowFormatSheets();
-    TContourExportOptions ExportOptions() const;
+    std::uint32_t AskColour(std::uint32_t previous);
+
+    // KonturFormCommands.cpp
+    void BuildMenu();
+    void Connect();
+    void UseMapRange();
+    // The Delete key on the sensor or level list; false for other keys and controls.
+    bool DeleteSelected(QObject* watched, QEvent* event);
+
+    // KonturFormMouse.cpp
+    void ShowPictureValue(const QPoint& at);
+    bool AddSensorEntry(const TTreeNode* sensorNode);
+    // A drag over or a drop on the sensor list; false for other events.
+    bool TakeDrag(QObject* watched, QEvent* event);
+    // A double click on the export path or file edit chooses it in a dialog.
+    void ChooseExportTarget(QObject* edit);
+
+    // KonturFormDrawing.cpp
+    void PaintRowCells(int r);
     // Runs the levels on the targets, through the export when one is open; false on a file error.
     bool RunOnTargets(const std::vector<TContourTarget>& targets, TContourExport* exporter);
     // Asks for the printer; prints the page header, legend and lines beside the other targets.
     void PrintContours(const TContourRunOptions& options, std::vector<TContourTarget> targets,
                        TContourExport* exporter);
-    std::uint32_t AskColour(std::uint32_t previous);
-    void BuildMenu();
+    // Paints the picture box and the progress panel; false for other events.
+    bool PaintPanel(QObject* watched, QEvent* event);
+
+    // KonturFormLevels.cpp
+    void AddRangeLevels();
+    QString LevelFormatText() const;
+    void LevelFormatChanged();
+    void ShowLevels();
+    void ChooseLevelColour();
+
+    // KonturFormConfig.cpp
     TContourConfig ConfigFromWindow() const;
     void ApplyConfig(const TContourConfig& config);
-    void Connect();
+
+    // KonturForm.cpp
+    TContourExportOptions ExportOptions() const;
     void UpdateCaption();
     void UpdateValueTypeLabel();
     void UpdateCommands();
@@ -129,27 +153,19 @@ private:
     bool CheckEditsOnSheet(const std::vector<QLineEdit*>& edits, QWidget* sheet);
     bool CheckExportTarget(bool written);
     void FocusOnSheet(QWidget* sheet, QWidget* control);
-    TSampleSettings SampleSettings() const;
     TSampleSet ReadSamplePoints();
+    // The instant of the value kind (the day alone for day, month and year values), and the
+    // picked date and time whatever the kind.
     double Instant() const;
+    double PickedDateTime() const;
     void StartGridComputation(const TSampleSet& samples, int exponent);
-    void ComputeGridInPlace(const std::vector<TSamplePoint>& points, int exponent);
     void TakeRow(int r, const std::vector<float>& values);
     void GridFinished(bool cancelled);
-    void PaintRowCells(int r);
     // The hidden test mode (Ctrl+D): random sample points instead of the sensors.
     void ShowTestPointBar(bool show);
     int TestPointCount() const;
     void SetStatus(int panel, const QString& text);
     void SetProgress(int percent);
-    void ShowLevels();
-    void LevelFormatChanged();
-    void ChooseLevelColour();
-    void UseMapRange();
-    void ShowPictureValue(const QPoint& at);
-    bool AddSensorEntry(const TTreeNode* sensorNode);
-    void AddRangeLevels();
-    QString LevelFormatText() const;
     QString ExportBase() const;
 
     TContourWindowHooks hooks;
@@ -170,12 +186,6 @@ private:
     TGridComputation computation;
     QImage picture;
     int pictureSize = 300;
-
-    // Script mode
-    TGraphCanvas* scriptCanvas = nullptr;
-    QRect scriptArea;
-    bool scriptDrawGrid = false;
-    int scriptTextHeight = 0;
 
     QTabWidget* pages = nullptr;
     QWidget* sensorSheet = nullptr;

@@ -10,8 +10,6 @@
 #include "export/text/ExportPeriods.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/table/Table.h"
-#include "sonde/link/SondeFrame.h"
-#include "sonde/protocol/SondeEncodings.h"
 
 namespace {
 
@@ -72,44 +70,6 @@ void WriteSideBySide(TWorkbookWriter& book, const std::vector<TSheetSensor>& sen
     }
 }
 
-constexpr int RemarkRecordLength = 96;
-constexpr int RemarkFlagByte = 8;
-constexpr int RemarkFlag = 0x40;
-constexpr int RemarkTextOffset = 13;
-constexpr int RemarkTextLength = 80;
-constexpr int RecordTimeOffset = 10;
-constexpr int FirstParameterOffset = 14;
-constexpr int ParameterBytes = 5;  // a quality byte and a 4-byte value
-
-// A sonde value as the number its format shows, in the format's decimals; a text the format
-// makes of it that is no number stays text.
-TSheetCell SondeValueCell(const QString& format, float value)
-{
-    const QString text = FormatSondeValue(format, SondeFloatValue(value)).trimmed();
-    QString number = text;
-    number.replace(QLatin1Char(','), QLatin1Char('.'));
-    bool ok = false;
-    const double parsed = number.toDouble(&ok);
-    if (!ok)
-        return text.isEmpty() ? TSheetCell{} : TSheetCell::TextOf(text);
-    const qsizetype point = number.indexOf(QLatin1Char('.'));
-    return TSheetCell::NumberOf(parsed, point < 0 ? 0 : int(number.size() - point - 1));
-}
-
-TSheetRow LogRecordRow(const QByteArray& record, const std::vector<TLogTableColumn>& columns)
-{
-    if (record.size() == RemarkRecordLength && (ReplyByte(record, RemarkFlagByte) & RemarkFlag))
-        return {TSheetCell::TextOf(ReplyText(record, RemarkTextOffset, RemarkTextLength))};
-    if (record.size() < FirstParameterOffset + ParameterBytes * int(columns.size()))
-        return {};
-    const auto sondeTime = std::int32_t(ReplyUInt32(record, RecordTimeOffset));
-    TSheetRow row{TSheetCell::DateTimeOf(SondeTimeToDateTime(sondeTime))};
-    for (size_t k = 0; k < columns.size(); ++k)
-        row.push_back(SondeValueCell(columns[k].Format,
-                                     ReplyFloat(record, FirstParameterOffset + ParameterBytes * int(k) + 1)));
-    return row;
-}
-
 // Runs write on a new workbook at path and finishes it; errors of the series and of the file end
 // the export with their text.
 template <class F>
@@ -148,18 +108,4 @@ QString ExportSensorsToExcel(const std::vector<TSheetSensor>& sensors, double st
     if (QString error = SideBySideCountError(sensors.size()); !error.isEmpty())
         return error;
     return WriteWorkbook(path, [&](TWorkbookWriter& book) { WriteSideBySide(book, sensors, start, end); });
-}
-
-QString ExportLogTableToExcel(const QList<QByteArray>& records, const std::vector<TLogTableColumn>& columns,
-                              const QString& path)
-{
-    return WriteWorkbook(path, [&](TWorkbookWriter& book) {
-        TSheetRow heading{TSheetCell::TextOf(LangText(TextDateTime))};
-        for (const TLogTableColumn& c : columns)
-            heading.push_back(TSheetCell::TextOf(c.Name + QStringLiteral(" [") + c.Unit + QStringLiteral("]")));
-        book.WriteRow(0, heading);
-        for (int i = 0; i < records.size(); ++i)
-            if (const TSheetRow row = LogRecordRow(records[i], columns); !row.empty())
-                book.WriteRow(i + 1, row);
-    });
 }

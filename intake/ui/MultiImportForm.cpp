@@ -3,8 +3,8 @@
 #include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
 #include "core/base/Services.h"
-#include "intake/ui/NamedWidgets.h"
 #include "intake/import/MultiImport.h"
+#include "intake/ui/NamedWidgets.h"
 
 #include <QApplication>
 #include <QDragMoveEvent>
@@ -21,6 +21,7 @@
 #include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <memory>
 
 namespace {
 
@@ -129,40 +130,58 @@ void TMultiImportForm::ImportButtonClick()
     }
     progPanel->show();
     importButton->setEnabled(false);
-    for (int row = 0; row < sensorList->topLevelItemCount() && !cancelRequested; ++row) {
-        QTreeWidgetItem* item = sensorList->topLevelItem(row);
-        if (!item->isSelected())
-            continue;
-        // The window takes its events between files, so that Escape is seen.
-        QApplication::processEvents();
-        sensorList->setCurrentItem(item, 0, QItemSelectionModel::NoUpdate);
-        sensorList->scrollToItem(item);
-        if (State(item) != Imported)
-            ImportItem(item);
-    }
-    importButton->setEnabled(true);
-    progPanel->hide();
+    clearButton->setEnabled(false);
+    nextRow = 0;
+    ImportNext();
 }
 
+void TMultiImportForm::ImportNext()
+{
+    for (; nextRow < sensorList->topLevelItemCount() && !cancelRequested; ++nextRow) {
+        QTreeWidgetItem* item = sensorList->topLevelItem(nextRow);
+        if (!item->isSelected() || State(item) == Imported)
+            continue;
+        sensorList->setCurrentItem(item, 0, QItemSelectionModel::NoUpdate);
+        sensorList->scrollToItem(item);
+        ++nextRow;
+        ImportItem(item);
+        return;
+    }
+    importButton->setEnabled(true);
+    clearButton->setEnabled(true);
+    progPanel->hide();
+    emit ImportFinished();
+}
+
+// The file is imported in the worker; the window takes its events meanwhile, so that Escape is
+// seen, and goes on with the next line once it has ended.
 void TMultiImportForm::ImportItem(QTreeWidgetItem* item)
 {
     item->setText(InfoColumn, LangText(IsProcessedText));
-    sensorList->viewport()->repaint();
-    TMultiImportFile file{item->text(FileColumn), item->text(TargetColumn), QString()};
-    try {
-        ImportOneOfMany(workspace, file, [this](int percent, const QString& text) {
-            progBar->setValue(percent);
-            progLabel->setText(text);
+    auto file = std::make_shared<TMultiImportFile>(
+        TMultiImportFile{item->text(FileColumn), item->text(TargetColumn), QString()});
+    importing.Start(
+        [this, file, target = workspace] {
+            try {
+                ImportOneOfMany(target, *file, [this](int percent, const QString& text) {
+                    importing.Post([this, percent, text] {
+                        progBar->setValue(percent);
+                        progLabel->setText(text);
+                    });
+                });
+            } catch (const std::exception& error) {
+                // One file's failure shows in its line; the run goes on.
+                file->Result = QLatin1Char('-') + QString::fromUtf8(error.what());
+            }
+        },
+        [this, item, file] {
+            item->setText(TargetColumn, file->Target);
+            item->setText(InfoColumn, file->Result.mid(1));
+            SetState(item, file->Imported() ? Imported : Failed);
+            sensorList->resizeColumnToContents(TargetColumn);
+            sensorList->resizeColumnToContents(InfoColumn);
+            ImportNext();
         });
-    } catch (const std::exception& error) {
-        // One file's failure shows in its line; the run goes on.
-        file.Result = QLatin1Char('-') + QString::fromUtf8(error.what());
-    }
-    item->setText(TargetColumn, file.Target);
-    item->setText(InfoColumn, file.Result.mid(1));
-    SetState(item, file.Imported() ? Imported : Failed);
-    sensorList->resizeColumnToContents(TargetColumn);
-    sensorList->resizeColumnToContents(InfoColumn);
 }
 
 void TMultiImportForm::ClearButtonClick()

@@ -3,9 +3,11 @@
 // The multiple-file import window: files and folders dropped on it are listed one line per file
 // (file, type, target, information); a sensor dropped from the station tree or the map onto a
 // line names that file's target. Import runs every selected line (all when none is selected)
-// not yet imported, each by the road its extension chooses; Escape stops after the current file.
+// not yet imported, each by the road its extension chooses, in a worker thread while the window
+// shows its progress; Escape stops after the current file.
 
 #include "core/ui/FormTranslation.h"
+#include "intake/ui/WindowWorker.h"
 
 #include <QWidget>
 #include <functional>
@@ -37,6 +39,10 @@ public:
     void ClearButtonClick();
     static TState State(const QTreeWidgetItem* item);
 
+signals:
+    // An import run has ended (every line done, or Escape).
+    void ImportFinished();
+
 protected:
     void keyReleaseEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -44,12 +50,14 @@ protected:
 private:
     void AddFile(const QString& path);
     void SetState(QTreeWidgetItem* item, TState state);
+    void ImportNext();
     void ImportItem(QTreeWidgetItem* item);
     bool DropOnList(QEvent* event);
 
     int workspace;
     TDroppedSensorTarget droppedSensor;
     bool cancelRequested = false;
+    int nextRow = 0; // of the run in work
     QTreeWidget* sensorList;
     QPushButton* importButton;
     QPushButton* clearButton;
@@ -57,6 +65,7 @@ private:
     QLabel* fktLabel;
     QLabel* progLabel;
     QProgressBar* progBar;
+    TWindowWorker importing;
 };
 
 // Lets the main window open the window for its current workspace (needs the import right).

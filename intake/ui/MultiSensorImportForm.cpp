@@ -35,6 +35,7 @@
 #include <QTableWidget>
 #include <QTimeEdit>
 #include <QVBoxLayout>
+#include <memory>
 
 namespace {
 
@@ -562,12 +563,27 @@ void TMultiSensorImportForm::ImportButtonClick()
     definition.UseTime = DayFractionOfTime(useTimePicker->time());
     definition.SeparateFlags = withAttributeColsCheckBox->isChecked();
     definition.FixedSeparator = true;
-    run.Definition = &definition;
+    // The worker imports with its own copy: the window's layout may not change under it.
+    auto used = std::make_shared<TImportInfo>(definition);
+    run.Definition = used.get();
     run.SondeParameters = sonde.Parameters ? sonde.Parameters() : TSondeParameterLookup();
-    run.Progress = [this](int, int percent) { statusBar->setValue(percent); };
+    run.Progress = [this](int, int percent) {
+        importing.Post([this, percent] { statusBar->setValue(percent); });
+    };
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const TMultiColumnOutcome outcome = ImportMultiColumnFile(run);
-    QApplication::restoreOverrideCursor();
+    setEnabled(false);
+    auto outcome = std::make_shared<TMultiColumnOutcome>();
+    importing.Start([run, used, outcome] { *outcome = ImportMultiColumnFile(run); },
+                    [this, outcome] {
+                        setEnabled(true);
+                        QApplication::restoreOverrideCursor();
+                        ShowOutcome(*outcome);
+                        emit ImportFinished();
+                    });
+}
+
+void TMultiSensorImportForm::ShowOutcome(const TMultiColumnOutcome& outcome)
+{
     protocol = outcome.Protocol;
     columnFailed = outcome.ColumnFailed;
     if (outcome.Station.isEmpty()) {

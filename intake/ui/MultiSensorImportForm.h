@@ -5,16 +5,18 @@
 // mapped from their headings and units, or by hand (click a cell: date, time or one of the
 // station's sensors; Delete releases a column). A layout can be saved by name. Import creates a
 // missing station and sensors, imports each mapped column and keeps a protocol; with "Show Import
-// State" each column's head shows whether it was imported.
+// State" each column's head shows whether it was imported. The import runs in a worker thread
+// while the window waits, disabled, under the wait cursor.
 
 #include "core/ui/FormTranslation.h"
 #include "intake/import/ImportInfo.h"
-#include "intake/import/MultiColumnLayout.h"
 #include "intake/import/MultiColumnImport.h"
+#include "intake/import/MultiColumnLayout.h"
+#include "intake/ui/WindowWorker.h"
 
 #include <QMap>
-#include <array>
 #include <QWidget>
+#include <array>
 
 class QCheckBox;
 class QComboBox;
@@ -59,6 +61,10 @@ public:
     // Asks for the station when none is chosen; replaceable for tests.
     std::function<QString()> AskStation;
 
+signals:
+    // An import started by Import has ended and its outcome is shown.
+    void ImportFinished();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -78,6 +84,7 @@ private:
     void ReadUsedTimes();
     double ValuesStart() const;
     void SelectStation(const QString& number);
+    void ShowOutcome(const TMultiColumnOutcome& outcome);
 
     QString station;
     int workspace;
@@ -118,6 +125,7 @@ private:
     QPushButton* importButton;
     QPushButton* protocolButton;
     QProgressBar* statusBar;
+    TWindowWorker importing;
 };
 
 // Lets the main window open the window for its workspace and selected station.

@@ -16,9 +16,11 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <QThread>
 #include <cmath>
 #include <exception>
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -39,24 +41,66 @@ bool WorkspaceUsable(int workspace)
     return ValidWorkspace(workspace) && !WorkspacePaths[size_t(workspace)].isEmpty();
 }
 
-std::optional<QByteArray> ImportValues(const QByteArray& body)
+// A request's work in a worker thread, so that a slow store or a frozen central database never
+// holds the user-interface thread; the reply goes out in the owner's thread once it has ended. A
+// task still working when its owner goes is waited for and not answered.
+class TCommandTask : public QObject {
+public:
+    TCommandTask(QObject* owner, TCommandReply reply) : QObject(owner), reply(std::move(reply)) {}
+    ~TCommandTask() override
+    {
+        if (worker)
+            worker->wait();
+    }
+    // Runs work in the worker; after (the progress window's release) here once it has ended, and
+    // then the reply.
+    void Start(std::function<QByteArray()> work, std::function<void()> after = {})
+    {
+        worker.reset(QThread::create([this, work = std::move(work)] {
+            try {
+                answer = work();
+            } catch (const std::exception& failure) {
+                answer = CommandError(WireBytes(QString::fromUtf8(failure.what())));
+            }
+        }));
+        connect(worker.get(), &QThread::finished, this, [this, after = std::move(after)] {
+            if (after)
+                after();
+            deleteLater();
+            reply(answer);
+        });
+        worker->start();
+    }
+
+private:
+    TCommandReply reply;
+    std::unique_ptr<QThread> worker;
+    QByteArray answer;
+};
+
+void ImportValues(const QByteArray& body, QObject* owner, const TCommandReply& reply)
 {
     const int workspace = RequestWorkspace(body);
     if (workspace <= 0)
-        return std::nullopt;  // peers rely on no answer here
+        return reply({}); // peers rely on no answer here
     if (!WorkspaceUsable(workspace)) {
         LogProgramLine(QStringLiteral("Command interface: IMPORT into workspace %1 refused").arg(workspace));
-        return CommandError("Unknown workspace " + QByteArray::number(workspace));
+        return reply(CommandError("Unknown workspace " + QByteArray::number(workspace)));
     }
-    TImportInfo definition;
-    SetSemicolonColumns(definition, workspace);
-    TImportRequest request;
-    request.WorkspacePath = WithTrailingSlash(WorkspacePaths[size_t(workspace)]);
-    request.ImportType = 0;
-    request.Definition = &definition;
-    request.Lines = ReadSystemTextLines(TaggedBlock(body, "DATA").value_or(QByteArray()));
-    request.NoOriginals = true;
-    return CommandResult(WireBytes(ImportFile(request).Text));
+    const QStringList lines = ReadSystemTextLines(TaggedBlock(body, "DATA").value_or(QByteArray()));
+    const QString folder = WithTrailingSlash(WorkspacePaths[size_t(workspace)]);
+    auto* task = new TCommandTask(owner, reply);
+    task->Start([workspace, lines, folder] {
+        TImportInfo definition;
+        SetSemicolonColumns(definition, workspace);
+        TImportRequest request;
+        request.WorkspacePath = folder;
+        request.ImportType = 0;
+        request.Definition = &definition;
+        request.Lines = lines;
+        request.NoOriginals = true;
+        return CommandResult(WireBytes(ImportFile(request).Text));
+    });
 }
 
 QByteArray RawImportError(const QString& text, const TRawFileHeader& header)
@@ -85,33 +129,31 @@ public:
     TRawImportProgress(const TRawImportProgress&) = delete;
     TRawImportProgress& operator=(const TRawImportProgress&) = delete;
 
-    std::function<void(double day, int percent)> Feed() const
+    // The feed of the conversion's worker thread: each step reaches the window in this one, and
+    // steps still on their way when the window is released are dropped.
+    std::function<void(double day, int percent)> Feed()
     {
         if (!progress)
             return {};
-        return [progress = progress](double day, int percent) { progress->SetProgress(percent, day); };
+        return [this](double day, int percent) {
+            QMetaObject::invokeMethod(
+                &window, [this, day, percent] { progress->SetProgress(percent, day); }, Qt::QueuedConnection);
+        };
     }
 
 private:
     IVSUpdateView* view;
     IVSProgress* progress = nullptr;
+    QObject window; // the steps' receiver in this thread
 };
 
-QByteArray ImportRawText(const QByteArray& body)
+// The conversion of a raw text into the workspace in folder, and its reply.
+QByteArray ConvertRawText(int workspace, const QString& folder, const QByteArray& raw,
+                          const TRawFileHeader& header,
+                          const std::function<void(double day, int percent)>& feed)
 {
-    const int workspace = RequestWorkspace(body);
-    TRawFileHeader header;
-    if (!WorkspaceUsable(workspace)) {
-        LogProgramLine(QStringLiteral("Command interface: RAWIMPORT into workspace %1 refused").arg(workspace));
-        return RawImportError(QStringLiteral("Unknown workspace %1").arg(workspace), header);
-    }
-    const QByteArray raw = TaggedBlock(body, "DATA").value_or(QByteArray());
-    if (raw.isEmpty() || !ScanRawFileHeader(QString(), raw, header))
-        return RawImportError(LangText(UnknownDataFormatText), header);
     QString error;
     try {
-        const TRawImportProgress progress(header);
-        const QString folder = WithTrailingSlash(WorkspacePaths[size_t(workspace)]);
         if (header.IsEventLog) {
             ImportLoggerEventLog(folder, folder, QString(), raw);
         } else {
@@ -121,7 +163,7 @@ QByteArray ImportRawText(const QByteArray& body)
             transfer.Quiet = true;
             transfer.From = header.FirstDay;
             transfer.To = header.LastDay;
-            transfer.Progress = progress.Feed();
+            transfer.Progress = feed;
             error = TransferRawFile(transfer).Code;
         }
     } catch (const std::exception& failure) {
@@ -133,6 +175,26 @@ QByteArray ImportRawText(const QByteArray& body)
         return CommandResult("OK");
     return CommandResult("<STARTDATE>" + QByteArray::number(std::floor(header.FirstDay), 'f', 0) + "</STARTDATE><ENDDATE>" +
                          QByteArray::number(std::floor(header.LastDay), 'f', 0) + "</ENDDATE>");
+}
+
+void ImportRawText(const QByteArray& body, QObject* owner, const TCommandReply& reply)
+{
+    const int workspace = RequestWorkspace(body);
+    TRawFileHeader header;
+    if (!WorkspaceUsable(workspace)) {
+        LogProgramLine(
+            QStringLiteral("Command interface: RAWIMPORT into workspace %1 refused").arg(workspace));
+        return reply(RawImportError(QStringLiteral("Unknown workspace %1").arg(workspace), header));
+    }
+    const QByteArray raw = TaggedBlock(body, "DATA").value_or(QByteArray());
+    if (raw.isEmpty() || !ScanRawFileHeader(QString(), raw, header))
+        return reply(RawImportError(LangText(UnknownDataFormatText), header));
+    auto progress = std::make_shared<TRawImportProgress>(header);
+    const QString folder = WithTrailingSlash(WorkspacePaths[size_t(workspace)]);
+    const auto convert = [workspace, raw, header, folder, feed = progress->Feed()] {
+        return ConvertRawText(workspace, folder, raw, header, feed);
+    };
+    (new TCommandTask(owner, reply))->Start(convert, [progress]() mutable { progress.reset(); });
 }
 
 std::optional<QByteArray> RunScript(const QString& text)
@@ -160,21 +222,21 @@ QString ScriptFileText(const QByteArray& body)
 
 }  // namespace
 
-QByteArray HandleCommandRequest(const TCommandRequest& request)
+void HandleCommandRequest(const TCommandRequest& request, QObject* owner, const TCommandReply& reply)
 {
     try {
-        std::optional<QByteArray> reply;
+        if (request.Name == "RAWIMPORT")
+            return ImportRawText(request.Body, owner, reply);
         if (request.Name == "IMPORT")
-            reply = ImportValues(request.Body);
-        else if (request.Name == "RAWIMPORT")
-            reply = ImportRawText(request.Body);
-        else if (request.Name == "EXECUTESCRIPTFILE")
-            reply = RunScript(ScriptFileText(request.Body));
+            return ImportValues(request.Body, owner, reply);
+        std::optional<QByteArray> answer;
+        if (request.Name == "EXECUTESCRIPTFILE")
+            answer = RunScript(ScriptFileText(request.Body));
         else if (request.Name == "EXECUTESCRIPTCODE")
-            reply = RunScript(WireText(request.Body));
-        return reply.value_or(QByteArray());
+            answer = RunScript(WireText(request.Body));
+        reply(answer.value_or(QByteArray()));
     } catch (const std::exception& failure) {
-        return CommandError(WireBytes(QString::fromUtf8(failure.what())));
+        reply(CommandError(WireBytes(QString::fromUtf8(failure.what()))));
     }
 }
 

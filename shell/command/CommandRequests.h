@@ -12,10 +12,12 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
 
+class QObject;
 class TImportInfo;
 
 using TScriptVariableList = std::vector<std::pair<QString, QVariant>>;
@@ -30,8 +32,12 @@ public:
     virtual void RunAliveScript(const QString& file, const TScriptVariableList& variables) = 0;
 };
 
-// The reply to a request (empty: no reply, the peer goes on waiting as it always did).
-QByteArray HandleCommandRequest(const TCommandRequest& request);
+// Takes a request's reply (empty: no reply, the peer goes on waiting as it always did).
+using TCommandReply = std::function<void(const QByteArray& reply)>;
+
+// Answers a request through reply: at once, or for an import, which stores in a worker thread,
+// later in this thread. An import still working when owner goes is waited for and not answered.
+void HandleCommandRequest(const TCommandRequest& request, QObject* owner, const TCommandReply& reply);
 
 // The import definition of values sent by peers: ";" separated date, time and value.
 void SetSemicolonColumns(TImportInfo& definition, int workspace);

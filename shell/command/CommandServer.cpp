@@ -8,6 +8,7 @@
 
 #include <QPointer>
 #include <QTcpSocket>
+#include <QTimer>
 
 namespace {
 
@@ -105,8 +106,8 @@ void TCommandServer::Accept()
         }
         TPeer& peer = peers[socket];
         peer.Allowed = allowList.Allows(socket->peerAddress());
-        if (!peer.Allowed)
-            socket->setReadBufferSize(RefusedPeerReadBytes);
+        // An allowed peer's bytes wait in a bounded buffer while its request is in work.
+        socket->setReadBufferSize(peer.Allowed ? MaxCommandRequestBytes + 1 : RefusedPeerReadBytes);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { Read(socket); });
         connect(socket, &QTcpSocket::errorOccurred, this, [this, socket] { ReportError(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
@@ -119,7 +120,6 @@ void TCommandServer::Accept()
 
 void TCommandServer::Read(QTcpSocket* socket)
 {
-    const QPointer<QTcpSocket> guard(socket);
     auto found = peers.find(socket);
     if (found == peers.end())
         return;
@@ -128,18 +128,40 @@ void TCommandServer::Read(QTcpSocket* socket)
         emit ChunkHandled();
         return;
     }
+    // A peer's next chunk waits in its socket until its request in work is answered.
+    if (found->second.Answering)
+        return;
     const TChunkOutcome outcome = found->second.Conversation.Receive(socket->readAll());
-    QByteArray reply = outcome.Reply;
-    if (outcome.Request)
-        reply = HandleCommandRequest(*outcome.Request);
-    // A script run may process events: the peer may have gone meanwhile.
-    if (!guard || peers.find(socket) == peers.end()) {
+    if (!outcome.Request) {
+        Answer(socket, outcome.Reply, outcome.Close);
+        return;
+    }
+    found->second.Answering = true;
+    const QPointer<QTcpSocket> guard(socket);
+    HandleCommandRequest(
+        *outcome.Request, this,
+        [this, guard, close = outcome.Close](const QByteArray& reply) { Answered(guard, reply, close); });
+}
+
+void TCommandServer::Answered(const QPointer<QTcpSocket>& socket, const QByteArray& reply, bool close)
+{
+    // A script run may process events, and an import answers later: the peer may have gone.
+    if (!socket || peers.find(socket.data()) == peers.end()) {
         emit ChunkHandled();
         return;
     }
+    peers[socket.data()].Answering = false;
+    Answer(socket, reply, close);
+    // What the peer sent meanwhile waits in its socket.
+    if (socket && socket->bytesAvailable() > 0)
+        QTimer::singleShot(0, socket.data(), [this, socket] { Read(socket.data()); });
+}
+
+void TCommandServer::Answer(QTcpSocket* socket, const QByteArray& reply, bool close)
+{
     if (!reply.isEmpty())
         socket->write(reply);
-    if (outcome.Close)
+    if (close)
         socket->disconnectFromHost();
     emit ChunkHandled();
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 // The command server: listens on the command port, greets every peer with "ALIVE:" and the local
-// time ("YYYYMMDD HHNNSS"), and answers each peer's tagged requests in the user-interface thread.
+// time ("YYYYMMDD HHNNSS"), and answers each peer's tagged requests in the user-interface thread; a
+// value or raw import stores in a worker and is answered when it ends, the peer's next request waiting
+// until then.
 // A peer that is not on the allow list is judged when it connects: it still gets the greeting (the
 // alive check needs it), its bytes are read in small pieces and dropped, and each request it
 // opens gets an error. Connections beyond the setting Command_Max_Connections are closed at once.
@@ -12,6 +14,7 @@
 
 #include <QElapsedTimer>
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 #include <QTcpServer>
 #include <functional>
@@ -53,10 +56,14 @@ private:
     struct TPeer {
         TCommandConnection Conversation;
         bool Allowed = false;
+        bool Answering = false; // a request of the peer is in work
     };
     void UpdateAllowList();
     void Accept();
     void Read(QTcpSocket* socket);
+    // The reply of a request in work, when its peer is still there.
+    void Answered(const QPointer<QTcpSocket>& socket, const QByteArray& reply, bool close);
+    void Answer(QTcpSocket* socket, const QByteArray& reply, bool close);
     void ReadRefused(QTcpSocket* socket);
     void ReportError(QTcpSocket* socket);
 

@@ -67,7 +67,7 @@ void AppendDuration(QStringList& lines, int style, const QString& what, TDateTim
 
 QString ValueText(const QByteArray& row, const QByteArray& record, int k, int style)
 {
-    QString text = FormatSondeValue(ReplyText(row, 100, 9), SondeFloatValue(ReplyFloat(record, 15 + 5 * k))).trimmed();
+    QString text = FormatSondeValue(ReplyText(row, 100, 9), LogRecordValue(record, k)).trimmed();
     if (style != LogStylePlain) {
         if (const qsizetype comma = text.indexOf(QLatin1Char(',')); comma >= 0)
             text[comma] = QLatin1Char('.');
@@ -152,15 +152,15 @@ TLogRecordKind AppendLogRecordLines(const TQuorvaneSonde& sonde, int n, int styl
 {
     const int parameters = sonde.LogParameterCount(n);
     if (record.size() == AnnotationRecordLength) {
-        if (!(ReplyByte(record, 8) & 0x40))
+        if (!IsAnnotationRecord(record))
             return TLogRecordKind::Ignored;
-        const QString text = ReplyText(record, 13, 80);
+        const QString text = AnnotationText(record);
         lines << (style == LogStyleSpreadsheet ? Quoted(text) : text);
         return TLogRecordKind::Annotation;
     }
     if (record.size() != DataRecordLength(parameters))
         return TLogRecordKind::Broken;
-    const TDateTime t = SondeTimeToDateTime(std::int32_t(ReplyUInt32(record, 10)));
+    const TDateTime t = LogRecordTime(record);
     if (firstData && style == LogStylePrintable)
         lines << QStringLiteral("Date (") + GetUserDateFormat() + QStringLiteral(") : ") + FormatDateUser(t);
     firstData = false;

@@ -4,6 +4,7 @@
 // spreadsheet (comma-separated, quoted), 3 plain (semicolons, fixed date and time formats). Style
 // 0 keeps the records raw; above 3 counts as 3.
 
+#include "sonde/download/LogRecords.h"
 #include "sonde/protocol/QuorvaneSonde.h"
 
 #include <QByteArray>
@@ -12,7 +13,6 @@
 #include <memory>
 
 enum TLogStyle : int { LogStyleRaw = 0, LogStylePrintable = 1, LogStyleSpreadsheet = 2, LogStylePlain = 3 };
-constexpr int AnnotationRecordLength = 96;
 
 inline int ClampLogStyle(int style) { return style > LogStylePlain ? LogStylePlain : style; }
 // 5 bytes a parameter after 16 bytes of time and framing.

@@ -4,7 +4,7 @@
 #include "core/base/MessageService.h"
 #include "core/base/Services.h"
 #include "core/ui/FormTranslation.h"
-#include "export/sheets/SheetExports.h"
+#include "sonde/download/LogFileWorkbook.h"
 
 #include <QFileDialog>
 #include <QFileInfo>

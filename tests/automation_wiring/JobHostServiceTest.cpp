@@ -1,7 +1,9 @@
-#include "automation/jobs/JobServices.h"
 #include "automation/wiring/JobHostService.h"
+
+#include "automation/jobs/JobServices.h"
 #include "core/base/MessageService.h"
 #include "core/base/Services.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -54,7 +56,9 @@ TEST_F(JobHostServiceTest, ScriptJobsOfAWorkspaceWithoutTablesFailInTheLogNeverS
     EXPECT_TRUE(logLines[0].contains(QStringLiteral("workspace 3")));
     EXPECT_TRUE(logLines[0].contains(QStringLiteral("configuration 001")));
 
-    Host().RunRawDataConversion(4, true); // no such workspace: no pool, nothing to convert
+    bool converted = false;
+    Host().RunRawDataConversion(4, true, [&] { converted = true; }); // no such workspace: no pool
+    ASSERT_TRUE(PumpUntil([&] { return converted; }));
     EXPECT_FALSE(Host().CheckRedundantSensors(4, 1));
     ASSERT_EQ(logLines.size(), 2);
     EXPECT_TRUE(logLines[1].contains(QStringLiteral("polling configuration 1")));

@@ -21,10 +21,9 @@
 #include "tests/comm_link/LinkFixture.h"
 #include "tests/comm_link/SimulatedLogger.h"
 #include "tests/core/WorkspaceFixture.h"
+#include "tests/support/TestSupport.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QRegularExpression>
 
 namespace {
@@ -48,6 +47,11 @@ QList<QByteArray> SensorItems(QDate first, int days)
             items << QByteArray::number(RawValue(d, i), 16).rightJustified(4, '0').toUpper();
     }
     return items;
+}
+
+QStringList PoolFiles(const QString& pool)
+{
+    return QDir(pool).entryList({"ED*"}, QDir::Files).filter(QRegularExpression("^ED\\d+$"));
 }
 
 class PollingToStoreTest : public LinkTest {
@@ -107,6 +111,16 @@ protected:
         WriteAzaConfig(c, ConfigIndex);
     }
 
+    // One polling run of the job over the simulated logger, up to its end.
+    void Poll(TAZAJob& job)
+    {
+        WriteConfig();
+        job.ReadNow = true;
+        ASSERT_TRUE(job.Prepare()) << job.ErrorText.toStdString();
+        ASSERT_TRUE(job.Start());
+        ASSERT_TRUE(PumpUntil([&] { return job.State == jsDone; }, 60000));
+    }
+
     TWorkspaceFixture ws;
     TSimulatedLogger logger{pty};
     QTemporaryDir dataFolder;
@@ -120,26 +134,18 @@ protected:
 
 TEST_F(PollingToStoreTest, PolledValuesReachTheStoredSeriesThroughTheImmediateTransfer)
 {
-    WriteConfig();
     TAZAJob job(ConfigIndex, TWorkspaceFixture::Workspace);
-    job.ReadNow = true;
-    ASSERT_TRUE(job.Prepare()) << job.ErrorText.toStdString();
-    ASSERT_TRUE(job.Start());
-    QElapsedTimer timer;
-    timer.start();
-    while (job.State != jsDone && timer.elapsed() < 60000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    ASSERT_EQ(job.State, jsDone);
+    ASSERT_NO_FATAL_FAILURE(Poll(job));
     job.Finish(); // with immediate transfer the job leaves the conversion to the heartbeat
     const QString pool = DefaultRawFolder(ws.WorkspaceFolder());
-    ASSERT_FALSE(QDir(pool).entryList({"ED*"}, QDir::Files).filter(QRegularExpression("^ED\\d+$")).isEmpty());
+    ASSERT_FALSE(PoolFiles(pool).isEmpty());
     ASSERT_TRUE(WorkspaceHasNewRawData[TWorkspaceFixture::Workspace]);
 
     THeartbeat heartbeat;
     heartbeat.Tick();
     EXPECT_FALSE(WorkspaceHasNewRawData[TWorkspaceFixture::Workspace]);
-    // Every day stored: the raw file and its row have left the pool.
-    EXPECT_TRUE(QDir(pool).entryList({"ED*"}, QDir::Files).filter(QRegularExpression("^ED\\d+$")).isEmpty());
+    // Every day stored: the raw file and its row leave the pool (the conversion runs in a worker).
+    EXPECT_TRUE(PumpUntil([&] { return PoolFiles(pool).isEmpty(); }));
 
     TBinSensorData series(ws.StationFolder(Station), "0001", {}, TWorkspaceFixture::Workspace);
     const double day0 = EncodeDate(first.year(), first.month(), first.day());
@@ -175,4 +181,20 @@ TEST_F(PollingToStoreTest, PolledValuesReachTheStoredSeriesThroughTheImmediateTr
     RegisterShellWindow(TShellWindow::EvaluateSensor, {});
     TService<IGraphWindowService>::Register(nullptr);
     TService<IMultiGraphOpener>::Register(nullptr);
+}
+
+TEST_F(PollingToStoreTest, TheJobsOwnConversionRunsInAWorkerAndTheJobFinishesAfterIt)
+{
+    ProgramOptions.AZA_Immediate_Rawdata_Transfer = false;
+    TAZAJob job(ConfigIndex, TWorkspaceFixture::Workspace);
+    ASSERT_NO_FATAL_FAILURE(Poll(job));
+    const QString pool = DefaultRawFolder(ws.WorkspaceFolder());
+    job.Finish();
+    // Finish returned before the conversion: the job waits for it.
+    EXPECT_EQ(job.State, jsSuspended);
+    ASSERT_TRUE(PumpUntil([&] { return job.State == jsReady; }));
+    EXPECT_TRUE(PoolFiles(pool).isEmpty());
+    TBinSensorData series(ws.StationFolder(Station), "0001", {}, TWorkspaceFixture::Workspace);
+    const double day0 = EncodeDate(first.year(), first.month(), first.day());
+    EXPECT_EQ(series.CountBetween(day0, day0 + 2.001), 192);
 }

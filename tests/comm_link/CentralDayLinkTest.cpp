@@ -14,7 +14,7 @@ namespace {
 // A central station on the master side of a pseudo-terminal: it acknowledges STX, the call
 // number and the day command, then calls back with STX and a status byte and, once that is
 // acknowledged, sends the day's answer.
-class TSimulatedCentral {
+class TSimulatedCentral : public TNotingPeer {
 public:
     explicit TSimulatedCentral(TPtyPair& pty) : pty(pty) {}
     ~TSimulatedCentral() { Stop(); }
@@ -22,27 +22,11 @@ public:
     QByteArray Answer;  // sent with its CR unless it is cut off
     bool CutOff = false;
 
-    void Start() { peer.Start([this] { Run(); }); }
-    void Stop() { peer.Stop(); }
-    QList<QByteArray> Received() const
-    {
-        std::lock_guard lock(mutex);
-        return received;
-    }
     bool Answering() const { return answering; }
-    void Forget()
-    {
-        std::lock_guard lock(mutex);
-        received.clear();
-    }
+    using TNotingPeer::Forget;
 
 private:
-    void Note(const QByteArray& what)
-    {
-        std::lock_guard lock(mutex);
-        received << what;
-    }
-    void Run()
+    void Run() override
     {
         QByteArray line;
         while (peer.Running()) {
@@ -81,10 +65,6 @@ private:
         }
     }
     TPtyPair& pty;
-    TPeerThread peer;
-    std::atomic<bool> answering{false};
-    mutable std::mutex mutex;
-    QList<QByteArray> received;
     QElapsedTimer callDue;
 };
 

@@ -4,8 +4,12 @@
 
 #include <poll.h>
 
+#include <QByteArray>
+#include <QList>
+
 #include <atomic>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 class TPeerThread {
@@ -38,3 +42,35 @@ inline bool PeerAnswering(const TPeerThread& peer, int ptyMaster, const std::ato
     pollfd p{ptyMaster, POLLIN, 0};
     return (::poll(&p, 1, 0) > 0 && (p.revents & POLLIN)) || answering.load();
 }
+
+// What every simulated peer keeps: its loop's thread, whether it is answering, and what it
+// received, in order. A peer's destructor calls Stop, so the loop ends before its members go.
+class TNotingPeer {
+public:
+    virtual ~TNotingPeer() = default;
+    void Start() { peer.Start([this] { Run(); }); }
+    void Stop() { peer.Stop(); }
+    QList<QByteArray> Received() const
+    {
+        std::lock_guard lock(mutex);
+        return received;
+    }
+
+protected:
+    virtual void Run() = 0;
+    void Note(const QByteArray& what)
+    {
+        std::lock_guard lock(mutex);
+        received << what;
+    }
+    void Forget()
+    {
+        std::lock_guard lock(mutex);
+        received.clear();
+    }
+
+    TPeerThread peer;
+    std::atomic<bool> answering{false};
+    mutable std::mutex mutex; // guards received and what a peer keeps beside it
+    QList<QByteArray> received;
+};

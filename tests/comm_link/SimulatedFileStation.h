@@ -20,7 +20,7 @@
 #include <unistd.h>
 #include <vector>
 
-class TSimulatedFileStation {
+class TSimulatedFileStation : public TNotingPeer {
 public:
     TSimulatedFileStation(TPtyPair& pty, const QString& folder) : pty(pty), folder(folder) {}
     ~TSimulatedFileStation() { Stop(); }
@@ -30,25 +30,11 @@ public:
     bool SpeedChanges = true;     // accepts "BD115200"
     QSet<QString> BrokenSends;    // answered "OK", but the file never comes
 
-    void Start() { peer.Start([this] { Run(); }); }
-    void Stop() { peer.Stop(); }
-
-    // Commands after "ZFTP/" in order; "<CR>" for a bare CR.
-    QList<QByteArray> Received() const
-    {
-        std::lock_guard lock(mutex);
-        return received;
-    }
+    // Received(): commands after "ZFTP/" in order; "<CR>" for a bare CR.
     bool Answering() const { return answering; }
 
 private:
-    void Note(const QByteArray& what)
-    {
-        std::lock_guard lock(mutex);
-        received << what;
-    }
-
-    void Run()
+    void Run() override
     {
         QByteArray line;
         while (peer.Running()) {
@@ -140,8 +126,4 @@ private:
 
     TPtyPair& pty;
     QString folder;
-    TPeerThread peer;
-    std::atomic<bool> answering{false};
-    mutable std::mutex mutex;
-    QList<QByteArray> received;
 };

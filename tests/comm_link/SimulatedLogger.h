@@ -22,7 +22,7 @@
 #include <termios.h>
 #include <thread>
 
-class TSimulatedLogger {
+class TSimulatedLogger : public TNotingPeer {
 public:
     explicit TSimulatedLogger(TPtyPair& pty) : pty(pty) {}
     ~TSimulatedLogger() { Stop(); }
@@ -74,17 +74,10 @@ public:
         data[sensor] = blocks;
     }
 
-    void Start() { peer.Start([this] { Run(); }); }
-    void Stop() { peer.Stop(); }
-
     // The modem in front of the station reports an incoming call that it answered.
     void Ring() { pty.Write("\r\nRING\r\n\r\nCONNECT 9600\r\n"); }
 
-    QList<QByteArray> Commands() const
-    {
-        std::lock_guard lock(mutex);
-        return commands;
-    }
+    QList<QByteArray> Commands() const { return Received(); }
     QByteArray LastClockCommand() const
     {
         std::lock_guard lock(mutex);
@@ -177,10 +170,7 @@ private:
 
     void Handle(const QByteArray& line)
     {
-        {
-            std::lock_guard lock(mutex);
-            commands << line;
-        }
+        Note(line);
         if (Silent)
             return;
         if (Garbage) {
@@ -254,7 +244,7 @@ private:
         }
     }
 
-    void Run()
+    void Run() override
     {
         pacing.start();
         QByteArray pending;
@@ -279,10 +269,6 @@ private:
     }
 
     TPtyPair& pty;
-    TPeerThread peer;
-    std::atomic<bool> answering{false};
-    mutable std::mutex mutex;
-    QList<QByteArray> commands;
     QByteArray clockCommand;
     QMap<QString, QList<QByteArray>> data;
     const QList<QByteArray>* current = nullptr;

@@ -17,7 +17,7 @@
 #include <termios.h>
 #include <thread>
 
-class TSimulatedSmallLogger {
+class TSimulatedSmallLogger : public TNotingPeer {
 public:
     explicit TSimulatedSmallLogger(TPtyPair& pty) : pty(pty) {}
     ~TSimulatedSmallLogger() { Stop(); }
@@ -50,15 +50,8 @@ public:
     bool BadMemorySum = false;
     bool NoStartByte = false;      // answers "F1001" at once, without waiting for "S"
 
-    void Start() { peer.Start([this] { Run(); }); }
-    void Stop() { peer.Stop(); }
-
-    // Commands (without CR) and single control bytes ("<ACK>", "<NAK>", "<CAN>", "<S>") in order.
-    QList<QByteArray> Received() const
-    {
-        std::lock_guard lock(mutex);
-        return received;
-    }
+    // Received(): commands (without CR) and single control bytes ("<ACK>", "<NAK>", "<CAN>", "<S>")
+    // in order.
     QByteArray Telegram() const
     {
         std::lock_guard lock(mutex);
@@ -111,12 +104,6 @@ public:
     }
 
 private:
-    void Note(const QByteArray& what)
-    {
-        std::lock_guard lock(mutex);
-        received << what;
-    }
-
     void Send(const QByteArray& bytes)
     {
         if (BytesPerSecond <= 0) {
@@ -298,7 +285,7 @@ private:
         }
     }
 
-    void Run()
+    void Run() override
     {
         QByteArray pending;
         while (peer.Running()) {
@@ -318,12 +305,8 @@ private:
     }
 
     TPtyPair& pty;
-    TPeerThread peer;
-    std::atomic<bool> answering{false};
     std::atomic<int> answerSpeed{0};
     std::atomic<qint64> sent{0};
-    mutable std::mutex mutex;
-    QList<QByteArray> received;
     QByteArray telegram, telegramBytes;
     bool inBlocks = false;
     int blockIndex = 0;

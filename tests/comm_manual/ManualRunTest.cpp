@@ -92,6 +92,24 @@ protected:
         return QFile::exists(index) ? TDbfFile(index).RecordCount() : 0;
     }
     bool Run() { return RunManualComm(owner, TWorkspaceFixture::Workspace, params); }
+    // Runs on the link's real clock, cancels once waiting() holds, and checks that the run ends
+    // (its waits would last minutes more) with the port free and nothing shown.
+    void ExpectCancelEndsTheRunWhile(const std::function<bool()>& waiting)
+    {
+        InstallLinkClock(nullptr);
+        logger.Start();
+        std::atomic<bool> done{false};
+        std::thread run([&] {
+            Run();
+            done = true;
+        });
+        EXPECT_TRUE(WaitUntil(waiting));
+        owner.cancel = true;
+        EXPECT_TRUE(WaitUntil([&] { return done.load(); }));
+        run.join();
+        EXPECT_EQ(ComPortOwner(Com), ComPortFree);
+        EXPECT_TRUE(messages.Messages().isEmpty()) << messages.Messages().join('\n').toStdString();
+    }
 
     static constexpr int Com = LinkTestCom;
     TWorkspaceFixture fixture;
@@ -146,6 +164,26 @@ TEST_F(ManualRunTest, CancelEndsASilentRunAndReleasesThePort)
     run.join();
     EXPECT_EQ(ComPortOwner(Com), ComPortFree);
     EXPECT_TRUE(messages.Messages().isEmpty());
+}
+
+TEST_F(ManualRunTest, CancelEndsTheRunWhileAModemWaitsForItsConnection)
+{
+    logger.ModemInFront = true; // answers the dial with "OK", never with "CONNECT"
+    params.RunMode = rmStoredData;
+    params.Path = DeliveredCommPaths()[pkHayesModem];
+    params.Path.COMNR = Com;
+    params.Path.BAUDRATE = 9600;
+    params.CallNumber = "0815";
+    ExpectCancelEndsTheRunWhile([&] { return logger.Commands().contains("ATD0815"); });
+}
+
+TEST_F(ManualRunTest, CancelEndsTheRunWhileASlowLoggerSendsItsData)
+{
+    logger.AddStoredData("0001", QDate(2026, 3, 3), 60, 96);
+    logger.BytesPerSecond = 200; // the data would take minutes
+    params.RunMode = rmStoredData;
+    ExpectCancelEndsTheRunWhile([&] { return logger.Commands().size() > 3; });
+    EXPECT_EQ(PoolRows(), 0);
 }
 
 TEST_F(ManualRunTest, ValuesWindowReadsThroughTheRunsLink)

@@ -84,6 +84,21 @@ TEST(SensorStoreSpace, BlocksGoIntoTheSmallestGapAndReleasedSpaceOnlyAfterTheCom
     EXPECT_EQ(damaged.Place(10), 500);
 }
 
+TEST(SensorStoreSpace, FreedNeighboursMergeIntoOneGapThatTakesALargerBlock)
+{
+    TBlockSpace space({{0, 100}, {100, 200}, {200, 300}, {300, 400}, {500, 600}});
+    // Freed out of order: the middle one joins both neighbours' gaps.
+    for (const std::int64_t offset : {0, 200, 100})
+        space.Release(offset);
+    space.Committed();
+    EXPECT_EQ(space.FreeGaps(), (std::map<std::int64_t, std::int64_t>{{0, 300}, {400, 500}}));
+    EXPECT_EQ(space.Place(100), 400); // the exact fit before the larger gap
+    EXPECT_EQ(space.Place(250), 0);
+    EXPECT_EQ(space.Place(50), 250);
+    EXPECT_EQ(space.FreeGaps(), (std::map<std::int64_t, std::int64_t>{}));
+    EXPECT_EQ(space.Place(1), 600);
+}
+
 TEST(SensorStoreSpace, ABlockPlacedOverAUsedBlockFailsTheWriteNamingTheInvariant)
 {
     // A block that ends before it starts (no index row can give one) leaves the end of the used

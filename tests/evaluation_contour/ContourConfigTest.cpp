@@ -44,6 +44,41 @@ QStringList Indexes(const QString& folder)
     return result;
 }
 
+// Stored kinds out of range (a foreign or damaged row) are read as the nearest kind there is.
+TEST(ContourConfig, LoadBoundsTheValueAndSourceType)
+{
+    TWorkspaceFixture ws;
+    struct TCase {
+        int ValueType, SourceType, LoadedValue, LoadedSource;
+    };
+    for (const TCase& c : {TCase{7, -2, 3, 0}, TCase{-1, 9, 0, 2}}) {
+        TContourConfig saved = SampleConfig(QStringLiteral("Odd"));
+        saved.ValueType = c.ValueType;
+        saved.SourceType = c.SourceType;
+        ASSERT_EQ(SaveContourConfig(ws.WorkspaceFolder(), W, saved), TContourConfigResult::Done);
+        TContourConfig loaded;
+        ASSERT_EQ(LoadContourConfig(ws.WorkspaceFolder(), W, QStringLiteral("Odd"), loaded),
+                  TContourConfigResult::Done);
+        EXPECT_EQ(loaded.ValueType, c.LoadedValue) << c.ValueType;
+        EXPECT_EQ(loaded.SourceType, c.LoadedSource) << c.SourceType;
+    }
+}
+
+TEST(ContourConfig, SampleSettingsTakeTheKindsAndCoordinatesOfTheConfiguration)
+{
+    TContourConfig c = SampleConfig(QStringLiteral("x"));
+    TSampleSettings s = ContourSampleSettings(c, QStringLiteral("/ws/"), 4, 45000.5);
+    EXPECT_EQ(s.WorkspacePath, QStringLiteral("/ws/"));
+    EXPECT_EQ(s.Workspace, 4);
+    EXPECT_EQ(s.ValueType, 2);
+    EXPECT_EQ(s.SourceType, 1);
+    EXPECT_EQ(s.Instant, 45000.5);
+    EXPECT_EQ(s.Coordinates, ccMapPosition);
+    EXPECT_TRUE(s.DistanceToSurface);
+    c.Coordinates = 5; // no kind of its own: Gauss-Krueger
+    EXPECT_EQ(ContourSampleSettings(c, {}, 0, 0).Coordinates, ccGaussKrueger);
+}
+
 TEST(ContourConfig, SaveAndLoadKeepEverySetting)
 {
     TWorkspaceFixture ws;

@@ -57,12 +57,20 @@ void RunExport(TContourExport& exporter, const TContourLevels& levels, const std
     ASSERT_TRUE(exporter.Close()) << exporter.Error().toStdString();
 }
 
+// An export of format into dir under name, all else as the options start.
+TContourExportOptions ExportIn(const QTemporaryDir& dir, const QString& name, int format = cfShape)
+{
+    TContourExportOptions options;
+    options.Format = format;
+    options.Folder = dir.path();
+    options.FileName = name;
+    return options;
+}
+
 TEST(ContourExports, ShapeFileRecordsOffsetsAndLengths)
 {
     QTemporaryDir dir;
-    TContourExportOptions options;
-    options.Folder = dir.path();
-    options.FileName = QStringLiteral("Isolinie");
+    const TContourExportOptions options = ExportIn(dir, "Isolinie");
     const TContourLevels levels = TwoLevels(QStringLiteral("2.5"), QStringLiteral("3.0"));
     TContourExport exporter(options, levels);
     RunExport(exporter, levels, TwoLines);
@@ -137,14 +145,6 @@ void WriteOldFile(const QString& path, const QByteArray& bytes)
     old.write(bytes);
 }
 
-TContourExportOptions ShapeExportIn(const QTemporaryDir& dir, const QString& name)
-{
-    TContourExportOptions options;
-    options.Folder = dir.path();
-    options.FileName = name;
-    return options;
-}
-
 // Opens the export and hands it the first level's line; the caller closes it or not.
 void StartFirstLine(TContourExport& exporter, const TContourLevels& levels)
 {
@@ -159,7 +159,7 @@ TEST(ContourExports, AnUnfinishedExportLeavesTheOldFiles)
     WriteOldFile(dir.filePath("Isolinie.shp"), "old");
     const TContourLevels levels = TwoLevels(QStringLiteral("2.5"), QStringLiteral("3.0"));
     {
-        TContourExport exporter(ShapeExportIn(dir, "Isolinie"), levels);
+        TContourExport exporter(ExportIn(dir, "Isolinie"), levels);
         StartFirstLine(exporter, levels);
     }
     EXPECT_EQ(ReadAll(dir.filePath("Isolinie.shp")), QByteArray("old"));
@@ -173,7 +173,7 @@ TEST(ContourExports, ShapeSetWithAnUnwritableIndexKeepsTheOldSetAndNamesTheIndex
     for (const char* name : {"Iso.shp", "Iso.dbf"})
         WriteOldFile(dir.filePath(name), name);
     ASSERT_TRUE(QDir(dir.path()).mkpath("Iso.shx/inside"));
-    const TContourExportOptions options = ShapeExportIn(dir, "Iso");
+    const TContourExportOptions options = ExportIn(dir, "Iso");
     const TContourLevels levels = TwoLevels(QStringLiteral("2.5"), QStringLiteral("3.0"));
     TContourExport exporter(options, levels);
     StartFirstLine(exporter, levels);
@@ -195,10 +195,7 @@ TEST(ContourExports, ShapeSetWithAnUnwritableIndexKeepsTheOldSetAndNamesTheIndex
 TEST(ContourExports, VisorLinesStylesAndTexts)
 {
     QTemporaryDir dir;
-    TContourExportOptions options;
-    options.Format = cfVisor;
-    options.Folder = dir.path();
-    options.FileName = QStringLiteral("iso");
+    TContourExportOptions options = ExportIn(dir, "iso", cfVisor);
     options.Label = true;
     options.Multicolour = true;
     options.VisorLayer = 7;
@@ -222,10 +219,7 @@ TEST(ContourExports, VisorLinesStylesAndTexts)
 TEST(ContourExports, KmlPlacemarksEscapedTextsAndLegend)
 {
     QTemporaryDir dir;
-    TContourExportOptions options;
-    options.Format = cfKml;
-    options.Folder = dir.path();
-    options.FileName = QStringLiteral(" A&B ");
+    TContourExportOptions options = ExportIn(dir, " A&B ", cfKml);
     options.Multicolour = true;
     options.KmlLegend = true;
     options.KmlLineWidth = 3;
@@ -251,10 +245,7 @@ TEST(ContourExports, KmlPlacemarksEscapedTextsAndLegend)
 TEST(ContourExports, KmlWithoutColoursHasNoLegend)
 {
     QTemporaryDir dir;
-    TContourExportOptions options;
-    options.Format = cfKml;
-    options.Folder = dir.path();
-    options.FileName = QStringLiteral("iso");
+    TContourExportOptions options = ExportIn(dir, "iso", cfKml);
     options.KmlLegend = true;
     options.KmlColour = 0x0000FF;
     const TContourLevels levels = TwoLevels(QStringLiteral("1.0"), QStringLiteral("2.0"));

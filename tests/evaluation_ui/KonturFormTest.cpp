@@ -1,6 +1,5 @@
 #include "core/base/LangTexts.h"
 #include "evaluation/ui/KonturForm.h"
-#include "graph/draw/PainterCanvas.h"
 #include "platform/dbase/DbfFile.h"
 #include "tests/core/WorkspaceFixture.h"
 #include "tests/support/TestSupport.h"
@@ -15,7 +14,6 @@
 #include <QTemporaryDir>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimeEdit>
@@ -158,24 +156,6 @@ TEST(KonturForm, NoSensorValueLeavesTheGridNotReady)
     EXPECT_FALSE(form.CreateGrid());
     EXPECT_FALSE(form.GridReady());
     EXPECT_EQ(messages.Messages(), QStringList{LangText(9790)});
-}
-
-TEST(KonturForm, ScriptEntriesDrawOntoTheCallersCanvas)
-{
-    QImage image(400, 400, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    TPainterCanvas canvas(painter, TTargetKind::Bitmap, TGraphDrawOptions::FromProgramOptions());
-    TKonturForm form(nullptr, {});
-    form.SetScriptMode(&canvas, QRect(20, 20, 300, 300), true, 12, QString(), 0);
-    form.PrepareScriptGrid(QString(), 0);
-    ASSERT_TRUE(form.GridReady());
-    EXPECT_EQ(form.Levels().Items().size(), 10u);
-    EXPECT_EQ(form.Levels().Items()[1].Color, 0xFF0000u);
-    form.DrawScriptContours(true, true);
-    painter.end();
-    EXPECT_GT(ColouredPixels(image), 0);
-    EXPECT_FALSE(form.Modified());
 }
 
 } // namespace

@@ -9,7 +9,7 @@
 #include "graph/window/GraphInfoService.h"
 #include "core/base/ServiceRegistry.h"
 #include "graph/draw/DateTexts.h"
-#include "shell/ExampleWorkspace.h"
+#include "tests/evaluation_ui/ExampleWorkspaceTest.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCheckBox>
@@ -33,21 +33,18 @@
 
 namespace {
 
-const double EndDay = EncodeDate(2024, 5, 1);
+const double EndDay = ExampleEndDay;
 
-class NumFormTest : public ::testing::Test {
+class NumFormTest : public TExampleWorkspaceTest {
 protected:
     static void SetUpTestSuite()
     {
-        dir = new QTemporaryDir;
-        ASSERT_TRUE(CreateExampleWorkspace(dir->path(), EndDay));
-        WorkspacePaths[ExampleWorkspaceNumber] = ExampleWorkspaceFolder(dir->path());
+        TExampleWorkspaceTest::SetUpTestSuite();
         RegisterPeriodStatisticService();
     }
     static void TearDownTestSuite()
     {
-        delete dir;
-        dir = nullptr;
+        TExampleWorkspaceTest::TearDownTestSuite();
         PeriodStatisticService::Register(nullptr);
     }
     void SetUp() override
@@ -79,13 +76,10 @@ protected:
         return cells;
     }
 
-    static QTemporaryDir* dir;
     TGermanFormats formats;
     int previousOffset = 0;
     QWidget graph;
 };
-
-QTemporaryDir* NumFormTest::dir = nullptr;
 
 void PressKey(QWidget* widget, int key)
 {

@@ -95,6 +95,27 @@ TEST_F(AutoExportConfigsTest, SavingKeepsOrFindsTheIndexAndClearsTheMarks)
     EXPECT_EQ(Rows().size(), 1000);
 }
 
+TEST_F(AutoExportConfigsTest, ASaveThatCannotWriteTheSensorsChangesNothing)
+{
+    AddConfiguration("A", "000", {Item("0000000001", "0001")});
+    QString error;
+    {
+        // Another program holds the configuration's sensors while this one saves.
+        auto held = OpenWorkspaceTable(ws.WorkspaceFolder(), "EXPO000", 1, TOpenMode::Exclusive, false);
+        ASSERT_TRUE(held);
+        held->First();
+        EXPECT_FALSE(SaveAutoExportConfiguration(ws.WorkspaceFolder(), 1, "A", "A neu",
+                                                 {Item("0000000002", "0010"), Item("0000000002", "0002")},
+                                                 error));
+    }
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(Rows(), QStringList({"000 A"}));
+    std::vector<TExportInfo> loaded;
+    ASSERT_TRUE(LoadAutoExportConfiguration(ws.WorkspaceFolder(), 1, "A", loaded));
+    ASSERT_EQ(loaded.size(), 1u);
+    EXPECT_EQ(loaded[0].SensorNumber, "0001");
+}
+
 TEST_F(AutoExportConfigsTest, EditorRules)
 {
     std::vector<TExportInfo> items = {Item("0000000001", "0001"), Item("0000000001", "0002")};

@@ -1,13 +1,19 @@
 // A file import mirrors the values it stores through the registered export service, leaving
-// out the values flagged invalid.
+// out the values flagged invalid; the import window waits for a frozen database in a worker.
 
 #include "core/base/DateHelpers.h"
 #include "core/db/DatabaseUtils.h"
 #include "export/oracle/OracleExportService.h"
+#include "intake/ui/MultiImportForm.h"
 #include "tests/intake_import/ImportTestUtil.h"
 #include "tests/pgserver/PgTestServer.h"
+#include "tests/support/EventLoopProbe.h"
 #include "tests/support/TestSupport.h"
 
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 using namespace importtest;
@@ -44,4 +50,38 @@ TEST(OracleImportTest, AnImportMirrorsItsValidValuesWithTheirFlags)
     EXPECT_EQ(rows.Rows[0], (QStringList{"2021-03-12 14:30:00", "00000000120003", "12.50", "0"}));
     EXPECT_EQ(rows.Rows[1], (QStringList{"2021-03-12 14:45:00", "00000000120003", "17.30", "16389"}));
     EXPECT_EQ(rows.Rows[3], (QStringList{"2021-03-13 00:00:00", "00000000120003", "7.00", "0"}));
+}
+
+TEST(OracleImportTest, TheImportWindowWaitsForAFrozenServerInAWorker)
+{
+    REQUIRE_PG_TEST_SERVER(server);
+    ASSERT_GT(server->ProcessId, 0);
+    TGermanFormats formats;
+    TWorkspaceFixture ws;
+    AddImportStation(ws);
+    TMessageCapture messages;
+    QTemporaryDir settingsFolder;
+    ASSERT_EQ(WriteTextLines({"ENABLED=-1", "DATABASENAME=" + server->DataSource, "USERNAME=" + server->User,
+                              "PASSWORD=" + server->Password, "TABLENAME=Import"},
+                             settingsFolder.filePath("ORACLE.TXT")),
+              "");
+    TOracleExportService service(settingsFolder.path());
+    TService<IRawOracleExportService>::Register(&service);
+    const QString file = ws.ProgramFolder() + "/tagged.TXT";
+    ASSERT_TRUE(QFile::copy(TestDataPath("intake/import/freetext.txt"), file));
+    TMultiImportForm form(TWorkspaceFixture::Workspace, nullptr);
+    form.AddPaths({file});
+    bool finished = false;
+    QObject::connect(&form, &TMultiImportForm::ImportFinished, [&] { finished = true; });
+    {
+        const TFrozenServer frozen(*server);
+        TEventLoopProbe probe;
+        form.findChild<QPushButton*>("ImportButton")->click();
+        EXPECT_TRUE(PumpUntil([&] { return finished; }, 60000));
+        EXPECT_LT(probe.LongestGapMs(), 100);
+    }
+    TService<IRawOracleExportService>::Register(nullptr);
+    const QTreeWidgetItem* line = form.findChild<QTreeWidget*>("SensorList")->topLevelItem(0);
+    EXPECT_EQ(TMultiImportForm::State(line), TMultiImportForm::Imported) << line->text(3).toStdString();
+    EXPECT_EQ(StoredValues(ws, "0003").size(), 6u);
 }

@@ -1,21 +1,25 @@
 // A raw-data transfer mirrors its values through the registered export service; a database
 // that cannot be reached leaves the local store complete and costs one alarm-list line, also for
-// a whole pool run, which the pool window waits for in a worker.
+// a whole pool run, which the pool window, the unattended conversion and a command peer's raw
+// import wait for in a worker.
 
 #include "core/db/DatabaseUtils.h"
 #include "export/oracle/OracleExportService.h"
+#include "intake/pool/RawConversionQueue.h"
 #include "intake/pool/RawPoolConversion.h"
 #include "intake/raw/RawFileIndex.h"
 #include "intake/ui/RohDatForm.h"
+#include "shell/command/CommandServer.h"
 #include "tests/intake_raw/RawTransferTestUtil.h"
 #include "tests/pgserver/PgTestServer.h"
+#include "tests/shell_command/CommandPeer.h"
 #include "tests/support/EventLoopProbe.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCheckBox>
+#include <QFile>
 #include <QPushButton>
 #include <gtest/gtest.h>
-#include <signal.h>
 
 using namespace rawtest;
 
@@ -70,13 +74,6 @@ protected:
     QTemporaryDir settingsFolder;
     RecordingAlarms alarms;
     TMessageCapture messages;
-};
-
-// Lets a stopped server go on however the test ends.
-struct TFrozenServer {
-    explicit TFrozenServer(long long pid) : pid(pid_t(pid)) { kill(this->pid, SIGSTOP); }
-    ~TFrozenServer() { kill(pid, SIGCONT); }
-    pid_t pid;
 };
 
 } // namespace
@@ -151,7 +148,7 @@ TEST_F(OracleRawTransferTest, ThePoolWindowWaitsForAFrozenServerInAWorker)
     bool finished = false;
     QObject::connect(&form, &TRohDatForm::ConversionFinished, [&] { finished = true; });
     form.findChild<QCheckBox*>("DeleteAfterCheckBox")->setChecked(true);
-    const TFrozenServer frozen(server->ProcessId);
+    const TFrozenServer frozen(*server);
     TEventLoopProbe probe;
     form.findChild<QPushButton*>("AllButton")->click();
     EXPECT_FALSE(form.findChild<QPushButton*>("ExitButton")->isEnabled());
@@ -161,4 +158,52 @@ TEST_F(OracleRawTransferTest, ThePoolWindowWaitsForAFrozenServerInAWorker)
     EXPECT_EQ(ReadRawPoolEntries(DefaultRawFolder(ws.WorkspaceFolder())).size(), 0u);
     EXPECT_FALSE(ReadStore(ws, "0001").empty());
     EXPECT_TRUE(form.findChild<QPushButton*>("ExitButton")->isEnabled());
+}
+
+TEST_F(OracleRawTransferTest, TheUnattendedConversionWaitsForAFrozenServerInAWorker)
+{
+    REQUIRE_PG_TEST_SERVER(server);
+    ASSERT_GT(server->ProcessId, 0);
+    auto service = Service(server->DataSource, *server);
+    FillPool();
+    TRawConversionQueue conversions;
+    TRawPoolConversion run;
+    run.Workspace = TWorkspaceFixture::Workspace;
+    bool finished = false;
+    const TFrozenServer frozen(*server);
+    TEventLoopProbe probe;
+    conversions.Request(run, [&] { finished = true; });
+    EXPECT_TRUE(conversions.Busy());
+    ASSERT_TRUE(PumpUntil([&] { return finished; }, 60000));
+    EXPECT_LT(probe.LongestGapMs(), 100);
+    EXPECT_FALSE(conversions.Busy());
+    EXPECT_EQ(alarms.entries.size(), 1) << alarms.entries.join('\n').toStdString();
+    EXPECT_EQ(ReadRawPoolEntries(DefaultRawFolder(ws.WorkspaceFolder())).size(), 0u);
+    EXPECT_FALSE(ReadStore(ws, "0001").empty());
+}
+
+TEST_F(OracleRawTransferTest, ACommandPeersRawImportWaitsForAFrozenServerInAWorker)
+{
+    REQUIRE_PG_TEST_SERVER(server);
+    ASSERT_GT(server->ProcessId, 0);
+    auto service = Service(server->DataSource, *server);
+    TCommandServer commands;
+    ASSERT_TRUE(commands.Listen(0));
+    TCommandPeer peer(commands);
+    ASSERT_TRUE(peer.Connect());
+    QFile raw(TestDataPath("intake/raw/periodic15.raw"));
+    ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
+    const TFrozenServer frozen(*server);
+    TEventLoopProbe probe;
+    peer.socket.write("<RAWIMPORT><WORKSPACE>" + QByteArray::number(TWorkspaceFixture::Workspace) +
+                      "</WORKSPACE><DATA>" + raw.readAll() + "</DATA></RAWIMPORT>");
+    const QByteArray first = QByteArray::number(EncodeDate(2026, 12, 13), 'f', 0);
+    const QByteArray last = QByteArray::number(EncodeDate(2026, 12, 14), 'f', 0);
+    const QByteArray reply =
+        "<RESULT><STARTDATE>" + first + "</STARTDATE><ENDDATE>" + last + "</ENDDATE></RESULT>";
+    ASSERT_TRUE(PumpUntil([&] { return peer.received.endsWith(reply); }, 60000))
+        << peer.received.toStdString();
+    EXPECT_LT(probe.LongestGapMs(), 100);
+    EXPECT_EQ(alarms.entries.size(), 1) << alarms.entries.join('\n').toStdString();
+    EXPECT_FALSE(ReadStore(ws, "0001").empty());
 }

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <stdexcept>
 #include <unistd.h>
 
 using namespace rawtest;
@@ -149,6 +150,51 @@ TEST_F(RawPool, EventLogsAndDoneCopies)
     EXPECT_EQ(done[0].size(), 10 + 1 + 4 + 1 + 18);
     EXPECT_EQ(FileBytes(Pool() + "DONE/" + done[1]), RawFixture("eventlog.raw"));
     EXPECT_FALSE(QFile::exists(Pool() + log));
+}
+
+TEST_F(RawPool, AFailedDoneCopyKeepsTheRawFileAndItsRow)
+{
+    ProgramOptions.Kom_AZA_Rawdata_MoveToDone = true;
+    const QString file = Store(RawFixture("periodic15.raw"), TRawFileMark::Job);
+    // A plain file where the DONE folder belongs: no copy can be made there.
+    QFile blocker(Pool() + "DONE");
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const TRawPoolOutcome outcome = ConvertJobRows();
+    EXPECT_EQ(outcome.Converted, 1);
+    EXPECT_EQ(outcome.Removed, 0);
+    EXPECT_EQ(ReadStore(ws, "0001").size(), 2u);
+    EXPECT_EQ(FileBytes(Pool() + file), RawFixture("periodic15.raw"));
+    ASSERT_EQ(Rows().size(), 1u);
+    EXPECT_EQ(Rows()[0].File, file);
+    EXPECT_EQ(logLines.filter("cannot be copied").size(), 1) << logLines.join('\n').toStdString();
+}
+
+TEST_F(RawPool, AnExceptionInOneRowIsLoggedAndTheRunGoesOn)
+{
+    const QString first = Store(RawFixture("periodic15.raw"), TRawFileMark::Job);
+    const QString second = Store(RawFixture("aperiodic.raw"), TRawFileMark::Job, "0003");
+    TRawPoolConversion run;
+    run.Workspace = TWorkspaceFixture::Workspace;
+    run.JobRows = true;
+    int asked = 0;
+    // The first row's check of its workspace fails.
+    run.WorkspaceAvailable = [&](int) {
+        if (++asked == 1)
+            throw std::runtime_error("share went away");
+        return true;
+    };
+    const TRawPoolOutcome outcome = ConvertRawPool(run);
+    EXPECT_EQ(outcome.Problems, 1);
+    EXPECT_EQ(outcome.Converted, 1);
+    EXPECT_EQ(outcome.Removed, 1);
+    EXPECT_TRUE(QFile::exists(Pool() + first));
+    EXPECT_FALSE(QFile::exists(Pool() + second));
+    EXPECT_TRUE(ReadStore(ws, "0001").empty());
+    EXPECT_FALSE(ReadStore(ws, "0003").empty());
+    const QStringList failures = logLines.filter("share went away");
+    ASSERT_EQ(failures.size(), 1) << logLines.join('\n').toStdString();
+    EXPECT_TRUE(failures[0].contains(first));
 }
 
 TEST_F(RawPool, ExtraTargetsComeFirstLastToFirstAndTheFileStaysUntilEveryTargetHoldsIt)

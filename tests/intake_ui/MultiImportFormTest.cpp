@@ -33,6 +33,16 @@ protected:
         ProgramOptions.With_Date = ProgramOptions.With_Time = true;
     }
     static QTreeWidget* List(TMultiImportForm& form) { return form.findChild<QTreeWidget*>("SensorList"); }
+    // Runs Import and waits for the run (in its worker) to end.
+    static void Import(TMultiImportForm& form)
+    {
+        bool finished = false;
+        const QMetaObject::Connection done =
+            QObject::connect(&form, &TMultiImportForm::ImportFinished, [&] { finished = true; });
+        form.findChild<QPushButton*>("ImportButton")->click();
+        EXPECT_TRUE(PumpUntil([&] { return finished; }));
+        QObject::disconnect(done);
+    }
     static QTreeWidgetItem* Line(TMultiImportForm& form, const QString& name)
     {
         for (int row = 0; row < List(form)->topLevelItemCount(); ++row)
@@ -61,7 +71,7 @@ TEST_F(MultiImportFormTest, ImportsEveryLineByItsTypeAndSkipsImportedOnesNextTim
     EXPECT_EQ(tagged->text(1), "TXT");
     EXPECT_EQ(TMultiImportForm::State(tagged), TMultiImportForm::NotImported);
 
-    form.findChild<QPushButton*>("ImportButton")->click();
+    Import(form);
     EXPECT_EQ(TMultiImportForm::State(tagged), TMultiImportForm::Imported) << tagged->text(3).toStdString();
     EXPECT_EQ(tagged->text(2), Station + "/0003");
     EXPECT_EQ(TMultiImportForm::State(other), TMultiImportForm::Failed);
@@ -71,7 +81,7 @@ TEST_F(MultiImportFormTest, ImportsEveryLineByItsTypeAndSkipsImportedOnesNextTim
     // The imported line is not imported again.
     tagged->setText(3, "kept");
     List(form)->clearSelection();
-    form.findChild<QPushButton*>("ImportButton")->click();
+    Import(form);
     EXPECT_EQ(tagged->text(3), "kept");
 }
 

@@ -42,6 +42,17 @@ protected:
                                 [] { return SondeParameterList({"1=Temperature;TEMP;°C;-5;40"}); }};
 };
 
+// Runs Import and waits for its worker's outcome to show.
+void Import(TMultiSensorImportForm& form)
+{
+    bool finished = false;
+    const QMetaObject::Connection done =
+        QObject::connect(&form, &TMultiSensorImportForm::ImportFinished, [&] { finished = true; });
+    form.findChild<QPushButton*>("ImportButton")->click();
+    EXPECT_TRUE(PumpUntil([&] { return finished; }));
+    QObject::disconnect(done);
+}
+
 } // namespace
 
 TEST_F(MultiSensorImportFormTest, LoadsMapsAndImportsIntoANewStation)
@@ -69,7 +80,7 @@ TEST_F(MultiSensorImportFormTest, LoadsMapsAndImportsIntoANewStation)
     form.findChild<QObject*>("HeaderLinesEdit")->setProperty("value", 2);
     form.AskStation = [] { return QString("123"); };
     ASSERT_TRUE(form.findChild<QPushButton*>("ImportButton")->isEnabled());
-    form.findChild<QPushButton*>("ImportButton")->click();
+    Import(form);
     const QStringList protocol = form.Protocol();
     ASSERT_EQ(protocol.size(), 3) << protocol.join('\n').toStdString();
     EXPECT_EQ(protocol[0], "+Created station 0000000123");
@@ -89,7 +100,7 @@ TEST_F(MultiSensorImportFormTest, ATypedStationThatIsNoNumberCreatesNothing)
     TMultiSensorImportForm form(QString(), TWorkspaceFixture::Workspace, sonde);
     form.LoadFile(file);
     form.AskStation = [] { return QString("a/b"); };
-    form.findChild<QPushButton*>("ImportButton")->click();
+    Import(form);
     ASSERT_EQ(form.Protocol().size(), 1);
     EXPECT_TRUE(form.Protocol()[0].startsWith("-"));
 }
@@ -126,7 +137,7 @@ TEST_F(MultiSensorImportFormTest, TimeStampBoxesSetTheLayoutAndAValuesOnlyFileIm
     form.findChild<QTimeEdit*>("IntervalTimePicker")->setTime(QTime(0, 15));
     form.AssignColumn(1, 0, "0001");
     form.AskStation = [] { return QString("123"); };
-    form.findChild<QPushButton*>("ImportButton")->click();
+    Import(form);
     ASSERT_FALSE(form.Protocol().isEmpty());
     EXPECT_TRUE(form.Protocol().last().startsWith("+[0000000123/0001] ")) << form.Protocol().join('\n').toStdString();
 }

@@ -37,6 +37,13 @@ protected:
         fx.AddStation(Out);
     }
     void TearDown() override { SetLanguageOffset(GermanOffset); }
+    // Measured input sensor 0001 with the hour of day as its value every quarter hour from from
+    // up to to.
+    void StoreHourlyInput(double from, double to)
+    {
+        fx.AddMeasured(In, "0001", Quarter);
+        fx.Store(In, "0001", TVirtualFixture::Grid(from, to, Quarter, HourOf), Quarter);
+    }
     TVirtualFixture fx;
 };
 
@@ -89,8 +96,7 @@ TEST_F(VirtualSensorTest, FormulaSensorComputesEveryStampAndRecomputesWhatIsMark
 TEST_F(VirtualSensorTest, FormulaSensorReadsOffsetsLocksAndInvalidRules)
 {
     const double day = At(2024, 3, 10);
-    fx.AddMeasured(In, "0001", Quarter);
-    fx.Store(In, "0001", TVirtualFixture::Grid(day - 1, day + 2, Quarter, HourOf), Quarter);
+    StoreHourlyInput(day - 1, day + 2);
     // Input 1 an hour ahead, with the last valid value after the lock time (rule 1).
     TSsParameter p = FormulaSensor("0001", Quarter, {In + "/0001"}, "X1");
     p.VirtualDef->SourceOffset[1] = 1.0 / 24;
@@ -163,8 +169,7 @@ TEST_F(VirtualSensorTest, AnInputWithoutValueStopsOnlyWhatReadsIt)
 TEST_F(VirtualSensorTest, ConditionsAndRunningTotal)
 {
     const double day = At(2024, 3, 10);
-    fx.AddMeasured(In, "0001", Quarter);
-    fx.Store(In, "0001", TVirtualFixture::Grid(day, day + 1, Quarter, HourOf), Quarter);
+    StoreHourlyInput(day, day + 1);
     TSsParameter p = FormulaSensor("0001", Quarter, {In + "/0001"}, "Y0 + 1");
     auto* def = p.VirtualDef.As<TViFormel>();
     def->Formula[2] = "100";
@@ -190,8 +195,7 @@ TEST_F(VirtualSensorTest, GridThatDoesNotDivideTheDayKeepsTheTimeOfEveryStamp)
     // 51.2 s: the grid runs on across midnight and meets it only every second day.
     constexpr int interval = 512;
     const double day = At(2024, 3, 10);
-    fx.AddMeasured(In, "0001", Quarter);
-    fx.Store(In, "0001", TVirtualFixture::Grid(day, day + 3, Quarter, HourOf), Quarter);
+    StoreHourlyInput(day, day + 3);
     const QString dayFormula = QStringLiteral("X1 * 0 + YDATE - %1").arg(DayNumber(day));
     TSsParameter daySensor = FormulaSensor("0001", interval, {In + "/0001"}, dayFormula);
     fx.AddVirtual(Out, daySensor);
@@ -331,8 +335,7 @@ TEST_F(VirtualSensorTest, TimeCorrectionShiftsOrSetsTheTime)
 TEST_F(VirtualSensorTest, InvalidRangesInsideOthersAreDroppedAndMarksGoOnlyAfterTheStore)
 {
     const double march10 = At(2024, 3, 10);
-    fx.AddMeasured(In, "0001", Quarter);
-    fx.Store(In, "0001", TVirtualFixture::Grid(march10 - 2, march10 + 5, Quarter, HourOf), Quarter);
+    StoreHourlyInput(march10 - 2, march10 + 5);
     TSsParameter p = FormulaSensor("0001", Quarter, {In + "/0001"}, "X1");
     fx.AddVirtual(Out, p);
     // A dependant of the virtual sensor receives the computed periods as its marks.
@@ -360,8 +363,7 @@ TEST_F(VirtualSensorTest, InvalidRangesInsideOthersAreDroppedAndMarksGoOnlyAfter
 TEST_F(VirtualSensorTest, ComputedDaysAreStoredAsTheyComeAndAFailedUpdateLeavesNothingHeld)
 {
     const double day = At(2024, 3, 10);
-    fx.AddMeasured(In, "0001", Quarter);
-    fx.Store(In, "0001", TVirtualFixture::Grid(day, day + 3, Quarter, HourOf), Quarter);
+    StoreHourlyInput(day, day + 3);
     // From 03:30 the result overflows the store's float: the update fails before a day is stored.
     TSsParameter p = FormulaSensor("0001", Quarter, {In + "/0001"}, "X1 * 1E38");
     fx.AddVirtual(Out, p);
@@ -399,8 +401,7 @@ TEST_F(VirtualSensorTest, ComputedDaysAreStoredAsTheyComeAndAFailedUpdateLeavesN
 TEST_F(VirtualSensorTest, FullRecomputationMarkIsAskedForUnlessSilent)
 {
     const double day = At(2024, 3, 10);
-    fx.AddMeasured(In, "0001", Quarter);
-    fx.Store(In, "0001", TVirtualFixture::Grid(day, day + 2, Quarter, HourOf), Quarter);
+    StoreHourlyInput(day, day + 2);
     TSsParameter p = FormulaSensor("0001", Quarter, {In + "/0001"}, "X1 + 1");
     fx.AddVirtual(Out, p);
     ResetInvalidRanges(fx.StationFolder(Out), "0001");
@@ -430,8 +431,7 @@ TEST_F(VirtualSensorTest, FullRecomputationMarkIsAskedForUnlessSilent)
 TEST_F(VirtualSensorTest, NewDataExtendsFromTheDayBeforeTheLastStoredValue)
 {
     const double may13 = At(2024, 5, 13);
-    fx.AddMeasured(In, "0001", Quarter);
-    fx.Store(In, "0001", TVirtualFixture::Grid(may13 - 3, At(2024, 5, 20, 8), Quarter, HourOf), Quarter);
+    StoreHourlyInput(may13 - 3, At(2024, 5, 20, 8));
     TSsParameter p = FormulaSensor("0001", Quarter, {In + "/0001"}, "X1 * 10");
     fx.AddVirtual(Out, p);
     fx.Store(Out, "0001",
@@ -464,8 +464,7 @@ TEST_F(VirtualSensorTest, NewDataExtendsFromTheDayBeforeTheLastStoredValue)
 TEST_F(VirtualSensorTest, MeasuredDaysAreNeverReplaced)
 {
     const double day = At(2024, 3, 10);
-    fx.AddMeasured(In, "0001", Quarter);
-    fx.Store(In, "0001", TVirtualFixture::Grid(day, day + 2, Quarter, HourOf), Quarter);
+    StoreHourlyInput(day, day + 2);
     TSsParameter p = FormulaSensor("0001", Quarter, {In + "/0001"}, "X1");
     fx.AddVirtual(Out, p);
     // A day of the virtual sensor entered by hand.
@@ -480,8 +479,7 @@ TEST_F(VirtualSensorTest, MeasuredDaysAreNeverReplaced)
 TEST_F(VirtualSensorTest, CycleIsReportedAndNothingHangs)
 {
     const double day = At(2024, 3, 10);
-    fx.AddMeasured(In, "0001", Quarter);
-    fx.Store(In, "0001", TVirtualFixture::Grid(day, day + 1, Quarter, HourOf), Quarter);
+    StoreHourlyInput(day, day + 1);
     TSsParameter a = FormulaSensor("0001", Quarter, {In + "/0001", Out + "/0002"}, "X1 + X2");
     TSsParameter b = FormulaSensor("0002", Quarter, {Out + "/0001"}, "X1");
     fx.AddVirtual(Out, a);
@@ -504,8 +502,7 @@ TEST_F(VirtualSensorTest, CycleIsReportedAndNothingHangs)
 TEST_F(VirtualSensorTest, TwoUpdatesOfOneSensorNeverRunAtOnce)
 {
     const double day = At(2024, 3, 10);
-    fx.AddMeasured(In, "0001", Quarter);
-    fx.Store(In, "0001", TVirtualFixture::Grid(day, day + 1, Quarter, HourOf), Quarter);
+    StoreHourlyInput(day, day + 1);
     TSsParameter p = FormulaSensor("0001", Quarter, {In + "/0001"}, "X1");
     fx.AddVirtual(Out, p);
     QLockFile other(fx.StationFolder(Out) + "VSU0001.lck");
@@ -607,8 +604,7 @@ public:
 TEST_F(VirtualSensorTest, SumAndIntegrateReadTheWindowBeforeTheStep)
 {
     const double day = At(2024, 3, 10);
-    fx.AddMeasured(In, "0001", Quarter);
-    fx.Store(In, "0001", TVirtualFixture::Grid(day, day + 1, Quarter, HourOf), Quarter);
+    StoreHourlyInput(day, day + 1);
     TSsParameter p = FormulaSensor("0001", Quarter, {In + "/0001"}, "SUM(7; 9000)");
     auto* def = p.VirtualDef.As<TViFormel>();
     def->Condition[2] = "TRUE";
@@ -633,8 +629,7 @@ TEST_F(VirtualSensorTest, ReadingAVirtualSensorBringsItUpToDateFirst)
 {
     RegisterVirtualSensorServices();
     const double day = At(2024, 3, 10);
-    fx.AddMeasured(In, "0001", Quarter);
-    fx.Store(In, "0001", TVirtualFixture::Grid(day, day + 1, Quarter, HourOf), Quarter);
+    StoreHourlyInput(day, day + 1);
     TSsParameter p = FormulaSensor("0001", Quarter, {In + "/0001"}, "X1 * 3");
     fx.AddVirtual(Out, p);
     double value = 0;
@@ -655,8 +650,7 @@ namespace {
 TEST_F(VirtualSensorTest, UpdateThreadComputesTheWholeDaysOfAnExplicitRange)
 {
     const double day = At(2024, 3, 10);
-    fx.AddMeasured(In, "0001", Quarter);
-    fx.Store(In, "0001", TVirtualFixture::Grid(day - 1, day + 3, Quarter, HourOf), Quarter);
+    StoreHourlyInput(day - 1, day + 3);
     TSsParameter p = FormulaSensor("0001", Quarter, {In + "/0001"}, "X1 - 1");
     fx.AddVirtual(Out, p);
     TVSUpdateThread thread(CreateVirtualSensor(p, 0, nullptr, Out, fx.Workspace()), day + 0.5, day + 1.7,

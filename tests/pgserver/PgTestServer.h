@@ -6,6 +6,7 @@
 // ODBCINI). One cluster per test process, started on first use and stopped at its end.
 
 #include <QString>
+#include <signal.h>
 
 struct TPgTestServer {
     QString DataSource; // the ODBC data source name
@@ -13,6 +14,16 @@ struct TPgTestServer {
     QString Password;
     int Port = 0;
     long long ProcessId = 0; // the server's main process (tests freeze it with SIGSTOP)
+};
+
+// Freezes the server while it lives (connection attempts and statements then wait), and lets it go
+// on however the test ends.
+struct TFrozenServer {
+    explicit TFrozenServer(const TPgTestServer& server) : pid(pid_t(server.ProcessId)) { kill(pid, SIGSTOP); }
+    ~TFrozenServer() { kill(pid, SIGCONT); }
+    TFrozenServer(const TFrozenServer&) = delete;
+    TFrozenServer& operator=(const TFrozenServer&) = delete;
+    pid_t pid;
 };
 
 // The running server; null when the server binaries or the ODBC driver are missing (why in

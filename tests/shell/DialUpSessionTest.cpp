@@ -49,6 +49,21 @@ TEST_F(DialUpSessionTest, AdoptedConnectionIsNeverHungUpAndModemPortZeroClaimsNo
     EXPECT_TRUE(ports.log.isEmpty());
 }
 
+TEST_F(DialUpSessionTest, ForgettingAnAdoptedConnectionGivesItsPortBackWithoutHangingUp)
+{
+    link.active << QStringLiteral("Modem");
+    session.Connect(4, QStringLiteral("Modem"), QString(), QString());
+    ASSERT_TRUE(session.Connected);
+    EXPECT_EQ(ports.owners[4], DialUpPortOwner);
+    session.Forget();
+    EXPECT_TRUE(ports.owners.empty());
+    EXPECT_EQ(ports.log, (QStringList{"claim 4:3", "release 4:3"}));
+    EXPECT_TRUE(link.log.isEmpty());
+    // The port is free for the next connection.
+    session.Connect(4, QStringLiteral("Modem"), QString(), QString());
+    EXPECT_TRUE(session.Connected);
+}
+
 TEST_F(DialUpSessionTest, BusyPortAndPortAlreadyOpenRetryOtherErrorsDoNot)
 {
     ports.busy.insert(2);

@@ -1,5 +1,6 @@
 #include "shell/Heartbeat.h"
 
+#include "core/base/MessageService.h"
 #include "core/base/ProgramOptions.h"
 #include "core/base/Services.h"
 #include "core/stations/WorkspaceLoader.h"
@@ -11,6 +12,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <stdexcept>
 
 namespace {
 
@@ -80,8 +82,11 @@ struct TFakeQueue : IMessageQueueService {
     void SendQueuedMessages(const QString&, int type) override
     {
         std::lock_guard lock(mutex);
+        if (sendFails)
+            throw std::runtime_error("modem does not answer");
         sent.push_back(type);
     }
+    bool sendFails = false;
     void QueueMessageForRecipient(int, const QString&, const QString&) override {}
 };
 
@@ -272,6 +277,24 @@ TEST_F(MessagingTest, SmsWaitsWhileItsPortIsBusyAndGivesThePortBackAfterSending)
     EXPECT_FALSE(heartbeat.SmsRetryPending);
     EXPECT_EQ(queue.sent, std::vector<int>{2});
     EXPECT_EQ(ports.log, (QStringList{"claim 3:200", "release 3:200"}));
+}
+
+TEST_F(MessagingTest, AFailingSmsSendIsLoggedAndGivesThePortBack)
+{
+    ProgramOptions.Send_SMS_Line_Type = 1;
+    ProgramOptions.Send_SMS_Port = 3;
+    queue.mailWaits = false;
+    queue.smsWaits = true;
+    queue.sendFails = true;
+    QStringList logLines;
+    const TProgramLogSink previous = SetProgramLogSink([&](const QString& line) { logLines << line; });
+    TickAndWait(); // checked
+    TickAndWait(); // the send fails
+    SetProgramLogSink(previous);
+    EXPECT_EQ(ports.log, (QStringList{"claim 3:200", "release 3:200"}));
+    EXPECT_TRUE(ports.owners.empty());
+    EXPECT_EQ(logLines.filter("modem does not answer").size(), 1) << logLines.join('\n').toStdString();
+    EXPECT_TRUE(heartbeat.SmsPending); // still waiting: sent again later
 }
 
 TEST_F(MessagingTest, MailDialsThenSendsThenHangsUpWhatItDialled)

@@ -5,24 +5,25 @@
 
 #include "core/base/LangTexts.h"
 #include "core/base/Services.h"
+#include "core/series/SensorDataStore.h"
 #include "shell/admin/MainWindowState.h"
 #include "shell/ui/StationTreePanel.h"
-#include "core/series/SensorDataStore.h"
 #include "tests/shell_admin/AdminFixture.h"
 #include "tests/support/TestSensorStore.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QImage>
-#include <QListWidget>
-#include <QMenu>
-#include <QTabWidget>
-#include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
 #include <QMouseEvent>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTreeWidget>
 
 namespace {
@@ -140,6 +141,38 @@ TEST_F(SelectionFormTest, DataOverviewIsBuiltOnItsPageAndOpensTheClickedDay)
     QImage picture(QDir(ws.ProgramFolder()).filePath("DBOverview.gif"));
     EXPECT_EQ(picture.size(), QSize(1024, 48));
     RegisterShellWindow(TShellWindow::EvaluateSensor, {});
+}
+
+TEST_F(SelectionFormTest, CancelWhileTheOverviewIsBuiltKeepsTheLinesMadeSoFar)
+{
+    form->findChild<QLineEdit*>("SensorNameEdit")->setText("*");
+    form->findChild<QPushButton*>("SearchSensorButton")->click();
+    ASSERT_GE(ListRows().size(), 6) << ListRows().join(", ").toStdString(); // a check at the sixth entry
+    auto* list = form->findChild<QListWidget*>("DataListBox");
+    auto* cancel = form->findChild<QPushButton*>("BreakButton");
+    // Cancel as soon as the first entry is built; the build stops at its next check.
+    const QMetaObject::Connection pressed =
+        QObject::connect(form->findChild<QProgressBar*>("ProgressBar"), &QProgressBar::valueChanged, cancel,
+                         [cancel](int value) {
+                             if (value > 0)
+                                 cancel->click();
+                         });
+    auto* pages = form->findChild<QTabWidget*>("PageControl");
+    pages->setCurrentWidget(form->findChild<QWidget*>("DataTabSheet"));
+    QObject::disconnect(pressed);
+    QStringList cancelled;
+    for (int i = 0; i < list->count(); ++i)
+        cancelled << list->item(i)->text();
+    EXPECT_FALSE(cancel->isVisibleTo(form));
+    EXPECT_FALSE(form->findChild<QProgressBar*>("ProgressBar")->isVisibleTo(form));
+
+    form->findChild<QPushButton*>("RefreshButton")->click();
+    QStringList full;
+    for (int i = 0; i < list->count(); ++i)
+        full << list->item(i)->text();
+    ASSERT_FALSE(cancelled.isEmpty());
+    EXPECT_LT(cancelled.size(), full.size());
+    EXPECT_EQ(cancelled, full.mid(0, cancelled.size()));
 }
 
 TEST_F(SelectionFormTest, DroppedSensorSwitchesAnEmptyListToSensorsAndPopupsFollowTheKind)

@@ -92,6 +92,7 @@ public:
     std::atomic<bool> Silent{false};  // may be set while the sonde runs
     int DamageCrcOnce = -1;      // function whose first reply goes out with a bad CRC
     int CutReplyOf = -1;         // function answered by its first three bytes only
+    int RefusedFunction = -1;    // function answered with an exception
     int BytesPerSecond = 0;      // paces the replies; 0 as fast as the line takes them
 
     void Start() { worker = std::thread([this] { Serve(); }); }
@@ -222,7 +223,7 @@ private:
             return;
         const int function = std::uint8_t(frame[1]);
         const QByteArray data = frame.mid(3, frame.size() - 5);
-        QByteArray reply = Answer(function, data);
+        QByteArray reply = function == RefusedFunction ? Exception(function, 4) : Answer(function, data);
         if (function == DamageCrcOnce) {
             DamageCrcOnce = -1;
             reply[reply.size() - 1] = char(reply[reply.size() - 1] ^ 0x55);

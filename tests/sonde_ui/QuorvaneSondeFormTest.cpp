@@ -54,6 +54,46 @@ TEST_F(QuorvaneSondeFormTest, ConnectsAndShowsTheSondesSettings)
     EXPECT_EQ(Find<QPushButton>("LoginLevel2Button")->text(), "Level 2");
 }
 
+TEST_F(QuorvaneSondeFormTest, TwoWindowsOnTwoPortsWorkAtOnce)
+{
+    // A second sonde on COM 6, with its own model and site.
+    constexpr int OtherPort = SondeTestPort + 1;
+    TPtyPair otherPty;
+    ASSERT_TRUE(otherPty.Valid());
+    SetComPortDevice(OtherPort, otherPty.SlavePath);
+    SetComPortOwner(OtherPort, ComPortFree);
+    TSimulatedSonde other{otherPty};
+    other.Model = "Deepwell";
+    other.Settings = sonde.Settings;
+    other.SettingValues = sonde.SettingValues;
+    other.SettingValues[0] = "NEW";
+    other.SettingFormats = sonde.SettingFormats;
+    other.SettingChoices = sonde.SettingChoices;
+    other.ParameterHandles = sonde.ParameterHandles;
+    other.Start();
+    sonde.Start();
+    TSondeWindowInputs inputs;
+    inputs.Port = SondeTestPort;
+    form = new TQuorvaneSondeForm(inputs);
+    inputs.Port = OtherPort;
+    QPointer<TQuorvaneSondeForm> second = new TQuorvaneSondeForm(inputs);
+    form->show();
+    second->show();
+    ASSERT_TRUE(
+        WaitWithEvents([&] { return !form || !second || (form->Connected() && second->Connected()); }));
+    ASSERT_TRUE(form && second);
+    EXPECT_EQ(second->windowTitle(), "QUORVANE - COM 6");
+    EXPECT_EQ(Find<QLineEdit>("ModelEdit")->text(), "Fathomer");
+    EXPECT_EQ(second->findChild<QLineEdit*>("ModelEdit")->text(), "Deepwell");
+    ASSERT_TRUE(WaitWithEvents([&] { return form->State().Idle() && second->State().Idle(); }));
+    EXPECT_EQ(Find<QLineEdit>("InstrumentIDEdit")->text(), "OLD");
+    EXPECT_EQ(second->findChild<QLineEdit*>("InstrumentIDEdit")->text(), "NEW");
+    delete second.data();
+    other.Stop();
+    SetComPortDevice(OtherPort, {});
+    SetComPortOwner(OtherPort, ComPortFree);
+}
+
 TEST_F(QuorvaneSondeFormTest, LevelsOpenWithTheirPasswordOrTheMasterPassword)
 {
     sonde.LevelPasswords[0] = "";

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -163,6 +164,41 @@ TEST_F(SondeParameterValuesPageTest, SoftwarePageListsDriversAndResetsTheSelecte
 
     bool reopened = false;
     static_cast<TSondeSoftwarePage*>(page)->Reopen = [&reopened] { reopened = true; };
+    page->findChild<QPushButton*>("ResetDriverButton")->click();
+    ASSERT_TRUE(WaitWithEvents([&] { return reopened; }));
+    EXPECT_EQ(sonde.Writes(101), QList<QByteArray>{QByteArray("\x02", 1)});
+    SetQuestionSink(previous);
+}
+
+TEST_F(SondeParameterValuesPageTest, AFailedFirmwareUpdateShowsItsMessageAndLeavesTheWindowConnected)
+{
+    sonde.SlotDrivers = {{2, {"Cond", "1.02"}}};
+    sonde.RefusedFunction = 98; // the sonde refuses to take new firmware
+    Open();
+    const TQuestionSink previous = SetQuestionSink([](const QString&) { return true; });
+    form->AskPassword = [](int) { return std::optional<QString>("4162-0"); };
+    form->LoginLevel(3);
+    auto* page = static_cast<TSondeSoftwarePage*>(ShowPage("SoftwareTabSheet"));
+    auto* list = page->findChild<QListWidget*>("DriversListBox");
+    ASSERT_TRUE(WaitWithEvents([&] { return list->count() == 9; }));
+    const QString firmware = home.filePath("MPL.999");
+    QFile file(firmware);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(300, 'x'));
+    file.close();
+    page->AskFileName = [&] { return firmware; };
+    bool reopened = false;
+    page->Reopen = [&reopened] { reopened = true; };
+    messages.clear();
+    page->findChild<QPushButton*>("MainSoftwareUpdateButton")->click();
+    ASSERT_TRUE(WaitWithEvents([&] { return !messages.isEmpty(); }));
+    EXPECT_EQ(messages, QStringList{LangText(1130)});
+    EXPECT_FALSE(reopened);
+    EXPECT_TRUE(form->isEnabled());
+    ASSERT_TRUE(form->Connected());
+
+    // The sonde still answers the window.
+    list->setCurrentRow(4);
     page->findChild<QPushButton*>("ResetDriverButton")->click();
     ASSERT_TRUE(WaitWithEvents([&] { return reopened; }));
     EXPECT_EQ(sonde.Writes(101), QList<QByteArray>{QByteArray("\x02", 1)});

@@ -4,7 +4,6 @@
 
 #include "core/base/DateHelpers.h"
 #include "core/base/LangTexts.h"
-#include "core/base/ProgramOptions.h"
 #include "evaluation/contour/ContourConfig.h"
 #include "evaluation/contour/ContourDrawing.h"
 #include "evaluation/contour/SamplePoints.h"
@@ -57,24 +56,12 @@ QString LoadStoredMap(const QString& workspacePath, int workspace, const QString
     if (LoadContourConfig(workspacePath, workspace, name, map.Config) != TContourConfigResult::Done) {
         return LangText1(ConfigNotFoundText, name);
     }
-    TContourConfig& config = map.Config;
-    config.ValueType = std::clamp(config.ValueType, 0, 3);
-    config.SourceType = std::clamp(config.SourceType, 0, 2);
+    const TContourConfig& config = map.Config;
     map.Levels = LevelsOfRows(config.Levels, LevelFormat(config.Before, config.After));
-
-    TSampleSettings settings;
-    settings.WorkspacePath = workspacePath;
-    settings.Workspace = workspace;
-    settings.ValueType = config.ValueType;
-    settings.SourceType = config.SourceType;
-    settings.Instant = SampleInstant(config, time);
-    settings.Coordinates = config.Coordinates == ccMapPosition ? ccMapPosition : ccGaussKrueger;
-    settings.DistanceToSurface = config.DistanceToSurface;
-    settings.HeightForContour = ProgramOptions.Height_For_Contour;
-    settings.YearMonthOffset = ProgramOptions.Year_MonthOffset;
     TSampleCallbacks callbacks;
     callbacks.StationCoordinates = MainTreeStationCoordinates(workspace);
-    map.Samples = CollectSamplePoints(config.Sensors, settings, callbacks);
+    map.Samples = CollectSamplePoints(
+        config.Sensors, ContourSampleSettings(config, workspacePath, workspace, SampleInstant(config, time)), callbacks);
     return {};
 }
 
