@@ -449,6 +449,9 @@ private:
     // The y range shown now becomes the one the base view and the redraw button return to.
     void TakeBaseRange();
     void PushZoom();
+    // A zoom to span keeps the curve cache only on a single graph whose cache holds the span and
+    // with no statistics asked for.
+    void InvalidateCachesForZoom(double span);
 
     // ---- Information entries and original days (GraphFormEvaluations.cpp).
     TGraphInfoSource InfoSource(bool station);

@@ -79,11 +79,15 @@ void TGraphForm::ZoomToRulers()
     PushZoom();
     const double start = std::min(rulers[0].Time, rulers[1].Time);
     const double end = std::max(rulers[0].Time, rulers[1].Time);
-    const TGraphCache& cache = *ActiveGraph().Cache;
-    if (SensorCount() > 1 || !cache.KeepsZoom(end - start) || extremaCheck->isChecked() || mittelCheck->isChecked() ||
-        summeCheck->isChecked())
-        InvalidateCaches();
+    InvalidateCachesForZoom(end - start);
     SetTimeRange(true, start, end);
+}
+
+void TGraphForm::InvalidateCachesForZoom(double span)
+{
+    if (SensorCount() > 1 || !ActiveGraph().Cache->KeepsZoom(span) || extremaCheck->isChecked() ||
+        mittelCheck->isChecked() || summeCheck->isChecked())
+        InvalidateCaches();
 }
 
 void TGraphForm::ReZoom()

@@ -11,7 +11,6 @@
 #include "graph/window/MultiGraphLegend.h"
 #include "graph/window/NotePlacement.h"
 
-#include <QCheckBox>
 #include <QMouseEvent>
 #include <algorithm>
 
@@ -214,11 +213,7 @@ void TGraphForm::MouseUp(QMouseEvent* event)
         return;
     }
     PushZoom();
-    if (SensorCount() == 1 && (!ActiveGraph().Cache->KeepsZoom(zoomed.Span()) || extremaCheck->isChecked() ||
-                               mittelCheck->isChecked() || summeCheck->isChecked()))
-        InvalidateCaches();
-    else if (SensorCount() > 1)
-        InvalidateCaches();
+    InvalidateCachesForZoom(zoomed.Span());
     view = zoomed;
     ActiveGraph().Settings.YMin = view.YMin;
     ActiveGraph().Settings.YMax = view.YMax;
