@@ -14,6 +14,35 @@
 
 namespace {
 
+// TimeAfter(x, bound) for the many differences a day's walk compares with one bound. Under a day
+// both lie in day 0, so the grid test compares their tenths: the plain product settles it but
+// within a hair of a half tenth, where the full comparison runs.
+class TAfterBound {
+public:
+    explicit TAfterBound(double bound) : bound(bound)
+    {
+        if (bound >= 0 && bound < 1) {
+            const double tenths = double(TenthIndex(bound));
+            below = (tenths + 0.5 - Margin) / TenthsPerDay;
+            above = (tenths + 0.5 + Margin) / TenthsPerDay;
+        }
+    }
+    bool ExceededBy(double x) const
+    {
+        if (x >= 0 && x < below)
+            return false;
+        if (x >= above && x < 1)
+            return true;
+        return TimeAfter(x, bound);
+    }
+
+private:
+    static constexpr double Margin = 1e-3;  // tenths; far above the product's rounding
+    double bound;
+    double below = -1;  // no shortcut unless the bound lies within a day
+    double above = 2;
+};
+
 bool Flagged(const TSensorData& series)
 {
     return series.CurFlags & vfNotForStatistics;
@@ -39,7 +68,8 @@ void StepOn(TSensorData& series, double& previous, double& lastValid)
 
 TDayState WalkDay(TSensorData& series, int intervalTenths, double day, bool isToday, const TDayStateRules& rules)
 {
-    const double step = RoundToMilliseconds(intervalTenths / 864000.0);
+    const TAfterBound step(RoundToMilliseconds(intervalTenths / 864000.0));
+    const TAfterBound gapAfter(rules.AllowedGap);
     const double gap = rules.AllowedGap;
     series.Locate(day + 0.1 / 86400.0);
     double previous = day;
@@ -48,12 +78,12 @@ TDayState WalkDay(TSensorData& series, int intervalTenths, double day, bool isTo
     bool flaggedMet = false;
     while (!gapFound && !series.AtEnd && series.CurTime <= day + 1) {
         if (intervalTenths != 0) {
-            if (TimeAfter(series.CurTime - previous, step)) {
+            if (step.ExceededBy(series.CurTime - previous)) {
                 gapFound = true;
             } else if (Flagged(series)) {
                 flaggedMet = true;
                 SkipFlaggedRun(series, day + 2, previous);
-                gapFound = TimeAfter(series.CurTime - lastValid, gap);
+                gapFound = gapAfter.ExceededBy(series.CurTime - lastValid);
             } else {
                 StepOn(series, previous, lastValid);
             }
@@ -62,7 +92,7 @@ TDayState WalkDay(TSensorData& series, int intervalTenths, double day, bool isTo
         if (Flagged(series)) {
             flaggedMet = true;
             SkipFlaggedRun(series, day + 2, previous);
-            if (TimeAfter(series.CurTime - lastValid, gap)) {
+            if (gapAfter.ExceededBy(series.CurTime - lastValid)) {
                 gapFound = true;
                 continue;
             }
@@ -88,16 +118,25 @@ TDayState WalkDay(TSensorData& series, int intervalTenths, double day, bool isTo
 
 TDayStates ComputeDayStates(TSensorData& series, int intervalTenths, double today, const TDayStateRules& rules)
 {
-    TDayStates states{};
+    std::array<double, OverviewDayCount> days{};
     double day = std::floor(today);
-    for (int i = 0; i < OverviewDayCount; ++i) {
-        if (!series.DayExists(day + 0.5))
+    for (double& d : days) {
+        d = day;
+        day = RoundToMilliseconds(day - 1);
+    }
+    // Oldest day first: a day's walk ends on the next day's first value, so the next day's
+    // Locate stays in the loaded block and the block shows that the day is stored.
+    const auto* stored = dynamic_cast<const TBinSensorData*>(&series);
+    TDayStates states{};
+    for (int i = OverviewDayCount - 1; i >= 0; --i) {
+        const double d = days[static_cast<size_t>(i)];
+        const bool inLoadedBlock = stored && stored->BlockCount > 0 && std::trunc(stored->BlockDate) == d;
+        if (!inLoadedBlock && !series.DayExists(d + 0.5))
             states[static_cast<size_t>(i)] = TDayState::Missing;
         else if (rules.MarkGaps)
-            states[static_cast<size_t>(i)] = WalkDay(series, intervalTenths, day, i == 0, rules);
+            states[static_cast<size_t>(i)] = WalkDay(series, intervalTenths, d, i == 0, rules);
         else
             states[static_cast<size_t>(i)] = TDayState::Present;
-        day = RoundToMilliseconds(day - 1);
     }
     return states;
 }
