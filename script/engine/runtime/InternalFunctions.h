@@ -16,6 +16,7 @@ class TInternalFunction : public IExecutable {
 public:
     void InitSymbol(TFuncSymbol*) override {}
     TExpr* Optimize(TExpr* funcExpr) override { return funcExpr; }
+    TInternalFunction* AsInternal() override { return this; }
     virtual void Execute(TProgramInfo& info) = 0;
 };
 
