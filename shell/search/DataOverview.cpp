@@ -2,6 +2,7 @@
 
 #include "core/base/DateHelpers.h"
 #include "core/base/StationNumbers.h"
+#include "core/base/TimeBound.h"
 #include "core/db/DatabaseUtils.h"
 #include "core/db/WorkspaceRows.h"
 #include "core/series/SensorDataUnit.h"
@@ -13,35 +14,6 @@
 #include <cmath>
 
 namespace {
-
-// TimeAfter(x, bound) for the many differences a day's walk compares with one bound. Under a day
-// both lie in day 0, so the grid test compares their tenths: the plain product settles it but
-// within a hair of a half tenth, where the full comparison runs.
-class TAfterBound {
-public:
-    explicit TAfterBound(double bound) : bound(bound)
-    {
-        if (bound >= 0 && bound < 1) {
-            const double tenths = double(TenthIndex(bound));
-            below = (tenths + 0.5 - Margin) / TenthsPerDay;
-            above = (tenths + 0.5 + Margin) / TenthsPerDay;
-        }
-    }
-    bool ExceededBy(double x) const
-    {
-        if (x >= 0 && x < below)
-            return false;
-        if (x >= above && x < 1)
-            return true;
-        return TimeAfter(x, bound);
-    }
-
-private:
-    static constexpr double Margin = 1e-3;  // tenths; far above the product's rounding
-    double bound;
-    double below = -1;  // no shortcut unless the bound lies within a day
-    double above = 2;
-};
 
 bool Flagged(const TSensorData& series)
 {
@@ -68,8 +40,8 @@ void StepOn(TSensorData& series, double& previous, double& lastValid)
 
 TDayState WalkDay(TSensorData& series, int intervalTenths, double day, bool isToday, const TDayStateRules& rules)
 {
-    const TAfterBound step(RoundToMilliseconds(intervalTenths / 864000.0));
-    const TAfterBound gapAfter(rules.AllowedGap);
+    const TTimeBound step(RoundToMilliseconds(intervalTenths / 864000.0));
+    const TTimeBound gapAfter(rules.AllowedGap);
     const double gap = rules.AllowedGap;
     series.Locate(day + 0.1 / 86400.0);
     double previous = day;
@@ -78,12 +50,12 @@ TDayState WalkDay(TSensorData& series, int intervalTenths, double day, bool isTo
     bool flaggedMet = false;
     while (!gapFound && !series.AtEnd && series.CurTime <= day + 1) {
         if (intervalTenths != 0) {
-            if (step.ExceededBy(series.CurTime - previous)) {
+            if (step.After(series.CurTime - previous)) {
                 gapFound = true;
             } else if (Flagged(series)) {
                 flaggedMet = true;
                 SkipFlaggedRun(series, day + 2, previous);
-                gapFound = gapAfter.ExceededBy(series.CurTime - lastValid);
+                gapFound = gapAfter.After(series.CurTime - lastValid);
             } else {
                 StepOn(series, previous, lastValid);
             }
@@ -92,7 +64,7 @@ TDayState WalkDay(TSensorData& series, int intervalTenths, double day, bool isTo
         if (Flagged(series)) {
             flaggedMet = true;
             SkipFlaggedRun(series, day + 2, previous);
-            if (gapAfter.ExceededBy(series.CurTime - lastValid)) {
+            if (gapAfter.After(series.CurTime - lastValid)) {
                 gapFound = true;
                 continue;
             }
