@@ -7,7 +7,7 @@ TTimeBound::TTimeBound(TDateTime bound) : bound(bound)
     // A day number beyond int is not compared here.
     if (!(bound >= 0 && bound < 2147483647.0))
         return;
-    constexpr double margin = 1e-3;  // tenths; far above the rounding of a fraction's product
+    constexpr double margin = 1e-3; // tenths; far above the rounding of a fraction's product
     const double tenth = double(TenthIndex(bound));
     dayStart = std::trunc(bound);
     dayEnd = dayStart + 1;

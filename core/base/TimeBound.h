@@ -13,7 +13,7 @@ public:
     bool After(TDateTime t) const
     {
         if (t >= dayStart && t < dayEnd) {
-            const double fraction = t - dayStart;  // as FractionPart(t), exactly
+            const double fraction = t - dayStart; // as FractionPart(t), exactly
             if (fraction < below)
                 return false;
             if (fraction >= above)
