@@ -104,9 +104,7 @@ TFlow RunProcedure(TProgramRun& run, TProcedure* proc, TRunNode& code)
 
 TFlow RunExecutable(TProgramRun& run, TFuncSymbol* func, int argCount, int line)
 {
-    if (auto* proc = ProcedureOf(func)) {
-        return RunProcedure(run, proc, run.CodeOf(proc));
-    }
+    // Host functions first: a script routine called by its name runs its lowered code without this.
     if (auto* internal = InternalOf(func)) {
         TProgramInfo info(run, func, argCount);
         const TInternalCallWatch* watch = InternalCallWatch();
@@ -119,6 +117,9 @@ TFlow RunExecutable(TProgramRun& run, TFuncSymbol* func, int argCount, int line)
         }
         CheckHostResultText(run, func);
         return TFlow::Normal;
+    }
+    if (auto* proc = ProcedureOf(func)) {
+        return RunProcedure(run, proc, run.CodeOf(proc));
     }
     if (func->Executable == nullptr && func->Kind == TFuncKind::fkConstructor) {
         RunSystemConstructor(run, func);

@@ -30,6 +30,17 @@ private:
     std::function<void(TProgramInfo&)> Body;
 };
 
+// An internal function given by a plain function: called straight, as a walk over values calls
+// its few functions once a value.
+class TPlainFunction : public TInternalFunction {
+public:
+    explicit TPlainFunction(void (*body)(TProgramInfo&)) : Body(body) {}
+    void Execute(TProgramInfo& info) override { Body(info); }
+
+private:
+    void (*Body)(TProgramInfo&);
+};
+
 // Watches the calls of internal functions for the script manager's trace page: Count is read
 // before and after each call a script makes, and Trace hears of a call that changed it (in the
 // thread of the call; not when the call raised).
