@@ -75,7 +75,8 @@ public:
         if (!SignedNames.contains(reg.Name)) {
             SignedNames.insert(reg.Name);
             QString signature = SignatureOf(reg.Name, reg.Params, reg.ResultType);
-            Signatures.insert(std::lower_bound(Signatures.begin(), Signatures.end(), signature), std::move(signature));
+            const auto place = std::lower_bound(Signatures.begin(), Signatures.end(), signature);
+            Signatures.insert(place, std::move(signature));
         }
         Registrations.push_back(std::move(reg));
     }
