@@ -2,6 +2,7 @@
 
 #include "core/base/DateHelpers.h"
 #include "core/base/LangTexts.h"
+#include "core/base/TimeBound.h"
 #include "core/series/SensorDataUnit.h"
 #include "evaluation/statistics/StatisticTypes.h"
 
@@ -129,7 +130,8 @@ double CalcRangeMean(TSensorData& data, double start, double end)
 {
     double sum = 0;
     int count = 0;
-    for (data.Locate(start + TenthOfSecond); !data.AtEnd && TimeNotAfter(data.CurTime, end); data.MoveBy(1)) {
+    const TTimeBound last(end);
+    for (data.Locate(start + TenthOfSecond); !data.AtEnd && last.NotAfter(data.CurTime); data.MoveBy(1)) {
         if (IsValid(data.CurFlags)) {
             sum += data.CurValue;
             ++count;

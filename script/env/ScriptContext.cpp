@@ -9,6 +9,7 @@
 #include "script/engine/runtime/ProgramRun.h"
 
 #include <QMetaObject>
+#include <typeinfo>
 
 std::atomic<int> ScriptContextCount{0};
 
@@ -39,7 +40,12 @@ TScriptContext::~TScriptContext()
 
 TScriptContext* TScriptContext::Of(const TProgramRun& run)
 {
-    return dynamic_cast<TScriptContext*>(run.Program().GetContext());
+    TProgramContext* context = run.Program().GetContext();
+    // Host functions ask on every call: the exact type is a cheap test, the cast a search by names.
+    if (context != nullptr && typeid(*context) == typeid(TScriptContext)) {
+        return static_cast<TScriptContext*>(context);
+    }
+    return dynamic_cast<TScriptContext*>(context);
 }
 
 void TScriptContext::SelectSensor(const QString& station, const QString& sensor, double time, QString& error)

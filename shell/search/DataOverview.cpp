@@ -2,6 +2,7 @@
 
 #include "core/base/DateHelpers.h"
 #include "core/base/StationNumbers.h"
+#include "core/base/TimeBound.h"
 #include "core/db/DatabaseUtils.h"
 #include "core/db/WorkspaceRows.h"
 #include "core/series/SensorDataUnit.h"
@@ -39,7 +40,8 @@ void StepOn(TSensorData& series, double& previous, double& lastValid)
 
 TDayState WalkDay(TSensorData& series, int intervalTenths, double day, bool isToday, const TDayStateRules& rules)
 {
-    const double step = RoundToMilliseconds(intervalTenths / 864000.0);
+    const TTimeBound step(RoundToMilliseconds(intervalTenths / 864000.0));
+    const TTimeBound gapAfter(rules.AllowedGap);
     const double gap = rules.AllowedGap;
     series.Locate(day + 0.1 / 86400.0);
     double previous = day;
@@ -48,12 +50,12 @@ TDayState WalkDay(TSensorData& series, int intervalTenths, double day, bool isTo
     bool flaggedMet = false;
     while (!gapFound && !series.AtEnd && series.CurTime <= day + 1) {
         if (intervalTenths != 0) {
-            if (TimeAfter(series.CurTime - previous, step)) {
+            if (step.After(series.CurTime - previous)) {
                 gapFound = true;
             } else if (Flagged(series)) {
                 flaggedMet = true;
                 SkipFlaggedRun(series, day + 2, previous);
-                gapFound = TimeAfter(series.CurTime - lastValid, gap);
+                gapFound = gapAfter.After(series.CurTime - lastValid);
             } else {
                 StepOn(series, previous, lastValid);
             }
@@ -62,7 +64,7 @@ TDayState WalkDay(TSensorData& series, int intervalTenths, double day, bool isTo
         if (Flagged(series)) {
             flaggedMet = true;
             SkipFlaggedRun(series, day + 2, previous);
-            if (TimeAfter(series.CurTime - lastValid, gap)) {
+            if (gapAfter.After(series.CurTime - lastValid)) {
                 gapFound = true;
                 continue;
             }
@@ -88,16 +90,25 @@ TDayState WalkDay(TSensorData& series, int intervalTenths, double day, bool isTo
 
 TDayStates ComputeDayStates(TSensorData& series, int intervalTenths, double today, const TDayStateRules& rules)
 {
-    TDayStates states{};
+    std::array<double, OverviewDayCount> days{};
     double day = std::floor(today);
-    for (int i = 0; i < OverviewDayCount; ++i) {
-        if (!series.DayExists(day + 0.5))
+    for (double& d : days) {
+        d = day;
+        day = RoundToMilliseconds(day - 1);
+    }
+    // Oldest day first: a day's walk ends on the next day's first value, so the next day's
+    // Locate stays in the loaded block and the block shows that the day is stored.
+    const auto* stored = dynamic_cast<const TBinSensorData*>(&series);
+    TDayStates states{};
+    for (int i = OverviewDayCount - 1; i >= 0; --i) {
+        const double d = days[static_cast<size_t>(i)];
+        const bool inLoadedBlock = stored && stored->BlockCount > 0 && std::trunc(stored->BlockDate) == d;
+        if (!inLoadedBlock && !series.DayExists(d + 0.5))
             states[static_cast<size_t>(i)] = TDayState::Missing;
         else if (rules.MarkGaps)
-            states[static_cast<size_t>(i)] = WalkDay(series, intervalTenths, day, i == 0, rules);
+            states[static_cast<size_t>(i)] = WalkDay(series, intervalTenths, d, i == 0, rules);
         else
             states[static_cast<size_t>(i)] = TDayState::Present;
-        day = RoundToMilliseconds(day - 1);
     }
     return states;
 }

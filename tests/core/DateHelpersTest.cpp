@@ -1,6 +1,7 @@
 #include "core/base/DateHelpers.h"
 #include "core/base/DisplayDates.h"
 #include "core/base/ProgramOptions.h"
+#include "core/base/TimeBound.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDate>
@@ -125,6 +126,29 @@ TEST_F(DateHelpersTest, GridComparisons)
     TDateTime midnight = D(2021, 4, 4);
     EXPECT_TRUE(TimeBefore(lateEvening, midnight));
     EXPECT_FALSE(TimeNotBefore(lateEvening, midnight));
+}
+
+TEST_F(DateHelpersTest, TimeBoundAgreesWithTimeAfter)
+{
+    // Bounds on whole days, on tenths, at half tenths (where rounding decides), late in the day,
+    // as step widths under a day, and negative; times around each on the grid and between it.
+    const TDateTime bounds[] = {D(2021, 4, 3),
+                                DT(2021, 4, 3, 10, 0, 0),
+                                DT(2021, 4, 3, 10, 0, 0, 50),
+                                DT(2021, 4, 3, 23, 59, 59, 950),
+                                DT(2021, 4, 3, 23, 59, 59, 990),
+                                60 / 86400.0,
+                                0.25 / 86400.0,
+                                0,
+                                -1.5};
+    const double offsets[] = {-1, -0.5, -0.1, -0.06, -0.05, -0.04, -0.01, 0, 0.01, 0.04, 0.05, 0.06, 0.1, 0.5, 86400};
+    for (const TDateTime bound : bounds) {
+        const TTimeBound after(bound);
+        for (const double seconds : offsets) {
+            for (const TDateTime t : {bound + seconds / 86400, RoundToMilliseconds(bound + seconds / 86400)})
+                EXPECT_EQ(after.After(t), TimeAfter(t, bound)) << bound << " " << seconds;
+        }
+    }
 }
 
 TEST_F(DateHelpersTest, TenthIndexRoundsTiesToEven)

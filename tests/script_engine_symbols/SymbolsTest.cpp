@@ -176,3 +176,25 @@ TEST(SymbolsTest, LookupFindsNewestAndCacheKeepsResults)
     EXPECT_EQ(down.GetStackAddr(2), -3);
     EXPECT_EQ(down.DataSize(), 3);
 }
+
+TEST(SymbolsTest, SmallAndLargeTablesFindTheNewestAndTheOlderAfterRemoval)
+{
+    BaseTypes t;
+    // A handful of symbols is scanned, more are indexed; both answer alike.
+    for (const int others : {2, 20}) {
+        TSymbolTable table;
+        auto* older = table.Add(std::make_unique<TDataSymbol>("Level", t.Integer));
+        for (int i = 0; i < others; ++i) {
+            table.Add(std::make_unique<TDataSymbol>(QStringLiteral("v%1").arg(i), t.Integer));
+        }
+        auto* newer = table.Add(std::make_unique<TDataSymbol>("LEVEL", t.Float));
+        EXPECT_EQ(table.FindLocal("level"), newer) << others;
+        EXPECT_EQ(table.FindLocal(QStringLiteral("V%1").arg(others - 1)), table.Symbol(others)) << others;
+        const std::unique_ptr<TSymbol> taken = table.Remove(newer);
+        EXPECT_EQ(taken.get(), newer);
+        EXPECT_EQ(table.FindLocal("Level"), older) << others;
+        table.Remove(older);
+        EXPECT_EQ(table.FindLocal("level"), nullptr) << others;
+        EXPECT_EQ(table.FindLocal("missing"), nullptr) << others;
+    }
+}

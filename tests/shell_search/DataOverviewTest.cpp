@@ -79,6 +79,29 @@ TEST(DataOverviewTest, FlaggedValuesShowOnlyWhenMarked)
     EXPECT_EQ(StateOf(store, Quarter, 1, {true, true, 20 / 1440.0}), TDayState::Gap);
 }
 
+TEST(DataOverviewTest, EveryDayOfAMixedSeriesInOneOverview)
+{
+    seriestest::TTestStore store;
+    // 5 May complete, 6 May not stored, 7 May short of its 10:15 value, 8 May complete, 9 May with
+    // its 10:15 value a tenth of a second late, today up to noon.
+    std::vector<TValueRow> rows = Series(At(2024, 5, 5), At(2024, 5, 6), 15);
+    for (TValueRow& row : Series(At(2024, 5, 7), Today, 15)) {
+        if (SameTime(row.Time, At(2024, 5, 7, 10, 15)))
+            continue;
+        if (SameTime(row.Time, At(2024, 5, 9, 10, 15)))
+            row.Time = RoundToMilliseconds(row.Time + 0.1 / 86400);
+        rows.push_back(row);
+    }
+    store.Write(rows, Quarter);
+    std::unique_ptr<TBinSensorData> series = store.Open();
+    const TDayStates states = ComputeDayStates(*series, Quarter, Today, {true, false, 23 / 24.0});
+    const std::vector<TDayState> expected = {TDayState::Present, TDayState::Gap,     TDayState::Present,
+                                             TDayState::Gap,     TDayState::Missing, TDayState::Present,
+                                             TDayState::Missing};
+    EXPECT_EQ(std::vector<TDayState>(states.begin(), states.begin() + 7), expected);
+    EXPECT_TRUE(std::all_of(states.begin() + 7, states.end(), [](TDayState s) { return s == TDayState::Missing; }));
+}
+
 TEST(DataOverviewTest, LinesFollowTheResults)
 {
     TWorkspaceFixture ws;

@@ -17,6 +17,16 @@ namespace {
 const QString BreakOutside = QStringLiteral("break without for/while/repeat or case");
 const QString ContinueOutside = QStringLiteral("continue without for/while/repeat or case");
 
+TProcedure* ProcedureOf(const TFuncSymbol* func)
+{
+    return func->Executable != nullptr ? func->Executable->AsProcedure() : nullptr;
+}
+
+TInternalFunction* InternalOf(const TFuncSymbol* func)
+{
+    return func->Executable != nullptr ? func->Executable->AsInternal() : nullptr;
+}
+
 // The system classes' constructors have no code of their own: they fill the fields named by
 // their parameters (Exception.Create(Msg), EHostException.Create(Cls, Msg)).
 void RunSystemConstructor(TProgramRun& run, TFuncSymbol* func)
@@ -94,10 +104,8 @@ TFlow RunProcedure(TProgramRun& run, TProcedure* proc, TRunNode& code)
 
 TFlow RunExecutable(TProgramRun& run, TFuncSymbol* func, int argCount, int line)
 {
-    if (auto* proc = dynamic_cast<TProcedure*>(func->Executable)) {
-        return RunProcedure(run, proc, run.CodeOf(proc));
-    }
-    if (auto* internal = dynamic_cast<TInternalFunction*>(func->Executable)) {
+    // Host functions first: a script routine called by its name runs its lowered code without this.
+    if (auto* internal = InternalOf(func)) {
         TProgramInfo info(run, func, argCount);
         const TInternalCallWatch* watch = InternalCallWatch();
         const int before = watch != nullptr ? watch->Count() : 0;
@@ -109,6 +117,9 @@ TFlow RunExecutable(TProgramRun& run, TFuncSymbol* func, int argCount, int line)
         }
         CheckHostResultText(run, func);
         return TFlow::Normal;
+    }
+    if (auto* proc = ProcedureOf(func)) {
+        return RunProcedure(run, proc, run.CodeOf(proc));
     }
     if (func->Executable == nullptr && func->Kind == TFuncKind::fkConstructor) {
         RunSystemConstructor(run, func);
@@ -138,7 +149,7 @@ TCallNode::TFrameLayout TCallNode::LayoutOf(TFuncSymbol* func, size_t argCount)
 {
     TFrameLayout layout;
     layout.FrameSize = func->AddrGenerator.DataSize();
-    auto* proc = dynamic_cast<TProcedure*>(func->Executable);
+    auto* proc = ProcedureOf(func);
     layout.Level = proc != nullptr ? proc->Level() : func->Level();
     if (auto* method = dynamic_cast<TMethodSymbol*>(func); method != nullptr && method->SelfSym != nullptr) {
         layout.HasSelf = true;
@@ -162,7 +173,7 @@ TRunNode* TCallNode::LoweredCode(TProgramRun& run)
 {
     if (CodeRun != &run) {
         // A host function or system method has no lowered code; that is kept as well.
-        auto* proc = dynamic_cast<TProcedure*>(Func->Executable);
+        auto* proc = ProcedureOf(Func);
         Code = proc != nullptr ? &run.CodeOf(proc) : nullptr;
         CodeLocals = proc != nullptr ? proc->AddrGenerator.DataSize() : 0;
         CodeRun = &run;

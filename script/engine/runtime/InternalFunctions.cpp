@@ -2,6 +2,8 @@
 
 #include "script/engine/runtime/ProgramRun.h"
 
+#include <QSet>
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 
@@ -68,13 +70,13 @@ public:
     void Add(TRegistration reg)
     {
         const std::lock_guard lock(Mutex);
-        const QString signature = SignatureOf(reg.Name, reg.Params, reg.ResultType);
-        const QString prefix = reg.Name + QLatin1Char('=');
-        const bool known = std::any_of(Signatures.cbegin(), Signatures.cend(),
-                                       [&](const QString& line) { return line.startsWith(prefix); });
-        if (!known) {
-            Signatures << signature;
-            Signatures.sort();
+        // The first signature of a name is listed, in order: hundreds of functions register at
+        // start-up, so the list is kept sorted as it grows.
+        if (!SignedNames.contains(reg.Name)) {
+            SignedNames.insert(reg.Name);
+            QString signature = SignatureOf(reg.Name, reg.Params, reg.ResultType);
+            const auto place = std::lower_bound(Signatures.begin(), Signatures.end(), signature);
+            Signatures.insert(place, std::move(signature));
         }
         Registrations.push_back(std::move(reg));
     }
@@ -88,6 +90,7 @@ public:
 private:
     mutable std::mutex Mutex;
     std::vector<TRegistration> Registrations;
+    QSet<QString> SignedNames;
     QStringList Signatures;
 };
 

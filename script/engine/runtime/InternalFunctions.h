@@ -16,6 +16,7 @@ class TInternalFunction : public IExecutable {
 public:
     void InitSymbol(TFuncSymbol*) override {}
     TExpr* Optimize(TExpr* funcExpr) override { return funcExpr; }
+    TInternalFunction* AsInternal() override { return this; }
     virtual void Execute(TProgramInfo& info) = 0;
 };
 
@@ -27,6 +28,17 @@ public:
 
 private:
     std::function<void(TProgramInfo&)> Body;
+};
+
+// An internal function given by a plain function: called straight, as a walk over values calls
+// its few functions once a value.
+class TPlainFunction : public TInternalFunction {
+public:
+    explicit TPlainFunction(void (*body)(TProgramInfo&)) : Body(body) {}
+    void Execute(TProgramInfo& info) override { Body(info); }
+
+private:
+    void (*Body)(TProgramInfo&);
 };
 
 // Watches the calls of internal functions for the script manager's trace page: Count is read

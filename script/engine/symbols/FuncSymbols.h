@@ -8,6 +8,8 @@
 class TExpr;
 class TFuncSymbol;
 class TClassSymbol;
+class TInternalFunction;
+class TProcedure;
 
 // The code behind a function symbol: a script routine or a host function. The runtime adds the
 // call itself; the front end needs the set-up at the end of compilation and the optimisation.
@@ -17,6 +19,9 @@ public:
     virtual void InitSymbol(TFuncSymbol* func) = 0;
     // A replacement for a call node, or the node itself.
     virtual TExpr* Optimize(TExpr* funcExpr) = 0;
+    // The kind of code, asked on every call: cheaper than a type test.
+    virtual TInternalFunction* AsInternal() { return nullptr; }
+    virtual TProcedure* AsProcedure() { return nullptr; }
 };
 
 enum class TFuncKind : std::uint8_t { fkFunction = 0, fkProcedure = 1, fkConstructor = 2, fkDestructor = 3 };

@@ -4,6 +4,13 @@
 
 #include <algorithm>
 
+namespace {
+
+// Tables of fewer symbols are scanned: building an index costs more than the scans it saves.
+constexpr size_t IndexedFrom = 8;
+
+} // namespace
+
 int TAddrGenerator::GetStackAddr(int size)
 {
     if (Direction == Upward) {
@@ -39,8 +46,14 @@ int TSymbolTable::AddSymbol(std::unique_ptr<TSymbol> sym)
         data->Level = AddrGenerator->Level;
         data->StackAddr = AddrGenerator->GetStackAddr(data->Size);
     }
-    Newest.insert(sym->Name.toCaseFolded(), sym.get());
     Symbols.push_back(std::move(sym));
+    if (!Newest.isEmpty()) {
+        Newest.insert(Symbols.back()->Name.toCaseFolded(), Symbols.back().get());
+    } else if (Symbols.size() >= IndexedFrom) {
+        for (const auto& s : Symbols) {
+            Newest.insert(s->Name.toCaseFolded(), s.get());
+        }
+    }
     return static_cast<int>(Symbols.size()) - 1;
 }
 
@@ -51,7 +64,15 @@ TSymbol* TSymbolTable::FindLocal(const QString& name) const
             return cached;
         }
     }
-    TSymbol* found = Newest.value(name.toCaseFolded(), nullptr);
+    TSymbol* found = nullptr;
+    if (!Newest.isEmpty()) {
+        found = Newest.value(name.toCaseFolded(), nullptr);
+    } else {
+        const auto newest = std::find_if(Symbols.rbegin(), Symbols.rend(), [&name](const auto& s) {
+            return s->Name.compare(name, Qt::CaseInsensitive) == 0;
+        });
+        found = newest != Symbols.rend() ? newest->get() : nullptr;
+    }
     if (found != nullptr) {
         Cache[CacheWritePos] = found;
         CacheWritePos = static_cast<std::uint16_t>((CacheWritePos + 1) % Cache.size());
@@ -94,6 +115,9 @@ std::unique_ptr<TSymbol> TSymbolTable::Remove(TSymbol* sym)
     }
     std::unique_ptr<TSymbol> taken = std::move(*it);
     Symbols.erase(it);
+    if (Newest.isEmpty()) {
+        return taken;
+    }
     // The name now leads to the newest older symbol of that name, if any.
     const QString key = taken->Name.toCaseFolded();
     Newest.remove(key);

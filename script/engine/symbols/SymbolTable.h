@@ -30,8 +30,9 @@ public:
 };
 
 // Symbols in the order added, looked up without regard to case, the newest first; then the parent
-// tables in order, depth first. A five-entry cache of recent hits is asked first; an index of the
-// newest symbol of each name stands in for the scan, so big scripts compile quickly.
+// tables in order, depth first. A five-entry cache of recent hits is asked first; from a few
+// symbols on, an index of the newest symbol of each name stands in for the scan, so big scripts
+// compile quickly, while the many small tables (a routine's parameters) make no index at all.
 class TSymbolTable {
 public:
     explicit TSymbolTable(TSymbolTable* parent = nullptr, TAddrGenerator* addrGenerator = nullptr);
@@ -69,7 +70,8 @@ private:
     mutable std::uint16_t CacheWritePos = 0;
     mutable std::array<TSymbol*, 5> Cache{};
     std::vector<std::unique_ptr<TSymbol>> Symbols;
-    QHash<QString, TSymbol*> Newest; // by case-folded name
+    // By case-folded name; empty while the table is scanned, else indexing every symbol.
+    QHash<QString, TSymbol*> Newest;
     std::vector<TSymbolTable*> Parents;
     std::vector<std::unique_ptr<TSymbol>> DestructionList;
 };

@@ -79,6 +79,7 @@ public:
     // Initialises the routine's table and prepares its body.
     void InitSymbol(TFuncSymbol* func) override;
     TExpr* Optimize(TExpr* funcExpr) override { return funcExpr; }
+    TProcedure* AsProcedure() override { return this; }
 
     TFuncSymbol* Func = nullptr;
 };

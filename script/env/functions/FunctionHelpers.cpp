@@ -10,7 +10,7 @@
 void RegisterFunctionTable(std::span<const TScriptFunctionEntry> table)
 {
     for (const TScriptFunctionEntry& entry : table) {
-        RegisterInternalFunction(std::make_shared<TLambdaFunction>(entry.Body),
+        RegisterInternalFunction(std::make_shared<TPlainFunction>(entry.Body),
                                  QString::fromLatin1(entry.Name), entry.Params,
                                  QString::fromLatin1(entry.ResultType));
     }

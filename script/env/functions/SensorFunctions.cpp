@@ -27,8 +27,15 @@ const QStringList PeriodStationSensor = {"start",   "DateTime", "end",    "DateT
 TBinSensorData* SelectFrom(TProgramInfo& info, int first, QString* error = nullptr)
 {
     TScriptContext& context = ContextOf(info);
-    const QString station = HasArg(info, first) ? ArgText(info, "station") : QString();
-    const QString sensor = HasArg(info, first + 1) ? ArgText(info, "sensor") : QString();
+    // Without both numbers nothing is selected: a walk's Value, Next and EOF come here on every value.
+    if (!HasArg(info, first + 1)) {
+        if (error != nullptr) {
+            error->clear();
+        }
+        return context.CurrentSensorData;
+    }
+    const QString station = ArgText(info, "station");
+    const QString sensor = ArgText(info, "sensor");
     QString text;
     context.SelectSensor(station, sensor, -1, text);
     if (error != nullptr) {
