@@ -181,13 +181,24 @@ public:
     virtual bool CloseAliveQuery() = 0;  // false when closing failed
     // Runs "Alive.txt" or "Dead.txt" of the program folder for a peer whose state changed.
     virtual void RunAliveScript(const QString& scriptFile, int peer) = 0;
+    // What came of asking a peer to run a script.
+    struct TRemoteScriptAnswer {
+        enum TKind {
+            Result,      // Text: the peer's result
+            Error,       // Text: the peer's error reply
+            NotReached,  // no connection, or the peer closed it before a complete reply
+            TimedOut,    // Text: no complete reply within the time-out
+            TooLong,     // Text: the reply grew beyond the longest one taken
+        };
+        TKind Kind = NotReached;
+        QString Text;
+    };
     // Asks host to run a script (kind 0: the path of a script file there, 1: script code) and
-    // waits, bounded, for its answer; isError true with an empty answer when there is none.
-    virtual void ExecuteRemoteScript(const QString& /*script*/, const QString& /*host*/, int /*kind*/,
-                                     bool& isError, QString& answer)
+    // waits, bounded in time and in the reply's length, for its answer.
+    virtual TRemoteScriptAnswer ExecuteRemoteScript(const QString& /*script*/, const QString& /*host*/,
+                                                    int /*kind*/)
     {
-        isError = true;
-        answer.clear();
+        return {};
     }
     // The watched peers in order: address, state (0 unknown, 1 alive, 2 dead), whether the peer
     // is checked, and the time of its last check (0 none).
