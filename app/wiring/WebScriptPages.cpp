@@ -1,11 +1,13 @@
 #include "app/wiring/WebScriptPages.h"
 
 #include "automation/web/WebSessions.h"
+#include "automation/web/WebTreePages.h"
 #include "automation/web/WebUsers.h"
 #include "core/base/LangTexts.h"
 #include "core/base/ProgramState.h"
 #include "core/base/ServiceRegistry.h"
 #include "script/env/ScriptRuns.h"
+#include "script/env/functions/ImportExportFunctions.h"
 
 namespace {
 
@@ -39,6 +41,7 @@ public:
             site.WorkspacePath = WorkspacePaths[size_t(site.Workspace)];
         auto context = std::make_shared<TScriptContext>(site.Workspace, site.WorkspacePath, nullptr, QString());
         context->Unattended = true;
+        context->SessionId = QString::fromUtf8(UrlDecodeValue(QueryParameter(request.Query, "sid")));
         SetScriptQueryVariables(request.Query, *context);
         QStringList messages;
         TScriptRunResult result;
@@ -51,10 +54,21 @@ public:
     }
 };
 
+class TSensorLinkTables : public ISensorLinkTableService {
+public:
+    QString BuildSensorLinkTable(const QString& link, int workspace, const QString& station,
+                                 const QString& sessionId) override
+    {
+        return QString::fromUtf8(::BuildSensorLinkTable(link, workspace, station, sessionId.toLatin1()));
+    }
+};
+
 }  // namespace
 
 void RegisterWebScriptPages(bool on)
 {
     static TWebScriptPages pages;
+    static TSensorLinkTables links;
     TService<IWebScriptPageService>::Register(on ? &pages : nullptr);
+    SensorLinkTableService::Register(on ? &links : nullptr);
 }

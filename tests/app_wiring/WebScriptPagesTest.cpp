@@ -2,6 +2,8 @@
 #include "automation/web/WebUsers.h"
 #include "core/base/LangTexts.h"
 #include "core/base/ServiceRegistry.h"
+#include "script/env/functions/SystemScriptFunctions.h"
+#include "tests/core/WorkspaceFixture.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -38,6 +40,22 @@ TEST_F(WebScriptPagesTest, APageRunsAndItsFailuresAreItsReply)
     EXPECT_EQ(page->Body.trimmed(), "<b>3</b>");
     EXPECT_EQ(page->ContentType, "text/html");
     EXPECT_TRUE(Run("missing.v3s")->Body.contains("missing.v3s"));
+}
+
+// The request's session reaches the script's context, so the sensor links a page builds carry it.
+TEST_F(WebScriptPagesTest, APagesSensorLinksCarryTheRequestsSession)
+{
+    TWorkspaceFixture workspace;
+    AddSystemScriptFunctions();
+    QFile file(dir.filePath(QStringLiteral("links.v3s")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<%= CreateSensorLinkList('SENSOR.v3s', '1', '3') %>");
+    file.close();
+    const std::optional<TWebPageReply> page = TService<IWebScriptPageService>::Get()->RunScriptPage(
+        file.fileName().toUtf8(), {"GET", "/links.v3s", "workspace=1&sid=s%3D7", {}, {}});
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->Body.trimmed(), "<Table><TR><TD><A href=\"SENSOR.v3s?workspace=1&amp;station=0000000003&amp;"
+                                    "sensor=0001&amp;sid=s%3D7\">Grundwasser</A></TD></TR></Table>");
 }
 
 TEST_F(WebScriptPagesTest, NoPageRunsWhileALoginIsRequired)
