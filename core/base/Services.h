@@ -12,6 +12,9 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <optional>
+
+class QObject;
 
 // ---- Program-wide locks (re-entrant for the thread that holds them)
 // Lock order: AlarmListLock may be held when ProtocolLogLock is taken; AlarmListLock is never
@@ -133,6 +136,28 @@ public:
     // A sensor's stored series changed (a virtual sensor was recomputed): open windows that show
     // it read it again. User-interface thread.
     virtual void SensorSeriesChanged(const QString& /*stationFolder*/, const QString& /*sensor*/) {}
+
+    // ---- What the scripts that run for a graph window read and move of it, live.
+    // User-interface thread.
+    struct TRulerReading {
+        double Time = 0;
+        double Value = 0;
+    };
+    struct TGraphWindowView {
+        double Start = 0;  // the shown period
+        double End = 0;
+        double YMin = 0;  // the shown value axis (of the active curve)
+        double YMax = 0;
+        TRulerReading LeftRuler;  // the earlier of the two
+        TRulerReading RightRuler;
+        TRulerReading CurrentRuler;
+    };
+    virtual int GraphWindowCount() { return 0; }
+    // Nothing when window is not a graph window.
+    virtual std::optional<TGraphWindowView> GraphWindowView(const QObject* /*window*/) { return std::nullopt; }
+    // Moves the window's left (earlier) or right ruler to the time; false when window is not a
+    // graph window.
+    virtual bool MoveGraphRuler(QObject* /*window*/, bool /*right*/, double /*time*/) { return false; }
 };
 
 // ---- Water-quality sondes: the sonde menus of the main window.
