@@ -153,7 +153,8 @@ bool ZrxpCase(const QString& folder)
     if (!BestTime(
             [&] {
                 TBinSensorData data(folder + "/", "0001", {});
-                return ExportZrxp(data, info, p, start, start + days);
+                double end = start + days;
+                return ExportZrxp(data, info, p, start, end);
             },
             ours))
         return false;

@@ -3,15 +3,13 @@
 // each day), against the same values written straight through the day writer. The transfer
 // should reach at least half the day writer's speed. Run by hand: raw_bench [--help].
 
-#include "core/base/StationNumbers.h"
-#include "core/db/WorkspaceTables.h"
-#include "core/series/DayBlockWriter.h"
 #include "core/base/ProgramState.h"
 #include "core/base/StationNumbers.h"
+#include "core/base/TextHelpers.h"
 #include "core/db/WorkspaceTables.h"
+#include "core/series/DayBlockWriter.h"
 #include "core/series/SensorDataStore.h"
 #include "core/stations/StationParams.h"
-#include "core/base/TextHelpers.h"
 #include "intake/raw/RawFileIndex.h"
 #include "intake/raw/RawTransfer.h"
 #include "platform/table/Table.h"
@@ -119,24 +117,21 @@ int main(int argc, char** argv)
     std::printf("values: %.0f (%d sensors, %d days of one-minute values), raw file %.1f MB\n", values,
                 Sensors, Days, text.size() / 1e6);
 
-    // The transfer: one sensor block per run; the rest stays in the rewritten raw file.
+    // The transfer: one run reads every sensor block of the file.
     QElapsedTimer timer;
     timer.start();
-    int daysStored = 0;
-    for (int s = 0; s < Sensors; ++s) {
-        TRawTransferRequest request;
-        request.Workspace = 1;
-        request.RawFolder = rawFolder;
-        request.FileName = "ED000";
-        request.KeepUntransferred = true;
-        request.Quiet = true;
-        const TRawTransferResult result = TransferRawFile(request);
-        if (!result.Code.isEmpty()) {
-            std::fprintf(stderr, "transfer ended with %s\n", qPrintable(result.Code));
-            return 1;
-        }
-        daysStored += result.DaysStored;
+    TRawTransferRequest request;
+    request.Workspace = 1;
+    request.RawFolder = rawFolder;
+    request.FileName = "ED000";
+    request.KeepUntransferred = true;
+    request.Quiet = true;
+    const TRawTransferResult result = TransferRawFile(request);
+    if (!result.Code.isEmpty()) {
+        std::fprintf(stderr, "transfer ended with %s\n", qPrintable(result.Code));
+        return 1;
     }
+    const int daysStored = result.DaysStored;
     const double transferSeconds = Seconds(timer);
     if (daysStored != Sensors * Days) {
         std::fprintf(stderr, "%d days stored, %d expected\n", daysStored, Sensors * Days);

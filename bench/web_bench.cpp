@@ -1,23 +1,39 @@
 // Static-file throughput of the web server against nginx in the same run: a 4 KiB and a 1 MiB
 // file from a temporary web root, 20,000 requests at 32 concurrent connections each, by ab
 // (apache2-utils). Prints requests per second, median and 99th-percentile latency of both and
-// the ratios. Usage: web_bench [--help] [requests [concurrency]]
+// the ratios. Then two attacks, all on 127.0.0.1: the answered requests per second of ab while
+// 300 slow clients trickle one header byte every 5 s, against the same load without them; and
+// the longest stall of the user-interface thread (event-loop probe) while 100 clients ask for a
+// 4096 x 4096 sensor graph at once. Usage: web_bench [--help] [requests [concurrency]]
 
 #include "automation/web/HttpServer.h"
+#include "automation/web/WebPageService.h"
+#include "bench/BenchSeries.h"
+#include "core/base/DateHelpers.h"
+#include "core/base/ProgramFolder.h"
+#include "core/base/ProgramState.h"
+#include "core/db/WorkspaceRows.h"
+#include "core/stations/WorkspaceLoader.h"
+#include "tests/support/EventLoopProbe.h"
+#include "tests/support/LoopbackConnect.h"
 
-#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 #include <arpa/inet.h>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -29,6 +45,7 @@ struct TLoad {
     double MedianMs = 0;
     double P99Ms = 0;
     double KBytesPerSecond = 0;
+    double AnsweredPerSecond = 0; // requests that got a 2xx reply, per second
 };
 
 uint16_t FreePort()
@@ -50,20 +67,174 @@ double Number(const QString& output, const QString& pattern)
     return match.hasMatch() ? match.captured(1).toDouble() : 0;
 }
 
-TLoad RunAb(uint16_t port, const QString& path, int requests)
+// ab's figures for requests (or, with seconds above 0, as many as fit in that time).
+TLoad RunAb(uint16_t port, const QString& path, int requests, int seconds = 0, bool reportFailures = true)
 {
+    QStringList arguments{QStringLiteral("-q")};
+    if (seconds > 0)
+        arguments << QStringLiteral("-t") << QString::number(seconds);
+    arguments << QStringLiteral("-n") << QString::number(requests) << QStringLiteral("-c")
+              << QString::number(Concurrency) << QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(path);
     QProcess ab;
-    ab.start(QStringLiteral("ab"), {QStringLiteral("-q"), QStringLiteral("-n"), QString::number(requests),
-                                    QStringLiteral("-c"), QString::number(Concurrency),
-                                    QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(path)});
+    ab.start(QStringLiteral("ab"), arguments);
     ab.waitForFinished(-1);
     const QString output = QString::fromUtf8(ab.readAllStandardOutput());
-    if (Number(output, QStringLiteral("^Failed requests:\\s+(\\d+)")) > 0 ||
-        Number(output, QStringLiteral("^Non-2xx responses:\\s+(\\d+)")) > 0)
+    const double failed = Number(output, QStringLiteral("^Failed requests:\\s+(\\d+)")) +
+                          Number(output, QStringLiteral("^Non-2xx responses:\\s+(\\d+)"));
+    if (failed > 0 && reportFailures)
         std::fprintf(stderr, "ab reports failures on port %u:\n%s\n", port, qPrintable(output));
+    const double complete = Number(output, QStringLiteral("^Complete requests:\\s+(\\d+)"));
+    const double took = Number(output, QStringLiteral("^Time taken for tests:\\s+([\\d.]+)"));
     return {Number(output, QStringLiteral("^Requests per second:\\s+([\\d.]+)")),
-            Number(output, QStringLiteral("^\\s+50%\\s+(\\d+)")), Number(output, QStringLiteral("^\\s+99%\\s+(\\d+)")),
-            Number(output, QStringLiteral("^Transfer rate:\\s+([\\d.]+)"))};
+            Number(output, QStringLiteral("^\\s+50%\\s+(\\d+)")),
+            Number(output, QStringLiteral("^\\s+99%\\s+(\\d+)")),
+            Number(output, QStringLiteral("^Transfer rate:\\s+([\\d.]+)")),
+            took > 0 ? std::max(0.0, complete - failed) / took : 0};
+}
+
+// Clients that send a request header one byte every interval and never finish it; one that the
+// server closes or answers connects again at its next byte.
+class TSlowClients {
+public:
+    TSlowClients(uint16_t port, uint32_t source, int count, int intervalMs)
+        : thread([=, this] { run(port, source, count, intervalMs); })
+    {
+    }
+    ~TSlowClients()
+    {
+        stop = true;
+        thread.join();
+    }
+    int Reconnects() const { return reconnects; }
+
+private:
+    void run(uint16_t port, uint32_t source, int count, int intervalMs)
+    {
+        static const QByteArray header = "GET /small.bin HTTP/1.0\r\nX-Slow: " + QByteArray(100000, 'a');
+        std::vector<int> fds(size_t(count), -1);
+        std::vector<int> sent(size_t(count), 0);
+        QElapsedTimer clock;
+        clock.start();
+        for (qint64 tick = 0; !stop; ++tick) {
+            // Each client's byte falls due once per interval, spread over it.
+            for (int i = 0; i < count && !stop; ++i) {
+                if ((tick * 100 + i * intervalMs / count) % intervalMs >= 100)
+                    continue;
+                int& fd = fds[size_t(i)];
+                pollfd watched{fd, POLLIN, 0};
+                if (fd >= 0 && poll(&watched, 1, 0) > 0) { // answered (408, 503) or closed
+                    ::close(fd);
+                    fd = -1;
+                }
+                if (fd < 0) {
+                    fd = ConnectLoopback(port, source);
+                    sent[size_t(i)] = 0;
+                    ++reconnects;
+                }
+                if (fd >= 0 &&
+                    send(fd, header.constData() + sent[size_t(i)] % header.size(), 1, MSG_NOSIGNAL) == 1)
+                    ++sent[size_t(i)];
+            }
+            const qint64 next = (tick + 1) * 100;
+            if (clock.elapsed() < next)
+                QThread::msleep(ulong(next - clock.elapsed()));
+        }
+        for (const int fd : fds)
+            if (fd >= 0)
+                ::close(fd);
+    }
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> reconnects{0};
+    std::thread thread;
+};
+
+// Workspace 1 under folder with station 1 and its sensor 0001 holding 60 days of one-minute
+// values from 1 January 2004, as the graph pages read it.
+void CreateGraphWorkspace(const QString& folder)
+{
+    const QString program = folder + QStringLiteral("/program");
+    const QString workspace = folder + QStringLiteral("/ws1/");
+    QDir().mkpath(program);
+    QDir().mkpath(workspace);
+    SetProgramDir(program);
+    WorkspacePaths[1] = workspace;
+    WorkspaceNames[1] = QStringLiteral("Bench");
+    CreateWorkspaceListTable(program);
+    AddWorkspaceRow(1, WorkspaceNames[1], workspace);
+    CreateWorkspaceTables(workspace, 1);
+    TMsParameter station;
+    InitStationParams(QStringLiteral("0000000001"), station);
+    station.Name = QStringLiteral("Bench");
+    WriteStationParams(workspace, QStringLiteral("0000000001"), station, 1);
+    const QString stationFolder = BuildStationDir(workspace, QStringLiteral("0000000001"));
+    CreateSensorTable(stationFolder, 1);
+    TSsParameter sensor;
+    InitSensorParams(QStringLiteral("0001"), sensor);
+    sensor.Name = QStringLiteral("Pegel");
+    WriteSensorParams(stationFolder, QStringLiteral("0001"), sensor, 1);
+    CreateSensorDataStore(stationFolder, QStringLiteral("0001"), 1);
+    TDayWriterSettings settings;
+    settings.StorageInterval = 600;
+    settings.AllDays = true;
+    WriteRowsToSensor(stationFolder, QStringLiteral("0001"), bench::OneMinuteRows(EncodeDate(2004, 1, 1), 60),
+                      settings);
+}
+
+struct TFlood {
+    qint64 LongestGapMs = 0;
+    int Answered = 0;
+    int Refused = 0;
+    int Other = 0;
+    double Seconds = 0;
+};
+
+// clients ask for the same picture at once (from four loopback addresses, so the limit per
+// address does not turn them away first) while this thread runs its event loop under the probe.
+TFlood FloodWithGraphs(uint16_t port, int clients)
+{
+    const QByteArray request = "GET /GRAPH.HTM?workspace=1&station=1&sensor=1&width=4096&height=4096&"
+                               "start=20040101&end=20040301 HTTP/1.0\r\n\r\n";
+    std::vector<std::atomic<int>> statuses(static_cast<size_t>(clients));
+    std::atomic<int> done{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < clients; ++i)
+        threads.emplace_back([&, i] {
+            const int fd = ConnectLoopback(port, htonl(0x7F000010 + uint32_t(i % 4)));
+            QByteArray reply;
+            if (fd >= 0) {
+                send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL);
+                char buffer[65536];
+                pollfd watched{fd, POLLIN, 0};
+                while (poll(&watched, 1, 120000) > 0) {
+                    const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+                    if (n <= 0)
+                        break;
+                    if (reply.size() < 64)
+                        reply.append(buffer, n);
+                }
+                ::close(fd);
+            }
+            statuses[size_t(i)] = reply.mid(9, 3).toInt();
+            ++done;
+        });
+    TFlood flood;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    TEventLoopProbe probe;
+    while (done < clients && elapsed.elapsed() < 180000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    // Work left for the user-interface thread after the last answer would still show here.
+    const qint64 settled = elapsed.elapsed() + 2000;
+    while (elapsed.elapsed() < settled)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    flood.LongestGapMs = probe.LongestGapMs();
+    flood.Seconds = double(elapsed.elapsed() - 2000) / 1000;
+    for (std::thread& thread : threads)
+        thread.join();
+    for (const std::atomic<int>& status : statuses)
+        (status == 200 ? flood.Answered : status == 503 ? flood.Refused : flood.Other)++;
+    return flood;
 }
 
 bool StartNginx(QProcess& nginx, const QString& folder, uint16_t port)
@@ -100,13 +271,20 @@ bool StartNginx(QProcess& nginx, const QString& folder, uint16_t port)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv); // the graph pictures draw text
     if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
-        std::printf("web_bench [requests [concurrency]]\n"
-                    "Serves a 4 KiB and a 1 MiB file from the web server and from nginx, loads each with ab\n"
-                    "(20000 requests, 32 concurrent) and prints requests per second, median and 99th-percentile\n"
-                    "latency and the ratios (targets: >= 0.33 of nginx's requests per second on the small file,\n"
-                    ">= 0.5 of its throughput on the large one). Needs nginx and ab (scripts/install-deps.sh).\n");
+        std::printf(
+            "web_bench [requests [concurrency]]\n"
+            "Serves a 4 KiB and a 1 MiB file from the web server and from nginx, loads each with ab\n"
+            "(20000 requests, 32 concurrent) and prints requests per second, median and 99th-percentile\n"
+            "latency and the ratios (targets: >= 0.33 of nginx's requests per second on the small file,\n"
+            ">= 0.5 of its throughput on the large one). Then the answered requests per second of the\n"
+            "small file for 12 s with and without 300 slow clients (one header byte every 5 s, from\n"
+            "127.0.0.2; target: ratio >= 0.5), and the longest stall of the user-interface thread while\n"
+            "100 clients ask for a 4096 x 4096 sensor graph at once (target: < 100 ms).\n"
+            "Needs nginx and ab (scripts/install-deps.sh).\n");
         return 0;
     }
     const int requests = argc > 1 ? std::atoi(argv[1]) : 20000;
@@ -162,6 +340,32 @@ int main(int argc, char** argv)
     }
     nginx.terminate();
     nginx.waitForFinished(5000);
+
+    constexpr int SlowClients = 300;
+    constexpr int LoadSeconds = 12;
+    const TLoad calm = RunAb(server.Port(), QStringLiteral("/small.bin"), 1000000, LoadSeconds);
+    TLoad trickled;
+    int reconnects = 0;
+    {
+        TSlowClients slow(server.Port(), htonl(0x7F000002), SlowClients, 5000);
+        QThread::msleep(1000); // they connect over their first interval's first second
+        trickled = RunAb(server.Port(), QStringLiteral("/small.bin"), 1000000, LoadSeconds, false);
+        reconnects = slow.Reconnects();
+    }
+    std::printf(
+        "\nslow clients: %d trickling, %d connections made; small.bin answered/s %.0f without, %.0f with "
+        "them, ratio %.2f (target >= 0.5)\n",
+        SlowClients, reconnects, calm.AnsweredPerSecond, trickled.AnsweredPerSecond,
+        calm.AnsweredPerSecond > 0 ? trickled.AnsweredPerSecond / calm.AnsweredPerSecond : 0.0);
+
+    CreateGraphWorkspace(folder);
+    RegisterWebPageService(true);
+    const TFlood flood = FloodWithGraphs(server.Port(), 100);
+    RegisterWebPageService(false);
+    std::printf(
+        "graph flood: 100 x GRAPH.HTM 4096 x 4096 in %.1f s: %d answered, %d refused (503), %d other; "
+        "longest stall of the user-interface thread %lld ms (target < 100)\n",
+        flood.Seconds, flood.Answered, flood.Refused, flood.Other, flood.LongestGapMs);
     server.Stop();
     return 0;
 }

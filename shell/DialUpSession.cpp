@@ -24,13 +24,29 @@ void TDialUpSession::Connect(int modemPort, const QString& entry, const QString&
         return;
     }
     claimedPort = modemPort > 0 && claims ? modemPort : 0;
-    if (link.ConnectionActive(entry)) {
-        connection = entry;
-        Connected = true;
-        Connecting = false;
-        DialedHere = false;
-        return;
-    }
+    const int attempt = ++connectAttempt;
+    QPointer<TDialUpSession> self(this);
+    link.AskConnectionActive(entry, [self, attempt, entry, user, password](bool active) {
+        // An answer after the attempt was given up (or the session freed) is dropped.
+        if (!self || self->connectAttempt != attempt || !self->Connecting)
+            return;
+        if (active)
+            self->Adopt(entry);
+        else
+            self->Dial(entry, user, password);
+    });
+}
+
+void TDialUpSession::Adopt(const QString& entry)
+{
+    connection = entry;
+    Connected = true;
+    Connecting = false;
+    DialedHere = false;
+}
+
+void TDialUpSession::Dial(const QString& entry, const QString& user, const QString& password)
+{
     connection = entry;
     DialedHere = true;
     QPointer<TDialUpSession> self(this);
@@ -56,6 +72,7 @@ void TDialUpSession::DialState(int state, int error)
 
 void TDialUpSession::Disconnected(int error)
 {
+    ++connectAttempt;
     Connecting = false;
     ReleasePort();
     if (error != 0) {
@@ -79,6 +96,8 @@ void TDialUpSession::Disconnected(int error)
 
 void TDialUpSession::Forget()
 {
+    ++connectAttempt;
+    Connecting = false;
     connection.clear();
     Connected = false;
     RetryPending = false;
@@ -89,6 +108,8 @@ void TDialUpSession::Forget()
 
 void TDialUpSession::HangUpHeld()
 {
+    ++connectAttempt;
+    Connecting = false;
     if (!connection.isEmpty())
         link.HangUp(connection);
     connection.clear();

@@ -4,7 +4,8 @@
 // (taken from an alarm job that only waits for calls), the phone-book entry dialled or, when it
 // is already up, adopted; a connection dialled here is hung up after sending, an adopted one is
 // only forgotten. A busy port or a port-already-open error (602) leaves RetryPending set, so the
-// heartbeat dials again on its next tick. Everything runs in the user-interface thread.
+// heartbeat dials again on its next tick. Everything runs in the user-interface thread; the
+// dial-up service's commands are heard when they end, so nothing here waits for them.
 
 #include <QObject>
 #include <QString>
@@ -27,8 +28,8 @@ public:
 
     TDialUpSession(IDialUpLink& link, THooks hooks, QObject* parent = nullptr);
 
-    // Claims the modem port (none when 0) and dials the entry, or adopts its connection when it
-    // is up.
+    // Claims the modem port (none when 0), asks whether the entry's connection is up and then
+    // adopts it or dials the entry; Connecting stays set meanwhile.
     void Connect(int modemPort, const QString& entry, const QString& user, const QString& password);
     // Ends the connection (error 0: as planned) and releases the port.
     void Disconnected(int error);
@@ -50,6 +51,8 @@ public:
     static constexpr int StatusClearMilliseconds = 2000;
 
 private:
+    void Adopt(const QString& entry);
+    void Dial(const QString& entry, const QString& user, const QString& password);
     void ShowStatus(const QString& text) const;
     void ReleasePort();
 
@@ -57,6 +60,7 @@ private:
     int claimedPort = 0; // the modem port while claimed here
     THooks hooks;
     QString connection; // the entry held, empty when none
+    int connectAttempt = 0; // counts attempts and their ends, so that a late answer is known
 };
 
 // The status text of a dial-up state.

@@ -210,6 +210,7 @@ const TSection& CommunicationSection()
          ROW(KVR7000_AdrCommune),
          ROW(KVR7000_AdrRecepteur),
          ROW(Command_Allowed_Hosts),
+         ROW(Command_Max_Connections),
          ARRAY_ROW("FTPHost1", FTPHost, 0),
          ARRAY_ROW("FTPHost2", FTPHost, 1),
          ARRAY_ROW("FTPHost3", FTPHost, 2),

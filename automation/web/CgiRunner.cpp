@@ -5,7 +5,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -15,6 +14,7 @@
 #include <pthread.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -225,6 +225,34 @@ private:
     pid_t pid;
 };
 
+// A descriptor that becomes readable when the process ends; -1 where the system gives none, and
+// the run then looks for the end between short waits.
+class TExitWatch {
+public:
+    explicit TExitWatch(pid_t pid) : fd(int(syscall(SYS_pidfd_open, pid, 0))) {}
+    ~TExitWatch() { TPipe::Close(fd); }
+    TExitWatch(const TExitWatch&) = delete;
+    TExitWatch& operator=(const TExitWatch&) = delete;
+    int Fd() const { return fd; }
+
+private:
+    int fd;
+};
+
+// Reads what a pipe holds now, without waiting for writers that are still around.
+template <typename Take> void DrainPipe(int& fd, char* buffer, size_t size, Take take)
+{
+    if (fd < 0)
+        return;
+    fcntl(fd, F_SETFL, O_NONBLOCK);
+    ssize_t n = 0;
+    while ((n = read(fd, buffer, size)) > 0)
+        if (!take(n))
+            return;
+    if (n == 0 || errno != EAGAIN)
+        TPipe::Close(fd);
+}
+
 pid_t SpawnCgi(const QList<QByteArray>& command, const QByteArray& folder, const QList<QByteArray>& environment,
                TPipe& input, TPipe& output, TPipe& errors, QByteArray& error)
 {
@@ -283,6 +311,7 @@ TCgiOutcome RunCgiProgram(const QList<QByteArray>& command, const QByteArray& fo
     if (pid < 0)
         return outcome;
     TChildProcess child(pid);
+    const TExitWatch exitWatch(pid);
     TPipe::Close(input.Read);
     TPipe::Close(output.Write);
     TPipe::Close(errors.Write);
@@ -299,16 +328,38 @@ TCgiOutcome RunCgiProgram(const QList<QByteArray>& command, const QByteArray& fo
     QByteArray errorText;
     char buffer[8192];
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limits.TimeoutMs);
-    while (output.Read >= 0 || errors.Read >= 0) {
+    // Output and error text; false when the output is too large.
+    auto takeOutput = [&](ssize_t n) {
+        outputBytes += n;
+        if (outputBytes > limits.OutputBytes)
+            return false;
+        if (!refused && !CollectCgiOutput(collector, *entity, buffer, n))
+            refused = true;
+        return true;
+    };
+    auto takeErrors = [&](ssize_t n) {
+        if (errorText.size() < 65536)
+            errorText.append(buffer, qsizetype(n));
+        return true;
+    };
+    // The run is over when the program ends, also while a child it left running in the
+    // background still holds copies of its pipes: what they hold then is the output.
+    bool ended = false;
+    while (!ended && (output.Read >= 0 || errors.Read >= 0)) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0 || stop) {
             outcome.State = TCgiOutcome::TState::TimedOut;
             return outcome;
         }
-        pollfd watched[3] = {{output.Read, POLLIN, 0}, {errors.Read, POLLIN, 0}, {input.Write, POLLOUT, 0}};
-        // Short slices, so that a stopping server is noticed.
-        if (poll(watched, 3, int(std::min<int64_t>(left.count(), 200))) < 0 && errno != EINTR)
+        pollfd watched[4] = {{output.Read, POLLIN, 0},
+                             {errors.Read, POLLIN, 0},
+                             {input.Write, POLLOUT, 0},
+                             {exitWatch.Fd(), POLLIN, 0}};
+        // Short slices, so that a stopping server is noticed (and the end, without an exit watch).
+        const int slice = exitWatch.Fd() >= 0 ? 200 : 20;
+        if (poll(watched, 4, int(std::min<int64_t>(left.count(), slice))) < 0 && errno != EINTR)
             break;
+        ended = exitWatch.Fd() >= 0 ? watched[3].revents != 0 : child.Reap(false);
         if (watched[2].revents) {
             const ssize_t n = write(input.Write, body.constData() + written, size_t(body.size() - written));
             if (n > 0)
@@ -322,23 +373,26 @@ TCgiOutcome RunCgiProgram(const QList<QByteArray>& command, const QByteArray& fo
             const ssize_t n = read(output.Read, buffer, sizeof buffer);
             if (n <= 0) {
                 TPipe::Close(output.Read);
-            } else {
-                outputBytes += n;
-                if (outputBytes > limits.OutputBytes) {
-                    outcome.State = TCgiOutcome::TState::TooLarge;
-                    return outcome;
-                }
-                if (!refused && !CollectCgiOutput(collector, *entity, buffer, n))
-                    refused = true;
+            } else if (!takeOutput(n)) {
+                outcome.State = TCgiOutcome::TState::TooLarge;
+                return outcome;
             }
         }
         if (watched[1].revents) {
             const ssize_t n = read(errors.Read, buffer, sizeof buffer);
             if (n <= 0)
                 TPipe::Close(errors.Read);
-            else if (errorText.size() < 65536)
-                errorText.append(buffer, qsizetype(n));
+            else
+                takeErrors(n);
         }
+    }
+    if (ended) {
+        DrainPipe(output.Read, buffer, sizeof buffer, takeOutput);
+        if (outputBytes > limits.OutputBytes) {
+            outcome.State = TCgiOutcome::TState::TooLarge;
+            return outcome;
+        }
+        DrainPipe(errors.Read, buffer, sizeof buffer, takeErrors);
     }
     while (!child.Reap(false)) {
         if (std::chrono::steady_clock::now() >= deadline || stop) {

@@ -1,6 +1,7 @@
 #include "automation/web/HttpMessage.h"
 
 #include <QDateTime>
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -108,7 +109,7 @@ QByteArray THeaderFields::GetText() const
     QByteArray text;
     for (size_t i = 0; i < names.size(); ++i)
         if (!values[int(i)].isEmpty())
-            text += QByteArray(names[i]) + ": " + values[int(i)] + "\r\n";
+            text += QByteArray(names[i]) + ": " + HeaderLineValue(values[int(i)]) + "\r\n";
     return text;
 }
 
@@ -126,6 +127,12 @@ bool TEntityHeader::SetField(const QByteArray& upperName, const QByteArray& valu
     else
         return THeaderFields::SetField(upperName, value);
     return true;
+}
+
+QByteArray HeaderLineValue(const QByteArray& value)
+{
+    const auto end = std::find_if(value.begin(), value.end(), [](char c) { return c == '\r' || c == '\n'; });
+    return value.left(end - value.begin());
 }
 
 bool ParseHeaderLine(const QByteArray& line, QByteArray& upperName, QByteArray& value)

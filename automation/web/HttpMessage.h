@@ -58,6 +58,10 @@ public:
     QByteArray Location;
 };
 
+// A value as a reply header line may carry it: cut at its first CR or LF, so that no value, from
+// whatever source, adds lines of its own to a reply header.
+QByteArray HeaderLineValue(const QByteArray& value);
+
 // Splits a header line into its name (upper case, without the colon) and value; false for a line
 // shorter than 4 characters.
 bool ParseHeaderLine(const QByteArray& line, QByteArray& upperName, QByteArray& value);

@@ -3,18 +3,19 @@
 #include "automation/web/CgiRunner.h"
 #include "automation/web/ContentTypes.h"
 #include "automation/web/HttpMessage.h"
+#include "automation/web/PageWorkQueue.h"
 #include "automation/web/StaticFiles.h"
 #include "automation/web/WebPages.h"
 #include "core/base/MessageService.h"
 #include "core/base/ServiceRegistry.h"
 
 #include <QDateTime>
-
 #include <arpa/inet.h>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -51,23 +52,54 @@ struct TWebServerState {
     std::condition_variable Changed;  // the live count left or reached 0, or the server stops
     std::set<TConnectionSocket*> Connections;
     int Live = 0;
+    std::map<uint32_t, int> LiveByAddress; // open connections per peer address (network order)
     // Accepted connections waiting for a thread; a thread that ended its connection waits a while
     // for the next one, so a busy server does not start a thread per connection.
     std::deque<std::pair<int, uint32_t>> Accepted;
     int WaitingThreads = 0;
     std::condition_variable ConnectionWaiting;
+    std::unique_ptr<TPageWorkQueue> Pages;
 };
 
 namespace {
 
 // ---- Socket I/O: failures are not raised; they end the connection.
 
-int64_t ReadSocket(TConnectionSocket& socket, char* buffer, int size)
+constexpr int64_t ReadTimedOut = -1;
+
+// Bytes read; 0 when the connection ended or failed; ReadTimedOut when nothing came within
+// timeoutMs (-1: no limit; the watchdog ends a silent connection).
+int64_t ReadSocket(TConnectionSocket& socket, char* buffer, int size, int timeoutMs)
 {
+    if (timeoutMs >= 0) {
+        pollfd watched{socket.Fd, POLLIN, 0};
+        int ready = 0;
+        while ((ready = poll(&watched, 1, timeoutMs)) < 0 && errno == EINTR) {
+        }
+        if (ready == 0)
+            return ReadTimedOut;
+    }
     const ssize_t n = recv(socket.Fd, buffer, size_t(size), 0);
     if (n > 0)
         socket.Idle = 0;
     return n > 0 ? n : 0;
+}
+
+// Whether the peer closed its side of the connection (or it broke), without reading.
+bool PeerLeft(const TConnectionSocket& socket)
+{
+    pollfd watched{socket.Fd, POLLRDHUP, 0};
+    return poll(&watched, 1, 0) > 0 && (watched.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+}
+
+// Gives back the slot of a connection that ends (under the state's lock).
+void ReleaseConnectionSlot(TWebServerState& state, uint32_t peerAddress)
+{
+    if (const auto found = state.LiveByAddress.find(peerAddress);
+        found != state.LiveByAddress.end() && --found->second <= 0)
+        state.LiveByAddress.erase(found);
+    if (--state.Live == 0)
+        state.Changed.notify_all();
 }
 
 bool WriteSocket(TConnectionSocket& socket, const char* bytes, int64_t count)
@@ -170,9 +202,10 @@ private:
     // Sends the reply; false when the connection ends after it.
     bool reply(TExchange& exchange);
     void sendFile(TExchange& exchange, const QByteArray& header);
-    // Runs page work (when there is any) in the user-interface thread and sends its reply.
-    void sendPage(TExchange& exchange, const std::function<std::optional<TWebPageReply>()>& work,
-                  const QByteArray& notFoundText);
+    // Runs page work (when there is any) in the user-interface thread by the request's deadline
+    // and sends its reply; closeAfter: the connection ends after this reply.
+    void sendPage(TExchange& exchange, const TPageWork& work, const TWebPageRequest& request,
+                  const QByteArray& notFoundText, bool closeAfter);
     TWebPageRequest pageRequest(const TExchange& exchange) const;
 
     std::shared_ptr<TWebServerState> state;
@@ -210,8 +243,7 @@ void TConnection::Run()
     std::lock_guard guard(state->Lock);
     state->Connections.erase(&socket);
     ::close(socket.Fd);
-    if (--state->Live == 0)
-        state->Changed.notify_all();
+    ReleaseConnectionSlot(*state, peerAddress);
 }
 
 bool TConnection::readRequest(TExchange& exchange)
@@ -219,10 +251,25 @@ bool TConnection::readRequest(TExchange& exchange)
     const TWebServerLimits& limits = state->Settings.Limits;
     TCollector collector(limits.HeaderBytes);
     bool received = false;
+    // From the request's first byte its header has a deadline, so a client that trickles cannot
+    // hold a connection for as long as it likes.
+    std::chrono::steady_clock::time_point headerDeadline;
     while (!collector.HeaderComplete || !collector.Complete) {
-        const int64_t n = ReadSocket(socket, buffer, IoBufferSize);
+        int waitMs = -1;
+        if (received && !collector.HeaderComplete)
+            waitMs = int(std::max<int64_t>(0, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                  headerDeadline - std::chrono::steady_clock::now())
+                                                  .count()));
+        const int64_t n = ReadSocket(socket, buffer, IoBufferSize, waitMs);
+        if (n == ReadTimedOut) {
+            exchange.Status = 408;
+            return true;
+        }
         if (n <= 0)
             return received;
+        if (!received)
+            headerDeadline =
+                std::chrono::steady_clock::now() + std::chrono::milliseconds(limits.HeaderTimeoutMs);
         received = true;
         if (!collector.Collect(buffer, n)) {
             exchange.Status = 431;
@@ -232,7 +279,8 @@ bool TConnection::readRequest(TExchange& exchange)
             collector.Parsed = true;
             if (!ParseRequestHeader(collector, exchange))
                 return true;
-            const int64_t length = DigitsOr0(exchange.RequestEntity.Field("Content-Length"));
+            // Compared whole: a length beyond 32 bits is too large, not 0.
+            const int64_t length = DigitsSaturated(exchange.RequestEntity.Field("Content-Length"));
             if (length > limits.BodyBytes) {
                 exchange.Status = 413;
                 return true;
@@ -391,7 +439,7 @@ bool TConnection::reply(TExchange& exchange)
     }
     QByteArray statusLine;
     if (!entity.Status.isEmpty()) {
-        statusLine = entity.Status;
+        statusLine = HeaderLineValue(entity.Status);
         bool number = false;
         exchange.Status = statusLine.split(' ').value(0).toInt(&number);
         if (!number || exchange.Status != 200)
@@ -429,20 +477,21 @@ bool TConnection::reply(TExchange& exchange)
         exchange.File.Close();
         const QByteArray scriptFile = state->Settings.WebRoot + exchange.Path;
         const TWebPageRequest request = pageRequest(exchange);
-        std::function<std::optional<TWebPageReply>()> work;
+        TPageWork work;
         if (IWebScriptPageService* pages = TService<IWebScriptPageService>::Get())
             work = [pages, scriptFile, request] { return pages->RunScriptPage(scriptFile, request); };
-        sendPage(exchange, work, header);
+        sendPage(exchange, work, request, header, true);
         return false;
     }
     if (exchange.Status != 404) {
         WriteSocket(socket, head ? header : header + entity.Body);
         return exchange.KeepAlive;
     }
-    std::function<std::optional<TWebPageReply>()> work;
+    const TWebPageRequest request = pageRequest(exchange);
+    TPageWork work;
     if (IWebPageService* pages = TService<IWebPageService>::Get())
-        work = [pages, request = pageRequest(exchange)] { return pages->BuildPage(request); };
-    sendPage(exchange, work, header);
+        work = [pages, request] { return pages->BuildPage(request); };
+    sendPage(exchange, work, request, header, false);
     return exchange.KeepAlive;
 }
 
@@ -471,36 +520,56 @@ void TConnection::sendFile(TExchange& exchange, const QByteArray& header)
 }
 
 // A page's reply; without one, the 404 text page, now with the status 404.
-void TConnection::sendPage(TExchange& exchange, const std::function<std::optional<TWebPageReply>()>& work,
-                           const QByteArray& notFoundText)
+void TConnection::sendPage(TExchange& exchange, const TPageWork& work, const TWebPageRequest& request,
+                           const QByteArray& notFoundText, bool closeAfter)
 {
-    bool timedOut = false;
-    const std::optional<TWebPageReply> page =
-        work ? RunPageWork(work, state->Settings.Limits.PageTimeoutMs, timedOut) : std::nullopt;
-    if (timedOut) {
-        LogProgramLine(QStringLiteral("Web page %1 was not built within %2 ms")
-                           .arg(QString::fromUtf8(exchange.Path))
-                           .arg(state->Settings.Limits.PageTimeoutMs));
-        WriteSocket(socket, StatusPage(503, "The page was not built in time"));
-        exchange.KeepAlive = false;
-        return;
+    std::optional<TWebPageReply> page;
+    if (work) {
+        const auto outcome = state->Pages->Run(
+            work, request.Deadline, [this] { return PeerLeft(socket); }, page);
+        switch (outcome) {
+        case TPageWorkQueue::TOutcome::Built:
+            page = FinishWebPage(std::move(page));
+            break;
+        case TPageWorkQueue::TOutcome::ClientGone:
+            exchange.KeepAlive = false;
+            return;
+        case TPageWorkQueue::TOutcome::Full: // not logged: a flood would fill the log
+            WriteSocket(socket, StatusPage(503, "Too many pages are waiting"));
+            exchange.KeepAlive = false;
+            return;
+        case TPageWorkQueue::TOutcome::TimedOut:
+            LogProgramLine(QStringLiteral("Web page %1 was not built within %2 ms")
+                               .arg(QString::fromUtf8(exchange.Path))
+                               .arg(state->Settings.Limits.PageTimeoutMs));
+            WriteSocket(socket, StatusPage(503, "The page was not built in time"));
+            exchange.KeepAlive = false;
+            return;
+        }
     }
+    if (!page || closeAfter)
+        exchange.KeepAlive = false;
     QByteArray header;
     QByteArray body;
     if (page) {
-        header = BuildPageResponseHeader(page->Body.size(), page->ContentType);
+        header = BuildPageResponseHeader(page->Body.size(), page->ContentType, exchange.KeepAlive);
         body = page->Body;
     } else {
         body = notFoundText + "URL: " + HtmlEscape(exchange.Path) + '?' + HtmlEscape(exchange.Query) + "\r\n";
-        header = BuildPageResponseHeader(body.size(), "text/html", "404 Not Found");
-        exchange.KeepAlive = false;
+        header = BuildPageResponseHeader(body.size(), "text/html", false, "404 Not Found");
     }
     WriteSocket(socket, exchange.Method == "HEAD" ? header : header + body);
 }
 
 TWebPageRequest TConnection::pageRequest(const TExchange& exchange) const
 {
-    return {exchange.Method, exchange.Path, exchange.Query, exchange.RequestEntity.Body, remoteAddress};
+    return {exchange.Method,
+            exchange.Path,
+            exchange.Query,
+            exchange.RequestEntity.Body,
+            remoteAddress,
+            std::chrono::steady_clock::now() +
+                std::chrono::milliseconds(state->Settings.Limits.PageTimeoutMs)};
 }
 
 // Beyond the connection limit the listener answers at once and closes.
@@ -551,13 +620,19 @@ void RunListener(const std::shared_ptr<TWebServerState>& state)
         const int on = 1;
         setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
         std::lock_guard guard(state->Lock);
-        if (state->Stopping || state->Live >= state->Settings.Limits.Connections) {
+        const TWebServerLimits& limits = state->Settings.Limits;
+        const uint32_t address = peer.sin_addr.s_addr;
+        const auto held = state->LiveByAddress.find(address);
+        const int fromAddress = held == state->LiveByAddress.end() ? 0 : held->second;
+        if (state->Stopping || state->Live >= limits.Connections ||
+            fromAddress >= limits.ConnectionsPerAddress) {
             RefuseConnection(fd);
             continue;
         }
+        ++state->LiveByAddress[address];
         if (++state->Live == 1)
             state->Changed.notify_all();
-        state->Accepted.emplace_back(fd, peer.sin_addr.s_addr);
+        state->Accepted.emplace_back(fd, address);
         if (int(state->Accepted.size()) <= state->WaitingThreads) {
             state->ConnectionWaiting.notify_one();
             continue;
@@ -566,7 +641,7 @@ void RunListener(const std::shared_ptr<TWebServerState>& state)
             std::thread(RunConnectionThread, state).detach();
         } catch (const std::system_error&) {
             state->Accepted.pop_back();
-            --state->Live;
+            ReleaseConnectionSlot(*state, address);
             RefuseConnection(fd);
         }
     }
@@ -603,6 +678,7 @@ TWebServer::TWebServer(const TWebServerSettings& settings, THostCache::TResolver
     : state(std::make_shared<TWebServerState>())
 {
     state->Settings = settings;
+    state->Pages = std::make_unique<TPageWorkQueue>(settings.Limits.PageQueue);
     state->Hosts = resolver.NameOf ? std::make_unique<THostCache>(std::move(resolver)) : std::make_unique<THostCache>();
 }
 

@@ -14,11 +14,14 @@
 
 struct TWebServerLimits {
     int64_t HeaderBytes = 64 * 1024;         // beyond: 431
+    int HeaderTimeoutMs = 10000;             // the request header from its first byte; beyond: 408
     int64_t BodyBytes = 16 * 1024 * 1024;    // beyond: 413
     int Connections = 256;                   // beyond: 503
+    int ConnectionsPerAddress = 64;          // open connections of one peer address; beyond: 503
     int CgiTimeoutMs = 60000;                // beyond: the program is killed, 504
     int64_t CgiOutputBytes = 64 * 1024 * 1024;  // beyond: 500
     int PageTimeoutMs = 30000;               // built-in and script pages; beyond: 503
+    int PageQueue = 32;                      // pages waiting for the user-interface thread; beyond: 503
     int IdleCheckMs = 60000;                 // the watchdog's wake-up interval
     int IdleWakeUps = 5;                     // silent wake-ups before a connection is shut down
 };

@@ -25,6 +25,20 @@ int64_t DigitsOr0(const QByteArray& text)
     return value > INT32_MAX ? 0 : value;
 }
 
+int64_t DigitsSaturated(const QByteArray& text)
+{
+    if (!IsDigits(text))
+        return 0;
+    int64_t value = 0;
+    for (const char c : text) {
+        const int digit = c - '0';
+        if (value > (INT64_MAX - digit) / 10)
+            return INT64_MAX;
+        value = value * 10 + digit;
+    }
+    return value;
+}
+
 int StrToPort(const QByteArray& text)
 {
     if (text.size() > 9 || !IsDigits(text))

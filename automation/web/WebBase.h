@@ -42,6 +42,9 @@ int32_t ClampUnixTime(int64_t seconds);
 bool IsDigits(const QByteArray& text);
 // The value of an all-digit text; 0 for anything else (also for values beyond 32 bits).
 int64_t DigitsOr0(const QByteArray& text);
+// The value of an all-digit text of any length, held at INT64_MAX; 0 for anything else. For
+// lengths from outside, which must be compared with their limit however large they are.
+int64_t DigitsSaturated(const QByteArray& text);
 
 // A sorted collection of key/value entries under its own lock, searched by binary search. It
 // holds at most Limit entries; at the limit the oldest entry makes room for a new one. Its

@@ -193,9 +193,11 @@ void ParseResolution(const QString& text, int& width, int& height)
         height = 480;
 }
 
-QByteArray BuildDataGraphPage(int workspace, const QString& station, const QString& sensor, const QByteArray& sid,
-                              double start, double end, const QString& resolution)
+QByteArray BuildDataGraphPage(int workspace, const QString& station, const QString& sensor,
+                              const QByteArray& sid, double start, double end, const QString& resolution,
+                              const QString& yMin, const QString& yMax)
 {
+    const QByteArray range = "&ymin=" + UrlValue(yMin) + "&ymax=" + UrlValue(yMax);
     int width = 640;
     int height = 480;
     ParseResolution(resolution, width, height);
@@ -206,13 +208,13 @@ QByteArray BuildDataGraphPage(int workspace, const QString& station, const QStri
         return "&start=" + FormatYYYYMMDD(from).toLatin1() + "&end=" + FormatYYYYMMDD(to).toLatin1();
     };
     auto shifted = [&](double by, const char* text) {
-        return HtmlLink("DATA.HTM?" + sensorArgs + "&res=" + UrlValue(resolution) + period(start + by, end + by) +
-                            "&YMin=0&YMax=0&sid=" + UrlValue(sid),
+        return HtmlLink("DATA.HTM?" + sensorArgs + "&res=" + UrlValue(resolution) +
+                            period(start + by, end + by) + range + "&sid=" + UrlValue(sid),
                         QLatin1String(text));
     };
     const QByteArray picture = "GRAPH.HTM?" + sensorArgs + "&width=" + QByteArray::number(width) +
-                               "&height=" + QByteArray::number(height) + period(start, end) +
-                               "&YMin=0&YMax=0&sid=" + UrlValue(sid);
+                               "&height=" + QByteArray::number(height) + period(start, end) + range +
+                               "&sid=" + UrlValue(sid);
     return PageHead(QStringLiteral("VANTOR 3 ") + LangText(SensorTextId)) +
            "<BODY><H1 align=\"center\">VANTOR 3</H1>\r\n<TABLE align=\"center\"><TR><TD>" + shifted(-span, "<<") +
            "</TD><TD><IMG src=\"" + HtmlEscape(picture) + "\" width=\"" + QByteArray::number(width) +

@@ -17,9 +17,10 @@ QByteArray BuildSensorPage(int workspace, const QString& station, const QString&
 QByteArray BuildDataTablePage(int workspace, const QString& station, const QString& sensor, double start,
                               double end);
 // The page around the sensor's graph picture ("GRAPH.HTM") with links one span back and forth;
-// resolution as "640x480".
-QByteArray BuildDataGraphPage(int workspace, const QString& station, const QString& sensor, const QByteArray& sid,
-                              double start, double end, const QString& resolution);
+// resolution as "640x480"; yMin and yMax the value range the form asked for, passed on as given.
+QByteArray BuildDataGraphPage(int workspace, const QString& station, const QString& sensor,
+                              const QByteArray& sid, double start, double end, const QString& resolution,
+                              const QString& yMin, const QString& yMax);
 // Width and height of a resolution text: the number before "x" (640 when unreadable) and the up
 // to 5 characters after it (480 when unreadable).
 void ParseResolution(const QString& text, int& width, int& height);

@@ -70,20 +70,35 @@ TSensorGraphRequest FirstCurveRequest(const TWebMultigraph& graph, const TMultiG
 
 }  // namespace
 
-std::optional<QByteArray> RenderMultigraphGif(const TWebMultigraph& graph)
+struct TOpenMultigraph {
+    TWebMultigraph Graph;
+    TMultiGraphRow Row;
+    std::vector<TCurveSeries> Curves; // the first curve's series first
+};
+
+std::shared_ptr<TOpenMultigraph> OpenMultigraph(const TWebMultigraph& graph)
 {
     const QString folder = WorkspaceFolder(graph.Workspace);
-    TMultiGraphRow row;
+    auto opened = std::make_shared<TOpenMultigraph>();
+    opened->Graph = graph;
+    TMultiGraphRow& row = opened->Row;
     if (folder.isEmpty() || !ReadMultiGraphRow(folder, graph.Workspace, graph.Name, row) || row.Curves.isEmpty())
-        return std::nullopt;
-    std::vector<TCurveSeries> curves;
+        return nullptr;
     for (const TMultiGraphCurve& curve : row.Curves) {
         TCurveSeries series = OpenCurve(graph.Workspace, curve);
         if (series.Cursor)
-            curves.push_back(std::move(series));
-        else if (curves.empty())
-            return std::nullopt;  // without its first curve the configuration does not open
+            opened->Curves.push_back(std::move(series));
+        else if (opened->Curves.empty())
+            return nullptr; // without its first curve the configuration does not open
     }
+    return opened;
+}
+
+std::optional<QByteArray> DrawMultigraphGif(TOpenMultigraph& opened)
+{
+    const TWebMultigraph& graph = opened.Graph;
+    const TMultiGraphRow& row = opened.Row;
+    std::vector<TCurveSeries>& curves = opened.Curves;
     QImage image(graph.Width, graph.Height, QImage::Format_RGB32);
     if (image.isNull())
         return std::nullopt;

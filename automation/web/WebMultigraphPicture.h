@@ -7,7 +7,14 @@
 #include "automation/web/WebDataPages.h"
 
 #include <QByteArray>
+#include <memory>
 #include <optional>
 
+// A configuration with the series of its curves opened. Opening reads the workspace's lists and
+// belongs in the user-interface thread; drawing needs nothing of that thread.
+struct TOpenMultigraph;
+
 // Nothing when the configuration does not exist or its first curve cannot be read.
-std::optional<QByteArray> RenderMultigraphGif(const TWebMultigraph& graph);
+std::shared_ptr<TOpenMultigraph> OpenMultigraph(const TWebMultigraph& graph);
+// Nothing when the picture cannot be made.
+std::optional<QByteArray> DrawMultigraphGif(TOpenMultigraph& opened);

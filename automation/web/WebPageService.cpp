@@ -35,7 +35,9 @@ constexpr int LoggedOutTextId = 939;
 
 constexpr int TableTextId = 312;
 constexpr int GraphicTextId = 118;
-constexpr int LargestPicture = 4096;  // pixels per side of a graph picture a browser may ask for
+// Pixels per side of a graph picture a browser may ask for: larger ones cost seconds of drawing and
+// encoding for one request.
+constexpr int LargestPicture = 2048;
 
 // The request's values, checked: a workspace outside 1..99 is 0, a station that is not all digits
 // or a sensor that is not all letters and digits is empty, so neither can name a folder.
@@ -204,13 +206,26 @@ TWebMultigraph ReadMultigraphParameters(const TPageParameters& p, const QByteArr
     return graph;
 }
 
+// The configuration's series are opened here; the picture is drawn by the connection.
 std::optional<TWebPageReply> MultigraphPictureReply(const TPageParameters& p, const QByteArray& query)
 {
     if (p.Workspace == 0)
         return std::nullopt;
-    if (std::optional<QByteArray> gif = RenderMultigraphGif(ReadMultigraphParameters(p, query)))
-        return TWebPageReply{"image/gif", *gif};
-    return std::nullopt;
+    std::shared_ptr<TOpenMultigraph> opened = OpenMultigraph(ReadMultigraphParameters(p, query));
+    if (!opened)
+        return std::nullopt;
+    TWebPageReply reply;
+    reply.Outside = [opened]() -> std::optional<TWebPageReply> {
+        if (std::optional<QByteArray> gif = DrawMultigraphGif(*opened))
+            return TWebPageReply{"image/gif", *gif};
+        return std::nullopt;
+    };
+    return reply;
+}
+
+QString DecodedParameter(const QByteArray& query, const QByteArray& name)
+{
+    return QString::fromUtf8(UrlDecodeValue(QueryParameter(query, name)));
 }
 
 // The data page that the decoded submit value asks for; nothing for a value no page has.
@@ -220,18 +235,19 @@ std::optional<TWebPageReply> DataReply(const TPageParameters& p, const QByteArra
     const QString submit = QString::fromUtf8(UrlDecodeValue(rawSubmit));
     // "GR%E1FICA": the Spanish button's text as browsers send it.
     if (submit.isEmpty() || submit == LangText(GraphicTextId) || rawSubmit.toUpper() == "GR%E1FICA")
-        return HtmlReply(BuildDataGraphPage(p.Workspace, p.Station, p.Sensor, p.Sid,
-                                            ParseYYYYMMDD(QString::fromLatin1(p.Start)),
-                                            ParseYYYYMMDD(QString::fromLatin1(p.End)),
-                                            QString::fromUtf8(UrlDecodeValue(QueryParameter(query, "res")))));
+        return HtmlReply(BuildDataGraphPage(
+            p.Workspace, p.Station, p.Sensor, p.Sid, ParseYYYYMMDD(QString::fromLatin1(p.Start)),
+            ParseYYYYMMDD(QString::fromLatin1(p.End)), DecodedParameter(query, "res"),
+            DecodedParameter(query, "ymin"), DecodedParameter(query, "ymax")));
     if (submit == LangText(TableTextId))
         return HtmlReply(BuildDataTablePage(p.Workspace, p.Station, p.Sensor, ParseYYYYMMDD(QString::fromLatin1(p.Start)),
                                             ParseYYYYMMDD(QString::fromLatin1(p.End))));
     if (submit == QLatin1String("XML"))
-        return HtmlReply(BuildDataXml(p.Workspace, p.Station, p.Sensor,
-                                      QString::fromUtf8(UrlDecodeValue(QueryParameter(query, "stylesheet"))),
-                                      ParseYYYYMMDD(QString::fromLatin1(p.Start)),
-                                      ParseYYYYMMDD(QString::fromLatin1(p.End))));
+        return TWebPageReply{"text/xml; charset=utf-8",
+                             BuildDataXml(p.Workspace, p.Station, p.Sensor,
+                                          DecodedParameter(query, "stylesheet"),
+                                          ParseYYYYMMDD(QString::fromLatin1(p.Start)),
+                                          ParseYYYYMMDD(QString::fromLatin1(p.End)))};
     if (submit == QLatin1String("text"))
         return TWebPageReply{"text/plain", BuildDataTextListing(p.Workspace, p.Station, p.Sensor,
                                                                 QString::fromLatin1(p.Start),
@@ -251,55 +267,6 @@ void AcknowledgeWebAlarm(const QByteArray& query)
     bool number = false;
     const int value = id.toInt(&number);
     AlarmList->AcknowledgeAlarm(number ? value : -1, true);
-}
-
-QString DecodedParameter(const QByteArray& query, const QByteArray& name)
-{
-    return QString::fromUtf8(UrlDecodeValue(QueryParameter(query, name)));
-}
-
-// The job pages; nothing while the job side has not registered them.
-std::optional<TWebPageReply> JobReply(const QByteArray& path, const TPageParameters& p, const QByteArray& query)
-{
-    IWebJobPages* jobs = TService<IWebJobPages>::Get();
-    if (!jobs)
-        return std::nullopt;
-    const QString jobId = DecodedParameter(query, "job_id");
-    if (path == "/JOBS.HTM")
-        return HtmlReply(jobs->BuildJobsPage(p.Sid));
-    if (path == "/JOBPROTOCOL.HTM")
-        return HtmlReply(jobs->BuildJobProtocolPage(jobId, p.Sid));
-    if (path == "/EDITJOB.HTM")
-        return HtmlReply(jobs->BuildEditJobPage(jobId, p.Sid));
-    if (path == "/SETJOBCONFIG.HTM") {
-        jobs->SetWebJobCycle(DecodedParameter(query, "type"), DecodedParameter(query, "cycle"), jobId);
-        return HtmlReply(jobs->BuildJobsPage(p.Sid));
-    }
-    if (path == "/TRIGGERJOB.HTM") {
-        jobs->TriggerWebJob(jobId);
-        return HtmlReply(jobs->BuildJobsPage(p.Sid));
-    }
-    return std::nullopt;
-}
-
-// The monitoring pages: alarms, archive, alarm levels, redundant sensors, alive check.
-std::optional<TWebPageReply> StatusReply(const QByteArray& path, const TPageParameters& p, const QByteArray& query)
-{
-    if (path == "/ALARMS.HTM")
-        return HtmlReply(BuildAlarmsPage(p.Sid));
-    if (path == "/MSGACK.HTM") {
-        AcknowledgeWebAlarm(query);
-        return HtmlReply(BuildAlarmsPage(p.Sid));
-    }
-    if (path == "/ALARMSARCHIVE.HTM")
-        return HtmlReply(BuildAlarmArchivePage(DecodedParameter(query, "range"), p.Sid));
-    if (path == "/ALARMLEVELS.HTM")
-        return HtmlReply(BuildAlarmLevelsPage(int(std::min<int64_t>(DigitsOr0(QueryParameter(query, "level")), 7)), p.Sid));
-    if (path == "/REDSENSORS.HTM")
-        return HtmlReply(BuildRedundantSensorsPage());
-    if (path == "/ALIVECHECK.HTM")
-        return HtmlReply(BuildAliveCheckPage());
-    return JobReply(path, p, query);
 }
 
 // The value range of a graph picture: 0 and 0 (automatic) unless both are given, read in turn
@@ -323,9 +290,12 @@ void ReadValueRange(const QByteArray& query, float& min, float& max)
 }
 
 // The sensor's graph as a GIF picture; nothing for a sensor that is not listed or cannot be drawn.
+// The sensor is chosen here; drawing and encoding need nothing of the user-interface thread and are
+// left to the connection.
 std::optional<TWebPageReply> GraphPictureReply(const TPageParameters& p, const QByteArray& query)
 {
-    if (p.Workspace == 0 || !IsListedSensor(p.Workspace, p.Station, p.Sensor))
+    const QString folder = p.Workspace == 0 ? QString() : WorkspaceFolder(p.Workspace);
+    if (folder.isEmpty() || !IsListedSensor(p.Workspace, p.Station, p.Sensor))
         return std::nullopt;
     TSensorGraphRequest request;
     request.Station = p.Station;
@@ -335,10 +305,26 @@ std::optional<TWebPageReply> GraphPictureReply(const TPageParameters& p, const Q
     request.Start = ParseYYYYMMDD(QString::fromLatin1(p.Start));
     request.End = ParseYYYYMMDD(QString::fromLatin1(p.End));
     ReadValueRange(query, request.Min, request.Max);
-    const TSensorGraphResult graph = RenderSensorGraph(p.Workspace, request);
-    if (!graph.Ok)
-        return std::nullopt;
-    return TWebPageReply{"image/gif", graph.Gif};
+    TWebPageReply reply;
+    reply.Outside = [folder, request]() -> std::optional<TWebPageReply> {
+        const TSensorGraphResult graph = RenderSensorGraphToImage(folder, request);
+        if (!graph.Ok)
+            return std::nullopt;
+        return TWebPageReply{"image/gif", graph.Gif};
+    };
+    return reply;
+}
+
+// A job page; nothing while the job side has not registered them.
+template <typename Build> std::optional<TWebPageReply> JobReply(Build build)
+{
+    IWebJobPages* jobs = TService<IWebJobPages>::Get();
+    return jobs ? std::optional(HtmlReply(build(*jobs))) : std::nullopt;
+}
+
+QString JobId(const TWebPageRequest& request)
+{
+    return DecodedParameter(request.Query, "job_id");
 }
 
 bool OutsideSessionGate(const QByteArray& path)
@@ -346,56 +332,118 @@ bool OutsideSessionGate(const QByteArray& path)
     return path == "/LOGIN.HTM" || path == "/GETSID.HTM" || path == "/CHECKLOG.HTM";
 }
 
+using TRequest = const TWebPageRequest&;
+using TParameters = const TPageParameters&;
+using TReply = std::optional<TWebPageReply>;
+
+struct TBuiltInPage {
+    const char* Path; // upper case
+    TReply (*Build)(TRequest request, TParameters p);
+};
+
+const TBuiltInPage BuiltInPages[] = {
+    {"/LOGIN.HTM", [](TRequest, TParameters) -> TReply { return HtmlReply(BuildLoginPage()); }},
+    {"/GETSID.HTM", [](TRequest r, TParameters) -> TReply { return GetSidReply(r); }},
+    {"/CHECKLOG.HTM", [](TRequest r, TParameters) -> TReply { return CheckLogReply(r); }},
+    {"/LOGOUT.HTM", [](TRequest, TParameters p) -> TReply { return LogoutReply(p.Sid); }},
+    {"/VANTOR3.HTM", [](TRequest, TParameters p) -> TReply { return HtmlReply(BuildFramePage(p.Sid)); }},
+    {"/NAVBAR.HTM", [](TRequest, TParameters p) -> TReply { return NavigationBarReply(p.Sid); }},
+    {"/WORKSPACES.HTM",
+     [](TRequest, TParameters p) -> TReply { return HtmlReply(BuildWorkspacesPage(p.Sid)); }},
+    {"/REGIONS.HTM",
+     [](TRequest, TParameters p) -> TReply { return HtmlReply(BuildRegionsPage(p.Workspace, p.Sid)); }},
+    {"/STATIONS.HTM",
+     [](TRequest, TParameters p) -> TReply {
+         return HtmlReply(BuildStationsPage(p.Workspace, p.Region, p.Sid));
+     }},
+    {"/SENSORS.HTM",
+     [](TRequest, TParameters p) -> TReply {
+         return HtmlReply(BuildSensorsPage(p.Workspace, p.Station, p.Sid));
+     }},
+    {"/SENSOR.HTM",
+     [](TRequest, TParameters p) -> TReply {
+         return HtmlReply(BuildSensorPage(p.Workspace, p.Station, p.Sensor, p.Sid));
+     }},
+    {"/DATA.HTM", [](TRequest r, TParameters p) -> TReply { return DataReply(p, r.Query); }},
+    {"/GRAPH.HTM", [](TRequest r, TParameters p) -> TReply { return GraphPictureReply(p, r.Query); }},
+    {"/MULTIGRAPH.HTM",
+     [](TRequest r, TParameters p) -> TReply {
+         return HtmlReply(BuildMultigraphPage(ReadMultigraphParameters(p, r.Query), p.Sid));
+     }},
+    {"/MULTIGRAPH.GIF",
+     [](TRequest r, TParameters p) -> TReply { return MultigraphPictureReply(p, r.Query); }},
+    {"/DBOVERVIEW.HTM",
+     [](TRequest r, TParameters p) -> TReply {
+         return HtmlReply(
+             BuildDatabaseOverview(p.Workspace, DecodedParameter(r.Query, "range"), p.Station, p.Sid));
+     }},
+    {"/TREEVIEW.HTM", [](TRequest, TParameters p) -> TReply { return TreeViewReply(p); }},
+    {"/TREEVIEW.GIF", [](TRequest, TParameters p) -> TReply { return TreePictureReply(p); }},
+    {"/STATION.JPG",
+     [](TRequest, TParameters p) -> TReply { return StationPictureReply(p, "station.jpg", "station.bmp"); }},
+    {"/STATIONMAP.JPG",
+     [](TRequest, TParameters p) -> TReply { return StationPictureReply(p, "map.jpg", "map.bmp"); }},
+    {"/ALARMS.HTM", [](TRequest, TParameters p) -> TReply { return HtmlReply(BuildAlarmsPage(p.Sid)); }},
+    {"/MSGACK.HTM",
+     [](TRequest r, TParameters p) -> TReply {
+         AcknowledgeWebAlarm(r.Query);
+         return HtmlReply(BuildAlarmsPage(p.Sid));
+     }},
+    {"/ALARMSARCHIVE.HTM",
+     [](TRequest r, TParameters p) -> TReply {
+         return HtmlReply(BuildAlarmArchivePage(DecodedParameter(r.Query, "range"), p.Sid));
+     }},
+    {"/ALARMLEVELS.HTM",
+     [](TRequest r, TParameters p) -> TReply {
+         const int level = int(std::min<int64_t>(DigitsOr0(QueryParameter(r.Query, "level")), 7));
+         return HtmlReply(BuildAlarmLevelsPage(level, p.Sid));
+     }},
+    {"/REDSENSORS.HTM",
+     [](TRequest, TParameters) -> TReply { return HtmlReply(BuildRedundantSensorsPage()); }},
+    {"/ALIVECHECK.HTM", [](TRequest, TParameters) -> TReply { return HtmlReply(BuildAliveCheckPage()); }},
+    {"/JOBS.HTM",
+     [](TRequest, TParameters p) -> TReply {
+         return JobReply([&](IWebJobPages& jobs) { return jobs.BuildJobsPage(p.Sid); });
+     }},
+    {"/JOBPROTOCOL.HTM",
+     [](TRequest r, TParameters p) -> TReply {
+         return JobReply([&](IWebJobPages& jobs) { return jobs.BuildJobProtocolPage(JobId(r), p.Sid); });
+     }},
+    {"/EDITJOB.HTM",
+     [](TRequest r, TParameters p) -> TReply {
+         return JobReply([&](IWebJobPages& jobs) { return jobs.BuildEditJobPage(JobId(r), p.Sid); });
+     }},
+    {"/SETJOBCONFIG.HTM",
+     [](TRequest r, TParameters p) -> TReply {
+         return JobReply([&](IWebJobPages& jobs) {
+             jobs.SetWebJobCycle(DecodedParameter(r.Query, "type"), DecodedParameter(r.Query, "cycle"),
+                                 JobId(r));
+             return jobs.BuildJobsPage(p.Sid);
+         });
+     }},
+    {"/TRIGGERJOB.HTM",
+     [](TRequest r, TParameters p) -> TReply {
+         return JobReply([&](IWebJobPages& jobs) {
+             jobs.TriggerWebJob(JobId(r));
+             return jobs.BuildJobsPage(p.Sid);
+         });
+     }},
+};
+
 }  // namespace
 
 std::optional<TWebPageReply> TBuiltInWebPages::BuildPage(const TWebPageRequest& request)
 {
     const QByteArray path = request.Path.toUpper();
+    const auto page = std::find_if(std::begin(BuiltInPages), std::end(BuiltInPages),
+                                   [&](const TBuiltInPage& candidate) { return path == candidate.Path; });
+    // A path no page has is a path nothing serves, with or without a session.
+    if (page == std::end(BuiltInPages))
+        return std::nullopt;
     const TPageParameters p = ReadPageParameters(request.Query);
     if (WebLoginRequired() && !OutsideSessionGate(path) && !IsValidWebSession(p.Sid))
         return HtmlReply(InvalidSessionPage(LanguageOffset()));
-    if (path == "/LOGIN.HTM")
-        return HtmlReply(BuildLoginPage());
-    if (path == "/GETSID.HTM")
-        return GetSidReply(request);
-    if (path == "/CHECKLOG.HTM")
-        return CheckLogReply(request);
-    if (path == "/LOGOUT.HTM")
-        return LogoutReply(p.Sid);
-    if (path == "/VANTOR3.HTM")
-        return HtmlReply(BuildFramePage(p.Sid));
-    if (path == "/NAVBAR.HTM")
-        return NavigationBarReply(p.Sid);
-    if (path == "/WORKSPACES.HTM")
-        return HtmlReply(BuildWorkspacesPage(p.Sid));
-    if (path == "/REGIONS.HTM")
-        return HtmlReply(BuildRegionsPage(p.Workspace, p.Sid));
-    if (path == "/STATIONS.HTM")
-        return HtmlReply(BuildStationsPage(p.Workspace, p.Region, p.Sid));
-    if (path == "/SENSORS.HTM")
-        return HtmlReply(BuildSensorsPage(p.Workspace, p.Station, p.Sid));
-    if (path == "/SENSOR.HTM")
-        return HtmlReply(BuildSensorPage(p.Workspace, p.Station, p.Sensor, p.Sid));
-    if (path == "/DATA.HTM")
-        return DataReply(p, request.Query);
-    if (path == "/GRAPH.HTM")
-        return GraphPictureReply(p, request.Query);
-    if (path == "/MULTIGRAPH.HTM")
-        return HtmlReply(BuildMultigraphPage(ReadMultigraphParameters(p, request.Query), p.Sid));
-    if (path == "/MULTIGRAPH.GIF")
-        return MultigraphPictureReply(p, request.Query);
-    if (path == "/DBOVERVIEW.HTM")
-        return HtmlReply(BuildDatabaseOverview(p.Workspace, DecodedParameter(request.Query, "range"), p.Station,
-                                               p.Sid));
-    if (path == "/TREEVIEW.HTM")
-        return TreeViewReply(p);
-    if (path == "/TREEVIEW.GIF")
-        return TreePictureReply(p);
-    if (path == "/STATION.JPG")
-        return StationPictureReply(p, "station.jpg", "station.bmp");
-    if (path == "/STATIONMAP.JPG")
-        return StationPictureReply(p, "map.jpg", "map.bmp");
-    return StatusReply(path, p, request.Query);
+    return page->Build(request, p);
 }
 
 void RegisterWebPageService(bool on)

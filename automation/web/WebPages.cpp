@@ -2,71 +2,73 @@
 
 #include "automation/web/HttpMessage.h"
 #include "automation/web/WebBase.h"
-#include "core/base/MessageService.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
-#include <QThread>
+#include <algorithm>
 #include <cctype>
 #include <condition_variable>
-#include <memory>
 #include <mutex>
+#include <thread>
 
 namespace {
 
-std::optional<TWebPageReply> RunGuarded(const std::function<std::optional<TWebPageReply>()>& work)
-{
-    try {
-        return work();
-    } catch (const std::exception& error) {
-        LogProgramLine(QStringLiteral("Web page failed: %1").arg(QString::fromUtf8(error.what())));
-    } catch (...) {
-        LogProgramLine(QStringLiteral("Web page failed"));
+// At most as many pictures are drawn at once as the machine has processors, so a flood of picture
+// requests cannot take all of its memory.
+class TOutsideWorkSlots {
+public:
+    TOutsideWorkSlots() : free(int(std::max(2u, std::thread::hardware_concurrency()))) {}
+    void Acquire()
+    {
+        std::unique_lock lock(mutex);
+        released.wait(lock, [this] { return free > 0; });
+        --free;
     }
-    return std::nullopt;
-}
+    void Release()
+    {
+        {
+            std::lock_guard guard(mutex);
+            ++free;
+        }
+        released.notify_one();
+    }
+    // Holds one slot while it lives.
+    class TSlot {
+    public:
+        explicit TSlot(TOutsideWorkSlots& pool) : owner(pool) { owner.Acquire(); }
+        ~TSlot() { owner.Release(); }
+        TSlot(const TSlot&) = delete;
+        TSlot& operator=(const TSlot&) = delete;
+
+    private:
+        TOutsideWorkSlots& owner;
+    };
+
+private:
+    std::mutex mutex;
+    std::condition_variable released;
+    int free;
+};
 
 }  // namespace
 
-std::optional<TWebPageReply> RunPageWork(const std::function<std::optional<TWebPageReply>()>& work, int timeoutMs,
-                                         bool& timedOut)
+std::optional<TWebPageReply> FinishWebPage(std::optional<TWebPageReply> page)
 {
-    timedOut = false;
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app || QThread::currentThread() == app->thread())
-        return RunGuarded(work);
-    // Shared with the queued call, which may still run after the wait gave up.
-    struct TCall {
-        std::mutex Lock;
-        std::condition_variable Done;
-        bool Finished = false;
-        std::optional<TWebPageReply> Reply;
-    };
-    auto call = std::make_shared<TCall>();
-    QMetaObject::invokeMethod(
-        app,
-        [call, work] {
-            std::optional<TWebPageReply> reply = RunGuarded(work);
-            std::lock_guard guard(call->Lock);
-            call->Reply = std::move(reply);
-            call->Finished = true;
-            call->Done.notify_all();
-        },
-        Qt::QueuedConnection);
-    std::unique_lock lock(call->Lock);
-    if (!call->Done.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return call->Finished; })) {
-        timedOut = true;
-        return std::nullopt;
+    static TOutsideWorkSlots pictureSlots;
+    while (page && page->Outside) {
+        const auto outside = std::move(page->Outside);
+        const TOutsideWorkSlots::TSlot slot(pictureSlots);
+        page = outside();
     }
-    return std::move(call->Reply);
+    return page;
 }
 
-QByteArray BuildPageResponseHeader(int64_t length, const QByteArray& contentType, const QByteArray& statusLine)
+QByteArray BuildPageResponseHeader(int64_t length, const QByteArray& contentType, bool keepAlive,
+                                   const QByteArray& statusLine)
 {
     const QByteArray now = FormatHttpDate(QDateTime::currentSecsSinceEpoch());
-    return "HTTP/1.0 " + statusLine + "\r\nConnection: Keep-Alive\r\nDate: " + now +
-           "\r\nServer: VANTOR3Qel\r\nContent-Length: " + QByteArray::number(length) +
-           "\r\nContent-Type: " + contentType + "\r\nLast-Modified: " + now + "\r\n\r\n";
+    return "HTTP/1.0 " + HeaderLineValue(statusLine) + (keepAlive ? "\r\nConnection: Keep-Alive" : "") +
+           "\r\nDate: " + now + "\r\nServer: VANTOR3Qel\r\nContent-Length: " + QByteArray::number(length) +
+           "\r\nContent-Type: " + HeaderLineValue(contentType) + "\r\nLast-Modified: " + now + "\r\n\r\n";
 }
 
 QByteArray QueryParameter(const QByteArray& query, const QByteArray& name)

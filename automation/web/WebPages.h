@@ -5,8 +5,10 @@
 // registered the server answers such paths as paths nothing serves.
 
 #include <QByteArray>
+#include <chrono>
 #include <functional>
 #include <optional>
+#include <utility>
 
 struct TWebPageRequest {
     QByteArray Method;
@@ -14,11 +16,23 @@ struct TWebPageRequest {
     QByteArray Query;  // as received
     QByteArray Body;
     QByteArray RemoteAddress;
+    // When the page's time runs out; a script page is stopped then.
+    std::chrono::steady_clock::time_point Deadline = std::chrono::steady_clock::time_point::max();
 };
 
 struct TWebPageReply {
+    TWebPageReply() = default;
+    TWebPageReply(QByteArray contentType, QByteArray body)
+        : ContentType(std::move(contentType)), Body(std::move(body))
+    {
+    }
+
     QByteArray ContentType = "text/html";
     QByteArray Body;
+    // Work that needs nothing of the user-interface thread (drawing and encoding a picture whose
+    // data that thread chose): the connection thread runs it, and its reply is sent in place of
+    // this one.
+    std::function<std::optional<TWebPageReply>()> Outside;
 };
 
 class IWebPageService {
@@ -43,11 +57,11 @@ QByteArray QueryParameter(const QByteArray& query, const QByteArray& name);
 // Every "%" with two hex digits after it becomes that byte; everything else stays.
 QByteArray UrlDecodeValue(const QByteArray& text);
 
-// Runs page work in the user-interface thread (directly when called there, or when there is no
-// application) and waits for it at most timeoutMs. Nothing when the time ran out (timedOut set)
-// or the work gave nothing; an exception of the work is logged and gives nothing.
-std::optional<TWebPageReply> RunPageWork(const std::function<std::optional<TWebPageReply>()>& work, int timeoutMs,
-                                         bool& timedOut);
+// The page as it is sent: a reply that leaves work outside the user-interface thread is replaced by
+// that work's reply. Runs in the caller's thread.
+std::optional<TWebPageReply> FinishWebPage(std::optional<TWebPageReply> page);
 
-// The header of every built-in page, picture and script page reply.
-QByteArray BuildPageResponseHeader(int64_t length, const QByteArray& contentType, const QByteArray& statusLine = "200 OK");
+// The header of every built-in page, picture and script page reply; "Connection: Keep-Alive" only
+// when the connection stays open after it.
+QByteArray BuildPageResponseHeader(int64_t length, const QByteArray& contentType, bool keepAlive,
+                                   const QByteArray& statusLine = "200 OK");

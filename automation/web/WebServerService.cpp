@@ -1,5 +1,6 @@
 #include "automation/web/WebServerService.h"
 
+#include "automation/web/WebRootPictures.h"
 #include "automation/web/WebUsers.h"
 #include "core/base/MessageService.h"
 #include "core/base/ProgramFolder.h"
@@ -29,7 +30,12 @@ public:
         if (server)
             return true;
         LoadWebUserList();
-        auto candidate = std::make_unique<TWebServer>(ReadWebServerSettings(ProgramParameters(QCoreApplication::arguments())));
+        const TWebServerSettings settings =
+            ReadWebServerSettings(ProgramParameters(QCoreApplication::arguments()));
+        if (!WriteWebRootPictures(QString::fromUtf8(settings.WebRoot)))
+            LogProgramLine(QStringLiteral("Web server: the pictures of %1 could not be written")
+                               .arg(QString::fromUtf8(settings.WebRoot)));
+        auto candidate = std::make_unique<TWebServer>(settings);
         QString error;
         if (!candidate->Start(error)) {
             LogProgramLine(QStringLiteral("Web server: %1").arg(error));
@@ -65,11 +71,14 @@ TWebServerLimits ReadWebServerLimits()
     if (!registry.OpenKey(SettingsRootKey + LimitsKey, false))
         return limits;
     ReadLimit(registry, "HeaderBytes", limits.HeaderBytes);
+    ReadLimit(registry, "HeaderTimeoutMs", limits.HeaderTimeoutMs);
     ReadLimit(registry, "BodyBytes", limits.BodyBytes);
     ReadLimit(registry, "Connections", limits.Connections);
+    ReadLimit(registry, "ConnectionsPerAddress", limits.ConnectionsPerAddress);
     ReadLimit(registry, "CgiTimeoutMs", limits.CgiTimeoutMs);
     ReadLimit(registry, "CgiOutputBytes", limits.CgiOutputBytes);
     ReadLimit(registry, "PageTimeoutMs", limits.PageTimeoutMs);
+    ReadLimit(registry, "PageQueue", limits.PageQueue);
     return limits;
 }
 

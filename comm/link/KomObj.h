@@ -127,8 +127,10 @@ public:
     // The whole ring memory ("F1001"), stored as a raw file.
     void ReadLoggerMemory();
     // A memory answer of length bytes (data, sum, CR) to command: the checked data, empty when
-    // every try failed (then the station is no longer alive).
-    QByteArray ReadMemoryCommand(const QByteArray& command, bool noStartByte, int sumStart, int tries, int length);
+    // every try failed (then the station is no longer alive). received, when given, gets the
+    // bytes of the last try as they came.
+    QByteArray ReadMemoryCommand(const QByteArray& command, bool noStartByte, int sumStart, int tries,
+                                 int length, QByteArray* received = nullptr);
     // The parameter block ("F1000"), empty when it could not be read; afterwards StationType and
     // FirmwareVersion are those the logger reported.
     QByteArray ReadParameterBlock();

@@ -23,6 +23,7 @@ namespace {
 constexpr int SilencePerByteMs = 1000;
 constexpr int LongestBlockWaitMs = 29000;
 constexpr int StreamBytesWorthDecoding = 8;
+constexpr int LargestBlockRest = 0xFFFF + 2;  // what a block header can announce, with the sum
 
 bool IsSmallLoggerType(int type) { return type >= SmallLoggerBrontal && type <= SmallLoggerCirrel; }
 
@@ -127,9 +128,12 @@ QString TKomObj::ReadLoggerBlocks(const QString& station, const QString& sensor,
         if (started && (start == BlockSOH || start == BlockSTX)) {
             QByteArray block = ReadBytesWithin(3, SilencePerByteMs);
             const int rest = BlockRestLength(block);
-            // A size beyond the buffer could never complete: refused at once.
+            // A size beyond the buffer is refused, but its data still come: they are let pass
+            // until the line is quiet, so none of them is taken for a start byte.
             if (rest >= 0)
                 block += ReadBytesWithin(rest, SilencePerByteMs);
+            else if (block.size() == 3)
+                ReadBytesWithin(LargestBlockRest, SilencePerByteMs);
             wait = satellite ? 5000 : 3000;
             if (block.size() >= 3)
                 SetStatus(QString::number(std::uint8_t(block[2])), 2);
@@ -224,7 +228,7 @@ QByteArray TKomObj::ReceiveMemoryAnswer(int length, int firstByteMs, int overall
 }
 
 QByteArray TKomObj::ReadMemoryCommand(const QByteArray& command, bool noStartByte, int sumStart, int tries,
-                                      int length)
+                                      int length, QByteArray* received)
 {
     const bool satellite = Dialled && Params.StationLinkType == 7;
     const int firstByteMs = satellite ? 6000 : 3000;
@@ -251,6 +255,8 @@ QByteArray TKomObj::ReadMemoryCommand(const QByteArray& command, bool noStartByt
             Drain(10);
         }
         const QByteArray answer = ReceiveMemoryAnswer(length, firstByteMs, overallMs);
+        if (received)
+            *received = answer;
         if (fastSpeed)
             ChangeLineSpeed(pathSpeed);
         const QByteArray data = CheckedMemoryAnswer(answer, length, sumStart);
@@ -265,8 +271,11 @@ void TKomObj::ReadLoggerMemory()
 {
     const int type = Params.StationType;
     const TMemoryRead read = MemoryReadOf(type, Params.FirmwareVersion, Infrared);
-    const QByteArray image = ReadMemoryCommand(read.Command, read.NoStartByte, read.SumStart, 1, read.Length);
-    WriteWorkspaceDump(QStringLiteral("KOP2DDbg.LOG"), image);
+    QByteArray received;
+    const QByteArray image =
+        ReadMemoryCommand(read.Command, read.NoStartByte, read.SumStart, 1, read.Length, &received);
+    // A failed read leaves what came, for finding out why.
+    WriteWorkspaceDump(QStringLiteral("KOP2DDbg.LOG"), image.isEmpty() ? received : image);
     if (image.isEmpty())
         return;
     TMemoryAddresses addresses;

@@ -20,6 +20,18 @@ QString DateTimeText(TDateTime t)
     return FormatDateUser(t) + QLatin1Char(' ') + FormatTimeUser(t);
 }
 
+// A read that found no record leaves its dates at the "no date" marker: that is printed empty,
+// not as a date some 27,000 years back.
+QString ReadDateTimeText(TDateTime t)
+{
+    return t == NoReadDate ? QString() : DateTimeText(t);
+}
+
+QString ReadDateText(TDateTime t)
+{
+    return t == NoReadDate ? QString() : FormatDateUser(t);
+}
+
 }  // namespace
 
 QString AzaTimePrefix(TDateTime now)
@@ -128,12 +140,12 @@ void TAzaRunObj::LogStoredData(int index, int kind, const QString& result, doubl
     }
     line += LangText(5573) + QStringLiteral(": ");
     if (HasOneOffRange())
-        line += DateTimeText(readFrom) + QStringLiteral(" - ") + DateTimeText(readTo);
+        line += ReadDateTimeText(readFrom) + QStringLiteral(" - ") + ReadDateTimeText(readTo);
     else
-        line += DateTimeText(e.StoredReadOkUntil > 0 ? e.StoredReadOkUntil : readFrom) + QStringLiteral(" - ") +
+        line += ReadDateTimeText(e.StoredReadOkUntil > 0 ? e.StoredReadOkUntil : readFrom) + QStringLiteral(" - ") +
                 DateTimeText(now);
     if (readFrom != dateFrom || readTo != dateTo)
-        line += QStringLiteral(" (") + FormatDateUser(dateFrom) + QStringLiteral(" - ") + FormatDateUser(dateTo) +
+        line += QStringLiteral(" (") + ReadDateText(dateFrom) + QStringLiteral(" - ") + ReadDateText(dateTo) +
                 QLatin1Char(')');
     if (config.Params.DetailedProtocol) {
         const QString values = AzaDetailedValues(result.toLatin1(), e.StoredReadOkUntil, now);

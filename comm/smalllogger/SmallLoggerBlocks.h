@@ -23,8 +23,8 @@ constexpr int BlockStreamMax = 34814;
 QByteArray BlockReadCommand(const QString& sensor, TDateTime from, TDateTime to);
 
 // The bytes that follow a block's 3 header bytes (size high, size low, number): the data and
-// the 2 sum bytes; -1 when the data would not fit the block buffer, so the block is refused at
-// once instead of waited for.
+// the 2 sum bytes; -1 when the data would not fit the block buffer, so the block is refused (the
+// link lets its data pass unkept).
 int BlockRestLength(const QByteArray& header);
 
 // The joined data of the blocks taken so far.

@@ -103,14 +103,6 @@ QString Hex(int value, int digits) {
     return QString::number(value & ((1 << (4 * digits)) - 1), 16).rightJustified(digits, u'0').toUpper();
 }
 
-// Minutes of a time in units of 2 seconds, halves to the even minute.
-int HalfMinutesToMinutes(int t) {
-    int minutes = t / 30;
-    const int rest = t % 30;
-    if (rest > 15 || (rest == 15 && minutes % 2 == 1)) ++minutes;
-    return minutes;
-}
-
 int IntervalMinutes(const QString& text) {
     if (text.isEmpty()) return 0;
     return text.mid(0, 2).toInt() * 60 + text.mid(3, 2).toInt();
@@ -153,8 +145,10 @@ private:
     int DecimalsOf(const TDayHeader& header) const {
         return Source.StationType == SmallLoggerBrontal ? Type80Decimals : header.Decimals;
     }
+    // Timed values carry their seconds: rounded to minutes, two values of one minute would
+    // collide and the transfer would refuse the rest of their day.
     QString FormatItem(const TDayHeader& header) const {
-        return TimesOf(header) ? QStringLiteral("K100110 1 00") : QStringLiteral("K100110 0 00");
+        return TimesOf(header) ? QStringLiteral("K100111 1 00") : QStringLiteral("K100110 0 00");
     }
     QString IntervalItem(const TDayHeader& header) const;
     void WriteHead(const TDayHeader& first);
@@ -264,8 +258,8 @@ bool TDayDecoder::ReadValue(int first) {
     if (Times) {
         int time = 0;
         if (!TakeWord(time)) return false;
-        const int minutes = HalfMinutesToMinutes(time);
-        Items += Hex(minutes / 60, 2) + Hex(minutes % 60, 2);
+        const int seconds = 2 * time;  // the logger counts in steps of 2 seconds
+        Items += Hex(seconds / 3600, 2) + Hex(seconds / 60 % 60, 2) + Hex(seconds % 60, 2);
     } else {
         GridMinute += GridStep;
     }

@@ -212,6 +212,8 @@ struct TProgramOptions {
     int KVR7000_AdrRecepteur = 0;
     // Peers beyond loopback and AliveCheck.txt that may send command requests ("*": any).
     QString Command_Allowed_Hosts;
+    // Open command connections at most; one more is closed at once (0 or less: the default).
+    int Command_Max_Connections = 64;
     std::array<QString, 3> FTPHost;
     std::array<QString, 3> FTPUID;
     std::array<QString, 3> FTPPWD;

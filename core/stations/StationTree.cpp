@@ -559,6 +559,16 @@ TTreeNode* FindStationNode(const TStationTree& tree, int workspace, const QStrin
     return nodes.empty() ? nullptr : nodes.front();
 }
 
+TStationArea StationAreaOf(int workspace, const QString& station)
+{
+    const TStationTree* tree = MainStationTree();
+    const TTreeNode* node = tree ? FindStationNode(*tree, workspace, station) : nullptr;
+    const TTreeNode* region = node ? node->Parent() : nullptr;
+    if (!region || !region->Data())
+        return {};
+    return {region->Data()->Number.trimmed(), region->Data()->Name.trimmed()};
+}
+
 TTreeNode* FindSensorNode(const TStationTree& tree, int workspace, const QString& station, const QString& sensor)
 {
     return ChildWithKey(FindStationNode(tree, workspace, PadLeft(station, 10)), PadLeft(sensor, 4), false);

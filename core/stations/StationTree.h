@@ -269,6 +269,12 @@ TTreeNode* FindRegionNode(const TStationTree& tree, int workspace, const QString
 TTreeNode* FindRegionNodeByName(const TStationTree& tree, int workspace, const QString& regionName);
 // The first station node numbered station (unchanged, not padded), regions in tree order.
 TTreeNode* FindStationNode(const TStationTree& tree, int workspace, const QString& station);
+// The area (region) that holds a station in the main tree; empty when not loaded.
+struct TStationArea {
+    QString Number;
+    QString Name;
+};
+TStationArea StationAreaOf(int workspace, const QString& station);
 // Pads station to 10 and sensor to 4 characters with leading "0".
 TTreeNode* FindSensorNode(const TStationTree& tree, int workspace, const QString& station, const QString& sensor);
 // In the main tree, while the workspace is loaded; names compared ignoring case.

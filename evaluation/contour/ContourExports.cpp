@@ -6,6 +6,7 @@
 #include "platform/dbase/DbfFile.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QSaveFile>
@@ -27,6 +28,65 @@ bool WriteWholeFile(const QString& path, const QByteArray& bytes)
 {
     QSaveFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+}
+
+bool WritePart(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size() &&
+           file.flush();
+}
+
+bool RenameFile(const QString& from, const QString& to)
+{
+    std::error_code ec;
+    std::filesystem::rename(QFile::encodeName(from).toStdString(), QFile::encodeName(to).toStdString(), ec);
+    return !ec;
+}
+
+// A file written beside its target, to be moved into place with others.
+struct TFilePart {
+    QString Part;
+    QString Target;
+};
+
+// Moves every part over its target, or none: the old targets are set aside first and put back
+// when a move fails. A target that is there but no plain file (a folder) is never set aside.
+// Returns the target that could not be replaced, empty on success; parts not moved stay.
+QString ReplaceTogether(const std::vector<TFilePart>& files)
+{
+    for (const TFilePart& f : files) {
+        const QFileInfo target(f.Target);
+        if (target.exists() && !target.isFile())
+            return f.Target;
+    }
+    std::vector<const TFilePart*> setAside;
+    std::vector<const TFilePart*> placed;
+    auto undo = [&] {
+        for (const TFilePart* f : placed)
+            QFile::remove(f->Target);
+        for (const TFilePart* f : setAside)
+            RenameFile(f->Target + QStringLiteral(".old"), f->Target);
+    };
+    for (const TFilePart& f : files) {
+        if (!QFileInfo::exists(f.Target))
+            continue;
+        if (!RenameFile(f.Target, f.Target + QStringLiteral(".old"))) {
+            undo();
+            return f.Target;
+        }
+        setAside.push_back(&f);
+    }
+    for (const TFilePart& f : files) {
+        if (!RenameFile(f.Part, f.Target)) {
+            undo();
+            return f.Target;
+        }
+        placed.push_back(&f);
+    }
+    for (const TFilePart* f : setAside)
+        QFile::remove(f->Target + QStringLiteral(".old"));
+    return {};
 }
 
 QString HexByte(std::uint32_t value)
@@ -192,17 +252,23 @@ public:
     bool Close(QString& error) override
     {
         table.reset();
-        const QByteArray shp = Header(100 + records.size()) + records;
-        const QByteArray shx = Header(100 + index.size()) + index;
-        std::error_code ec;
-        if (!WriteWholeFile(base + QStringLiteral(".shp"), shp) || !WriteWholeFile(base + QStringLiteral(".shx"), shx))
-            error = QStringLiteral("%1.shp").arg(base);
-        else
-            std::filesystem::rename(dbfPart.toStdString(), (base + QStringLiteral(".dbf")).toStdString(), ec);
-        if (ec)
-            error = QString::fromStdString(ec.message());
-        QFile::remove(dbfPart);
-        return error.isEmpty();
+        // The three files belong together: they are replaced as a set or not at all.
+        const std::vector<TFilePart> files = {
+            {base + QStringLiteral(".shp.part"), base + QStringLiteral(".shp")},
+            {base + QStringLiteral(".shx.part"), base + QStringLiteral(".shx")},
+            {dbfPart, base + QStringLiteral(".dbf")}};
+        const QByteArray contents[] = {Header(100 + records.size()) + records,
+                                       Header(100 + index.size()) + index};
+        QString failed;
+        for (size_t i = 0; i < std::size(contents) && failed.isEmpty(); ++i)
+            if (!WritePart(files[i].Part, contents[i]))
+                failed = files[i].Target;
+        if (failed.isEmpty())
+            failed = ReplaceTogether(files);
+        for (const TFilePart& f : files)
+            QFile::remove(f.Part);
+        error = failed;
+        return failed.isEmpty();
     }
 
     ~TShapeWriter() override

@@ -9,6 +9,7 @@
 #include "graph/window/MultiGraphConfig.h"
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 #include <vector>
 
@@ -36,9 +37,9 @@ QString FormatUpToFiveDecimals(double value)
 void TTrendPoly::Clear()
 {
     Count = 0;
-    SumY.fill(0);
-    SumX.fill(0);
+    points.clear();
     Coefficients.fill(0);
+    CentreOnOrigin();
     Origin = 0;
     Solved = false;
 }
@@ -48,16 +49,15 @@ void TTrendPoly::AddPoint(double y, double x)
     if (Count == 0 && OriginAtFirstPoint)
         Origin = x;
     LastY = y;
-    const double dx = x - Origin;
-    const int n = UsableDegree(Degree);
-    double power = 1;
-    for (int i = 0; i <= 2 * n; ++i) {
-        if (i <= n)
-            SumY[size_t(i)] += power * y;
-        SumX[size_t(i)] += power;
-        power *= dx;
-    }
+    points.emplace_back(x - Origin, y);
     ++Count;
+}
+
+void TTrendPoly::CentreOnOrigin()
+{
+    centre = 0;
+    scale = 1;
+    centred = Coefficients;
 }
 
 void TTrendPoly::Solve()
@@ -69,32 +69,57 @@ void TTrendPoly::Solve()
     }
     if (Count == 1) {
         Coefficients[0] = LastY;
+        CentreOnOrigin();
         return;
     }
+    const auto [lowest, highest] = std::minmax_element(points.begin(), points.end());
+    centre = (lowest->first + highest->first) / 2;
+    scale = highest->first > lowest->first ? (highest->first - lowest->first) / 2 : 1;
+    // The normal equations of u = (dx - centre) / scale, which lies in -1..1.
     const int size = n + 1;
+    std::vector<double> sumU(size_t(2 * n + 1), 0.0);
+    std::vector<double> right(size_t(size), 0.0);
+    for (const auto& [dx, y] : points) {
+        const double u = (dx - centre) / scale;
+        double power = 1;
+        for (int i = 0; i <= 2 * n; ++i) {
+            if (i <= n)
+                right[size_t(i)] += power * y;
+            sumU[size_t(i)] += power;
+            power *= u;
+        }
+    }
     std::vector<double> matrix(size_t(size) * size);
     for (int row = 0; row < size; ++row)
         for (int column = 0; column < size; ++column)
-            matrix[size_t(row) * size + column] = SumX[size_t(row + column)];
-    std::vector<double> right(SumY.begin(), SumY.begin() + size);
+            matrix[size_t(row) * size + column] = sumU[size_t(row + column)];
     std::vector<int> index(static_cast<size_t>(size));
     std::iota(index.begin(), index.end(), 1);
     Solved = SolveLinearSystem(size, matrix, right, index);
     // Callers that read the coefficients without asking Solved get zeros, not a half-eliminated
     // right side.
     Coefficients.fill(0);
-    if (Solved)
-        std::copy(right.begin(), right.end(), Coefficients.begin());
+    centred.fill(0);
+    if (!Solved)
+        return;
+    std::copy(right.begin(), right.end(), centred.begin());
+    // b_i = sum over j >= i of a_j binomial(j, i) (-centre)^(j - i) / scale^j.
+    for (int j = 0; j <= n; ++j) {
+        const double a = centred[size_t(j)] / std::pow(scale, j);
+        double binomial = 1; // binomial(j, i)
+        for (int i = j; i >= 0; --i) {
+            Coefficients[size_t(i)] += a * binomial * std::pow(-centre, j - i);
+            binomial = binomial * i / (j - i + 1);
+        }
+    }
 }
 
 double TTrendPoly::Evaluate(double dx) const
 {
+    const double u = (dx - centre) / scale;
     double sum = 0;
-    double power = 1;
-    for (int i = 0; i <= UsableDegree(Degree); ++i) {
-        sum += Coefficients[size_t(i)] * power;
-        power *= dx;
-    }
+    for (int i = UsableDegree(Degree); i >= 0; --i)
+        sum = sum * u + centred[size_t(i)];
     return sum;
 }
 

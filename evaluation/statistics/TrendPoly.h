@@ -1,12 +1,17 @@
 #pragma once
 
-// A least-squares polynomial of degree 0..11 through (x, y) points, solved through the normal
-// equations from running power sums, so points can be fed one at a time while a curve is drawn.
+// A least-squares polynomial of degree 0..11 through (x, y) points fed one at a time while a curve
+// is drawn. The fit is solved through the normal equations in a variable centred on the points'
+// range and scaled to -1..1: power sums of date-times near 46,000 days would leave nothing of the
+// higher powers. The coefficients are handed back for powers of x - Origin; Evaluate uses the
+// centred form, which stays exact where those coefficients cancel.
 // Used by the graph window's trend display and by the scripts' linear trend and regression.
 
 #include <QString>
 
 #include <array>
+#include <utility>
+#include <vector>
 
 class TGraphCanvas;
 struct TGraphView;
@@ -44,8 +49,16 @@ public:
     double Origin = 0;
     int Count = 0;
     double LastY = 0;
-    // Index i holds the sum for power i (element 0 is dx^0).
-    std::array<double, MaxDegree + 1> SumY{};
-    std::array<double, 2 * MaxDegree + 1> SumX{};
+    // b_i of the powers of dx = x - Origin.
     std::array<double, MaxDegree + 1> Coefficients{};
+
+private:
+    // Sets the centred form to the polynomial of Coefficients.
+    void CentreOnOrigin();
+
+    std::vector<std::pair<double, double>> points; // dx, y
+    // The fit as a polynomial of (dx - centre) / scale.
+    double centre = 0;
+    double scale = 1;
+    std::array<double, MaxDegree + 1> centred{};
 };

@@ -15,16 +15,6 @@
 #include <QPointer>
 #include <QWidget>
 
-TStationArea StationAreaOf(int workspace, const QString& station)
-{
-    const TStationTree* tree = MainStationTree();
-    const TTreeNode* node = tree ? FindStationNode(*tree, workspace, station) : nullptr;
-    const TTreeNode* region = node ? node->Parent() : nullptr;
-    if (!region || !region->Data())
-        return {};
-    return {region->Data()->Number.trimmed(), region->Data()->Name.trimmed()};
-}
-
 TReportRunHost GraphWindowHost(QWidget* parent)
 {
     QPointer<QWidget> window = parent ? parent->window() : nullptr;

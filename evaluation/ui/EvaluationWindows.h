@@ -32,13 +32,6 @@ struct TEvaluationContext {
     QWidget* Parent = nullptr;      // the graph window: caption, repaint, owner of what opens
 };
 
-// The area that holds a station in the station tree; empty when not loaded.
-struct TStationArea {
-    QString Number;
-    QString Name;
-};
-TStationArea StationAreaOf(int workspace, const QString& station);
-
 // The graph window's side of a report run: input boxes over it, progress in its caption,
 // repaints, and the preview of the finished report.
 TReportRunHost GraphWindowHost(QWidget* graphWindow);

@@ -5,6 +5,7 @@
 #include "core/base/MessageService.h"
 #include "core/base/ProgramFolder.h"
 #include "core/base/ProgramState.h"
+#include "core/stations/StationTree.h"
 #include "core/ui/InputMemoForm.h"
 #include "evaluation/ui/EvaluationWindowParts.h"
 #include "graph/window/GraphSensor.h"

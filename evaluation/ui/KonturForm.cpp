@@ -1,5 +1,6 @@
 #include "evaluation/ui/KonturForm.h"
 
+#include "core/base/DisplayDates.h"
 #include "core/base/DateHelpers.h"
 #include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
@@ -285,6 +286,7 @@ QWidget* TKonturForm::BuildSensorSheet()
     valueTypeLabel->setObjectName("ValueTypeLabel");
     valueTypeLabel->setFlat(true);
     datePicker = new QDateEdit(QDate(1998, 1, 1), values);
+    datePicker->setDisplayFormat(DisplayDateFormat());
     datePicker->setObjectName("DatePicker");
     datePicker->setCalendarPopup(true);
     timePicker = new QTimeEdit(QTime(0, 0), values);

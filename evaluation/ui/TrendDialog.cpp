@@ -33,8 +33,7 @@ TTrendDlg::TTrendDlg(TTrendPoly& trend) : trend(trend)
     orderUpDown->setRange(0, 10);
     orderUpDown->setValue(trend.Degree);
     orderUpDown->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
-    orderUpDown->setMaximumWidth(orderUpDown->sizeHint().height());
-    orderUpDown->setReadOnly(true);
+    orderUpDown->setMinimumWidth(orderUpDown->sizeHint().width());
     useSmoothedBox = new QCheckBox(LangText(238), this);
     useSmoothedBox->setObjectName(QStringLiteral("use_avg_for_stat_box"));
     layout->addWidget(label, 0, 0, 1, 2);

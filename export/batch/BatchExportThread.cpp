@@ -20,6 +20,7 @@
 #include <QCoreApplication>
 #include <QHash>
 #include <QMetaObject>
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 #include <thread>
@@ -92,8 +93,10 @@ QString Joined(const QString& folder, const QString& fileName)
     return folder.isEmpty() || folder.endsWith(u'/') ? folder + fileName : folder + u'/' + fileName;
 }
 
-// Runs the writer of the item's type; an error text, empty on success.
-QString WriteItem(TSensorData& cursor, const TExportInfo& item, const TSsParameter& p, double start, double end)
+// Runs the writer of the item's type; an error text, empty on success. end comes back lowered to
+// the last value written where the writer left later values out.
+QString WriteItem(TSensorData& cursor, const TExportInfo& item, const TSsParameter& p, double start,
+                  double& end)
 {
     if (item.ExportType == etFbs) {
         TExportInfo fbs = item;
@@ -226,7 +229,8 @@ TBatchExportOutcome TBatchExportThread::RunItems()
             open.Cursor.reset();
             if (!error.isEmpty())
                 throw std::runtime_error(error.toStdString());
-            SetExportedUntil(sensors.get(), item, end);
+            // The mark moves only past what was written, so values left out come with the next run.
+            SetExportedUntil(sensors.get(), item, std::max(end, start));
             ++outcome.Exported;
         } catch (const std::exception& e) {
             const QString line = LangText2(SensorNotExportedText, sensorId, QString::fromStdString(e.what()));

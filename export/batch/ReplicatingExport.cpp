@@ -1,5 +1,6 @@
 #include "export/batch/ReplicatingExport.h"
 
+#include "core/base/DateHelpers.h"
 #include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
 #include "core/base/ProgramFolder.h"
@@ -14,10 +15,9 @@
 #include "core/stations/StationParams.h"
 #include "export/batch/ExpoIni.h"
 #include "export/engine/ExportInfo.h"
+#include "export/engine/ExportRange.h"
 #include "export/engine/ExportTemplates.h"
-#include "export/formats/DbaseExport.h"
 #include "export/formats/ExportWriters.h"
-#include "export/text/FreeTextExport.h"
 #include "platform/table/Table.h"
 
 #include <QDir>
@@ -106,7 +106,9 @@ TSensorResult ExportSensor(const TReplicationRequest& r, const TSensorRow& row, 
     const double dataEnd = cursor->LastTime;
     double end = r.End != 0 ? r.End : dataEnd;
     double start = r.Start != 0 ? r.Start : hasMark ? mark : end - 1;
-    const bool due = r.Start != 0 || r.End != 0 || !hasMark || end > mark;
+    // Every writer here stops at the last valid value: values after it are nothing new yet.
+    const bool due =
+        r.Start != 0 || r.End != 0 || !hasMark || TimeAfter(EndAtLastValid(*cursor, end), mark);
     if (r.CompleteStartDay)
         start = std::floor(start);
     TSensorResult result;
@@ -123,10 +125,8 @@ TSensorResult ExportSensor(const TReplicationRequest& r, const TSensorRow& row, 
                                                    &lookup, dataEnd, p.Interval);
             info.FileName = ExpandExportTemplate(r.FileNameTemplate, row.Station, row.Sensor, LookupFileOf(r.ExportType),
                                                  &lookup, dataEnd, p.Interval);
-            // The free text and the dBase table lower the end to the last valid value they wrote.
-            result.Error = r.ExportType == etFreeText ? ExportFreeAscii(*cursor, start, end, p, info)
-                           : r.ExportType == etDBase3 ? ExportDbase3(*cursor, info, p, start, end)
-                                                      : RunExportWriter(*cursor, info, p, start, end);
+            // The writers lower the end to the last valid value they wrote.
+            result.Error = RunExportWriter(*cursor, info, p, start, end);
         } catch (const std::exception& e) {
             result.Error = QString::fromUtf8(e.what());
         }

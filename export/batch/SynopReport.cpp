@@ -94,7 +94,9 @@ QString PressureTendency(const TSynopReadings& r)
     const QString ppp = Digits(tenths, 3);
     if (ppp.isEmpty())
         return QStringLiteral("5////");
-    const char a = tenths == 0 ? '4' : *r.Pressure > *r.Pressure3hAgo ? '2' : '7';
+    // The direction comes from the readings, not from the rounded difference: a rise of a few
+    // hundredths is still a rise.
+    const char a = *r.Pressure > *r.Pressure3hAgo ? '2' : *r.Pressure < *r.Pressure3hAgo ? '7' : '4';
     return QStringLiteral("5") + QLatin1Char(a) + ppp;
 }
 

@@ -1,6 +1,8 @@
 #include "export/engine/ExportTextFile.h"
 
+#include "core/base/LangTexts.h"
 #include "export/engine/ExportTextFormats.h"
+#include "platform/ReplacementMode.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,6 +16,15 @@
 namespace {
 
 constexpr size_t WriteChunk = 64 * 1024;
+constexpr int ExportFileNotWrittenText = 9725;
+
+// A file that cannot be made or put in place names itself; a full disk keeps its own message.
+QString TargetErrorText(const QString& target, int error)
+{
+    if (error == ENOSPC || error == EDQUOT)
+        return FileErrorText(error);
+    return LangText2(ExportFileNotWrittenText, target, FileErrorText(error));
+}
 
 bool WriteAll(int fd, const char* data, size_t length, int& error)
 {
@@ -83,16 +94,14 @@ QString TExportTextFile::Open(const QString& path, bool append)
     QByteArray pattern = QFile::encodeName(info.absolutePath() + "/." + info.fileName() + ".XXXXXX");
     fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0)
-        return FileErrorText(errno);
+        return TargetErrorText(path, errno);
     temporary = QFile::decodeName(pattern);
-    // The replacement keeps the target's access rights; a new file gets the usual ones.
-    struct stat existing {};
-    ::fchmod(fd, ::stat(QFile::encodeName(path).constData(), &existing) == 0 ? existing.st_mode & 07777 : 0644);
+    ::fchmod(fd, ReplacementFileMode(path));
     writer = std::make_unique<TTextLineWriter>(fd);
     if (append && info.exists()) {
         QFile old(path);
         if (!old.open(QIODevice::ReadOnly))
-            return old.errorString();
+            return LangText2(ExportFileNotWrittenText, path, old.errorString());
         int error = 0;
         for (QByteArray chunk; !(chunk = old.read(WriteChunk)).isEmpty();)
             if (!WriteAll(fd, chunk.constData(), size_t(chunk.size()), error))
@@ -113,7 +122,7 @@ QString TExportTextFile::Commit()
     if (error == 0 && ::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target).constData()) != 0)
         error = errno;
     if (error != 0)
-        return FileErrorText(error);
+        return TargetErrorText(target, error);
     temporary.clear();
     writer.reset();
     return {};

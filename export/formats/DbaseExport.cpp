@@ -77,9 +77,3 @@ QString ExportDbase3(TSensorData& data, const TExportInfo& info, const TSsParame
     }
     return QString();
 }
-
-QString ExportDbase3Writer(TSensorData& data, const TExportInfo& info, const TSsParameter& p, double start,
-                           double end)
-{
-    return ExportDbase3(data, info, p, start, end);
-}

@@ -8,8 +8,5 @@
 
 // The table is ExportPath/<FileName without extension>.dbf, created when missing. end is lowered
 // to a stored series' last valid value; the caller continues from there.
-QString ExportDbase3(TSensorData& data, const TExportInfo& info, const TSsParameter& p, double start, double& end);
-
-// ExportDbase3 for callers that do not continue from the lowered end.
-QString ExportDbase3Writer(TSensorData& data, const TExportInfo& info, const TSsParameter& p, double start,
-                           double end);
+QString ExportDbase3(TSensorData& data, const TExportInfo& info, const TSsParameter& p, double start,
+                     double& end);

@@ -19,51 +19,60 @@
 
 namespace {
 
-QString FreeText(TSensorData& data, const TExportInfo& info, const TSsParameter& p, double start, double end)
+QString FreeText(TSensorData& data, const TExportInfo& info, const TSsParameter& p, double start, double& end)
 {
     return ExportFreeAscii(data, start, end, p, info);
 }
 
-QString TextTable(TSensorData& data, const TExportInfo& info, const TSsParameter& p, double start, double end)
+QString TextTable(TSensorData& data, const TExportInfo& info, const TSsParameter& p, double start,
+                  double& end)
 {
     return ExportFbs({{&data, &p}}, info, TFbsLayout::TextTable, start, end);
 }
 
+// A writer that writes every value up to the end it is given.
+template <TExportWriter Writer>
+QString WholeRange(TSensorData& data, const TExportInfo& info, const TSsParameter& p, double start,
+                   double& end)
+{
+    return Writer(data, info, p, start, end);
+}
+
 } // namespace
 
-TExportWriter ExportWriterOf(int exportType)
+TRangeWriter ExportWriterOf(int exportType)
 {
     switch (exportType) {
     case etFreeText:
         return FreeText;
     case etUvf:
-        return ExportUvf;
+        return WholeRange<ExportUvf>;
     case etGw1:
-        return ExportGw1Text;
+        return WholeRange<ExportGw1Text>;
     case etLgd:
-        return ExportLgd;
+        return WholeRange<ExportLgd>;
     case etRawRecords:
-        return ExportRawKRecords;
+        return WholeRange<ExportRawKRecords>;
     case etFbs:
-        return ExportFbsSingle;
+        return WholeRange<ExportFbsSingle>;
     case etHzb:
-        return ExportHzbDaf;
+        return WholeRange<ExportHzbDaf>;
     case etDvwk123:
-        return ExportDvwk123;
+        return WholeRange<ExportDvwk123>;
     case etCodeau:
-        return ExportCodeau;
+        return WholeRange<ExportCodeau>;
     case etZrxp:
         return ExportZrxp;
     case etLabdus2:
-        return ExportLabdues2;
+        return WholeRange<ExportLabdues2>;
     case etSandre:
-        return ExportSandreOfInfo;
+        return WholeRange<ExportSandreOfInfo>;
     case etSandreBrgm:
-        return ExportSandreBrgmOfInfo;
+        return WholeRange<ExportSandreBrgmOfInfo>;
     case etLuwg:
         return ExportLuwg;
     case etDBase3:
-        return ExportDbase3Writer;
+        return ExportDbase3;
     case etFbsAllSensors:
         return TextTable;
     default:
@@ -72,9 +81,9 @@ TExportWriter ExportWriterOf(int exportType)
 }
 
 QString RunExportWriter(TSensorData& data, const TExportInfo& info, const TSsParameter& p, double start,
-                        double end)
+                        double& end)
 {
-    const TExportWriter writer = ExportWriterOf(info.ExportType);
+    const TRangeWriter writer = ExportWriterOf(info.ExportType);
     if (!writer)
         return LangText1(9720, QString::number(info.ExportType));
     return writer(data, info, p, start, end);

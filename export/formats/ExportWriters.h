@@ -6,9 +6,10 @@
 #include "export/formats/FormatWriter.h"
 
 // The writer of an export type; null for a type that has none.
-TExportWriter ExportWriterOf(int exportType);
+TRangeWriter ExportWriterOf(int exportType);
 
 // Runs the writer of info.ExportType over the sensor. An error text, empty on success; a type
-// without a writer gives a text that names it.
+// without a writer gives a text that names it. end comes back lowered where the writer left the
+// values after it out: an exported-until mark is set from it.
 QString RunExportWriter(TSensorData& data, const TExportInfo& info, const TSsParameter& p, double start,
-                        double end);
+                        double& end);

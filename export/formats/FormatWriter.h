@@ -19,6 +19,10 @@ struct TSsParameter;
 
 using TExportWriter = QString (*)(TSensorData& data, const TExportInfo& info, const TSsParameter& p,
                                   double start, double end);
+// A writer that says how far it wrote: end comes back lowered when the values after it were left
+// out (a stored series' last valid value), so an exported-until mark never passes them.
+using TRangeWriter = QString (*)(TSensorData& data, const TExportInfo& info, const TSsParameter& p,
+                                 double start, double& end);
 
 // The line output of a writer: each line in the export code page with CR LF (an empty line too);
 // the first write failure is kept and ends further writing.

@@ -14,14 +14,14 @@ void AppendLuwgValue(std::string& out, double value)
     AppendPadded(out, negative ? text.substr(1) : text, 6, '0');
 }
 
-QString ExportLuwg(TSensorData& data, const TExportInfo& info, const TSsParameter&, double start, double end)
+QString ExportLuwg(TSensorData& data, const TExportInfo& info, const TSsParameter&, double start, double& end)
 {
-    const double last = EndAtLastValid(data, end);
+    end = EndAtLastValid(data, end);
     return WriteFormatFile(info, !info.Overwrite, [&](TFormatLines& out) {
         const std::string station = ToExportCodePage(info.StationNumber) + ";";
         const TExportDateTimeFormat stamp("dd.mm.yyyy;hh:nn:ss;");
         LocateFirstAfter(data, start);
-        for (; ValueNotAfter(data, last) && out.Error().isEmpty(); data.MoveBy(1)) {
+        for (; ValueNotAfter(data, end) && out.Error().isEmpty(); data.MoveBy(1)) {
             std::string& line = out.Line();
             line = station;
             stamp.AppendTo(line, data.CurTime);

@@ -5,9 +5,9 @@
 
 #include "export/formats/FormatWriter.h"
 
-// Values up to end and up to the stored series' last valid value.
+// Values up to end and up to the stored series' last valid value; end is lowered to that value.
 QString ExportLuwg(TSensorData& data, const TExportInfo& info, const TSsParameter& p, double start,
-                   double end);
+                   double& end);
 
 // "000.00": at least three integer digits, two decimals, "." as separator.
 void AppendLuwgValue(std::string& out, double value);

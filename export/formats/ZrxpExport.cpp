@@ -141,12 +141,13 @@ void WriteValues(TFormatLines& out, TSensorData& data, const TSsParameter& p, do
 } // namespace
 
 QString ExportZrxp(TSensorData& data, const TExportInfo& info, const TSsParameter& p, double start,
-                   double end)
+                   double& end)
 {
     const int interval = p.Aperiodic != 0 ? 0 : p.Interval;
     TCursorSwitches switches(data);
     switches.Unedited(info.ZrxpUnedited);
-    const double last = EndAtLastValid(data, end);
+    const double requestedEnd = end;
+    end = EndAtLastValid(data, end);
     auto openError = [](const QString& path) {
         return LanguageOffset() == 0
                    ? QStringLiteral("Fehler: Exportdatei %1 kann nicht geöffnet werden").arg(path)
@@ -155,8 +156,8 @@ QString ExportZrxp(TSensorData& data, const TExportInfo& info, const TSsParamete
     return WriteFormatFile(
         info, !info.Overwrite,
         [&](TFormatLines& out) {
-            WriteHeader(out, info, p, end, interval);
-            WriteValues(out, data, p, start, last, interval);
+            WriteHeader(out, info, p, requestedEnd, interval);
+            WriteValues(out, data, p, start, end, interval);
             return QString();
         },
         openError);

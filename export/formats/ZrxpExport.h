@@ -8,6 +8,6 @@
 
 #include "export/formats/FormatWriter.h"
 
-// Values up to end and up to the stored series' last valid value.
+// Values up to end and up to the stored series' last valid value; end is lowered to that value.
 QString ExportZrxp(TSensorData& data, const TExportInfo& info, const TSsParameter& p, double start,
-                   double end);
+                   double& end);

@@ -47,8 +47,13 @@ bool TOracleExportService::IsExcluded(int, const QString& station, const QString
 QString TOracleExportService::BeginBatch()
 {
     std::lock_guard guard(batchLock);
-    ++openBatches;
-    return connection.Connect(true);
+    // Once an attempt failed, the batches inside the open ones (each file of a pool run) do not
+    // try again: a database that is down costs one attempt and one alarm line per run.
+    if (openBatches++ > 0 && batchConnectFailed)
+        return {};
+    const QString error = connection.Connect(true);
+    batchConnectFailed = !error.isEmpty();
+    return error;
 }
 
 QString TOracleExportService::EndBatch()
@@ -56,6 +61,8 @@ QString TOracleExportService::EndBatch()
     std::lock_guard guard(batchLock);
     if (openBatches > 0)
         --openBatches;
+    if (openBatches == 0)
+        batchConnectFailed = false;
     return openBatches == 0 && connection.IsConnected() ? connection.Disconnect() : QString();
 }
 

@@ -35,6 +35,7 @@ private:
     // Writers whose batch is open; the connection closes when the last one ends.
     std::mutex batchLock;
     int openBatches = 0;
+    bool batchConnectFailed = false; // an open batch's connection attempt failed
 };
 
 // The program's service while registered; null otherwise.

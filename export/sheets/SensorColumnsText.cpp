@@ -105,7 +105,7 @@ public:
 
     QString WriteRow(const std::vector<TSheetSensor>& sensors, const TSideBySideCursors& cursors)
     {
-        const double t = cursors.First().CurTime;
+        const double t = cursors.RowTime();
         QString line;
         if (!layout.Fixed)
             line += FormatDateUser(t) + layout.Separator;
@@ -155,8 +155,8 @@ QString WriteColumns(const std::vector<TSheetSensor>& sensors, const QStringList
 {
     TSideBySideCursors cursors(sensors);
     cursors.Position(start);
-    const double first = cursors.First().CurTime;
-    const double stop = end != 0 ? end : cursors.First().LastTime;
+    const double first = cursors.RowTime();
+    const double stop = end != 0 ? end : cursors.LastTime();
     TColumnsWriter writer(layout, out);
     QStringList names, units;
     for (size_t i = 0; i < sensors.size(); ++i) {

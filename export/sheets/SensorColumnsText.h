@@ -13,7 +13,7 @@
 
 // Column name per sensor: the sonde parameter's short name where one is given for the sensor
 // (names[i] not empty), else the sensor's name; cut before "[" and trimmed. Rows as in the
-// spreadsheet export of several sensors; end 0 writes all values of the first sensor. The file is
+// spreadsheet export of several sensors, matched by time; end 0 writes all values. The file is
 // replaced only when complete. Returns the error text, empty on success.
 QString ExportSensorsToText(const std::vector<TSheetSensor>& sensors, const QStringList& sondeNames, double start,
                             double end, int layout, const QString& path);

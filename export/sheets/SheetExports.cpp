@@ -60,10 +60,10 @@ void WriteSideBySide(TWorkbookWriter& book, const std::vector<TSheetSensor>& sen
     cursors.Position(start);
     const double last = end == 0 ? NoEnd : end;
     for (int row = 1; cursors.RowNotAfter(last); ++row, cursors.Step()) {
-        TSheetRow cells{TSheetCell::DateTimeOf(cursors.First().CurTime)};
+        TSheetRow cells{TSheetCell::DateTimeOf(cursors.RowTime())};
         for (size_t i = 0; i < sensors.size(); ++i) {
-            // A sensor whose values ended before the first one's keeps its cells empty rather than
-            // repeating its last value.
+            // A sensor without a value at the row's time keeps its cell empty rather than showing
+            // a value of another time.
             const TSensorData& data = *sensors[i].Data;
             cells.push_back(cursors.HasValue(i) ? ValueCell(data.CurValue, data.CurFlags, *sensors[i].Parameter)
                                                 : TSheetCell{});

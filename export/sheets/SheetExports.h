@@ -23,10 +23,10 @@ struct TSsParameter;
 QString ExportSensorToExcel(TSensorData& data, int valueType, int subType, const TSsParameter& p, double start,
                             double end, const QString& path);
 
-// Several sensors side by side: row 1 "Date / Time" and the sensors' names, then one row per
-// value of the first sensor after start up to end (0: no end) with the first sensor's time and
-// every sensor's current value; every cursor then steps one value. The sensors are thus matched by
-// position, not by time. Monitoring columns of one table all read the first column's row.
+// Several sensors side by side: row 1 "Date / Time" and the sensors' names, then one row per time
+// after start up to end (0: no end) that any of the sensors has a value at, with that time and
+// each sensor's value at it (an empty cell where it has none). Monitoring columns of one table
+// all read the first column's row.
 QString ExportSensorsToExcel(const std::vector<TSheetSensor>& sensors, double start, double end,
                              const QString& path);
 

@@ -3,7 +3,6 @@
 #include "core/base/DateHelpers.h"
 #include "core/base/LangTexts.h"
 #include "core/series/MonitoringTable.h"
-#include "export/engine/ExportRange.h"
 
 #include <algorithm>
 
@@ -28,6 +27,11 @@ TSideBySideCursors::TSideBySideCursors(const std::vector<TSheetSensor>& sensors)
 {
 }
 
+TSensorData& TSideBySideCursors::First() const
+{
+    return *sensors.front().Data;
+}
+
 void TSideBySideCursors::Position(double start)
 {
     if (monitoring) {
@@ -36,20 +40,34 @@ void TSideBySideCursors::Position(double start)
         else
             First().Locate(start + TenthOfSecond);
         ReadSharedRow();
-        return;
+    } else {
+        for (const TSheetSensor& s : sensors)
+            s.Data->Locate(start + TenthOfSecond);
     }
-    for (const TSheetSensor& s : sensors)
-        s.Data->Locate(start + TenthOfSecond);
+    FindRow();
 }
 
 bool TSideBySideCursors::RowNotAfter(double end) const
 {
-    return ValueNotAfter(First(), end);
+    return rowLeft && TimeNotAfter(rowTime, end);
 }
 
 bool TSideBySideCursors::HasValue(size_t sensor) const
 {
-    return monitoring || !sensors[sensor].Data->AtEnd;
+    if (monitoring)
+        return true;
+    const TSensorData& data = *sensors[sensor].Data;
+    return !data.AtEnd && !TimeAfter(data.CurTime, rowTime);
+}
+
+double TSideBySideCursors::LastTime() const
+{
+    if (monitoring)
+        return First().LastTime;
+    double last = 0;
+    for (const TSheetSensor& s : sensors)
+        last = std::max(last, s.Data->LastTime);
+    return last;
 }
 
 void TSideBySideCursors::Step()
@@ -57,11 +75,34 @@ void TSideBySideCursors::Step()
     if (monitoring) {
         First().MoveBy(1);
         ReadSharedRow();
+    } else {
+        for (size_t i = 0; i < sensors.size(); ++i) {
+            if (!HasValue(i))
+                continue;
+            // Values on one tenth of a second belong to one row.
+            TSensorData& data = *sensors[i].Data;
+            do
+                data.MoveBy(1);
+            while (!data.AtEnd && !TimeAfter(data.CurTime, rowTime));
+        }
+    }
+    FindRow();
+}
+
+void TSideBySideCursors::FindRow()
+{
+    if (monitoring) {
+        rowLeft = !First().AtEnd;
+        rowTime = First().CurTime;
         return;
     }
-    for (const TSheetSensor& s : sensors)
-        if (!s.Data->AtEnd)
-            s.Data->MoveBy(1);
+    rowLeft = false;
+    for (const TSheetSensor& s : sensors) {
+        if (s.Data->AtEnd)
+            continue;
+        rowTime = rowLeft ? std::min(rowTime, s.Data->CurTime) : s.Data->CurTime;
+        rowLeft = true;
+    }
 }
 
 void TSideBySideCursors::ReadSharedRow() const

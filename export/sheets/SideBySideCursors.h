@@ -1,8 +1,9 @@
 #pragma once
 
-// Several sensors walked side by side by position: the first sensor's values set the rows, and
-// every cursor steps one value per row. Monitoring columns of one table share the table's cursor,
-// so they all read the row the first one stands on.
+// Several sensors walked side by side, matched by time: each row is a time that at least one of
+// the sensors has a value at (on the 0.1 s grid), in time order, and a sensor without a value at
+// that time leaves its cell empty. Monitoring columns of one table share the table's cursor, so
+// they all read the row the first one stands on.
 
 #include <QString>
 #include <vector>
@@ -28,17 +29,24 @@ public:
     // Every cursor on its first value after start (monitoring columns: the first row at or after
     // start + 0.1 s, or the first row when start is 0).
     void Position(double start);
-    // The first sensor stands on a value not after end.
+    // A row is left and its time is not after end.
     bool RowNotAfter(double end) const;
-    TSensorData& First() const { return *sensors.front().Data; }
-    // The sensor has a value in this row (its own series may end before the first one's).
+    // The time of the current row: the earliest among the sensors' current values.
+    double RowTime() const { return rowTime; }
+    // The sensor has a value at the row's time; its cursor stands on it.
     bool HasValue(size_t sensor) const;
-    // Every cursor one value on.
+    // The last stored time of any of the sensors.
+    double LastTime() const;
+    // On to the next row: every sensor with a value in this row steps past its time.
     void Step();
 
 private:
+    TSensorData& First() const;
     void ReadSharedRow() const;
+    void FindRow();
 
     const std::vector<TSheetSensor>& sensors;
     bool monitoring;
+    bool rowLeft = false;
+    double rowTime = 0;
 };

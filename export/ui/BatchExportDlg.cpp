@@ -1,5 +1,6 @@
 #include "export/ui/BatchExportDlg.h"
 
+#include "core/base/DisplayDates.h"
 #include "core/base/DateHelpers.h"
 #include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
@@ -92,9 +93,11 @@ TBatchExportDlg::TBatchExportDlg(QWidget* owner) : QDialog(owner)
     configList = new QComboBox(this);
     configList->setObjectName("ConfigComboBox");
     startDate = new QDateEdit(this);
+    startDate->setDisplayFormat(DisplayDateFormat());
     startDate->setObjectName("StartDatePicker");
     startDate->setCalendarPopup(true);
     endDate = new QDateEdit(this);
+    endDate->setDisplayFormat(DisplayDateFormat());
     endDate->setObjectName("EndDatePicker");
     endDate->setCalendarPopup(true);
     fromLastCheck = new QCheckBox(LangText(FromLastText), this);

@@ -9,6 +9,7 @@
 #include "core/series/SensorDataUnit.h"
 #include "core/series/ValueReaders.h"
 #include "core/stations/StationRecords.h"
+#include "core/stations/StationTree.h"
 #include "export/engine/HzbTarget.h"
 #include "export/formats/CityOfficeWellExport.h"
 #include "export/formats/ExportWriters.h"
@@ -19,10 +20,10 @@
 #include "export/formats/OracleTextExport.h"
 #include "export/formats/SandreExport.h"
 #include "export/sheets/SheetExports.h"
-#include "export/ui/WorkbookCommand.h"
 #include "export/text/FreeTextExport.h"
 #include "export/ui/ExportUnitForm.h"
 #include "export/ui/GraphExportPlan.h"
+#include "export/ui/WorkbookCommand.h"
 #include "graph/window/GraphExportService.h"
 #include "shell/ProgramSettings.h"
 #include "shell/admin/MainWindowState.h"
@@ -107,13 +108,18 @@ std::unique_ptr<TSensorData> OpenSeries(const QString& stationDir, const QString
     return std::make_unique<TBinSensorData>(stationDir, sensor, DisplayChainOf(p), workspace);
 }
 
-// The Oracle load-text folder: "Path" of ARVEN_ORACLE.txt in the first workspace's folder. Without
-// it the texts go to the program folder, never to wherever the process happens to stand.
-QString OracleTextFolder()
+// "Path" of ARVEN_ORACLE.txt in the first workspace's folder; empty when not set.
+QString ConfiguredOracleTextFolder()
 {
     const QString list = StoredFilePath(WorkspaceFolder(1), QStringLiteral("ARVEN_ORACLE.txt"));
-    const QString folder =
-        QFile::exists(list) ? ReadKeyValueFile(list).value(QStringLiteral("PATH")).trimmed() : QString();
+    return QFile::exists(list) ? ReadKeyValueFile(list).value(QStringLiteral("PATH")).trimmed() : QString();
+}
+
+// The Oracle load-text folder. Without one set the texts go to the program folder, never to
+// wherever the process happens to stand.
+QString OracleTextFolder()
+{
+    const QString folder = ConfiguredOracleTextFolder();
     return folder.isEmpty() ? ProgramDir() : folder;
 }
 
@@ -133,7 +139,10 @@ QString ExportOracleTextFile(const TGraphExportContext& c)
 
 class TGraphExports : public IGraphExportService {
 public:
-    bool Available(int) const override { return true; }
+    bool Available(int code) const override
+    {
+        return code != gxOracleText || !ConfiguredOracleTextFolder().isEmpty();
+    }
     void Export(int code, const TGraphExportContext& c) override
     {
         if (!c.Params)
@@ -217,8 +226,9 @@ private:
             auto data = OpenSeries(c.StationDir, c.Sensor, p, c.Workspace);
             TExportUnitForm form(c.Parent);
             form.setModal(true);
-            if (form.ShowFor({QString(), QString(), c.Station, c.StationName, c.Sensor, c.SensorName, c.Start, c.End,
-                              c.ValueType == 0, data.get()},
+            const TStationArea area = StationAreaOf(c.Workspace, c.Station);
+            if (form.ShowFor({area.Number, area.Name, c.Station, c.StationName, c.Sensor, c.SensorName,
+                              c.Start, c.End, c.ValueType == 0, data.get()},
                              QDir::homePath()))
                 form.exec();
             return QString();

@@ -1,5 +1,6 @@
 #include "export/ui/MultiSensorExportForm.h"
 
+#include "core/base/DisplayDates.h"
 #include "core/base/DateHelpers.h"
 #include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
@@ -71,10 +72,12 @@ TMultiSensorExportForm::TMultiSensorExportForm(QWidget* owner, int workspace, co
     downButton->setObjectName("SensorDownButton");
     const QDate today = QDate::currentDate();
     startDate = new QDateEdit(today, this);
+    startDate->setDisplayFormat(DisplayDateFormat());
     startDate->setObjectName("StartDateEdit");
     startTime = new QTimeEdit(QTime(0, 0), this);
     startTime->setObjectName("StartTimeEdit");
     endDate = new QDateEdit(today.addDays(1), this);
+    endDate->setDisplayFormat(DisplayDateFormat());
     endDate->setObjectName("EndDateEdit");
     endTime = new QTimeEdit(QTime(0, 0), this);
     endTime->setObjectName("EndTimeEdit");

@@ -1,5 +1,6 @@
 #include "export/ui/ReplicateInfoForm.h"
 
+#include "core/base/DisplayDates.h"
 #include "core/base/DateHelpers.h"
 #include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
@@ -60,10 +61,12 @@ TReplicateInfoForm::TReplicateInfoForm(QWidget* owner, int workspace)
     wholeWorkspace = new QCheckBox(LangText(WholeWorkspaceText), this);
     wholeWorkspace->setObjectName("WholeWorkspaceCheck");
     startDate = new QDateEdit(this);
+    startDate->setDisplayFormat(DisplayDateFormat());
     startDate->setObjectName("StartDateEdit");
     startTime = new QTimeEdit(this);
     startTime->setObjectName("StartTimeEdit");
     endDate = new QDateEdit(this);
+    endDate->setDisplayFormat(DisplayDateFormat());
     endDate->setObjectName("EndDateEdit");
     endTime = new QTimeEdit(this);
     endTime->setObjectName("EndTimeEdit");

@@ -4,7 +4,9 @@
 #include "core/base/DisplayDates.h"
 #include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
+#include "core/base/ProgramState.h"
 #include "core/base/TextHelpers.h"
+#include "core/db/WorkspaceRows.h"
 #include "core/series/SensorDataUnit.h"
 #include "graph/draw/DateTexts.h"
 #include "graph/draw/NumberFormat.h"
@@ -225,6 +227,8 @@ void TDayInfoForm::DeleteDays(double firstDay, double lastDay)
         return;
     try {
         DeleteStoredDays(g.StationDir, g.Settings.SensorNr.trimmed(), g.Workspace, firstDay, lastDay);
+        // The last day's values run to midnight after it.
+        MarkVirtualSensorsInvalid(WorkspaceFolder(g.Workspace), CurveNumbers(g), firstDay, lastDay + 1);
     } catch (const std::exception& error) {
         ShowMessage(QString::fromLocal8Bit(error.what()));
     }

@@ -1,6 +1,7 @@
 #include "graph/ui/GraphExportMenu.h"
 
 #include "core/base/LangTexts.h"
+#include "core/stations/StationRecords.h"
 
 #include <QAction>
 #include <QMenu>
@@ -17,11 +18,20 @@ void AddGraphExportMenu(QMenu& extras, std::function<TGraphExportContext()> cont
                 service->Export(code, context());
         });
     }
-    QObject::connect(&extras, &QMenu::aboutToShow, menu, [menu] {
+    QObject::connect(&extras, &QMenu::aboutToShow, menu, [menu, context] {
         const IGraphExportService* service = GraphExportService::Get();
+        const TGraphExportContext shown = context();
+        TGraphExportMenuInput in;
+        in.LanguageOffset = LanguageOffset();
+        in.StatusSensor = shown.Params && shown.Params->UsageType == 1;
+        in.SensorCount = int(shown.Curves.size());
+        in.OracleFolderSet = service && service->Available(gxOracleText);
         const std::vector<TGraphExportItem>& items = GraphExportItems();
         const QList<QAction*> actions = menu->actions();
-        for (qsizetype i = 0; i < actions.size() && i < qsizetype(items.size()); ++i)
-            actions[i]->setEnabled(service && service->Available(items[size_t(i)].Code));
+        for (qsizetype i = 0; i < actions.size() && i < qsizetype(items.size()); ++i) {
+            const TGraphExportItem& item = items[size_t(i)];
+            actions[i]->setVisible(GraphExportItemShown(item, in));
+            actions[i]->setEnabled(service && service->Available(item.Code));
+        }
     });
 }

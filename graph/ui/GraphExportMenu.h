@@ -10,5 +10,6 @@
 class QMenu;
 
 // Adds the submenu "ExtrasExportMenuItem" to extras (the plug-in menu of export scripts holds the
-// plain name); its items are enabled as the service offers them whenever extras opens.
+// plain name). Whenever extras opens, its items are shown as the interface language, the sensor's
+// kind and the number of curves allow, and enabled as the service offers them.
 void AddGraphExportMenu(QMenu& extras, std::function<TGraphExportContext()> context);

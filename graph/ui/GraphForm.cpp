@@ -791,10 +791,22 @@ void TGraphForm::ShowEditor(bool editing)
         SetValueType(0);
         SetGraphType(0);
     }
-    for (QWidget* w : {valuePanel, sourcePanel, static_cast<QWidget*>(graphTypeComboBox),
-                       static_cast<QWidget*>(editorButton)})
-        w->setVisible(!editing);
-    editorBox->setVisible(editing);
+    const bool changing = editorBox->isHidden() == editing;
+    const std::array<QWidget*, 4> viewControls = {valuePanel, sourcePanel, graphTypeComboBox, editorButton};
+    // Hidden before the others are shown, so the two sets never widen the window together.
+    if (changing && editing) {
+        sizeBeforeEditor = size();
+        for (QWidget* w : viewControls)
+            w->hide();
+        editorBox->show();
+        sizeWithEditor = size();
+    } else if (changing) {
+        editorBox->hide();
+        for (QWidget* w : viewControls)
+            w->show();
+        if (size() == sizeWithEditor)
+            resize(sizeBeforeEditor);
+    }
     UpdateCaption();
     SeriesEdited();
 }
@@ -1661,7 +1673,7 @@ void TGraphForm::PaintRulers(TGraphCanvas& canvas, int fontHeight, TPenMode mode
     const QString rightValue = RulerValueText(right, decimals, aggregated);
     const QString valueDiff = leftValue == QLatin1String("---") || rightValue == QLatin1String("---")
                                   ? QStringLiteral("---")
-                                  : QString::number(std::abs(right.Value - left.Value), 'f', decimals);
+                                  : RulerNumberText(std::abs(right.Value - left.Value), decimals);
     const QString gap = QStringLiteral("   ");
     const int offset = ProgramOptions.Year_MonthOffset;
     auto timeText = [&](const TRulerPoint& ruler) {

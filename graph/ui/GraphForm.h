@@ -368,6 +368,10 @@ private:
     QMenu* multiGraphMenu = nullptr;
     TGraphEditorBox* editorBox = nullptr;
     QPushButton* editorButton = nullptr;
+    // The window's size before the editor's wider controls pushed it out, and the size they gave
+    // it: leaving the editor goes back to the first unless the user has resized the window since.
+    QSize sizeBeforeEditor;
+    QSize sizeWithEditor;
 
     // The series a curve paints and the rulers read: the edit buffer for the edited curve.
     TSensorData& CurveSeries(const TGraphSensor& g);

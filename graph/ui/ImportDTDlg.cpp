@@ -1,5 +1,6 @@
 #include "graph/ui/ImportDTDlg.h"
 
+#include "core/base/DisplayDates.h"
 #include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
 #include "core/ui/DayDates.h"
@@ -44,6 +45,7 @@ TImportDTDlg::TImportDTDlg(QWidget* parent, const QString& fileName, int interva
     auto* fileLabel = new QLabel(fileName, this);
     fileLabel->setObjectName("FileLabel");
     dateEdit = new QDateEdit(DateOfDayNumber(today), this);
+    dateEdit->setDisplayFormat(DisplayDateFormat());
     dateEdit->setObjectName("StartDatePicker");
     dateEdit->setCalendarPopup(true);
     startTimeEdit = NamedTimeEdit(this, "StartTimePicker");

@@ -1,5 +1,8 @@
 #include "graph/window/GraphExportService.h"
 
+#include <algorithm>
+#include <initializer_list>
+
 const std::vector<TGraphExportItem>& GraphExportItems()
 {
     static const std::vector<TGraphExportItem> items = {
@@ -27,4 +30,36 @@ const std::vector<TGraphExportItem>& GraphExportItems()
         {gxTideFile, "ExportTideDateiBOG", "&BOG-Datei (Tide-Programm)"},
     };
     return items;
+}
+
+bool GraphExportItemShown(const TGraphExportItem& item, const TGraphExportMenuInput& in)
+{
+    const bool german = in.LanguageOffset == 0;
+    const bool english = in.LanguageOffset == 10000;
+    const bool french = in.LanguageOffset == 20000;
+    const bool values = !in.StatusSensor;
+    const QString name = QString::fromLatin1(item.Name);
+    auto among = [&](std::initializer_list<const char*> names) {
+        return std::any_of(names.begin(), names.end(),
+                           [&](const char* n) { return name == QLatin1String(n); });
+    };
+    if (among({"ExportFichierBrutMenuItem", "ExportFichierSANDREMenuItem", "FichierSandreBRGMMenuItem",
+               "ExportQMVMenuItem"}))
+        return french;
+    if (among({"HZDBExportMenuItem", "OAExportMenuItem", "LGDExportMenuItem", "DVWKExportMenuItem",
+               "GW1KlartextExportMenuItem"}))
+        return german && values;
+    if (among({"CODEAUExportMenuItem"}))
+        return (german || french) && values;
+    if (among({"LUWGExportMenuItem", "MDFormatMenuItem", "GWDASAExportMenuItem", "ExportAmtTavornMenuItem"}))
+        return german;
+    if (among({"ZRXPMenuItem"}))
+        return (german || english) && values;
+    if (among({"ExportUVFFormat1MenuItem"}))
+        return values;
+    if (among({"AlleSensorenExportMenuItem"}))
+        return in.SensorCount > 1;
+    if (among({"ORACLEExportMenuItem"}))
+        return in.OracleFolderSet;
+    return true;
 }

@@ -36,6 +36,17 @@ struct TGraphExportItem {
 // The items of the Export submenu in menu order.
 const std::vector<TGraphExportItem>& GraphExportItems();
 
+// What decides which export items the submenu shows.
+struct TGraphExportMenuInput {
+    int LanguageOffset = 0; // 0 German, 10000 English, 20000 French
+    bool StatusSensor = false;
+    int SensorCount = 1;
+    bool OracleFolderSet = false;
+};
+// Agency formats only in the languages of their countries, value formats not for a status
+// sensor, the export of all sensors only with several, the Oracle text only with its folder.
+bool GraphExportItemShown(const TGraphExportItem& item, const TGraphExportMenuInput& in);
+
 // One curve of the window, for the exports of all its sensors.
 struct TGraphExportCurve {
     QString StationDir;
@@ -66,6 +77,7 @@ struct TGraphExportContext {
 class IGraphExportService {
 public:
     virtual ~IGraphExportService() = default;
+    // The service writes the item (the Oracle text: only with its folder set).
     virtual bool Available(int code) const = 0;
     virtual void Export(int code, const TGraphExportContext& context) = 0;
 };

@@ -3,6 +3,7 @@
 #include "core/base/DateHelpers.h"
 #include "core/series/SensorDataUnit.h"
 #include "graph/draw/DateTexts.h"
+#include "graph/draw/NumberFormat.h"
 #include "graph/window/IntervalRecords.h"
 
 #include <algorithm>
@@ -121,8 +122,13 @@ QString RulerTimeText(double t, int valueType, bool dragging, int yearMonthOffse
     }
 }
 
+QString RulerNumberText(double value, int decimals)
+{
+    return FormatFloatPattern(value, DecimalsPattern(decimals, 10));
+}
+
 QString RulerValueText(const TRulerPoint& point, int decimals, bool aggregated)
 {
     const bool none = aggregated ? point.Flags != 0 : (point.Flags & vfNoValue) != 0;
-    return none ? QStringLiteral("---") : QString::number(point.Value, 'f', decimals);
+    return none ? QStringLiteral("---") : RulerNumberText(point.Value, decimals);
 }

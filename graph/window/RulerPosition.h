@@ -49,6 +49,9 @@ TRulerPoint DraggedRulerOnRecords(const TIntervalRecords& records, double t, int
 // period that ends at the ruler (the day before, the month before, the year before, the years
 // counted from the program's year start); while dragged, the period the ruler stands in.
 QString RulerTimeText(double t, int valueType, bool dragging = false, int yearMonthOffset = 0);
-// The value with the given decimals, or "---" for a point without a value (with aggregated
+// A ruler's value or value difference with decimals decimals and the system's decimal separator,
+// as the value axis writes its numbers.
+QString RulerNumberText(double value, int decimals);
+// The value as RulerNumberText writes it, or "---" for a point without a value (with aggregated
 // values any flag counts).
 QString RulerValueText(const TRulerPoint& point, int decimals, bool aggregated);

@@ -40,11 +40,16 @@ void NoteProcessed(QStringList* processed, const QString& stationSensor)
         processed->append(stationSensor.toUpper());
 }
 
-// A file this road cannot take: reported, and with MoveFiles moved to "Error".
+bool MovesFailedFile(const TExtensionImportRequest& r)
+{
+    return r.MoveFiles || r.MoveFailedFiles;
+}
+
+// A file this road cannot take: reported, and moved to "Error" when the caller asks.
 TExtensionImportResult Refused(TExtensionImportRequest& r, const QString& message, int workspace)
 {
     AddImportNotice(workspace, QString(), QString(), message);
-    if (r.MoveFiles)
+    if (MovesFailedFile(r))
         MoveIntoSubfolder(r.FileName, ErrorFolderName);
     return {'-' + message};
 }
@@ -137,8 +142,11 @@ TExtensionImportResult ImportMisFile(TExtensionImportRequest& r)
     }
     result.Text = QStringLiteral("-");
     result.ErrorCode = failed.isEmpty() ? ieTableInUse : ieNothingStored;
-    if (!move)
+    if (!move) {
+        if (r.MoveFailedFiles && !givenLines && imported.isEmpty() && retry.isEmpty())
+            MoveIntoSubfolder(r.FileName, ErrorFolderName);
         return result;
+    }
     bool kept = true;
     if (!imported.isEmpty() && r.MoveToDone)
         kept = WriteLinesIntoSubfolder(r.FileName, DoneFolderName, imported) && kept;
@@ -320,7 +328,7 @@ TExtensionImportResult ImportFileByExtension(TExtensionImportRequest& r)
             AddImportNotice(r.Workspace, r.StationSensor.left(10), r.StationSensor.mid(11),
                             "Importfile " + r.FileName + " : " + result.Text);
         // A file whose sensor is being edited waits for the next pass.
-        if (r.MoveFiles && result.ErrorCode != ieTableInUse)
+        if (MovesFailedFile(r) && result.ErrorCode != ieTableInUse)
             MoveIntoSubfolder(r.FileName, ErrorFolderName);
     } else if (r.MoveFiles && !r.Lines) {
         if (!r.MoveToDone || CopyIntoSubfolder(r.FileName, DoneFolderName))

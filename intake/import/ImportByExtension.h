@@ -40,6 +40,9 @@ struct TExtensionImportRequest {
     QStringList* Processed = nullptr;  // receives "STATION/SENSOR" of every imported .TXT and .MIS block
     std::optional<QStringList> Lines; // .MIS: imported in place of the file's
     bool MoveFiles = false;
+    // Without MoveFiles: a file that fails goes to "Error" all the same, one that imports stays
+    // (the desktop command's files). A .MIS file goes only when none of its blocks imported.
+    bool MoveFailedFiles = false;
     // Sensors whose temporary table was found in use: station + sensor -> "yyyymmddhhnnss" since.
     QMap<QString, QString>* OpenTempTables = nullptr;
 };

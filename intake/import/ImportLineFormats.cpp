@@ -321,6 +321,34 @@ void ReadFreeTextLines(const QStringList& lines, int first, TImportRun& run)
     }
 }
 
+// The century of a UVF file's value lines: that of its first line, raised by one where the two-
+// digit years run back (a file from 1999 into 2000), but never past the century the header gives
+// for the file's end, so a damaged line cannot move the rest of the file into another century.
+class TUvfCentury {
+public:
+    explicit TUvfCentury(const QString& headerLine)
+    {
+        const QString first = headerLine.mid(30, 4).trimmed();
+        current = first.size() < 4 ? 2000 : first.left(2).toInt() * 100;
+        bool ok = false;
+        const int end = headerLine.mid(35, 4).trimmed().toInt(&ok);
+        last = ok && end % 100 == 0 && end >= current ? end : -1;
+    }
+    // The year of the two-digit year yy read after lastYy (-1 before the first line).
+    int YearOf(int yy, int lastYy) const { return CenturyFor(yy, lastYy) + yy; }
+    // Takes the century of a line that was read whole.
+    void Take(int yy, int lastYy) { current = CenturyFor(yy, lastYy); }
+
+private:
+    int CenturyFor(int yy, int lastYy) const
+    {
+        const bool runsBack = lastYy >= 0 && yy < lastYy;
+        return runsBack && (last < 0 || current < last) ? current + 100 : current;
+    }
+    int current = 2000;
+    int last = -1; // the end's century from the header; -1 when it gives none
+};
+
 void ReadUvfLines(const QStringList& lines, TImportRun& run)
 {
     int i = 0;
@@ -328,12 +356,12 @@ void ReadUvfLines(const QStringList& lines, TImportRun& run)
         ++i;
     if (++i >= lines.size())
         return;
-    QString century = lines[i].mid(30, 4).trimmed();
-    if (century.size() < 4)
-        century = QStringLiteral("2000");
+    TUvfCentury century(lines[i]);
     i += 3;
-    int lastYy = -1;
+    int lastYy = -1; // of the last line read whole
     bool haveLast = false;
+    // A gap mark of the writer lay between the last stored value and the next line.
+    bool gapMarked = false;
     for (; i < lines.size() && !run.OffInterval; ++i) {
         const QString& line = lines[i];
         if (line.startsWith('*'))
@@ -345,12 +373,10 @@ void ReadUvfLines(const QStringList& lines, TImportRun& run)
         stamp.replace(' ', '0');
         bool ok = false;
         const int yy = stamp.left(2).toInt(&ok);
-        if (!ok) {
+        if (!ok || yy < 0) {
             run.Problem(TextTimeUnreadable, i + 1, stamp);
             continue;
         }
-        if (haveLast && yy < lastYy)
-            century = QString::number(century.left(2).toInt() + 1) + QLatin1String("00");
         double t = 0;
         try {
             auto part = [&](int at) {
@@ -360,8 +386,7 @@ void ReadUvfLines(const QStringList& lines, TImportRun& run)
                     throw EConvertError("'" + stamp.mid(at, 2) + "' is not a valid integer value");
                 return v;
             };
-            const int year = century.left(2).toInt() * 100 + yy;
-            t = EncodeDate(year, part(2), part(4));
+            t = EncodeDate(century.YearOf(yy, lastYy), part(2), part(4));
             const int length = std::min<int>(line.size(), 10);
             if (length >= 8)
                 t += part(6) / 24.0;
@@ -373,15 +398,22 @@ void ReadUvfLines(const QStringList& lines, TImportRun& run)
         }
         const QString valueText = line.mid(10, 20).trimmed();
         double value = 0;
-        std::uint16_t flags = 0;
-        if (valueText == QLatin1String("-777")) {
-            flags = 0x3000;
-        } else if (!ReadStorableNumber(NormalizeDecimalSeparator(valueText), value)) {
+        const bool missing = valueText == QLatin1String("-777");
+        if (!missing && !ReadStorableNumber(NormalizeDecimalSeparator(valueText), value)) {
             run.Problem(TextValueUnreadable, i + 1, valueText);
             continue;
         }
+        const std::uint16_t flags = missing ? 0x3000 : 0;
+        century.Take(yy, lastYy);
+        lastYy = yy;
+        // The writer marks a gap of more than a day by missing values one minute inside its
+        // borders; off the sensor's grid such a mark is the gap itself, not a value.
+        if (missing && !run.OnGrid(t)) {
+            gapMarked = true;
+            continue;
+        }
         run.T = t;
-        if (ProgramOptions.UVF_Interpolate_Missing_Days && haveLast &&
+        if (ProgramOptions.UVF_Interpolate_Missing_Days && haveLast && !gapMarked &&
             DayNumber(t) - DayNumber(run.LastStoredTime) > 1 && (run.LastStoredFlags & 0x1000) == 0 &&
             (flags & 0x1000) == 0) {
             for (int day = DayNumber(run.LastStoredTime) + 1; day < DayNumber(t); ++day) {
@@ -394,7 +426,7 @@ void ReadUvfLines(const QStringList& lines, TImportRun& run)
             ReportProgress(run, i, lines.size());
         if (run.AddValue(flags, t, value)) {
             haveLast = true;
-            lastYy = yy;
+            gapMarked = false;
         }
     }
 }

@@ -16,8 +16,13 @@ bool TImportRun::AddValue(std::uint16_t flags, double t, double value)
 
 void TImportRun::CheckInterval(double t)
 {
-    if (Interval > 0 && !IsOnTimeGrid(t, Interval / double(TenthsPerDay), 0))
+    if (!OnGrid(t))
         OffInterval = true;
+}
+
+bool TImportRun::OnGrid(double t) const
+{
+    return Interval <= 0 || IsOnTimeGrid(t, Interval / double(TenthsPerDay), 0);
 }
 
 void TImportRun::NoteStored(std::uint16_t flags, double t, double value)

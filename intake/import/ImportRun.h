@@ -72,6 +72,8 @@ struct TImportRun {
     bool AddValue(std::uint16_t flags, double t, double value);
     // The interval check of the common rules; sets OffInterval.
     void CheckInterval(double t);
+    // t lies on the sensor's storage grid (always true without an interval).
+    bool OnGrid(double t) const;
     // Remembers a stored value.
     void NoteStored(std::uint16_t flags, double t, double value);
     void Problem(int textId, int lineNumber, const QString& text);

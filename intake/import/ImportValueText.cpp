@@ -147,9 +147,40 @@ bool ReadStorableNumber(const QString& text, double& value)
            std::isfinite(static_cast<float>(value));
 }
 
+namespace {
+
+enum class TDayHalf { None, BeforeNoon, AfterNoon };
+
+// Takes the marker of a 12-hour clock from either end of the time text: the system's own texts or
+// those the export formats write ("AM"/"PM", "A"/"P"), in any case.
+TDayHalf TakeDayHalfMarker(QStringView& text)
+{
+    if (text.isEmpty() || (text.front().isDigit() && text.back().isDigit()))
+        return TDayHalf::None; // the usual 24-hour text, read by the million
+    const QLocale& locale = FormatSettings().Locale;
+    const QString markers[][2] = {{locale.amText(), locale.pmText()},
+                                  {QStringLiteral("AM"), QStringLiteral("PM")},
+                                  {QStringLiteral("A"), QStringLiteral("P")}};
+    for (const auto& pair : markers)
+        for (int half = 0; half < 2; ++half) {
+            const QString& marker = pair[half];
+            if (marker.isEmpty() || marker.size() >= text.size())
+                continue;
+            const bool atEnd = text.endsWith(marker, Qt::CaseInsensitive);
+            if (!atEnd && !text.startsWith(marker, Qt::CaseInsensitive))
+                continue;
+            text = (atEnd ? text.chopped(marker.size()) : text.mid(marker.size())).trimmed();
+            return half == 0 ? TDayHalf::BeforeNoon : TDayHalf::AfterNoon;
+        }
+    return TDayHalf::None;
+}
+
+} // namespace
+
 bool ReadTimeOfDay(QStringView text, double& fraction)
 {
     text = text.trimmed();
+    const TDayHalf half = TakeDayHalfMarker(text);
     QString withColons;
     const QChar separator = FormatSettings().TimeSeparator;
     if (!separator.isNull() && separator != u':' && text.contains(separator)) {
@@ -184,7 +215,11 @@ bool ReadTimeOfDay(QStringView text, double& fraction)
     }
     if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second >= 60)
         return false;
-    fraction = (hour * 3600 + minute * 60 + second) / 86400.0;
+    if (half != TDayHalf::None && (hour < 1 || hour > 12))
+        return false;
+    // 12 AM is midnight, 12 PM noon.
+    const int hourOfDay = half == TDayHalf::None ? hour : hour % 12 + (half == TDayHalf::AfterNoon ? 12 : 0);
+    fraction = (hourOfDay * 3600 + minute * 60 + second) / 86400.0;
     return true;
 }
 

@@ -37,5 +37,6 @@ bool ReadStorableNumber(const QString& text, double& value);
 // Normalises a time text of an import line (":30", "1430", "143000", "0") and reads it as a
 // fraction of a day; "24..." sets nextDay. False when it cannot be read.
 bool ReadImportTime(QStringView text, double& fraction, bool& nextDay);
-// "h:mm[:ss[.zzz]]" with the system's time separator or ":"; false when unreadable.
+// "h:mm[:ss[.zzz]]" with the system's time separator or ":", on a 12-hour clock with its marker
+// ("AM"/"PM", "A"/"P" or the system's texts) before or after it; false when unreadable.
 bool ReadTimeOfDay(QStringView text, double& fraction);

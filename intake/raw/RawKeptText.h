@@ -1,11 +1,10 @@
 #pragma once
 
-// What a raw-data transfer keeps of its raw file when it rewrites it, built item by item: the
-// items read before the first day, then each day that was not stored, after the format items
-// read since the last kept day and before the day began (so the day's values read back as they
-// were written), and the sensor block's end marker. Nothing after that end
-// marker is kept. Items follow each other without separators; a line break follows every K23
-// block marker.
+// What a raw-data transfer keeps of its raw file when it rewrites it, built item by item, for
+// every sensor block of the file: the items read before the block's first day, then each day
+// that was not stored, after the format items read since the last kept day and before the day
+// began (so the day's values read back as they were written), and the block's end marker.
+// Items follow each other without separators; a line break follows every K23 block marker.
 
 #include <QByteArray>
 #include <array>
@@ -16,7 +15,7 @@ public:
     // break that follows a K23 block marker.
     static void AppendItem(QByteArray& target, const char* item, qsizetype length);
 
-    // A K item read before the first day.
+    // A K item read before the first day of its block.
     void AddLeadingItem(const char* item);
     // A format item (K10, K18, K20, K53), written once before the next kept day that begins
     // after it.
@@ -25,7 +24,7 @@ public:
     void BeginDay();
     // A day that was not stored: the remembered format items, the day's items and a day separator.
     void KeepDay(const QByteArray& dayItems);
-    // The sensor block's end marker follows the kept days.
+    // The sensor block's end marker follows its kept days.
     void EndBlock();
 
     bool HasKeptDays() const { return anyDay; }

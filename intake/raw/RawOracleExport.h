@@ -16,6 +16,7 @@ public:
     virtual bool IsExcluded(int workspace, const QString& station, const QString& sensor) = 0;
     // A writer's batch of values: BeginBatch connects (the error text, empty on success, for the
     // alarm list), EndBatch closes the connection unless another writer's batch still uses it.
+    // While batches are open after a failed attempt, another BeginBatch does not try again.
     virtual QString BeginBatch() { return {}; }
     virtual QString EndBatch() { return {}; }
     // Writes one value; returns an error text, empty on success. Skipped (no error) while the

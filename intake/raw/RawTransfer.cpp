@@ -53,6 +53,31 @@ struct TItemValue {
     int Time = 0; // seconds of day
 };
 
+// One sensor block of the file: its sensor, its store and what its days did there. A file may
+// hold one block per sensor; each is checked, stored and closed on its own.
+struct TSensorBlock {
+    bool FirstDayBegun = false; // from now on the block's items belong to days
+    bool K13Delta = false;
+    bool K13Aperiodic = false;
+    bool NoDayCheck = false;
+    bool Checked = false;
+    TRawTarget Target;
+    bool StatusSensor = false;
+    bool AperiodicSensor = false;
+    bool RawConversion = false;
+    TValueRules Rules;
+    bool OracleExcluded = true;
+    std::unique_ptr<TRawDayStore> Store;
+    // Whether edited stored values may be replaced: asked once per block.
+    bool OverwriteAsked = false;
+    bool OverwriteEdited = false;
+    bool PlausibilityReported = false;
+    // The days stored and the sensor's data period.
+    bool AnyStored = false;
+    double EarliestStored = 0, LatestStored = 0;
+    double DataFrom = 0, DataTo = 0, DataNew = 0;
+};
+
 class TRawTransfer {
 public:
     TRawTransfer(const TRawTransferRequest& request, TRawTransferResult& result)
@@ -73,6 +98,8 @@ private:
     // ---- Station, sensor and store
     bool CheckStationAndSensor();
     void CloseStore();
+    // After a block's end marker: closes its store; what follows belongs to the next block.
+    void CloseBlock();
 
     // ---- Days
     void FinishTransferDay(bool final, const char* item);
@@ -81,8 +108,8 @@ private:
     void StoreRecord(float value, std::uint16_t flags, int seconds, bool countStatistics);
     void FillUpTo(int seconds);
     bool DayIsComplete() const;
-    // Whether edited stored values may be replaced: asked once per interactive transfer, the
-    // answer holds for every later day.
+    // Whether edited stored values may be replaced: asked once per block of an interactive
+    // transfer, the answer holds for every later day of the block.
     bool MayOverwriteEditedValues();
     TStoredDay BuildDay();
     void WriteDay(const TStoredDay& day, bool replacesStored);
@@ -117,12 +144,10 @@ private:
     bool keep = false;
     bool useTargets = false;
 
-    // Decoding state
+    // Decoding state; it carries over from one sensor block to the next
     TRawFileFacts facts;
     TRawFormat format;
-    bool k13Delta = false;
-    bool k13Aperiodic = false;
-    bool noDayCheck = false;
+    bool storageDeltaItem = false; // the last K53 item's switch
     bool sensorBlock = false;
     bool intervalChanged = false;
     int step = 0;
@@ -133,20 +158,14 @@ private:
     int momMinRaw = 0, momMaxRaw = 0;
     TMomentaryValues momentary;
     bool type022 = false, type025 = false, type400or900 = false, type920 = false;
-
-    // Station, sensor and store
-    bool checked = false;
-    TRawTarget target;
-    bool statusSensor = false;
-    bool aperiodicSensor = false;
-    bool rawConversion = false;
-    TValueRules rules;
-    bool oracleExcluded = true;
     bool oracleBatch = false; // connected (or tried) for the first mirrored day
-    std::unique_ptr<TRawDayStore> store;
+
+    // The sensor block being read
+    TSensorBlock block;
+    int blocksClosed = 0;
+    bool restartStationNumber = false; // a K01 item after a closed block begins a new number
 
     // The open day
-    bool firstDayBegun = false;
     bool dayOpen = false;
     bool dayWarning = false;
     double date = 0;
@@ -167,15 +186,9 @@ private:
     TStoredDay storedDay;
 
     // The transfer
-    bool overwriteAsked = false;
-    bool overwriteEdited = false;
-    double earliestStored = 0, latestStored = 0;
     bool anyKept = false;
-    bool plausibilityReported = false;
     bool unreadableShown = false;
     TKeptRawText kept;
-    double dataFrom = 0, dataTo = 0, dataNew = 0;
-    bool anyStored = false;
 };
 
 // ---- Reading
@@ -240,8 +253,8 @@ void TRawTransfer::Run()
             if (keep)
                 kept.EndBlock();
         }
-        if (store)
-            store->Commit();
+        if (block.Store)
+            block.Store->Commit();
     } catch (const std::exception& error) {
         // A failing table or file ends the transfer; what was committed stays stored and the
         // raw file stays as it is.
@@ -249,8 +262,8 @@ void TRawTransfer::Run()
         if (res.Code.isEmpty())
             res.Code = QStringLiteral("UX");
         Report(ErrorCaption(res.Code), QString::fromUtf8(error.what()));
-        if (store)
-            store->Rollback();
+        if (block.Store)
+            block.Store->Rollback();
     }
     CloseStore();
     EndOracleBatch();
@@ -262,10 +275,10 @@ void TRawTransfer::RememberForKeeping(const char* item)
 {
     if (!keep)
         return;
-    // Before the first day an item is kept as read; from then on it belongs to the day being
-    // read. Format items are repeated before the next kept day either way.
+    // Before its block's first day an item is kept as read; from then on it belongs to the day
+    // being read. Format items are repeated before the next kept day either way.
     kept.RememberFormatItem(KItemCode(item), item);
-    if (firstDayBegun)
+    if (block.FirstDayBegun)
         TKeptRawText::AppendItem(dayItems, item, KItemLength);
     else
         kept.AddLeadingItem(item);
@@ -279,6 +292,10 @@ void TRawTransfer::HandleKItem(const char* item)
     int seconds = 0;
     switch (code) {
     case kiStationNumber:
+        if (restartStationNumber) { // a later block that names its own station
+            restartStationNumber = false;
+            facts.Station.clear();
+        }
         AddStationNumberPart(facts.Station, p);
         if (useTargets)
             facts.Station = req.TargetStation;
@@ -291,11 +308,11 @@ void TRawTransfer::HandleKItem(const char* item)
             const std::string_view sensorCode(p.data() + 1, 4);
             facts.StatusCode = sensorCode == "9700";
             facts.TotalisingCode = sensorCode == "9101";
-            noDayCheck = sensorCode == "9102";
+            block.NoDayCheck = sensorCode == "9102";
         }
         if (p[0] == '1')
             Error(QStringLiteral("UA"), LangText(5332));
-        if (useTargets)
+        if (useTargets && blocksClosed == 0) // the target sensor names the first block only
             facts.Sensor = req.TargetSensor;
         break;
     case kiMultiplier:
@@ -314,10 +331,10 @@ void TRawTransfer::HandleKItem(const char* item)
                 if (p.substr(0, 2) != "00")
                     Error(QStringLiteral("UC"), LangText(5334));
                 else if (p.substr(3, 3) != "100")
-                    k13Aperiodic = true;
+                    block.K13Aperiodic = true;
             } else if (number == 6) {
-                k13Delta = k13Delta || p[3] == '1';
-                k13Aperiodic = k13Aperiodic || p[4] == '1';
+                block.K13Delta = block.K13Delta || p[3] == '1';
+                block.K13Aperiodic = block.K13Aperiodic || p[4] == '1';
                 format.Time = format.Time || p[5] == '1';
             }
         }
@@ -357,7 +374,7 @@ void TRawTransfer::HandleKItem(const char* item)
             while (pos < text.size() && text.at(pos) == ' ')
                 ++pos;
         } else if (sensorBlock) {
-            FinishTransferDay(true, item); // nothing after the end marker is read or kept
+            FinishTransferDay(true, item); // the block ends; another may follow
             return;
         }
         break;
@@ -388,7 +405,7 @@ void TRawTransfer::HandleKItem(const char* item)
             return;
         }
         if (!type400or900)
-            facts.StorageDelta = number != 0;
+            facts.StorageDelta = storageDeltaItem = number != 0;
         break;
     case kiStationType:
         facts.StationType = QString::fromLatin1(p.data(), 3);
@@ -406,6 +423,11 @@ void TRawTransfer::HandleKItem(const char* item)
         if (number == 0) {
             sensorBlock = false;
         } else if (number == 1) {
+            if (block.FirstDayBegun) { // a new sensor inside a block that has not ended
+                ShowUnreadable(QString::fromLatin1(item, KItemLength), pos - KItemLength + 1);
+                Error(QStringLiteral("U8"), LangText(5336));
+                return;
+            }
             sensorBlock = true;
         } else {
             Error(QStringLiteral("U0"), LangText(5335));
@@ -422,7 +444,7 @@ void TRawTransfer::HandleKItem(const char* item)
 void TRawTransfer::HandleValueItem()
 {
     const int itemStart = pos;
-    if (!firstDayBegun || !checked) {
+    if (!block.FirstDayBegun || !block.Checked) {
         ShowUnreadable(QString::fromLatin1(text.mid(pos, 12)), pos + 1);
         Error(QStringLiteral("U8"), LangText(5336));
         return;
@@ -448,7 +470,7 @@ void TRawTransfer::HandleValueItem()
             if (!IsValidStorageInterval(step))
                 step = 0;
         }
-        if (!aperiodicSensor && target.SensorParams.Interval != 10 * step)
+        if (!block.AperiodicSensor && block.Target.SensorParams.Interval != 10 * step)
             Warning(QStringLiteral("P5"));
         if (timeBeforeK29 != -1) {
             Warning(QStringLiteral("P6"), timeBeforeK29);
@@ -471,12 +493,12 @@ void TRawTransfer::HandleValueItem()
         Warning(QStringLiteral("P7"));
         return;
     }
-    rules.Scale = scale;
-    rules.AddReference = type920 && referenceOffset != NoReferenceOffset;
-    rules.ReferenceOffset = referenceOffset;
-    rules.StatusIncluded = format.Status;
+    block.Rules.Scale = scale;
+    block.Rules.AddReference = type920 && referenceOffset != NoReferenceOffset;
+    block.Rules.ReferenceOffset = referenceOffset;
+    block.Rules.StatusIncluded = format.Status;
     TRuledValue ruled;
-    if (!ApplyValueRules(rules, fields.Raw, fields.Status, ruled)) {
+    if (!ApplyValueRules(block.Rules, fields.Raw, fields.Status, ruled)) {
         Error(QStringLiteral("U9"), LangText(5337));
         return;
     }
@@ -491,8 +513,8 @@ void TRawTransfer::HandleValueItem()
     }
     firstValue = false;
 
-    if (!statusSensor && v.Flags == 0 && target.SensorParams.Plausibility) {
-        const TSsParameter& s = target.SensorParams;
+    if (!block.StatusSensor && v.Flags == 0 && block.Target.SensorParams.Plausibility) {
+        const TSsParameter& s = block.Target.SensorParams;
         double excess = 0, limit = 0;
         const int broken =
             CheckPlausibility({s.PlausiMax, s.PlausiMin, s.PlausiGradient}, v.Value,
@@ -560,7 +582,7 @@ void TRawTransfer::StoreRecord(float value, std::uint16_t flags, int seconds, bo
     records.push_back({flags, value, tenths});
     if (!countStatistics)
         return;
-    if (statusSensor)
+    if (block.StatusSensor)
         figures.AddValidWithoutExtremes(value);
     else
         figures.AddValid(value, tenths);
@@ -582,7 +604,7 @@ bool TRawTransfer::CheckStationAndSensor()
         Error(QStringLiteral("U1"), LangText(5315));
         return false;
     }
-    facts.AperiodicData = format.Aperiodic || k13Aperiodic;
+    facts.AperiodicData = format.Aperiodic || block.K13Aperiodic;
     facts.TimesIncluded = format.Time;
     if (!format.Time && facts.StorageInterval == -1 && facts.SampleInterval == -1) {
         Error(QStringLiteral("U3"), LangText(5316));
@@ -593,60 +615,65 @@ bool TRawTransfer::CheckStationAndSensor()
         return false;
     }
     const bool ask = !req.Quiet && req.Interactive;
-    target = FindRawTarget(req.Workspace, workspaceFolder, facts, ask ? req.Confirm : nullptr);
-    if (!target.Code.isEmpty()) {
-        if (target.Code == QLatin1String("UX") && !Unattended()) // unattended, the report enters it
-            AddAlarmEntry(0, target.Message, 0);
-        Error(target.Code, target.Message);
+    block.Target = FindRawTarget(req.Workspace, workspaceFolder, facts, ask ? req.Confirm : nullptr);
+    if (!block.Target.Code.isEmpty()) {
+        if (block.Target.Code == QLatin1String("UX") && !Unattended()) // unattended, the report enters it
+            AddAlarmEntry(0, block.Target.Message, 0);
+        Error(block.Target.Code, block.Target.Message);
         return false;
     }
-    aperiodicSensor = target.SensorParams.Aperiodic != 0;
-    if (facts.AperiodicData && !aperiodicSensor) {
+    block.AperiodicSensor = block.Target.SensorParams.Aperiodic != 0;
+    if (facts.AperiodicData && !block.AperiodicSensor) {
         Error(QStringLiteral("U7"), LangText(5323));
         return false;
     }
-    if (facts.StatusCode && target.SensorParams.UsageType != 1) {
+    if (facts.StatusCode && block.Target.SensorParams.UsageType != 1) {
         Error(QStringLiteral("US"), LangText(5324));
         return false;
     }
-    statusSensor = target.SensorParams.UsageType == 1;
-    store = std::make_unique<TRawDayStore>(target.StationFolder, target.Sensor, req.Workspace);
-    TSsParameter& s = target.SensorParams;
+    block.StatusSensor = block.Target.SensorParams.UsageType == 1;
+    block.Store =
+        std::make_unique<TRawDayStore>(block.Target.StationFolder, block.Target.Sensor, req.Workspace);
+    TSsParameter& s = block.Target.SensorParams;
     if (facts.SampleInterval != -1)
         s.AuxText[1] = SecondsToTimeText(facts.SampleInterval);
     if (facts.StorageInterval != -1)
         s.AuxText[2] = SecondsToTimeText(facts.StorageInterval);
     s.AuxText[3] = PadLeft(QString::number(facts.Multiplier), 8, u' ');
-    dataFrom = s.DataFrom;
-    dataTo = s.DataTo;
-    dataNew = s.DataNew;
-    checked = true;
-    res.KeptTo = 0;
-    res.KeptFrom = 0;
-    oracleExcluded = !oracle || oracle->IsExcluded(req.Workspace, target.Station, target.Sensor);
+    block.DataFrom = s.DataFrom;
+    block.DataTo = s.DataTo;
+    block.DataNew = s.DataNew;
+    block.Checked = true;
+    if (!anyKept) { // an earlier block's kept days stay reported
+        res.KeptTo = 0;
+        res.KeptFrom = 0;
+    }
+    block.OracleExcluded =
+        !oracle || oracle->IsExcluded(req.Workspace, block.Target.Station, block.Target.Sensor);
     return true;
 }
 
 void TRawTransfer::CloseStore()
 {
-    if (!checked)
+    if (!block.Checked)
         return;
     try {
-        if (store)
-            store->Close();
-        TSsParameter& s = target.SensorParams;
-        s.DataFrom = dataFrom;
-        s.DataTo = dataTo;
-        s.DataNew = dataNew;
-        WriteSensorParams(target.StationFolder, target.Sensor, s, req.Workspace);
-        if (anyStored)
-            MarkVirtualSensorsInvalid(workspaceFolder, target.Station + QLatin1Char('/') + target.Sensor,
-                                      earliestStored, latestStored);
+        if (block.Store)
+            block.Store->Close();
+        TSsParameter& s = block.Target.SensorParams;
+        s.DataFrom = block.DataFrom;
+        s.DataTo = block.DataTo;
+        s.DataNew = block.DataNew;
+        WriteSensorParams(block.Target.StationFolder, block.Target.Sensor, s, req.Workspace);
+        if (block.AnyStored)
+            MarkVirtualSensorsInvalid(workspaceFolder,
+                                      block.Target.Station + QLatin1Char('/') + block.Target.Sensor,
+                                      block.EarliestStored, block.LatestStored);
     } catch (const std::exception& error) {
         if (res.Code.isEmpty())
             res.Code = QStringLiteral("UX");
         LogProgramLine(QStringLiteral("Raw data transfer of %1/%2: %3")
-                           .arg(target.Station, target.Sensor, QString::fromUtf8(error.what())));
+                           .arg(block.Target.Station, block.Target.Sensor, QString::fromUtf8(error.what())));
     }
 }
 
@@ -654,16 +681,16 @@ void TRawTransfer::CloseStore()
 
 void TRawTransfer::FirstValueOfDay()
 {
-    const TSsParameter& s = target.SensorParams;
-    rawConversion = (s.RawFactorA != 1.0f || s.RawOffsetB != 0.0f) && !statusSensor;
-    rules.StatusSensor = statusSensor;
-    rules.RawConversion = rawConversion;
-    rules.Factor = s.RawFactorA;
-    rules.Offset = s.RawOffsetB;
-    rules.StatusInQualityBits = type022;
-    rules.StatusBit0NotForStatistics = (s.StatusOptions & 3) == 3;
-    facts.StorageDelta = facts.StorageDelta || k13Delta;
-    if (!aperiodicSensor)
+    const TSsParameter& s = block.Target.SensorParams;
+    block.RawConversion = (s.RawFactorA != 1.0f || s.RawOffsetB != 0.0f) && !block.StatusSensor;
+    block.Rules.StatusSensor = block.StatusSensor;
+    block.Rules.RawConversion = block.RawConversion;
+    block.Rules.Factor = s.RawFactorA;
+    block.Rules.Offset = s.RawOffsetB;
+    block.Rules.StatusInQualityBits = type022;
+    block.Rules.StatusBit0NotForStatistics = (s.StatusOptions & 3) == 3;
+    facts.StorageDelta = facts.StorageDelta || block.K13Delta;
+    if (!block.AperiodicSensor)
         kind = facts.StorageDelta
                    ? TStorageKind::Fill
                    : (format.Time ? TStorageKind::PeriodicTimes : TStorageKind::PeriodicNoTimes);
@@ -673,16 +700,16 @@ void TRawTransfer::FirstValueOfDay()
 
 void TRawTransfer::FinishTransferDay(bool final, const char* item)
 {
-    firstDayBegun = true;
-    if (!checked && !CheckStationAndSensor())
+    block.FirstDayBegun = true;
+    if (!block.Checked && !CheckStationAndSensor())
         return;
     if (dayOpen) {
-        const bool aperiodicData = format.Aperiodic || k13Aperiodic;
-        if (records.empty() && !noDayCheck)
+        const bool aperiodicData = format.Aperiodic || block.K13Aperiodic;
+        if (records.empty() && !block.NoDayCheck)
             Warning(QStringLiteral("P1"));
-        else if (aperiodicData && !aperiodicSensor)
+        else if (aperiodicData && !block.AperiodicSensor)
             Warning(QStringLiteral("P0"));
-        else if (!aperiodicSensor && target.SensorParams.Interval != 10 * step)
+        else if (!block.AperiodicSensor && block.Target.SensorParams.Interval != 10 * step)
             Warning(QStringLiteral("P5"));
         else if ((aperiodicData || facts.StorageDelta) && !format.Time)
             Warning(QStringLiteral("P2"));
@@ -695,7 +722,7 @@ void TRawTransfer::FinishTransferDay(bool final, const char* item)
         if (!dayWarning) {
             const TStoredDay day = BuildDay();
             if (storedDayFound) {
-                const TMergeResult merged = MergeWithStoredDay(storedDay, day, aperiodicSensor,
+                const TMergeResult merged = MergeWithStoredDay(storedDay, day, block.AperiodicSensor,
                                                                [this] { return MayOverwriteEditedValues(); });
                 if (merged.Outcome == TMergeOutcome::Mismatch) {
                     Warning(QStringLiteral("P3"));
@@ -715,21 +742,39 @@ void TRawTransfer::FinishTransferDay(bool final, const char* item)
     if (final) {
         if (keep)
             kept.EndBlock();
-        stop = true;
+        CloseBlock();
         return;
     }
     BeginDay(item);
 }
 
+void TRawTransfer::CloseBlock()
+{
+    if (block.Store)
+        block.Store->Commit();
+    CloseStore();
+    block = TSensorBlock();
+    ++blocksClosed;
+    // What names the sensor and how it stores belongs to its block; the format items read so far
+    // carry over, as the next block's values are written with them unless it gives its own.
+    sensorBlock = false;
+    restartStationNumber = true;
+    facts.Sensor.clear();
+    facts.StatusCode = false;
+    facts.TotalisingCode = false;
+    facts.StorageDelta = storageDeltaItem;
+}
+
 bool TRawTransfer::MayOverwriteEditedValues()
 {
-    if (req.Interactive && !req.Quiet && !overwriteAsked) {
-        overwriteAsked = true;
-        overwriteEdited = req.Confirm && req.Confirm(FormatDateUser(date) + QStringLiteral(" : ") +
-                                                     LangText(5326) + QLatin1Char('\n') + LangText(5327) +
-                                                     QLatin1Char('\n') + LangText(5328));
+    if (req.Interactive && !req.Quiet && !block.OverwriteAsked) {
+        block.OverwriteAsked = true;
+        block.OverwriteEdited =
+            req.Confirm &&
+            req.Confirm(FormatDateUser(date) + QStringLiteral(" : ") + LangText(5326) + QLatin1Char('\n') +
+                        LangText(5327) + QLatin1Char('\n') + LangText(5328));
     }
-    return overwriteEdited;
+    return block.OverwriteEdited;
 }
 
 bool TRawTransfer::DayIsComplete() const
@@ -756,16 +801,16 @@ TStoredDay TRawTransfer::BuildDay()
     if (m.Valid) {
         m.Min = float(momMinRaw) / scale;
         m.Max = float(momMaxRaw) / scale;
-        if (rawConversion) {
-            m.Min = target.SensorParams.RawFactorA * m.Min + target.SensorParams.RawOffsetB;
-            m.Max = target.SensorParams.RawFactorA * m.Max + target.SensorParams.RawOffsetB;
+        if (block.RawConversion) {
+            m.Min = block.Target.SensorParams.RawFactorA * m.Min + block.Target.SensorParams.RawOffsetB;
+            m.Max = block.Target.SensorParams.RawFactorA * m.Max + block.Target.SensorParams.RawOffsetB;
         }
     }
-    std::uint16_t flags = aperiodicSensor ? bfAperiodic : 0;
+    std::uint16_t flags = block.AperiodicSensor ? bfAperiodic : 0;
     if (errorValues)
         flags |= bfErrorValues | bfIncomplete;
     TStoredDay day;
-    day.Header = figures.Header(date, aperiodicSensor ? 0 : 10 * step, std::int32_t(records.size()),
+    day.Header = figures.Header(date, block.AperiodicSensor ? 0 : 10 * step, std::int32_t(records.size()),
                                 kind == TStorageKind::AperiodicTimes, flags, m);
     day.Records = std::move(records); // the day's records are done with
     records.clear();
@@ -778,27 +823,27 @@ void TRawTransfer::WriteDay(const TStoredDay& day, bool replacesStored)
     // A merge of stored and new values keeps one record per time of the day.
     CheckInvariant<ESensorStoreError>(day.Records.size() <= size_t(MaxBlockCount),
                                       "a transferred day block holds at most MaxBlockCount records");
-    store->WriteDay(date, day, replacesStored);
-    if (!anyStored || dataNew == 0 || date < dataNew)
-        dataNew = date;
-    if (dataFrom == 0) {
-        dataFrom = dataTo = date;
+    block.Store->WriteDay(date, day, replacesStored);
+    if (!block.AnyStored || block.DataNew == 0 || date < block.DataNew)
+        block.DataNew = date;
+    if (block.DataFrom == 0) {
+        block.DataFrom = block.DataTo = date;
     } else {
-        dataFrom = std::min(dataFrom, date);
-        dataTo = std::max(dataTo, date);
+        block.DataFrom = std::min(block.DataFrom, date);
+        block.DataTo = std::max(block.DataTo, date);
     }
-    earliestStored = anyStored ? std::min(earliestStored, date) : date;
-    latestStored = anyStored ? std::max(latestStored, date) : date;
-    anyStored = true;
+    block.EarliestStored = block.AnyStored ? std::min(block.EarliestStored, date) : date;
+    block.LatestStored = block.AnyStored ? std::max(block.LatestStored, date) : date;
+    block.AnyStored = true;
     ++res.DaysStored;
 }
 
 void TRawTransfer::ExportToOracle(const std::vector<TValueRecord>& exported)
 {
     // Only after the day is stored locally, so a failing remote never leaves the store behind.
-    if (!oracle || oracleExcluded || !oracle->ExportEnabled())
+    if (!oracle || block.OracleExcluded || !oracle->ExportEnabled())
         return;
-    store->Commit();
+    block.Store->Commit();
     if (!oracleBatch) {
         oracleBatch = true;
         const QString error = oracle->BeginBatch();
@@ -806,8 +851,8 @@ void TRawTransfer::ExportToOracle(const std::vector<TValueRecord>& exported)
             AddAlarmEntry(0, error, 0);
     }
     for (const TValueRecord& r : exported) {
-        const QString error = oracle->WriteValue(req.Workspace, target.Station, target.Sensor, 1, r.Flags,
-                                                 r.Value, date + r.Time / double(TenthsPerDay));
+        const QString error = oracle->WriteValue(req.Workspace, block.Target.Station, block.Target.Sensor, 1,
+                                                 r.Flags, r.Value, date + r.Time / double(TenthsPerDay));
         if (!error.isEmpty()) {
             AddAlarmEntry(0, error, 0);
             return;
@@ -828,8 +873,8 @@ void TRawTransfer::AddAlarmEntry(int alarmType, const QString& message, int mess
 {
     if (auto* alarms = TService<IAlarmListService>::Get()) {
         std::lock_guard<std::recursive_mutex> guard(AlarmListLock);
-        alarms->AddAlarmListEntry(alarmType, 0, NowDateTime(), req.Workspace, target.Station, target.Sensor,
-                                  message, 0, messageGroup, 1);
+        alarms->AddAlarmListEntry(alarmType, 0, NowDateTime(), req.Workspace, block.Target.Station,
+                                  block.Target.Sensor, message, 0, messageGroup, 1);
     }
 }
 
@@ -886,7 +931,7 @@ void TRawTransfer::BeginDay(const char* item)
         const double span = req.To - req.From == 0 ? 1 : req.To - req.From;
         req.Progress(date, int(std::lround((date - req.From) / span * 100)));
     }
-    switch (store->ReadStoredDay(date, storedDay)) {
+    switch (block.Store->ReadStoredDay(date, storedDay)) {
     case TRawDayStore::TStoredState::Found:
         storedDayFound = true;
         break;
@@ -950,12 +995,12 @@ void TRawTransfer::ShowUnreadable(const QString& item, int position)
 
 void TRawTransfer::PlausibilityMessage(int textId, double value, double limit, double time)
 {
-    if (plausibilityReported)
+    if (block.PlausibilityReported)
         return;
-    plausibilityReported = true;
+    block.PlausibilityReported = true;
     AddAlarmEntry(
         300, LangText3(textId, PlausibilityNumber(value), PlausibilityNumber(limit), DateTimeToStr(time)),
-        target.SensorParams.OutOfRangeNotify);
+        block.Target.SensorParams.OutOfRangeNotify);
 }
 
 void TRawTransfer::RewriteRawFile()

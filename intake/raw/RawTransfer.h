@@ -1,10 +1,12 @@
 #pragma once
 
-// Converts one logger raw file into a sensor's stored series: reads the items in order, checks
+// Converts one logger raw file into its sensors' stored series: reads the items in order, checks
 // that station, sensor and format fit (creating a missing station or sensor when the user
 // agrees), turns every value item into a value record, checks plausibility, completes each day
-// and merges it with the day already stored. The outcome is a two-character transfer code (the
-// first error or warning), the time of the first warning and the period of days not stored.
+// and merges it with the day already stored. A file may hold one sensor block per sensor, each
+// ended by its end marker: every block goes into its own sensor. The outcome is a two-character
+// transfer code (the first error or warning, of any block), the time of the first warning and the
+// period of days not stored.
 //
 // A transfer never goes through the new-value road: it changes no current value, alarm level or
 // script event; it marks the periods of dependent virtual sensors for recomputation.
@@ -19,7 +21,9 @@ struct TRawTransferRequest {
     QString RawFolder; // the raw file is RawFolder + FileName
     QString FileName;
     std::optional<QByteArray> Text; // the raw text; the file is not read then
-    QString TargetStation; // with TargetSensor, both of full length (10 and 4): replace the file's numbers
+    // With both of full length (10 and 4) they replace the file's numbers: the station of every
+    // block, the sensor of the first block (later blocks name their own sensors).
+    QString TargetStation;
     QString TargetSensor;
     bool KeepUntransferred = false; // rewrite the raw file with what was not stored
     bool Interactive = false;       // questions may be asked

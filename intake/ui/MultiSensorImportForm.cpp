@@ -1,5 +1,6 @@
 #include "intake/ui/MultiSensorImportForm.h"
 
+#include "core/base/DisplayDates.h"
 #include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
 #include "core/base/ProgramState.h"
@@ -230,7 +231,9 @@ QWidget* TMultiSensorImportForm::NewTimeSettingsPanel()
     }
     useTimePicker = Named(new QTimeEdit(timestamps), "UseTimeTimePicker");
     useDatePicker = Named(new QDateEdit(timestamps), "UseDatePicker");
+    useDatePicker->setDisplayFormat(DisplayDateFormat());
     startDatePicker = Named(new QDateEdit(timestamps), "StartDatePicker");
+    startDatePicker->setDisplayFormat(DisplayDateFormat());
     startTimePicker = Named(new QTimeEdit(timestamps), "StartTimePicker");
     intervalTimePicker = Named(new QTimeEdit(timestamps), "IntervalTimePicker");
     for (QDateEdit* picker : {useDatePicker, startDatePicker})

@@ -29,6 +29,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <set>
@@ -160,6 +161,12 @@ TRohDatForm::TRohDatForm(int workspace, const QString& workspacePath, TRawPoolTa
 
 TRohDatForm::~TRohDatForm()
 {
+    if (conversion) {
+        // Only when the window is torn down without being closed: the run stops after its file.
+        stopRequested = true;
+        conversion->disconnect(this);
+        conversion->wait();
+    }
     CloseED();
 }
 
@@ -261,19 +268,19 @@ void TRohDatForm::Convert(const QStringList& files, bool interactive)
     run.ExtraTargetsFile = targets.SettingsFile ? targets.SettingsFile() : QString();
     run.WorkspaceAvailable = targets.Available;
     run.Files = files;
-    run.HoldCentralConnection = files.size() < 2 || !interactive; // not for a selection of several
+    // One central-database connection for the whole run: a database that is down costs one attempt.
+    run.HoldCentralConnection = true;
     run.Interactive = interactive;
+    // The question sink asks in the user-interface thread and hands the answer to the worker.
     run.Confirm = [](const QString& question) { return AskQuestion(question); };
     run.Progress = [this](double day, int percent) {
-        transferLabel->setText(DayText(day));
-        progressBar->setValue(percent);
+        InWindow([this, day, percent] {
+            transferLabel->setText(DayText(day));
+            progressBar->setValue(percent);
+        });
     };
-    run.RowStarted = [this](const QString& file) { statusLabel->setText(file); };
-    // Between files the window takes its events, so that Escape is seen.
-    run.StopRequested = [this] {
-        QApplication::processEvents();
-        return stopRequested;
-    };
+    run.RowStarted = [this](const QString& file) { InWindow([this, file] { statusLabel->setText(file); }); };
+    run.StopRequested = [this] { return stopRequested.load(); };
     run.ProblemFound = [interactive](const QString& code, double warningTime) {
         if (interactive)
             ShowMessage(RawProblemText(code, warningTime));
@@ -282,13 +289,27 @@ void TRohDatForm::Convert(const QStringList& files, bool interactive)
     };
     // Conversion failures are logged and counted by the run itself; the window is enabled again
     // whatever happened.
-    ConvertRawPoolIn(poolFolder, run);
+    conversion.reset(QThread::create([run, folder = poolFolder] { ConvertRawPoolIn(folder, run); }));
+    connect(conversion.get(), &QThread::finished, this, &TRohDatForm::ConversionEnded);
+    conversion->start();
+}
+
+void TRohDatForm::InWindow(std::function<void()> show)
+{
+    QMetaObject::invokeMethod(this, std::move(show), Qt::QueuedConnection);
+}
+
+void TRohDatForm::ConversionEnded()
+{
+    conversion->wait(); // it has finished: returns at once
+    conversion.reset();
     transferLabel->clear();
     progressBar->setValue(0);
     statusLabel->clear();
     shownFile.clear();
     EnableButtons(true);
     FillGrid();
+    emit ConversionFinished();
 }
 
 void TRohDatForm::RohUeberEinzel()
@@ -502,7 +523,8 @@ void TRohDatForm::keyPressEvent(QKeyEvent* event)
         return;
     }
     if (event->key() == Qt::Key_E && event->modifiers() == Qt::ControlModifier) {
-        ExportWafisFormat();
+        if (!converting)
+            ExportWafisFormat();
         return;
     }
     if (event->key() == Qt::Key_C && event->modifiers() == (Qt::ControlModifier | Qt::AltModifier)) {

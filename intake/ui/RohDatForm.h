@@ -3,8 +3,10 @@
 // The window over a raw-data pool: one row per logger raw file of the folder's index. The user
 // converts the selected or all files into the workspace and its extra targets, deletes entries
 // with their files, copies entries into another pool, and copies raw files from outside in
-// (Ctrl+Alt+C), and previews a file as text or as a curve. Escape ends a running "All" after the current file. The work itself is done by
-// the pool logic (intake/pool); the window lists, asks and reports.
+// (Ctrl+Alt+C), and previews a file as text or as a curve. A conversion runs in a worker thread
+// while the window shows its progress; Escape (or closing the window) ends it after the current
+// file. The work itself is done by the pool logic (intake/pool); the window lists, asks and
+// reports.
 
 #include "core/ui/FormTranslation.h"
 #include "intake/pool/RawPoolConversion.h"
@@ -12,7 +14,10 @@
 #include "intake/pool/RawPoolEntries.h"
 
 #include <QDialog>
+#include <QThread>
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -51,6 +56,10 @@ public:
     // Asks for files to copy in; empty when cancelled. Replaceable for tests.
     std::function<QStringList(const QString& caption, const QString& folder)> AskFiles;
 
+signals:
+    // A conversion ended and the window shows the pool again.
+    void ConversionFinished();
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -61,6 +70,9 @@ private:
     void EnableButtons(bool enable);
     void UpdateRowButtons();
     void Convert(const QStringList& files, bool interactive);
+    void ConversionEnded();
+    // Runs show in the window's thread (the worker's progress reaches the widgets this way).
+    void InWindow(std::function<void()> show);
     std::vector<TRawPoolEntry> SelectedEntries() const;
     // The current row when its file exists; otherwise the missing-file message and none.
     std::optional<TRawPoolEntry> PreviewEntry();
@@ -75,7 +87,8 @@ private:
     std::vector<TRawPoolEntry> entries;
     bool packOnClose = false;
     bool converting = false;
-    bool stopRequested = false;
+    std::atomic<bool> stopRequested{false};
+    std::unique_ptr<QThread> conversion;
     QString copyFolder;
     QString copyInFolder;
     QString shownFile;

@@ -86,6 +86,11 @@ void TVSCalculatingForm::SetInfoText(const QString& text)
     InWindowThread([this, text] { infoLabel->setText(text); });
 }
 
+void TVSCalculatingForm::SetTitle(const QString& text)
+{
+    InWindowThread([this, text] { setWindowTitle(text); });
+}
+
 void TVSCalculatingForm::SetFunctionText(const QString& text)
 {
     InWindowThread([this, text] { fktLabel->setText(text); });

@@ -23,6 +23,7 @@ public:
     void SetProgressText(const QString& text);
     void SetInfoText(const QString& text);
 
+    void SetTitle(const QString& text) override;
     void SetFunctionText(const QString& text) override;
     void SetPeriod(double from, double to) override;
     void SetProgress(int percent, double day) override;

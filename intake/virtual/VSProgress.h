@@ -9,6 +9,8 @@
 class IVSProgress {
 public:
     virtual ~IVSProgress() = default;
+    // The window's caption, when another operation than an update borrows the window.
+    virtual void SetTitle(const QString& text) = 0;
     // What is being done ("Calculation in process", "Saving in process.").
     virtual void SetFunctionText(const QString& text) = 0;
     // The first and last day of the period in work.

@@ -1,16 +1,63 @@
 #include "platform/dialup/DialUp.h"
 
 #include <QProcess>
+#include <QTimer>
+#include <optional>
 
 namespace {
 
-// Bound on the commands that only ask or hang up, so a stuck tool never holds the caller long.
-constexpr int ShortCommandMilliseconds = 10000;
+// Bound on starting the connect command.
+constexpr int StartMilliseconds = 10000;
 constexpr int ErrorTextLength = 256;
 
 QString Trimmed(const QByteArray& output)
 {
     return QString::fromLocal8Bit(output).trimmed().left(ErrorTextLength);
+}
+
+// Starts a command without waiting for it; done (when set) hears its standard output when it ends,
+// or none when it cannot start, fails or runs longer than limitMs (it is then killed). The
+// process frees itself when it ends; with an owner it is also freed with the owner.
+void StartShortCommand(QStringList arguments, int limitMs, QObject* owner,
+                       std::function<void(std::optional<QByteArray> output)> done)
+{
+    if (arguments.isEmpty()) {
+        if (done)
+            done(std::nullopt);
+        return;
+    }
+    auto* process = new QProcess(owner);
+    process->setProgram(arguments.takeFirst());
+    process->setArguments(arguments);
+    auto* limit = new QTimer(process);
+    limit->setSingleShot(true);
+    QObject::connect(limit, &QTimer::timeout, process, &QProcess::kill);
+    const auto finish = [process, done](std::optional<QByteArray> output) {
+        process->disconnect();
+        process->deleteLater();
+        if (done)
+            done(std::move(output));
+    };
+    QObject::connect(process, &QProcess::finished, process,
+                     [process, finish](int exitCode, QProcess::ExitStatus status) {
+                         const bool succeeded = status == QProcess::NormalExit && exitCode == 0;
+                         finish(succeeded ? std::optional(process->readAllStandardOutput()) : std::nullopt);
+                     });
+    QObject::connect(process, &QProcess::errorOccurred, process, [finish](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            finish(std::nullopt);
+    });
+    process->start();
+    limit->start(limitMs);
+}
+
+QStringList OutputLines(const QByteArray& output)
+{
+    QStringList names;
+    for (const QString& line : QString::fromLocal8Bit(output).split(QLatin1Char('\n')))
+        if (!line.trimmed().isEmpty())
+            names << line.trimmed();
+    return names;
 }
 
 } // namespace
@@ -33,6 +80,12 @@ TDialUp::~TDialUp()
         dialling->disconnect();
         dialling->kill();
         dialling->waitForFinished(1000);
+    }
+    // Unanswered list commands end with the service, quietly.
+    for (QProcess* process : findChildren<QProcess*>(Qt::FindDirectChildrenOnly)) {
+        process->disconnect();
+        process->kill();
+        process->waitForFinished(1000);
     }
 }
 
@@ -59,7 +112,7 @@ int TDialUp::Dial(const QString& entry, const QString& user, const QString& pass
             handler(error == 0 ? DialStateConnected : DialStateDisconnected, error);
     });
     process->start();
-    if (!process->waitForStarted(ShortCommandMilliseconds)) {
+    if (!process->waitForStarted(StartMilliseconds)) {
         lastError = process->errorString();
         process->disconnect();
         dialling.reset();
@@ -74,19 +127,18 @@ int TDialUp::Dial(const QString& entry, const QString& user, const QString& pass
 
 void TDialUp::HangUp(const QString& entry)
 {
-    QStringList arguments = DialUpArguments(commands.HangUp, entry, QString());
-    if (arguments.isEmpty())
-        return;
-    QProcess process;
-    process.start(arguments.takeFirst(), arguments);
-    process.waitForFinished(ShortCommandMilliseconds);
+    // Owned by nobody, so that a hang-up started as the program closes still ends the connection.
+    StartShortCommand(DialUpArguments(commands.HangUp, entry, QString()), commands.ShortCommandMilliseconds,
+                      nullptr, {});
 }
 
-bool TDialUp::ConnectionActive(const QString& entry)
+void TDialUp::AskConnectionActive(const QString& entry, std::function<void(bool active)> answer)
 {
-    const QStringList names = ActiveConnections();
-    return std::any_of(names.cbegin(), names.cend(),
-                       [&](const QString& name) { return name.compare(entry, Qt::CaseInsensitive) == 0; });
+    ListActiveConnections([entry, answer = std::move(answer)](const QStringList& names) {
+        answer(std::any_of(names.cbegin(), names.cend(), [&](const QString& name) {
+            return name.compare(entry, Qt::CaseInsensitive) == 0;
+        }));
+    });
 }
 
 QString TDialUp::ErrorText(int error) const
@@ -96,31 +148,20 @@ QString TDialUp::ErrorText(int error) const
     return QStringLiteral("Dial-up error %1").arg(error);
 }
 
-QStringList TDialUp::ActiveConnections() const
+void TDialUp::ListActiveConnections(TNamesHandler handler)
 {
-    return ListNames(commands.ListActive);
+    ListNames(commands.ListActive, std::move(handler));
 }
 
-QStringList TDialUp::AllConnections() const
+void TDialUp::ListAllConnections(TNamesHandler handler)
 {
-    return ListNames(commands.ListAll);
+    ListNames(commands.ListAll, std::move(handler));
 }
 
-QStringList TDialUp::ListNames(const QString& command) const
+void TDialUp::ListNames(const QString& command, TNamesHandler handler)
 {
-    QStringList arguments = DialUpArguments(command, QString(), QString());
-    if (arguments.isEmpty())
-        return {};
-    QProcess process;
-    process.start(arguments.takeFirst(), arguments);
-    if (!process.waitForFinished(ShortCommandMilliseconds) || process.exitStatus() != QProcess::NormalExit ||
-        process.exitCode() != 0)
-        return {};
-    QStringList names;
-    for (const QString& line :
-         QString::fromLocal8Bit(process.readAllStandardOutput()).split(QLatin1Char('\n'))) {
-        if (!line.trimmed().isEmpty())
-            names << line.trimmed();
-    }
-    return names;
+    StartShortCommand(DialUpArguments(command, QString(), QString()), commands.ShortCommandMilliseconds, this,
+                      [handler = std::move(handler)](std::optional<QByteArray> output) {
+                          handler(output ? OutputLines(*output) : QStringList());
+                      });
 }

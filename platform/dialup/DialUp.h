@@ -3,7 +3,8 @@
 // Dial-up networking through the connection tool the installation configures (NetworkManager's
 // nmcli by default). Commands are argument lists run without a shell; "%ENTRY%" and "%USER%"
 // are replaced in each argument. The password never reaches a command line: it is written to
-// the connect command's standard input through the password line ("%PASSWORD%" replaced).
+// the connect command's standard input through the password line ("%PASSWORD%" replaced). No
+// command is waited for: each one's outcome is heard when its process ends.
 
 #include <QObject>
 #include <QString>
@@ -19,6 +20,8 @@ struct TDialUpCommands {
     QString HangUp = QStringLiteral("nmcli connection down id %ENTRY%");
     QString ListActive = QStringLiteral("nmcli -t -f NAME connection show --active");
     QString ListAll = QStringLiteral("nmcli -t -f NAME connection show");
+    // A hang-up or list command running longer is ended (a list then counts as empty).
+    int ShortCommandMilliseconds = 10000;
 };
 
 // The connection states the main window hears of; other states only carry a status text.
@@ -34,9 +37,11 @@ public:
     // Returns 0 when dialling started, else an error code for ErrorText.
     virtual int Dial(const QString& entry, const QString& user, const QString& password,
                      TStateHandler handler) = 0;
+    // Starts hanging up; it goes on when the service is freed meanwhile.
     virtual void HangUp(const QString& entry) = 0;
-    // Whether a connection of the entry (compared without regard to case) is up.
-    virtual bool ConnectionActive(const QString& entry) = 0;
+    // Asks whether a connection of the entry (compared without regard to case) is up; the answer
+    // arrives later in the caller's thread, never after the service is freed.
+    virtual void AskConnectionActive(const QString& entry, std::function<void(bool active)> answer) = 0;
     virtual QString ErrorText(int error) const = 0;
 };
 
@@ -49,19 +54,21 @@ public:
     int Dial(const QString& entry, const QString& user, const QString& password,
              TStateHandler handler) override;
     void HangUp(const QString& entry) override;
-    bool ConnectionActive(const QString& entry) override;
+    void AskConnectionActive(const QString& entry, std::function<void(bool active)> answer) override;
     QString ErrorText(int error) const override;
 
-    // The names the list commands print (one per line); empty when the tool is missing or fails.
-    QStringList ActiveConnections() const;
-    QStringList AllConnections() const;
+    // The names the list commands print (one per line), heard later; empty when the tool is
+    // missing, fails or takes too long.
+    using TNamesHandler = std::function<void(const QStringList& names)>;
+    void ListActiveConnections(TNamesHandler handler);
+    void ListAllConnections(TNamesHandler handler);
 
     // Error codes of our own; the tool's exit codes are passed on as they are.
     static constexpr int ErrorCannotStart = 1000;
     static constexpr int ErrorBusy = 1001;
 
 private:
-    QStringList ListNames(const QString& command) const;
+    void ListNames(const QString& command, TNamesHandler handler);
 
     TDialUpCommands commands;
     std::unique_ptr<QProcess> dialling;

@@ -62,7 +62,9 @@ TTraceChannel::TTraceChannel(TPortChannel* lower, const QString& path, const QSt
 int TTraceChannel::Read(char* buffer, int count)
 {
     const int n = lower->Read(buffer, count);
-    if (n > 0)
+    if (n > 0 && hideBytes)
+        Line(QStringLiteral("R (%1 bytes not traced)").arg(n));
+    else if (n > 0)
         Bytes('R', QByteArray(buffer, n));
     return n;
 }
@@ -70,7 +72,7 @@ int TTraceChannel::Read(char* buffer, int count)
 int TTraceChannel::Write(const char* buffer, int count)
 {
     const int n = lower->Write(buffer, count);
-    if (n > 0 && hideWrites)
+    if (n > 0 && hideBytes)
         Line(QStringLiteral("W (%1 bytes not traced)").arg(n));
     else if (n > 0)
         Bytes('W', keyMask.Masked(buffer, n));
@@ -80,7 +82,7 @@ int TTraceChannel::Write(const char* buffer, int count)
 int TTraceChannel::SetParameter(const QString& key, const QString& value)
 {
     if (key == QLatin1String("TRACEHIDE")) {
-        hideWrites = value.compare(QLatin1String("ON"), Qt::CaseInsensitive) == 0;
+        hideBytes = value.compare(QLatin1String("ON"), Qt::CaseInsensitive) == 0;
         return PortOk;
     }
     Line(QStringLiteral("SET %1=%2").arg(key, value));

@@ -3,8 +3,8 @@
 // The trace layer: passes everything through and writes each read and written run of bytes, in
 // hexadecimal and as text, to a trace file readable by its owner only. The open text heads the
 // file with its passwords masked, and the access key of a station select ("S" + address + "K" +
-// key) is traced as "****". The parameter TRACEHIDE=ON keeps the bytes of the following writes
-// out of the trace (a login that carries a password) until TRACEHIDE=OFF.
+// key) is traced as "****". The parameter TRACEHIDE=ON keeps the bytes read and written after it
+// out of the trace (an exchange that carries a password, either way) until TRACEHIDE=OFF.
 
 #include "platform/port/PortChannel.h"
 
@@ -34,7 +34,7 @@ private:
     void Bytes(char direction, const QByteArray& bytes);
     QFile file;
     TSelectKeyMask keyMask;
-    bool hideWrites = false;
+    bool hideBytes = false;
 };
 
 // The folder of trace files (the program's data folder, set at start); the file name of a TRACE

@@ -1,12 +1,18 @@
 #include "platform/settings/Registry.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QSettings>
 #include <QStandardPaths>
 #include <cstring>
+
+struct TStoredValue {
+    TRegDataType Type = TRegDataType::None;
+    QString Text;
+};
 
 namespace {
 
@@ -26,18 +32,18 @@ QStringList PathSegments(const QString& path)
     return path.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
 }
 
-struct TStoredValue {
-    TRegDataType Type = TRegDataType::None;
-    QString Text;
-};
+// A hand-edited value holding a comma may come back as a list; it is still one text.
+QString StoredText(const QVariant& raw)
+{
+    return raw.typeId() == QMetaType::QStringList ? raw.toStringList().join(QLatin1Char(','))
+                                                  : raw.toString();
+}
 
 TStoredValue Decode(const QVariant& raw)
 {
     if (!raw.isValid())
         return {};
-    // A hand-edited value holding a comma may come back as a list; it is still one text.
-    const QString text = raw.typeId() == QMetaType::QStringList ? raw.toStringList().join(QLatin1Char(','))
-                                                                 : raw.toString();
+    const QString text = StoredText(raw);
     for (const auto& [tag, type] : {std::pair{tagString, TRegDataType::String},
                                     std::pair{tagExpand, TRegDataType::ExpandString},
                                     std::pair{tagInteger, TRegDataType::Integer},
@@ -48,13 +54,123 @@ TStoredValue Decode(const QVariant& raw)
     return {TRegDataType::String, text};
 }
 
-// The value stored under key; of type None when key is empty (no such value).
-TStoredValue StoredValue(const QSettings& settings, const QString& key)
+// A key of the file as QSettings names it: "\\" separates groups, "%XX" and "%UXXXX" are
+// escaped characters, and the section "General" is the top level.
+QString UnescapedIniKey(const QString& text)
 {
-    return key.isEmpty() ? TStoredValue{} : Decode(settings.value(key));
+    QString key;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == QLatin1Char('\\')) {
+            key += QLatin1Char('/');
+            continue;
+        }
+        if (c == QLatin1Char('%')) {
+            const bool wide = text.mid(i + 1, 1) == QLatin1String("U");
+            const qsizetype digits = wide ? 4 : 2;
+            bool ok = false;
+            const uint code = text.mid(i + 1 + (wide ? 1 : 0), digits).toUInt(&ok, 16);
+            if (ok) {
+                key += QChar(char16_t(code));
+                i += digits + (wide ? 1 : 0);
+                continue;
+            }
+        }
+        key += c;
+    }
+    return key;
+}
+
+bool IsText(TRegDataType type)
+{
+    return type == TRegDataType::String || type == TRegDataType::ExpandString;
+}
+
+// Where a semicolon outside quotes starts in a value's text; -1 when there is none.
+qsizetype UnquotedSemicolon(const QString& text)
+{
+    bool quoted = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('\\'))
+            ++i;
+        else if (text[i] == QLatin1Char('"'))
+            quoted = !quoted;
+        else if (text[i] == QLatin1Char(';') && !quoted)
+            return i;
+    }
+    return -1;
 }
 
 }  // namespace
+
+// QSettings takes a semicolon outside quotes for the start of a comment, so a value written by
+// hand as "a;b" would read as "a". The text from such a semicolon to the line's end is kept per
+// key and put back behind what QSettings read, as long as that has not changed meanwhile (another
+// registry of the same file may have written the whole value).
+QHash<QString, TRegistry::TSemicolonTail> TRegistry::SemicolonTails() const
+{
+    QHash<QString, TSemicolonTail> tails;
+    QFile file(settings->fileName());
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return tails;
+    QString section;
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
+            section = UnescapedIniKey(line.mid(1, line.size() - 2));
+            if (section.compare(QLatin1String("General"), Qt::CaseInsensitive) == 0)
+                section.clear();
+            continue;
+        }
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        if (equals <= 0 || line.startsWith(QLatin1Char(';')))
+            continue;
+        const QString value = line.mid(equals + 1);
+        const qsizetype semicolon = UnquotedSemicolon(value);
+        if (semicolon < 0)
+            continue;
+        QString key = UnescapedIniKey(line.left(equals).trimmed());
+        if (!section.isEmpty())
+            key = section + QLatin1Char('/') + key;
+        tails.insert(key, {StoredText(settings->value(key)), value.mid(semicolon).trimmed()});
+    }
+    return tails;
+}
+
+TStoredValue TRegistry::StoredValue(const QString& key) const
+{
+    if (key.isEmpty())
+        return {};
+    const QVariant raw = settings->value(key);
+    return Decode(raw.isValid() ? QVariant(WithSemicolonTail(key, StoredText(raw))) : raw);
+}
+
+QString TRegistry::WithSemicolonTail(const QString& key, const QString& text) const
+{
+    const auto found = LoadedSemicolonTails().constFind(key);
+    if (found == semicolonTails->cend() || found->Head != text || !IsText(Decode(text).Type))
+        return text;
+    return text + found->Tail;
+}
+
+QHash<QString, TRegistry::TSemicolonTail>& TRegistry::LoadedSemicolonTails() const
+{
+    if (!semicolonTails)
+        semicolonTails = SemicolonTails();
+    return *semicolonTails;
+}
+
+void TRegistry::KeepSemicolonTails()
+{
+    // QSettings writes the whole file from what it read: the tails go back into the values, quoted.
+    const QStringList keys = LoadedSemicolonTails().keys();
+    for (const QString& key : keys) {
+        const QVariant raw = settings->value(key);
+        if (raw.isValid())
+            settings->setValue(key, WithSemicolonTail(key, StoredText(raw)));
+    }
+    semicolonTails->clear();
+}
 
 QString SettingsFolder()
 {
@@ -96,6 +212,7 @@ void TRegistry::SetRootKey(TRegRoot value)
         Flush();
     root = value;
     currentGroup.clear();
+    semicolonTails.reset();
     settings = std::make_unique<QSettings>(SettingsFile(root), QSettings::IniFormat);
 }
 
@@ -175,7 +292,7 @@ bool TRegistry::ValueExists(const QString& name) const
 
 TRegDataType TRegistry::GetDataType(const QString& name) const
 {
-    return StoredValue(*settings, FindValueKey(name)).Type;
+    return StoredValue(FindValueKey(name)).Type;
 }
 
 QStringList TRegistry::GetValueNames() const
@@ -191,7 +308,7 @@ QStringList TRegistry::GetValueNames() const
 
 std::optional<QString> TRegistry::ReadString(const QString& name) const
 {
-    const TStoredValue value = StoredValue(*settings, FindValueKey(name));
+    const TStoredValue value = StoredValue(FindValueKey(name));
     if (value.Type != TRegDataType::String && value.Type != TRegDataType::ExpandString)
         return std::nullopt;
     return value.Text;
@@ -199,7 +316,7 @@ std::optional<QString> TRegistry::ReadString(const QString& name) const
 
 std::optional<int> TRegistry::ReadInteger(const QString& name) const
 {
-    const TStoredValue value = StoredValue(*settings, FindValueKey(name));
+    const TStoredValue value = StoredValue(FindValueKey(name));
     if (value.Type != TRegDataType::Integer)
         return std::nullopt;
     bool ok = false;
@@ -219,7 +336,7 @@ std::optional<bool> TRegistry::ReadBool(const QString& name) const
 
 std::optional<QByteArray> TRegistry::ReadBinary(const QString& name) const
 {
-    const TStoredValue value = StoredValue(*settings, FindValueKey(name));
+    const TStoredValue value = StoredValue(FindValueKey(name));
     if (value.Type != TRegDataType::Binary)
         return std::nullopt;
     return QByteArray::fromHex(value.Text.toLatin1());
@@ -243,6 +360,7 @@ bool TRegistry::Write(const QString& name, const QString& stored)
     if (key.isEmpty())
         key = currentGroup + QLatin1Char('/') + name;
     settings->setValue(key, stored);
+    LoadedSemicolonTails().remove(key);
     dirty = true;
     return true;
 }
@@ -287,6 +405,7 @@ bool TRegistry::DeleteValue(const QString& name)
     if (key.isEmpty())
         return false;
     settings->remove(key);
+    LoadedSemicolonTails().remove(key);
     dirty = true;
     return true;
 }
@@ -296,6 +415,7 @@ bool TRegistry::Flush()
     if (!dirty)
         return true;
     dirty = false;
+    KeepSemicolonTails();
     const QString file = settings->fileName();
     QDir().mkpath(QFileInfo(file).absolutePath());
     settings->sync();

@@ -6,6 +6,7 @@
 // with another type than its reader expects can be told apart from a missing one.
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -13,6 +14,7 @@
 
 enum class TRegRoot { CurrentUser, LocalMachine };
 enum class TRegDataType { None, String, ExpandString, Integer, Binary };
+struct TStoredValue;
 
 // Folder of the settings files and the key of protected values: $VANTOR_SETTINGS_DIR when set,
 // else the user's config folder + "/Vantor3". SetSettingsFolder overrides both (tests).
@@ -68,10 +70,21 @@ private:
     QString ResolveGroup(const QString& path, bool forCreate) const;
     QString FindValueKey(const QString& name) const;
     bool Write(const QString& name, const QString& stored);
+    // The value under a full key; of type None when key is empty (no such value).
+    TStoredValue StoredValue(const QString& key) const;
+    struct TSemicolonTail {
+        QString Head; // the text QSettings read
+        QString Tail; // from the semicolon on
+    };
+    QHash<QString, TSemicolonTail> SemicolonTails() const;
+    QHash<QString, TSemicolonTail>& LoadedSemicolonTails() const;
+    QString WithSemicolonTail(const QString& key, const QString& text) const;
+    void KeepSemicolonTails();
 
     TRegRoot root;
     bool readOnly;
     std::unique_ptr<class QSettings> settings;
+    mutable std::optional<QHash<QString, TSemicolonTail>> semicolonTails; // read once, see SemicolonTails
     QString currentGroup;  // the open key's group in the file, empty when none
     bool dirty = false;
     QString lastError;

@@ -1,5 +1,7 @@
 #include "platform/sheet/Workbook.h"
 
+#include "platform/ReplacementMode.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -8,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <sys/stat.h>
 #include <tuple>
 #include <xlsxwriter.h>
 
@@ -112,6 +115,8 @@ QString TWorkbookWriter::Open(const QString& path)
     part.setAutoRemove(false);
     if (!part.open())
         return part.errorString();
+    // Not the temporary file's owner-only rights: the workbook is shared like any other export.
+    ::fchmod(part.handle(), ReplacementFileMode(path));
     impl->partPath = part.fileName();
     part.close();
     lxw_workbook_options options{};

@@ -143,10 +143,10 @@ void CheckScriptSyntax(const TScriptSite& site, const QString& source, QStringLi
     CompileScript({site.Workspace, site.WorkspacePath, nullptr}, source, &messages, *engine, std::move(context));
 }
 
-bool ExecuteScriptProgram(TProgramRun& program, QStringList* messages, bool keepOutputOpen, int timeoutSeconds,
-                          QString& resultText)
+bool ExecuteScriptProgram(TProgramRun& program, QStringList* messages, bool keepOutputOpen,
+                          std::chrono::milliseconds timeout, QString& resultText)
 {
-    program.Execute(timeoutSeconds);
+    program.ExecuteWithin(timeout);
     resultText = program.Result() != nullptr ? program.Result()->GetText() : QString();
     if (!keepOutputOpen) {
         EndPendingOutput(program);
@@ -177,7 +177,9 @@ bool RunScriptText(const TScriptSite& site, const QString& source, QStringList& 
             program->ProgramKind = QStringLiteral("ExecScript");
         }
         program->ParentProgram = options.CallingProgram;
-        const bool succeeded = ExecuteScriptProgram(*program, &messages, options.KeepOutputOpen, 0, result.Text);
+        program->CurrentFolder = options.CurrentFolder;
+        const bool succeeded =
+            ExecuteScriptProgram(*program, &messages, options.KeepOutputOpen, options.Timeout, result.Text);
         if (auto* text = dynamic_cast<TStringResult*>(program->Result())) {
             result.ContentType = text->ContentType;
         }
@@ -190,14 +192,12 @@ bool RunScriptText(const TScriptSite& site, const QString& source, QStringList& 
 }
 
 bool RunScriptFile(const TScriptSite& site, const QString& fileName, QStringList& messages,
-                   TScriptRunResult& result, std::shared_ptr<TScriptContext> context)
+                   TScriptRunResult& result, const TScriptRunOptions& options)
 {
     QString text;
     if (!ReadScriptLines(LocalFilePath(fileName, {}), text)) {
         messages.append(QStringLiteral("Cannot open file %1").arg(fileName));
         return false;
     }
-    TScriptRunOptions options;
-    options.Context = std::move(context);
     return RunScriptText(site, text, messages, result, options);
 }

@@ -14,6 +14,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <chrono>
 #include <memory>
 
 // Where a script runs: the workspace and the graph window it belongs to (none for most runs).
@@ -50,8 +51,14 @@ void CheckScriptSyntax(const TScriptSite& site, const QString& source, QStringLi
 // Runs the program's main block (timeoutSeconds 0: the engine configuration's time-out). The
 // result text is what the script produced, also when it failed; every message of a failed run is
 // added to messages. True when the run ended without errors.
-bool ExecuteScriptProgram(TProgramRun& program, QStringList* messages, bool keepOutputOpen, int timeoutSeconds,
-                          QString& resultText);
+bool ExecuteScriptProgram(TProgramRun& program, QStringList* messages, bool keepOutputOpen,
+                          std::chrono::milliseconds timeout, QString& resultText);
+inline bool ExecuteScriptProgram(TProgramRun& program, QStringList* messages, bool keepOutputOpen,
+                                 int timeoutSeconds, QString& resultText)
+{
+    return ExecuteScriptProgram(program, messages, keepOutputOpen, std::chrono::seconds(timeoutSeconds),
+                                resultText);
+}
 
 // What a text run may be given beyond its site.
 struct TScriptRunOptions {
@@ -59,6 +66,8 @@ struct TScriptRunOptions {
     bool KeepOutputOpen = false;
     QString FileName;                        // the file the text came from, for the script manager
     TProgramRun* CallingProgram = nullptr;
+    std::chrono::milliseconds Timeout{0}; // 0: the engine configuration's time-out
+    QString CurrentFolder;                // relative file names start here (empty: the process's folder)
 };
 
 struct TScriptRunResult {
@@ -73,4 +82,4 @@ bool RunScriptText(const TScriptSite& site, const QString& source, QStringList& 
 
 // RunScriptText on a file's lines. A file that cannot be read is a failure with its message.
 bool RunScriptFile(const TScriptSite& site, const QString& fileName, QStringList& messages,
-                   TScriptRunResult& result, std::shared_ptr<TScriptContext> context = {});
+                   TScriptRunResult& result, const TScriptRunOptions& options = {});

@@ -1,5 +1,6 @@
 #include "script/ui/ScriptForm.h"
 
+#include "core/base/DisplayDates.h"
 #include "core/base/DateHelpers.h"
 #include "script/engine/runtime/ProgramRun.h"
 #include "script/env/ScriptContext.h"
@@ -327,6 +328,7 @@ QWidget* TScriptForm::CreateControl(const TDesignControl& control)
     }
     case TDesignKind::DatePicker: {
         auto* picker = new QDateEdit(control.Date, Surface);
+        picker->setDisplayFormat(DisplayDateFormat());
         picker->setCalendarPopup(true);
         return picker;
     }

@@ -29,6 +29,14 @@ QByteArray UnknownRequestName(const QByteArray& buffer)
 
 }  // namespace
 
+std::optional<QByteArray> OpenedRequestName(const QByteArray& chunk)
+{
+    for (const QByteArray& name : RequestNames)
+        if (chunk.contains(OpeningTag(name)))
+            return name;
+    return std::nullopt;
+}
+
 QByteArray CommandError(const QByteArray& text)
 {
     return "<ERROR>" + text + "</ERROR>";
@@ -65,18 +73,15 @@ TChunkOutcome TCommandConnection::Receive(const QByteArray& chunk)
         return outcome;
     }
     if (awaitingRequest) {
-        for (const QByteArray& name : RequestNames)
-            if (chunk.contains(OpeningTag(name))) {
-                requestName = name;
-                awaitingRequest = false;
-                break;
-            }
-        if (awaitingRequest) {
+        const std::optional<QByteArray> opened = OpenedRequestName(chunk);
+        if (!opened) {
             outcome.Reply = CommandError("Unknown command: " + UnknownRequestName(buffer));
             // Emptied, so that a later request is not searched for among the refused text.
             buffer.clear();
             return outcome;
         }
+        requestName = *opened;
+        awaitingRequest = false;
     }
     std::optional<QByteArray> body = TaggedBlock(buffer, requestName);
     if (!body)

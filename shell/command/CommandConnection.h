@@ -33,6 +33,10 @@ private:
     bool awaitingRequest = true;
 };
 
+// The name of the first request ("EXECUTESCRIPTFILE", "EXECUTESCRIPTCODE", "IMPORT", "RAWIMPORT",
+// in this order) whose opening tag chunk holds; none when it holds none.
+std::optional<QByteArray> OpenedRequestName(const QByteArray& chunk);
+
 // "<ERROR>" + text + "</ERROR>" and "<RESULT>" + text + "</RESULT>".
 QByteArray CommandError(const QByteArray& text);
 QByteArray CommandResult(const QByteArray& text);

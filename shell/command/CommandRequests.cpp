@@ -10,18 +10,21 @@
 #include "intake/import/ImportInfo.h"
 #include "intake/raw/LoggerEventLog.h"
 #include "intake/raw/RawTransfer.h"
+#include "intake/virtual/VSProgress.h"
+#include "intake/virtual/VSUpdate.h"
 
 #include <QFileInfo>
-#include <QHostInfo>
-#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <cmath>
 #include <exception>
+#include <functional>
 
 namespace {
 
 constexpr int UnknownDataFormatText = 429;
+constexpr int ImportText = 231;
+constexpr int LoadingText = 479;
 
 // The workspace a request names; 0 when the block is missing or does not read.
 int RequestWorkspace(const QByteArray& body)
@@ -62,6 +65,38 @@ QByteArray RawImportError(const QString& text, const TRawFileHeader& header)
                         "</STATION><SENSOR>" + WireBytes(header.Sensor) + "</SENSOR>");
 }
 
+// The progress window of a raw-data conversion while it lives; none without the program's windows.
+class TRawImportProgress {
+public:
+    explicit TRawImportProgress(const TRawFileHeader& header) : view(TService<IVSUpdateView>::Get())
+    {
+        progress = view ? view->ShowProgress(header.Station, header.Sensor) : nullptr;
+        if (!progress)
+            return;
+        progress->SetTitle(LangText(ImportText));
+        progress->SetFunctionText(LangText(LoadingText));
+        progress->SetPeriod(header.FirstDay, header.LastDay);
+    }
+    ~TRawImportProgress()
+    {
+        if (progress)
+            view->ReleaseProgress(progress);
+    }
+    TRawImportProgress(const TRawImportProgress&) = delete;
+    TRawImportProgress& operator=(const TRawImportProgress&) = delete;
+
+    std::function<void(double day, int percent)> Feed() const
+    {
+        if (!progress)
+            return {};
+        return [progress = progress](double day, int percent) { progress->SetProgress(percent, day); };
+    }
+
+private:
+    IVSUpdateView* view;
+    IVSProgress* progress = nullptr;
+};
+
 QByteArray ImportRawText(const QByteArray& body)
 {
     const int workspace = RequestWorkspace(body);
@@ -75,6 +110,7 @@ QByteArray ImportRawText(const QByteArray& body)
         return RawImportError(LangText(UnknownDataFormatText), header);
     QString error;
     try {
+        const TRawImportProgress progress(header);
         const QString folder = WithTrailingSlash(WorkspacePaths[size_t(workspace)]);
         if (header.IsEventLog) {
             ImportLoggerEventLog(folder, folder, QString(), raw);
@@ -85,6 +121,7 @@ QByteArray ImportRawText(const QByteArray& body)
             transfer.Quiet = true;
             transfer.From = header.FirstDay;
             transfer.To = header.LastDay;
+            transfer.Progress = progress.Feed();
             error = TransferRawFile(transfer).Code;
         }
     } catch (const std::exception& failure) {
@@ -163,30 +200,4 @@ QByteArray WireBytes(const QString& text)
 {
     QStringEncoder encoder("windows-1252");
     return encoder.isValid() ? encoder.encode(text) : text.toLatin1();
-}
-
-bool CommandPeerAllowed(const QHostAddress& peer, const QString& extraHosts, const QStringList& aliveHosts)
-{
-    if (peer.isLoopback())
-        return true;
-    QStringList hosts = extraHosts.split(QRegularExpression(QStringLiteral("[,;\\s]+")), Qt::SkipEmptyParts);
-    hosts += aliveHosts;
-    QStringList names;
-    for (const QString& entry : hosts) {
-        const QString host = entry.trimmed();
-        if (host == QLatin1String("*"))
-            return true;
-        const QHostAddress address(host);
-        if (address.isNull()) {
-            if (!host.isEmpty())
-                names << host;
-        } else if (address.isEqual(peer, QHostAddress::TolerantConversion)) {
-            return true;
-        }
-    }
-    for (const QString& name : names)
-        for (const QHostAddress& address : QHostInfo::fromName(name).addresses())
-            if (address.isEqual(peer, QHostAddress::TolerantConversion))
-                return true;
-    return false;
 }

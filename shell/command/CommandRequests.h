@@ -4,15 +4,11 @@
 // workspace 1, imports ";"-separated value lines into a workspace, or converts the text of a
 // logger raw file. Scripts belong to the script environment, which registers the script slot;
 // without it script requests are refused.
-//
-// Only hosts on the allow list may send requests: loopback, the hosts of AliveCheck.txt and the
-// hosts of the setting Command_Allowed_Hosts ("*" allows every peer).
 
 #include "core/base/ServiceRegistry.h"
 #include "shell/command/CommandConnection.h"
 
 #include <QByteArray>
-#include <QHostAddress>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -43,7 +39,3 @@ void SetSemicolonColumns(TImportInfo& definition, int workspace);
 // Peer text in the program's single-byte character set, and back.
 QString WireText(const QByteArray& bytes);
 QByteArray WireBytes(const QString& text);
-
-// Whether peer may send requests. extraHosts: the setting's list (names or addresses, separated by
-// ",", ";" or blanks); aliveHosts: the hosts of AliveCheck.txt. Names are looked up.
-bool CommandPeerAllowed(const QHostAddress& peer, const QString& extraHosts, const QStringList& aliveHosts);

@@ -9,6 +9,35 @@
 #include <QPointer>
 #include <QTcpSocket>
 
+namespace {
+
+// A refused peer's bytes are read in pieces of this size and dropped.
+constexpr qint64 RefusedPeerReadBytes = 4096;
+// A refused peer that leaves more of its error replies unread than this is closed.
+constexpr qint64 RefusedPeerBacklogBytes = 64 * 1024;
+constexpr qint64 RefusalLogIntervalMs = 60 * 1000;
+
+int ConnectionLimit()
+{
+    const int limit = ProgramOptions.Command_Max_Connections;
+    return limit > 0 ? limit : TProgramOptions().Command_Max_Connections;
+}
+
+} // namespace
+
+void TRefusalLog::Note(const QString& line)
+{
+    if (lastLine.isValid() && !lastLine.hasExpired(RefusalLogIntervalMs)) {
+        ++leftOut;
+        return;
+    }
+    LogProgramLine(leftOut == 0
+                       ? line
+                       : QStringLiteral("%1 (%2 more refused since the last line)").arg(line).arg(leftOut));
+    leftOut = 0;
+    lastLine.start();
+}
+
 QByteArray AliveGreeting(double t)
 {
     return "ALIVE:" + FormatYYYYMMDD(t).toLatin1() + ' ' + FormatYYYYMMDDHHNNSS(t).mid(8, 6).toLatin1();
@@ -35,6 +64,7 @@ TCommandServer::~TCommandServer()
 bool TCommandServer::Listen(int port)
 {
     Close();
+    UpdateAllowList(); // the names are looked up before the first peer comes
     return server.listen(QHostAddress::Any, static_cast<quint16>(port));
 }
 
@@ -54,12 +84,29 @@ int TCommandServer::Port() const
     return server.serverPort();
 }
 
+void TCommandServer::UpdateAllowList()
+{
+    allowList.Update(
+        CommandAllowEntries(ProgramOptions.Command_Allowed_Hosts, AliveHosts ? AliveHosts() : QStringList()));
+}
+
 void TCommandServer::Accept()
 {
+    UpdateAllowList();
     while (QTcpSocket* socket = server.nextPendingConnection()) {
+        if (int(peers.size()) >= ConnectionLimit()) {
+            connectionRefusals.Note(
+                QStringLiteral("Command interface: connection of %1 refused, %2 connections are open")
+                    .arg(socket->peerAddress().toString())
+                    .arg(peers.size()));
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
         TPeer& peer = peers[socket];
-        peer.Allowed = CommandPeerAllowed(socket->peerAddress(), ProgramOptions.Command_Allowed_Hosts,
-                                          AliveHosts ? AliveHosts() : QStringList());
+        peer.Allowed = allowList.Allows(socket->peerAddress());
+        if (!peer.Allowed)
+            socket->setReadBufferSize(RefusedPeerReadBytes);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { Read(socket); });
         connect(socket, &QTcpSocket::errorOccurred, this, [this, socket] { ReportError(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
@@ -76,10 +123,15 @@ void TCommandServer::Read(QTcpSocket* socket)
     auto found = peers.find(socket);
     if (found == peers.end())
         return;
+    if (!found->second.Allowed) {
+        ReadRefused(socket);
+        emit ChunkHandled();
+        return;
+    }
     const TChunkOutcome outcome = found->second.Conversation.Receive(socket->readAll());
     QByteArray reply = outcome.Reply;
     if (outcome.Request)
-        reply = Answer(*outcome.Request, found->second, *socket);
+        reply = HandleCommandRequest(*outcome.Request);
     // A script run may process events: the peer may have gone meanwhile.
     if (!guard || peers.find(socket) == peers.end()) {
         emit ChunkHandled();
@@ -92,13 +144,19 @@ void TCommandServer::Read(QTcpSocket* socket)
     emit ChunkHandled();
 }
 
-QByteArray TCommandServer::Answer(const TCommandRequest& request, const TPeer& peer, const QTcpSocket& socket)
+void TCommandServer::ReadRefused(QTcpSocket* socket)
 {
-    if (peer.Allowed)
-        return HandleCommandRequest(request);
-    LogProgramLine(QStringLiteral("Command interface: %1 request of %2 refused, the host is not allowed")
-                       .arg(QString::fromLatin1(request.Name), socket.peerAddress().toString()));
-    return CommandError("Host not allowed");
+    const QByteArray chunk = socket->readAll();
+    const std::optional<QByteArray> request = OpenedRequestName(chunk);
+    if (!request)
+        return;
+    requestRefusals.Note(
+        QStringLiteral("Command interface: %1 request of %2 refused, the host is not allowed")
+            .arg(QString::fromLatin1(*request), socket->peerAddress().toString()));
+    if (socket->bytesToWrite() > RefusedPeerBacklogBytes)
+        socket->abort();
+    else
+        socket->write(CommandError("Host not allowed"));
 }
 
 void TCommandServer::ReportError(QTcpSocket* socket)

@@ -65,6 +65,7 @@ void ImportOneFile(const QString& block)
     request.FileName = file;
     request.Definition = &definition;
     request.MoveToDone = false;
+    request.MoveFailedFiles = true; // else a failed file is tried again on every request
     ImportFileByExtension(request);
 }
 

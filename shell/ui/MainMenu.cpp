@@ -10,6 +10,7 @@
 #include "core/ui/FormTranslation.h"
 #include "core/ui/MultiConfigForm.h"
 #include "shell/ShellState.h"
+#include "shell/ProgramLanguage.h"
 #include "shell/admin/ImageMap.h"
 #include "shell/admin/MainWindowState.h"
 #include "shell/admin/SondeMenus.h"
@@ -38,7 +39,6 @@ namespace {
 
 constexpr int NoPrivilegeText = 629;
 constexpr int FileNotFoundText = 145;
-constexpr int ProgramNotFoundText = 7406;
 constexpr int InfoSplashMilliseconds = 2500;
 const QStringList ArrangedWindowClasses = {"TCorrelGraphForm", "TDepthGraphForm", "TGraphForm"};
 // Windows F6 moves between; windows of other classes join by the property "switchTarget".
@@ -122,14 +122,13 @@ TMainMenu::TMainMenu(QMainWindow& window, TStationTreePanel& tree) : QObject(&wi
     AddWindowItem(communication, "KvrStatusMenuItem", 9044, TShellWindow::KvrStatus);
 
     QMenu* map = AddMenu(nullptr, "KarteMenu", 78);
-    QAction* refresh = AddItem(map, "RefreshMapMenuItem", 1225, [] {
+    AddItem(map, "RefreshMapMenuItem", 1225, [] {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         RefreshMapValues(CurrentWorkspace);
         QApplication::restoreOverrideCursor();
         if (IMainMapView* view = TService<IMainMapView>::Get())
             view->RefreshMap();
     });
-    refresh->setShortcut(QKeySequence::Refresh);
     AddItem(map, "GenerateMapFileMenuItem", 7431, [this] { GenerateMapFile(); })->setVisible(false);
 
     QMenu* extras = AddMenu(nullptr, "ExtrasMenu", 85);
@@ -139,7 +138,8 @@ TMainMenu::TMainMenu(QMainWindow& window, TStationTreePanel& tree) : QObject(&wi
     QAction* search = AddWindowItem(extras, "SelectionMenuItem", 832, TShellWindow::SearchWindow);
     search->setShortcut(QKeySequence::Find);
     QMenu* types = AddMenu(extras, "EditTypesMenuItem", 88);
-    AddItem(types, "EditMSSymbols", 135, [this] { StartOutsideProgram(QStringLiteral("SymEdit.exe"), {}); });
+    AddItem(types, "EditMSSymbols", 135, [this] { StartOutsideProgram(QStringLiteral("SymEdit.exe"), {}); })
+        ->setVisible(false);
     AddItem(types, "EditSensorSymbols", 136,
             [this] { StartOutsideProgram(QStringLiteral("SymEdit.exe"), {QStringLiteral("/1")}); });
     AddWindowItem(extras, "DebugInfoMenuItem", 7429, TShellWindow::DebugInfo)->setVisible(false);
@@ -347,9 +347,10 @@ void TMainMenu::GenerateMapFile()
 
 void TMainMenu::StartOutsideProgram(const QString& fileName, const QStringList& arguments)
 {
+    // A missing outside program is not reported: these tools are optional add-ons.
     const QString program = StoredFilePath(ProgramDir(), fileName);
-    if (!QFileInfo(program).isFile() || !QProcess::startDetached(program, arguments, ProgramDir()))
-        ShowMessage(LangText1(ProgramNotFoundText, program));
+    if (QFileInfo(program).isFile())
+        QProcess::startDetached(program, arguments, ProgramDir());
 }
 
 void TMainMenu::PrepareSondeMenus()
@@ -490,7 +491,7 @@ void TMainMenu::AddWindowKeys()
         window.addAction(action);
     };
     addKey("CycleLanguageKey", Qt::Key_F3, [] {
-        SetLanguageOffset((LanguageOffset() + EnglishOffset) % (SpanishOffset + EnglishOffset));
+        SetProgramLanguage((LanguageOffset() + EnglishOffset) % (SpanishOffset + EnglishOffset));
         RetranslateOpenForms();
     });
     addKey("SwitchWindowKey", Qt::Key_F6, [this] { SwitchToNextWindow(&window); });

@@ -276,7 +276,7 @@ void TV3OptionsForm::ApplyLanguage()
     TranslateSheetCaptions(importPages);
     TranslateSheetCaptions(communicationPages);
     setWindowTitle(QStringLiteral("VANTOR 3 - ") + LangText(OptionsText));
-    for (QLabel* label : findChildren<QLabel*>(QRegularExpression(QStringLiteral("^Printer\\dLabel$"))))
+    for (QLabel* label : findChildren<QLabel*>(QRegularExpression(QStringLiteral("^Printer\\dEditLabel$"))))
         label->setText(LangText(659) + QLatin1Char(' ') + label->objectName().mid(7, 1));
     ReplaceItems(importDateOrder, DateOrderItems());
     findChild<QGroupBox*>(QStringLiteral("ContourWhichHeightGroupBox"))->setTitle(LangText(87) + QStringLiteral(" - ") + LangText(272));
@@ -939,12 +939,19 @@ void TV3OptionsForm::BuildSondeSheet()
 
 // ---- Showing and reading
 
+void TV3OptionsForm::ShowDialUpEntries(const QStringList& names)
+{
+    // The list arrives after the dialog showed the options: the choice shown is kept.
+    const QString chosen = rasCombo->currentIndex() >= 0 ? rasCombo->currentText() : ProgramOptions.RAS_Name;
+    rasCombo->clear();
+    rasCombo->addItems(names);
+    rasCombo->setCurrentIndex(rasCombo->findText(chosen));
+}
+
 void TV3OptionsForm::UpdateDialog()
 {
-    if (DialUpEntries) {
-        rasCombo->clear();
-        rasCombo->addItems(DialUpEntries());
-    }
+    if (DialUpEntries)
+        DialUpEntries([this](const QStringList& names) { ShowDialUpEntries(names); });
     importScripts = ProgramOptions.ImportScripts;
     ShowLanguageSheets();
     bindings.Show();
@@ -1138,7 +1145,9 @@ void RegisterOptionsDialog()
     RegisterShellWindow(TShellWindow::OptionsDialog, [](const TShellWindowRequest&) {
         auto* form = new TV3OptionsForm(QApplication::activeWindow());
         if (DialUpNetworkingAvailable())
-            form->DialUpEntries = [] { return TDialUp().AllConnections(); };
+            form->DialUpEntries = [dialUp = new TDialUp({}, form)](TDialUp::TNamesHandler show) {
+                dialUp->ListAllConnections(std::move(show));
+            };
         form->UpdateDialog();
         return form->exec() == QDialog::Accepted;
     });

@@ -38,8 +38,9 @@ public:
 
     // Asked when the dialog is closed by its frame: true discards the edits (tests replace it).
     std::function<bool()> ConfirmDiscard;
-    // The entries of the dial-up phonebook (empty without dial-up networking).
-    std::function<QStringList()> DialUpEntries;
+    // Asks for the entries of the dial-up phonebook, which are shown when they arrive (none
+    // without dial-up networking).
+    std::function<void(std::function<void(const QStringList&)> show)> DialUpEntries;
 
 public slots:
     void reject() override;
@@ -48,6 +49,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void ShowDialUpEntries(const QStringList& names);
     void BuildGeneralSheet();
     void BuildPrintSheet();
     void BuildGraphicSheet();

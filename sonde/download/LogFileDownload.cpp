@@ -9,11 +9,13 @@ TLogDownload DownloadLogFile(TQuorvaneSonde& sonde, int n, int style, TDateTime 
     style = ClampLogStyle(style);
     if (style > LogStyleRaw)
         result.Lines = LogFileHeaderLines(sonde, n, style);
+    // Without the file's information its identifier and record count are unknown.
+    if (n < 1 || n > SondeMaxLogFiles || sonde.LogFiles[size_t(n - 1)].Info.isEmpty())
+        return result;
     const int id = sonde.LogFileId(n);
     int index = sonde.FindLogRecordByTime(n, startTime);
+    // The count is the sonde's word: the lists grow only with the records that arrive.
     const int count = sonde.LogFileScans(n);
-    if (style == LogStyleRaw)
-        result.Raw = QList<QByteArray>(count);
     if (count > 0 && (index < 0 || index == 65536))
         index = 0;
     const int expected = DataRecordLength(sonde.LogParameterCount(n));
@@ -23,7 +25,7 @@ TLogDownload DownloadLogFile(TQuorvaneSonde& sonde, int n, int style, TDateTime 
         if (style == LogStyleRaw) {
             if (record.size() != AnnotationRecordLength && record.size() != expected)
                 break;
-            result.Raw[index] = record;
+            result.Raw << record;
         } else if (AppendLogRecordLines(sonde, n, style, record, firstData, result.Lines) == TLogRecordKind::Broken) {
             break;
         }
@@ -89,33 +91,51 @@ void TLogFileDownloadManager::Report(int port, int row, TLogFileState state, int
         sink(TLogFileEvent{port, row, state, done, total, file});
 }
 
+bool TLogFileDownloadManager::Download(TQuorvaneSonde& sonde, int port, const TLogFileRequest& request)
+{
+    const int n = request.LogFile;
+    if (!sonde.LogFiles[size_t(qMin(n, SondeMaxLogFiles) - 1)].SetupLoaded) {
+        Report(port, request.Row, TLogFileState::ReadingSetup);
+        sonde.ReadLogFileInfo(n);
+        sonde.ReadLogFileSetup(n);
+    }
+    const auto progress = [&](int done, int total) {
+        Report(port, request.Row, TLogFileState::Reading, done, total);
+    };
+    const TLogDownload download = DownloadLogFile(sonde, n, options.Style, 0, abort, progress);
+    // Named as requested: a file whose information cannot be read has no name in the sonde.
+    const QString name = request.Name.trimmed().isEmpty() ? sonde.LogFileName(n) : request.Name;
+    const QString path = options.Folder + LogTextFileName(name, sonde.SondeText());
+    // Even an incomplete file is kept: it holds what the sonde gave before it failed.
+    const bool written = SaveLogText(path, download.Lines);
+    const bool saved = written && download.Complete;
+    const QString file = written ? path : QString();
+    Report(port, request.Row, saved ? TLogFileState::Saved : TLogFileState::Failed, 0, 0, file);
+    return saved;
+}
+
 void TLogFileDownloadManager::Run(int port, TPortJob& job)
 {
     TQuorvaneSonde sonde(port, {}, job.Speed.isEmpty() ? QStringLiteral("19200") : job.Speed);
     int level = 0;
-    const bool loggedIn = !sonde.Login(level, options.Password).isEmpty() && sonde.ReadLogFileInfo(0);
+    bool loggedIn = false;
+    try {
+        loggedIn = !sonde.Login(level, options.Password).isEmpty() && sonde.ReadLogFileInfo(0);
+    } catch (...) {
+        // A worker lets nothing escape its thread: what it could not do fails.
+    }
     QList<TLogFileRequest> saved;
     for (const TLogFileRequest& request : job.Requests) {
         if (!loggedIn || abort || request.LogFile < 1) {
             Report(port, request.Row, TLogFileState::Failed);
             continue;
         }
-        const int n = request.LogFile;
-        if (!sonde.LogFiles[size_t(qMin(n, SondeMaxLogFiles) - 1)].SetupLoaded) {
-            Report(port, request.Row, TLogFileState::ReadingSetup);
-            sonde.ReadLogFileInfo(n);
-            sonde.ReadLogFileSetup(n);
+        try {
+            if (Download(sonde, port, request))
+                saved << request;
+        } catch (...) {
+            Report(port, request.Row, TLogFileState::Failed);
         }
-        const TLogDownload download = DownloadLogFile(sonde, n, options.Style, 0, abort, [&](int done, int total) {
-            Report(port, request.Row, TLogFileState::Reading, done, total);
-        });
-        const QString path = options.Folder + LogTextFileName(sonde.LogFileName(n), sonde.SondeText());
-        // Even an incomplete file is kept: it holds what the sonde gave before it failed.
-        const bool written = SaveLogText(path, download.Lines);
-        Report(port, request.Row, written && download.Complete ? TLogFileState::Saved : TLogFileState::Failed, 0, 0,
-               written ? path : QString());
-        if (written && download.Complete)
-            saved << request;
     }
     // Only files whose text is complete and saved are deleted in the sonde.
     if (options.DeleteAfter && loggedIn && !abort)

@@ -19,7 +19,7 @@
 // One log file read from a sonde.
 struct TLogDownload {
     QStringList Lines;        // styles 1 to 3
-    QList<QByteArray> Raw;    // style 0: one entry per record index
+    QList<QByteArray> Raw;    // style 0: the records read, in index order
     bool Complete = false;    // every record was read
 };
 
@@ -76,6 +76,8 @@ private:
         std::atomic<bool> Done{false};
     };
     void Run(int port, TPortJob& job);
+    // Reads, names and saves one requested file; true when it is complete and saved.
+    bool Download(TQuorvaneSonde& sonde, int port, const TLogFileRequest& request);
     void Report(int port, int row, TLogFileState state, int done = 0, int total = 0, const QString& file = {});
 
     TLogDownloadOptions options;

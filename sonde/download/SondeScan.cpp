@@ -32,6 +32,23 @@ void TSondeScanner::Abort()
         current->Abort = true;
 }
 
+void TSondeScanner::Probe(TQuorvaneSonde& sonde, const TSondeScanSettings& settings, TScannedPort& port)
+{
+    int level = 0;
+    // The login clears the link's abort flag: an abort that came meanwhile is passed on.
+    port.Result = abort ? QString() : sonde.Login(level, settings.Password);
+    port.Probing = false;
+    port.Found = !port.Result.isEmpty() && !abort;
+    if (!port.Found)
+        return;
+    port.Speed = sonde.Link.Speed;
+    if (sonde.ReadLogFileInfo(0))
+        for (int n = 1; n <= sonde.LogFileCount; ++n)
+            if (sonde.ReadLogFileInfo(n) && sonde.LogFileScans(n) > 0)
+                port.LogFiles << TScannedLogFile{n, sonde.LogFileName(n)};
+    sonde.Logout();
+}
+
 void TSondeScanner::Run(QStringList portNames, TSondeScanSettings settings, TSink sink, std::function<void()> finished)
 {
     for (int i = 0; i < portNames.size() && !abort; ++i) {
@@ -49,18 +66,13 @@ void TSondeScanner::Run(QStringList portNames, TSondeScanSettings settings, TSin
             const std::lock_guard lock(linkMutex);
             current = &sonde.Link;
         }
-        int level = 0;
-        // The login clears the link's abort flag: an abort that came meanwhile is passed on.
-        port.Result = abort ? QString() : sonde.Login(level, settings.Password);
-        port.Probing = false;
-        port.Found = !port.Result.isEmpty() && !abort;
-        if (port.Found) {
-            port.Speed = sonde.Link.Speed;
-            if (sonde.ReadLogFileInfo(0))
-                for (int n = 1; n <= sonde.LogFileCount; ++n)
-                    if (sonde.ReadLogFileInfo(n) && sonde.LogFileScans(n) > 0)
-                        port.LogFiles << TScannedLogFile{n, sonde.LogFileName(n)};
-            sonde.Logout();
+        try {
+            Probe(sonde, settings, port);
+        } catch (...) {
+            // The worker lets nothing escape its thread: a port it could not probe has no sonde.
+            port.Probing = false;
+            port.Found = false;
+            port.LogFiles.clear();
         }
         {
             const std::lock_guard lock(linkMutex);

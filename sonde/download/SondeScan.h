@@ -50,6 +50,8 @@ public:
 
 private:
     void Run(QStringList portNames, TSondeScanSettings settings, TSink sink, std::function<void()> finished);
+    // Logs in on the port's sonde and lists its log files that hold records.
+    void Probe(TQuorvaneSonde& sonde, const TSondeScanSettings& settings, TScannedPort& port);
     std::thread worker;
     std::atomic<bool> abort{false};
     std::atomic<bool> running{false};

@@ -2,6 +2,7 @@
 
 #include "comm/link/ComPortOwners.h"
 #include "comm/link/LinkClock.h"
+#include "core/base/LangTexts.h"
 #include "core/base/Services.h"
 #include "core/db/DatabaseUtils.h"
 #include "platform/port/Vport.h"
@@ -17,6 +18,7 @@ constexpr int ReplyTimeoutMs = 1500;
 constexpr int FrameGapMs = 120;
 constexpr int PollStepMs = 20;
 constexpr int IdentifyLength = 60;
+constexpr int TextRevisionNoNumber = 9146;
 
 QString OpenText(int port)
 {
@@ -139,6 +141,16 @@ QByteArray TModBusKomObj::Transact(std::uint8_t function, const QByteArray& data
     return {};
 }
 
+QByteArray TModBusKomObj::TransactUntraced(std::uint8_t function, const QByteArray& data)
+{
+    if (!vport)
+        return {};
+    vport->Vsetpar(QStringLiteral("TRACEHIDE=ON"));
+    const QByteArray reply = Transact(function, data);
+    vport->Vsetpar(QStringLiteral("TRACEHIDE=OFF"));
+    return reply;
+}
+
 void TModBusKomObj::SendBreak()
 {
     // The sonde wakes on a break of the open line; a line that cannot send one is not an error.
@@ -208,7 +220,7 @@ bool TModBusKomObj::ReadIdentification()
     const double revision =
         NormalizeDecimalSeparator(ReplyText(reply, 46, 5).trimmed(), QLatin1Char('.')).toDouble(&isNumber);
     if (!isNumber) {
-        LastErrorText = QStringLiteral("Software revision \"%1\" is not a number").arg(ReplyText(reply, 46, 5).trimmed());
+        LastErrorText = LangText1(TextRevisionNoNumber, ReplyText(reply, 46, 5).trimmed());
         return false;
     }
     Address = ReplyByte(reply, 0);
@@ -235,9 +247,7 @@ QString TModBusKomObj::Login(int& level, const QByteArray& password)
     }
     QByteArray field = password.left(8);
     field.append(QByteArray(9 - field.size(), '\0'));
-    vport->Vsetpar(QStringLiteral("TRACEHIDE=ON"));
-    const QByteArray reply = Transact(65, field);
-    vport->Vsetpar(QStringLiteral("TRACEHIDE=OFF"));
+    const QByteArray reply = TransactUntraced(65, field);
     if (reply.size() == 6)
         level = ReplyByte(reply, 3);
     else

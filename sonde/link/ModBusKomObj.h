@@ -60,6 +60,9 @@ public:
     QByteArray ReceiveFrame(int timeoutMs);
     // The reply to one request, or empty (no reply, bad CRC twice, or an exception reply).
     QByteArray Transact(std::uint8_t function, const QByteArray& data = {});
+    // As Transact, for an exchange that carries a password either way: its bytes stay out of the
+    // port trace.
+    QByteArray TransactUntraced(std::uint8_t function, const QByteArray& data = {});
     // Model + " / " + serial number of the sonde found, or empty (the port is then closed).
     QString Connect();
     // As Connect, then identifies and logs in; level is the granted level. Empty when anything

@@ -34,6 +34,7 @@ enum : std::uint8_t {
     FnLogFileEdit = 80,
     FnLogRecord = 81,
     FnDeleteLogFile = 82,
+    FnWriteAnnotation = 83,
 };
 
 constexpr int SettingLength = 256;
@@ -126,7 +127,7 @@ QString TQuorvaneSonde::SondeText() const { return Link.Model + QStringLiteral("
 
 bool TQuorvaneSonde::ReadPasswords()
 {
-    const QByteArray reply = Link.Transact(FnReadPasswords);
+    const QByteArray reply = Link.TransactUntraced(FnReadPasswords);
     if (reply.size() != 32)
         return false;
     LevelPasswords = {ReplyText(reply, 3, 9).trimmed(), ReplyText(reply, 12, 9).trimmed(), ReplyText(reply, 21, 9).trimmed()};
@@ -138,7 +139,7 @@ bool TQuorvaneSonde::WritePassword(int level)
     if (level < 1 || level > LevelPasswords.size())
         return false;
     const QByteArray request = QByteArray(1, char(level)) + PadField(LevelPasswords[level - 1].left(8), 9);
-    return Link.Transact(FnWritePassword, request).size() == 15;
+    return Link.TransactUntraced(FnWritePassword, request).size() == 15;
 }
 
 int TQuorvaneSonde::ReadSettingCount()
@@ -147,13 +148,14 @@ int TQuorvaneSonde::ReadSettingCount()
     return reply.size() == 7 ? qMin(int(ReplyByte(reply, 4)), SondeMaxSettings) : -1;
 }
 
-void TQuorvaneSonde::ReadSettings()
+bool TQuorvaneSonde::ReadSettings()
 {
     const int count = ReadSettingCount();
     Settings = QList<QByteArray>(qMax(0, count));
     for (int a = 1; a <= count; ++a)
         if (ReadSetting(a) && progress)
             progress(ReplyText(Settings[a - 1], 4, 33), a * 100 / count, 0, 0);
+    return count >= 0;
 }
 
 bool TQuorvaneSonde::ReadSetting(int n)
@@ -561,7 +563,15 @@ TDateTime TQuorvaneSonde::LogFileCreated(int n) const
 int TQuorvaneSonde::LogFileScans(int n) const
 {
     const TSondeLogFile* file = LogFile(n);
-    return file ? int(qMin<std::uint32_t>(ReplyUInt32(file->Info, 47), INT32_MAX)) : 0;
+    if (!file)
+        return 0;
+    // A record index has three bytes; a scan takes at least its 4-byte time of the memory the
+    // directory reports (when it reports any).
+    std::uint32_t most = SondeMaxLogRecords;
+    const std::uint32_t memory = DirectoryRead ? ReplyUInt32(Directory, 7) : 0;
+    if (memory > 0)
+        most = qMin(most, memory / 4);
+    return int(qMin(ReplyUInt32(file->Info, 47), most));
 }
 
 int TQuorvaneSonde::LogParameterCount(int n) const
@@ -598,6 +608,12 @@ int TQuorvaneSonde::FindLogRecordByTime(int n, TDateTime t)
 QByteArray TQuorvaneSonde::ReadLogRecord(int id, int index)
 {
     return Link.Transact(FnLogRecord, LogRecordRequest(id, index));
+}
+
+bool TQuorvaneSonde::WriteAnnotation(int n, const QString& text)
+{
+    const QByteArray request = QByteArray(1, char(LogFileId(n))) + PadField(text.trimmed().left(80), 81);
+    return Link.Transact(FnWriteAnnotation, request).size() == 6;
 }
 
 bool TQuorvaneSonde::DeleteLogFileById(int id)

@@ -15,6 +15,7 @@
 constexpr int SondeMaxLogFiles = 9;
 constexpr int SondeMaxSetupRows = 9;
 constexpr int SondeMaxParameterRows = 40;
+constexpr std::uint32_t SondeMaxLogRecords = 1u << 24;  // what a record index can address
 
 struct TSondeLogFile {
     QByteArray Info;  // function 78 record of the file (55 bytes), empty until read
@@ -109,8 +110,9 @@ public:
     bool ReadSetting(int n);
     // Writes group, item and value of stored setting n.
     bool WriteSetting(int n);
-    // The settings 1..count; a setting that cannot be read keeps its place empty.
-    void ReadSettings();
+    // The settings 1..count; a setting that cannot be read keeps its place empty. False when the
+    // count could not be read.
+    bool ReadSettings();
     // The 1-based setting whose group (and item, when given) matches exactly; 0 when none.
     int FindSetting(const QString& group, const QString& item = {}) const;
     // The count of parameters (0 when above 100); -1 without a reply.
@@ -177,6 +179,7 @@ public:
     int LogFileById(int id) const;
     QString LogFileName(int n) const;
     TDateTime LogFileCreated(int n) const;
+    // The record count of log file n, bounded by what the index addresses and the memory holds.
     int LogFileScans(int n) const;
     // The parameter rows held for log file n.
     int LogParameterCount(int n) const;
@@ -186,6 +189,8 @@ public:
     int FindLogRecordByTime(int n, TDateTime t);
     // One record of the file with identifier id (data or annotation), or empty.
     QByteArray ReadLogRecord(int id, int index);
+    // Adds an annotation (at most 80 characters, trimmed) to log file n.
+    bool WriteAnnotation(int n, const QString& text);
     bool DeleteLogFileById(int id);
     // Deletes log file n; clears the log-file state.
     bool DeleteLogFile(int n);

@@ -28,6 +28,10 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+namespace {
+constexpr int TextConnectFailed = 9147;
+}  // namespace
+
 // The status bar's progress panel: the current step's share of the bar, filled by the step's
 // own percentage.
 class TSondeProgressPanel : public QWidget {
@@ -235,7 +239,9 @@ void TQuorvaneSondeForm::TakeConnection(const TSondeConnection& connection)
     if (!connection.Ok) {
         timer->stop();
         loggedIn = false;
-        ShowMessage(LangText(1098) + QLatin1Char('\n') + LangText1(1099, QString::number(state.Inputs.Port)));
+        const QString port = QString::number(state.Inputs.Port);
+        const QString noAnswer = LangText(1098) + QLatin1Char('\n') + LangText1(1099, port);
+        ShowMessage(connection.Error.isEmpty() ? noAnswer : LangText1(TextConnectFailed, connection.Error));
         close();
         return;
     }
@@ -250,6 +256,8 @@ void TQuorvaneSondeForm::TakeConnection(const TSondeConnection& connection)
         page->ShowSonde();
     UpdateLoginControls();
     ClearProgress();
+    if (!connection.Warning.isEmpty())
+        ShowMessage(connection.Warning);
 }
 
 void TQuorvaneSondeForm::LoginLevel(int level)

@@ -46,6 +46,7 @@ QTimeEdit* TimePicker(QWidget* parent, const char* name)
 QDateEdit* DatePicker(QWidget* parent, const char* name)
 {
     auto* picker = new QDateEdit(parent);
+    picker->setDisplayFormat(DisplayDateFormat());
     picker->setObjectName(QLatin1String(name));
     picker->setCalendarPopup(true);
     return picker;

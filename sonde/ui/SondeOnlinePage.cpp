@@ -105,11 +105,14 @@ TSondeOnlinePage::TSondeOnlinePage(TSondeWindowState& windowState, QWidget* pare
     progressLabel = SondeLabel(this, "MonitoringInProgressLabel", 0, QStringLiteral("Monitoring In Progress"));
     progressLabel->setAutoFillBackground(true);
     progressLabel->hide();
+    silentLabel = SondeLabel(this, "SondeSilentLabel", 1098);
+    silentLabel->hide();
     settings->addRow(QStringLiteral("Samples:"), countLabel);
     settings->addRow(SondeLabel(this, "FirstCaptionLabel", 1060), firstLabel);
     settings->addRow(SondeLabel(this, "LastCaptionLabel", 1061), lastLabel);
     settings->addRow(SondeLabel(this, "DepthCaptionLabel", 0, QStringLiteral("Current Depth:")), depthLabel);
     settings->addRow(progressLabel);
+    settings->addRow(silentLabel);
     auto* listColumn = new QVBoxLayout;
     columns->addLayout(listColumn, 1);
     parameters = new QListWidget(this);
@@ -578,6 +581,7 @@ void TSondeOnlinePage::StopMonitoring()
 {
     monitoring = false;
     progressLabel->hide();
+    silentLabel->hide();
     if (SetTimerInterval)
         SetTimerInterval(1000);
     UpdateButtons();
@@ -605,7 +609,9 @@ void TSondeOnlinePage::Tick()
     auto taken = std::make_shared<bool>(false);
     state.Session->Run([taken](TQuorvaneSonde& sonde) { *taken = sonde.ReadCurrentValues(); }, [this, taken, t] {
         read = read || *taken;
-        if (monitoring)
+        // Readings that did not come are no sample: the previous ones stay on show only.
+        silentLabel->setVisible(monitoring && !*taken);
+        if (monitoring && *taken)
             TakeReadings(t);
     });
 }

@@ -157,4 +157,5 @@ private:
     QLabel* lastLabel;
     QLabel* depthLabel;
     QLabel* progressLabel;
+    QLabel* silentLabel;  // the sonde did not answer the latest read
 };

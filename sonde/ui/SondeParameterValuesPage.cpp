@@ -1,5 +1,6 @@
 #include "sonde/ui/SondeParameterValuesPage.h"
 
+#include "core/base/DisplayDates.h"
 #include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
 #include "core/base/ProgramFolder.h"
@@ -205,6 +206,7 @@ void TSondeParameterValuesPage::AddControl(int index, const QByteArray& record)
         row->setObjectName(QStringLiteral("ValueDateTime") + name);
         auto* pickers = new QHBoxLayout(row);
         auto* date = new QDateEdit(ToQDateTime(described.Time).date(), row);
+        date->setDisplayFormat(DisplayDateFormat());
         date->setObjectName(QStringLiteral("ValueDatePicker") + name);
         auto* time = new QTimeEdit(ToQDateTime(described.Time).time(), row);
         time->setObjectName(QStringLiteral("ValueTimePicker") + name);

@@ -71,6 +71,7 @@ TSondeSystemPage::TSondeSystemPage(TSondeWindowState& windowState, QWidget* pare
     setClockToPc = SondeButton(clock, "SetClockToPCTimeButton", 0, QStringLiteral("Set Clock To PC time"));
     clockForm->addRow(setClockToPc);
     manualDate = new QDateEdit(QDate::currentDate(), clock);
+    manualDate->setDisplayFormat(DisplayDateFormat());
     manualDate->setObjectName("ManualDatePicker");
     manualDate->setCalendarPopup(true);
     manualTime = new QTimeEdit(QTime::currentTime(), clock);

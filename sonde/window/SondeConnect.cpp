@@ -8,6 +8,9 @@
 
 namespace {
 
+constexpr int TextNoAnswer = 1098;
+constexpr int TextSettingsNotRead = 9148;
+
 void ListDuplicates(const QList<TParameterSetup>& parameters, TSondeConnection& connection)
 {
     for (int i = 0; i < parameters.size(); ++i)
@@ -56,12 +59,17 @@ TSondeConnection ConnectSonde(TQuorvaneSonde& sonde, const TSondeConnectOptions&
     sonde.Link.BaudScan = options.BaudScan;
     sonde.Link.ExtendedTimeout = options.ExtendedTimeout;
     int level = 0;
-    if (sonde.Login(level, options.MasterPassword).isEmpty())
+    if (sonde.Login(level, options.MasterPassword).isEmpty()) {
+        connection.Error = sonde.Link.LastErrorText;
         return connection;
+    }
     connection.Revision = SondeRevisionNumber(sonde.Link.SoftwareRevision);
     const TSondeVersionGates gates(connection.Revision);
     step(0, 0.35, {});
-    sonde.ReadSettings();
+    if (!sonde.ReadSettings())
+        connection.Warning =
+            LangText1(TextSettingsNotRead,
+                      sonde.Link.LastErrorText.isEmpty() ? LangText(TextNoAnswer) : sonde.Link.LastErrorText);
     step(0.35, 0.7, {});
     sonde.ReadParameters();
     if (gates.DateFormatAndBattery) {

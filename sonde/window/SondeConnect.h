@@ -20,6 +20,8 @@ struct TSondeConnectOptions {
 
 struct TSondeConnection {
     bool Ok = false;
+    QString Error;                  // why the sonde refused to connect; empty when it did not answer
+    QString Warning;                // connected, but with something the user must know
     float Revision = 0;
     QMap<int, int> Decimals;        // by handle 1..201: the decimals of its precision format
     QList<int> SetupHandles;        // parameters with a setup sub-page, first occurrence only

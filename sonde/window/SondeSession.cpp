@@ -57,7 +57,11 @@ void TSondeSession::Serve()
             work = std::exchange(pending, {});
             done = std::exchange(answer, {});
         }
-        work(*sonde);
+        try {
+            work(*sonde);
+        } catch (...) {
+            // A step that throws ends there; its answer still runs, so the window is not left waiting.
+        }
         if (receiver)
             QMetaObject::invokeMethod(receiver, [this, done, alive = std::weak_ptr<bool>(alive)] {
                 if (alive.expired())

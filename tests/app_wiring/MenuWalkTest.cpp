@@ -198,6 +198,7 @@ protected:
         "AnordnenMenuItem",    // arranges open graph windows (none are open)
         "RefreshMapMenuItem",  // reads the stations' latest values into the map
         "FullExtentMenuItem",  // the map shows its whole extent
+        "EditSensorSymbols",   // starts an optional outside program, silently absent here
     };
     // Entries that open no window and are disabled by the state the walk leaves them in.
     const QStringList DisabledByState = {

@@ -105,3 +105,12 @@ TEST(HttpMessageTest, ContentTypesTakeTheFirstSourceAndDefaultToPlainText)
     EXPECT_EQ(types.ForPath("/data.unregistered"), "text/plain");
     EXPECT_EQ(types.ForPath("/dir.d/readme"), "text/plain");
 }
+
+TEST(HttpMessageTest, HeaderValuesEndAtTheirFirstLineBreak)
+{
+    TEntityHeader entity;
+    entity.Set("Content-Type", "text/html\r\nSet-Cookie: a=1");
+    entity.Set("Expires", "0\rX: y");
+    EXPECT_EQ(entity.GetText(), "Content-Type: text/html\r\nExpires: 0\r\n");
+    EXPECT_EQ(HeaderLineValue("plain"), "plain");
+}

@@ -271,7 +271,10 @@ TEST_F(HttpServerTest, CgiLimitsKillAndRefuse)
     limits.CgiOutputBytes = 100000;
     Script("cgi-bin/forever.sh", "echo $$ > " + home.filePath(QStringLiteral("pid")).toUtf8() + "\nexec sleep 1000");
     Script("cgi-bin/flood.sh", "printf 'Content-Type: text/plain\\r\\n\\r\\n'; yes");
+    Script("cgi-bin/spawns.sh", "sleep 1000 &\nprintf 'Content-Type: text/plain\\r\\n\\r\\nanswered'");
     Start();
+    EXPECT_EQ(Get("/cgi-bin/spawns.sh").Body, "answered")
+        << "a child left in the background with the program's pipes does not hold the reply";
     const TParsedReply timedOut = Get("/cgi-bin/forever.sh");
     EXPECT_EQ(timedOut.Status, 504);
     EXPECT_TRUE(timedOut.Body.contains("did not end within"));
@@ -292,7 +295,11 @@ TEST_F(HttpServerTest, RequestLimitsAndTheConnectionLimit)
     limits.Connections = 2;
     Start();
     EXPECT_EQ(Ask("GET /a.txt HTTP/1.0\r\nCookie: " + QByteArray(2000, 'x') + "\r\n\r\n").Status, 431);
-    EXPECT_EQ(Ask("POST /a.txt HTTP/1.0\r\nContent-Length: 101\r\n\r\n").Status, 413);
+    // Lengths beyond 32 bits are too large as well, not 0.
+    for (const char* length : {"101", "2147483648", "4294967296", "99999999999", "99999999999999999999999"})
+        EXPECT_EQ(Ask(QByteArray("POST /a.txt HTTP/1.0\r\nContent-Length: ") + length + "\r\n\r\n").Status,
+                  413)
+            << length;
     TWebClient first(server->Port());
     TWebClient second(server->Port());
     ASSERT_TRUE(WaitUntil([&] { return server->LiveConnections() == 2; }));
@@ -303,8 +310,44 @@ TEST_F(HttpServerTest, RequestLimitsAndTheConnectionLimit)
     EXPECT_EQ(Get("/a.txt").Status, 200);
 }
 
+TEST_F(HttpServerTest, ATricklingClientMeetsTheHeaderDeadline)
+{
+    limits.HeaderTimeoutMs = 300;
+    Start();
+    // One byte every 50 ms would take two seconds; the idle limit alone would let it go on.
+    TWebClient trickler(server->Port());
+    const QByteArray request = "GET /a.txt HTTP/1.0\r\nUser-Agent: one byte at a time\r\n\r\n";
+    for (qsizetype i = 0; i < request.size() && !trickler.Answered(50); ++i)
+        trickler.Send(request.mid(i, 1));
+    EXPECT_EQ(ParseReply(trickler.ReadToEnd()).Status, 408);
+    ASSERT_TRUE(WaitUntil([&] { return server->LiveConnections() == 0; }));
+    // A header that arrives in pieces within the deadline is served.
+    TWebClient pieces(server->Port());
+    pieces.Send("GET /a.txt HT");
+    pieces.Send("TP/1.0\r\n\r\n");
+    EXPECT_EQ(ParseReply(pieces.ReadToEnd()).Status, 200);
+}
+
+TEST_F(HttpServerTest, OneAddressCannotTakeTheSlotsOfAllOthers)
+{
+    limits.ConnectionsPerAddress = 3;
+    Start();
+    std::vector<std::unique_ptr<TWebClient>> held;
+    for (int i = 0; i < limits.ConnectionsPerAddress; ++i)
+        held.push_back(std::make_unique<TWebClient>(server->Port()));
+    ASSERT_TRUE(WaitUntil([&] { return server->LiveConnections() == limits.ConnectionsPerAddress; }));
+    EXPECT_EQ(Get("/a.txt").Status, 503);
+    TWebClient other(server->Port(), htonl(0x7F000002));
+    other.Send("GET /a.txt HTTP/1.0\r\n\r\n");
+    EXPECT_EQ(ParseReply(other.ReadToEnd()).Status, 200);
+    held.pop_back();
+    ASSERT_TRUE(WaitUntil([&] { return server->LiveConnections() == limits.ConnectionsPerAddress - 1; }));
+    EXPECT_EQ(Get("/a.txt").Status, 200) << "a closed connection gives its address's slot back";
+}
+
 TEST_F(HttpServerTest, HundredsOfIdleConnectionsLeaveTheServerWorking)
 {
+    limits.ConnectionsPerAddress = limits.Connections;
     Start();
     std::vector<std::unique_ptr<TWebClient>> idle;
     for (int i = 0; i < limits.Connections - 1; ++i)
@@ -373,6 +416,7 @@ TEST_F(HttpServerTest, BuiltInAndScriptPagesAreBuiltInTheUserInterfaceThread)
     EXPECT_EQ(unknown.Status, 404);
     EXPECT_TRUE(unknown.Body.startsWith("HTTP/1.0 404 Not Found\r\n"));
     EXPECT_TRUE(unknown.Body.endsWith("URL: /x&lt;b&gt;.htm?a=&lt;script&gt;\r\n"));
+    EXPECT_FALSE(unknown.Headers.contains("connection")) << "the connection closes after it";
     TService<IWebPageService>::Register(nullptr);
     TService<IWebScriptPageService>::Register(nullptr);
 }
@@ -387,6 +431,30 @@ TEST_F(HttpServerTest, APageThatIsNotBuiltInTimeGives503)
     EXPECT_EQ(Get("/LOGIN.HTM").Status, 503);
     TService<IWebPageService>::Register(nullptr);
     QCoreApplication::processEvents();
+}
+
+TEST_F(HttpServerTest, APageBeyondTheQueueGets503AtOnce)
+{
+    limits.PageQueue = 1;
+    Start();
+    TFakePages pages;
+    TService<IWebPageService>::Register(&pages);
+    auto first = std::async(std::launch::async, [this] { return Get("/LOGIN.HTM"); });
+    auto second = std::async(std::launch::async, [this] { return Get("/LOGIN.HTM"); });
+    auto ready = [](std::future<TParsedReply>& reply) {
+        return reply.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    };
+    // The user-interface thread is busy: one page waits, the other is refused without waiting.
+    ASSERT_TRUE(WaitUntil([&] { return ready(first) || ready(second); }));
+    std::future<TParsedReply>& refused = ready(first) ? first : second;
+    std::future<TParsedReply>& waiting = ready(first) ? second : first;
+    EXPECT_EQ(refused.get().Status, 503);
+    ASSERT_TRUE(WaitUntil([&] {
+        QCoreApplication::processEvents();
+        return ready(waiting);
+    }));
+    EXPECT_EQ(waiting.get().Status, 200);
+    TService<IWebPageService>::Register(nullptr);
 }
 
 TEST_F(HttpServerTest, APortInUseIsReportedAndNothingStarts)

@@ -70,3 +70,17 @@ TEST(WebBaseTest, HostNamesAreTakenOnlyWhenTheyMapBackAndAskedOnce)
     EXPECT_EQ(hosts.HostName(good), "office.example");
     EXPECT_EQ(reverseQueries, 2);
 }
+
+TEST(WebBaseTest, SaturatedDigitsCompareHugeLengthsWhole)
+{
+    const std::pair<const char*, int64_t> cases[] = {{"0", 0},
+                                                     {"2147483648", 2147483648},
+                                                     {"99999999999", 99999999999},
+                                                     {"9223372036854775807", INT64_MAX},
+                                                     {"99999999999999999999999", INT64_MAX},
+                                                     {"12a", 0},
+                                                     {"", 0},
+                                                     {"-5", 0}};
+    for (const auto& [text, value] : cases)
+        EXPECT_EQ(DigitsSaturated(text), value) << text;
+}

@@ -1,5 +1,7 @@
 #include "WebClient.h"
 
+#include "tests/support/LoopbackConnect.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -12,18 +14,7 @@ constexpr int TimeoutMs = 30000;
 
 }  // namespace
 
-TWebClient::TWebClient(uint16_t port)
-{
-    fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        ::close(fd);
-        fd = -1;
-    }
-}
+TWebClient::TWebClient(uint16_t port, uint32_t source) : fd(ConnectLoopback(port, source)) {}
 
 TWebClient::~TWebClient()
 {
@@ -40,6 +31,12 @@ void TWebClient::Send(const QByteArray& bytes)
             return;
         sent += n;
     }
+}
+
+bool TWebClient::Answered(int timeoutMs)
+{
+    pollfd watched{fd, POLLIN, 0};
+    return poll(&watched, 1, timeoutMs) > 0;
 }
 
 QByteArray TWebClient::ReadToEnd()

@@ -8,7 +8,8 @@
 
 class TWebClient {
 public:
-    explicit TWebClient(uint16_t port);
+    // From the loopback address source (network order), e.g. 127.0.0.2, so tests can be several peers.
+    explicit TWebClient(uint16_t port, uint32_t source = 0);
     ~TWebClient();
     bool Connected() const { return fd >= 0; }
     void Send(const QByteArray& bytes);
@@ -19,6 +20,8 @@ public:
     QByteArray ReadToEnd();
     // Whether the server closed the connection (waits up to the time-out).
     bool ClosedByServer();
+    // Whether the server sent something (or closed) within timeoutMs.
+    bool Answered(int timeoutMs);
 
 private:
     int fd = -1;

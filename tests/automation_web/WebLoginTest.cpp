@@ -94,6 +94,11 @@ TEST_F(WebLoginTest, ALoginOpensTheFramesAndALogoutClosesEveryPage)
     EXPECT_TRUE(logout.Body.contains("You were logged out"));
     EXPECT_TRUE(logout.Body.contains("content=\"2; URL=LOGIN.HTM\""));
     EXPECT_EQ(Get("/Workspaces.htm?sid=" + sid).Body, invalid);
+
+    // A path no page has is a path nothing serves, not a page that wants a session.
+    const TParsedReply missing = Get("/missing.gif");
+    EXPECT_EQ(missing.Status, 404);
+    EXPECT_NE(missing.Body, invalid);
 }
 
 TEST_F(WebLoginTest, RefusedLoginsSayWhyAndMakeNoSession)

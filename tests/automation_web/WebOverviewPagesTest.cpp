@@ -26,7 +26,7 @@ protected:
 
     std::optional<TWebPageReply> Ask(const QByteArray& path, const QByteArray& query)
     {
-        return pages.BuildPage({"GET", path, query, {}, "127.0.0.1"});
+        return FinishWebPage(pages.BuildPage({"GET", path, query, {}, "127.0.0.1"}));
     }
     void StoreValues(const QString& station, const QString& sensor, const std::vector<double>& times)
     {
@@ -113,7 +113,8 @@ TEST_F(WebOverviewPagesTest, MultigraphPageAsksForItsPictureWithTheSessionAndAFo
     EXPECT_FALSE(html.contains("<b>"));
     // The form's submit asks DATA.HTM for the same page; a side beyond the bound is cut to it.
     EXPECT_EQ(Ask("/DATA.HTM", query + "&submit=multigraph")->Body, html);
-    EXPECT_TRUE(Ask("/MULTIGRAPH.HTM", "workspace=1&width=99999&cfg_name=x")->Body.contains("width=\"4096\""));
+    EXPECT_TRUE(
+        Ask("/MULTIGRAPH.HTM", "workspace=1&width=99999&cfg_name=x")->Body.contains("width=\"2048\""));
 }
 
 TEST_F(WebOverviewPagesTest, MultigraphPictureDrawsAStoredConfiguration)

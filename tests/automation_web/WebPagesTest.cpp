@@ -21,9 +21,21 @@ TEST(WebPagesTest, ValuesDecodeEveryPercentWithTwoHexDigits)
 
 TEST(WebPagesTest, PageHeadersNameLengthAndType)
 {
-    const QByteArray header = BuildPageResponseHeader(12, "image/gif");
+    const QByteArray header = BuildPageResponseHeader(12, "image/gif", true);
     EXPECT_TRUE(header.startsWith("HTTP/1.0 200 OK\r\nConnection: Keep-Alive\r\nDate: "));
     EXPECT_TRUE(header.contains("\r\nServer: VANTOR3Qel\r\nContent-Length: 12\r\nContent-Type: image/gif\r\n"
                                 "Last-Modified: "));
     EXPECT_TRUE(header.endsWith(" GMT\r\n\r\n"));
+    const QByteArray closing = BuildPageResponseHeader(3, "text/html", false, "404 Not Found");
+    EXPECT_TRUE(closing.startsWith("HTTP/1.0 404 Not Found\r\nDate: "));
+    EXPECT_FALSE(closing.contains("Connection:")) << "a connection that closes is not said to stay open";
+}
+
+TEST(WebPagesTest, NoValueAddsLinesToAPageHeader)
+{
+    const QByteArray header =
+        BuildPageResponseHeader(1, "text/html\r\nSet-Cookie: a=1", false, "200 OK\nSet-Cookie: b=2");
+    EXPECT_FALSE(header.contains("Set-Cookie"));
+    EXPECT_TRUE(header.contains("\r\nContent-Type: text/html\r\n"));
+    EXPECT_EQ(header.count('\n'), header.count("\r\n"));
 }

@@ -1,9 +1,13 @@
 #include "automation/web/WebServerService.h"
+
+#include "automation/web/WebRootPictures.h"
 #include "core/base/ProgramFolder.h"
 #include "platform/settings/Registry.h"
 #include "shell/ProgramSettings.h"
 #include "tests/support/TestSupport.h"
 
+#include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -40,14 +44,39 @@ TEST(WebServerServiceTest, LimitsAreReadFromTheRegistryWhereSet)
 {
     TRegistry registry;
     ASSERT_TRUE(registry.OpenKey(SettingsRootKey + "\\WebServer", true));
-    registry.WriteInteger("CgiTimeoutMs", 5000);
-    registry.WriteInteger("Connections", 0);
+    const std::pair<const char*, int> stored[] = {{"CgiTimeoutMs", 5000},
+                                                  {"Connections", 0},
+                                                  {"HeaderTimeoutMs", 2500},
+                                                  {"ConnectionsPerAddress", 8},
+                                                  {"PageQueue", 4}};
+    for (const auto& [name, value] : stored)
+        registry.WriteInteger(name, value);
     const TWebServerLimits limits = ReadWebServerLimits();
     EXPECT_EQ(limits.CgiTimeoutMs, 5000);
     EXPECT_EQ(limits.Connections, 256) << "a value that is not positive keeps the default";
     EXPECT_EQ(limits.BodyBytes, 16 * 1024 * 1024);
-    registry.DeleteValue("CgiTimeoutMs");
-    registry.DeleteValue("Connections");
+    EXPECT_EQ(limits.HeaderTimeoutMs, 2500);
+    EXPECT_EQ(limits.ConnectionsPerAddress, 8);
+    EXPECT_EQ(limits.PageQueue, 4);
+    for (const auto& [name, value] : stored)
+        registry.DeleteValue(name);
+}
+
+TEST(WebServerServiceTest, MissingPicturesOfTheWebRootAreWrittenAndASitesOwnStay)
+{
+    QTemporaryDir root;
+    QFile own(root.filePath("zuvlogo.png"));
+    ASSERT_TRUE(own.open(QIODevice::WriteOnly));
+    own.write("own logo");
+    own.close();
+    EXPECT_TRUE(WriteWebRootPictures(root.path()));
+    for (const char* bar : {"redbar.bmp", "greenbar.bmp"})
+        EXPECT_FALSE(QImage(root.filePath(bar)).isNull()) << bar;
+    ASSERT_TRUE(own.open(QIODevice::ReadOnly));
+    EXPECT_EQ(own.readAll(), "own logo");
+    QFile::remove(root.filePath("zuvlogo.png"));
+    EXPECT_TRUE(WriteWebRootPictures(root.path()));
+    EXPECT_FALSE(QImage(root.filePath("zuvlogo.png")).isNull());
 }
 
 }  // namespace

@@ -44,7 +44,7 @@ protected:
     std::optional<TWebPageReply> Ask(const QByteArray& path, const QByteArray& query = {},
                                      const QByteArray& body = {})
     {
-        return pages.BuildPage({"GET", path, query, body, "127.0.0.1"});
+        return FinishWebPage(pages.BuildPage({"GET", path, query, body, "127.0.0.1"}));
     }
 
     int savedLanguage = 0;
@@ -265,17 +265,27 @@ TEST_F(WebTreePagesTest, GraphPageLinksOneSpanBackAndForthAndItsPictureIsAGif)
     seriestest::WriteStoreRows(fixture.StationFolder("0000000001"), "0001",
                                {{At(2004, 1, 1, 6), 1, 0}, {At(2004, 1, 2), 4, 0}, {At(2004, 1, 2, 18), 2, 0}});
     const std::optional<TWebPageReply> page =
-        Ask("/DATA.HTM", "workspace=1&station=1&sensor=1&start=20040101&end=20040103&res=320x200&sid=s");
+        Ask("/DATA.HTM",
+            "workspace=1&station=1&sensor=1&start=20040101&end=20040103&ymin=-1.5&ymax=12&res=320x200&sid=s");
     ASSERT_TRUE(page);
-    EXPECT_TRUE(page->Body.contains("start=20031230&amp;end=20040101")) << page->Body.toStdString();
-    EXPECT_TRUE(page->Body.contains("start=20040103&amp;end=20040105"));
-    EXPECT_TRUE(page->Body.contains("GRAPH.HTM?workspace=1&amp;station=0000000001&amp;sensor=0001&amp;width=320&amp;"
-                                    "height=200&amp;start=20040101&amp;end=20040103&amp;YMin=0&amp;YMax=0&amp;sid=s"));
+    // The links and the picture keep the value range the sensor's form asked for.
+    EXPECT_TRUE(page->Body.contains("start=20031230&amp;end=20040101&amp;ymin=-1.5&amp;ymax=12&amp;sid=s"))
+        << page->Body.toStdString();
+    EXPECT_TRUE(page->Body.contains("start=20040103&amp;end=20040105&amp;ymin=-1.5&amp;ymax=12&amp;sid=s"));
+    EXPECT_TRUE(
+        page->Body.contains("GRAPH.HTM?workspace=1&amp;station=0000000001&amp;sensor=0001&amp;width=320&amp;"
+                            "height=200&amp;start=20040101&amp;end=20040103&amp;ymin=-1.5&amp;ymax=12&amp;"
+                            "sid=s"));
     const std::optional<TWebPageReply> picture =
         Ask("/GRAPH.HTM", "workspace=1&station=1&sensor=1&width=320&height=200&start=20040101&end=20040103");
     ASSERT_TRUE(picture);
     EXPECT_EQ(picture->ContentType, "image/gif");
     EXPECT_TRUE(picture->Body.startsWith("GIF8"));
+    // A side beyond the bound is cut to it (the GIF's screen size, little-endian, follows its signature).
+    const std::optional<TWebPageReply> large = Ask(
+        "/GRAPH.HTM", "workspace=1&station=1&sensor=1&width=4096&height=99999&start=20040101&end=20040103");
+    ASSERT_TRUE(large);
+    EXPECT_EQ(large->Body.mid(6, 4), QByteArray::fromHex("00080008"));
     // A hidden sensor draws nothing.
     EXPECT_FALSE(Ask("/GRAPH.HTM", "workspace=1&station=3&sensor=5&start=20040101&end=20040103"));
 
@@ -305,6 +315,7 @@ TEST_F(WebTreePagesTest, XmlDataClosesMonthAndYearBeforeANewYearAndKeepsTheDecim
         "/DATA.HTM", "workspace=1&station=1&sensor=1&start=20040101&end=20051231&submit=XML&stylesheet=look");
     SetFormatSettings(saved);
     ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->ContentType, "text/xml; charset=utf-8");
     const QByteArray xml = reply->Body;
     EXPECT_TRUE(xml.startsWith("<?xml version=\"1.0\"?>\r\n<?xml-stylesheet href=\"look.xsl\" type=\"text/xsl\"?><data>"))
         << xml.toStdString();

@@ -40,6 +40,8 @@ public:
     int BadSumBlockOnce = -1;      // block index sent with a bad sum the first time
     int RepeatBlockOnce = -1;      // block index sent again after its acknowledgement
     int OversizeBeforeBlock = -1;  // block index preceded once by a header announcing 2000 bytes
+    QByteArray OversizeData = QByteArray(40, 'x');  // what follows that header
+    int OversizeDataAfterMs = 0;   // its delay after the header; 0 in the same write
     int StxBlockOnce = -1;         // block index begun once with STX
     bool QuestionFirst = false;    // answers the first block command with "?"
     bool SilentBlocks = false;     // never answers a block command
@@ -153,7 +155,14 @@ private:
         const int number = (blockIndex + 1) % 256;
         if (blockIndex == OversizeBeforeBlock && !oversized) {
             oversized = true;
-            Send(QByteArray("\x01\x07\xD0", 3) + char(number) + QByteArray(40, 'x'));
+            const QByteArray header = QByteArray("\x01\x07\xD0", 3) + char(number);
+            if (OversizeDataAfterMs <= 0) {
+                Send(header + OversizeData);
+                return;
+            }
+            Send(header);
+            std::this_thread::sleep_for(std::chrono::milliseconds(OversizeDataAfterMs));
+            Send(OversizeData);
             return;
         }
         QByteArray block = Block(Stream.mid(blockIndex * BlockSize, BlockSize), number);

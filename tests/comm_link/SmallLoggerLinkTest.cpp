@@ -132,6 +132,25 @@ TEST_F(SmallLoggerLinkTest, SelectiveReadRecoversFromBlockFaults)
     }
 }
 
+// The data of a block refused for its size come a little after its header; one of them is an
+// EOT byte. They are the refused block's, never the end of the transmission.
+TEST_F(SmallLoggerLinkTest, OversizedBlockWithLateDataHoldingEotIsDiscardedAndReadAgain)
+{
+    logger->OversizeBeforeBlock = 1;
+    logger->OversizeData = QByteArray(20, 'x') + char(0x04) + QByteArray(19, 'x');
+    logger->OversizeDataAfterMs = 40;
+    logger->Start();
+    const TSmallLoggerSource source{SmallLoggerQuintarra, "V120", "0012345678", "0001"};
+    const QString items = DecodeBlockStream(logger->Stream, source).Items;
+    auto kom = StoredDataLink(1);
+    kom->ReadStation();
+    logger->Stop();
+    EXPECT_EQ(kom->ErrorCode, 0) << kom->ErrorText.toStdString();
+    EXPECT_EQ(Count(logger->Received(), "<NAK>"), 1);
+    EXPECT_TRUE(OnlyRawFile().endsWith(items.toLatin1()));
+    EXPECT_EQ(FileBytes(workspace.path() + "/KOP2SDbg.LOG"), logger->Stream);
+}
+
 TEST_F(SmallLoggerLinkTest, SelectiveReadAsksForTheDaysAndReportsToTheJob)
 {
     logger->Start();
@@ -187,6 +206,11 @@ TEST_F(SmallLoggerLinkTest, FailedReadsStoreNothing)
         EXPECT_EQ(logger->Received().last(), "A");
         if (c.Name == QLatin1String("silent blocks")) {
             EXPECT_EQ(Count(logger->Received(), "<CAN>"), 4) << "one before the command, three to give up";
+        }
+        if (c.Name == QLatin1String("memory sum")) {
+            const QByteArray dump = FileBytes(workspace.path() + "/KOP2DDbg.LOG");
+            EXPECT_EQ(dump.size(), logger->Memory.size() + 3) << "the answer as it came, sum and CR included";
+            EXPECT_TRUE(dump.startsWith(logger->Memory));
         }
     }
 }

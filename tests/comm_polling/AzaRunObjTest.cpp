@@ -3,6 +3,7 @@
 #include "shell/ShellState.h"
 #include "tests/support/TestSupport.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -178,4 +179,17 @@ TEST(AzaDetailedValues, TenValuesToALineEachBeginningWithItsDay)
     // Values before the read mark and after now are left out.
     const QString one = AzaDetailedValues(raw, day + 20.5 / 24, day + 21.5 / 24);
     EXPECT_EQ(one, dayText + "    0.21  21:00:00 ");
+}
+
+TEST_F(AzaRunObjTest, StoredReadWithoutRecordsPrintsNoDateForTheMissingOnes)
+{
+    TGermanFormats formats;
+    auto run = NewRun(true);
+    run->Config().Entries[0].StoredReadOkUntil = 0;  // no stored-data read yet
+    run->LogStoredData(0, 0, QString(), At(2024, 3, 5, 0, 0), At(2024, 3, 2, 0, 0), NoReadDate, NoReadDate);
+    QFile file(run->Config().Params.ProtocolFile);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString line = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(line.contains(LangText(5573) + QStringLiteral(":  - 05.03.2024 10:00:00 (02.03.2024 - 05.03.2024)")))
+        << qPrintable(line);
 }

@@ -131,9 +131,9 @@ TEST(SmallLoggerMemory, QuintarraImageWithTimesAndAChangedFormat) {
     // Day 1 carries times and 3 decimals; its end byte sits at the address it announces.
     const int day1End = oldest + 1 + 10 + 3 + 2 + 1 + 2 + 1 + 2;
     image.Put(Bytes({24, 1, 10, 0, 0, day1End >> 8, day1End & 0xFF, 0, 1, 3}));
-    image.Put(Bytes({254, 0x00, 0x64, 0x00, 0x00}));  // 100 at 00:00
-    image.Put(Bytes({3, 0x07, 0x26}));                 // +3 at 1830 / 30 = 61 minutes
-    image.Put(Bytes({1, 0x00, 0x2D}));                 // +1 at 45 / 30 = 1.5, even: 2 minutes
+    image.Put(Bytes({254, 0x00, 0x64, 0x00, 0x00}));  // 100 at 00:00:00
+    image.Put(Bytes({3, 0x07, 0x26}));                 // +3 at 1830 * 2 s = 01:01:00
+    image.Put(Bytes({1, 0x00, 0x2D}));                 // +1 at 45 * 2 s = 00:01:30
     ASSERT_EQ(image.Address(), day1End);
     image.Put(Bytes({255}));
     // Day 2 without times, 2 decimals, no grid.
@@ -142,8 +142,8 @@ TEST(SmallLoggerMemory, QuintarraImageWithTimesAndAChangedFormat) {
 
     const TDecodedMemory decoded = DecodeMemoryImage(image.Bytes(), MemorySource(image.Bytes(), 81, "V120"));
     const QString expected =
-        "K85 0001S001K80081  V120K01112345678K012      ABK0600000S001K18 00 00 01K100110 1 00K20        3"
-        "\rK30 10.01.24" "00640000" "00670101" "00680002"
+        "K85 0001S001K80081  V120K01112345678K012      ABK0600000S001K18 00 00 01K100111 1 00K20        3"
+        "\rK30 10.01.24" "0064000000" "0067010100" "006800011E"
         "\rK30 11.01.24K100110 0 00K20        2K53        0" "0069"
         "K23        1\r";
     EXPECT_EQ(decoded.Items, expected);

@@ -130,25 +130,66 @@ TEST(ContourExports, ShapeFileWithoutLinesKeepsTheEmptyBox)
     EXPECT_EQ(ReadAll(dir.filePath("empty.shp")).mid(36, 32), expected);
 }
 
+void WriteOldFile(const QString& path, const QByteArray& bytes)
+{
+    QFile old(path);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write(bytes);
+}
+
+TContourExportOptions ShapeExportIn(const QTemporaryDir& dir, const QString& name)
+{
+    TContourExportOptions options;
+    options.Folder = dir.path();
+    options.FileName = name;
+    return options;
+}
+
+// Opens the export and hands it the first level's line; the caller closes it or not.
+void StartFirstLine(TContourExport& exporter, const TContourLevels& levels)
+{
+    ASSERT_TRUE(exporter.Open());
+    exporter.BeginLevel(0, levels.Items()[0], 2.5f);
+    exporter.Line(TwoLines[0].X, TwoLines[0].Y);
+}
+
 TEST(ContourExports, AnUnfinishedExportLeavesTheOldFiles)
 {
     QTemporaryDir dir;
-    QFile old(dir.filePath("Isolinie.shp"));
-    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-    old.write("old");
-    old.close();
-    TContourExportOptions options;
-    options.Folder = dir.path();
-    options.FileName = QStringLiteral("Isolinie");
+    WriteOldFile(dir.filePath("Isolinie.shp"), "old");
     const TContourLevels levels = TwoLevels(QStringLiteral("2.5"), QStringLiteral("3.0"));
     {
-        TContourExport exporter(options, levels);
-        ASSERT_TRUE(exporter.Open());
-        exporter.BeginLevel(0, levels.Items()[0], 2.5f);
-        exporter.Line(TwoLines[0].X, TwoLines[0].Y);
+        TContourExport exporter(ShapeExportIn(dir, "Isolinie"), levels);
+        StartFirstLine(exporter, levels);
     }
     EXPECT_EQ(ReadAll(dir.filePath("Isolinie.shp")), QByteArray("old"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("Isolinie.shp")});
+}
+
+// A folder in place of the index file stops even root from writing it.
+TEST(ContourExports, ShapeSetWithAnUnwritableIndexKeepsTheOldSetAndNamesTheIndex)
+{
+    QTemporaryDir dir;
+    for (const char* name : {"Iso.shp", "Iso.dbf"})
+        WriteOldFile(dir.filePath(name), name);
+    ASSERT_TRUE(QDir(dir.path()).mkpath("Iso.shx/inside"));
+    const TContourExportOptions options = ShapeExportIn(dir, "Iso");
+    const TContourLevels levels = TwoLevels(QStringLiteral("2.5"), QStringLiteral("3.0"));
+    TContourExport exporter(options, levels);
+    StartFirstLine(exporter, levels);
+    EXPECT_FALSE(exporter.Close());
+    EXPECT_EQ(exporter.Error(), dir.filePath("Iso.shx"));
+    EXPECT_EQ(ReadAll(dir.filePath("Iso.shp")), QByteArray("Iso.shp"));
+    EXPECT_EQ(ReadAll(dir.filePath("Iso.dbf")), QByteArray("Iso.dbf"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), (QStringList{"Iso.dbf", "Iso.shp"}));
+
+    // Once the index can be written, the whole set is replaced and nothing is left beside it.
+    ASSERT_TRUE(QDir(dir.filePath("Iso.shx")).removeRecursively());
+    TContourExport again(options, levels);
+    RunExport(again, levels, TwoLines);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), (QStringList{"Iso.dbf", "Iso.shp", "Iso.shx"}));
+    EXPECT_EQ(ReadAll(dir.filePath("Iso.shp")).size(), 100 + 136 + 168);
+    EXPECT_EQ(TDbfFile(dir.filePath("Iso.dbf")).RecordCount(), 2);
 }
 
 TEST(ContourExports, VisorLinesStylesAndTexts)

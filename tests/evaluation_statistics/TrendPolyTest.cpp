@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -92,6 +93,63 @@ TEST(TrendPoly, RecoversAFifthDegreePolynomial)
     ASSERT_TRUE(trend.Solved);
     for (int i = 0; i <= 5; ++i)
         EXPECT_NEAR(trend.GetCoefficient(i), b[i], 1e-9) << i;
+}
+
+TEST(TrendPoly, FitsEveryDegreeOverDateTimesWithTheOriginAtZero)
+{
+    // 15-minute values of 20 days near day 46,000 (a level of 60 to 81 cm), the origin at 0 as
+    // the graph window keeps it.
+    const double first = 46000;
+    std::vector<double> xs;
+    for (int k = 0; k <= 20 * 96; ++k)
+        xs.push_back(first + k / 96.0);
+    auto u = [&](double x) { return (x - first - 10) / 10; }; // -1..1 over the range
+    for (int degree = 1; degree <= 9; ++degree) {
+        SCOPED_TRACE(degree);
+        // A polynomial of the degree itself is its own least-squares fit.
+        auto exact = [&](double x) {
+            double sum = 0;
+            for (int j = degree; j >= 0; --j)
+                sum = sum * u(x) + (j % 2 == 0 ? 3.0 : -2.0) / (j + 1);
+            return 70 + sum;
+        };
+        std::vector<std::pair<double, double>> xy;
+        for (double x : xs)
+            xy.push_back({x, exact(x)});
+        const TTrendPoly trend = Fit(degree, xy);
+        ASSERT_TRUE(trend.Solved);
+        double worst = 0;
+        for (double x : xs)
+            worst = std::max(worst, std::abs(trend.Evaluate(x) - exact(x)));
+        EXPECT_LT(worst, 1e-6);
+        // The coefficients are those of the same polynomial in x, as far as the rounding of its
+        // largest terms allows.
+        double sum = 0, magnitude = 0;
+        for (int i = 0; i <= degree; ++i) {
+            const double term = trend.GetCoefficient(i) * std::pow(first + 3, i);
+            sum += term;
+            magnitude += std::abs(term);
+        }
+        EXPECT_NEAR(sum, exact(first + 3), 1e-9 * magnitude);
+
+        // For any other curve the residuals of a least-squares fit are orthogonal to every power
+        // up to the degree.
+        xy.clear();
+        for (double x : xs)
+            xy.push_back({x, 70.5 + 10.5 * std::sin((x - first) / 3) + std::cos(x * 7)});
+        const TTrendPoly noisy = Fit(degree, xy);
+        ASSERT_TRUE(noisy.Solved);
+        for (int j = 0; j <= degree; ++j) {
+            double dot = 0, residuals = 0, powers = 0;
+            for (const auto& [x, y] : xy) {
+                const double r = y - noisy.Evaluate(x);
+                dot += r * std::pow(u(x), j);
+                residuals += r * r;
+                powers += std::pow(u(x), 2 * j);
+            }
+            EXPECT_LT(std::abs(dot), 1e-8 * std::sqrt(residuals * powers)) << "power " << j;
+        }
+    }
 }
 
 TEST(TrendPoly, DrawsThroughTheViewInTwoDayStepsForALine)

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDir>
 #include <QFile>
 #include <QTabWidget>
@@ -71,6 +72,16 @@ TEST(KonturForm, ValueTypeCyclesThroughAllKindsAndEnablesTheTimeOnlyForSingleVal
     label->click();
     EXPECT_EQ(label->text(), LangText(17));
     EXPECT_FALSE(form.Modified());
+}
+
+TEST(KonturForm, DateShowsAndReadsAFourDigitYear)
+{
+    // A two-digit year would be read as 19xx: "12/1/26" asked for 1926.
+    TKonturForm form(nullptr, {});
+    auto* date = Child<QDateEdit>(&form, "DatePicker");
+    EXPECT_TRUE(date->displayFormat().contains(QStringLiteral("yyyy")));
+    date->setDate(QDate(2026, 12, 1));
+    EXPECT_TRUE(date->text().contains(QStringLiteral("2026")));
 }
 
 TEST(KonturForm, LevelRangeAndItsRules)

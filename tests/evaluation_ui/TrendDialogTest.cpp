@@ -66,6 +66,17 @@ TEST(TrendDialog, SetsTheDegreeAndClosingSwitchesTheTrendOff)
     trend.SetActive(false);
 }
 
+TEST(TrendDialog, ArrowsStepTheDegreeAndHaveRoomForTheirNumber)
+{
+    TGraphTrend trend([] {});
+    auto* upDown = trend.Dialog().findChild<QSpinBox*>(QStringLiteral("orderUpDown"));
+    const int degree = trend.Poly().Degree;
+    QKeyEvent up(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier);
+    QApplication::sendEvent(upDown, &up);
+    EXPECT_EQ(trend.Poly().Degree, degree + 1);
+    EXPECT_GE(upDown->minimumWidth(), upDown->sizeHint().width());
+}
+
 TEST(TrendDialog, DrawsTheFedValuesInTheCurrentMapping)
 {
     TGraphTrend trend([] {});

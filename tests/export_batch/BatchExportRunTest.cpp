@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QSet>
 
 namespace {
 
@@ -175,6 +176,36 @@ TEST_F(BatchRunTest, StartWithoutMarkAndExplicitRange)
     EXPECT_EQ(Run(Day(10) + 0.5, Day(11)).Exported, 1);
     EXPECT_EQ(LineCount(Files() + "0000000001_0001.txt"), 12);
     EXPECT_EQ(Mark("000", "0000000001/0001"), "20260311000000");
+}
+
+// Values a station sent unchecked at the end of a run come with the next run once checked: the
+// mark stops at the last value written, so the two files hold every value of 11 and 12 March once.
+TEST_F(BatchRunTest, ValuesNotForStatisticsAtTheEndAreExportedOnceChecked)
+{
+    StoreTwoDaysWithUncheckedEnd("0000000001", "0001");
+    StoreTwoDaysWithUncheckedEnd("0000000001", "0002");
+    std::vector<TExportInfo> items = {Item("0000000001", "0001", "text.txt"), Item("0000000001", "0002", "zrxp.zrx")};
+    items[1].ExportType = etZrxp;
+    for (TExportInfo& item : items)
+        item.ExportedUntil = Day(11);
+    AddConfiguration("Tagesexport", "000", items);
+    EXPECT_EQ(Run().Exported, 2);
+    EXPECT_EQ(Mark("000", "0000000001/0001"), "20260311220000");
+    EXPECT_EQ(Mark("000", "0000000001/0002"), "20260311220000");
+    const QStringList first[] = {ValueLines(Files() + "text.txt"), ValueLines(Files() + "zrxp.zrx")};
+
+    StoreCheckedEndAndNextDay("0000000001", "0001");
+    StoreCheckedEndAndNextDay("0000000001", "0002");
+    EXPECT_EQ(Run().Exported, 2);
+    const QStringList second[] = {ValueLines(Files() + "text.txt"), ValueLines(Files() + "zrxp.zrx")};
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(first[i].size(), 22) << i;
+        const QStringList both = first[i] + second[i];
+        EXPECT_EQ(both.size(), 48) << i;
+        EXPECT_EQ(QSet<QString>(both.begin(), both.end()).size(), 48) << i;
+    }
+    EXPECT_EQ(Mark("000", "0000000001/0001"), "20260313000000");
+    EXPECT_EQ(Mark("000", "0000000001/0002"), "20260313000000");
 }
 
 // FBS and SANDRE station codes from the program folder's maps, in the file names and the records.

@@ -55,6 +55,36 @@ protected:
         seriestest::WriteStoreRows(ws.StationFolder(station), sensor, rows);
     }
     static double Day(int day) { return seriestest::At(2026, 3, day); }
+    // Hourly values of 10 and 11 March whose last two carry "not for statistics" (0x2000), as a
+    // station sends them before they are checked.
+    void StoreTwoDaysWithUncheckedEnd(const QString& station, const QString& sensor)
+    {
+        StoreTwoDays(station, sensor);
+        auto day = seriestest::HourlyDay(Day(11), [](int h) { return 100.0 + h; });
+        day[22].Flags = day[23].Flags = 0x2000;
+        seriestest::WriteStoreRows(ws.StationFolder(station), sensor, day);
+    }
+    // The checked values of 11 March and a further day, 12 March.
+    void StoreCheckedEndAndNextDay(const QString& station, const QString& sensor)
+    {
+        auto rows = seriestest::HourlyDay(Day(11), [](int h) { return 100.0 + h; });
+        const auto next = seriestest::HourlyDay(Day(12), [](int h) { return 200.0 + h; });
+        rows.insert(rows.end(), next.begin(), next.end());
+        seriestest::WriteStoreRows(ws.StationFolder(station), sensor, rows);
+    }
+    // The value lines of an export file: ZRXP "#" records and the nil lines of gaps left out.
+    static QStringList ValueLines(const QString& path)
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        const QByteArray nil = ' ' + ProgramOptions.ZRXPNilValue.toLatin1();
+        QStringList lines;
+        for (const QByteArray& line : file.readAll().split('\n'))
+            if (!line.trimmed().isEmpty() && !line.startsWith('#') && !line.trimmed().endsWith(nil))
+                lines << QString::fromLatin1(line.trimmed());
+        return lines;
+    }
 
     TExportInfo Item(const QString& station, const QString& sensor, const QString& fileName = "#N_#S.txt")
     {

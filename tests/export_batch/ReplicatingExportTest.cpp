@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSet>
 
 namespace {
 
@@ -122,6 +123,32 @@ TEST_F(ReplicatingExportTest, ClearPathsEmptiesOnlySafeFolders)
     const QStringList log = Run();
     EXPECT_TRUE(log.contains(LangText1(9593, ws.WorkspaceFolder()))) << log.join("\n").toStdString();
     EXPECT_TRUE(QFile::exists(ws.WorkspaceFolder() + "MS_DATEI.DB"));
+}
+
+// Unchecked values at the end are not exported and hold the mark back: a run before they are checked
+// writes nothing, the run after writes them with the new day, and the two files hold each value once.
+TEST_F(ReplicatingExportTest, ValuesNotForStatisticsAtTheEndAreReplicatedOnceChecked)
+{
+    StoreTwoDaysWithUncheckedEnd("0000000001", "0001");
+    request.ExportType = etZrxp;
+    request.FileNameTemplate = "<SENSOR(1,4)>.zrx";
+    request.FolderTemplate = Target() + "/<STATION(1,10)>";
+    const QString file = Target() + "/0000000001/0001.zrx";
+    Run();
+    const QStringList first = ValueLines(file);
+    EXPECT_EQ(first.size(), 22);
+    EXPECT_EQ(ReplicationMark("REPLICATE_ZRXP03", "00000000010001"), "20260311220000");
+
+    ASSERT_TRUE(QFile::remove(file));
+    Run();
+    EXPECT_FALSE(QFile::exists(file)) << "nothing new before the values are checked";
+
+    StoreCheckedEndAndNextDay("0000000001", "0001");
+    Run();
+    const QStringList both = first + ValueLines(file);
+    EXPECT_EQ(both.size(), 48);
+    EXPECT_EQ(QSet<QString>(both.begin(), both.end()).size(), 48);
+    EXPECT_EQ(ReplicationMark("REPLICATE_ZRXP03", "00000000010001"), "20260313000000");
 }
 
 TEST_F(ReplicatingExportTest, ExpoIniSectionChoosesTheFormat)

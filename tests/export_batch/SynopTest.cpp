@@ -55,6 +55,18 @@ TEST(SynopReportTest, GroupsOfTheReportLine)
              r.SeaLevelPressure = 1020.05;
          },
          "12345 46/// ///// 10122 20095 30132 40201 54000 7//// 8//// 333 6//// 7////"},
+        {"a rise too small for a tenth still counts as a rise", at06,
+         [](TSynopReadings& r) {
+             r.Pressure = 1000.02;
+             r.Pressure3hAgo = 1000.0;
+         },
+         "12345 46/// ///// 1//// 2//// 30000 4//// 52000 7//// 8//// 333 6//// 7////"},
+        {"a fall too small for a tenth", at06,
+         [](TSynopReadings& r) {
+             r.Pressure = 999.98;
+             r.Pressure3hAgo = 1000.0;
+         },
+         "12345 46/// ///// 1//// 2//// 30000 4//// 57000 7//// 8//// 333 6//// 7////"},
         {"maximum at 00 UTC, radiation", at00,
          [](TSynopReadings& r) {
              r.MaxTemperature24h = -0.45;

@@ -74,6 +74,24 @@ TEST(ExportTextFile, WritesCodePageLinesAndReplacesTheTargetOnlyOnCommit)
     EXPECT_FALSE(QFile::permissions(path) & others); // the replacement kept the target's rights
 }
 
+// Root writes into any folder, but creates no file in /proc nor renames one over a folder.
+TEST(ExportTextFile, AFileThatCannotBeMadeOrPutInPlaceIsNamed)
+{
+    QTemporaryDir dir;
+    const QString inProc = "/proc/vantor-export.txt";
+    const QString folderInPlace = dir.path() + "/out.txt";
+    ASSERT_TRUE(QDir().mkpath(folderInPlace + "/inside"));
+    {
+        TExportTextFile file;
+        const QString error = file.Open(inProc, false);
+        EXPECT_TRUE(error.contains(inProc)) << error.toStdString();
+        ASSERT_EQ(file.Open(folderInPlace, false), "");
+        const QString commit = file.Commit();
+        EXPECT_TRUE(commit.contains(folderInPlace)) << commit.toStdString();
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList()) << "no temporary left";
+}
+
 TEST(HzbTarget, FindsTheSensorsRowOrSaysThatItHasNone)
 {
     QTemporaryDir dir;

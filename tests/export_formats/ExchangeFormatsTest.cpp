@@ -46,7 +46,8 @@ TEST_F(FormatTest, DvwkDaysWithMergedRunsMissingPeriodsAndEmptyDays)
     p.Height1 = 123.9f;
     info.ExportType = etDvwk123;
     auto data = store.Open();
-    EXPECT_EQ(RunExportWriter(*data, info, p, At(2005, 3, 1, 10), At(2005, 3, 5)), "");
+    double end = At(2005, 3, 5);
+    EXPECT_EQ(RunExportWriter(*data, info, p, At(2005, 3, 1, 10), end), "");
     EXPECT_EQ(Written(), Golden("dvwk123.txt")) << Written().toStdString();
 }
 

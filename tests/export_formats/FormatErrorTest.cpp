@@ -40,7 +40,8 @@ protected:
     {
         auto data = store.Open();
         info.ExportType = type;
-        return RunExportWriter(*data, info, p, At(2005, 3, 1), At(2005, 3, 2, 12));
+        double end = At(2005, 3, 2, 12);
+        return RunExportWriter(*data, info, p, At(2005, 3, 1), end);
     }
     // Runs the writers in a child process whose files may not grow beyond a few bytes: every
     // write fails as on a full disk, whichever file system the test runs on. The number of

@@ -271,19 +271,22 @@ TEST_F(FormatTest, ZrxpHeadersAndNilLinesAroundGaps)
     ProgramOptions.ZRXPUseConvNumber = true;
     info.FileName = "out.zrx";
     auto data = store.Open();
-    EXPECT_EQ(ExportZrxp(*data, info, p, At(2005, 3, 1), At(2005, 3, 2)), "");
+    double end = At(2005, 3, 2);
+    EXPECT_EQ(ExportZrxp(*data, info, p, At(2005, 3, 1), end), "");
     EXPECT_EQ(Written(), Golden("zrxp.zrx"));
+    EXPECT_EQ(end, At(2005, 3, 1, 13)) << "the caller sees where the values stopped";
 
     ProgramOptions.ZRXPAperiodic = true;
     ProgramOptions.ZRXPConvNumber = "<STATION(x,2)>";
-    EXPECT_EQ(ExportZrxp(*data, info, p, At(2005, 3, 1), At(2005, 3, 1, 10)), "");
+    end = At(2005, 3, 1, 10);
+    EXPECT_EQ(ExportZrxp(*data, info, p, At(2005, 3, 1), end), "");
     EXPECT_EQ(Written(), "#CKONV_ERROR;*;\r\n#SANR0000001234;*;SNAMEPegel Nord;*;\r\n"
                          "#CNR0012;*;CMW96;*;CNAMEWasserstand;*;CTYPEn-min-ip;*;CUNITcm;*;\r\n"
                          "#RINVAL-777.0;*;RNR-1;*;\r\n20050301100000 1.50\r\n");
 
     ProgramOptions.ZRXPUseConvNumber = false;
     ProgramOptions.ZRXPSensorID = "<SENSOR(y,1)>";
-    EXPECT_EQ(ExportZrxp(*data, info, p, At(2005, 3, 1), At(2005, 3, 1, 10)), "");
+    EXPECT_EQ(ExportZrxp(*data, info, p, At(2005, 3, 1), end), "");
     EXPECT_EQ(Written(), "#SANR0000001234;*;SNAMEPegel Nord;*;\r\n#RINVAL-777.0;*;RNR-1;*;\r\n"
                          "20050301100000 1.50\r\n");
 }
@@ -314,6 +317,8 @@ TEST_F(FormatTest, LuwgStopsAtTheLastValidValue)
                  {At(2005, 3, 1, 11), 8, 0x2000}},
                 9000);
     auto data = store.Open();
-    EXPECT_EQ(ExportLuwg(*data, info, p, At(2005, 3, 1), At(2005, 3, 2)), "");
+    double end = At(2005, 3, 2);
+    EXPECT_EQ(ExportLuwg(*data, info, p, At(2005, 3, 1), end), "");
     EXPECT_EQ(Written(), Golden("luwg.txt"));
+    EXPECT_EQ(end, At(2005, 3, 1, 10, 45));
 }

@@ -1,6 +1,8 @@
 // What the writers produce reads back through the system's own readers: a UVF file through the
 // UVF import, a raw K-record file through the raw-data transfer and the raw pool.
 
+#include "core/base/DateHelpers.h"
+#include "core/base/ProgramOptions.h"
 #include "core/series/DayBlockWriter.h"
 #include "core/series/SensorDataStore.h"
 #include "core/series/SensorDataUnit.h"
@@ -10,7 +12,9 @@
 #include "export/formats/DvwkExport.h"
 #include "export/formats/RawKRecordExport.h"
 #include "export/formats/UvfExport.h"
+#include "export/text/FreeTextExport.h"
 #include "intake/import/ImportEngine.h"
+#include "intake/import/ImportInfo.h"
 #include "intake/raw/RawFileIndex.h"
 #include "intake/raw/RawTransfer.h"
 #include "platform/dbase/DbfFile.h"
@@ -34,6 +38,11 @@ struct TReadValue {
     int Flags;
     bool operator==(const TReadValue&) const = default;
 };
+
+void PrintTo(const TReadValue& v, std::ostream* out)
+{
+    *out << std::fixed << v.Time << ' ' << v.Value << ' ' << v.Flags;
+}
 
 class RoundTrip : public ::testing::Test {
 protected:
@@ -63,6 +72,19 @@ protected:
         info.Overwrite = true;
     }
 
+    // Reads the file with the import engine into sensor.
+    TImportResult ImportInto(const QString& sensor, int type, const QString& fileName,
+                             TImportInfo* definition = nullptr) const
+    {
+        TImportRequest request;
+        request.WorkspacePath = ws.WorkspaceFolder();
+        request.ImportType = type;
+        request.FileName = fileName;
+        request.StationSensor = Station + "/" + sensor;
+        request.Definition = definition;
+        request.NoOriginals = true;
+        return ImportFile(request);
+    }
     std::unique_ptr<TBinSensorData> Open(const QString& sensor) const
     {
         return std::make_unique<TBinSensorData>(ws.StationFolder(Station), sensor, TDisplayChainParams{});
@@ -98,15 +120,98 @@ TEST_F(RoundTrip, UvfReadBackByTheUvfImport)
     auto data = Open("0001");
     ASSERT_EQ(ExportUvf(*data, info, p, At(2005, 3, 1), At(2005, 3, 4)), "");
 
-    TImportRequest request;
-    request.WorkspacePath = ws.WorkspaceFolder();
-    request.ImportType = 1;
-    request.FileName = info.ExportPath + "/" + info.FileName;
-    request.StationSensor = Station + "/0002";
-    request.NoOriginals = true;
-    const TImportResult result = ImportFile(request);
+    const TImportResult result = ImportInto("0002", 1, info.ExportPath + "/" + info.FileName);
     ASSERT_TRUE(result.Ok()) << result.Text.toStdString();
     EXPECT_EQ(Values("0002", 0x1000), Values("0001", 0x3000));
+}
+
+TEST_F(RoundTrip, UvfSeriesWithGapsReadsBackDayByDay)
+{
+    // 15-minute values of 1 to 7 March 2005 without 2 March 10:00-14:00 and without 3 to 5 March:
+    // the writer marks the gap of three days one minute inside its borders, off the 15-minute grid.
+    std::vector<TValueRow> rows;
+    for (int i = 1; i <= 7 * 96; ++i) {
+        const double t = RoundToMilliseconds(At(2005, 3, 1) + i / 96.0);
+        const bool inDayGap = t > At(2005, 3, 2) + 10 / 24.0 && t < At(2005, 3, 2) + 14 / 24.0;
+        const bool inLongGap = t > At(2005, 3, 3) && t <= At(2005, 3, 6);
+        if (!inDayGap && !inLongGap)
+            rows.push_back({t, std::cos(i) * 40, 0});
+    }
+    WriteStoreRows(ws.StationFolder(Station), "0001", rows, 9000);
+    auto data = Open("0001");
+    ASSERT_EQ(ExportUvf(*data, info, p, At(2005, 3, 1), At(2005, 3, 9)), "");
+    QFile file(info.ExportPath + "/" + info.FileName);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(file.readAll().contains("0503030001      -777\r\n0503060014      -777\r\n"));
+
+    const TImportResult result = ImportInto("0002", 1, info.ExportPath + "/" + info.FileName);
+    ASSERT_TRUE(result.Ok()) << result.Text.toStdString();
+    EXPECT_EQ(Values("0002", 0x1000), Values("0001", 0x1000));
+}
+
+namespace {
+
+// The formats of a machine set to the locale.
+TFormatSettings FormatsOf(const QLocale& locale)
+{
+    TFormatSettings settings;
+    settings.Locale = locale;
+    settings.ShortDateFormat = locale.dateFormat(QLocale::ShortFormat);
+    for (QChar c : settings.ShortDateFormat)
+        if (!c.isLetter()) {
+            settings.DateSeparator = c;
+            break;
+        }
+    settings.TimeSeparator = u':';
+    settings.DecimalSeparator = locale.decimalPoint().at(0);
+    return settings;
+}
+
+} // namespace
+
+TEST_F(RoundTrip, TextFileReadBackByTheTextImportInEachLanguage)
+{
+    // A day of 15-minute values: morning, noon, afternoon and midnight on a 12-hour clock too.
+    std::vector<TValueRow> rows;
+    for (int i = 1; i <= 96; ++i)
+        rows.push_back({RoundToMilliseconds(At(2005, 3, 1) + i / 96.0), std::sin(i) * 50, 0});
+    WriteStoreRows(ws.StationFolder(Station), "0001", rows, 9000);
+    const TFormatSettings systemFormats = FormatSettings();
+    const TProgramOptions savedOptions = ProgramOptions;
+    const QLocale languages[] = {
+        QLocale(QLocale::German, QLocale::Germany), QLocale(QLocale::English, QLocale::UnitedStates),
+        QLocale(QLocale::French, QLocale::France), QLocale(QLocale::Spanish, QLocale::Spain)};
+    int sensorNumber = 10;
+    for (const QLocale& language : languages) {
+        SCOPED_TRACE(language.name().toStdString());
+        const QString sensor = QStringLiteral("00%1").arg(++sensorNumber);
+        TSsParameter target;
+        InitSensorParams(sensor, target);
+        target.Interval = 9000;
+        ws.AddSensor(Station, target);
+        EXPECT_TRUE(CreateSensorDataStore(ws.StationFolder(Station), sensor, TWorkspaceFixture::Workspace));
+        SetFormatSettings(FormatsOf(language));
+        // The program's text options on a machine set to the language.
+        ProgramOptions = TProgramOptions();
+        ProgramOptions.Date_String = language.dateFormat(QLocale::ShortFormat);
+        ProgramOptions.Time_String = LongTimeFormatWithoutZone(language);
+        TExportInfo text;
+        text.SetDefaults();
+        text.ExportPath = info.ExportPath;
+        text.FileName = "text.txt";
+        text.Overwrite = true;
+        auto data = Open("0001");
+        double end = At(2005, 3, 2);
+        EXPECT_EQ(ExportFreeAscii(*data, At(2005, 3, 1), end, p, text), "");
+
+        TImportInfo definition;
+        definition.LoadFromOptions();
+        const TImportResult result = ImportInto(sensor, 0, text.ExportPath + "/" + text.FileName, &definition);
+        EXPECT_TRUE(result.Ok()) << result.Text.toStdString();
+        EXPECT_EQ(Values(sensor, 0x1000), Values("0001", 0x1000));
+    }
+    SetFormatSettings(systemFormats);
+    ProgramOptions = savedOptions;
 }
 
 TEST_F(RoundTrip, RawKRecordsReadBackByTheRawTransfer)

@@ -1,6 +1,7 @@
 #include "core/base/ProgramOptions.h"
 #include "core/stations/StationRecords.h"
 #include "export/sheets/SensorColumnsText.h"
+#include "tests/export_sheets/GappedSensors.h"
 #include "tests/support/TestSensorStore.h"
 #include "tests/support/TestSupport.h"
 
@@ -71,6 +72,33 @@ TEST_F(SensorColumnsText, OnlyThePrintableLayoutFollowsTheRadixSetting)
     ProgramOptions.Radix = 2;
     EXPECT_NE(Export(1, 0).find("010000       1,3   7,00 \r\n"), std::string::npos);
     EXPECT_NE(Export(3, 0).find(";1.3 ;7.00 \r\n"), std::string::npos);
+}
+
+// After a gap in one sensor every line still shows each sensor's value of that line's time, up to
+// the last time of any sensor.
+TEST_F(SensorColumnsText, SensorsWithDifferentGapsAndIntervalsAreMatchedByTime)
+{
+    TGappedSensors gapped;
+    auto b = gapped.Stores[0].Open(), a = gapped.Stores[1].Open();
+    const QString path = out.filePath("gapped.txt");
+    ASSERT_EQ(ExportSensorsToText({{b.get(), &gapped.Parameters[0]}, {a.get(), &gapped.Parameters[1]}}, {},
+                                  TGappedSensors::Day(), 0, 3, path),
+              "");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QStringList lines = QString::fromLatin1(file.readAll()).split("\r\n", Qt::SkipEmptyParts).mid(2);
+    QStringList expected;
+    for (int minute : gapped.Minutes()) {
+        QString line = TGappedSensors::TimeOf(minute).toString("dd.MM.yyyy;HH:mm:ss");
+        for (int i = 0; i < 2; ++i) {
+            const auto value = gapped.Values[i].find(minute);
+            const int decimals = gapped.Parameters[i].Decimals;
+            line += ";" + (value == gapped.Values[i].end() ? QString() : QString::number(value->second, 'f', decimals)) +
+                    " ";
+        }
+        expected << line;
+    }
+    EXPECT_EQ(lines.join('\n').toStdString(), expected.join('\n').toStdString());
 }
 
 TEST_F(SensorColumnsText, AFailedExportKeepsTheOlderFile)

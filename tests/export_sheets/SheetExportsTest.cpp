@@ -2,10 +2,12 @@
 #include "core/series/MonitoringTable.h"
 #include "core/stations/StationRecords.h"
 #include "export/engine/ExportInfo.h"
+#include "export/sheets/SensorColumnsText.h"
 #include "export/sheets/SheetExports.h"
 #include "platform/sheet/Workbook.h"
 #include "tests/support/SheetReadBack.h"
 #include "tests/core/WorkspaceFixture.h"
+#include "tests/export_sheets/GappedSensors.h"
 #include "tests/support/TestSensorStore.h"
 
 #include <QDir>
@@ -79,7 +81,9 @@ TEST_F(SheetExports, MonthlyTotalsOnePerMonthDatedOnTheFirst)
         EXPECT_TRUE(row.endsWith("{0.0}")) << row.toStdString();
 }
 
-TEST_F(SheetExports, SensorsSideBySideStopAtTheFirstSensorsEnd)
+// Rows run to the last time of any sensor; a sensor without a value at a row's time leaves its cell
+// empty.
+TEST_F(SheetExports, SensorsSideBySideRunToTheLastSensorsEnd)
 {
     TTestStore a, b, c;
     a.Write({{At(2005, 3, 1, 1), 1, 0}, {At(2005, 3, 1, 2), 2, 0}, {At(2005, 3, 1, 3), 3, 0}}, 0);
@@ -94,7 +98,31 @@ TEST_F(SheetExports, SensorsSideBySideStopAtTheFirstSensorsEnd)
     EXPECT_EQ(Rows(), QStringList({LangText(956) + " | A | B | C",
                                    "2005-03-01 01:00:00 | 1{0} | 10{0.0} | ---",
                                    "2005-03-01 02:00:00 | 2{0} |  | 200{0.00}",
-                                   "2005-03-01 03:00:00 | 3{0} |  | 300{0.00}"}));
+                                   "2005-03-01 03:00:00 | 3{0} |  | 300{0.00}",
+                                   "2005-03-01 04:00:00 |  |  | 400{0.00}"}));
+}
+
+// After a gap in one sensor every row still shows each sensor's value of that row's time.
+TEST_F(SheetExports, SensorsWithDifferentGapsAndIntervalsAreMatchedByTime)
+{
+    TGappedSensors gapped;
+    auto b = gapped.Stores[0].Open(), a = gapped.Stores[1].Open();
+    EXPECT_EQ(ExportSensorsToExcel({{b.get(), &gapped.Parameters[0]}, {a.get(), &gapped.Parameters[1]}},
+                                   TGappedSensors::Day(), 0, Path()),
+              "");
+    QStringList expected{LangText(956) + " | B | A"};
+    const char* formats[] = {"{0.0}", "{0}"};
+    for (int minute : gapped.Minutes()) {
+        QString row = TGappedSensors::TimeOf(minute).toString("yyyy-MM-dd HH:mm:ss");
+        for (int i = 0; i < 2; ++i) {
+            const auto value = gapped.Values[i].find(minute);
+            row += " | " + (value == gapped.Values[i].end() ? QString() : QString::number(value->second) + formats[i]);
+        }
+        while (row.endsWith(" | ")) // the read-back leaves out empty cells at the end of a row
+            row.chop(3);
+        expected << row;
+    }
+    EXPECT_EQ(Rows().join('\n').toStdString(), expected.join('\n').toStdString());
 }
 
 TEST_F(SheetExports, ThirtySensorsRunPastColumnZ)
@@ -137,6 +165,28 @@ TEST_F(SheetExports, MonitoringColumnsReadTheFirstColumnsRows)
               "");
     EXPECT_EQ(Rows(), QStringList({LangText(956) + " | Temp | pH", "2005-03-01 00:02:00 | 2{0.0} | ---",
                                    "2005-03-01 00:03:00 | 3{0.0} | 30{0.00}"}));
+}
+
+// A new workbook gets the rights a text export gets, so others on a shared folder can open it; a
+// replaced one keeps its own.
+TEST(SheetExportRights, AWorkbookIsSharedLikeATextExport)
+{
+    QTemporaryDir out;
+    TTestStore store;
+    store.Write({{At(2005, 3, 1, 1), 4, 0}}, 0);
+    auto data = store.Open();
+    TSsParameter p;
+    const QString book = out.filePath("out.xlsx"), text = out.filePath("out.txt");
+    ASSERT_EQ(ExportSensorToExcel(*data, evSingleValues, esMean, p, 0, At(2005, 3, 2), book), "");
+    ASSERT_EQ(ExportSensorsToText({{data.get(), &p}}, {}, 0, 0, 3, text), "");
+    EXPECT_EQ(QFile::permissions(book), QFile::permissions(text));
+    EXPECT_TRUE(QFile::permissions(book) & QFileDevice::ReadOther);
+
+    const QFileDevice::Permissions kept = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup;
+    ASSERT_TRUE(QFile::setPermissions(book, kept));
+    ASSERT_EQ(ExportSensorToExcel(*data, evSingleValues, esMean, p, 0, At(2005, 3, 2), book), "");
+    EXPECT_EQ(QFile::permissions(book) & ~QFileDevice::Permissions(QFileDevice::ReadUser | QFileDevice::WriteUser),
+              kept);
 }
 
 TEST_F(SheetExports, ErrorsNameTheFileAndLeaveNoWorkbook)

@@ -7,13 +7,18 @@
 #include "core/base/LangTexts.h"
 #include "core/base/ProgramOptions.h"
 #include "core/stations/StationRecords.h"
+#include "core/stations/StationTree.h"
 #include "graph/window/GraphExportService.h"
 #include "shell/admin/MainWindowState.h"
 #include "tests/support/TestSensorStore.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/UrlRecorder.h"
 
+#include <QApplication>
 #include <QDesktopServices>
+#include <QDialog>
+#include <QLabel>
+#include <QTimer>
 #include <QFile>
 #include <QMessageBox>
 #include <QTemporaryDir>
@@ -211,6 +216,40 @@ TEST_F(GraphExportsTest, OracleTextNeedsTheEditRightAndAConfirmationExcelAWorkbo
     EXPECT_EQ(messages.Messages().size(), 1);
     ASSERT_EQ(desktop.Opened.size(), 1); // the written workbook opens
     EXPECT_EQ(desktop.Opened[0].toLocalFile(), target);
+}
+
+// The tide file's window names the area that holds the station in the station tree.
+TEST_F(GraphExportsTest, TheTideFileWindowShowsTheStationsArea)
+{
+    TStationTree tree;
+    TStationTree* previousTree = MainStationTree();
+    SetMainStationTree(&tree);
+    auto workspace = std::make_shared<TWS>();
+    workspace->Number = "1";
+    TTreeNode* workspaceNode = tree.AddChild(nullptr, "WS");
+    workspaceNode->SetData(workspace);
+    auto region = std::make_shared<TGebiet>();
+    region->Number = "000000000007";
+    region->Name = "Nord";
+    TTreeNode* regionNode = tree.AddChild(workspaceNode, "Nord");
+    regionNode->SetData(region);
+    auto station = std::make_shared<TMS>();
+    station->Number = context.Station;
+    station->Name = context.StationName;
+    tree.AddChild(regionNode, context.StationName)->SetData(station);
+    context.Workspace = 1;
+
+    QString shownRegion;
+    QTimer::singleShot(0, [&] {
+        if (auto* form = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            if (auto* label = form->findChild<QLabel*>("RegionLabel"))
+                shownRegion = label->text();
+            form->reject();
+        }
+    });
+    Export(gxTideFile);
+    SetMainStationTree(previousTree);
+    EXPECT_EQ(shownRegion, "000000000007 / Nord");
 }
 
 TEST_F(GraphExportsTest, TheFreeTextWritesTheEditorsCopyTheOthersTheStoredSeries)

@@ -7,6 +7,7 @@
 
 #include "core/base/LangTexts.h"
 #include "core/base/ProgramOptions.h"
+#include "core/stations/StationRecords.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAction>
@@ -17,7 +18,8 @@ namespace {
 
 class TStandInExports : public IGraphExportService {
 public:
-    bool Available(int code) const override { return code != gxExcel; }
+    bool Available(int code) const override { return code != gxExcel && (oracle || code != gxOracleText); }
+    bool oracle = true;
     void Export(int code, const TGraphExportContext& context) override
     {
         codes.push_back(code);
@@ -74,6 +76,57 @@ TEST(GraphExtrasMenus, ExportItemsFollowTheServiceAndHandOnTheirCode)
     GraphExportService::Register(nullptr);
     EXPECT_EQ(service.codes, (std::vector<int>{7, gxTideFile}));
     EXPECT_EQ(service.stations, QStringList({"0000001234", "0000001234"}));
+}
+
+// Agency formats in their countries' languages, value formats not for a status sensor, all sensors
+// only with several curves, the Oracle text only where the service has its folder.
+TEST(GraphExtrasMenus, ExportItemsShownByLanguageSensorKindAndCount)
+{
+    TSsParameter status, level;
+    status.UsageType = 1;
+    const TGraphExportCurve curve{"", "0001", &level};
+    struct TCase {
+        const char* What;
+        int Language;
+        const TSsParameter* Sensor;
+        int Curves;
+        bool Oracle;
+        std::vector<const char*> Shown;
+        std::vector<const char*> Hidden;
+    } cases[] = {
+        {"German", 0, &level, 1, true,
+         {"DVWKExportMenuItem", "LUWGExportMenuItem", "ZRXPMenuItem", "CODEAUExportMenuItem", "ORACLEExportMenuItem",
+          "ExportTideDateiBOG", "ExportTextdateiMenuItem"},
+         {"ExportFichierBrutMenuItem", "ExportQMVMenuItem", "AlleSensorenExportMenuItem"}},
+        {"English", 10000, &level, 1, true, {"ZRXPMenuItem", "ExportUVFFormat1MenuItem"},
+         {"DVWKExportMenuItem", "LUWGExportMenuItem", "CODEAUExportMenuItem", "ExportFichierSANDREMenuItem"}},
+        {"French", 20000, &level, 1, true, {"ExportFichierBrutMenuItem", "FichierSandreBRGMMenuItem", "CODEAUExportMenuItem"},
+         {"ZRXPMenuItem", "HZDBExportMenuItem", "MDFormatMenuItem"}},
+        {"German status sensor", 0, &status, 1, true, {"LUWGExportMenuItem", "GWDASAExportMenuItem"},
+         {"ExportUVFFormat1MenuItem", "DVWKExportMenuItem", "ZRXPMenuItem", "CODEAUExportMenuItem"}},
+        {"two curves, no Oracle folder", 0, &level, 2, false, {"AlleSensorenExportMenuItem"}, {"ORACLEExportMenuItem"}},
+    };
+    const int savedLanguage = LanguageOffset();
+    for (const TCase& c : cases) {
+        QMenu extras;
+        AddGraphExportMenu(extras, [&] {
+            TGraphExportContext context;
+            context.Params = c.Sensor;
+            context.Curves.assign(size_t(c.Curves), curve);
+            return context;
+        });
+        TStandInExports service;
+        service.oracle = c.Oracle;
+        GraphExportService::Register(&service);
+        SetLanguageOffset(c.Language);
+        emit extras.aboutToShow();
+        GraphExportService::Register(nullptr);
+        for (const char* name : c.Shown)
+            EXPECT_TRUE(Item(extras, name)->isVisible()) << c.What << ": " << name;
+        for (const char* name : c.Hidden)
+            EXPECT_FALSE(Item(extras, name)->isVisible()) << c.What << ": " << name;
+    }
+    SetLanguageOffset(savedLanguage);
 }
 
 TEST(GraphExtrasMenus, ImportItemsAskTheRightThenTheFileAndGoTheirRoad)

@@ -10,7 +10,9 @@
 #include "core/base/ProgramOptions.h"
 #include "core/base/ProgramState.h"
 #include "core/base/Services.h"
+#include "core/base/StationNumbers.h"
 #include "core/db/WorkspaceRows.h"
+#include "core/db/WorkspaceTables.h"
 #include "core/series/SensorDataStore.h"
 #include "core/series/TmpSensorData.h"
 #include "core/stations/StationParams.h"
@@ -33,6 +35,7 @@
 #include "graph/window/GraphRecompute.h"
 #include "graph/window/RulerPosition.h"
 #include "graph/window/SensorDrop.h"
+#include "platform/table/Table.h"
 #include "shell/ExampleWorkspace.h"
 #include "tests/graph_draw/RecordingCanvas.h"
 #include "tests/support/TestSupport.h"
@@ -1877,6 +1880,37 @@ TEST_F(GraphFormTest, DayInfoDeletesDaysAfterOneQuestionAndDumpsTheHeaders)
     EXPECT_TRUE(form->Sensor(1).Data->DayExists(EndDay - 36 + 0.5));
 }
 
+TEST_F(GraphFormTest, DeletedDaysMarkTheVirtualSensorsOfTheSensorForRecomputation)
+{
+    const QString workspace = WorkspaceFolder(ExampleWorkspaceNumber);
+    const QString station = "0000002001";
+    auto links = OpenWorkspaceTable(workspace, "SS_TO_VS", ExampleWorkspaceNumber);
+    ASSERT_TRUE(links);
+    links->Append();
+    links->FieldByName("SOURCE").SetAsString(station + "/0011");
+    links->FieldByName("VIRTUAL").SetAsString(station + "/0099");
+    links->Post();
+
+    auto form = Open(station.toLatin1(), "0011", EndDay - 22, EndDay - 18);
+    form->MoveRuler(form->ActiveRuler(), EndDay - 20 + 0.5);
+    TDayInfoForm* info = form->ShowDayInfo(false);
+    ASSERT_TRUE(info);
+    {
+        TQuestionAnswer yes(true);
+        info->DeleteDay();
+    }
+    links->Last();
+    links->Delete(); // the link is for this test alone
+    auto ranges = OpenWorkspaceTable(BuildStationDir(workspace, station), InvalidRangeTableName("0099"),
+                                     ExampleWorkspaceNumber, TOpenMode::ReadOnly);
+    ASSERT_TRUE(ranges);
+    ASSERT_EQ(ranges->RecordCount(), 1);
+    ranges->First();
+    EXPECT_EQ(ranges->FieldByName("START").AsDateTime(), EndDay - 20);
+    EXPECT_EQ(ranges->FieldByName("END").AsDateTime(), EndDay - 19);
+    EXPECT_EQ(ranges->FieldByName("SOURCE").AsString(), station + "/0011");
+}
+
 namespace {
 
 struct TRecordingEditApply : IEditApplyService {
@@ -2248,4 +2282,23 @@ TEST_F(GraphFormTest, EnteringTheEditorShowsTheRulersWithinTheEditRange)
         EXPECT_FALSE(TimeAfter(form->RulerTime(r), EndDay - 2));
     }
     Click(form.get(), "EditCancelButton");
+}
+
+TEST_F(GraphFormTest, EditorRoundTripsKeepTheWindowsWidth)
+{
+    auto form = Open("0000001001", "0001", EndDay - 3, EndDay - 2);
+    const int width = form->width();
+    for (int trip = 0; trip < 3; ++trip) {
+        Click(form.get(), "EditorButton");
+        ASSERT_TRUE(form->Editor().Active());
+        Click(form.get(), "EditCancelButton");
+        QApplication::processEvents();
+        EXPECT_EQ(form->width(), width) << "trip " << trip;
+    }
+    // A width the user chose while editing is kept.
+    Click(form.get(), "EditorButton");
+    form->resize(form->width() + 40, form->height());
+    const int chosen = form->width();
+    Click(form.get(), "EditCancelButton");
+    EXPECT_EQ(form->width(), chosen);
 }

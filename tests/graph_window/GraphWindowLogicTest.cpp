@@ -13,6 +13,7 @@
 #include "graph/window/PluginMenus.h"
 #include "graph/window/RulerPosition.h"
 #include "tests/graph_draw/VectorCursor.h"
+#include "tests/support/TestSupport.h"
 
 #include <QDate>
 #include <QFile>
@@ -158,6 +159,11 @@ TEST(RulerPosition, SnapsOnPeriodicAndAperiodicSeries)
     EXPECT_EQ(r.Flags, RulerNoValueFlags);
     EXPECT_EQ(RulerValueText(r, 2, false), QStringLiteral("---"));
     EXPECT_EQ(RulerValueText({d, 1.5, 0}, 2, false), QStringLiteral("1.50"));
+    {
+        TGermanFormats german;  // the value axis writes "300,0" there: the ruler agrees
+        EXPECT_EQ(RulerValueText({d, -1.5, 0}, 1, false), QStringLiteral("-1,5"));
+        EXPECT_EQ(RulerNumberText(300, 1), QStringLiteral("300,0"));
+    }
     EXPECT_EQ(RulerValueText({d, 1.5, 0x2000}, 2, true), QStringLiteral("---"));
     // A ruler at midnight of 2 March on daily values stands for 1 March.
     EXPECT_EQ(RulerTimeText(Day(2024, 3, 2), 1), DisplayDateText(Day(2024, 3, 1)));

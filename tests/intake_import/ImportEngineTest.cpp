@@ -1,5 +1,6 @@
 #include "core/base/DateHelpers.h"
 #include "core/base/LangTexts.h"
+#include "core/base/ProgramOptions.h"
 #include "core/base/Services.h"
 #include "core/db/DatabaseUtils.h"
 #include "core/series/TmpSensorData.h"
@@ -7,6 +8,7 @@
 #include "tests/intake_import/ImportTestUtil.h"
 #include "tests/support/TestSupport.h"
 
+#include <QFile>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -176,6 +178,51 @@ TEST_F(ImportEngineTest, UvfCenturyRollMissingValueAndInterpolatedDays)
     EXPECT_THAT(v[3], IsValue(At(2000, 3, 4, 12, 0), 2, 0));
     EXPECT_THAT(v[4], IsValue(At(2000, 3, 5, 12, 0), 3, 0));
     EXPECT_THAT(v[5], IsValue(At(2000, 3, 6, 12, 0), 4, 0));
+}
+
+struct TDamagedUvfCase {
+    const char* name;
+    const char* damagedLine;
+    bool interpolate;          // missing days
+    std::vector<double> times; // of the values stored before those of the good lines
+};
+
+TEST_F(ImportEngineTest, UvfFileWithOneDamagedLineStoresItsGoodLines)
+{
+    // Daily values of March 2024 in a file whose header gives 2000 as the century of both ends;
+    // the damaged line's years run back, as the first years of a new century would.
+    const TDamagedUvfCase cases[] = {
+        {"a line that does not read", "05#3031200       9.0", true, {}},
+        {"an unreadable value", "0503031200       9x0", true, {}},
+        // Read as it stands, the line keeps the header's century and so do the lines after it.
+        {"a line that reads", "0503031200       9.0", false, {At(2005, 3, 3, 12, 0)}},
+    };
+    const bool interpolating = ProgramOptions.UVF_Interpolate_Missing_Days;
+    for (const TDamagedUvfCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramOptions.UVF_Interpolate_Missing_Days = c.interpolate;
+        TWorkspaceFixture fresh;
+        AddImportStation(fresh);
+        const QString path = fresh.ProgramFolder() + "/damaged.uvf";
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("*Z\r\nPegel          cm             2000 2000\r\n12345\r\n24030112002403041200\r\n"
+                   "2403011200       1.0\r\n2403021200       2.0\r\n" +
+                   QByteArray(c.damagedLine) + "\r\n2403031200       3.0\r\n2403041200       4.0\r\n");
+        file.close();
+        const bool imported = ImportFileOfType(fresh, "0003", 1, path).Ok();
+        ProgramOptions.UVF_Interpolate_Missing_Days = interpolating;
+        ASSERT_TRUE(imported);
+        std::vector<double> expected = c.times;
+        for (int day = 1; day <= 4; ++day)
+            expected.push_back(At(2024, 3, day, 12, 0));
+        std::vector<double> stored;
+        for (const TValue& v : StoredValues(fresh, "0003"))
+            stored.push_back(v.Time);
+        ASSERT_EQ(stored.size(), expected.size());
+        for (size_t i = 0; i < stored.size(); ++i)
+            EXPECT_NEAR(stored[i], expected[i], 1e-7) << i;
+    }
 }
 
 TEST_F(ImportEngineTest, DayBlocksTagLinesAndBlankSeparatedLines)

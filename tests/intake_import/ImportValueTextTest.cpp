@@ -91,6 +91,15 @@ TEST(ImportValueText, ImportTimesInTheirShortAndSeparatedForms)
         {"", false, 0, false},
         {"a:00", false, 0, false},
         {"-1:00", false, 0, false},
+        // A 12-hour clock, its marker after or before the time.
+        {"12:15:00 AM", true, 900, false},
+        {"12:00:00 PM", true, 43200, false},
+        {"1:05:09 pm", true, 46800 + 309, false},
+        {"11:59 P", true, 86340, false},
+        {"AM 9:30", true, 34200, false},
+        {"13:00 PM", false, 0, false},
+        {"0:30 AM", false, 0, false},
+        {"AM", false, 0, false},
     };
     for (const auto& c : cases) {
         double fraction = -1;

@@ -4,8 +4,8 @@
 #include "core/base/MessageService.h"
 #include "core/base/ProgramOptions.h"
 #include "core/base/Services.h"
-#include "intake/raw/RawOracleExport.h"
 #include "intake/raw/RawFileIndex.h"
+#include "intake/raw/RawOracleExport.h"
 #include "platform/dbase/DbfFile.h"
 #include "tests/intake_raw/RawTransferTestUtil.h"
 #include "tests/support/TestSupport.h"
@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using namespace rawtest;
 
@@ -244,6 +245,100 @@ TEST_F(RawPool, RunsChooseTheirRowsByMarkOrByFile)
     run.StopRequested = [&] { return ++asked > 1; };
     EXPECT_EQ(ConvertRawPool(run).Converted, 1);
     EXPECT_EQ(Rows().size(), 2u);
+}
+
+namespace {
+
+const QStringList BlockSensors = {"0001", "0002", "0004"};
+
+// One raw file with a sensor block of two quarter-hour days (from the given day of December) for
+// each sensor, as a logger that reads several sensors at once writes it.
+QByteArray ThreeBlockFile(int firstDay)
+{
+    QByteArray text = "K01100000012K012      00\r\nK80020  V105\r\n";
+    for (const QString& sensor : BlockSensors) {
+        text += "K85 0001    K06 1234" + sensor.toLatin1() + "\r\nK100110 0 00K18 00:15:00K20        2\r\n";
+        for (int day = firstDay; day < firstDay + 2; ++day) {
+            text += "K30 " + QByteArray::number(day) + ".12.26\r\n";
+            for (int i = 1; i <= 96; ++i)
+                text += QByteArray::number(100 * sensor.toInt() + i, 16).rightJustified(4, '0').toUpper();
+            text += day == firstDay ? "\r\nK23      0 0\r\n" : "\r\nK23      0 1\r\n";
+        }
+    }
+    return text;
+}
+
+} // namespace
+
+TEST_F(RawPool, AFileOfThreeSensorBlocksLeavesThePoolOnlyOnceEveryBlockIsStored)
+{
+    AddSensor(ws, "0002", 9000);
+    AddSensor(ws, "0004", 9000);
+    const struct {
+        TRawFileMark Mark;
+        bool JobRows;
+        int FirstDay;
+    } cases[] = {{TRawFileMark::Job, true, 13}, {TRawFileMark::Manual, false, 20}};
+    for (const auto& c : cases) {
+        const QString file = Store(ThreeBlockFile(c.FirstDay), c.Mark);
+        TRawPoolConversion run;
+        run.Workspace = TWorkspaceFixture::Workspace;
+        run.JobRows = c.JobRows;
+        run.ManualRows = !c.JobRows;
+        int days = 0;
+        bool fileStayed = true;
+        run.Progress = [&](double, int) {
+            ++days;
+            fileStayed = fileStayed && FileBytes(Pool() + file) == ThreeBlockFile(c.FirstDay);
+        };
+        const TRawPoolOutcome outcome = ConvertRawPool(run);
+        EXPECT_EQ(outcome.Problems, 0) << c.FirstDay;
+        EXPECT_EQ(outcome.Removed, 1) << c.FirstDay;
+        EXPECT_EQ(days, 6) << c.FirstDay;
+        EXPECT_TRUE(fileStayed) << c.FirstDay;
+        EXPECT_FALSE(QFile::exists(Pool() + file)) << c.FirstDay;
+        EXPECT_TRUE(Rows().empty()) << c.FirstDay;
+        for (const QString& sensor : BlockSensors) {
+            const auto stored = ReadStore(ws, sensor);
+            ASSERT_GE(stored.size(), 2u) << sensor.toStdString();
+            EXPECT_EQ(stored.back().Day, EncodeDate(2026, 12, c.FirstDay + 1)) << sensor.toStdString();
+            EXPECT_FLOAT_EQ(stored.back().Block.Records[0].Value, sensor.toInt() + 0.01f)
+                << sensor.toStdString();
+        }
+    }
+}
+
+TEST_F(RawPool, AKillBetweenSensorBlocksLosesNothing)
+{
+    AddSensor(ws, "0002", 9000);
+    AddSensor(ws, "0004", 9000);
+    const QByteArray text = ThreeBlockFile(13);
+    const QString file = Store(text, TRawFileMark::Job);
+    // The process dies as the second block's first day begins: the first block is stored.
+    const int exitCode = InChildProcess([this] {
+        TRawPoolConversion run;
+        run.Workspace = TWorkspaceFixture::Workspace;
+        run.JobRows = true;
+        int days = 0;
+        run.Progress = [&](double, int) {
+            if (++days == 3)
+                _exit(42);
+        };
+        ConvertRawPool(run);
+        return 0;
+    });
+    ASSERT_EQ(exitCode, 42);
+    EXPECT_EQ(ReadStore(ws, "0001").size(), 2u);
+    EXPECT_TRUE(ReadStore(ws, "0002").empty());
+    EXPECT_EQ(FileBytes(Pool() + file), text);
+    ASSERT_EQ(Rows().size(), 1u);
+    EXPECT_EQ(Rows()[0].Mark, "A");
+
+    // The next run stores the rest and only then lets the file go.
+    EXPECT_EQ(ConvertJobRows().Removed, 1);
+    for (const QString& sensor : BlockSensors)
+        EXPECT_EQ(ReadStore(ws, sensor).size(), 2u) << sensor.toStdString();
+    EXPECT_FALSE(QFile::exists(Pool() + file));
 }
 
 TEST(RawProblemText, ShowsTheWarningDateAloneAtMidnight)

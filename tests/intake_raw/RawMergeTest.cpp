@@ -85,11 +85,12 @@ TEST_F(RawMerge, DayWithoutItsLastValueIsKeptAndTheNextStored)
     EXPECT_TRUE(FileBytes(RawFilePath(ws)).contains("K30 13.12.26"));
 }
 
-TEST_F(RawMerge, KeptFileIsBuiltFromItemsAndEndsWithTheFirstBlock)
+TEST_F(RawMerge, KeptFileIsBuiltFromItemsBlockByBlock)
 {
+    AddSensor(ws, "0002", 9000);
     // 13 December lacks its last value and carries a stray CR inside its values; 14 December
-    // changes the decimals and is stored; 15 December lacks a value as well. A second sensor block
-    // follows the end marker.
+    // changes the decimals and is stored; 15 December lacks a value as well. A second sensor block,
+    // stored whole, follows the end marker.
     QByteArray day13 = QuarterHourDay("13.12.26", 95, 100);
     day13.insert(day13.indexOf("\r\n") + 2 + 40, '\r');
     const QByteArray decimals = "K20        1\r\n";
@@ -112,8 +113,22 @@ TEST_F(RawMerge, KeptFileIsBuiltFromItemsAndEndsWithTheFirstBlock)
     // the day began; an item read after a day's values stays behind them.
     const QByteArray expected = leading + "K100110 0 00K18 00:15:00K20        2" + values(day13) + Separator +
                                 "K20        1" + Separator + "K20        1" +
-                                values(QuarterHourDay("15.12.26", 95, 100)) + Separator + End;
+                                values(QuarterHourDay("15.12.26", 95, 100)) + Separator + End +
+                                "K85 0001    K06 12340002" + End;
     EXPECT_EQ(FileBytes(RawFilePath(ws)), expected);
+    EXPECT_EQ(ReadStore(ws, "0002").size(), 1u);
+
+    // Completed, the kept days read back with the decimals they were written with: 13 December
+    // with 2, although the item giving 1 follows its values; 15 December with 1.
+    QByteArray completed = FileBytes(RawFilePath(ws));
+    completed.replace("00C2K23", "00C200C3K23");
+    EXPECT_EQ(Transfer(ws, completed, QString(), true).Code, "");
+    const auto days = ReadStore(ws, "0001");
+    ASSERT_EQ(days.size(), 3u);
+    EXPECT_EQ(days[0].Day, Day(13));
+    EXPECT_FLOAT_EQ(days[0].Block.Records[0].Value, 1.00f);
+    EXPECT_EQ(days[2].Day, Day(15));
+    EXPECT_FLOAT_EQ(days[2].Block.Records[0].Value, 10.0f);
 }
 
 TEST_F(RawMerge, EndWithoutFinalMarkerKeepsTheLastDay)

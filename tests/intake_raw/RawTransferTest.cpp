@@ -223,14 +223,41 @@ TEST_F(RawTransfer, DamagedFileStoresWhatCanBeReadAndKeepsTheRest)
     EXPECT_EQ(ReadStore(ws, "0001").size(), 3u);
 }
 
-TEST_F(RawTransfer, NothingAfterTheFirstSensorBlockIsRead)
+TEST_F(RawTransfer, SecondSensorBlockOfAFileIsStoredInItsOwnSensor)
 {
     AddSensor(ws, "0002", 9000);
-    EXPECT_EQ(Transfer(ws, RawFixture("two_blocks.raw"), QString(), true).Code, "");
-    EXPECT_EQ(ReadStore(ws, "0001").size(), 1u);
-    EXPECT_TRUE(ReadStore(ws, "0002").empty());
-    // Every day of the first block is stored: the file is not rewritten.
-    EXPECT_EQ(FileBytes(RawFilePath(ws)), RawFixture("two_blocks.raw"));
+    AddSensor(ws, "0004", 9000);
+    const QByteArray twoBlocks = RawFixture("two_blocks.raw");
+    TRawTransferResult r = Transfer(ws, twoBlocks, QString(), true);
+    EXPECT_EQ(r.Code, "");
+    EXPECT_EQ(r.DaysStored, 2);
+    ASSERT_EQ(ReadStore(ws, "0001").size(), 1u);
+    ASSERT_EQ(ReadStore(ws, "0002").size(), 1u);
+    EXPECT_FLOAT_EQ(ReadStore(ws, "0001")[0].Block.Records[0].Value, 1.00f);
+    EXPECT_FLOAT_EQ(ReadStore(ws, "0002")[0].Block.Records[0].Value, 2.00f);
+    // Every day of both blocks is stored: the file is not rewritten.
+    EXPECT_EQ(FileBytes(RawFilePath(ws)), twoBlocks);
+
+    // A target sensor names the first block; the second keeps its own.
+    r = Transfer(ws, twoBlocks, "0004", true);
+    EXPECT_EQ(r.Code, "");
+    EXPECT_EQ(r.DaysStored, 1);
+    EXPECT_EQ(ReadStore(ws, "0004").size(), 1u);
+
+    // A block whose sensor is missing stops the transfer; the file stays whole for a later try.
+    QByteArray third = twoBlocks;
+    third.replace("K06 12340002", "K06 12340042");
+    third.replace("K30 13.12.26", "K30 14.12.26");
+    r = Transfer(ws, third, QString(), true);
+    EXPECT_EQ(r.Code, "U6");
+    EXPECT_EQ(ReadStore(ws, "0001").size(), 2u);
+    EXPECT_EQ(FileBytes(RawFilePath(ws)), third);
+
+    // A new sensor block inside one whose days have begun is no structure to guess at.
+    third = twoBlocks;
+    third.replace("K23      0 1\r\nK85", "K85");
+    EXPECT_EQ(Transfer(ws, third, QString(), true).Code, "U8");
+    EXPECT_EQ(FileBytes(RawFilePath(ws)), third);
 }
 
 TEST_F(RawTransfer, TargetsReplaceNumbersOnlyAtFullLength)

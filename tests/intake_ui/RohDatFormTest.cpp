@@ -80,7 +80,12 @@ TEST_F(RohDatFormTest, ListsThePoolAndConvertsAllRowsAwayWithDeleteAfter)
     EXPECT_TRUE(Button(form, "AllButton")->isEnabled());
 
     form.findChild<QCheckBox*>("DeleteAfterCheckBox")->setChecked(true);
+    bool finished = false;
+    QObject::connect(&form, &TRohDatForm::ConversionFinished, [&] { finished = true; });
     Button(form, "AllButton")->click();
+    // The run goes on in a worker; the window is locked meanwhile.
+    EXPECT_FALSE(Button(form, "ExitButton")->isEnabled());
+    ASSERT_TRUE(PumpUntil([&] { return finished; }));
     ASSERT_EQ(grid->rowCount(), 1);
     EXPECT_EQ(grid->item(0, 3)->text(), "0042");
     EXPECT_EQ(grid->item(0, 4)->text(), "/");

@@ -38,6 +38,7 @@ public:
         asked << id;
         return answer;
     }
+    void SetTitle(const QString&) override {}
     void SetFunctionText(const QString&) override {}
     void SetPeriod(double, double) override {}
     void SetProgress(int, double) override {}

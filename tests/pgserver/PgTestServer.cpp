@@ -167,8 +167,10 @@ private:
         for (int attempt = 0; attempt < 5; ++attempt) {
             Server.Port = FreeLoopbackPort();
             serverPid = Spawn();
-            if (serverPid > 0 && WaitUntilReady())
+            if (serverPid > 0 && WaitUntilReady()) {
+                Server.ProcessId = serverPid;
                 return true;
+            }
             Stop();
             QFile log(folder.filePath(QStringLiteral("log")));
             Failure = QStringLiteral("The test server did not start: ") +

@@ -12,6 +12,7 @@ struct TPgTestServer {
     QString User;
     QString Password;
     int Port = 0;
+    long long ProcessId = 0; // the server's main process (tests freeze it with SIGSTOP)
 };
 
 // The running server; null when the server binaries or the ODBC driver are missing (why in

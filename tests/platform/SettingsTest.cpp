@@ -239,3 +239,37 @@ TEST_F(RegistryTest, KeyFileReadableByOthersIsReportedOnce)
     ASSERT_EQ(lines.size(), 1);
     EXPECT_TRUE(lines[0].contains(key.fileName()));
 }
+
+TEST_F(RegistryTest, HandWrittenValuesKeepTheirSemicolons)
+{
+    QFile file(SettingsFile(TRegRoot::LocalMachine));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[Software]\n"
+               "Zuv-Caldrix\\Vantor3\\Communication\\Command_Allowed_Hosts=hostA;hostB; 192.0.2.7 \n"
+               "Zuv-Caldrix\\Vantor3\\Communication\\Tagged=sz:a, b;c\n"
+               "Zuv-Caldrix\\Vantor3\\Communication\\Quoted=\"q;r\";s\n"
+               "Zuv-Caldrix\\Vantor3\\Communication\\Count=dword:5\n"
+               "Zuv-Caldrix\\Vantor3\\Communication\\Spaced%20Name=x;y\n"
+               "Zuv-Caldrix\\Vantor3\\Communication\\Plain=one\n");
+    file.close();
+    TRegistry registry(TRegRoot::LocalMachine);
+    ASSERT_TRUE(registry.OpenKey(QStringLiteral("Software\\Zuv-Caldrix\\Vantor3\\Communication"), false));
+    const std::pair<const char*, const char*> cases[] = {
+        {"Command_Allowed_Hosts", "hostA;hostB; 192.0.2.7"},
+        {"Tagged", "a,b;c"},
+        {"Quoted", "q;r;s"},
+        {"Spaced Name", "x;y"},
+        {"Plain", "one"},
+    };
+    for (const auto& [name, text] : cases)
+        EXPECT_EQ(registry.ReadString(QString::fromLatin1(name)), QString::fromLatin1(text)) << name;
+    EXPECT_EQ(registry.ReadInteger(QStringLiteral("Count")), 5);
+    // A value written back is the written one, and it reads whole after a flush as well.
+    ASSERT_TRUE(registry.WriteString(QStringLiteral("Command_Allowed_Hosts"), QStringLiteral("c;d")));
+    EXPECT_EQ(registry.ReadString(QStringLiteral("Command_Allowed_Hosts")), QStringLiteral("c;d"));
+    ASSERT_TRUE(registry.Flush());
+    TRegistry reread(TRegRoot::LocalMachine, true);
+    ASSERT_TRUE(reread.OpenKey(QStringLiteral("Software\\Zuv-Caldrix\\Vantor3\\Communication"), false));
+    EXPECT_EQ(reread.ReadString(QStringLiteral("Command_Allowed_Hosts")), QStringLiteral("c;d"));
+    EXPECT_EQ(reread.ReadString(QStringLiteral("Quoted")), QStringLiteral("q;r;s"));
+}

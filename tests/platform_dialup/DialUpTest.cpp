@@ -1,12 +1,15 @@
 #include "platform/dialup/DialUp.h"
 
+#include "tests/support/EventLoopProbe.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -65,13 +68,50 @@ TEST(DialUpTest, ActiveConnectionsAreFoundWithoutRegardToCaseAndAMissingToolList
     TDialUpCommands commands;
     commands.ListActive = Script(folder, QStringLiteral("list"), "echo Home\necho 'Office Modem'\n");
     TDialUp dialUp(commands);
-    EXPECT_EQ(dialUp.ActiveConnections(), (QStringList{"Home", "Office Modem"}));
-    EXPECT_TRUE(dialUp.ConnectionActive(QStringLiteral("office modem")));
-    EXPECT_FALSE(dialUp.ConnectionActive(QStringLiteral("Office")));
+    std::optional<QStringList> names;
+    std::optional<bool> officeModem;
+    std::optional<bool> office;
+    dialUp.ListActiveConnections([&](const QStringList& listed) { names = listed; });
+    dialUp.AskConnectionActive(QStringLiteral("office modem"), [&](bool active) { officeModem = active; });
+    dialUp.AskConnectionActive(QStringLiteral("Office"), [&](bool active) { office = active; });
+    ASSERT_TRUE(PumpUntil([&] { return names && officeModem && office; }));
+    EXPECT_EQ(*names, (QStringList{"Home", "Office Modem"}));
+    EXPECT_TRUE(*officeModem);
+    EXPECT_FALSE(*office);
 
     commands.ListActive = QStringLiteral("/nonexistent/dial-tool list");
     commands.Connect = QStringLiteral("/nonexistent/dial-tool up");
     TDialUp missing(commands);
-    EXPECT_TRUE(missing.ActiveConnections().isEmpty());
+    names.reset();
+    missing.ListActiveConnections([&](const QStringList& listed) { names = listed; });
+    ASSERT_TRUE(PumpUntil([&] { return names.has_value(); }));
+    EXPECT_TRUE(names->isEmpty());
     EXPECT_EQ(missing.Dial(QStringLiteral("Home"), QString(), QString(), {}), TDialUp::ErrorCannotStart);
+}
+
+TEST(DialUpTest, ASlowToolIsHeardWhenItEndsAndAStuckOneIsEnded)
+{
+    QTemporaryDir folder;
+    const QString hungUp = folder.filePath(QStringLiteral("hung-up"));
+    TDialUpCommands commands;
+    commands.ListAll = Script(folder, QStringLiteral("list"), "sleep 1\necho Home\n");
+    commands.ListActive = Script(folder, QStringLiteral("active"), "exec sleep 30\n");
+    commands.HangUp = Script(folder, QStringLiteral("down"), "sleep 1\necho \"$1\" > \"$2\"\n") +
+                      QStringLiteral(" %ENTRY% ") + hungUp;
+    commands.ShortCommandMilliseconds = 3000;
+    TEventLoopProbe probe;
+    std::optional<QStringList> all;
+    std::optional<bool> active;
+    {
+        TDialUp dialUp(commands);
+        dialUp.ListAllConnections([&](const QStringList& names) { all = names; });
+        dialUp.AskConnectionActive(QStringLiteral("Home"), [&](bool up) { active = up; });
+        ASSERT_TRUE(PumpUntil([&] { return all && active; }));
+        // A hang-up goes on when the service is freed, as when the program closes.
+        dialUp.HangUp(QStringLiteral("Home"));
+    }
+    ASSERT_TRUE(PumpUntil([&] { return QFileInfo(hungUp).size() > 0; }));
+    EXPECT_LT(probe.LongestGapMs(), 100);
+    EXPECT_EQ(*all, QStringList{"Home"});
+    EXPECT_FALSE(*active) << "a command that does not end in time lists nothing";
 }

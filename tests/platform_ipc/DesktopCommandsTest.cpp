@@ -22,18 +22,6 @@ using namespace importtest;
 
 namespace {
 
-bool PumpUntil(const std::function<bool()>& condition)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > 20000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
-
 class DesktopCommandsTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -123,29 +111,61 @@ TEST_F(DesktopCommandsTest, AliveLeavesItsAnswerInTheServerItem)
     EXPECT_EQ(Item(), "ALIVE: " + FormatTimeUser(EncodeDate(2026, 12, 15) + EncodeTime(14, 7, 9)));
 }
 
-TEST_F(DesktopCommandsTest, ImportBlocksImportEveryFileInOrder)
-{
+namespace {
+
+// A workspace with the import station and a folder of files that a desktop command names.
+struct TDropFolder {
+    TDropFolder()
+    {
+        AddImportStation(ws);
+        QDir().mkpath(Path);
+    }
+    // A file of values for sensor 0003 of the station (station 12 unless told).
+    void Write(const QString& name, const QByteArray& values, const QByteArray& station = "12")
+    {
+        QFile file(Path + '/' + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("<STATION>" + station + "</STATION><SENSOR>3</SENSOR>\r\n" + values);
+    }
+
     const TGermanFormats formats;
     TWorkspaceFixture ws;
-    AddImportStation(ws);
-    const QString folder = ws.ProgramFolder() + "/Drop";
-    QDir().mkpath(folder);
-    auto write = [&](const QString& name, const QByteArray& values) {
-        QFile file(folder + '/' + name);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("<STATION>12</STATION><SENSOR>3</SENSOR>\r\n" + values);
-    };
-    write("First.txt", "12.03.2021;10:00;1\r\n");
-    write("Second.txt", "12.03.2021;11:00;2\r\n12.03.2021;12:00;3\r\n");
+    const QString Path = ws.ProgramFolder() + "/Drop";
+};
+
+}  // namespace
+
+TEST_F(DesktopCommandsTest, ImportBlocksImportEveryFileInOrder)
+{
+    TDropFolder drop;
+    const TWorkspaceFixture& ws = drop.ws;
+    const QString& folder = drop.Path;
+    drop.Write("First.txt", "12.03.2021;10:00;1\r\n");
+    drop.Write("Second.txt", "12.03.2021;11:00;2\r\n12.03.2021;12:00;3\r\n");
     // Lower-case tags, a block without WORKSPACE, and a path that an old client sent in upper case.
     Macro("<import><file>" + folder + "/First.txt</file><workspace>1</workspace></import>"
           "<IMPORT><FILE>" + folder.toUpper() + "/SECOND.TXT</FILE></IMPORT>");
     EXPECT_EQ(StoredValues(ws, "0003").size(), 3u);
     EXPECT_TRUE(QFile::exists(folder + "/First.txt"));  // an imported file stays where it is
 
-    write("Third.txt", "12.03.2021;13:00;4\r\n");
+    drop.Write("Third.txt", "12.03.2021;13:00;4\r\n");
     Macro("<IMPORT><FILE>" + folder + "/Third.txt</FILE><WORKSPACE>100</WORKSPACE></IMPORT>");
     EXPECT_EQ(StoredValues(ws, "0003").size(), 3u);  // no workspace 100: skipped
+}
+
+TEST_F(DesktopCommandsTest, ImportBlocksMoveAFailedFileToErrorAndLeaveAnImportedOne)
+{
+    TDropFolder drop;
+    const QString& folder = drop.Path;
+    drop.Write("Good.txt", "12.03.2021;10:00;1\r\n");
+    drop.Write("Bad.txt", "12.03.2021;10:00;1\r\n", "99"); // no such station
+    Macro("<IMPORT><FILE>" + folder + "/Bad.txt</FILE></IMPORT><IMPORT><FILE>" + folder +
+          "/Good.txt</FILE></IMPORT>");
+    EXPECT_EQ(StoredValues(drop.ws, "0003").size(), 1u);
+    EXPECT_TRUE(QFile::exists(folder + "/Good.txt"));
+    EXPECT_FALSE(QFile::exists(folder + "/Bad.txt"));
+    EXPECT_TRUE(QFile::exists(folder + "/Error/Bad.txt"));
+    EXPECT_FALSE(QFile::exists(folder + "/Error/Good.txt"));
 }
 
 TEST(FindPathIgnoringCaseTest, MatchesEveryPartOrGivesThePathBack)

@@ -19,6 +19,13 @@
 
 namespace {
 
+TScriptRunOptions InContext(std::shared_ptr<TScriptContext> context)
+{
+    TScriptRunOptions options;
+    options.Context = std::move(context);
+    return options;
+}
+
 class ScriptRunsTest : public ::testing::Test {
 protected:
     QTemporaryDir dir;
@@ -89,7 +96,8 @@ TEST_F(ScriptRunsTest, TextRunsWithIncludesTemplatesAndTheirResults)
     QStringList messages;
     TScriptRunResult result;
     auto context = std::make_shared<TScriptContext>(1, "/ws/", nullptr, dir.path());
-    EXPECT_TRUE(RunScriptText({}, "#include <lib.pas>\nPrint(Twice(21))", messages, result, {context, false, {}, nullptr}));
+    EXPECT_TRUE(
+        RunScriptText({}, "#include <lib.pas>\nPrint(Twice(21))", messages, result, InContext(context)));
     EXPECT_EQ(result.Text, "42");
     EXPECT_EQ(result.ContentType, "text/html");
     EXPECT_TRUE(messages.isEmpty());
@@ -216,7 +224,7 @@ TEST(ScriptRegistrationTest, FunctionsAreRegisteredOnceAcrossThreads)
     auto context = std::make_shared<TScriptContext>(0, QString(), nullptr, QString());
     context->SetVariable("_Workspace", QStringLiteral("4"));
     TScriptRunResult result;
-    EXPECT_TRUE(RunScriptText({}, "Print(ContextVar('_WORKSPACE'))", messages, result, {context, false, {}, nullptr}));
+    EXPECT_TRUE(RunScriptText({}, "Print(ContextVar('_WORKSPACE'))", messages, result, InContext(context)));
     EXPECT_EQ(result.Text, "4");
     EXPECT_EQ(InternalFunctionSignatures().size(), registered);
     EXPECT_EQ(ContextVarFamilyCalls, 1);
@@ -232,7 +240,7 @@ TEST_F(ScriptRunsTest, SystemRunsKnowTheEngineLibrariesTheClassesAndTheContextFo
     const QString script = "var l: TStringList; l := TStringList.Create; l.CommaText := 'b,a';"
                            "l.Sorted := True; Print(l.CommaText + ' ' + IntToStr(Round(2.5)) + ' ' +"
                            "FloatToStr(1.5)); l.Free;";
-    EXPECT_TRUE(RunScriptText({}, script, messages, result, {context, false, {}, nullptr}))
+    EXPECT_TRUE(RunScriptText({}, script, messages, result, InContext(context)))
         << messages.join('|').toStdString();
     RegisterScriptServices(false);
     EXPECT_EQ(result.Text, "a,b 2 1,50");

@@ -12,6 +12,7 @@
 #include "tests/support/TestSensorStore.h"
 
 #include <QFile>
+#include <cmath>
 
 namespace {
 
@@ -25,6 +26,15 @@ protected:
         rows[4].Flags = 0x2000;
         CreateSensorDataStore(workspace.StationFolder("0000000001"), "0002", 0);
         seriestest::WriteStoreRows(workspace.StationFolder("0000000001"), "0002", rows);
+        // Sensor 0003: the same line on a two-hourly grid.
+        std::vector<TValueRow> twoHourly;
+        for (const TValueRow& row :
+             seriestest::HourlyDay(EncodeDate(2024, 1, 10), [](int hour) { return 2.0 * hour + 1; }))
+            if (std::lround(row.Time * 24) % 2 == 0)
+                twoHourly.push_back(row);
+        workspace.AddSensor("0000000001", "0003", "Pegel 2h");
+        CreateSensorDataStore(workspace.StationFolder("0000000001"), "0003", 0);
+        seriestest::WriteStoreRows(workspace.StationFolder("0000000001"), "0003", twoHourly, 72000);
     }
 
     std::unique_ptr<TTable> Table(const QString& name)
@@ -68,6 +78,11 @@ TEST_F(EvaluationFunctionTest, RegressionAndTrend)
          "r) + ' ' +"
          "FormatFloat('0.000', m))",
          "-0,500 0,500 1,000 12,318"},
+        // An hourly sensor against a two-hourly one pairs the values where the times meet.
+        {"var a, b, m, r: Float; Regression('1', '1', '1', '3', EncodeDate(2024, 1, 10), EncodeDate(2024, 1, "
+         "11), a, b, m, r); Print(FormatFloat('0.000', a) + ' ' + FormatFloat('0.000', b) + ' ' + "
+         "FormatFloat('0.000', r) + ' ' + FormatFloat('0.0', m))",
+         "-0,500 0,500 1,000 12,0"},
         {"var a, b: Float; Trend('1', '1', EncodeDate(2024, 1, 10), EncodeDate(2024, 1, 11), a, b);"
          "Print(FormatFloat('0.00', a) + ' ' + FormatFloat('0.00', b))",
          "1,00 24,00"},

@@ -4,8 +4,10 @@
 #include "platform/dialup/DialUp.h"
 
 #include <QStringList>
+#include <functional>
 #include <mutex>
 #include <set>
+#include <vector>
 
 // The serial-port table as the dial-up and SMS users see it: listed ports are busy.
 struct TFakePortClaims : IComPortClaimService {
@@ -47,9 +49,16 @@ struct TFakeDialUpLink : IDialUpLink {
         return 0;
     }
     void HangUp(const QString& entry) override { log << QStringLiteral("hang up ") + entry; }
-    bool ConnectionActive(const QString& entry) override
+    void AskConnectionActive(const QString& entry, std::function<void(bool)> answer) override
     {
-        return active.contains(entry, Qt::CaseInsensitive);
+        if (answerLater)
+            pendingAnswers.push_back(
+                [this, entry, answer] { answer(active.contains(entry, Qt::CaseInsensitive)); });
+        else
+            answer(active.contains(entry, Qt::CaseInsensitive));
     }
+    // With answerLater, the questions wait in pendingAnswers until a test answers them.
+    bool answerLater = false;
+    std::vector<std::function<void()>> pendingAnswers;
     QString ErrorText(int error) const override { return QStringLiteral("error %1").arg(error); }
 };

@@ -73,3 +73,24 @@ TEST_F(DialUpSessionTest, BusyPortAndPortAlreadyOpenRetryOtherErrorsDoNot)
     EXPECT_TRUE(ports.owners.empty());
     EXPECT_EQ(alarms.last(), "error 633");
 }
+
+TEST_F(DialUpSessionTest, TheConnectionQuestionIsAnsweredLaterAndALateAnswerIsDropped)
+{
+    link.answerLater = true;
+    session.Connect(0, QStringLiteral("Modem"), QString(), QString());
+    EXPECT_TRUE(session.Connecting);
+    EXPECT_TRUE(link.log.isEmpty());
+    ASSERT_EQ(link.pendingAnswers.size(), 1u);
+    link.pendingAnswers[0]();
+    EXPECT_TRUE(session.Connected);
+    EXPECT_EQ(link.log, QStringList{"dial Modem"});
+
+    session.Disconnected(0);
+    session.Connect(0, QStringLiteral("Modem"), QString(), QString());
+    session.HangUpHeld(); // the program closes before the answer
+    ASSERT_EQ(link.pendingAnswers.size(), 2u);
+    link.pendingAnswers[1]();
+    EXPECT_FALSE(session.Connecting);
+    EXPECT_FALSE(session.Connected);
+    EXPECT_EQ(link.log, (QStringList{"dial Modem", "hang up Modem"}));
+}

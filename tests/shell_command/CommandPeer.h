@@ -4,24 +4,10 @@
 // by the server before the next one goes, so tests decide how requests are split.
 
 #include "shell/command/CommandServer.h"
+#include "tests/support/TestSupport.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTcpSocket>
 #include <functional>
-
-// Runs the event loop until condition holds or the generous time-out has passed.
-inline bool PumpUntil(const std::function<bool()>& condition, int timeoutMs = 20000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
 
 class TCommandPeer {
 public:

@@ -1,15 +1,22 @@
+#include "shell/command/CommandServer.h"
+
 #include "core/base/DateHelpers.h"
 #include "core/base/LangTexts.h"
 #include "core/base/ProgramOptions.h"
 #include "core/base/Services.h"
+#include "intake/virtual/VSProgress.h"
+#include "intake/virtual/VSUpdate.h"
+#include "shell/command/CommandAllowList.h"
 #include "shell/command/CommandRequests.h"
-#include "shell/command/CommandServer.h"
 #include "tests/intake_import/ImportTestUtil.h"
 #include "tests/shell_command/CommandPeer.h"
+#include "tests/support/EventLoopProbe.h"
 #include "tests/support/TestSupport.h"
 
 #include <QFile>
+#include <QPointer>
 #include <gtest/gtest.h>
+#include <memory>
 
 using namespace importtest;
 
@@ -145,7 +152,53 @@ TEST_F(CommandServerTest, ImportsValueLinesAndRawTextIntoTheWorkspace)
     EXPECT_FALSE(StoredValues(ws, "0001").empty());
 }
 
-TEST(CommandPeerAllowedTest, LoopbackAliveHostsAndTheSettingsList)
+namespace {
+
+// The program's progress window as the conversion drives it.
+class TRecordedProgress : public IVSUpdateView, public IVSProgress {
+public:
+    IVSProgress* ShowProgress(const QString& station, const QString& sensor) override
+    {
+        calls << "show " + station + '/' + sensor;
+        return this;
+    }
+    void ReleaseProgress(IVSProgress*) override { calls << QStringLiteral("release"); }
+    bool ConfirmFullRecompute(const QString&) override { return false; }
+    void SetTitle(const QString& text) override { calls << "title " + text; }
+    void SetFunctionText(const QString& text) override { calls << "text " + text; }
+    void SetPeriod(double from, double to) override
+    {
+        calls << "period " + FormatDateUser(from) + ' ' + FormatDateUser(to);
+    }
+    void SetProgress(int, double) override { ++steps; }
+    bool CancelRequested() const override { return false; }
+
+    QStringList calls;
+    int steps = 0;
+};
+
+}  // namespace
+
+TEST_F(CommandServerTest, RawImportShowsItsProgressWindowWhileItConverts)
+{
+    const TGermanFormats formats;
+    TWorkspaceFixture ws;
+    AddImportStation(ws);
+    TRecordedProgress window;
+    TService<IVSUpdateView>::Register(&window);
+    QFile raw(TestDataPath("intake/raw/periodic15.raw"));
+    ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
+    const QByteArray reply =
+        Replies({"<RAWIMPORT><WORKSPACE>1</WORKSPACE><DATA>" + raw.readAll() + "</DATA></RAWIMPORT>"});
+    TService<IVSUpdateView>::Register(nullptr);
+    EXPECT_TRUE(reply.startsWith("<RESULT><STARTDATE>")) << reply.toStdString();
+    EXPECT_EQ(window.calls,
+              QStringList({"show 0000000012/0001", "title " + LangText(231), "text " + LangText(479),
+                           "period 13.12.2026 14.12.2026", "release"}));
+    EXPECT_GT(window.steps, 0); // the bar follows the days converted
+}
+
+TEST(CommandAllowListTest, LoopbackAliveHostsAndTheSettingsList)
 {
     const QHostAddress stranger(QStringLiteral("192.0.2.7"));
     const struct {
@@ -157,13 +210,174 @@ TEST(CommandPeerAllowedTest, LoopbackAliveHostsAndTheSettingsList)
         {QHostAddress(QHostAddress::LocalHost), "", {}, true},
         {QHostAddress(QHostAddress::LocalHostIPv6), "", {}, true},
         {stranger, "", {}, false},
-        {stranger, "", {"192.0.2.8", "192.0.2.7"}, true},
+        {stranger, "", {"192.0.2.8", " 192.0.2.7 "}, true},
         {stranger, "192.0.2.1; 192.0.2.7", {}, true},
         {stranger, "192.0.2.1,192.0.2.2", {"192.0.2.3"}, false},
         {stranger, "*", {}, true},
         {QHostAddress(QStringLiteral("::ffff:192.0.2.7")), "192.0.2.7", {}, true},
+        // A name is looked up, never taken for an address.
+        {stranger, "peer.example", {}, false},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(CommandPeerAllowed(c.peer, c.extra, c.alive), c.allowed)
+    for (const auto& c : cases) {
+        TCommandAllowList list;
+        list.Lookup = [](const QString&, QObject*, std::function<void(const QHostInfo&)>) {};
+        list.Update(CommandAllowEntries(c.extra, c.alive));
+        EXPECT_EQ(list.Allows(c.peer), c.allowed)
             << c.peer.toString().toStdString() << " " << c.extra.toStdString();
+    }
+}
+
+namespace {
+
+// A name server stand-in: it notes each look-up and answers only when a test tells it to.
+struct TNameServerStandIn {
+    struct TAsked {
+        QString Name;
+        QPointer<QObject> Context;
+        std::function<void(const QHostInfo&)> Answered;
+    };
+    TCommandAllowList::TLookup Lookup()
+    {
+        return [this](const QString& name, QObject* context, std::function<void(const QHostInfo&)> answered) {
+            asked.push_back({name, context, std::move(answered)});
+        };
+    }
+    void Answer(size_t index, const QList<QHostAddress>& addresses,
+                QHostInfo::HostInfoError error = QHostInfo::NoError)
+    {
+        QHostInfo info;
+        info.setAddresses(addresses);
+        info.setError(error);
+        if (asked[index].Context)
+            asked[index].Answered(info);
+    }
+    std::vector<TAsked> asked;
+};
+
+} // namespace
+
+TEST(CommandAllowListTest, NamesAreJudgedByTheAddressesKnownAndAskedAgainWhenOld)
+{
+    const QHostAddress peer(QStringLiteral("192.0.2.7"));
+    TNameServerStandIn names;
+    TCommandAllowList list;
+    list.Lookup = names.Lookup();
+    list.Update({"Peer.Example", "peer.example"});
+    ASSERT_EQ(names.asked.size(), 1u);
+    EXPECT_EQ(names.asked[0].Name, "peer.example");
+    EXPECT_FALSE(list.Allows(peer)) << "no answer yet";
+    names.Answer(0, {peer});
+    EXPECT_TRUE(list.Allows(peer));
+
+    list.Update({"peer.example"});
+    EXPECT_EQ(names.asked.size(), 1u) << "a fresh answer is kept";
+    list.NameLifetimeMs = 0;
+    list.Update({"peer.example"});
+    ASSERT_EQ(names.asked.size(), 2u);
+    names.Answer(1, {}, QHostInfo::UnknownError);
+    EXPECT_TRUE(list.Allows(peer)) << "a failed look-up keeps the addresses known";
+    list.Update({"peer.example"});
+    names.Answer(2, {}, QHostInfo::HostNotFound);
+    EXPECT_FALSE(list.Allows(peer)) << "a name that no longer exists";
+
+    list.Update({"other.example"});
+    names.Answer(3, {peer});
+    names.Answer(2, {peer}); // a late answer for a name no longer listed
+    list.Update({});
+    EXPECT_FALSE(list.Allows(peer));
+}
+
+namespace {
+
+// A server whose allow list takes the loopback peers of the tests for strangers.
+class RefusedPeerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        previousLog = SetProgramLogSink([this](const QString& line) { logged << line; });
+        server.AllowList().TrustLoopback = false;
+        server.AllowList().Lookup = names.Lookup();
+        ASSERT_TRUE(server.Listen(0));
+    }
+    void TearDown() override
+    {
+        SetProgramLogSink(previousLog);
+        ProgramOptions = TProgramOptions();
+    }
+
+    TProgramLogSink previousLog;
+    QStringList logged;
+    TNameServerStandIn names;
+    TCommandServer server;
+};
+
+} // namespace
+
+TEST_F(RefusedPeerTest, GetsTheGreetingAndAnErrorPerRequestWithoutItsBytesKept)
+{
+    TCommandPeer peer(server);
+    ASSERT_TRUE(peer.Connect());
+    EXPECT_TRUE(peer.received.startsWith("ALIVE:"));
+    ASSERT_TRUE(peer.Send("<EXECUTESCRIPTCODE>x:=1;</EXECUTESCRIPTCODE>"));
+    ASSERT_TRUE(peer.Send("CHECK"));
+    // More than an allowed peer may buffer: a refused peer's bytes are dropped, not collected.
+    // The last request is sent several times, as one may straddle two reads.
+    peer.socket.write("<IMPORT>" + QByteArray(MaxCommandRequestBytes + 1024, 'x') +
+                      QByteArray("<RAWIMPORT>").repeated(4));
+    const QByteArray refused = "<ERROR>Host not allowed</ERROR>";
+    ASSERT_TRUE(PumpUntil([&] { return peer.received.count(refused) >= 3; }));
+    EXPECT_EQ(peer.received.mid(21).replace(refused, ""), "");
+    EXPECT_EQ(peer.socket.state(), QAbstractSocket::ConnectedState);
+    // Three refusals within a minute: one line.
+    ASSERT_EQ(logged.size(), 1) << logged.join('\n').toStdString();
+    EXPECT_TRUE(logged[0].contains("EXECUTESCRIPTCODE request of") &&
+                logged[0].contains("127.0.0.1 refused"));
+}
+
+TEST_F(RefusedPeerTest, ASilentNameServerHoldsNoConnectionUp)
+{
+    ProgramOptions.Command_Allowed_Hosts = QStringLiteral("silent.example;peer.example");
+    TEventLoopProbe probe;
+    TCommandPeer early(server);
+    ASSERT_TRUE(early.Connect());
+    ASSERT_TRUE(early.Send("<EXECUTESCRIPTCODE>x:=1;</EXECUTESCRIPTCODE>"));
+    EXPECT_EQ(early.RepliesUntil("</ERROR>"), "<ERROR>Host not allowed</ERROR>");
+    EXPECT_LT(probe.LongestGapMs(), 100);
+    // Once the name answers, its peers are let in; the silent one still has not answered.
+    ASSERT_EQ(names.asked.size(), 2u);
+    names.Answer(1, {QHostAddress(QHostAddress::LocalHost)});
+    TEchoScripts scripts;
+    TService<ICommandScriptService>::Register(&scripts);
+    TCommandPeer later(server);
+    ASSERT_TRUE(later.Connect());
+    ASSERT_TRUE(later.Send("<EXECUTESCRIPTCODE>x:=1;</EXECUTESCRIPTCODE>"));
+    EXPECT_EQ(later.RepliesUntil("</RESULT>"), "<RESULT>ran x:=1;</RESULT>");
+    TService<ICommandScriptService>::Register(nullptr);
+    EXPECT_LT(probe.LongestGapMs(), 100);
+}
+
+TEST_F(RefusedPeerTest, ConnectionsBeyondTheLimitAreClosedAtOnce)
+{
+    ProgramOptions.Command_Max_Connections = 2;
+    std::vector<std::unique_ptr<TCommandPeer>> peers;
+    for (int i = 0; i < 2; ++i) {
+        peers.push_back(std::make_unique<TCommandPeer>(server));
+        ASSERT_TRUE(peers.back()->Connect());
+    }
+    for (int i = 0; i < 5; ++i) {
+        TCommandPeer extra(server);
+        extra.socket.connectToHost(QStringLiteral("127.0.0.1"), quint16(server.Port()));
+        ASSERT_TRUE(PumpUntil([&] { return extra.socket.state() == QAbstractSocket::UnconnectedState; }));
+        EXPECT_TRUE(extra.received.isEmpty());
+    }
+    ASSERT_EQ(logged.size(), 1) << logged.join('\n').toStdString();
+    EXPECT_TRUE(logged[0].contains("127.0.0.1 refused, 2 connections are open"));
+    // A place freed is taken again.
+    peers.pop_back();
+    TCommandPeer next(server);
+    EXPECT_TRUE(PumpUntil([&] {
+        if (next.socket.state() == QAbstractSocket::UnconnectedState)
+            next.socket.connectToHost(QStringLiteral("127.0.0.1"), quint16(server.Port()));
+        return next.received.startsWith("ALIVE:");
+    }));
 }

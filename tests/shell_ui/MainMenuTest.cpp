@@ -9,6 +9,7 @@
 #include "core/stations/StationTree.h"
 #include "core/base/ProgramState.h"
 #include "shell/ExampleWorkspace.h"
+#include "shell/ProgramLanguage.h"
 #include "shell/ShellState.h"
 #include "shell/admin/MainWindowState.h"
 #include "shell/ui/MainMenu.h"
@@ -16,6 +17,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QMainWindow>
@@ -143,6 +145,27 @@ TEST_F(MainMenuTest, F3CyclesTheLanguageAndTranslatesTheMenus)
     EXPECT_EQ(LanguageOffset(), GermanOffset);
     EXPECT_EQ(Menu("File1")->title(), LangMenuText(65));
     EXPECT_EQ(TMainMenu::GraphWindowCount(), 0);
+}
+
+TEST_F(MainMenuTest, F3SwitchesQtsOwnTextsToo)
+{
+    QAction* key = Item("CycleLanguageKey");
+    key->trigger();  // English
+    key->trigger();  // French
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Annuler"));
+    key->trigger();  // Spanish
+    key->trigger();  // German
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Abbrechen"));
+    SetProgramLanguage(GermanOffset);
+}
+
+TEST_F(MainMenuTest, F5BelongsToArrangingTheWindowsAlone)
+{
+    QStringList owners;
+    for (QAction* action : window.findChildren<QAction*>())
+        if (action->shortcut() == QKeySequence(Qt::Key_F5))
+            owners << action->objectName();
+    EXPECT_EQ(owners, QStringList{"AnordnenMenuItem"});
 }
 
 TEST_F(MainMenuTest, DataReportGoesToTheChosenFile)

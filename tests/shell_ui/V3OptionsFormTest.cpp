@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -167,6 +168,13 @@ TEST_F(V3OptionsFormTest, ValuesOnlyImportIsStoredAndShownAgain)
     Find<QPushButton>(*again, "OKButton")->click();
     EXPECT_TRUE(ProgramOptions.ImportWith_Date);
     EXPECT_TRUE(ProgramOptions.ImportWith_Time);
+}
+
+TEST_F(V3OptionsFormTest, PrinterPathsAreLabelledWithTheirNumber)
+{
+    auto form = OpenDialog();
+    for (const char* name : {"Printer1EditLabel", "Printer2EditLabel", "Printer3EditLabel"})
+        EXPECT_EQ(Find<QLabel>(*form, name)->text(), LangText(659) + QLatin1Char(' ') + QLatin1Char(name[7])) << name;
 }
 
 TEST_F(V3OptionsFormTest, SheetsOfEachLanguage)

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 #include <mutex>
@@ -94,13 +95,20 @@ protected:
         SondeFixture::TearDown();
     }
 
-    // Downloads log file 1 of both sondes and waits (generously) until both workers are done.
-    void Download(int style, bool deleteAfter, const QString& password = QStringLiteral("4162-0"))
+    using TRequests = QList<std::pair<int, TLogFileRequest>>;
+    // Log file 1 of both sondes.
+    TRequests BothSondes() const
+    {
+        return {{SondeTestPort, {1, "Test:1", 0}}, {SondeTestPort + 1, {1, "Lake", 1}}};
+    }
+    // Downloads the requests and waits (generously) until the workers are done.
+    void Download(int style, bool deleteAfter, const QString& password = QStringLiteral("4162-0"),
+                  TRequests requests = {})
     {
         TLogFileDownloadManager manager({style, folder.path() + '/', password, deleteAfter},
                                         [this](const TLogFileEvent& e) { events.Add(e); });
-        manager.AddRequest(SondeTestPort, {1, "Test:1", 0});
-        manager.AddRequest(SondeTestPort + 1, {1, "Lake", 1});
+        for (const auto& [port, request] : requests.isEmpty() ? BothSondes() : requests)
+            manager.AddRequest(port, request);
         manager.Start();
         QElapsedTimer waited;
         waited.start();
@@ -154,6 +162,46 @@ TEST_F(LogFileDownloadTest, RefusedLoginReadsAndDeletesNothing)
     EXPECT_EQ(events.StatesOf(SondeTestPort), QList<TLogFileState>{TLogFileState::Failed});
     EXPECT_TRUE(QDir(folder.path()).entryList(QDir::Files).isEmpty());
     EXPECT_EQ(ComPortOwner(SondeTestPort), ComPortFree) << "a refused login still releases the port";
+}
+
+// Files the sonde cannot describe (it has one log file) fail, each saved under the name it was
+// requested by, and none is deleted.
+TEST_F(LogFileDownloadTest, FilesTheSondeCannotDescribeFailUnderTheirRequestedNames)
+{
+    Download(LogStylePlain, true, QStringLiteral("4162-0"),
+             {{SondeTestPort, {2, "Second", 0}}, {SondeTestPort, {3, "Third", 1}}});
+    EXPECT_EQ(events.StatesOf(SondeTestPort),
+              (QList<TLogFileState>{TLogFileState::ReadingSetup, TLogFileState::Failed,
+                                    TLogFileState::ReadingSetup, TLogFileState::Failed}));
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files, QDir::Name),
+              (QStringList{"Second [Fathomer - 0123].txt", "Third [Fathomer - 0123].txt"}));
+    EXPECT_TRUE(sonde.DeletedIds().isEmpty());
+}
+
+class HugeLogFileTest : public SondeFixture {};
+
+// A sonde that reports far more records than it has: the download ends with the records that
+// came, incomplete, in raw and text style.
+TEST_F(HugeLogFileTest, ReportedCountBeyondTheRecordsEndsWithThoseThatCame)
+{
+    TSimLogFile file = TwoParameterFile("Huge", 3);
+    for (int i = 0; i < 3; ++i)
+        file.Records << TSimulatedSonde::DataRecord(Noon + 900 * i, {{0x00, 1.0f}, {0x00, 2.0f}});
+    file.ReportedScans = 0x7FFFFFFF;
+    sonde.LogFiles = {file};
+    sonde.Start();
+    TQuorvaneSonde reader(SondeTestPort, {}, {});
+    int level = 0;
+    ASSERT_FALSE(reader.Login(level, "4162-0").isEmpty());
+    ASSERT_TRUE(reader.ReadLogFileInfo(0) && reader.ReadLogFileInfo(1) && reader.ReadLogFileSetup(1));
+    const std::atomic<bool> abort{false};
+    const TLogDownload raw = DownloadLogFile(reader, 1, LogStyleRaw, 0, abort, {});
+    EXPECT_FALSE(raw.Complete);
+    EXPECT_EQ(raw.Raw.size(), 3);
+    const TLogDownload text = DownloadLogFile(reader, 1, LogStylePlain, 0, abort, {});
+    EXPECT_FALSE(text.Complete);
+    EXPECT_EQ(text.Lines.filter(QRegularExpression("^\\d{8};")).size(), 3);
+    reader.Logout();
 }
 
 TEST(LogFileText, FileNameLosesWhatCannotStandInIt)

@@ -4,8 +4,8 @@
 // requests (address, function, length, data, CRC) and answers identification, login, logout,
 // level passwords, the log-file directory, information, setup and parameter rows, records,
 // the search by time and deletion. It answers only at its own speed. Faults on demand: silence,
-// a damaged CRC once, a reply cut to three bytes. Header only, shared by the sonde suites and
-// the bench.
+// a damaged CRC once, a reply cut to three bytes, a refused setting count, a record count beyond
+// the records held. Header only, shared by the sonde suites and the bench.
 
 #include "sonde/link/SondeFrame.h"
 #include "tests/support/PtyPair.h"
@@ -48,6 +48,7 @@ struct TSimLogFile {
     QList<TSimLogParameter> Parameters;
     QList<QPair<QByteArray, QByteArray>> SetupRows;  // group, value (16 bytes)
     QList<QByteArray> Records;                       // the data bytes of each function-81 reply
+    std::int64_t ReportedScans = -1;                 // the record count function 78 reports; -1 Records'
 };
 
 class TSimulatedSonde {
@@ -66,6 +67,7 @@ public:
     QByteArray LevelPasswords[3] = {"one", "two", "three"};
     std::atomic<int> RefusedPasswordLevel{0};  // a level whose password writes are not taken
     QList<TSimLogFile> LogFiles;
+    std::uint32_t MemoryBytes = 0;  // the log memory the directory reports
     QList<QPair<QByteArray, QByteArray>> Settings;  // group, item
     QMap<int, QByteArray> SettingValues;             // by 0-based setting, 16 bytes; zero when absent
     QMap<int, QByteArray> SettingFormats;
@@ -75,6 +77,7 @@ public:
     QByteArray Sdi12Order = QByteArray("\x02\x01\x05", 3);
     std::uint8_t DateOrder = 1, DateDelimiter = 1;
     int ReportedSettings = -1;                      // the count reported; -1 the list's size
+    int SettingCountException = 0;                  // exception code answering the count; 0 none
     QList<int> ParameterHandles;
     int ReportedParameters = -1;
     QByteArray ParameterUnits = "u";                // of every parameter
@@ -116,8 +119,8 @@ public:
         return deleted;
     }
     // The request data of every write of a function (68 passwords, 71 settings, 74 variables, 76
-    // calibrations, 97 sensor setups, 98 software updates, 101 slot resets, 102 battery, 103 SDI-12
-    // order, 104 parameter resets, 105 date format, 106 active slots).
+    // calibrations, 83 annotations, 97 sensor setups, 98 software updates, 101 slot resets, 102
+    // battery, 103 SDI-12 order, 104 parameter resets, 105 date format, 106 active slots).
     QList<QByteArray> Writes(int function) const
     {
         const std::lock_guard lock(mutex);
@@ -332,6 +335,7 @@ private:
         case 79: return SetupRow(std::uint8_t(At(data, 0)), At(data, 1), std::uint8_t(At(data, 2)));
         case 80: return EditLogFile(data);
         case 81: return At(data, 0) == 0 ? Record(data) : FindByTime(data);
+        case 83: return Written(83, data, 1);
         case 82: {
             const std::lock_guard lock(mutex);
             deleted << std::uint8_t(At(data, 0));
@@ -493,6 +497,8 @@ private:
 
     QByteArray Setting(int n)
     {
+        if (n == 0 && SettingCountException != 0)
+            return Exception(70, SettingCountException);
         if (n == 0) {
             QByteArray d(2, '\0');
             d[1] = char(ReportedSettings >= 0 ? ReportedSettings : Settings.size());
@@ -538,6 +544,7 @@ private:
             QByteArray d(32, '\0');
             d[2] = char(LogFiles.size());
             d[3] = 9;
+            std::memcpy(d.data() + 4, Bytes(MemoryBytes).constData(), 4);
             return Reply(78, d);
         }
         if (n > LogFiles.size())
@@ -548,7 +555,8 @@ private:
         d[2] = char(file.Flags);
         std::memcpy(d.data() + 3, Field(file.Name, 33).constData(), 33);
         std::memcpy(d.data() + 36, Bytes(file.Created).constData(), 4);
-        std::memcpy(d.data() + 44, Bytes(std::uint32_t(file.Records.size())).constData(), 4);
+        const std::int64_t scans = file.ReportedScans >= 0 ? file.ReportedScans : file.Records.size();
+        std::memcpy(d.data() + 44, Bytes(std::uint32_t(scans)).constData(), 4);
         d[48] = char(file.Parameters.size());
         d[49] = char(file.SetupRows.size());
         return Reply(78, d);

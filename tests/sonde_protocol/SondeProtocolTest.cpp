@@ -1,5 +1,9 @@
 #include "sonde/protocol/QuorvaneSonde.h"
+#include "platform/port/TraceChannel.h"
 #include "tests/sonde_link/SondeFixture.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 
 class SondeProtocolTest : public SondeFixture {
 protected:
@@ -17,6 +21,31 @@ TEST_F(SondeProtocolTest, LoginReadsTheLevelPasswords)
 {
     LogIn();
     EXPECT_EQ(reader.LevelPasswords, (QStringList{"one", "two", "three"}));
+}
+
+// Every exchange that carries a password stays out of the port trace: the login, the level
+// passwords read back and a level password written.
+TEST_F(SondeProtocolTest, PasswordsOfEveryExchangeStayOutOfTheTrace)
+{
+    QTemporaryDir traces;
+    SetPortTraceFolder(traces.path());
+    CommDebugMode = true;
+    sonde.LevelPasswords[0] = "LvOneSec";
+    sonde.LevelPasswords[1] = "LvTwoSec";
+    sonde.LevelPasswords[2] = "LvThrSec";
+    LogIn();
+    reader.LevelPasswords[1] = "LvNewSec";
+    ASSERT_TRUE(reader.WritePassword(2));
+    ASSERT_EQ(sonde.LevelPassword(2), "LvNewSec");
+    reader.Logout();
+    QFile trace(traces.path() + "/V3KTrace5.LOG");
+    ASSERT_TRUE(trace.open(QIODevice::ReadOnly));
+    const QByteArray text = trace.readAll();
+    for (const QByteArray secret : {"4162-0", "LvOneSec", "LvTwoSec", "LvThrSec", "LvNewSec"}) {
+        EXPECT_FALSE(text.contains(secret)) << secret.constData();
+        EXPECT_FALSE(text.contains(secret.toHex(' ').toUpper())) << secret.constData();
+    }
+    EXPECT_TRUE(text.contains("R (")) << "the replies are traced as not traced";
 }
 
 TEST_F(SondeProtocolTest, SettingsAreBoundedAndFound)
@@ -46,6 +75,32 @@ TEST_F(SondeProtocolTest, ParametersTakeTheirCountsByHandle)
     EXPECT_EQ(reader.ParameterIndexOfHandle(7), 4);
     EXPECT_EQ(reader.ParameterByHandle(7), &reader.Parameters[2]);
     EXPECT_EQ(reader.ParameterIndexOfHandle(9), -1);
+}
+
+// Variables and calibration values of which no record arrived are not marked read: the next
+// call asks the sonde again.
+TEST_F(SondeProtocolTest, ValueRecordsThatNeverArriveAreNotMarkedRead)
+{
+    sonde.ParameterHandles = {7};
+    LogIn();
+    reader.ReadParameters();
+    ASSERT_EQ(reader.Parameters.size(), 1);
+    const auto asked = [this](int function) {
+        int count = 0;
+        for (const QByteArray& request : sonde.Requests())
+            count += std::uint8_t(request[1]) == function && request[5] != 0;
+        return count;
+    };
+    for (int function : {73, 75}) {
+        const auto read = [&] { return function == 73 ? reader.ReadVariables(0) : reader.ReadCalibValues(0); };
+        EXPECT_FALSE(read()) << function;
+        const int first = asked(function);
+        EXPECT_GT(first, 0) << function;
+        EXPECT_FALSE(read()) << function;
+        EXPECT_GT(asked(function), first) << function << ": asked again";
+    }
+    EXPECT_FALSE(reader.Parameters[0].VariablesRead);
+    EXPECT_FALSE(reader.Parameters[0].CalibValuesRead);
 }
 
 TEST_F(SondeProtocolTest, TooManyParametersCountAsNone)
@@ -87,6 +142,27 @@ TEST_F(SondeProtocolTest, LogFileDirectoryAndRecordSearch)
     EXPECT_EQ(reader.LogFileById(6), 1);
     EXPECT_EQ(reader.LogFileName(1), "Pier");
     EXPECT_EQ(reader.FindLogRecordByTime(1, 0), 0);
+    EXPECT_TRUE(reader.WriteAnnotation(1, "  Cleaned probe "));
+    EXPECT_TRUE(reader.WriteAnnotation(1, QString(100, 'a')));
+    EXPECT_EQ(sonde.Writes(83), (QList<QByteArray>{QByteArray(1, 6) + "Cleaned probe" + QByteArray(68, '\0'),
+                                                   QByteArray(1, 6) + QByteArray(80, 'a') + '\0'}))
+        << "the file's identifier, the trimmed text in 81 bytes, ending with a zero";
+}
+
+// A record count from the sonde is bounded by what a record index addresses and by the log
+// memory the directory reports.
+TEST_F(SondeProtocolTest, RecordCountIsBoundedByIndexAndMemory)
+{
+    TSimLogFile file;
+    file.ReportedScans = 0x7FFFFFFF;
+    sonde.LogFiles = {file};
+    sonde.MemoryBytes = 40;
+    LogIn();
+    ASSERT_TRUE(reader.ReadLogFileInfo(0));
+    ASSERT_TRUE(reader.ReadLogFileInfo(1));
+    EXPECT_EQ(reader.LogFileScans(1), 10) << "a scan takes at least its 4-byte time";
+    reader.Directory.replace(7, 4, QByteArray(4, '\0'));
+    EXPECT_EQ(reader.LogFileScans(1), 1 << 24) << "no memory reported: the index's three bytes";
 }
 
 TEST_F(SondeProtocolTest, SettingsAreWrittenBackWithTheirGroupAndItem)

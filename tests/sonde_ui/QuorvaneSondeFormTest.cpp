@@ -139,6 +139,40 @@ TEST_F(QuorvaneSondeFormTest, SilentSondeClosesTheWindowWithAMessage)
     EXPECT_EQ(messages, QStringList{"Sonde does not respond!\nCheck if it is connected to COM port 5 !"});
 }
 
+// A sonde that answers but refuses the connection says why, not that it does not respond.
+TEST_F(QuorvaneSondeFormTest, RefusedConnectionShowsTheSondesReason)
+{
+    const std::pair<std::function<void(TSimulatedSonde&)>, QString> cases[] = {
+        {[](TSimulatedSonde& s) { s.Passwords.remove("4162-0"); },
+         "Connecting to the sonde failed: 129: Invalid Password"},
+        {[](TSimulatedSonde& s) { s.Revision = "x.y"; },
+         "Connecting to the sonde failed: Software revision \"x.y\" of the sonde is not a number!"},
+    };
+    for (const auto& [setup, message] : cases) {
+        TPtyPair line;
+        TSimulatedSonde refusing(line);
+        SetComPortDevice(SondeTestPort, line.SlavePath);
+        setup(refusing);
+        refusing.Start();
+        messages.clear();
+        TSondeWindowInputs inputs;
+        inputs.Port = SondeTestPort;
+        form = new TQuorvaneSondeForm(inputs);
+        form->show();
+        ASSERT_TRUE(WaitWithEvents([this] { return !form; })) << message.toStdString();
+        EXPECT_EQ(messages, QStringList{message});
+        refusing.Stop();
+    }
+}
+
+// Settings the sonde refuses leave the window connected, and the user told so.
+TEST_F(QuorvaneSondeFormTest, RefusedSettingsAreReported)
+{
+    sonde.SettingCountException = 128;
+    Open();
+    EXPECT_EQ(messages, QStringList{"The settings of the sonde could not be read: 128: Security Violation"});
+}
+
 TEST_F(QuorvaneSondeFormTest, BatteryAndDateFormatAboveThreeThirtyFive)
 {
     sonde.Revision = "3.36";

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTimeEdit>
 #include <QKeyEvent>
 #include <QApplication>
 
@@ -88,6 +89,40 @@ TEST_F(SondeOnlinePageTest, ManualCaptureStoresOneRowAndKeepsTheWindowOpen)
     EXPECT_EQ(messages.value(0), "Online monitoring in progress!");
     page->StopMonitoring();
     EXPECT_FALSE(page->Monitoring());
+}
+
+// While the sonde is silent a time series stores nothing (never the last readings again) and
+// the page says the sonde does not respond; its first answer brings the samples back.
+TEST_F(SondeOnlinePageTest, SilentSondeAddsNoSampleAndThePageSaysSo)
+{
+    static const TFastLinkClock fast(20);  // a silent read gives up quickly
+    ChooseMode(TSondeOnlinePage::TimeSeries);
+    Find<QTimeEdit>("MonitoringIntervalPicker")->setTime(QTime(0, 0, 1));
+    Find<QPushButton>("StartMonitoringButton")->click();
+    ASSERT_TRUE(page->Monitoring());
+    ASSERT_TRUE(WaitWithEvents([this] { return page->SampleCount() >= 1; }));
+    const auto silentShown = [this] {
+        const auto* label = form->findChild<QLabel*>("SondeSilentLabel");
+        return label && !label->isHidden();
+    };
+    const auto readsAsked = [this] {
+        const QList<QByteArray> requests = sonde.Requests();
+        return std::count_if(requests.begin(), requests.end(),
+                             [](const QByteArray& r) { return std::uint8_t(r[1]) == 77; });
+    };
+    InstallLinkClock(&fast);
+    sonde.Silent = true;
+    ASSERT_TRUE(WaitWithEvents(silentShown, 20000));
+    EXPECT_EQ(form->findChild<QLabel*>("SondeSilentLabel")->text(), "Sonde does not respond!");
+    const int samples = page->SampleCount();
+    const qsizetype asked = readsAsked();
+    ASSERT_TRUE(WaitWithEvents([&] { return readsAsked() >= asked + 6 && form->State().Idle(); }))
+        << "three more reads";
+    EXPECT_EQ(page->SampleCount(), samples);
+    EXPECT_TRUE(silentShown());
+    sonde.Silent = false;
+    ASSERT_TRUE(WaitWithEvents([&] { return page->SampleCount() > samples; }));
+    EXPECT_FALSE(silentShown());
 }
 
 TEST_F(SondeOnlinePageTest, ProfileCapturesATargetTheSondePassed)

@@ -183,3 +183,20 @@ TEST_F(SondeConnectTest, SessionAnswersInTheReceiversThread)
     EXPECT_EQ(session.Sonde().LevelPasswords, (QStringList{"one", "two", "three"}));
     session.EndWithLogout = true;
 }
+
+// A step that throws (say, out of memory for what a sonde reported) ends there: its answer still
+// comes and the next step runs.
+TEST(SondeSessionTest, StepThatThrowsStillAnswersAndTheWorkerGoesOn)
+{
+    QObject receiver;
+    TSondeSession session(&receiver, SondeTestPort, {}, {});
+    QStringList order;
+    session.Run([](TQuorvaneSonde&) { throw std::bad_alloc(); }, [&] { order << "first"; });
+    session.Run([](TQuorvaneSonde&) {}, [&] { order << "second"; });
+    QElapsedTimer waited;
+    waited.start();
+    while (order.size() < 2 && waited.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(order, (QStringList{"first", "second"}));
+    EXPECT_FALSE(session.Busy());
+}

@@ -92,16 +92,31 @@ int InChildProcess(const std::function<int()>& body)
     return WaitChildProcess(StartChildProcess(body));
 }
 
-bool WaitUntil(const std::function<bool()>& condition, int timeoutMs)
+namespace {
+
+// Checks condition after each step until it holds or timeoutMs have passed.
+bool Poll(const std::function<bool()>& condition, int timeoutMs, const std::function<void()>& step)
 {
     QElapsedTimer timer;
     timer.start();
     while (!condition()) {
         if (timer.elapsed() > timeoutMs)
             return false;
-        QThread::msleep(1);
+        step();
     }
     return true;
+}
+
+} // namespace
+
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs)
+{
+    return Poll(condition, timeoutMs, [] { QThread::msleep(1); });
+}
+
+bool PumpUntil(const std::function<bool()>& condition, int timeoutMs)
+{
+    return Poll(condition, timeoutMs, [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 10); });
 }
 
 int main(int argc, char** argv)

@@ -39,6 +39,9 @@ int InChildProcess(const std::function<int()>& body);
 // last answer. Tests wait for what they expect with this instead of sleeping a fixed time, so a
 // busy machine only makes them slower.
 bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 20000);
+// The same for what the event loop of this thread delivers (sockets, processes, queued calls): runs
+// the event loop while it waits.
+bool PumpUntil(const std::function<bool()>& condition, int timeoutMs = 20000);
 // German formats (dd.MM.yyyy, ".", ":", ",") while it lives, so texts of dates, times and numbers
 // do not depend on the machine's locale.
 class TGermanFormats {

@@ -33,7 +33,7 @@ std::atomic<TProgramRun::TDestroyHook> DestroyHook{nullptr};
 // so it costs nothing while the script runs and ends at once when the run does.
 class TTerminatorThread {
 public:
-    TTerminatorThread(TProgramRun& run, int milliseconds)
+    TTerminatorThread(TProgramRun& run, std::int64_t milliseconds)
         : Thread([this, &run, milliseconds] {
               std::unique_lock lock(Mutex);
               if (!Ended.wait_for(lock, std::chrono::milliseconds(milliseconds),
@@ -325,7 +325,7 @@ void TProgramRun::StartRun()
     Open = true;
 }
 
-void TProgramRun::Execute(int timeoutSeconds)
+void TProgramRun::ExecuteWithin(std::chrono::milliseconds timeout)
 {
     StartTime = QDateTime::currentDateTimeUtc();
     try {
@@ -348,10 +348,10 @@ void TProgramRun::Execute(int timeoutSeconds)
         }
     }
     NotifyRunList(TRunListChange::Programs);
-    const int timeout = timeoutSeconds > 0 ? timeoutSeconds : Prog->Timeout;
+    const std::int64_t timeoutMs = timeout.count() > 0 ? timeout.count() : std::int64_t(Prog->Timeout) * 1000;
     std::unique_ptr<TTerminatorThread> terminator;
-    if (timeout > 0) {
-        terminator = std::make_unique<TTerminatorThread>(*this, timeout * 1000);
+    if (timeoutMs > 0) {
+        terminator = std::make_unique<TTerminatorThread>(*this, timeoutMs);
     }
     Running = true;
     {

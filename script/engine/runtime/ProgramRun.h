@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QString>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -49,7 +50,9 @@ public:
 
     // Runs the main block; a time-out above 0 (else the program's Timeout) stops it after so many
     // seconds. Errors end up in the message list, never with the caller.
-    void Execute(int timeoutSeconds = 0);
+    void Execute(int timeoutSeconds = 0) { ExecuteWithin(std::chrono::seconds(timeoutSeconds)); }
+    // The same with a time-out of any length (0: the program's Timeout).
+    void ExecuteWithin(std::chrono::milliseconds timeout);
     // Calls a script function or procedure by name with the given arguments; its result, or
     // Unassigned for a procedure. Errors go to the message list and give Unassigned.
     TVariant CallFunction(const QString& name, const std::vector<TVariant>& args = {});

@@ -74,7 +74,7 @@ void ExportData(TProgramInfo& info)
     }
     TScriptContext& context = ContextOf(info);
     const double start = ArgFloat(info, "start");
-    const double end = ArgFloat(info, "end");
+    double end = ArgFloat(info, "end");
     QString error;
     context.SelectSensor(HasArg(info, 3) ? ArgText(info, "station") : QString(),
                          HasArg(info, 4) ? ArgText(info, "sensor") : QString(), start, error);

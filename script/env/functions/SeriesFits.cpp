@@ -35,22 +35,40 @@ bool Counts(const TSensorData& cursor)
     return (cursor.CurFlags & vfNotForStatistics) == 0;
 }
 
+// The pairs (value of sensor 2, value of sensor 1) at every time both have a value that counts,
+// the two series walked side by side: the cursor behind steps on, so series on different time
+// grids pair only where their times meet.
+TPoints PairedValues(TSensorData& sensor1, TSensorData& sensor2, double start, double end)
+{
+    TPoints points;
+    sensor1.Locate(start);
+    if (&sensor2 == &sensor1) {
+        for (; !sensor1.AtEnd && TimeNotAfter(sensor1.CurTime, end); sensor1.MoveBy(1))
+            if (Counts(sensor1))
+                points.emplace_back(sensor1.CurValue, sensor1.CurValue);
+        return points;
+    }
+    sensor2.Locate(start);
+    while (!sensor1.AtEnd && !sensor2.AtEnd && TimeNotAfter(sensor1.CurTime, end)) {
+        if (SameTime(sensor1.CurTime, sensor2.CurTime)) {
+            if (Counts(sensor1) && Counts(sensor2))
+                points.emplace_back(sensor2.CurValue, sensor1.CurValue);
+            sensor1.MoveBy(1);
+            sensor2.MoveBy(1);
+        } else if (TimeBefore(sensor1.CurTime, sensor2.CurTime)) {
+            sensor1.MoveBy(1);
+        } else {
+            sensor2.MoveBy(1);
+        }
+    }
+    return points;
+}
+
 } // namespace
 
 TRegressionFit FitRegression(TSensorData& sensor1, TSensorData& sensor2, double start, double end)
 {
-    sensor2.Locate(start);
-    sensor1.Locate(start);
-    TPoints points;
-    while (!sensor1.AtEnd && TimeNotAfter(sensor1.CurTime, end)) {
-        if (Counts(sensor1) && SameTime(sensor2.CurTime, sensor1.CurTime) && Counts(sensor2)) {
-            points.emplace_back(sensor2.CurValue, sensor1.CurValue);
-        }
-        sensor1.MoveBy(1);
-        if (&sensor2 != &sensor1) {
-            sensor2.MoveBy(1);
-        }
-    }
+    const TPoints points = PairedValues(sensor1, sensor2, start, end);
     TRegressionFit fit;
     if (points.empty()) {
         return fit;

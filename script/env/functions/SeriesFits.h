@@ -13,9 +13,8 @@ struct TRegressionFit {
     double R2 = 0;
 };
 
-// Walks both series forward from start while the first has values not after end, one step each
-// at a time; a step pairs the values when both stand at the same time. The same cursor may be
-// given twice.
+// Pairs the values of both series at every time from start to end at which both have one; the
+// series may lie on different time grids. The same cursor may be given twice.
 TRegressionFit FitRegression(TSensorData& sensor1, TSensorData& sensor2, double start, double end);
 
 struct TTrendFit {

@@ -1,0 +1,44 @@
+#pragma once
+
+// Page work for the user-interface thread. Pages wait in a bounded queue and run in short slices
+// of that thread's event loop (a slow page alone in its pass), so its timers and input get their
+// turn between them; a page whose time ran out or whose client left before it started is dropped
+// unbuilt.
+
+#include "automation/web/WebPages.h"
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+using TPageWork = std::function<std::optional<TWebPageReply>()>;
+
+class TPageWorkQueue {
+public:
+    enum class TOutcome {
+        Built,      // the work ran; reply holds what it gave (nothing when it gave nothing or failed)
+        Full,       // capacity pages were waiting already; the work was not queued
+        TimedOut,   // the deadline passed before the work ended (it is dropped if it had not started)
+        ClientGone, // the client left while the work waited; it is dropped
+    };
+
+    explicit TPageWorkQueue(int capacity);
+    ~TPageWorkQueue();
+    TPageWorkQueue(const TPageWorkQueue&) = delete;
+    TPageWorkQueue& operator=(const TPageWorkQueue&) = delete;
+
+    // Runs work in the user-interface thread (at once when called there or when there is no
+    // application) and waits for it until deadline. clientGone is asked now and then while the
+    // work waits for its turn. A work that throws is logged and gives nothing.
+    TOutcome Run(const TPageWork& work, std::chrono::steady_clock::time_point deadline,
+                 const std::function<bool()>& clientGone, std::optional<TWebPageReply>& reply);
+    // Pages waiting for their turn (not the one running).
+    int Waiting() const;
+
+private:
+    struct TState;
+    // Shared with the calls posted to the user-interface thread, which may run after the queue
+    // is gone.
+    std::shared_ptr<TState> state;
+};
