@@ -6,9 +6,14 @@
 #include "core/base/Services.h"
 #include "script/env/PersistentVars.h"
 #include "tests/script_env_functions/FunctionScripts.h"
+#include "tests/support/TestSupport.h"
 
 #include <QDir>
+#include <QCoreApplication>
 #include <QFile>
+#include <QThread>
+#include <atomic>
+#include <thread>
 #include <functional>
 #include <memory>
 
@@ -26,6 +31,7 @@ public:
     void AddAlarmListEntry(int alarmType, int subType, double, int workspace, const QString& station,
                            const QString& sensor, const QString& message, int, int, int store) override
     {
+        InOtherThreads += QThread::currentThread() != qApp->thread() ? 1 : 0;
         Entries << QStringLiteral("%1 %2 %3 %4 %5 %6 %7")
                        .arg(alarmType)
                        .arg(subType)
@@ -35,11 +41,13 @@ public:
     }
     QString ListedMessage(int index, bool withTimestamp, bool remove) override
     {
+        InOtherThreads += QThread::currentThread() != qApp->thread() ? 1 : 0;
         Asked << QStringLiteral("%1 %2 %3").arg(index).arg(withTimestamp).arg(remove);
         return QStringLiteral("m%1").arg(index);
     }
     QStringList Entries;
     QStringList Asked;
+    int InOtherThreads = 0;  // calls that did not come in the user-interface thread
 };
 
 // One graph window whose rulers the scripts move; its view follows them.
@@ -252,6 +260,28 @@ public:
 };
 
 } // namespace
+
+// A script run by a worker reads and adds messages through the user-interface thread that owns
+// the list, while that thread goes on serving its events.
+TEST_F(FunctionScriptTest, MessagesOfAWorkersScriptReachTheListInTheUserInterfaceThread)
+{
+    TRecordingAlarmList alarms;
+    TService<IAlarmListService>::Register(&alarms);
+    std::atomic<bool> done{false};
+    std::string output;
+    std::thread worker([&] {
+        output = Run("SetMessage('from worker', '5'); Print(GetMessage(2, True))");
+        done = true;
+    });
+    const bool finished = PumpUntil([&] { return done.load(); });
+    worker.join();
+    TService<IAlarmListService>::Register(nullptr);
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(output, "m2");
+    EXPECT_EQ(alarms.Entries, QStringList({"0 0 1 0000000005  FROM WORKER 0"}));
+    EXPECT_EQ(alarms.Asked, QStringList({"2 1 0"}));
+    EXPECT_EQ(alarms.InOtherThreads, 0);
+}
 
 TEST_F(FunctionScriptTest, SendMessageQueuesForKnownDestinations)
 {
