@@ -132,7 +132,8 @@ int TGraphWindowService::GraphWindowCount()
     return int(Windows().size());
 }
 
-std::optional<IGraphWindowService::TGraphWindowView> TGraphWindowService::GraphWindowView(const QObject* window)
+std::optional<IGraphWindowService::TGraphWindowView>
+TGraphWindowService::GraphWindowView(const QObject* window)
 {
     const auto* form = qobject_cast<const TGraphForm*>(window);
     if (!form)

@@ -59,7 +59,8 @@ private:
     std::optional<QByteArray> TooLarge(const QString& name)
     {
         if (error.isEmpty())
-            error = QStringLiteral("%1 unpacks to more than %2 MB").arg(name).arg(double(maxBytes) / (1 << 20));
+            error =
+                QStringLiteral("%1 unpacks to more than %2 MB").arg(name).arg(double(maxBytes) / (1 << 20));
         return std::nullopt;
     }
 

@@ -15,7 +15,7 @@ std::atomic<int> LiveSessions{0};
 struct TOpenConnections {
     std::mutex Mutex;
     int Count = 0;
-    QHash<QString, int> ByFolder;  // the folder of each open table file, with its count
+    QHash<QString, int> ByFolder; // the folder of each open table file, with its count
 };
 
 TOpenConnections& OpenConnections()
@@ -24,7 +24,7 @@ TOpenConnections& OpenConnections()
     return connections;
 }
 
-}  // namespace
+} // namespace
 
 TSession::TSession(const QString& name) : SessionName(name)
 {

@@ -54,7 +54,8 @@ QList<ICommandSocketService::TAlivePeerState> TCommandSocketService::AlivePeerSt
     return peers;
 }
 
-TRemoteScriptAnswer TCommandSocketService::ExecuteRemoteScript(const QString& script, const QString& host, int kind)
+TRemoteScriptAnswer TCommandSocketService::ExecuteRemoteScript(const QString& script, const QString& host,
+                                                               int kind)
 {
     return ::ExecuteRemoteScript(script, host, CommandPort, kind, RemoteScriptLimitsOfSettings());
 }

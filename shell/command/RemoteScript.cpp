@@ -1,10 +1,9 @@
 #include "shell/command/RemoteScript.h"
 
+#include "core/base/ProgramOptions.h"
 #include "shell/command/CommandConnection.h"
 #include "shell/command/CommandRequests.h"
 #include "shell/command/CommandServer.h"
-
-#include "core/base/ProgramOptions.h"
 
 #include <QDeadlineTimer>
 #include <QEventLoop>
@@ -61,7 +60,8 @@ TRemoteScriptLimits RemoteScriptLimitsOfSettings()
     constexpr int LongestReplyMB = 1024;
     TRemoteScriptLimits limits;
     limits.TimeoutMs = std::clamp(ProgramOptions.Remote_Script_TimeOut, 1, LongestTimeoutSeconds) * 1000;
-    limits.MaxReplyBytes = qsizetype(std::clamp(ProgramOptions.Remote_Script_Max_Reply_MB, 1, LongestReplyMB)) << 20;
+    limits.MaxReplyBytes = qsizetype(std::clamp(ProgramOptions.Remote_Script_Max_Reply_MB, 1, LongestReplyMB))
+                           << 20;
     return limits;
 }
 
@@ -95,8 +95,9 @@ TRemoteScriptAnswer ExecuteRemoteScript(const QString& script, const QString& ho
                            [&] { return tooLong || ParseCommandReply(reply, text, replyIsError); });
     }
     if (tooLong) {
-        answer = {TRemoteScriptAnswer::TooLong,
-                  QStringLiteral("The answer of %1 is longer than %2 bytes").arg(host).arg(limits.MaxReplyBytes)};
+        answer = {
+            TRemoteScriptAnswer::TooLong,
+            QStringLiteral("The answer of %1 is longer than %2 bytes").arg(host).arg(limits.MaxReplyBytes)};
     } else if (complete) {
         answer = {replyIsError ? TRemoteScriptAnswer::Error : TRemoteScriptAnswer::Result, WireText(text)};
     } else if (deadline.hasExpired()) {

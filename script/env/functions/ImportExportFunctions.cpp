@@ -126,7 +126,9 @@ const TScriptFunctionEntry Functions[] = {
       "format", "String", "append", "Boolean"},
      "",
      ExportData},
-    {"CreateSensorLinkList", {"link", "String", "workspace", "String", "station", "String"}, "String",
+    {"CreateSensorLinkList",
+     {"link", "String", "workspace", "String", "station", "String"},
+     "String",
      CreateSensorLinkList},
 };
 

@@ -65,14 +65,18 @@ void RemoteScript(TProgramInfo& info, const char* scriptArgument, int kind)
             answer = commands->ExecuteRemoteScript(script, host, kind);
     });
     switch (answer.Kind) {
-    case TAnswer::Result: info.SetResult(answer.Text); return;
+    case TAnswer::Result:
+        info.SetResult(answer.Text);
+        return;
     case TAnswer::Error:
         if (!answer.Text.isEmpty())
             AddRuntimeError(info, answer.Text);
         break;
-    case TAnswer::NotReached: break;
+    case TAnswer::NotReached:
+        break;
     case TAnswer::TimedOut:
-    case TAnswer::TooLong: throw std::runtime_error(answer.Text.toStdString());
+    case TAnswer::TooLong:
+        throw std::runtime_error(answer.Text.toStdString());
     }
     info.SetResult(QString());
 }

@@ -1,9 +1,8 @@
 #include "script/env/functions/SpreadsheetFunctions.h"
 
-#include "script/env/functions/FunctionHelpers.h"
-
 #include "core/base/LangTexts.h"
 #include "core/base/ProgramOptions.h"
+#include "script/env/functions/FunctionHelpers.h"
 
 #include <QFileInfo>
 #include <algorithm>
