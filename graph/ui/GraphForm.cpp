@@ -704,6 +704,7 @@ void TGraphForm::RunPlugin(TPluginKind kind, const QString& scriptFile)
         if (form)
             form->ShowPluginDrawing(std::move(drawing));
     };
+    context.Window = this;
     service->RunPlugin(kind, scriptFile, context);
 }
 
@@ -1068,6 +1069,12 @@ void TGraphForm::MoveRuler(int ruler, double t)
         return;
     }
     PlaceRuler(ruler, SnapRuler(CurveSeries(g), t, g.IntervalTenths()));
+}
+
+void TGraphForm::MoveRulerInTimeOrder(bool later, double t)
+{
+    const int earlier = rulers[0].Time <= rulers[1].Time ? 0 : 1;
+    MoveRuler(later ? 1 - earlier : earlier, t);
 }
 
 void TGraphForm::SnapRulersToRecords()
