@@ -29,6 +29,7 @@
 #include "script/engine/library/ScriptFormats.h"
 #include "script/env/PluginRuns.h"
 #include "script/env/ScriptRuns.h"
+#include "script/env/functions/ImportExportFunctions.h"
 #include "script/env/functions/JobFunctions.h"
 #include "script/env/functions/VariableFunctions.h"
 #include "shell/admin/MainWindowState.h"
@@ -106,6 +107,7 @@ const std::vector<TServiceSlot>& ServiceSlots()
         VANTOR_SLOT(IKvr7000Service, Required),
         VANTOR_SLOT(IWebServerService, Required),
         VANTOR_SLOT(IWebScriptPageService, Required),
+        VANTOR_SLOT(ISensorLinkTableService, Required),
         VANTOR_SLOT(IWebPageService, Optional),
         VANTOR_SLOT(ICommandSocketService, Optional),
         VANTOR_SLOT(IGraphEvaluationService, Optional),

@@ -2,12 +2,14 @@
 
 #include "automation/web/HttpMessage.h"
 #include "automation/web/WebSessions.h"
+#include "automation/web/WebTreePages.h"
 #include "automation/web/WebUsers.h"
 #include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
 #include "core/base/ProgramState.h"
 #include "core/base/ServiceRegistry.h"
 #include "script/env/ScriptRuns.h"
+#include "script/env/functions/ImportExportFunctions.h"
 
 #include <QFileInfo>
 
@@ -56,6 +58,7 @@ public:
         const QString folder = QFileInfo(file).absolutePath();
         auto context = std::make_shared<TScriptContext>(site.Workspace, site.WorkspacePath, nullptr, folder);
         context->Unattended = true;
+        context->SessionId = QString::fromUtf8(UrlDecodeValue(QueryParameter(request.Query, "sid")));
         SetScriptQueryVariables(request.Query, *context);
         TScriptRunOptions options;
         options.Context = context;
@@ -80,10 +83,21 @@ public:
     }
 };
 
+class TSensorLinkTables : public ISensorLinkTableService {
+public:
+    QString BuildSensorLinkTable(const QString& link, int workspace, const QString& station,
+                                 const QString& sessionId) override
+    {
+        return QString::fromUtf8(::BuildSensorLinkTable(link, workspace, station, sessionId.toLatin1()));
+    }
+};
+
 }  // namespace
 
 void RegisterWebScriptPages(bool on)
 {
     static TWebScriptPages pages;
+    static TSensorLinkTables links;
     TService<IWebScriptPageService>::Register(on ? &pages : nullptr);
+    SensorLinkTableService::Register(on ? &links : nullptr);
 }

@@ -249,6 +249,21 @@ QByteArray BuildSensorsPage(int workspace, const QString& station, const QByteAr
            DatabaseOverviewLink(workspace, station, sid) + BuildTreeLinkBar(workspace, station, sid) + PageEnd;
 }
 
+QByteArray BuildSensorLinkTable(const QString& link, int workspace, const QString& station, const QByteArray& sid)
+{
+    QStringList lines;
+    if (!ValidWorkspace(workspace) || !ListStationSensors(WorkspaceFolder(workspace), station, lines, workspace))
+        return {};
+    QList<QByteArray> rows;
+    for (const TWebListed& sensor : SplitListLines(lines))
+        rows << "<TR><TD>" +
+                    HtmlLink(link.toUtf8() + '?' + WorkspaceArg(workspace) + "&station=" + UrlValue(station) +
+                                 "&sensor=" + UrlValue(sensor.Number) + '&' + SidArg(sid),
+                             sensor.Name) +
+                    "</TD></TR>";
+    return "<Table>" + rows.join("\r\n") + "</Table>";
+}
+
 QByteArray BuildTreeLinkBar(int workspace, const QString& station, const QByteArray& sid)
 {
     auto cell = [](const QByteArray& content) {

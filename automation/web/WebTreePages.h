@@ -40,6 +40,11 @@ QByteArray BuildSensorsPage(int workspace, const QString& station, const QByteAr
 // The bar of links back up the tree; station may be empty.
 QByteArray BuildTreeLinkBar(int workspace, const QString& station, const QByteArray& sid);
 
+// For script pages: "<Table>", one row per listed sensor of the station with a link to
+// link + "?workspace=...&station=...&sensor=...&sid=..." showing the sensor's name, rows
+// separated by CR LF, "</Table>"; empty when the station's sensors cannot be listed.
+QByteArray BuildSensorLinkTable(const QString& link, int workspace, const QString& station, const QByteArray& sid);
+
 struct TNavigationBarOptions {
     bool LoginRequired = false;
     QString PluginFolder;  // script pages listed under "Plugins"; missing: none

@@ -178,6 +178,11 @@ struct TProgramOptions {
     bool UVF_Interpolate_Missing_Days = true;
     bool Overwrite_Errors = true;
 
+    // ---- Script: bounds of what scripts take in from files and peers
+    int Sheet_Max_MB = 256;                // a part of a workbook OpenExcelSheet unpacks
+    int Remote_Script_TimeOut = 30;        // seconds a remote script request waits in all
+    int Remote_Script_Max_Reply_MB = 16;   // the longest answer a remote script request takes
+
     // ---- Communication (local machine)
     bool Web_Server = false;
     int Internet_Access_Type = 0;  // 0 network, 1 dial-up networking

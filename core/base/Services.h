@@ -12,6 +12,9 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <optional>
+
+class QObject;
 
 // ---- Program-wide locks (re-entrant for the thread that holds them)
 // Lock order: AlarmListLock may be held when ProtocolLogLock is taken; AlarmListLock is never
@@ -133,6 +136,28 @@ public:
     // A sensor's stored series changed (a virtual sensor was recomputed): open windows that show
     // it read it again. User-interface thread.
     virtual void SensorSeriesChanged(const QString& /*stationFolder*/, const QString& /*sensor*/) {}
+
+    // ---- What the scripts that run for a graph window read and move of it, live.
+    // User-interface thread.
+    struct TRulerReading {
+        double Time = 0;
+        double Value = 0;
+    };
+    struct TGraphWindowView {
+        double Start = 0;  // the shown period
+        double End = 0;
+        double YMin = 0;  // the shown value axis (of the active curve)
+        double YMax = 0;
+        TRulerReading LeftRuler;  // the earlier of the two
+        TRulerReading RightRuler;
+        TRulerReading CurrentRuler;
+    };
+    virtual int GraphWindowCount() { return 0; }
+    // Nothing when window is not a graph window.
+    virtual std::optional<TGraphWindowView> GraphWindowView(const QObject* /*window*/) { return std::nullopt; }
+    // Moves the window's left (earlier) or right ruler to the time; false when window is not a
+    // graph window.
+    virtual bool MoveGraphRuler(QObject* /*window*/, bool /*right*/, double /*time*/) { return false; }
 };
 
 // ---- Water-quality sondes: the sonde menus of the main window.
@@ -181,13 +206,24 @@ public:
     virtual bool CloseAliveQuery() = 0;  // false when closing failed
     // Runs "Alive.txt" or "Dead.txt" of the program folder for a peer whose state changed.
     virtual void RunAliveScript(const QString& scriptFile, int peer) = 0;
+    // What came of asking a peer to run a script.
+    struct TRemoteScriptAnswer {
+        enum TKind {
+            Result,      // Text: the peer's result
+            Error,       // Text: the peer's error reply
+            NotReached,  // no connection, or the peer closed it before a complete reply
+            TimedOut,    // Text: no complete reply within the time-out
+            TooLong,     // Text: the reply grew beyond the longest one taken
+        };
+        TKind Kind = NotReached;
+        QString Text;
+    };
     // Asks host to run a script (kind 0: the path of a script file there, 1: script code) and
-    // waits, bounded, for its answer; isError true with an empty answer when there is none.
-    virtual void ExecuteRemoteScript(const QString& /*script*/, const QString& /*host*/, int /*kind*/,
-                                     bool& isError, QString& answer)
+    // waits, bounded in time and in the reply's length, for its answer.
+    virtual TRemoteScriptAnswer ExecuteRemoteScript(const QString& /*script*/, const QString& /*host*/,
+                                                    int /*kind*/)
     {
-        isError = true;
-        answer.clear();
+        return {};
     }
     // The watched peers in order: address, state (0 unknown, 1 alive, 2 dead), whether the peer
     // is checked, and the time of its last check (0 none).

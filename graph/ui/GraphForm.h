@@ -105,6 +105,8 @@ public:
     // Snaps the ruler onto the stored value (or, with aggregated values, the interval record)
     // at or after t.
     void MoveRuler(int ruler, double t);
+    // Moves the earlier (later: the later) of the two rulers as MoveRuler does.
+    void MoveRulerInTimeOrder(bool later, double t);
     // The active ruler n values (or interval records) on; past the shown range the graph steps
     // one period.
     void StepActiveRuler(int n);

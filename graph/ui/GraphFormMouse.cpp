@@ -41,6 +41,12 @@ void TGraphForm::MoveRuler(int ruler, double t)
     PlaceRuler(ruler, SnapRuler(CurveSeries(g), t, g.IntervalTenths()));
 }
 
+void TGraphForm::MoveRulerInTimeOrder(bool later, double t)
+{
+    const int earlier = rulers[0].Time <= rulers[1].Time ? 0 : 1;
+    MoveRuler(later ? 1 - earlier : earlier, t);
+}
+
 void TGraphForm::SnapRulersToRecords()
 {
     const TGraphSensor& g = ActiveGraph();

@@ -108,6 +108,7 @@ void TGraphForm::RunPlugin(TPluginKind kind, const QString& scriptFile)
         if (form)
             form->ShowPluginDrawing(std::move(drawing));
     };
+    context.Window = this;
     service->RunPlugin(kind, scriptFile, context);
 }
 

@@ -127,6 +127,37 @@ void TGraphWindowService::SensorSeriesChanged(const QString& stationFolder, cons
         form->ReloadSensor(stationFolder, sensor);
 }
 
+int TGraphWindowService::GraphWindowCount()
+{
+    return int(Windows().size());
+}
+
+std::optional<IGraphWindowService::TGraphWindowView>
+TGraphWindowService::GraphWindowView(const QObject* window)
+{
+    const auto* form = qobject_cast<const TGraphForm*>(window);
+    if (!form)
+        return std::nullopt;
+    const TGraphPluginContext shown = form->PluginContext();
+    auto reading = [](const TGraphPluginRuler& r) { return TRulerReading{r.Time, r.Value}; };
+    return TGraphWindowView{shown.Start,
+                            shown.End,
+                            shown.YMin,
+                            shown.YMax,
+                            reading(shown.LeftRuler),
+                            reading(shown.RightRuler),
+                            reading(shown.CurrentRuler)};
+}
+
+bool TGraphWindowService::MoveGraphRuler(QObject* window, bool right, double time)
+{
+    auto* form = qobject_cast<TGraphForm*>(window);
+    if (!form)
+        return false;
+    form->MoveRulerInTimeOrder(right, time);
+    return true;
+}
+
 namespace {
 
 // The configuration picker's "Multiple Graphics" reopens a stored multigraph here.

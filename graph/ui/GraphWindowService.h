@@ -1,7 +1,8 @@
 #pragma once
 
 // The graph windows' side of the graph window service: the main window opens sensors and stored
-// multigraphs through it and closes all graph windows at shut-down.
+// multigraphs through it and closes all graph windows at shut-down; scripts of a graph window
+// read its period, axis and rulers and move its rulers through it.
 
 #include "core/base/Services.h"
 
@@ -19,6 +20,9 @@ public:
     // Windows with AutoRepaint off are left alone; a window that fails is skipped.
     void RefreshAfterNewData() override;
     void SensorSeriesChanged(const QString& stationFolder, const QString& sensor) override;
+    int GraphWindowCount() override;
+    std::optional<TGraphWindowView> GraphWindowView(const QObject* window) override;
+    bool MoveGraphRuler(QObject* window, bool right, double time) override;
 
     QList<TGraphForm*> Windows() const;
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 class IGraphScriptEvents;
+class QObject;
 class QPicture;
 
 // The plug-in folders of a graph window, in menu order: graph, import, export.
@@ -57,6 +58,9 @@ struct TGraphPluginContext {
     // events; it frees itself after OnGraphWindowClosed.
     std::function<void(IGraphScriptEvents*)> AttachEvents;
     TGraphPluginSurface Surface;
+    // The window itself: the plug-in's script reads its period, axis and rulers and moves its
+    // rulers live through the graph window service.
+    QObject* Window = nullptr;
 };
 
 // Runs plug-in scripts; registered by the script environment. Until then the plug-in items are

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <zip.h>
@@ -17,22 +18,56 @@ struct TZipCloser {
 };
 using TZip = std::unique_ptr<zip_t, TZipCloser>;
 
-// One entry of the archive; nothing when it is missing or cannot be read.
-std::optional<QByteArray> ZipEntry(zip_t* zip, const QString& name)
-{
-    zip_stat_t stat;
-    if (zip_stat(zip, name.toUtf8().constData(), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE))
+// The entries of an open archive, each inflated in pieces and never beyond the bound: the size an
+// entry declares is believed only to refuse it early, never to size a buffer. The first entry
+// found too large is kept as the error.
+class TArchiveReader {
+public:
+    TArchiveReader(zip_t* zip, qint64 maxBytes) : zip(zip), maxBytes(maxBytes) {}
+
+    // The entry's bytes; nothing when it is missing, cannot be read or is too large.
+    std::optional<QByteArray> Entry(const QString& name)
+    {
+        zip_stat_t stat;
+        if (zip_stat(zip, name.toUtf8().constData(), 0, &stat) != 0)
+            return std::nullopt;
+        if ((stat.valid & ZIP_STAT_SIZE) && stat.size > zip_uint64_t(maxBytes))
+            return TooLarge(name);
+        zip_file_t* file = zip_fopen(zip, name.toUtf8().constData(), 0);
+        if (!file)
+            return std::nullopt;
+        constexpr qint64 Piece = 1 << 16;
+        QByteArray bytes;
+        zip_int64_t read = 0;
+        do {
+            const qint64 at = bytes.size();
+            bytes.resize(at + Piece);
+            read = zip_fread(file, bytes.data() + at, zip_uint64_t(Piece));
+            bytes.resize(at + std::max<zip_int64_t>(read, 0));
+        } while (read > 0 && bytes.size() <= maxBytes);
+        zip_fclose(file);
+        if (bytes.size() > maxBytes)
+            return TooLarge(name);
+        if (read < 0)
+            return std::nullopt;
+        return bytes;
+    }
+
+    const QString& Error() const { return error; }
+
+private:
+    std::optional<QByteArray> TooLarge(const QString& name)
+    {
+        if (error.isEmpty())
+            error =
+                QStringLiteral("%1 unpacks to more than %2 MB").arg(name).arg(double(maxBytes) / (1 << 20));
         return std::nullopt;
-    zip_file_t* file = zip_fopen(zip, name.toUtf8().constData(), 0);
-    if (!file)
-        return std::nullopt;
-    QByteArray bytes(qsizetype(stat.size), '\0');
-    const zip_int64_t read = zip_fread(file, bytes.data(), stat.size);
-    zip_fclose(file);
-    if (read != zip_int64_t(stat.size))
-        return std::nullopt;
-    return bytes;
-}
+    }
+
+    zip_t* zip;
+    qint64 maxBytes;
+    QString error;
+};
 
 QString AttributeNamed(const QXmlStreamAttributes& attributes, QStringView name)
 {
@@ -43,11 +78,11 @@ QString AttributeNamed(const QXmlStreamAttributes& attributes, QStringView name)
 }
 
 // The archive path of the first worksheet, from the workbook and its relations.
-QString FirstSheetPath(zip_t* zip)
+QString FirstSheetPath(TArchiveReader& archive)
 {
     const QString fallback = QStringLiteral("xl/worksheets/sheet1.xml");
-    const std::optional<QByteArray> workbook = ZipEntry(zip, QStringLiteral("xl/workbook.xml"));
-    const std::optional<QByteArray> relations = ZipEntry(zip, QStringLiteral("xl/_rels/workbook.xml.rels"));
+    const std::optional<QByteArray> workbook = archive.Entry(QStringLiteral("xl/workbook.xml"));
+    const std::optional<QByteArray> relations = archive.Entry(QStringLiteral("xl/_rels/workbook.xml.rels"));
     if (!workbook || !relations)
         return fallback;
     QString id;
@@ -68,10 +103,10 @@ QString FirstSheetPath(zip_t* zip)
 }
 
 // The texts of the shared string table, each the run texts of one item joined.
-QStringList SharedStrings(zip_t* zip)
+QStringList SharedStrings(TArchiveReader& archive)
 {
     QStringList strings;
-    const std::optional<QByteArray> bytes = ZipEntry(zip, QStringLiteral("xl/sharedStrings.xml"));
+    const std::optional<QByteArray> bytes = archive.Entry(QStringLiteral("xl/sharedStrings.xml"));
     if (!bytes)
         return strings;
     QXmlStreamReader xml(*bytes);
@@ -127,7 +162,7 @@ bool ParseCellReference(const QString& reference, int& row, int& column)
     return true;
 }
 
-QString TSheetDocument::Load(const QString& path)
+QString TSheetDocument::Load(const QString& path, qint64 maxEntryBytes)
 {
     int code = 0;
     TZip zip(zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code));
@@ -138,10 +173,14 @@ QString TSheetDocument::Load(const QString& path)
         zip_error_fini(&error);
         return text;
     }
-    const std::optional<QByteArray> sheet = ZipEntry(zip.get(), FirstSheetPath(zip.get()));
+    TArchiveReader archive(zip.get(), maxEntryBytes);
+    const QString sheetPath = FirstSheetPath(archive);
+    const std::optional<QByteArray> sheet = archive.Entry(sheetPath);
+    const QStringList strings = sheet ? SharedStrings(archive) : QStringList();
+    if (!archive.Error().isEmpty())
+        return QStringLiteral("%1: %2").arg(path, archive.Error());
     if (!sheet)
         return QStringLiteral("No worksheet in %1").arg(path);
-    const QStringList strings = SharedStrings(zip.get());
 
     std::map<std::pair<int, int>, TSheetCell> read;
     QXmlStreamReader xml(*sheet);

@@ -18,8 +18,10 @@ class TSheetDocument {
 public:
     // Reads the values of the first worksheet of an .xlsx file: numbers, texts, booleans, a
     // formula's last result; a date reads as its day number. Returns the error text; on an error
-    // the document stays as it was.
-    QString Load(const QString& path);
+    // the document stays as it was. A part of the workbook that unpacks to more than
+    // maxEntryBytes is an error, found before more than that is held.
+    QString Load(const QString& path, qint64 maxEntryBytes = DefaultMaxEntryBytes);
+    static constexpr qint64 DefaultMaxEntryBytes = qint64(256) << 20;
     // Returns the error text, empty on success.
     QString Save(const QString& path) const;
 

@@ -339,6 +339,8 @@ int TTable::TImpl::StepDone(sqlite3_stmt* stmt, const QString& what)
 
 void TTable::TImpl::CloseConnection()
 {
+    if (db)
+        NoteConnectionClosed(path);
     for (sqlite3_stmt* stmt : std::as_const(statements))
         sqlite3_finalize(stmt);
     statements.clear();
@@ -1371,6 +1373,7 @@ void TTable::Open()
         d.db = nullptr;
         throw EDatabaseError(KindOf(rc), QStringLiteral("%1: %2").arg(message, file));
     }
+    NoteConnectionOpened(file);
     try {
         sqlite3_extended_result_codes(d.db, 1);
         sqlite3_busy_handler(d.db, WaitForLock, &d.busySince);

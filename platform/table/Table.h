@@ -261,10 +261,24 @@ void EditWithRetry(TTable& table, const std::function<void(TTable&)>& change, in
 class TSession {
 public:
     explicit TSession(const QString& name);
+    ~TSession();
+    TSession(const TSession&) = delete;
+    TSession& operator=(const TSession&) = delete;
     QString SessionName;
     QString NetFileDir;
     QString PrivateDir;
 };
+
+// What the table layer holds at this moment, for the diagnostics: its one driver, the open tables
+// (each a client with a connection of its own), the sessions, and the databases (folders) that
+// open tables lie in.
+struct TTableEngineInfo {
+    int Drivers = 1;
+    int Clients = 0;
+    int Sessions = 0;
+    int Databases = 0;
+};
+TTableEngineInfo TableEngineInfo();
 
 // Finds an existing file in folder whose name matches case-insensitively; empty when none.
 QString FindFileCaseInsensitive(const QString& folder, const QString& fileName);

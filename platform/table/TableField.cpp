@@ -1,5 +1,5 @@
 // Field values of the table stand-in: conversions between the caller's types and the stored
-// form, the exception types, sessions and the case-insensitive file lookup.
+// form, the exception types and the case-insensitive file lookup.
 
 #include "platform/table/TableImpl.h"
 
@@ -19,8 +19,6 @@ EDatabaseError::EDatabaseError(TKind kind, const QString& message)
 }
 
 ETableError::ETableError(const QString& message) : std::logic_error(message.toStdString()) {}
-
-TSession::TSession(const QString& name) : SessionName(name) {}
 
 QString FindFileCaseInsensitive(const QString& folder, const QString& fileName)
 {

@@ -85,6 +85,11 @@ inline double StoredFloat(const QVariant& v)
     return v.typeId() == QMetaType::Double ? *static_cast<const double*>(v.constData()) : v.toDouble();
 }
 
+// The open table connections by file, for TableEngineInfo: noted when a table's connection
+// opens and when it closes.
+void NoteConnectionOpened(const QString& file);
+void NoteConnectionClosed(const QString& file);
+
 }  // namespace TableInternal
 
 // The state of one open table: its own SQLite connection, the schema read from the file, the

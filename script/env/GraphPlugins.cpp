@@ -90,6 +90,7 @@ void TGraphPluginService::RunPlugin(TPluginKind kind, const QString& scriptFile,
     TPluginScript plugin{scriptFile, QStringLiteral("Graph"), context.Workspace, GraphPluginVariables(kind, context)};
     plugin.Debuggable = kind == pkGraph;
     plugin.GraphSurface = context.Surface;
+    plugin.GraphWindow = context.Window;
     if (context.AttachEvents)
         plugin.KeptAlive = [attach = context.AttachEvents](TProgramRun& program) {
             attach(new TGraphEventProgram(AddWindowEventProgram(program)));

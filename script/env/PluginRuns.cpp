@@ -16,7 +16,7 @@ bool RunPluginScript(const TPluginScript& plugin, QStringList& messages, QString
     }
     const QString workspacePath = ValidWorkspace(plugin.Workspace) ? WorkspacePaths[size_t(plugin.Workspace)]
                                                                            : QString();
-    auto context = std::make_shared<TScriptContext>(plugin.Workspace, workspacePath, nullptr,
+    auto context = std::make_shared<TScriptContext>(plugin.Workspace, workspacePath, plugin.GraphWindow,
                                                     ExtractFilePath(plugin.File));
     context->Unattended = plugin.Unattended;
     if (plugin.GraphSurface) {

@@ -31,6 +31,8 @@ struct TPluginScript {
     // The graph window the plug-in runs for: BeginGraphic without destination draws over its
     // graph, on the window's page.
     TGraphPluginSurface GraphSurface{};
+    // That window, whose period, axis and rulers the script reads live.
+    QObject* GraphWindow = nullptr;
 };
 
 // The script editor that debugs plug-in runs handed to it (the last one opened, in Debug Mode).

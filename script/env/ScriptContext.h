@@ -65,6 +65,9 @@ public:
     QString ScriptFolder;
     // Nobody can answer dialogs in this run (web requests, jobs without a window).
     bool Unattended = false;
+    // The web session of the request that runs a script page; empty for other runs. The links a
+    // script page builds carry it.
+    QString SessionId;
 
     // Format settings of the conversion functions ("_DECIMALSEPARATOR", "_VALUEFORMAT",
     // "_DATEFORMAT", "_TIMEFORMAT"): the system's at creation, "0.00" for values.

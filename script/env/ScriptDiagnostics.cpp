@@ -2,6 +2,7 @@
 
 #include "core/series/SensorDataUnit.h"
 #include "core/series/TmpSensorData.h"
+#include "platform/table/Table.h"
 #include "script/engine/runtime/ProgramRun.h"
 #include "script/env/ScriptContext.h"
 
@@ -24,8 +25,13 @@ long long ResidentBytes()
 
 QStringList ScriptDiagnosticLines(const QStringList& componentNames)
 {
+    const TTableEngineInfo tables = TableEngineInfo();
     QStringList lines{
         QStringLiteral("HEAP SPACE=%1").arg(ResidentBytes()),
+        QStringLiteral("DRIVERS=%1").arg(tables.Drivers),
+        QStringLiteral("CLIENTS=%1").arg(tables.Clients),
+        QStringLiteral("SESSIONS=%1").arg(tables.Sessions),
+        QStringLiteral("DATABASES=%1").arg(tables.Databases),
         QStringLiteral("Open BinSensorDatas: %1").arg(OpenBinSensorDataCount.load()),
         QStringLiteral("Open TmpSensorDatas: %1").arg(OpenTmpSensorDataCount.load()),
         QStringLiteral("Programs: %1").arg(TProgramRun::ProgramCount()),

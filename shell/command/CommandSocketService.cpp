@@ -54,10 +54,10 @@ QList<ICommandSocketService::TAlivePeerState> TCommandSocketService::AlivePeerSt
     return peers;
 }
 
-void TCommandSocketService::ExecuteRemoteScript(const QString& script, const QString& host, int kind, bool& isError,
-                                                QString& answer)
+TRemoteScriptAnswer TCommandSocketService::ExecuteRemoteScript(const QString& script, const QString& host,
+                                                               int kind)
 {
-    ::ExecuteRemoteScript(script, host, CommandPort, kind, isError, answer);
+    return ::ExecuteRemoteScript(script, host, CommandPort, kind, RemoteScriptLimitsOfSettings());
 }
 
 namespace {

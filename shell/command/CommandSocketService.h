@@ -18,8 +18,7 @@ public:
     bool OpenAliveQuery(const QString& host, int port) override;
     bool CloseAliveQuery() override;
     void RunAliveScript(const QString& scriptFile, int peer) override;
-    void ExecuteRemoteScript(const QString& script, const QString& host, int kind, bool& isError,
-                             QString& answer) override;
+    TRemoteScriptAnswer ExecuteRemoteScript(const QString& script, const QString& host, int kind) override;
     QList<TAlivePeerState> AlivePeerStates() override;
 
     TCommandServer& Server() { return server; }

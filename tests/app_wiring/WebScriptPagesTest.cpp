@@ -5,6 +5,7 @@
 #include "core/base/MessageService.h"
 #include "core/base/ServiceRegistry.h"
 #include "script/env/functions/SystemScriptFunctions.h"
+#include "tests/core/WorkspaceFixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -53,6 +54,17 @@ TEST_F(WebScriptPagesTest, APageRunsAndItsFailuresAreItsReply)
     EXPECT_EQ(page->Body.trimmed(), "<b>3</b>");
     EXPECT_EQ(page->ContentType, "text/html");
     EXPECT_TRUE(Run("missing.v3s")->Body.contains("missing.v3s"));
+}
+
+// The request's session reaches the script's context, so the sensor links a page builds carry it.
+TEST_F(WebScriptPagesTest, APagesSensorLinksCarryTheRequestsSession)
+{
+    TWorkspaceFixture workspace;
+    Write("links.v3s", "<%= CreateSensorLinkList('SENSOR.v3s', '1', '3') %>");
+    const std::optional<TWebPageReply> page = Run("links.v3s", "workspace=1&sid=s%3D7");
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->Body.trimmed(), "<Table><TR><TD><A href=\"SENSOR.v3s?workspace=1&amp;station=0000000003&amp;"
+                                    "sensor=0001&amp;sid=s%3D7\">Grundwasser</A></TD></TR></Table>");
 }
 
 TEST_F(WebScriptPagesTest, NoPageRunsWhileALoginIsRequired)

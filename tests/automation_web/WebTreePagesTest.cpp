@@ -330,3 +330,20 @@ TEST_F(WebTreePagesTest, XmlDataClosesMonthAndYearBeforeANewYearAndKeepsTheDecim
     EXPECT_TRUE(xml.endsWith("   </day>\r\n  </month>\r\n </year>\r\n</data>\r\n"));
     EXPECT_FALSE(xml.contains("2,5"));
 }
+
+TEST_F(WebTreePagesTest, ASensorLinkTableListsTheStationsSensorsWithTheSession)
+{
+    EXPECT_EQ(BuildSensorLinkTable("SENSOR.v3s", 1, "0000000003", "abc"),
+              "<Table><TR><TD><A href=\"SENSOR.v3s?workspace=1&amp;station=0000000003&amp;sensor=0001&amp;sid=abc\">"
+              "Grundwasser</A></TD></TR></Table>");
+    // The link is escaped for its attribute; rows are separated by CR LF.
+    fixture.AddSensor("0000000003", "0007", "Pegel <B>");
+    const QByteArray two = BuildSensorLinkTable("a\"b.v3s", 1, "0000000003", "abc");
+    EXPECT_TRUE(two.contains("</TR>\r\n<TR>")) << two.constData();
+    EXPECT_TRUE(two.contains("href=\"a&quot;b.v3s?")) << two.constData();
+    EXPECT_TRUE(two.contains(">Pegel &lt;B&gt;</A>")) << two.constData();
+    // A station or workspace that cannot be listed gives nothing.
+    EXPECT_EQ(BuildSensorLinkTable("S.v3s", 1, "0000000077", "abc"), "");
+    EXPECT_EQ(BuildSensorLinkTable("S.v3s", 1, "../0000000003", "abc"), "");
+    EXPECT_EQ(BuildSensorLinkTable("S.v3s", 0, "0000000003", "abc"), "");
+}

@@ -323,6 +323,40 @@ TEST_F(GraphFormTest, ServiceAddsToAnOpenWindowUntilItIsFullAndNewWindowsTakeIts
     SetMessageSink(nullptr);
 }
 
+// Scripts of a window read its period, axis and rulers as it shows them now, and move its left
+// (earlier) or right ruler; an object that is no graph window has none of them.
+TEST_F(GraphFormTest, ServiceGivesScriptsTheWindowsLiveRulersAndMovesThem)
+{
+    TGraphWindowService service;
+    ASSERT_TRUE(service.OpenSensorGraph(ExampleWorkspaceNumber, "0000001001", "0001", false, false, EndDay - 3,
+                                        EndDay));
+    ASSERT_TRUE(service.OpenSensorGraph(ExampleWorkspaceNumber, "0000001003", "0001", false, false, EndDay - 3,
+                                        EndDay));
+    EXPECT_EQ(service.GraphWindowCount(), 2);
+    TGraphForm* form = service.Windows().front();
+    form->MoveRuler(0, EndDay - 1 + 12 / 24.0);
+    form->MoveRuler(1, EndDay - 2 + 10 / 24.0);
+
+    ASSERT_TRUE(service.MoveGraphRuler(form, true, EndDay - 1 + 6 / 24.0));  // the later one: ruler 0
+    ASSERT_TRUE(service.MoveGraphRuler(form, false, EndDay - 3 + 8 / 24.0));  // the earlier one: ruler 1
+    const std::optional<IGraphWindowService::TGraphWindowView> view = service.GraphWindowView(form);
+    ASSERT_TRUE(view);
+    EXPECT_EQ(form->Ruler(0).Time, view->RightRuler.Time);
+    EXPECT_EQ(form->Ruler(0).Value, view->RightRuler.Value);
+    EXPECT_EQ(form->Ruler(1).Time, view->LeftRuler.Time);
+    EXPECT_NEAR(view->RightRuler.Time, EndDay - 1 + 6 / 24.0, 1.0 / 24);
+    EXPECT_NEAR(view->LeftRuler.Time, EndDay - 3 + 8 / 24.0, 1.0 / 24);
+    EXPECT_EQ(view->Start, form->View().StartTime);
+    EXPECT_EQ(view->YMax, form->View().YMax);
+
+    QObject other;
+    EXPECT_FALSE(service.GraphWindowView(&other));
+    EXPECT_FALSE(service.MoveGraphRuler(&other, true, EndDay));
+    service.CloseAllGraphWindows();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(service.GraphWindowCount(), 0);
+}
+
 TEST_F(GraphFormTest, ArrowKeysStepTheActiveRulerAndStepThePeriodAtItsEnd)
 {
     constexpr double Quarter = 15.0 / 1440;
@@ -2035,6 +2069,7 @@ TEST_F(GraphFormTest, PluginsGetTheWindowsCurvesRulersAndChosenTargets)
     EXPECT_EQ(graph.LeftRuler.Value, form->Ruler(1).Value);
     EXPECT_EQ(graph.RightRuler.Value, form->Ruler(0).Value);
     EXPECT_EQ(graph.CurrentRuler.Time, form->Ruler(form->ActiveRuler()).Time);
+    EXPECT_EQ(graph.Window, form.get());
     EXPECT_EQ(plugins.Runs[1].second.ExportPath, "/out/");
     EXPECT_TRUE(plugins.Runs[2].second.ExportPath.isEmpty() && plugins.Runs[2].second.ExportFile.isEmpty());
 

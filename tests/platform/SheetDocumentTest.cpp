@@ -2,8 +2,10 @@
 // document that reads back as it was.
 
 #include "platform/sheet/SheetDocument.h"
+#include "tests/support/CraftedWorkbooks.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -63,6 +65,52 @@ TEST(SheetDocument, SavedCellsReadBackAndAFailedLoadKeepsTheDocument)
     EXPECT_FALSE(read.Load(broken.fileName()).isEmpty());
     EXPECT_FALSE(read.Load(dir.filePath("missing.xlsx")).isEmpty());
     EXPECT_EQ(read.CellAt(0, 0).Content, "Pegel äöü");
+}
+
+// A part that unpacks beyond the bound stops the load with an error naming it, whether the archive
+// declares its true size or claims a small part to be huge: nothing is held beyond the bound and
+// the document keeps what it had.
+TEST(SheetDocument, AWorkbookPartBeyondTheUnpackBoundIsRefused)
+{
+    QTemporaryDir dir;
+    const QByteArray sheetStart = "<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><v>7</v></c></row>";
+    const QByteArray sheetEnd = "</sheetData></worksheet>";
+    const QByteArray padding(2 << 20, ' ');  // 2 MB unpacked, a few kB deflated
+    const QString sheet = QStringLiteral("xl/worksheets/sheet1.xml");
+    const QString small = dir.filePath("small.xlsx");
+    const QString bigSheet = dir.filePath("bigsheet.xlsx");
+    const QString bigStrings = dir.filePath("bigstrings.xlsx");
+    const QString claiming = dir.filePath("claiming.xlsx");
+    ASSERT_TRUE(WriteWorkbookArchive(small, {{sheet, sheetStart + sheetEnd}}));
+    ASSERT_TRUE(WriteWorkbookArchive(bigSheet, {{sheet, sheetStart + padding + sheetEnd}}));
+    ASSERT_TRUE(WriteWorkbookArchive(bigStrings, {{sheet, sheetStart + sheetEnd},
+                                                  {QStringLiteral("xl/sharedStrings.xml"), "<sst>" + padding + "</sst>"}}));
+    ASSERT_TRUE(WriteWorkbookArchive(claiming, {{sheet, sheetStart + sheetEnd}}));
+    ASSERT_TRUE(DeclareOnlyPartSize(claiming, 0x80000000u));
+    EXPECT_LT(QFileInfo(bigSheet).size(), 64 * 1024);
+
+    const qint64 bound = 1 << 20;
+    const struct {
+        QString path;
+        qint64 bound;
+        QString part;
+    } refused[] = {
+        {bigSheet, bound, sheet},
+        {bigStrings, bound, QStringLiteral("xl/sharedStrings.xml")},
+        {claiming, TSheetDocument::DefaultMaxEntryBytes, sheet},
+    };
+    TSheetDocument document;
+    ASSERT_EQ(document.Load(small, bound), "");
+    EXPECT_EQ(document.CellAt(0, 0).Value, 7);
+    for (const auto& c : refused) {
+        const QString error = document.Load(c.path, c.bound);
+        EXPECT_TRUE(error.contains(c.part + " unpacks to more than")) << error.toStdString();
+        EXPECT_EQ(document.CellAt(0, 0).Value, 7) << c.path.toStdString();
+    }
+    // Under a bound that holds it the large sheet reads.
+    document.Cell(0, 0) = TSheetCell::PlainNumberOf(1);
+    EXPECT_EQ(document.Load(bigSheet, 4 * bound), "");
+    EXPECT_EQ(document.CellAt(0, 0).Value, 7);
 }
 
 // A workbook of another writer: shared and inline strings, booleans, numbers, its first sheet only.

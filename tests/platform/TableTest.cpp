@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <array>
+#include <memory>
 #include <atomic>
 #include <cmath>
 #include <functional>
@@ -1685,4 +1686,49 @@ TEST_F(TableTest, AppenderRefusesNumberedTablesAndMissingRequiredFields)
     numbered.CreateTable();
     numbered.Open();
     EXPECT_THROW(TTableAppender(numbered, {"VAL"}), ETableError);
+}
+
+// The diagnostics see what is open: each open table a client, the folders they lie in as
+// databases, and the live sessions; a failed open and a closed table leave nothing behind.
+TEST_F(TableTest, TheEngineCountsOpenTablesTheirDatabasesAndSessions)
+{
+    QTemporaryDir other;
+    CreateSimple("T1");
+    CreateSimple("T2");
+    const TTableEngineInfo before = TableEngineInfo();
+    EXPECT_EQ(before.Drivers, 1);
+    {
+        TTable a, b, c, missing;
+        Address(a, "T1");
+        Address(b, "T2");
+        Address(c, "T1");
+        a.Open();
+        b.Open();
+        c.Open();
+        Address(missing, "NONE");
+        EXPECT_THROW(missing.Open(), EDatabaseError);
+        auto session = std::make_unique<TSession>(QStringLiteral("S1"));
+        TTableEngineInfo open = TableEngineInfo();
+        EXPECT_EQ(open.Clients - before.Clients, 3);
+        EXPECT_EQ(open.Databases - before.Databases, 1);
+        EXPECT_EQ(open.Sessions - before.Sessions, 1);
+
+        // A table of another folder adds a database.
+        TTable elsewhere;
+        elsewhere.DatabaseName = other.path();
+        elsewhere.TableName = "T3";
+        elsewhere.FieldDefs = {F("NR", TFieldType::Integer)};
+        elsewhere.CreateTable();
+        elsewhere.Open();
+        open = TableEngineInfo();
+        EXPECT_EQ(open.Clients - before.Clients, 4);
+        EXPECT_EQ(open.Databases - before.Databases, 2);
+        c.Close();
+        c.Close();
+        EXPECT_EQ(TableEngineInfo().Clients - before.Clients, 3);
+    }
+    const TTableEngineInfo after = TableEngineInfo();
+    EXPECT_EQ(after.Clients, before.Clients);
+    EXPECT_EQ(after.Databases, before.Databases);
+    EXPECT_EQ(after.Sessions, before.Sessions);
 }

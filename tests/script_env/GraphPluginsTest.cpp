@@ -113,7 +113,12 @@ TEST(GraphPlugins, ARunSeesTheContextAndShowsItsResult)
                       context);
     service.RunPlugin(pkGraph, write("Graph.pas", "Print(FloatToStr(ContextVar('_RightRulerValue')))"), context);
     service.RunPlugin(pkGraph, write("Bad.pas", "x := 1"), context);
-    ASSERT_EQ(messages.Messages().size(), 3);
+    // The run belongs to the window it was started from.
+    QObject window;
+    context.Window = &window;
+    service.RunPlugin(pkGraph, write("Window.pas", "Print(ContextVar('#GRAPHWINDOW'))"), context);
+    ASSERT_EQ(messages.Messages().size(), 4);
+    EXPECT_EQ(messages.Messages()[3], QStringLiteral("True"));
     EXPECT_EQ(messages.Messages()[0], QStringLiteral("/out/a.txt 0002"));
     EXPECT_EQ(QString(messages.Messages()[1]).replace(',', '.'), QStringLiteral("3.50")); // the context's format
     EXPECT_TRUE(messages.Messages()[2].contains(QStringLiteral("Unknown name"))) << messages.Messages()[2].toStdString();

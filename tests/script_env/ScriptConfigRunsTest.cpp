@@ -3,6 +3,7 @@
 // box of a direct run), and protected scripts.
 
 #include "core/base/LangTexts.h"
+#include "core/base/MessageService.h"
 #include "core/db/WorkspaceRows.h"
 #include "core/db/WorkspaceTables.h"
 #include "platform/table/Table.h"
@@ -208,6 +209,38 @@ TEST_F(ScriptConfigRunsTest, AJobRunLogsEveryFailedScriptAndFails)
     ASSERT_EQ(box.Messages().size(), 1);
     EXPECT_TRUE(box.Messages()[0].startsWith(LangText1(145, missing) + "\n")) << box.Messages()[0].toStdString();
     EXPECT_FALSE(QFile::exists(ProgramDataDir + "/ScriptLog007.txt"));
+}
+
+// An output file that cannot be written fails its script, and the job's log says so; a log that
+// cannot be written is told once in the program log. The scripts after them still run.
+TEST_F(ScriptConfigRunsTest, OutputAndLogFilesThatCannotBeWrittenAreReported)
+{
+    AddConfig(10, scmWithoutParameters,
+              {{Script("a.pas", "Print('x')"), "o.txt"}, {Script("b.pas", "Print('y')"), "p.txt"},
+               {Script("c.pas", "x := 1"), "q.txt"}});
+    ASSERT_TRUE(QDir().mkpath(outFolder + "o.txt"));  // a folder where the output file belongs
+    QStringList programLog;
+    const TProgramLogSink previous = SetProgramLogSink([&](const QString& line) { programLog << line; });
+    QString failure;
+    EXPECT_FALSE(Run(10, 10, 150, &failure));
+    EXPECT_TRUE(failure.startsWith("a.pas: Output file " + outFolder + "o.txt not written")) << failure.toStdString();
+    EXPECT_EQ(Output("p.txt"), "y");
+    QFile log(ProgramDataDir + "/ScriptLog010.txt");
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString logged = QString::fromUtf8(log.readAll());
+    log.close();
+    EXPECT_TRUE(logged.contains("Output file " + outFolder + "o.txt not written")) << logged.toStdString();
+    EXPECT_TRUE(logged.contains("c.pas")) << logged.toStdString();
+
+    // The log itself cannot be written: the run fails as before and says so once.
+    ASSERT_TRUE(log.remove());
+    ASSERT_TRUE(QDir().mkpath(ProgramDataDir + "/ScriptLog010.txt"));
+    programLog.clear();
+    EXPECT_FALSE(Run(10, 10, 150, &failure));
+    SetProgramLogSink(previous);
+    EXPECT_TRUE(failure.startsWith("a.pas: Output file")) << failure.toStdString();
+    EXPECT_EQ(programLog.filter("Script configuration log").size(), 1) << programLog.join('\n').toStdString();
+    EXPECT_EQ(programLog.filter("o.txt not written").size(), 1) << programLog.join('\n').toStdString();
 }
 
 TEST_F(ScriptConfigRunsTest, MissingConfigurationsRunNothingAndMissingTablesFail)

@@ -9,6 +9,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QPainter>
@@ -278,6 +279,17 @@ TEST_F(DrawingFunctionsTest, AnimationFramesBecomeALoopingGif)
         EXPECT_EQ(frames[size_t(i)].pixelColor(i * 18 + 9, 20), QColor(Qt::red)) << i;
         EXPECT_EQ(frames[size_t(i)].pixelColor(((i + 1) % 3) * 18 + 9, 20), QColor(Qt::white)) << i;
     }
+}
+
+// An animation that cannot be written is an error of the script, and it is gone all the same.
+TEST_F(DrawingFunctionsTest, AnAnimationThatCannotBeSavedIsReportedAndDiscarded)
+{
+    const std::string out = Run("BeginGraphic('ANIMATION', 1000, 1000, 0, 0, 60, 40); ClearArea(0, 0, 300, 1000, 'RED');"
+                                "EndGraphic; SaveAnimation('/no/such/folder/anim.gif'); Print('on')");
+    EXPECT_EQ(out.substr(0, 10), "on|Error: ") << out;
+    EXPECT_NE(out.find("anim.gif"), std::string::npos) << out;
+    EXPECT_TRUE(context->Drawing.AnimationFrames().empty());
+    EXPECT_FALSE(QFileInfo::exists("/no/such/folder/anim.gif"));
 }
 
 TEST_F(DrawingFunctionsTest, GraphDrawsTheCurveIntoThePlotOfTheLegend)

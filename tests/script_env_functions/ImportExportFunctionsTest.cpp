@@ -1,6 +1,7 @@
 // Values imported from a script's text into a sensor, and a sensor's values exported to a file.
 
 #include "core/base/LangTexts.h"
+#include "script/env/functions/ImportExportFunctions.h"
 #include "tests/script_env_functions/FunctionScripts.h"
 
 #include <QFile>
@@ -57,4 +58,30 @@ TEST_F(FunctionScriptTest, ExportDataWritesUvfAndZrxpFiles)
     const QList<QByteArray> lines = ReadAll(uvf).split('\n');
     ASSERT_GE(lines.size(), 6) << ReadAll(uvf).toStdString();
     EXPECT_TRUE(lines[4].startsWith("2401100300")) << ReadAll(uvf).toStdString();
+}
+
+namespace {
+
+class TRecordingLinkTables : public ISensorLinkTableService {
+public:
+    QString BuildSensorLinkTable(const QString& link, int workspace, const QString& station,
+                                 const QString& sessionId) override
+    {
+        return QStringLiteral("%1|%2|%3|%4").arg(link).arg(workspace).arg(station, sessionId);
+    }
+};
+
+} // namespace
+
+// The links carry the session the web server put into the context; the workspace is read as a
+// number and the station padded.
+TEST_F(FunctionScriptTest, CreateSensorLinkListPassesTheContextsSession)
+{
+    EXPECT_EQ(Run("Print('[' + CreateSensorLinkList('SENSOR.v3s', '1', '3') + ']')"), "[]");
+    TRecordingLinkTables links;
+    SensorLinkTableService::Register(&links);
+    context->SessionId = QStringLiteral("s42");
+    EXPECT_EQ(Run("Print(CreateSensorLinkList('SENSOR.v3s', '1', '3'))"), "SENSOR.v3s|1|0000000003|s42");
+    EXPECT_EQ(Run("Print(CreateSensorLinkList('S.v3s', 'one', '0000000003'))"), "S.v3s|0|0000000003|s42");
+    SensorLinkTableService::Register(nullptr);
 }

@@ -8,17 +8,24 @@ namespace {
 
 class TFakeCommands : public ICommandSocketService {
 public:
+    using TAnswer = TRemoteScriptAnswer;
     bool OpenServer(int) override { return true; }
     void CloseServer() override {}
     bool OpenAliveQuery(const QString&, int) override { return true; }
     bool CloseAliveQuery() override { return true; }
     void RunAliveScript(const QString&, int) override {}
-    void ExecuteRemoteScript(const QString& script, const QString& host, int kind, bool& isError,
-                             QString& answer) override
+    TAnswer ExecuteRemoteScript(const QString& script, const QString& host, int kind) override
     {
         Requests << QString("%1 %2 %3").arg(kind).arg(host, script);
-        isError = host != "peer";
-        answer = host == "peer" ? "42" : host == "broken" ? "Syntax error" : "";
+        if (host == "peer")
+            return {TAnswer::Result, "42"};
+        if (host == "broken")
+            return {TAnswer::Error, "Syntax error"};
+        if (host == "slow")
+            return {TAnswer::TimedOut, "No answer from slow within 30 s"};
+        if (host == "chatty")
+            return {TAnswer::TooLong, "The answer of chatty is longer than 16 bytes"};
+        return {};
     }
     QList<TAlivePeerState> AlivePeerStates() override { return {{"10.0.0.1", 1}, {"10.0.0.2", 2}, {"host3", 0}}; }
 
@@ -49,6 +56,18 @@ TEST_F(PeerFunctionsTest, PeersAndRemoteScripts)
     const std::string out = Run("Print('[' + ExecuteRemoteScriptCode('x', 'broken') + ']')");
     EXPECT_EQ(out.substr(0, 2), "[]");
     EXPECT_NE(out.find("Syntax error"), std::string::npos) << out;
+}
+
+// A peer that does not answer in time, or answers without end, is a run-time error the script can
+// catch, unlike a peer that cannot be reached.
+TEST_F(PeerFunctionsTest, ATimeOutOrAnOverlongAnswerIsAnErrorTheScriptCanCatch)
+{
+    RunTable({
+        {"try Print(ExecuteRemoteScriptCode('x', 'slow')); except Print('caught'); end; Print('!')", "caught!"},
+        {"Print(ExecuteRemoteScriptCode('x', 'slow')); Print('not reached')", "|Runtime Error: No answer from slow within 30 s [line: 1, column: 7, pos: 7]"},
+        {"try ExecuteRemoteScriptFile('a.v3s', 'chatty'); except Print('caught'); end", "caught"},
+        {"Print('[' + ExecuteRemoteScriptCode('x', 'nobody') + ']')", "[]"},
+    });
 }
 
 TEST_F(FunctionScriptTest, WithoutTheCommandInterfaceThereAreNoPeers)

@@ -4,6 +4,8 @@
 #include "tests/script_env_functions/FunctionScripts.h"
 
 #include "core/base/LangTexts.h"
+#include "core/base/ProgramOptions.h"
+#include "tests/support/CraftedWorkbooks.h"
 #include "tests/support/SheetReadBack.h"
 
 #include <QTemporaryDir>
@@ -55,4 +57,23 @@ TEST_F(FunctionScriptTest, SpreadsheetCallsWithoutAWorksheetOrWithBadArguments)
     EXPECT_EQ(Run("OpenExcelSheet('" + missing + "'); GetEXCELCell('A1')"),
               ("|Error: " + LangText1(145, missing) + "|Error: Not connected to EXCEL").toStdString());
     EXPECT_EQ(Run("OpenExcelSheet; SaveExcelSheet('/no/such/folder/x.xlsx')").substr(0, 23), "|Error: SaveExcelSheet ");
+}
+
+// The setting bounds what a workbook may unpack to: beyond it the script gets an error naming the
+// part and goes on with an empty worksheet.
+TEST_F(FunctionScriptTest, AWorkbookThatUnpacksBeyondTheSettingIsNotRead)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("bomb.xlsx");
+    ASSERT_TRUE(WriteWorkbookArchive(path, {{"xl/worksheets/sheet1.xml",
+                                             "<worksheet><sheetData><row><c><v>7</v></c></row>" +
+                                                 QByteArray(3 << 20, ' ') + "</sheetData></worksheet>"}}));
+    const int kept = ProgramOptions.Sheet_Max_MB;
+    ProgramOptions.Sheet_Max_MB = 2;
+    const std::string refused = Run("OpenExcelSheet('" + path + "'); Print('[' + GetEXCELCell('A1') + ']')");
+    ProgramOptions.Sheet_Max_MB = 4;
+    const std::string read = Run("OpenExcelSheet('" + path + "'); Print(GetEXCELCell('A1'))");
+    ProgramOptions.Sheet_Max_MB = kept;
+    EXPECT_EQ(refused, ("[]|Error: " + path + ": xl/worksheets/sheet1.xml unpacks to more than 2 MB").toStdString());
+    EXPECT_EQ(read, "7");
 }

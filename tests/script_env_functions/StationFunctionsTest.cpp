@@ -64,6 +64,16 @@ TEST_F(StationFunctionTest, SensorSettingsAndAlarmLevels)
         // A station alone leaves the current sensor.
         {"SetSensor('3', '7'); Print(GetSensorConfig('NAME', '1'))", "Pegel"},
         {"SetSensor('3', '7'); Print(GetSensorConfig('size'))", "|Error: Unknown Config SIZE"},
+        // Keys of the limit rows always read as limits: a malformed level number gives 0, LIMIT
+        // without a digit level 1.
+        {"GetSensorConfig('NAME', '3', '7'); Print(GetSensorConfig('UPPERX')); Print(GetSensorConfig('LOWERFOO'));"
+         "Print(' '); Print(GetSensorConfig('LIMITFOO') = GetSensorConfig('LIMIT1'));"
+         "Print(' ' + GetSensorConfig('LIMITTEXTX') + '|' + GetSensorConfig('LOWERLIMITTEXT9') + '|')",
+         "00 True High||"},
+        // Without a current sensor the cursor's settings are false.
+        {"Print(GetSensorConfig('TRANSFORMFACTOR')); Print(GetSensorConfig('TRANSFORMOFFSET'));"
+         "Print(GetSensorConfig('TRANSFORMACTIVE')); Print('[' + GetSensorConfig('REFPOINT') + ']')",
+         "FalseFalseFalse[0]"},
     });
 }
 

@@ -6,9 +6,16 @@
 #include "core/base/Services.h"
 #include "script/env/PersistentVars.h"
 #include "tests/script_env_functions/FunctionScripts.h"
+#include "tests/support/TestSupport.h"
 
 #include <QDir>
+#include <QCoreApplication>
 #include <QFile>
+#include <QThread>
+#include <atomic>
+#include <thread>
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -24,6 +31,7 @@ public:
     void AddAlarmListEntry(int alarmType, int subType, double, int workspace, const QString& station,
                            const QString& sensor, const QString& message, int, int, int store) override
     {
+        InOtherThreads += QThread::currentThread() != qApp->thread() ? 1 : 0;
         Entries << QStringLiteral("%1 %2 %3 %4 %5 %6 %7")
                        .arg(alarmType)
                        .arg(subType)
@@ -33,14 +41,73 @@ public:
     }
     QString ListedMessage(int index, bool withTimestamp, bool remove) override
     {
+        InOtherThreads += QThread::currentThread() != qApp->thread() ? 1 : 0;
         Asked << QStringLiteral("%1 %2 %3").arg(index).arg(withTimestamp).arg(remove);
         return QStringLiteral("m%1").arg(index);
     }
     QStringList Entries;
     QStringList Asked;
+    int InOtherThreads = 0;  // calls that did not come in the user-interface thread
+};
+
+// One graph window whose rulers the scripts move; its view follows them.
+class TOneGraphWindow : public IGraphWindowService {
+public:
+    void CloseAllGraphWindows() override {}
+    int GraphWindowCount() override { return 3; }
+    std::optional<TGraphWindowView> GraphWindowView(const QObject* asked) override
+    {
+        if (asked != &Window)
+            return std::nullopt;
+        return View;
+    }
+    bool MoveGraphRuler(QObject* asked, bool right, double time) override
+    {
+        if (asked != &Window)
+            return false;
+        (right ? View.RightRuler : View.LeftRuler) = {time, time - 45000};
+        return true;
+    }
+    QObject Window;
+    TGraphWindowView View{45301, 45302, -1, 5, {45301.25, 2}, {45301.5, 3.5}, {45301.5, 3.5}};
 };
 
 } // namespace
+
+// In a graph window's context its period, axis and rulers are read as the window shows them now,
+// and the left and right ruler times move its rulers; elsewhere the names are ordinary variables.
+TEST_F(FunctionScriptTest, GraphWindowNamesAreReadAndMovedLive)
+{
+    TOneGraphWindow graphs;
+    TService<IGraphWindowService>::Register(&graphs);
+    context = std::make_shared<TScriptContext>(TWorkspaceFixture::Workspace, workspace.WorkspaceFolder(),
+                                               &graphs.Window, workspace.WorkspaceFolder());
+    EXPECT_EQ(Run("Print(FloatToStr(GetGlobalVar('_LEFTRULERTIME')) + ' ');"
+                  "Print(FloatToStr(GetGlobalVar('_RIGHTRULERVALUE')) + ' ');"
+                  "SetGlobalVar('_LEFTRULERTIME', 45301.2); SetGlobalVar('_rightrulertime', 45301.8);"
+                  "Print(FloatToStr(GetGlobalVar('_LEFTRULERTIME')) + ' ');"
+                  "Print(FloatToStr(GetGlobalVar('_RIGHTRULERVALUE')) + ' ');"
+                  "Print(FloatToStr(GetGlobalVar('_YMAX')) + ' '); Print(GlobalVarExists('_LEFTRULERTIME'));"
+                  "Print(' ' + IntToStr(GetGlobalVar('_GRAPHWINDOWCOUNT')))"),
+              "45301,25 3,50 45301,20 301,80 5,00 False 3");
+    EXPECT_EQ(graphs.View.LeftRuler.Time, 45301.2);
+    EXPECT_EQ(graphs.View.RightRuler.Time, 45301.8);
+
+    // Without a graph window, or once its window is gone, they are variables again.
+    auto runWithWindow = [&](QObject* window, const std::function<void()>& before) {
+        context = std::make_shared<TScriptContext>(TWorkspaceFixture::Workspace, workspace.WorkspaceFolder(), window,
+                                                   workspace.WorkspaceFolder());
+        before();
+        return Run("SetGlobalVar('_LEFTRULERTIME', 7); Print(GetGlobalVar('_LEFTRULERTIME'));"
+                   "Print('[' + GetGlobalVar('_YMAX') + ']')");
+    };
+    EXPECT_EQ(runWithWindow(nullptr, [] {}), "7[]");
+    auto gone = std::make_unique<QObject>();
+    EXPECT_EQ(runWithWindow(gone.get(), [&gone] { gone.reset(); }), "7[]");
+    EXPECT_EQ(graphs.View.LeftRuler.Time, 45301.2);
+    TService<IGraphWindowService>::Register(nullptr);
+    EXPECT_EQ(Run("Print(GetGlobalVar('_GRAPHWINDOWCOUNT'))"), "0");
+}
 
 TEST_F(FunctionScriptTest, ResultsAndVariables)
 {
@@ -193,6 +260,28 @@ public:
 };
 
 } // namespace
+
+// A script run by a worker reads and adds messages through the user-interface thread that owns
+// the list, while that thread goes on serving its events.
+TEST_F(FunctionScriptTest, MessagesOfAWorkersScriptReachTheListInTheUserInterfaceThread)
+{
+    TRecordingAlarmList alarms;
+    TService<IAlarmListService>::Register(&alarms);
+    std::atomic<bool> done{false};
+    std::string output;
+    std::thread worker([&] {
+        output = Run("SetMessage('from worker', '5'); Print(GetMessage(2, True))");
+        done = true;
+    });
+    const bool finished = PumpUntil([&] { return done.load(); });
+    worker.join();
+    TService<IAlarmListService>::Register(nullptr);
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(output, "m2");
+    EXPECT_EQ(alarms.Entries, QStringList({"0 0 1 0000000005  FROM WORKER 0"}));
+    EXPECT_EQ(alarms.Asked, QStringList({"2 1 0"}));
+    EXPECT_EQ(alarms.InOtherThreads, 0);
+}
 
 TEST_F(FunctionScriptTest, SendMessageQueuesForKnownDestinations)
 {

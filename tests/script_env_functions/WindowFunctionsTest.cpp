@@ -1,8 +1,13 @@
 // The window group's functions that need no window: month names, included text files, Execute's
-// failures, Stop, and the window functions of a program without windows.
+// failures, Stop, the window functions of a program without windows, and a run nobody watches.
 
 #include "tests/script_env_functions/FunctionScripts.h"
 
+#include "script/env/ScriptPreview.h"
+#include "script/env/ScriptWindows.h"
+#include "script/env/functions/FileDialogFunctions.h"
+
+#include <QApplication>
 #include <QFile>
 #include <QLocale>
 
@@ -57,6 +62,54 @@ TEST_F(WindowFunctionsTest, WindowFunctionsWithoutWindowsDoNothing)
     EXPECT_TRUE(context->Windows.IsEmpty());
     EXPECT_EQ(Run("CreateWindow('1 bad', 'x', 100, 100); Print('not reached')").find("not reached"),
               std::string::npos);
+}
+
+// Counts what a run asks of windows, previews and the printer.
+class TCountingWindows : public IScriptWindowService, public IScriptPreviewService {
+public:
+    IScriptWindow* CreateScriptWindow(const std::shared_ptr<TScriptContext>&, TProgramRun&, const QString&,
+                                      const QString&, int, int) override
+    {
+        ++Asked;
+        return nullptr;
+    }
+    void Beep() override { ++Asked; }
+    IScriptPreview* CreatePreview(const std::shared_ptr<TScriptContext>&, TProgramRun&,
+                                  const std::optional<QSize>&) override
+    {
+        ++Asked;
+        return nullptr;
+    }
+    int Asked = 0;
+};
+
+// A run nobody watches (a web page, a job) builds no window, preview or print job, asks nothing of
+// the printer, and lets the user interface handle its messages without ending.
+TEST_F(WindowFunctionsTest, AnUnattendedRunBuildsNoWindowPreviewOrPrintJob)
+{
+    TCountingWindows windows;
+    ScriptWindowService::Register(&windows);
+    ScriptPreviewService::Register(&windows);
+    const TScriptFileDialogs saved = ScriptFileDialogs();
+    int printJobs = 0;
+    ScriptFileDialogs().PrintJob = [&printJobs]() -> QPaintDevice* {
+        ++printJobs;
+        return nullptr;
+    };
+    const qsizetype windowsBefore = QApplication::topLevelWidgets().size();
+    context->Unattended = true;
+    EXPECT_EQ(Run("CreateWindow('Main', 'x', 100, 100); AddButton('B', 'ok', 'OnB', 0, 0, 10, 10); Beep;"
+                  "BeginGraphic('PREVIEW'); Line(0, 0, 100, 100); EndGraphic;"
+                  "BeginGraphic('PRINT'); Line(0, 0, 100, 100); EndGraphic;"
+                  "ProcessMessages; Print(ShowPrinterSetupDialog); Print(' done')"),
+              "False done");
+    ScriptFileDialogs() = saved;
+    ScriptPreviewService::Register(nullptr);
+    ScriptWindowService::Register(nullptr);
+    EXPECT_EQ(windows.Asked, 0);
+    EXPECT_EQ(printJobs, 0);
+    EXPECT_TRUE(context->Windows.IsEmpty());
+    EXPECT_EQ(QApplication::topLevelWidgets().size(), windowsBefore);
 }
 
 } // namespace

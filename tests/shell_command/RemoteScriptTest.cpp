@@ -1,3 +1,4 @@
+#include "core/base/ProgramOptions.h"
 #include "core/base/Services.h"
 #include "shell/command/CommandRequests.h"
 #include "shell/command/CommandServer.h"
@@ -5,6 +6,7 @@
 #include "tests/shell_command/CommandPeer.h"
 
 #include <QTcpServer>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -15,10 +17,9 @@ public:
     void RunRemoteScript(const QString& text, QString& result, QStringList& messages) override
     {
         if (text == QLatin1String("nested")) {
-            bool isError = false;
-            QString answer = QStringLiteral("untouched");
-            ExecuteRemoteScript(QStringLiteral("x"), QStringLiteral("127.0.0.1"), Port, 1, isError, answer);
-            result = QStringLiteral("inner %1 [%2]").arg(isError).arg(answer);
+            const TRemoteScriptAnswer inner =
+                ExecuteRemoteScript(QStringLiteral("x"), QStringLiteral("127.0.0.1"), Port, 1);
+            result = QStringLiteral("inner %1 [%2]").arg(int(inner.Kind)).arg(inner.Text);
         } else if (text.startsWith(QLatin1String("bad"))) {
             messages << QStringLiteral("Syntax Error");
         } else {
@@ -53,16 +54,15 @@ protected:
         TService<IAlarmListService>::Register(nullptr);
         TService<ICommandScriptService>::Register(nullptr);
     }
-    void Call(const QString& script, int kind, const TRemoteScriptWaits& waits = {})
+    void Call(const QString& script, int kind, const TRemoteScriptLimits& limits = {})
     {
-        ExecuteRemoteScript(script, QStringLiteral("127.0.0.1"), server.Port(), kind, isError, answer, waits);
+        answer = ExecuteRemoteScript(script, QStringLiteral("127.0.0.1"), server.Port(), kind, limits);
     }
 
     TNestingScripts scripts;
     TRecordingNotices notices;
     TCommandServer server;
-    bool isError = false;
-    QString answer;
+    TRemoteScriptAnswer answer;
 };
 
 }  // namespace
@@ -93,37 +93,87 @@ TEST(ParseCommandReplyTest, ResultBeforeErrorAndOnlyWhenComplete)
 TEST_F(RemoteScriptTest, AnswersAndErrorsOfThePeer)
 {
     Call("a:=1;", 1);
-    EXPECT_FALSE(isError);
-    EXPECT_EQ(answer, "ran a:=1;");
+    EXPECT_EQ(answer.Kind, TRemoteScriptAnswer::Result);
+    EXPECT_EQ(answer.Text, "ran a:=1;");
     Call("bad", 1);
-    EXPECT_TRUE(isError);
-    EXPECT_EQ(answer, "Syntax Error");
+    EXPECT_EQ(answer.Kind, TRemoteScriptAnswer::Error);
+    EXPECT_EQ(answer.Text, "Syntax Error");
     Call("x", 7);  // no such kind: nothing is sent
-    EXPECT_TRUE(isError);
-    EXPECT_EQ(answer, "");
+    EXPECT_EQ(answer.Kind, TRemoteScriptAnswer::NotReached);
+    EXPECT_EQ(answer.Text, "");
 }
 
 TEST_F(RemoteScriptTest, ASecondCallWhileOneWaitsIsRefused)
 {
     Call("nested", 1);
-    EXPECT_FALSE(isError);
-    EXPECT_EQ(answer, "inner 1 []");
+    EXPECT_EQ(answer.Kind, TRemoteScriptAnswer::Result);
+    EXPECT_EQ(answer.Text, QStringLiteral("inner %1 []").arg(int(TRemoteScriptAnswer::NotReached)));
     Call("after", 1);  // the refusal left nothing behind
-    EXPECT_EQ(answer, "ran after");
+    EXPECT_EQ(answer.Text, "ran after");
 }
 
-TEST_F(RemoteScriptTest, WaitsEndWithoutAnAnswer)
+TEST_F(RemoteScriptTest, ATimeOutIsToldApartFromAPeerThatCannotBeReached)
 {
-    Call("", 1, {10000, 300});  // an empty script gets no reply: the reply wait ends it
-    EXPECT_TRUE(isError);
-    EXPECT_EQ(answer, "");
+    Call("", 1, {300, 1 << 20});  // an empty script gets no reply: the time-out ends the wait
+    EXPECT_EQ(answer.Kind, TRemoteScriptAnswer::TimedOut);
+    EXPECT_EQ(answer.Text, "No answer from 127.0.0.1 within 0.3 s");
 
     QTcpServer closed;
     ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
     const int port = closed.serverPort();
     closed.close();
-    ExecuteRemoteScript("x", QStringLiteral("127.0.0.1"), port, 1, isError, answer);
-    EXPECT_TRUE(isError);
-    EXPECT_EQ(answer, "");
+    answer = ExecuteRemoteScript("x", QStringLiteral("127.0.0.1"), port, 1);
+    EXPECT_EQ(answer.Kind, TRemoteScriptAnswer::NotReached);
+    EXPECT_EQ(answer.Text, "");
     EXPECT_EQ(notices.Messages, QStringList({QStringLiteral("ERROR: %1").arg(int(QAbstractSocket::ConnectionRefusedError))}));
+}
+
+// A peer that opens a result and then sends without end, never closing it: the call stops once
+// the reply is longer than the longest one taken, long before its time-out, holding no more.
+TEST_F(RemoteScriptTest, AReplyThatNeverClosesStopsAtItsLengthBound)
+{
+    QTcpServer endless;
+    ASSERT_TRUE(endless.listen(QHostAddress::LocalHost, 0));
+    int chunksSent = 0;
+    QObject::connect(&endless, &QTcpServer::newConnection, [&] {
+        QTcpSocket* peer = endless.nextPendingConnection();
+        peer->write("ALIVE:20261215 140709<RESULT>");
+        auto* pump = new QTimer(peer);
+        QObject::connect(pump, &QTimer::timeout, peer, [peer, &chunksSent] {
+            // Bounded: far more than the bound needs, and only while little waits to be sent.
+            if (chunksSent < 4096 && peer->bytesToWrite() < (1 << 16)) {
+                peer->write(QByteArray(1 << 14, 'x'));
+                ++chunksSent;
+            }
+        });
+        pump->start(0);
+    });
+    const qsizetype bound = 1 << 18;
+    answer = ExecuteRemoteScript("x", QStringLiteral("127.0.0.1"), endless.serverPort(), 1, {60000, bound});
+    EXPECT_EQ(answer.Kind, TRemoteScriptAnswer::TooLong);
+    EXPECT_EQ(answer.Text, QStringLiteral("The answer of 127.0.0.1 is longer than %1 bytes").arg(bound));
+    EXPECT_LT(chunksSent, 4096);
+}
+
+TEST(RemoteScriptLimits, TheSettingsGiveTheLimitsWithinBounds)
+{
+    const TProgramOptions kept = ProgramOptions;
+    const struct {
+        int seconds, megabytes;
+        int timeoutMs;
+        qsizetype replyBytes;
+    } cases[] = {
+        {30, 16, 30000, qsizetype(16) << 20},
+        {0, 0, 1000, qsizetype(1) << 20},
+        {-5, 100000, 1000, qsizetype(1024) << 20},
+        {10000000, 2, 24 * 3600 * 1000, qsizetype(2) << 20},
+    };
+    for (const auto& c : cases) {
+        ProgramOptions.Remote_Script_TimeOut = c.seconds;
+        ProgramOptions.Remote_Script_Max_Reply_MB = c.megabytes;
+        const TRemoteScriptLimits limits = RemoteScriptLimitsOfSettings();
+        EXPECT_EQ(limits.TimeoutMs, c.timeoutMs) << c.seconds;
+        EXPECT_EQ(limits.MaxReplyBytes, c.replyBytes) << c.megabytes;
+    }
+    ProgramOptions = kept;
 }

@@ -101,6 +101,21 @@ void ExportData(TProgramInfo& info)
     }
 }
 
+// The workspace argument read as a number, 0 for anything else; the station padded when it is a
+// station number.
+void CreateSensorLinkList(TProgramInfo& info)
+{
+    bool isNumber = false;
+    const int workspace = ArgText(info, "workspace").trimmed().toInt(&isNumber);
+    QString station = ArgText(info, "station");
+    TryStationNumber(station, station);
+    QString table;
+    if (ISensorLinkTableService* links = SensorLinkTableService::Get())
+        table = links->BuildSensorLinkTable(ArgText(info, "link"), isNumber ? workspace : 0, station,
+                                            ContextOf(info).SessionId);
+    info.SetResult(table);
+}
+
 const TScriptFunctionEntry Functions[] = {
     {"ImportValues",
      {"valuestring", "String", "station", "String", "sensor", "String", "markEdited", "Boolean"},
@@ -111,6 +126,10 @@ const TScriptFunctionEntry Functions[] = {
       "format", "String", "append", "Boolean"},
      "",
      ExportData},
+    {"CreateSensorLinkList",
+     {"link", "String", "workspace", "String", "station", "String"},
+     "String",
+     CreateSensorLinkList},
 };
 
 } // namespace

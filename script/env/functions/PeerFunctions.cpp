@@ -4,6 +4,7 @@
 #include "script/env/functions/FunctionHelpers.h"
 
 #include <optional>
+#include <stdexcept>
 
 namespace {
 
@@ -51,20 +52,33 @@ void AliveState(TProgramInfo& info)
 }
 
 // An error answer goes to the script's errors and the result stays empty; no connection gives
-// an empty result without an error.
+// an empty result without an error. A peer that does not answer in time or answers beyond the
+// longest reply taken is a run-time error the script can catch; uncaught, it ends the run.
 void RemoteScript(TProgramInfo& info, const char* scriptArgument, int kind)
 {
+    using TAnswer = ICommandSocketService::TRemoteScriptAnswer;
     const QString script = ArgText(info, scriptArgument);
     const QString host = ArgText(info, "remoteaddress");
-    bool isError = true;
-    QString answer;
+    TAnswer answer;
     InUserInterfaceThread([&] {
         if (ICommandSocketService* commands = TService<ICommandSocketService>::Get())
-            commands->ExecuteRemoteScript(script, host, kind, isError, answer);
+            answer = commands->ExecuteRemoteScript(script, host, kind);
     });
-    if (isError && !answer.isEmpty())
-        AddRuntimeError(info, answer);
-    info.SetResult(isError ? QString() : answer);
+    switch (answer.Kind) {
+    case TAnswer::Result:
+        info.SetResult(answer.Text);
+        return;
+    case TAnswer::Error:
+        if (!answer.Text.isEmpty())
+            AddRuntimeError(info, answer.Text);
+        break;
+    case TAnswer::NotReached:
+        break;
+    case TAnswer::TimedOut:
+    case TAnswer::TooLong:
+        throw std::runtime_error(answer.Text.toStdString());
+    }
+    info.SetResult(QString());
 }
 
 void ExecuteRemoteScriptFile(TProgramInfo& info)

@@ -1,8 +1,8 @@
 #include "script/env/functions/SpreadsheetFunctions.h"
 
-#include "script/env/functions/FunctionHelpers.h"
-
 #include "core/base/LangTexts.h"
+#include "core/base/ProgramOptions.h"
+#include "script/env/functions/FunctionHelpers.h"
 
 #include <QFileInfo>
 #include <algorithm>
@@ -11,6 +11,13 @@ namespace {
 
 constexpr int FileNotFoundText = 145;
 constexpr int MaxBorderWeight = 4;
+constexpr int LargestSheetSettingMB = 4096;
+
+// What a workbook part may unpack to, by the setting.
+qint64 SheetPartBound()
+{
+    return qint64(std::clamp(ProgramOptions.Sheet_Max_MB, 1, LargestSheetSettingMB)) << 20;
+}
 
 // The context's worksheet; without one the call is a run-time error and null.
 TSheetDocument* SheetOf(const TProgramInfo& info)
@@ -74,7 +81,7 @@ void OpenExcelSheet(TProgramInfo& info)
     auto sheet = std::make_unique<TSheetDocument>();
     if (!fileName.isEmpty()) {
         // A workbook that cannot be read leaves a new, empty one, as a failed open would.
-        if (const QString error = sheet->Load(fileName); !error.isEmpty())
+        if (const QString error = sheet->Load(fileName, SheetPartBound()); !error.isEmpty())
             AddRuntimeError(info, error);
     }
     ContextOf(info).Spreadsheet = std::move(sheet);

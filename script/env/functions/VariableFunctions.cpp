@@ -63,10 +63,64 @@ std::optional<QString> ImportDateFormat()
     }
 }
 
+// The view of the context's graph window, read live in the user-interface thread that owns it;
+// none without a window.
+std::optional<IGraphWindowService::TGraphWindowView> GraphWindowView(const TScriptContext& context)
+{
+    std::optional<IGraphWindowService::TGraphWindowView> view;
+    InUserInterfaceThread([&] {
+        IGraphWindowService* graphs = TService<IGraphWindowService>::Get();
+        if (graphs != nullptr && context.GraphWindow)
+            view = graphs->GraphWindowView(context.GraphWindow);
+    });
+    return view;
+}
+
+using TGraphView = IGraphWindowService::TGraphWindowView;
+using TGraphViewReader = TVariant (*)(const TGraphView&);
+
+// The names GetGlobalVar reads live from the context's graph window.
+const std::pair<const char*, TGraphViewReader> GraphWindowNames[] = {
+    {"_LEFTRULERTIME", +[](const TGraphView& v) { return TVariant::FromDate(v.LeftRuler.Time); }},
+    {"_RIGHTRULERTIME", +[](const TGraphView& v) { return TVariant::FromDate(v.RightRuler.Time); }},
+    {"_CURRENTRULERTIME", +[](const TGraphView& v) { return TVariant::FromDate(v.CurrentRuler.Time); }},
+    {"_LEFTRULERVALUE", +[](const TGraphView& v) { return TVariant(v.LeftRuler.Value); }},
+    {"_RIGHTRULERVALUE", +[](const TGraphView& v) { return TVariant(v.RightRuler.Value); }},
+    {"_CURRENTRULERVALUE", +[](const TGraphView& v) { return TVariant(v.CurrentRuler.Value); }},
+    {"_STARTTIME", +[](const TGraphView& v) { return TVariant::FromDate(v.Start); }},
+    {"_ENDTIME", +[](const TGraphView& v) { return TVariant::FromDate(v.End); }},
+    {"_YMIN", +[](const TGraphView& v) { return TVariant(v.YMin); }},
+    {"_YMAX", +[](const TGraphView& v) { return TVariant(v.YMax); }},
+};
+
+// A name of the graph window read live; none for another name or without a window, when the
+// name is an ordinary variable.
+std::optional<TVariant> GraphWindowValue(const TScriptContext& context, const QString& name)
+{
+    for (const auto& [key, read] : GraphWindowNames) {
+        if (name == QLatin1String(key)) {
+            const std::optional<TGraphView> view = GraphWindowView(context);
+            return view ? std::optional<TVariant>(read(*view)) : std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
 // The live value of a special name GetGlobalVar reads, none for an ordinary variable.
 std::optional<TVariant> SpecialValue(const TProgramInfo& info, const QString& name)
 {
     const TScriptContext& context = ContextOf(info);
+    if (std::optional<TVariant> shown = GraphWindowValue(context, name)) {
+        return shown;
+    }
+    if (name == QLatin1String("_GRAPHWINDOWCOUNT")) {
+        int count = 0;
+        InUserInterfaceThread([&count] {
+            if (IGraphWindowService* graphs = TService<IGraphWindowService>::Get())
+                count = graphs->GraphWindowCount();
+        });
+        return TVariant(count);
+    }
     if (name == QLatin1String("_APPLICATIONPATH")) {
         return TVariant(WithTrailingSlash(ProgramDir()));
     }
@@ -199,12 +253,29 @@ bool ApplySetting(TScriptContext& context, const QString& name, const TVariant& 
     return true;
 }
 
+// Moves a ruler of the context's graph window for "_LEFTRULERTIME" and "_RIGHTRULERTIME"; false
+// for another name or without a window, when the name is an ordinary variable.
+bool MoveGraphWindowRuler(const TScriptContext& context, const QString& name, const TVariant& value)
+{
+    const bool left = name == QLatin1String("_LEFTRULERTIME");
+    if (!left && name != QLatin1String("_RIGHTRULERTIME")) {
+        return false;
+    }
+    bool moved = false;
+    InUserInterfaceThread([&] {
+        IGraphWindowService* graphs = TService<IGraphWindowService>::Get();
+        moved = graphs != nullptr && context.GraphWindow &&
+                graphs->MoveGraphRuler(context.GraphWindow, !left, value.ToFloat());
+    });
+    return moved;
+}
+
 void SetGlobalVar(TProgramInfo& info)
 {
     TScriptContext& context = ContextOf(info);
     const QString name = ArgText(info, "varName").toUpper();
     const TVariant value = info.ReadVar(QStringLiteral("value"));
-    if (!ApplySetting(context, name, value)) {
+    if (!ApplySetting(context, name, value) && !MoveGraphWindowRuler(context, name, value)) {
         context.SetVariable(name, value);
     }
 }
