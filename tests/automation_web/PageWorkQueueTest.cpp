@@ -88,7 +88,7 @@ TEST_F(PageWorkQueueTest, SlowPagesRunOnePerPassOfTheEventLoop)
     for (int i = 0; i < Pages; ++i)
         asks.push_back(std::async(std::launch::async, [&] {
             std::optional<TWebPageReply> reply;
-            return wide.Run(Counted(40ms), TClock::now() + 30s, {}, reply);
+            return wide.Run(Counted(150ms), TClock::now() + 30s, {}, reply);
         }));
     ASSERT_TRUE(WaitUntil([&] { return wide.Waiting() == Pages; }));
     TEventLoopProbe probe;
@@ -96,8 +96,8 @@ TEST_F(PageWorkQueueTest, SlowPagesRunOnePerPassOfTheEventLoop)
         QCoreApplication::processEvents();
         return built == Pages;
     }));
-    // Together the pages take 240 ms; one at a time, the probe's timer runs between them.
-    EXPECT_LT(probe.LongestGapMs(), 100);
+    // Together the pages take 900 ms; one at a time, the probe's timer runs between them.
+    EXPECT_LT(probe.LongestGapMs(), TestStallLimitMs);
     for (std::future<TOutcome>& ask : asks)
         EXPECT_EQ(ask.get(), TOutcome::Built);
 }

@@ -78,7 +78,7 @@ TEST(OracleImportTest, TheImportWindowWaitsForAFrozenServerInAWorker)
         TEventLoopProbe probe;
         form.findChild<QPushButton*>("ImportButton")->click();
         EXPECT_TRUE(PumpUntil([&] { return finished; }, 60000));
-        EXPECT_LT(probe.LongestGapMs(), 100);
+        EXPECT_LT(probe.LongestGapMs(), TestStallLimitMs);
     }
     TService<IRawOracleExportService>::Register(nullptr);
     const QTreeWidgetItem* line = form.findChild<QTreeWidget*>("SensorList")->topLevelItem(0);

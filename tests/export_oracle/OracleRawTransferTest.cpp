@@ -153,7 +153,7 @@ TEST_F(OracleRawTransferTest, ThePoolWindowWaitsForAFrozenServerInAWorker)
     form.findChild<QPushButton*>("AllButton")->click();
     EXPECT_FALSE(form.findChild<QPushButton*>("ExitButton")->isEnabled());
     ASSERT_TRUE(PumpUntil([&] { return finished; }, 60000));
-    EXPECT_LT(probe.LongestGapMs(), 100);
+    EXPECT_LT(probe.LongestGapMs(), TestStallLimitMs);
     EXPECT_EQ(alarms.entries.size(), 1) << alarms.entries.join('\n').toStdString();
     EXPECT_EQ(ReadRawPoolEntries(DefaultRawFolder(ws.WorkspaceFolder())).size(), 0u);
     EXPECT_FALSE(ReadStore(ws, "0001").empty());
@@ -175,7 +175,7 @@ TEST_F(OracleRawTransferTest, TheUnattendedConversionWaitsForAFrozenServerInAWor
     conversions.Request(run, [&] { finished = true; });
     EXPECT_TRUE(conversions.Busy());
     ASSERT_TRUE(PumpUntil([&] { return finished; }, 60000));
-    EXPECT_LT(probe.LongestGapMs(), 100);
+    EXPECT_LT(probe.LongestGapMs(), TestStallLimitMs);
     EXPECT_FALSE(conversions.Busy());
     EXPECT_EQ(alarms.entries.size(), 1) << alarms.entries.join('\n').toStdString();
     EXPECT_EQ(ReadRawPoolEntries(DefaultRawFolder(ws.WorkspaceFolder())).size(), 0u);
@@ -203,7 +203,7 @@ TEST_F(OracleRawTransferTest, ACommandPeersRawImportWaitsForAFrozenServerInAWork
         "<RESULT><STARTDATE>" + first + "</STARTDATE><ENDDATE>" + last + "</ENDDATE></RESULT>";
     ASSERT_TRUE(PumpUntil([&] { return peer.received.endsWith(reply); }, 60000))
         << peer.received.toStdString();
-    EXPECT_LT(probe.LongestGapMs(), 100);
+    EXPECT_LT(probe.LongestGapMs(), TestStallLimitMs);
     EXPECT_EQ(alarms.entries.size(), 1) << alarms.entries.join('\n').toStdString();
     EXPECT_FALSE(ReadStore(ws, "0001").empty());
 }

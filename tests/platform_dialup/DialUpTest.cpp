@@ -111,7 +111,7 @@ TEST(DialUpTest, ASlowToolIsHeardWhenItEndsAndAStuckOneIsEnded)
         dialUp.HangUp(QStringLiteral("Home"));
     }
     ASSERT_TRUE(PumpUntil([&] { return QFileInfo(hungUp).size() > 0; }));
-    EXPECT_LT(probe.LongestGapMs(), 100);
+    EXPECT_LT(probe.LongestGapMs(), TestStallLimitMs);
     EXPECT_EQ(*all, QStringList{"Home"});
     EXPECT_FALSE(*active) << "a command that does not end in time lists nothing";
 }

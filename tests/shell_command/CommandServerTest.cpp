@@ -342,7 +342,7 @@ TEST_F(RefusedPeerTest, ASilentNameServerHoldsNoConnectionUp)
     ASSERT_TRUE(early.Connect());
     ASSERT_TRUE(early.Send("<EXECUTESCRIPTCODE>x:=1;</EXECUTESCRIPTCODE>"));
     EXPECT_EQ(early.RepliesUntil("</ERROR>"), "<ERROR>Host not allowed</ERROR>");
-    EXPECT_LT(probe.LongestGapMs(), 100);
+    EXPECT_LT(probe.LongestGapMs(), TestStallLimitMs);
     // Once the name answers, its peers are let in; the silent one still has not answered.
     ASSERT_EQ(names.asked.size(), 2u);
     names.Answer(1, {QHostAddress(QHostAddress::LocalHost)});
@@ -353,7 +353,7 @@ TEST_F(RefusedPeerTest, ASilentNameServerHoldsNoConnectionUp)
     ASSERT_TRUE(later.Send("<EXECUTESCRIPTCODE>x:=1;</EXECUTESCRIPTCODE>"));
     EXPECT_EQ(later.RepliesUntil("</RESULT>"), "<RESULT>ran x:=1;</RESULT>");
     TService<ICommandScriptService>::Register(nullptr);
-    EXPECT_LT(probe.LongestGapMs(), 100);
+    EXPECT_LT(probe.LongestGapMs(), TestStallLimitMs);
 }
 
 TEST_F(RefusedPeerTest, ConnectionsBeyondTheLimitAreClosedAtOnce)

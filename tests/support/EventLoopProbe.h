@@ -6,6 +6,12 @@
 
 #include <algorithm>
 
+// The longest stall a test accepts. Tests run beside many others on a loaded machine, where the
+// user-interface thread may wait its turn for a processor for a good part of a second; the stalls
+// they look for (a wait on a peer, a name server, a database or a process) last seconds. The
+// benches hold the 100 ms bound, measured on a quiet machine.
+constexpr qint64 TestStallLimitMs = 500;
+
 // Measures how long the user-interface thread's event loop stays away: a 10 ms timer on the
 // thread that creates the probe notes the longest gap between two of its ticks. A gap far above
 // 10 ms means something ran in that thread for that long. Tests and benches share it so every
