@@ -159,8 +159,12 @@ void TCommandServer::Answered(const QPointer<QTcpSocket>& socket, const QByteArr
 
 void TCommandServer::Answer(QTcpSocket* socket, const QByteArray& reply, bool close)
 {
-    if (!reply.isEmpty())
+    // Sent at once: a peer waits for each reply before its next request, and the event loop's next
+    // pass may come only after other work.
+    if (!reply.isEmpty()) {
         socket->write(reply);
+        socket->flush();
+    }
     if (close)
         socket->disconnectFromHost();
     emit ChunkHandled();

@@ -21,6 +21,35 @@ QString HhNnSs(TDateTime t)
     return QStringLiteral("%1:%2:%3").arg(h, 2, 10, QLatin1Char('0')).arg(mi, 2, 10, QLatin1Char('0')).arg(s, 2, 10, QLatin1Char('0'));
 }
 
+// Digits of value, zero-padded to the width, written from at.
+void PutDigits(QChar* at, int value, int width)
+{
+    for (int i = width - 1; i >= 0; --i, value /= 10)
+        at[i] = QChar(u'0' + value % 10);
+}
+
+// "YYYYMMDD;hh:mm:ss", the plain style's date and time of a record, from one decoding without
+// format parsing: a download writes one for every record.
+QString PlainDateAndTime(TDateTime t)
+{
+    int y, mo, d, h, mi, s, ms;
+    DecodeDateTime(t, y, mo, d, h, mi, s, ms);
+    if (y < 0 || y > 9999)
+        return FormatYYYYMMDD(t) + QLatin1Char(';') + HhNnSs(t);
+    QString text(17, Qt::Uninitialized);
+    QChar* at = text.data();
+    PutDigits(at, y, 4);
+    PutDigits(at + 4, mo, 2);
+    PutDigits(at + 6, d, 2);
+    at[8] = QLatin1Char(';');
+    PutDigits(at + 9, h, 2);
+    at[11] = QLatin1Char(':');
+    PutDigits(at + 12, mi, 2);
+    at[14] = QLatin1Char(':');
+    PutDigits(at + 15, s, 2);
+    return text;
+}
+
 // Units of the sonde are in the OEM character set of its terminal.
 QString OemText(const QByteArray& bytes)
 {
@@ -168,17 +197,22 @@ TLogRecordKind AppendLogRecordLines(const TQuorvaneSonde& sonde, int n, int styl
     switch (style) {
     case LogStylePrintable: line = FormatTimeUser(t) + QStringLiteral("    "); break;
     case LogStyleSpreadsheet: line = FormatDateUser(t) + QLatin1Char(',') + FormatTimeUser(t) + QStringLiteral(",\"\""); break;
-    default: line = FormatYYYYMMDD(t) + QLatin1Char(';') + HhNnSs(t); break;
+    default: line = PlainDateAndTime(t); break;
     }
     const QList<QByteArray>& rows = sonde.LogFiles[size_t(n - 1)].ParameterRows;
+    line.reserve(line.size() + 16 * parameters);
     for (int k = 0; k < parameters; ++k) {
         const QString value = ValueText(rows[k], record, k, style);
-        const QString quality = QualityCodeText(ReplyByte(record, 14 + 5 * k));
-        switch (style) {
-        case LogStylePrintable: line += PrintableCell(value, quality); break;
-        case LogStyleSpreadsheet: line += QLatin1Char(',') + Quoted(value) + QLatin1Char(',') + Quoted(quality); break;
-        default: line += QLatin1Char(';') + value; break;
+        if (style != LogStylePrintable && style != LogStyleSpreadsheet) {
+            line += QLatin1Char(';');
+            line += value;
+            continue;
         }
+        const QString quality = QualityCodeText(ReplyByte(record, 14 + 5 * k));
+        if (style == LogStylePrintable)
+            line += PrintableCell(value, quality);
+        else
+            line += QLatin1Char(',') + Quoted(value) + QLatin1Char(',') + Quoted(quality);
     }
     lines << line;
     return TLogRecordKind::Data;

@@ -72,8 +72,10 @@ int TModBusKomObj::ReadAvailable(char* buffer, int most)
 {
     if (!vport || most <= 0)
         return 0;
+    // With nothing waiting the read waits its short time-out for the first bytes; asking for all
+    // the room then takes a whole reply in one read instead of its first byte alone.
     const int waiting = vport->Vstat(PortStatWaiting);
-    const int n = vport->Vread(buffer, qBound(1, waiting, most));
+    const int n = vport->Vread(buffer, waiting > 0 ? qMin(waiting, most) : most);
     return qMax(0, n);
 }
 

@@ -104,10 +104,11 @@ QString ReplyText(const QByteArray& reply, int offset, int width)
 {
     if (offset < 0 || offset >= reply.size())
         return {};
-    QByteArray field = reply.mid(offset, width);
-    if (const qsizetype zero = field.indexOf('\0'); zero >= 0)
-        field.truncate(zero);
-    return QString::fromLatin1(field);
+    // As QByteArray::mid: a negative width takes the rest.
+    const qsizetype rest = reply.size() - offset;
+    const QByteArrayView field = QByteArrayView(reply).sliced(offset, width < 0 ? rest : qMin<qsizetype>(width, rest));
+    const qsizetype zero = field.indexOf('\0');
+    return QString::fromLatin1(zero >= 0 ? field.first(zero) : field);
 }
 
 QByteArray PadField(const QString& text, int width)

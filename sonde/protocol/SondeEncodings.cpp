@@ -2,7 +2,8 @@
 
 #include "core/db/DatabaseUtils.h"
 
-#include <QRegularExpression>
+#include <QVarLengthArray>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -11,11 +12,12 @@ namespace {
 constexpr TDateTime UnixEpoch = 25569.0;  // 1970-01-01 in days since 1899-12-30
 constexpr int MaxWidth = 64;
 
+// A short value reads as if padded with zero bytes.
 template <typename T>
 T ValueAs(const QByteArray& value)
 {
     T result{};
-    std::memcpy(&result, value.leftJustified(SondeValueSize, '\0', true).constData(), sizeof result);
+    std::memcpy(&result, value.constData(), size_t(qBound<qsizetype>(0, value.size(), qsizetype(sizeof result))));
     return result;
 }
 
@@ -25,23 +27,89 @@ void Store(QByteArray& value, T number)
     std::memcpy(value.data(), &number, sizeof number);
 }
 
-// The checked printf directive of a parsed field for one conversion.
-QByteArray PrintfDirective(const TSondeFormat& format, const char* length, char conversion)
+// A printf directive, built on the stack: values are formatted by the thousand in a download.
+using TDirective = QVarLengthArray<char, 32>;
+
+// A width or precision (never negative).
+void AppendNumber(TDirective& directive, int number)
 {
-    QByteArray directive = "%" + format.Flags.toLatin1();
+    char digits[12];
+    int n = 0;
+    do {
+        digits[sizeof digits - 1 - n++] = char('0' + number % 10);
+        number /= 10;
+    } while (number > 0);
+    directive.append(digits + sizeof digits - n, n);
+}
+
+// The checked printf directive of a parsed field for one conversion (zero-terminated).
+TDirective PrintfDirective(const TSondeFormat& format, char conversion)
+{
+    TDirective directive;
+    directive.append('%');
+    for (const QChar c : format.Flags)
+        directive.append(c.toLatin1());
     if (format.Width >= 0)
-        directive += QByteArray::number(format.Width);
-    if (format.Precision >= 0)
-        directive += "." + QByteArray::number(format.Precision);
-    return directive + length + conversion;
+        AppendNumber(directive, format.Width);
+    if (format.Precision >= 0) {
+        directive.append('.');
+        AppendNumber(directive, format.Precision);
+    }
+    directive.append(conversion);
+    directive.append('\0');
+    return directive;
 }
 
 template <typename T>
-QString Printf(const QByteArray& directive, T number)
+QString Printf(const TDirective& directive, T number)
 {
     char buffer[160];
     const int n = std::snprintf(buffer, sizeof buffer, directive.constData(), number);
     return QString::fromLatin1(buffer, qBound(0, n, int(sizeof buffer) - 1));
+}
+
+// The bit of each letter A..Z in the upper-case field.
+std::uint32_t UpperLetters(const QString& field)
+{
+    std::uint32_t letters = 0;
+    const auto add = [&letters](char16_t c) {
+        if (c >= u'A' && c <= u'Z')
+            letters |= 1u << (c - u'A');
+    };
+    bool ascii = true;
+    for (const QChar c : field) {
+        if (c.unicode() >= 0x80) {
+            ascii = false;
+            break;
+        }
+        add(c.unicode() >= u'a' && c.unicode() <= u'z' ? char16_t(c.unicode() - 32) : c.unicode());
+    }
+    // Outside ASCII upper case can add letters ("\u00df" gives "SS"): the full mapping decides.
+    if (!ascii) {
+        letters = 0;
+        for (const QChar c : field.toUpper())
+            add(c.unicode());
+    }
+    return letters;
+}
+
+bool HasLetter(std::uint32_t letters, char letter) { return letters & (1u << (letter - 'A')); }
+
+bool IsAsciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+
+// A run of ASCII digits from at as a number; 0 when it does not fit an int.
+int DigitRun(const QString& field, qsizetype& at)
+{
+    qint64 value = 0;
+    bool fits = true;
+    for (; at < field.size() && IsAsciiDigit(field[at]); ++at) {
+        value = value * 10 + (field[at].unicode() - u'0');
+        if (value > INT_MAX) {
+            fits = false;
+            value = 0;
+        }
+    }
+    return fits ? int(value) : 0;
 }
 
 QString TimeText(const TSondeFormat& format, const QByteArray& value)
@@ -67,32 +135,34 @@ std::int32_t DateTimeToSondeTime(TDateTime t)
 TSondeFormat ParseSondeFormat(const QString& field)
 {
     TSondeFormat format;
-    const QString upper = field.toUpper();
+    const std::uint32_t letters = UpperLetters(field);
     // The first letter found in this order decides, also when a later one is in the field.
-    static const std::pair<QLatin1Char, TSondeType> order[] = {
-        {QLatin1Char('C'), TSondeType::Char}, {QLatin1Char('F'), TSondeType::Float}, {QLatin1Char('E'), TSondeType::Float},
-        {QLatin1Char('I'), TSondeType::Int},  {QLatin1Char('U'), TSondeType::UInt},  {QLatin1Char('X'), TSondeType::Hex},
-        {QLatin1Char('S'), TSondeType::Text}, {QLatin1Char('T'), TSondeType::Time}};
+    static const std::pair<char, TSondeType> order[] = {
+        {'C', TSondeType::Char}, {'F', TSondeType::Float}, {'E', TSondeType::Float}, {'I', TSondeType::Int},
+        {'U', TSondeType::UInt}, {'X', TSondeType::Hex},   {'S', TSondeType::Text},  {'T', TSondeType::Time}};
     for (const auto& [letter, type] : order)
-        if (upper.contains(letter)) {
+        if (HasLetter(letters, letter)) {
             format.Type = type;
-            format.Letter = type == TSondeType::Float ? (letter == QLatin1Char('F') ? 'f' : (field.contains('E') ? 'E' : 'e'))
+            format.Letter = type == TSondeType::Float ? (letter == 'F' ? 'f' : (field.contains('E') ? 'E' : 'e'))
                             : type == TSondeType::Int  ? 'd'
                             : type == TSondeType::UInt ? 'u'
                                                        : 'X';
             break;
         }
-    format.Long = upper.contains(QLatin1Char('L'));
-    format.High = upper.contains(QLatin1Char('H'));
-    static const QRegularExpression fieldPattern(QStringLiteral("%([-+ 0]*)(\\d*)(?:\\.(\\d*))?"));
-    const QRegularExpressionMatch m = fieldPattern.match(field);
-    if (m.hasMatch()) {
-        format.Flags = m.captured(1);
-        if (!m.captured(2).isEmpty())
-            format.Width = qMin(m.captured(2).toInt(), MaxWidth);
-        if (m.capturedStart(3) >= 0)
-            format.Precision = qMin(m.captured(3).toInt(), MaxWidth);
-    }
+    format.Long = HasLetter(letters, 'L');
+    format.High = HasLetter(letters, 'H');
+    // The first "%", then flags of "-+ 0", the width digits and a "." with the precision digits.
+    qsizetype at = field.indexOf(QLatin1Char('%'));
+    if (at < 0)
+        return format;
+    const qsizetype flags = ++at;
+    while (at < field.size() && QStringView(u"-+ 0").contains(field[at]))
+        ++at;
+    format.Flags = field.mid(flags, at - flags);
+    if (at < field.size() && IsAsciiDigit(field[at]))
+        format.Width = qMin(DigitRun(field, at), MaxWidth);
+    if (at < field.size() && field[at] == QLatin1Char('.'))
+        format.Precision = qMin(DigitRun(field, ++at), MaxWidth);
     return format;
 }
 
@@ -102,17 +172,17 @@ QString FormatSondeValue(const QString& field, const QByteArray& value)
     switch (format.Type) {
     case TSondeType::Char: return QString(QChar(uchar(value.isEmpty() ? 0 : value[0])));
     case TSondeType::Float:
-        return format.Long ? Printf(PrintfDirective(format, "", format.Letter), ValueAs<double>(value))
-                           : Printf(PrintfDirective(format, "", format.Letter), double(ValueAs<float>(value)));
+        return format.Long ? Printf(PrintfDirective(format, format.Letter), ValueAs<double>(value))
+                           : Printf(PrintfDirective(format, format.Letter), double(ValueAs<float>(value)));
     case TSondeType::Int:
-        return format.Long ? Printf(PrintfDirective(format, "", 'd'), ValueAs<std::int32_t>(value))
-                           : Printf(PrintfDirective(format, "", 'd'), int(ValueAs<std::int8_t>(value)));
+        return format.Long ? Printf(PrintfDirective(format, 'd'), ValueAs<std::int32_t>(value))
+                           : Printf(PrintfDirective(format, 'd'), int(ValueAs<std::int8_t>(value)));
     case TSondeType::UInt:
-        return format.Long ? Printf(PrintfDirective(format, "", 'u'), ValueAs<std::uint32_t>(value))
-                           : Printf(PrintfDirective(format, "", 'u'), unsigned(ValueAs<std::uint8_t>(value)));
+        return format.Long ? Printf(PrintfDirective(format, 'u'), ValueAs<std::uint32_t>(value))
+                           : Printf(PrintfDirective(format, 'u'), unsigned(ValueAs<std::uint8_t>(value)));
     case TSondeType::Hex:
-        return format.Long ? Printf(PrintfDirective(format, "", 'X'), ValueAs<std::uint32_t>(value))
-                           : Printf(PrintfDirective(format, "", 'X'), unsigned(ValueAs<std::uint8_t>(value)));
+        return format.Long ? Printf(PrintfDirective(format, 'X'), ValueAs<std::uint32_t>(value))
+                           : Printf(PrintfDirective(format, 'X'), unsigned(ValueAs<std::uint8_t>(value)));
     case TSondeType::Text: {
         QByteArray text = value.left(SondeValueSize);
         if (const qsizetype zero = text.indexOf('\0'); zero >= 0)
@@ -138,7 +208,7 @@ QByteArray EncodeSondeValue(const QString& text, const QString& field)
         if (!ok)
             fail();
         // Rounded to the field's precision, as the sonde would show it.
-        const double rounded = Printf(PrintfDirective(format, "", format.Letter), typed).trimmed().toDouble(&ok);
+        const double rounded = Printf(PrintfDirective(format, format.Letter), typed).trimmed().toDouble(&ok);
         if (format.Long)
             Store(value, ok ? rounded : typed);
         else

@@ -95,14 +95,6 @@ void TScreen::ResetChanged()
     AllChanged = false;
 }
 
-void TScreen::Mark(int row, int col)
-{
-    ChangedTop = std::min(ChangedTop, row);
-    ChangedBottom = std::max(ChangedBottom, row);
-    ChangedLeft = std::min(ChangedLeft, col);
-    ChangedRight = std::max(ChangedRight, col);
-}
-
 void TScreen::SetCursor(int col, int row)
 {
     Col = std::clamp(col, 0, cols - 1);
@@ -171,7 +163,7 @@ void TScreen::WriteChar(std::uint8_t ch)
     case 14: SetTables(GraphicsTable()); break;
     case 15: SetTables(AsciiTable()); break;
     case 27:
-        buffer.clear();
+        sequenceLength = 0;
         escaping = true;
         break;
     default: WriteLiteral(ch); break;
@@ -244,16 +236,17 @@ void TScreen::ScrollDown()
 void TScreen::Escape(std::uint8_t ch)
 {
     const char c = char(ch);
+    const QByteArrayView buffer = Sequence();
     if (buffer.isEmpty() && std::strchr("78<=>DEHM", c) && c != 0) {
         Dispatch(ch);
     } else if (buffer.size() == 1 && std::strchr("()*+", buffer[0])) {
         Dispatch(ch);
     } else if (c == ' ' || IsDigit(c) || c == ';' || c == '?' || (buffer.isEmpty() && c != 0 && std::strchr("()*+[", c))) {
-        buffer.append(c);
-        if (buffer.size() >= 80) {
+        sequence[size_t(sequenceLength++)] = c;
+        if (sequenceLength >= SequenceCapacity) {
             if (OnBeep)
                 OnBeep();
-            buffer.clear();
+            sequenceLength = 0;
             escaping = false;
         }
     } else {
@@ -266,12 +259,13 @@ void TScreen::Report(const char* what, std::uint8_t final)
     reports = (reports + 1) & 0xFFFF;
     qCDebug(TerminalLog).noquote() << QStringLiteral("%1 %2%3%4")
                                           .arg(reports, 4, 16, QLatin1Char('0'))
-                                          .arg(QLatin1String(what), QString::fromLatin1(buffer), QChar(final));
+                                          .arg(QLatin1String(what), QString::fromLatin1(Sequence()), QChar(final));
 }
 
 void TScreen::Dispatch(std::uint8_t final)
 {
     const char f = char(final);
+    const QByteArrayView buffer = Sequence();
     if (buffer.isEmpty()) {
         switch (f) {
         case '7': SaveCursor(); break;
@@ -300,13 +294,14 @@ void TScreen::Dispatch(std::uint8_t final)
     } else {
         Report("Invalid Escape Sequence: ", final);
     }
-    buffer.clear();
+    sequenceLength = 0;
     escaping = false;
 }
 
-std::vector<int> TScreen::Numbers(std::vector<bool>* present) const
+TScreen::TNumbers TScreen::Numbers(TPresent* present) const
 {
-    std::vector<int> numbers;
+    const QByteArrayView buffer = Sequence();
+    TNumbers numbers;
     int value = 0;
     bool digits = false;
     const auto end = [&] {
@@ -331,8 +326,8 @@ std::vector<int> TScreen::Numbers(std::vector<bool>* present) const
 
 void TScreen::ControlSequence(std::uint8_t final)
 {
-    std::vector<bool> present;
-    const std::vector<int> n = Numbers(&present);
+    TPresent present;
+    const TNumbers n = Numbers(&present);
     const int first = n[0];
     const int atLeastOne = std::max(1, first);
     switch (char(final)) {
@@ -382,7 +377,7 @@ void TScreen::ControlSequence(std::uint8_t final)
     case 'h':
     case 'l': {
         const bool on = final == 'h';
-        if (buffer.size() < 2 || buffer[1] != '?') {
+        if (sequenceLength < 2 || sequence[1] != '?') {
             Report("Unimplemented Escape Sequence: ", final);
         } else if (first == 7) {
             AutoWrap = on;
@@ -415,9 +410,9 @@ void TScreen::ControlSequence(std::uint8_t final)
 
 void TScreen::Private(std::uint8_t final)
 {
-    std::vector<bool> present;
-    const std::vector<int> n = Numbers(&present);
-    const auto at = [&n](size_t i) { return i < n.size() ? n[i] : 0; };
+    TPresent present;
+    const TNumbers n = Numbers(&present);
+    const auto at = [&n](qsizetype i) { return i < n.size() ? n[i] : 0; };
     switch (n[0]) {
     case 0: translate = true; break;
     case 4: translate = false; break;
@@ -438,6 +433,7 @@ void TScreen::Private(std::uint8_t final)
 
 void TScreen::Attributes()
 {
+    const QByteArrayView buffer = Sequence();
     if (buffer == "[") {
         Attribute = NormalAttribute;
         reverse = false;

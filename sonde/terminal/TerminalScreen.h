@@ -7,6 +7,8 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QVarLengthArray>
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -109,10 +111,19 @@ private:
     void DeleteLines(int n);
     void ClearRows(int from, int to, std::uint8_t attribute);
     void ClearLineFrom(int row, int col, std::uint8_t attribute);
-    void Mark(int row, int col);
+    // Inline: every literal character marks its cell.
+    void Mark(int row, int col)
+    {
+        ChangedTop = std::min(ChangedTop, row);
+        ChangedBottom = std::max(ChangedBottom, row);
+        ChangedLeft = std::min(ChangedLeft, col);
+        ChangedRight = std::max(ChangedRight, col);
+    }
     void SetTables(const TTable& table);
     // The numbers after "[" (blanks skipped; a missing one is absent).
-    std::vector<int> Numbers(std::vector<bool>* present = nullptr) const;
+    using TNumbers = QVarLengthArray<int, 16>;
+    using TPresent = QVarLengthArray<bool, 16>;
+    TNumbers Numbers(TPresent* present = nullptr) const;
 
     std::vector<TLine> screen;
     std::deque<TLine> back;  // front: the newest line
@@ -126,7 +137,11 @@ private:
     TTable inTable{}, outTable{};
     char designators[4] = {'B', 'B', 'B', 'B'};
     bool escaping = false;
-    QByteArray buffer;
+    // The bytes after ESC of the sequence being read, held inline: menus send one every few bytes.
+    static constexpr int SequenceCapacity = 80;
+    std::array<char, SequenceCapacity> sequence{};
+    int sequenceLength = 0;
+    QByteArrayView Sequence() const { return {sequence.data(), sequenceLength}; }
     int passBy = 0;
     int reports = 0;
 };

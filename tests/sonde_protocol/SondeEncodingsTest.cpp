@@ -60,6 +60,42 @@ TEST(SondeValue, FormatsEveryTypeLetter)
         EXPECT_EQ(FormatSondeValue(c.field, c.value), QLatin1String(c.text)) << c.field;
 }
 
+TEST(SondeValue, ParsesFlagsWidthAndPrecisionOfTheFirstPercent)
+{
+    struct Case {
+        QString field;
+        const char* flags;
+        int width, precision;
+        TSondeType type;
+    };
+    const Case cases[] = {
+        {"%-+ 06.3f", "-+ 0", 6, 3, TSondeType::Float},
+        {"%00f", "00", -1, -1, TSondeType::Float},
+        {"%.f", "", -1, 0, TSondeType::Float},
+        {"%5.", "", 5, 0, TSondeType::None},
+        {"x%2%3.1f", "", 2, -1, TSondeType::Float},
+        {"%99999999999.2f", "", 0, 2, TSondeType::Float},  // no int: 0
+        {"%2147483647.99f", "", 64, 64, TSondeType::Float},
+        {"6.2f", "", -1, -1, TSondeType::Float},           // no percent: nothing but the letter
+        {"%", "", -1, -1, TSondeType::None},
+        {"%ls", "", -1, -1, TSondeType::Text},
+        {QString::fromUtf8("%\u00df"), "", -1, -1, TSondeType::Text},  // upper case "SS"
+        {QString::fromUtf8("%4\u0131"), "", 4, -1, TSondeType::Int},   // dotless i: upper case "I"
+    };
+    for (const Case& c : cases) {
+        const TSondeFormat format = ParseSondeFormat(c.field);
+        const std::string name = c.field.toStdString();
+        EXPECT_EQ(format.Flags, QLatin1String(c.flags)) << name;
+        EXPECT_EQ(format.Width, c.width) << name;
+        EXPECT_EQ(format.Precision, c.precision) << name;
+        EXPECT_EQ(format.Type, c.type) << name;
+    }
+    EXPECT_TRUE(ParseSondeFormat("%lf").Long);
+    EXPECT_TRUE(ParseSondeFormat("%hT").High);
+    EXPECT_EQ(ParseSondeFormat("%.2e").Letter, 'e');
+    EXPECT_EQ(ParseSondeFormat("%.2E").Letter, 'E');
+}
+
 TEST(SondeValue, EncodesTypedTexts)
 {
     float f;
