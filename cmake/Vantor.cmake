@@ -1,13 +1,46 @@
-# vantor_precompile(TARGET KIND): compiles cmake/pch/KIND.h once for the target and puts it in
-# front of each of its C++ units. Targets of one or two units compile it for nothing, so they
-# are left as they are.
+# vantor_precompile(TARGET KIND): puts cmake/pch/KIND.h, compiled once for the whole build, in front
+# of each of the target's C++ units. One target per kind (vantor_pch_KIND) compiles it and every
+# other target reuses that file: all units share the same compile options, and the Qt module
+# macros that differ between libraries appear in none of the precompiled headers.
 function(vantor_precompile target kind)
-  get_target_property(sources ${target} SOURCES)
-  list(FILTER sources INCLUDE REGEX "\\.cpp$")
-  list(LENGTH sources count)
-  if(count GREATER 2)
-    target_precompile_headers(${target} PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:${PROJECT_SOURCE_DIR}/cmake/pch/${kind}.h>")
+  if(NOT TARGET vantor_pch_${kind})
+    add_library(vantor_pch_${kind} OBJECT ${PROJECT_SOURCE_DIR}/cmake/pch/Pch.cpp)
+    if(kind STREQUAL "Tests")
+      target_link_libraries(vantor_pch_${kind} PRIVATE Qt6::Widgets GTest::gtest GTest::gmock)
+    elseif(kind STREQUAL "Widgets")
+      target_link_libraries(vantor_pch_${kind} PRIVATE Qt6::Widgets)
+    elseif(kind STREQUAL "Gui")
+      target_link_libraries(vantor_pch_${kind} PRIVATE Qt6::Gui)
+    else()
+      target_link_libraries(vantor_pch_${kind} PRIVATE Qt6::Core)
+    endif()
+    target_precompile_headers(vantor_pch_${kind} PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:${PROJECT_SOURCE_DIR}/cmake/pch/${kind}.h>")
   endif()
+  target_precompile_headers(${target} REUSE_FROM vantor_pch_${kind})
+endfunction()
+
+# vantor_links_gui(TARGET VAR): sets VAR to whether TARGET links Qt's painting classes, directly or
+# through the libraries it links.
+function(vantor_links_gui target var)
+  set(pending ${target})
+  set(seen "")
+  set(found FALSE)
+  while(pending AND NOT found)
+    list(POP_FRONT pending item)
+    if(item IN_LIST seen OR NOT TARGET ${item})
+      continue()
+    endif()
+    list(APPEND seen ${item})
+    if(item STREQUAL "Qt6::Gui")
+      set(found TRUE)
+    else()
+      get_target_property(links ${item} INTERFACE_LINK_LIBRARIES)
+      if(links)
+        list(APPEND pending ${links})
+      endif()
+    endif()
+  endwhile()
+  set(${var} ${found} PARENT_SCOPE)
 endfunction()
 
 # vantor_library(NAME DIR dir [DEPS ...])
@@ -18,9 +51,13 @@ function(vantor_library name)
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
-  # Window libraries live in ui/ folders; every other library needs Qt's core headers only.
+  # Window libraries live in ui/ folders and get the widget headers; the others get the painting
+  # headers where they link them, else Qt's core headers only.
+  vantor_links_gui(${name} gui)
   if(ARG_DIR MATCHES "/ui$")
     vantor_precompile(${name} Widgets)
+  elseif(gui)
+    vantor_precompile(${name} Gui)
   else()
     vantor_precompile(${name} Common)
   endif()

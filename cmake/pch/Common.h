@@ -4,19 +4,34 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QList>
+#include <QLocale>
+#include <QMap>
 #include <QObject>
+#include <QPointer>
+#include <QRect>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QSet>
+#include <QSize>
 #include <QString>
 #include <QStringList>
+#include <QThread>
+#include <QTimer>
+#include <QVariant>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
