@@ -19,45 +19,22 @@ function(vantor_precompile target kind)
   target_precompile_headers(${target} REUSE_FROM vantor_pch_${kind})
 endfunction()
 
-# vantor_links_gui(TARGET VAR): sets VAR to whether TARGET links Qt's painting classes, directly or
-# through the libraries it links.
-function(vantor_links_gui target var)
-  set(pending ${target})
-  set(seen "")
-  set(found FALSE)
-  while(pending AND NOT found)
-    list(POP_FRONT pending item)
-    if(item IN_LIST seen OR NOT TARGET ${item})
-      continue()
-    endif()
-    list(APPEND seen ${item})
-    if(item STREQUAL "Qt6::Gui")
-      set(found TRUE)
-    else()
-      get_target_property(links ${item} INTERFACE_LINK_LIBRARIES)
-      if(links)
-        list(APPEND pending ${links})
-      endif()
-    endif()
-  endwhile()
-  set(${var} ${found} PARENT_SCOPE)
-endfunction()
-
-# vantor_library(NAME DIR dir [DEPS ...])
+# vantor_library(NAME DIR dir [PCH kind] [DEPS ...])
 # A static library of every .cpp in DIR (not its sub-folders), so a new unit needs no CMake edit.
+# PCH names the precompiled header (cmake/pch) where most units need more than the default.
 function(vantor_library name)
-  cmake_parse_arguments(ARG "" "DIR" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "DIR;PCH" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${ARG_DIR}/*.cpp ${ARG_DIR}/*.h)
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
-  # Window libraries live in ui/ folders and get the widget headers; the others get the painting
-  # headers where they link them, else Qt's core headers only.
-  vantor_links_gui(${name} gui)
-  if(ARG_DIR MATCHES "/ui$")
+  # Window libraries live in ui/ folders and get the widget headers; the others get Qt's core
+  # headers only unless they ask for more. A wider header costs every unit that does not use it:
+  # each unit instantiates the templates its headers' inline code needs.
+  if(ARG_PCH)
+    vantor_precompile(${name} ${ARG_PCH})
+  elseif(ARG_DIR MATCHES "/ui$")
     vantor_precompile(${name} Widgets)
-  elseif(gui)
-    vantor_precompile(${name} Gui)
   else()
     vantor_precompile(${name} Common)
   endif()
