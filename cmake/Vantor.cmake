@@ -1,11 +1,43 @@
-# vantor_library(NAME DIR dir [DEPS ...])
+# vantor_precompile(TARGET KIND): puts cmake/pch/KIND.h, compiled once for the whole build, in front
+# of each of the target's C++ units. One target per kind (vantor_pch_KIND) compiles it and every
+# other target reuses that file: all units share the same compile options, and the Qt module
+# macros that differ between libraries appear in none of the precompiled headers.
+function(vantor_precompile target kind)
+  if(NOT TARGET vantor_pch_${kind})
+    add_library(vantor_pch_${kind} OBJECT ${PROJECT_SOURCE_DIR}/cmake/pch/Pch.cpp)
+    if(kind STREQUAL "Tests")
+      target_link_libraries(vantor_pch_${kind} PRIVATE Qt6::Widgets GTest::gtest GTest::gmock)
+    elseif(kind STREQUAL "Widgets")
+      target_link_libraries(vantor_pch_${kind} PRIVATE Qt6::Widgets)
+    elseif(kind STREQUAL "Gui")
+      target_link_libraries(vantor_pch_${kind} PRIVATE Qt6::Gui)
+    else()
+      target_link_libraries(vantor_pch_${kind} PRIVATE Qt6::Core)
+    endif()
+    target_precompile_headers(vantor_pch_${kind} PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:${PROJECT_SOURCE_DIR}/cmake/pch/${kind}.h>")
+  endif()
+  target_precompile_headers(${target} REUSE_FROM vantor_pch_${kind})
+endfunction()
+
+# vantor_library(NAME DIR dir [PCH kind] [DEPS ...])
 # A static library of every .cpp in DIR (not its sub-folders), so a new unit needs no CMake edit.
+# PCH names the precompiled header (cmake/pch) where most units need more than the default.
 function(vantor_library name)
-  cmake_parse_arguments(ARG "" "DIR" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "DIR;PCH" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${ARG_DIR}/*.cpp ${ARG_DIR}/*.h)
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  # Window libraries live in ui/ folders and get the widget headers; the others get Qt's core
+  # headers only unless they ask for more. A wider header costs every unit that does not use it:
+  # each unit instantiates the templates its headers' inline code needs.
+  if(ARG_PCH)
+    vantor_precompile(${name} ${ARG_PCH})
+  elseif(ARG_DIR MATCHES "/ui$")
+    vantor_precompile(${name} Widgets)
+  else()
+    vantor_precompile(${name} Common)
+  endif()
 endfunction()
 
 # vantor_test_suite(NAME DIR dir DEPS ...): one GoogleTest executable of every .cpp in DIR.
@@ -17,6 +49,7 @@ function(vantor_test_suite name)
   endif()
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} vantor_test_support GTest::gtest GTest::gmock)
+  vantor_precompile(${name} Tests)
   gtest_discover_tests(${name}
     PROPERTIES TIMEOUT 120 ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VANTOR_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data"
     DISCOVERY_TIMEOUT 60)

@@ -52,7 +52,9 @@ QString ExportCodeau(TSensorData& data, const TExportInfo& info, const TSsParame
             value.clear();
             AppendFixed(value, data.CurValue, decimals, '.');
             AppendPadded(line, value, size_t(std::max(p.ValueWidth, 0)));
-            line += ';' + StatusBlock(data.CurFlags) + "; ........";
+            line += ';';
+            line += StatusBlock(data.CurFlags);
+            line += "; ........";
             out.Put();
         }
         return QString();
