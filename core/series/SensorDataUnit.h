@@ -221,6 +221,19 @@ private:
     void DecodeRecord(int index);
     // Decodes the loaded block's records into day; a record of time 0 ends the block there.
     void DecodeDay();
+    // ScanForward's pass over the loaded day's records after the current one: the index of the
+    // record visit refused, BlockCount + 1 when it took them all. PlainChain: the chain changes
+    // no value.
+    template <bool PlainChain, class Visit> std::int32_t ScanRestOfDay(Visit& visit) const
+    {
+        std::int32_t i = CurIndex + 1;
+        for (; i <= BlockCount; ++i) {
+            const TDayRecord& r = day[size_t(i)];
+            if (!visit(r.Time, PlainChain ? r.Value : Chain(r.Value), r.Flags))
+                break;
+        }
+        return i;
+    }
     // Locate's forward step for a time that is exactly a later record's time in the loaded block
     // (a recompute reads its inputs on their own stamps, one after the other): the cursor steps
     // on from where it stands, comparing stored times without rounding t onto the grid. The same
@@ -354,12 +367,9 @@ template <class Visit> void TBinSensorData::ScanForward(Visit&& visit)
 {
     while (!AtEnd && visit(CurTime, CurValue, CurFlags)) {
         if (hasBuffer && CurIndex >= 1 && CurIndex < BlockCount) {
-            std::int32_t i = CurIndex + 1;
-            for (; i <= BlockCount; ++i) {
-                const TDayRecord& r = day[size_t(i)];
-                if (!visit(r.Time, Chain(r.Value), r.Flags))
-                    break;
-            }
+            // Most sensors show their values as stored: their scan leaves the chain out.
+            const bool plain = !Linked && !(UseReference && RefIndex > 0) && !Transform;
+            const std::int32_t i = plain ? ScanRestOfDay<true>(visit) : ScanRestOfDay<false>(visit);
             AtBegin = AtEnd = PrevKept = false;
             CurIndex = std::min(i, BlockCount);
             DecodeRecord(CurIndex);

@@ -26,6 +26,9 @@ protected:
         return std::make_unique<TBinSensorData>(dir.path(), "0001", params);
     }
 
+    // Scans scanned and steps stepped, two cursors over the same store, alike.
+    static void ExpectScanShowsWhatStepsShow(TBinSensorData& stepped, TBinSensorData& scanned);
+
     QTemporaryDir dir;
 };
 
@@ -390,15 +393,21 @@ TEST_F(SensorStoreCursor, MovementsNeverIndexPastTheValidatedCount)
 }
 
 // A scan shows the values steps show and leaves the cursor where they leave it: from every value
-// of the series, taking every number of values, across days, a gap, an edited day and the end.
+// of the series, taking every number of values, across days, a gap, an edited day and the end,
+// with the values as stored and through an output conversion.
 TEST_F(SensorStoreCursor, ScanForwardShowsWhatStepsShow)
 {
-    TDisplayChainParams chain;
-    chain.Transform = true;
-    chain.Factor = 2;
-    chain.Offset = 1;
-    auto stepped = Open(chain);
-    auto scanned = Open(chain);
+    TDisplayChainParams converted;
+    converted.Transform = true;
+    converted.Factor = 2;
+    converted.Offset = 1;
+    for (const TDisplayChainParams& chain : {TDisplayChainParams{}, converted})
+        ExpectScanShowsWhatStepsShow(*Open(chain), *Open(chain));
+}
+
+void SensorStoreCursor::ExpectScanShowsWhatStepsShow(TBinSensorData& stepped, TBinSensorData& scanned)
+{
+    SCOPED_TRACE(testing::Message() << "conversion " << scanned.Transform);
     using TSeen = std::vector<std::tuple<double, float, std::uint16_t>>;
     const int total = 24 + 6 + 3 + 2;
     for (int from = 0; from < total; ++from) {
@@ -412,25 +421,25 @@ TEST_F(SensorStoreCursor, ScanForwardShowsWhatStepsShow)
                     return true;
                 };
             };
-            stepped->First();
-            stepped->MoveBy(from);
+            stepped.First();
+            stepped.MoveBy(from);
             for (auto visit = taking(viaSteps);
-                 !stepped->AtEnd && visit(stepped->CurTime, stepped->CurValue, stepped->CurFlags);)
-                stepped->MoveBy(1);
-            scanned->First();
-            scanned->MoveBy(from);
-            ScanForward(*scanned, taking(viaScan));
+                 !stepped.AtEnd && visit(stepped.CurTime, stepped.CurValue, stepped.CurFlags);)
+                stepped.MoveBy(1);
+            scanned.First();
+            scanned.MoveBy(from);
+            ScanForward(scanned, taking(viaScan));
             SCOPED_TRACE(testing::Message() << "from " << from << " take " << take);
             EXPECT_EQ(viaScan, viaSteps);
-            EXPECT_EQ(scanned->CurTime, stepped->CurTime);
-            EXPECT_EQ(scanned->CurValue, stepped->CurValue);
-            EXPECT_EQ(scanned->CurFlags, stepped->CurFlags);
-            EXPECT_EQ(scanned->CurIndex, stepped->CurIndex);
-            EXPECT_EQ(scanned->BlockDate, stepped->BlockDate);
-            EXPECT_EQ(scanned->AtEnd, stepped->AtEnd);
-            EXPECT_EQ(scanned->AtBegin, stepped->AtBegin);
-            EXPECT_EQ(scanned->PrevKept, stepped->PrevKept);
-            EXPECT_EQ(scanned->PrevValue, stepped->PrevValue);
+            EXPECT_EQ(scanned.CurTime, stepped.CurTime);
+            EXPECT_EQ(scanned.CurValue, stepped.CurValue);
+            EXPECT_EQ(scanned.CurFlags, stepped.CurFlags);
+            EXPECT_EQ(scanned.CurIndex, stepped.CurIndex);
+            EXPECT_EQ(scanned.BlockDate, stepped.BlockDate);
+            EXPECT_EQ(scanned.AtEnd, stepped.AtEnd);
+            EXPECT_EQ(scanned.AtBegin, stepped.AtBegin);
+            EXPECT_EQ(scanned.PrevKept, stepped.PrevKept);
+            EXPECT_EQ(scanned.PrevValue, stepped.PrevValue);
         }
     }
 }
