@@ -7,8 +7,9 @@
 // Every side does the same work from nothing to its figure: it reads the sensor's record, opens
 // the store through it and reads every value of the year; the script side compiles its script
 // too, the Lua side makes its state. Each is timed warm (after one untimed round) and as the best
-// of several rounds taken in turn, so a file cache, a first allocation or a busy moment of a
-// shared machine counts against no one.
+// of several rounds, the two sides of a comparison taken in turn, so a file cache, a first
+// allocation, a busy moment of a shared machine or what ran just before counts against no one
+// (whatever follows the long script walk runs slower for a while).
 // Run by hand: sensor_function_bench [--quick] (--quick: 30 days, fewer rounds).
 
 #include "bench/BenchRun.h"
@@ -123,7 +124,7 @@ struct TSide {
     double Seconds = 1e9;
 };
 
-// One untimed round that warms every side and keeps its result, then the timed rounds in turn.
+// One untimed round that warms the sides and keeps their results, then the timed rounds in turn.
 void MeasureInTurn(std::vector<TSide*> sides)
 {
     for (TSide* side : sides)
@@ -175,7 +176,8 @@ int main(int argc, char** argv)
         return ScriptRun(workspace, QStringLiteral("Print(FormatFloat('0.000000', Mean(%1, %2, '1', '1')))")
                                         .arg(from, QString::number(start + Days + 1, 'f', 6)));
     }};
-    MeasureInTurn({&cpp, &lua, &walk, &mean});
+    MeasureInTurn({&lua, &walk});
+    MeasureInTurn({&cpp, &mean});
 
     std::printf("walk of %.0f values (sums: script %s, Lua %s, C++ %s)\n", count, qPrintable(walk.Result),
                 qPrintable(lua.Result), qPrintable(cpp.Result));
