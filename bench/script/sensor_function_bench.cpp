@@ -6,10 +6,10 @@
 //
 // Every side does the same work from nothing to its figure: it reads the sensor's record, opens
 // the store through it and reads every value of the year; the script side compiles its script
-// too, the Lua side makes its state. Each is timed warm (after one untimed round) and as the best
-// of several rounds, the two sides of a comparison taken in turn, so a file cache, a first
-// allocation, a busy moment of a shared machine or what ran just before counts against no one
-// (whatever follows the long script walk runs slower for a while).
+// too, the Lua side makes its state. Each is timed warm (after one untimed round) in processor
+// time, as the best of several rounds, the two sides of a comparison taken in turn, so a file
+// cache, a first allocation, the other work of a shared machine or what ran just before counts
+// against no one (whatever follows the long script walk runs slower for a while).
 // Run by hand: sensor_function_bench [--quick] (--quick: 30 days, fewer rounds).
 
 #include "bench/BenchRun.h"
@@ -28,6 +28,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -124,6 +125,15 @@ struct TSide {
     double Seconds = 1e9;
 };
 
+// The processor time of the process: what a side costs, without the time other work of a shared
+// machine takes the processor away (which hits the longer runs more often).
+double ProcessSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
 // One untimed round that warms the sides and keeps their results, then the timed rounds in turn.
 void MeasureInTurn(std::vector<TSide*> sides)
 {
@@ -131,10 +141,9 @@ void MeasureInTurn(std::vector<TSide*> sides)
         side->Result = side->Run();
     for (int round = 0; round < Rounds; ++round) {
         for (TSide* side : sides) {
-            QElapsedTimer timer;
-            timer.start();
+            const double before = ProcessSeconds();
             side->Run();
-            side->Seconds = std::min(side->Seconds, bench::Seconds(timer));
+            side->Seconds = std::min(side->Seconds, ProcessSeconds() - before);
         }
     }
 }
@@ -148,11 +157,10 @@ int main(int argc, char** argv)
         Rounds = 3;
     }
     if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
-        std::printf(
-            "usage: sensor_function_bench [--quick]\n"
-            "Walks a year of one-minute values as a script, in Lua 5.4 and in C++ and prints values\n"
-            "per second with the ratios, then Mean over the year against the C++ sum; each the best\n"
-            "of 7 warm rounds. --quick: 30 days, 3 rounds.\n");
+        std::printf("usage: sensor_function_bench [--quick]\n"
+                    "Walks a year of one-minute values as a script, in Lua 5.4 and in C++ and prints values\n"
+                    "per second with the ratios, then Mean over the year against the C++ sum; each the best\n"
+                    "of 7 warm rounds in processor time. --quick: 30 days, 3 rounds.\n");
         return 0;
     }
     QCoreApplication app(argc, argv);
@@ -168,9 +176,10 @@ int main(int argc, char** argv)
     TSide cpp{[&] { return QString::number(CppSum(workspace), 'f', 3); }};
     TSide lua{[&] { return QString::number(LuaWalk(workspace), 'f', 3); }};
     TSide walk{[&] {
-        return ScriptRun(workspace, QStringLiteral("var s: Float; SetSensor('1', '1', %1); while not EOF do begin "
-                                                   "s := s + Value; Next; end; Print(FormatFloat('0.000', s))")
-                                        .arg(from));
+        return ScriptRun(workspace,
+                         QStringLiteral("var s: Float; SetSensor('1', '1', %1); while not EOF do begin "
+                                        "s := s + Value; Next; end; Print(FormatFloat('0.000', s))")
+                             .arg(from));
     }};
     TSide mean{[&] {
         return ScriptRun(workspace, QStringLiteral("Print(FormatFloat('0.000000', Mean(%1, %2, '1', '1')))")
@@ -184,8 +193,8 @@ int main(int argc, char** argv)
     std::printf("  script %12.0f values/s\n  Lua    %12.0f values/s\n  C++    %12.0f values/s\n",
                 count / walk.Seconds, count / lua.Seconds, count / cpp.Seconds);
     std::printf("  C++ speed / script speed: %.1f\n", walk.Seconds / cpp.Seconds);
-    std::printf("Mean over the days %s: %.4f s, C++ sum %.4f s (best of %d)\n", qPrintable(mean.Result), mean.Seconds,
-                cpp.Seconds, Rounds);
+    std::printf("Mean over the days %s: %.4f s, C++ sum %.4f s (processor time, best of %d)\n",
+                qPrintable(mean.Result), mean.Seconds, cpp.Seconds, Rounds);
     // Every side must have read the same values: the sums agree to the printed digits, the mean is
     // the C++ sum over the count.
     const double cppSum = cpp.Result.toDouble();
