@@ -31,6 +31,7 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -53,7 +54,7 @@ std::unique_ptr<TBinSensorData> OpenSensor(const QString& workspace)
     QString sensor = QStringLiteral("0001");
     TSsParameter p;
     if (!ReadSensorParams(nullptr, folder, sensor, 0, p))
-        return nullptr;
+        throw std::runtime_error("the sensor record cannot be read");
     return TBinSensorData::CreateFromParams(folder, station, sensor, p, 0);
 }
 
@@ -185,8 +186,12 @@ int main(int argc, char** argv)
         return ScriptRun(workspace, QStringLiteral("Print(FormatFloat('0.000000', Mean(%1, %2, '1', '1')))")
                                         .arg(from, QString::number(start + Days + 1, 'f', 6)));
     }};
-    MeasureInTurn({&lua, &walk});
-    MeasureInTurn({&cpp, &mean});
+    try {
+        MeasureInTurn({&lua, &walk});
+        MeasureInTurn({&cpp, &mean});
+    } catch (const std::exception& error) {
+        return bench::MeasurementFailed(error.what());
+    }
 
     std::printf("walk of %.0f values (sums: script %s, Lua %s, C++ %s)\n", count, qPrintable(walk.Result),
                 qPrintable(lua.Result), qPrintable(cpp.Result));
