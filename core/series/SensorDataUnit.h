@@ -9,6 +9,7 @@
 #include "core/series/SensorDataStore.h"
 
 #include <QString>
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cmath>
@@ -152,6 +153,11 @@ public:
     // Steps inside the loaded block are inline (every reader steps value by value) and take the
     // value the block's load decoded; crossing a block goes out of line.
     void MoveBy(int n) override;
+    // Calls visit(time, value, flags) with the current value and then each following one as
+    // MoveBy(1) shows it, until visit returns false (the cursor then stands on that value, just as
+    // the steps leave it) or the series ends. The rest of a loaded day goes by without a step's
+    // bookkeeping: scans over long ranges read this way. visit must not move the cursor.
+    template <class Visit> void ScanForward(Visit&& visit);
     void MoveByDays(int n) override;
     void First() override;
     void Last() override;
@@ -215,6 +221,19 @@ private:
     void DecodeRecord(int index);
     // Decodes the loaded block's records into day; a record of time 0 ends the block there.
     void DecodeDay();
+    // ScanForward's pass over the loaded day's records after the current one: the index of the
+    // record visit refused, BlockCount + 1 when it took them all. PlainChain: the chain changes
+    // no value.
+    template <bool PlainChain, class Visit> std::int32_t ScanRestOfDay(Visit& visit) const
+    {
+        std::int32_t i = CurIndex + 1;
+        for (; i <= BlockCount; ++i) {
+            const TDayRecord& r = day[size_t(i)];
+            if (!visit(r.Time, PlainChain ? r.Value : Chain(r.Value), r.Flags))
+                break;
+        }
+        return i;
+    }
     // Locate's forward step for a time that is exactly a later record's time in the loaded block
     // (a recompute reads its inputs on their own stamps, one after the other): the cursor steps
     // on from where it stands, comparing stored times without rounding t onto the grid. The same
@@ -342,6 +361,34 @@ inline TBinSensorData::TGridTime TBinSensorData::RecordGridTime(int i) const
     if (BlockDate != std::trunc(BlockDate)) [[unlikely]]
         return GridTimeOf(RecordDateTime(i));
     return {int(BlockDate) + time / TenthsPerDay, time % TenthsPerDay};
+}
+
+template <class Visit> void TBinSensorData::ScanForward(Visit&& visit)
+{
+    while (!AtEnd && visit(CurTime, CurValue, CurFlags)) {
+        if (hasBuffer && CurIndex >= 1 && CurIndex < BlockCount) {
+            // Most sensors show their values as stored: their scan leaves the chain out.
+            const bool plain = !Linked && !(UseReference && RefIndex > 0) && !Transform;
+            const std::int32_t i = plain ? ScanRestOfDay<true>(visit) : ScanRestOfDay<false>(visit);
+            AtBegin = AtEnd = PrevKept = false;
+            CurIndex = std::min(i, BlockCount);
+            DecodeRecord(CurIndex);
+            if (i <= BlockCount)
+                return;
+        }
+        MoveBy(1);
+    }
+}
+
+// TBinSensorData::ScanForward for any cursor: other kinds step value by value.
+template <class Visit> void ScanForward(TSensorData& data, Visit&& visit)
+{
+    if (auto* stored = dynamic_cast<TBinSensorData*>(&data)) {
+        stored->ScanForward(visit);
+        return;
+    }
+    while (!data.AtEnd && visit(data.CurTime, data.CurValue, data.CurFlags))
+        data.MoveBy(1);
 }
 
 inline void TBinSensorData::MoveBy(int n)
