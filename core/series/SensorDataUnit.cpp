@@ -295,14 +295,17 @@ bool TBinSensorData::LoadBlock(std::int64_t offset)
 
 void TBinSensorData::DecodeDay()
 {
-    if (day.size() < size_t(BlockCount) + 1)
-        day.resize(size_t(BlockCount) + 1);
-    const unsigned char* p = buffer.data();
-    TDayRecord* out = day.data() + 1;
-    for (std::int32_t i = 1; i <= BlockCount; ++i, p += ValueRecordSize, ++out) {
+    const std::int32_t count = BlockCount;
+    if (fractions.size() < size_t(count) + 1)
+        fractions.resize(size_t(count) + 1);
+    const unsigned char* p = buffer.data() + 5;
+    TDayFraction* fraction = fractions.data() + 1;
+    for (std::int32_t i = 1; i <= count; ++i, p += ValueRecordSize, ++fraction) {
         std::uint32_t word;
-        std::memcpy(&word, p + 5, sizeof word);
+        std::memcpy(&word, p, sizeof word);
         const auto time = static_cast<std::int32_t>(word >> 8);
+        if (fraction->Time == time) [[likely]]
+            continue;
         // Records never carry time 0: from the first such record on, the block ends in space that
         // was never written (a block cut off by the end of the file before later blocks were added).
         if (time == 0) [[unlikely]] {
@@ -311,9 +314,8 @@ void TBinSensorData::DecodeDay()
             BlockDamaged = true;
             return;
         }
-        std::memcpy(&out->Flags, p, sizeof out->Flags);
-        std::memcpy(&out->Value, p + 2, sizeof out->Value);
-        out->Time = BlockDate + time / double(TenthsPerDay);
+        fraction->Time = time;
+        fraction->Fraction = time / double(TenthsPerDay);
     }
 }
 

@@ -213,8 +213,10 @@ private:
     void MoveAcrossBlocks(int n);
     // Record index (1..BlockCount) of the loaded block as the current value.
     void DecodeRecord(int index);
-    // Decodes the loaded block's records into day; a record of time 0 ends the block there.
+    // Works out the loaded block's record times; a record of time 0 ends the block there.
     void DecodeDay();
+    // The time of record index of the loaded block, as DecodeDay worked it out.
+    double DecodedTime(int index) const;
     // Locate's forward step for a time that is exactly a later record's time in the loaded block
     // (a recompute reads its inputs on their own stamps, one after the other): the cursor steps
     // on from where it stands, comparing stored times without rounding t onto the grid. The same
@@ -252,16 +254,15 @@ private:
     std::unique_ptr<TTable> index;
     std::unique_ptr<TSensorDataFile> dataFile;
     std::vector<unsigned char> buffer;
-    // The loaded block's records decoded as a step shows them (index 1..BlockCount; 0 unused): a
-    // step inside the day copies one, whatever its stored layout. Time is BlockDate plus the
-    // record's time / TenthsPerDay, the value as stored (the chain is applied per step, since
-    // callers switch it on an open cursor).
-    struct TDayRecord {
-        double Time = 0;
-        float Value = 0;
-        std::uint16_t Flags = 0;
+    // The quotient time / TenthsPerDay of each record of the loaded block (index 1..BlockCount; 0
+    // unused), worked out when the block is loaded. Most series store the same times every day,
+    // so an entry whose time is the record's is kept from the days before: it is the division's
+    // own result, so every time stays the same to the last bit.
+    struct TDayFraction {
+        std::int32_t Time = -1;
+        double Fraction = 0;
     };
-    std::vector<TDayRecord> day;
+    std::vector<TDayFraction> fractions;
     bool hasBuffer = false;
     double today = 0;
     std::int64_t knownFileSize = 0;
@@ -294,12 +295,21 @@ inline std::int32_t TBinSensorData::RecordTime(int i) const
     return static_cast<std::int32_t>(word >> 8);
 }
 
+inline double TBinSensorData::DecodedTime(int i) const
+{
+    return BlockDate + fractions[size_t(i)].Fraction;
+}
+
 inline void TBinSensorData::DecodeRecord(int i)
 {
-    const TDayRecord& r = day[size_t(i)];
-    CurFlags = r.Flags;
-    CurValue = Chain(r.Value);
-    CurTime = r.Time;
+    const unsigned char* p = buffer.data() + size_t(i - 1) * ValueRecordSize;
+    std::uint16_t flags;
+    float value;
+    std::memcpy(&flags, p, sizeof flags);
+    std::memcpy(&value, p + 2, sizeof value);
+    CurFlags = flags;
+    CurValue = Chain(value);
+    CurTime = DecodedTime(i);
 }
 
 inline bool TBinSensorData::StepForwardTo(double t)
@@ -307,7 +317,7 @@ inline bool TBinSensorData::StepForwardTo(double t)
     // A base date off a whole day maps stored tenths onto the grid by rounding: the full search.
     if (!hasBuffer || CurIndex < 1 || CurIndex > BlockCount || BlockDate != std::trunc(BlockDate)) [[unlikely]]
         return false;
-    const double current = day[size_t(CurIndex)].Time;
+    const double current = DecodedTime(CurIndex);
     if (CurTime != current || !(current <= t))
         return false;
     // Stored times are whole tenths, so the records before the one whose time is exactly t lie
@@ -317,7 +327,7 @@ inline bool TBinSensorData::StepForwardTo(double t)
     while (time < t) {
         if (++i > BlockCount)
             return false;
-        time = day[size_t(i)].Time;
+        time = DecodedTime(i);
     }
     if (time != t)
         return false;
