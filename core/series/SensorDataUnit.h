@@ -18,6 +18,7 @@
 #include <memory>
 #include <vector>
 
+class TField;
 class TTable;
 struct TSsParameter;
 
@@ -252,6 +253,10 @@ private:
     QString folder;
     QString sensorNumber;
     std::unique_ptr<TTable> index;
+    // The index's fields, looked up once per opening: a day's load reads them.
+    TField* dateField = nullptr;
+    TField* pointerField = nullptr;
+    TField* originalField = nullptr;
     std::unique_ptr<TSensorDataFile> dataFile;
     std::vector<unsigned char> buffer;
     // The quotient time / TenthsPerDay of each record of the loaded block (index 1..BlockCount; 0
@@ -263,7 +268,9 @@ private:
         double Fraction = 0;
     };
     std::vector<TDayFraction> fractions;
-    bool hasBuffer = false;
+    // Records of the loaded block a step inside it may take (its count); 0 while no block's
+    // records are loaded.
+    std::int32_t loadedCount = 0;
     double today = 0;
     std::int64_t knownFileSize = 0;
     std::int32_t expectedBlockCount = 0; // values of the last block loaded
@@ -315,7 +322,7 @@ inline void TBinSensorData::DecodeRecord(int i)
 inline bool TBinSensorData::StepForwardTo(double t)
 {
     // A base date off a whole day maps stored tenths onto the grid by rounding: the full search.
-    if (!hasBuffer || CurIndex < 1 || CurIndex > BlockCount || BlockDate != std::trunc(BlockDate)) [[unlikely]]
+    if (CurIndex < 1 || CurIndex > loadedCount || BlockDate != std::trunc(BlockDate)) [[unlikely]]
         return false;
     const double current = DecodedTime(CurIndex);
     if (CurTime != current || !(current <= t))
@@ -359,8 +366,9 @@ inline void TBinSensorData::MoveBy(int n)
     AtBegin = AtEnd = PrevKept = false;
     if (n == 0)
         return;
+    // One comparison: below 1 wraps round to a huge unsigned number.
     const std::int64_t target = std::int64_t(CurIndex) + n;
-    if (hasBuffer && target >= 1 && target <= BlockCount) [[likely]] {
+    if (static_cast<std::uint64_t>(target - 1) < static_cast<std::uint64_t>(loadedCount)) [[likely]] {
         CurIndex = static_cast<std::int32_t>(target);
         DecodeRecord(CurIndex);
         return;
