@@ -299,15 +299,16 @@ bool TBinSensorData::LoadBlock(std::int64_t offset)
 void TBinSensorData::DecodeDay()
 {
     const std::int32_t count = BlockCount;
-    if (fractions.size() < size_t(count) + 1)
+    if (fractions.size() < size_t(count) + 1) {
         fractions.resize(size_t(count) + 1);
+        fractionTimes.resize(size_t(count) + 1, -1);
+    }
     const unsigned char* p = buffer.data() + 5;
-    TDayFraction* fraction = fractions.data() + 1;
-    for (std::int32_t i = 1; i <= count; ++i, p += ValueRecordSize, ++fraction) {
+    for (std::int32_t i = 1; i <= count; ++i, p += ValueRecordSize) {
         std::uint32_t word;
         std::memcpy(&word, p, sizeof word);
         const auto time = static_cast<std::int32_t>(word >> 8);
-        if (fraction->Time == time) [[likely]]
+        if (fractionTimes[size_t(i)] == time) [[likely]]
             continue;
         // Records never carry time 0: from the first such record on, the block ends in space that
         // was never written (a block cut off by the end of the file before later blocks were added).
@@ -317,8 +318,8 @@ void TBinSensorData::DecodeDay()
             BlockDamaged = true;
             return;
         }
-        fraction->Time = time;
-        fraction->Fraction = time / double(TenthsPerDay);
+        fractionTimes[size_t(i)] = time;
+        fractions[size_t(i)] = time / double(TenthsPerDay);
     }
 }
 

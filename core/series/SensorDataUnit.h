@@ -132,7 +132,7 @@ protected:
 // Live TBinSensorData objects, for a diagnostic display.
 extern std::atomic<int> OpenBinSensorDataCount;
 
-class TBinSensorData : public TSensorData {
+class TBinSensorData final : public TSensorData {
 public:
     // Opens the store of sensor in stationFolder (index table read-only, data file shared).
     // Raises the table engine's error when the index table is missing and ESensorStoreError when
@@ -260,14 +260,11 @@ private:
     std::unique_ptr<TSensorDataFile> dataFile;
     std::vector<unsigned char> buffer;
     // The quotient time / TenthsPerDay of each record of the loaded block (index 1..BlockCount; 0
-    // unused), worked out when the block is loaded. Most series store the same times every day,
-    // so an entry whose time is the record's is kept from the days before: it is the division's
-    // own result, so every time stays the same to the last bit.
-    struct TDayFraction {
-        std::int32_t Time = -1;
-        double Fraction = 0;
-    };
-    std::vector<TDayFraction> fractions;
+    // unused), worked out when the block is loaded, and the record time it belongs to. Most series
+    // store the same times every day, so a quotient whose time is the record's is kept from the
+    // days before: it is the division's own result, so every time stays the same to the last bit.
+    std::vector<double> fractions;
+    std::vector<std::int32_t> fractionTimes;
     // Records of the loaded block a step inside it may take (its count); 0 while no block's
     // records are loaded.
     std::int32_t loadedCount = 0;
@@ -304,7 +301,7 @@ inline std::int32_t TBinSensorData::RecordTime(int i) const
 
 inline double TBinSensorData::DecodedTime(int i) const
 {
-    return BlockDate + fractions[size_t(i)].Fraction;
+    return BlockDate + fractions[size_t(i)];
 }
 
 inline void TBinSensorData::DecodeRecord(int i)

@@ -15,13 +15,15 @@
 
 namespace {
 
-bool Flagged(const TSensorData& series)
+template <class TCursor>
+bool Flagged(const TCursor& series)
 {
     return series.CurFlags & vfNotForStatistics;
 }
 
 // Moves over a run of flagged values up to limit; previous takes each one's time.
-void SkipFlaggedRun(TSensorData& series, double limit, double& previous)
+template <class TCursor>
+void SkipFlaggedRun(TCursor& series, double limit, double& previous)
 {
     while (!series.AtEnd && Flagged(series) && series.CurTime <= limit) {
         previous = series.CurTime;
@@ -30,7 +32,8 @@ void SkipFlaggedRun(TSensorData& series, double limit, double& previous)
 }
 
 // One step on: previous takes the time left, lastValid the new value's time when it counts.
-void StepOn(TSensorData& series, double& previous, double& lastValid)
+template <class TCursor>
+void StepOn(TCursor& series, double& previous, double& lastValid)
 {
     previous = series.CurTime;
     series.MoveBy(1);
@@ -38,7 +41,10 @@ void StepOn(TSensorData& series, double& previous, double& lastValid)
         lastValid = series.CurTime;
 }
 
-TDayState WalkDay(TSensorData& series, int intervalTenths, double day, bool isToday, const TDayStateRules& rules)
+// TCursor is the stored series' cursor itself where it can be, so that its steps inside a day
+// are inline.
+template <class TCursor>
+TDayState WalkDay(TCursor& series, int intervalTenths, double day, bool isToday, const TDayStateRules& rules)
 {
     const TTimeBound step(RoundToMilliseconds(intervalTenths / 864000.0));
     const TTimeBound gapAfter(rules.AllowedGap);
@@ -48,7 +54,8 @@ TDayState WalkDay(TSensorData& series, int intervalTenths, double day, bool isTo
     double lastValid = day;
     bool gapFound = false;
     bool flaggedMet = false;
-    while (!gapFound && !series.AtEnd && series.CurTime <= day + 1) {
+    const double end = day + 1;
+    while (!gapFound && !series.AtEnd && series.CurTime <= end) {
         if (intervalTenths != 0) {
             if (step.After(series.CurTime - previous)) {
                 gapFound = true;
@@ -98,13 +105,15 @@ TDayStates ComputeDayStates(TSensorData& series, int intervalTenths, double toda
     }
     // Oldest day first: a day's walk ends on the next day's first value, so the next day's
     // Locate stays in the loaded block and the block shows that the day is stored.
-    const auto* stored = dynamic_cast<const TBinSensorData*>(&series);
+    auto* stored = dynamic_cast<TBinSensorData*>(&series);
     TDayStates states{};
     for (int i = OverviewDayCount - 1; i >= 0; --i) {
         const double d = days[static_cast<size_t>(i)];
         const bool inLoadedBlock = stored && stored->BlockCount > 0 && std::trunc(stored->BlockDate) == d;
         if (!inLoadedBlock && !series.DayExists(d + 0.5))
             states[static_cast<size_t>(i)] = TDayState::Missing;
+        else if (rules.MarkGaps && stored)
+            states[static_cast<size_t>(i)] = WalkDay(*stored, intervalTenths, d, i == 0, rules);
         else if (rules.MarkGaps)
             states[static_cast<size_t>(i)] = WalkDay(series, intervalTenths, d, i == 0, rules);
         else
