@@ -173,6 +173,12 @@ public:
     // Re-reads the index and the series bounds; the cursor ends on the first value.
     void Refresh();
     std::int32_t GetBlockOffset() const { return BlockOffset; }
+    // The loaded day's records for a reader that walks a day without moving the cursor: their
+    // count (0 while no day's records are loaded) and the time and flags a step onto record index
+    // (1..LoadedCount()) shows.
+    std::int32_t LoadedCount() const { return loadedCount; }
+    double LoadedTime(int index) const { return DecodedTime(index); }
+    std::uint16_t LoadedFlags(int index) const;
 
     bool Linked = false;
     float LinkFactor = 1;
@@ -304,14 +310,18 @@ inline double TBinSensorData::DecodedTime(int i) const
     return BlockDate + fractions[size_t(i)];
 }
 
+inline std::uint16_t TBinSensorData::LoadedFlags(int i) const
+{
+    std::uint16_t flags;
+    std::memcpy(&flags, buffer.data() + size_t(i - 1) * ValueRecordSize, sizeof flags);
+    return flags;
+}
+
 inline void TBinSensorData::DecodeRecord(int i)
 {
-    const unsigned char* p = buffer.data() + size_t(i - 1) * ValueRecordSize;
-    std::uint16_t flags;
     float value;
-    std::memcpy(&flags, p, sizeof flags);
-    std::memcpy(&value, p + 2, sizeof value);
-    CurFlags = flags;
+    std::memcpy(&value, buffer.data() + size_t(i - 1) * ValueRecordSize + 2, sizeof value);
+    CurFlags = LoadedFlags(i);
     CurValue = Chain(value);
     CurTime = DecodedTime(i);
 }
