@@ -115,7 +115,8 @@ void StepOn(TSteps& series, TWalkTimes& walk)
 
 // The values of a periodic series' day up to its end: true at a step longer than the interval.
 template <class TSteps>
-bool PeriodicGap(TSteps& series, const TTimeBound& step, const TTimeBound& gapAfter, double day, TWalkTimes& walk)
+bool PeriodicGap(TSteps& series, const TTimeBound& step, const TTimeBound& gapAfter, double day,
+                 TWalkTimes& walk)
 {
     const double end = day + 1;
     while (!series.AtEnd() && series.Time() <= end) {
@@ -158,8 +159,8 @@ TDayState WalkDay(TCursor& cursor, int intervalTenths, double day, bool isToday,
     series.Locate(day + 0.1 / 86400.0);
     TWalkTimes walk{day, day};
     bool gapFound = intervalTenths != 0
-                        ? PeriodicGap(series, TTimeBound(RoundToMilliseconds(intervalTenths / 864000.0)), gapAfter,
-                                      day, walk)
+                        ? PeriodicGap(series, TTimeBound(RoundToMilliseconds(intervalTenths / 864000.0)),
+                                      gapAfter, day, walk)
                         : AperiodicGap(series, gap, gapAfter, day, walk);
     series.Leave();
     // The stretch from the day's last value to the next day's first counts for every past day.

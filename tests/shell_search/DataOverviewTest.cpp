@@ -178,10 +178,11 @@ TEST(DataOverviewTest, StoredSeriesWalkFindsWhatTheCursorsStepsFind)
     }
     constexpr int TenMinutes = 6000;
     store.Write(rows, TenMinutes);
+    const TDayStateRules ruleSets[] = {
+        {true, true, 15 / 1440.0}, {true, false, 1 / 24.0}, {true, true, 3 / 24.0}};
     std::set<TDayState> met;
     for (const int interval : {TenMinutes, 0}) {
-        for (const TDayStateRules rules : {TDayStateRules{true, true, 15 / 1440.0}, TDayStateRules{true, false, 1 / 24.0},
-                                           TDayStateRules{true, true, 3 / 24.0}}) {
+        for (const TDayStateRules& rules : ruleSets) {
             std::unique_ptr<TBinSensorData> stored = store.Open();
             TForwardingCursor stepped(store.Open());
             const TDayStates walked = ComputeDayStates(*stored, interval, Today, rules);
