@@ -19,15 +19,34 @@ function(vantor_precompile target kind)
   target_precompile_headers(${target} REUSE_FROM vantor_pch_${kind})
 endfunction()
 
-# vantor_library(NAME DIR dir [PCH kind] [DEPS ...])
+# vantor_unity(TARGET): compiles the target's units in batches, each batch one compiler run. Every
+# run pays for loading the precompiled header and for emitting the inline code its headers need,
+# whatever the size of the unit; batches pay it once for several units. A unit whose file-local
+# names clash with another's is named in its library's SEPARATE list (vantor_library). The test
+# suites and benchmarks compile unit by unit: their many small fixtures reuse names freely.
+option(VANTOR_UNITY_BUILD "Compile the libraries' units in batches" ON)
+set(VANTOR_UNITY_BATCH_SIZE 8 CACHE STRING "Units per batch of a library's unity build")
+function(vantor_unity target)
+  if(VANTOR_UNITY_BUILD)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VANTOR_UNITY_BATCH_SIZE})
+  endif()
+endfunction()
+
+# vantor_library(NAME DIR dir [PCH kind] [SEPARATE unit...] [DEPS ...])
 # A static library of every .cpp in DIR (not its sub-folders), so a new unit needs no CMake edit.
 # PCH names the precompiled header (cmake/pch) where most units need more than the default.
+# SEPARATE names units (in DIR) compiled on their own, outside the batches (vantor_unity): their
+# file-local names (text ids, function tables, helpers) are declared again by a unit of their batch.
 function(vantor_library name)
-  cmake_parse_arguments(ARG "" "DIR;PCH" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "DIR;PCH" "DEPS;SEPARATE" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${ARG_DIR}/*.cpp ${ARG_DIR}/*.h)
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  vantor_unity(${name})
+  foreach(unit ${ARG_SEPARATE})
+    set_source_files_properties(${ARG_DIR}/${unit} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endforeach()
   # Window libraries live in ui/ folders and get the widget headers; the others get Qt's core
   # headers only unless they ask for more. A wider header costs every unit that does not use it:
   # each unit instantiates the templates its headers' inline code needs.

@@ -17,7 +17,7 @@ import re
 import sys
 
 LIBRARY = re.compile(
-    r"vantor_library\(\s*(\w+)\s+DIR\s+\$\{CMAKE_CURRENT_SOURCE_DIR\}(/[\w/]+)?\s*(?:PCH\s+\w+\s*)?(?:DEPS\s+([^)]*))?\)")
+    r"vantor_library\(\s*(\w+)\s+DIR\s+\$\{CMAKE_CURRENT_SOURCE_DIR\}(/[\w/]+)?\s*(?:PCH\s+\w+\s*)?(?:SEPARATE\s+(?:[\w.]+\.cpp\s+)+)?(?:DEPS\s+([^)]*))?\)")
 LINKS = re.compile(r"target_link_libraries\(\s*(\w+)\s+(?:INTERFACE|PUBLIC|PRIVATE)\s+([^)]*)\)")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
 SKIPPED_TOP = {"tests", "bench", "build", ".git"}

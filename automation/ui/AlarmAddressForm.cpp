@@ -6,6 +6,7 @@
 #include "core/base/Services.h"
 #include "core/db/DatabaseSessions.h"
 #include "shell/admin/MainWindowState.h"
+#include "shell/ui/NamedControl.h"
 
 #include <QComboBox>
 #include <QDragMoveEvent>
@@ -39,13 +40,6 @@ constexpr int RemoveFromGroupsText = 827;
 constexpr int TestQuestionText = 829;
 constexpr int TestMessageText = 830;
 const QString TestSubject = QStringLiteral("VANTOR3 MESSAGE");
-
-template <typename T>
-T* Named(T* widget, const char* name)
-{
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
 
 QPushButton* Button(int text, const char* name)
 {

@@ -5,20 +5,14 @@
 
 #include "core/base/DateHelpers.h"
 #include "core/ui/FormTranslation.h"
+#include "shell/ui/NamedControl.h"
 
 #include <QDate>
 #include <QListWidget>
 #include <QTime>
 #include <QTreeWidget>
 
-template <typename T>
-T* Named(T* widget, const char* name)
-{
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
-
-// The same, with the control's language text id for TranslateComponents.
+// Named, with the control's language text id for TranslateComponents.
 template <typename T>
 T* Tagged(T* widget, const char* name, int textId)
 {

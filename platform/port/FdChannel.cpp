@@ -18,15 +18,13 @@ namespace {
 
 constexpr int WaitSliceMs = 20;
 
-bool Cancelled(const std::atomic<bool>* cancel) { return cancel && cancel->load(); }
-
 // Waits for events on fd in slices, so a cancel ends the wait soon. True when they came.
 bool PollFd(int fd, short events, int timeoutMs, const std::atomic<bool>* cancel)
 {
     QElapsedTimer timer;
     timer.start();
     for (;;) {
-        if (Cancelled(cancel))
+        if (PortCancelled(cancel))
             return false;
         pollfd p{fd, events, 0};
         const int left = timeoutMs - int(timer.elapsed());

@@ -8,6 +8,12 @@
 #include <QString>
 #include <atomic>
 
+// True when the caller gave a cancel flag and set it.
+inline bool PortCancelled(const std::atomic<bool>* cancel)
+{
+    return cancel && cancel->load();
+}
+
 // Library result codes (negative; 0 and above are successes).
 enum TPortResult : int {
     PortOk = 0,

@@ -61,8 +61,6 @@ int Register(std::shared_ptr<TEntry> entry)
     return nextHandle++;
 }
 
-bool Cancelled(const std::atomic<bool>* cancel) { return cancel && cancel->load(); }
-
 const QSet<QString>& UnavailableLayers()
 {
     static const QSet<QString> names = {QStringLiteral("CAPI"), QStringLiteral("X.75"), QStringLiteral("TAPI"),
@@ -287,7 +285,7 @@ int Vport::Vread(char* buffer, int count)
         if (got >= count || (got > 0 && !entry->readAll) || top->AtEnd())
             return got;
         // A cancel ends the waiting, not the taking of bytes that are there.
-        if (Cancelled(cancel))
+        if (PortCancelled(cancel))
             return got > 0 ? got : Fail(PortAborted, QStringLiteral("aborted"));
         const int left = entry->readTimeoutMs - int(timer.elapsed());
         if (left <= 0)
