@@ -135,6 +135,9 @@ public:
     // Add for a row whose storage day and record time (StorageDayAndTime of its time) the caller
     // knows already, as a walk over a time grid does.
     void AddRecord(double day, std::int32_t time, float value, int flags);
+    // AddRecord for count records of one storage day (all or a part of it) in one call, their
+    // flags as the rows carry them: for a reader that works out the days of its rows in runs.
+    void AddDayRecords(double day, const TValueRecord* records, size_t count);
     // Adds the rows up to their end or until the writer is cancelled.
     void AddAll(TValueRowSource& rows);
     // CancelRequested stopped the writer; the rows added since are dropped.
@@ -161,6 +164,10 @@ public:
     void AddRecord(double day, std::int32_t time, float value, int flags)
     {
         writer->AddRecord(day, time, value, flags);
+    }
+    void AddDayRecords(double day, const TValueRecord* records, size_t count)
+    {
+        writer->AddDayRecords(day, records, count);
     }
     void AddAll(TValueRowSource& rows) { writer->AddAll(rows); }
     bool Cancelled() const { return writer->Cancelled(); }

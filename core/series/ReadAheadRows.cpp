@@ -171,9 +171,7 @@ void TReadAheadValueRows::Read(TWorker& worker)
                 more = false;
             }
         }
-        run.storageTimes.resize(run.rows.size());
-        for (size_t r = 0; r < run.count; ++r)
-            StorageDayAndTime(run.rows[r].Time, run.storageTimes[r].Day, run.storageTimes[r].Time);
+        SortIntoDays(run);
         {
             std::unique_lock<std::mutex> lock(queue);
             runTaken.wait(lock, [&] { return stop || worker.ready.size() < RunsAhead; });
@@ -187,6 +185,23 @@ void TReadAheadValueRows::Read(TWorker& worker)
         runReady.notify_one();
         if (!more)
             return;
+    }
+}
+
+void TReadAheadValueRows::SortIntoDays(TRun& run)
+{
+    run.records.resize(run.rows.size());
+    run.days.clear();
+    for (size_t r = 0; r < run.count; ++r) {
+        const TValueRow& row = run.rows[r];
+        double day = 0;
+        TValueRecord& record = run.records[r];
+        StorageDayAndTime(row.Time, day, record.Time);
+        record.Value = static_cast<float>(row.Value);
+        record.Flags = static_cast<std::uint16_t>(row.Flags);
+        if (run.days.empty() || run.days.back().Day != day)
+            run.days.push_back({day, r});
+        run.days.back().End = r + 1;
     }
 }
 
@@ -236,10 +251,13 @@ bool TReadAheadValueRows::Next(TValueRow& row)
 void TReadAheadValueRows::AddAllTo(TSensorStoreWriter& writer)
 {
     while (!writer.Cancelled() && NextInRun()) {
-        const TValueRow& row = current.rows[position];
-        const TStorageTime& at = current.storageTimes[position];
-        ++position;
-        writer.AddRecord(at.Day, at.Time, static_cast<float>(row.Value), row.Flags);
+        // The run's first stretch that reaches past the rows handed out (Next may have taken some).
+        auto stretch = std::upper_bound(current.days.begin(), current.days.end(), position,
+                                        [](size_t row, const TDayStretch& s) { return row < s.End; });
+        for (; stretch != current.days.end() && !writer.Cancelled(); ++stretch) {
+            writer.AddDayRecords(stretch->Day, current.records.data() + position, stretch->End - position);
+            position = stretch->End;
+        }
     }
 }
 

@@ -33,8 +33,9 @@ public:
 
     bool Next(TValueRow& row) override;
     int RowCount() override { return rowCount; }
-    // Adds the rows to the writer up to their end or until it is cancelled, each with the storage
-    // day and record time a worker worked out, so the writer's thread only stores.
+    // Adds the rows to the writer up to their end or until it is cancelled, a day's share of a run
+    // at a time with the storage days and record times a worker worked out, so the writer's thread
+    // only stores.
     void AddAllTo(TSensorStoreWriter& writer);
 
     // Holds the worker of a source between two runs while it lives, so the caller may use what
@@ -56,13 +57,16 @@ public:
 private:
     // Runs are recycled at their full size and only the rows read are counted: filling memory
     // twice (once to size it, once to read into it) costs as much as the read itself.
-    struct TStorageTime {
+    // The rows of one storage day in a run: those before End not in an earlier stretch.
+    struct TDayStretch {
         double Day;
-        std::int32_t Time;
+        size_t End;
     };
     struct TRun {
         std::vector<TValueRow> rows;
-        std::vector<TStorageTime> storageTimes;  // of the rows, as StorageDayAndTime gives them
+        // The rows as the day writer takes them, and their days.
+        std::vector<TValueRecord> records;
+        std::vector<TDayStretch> days;
         size_t count = 0;
         std::exception_ptr failure;  // raised once the rows before it are handed out
     };
@@ -78,6 +82,8 @@ private:
     void StopWorkers();
     void Read(TWorker& worker);
     bool TakeRun();
+    // Works out the days and records of the rows a worker read.
+    static void SortIntoDays(TRun& run);
     // Makes a row of the current run available (the next run when it is done); false at the end.
     bool NextInRun();
 
