@@ -469,9 +469,15 @@ void TDayWriter::AddRecord(double day, std::int32_t time, float value, int flags
     impl->AddRecord(day, time, value, flags);
 }
 
-void TDayWriter::AddDayRecords(double day, const TValueRecord* records, size_t count)
+void TDayWriter::AddDays(const TDayRecords& records, size_t from)
 {
-    impl->AddDayRecords(day, records, count);
+    // The first stretch that reaches past from (a caller may have taken rows of it otherwise).
+    auto stretch = std::upper_bound(records.Days.begin(), records.Days.end(), from,
+                                    [](size_t row, const TDayRecords::TStretch& s) { return row < s.End; });
+    for (; stretch != records.Days.end() && !impl->Cancelled(); ++stretch) {
+        impl->AddDayRecords(stretch->Day, records.Records.data() + from, stretch->End - from);
+        from = stretch->End;
+    }
 }
 
 bool TDayWriter::Cancelled() const

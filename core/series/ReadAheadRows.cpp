@@ -190,18 +190,13 @@ void TReadAheadValueRows::Read(TWorker& worker)
 
 void TReadAheadValueRows::SortIntoDays(TRun& run)
 {
-    run.records.resize(run.rows.size());
-    run.days.clear();
+    run.records.Clear();
     for (size_t r = 0; r < run.count; ++r) {
         const TValueRow& row = run.rows[r];
         double day = 0;
-        TValueRecord& record = run.records[r];
+        TValueRecord record{static_cast<std::uint16_t>(row.Flags), static_cast<float>(row.Value), 0};
         StorageDayAndTime(row.Time, day, record.Time);
-        record.Value = static_cast<float>(row.Value);
-        record.Flags = static_cast<std::uint16_t>(row.Flags);
-        if (run.days.empty() || run.days.back().Day != day)
-            run.days.push_back({day, r});
-        run.days.back().End = r + 1;
+        run.records.Add(day, record);
     }
 }
 
@@ -251,13 +246,8 @@ bool TReadAheadValueRows::Next(TValueRow& row)
 void TReadAheadValueRows::AddAllTo(TSensorStoreWriter& writer)
 {
     while (!writer.Cancelled() && NextInRun()) {
-        // The run's first stretch that reaches past the rows handed out (Next may have taken some).
-        auto stretch = std::upper_bound(current.days.begin(), current.days.end(), position,
-                                        [](size_t row, const TDayStretch& s) { return row < s.End; });
-        for (; stretch != current.days.end() && !writer.Cancelled(); ++stretch) {
-            writer.AddDayRecords(stretch->Day, current.records.data() + position, stretch->End - position);
-            position = stretch->End;
-        }
+        writer.AddDays(current.records, position);
+        position = current.count;
     }
 }
 

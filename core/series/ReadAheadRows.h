@@ -57,16 +57,9 @@ public:
 private:
     // Runs are recycled at their full size and only the rows read are counted: filling memory
     // twice (once to size it, once to read into it) costs as much as the read itself.
-    // The rows of one storage day in a run: those before End not in an earlier stretch.
-    struct TDayStretch {
-        double Day;
-        size_t End;
-    };
     struct TRun {
         std::vector<TValueRow> rows;
-        // The rows as the day writer takes them, and their days.
-        std::vector<TValueRecord> records;
-        std::vector<TDayStretch> days;
+        TDayRecords records; // the rows as the day writer takes them
         size_t count = 0;
         std::exception_ptr failure;  // raised once the rows before it are handed out
     };

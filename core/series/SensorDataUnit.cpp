@@ -136,6 +136,7 @@ TBinSensorData::~TBinSensorData()
 
 void TBinSensorData::OpenIndex(bool readOnly)
 {
+    dateField = pointerField = originalField = nullptr; // gone with the closing
     if (index->Active())
         index->Close();
     index->ReadOnly = readOnly;
@@ -144,6 +145,9 @@ void TBinSensorData::OpenIndex(bool readOnly)
     if (!OpenTableEx(*index, false))
         index->Open();
     index->SetIndexName(QString());
+    dateField = &index->FieldByName(DateField);
+    pointerField = &index->FieldByName(PointerField);
+    originalField = &index->FieldByName(OriginalField);
 }
 
 // ---- Index rows and blocks
@@ -151,16 +155,22 @@ void TBinSensorData::OpenIndex(bool readOnly)
 std::int64_t TBinSensorData::RowPointer()
 {
     if (ShowOriginal) {
-        const std::int32_t original = index->FieldByName(OriginalField).AsInteger();
+        const std::int32_t original = IndexField(originalField, OriginalField).AsInteger();
         if (original != -1)
             return original;
     }
-    return index->FieldByName(PointerField).AsInteger();
+    return IndexField(pointerField, PointerField).AsInteger();
 }
 
 double TBinSensorData::RowDay()
 {
-    return index->FieldByName(DateField).AsDateTime();
+    return IndexField(dateField, DateField).AsDateTime();
+}
+
+TField& TBinSensorData::IndexField(TField* found, const QString& name)
+{
+    // Without an open index (an opening failed) the table says what is wrong.
+    return found ? *found : index->FieldByName(name);
 }
 
 std::int32_t TBinSensorData::RowBlockCount()

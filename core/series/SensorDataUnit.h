@@ -19,6 +19,7 @@
 #include <vector>
 
 class TTable;
+class TField;
 struct TSsParameter;
 
 // A dated reference value: from RefDate on, shown = RefValue + x (RefOp 1) or RefValue - x
@@ -250,6 +251,12 @@ private:
     QString folder;
     QString sensorNumber;
     std::unique_ptr<TTable> index;
+    // found, or the index's field of that name through the table when an opening failed.
+    TField& IndexField(TField* found, const QString& name);
+    // The index's fields a walk reads at every day, found once per opening.
+    TField* dateField = nullptr;
+    TField* pointerField = nullptr;
+    TField* originalField = nullptr;
     std::unique_ptr<TSensorDataFile> dataFile;
     std::vector<unsigned char> buffer;
     // The loaded block's records decoded as a step shows them (index 1..BlockCount; 0 unused): a
