@@ -16,18 +16,7 @@ class StoreWriterThreadTest : public ::testing::Test {
 protected:
     QTemporaryDir dir;
 
-    // A station folder with sensor 0001's store and its SS_DATEI row.
-    QString Station(const QString& name)
-    {
-        const QString station = dir.filePath(name);
-        EXPECT_TRUE(QDir().mkpath(station));
-        EXPECT_TRUE(CreateSensorDataStore(station, "0001", 0));
-        CreateSensorTable(station, 0);
-        TSsParameter p;
-        InitSensorParams("0001", p);
-        EXPECT_TRUE(WriteSensorParams(station, "0001", p, 0));
-        return station;
-    }
+    QString Station(const QString& name) { return MakeSensorStation(dir.filePath(name)); }
 
     static TDayWriterSettings Computed()
     {

@@ -33,17 +33,7 @@ class TmpSensorDataTest : public ::testing::Test {
 protected:
     QTemporaryDir dir;
     // A station folder with sensor 0001: its empty store and its SS_DATEI row.
-    QString MakeSensorStation()
-    {
-        const QString station = dir.filePath("00000000.01");
-        EXPECT_TRUE(QDir().mkpath(station));
-        EXPECT_TRUE(CreateSensorDataStore(station, "0001", 0));
-        CreateSensorTable(station, 0);
-        TSsParameter p;
-        InitSensorParams("0001", p);
-        EXPECT_TRUE(WriteSensorParams(station, "0001", p, 0));
-        return station;
-    }
+    QString MakeSensorStation() { return storetest::MakeSensorStation(dir.filePath("00000000.01")); }
     std::unique_ptr<TTmpSensorData> Make(std::int32_t interval = 0, const QString& name = "0001")
     {
         return std::make_unique<TTmpSensorData>(dir.path(), name, interval, NoReferences);
