@@ -17,7 +17,8 @@ namespace {
 
 int Sensors = 100;
 constexpr int Days = 181;
-constexpr int Repeats = 3;
+// The median of five runs each, so that a burst of load on a shared machine does not count.
+constexpr int Repeats = 5;
 constexpr double Start = 45000;  // 15 March 2023
 constexpr int OneMinute = 600;   // tenths of a second
 

@@ -2,7 +2,8 @@
 // writer and read back value by value through the cursor, against the same values inserted
 // into a plain SQLite table (one transaction, prepared statement) and scanned in time order, and
 // a memcpy of the data file's bytes as the physical bound (warm: best of several copies into a
-// buffer written before; the cursor's walk is the best of as many). Then every day of 10 and of
+// buffer written before; the cursor's walk is the best of as many, each walk taken right after a
+// copy, so that both meet the same load on a shared machine). Then every day of 10 and of
 // 100 years of hourly values is rewritten, to show how a rewrite grows with the series' length.
 // Run by hand: store_bench [--quick] [folder].
 
@@ -62,24 +63,50 @@ double WriteSeconds(const QString& folder, const QString& sensor, const std::vec
 }
 
 // Every value through the cursor, step by step, with the cursor opened in the timed part; read
-// counts them. The best of CopyRuns walks, as for the copy.
+// counts them.
 double CursorSeconds(const QString& folder, long long& read, double& sum)
 {
-    double best = 1e9;
+    QElapsedTimer timer;
+    timer.start();
+    TBinSensorData cursor(folder, "0001", {});
+    cursor.First();
+    read = 0;
+    sum = 0;
+    do {
+        sum += cursor.CurValue + cursor.CurTime * 0;
+        ++read;
+        cursor.MoveBy(1);
+    } while (!cursor.AtEnd);
+    return bench::Seconds(timer);
+}
+
+// The bound measured warm: the target buffer is written before, the best of several copies counts.
+double CopySeconds(const QByteArray& bytes, std::vector<char>& copy)
+{
+    QElapsedTimer timer;
+    timer.start();
+    std::memcpy(copy.data(), bytes.constData(), size_t(bytes.size()));
+    const double seconds = bench::Seconds(timer);
+    volatile char keep = copy[copy.size() / 2];
+    (void)keep;
+    return seconds;
+}
+
+struct TReadAndCopy {
+    double Read = 1e9;
+    double Copy = 1e9;
+};
+
+// The best of CopyRuns cursor walks and of as many copies of bytes, in turns.
+TReadAndCopy ReadAndCopySeconds(const QString& folder, const QByteArray& bytes, long long& read, double& sum)
+{
+    std::vector<char> copy(size_t(bytes.size()), 1);
+    TReadAndCopy best;
     for (int run = 0; run < CopyRuns; ++run) {
-        QElapsedTimer timer;
-        timer.start();
-        TBinSensorData cursor(folder, "0001", {});
-        cursor.First();
-        read = 0;
-        sum = 0;
-        do {
-            sum += cursor.CurValue + cursor.CurTime * 0;
-            ++read;
-            cursor.MoveBy(1);
-        } while (!cursor.AtEnd);
-        best = std::min(best, bench::Seconds(timer));
+        best.Copy = std::min(best.Copy, CopySeconds(bytes, copy));
+        best.Read = std::min(best.Read, CursorSeconds(folder, read, sum));
     }
+    best.Copy = std::max(best.Copy, 1e-9);
     return best;
 }
 
@@ -124,20 +151,14 @@ double SqliteScanSeconds(TSqlite& sql, long long& read, double& sum)
     return bench::Seconds(timer);
 }
 
-// The bound measured warm: the target buffer is written before, the best of several copies counts.
-double WarmCopySeconds(const QByteArray& bytes)
+// The cursor's checksum of the rows as the store keeps them (values as floats), added in the same
+// order: any value read back otherwise changes it.
+double StoredValueSum(const std::vector<TValueRow>& rows)
 {
-    std::vector<char> copy(size_t(bytes.size()), 1);
-    double best = 1e9;
-    for (int run = 0; run < CopyRuns; ++run) {
-        QElapsedTimer timer;
-        timer.start();
-        std::memcpy(copy.data(), bytes.constData(), size_t(bytes.size()));
-        best = std::min(best, bench::Seconds(timer));
-        volatile char keep = copy[size_t(run) % copy.size()];
-        (void)keep;
-    }
-    return std::max(best, 1e-9);
+    double sum = 0;
+    for (const TValueRow& row : rows)
+        sum += double(float(row.Value));
+    return sum;
 }
 
 std::vector<TValueRow> HourlyRows(int days)
@@ -190,9 +211,15 @@ int main(int argc, char** argv)
 
     CreateSensorDataStore(folder, "0001", 0);
     const double writeSeconds = WriteSeconds(folder, "0001", rows, AllDays());
+    QFile data(DataFilePath(folder, "0001"));
+    if (!data.open(QIODevice::ReadOnly))
+        return bench::MeasurementFailed("the data file cannot be read");
+    const QByteArray bytes = data.readAll();
     long long read = 0;
     double sum = 0;
-    const double readSeconds = CursorSeconds(folder, read, sum);
+    const TReadAndCopy readAndCopy = ReadAndCopySeconds(folder, bytes, read, sum);
+    const double readSeconds = readAndCopy.Read;
+    const double copySeconds = readAndCopy.Copy;
 
     TSqlite sql;
     const QByteArray dbPath = QFile::encodeName(folder + "/plain.sqlite");
@@ -203,12 +230,6 @@ int main(int argc, char** argv)
     long long sqliteRead = 0;
     double sqliteSum = 0;
     const double sqliteReadSeconds = SqliteScanSeconds(sql, sqliteRead, sqliteSum);
-
-    QFile data(DataFilePath(folder, "0001"));
-    if (!data.open(QIODevice::ReadOnly))
-        return bench::MeasurementFailed("the data file cannot be read");
-    const QByteArray bytes = data.readAll();
-    const double copySeconds = WarmCopySeconds(bytes);
 
     auto rate = [&](double seconds) { return n / seconds; };
     std::printf("data file: %lld bytes\n", (long long)bytes.size());
@@ -224,6 +245,8 @@ int main(int argc, char** argv)
         return bench::MeasurementFailed("the SQLite peer failed");
     if (read != (long long)rows.size() || sqliteRead != read)
         return bench::MeasurementFailed("not every value was read back");
+    if (sum != StoredValueSum(rows))
+        return bench::MeasurementFailed("the cursor read other values than were stored");
 
     // A rewrite that grows with the square of the series' length shows a growth per day near 10.
     const int shortYears = quick ? 1 : 10;

@@ -22,6 +22,8 @@ public:
         return oracle && oracle->ExportEnabled() && !oracle->IsExcluded(sensor.Workspace, sensor.Station, sensor.Sensor);
     }
 
+    // In the user-interface thread the service hands the batch to its worker (errors reach the
+    // alarm list from there): the store already holds the values, the database may be slow.
     void MirrorEditedValues(const TEditedSensor& sensor, const TMirrorChanges& changes) override
     {
         TOracleExportService* oracle = OracleExportService();
@@ -39,7 +41,7 @@ public:
         list(connectError, false);
         if (connectError.isEmpty()) {
             for (double t : changes.DeletedTimes)
-                list(oracle->Export().DeleteValue(sensor.Workspace, sensor.Station, t, sensor.Sensor), true);
+                list(oracle->DeleteValue(sensor.Workspace, sensor.Station, sensor.Sensor, t), true);
             for (const TValueRow& row : changes.WrittenRows)
                 list(oracle->WriteValue(sensor.Workspace, sensor.Station, sensor.Sensor, 1, row.Flags, row.Value,
                                         row.Time),

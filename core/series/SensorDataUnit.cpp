@@ -136,7 +136,6 @@ TBinSensorData::~TBinSensorData()
 
 void TBinSensorData::OpenIndex(bool readOnly)
 {
-    dateField = pointerField = originalField = nullptr; // gone with the closing
     if (index->Active())
         index->Close();
     index->ReadOnly = readOnly;
@@ -155,22 +154,16 @@ void TBinSensorData::OpenIndex(bool readOnly)
 std::int64_t TBinSensorData::RowPointer()
 {
     if (ShowOriginal) {
-        const std::int32_t original = IndexField(originalField, OriginalField).AsInteger();
+        const std::int32_t original = originalField->AsInteger();
         if (original != -1)
             return original;
     }
-    return IndexField(pointerField, PointerField).AsInteger();
+    return pointerField->AsInteger();
 }
 
 double TBinSensorData::RowDay()
 {
-    return IndexField(dateField, DateField).AsDateTime();
-}
-
-TField& TBinSensorData::IndexField(TField* found, const QString& name)
-{
-    // Without an open index (an opening failed) the table says what is wrong.
-    return found ? *found : index->FieldByName(name);
+    return dateField->AsDateTime();
 }
 
 std::int32_t TBinSensorData::RowBlockCount()
@@ -183,7 +176,7 @@ std::int32_t TBinSensorData::RowBlockCount()
 bool TBinSensorData::ReadBlockHeader(std::int64_t offset)
 {
     // The records in the buffer belong to the old header: they go with it.
-    hasBuffer = false;
+    loadedCount = 0;
     buffer.clear();
     const TBlockHeaderInfo info = offset == cachedHeaderOffset
                                       ? cachedHeader
@@ -267,7 +260,7 @@ bool TBinSensorData::LoadBlock(std::int64_t offset)
         }
     } else {
         // Header and records in one read when the day has no more values than the last one loaded.
-        hasBuffer = false;
+        loadedCount = 0;
         cachedHeaderOffset = -1;
         TBlockHeaderInfo info;
         recordsRead = ReadDayBlock(*dataFile, offset, today, &knownFileSize, expectedBlockCount, info, buffer);
@@ -286,7 +279,6 @@ bool TBinSensorData::LoadBlock(std::int64_t offset)
             return false;
         }
     }
-    hasBuffer = true;
     blockDayStart = BlockDayGrid(0);
     blockDayEnd = BlockDayGrid(1);
     expectedBlockCount = BlockCount;
@@ -299,20 +291,25 @@ bool TBinSensorData::LoadBlock(std::int64_t offset)
         DropDamagedBlock();
         return false;
     }
+    loadedCount = BlockCount;
     CurIndex = std::clamp<std::int32_t>(CurIndex, 1, BlockCount); // callers position; never past the count
     return true;
 }
 
 void TBinSensorData::DecodeDay()
 {
-    if (day.size() < size_t(BlockCount) + 1)
-        day.resize(size_t(BlockCount) + 1);
-    const unsigned char* p = buffer.data();
-    TDayRecord* out = day.data() + 1;
-    for (std::int32_t i = 1; i <= BlockCount; ++i, p += ValueRecordSize, ++out) {
+    const std::int32_t count = BlockCount;
+    if (fractions.size() < size_t(count) + 1) {
+        fractions.resize(size_t(count) + 1);
+        fractionTimes.resize(size_t(count) + 1, -1);
+    }
+    const unsigned char* p = buffer.data() + 5;
+    for (std::int32_t i = 1; i <= count; ++i, p += ValueRecordSize) {
         std::uint32_t word;
-        std::memcpy(&word, p + 5, sizeof word);
+        std::memcpy(&word, p, sizeof word);
         const auto time = static_cast<std::int32_t>(word >> 8);
+        if (fractionTimes[size_t(i)] == time) [[likely]]
+            continue;
         // Records never carry time 0: from the first such record on, the block ends in space that
         // was never written (a block cut off by the end of the file before later blocks were added).
         if (time == 0) [[unlikely]] {
@@ -321,15 +318,14 @@ void TBinSensorData::DecodeDay()
             BlockDamaged = true;
             return;
         }
-        std::memcpy(&out->Flags, p, sizeof out->Flags);
-        std::memcpy(&out->Value, p + 2, sizeof out->Value);
-        out->Time = BlockDate + time / double(TenthsPerDay);
+        fractionTimes[size_t(i)] = time;
+        fractions[size_t(i)] = time / double(TenthsPerDay);
     }
 }
 
 void TBinSensorData::DecodeValue(int i)
 {
-    if (!hasBuffer) {
+    if (loadedCount == 0) {
         CurFlags = vfNoValue;
         CurValue = 0;
         CurTime = 0;
@@ -351,7 +347,7 @@ TBinSensorData::TGridTime TBinSensorData::GridTimeOf(double t)
 TBinSensorData::TGridTime TBinSensorData::CurrentGridTime() const
 {
     // CurTime is mostly the current record's time, whose grid time needs no rounding.
-    if (hasBuffer && CurIndex >= 1 && CurIndex <= BlockCount && CurTime == RecordDateTime(CurIndex))
+    if (loadedCount > 0 && CurIndex >= 1 && CurIndex <= BlockCount && CurTime == RecordDateTime(CurIndex))
         return RecordGridTime(CurIndex);
     return GridTimeOf(CurTime);
 }
@@ -365,7 +361,7 @@ TBinSensorData::TGridTime TBinSensorData::BlockDayGrid(int days) const
 
 void TBinSensorData::RememberLastOfBlock()
 {
-    if (hasBuffer && BlockCount > 0) {
+    if (loadedCount > 0) {
         const unsigned char* p = buffer.data() + size_t(BlockCount - 1) * ValueRecordSize;
         std::memcpy(&PrevFlags, p, 2);
         std::memcpy(&PrevValue, p + 2, 4);
@@ -391,7 +387,7 @@ bool TBinSensorData::LoadRowBlock()
 
 void TBinSensorData::DropDamagedBlock()
 {
-    hasBuffer = false;
+    loadedCount = 0;
     buffer.clear();
     BlockCount = BlockValidCount = BlockLengthCount = 0;
     BlockDate = 0;
@@ -414,7 +410,7 @@ bool TBinSensorData::LoadFromRow(bool forward)
 
 void TBinSensorData::SetEmptyPosition()
 {
-    hasBuffer = false;
+    loadedCount = 0;
     buffer.clear();
     BlockCount = 0;
     CurIndex = 0;
@@ -536,7 +532,7 @@ void TBinSensorData::MoveByDays(int n)
     if (n == 1)
         RememberLastOfBlock();
     AtBegin = AtEnd = false;
-    const double loadedDay = (hasBuffer && !index->IsEmpty()) ? RowDay() : 0;
+    const double loadedDay = (loadedCount > 0 && !index->IsEmpty()) ? RowDay() : 0;
     const bool forward = n > 0;
     for (int i = 0; i < std::abs(n); ++i) {
         if (forward)
@@ -593,7 +589,7 @@ void TBinSensorData::Last()
 
 void TBinSensorData::FirstOfDay()
 {
-    if (!hasBuffer)
+    if (loadedCount == 0)
         return;
     CurIndex = 1;
     DecodeValue(CurIndex);
@@ -602,7 +598,7 @@ void TBinSensorData::FirstOfDay()
 
 void TBinSensorData::LastOfDay()
 {
-    if (!hasBuffer)
+    if (loadedCount == 0)
         return;
     CurIndex = BlockCount;
     DecodeValue(CurIndex);
@@ -615,7 +611,7 @@ bool TBinSensorData::Locate(double t)
         return true;
     const TGridTime at = GridTimeOf(t);
     // Inside the loaded block no index search is needed.
-    if (hasBuffer && blockDayStart < at) {
+    if (loadedCount > 0 && blockDayStart < at) {
         bool inBlock = true;
         if (!(CurrentGridTime() < at)) {
             if (!(CurIndex > 1 && RecordGridTime(CurIndex - 1) < at)) {
@@ -849,11 +845,11 @@ void TBinSensorData::RestoreOriginalDays(double from, double to)
         const double last = std::trunc(to);
         index->FindNearest({QVariant(std::trunc(from))});
         while (!index->Eof() && RowDay() <= last) {
-            const std::int32_t original = index->FieldByName(OriginalField).AsInteger();
+            const std::int32_t original = originalField->AsInteger();
             if (original != -1) {
                 index->Edit();
-                index->FieldByName(PointerField).SetAsInteger(original);
-                index->FieldByName(OriginalField).SetAsInteger(-1);
+                pointerField->SetAsInteger(original);
+                originalField->SetAsInteger(-1);
                 index->Post();
             }
             index->Next();
@@ -868,6 +864,6 @@ void TBinSensorData::RestoreOriginalDays(double from, double to)
 void TBinSensorData::Refresh()
 {
     OpenIndex(true);
-    hasBuffer = false;
+    loadedCount = 0;
     ScanSeriesBounds();
 }

@@ -9,6 +9,7 @@
 #include "core/series/SensorDataStore.h"
 
 #include <QString>
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cmath>
@@ -18,8 +19,8 @@
 #include <memory>
 #include <vector>
 
-class TTable;
 class TField;
+class TTable;
 struct TSsParameter;
 
 // A dated reference value: from RefDate on, shown = RefValue + x (RefOp 1) or RefValue - x
@@ -132,7 +133,7 @@ protected:
 // Live TBinSensorData objects, for a diagnostic display.
 extern std::atomic<int> OpenBinSensorDataCount;
 
-class TBinSensorData : public TSensorData {
+class TBinSensorData final : public TSensorData {
 public:
     // Opens the store of sensor in stationFolder (index table read-only, data file shared).
     // Raises the table engine's error when the index table is missing and ESensorStoreError when
@@ -153,6 +154,11 @@ public:
     // Steps inside the loaded block are inline (every reader steps value by value) and take the
     // value the block's load decoded; crossing a block goes out of line.
     void MoveBy(int n) override;
+    // Calls visit(time, value, flags) with the current value and then each following one as
+    // MoveBy(1) shows it, until visit returns false (the cursor then stands on that value, just as
+    // the steps leave it) or the series ends. The rest of a loaded day goes by without a step's
+    // bookkeeping: scans over long ranges read this way. visit must not move the cursor.
+    template <class Visit> void ScanForward(Visit&& visit);
     void MoveByDays(int n) override;
     void First() override;
     void Last() override;
@@ -173,6 +179,12 @@ public:
     // Re-reads the index and the series bounds; the cursor ends on the first value.
     void Refresh();
     std::int32_t GetBlockOffset() const { return BlockOffset; }
+    // The loaded day's records for a reader that walks a day without moving the cursor: their
+    // count (0 while no day's records are loaded) and the time and flags a step onto record index
+    // (1..LoadedCount()) shows.
+    std::int32_t LoadedCount() const { return loadedCount; }
+    double LoadedTime(int index) const { return DecodedTime(index); }
+    std::uint16_t LoadedFlags(int index) const;
 
     bool Linked = false;
     float LinkFactor = 1;
@@ -214,8 +226,25 @@ private:
     void MoveAcrossBlocks(int n);
     // Record index (1..BlockCount) of the loaded block as the current value.
     void DecodeRecord(int index);
-    // Decodes the loaded block's records into day; a record of time 0 ends the block there.
+    // Works out the loaded block's record times; a record of time 0 ends the block there.
     void DecodeDay();
+    // ScanForward's pass over the loaded day's records after the current one: the index of the
+    // record visit refused, LoadedCount() + 1 when it took them all. PlainChain: the chain changes
+    // no value.
+    template <bool PlainChain, class Visit> std::int32_t ScanRestOfDay(Visit& visit) const
+    {
+        std::int32_t i = CurIndex + 1;
+        for (; i <= loadedCount; ++i) {
+            const float value = StoredValue(i);
+            if (!visit(DecodedTime(i), PlainChain ? value : Chain(value), LoadedFlags(i)))
+                break;
+        }
+        return i;
+    }
+    // The time of record index of the loaded block, as DecodeDay worked it out.
+    double DecodedTime(int index) const;
+    // The value of record index of the loaded block as stored, before the chain.
+    float StoredValue(int index) const;
     // Locate's forward step for a time that is exactly a later record's time in the loaded block
     // (a recompute reads its inputs on their own stamps, one after the other): the cursor steps
     // on from where it stands, comparing stored times without rounding t onto the grid. The same
@@ -251,25 +280,21 @@ private:
     QString folder;
     QString sensorNumber;
     std::unique_ptr<TTable> index;
-    // found, or the index's field of that name through the table when an opening failed.
-    TField& IndexField(TField* found, const QString& name);
-    // The index's fields a walk reads at every day, found once per opening.
+    // The index's fields, looked up once per opening: a day's load reads them.
     TField* dateField = nullptr;
     TField* pointerField = nullptr;
     TField* originalField = nullptr;
     std::unique_ptr<TSensorDataFile> dataFile;
     std::vector<unsigned char> buffer;
-    // The loaded block's records decoded as a step shows them (index 1..BlockCount; 0 unused): a
-    // step inside the day copies one, whatever its stored layout. Time is BlockDate plus the
-    // record's time / TenthsPerDay, the value as stored (the chain is applied per step, since
-    // callers switch it on an open cursor).
-    struct TDayRecord {
-        double Time = 0;
-        float Value = 0;
-        std::uint16_t Flags = 0;
-    };
-    std::vector<TDayRecord> day;
-    bool hasBuffer = false;
+    // The quotient time / TenthsPerDay of each record of the loaded block (index 1..BlockCount; 0
+    // unused), worked out when the block is loaded, and the record time it belongs to. Most series
+    // store the same times every day, so a quotient whose time is the record's is kept from the
+    // days before: it is the division's own result, so every time stays the same to the last bit.
+    std::vector<double> fractions;
+    std::vector<std::int32_t> fractionTimes;
+    // Records of the loaded block a step inside it may take (its count); 0 while no block's
+    // records are loaded.
+    std::int32_t loadedCount = 0;
     double today = 0;
     std::int64_t knownFileSize = 0;
     std::int32_t expectedBlockCount = 0; // values of the last block loaded
@@ -301,20 +326,38 @@ inline std::int32_t TBinSensorData::RecordTime(int i) const
     return static_cast<std::int32_t>(word >> 8);
 }
 
+inline double TBinSensorData::DecodedTime(int i) const
+{
+    return BlockDate + fractions[size_t(i)];
+}
+
+inline std::uint16_t TBinSensorData::LoadedFlags(int i) const
+{
+    std::uint16_t flags;
+    std::memcpy(&flags, buffer.data() + size_t(i - 1) * ValueRecordSize, sizeof flags);
+    return flags;
+}
+
+inline float TBinSensorData::StoredValue(int i) const
+{
+    float value;
+    std::memcpy(&value, buffer.data() + size_t(i - 1) * ValueRecordSize + 2, sizeof value);
+    return value;
+}
+
 inline void TBinSensorData::DecodeRecord(int i)
 {
-    const TDayRecord& r = day[size_t(i)];
-    CurFlags = r.Flags;
-    CurValue = Chain(r.Value);
-    CurTime = r.Time;
+    CurFlags = LoadedFlags(i);
+    CurValue = Chain(StoredValue(i));
+    CurTime = DecodedTime(i);
 }
 
 inline bool TBinSensorData::StepForwardTo(double t)
 {
     // A base date off a whole day maps stored tenths onto the grid by rounding: the full search.
-    if (!hasBuffer || CurIndex < 1 || CurIndex > BlockCount || BlockDate != std::trunc(BlockDate)) [[unlikely]]
+    if (CurIndex < 1 || CurIndex > loadedCount || BlockDate != std::trunc(BlockDate)) [[unlikely]]
         return false;
-    const double current = day[size_t(CurIndex)].Time;
+    const double current = DecodedTime(CurIndex);
     if (CurTime != current || !(current <= t))
         return false;
     // Stored times are whole tenths, so the records before the one whose time is exactly t lie
@@ -324,7 +367,7 @@ inline bool TBinSensorData::StepForwardTo(double t)
     while (time < t) {
         if (++i > BlockCount)
             return false;
-        time = day[size_t(i)].Time;
+        time = DecodedTime(i);
     }
     if (time != t)
         return false;
@@ -351,13 +394,42 @@ inline TBinSensorData::TGridTime TBinSensorData::RecordGridTime(int i) const
     return {int(BlockDate) + time / TenthsPerDay, time % TenthsPerDay};
 }
 
+template <class Visit> void TBinSensorData::ScanForward(Visit&& visit)
+{
+    while (!AtEnd && visit(CurTime, CurValue, CurFlags)) {
+        if (CurIndex >= 1 && CurIndex < loadedCount) {
+            // Most sensors show their values as stored: their scan leaves the chain out.
+            const bool plain = !Linked && !(UseReference && RefIndex > 0) && !Transform;
+            const std::int32_t i = plain ? ScanRestOfDay<true>(visit) : ScanRestOfDay<false>(visit);
+            AtBegin = AtEnd = PrevKept = false;
+            CurIndex = std::min(i, loadedCount);
+            DecodeRecord(CurIndex);
+            if (i <= loadedCount)
+                return;
+        }
+        MoveBy(1);
+    }
+}
+
+// TBinSensorData::ScanForward for any cursor: other kinds step value by value.
+template <class Visit> void ScanForward(TSensorData& data, Visit&& visit)
+{
+    if (auto* stored = dynamic_cast<TBinSensorData*>(&data)) {
+        stored->ScanForward(visit);
+        return;
+    }
+    while (!data.AtEnd && visit(data.CurTime, data.CurValue, data.CurFlags))
+        data.MoveBy(1);
+}
+
 inline void TBinSensorData::MoveBy(int n)
 {
     AtBegin = AtEnd = PrevKept = false;
     if (n == 0)
         return;
+    // One comparison: below 1 wraps round to a huge unsigned number.
     const std::int64_t target = std::int64_t(CurIndex) + n;
-    if (hasBuffer && target >= 1 && target <= BlockCount) [[likely]] {
+    if (static_cast<std::uint64_t>(target - 1) < static_cast<std::uint64_t>(loadedCount)) [[likely]] {
         CurIndex = static_cast<std::int32_t>(target);
         DecodeRecord(CurIndex);
         return;

@@ -88,11 +88,13 @@ double CalcRangeStatistic(TSensorData& data, int mode, int unitSeconds, double s
         return 0;
 
     double previousTime = start;
-    for (data.Locate(start + TenthOfSecond); !data.AtEnd && TimeBefore(data.CurTime, end); data.MoveBy(1)) {
-        if (!IsValid(data.CurFlags))
-            continue;
-        const double v = data.CurValue;
-        const double t = data.CurTime;
+    data.Locate(start + TenthOfSecond);
+    ScanForward(data, [&](double t, float value, std::uint16_t flags) {
+        if (!TimeBefore(t, end))
+            return false;
+        if (!IsValid(flags))
+            return true;
+        const double v = value;
         if (integral)
             sum += (previousValue + v) / 2 * (t - previousTime) * scale;
         else
@@ -108,7 +110,8 @@ double CalcRangeStatistic(TSensorData& data, int mode, int unitSeconds, double s
         ++count;
         previousTime = t;
         previousValue = v;
-    }
+        return true;
+    });
     if (integral) {
         sum += (previousValue + endValue) / 2 * (endTime - previousTime) * scale;
     } else if (!data.AtEnd && SameTime(data.CurTime, end) && IsValid(data.CurFlags)) {
@@ -131,11 +134,15 @@ double CalcRangeMean(TSensorData& data, double start, double end)
     double sum = 0;
     int count = 0;
     const TTimeBound last(end);
-    for (data.Locate(start + TenthOfSecond); !data.AtEnd && last.NotAfter(data.CurTime); data.MoveBy(1)) {
-        if (IsValid(data.CurFlags)) {
-            sum += data.CurValue;
+    data.Locate(start + TenthOfSecond);
+    ScanForward(data, [&](double t, float value, std::uint16_t flags) {
+        if (last.After(t))
+            return false;
+        if (IsValid(flags)) {
+            sum += value;
             ++count;
         }
-    }
+        return true;
+    });
     return count > 0 ? sum / count : 0;
 }

@@ -41,23 +41,35 @@ TSqlTimestamp SqlTimestampOf(TDateTime time)
     return t;
 }
 
-TOracleExport::TOracleExport(const TOracleConfiguration& settings) : settings(settings) {}
+TOracleExport::TOracleExport(const TOracleConfiguration& settings) : settings(settings), latestSettings(settings)
+{
+}
 
 void TOracleExport::SetSettings(const TOracleConfiguration& value)
 {
-    std::lock_guard guard(lock);
-    settings = value;
+    std::lock_guard guard(settingsLock);
+    latestSettings = value;
+    settingsChanged = true;
 }
 
 TOracleConfiguration TOracleExport::Settings() const
 {
-    std::lock_guard guard(lock);
-    return settings;
+    std::lock_guard guard(settingsLock);
+    return latestSettings;
+}
+
+void TOracleExport::adoptSettings()
+{
+    std::lock_guard guard(settingsLock);
+    if (settingsChanged)
+        settings = latestSettings;
+    settingsChanged = false;
 }
 
 QString TOracleExport::Connect(bool purge)
 {
     std::lock_guard guard(lock);
+    adoptSettings();
     if (db.Connected())
         return {};
     const QString error = db.Connect(settings.DatabaseName, settings.UserName, settings.Password);
@@ -103,6 +115,7 @@ QString TOracleExport::WriteValue(int, const QString& station, TDateTime time, c
     if ((flags & InvalidValueFlag) != 0)
         return {};
     std::lock_guard guard(lock);
+    adoptSettings();
     TSqlValues params{SqlTimestampOf(time), settings.CombineId ? station + sensor : station,
                       settings.CombineId ? QString() : sensor, double(value)};
     if (!settings.FnAttribute.isEmpty())
@@ -119,6 +132,7 @@ QString TOracleExport::DeleteValue(int workspace, const QString& station, TDateT
     if (time < EarliestPlausibleTime || time > NowDateTime() + LatestPlausibleDaysAhead)
         ListInvalidTimestamp(workspace, station, sensor, time);
     std::lock_guard guard(lock);
+    adoptSettings();
     TSqlValues params{SqlTimestampOf(time)};
     if (settings.CombineId) {
         params.push_back(station + sensor);
@@ -132,6 +146,7 @@ QString TOracleExport::DeleteValue(int workspace, const QString& station, TDateT
 QString TOracleExport::PurgeOldValues()
 {
     std::lock_guard guard(lock);
+    adoptSettings();
     if (settings.Days == 0)
         return {};
     return db.Execute(PurgeValuesText(settings), {SqlTimestampOf(TodayDate() - settings.Days)});
@@ -140,6 +155,7 @@ QString TOracleExport::PurgeOldValues()
 QString TOracleExport::withConnection(const std::function<QString()>& work)
 {
     std::lock_guard guard(lock);
+    adoptSettings();
     const bool opened = !db.Connected();
     if (opened) {
         const QString error = Connect(false);

@@ -4,7 +4,8 @@
 // table through the insert procedure, deletes and purges values, creates the tables and the
 // procedure, and copies the station and sensor master data. Every operation returns the
 // database's error text (empty on success) and never raises. The user-interface thread and the
-// raw transfer of polling workers share one connection: one lock guards every operation.
+// raw transfer of polling workers share one connection: one lock guards every operation. New
+// settings never wait for that lock: the next operation takes them up.
 
 #include "core/base/DateHelpers.h"
 #include "export/oracle/OracleConfiguration.h"
@@ -63,8 +64,14 @@ private:
                          const TSqlValues& insertValues, bool& lookupFailed);
     void trace(const QString& station, const QString& sensor, float value, TDateTime time) const;
 
+    // Under lock: the settings the operations use take up the latest ones.
+    void adoptSettings();
+
     mutable std::recursive_mutex lock;
-    TOracleConfiguration settings;
+    TOracleConfiguration settings; // under lock
+    mutable std::mutex settingsLock;
+    TOracleConfiguration latestSettings; // under settingsLock, as is the flag below
+    bool settingsChanged = false;
     TSqlConnection db;
     bool connectFailed = false;
     TDateTime lastPurge = 0;

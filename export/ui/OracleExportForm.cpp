@@ -8,6 +8,7 @@
 #include "export/oracle/OracleExportService.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -18,6 +19,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <memory>
 
 struct TORACLEExportForm::TTextField {
     const char* Name;
@@ -240,12 +242,35 @@ void TORACLEExportForm::OkClick()
     accept();
 }
 
+void TORACLEExportForm::RunInWorker(std::function<QString()> command, std::function<void(const QString&)> report)
+{
+    if (commands.Running())
+        return;
+    setEnabled(false);
+    auto error = std::make_shared<QString>();
+    commands.Start([command = std::move(command), error] { *error = command(); },
+                   [this, error, report = std::move(report)] {
+                       setEnabled(true);
+                       report(*error);
+                   });
+}
+
+void TORACLEExportForm::closeEvent(QCloseEvent* event)
+{
+    if (commands.Running()) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
 void TORACLEExportForm::RunCreateCommand(const std::function<QString(TOracleExport&)>& command,
                                          const QString& success)
 {
     service.Export().SetSettings(TakeSettings());
-    const QString error = command(service.Export());
-    ShowMessage(error.isEmpty() ? success : error);
+    TOracleExport& connection = service.Export();
+    RunInWorker([command, &connection] { return command(connection); },
+                [success](const QString& error) { ShowMessage(error.isEmpty() ? success : error); });
 }
 
 void TORACLEExportForm::CreateValueTableClick()
@@ -276,9 +301,12 @@ void TORACLEExportForm::RunMasterExport(
         tree ? FindRegionNode(*tree, 1, QString::fromLatin1(AllStationsRegionNumber)) : nullptr;
     if (region == nullptr)
         return;
-    const QString error = command(service.Export(), region);
-    if (!error.isEmpty())
-        ShowMessage(error);
+    TOracleExport& connection = service.Export();
+    RunInWorker([command, &connection, region] { return command(connection, region); },
+                [](const QString& error) {
+                    if (!error.isEmpty())
+                        ShowMessage(error);
+                });
 }
 
 void TORACLEExportForm::ExportStationsClick()

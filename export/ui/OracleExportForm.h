@@ -5,6 +5,7 @@
 // insert procedure and copy the master data of workspace 1. Its texts are German only.
 
 #include "export/oracle/OracleConfiguration.h"
+#include "intake/ui/WindowWorker.h"
 
 #include <QDialog>
 #include <functional>
@@ -46,10 +47,18 @@ private:
     QWidget* BuildValuePage();
     QWidget* BuildMasterPage(const std::vector<TTextField>& fields, const char* prefix,
                              void (TORACLEExportForm::*create)(), void (TORACLEExportForm::*exportAll)());
+protected:
+    // Not while a command waits for the database.
+    void closeEvent(QCloseEvent* event) override;
+
+private:
     // Runs a command on the window's settings (not saved) and reports its outcome.
     void RunCreateCommand(const std::function<QString(TOracleExport&)>& command, const QString& success);
     // Copies the master data of workspace 1's all-stations region with the settings in force.
     void RunMasterExport(const std::function<QString(TOracleExport&, const TTreeNode*)>& command);
+    // The database work of a command in a worker, the window disabled meanwhile; report gets the
+    // error text (empty on success) in the window's thread.
+    void RunInWorker(std::function<QString()> command, std::function<void(const QString&)> report);
 
     TOracleExportService& service;
     TOracleConfiguration base;
@@ -63,6 +72,7 @@ private:
     QLabel* stationLabel;
     QLabel* sensorLabel;
     std::vector<std::pair<QString TOracleConfiguration::*, QLineEdit*>> textEdits;
+    TWindowWorker commands; // last: waits for a running command before the rest goes
 };
 
 // Opens the window from the main menu and reloads the settings afterwards.

@@ -477,11 +477,15 @@ bool GetSeriesValueRange(TSensorData& cursor, float& min, float& max, double sta
     min = NoMinimum;
     max = NoMaximum;
     bool found = false;
-    for (cursor.Locate(start); !cursor.AtEnd && NotAfter(cursor.CurTime, end); cursor.MoveBy(1)) {
-        if (Invalid(cursor.CurFlags))
-            continue;
-        WidenRange(cursor.CurValue, min, max);
-        found = true;
-    }
+    cursor.Locate(start);
+    ScanForward(cursor, [&](double t, float value, std::uint16_t flags) {
+        if (!NotAfter(t, end))
+            return false;
+        if (!Invalid(flags)) {
+            WidenRange(value, min, max);
+            found = true;
+        }
+        return true;
+    });
     return found;
 }

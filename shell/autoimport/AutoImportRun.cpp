@@ -14,7 +14,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QThread>
 
 namespace {
 
@@ -171,10 +170,8 @@ int TAutoImportRunner::Run(const TAutoImportSettings& settings)
                     continue;
                 QStringList imported;
                 const QString result = ImportOne(folder, file.absoluteFilePath(), imported, openTables, rescan);
-                if (result.startsWith('-')) {
-                    QThread::msleep(100);
-                    continue;
-                }
+                if (result.startsWith('-'))
+                    continue; // no pause after a failure: the cycle runs in the user-interface thread
                 if (imported.isEmpty())
                     continue;
                 for (const QString& stationSensor : imported) {

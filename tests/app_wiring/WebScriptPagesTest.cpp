@@ -89,6 +89,16 @@ TEST_F(WebScriptPagesTest, APageThatNeverEndsIsStoppedAtItsTimeOutAndTheStopIsLo
         << log.join('|').toStdString();
 }
 
+TEST_F(WebScriptPagesTest, AScriptThatAPageStartsIsStoppedAtThePagesTimeOut)
+{
+    Write("loop.v3s", "while True do ;");
+    Write("caller.v3s", "<% ExecuteScript('loop.v3s'); %>");
+    const std::optional<TWebPageReply> page =
+        Run("caller.v3s", {}, std::chrono::steady_clock::now() + std::chrono::milliseconds(200));
+    ASSERT_TRUE(page);
+    EXPECT_TRUE(page->Body.contains("Script was stopped.")) << page->Body.toStdString();
+}
+
 TEST_F(WebScriptPagesTest, FailuresComeBackEscaped)
 {
     Write("fail.v3s", "<%= StrToInt(GetGlobalVar('Q')) %>");

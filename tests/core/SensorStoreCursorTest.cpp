@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstring>
 #include <thread>
+#include <tuple>
+#include <vector>
 
 using namespace storetest;
 
@@ -23,6 +25,9 @@ protected:
     {
         return std::make_unique<TBinSensorData>(dir.path(), "0001", params);
     }
+
+    // Scans scanned and steps stepped, two cursors over the same store, alike.
+    static void ExpectScanShowsWhatStepsShow(TBinSensorData& stepped, TBinSensorData& scanned);
 
     QTemporaryDir dir;
 };
@@ -385,4 +390,56 @@ TEST_F(SensorStoreCursor, MovementsNeverIndexPastTheValidatedCount)
     EXPECT_LE(c->CurIndex, c->BlockCount);
     EXPECT_FALSE(c->Locate(March(5, 15)));
     EXPECT_NEAR(c->CurTime, March(5, 18), 1e-9);
+}
+
+// A scan shows the values steps show and leaves the cursor where they leave it: from every value
+// of the series, taking every number of values, across days, a gap, an edited day and the end,
+// with the values as stored and through an output conversion.
+TEST_F(SensorStoreCursor, ScanForwardShowsWhatStepsShow)
+{
+    TDisplayChainParams converted;
+    converted.Transform = true;
+    converted.Factor = 2;
+    converted.Offset = 1;
+    for (const TDisplayChainParams& chain : {TDisplayChainParams{}, converted})
+        ExpectScanShowsWhatStepsShow(*Open(chain), *Open(chain));
+}
+
+void SensorStoreCursor::ExpectScanShowsWhatStepsShow(TBinSensorData& stepped, TBinSensorData& scanned)
+{
+    SCOPED_TRACE(testing::Message() << "conversion " << scanned.Transform);
+    using TSeen = std::vector<std::tuple<double, float, std::uint16_t>>;
+    const int total = 24 + 6 + 3 + 2;
+    for (int from = 0; from < total; ++from) {
+        for (int take = 0; take <= total - from + 1; ++take) {
+            TSeen viaSteps, viaScan;
+            auto taking = [take](TSeen& seen) {
+                return [&seen, take](double t, float v, std::uint16_t flags) {
+                    if (int(seen.size()) == take)
+                        return false;
+                    seen.emplace_back(t, v, flags);
+                    return true;
+                };
+            };
+            stepped.First();
+            stepped.MoveBy(from);
+            for (auto visit = taking(viaSteps);
+                 !stepped.AtEnd && visit(stepped.CurTime, stepped.CurValue, stepped.CurFlags);)
+                stepped.MoveBy(1);
+            scanned.First();
+            scanned.MoveBy(from);
+            ScanForward(scanned, taking(viaScan));
+            SCOPED_TRACE(testing::Message() << "from " << from << " take " << take);
+            EXPECT_EQ(viaScan, viaSteps);
+            EXPECT_EQ(scanned.CurTime, stepped.CurTime);
+            EXPECT_EQ(scanned.CurValue, stepped.CurValue);
+            EXPECT_EQ(scanned.CurFlags, stepped.CurFlags);
+            EXPECT_EQ(scanned.CurIndex, stepped.CurIndex);
+            EXPECT_EQ(scanned.BlockDate, stepped.BlockDate);
+            EXPECT_EQ(scanned.AtEnd, stepped.AtEnd);
+            EXPECT_EQ(scanned.AtBegin, stepped.AtBegin);
+            EXPECT_EQ(scanned.PrevKept, stepped.PrevKept);
+            EXPECT_EQ(scanned.PrevValue, stepped.PrevValue);
+        }
+    }
 }

@@ -27,7 +27,9 @@ std::ostream& operator<<(std::ostream& out, const TReadValue& v)
 constexpr double FirstDay = 45000;
 
 // Forty days, some left out; day d holds a count that rises, falls and jumps, on irregular tenths
-// of a second, the last value of every third day stamped at midnight.
+// of a second, the last value of every third day stamped at midnight. Then days on a quarter-hour
+// grid up to midnight, the cursor's decoding keeping the times of the days before: the same grid
+// again, with a value left out, on a half-hour grid, and full once more.
 std::vector<TValueRow> WrittenRows()
 {
     std::vector<TValueRow> rows;
@@ -42,6 +44,15 @@ std::vector<TValueRow> WrittenRows()
                 tenth = TenthsPerDay;
             const int flags = k % 11 == 5 ? vfNoValue : k % 7 == 3 ? vfNotForStatistics : 0;
             rows.push_back({FirstDay + d + tenth / double(TenthsPerDay), d * 1000 + k * 0.25 - 77.125, flags});
+        }
+    }
+    constexpr std::int32_t quarterHour = TenthsPerDay / 96;
+    for (int d = 40; d < 46; ++d) {
+        const std::int32_t step = d == 44 ? 2 * quarterHour : quarterHour;
+        for (std::int32_t tenth = step; tenth <= TenthsPerDay; tenth += step) {
+            if (d == 42 && tenth == 50 * quarterHour)
+                continue;
+            rows.push_back({FirstDay + d + tenth / double(TenthsPerDay), d * 10 + tenth * 1e-3, 0});
         }
     }
     return rows;

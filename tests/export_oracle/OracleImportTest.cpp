@@ -1,5 +1,6 @@
 // A file import mirrors the values it stores through the registered export service, leaving
-// out the values flagged invalid; the import window waits for a frozen database in a worker.
+// out the values flagged invalid (in the user-interface thread through the service's worker);
+// the import window waits for a frozen database in a worker.
 
 #include "core/base/DateHelpers.h"
 #include "core/db/DatabaseUtils.h"
@@ -39,6 +40,7 @@ TEST(OracleImportTest, AnImportMirrorsItsValidValuesWithTheirFlags)
     TService<IRawOracleExportService>::Register(nullptr);
     ASSERT_TRUE(r.Ok()) << r.Text.toStdString();
     ASSERT_EQ(StoredValues(ws, "0003").size(), 6u);
+    ASSERT_TRUE(WaitUntil([&] { return service.MirrorsWritten(); }));
     EXPECT_FALSE(service.Export().IsConnected());
 
     TSqlConnection check;

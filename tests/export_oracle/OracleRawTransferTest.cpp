@@ -1,7 +1,8 @@
 // A raw-data transfer mirrors its values through the registered export service; a database
 // that cannot be reached leaves the local store complete and costs one alarm-list line, also for
 // a whole pool run, which the pool window, the unattended conversion and a command peer's raw
-// import wait for in a worker.
+// import wait for in a worker. A transfer in the user-interface thread (a raw file dropped on the
+// graph window) hands its values to the service's worker and never waits for the database.
 
 #include "core/db/DatabaseUtils.h"
 #include "export/oracle/OracleExportService.h"
@@ -19,7 +20,10 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QPushButton>
+#include <QThread>
+#include <QTimer>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace rawtest;
 
@@ -36,6 +40,13 @@ QByteArray QuarterHourDay(const char* date)
 const QByteArray RawText = "K01100000012K012      00\r\nK80020  V105\r\nK85 0001    K06 12340001\r\n"
                            "K100110 0 00K18 00:15:00K20        2\r\n" +
                            QuarterHourDay("13.12.26") + "K23      0 1\r\n";
+
+// Writers of polling and pool runs work in worker threads, where the service writes at once.
+void InWorker(const std::function<void()>& work)
+{
+    std::thread worker(work);
+    worker.join();
+}
 
 class OracleRawTransferTest : public ::testing::Test {
 protected:
@@ -83,7 +94,7 @@ TEST_F(OracleRawTransferTest, TheTransferredDayIsMirroredAndTheConnectionClosed)
     REQUIRE_PG_TEST_SERVER(server);
     auto service = Service(server->DataSource, *server);
     ASSERT_EQ(service->Export().CreateValueTable(), "");
-    EXPECT_EQ(Transfer(ws, RawText).Code, "");
+    InWorker([&] { EXPECT_EQ(Transfer(ws, RawText).Code, ""); });
     EXPECT_EQ(alarms.entries, QStringList());
     EXPECT_FALSE(service->Export().IsConnected());
 
@@ -99,7 +110,7 @@ TEST_F(OracleRawTransferTest, AnUnreachableDatabaseLeavesTheStoreCompleteAndList
 {
     REQUIRE_PG_TEST_SERVER(server);
     auto service = Service("NoSuchSource", *server);
-    EXPECT_EQ(Transfer(ws, RawText).Code, "");
+    InWorker([&] { EXPECT_EQ(Transfer(ws, RawText).Code, ""); });
     const auto days = ReadStore(ws, "0001");
     ASSERT_EQ(days.size(), 1u);
     EXPECT_EQ(days[0].Day, EncodeDate(2026, 12, 13));
@@ -112,14 +123,90 @@ TEST_F(OracleRawTransferTest, WritersShareTheConnectionUntilTheLastBatchEnds)
 {
     REQUIRE_PG_TEST_SERVER(server);
     auto service = Service(server->DataSource, *server);
-    EXPECT_EQ(service->BeginBatch(), "");
-    EXPECT_EQ(service->BeginBatch(), "");
-    EXPECT_EQ(service->EndBatch(), "");
-    EXPECT_TRUE(service->Export().IsConnected());
-    EXPECT_EQ(service->EndBatch(), "");
-    EXPECT_FALSE(service->Export().IsConnected());
-    // Outside a batch nothing is written and nothing is reported.
-    EXPECT_EQ(service->WriteValue(1, "0000000012", "0001", 1, 0, 1.0, EncodeDate(2026, 12, 13)), "");
+    InWorker([&] {
+        EXPECT_EQ(service->BeginBatch(), "");
+        EXPECT_EQ(service->BeginBatch(), "");
+        EXPECT_EQ(service->EndBatch(), "");
+        EXPECT_TRUE(service->Export().IsConnected());
+        EXPECT_EQ(service->EndBatch(), "");
+        EXPECT_FALSE(service->Export().IsConnected());
+        // Outside a batch nothing is written and nothing is reported.
+        EXPECT_EQ(service->WriteValue(1, "0000000012", "0001", 1, 0, 1.0, EncodeDate(2026, 12, 13)), "");
+    });
+}
+
+TEST_F(OracleRawTransferTest, ATransferInTheUserInterfaceThreadNeverWaitsForAFrozenServer)
+{
+    REQUIRE_PG_TEST_SERVER(server);
+    ASSERT_GT(server->ProcessId, 0);
+    auto service = Service(server->DataSource, *server);
+    service->Export().CreateValueTable(); // another test may have made it
+    TSqlConnection check;
+    ASSERT_EQ(check.Connect(server->DataSource, server->User, server->Password), "");
+    ASSERT_EQ(check.Execute("DELETE FROM \"Rohwerte\""), "");
+    {
+        const TFrozenServer frozen(*server);
+        TEventLoopProbe probe;
+        QTimer::singleShot(0, [&] { EXPECT_EQ(Transfer(ws, RawText).Code, ""); });
+        ASSERT_TRUE(PumpUntil([&] { return !ReadStore(ws, "0001").empty(); }));
+        PumpUntil([] { return false; }, 200); // the probe sees the loop go on after the transfer
+        EXPECT_LT(probe.LongestGapMs(), TestStallLimitMs);
+        EXPECT_FALSE(service->MirrorsWritten());
+    }
+    // Once the server answers again, the handed-over day arrives whole.
+    ASSERT_TRUE(WaitUntil([&] { return service->MirrorsWritten(); }, 60000));
+    EXPECT_EQ(alarms.entries, QStringList());
+    const TSqlRows rows = check.Query("SELECT COUNT(*) FROM \"Rohwerte\" WHERE \"MS\" = '0000000012'");
+    ASSERT_EQ(rows.Rows.size(), 1u);
+    EXPECT_EQ(rows.Rows[0], QStringList{"96"});
+}
+
+TEST_F(OracleRawTransferTest, HandedOverDeletionsAndWritesArriveInTheirOrder)
+{
+    REQUIRE_PG_TEST_SERVER(server);
+    auto service = Service(server->DataSource, *server);
+    service->Export().CreateValueTable(); // another test may have made it
+    TSqlConnection check;
+    ASSERT_EQ(check.Connect(server->DataSource, server->User, server->Password), "");
+    ASSERT_EQ(check.Execute("DELETE FROM \"Rohwerte\""), "");
+    // As the editor hands over an applied change: a value written, then deleted, another written.
+    const double day = EncodeDate(2026, 12, 13);
+    service->BeginBatch();
+    service->WriteValue(1, "0000000012", "0001", 1, 0, 5.0, day + 0.5);
+    service->DeleteValue(1, "0000000012", "0001", day + 0.5);
+    service->WriteValue(1, "0000000012", "0001", 1, 0, 7.0, day + 0.75);
+    service->EndBatch();
+    ASSERT_TRUE(WaitUntil([&] { return service->MirrorsWritten(); }));
+    EXPECT_EQ(alarms.entries, QStringList());
+    const TSqlRows rows = check.Query("SELECT \"Zeit\", \"Wert\" FROM \"Rohwerte\"");
+    ASSERT_EQ(rows.Rows.size(), 1u);
+    EXPECT_EQ(rows.Rows[0], (QStringList{"2026-12-13 18:00:00", "7.00"}));
+}
+
+TEST_F(OracleRawTransferTest, NewSettingsAndExclusionsNeverWaitForAConnectionAttempt)
+{
+    REQUIRE_PG_TEST_SERVER(server);
+    ASSERT_GT(server->ProcessId, 0);
+    auto service = Service(server->DataSource, *server);
+    std::thread pollingRun;
+    {
+        const TFrozenServer frozen(*server);
+        // A polling run's batch holds the connection while it waits for the frozen server.
+        pollingRun = std::thread([&] {
+            service->BeginBatch();
+            service->EndBatch();
+        });
+        // Lets the run reach its attempt; should it come later, nothing could wait anyway.
+        QThread::msleep(50);
+        TEventLoopProbe probe;
+        QTimer::singleShot(0, [&] {
+            service->Reload();
+            EXPECT_FALSE(service->IsExcluded(1, "0000000012", "0001"));
+        });
+        PumpUntil([] { return false; }, 300);
+        EXPECT_LT(probe.LongestGapMs(), TestStallLimitMs);
+    }
+    pollingRun.join();
 }
 
 TEST_F(OracleRawTransferTest, AnUnreachableDatabaseCostsOneAttemptPerRun)
@@ -129,12 +216,11 @@ TEST_F(OracleRawTransferTest, AnUnreachableDatabaseCostsOneAttemptPerRun)
     FillPool();
     TRawPoolConversion run;
     run.Workspace = TWorkspaceFixture::Workspace;
-    const TRawPoolOutcome outcome = ConvertRawPool(run);
-    EXPECT_EQ(outcome.Removed, 3);
+    InWorker([&] { EXPECT_EQ(ConvertRawPool(run).Removed, 3); });
     EXPECT_EQ(alarms.entries.size(), 1) << alarms.entries.join('\n').toStdString();
     // The next run tries again.
     FillPool();
-    ConvertRawPool(run);
+    InWorker([&] { ConvertRawPool(run); });
     EXPECT_EQ(alarms.entries.size(), 2);
 }
 

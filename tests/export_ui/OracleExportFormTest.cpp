@@ -1,5 +1,5 @@
 // The settings window of the central-database export offscreen: enabled fields, saving with OK
-// and the messages of its create commands.
+// and the messages of its create commands, which wait for the database in a worker.
 
 #include "export/ui/OracleExportForm.h"
 
@@ -8,6 +8,7 @@
 #include "core/stations/StationTree.h"
 #include "export/oracle/OracleExportService.h"
 #include "tests/pgserver/PgTestServer.h"
+#include "tests/support/EventLoopProbe.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCheckBox>
@@ -29,6 +30,12 @@ protected:
     }
     void SetText(const char* name, const QString& text) { Child<QLineEdit>(name)->setText(text); }
     void Click(const char* name) { Child<QPushButton>(name)->click(); }
+    // Clicks a command button and waits until its command has ended.
+    void Run(const char* name)
+    {
+        Click(name);
+        EXPECT_TRUE(PumpUntil([this] { return form->isEnabled(); }, 60000)) << name;
+    }
     bool Enabled(const char* name) const { return Child<QWidget>(name)->isEnabled(); }
     void Open()
     {
@@ -115,10 +122,10 @@ TEST_F(OracleExportFormTest, CreateCommandsReportSuccessOrTheDatabaseError)
     SetText("StationIdFieldEdit", "Nr");
     SetText("StationPhoneFieldEdit", "Tel");
 
-    Click("CreateTableButton");
-    Click("GenerateStoredProcedureButton");
-    Click("StationCreateTableButton");
-    Click("CreateTableButton");
+    Run("CreateTableButton");
+    Run("GenerateStoredProcedureButton");
+    Run("StationCreateTableButton");
+    Run("CreateTableButton");
     const QStringList shown = messages.Messages();
     ASSERT_EQ(shown.size(), 4);
     EXPECT_EQ(shown[0], "Tabelle erfolgreich angelegt");
@@ -142,7 +149,7 @@ TEST_F(OracleExportFormTest, ExportAllCopiesTheStationsOfWorkspaceOneWithTheSett
     TStationTree tree;
     TStationTree* previousTree = MainStationTree();
     SetMainStationTree(&tree);
-    Click("StationExportAllButton"); // no workspace 1 in the tree: nothing happens
+    Run("StationExportAllButton"); // no workspace 1 in the tree: nothing happens
     EXPECT_EQ(messages.Messages(), QStringList());
 
     auto workspace = std::make_shared<TWS>();
@@ -159,13 +166,37 @@ TEST_F(OracleExportFormTest, ExportAllCopiesTheStationsOfWorkspaceOneWithTheSett
     tree.AddChild(regionNode, "Pegel")->SetData(station);
 
     SetText("StationTableNameEdit", "Ungespeichert"); // the window's edits are not taken
-    Click("StationCreateTableButton");
+    Run("StationCreateTableButton");
     EXPECT_EQ(messages.Messages().value(0), "Tabelle erfolgreich angelegt");
-    Click("StationExportAllButton"); // the create command put its settings in force
+    Run("StationExportAllButton"); // the create command put its settings in force
     EXPECT_EQ(messages.Messages().size(), 1);
     service->Reload();
-    Click("StationExportAllButton"); // the saved table does not exist
+    Run("StationExportAllButton"); // the saved table does not exist
     EXPECT_EQ(messages.Messages().size(), 2);
     EXPECT_TRUE(messages.Messages().value(1).contains("Alle")) << messages.Messages().value(1).toStdString();
     SetMainStationTree(previousTree);
+}
+
+TEST_F(OracleExportFormTest, ACommandWaitsForAFrozenServerInAWorker)
+{
+    REQUIRE_PG_TEST_SERVER(server);
+    ASSERT_GT(server->ProcessId, 0);
+    Open();
+    SetText("DatabaseNameEdit", server->DataSource);
+    SetText("UserNameEdit", server->User);
+    SetText("PasswordEdit", server->Password);
+    SetText("StationTableNameEdit", "Eingefroren");
+    form->show();
+    {
+        const TFrozenServer frozen(*server);
+        TEventLoopProbe probe;
+        Click("StationCreateTableButton");
+        EXPECT_FALSE(form->isEnabled());
+        form->close(); // refused while the command waits
+        EXPECT_TRUE(form->isVisible());
+        PumpUntil([] { return false; }, 300);
+        EXPECT_LT(probe.LongestGapMs(), TestStallLimitMs);
+    }
+    ASSERT_TRUE(PumpUntil([this] { return form->isEnabled(); }, 60000));
+    EXPECT_EQ(messages.Messages().size(), 1);
 }

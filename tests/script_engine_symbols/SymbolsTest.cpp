@@ -177,6 +177,35 @@ TEST(SymbolsTest, LookupFindsNewestAndCacheKeepsResults)
     EXPECT_EQ(down.DataSize(), 3);
 }
 
+TEST(SymbolsTest, IndexedTablesFindNamesInAnyCaseBeyondAsciiAndShortNames)
+{
+    BaseTypes t;
+    const QString longName = QStringLiteral("Value").repeated(20);
+    const struct {
+        QString Stored;
+        QString Asked;
+    } cases[] = {
+        {QStringLiteral("Gr\u00F6\u00DFe"), QStringLiteral("GR\u00D6\u00DFE")},
+        {QStringLiteral("kelvin"), QStringLiteral("\u212Aelvin")}, // the Kelvin sign folds to k
+        {longName, longName.toUpper()},
+        {QStringLiteral("Level"), QStringLiteral("lEVEL")},
+    };
+    TSymbolTable table;
+    for (int i = 0; i < 20; ++i) {
+        table.Add(std::make_unique<TDataSymbol>(QStringLiteral("v%1").arg(i), t.Integer));
+    }
+    for (const auto& c : cases) {
+        table.Add(std::make_unique<TDataSymbol>(c.Stored, t.Integer));
+    }
+    for (const auto& c : cases) {
+        table.ClearCache();
+        ASSERT_NE(table.FindLocal(c.Asked), nullptr) << c.Asked.toStdString();
+        EXPECT_EQ(table.FindLocal(c.Asked)->Name, c.Stored);
+    }
+    table.ClearCache();
+    EXPECT_EQ(table.FindLocal(longName + QLatin1Char('s')), nullptr);
+}
+
 TEST(SymbolsTest, SmallAndLargeTablesFindTheNewestAndTheOlderAfterRemoval)
 {
     BaseTypes t;

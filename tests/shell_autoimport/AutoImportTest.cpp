@@ -8,10 +8,12 @@
 #include "shell/autoimport/AutoImportRun.h"
 #include "shell/autoimport/AutoImportSettings.h"
 #include "tests/intake_import/ImportTestUtil.h"
+#include "tests/support/EventLoopProbe.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace importtest;
@@ -88,6 +90,27 @@ TEST_F(AutoImportTest, WatchedFolderWaitsForCompleteFilesAndSortsGoodAndBad)
     EXPECT_EQ(runner.Run(AutoImportSettings()), 1);
     EXPECT_FALSE(QFile::exists(growing));
     EXPECT_EQ(StoredValues(ws, "0003").size(), 3u);
+}
+
+TEST_F(AutoImportTest, FailedFilesCostTheUserInterfaceThreadNoPause)
+{
+    TAutoImportSection section;
+    section.Folder = watched;
+    ASSERT_EQ(SetAutoImportFolder(TWorkspaceFixture::Workspace, section), "");
+    for (int i = 0; i < 10; ++i)
+        Write(QStringLiteral("bad%1.txt").arg(i), {"<STATION>12</STATION><SENSOR>3</SENSOR>", "no values"});
+    TAutoImportRunner runner;
+    runner.Run(AutoImportSettings()); // every file is new: it may still be written
+    TEventLoopProbe probe;
+    bool ran = false;
+    QTimer::singleShot(0, [&] {
+        runner.Run(AutoImportSettings());
+        ran = true;
+    });
+    ASSERT_TRUE(PumpUntil([&] { return ran; }));
+    PumpUntil([] { return false; }, 50); // the probe sees the loop go on after the cycle
+    EXPECT_LT(probe.LongestGapMs(), TestStallLimitMs);
+    EXPECT_EQ(QDir(watched + "/Error").entryList(QDir::Files).size(), 10);
 }
 
 TEST_F(AutoImportTest, SettingsKeepTheScriptAndOneFolderPerWorkspace)

@@ -12,6 +12,7 @@
 
 #include <QFile>
 #include <gtest/gtest.h>
+#include <set>
 
 using seriestest::At;
 
@@ -28,6 +29,56 @@ std::vector<TValueRow> Series(double from, double to, int stepMinutes, const std
         rows.push_back({RoundToMilliseconds(t), 1.0, flag ? flag(t) : 0});
     return rows;
 }
+
+// A cursor that is not the stored series' own, stepping through one: the overview walks it by
+// its steps alone.
+class TForwardingCursor : public TSensorData {
+public:
+    explicit TForwardingCursor(std::unique_ptr<TBinSensorData> stored) : stored(std::move(stored)) { Take(); }
+    void MoveBy(int n) override { Forward([&] { stored->MoveBy(n); }); }
+    void MoveByDays(int n) override { Forward([&] { stored->MoveByDays(n); }); }
+    void First() override { Forward([&] { stored->First(); }); }
+    void Last() override { Forward([&] { stored->Last(); }); }
+    void FirstOfDay() override { Forward([&] { stored->FirstOfDay(); }); }
+    void LastOfDay() override { Forward([&] { stored->LastOfDay(); }); }
+    bool Locate(double t) override { return Forward([&] { return stored->Locate(t); }); }
+    bool DayExists(double t) override { return Forward([&] { return stored->DayExists(t); }); }
+    int CountBetween(double from, double to) override
+    {
+        return Forward([&] { return stored->CountBetween(from, to); });
+    }
+    double InterpolatedValue(double t, std::uint16_t& flags) override
+    {
+        return Forward([&] { return stored->InterpolatedValue(t, flags); });
+    }
+    double TransformValue(double x, double t) override { return stored->TransformValue(x, t); }
+    double ReTransformValue(double x, double t) override { return stored->ReTransformValue(x, t); }
+
+private:
+    template <class TCall>
+    auto Forward(TCall call) -> decltype(call())
+    {
+        if constexpr (std::is_void_v<decltype(call())>) {
+            call();
+            Take();
+        } else {
+            const auto result = call();
+            Take();
+            return result;
+        }
+    }
+    void Take()
+    {
+        CurTime = stored->CurTime;
+        CurValue = stored->CurValue;
+        CurFlags = stored->CurFlags;
+        CurIndex = stored->CurIndex;
+        AtBegin = stored->AtBegin;
+        AtEnd = stored->AtEnd;
+    }
+
+    std::unique_ptr<TBinSensorData> stored;
+};
 
 TDayState StateOf(seriestest::TTestStore& store, int interval, int daysAgo, const TDayStateRules& rules)
 {
@@ -100,6 +151,50 @@ TEST(DataOverviewTest, EveryDayOfAMixedSeriesInOneOverview)
                                              TDayState::Missing};
     EXPECT_EQ(std::vector<TDayState>(states.begin(), states.begin() + 7), expected);
     EXPECT_TRUE(std::all_of(states.begin() + 7, states.end(), [](TDayState s) { return s == TDayState::Missing; }));
+}
+
+// The walk of a stored series reads each day's records itself; every state is the one a walk by
+// the cursor's steps finds: flagged runs across midnight, gaps inside and between days, a missing
+// day, a late value, periodic and aperiodic, flagged values marked or not.
+TEST(DataOverviewTest, StoredSeriesWalkFindsWhatTheCursorsStepsFind)
+{
+    seriestest::TTestStore store;
+    auto flag = [](double t) {
+        const bool acrossMidnight = t > At(2024, 5, 3, 23, 20) && t < At(2024, 5, 4, 0, 40);
+        const bool longRun = t > At(2024, 5, 6, 8, 0) && t < At(2024, 5, 6, 11, 0);
+        const bool lastOfDay = SameTime(t, At(2024, 5, 8));
+        return acrossMidnight || longRun || lastOfDay ? vfNotForStatistics : 0;
+    };
+    std::vector<TValueRow> rows;
+    for (TValueRow& row : Series(At(2024, 4, 1), Today, 10, flag)) {
+        const bool dropped = (row.Time > At(2024, 4, 20) && row.Time <= At(2024, 4, 21)) ||
+                             SameTime(row.Time, At(2024, 5, 2, 7, 30)) ||
+                             (row.Time > At(2024, 5, 5, 23, 10) && row.Time < At(2024, 5, 6, 0, 30)) ||
+                             (row.Time > At(2024, 5, 9, 3, 0) && row.Time < At(2024, 5, 9, 5, 0));
+        if (SameTime(row.Time, At(2024, 5, 7, 12, 0)))
+            row.Time = RoundToMilliseconds(row.Time + 0.1 / 86400);
+        if (!dropped)
+            rows.push_back(row);
+    }
+    constexpr int TenMinutes = 6000;
+    store.Write(rows, TenMinutes);
+    const TDayStateRules ruleSets[] = {
+        {true, true, 15 / 1440.0}, {true, false, 1 / 24.0}, {true, true, 3 / 24.0}};
+    std::set<TDayState> met;
+    for (const int interval : {TenMinutes, 0}) {
+        for (const TDayStateRules& rules : ruleSets) {
+            std::unique_ptr<TBinSensorData> stored = store.Open();
+            TForwardingCursor stepped(store.Open());
+            const TDayStates walked = ComputeDayStates(*stored, interval, Today, rules);
+            EXPECT_EQ(walked, ComputeDayStates(stepped, interval, Today, rules))
+                << "interval " << interval << ", allowed gap " << rules.AllowedGap * 1440 << " min";
+            // The stored cursor is left where its own steps would have left it.
+            EXPECT_EQ(stored->CurTime, stepped.CurTime);
+            EXPECT_EQ(stored->CurIndex, stepped.CurIndex);
+            met.insert(walked.begin(), walked.end());
+        }
+    }
+    EXPECT_EQ(met.size(), 4u) << "every state is met";
 }
 
 TEST(DataOverviewTest, LinesFollowTheResults)

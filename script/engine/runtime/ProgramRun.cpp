@@ -17,7 +17,8 @@
 
 namespace {
 
-std::mutex RunningMutex;
+// Recursive: a visit of the running programs may stop one, which walks the list again.
+std::recursive_mutex RunningMutex;
 // Guarded by RunningMutex, so the count and the flag change together.
 int ScriptsRunning = 0;
 std::vector<TProgramRun*> RunningList;
@@ -161,6 +162,25 @@ QString TProgramRun::StateText() const
         return QStringLiteral("Debugging");
     }
     return IsRunning() ? QStringLiteral("Running") : QStringLiteral("Waiting");
+}
+
+void TProgramRun::Stop()
+{
+    const std::lock_guard lock(RunningMutex);
+    // Callers are compared, never followed: a run kept for its windows may outlive its caller.
+    std::vector<TProgramRun*> stopped{this};
+    for (std::size_t next = 0; next < stopped.size(); ++next) {
+        for (TProgramRun* run : RunningList) {
+            if (run->ParentProgram == stopped[next] &&
+                std::find(stopped.begin(), stopped.end(), run) == stopped.end()) {
+                stopped.push_back(run);
+            }
+        }
+    }
+    for (TProgramRun* run : stopped) {
+        run->StopRequested.store(true, std::memory_order_relaxed);
+        run->WakePause();
+    }
 }
 
 void TProgramRun::SetPaused(bool paused)
@@ -345,6 +365,10 @@ void TProgramRun::ExecuteWithin(std::chrono::milliseconds timeout)
         const std::lock_guard lock(RunningMutex);
         if (std::find(RunningList.begin(), RunningList.end(), this) == RunningList.end()) {
             RunningList.push_back(this);
+        }
+        // A caller stopped before this run was listed stops it too.
+        if (ParentProgram != nullptr && ParentProgram->StopRequested.load(std::memory_order_relaxed)) {
+            StopRequested.store(true, std::memory_order_relaxed);
         }
     }
     NotifyRunList(TRunListChange::Programs);

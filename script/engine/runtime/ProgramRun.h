@@ -65,11 +65,9 @@ public:
     void WriteVar(const QString& name, const TVariant& value);
     void FinishRun();
 
-    void Stop()
-    {
-        StopRequested.store(true, std::memory_order_relaxed);
-        WakePause();
-    }
+    // Also stops the runs this one started (ExecScript), however deep: a time-out that ends a page
+    // or a job ends what it is waiting for.
+    void Stop();
     void SetPaused(bool paused);
     bool IsPaused() const { return Paused.load(std::memory_order_relaxed); }
     bool IsRunning() const { return Running.load(std::memory_order_relaxed); }

@@ -9,6 +9,26 @@ namespace {
 // Tables of fewer symbols are scanned: building an index costs more than the scans it saves.
 constexpr size_t IndexedFrom = 8;
 
+// The symbol indexed under name's case-folded form. A name of ASCII characters, as nearly every
+// one is, folds into a buffer on the stack: a look-up then makes no string.
+TSymbol* FindFolded(const QHash<QString, TSymbol*>& index, const QString& name)
+{
+    constexpr qsizetype Room = 64;
+    const qsizetype length = name.size();
+    if (length <= Room) {
+        char16_t folded[Room];
+        const char16_t* text = reinterpret_cast<const char16_t*>(name.utf16());
+        qsizetype i = 0;
+        for (; i < length && text[i] < 0x80; ++i) {
+            folded[i] = text[i] >= u'A' && text[i] <= u'Z' ? char16_t(text[i] + (u'a' - u'A')) : text[i];
+        }
+        if (i == length) {
+            return index.value(QString::fromRawData(reinterpret_cast<const QChar*>(folded), length), nullptr);
+        }
+    }
+    return index.value(name.toCaseFolded(), nullptr);
+}
+
 } // namespace
 
 int TAddrGenerator::GetStackAddr(int size)
@@ -66,7 +86,7 @@ TSymbol* TSymbolTable::FindLocal(const QString& name) const
     }
     TSymbol* found = nullptr;
     if (!Newest.isEmpty()) {
-        found = Newest.value(name.toCaseFolded(), nullptr);
+        found = FindFolded(Newest, name);
     } else {
         const auto newest = std::find_if(Symbols.rbegin(), Symbols.rend(), [&name](const auto& s) {
             return s->Name.compare(name, Qt::CaseInsensitive) == 0;
