@@ -25,7 +25,8 @@ public:
     explicit TReadAheadValueRows(TValueRowSource& source);
     // The rows of a value table as TTableValueRows reads them. A table held exclusively in key
     // order is read by several workers at once, each a share of its runs through a connection of
-    // its own; nothing may write the table while this object lives.
+    // its own; a run whose worker is late the caller reads itself. Nothing may write the table
+    // while this object lives.
     explicit TReadAheadValueRows(TTable& table, const QString& columnSuffix = QString());
     ~TReadAheadValueRows() override;
     TReadAheadValueRows(const TReadAheadValueRows&) = delete;
@@ -68,6 +69,7 @@ private:
         std::unique_ptr<TValueRunSource> source;
         std::deque<TRun> ready;
         std::vector<TRun> spare;
+        size_t dropped = 0; // runs of this worker the caller read itself: their copies go unused
         bool ended = false;
         std::thread thread;
     };
@@ -75,12 +77,15 @@ private:
     void StopWorkers();
     void Read(TWorker& worker);
     bool TakeRun();
+    // Reads the next run through the caller's own connection; false past the table's end.
+    bool ReadOwnRun();
     // Works out the days and records of the rows a worker read.
     static void SortIntoDays(TRun& run);
     // Makes a row of the current run available (the next run when it is done); false at the end.
     bool NextInRun();
 
     std::unique_ptr<TValueRowSource> ownSource;  // the table's rows when one worker reads them
+    std::unique_ptr<TValueRunSource> callerRuns; // the table's runs, for the caller when a worker is late
     int rowCount = 0;
     bool sourceShared = true;  // the worker reads what the caller uses: it pauses
     std::mutex sourceUse;      // held by such a worker while it reads a run, and by a pause
