@@ -4,8 +4,10 @@
 // moves; the peer's figure is the line's own limit (11520 bytes per second at 115200 Bd, 8N1).
 // Target: at least 90 % of the line speed. Then the small loggers at 38400 Bd: a Quintarra's
 // whole memory ("F1001", 32,773 bytes) and a selective read of 30 days of two-minute values in
-// numbered blocks, each against the paced minimum of the bytes the logger sent (target: at most
-// 1.1 times it). Run by hand: link_bench [--days N] [--quick] [--help] (--quick: one day of two
+// numbered blocks, each against the same exchange with the same simulated logger through the bare
+// pseudo-terminal (the commands, the waits the protocol asks for, plain reads of exactly the bytes
+// sent), measured in the same run; each side the best of two runs (target: at most 1.1 times the
+// bare line). Run by hand: link_bench [--days N] [--quick] [--help] (--quick: one day of two
 // sensors, the small logger paced ten times faster with 3 days in blocks).
 
 #include "bench/BenchRun.h"
@@ -18,10 +20,16 @@
 #include "tests/comm_link/SimulatedSmallLogger.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QTemporaryDir>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <functional>
+#include <poll.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -106,15 +114,102 @@ int SmallLoggerBytesPerSecond = SmallLoggerSpeed / 10;
 int SelectiveDays = 30;
 constexpr int TwoMinuteIndex = 2;
 
-// A small-logger read over a pseudo-terminal paced at 38400 Bd: the whole memory or the blocks.
-TRun ReadSmallLogger(bool wholeMemory)
+// The small logger of the bench, paced at 38400 Bd, with its whole memory and its days in blocks.
+void SetUpSmallLogger(TSimulatedSmallLogger& logger)
 {
-    TPtyPair pty;
-    TSimulatedSmallLogger logger(pty);
     logger.BytesPerSecond = SmallLoggerBytesPerSecond;
     logger.Memory = QByteArray(SmallLoggerRingOf(SmallLoggerQuintarra).Size + 2, '\x21');
     logger.Stream = TSimulatedSmallLogger::DayStream(SelectiveDays, TwoMinuteIndex, 720);
     logger.BlockSize = 1024;
+}
+
+// The peer's side of the line: the slave of the pseudo-terminal read and written directly.
+class TBareLine {
+public:
+    explicit TBareLine(const QString& path)
+        : fd(::open(QFile::encodeName(path).constData(), O_RDWR | O_NOCTTY | O_CLOEXEC))
+    {
+    }
+    ~TBareLine()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    bool Write(const QByteArray& bytes)
+    {
+        return fd >= 0 && ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+    }
+    // Exactly count bytes, or fewer when the line stays silent for a second.
+    QByteArray Read(qsizetype count)
+    {
+        QByteArray bytes;
+        char buffer[4096];
+        while (bytes.size() < count) {
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, 1000) <= 0)
+                break;
+            const ssize_t n =
+                ::read(fd, buffer, size_t(qMin<qsizetype>(count - bytes.size(), sizeof buffer)));
+            if (n <= 0)
+                break;
+            bytes.append(buffer, qsizetype(n));
+        }
+        return bytes;
+    }
+
+private:
+    int fd;
+};
+
+// The same exchange with the same logger through the bare line: the commands, the waits the
+// protocol asks for (100 ms after CAN, 20 ms before the start byte), and plain reads of exactly
+// the bytes the logger sends. What our link takes beyond it is what the link adds.
+TRun PeerSmallLoggerRead(bool wholeMemory)
+{
+    TPtyPair pty;
+    TSimulatedSmallLogger logger(pty);
+    SetUpSmallLogger(logger);
+    logger.Start();
+    TBareLine line(pty.SlavePath);
+    TRun run;
+    QElapsedTimer timer;
+    timer.start();
+    if (wholeMemory) {
+        line.Write("F1001 \r");
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        line.Write("S");
+        const QByteArray expected = TSimulatedSmallLogger::SummedAnswer(logger.Memory, 0x1235);
+        run.ok = line.Read(expected.size()) == expected;
+    } else {
+        line.Write(QByteArray(1, 0x18));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        line.Write("F1005G0001\r");
+        for (;;) {
+            const QByteArray start = line.Read(1);
+            if (start != "\x01") {
+                run.ok = start == "\x04";
+                break;
+            }
+            const QByteArray header = line.Read(3);
+            if (header.size() < 3 ||
+                line.Read((std::uint8_t(header[0]) << 8 | std::uint8_t(header[1])) + 2).isEmpty())
+                break;
+            line.Write("\x06");
+        }
+        line.Write("\x06");
+    }
+    run.seconds = timer.elapsed() / 1000.0;
+    logger.Stop();
+    run.bytes = logger.BytesSent();
+    return run;
+}
+
+// A small-logger read through our link.
+TRun ReadSmallLogger(bool wholeMemory)
+{
+    TPtyPair pty;
+    TSimulatedSmallLogger logger(pty);
+    SetUpSmallLogger(logger);
     SetComPortDevice(BenchCom, pty.SlavePath);
     logger.Start();
 
@@ -138,13 +233,27 @@ TRun ReadSmallLogger(bool wholeMemory)
     return run;
 }
 
-void PrintSmallLoggerRun(const char* name, const TRun& run)
+// Each side's best of two runs, so that one disturbed moment of a shared machine does not decide.
+TRun BestOf(const std::function<TRun()>& read)
 {
-    const double minimum = double(run.bytes) / SmallLoggerBytesPerSecond;
-    std::printf("%-28s %7lld bytes   ours %6.2f s   paced minimum %6.2f s\n", name,
-                static_cast<long long>(run.bytes), run.seconds, minimum);
-    bench::PrintRatio(qPrintable(QStringLiteral("%1, ours / paced minimum").arg(QLatin1String(name))),
-                      run.seconds / minimum, "target <= 1.1");
+    TRun best;
+    for (int run = 0; run < 2; ++run) {
+        const TRun next = read();
+        if (!next.ok)
+            return next;
+        if (!best.ok || next.seconds < best.seconds)
+            best = next;
+    }
+    return best;
+}
+
+void PrintSmallLoggerRun(const char* name, const TRun& ours, const TRun& peer)
+{
+    std::printf("%-28s %7lld bytes   ours %6.2f s   bare line %6.2f s   paced minimum %6.2f s\n", name,
+                static_cast<long long>(ours.bytes), ours.seconds, peer.seconds,
+                double(ours.bytes) / SmallLoggerBytesPerSecond);
+    bench::PrintRatio(qPrintable(QStringLiteral("%1, ours / bare line").arg(QLatin1String(name))),
+                      ours.seconds / peer.seconds, "target <= 1.1");
 }
 
 }  // namespace
@@ -166,10 +275,9 @@ int main(int argc, char** argv)
                 "Reads N days (default 30) of one-minute stored data for %d sensors from a simulated\n"
                 "logger over a pseudo-terminal paced at %d Bd, then unpaced, and prints the bytes per\n"
                 "second against the line's own limit (target: at least 90 %%). Then reads a small\n"
-                "logger's whole memory and 30 days in blocks at %d Bd against the paced minimum\n"
-                "(target: at most 1.1 times it). --quick: one day of two sensors; the small logger paced ten "
-                "times\n"
-                "faster, with 3 days in blocks.\n",
+                "logger's whole memory and 30 days in blocks at %d Bd against the same exchange over\n"
+                "the bare line (target: at most 1.1 times it). --quick: one day of two sensors; the\n"
+                "small logger paced ten times faster, with 3 days in blocks.\n",
                 Sensors, LineSpeed, SmallLoggerSpeed);
             return 0;
         }
@@ -188,12 +296,16 @@ int main(int argc, char** argv)
                 LineBytesPerSecond);
     std::printf("no limit:       ours %10.0f B/s   (%.1f times the line limit)\n", freeRate,
                 freeRate / LineBytesPerSecond);
-    const TRun memory = ReadSmallLogger(true);
-    const TRun blocks = ReadSmallLogger(false);
+    const TRun memory = BestOf([] { return ReadSmallLogger(true); });
+    const TRun peerMemory = BestOf([] { return PeerSmallLoggerRead(true); });
+    const TRun blocks = BestOf([] { return ReadSmallLogger(false); });
+    const TRun peerBlocks = BestOf([] { return PeerSmallLoggerRead(false); });
     if (!memory.ok || !blocks.ok)
         return bench::MeasurementFailed("a small logger's read failed");
+    if (!peerMemory.ok || !peerBlocks.ok)
+        return bench::MeasurementFailed("a small logger's read over the bare line failed");
     bench::PrintRatio("paced ours / line limit", pacedRate / LineBytesPerSecond, "target >= 0.9");
-    PrintSmallLoggerRun("small logger, whole memory", memory);
-    PrintSmallLoggerRun("small logger, days in blocks", blocks);
+    PrintSmallLoggerRun("small logger, whole memory", memory, peerMemory);
+    PrintSmallLoggerRun("small logger, days in blocks", blocks, peerBlocks);
     return 0;
 }

@@ -182,7 +182,9 @@ private:
     void ReadSmallLoggerStation();
     bool ReadByteWithin(char& c, int timeoutMs);
     QByteArray ReadBytesWithin(int count, int silenceMs);
-    QByteArray ReceiveMemoryAnswer(int length, int firstByteMs, int overallMs);
+    // A memory command's answer: read until it is complete (it ends in its CR and its sum
+    // checks), the line falls silent after it began, or the times run out.
+    QByteArray ReceiveMemoryAnswer(int length, int sumStart, int firstByteMs, int overallMs);
     void ChangeLineSpeed(int speed);
     void WriteWorkspaceDump(const QString& name, const QByteArray& bytes) const;
 

@@ -203,7 +203,7 @@ void TKomObj::ChangeLineSpeed(int speed)
         SetLine(QStringLiteral("SPEED=%1").arg(speed));
 }
 
-QByteArray TKomObj::ReceiveMemoryAnswer(int length, int firstByteMs, int overallMs)
+QByteArray TKomObj::ReceiveMemoryAnswer(int length, int sumStart, int firstByteMs, int overallMs)
 {
     const TLinkClock& clock = LinkClock();
     const int silenceMs = Dialled ? 2000 : 250;
@@ -216,6 +216,11 @@ QByteArray TKomObj::ReceiveMemoryAnswer(int length, int firstByteMs, int overall
             answer += chunk;
             lastData.start();
             SetStatus(QString::number(answer.size()), 1);
+            // An answer that ends in its CR with a sum that checks is complete: waiting for the
+            // line to fall silent after it would only add the silence time to every read.
+            if (chunk.endsWith('\r') && answer.size() >= length &&
+                !CheckedMemoryAnswer(answer, length, sumStart).isEmpty())
+                break;
             continue;
         }
         if (clock.Elapsed(stopwatch) >= overallMs)
@@ -254,7 +259,7 @@ QByteArray TKomObj::ReadMemoryCommand(const QByteArray& command, bool noStartByt
             WriteRaw("S");
             Drain(10);
         }
-        const QByteArray answer = ReceiveMemoryAnswer(length, firstByteMs, overallMs);
+        const QByteArray answer = ReceiveMemoryAnswer(length, sumStart, firstByteMs, overallMs);
         if (received)
             *received = answer;
         if (fastSpeed)

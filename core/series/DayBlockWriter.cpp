@@ -276,7 +276,13 @@ public:
 
     void AddRecord(double day, std::int32_t time, float value, int rowFlags)
     {
-        if (cancelled)
+        const TValueRecord record{static_cast<std::uint16_t>(rowFlags), value, time};
+        AddDayRecords(day, &record, 1);
+    }
+
+    void AddDayRecords(double day, const TValueRecord* added, size_t count)
+    {
+        if (cancelled || count == 0)
             return;
         if (!records.empty() && day != recordsDay) {
             WriteDay();
@@ -288,13 +294,15 @@ public:
             dayChanged = false;
             dayFirstRow = rowsAdded;
         }
-        std::uint16_t flags = static_cast<std::uint16_t>(rowFlags);
-        if (flags & vfEditMark)
-            dayChanged = true;
-        if (flags & (vfChanged | vfEditMark))
-            flags = (flags & 0x7FFF) | vfChanged;
-        records.push_back({flags, value, time});
-        ++rowsAdded;
+        for (const TValueRecord* record = added; record != added + count; ++record) {
+            std::uint16_t flags = record->Flags;
+            if (flags & vfEditMark)
+                dayChanged = true;
+            if (flags & (vfChanged | vfEditMark))
+                flags = (flags & 0x7FFF) | vfChanged;
+            records.push_back({flags, record->Value, record->Time});
+        }
+        rowsAdded += int(count);
     }
 
     TDayWriterResult Finish()
@@ -459,6 +467,17 @@ void TDayWriter::AddAll(TValueRowSource& rows)
 void TDayWriter::AddRecord(double day, std::int32_t time, float value, int flags)
 {
     impl->AddRecord(day, time, value, flags);
+}
+
+void TDayWriter::AddDays(const TDayRecords& records, size_t from)
+{
+    // The first stretch that reaches past from (a caller may have taken rows of it otherwise).
+    auto stretch = std::upper_bound(records.Days.begin(), records.Days.end(), from,
+                                    [](size_t row, const TDayRecords::TStretch& s) { return row < s.End; });
+    for (; stretch != records.Days.end() && !impl->Cancelled(); ++stretch) {
+        impl->AddDayRecords(stretch->Day, records.Records.data() + from, stretch->End - from);
+        from = stretch->End;
+    }
 }
 
 bool TDayWriter::Cancelled() const

@@ -16,6 +16,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class TTable;
 
@@ -79,6 +80,31 @@ private:
     size_t position = 0;
 };
 
+// Records with their storage days (StorageDayAndTime), gathered to be handed to the day writer
+// a day's share at a time (TDayWriter::AddDays); flags as the rows carry them.
+struct TDayRecords {
+    // The records of one storage day: those before End that no earlier stretch holds.
+    struct TStretch {
+        double Day;
+        size_t End;
+    };
+    std::vector<TValueRecord> Records;
+    std::vector<TStretch> Days;
+
+    void Add(double day, const TValueRecord& record)
+    {
+        if (Days.empty() || Days.back().Day != day)
+            Days.push_back({day, Records.size()});
+        Records.push_back(record);
+        Days.back().End = Records.size();
+    }
+    void Clear()
+    {
+        Records.clear();
+        Days.clear();
+    }
+};
+
 struct TDayWriterSettings {
     std::int32_t StorageInterval = 0; // the sensor's storage interval in 0.1 s, 0 aperiodic
     bool Computed = false;            // the values were computed by a virtual sensor
@@ -135,6 +161,9 @@ public:
     // Add for a row whose storage day and record time (StorageDayAndTime of its time) the caller
     // knows already, as a walk over a time grid does.
     void AddRecord(double day, std::int32_t time, float value, int flags);
+    // AddRecord for the records from the from-th on, a day's share in one call: for rows whose
+    // days a reader or a computation works out in runs. Stops when the writer is cancelled.
+    void AddDays(const TDayRecords& records, size_t from = 0);
     // Adds the rows up to their end or until the writer is cancelled.
     void AddAll(TValueRowSource& rows);
     // CancelRequested stopped the writer; the rows added since are dropped.
@@ -162,6 +191,7 @@ public:
     {
         writer->AddRecord(day, time, value, flags);
     }
+    void AddDays(const TDayRecords& records, size_t from = 0) { writer->AddDays(records, from); }
     void AddAll(TValueRowSource& rows) { writer->AddAll(rows); }
     bool Cancelled() const { return writer->Cancelled(); }
     // Writes the last day, commits and closes the store.

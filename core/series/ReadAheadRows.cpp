@@ -13,6 +13,9 @@ public:
     // in count as they arrive, so that a failure leaves the rows before it counted; false when
     // no run is left.
     virtual bool NextRun(std::vector<TValueRow>& rows, size_t& count) = 0;
+    // Reads run `run` of the whole as NextRun reads one; false when there is no such run. Asked
+    // only of sources that can read any run (TTableSliceRuns).
+    virtual bool RunAt(size_t /*run*/, std::vector<TValueRow>& /*rows*/, size_t& /*count*/) { return false; }
 };
 
 namespace {
@@ -61,21 +64,32 @@ public:
 
     bool NextRun(std::vector<TValueRow>& rows, size_t& count) override
     {
-        count = 0;
-        rows.resize(TTableScanSlice::RunRowIds);
-        int read = 0;
-        bool more = false;
-        try {
-            more = scan.ReadRun(fields.data(), read);
-        } catch (...) {
-            Convert(rows, read, count);  // the rows before the damaged one go first
-            throw;
-        }
-        Convert(rows, read, count);
-        return more;
+        return ReadWith([&](int& read) { return scan.ReadRun(fields.data(), read); }, rows, count);
+    }
+
+    bool RunAt(size_t run, std::vector<TValueRow>& rows, size_t& count) override
+    {
+        return ReadWith([&](int& read) { return scan.ReadRunAt(qint64(run), fields.data(), read); }, rows,
+                        count);
     }
 
 private:
+    template <class TRead> bool ReadWith(const TRead& read, std::vector<TValueRow>& rows, size_t& count)
+    {
+        count = 0;
+        rows.resize(TTableScanSlice::RunRowIds);
+        int got = 0;
+        bool result = false;
+        try {
+            result = read(got);
+        } catch (...) {
+            Convert(rows, got, count); // the rows before the damaged one go first
+            throw;
+        }
+        Convert(rows, got, count);
+        return result;
+    }
+
     void Convert(std::vector<TValueRow>& rows, int read, size_t& count)
     {
         int converted = 0;
@@ -107,6 +121,7 @@ TReadAheadValueRows::TReadAheadValueRows(TTable& table, const QString& columnSuf
         const int readers = TableReaders();
         for (int slice = 0; slice < readers; ++slice)
             sources.push_back(std::make_unique<TTableSliceRuns>(table, columnSuffix, slice, readers));
+        callerRuns = std::make_unique<TTableSliceRuns>(table, columnSuffix, 0, readers);
     } else {
         ownSource = std::make_unique<TTableValueRows>(table, columnSuffix);
         rowCount = ownSource->RowCount();
@@ -171,9 +186,7 @@ void TReadAheadValueRows::Read(TWorker& worker)
                 more = false;
             }
         }
-        run.storageTimes.resize(run.rows.size());
-        for (size_t r = 0; r < run.count; ++r)
-            StorageDayAndTime(run.rows[r].Time, run.storageTimes[r].Day, run.storageTimes[r].Time);
+        SortIntoDays(run);
         {
             std::unique_lock<std::mutex> lock(queue);
             runTaken.wait(lock, [&] { return stop || worker.ready.size() < RunsAhead; });
@@ -190,6 +203,18 @@ void TReadAheadValueRows::Read(TWorker& worker)
     }
 }
 
+void TReadAheadValueRows::SortIntoDays(TRun& run)
+{
+    run.records.Clear();
+    for (size_t r = 0; r < run.count; ++r) {
+        const TValueRow& row = run.rows[r];
+        double day = 0;
+        TValueRecord record{static_cast<std::uint16_t>(row.Flags), static_cast<float>(row.Value), 0};
+        StorageDayAndTime(row.Time, day, record.Time);
+        run.records.Add(day, record);
+    }
+}
+
 bool TReadAheadValueRows::TakeRun()
 {
     std::unique_lock<std::mutex> lock(queue);
@@ -198,6 +223,25 @@ bool TReadAheadValueRows::TakeRun()
     current = TRun();
     position = 0;
     TWorker& worker = *workers[nextRun % workers.size()];
+    // The copies of runs the caller read itself go back unused.
+    while (worker.dropped > 0 && !worker.ready.empty()) {
+        worker.spare.push_back(std::move(worker.ready.front()));
+        worker.ready.pop_front();
+        --worker.dropped;
+    }
+    if (callerRuns && worker.ready.empty()) {
+        // A late worker is not waited for (on a busy machine it may not run for a while): the
+        // caller reads the run itself, and the table's bounds, not the worker, say where it ends.
+        if (!worker.ended)
+            ++worker.dropped;
+        if (!worker.spare.empty()) {
+            current = std::move(worker.spare.back());
+            worker.spare.pop_back();
+        }
+        lock.unlock();
+        runTaken.notify_all();
+        return ReadOwnRun();
+    }
     runReady.wait(lock, [&] { return !worker.ready.empty() || worker.ended; });
     if (worker.ready.empty()) {
         // Run j lies past the table's end when its worker has nothing more: so do all after it.
@@ -209,6 +253,26 @@ bool TReadAheadValueRows::TakeRun()
     ++nextRun;
     lock.unlock();
     runTaken.notify_all();
+    return true;
+}
+
+bool TReadAheadValueRows::ReadOwnRun()
+{
+    current.failure = nullptr;
+    bool exists = true;
+    try {
+        exists = callerRuns->RunAt(nextRun, current.rows, current.count);
+    } catch (...) {
+        // The rows read before the failure are handed out first.
+        current.failure = std::current_exception();
+    }
+    if (!exists) {
+        current.count = 0;
+        finished = true;
+        return false;
+    }
+    SortIntoDays(current);
+    ++nextRun;
     return true;
 }
 
@@ -236,10 +300,8 @@ bool TReadAheadValueRows::Next(TValueRow& row)
 void TReadAheadValueRows::AddAllTo(TSensorStoreWriter& writer)
 {
     while (!writer.Cancelled() && NextInRun()) {
-        const TValueRow& row = current.rows[position];
-        const TStorageTime& at = current.storageTimes[position];
-        ++position;
-        writer.AddRecord(at.Day, at.Time, static_cast<float>(row.Value), row.Flags);
+        writer.AddDays(current.records, position);
+        position = current.count;
     }
 }
 

@@ -25,7 +25,8 @@ public:
     explicit TReadAheadValueRows(TValueRowSource& source);
     // The rows of a value table as TTableValueRows reads them. A table held exclusively in key
     // order is read by several workers at once, each a share of its runs through a connection of
-    // its own; nothing may write the table while this object lives.
+    // its own; a run whose worker is late the caller reads itself. Nothing may write the table
+    // while this object lives.
     explicit TReadAheadValueRows(TTable& table, const QString& columnSuffix = QString());
     ~TReadAheadValueRows() override;
     TReadAheadValueRows(const TReadAheadValueRows&) = delete;
@@ -33,8 +34,9 @@ public:
 
     bool Next(TValueRow& row) override;
     int RowCount() override { return rowCount; }
-    // Adds the rows to the writer up to their end or until it is cancelled, each with the storage
-    // day and record time a worker worked out, so the writer's thread only stores.
+    // Adds the rows to the writer up to their end or until it is cancelled, a day's share of a run
+    // at a time with the storage days and record times a worker worked out, so the writer's thread
+    // only stores.
     void AddAllTo(TSensorStoreWriter& writer);
 
     // Holds the worker of a source between two runs while it lives, so the caller may use what
@@ -56,13 +58,9 @@ public:
 private:
     // Runs are recycled at their full size and only the rows read are counted: filling memory
     // twice (once to size it, once to read into it) costs as much as the read itself.
-    struct TStorageTime {
-        double Day;
-        std::int32_t Time;
-    };
     struct TRun {
         std::vector<TValueRow> rows;
-        std::vector<TStorageTime> storageTimes;  // of the rows, as StorageDayAndTime gives them
+        TDayRecords records; // the rows as the day writer takes them
         size_t count = 0;
         std::exception_ptr failure;  // raised once the rows before it are handed out
     };
@@ -71,6 +69,7 @@ private:
         std::unique_ptr<TValueRunSource> source;
         std::deque<TRun> ready;
         std::vector<TRun> spare;
+        size_t dropped = 0; // runs of this worker the caller read itself: their copies go unused
         bool ended = false;
         std::thread thread;
     };
@@ -78,10 +77,15 @@ private:
     void StopWorkers();
     void Read(TWorker& worker);
     bool TakeRun();
+    // Reads the next run through the caller's own connection; false past the table's end.
+    bool ReadOwnRun();
+    // Works out the days and records of the rows a worker read.
+    static void SortIntoDays(TRun& run);
     // Makes a row of the current run available (the next run when it is done); false at the end.
     bool NextInRun();
 
     std::unique_ptr<TValueRowSource> ownSource;  // the table's rows when one worker reads them
+    std::unique_ptr<TValueRunSource> callerRuns; // the table's runs, for the caller when a worker is late
     int rowCount = 0;
     bool sourceShared = true;  // the worker reads what the caller uses: it pauses
     std::mutex sourceUse;      // held by such a worker while it reads a run, and by a pause

@@ -178,7 +178,7 @@ void TVirtualSensor::StoreStep(std::uint16_t flags, double t, double value)
         TDayWriterSettings settings;
         settings.StorageInterval = Interval;
         settings.Computed = true;
-        resultWriter = std::make_unique<TSensorStoreWriter>(StationFolder, Params.Nr, settings);
+        resultWriter = std::make_unique<TStoreWriterThread>(StationFolder, Params.Nr, settings);
     }
     if (t == stamp && roundedStamp != 0) {
         double day = 0;
@@ -196,6 +196,18 @@ void TVirtualSensor::SetStamp(double t, double rounded)
     roundedStamp = rounded;
     stampDay = DayNumber(rounded);
     stampTenth = std::int32_t(TenthIndex(rounded));
+    stampMilliseconds = std::llround(static_cast<long double>(rounded) * MSecsPerDay);
+}
+
+double TVirtualSensor::NextGridStamp(std::int32_t interval) const
+{
+    // A rounded stamp is its whole milliseconds over the day's; the next one lies whole
+    // milliseconds later, and dividing those gives what rounding the sum gives, without the
+    // rounding. Only for stamps well inside the calendar.
+    constexpr double LastDay = 2900000;
+    if (!(roundedStamp > 0 && roundedStamp < LastDay && stamp == roundedStamp)) [[unlikely]]
+        return RoundToMilliseconds(stamp + double(interval) / TenthsPerDay);
+    return double(static_cast<long double>(stampMilliseconds + qint64(interval) * 100) / MSecsPerDay);
 }
 
 void TVirtualSensor::OffStampDayAndTenth(double t, std::int32_t& day, std::int32_t& tenth)
@@ -253,7 +265,7 @@ void TVirtualSensor::ComputeAndStoreSteps(double start, double end, double stamp
                 StoreStep(ResultFlags, r, ResultValue);
             }
             previousDay = day;
-            r = RoundToMilliseconds(r + double(Interval) / TenthsPerDay);
+            r = NextGridStamp(Interval);
             StepStamp(r, Interval);
             ++position;
         }

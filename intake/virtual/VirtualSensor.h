@@ -9,6 +9,7 @@
 #include "core/base/DateHelpers.h"
 #include "core/series/SensorDataUnit.h"
 #include "core/series/StagingSeries.h"
+#include "core/series/StoreWriterThread.h"
 #include "core/stations/StationParams.h"
 
 #include <QString>
@@ -145,6 +146,7 @@ private:
             return;
         }
         stamp = roundedStamp = next;
+        stampMilliseconds += qint64(interval) * 100;
         stampTenth += interval;
         while (stampTenth >= TenthsPerDay) {
             stampTenth -= TenthsPerDay;
@@ -157,13 +159,17 @@ private:
         return t == roundedStamp && stampTenth != 0 ? stampDay : DayOfTimeStamp(t);
     }
     static void OffStampDayAndTenth(double t, std::int32_t& day, std::int32_t& tenth);
+    // RoundToMilliseconds(stamp + interval tenths) for the periodic grid's next stamp.
+    double NextGridStamp(std::int32_t interval) const;
 
     std::unique_ptr<TStagingSeries> result;
-    std::unique_ptr<TSensorStoreWriter> resultWriter; // open while ComputeSteps stores
+    // Open while ComputeSteps stores; it stores on a thread of its own while the steps compute.
+    std::unique_ptr<TStoreWriterThread> resultWriter;
     double stamp = 0;
     double roundedStamp = 0;
     std::int32_t stampDay = 0;   // DayNumber(roundedStamp)
     std::int32_t stampTenth = 0; // TenthIndex(roundedStamp)
+    qint64 stampMilliseconds = 0; // roundedStamp in whole milliseconds
 };
 
 // "Tdb" + sensor number + ".db": the temporary series of a running editor or update.

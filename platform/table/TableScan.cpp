@@ -389,6 +389,7 @@ struct TTableScanSlice::TImpl {
     QString path;
     std::vector<TFieldDef> fields;
     int slices = 1;
+    qint64 firstRowId = 0;
     qint64 nextRowId = 0;
     qint64 lastRowId = -1;
     sqlite3* db = nullptr;
@@ -429,6 +430,31 @@ struct TTableScanSlice::TImpl {
             rc = sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &collect, nullptr);
         if (rc != SQLITE_OK)
             Fail(rc);
+    }
+
+    // Reads the rows from row id `from` on, up to a run's worth, into values; returns the last
+    // row id the run covers.
+    qint64 ReadRows(qint64 from, double* values, int& count)
+    {
+        if (!db)
+            Connect();
+        TFloatRun run;
+        run.values = values;
+        run.width = int(fields.size());
+        run.capacity = RunRowIds;
+        const qint64 end = std::min(lastRowId, from + RunRowIds - 1);
+        sqlite3_bind_int64(collect, 1, from);
+        sqlite3_bind_int64(collect, 2, end);
+        collecting = &run;
+        const int rc = sqlite3_step(collect);
+        collecting = nullptr;
+        sqlite3_reset(collect);
+        count = run.rows;
+        if (run.damaged)
+            FailDamaged(run.damagedRowId);
+        if (rc != SQLITE_ROW)
+            Fail(rc);
+        return end;
     }
 
     // The row that collect_floats refused, read again to report the value that is no number.
@@ -480,9 +506,8 @@ TTableScanSlice::TTableScanSlice(TTable& table, const QStringList& fieldNames, i
         impl->fields.push_back(t.fieldDefs[size_t(f)]);
     impl->path = t.path;
     impl->slices = slices;
-    qint64 first = 0;
-    if (RowIdBounds(t, first, impl->lastRowId))
-        impl->nextRowId = first + qint64(slice) * RunRowIds;
+    if (RowIdBounds(t, impl->firstRowId, impl->lastRowId))
+        impl->nextRowId = impl->firstRowId + qint64(slice) * RunRowIds;
 }
 
 TTableScanSlice::~TTableScanSlice() = default;
@@ -493,25 +518,18 @@ bool TTableScanSlice::ReadRun(double* values, int& count)
     count = 0;
     if (d.nextRowId > d.lastRowId)
         return false;
-    if (!d.db)
-        d.Connect();
-    TFloatRun run;
-    run.values = values;
-    run.width = int(d.fields.size());
-    run.capacity = RunRowIds;
-    const qint64 end = std::min(d.lastRowId, d.nextRowId + RunRowIds - 1);
-    sqlite3_bind_int64(d.collect, 1, d.nextRowId);
-    sqlite3_bind_int64(d.collect, 2, end);
-    d.collecting = &run;
-    const int rc = sqlite3_step(d.collect);
-    d.collecting = nullptr;
-    sqlite3_reset(d.collect);
-    count = run.rows;
-    if (run.damaged)
-        d.FailDamaged(run.damagedRowId);
-    if (rc != SQLITE_ROW)
-        d.Fail(rc);
+    const qint64 end = d.ReadRows(d.nextRowId, values, count);
     // Past the last row id the addition could overflow; the walk ends there anyway.
     d.nextRowId = end == d.lastRowId ? d.lastRowId + 1 : d.nextRowId + qint64(d.slices) * RunRowIds;
+    return true;
+}
+
+bool TTableScanSlice::ReadRunAt(qint64 run, double* values, int& count)
+{
+    TImpl& d = *impl;
+    count = 0;
+    if (run < 0 || d.lastRowId < d.firstRowId || run > (d.lastRowId - d.firstRowId) / RunRowIds)
+        return false;
+    d.ReadRows(d.firstRowId + run * RunRowIds, values, count);
     return true;
 }

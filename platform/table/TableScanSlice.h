@@ -33,6 +33,9 @@ public:
     // for a run whose rows were all deleted; false after the last run. A value that is no number
     // raises EDatabaseError(Corrupt) with count set to the rows before it.
     bool ReadRun(double* values, int& count);
+    // Reads run `run` of the whole table, whichever slice it belongs to, as ReadRun reads one;
+    // false when the table has no such run.
+    bool ReadRunAt(qint64 run, double* values, int& count);
 
 private:
     struct TImpl;

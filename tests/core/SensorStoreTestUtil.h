@@ -8,11 +8,13 @@
 #include "core/db/WorkspaceTables.h"
 #include "core/series/DayBlockWriter.h"
 #include "core/series/SensorDataStore.h"
+#include "core/stations/StationParams.h"
 #include "platform/table/Table.h"
 
+#include <QDir>
 #include <QFile>
-#include <gtest/gtest.h>
 #include <QTemporaryDir>
+#include <gtest/gtest.h>
 #include <memory>
 #include <vector>
 
@@ -88,6 +90,18 @@ inline QByteArray FileBytes(const QString& path)
 inline double March(int day, int hour = 0, int minute = 0, int second = 0, int msec = 0)
 {
     return At(2023, 3, day, hour, minute, second, msec);
+}
+
+// The folder made as a station folder with sensor 0001's store and its SS_DATEI row.
+inline QString MakeSensorStation(const QString& station)
+{
+    EXPECT_TRUE(QDir().mkpath(station));
+    EXPECT_TRUE(CreateSensorDataStore(station, "0001", 0));
+    CreateSensorTable(station, 0);
+    TSsParameter p;
+    InitSensorParams("0001", p);
+    EXPECT_TRUE(WriteSensorParams(station, "0001", p, 0));
+    return station;
 }
 
 inline void WriteGoldenStore(const QString& folder)

@@ -33,17 +33,7 @@ class TmpSensorDataTest : public ::testing::Test {
 protected:
     QTemporaryDir dir;
     // A station folder with sensor 0001: its empty store and its SS_DATEI row.
-    QString MakeSensorStation()
-    {
-        const QString station = dir.filePath("00000000.01");
-        EXPECT_TRUE(QDir().mkpath(station));
-        EXPECT_TRUE(CreateSensorDataStore(station, "0001", 0));
-        CreateSensorTable(station, 0);
-        TSsParameter p;
-        InitSensorParams("0001", p);
-        EXPECT_TRUE(WriteSensorParams(station, "0001", p, 0));
-        return station;
-    }
+    QString MakeSensorStation() { return storetest::MakeSensorStation(dir.filePath("00000000.01")); }
     std::unique_ptr<TTmpSensorData> Make(std::int32_t interval = 0, const QString& name = "0001")
     {
         return std::make_unique<TTmpSensorData>(dir.path(), name, interval, NoReferences);
@@ -345,6 +335,50 @@ TEST_F(TmpSensorDataTest, SavingBackGivesTheGoldenStore)
     data.AppendValue(0, March(7), 1);
     EXPECT_THROW(data.SaveToSensor(station, "0002", false, true, false), EDatabaseError);
     EXPECT_EQ(QFileInfo(DataFilePath(station, "0002")).size(), 0);
+}
+
+// A buffer read in runs that split its days (a few thousand rows each), with some days edited,
+// stores what the writer fed row by row stores from the same rows.
+TEST_F(TmpSensorDataTest, SavingDaysThatSpanTheReadersRunsStoresWhatTheRowWriterStores)
+{
+    const QString station = MakeSensorStation();
+    const QString rowByRow = dir.filePath("rows");
+    ASSERT_TRUE(QDir().mkpath(rowByRow));
+    ASSERT_TRUE(CreateSensorDataStore(rowByRow, "0001", 0));
+    std::vector<TValueRow> rows;
+    for (int minute = 1; minute <= 12 * 1440; ++minute) {
+        const int day = (minute - 1) / 1440;
+        const int flags = day % 3 == 1 && minute % 500 == 0 ? vfEditMark : (minute % 97 == 0 ? vfNoValue : 0);
+        rows.push_back({March(1) + minute / 1440.0, 10 + (minute % 1000) * 0.25, flags});
+    }
+    WriteRows(station, "0001", rows, AllDays(600));
+    WriteRows(rowByRow, "0001", rows, AllDays(600));
+    for (TValueRow& row : rows)
+        row.Value += 1;
+
+    TDayWriterSettings unattended;
+    unattended.Unattended = true;
+    {
+        TTmpSensorData data(station, "0001", 600, NoReferences);
+        data.InOneTransaction([&] {
+            for (const TValueRow& row : rows)
+                data.AppendValue(static_cast<std::uint16_t>(row.Flags), row.Time, row.Value);
+        });
+        EXPECT_EQ(data.SaveToSensor(station, "0001", false, false, false, unattended).DaysWritten, 4);
+    }
+    TDayWriterSettings editSave = EditSave(600);
+    editSave.Unattended = true;
+    WriteRows(rowByRow, "0001", rows, editSave);
+    EXPECT_EQ(FileBytes(DataFilePath(station, "0001")), FileBytes(DataFilePath(rowByRow, "0001")));
+    const std::vector<TIndexRow> saved = ReadIndexRows(station, "0001");
+    const std::vector<TIndexRow> written = ReadIndexRows(rowByRow, "0001");
+    ASSERT_EQ(saved.size(), written.size());
+    for (size_t i = 0; i < saved.size(); ++i) {
+        EXPECT_EQ(saved[i].Day, written[i].Day);
+        EXPECT_EQ(saved[i].Pointer, written[i].Pointer);
+        EXPECT_EQ(saved[i].Original, written[i].Original);
+        EXPECT_EQ(saved[i].Flags, written[i].Flags);
+    }
 }
 
 TEST_F(TmpSensorDataTest, AUserSaveAsksBeforeADeletedDayGoesAndAnUnattendedOneKeepsIt)

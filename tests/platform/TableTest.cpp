@@ -1459,6 +1459,22 @@ TEST_F(TableTest, ScanReadsWhatTheCursorWalksAndLeavesItInPlace)
             for (int r = 0; r < count; ++r)
                 sliced << qMakePair(qint64(runValues[2 * r]), runValues[2 * r + 1]);
         EXPECT_EQ(sliced, walked);
+
+        // Any run through any slice, from the last back: the same rows; none past the end.
+        TTableScanSlice any(t, QStringList{"nr", "VAL"}, 1, slices);
+        int runs = 0;
+        while (any.ReadRunAt(runs, runValues.data(), count))
+            ++runs;
+        QList<QPair<qint64, double>> direct;
+        for (int run = runs - 1; run >= 0; --run) {
+            ASSERT_TRUE(any.ReadRunAt(run, runValues.data(), count));
+            QList<QPair<qint64, double>> rows;
+            for (int r = 0; r < count; ++r)
+                rows << qMakePair(qint64(runValues[2 * r]), runValues[2 * r + 1]);
+            direct = rows + direct;
+        }
+        EXPECT_EQ(direct, walked);
+        EXPECT_FALSE(any.ReadRunAt(-1, runValues.data(), count));
     }
 }
 
