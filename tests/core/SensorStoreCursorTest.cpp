@@ -443,3 +443,14 @@ void SensorStoreCursor::ExpectScanShowsWhatStepsShow(TBinSensorData& stepped, TB
         }
     }
 }
+
+TEST_F(SensorStoreCursor, ACursorWhoseIndexCannotBeOpenedAgainRefusesToRead)
+{
+    auto c = Open();
+    const QStringList indexFiles = QDir(dir.path()).entryList({DayIndexTableName("0001") + ".*"}, QDir::Files);
+    ASSERT_FALSE(indexFiles.isEmpty());
+    for (const QString& file : indexFiles)
+        ASSERT_TRUE(QFile::remove(dir.filePath(file)));
+    EXPECT_ANY_THROW(c->Refresh());
+    EXPECT_ANY_THROW(c->Locate(March(3, 8))); // the closed index refuses before any field is read
+}
