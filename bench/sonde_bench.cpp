@@ -5,8 +5,8 @@
 // the terminal parser takes 10 MB of menu output beside a memcpy of the same bytes.
 // Targets: paced at least 90 % of the line rate, unpaced within 1.3 times the raw loop, XMODEM
 // within 1.2 times sx, parsing at least 50 MB/s.
-// The XMODEM comparison needs lrzsz (rx, sx) and socat (scripts/install-deps.sh); a transfer that
-// fails is reported as a failed measurement.
+// The XMODEM comparison needs lrzsz (rx, sx; scripts/install-deps.sh); a transfer that fails or
+// overruns its time limit is reported as a failed measurement.
 // Run by hand: sonde_bench [--quick] [--records N] [--paced N] (defaults 50000 and 2000; --quick:
 // 500 and 60, and 1 MB of menu output).
 
@@ -18,18 +18,22 @@
 #include "tests/sonde_link/SimulatedSonde.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QThread>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <future>
 #include <poll.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -67,8 +71,8 @@ double Download(int records, int bytesPerSecond)
     SetComPortDevice(BenchCom, pty.SlavePath);
     TQuorvaneSonde reader(BenchCom, {}, QStringLiteral("19200"));
     int level = 0;
-    if (reader.Login(level, QStringLiteral("4162-0")).isEmpty() || !reader.ReadLogFileInfo(0) || !reader.ReadLogFileInfo(1) ||
-        !reader.ReadLogFileSetup(1))
+    if (reader.Login(level, QStringLiteral("4162-0")).isEmpty() || !reader.ReadLogFileInfo(0) ||
+        !reader.ReadLogFileInfo(1) || !reader.ReadLogFileSetup(1))
         return -1;
     const std::atomic<bool> abort{false};
     QElapsedTimer timer;
@@ -116,160 +120,221 @@ double RawLoop(int records)
     return seconds;
 }
 
-// Runs program with tty as its standard input and output; its error output goes to errors (or is
-// dropped when errors is -1).
-pid_t Spawn(const QString& folder, const QString& tty, const char* program, const char* a1, const char* a2,
-            const char* a3, int errors = -1)
+// Runs an lrzsz program (arguments end in nullptr) in folder with line as its standard input and
+// output; its messages go to messages, or are dropped when that is -1. Every text is made before
+// the fork: the child of a process with threads may not allocate.
+pid_t Spawn(const QByteArray& folder, int line, const std::vector<const char*>& arguments, int messages = -1)
 {
     const pid_t child = ::fork();
     if (child == 0) {
-        if (::chdir(folder.toLocal8Bit().constData()) != 0)
+        if (::chdir(folder.constData()) != 0)
             ::_exit(126);
-        const int line = ::open(tty.toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
         ::dup2(line, 0);
         ::dup2(line, 1);
-        ::dup2(errors >= 0 ? errors : ::open("/dev/null", O_WRONLY), 2);
-        ::execlp(program, program, a1, a2, a3, static_cast<char*>(nullptr));
+        ::dup2(messages >= 0 ? messages : ::open("/dev/null", O_WRONLY), 2);
+        ::execvp(arguments[0], const_cast<char* const*>(arguments.data()));
         ::_exit(127);
     }
     return child;
 }
 
-// A pty pair linked by socat: ours and theirs.
-struct TLinkedPtys {
-    QTemporaryDir dir;
-    QString ours, theirs;
-    pid_t socat = -1;
-    std::vector<int> held;
-    TLinkedPtys()
-    {
-        ours = dir.path() + "/ours";
-        theirs = dir.path() + "/theirs";
-        socat = ::fork();
-        if (socat == 0) {
-            const QByteArray a = ("pty,raw,echo=0,link=" + ours).toLocal8Bit(), b = ("pty,raw,echo=0,link=" + theirs).toLocal8Bit();
-            ::execlp("socat", "socat", a.constData(), b.constData(), static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        for (int i = 0; i < 2000 && !(QFile::exists(ours) && QFile::exists(theirs)); ++i)
-            QThread::msleep(5);
-        // Both ends stay open here until the end: what a program writes just before it closes its
-        // end would otherwise be lost with the closing, and its peer would wait for it.
-        for (const QString& end : {ours, theirs})
-            held.push_back(::open(QFile::encodeName(end).constData(), O_RDWR | O_NOCTTY | O_CLOEXEC));
+// Waits for child to end until the deadline (then it is stopped); true when it ended with status 0.
+bool AwaitChild(pid_t child, const QDeadlineTimer& deadline)
+{
+    int status = 0;
+    pid_t ended;
+    while ((ended = ::waitpid(child, &status, WNOHANG)) == 0 && !deadline.hasExpired())
+        ::poll(nullptr, 0, 1);
+    if (ended == 0) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+        return false;
     }
-    ~TLinkedPtys()
+    return ended == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Writes count bytes to the non-blocking fd unless stop is set first.
+void WriteAll(int fd, const char* bytes, ssize_t count, const std::atomic<bool>& stop)
+{
+    while (count > 0 && !stop) {
+        const ssize_t n = ::write(fd, bytes, size_t(count));
+        if (n > 0) {
+            bytes += n;
+            count -= n;
+        } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
+            return;
+        } else {
+            pollfd p{fd, POLLOUT, 0};
+            ::poll(&p, 1, 10);
+        }
+    }
+}
+
+// The receiving end of an XMODEM comparison: lrzsz's rx behind a pty whose slave the sender opens
+// as its serial line. rx talks on a socket that a relay thread joins to the pty's master, not on a
+// terminal of its own: rx flushes its terminal both ways as it ends, and on a pty that throws away
+// its last ACK (of the EOT) whenever the far side has not read it yet; the sender then waited for
+// it in vain.
+class TRxLine {
+public:
+    TRxLine()
     {
-        for (const int fd : held)
+        if (!pty.Valid() || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0)
+            return;
+        ::fcntl(pty.Master(), F_SETFD, FD_CLOEXEC);
+        ::fcntl(sockets[0], F_SETFL, O_NONBLOCK);
+        relay = std::thread([this] { Relay(); });
+    }
+    ~TRxLine()
+    {
+        if (receiver > 0) {
+            ::kill(receiver, SIGKILL);
+            ::waitpid(receiver, nullptr, 0);
+        }
+        stop = true;
+        if (relay.joinable())
+            relay.join();
+        for (const int fd : sockets)
             if (fd >= 0)
                 ::close(fd);
-        ::kill(socat, SIGTERM);
-        ::waitpid(socat, nullptr, 0);
     }
+    TRxLine(const TRxLine&) = delete;
+    TRxLine& operator=(const TRxLine&) = delete;
+
+    bool Valid() const { return relay.joinable(); }
+    const QString& Device() const { return pty.SlavePath; }
+    QByteArray Folder() const { return QFile::encodeName(dir.path()); }
+    // rx starts only once the sender waits: its first request to start would otherwise reach a
+    // sender still setting up its line.
+    void StartReceiver()
+    {
+        receiver = Spawn(Folder(), sockets[1], {"rx", "-c", "-b", "received.bin", nullptr});
+    }
+    // True when rx ended well by the deadline with at least size bytes (XMODEM pads the last block).
+    bool Received(qint64 size, const QDeadlineTimer& deadline)
+    {
+        const bool ended = receiver > 0 && AwaitChild(receiver, deadline);
+        receiver = -1;
+        return ended && QFileInfo(dir.filePath("received.bin")).size() >= size;
+    }
+
+private:
+    void Relay()
+    {
+        pollfd ends[2] = {{pty.Master(), POLLIN, 0}, {sockets[0], POLLIN, 0}};
+        char buffer[4096];
+        while (!stop) {
+            if (::poll(ends, 2, 10) <= 0)
+                continue;
+            for (int i = 0; i < 2; ++i) {
+                if (ends[i].revents == 0)
+                    continue;
+                const ssize_t n = ::read(ends[i].fd, buffer, sizeof buffer);
+                if (n > 0)
+                    WriteAll(ends[1 - i].fd, buffer, n, stop);
+                else if (n == 0 || (errno != EAGAIN && errno != EINTR))
+                    ends[i].fd = -1;  // rx has ended: nothing more comes from there
+            }
+        }
+    }
+
+    QTemporaryDir dir;
+    TPtyPair pty;
+    int sockets[2] = {-1, -1};
+    pid_t receiver = -1;
+    std::atomic<bool> stop{false};
+    std::thread relay;
 };
 
-// Waits for child to end, at most 60 s (then it is stopped); true when it ended with status 0.
-bool AwaitChild(pid_t child)
+// Seconds for sending file (size bytes) to rx by our XMODEM sender; negative when it failed or
+// took longer than limitMs.
+double XmodemOurs(const QString& file, qint64 size, int limitMs)
 {
-    QElapsedTimer waited;
-    waited.start();
-    int status = 0;
-    while (::waitpid(child, &status, WNOHANG) == 0) {
-        if (waited.elapsed() > 60000) {
-            ::kill(child, SIGKILL);
-            ::waitpid(child, &status, 0);
-            return false;
-        }
-        QThread::msleep(10);
-    }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-// rx wrote the whole file (XMODEM pads the last block).
-bool Received(const TLinkedPtys& link, const QString& file)
-{
-    return QFileInfo(link.dir.filePath("received.bin")).size() >= QFileInfo(file).size();
-}
-
-double XmodemOurs(const QString& file)
-{
-    TLinkedPtys link;
-    // Our line is open before the receiver starts, so its request to start waits there.
-    SetComPortDevice(BenchCom, link.ours);
+    TRxLine line;
+    if (!line.Valid())
+        return -1;
+    SetComPortDevice(BenchCom, line.Device());
+    std::atomic<bool> abort{false};
     Vport port;
+    port.SetCancelFlag(&abort);  // reaches the XMODEM layer's waits too
     if (port.Vopen(QStringLiteral("ASYNC/COM:%1").arg(BenchCom)) < 0)
         return -1;
+    const QDeadlineTimer deadline(limitMs);
     QElapsedTimer timer;
     timer.start();
-    const pid_t receiver = Spawn(link.dir.path(), link.theirs, "rx", "-c", "-b", "received.bin");
-    const bool ok = XmodemTransferFile(&port, file, 'W', 10000, nullptr, {}).Success;
-    const bool received = AwaitChild(receiver);
+    line.StartReceiver();
+    auto sending = std::async(
+        std::launch::async, [&] { return XmodemTransferFile(&port, file, 'W', 10000, &abort, {}).Success; });
+    const bool received = line.Received(size, deadline);
+    if (!received ||
+        sending.wait_for(std::chrono::milliseconds(deadline.remainingTime())) != std::future_status::ready)
+        abort = true;
+    const bool sent = sending.get();
     const double seconds = timer.nsecsElapsed() / 1e9;
     port.Vclose();
-    return ok && received && Received(link, file) ? seconds : -1;
+    return sent && received ? seconds : -1;
 }
 
-// Reads the sender's messages until it asks for the receiver (true) or ends, or 30 s pass.
-bool AwaitReceiverPrompt(int messages)
+// Reads the sender's messages until it asks for the receiver (true), ends or the deadline passes.
+bool AwaitReceiverPrompt(int messages, const QDeadlineTimer& deadline)
 {
     QByteArray text;
-    QElapsedTimer waited;
-    waited.start();
     char buffer[512];
-    while (!text.contains("receive command now") && waited.elapsed() < 30000) {
+    while (!text.contains("receive command now") && !deadline.hasExpired()) {
         pollfd p{messages, POLLIN, 0};
-        if (::poll(&p, 1, 100) <= 0)
+        if (::poll(&p, 1, 10) <= 0)
             continue;
         const ssize_t n = ::read(messages, buffer, sizeof buffer);
         if (n <= 0)
             return false;
-        text.append(buffer, n);
+        text.append(buffer, int(n));
     }
     return text.contains("receive command now");
 }
 
-double XmodemLrzsz(const QString& file)
+// Reads the sender's messages until it ends (it reports every block) or the deadline passes.
+void DrainMessages(int messages, const QDeadlineTimer& deadline)
 {
-    TLinkedPtys link;
-    // The receiver starts once sx waits for it: a request to start that reaches sx while it is still
-    // setting up its line is read later as an answer, and the transfer falls out of step.
+    char buffer[512];
+    while (!deadline.hasExpired()) {
+        pollfd p{messages, POLLIN, 0};
+        if (::poll(&p, 1, 10) > 0 && ::read(messages, buffer, sizeof buffer) <= 0)
+            return;
+    }
+}
+
+// Seconds for sending file (size bytes) to rx by lrzsz's sx; negative when it failed or took
+// longer than limitMs.
+double XmodemLrzsz(const QString& file, qint64 size, int limitMs)
+{
+    TRxLine line;
     int messages[2];
-    if (::pipe2(messages, O_CLOEXEC) != 0)
+    if (!line.Valid() || ::pipe2(messages, O_CLOEXEC) != 0)
         return -1;
+    const int device = ::open(QFile::encodeName(line.Device()).constData(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    const QByteArray name = QFile::encodeName(file);
+    const QDeadlineTimer deadline(limitMs);
     QElapsedTimer timer;
     timer.start();
     const pid_t sender =
-        Spawn(link.dir.path(), link.ours, "sx", "-k", "-b", file.toLocal8Bit().constData(), messages[1]);
+        Spawn(line.Folder(), device, {"sx", "-k", "-b", name.constData(), nullptr}, messages[1]);
+    ::close(device);
     ::close(messages[1]);
-    pid_t receiver = -1;
-    if (AwaitReceiverPrompt(messages[0]))
-        receiver = Spawn(link.dir.path(), link.theirs, "rx", "-c", "-b", "received.bin");
-    else
-        ::kill(sender, SIGTERM);
-    // sx reports every block: its messages are read until it ends (stopped after 60 s).
-    char buffer[512];
-    QElapsedTimer draining;
-    draining.start();
-    for (;;) {
-        pollfd p{messages[0], POLLIN, 0};
-        if (draining.elapsed() > 60000) {
-            ::kill(sender, SIGKILL);
-            break;
-        }
-        if (::poll(&p, 1, 100) > 0 && ::read(messages[0], buffer, sizeof buffer) <= 0)
-            break;
-    }
+    if (AwaitReceiverPrompt(messages[0], deadline))
+        line.StartReceiver();
+    DrainMessages(messages[0], deadline);
     ::close(messages[0]);
-    const bool sent = AwaitChild(sender);
-    const bool received = receiver > 0 && AwaitChild(receiver);
+    const bool received = line.Received(size, deadline);
+    const bool sent = AwaitChild(sender, deadline);
     const double seconds = timer.nsecsElapsed() / 1e9;
-    return sent && received && Received(link, file) ? seconds : -1;
+    return sent && received ? seconds : -1;
 }
 
 QByteArray MenuOutput(qint64 size)
 {
-    const QByteArray screen = "\x1b[2J\x1b[1;1H\x1b[7m  Main menu  \x1b[0m\r\n 1-Run\r\n 2-Calibrate\r\n 3-File\r\n"
-                              " 4-Status\x1b[K\r\n\x1b[12;5H\x1b[1;32mTemp   12.34 C\x1b[0m\r\nSelect option: \x1b[6n";
+    const QByteArray screen =
+        "\x1b[2J\x1b[1;1H\x1b[7m  Main menu  \x1b[0m\r\n 1-Run\r\n 2-Calibrate\r\n 3-File\r\n"
+        " 4-Status\x1b[K\r\n\x1b[12;5H\x1b[1;32mTemp   12.34 C\x1b[0m\r\nSelect option: \x1b[6n";
     QByteArray all;
     all.reserve(size + screen.size());
     while (all.size() < size)
@@ -287,7 +352,7 @@ int main(int argc, char** argv)
             "usage: sonde_bench [--quick] [--records N] [--paced N]\n"
             "Reads N log records (default 50000) from the simulated sonde unpaced and --paced N (default\n"
             "2000) paced to 19200 Bd, sends a file of the same size by our XMODEM sender and by lrzsz's\n"
-            "sx (needs lrzsz and socat), and parses 10 MB of menu output; prints each against its peer.\n"
+            "sx (needs lrzsz), and parses 10 MB of menu output; prints each against its peer.\n"
             "--quick: 500 and 60 records, 1 MB of menu output.\n");
         return 0;
     }
@@ -299,10 +364,9 @@ int main(int argc, char** argv)
         else if (std::strcmp(argv[i], "--paced") == 0)
             paced = std::max(1, std::atoi(argv[++i]));
     }
-    for (const char* tool : {"rx", "sx", "socat"})
+    for (const char* tool : {"rx", "sx"})
         if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
-            return bench::MeasurementFailed(
-                "the XMODEM comparison needs lrzsz and socat (scripts/install-deps.sh)");
+            return bench::MeasurementFailed("the XMODEM comparison needs lrzsz (scripts/install-deps.sh)");
     const double lineRate = double(LineBytesPerSecond) / (RequestBytes + ReplyBytes);
     const double pacedSeconds = Download(paced, LineBytesPerSecond);
     if (pacedSeconds < 0)
@@ -318,19 +382,20 @@ int main(int argc, char** argv)
 
     QTemporaryDir dir;
     const QString file = dir.path() + "/data.bin";
+    const qint64 bytes = qint64(records) * ReplyBytes;
     {
         QFile out(file);
-        if (out.open(QIODevice::WriteOnly))
-            out.write(QByteArray(qint64(records) * ReplyBytes, 'x'));
+        if (!out.open(QIODevice::WriteOnly) || out.write(QByteArray(bytes, 'x')) != bytes)
+            return bench::MeasurementFailed("the file to send cannot be written");
     }
-    const double ours = XmodemOurs(file), theirs = XmodemLrzsz(file);
+    const int limitMs = int(qMin<qint64>(20000 + bytes / 20, 600000));  // 20 s and 20 KB/s at least
+    const double ours = XmodemOurs(file, bytes, limitMs), theirs = XmodemLrzsz(file, bytes, limitMs);
     if (ours < 0 || theirs < 0) {
-        std::printf("XMODEM %lld bytes: ours %s, lrzsz sx %s\n", qint64(records) * ReplyBytes,
-                    ours < 0 ? "failed" : "ran", theirs < 0 ? "failed" : "ran");
+        std::printf("XMODEM %lld bytes: ours %s, lrzsz sx %s\n", bytes, ours < 0 ? "failed" : "ran",
+                    theirs < 0 ? "failed" : "ran");
         return bench::MeasurementFailed("an XMODEM transfer failed");
     }
-    std::printf("XMODEM %lld bytes: ours %.2f s, lrzsz sx %.2f s\n", qint64(records) * ReplyBytes, ours,
-                theirs);
+    std::printf("XMODEM %lld bytes: ours %.2f s, lrzsz sx %.2f s\n", bytes, ours, theirs);
 
     const QByteArray menu = MenuOutput(qint64(quick ? 1 : 10) * 1024 * 1024);
     TScreen screen;
