@@ -1,8 +1,9 @@
 // Sonde throughput: a log file of 6 parameters is read record by record from the simulated sonde
 // over a pseudo-terminal, once paced by the sonde to 19200 Bd (8E1, 11 bits a byte; a pty does
-// not pace) and once unpaced, beside a raw loop that moves the same requests and replies over a
-// pty; a file of the same size goes by our XMODEM sender and by lrzsz's sx to lrzsz's rx; and
-// the terminal parser takes 10 MB of menu output beside a memcpy of the same bytes.
+// not pace) and once unpaced, in rounds that take turns with a raw loop: a plain client sending
+// the same request frames over the same pty to the same sonde. A file of the same size goes by
+// our XMODEM sender and by lrzsz's sx to lrzsz's rx; and the terminal parser takes 10 MB of menu
+// output beside a memcpy of the same bytes.
 // Targets: paced at least 90 % of the line rate, unpaced within 1.3 times the raw loop, XMODEM
 // within 1.2 times sx, parsing at least 50 MB/s.
 // The XMODEM comparison needs lrzsz (rx, sx; scripts/install-deps.sh); a transfer that fails or
@@ -14,6 +15,7 @@
 #include "comm/link/ComPortOwners.h"
 #include "platform/port/Vport.h"
 #include "sonde/download/LogFileDownload.h"
+#include "sonde/link/SondeFrame.h"
 #include "sonde/terminal/TerminalScreen.h"
 #include "tests/sonde_link/SimulatedSonde.h"
 
@@ -30,9 +32,11 @@
 #include <cstring>
 #include <fcntl.h>
 #include <future>
+#include <limits>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -60,64 +64,101 @@ TSimLogFile BenchFile(int records)
     return file;
 }
 
-// Seconds for reading every record; negative when the download failed.
-double Download(int records, int bytesPerSecond)
-{
-    TPtyPair pty;
-    TSimulatedSonde sonde(pty);
-    sonde.LogFiles = {BenchFile(records)};
-    sonde.BytesPerSecond = bytesPerSecond;
-    sonde.Start();
-    SetComPortDevice(BenchCom, pty.SlavePath);
-    TQuorvaneSonde reader(BenchCom, {}, QStringLiteral("19200"));
-    int level = 0;
-    if (reader.Login(level, QStringLiteral("4162-0")).isEmpty() || !reader.ReadLogFileInfo(0) ||
-        !reader.ReadLogFileInfo(1) || !reader.ReadLogFileSetup(1))
-        return -1;
-    const std::atomic<bool> abort{false};
-    QElapsedTimer timer;
-    timer.start();
-    const TLogDownload download = DownloadLogFile(reader, 1, LogStylePlain, 0, abort, {});
-    const double seconds = timer.nsecsElapsed() / 1e9;
-    reader.Logout();
-    return download.Complete ? seconds : -1;
-}
-
-// The same requests and replies moved between the two ends of a pty, each end blocking on its read.
-double RawLoop(int records)
-{
-    TPtyPair pty;
-    const int slave = ::open(pty.SlavePath.toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
-    const QByteArray request(RequestBytes, 'q'), reply(ReplyBytes, 'r');
-    std::thread peer([&] {
-        char buffer[256];
-        for (int i = 0; i < records; ++i) {
-            int got = 0;
-            while (got < RequestBytes) {
-                pollfd p{pty.Master(), POLLIN, 0};
-                ::poll(&p, 1, 100);
-                const ssize_t n = ::read(pty.Master(), buffer, sizeof buffer);
-                got += n > 0 ? int(n) : 0;
-            }
-            pty.Write(reply);
-        }
-    });
-    QElapsedTimer timer;
-    timer.start();
-    char buffer[256];
-    for (int i = 0; i < records; ++i) {
-        if (::write(slave, request.constData(), size_t(request.size())) != request.size())
-            break;
-        int got = 0;
-        while (got < ReplyBytes) {
-            const ssize_t n = ::read(slave, buffer, sizeof buffer);
-            got += n > 0 ? int(n) : 0;
-        }
+// The simulated sonde with one log file of records, logged in and its file's information read.
+class TSondeSession {
+public:
+    TSondeSession(int records, int bytesPerSecond)
+        : records(records), sonde(pty), reader(BenchCom, {}, QStringLiteral("19200"))
+    {
+        sonde.LogFiles = {BenchFile(records)};
+        sonde.BytesPerSecond = bytesPerSecond;
+        sonde.Start();
+        SetComPortDevice(BenchCom, pty.SlavePath);
+        int level = 0;
+        ready = !reader.Login(level, QStringLiteral("4162-0")).isEmpty() && reader.ReadLogFileInfo(0) &&
+                reader.ReadLogFileInfo(1) && reader.ReadLogFileSetup(1);
     }
-    const double seconds = timer.nsecsElapsed() / 1e9;
-    peer.join();
-    ::close(slave);
-    return seconds;
+    ~TSondeSession() { reader.Logout(); }
+    TSondeSession(const TSondeSession&) = delete;
+    TSondeSession& operator=(const TSondeSession&) = delete;
+
+    // Seconds for reading every record; negative when the download failed.
+    double Download()
+    {
+        if (!ready)
+            return -1;
+        const std::atomic<bool> abort{false};
+        QElapsedTimer timer;
+        timer.start();
+        const TLogDownload download = DownloadLogFile(reader, 1, LogStylePlain, 0, abort, {});
+        const double seconds = timer.nsecsElapsed() / 1e9;
+        return download.Complete ? seconds : -1;
+    }
+
+    // Seconds for the download's request frames sent by a plain client on the same line to the
+    // same sonde, one write and blocking reads a record; negative when a reply did not come.
+    double RawLoop()
+    {
+        const int line = ::open(QFile::encodeName(pty.SlavePath).constData(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (!ready || line < 0)
+            return -1;
+        // A read waits for the first byte at most a second (VMIN 0, VTIME 10), so the loop ends
+        // even when the sonde is silent, at no cost a read.
+        termios tio{};
+        ::tcgetattr(line, &tio);
+        tio.c_cc[VMIN] = 0;
+        tio.c_cc[VTIME] = 10;
+        ::tcsetattr(line, TCSANOW, &tio);
+        QList<QByteArray> requests;
+        for (int i = 0; i < records; ++i)
+            requests << BuildSondeFrame(reader.Link.Address, 81, LogRecordRequest(reader.LogFileId(1), i));
+        QElapsedTimer timer;
+        timer.start();
+        char reply[256];
+        bool answered = true;
+        for (const QByteArray& request : std::as_const(requests)) {
+            answered = ::write(line, request.constData(), size_t(request.size())) == request.size();
+            for (ssize_t got = 0; answered && got < ReplyBytes;) {
+                const ssize_t n = ::read(line, reply, sizeof reply);
+                answered = n > 0;  // 0: a second without a byte
+                got += n;
+            }
+            if (!answered)
+                break;
+        }
+        const double seconds = timer.nsecsElapsed() / 1e9;
+        ::close(line);
+        return answered ? seconds : -1;
+    }
+
+private:
+    int records;
+    TPtyPair pty;
+    TSimulatedSonde sonde;
+    TQuorvaneSonde reader;
+    bool ready = false;
+};
+
+struct TUnpacedTimes {
+    double Download = std::numeric_limits<double>::max();
+    double Raw = std::numeric_limits<double>::max();
+};
+
+// The unpaced download of records and the raw loop of as many take turns, rounds times, and each
+// side's best round counts: the one least disturbed by the other work of a shared machine, which
+// comes and goes in bursts. Negative times when one failed.
+TUnpacedTimes UnpacedTimes(int records, int rounds)
+{
+    TSondeSession session(records, 0);
+    TUnpacedTimes best;
+    for (int round = 0; round < rounds; ++round) {
+        const double download = session.Download(), raw = session.RawLoop();
+        if (download < 0 || raw < 0)
+            return {-1, -1};
+        best.Download = qMin(best.Download, download);
+        best.Raw = qMin(best.Raw, raw);
+    }
+    return best;
 }
 
 // Runs an lrzsz program (arguments end in nullptr) in folder with line as its standard input and
@@ -368,17 +409,19 @@ int main(int argc, char** argv)
         if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
             return bench::MeasurementFailed("the XMODEM comparison needs lrzsz (scripts/install-deps.sh)");
     const double lineRate = double(LineBytesPerSecond) / (RequestBytes + ReplyBytes);
-    const double pacedSeconds = Download(paced, LineBytesPerSecond);
+    const double pacedSeconds = TSondeSession(paced, LineBytesPerSecond).Download();
     if (pacedSeconds < 0)
         return bench::MeasurementFailed("the paced download failed");
     std::printf("paced download:   %d records in %.2f s = %.1f records/s; line rate %.1f records/s\n", paced,
                 pacedSeconds, paced / pacedSeconds, lineRate);
-    const double unpaced = Download(records, 0);
-    if (unpaced < 0)
-        return bench::MeasurementFailed("the unpaced download failed");
-    const double raw = RawLoop(records);
-    std::printf("unpaced download: %d records in %.2f s = %.0f records/s; raw pty loop %.3f s\n", records,
-                unpaced, records / unpaced, raw);
+    // Rounds of 2000 records, at least five.
+    const int rounds = qMax(5, records / 2000), perRound = qMax(1, records / rounds);
+    const TUnpacedTimes unpaced = UnpacedTimes(perRound, rounds);
+    if (unpaced.Download < 0)
+        return bench::MeasurementFailed("the unpaced download or the raw pty loop failed");
+    std::printf(
+        "unpaced download: %d records in %.3f s = %.0f records/s; raw pty loop %.3f s (best of %d rounds)\n",
+        perRound, unpaced.Download, perRound / unpaced.Download, unpaced.Raw, rounds);
 
     QTemporaryDir dir;
     const QString file = dir.path() + "/data.bin";
@@ -410,7 +453,7 @@ int main(int argc, char** argv)
     std::printf("terminal parser: %.1f MB/s; memcpy %.0f MB/s (target >= 50 MB/s)\n",
                 menu.size() / parse / 1e6, menu.size() / copied / 1e6);
     bench::PrintRatio("paced download / line rate", paced / pacedSeconds / lineRate, "target >= 0.9");
-    bench::PrintRatio("unpaced download / raw pty loop", unpaced / raw, "target <= 1.3");
+    bench::PrintRatio("unpaced download / raw pty loop", unpaced.Download / unpaced.Raw, "target <= 1.3");
     bench::PrintRatio("XMODEM ours / lrzsz sx", ours / theirs, "target <= 1.2");
     bench::PrintRatio("parser time / memcpy time", parse / copied, "parser target >= 50 MB/s");
     return 0;

@@ -204,6 +204,49 @@ TEST_F(HugeLogFileTest, ReportedCountBeyondTheRecordsEndsWithThoseThatCame)
     reader.Logout();
 }
 
+// The download asks for the next record while it stores one: it must ask for nothing after a
+// broken record or a stop, and collect every reply it asked for, so the next exchange finds the
+// line clear.
+TEST_F(HugeLogFileTest, EveryRecordAskedForIsCollectedAndNoneAfterABreakOrStop)
+{
+    TSimLogFile file = TwoParameterFile("Parts", 3);
+    for (int i = 0; i < 6; ++i)
+        file.Records << TSimulatedSonde::DataRecord(Noon + 900 * i, {{0x00, 1.0f}, {0x00, 2.0f}});
+    file.Records[4] = QByteArray(25, '\x01');
+    sonde.LogFiles = {file};
+    sonde.Start();
+    TQuorvaneSonde reader(SondeTestPort, {}, {});
+    int level = 0;
+    ASSERT_FALSE(reader.Login(level, "4162-0").isEmpty());
+    ASSERT_TRUE(reader.ReadLogFileInfo(0) && reader.ReadLogFileInfo(1) && reader.ReadLogFileSetup(1));
+    const auto recordRequests = [this] {
+        int n = 0;
+        for (const QByteArray& frame : sonde.Requests())
+            n += std::uint8_t(frame[1]) == 81 && frame[3] == 0;  // a record read, not a search by time
+        return n;
+    };
+    struct TCase {
+        const char* Name;
+        int StopAt;  // records stored before the stop; 0 none
+        int Taken, Asked;
+    };
+    for (const TCase& c : {TCase{"broken record", 0, 4, 5}, TCase{"stopped", 2, 3, 3}}) {
+        const int before = recordRequests();
+        std::atomic<bool> abort{false};
+        const TLogDownload download = DownloadLogFile(reader, 1, LogStyleRaw, 0, abort, [&](int done, int) {
+            if (done == c.StopAt)
+                abort = true;
+        });
+        EXPECT_FALSE(download.Complete) << c.Name;
+        EXPECT_EQ(download.Raw.size(), c.Taken) << c.Name;
+        EXPECT_EQ(recordRequests() - before, c.Asked) << c.Name;
+        // A reply left on the line would answer this request in place of its own.
+        EXPECT_TRUE(reader.ReadLogFileInfo(1)) << c.Name;
+        EXPECT_EQ(reader.LogFileScans(1), 6) << c.Name;
+    }
+    reader.Logout();
+}
+
 TEST(LogFileText, FileNameLosesWhatCannotStandInIt)
 {
     EXPECT_EQ(LogTextFileName("Test:1", "Fathomer / 0123"), "Test1 [Fathomer - 0123].txt");
