@@ -419,9 +419,8 @@ int main(int argc, char** argv)
     const TUnpacedTimes unpaced = UnpacedTimes(perRound, rounds);
     if (unpaced.Download < 0)
         return bench::MeasurementFailed("the unpaced download or the raw pty loop failed");
-    std::printf(
-        "unpaced download: %d records in %.3f s = %.0f records/s; raw pty loop %.3f s (best of %d rounds)\n",
-        perRound, unpaced.Download, perRound / unpaced.Download, unpaced.Raw, rounds);
+    std::printf("unpaced download, best of %d rounds of %d records: %.1f ms; raw pty loop %.1f ms\n", rounds,
+                perRound, unpaced.Download * 1e3, unpaced.Raw * 1e3);
 
     QTemporaryDir dir;
     const QString file = dir.path() + "/data.bin";
