@@ -99,8 +99,10 @@ public:
     // same sonde, one write and blocking reads a record; negative when a reply did not come.
     double RawLoop()
     {
+        if (!ready)
+            return -1;
         const int line = ::open(QFile::encodeName(pty.SlavePath).constData(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-        if (!ready || line < 0)
+        if (line < 0)
             return -1;
         // A read waits for the first byte at most a second (VMIN 0, VTIME 10), so the loop ends
         // even when the sonde is silent, at no cost a read.
@@ -109,9 +111,11 @@ public:
         tio.c_cc[VMIN] = 0;
         tio.c_cc[VTIME] = 10;
         ::tcsetattr(line, TCSANOW, &tio);
+        constexpr std::uint8_t ReadRecord = 81;
         QList<QByteArray> requests;
         for (int i = 0; i < records; ++i)
-            requests << BuildSondeFrame(reader.Link.Address, 81, LogRecordRequest(reader.LogFileId(1), i));
+            requests << BuildSondeFrame(reader.Link.Address, ReadRecord,
+                                        LogRecordRequest(reader.LogFileId(1), i));
         QElapsedTimer timer;
         timer.start();
         char reply[256];
