@@ -73,7 +73,7 @@ int TModBusKomObj::ReadAvailable(char* buffer, int most)
     if (!vport || most <= 0)
         return 0;
     // The line returns what has come (it does not read all), so asking for all the room takes a
-    // whole reply in one read; with nothing there it waits its time-out for the first bytes.
+    // whole reply in one read; with nothing there it waits its short time-out for the first bytes.
     return qMax(0, vport->Vread(buffer, most));
 }
 
@@ -92,10 +92,7 @@ QByteArray TModBusKomObj::ReceiveFrame(int timeoutMs)
     QByteArray received;
     int budget = timeoutMs > 0 ? timeoutMs : ReplyTimeoutMs;
     char buffer[SondeMaxFrame];
-    // Each read is one polling step: it waits up to a step for bytes and ends as they arrive. The
-    // budget counts the steps; arriving bytes renew it to the gap a frame may have.
-    while (budget > 0 && vport && !Abort) {
-        vport->Vctl(PortCtlReadTimeout, LinkClock().ToRealMs(PollStepMs));
+    while (budget > 0 && vport) {
         const int n = ReadAvailable(buffer, SondeMaxFrame - int(received.size()));
         if (n > 0) {
             received.append(buffer, n);
@@ -104,6 +101,11 @@ QByteArray TModBusKomObj::ReceiveFrame(int timeoutMs)
             if (SondeFrameComplete(received))
                 break;
         }
+        if (Abort)
+            break;
+        // One polling step, ended early by arriving bytes; the budget counts steps, so a frame
+        // ends after six steps without new bytes.
+        vport->Vwait(PortEventCanRead, LinkClock().ToRealMs(PollStepMs));
         budget -= PollStepMs;
     }
     return SondeFrameValid(received) ? received : QByteArray();
