@@ -221,7 +221,8 @@ ssize_t TFdChannel::WriteSome(const char* buffer, size_t count) { return ::write
 
 bool TFdChannel::WaitReadable(int timeoutMs, const std::atomic<bool>* cancel)
 {
-    return BytesWaiting() > 0 || PollFd(fd, POLLIN, timeoutMs, cancel);
+    // poll() returns at once when bytes wait.
+    return PollFd(fd, POLLIN, timeoutMs, cancel);
 }
 
 int TFdChannel::SetParameter(const QString&, const QString&) { return PortErrorParameter; }

@@ -20,15 +20,22 @@ TLogDownload DownloadLogFile(TQuorvaneSonde& sonde, int n, int style, TDateTime 
         index = 0;
     const int expected = DataRecordLength(sonde.LogParameterCount(n));
     bool firstData = true;
-    while (index >= 0 && index < count && !abort) {
-        const QByteArray record = sonde.ReadLogRecord(id, index);
-        if (style == LogStyleRaw) {
-            if (record.size() != AnnotationRecordLength && record.size() != expected)
-                break;
+    // The next record is asked for before this one is stored, so its text is made while the sonde
+    // answers. Every request has its reply collected: none is left on the line at the end.
+    bool asked = index >= 0 && index < count && !abort;
+    if (asked)
+        sonde.RequestLogRecord(id, index);
+    while (asked) {
+        const QByteArray record = sonde.AwaitLogRecord();
+        if (record.size() != AnnotationRecordLength && record.size() != expected)
+            break;  // no reply, an exception or a broken record
+        asked = index + 1 < count && !abort;
+        if (asked)
+            sonde.RequestLogRecord(id, index + 1);
+        if (style == LogStyleRaw)
             result.Raw << record;
-        } else if (AppendLogRecordLines(sonde, n, style, record, firstData, result.Lines) == TLogRecordKind::Broken) {
-            break;
-        }
+        else
+            AppendLogRecordLines(sonde, n, style, record, firstData, result.Lines);
         ++index;
         if (progress)
             progress(index, count);

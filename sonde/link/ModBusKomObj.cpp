@@ -72,18 +72,18 @@ int TModBusKomObj::ReadAvailable(char* buffer, int most)
 {
     if (!vport || most <= 0)
         return 0;
-    // With nothing waiting the read waits its short time-out for the first bytes; asking for all
-    // the room then takes a whole reply in one read instead of its first byte alone.
-    const int waiting = vport->Vstat(PortStatWaiting);
-    const int n = vport->Vread(buffer, waiting > 0 ? qMin(waiting, most) : most);
-    return qMax(0, n);
+    // The line returns what has come (it does not read all), so asking for all the room takes a
+    // whole reply in one read; with nothing there it waits its short time-out for the first bytes.
+    return qMax(0, vport->Vread(buffer, most));
 }
 
 int TModBusKomObj::WriteFrame(const QByteArray& frame)
 {
     if (!vport)
         return 0;
-    vport->Vctl(PortCtlDiscardInput, 0);
+    // Stale bytes are dropped before a request; asking first spares flushing the line every frame.
+    if (vport->Vstat(PortStatWaiting) > 0)
+        vport->Vctl(PortCtlDiscardInput, 0);
     return vport->Vwrite(frame.constData(), int(frame.size()));
 }
 
@@ -119,9 +119,24 @@ void TModBusKomObj::ClearLastError()
 
 QByteArray TModBusKomObj::Transact(std::uint8_t function, const QByteArray& data)
 {
-    const QByteArray frame = BuildSondeFrame(Address, function, data);
+    SendRequest(function, data);
+    return AwaitReply();
+}
+
+void TModBusKomObj::SendRequest(std::uint8_t function, const QByteArray& data)
+{
+    requestFunction = function;
+    requestFrame = BuildSondeFrame(Address, function, data);
+    if (!Abort)
+        WriteFrame(requestFrame);
+}
+
+QByteArray TModBusKomObj::AwaitReply()
+{
+    const std::uint8_t function = requestFunction;
     for (int attempt = 0; attempt < 2 && !Abort; ++attempt) {
-        WriteFrame(frame);
+        if (attempt > 0)
+            WriteFrame(requestFrame);
         const QByteArray reply = ReceiveFrame(ReplyTimeoutMs);
         if (reply.isEmpty())
             continue;

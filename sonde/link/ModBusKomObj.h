@@ -60,6 +60,10 @@ public:
     QByteArray ReceiveFrame(int timeoutMs);
     // The reply to one request, or empty (no reply, bad CRC twice, or an exception reply).
     QByteArray Transact(std::uint8_t function, const QByteArray& data = {});
+    // Transact in two halves, so work can be done while the sonde answers: the request goes out,
+    // and AwaitReply (due before any other request) collects its reply as Transact would.
+    void SendRequest(std::uint8_t function, const QByteArray& data = {});
+    QByteArray AwaitReply();
     // As Transact, for an exchange that carries a password either way: its bytes stay out of the
     // port trace.
     QByteArray TransactUntraced(std::uint8_t function, const QByteArray& data = {});
@@ -83,6 +87,8 @@ private:
     void ClearLastError();
 
     TSondeProgress progress;
+    std::uint8_t requestFunction = 0;  // the request sent last, for its reply and a second try
+    QByteArray requestFrame;
     std::unique_ptr<Vport> vport;
     int claimedPort = 0;
 };

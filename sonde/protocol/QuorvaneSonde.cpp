@@ -610,6 +610,16 @@ QByteArray TQuorvaneSonde::ReadLogRecord(int id, int index)
     return Link.Transact(FnLogRecord, LogRecordRequest(id, index));
 }
 
+void TQuorvaneSonde::RequestLogRecord(int id, int index)
+{
+    Link.SendRequest(FnLogRecord, LogRecordRequest(id, index));
+}
+
+QByteArray TQuorvaneSonde::AwaitLogRecord()
+{
+    return Link.AwaitReply();
+}
+
 bool TQuorvaneSonde::WriteAnnotation(int n, const QString& text)
 {
     const QByteArray request = QByteArray(1, char(LogFileId(n))) + PadField(text.trimmed().left(80), 81);

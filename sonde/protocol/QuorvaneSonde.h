@@ -189,6 +189,9 @@ public:
     int FindLogRecordByTime(int n, TDateTime t);
     // One record of the file with identifier id (data or annotation), or empty.
     QByteArray ReadLogRecord(int id, int index);
+    // ReadLogRecord in two halves (see TModBusKomObj::SendRequest): the request, then its record.
+    void RequestLogRecord(int id, int index);
+    QByteArray AwaitLogRecord();
     // Adds an annotation (at most 80 characters, trimmed) to log file n.
     bool WriteAnnotation(int n, const QString& text);
     bool DeleteLogFileById(int id);

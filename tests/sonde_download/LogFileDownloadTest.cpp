@@ -178,22 +178,40 @@ TEST_F(LogFileDownloadTest, FilesTheSondeCannotDescribeFailUnderTheirRequestedNa
     EXPECT_TRUE(sonde.DeletedIds().isEmpty());
 }
 
-class HugeLogFileTest : public SondeFixture {};
+// One log file in the sonde, and a reader logged in with the file's information read.
+class HugeLogFileTest : public SondeFixture {
+protected:
+    // Records of the two parameters from 2010-01-01 12:00, every 15 minutes.
+    static void AddRecords(TSimLogFile& file, int records)
+    {
+        for (int i = 0; i < records; ++i)
+            file.Records << TSimulatedSonde::DataRecord(Noon + 900 * i, {{0x00, 1.0f}, {0x00, 2.0f}});
+    }
+    void StartWith(const TSimLogFile& file)
+    {
+        sonde.LogFiles = {file};
+        sonde.Start();
+        int level = 0;
+        ASSERT_FALSE(reader.Login(level, "4162-0").isEmpty());
+        ASSERT_TRUE(reader.ReadLogFileInfo(0) && reader.ReadLogFileInfo(1) && reader.ReadLogFileSetup(1));
+    }
+    void TearDown() override
+    {
+        reader.Logout();
+        SondeFixture::TearDown();
+    }
+
+    TQuorvaneSonde reader{SondeTestPort, {}, {}};
+};
 
 // A sonde that reports far more records than it has: the download ends with the records that
 // came, incomplete, in raw and text style.
 TEST_F(HugeLogFileTest, ReportedCountBeyondTheRecordsEndsWithThoseThatCame)
 {
     TSimLogFile file = TwoParameterFile("Huge", 3);
-    for (int i = 0; i < 3; ++i)
-        file.Records << TSimulatedSonde::DataRecord(Noon + 900 * i, {{0x00, 1.0f}, {0x00, 2.0f}});
+    AddRecords(file, 3);
     file.ReportedScans = 0x7FFFFFFF;
-    sonde.LogFiles = {file};
-    sonde.Start();
-    TQuorvaneSonde reader(SondeTestPort, {}, {});
-    int level = 0;
-    ASSERT_FALSE(reader.Login(level, "4162-0").isEmpty());
-    ASSERT_TRUE(reader.ReadLogFileInfo(0) && reader.ReadLogFileInfo(1) && reader.ReadLogFileSetup(1));
+    ASSERT_NO_FATAL_FAILURE(StartWith(file));
     const std::atomic<bool> abort{false};
     const TLogDownload raw = DownloadLogFile(reader, 1, LogStyleRaw, 0, abort, {});
     EXPECT_FALSE(raw.Complete);
@@ -201,7 +219,42 @@ TEST_F(HugeLogFileTest, ReportedCountBeyondTheRecordsEndsWithThoseThatCame)
     const TLogDownload text = DownloadLogFile(reader, 1, LogStylePlain, 0, abort, {});
     EXPECT_FALSE(text.Complete);
     EXPECT_EQ(text.Lines.filter(QRegularExpression("^\\d{8};")).size(), 3);
-    reader.Logout();
+}
+
+// The download asks for the next record while it stores one: it must ask for nothing after a
+// broken record or a stop, and collect every reply it asked for, so the next exchange finds the
+// line clear.
+TEST_F(HugeLogFileTest, EveryRecordAskedForIsCollectedAndNoneAfterABreakOrStop)
+{
+    TSimLogFile file = TwoParameterFile("Parts", 3);
+    AddRecords(file, 6);
+    file.Records[4] = QByteArray(25, '\x01');
+    ASSERT_NO_FATAL_FAILURE(StartWith(file));
+    const auto recordRequests = [this] {
+        int n = 0;
+        for (const QByteArray& frame : sonde.Requests())
+            n += std::uint8_t(frame[1]) == 81 && frame[3] == 0;  // a record read, not a search by time
+        return n;
+    };
+    struct TCase {
+        const char* Name;
+        int StopAt;  // records stored before the stop; 0 none
+        int Taken, Asked;
+    };
+    for (const TCase& c : {TCase{"broken record", 0, 4, 5}, TCase{"stopped", 2, 3, 3}}) {
+        const int before = recordRequests();
+        std::atomic<bool> abort{false};
+        const TLogDownload download = DownloadLogFile(reader, 1, LogStyleRaw, 0, abort, [&](int done, int) {
+            if (done == c.StopAt)
+                abort = true;
+        });
+        EXPECT_FALSE(download.Complete) << c.Name;
+        EXPECT_EQ(download.Raw.size(), c.Taken) << c.Name;
+        EXPECT_EQ(recordRequests() - before, c.Asked) << c.Name;
+        // A reply left on the line would answer this request in place of its own.
+        EXPECT_TRUE(reader.ReadLogFileInfo(1)) << c.Name;
+        EXPECT_EQ(reader.LogFileScans(1), 6) << c.Name;
+    }
 }
 
 TEST(LogFileText, FileNameLosesWhatCannotStandInIt)
