@@ -46,12 +46,13 @@ QLineEdit* MakeEdit(QWidget* parent, const char* name, const QString& text = {})
     return edit;
 }
 
-QCheckBox* MakeCheckBox(QWidget* parent, const char* name, int text)
+// A check box or button captioned, named and translated by its text.
+template <class Control> Control* MakeCaptioned(QWidget* parent, const char* name, int text)
 {
-    auto* box = new QCheckBox(LangText(text), parent);
-    box->setObjectName(name);
-    SetTag(box, text);
-    return box;
+    auto* control = new Control(LangText(text), parent);
+    control->setObjectName(name);
+    SetTag(control, text);
+    return control;
 }
 
 QLabel* MakeLabel(QWidget* parent, const QString& text, int tag = 0)
@@ -68,14 +69,6 @@ QWidget* MakeSheet(const char* name, int text)
     sheet->setObjectName(name);
     SetTag(sheet, text);
     return sheet;
-}
-
-QPushButton* MakeButton(QWidget* parent, const char* name, int text)
-{
-    auto* button = new QPushButton(LangText(text), parent);
-    button->setObjectName(name);
-    SetTag(button, text);
-    return button;
 }
 
 // A colour field: a button showing the colour, which the colour dialog changes.
@@ -122,10 +115,10 @@ void TKonturForm::BuildControls()
     scrollBox->setFixedSize(304, 304);
     scrollBox->setWidget(pictureBox);
 
-    gridButton = MakeButton(this, "GridButton", CreateGridText);
-    konturButton = MakeButton(this, "KonturButton", ContourText);
-    bmpButton = MakeButton(this, "BMPButton", SaveImageText);
-    redrawButton = MakeButton(this, "RedrawButton", RedrawGridText);
+    gridButton = MakeCaptioned<QPushButton>(this, "GridButton", CreateGridText);
+    konturButton = MakeCaptioned<QPushButton>(this, "KonturButton", ContourText);
+    bmpButton = MakeCaptioned<QPushButton>(this, "BMPButton", SaveImageText);
+    redrawButton = MakeCaptioned<QPushButton>(this, "RedrawButton", RedrawGridText);
     auto* buttons = new QGridLayout;
     buttons->addWidget(gridButton, 0, 0);
     buttons->addWidget(konturButton, 0, 1);
@@ -181,7 +174,7 @@ QWidget* TKonturForm::BuildSensorSheet()
     sensorList->installEventFilter(this);
     sensorList->setAcceptDrops(true);
     sensorList->viewport()->installEventFilter(this);
-    restrictTypeBox = MakeCheckBox(sheet, "RestrictTypeCheckBox", RestrictTypeText);
+    restrictTypeBox = MakeCaptioned<QCheckBox>(sheet, "RestrictTypeCheckBox", RestrictTypeText);
     sensorTypeBox = new QComboBox(sheet);
     sensorTypeBox->setObjectName("SensorTypeComboBox");
     for (int i = 0; i < 5; ++i)
@@ -219,13 +212,13 @@ QWidget* TKonturForm::BuildSensorSheet()
     coordinatesLayout->addWidget(gaussKruegerButton);
     coordinatesLayout->addWidget(mapCoordinatesButton);
 
-    auto* deleteButton = MakeButton(sheet, "DeleteSensorsButton", DeleteText);
+    auto* deleteButton = MakeCaptioned<QPushButton>(sheet, "DeleteSensorsButton", DeleteText);
     connect(deleteButton, &QPushButton::clicked, this, [this] {
         sensorList->clear();
         SetModified();
         UpdateCommands();
     });
-    distanceBox = MakeCheckBox(sheet, "FlurabstandCheckBox", DistanceToSurfaceText);
+    distanceBox = MakeCaptioned<QCheckBox>(sheet, "FlurabstandCheckBox", DistanceToSurfaceText);
 
     auto* layout = new QGridLayout(sheet);
     layout->addWidget(sensorList, 0, 0, 4, 1);
@@ -266,7 +259,7 @@ QWidget* TKonturForm::BuildGridSheet()
     yMinEdit = MakeEdit(range, "YMinEdit", QStringLiteral("1"));
     xMaxEdit = MakeEdit(range, "XMaxEdit", QStringLiteral("500"));
     yMaxEdit = MakeEdit(range, "YMaxEdit", QStringLiteral("500"));
-    mapRangeButton = MakeButton(range, "MapRangeButton", MapRangeText);
+    mapRangeButton = MakeCaptioned<QPushButton>(range, "MapRangeButton", MapRangeText);
     mapRangeButton->setEnabled(hooks.MapExtent && hooks.MapExtent().has_value());
     auto* rangeLayout = new QGridLayout(range);
     rangeLayout->addWidget(MakeLabel(range, QStringLiteral("x min")), 0, 0);
@@ -318,7 +311,7 @@ QWidget* TKonturForm::BuildContourSheet()
     auto* addButton = new QPushButton(QStringLiteral("<<"), group);
     addButton->setObjectName("AddLevelButton");
     connect(addButton, &QPushButton::clicked, this, &TKonturForm::AddLevels);
-    auto* deleteButton = MakeButton(group, "DeleteLevelsButton", DeleteText);
+    auto* deleteButton = MakeCaptioned<QPushButton>(group, "DeleteLevelsButton", DeleteText);
     connect(deleteButton, &QPushButton::clicked, this, [this] {
         levels.Clear();
         ShowLevels();
@@ -344,8 +337,8 @@ QWidget* TKonturForm::BuildContourSheet()
     groupLayout->addWidget(MakeLabel(group, LangText(StepText), StepText), 4, 1);
     groupLayout->addWidget(stepEdit, 4, 2);
 
-    labelBox = MakeCheckBox(sheet, "IsoLabelCheckBox", LabelLinesText);
-    colourBox = MakeCheckBox(sheet, "IsoColorCheckBox", ColouredText);
+    labelBox = MakeCaptioned<QCheckBox>(sheet, "IsoLabelCheckBox", LabelLinesText);
+    colourBox = MakeCaptioned<QCheckBox>(sheet, "IsoColorCheckBox", ColouredText);
     formatLabel = MakeLabel(sheet, LevelFormat(1, 1));
     formatLabel->setObjectName("FormatValueLabel");
     beforeUpDown = new QSpinBox(sheet);
@@ -371,9 +364,9 @@ QWidget* TKonturForm::BuildContourSheet()
 QWidget* TKonturForm::BuildExportSheet()
 {
     QWidget* sheet = MakeSheet("ExportSheet", ExportText);
-    printBox = MakeCheckBox(sheet, "PrintCheckBox", PrintText);
-    exportValuesBox = MakeCheckBox(sheet, "ExportValuesCheckBox", ExportValuesText);
-    exportContourBox = MakeCheckBox(sheet, "ExportKonturCheckBox", ExportContoursText);
+    printBox = MakeCaptioned<QCheckBox>(sheet, "PrintCheckBox", PrintText);
+    exportValuesBox = MakeCaptioned<QCheckBox>(sheet, "ExportValuesCheckBox", ExportValuesText);
+    exportContourBox = MakeCaptioned<QCheckBox>(sheet, "ExportKonturCheckBox", ExportContoursText);
     auto* formatGroup = new QGroupBox(LangText(ContourFormatText), sheet);
     formatGroup->setObjectName("ContourFormatGroupBox");
     SetTag(formatGroup, ContourFormatText);
