@@ -19,9 +19,8 @@ TLogDownload DownloadLogFile(TQuorvaneSonde& sonde, int n, int style, TDateTime 
     if (count > 0 && (index < 0 || index == 65536))
         index = 0;
     const int expected = DataRecordLength(sonde.LogParameterCount(n));
-    bool firstData = true;
-    // The next record is asked for before this one is stored, so its text is made while the sonde
-    // answers. Every request has its reply collected: none is left on the line at the end.
+    // The next record is asked for before this one is stored. Every request has its reply
+    // collected: none is left on the line at the end.
     bool asked = index >= 0 && index < count && !abort;
     if (asked)
         sonde.RequestLogRecord(id, index);
@@ -32,15 +31,20 @@ TLogDownload DownloadLogFile(TQuorvaneSonde& sonde, int n, int style, TDateTime 
         asked = index + 1 < count && !abort;
         if (asked)
             sonde.RequestLogRecord(id, index + 1);
-        if (style == LogStyleRaw)
-            result.Raw << record;
-        else
-            AppendLogRecordLines(sonde, n, style, record, firstData, result.Lines);
+        result.Raw << record;
         ++index;
         if (progress)
             progress(index, count);
     }
     result.Complete = index == count;
+    // The text is made once the records are in: work between a reply and the next wait made each
+    // exchange wait for the line's wake-up on another processor, several times the text's own cost.
+    if (style != LogStyleRaw) {
+        bool firstData = true;
+        for (const QByteArray& record : std::as_const(result.Raw))
+            AppendLogRecordLines(sonde, n, style, record, firstData, result.Lines);
+        result.Raw.clear();
+    }
     return result;
 }
 
