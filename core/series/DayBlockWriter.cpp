@@ -539,11 +539,11 @@ TSensorStoreWriter::~TSensorStoreWriter() = default;
 
 TDayWriterResult TSensorStoreWriter::Finish()
 {
+    // The writer's last commit flushed the data file before the index rows that point into it.
     const TDayWriterResult result = writer->Finish();
     writer.reset();
     sensorTable->Close();
     indexTable->Close();
-    dataFile.Flush();
     return result;
 }
 

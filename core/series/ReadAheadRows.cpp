@@ -9,21 +9,18 @@
 class TValueRunSource {
 public:
     virtual ~TValueRunSource() = default;
-    // Reads the next run into rows (at most rows.size() of them; it may be empty) and counts them
-    // in count as they arrive, so that a failure leaves the rows before it counted; false when
-    // no run is left.
-    virtual bool NextRun(std::vector<TValueRow>& rows, size_t& count) = 0;
-    // Reads run `run` of the whole as NextRun reads one; false when there is no such run. Asked
-    // only of sources that can read any run (TTableSliceRuns).
-    virtual bool RunAt(size_t /*run*/, std::vector<TValueRow>& /*rows*/, size_t& /*count*/) { return false; }
+    // Reads run `run` of the whole into rows (it may be empty) and counts them in count as they
+    // arrive, so that a failure leaves the rows before it counted; false when there is no such
+    // run. A source that reads in order (TSourceRuns) is asked for its runs in order.
+    virtual bool ReadRun(size_t run, std::vector<TValueRow>& rows, size_t& count) = 0;
 };
 
 namespace {
 
-// A run is a few days of one-minute values; a handful of runs ahead per worker keeps the writer
-// fed without holding much of the table in memory.
+// A run is a few days of one-minute values. Sixteen runs ahead per worker (about 2.5 MB) let
+// the workers use the time the writer spends opening the store, which a handful did not.
 constexpr size_t RowsPerRun = 4096;
-constexpr size_t RunsAhead = 4;
+constexpr size_t RunsAhead = 16;
 // One reader of the table is about as fast as the writer storing its rows; three keep well ahead
 // of it on a busy machine. Readers beyond the processors left beside the writer only compete.
 int TableReaders()
@@ -36,7 +33,7 @@ class TSourceRuns : public TValueRunSource {
 public:
     explicit TSourceRuns(TValueRowSource& source) : source(source) {}
 
-    bool NextRun(std::vector<TValueRow>& rows, size_t& count) override
+    bool ReadRun(size_t /*run: the next*/, std::vector<TValueRow>& rows, size_t& count) override
     {
         count = 0;
         if (ended)
@@ -54,34 +51,22 @@ private:
     bool ended = false;
 };
 
-// One slice of the runs of a value table, read through a connection of its own.
-class TTableSliceRuns : public TValueRunSource {
+// Any run of a value table, read through a connection of its own.
+class TTableRuns : public TValueRunSource {
 public:
-    TTableSliceRuns(TTable& table, const QString& columnSuffix, int slice, int slices)
-        : scan(table, ValueRowFields(columnSuffix), slice, slices), fields(size_t(TTableScanSlice::RunRowIds) * 3)
+    TTableRuns(TTable& table, const QString& columnSuffix)
+        : scan(table, ValueRowFields(columnSuffix), 0, 1), fields(size_t(TTableScanSlice::RunRowIds) * 3)
     {
     }
 
-    bool NextRun(std::vector<TValueRow>& rows, size_t& count) override
-    {
-        return ReadWith([&](int& read) { return scan.ReadRun(fields.data(), read); }, rows, count);
-    }
-
-    bool RunAt(size_t run, std::vector<TValueRow>& rows, size_t& count) override
-    {
-        return ReadWith([&](int& read) { return scan.ReadRunAt(qint64(run), fields.data(), read); }, rows,
-                        count);
-    }
-
-private:
-    template <class TRead> bool ReadWith(const TRead& read, std::vector<TValueRow>& rows, size_t& count)
+    bool ReadRun(size_t run, std::vector<TValueRow>& rows, size_t& count) override
     {
         count = 0;
         rows.resize(TTableScanSlice::RunRowIds);
         int got = 0;
         bool result = false;
         try {
-            result = read(got);
+            result = scan.ReadRunAt(qint64(run), fields.data(), got);
         } catch (...) {
             Convert(rows, got, count); // the rows before the damaged one go first
             throw;
@@ -90,6 +75,7 @@ private:
         return result;
     }
 
+private:
     void Convert(std::vector<TValueRow>& rows, int read, size_t& count)
     {
         int converted = 0;
@@ -118,10 +104,9 @@ TReadAheadValueRows::TReadAheadValueRows(TTable& table, const QString& columnSuf
     if (TTableScanSlice::Possible(table)) {
         sourceShared = false;
         rowCount = table.RecordCount();
-        const int readers = TableReaders();
-        for (int slice = 0; slice < readers; ++slice)
-            sources.push_back(std::make_unique<TTableSliceRuns>(table, columnSuffix, slice, readers));
-        callerRuns = std::make_unique<TTableSliceRuns>(table, columnSuffix, 0, readers);
+        for (int reader = 0; reader < TableReaders(); ++reader)
+            sources.push_back(std::make_unique<TTableRuns>(table, columnSuffix));
+        callerRuns = std::make_unique<TTableRuns>(table, columnSuffix);
     } else {
         ownSource = std::make_unique<TTableValueRows>(table, columnSuffix);
         rowCount = ownSource->RowCount();
@@ -137,8 +122,8 @@ void TReadAheadValueRows::Start(std::vector<std::unique_ptr<TValueRunSource>> so
         workers.back()->source = std::move(source);
     }
     try {
-        for (auto& worker : workers)
-            worker->thread = std::thread([this, &worker = *worker] { Read(worker); });
+        for (size_t w = 0; w < workers.size(); ++w)
+            workers[w]->thread = std::thread([this, w] { Read(*workers[w], w); });
     } catch (...) {
         StopWorkers();  // those started must not outlive a constructor that failed
         throw;
@@ -162,9 +147,13 @@ void TReadAheadValueRows::StopWorkers()
             worker->thread.join();
 }
 
-void TReadAheadValueRows::Read(TWorker& worker)
+void TReadAheadValueRows::Read(TWorker& worker, size_t firstRun)
 {
-    for (;;) {
+    for (size_t number = firstRun;; number += workers.size()) {
+        // A run the caller has read itself is not read again: the worker moves on to its next,
+        // instead of staying as late as it was.
+        if (number < nextRun.load())
+            continue;
         TRun run;
         {
             std::lock_guard<std::mutex> lock(queue);
@@ -173,13 +162,14 @@ void TReadAheadValueRows::Read(TWorker& worker)
                 worker.spare.pop_back();
             }
         }
+        run.number = number;
         bool more = true;
         {
             std::unique_lock<std::mutex> hold(sourceUse, std::defer_lock);
             if (sourceShared)
                 hold.lock();
             try {
-                more = worker.source->NextRun(run.rows, run.count);
+                more = worker.source->ReadRun(number, run.rows, run.count);
             } catch (...) {
                 // The rows read before the failure are handed over first.
                 run.failure = std::current_exception();
@@ -224,16 +214,13 @@ bool TReadAheadValueRows::TakeRun()
     position = 0;
     TWorker& worker = *workers[nextRun % workers.size()];
     // The copies of runs the caller read itself go back unused.
-    while (worker.dropped > 0 && !worker.ready.empty()) {
+    while (!worker.ready.empty() && worker.ready.front().number < nextRun) {
         worker.spare.push_back(std::move(worker.ready.front()));
         worker.ready.pop_front();
-        --worker.dropped;
     }
     if (callerRuns && worker.ready.empty()) {
         // A late worker is not waited for (on a busy machine it may not run for a while): the
         // caller reads the run itself, and the table's bounds, not the worker, say where it ends.
-        if (!worker.ended)
-            ++worker.dropped;
         if (!worker.spare.empty()) {
             current = std::move(worker.spare.back());
             worker.spare.pop_back();
@@ -261,7 +248,7 @@ bool TReadAheadValueRows::ReadOwnRun()
     current.failure = nullptr;
     bool exists = true;
     try {
-        exists = callerRuns->RunAt(nextRun, current.rows, current.count);
+        exists = callerRuns->ReadRun(nextRun, current.rows, current.count);
     } catch (...) {
         // The rows read before the failure are handed out first.
         current.failure = std::current_exception();

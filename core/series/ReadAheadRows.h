@@ -6,6 +6,7 @@
 
 #include "core/series/DayBlockWriter.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -61,6 +62,7 @@ private:
     struct TRun {
         std::vector<TValueRow> rows;
         TDayRecords records; // the rows as the day writer takes them
+        size_t number = 0;   // of the run in the whole
         size_t count = 0;
         std::exception_ptr failure;  // raised once the rows before it are handed out
     };
@@ -69,13 +71,13 @@ private:
         std::unique_ptr<TValueRunSource> source;
         std::deque<TRun> ready;
         std::vector<TRun> spare;
-        size_t dropped = 0; // runs of this worker the caller read itself: their copies go unused
         bool ended = false;
         std::thread thread;
     };
     void Start(std::vector<std::unique_ptr<TValueRunSource>> sources);
     void StopWorkers();
-    void Read(TWorker& worker);
+    // Reads run firstRun and every workers.size()-th after it.
+    void Read(TWorker& worker, size_t firstRun);
     bool TakeRun();
     // Reads the next run through the caller's own connection; false past the table's end.
     bool ReadOwnRun();
@@ -95,9 +97,10 @@ private:
     std::vector<std::unique_ptr<TWorker>> workers;
     bool stop = false;
 
-    // The caller's thread only: the run Next hands out and the number of the next run to take.
+    // The caller's thread only: the run Next hands out and the number of the next run to take
+    // (which the workers read, to skip the runs the caller has taken).
     TRun current;
     size_t position = 0;
-    size_t nextRun = 0;
+    std::atomic<size_t> nextRun = 0;
     bool finished = false;  // every run handed out, or a failure raised
 };
