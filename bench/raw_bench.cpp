@@ -1,8 +1,9 @@
 // Raw-data transfer throughput: one logger raw file holding a year of one-minute values for four
 // sensors, transferred into an empty store (reading, checking, completing, merging and storing
-// each day), against the same values written straight through the day writer. The transfer
-// should reach at least half the day writer's speed. Run by hand: raw_bench [--help] [--quick]
-// (--quick: 20 days).
+// each day), against the same values written straight through the day writer. Each side takes
+// the best of three rounds, each round in a fresh workspace made outside the timing, so that one
+// disturbed moment of a shared machine does not decide the ratio. The transfer should reach at
+// least half the day writer's speed. Run by hand: raw_bench [--help] [--quick] (--quick: 20 days).
 
 #include "bench/BenchRun.h"
 #include "core/base/ProgramState.h"
@@ -21,6 +22,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -70,17 +72,81 @@ QByteArray RawFileText()
     return text;
 }
 
-void AddSensors(const QString& workspaceFolder, int first)
+constexpr int Rounds = 3;
+// Sensors 1-4 take the transfer, 11-14 the day writer.
+constexpr int TransferSensor = 1, WriterSensor = 11;
+
+void AddSensors(const QString& workspaceFolder, int workspace, int first)
 {
     const QString stationFolder = BuildStationDir(workspaceFolder, Station);
-    CreateSensorTable(stationFolder, 1);
+    CreateSensorTable(stationFolder, workspace);
     for (int s = first; s < first + Sensors; ++s) {
         TSsParameter p;
         InitSensorParams(SensorNumber(s), p);
         p.Aperiodic = 0;
         p.Interval = 600;
-        WriteSensorParams(stationFolder, SensorNumber(s), p, 1);
+        WriteSensorParams(stationFolder, SensorNumber(s), p, workspace);
     }
+}
+
+// A workspace with the station, its sensors and the raw file in its raw folder; false when the
+// file cannot be written.
+bool PrepareWorkspace(const QString& workspaceFolder, int workspace, const QByteArray& text)
+{
+    QDir().mkpath(workspaceFolder);
+    WorkspacePaths[workspace] = workspaceFolder;
+    CreateStationTable(workspaceFolder, workspace);
+    TMsParameter station;
+    InitStationParams(Station, station);
+    WriteStationParams(workspaceFolder, Station, station, workspace);
+    AddSensors(workspaceFolder, workspace, TransferSensor);
+    AddSensors(workspaceFolder, workspace, WriterSensor);
+    const QString rawFolder = DefaultRawFolder(workspaceFolder);
+    QDir().mkpath(rawFolder);
+    QFile raw(rawFolder + "ED000");
+    return raw.open(QIODevice::WriteOnly) && raw.write(text) == text.size();
+}
+
+// Seconds for transferring the raw file of the workspace; negative when it failed or stored too
+// few days.
+double TransferSeconds(const QString& workspaceFolder, int workspace)
+{
+    QElapsedTimer timer;
+    timer.start();
+    TRawTransferRequest request;
+    request.Workspace = workspace;
+    request.RawFolder = DefaultRawFolder(workspaceFolder);
+    request.FileName = "ED000";
+    request.KeepUntransferred = true;
+    request.Quiet = true;
+    const TRawTransferResult result = TransferRawFile(request);
+    const double seconds = Seconds(timer);
+    if (!result.Code.isEmpty()) {
+        std::fprintf(stderr, "transfer ended with %s\n", qPrintable(result.Code));
+        return -1;
+    }
+    if (result.DaysStored != Sensors * Days) {
+        std::fprintf(stderr, "%d days stored, %d expected\n", result.DaysStored, Sensors * Days);
+        return -1;
+    }
+    return seconds;
+}
+
+// Seconds for writing the rows of every sensor straight through the day writer.
+double WriterSeconds(const QString& workspaceFolder, int workspace, const std::vector<std::vector<TValueRow>>& rows)
+{
+    const QString stationFolder = BuildStationDir(workspaceFolder, Station);
+    QElapsedTimer timer;
+    timer.start();
+    for (int s = 0; s < Sensors; ++s) {
+        const QString sensor = SensorNumber(WriterSensor + s);
+        CreateSensorDataStore(stationFolder, sensor, workspace);
+        TDayWriterSettings settings;
+        settings.StorageInterval = 600;
+        settings.AllDays = true;
+        WriteRowsToSensor(stationFolder, sensor, rows[size_t(s)], settings);
+    }
+    return Seconds(timer);
 }
 
 } // namespace
@@ -98,73 +164,36 @@ int main(int argc, char** argv)
             "both and their ratio (the transfer should reach at least 0.5). --quick: 20 days.\n");
         return 0;
     }
-    QTemporaryDir dir;
-    const QString workspaceFolder = dir.filePath("ws1/");
-    QDir().mkpath(workspaceFolder);
-    WorkspacePaths[1] = workspaceFolder;
-    CreateStationTable(workspaceFolder, 1);
-    TMsParameter station;
-    InitStationParams(Station, station);
-    WriteStationParams(workspaceFolder, Station, station, 1);
-    AddSensors(workspaceFolder, 1);  // for the transfer
-    AddSensors(workspaceFolder, 11); // for the day writer
-
     const QByteArray text = RawFileText();
-    const QString rawFolder = DefaultRawFolder(workspaceFolder);
-    QDir().mkpath(rawFolder);
-    {
-        QFile raw(rawFolder + "ED000");
-        if (!raw.open(QIODevice::WriteOnly) || raw.write(text) != text.size())
-            return bench::MeasurementFailed("cannot write the raw file");
-    }
-    const double values = double(Sensors) * Days * PerDay;
-    std::printf("values: %.0f (%d sensors, %d days of one-minute values), raw file %.1f MB\n", values,
-                Sensors, Days, text.size() / 1e6);
-
-    // The transfer: one run reads every sensor block of the file.
-    QElapsedTimer timer;
-    timer.start();
-    TRawTransferRequest request;
-    request.Workspace = 1;
-    request.RawFolder = rawFolder;
-    request.FileName = "ED000";
-    request.KeepUntransferred = true;
-    request.Quiet = true;
-    const TRawTransferResult result = TransferRawFile(request);
-    if (!result.Code.isEmpty()) {
-        std::fprintf(stderr, "transfer ended with %s\n", qPrintable(result.Code));
-        return bench::MeasurementFailed("the transfer failed");
-    }
-    const int daysStored = result.DaysStored;
-    const double transferSeconds = Seconds(timer);
-    if (daysStored != Sensors * Days) {
-        std::fprintf(stderr, "%d days stored, %d expected\n", daysStored, Sensors * Days);
-        return bench::MeasurementFailed("the transfer stored too few days");
-    }
-
-    // The same values straight through the day writer.
-    const QString stationFolder = BuildStationDir(workspaceFolder, Station);
     std::vector<std::vector<TValueRow>> rows(Sensors);
     for (int s = 0; s < Sensors; ++s)
         for (int d = 0; d < Days; ++d)
             for (int m = 1; m <= PerDay; ++m)
                 rows[size_t(s)].push_back(
                     {EncodeDate(2025, 1, 1) + d + m / double(PerDay), RawValue(s + 1, d, m) / 100.0, 0});
-    timer.restart();
-    for (int s = 0; s < Sensors; ++s) {
-        const QString sensor = SensorNumber(11 + s);
-        CreateSensorDataStore(stationFolder, sensor, 1);
-        TDayWriterSettings settings;
-        settings.StorageInterval = 600;
-        settings.AllDays = true;
-        WriteRowsToSensor(stationFolder, sensor, rows[size_t(s)], settings);
+    const double values = double(Sensors) * Days * PerDay;
+    std::printf("values: %.0f (%d sensors, %d days of one-minute values), raw file %.1f MB\n", values,
+                Sensors, Days, text.size() / 1e6);
+
+    // The rounds take turns: the transfer (one run reads every sensor block of the file), then
+    // the same values straight through the day writer.
+    QTemporaryDir dir;
+    double transferSeconds = 1e300, writerSeconds = 1e300;
+    for (int round = 1; round <= Rounds; ++round) {
+        const QString workspaceFolder = dir.filePath(QStringLiteral("ws%1/").arg(round));
+        if (!PrepareWorkspace(workspaceFolder, round, text))
+            return bench::MeasurementFailed("cannot write the raw file");
+        const double transfer = TransferSeconds(workspaceFolder, round);
+        if (transfer < 0)
+            return bench::MeasurementFailed("the transfer failed");
+        transferSeconds = std::min(transferSeconds, transfer);
+        writerSeconds = std::min(writerSeconds, WriterSeconds(workspaceFolder, round, rows));
     }
-    const double writerSeconds = Seconds(timer);
 
     const double ours = values / transferSeconds;
     const double peer = values / writerSeconds;
-    std::printf("raw transfer : %12.0f values/s (%.2f s)\n", ours, transferSeconds);
-    std::printf("day writer   : %12.0f values/s (%.2f s)\n", peer, writerSeconds);
+    std::printf("raw transfer : %12.0f values/s (%.2f s, best of %d)\n", ours, transferSeconds, Rounds);
+    std::printf("day writer   : %12.0f values/s (%.2f s, best of %d)\n", peer, writerSeconds, Rounds);
     bench::PrintRatio("transfer / day writer", ours / peer, "target >= 0.5");
     return 0;
 }
