@@ -901,7 +901,7 @@ void TRawTransfer::ResetDay()
     storedDayFound = false;
     storedDay = TStoredDay();
     records.clear();
-    dayItems.clear();
+    dayItems.resize(0); // keeps its room for the next day
 }
 
 void TRawTransfer::BeginDay(const char* item)
