@@ -24,13 +24,37 @@ int FormatItemSlot(int code)
     }
 }
 
-} // namespace
+bool IsBlockMarker(const char* item, qsizetype length)
+{
+    return length == KItemLength && item[0] == 'K' && KItemCode(item) == kiBlockMarker;
+}
 
-void TKeptRawText::AppendItem(QByteArray& target, const char* item, qsizetype length)
+// Appends an item to target, with the line break that follows a K23 block marker.
+void AppendItem(QByteArray& target, const char* item, qsizetype length)
 {
     target.append(item, length);
-    if (length == KItemLength && item[0] == 'K' && KItemCode(item) == kiBlockMarker)
+    if (IsBlockMarker(item, length))
         target += LineBreak;
+}
+
+} // namespace
+
+void TKeptDayItems::Append(const char* item, qsizetype length)
+{
+    // Items that follow each other in the text make one stretch; a line break never grows.
+    if (!stretches.empty() && stretches.back().from != LineBreak.constData() &&
+        stretches.back().from + stretches.back().length == item)
+        stretches.back().length += length;
+    else
+        stretches.push_back({item, length});
+    if (IsBlockMarker(item, length))
+        stretches.push_back({LineBreak.constData(), LineBreak.size()});
+}
+
+void TKeptDayItems::AppendTo(QByteArray& target) const
+{
+    for (const TStretch& stretch : stretches)
+        target.append(stretch.from, stretch.length);
 }
 
 void TKeptRawText::AddLeadingItem(const char* item)
@@ -53,13 +77,13 @@ void TKeptRawText::BeginDay()
     }
 }
 
-void TKeptRawText::KeepDay(const QByteArray& dayItems)
+void TKeptRawText::KeepDay(const TKeptDayItems& dayItems)
 {
     for (QByteArray& item : dayFormatItems) {
         text += item;
         item.clear();
     }
-    text += dayItems;
+    dayItems.AppendTo(text);
     text += SeparatorMarker;
     anyDay = true;
 }

@@ -8,13 +8,29 @@
 
 #include <QByteArray>
 #include <array>
+#include <vector>
+
+// The items of the day being read, held as the stretches of the raw text they stand in, so that
+// nothing is copied for a day that is stored. The text must stay as it is until Clear.
+class TKeptDayItems {
+public:
+    // An item of the text (a K item or a value item of the given length), with the line break
+    // that follows a K23 block marker.
+    void Append(const char* item, qsizetype length);
+    void AppendTo(QByteArray& target) const;
+    // Forgets the items and keeps the room for the next day's.
+    void Clear() { stretches.clear(); }
+
+private:
+    struct TStretch {
+        const char* from;
+        qsizetype length;
+    };
+    std::vector<TStretch> stretches;
+};
 
 class TKeptRawText {
 public:
-    // Appends an item (a K item or a value item of the given length) to target, with the line
-    // break that follows a K23 block marker.
-    static void AppendItem(QByteArray& target, const char* item, qsizetype length);
-
     // A K item read before the first day of its block.
     void AddLeadingItem(const char* item);
     // A format item (K10, K18, K20, K53), written once before the next kept day that begins
@@ -23,7 +39,7 @@ public:
     // A day begins: the format items remembered so far are the ones its values were written with.
     void BeginDay();
     // A day that was not stored: the remembered format items, the day's items and a day separator.
-    void KeepDay(const QByteArray& dayItems);
+    void KeepDay(const TKeptDayItems& dayItems);
     // The sensor block's end marker follows its kept days.
     void EndBlock();
 

@@ -181,7 +181,7 @@ private:
     std::vector<TValueRecord> records;
     TDayFigures figures;
     bool errorValues = false;
-    QByteArray dayItems; // the day's items, for keeping it
+    TKeptDayItems dayItems; // the day's items, for keeping it
     bool storedDayFound = false;
     TStoredDay storedDay;
 
@@ -279,7 +279,7 @@ void TRawTransfer::RememberForKeeping(const char* item)
     // being read. Format items are repeated before the next kept day either way.
     kept.RememberFormatItem(KItemCode(item), item);
     if (block.FirstDayBegun)
-        TKeptRawText::AppendItem(dayItems, item, KItemLength);
+        dayItems.Append(item, KItemLength);
     else
         kept.AddLeadingItem(item);
 }
@@ -457,7 +457,7 @@ void TRawTransfer::HandleValueItem()
     const char* item = text.constData() + pos;
     pos += length;
     if (keep)
-        TKeptRawText::AppendItem(dayItems, item, length);
+        dayItems.Append(item, length);
 
     if (firstValue)
         FirstValueOfDay();
@@ -901,7 +901,7 @@ void TRawTransfer::ResetDay()
     storedDayFound = false;
     storedDay = TStoredDay();
     records.clear();
-    dayItems.resize(0); // keeps its room for the next day
+    dayItems.Clear();
 }
 
 void TRawTransfer::BeginDay(const char* item)
