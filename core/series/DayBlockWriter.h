@@ -98,6 +98,14 @@ struct TDayRecords {
         Records.push_back(record);
         Days.back().End = Records.size();
     }
+    // A row as the day writer's Add takes it: its storage day and record time worked out here.
+    void AddRow(const TValueRow& row)
+    {
+        double day = 0;
+        TValueRecord record{static_cast<std::uint16_t>(row.Flags), static_cast<float>(row.Value), 0};
+        StorageDayAndTime(row.Time, day, record.Time);
+        Add(day, record);
+    }
     void Clear()
     {
         Records.clear();

@@ -56,7 +56,7 @@ private:
 class TTableRuns : public TValueRunSource {
 public:
     TTableRuns(TTable& table, const QString& columnSuffix)
-        : scan(table, ValueRowFields(columnSuffix), 0, 1), fields(size_t(TTableScanSlice::RunRowIds) * 3)
+        : scan(table, ValueRowFields(columnSuffix)), fields(size_t(TTableScanSlice::RunRowIds) * 3)
     {
     }
 
@@ -197,13 +197,8 @@ void TReadAheadValueRows::Read(TWorker& worker, size_t firstRun)
 void TReadAheadValueRows::SortIntoDays(TRun& run)
 {
     run.records.Clear();
-    for (size_t r = 0; r < run.count; ++r) {
-        const TValueRow& row = run.rows[r];
-        double day = 0;
-        TValueRecord record{static_cast<std::uint16_t>(row.Flags), static_cast<float>(row.Value), 0};
-        StorageDayAndTime(row.Time, day, record.Time);
-        run.records.Add(day, record);
-    }
+    for (size_t r = 0; r < run.count; ++r)
+        run.records.AddRow(run.rows[r]);
 }
 
 bool TReadAheadValueRows::TakeRun()

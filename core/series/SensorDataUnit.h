@@ -251,6 +251,8 @@ private:
     // position and value as the full search; false, untouched, for any other time.
     bool StepForwardTo(double t);
     float Chain(float stored) const;
+    // Chain returns every value as stored: no link, reference or output transformation.
+    bool ChainIsPlain() const { return !Linked && !(UseReference && RefIndex > 0) && !Transform; }
     float LinkStep(float x) const { return Linked ? LinkFactor * x + LinkOffset : x; }
     std::int32_t RecordTime(int index) const;
     double RecordDateTime(int index) const { return BlockDate + RecordTime(index) / double(TenthsPerDay); }
@@ -399,8 +401,7 @@ template <class Visit> void TBinSensorData::ScanForward(Visit&& visit)
     while (!AtEnd && visit(CurTime, CurValue, CurFlags)) {
         if (CurIndex >= 1 && CurIndex < loadedCount) {
             // Most sensors show their values as stored: their scan leaves the chain out.
-            const bool plain = !Linked && !(UseReference && RefIndex > 0) && !Transform;
-            const std::int32_t i = plain ? ScanRestOfDay<true>(visit) : ScanRestOfDay<false>(visit);
+            const std::int32_t i = ChainIsPlain() ? ScanRestOfDay<true>(visit) : ScanRestOfDay<false>(visit);
             AtBegin = AtEnd = PrevKept = false;
             CurIndex = std::min(i, loadedCount);
             DecodeRecord(CurIndex);

@@ -12,14 +12,6 @@ TStoreWriterThread::~TStoreWriterThread()
     StopThread(true);
 }
 
-void TStoreWriterThread::Add(const TValueRow& row)
-{
-    double day = 0;
-    std::int32_t time = 0;
-    StorageDayAndTime(row.Time, day, time);
-    AddRecord(day, time, static_cast<float>(row.Value), row.Flags);
-}
-
 void TStoreWriterThread::HandOver()
 {
     std::unique_lock<std::mutex> lock(queue);

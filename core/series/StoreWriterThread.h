@@ -28,12 +28,15 @@ public:
     TStoreWriterThread& operator=(const TStoreWriterThread&) = delete;
 
     // As TDayWriter's: rows in time order.
-    void Add(const TValueRow& row);
+    void Add(const TValueRow& row)
+    {
+        gathering.AddRow(row);
+        HandOverWhenFull();
+    }
     void AddRecord(double day, std::int32_t time, float value, int flags)
     {
         gathering.Add(day, {static_cast<std::uint16_t>(flags), value, time});
-        if (gathering.Records.size() >= BatchRecords)
-            HandOver();
+        HandOverWhenFull();
     }
     // Stores what is left, writes the last day and commits.
     TDayWriterResult Finish();
@@ -43,6 +46,11 @@ private:
     static constexpr size_t BatchRecords = 16384;
     static constexpr size_t BatchesAhead = 4;
 
+    void HandOverWhenFull()
+    {
+        if (gathering.Records.size() >= BatchRecords)
+            HandOver();
+    }
     // Passes the gathered rows to the writer's thread; raises its failure.
     void HandOver();
     void Store();
