@@ -388,9 +388,7 @@ qint64 TTableScan::Integer(int column) const
 struct TTableScanSlice::TImpl {
     QString path;
     std::vector<TFieldDef> fields;
-    int slices = 1;
     qint64 firstRowId = 0;
-    qint64 nextRowId = 0;
     qint64 lastRowId = -1;
     sqlite3* db = nullptr;
     sqlite3_stmt* collect = nullptr;
@@ -432,9 +430,8 @@ struct TTableScanSlice::TImpl {
             Fail(rc);
     }
 
-    // Reads the rows from row id `from` on, up to a run's worth, into values; returns the last
-    // row id the run covers.
-    qint64 ReadRows(qint64 from, double* values, int& count)
+    // Reads the rows from row id `from` on, up to a run's worth, into values.
+    void ReadRows(qint64 from, double* values, int& count)
     {
         if (!db)
             Connect();
@@ -454,7 +451,6 @@ struct TTableScanSlice::TImpl {
             FailDamaged(run.damagedRowId);
         if (rc != SQLITE_ROW)
             Fail(rc);
-        return end;
     }
 
     // The row that collect_floats refused, read again to report the value that is no number.
@@ -495,34 +491,19 @@ bool TTableScanSlice::Possible(TTable& table)
     return t.db && t.WalksByRowId() && sqlite3_get_autocommit(t.db) != 0;
 }
 
-TTableScanSlice::TTableScanSlice(TTable& table, const QStringList& fieldNames, int slice, int slices)
-    : impl(std::make_unique<TImpl>())
+TTableScanSlice::TTableScanSlice(TTable& table, const QStringList& fieldNames) : impl(std::make_unique<TImpl>())
 {
     TTable::TImpl& t = *table.impl;
     t.CheckActive();
-    if (!Possible(table) || slices < 1 || slice < 0 || slice >= slices)
+    if (!Possible(table))
         ThrowTable(QStringLiteral("Table %1 cannot be read in slices").arg(t.path));
     for (const int f : t.NumericFieldNos(fieldNames))
         impl->fields.push_back(t.fieldDefs[size_t(f)]);
     impl->path = t.path;
-    impl->slices = slices;
-    if (RowIdBounds(t, impl->firstRowId, impl->lastRowId))
-        impl->nextRowId = impl->firstRowId + qint64(slice) * RunRowIds;
+    RowIdBounds(t, impl->firstRowId, impl->lastRowId);
 }
 
 TTableScanSlice::~TTableScanSlice() = default;
-
-bool TTableScanSlice::ReadRun(double* values, int& count)
-{
-    TImpl& d = *impl;
-    count = 0;
-    if (d.nextRowId > d.lastRowId)
-        return false;
-    const qint64 end = d.ReadRows(d.nextRowId, values, count);
-    // Past the last row id the addition could overflow; the walk ends there anyway.
-    d.nextRowId = end == d.lastRowId ? d.lastRowId + 1 : d.nextRowId + qint64(d.slices) * RunRowIds;
-    return true;
-}
 
 bool TTableScanSlice::ReadRunAt(qint64 run, double* values, int& count)
 {

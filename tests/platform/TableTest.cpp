@@ -1451,17 +1451,17 @@ TEST_F(TableTest, ScanReadsWhatTheCursorWalksAndLeavesItInPlace)
         constexpr int slices = 3;
         std::vector<std::unique_ptr<TTableScanSlice>> parts;
         for (int slice = 0; slice < slices; ++slice)
-            parts.push_back(std::make_unique<TTableScanSlice>(t, QStringList{"nr", "VAL"}, slice, slices));
+            parts.push_back(std::make_unique<TTableScanSlice>(t, QStringList{"nr", "VAL"}));
         QList<QPair<qint64, double>> sliced;
         std::vector<double> runValues(2 * TTableScanSlice::RunRowIds);
         int count = 0;
-        for (int run = 0; parts[run % slices]->ReadRun(runValues.data(), count); ++run)
+        for (int run = 0; parts[run % slices]->ReadRunAt(run, runValues.data(), count); ++run)
             for (int r = 0; r < count; ++r)
                 sliced << qMakePair(qint64(runValues[2 * r]), runValues[2 * r + 1]);
         EXPECT_EQ(sliced, walked);
 
         // Any run through any slice, from the last back: the same rows; none past the end.
-        TTableScanSlice any(t, QStringList{"nr", "VAL"}, 1, slices);
+        TTableScanSlice any(t, QStringList{"nr", "VAL"});
         int runs = 0;
         while (any.ReadRunAt(runs, runValues.data(), count))
             ++runs;
@@ -1487,12 +1487,11 @@ TEST_F(TableTest, SlicesNeedAnExclusiveTableWithNothingUncommitted)
     t.Open();
     AddRow(t, 1, "one", 1);
     EXPECT_TRUE(TTableScanSlice::Possible(t));
-    EXPECT_THROW(TTableScanSlice(t, {"NR", "NAME"}, 0, 2), ETableError);
-    EXPECT_THROW(TTableScanSlice(t, {"NR"}, 2, 2), ETableError);
+    EXPECT_THROW(TTableScanSlice(t, {"NR", "NAME"}), ETableError);
     t.StartTransaction();
     AddRow(t, 2, "two", 2);  // not in the file yet: another connection would miss it
     EXPECT_FALSE(TTableScanSlice::Possible(t));
-    EXPECT_THROW(TTableScanSlice(t, {"NR"}, 0, 2), ETableError);
+    EXPECT_THROW(TTableScanSlice(t, {"NR"}), ETableError);
     t.Commit();
     t.Close();
     t.Exclusive = false;
