@@ -5,6 +5,7 @@
 // past the last row's key. No statement stays open between runs.
 
 #include "platform/table/TableImpl.h"
+#include "platform/table/TablePages.h"
 #include "platform/table/TableScanSlice.h"
 
 #include <QUrl>
@@ -107,6 +108,37 @@ bool RowIdBounds(TTableImpl& table, qint64& first, qint64& last)
     if (rc != SQLITE_ROW)
         table.Fail(rc, QStringLiteral("Cannot read table"));
     return found;
+}
+
+// Where the rows table's tree starts in the file and where each field lies in a row's record;
+// false when the schema does not say.
+template <class TTableImpl>
+bool RowsLayout(TTableImpl& table, const std::vector<TFieldDef>& fields, std::uint32_t& rootPage,
+                std::vector<int>& positions)
+{
+    sqlite3_stmt* root = table.Statement(
+        QStringLiteral("SELECT rootpage FROM sqlite_master WHERE type = 'table' AND name = '%1'").arg(QLatin1String(kRowsTable)));
+    const bool found = sqlite3_step(root) == SQLITE_ROW;
+    const qint64 page = found ? sqlite3_column_int64(root, 0) : 0;
+    sqlite3_reset(root);
+    if (page < 1 || page > qint64(UINT32_MAX))
+        return false;
+    rootPage = std::uint32_t(page);
+    // A column's place in the table is its place in every record written since it was made.
+    QHash<QString, int> positionOf;
+    sqlite3_stmt* columns = table.Statement(QStringLiteral("PRAGMA table_info(%1)").arg(QLatin1String(kRowsTable)));
+    while (sqlite3_step(columns) == SQLITE_ROW)
+        positionOf.insert(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(columns, 1))).toUpper(),
+                          sqlite3_column_int(columns, 0));
+    sqlite3_reset(columns);
+    positions.clear();
+    for (const TFieldDef& def : fields) {
+        const auto it = positionOf.constFind(def.Name.toUpper());
+        if (it == positionOf.constEnd())
+            return false;
+        positions.push_back(it.value());
+    }
+    return true;
 }
 
 // SELECT function(row id, fields...) FROM the rows WHERE the row id lies within ?1..?2.
@@ -390,6 +422,11 @@ struct TTableScanSlice::TImpl {
     std::vector<TFieldDef> fields;
     qint64 firstRowId = 0;
     qint64 lastRowId = -1;
+    // The rows read straight from the file's pages where they are plain; SQLite reads the rest.
+    std::uint32_t rootPage = 0;  // 0: the pages are not read
+    std::vector<int> positions;
+    bool pagesOpened = false;
+    std::unique_ptr<TTablePageReader> pages;
     sqlite3* db = nullptr;
     sqlite3_stmt* collect = nullptr;
     TFloatRun* collecting = nullptr;  // the run collect_floats fills
@@ -433,13 +470,20 @@ struct TTableScanSlice::TImpl {
     // Reads the rows from row id `from` on, up to a run's worth, into values.
     void ReadRows(qint64 from, double* values, int& count)
     {
+        const qint64 end = std::min(lastRowId, from + RunRowIds - 1);
+        if (!pagesOpened) {
+            pagesOpened = true;
+            if (rootPage)
+                pages = TTablePageReader::Open(path, rootPage, positions);
+        }
+        if (pages && pages->ReadRows(from, end, values, RunRowIds, count))
+            return;
         if (!db)
             Connect();
         TFloatRun run;
         run.values = values;
         run.width = int(fields.size());
         run.capacity = RunRowIds;
-        const qint64 end = std::min(lastRowId, from + RunRowIds - 1);
         sqlite3_bind_int64(collect, 1, from);
         sqlite3_bind_int64(collect, 2, end);
         collecting = &run;
@@ -501,6 +545,8 @@ TTableScanSlice::TTableScanSlice(TTable& table, const QStringList& fieldNames) :
         impl->fields.push_back(t.fieldDefs[size_t(f)]);
     impl->path = t.path;
     RowIdBounds(t, impl->firstRowId, impl->lastRowId);
+    if (!RowsLayout(t, impl->fields, impl->rootPage, impl->positions))
+        impl->rootPage = 0;
 }
 
 TTableScanSlice::~TTableScanSlice() = default;
