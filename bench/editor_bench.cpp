@@ -2,12 +2,12 @@
 // buffer), a filter and the filling of holes over the whole year, and apply with every day
 // changed; in the same run the same rows inserted into a plain SQLite table through the C API
 // (prepared statement, one transaction; the edit buffer is such a table) and the year written
-// by the bare day writer. The copy, the insert, apply and the bare writer each take the best of
-// three runs of the same work (the copy into a fresh buffer, the insert into a new file, apply
-// into a fresh copy of the stored series, the writer into a new store), so that one disturbed
-// moment of a shared machine does not decide their ratios. A digest of the buffer after the range
-// operations shows that faster code left the results as they were. Run by hand: editor_bench
-// [--quick] [folder] (--quick: 30 days).
+// by the bare day writer. The copy and the insert each take the best of three runs, apply and
+// the bare writer the best of five taken in turn, of the same work (the copy into a fresh
+// buffer, the insert into a new file, apply into a fresh copy of the stored series, the writer
+// into a new store), so that one disturbed moment of a shared machine does not decide their
+// ratios. A digest of the buffer after the range operations shows that faster code left the
+// results as they were. Run by hand: editor_bench [--quick] [folder] (--quick: 30 days).
 
 #include "BenchRun.h"
 #include "BenchSeries.h"
@@ -80,6 +80,8 @@ void CopyStore(const QString& from, const QString& to)
 }
 
 constexpr int TimedRuns = 3;
+// Apply and the bare writer take tens of milliseconds, mostly waiting for the disk: more rounds.
+constexpr int StoreRounds = 5;
 
 // A digest of every row of the buffer after the range operations: faster code must leave it as it was.
 QByteArray BufferDigest(TTmpSensorData& buffer)
@@ -156,20 +158,6 @@ int main(int argc, char** argv)
     timer.restart();
     const QByteArray digest = BufferDigest(buffer);
     const double walkSeconds = bench::Seconds(timer);
-    // Every run writes every day of the buffer over the series as the copy found it.
-    TDayWriterSettings unattended;
-    unattended.Unattended = true;
-    TDayWriterResult applied;
-    std::vector<double> applyRuns;
-    for (int run = 0; run < TimedRuns; ++run) {
-        const QString target = root + QStringLiteral("/apply%1/").arg(run);
-        CopyStore(station, target);
-        timer.restart();
-        applied = buffer.SaveToSensor(target, "0001", false, false, false, unattended);
-        applyRuns.push_back(bench::Seconds(timer));
-    }
-    const double applySeconds = *std::min_element(applyRuns.begin(), applyRuns.end());
-
     std::vector<double> sqliteRuns;
     for (int run = 0; run < TimedRuns; ++run) {
         const QString file = root + QStringLiteral("/plain%1.sqlite").arg(run);
@@ -178,18 +166,32 @@ int main(int argc, char** argv)
     }
     const double sqliteSeconds = *std::min_element(sqliteRuns.begin(), sqliteRuns.end());
 
+    // Apply and the bare writer take turns, so that a slow stretch of the disk meets both. Every
+    // apply writes every day of the buffer over the series as the copy found it; every bare
+    // writer writes the year into a new store.
+    TDayWriterSettings unattended;
+    unattended.Unattended = true;
     TDayWriterSettings settings;
     settings.StorageInterval = 600;
     settings.AllDays = true;
+    TDayWriterResult applied;
+    std::vector<double> applyRuns;
     std::vector<double> writerRuns;
-    for (int run = 0; run < TimedRuns; ++run) {
-        const QString target = bare + QStringLiteral("%1/").arg(run);
-        QDir().mkpath(target);
-        CreateSensorDataStore(target, "0001", 0);
+    for (int run = 0; run < StoreRounds; ++run) {
+        const QString target = root + QStringLiteral("/apply%1/").arg(run);
+        CopyStore(station, target);
         timer.restart();
-        WriteRowsToSensor(target, "0001", rows, settings);
+        applied = buffer.SaveToSensor(target, "0001", false, false, false, unattended);
+        applyRuns.push_back(bench::Seconds(timer));
+
+        const QString written = bare + QStringLiteral("%1/").arg(run);
+        QDir().mkpath(written);
+        CreateSensorDataStore(written, "0001", 0);
+        timer.restart();
+        WriteRowsToSensor(written, "0001", rows, settings);
         writerRuns.push_back(bench::Seconds(timer));
     }
+    const double applySeconds = *std::min_element(applyRuns.begin(), applyRuns.end());
     const double writerSeconds = *std::min_element(writerRuns.begin(), writerRuns.end());
 
     std::printf("editor copy           %8.3f s (best of %d)\n", copySeconds, TimedRuns);
@@ -199,8 +201,8 @@ int main(int argc, char** argv)
     std::printf("buffer digest         %s\n", digest.constData());
     std::printf("buffer walk (digest)  %8.3f s (the read that apply makes)\n", walkSeconds);
     std::printf("editor apply          %8.3f s (%d days; best of %d)\n", applySeconds, applied.DaysWritten,
-                TimedRuns);
-    std::printf("day writer (peer)     %8.3f s (best of %d)\n", writerSeconds, TimedRuns);
+                StoreRounds);
+    std::printf("day writer (peer)     %8.3f s (best of %d, in turn with apply)\n", writerSeconds, StoreRounds);
     bench::PrintRatio("copy / sqlite insert", copySeconds / sqliteSeconds, "target <= 1.5");
     bench::PrintRatio("apply / day writer", applySeconds / writerSeconds, "target <= 1.5");
     return 0;
