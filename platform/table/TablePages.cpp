@@ -253,8 +253,10 @@ struct TTablePageReader::TImpl {
                 return false;
             path[level + 1].cell = 0;
             if (path[level + 1].leaf) {
+                // A sound tree has no empty leaf but its root; every leaf the walk passes thus
+                // gives a row or ends it, which bounds the walk of a damaged file.
                 depth = level + 2;
-                return true;
+                return path[level + 1].cells > 0;
             }
         }
     }

@@ -154,4 +154,39 @@ TEST_F(TablePagesTest, WhatThePagesDoNotPlainlyHoldIsLeftToSqlite)
     EXPECT_FALSE(TTablePageReader::Open(path, RootPage(), {1}));
 }
 
+TEST_F(TablePagesTest, DamagedPagesEndTheReadWithinBounds)
+{
+    Create(512);
+    FillRows(3000);
+    const std::uint32_t root = RootPage();
+    sqlite3_close(db);
+    db = nullptr;
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray sound = file.readAll();
+    file.close();
+    const QString damaged = dir.filePath(QStringLiteral("damaged.DB"));
+    std::vector<double> values(2 * 4096);
+    quint32 seed = 12345;  // the same damage every run
+    const auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    for (int copy = 0; copy < 300; ++copy) {
+        QByteArray bytes = sound;
+        for (int flip = 0; flip < 8; ++flip)  // past the file header, into the pages
+            bytes[512 + int(next() % quint32(bytes.size() - 512))] = char(next() >> 24);
+        QFile out(damaged);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(bytes);
+        out.close();
+        auto pages = TTablePageReader::Open(damaged, root, {1, 3});
+        ASSERT_TRUE(pages);
+        for (qint64 first = 1; first <= 3000; first += 4096 / 4) {
+            int count = -1;
+            if (pages->ReadRows(first, first + 4096 / 4 - 1, values.data(), 4096, count)) {
+                EXPECT_GE(count, 0);
+                EXPECT_LE(count, 4096 / 4);
+            }
+        }
+    }
+}
+
 }  // namespace
