@@ -117,7 +117,8 @@ bool RowsLayout(TTableImpl& table, const std::vector<TFieldDef>& fields, std::ui
                 std::vector<int>& positions)
 {
     sqlite3_stmt* root = table.Statement(
-        QStringLiteral("SELECT rootpage FROM sqlite_master WHERE type = 'table' AND name = '%1'").arg(QLatin1String(kRowsTable)));
+        QStringLiteral("SELECT rootpage FROM sqlite_master WHERE type = 'table' AND name = '%1'")
+            .arg(QLatin1String(kRowsTable)));
     const bool found = sqlite3_step(root) == SQLITE_ROW;
     const qint64 page = found ? sqlite3_column_int64(root, 0) : 0;
     sqlite3_reset(root);

@@ -51,7 +51,9 @@ protected:
     {
         sqlite3_stmt* s = nullptr;
         const QByteArray sql =
-            QStringLiteral("SELECT %1 FROM records WHERE \"$rid\" BETWEEN ?1 AND ?2 ORDER BY \"$rid\"").arg(columns).toUtf8();
+            QStringLiteral("SELECT %1 FROM records WHERE \"$rid\" BETWEEN ?1 AND ?2 ORDER BY \"$rid\"")
+                .arg(columns)
+                .toUtf8();
         EXPECT_EQ(sqlite3_prepare_v2(db, sql.constData(), -1, &s, nullptr), SQLITE_OK);
         sqlite3_bind_int64(s, 1, first);
         sqlite3_bind_int64(s, 2, last);
@@ -107,7 +109,8 @@ TEST_F(TablePagesTest, RowsReadFromThePagesAreWhatSqliteReads)
         std::vector<double> values(2 * 4096);
         const struct {
             qint64 first, last;
-        } ranges[] = {{1, 4096}, {4097, 8192}, {6000, 7000}, {8193, 12288}, {19000, 30000}, {-5, 3}, {20001, 20100}, {9, 8}};
+        } ranges[] = {{1, 4096},      {4097, 8192}, {6000, 7000},   {8193, 12288},
+                      {19000, 30000}, {-5, 3},      {20001, 20100}, {9, 8}};
         for (const auto& range : ranges) {
             SCOPED_TRACE(range.first);
             int count = -1;
