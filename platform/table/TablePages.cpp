@@ -6,6 +6,7 @@
 #include "platform/table/TablePages.h"
 
 #include <QFile>
+#include <QtEndian>
 
 #include <algorithm>
 #include <bit>
@@ -80,9 +81,13 @@ inline bool NumberOf(std::uint64_t type, const std::uint8_t* bytes, double& valu
     if (type > 7)
         return false;
     const int size = int(SerialSize(type));
+    // Reals and large integers take eight bytes, read at once; the rest are a byte or two.
     std::uint64_t raw = 0;
-    for (int i = 0; i < size; ++i)
-        raw = raw << 8 | bytes[i];
+    if (size == 8)
+        raw = qFromBigEndian<quint64>(bytes);
+    else
+        for (int i = 0; i < size; ++i)
+            raw = raw << 8 | bytes[i];
     if (type == 7) {
         value = std::bit_cast<double>(raw);
         return true;
