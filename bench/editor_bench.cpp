@@ -27,6 +27,7 @@
 #include <cstring>
 #include <memory>
 #include <sqlite3.h>
+#include <unistd.h>
 
 namespace {
 
@@ -168,7 +169,8 @@ int main(int argc, char** argv)
 
     // Apply and the bare writer take turns, so that a slow stretch of the disk meets both. Every
     // apply writes every day of the buffer over the series as the copy found it; every bare
-    // writer writes the year into a new store.
+    // writer writes the year into a new store. Each starts with the files made for it on disk:
+    // the file system may otherwise write the fresh copy of the store out within apply's flush.
     TDayWriterSettings unattended;
     unattended.Unattended = true;
     TDayWriterSettings settings;
@@ -180,6 +182,7 @@ int main(int argc, char** argv)
     for (int run = 0; run < StoreRounds; ++run) {
         const QString target = root + QStringLiteral("/apply%1/").arg(run);
         CopyStore(station, target);
+        ::sync();
         timer.restart();
         applied = buffer.SaveToSensor(target, "0001", false, false, false, unattended);
         applyRuns.push_back(bench::Seconds(timer));
@@ -187,6 +190,7 @@ int main(int argc, char** argv)
         const QString written = bare + QStringLiteral("%1/").arg(run);
         QDir().mkpath(written);
         CreateSensorDataStore(written, "0001", 0);
+        ::sync();
         timer.restart();
         WriteRowsToSensor(written, "0001", rows, settings);
         writerRuns.push_back(bench::Seconds(timer));
