@@ -52,7 +52,7 @@ private:
     bool ended = false;
 };
 
-// Any run of a value table, read through a connection of its own.
+// Any run of a value table, read through a slice of its own.
 class TTableRuns : public TValueRunSource {
 public:
     TTableRuns(TTable& table, const QString& columnSuffix)

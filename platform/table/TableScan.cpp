@@ -423,10 +423,8 @@ struct TTableScanSlice::TImpl {
     std::vector<TFieldDef> fields;
     qint64 firstRowId = 0;
     qint64 lastRowId = -1;
-    // The rows read straight from the file's pages where they are plain; SQLite reads the rest.
-    std::uint32_t rootPage = 0;  // 0: the pages are not read
-    std::vector<int> positions;
-    bool pagesOpened = false;
+    // The rows read straight from the file's pages where they are plain (null: never); SQLite
+    // reads the rest.
     std::unique_ptr<TTablePageReader> pages;
     sqlite3* db = nullptr;
     sqlite3_stmt* collect = nullptr;
@@ -472,11 +470,6 @@ struct TTableScanSlice::TImpl {
     void ReadRows(qint64 from, double* values, int& count)
     {
         const qint64 end = std::min(lastRowId, from + RunRowIds - 1);
-        if (!pagesOpened) {
-            pagesOpened = true;
-            if (rootPage)
-                pages = TTablePageReader::Open(path, rootPage, positions);
-        }
         if (pages && pages->ReadRows(from, end, values, RunRowIds, count))
             return;
         if (!db)
@@ -546,8 +539,10 @@ TTableScanSlice::TTableScanSlice(TTable& table, const QStringList& fieldNames) :
         impl->fields.push_back(t.fieldDefs[size_t(f)]);
     impl->path = t.path;
     RowIdBounds(t, impl->firstRowId, impl->lastRowId);
-    if (!RowsLayout(t, impl->fields, impl->rootPage, impl->positions))
-        impl->rootPage = 0;
+    std::uint32_t rootPage = 0;
+    std::vector<int> positions;
+    if (RowsLayout(t, impl->fields, rootPage, positions))
+        impl->pages = TTablePageReader::Open(impl->path, rootPage, positions);
 }
 
 TTableScanSlice::~TTableScanSlice() = default;
