@@ -1,9 +1,11 @@
 #include "automation/web/HttpServer.h"
 
+#include "automation/web/BodyBudget.h"
 #include "automation/web/CgiRunner.h"
 #include "automation/web/ContentTypes.h"
 #include "automation/web/HttpMessage.h"
 #include "automation/web/PageWorkQueue.h"
+#include "automation/web/RequestClock.h"
 #include "automation/web/StaticFiles.h"
 #include "automation/web/WebPages.h"
 #include "core/base/MessageService.h"
@@ -59,6 +61,7 @@ struct TWebServerState {
     int WaitingThreads = 0;
     std::condition_variable ConnectionWaiting;
     std::unique_ptr<TPageWorkQueue> Pages;
+    std::unique_ptr<TBodyBudget> Bodies;
 };
 
 namespace {
@@ -68,17 +71,15 @@ namespace {
 constexpr int64_t ReadTimedOut = -1;
 
 // Bytes read; 0 when the connection ended or failed; ReadTimedOut when nothing came within
-// timeoutMs (-1: no limit; the watchdog ends a silent connection).
+// timeoutMs.
 int64_t ReadSocket(TConnectionSocket& socket, char* buffer, int size, int timeoutMs)
 {
-    if (timeoutMs >= 0) {
-        pollfd watched{socket.Fd, POLLIN, 0};
-        int ready = 0;
-        while ((ready = poll(&watched, 1, timeoutMs)) < 0 && errno == EINTR) {
-        }
-        if (ready == 0)
-            return ReadTimedOut;
+    pollfd watched{socket.Fd, POLLIN, 0};
+    int ready = 0;
+    while ((ready = poll(&watched, 1, timeoutMs)) < 0 && errno == EINTR) {
     }
+    if (ready == 0)
+        return ReadTimedOut;
     const ssize_t n = recv(socket.Fd, buffer, size_t(size), 0);
     if (n > 0)
         socket.Idle = 0;
@@ -147,6 +148,7 @@ struct TExchange {
     TGeneralHeader ReplyGeneral;
     TResponseHeader Reply;
     std::unique_ptr<TEntityHeader> ReplyEntity;
+    TBodyShare BodyShare;  // the memory the request's body holds until the reply is sent
     bool FileReply = false;
     TOpenFile File;
     int64_t FileSize = 0;
@@ -194,8 +196,8 @@ public:
     void Run();
 
 private:
-    // False when nothing at all arrived (the peer is gone).
-    bool readRequest(TExchange& exchange);
+    // False when nothing at all arrived (the peer is gone, or a kept connection stayed idle).
+    bool readRequest(TExchange& exchange, bool firstRequest);
     void prepareResponse(TExchange& exchange);
     void runCgi(TExchange& exchange, const QByteArray& indexDocument);
     void takeResolution(TExchange& exchange, TResolution resolution);
@@ -225,9 +227,9 @@ void TConnection::Run()
     remoteAddress = AddressToText(peerAddress);
     remoteHost = state->Hosts->HostName(peerAddress);
     bool goOn = true;
-    while (goOn && !state->Stopping) {
+    for (bool first = true; goOn && !state->Stopping; first = false) {
         TExchange exchange;
-        if (!readRequest(exchange))
+        if (!readRequest(exchange, first))
             break;
         try {
             if (exchange.Ready)
@@ -246,30 +248,25 @@ void TConnection::Run()
     ReleaseConnectionSlot(*state, peerAddress);
 }
 
-bool TConnection::readRequest(TExchange& exchange)
+bool TConnection::readRequest(TExchange& exchange, bool firstRequest)
 {
     const TWebServerLimits& limits = state->Settings.Limits;
     TCollector collector(limits.HeaderBytes);
+    TRequestClock clock(limits, std::chrono::steady_clock::now());
     bool received = false;
-    // From the request's first byte its header has a deadline, so a client that trickles cannot
-    // hold a connection for as long as it likes.
-    std::chrono::steady_clock::time_point headerDeadline;
     while (!collector.HeaderComplete || !collector.Complete) {
-        int waitMs = -1;
-        if (received && !collector.HeaderComplete)
-            waitMs = int(std::max<int64_t>(0, std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                  headerDeadline - std::chrono::steady_clock::now())
-                                                  .count()));
-        const int64_t n = ReadSocket(socket, buffer, IoBufferSize, waitMs);
-        if (n == ReadTimedOut) {
+        if (!clock.InTime(collector.Body.size(), std::chrono::steady_clock::now())) {
+            // A kept connection that stays idle just ends: its client asked for nothing.
+            if (!received && !firstRequest)
+                return false;
             exchange.Status = 408;
             return true;
         }
+        const int64_t n = ReadSocket(socket, buffer, IoBufferSize, clock.WaitMs(std::chrono::steady_clock::now()));
+        if (n == ReadTimedOut)
+            continue;
         if (n <= 0)
             return received;
-        if (!received)
-            headerDeadline =
-                std::chrono::steady_clock::now() + std::chrono::milliseconds(limits.HeaderTimeoutMs);
         received = true;
         if (!collector.Collect(buffer, n)) {
             exchange.Status = 431;
@@ -285,10 +282,21 @@ bool TConnection::readRequest(TExchange& exchange)
                 exchange.Status = 413;
                 return true;
             }
+            if (length > 0) {
+                // Room for the last read beyond the body as well, so the body never grows its buffer.
+                const int64_t room = length + IoBufferSize;
+                if (!exchange.BodyShare.Take(*state->Bodies, room)) {
+                    exchange.Status = 503;
+                    return true;
+                }
+                collector.Body.reserve(room);
+            }
             collector.SetContentLength(length);
+            clock.HeaderComplete(collector.Body.size(), std::chrono::steady_clock::now());
         }
     }
-    exchange.RequestEntity.Body = collector.Body.left(collector.ExpectedLength);
+    collector.Body.truncate(collector.ExpectedLength);
+    exchange.RequestEntity.Body = std::move(collector.Body);
     exchange.RequestEntity.ContentLength = collector.ExpectedLength;
     exchange.RequestEntity.Set("Content-Length", QByteArray::number(collector.ExpectedLength));
     exchange.Ready = true;
@@ -679,6 +687,7 @@ TWebServer::TWebServer(const TWebServerSettings& settings, THostCache::TResolver
 {
     state->Settings = settings;
     state->Pages = std::make_unique<TPageWorkQueue>(settings.Limits.PageQueue);
+    state->Bodies = std::make_unique<TBodyBudget>(settings.Limits.BodyMemoryBytes);
     state->Hosts = resolver.NameOf ? std::make_unique<THostCache>(std::move(resolver)) : std::make_unique<THostCache>();
 }
 
@@ -753,4 +762,9 @@ int TWebServer::LiveConnections() const
 {
     std::lock_guard guard(state->Lock);
     return state->Live;
+}
+
+int64_t TWebServer::HeldBodyBytes() const
+{
+    return state->Bodies->Held();
 }

@@ -14,8 +14,14 @@
 
 struct TWebServerLimits {
     int64_t HeaderBytes = 64 * 1024;         // beyond: 431
-    int HeaderTimeoutMs = 10000;             // the request header from its first byte; beyond: 408
+    // The times of a request are counted from the moment its connection waits for it: from the
+    // connection's start, or from the previous reply (where an idle connection just ends).
+    int HeaderTimeoutMs = 10000;             // the request header; beyond: 408
+    int RequestTimeoutMs = 30000;            // header and body together; beyond: 408
+    int BodyMinBytesPerSecond = 1024;        // over each window of the body; below: 408
+    int BodyRateWindowMs = 5000;
     int64_t BodyBytes = 16 * 1024 * 1024;    // beyond: 413
+    int64_t BodyMemoryBytes = 64 * 1024 * 1024;  // the request bodies in hand together; beyond: 503
     int Connections = 256;                   // beyond: 503
     int ConnectionsPerAddress = 64;          // open connections of one peer address; beyond: 503
     int CgiTimeoutMs = 60000;                // beyond: the program is killed, 504
@@ -52,6 +58,8 @@ public:
     void Stop();
     uint16_t Port() const;
     int LiveConnections() const;
+    // The memory the request bodies in hand hold together.
+    int64_t HeldBodyBytes() const;
 
 private:
     std::shared_ptr<TWebServerState> state;

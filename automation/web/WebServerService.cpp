@@ -72,7 +72,10 @@ TWebServerLimits ReadWebServerLimits()
         return limits;
     ReadLimit(registry, "HeaderBytes", limits.HeaderBytes);
     ReadLimit(registry, "HeaderTimeoutMs", limits.HeaderTimeoutMs);
+    ReadLimit(registry, "RequestTimeoutMs", limits.RequestTimeoutMs);
+    ReadLimit(registry, "BodyMinBytesPerSecond", limits.BodyMinBytesPerSecond);
     ReadLimit(registry, "BodyBytes", limits.BodyBytes);
+    ReadLimit(registry, "BodyMemoryBytes", limits.BodyMemoryBytes);
     ReadLimit(registry, "Connections", limits.Connections);
     ReadLimit(registry, "ConnectionsPerAddress", limits.ConnectionsPerAddress);
     ReadLimit(registry, "CgiTimeoutMs", limits.CgiTimeoutMs);

@@ -328,6 +328,65 @@ TEST_F(HttpServerTest, ATricklingClientMeetsTheHeaderDeadline)
     EXPECT_EQ(ParseReply(pieces.ReadToEnd()).Status, 200);
 }
 
+TEST_F(HttpServerTest, SilentConnectionsAndSlowBodiesAreClosedWith408)
+{
+    limits.HeaderTimeoutMs = 300;
+    limits.RequestTimeoutMs = 3000;
+    limits.BodyMinBytesPerSecond = 1000;
+    limits.BodyRateWindowMs = 1000;
+    Start();
+    // Each client sends its piece every 50 ms until it is answered or has sent 100 pieces.
+    const std::pair<const char*, QByteArray> cases[] = {
+        {"silent", {}},
+        {"one body byte at a time", "x"},
+        {"a body at the rate that goes on too long", QByteArray(100, 'x')},
+    };
+    for (const auto& [name, piece] : cases) {
+        TWebClient client(server->Port());
+        if (!piece.isEmpty())
+            client.Send("POST /a.txt HTTP/1.0\r\nContent-Length: 100000\r\n\r\n");
+        for (int i = 0; i < 100 && !client.Answered(50); ++i)
+            client.Send(piece);
+        EXPECT_EQ(ParseReply(client.ReadToEnd()).Status, 408) << name;
+    }
+    ASSERT_TRUE(WaitUntil([&] { return server->LiveConnections() == 0; }));
+    // A body that comes in pieces in time is served.
+    TWebClient pieces(server->Port());
+    pieces.Send("POST /a.txt HTTP/1.0\r\nContent-Length: 10\r\n\r\n12345");
+    pieces.Send("67890");
+    EXPECT_EQ(ParseReply(pieces.ReadToEnd()).Status, 200);
+}
+
+TEST_F(HttpServerTest, AKeptConnectionThatStaysIdleIsClosedWithoutAReply)
+{
+    limits.HeaderTimeoutMs = 300;
+    Start();
+    TWebClient kept(server->Port());
+    kept.Send("GET /cgi-bin/hello.sh HTTP/1.0\r\nConnection: Keep-Alive\r\n\r\n");
+    EXPECT_EQ(ParseReply(kept.ReadReply()).Body, "hello");
+    ASSERT_TRUE(kept.ClosedByServer());
+    EXPECT_EQ(kept.ReadToEnd(), "");
+}
+
+TEST_F(HttpServerTest, BodiesBeyondTheMemoryBoundGet503AndALeavingClientGivesItsShareBack)
+{
+    limits.BodyMemoryBytes = 1024 * 1024;
+    Start();
+    const QByteArray post = "POST /a.txt HTTP/1.0\r\nContent-Length: 400000\r\n\r\n";
+    auto first = std::make_unique<TWebClient>(server->Port());
+    first->Send(post + "abc");
+    TWebClient second(server->Port());
+    second.Send(post);
+    ASSERT_TRUE(WaitUntil([&] { return server->HeldBodyBytes() >= 800000; }));
+    EXPECT_EQ(Ask(post).Status, 503);
+    first.reset();
+    ASSERT_TRUE(WaitUntil([&] { return server->HeldBodyBytes() < 800000; }));
+    EXPECT_EQ(Ask(post + QByteArray(400000, 'x')).Body, "plain text\n");
+    second.Send(QByteArray(400000, 'y'));
+    EXPECT_EQ(ParseReply(second.ReadToEnd()).Status, 200);
+    EXPECT_EQ(server->HeldBodyBytes(), 0);
+}
+
 TEST_F(HttpServerTest, OneAddressCannotTakeTheSlotsOfAllOthers)
 {
     limits.ConnectionsPerAddress = 3;

@@ -48,6 +48,9 @@ TEST(WebServerServiceTest, LimitsAreReadFromTheRegistryWhereSet)
                                                   {"Connections", 0},
                                                   {"HeaderTimeoutMs", 2500},
                                                   {"ConnectionsPerAddress", 8},
+                                                  {"RequestTimeoutMs", 7000},
+                                                  {"BodyMinBytesPerSecond", 256},
+                                                  {"BodyMemoryBytes", 1 << 20},
                                                   {"PageQueue", 4}};
     for (const auto& [name, value] : stored)
         registry.WriteInteger(name, value);
@@ -58,6 +61,9 @@ TEST(WebServerServiceTest, LimitsAreReadFromTheRegistryWhereSet)
     EXPECT_EQ(limits.HeaderTimeoutMs, 2500);
     EXPECT_EQ(limits.ConnectionsPerAddress, 8);
     EXPECT_EQ(limits.PageQueue, 4);
+    EXPECT_EQ(limits.RequestTimeoutMs, 7000);
+    EXPECT_EQ(limits.BodyMinBytesPerSecond, 256);
+    EXPECT_EQ(limits.BodyMemoryBytes, 1 << 20);
     for (const auto& [name, value] : stored)
         registry.DeleteValue(name);
 }
