@@ -33,10 +33,21 @@ constexpr int WritePiece = 16384;
 constexpr int StopWaitMs = 10000;
 constexpr int ThreadKeepMs = 30000;
 
-// One connection's socket as the watchdog sees it.
+constexpr int64_t NotWaiting = -1;
+constexpr int64_t Evicted = -2;
+
+int64_t SteadyTicks()
+{
+    return std::chrono::steady_clock::now().time_since_epoch().count();
+}
+
+// One connection's socket as the watchdog and the listener see it.
 struct TConnectionSocket {
     int Fd = -1;
     std::atomic<int> Idle{0};  // -1 once the watchdog shut it down
+    // Since when (SteadyTicks) it waits for a request header; Evicted once the listener gave its
+    // slot to a newcomer.
+    std::atomic<int64_t> WaitingSince{NotWaiting};
 };
 
 }  // namespace
@@ -253,6 +264,7 @@ bool TConnection::readRequest(TExchange& exchange, bool firstRequest)
     const TWebServerLimits& limits = state->Settings.Limits;
     TCollector collector(limits.HeaderBytes);
     TRequestClock clock(limits, std::chrono::steady_clock::now());
+    socket.WaitingSince = SteadyTicks();
     bool received = false;
     while (!collector.HeaderComplete || !collector.Complete) {
         if (!clock.InTime(collector.Body.size(), std::chrono::steady_clock::now())) {
@@ -273,6 +285,8 @@ bool TConnection::readRequest(TExchange& exchange, bool firstRequest)
             return true;
         }
         if (collector.HeaderComplete && !collector.Parsed) {
+            if (socket.WaitingSince.exchange(NotWaiting) == Evicted)
+                return false;
             collector.Parsed = true;
             if (!ParseRequestHeader(collector, exchange))
                 return true;
@@ -588,6 +602,29 @@ void RefuseConnection(int fd)
     ::close(fd);
 }
 
+// At the connection limit: shuts down the connection that has waited longest for its request
+// header, so that its slot goes to the newcomer; false when none has waited long enough. A client
+// that sends nothing cannot keep a slot from others that way (under the state's lock).
+bool MakeRoom(TWebServerState& state)
+{
+    const int64_t latest =
+        SteadyTicks() - std::chrono::steady_clock::duration(std::chrono::milliseconds(state.Settings.Limits.WaitingEvictMs)).count();
+    TConnectionSocket* longest = nullptr;
+    int64_t longestSince = 0;
+    for (TConnectionSocket* socket : state.Connections) {
+        const int64_t since = socket->WaitingSince;
+        if (since >= 0 && since <= latest && (!longest || since < longestSince)) {
+            longest = socket;
+            longestSince = since;
+        }
+    }
+    // Its header may complete meanwhile; it is served then, and the newcomer refused.
+    if (!longest || !longest->WaitingSince.compare_exchange_strong(longestSince, Evicted))
+        return false;
+    shutdown(longest->Fd, SHUT_RDWR);
+    return true;
+}
+
 // Serves accepted connections one after the other; ends when none came for a while or the
 // server stops.
 void RunConnectionThread(const std::shared_ptr<TWebServerState>& state)
@@ -632,8 +669,8 @@ void RunListener(const std::shared_ptr<TWebServerState>& state)
         const uint32_t address = peer.sin_addr.s_addr;
         const auto held = state->LiveByAddress.find(address);
         const int fromAddress = held == state->LiveByAddress.end() ? 0 : held->second;
-        if (state->Stopping || state->Live >= limits.Connections ||
-            fromAddress >= limits.ConnectionsPerAddress) {
+        if (state->Stopping || fromAddress >= limits.ConnectionsPerAddress ||
+            (state->Live >= limits.Connections && !MakeRoom(*state))) {
             RefuseConnection(fd);
             continue;
         }

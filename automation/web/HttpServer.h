@@ -23,6 +23,9 @@ struct TWebServerLimits {
     int64_t BodyBytes = 16 * 1024 * 1024;    // beyond: 413
     int64_t BodyMemoryBytes = 64 * 1024 * 1024;  // the request bodies in hand together; beyond: 503
     int Connections = 256;                   // beyond: 503
+    // At the limit a newcomer takes the slot of the connection that has waited longest for its
+    // request header, once that wait is this long.
+    int WaitingEvictMs = 1000;
     int ConnectionsPerAddress = 64;          // open connections of one peer address; beyond: 503
     int CgiTimeoutMs = 60000;                // beyond: the program is killed, 504
     int64_t CgiOutputBytes = 64 * 1024 * 1024;  // beyond: 500

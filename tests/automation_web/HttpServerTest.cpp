@@ -12,10 +12,12 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <arpa/inet.h>
+#include <chrono>
 #include <csignal>
 #include <future>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <thread>
 #include <utime.h>
 
 namespace {
@@ -293,6 +295,7 @@ TEST_F(HttpServerTest, RequestLimitsAndTheConnectionLimit)
     limits.HeaderBytes = 1024;
     limits.BodyBytes = 100;
     limits.Connections = 2;
+    limits.WaitingEvictMs = 600000;  // no connection here waits long enough to make room
     Start();
     EXPECT_EQ(Ask("GET /a.txt HTTP/1.0\r\nCookie: " + QByteArray(2000, 'x') + "\r\n\r\n").Status, 431);
     // Lengths beyond 32 bits are too large as well, not 0.
@@ -387,6 +390,23 @@ TEST_F(HttpServerTest, BodiesBeyondTheMemoryBoundGet503AndALeavingClientGivesIts
     EXPECT_EQ(server->HeldBodyBytes(), 0);
 }
 
+TEST_F(HttpServerTest, AFullServerClosesTheConnectionThatWaitedLongestForANewcomer)
+{
+    limits.Connections = 2;
+    limits.WaitingEvictMs = 500;
+    Start();
+    TWebClient oldest(server->Port());
+    ASSERT_TRUE(WaitUntil([&] { return server->LiveConnections() == 1; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    TWebClient young(server->Port());
+    young.Send("GET /a.txt HT");
+    ASSERT_TRUE(WaitUntil([&] { return server->LiveConnections() == 2; }));
+    EXPECT_EQ(Get("/a.txt").Status, 200);
+    EXPECT_TRUE(oldest.ClosedByServer());
+    young.Send("TP/1.0\r\n\r\n");
+    EXPECT_EQ(ParseReply(young.ReadToEnd()).Status, 200);
+}
+
 TEST_F(HttpServerTest, OneAddressCannotTakeTheSlotsOfAllOthers)
 {
     limits.ConnectionsPerAddress = 3;
@@ -407,6 +427,7 @@ TEST_F(HttpServerTest, OneAddressCannotTakeTheSlotsOfAllOthers)
 TEST_F(HttpServerTest, HundredsOfIdleConnectionsLeaveTheServerWorking)
 {
     limits.ConnectionsPerAddress = limits.Connections;
+    limits.WaitingEvictMs = 600000;  // no connection here waits long enough to make room
     Start();
     std::vector<std::unique_ptr<TWebClient>> idle;
     for (int i = 0; i < limits.Connections - 1; ++i)
