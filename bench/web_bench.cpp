@@ -1,9 +1,11 @@
 // Static-file throughput of the web server against nginx in the same run: a 4 KiB and a 1 MiB
 // file from a temporary web root, 20,000 requests at 32 concurrent connections each, by ab
 // (apache2-utils). Prints requests per second, median and 99th-percentile latency of both and
-// the ratios. Then two attacks, all on 127.0.0.1: the answered requests per second of ab while
-// 300 slow clients trickle one header byte every 5 s, against the same load without them; and
-// the longest stall of the user-interface thread (event-loop probe) while 100 clients ask for a
+// the ratios. Then attacks, all on loopback: the answered requests per second of ab while 300 slow
+// clients trickle one header byte every 5 s from one address, while 4 addresses x 64 connections
+// trickle one body byte every 5 s, and while as many stay silent (measured after the first 16 s,
+// once their requests run out of time), each against the same load without them; and the longest
+// stall of the user-interface thread (event-loop probe) while 100 clients ask for a
 // 4096 x 4096 sensor graph at once. Usage: web_bench [--help] [--quick] [requests [concurrency]]
 // (--quick: 500 requests, 8 concurrent, shorter and smaller attacks).
 
@@ -72,10 +74,14 @@ double Number(const QString& output, const QString& pattern)
     return match.hasMatch() ? match.captured(1).toDouble() : 0;
 }
 
-// ab's figures for requests (or, with seconds above 0, as many as fit in that time).
+// ab's figures for requests (or, with seconds above 0, as many as fit in that time). Under attack
+// (reportFailures false) a connection the server resets counts as a failed request rather than
+// ending ab's run.
 TLoad RunAb(uint16_t port, const QString& path, int requests, int seconds = 0, bool reportFailures = true)
 {
     QStringList arguments{QStringLiteral("-q")};
+    if (!reportFailures)
+        arguments << QStringLiteral("-r");
     if (seconds > 0)
         arguments << QStringLiteral("-t") << QString::number(seconds);
     arguments << QStringLiteral("-n") << QString::number(requests) << QStringLiteral("-c")
@@ -99,12 +105,16 @@ TLoad RunAb(uint16_t port, const QString& path, int requests, int seconds = 0, b
     return load;
 }
 
-// Clients that send a request header one byte every interval and never finish it; one that the
-// server closes or answers connects again at its next byte.
+// What a slow client sends: a request header one byte every interval, a request header at once
+// and then its body one byte every interval, or nothing at all.
+enum class TSlowKind { Header, Body, Silent };
+
+// Slow clients of one kind, spread over addresses loopback addresses from source on; one that
+// the server closes or answers connects again when its next byte falls due.
 class TSlowClients {
 public:
-    TSlowClients(uint16_t port, uint32_t source, int count, int intervalMs)
-        : thread([=, this] { run(port, source, count, intervalMs); })
+    TSlowClients(TSlowKind kind, uint16_t port, uint32_t source, int addresses, int count, int intervalMs)
+        : thread([=, this] { run(kind, port, source, addresses, count, intervalMs); })
     {
     }
     ~TSlowClients()
@@ -115,9 +125,10 @@ public:
     int Reconnects() const { return reconnects; }
 
 private:
-    void run(uint16_t port, uint32_t source, int count, int intervalMs)
+    void run(TSlowKind kind, uint16_t port, uint32_t source, int addresses, int count, int intervalMs)
     {
         static const QByteArray header = "GET /small.bin HTTP/1.0\r\nX-Slow: " + QByteArray(100000, 'a');
+        static const QByteArray post = "POST /small.bin HTTP/1.0\r\nContent-Length: 65536\r\n\r\n";
         std::vector<int> fds(size_t(count), -1);
         std::vector<int> sent(size_t(count), 0);
         QElapsedTimer clock;
@@ -134,12 +145,14 @@ private:
                     fd = -1;
                 }
                 if (fd < 0) {
-                    fd = ConnectLoopback(port, source);
+                    fd = ConnectLoopback(port, htonl(ntohl(source) + uint32_t(i % addresses)));
                     sent[size_t(i)] = 0;
                     ++reconnects;
+                    if (fd >= 0 && kind == TSlowKind::Body)
+                        send(fd, post.constData(), size_t(post.size()), MSG_NOSIGNAL);
                 }
-                if (fd >= 0 &&
-                    send(fd, header.constData() + sent[size_t(i)] % header.size(), 1, MSG_NOSIGNAL) == 1)
+                const char* next = kind == TSlowKind::Header ? header.constData() + sent[size_t(i)] % header.size() : "x";
+                if (fd >= 0 && kind != TSlowKind::Silent && send(fd, next, 1, MSG_NOSIGNAL) == 1)
                     ++sent[size_t(i)];
             }
             const qint64 next = (tick + 1) * 100;
@@ -289,10 +302,12 @@ int main(int argc, char** argv)
             "latency and the ratios (targets: >= 0.33 of nginx's requests per second on the small file,\n"
             ">= 0.5 of its throughput on the large one). Then the answered requests per second of the\n"
             "small file for 12 s with and without 300 slow clients (one header byte every 5 s, from\n"
-            "127.0.0.2; target: ratio >= 0.5), and the longest stall of the user-interface thread while\n"
+            "127.0.0.2), with 4 x 64 clients that trickle a body (one byte every 5 s) and with 4 x 64\n"
+            "silent ones (from 127.0.0.3 to .6, after 16 s; target: ratios >= 0.5), and the longest stall of the user-interface thread while\n"
             "100 clients ask for a 4096 x 4096 sensor graph at once (target: < 100 ms).\n"
             "Needs nginx and ab (scripts/install-deps.sh).\n"
-            "--quick: 500 requests, 8 concurrent; 3 s loads, 50 slow clients, 10 graph clients.\n");
+            "--quick: 500 requests, 8 concurrent; 3 s loads, 50 slow clients, 4 x 16 trickling and\n"
+            "silent ones after 1 s, 10 graph clients.\n");
         return 0;
     }
     const int requests = argc > 1 ? std::atoi(argv[1]) : quick ? 500 : 20000;
@@ -362,7 +377,7 @@ int main(int argc, char** argv)
     TLoad trickled;
     int reconnects = 0;
     {
-        TSlowClients slow(server.Port(), htonl(0x7F000002), slowClients, 5000);
+        TSlowClients slow(TSlowKind::Header, server.Port(), htonl(0x7F000002), 1, slowClients, 5000);
         QThread::msleep(1000); // they connect over their first interval's first second
         trickled = RunAb(server.Port(), QStringLiteral("/small.bin"), 1000000, loadSeconds, false);
         reconnects = slow.Reconnects();
@@ -371,6 +386,24 @@ int main(int argc, char** argv)
                 "them\n",
                 slowClients, reconnects, calm.AnsweredPerSecond, trickled.AnsweredPerSecond);
     failed = failed || calm.AnsweredPerSecond <= 0;
+    // Four addresses with as many connections as each may hold take every slot the server has,
+    // until their requests run out of time; measured once they do.
+    const int perAddress = quick ? 16 : 64;
+    const std::pair<TSlowKind, const char*> occupiers[] = {{TSlowKind::Body, "trickling bodies"},
+                                                          {TSlowKind::Silent, "silent"}};
+    std::vector<std::pair<const char*, double>> occupied;
+    for (const auto& [kind, what] : occupiers) {
+        TLoad load;
+        {
+            TSlowClients slow(kind, server.Port(), htonl(0x7F000003), 4, 4 * perAddress, 5000);
+            QThread::msleep(quick ? 1000 : 16000);
+            load = RunAb(server.Port(), QStringLiteral("/small.bin"), 1000000, loadSeconds, false);
+            reconnects = slow.Reconnects();
+        }
+        std::printf("%s: 4 x %d connections, %d made; small.bin answered/s %.0f without, %.0f with them\n", what,
+                    perAddress, reconnects, calm.AnsweredPerSecond, load.AnsweredPerSecond);
+        occupied.emplace_back(what, load.AnsweredPerSecond);
+    }
 
     CreateGraphWorkspace(folder);
     RegisterWebPageService(true);
@@ -388,6 +421,10 @@ int main(int argc, char** argv)
                           "targets: small file requests/s >= 0.33, large file throughput >= 0.5");
     bench::PrintRatio("small file answered/s with slow clients / without", trickled.AnsweredPerSecond / calm.AnsweredPerSecond,
                       "target >= 0.5");
+    for (const auto& [what, answered] : occupied)
+        bench::PrintRatio(qPrintable(QStringLiteral("small file answered/s with 4 addresses' %1 connections / without")
+                                         .arg(QLatin1String(what))),
+                          answered / calm.AnsweredPerSecond, "target >= 0.5");
     bench::PrintRatio("longest user-interface stall in the graph flood / 100 ms", double(flood.LongestGapMs) / 100,
                       "target < 1");
     return 0;
