@@ -151,7 +151,8 @@ private:
                     if (fd >= 0 && kind == TSlowKind::Body)
                         send(fd, post.constData(), size_t(post.size()), MSG_NOSIGNAL);
                 }
-                const char* next = kind == TSlowKind::Header ? header.constData() + sent[size_t(i)] % header.size() : "x";
+                const char* next =
+                    kind == TSlowKind::Header ? header.constData() + sent[size_t(i)] % header.size() : "x";
                 if (fd >= 0 && kind != TSlowKind::Silent && send(fd, next, 1, MSG_NOSIGNAL) == 1)
                     ++sent[size_t(i)];
             }
@@ -303,8 +304,9 @@ int main(int argc, char** argv)
             ">= 0.5 of its throughput on the large one). Then the answered requests per second of the\n"
             "small file for 12 s with and without 300 slow clients (one header byte every 5 s, from\n"
             "127.0.0.2), with 4 x 64 clients that trickle a body (one byte every 5 s) and with 4 x 64\n"
-            "silent ones (from 127.0.0.3 to .6, after 16 s; target: ratios >= 0.5), and the longest stall of the user-interface thread while\n"
-            "100 clients ask for a 4096 x 4096 sensor graph at once (target: < 100 ms).\n"
+            "silent ones (from 127.0.0.3 to .6, after 16 s; target: ratios >= 0.5), and the longest\n"
+            "stall of the user-interface thread while 100 clients ask for a 4096 x 4096 sensor graph\n"
+            "at once (target: < 100 ms).\n"
             "Needs nginx and ab (scripts/install-deps.sh).\n"
             "--quick: 500 requests, 8 concurrent; 3 s loads, 50 slow clients, 4 x 16 trickling and\n"
             "silent ones after 1 s, 10 graph clients.\n");
@@ -386,8 +388,8 @@ int main(int argc, char** argv)
                 "them\n",
                 slowClients, reconnects, calm.AnsweredPerSecond, trickled.AnsweredPerSecond);
     failed = failed || calm.AnsweredPerSecond <= 0;
-    // Four addresses with as many connections as each may hold take every slot the server has,
-    // until their requests run out of time; measured once they do.
+    // Four addresses with as many connections as each may hold would take every slot the server
+    // has; measured once they have been at it for a while, past their first requests' deadlines.
     const int perAddress = quick ? 16 : 64;
     const std::pair<TSlowKind, const char*> occupiers[] = {{TSlowKind::Body, "trickling bodies"},
                                                           {TSlowKind::Silent, "silent"}};
@@ -400,8 +402,8 @@ int main(int argc, char** argv)
             load = RunAb(server.Port(), QStringLiteral("/small.bin"), 1000000, loadSeconds, false);
             reconnects = slow.Reconnects();
         }
-        std::printf("%s: 4 x %d connections, %d made; small.bin answered/s %.0f without, %.0f with them\n", what,
-                    perAddress, reconnects, calm.AnsweredPerSecond, load.AnsweredPerSecond);
+        std::printf("%s: 4 x %d connections, %d made; small.bin answered/s %.0f without, %.0f with them\n",
+                    what, perAddress, reconnects, calm.AnsweredPerSecond, load.AnsweredPerSecond);
         occupied.emplace_back(what, load.AnsweredPerSecond);
     }
 
@@ -421,10 +423,12 @@ int main(int argc, char** argv)
                           "targets: small file requests/s >= 0.33, large file throughput >= 0.5");
     bench::PrintRatio("small file answered/s with slow clients / without", trickled.AnsweredPerSecond / calm.AnsweredPerSecond,
                       "target >= 0.5");
-    for (const auto& [what, answered] : occupied)
-        bench::PrintRatio(qPrintable(QStringLiteral("small file answered/s with 4 addresses' %1 connections / without")
-                                         .arg(QLatin1String(what))),
-                          answered / calm.AnsweredPerSecond, "target >= 0.5");
+    for (const auto& [what, answered] : occupied) {
+        const QString line =
+            QStringLiteral("small file answered/s with 4 addresses' %1 connections / without");
+        bench::PrintRatio(qPrintable(line.arg(QLatin1String(what))), answered / calm.AnsweredPerSecond,
+                          "target >= 0.5");
+    }
     bench::PrintRatio("longest user-interface stall in the graph flood / 100 ms", double(flood.LongestGapMs) / 100,
                       "target < 1");
     return 0;

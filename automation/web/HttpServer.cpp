@@ -274,7 +274,8 @@ bool TConnection::readRequest(TExchange& exchange, bool firstRequest)
             exchange.Status = 408;
             return true;
         }
-        const int64_t n = ReadSocket(socket, buffer, IoBufferSize, clock.WaitMs(std::chrono::steady_clock::now()));
+        const int64_t n =
+            ReadSocket(socket, buffer, IoBufferSize, clock.WaitMs(std::chrono::steady_clock::now()));
         if (n == ReadTimedOut)
             continue;
         if (n <= 0)
@@ -603,12 +604,13 @@ void RefuseConnection(int fd)
 }
 
 // At the connection limit: shuts down the connection that has waited longest for its request
-// header, so that its slot goes to the newcomer; false when none has waited long enough. A client
-// that sends nothing cannot keep a slot from others that way (under the state's lock).
+// header, so that clients that send nothing cannot keep the slots from a newcomer; false when none
+// has waited long enough. Called under the state's lock.
 bool MakeRoom(TWebServerState& state)
 {
-    const int64_t latest =
-        SteadyTicks() - std::chrono::steady_clock::duration(std::chrono::milliseconds(state.Settings.Limits.WaitingEvictMs)).count();
+    const auto longEnough =
+        std::chrono::steady_clock::now() - std::chrono::milliseconds(state.Settings.Limits.WaitingEvictMs);
+    const int64_t latest = longEnough.time_since_epoch().count();
     TConnectionSocket* longest = nullptr;
     int64_t longestSince = 0;
     for (TConnectionSocket* socket : state.Connections) {

@@ -4,9 +4,9 @@
 #include <climits>
 
 TRequestClock::TRequestClock(const TWebServerLimits& limits, TTime start)
-    : window(limits.BodyRateWindowMs),
-      minBytesPerSecond(limits.BodyMinBytesPerSecond),
-      headerDeadline(start + std::chrono::milliseconds(std::min(limits.HeaderTimeoutMs, limits.RequestTimeoutMs))),
+    : window(limits.BodyRateWindowMs), minBytesPerSecond(limits.BodyMinBytesPerSecond),
+      headerDeadline(start +
+                     std::chrono::milliseconds(std::min(limits.HeaderTimeoutMs, limits.RequestTimeoutMs))),
       requestDeadline(start + std::chrono::milliseconds(limits.RequestTimeoutMs))
 {
 }

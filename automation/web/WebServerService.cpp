@@ -78,6 +78,7 @@ TWebServerLimits ReadWebServerLimits()
     ReadLimit(registry, "BodyMemoryBytes", limits.BodyMemoryBytes);
     ReadLimit(registry, "Connections", limits.Connections);
     ReadLimit(registry, "ConnectionsPerAddress", limits.ConnectionsPerAddress);
+    ReadLimit(registry, "WaitingEvictMs", limits.WaitingEvictMs);
     ReadLimit(registry, "CgiTimeoutMs", limits.CgiTimeoutMs);
     ReadLimit(registry, "CgiOutputBytes", limits.CgiOutputBytes);
     ReadLimit(registry, "PageTimeoutMs", limits.PageTimeoutMs);

@@ -9,10 +9,10 @@ namespace {
 
 struct TStep {
     int Ms;
-    bool HeaderComplete;  // the header completes at this moment
-    int64_t Received;     // body bytes there
+    bool HeaderComplete; // the header completes at this moment
+    int64_t Received;    // body bytes there
     bool InTime;
-    int WaitMs;           // the next read's wait, when in time
+    int WaitMs; // the next read's wait, when in time
 };
 
 struct TCase {
@@ -20,7 +20,7 @@ struct TCase {
     std::vector<TStep> Steps;
 };
 
-}  // namespace
+} // namespace
 
 // Header 1 s and request 3 s from the start, the body at least 100 bytes in every second.
 TEST(RequestClockTest, DeadlinesAndTheBodyRate)
@@ -31,12 +31,16 @@ TEST(RequestClockTest, DeadlinesAndTheBodyRate)
     limits.BodyMinBytesPerSecond = 100;
     limits.BodyRateWindowMs = 1000;
     const TCase cases[] = {
-        {"a silent connection", {{0, false, 0, true, 1000}, {999, false, 0, true, 1}, {1000, false, 0, false, 0}}},
-        {"a body at the rate", {{200, true, 0, true, 1000}, {1200, false, 100, true, 1000}, {2200, false, 250, true, 800}}},
-        {"a body that slows down", {{200, true, 0, true, 1000}, {1200, false, 100, true, 1000}, {2200, false, 150, false, 0}}},
+        {"a silent connection",
+         {{0, false, 0, true, 1000}, {999, false, 0, true, 1}, {1000, false, 0, false, 0}}},
+        {"a body at the rate",
+         {{200, true, 0, true, 1000}, {1200, false, 100, true, 1000}, {2200, false, 250, true, 800}}},
+        {"a body that slows down",
+         {{200, true, 0, true, 1000}, {1200, false, 100, true, 1000}, {2200, false, 150, false, 0}}},
         {"a body that stops after a fast start",
          {{0, true, 5000, true, 1000}, {1000, false, 5000, false, 0}}},
-        {"a body that never ends", {{0, true, 0, true, 1000}, {2500, false, 9000, true, 500}, {3000, false, 99000, false, 0}}},
+        {"a body that never ends",
+         {{0, true, 0, true, 1000}, {2500, false, 9000, true, 500}, {3000, false, 99000, false, 0}}},
     };
     const std::chrono::steady_clock::time_point start{};
     for (const TCase& c : cases) {

@@ -51,6 +51,7 @@ TEST(WebServerServiceTest, LimitsAreReadFromTheRegistryWhereSet)
                                                   {"RequestTimeoutMs", 7000},
                                                   {"BodyMinBytesPerSecond", 256},
                                                   {"BodyMemoryBytes", 1 << 20},
+                                                  {"WaitingEvictMs", 3000},
                                                   {"PageQueue", 4}};
     for (const auto& [name, value] : stored)
         registry.WriteInteger(name, value);
@@ -64,6 +65,7 @@ TEST(WebServerServiceTest, LimitsAreReadFromTheRegistryWhereSet)
     EXPECT_EQ(limits.RequestTimeoutMs, 7000);
     EXPECT_EQ(limits.BodyMinBytesPerSecond, 256);
     EXPECT_EQ(limits.BodyMemoryBytes, 1 << 20);
+    EXPECT_EQ(limits.WaitingEvictMs, 3000);
     for (const auto& [name, value] : stored)
         registry.DeleteValue(name);
 }
