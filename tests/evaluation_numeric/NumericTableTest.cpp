@@ -192,6 +192,30 @@ TEST_F(NumericTableTest, SummaryWithoutACompleteMonthPrintsEmptyValues)
     EXPECT_EQ(page.last(), "     Feb. 2005     ---                   28,13 [28.02]            1,13 [01.02]");
 }
 
+TEST_F(NumericTableTest, SingleValueSummaryExtremesIncludeTheValueAtTheRangeEnd)
+{
+    // Hourly values h * 1.5 on 1 March, but -5 at 06:00 and 99.5 at 12:00.
+    std::vector<TValueRow> rows = HourlyDay(At(2005, 3, 1), [](int h) { return h * 1.5; });
+    rows[5].Value = -5;
+    rows[11].Value = 99.5;
+    store.Write(rows);
+    data = store.Open();
+    const struct {
+        int EndHour;
+        float Min, Max;
+        int MinHour, MaxHour;
+    } cases[] = {{6, -5, 7.5, 6, 5}, {12, -5, 99.5, 6, 12}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.EndHour);
+        TSingleValueSummary summary;
+        CalcSingleValueSummary(*data, At(2005, 3, 1), At(2005, 3, 1, c.EndHour), summary);
+        EXPECT_FLOAT_EQ(summary.Min, c.Min);
+        EXPECT_NEAR(summary.MinTime, At(2005, 3, 1, c.MinHour), 1e-7);
+        EXPECT_FLOAT_EQ(summary.Max, c.Max);
+        EXPECT_NEAR(summary.MaxTime, At(2005, 3, 1, c.MaxHour), 1e-7);
+    }
+}
+
 TEST_F(NumericTableTest, SingleValueReportStartsAfterMidnightAndPrintsEachDateOnce)
 {
     std::vector<TValueRow> rows;
