@@ -1,9 +1,11 @@
 #include "core/picture/GifWriter.h"
 
+#include <QHash>
 #include <QIODevice>
 #include <QImage>
 #include <QRect>
 #include <QSaveFile>
+#include <algorithm>
 #include <gif_lib.h>
 #include <vector>
 
@@ -116,12 +118,63 @@ void PutLoopForever(TGifEncoder& encoder)
     encoder.Check(EGifPutExtensionTrailer(encoder.gif));
 }
 
+int ColorDistance(QRgb a, QRgb b)
+{
+    const int r = qRed(a) - qRed(b), g = qGreen(a) - qGreen(b), bl = qBlue(a) - qBlue(b);
+    return r * r + g * g + bl * bl;
+}
+
+// The picture on a palette of its own colours: all of them when there are at most 256, else the
+// 256 most frequent, every other colour taking the nearest of those. Nothing is dithered, so a
+// plain background stays plain and the lines keep their colours.
+QImage IndexedPicture(const QImage& picture)
+{
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
+    QHash<QRgb, qsizetype> counts;
+    for (int y = 0; y < rgb.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        for (int x = 0; x < rgb.width(); ++x)
+            ++counts[row[x]];
+    }
+    std::vector<std::pair<QRgb, qsizetype>> byCount;
+    byCount.reserve(size_t(counts.size()));
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        byCount.emplace_back(it.key(), it.value());
+    // The most frequent first; equal counts in colour order, so the same picture gives the same file.
+    std::sort(byCount.begin(), byCount.end(), [](const auto& a, const auto& b) {
+        return a.second != b.second ? a.second > b.second : a.first < b.first;
+    });
+    QList<QRgb> palette;
+    QHash<QRgb, uchar> index;
+    for (const auto& [color, count] : byCount) {
+        if (palette.size() < 256) {
+            index.insert(color, uchar(palette.size()));
+            palette.append(color);
+            continue;
+        }
+        qsizetype nearest = 0;
+        for (qsizetype i = 1; i < palette.size(); ++i)
+            if (ColorDistance(color, palette[i]) < ColorDistance(color, palette[nearest]))
+                nearest = i;
+        index.insert(color, uchar(nearest));
+    }
+    QImage indexed(rgb.size(), QImage::Format_Indexed8);
+    if (indexed.isNull() || palette.isEmpty())
+        throw EGifWriteError(QStringLiteral("GIF: the picture cannot be reduced to a palette"));
+    indexed.setColorTable(palette);
+    for (int y = 0; y < rgb.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        uchar* out = indexed.scanLine(y);
+        for (int x = 0; x < rgb.width(); ++x)
+            out[x] = index.value(row[x]);
+    }
+    return indexed;
+}
+
 // One frame part at its place, with its delay; it stays when the next frame is laid over it.
 void PutFramePart(TGifEncoder& encoder, const QImage& part, const QPoint& at, int delay)
 {
-    const QImage indexed = part.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither | Qt::AvoidDither);
-    if (indexed.isNull() || indexed.colorCount() == 0)
-        throw EGifWriteError(QStringLiteral("GIF: the picture cannot be reduced to a palette"));
+    const QImage indexed = IndexedPicture(part);
     const GifByteType doNotDispose = 1 << 2;
     PutExtension(encoder, GRAPHICS_EXT_FUNC_CODE,
                  {doNotDispose, GifByteType(delay & 0xFF), GifByteType((delay >> 8) & 0xFF), 0});
@@ -170,9 +223,7 @@ void SaveGraphicAsGifStream(const QImage& image, QIODevice& stream)
 {
     if (image.isNull())
         throw EGifWriteError(QStringLiteral("GIF: the picture is empty"));
-    const QImage indexed = image.convertToFormat(QImage::Format_Indexed8, Qt::DiffuseDither);
-    if (indexed.isNull() || indexed.colorCount() == 0)
-        throw EGifWriteError(QStringLiteral("GIF: the picture cannot be reduced to a palette"));
+    const QImage indexed = IndexedPicture(image);
     TColorMap colors(indexed.colorTable());
     TGifEncoder encoder(stream);
     encoder.Check(EGifPutScreenDesc(encoder.gif, indexed.width(), indexed.height(), 8, 0, colors.map));

@@ -1,7 +1,7 @@
 #pragma once
 
-// Pictures as GIF files: a picture of up to 256 colours keeps them exactly; one with more is
-// reduced to a palette of 256 with dithering.
+// Pictures as GIF files: a picture of up to 256 colours keeps them exactly; one with more keeps
+// its 256 most frequent colours, every other pixel taking the nearest of them (no dithering).
 
 #include <QString>
 #include <stdexcept>

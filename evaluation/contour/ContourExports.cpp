@@ -3,6 +3,7 @@
 #include "evaluation/contour/ContourLabels.h"
 #include "graph/draw/GraphText.h"
 #include "graph/draw/PainterCanvas.h"
+#include "platform/ReplacementMode.h"
 #include "platform/dbase/DbfFile.h"
 
 #include <QFile>
@@ -10,9 +11,11 @@
 #include <QImage>
 #include <QPainter>
 #include <QSaveFile>
+#include <QTemporaryFile>
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <sys/stat.h>
 
 namespace {
 
@@ -44,6 +47,18 @@ bool RenameFile(const QString& from, const QString& to)
     return !ec;
 }
 
+// A new, empty file beside path under a name no other file has (made only where none is), with
+// the rights a file replacing path gets; empty when none could be made.
+QString NewSideFile(const QString& path)
+{
+    QTemporaryFile file(path + QStringLiteral(".XXXXXX"));
+    file.setAutoRemove(false);
+    if (!file.open())
+        return {};
+    ::fchmod(file.handle(), ReplacementFileMode(path));
+    return file.fileName();
+}
+
 // A file written beside its target, to be moved into place with others.
 struct TFilePart {
     QString Part;
@@ -60,22 +75,25 @@ QString ReplaceTogether(const std::vector<TFilePart>& files)
         if (target.exists() && !target.isFile())
             return f.Target;
     }
-    std::vector<const TFilePart*> setAside;
+    std::vector<std::pair<const TFilePart*, QString>> setAside; // with the name it was set aside as
     std::vector<const TFilePart*> placed;
     auto undo = [&] {
         for (const TFilePart* f : placed)
             QFile::remove(f->Target);
-        for (const TFilePart* f : setAside)
-            RenameFile(f->Target + QStringLiteral(".old"), f->Target);
+        for (const auto& [f, aside] : setAside)
+            RenameFile(aside, f->Target);
     };
     for (const TFilePart& f : files) {
         if (!QFileInfo::exists(f.Target))
             continue;
-        if (!RenameFile(f.Target, f.Target + QStringLiteral(".old"))) {
+        const QString aside = NewSideFile(f.Target);
+        if (aside.isEmpty() || !RenameFile(f.Target, aside)) {
+            if (!aside.isEmpty())
+                QFile::remove(aside);
             undo();
             return f.Target;
         }
-        setAside.push_back(&f);
+        setAside.emplace_back(&f, aside);
     }
     for (const TFilePart& f : files) {
         if (!RenameFile(f.Part, f.Target)) {
@@ -84,8 +102,8 @@ QString ReplaceTogether(const std::vector<TFilePart>& files)
         }
         placed.push_back(&f);
     }
-    for (const TFilePart* f : setAside)
-        QFile::remove(f->Target + QStringLiteral(".old"));
+    for (const auto& [f, aside] : setAside)
+        QFile::remove(aside);
     return {};
 }
 
@@ -203,7 +221,11 @@ public:
     bool Open(QString& error) override
     {
         // The table is made first: when that fails there is no export at all.
-        dbfPart = base + QStringLiteral(".dbf.part");
+        dbfPart = NewSideFile(base + QStringLiteral(".dbf"));
+        if (dbfPart.isEmpty()) {
+            error = QStringLiteral("Cannot write %1").arg(base + QStringLiteral(".dbf"));
+            return false;
+        }
         try {
             TDbfFile::Create(dbfPart, {{QStringLiteral("ISOLEVEL"), TDbfFieldType::Numeric, 20, 10},
                                        {QStringLiteral("TEXT"), TDbfFieldType::Character, 20, 0}});
@@ -253,20 +275,22 @@ public:
     {
         table.reset();
         // The three files belong together: they are replaced as a set or not at all.
-        const std::vector<TFilePart> files = {
-            {base + QStringLiteral(".shp.part"), base + QStringLiteral(".shp")},
-            {base + QStringLiteral(".shx.part"), base + QStringLiteral(".shx")},
-            {dbfPart, base + QStringLiteral(".dbf")}};
+        std::vector<TFilePart> files = {{{}, base + QStringLiteral(".shp")},
+                                        {{}, base + QStringLiteral(".shx")},
+                                        {dbfPart, base + QStringLiteral(".dbf")}};
         const QByteArray contents[] = {Header(100 + records.size()) + records,
                                        Header(100 + index.size()) + index};
         QString failed;
-        for (size_t i = 0; i < std::size(contents) && failed.isEmpty(); ++i)
-            if (!WritePart(files[i].Part, contents[i]))
+        for (size_t i = 0; i < std::size(contents) && failed.isEmpty(); ++i) {
+            files[i].Part = NewSideFile(files[i].Target);
+            if (files[i].Part.isEmpty() || !WritePart(files[i].Part, contents[i]))
                 failed = files[i].Target;
+        }
         if (failed.isEmpty())
             failed = ReplaceTogether(files);
         for (const TFilePart& f : files)
-            QFile::remove(f.Part);
+            if (!f.Part.isEmpty())
+                QFile::remove(f.Part);
         error = failed;
         return failed.isEmpty();
     }

@@ -121,9 +121,10 @@ QStringList SummaryLines(const TNumericPageSummary& summary, int kind, const TNu
 {
     const bool any = summary.Count > 0;
     auto value = [&](double v) { return any ? NumericValueText(v, format) : QString(); };
-    auto valueAt = [&](double v, const QString& time) {
-        return any ? value(v) + QStringLiteral("  ") + time : QString();
+    auto valueAt = [&](bool shown, double v, const QString& time) {
+        return shown ? NumericValueText(v, format) + QStringLiteral("  ") + time : QString();
     };
+    const bool anyFiner = summary.FinerCount > 0;
     const int finerId = kind == 1 ? 7 : kind == 2 ? 8 : 9;
     QStringList labels;
     QStringList values;
@@ -136,10 +137,10 @@ QStringList SummaryLines(const TNumericPageSummary& summary, int kind, const TNu
         values << value(summary.Total);
     }
     labels << Text(56) << Text(57) << Text2(finerId, 83) << Text2(finerId, 84);
-    values << valueAt(summary.Max, PeriodValueTimeText(kind, summary.MaxTime))
-           << valueAt(summary.Min, PeriodValueTimeText(kind, summary.MinTime))
-           << valueAt(summary.FinerMax, FinerTimeText(kind, summary.FinerMaxTime))
-           << valueAt(summary.FinerMin, FinerTimeText(kind, summary.FinerMinTime));
+    values << valueAt(any, summary.Max, PeriodValueTimeText(kind, summary.MaxTime))
+           << valueAt(any, summary.Min, PeriodValueTimeText(kind, summary.MinTime))
+           << valueAt(anyFiner, summary.FinerMax, FinerTimeText(kind, summary.FinerMaxTime))
+           << valueAt(anyFiner, summary.FinerMin, FinerTimeText(kind, summary.FinerMinTime));
     return LabelledLines(labels, values, LongestPlus3(labels));
 }
 
@@ -203,7 +204,20 @@ TNumericPageSummary NumericPageSummary(const TIntervalRecords& records, const TN
     summary.WithMean = withMean;
     summary.WithTotal = withTotal;
     int count = 0;
+    int finerCount = 0;
     ForRecordsInRange(records, range, [&](const TIntervalRecord& record, const TIntervalExtremes& ext) {
+        // A flagged row prints no value of its own but still its extremes; a missing one neither.
+        if (record.Flags & 0x4000)
+            return;
+        const bool firstFiner = finerCount++ == 0;
+        if (firstFiner || ext.Max1 > summary.FinerMax) {
+            summary.FinerMax = ext.Max1;
+            summary.FinerMaxTime = ext.Max1Time;
+        }
+        if (firstFiner || ext.Min1 < summary.FinerMin) {
+            summary.FinerMin = ext.Min1;
+            summary.FinerMinTime = ext.Min1Time;
+        }
         if (record.Flags != 0)
             return;
         const double value = record.Of(range.ValueType);
@@ -217,16 +231,9 @@ TNumericPageSummary NumericPageSummary(const TIntervalRecords& records, const TN
             summary.Min = value;
             summary.MinTime = record.Time;
         }
-        if (first || ext.Max1 > summary.FinerMax) {
-            summary.FinerMax = ext.Max1;
-            summary.FinerMaxTime = ext.Max1Time;
-        }
-        if (first || ext.Min1 < summary.FinerMin) {
-            summary.FinerMin = ext.Min1;
-            summary.FinerMinTime = ext.Min1Time;
-        }
     });
     summary.Count = count;
+    summary.FinerCount = finerCount;
     summary.Mean = count > 0 ? summary.Total / count : 0;
     return summary;
 }

@@ -32,6 +32,7 @@ struct TNumericPageSummary {
     double MaxTime = 0;
     double Min = 0;
     double MinTime = 0;
+    int FinerCount = 0;  // periods that carry extremes, flagged ones included
     double FinerMax = 0; // the extremes one level finer
     double FinerMaxTime = 0;
     double FinerMin = 0;
@@ -46,7 +47,8 @@ struct TNumericPageRange {
     int YearMonthOffset = 0;
 };
 
-// The summary of the complete periods of the range (mean and total when asked for).
+// The summary of the complete periods of the range (mean and total when asked for); the finer
+// extremes cover every period that has values, as its printed row does.
 TNumericPageSummary NumericPageSummary(const TIntervalRecords& records, const TNumericPageRange& range,
                                        bool withMean, bool withTotal);
 

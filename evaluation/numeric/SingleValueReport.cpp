@@ -32,6 +32,17 @@ void CalcSingleValueSummary(TSensorData& data, double start, double end, TSingle
     summary.Total = CalcRangeStatistic(data, rmSum, 1, start, end, mean, summary.Min, summary.Max, summary.MinTime,
                                        summary.MaxTime);
     summary.Mean = mean;
+    // The rows run to the range's end inclusive, the range statistic's extremes stop before it.
+    if (data.Locate(end) && (data.CurFlags & vfNotForStatistics) == 0) {
+        if (data.CurValue < summary.Min) {
+            summary.Min = data.CurValue;
+            summary.MinTime = data.CurTime;
+        }
+        if (data.CurValue > summary.Max) {
+            summary.Max = data.CurValue;
+            summary.MaxTime = data.CurTime;
+        }
+    }
     summary.ValueCount = data.CountBetween(start, end);
 }
 

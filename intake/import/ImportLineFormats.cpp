@@ -379,19 +379,20 @@ void ReadUvfLines(const QStringList& lines, TImportRun& run)
         }
         double t = 0;
         try {
-            auto part = [&](int at) {
+            // An hour or minute out of its range would move the value onto another time.
+            auto part = [&](int at, int highest) {
                 bool partOk = false;
                 const int v = stamp.mid(at, 2).toInt(&partOk);
-                if (!partOk)
-                    throw EConvertError("'" + stamp.mid(at, 2) + "' is not a valid integer value");
+                if (!partOk || v < 0 || v > highest)
+                    throw EConvertError("'" + stamp.mid(at, 2) + "' is not a valid value");
                 return v;
             };
-            t = EncodeDate(century.YearOf(yy, lastYy), part(2), part(4));
+            t = EncodeDate(century.YearOf(yy, lastYy), part(2, 12), part(4, 31));
             const int length = std::min<int>(line.size(), 10);
             if (length >= 8)
-                t += part(6) / 24.0;
+                t += part(6, 23) / 24.0;
             if (length >= 10)
-                t += part(8) / 1440.0;
+                t += part(8, 59) / 1440.0;
         } catch (const EConvertError&) {
             run.Problem(TextTimeUnreadable, i + 1, stamp);
             continue;

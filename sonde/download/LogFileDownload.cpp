@@ -117,8 +117,10 @@ bool TLogFileDownloadManager::Download(TQuorvaneSonde& sonde, int port, const TL
     // Named as requested: a file whose information cannot be read has no name in the sonde.
     const QString name = request.Name.trimmed().isEmpty() ? sonde.LogFileName(n) : request.Name;
     const QString path = options.Folder + LogTextFileName(name, sonde.SondeText());
-    // Even an incomplete file is kept: it holds what the sonde gave before it failed.
-    const bool written = SaveLogText(path, download.Lines);
+    // Even an incomplete file is kept, as what the sonde gave before it failed, but it replaces no
+    // earlier file: the sonde still holds its records for another try.
+    const bool written =
+        download.Complete ? SaveLogText(path, download.Lines) : SaveNewLogText(path, download.Lines);
     const bool saved = written && download.Complete;
     const QString file = written ? path : QString();
     Report(port, request.Row, saved ? TLogFileState::Saved : TLogFileState::Failed, 0, 0, file);

@@ -3,7 +3,8 @@
 // Reading sonde log files: one worker thread per COM port reads its sonde's log files one after
 // the other, so sondes on different ports are read at the same time. A worker logs its sonde in
 // with the master password, reads each requested log file record by record, saves it as a text
-// file (written completely before it replaces anything), deletes it in the sonde on request
+// file (written completely before it replaces anything; an incomplete one replaces nothing),
+// deletes it in the sonde on request
 // only once its text file is saved and complete, and logs out. Workers report through a
 // callback from their own thread; the receiver hands it to its user-interface thread.
 

@@ -4,6 +4,7 @@
 #include "core/series/ValueReaders.h"
 #include "sonde/protocol/SondeEncodings.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
@@ -257,13 +258,32 @@ QString LogTextSaveName(const QString& fileName, int style)
     return fileName + (style == LogStyleSpreadsheet ? QStringLiteral(".csv") : QStringLiteral(".txt"));
 }
 
+namespace {
+
+bool WriteLogLines(QIODevice& file, const QStringList& lines)
+{
+    QStringEncoder ansi("windows-1252");
+    for (const QString& line : lines)
+        if (file.write(ansi.encode(line + QStringLiteral("\r\n"))) < 0)
+            return false;
+    return true;
+}
+
+} // namespace
+
 bool SaveLogText(const QString& path, const QStringList& lines)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    return file.open(QIODevice::WriteOnly) && WriteLogLines(file, lines) && file.commit();
+}
+
+bool SaveNewLogText(const QString& path, const QStringList& lines)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         return false;
-    QStringEncoder ansi("windows-1252");
-    for (const QString& line : lines)
-        file.write(ansi.encode(line + QStringLiteral("\r\n")));
-    return file.commit();
+    if (WriteLogLines(file, lines) && file.flush())
+        return true;
+    file.remove(); // nothing torn is left in its place
+    return false;
 }

@@ -50,3 +50,6 @@ QString LogTextSaveName(const QString& fileName, int style);
 // Writes the lines (each ending CR LF) beside the target and renames it, so an earlier file is
 // replaced only by a complete one. False when it could not be written.
 bool SaveLogText(const QString& path, const QStringList& lines);
+// Writes the lines only where no file of that name is yet, so that an incomplete text never
+// takes the place of an earlier, perhaps complete one. False when it was not written.
+bool SaveNewLogText(const QString& path, const QStringList& lines);

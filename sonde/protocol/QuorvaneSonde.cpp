@@ -622,7 +622,7 @@ QByteArray TQuorvaneSonde::AwaitLogRecord()
 
 bool TQuorvaneSonde::WriteAnnotation(int n, const QString& text)
 {
-    const QByteArray request = QByteArray(1, char(LogFileId(n))) + PadField(text.trimmed().left(80), 81);
+    const QByteArray request = QByteArray(1, char(LogFileId(n))) + PadField(text.trimmed(), 81);
     return Link.Transact(FnWriteAnnotation, request).size() == 6;
 }
 

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <locale.h>
 
 namespace {
 
@@ -60,11 +61,20 @@ TDirective PrintfDirective(const TSondeFormat& format, char conversion)
     return directive;
 }
 
+// The sonde's numbers keep the decimal point whatever locale the program runs under.
+locale_t SondeNumberLocale()
+{
+    static const locale_t c = newlocale(LC_NUMERIC_MASK, "C", locale_t(nullptr));
+    return c;
+}
+
 template <typename T>
 QString Printf(const TDirective& directive, T number)
 {
     char buffer[160];
+    const locale_t previous = uselocale(SondeNumberLocale());
     const int n = std::snprintf(buffer, sizeof buffer, directive.constData(), number);
+    uselocale(previous);
     return QString::fromLatin1(buffer, qBound(0, n, int(sizeof buffer) - 1));
 }
 

@@ -192,6 +192,24 @@ TEST(ContourExports, ShapeSetWithAnUnwritableIndexKeepsTheOldSetAndNamesTheIndex
     EXPECT_EQ(TDbfFile(dir.filePath("Iso.dbf")).RecordCount(), 2);
 }
 
+TEST(ContourExports, ShapeSetReplacementLeavesTheUsersSideFilesAlone)
+{
+    QTemporaryDir dir;
+    const char* const own[] = {"Iso.shp", "Iso.shp.old", "Iso.dbf.old", "Iso.shx.part", "Iso.dbf.part"};
+    for (const char* name : own)
+        WriteOldFile(dir.filePath(name), name);
+    const TContourLevels levels = TwoLevels(QStringLiteral("2.5"), QStringLiteral("3.0"));
+    TContourExport exporter(ExportIn(dir, "Iso"), levels);
+    RunExport(exporter, levels, TwoLines);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files),
+              (QStringList{"Iso.dbf", "Iso.dbf.old", "Iso.dbf.part", "Iso.shp", "Iso.shp.old", "Iso.shx",
+                           "Iso.shx.part"}));
+    for (const char* name : own)
+        if (QByteArray(name) != "Iso.shp")
+            EXPECT_EQ(ReadAll(dir.filePath(name)), QByteArray(name));
+    EXPECT_EQ(ReadAll(dir.filePath("Iso.shp")).size(), 100 + 136 + 168);
+}
+
 TEST(ContourExports, VisorLinesStylesAndTexts)
 {
     QTemporaryDir dir;

@@ -174,7 +174,7 @@ TEST_F(NumericTableTest, TextPageOfMonths)
               "                                         31,24 [01. 00:00:00]     1,01 [01. 01:00:00]");
 }
 
-TEST_F(NumericTableTest, SummaryWithoutACompleteMonthPrintsEmptyValues)
+TEST_F(NumericTableTest, SummaryWithoutACompleteMonthLeavesItsPeriodValuesEmpty)
 {
     // February alone, incomplete by rule 0: no row value for the summary.
     const TIntervalRecords records = MonthRecords(0);
@@ -184,12 +184,60 @@ TEST_F(NumericTableTest, SummaryWithoutACompleteMonthPrintsEmptyValues)
     const TNumericPageSummary summary = NumericPageSummary(records, range, true, true);
     EXPECT_EQ(summary.Count, 0);
     const QStringList page = NumericTextPage(header, summary, records, range, false, format);
-    const QStringList expected = {"     Mean:",    "     Total:",             "     Maximum:",
-                                  "     Minimum:", "     Daily values Max.:", "     Daily values Min.:",
+    // The row prints its extremes, so the summary's daily-value lines show them too.
+    const QStringList expected = {"     Mean:",
+                                  "     Total:",
+                                  "     Maximum:",
+                                  "     Minimum:",
+                                  "     Daily values Max.:     28,13  28.02.2005",
+                                  "     Daily values Min.:      1,13  01.02.2005",
                                   "     "};
     ASSERT_GE(page.size(), 11 + expected.size());
     EXPECT_EQ(page.mid(11, expected.size()), expected);
     EXPECT_EQ(page.last(), "     Feb. 2005     ---                   28,13 [28.02]            1,13 [01.02]");
+}
+
+TEST_F(NumericTableTest, YearlyPageOfAFlaggedYearShowsItsMonthlyExtremes)
+{
+    // January to March 2005 only, February incomplete by rule 0: the year's row carries flags.
+    MonthRecords(0);
+    TIntervalRecords years;
+    years.Update(*data, sensor, 3, 0, At(2005, 1, 1), At(2006, 1, 1), 0);
+    const TNumericPageRange range{3, 0, At(2005, 1, 1), At(2006, 1, 1), 0};
+    const TNumericPageHeader header{At(2006, 6, 1), "Pegel Nord", "Wasserstand", "cm", "2005", "2005",
+                                    "Yearly means", 2160};
+    const QStringList page =
+        NumericTextPage(header, NumericPageSummary(years, range, false, false), years, range, false, format);
+    ASSERT_GE(page.size(), 15);
+    EXPECT_EQ(page.mid(11, 4), (QStringList{"     Maximum:",
+                                            "     Minimum:",
+                                            "     Monthly values Max.:     16,13  Jan./2005",
+                                            "     Monthly values Min.:     16,13  Jan./2005"}));
+    EXPECT_EQ(page.last(), "     2005          ---                   16,13  [Jan.]           16,13  [Jan.]");
+}
+
+TEST_F(NumericTableTest, SingleValueSummaryExtremesIncludeTheValueAtTheRangeEnd)
+{
+    // Hourly values h * 1.5 on 1 March, but -5 at 06:00 and 99.5 at 12:00.
+    std::vector<TValueRow> rows = HourlyDay(At(2005, 3, 1), [](int h) { return h * 1.5; });
+    rows[5].Value = -5;
+    rows[11].Value = 99.5;
+    store.Write(rows);
+    data = store.Open();
+    const struct {
+        int EndHour;
+        float Min, Max;
+        int MinHour, MaxHour;
+    } cases[] = {{6, -5, 7.5, 6, 5}, {12, -5, 99.5, 6, 12}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.EndHour);
+        TSingleValueSummary summary;
+        CalcSingleValueSummary(*data, At(2005, 3, 1), At(2005, 3, 1, c.EndHour), summary);
+        EXPECT_FLOAT_EQ(summary.Min, c.Min);
+        EXPECT_NEAR(summary.MinTime, At(2005, 3, 1, c.MinHour), 1e-7);
+        EXPECT_FLOAT_EQ(summary.Max, c.Max);
+        EXPECT_NEAR(summary.MaxTime, At(2005, 3, 1, c.MaxHour), 1e-7);
+    }
 }
 
 TEST_F(NumericTableTest, SingleValueReportStartsAfterMidnightAndPrintsEachDateOnce)

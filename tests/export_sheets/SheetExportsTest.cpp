@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace seriestest;
 
@@ -186,6 +187,32 @@ TEST(SheetExportRights, AWorkbookIsSharedLikeATextExport)
     ASSERT_EQ(ExportSensorToExcel(*data, evSingleValues, esMean, p, 0, At(2005, 3, 2), book), "");
     EXPECT_EQ(QFile::permissions(book) & ~QFileDevice::Permissions(QFileDevice::ReadUser | QFileDevice::WriteUser),
               kept);
+}
+
+// New exports, text and workbook alike, get the rights the umask gives any new file.
+TEST(SheetExportRights, NewExportsFollowTheUmask)
+{
+    TTestStore store;
+    store.Write({{At(2005, 3, 1, 1), 4, 0}}, 0);
+    auto data = store.Open();
+    TSsParameter p;
+    for (const auto& [mask, expected] : {std::pair{077, 0600}, {002, 0664}, {022, 0644}}) {
+        SCOPED_TRACE(mask);
+        QTemporaryDir out;
+        const QString book = out.filePath("out.xlsx"), text = out.filePath("out.txt");
+        const mode_t previous = ::umask(mode_t(mask));
+        const QString bookError =
+            ExportSensorToExcel(*data, evSingleValues, esMean, p, 0, At(2005, 3, 2), book);
+        const QString textError = ExportSensorsToText({{data.get(), &p}}, {}, 0, 0, 3, text);
+        ::umask(previous);
+        ASSERT_EQ(bookError, "");
+        ASSERT_EQ(textError, "");
+        for (const QString& path : {book, text}) {
+            struct stat made {};
+            ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &made), 0);
+            EXPECT_EQ(made.st_mode & 07777, mode_t(expected)) << path.toStdString();
+        }
+    }
 }
 
 TEST_F(SheetExports, ErrorsNameTheFileAndLeaveNoWorkbook)

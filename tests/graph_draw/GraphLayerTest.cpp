@@ -14,6 +14,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QPainter>
+#include <QSet>
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
@@ -304,6 +305,38 @@ TEST(GifWriterTest, WritesADecodableGif)
     EXPECT_EQ(QImage(file).size(), QSize(640, 480));
     EXPECT_THROW(SaveGraphicAsGif(image, dir.filePath(QStringLiteral("missing/graph.gif"))), EGifWriteError);
     EXPECT_THROW(SaveGraphicAsGifStream(QImage(), buffer), EGifWriteError);
+}
+
+// Smoothed lines give a picture more than 256 colours: the white background must stay white
+// (no dithered dots) and the lines' own colours exact, the smoothing shades taking the nearest.
+TEST(GifWriterTest, LinePictureWithManyShadesKeepsItsBackgroundAndLineColours)
+{
+    QImage image(640, 480, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(QColor(0, 128, 0), 2));
+        for (int i = 0; i < 40; ++i)
+            painter.drawEllipse(10 + i * 7, 10 + i * 5, 200, 150);
+        painter.setPen(QColor(200, 30, 60));
+        painter.drawLine(0, 400, 639, 10);
+    }
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    SaveGraphicAsGifStream(image, buffer);
+    const QImage read = QImage::fromData(buffer.data(), "GIF").convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(read.size(), image.size());
+    int changedPlain = 0;
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb was = image.pixel(x, y);
+            colours.insert(was);
+            changedPlain += (was == qRgb(255, 255, 255) || was == qRgb(0, 128, 0)) && read.pixel(x, y) != was;
+        }
+    ASSERT_GT(colours.size(), 256) << "the picture needs more than a palette's colours";
+    EXPECT_EQ(changedPlain, 0);
 }
 
 } // namespace

@@ -225,6 +225,31 @@ TEST_F(ImportEngineTest, UvfFileWithOneDamagedLineStoresItsGoodLines)
     }
 }
 
+TEST_F(ImportEngineTest, UvfLineWithHourOrMinuteOutOfRangeIsSkippedAndReported)
+{
+    // Each damaged stamp, read by adding its fields, lands on 2 March 01:00, the next good line.
+    const char* const damaged[] = {"2403012500", "2403020060", "2403010099"};
+    for (const char* stamp : damaged) {
+        SCOPED_TRACE(stamp);
+        TWorkspaceFixture fresh;
+        AddImportStation(fresh);
+        const QString path = fresh.ProgramFolder() + "/hours.uvf";
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("*Z\r\nPegel          cm             2000 2000\r\n12345\r\n24030112002403031200\r\n"
+                   "2403011200       1.0\r\n2403020100       2.0\r\n" +
+                   QByteArray(stamp) + "       9.0\r\n2403031200       3.0\r\n");
+        file.close();
+        const TImportResult r = ImportFileOfType(fresh, "0003", 1, path);
+        ASSERT_TRUE(r.Ok()) << r.Text.toStdString();
+        EXPECT_EQ(r.Problems, QStringList{LangText2(8101, "7", stamp)});
+        EXPECT_THAT(StoredValues(fresh, "0003"),
+                    ::testing::ElementsAre(IsValue(At(2024, 3, 1, 12, 0), 1, 0),
+                                           IsValue(At(2024, 3, 2, 1, 0), 2, 0),
+                                           IsValue(At(2024, 3, 3, 12, 0), 3, 0)));
+    }
+}
+
 TEST_F(ImportEngineTest, DayBlocksTagLinesAndBlankSeparatedLines)
 {
     ASSERT_TRUE(ImportFileOfType(ws, "0003", 7, TestDataPath("intake/import/dvwk.txt")).Ok());

@@ -133,6 +133,9 @@ protected:
 TEST_F(LogFileDownloadTest, TwoSondesAtOnceInEveryStyle)
 {
     for (const int style : {LogStylePrintable, LogStyleSpreadsheet, LogStylePlain}) {
+        // An incomplete text replaces no earlier file, so each style starts with none.
+        for (const QString& name : QDir(folder.path()).entryList(QDir::Files))
+            QFile::remove(folder.filePath(name));
         Download(style, false);
         const QString suffix = QStringLiteral("-%1.txt").arg(style);
         EXPECT_EQ(Written("Test1 [Fathomer - 0123].txt"), Golden("complete" + suffix)) << style;
@@ -152,6 +155,19 @@ TEST_F(LogFileDownloadTest, OnlyCompleteSavedFilesAreDeletedInTheSonde)
     EXPECT_EQ(events.StatesOf(SondeTestPort),
               (QList<TLogFileState>{TLogFileState::ReadingSetup, TLogFileState::Saved, TLogFileState::Deleting,
                                     TLogFileState::Deleted}));
+}
+
+TEST_F(LogFileDownloadTest, FailedDownloadKeepsTheEarlierCompleteFile)
+{
+    const QByteArray earlier = Golden("complete-3.txt");
+    QFile file(folder.filePath("Lake [Reef - 77].txt"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(earlier);
+    file.close();
+    Download(LogStylePlain, false);
+    EXPECT_EQ(events.StatesOf(SondeTestPort + 1).last(), TLogFileState::Failed);
+    EXPECT_EQ(Written("Lake [Reef - 77].txt"), earlier);
+    EXPECT_EQ(Written("Test1 [Fathomer - 0123].txt"), Golden("complete-3.txt")) << "a complete file is saved";
 }
 
 TEST_F(LogFileDownloadTest, RefusedLoginReadsAndDeletesNothing)

@@ -143,10 +143,22 @@ TEST_F(SondeProtocolTest, LogFileDirectoryAndRecordSearch)
     EXPECT_EQ(reader.LogFileName(1), "Pier");
     EXPECT_EQ(reader.FindLogRecordByTime(1, 0), 0);
     EXPECT_TRUE(reader.WriteAnnotation(1, "  Cleaned probe "));
-    EXPECT_TRUE(reader.WriteAnnotation(1, QString(100, 'a')));
-    EXPECT_EQ(sonde.Writes(83), (QList<QByteArray>{QByteArray(1, 6) + "Cleaned probe" + QByteArray(68, '\0'),
-                                                   QByteArray(1, 6) + QByteArray(80, 'a') + '\0'}))
-        << "the file's identifier, the trimmed text in 81 bytes, ending with a zero";
+    EXPECT_EQ(sonde.Writes(83), QList<QByteArray>{QByteArray(1, 6) + "Cleaned probe" + QByteArray(68, '\0')})
+        << "the file's identifier, the trimmed text padded to 81 bytes";
+}
+
+TEST_F(SondeProtocolTest, LongAnnotationFillsAll81Bytes)
+{
+    TSimLogFile file;
+    file.Id = 6;
+    sonde.LogFiles = {file};
+    LogIn();
+    ASSERT_TRUE(reader.ReadLogFileInfo(0));
+    ASSERT_TRUE(reader.ReadLogFileInfo(1));
+    const QString text = QString(80, 'a') + "bc";
+    EXPECT_TRUE(reader.WriteAnnotation(1, text));
+    EXPECT_EQ(sonde.Writes(83), QList<QByteArray>{QByteArray(1, 6) + QByteArray(80, 'a') + 'b'})
+        << "cut at 81 characters, no zero byte in place of the last";
 }
 
 // A record count from the sonde is bounded by what a record index addresses and by the log
