@@ -60,6 +60,8 @@ void TKeptDayItems::AppendTo(QByteArray& target) const
 void TKeptRawText::AddLeadingItem(const char* item)
 {
     AppendItem(text, item, KItemLength);
+    if (const int slot = FormatItemSlot(KItemCode(item)); slot >= 0)
+        written[size_t(slot)] = QByteArray(item, KItemLength);
 }
 
 void TKeptRawText::RememberFormatItem(int code, const char* item)
@@ -79,10 +81,18 @@ void TKeptRawText::BeginDay()
 
 void TKeptRawText::KeepDay(const TKeptDayItems& dayItems)
 {
-    for (QByteArray& item : dayFormatItems) {
-        text += item;
+    for (size_t slot = 0; slot < dayFormatItems.size(); ++slot) {
+        QByteArray& item = dayFormatItems[slot];
+        if (!item.isEmpty() && item != written[slot]) {
+            text += item;
+            written[slot] = item;
+        }
         item.clear();
     }
+    // The format items read inside the day are written with its items.
+    for (size_t slot = 0; slot < formatItems.size(); ++slot)
+        if (!formatItems[slot].isEmpty())
+            written[slot] = formatItems[slot];
     dayItems.AppendTo(text);
     text += SeparatorMarker;
     anyDay = true;
