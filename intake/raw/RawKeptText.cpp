@@ -57,6 +57,11 @@ void TKeptDayItems::AppendTo(QByteArray& target) const
         target.append(stretch.from, stretch.length);
 }
 
+bool TKeptDayItems::EndsWithBlockMarker() const
+{
+    return !stretches.empty() && stretches.back().from == LineBreak.constData();
+}
+
 void TKeptRawText::AddLeadingItem(const char* item)
 {
     AppendItem(text, item, KItemLength);
@@ -94,7 +99,8 @@ void TKeptRawText::KeepDay(const TKeptDayItems& dayItems)
         if (!formatItems[slot].isEmpty())
             written[slot] = formatItems[slot];
     dayItems.AppendTo(text);
-    text += SeparatorMarker;
+    if (!dayItems.EndsWithBlockMarker())
+        text += SeparatorMarker;
     anyDay = true;
 }
 

@@ -19,6 +19,8 @@ public:
     // that follows a K23 block marker.
     void Append(const char* item, qsizetype length);
     void AppendTo(QByteArray& target) const;
+    // Whether the last item is a K23 block marker (a day read back from a kept file ends so).
+    bool EndsWithBlockMarker() const;
     // Forgets the items and keeps the room for the next day's.
     void Clear() { stretches.clear(); }
 
@@ -40,7 +42,7 @@ public:
     // A day begins: the format items remembered so far are the ones its values were written with.
     void BeginDay();
     // A day that was not stored: the remembered format items the text does not hold yet, the
-    // day's items and a day separator.
+    // day's items and a day separator unless they end with one.
     void KeepDay(const TKeptDayItems& dayItems);
     // The sensor block's end marker follows its kept days.
     void EndBlock();

@@ -237,7 +237,7 @@ TEST_F(RawTransfer, KeptFileConvertedAgainAndAgainStaysTheSame)
     EXPECT_LT(kept.indexOf("K20        1"), kept.indexOf("K30 14.12.26"));
     for (int run = 0; run < 2; ++run) {
         Transfer(ws, kept, QString(), true);
-        EXPECT_EQ(FileBytes(RawFilePath(ws)), kept) << run;
+        EXPECT_EQ(FileBytes(RawFilePath(ws)).toStdString(), kept.toStdString()) << run;
     }
     EXPECT_EQ(ReadStore(ws, "0001").size(), 2u);
 }
