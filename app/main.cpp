@@ -7,6 +7,7 @@
 #include "core/base/ProgramFolder.h"
 #include "core/base/ProgramOptions.h"
 #include "core/db/DatabaseSessions.h"
+#include "core/series/NewValues.h"
 #include "core/ui/ScreenFit.h"
 #include "core/ui/TimerMessageForm.h"
 #include "platform/settings/ProtectedText.h"
@@ -143,6 +144,9 @@ int RunProgram()
     StartAutoImport(mainWindow->Heartbeat());
     StartDesktopCommands();
     const int result = QApplication::exec();
+    // From here on no event loop serves the workers' new values, and closing waits for workers
+    // (a command peer's import): they must not wait for this thread in turn.
+    SetNewValueHandoverOpen(false);
     StopDesktopCommands();
     FreeLastingWindows();
     delete mainWindow;

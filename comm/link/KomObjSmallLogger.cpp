@@ -23,7 +23,6 @@ namespace {
 constexpr int SilencePerByteMs = 1000;
 constexpr int LongestBlockWaitMs = 29000;
 constexpr int StreamBytesWorthDecoding = 8;
-constexpr int LargestBlockRest = 0xFFFF + 2;  // what a block header can announce, with the sum
 
 bool IsSmallLoggerType(int type) { return type >= SmallLoggerBrontal && type <= SmallLoggerCirrel; }
 
@@ -86,6 +85,7 @@ QString TKomObj::ReadLoggerBlocks(const QString& station, const QString& sensor,
 {
     const int type = Params.StationType;
     const bool satellite = Dialled && Params.StationLinkType == 7;
+    const int nextBlockWait = satellite ? 5000 : 3000;
     int wait = timeoutMs > 0 ? timeoutMs : 25000;
     const int allowedErrors = AllowedBlockErrors(wait);
     const QByteArray command = BlockReadCommand(sensor, from, to);
@@ -128,13 +128,14 @@ QString TKomObj::ReadLoggerBlocks(const QString& station, const QString& sensor,
         if (started && (start == BlockSOH || start == BlockSTX)) {
             QByteArray block = ReadBytesWithin(3, SilencePerByteMs);
             const int rest = BlockRestLength(block);
-            // A size beyond the buffer is refused, but its data still come: they are let pass
-            // until the line is quiet, so none of them is taken for a start byte.
+            // A size beyond the buffer is refused, but its data still come: the bytes it announces
+            // are let pass until the line has been quiet as long as a next block may take, so
+            // none of them is taken for a start byte.
             if (rest >= 0)
                 block += ReadBytesWithin(rest, SilencePerByteMs);
             else if (block.size() == 3)
-                ReadBytesWithin(LargestBlockRest, SilencePerByteMs);
-            wait = satellite ? 5000 : 3000;
+                ReadBytesWithin(AnnouncedBlockRest(block), nextBlockWait);
+            wait = nextBlockWait;
             if (block.size() >= 3)
                 SetStatus(QString::number(std::uint8_t(block[2])), 2);
             if (stream.Accept(start, block)) {

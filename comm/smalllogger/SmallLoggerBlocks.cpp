@@ -31,10 +31,11 @@ QByteArray BlockReadCommand(const QString& sensor, TDateTime from, TDateTime to)
     return command.toLatin1() + '\r';
 }
 
+int AnnouncedBlockRest(const QByteArray& header) { return header.size() < 3 ? -1 : Word(header, 0) + 2; }
+
 int BlockRestLength(const QByteArray& header) {
-    if (header.size() < 3) return -1;
-    const int size = Word(header, 0);
-    return size > BlockMaxData ? -1 : size + 2;
+    const int rest = AnnouncedBlockRest(header);
+    return rest - 2 > BlockMaxData ? -1 : rest;
 }
 
 bool TBlockStream::Accept(char start, const QByteArray& block) {

@@ -22,8 +22,10 @@ constexpr int BlockStreamMax = 34814;
 // "F1005G" + sensor, with "D" + ddmmyy(from) + ddmmyy(to) when from is given (above 0), + CR.
 QByteArray BlockReadCommand(const QString& sensor, TDateTime from, TDateTime to);
 
-// The bytes that follow a block's 3 header bytes (size high, size low, number): the data and
-// the 2 sum bytes; -1 when the data would not fit the block buffer, so the block is refused (the
+// The bytes that follow a block's 3 header bytes (size high, size low, number) as the header
+// announces them: the data and the 2 sum bytes; -1 for a header of fewer than 3 bytes.
+int AnnouncedBlockRest(const QByteArray& header);
+// The same, but -1 also when the data would not fit the block buffer, so the block is refused (the
 // link lets its data pass unkept).
 int BlockRestLength(const QByteArray& header);
 

@@ -3,6 +3,8 @@
 #include "core/base/TextHelpers.h"
 
 #include <QStringList>
+#include <optional>
+#include <utility>
 #include <vector>
 
 TSmallLoggerRing SmallLoggerRingOf(int stationType) {
@@ -151,8 +153,15 @@ private:
         return TimesOf(header) ? QStringLiteral("K100111 1 00") : QStringLiteral("K100110 0 00");
     }
     QString IntervalItem(const TDayHeader& header) const;
+    // The items that switch the text to the format of header's day.
+    QString FormatChangeItems(const TDayHeader& header) const;
+    bool SameFormat(const TDayHeader& a, const TDayHeader& b) const {
+        return TimesOf(a) == TimesOf(b) && DecimalsOf(a) == DecimalsOf(b);
+    }
     void WriteHead(const TDayHeader& first);
     bool StartDay(const TDayHeader& header, const TDayHeader* previous);
+    void WriteMidnightValue();
+    void WidenDates(TDateTime date);
     void FillToEndOfDay();
     TDecodedMemory Finish();
 
@@ -170,6 +179,13 @@ private:
     int GridStep = 0;     // minutes between values; 0 without a grid
     int GridMinute = 0;
     bool Times = false;
+    // The day being read: where its items begin, and the day before it in the text, if any.
+    TDayHeader Day;
+    TDateTime DayDate = 0;
+    qsizetype DayItemsAt = 0;
+    bool FirstValueOfDay = true;
+    std::optional<TDayHeader> PreviousDay;
+    TDateTime PreviousDate = 0;
 };
 
 bool TDayDecoder::ReadHeader(TDayHeader& header) {
@@ -206,24 +222,44 @@ void TDayDecoder::WriteHead(const TDayHeader& first) {
     Items += QStringLiteral("K20        ") + QString::number(DecimalsOf(first));
 }
 
-bool TDayDecoder::StartDay(const TDayHeader& header, const TDayHeader* previous) {
-    TDateTime date = 0;
-    if (!TryEncodeDate(2000 + header.Year, header.Month, header.Day, date)) return false;
+QString TDayDecoder::FormatChangeItems(const TDayHeader& header) const {
+    QString items = FormatItem(header) + QStringLiteral("K20        ") + QString::number(DecimalsOf(header));
+    if (Source.StationType != SmallLoggerBrontal)
+        items += QStringLiteral("K53    ") + QString::number(header.Status).rightJustified(5, u' ');
+    return items;
+}
+
+void TDayDecoder::WidenDates(TDateTime date) {
     DateFrom = HaveDates ? std::min(DateFrom, date) : date;
     DateTo = HaveDates ? std::max(DateTo, date) : date;
     HaveDates = true;
+}
 
-    Items += QStringLiteral("\rK30 %1.%2.%3")
-                 .arg(header.Day, 2, 10, QChar(u'0'))
-                 .arg(header.Month, 2, 10, QChar(u'0'))
-                 .arg(header.Year, 2, 10, QChar(u'0'));
-    if (previous && previous->Interval != header.Interval) Items += IntervalItem(header);
-    if (previous && (TimesOf(*previous) != TimesOf(header) || DecimalsOf(*previous) != DecimalsOf(header))) {
-        Items += FormatItem(header);
-        Items += QStringLiteral("K20        ") + QString::number(DecimalsOf(header));
-        if (Source.StationType != SmallLoggerBrontal)
-            Items += QStringLiteral("K53    ") + QString::number(header.Status).rightJustified(5, u' ');
+QString DayItem(TDateTime date) {
+    int year = 0, month = 0, day = 0;
+    DecodeDate(date, year, month, day);
+    return QStringLiteral("\rK30 %1.%2.%3")
+        .arg(day, 2, 10, QChar(u'0'))
+        .arg(month, 2, 10, QChar(u'0'))
+        .arg(year % 100, 2, 10, QChar(u'0'));
+}
+
+bool TDayDecoder::StartDay(const TDayHeader& header, const TDayHeader* previous) {
+    TDateTime date = 0;
+    if (!TryEncodeDate(2000 + header.Year, header.Month, header.Day, date)) return false;
+    WidenDates(date);
+    if (previous) {
+        PreviousDay = *previous;
+        PreviousDate = DayDate;
     }
+    Day = header;
+    DayDate = date;
+    DayItemsAt = Items.size();
+    FirstValueOfDay = true;
+
+    Items += DayItem(date);
+    if (previous && previous->Interval != header.Interval) Items += IntervalItem(header);
+    if (previous && !SameFormat(*previous, header)) Items += FormatChangeItems(header);
 
     Times = TimesOf(header);
     GridStep = Times ? 0 : IntervalMinutes(SmallLoggerIntervalText(Source.StationType, header.Interval));
@@ -254,16 +290,37 @@ bool TDayDecoder::ReadValue(int first) {
     } else {
         Value += first < 128 ? first : 128 - first;
     }
-    Items += Hex(Value, 4);
-    if (Times) {
-        int time = 0;
-        if (!TakeWord(time)) return false;
-        const int seconds = 2 * time;  // the logger counts in steps of 2 seconds
-        Items += Hex(seconds / 3600, 2) + Hex(seconds / 60 % 60, 2) + Hex(seconds % 60, 2);
-    } else {
+    const bool firstOfDay = std::exchange(FirstValueOfDay, false);
+    if (!Times) {
+        Items += Hex(Value, 4);
         GridMinute += GridStep;
+        return true;
     }
+    int time = 0;
+    if (!TakeWord(time)) return false;
+    const int seconds = 2 * time;  // the logger counts in steps of 2 seconds
+    if (firstOfDay && seconds == 0)
+        WriteMidnightValue();
+    else
+        Items += Hex(Value, 4) + Hex(seconds / 3600, 2) + Hex(seconds / 60 % 60, 2) + Hex(seconds % 60, 2);
     return true;
+}
+
+// A day's value at 00:00:00 is the store's 24:00:00 of the day before (a day's times run from
+// just after midnight to midnight): it ends the day before in the text, or a day of its own.
+void TDayDecoder::WriteMidnightValue() {
+    const QString value = Hex(Value, 4) + QStringLiteral("180000");
+    const TDateTime before = DayDate - 1;
+    if (PreviousDay && PreviousDate == before && SameFormat(*PreviousDay, Day)) {
+        Items.insert(DayItemsAt, value);
+        DayItemsAt += value.size();
+        return;
+    }
+    QString items = DayItem(before);
+    if (PreviousDay && !SameFormat(*PreviousDay, Day)) items += FormatChangeItems(Day);
+    Items.insert(DayItemsAt, items + value);
+    DayItemsAt += items.size() + value.size();
+    WidenDates(before);
 }
 
 TDecodedMemory TDayDecoder::Finish() {
@@ -280,7 +337,9 @@ TDecodedMemory TDayDecoder::Run() {
     bool lastDay = day.Next == 0;
     for (;;) {
         int byte = 0;
-        if (!Take(byte)) return Finish();
+        // Memory ends at the write address, inside the day being recorded; a block stream carries
+        // whole days, and one that ends inside a day was cut.
+        if (!Take(byte)) return MemoryMode() ? Finish() : TDecodedMemory{};
         if (byte != EndOfDay) {
             if (!ReadValue(byte)) return {};
             continue;

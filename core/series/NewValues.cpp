@@ -17,6 +17,9 @@
 #include <QFileInfo>
 #include <QThread>
 #include <algorithm>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 
 namespace {
 
@@ -217,7 +220,72 @@ void ProcessNewValueHere(int workspace, const QString& station, const QString& s
         RecomputeLiveVirtualSensors(*tree, workspace, stationNumber, sensorNumber, value, time, instantaneous);
 }
 
+// The hand-over of worker threads' values to the user-interface thread. Once that thread no longer
+// takes them (the program closes and may be waiting for the very worker), a waiting worker goes on.
+struct TNewValueHandover {
+    std::mutex Lock;
+    std::condition_variable Done;
+    bool Open = true;
+};
+
+TNewValueHandover& Handover()
+{
+    static TNewValueHandover handover;
+    return handover;
+}
+
+void LogDroppedAtClose(const QString& station, const QString& sensor)
+{
+    LogProgramLine(QStringLiteral("New value of %1/%2 dropped: the program is closing").arg(station, sensor));
+}
+
+// Runs the value in the user-interface thread and waits until it has run there or the hand-over
+// has closed.
+void HandOver(QCoreApplication* app, int workspace, const QString& station, const QString& sensor,
+              float value, double time, bool instantaneous, bool quiet)
+{
+    TNewValueHandover& handover = Handover();
+    {
+        const std::lock_guard lock(handover.Lock);
+        if (!handover.Open) {
+            LogDroppedAtClose(station, sensor);
+            return;
+        }
+    }
+    const auto ran = std::make_shared<bool>(false);
+    QMetaObject::invokeMethod(
+        app,
+        [=, &handover] {
+            {
+                const std::lock_guard lock(handover.Lock);
+                if (!handover.Open)
+                    return; // its worker has gone on without it
+            }
+            ProcessNewValue(workspace, station, sensor, value, time, instantaneous, quiet);
+            {
+                const std::lock_guard lock(handover.Lock);
+                *ran = true;
+            }
+            handover.Done.notify_all();
+        },
+        Qt::QueuedConnection);
+    std::unique_lock lock(handover.Lock);
+    handover.Done.wait(lock, [&] { return *ran || !handover.Open; });
+    if (!*ran)
+        LogDroppedAtClose(station, sensor);
+}
+
 }  // namespace
+
+void SetNewValueHandoverOpen(bool open)
+{
+    TNewValueHandover& handover = Handover();
+    {
+        const std::lock_guard lock(handover.Lock);
+        handover.Open = open;
+    }
+    handover.Done.notify_all();
+}
 
 void ProcessNewValue(int workspace, const QString& station, const QString& sensor, float value, double time,
                      bool instantaneous, bool quiet)
@@ -226,9 +294,7 @@ void ProcessNewValue(int workspace, const QString& station, const QString& senso
     if (app && QThread::currentThread() != app->thread()) {
         // The tree and the windows belong to the user-interface thread; the caller waits so that
         // the values of one sensor are processed in the order they were read.
-        QMetaObject::invokeMethod(
-            app, [=] { ProcessNewValue(workspace, station, sensor, value, time, instantaneous, quiet); },
-            Qt::BlockingQueuedConnection);
+        HandOver(app, workspace, station, sensor, value, time, instantaneous, quiet);
         return;
     }
     try {

@@ -21,12 +21,19 @@ struct TSsParameter;
 // The one road of a new value. Station and sensor may come without leading zeros. quiet
 // suppresses the alarm-list entries, the alarm-level browser refresh and the map refresh. Runs in
 // the user-interface thread: called from another thread it hands the call over and waits until
-// it has run (so values of one sensor are processed in the order read); that thread must then
-// be free to run its event loop, and the caller must not hold AlarmListLock. A value for a workspace
-// whose content is not loaded yet loads it first; a value for an unknown workspace, station or
-// sensor is dropped with a line in the program log. Never raises.
+// it has run (so values of one sensor are processed in the order read) or the hand-over closes
+// (below); that thread must then be free to run its event loop, and the caller must not hold
+// AlarmListLock. A value for a workspace whose content is not loaded yet loads it first; a value
+// for an unknown workspace, station or sensor is dropped with a line in the program log. Never
+// raises.
 void ProcessNewValue(int workspace, const QString& station, const QString& sensor, float value, double time,
                      bool instantaneous, bool quiet);
+
+// Whether the user-interface thread takes values handed over by other threads (from the start).
+// The program closes the hand-over once its event loop has ended: a worker's value then goes no
+// further than the program log, and a worker waiting for one goes on, so that closing never waits
+// on a worker that waits on the closing thread. Called in the user-interface thread.
+void SetNewValueHandoverOpen(bool open);
 
 // Evaluates the levels of the sensor node for a new stored value (also after the sensor's levels
 // were changed in its dialog).

@@ -57,9 +57,16 @@ void TKeptDayItems::AppendTo(QByteArray& target) const
         target.append(stretch.from, stretch.length);
 }
 
+bool TKeptDayItems::EndsWithBlockMarker() const
+{
+    return !stretches.empty() && stretches.back().from == LineBreak.constData();
+}
+
 void TKeptRawText::AddLeadingItem(const char* item)
 {
     AppendItem(text, item, KItemLength);
+    if (const int slot = FormatItemSlot(KItemCode(item)); slot >= 0)
+        written[size_t(slot)] = QByteArray(item, KItemLength);
 }
 
 void TKeptRawText::RememberFormatItem(int code, const char* item)
@@ -79,12 +86,21 @@ void TKeptRawText::BeginDay()
 
 void TKeptRawText::KeepDay(const TKeptDayItems& dayItems)
 {
-    for (QByteArray& item : dayFormatItems) {
-        text += item;
+    for (size_t slot = 0; slot < dayFormatItems.size(); ++slot) {
+        QByteArray& item = dayFormatItems[slot];
+        if (!item.isEmpty() && item != written[slot]) {
+            text += item;
+            written[slot] = item;
+        }
         item.clear();
     }
+    // The format items read inside the day are written with its items.
+    for (size_t slot = 0; slot < formatItems.size(); ++slot)
+        if (!formatItems[slot].isEmpty())
+            written[slot] = formatItems[slot];
     dayItems.AppendTo(text);
-    text += SeparatorMarker;
+    if (!dayItems.EndsWithBlockMarker())
+        text += SeparatorMarker;
     anyDay = true;
 }
 

@@ -421,6 +421,10 @@ void TRawTransfer::HandleKItem(const char* item)
             return;
         }
         if (number == 0) {
+            if (sensorBlock && block.FirstDayBegun) { // the block ends as at its end marker
+                FinishTransferDay(true, item);
+                return;
+            }
             sensorBlock = false;
         } else if (number == 1) {
             if (block.FirstDayBegun) { // a new sensor inside a block that has not ended

@@ -15,15 +15,14 @@ QString Trimmed(const QByteArray& output)
     return QString::fromLocal8Bit(output).trimmed().left(ErrorTextLength);
 }
 
-// Starts a command without waiting for it; done (when set) hears its standard output when it ends,
-// or none when it cannot start, fails or runs longer than limitMs (it is then killed). The
-// process frees itself when it ends; with an owner it is also freed with the owner.
+// Starts a command without waiting for it; done hears its standard output when it ends, or none
+// when it cannot start, fails or runs longer than limitMs (it is then killed). The process frees
+// itself when it ends, and is freed with its owner.
 void StartShortCommand(QStringList arguments, int limitMs, QObject* owner,
                        std::function<void(std::optional<QByteArray> output)> done)
 {
     if (arguments.isEmpty()) {
-        if (done)
-            done(std::nullopt);
+        done(std::nullopt);
         return;
     }
     auto* process = new QProcess(owner);
@@ -35,8 +34,7 @@ void StartShortCommand(QStringList arguments, int limitMs, QObject* owner,
     const auto finish = [process, done](std::optional<QByteArray> output) {
         process->disconnect();
         process->deleteLater();
-        if (done)
-            done(std::move(output));
+        done(std::move(output));
     };
     QObject::connect(process, &QProcess::finished, process,
                      [process, finish](int exitCode, QProcess::ExitStatus status) {
@@ -127,9 +125,15 @@ int TDialUp::Dial(const QString& entry, const QString& user, const QString& pass
 
 void TDialUp::HangUp(const QString& entry)
 {
-    // Owned by nobody, so that a hang-up started as the program closes still ends the connection.
-    StartShortCommand(DialUpArguments(commands.HangUp, entry, QString()), commands.ShortCommandMilliseconds,
-                      nullptr, {});
+    // Detached, so that a hang-up started as the program closes still ends the connection, and
+    // bounded by the system's timeout tool rather than by a timer of this program, which no event
+    // loop may run any more: a stuck hang-up is ended like the other commands.
+    const QStringList arguments = DialUpArguments(commands.HangUp, entry, QString());
+    if (arguments.isEmpty())
+        return;
+    const QString limit = QString::number(commands.ShortCommandMilliseconds / 1000.0, 'f', 3);
+    QProcess::startDetached(QStringLiteral("timeout"),
+                            QStringList{QStringLiteral("-s"), QStringLiteral("KILL"), limit} + arguments);
 }
 
 void TDialUp::AskConnectionActive(const QString& entry, std::function<void(bool active)> answer)

@@ -4,7 +4,9 @@
 // nmcli by default). Commands are argument lists run without a shell; "%ENTRY%" and "%USER%"
 // are replaced in each argument. The password never reaches a command line: it is written to
 // the connect command's standard input through the password line ("%PASSWORD%" replaced). No
-// command is waited for: each one's outcome is heard when its process ends.
+// command is waited for: each one's outcome is heard when its process ends. The hang-up command
+// runs detached under the system's timeout tool (coreutils), which ends it after the short-command
+// limit even when this program has ended first.
 
 #include <QObject>
 #include <QString>
@@ -37,7 +39,7 @@ public:
     // Returns 0 when dialling started, else an error code for ErrorText.
     virtual int Dial(const QString& entry, const QString& user, const QString& password,
                      TStateHandler handler) = 0;
-    // Starts hanging up; it goes on when the service is freed meanwhile.
+    // Starts hanging up; it goes on when the service is freed meanwhile, for a bounded time.
     virtual void HangUp(const QString& entry) = 0;
     // Asks whether a connection of the entry (compared without regard to case) is up; the answer
     // arrives later in the caller's thread, never after the service is freed.

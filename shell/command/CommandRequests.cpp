@@ -43,7 +43,9 @@ bool WorkspaceUsable(int workspace)
 
 // A request's work in a worker thread, so that a slow store or a frozen central database never
 // holds the user-interface thread; the reply goes out in the owner's thread once it has ended. A
-// task still working when its owner goes is waited for and not answered.
+// task still working when its owner goes is waited for, so that what it stores is whole, and not
+// answered; the owner goes only as the program closes, when the worker's new values no longer
+// wait for this thread.
 class TCommandTask : public QObject {
 public:
     TCommandTask(QObject* owner, TCommandReply reply) : QObject(owner), reply(std::move(reply)) {}

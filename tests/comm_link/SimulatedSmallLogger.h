@@ -42,6 +42,7 @@ public:
     int OversizeBeforeBlock = -1;  // block index preceded once by a header announcing 2000 bytes
     QByteArray OversizeData = QByteArray(40, 'x');  // what follows that header
     int OversizeDataAfterMs = 0;   // its delay after the header; 0 in the same write
+    bool OversizeDelayIdle = false; // the line is quiet meanwhile (the link's clock runs on)
     int StxBlockOnce = -1;         // block index begun once with STX
     bool QuestionFirst = false;    // answers the first block command with "?"
     bool SilentBlocks = false;     // never answers a block command
@@ -148,7 +149,9 @@ private:
                 return;
             }
             Send(header);
+            answering = !OversizeDelayIdle;
             std::this_thread::sleep_for(std::chrono::milliseconds(OversizeDataAfterMs));
+            answering = true;
             Send(OversizeData);
             return;
         }

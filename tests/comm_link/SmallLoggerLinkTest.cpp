@@ -151,6 +151,29 @@ TEST_F(SmallLoggerLinkTest, OversizedBlockWithLateDataHoldingEotIsDiscardedAndRe
     EXPECT_EQ(FileBytes(workspace.path() + "/KOP2SDbg.LOG"), logger->Stream);
 }
 
+// The data of a block refused for its size pause for seconds after its header, and one of them is
+// an EOT byte. However the link takes them, the days already joined are never stored as if they
+// were all: a read that ends inside a day failed.
+TEST_F(SmallLoggerLinkTest, OversizedBlockWhoseDataPauseForSecondsNeverStoresACutStream)
+{
+    logger->OversizeBeforeBlock = 1;
+    logger->OversizeData = QByteArray(20, 'x') + char(0x04) + QByteArray(19, 'x');
+    logger->OversizeDataAfterMs = 100; // at least 2 s of the link's time
+    logger->OversizeDelayIdle = true;
+    logger->Start();
+    const TSmallLoggerSource source{SmallLoggerQuintarra, "V120", "0012345678", "0001"};
+    const QString items = DecodeBlockStream(logger->Stream, source).Items;
+    auto kom = StoredDataLink(1);
+    kom->ReadStation();
+    logger->Stop();
+    if (kom->ErrorCode == 0) {
+        EXPECT_TRUE(OnlyRawFile().endsWith(items.toLatin1()));
+    } else {
+        EXPECT_EQ(kom->ErrorText, LangText(5349));
+        EXPECT_TRUE(RawFileNames().isEmpty()) << RawFileNames().join(' ').toStdString();
+    }
+}
+
 TEST_F(SmallLoggerLinkTest, SelectiveReadAsksForTheDaysAndReportsToTheJob)
 {
     logger->Start();

@@ -111,9 +111,10 @@ TEST(SmallLoggerMemory, AbsoluteValuesOfOldFirmwareBecomeErrorCodes) {
 TEST(SmallLoggerMemory, IncompleteOrUnreadableStreamsGiveNothing) {
     const QByteArray good = Bytes({0x00, 24, 3, 15, 6, 0, 0, 0, 1, 0, 254, 1, 0, 5, 255});
     ASSERT_FALSE(DecodeBlockStream(good, Brontal).Items.isEmpty());
-    // Cut inside an absolute value, an interval index above 19, a date that does not exist,
-    // bytes after the last day.
+    // Cut inside an absolute value, cut before the end of a day, an interval index above 19, a
+    // date that does not exist, bytes after the last day.
     EXPECT_TRUE(DecodeBlockStream(good.left(12), Brontal).Items.isEmpty());
+    EXPECT_TRUE(DecodeBlockStream(good.chopped(1), Brontal).Items.isEmpty());
     QByteArray badInterval = good;
     badInterval[8] = char(20);
     EXPECT_TRUE(DecodeBlockStream(badInterval, Brontal).Items.isEmpty());
@@ -143,12 +144,49 @@ TEST(SmallLoggerMemory, QuintarraImageWithTimesAndAChangedFormat) {
     const TDecodedMemory decoded = DecodeMemoryImage(image.Bytes(), MemorySource(image.Bytes(), 81, "V120"));
     const QString expected =
         "K85 0001S001K80081  V120K01112345678K012      ABK0600000S001K18 00 00 01K100111 1 00K20        3"
-        "\rK30 10.01.24" "0064000000" "0067010100" "006800011E"
+        "\rK30 09.01.24" "0064180000"  // midnight ends the day before
+        "\rK30 10.01.24" "0067010100" "006800011E"
         "\rK30 11.01.24K100110 0 00K20        2K53        0" "0069"
         "K23        1\r";
     EXPECT_EQ(decoded.Items, expected);
-    EXPECT_EQ(decoded.DateFrom, EncodeDate(2024, 1, 10));
+    EXPECT_EQ(decoded.DateFrom, EncodeDate(2024, 1, 9));
     EXPECT_EQ(decoded.DateTo, EncodeDate(2024, 1, 11));
+}
+
+// The store's day runs from just after midnight to midnight: a value the logger keeps at 00:00:00
+// as the first of its day is the day before's last, written at 24:00:00.
+TEST(SmallLoggerMemory, TimedValueAtMidnightEndsTheDayBefore) {
+    const TSmallLoggerSource quintarra{SmallLoggerQuintarra, "V120", "0012345678", "0001"};
+    const QString head =
+        "K85 00010001K80081  V120K01112345678K012      00K06000000001K18 00 00 01K100111 1 00K20        2";
+    // Day 15.03.24 with times: 0x66 at 00:00:00, 0x67 at 06:00:00; the last day.
+    const QByteArray midnightDay =
+        Bytes({24, 3, 15, 0, 0, 0, 0, 0, 1, 2, 254, 0x00, 0x66, 0x00, 0x00, 1, 0x2A, 0x30, 255});
+    // A day with times before it: 0x64 at 10:00:00, 0x65 at 23:58:00.
+    auto dayBefore = [](int day) {
+        return Bytes({24, 3, day, 10, 0, 0, 1, 0, 1, 2, 254, 0x00, 0x64, 0x46, 0x50, 1, 0xA8, 0x84, 255});
+    };
+    const QString before = "00640A0000" "0065173A00";
+    const QString midnight = "\rK30 15.03.24" "0067060000" "K23        1\r";
+    struct TCase {
+        const char* Name;
+        QByteArray Stream;
+        QString Items;
+        int FirstDay;
+    } cases[] = {
+        {"after the day before", Bytes({0}) + dayBefore(14) + midnightDay,
+         head + "\rK30 14.03.24" + before + "0066180000" + midnight, 14},
+        {"after an earlier day", Bytes({0}) + dayBefore(12) + midnightDay,
+         head + "\rK30 12.03.24" + before + "\rK30 14.03.24" "0066180000" + midnight, 12},
+        {"first of the stream", Bytes({0}) + midnightDay,
+         head + "\rK30 14.03.24" "0066180000" + midnight, 14},
+    };
+    for (const TCase& c : cases) {
+        const TDecodedMemory decoded = DecodeBlockStream(c.Stream, quintarra);
+        EXPECT_EQ(decoded.Items, c.Items) << c.Name;
+        EXPECT_EQ(decoded.DateFrom, EncodeDate(2024, 3, c.FirstDay)) << c.Name;
+        EXPECT_EQ(decoded.DateTo, EncodeDate(2024, 3, 15)) << c.Name;
+    }
 }
 
 TEST(SmallLoggerMemory, CirrelImageAcrossTheRingEnd) {

@@ -109,13 +109,12 @@ TEST_F(RawMerge, KeptFileIsBuiltFromItemsBlockByBlock)
     };
     const QByteArray leading = "K01100000012K012      00K80020  V105K85 0001    K06 12340001"
                                "K100110 0 00K18 00:15:00K20        2";
-    // Before every kept day the format items read since the last kept one, as they stood when
-    // the day began; an item read after a day's values stays behind them.
-    const QByteArray expected = leading + "K100110 0 00K18 00:15:00K20        2" + values(day13) + Separator +
-                                "K20        1" + Separator + "K20        1" +
+    // Before every kept day the format items in effect when it began that the file does not hold
+    // yet; an item read after a day's values stays behind them, and is not repeated.
+    const QByteArray expected = leading + values(day13) + Separator + "K20        1" + Separator +
                                 values(QuarterHourDay("15.12.26", 95, 100)) + Separator + End +
                                 "K85 0001    K06 12340002" + End;
-    EXPECT_EQ(FileBytes(RawFilePath(ws)), expected);
+    EXPECT_EQ(FileBytes(RawFilePath(ws)).toStdString(), expected.toStdString());
     EXPECT_EQ(ReadStore(ws, "0002").size(), 1u);
 
     // Completed, the kept days read back with the decimals they were written with: 13 December

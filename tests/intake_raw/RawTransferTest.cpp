@@ -211,7 +211,7 @@ TEST_F(RawTransfer, DamagedFileStoresWhatCanBeReadAndKeepsTheRest)
     QByteArray kept = FileBytes(RawFilePath(ws));
     EXPECT_TRUE(
         kept.startsWith("K01100000012K012      00K80020  V105K85 0001    K06 12340001K100110 0 00K18 00:15:00"
-                        "K20        2K100110 0 00K18 00:15:00K20        2K30 14.12.26"));
+                        "K20        2K30 14.12.26"));
     EXPECT_TRUE(kept.contains("K30 14.12.26"));
     EXPECT_TRUE(kept.contains("K30 16.12.26"));
     EXPECT_FALSE(kept.contains("K30 13.12.26"));
@@ -221,6 +221,40 @@ TEST_F(RawTransfer, DamagedFileStoresWhatCanBeReadAndKeepsTheRest)
     EXPECT_EQ(again.Code, "P4"); // the cut day still lacks its values
     EXPECT_EQ(again.KeptFrom, Day(16));
     EXPECT_EQ(ReadStore(ws, "0001").size(), 3u);
+}
+
+// A raw file whose days fail is kept and converted again at every run of the pool or the import:
+// what is kept must read back as it was, format items included, and no more.
+TEST_F(RawTransfer, KeptFileConvertedAgainAndAgainStaysTheSame)
+{
+    QByteArray text = RawFixture("damaged.raw");
+    // A format item at the end of a stored day: the kept day after it is read with it.
+    text.replace("K23      0 0\r\nK30 14.12.26", "K20        1K23      0 0\r\nK30 14.12.26");
+    Transfer(ws, text, QString(), true);
+    const QByteArray kept = FileBytes(RawFilePath(ws));
+    for (const char* item : {"K100110 0 00", "K18 00:15:00", "K20        2", "K20        1"})
+        EXPECT_EQ(kept.count(item), 1) << item << '\n' << kept.toStdString();
+    EXPECT_LT(kept.indexOf("K20        1"), kept.indexOf("K30 14.12.26"));
+    for (int run = 0; run < 2; ++run) {
+        Transfer(ws, kept, QString(), true);
+        EXPECT_EQ(FileBytes(RawFilePath(ws)).toStdString(), kept.toStdString()) << run;
+    }
+    EXPECT_EQ(ReadStore(ws, "0001").size(), 2u);
+}
+
+// "K85 0" ends a sensor block just as an end marker does; the next block's days follow it.
+TEST_F(RawTransfer, BlocksSeparatedByBlockKindZeroAreAllStored)
+{
+    AddSensor(ws, "0002", 9000);
+    QByteArray text = RawFixture("two_blocks.raw");
+    ASSERT_EQ(text.count("K23      0 1\r\n"), 2);
+    text.replace(text.indexOf("K23      0 1\r\n"), 14, "K85 0000    \r\n");
+    const TRawTransferResult r = Transfer(ws, text, QString(), true);
+    EXPECT_EQ(r.Code, "");
+    EXPECT_EQ(r.DaysStored, 2);
+    EXPECT_EQ(ReadStore(ws, "0001").size(), 1u);
+    EXPECT_EQ(ReadStore(ws, "0002").size(), 1u);
+    EXPECT_EQ(FileBytes(RawFilePath(ws)), text) << "nothing kept, nothing rewritten";
 }
 
 TEST_F(RawTransfer, SecondSensorBlockOfAFileIsStoredInItsOwnSensor)

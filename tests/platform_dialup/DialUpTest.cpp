@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThread>
+#include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -114,4 +116,54 @@ TEST(DialUpTest, ASlowToolIsHeardWhenItEndsAndAStuckOneIsEnded)
     EXPECT_LT(probe.LongestGapMs(), TestStallLimitMs);
     EXPECT_EQ(*all, QStringList{"Home"});
     EXPECT_FALSE(*active) << "a command that does not end in time lists nothing";
+}
+
+namespace {
+
+// Whether the process is gone or has ended and waits only to be reaped.
+bool ProcessEnded(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray line = stat.readAll();
+    const qsizetype state = line.lastIndexOf(')') + 2; // after the command's name
+    return state < line.size() && (line[state] == 'Z' || line[state] == 'X');
+}
+
+// Polls condition without running an event loop, as the program's last steps do.
+bool WithinMs(int limitMs, const std::function<bool()>& condition)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!condition()) {
+        if (waited.elapsed() > limitMs)
+            return false;
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+} // namespace
+
+// The program closes: its event loop has ended when the hang-up starts, and the service goes.
+TEST(DialUpTest, StuckHangUpStartedAsTheProgramClosesIsEndedAfterItsLimit)
+{
+    QTemporaryDir folder;
+    const QString pidFile = folder.filePath(QStringLiteral("pid"));
+    TDialUpCommands commands;
+    commands.HangUp = Script(folder, QStringLiteral("down"),
+                             "echo $$ > \"$1.tmp\"\nmv \"$1.tmp\" \"$1\"\nexec sleep 30\n") +
+                      QLatin1Char(' ') + pidFile;
+    commands.ShortCommandMilliseconds = 1000;
+    {
+        TDialUp dialUp(commands);
+        dialUp.HangUp(QStringLiteral("Home"));
+    }
+    ASSERT_TRUE(WithinMs(10000, [&] { return QFileInfo::exists(pidFile); }));
+    QFile file(pidFile);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const qint64 pid = file.readAll().trimmed().toLongLong();
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(WithinMs(10000, [&] { return ProcessEnded(pid); })) << "the hang-up runs on";
 }

@@ -4,6 +4,8 @@
 #include "core/base/LangTexts.h"
 #include "core/base/ProgramOptions.h"
 #include "core/base/Services.h"
+#include "core/series/NewValues.h"
+#include "intake/raw/RawOracleExport.h"
 #include "intake/virtual/VSProgress.h"
 #include "intake/virtual/VSUpdate.h"
 #include "shell/command/CommandAllowList.h"
@@ -13,8 +15,10 @@
 #include "tests/support/EventLoopProbe.h"
 #include "tests/support/TestSupport.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QPointer>
+#include <atomic>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -150,6 +154,55 @@ TEST_F(CommandServerTest, ImportsValueLinesAndRawTextIntoTheWorkspace)
                   .toStdString(),
               ("<RESULT><STARTDATE>" + first + "</STARTDATE><ENDDATE>" + last + "</ENDDATE></RESULT>").toStdString());
     EXPECT_FALSE(StoredValues(ws, "0001").empty());
+}
+
+namespace {
+
+// Tells when an import's worker has begun its run: the import asks whether the central database
+// mirrors its values before it stores them.
+class TImportStartSignal : public IRawOracleExportService {
+public:
+    bool ExportEnabled() override
+    {
+        started = true;
+        return false;
+    }
+    bool IsExcluded(int, const QString&, const QString&) override { return true; }
+    QString WriteValue(int, const QString&, const QString&, int, int, double, double) override { return {}; }
+
+    std::atomic<bool> started{false};
+};
+
+}  // namespace
+
+// The program closes while a peer's import stores: its event loop has ended, the server goes and
+// waits for the import, whose newest value would wait for the closing thread.
+TEST_F(CommandServerTest, ProgramClosingWhileAnImportStoresEndsWithTheImportWhole)
+{
+    const TGermanFormats formats;
+    TWorkspaceFixture ws;
+    AddImportStation(ws);
+    TImportStartSignal importStarted;
+    TService<IRawOracleExportService>::Register(&importStarted);
+    constexpr int Lines = 3000;
+    QByteArray data = "<STATION>12</STATION><SENSOR>3</SENSOR>\r\n";
+    const QDateTime first(QDate(2021, 3, 12), QTime(0, 1));
+    for (int i = 0; i < Lines; ++i) {
+        const QDateTime at = first.addSecs(60 * i);
+        data += at.toString("dd.MM.yyyy;HH:mm;").toLatin1() + QByteArray::number(i % 97) + "\r\n";
+    }
+    auto closing = std::make_unique<TCommandServer>();
+    ASSERT_TRUE(closing->Listen(0));
+    TCommandPeer peer(*closing);
+    ASSERT_TRUE(peer.Connect());
+    peer.socket.write("<IMPORT><WORKSPACE>1</WORKSPACE><DATA>" + data + "</DATA></IMPORT>");
+    ASSERT_TRUE(PumpUntil([&] { return importStarted.started.load(); }));
+
+    SetNewValueHandoverOpen(false); // as the program does once its event loop has ended
+    closing.reset();
+    SetNewValueHandoverOpen(true);
+    TService<IRawOracleExportService>::Register(nullptr);
+    EXPECT_EQ(StoredValues(ws, "0003").size(), size_t(Lines));
 }
 
 namespace {
