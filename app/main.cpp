@@ -9,6 +9,7 @@
 #include "core/db/DatabaseSessions.h"
 #include "core/ui/ScreenFit.h"
 #include "core/ui/TimerMessageForm.h"
+#include "export/oracle/OracleExportService.h"
 #include "platform/settings/ProtectedText.h"
 #include "shell/ProgramLanguage.h"
 #include "shell/ProgramSettings.h"
@@ -145,6 +146,8 @@ int RunProgram()
     const int result = QApplication::exec();
     StopDesktopCommands();
     FreeLastingWindows();
+    // Before the main window takes its alarm list along: what the export cannot write is listed.
+    RegisterOracleExportService(false);
     delete mainWindow;
     StopCommandInterface();
     delete splash;
