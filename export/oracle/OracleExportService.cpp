@@ -126,21 +126,28 @@ void TOracleExportService::WriteHandedOver(TMirrorTurn& turn)
     size_t next = 0;
     for (; next < writes.size() && !turn.Abandoned(); ++next) {
         QString error = Apply(writes[next]);
+        TSqlConnection::TFailure failure = connection.LastFailure();
         // A server that stopped answering for longer than the time limit answers again: once more.
-        if (!error.isEmpty() && connection.LastFailure() == TSqlConnection::TFailure::TimedOut)
+        if (!error.isEmpty() && failure == TSqlConnection::TFailure::TimedOut) {
             error = Apply(writes[next]);
+            failure = connection.LastFailure();
+        }
         if (error.isEmpty())
             continue;
-        if (connection.LastFailure() != TSqlConnection::TFailure::Link) {
+        if (failure == TSqlConnection::TFailure::Statement) {
             unwritten.Add(writes[next], error); // its own fault: the next value follows
             continue;
         }
-        // The connection is gone: the attempt ends here. Ending the program, the rest waits for
-        // the next start; otherwise it is listed.
+        // The connection is gone, or the server still does not answer in time: the attempt ends
+        // here, and the next one connects anew. Ending the program, the rest waits for the next
+        // start; otherwise it is listed.
+        connection.Disconnect();
         if (turn.Ending())
             break;
-        for (; next < writes.size(); ++next)
-            unwritten.Add(writes[next], connectError.isEmpty() ? error : connectError);
+        for (size_t rest = next; rest < writes.size(); ++rest)
+            unwritten.Add(writes[rest], connectError.isEmpty() ? error : connectError);
+        next = writes.size();
+        break;
     }
     if (turn.Abandoned())
         return; // the program ended without this worker: nothing more is touched

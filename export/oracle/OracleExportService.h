@@ -46,6 +46,7 @@ public:
     // start, which the program log (and the alarm list) is told. False when the worker did not end
     // in time: it still waits for the database, and the service must then never be freed.
     bool Finish(std::chrono::milliseconds limit);
+    // The handed-over writes not yet written or listed.
     long long KeptMirrors() { return mirrors.Kept(); }
 
 private:
