@@ -2,6 +2,7 @@
 
 #include "core/base/MessageService.h"
 
+#include <QFileInfo>
 #include <algorithm>
 #include <sqlite3.h>
 
@@ -25,10 +26,19 @@ QString ColumnString(sqlite3_stmt* statement, int column)
 
 TOracleMirrorJournal::TOracleMirrorJournal(const QString& path) : path(path)
 {
+    // Made at the first hand-over: a program that never hands over leaves no file.
+    if (QFileInfo::exists(path))
+        Open();
+}
+
+bool TOracleMirrorJournal::Open()
+{
+    if (db != nullptr || failed)
+        return db != nullptr;
     if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
         SQLITE_OK) {
         Fail("cannot be opened");
-        return;
+        return false;
     }
     // Another program on the same folder holds the file only for a moment.
     sqlite3_busy_timeout(db, 2000);
@@ -37,8 +47,11 @@ TOracleMirrorJournal::TOracleMirrorJournal(const QString& path) : path(path)
     if (!Run("PRAGMA journal_mode=WAL") || !Run("PRAGMA synchronous=NORMAL") ||
         !Run("CREATE TABLE IF NOT EXISTS Pending(Id INTEGER PRIMARY KEY AUTOINCREMENT, Workspace INTEGER NOT "
              "NULL, Station TEXT NOT NULL, Sensor TEXT NOT NULL, Time REAL NOT NULL, Deleted INTEGER NOT NULL, "
-             "Flags INTEGER NOT NULL, Value REAL NOT NULL)"))
+             "Flags INTEGER NOT NULL, Value REAL NOT NULL)")) {
         Fail("cannot be read");
+        return false;
+    }
+    return true;
 }
 
 TOracleMirrorJournal::~TOracleMirrorJournal()
@@ -59,12 +72,13 @@ void TOracleMirrorJournal::Fail(const char* what)
                             db != nullptr ? QString::fromUtf8(sqlite3_errmsg(db)) : QString()));
     sqlite3_close(db);
     db = nullptr;
+    failed = true;
 }
 
 void TOracleMirrorJournal::Append(TMirrorBatch& batch)
 {
     std::lock_guard guard(lock);
-    if (db != nullptr) {
+    if (Open()) {
         bool ok = Run("BEGIN");
         {
             TJournalStatement insert(db, "INSERT INTO Pending(Workspace, Station, Sensor, Time, Deleted, Flags, "

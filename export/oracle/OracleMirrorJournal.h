@@ -2,8 +2,9 @@
 
 // The writes handed over to the central-database worker, kept in a small SQLite file of the
 // program folder from the hand-over until they are written or listed, so a process that ends
-// (quit, kill, crash) loses none: the next start finds them. A file that fails is reported in the
-// program log once; from then on the writes are kept in memory only.
+// (quit, kill, crash) loses none: the next start finds them. The file is made at the first
+// hand-over. A file that fails is reported in the program log once; from then on the writes are
+// kept in memory only.
 
 #include <QString>
 #include <mutex>
@@ -39,12 +40,15 @@ public:
     long long Count();
 
 private:
+    // Opens (or makes) the file unless it failed; whether it is open.
+    bool Open();
     bool Run(const char* statement);
     void Fail(const char* what);
 
     std::mutex lock;
     QString path;
-    sqlite3* db = nullptr; // null once the file failed
+    sqlite3* db = nullptr; // null until opened, and once the file failed
+    bool failed = false;
     TMirrorBatch memory;   // what was handed over after that
     long long nextMemoryId = 0;
 };

@@ -40,6 +40,8 @@ TEST(OracleMirrorJournalTest, KeepsWritesInOrderUntilTheyAreRemovedAcrossReopeni
     TMirrorBatch second = Writes("0002", 2);
     {
         TOracleMirrorJournal journal(path);
+        EXPECT_EQ(journal.Count(), 0);
+        EXPECT_FALSE(QFile::exists(path)); // nothing handed over, no file
         journal.Append(first);
         journal.Append(second);
         EXPECT_LT(first.back().Id, second.front().Id);
