@@ -10,6 +10,7 @@
 #include "core/series/NewValues.h"
 #include "core/ui/ScreenFit.h"
 #include "core/ui/TimerMessageForm.h"
+#include "export/oracle/OracleExportService.h"
 #include "platform/settings/ProtectedText.h"
 #include "shell/ProgramLanguage.h"
 #include "shell/ProgramSettings.h"
@@ -149,6 +150,8 @@ int RunProgram()
     SetNewValueHandoverOpen(false);
     StopDesktopCommands();
     FreeLastingWindows();
+    // Before the main window takes its alarm list along: what the export cannot write is listed.
+    RegisterOracleExportService(false);
     delete mainWindow;
     StopCommandInterface();
     delete splash;

@@ -103,6 +103,12 @@ bool TOracleExport::ConnectFailed() const
     return connectFailed;
 }
 
+TSqlConnection::TFailure TOracleExport::LastFailure() const
+{
+    std::lock_guard guard(lock);
+    return db.LastFailure();
+}
+
 TDateTime TOracleExport::LastPurge() const
 {
     std::lock_guard guard(lock);

@@ -36,6 +36,8 @@ public:
     bool IsConnected() const;
     // The outcome of the last connection attempt.
     bool ConnectFailed() const;
+    // Why the last statement failed.
+    TSqlConnection::TFailure LastFailure() const;
     TDateTime LastPurge() const;
 
     // Writes one value through the insert procedure (which replaces a row of the same time);

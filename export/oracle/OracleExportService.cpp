@@ -1,8 +1,10 @@
 #include "export/oracle/OracleExportService.h"
 
-#include "core/base/DateHelpers.h"
+#include "core/base/LangTexts.h"
+#include "core/base/MessageService.h"
 #include "core/base/ProgramFolder.h"
 #include "core/base/Services.h"
+#include "export/oracle/OracleUnwritten.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -22,15 +24,6 @@ bool InUserInterfaceThread()
     return application != nullptr && QThread::currentThread() == application->thread();
 }
 
-void ListMirrorError(const TMirrorWrite& write, const QString& error)
-{
-    IAlarmListService* alarms = TService<IAlarmListService>::Get();
-    if (error.isEmpty() || alarms == nullptr)
-        return;
-    std::lock_guard lock(AlarmListLock);
-    alarms->AddAlarmListEntry(0, 0, NowDateTime(), write.Workspace, write.Station, write.Sensor, error, 0, 0, 1);
-}
-
 TOracleConfiguration LoadedSettings(const QString& folder)
 {
     TOracleConfiguration settings = TOracleConfiguration::Create(folder);
@@ -42,7 +35,8 @@ TOracleConfiguration LoadedSettings(const QString& folder)
 
 TOracleExportService::TOracleExportService(const QString& folder)
     : folder(folder), configuration(LoadedSettings(folder)), connection(configuration),
-      enabled(configuration.Enabled)
+      enabled(configuration.Enabled),
+      mirrors(folder + QStringLiteral("/OraclePending.sqlite"), [this](TMirrorTurn& turn) { WriteHandedOver(turn); })
 {
 }
 
@@ -117,20 +111,49 @@ void TOracleExportService::Hand(TMirrorWrite write)
         mirrors.Add({std::move(write)});
 }
 
-void TOracleExportService::WriteHandedOver(const TMirrorBatch& batch)
+QString TOracleExportService::Apply(const TMirrorWrite& write)
 {
-    ListMirrorError(batch.front(), ConnectBatch());
-    for (const TMirrorWrite& write : batch) {
-        const QString error = write.Delete ? DeleteValue(write.Workspace, write.Station, write.Sensor, write.Time)
-                                           : WriteValue(write.Workspace, write.Station, write.Sensor, 1, write.Flags,
-                                                        write.Value, write.Time);
-        if (!error.isEmpty()) {
-            // The rest stays in the store; one line, not one per value of a lost connection.
-            ListMirrorError(write, error);
-            break;
+    return write.Delete ? connection.DeleteValue(write.Workspace, write.Station, write.Time, write.Sensor)
+                        : connection.WriteValue(write.Workspace, write.Station, write.Time, write.Sensor,
+                                                float(write.Value), write.Flags);
+}
+
+void TOracleExportService::WriteHandedOver(TMirrorTurn& turn)
+{
+    const TMirrorBatch& writes = turn.Writes;
+    const QString connectError = ConnectBatch();
+    TUnwrittenValues unwritten;
+    size_t next = 0;
+    for (; next < writes.size() && !turn.Abandoned(); ++next) {
+        QString error = Apply(writes[next]);
+        TSqlConnection::TFailure failure = connection.LastFailure();
+        // A server that stopped answering for longer than the time limit answers again: once more.
+        if (!error.isEmpty() && failure == TSqlConnection::TFailure::TimedOut) {
+            error = Apply(writes[next]);
+            failure = connection.LastFailure();
         }
+        if (error.isEmpty())
+            continue;
+        if (failure == TSqlConnection::TFailure::Statement) {
+            unwritten.Add(writes[next], error); // its own fault: the next value follows
+            continue;
+        }
+        // The connection is gone, or the server still does not answer in time: the attempt ends
+        // here, and the next one connects anew. Ending the program, the rest waits for the next
+        // start; otherwise it is listed.
+        connection.Disconnect();
+        if (turn.Ending())
+            break;
+        for (size_t rest = next; rest < writes.size(); ++rest)
+            unwritten.Add(writes[rest], connectError.isEmpty() ? error : connectError);
+        next = writes.size();
+        break;
     }
-    ListMirrorError(batch.back(), CloseBatch());
+    if (turn.Abandoned())
+        return; // the program ended without this worker: nothing more is touched
+    ListExportLine(0, QString(), QString(), CloseBatch());
+    unwritten.List();
+    turn.Done(next);
 }
 
 QString TOracleExportService::ConnectBatch()
@@ -160,9 +183,27 @@ TOracleExportService* OracleExportService()
     return ProgramService().get();
 }
 
+bool TOracleExportService::Finish(std::chrono::milliseconds limit)
+{
+    const bool ended = mirrors.Finish(limit);
+    if (const long long kept = mirrors.Kept(); kept > 0) {
+        const QString message = LangText1(9736, QString::number(kept));
+        LogProgramLine(message);
+        if (TService<IAlarmListService>::Get() != nullptr)
+            ListExportLine(0, QString(), QString(), message);
+    }
+    return ended;
+}
+
 void RegisterOracleExportService(bool on)
 {
     TService<IRawOracleExportService>::Register(nullptr);
+    if (ProgramService() && !ProgramService()->Finish(MirrorExitWait)) {
+        // Its worker still waits for the database and uses the service until the process ends.
+        LogProgramLine(QStringLiteral("The central database did not answer within %1 s as the program ended")
+                           .arg(MirrorExitWait.count()));
+        (void)ProgramService().release();
+    }
     ProgramService().reset();
     if (!on)
         return;

@@ -2,32 +2,45 @@
 
 // The writes into the central database that the user-interface thread hands over: one worker
 // writes them in the order they came, so no connection attempt or statement ever waits in that
-// thread. Batches that wait while the worker is busy are written together, with one connection,
-// so a frozen or down database costs one attempt however many batches piled up.
+// thread. Batches that wait while the worker is busy are written in one turn, with one
+// connection, so a frozen or down database costs one attempt however many batches piled up.
+// Every write is kept in the journal from its hand-over until the turn says it is done with
+// (written or listed); what a turn leaves, and what the worker still holds when the program ends,
+// waits there for the next start.
 
-#include <QString>
+#include "export/oracle/OracleMirrorJournal.h"
+
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
-#include <mutex>
 #include <thread>
-#include <vector>
 
-struct TMirrorWrite {
-    int Workspace = 0;
-    QString Station;
-    QString Sensor;
-    double Time = 0;
-    bool Delete = false; // the row of that time goes; otherwise the value is written
-    int Flags = 0;
-    double Value = 0;
+// One turn of the worker: the writes and how far it got with them.
+class TMirrorTurn {
+public:
+    TMirrorTurn(const TMirrorBatch& writes, TOracleMirrorJournal& journal, const std::atomic<bool>& ending,
+                const std::atomic<bool>& abandoned);
+    const TMirrorBatch& Writes;
+    // The program ends: what the database does not take now stays kept instead of listed.
+    bool Ending() const { return ending; }
+    // The worker was given up on: it must stop at once and leave everything as it is.
+    bool Abandoned() const { return abandoned; }
+    // The first count writes are written or listed.
+    void Done(size_t count);
+
+private:
+    TOracleMirrorJournal& journal;
+    const std::atomic<bool>& ending;
+    const std::atomic<bool>& abandoned;
+    size_t done = 0;
 };
-using TMirrorBatch = std::vector<TMirrorWrite>;
 
 class TOracleMirrorQueue {
 public:
-    // write runs in the worker, once for every turn.
-    explicit TOracleMirrorQueue(std::function<void(const TMirrorBatch&)> write);
-    // Writes what still waits, then ends the worker.
+    // Takes up what the journal at journalPath kept; write runs in the worker, once for every turn.
+    TOracleMirrorQueue(const QString& journalPath, std::function<void(TMirrorTurn&)> write);
+    // Finish without a time limit, unless Finish was called.
     ~TOracleMirrorQueue();
     TOracleMirrorQueue(const TOracleMirrorQueue&) = delete;
     TOracleMirrorQueue& operator=(const TOracleMirrorQueue&) = delete;
@@ -35,15 +48,25 @@ public:
     void Add(TMirrorBatch batch);
     // Nothing waits and nothing is being written.
     bool Idle() const;
+    // Lets the worker write what waits and end, for at most limit. False when it did not end in
+    // time: it is then left to itself, and the owner must stay alive until the process ends.
+    // Later writes are kept for the next start.
+    bool Finish(std::chrono::milliseconds limit);
+    // The writes kept and not yet written.
+    long long Kept() { return journal.Count(); }
 
 private:
     void Serve();
 
-    std::function<void(const TMirrorBatch&)> write;
+    TOracleMirrorJournal journal;
+    std::function<void(TMirrorTurn&)> write;
     mutable std::mutex lock;
     std::condition_variable wake;
+    std::condition_variable ended;
     TMirrorBatch waiting;
     bool writing = false;
-    bool ending = false;
+    bool finished = false; // the worker returned
+    std::atomic<bool> ending{false};
+    std::atomic<bool> abandoned{false};
     std::thread worker; // last: starts once the members above exist
 };

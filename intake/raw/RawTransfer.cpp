@@ -67,6 +67,9 @@ struct TSensorBlock {
     bool RawConversion = false;
     TValueRules Rules;
     bool OracleExcluded = true;
+    // Stored days for the central database, mirrored once the store is released, so that no
+    // writer of the sensor waits for the database.
+    std::vector<std::pair<double, std::vector<TValueRecord>>> OracleDays;
     std::unique_ptr<TRawDayStore> Store;
     // Whether edited stored values may be replaced: asked once per block.
     bool OverwriteAsked = false;
@@ -116,6 +119,7 @@ private:
     // Keeps the open day: its items go to the rewritten raw file.
     void KeepDay();
     void ExportToOracle(const std::vector<TValueRecord>& exported);
+    void MirrorStoredDays();
     void EndOracleBatch();
     void AddAlarmEntry(int alarmType, const QString& message, int messageGroup);
     void ResetDay();
@@ -679,6 +683,7 @@ void TRawTransfer::CloseStore()
         LogProgramLine(QStringLiteral("Raw data transfer of %1/%2: %3")
                            .arg(block.Target.Station, block.Target.Sensor, QString::fromUtf8(error.what())));
     }
+    MirrorStoredDays();
 }
 
 // ---- Days
@@ -848,18 +853,25 @@ void TRawTransfer::ExportToOracle(const std::vector<TValueRecord>& exported)
     if (!oracle || block.OracleExcluded || !oracle->ExportEnabled())
         return;
     block.Store->Commit();
-    if (!oracleBatch) {
-        oracleBatch = true;
-        const QString error = oracle->BeginBatch();
-        if (!error.isEmpty())
-            AddAlarmEntry(0, error, 0);
-    }
-    for (const TValueRecord& r : exported) {
-        const QString error = oracle->WriteValue(req.Workspace, block.Target.Station, block.Target.Sensor, 1,
-                                                 r.Flags, r.Value, date + r.Time / double(TenthsPerDay));
-        if (!error.isEmpty()) {
-            AddAlarmEntry(0, error, 0);
-            return;
+    block.OracleDays.emplace_back(date, exported);
+}
+
+void TRawTransfer::MirrorStoredDays()
+{
+    for (const auto& [day, values] : std::exchange(block.OracleDays, {})) {
+        if (!oracleBatch) {
+            oracleBatch = true;
+            const QString error = oracle->BeginBatch();
+            if (!error.isEmpty())
+                AddAlarmEntry(0, error, 0);
+        }
+        for (const TValueRecord& r : values) {
+            const QString error = oracle->WriteValue(req.Workspace, block.Target.Station, block.Target.Sensor, 1,
+                                                     r.Flags, r.Value, day + r.Time / double(TenthsPerDay));
+            if (!error.isEmpty()) {
+                AddAlarmEntry(0, error, 0);
+                break;
+            }
         }
     }
 }

@@ -44,6 +44,24 @@ QString DiagnosticText(SQLSMALLINT type, SQLHANDLE handle)
     return lines.join(QLatin1Char('\n'));
 }
 
+// The first diagnostic record's state tells a lost link (class 08, the server shutting the
+// session down) and an expired time limit from a statement's own failure.
+TSqlConnection::TFailure FailureKind(SQLHSTMT statement, SQLHDBC connection)
+{
+    SQLWCHAR state[6] = {};
+    SQLINTEGER native = 0;
+    SQLSMALLINT length = 0;
+    SQLGetDiagRecW(SQL_HANDLE_STMT, statement, 1, state, &native, nullptr, 0, &length);
+    const QString code = QString::fromUtf16(reinterpret_cast<const char16_t*>(state));
+    SQLUINTEGER dead = SQL_CD_FALSE;
+    SQLGetConnectAttr(connection, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr);
+    if (dead == SQL_CD_TRUE || code.startsWith(QLatin1String("08")) || code.startsWith(QLatin1String("57P")))
+        return TSqlConnection::TFailure::Link;
+    if (code == QLatin1String("HYT00") || code == QLatin1String("HYT01") || code == QLatin1String("57014"))
+        return TSqlConnection::TFailure::TimedOut;
+    return TSqlConnection::TFailure::Statement;
+}
+
 QString Failure(SQLSMALLINT type, SQLHANDLE handle, const char* what)
 {
     const QString text = DiagnosticText(type, handle);
@@ -224,10 +242,17 @@ TSqlRows TSqlConnection::Query(const QString& statement, const TSqlValues& param
     return run(statement, parameters, true);
 }
 
+TSqlConnection::TFailure TSqlConnection::LastFailure() const
+{
+    std::lock_guard guard(lock);
+    return lastFailure;
+}
+
 TSqlRows TSqlConnection::run(const QString& statement, const TSqlValues& parameters, bool fetch)
 {
     std::lock_guard guard(lock);
     TSqlRows result;
+    lastFailure = TFailure::Link;
     if (!handles) {
         result.Error = QStringLiteral("Not connected to the database");
         return result;
@@ -237,9 +262,11 @@ TSqlRows TSqlConnection::run(const QString& statement, const TSqlValues& paramet
         result.Error = Failure(SQL_HANDLE_DBC, handles->Connection, "The statement cannot be created");
         return result;
     }
+    lastFailure = TFailure::Statement;
     SQLSetStmtAttr(s.Handle, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(SQLULEN(timeLimit)), 0);
     if (!SQL_SUCCEEDED(
             SQLPrepareW(s.Handle, const_cast<SQLWCHAR*>(Wide(statement)), SQLINTEGER(statement.size())))) {
+        lastFailure = FailureKind(s.Handle, handles->Connection);
         result.Error = Failure(SQL_HANDLE_STMT, s.Handle, "The statement cannot be prepared");
         return result;
     }
@@ -252,9 +279,11 @@ TSqlRows TSqlConnection::run(const QString& statement, const TSqlValues& paramet
     }
     const SQLRETURN rc = SQLExecute(s.Handle);
     if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) {
+        lastFailure = FailureKind(s.Handle, handles->Connection);
         result.Error = Failure(SQL_HANDLE_STMT, s.Handle, "The statement failed");
         return result;
     }
+    lastFailure = TFailure::None;
     if (!fetch)
         return result;
     SQLSMALLINT columns = 0;

@@ -63,6 +63,10 @@ public:
     QString Execute(const QString& statement, const TSqlValues& parameters = {});
     // Runs a query and returns its rows.
     TSqlRows Query(const QString& statement, const TSqlValues& parameters = {});
+    // Why the last statement failed: the statement itself, its time limit, or the connection
+    // (lost, or not open), which no further statement can use.
+    enum class TFailure { None, Statement, TimedOut, Link };
+    TFailure LastFailure() const;
 
 private:
     struct THandles;
@@ -72,4 +76,5 @@ private:
     std::unique_ptr<THandles> handles;
     TSqlDialect dialect = TSqlDialect::Oracle;
     int timeLimit = 10;
+    TFailure lastFailure = TFailure::None;
 };

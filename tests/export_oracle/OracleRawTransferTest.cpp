@@ -37,9 +37,9 @@ QByteArray QuarterHourDay(const char* date)
     return out + "\r\n";
 }
 
-const QByteArray RawText = "K01100000012K012      00\r\nK80020  V105\r\nK85 0001    K06 12340001\r\n"
-                           "K100110 0 00K18 00:15:00K20        2\r\n" +
-                           QuarterHourDay("13.12.26") + "K23      0 1\r\n";
+const QByteArray RawHeader = "K01100000012K012      00\r\nK80020  V105\r\nK85 0001    K06 12340001\r\n"
+                             "K100110 0 00K18 00:15:00K20        2\r\n";
+const QByteArray RawText = RawHeader + QuarterHourDay("13.12.26") + "K23      0 1\r\n";
 
 // Writers of polling and pool runs work in worker threads, where the service writes at once.
 void InWorker(const std::function<void()>& work)
@@ -159,6 +159,35 @@ TEST_F(OracleRawTransferTest, ATransferInTheUserInterfaceThreadNeverWaitsForAFro
     const TSqlRows rows = check.Query("SELECT COUNT(*) FROM \"Rohwerte\" WHERE \"MS\" = '0000000012'");
     ASSERT_EQ(rows.Rows.size(), 1u);
     EXPECT_EQ(rows.Rows[0], QStringList{"96"});
+}
+
+TEST_F(OracleRawTransferTest, AWorkersTransferWaitingForTheDatabaseLeavesTheSensorFree)
+{
+    REQUIRE_PG_TEST_SERVER(server);
+    ASSERT_GT(server->ProcessId, 0);
+    auto service = Service(server->DataSource, *server);
+    // The days stored; none while the store is busy.
+    const auto storedDays = [&] {
+        try {
+            return ReadStore(ws, "0001").size();
+        } catch (const std::exception&) {
+            return size_t(0);
+        }
+    };
+    std::thread pollingRun;
+    {
+        const TFrozenServer frozen(*server);
+        pollingRun = std::thread([&] { Transfer(ws, RawText); });
+        // The run has stored its day and goes on to the database.
+        EXPECT_TRUE(WaitUntil([&] { return storedDays() == 1; }));
+        TEventLoopProbe probe;
+        // Meanwhile the next day of the sensor is dropped on the graph window.
+        QTimer::singleShot(0, [&] { Transfer(ws, RawHeader + QuarterHourDay("14.12.26") + "K23      0 1\r\n"); });
+        EXPECT_TRUE(PumpUntil([&] { return storedDays() == 2; }));
+        PumpUntil([] { return false; }, 200); // the probe sees the loop go on after the transfer
+        EXPECT_LT(probe.LongestGapMs(), TestStallLimitMs);
+    }
+    pollingRun.join();
 }
 
 TEST_F(OracleRawTransferTest, HandedOverDeletionsAndWritesArriveInTheirOrder)

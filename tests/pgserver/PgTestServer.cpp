@@ -282,6 +282,47 @@ private:
 
 } // namespace
 
+namespace {
+
+// The processes whose parent is pid, read from /proc.
+std::vector<pid_t> ChildProcesses(pid_t pid)
+{
+    std::vector<pid_t> children;
+    const QDir proc(QStringLiteral("/proc"));
+    for (const QString& entry : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const pid_t child = pid_t(entry.toInt(&number));
+        QFile stat(proc.filePath(entry + QStringLiteral("/stat")));
+        if (!number || !stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (name) state ppid ...": the name may hold blanks and parentheses, so read after its end.
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields[1].toLongLong() == pid)
+            children.push_back(child);
+    }
+    return children;
+}
+
+} // namespace
+
+// The main process first, so it starts no new process while the others are stopped.
+TFrozenServer::TFrozenServer(const TPgTestServer& server)
+{
+    const pid_t main = pid_t(server.ProcessId);
+    kill(main, SIGSTOP);
+    pids = ChildProcesses(main);
+    pids.insert(pids.begin(), main);
+    for (size_t i = 1; i < pids.size(); ++i)
+        kill(pids[i], SIGSTOP);
+}
+
+TFrozenServer::~TFrozenServer()
+{
+    for (auto pid = pids.rbegin(); pid != pids.rend(); ++pid)
+        kill(*pid, SIGCONT);
+}
+
 const TPgTestServer* SharedPgTestServer(QString& skipReason, QString& failure)
 {
     static const QString bin = ServerBinFolder();

@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <signal.h>
+#include <vector>
 
 struct TPgTestServer {
     QString DataSource; // the ODBC data source name
@@ -16,14 +17,15 @@ struct TPgTestServer {
     long long ProcessId = 0; // the server's main process (tests freeze it with SIGSTOP)
 };
 
-// Freezes the server while it lives (connection attempts and statements then wait), and lets it go
-// on however the test ends.
+// Freezes the server while it lives, its main process and every process it started (the
+// backends of open connections answer without the main process), so connection attempts and
+// statements on open connections wait; lets them go on however the test ends.
 struct TFrozenServer {
-    explicit TFrozenServer(const TPgTestServer& server) : pid(pid_t(server.ProcessId)) { kill(pid, SIGSTOP); }
-    ~TFrozenServer() { kill(pid, SIGCONT); }
+    explicit TFrozenServer(const TPgTestServer& server);
+    ~TFrozenServer();
     TFrozenServer(const TFrozenServer&) = delete;
     TFrozenServer& operator=(const TFrozenServer&) = delete;
-    pid_t pid;
+    std::vector<pid_t> pids; // the main process first
 };
 
 // The running server; null when the server binaries or the ODBC driver are missing (why in

@@ -1,0 +1,279 @@
+// What the user-interface thread hands over to the central-database worker is written, or listed
+// with its sensor and period, whatever the server does: a value it refuses, a connection it
+// drops, a pause longer than the time limit, a process that dies or ends while it waits.
+
+#include "core/base/DisplayDates.h"
+#include "core/base/LangTexts.h"
+#include "core/base/Services.h"
+#include "core/db/DatabaseUtils.h"
+#include "export/oracle/OracleExportService.h"
+#include "tests/pgserver/PgTestServer.h"
+#include "tests/support/TestSupport.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+#include <gtest/gtest.h>
+#include <mutex>
+
+namespace {
+
+// The worker lists from its own thread.
+class MirrorAlarms : public IAlarmListService {
+public:
+    void AddAlarmListEntry(int, int, double, int, const QString& station, const QString& sensor,
+                           const QString& message, int, int, int) override
+    {
+        std::lock_guard guard(lock);
+        entries << station + "/" + sensor + " " + message;
+    }
+    QStringList Entries() const
+    {
+        std::lock_guard guard(lock);
+        return entries;
+    }
+
+private:
+    mutable std::mutex lock;
+    QStringList entries;
+};
+
+const QString Station = "0000000012";
+const double Day = EncodeDate(2026, 12, 13);
+
+// A value the table's trigger answers by ending the session, and one it sleeps three seconds on.
+constexpr double DropsTheConnection = 666;
+constexpr double SleepsAWhile = 777;
+
+class OracleMirrorTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        TService<IAlarmListService>::Register(&alarms);
+        previousLog = SetProgramLogSink([this](const QString& line) {
+            std::lock_guard guard(logLock);
+            log << line;
+        });
+    }
+    void TearDown() override
+    {
+        SetProgramLogSink(previousLog);
+        TService<IAlarmListService>::Register(nullptr);
+    }
+
+    // The settings file of the folder and an empty value table with the trigger.
+    void Prepare(const TPgTestServer& server)
+    {
+        ASSERT_EQ(WriteTextLines({"ENABLED=-1", "DATABASENAME=" + server.DataSource, "USERNAME=" + server.User,
+                                  "PASSWORD=" + server.Password, "TABLENAME=Spiegel", "FN_TIMESTAMP=Zeit",
+                                  "FN_STATIONID=MS", "FN_SENSORID=SS", "FN_VALUE=Wert"},
+                                 folder.filePath("ORACLE.TXT")),
+                  "");
+        TOracleConfiguration settings = TOracleConfiguration::Create(folder.path());
+        settings.Load(folder.path());
+        TOracleExport(settings).CreateValueTable(); // an earlier test of the process may have made it
+        ASSERT_EQ(check.Connect(server.DataSource, server.User, server.Password), "");
+        ASSERT_EQ(check.Execute("DELETE FROM \"Spiegel\""), "");
+        ASSERT_EQ(check.Execute(R"(CREATE OR REPLACE FUNCTION "Stoerung"() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+  IF NEW."Wert" = 666 THEN PERFORM pg_terminate_backend(pg_backend_pid()); END IF;
+  IF NEW."Wert" = 777 THEN PERFORM pg_sleep(3); END IF;
+  RETURN NEW;
+END $$)"),
+                  "");
+        check.Execute("DROP TRIGGER IF EXISTS \"Stoerung\" ON \"Spiegel\"");
+        ASSERT_EQ(check.Execute("CREATE TRIGGER \"Stoerung\" BEFORE INSERT ON \"Spiegel\" FOR EACH ROW EXECUTE "
+                                "FUNCTION \"Stoerung\"()"),
+                  "");
+    }
+
+    // A writer's batch of the sensor, a value every quarter of an hour from the day's start.
+    static void Hand(TOracleExportService& service, const QString& sensor, const std::vector<double>& values)
+    {
+        service.BeginBatch();
+        for (size_t i = 0; i < values.size(); ++i)
+            service.WriteValue(1, Station, sensor, 1, 0, values[i], Day + double(i) / 96);
+        service.EndBatch();
+    }
+
+    QString Rows(const QString& sensor)
+    {
+        const TSqlRows rows = check.Query("SELECT COUNT(*) FROM \"Spiegel\" WHERE \"SS\" = ?", {sensor});
+        return rows.Rows.empty() ? rows.Error : rows.Rows[0][0];
+    }
+
+    // The worker sleeps in the trigger.
+    bool Sleeping()
+    {
+        const TSqlRows rows = check.Query("SELECT COUNT(*) FROM pg_stat_activity WHERE wait_event = 'PgSleep'");
+        return !rows.Rows.empty() && rows.Rows[0][0] != "0";
+    }
+
+    QStringList Log()
+    {
+        std::lock_guard guard(logLock);
+        return log;
+    }
+
+    TGermanFormats formats;
+    QTemporaryDir folder;
+    TSqlConnection check;
+    MirrorAlarms alarms;
+    std::mutex logLock;
+    QStringList log;
+    TProgramLogSink previousLog;
+};
+
+std::vector<double> Values(int count, double value = 1)
+{
+    return std::vector<double>(size_t(count), value);
+}
+
+// The line of count values from the first to the last quarter of an hour that were not written.
+QString Unwritten(int count, int first, int last)
+{
+    return LangText3(9735, QString::number(count), DisplayDateTimeText(Day + first / 96.0),
+                     DisplayDateTimeText(Day + last / 96.0));
+}
+
+QString Kept(int count)
+{
+    return LangText1(9736, QString::number(count));
+}
+
+} // namespace
+
+TEST_F(OracleMirrorTest, AValueTheDatabaseRefusesIsListedAndTheOthersAreWritten)
+{
+    REQUIRE_PG_TEST_SERVER(server);
+    Prepare(*server);
+    TOracleExportService service(folder.path());
+    // An editor's batch whose third value is too large for the column, then an import's.
+    std::vector<double> edited = Values(10);
+    edited[2] = 1e12;
+    Hand(service, "0001", edited);
+    Hand(service, "0002", Values(96));
+    ASSERT_TRUE(WaitUntil([&] { return service.MirrorsWritten(); }, 60000));
+    EXPECT_EQ(Rows("0001"), "9");
+    EXPECT_EQ(Rows("0002"), "96");
+    const QStringList listed = alarms.Entries();
+    ASSERT_EQ(listed.size(), 1) << listed.join('\n').toStdString();
+    EXPECT_TRUE(listed[0].startsWith(Station + "/0001 ")) << listed[0].toStdString();
+    EXPECT_TRUE(listed[0].contains(Unwritten(1, 2, 2) + ": ")) << listed[0].toStdString();
+    EXPECT_EQ(service.KeptMirrors(), 0);
+}
+
+TEST_F(OracleMirrorTest, ALostConnectionListsEveryValueNotWrittenWithItsSensorAndPeriod)
+{
+    REQUIRE_PG_TEST_SERVER(server);
+    Prepare(*server);
+    TOracleExportService service(folder.path());
+    // One import of two sensors; the session ends at the sixth value of the first.
+    std::vector<double> first = Values(10);
+    first[5] = DropsTheConnection;
+    service.BeginBatch();
+    for (int i = 0; i < 10; ++i)
+        service.WriteValue(1, Station, "0001", 1, 0, first[size_t(i)], Day + i / 96.0);
+    for (int i = 0; i < 10; ++i)
+        service.WriteValue(1, Station, "0002", 1, 0, 1, Day + i / 96.0);
+    service.EndBatch();
+    ASSERT_TRUE(WaitUntil([&] { return service.MirrorsWritten(); }, 60000));
+    EXPECT_EQ(Rows("0001"), "5");
+    EXPECT_EQ(Rows("0002"), "0");
+    const QStringList listed = alarms.Entries();
+    ASSERT_EQ(listed.size(), 2) << listed.join('\n').toStdString();
+    EXPECT_TRUE(listed[0].startsWith(Station + "/0001 " + Unwritten(5, 5, 9))) << listed[0].toStdString();
+    EXPECT_TRUE(listed[1].startsWith(Station + "/0002 " + Unwritten(10, 0, 9))) << listed[1].toStdString();
+    EXPECT_EQ(service.KeptMirrors(), 0);
+
+    // The next batch connects again.
+    Hand(service, "0003", Values(3));
+    ASSERT_TRUE(WaitUntil([&] { return service.MirrorsWritten(); }, 60000));
+    EXPECT_EQ(Rows("0003"), "3");
+}
+
+TEST_F(OracleMirrorTest, AServerThatStopsAnsweringMidBatchLosesNoValue)
+{
+    REQUIRE_PG_TEST_SERVER(server);
+    Prepare(*server);
+    TOracleExportService service(folder.path());
+    std::vector<double> imported = Values(960);
+    imported[100] = SleepsAWhile;
+    Hand(service, "0001", imported);
+    ASSERT_TRUE(WaitUntil([&] { return Sleeping(); }, 60000));
+    {
+        // Longer than the time limit of a statement.
+        const TFrozenServer frozen(*server);
+        QThread::sleep(12);
+    }
+    ASSERT_TRUE(WaitUntil([&] { return service.MirrorsWritten(); }, 60000));
+    EXPECT_EQ(Rows("0001"), "960");
+    EXPECT_EQ(alarms.Entries(), QStringList());
+}
+
+TEST_F(OracleMirrorTest, HandedOverValuesOutliveAProcessThatDies)
+{
+    REQUIRE_PG_TEST_SERVER(server);
+    Prepare(*server);
+    {
+        const TFrozenServer frozen(*server);
+        const int code = InChildProcess([&] {
+            TOracleExportService service(folder.path());
+            Hand(service, "0001", Values(96));
+            _Exit(0);
+            return 1;
+        });
+        ASSERT_EQ(code, 0);
+    }
+    TOracleExportService restarted(folder.path());
+    ASSERT_TRUE(WaitUntil([&] { return restarted.MirrorsWritten(); }, 60000));
+    EXPECT_EQ(Rows("0001"), "96");
+    EXPECT_EQ(restarted.KeptMirrors(), 0);
+    EXPECT_EQ(alarms.Entries(), QStringList());
+}
+
+TEST_F(OracleMirrorTest, TheProgramEndsInTimeWhileABatchWaitsToConnect)
+{
+    REQUIRE_PG_TEST_SERVER(server);
+    Prepare(*server);
+    {
+        const TProgramDirScope programDir(folder.path());
+        RegisterOracleExportService(true);
+        const TFrozenServer frozen(*server);
+        Hand(*OracleExportService(), "0001", Values(10));
+        QElapsedTimer clock;
+        clock.start();
+        RegisterOracleExportService(false);
+        EXPECT_LT(clock.elapsed(), std::chrono::milliseconds(MirrorExitWait).count() + 1000);
+    }
+    EXPECT_TRUE(Log().contains(Kept(10))) << Log().join('\n').toStdString();
+    EXPECT_EQ(alarms.Entries(), QStringList{"/ " + Kept(10)});
+
+    TOracleExportService restarted(folder.path());
+    ASSERT_TRUE(WaitUntil([&] { return restarted.MirrorsWritten(); }, 60000));
+    EXPECT_EQ(Rows("0001"), "10");
+}
+
+TEST_F(OracleMirrorTest, TheWorkerIsLeftWhenAStatementOutlastsTheWaitAtTheEnd)
+{
+    REQUIRE_PG_TEST_SERVER(server);
+    Prepare(*server);
+    // Left to its worker when that does not end: it is never freed.
+    auto* service = new TOracleExportService(folder.path());
+    std::vector<double> values = Values(10);
+    values[3] = SleepsAWhile;
+    Hand(*service, "0001", values);
+    ASSERT_TRUE(WaitUntil([&] { return Sleeping(); }, 60000));
+    {
+        const TFrozenServer frozen(*server);
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_FALSE(service->Finish(std::chrono::milliseconds(1500)));
+        EXPECT_LT(clock.elapsed(), 1500 + 1000);
+        EXPECT_EQ(service->KeptMirrors(), 10);
+    }
+    EXPECT_TRUE(Log().contains(Kept(10))) << Log().join('\n').toStdString();
+
+    TOracleExportService restarted(folder.path());
+    ASSERT_TRUE(WaitUntil([&] { return restarted.MirrorsWritten(); }, 60000));
+    EXPECT_EQ(Rows("0001"), "10");
+}
