@@ -267,6 +267,7 @@ TEST_F(KonturFormConfig, GridOfStationsInRealCoordinatesStartsFromTheirExtent)
     for (const auto& well : wells) {
         TSsParameter p;
         p.Nr = QString::fromLatin1(well.Sensor);
+        p.Name = QStringLiteral("Well ") + p.Nr;
         p.Easting = well.X;
         p.Northing = well.Y;
         ws.AddSensor(station, p);
