@@ -1,6 +1,7 @@
 #include "automation/web/WebMultigraphPicture.h"
 
 #include "automation/web/WebTreePages.h"
+#include "core/base/ProgramOptions.h"
 #include "core/base/ProgramState.h"
 #include "core/base/StationNumbers.h"
 #include "core/picture/GifWriter.h"
@@ -12,7 +13,7 @@
 #include "graph/draw/PainterCanvas.h"
 #include "graph/draw/SensorGraphRenderer.h"
 #include "graph/draw/SeriesPainter.h"
-#include "graph/draw/ValueAxis.h"
+#include "graph/window/CurveAxes.h"
 #include "graph/window/MultiGraphConfig.h"
 
 #include <QBuffer>
@@ -90,30 +91,15 @@ std::pair<float, float> PaintFurtherCurve(TGraphCanvas& canvas, const TWebMultig
     return {min, max};
 }
 
-// The value axis of the right-axis curve on the plot's right edge, in the curve's colour.
-void PaintRightAxis(TGraphCanvas& canvas, const TWebMultigraph& graph, const TCurveSeries& curve,
-                    std::pair<float, float> range)
-{
-    const TAxisRangeHolder holder{range.first, range.second, 0, 6000};
-    TValueAxis axis;
-    axis.Unit = curve.Params.OutputCalc ? curve.Params.OutputUnit : curve.Params.Unit;
-    axis.Title = curve.Params.YAxisText;
-    axis.Min = range.first;
-    axis.Max = range.second;
-    axis.Color = curve.Settings.Color;
-    axis.Position = apRight;
-    axis.ValueToCoordinate = [&holder](double v) { return holder.ValueToY(v); };
-    axis.Format = QStringLiteral("0.00");
-    axis.FontHeight = PictureFontHeight(graph.Width, graph.Height, canvas.Options().GraphicsFontHeight);
-    PaintValueAxis(nullptr, canvas, axis);
-}
-
 }  // namespace
 
 struct TOpenMultigraph {
     TWebMultigraph Graph;
     TMultiGraphRow Row;
     std::vector<TCurveSeries> Curves; // the first curve's series first
+    // The graph window's axis options when the configuration was opened.
+    bool AllAxes = true;
+    bool DynamicAxes = false;
 };
 
 std::shared_ptr<TOpenMultigraph> OpenMultigraph(const TWebMultigraph& graph)
@@ -121,6 +107,8 @@ std::shared_ptr<TOpenMultigraph> OpenMultigraph(const TWebMultigraph& graph)
     const QString folder = WorkspaceFolder(graph.Workspace);
     auto opened = std::make_shared<TOpenMultigraph>();
     opened->Graph = graph;
+    opened->AllAxes = ProgramOptions.Multi_All_Axes;
+    opened->DynamicAxes = ProgramOptions.Multi_Dynamic_Axes;
     TMultiGraphRow& row = opened->Row;
     if (folder.isEmpty() || !ReadMultiGraphRow(folder, graph.Workspace, graph.Name, row) || row.Curves.isEmpty())
         return nullptr;
@@ -151,20 +139,31 @@ std::optional<QByteArray> DrawMultigraphGif(TOpenMultigraph& opened)
     {
         QPainter painter(&image);
         TPainterCanvas canvas(painter, TTargetKind::Bitmap, TGraphDrawOptions::FromProgramOptions());
-        SetGraphMapping(graph.Width, graph.Height, canvas, false);
+        // As the graph window lays out its page: room for one axis per curve when it shows them.
+        const bool allAxes = opened.AllAxes && curves.size() > 1;
+        SetGraphMappingForAxes(graph.Width, graph.Height, int(curves.size()), canvas, false, allAxes, opened.DynamicAxes);
         // The period and the range asked for are the active curve's; it is drawn last, on top.
         TCurveSeries& shown = curves[active];
+        std::vector<TCurveAxis> axes(curves.size());
         for (size_t i = 0; i < curves.size(); ++i) {
             if (i == active)
                 continue;
             const std::pair<float, float> range =
                 PaintFurtherCurve(canvas, graph, curves[i], curves[i].Settings.TimeOffset - shown.Settings.TimeOffset);
-            if (i == rightAxis)
-                PaintRightAxis(canvas, graph, curves[i], range);
+            axes[i] = CurveAxisOf(curves[i].Params, range.first, range.second, curves[i].Settings.Color);
         }
         float min = float(graph.YMin);
         float max = float(graph.YMax);
-        PaintSensorGraphPage(canvas, *shown.Cursor, shown.Params, ActiveCurveRequest(graph, shown.Settings), min, max);
+        TSensorGraphRequest request = ActiveCurveRequest(graph, shown.Settings);
+        request.ValueAxis = false;
+        PaintSensorGraphPage(canvas, *shown.Cursor, shown.Params, request, min, max);
+        axes[active] = CurveAxisOf(shown.Params, min, max, shown.Settings.Color);
+        TCurveAxesLayout layout;
+        layout.Active = int(active);
+        layout.RightAxis = int(rightAxis);
+        layout.AllAxes = allAxes;
+        layout.FontHeight = PictureFontHeight(graph.Width, graph.Height, canvas.Options().GraphicsFontHeight);
+        PaintCurveAxes(canvas, axes, layout);
     }
     QByteArray gif;
     QBuffer buffer(&gif);

@@ -75,7 +75,7 @@ bool TContourLevels::AddRange(float start, float end, float step, const QString&
 void TContourLevels::Sort()
 {
     std::stable_sort(items.begin(), items.end(), [](const TContourLevel& a, const TContourLevel& b) {
-        return a.Text.compare(b.Text, Qt::CaseInsensitive) < 0;
+        return LevelValue(a.Text) < LevelValue(b.Text);
     });
 }
 

@@ -2,8 +2,7 @@
 
 // The levels of a contour map as the window lists them: a text made with the level format, a
 // label mark and a colour (red in the low byte, then green, then blue). The list stays sorted by
-// text as a list control sorts it ("10.0" before "2.0"), and the number contoured is the one the
-// text shows.
+// the levels' values, and the number contoured is the one the text shows.
 
 #include <QString>
 #include <cstdint>

@@ -1,5 +1,6 @@
 #include "evaluation/contour/ContourWindowRules.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -8,6 +9,34 @@ constexpr int MeasuredValuesText = 7;
 constexpr int FirstAggregateText = 14; // + value type x 3 + source type
 
 } // namespace
+
+std::optional<TCoordinateRange> SampleExtent(const std::vector<TSamplePoint>& points)
+{
+    if (points.empty())
+        return std::nullopt;
+    const auto [left, right] = std::minmax_element(points.begin(), points.end(),
+                                                   [](const TSamplePoint& a, const TSamplePoint& b) { return a.X < b.X; });
+    const auto [bottom, top] = std::minmax_element(points.begin(), points.end(),
+                                                   [](const TSamplePoint& a, const TSamplePoint& b) { return a.Y < b.Y; });
+    // Halves and centres in double: real coordinates in millions leave a float too few digits.
+    const double half = std::max(0.6 * std::max(double(right->X) - left->X, double(top->Y) - bottom->Y), 1.0);
+    const double x = (double(left->X) + right->X) / 2;
+    const double y = (double(bottom->Y) + top->Y) / 2;
+    TCoordinateRange range;
+    range.XMin = float(x - half);
+    range.XMax = float(x + half);
+    range.YMin = float(y - half);
+    range.YMax = float(y + half);
+    return range;
+}
+
+bool AnyPointInRange(const std::vector<TSamplePoint>& points, const TCoordinateRange& range)
+{
+    return std::any_of(points.begin(), points.end(), [&](const TSamplePoint& p) {
+        return p.X >= std::min(range.XMin, range.XMax) && p.X <= std::max(range.XMin, range.XMax) &&
+               p.Y >= std::min(range.YMin, range.YMax) && p.Y <= std::max(range.YMin, range.YMax);
+    });
+}
 
 void StepValueKind(int& valueType, int& sourceType)
 {

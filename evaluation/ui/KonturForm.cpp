@@ -214,6 +214,14 @@ bool TKonturForm::CreateGrid()
     } else if (samples.Range.Range() == 0) {
         ShowMessage(LangText(SameValuesText));
     } else {
+        // Stations in real coordinates lie far outside the starting range: the map spans them.
+        const std::optional<TCoordinateRange> extent = SampleExtent(samples.Points);
+        if (!rangeChosen && TestPointCount() == 0 && extent) {
+            ShowRange(extent->XMin, extent->XMax, extent->YMin, extent->YMax);
+            grid = std::make_unique<TContourGrid>(resolutionBar->value(), *extent);
+        } else if (!AnyPointInRange(samples.Points, range)) {
+            ShowMessage(LangText(OutsideRangeText));
+        }
         StartGridComputation(samples, exponent);
         return true;
     }

@@ -111,6 +111,7 @@ private:
     void BuildMenu();
     void Connect();
     void UseMapRange();
+    void ShowRange(double xMin, double xMax, double yMin, double yMax);
     // The Delete key on the sensor or level list; false for other keys and controls.
     bool DeleteSelected(QObject* watched, QEvent* event);
 
@@ -173,6 +174,9 @@ private:
     int workspace = 0;
     QString configName;
     bool modified = false;
+    // The user gave the coordinate range (typed, the map's or a configuration's); until then each
+    // grid spans the sample points.
+    bool rangeChosen = false;
     int valueType = 0;
     int sourceType = 0;
     bool gridReady = false;

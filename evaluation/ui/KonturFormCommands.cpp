@@ -88,6 +88,8 @@ void TKonturForm::Connect()
     connect(gaussKruegerButton, &QRadioButton::toggled, this, modifies);
     for (QLineEdit* edit : {xMinEdit, xMaxEdit, yMinEdit, yMaxEdit, exponentEdit})
         connect(edit, &QLineEdit::textEdited, this, modifies);
+    for (QLineEdit* edit : {xMinEdit, xMaxEdit, yMinEdit, yMaxEdit})
+        connect(edit, &QLineEdit::textEdited, this, [this] { rangeChosen = true; });
     connect(labelBox, &QCheckBox::toggled, this, modifies);
     connect(distanceBox, &QCheckBox::toggled, this, modifies);
 }
@@ -97,12 +99,18 @@ void TKonturForm::UseMapRange()
     const std::optional<TMapExtent> extent = hooks.MapExtent ? hooks.MapExtent() : std::nullopt;
     if (!extent)
         return;
-    const QString pattern = QStringLiteral("0.######");
-    xMinEdit->setText(FormatFloatPattern(extent->Left, pattern));
-    xMaxEdit->setText(FormatFloatPattern(extent->Left + extent->Width, pattern));
-    yMinEdit->setText(FormatFloatPattern(extent->Bottom, pattern));
-    yMaxEdit->setText(FormatFloatPattern(extent->Bottom + extent->Height, pattern));
+    ShowRange(extent->Left, extent->Left + extent->Width, extent->Bottom, extent->Bottom + extent->Height);
+    rangeChosen = true;
     SetModified();
+}
+
+void TKonturForm::ShowRange(double xMin, double xMax, double yMin, double yMax)
+{
+    const QString pattern = QStringLiteral("0.######");
+    xMinEdit->setText(FormatFloatPattern(xMin, pattern));
+    xMaxEdit->setText(FormatFloatPattern(xMax, pattern));
+    yMinEdit->setText(FormatFloatPattern(yMin, pattern));
+    yMaxEdit->setText(FormatFloatPattern(yMax, pattern));
 }
 
 void TKonturForm::keyPressEvent(QKeyEvent* event)

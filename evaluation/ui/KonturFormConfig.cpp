@@ -108,6 +108,7 @@ void TKonturForm::ApplyConfig(const TContourConfig& c)
     yMinEdit->setText(FormatFloatPattern(c.YMin, pattern));
     xMaxEdit->setText(FormatFloatPattern(c.XMax, pattern));
     yMaxEdit->setText(FormatFloatPattern(c.YMax, pattern));
+    rangeChosen = true;
     labelBox->setChecked(c.Label);
     beforeUpDown->setValue(c.Before);
     afterUpDown->setValue(c.After);

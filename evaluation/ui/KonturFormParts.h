@@ -56,6 +56,7 @@ inline constexpr int StepNotPositiveText = 9791;
 inline constexpr int ConfigNotFoundText = 9792;
 inline constexpr int NoFreeConfigIndexText = 9793;
 inline constexpr int WriteErrorText = 9794;
+inline constexpr int OutsideRangeText = 9856;
 inline constexpr int ContourConfigKind = 1;
 
 } // namespace kontur

@@ -87,21 +87,23 @@ void PaintSensorGraphPage(TGraphCanvas& canvas, TSensorData& cursor, const TSsPa
         PaintSensorGraph(canvas, cursor, sensor, min, max, plot);
     }
 
-    const TScriptGraphOptions* script = request.Script;
-    const TAxisRangeHolder holder{min, max, 0, 6000};
-    TValueAxis axis;
-    axis.Unit = script && script->AxisUnit ? *script->AxisUnit
-                : sensor.OutputCalc        ? sensor.OutputUnit
-                                           : sensor.Unit;
-    axis.Title = script && script->AxisLabel ? *script->AxisLabel : sensor.YAxisText;
-    axis.Min = min;
-    axis.Max = max;
-    axis.Grid = request.ValueGrid;
-    axis.ValueToCoordinate = [&holder](double v) { return holder.ValueToY(v); };
-    axis.Format = QStringLiteral("0.00");
-    axis.FontHeight = f0;
-    axis.TickLength = PictureTickLength;
-    PaintValueAxis(nullptr, canvas, axis);
+    if (request.ValueAxis) {
+        const TScriptGraphOptions* script = request.Script;
+        const TAxisRangeHolder holder{min, max, 0, 6000};
+        TValueAxis axis;
+        axis.Unit = script && script->AxisUnit ? *script->AxisUnit
+                    : sensor.OutputCalc        ? sensor.OutputUnit
+                                               : sensor.Unit;
+        axis.Title = script && script->AxisLabel ? *script->AxisLabel : sensor.YAxisText;
+        axis.Min = min;
+        axis.Max = max;
+        axis.Grid = request.ValueGrid;
+        axis.ValueToCoordinate = [&holder](double v) { return holder.ValueToY(v); };
+        axis.Format = QStringLiteral("0.00");
+        axis.FontHeight = f0;
+        axis.TickLength = PictureTickLength;
+        PaintValueAxis(nullptr, canvas, axis);
+    }
 
     plot.Draw = true;
     plot.Script = nullptr;

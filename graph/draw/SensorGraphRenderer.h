@@ -38,6 +38,7 @@ struct TSensorGraphRequest {
     bool Fill = false;
     QColor Color = Qt::black;
     int PenWidth = 1;
+    bool ValueAxis = true; // false: the caller draws the value axes (a multigraph's)
     const TScriptGraphOptions* Script = nullptr;
 };
 

@@ -8,6 +8,7 @@
 #include "core/base/TextHelpers.h"
 #include "core/db/WorkspaceRows.h"
 #include "core/series/TmpSensorData.h"
+#include "core/ui/FormTranslation.h"
 #include "graph/draw/NumberFormat.h"
 #include "graph/editor/EditApplyService.h"
 #include "graph/editor/EditBuffer.h"
@@ -202,6 +203,15 @@ void TGraphEditorBox::BuildControls()
     endColumn->addWidget(cancel);
     endColumn->addStretch();
     row->addLayout(endColumn);
+    // The text numbers of the captions, for a language switch of the window.
+    const std::pair<const char*, int> tags[] = {
+        {"SingleValueGroupBox", 9661}, {"EinzelwertButton", 9663}, {"LochButton", 9664},
+        {"EditDeleteEWButton", 37},    {"RangeGroupBox", 9662},    {"EditDeleteBereichButton", 37},
+        {"LochGebietButton", 9665},    {"ThresholdButton", 9666},  {"EditFilterButton", 524},
+        {"PolygonButton", 209},        {"GleitendButton", 38},     {"EditOKButton", 9660},
+        {"EditCancelButton", 47},      {"CutFaktorLabel", TextFactor}, {"CutOffsetLabel", TextOffset}};
+    for (const auto& [name, textId] : tags)
+        SetTag(findChild<QWidget*>(QString::fromLatin1(name)), textId);
 }
 
 void TGraphEditorBox::BuildInsertBox(QLayout* row)

@@ -2,17 +2,20 @@
 
 #include "core/base/LangTexts.h"
 #include "core/stations/StationRecords.h"
+#include "core/ui/FormTranslation.h"
 
 #include <QAction>
 #include <QMenu>
 
 void AddGraphExportMenu(QMenu& extras, std::function<TGraphExportContext()> context)
 {
-    QMenu* menu = extras.addMenu(LangText(180));
+    QMenu* menu = extras.addMenu(LangMenuText(180));
     menu->setObjectName(QStringLiteral("ExtrasExportMenuItem"));
+    SetTag(menu, 180);
     for (const TGraphExportItem& item : GraphExportItems()) {
-        QAction* action = menu->addAction(QString::fromUtf8(item.Caption));
+        QAction* action = menu->addAction(item.TextId ? LangMenuText(item.TextId) : QString::fromUtf8(item.Caption));
         action->setObjectName(QString::fromLatin1(item.Name));
+        SetTag(action, item.TextId);
         QObject::connect(action, &QAction::triggered, menu, [code = item.Code, context] {
             if (IGraphExportService* service = GraphExportService::Get())
                 service->Export(code, context());

@@ -6,6 +6,7 @@
 // compute comes from the graph window logic (graph/window). The definitions are split by job over
 // GraphForm*.cpp; the declarations below are grouped the same way.
 
+#include "core/ui/FormTranslation.h"
 #include "graph/draw/GraphCanvas.h"
 #include "graph/draw/GraphDescription.h"
 #include "graph/draw/LogicalMapping.h"
@@ -64,7 +65,7 @@ struct TGraphNote {
     QPoint Anchor{0, PlotY1}; // logical units
 };
 
-class TGraphForm : public QWidget {
+class TGraphForm : public QWidget, public TTranslatableForm {
     Q_OBJECT // the main window finds its evaluation windows by their class name
 
 public:
@@ -73,6 +74,8 @@ public:
     explicit TGraphForm(std::unique_ptr<TGraphSensor> sensor, double start = 0, double end = 0,
                         QWidget* parent = nullptr);
     ~TGraphForm() override;
+    // After a language switch: menus, controls and caption in the new language (GraphFormPanels.cpp).
+    void ApplyLanguage() override;
 
     int Workspace() const { return sensors.front()->Workspace; }
     int SensorCount() const { return int(sensors.size()); }
@@ -423,6 +426,7 @@ private:
 
     // ---- Menus (GraphFormMenus.cpp).
     void BuildFileMenu(QMenuBar* menuBar);
+    static QString MultiGraphNameCaption();
     void BuildExtrasMenu(QMenuBar* menuBar);
     // "Infodaten": the station's or the sensor's information entries shown as markers, a new
     // entry, and the edited series adjusted to the observer values between the rulers.

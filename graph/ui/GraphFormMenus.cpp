@@ -9,6 +9,7 @@
 #include "core/base/Services.h"
 #include "core/series/SensorDataUnit.h"
 #include "core/stations/StationLists.h"
+#include "core/ui/FormTranslation.h"
 #include "graph/editor/ValueClipboard.h"
 #include "graph/ui/GraphEditorBox.h"
 #include "graph/ui/GraphExportMenu.h"
@@ -45,6 +46,30 @@ QMenu* AddSubMenu(QMenu& menu, const char* name, const QString& caption)
     sub->setObjectName(QString::fromLatin1(name));
     sub->menuAction()->setObjectName(QString::fromLatin1(name));
     return sub;
+}
+
+// The menu bar's items carry their text numbers, so that a language switch translates them.
+template <class Slot>
+QAction* AddTextItem(QMenu& menu, const char* name, int textId, Slot slot, bool checkable = false)
+{
+    QAction* item = AddMenuItem(menu, name, LangMenuText(textId), slot, checkable);
+    SetTag(item, textId);
+    return item;
+}
+
+QMenu* AddTextMenu(QMenu& menu, const char* name, int textId)
+{
+    QMenu* sub = AddSubMenu(menu, name, LangMenuText(textId));
+    SetTag(sub, textId);
+    return sub;
+}
+
+QMenu* AddBarMenu(QMenuBar& bar, const char* name, int textId)
+{
+    QMenu* menu = bar.addMenu(LangMenuText(textId));
+    menu->setObjectName(QString::fromLatin1(name));
+    SetTag(menu, textId);
+    return menu;
 }
 
 // Sets every item of the menu and its submenus that has a state.
@@ -186,12 +211,11 @@ void TGraphForm::AddEditorPopupItems(QMenu& menu)
 
 void TGraphForm::BuildInfoMenu(QMenuBar* menuBar)
 {
-    QMenu* menu = menuBar->addMenu(LangText(604));
-    menu->setObjectName(QStringLiteral("InfoDatenMenu"));
+    QMenu* menu = AddBarMenu(*menuBar, "InfoDatenMenu", 604);
     for (const bool station : {true, false}) {
-        QMenu* sub = AddSubMenu(*menu, station ? "MSIMenuItem" : "SSIMenuItem", LangText(station ? 131 : 132));
-        QAction* show = AddMenuItem(
-            *sub, station ? "MSInfoShowMenuItem" : "SSInfoShowMenuItem", LangText(192),
+        QMenu* sub = AddTextMenu(*menu, station ? "MSIMenuItem" : "SSIMenuItem", station ? 131 : 132);
+        QAction* show = AddTextItem(
+            *sub, station ? "MSInfoShowMenuItem" : "SSInfoShowMenuItem", 192,
             [this, station] {
                 const bool hide = showInfoData && infoOfStation == station;
                 showInfoData = false;
@@ -201,7 +225,7 @@ void TGraphForm::BuildInfoMenu(QMenuBar* menuBar)
                 paintBox->update();
             },
             true);
-        QAction* add = AddMenuItem(*sub, station ? "NewMSInfoMenuItem" : "NewSSInfoMenuItem", LangText(613),
+        QAction* add = AddTextItem(*sub, station ? "NewMSInfoMenuItem" : "NewSSInfoMenuItem", 613,
                                    [this, station] {
                                        if (!editorBox->MayEditData()) {
                                            ShowMessage(LangText(629));
@@ -211,7 +235,7 @@ void TGraphForm::BuildInfoMenu(QMenuBar* menuBar)
                                            service->NewInfo(this, InfoSource(station));
                                    });
         QAction* adjust = station ? nullptr
-                                  : AddMenuItem(*sub, "AdjustToInfoMenuItem", LangText(614),
+                                  : AddTextItem(*sub, "AdjustToInfoMenuItem", 614,
                                                 [this] { AdjustToObserverValues(); });
         connect(sub, &QMenu::aboutToShow, this, [this, station, show, add, adjust] {
             const bool shown = showInfoData && infoOfStation == station;
@@ -226,17 +250,16 @@ void TGraphForm::BuildInfoMenu(QMenuBar* menuBar)
 
 void TGraphForm::BuildOriginalDataMenu(QMenuBar* menuBar)
 {
-    QMenu* menu = menuBar->addMenu(LangText(9011));
-    menu->setObjectName(QStringLiteral("UrdatenMenu"));
-    QAction* show = AddMenuItem(
-        *menu, "UrDatenAnzeigenMenuItem", LangText(192),
+    QMenu* menu = AddBarMenu(*menuBar, "UrdatenMenu", 9011);
+    QAction* show = AddTextItem(
+        *menu, "UrDatenAnzeigenMenuItem", 192,
         [this] {
             showOriginalData = !showOriginalData;
             InvalidateCaches();
             RedrawGraph();
         },
         true);
-    QAction* restore = AddMenuItem(*menu, "UrDatenRestoreMenuItem", LangText(9012), [this] { RestoreOriginalData(); });
+    QAction* restore = AddTextItem(*menu, "UrDatenRestoreMenuItem", 9012, [this] { RestoreOriginalData(); });
     connect(menu, &QMenu::aboutToShow, this, [this, show, restore] {
         const bool stored = valueType == 0 && ActiveGraph().Params.VirtualType == 0;
         show->setEnabled(stored);
@@ -247,19 +270,18 @@ void TGraphForm::BuildOriginalDataMenu(QMenuBar* menuBar)
 
 void TGraphForm::BuildExtrasMenu(QMenuBar* menuBar)
 {
-    extrasMenu = menuBar->addMenu(LangText(85));
-    extrasMenu->setObjectName(QStringLiteral("Extras"));
+    extrasMenu = AddBarMenu(*menuBar, "Extras", 85);
     QMenu& m = *extrasMenu;
-    AddMenuItem(m, "NumerikMenuItem3", LangText(9640), [this] { OpenEvaluation(TGraphEvaluation::NumericTable); });
-    AddMenuItem(m, "HaupttabelleMenu", LangText(9641), [this] { OpenEvaluation(TGraphEvaluation::MainTableReport); });
-    AddMenuItem(m, "DauertabelleMenu", LangText(9642), [this] { OpenEvaluation(TGraphEvaluation::DurationTable); });
-    AddMenuItem(m, "JahrbuchseiteMenu", LangText(9643), [this] { OpenEvaluation(TGraphEvaluation::YearbookPage); });
-    AddMenuItem(m, "LangzeitauswertungMenuItem", LangText(852),
+    AddTextItem(m, "NumerikMenuItem3", 9640, [this] { OpenEvaluation(TGraphEvaluation::NumericTable); });
+    AddTextItem(m, "HaupttabelleMenu", 9641, [this] { OpenEvaluation(TGraphEvaluation::MainTableReport); });
+    AddTextItem(m, "DauertabelleMenu", 9642, [this] { OpenEvaluation(TGraphEvaluation::DurationTable); });
+    AddTextItem(m, "JahrbuchseiteMenu", 9643, [this] { OpenEvaluation(TGraphEvaluation::YearbookPage); });
+    AddTextItem(m, "LangzeitauswertungMenuItem", 852,
                 [this] { OpenEvaluation(TGraphEvaluation::LongTermReport); });
-    AddMenuItem(m, "JBSDornelMenuItem", LangText(9871), [this] { OpenEvaluation(TGraphEvaluation::CustomerPage); });
-    AddMenuItem(m, "KorrelogrammMenuItem", LangText(463), [this] { OpenEvaluation(TGraphEvaluation::Correlation); });
-    QMenu* depthPlots = AddSubMenu(m, "DepthPlotMenuItem", LangText(940));
-    AddMenuItem(m, "TrendMenuItem", LangText(222), [this] { SwitchTrend(); }, true);
+    AddTextItem(m, "JBSDornelMenuItem", 9871, [this] { OpenEvaluation(TGraphEvaluation::CustomerPage); });
+    AddTextItem(m, "KorrelogrammMenuItem", 463, [this] { OpenEvaluation(TGraphEvaluation::Correlation); });
+    QMenu* depthPlots = AddTextMenu(m, "DepthPlotMenuItem", 940);
+    AddTextItem(m, "TrendMenuItem", 222, [this] { SwitchTrend(); }, true);
     AddGraphExportMenu(m, [this] {
         const TGraphSensor& g = ActiveGraph();
         TSensorData& shown = CurveSeries(g);
@@ -282,17 +304,17 @@ void TGraphForm::BuildExtrasMenu(QMenuBar* menuBar)
         return c;
     });
     AddGraphImportMenu(m, this, [this] { return ImportTarget(); }, [this] { ShowImportedData(); });
-    AddMenuItem(m, "VirtSensorrechnenMenuItem", LangText(9043), [this] { RecomputeVirtualSensor(); });
+    AddTextItem(m, "VirtSensorrechnenMenuItem", 9043, [this] { RecomputeVirtualSensor(); });
     m.addSeparator();
-    AddMenuItem(m, "SearchGapsMenuItem", LangText(833), [this] { ShowGapSearch(); });
-    AddMenuItem(m, "NavigationshilfeMenuItem", LangText(187), [this](bool on) {
+    AddTextItem(m, "SearchGapsMenuItem", 833, [this] { ShowGapSearch(); });
+    AddTextItem(m, "NavigationshilfeMenuItem", 187, [this](bool on) {
         navBarVisible = on;
         navBar->setVisible(on && SensorCount() == 1);
     }, true);
-    AddMenuItem(m, "TagesinfoMenuItem", LangText(9183), [this] { ShowDayOverview(); });
-    AddMenuItem(m, "AutoRepaintMenuItem", LangText(8952), [this](bool on) { SetAutoRepaint(on); }, true);
+    AddTextItem(m, "TagesinfoMenuItem", 9183, [this] { ShowDayOverview(); });
+    AddTextItem(m, "AutoRepaintMenuItem", 8952, [this](bool on) { SetAutoRepaint(on); }, true);
     m.addSeparator();
-    QAction* options = AddMenuItem(m, "Optionen1", LangText(68), [this] { EditProgramOptions(); });
+    QAction* options = AddTextItem(m, "Optionen1", 68, [this] { EditProgramOptions(); });
     connect(extrasMenu, &QMenu::aboutToShow, this, [this, options, depthPlots] {
         ApplyMenuStates(*extrasMenu, ExtrasMenuStates(MenuInput()));
         FillDepthPlotMenu(*depthPlots);
@@ -349,6 +371,7 @@ TGraphMenuInput TGraphForm::MenuInput() const
     in.VirtualSensor = g.Params.VirtualType > 0;
     in.EditorActive = editorBox && editorBox->Active();
     in.RecomputeOffered = GraphRecomputeService::Get() != nullptr;
+    in.ImportOffered = TService<IGraphFileImportService>::Get() != nullptr;
     if (IGraphEvaluationService* service = GraphEvaluationService::Get())
         for (TGraphEvaluation e : AllGraphEvaluations)
             if (service->Available(e))
@@ -356,25 +379,28 @@ TGraphMenuInput TGraphForm::MenuInput() const
     return in;
 }
 
+QString TGraphForm::MultiGraphNameCaption()
+{
+    return LangText(124) + QStringLiteral("...");
+}
+
 void TGraphForm::BuildMultiGraphMenu(QMenuBar* menuBar)
 {
-    multiGraphMenu = menuBar->addMenu(LangText(86));
-    multiGraphMenu->setObjectName(QStringLiteral("MultiGraphMenu"));
-    AddMenuItem(*multiGraphMenu, "MultiNameMenuItem", LangText(124) + QStringLiteral("..."), [this] {
+    multiGraphMenu = AddBarMenu(*menuBar, "MultiGraphMenu", 86);
+    AddMenuItem(*multiGraphMenu, "MultiNameMenuItem", MultiGraphNameCaption(), [this] {
         QString name = multiGraphName;
         if (AskMultiGraphName && AskMultiGraphName(name))
             multiGraphName = name.trimmed();
     });
-    QAction* save = AddMenuItem(*multiGraphMenu, "MultiConfigSaveMenuItem", LangText(263), [this] { SaveMultiGraph(); });
+    QAction* save = AddTextItem(*multiGraphMenu, "MultiConfigSaveMenuItem", 263, [this] { SaveMultiGraph(); });
     connect(multiGraphMenu, &QMenu::aboutToShow, this, [this, save] { save->setEnabled(!multiGraphName.isEmpty()); });
     multiGraphMenu->menuAction()->setVisible(false);
 }
 
 void TGraphForm::BuildFileMenu(QMenuBar* menuBar)
 {
-    QMenu* file = menuBar->addMenu(LangText(65));
-    file->setObjectName(QStringLiteral("Datei1"));
-    AddMenuItem(*file, "BitmapSpeichernMenuItem", LangText(178), [this] { SavePictureCommand(); });
-    AddMenuItem(*file, "MetafileMenuItem", LangText(9620), [this] { SaveVectorPictureCommand(); });
-    AddMenuItem(*file, "Drucken1", LangText(81), [this] { PrintCommand(); });
+    QMenu* file = AddBarMenu(*menuBar, "Datei1", 65);
+    AddTextItem(*file, "BitmapSpeichernMenuItem", 178, [this] { SavePictureCommand(); });
+    AddTextItem(*file, "MetafileMenuItem", 9620, [this] { SaveVectorPictureCommand(); });
+    AddTextItem(*file, "Drucken1", 81, [this] { PrintCommand(); });
 }

@@ -75,9 +75,14 @@ void TGraphForm::BuildMultiGraphPanel(QWidget* panel, QHBoxLayout* row)
     };
     multiYMinEdit = limitEdit("MultiYMinEdit", false);
     multiYMaxEdit = limitEdit("MultiYMaxEdit", true);
-    grid->addWidget(new QLabel(LangText(57), multiGraphPanel), 2, 0);
+    auto limitLabel = [&](int textId) {
+        auto* label = new QLabel(LangText(textId), multiGraphPanel);
+        SetTag(label, textId);
+        return label;
+    };
+    grid->addWidget(limitLabel(57), 2, 0);
     grid->addWidget(multiYMinEdit, 2, 1, 1, 2);
-    grid->addWidget(new QLabel(LangText(56), multiGraphPanel), 3, 0);
+    grid->addWidget(limitLabel(56), 3, 0);
     grid->addWidget(multiYMaxEdit, 3, 1, 1, 2);
     multiValueTypeLabel = new QPushButton(multiGraphPanel);
     multiValueTypeLabel->setObjectName(QStringLiteral("MultiValueTypeLabel"));

@@ -10,12 +10,11 @@
 #include "graph/draw/GraphText.h"
 #include "graph/draw/PainterCanvas.h"
 #include "graph/draw/TimeAxis.h"
-#include "graph/draw/ValueAxis.h"
 #include "graph/editor/CurveTools.h"
 #include "graph/ui/GraphEditorBox.h"
 #include "graph/ui/GraphPaintBox.h"
 #include "graph/ui/ImageReuse.h"
-#include "graph/window/AxisLimits.h"
+#include "graph/window/CurveAxes.h"
 #include "graph/window/CurveDecorations.h"
 #include "graph/window/GraphCache.h"
 #include "graph/window/GraphPrinting.h"
@@ -241,49 +240,22 @@ void TGraphForm::PaintGraphContent(TGraphCanvas& canvas, int fontHeight, TPageCo
 
 double TGraphForm::PaintValueAxes(TGraphCanvas& canvas, int fontHeight)
 {
-    double activeStep = axisStep;
-    auto paint = [&](int slot, bool right, int axisX, bool grid, bool title) {
-        const TGraphSensor& g = *sensors[size_t(slot - 1)];
-        if (g.IsStatusSensor())
-            return;
-        TGraphView slotView = view;
-        if (slot - 1 != active) {
-            slotView.YMin = g.Settings.YMin;
-            slotView.YMax = g.Settings.YMax;
-        }
-        TValueAxis axis;
-        axis.Unit = g.Params.OutputCalc ? g.Params.OutputUnit : g.Params.Unit;
-        axis.Title = title ? g.Params.YAxisText : QString();
-        axis.Min = slotView.YMin;
-        axis.Max = slotView.YMax;
-        axis.Grid = grid && xRaster;
-        axis.Color = g.Settings.Color;
-        axis.ValueToCoordinate = [slotView](double v) { return slotView.ValueToY(v); };
-        axis.Format = ValueAxisFormat(g.Params.Decimals);
-        axis.FontHeight = fontHeight;
-        axis.TickLength = TickLength;
-        if (right) {
-            axis.Position = apRight;
-            axis.X1 = axisX;
-        } else {
-            axis.X0 = axisX;
-            axis.X1 = PlotX1 + (axisX - PlotX0); // horizontal extents keep the plot's width
-        }
-        const double step = PaintValueAxis(nullptr, canvas, axis);
-        if (slot - 1 == active)
-            activeStep = step;
-    };
-    const int n = SensorCount();
-    if (n == 1) {
-        paint(1, false, PlotX0, true, true);
-    } else if (showAllAxes) {
-        for (int slot = 1; slot <= n; ++slot)
-            paint(slot, slot % 2 == 0, AxisXOfSlot(slot), slot == 1, n == 2);
-    } else {
-        paint(ActiveSensor(), false, PlotX0, true, true);
-        paint(rightAxisSensor, true, PlotX1, false, true);
+    // The active curve stands on the shown range, the others on their own.
+    std::vector<TCurveAxis> axes;
+    for (size_t slot = 0; slot < sensors.size(); ++slot) {
+        const TGraphSensor& g = *sensors[slot];
+        const bool shown = int(slot) == active;
+        axes.push_back(CurveAxisOf(g.Params, shown ? view.YMin : g.Settings.YMin, shown ? view.YMax : g.Settings.YMax,
+                                   g.Settings.Color));
     }
-    return activeStep;
+    TCurveAxesLayout layout;
+    layout.Active = active;
+    layout.RightAxis = rightAxisSensor - 1;
+    layout.AllAxes = showAllAxes;
+    layout.Grid = xRaster;
+    layout.FontHeight = fontHeight;
+    layout.TickLength = TickLength;
+    return PaintCurveAxes(canvas, axes, layout).value_or(axisStep);
 }
 
 TGraphDescription TGraphForm::Description() const

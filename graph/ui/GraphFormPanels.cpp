@@ -7,6 +7,7 @@
 #include "core/base/LangTexts.h"
 #include "core/series/SensorDataUnit.h"
 #include "core/ui/DayDates.h"
+#include "core/ui/FormTranslation.h"
 #include "graph/ui/GraphDateField.h"
 #include "graph/ui/GraphEditorBox.h"
 #include "graph/ui/GraphNavBar.h"
@@ -28,6 +29,7 @@
 #include <QTabBar>
 #include <QTextDocument>
 #include <QTimeEdit>
+#include <QToolButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
@@ -115,12 +117,19 @@ void TGraphForm::BuildPlotArea(QVBoxLayout* layout)
     notizMemo->raise();
 }
 
+namespace {
+// The period tabs' texts, in tab order.
+constexpr int PeriodTabTexts[] = {8000, 202, 203, 8001, 205};
+constexpr int PreviousPeriodText = 8004;
+constexpr int NextPeriodText = 8007;
+} // namespace
+
 void TGraphForm::BuildPeriodPanel(QWidget* panel, QHBoxLayout* row)
 {
     auto* periodBox = new QVBoxLayout;
     pageControl = new QTabBar(panel);
     pageControl->setObjectName(QStringLiteral("PageControl1"));
-    for (int id : {8000, 202, 203, 8001, 205})
+    for (int id : PeriodTabTexts)
         pageControl->addTab(LangText(id));
     connect(pageControl, &QTabBar::currentChanged, this, [this](int i) {
         page = TPeriodPage(i);
@@ -152,15 +161,16 @@ void TGraphForm::BuildPeriodPanel(QWidget* panel, QHBoxLayout* row)
     auto* previous = new QToolButton(panel);
     previous->setObjectName(QStringLiteral("PreviousPeriodButton"));
     previous->setArrowType(Qt::LeftArrow);
-    previous->setToolTip(LangText(8004));
+    previous->setToolTip(LangText(PreviousPeriodText));
     connect(previous, &QToolButton::clicked, this, &TGraphForm::PreviousPeriod);
     auto* next = new QToolButton(panel);
     next->setObjectName(QStringLiteral("NextPeriodButton"));
     next->setArrowType(Qt::RightArrow);
-    next->setToolTip(LangText(8007));
+    next->setToolTip(LangText(NextPeriodText));
     connect(next, &QToolButton::clicked, this, &TGraphForm::NextPeriod);
     auto* redraw = new QPushButton(LangText(59), panel);
     redraw->setObjectName(QStringLiteral("RedrawButton"));
+    SetTag(redraw, 59);
     connect(redraw, &QPushButton::clicked, this, [this] {
         // A click also takes back a zoom of the value axis.
         view.YMin = ActiveGraph().Settings.YMin = baseYMin;
@@ -187,6 +197,7 @@ void TGraphForm::BuildOptionPanel(QWidget* panel, QHBoxLayout* row)
         for (int id : ids) {
             auto* radio = new QRadioButton(LangText(id), box);
             radio->setObjectName(QStringLiteral("%1Item%2").arg(QString::fromLatin1(name)).arg(i));
+            SetTag(radio, id);
             group->addButton(radio, i++);
             col->addWidget(radio);
         }
@@ -217,6 +228,7 @@ void TGraphForm::BuildOptionPanel(QWidget* panel, QHBoxLayout* row)
     graphTypeComboBox->setObjectName(QStringLiteral("GraphTypeComboBox"));
     for (int id : {209, 210, 211, 212, 213, 214})
         graphTypeComboBox->addItem(LangText(id));
+    SetTag(graphTypeComboBox, 209);
     connect(graphTypeComboBox, &QComboBox::activated, this, [this](int graphType) {
         SetGraphType(graphType);
         for (IGraphScriptEvents* program : std::vector(scriptPrograms))
@@ -226,6 +238,7 @@ void TGraphForm::BuildOptionPanel(QWidget* panel, QHBoxLayout* row)
     auto makeCheck = [&](const char* name, int id) {
         auto* check = new QCheckBox(LangText(id), panel);
         check->setObjectName(QString::fromLatin1(name));
+        SetTag(check, id);
         connect(check, &QCheckBox::toggled, this, [this] {
             if (extremaCheck->isChecked() || mittelCheck->isChecked() || summeCheck->isChecked())
                 InvalidateCaches();
@@ -240,6 +253,7 @@ void TGraphForm::BuildOptionPanel(QWidget* panel, QHBoxLayout* row)
     levelCheckBox = makeCheck("LevelCheckBox", 873);
     editorButton = new QPushButton(QString(LangText(196)).remove(QLatin1Char('&')), panel);
     editorButton->setObjectName(QStringLiteral("EditorButton"));
+    SetTag(editorButton, 196);
     connect(editorButton, &QPushButton::clicked, this, [this] { editorBox->Enter(); });
     options->addWidget(editorButton);
     auto* treeButton = new QPushButton(QStringLiteral("Tree"), panel);
@@ -250,6 +264,19 @@ void TGraphForm::BuildOptionPanel(QWidget* panel, QHBoxLayout* row)
     editorBox = new TGraphEditorBox(*this, panel);
     row->addWidget(editorBox);
     row->addStretch();
+}
+
+void TGraphForm::ApplyLanguage()
+{
+    TranslateComponents(this);
+    // What the tags cannot say: the period tabs, the step buttons' hints, the name item's dots.
+    for (int i = 0; i < pageControl->count(); ++i)
+        pageControl->setTabText(i, LangText(PeriodTabTexts[i]));
+    findChild<QToolButton*>(QStringLiteral("PreviousPeriodButton"))->setToolTip(LangText(PreviousPeriodText));
+    findChild<QToolButton*>(QStringLiteral("NextPeriodButton"))->setToolTip(LangText(NextPeriodText));
+    findChild<QAction*>(QStringLiteral("MultiNameMenuItem"))->setText(MultiGraphNameCaption());
+    UpdateControls(); // the caption and the multigraph panel's texts too
+    RedrawGraph();
 }
 
 void TGraphForm::UpdateControls()

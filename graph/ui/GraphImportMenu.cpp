@@ -3,6 +3,7 @@
 #include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
 #include "core/base/ProgramOptions.h"
+#include "core/ui/FormTranslation.h"
 
 #include <QAction>
 #include <QFileDialog>
@@ -52,8 +53,10 @@ TImportFileChooser SetImportFileChooser(TImportFileChooser chooser)
 void AddGraphImportMenu(QMenu& extras, QWidget* parent, std::function<TGraphImportTarget()> target,
                         std::function<void()> imported)
 {
-    QMenu* menu = extras.addMenu(LangText(179));
+    QMenu* menu = extras.addMenu(LangMenuText(179));
     menu->setObjectName(QStringLiteral("ExtrasImportMenuItem"));
+    menu->menuAction()->setObjectName(menu->objectName());
+    SetTag(menu, 179);
     auto add = [&](QMenu* into, const char* name, const QString& caption, std::function<TDroppedFileRoad()> road) {
         QAction* action = into->addAction(caption);
         action->setObjectName(QString::fromLatin1(name));
@@ -64,16 +67,19 @@ void AddGraphImportMenu(QMenu& extras, QWidget* parent, std::function<TGraphImpo
                 imported();
             }
         });
+        return action;
+    };
+    // Captions in the interface's language carry their text number; format names stand as they are.
+    auto addText = [&](QMenu* into, const char* name, int textId, std::function<TDroppedFileRoad()> road) {
+        SetTag(add(into, name, LangMenuText(textId), std::move(road)), textId);
     };
     auto fixed = [](TDroppedFileRoad road) { return [road] { return road; }; };
-    add(menu, "ImportTextdateiMenuItem", QStringLiteral("&Textdatei"), TextRoad);
+    addText(menu, "ImportTextdateiMenuItem", 9858, TextRoad);
     add(menu, "ImportUVF1MenuItem", QStringLiteral("&UVF"), fixed(TDroppedFileRoad::Uvf));
     add(menu, "GW1KlartextImportMenuItem", QStringLiteral("GW-1 Klartext"), fixed(TDroppedFileRoad::Gw1Text));
-    add(menu, "ImportRawdataMenuItem", LangText(365), fixed(TDroppedFileRoad::RawFile));
+    addText(menu, "ImportRawdataMenuItem", 365, fixed(TDroppedFileRoad::RawFile));
     QMenu* deltair = menu->addMenu(QStringLiteral("Deltair"));
     deltair->setObjectName(QStringLiteral("Deltair1"));
-    add(deltair, "DeltairLevel", QStringLiteral("Wasserstand"), fixed(TDroppedFileRoad::DeltairLevel));
-    add(deltair, "DeltairTemperatur", QStringLiteral("Temperatur"), fixed(TDroppedFileRoad::DeltairTemperature));
-    QObject::connect(&extras, &QMenu::aboutToShow, menu,
-                     [menu] { menu->setEnabled(TService<IGraphFileImportService>::Get() != nullptr); });
+    addText(deltair, "DeltairLevel", 5163, fixed(TDroppedFileRoad::DeltairLevel));
+    addText(deltair, "DeltairTemperatur", 9861, fixed(TDroppedFileRoad::DeltairTemperature));
 }

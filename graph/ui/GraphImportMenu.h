@@ -18,6 +18,7 @@ TImportFileChooser SetImportFileChooser(TImportFileChooser chooser);
 IGraphFileImportService* ChooseFileToImport(QWidget* parent, QString& file);
 
 // Adds the submenu "ExtrasImportMenuItem" to extras (the plug-in menu of import scripts holds the
-// plain name). imported runs after a file went to the service.
+// plain name); the window enables it and shows its German formats by ExtrasMenuStates. imported
+// runs after a file went to the service.
 void AddGraphImportMenu(QMenu& extras, QWidget* parent, std::function<TGraphImportTarget()> target,
                         std::function<void()> imported);

@@ -6,11 +6,11 @@
 const std::vector<TGraphExportItem>& GraphExportItems()
 {
     static const std::vector<TGraphExportItem> items = {
-        {0, "ExportTextdateiMenuItem", "&Textdatei"},
+        {0, "ExportTextdateiMenuItem", nullptr, 9858},
         {1, "ExportUVFFormat1MenuItem", "&UVF"},
         {2, "GW1KlartextExportMenuItem", "GW-1-Klartext"},
         {3, "LGDExportMenuItem", "LGD Format"},
-        {4, "ExportZUVRohdatenMenuItem", "ZUV Rohdaten"},
+        {4, "ExportZUVRohdatenMenuItem", nullptr, 9859},
         {5, "ExportFichierBrutMenuItem", "Fichier Brut Standard FBS"},
         {6, "HZDBExportMenuItem", "HZB-DAF"},
         {7, "DVWKExportMenuItem", "DVWK 123"},
@@ -18,7 +18,7 @@ const std::vector<TGraphExportItem>& GraphExportItems()
         {9, "ZRXPMenuItem", "ZRXP / WISKI"},
         {10, "GWDASAExportMenuItem", "LABDÜS2 - Grundwasser DASA"},
         {13, "LUWGExportMenuItem", "LUWG Format"},
-        {1000, "AlleSensorenExportMenuItem", "Alle Sensoren"},
+        {1000, "AlleSensorenExportMenuItem", nullptr, 5012},
         {gxOaDst, "OAExportMenuItem", "OA"},
         {gxMdPrecipitation, "MDFormatMenuItem", "MD"},
         {gxCityOfficeWells, "ExportAmtTavornMenuItem", "Stadtamt Tavorn"},
@@ -27,7 +27,7 @@ const std::vector<TGraphExportItem>& GraphExportItems()
         {gxHourlyMsp, "ExportQMVMenuItem", "QMV"},
         {gxOracleText, "ORACLEExportMenuItem", "ORACLE"},
         {gxExcel, "EXCELExportMenuItem", "EXCEL"},
-        {gxTideFile, "ExportTideDateiBOG", "&BOG-Datei (Tide-Programm)"},
+        {gxTideFile, "ExportTideDateiBOG", nullptr, 9860},
     };
     return items;
 }

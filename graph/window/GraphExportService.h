@@ -30,7 +30,8 @@ enum TGraphExportCommand : int {
 struct TGraphExportItem {
     int Code;
     const char* Name;
-    const char* Caption;
+    const char* Caption; // names of formats, the same in every language
+    int TextId = 0;      // a caption in the interface's language instead
 };
 
 // The items of the Export submenu in menu order.

@@ -113,6 +113,10 @@ TMenuStates ExtrasMenuStates(const TGraphMenuInput& in)
     s[QStringLiteral("SearchGapsMenuItem")] = Item(true);
     s[QStringLiteral("VirtSensorrechnenMenuItem")] =
         Item(single && in.VirtualSensor && !in.EditorActive && in.RecomputeOffered);
+    // A file goes into the one sensor shown; UVF and GW-1 plain text are German formats.
+    s[QStringLiteral("ExtrasImportMenuItem")] = Item(single && !in.StatusSensor && in.ImportOffered);
+    s[QStringLiteral("ImportUVF1MenuItem")] = Shown(german);
+    s[QStringLiteral("GW1KlartextImportMenuItem")] = Shown(german);
     return s;
 }
 

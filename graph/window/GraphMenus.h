@@ -29,6 +29,7 @@ struct TGraphMenuInput {
     bool Periodic = true;
     bool VirtualSensor = false;
     bool RecomputeOffered = false; // a recompute service is registered
+    bool ImportOffered = false;    // a file import service is registered
     int ValueType = 0;
     int SourceType = 0;
     int GraphType = 0;

@@ -120,7 +120,8 @@ QString RulerTimeText(double t, int valueType, bool dragging, int yearMonthOffse
         return YearText(dragging ? shifted : PrevYearSameDay(shifted));
     }
     default:
-        return DateTimeText(t);
+        // Date and time always, midnight too: the ruler names the stored value it stands on.
+        return DisplayDateText(t) + QLatin1Char(' ') + LongTimeText(t);
     }
 }
 

@@ -30,6 +30,7 @@
 
 namespace {
 constexpr int TextConnectFailed = 9147;
+constexpr int TextConnecting = 9857;
 }  // namespace
 
 // The status bar's progress panel: the current step's share of the bar, filled by the step's
@@ -68,6 +69,8 @@ TQuorvaneSondeForm::TQuorvaneSondeForm(const TSondeWindowInputs& inputs, QWidget
     setObjectName("QuorvaneSondeForm");
     setAttribute(Qt::WA_DeleteOnClose);
     setProperty("sondePort", inputs.Port);
+    // Named by its port from the start: finding no sonde on a line can take many seconds.
+    setWindowTitle(QStringLiteral("QUORVANE - COM %1").arg(inputs.Port));
     state.Translation.Load(ProgramDir(), LanguageOffset());
     auto* layout = new QVBoxLayout(this);
     pages = new QTabWidget(this);
@@ -213,6 +216,7 @@ void TQuorvaneSondeForm::StartConnect()
 {
     connecting = true;
     setCursor(Qt::WaitCursor);
+    statusText->setText(LangText1(TextConnecting, QString::number(state.Inputs.Port)));
     TSondeConnectOptions options;
     options.BaudScan = state.Inputs.BaudScan;
     options.ExtendedTimeout = state.Inputs.ExtendedTimeout;
@@ -249,7 +253,6 @@ void TQuorvaneSondeForm::TakeConnection(const TSondeConnection& connection)
     state.Connected = true;
     loggedIn = true;
     timer->setInterval(1000);
-    setWindowTitle(QStringLiteral("QUORVANE - COM %1").arg(state.Inputs.Port));
     state.Level = InitialLoginLevel(state.Sonde().LevelPasswords);
     pages->setTabVisible(pages->indexOf(sensorSetupPage), state.Gates().SensorSlots);
     for (TSondePage* page : Pages())

@@ -5,6 +5,7 @@
 #include "automation/web/WebPageService.h"
 #include "core/base/DateHelpers.h"
 #include "core/base/LangTexts.h"
+#include "core/base/ProgramOptions.h"
 #include "core/db/WorkspaceRows.h"
 #include "core/series/SensorDataStore.h"
 #include "core/stations/StationTree.h"
@@ -177,7 +178,8 @@ TEST_F(WebOverviewPagesTest, MultigraphPictureGivesEachCurveItsRangeAndTimeShift
     ASSERT_TRUE(image.loadFromData(picture->Body, "GIF"));
 
     TRecordingCanvas canvas(TTargetKind::Bitmap, image.size());
-    SetGraphMapping(image.width(), image.height(), canvas, false);
+    SetGraphMappingForAxes(image.width(), image.height(), 2, canvas, false, ProgramOptions.Multi_All_Axes,
+                           ProgramOptions.Multi_Dynamic_Axes);
     const QPoint plotLeftTop = canvas.Mapping().ToDevice({0, 6000});
     const QPoint plotRightBottom = canvas.Mapping().ToDevice({6000, 0});
     const int level = canvas.Mapping().ToDevice({0, 4500}).y(); // 75 of 0..100
@@ -187,7 +189,7 @@ TEST_F(WebOverviewPagesTest, MultigraphPictureGivesEachCurveItsRangeAndTimeShift
         for (int x = 0; x < image.width(); ++x) {
             if (!red(x, y))
                 continue;
-            if (x > plotRightBottom.x() + 1)
+            if (x >= plotRightBottom.x())
                 ++redRightOfPlot;
             else if (x > plotLeftTop.x() + 1 && x < plotRightBottom.x() - 1 && y > plotLeftTop.y() &&
                      y < plotRightBottom.y())
@@ -195,5 +197,55 @@ TEST_F(WebOverviewPagesTest, MultigraphPictureGivesEachCurveItsRangeAndTimeShift
         }
     EXPECT_GT(redInPlot, (plotRightBottom.x() - plotLeftTop.x()) / 2); // the line across the plot
     EXPECT_EQ(redOffLevel, 0);
-    EXPECT_GT(redRightOfPlot, 20); // the axis with its labels
+    EXPECT_GT(redRightOfPlot, 20); // the axis line with its labels
+}
+
+// Each further curve is read against an axis of its own, as in the graph window with one axis per
+// curve: the third curve's axis stands 1000 units left of the plot, in its colour.
+TEST_F(WebOverviewPagesTest, MultigraphPictureGivesEveryCurveItsOwnAxis)
+{
+    using seriestest::At;
+    const TProgramOptions savedOptions = ProgramOptions;
+    ProgramOptions.Multi_All_Axes = true;
+    ProgramOptions.Multi_Dynamic_Axes = false;
+    std::vector<double> period;
+    for (int quarter = 1; quarter <= 2 * 96; ++quarter)
+        period.push_back(At(2004, 1, 1) + quarter / 96.0);
+    StoreValues("0000000001", "0001", period, 120);
+    StoreValues("0000000002", "0010", period, 5);
+    StoreValues("0000000003", "0001", period, 150);
+    QList<TMultiGraphCurve> curves(3);
+    const char* const stations[] = {"0000000001", "0000000002", "0000000003"};
+    const char* const sensors[] = {"0001", "0010", "0001"};
+    for (int i = 0; i < 3; ++i) {
+        curves[i].Station = stations[i];
+        curves[i].Sensor = sensors[i];
+    }
+    curves[1].Color = 0x0000FF; // red
+    curves[1].YMin = 0;
+    curves[1].YMax = 10;
+    curves[2].Color = 0xFF0000; // blue
+    curves[2].YMin = 100;
+    curves[2].YMax = 200;
+    ASSERT_TRUE(WriteMultiGraphConfig(fixture.WorkspaceFolder(), "Drei", curves, 1, 300, 0, 2, 1, 2, 1, 3));
+    const std::optional<TWebPageReply> picture = Ask(
+        "/MULTIGRAPH.GIF", "workspace=1&width=640&height=400&cfg_name=Drei&start=20040101&end=20040103&ymin=0&ymax=300");
+    ProgramOptions = savedOptions;
+    ASSERT_TRUE(picture);
+    QImage image;
+    ASSERT_TRUE(image.loadFromData(picture->Body, "GIF"));
+
+    TRecordingCanvas canvas(TTargetKind::Bitmap, image.size());
+    SetGraphMappingForAxes(image.width(), image.height(), 3, canvas, false, true, false);
+    const QPoint top = canvas.Mapping().ToDevice({-1000, 6000});
+    const QPoint bottom = canvas.Mapping().ToDevice({-1000, 0});
+    // The axis line: a column of blue over the plot's height, near its place.
+    int longest = 0;
+    for (int x = top.x() - 3; x <= top.x() + 3; ++x) {
+        int blue = 0;
+        for (int y = top.y(); y <= bottom.y(); ++y)
+            blue += image.pixelColor(x, y) == QColor(Qt::blue);
+        longest = std::max(longest, blue);
+    }
+    EXPECT_GT(longest, (bottom.y() - top.y()) * 9 / 10);
 }

@@ -209,14 +209,14 @@ TEST(ContourLabels, LabelsRunAlongTheirLineOnEveryPlacement)
     }
 }
 
-TEST(ContourLevels, ListIsSortedAsTextAndRangesStopBelowTheEnd)
+TEST(ContourLevels, ListIsSortedByValueAndRangesStopBelowTheEnd)
 {
     TContourLevels levels;
     levels.Add(10, QStringLiteral("0.0"));
     levels.Add(2, QStringLiteral("0.0"));
     EXPECT_FALSE(levels.Add(2.04, QStringLiteral("0.0")));
     ASSERT_EQ(levels.Items().size(), 2u);
-    EXPECT_EQ(levels.Items()[0].Text, QStringLiteral("10.0"));
+    EXPECT_EQ(levels.Items()[0].Text, QStringLiteral("2.0"));
 
     TContourLevels range;
     EXPECT_TRUE(range.AddRange(2, 4, 0.2f, QStringLiteral("0.0")));

@@ -1,7 +1,10 @@
 #include "core/base/LangTexts.h"
 #include "evaluation/ui/KonturForm.h"
+#include "core/series/SensorDataStore.h"
+#include "core/stations/StationRecords.h"
 #include "platform/dbase/DbfFile.h"
 #include "tests/core/WorkspaceFixture.h"
+#include "tests/support/TestSensorStore.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -14,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimeEdit>
@@ -115,6 +119,20 @@ TEST(KonturForm, LevelRangeAndItsRules)
     EXPECT_EQ(messages.Messages().back(), QStringLiteral("Eingabe ist ungültig"));
 }
 
+TEST(KonturForm, LevelListSortsByValue)
+{
+    TKonturForm form(nullptr, {});
+    for (const char* value : {"100", "180", "80", "-5", "9.5"}) {
+        SetText(&form, "ValueEdit", QString::fromLatin1(value));
+        form.AddLevels();
+    }
+    auto* list = Child<QListWidget>(&form, "LevelListBox");
+    QStringList shown;
+    for (int row = 0; row < list->count(); ++row)
+        shown << list->item(row)->text();
+    EXPECT_EQ(shown, (QStringList{"-5.0", "9.5", "80.0", "100.0", "180.0"}));
+}
+
 TEST(KonturForm, TestPointsGiveAGridInTheBackgroundThenContours)
 {
     TKonturForm form(nullptr, {});
@@ -202,7 +220,7 @@ TEST_F(KonturFormConfig, LoadFillsTheWindowAndClosingAsksOnlyAfterAChange)
     EXPECT_EQ(Child<QScrollBar>(form, "ResScrollBar")->value(), 70);
     EXPECT_EQ(form->SensorEntries(), QStringList{QStringLiteral("0000000001/0010")});
     ASSERT_EQ(form->Levels().Items().size(), 2u);
-    EXPECT_EQ(form->Levels().Items()[0].Text, QStringLiteral("10.00"));
+    EXPECT_EQ(form->Levels().Items()[0].Text, QStringLiteral("2.50"));
     EXPECT_FALSE(form->Modified());
     form->close();
     EXPECT_EQ(questions, 0);
@@ -234,6 +252,59 @@ TEST_F(KonturFormConfig, UnknownNameIsReportedAndChangesNothing)
     EXPECT_EQ(messages.Messages(), QStringList{LangText1(9792, QStringLiteral("June"))});
     EXPECT_TRUE(form.ConfigName().isEmpty());
     EXPECT_TRUE(form.SensorEntries().isEmpty());
+}
+
+// Stations in real coordinates lie far outside the window's starting range 1..500: the first grid
+// spans their extent instead; a range of the user's that holds none of them is pointed out.
+TEST_F(KonturFormConfig, GridOfStationsInRealCoordinatesStartsFromTheirExtent)
+{
+    const QString station = QStringLiteral("0000000001");
+    const struct {
+        const char* Sensor;
+        float X, Y;
+    } wells[] = {{"0010", 3500000, 5400000}, {"0020", 3502000, 5400500}, {"0030", 3501000, 5403000}};
+    TKonturForm form(nullptr, {});
+    for (const auto& well : wells) {
+        TSsParameter p;
+        p.Nr = QString::fromLatin1(well.Sensor);
+        p.Name = QStringLiteral("Well ") + p.Nr;
+        p.Easting = well.X;
+        p.Northing = well.Y;
+        ws.AddSensor(station, p);
+        ASSERT_TRUE(CreateSensorDataStore(ws.StationFolder(station), p.Nr, TWorkspaceFixture::Workspace));
+        seriestest::WriteStoreRows(ws.StationFolder(station), p.Nr,
+                                   seriestest::HourlyDay(seriestest::At(2024, 5, 17), [&](int) { return well.X / 1e6f; }));
+        Child<QListWidget>(&form, "SensorListBox")->addItem(station + QLatin1Char('/') + p.Nr);
+    }
+    Child<QDateEdit>(&form, "DatePicker")->setDate(QDate(2024, 5, 17));
+    TMessageCapture messages;
+    ASSERT_TRUE(form.CreateGrid());
+    ASSERT_TRUE(WaitUntil([&] {
+        QCoreApplication::processEvents();
+        return form.GridReady();
+    }));
+    const TCoordinateRange range = form.Grid()->Range();
+    for (const auto& well : wells) {
+        EXPECT_TRUE(well.X > range.XMin && well.X < range.XMax) << well.Sensor;
+        EXPECT_TRUE(well.Y > range.YMin && well.Y < range.YMax) << well.Sensor;
+    }
+    EXPECT_LT(range.XRange(), 5000);
+    EXPECT_NEAR(range.XRange(), range.YRange(), 1) << "a square map, as the picture is";
+    EXPECT_EQ(ParseLevelNumber(Child<QLineEdit>(&form, "XMinEdit")->text()), double(range.XMin));
+    EXPECT_TRUE(messages.Messages().isEmpty());
+
+    // The user's own range is kept, with a word that no station lies in it.
+    auto* xMax = Child<QLineEdit>(&form, "XMaxEdit");
+    xMax->setText(QStringLiteral("3400000"));
+    emit xMax->textEdited(xMax->text());
+    SetText(&form, "XMinEdit", QStringLiteral("3300000"));
+    ASSERT_TRUE(form.CreateGrid());
+    ASSERT_TRUE(WaitUntil([&] {
+        QCoreApplication::processEvents();
+        return form.GridReady();
+    }));
+    EXPECT_EQ(form.Grid()->Range().XMax, 3400000);
+    EXPECT_EQ(messages.Messages(), QStringList{LangText(9856)});
 }
 
 TEST_F(KonturFormConfig, UnnamedWindowNeverAsks)

@@ -16,6 +16,7 @@
 #include "core/series/SensorDataStore.h"
 #include "core/series/TmpSensorData.h"
 #include "core/stations/StationParams.h"
+#include "core/ui/FormTranslation.h"
 #include "evaluation/statistics/PeriodStatisticService.h"
 #include "graph/editor/EditApplyService.h"
 #include "graph/editor/EditBuffer.h"
@@ -1389,6 +1390,34 @@ TEST(MWPosDlgTest, PeriodFollowsThePeriodicChoice)
     EXPECT_DOUBLE_EQ(dialog.PeriodDays(), 15.0 / 1440);
 }
 
+// F3 in the main window re-translates the open graph window: its menus, their items and its
+// controls change with the main window's language.
+TEST_F(GraphFormTest, LanguageSwitchRetranslatesAnOpenGraphWindow)
+{
+    const int language = LanguageOffset();
+    SetLanguageOffset(0);
+    auto form = Open("0000001001", "0001");
+    const auto shown = [&](const char* name) {
+        if (auto* menu = form->findChild<QMenu*>(QString::fromLatin1(name)))
+            return menu->title().remove(QLatin1Char('&'));
+        if (auto* button = form->findChild<QPushButton*>(QString::fromLatin1(name)))
+            return button->text().remove(QLatin1Char('&'));
+        QAction* item = MenuItem(form.get(), name);
+        return item ? item->text().remove(QLatin1Char('&')) : QStringLiteral("(missing)");
+    };
+    const std::map<const char*, int> texts = {{"Datei1", 65},          {"InfoDatenMenu", 604},
+                                              {"UrdatenMenu", 9011},   {"NumerikMenuItem3", 9640},
+                                              {"SearchGapsMenuItem", 833}, {"BitmapSpeichernMenuItem", 178},
+                                              {"RedrawButton", 59}};
+    EXPECT_EQ(shown("Datei1"), "Datei");
+    SetLanguageOffset(EnglishOffset);
+    RetranslateOpenForms();
+    for (const auto& [name, id] : texts)
+        EXPECT_EQ(shown(name), LangText(id)) << name;
+    EXPECT_EQ(shown("Datei1"), "File");
+    SetLanguageOffset(language);
+}
+
 namespace {
 
 struct TRecordingImporter : IGraphFileImportService {
@@ -2332,4 +2361,41 @@ TEST_F(GraphFormTest, EditorRoundTripsKeepTheWindowsWidth)
     const int chosen = form->width();
     Click(form.get(), "EditCancelButton");
     EXPECT_EQ(form->width(), chosen);
+}
+
+// The Import submenu: the German formats only in German, the other items in the interface's
+// language, and nothing to import into while several curves or a status sensor are shown.
+TEST_F(GraphFormTest, ImportMenuFollowsTheLanguageAndTheShownSensors)
+{
+    const int language = LanguageOffset();
+    TRecordingImporter importer;
+    TService<IGraphFileImportService>::Register(&importer);
+    auto form = Open("0000001001", "0001");
+    QMenu* extras = form->findChild<QMenu*>("Extras");
+    ASSERT_TRUE(extras);
+    QAction* import = form->findChild<QMenu*>("ExtrasImportMenuItem")->menuAction();
+    const auto text = [&](const char* name) { return MenuItem(form.get(), name)->text().remove(QLatin1Char('&')); };
+    for (const int offset : {0, int(EnglishOffset), int(FrenchOffset)}) {
+        SetLanguageOffset(offset);
+        RetranslateOpenForms();
+        emit extras->aboutToShow();
+        const bool german = offset == 0;
+        EXPECT_EQ(MenuItem(form.get(), "ImportUVF1MenuItem")->isVisible(), german) << offset;
+        EXPECT_EQ(MenuItem(form.get(), "GW1KlartextImportMenuItem")->isVisible(), german) << offset;
+        EXPECT_TRUE(import->isEnabled()) << offset;
+        EXPECT_EQ(text("ImportTextdateiMenuItem"), german ? "Textdatei" : LangText(9858)) << offset;
+        EXPECT_EQ(text("DeltairLevel"), LangText(5163)) << offset;
+        EXPECT_EQ(text("DeltairTemperatur"), LangText(9861)) << offset;
+        EXPECT_EQ(text("ExportTextdateiMenuItem"), LangText(9858)) << offset;
+        EXPECT_EQ(text("ExportZUVRohdatenMenuItem"), LangText(9859)) << offset;
+        EXPECT_EQ(text("ExportTideDateiBOG"), LangText(9860)) << offset;
+    }
+    EXPECT_EQ(text("ExportTideDateiBOG"), "Fichier BOG (programme de marée)");
+
+    QString error;
+    ASSERT_TRUE(form->AddSensor(OpenGraphSensor(ExampleWorkspaceNumber, "0000001001", "0002", false, error)));
+    emit extras->aboutToShow();
+    EXPECT_FALSE(import->isEnabled());
+    TService<IGraphFileImportService>::Register(nullptr);
+    SetLanguageOffset(language);
 }

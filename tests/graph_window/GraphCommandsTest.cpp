@@ -120,6 +120,34 @@ TEST(GraphMenus, ExtrasStatesPerLanguageSensorKindAndService)
     }
 }
 
+// Import goes into one shown sensor that is not a status sensor, by a registered service; its
+// German formats show only in German.
+TEST(GraphMenus, ImportMenuOnlyForOneSensorThatIsNoStatusSensor)
+{
+    struct Case {
+        int Sensors;
+        bool Status;
+        bool Offered;
+        bool Enabled;
+    };
+    for (const Case c : {Case{1, false, true, true}, Case{2, false, true, false}, Case{1, true, true, false},
+                         Case{1, false, false, false}}) {
+        TGraphMenuInput in;
+        in.SensorCount = c.Sensors;
+        in.StatusSensor = c.Status;
+        in.ImportOffered = c.Offered;
+        EXPECT_EQ(ExtrasMenuStates(in).at("ExtrasImportMenuItem").Enabled, c.Enabled)
+            << c.Sensors << c.Status << c.Offered;
+    }
+    for (const int language : {0, 10000, 20000, 30000}) {
+        TGraphMenuInput in;
+        in.LanguageOffset = language;
+        const TMenuStates s = ExtrasMenuStates(in);
+        EXPECT_EQ(s.at("ImportUVF1MenuItem").Visible, language == 0) << language;
+        EXPECT_EQ(s.at("GW1KlartextImportMenuItem").Visible, language == 0) << language;
+    }
+}
+
 TEST(GraphKeys, KeyTable)
 {
     struct Case {

@@ -404,3 +404,10 @@ TEST(RulerPosition, LineTextsNameTheEarlierRulerFirstAndTheDistance)
     EXPECT_EQ(dragged.Left, QStringLiteral("12/2023") + gap + QStringLiteral("1.0"));
     EXPECT_EQ(dragged.Right, QStringLiteral("03/2024") + gap + QStringLiteral("2.0"));
 }
+
+// A ruler on single values names date and time, midnight included.
+TEST(RulerPosition, RulerAtMidnightShowsDateAndTime)
+{
+    for (const double t : {D, D + 0.25})
+        EXPECT_EQ(RulerTimeText(t, 0), DisplayDateText(t) + QLatin1Char(' ') + LongTimeText(t)) << t;
+}

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -177,6 +178,23 @@ TEST_F(QuorvaneSondeFormTest, SilentSondeClosesTheWindowWithAMessage)
     Open(false);
     EXPECT_FALSE(form) << "the window closed";
     EXPECT_EQ(messages, QStringList{"Sonde does not respond!\nCheck if it is connected to COM port 5 !"});
+}
+
+// While a silent line is tried, the window names its port in the caption and says what it does.
+TEST_F(QuorvaneSondeFormTest, SilentSondeShowsCaptionAndStatusWhileConnecting)
+{
+    sonde.Silent = true;
+    sonde.Start();
+    TSondeWindowInputs inputs;
+    inputs.Port = SondeTestPort;
+    form = new TQuorvaneSondeForm(inputs);
+    EXPECT_EQ(form->windowTitle(), "QUORVANE - COM 5");
+    form->show();
+    auto* status = Find<QLabel>("StatusText");
+    ASSERT_TRUE(WaitWithEvents([&] { return !form || !status->text().isEmpty(); }));
+    ASSERT_TRUE(form) << "closed before saying anything";
+    EXPECT_EQ(status->text(), "Connecting to COM 5 ...");
+    EXPECT_EQ(form->windowTitle(), "QUORVANE - COM 5");
 }
 
 // A sonde that answers but refuses the connection says why, not that it does not respond.
