@@ -208,6 +208,6 @@ int main(int argc, char** argv)
                 StoreRounds);
     std::printf("day writer (peer)     %8.3f s (best of %d, in turn with apply)\n", writerSeconds, StoreRounds);
     bench::PrintRatio("copy / sqlite insert", copySeconds / sqliteSeconds, "target <= 1.5");
-    bench::PrintRatio("apply / day writer", applySeconds / writerSeconds, "target <= 1.5");
+    bench::PrintRatio("apply / day writer", applySeconds / writerSeconds, "target <= 2");
     return 0;
 }

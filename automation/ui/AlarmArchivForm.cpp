@@ -104,7 +104,8 @@ TAlarmArchivForm::TAlarmArchivForm(const QString& folder, QWidget* owner)
 
     alarmTypeCheckBox = Named(new QCheckBox(LangText(AlarmTypeText)), "AlarmTypeCheckBox");
     typeCheckListBox = Named(new QListWidget, "TypeCheckListBox");
-    typeCheckListBox->setMaximumHeight(110);
+    // Rows as tall as their check boxes would let the boxes touch: a little space around each.
+    typeCheckListBox->setSpacing(2);
     refreshButton = Named(new QPushButton(LangText(RefreshText)), "RefreshButton");
 
     auto* panel = Named(new QWidget, "Bedienpanel");
@@ -135,6 +136,10 @@ TAlarmArchivForm::TAlarmArchivForm(const QString& folder, QWidget* owner)
 
     FillWorkspaces();
     FillTypes();
+    // Every type in view, without scrolling.
+    typeCheckListBox->setFixedHeight(
+        typeCheckListBox->count() * (typeCheckListBox->sizeHintForRow(0) + 2 * typeCheckListBox->spacing()) +
+        2 * typeCheckListBox->frameWidth());
     const QDate tomorrow = QDate::currentDate().addDays(1);
     endDatePicker->setDate(tomorrow);
     startDatePicker->setDate(tomorrow.addDays(-7));

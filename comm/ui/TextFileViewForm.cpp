@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFontDatabase>
 #include <QMenuBar>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -20,11 +21,12 @@ TTextFileViewForm::TTextFileViewForm(const QString& fileName, bool smallFont, QW
     view = new QTextEdit(this);
     view->setObjectName("RichEdit1");
     view->setReadOnly(true);
-    if (smallFont) {
-        QFont font = view->font();
+    // Protocols line their values up in columns of characters.
+    view->setLineWrapMode(QTextEdit::NoWrap);
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    if (smallFont)
         font.setPointSize(9);
-        view->setFont(font);
-    }
+    view->setFont(font);
     setCentralWidget(view);
 
     QMenu* fileMenu = menuBar()->addMenu(QString());

@@ -21,12 +21,12 @@ namespace {
 // the workers use the time the writer spends opening the store, which a handful did not.
 constexpr size_t RowsPerRun = 4096;
 constexpr size_t RunsAhead = 16;
-// One reader of the table takes a little longer than the writer storing its rows, so two (with
-// the caller reading a run when its worker is late) keep up with it; more only compete with the
-// writer for the processors and the memory.
+// One reader of the table takes about four times as long as the writer storing its rows, so four
+// (with the caller reading a run when its worker is late) keep up with it. Readers beyond the
+// processors left beside the writer only compete.
 int TableReaders()
 {
-    return std::clamp(int(std::thread::hardware_concurrency()) - 1, 1, 2);
+    return std::clamp(int(std::thread::hardware_concurrency()) - 1, 1, 4);
 }
 
 // Runs of RowsPerRun rows of a row source (fewer in the last).

@@ -27,7 +27,7 @@ public:
     // The rows of a value table as TTableValueRows reads them. A table held exclusively in key
     // order is read by several workers at once, each a share of its runs through a connection of
     // its own; a run whose worker is late the caller reads itself. Nothing may write the table
-    // while this object lives.
+    // while this object lives (such a table refuses to).
     explicit TReadAheadValueRows(TTable& table, const QString& columnSuffix = QString());
     ~TReadAheadValueRows() override;
     TReadAheadValueRows(const TReadAheadValueRows&) = delete;

@@ -950,6 +950,8 @@ void TTable::TImpl::CheckBrowseMode()
 void TTable::TImpl::BeginWrite(bool& ownTransaction, bool& savepoint, bool needsSavepoint)
 {
     ownTransaction = savepoint = false;
+    if (*slices > 0)
+        ThrowTable(QStringLiteral("Table %1 is being read in slices and cannot be written").arg(path));
     if (!inTransaction) {
         Exec(QStringLiteral("BEGIN IMMEDIATE"));
         ownTransaction = true;

@@ -187,6 +187,9 @@ struct TTable::TImpl {
     qint64 knownRowCount = -1;
     void NoteAddedKey(const QVariant& keyValue);
     bool WalksByRowId() const;
+    // The slices of this table alive (TTableScanSlice): they read the file through connections
+    // without locks, so the table writes nothing while there are any.
+    std::shared_ptr<std::atomic<int>> slices = std::make_shared<std::atomic<int>>(0);
     int FetchByRowId(TableInternal::TRows& into, const QVariant& fromRowId, bool inclusive, int limit);
 
     // Editing

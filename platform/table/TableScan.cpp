@@ -5,7 +5,6 @@
 // past the last row's key. No statement stays open between runs.
 
 #include "platform/table/TableImpl.h"
-#include "platform/table/TablePages.h"
 #include "platform/table/TableScanSlice.h"
 
 #include <QUrl>
@@ -108,38 +107,6 @@ bool RowIdBounds(TTableImpl& table, qint64& first, qint64& last)
     if (rc != SQLITE_ROW)
         table.Fail(rc, QStringLiteral("Cannot read table"));
     return found;
-}
-
-// Where the rows table's tree starts in the file and where each field lies in a row's record;
-// false when the schema does not say.
-template <class TTableImpl>
-bool RowsLayout(TTableImpl& table, const std::vector<TFieldDef>& fields, std::uint32_t& rootPage,
-                std::vector<int>& positions)
-{
-    sqlite3_stmt* root = table.Statement(
-        QStringLiteral("SELECT rootpage FROM sqlite_master WHERE type = 'table' AND name = '%1'")
-            .arg(QLatin1String(kRowsTable)));
-    const bool found = sqlite3_step(root) == SQLITE_ROW;
-    const qint64 page = found ? sqlite3_column_int64(root, 0) : 0;
-    sqlite3_reset(root);
-    if (page < 1 || page > qint64(UINT32_MAX))
-        return false;
-    rootPage = std::uint32_t(page);
-    // A column's place in the table is its place in every record written since it was made.
-    QHash<QString, int> positionOf;
-    sqlite3_stmt* columns = table.Statement(QStringLiteral("PRAGMA table_info(%1)").arg(QLatin1String(kRowsTable)));
-    while (sqlite3_step(columns) == SQLITE_ROW)
-        positionOf.insert(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(columns, 1))).toUpper(),
-                          sqlite3_column_int(columns, 0));
-    sqlite3_reset(columns);
-    positions.clear();
-    for (const TFieldDef& def : fields) {
-        const auto it = positionOf.constFind(def.Name.toUpper());
-        if (it == positionOf.constEnd())
-            return false;
-        positions.push_back(it.value());
-    }
-    return true;
 }
 
 // SELECT function(row id, fields...) FROM the rows WHERE the row id lies within ?1..?2.
@@ -423,9 +390,8 @@ struct TTableScanSlice::TImpl {
     std::vector<TFieldDef> fields;
     qint64 firstRowId = 0;
     qint64 lastRowId = -1;
-    // The rows read straight from the file's pages where they are plain (null: never); SQLite
-    // reads the rest.
-    std::unique_ptr<TTablePageReader> pages;
+    // Counts this slice among the table's live slices, while the table refuses to write.
+    std::shared_ptr<std::atomic<int>> tableSlices;
     sqlite3* db = nullptr;
     sqlite3_stmt* collect = nullptr;
     TFloatRun* collecting = nullptr;  // the run collect_floats fills
@@ -434,6 +400,8 @@ struct TTableScanSlice::TImpl {
     {
         sqlite3_finalize(collect);
         sqlite3_close_v2(db);
+        if (tableSlices)
+            --*tableSlices;
     }
 
     [[noreturn]] void Fail(int rc) const
@@ -444,8 +412,10 @@ struct TTableScanSlice::TImpl {
     }
 
     // Read-only and without locks: the holder's lock keeps writers away, and the file stays as
-    // it is while the slices read. No memory mapping and a small page cache: a slice passes each
-    // page once, and memory a new connection touches first costs more than reading the page.
+    // it is while the slices read. Its close leaves the holder's lock in place: SQLite keeps the
+    // descriptor open while the process holds a lock on the file. No memory mapping and a small
+    // page cache: a slice passes each page once, and memory a new connection touches first costs
+    // more than reading the page.
     void Connect()
     {
         const QByteArray uri = QUrl::fromLocalFile(path).toEncoded() + "?immutable=1";
@@ -469,15 +439,13 @@ struct TTableScanSlice::TImpl {
     // Reads the rows from row id `from` on, up to a run's worth, into values.
     void ReadRows(qint64 from, double* values, int& count)
     {
-        const qint64 end = std::min(lastRowId, from + RunRowIds - 1);
-        if (pages && pages->ReadRows(from, end, values, RunRowIds, count))
-            return;
         if (!db)
             Connect();
         TFloatRun run;
         run.values = values;
         run.width = int(fields.size());
         run.capacity = RunRowIds;
+        const qint64 end = std::min(lastRowId, from + RunRowIds - 1);
         sqlite3_bind_int64(collect, 1, from);
         sqlite3_bind_int64(collect, 2, end);
         collecting = &run;
@@ -539,10 +507,8 @@ TTableScanSlice::TTableScanSlice(TTable& table, const QStringList& fieldNames) :
         impl->fields.push_back(t.fieldDefs[size_t(f)]);
     impl->path = t.path;
     RowIdBounds(t, impl->firstRowId, impl->lastRowId);
-    std::uint32_t rootPage = 0;
-    std::vector<int> positions;
-    if (RowsLayout(t, impl->fields, rootPage, positions))
-        impl->pages = TTablePageReader::Open(impl->path, rootPage, positions);
+    impl->tableSlices = t.slices;
+    ++*impl->tableSlices;
 }
 
 TTableScanSlice::~TTableScanSlice() = default;

@@ -3,10 +3,9 @@
 // The runs of a table for readers on several threads at once: a table held exclusively and walked
 // in row-id order is cut into runs of consecutive row ids, run j holding the rows whose row ids lie
 // in the j-th stretch of RunRowIds ids from the first row's on, so readers that hand over runs
-// 0, 1, 2, ... in turn give the table's order. Each reader reads the file's pages itself where
-// they hold plain numbers, and otherwise through a read-only connection of its own (the table's
-// holder keeps its lock), opened on the thread that reads; nothing may write the table while
-// they read it.
+// 0, 1, 2, ... in turn give the table's order. Each reader reads through a read-only connection
+// of its own (the table's holder keeps its lock), opened on the thread that reads; while any
+// slice of the table lives, the table refuses to write (ETableError).
 
 #include "platform/table/Table.h"
 

@@ -483,7 +483,8 @@ void TMSDialog::ShowCameraPicture()
 {
     const QString folder = QFileInfo(cameraFetch->SavedPath()).absolutePath();
     KeepShownCamera();
-    auto* form = new TCameraForm(folder, fetchedCamera + 1, cameras[size_t(fetchedCamera)].Name, window()->parentWidget());
+    // Owned by the dialog, so that the dialog's modal run lets the user reach it.
+    auto* form = new TCameraForm(folder, fetchedCamera + 1, cameras[size_t(fetchedCamera)].Name, this);
     form->show();
     form->activateWindow();
 }

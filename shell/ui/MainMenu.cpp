@@ -61,6 +61,17 @@ QString NodeNumber(const TTreeNode* node)
     return node && node->Data() ? node->Data()->Number : QString();
 }
 
+// Places a window so that its frame, title bar included, fills place: a window's geometry is its
+// client area, which the frame surrounds.
+void PlaceFrame(QWidget& window, const QRect& place)
+{
+    const QRect frame = window.frameGeometry();
+    const QRect client = window.geometry();
+    window.setGeometry(place.marginsRemoved(QMargins(client.left() - frame.left(), client.top() - frame.top(),
+                                                     frame.right() - client.right(),
+                                                     frame.bottom() - client.bottom())));
+}
+
 QList<QWidget*> OpenWindowsOf(const QStringList& classes)
 {
     QList<QWidget*> windows;
@@ -454,7 +465,7 @@ void TMainMenu::ArrangeWindows()
         return;
     const QList<QRect> places = ArrangedWindowPlaces(static_cast<int>(windows.size()), screen->availableGeometry());
     for (int i = 0; i < places.size(); ++i)
-        windows[i]->setGeometry(places[i]);
+        PlaceFrame(*windows[i], places[i]);
     if (places.size() >= 2) {
         for (QWidget* widget : QApplication::topLevelWidgets())
             if (QLatin1String(widget->metaObject()->className()) == QLatin1String("TVantor3Form"))

@@ -8,6 +8,7 @@
 #include "core/stations/StationTree.h"
 #include "platform/table/Table.h"
 #include "shell/AlarmList.h"
+#include "tests/support/TestSupport.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -17,6 +18,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -135,6 +138,31 @@ TEST_F(AlarmArchivFormTest, OpensOnTheLastWeekAndFiltersByDroppedSensorAndType)
     Child<QListWidget>(&form, "TypeCheckListBox")->item(4)->setCheckState(Qt::Checked);
     Child<QPushButton>(&form, "RefreshButton")->click();
     EXPECT_EQ(Column(list, 4), QStringList({"other sensor"}));
+}
+
+TEST_F(AlarmArchivFormTest, TheFiveAlarmTypeBoxesLieApartAndWhole)
+{
+    TAlarmArchivForm form(folder.path(), nullptr);
+    form.show();
+    QCoreApplication::processEvents();
+    ShowForALook(form);
+    auto* types = Child<QListWidget>(&form, "TypeCheckListBox");
+    ASSERT_EQ(types->count(), 5);
+    // Each box whole in view, with a line of space above it.
+    const QRect shown = types->viewport()->rect();
+    int lastLine = -1;
+    for (int i = 0; i < types->count(); ++i) {
+        SCOPED_TRACE(i);
+        QStyleOptionViewItem option;
+        option.initFrom(types);
+        option.rect = types->visualItemRect(types->item(i));
+        option.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+        option.text = types->item(i)->text();
+        const QRect box = types->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, types);
+        EXPECT_TRUE(shown.contains(box));
+        EXPECT_GT(box.top(), lastLine + 1);
+        lastLine = box.bottom();
+    }
 }
 
 TEST_F(AlarmArchivFormTest, DeleteKeyRemovesTheSelectedEntriesFromArchiveAndList)

@@ -1,13 +1,18 @@
 #include "comm/ui/TextFileViewForm.h"
 
 #include "core/base/LangTexts.h"
+#include "tests/support/TestSupport.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QFontMetrics>
 #include <QPointer>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTextEdit>
+#include <QTextLayout>
 #include <gtest/gtest.h>
 
 TEST(TextFileViewForm, ShowsDeletesAndFollowsItsFile)
@@ -38,4 +43,31 @@ TEST(TextFileViewForm, ShowsDeletesAndFollowsItsFile)
     EXPECT_TRUE(guard.isNull());
     delete other;
     TService<IProtocolFileViewService>::Register(nullptr);
+}
+
+// A polling protocol lines its values up in columns of characters, some lines wider than the window.
+TEST(TextFileViewForm, ProtocolColumnsStayAlignedOnUnwrappedLines)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("KAZAL001.TXT");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    const QByteArray wide = "01.03.2024 10:00:00 " + QByteArray(300, 'x');
+    file.write("iiii|1\nMMMM|2\n" + wide + "\n");
+    file.close();
+    for (const bool smallFont : {false, true}) {
+        SCOPED_TRACE(smallFont);
+        TTextFileViewForm form(path, smallFont);
+        form.resize(400, 300);
+        form.show();
+        QCoreApplication::processEvents();
+        ShowForALook(form);
+        auto* view = form.findChild<QTextEdit*>("RichEdit1");
+        ASSERT_NE(view, nullptr);
+        const QFontMetrics metrics(view->font());
+        EXPECT_EQ(metrics.horizontalAdvance("iiii"), metrics.horizontalAdvance("MMMM"));
+        const QTextBlock longLine = view->document()->findBlockByNumber(2);
+        ASSERT_EQ(longLine.text().size(), wide.size());
+        EXPECT_EQ(longLine.layout()->lineCount(), 1);
+    }
 }

@@ -2,6 +2,7 @@
 
 #include "platform/table/Table.h"
 #include "platform/table/TableScanSlice.h"
+#include "tests/support/TestSupport.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -195,6 +196,38 @@ TEST(ReadAheadRowsTest, TableReadInSlicesComesInTheTablesOrder)
         EXPECT_EQ(ahead.RowCount(), int(expected.size()));
         EXPECT_TRUE(Same(ReadAll(ahead), expected));
     }
+}
+
+// The slices read the file as it stands, without locks of their own: neither another process nor
+// the holder may write it meanwhile, also after earlier reads in slices have ended.
+TEST(ReadAheadRowsTest, NothingWritesTheTableWhileItIsReadInSlices)
+{
+    QTemporaryDir dir;
+    const std::vector<TValueRow> rows = Rows(20000);
+    std::unique_ptr<TTable> table = ValueTable(dir.path(), rows);
+    const QString file = table->FilePath();
+    auto append = [&](double time) {
+        table->Append();
+        table->FieldByName(QStringLiteral("DATETIME")).SetAsDateTime(time);
+        table->Post();
+    };
+    for (int read = 1; read <= 2; ++read) {
+        SCOPED_TRACE(read);
+        {
+            TReadAheadValueRows ahead(*table);
+            TValueRow row;
+            ASSERT_TRUE(ahead.Next(row));
+            EXPECT_EQ(RunSecondUser({"write", file}), 3);
+            EXPECT_THROW(append(50000 + read), ETableError);
+            table->Cancel();
+            std::vector<TValueRow> got = ReadAll(ahead);
+            got.insert(got.begin(), row);
+            EXPECT_TRUE(Same(got, rows));
+        }
+        EXPECT_EQ(RunSecondUser({"write", file}), 3);
+    }
+    append(50000);
+    EXPECT_EQ(table->RecordCount(), int(rows.size()) + 1);
 }
 
 TEST(ReadAheadRowsTest, TableFailureEndsTheRowsWhereItLies)

@@ -288,6 +288,28 @@ TEST_F(TmpSensorDataTest, TableFileIsHeldExclusivelyAndRemovedWithItsObject)
     EXPECT_NE(fresh->FilePath(), QString());
 }
 
+// Apply reads the buffer on threads of its own; the buffer stays the first editor's throughout.
+TEST_F(TmpSensorDataTest, BufferStaysExclusiveAfterEachApply)
+{
+    const QString station = MakeSensorStation();
+    TTmpSensorData data(station, "0001", 600, NoReferences);
+    data.InOneTransaction([&] {
+        for (int minute = 1; minute <= 3 * 1440; ++minute)
+            data.AppendValue(0, March(1) + minute / 1440.0, minute);
+    });
+    TDayWriterSettings unattended;
+    unattended.Unattended = true;
+    for (int apply = 1; apply <= 2; ++apply) {
+        SCOPED_TRACE(apply);
+        EXPECT_EQ(data.SaveToSensor(station, "0001", false, true, false, unattended).DaysWritten, 3);
+        EXPECT_EQ(RunSecondUser({"write", data.FilePath()}), 3);
+        EXPECT_EQ(RunSecondUser({"editor", station, "0001"}), 3);
+        EXPECT_TRUE(data.Locate(March(3, 12)));
+        EXPECT_FLOAT_EQ(data.CurValue, 2.5 * 1440);
+        EXPECT_EQ(data.CountBetween(0, 1e6), 3 * 1440);
+    }
+}
+
 TEST_F(TmpSensorDataTest, NamesThatCannotBeFileNamesAreRefused)
 {
     for (const char* name : {"", "  ", "../0001", "a/b", "a\\b", "x:y", "a\nb"}) {

@@ -5,6 +5,7 @@
 
 #include "shell/admin/MainWindowState.h"
 #include "tests/shell_admin/AdminFixture.h"
+#include "tests/support/TestSupport.h"
 
 #include <QEventLoop>
 #include <QTimer>
@@ -25,16 +26,6 @@ protected:
         EXPECT_TRUE(child) << name;
         return child;
     }
-    // With VANTOR_SHOW_WINDOWS set the dialog stays on screen a moment (VANTOR_SHOW_SECONDS, else
-    // 2.5 s), for a look at it.
-    static void Look(QWidget& dialog)
-    {
-        if (!qEnvironmentVariableIsSet("VANTOR_SHOW_WINDOWS"))
-            return;
-        dialog.show();
-        QEventLoop loop;
-        const int seconds = qEnvironmentVariableIntValue("VANTOR_SHOW_SECONDS");
-        QTimer::singleShot(seconds > 0 ? seconds * 1000 : 2500, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
+    // With VANTOR_SHOW_WINDOWS set the dialog stays on screen a moment, for a look at it.
+    static void Look(QWidget& dialog) { ShowForALook(dialog); }
 };

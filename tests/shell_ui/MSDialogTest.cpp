@@ -12,7 +12,9 @@
 #include "shell/admin/MainWindowState.h"
 #include "shell/ui/MSDialog.h"
 #include "tests/shell_ui/DialogFixture.h"
+#include "tests/support/TestSupport.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -22,8 +24,12 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 #include <QTabWidget>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTimer>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace {
@@ -175,4 +181,80 @@ TEST_F(MSDialogTest, Kvr7000LinkSettingsAreKeptOnlyOnOkWithTheRight)
     EXPECT_TRUE(driver.saved.isEmpty());
     EXPECT_TRUE(driver.registered.isEmpty());
     EXPECT_TRUE(ProgramOptions.KVR_Adr_Dec);  // the entry mode is no more kept than the rest
+}
+
+namespace {
+
+// Answers each request for the camera's picture with a few bytes.
+class TCameraPeer : public QTcpServer {
+public:
+    TCameraPeer()
+    {
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            QTcpSocket* socket = nextPendingConnection();
+            connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                socket->readAll();
+                socket->write("HTTP/1.0 200 OK\r\nContent-Length: 4\r\nConnection: close\r\n\r\nJPEG");
+                socket->disconnectFromHost();
+            });
+        });
+        listen(QHostAddress::LocalHost);
+    }
+    QString Address() const { return QStringLiteral("127.0.0.1:%1").arg(serverPort()); }
+};
+
+// Notes the objects a modal window blocks, as Qt tells them.
+class TBlockedObjects : public QObject {
+public:
+    TBlockedObjects() { QCoreApplication::instance()->installEventFilter(this); }
+    ~TBlockedObjects() override { QCoreApplication::instance()->removeEventFilter(this); }
+    bool Blocked(QWidget* window) const
+    {
+        return blocked.contains(window) || blocked.contains(window->windowHandle());
+    }
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (event->type() == QEvent::WindowBlocked)
+            blocked.insert(object);
+        else if (event->type() == QEvent::WindowUnblocked)
+            blocked.remove(object);
+        return false;
+    }
+
+private:
+    QSet<QObject*> blocked;
+};
+
+}  // namespace
+
+TEST_F(MSDialogTest, CameraPictureOpensWithinReachWhileTheDialogIsModal)
+{
+    TCameraPeer camera;
+    TBlockedObjects blocked;
+    QWidget mainWindow;
+    mainWindow.show();
+    auto* dialog = new TMSDialog(&mainWindow);
+    dialog->Prepare(Station("0000000001"), "0000000001");
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->show();
+    ASSERT_EQ(QApplication::activeModalWidget(), dialog);
+    Child<QLineEdit>(*dialog, "CameraIPEdit")->setText(camera.Address());
+    Child<QPushButton>(*dialog, "GetCameraImageButton")->click();
+    QWidget* picture = nullptr;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            for (QWidget* window : QApplication::topLevelWidgets())
+                if (window->objectName() == QLatin1String("CameraForm") && window->isVisible())
+                    picture = window;
+            return picture != nullptr;
+        },
+        5000));
+    QCoreApplication::processEvents();
+    ShowForALook(*picture);
+    EXPECT_EQ(QApplication::activeModalWidget(), dialog);
+    EXPECT_FALSE(blocked.Blocked(picture));
+    EXPECT_TRUE(blocked.Blocked(&mainWindow));
+    delete dialog;
 }

@@ -20,11 +20,22 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <memory>
+#include <utility>
+#include <vector>
+
+// Stands in for an evaluation window: Arrange finds the windows it places by their class.
+class TCorrelGraphForm : public QWidget {
+    Q_OBJECT
+};
 
 namespace {
 
@@ -168,6 +179,28 @@ TEST_F(MainMenuTest, F5BelongsToArrangingTheWindowsAlone)
     EXPECT_EQ(owners, QStringList{"AnordnenMenuItem"});
 }
 
+TEST_F(MainMenuTest, ArrangedWindowsHaveTheirWholeFramesOnTheScreen)
+{
+    std::vector<std::unique_ptr<TCorrelGraphForm>> forms;
+    for (int i = 0; i < 3; ++i) {
+        forms.push_back(std::make_unique<TCorrelGraphForm>());
+        forms.back()->setGeometry(40 + 30 * i, 40, 300, 200);
+        forms.back()->show();
+    }
+    ASSERT_TRUE(PumpUntil([&] { return forms.back()->frameGeometry() != forms.back()->geometry(); }, 5000));
+    Item("AnordnenMenuItem")->trigger();
+    QCoreApplication::processEvents();
+    ShowForALook(*forms.front());
+    QList<QRect> frames;
+    for (const auto& form : forms)
+        frames << form->frameGeometry();
+    QList<QRect> places = ArrangedWindowPlaces(3, QGuiApplication::primaryScreen()->availableGeometry());
+    auto byPlace = [](const QRect& a, const QRect& b) { return std::pair(a.y(), a.x()) < std::pair(b.y(), b.x()); };
+    std::sort(frames.begin(), frames.end(), byPlace);
+    std::sort(places.begin(), places.end(), byPlace);
+    EXPECT_EQ(frames, places);
+}
+
 TEST_F(MainMenuTest, DataReportGoesToTheChosenFile)
 {
     QTemporaryDir dir;
@@ -194,3 +227,5 @@ TEST_F(MainMenuTest, DataReportGoesToTheChosenFile)
     WorkspacePaths[ExampleWorkspaceNumber].clear();
     CurrentWorkspace = 0;
 }
+
+#include "MainMenuTest.moc"

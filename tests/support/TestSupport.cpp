@@ -4,10 +4,13 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -102,6 +105,30 @@ int WaitChildProcess(int pid)
 int InChildProcess(const std::function<int()>& body)
 {
     return WaitChildProcess(StartChildProcess(body));
+}
+
+int RunSecondUser(const QStringList& arguments)
+{
+    QProcess user;
+    user.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    user.start(BuiltProgramPath(QStringLiteral("vantor_second_user")), arguments);
+    if (!user.waitForFinished(20000)) {
+        user.kill();
+        user.waitForFinished();
+        return -1;
+    }
+    return user.exitStatus() == QProcess::NormalExit ? user.exitCode() : -1;
+}
+
+void ShowForALook(QWidget& window)
+{
+    if (!qEnvironmentVariableIsSet("VANTOR_SHOW_WINDOWS"))
+        return;
+    window.show();
+    QEventLoop loop;
+    const int seconds = qEnvironmentVariableIntValue("VANTOR_SHOW_SECONDS");
+    QTimer::singleShot(seconds > 0 ? seconds * 1000 : 2500, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 namespace {

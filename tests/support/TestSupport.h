@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QWidget>
 #include <functional>
 
 // Records every message shown while it lives, instead of showing it.
@@ -35,6 +36,13 @@ QString BuiltProgramPath(const QString& name);
 int StartChildProcess(const std::function<int()>& body);
 int WaitChildProcess(int pid);
 int InChildProcess(const std::function<int()>& body);
+// Runs the test program vantor_second_user (a second user of a table file in a process of its
+// own) with arguments and returns its exit code: 0 done, 3 refused as held by another user;
+// -1 when it did not end normally within 20 s.
+int RunSecondUser(const QStringList& arguments);
+// With VANTOR_SHOW_WINDOWS set, shows window a moment (VANTOR_SHOW_SECONDS, else 2.5 s) for a
+// look at it (a picture with the screen-shot tool); otherwise does nothing.
+void ShowForALook(QWidget& window);
 // Asks condition again every millisecond until it holds or timeoutMs have passed; returns its
 // last answer. Tests wait for what they expect with this instead of sleeping a fixed time, so a
 // busy machine only makes them slower.
