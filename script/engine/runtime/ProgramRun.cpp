@@ -189,6 +189,12 @@ void TProgramRun::SetPaused(bool paused)
     WakePause();
 }
 
+void TProgramRun::Sleep(std::chrono::milliseconds duration)
+{
+    std::unique_lock lock(PauseMutex);
+    PauseChanged.wait_for(lock, duration, [this] { return StopRequested.load(std::memory_order_relaxed); });
+}
+
 void TProgramRun::WakePause()
 {
     const std::lock_guard lock(PauseMutex);
