@@ -388,6 +388,7 @@ public:
     {
         return TWebPageReply{"text/plain", "ran " + scriptFile};
     }
+    void StopRunningPages() override {}
 };
 
 TEST_F(HttpServerTest, BuiltInAndScriptPagesAreBuiltInTheUserInterfaceThread)
