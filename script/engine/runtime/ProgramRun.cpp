@@ -191,8 +191,12 @@ void TProgramRun::SetPaused(bool paused)
 
 void TProgramRun::Sleep(std::chrono::milliseconds duration)
 {
-    std::unique_lock lock(PauseMutex);
-    PauseChanged.wait_for(lock, duration, [this] { return StopRequested.load(std::memory_order_relaxed); });
+    {
+        std::unique_lock lock(PauseMutex);
+        PauseChanged.wait_for(lock, duration, [this] { return StopRequested.load(std::memory_order_relaxed); });
+    }
+    // The stop ends the run here, also when the sleep is its last statement.
+    HandleStepRequest(NullPos);
 }
 
 void TProgramRun::WakePause()
