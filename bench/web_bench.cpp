@@ -6,7 +6,8 @@
 // trickle one body byte every 5 s, and while as many stay silent (measured after the first 16 s,
 // once their requests run out of time), each against the same load without them; and the longest
 // stall of the user-interface thread (event-loop probe) while 100 clients ask for a
-// 4096 x 4096 sensor graph at once. Usage: web_bench [--help] [--quick] [requests [concurrency]]
+// 4096 x 4096 sensor graph at once, and while one client asks for three years of one-minute values
+// as XML. Usage: web_bench [--help] [--quick] [requests [concurrency]]
 // (--quick: 500 requests, 8 concurrent, shorter and smaller attacks).
 
 #include "automation/web/HttpServer.h"
@@ -170,9 +171,9 @@ private:
     std::thread thread;
 };
 
-// Workspace 1 under folder with station 1 and its sensor 0001 holding 60 days of one-minute
-// values from 1 January 2004, as the graph pages read it.
-void CreateGraphWorkspace(const QString& folder)
+// Workspace 1 under folder with station 1 and its sensor 0001 holding days of one-minute values
+// from 1 January 2004, as the graph and data pages read it.
+void CreateDataWorkspace(const QString& folder, int days)
 {
     const QString program = folder + QStringLiteral("/program");
     const QString workspace = folder + QStringLiteral("/ws1/");
@@ -198,7 +199,7 @@ void CreateGraphWorkspace(const QString& folder)
     TDayWriterSettings settings;
     settings.StorageInterval = 600;
     settings.AllDays = true;
-    WriteRowsToSensor(stationFolder, QStringLiteral("0001"), bench::OneMinuteRows(EncodeDate(2004, 1, 1), 60),
+    WriteRowsToSensor(stationFolder, QStringLiteral("0001"), bench::OneMinuteRows(EncodeDate(2004, 1, 1), days),
                       settings);
 }
 
@@ -210,12 +211,10 @@ struct TFlood {
     double Seconds = 0;
 };
 
-// clients ask for the same picture at once (from four loopback addresses, so the limit per
-// address does not turn them away first) while this thread runs its event loop under the probe.
-TFlood FloodWithGraphs(uint16_t port, int clients)
+// clients send the same request at once (from four loopback addresses, so the limit per address
+// does not turn them away first) while this thread runs its event loop under the probe.
+TFlood Flood(uint16_t port, int clients, const QByteArray& request)
 {
-    const QByteArray request = "GET /GRAPH.HTM?workspace=1&station=1&sensor=1&width=4096&height=4096&"
-                               "start=20040101&end=20040301 HTTP/1.0\r\n\r\n";
     std::vector<std::atomic<int>> statuses(static_cast<size_t>(clients));
     std::atomic<int> done{0};
     std::vector<std::thread> threads;
@@ -306,10 +305,11 @@ int main(int argc, char** argv)
             "127.0.0.2), with 4 x 64 clients that trickle a body (one byte every 5 s) and with 4 x 64\n"
             "silent ones (from 127.0.0.3 to .6, after 16 s; target: ratios >= 0.5), and the longest\n"
             "stall of the user-interface thread while 100 clients ask for a 4096 x 4096 sensor graph\n"
-            "at once (target: < 100 ms).\n"
+            "at once, and while one client asks for three years of one-minute values as XML\n"
+            "(targets: < 100 ms).\n"
             "Needs nginx and ab (scripts/install-deps.sh).\n"
             "--quick: 500 requests, 8 concurrent; 3 s loads, 50 slow clients, 4 x 16 trickling and\n"
-            "silent ones after 1 s, 10 graph clients.\n");
+            "silent ones after 1 s, 10 graph clients, 60 days of XML.\n");
         return 0;
     }
     const int requests = argc > 1 ? std::atoi(argv[1]) : quick ? 500 : 20000;
@@ -407,14 +407,25 @@ int main(int argc, char** argv)
         occupied.emplace_back(what, load.AnsweredPerSecond);
     }
 
-    CreateGraphWorkspace(folder);
+    const int xmlDays = quick ? 60 : 3 * 365;
+    CreateDataWorkspace(folder, xmlDays);
     RegisterWebPageService(true);
-    const TFlood flood = FloodWithGraphs(server.Port(), graphClients);
+    const TFlood flood = Flood(server.Port(), graphClients,
+                               "GET /GRAPH.HTM?workspace=1&station=1&sensor=1&width=4096&height=4096&"
+                               "start=20040101&end=20040301 HTTP/1.0\r\n\r\n");
+    const QByteArray xmlEnd = FormatYYYYMMDD(EncodeDate(2004, 1, 1) + xmlDays).toLatin1();
+    const TFlood xml = Flood(server.Port(), 1,
+                             "GET /DATA.HTM?workspace=1&station=1&sensor=1&start=20040101&end=" + xmlEnd +
+                                 "&submit=XML HTTP/1.0\r\n\r\n");
     RegisterWebPageService(false);
     std::printf("graph flood: %d x GRAPH.HTM 4096 x 4096 in %.1f s: %d answered, %d refused (503), %d other; "
                 "longest stall of the user-interface thread %lld ms (target < 100)\n",
                 graphClients, flood.Seconds, flood.Answered, flood.Refused, flood.Other, flood.LongestGapMs);
-    failed = failed || flood.Answered == 0;
+    std::printf("XML of %d days of one-minute values in %.1f s: %s; longest stall of the user-interface thread "
+                "%lld ms (target < 100)\n",
+                xmlDays, xml.Seconds, xml.Answered ? "answered" : xml.Refused ? "503 at its time-out" : "failed",
+                xml.LongestGapMs);
+    failed = failed || flood.Answered == 0 || xml.Other != 0;
     server.Stop();
     if (failed)
         return bench::MeasurementFailed("a load run failed");
@@ -430,6 +441,8 @@ int main(int argc, char** argv)
                           "target >= 0.5");
     }
     bench::PrintRatio("longest user-interface stall in the graph flood / 100 ms", double(flood.LongestGapMs) / 100,
+                      "target < 1");
+    bench::PrintRatio("longest user-interface stall while the XML is built / 100 ms", double(xml.LongestGapMs) / 100,
                       "target < 1");
     return 0;
 }

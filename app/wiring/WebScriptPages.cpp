@@ -8,10 +8,12 @@
 #include "core/base/MessageService.h"
 #include "core/base/ProgramState.h"
 #include "core/base/ServiceRegistry.h"
+#include "script/engine/runtime/ProgramRun.h"
 #include "script/env/ScriptRuns.h"
 #include "script/env/functions/ImportExportFunctions.h"
 
 #include <QFileInfo>
+#include <mutex>
 
 namespace {
 
@@ -30,16 +32,100 @@ void SetScriptQueryVariables(const QByteArray& query, TScriptContext& context)
     }
 }
 
-// The time a page has left, at least 1 ms; 0 (the engine's own time-out) for a page without one.
+// The time a page has left, at least 1 ms and rounded up, so its time-out never comes before its
+// deadline; 0 (the engine's own time-out) for a page without one.
 std::chrono::milliseconds TimeLeft(std::chrono::steady_clock::time_point deadline)
 {
     if (deadline == std::chrono::steady_clock::time_point::max())
         return std::chrono::milliseconds(0);
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     return std::max(left, std::chrono::milliseconds(1));
 }
 
+// The context of the page script that runs now, so the server's stop can end it.
+std::mutex RunningPageLock;
+const TScriptContext* RunningPage = nullptr;
+
+class TRunningPageScope {
+public:
+    explicit TRunningPageScope(const TScriptContext& context)
+    {
+        std::lock_guard guard(RunningPageLock);
+        RunningPage = &context;
+    }
+    ~TRunningPageScope()
+    {
+        std::lock_guard guard(RunningPageLock);
+        RunningPage = nullptr;
+    }
+    TRunningPageScope(const TRunningPageScope&) = delete;
+    TRunningPageScope& operator=(const TRunningPageScope&) = delete;
+};
+
+// One page script runs at a time, so pages never run side by side; a page that does not get its
+// turn before its time is out is not run.
+std::timed_mutex PageScriptTurn;
+
+bool TakeTurn(std::unique_lock<std::timed_mutex>& turn, std::chrono::steady_clock::time_point deadline)
+{
+    if (deadline == std::chrono::steady_clock::time_point::max()) {
+        turn.lock();
+        return true;
+    }
+    return turn.try_lock_until(deadline);
+}
+
+// A page the session gate let through, as the connection runs it.
+struct TScriptPageRun {
+    QString File;
+    QByteArray Path;
+    QByteArray Query;
+    TScriptSite Site;
+    std::chrono::steady_clock::time_point Deadline;
+
+    std::optional<TWebPageReply> operator()() const
+    {
+        std::unique_lock turn(PageScriptTurn, std::defer_lock);
+        if (!TakeTurn(turn, Deadline))
+            return TWebPageReply::OutOfTime();
+        // Relative file names start in the page's own folder, as they do for jobs and the editor.
+        const QString folder = QFileInfo(File).absolutePath();
+        auto context = std::make_shared<TScriptContext>(Site.Workspace, Site.WorkspacePath, nullptr, folder);
+        context->Unattended = true;
+        context->SessionId = QString::fromUtf8(UrlDecodeValue(QueryParameter(Query, "sid")));
+        SetScriptQueryVariables(Query, *context);
+        TScriptRunOptions options;
+        options.Context = context;
+        options.CurrentFolder = folder;
+        options.Timeout = TimeLeft(Deadline);
+        QStringList messages;
+        TScriptRunResult result;
+        {
+            const TRunningPageScope running(*context);
+            RunScriptFile(Site, File, messages, result, options);
+        }
+        // Told once the run has ended, so the log never names a page that is still running.
+        if (result.Stopped)
+            LogProgramLine((std::chrono::steady_clock::now() >= Deadline
+                                ? QStringLiteral("Web script page %1 was stopped at its time-out")
+                                : QStringLiteral("Web script page %1 was stopped with the server"))
+                               .arg(QString::fromUtf8(Path)));
+        TWebPageReply reply;
+        if (!messages.isEmpty()) {
+            // The messages may quote the request.
+            reply.Body = HtmlEscape(messages.join(QStringLiteral("\r\n")).toUtf8());
+            return reply;
+        }
+        reply.Body = result.Text.toUtf8();
+        if (!result.ContentType.isEmpty())
+            reply.ContentType = result.ContentType.toUtf8();
+        return reply;
+    }
+};
+
+// The session gate and the workspace are settled in the user-interface thread; the script runs in
+// the connection's thread, which leaves the desktop served however long the page takes. What
+// the script does with windows and the station tree its functions do in the user-interface thread.
 class TWebScriptPages : public IWebScriptPageService {
 public:
     std::optional<TWebPageReply> RunScriptPage(const QByteArray& scriptFile, const TWebPageRequest& request) override
@@ -49,37 +135,28 @@ public:
         const QByteArray workspaceText = QueryParameter(request.Query, "workspace");
         bool isNumber = workspaceText.isEmpty();
         const int workspace = workspaceText.isEmpty() ? 1 : workspaceText.toInt(&isNumber);
-        TScriptSite site;
-        site.Workspace = isNumber && workspace >= 1 && workspace <= MaxWorkspaces ? workspace : 0;
-        if (site.Workspace > 0)
-            site.WorkspacePath = WorkspacePaths[size_t(site.Workspace)];
-        // Relative file names start in the page's own folder, as they do for jobs and the editor.
-        const QString file = QString::fromUtf8(scriptFile);
-        const QString folder = QFileInfo(file).absolutePath();
-        auto context = std::make_shared<TScriptContext>(site.Workspace, site.WorkspacePath, nullptr, folder);
-        context->Unattended = true;
-        context->SessionId = QString::fromUtf8(UrlDecodeValue(QueryParameter(request.Query, "sid")));
-        SetScriptQueryVariables(request.Query, *context);
-        TScriptRunOptions options;
-        options.Context = context;
-        options.CurrentFolder = folder;
-        options.Timeout = TimeLeft(request.Deadline);
-        QStringList messages;
-        TScriptRunResult result;
-        RunScriptFile(site, file, messages, result, options);
+        TScriptPageRun run;
+        run.Site.Workspace = isNumber && workspace >= 1 && workspace <= MaxWorkspaces ? workspace : 0;
+        if (run.Site.Workspace > 0)
+            run.Site.WorkspacePath = WorkspacePaths[size_t(run.Site.Workspace)];
+        run.File = QString::fromUtf8(scriptFile);
+        run.Path = request.Path;
+        run.Query = request.Query;
+        run.Deadline = request.Deadline;
         TWebPageReply reply;
-        if (!messages.isEmpty()) {
-            if (std::chrono::steady_clock::now() >= request.Deadline)
-                LogProgramLine(QStringLiteral("Web script page %1 was stopped at its time-out")
-                                   .arg(QString::fromUtf8(request.Path)));
-            // The messages may quote the request.
-            reply.Body = HtmlEscape(messages.join(QStringLiteral("\r\n")).toUtf8());
-            return reply;
-        }
-        reply.Body = result.Text.toUtf8();
-        if (!result.ContentType.isEmpty())
-            reply.ContentType = result.ContentType.toUtf8();
+        reply.Outside = run;
+        reply.OutsideTakesSlot = false;
         return reply;
+    }
+    void StopRunningPages() override
+    {
+        std::lock_guard guard(RunningPageLock);
+        if (RunningPage == nullptr)
+            return;
+        TProgramRun::ForEachRunningScript([](TProgramRun& run) {
+            if (TScriptContext::Of(run) == RunningPage)
+                run.Stop();
+        });
     }
 };
 

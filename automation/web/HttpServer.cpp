@@ -548,11 +548,15 @@ void TConnection::sendPage(TExchange& exchange, const TPageWork& work, const TWe
 {
     std::optional<TWebPageReply> page;
     if (work) {
-        const auto outcome = state->Pages->Run(
+        auto outcome = state->Pages->Run(
             work, request.Deadline, [this] { return PeerLeft(socket); }, page);
+        if (outcome == TPageWorkQueue::TOutcome::Built) {
+            page = FinishWebPage(std::move(page));
+            if (page && page->TimedOut)
+                outcome = TPageWorkQueue::TOutcome::TimedOut;
+        }
         switch (outcome) {
         case TPageWorkQueue::TOutcome::Built:
-            page = FinishWebPage(std::move(page));
             break;
         case TPageWorkQueue::TOutcome::ClientGone:
             exchange.KeepAlive = false;

@@ -73,14 +73,24 @@ TOpenSeries OpenSeries(int workspace, const QString& station, const QString& sen
     return series;
 }
 
-// Every value with start < time <= end, in time order.
-void ForEachValueOfPeriod(TSensorData& cursor, double start, double end, const std::function<void()>& visit)
+// Every value with start < time <= end, in time order; false when the deadline passed first.
+bool ForEachValueOfPeriod(TSensorData& cursor, double start, double end, TPageDeadline deadline,
+                          const std::function<void()>& visit)
 {
+    // The clock is read once per so many values: cheap beside them, often enough to end in time.
+    constexpr unsigned ValuesPerClockRead = 256;
+    unsigned sinceClockRead = 0;
     cursor.Locate(start + TenthSecond);
     while (!cursor.AtEnd && TimeNotAfter(cursor.CurTime, end)) {
+        if (++sinceClockRead == ValuesPerClockRead) {
+            sinceClockRead = 0;
+            if (std::chrono::steady_clock::now() >= deadline)
+                return false;
+        }
         visit();
         cursor.MoveBy(1);
     }
+    return true;
 }
 
 QByteArray FormRow(const QString& label, const QByteArray& input)
@@ -222,31 +232,34 @@ QByteArray BuildDataGraphPage(int workspace, const QString& station, const QStri
            "</TD></TR></TABLE>\r\n" + BuildTreeLinkBar(workspace, station, sid) + "</BODY></HTML>\r\n";
 }
 
-QByteArray BuildDataTablePage(int workspace, const QString& station, const QString& sensor, double start, double end)
+std::optional<QByteArray> BuildDataTablePage(int workspace, const QString& station, const QString& sensor,
+                                             double start, double end, TPageDeadline deadline)
 {
     TOpenSeries series = OpenSeries(workspace, station, sensor);
     if (!series.Cursor)
-        return {};
+        return QByteArray();
     QByteArray html = PageHead(QStringLiteral("VANTOR3 Data")) + "<BODY><TABLE border=\"1\">\r\n<TR><TH>" +
                       Html(LangText(DateTextId)) + "</TH><TH>" + Html(LangText(TimeTextId)) + "</TH><TH>" +
                       Html(LangText(ValueTextId)) + "</TH></TR>\r\n";
     TBinSensorData& cursor = *series.Cursor;
     const QChar separator = FormatSettings().DecimalSeparator;
-    ForEachValueOfPeriod(cursor, start, end, [&] {
+    const bool inTime = ForEachValueOfPeriod(cursor, start, end, deadline, [&] {
         html += "<TR><TD>" + Html(FormatYYYYMMDD(cursor.CurTime)) + "</TD><TD>" + Html(FormatTimeUser(cursor.CurTime)) +
                 "</TD><TD>" +
                 Html(WebValueText(cursor.CurValue, cursor.CurFlags, series.Params.Decimals, separator)) +
                 "</TD></TR>\r\n";
     });
+    if (!inTime)
+        return std::nullopt;
     return html + "</TABLE></BODY></HTML>\r\n";
 }
 
-QByteArray BuildDataXml(int workspace, const QString& station, const QString& sensor, const QString& stylesheet,
-                        double start, double end)
+std::optional<QByteArray> BuildDataXml(int workspace, const QString& station, const QString& sensor,
+                                       const QString& stylesheet, double start, double end, TPageDeadline deadline)
 {
     TOpenSeries series = OpenSeries(workspace, station, sensor);
     if (!series.Cursor)
-        return {};
+        return QByteArray();
     const TSsParameter& p = series.Params;
     auto oneDecimal = [](double value) { return QString::number(value, 'f', 1); };
     QByteArray xml = "<?xml version=\"1.0\"?>\r\n";
@@ -260,7 +273,7 @@ QByteArray BuildDataXml(int workspace, const QString& station, const QString& se
     int year = 0, month = 0;
     double day = 0;
     bool open = false;
-    ForEachValueOfPeriod(cursor, start, end, [&] {
+    const bool inTime = ForEachValueOfPeriod(cursor, start, end, deadline, [&] {
         const double valueDay = DayOfTimeStamp(cursor.CurTime);
         if (!open || valueDay != day) {
             int valueYear = 0, valueMonth = 0, valueDayOfMonth = 0;
@@ -291,13 +304,16 @@ QByteArray BuildDataXml(int workspace, const QString& station, const QString& se
         xml += XmlLine(5, "Value", " time=\"" + Xml(FormatTimeUser(cursor.CurTime)) + "\"",
                        TwoDecimalsAtMost(cursor.CurValue));
     });
+    if (!inTime)
+        return std::nullopt;
     if (open)
         xml += "   </day>\r\n  </month>\r\n </year>\r\n";
     return xml + "</data>\r\n";
 }
 
-QByteArray BuildDataTextListing(int workspace, const QString& station, const QString& sensor,
-                                const QString& startText, const QString& endText)
+std::optional<QByteArray> BuildDataTextListing(int workspace, const QString& station, const QString& sensor,
+                                               const QString& startText, const QString& endText,
+                                               TPageDeadline deadline)
 {
     double start = 0;
     double end = 0;
@@ -305,17 +321,19 @@ QByteArray BuildDataTextListing(int workspace, const QString& station, const QSt
         start = ParseYYYYMMDDHHNNSS(startText);
         end = ParseYYYYMMDDHHNNSS(endText);
     } catch (const EConvertError&) {
-        return {};
+        return QByteArray();
     }
     TOpenSeries series = OpenSeries(workspace, station, sensor);
     if (!series.Cursor)
-        return {};
+        return QByteArray();
     QByteArray text;
     TBinSensorData& cursor = *series.Cursor;
-    ForEachValueOfPeriod(cursor, start, end, [&] {
+    const bool inTime = ForEachValueOfPeriod(cursor, start, end, deadline, [&] {
         text += FormatYYYYMMDDHHNNSS(cursor.CurTime).toLatin1() + ';' +
                 WebValueText(cursor.CurValue, cursor.CurFlags, series.Params.Decimals, '.').toUtf8() + "\r\n";
     });
+    if (!inTime)
+        return std::nullopt;
     return text;
 }
 

@@ -3,19 +3,26 @@
 // The pages of one sensor's data: the query form of the sensor page, the data table and the
 // plain text listing of a period. A period covers the values after its start and up to and
 // including its end. A sensor the workspace does not list, or whose series cannot be opened,
-// gives an empty reply.
+// gives an empty reply. The pages that walk a period (table, XML, listing) read nothing of the
+// user-interface thread, so they are built outside it, and give nothing when the deadline
+// passes before the walk ends.
 
 #include <QByteArray>
 #include <QString>
+#include <chrono>
 #include <cstdint>
+#include <optional>
+
+using TPageDeadline = std::chrono::steady_clock::time_point;
+constexpr TPageDeadline NoPageDeadline = TPageDeadline::max();
 
 // "---" for a value without data, with "[status]" after it when the status byte is not 0;
 // otherwise the value with the sensor's decimals and the given decimal separator.
 QString WebValueText(double value, std::uint16_t flags, int decimals, QChar decimalSeparator);
 
 QByteArray BuildSensorPage(int workspace, const QString& station, const QString& sensor, const QByteArray& sid);
-QByteArray BuildDataTablePage(int workspace, const QString& station, const QString& sensor, double start,
-                              double end);
+std::optional<QByteArray> BuildDataTablePage(int workspace, const QString& station, const QString& sensor,
+                                             double start, double end, TPageDeadline deadline = NoPageDeadline);
 // The page around the sensor's graph picture ("GRAPH.HTM") with links one span back and forth;
 // resolution as "640x480"; yMin and yMax the value range the form asked for, passed on as given.
 QByteArray BuildDataGraphPage(int workspace, const QString& station, const QString& sensor,
@@ -26,12 +33,14 @@ QByteArray BuildDataGraphPage(int workspace, const QString& station, const QStri
 void ParseResolution(const QString& text, int& width, int& height);
 // The values of the period as an XML document grouped into year, month and day elements with
 // their statistics, "." as decimal separator; stylesheet (may be empty) names an .xsl file.
-QByteArray BuildDataXml(int workspace, const QString& station, const QString& sensor, const QString& stylesheet,
-                        double start, double end);
+std::optional<QByteArray> BuildDataXml(int workspace, const QString& station, const QString& sensor,
+                                       const QString& stylesheet, double start, double end,
+                                       TPageDeadline deadline = NoPageDeadline);
 // start and end as "yyyymmdd" with an optional "hhnnss"; one "yyyymmddhhnnss;value" line per
 // value, with "." as decimal separator.
-QByteArray BuildDataTextListing(int workspace, const QString& station, const QString& sensor,
-                                const QString& startText, const QString& endText);
+std::optional<QByteArray> BuildDataTextListing(int workspace, const QString& station, const QString& sensor,
+                                               const QString& startText, const QString& endText,
+                                               TPageDeadline deadline = NoPageDeadline);
 
 // A stored multigraph configuration's picture ("MULTIGRAPH.GIF", with the session id) beside a
 // form that asks for it again with other dates, value range or size.

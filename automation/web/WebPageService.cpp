@@ -257,8 +257,20 @@ QString DecodedParameter(const QByteArray& query, const QByteArray& name)
     return QString::fromUtf8(UrlDecodeValue(QueryParameter(query, name)));
 }
 
+// A page that walks a period: the walk is left to the connection, and one that runs out of time
+// gives the time-out reply.
+TWebPageReply PeriodWalkReply(const QByteArray& contentType, std::function<std::optional<QByteArray>()> walk)
+{
+    TWebPageReply reply;
+    reply.Outside = [contentType, walk = std::move(walk)]() -> std::optional<TWebPageReply> {
+        std::optional<QByteArray> body = walk();
+        return body ? TWebPageReply{contentType, std::move(*body)} : TWebPageReply::OutOfTime();
+    };
+    return reply;
+}
+
 // The data page that the decoded submit value asks for; nothing for a value no page has.
-std::optional<TWebPageReply> DataReply(const TPageParameters& p, const QByteArray& query)
+std::optional<TWebPageReply> DataReply(const TPageParameters& p, const QByteArray& query, TPageDeadline deadline)
 {
     const QByteArray rawSubmit = QueryParameter(query, "submit");
     const QString submit = QString::fromUtf8(UrlDecodeValue(rawSubmit));
@@ -268,19 +280,23 @@ std::optional<TWebPageReply> DataReply(const TPageParameters& p, const QByteArra
             p.Workspace, p.Station, p.Sensor, p.Sid, ParseYYYYMMDD(QString::fromLatin1(p.Start)),
             ParseYYYYMMDD(QString::fromLatin1(p.End)), DecodedParameter(query, "res"),
             DecodedParameter(query, "ymin"), DecodedParameter(query, "ymax")));
+    const double start = ParseYYYYMMDD(QString::fromLatin1(p.Start));
+    const double end = ParseYYYYMMDD(QString::fromLatin1(p.End));
     if (submit == LangText(TableTextId))
-        return HtmlReply(BuildDataTablePage(p.Workspace, p.Station, p.Sensor, ParseYYYYMMDD(QString::fromLatin1(p.Start)),
-                                            ParseYYYYMMDD(QString::fromLatin1(p.End))));
+        return PeriodWalkReply("text/html", [p, start, end, deadline] {
+            return BuildDataTablePage(p.Workspace, p.Station, p.Sensor, start, end, deadline);
+        });
     if (submit == QLatin1String("XML"))
-        return TWebPageReply{"text/xml; charset=utf-8",
-                             BuildDataXml(p.Workspace, p.Station, p.Sensor,
-                                          DecodedParameter(query, "stylesheet"),
-                                          ParseYYYYMMDD(QString::fromLatin1(p.Start)),
-                                          ParseYYYYMMDD(QString::fromLatin1(p.End)))};
+        return PeriodWalkReply("text/xml; charset=utf-8",
+                               [p, stylesheet = DecodedParameter(query, "stylesheet"), start, end, deadline] {
+                                   return BuildDataXml(p.Workspace, p.Station, p.Sensor, stylesheet, start, end,
+                                                       deadline);
+                               });
     if (submit == QLatin1String("text"))
-        return TWebPageReply{"text/plain", BuildDataTextListing(p.Workspace, p.Station, p.Sensor,
-                                                                QString::fromLatin1(p.Start),
-                                                                QString::fromLatin1(p.End))};
+        return PeriodWalkReply("text/plain", [p, deadline] {
+            return BuildDataTextListing(p.Workspace, p.Station, p.Sensor, QString::fromLatin1(p.Start),
+                                        QString::fromLatin1(p.End), deadline);
+        });
     if (submit == QLatin1String("multigraph"))
         return HtmlReply(BuildMultigraphPage(ReadMultigraphParameters(p, query), p.Sid));
     return std::nullopt;
@@ -393,7 +409,7 @@ const TBuiltInPage BuiltInPages[] = {
      [](TRequest, TParameters p) -> TReply {
          return HtmlReply(BuildSensorPage(p.Workspace, p.Station, p.Sensor, p.Sid));
      }},
-    {"/DATA.HTM", [](TRequest r, TParameters p) -> TReply { return DataReply(p, r.Query); }},
+    {"/DATA.HTM", [](TRequest r, TParameters p) -> TReply { return DataReply(p, r.Query, r.Deadline); }},
     {"/GRAPH.HTM", [](TRequest r, TParameters p) -> TReply { return GraphPictureReply(p, r.Query); }},
     {"/MULTIGRAPH.HTM",
      [](TRequest r, TParameters p) -> TReply {

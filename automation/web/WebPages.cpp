@@ -12,8 +12,8 @@
 
 namespace {
 
-// At most as many pictures are drawn at once as the machine has processors, so a flood of picture
-// requests cannot take all of its memory.
+// At most as many pictures are drawn and data periods walked at once as the machine has processors,
+// so a flood of such requests cannot take all of its memory.
 class TOutsideWorkSlots {
 public:
     TOutsideWorkSlots() : free(int(std::max(2u, std::thread::hardware_concurrency()))) {}
@@ -53,13 +53,22 @@ private:
 
 std::optional<TWebPageReply> FinishWebPage(std::optional<TWebPageReply> page)
 {
-    static TOutsideWorkSlots pictureSlots;
+    static TOutsideWorkSlots workSlots;
     while (page && page->Outside) {
         const auto outside = std::move(page->Outside);
-        const TOutsideWorkSlots::TSlot slot(pictureSlots);
+        std::optional<TOutsideWorkSlots::TSlot> slot;
+        if (page->OutsideTakesSlot)
+            slot.emplace(workSlots);
         page = outside();
     }
     return page;
+}
+
+TWebPageReply TWebPageReply::OutOfTime()
+{
+    TWebPageReply reply;
+    reply.TimedOut = true;
+    return reply;
 }
 
 QByteArray BuildPageResponseHeader(int64_t length, const QByteArray& contentType, bool keepAlive,

@@ -27,12 +27,19 @@ struct TWebPageReply {
     {
     }
 
+    // The reply of a page whose time ran out before it was built (answered with 503).
+    static TWebPageReply OutOfTime();
+
     QByteArray ContentType = "text/html";
     QByteArray Body;
+    bool TimedOut = false;
     // Work that needs nothing of the user-interface thread (drawing and encoding a picture whose
-    // data that thread chose): the connection thread runs it, and its reply is sent in place of
-    // this one.
+    // data that thread chose, walking a period's values, running a script page): the connection
+    // thread runs it, and its reply is sent in place of this one.
     std::function<std::optional<TWebPageReply>()> Outside;
+    // Outside work takes one of the few slots that bound how much of it runs at once; work that
+    // mostly waits and is bounded of its own (script pages run one at a time) takes none.
+    bool OutsideTakesSlot = true;
 };
 
 class IWebPageService {
@@ -49,6 +56,8 @@ public:
     // Runs the script page scriptFile (a full local path under the web root).
     virtual std::optional<TWebPageReply> RunScriptPage(const QByteArray& scriptFile,
                                                        const TWebPageRequest& request) = 0;
+    // Stops the page scripts that run now (the server stops); they end as at their time-out.
+    virtual void StopRunningPages() = 0;
 };
 
 // The value of a query parameter, found by its exact name among the "&"-separated pairs (at
@@ -58,7 +67,8 @@ QByteArray QueryParameter(const QByteArray& query, const QByteArray& name);
 QByteArray UrlDecodeValue(const QByteArray& text);
 
 // The page as it is sent: a reply that leaves work outside the user-interface thread is replaced by
-// that work's reply. Runs in the caller's thread.
+// that work's reply. Runs in the caller's thread; at most one such work per processor that takes a
+// slot runs at once.
 std::optional<TWebPageReply> FinishWebPage(std::optional<TWebPageReply> page);
 
 // The header of every built-in page, picture and script page reply; "Connection: Keep-Alive" only

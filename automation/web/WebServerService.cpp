@@ -1,9 +1,11 @@
 #include "automation/web/WebServerService.h"
 
+#include "automation/web/WebPages.h"
 #include "automation/web/WebRootPictures.h"
 #include "automation/web/WebUsers.h"
 #include "core/base/MessageService.h"
 #include "core/base/ProgramFolder.h"
+#include "core/base/ServiceRegistry.h"
 #include "core/base/Services.h"
 #include "platform/settings/Registry.h"
 #include "shell/ProgramSettings.h"
@@ -47,6 +49,9 @@ public:
     }
     void StopWebServer() override
     {
+        // A running page script would keep its connection, and so the stop, waiting.
+        if (IWebScriptPageService* scripts = TService<IWebScriptPageService>::Get())
+            scripts->StopRunningPages();
         if (server)
             server->Stop();
         server.reset();

@@ -183,6 +183,7 @@ bool RunScriptText(const TScriptSite& site, const QString& source, QStringList& 
         if (auto* text = dynamic_cast<TStringResult*>(program->Result())) {
             result.ContentType = text->ContentType;
         }
+        result.Stopped = program->WasStopped();
         KeepProgramWithWindows(program, engine);
         return succeeded;
     } catch (const std::exception& error) {

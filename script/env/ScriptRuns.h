@@ -73,6 +73,7 @@ struct TScriptRunOptions {
 struct TScriptRunResult {
     QString Text;
     QString ContentType;
+    bool Stopped = false; // a stop (its time-out, the script manager) ended the run
 };
 
 // Compiles and, when the list is empty after compiling, runs a text. True only when it compiled

@@ -1,15 +1,22 @@
 #include "app/wiring/WebScriptPages.h"
 
+#include "automation/web/HttpServer.h"
 #include "automation/web/WebUsers.h"
 #include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
 #include "core/base/ServiceRegistry.h"
 #include "script/env/functions/SystemScriptFunctions.h"
+#include "tests/automation_web/WebClient.h"
 #include "tests/core/WorkspaceFixture.h"
+#include "tests/support/EventLoopProbe.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <arpa/inet.h>
+#include <future>
 #include <gtest/gtest.h>
 
 namespace {
@@ -33,9 +40,9 @@ protected:
     Run(const char* name, const QByteArray& query = "a=1&b=%41",
         std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max())
     {
-        return TService<IWebScriptPageService>::Get()->RunScriptPage(
+        return FinishWebPage(TService<IWebScriptPageService>::Get()->RunScriptPage(
             dir.filePath(QLatin1String(name)).toUtf8(),
-            {"GET", "/" + QByteArray(name), query, {}, {}, deadline});
+            {"GET", "/" + QByteArray(name), query, {}, {}, deadline}));
     }
     void Write(const QString& name, const QByteArray& text)
     {
@@ -97,6 +104,82 @@ TEST_F(WebScriptPagesTest, AScriptThatAPageStartsIsStoppedAtThePagesTimeOut)
         Run("caller.v3s", {}, std::chrono::steady_clock::now() + std::chrono::milliseconds(200));
     ASSERT_TRUE(page);
     EXPECT_TRUE(page->Body.contains("Script was stopped.")) << page->Body.toStdString();
+}
+
+// A sleeping page ends at its time-out, not when its sleep would have ended.
+TEST_F(WebScriptPagesTest, APageThatSleepsIsStoppedAtItsTimeOutAndLoggedOnceStopped)
+{
+    Write("sleep.v3s", "Sleep(20000);");
+    QStringList log;
+    const TProgramLogSink saved = SetProgramLogSink([&log](const QString& line) { log << line; });
+    QElapsedTimer clock;
+    clock.start();
+    const std::optional<TWebPageReply> page =
+        Run("sleep.v3s", {}, std::chrono::steady_clock::now() + std::chrono::milliseconds(200));
+    const qint64 elapsed = clock.elapsed();
+    SetProgramLogSink(saved);
+    EXPECT_LT(elapsed, 5000);
+    ASSERT_TRUE(page);
+    EXPECT_TRUE(page->Body.contains("Script was stopped.")) << page->Body.toStdString();
+    EXPECT_EQ(log, QStringList{"Web script page /sleep.v3s was stopped at its time-out"});
+}
+
+// Page scripts never run side by side: one that does not get its turn within its time is not run.
+// The server's stop ends the one that runs.
+TEST_F(WebScriptPagesTest, APageThatMissesItsTurnIsNotRunAndTheServersStopEndsTheRunningOne)
+{
+    Write("busy.v3s", "SaveStringToFile('busy.txt', 'x'); while True do ;");
+    Write("second.v3s", "SaveStringToFile('second.txt', 'x');");
+    QStringList log;
+    const TProgramLogSink saved = SetProgramLogSink([&log](const QString& line) { log << line; });
+    auto busy = std::async(std::launch::async, [this] {
+        return Run("busy.v3s", {}, std::chrono::steady_clock::now() + std::chrono::seconds(60));
+    });
+    ASSERT_TRUE(WaitUntil([&] { return QFile::exists(dir.filePath(QStringLiteral("busy.txt"))); }));
+    const std::optional<TWebPageReply> second =
+        Run("second.v3s", {}, std::chrono::steady_clock::now() + std::chrono::milliseconds(100));
+    ASSERT_TRUE(second);
+    EXPECT_TRUE(second->TimedOut);
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("second.txt"))));
+    TService<IWebScriptPageService>::Get()->StopRunningPages();
+    ASSERT_EQ(busy.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    EXPECT_TRUE(busy.get()->Body.contains("Script was stopped."));
+    SetProgramLogSink(saved);
+    EXPECT_EQ(log, QStringList{"Web script page /busy.v3s was stopped with the server"});
+    EXPECT_FALSE(Run("second.v3s")->TimedOut);
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("second.txt"))));
+}
+
+// Served by the real server: the user-interface thread stays free while a page loops, sleeps or
+// starts a looping script, and each such page ends with its time-out.
+TEST_F(WebScriptPagesTest, TheDesktopIsServedWhileAPageLoopsSleepsOrStartsALoopingScript)
+{
+    Write("loop.v3s", "while True do ;");
+    Write("sleep.v3s", "Sleep(45000);");
+    Write("caller.v3s", "<% ExecuteScript('loop.v3s'); %>");
+    TWebServerSettings settings;
+    settings.WebRoot = QDir::cleanPath(dir.path()).toUtf8();
+    settings.Port = 0;
+    settings.BindAddress = htonl(INADDR_LOOPBACK);
+    settings.Limits.PageTimeoutMs = 1500;
+    TWebServer server(settings, THostCache::TResolver{[](uint32_t) { return std::optional<QByteArray>(); },
+                                                      [](const QByteArray&) { return std::optional<uint32_t>(); }});
+    QString error;
+    ASSERT_TRUE(server.Start(error)) << error.toStdString();
+    for (const char* page : {"/loop.v3s", "/sleep.v3s", "/caller.v3s"}) {
+        TEventLoopProbe probe;
+        const QByteArray request = "GET " + QByteArray(page) + " HTTP/1.0\r\n\r\n";
+        auto reply = std::async(std::launch::async, [&] { return ParseReply(AskServer(server.Port(), request)); });
+        ASSERT_TRUE(WaitUntil([&] {
+            QCoreApplication::processEvents();
+            return reply.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+        })) << page;
+        EXPECT_LT(probe.LongestGapMs(), TestStallLimitMs) << page;
+        const TParsedReply answer = reply.get();
+        EXPECT_EQ(answer.Status, 200) << page;
+        EXPECT_TRUE(answer.Body.contains("Script was stopped.")) << page << answer.Body.toStdString();
+    }
+    server.Stop();
 }
 
 TEST_F(WebScriptPagesTest, FailuresComeBackEscaped)

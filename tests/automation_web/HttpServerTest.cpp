@@ -468,6 +468,7 @@ public:
     {
         return TWebPageReply{"text/plain", "ran " + scriptFile};
     }
+    void StopRunningPages() override {}
 };
 
 TEST_F(HttpServerTest, BuiltInAndScriptPagesAreBuiltInTheUserInterfaceThread)

@@ -235,7 +235,7 @@ TEST_F(WebTreePagesTest, DataPagesListThePeriodAfterItsStartUpToItsEnd)
     EXPECT_TRUE(table->Body.contains("<TD>12,500</TD>"));
     EXPECT_FALSE(table->Body.contains("20040101</TD>"));
     // A hidden sensor and an unknown submit value give nothing.
-    EXPECT_TRUE(BuildDataTextListing(1, "0000000003", "0005", "20040101", "20040103").isEmpty());
+    EXPECT_EQ(BuildDataTextListing(1, "0000000003", "0005", "20040101", "20040103"), QByteArray());
     EXPECT_FALSE(Ask("/DATA.HTM", "workspace=1&station=1&sensor=1&submit=other"));
 }
 

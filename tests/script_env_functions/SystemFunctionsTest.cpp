@@ -1,10 +1,12 @@
 // Files by pattern, separated fields, axis ranges, compact date-time texts, date-time texts with
 // a default, random numbers and the time zone.
 
+#include "script/env/ScriptRuns.h"
 #include "tests/script_env_functions/FunctionScripts.h"
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTimeZone>
 
@@ -28,6 +30,24 @@ TEST_F(FunctionScriptTest, SmallSystemFunctions)
         {"var a, b: Float; a := 3; b := 47; CalcAxisRange(a, b, 0); Print(a <= 3); Print(b >= 47)",
          "TrueTrue"},
     });
+}
+
+// A stop reaches a sleeping script: the run's time-out ends a long sleep, and the run with it.
+TEST_F(FunctionScriptTest, ASleepEndsAtTheRunsTimeOut)
+{
+    QStringList messages;
+    TScriptRunResult result;
+    TScriptRunOptions options;
+    options.Context = context;
+    options.Timeout = std::chrono::milliseconds(200);
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(RunScriptText({1, workspace.WorkspaceFolder(), nullptr}, "Sleep(20000); Print('after')", messages,
+                               result, options));
+    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_TRUE(result.Stopped);
+    EXPECT_TRUE(messages.join('|').contains("Script was stopped.")) << messages.join('|').toStdString();
+    EXPECT_FALSE(result.Text.contains("after"));
 }
 
 TEST_F(FunctionScriptTest, DeleteMultipleFilesDeletesMatchingFilesOnly)

@@ -189,6 +189,16 @@ void TProgramRun::SetPaused(bool paused)
     WakePause();
 }
 
+void TProgramRun::Sleep(std::chrono::milliseconds duration)
+{
+    {
+        std::unique_lock lock(PauseMutex);
+        PauseChanged.wait_for(lock, duration, [this] { return StopRequested.load(std::memory_order_relaxed); });
+    }
+    // The stop ends the run here, also when the sleep is its last statement.
+    HandleStepRequest(NullPos);
+}
+
 void TProgramRun::WakePause()
 {
     const std::lock_guard lock(PauseMutex);

@@ -69,6 +69,11 @@ public:
     // or a job ends what it is waiting for.
     void Stop();
     void SetPaused(bool paused);
+    // Waits so long, or less when a stop is requested meanwhile: a time-out or a stop ends a
+    // sleeping script at once, as it would at its next statement.
+    void Sleep(std::chrono::milliseconds duration);
+    // Whether a stop was requested for the last run (a time-out, the script manager, a caller).
+    bool WasStopped() const { return StopRequested.load(std::memory_order_relaxed); }
     bool IsPaused() const { return Paused.load(std::memory_order_relaxed); }
     bool IsRunning() const { return Running.load(std::memory_order_relaxed); }
     bool IsOpen() const { return Open; }

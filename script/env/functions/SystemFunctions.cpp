@@ -14,7 +14,6 @@
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
-#include <QThread>
 #include <QTimeZone>
 
 namespace {
@@ -69,7 +68,7 @@ void Sleep(TProgramInfo& info)
 {
     const int milliseconds = HasArg(info, 0) ? ArgInt(info, "milliseconds") : 1000;
     if (milliseconds > 0) {
-        QThread::msleep(static_cast<unsigned long>(milliseconds));
+        info.Run().Sleep(std::chrono::milliseconds(milliseconds));
     }
 }
 
