@@ -24,7 +24,7 @@ struct TRemoteReply {
     bool TooLong = false;
     bool IsError = false;
     QString Text;
-    QList<QAbstractSocket::SocketError> Errors;  // the deadline's time-outs left out
+    QList<QAbstractSocket::SocketError> Errors; // the deadline's time-outs left out
 };
 
 int RemainingMs(const QDeadlineTimer& deadline)
@@ -35,8 +35,8 @@ int RemainingMs(const QDeadlineTimer& deadline)
 // Connects, sends the request and reads the reply in the calling thread, blocking until the reply
 // is complete, too long, the peer fails or closes, or the deadline passes. Runs in a worker: a
 // long reply is read, searched and decoded away from the user-interface thread.
-TRemoteReply Converse(const QString& host, int port, const QByteArray& request, const QDeadlineTimer& deadline,
-                      qsizetype maxReplyBytes)
+TRemoteReply Converse(const QString& host, int port, const QByteArray& request,
+                      const QDeadlineTimer& deadline, qsizetype maxReplyBytes)
 {
     TRemoteReply outcome;
     QTcpSocket socket;
@@ -57,7 +57,7 @@ TRemoteReply Converse(const QString& host, int port, const QByteArray& request, 
     };
     while (!reply.Complete() && !outcome.TooLong && !deadline.hasExpired()) {
         const bool more = socket.waitForReadyRead(RemainingMs(deadline));
-        take();  // what arrived before a close counts
+        take(); // what arrived before a close counts
         if (!more)
             break;
     }
@@ -71,8 +71,8 @@ TRemoteReply Converse(const QString& host, int port, const QByteArray& request, 
 }
 
 // Runs Converse in a worker while the event loop goes on here.
-TRemoteReply ConverseInWorker(const QString& host, int port, const QByteArray& request, const QDeadlineTimer& deadline,
-                              qsizetype maxReplyBytes)
+TRemoteReply ConverseInWorker(const QString& host, int port, const QByteArray& request,
+                              const QDeadlineTimer& deadline, qsizetype maxReplyBytes)
 {
     TRemoteReply outcome;
     std::unique_ptr<QThread> worker(
@@ -142,8 +142,8 @@ TRemoteScriptAnswer ExecuteRemoteScript(const QString& script, const QString& ho
     RemoteCallRunning = true;
     const QByteArray tag = kind == 0 ? "EXECUTESCRIPTFILE" : "EXECUTESCRIPTCODE";
     const QDeadlineTimer deadline(limits.TimeoutMs);
-    TRemoteReply reply =
-        ConverseInWorker(host, port, '<' + tag + '>' + WireBytes(script) + "</" + tag + '>', deadline, limits.MaxReplyBytes);
+    TRemoteReply reply = ConverseInWorker(host, port, '<' + tag + '>' + WireBytes(script) + "</" + tag + '>',
+                                          deadline, limits.MaxReplyBytes);
     for (const QAbstractSocket::SocketError error : reply.Errors)
         AddCommandNotice(QStringLiteral("ERROR: %1").arg(int(error)));
     if (reply.TooLong) {
@@ -151,7 +151,8 @@ TRemoteScriptAnswer ExecuteRemoteScript(const QString& script, const QString& ho
             TRemoteScriptAnswer::TooLong,
             QStringLiteral("The answer of %1 is longer than %2 bytes").arg(host).arg(limits.MaxReplyBytes)};
     } else if (reply.Complete) {
-        answer = {reply.IsError ? TRemoteScriptAnswer::Error : TRemoteScriptAnswer::Result, std::move(reply.Text)};
+        answer = {reply.IsError ? TRemoteScriptAnswer::Error : TRemoteScriptAnswer::Result,
+                  std::move(reply.Text)};
     } else if (deadline.hasExpired()) {
         answer = {TRemoteScriptAnswer::TimedOut,
                   QStringLiteral("No answer from %1 within %2 s").arg(host).arg(limits.TimeoutMs / 1000.0)};

@@ -212,7 +212,8 @@ public:
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t length = sizeof address;
-        if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(listener, 1) != 0 ||
+        if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            listen(listener, 1) != 0 ||
             getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
             return;
         Port = ntohs(address.sin_port);
@@ -239,7 +240,8 @@ private:
             const QByteArray reply =
                 "ALIVE:20261215 140709<RESULT>" + QByteArray(resultBytes, 'x') + "</RESULT>";
             for (qsizetype sent = 0; sent < reply.size();) {
-                const ssize_t n = send(peer, reply.constData() + sent, size_t(reply.size() - sent), MSG_NOSIGNAL);
+                const ssize_t n =
+                    send(peer, reply.constData() + sent, size_t(reply.size() - sent), MSG_NOSIGNAL);
                 if (n <= 0)
                     break;
                 sent += n;
