@@ -180,6 +180,7 @@ struct TProgramOptions {
 
     // ---- Script: bounds of what scripts take in from files and peers
     int Sheet_Max_MB = 256;                // a part of a workbook OpenExcelSheet unpacks
+    int Sheet_Max_Cells = 2000000;         // cells (and shared texts) a script's worksheet holds
     int Remote_Script_TimeOut = 30;        // seconds a remote script request waits in all
     int Remote_Script_Max_Reply_MB = 16;   // the longest answer a remote script request takes
 

@@ -1,7 +1,6 @@
 #include "platform/sheet/SheetDocument.h"
 
 #include <QFile>
-#include <QRegularExpression>
 #include <QXmlStreamReader>
 #include <algorithm>
 #include <memory>
@@ -69,11 +68,12 @@ private:
     QString error;
 };
 
-QString AttributeNamed(const QXmlStreamAttributes& attributes, QStringView name)
+// The attribute's value, valid while attributes lives; empty when it is missing.
+QStringView AttributeNamed(const QXmlStreamAttributes& attributes, QStringView name)
 {
     for (const QXmlStreamAttribute& a : attributes)
         if (a.name() == name)
-            return a.value().toString();
+            return a.value();
     return {};
 }
 
@@ -89,40 +89,45 @@ QString FirstSheetPath(TArchiveReader& archive)
     for (QXmlStreamReader xml(*workbook); !xml.atEnd() && id.isEmpty();) {
         xml.readNext();
         if (xml.isStartElement() && xml.name() == QLatin1String("sheet"))
-            id = AttributeNamed(xml.attributes(), u"id");
+            id = AttributeNamed(xml.attributes(), u"id").toString();
     }
     for (QXmlStreamReader xml(*relations); !xml.atEnd() && !id.isEmpty();) {
         xml.readNext();
         if (xml.isStartElement() && xml.name() == QLatin1String("Relationship") &&
             AttributeNamed(xml.attributes(), u"Id") == id) {
-            const QString target = AttributeNamed(xml.attributes(), u"Target");
+            const QString target = AttributeNamed(xml.attributes(), u"Target").toString();
             return target.startsWith(u'/') ? target.mid(1) : QStringLiteral("xl/") + target;
         }
     }
     return fallback;
 }
 
-// The texts of the shared string table, each the run texts of one item joined.
-QStringList SharedStrings(TArchiveReader& archive)
+// The texts of the shared string table, each the run texts of one item joined; an error when it
+// holds more than maxCount.
+QString ReadSharedStrings(TArchiveReader& archive, qsizetype maxCount, QStringList& strings)
 {
-    QStringList strings;
-    const std::optional<QByteArray> bytes = archive.Entry(QStringLiteral("xl/sharedStrings.xml"));
+    const QString part = QStringLiteral("xl/sharedStrings.xml");
+    const std::optional<QByteArray> bytes = archive.Entry(part);
     if (!bytes)
-        return strings;
+        return {};
     QXmlStreamReader xml(*bytes);
     int phonetic = 0;
     while (!xml.atEnd()) {
         xml.readNext();
-        if (xml.isStartElement() && xml.name() == QLatin1String("si"))
+        if (xml.isStartElement() && xml.name() == QLatin1String("si")) {
+            if (strings.size() >= maxCount)
+                return QStringLiteral("%1 holds more than %2 texts").arg(part).arg(maxCount);
             strings << QString();
-        else if (xml.isStartElement() && xml.name() == QLatin1String("rPh"))
+        } else if (xml.isStartElement() && xml.name() == QLatin1String("rPh")) {
             ++phonetic;
-        else if (xml.isEndElement() && xml.name() == QLatin1String("rPh"))
+        } else if (xml.isEndElement() && xml.name() == QLatin1String("rPh")) {
             --phonetic;
-        else if (xml.isStartElement() && xml.name() == QLatin1String("t") && phonetic == 0 && !strings.isEmpty())
+        } else if (xml.isStartElement() && xml.name() == QLatin1String("t") && phonetic == 0 &&
+                   !strings.isEmpty()) {
             strings.last() += xml.readElementText();
+        }
     }
-    return strings;
+    return {};
 }
 
 // The cell of a worksheet's <c> element, its type attribute t, value v and inline text.
@@ -145,21 +150,52 @@ TSheetCell CellOf(const QString& type, const QString& value, const QString& inli
 
 } // namespace
 
-bool ParseCellReference(const QString& reference, int& row, int& column)
+bool ParseCellReference(QStringView reference, int& row, int& column)
 {
-    static const QRegularExpression pattern(QStringLiteral("^\\$?([A-Za-z]{1,3})\\$?([0-9]{1,7})$"));
-    const QRegularExpressionMatch match = pattern.match(reference.trimmed());
-    if (!match.hasMatch())
-        return false;
+    // By hand rather than by pattern: a worksheet's every cell comes through here.
+    const QStringView text = reference.trimmed();
+    qsizetype at = 0;
+    const auto skipDollar = [&] {
+        if (at < text.size() && text[at] == u'$')
+            ++at;
+    };
+    skipDollar();
     int c = 0;
-    for (const QChar letter : match.captured(1).toUpper())
-        c = c * 26 + (letter.unicode() - 'A' + 1);
-    const int r = match.captured(2).toInt();
+    const qsizetype lettersFrom = at;
+    for (; at < text.size() && at - lettersFrom < 4; ++at) {
+        char16_t letter = text[at].unicode();
+        if (letter >= u'a' && letter <= u'z')
+            letter -= u'a' - u'A';
+        if (letter < u'A' || letter > u'Z')
+            break;
+        c = c * 26 + (letter - u'A' + 1);
+    }
+    const qsizetype letters = at - lettersFrom;
+    skipDollar();
+    const qsizetype digits = text.size() - at;
+    if (letters < 1 || letters > 3 || digits < 1 || digits > 7)
+        return false;
+    int r = 0;
+    for (; at < text.size(); ++at) {
+        const char16_t digit = text[at].unicode();
+        if (digit < u'0' || digit > u'9')
+            return false;
+        r = r * 10 + (digit - u'0');
+    }
     if (r < 1 || r > MaxRows || c > MaxColumns)
         return false;
     row = r - 1;
     column = c - 1;
     return true;
+}
+
+template <class TCells> auto TSheetDocument::Place(TCells& cells, int column)
+{
+    // Cells mostly come in column order: the end is tried first.
+    if (cells.empty() || cells.back().Column < column)
+        return cells.end();
+    return std::lower_bound(cells.begin(), cells.end(), column,
+                            [](const TPlacedCell& cell, int c) { return cell.Column < c; });
 }
 
 QString TSheetDocument::Load(const QString& path, qint64 maxEntryBytes)
@@ -176,13 +212,19 @@ QString TSheetDocument::Load(const QString& path, qint64 maxEntryBytes)
     TArchiveReader archive(zip.get(), maxEntryBytes);
     const QString sheetPath = FirstSheetPath(archive);
     const std::optional<QByteArray> sheet = archive.Entry(sheetPath);
-    const QStringList strings = sheet ? SharedStrings(archive) : QStringList();
+    QStringList strings;
+    const QString stringsError = sheet ? ReadSharedStrings(archive, maxCells, strings) : QString();
     if (!archive.Error().isEmpty())
         return QStringLiteral("%1: %2").arg(path, archive.Error());
+    if (!stringsError.isEmpty())
+        return QStringLiteral("%1: %2").arg(path, stringsError);
     if (!sheet)
         return QStringLiteral("No worksheet in %1").arg(path);
 
-    std::map<std::pair<int, int>, TSheetCell> read;
+    TRows read;
+    qsizetype count = 0;
+    TRowCells* cellsOfRow = nullptr;
+    int rowOfCells = -1;
     QXmlStreamReader xml(*sheet);
     int row = -1;
     int column = -1;
@@ -191,15 +233,17 @@ QString TSheetDocument::Load(const QString& path, qint64 maxEntryBytes)
         xml.readNext();
         if (xml.isStartElement()) {
             if (xml.name() == QLatin1String("row")) {
-                const QString number = AttributeNamed(xml.attributes(), u"r");
+                const QXmlStreamAttributes attributes = xml.attributes();
+                const QStringView number = AttributeNamed(attributes, u"r");
                 row = number.isEmpty() ? row + 1 : number.toInt() - 1;
                 column = -1;
             } else if (xml.name() == QLatin1String("c")) {
+                const QXmlStreamAttributes attributes = xml.attributes();
                 int r = row;
-                if (!ParseCellReference(AttributeNamed(xml.attributes(), u"r"), r, column))
+                if (!ParseCellReference(AttributeNamed(attributes, u"r"), r, column))
                     ++column;
                 row = r;
-                type = AttributeNamed(xml.attributes(), u"t");
+                type = AttributeNamed(attributes, u"t").toString();
                 value.clear();
                 inlineText.clear();
             } else if (xml.name() == QLatin1String("v")) {
@@ -208,14 +252,30 @@ QString TSheetDocument::Load(const QString& path, qint64 maxEntryBytes)
                 inlineText += xml.readElementText();
             }
         } else if (xml.isEndElement() && xml.name() == QLatin1String("c") && row >= 0 && column >= 0) {
-            const TSheetCell cell = CellOf(type, value, inlineText, strings);
-            if (cell.Kind != TSheetCell::Empty)
-                read[{row, column}] = cell;
+            TSheetCell cell = CellOf(type, value, inlineText, strings);
+            if (cell.Kind == TSheetCell::Empty)
+                continue;
+            if (!cellsOfRow || rowOfCells != row) {
+                if (cellsOfRow)
+                    cellsOfRow->shrink_to_fit(); // a finished row keeps no room to grow
+                cellsOfRow = &read[row];
+                rowOfCells = row;
+            }
+            const auto place = Place(*cellsOfRow, column);
+            if (place != cellsOfRow->end() && place->Column == column) {
+                place->Cell = std::move(cell);
+                continue;
+            }
+            if (count >= maxCells)
+                return QStringLiteral("%1: %2 holds more than %3 cells").arg(path, sheetPath).arg(maxCells);
+            cellsOfRow->insert(place, {column, std::move(cell)});
+            ++count;
         }
     }
     if (xml.hasError())
         return QStringLiteral("%1: %2").arg(path, xml.errorString());
-    cells = std::move(read);
+    rows = std::move(read);
+    cellCount = count;
     columnWidths.clear();
     rowHeights.clear();
     return {};
@@ -228,32 +288,50 @@ QString TSheetDocument::Save(const QString& path) const
         return error;
     for (const auto& [column, width] : columnWidths)
         book.SetColumnWidth(column, width);
-    std::map<int, TSheetRow> rows;
-    for (const auto& [at, cell] : cells) {
-        TSheetRow& cellsOfRow = rows[at.first];
-        if (cellsOfRow.size() <= size_t(at.second))
-            cellsOfRow.resize(size_t(at.second) + 1);
-        cellsOfRow[size_t(at.second)] = cell;
-    }
-    for (const auto& [row, height] : rowHeights)
-        rows.try_emplace(row);
-    for (const auto& [row, cellsOfRow] : rows) {
-        if (const auto height = rowHeights.find(row); height != rowHeights.end())
-            book.SetRowHeight(row, height->second);
+    // The rows with cells and those with only a height, in ascending order.
+    auto withCells = rows.cbegin();
+    auto withHeight = rowHeights.cbegin();
+    while (withCells != rows.cend() || withHeight != rowHeights.cend()) {
+        const int row = withHeight == rowHeights.cend() ||
+                                (withCells != rows.cend() && withCells->first < withHeight->first)
+                            ? withCells->first
+                            : withHeight->first;
+        if (withHeight != rowHeights.cend() && withHeight->first == row)
+            book.SetRowHeight(row, (withHeight++)->second);
+        TSheetRow cellsOfRow;
+        if (withCells != rows.cend() && withCells->first == row) {
+            cellsOfRow.resize(size_t(withCells->second.back().Column) + 1);
+            for (const TPlacedCell& placed : withCells->second)
+                cellsOfRow[size_t(placed.Column)] = placed.Cell;
+            ++withCells;
+        }
         book.WriteRow(row, cellsOfRow);
     }
     return book.Commit();
 }
 
-TSheetCell& TSheetDocument::Cell(int row, int column)
+TSheetCell* TSheetDocument::Cell(int row, int column)
 {
-    return cells[{row, column}];
+    const auto found = rows.find(row);
+    if (found != rows.end()) {
+        const auto place = Place(found->second, column);
+        if (place != found->second.end() && place->Column == column)
+            return &place->Cell;
+    }
+    if (cellCount >= maxCells)
+        return nullptr;
+    TRowCells& cells = found != rows.end() ? found->second : rows[row];
+    ++cellCount;
+    return &cells.insert(Place(cells, column), {column, TSheetCell{}})->Cell;
 }
 
 TSheetCell TSheetDocument::CellAt(int row, int column) const
 {
-    const auto found = cells.find({row, column});
-    return found == cells.end() ? TSheetCell{} : found->second;
+    const auto found = rows.find(row);
+    if (found == rows.end())
+        return {};
+    const auto place = Place(found->second, column);
+    return place != found->second.end() && place->Column == column ? place->Cell : TSheetCell{};
 }
 
 void TSheetDocument::SetColumnWidth(int column, double width)

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <algorithm>
 
 namespace {
 
@@ -22,6 +23,24 @@ int ConnectionLimit()
 {
     const int limit = ProgramOptions.Command_Max_Connections;
     return limit > 0 ? limit : TProgramOptions().Command_Max_Connections;
+}
+
+bool SameAddress(const QHostAddress& a, const QHostAddress& b)
+{
+    return a.isEqual(b, QHostAddress::TolerantConversion);
+}
+
+// How many connections may be open at once: all of them, those of one address, and those of hosts
+// not allowed (the rest are kept for allowed peers).
+struct TConnectionShares {
+    int Total;
+    int PerAddress;
+    int Refused;
+};
+
+TConnectionShares ConnectionSharesOf(int limit)
+{
+    return {limit, std::max(1, limit / 4), limit / 2};
 }
 
 } // namespace
@@ -91,23 +110,42 @@ void TCommandServer::UpdateAllowList()
         CommandAllowEntries(ProgramOptions.Command_Allowed_Hosts, AliveHosts ? AliveHosts() : QStringList()));
 }
 
+QString TCommandServer::AdmissionRefusal(const QHostAddress& address, bool allowed) const
+{
+    const TConnectionShares shares = ConnectionSharesOf(ConnectionLimit());
+    if (int(peers.size()) >= shares.Total)
+        return QStringLiteral("%1 connections are open").arg(peers.size());
+    int fromAddress = 0;
+    int refused = 0;
+    for (const auto& [socket, peer] : peers) {
+        fromAddress += SameAddress(socket->peerAddress(), address) ? 1 : 0;
+        refused += peer.Allowed ? 0 : 1;
+    }
+    if (fromAddress >= shares.PerAddress)
+        return QStringLiteral("it holds %1 connections").arg(fromAddress);
+    if (!allowed && refused >= shares.Refused)
+        return QStringLiteral("%1 connections of hosts not allowed are open").arg(refused);
+    return {};
+}
+
 void TCommandServer::Accept()
 {
     UpdateAllowList();
     while (QTcpSocket* socket = server.nextPendingConnection()) {
-        if (int(peers.size()) >= ConnectionLimit()) {
-            connectionRefusals.Note(
-                QStringLiteral("Command interface: connection of %1 refused, %2 connections are open")
-                    .arg(socket->peerAddress().toString())
-                    .arg(peers.size()));
+        const bool allowed = allowList.Allows(socket->peerAddress());
+        if (const QString refusal = AdmissionRefusal(socket->peerAddress(), allowed); !refusal.isEmpty()) {
+            connectionRefusals.Note(QStringLiteral("Command interface: connection of %1 refused, %2")
+                                        .arg(socket->peerAddress().toString(), refusal));
             socket->abort();
             socket->deleteLater();
             continue;
         }
         TPeer& peer = peers[socket];
-        peer.Allowed = allowList.Allows(socket->peerAddress());
+        peer.Allowed = allowed;
         // An allowed peer's bytes wait in a bounded buffer while its request is in work.
         socket->setReadBufferSize(peer.Allowed ? MaxCommandRequestBytes + 1 : RefusedPeerReadBytes);
+        if (!peer.Allowed)
+            CloseWhenIdle(socket);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { Read(socket); });
         connect(socket, &QTcpSocket::errorOccurred, this, [this, socket] { ReportError(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
@@ -168,6 +206,16 @@ void TCommandServer::Answer(QTcpSocket* socket, const QByteArray& reply, bool cl
     if (close)
         socket->disconnectFromHost();
     emit ChunkHandled();
+}
+
+void TCommandServer::CloseWhenIdle(QTcpSocket* socket)
+{
+    auto* idle = new QTimer(socket);
+    idle->setSingleShot(true);
+    idle->setInterval(RefusedPeerIdleMs);
+    connect(idle, &QTimer::timeout, socket, &QTcpSocket::abort);
+    connect(socket, &QTcpSocket::readyRead, idle, qOverload<>(&QTimer::start));
+    idle->start();
 }
 
 void TCommandServer::ReadRefused(QTcpSocket* socket)

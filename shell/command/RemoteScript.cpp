@@ -7,51 +7,119 @@
 
 #include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QList>
 #include <QTcpSocket>
-#include <QTimer>
+#include <QThread>
 #include <algorithm>
+#include <limits>
+#include <memory>
 
 namespace {
 
 bool RemoteCallRunning = false;
 
-// Runs the event loop until done() holds, the socket fails or closes, or the deadline passes.
-bool WaitFor(QTcpSocket& socket, const QDeadlineTimer& deadline, const std::function<bool()>& done)
+// What the conversation with the peer gave.
+struct TRemoteReply {
+    bool Complete = false;
+    bool TooLong = false;
+    bool IsError = false;
+    QString Text;
+    QList<QAbstractSocket::SocketError> Errors; // the deadline's time-outs left out
+};
+
+int RemainingMs(const QDeadlineTimer& deadline)
 {
-    QEventLoop loop;
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    QObject::connect(&socket, &QTcpSocket::connected, &loop, &QEventLoop::quit);
-    QObject::connect(&socket, &QTcpSocket::readyRead, &loop, &QEventLoop::quit);
-    QObject::connect(&socket, &QTcpSocket::disconnected, &loop, &QEventLoop::quit);
-    QObject::connect(&socket, &QTcpSocket::errorOccurred, &loop, &QEventLoop::quit);
-    while (!done()) {
-        if (deadline.hasExpired() || socket.state() == QAbstractSocket::UnconnectedState)
-            return false;
-        // Armed anew each time: a timer that fires a little early must not leave the loop waiting.
-        timer.start(std::chrono::milliseconds(std::max<qint64>(1, deadline.remainingTime())));
-        loop.exec();
+    return int(std::clamp<qint64>(deadline.remainingTime(), 0, std::numeric_limits<int>::max()));
+}
+
+// Connects, sends the request and reads the reply in the calling thread, blocking until the reply
+// is complete, too long, the peer fails or closes, or the deadline passes. Runs in a worker: a
+// long reply is read, searched and decoded away from the user-interface thread.
+TRemoteReply Converse(const QString& host, int port, const QByteArray& request,
+                      const QDeadlineTimer& deadline, qsizetype maxReplyBytes)
+{
+    TRemoteReply outcome;
+    QTcpSocket socket;
+    QObject::connect(&socket, &QTcpSocket::errorOccurred, [&outcome](QAbstractSocket::SocketError error) {
+        if (error != QAbstractSocket::SocketTimeoutError)
+            outcome.Errors << error;
+    });
+    socket.connectToHost(host, static_cast<quint16>(port));
+    if (!socket.waitForConnected(RemainingMs(deadline)))
+        return outcome;
+    socket.write(request);
+    TCommandReplyReader reply;
+    const auto take = [&] {
+        // Read no further than one byte beyond the longest reply taken.
+        const qint64 room = std::max<qint64>(0, maxReplyBytes + 1 - reply.Size());
+        reply.Append(socket.read(std::min(socket.bytesAvailable(), room)));
+        outcome.TooLong = reply.Size() > maxReplyBytes;
+    };
+    while (!reply.Complete() && !outcome.TooLong && !deadline.hasExpired()) {
+        const bool more = socket.waitForReadyRead(RemainingMs(deadline));
+        take(); // what arrived before a close counts
+        if (!more)
+            break;
     }
-    return true;
+    socket.abort();
+    outcome.Complete = reply.Complete() && !outcome.TooLong;
+    if (outcome.Complete) {
+        outcome.IsError = reply.IsError();
+        outcome.Text = WireText(reply.Text());
+    }
+    return outcome;
+}
+
+// Runs Converse in a worker while the event loop goes on here.
+TRemoteReply ConverseInWorker(const QString& host, int port, const QByteArray& request,
+                              const QDeadlineTimer& deadline, qsizetype maxReplyBytes)
+{
+    TRemoteReply outcome;
+    std::unique_ptr<QThread> worker(
+        QThread::create([&] { outcome = Converse(host, port, request, deadline, maxReplyBytes); }));
+    QEventLoop loop;
+    QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    worker->start();
+    loop.exec();
+    worker->wait();
+    return outcome;
 }
 
 }  // namespace
 
-bool ParseCommandReply(const QByteArray& buffer, QByteArray& text, bool& isError)
+bool TCommandReplyReader::TBlock::Find(const QByteArray& buffer)
 {
-    if (std::optional<QByteArray> result = TaggedBlock(buffer, "RESULT")) {
-        text = *result;
-        isError = false;
-        return true;
+    if (Start < 0) {
+        const qsizetype open = buffer.indexOf(Opening, Searched);
+        if (open < 0) {
+            Searched = std::max<qsizetype>(0, buffer.size() - Opening.size() + 1);
+            return false;
+        }
+        Start = Searched = open + Opening.size();
     }
-    if (std::optional<QByteArray> error = TaggedBlock(buffer, "ERROR")) {
-        text = *error;
-        isError = true;
+    End = buffer.indexOf(Closing, Searched);
+    if (End < 0)
+        Searched = std::max(Start, buffer.size() - Closing.size() + 1);
+    return End >= 0;
+}
+
+bool TCommandReplyReader::Append(const QByteArray& chunk)
+{
+    if (complete)
         return true;
-    }
-    return false;
+    buffer += chunk;
+    // Both are looked for in every chunk: a result that completes wins over an error.
+    const bool resultFound = result.Find(buffer);
+    const bool errorFound = !resultFound && error.Find(buffer);
+    complete = resultFound || errorFound;
+    isError = errorFound;
+    return complete;
+}
+
+QByteArray TCommandReplyReader::Text() const
+{
+    const TBlock& block = isError ? error : result;
+    return complete ? buffer.mid(block.Start, block.End - block.Start) : QByteArray();
 }
 
 TRemoteScriptLimits RemoteScriptLimitsOfSettings()
@@ -72,40 +140,23 @@ TRemoteScriptAnswer ExecuteRemoteScript(const QString& script, const QString& ho
     if (RemoteCallRunning || (kind != 0 && kind != 1))
         return answer;
     RemoteCallRunning = true;
-    QTcpSocket socket;
-    QObject::connect(&socket, &QTcpSocket::errorOccurred, [&socket] {
-        AddCommandNotice(QStringLiteral("ERROR: %1").arg(int(socket.error())));
-    });
-    QByteArray reply;
-    bool tooLong = false;
-    QObject::connect(&socket, &QTcpSocket::readyRead, [&] {
-        // Read no further than one byte beyond the longest reply taken.
-        reply += socket.read(std::max<qint64>(0, limits.MaxReplyBytes + 1 - reply.size()));
-        tooLong = reply.size() > limits.MaxReplyBytes;
-    });
+    const QByteArray tag = kind == 0 ? "EXECUTESCRIPTFILE" : "EXECUTESCRIPTCODE";
     const QDeadlineTimer deadline(limits.TimeoutMs);
-    socket.connectToHost(host, static_cast<quint16>(port));
-    QByteArray text;
-    bool replyIsError = true;
-    bool complete = false;
-    if (WaitFor(socket, deadline, [&] { return socket.state() == QAbstractSocket::ConnectedState; })) {
-        const QByteArray tag = kind == 0 ? "EXECUTESCRIPTFILE" : "EXECUTESCRIPTCODE";
-        socket.write('<' + tag + '>' + WireBytes(script) + "</" + tag + '>');
-        complete = WaitFor(socket, deadline,
-                           [&] { return tooLong || ParseCommandReply(reply, text, replyIsError); });
-    }
-    if (tooLong) {
+    TRemoteReply reply = ConverseInWorker(host, port, '<' + tag + '>' + WireBytes(script) + "</" + tag + '>',
+                                          deadline, limits.MaxReplyBytes);
+    for (const QAbstractSocket::SocketError error : reply.Errors)
+        AddCommandNotice(QStringLiteral("ERROR: %1").arg(int(error)));
+    if (reply.TooLong) {
         answer = {
             TRemoteScriptAnswer::TooLong,
             QStringLiteral("The answer of %1 is longer than %2 bytes").arg(host).arg(limits.MaxReplyBytes)};
-    } else if (complete) {
-        answer = {replyIsError ? TRemoteScriptAnswer::Error : TRemoteScriptAnswer::Result, WireText(text)};
+    } else if (reply.Complete) {
+        answer = {reply.IsError ? TRemoteScriptAnswer::Error : TRemoteScriptAnswer::Result,
+                  std::move(reply.Text)};
     } else if (deadline.hasExpired()) {
         answer = {TRemoteScriptAnswer::TimedOut,
                   QStringLiteral("No answer from %1 within %2 s").arg(host).arg(limits.TimeoutMs / 1000.0)};
     }
-    socket.disconnect();
-    socket.abort();
     RemoteCallRunning = false;
     return answer;
 }

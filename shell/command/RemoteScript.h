@@ -2,16 +2,44 @@
 
 // Asks another installation to run a script and waits for its answer: kind 0 sends the script
 // as the path of a script file on the peer's machine, kind 1 as script code. The wait (for the
-// connection and the reply together) and the reply's length are bounded; while the wait lasts
-// the event loop runs, so other requests and heartbeat ticks go on. One call at a time: a call
-// made while another waits is refused.
+// connection and the reply together) and the reply's length are bounded. A worker thread connects,
+// sends and reads and decodes the reply; meanwhile the event loop runs here, so other requests and
+// heartbeat ticks go on and a long reply never holds the window. One call at a time: a call made
+// while another waits is refused.
 
 #include <QByteArray>
 #include <QString>
 
-// The text of the reply's first complete "<RESULT>" block, else of its "<ERROR>" block; false
-// while neither is complete.
-bool ParseCommandReply(const QByteArray& buffer, QByteArray& text, bool& isError);
+// A reply that arrives in chunks: complete once it holds a "<RESULT>" block, else an "<ERROR>"
+// block, the first of each. Each chunk is searched only where a tag may begin, from a few bytes
+// before it, so a long reply costs its length once rather than once per chunk.
+class TCommandReplyReader {
+public:
+    // Takes the next chunk; true once the reply is complete.
+    bool Append(const QByteArray& chunk);
+    qsizetype Size() const { return buffer.size(); }
+    bool Complete() const { return complete; }
+    bool IsError() const { return isError; }
+    // The complete block's text.
+    QByteArray Text() const;
+
+private:
+    // Where one tag pair stands: the opening tag's end, and how far the closing tag was looked for.
+    struct TBlock {
+        QByteArray Opening;
+        QByteArray Closing;
+        qsizetype Start = -1;
+        qsizetype End = -1;
+        qsizetype Searched = 0;
+        // Looks in bytes from searched on; true once both tags stand.
+        bool Find(const QByteArray& buffer);
+    };
+    QByteArray buffer;
+    TBlock result{"<RESULT>", "</RESULT>"};
+    TBlock error{"<ERROR>", "</ERROR>"};
+    bool complete = false;
+    bool isError = false;
+};
 
 #include "core/base/Services.h"
 

@@ -48,6 +48,11 @@ QString UpperBlockTags(const QString& line)
 void ImportOneFile(const QString& block)
 {
     const QString file = FindPathIgnoringCase(GetTagValue(QStringLiteral("FILE"), block, true).trimmed());
+    // A repeated command finds its file already imported or moved to "Error".
+    if (!QFileInfo(file).isFile()) {
+        LogProgramLine(QStringLiteral("Desktop command: %1 does not exist, nothing imported").arg(file));
+        return;
+    }
     bool ok = false;
     int workspace = GetTagValue(QStringLiteral("WORKSPACE"), block, true).trimmed().toInt(&ok);
     if (!ok)

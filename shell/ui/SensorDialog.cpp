@@ -1,6 +1,7 @@
 #include "shell/ui/SensorDialog.h"
 
 #include "core/base/DateHelpers.h"
+#include "core/base/DisplayDates.h"
 #include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
 #include "core/base/ProgramState.h"
@@ -373,8 +374,8 @@ void TSensorDialog::Prepare(TTreeNode* target, int workspaceNumber, const QStrin
     LoadControls();
     QString caption = LangText(SensorConfigurationText);
     if (model.Existing && model.DataExists && model.Record.DataFrom != 0 && model.Record.DataTo != 0)
-        caption += QStringLiteral(": (") + FormatDateUser(model.Record.DataFrom) + QStringLiteral(" - ") +
-                   FormatDateUser(model.Record.DataTo) + QLatin1Char(')');
+        caption += QStringLiteral(": (") + DisplayDateText(model.Record.DataFrom) + QStringLiteral(" - ") +
+                   DisplayDateText(model.Record.DataTo) + QLatin1Char(')');
     setWindowTitle(caption);
     const QString blocked = StationSaveBlockedReason(CurrentRights.Configuration);
     okButton->setEnabled(blocked.isEmpty());

@@ -221,6 +221,26 @@ void EnableWithLabel(QWidget* control, bool enabled)
             label->setEnabled(enabled);
 }
 
+// Calls edited whenever a value control under root changes, by the user or by the program.
+void WatchValueControls(QWidget* root, QObject* context, const std::function<void()>& edited)
+{
+    for (QLineEdit* edit : root->findChildren<QLineEdit*>())
+        QObject::connect(edit, &QLineEdit::textChanged, context, edited);
+    for (QPlainTextEdit* memo : root->findChildren<QPlainTextEdit*>())
+        QObject::connect(memo, &QPlainTextEdit::textChanged, context, edited);
+    for (QAbstractButton* button : root->findChildren<QAbstractButton*>())
+        QObject::connect(button, &QAbstractButton::toggled, context, edited);
+    for (QComboBox* combo : root->findChildren<QComboBox*>()) {
+        QObject::connect(combo, &QComboBox::currentIndexChanged, context, edited);
+        QObject::connect(combo, &QComboBox::currentTextChanged, context, edited);
+    }
+    // Sliders only: a list's scroll bar moves without changing anything.
+    for (QSlider* slider : root->findChildren<QSlider*>())
+        QObject::connect(slider, &QSlider::valueChanged, context, edited);
+    for (QSpinBox* spin : root->findChildren<QSpinBox*>())
+        QObject::connect(spin, &QSpinBox::valueChanged, context, edited);
+}
+
 } // namespace
 
 TV3OptionsForm::TV3OptionsForm(QWidget* parent) : QDialog(parent)
@@ -262,6 +282,7 @@ TV3OptionsForm::TV3OptionsForm(QWidget* parent) : QDialog(parent)
     resize(std::max({399, pages->sizeHint().width() + 32, pages->tabBar()->sizeHint().width() + 32}),
            std::max(567, sizeHint().height()));
 
+    WatchValueControls(this, this, [this] { edited = true; });
     ApplyLanguage();
     SetSheetShown(pages, webServerSheet, false);
     SetSheetShown(communicationPages, kvrSheet, LanguageOffset() == FrenchOffset);
@@ -943,9 +964,11 @@ void TV3OptionsForm::ShowDialUpEntries(const QStringList& names)
 {
     // The list arrives after the dialog showed the options: the choice shown is kept.
     const QString chosen = rasCombo->currentIndex() >= 0 ? rasCombo->currentText() : ProgramOptions.RAS_Name;
+    const bool editedBefore = edited;
     rasCombo->clear();
     rasCombo->addItems(names);
     rasCombo->setCurrentIndex(rasCombo->findText(chosen));
+    edited = editedBefore;
 }
 
 void TV3OptionsForm::UpdateDialog()
@@ -965,6 +988,7 @@ void TV3OptionsForm::UpdateDialog()
     FillImportScriptCombo();
     if (importPages->currentWidget() == importConversionSheet)
         FillConversionList();
+    edited = false;
 }
 
 void TV3OptionsForm::ShowLanguageSheets()
@@ -1044,6 +1068,7 @@ void TV3OptionsForm::FillConversionList()
 void TV3OptionsForm::AddImportScript()
 {
     importScripts = SetImportScript(importScripts, importExtensionEdit->text(), importScriptCombo->currentText());
+    edited = true;
     FillConversionList();
     importExtensionEdit->clear();
     addImportScriptButton->setEnabled(false);
@@ -1055,6 +1080,7 @@ void TV3OptionsForm::RemoveImportScript()
     if (selected.isEmpty())
         return;
     importScripts = ::RemoveImportScript(importScripts, selected.first()->text(0));
+    edited = true;
     delete selected.first();
 }
 
@@ -1068,6 +1094,7 @@ void TV3OptionsForm::ChooseColor(QToolButton* shape)
         return;
     const int value = WindowsColorValue(chosen);
     SetColorShape(shape, value);
+    edited = true;
     if (shape == mapMarkerShape && Vantor3Form)
         Vantor3Form->MapView().SetMarkColor(value);
 }
@@ -1123,7 +1150,7 @@ void TV3OptionsForm::reject()
             rasCombo->setFocus();
             return;
         }
-        if (!ConfirmDiscard())
+        if (edited && !ConfirmDiscard())
             return;
     }
     closingState = 2;

@@ -36,7 +36,8 @@ public:
     void ApplySettings();
     bool SaveLimitColors();
 
-    // Asked when the dialog is closed by its frame: true discards the edits (tests replace it).
+    // Asked when the dialog is closed by its frame or Escape after an edit: true discards the edits
+    // (tests replace it).
     std::function<bool()> ConfirmDiscard;
     // Asks for the entries of the dial-up phonebook, which are shown when they arrive (none
     // without dial-up networking).
@@ -79,6 +80,7 @@ private:
     void RestoreMapMarker();
 
     int closingState = 0;  // 0 open, 1 OK, 2 Cancel
+    bool edited = false;   // a control changed since UpdateDialog showed the options
     TOptionBindings bindings;
     QStringList importScripts;  // the conversion list while the dialog is open
     bool dialUpAvailable = false;

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -27,7 +28,7 @@ TEST(SheetDocument, CellReferences)
     for (const auto& c : cases) {
         int row = -1;
         int column = -1;
-        EXPECT_EQ(ParseCellReference(c.text, row, column), c.valid) << c.text;
+        EXPECT_EQ(ParseCellReference(QString::fromLatin1(c.text), row, column), c.valid) << c.text;
         if (c.valid) {
             EXPECT_EQ(row, c.row) << c.text;
             EXPECT_EQ(column, c.column) << c.text;
@@ -39,11 +40,11 @@ TEST(SheetDocument, SavedCellsReadBackAndAFailedLoadKeepsTheDocument)
 {
     QTemporaryDir dir;
     TSheetDocument document;
-    document.Cell(0, 0) = TSheetCell::TextOf("Pegel äöü");
-    document.Cell(0, 2) = TSheetCell::PlainNumberOf(12.375);
-    document.Cell(4, 1) = TSheetCell::BooleanOf(true);
-    document.Cell(4, 1).FontColor = 0xFF0000;
-    document.Cell(2, 0) = TSheetCell::NumberOf(3.14159, 2);
+    *document.Cell(0, 0) = TSheetCell::TextOf("Pegel äöü");
+    *document.Cell(0, 2) = TSheetCell::PlainNumberOf(12.375);
+    *document.Cell(4, 1) = TSheetCell::BooleanOf(true);
+    document.Cell(4, 1)->FontColor = 0xFF0000;
+    *document.Cell(2, 0) = TSheetCell::NumberOf(3.14159, 2);
     document.SetColumnWidth(1, 30);
     document.SetRowHeight(3, 40);
     const QString path = dir.filePath("book.xlsx");
@@ -108,9 +109,73 @@ TEST(SheetDocument, AWorkbookPartBeyondTheUnpackBoundIsRefused)
         EXPECT_EQ(document.CellAt(0, 0).Value, 7) << c.path.toStdString();
     }
     // Under a bound that holds it the large sheet reads.
-    document.Cell(0, 0) = TSheetCell::PlainNumberOf(1);
+    *document.Cell(0, 0) = TSheetCell::PlainNumberOf(1);
     EXPECT_EQ(document.Load(bigSheet, 4 * bound), "");
     EXPECT_EQ(document.CellAt(0, 0).Value, 7);
+}
+
+// A sheet of n numeric cells, ten to a row, the last rows' cells in reverse column order.
+QByteArray NumericSheet(int n)
+{
+    QByteArray xml = "<worksheet><sheetData>";
+    for (int row = 0; row * 10 < n; ++row) {
+        xml += "<row r=\"" + QByteArray::number(row + 1) + "\">";
+        const int cells = std::min(10, n - row * 10);
+        for (int i = 0; i < cells; ++i) {
+            const int column = row * 10 + 10 >= n ? cells - 1 - i : i;
+            xml += "<c r=\"" + QByteArray(1, char('A' + column)) + QByteArray::number(row + 1) + "\"><v>" +
+                   QByteArray::number(row * 10 + column) + "</v></c>";
+        }
+        xml += "</row>";
+    }
+    return xml + "</sheetData></worksheet>";
+}
+
+QByteArray SharedStringTable(int n)
+{
+    QByteArray xml = "<sst>";
+    for (int i = 0; i < n; ++i)
+        xml += "<si><t>" + QByteArray::number(i) + "</t></si>";
+    return xml + "</sst>";
+}
+
+// A worksheet of more cells, or a string table of more texts, than the document holds is refused
+// while it is read, naming the part; the document keeps what it had. A script's new cells stop at
+// the same bound.
+TEST(SheetDocument, CellsAndTextsBeyondTheDocumentsBoundAreRefused)
+{
+    QTemporaryDir dir;
+    const QString sheet = QStringLiteral("xl/worksheets/sheet1.xml");
+    const QString strings = QStringLiteral("xl/sharedStrings.xml");
+    const struct {
+        const char* name;
+        std::vector<std::pair<QString, QByteArray>> parts;
+        QString error;
+    } cases[] = {
+        {"at the bound", {{sheet, NumericSheet(100)}, {strings, SharedStringTable(100)}}, ""},
+        {"one cell more", {{sheet, NumericSheet(101)}}, sheet + " holds more than 100 cells"},
+        {"one text more",
+         {{sheet, NumericSheet(1)}, {strings, SharedStringTable(101)}},
+         strings + " holds more than 100 texts"},
+    };
+    for (const auto& c : cases) {
+        const QString path = dir.filePath(QString::fromLatin1(c.name) + ".xlsx");
+        ASSERT_TRUE(WriteWorkbookArchive(path, c.parts));
+        TSheetDocument document(100);
+        *document.Cell(0, 0) = TSheetCell::PlainNumberOf(-1);
+        const QString error = document.Load(path);
+        if (c.error.isEmpty()) {
+            EXPECT_EQ(error, "") << c.name;
+            EXPECT_EQ(document.CellAt(0, 0).Value, 0) << c.name;
+            EXPECT_EQ(document.CellAt(9, 9).Value, 99) << c.name; // its row came in reverse order
+            EXPECT_EQ(document.CellAt(9, 0).Value, 90) << c.name;
+            EXPECT_EQ(document.Cell(10, 0), nullptr) << c.name << ": the document is full";
+            EXPECT_NE(document.Cell(9, 0), nullptr) << c.name << ": a cell it holds";
+        } else {
+            EXPECT_EQ(error, path + ": " + c.error) << c.name;
+            EXPECT_EQ(document.CellAt(0, 0).Value, -1) << c.name;
+        }
+    }
 }
 
 // A workbook of another writer: shared and inline strings, booleans, numbers, its first sheet only.

@@ -2,6 +2,7 @@
 // command service, as another program on the desktop sends them.
 
 #include "core/base/DateHelpers.h"
+#include "core/base/MessageService.h"
 #include "core/base/Services.h"
 #include "core/stations/StationTree.h"
 #include "platform/ipc/IpcServer.h"
@@ -14,6 +15,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QDBusPendingReply>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <gtest/gtest.h>
@@ -166,6 +168,25 @@ TEST_F(DesktopCommandsTest, ImportBlocksMoveAFailedFileToErrorAndLeaveAnImported
     EXPECT_FALSE(QFile::exists(folder + "/Bad.txt"));
     EXPECT_TRUE(QFile::exists(folder + "/Error/Bad.txt"));
     EXPECT_FALSE(QFile::exists(folder + "/Error/Good.txt"));
+}
+
+// A command sent again after its file failed and went to "Error": the log says the file is not
+// there, and nothing is copied or created.
+TEST_F(DesktopCommandsTest, ImportOfAFileNoLongerThereSaysSo)
+{
+    TDropFolder drop;
+    const QString& folder = drop.Path;
+    drop.Write("Bad.txt", "12.03.2021;10:00;1\r\n", "99");
+    const QString command = "<IMPORT><FILE>" + folder + "/Bad.txt</FILE></IMPORT>";
+    Macro(command);
+    ASSERT_TRUE(QFile::exists(folder + "/Error/Bad.txt"));
+    QStringList logged;
+    const TProgramLogSink previous = SetProgramLogSink([&](const QString& line) { logged << line; });
+    Macro(command);
+    SetProgramLogSink(previous);
+    EXPECT_EQ(logged,
+              QStringList{"Desktop command: " + folder + "/Bad.txt does not exist, nothing imported"});
+    EXPECT_EQ(QDir(folder + "/Error").entryList(QDir::Files), QStringList{"Bad.txt"});
 }
 
 TEST(FindPathIgnoringCaseTest, MatchesEveryPartOrGivesThePathBack)

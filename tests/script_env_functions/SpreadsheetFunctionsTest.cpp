@@ -77,3 +77,15 @@ TEST_F(FunctionScriptTest, AWorkbookThatUnpacksBeyondTheSettingIsNotRead)
     EXPECT_EQ(refused, ("[]|Error: " + path + ": xl/worksheets/sheet1.xml unpacks to more than 2 MB").toStdString());
     EXPECT_EQ(read, "7");
 }
+
+// The setting bounds the cells a script's worksheet holds: one more is a run-time error, and the
+// cells it holds can still be changed.
+TEST_F(FunctionScriptTest, ACellBeyondTheSettingIsARunTimeError)
+{
+    const int kept = ProgramOptions.Sheet_Max_Cells;
+    ProgramOptions.Sheet_Max_Cells = 2;
+    const std::string ran = Run("OpenExcelSheet; SetEXCELCell('A1', 1); SetEXCELCell('B7', 2); "
+                                "SetEXCELCell('A1', 3); Print(GetEXCELCell('A1')); SetEXCELCell('C1', 4)");
+    ProgramOptions.Sheet_Max_Cells = kept;
+    EXPECT_EQ(ran, "3|Error: The worksheet holds no more than 2 cells");
+}

@@ -16,9 +16,12 @@ public:
         QObject::connect(&server, &TCommandServer::ChunkHandled, &socket, [this] { ++handled; });
         QObject::connect(&socket, &QTcpSocket::readyRead, &socket, [this] { received += socket.readAll(); });
     }
-    // Connects and waits for the greeting ("ALIVE:" and 15 characters).
-    bool Connect()
+    // Connects and waits for the greeting ("ALIVE:" and 15 characters), from the loopback address
+    // given (127.0.0.x: every one of them is this computer's).
+    bool Connect(const QHostAddress& from = {})
     {
+        if (!from.isNull())
+            socket.bind(from);
         socket.connectToHost(QStringLiteral("127.0.0.1"), quint16(server.Port()));
         return PumpUntil([this] { return received.size() >= 21; });
     }

@@ -18,6 +18,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QPointer>
+#include <algorithm>
 #include <atomic>
 #include <gtest/gtest.h>
 #include <memory>
@@ -342,6 +343,12 @@ TEST(CommandAllowListTest, NamesAreJudgedByTheAddressesKnownAndAskedAgainWhenOld
 
 namespace {
 
+// 127.0.0.2, 127.0.0.3, ...: this computer's addresses, which the tests' allow lists leave out.
+QHostAddress OtherLoopback(int n)
+{
+    return QHostAddress(QStringLiteral("127.0.0.%1").arg(n + 2));
+}
+
 // A server whose allow list takes the loopback peers of the tests for strangers.
 class RefusedPeerTest : public ::testing::Test {
 protected:
@@ -412,25 +419,73 @@ TEST_F(RefusedPeerTest, ASilentNameServerHoldsNoConnectionUp)
 TEST_F(RefusedPeerTest, ConnectionsBeyondTheLimitAreClosedAtOnce)
 {
     ProgramOptions.Command_Max_Connections = 2;
+    ProgramOptions.Command_Allowed_Hosts = QStringLiteral("*");
     std::vector<std::unique_ptr<TCommandPeer>> peers;
     for (int i = 0; i < 2; ++i) {
         peers.push_back(std::make_unique<TCommandPeer>(server));
-        ASSERT_TRUE(peers.back()->Connect());
+        ASSERT_TRUE(peers.back()->Connect(OtherLoopback(i)));
     }
     for (int i = 0; i < 5; ++i) {
         TCommandPeer extra(server);
+        extra.socket.bind(OtherLoopback(2));
         extra.socket.connectToHost(QStringLiteral("127.0.0.1"), quint16(server.Port()));
         ASSERT_TRUE(PumpUntil([&] { return extra.socket.state() == QAbstractSocket::UnconnectedState; }));
         EXPECT_TRUE(extra.received.isEmpty());
     }
     ASSERT_EQ(logged.size(), 1) << logged.join('\n').toStdString();
-    EXPECT_TRUE(logged[0].contains("127.0.0.1 refused, 2 connections are open"));
+    EXPECT_TRUE(logged[0].contains("127.0.0.4 refused, 2 connections are open")) << logged[0].toStdString();
     // A place freed is taken again.
     peers.pop_back();
     TCommandPeer next(server);
     EXPECT_TRUE(PumpUntil([&] {
-        if (next.socket.state() == QAbstractSocket::UnconnectedState)
+        if (next.socket.state() == QAbstractSocket::UnconnectedState) {
+            next.socket.bind(OtherLoopback(2));
             next.socket.connectToHost(QStringLiteral("127.0.0.1"), quint16(server.Port()));
+        }
         return next.received.startsWith("ALIVE:");
     }));
+}
+
+// Strangers that hold every connection they can get, from one address or from many, leave places
+// for the peers that are allowed.
+TEST_F(RefusedPeerTest, StrangersHoldingConnectionsOpenShutNoAllowedPeerOut)
+{
+    ProgramOptions.Command_Allowed_Hosts = QStringLiteral("127.0.0.1");
+    TEchoScripts scripts;
+    TService<ICommandScriptService>::Register(&scripts);
+    for (const bool oneAddress : {true, false}) {
+        TCommandServer fresh;
+        fresh.AllowList().TrustLoopback = false;
+        ASSERT_TRUE(fresh.Listen(0));
+        std::vector<std::unique_ptr<QTcpSocket>> held;
+        for (int i = 0; i < 64; ++i) {
+            held.push_back(std::make_unique<QTcpSocket>());
+            held.back()->bind(OtherLoopback(oneAddress ? 0 : i));
+            held.back()->connectToHost(QStringLiteral("127.0.0.1"), quint16(fresh.Port()));
+        }
+        // Each is greeted or closed before the allowed peer comes.
+        ASSERT_TRUE(PumpUntil([&] {
+            return std::all_of(held.begin(), held.end(), [](const auto& socket) {
+                return socket->bytesAvailable() >= 21 || socket->state() == QAbstractSocket::UnconnectedState;
+            });
+        }));
+        TCommandPeer allowed(fresh);
+        ASSERT_TRUE(allowed.Connect()) << "one address: " << oneAddress;
+        ASSERT_TRUE(allowed.Send("<EXECUTESCRIPTCODE>x:=1;</EXECUTESCRIPTCODE>"));
+        EXPECT_EQ(allowed.RepliesUntil("</RESULT>"), "<RESULT>ran x:=1;</RESULT>");
+    }
+    TService<ICommandScriptService>::Register(nullptr);
+}
+
+TEST_F(RefusedPeerTest, ASilentStrangerIsClosedAndAnAllowedPeerKept)
+{
+    ProgramOptions.Command_Allowed_Hosts = QStringLiteral("127.0.0.1");
+    server.RefusedPeerIdleMs = 200;
+    TCommandPeer allowed(server);
+    ASSERT_TRUE(allowed.Connect());
+    TCommandPeer stranger(server);
+    ASSERT_TRUE(stranger.Connect(OtherLoopback(0)));
+    ASSERT_TRUE(stranger.Send("CHECK"));
+    EXPECT_TRUE(PumpUntil([&] { return stranger.socket.state() == QAbstractSocket::UnconnectedState; }));
+    EXPECT_EQ(allowed.socket.state(), QAbstractSocket::ConnectedState);
 }

@@ -4,10 +4,16 @@
 #include "shell/command/CommandServer.h"
 #include "shell/command/RemoteScript.h"
 #include "tests/shell_command/CommandPeer.h"
+#include "tests/support/EventLoopProbe.h"
 
 #include <QTcpServer>
 #include <QTimer>
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -67,7 +73,7 @@ protected:
 
 }  // namespace
 
-TEST(ParseCommandReplyTest, ResultBeforeErrorAndOnlyWhenComplete)
+TEST(CommandReplyReaderTest, ResultBeforeErrorAndOnlyWhenCompleteInAnyPieces)
 {
     const struct {
         QByteArray buffer;
@@ -77,17 +83,34 @@ TEST(ParseCommandReplyTest, ResultBeforeErrorAndOnlyWhenComplete)
         {"ALIVE:20261215 140709<RESULT>42</RESULT>", true, false, "42"},
         {"ALIVE:20261215 140709<ERROR>bad</ERROR>", true, true, "bad"},
         {"ALIVE:20261215 140709<RESULT>4", false, false, ""},
-        {"<ERROR>x</ERROR><RESULT>y</RESULT>", true, false, "y"},
+        {"<RESULT>y</RESULT><ERROR>x</ERROR>", true, false, "y"},
+        {"<RESULT></RESULT>", true, false, ""},
+        {"<RESULT>a</RESULT<RESULT>b</RESULT>", true, false, "a</RESULT<RESULT>b"},
+        {"<ERROR><CODE>e</CODE></ERROR>trailing", true, true, "<CODE>e</CODE>"},
+        {"</RESULT><RESULT>", false, false, ""},
     };
     for (const auto& c : cases) {
-        QByteArray text;
-        bool isError = false;
-        EXPECT_EQ(ParseCommandReply(c.buffer, text, isError), c.complete) << c.buffer.constData();
-        if (c.complete) {
-            EXPECT_EQ(isError, c.isError);
-            EXPECT_EQ(text, c.text);
+        // Whole, and byte by byte so that every tag straddles two chunks.
+        TCommandReplyReader whole;
+        TCommandReplyReader bytes;
+        whole.Append(c.buffer);
+        for (const char byte : c.buffer)
+            bytes.Append(QByteArray(1, byte));
+        for (const TCommandReplyReader* reader : {&whole, &bytes}) {
+            EXPECT_EQ(reader->Complete(), c.complete) << c.buffer.constData();
+            EXPECT_EQ(reader->IsError(), c.isError) << c.buffer.constData();
+            EXPECT_EQ(reader->Text(), c.text) << c.buffer.constData();
         }
     }
+    // Of two blocks complete in one chunk the result wins; an error complete first ends the reply.
+    TCommandReplyReader both;
+    both.Append("<ERROR>x</ERROR><RESULT>y</RESULT>");
+    EXPECT_EQ(both.Text(), "y");
+    TCommandReplyReader errorFirst;
+    EXPECT_TRUE(errorFirst.Append("<ERROR>x</ERROR>"));
+    EXPECT_TRUE(errorFirst.Append("<RESULT>y</RESULT>"));
+    EXPECT_TRUE(errorFirst.IsError());
+    EXPECT_EQ(errorFirst.Text(), "x");
 }
 
 TEST_F(RemoteScriptTest, AnswersAndErrorsOfThePeer)
@@ -176,4 +199,73 @@ TEST(RemoteScriptLimits, TheSettingsGiveTheLimitsWithinBounds)
         EXPECT_EQ(limits.MaxReplyBytes, c.replyBytes) << c.megabytes;
     }
     ProgramOptions = kept;
+}
+
+// A peer in a thread of its own that answers the first request with a result of the given length,
+// so that only the caller's reading runs in this thread.
+class TLongReplyPeer {
+public:
+    explicit TLongReplyPeer(qsizetype resultBytes)
+    {
+        listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            listen(listener, 1) != 0 ||
+            getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return;
+        Port = ntohs(address.sin_port);
+        thread = std::thread([this, resultBytes] { Serve(resultBytes); });
+    }
+    ~TLongReplyPeer()
+    {
+        shutdown(listener, SHUT_RDWR);
+        if (thread.joinable())
+            thread.join();
+        close(listener);
+    }
+
+    int Port = 0;
+
+private:
+    void Serve(qsizetype resultBytes)
+    {
+        const int peer = accept(listener, nullptr, nullptr);
+        if (peer < 0)
+            return;
+        char request[256];
+        if (recv(peer, request, sizeof request, 0) > 0) {
+            const QByteArray reply =
+                "ALIVE:20261215 140709<RESULT>" + QByteArray(resultBytes, 'x') + "</RESULT>";
+            for (qsizetype sent = 0; sent < reply.size();) {
+                const ssize_t n =
+                    send(peer, reply.constData() + sent, size_t(reply.size() - sent), MSG_NOSIGNAL);
+                if (n <= 0)
+                    break;
+                sent += n;
+            }
+            while (recv(peer, request, sizeof request, 0) > 0) {
+            }
+        }
+        close(peer);
+    }
+
+    int listener = -1;
+    std::thread thread;
+};
+
+TEST_F(RemoteScriptTest, AReplyAtTheDefaultLengthBoundKeepsTheEventLoopGoing)
+{
+    const TRemoteScriptLimits limits;
+    const qsizetype resultBytes = limits.MaxReplyBytes - 64;
+    TLongReplyPeer peer(resultBytes);
+    ASSERT_NE(peer.Port, 0);
+    TEventLoopProbe probe;
+    answer = ExecuteRemoteScript("x", QStringLiteral("127.0.0.1"), peer.Port, 1, limits);
+    probe.Stop();
+    EXPECT_EQ(answer.Kind, TRemoteScriptAnswer::Result);
+    EXPECT_EQ(answer.Text.size(), resultBytes);
+    EXPECT_LT(probe.LongestGapMs(), TestStallLimitMs);
 }

@@ -1,6 +1,7 @@
 // The sensor dialog offscreen on the fixture workspace, through its object names: a new sensor is
 // stored on OK with its alarm levels, and an existing sensor with data cannot change its interval.
 
+#include "core/base/DateHelpers.h"
 #include "core/base/LangTexts.h"
 #include "core/base/Services.h"
 #include "core/db/WorkspaceRows.h"
@@ -11,6 +12,7 @@
 #include "shell/admin/MainWindowState.h"
 #include "shell/ui/SensorDialog.h"
 #include "tests/shell_ui/DialogFixture.h"
+#include "tests/support/TestSupport.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -80,6 +82,31 @@ TEST_F(SensorDialogTest, ExistingSensorWithDataKeepsItsInterval)
     ASSERT_TRUE(liveMap.open(QIODevice::ReadOnly));
     EXPECT_EQ(liveMap.readAll(), "0000000001/0001=<TEXT>&lt;b&gt;</TEXT>\r\n");
     EXPECT_EQ(Sensor("0000000001", "0001")->DataAs<TSensor>()->LiveMapText, "<b>");
+}
+
+// A locale whose short date format has a two-digit year still shows the data period's years in full.
+TEST_F(SensorDialogTest, TitleShowsTheDataPeriodWithFourDigitYears)
+{
+    TFormatSettings american = SystemFormatSettings();
+    american.Locale = QLocale(QLocale::English, QLocale::UnitedStates);
+    american.ShortDateFormat = QStringLiteral("M/d/yy");
+    american.DateSeparator = u'/';
+    const TFormatScope formats(american);
+    const QString stationFolder = ws.StationFolder("0000000001");
+    TSsParameter record;
+    ASSERT_TRUE(ReadSensorParams(nullptr, stationFolder, "0001", 1, record));
+    record.DataFrom = EncodeDate(2026, 10, 17);
+    record.DataTo = EncodeDate(2026, 12, 15);
+    ASSERT_TRUE(WriteSensorParams(stationFolder, "0001", record, 1));
+    {
+        QFile data(stationFolder + "SSD0001");
+        ASSERT_TRUE(data.open(QIODevice::Append));
+        data.write(QByteArray(83, 'x'));
+    }
+    TSensorDialog dialog;
+    dialog.Prepare(Sensor("0000000001", "0001"), 1, "0000000001", "0001");
+    EXPECT_TRUE(dialog.windowTitle().endsWith(": (10/17/2026 - 12/15/2026)"))
+        << dialog.windowTitle().toStdString();
 }
 
 TEST_F(SensorDialogTest, VirtualFormulaSheetRefusesCyclesBadFormulasAndAKindChange)

@@ -11,9 +11,11 @@
 #include "shell/ProgramSettings.h"
 #include "tests/support/TestSupport.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -22,6 +24,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTreeWidget>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -266,6 +269,34 @@ TEST_F(V3OptionsFormTest, ClosingByTheFrameAsksAndNoKeepsTheEdits)
     Find<QPushButton>(*other, "CancelButton")->click();
     EXPECT_FALSE(other->isVisible());
     EXPECT_EQ(asked, 2);
+}
+
+TEST_F(V3OptionsFormTest, EscapeAsksOnlyWhenSomethingChanged)
+{
+    const struct {
+        const char* name;
+        std::function<void(TV3OptionsForm&)> edit;
+        int asked;
+    } cases[] = {
+        {"nothing changed", [](TV3OptionsForm&) {}, 0},
+        {"a check box", [](TV3OptionsForm& form) { Find<QCheckBox>(form, "FullSizeCheckBox")->click(); }, 1},
+        {"a text",
+         [](TV3OptionsForm& form) { Find<QLineEdit>(form, "ExportDateFormatEdit")->setText("yyyy"); }, 1},
+    };
+    for (const auto& c : cases) {
+        auto form = OpenDialog();
+        int asked = 0;
+        form->ConfirmDiscard = [&] {
+            ++asked;
+            return true;
+        };
+        form->show();
+        c.edit(*form);
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(form.get(), &escape);
+        EXPECT_EQ(asked, c.asked) << c.name;
+        EXPECT_FALSE(form->isVisible()) << c.name;
+    }
 }
 
 TEST_F(V3OptionsFormTest, OkStoresTheAlarmLevelColours)

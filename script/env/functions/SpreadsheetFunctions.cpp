@@ -12,11 +12,18 @@ namespace {
 constexpr int FileNotFoundText = 145;
 constexpr int MaxBorderWeight = 4;
 constexpr int LargestSheetSettingMB = 4096;
+constexpr int LargestSheetCellSetting = 50000000;
 
 // What a workbook part may unpack to, by the setting.
 qint64 SheetPartBound()
 {
     return qint64(std::clamp(ProgramOptions.Sheet_Max_MB, 1, LargestSheetSettingMB)) << 20;
+}
+
+// How many cells a worksheet may hold, by the setting.
+qsizetype SheetCellBound()
+{
+    return std::clamp(ProgramOptions.Sheet_Max_Cells, 1, LargestSheetCellSetting);
 }
 
 // The context's worksheet; without one the call is a run-time error and null.
@@ -78,7 +85,7 @@ void OpenExcelSheet(TProgramInfo& info)
     }
     // The visibility argument has no meaning here: the worksheet lives in the run until it is
     // saved.
-    auto sheet = std::make_unique<TSheetDocument>();
+    auto sheet = std::make_unique<TSheetDocument>(SheetCellBound());
     if (!fileName.isEmpty()) {
         // A workbook that cannot be read leaves a new, empty one, as a failed open would.
         if (const QString error = sheet->Load(fileName, SheetPartBound()); !error.isEmpty())
@@ -100,17 +107,22 @@ void SetEXCELCell(TProgramInfo& info)
     int column = 0;
     if (!sheet || !HasArg(info, 1) || !ArgCell(info, row, column))
         return;
-    TSheetCell& cell = sheet->Cell(row, column);
-    SetCellValue(cell, info.ReadVar(QStringLiteral("value")));
+    TSheetCell* cell = sheet->Cell(row, column);
+    if (!cell) {
+        AddRuntimeError(info,
+                        QStringLiteral("The worksheet holds no more than %1 cells").arg(sheet->MaxCells()));
+        return;
+    }
+    SetCellValue(*cell, info.ReadVar(QStringLiteral("value")));
     if (HasArg(info, 2))
-        cell.FontColor = int(ArgColor(info, "color").rgb() & 0xFFFFFF);
+        cell->FontColor = int(ArgColor(info, "color").rgb() & 0xFFFFFF);
     if (HasArg(info, 3))
-        cell.Border = std::clamp(ArgInt(info, "weight"), 0, MaxBorderWeight);
+        cell->Border = std::clamp(ArgInt(info, "weight"), 0, MaxBorderWeight);
     if (HasArg(info, 4))
         sheet->SetColumnWidth(column, std::max(0, ArgInt(info, "columnwidth")));
     if (HasArg(info, 5))
         sheet->SetRowHeight(row, std::max(0, ArgInt(info, "rowheight")));
-    cell.Centred = true;
+    cell->Centred = true;
 }
 
 void GetEXCELCell(TProgramInfo& info)
