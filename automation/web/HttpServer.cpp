@@ -3,6 +3,7 @@
 #include "automation/web/BodyBudget.h"
 #include "automation/web/CgiRunner.h"
 #include "automation/web/ContentTypes.h"
+#include "automation/web/FairTurns.h"
 #include "automation/web/HttpMessage.h"
 #include "automation/web/PageWorkQueue.h"
 #include "automation/web/RequestClock.h"
@@ -72,6 +73,7 @@ struct TWebServerState {
     int WaitingThreads = 0;
     std::condition_variable ConnectionWaiting;
     std::unique_ptr<TPageWorkQueue> Pages;
+    std::unique_ptr<TWebTurns> Turns;
     std::unique_ptr<TBodyBudget> Bodies;
 };
 
@@ -551,9 +553,11 @@ void TConnection::sendPage(TExchange& exchange, const TPageWork& work, const TWe
         auto outcome = state->Pages->Run(
             work, request.Deadline, [this] { return PeerLeft(socket); }, page);
         if (outcome == TPageWorkQueue::TOutcome::Built) {
-            page = FinishWebPage(std::move(page));
+            page = FinishWebPage(std::move(page), request, *state->Turns);
             if (page && page->TimedOut)
                 outcome = TPageWorkQueue::TOutcome::TimedOut;
+            else if (page && page->Refused)
+                outcome = TPageWorkQueue::TOutcome::Full;
         }
         switch (outcome) {
         case TPageWorkQueue::TOutcome::Built:
@@ -730,6 +734,8 @@ TWebServer::TWebServer(const TWebServerSettings& settings, THostCache::TResolver
 {
     state->Settings = settings;
     state->Pages = std::make_unique<TPageWorkQueue>(settings.Limits.PageQueue);
+    state->Turns = std::make_unique<TWebTurns>(settings.Limits.WorkSlots, settings.Limits.WorkSlotsPerAddress,
+                                               settings.Limits.TurnQueue);
     state->Bodies = std::make_unique<TBodyBudget>(settings.Limits.BodyMemoryBytes);
     state->Hosts = resolver.NameOf ? std::make_unique<THostCache>(std::move(resolver)) : std::make_unique<THostCache>();
 }
@@ -810,4 +816,9 @@ int TWebServer::LiveConnections() const
 int64_t TWebServer::HeldBodyBytes() const
 {
     return state->Bodies->Held();
+}
+
+int TWebServer::WaitingTurns() const
+{
+    return state->Turns->Work.Waiting() + state->Turns->Scripts.Waiting();
 }

@@ -31,6 +31,14 @@ struct TWebServerLimits {
     int64_t CgiOutputBytes = 64 * 1024 * 1024;  // beyond: 500
     int PageTimeoutMs = 30000;               // built-in and script pages; beyond: 503
     int PageQueue = 32;                      // pages waiting for the user-interface thread; beyond: 503
+    // Pictures drawn and periods walked at once (0: one per processor, at least 2), and how many of
+    // them one peer address holds (0: half of them, at least 1).
+    int WorkSlots = 0;
+    int WorkSlotsPerAddress = 0;
+    // Pages waiting for a work slot or for the turn of page scripts (one runs at a time); beyond:
+    // 503, unless the newcomer's address has fewer waiting than the address with the most, whose
+    // newest waiter then gets the 503.
+    int TurnQueue = 32;
     int IdleCheckMs = 60000;                 // the watchdog's wake-up interval
     int IdleWakeUps = 5;                     // silent wake-ups before a connection is shut down
 };
@@ -63,6 +71,8 @@ public:
     int LiveConnections() const;
     // The memory the request bodies in hand hold together.
     int64_t HeldBodyBytes() const;
+    // Pages waiting for a work slot or for the turn of page scripts.
+    int WaitingTurns() const;
 
 private:
     std::shared_ptr<TWebServerState> state;
