@@ -551,7 +551,7 @@ void TConnection::sendPage(TExchange& exchange, const TPageWork& work, const TWe
     std::optional<TWebPageReply> page;
     if (work) {
         auto outcome = state->Pages->Run(
-            work, request.Deadline, [this] { return PeerLeft(socket); }, page);
+            work, request.RemoteAddress, request.Deadline, [this] { return PeerLeft(socket); }, page);
         if (outcome == TPageWorkQueue::TOutcome::Built) {
             page = FinishWebPage(std::move(page), request, *state->Turns);
             if (page && page->TimedOut)
