@@ -42,6 +42,8 @@ TFairTurns::~TFairTurns() = default;
 
 TFairTurns::TTurn TFairTurns::Take(const QByteArray& address, std::chrono::steady_clock::time_point deadline)
 {
+    if (std::chrono::steady_clock::now() >= deadline)
+        return {this, address, TOutcome::TimedOut};
     std::unique_lock guard(lock);
     if (waiting >= limits.Waiting && !makeRoom(address))
         return {this, address, TOutcome::Refused};

@@ -138,6 +138,8 @@ TEST(FairTurnsTest, AWaitEndsAtItsDeadlineAndLeavesNoSlotTaken)
     EXPECT_EQ(late.Outcome(), TOutcome::TimedOut);
     EXPECT_EQ(turns.Waiting(), 0);
     holder.reset();
+    EXPECT_EQ(turns.Take(B, TClock::now() - std::chrono::milliseconds(1)).Outcome(), TOutcome::TimedOut)
+        << "a free slot is not begun after the deadline";
     TWaiter next(turns, B);
     EXPECT_EQ(next.Outcome(), TOutcome::Granted);
 }
