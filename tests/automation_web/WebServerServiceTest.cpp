@@ -52,7 +52,10 @@ TEST(WebServerServiceTest, LimitsAreReadFromTheRegistryWhereSet)
                                                   {"BodyMinBytesPerSecond", 256},
                                                   {"BodyMemoryBytes", 1 << 20},
                                                   {"WaitingEvictMs", 3000},
-                                                  {"PageQueue", 4}};
+                                                  {"PageQueue", 4},
+                                                  {"WorkSlots", 6},
+                                                  {"WorkSlotsPerAddress", 2},
+                                                  {"TurnQueue", 12}};
     for (const auto& [name, value] : stored)
         registry.WriteInteger(name, value);
     const TWebServerLimits limits = ReadWebServerLimits();
@@ -66,6 +69,9 @@ TEST(WebServerServiceTest, LimitsAreReadFromTheRegistryWhereSet)
     EXPECT_EQ(limits.BodyMinBytesPerSecond, 256);
     EXPECT_EQ(limits.BodyMemoryBytes, 1 << 20);
     EXPECT_EQ(limits.WaitingEvictMs, 3000);
+    EXPECT_EQ(limits.WorkSlots, 6);
+    EXPECT_EQ(limits.WorkSlotsPerAddress, 2);
+    EXPECT_EQ(limits.TurnQueue, 12);
     for (const auto& [name, value] : stored)
         registry.DeleteValue(name);
 }
