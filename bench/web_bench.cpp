@@ -7,7 +7,9 @@
 // once their requests run out of time), each against the same load without them; and the longest
 // stall of the user-interface thread (event-loop probe) while 100 clients ask for a
 // 4096 x 4096 sensor graph at once, and while one client asks for three years of one-minute values
-// as XML. Usage: web_bench [--help] [--quick] [requests [concurrency]]
+// as XML; and ab's one-day XML data pages while 32 clients of another address keep asking for
+// 2048 x 2048 graph pictures, against the same pages alone.
+// Usage: web_bench [--help] [--quick] [requests [concurrency]]
 // (--quick: 500 requests, 8 concurrent, shorter and smaller attacks).
 
 #include "automation/web/HttpServer.h"
@@ -24,6 +26,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
@@ -88,18 +91,25 @@ TLoad RunAb(uint16_t port, const QString& path, int requests, int seconds = 0, b
     arguments << QStringLiteral("-n") << QString::number(requests) << QStringLiteral("-c")
               << QString::number(Concurrency) << QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(path);
     QProcess ab;
+    // The event loop runs meanwhile: the built-in pages are built in this thread.
+    QEventLoop running;
+    QObject::connect(&ab, &QProcess::finished, &running, &QEventLoop::quit);
     ab.start(QStringLiteral("ab"), arguments);
-    ab.waitForFinished(-1);
+    if (ab.waitForStarted())
+        running.exec();
     const QString output = QString::fromUtf8(ab.readAllStandardOutput());
     const double failed = Number(output, QStringLiteral("^Failed requests:\\s+(\\d+)")) +
                           Number(output, QStringLiteral("^Non-2xx responses:\\s+(\\d+)"));
+    // ab counts a reply whose length differs from the first reply's as failed, a 2xx reply after a
+    // first 503 too; such a reply was answered all the same.
+    const double otherLength = Number(output, QStringLiteral("Length: (\\d+)"));
     const double complete = Number(output, QStringLiteral("^Complete requests:\\s+(\\d+)"));
     const double took = Number(output, QStringLiteral("^Time taken for tests:\\s+([\\d.]+)"));
     TLoad load{Number(output, QStringLiteral("^Requests per second:\\s+([\\d.]+)")),
                Number(output, QStringLiteral("^\\s+50%\\s+(\\d+)")),
                Number(output, QStringLiteral("^\\s+99%\\s+(\\d+)")),
                Number(output, QStringLiteral("^Transfer rate:\\s+([\\d.]+)")),
-               took > 0 ? std::max(0.0, complete - failed) / took : 0};
+               took > 0 ? std::max(0.0, complete - (failed - otherLength)) / took : 0};
     load.Failed = failed > 0 || load.RequestsPerSecond <= 0 || load.KBytesPerSecond <= 0;
     if (failed > 0 && reportFailures)
         std::fprintf(stderr, "ab reports failures on port %u:\n%s\n", port, qPrintable(output));
@@ -257,6 +267,86 @@ TFlood Flood(uint16_t port, int clients, const QByteArray& request)
     return flood;
 }
 
+// Clients of one address that ask for the same picture again and again, each on a connection of
+// its own, until they are destroyed.
+class TPictureClients {
+public:
+    TPictureClients(uint16_t port, uint32_t source, int count, const QByteArray& request)
+    {
+        for (int i = 0; i < count; ++i)
+            threads.emplace_back([=, this] {
+                while (!stop) {
+                    const int fd = ConnectLoopback(port, source);
+                    if (fd < 0)
+                        continue;
+                    send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL);
+                    QByteArray head;
+                    char buffer[65536];
+                    pollfd watched{fd, POLLIN, 0};
+                    while (!stop && poll(&watched, 1, 200) >= 0) {
+                        if ((watched.revents & POLLIN) == 0)
+                            continue;
+                        const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+                        if (n <= 0)
+                            break;
+                        if (head.size() < 16)
+                            head.append(buffer, n);
+                    }
+                    ::close(fd);
+                    if (!stop)
+                        (head.mid(9, 3) == "200" ? answered : refused)++;
+                }
+            });
+    }
+    ~TPictureClients()
+    {
+        stop = true;
+        for (std::thread& thread : threads)
+            thread.join();
+    }
+    int Answered() const { return answered; }
+    int Refused() const { return refused; }
+
+private:
+    std::atomic<bool> stop{false};
+    std::atomic<int> answered{0};
+    std::atomic<int> refused{0}; // 503 or no reply
+    std::vector<std::thread> threads;
+};
+
+struct TPictureLoad {
+    TLoad Calm;
+    TLoad Loaded;
+    int Pictures = 0;
+    int PicturesRefused = 0;
+    qint64 LongestGapMs = 0;
+};
+
+// ab's one-day data pages (XML, a walk in the connection thread) alone, and while clients of
+// another address keep asking for 2048 x 2048 graph pictures, which share the slots with the
+// walks; with the longest stall of the user-interface thread under that load.
+TPictureLoad MeasurePictureLoad(uint16_t port, int pictureClients, int seconds)
+{
+    const QString dataPage =
+        QStringLiteral("/DATA.HTM?workspace=1&station=1&sensor=1&start=20040101&end=20040102&submit=XML");
+    TPictureLoad load;
+    load.Calm = RunAb(port, dataPage, 1000000, seconds, false);
+    TPictureClients pictures(port, htonl(0x7F000007), pictureClients,
+                             "GET /GRAPH.HTM?workspace=1&station=1&sensor=1&width=2048&height=2048&"
+                             "start=20040101&end=20040301 HTTP/1.0\r\n\r\n");
+    // Once the pictures are being drawn.
+    QElapsedTimer warming;
+    warming.start();
+    while (pictures.Answered() + pictures.Refused() == 0 && warming.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    TEventLoopProbe probe;
+    load.Loaded = RunAb(port, dataPage, 1000000, seconds, false);
+    load.LongestGapMs = probe.LongestGapMs();
+    load.Pictures = pictures.Answered();
+    load.PicturesRefused = pictures.Refused();
+    return load;
+}
+
 bool StartNginx(QProcess& nginx, const QString& folder, uint16_t port)
 {
     QFile config(folder + QStringLiteral("/nginx.conf"));
@@ -306,10 +396,11 @@ int main(int argc, char** argv)
             "silent ones (from 127.0.0.3 to .6, after 16 s; target: ratios >= 0.5), and the longest\n"
             "stall of the user-interface thread while 100 clients ask for a 4096 x 4096 sensor graph\n"
             "at once, and while one client asks for three years of one-minute values as XML\n"
-            "(targets: < 100 ms).\n"
+            "(targets: < 100 ms). Then ab's one-day XML data pages with and without 32 clients of another\n"
+            "address asking for 2048 x 2048 graph pictures (target: ratio >= 0.5).\n"
             "Needs nginx and ab (scripts/install-deps.sh).\n"
             "--quick: 500 requests, 8 concurrent; 3 s loads, 50 slow clients, 4 x 16 trickling and\n"
-            "silent ones after 1 s, 10 graph clients, 60 days of XML.\n");
+            "silent ones after 1 s, 10 graph clients, 60 days of XML, 8 picture clients.\n");
         return 0;
     }
     const int requests = argc > 1 ? std::atoi(argv[1]) : quick ? 500 : 20000;
@@ -375,6 +466,7 @@ int main(int argc, char** argv)
     const int slowClients = quick ? 50 : 300;
     const int loadSeconds = quick ? 3 : 12;
     const int graphClients = quick ? 10 : 100;
+    const int pictureClients = quick ? 8 : 32;
     const TLoad calm = RunAb(server.Port(), QStringLiteral("/small.bin"), 1000000, loadSeconds);
     TLoad trickled;
     int reconnects = 0;
@@ -417,6 +509,7 @@ int main(int argc, char** argv)
     const TFlood xml = Flood(server.Port(), 1,
                              "GET /DATA.HTM?workspace=1&station=1&sensor=1&start=20040101&end=" + xmlEnd +
                                  "&submit=XML HTTP/1.0\r\n\r\n");
+    const TPictureLoad pictureLoad = MeasurePictureLoad(server.Port(), pictureClients, loadSeconds);
     RegisterWebPageService(false);
     std::printf("graph flood: %d x GRAPH.HTM 4096 x 4096 in %.1f s: %d answered, %d refused (503), %d other; "
                 "longest stall of the user-interface thread %lld ms (target < 100)\n",
@@ -425,7 +518,13 @@ int main(int argc, char** argv)
                 "%lld ms (target < 100)\n",
                 xmlDays, xml.Seconds, xml.Answered ? "answered" : xml.Refused ? "503 at its time-out" : "failed",
                 xml.LongestGapMs);
-    failed = failed || flood.Answered == 0 || xml.Other != 0;
+    std::printf("picture load: %d clients of one address asking for 2048 x 2048 graphs, %d answered, %d refused; "
+                "one-day XML data pages of another answered/s %.0f without, %.0f with them; longest stall of the "
+                "user-interface thread %lld ms (target < 100)\n",
+                pictureClients, pictureLoad.Pictures, pictureLoad.PicturesRefused,
+                pictureLoad.Calm.AnsweredPerSecond, pictureLoad.Loaded.AnsweredPerSecond, pictureLoad.LongestGapMs);
+    failed = failed || flood.Answered == 0 || xml.Other != 0 || pictureLoad.Calm.AnsweredPerSecond <= 0 ||
+             pictureLoad.Pictures == 0;
     server.Stop();
     if (failed)
         return bench::MeasurementFailed("a load run failed");
@@ -440,6 +539,8 @@ int main(int argc, char** argv)
         bench::PrintRatio(qPrintable(line.arg(QLatin1String(what))), answered / calm.AnsweredPerSecond,
                           "target >= 0.5");
     }
+    bench::PrintRatio("one-day data pages answered/s with picture clients of another address / without",
+                      pictureLoad.Loaded.AnsweredPerSecond / pictureLoad.Calm.AnsweredPerSecond, "target >= 0.5");
     bench::PrintRatio("longest user-interface stall in the graph flood / 100 ms", double(flood.LongestGapMs) / 100,
                       "target < 1");
     bench::PrintRatio("longest user-interface stall while the XML is built / 100 ms", double(xml.LongestGapMs) / 100,
