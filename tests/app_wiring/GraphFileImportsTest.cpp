@@ -1,8 +1,10 @@
 // Files dropped onto a graph window, imported into its sensor: a file of bare values with the
-// start and step asked first, a file that is no logger raw file, and the user's import right.
+// start and step asked first, a file that is no logger raw file, the user's import right, and the
+// lines an import skips named in its store question.
 
 #include "app/wiring/GraphFileImports.h"
 
+#include "core/base/DateHelpers.h"
 #include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
 #include "core/base/ProgramOptions.h"
@@ -128,4 +130,20 @@ TEST_F(GraphFileImportsTest, DropsFollowTheUsersImportRight)
     CurrentRights.Import = true;
     EXPECT_TRUE(Service().ImportAllowed());
     CurrentRights = saved;
+}
+
+TEST_F(GraphFileImportsTest, DroppedUvfFileNamesItsSkippedLineInTheStoreQuestion)
+{
+    const QString file =
+        WriteFile("hours.uvf", "*Z\r\nPegel          cm             2000 2000\r\n0000000001\r\n"
+                               "24030112002403031200\r\n2403011200       1.0\r\n"
+                               "2403012500       9.0\r\n2403031200       3.0\r\n");
+    Service().ImportDroppedFile(target, file, TDroppedFileRoad::Uvf);
+    ASSERT_FALSE(questions.isEmpty());
+    const QStringList asked = questions.last().split('\n');
+    EXPECT_EQ(asked,
+              (QStringList{LangText2(566, FormatDateUser(At(2024, 3, 1)), FormatDateUser(At(2024, 3, 3))),
+                           LangText1(8120, "1"), LangText2(8101, "6", "2403012500"), LangText(567)}));
+    for (const auto& [time, value] : Stored())
+        EXPECT_NE(value, 9.0) << time;
 }

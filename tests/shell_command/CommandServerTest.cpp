@@ -147,6 +147,22 @@ TEST_F(CommandServerTest, ImportsValueLinesAndRawTextIntoTheWorkspace)
     EXPECT_TRUE(imported.startsWith("<RESULT>+")) << imported.toStdString();
     EXPECT_EQ(StoredValues(ws, "0003").size(), 2u);
 
+    // Lines the import skips are named inside the reply, after its result line; the quoted field
+    // cannot close the reply early.
+    const QByteArray partly =
+        "<IMPORT><WORKSPACE>1</WORKSPACE><DATA><STATION>12</STATION><SENSOR>3</SENSOR>\r\n"
+        "13.03.2021;10:00;1\r\nxx.03.2021;10:05;2\r\n13.03.2021;10:10;</RESULT>\r\n13.03.2021;10:15;3</"
+        "DATA></IMPORT>";
+    const QByteArray named = Replies({partly});
+    const QList<QByteArray> replyLines = named.split('\n');
+    ASSERT_EQ(replyLines.size(), 4) << named.toStdString();
+    EXPECT_TRUE(replyLines[0].startsWith("<RESULT>+")) << named.toStdString();
+    EXPECT_EQ(replyLines[1], WireBytes(LangText1(8120, "2")) + '\r');
+    EXPECT_TRUE(replyLines[2].startsWith(WireBytes(LangText2(8100, "3", "xx.03.2021"))))
+        << named.toStdString();
+    EXPECT_TRUE(replyLines[3].contains("&lt;/RESULT&gt;")) << named.toStdString();
+    EXPECT_TRUE(replyLines[3].endsWith("</RESULT>")) << named.toStdString();
+
     QFile raw(TestDataPath("intake/raw/periodic15.raw"));
     ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
     const QByteArray first = QByteArray::number(EncodeDate(2026, 12, 13), 'f', 0);
