@@ -12,7 +12,7 @@
 
 constexpr int DvwkMissingBegins = 8888;
 constexpr int DvwkMissingEnds = 9999;
-// 98 pair lines of seven pairs: the most a day's two-digit line count can hold.
+// 98 pair lines of seven pairs: the most one record's two-digit line count can hold.
 constexpr size_t DvwkMaxPairs = 686;
 
 struct TDvwkPair {
