@@ -147,12 +147,30 @@ TEST_F(CommandServerTest, ImportsValueLinesAndRawTextIntoTheWorkspace)
     EXPECT_TRUE(imported.startsWith("<RESULT>+")) << imported.toStdString();
     EXPECT_EQ(StoredValues(ws, "0003").size(), 2u);
 
-    // Lines the import skips are named inside the reply, after its result line; the quoted field
-    // cannot close the reply early.
+    QFile raw(TestDataPath("intake/raw/periodic15.raw"));
+    ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
+    const QByteArray first = QByteArray::number(EncodeDate(2026, 12, 13), 'f', 0);
+    const QByteArray last = QByteArray::number(EncodeDate(2026, 12, 14), 'f', 0);
+    EXPECT_EQ(Replies({"<RAWIMPORT><DATA>" + raw.readAll() + "</DATA><WORKSPACE>1</WORKSPACE></RAWIMPORT>"})
+                  .toStdString(),
+              ("<RESULT><STARTDATE>" + first + "</STARTDATE><ENDDATE>" + last + "</ENDDATE></RESULT>")
+                  .toStdString());
+    EXPECT_FALSE(StoredValues(ws, "0001").empty());
+}
+
+// Lines the import skips are named inside the reply, after its result line; a quoted field cannot
+// close the reply early.
+TEST_F(CommandServerTest, ImportReplyNamesTheLinesItCouldNotRead)
+{
+    const TGermanFormats formats;
+    TWorkspaceFixture ws;
+    AddImportStation(ws);
     const QByteArray partly =
         "<IMPORT><WORKSPACE>1</WORKSPACE><DATA><STATION>12</STATION><SENSOR>3</SENSOR>\r\n"
-        "13.03.2021;10:00;1\r\nxx.03.2021;10:05;2\r\n13.03.2021;10:10;</RESULT>\r\n13.03.2021;10:15;3</"
-        "DATA></IMPORT>";
+        "13.03.2021;10:00;1\r\n"
+        "xx.03.2021;10:05;2\r\n"
+        "13.03.2021;10:10;</RESULT>\r\n"
+        "13.03.2021;10:15;3</DATA></IMPORT>";
     const QByteArray named = Replies({partly});
     const QList<QByteArray> replyLines = named.split('\n');
     ASSERT_EQ(replyLines.size(), 4) << named.toStdString();
@@ -162,15 +180,6 @@ TEST_F(CommandServerTest, ImportsValueLinesAndRawTextIntoTheWorkspace)
         << named.toStdString();
     EXPECT_TRUE(replyLines[3].contains("&lt;/RESULT&gt;")) << named.toStdString();
     EXPECT_TRUE(replyLines[3].endsWith("</RESULT>")) << named.toStdString();
-
-    QFile raw(TestDataPath("intake/raw/periodic15.raw"));
-    ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
-    const QByteArray first = QByteArray::number(EncodeDate(2026, 12, 13), 'f', 0);
-    const QByteArray last = QByteArray::number(EncodeDate(2026, 12, 14), 'f', 0);
-    EXPECT_EQ(Replies({"<RAWIMPORT><DATA>" + raw.readAll() + "</DATA><WORKSPACE>1</WORKSPACE></RAWIMPORT>"})
-                  .toStdString(),
-              ("<RESULT><STARTDATE>" + first + "</STARTDATE><ENDDATE>" + last + "</ENDDATE></RESULT>").toStdString());
-    EXPECT_FALSE(StoredValues(ws, "0001").empty());
 }
 
 namespace {
