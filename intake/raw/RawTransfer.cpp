@@ -866,12 +866,11 @@ void TRawTransfer::MirrorStoredDays()
                 AddAlarmEntry(0, error, 0);
         }
         for (const TValueRecord& r : values) {
+            // A value refused is listed and the rest of the day still goes.
             const QString error = oracle->WriteValue(req.Workspace, block.Target.Station, block.Target.Sensor, 1,
                                                      r.Flags, r.Value, day + r.Time / double(TenthsPerDay));
-            if (!error.isEmpty()) {
+            if (!error.isEmpty())
                 AddAlarmEntry(0, error, 0);
-                break;
-            }
         }
     }
 }
