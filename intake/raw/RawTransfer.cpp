@@ -162,7 +162,7 @@ private:
     int momMinRaw = 0, momMaxRaw = 0;
     TMomentaryValues momentary;
     bool type022 = false, type025 = false, type400or900 = false, type920 = false;
-    bool oracleBatch = false; // connected (or tried) for the first mirrored day
+    bool oracleBatch = false; // the export batch, begun for the first mirrored day
 
     // The sensor block being read
     TSensorBlock block;
