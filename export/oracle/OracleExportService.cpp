@@ -197,6 +197,7 @@ TOracleExportService* OracleExportService()
 bool TOracleExportService::Finish(std::chrono::milliseconds limit)
 {
     const bool ended = mirrors.Finish(limit);
+    ListJournalNotices(); // those of a run that handed nothing over
     if (const long long kept = mirrors.Kept(); kept > 0) {
         const QString message = LangText1(9736, QString::number(kept));
         LogProgramLine(message);

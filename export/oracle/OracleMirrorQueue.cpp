@@ -49,7 +49,7 @@ TOracleMirrorQueue::THandOver TOracleMirrorQueue::Add(TMirrorBatch& batch)
         std::lock_guard guard(lock);
         const bool inFile = journal.Append(batch);
         if (ending) { // no worker takes it any more: the next start does
-            if (finished)
+            if (finished || abandoned)
                 journal.Close(); // held only while it writes, as after Finish
             return inFile ? THandOver::Kept : THandOver::Unkept;
         }
