@@ -4,38 +4,92 @@
 #include <QEvent>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
 namespace {
 
+// Set on a shown window whose frame the window manager has not reported yet.
+const char* const AwaitingFrameProperty = "screenFitAwaitingFrame";
+
+QMargins PlatformFrame(const QWidget& window)
+{
+    const QWindow* handle = window.windowHandle();
+    return handle ? handle->frameMargins() : QMargins();
+}
+
 class TScreenFitFilter : public QObject {
 public:
-    using QObject::QObject;
+    TScreenFitFilter(QObject* parent, std::function<QMargins(const QWidget&)> frameOf)
+        : QObject(parent), frameOf(frameOf ? std::move(frameOf) : PlatformFrame)
+    {
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Show && watched->isWidgetType())
-            Fit(*static_cast<QWidget*>(watched));
+        if (!watched->isWidgetType())
+            return false;
+        auto& widget = *static_cast<QWidget*>(watched);
+        switch (event->type()) {
+        case QEvent::Show:
+            Shown(widget);
+            break;
+        case QEvent::Move:
+        case QEvent::Resize:
+            if (widget.property(AwaitingFrameProperty).toBool())
+                FrameMayHaveArrived(widget);
+            break;
+        case QEvent::Hide:
+            widget.setProperty(AwaitingFrameProperty, QVariant());
+            break;
+        default:
+            break;
+        }
         return false;
     }
 
 private:
-    static void Fit(QWidget& window)
+    static bool Fits(const QWidget& window)
     {
-        if (!window.isWindow() || window.windowType() == Qt::Popup || window.windowType() == Qt::ToolTip ||
-            (window.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+        return window.isWindow() && window.windowType() != Qt::Popup && window.windowType() != Qt::ToolTip &&
+               !(window.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized));
+    }
+
+    void Shown(QWidget& window)
+    {
+        if (!Fits(window))
             return;
+        const QMargins own = frameOf(window);
+        const bool framed = !own.isNull() || (window.windowFlags() & Qt::FramelessWindowHint);
+        if (!framed)
+            window.setProperty(AwaitingFrameProperty, true);
+        Fit(window, framed ? own : lastFrame);
+    }
+
+    void FrameMayHaveArrived(QWidget& window)
+    {
+        const QMargins own = frameOf(window);
+        if (own.isNull())
+            return;
+        window.setProperty(AwaitingFrameProperty, QVariant());
+        lastFrame = own;
+        if (Fits(window))
+            Fit(window, own);
+    }
+
+    static void Fit(QWidget& window, const QMargins& frame)
+    {
         const QScreen* screen = window.screen();
         if (!screen)
             return;
-        const QRect frame = window.frameGeometry();
-        const QRect fitted = FittedIntoScreen(frame, screen->availableGeometry());
-        if (fitted == frame)
-            return;
-        // The frame's border stays what it is; the contents take what the frame lost.
-        window.resize(window.size() - (frame.size() - fitted.size()));
-        window.move(fitted.topLeft());
+        // The contents' own geometry: the window manager keeps them there and puts its frame around.
+        const QRect fitted = FittedContents(window.geometry(), frame, screen->availableGeometry());
+        if (fitted != window.geometry())
+            window.setGeometry(fitted);
     }
+
+    std::function<QMargins(const QWidget&)> frameOf;
+    QMargins lastFrame; // the frame of the last window whose frame the window manager reported
 };
 
 }  // namespace
@@ -54,9 +108,14 @@ QRect FittedIntoScreen(const QRect& frame, const QRect& available)
     return fitted;
 }
 
-QObject* KeepWindowsOnScreen(QApplication& app)
+QRect FittedContents(const QRect& geometry, const QMargins& frame, const QRect& available)
 {
-    auto* filter = new TScreenFitFilter(&app);
+    return FittedIntoScreen(geometry + frame, available) - frame;
+}
+
+QObject* KeepWindowsOnScreen(QApplication& app, std::function<QMargins(const QWidget&)> frameOf)
+{
+    auto* filter = new TScreenFitFilter(&app, std::move(frameOf));
     app.installEventFilter(filter);
     return filter;
 }

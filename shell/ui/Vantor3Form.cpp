@@ -181,6 +181,7 @@ void TVantor3Form::ApplyLanguage()
     setWindowTitle(caption);
     alarmListBox->ApplyLanguage();
     treePanel->ApplyLanguage();
+    mapView->ApplyLanguage();
 }
 
 void TVantor3Form::SetMainCaption(const QString& text)

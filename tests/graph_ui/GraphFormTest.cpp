@@ -2399,3 +2399,40 @@ TEST_F(GraphFormTest, ImportMenuFollowsTheLanguageAndTheShownSensors)
     TService<IGraphFileImportService>::Register(nullptr);
     SetLanguageOffset(language);
 }
+
+TEST_F(GraphFormTest, F3ReachesTheSmoothingDialogTheTreeButtonTheEditorsArrowsAndTheDaysOfTheOffset)
+{
+    const int language = LanguageOffset();
+    SetLanguageOffset(0);
+    auto form = Open("0000001001", "0001", EndDay - 3, EndDay);
+    QString error;
+    ASSERT_TRUE(form->AddSensor(OpenGraphSensor(ExampleWorkspaceNumber, "0000001001", "0002", false, error)));
+    form->SetMovingAverage(true);
+    auto* dialog = form->findChild<QWidget*>("AvgDlg");
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->windowTitle(), LangText(556));
+    const auto shownTexts = [&] {
+        const QComboBox* filters = dialog->findChild<QComboBox*>("FilterTypeCombo");
+        return QStringList{dialog->windowTitle(),
+                           dialog->findChild<QLabel*>("avgLabel")->text(),
+                           dialog->findChild<QLabel*>("FilterTypeLabel")->text(),
+                           filters->itemText(0),
+                           filters->itemText(1),
+                           dialog->findChild<QCheckBox*>("avg_only_CheckBox")->text(),
+                           form->findChild<QPushButton*>("TreeButton")->text(),
+                           form->findChild<QWidget*>("UpperLimitImage")->toolTip(),
+                           form->findChild<QWidget*>("LowerLimitImage")->toolTip(),
+                           form->findChild<QSpinBox*>("Multi_Day_Edit")->suffix().trimmed()};
+    };
+    const QList<int> ids = {556, 554, 40, 558, 559, 555, 9878, 9667, 9668, 91};
+    for (const int offset : {int(EnglishOffset), 0}) {
+        SetLanguageOffset(offset);
+        RetranslateOpenForms();
+        QStringList expected;
+        for (const int id : ids)
+            expected << LangText(id);
+        EXPECT_EQ(shownTexts(), expected) << offset;
+    }
+    EXPECT_EQ(form->findChild<QPushButton*>("TreeButton")->text(), "Baum");
+    SetLanguageOffset(language);
+}

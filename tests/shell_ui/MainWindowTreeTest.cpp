@@ -110,3 +110,32 @@ TEST_F(MainWindowTreeTest, TheTreePaneIsWideEnoughForTheRegionNamesOfTheLanguage
     }
     SetLanguageOffset(language);
 }
+
+TEST_F(MainWindowTreeTest, F3RenamesTheAllStationsRegionAndTheMapsPopup)
+{
+    const int language = LanguageOffset();
+    SetLanguageOffset(0);
+    RunMainBlock();
+    {
+        TVantor3Form form;
+        Start(form);
+        ASSERT_TRUE(form.StartSucceeded());
+        TTreeNode* all = FindRegionNode(*MainStationTree(), 1, QLatin1String(AllStationsRegionNumber));
+        ASSERT_NE(all, nullptr);
+        EXPECT_TRUE(all->Text().contains(LangText(AllStationsRegionText))) << all->Text().toStdString();
+        const auto mapItems = [&] {
+            QStringList texts;
+            for (const char* name : {"EigenschaftenMenuItem", "ReZoomMenuItem", "FullExtentMenuItem"})
+                texts << form.findChild<QAction*>(QLatin1String(name))->text();
+            return texts;
+        };
+        form.findChild<QAction*>("CycleLanguageKey")->trigger();
+        ASSERT_EQ(LanguageOffset(), EnglishOffset);
+        all = FindRegionNode(*MainStationTree(), 1, QLatin1String(AllStationsRegionNumber));
+        ASSERT_NE(all, nullptr);
+        EXPECT_TRUE(all->Text().contains(QStringLiteral("» All Stations «"))) << all->Text().toStdString();
+        EXPECT_EQ(mapItems(), (QStringList{LangText(110), LangText(8300), LangText(379)}));
+        form.close();
+    }
+    SetLanguageOffset(language);
+}
