@@ -2,14 +2,20 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
+#include <vector>
 
 namespace {
 
-// Set on a shown window whose frame the window manager has not reported yet.
-const char* const AwaitingFrameProperty = "screenFitAwaitingFrame";
+// How often and how long a shown window is watched for the frame its window manager adds. X11
+// window managers report the frame in a window property, which Qt takes without an event to the
+// widget; a window manager that adds none leaves the window unwatched after the last look.
+constexpr int FrameLookMilliseconds = 40;
+constexpr int FrameLooks = 75;
 
 QMargins PlatformFrame(const QWidget& window)
 {
@@ -22,33 +28,24 @@ public:
     TScreenFitFilter(QObject* parent, std::function<QMargins(const QWidget&)> frameOf)
         : QObject(parent), frameOf(frameOf ? std::move(frameOf) : PlatformFrame)
     {
+        frameLook.setInterval(FrameLookMilliseconds);
+        connect(&frameLook, &QTimer::timeout, this, &TScreenFitFilter::LookForFrames);
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (!watched->isWidgetType())
-            return false;
-        auto& widget = *static_cast<QWidget*>(watched);
-        switch (event->type()) {
-        case QEvent::Show:
-            Shown(widget);
-            break;
-        case QEvent::Move:
-        case QEvent::Resize:
-            if (widget.property(AwaitingFrameProperty).toBool())
-                FrameMayHaveArrived(widget);
-            break;
-        case QEvent::Hide:
-            widget.setProperty(AwaitingFrameProperty, QVariant());
-            break;
-        default:
-            break;
-        }
+        if (event->type() == QEvent::Show && watched->isWidgetType())
+            Shown(*static_cast<QWidget*>(watched));
         return false;
     }
 
 private:
+    struct TAwaited {
+        QPointer<QWidget> Window;
+        int LooksLeft = FrameLooks;
+    };
+
     static bool Fits(const QWidget& window)
     {
         return window.isWindow() && window.windowType() != Qt::Popup && window.windowType() != Qt::ToolTip &&
@@ -61,20 +58,30 @@ private:
             return;
         const QMargins own = frameOf(window);
         const bool framed = !own.isNull() || (window.windowFlags() & Qt::FramelessWindowHint);
-        if (!framed)
-            window.setProperty(AwaitingFrameProperty, true);
         Fit(window, framed ? own : lastFrame);
+        if (framed)
+            return;
+        awaited.push_back({&window});
+        frameLook.start();
     }
 
-    void FrameMayHaveArrived(QWidget& window)
+    void LookForFrames()
     {
-        const QMargins own = frameOf(window);
-        if (own.isNull())
-            return;
-        window.setProperty(AwaitingFrameProperty, QVariant());
-        lastFrame = own;
-        if (Fits(window))
-            Fit(window, own);
+        for (auto it = awaited.begin(); it != awaited.end();) {
+            QWidget* window = it->Window;
+            const QMargins own = window && window->isVisible() ? frameOf(*window) : QMargins();
+            if (!own.isNull()) {
+                lastFrame = own;
+                if (Fits(*window))
+                    Fit(*window, own);
+            }
+            if (!own.isNull() || !window || !window->isVisible() || --it->LooksLeft <= 0)
+                it = awaited.erase(it);
+            else
+                ++it;
+        }
+        if (awaited.empty())
+            frameLook.stop();
     }
 
     static void Fit(QWidget& window, const QMargins& frame)
@@ -90,6 +97,8 @@ private:
 
     std::function<QMargins(const QWidget&)> frameOf;
     QMargins lastFrame; // the frame of the last window whose frame the window manager reported
+    std::vector<TAwaited> awaited;
+    QTimer frameLook;
 };
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "core/ui/ScreenFit.h"
 
+#include "tests/support/TestSupport.h"
+
 #include <QApplication>
 #include <QScreen>
 #include <QWidget>
@@ -36,7 +38,7 @@ TEST(ScreenFit, AWindowLargerThanTheScreenOpensInsideIt)
 }
 
 // A window manager frames a window only once it is on the screen: the window is fitted again when
-// its frame arrives, and the next window is fitted with that frame from the start.
+// its frame is known, and the next window is fitted with that frame from the start.
 TEST(ScreenFit, AWindowWhoseFrameArrivesLaterEndsWholeOnTheScreen)
 {
     const QMargins managerFrame(4, 26, 4, 4);
@@ -54,9 +56,8 @@ TEST(ScreenFit, AWindowWhoseFrameArrivesLaterEndsWholeOnTheScreen)
     first.show();
     EXPECT_TRUE(whole(first, QMargins()));
     EXPECT_FALSE(whole(first, managerFrame)); // as shown, the frame would push its bottom out
-    framed = true; // the window manager reports the frame; the window moves
-    first.move(first.pos() + QPoint(0, 1));
-    EXPECT_TRUE(whole(first, managerFrame));
+    framed = true; // the window manager reports the frame, without an event to the widget
+    EXPECT_TRUE(PumpUntil([&] { return whole(first, managerFrame); }));
     EXPECT_EQ(first.width(), 600);
 
     // The next window is fitted with the frame the first one got, before its own arrives.
