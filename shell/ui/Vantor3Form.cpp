@@ -182,6 +182,7 @@ void TVantor3Form::ApplyLanguage()
     alarmListBox->ApplyLanguage();
     treePanel->ApplyLanguage();
     mapView->ApplyLanguage();
+    FitTreePane(); // the region of all stations has a new name
 }
 
 void TVantor3Form::SetMainCaption(const QString& text)
