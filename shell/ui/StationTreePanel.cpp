@@ -86,7 +86,7 @@ TTreeCommandPrompts MessageBoxPrompts(QWidget* parent)
 {
     TTreeCommandPrompts prompts;
     prompts.Confirm = [parent](const QString& text) {
-        return QMessageBox::question(parent, QApplication::applicationDisplayName(), text,
+        return QMessageBox::question(parent, QString::fromLatin1(ProgramTitle), text,
                                      QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok) == QMessageBox::Ok;
     };
     prompts.Warn = [parent](const QString& caption, const QString& text) {
