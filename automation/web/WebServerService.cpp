@@ -81,6 +81,9 @@ TWebServerLimits ReadWebServerLimits()
     ReadLimit(registry, "BodyMinBytesPerSecond", limits.BodyMinBytesPerSecond);
     ReadLimit(registry, "BodyBytes", limits.BodyBytes);
     ReadLimit(registry, "BodyMemoryBytes", limits.BodyMemoryBytes);
+    ReadLimit(registry, "BodyMemoryPerAddressBytes", limits.BodyMemoryPerAddressBytes);
+    ReadLimit(registry, "SmallBodyReserveBytes", limits.SmallBodyReserveBytes);
+    ReadLimit(registry, "SmallBodyBytes", limits.SmallBodyBytes);
     ReadLimit(registry, "Connections", limits.Connections);
     ReadLimit(registry, "ConnectionsPerAddress", limits.ConnectionsPerAddress);
     ReadLimit(registry, "WaitingEvictMs", limits.WaitingEvictMs);
@@ -88,6 +91,7 @@ TWebServerLimits ReadWebServerLimits()
     ReadLimit(registry, "CgiOutputBytes", limits.CgiOutputBytes);
     ReadLimit(registry, "PageTimeoutMs", limits.PageTimeoutMs);
     ReadLimit(registry, "PageQueue", limits.PageQueue);
+    ReadLimit(registry, "ReplyTimeoutMs", limits.ReplyTimeoutMs);
     return limits;
 }
 
