@@ -39,6 +39,10 @@ struct TWebServerLimits {
     int PageQueue = 32;                      // pages waiting for the user-interface thread; beyond: 503
     // A reply (or a block of a file) the client does not take within this time ends its connection.
     int ReplyTimeoutMs = 30000;
+    // Failed logins of one peer address within LoginLockMs before its logins are refused for
+    // LoginLockMs (the built-in login pages).
+    int LoginFailures = 5;
+    int LoginLockMs = 60000;
     int IdleCheckMs = 60000;                 // the watchdog's wake-up interval
     int IdleWakeUps = 5;                     // silent wake-ups before a connection is shut down
 };

@@ -1,5 +1,6 @@
 #include "automation/web/WebServerService.h"
 
+#include "automation/web/WebLogin.h"
 #include "automation/web/WebPages.h"
 #include "automation/web/WebRootPictures.h"
 #include "automation/web/WebUsers.h"
@@ -37,6 +38,7 @@ public:
         if (!WriteWebRootPictures(QString::fromUtf8(settings.WebRoot)))
             LogProgramLine(QStringLiteral("Web server: the pictures of %1 could not be written")
                                .arg(QString::fromUtf8(settings.WebRoot)));
+        WebLoginThrottle().Reset({settings.Limits.LoginFailures, settings.Limits.LoginLockMs});
         auto candidate = std::make_unique<TWebServer>(settings);
         QString error;
         if (!candidate->Start(error)) {
@@ -92,6 +94,8 @@ TWebServerLimits ReadWebServerLimits()
     ReadLimit(registry, "PageTimeoutMs", limits.PageTimeoutMs);
     ReadLimit(registry, "PageQueue", limits.PageQueue);
     ReadLimit(registry, "ReplyTimeoutMs", limits.ReplyTimeoutMs);
+    ReadLimit(registry, "LoginFailures", limits.LoginFailures);
+    ReadLimit(registry, "LoginLockMs", limits.LoginLockMs);
     return limits;
 }
 

@@ -56,7 +56,9 @@ TEST(WebServerServiceTest, LimitsAreReadFromTheRegistryWhereSet)
                                                   {"BodyMemoryPerAddressBytes", 1 << 18},
                                                   {"SmallBodyReserveBytes", 1 << 16},
                                                   {"SmallBodyBytes", 2048},
-                                                  {"ReplyTimeoutMs", 9000}};
+                                                  {"ReplyTimeoutMs", 9000},
+                                                  {"LoginFailures", 3},
+                                                  {"LoginLockMs", 120000}};
     for (const auto& [name, value] : stored)
         registry.WriteInteger(name, value);
     const TWebServerLimits limits = ReadWebServerLimits();
@@ -74,6 +76,8 @@ TEST(WebServerServiceTest, LimitsAreReadFromTheRegistryWhereSet)
     EXPECT_EQ(limits.SmallBodyReserveBytes, 1 << 16);
     EXPECT_EQ(limits.SmallBodyBytes, 2048);
     EXPECT_EQ(limits.ReplyTimeoutMs, 9000);
+    EXPECT_EQ(limits.LoginFailures, 3);
+    EXPECT_EQ(limits.LoginLockMs, 120000);
     for (const auto& [name, value] : stored)
         registry.DeleteValue(name);
 }
