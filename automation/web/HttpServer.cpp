@@ -17,6 +17,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <malloc.h>
 #include <map>
 #include <mutex>
 #include <netinet/in.h>
@@ -733,6 +734,16 @@ void RunListener(const std::shared_ptr<TWebServerState>& state)
     }
 }
 
+// Pages and bodies are large blocks built and freed by many connection threads. The allocator
+// would raise its threshold for mapping blocks apart as such blocks are freed, and then keep the
+// next ones in the threads' heaps, where what they leave behind stays resident after the
+// connections end; with the threshold fixed every large block goes back to the system when freed.
+void MapLargeBlocksApart()
+{
+    static std::once_flag fixed;
+    std::call_once(fixed, [] { mallopt(M_MMAP_THRESHOLD, 1024 * 1024); });
+}
+
 void RunWatchdog(const std::shared_ptr<TWebServerState>& state)
 {
     const TWebServerLimits& limits = state->Settings.Limits;
@@ -778,6 +789,7 @@ TWebServer::~TWebServer()
 
 bool TWebServer::Start(QString& error)
 {
+    MapLargeBlocksApart();
     state->ContentTypes.Load(state->Settings.MediaTypesFile);
     state->Root = std::make_unique<TWebRoot>(state->Settings.WebRoot, state->ContentTypes);
     bool isCgi = false;
