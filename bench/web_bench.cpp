@@ -9,7 +9,8 @@
 // 4096 x 4096 sensor graph at once, and while one client asks for three years of one-minute values
 // as XML. Logins: the longest stall while 4 clients log in wrongly in a loop, and the right logins
 // answered while 4 connections of one address announce the largest body and send it slowly,
-// against the logins answered without them.
+// against the logins answered without them; and the resident memory kept once 16 clients that
+// never read their text pages of the period have been ended by the reply time.
 // Usage: web_bench [--help] [--quick] [requests [concurrency]]
 // (--quick: 500 requests, 8 concurrent, shorter and smaller attacks).
 
@@ -404,6 +405,54 @@ int LoginsAnswered(uint16_t port, int seconds, bool withAnnouncers)
     return inTime;
 }
 
+qint64 ResidentKBytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return 0;
+}
+
+struct TUnreadPages {
+    qint64 BeforeKBytes = 0;
+    qint64 PeakKBytes = 0;
+    qint64 AfterKBytes = 0;  // once the server has ended their connections
+    bool Ended = false;
+};
+
+// clients ask for the same page and never read it, while this thread runs its event loop; the
+// server's resident memory before, at the peak and after it has ended their connections.
+TUnreadPages UnreadPages(const TWebServer& server, int clients, const QByteArray& request)
+{
+    TUnreadPages pages;
+    pages.BeforeKBytes = ResidentKBytes();
+    pages.PeakKBytes = pages.BeforeKBytes;
+    std::vector<int> fds;
+    for (int i = 0; i < clients; ++i) {
+        const int fd = ConnectLoopback(server.Port(), htonl(0x7F000040 + uint32_t(i % 4)));
+        if (fd >= 0 && send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL) > 0)
+            fds.push_back(fd);
+    }
+    QElapsedTimer elapsed;
+    elapsed.start();
+    auto serveWhile = [&](auto&& condition, qint64 limitMs) {
+        while (condition() && elapsed.elapsed() < limitMs) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            pages.PeakKBytes = std::max(pages.PeakKBytes, ResidentKBytes());
+        }
+    };
+    serveWhile([&] { return server.LiveConnections() < int(fds.size()); }, 10000);
+    serveWhile([&] { return server.LiveConnections() > 0; }, 600000);
+    pages.Ended = server.LiveConnections() == 0 && int(fds.size()) == clients;
+    pages.AfterKBytes = ResidentKBytes();
+    for (const int fd : fds)
+        ::close(fd);
+    return pages;
+}
+
 bool StartNginx(QProcess& nginx, const QString& folder, uint16_t port)
 {
     QFile config(folder + QStringLiteral("/nginx.conf"));
@@ -456,6 +505,8 @@ int main(int argc, char** argv)
             "(targets: < 100 ms). Logins: the longest stall while 4 clients log in wrongly in a loop\n"
             "(target: < 100 ms), and the right logins answered while 4 connections announce 16 MiB\n"
             "bodies and send 5.5 KB of them every 4 s, against those without them (target: >= 0.5).\n"
+            "The resident memory kept after 16 clients that never read the text page of the XML's\n"
+            "period are ended (5 s reply time), against its growth while they waited (target < 0.25).\n"
             "Needs nginx and ab (scripts/install-deps.sh).\n"
             "--quick: 500 requests, 8 concurrent; 3 s loads, 50 slow clients, 4 x 16 trickling and\n"
             "silent ones after 1 s, 10 graph clients, 60 days of XML.\n");
@@ -488,6 +539,7 @@ int main(int argc, char** argv)
     settings.WebRoot = (folder + QStringLiteral("/INetPub")).toUtf8();
     settings.Port = 0;
     settings.BindAddress = htonl(INADDR_LOOPBACK);
+    settings.Limits.ReplyTimeoutMs = 5000; // the unread pages end within the bench's time
     TWebServer server(settings);
     QString error;
     if (!server.Start(error)) {
@@ -579,7 +631,15 @@ int main(int argc, char** argv)
     const TFlood xml = Flood(server.Port(), 1,
                              "GET /DATA.HTM?workspace=1&station=1&sensor=1&start=20040101&end=" + xmlEnd +
                                  "&submit=XML HTTP/1.0\r\n\r\n");
+    const int unreadClients = 16;
+    const TUnreadPages unread = UnreadPages(server, unreadClients,
+                                            "GET /DATA.HTM?workspace=1&station=1&sensor=1&start=20040101&end=" +
+                                                xmlEnd + "&submit=text HTTP/1.0\r\n\r\n");
     RegisterWebPageService(false);
+    std::printf("%d unread text pages of %d days: resident memory %lld MB before, %lld MB at the peak, %lld MB "
+                "after the server ended them\n",
+                unreadClients, xmlDays, unread.BeforeKBytes / 1024, unread.PeakKBytes / 1024,
+                unread.AfterKBytes / 1024);
     std::printf("graph flood: %d x GRAPH.HTM 4096 x 4096 in %.1f s: %d answered, %d refused (503), %d other; "
                 "longest stall of the user-interface thread %lld ms (target < 100)\n",
                 graphClients, flood.Seconds, flood.Answered, flood.Refused, flood.Other, flood.LongestGapMs);
@@ -587,7 +647,8 @@ int main(int argc, char** argv)
                 "%lld ms (target < 100)\n",
                 xmlDays, xml.Seconds, xml.Answered ? "answered" : xml.Refused ? "503 at its time-out" : "failed",
                 xml.LongestGapMs);
-    failed = failed || flood.Answered == 0 || xml.Other != 0;
+    failed = failed || flood.Answered == 0 || xml.Other != 0 || !unread.Ended ||
+             unread.PeakKBytes <= unread.BeforeKBytes;
     server.Stop();
     if (failed)
         return bench::MeasurementFailed("a load run failed");
@@ -608,6 +669,9 @@ int main(int argc, char** argv)
                       double(crowdedLogins) / calmLogins, "target >= 0.5");
     bench::PrintRatio("longest user-interface stall in the graph flood / 100 ms", double(flood.LongestGapMs) / 100,
                       "target < 1");
+    bench::PrintRatio("resident memory kept after unread pages ended / their peak growth",
+                      double(unread.AfterKBytes - unread.BeforeKBytes) / double(unread.PeakKBytes - unread.BeforeKBytes),
+                      "target < 0.25");
     bench::PrintRatio("longest user-interface stall while the XML is built / 100 ms", double(xml.LongestGapMs) / 100,
                       "target < 1");
     return 0;
