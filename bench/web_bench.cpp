@@ -19,6 +19,7 @@
 #include "automation/web/WebPageService.h"
 #include "automation/web/WebUsers.h"
 #include "bench/BenchRun.h"
+#include "bench/ProcessMemory.h"
 #include "bench/BenchSeries.h"
 #include "core/base/DateHelpers.h"
 #include "core/base/LangTexts.h"
@@ -405,17 +406,6 @@ int LoginsAnswered(uint16_t port, int seconds, bool withAnnouncers)
     return inTime;
 }
 
-qint64 ResidentKBytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    return 0;
-}
-
 struct TUnreadPages {
     qint64 BeforeKBytes = 0;
     qint64 PeakKBytes = 0;
@@ -428,7 +418,7 @@ struct TUnreadPages {
 TUnreadPages UnreadPages(const TWebServer& server, int clients, const QByteArray& request)
 {
     TUnreadPages pages;
-    pages.BeforeKBytes = ResidentKBytes();
+    pages.BeforeKBytes = bench::ProcessStatusKBytes("VmRSS");
     pages.PeakKBytes = pages.BeforeKBytes;
     std::vector<int> fds;
     for (int i = 0; i < clients; ++i) {
@@ -441,13 +431,13 @@ TUnreadPages UnreadPages(const TWebServer& server, int clients, const QByteArray
     auto serveWhile = [&](auto&& condition, qint64 limitMs) {
         while (condition() && elapsed.elapsed() < limitMs) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            pages.PeakKBytes = std::max(pages.PeakKBytes, ResidentKBytes());
+            pages.PeakKBytes = std::max(pages.PeakKBytes, bench::ProcessStatusKBytes("VmRSS"));
         }
     };
     serveWhile([&] { return server.LiveConnections() < int(fds.size()); }, 10000);
     serveWhile([&] { return server.LiveConnections() > 0; }, 600000);
     pages.Ended = server.LiveConnections() == 0 && int(fds.size()) == clients;
-    pages.AfterKBytes = ResidentKBytes();
+    pages.AfterKBytes = bench::ProcessStatusKBytes("VmRSS");
     for (const int fd : fds)
         ::close(fd);
     return pages;
