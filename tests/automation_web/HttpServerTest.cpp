@@ -79,6 +79,12 @@ protected:
         QString error;
         ASSERT_TRUE(server->Start(error)) << error.toStdString();
     }
+    // Bodies that stop halfway are kept for a minute, however loaded the machine.
+    void KeepSlowBodies()
+    {
+        limits.RequestTimeoutMs = 60000;
+        limits.BodyRateWindowMs = 60000;
+    }
     TParsedReply Ask(const QByteArray& request) { return ParseReply(AskServer(server->Port(), request)); }
     TParsedReply Get(const QByteArray& path) { return Ask("GET " + path + " HTTP/1.0\r\n\r\n"); }
 
@@ -382,6 +388,7 @@ TEST_F(HttpServerTest, AnnouncedBodiesHoldWhatArrivedAndOneAddressOnlyItsShare)
 {
     limits.BodyMemoryBytes = 1024 * 1024;
     limits.BodyMemoryPerAddressBytes = 320 * 1024;
+    KeepSlowBodies();
     Start();
     const QByteArray post = "POST /a.txt HTTP/1.0\r\nContent-Length: 400000\r\n\r\n";
     std::vector<std::unique_ptr<TWebClient>> announcing;
@@ -407,6 +414,7 @@ TEST_F(HttpServerTest, ASmallBodyIsServedWhileLargeBodiesHoldTheRest)
     limits.BodyMemoryPerAddressBytes = 512 * 1024;
     limits.SmallBodyReserveBytes = 128 * 1024;
     limits.SmallBodyBytes = 4096;
+    KeepSlowBodies();
     Start();
     const QByteArray post = "POST /a.txt HTTP/1.0\r\nContent-Length: 600000\r\n\r\n";
     TWebClient first(server->Port(), Loopback(2));
