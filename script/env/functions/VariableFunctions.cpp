@@ -254,15 +254,16 @@ bool ApplySetting(TScriptContext& context, const QString& name, const TVariant& 
 }
 
 // Moves a ruler of the context's graph window for "_LEFTRULERTIME" and "_RIGHTRULERTIME"; false
-// for another name or without a window, when the name is an ordinary variable.
-bool MoveGraphWindowRuler(const TScriptContext& context, const QString& name, const TVariant& value)
+// for another name, without a window or in a run nobody watches, when the name is an ordinary
+// variable.
+bool MoveGraphWindowRuler(TProgramInfo& info, const QString& name, const TVariant& value)
 {
     const bool left = name == QLatin1String("_LEFTRULERTIME");
     if (!left && name != QLatin1String("_RIGHTRULERTIME")) {
         return false;
     }
     bool moved = false;
-    InUserInterfaceThread([&] {
+    OnWindows(info, [&](TScriptContext& context) {
         IGraphWindowService* graphs = TService<IGraphWindowService>::Get();
         moved = graphs != nullptr && context.GraphWindow &&
                 graphs->MoveGraphRuler(context.GraphWindow, !left, value.ToFloat());
@@ -275,7 +276,7 @@ void SetGlobalVar(TProgramInfo& info)
     TScriptContext& context = ContextOf(info);
     const QString name = ArgText(info, "varName").toUpper();
     const TVariant value = info.ReadVar(QStringLiteral("value"));
-    if (!ApplySetting(context, name, value) && !MoveGraphWindowRuler(context, name, value)) {
+    if (!ApplySetting(context, name, value) && !MoveGraphWindowRuler(info, name, value)) {
         context.SetVariable(name, value);
     }
 }
