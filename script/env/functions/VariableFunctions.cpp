@@ -3,7 +3,7 @@
 #include "core/base/DateHelpers.h"
 #include "core/base/NumericHelpers.h"
 #include "core/base/ProgramFolder.h"
-#include "core/base/ProgramOptions.h"
+#include "core/base/ProgramOptionsLock.h"
 #include "core/base/ProgramState.h"
 #include "core/base/Services.h"
 #include "core/base/StationNumbers.h"
@@ -47,9 +47,9 @@ void SaveResultToFile(TProgramInfo& info)
 }
 
 // The import's date order as its date format text; none for an unknown setting.
-std::optional<QString> ImportDateFormat()
+std::optional<QString> ImportDateFormat(int dateOrder)
 {
-    switch (ProgramOptions.Date_Order) {
+    switch (dateOrder) {
     case 0:
         return FormatSettings().ShortDateFormat;
     case 1:
@@ -61,6 +61,33 @@ std::optional<QString> ImportDateFormat()
     default:
         return std::nullopt;
     }
+}
+
+// A text import setting by its special name, none for another name. Script pages run in their
+// connection's thread, so the settings are copied under the options' lock.
+std::optional<TVariant> ImportOptionValue(const QString& name)
+{
+    if (!name.startsWith(QLatin1String("_IMPORT"))) {
+        return std::nullopt;
+    }
+    const TProgramOptions options = ProgramOptionsCopy();
+    if (name == QLatin1String("_IMPORTSEPARATOR")) {
+        return TVariant(options.ImportSeparator);
+    }
+    if (name == QLatin1String("_IMPORTDATECOLUMN")) {
+        return TVariant(options.Date_Column);
+    }
+    if (name == QLatin1String("_IMPORTTIMECOLUMN")) {
+        return TVariant(options.Time_Column);
+    }
+    if (name == QLatin1String("_IMPORTVALUECOLUMN")) {
+        return TVariant(options.Value_Column);
+    }
+    if (name == QLatin1String("_IMPORTDATEFORMAT")) {
+        const std::optional<QString> format = ImportDateFormat(options.Date_Order);
+        return format ? TVariant(*format) : TVariant();
+    }
+    return std::nullopt;
 }
 
 // The view of the context's graph window, read live in the user-interface thread that owns it;
@@ -128,8 +155,7 @@ std::optional<TVariant> SpecialValue(const TProgramInfo& info, const QString& na
         return TVariant(context.WorkspacePath);
     }
     if (name == QLatin1String("_WORKSPACENAME")) {
-        const int number = context.WorkspaceNumber;
-        return TVariant(number >= 1 && number <= MaxWorkspaces ? WorkspaceNames[size_t(number)] : QString());
+        return TVariant(WorkspaceName(context.WorkspaceNumber));
     }
     if (name == QLatin1String("_DECIMALSEPARATOR")) {
         return TVariant(context.Formats.DecimalSeparator);
@@ -137,23 +163,7 @@ std::optional<TVariant> SpecialValue(const TProgramInfo& info, const QString& na
     if (name == QLatin1String("_RESULT")) {
         return TVariant(info.Run().Result() != nullptr ? info.Run().Result()->GetText() : QString());
     }
-    if (name == QLatin1String("_IMPORTSEPARATOR")) {
-        return TVariant(ProgramOptions.ImportSeparator);
-    }
-    if (name == QLatin1String("_IMPORTDATECOLUMN")) {
-        return TVariant(ProgramOptions.Date_Column);
-    }
-    if (name == QLatin1String("_IMPORTTIMECOLUMN")) {
-        return TVariant(ProgramOptions.Time_Column);
-    }
-    if (name == QLatin1String("_IMPORTVALUECOLUMN")) {
-        return TVariant(ProgramOptions.Value_Column);
-    }
-    if (name == QLatin1String("_IMPORTDATEFORMAT")) {
-        const std::optional<QString> format = ImportDateFormat();
-        return format ? TVariant(*format) : TVariant();
-    }
-    return std::nullopt;
+    return ImportOptionValue(name);
 }
 
 void GetGlobalVar(TProgramInfo& info)
