@@ -129,7 +129,8 @@ class TDesktopRecorder : public QObject,
     Q_OBJECT
 public:
     void CloseAllGraphWindows() override {}
-    bool OpenSensorGraph(int, const QString& station, const QString& sensor, bool, bool, double, double) override
+    bool OpenSensorGraph(int, const QString& station, const QString& sensor, bool, bool, double,
+                         double) override
     {
         Asked << "graph " + station + "/" + sensor;
         return true;
@@ -139,8 +140,8 @@ public:
         Asked << QStringLiteral("ruler");
         return true;
     }
-    IScriptWindow* CreateScriptWindow(const std::shared_ptr<TScriptContext>&, TProgramRun&, const QString& name,
-                                      const QString&, int, int) override
+    IScriptWindow* CreateScriptWindow(const std::shared_ptr<TScriptContext>&, TProgramRun&,
+                                      const QString& name, const QString&, int, int) override
     {
         Asked << "window " + name;
         return nullptr;
@@ -162,7 +163,7 @@ public:
         Asked << "input " + prompt;
         return QString();
     }
-    QObject Window;  // the graph window the run's context belongs to
+    QObject Window; // the graph window the run's context belongs to
     QStringList Asked;
 
 public slots:

@@ -502,7 +502,8 @@ TEST_F(RefusedPeerTest, ATricklingStrangerIsClosedAfterItsLifetime)
     QElapsedTimer connected;
     connected.start();
     QTimer trickle;
-    QObject::connect(&trickle, &QTimer::timeout, &stranger.socket, [&stranger] { stranger.socket.write("x"); });
+    QObject::connect(&trickle, &QTimer::timeout, &stranger.socket,
+                     [&stranger] { stranger.socket.write("x"); });
     trickle.start(20);
     EXPECT_TRUE(PumpUntil([&] { return stranger.socket.state() == QAbstractSocket::UnconnectedState; }));
     EXPECT_GE(connected.elapsed(), 250);
