@@ -145,7 +145,7 @@ void TCommandServer::Accept()
         // An allowed peer's bytes wait in a bounded buffer while its request is in work.
         socket->setReadBufferSize(peer.Allowed ? MaxCommandRequestBytes + 1 : RefusedPeerReadBytes);
         if (!peer.Allowed)
-            CloseWhenIdle(socket);
+            CloseAfterLifetime(socket);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { Read(socket); });
         connect(socket, &QTcpSocket::errorOccurred, this, [this, socket] { ReportError(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
@@ -208,14 +208,11 @@ void TCommandServer::Answer(QTcpSocket* socket, const QByteArray& reply, bool cl
     emit ChunkHandled();
 }
 
-void TCommandServer::CloseWhenIdle(QTcpSocket* socket)
+void TCommandServer::CloseAfterLifetime(QTcpSocket* socket)
 {
-    auto* idle = new QTimer(socket);
-    idle->setSingleShot(true);
-    idle->setInterval(RefusedPeerIdleMs);
-    connect(idle, &QTimer::timeout, socket, &QTcpSocket::abort);
-    connect(socket, &QTcpSocket::readyRead, idle, qOverload<>(&QTimer::start));
-    idle->start();
+    // Counted from the connection, not from its last byte: a peer that trickles bytes keeps no
+    // place for good.
+    QTimer::singleShot(RefusedPeerLifetimeMs, socket, &QTcpSocket::abort);
 }
 
 void TCommandServer::ReadRefused(QTcpSocket* socket)

@@ -6,7 +6,8 @@
 // until then.
 // A peer that is not on the allow list is judged when it connects: it still gets the greeting (the
 // alive check needs it), its bytes are read in small pieces and dropped, and each request it
-// opens gets an error, and its connection is closed once it has been silent for RefusedPeerIdleMs.
+// opens gets an error, and its connection is closed RefusedPeerLifetimeMs after it connected,
+// whatever it sends meanwhile.
 // Of the setting Command_Max_Connections, one address may hold a quarter and the hosts not allowed
 // together half; a connection beyond its share is closed at once, so that neither one address nor
 // the strangers can shut the allowed peers out.
@@ -50,9 +51,9 @@ public:
     // The hosts of AliveCheck.txt, which may send requests.
     std::function<QStringList()> AliveHosts;
     TCommandAllowList& AllowList() { return allowList; }
-    // A refused peer's connection is closed after this long without a byte from it; its alive
-    // check needs only the greeting.
-    int RefusedPeerIdleMs = 10000;
+    // A refused peer's connection is closed this long after it connected, however often it sends
+    // a byte: its alive check needs only the greeting.
+    int RefusedPeerLifetimeMs = 10000;
 
 signals:
     // A peer's chunk was handled (its reply, if any, is written).
@@ -68,7 +69,7 @@ private:
     // Why a new connection of address gets no place; empty when it gets one.
     QString AdmissionRefusal(const QHostAddress& address, bool allowed) const;
     void Accept();
-    void CloseWhenIdle(QTcpSocket* socket);
+    void CloseAfterLifetime(QTcpSocket* socket);
     void Read(QTcpSocket* socket);
     // The reply of a request in work, when its peer is still there.
     void Answered(const QPointer<QTcpSocket>& socket, const QByteArray& reply, bool close);

@@ -16,8 +16,10 @@
 #include "tests/support/TestSupport.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPointer>
+#include <QTimer>
 #include <algorithm>
 #include <atomic>
 #include <gtest/gtest.h>
@@ -505,7 +507,7 @@ TEST_F(RefusedPeerTest, StrangersHoldingConnectionsOpenShutNoAllowedPeerOut)
 TEST_F(RefusedPeerTest, ASilentStrangerIsClosedAndAnAllowedPeerKept)
 {
     ProgramOptions.Command_Allowed_Hosts = QStringLiteral("127.0.0.1");
-    server.RefusedPeerIdleMs = 200;
+    server.RefusedPeerLifetimeMs = 200;
     TCommandPeer allowed(server);
     ASSERT_TRUE(allowed.Connect());
     TCommandPeer stranger(server);
@@ -513,4 +515,21 @@ TEST_F(RefusedPeerTest, ASilentStrangerIsClosedAndAnAllowedPeerKept)
     ASSERT_TRUE(stranger.Send("CHECK"));
     EXPECT_TRUE(PumpUntil([&] { return stranger.socket.state() == QAbstractSocket::UnconnectedState; }));
     EXPECT_EQ(allowed.socket.state(), QAbstractSocket::ConnectedState);
+}
+
+// A stranger that sends a byte more often than any idle limit would allow is closed as long after
+// it connected as a silent one.
+TEST_F(RefusedPeerTest, ATricklingStrangerIsClosedAfterItsLifetime)
+{
+    server.RefusedPeerLifetimeMs = 300;
+    TCommandPeer stranger(server);
+    ASSERT_TRUE(stranger.Connect(OtherLoopback(0)));
+    QElapsedTimer connected;
+    connected.start();
+    QTimer trickle;
+    QObject::connect(&trickle, &QTimer::timeout, &stranger.socket,
+                     [&stranger] { stranger.socket.write("x"); });
+    trickle.start(20);
+    EXPECT_TRUE(PumpUntil([&] { return stranger.socket.state() == QAbstractSocket::UnconnectedState; }));
+    EXPECT_GE(connected.elapsed(), 250);
 }
