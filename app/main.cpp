@@ -4,7 +4,9 @@
 #include "automation/messaging/MessageQueue.h"
 #include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
+#include "core/base/ProgramClosing.h"
 #include "core/base/ProgramFolder.h"
+#include "core/base/Services.h"
 #include "core/base/ProgramOptions.h"
 #include "core/db/DatabaseSessions.h"
 #include "core/series/NewValues.h"
@@ -12,6 +14,7 @@
 #include "core/ui/TimerMessageForm.h"
 #include "export/oracle/OracleExportService.h"
 #include "platform/settings/ProtectedText.h"
+#include "shell/Heartbeat.h"
 #include "shell/ProgramLanguage.h"
 #include "shell/ProgramSettings.h"
 #include "shell/ShellState.h"
@@ -24,6 +27,7 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
@@ -33,6 +37,8 @@
 #include <QThread>
 
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -121,6 +127,49 @@ void InstallMessageBoxes()
     });
 }
 
+// Work that is still running once the closing bound has passed still uses the services and
+// windows: the program ends here without freeing them. Every store it may be writing outlives a
+// killed process (day blocks before their index rows, the mirror journal's commits).
+[[noreturn]] void LeaveWithWorkRunning(int result)
+{
+    LogProgramLine(QStringLiteral("Closing: work still running after %1 s; the program ends without waiting for it")
+                       .arg(ProgramClosingBoundMs / 1000));
+    std::fflush(nullptr);
+    std::_Exit(result);
+}
+
+// The closing order, in one place: first nothing takes new work (desktop commands, the
+// heartbeat's jobs, checks and imports, the command server's peers and remote scripts, the web
+// server); then what still runs has one bound to end while the event loop serves it (the
+// workers' new values and the peers' replies); then the new values that came too late take
+// their road, the central database's mirror queue closes once no worker hands it values, and
+// only then go the windows and services.
+void CloseProgram(int result, TVantor3Form* mainWindow, TSplashForm* splash)
+{
+    const QDeadlineTimer bound(ProgramClosingBoundMs);
+    StopDesktopCommands();
+    THeartbeat& heartbeat = mainWindow->Heartbeat();
+    heartbeat.StopTicks();
+    StopTakingCommands();
+    if (IWebServerService* web = TService<IWebServerService>::Get())
+        web->StopWebServer();
+
+    const bool ended =
+        ServeEventsUntil([&heartbeat] { return CommandWorkEnded() && !heartbeat.MessagingBusy(); }, bound);
+    SetNewValueHandoverOpen(false);
+    ProcessLeftNewValues();
+    if (!ended)
+        LeaveWithWorkRunning(result);
+
+    // What the export cannot write is listed before the main window takes its alarm list along.
+    RegisterOracleExportService(false);
+    FreeLastingWindows();
+    delete mainWindow;
+    StopCommandInterface();
+    delete splash;
+    StopProgramServices();
+}
+
 int RunProgram()
 {
     // Jobs and outgoing messages live for the whole run: the main window's show handler loads
@@ -145,17 +194,7 @@ int RunProgram()
     StartAutoImport(mainWindow->Heartbeat());
     StartDesktopCommands();
     const int result = QApplication::exec();
-    // From here on no event loop serves the workers' new values, and closing waits for workers
-    // (a command peer's import): they must not wait for this thread in turn.
-    SetNewValueHandoverOpen(false);
-    StopDesktopCommands();
-    FreeLastingWindows();
-    // Before the main window takes its alarm list along: what the export cannot write is listed.
-    RegisterOracleExportService(false);
-    delete mainWindow;
-    StopCommandInterface();
-    delete splash;
-    StopProgramServices();
+    CloseProgram(result, mainWindow, splash.data());
     TService<IMessageQueueService>::Register(nullptr);
     TService<IJobSchedulerService>::Register(nullptr);
     return result;

@@ -548,8 +548,10 @@ void TConnection::sendPage(TExchange& exchange, const TPageWork& work, const TWe
 {
     std::optional<TWebPageReply> page;
     if (work) {
+        // A page still waiting for its turn is dropped when the server stops: the stop's wait
+        // must not outlast the pages queued for a user-interface thread that is stopping it.
         auto outcome = state->Pages->Run(
-            work, request.Deadline, [this] { return PeerLeft(socket); }, page);
+            work, request.Deadline, [this] { return state->Stopping || PeerLeft(socket); }, page);
         if (outcome == TPageWorkQueue::TOutcome::Built) {
             page = FinishWebPage(std::move(page));
             if (page && page->TimedOut)

@@ -24,6 +24,8 @@
 
 namespace {
 
+constexpr int StoppedBeforeStoreText = 8120;
+
 // Restores the caller's definition on every exit: reading may change separator, date order and
 // columns.
 class TDefinitionGuard {
@@ -404,6 +406,8 @@ TImportResult ImportFile(TImportRequest& request)
         result.Text = '-' + LangText(626);
         return result;
     }
+    if (request.Stopped && request.Stopped())
+        return Failed(ieStopped, LangText(StoppedBeforeStoreText), run.Problems);
     if (TStop stop = SaveStaging(request, run, target, span, *table))
         return *stop;
     table.reset();

@@ -80,7 +80,8 @@ private:
     QByteArray answer;
 };
 
-void ImportValues(const QByteArray& body, QObject* owner, const TCommandReply& reply)
+void ImportValues(const QByteArray& body, QObject* owner, const TCommandReply& reply,
+                  const std::function<bool()>& stopped)
 {
     const int workspace = RequestWorkspace(body);
     if (workspace <= 0)
@@ -92,7 +93,7 @@ void ImportValues(const QByteArray& body, QObject* owner, const TCommandReply& r
     const QStringList lines = ReadSystemTextLines(TaggedBlock(body, "DATA").value_or(QByteArray()));
     const QString folder = WithTrailingSlash(WorkspacePaths[size_t(workspace)]);
     auto* task = new TCommandTask(owner, reply);
-    task->Start([workspace, lines, folder] {
+    task->Start([workspace, lines, folder, stopped] {
         TImportInfo definition;
         SetSemicolonColumns(definition, workspace);
         TImportRequest request;
@@ -101,6 +102,7 @@ void ImportValues(const QByteArray& body, QObject* owner, const TCommandReply& r
         request.Definition = &definition;
         request.Lines = lines;
         request.NoOriginals = true;
+        request.Stopped = stopped;
         return CommandResult(WireBytes(ImportFile(request).Text));
     });
 }
@@ -224,13 +226,14 @@ QString ScriptFileText(const QByteArray& body)
 
 }  // namespace
 
-void HandleCommandRequest(const TCommandRequest& request, QObject* owner, const TCommandReply& reply)
+void HandleCommandRequest(const TCommandRequest& request, QObject* owner, const TCommandReply& reply,
+                          const std::function<bool()>& stopped)
 {
     try {
         if (request.Name == "RAWIMPORT")
             return ImportRawText(request.Body, owner, reply);
         if (request.Name == "IMPORT")
-            return ImportValues(request.Body, owner, reply);
+            return ImportValues(request.Body, owner, reply, stopped);
         std::optional<QByteArray> answer;
         if (request.Name == "EXECUTESCRIPTFILE")
             answer = RunScript(ScriptFileText(request.Body));
