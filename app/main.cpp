@@ -1,3 +1,4 @@
+#include "app/wiring/ProgramClosing.h"
 #include "app/wiring/ProgramParts.h"
 #include "app/wiring/ServiceSlots.h"
 #include "automation/jobs/JobScheduler.h"
@@ -6,15 +7,11 @@
 #include "core/base/MessageService.h"
 #include "core/base/ProgramClosing.h"
 #include "core/base/ProgramFolder.h"
-#include "core/base/Services.h"
 #include "core/base/ProgramOptions.h"
 #include "core/db/DatabaseSessions.h"
-#include "core/series/NewValues.h"
 #include "core/ui/ScreenFit.h"
 #include "core/ui/TimerMessageForm.h"
-#include "export/oracle/OracleExportService.h"
 #include "platform/settings/ProtectedText.h"
-#include "shell/Heartbeat.h"
 #include "shell/ProgramLanguage.h"
 #include "shell/ProgramSettings.h"
 #include "shell/ShellState.h"
@@ -138,38 +135,6 @@ void InstallMessageBoxes()
     std::_Exit(result);
 }
 
-// The closing order, in one place: first nothing takes new work (desktop commands, the
-// heartbeat's jobs, checks and imports, the command server's peers and remote scripts, the web
-// server); then what still runs has one bound to end while the event loop serves it (the
-// workers' new values and the peers' replies); then the new values that came too late take
-// their road, the central database's mirror queue closes once no worker hands it values, and
-// only then go the windows and services.
-void CloseProgram(int result, TVantor3Form* mainWindow, TSplashForm* splash)
-{
-    const QDeadlineTimer bound(ProgramClosingBoundMs);
-    StopDesktopCommands();
-    THeartbeat& heartbeat = mainWindow->Heartbeat();
-    heartbeat.StopTicks();
-    StopTakingCommands();
-    if (IWebServerService* web = TService<IWebServerService>::Get())
-        web->StopWebServer();
-
-    const bool ended =
-        ServeEventsUntil([&heartbeat] { return CommandWorkEnded() && !heartbeat.MessagingBusy(); }, bound);
-    SetNewValueHandoverOpen(false);
-    ProcessLeftNewValues();
-    if (!ended)
-        LeaveWithWorkRunning(result);
-
-    // What the export cannot write is listed before the main window takes its alarm list along.
-    RegisterOracleExportService(false);
-    FreeLastingWindows();
-    delete mainWindow;
-    StopCommandInterface();
-    delete splash;
-    StopProgramServices();
-}
-
 int RunProgram()
 {
     // Jobs and outgoing messages live for the whole run: the main window's show handler loads
@@ -194,7 +159,8 @@ int RunProgram()
     StartAutoImport(mainWindow->Heartbeat());
     StartDesktopCommands();
     const int result = QApplication::exec();
-    CloseProgram(result, mainWindow, splash.data());
+    if (!CloseProgram(mainWindow, splash.data(), QDeadlineTimer(ProgramClosingBoundMs)))
+        LeaveWithWorkRunning(result);
     TService<IMessageQueueService>::Register(nullptr);
     TService<IJobSchedulerService>::Register(nullptr);
     return result;

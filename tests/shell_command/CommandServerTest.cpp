@@ -13,6 +13,7 @@
 #include "shell/command/CommandRequests.h"
 #include "tests/intake_import/ImportTestUtil.h"
 #include "tests/shell_command/CommandPeer.h"
+#include "tests/shell_command/GatedMirror.h"
 #include "tests/support/EventLoopProbe.h"
 #include "tests/support/TestSupport.h"
 
@@ -22,10 +23,8 @@
 #include <QPointer>
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <gtest/gtest.h>
 #include <memory>
-#include <mutex>
 
 using namespace importtest;
 
@@ -216,51 +215,6 @@ TEST_F(CommandServerTest, ProgramClosingWhileAnImportStoresEndsWithTheImportWhol
 
 namespace {
 
-// A gate a fake holds its caller at until the test opens it.
-class TGate {
-public:
-    void Pass()
-    {
-        std::unique_lock lock(mutex);
-        reached = true;
-        opened.wait(lock, [this] { return open; });
-    }
-    void Open()
-    {
-        const std::lock_guard lock(mutex);
-        open = true;
-        opened.notify_all();
-    }
-    bool Reached()
-    {
-        const std::lock_guard lock(mutex);
-        return reached;
-    }
-
-private:
-    std::mutex mutex;
-    std::condition_variable opened;
-    bool reached = false;
-    bool open = false;
-};
-
-// The central database as a peer's import meets it: its first value waits at the gate (the
-// mirroring is under way as the program closes; a frozen server keeps it there).
-class TGatedMirror : public IRawOracleExportService {
-public:
-    bool ExportEnabled() override { return true; }
-    bool IsExcluded(int, const QString&, const QString&) override { return false; }
-    QString WriteValue(int, const QString&, const QString&, int, int, double, double) override
-    {
-        if (written++ == 0)
-            gate.Pass();
-        return {};
-    }
-
-    TGate gate;
-    std::atomic<int> written{0};
-};
-
 // Holds a peer's import at its start, before it has read anything.
 class TGatedStart : public IRawOracleExportService {
 public:
@@ -313,7 +267,7 @@ TEST_F(CommandServerTest, ProgramClosingWhileAPeersImportIsMirroredEndsWithinThe
             mirror.gate.Open(); // the server answers again; the test lets the import end
             ASSERT_TRUE(ServeEventsUntil([&] { return closing.WorkEnded(); }, QDeadlineTimer(20000)));
         } else {
-            EXPECT_EQ(mirror.written.load(), Lines);
+            EXPECT_EQ(mirror.Written(), Lines);
             EXPECT_TRUE(PumpUntil([&] { return peer.received.contains("<RESULT>+"); }))
                 << peer.received.toStdString();
         }
