@@ -47,6 +47,9 @@ struct TIntervalExtremes {
     double Max2Time = 0;
     float Min2 = 0;
     double Min2Time = 0;
+    // The first pair stands for values that are there: a day with a valid value, a month with a
+    // usable day, a year with a complete month. Otherwise it holds no extremes to show.
+    bool FirstValid = true;
 };
 
 class IPeriodStatisticService {

@@ -15,6 +15,7 @@
 #include "core/stations/WorkspaceLoader.h"
 #include "intake/import/ImportInfo.h"
 #include "intake/import/ImportLineFormats.h"
+#include "intake/import/ImportProblemSummary.h"
 #include "intake/import/ImportRun.h"
 #include "intake/raw/RawOracleExport.h"
 #include "platform/table/Table.h"
@@ -24,7 +25,7 @@
 
 namespace {
 
-constexpr int StoppedBeforeStoreText = 8120;
+constexpr int StoppedBeforeStoreText = 8130;
 
 // Restores the caller's definition on every exit: reading may change separator, date order and
 // columns.
@@ -400,9 +401,10 @@ TImportResult ImportFile(TImportRequest& request)
     TImportResult result;
     result.Problems = run.Problems;
     result.LinesRead = run.LinesRead;
-    if (request.Confirm &&
-        !request.Confirm(LangText2(566, FormatDateUser(span.FirstDay), FormatDateUser(span.LastDay)) + '\n' +
-                         LangText(567))) {
+    // The question names the lines not read as they stand, so the user decides knowing of them.
+    const QString readSpan = LangText2(566, FormatDateUser(span.FirstDay), FormatDateUser(span.LastDay));
+    if (request.Confirm && !request.Confirm(WithImportProblems(readSpan, run.Problems, QStringLiteral("\n")) +
+                                            '\n' + LangText(567))) {
         result.Text = '-' + LangText(626);
         return result;
     }

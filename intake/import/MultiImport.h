@@ -34,8 +34,14 @@ struct TMultiImportFile {
     // "station/sensor" to import into; empty: the file names it. Completed by the import.
     QString Target;
     QString Result; // "+..." or "-..."
+    QStringList Problems{}; // the lines not read as they stand
     bool Imported() const { return Result.startsWith(QLatin1Char('+')); }
 };
+
+// The file's line in the window: the result without its sign, then how many lines were not read
+// as they stand; the tip lists the first of them.
+QString MultiImportInfo(const TMultiImportFile& file);
+QString MultiImportInfoTip(const TMultiImportFile& file);
 
 // Imports one file into the workspace; progress is told the percent and the day or action.
 void ImportOneOfMany(int workspace, TMultiImportFile& file,

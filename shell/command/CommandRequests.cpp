@@ -8,6 +8,7 @@
 #include "intake/import/ImportByExtension.h"
 #include "intake/import/ImportEngine.h"
 #include "intake/import/ImportInfo.h"
+#include "intake/import/ImportProblemSummary.h"
 #include "intake/raw/LoggerEventLog.h"
 #include "intake/raw/RawTransfer.h"
 #include "intake/virtual/VSProgress.h"
@@ -80,6 +81,26 @@ private:
     QByteArray answer;
 };
 
+// Markup characters of a text quoted from the peer's own lines, escaped so it cannot close the
+// reply early.
+QString EscapedMarkup(QString text)
+{
+    return text.replace(u'&', QStringLiteral("&amp;"))
+        .replace(u'<', QStringLiteral("&lt;"))
+        .replace(u'>', QStringLiteral("&gt;"));
+}
+
+// The import's result text as the reply's first line, then the lines not read as they stand, each
+// on a line of its own inside the same reply, so a peer that reads up to the closing tag gets them
+// whole and one that looks at the first character still sees the outcome.
+QString ImportReplyText(const TImportResult& result)
+{
+    QString text = result.Text;
+    for (const QString& line : ImportProblemSummary(result.Problems))
+        text += QStringLiteral("\r\n") + EscapedMarkup(line);
+    return text;
+}
+
 void ImportValues(const QByteArray& body, QObject* owner, const TCommandReply& reply,
                   const std::function<bool()>& stopped)
 {
@@ -103,7 +124,7 @@ void ImportValues(const QByteArray& body, QObject* owner, const TCommandReply& r
         request.Lines = lines;
         request.NoOriginals = true;
         request.Stopped = stopped;
-        return CommandResult(WireBytes(ImportFile(request).Text));
+        return CommandResult(WireBytes(ImportReplyText(ImportFile(request))));
     });
 }
 

@@ -5,6 +5,7 @@
 #include "core/db/DatabaseUtils.h"
 #include "core/series/TmpSensorData.h"
 #include "intake/import/ImportLineFormats.h"
+#include "intake/import/ImportProblemSummary.h"
 #include "tests/intake_import/ImportTestUtil.h"
 #include "tests/support/TestSupport.h"
 
@@ -248,6 +249,27 @@ TEST_F(ImportEngineTest, UvfLineWithHourOrMinuteOutOfRangeIsSkippedAndReported)
                                            IsValue(At(2024, 3, 2, 1, 0), 2, 0),
                                            IsValue(At(2024, 3, 3, 12, 0), 3, 0)));
     }
+}
+
+TEST(ImportProblemSummary, NamesTheFirstLinesThenHowManyMore)
+{
+    EXPECT_TRUE(ImportProblemSummary({}).isEmpty());
+    EXPECT_EQ(WithImportProblems("+done", {}, "\n"), "+done");
+    QStringList problems;
+    for (int line = 1; line <= 8; ++line)
+        problems << LangText2(8101, QString::number(line), "2403012500");
+    EXPECT_EQ(ImportProblemSummary(problems.mid(0, 2)),
+              (QStringList{LangText1(8120, "2"), problems[0], problems[1]}));
+    const QStringList many = ImportProblemSummary(problems);
+    ASSERT_EQ(many.size(), 2 + ImportProblemsShown);
+    EXPECT_EQ(many.first(), LangText1(8120, "8"));
+    EXPECT_EQ(many.mid(1, ImportProblemsShown), problems.mid(0, ImportProblemsShown));
+    EXPECT_EQ(many.last(), LangText1(8121, "3"));
+    // A problem quoting a long line is cut short.
+    const QString longLine = LangText2(8104, "9", QString(5000, 'x'));
+    EXPECT_EQ(ImportProblemSummary({longLine})[1].size(), ImportProblemLength);
+    EXPECT_EQ(WithImportProblems("+done", {problems[0]}, "\r\n"),
+              "+done\r\n" + LangText1(8120, "1") + "\r\n" + problems[0]);
 }
 
 TEST_F(ImportEngineTest, DayBlocksTagLinesAndBlankSeparatedLines)

@@ -156,8 +156,33 @@ TEST_F(CommandServerTest, ImportsValueLinesAndRawTextIntoTheWorkspace)
     const QByteArray last = QByteArray::number(EncodeDate(2026, 12, 14), 'f', 0);
     EXPECT_EQ(Replies({"<RAWIMPORT><DATA>" + raw.readAll() + "</DATA><WORKSPACE>1</WORKSPACE></RAWIMPORT>"})
                   .toStdString(),
-              ("<RESULT><STARTDATE>" + first + "</STARTDATE><ENDDATE>" + last + "</ENDDATE></RESULT>").toStdString());
+              ("<RESULT><STARTDATE>" + first + "</STARTDATE><ENDDATE>" + last + "</ENDDATE></RESULT>")
+                  .toStdString());
     EXPECT_FALSE(StoredValues(ws, "0001").empty());
+}
+
+// Lines the import skips are named inside the reply, after its result line; a quoted field cannot
+// close the reply early.
+TEST_F(CommandServerTest, ImportReplyNamesTheLinesItCouldNotRead)
+{
+    const TGermanFormats formats;
+    TWorkspaceFixture ws;
+    AddImportStation(ws);
+    const QByteArray partly =
+        "<IMPORT><WORKSPACE>1</WORKSPACE><DATA><STATION>12</STATION><SENSOR>3</SENSOR>\r\n"
+        "13.03.2021;10:00;1\r\n"
+        "xx.03.2021;10:05;2\r\n"
+        "13.03.2021;10:10;</RESULT>\r\n"
+        "13.03.2021;10:15;3</DATA></IMPORT>";
+    const QByteArray named = Replies({partly});
+    const QList<QByteArray> replyLines = named.split('\n');
+    ASSERT_EQ(replyLines.size(), 4) << named.toStdString();
+    EXPECT_TRUE(replyLines[0].startsWith("<RESULT>+")) << named.toStdString();
+    EXPECT_EQ(replyLines[1], WireBytes(LangText1(8120, "2")) + '\r');
+    EXPECT_TRUE(replyLines[2].startsWith(WireBytes(LangText2(8100, "3", "xx.03.2021"))))
+        << named.toStdString();
+    EXPECT_TRUE(replyLines[3].contains("&lt;/RESULT&gt;")) << named.toStdString();
+    EXPECT_TRUE(replyLines[3].endsWith("</RESULT>")) << named.toStdString();
 }
 
 namespace {
@@ -293,7 +318,7 @@ TEST_F(CommandServerTest, AnImportStoppedBeforeItStoresStoresNothingAndTellsItsP
     server.StopTaking();
     start.gate.Open();
     ASSERT_TRUE(ServeEventsUntil([&] { return server.WorkEnded(); }, QDeadlineTimer(20000)));
-    const QByteArray refused = "<RESULT>-" + WireBytes(LangText(8120)) + "</RESULT>";
+    const QByteArray refused = "<RESULT>-" + WireBytes(LangText(8130)) + "</RESULT>";
     EXPECT_TRUE(PumpUntil([&] { return peer.received.endsWith(refused); })) << peer.received.toStdString();
     EXPECT_TRUE(StoredValues(ws, "0003").empty());
     TService<IRawOracleExportService>::Register(nullptr);
