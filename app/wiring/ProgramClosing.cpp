@@ -11,6 +11,8 @@
 #include "shell/ui/SplashForm.h"
 #include "shell/ui/Vantor3Form.h"
 
+#include <chrono>
+
 namespace {
 
 void StopTakingWork(THeartbeat& heartbeat)
@@ -35,8 +37,10 @@ bool CloseProgram(TVantor3Form* mainWindow, TSplashForm* splash, const QDeadline
     if (!ended)
         return false;
 
-    // What the export cannot write is listed before the main window takes its alarm list along.
-    RegisterOracleExportService(false);
+    // No worker hands the mirror queue values any more; it writes what waits in what is left of
+    // the bound and keeps the rest for the next start, and what it cannot write is listed before
+    // the main window takes its alarm list along.
+    CloseOracleExportService(std::chrono::duration_cast<std::chrono::milliseconds>(bound.remainingTimeAsDuration()));
     FreeLastingWindows();
     delete mainWindow;
     StopCommandInterface();
