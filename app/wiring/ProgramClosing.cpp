@@ -1,6 +1,7 @@
 #include "app/wiring/ProgramClosing.h"
 
 #include "app/wiring/ProgramParts.h"
+#include "automation/wiring/JobHostService.h"
 #include "core/base/ProgramClosing.h"
 #include "core/base/Services.h"
 #include "core/series/NewValues.h"
@@ -20,6 +21,7 @@ void StopTakingWork(THeartbeat& heartbeat)
     StopDesktopCommands();
     heartbeat.StopTicks();
     StopTakingCommands();
+    StopRawConversions();
     if (IWebServerService* web = TService<IWebServerService>::Get())
         web->StopWebServer();
 }
@@ -30,8 +32,8 @@ bool CloseProgram(TVantor3Form* mainWindow, TSplashForm* splash, const QDeadline
 {
     THeartbeat& heartbeat = mainWindow->Heartbeat();
     StopTakingWork(heartbeat);
-    const bool ended =
-        ServeEventsUntil([&heartbeat] { return CommandWorkEnded() && !heartbeat.MessagingBusy(); }, bound);
+    const bool ended = ServeEventsUntil(
+        [&heartbeat] { return CommandWorkEnded() && RawConversionsEnded() && !heartbeat.MessagingBusy(); }, bound);
     SetNewValueHandoverOpen(false);
     ProcessLeftNewValues();
     if (!ended)

@@ -23,7 +23,7 @@
 #include "shell/command/CommandSocketService.h"
 #include "shell/ui/Vantor3Form.h"
 #include "tests/app_wiring/ExampleProgram.h"
-#include "tests/shell_command/GatedMirror.h"
+#include "tests/intake_raw/GatedMirror.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>

@@ -13,7 +13,7 @@
 #include "shell/command/CommandRequests.h"
 #include "tests/intake_import/ImportTestUtil.h"
 #include "tests/shell_command/CommandPeer.h"
-#include "tests/shell_command/GatedMirror.h"
+#include "tests/intake_raw/GatedMirror.h"
 #include "tests/support/EventLoopProbe.h"
 #include "tests/support/TestSupport.h"
 
