@@ -203,9 +203,6 @@ int main(int argc, char* argv[])
         ShowTimedMessage(QStringLiteral("VANTOR3"), LangText(AlreadyRunningText), 5);
         return 1;
     }
-    // Set only now: the window system appends it to every other window title, which would name
-    // the program twice in the box above.
-    QApplication::setApplicationDisplayName(QStringLiteral("VANTOR 3"));
     ProgramOptions.Load_Cfg_On_Demand = early.Load_Cfg_On_Demand;
     InstallMessageBoxes();
 

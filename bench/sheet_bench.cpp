@@ -7,6 +7,7 @@
 // Run by hand: sheet_bench [--quick] [cells] [--help].
 
 #include "bench/BenchRun.h"
+#include "bench/ProcessMemory.h"
 #include "platform/sheet/SheetDocument.h"
 #include "tests/support/CraftedWorkbooks.h"
 
@@ -53,24 +54,12 @@ QByteArray StringTable(qsizetype count)
 // The peak resident set in MB since the last reset.
 double PeakResidentMB()
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
-    return 0;
+    return double(bench::ProcessStatusKBytes("VmHWM")) / 1024;
 }
 
 double ResidentMB()
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
-    return 0;
+    return double(bench::ProcessStatusKBytes("VmRSS")) / 1024;
 }
 
 void ResetPeakResident()

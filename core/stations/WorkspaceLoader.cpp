@@ -405,7 +405,7 @@ void LoadWorkspaceContent(TStationTree* tree, int workspace, TTreeNode* node)
     }
 
     auto allRegion = std::make_shared<TGebiet>();
-    allRegion->Name = regions ? LangText(615) : QStringLiteral("__");
+    allRegion->Name = regions ? LangText(AllStationsRegionText) : QString::fromLatin1(HiddenAllStationsRegionName);
     allRegion->Number = QString::fromLatin1(AllStationsRegionNumber);
     allRegion->SortIndex = 999;
     allRegion->WorkspaceNumber = QString::number(workspace);

@@ -52,7 +52,13 @@ TEST(WebServerServiceTest, LimitsAreReadFromTheRegistryWhereSet)
                                                   {"BodyMinBytesPerSecond", 256},
                                                   {"BodyMemoryBytes", 1 << 20},
                                                   {"WaitingEvictMs", 3000},
-                                                  {"PageQueue", 4}};
+                                                  {"PageQueue", 4},
+                                                  {"BodyMemoryPerAddressBytes", 1 << 18},
+                                                  {"SmallBodyReserveBytes", 1 << 16},
+                                                  {"SmallBodyBytes", 2048},
+                                                  {"ReplyTimeoutMs", 9000},
+                                                  {"LoginFailures", 3},
+                                                  {"LoginLockMs", 120000}};
     for (const auto& [name, value] : stored)
         registry.WriteInteger(name, value);
     const TWebServerLimits limits = ReadWebServerLimits();
@@ -66,6 +72,12 @@ TEST(WebServerServiceTest, LimitsAreReadFromTheRegistryWhereSet)
     EXPECT_EQ(limits.BodyMinBytesPerSecond, 256);
     EXPECT_EQ(limits.BodyMemoryBytes, 1 << 20);
     EXPECT_EQ(limits.WaitingEvictMs, 3000);
+    EXPECT_EQ(limits.BodyMemoryPerAddressBytes, 1 << 18);
+    EXPECT_EQ(limits.SmallBodyReserveBytes, 1 << 16);
+    EXPECT_EQ(limits.SmallBodyBytes, 2048);
+    EXPECT_EQ(limits.ReplyTimeoutMs, 9000);
+    EXPECT_EQ(limits.LoginFailures, 3);
+    EXPECT_EQ(limits.LoginLockMs, 120000);
     for (const auto& [name, value] : stored)
         registry.DeleteValue(name);
 }

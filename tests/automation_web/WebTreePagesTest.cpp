@@ -179,7 +179,7 @@ TEST_F(WebTreePagesTest, StoredAndSentTextsCannotInjectMarkup)
         Ask("/CHECKLOG.HTM", {}, "user=%3Cscript%3E&pwd=x");
     ASSERT_TRUE(refused);
     EXPECT_FALSE(refused->Body.contains("<script>"));
-    EXPECT_TRUE(refused->Body.contains("Unknown username: &lt;script&gt;"));
+    EXPECT_TRUE(refused->Body.contains("Unknown username or password"));
 }
 
 TEST_F(WebTreePagesTest, BadParametersGiveEmptyPages)

@@ -405,6 +405,18 @@ TEST(RulerPosition, LineTextsNameTheEarlierRulerFirstAndTheDistance)
     EXPECT_EQ(dragged.Right, QStringLiteral("03/2024") + gap + QStringLiteral("2.0"));
 }
 
+// A zoom rectangle dragged leftwards: its left corner is the one under the mouse, and a corner on
+// the value 0 is a value, not a missing one.
+TEST(RulerPosition, ZoomTextsNameTheLeftCornerFirstAndTheSpan)
+{
+    const QString gap = QStringLiteral("   ");
+    const TRulerLineTexts texts = ZoomLineTexts(D + 2, 12.5, D + 0.5, 0, 1);
+    EXPECT_EQ(texts.Left, RulerTimeText(D + 0.5, 0) + gap + QStringLiteral("0.0"));
+    EXPECT_EQ(texts.Middle, QStringLiteral("1 ") + LangText(202) + QStringLiteral("  12:00:00") + gap +
+                                QStringLiteral("12.5"));
+    EXPECT_EQ(texts.Right, RulerTimeText(D + 2, 0) + gap + QStringLiteral("12.5"));
+}
+
 // A ruler on single values names date and time, midnight included.
 TEST(RulerPosition, RulerAtMidnightShowsDateAndTime)
 {
