@@ -578,8 +578,10 @@ void TConnection::sendPage(TExchange& exchange, TPageWork work, TWebPageRequest 
     std::optional<TWebPageReply> page;
     auto outcome = TPageWorkQueue::TOutcome::Built;
     if (work) {
+        // A page still waiting for its turn is dropped when the server stops: the stop's wait
+        // must not outlast the pages queued for a user-interface thread that is stopping it.
         outcome = state->Pages->Run(
-            work, request.Deadline, [this] { return PeerLeft(socket); }, page);
+            work, request.Deadline, [this] { return state->Stopping || PeerLeft(socket); }, page);
         if (outcome == TPageWorkQueue::TOutcome::Built) {
             page = FinishWebPage(std::move(page));
             if (page && page->TimedOut)

@@ -209,14 +209,20 @@ bool TOracleExportService::Finish(std::chrono::milliseconds limit)
     return ended;
 }
 
-void RegisterOracleExportService(bool on)
+void CloseOracleExportService(std::chrono::milliseconds limit)
 {
     TProgramServices& services = ProgramServices();
-    if (std::exchange(services.Open, false) && !services.Latest->Finish(MirrorExitWait))
+    if (std::exchange(services.Open, false) && !services.Latest->Finish(limit))
         LogProgramLine(QStringLiteral("The central database did not answer within %1 s as the program ended")
-                           .arg(MirrorExitWait.count()));
+                           .arg(double(limit.count()) / 1000));
+}
+
+void RegisterOracleExportService(bool on)
+{
+    CloseOracleExportService(MirrorExitWait);
     if (!on)
         return;
+    TProgramServices& services = ProgramServices();
     services.Latest = new TOracleExportService(ProgramDir());
     services.Open = true;
     TService<IRawOracleExportService>::Register(services.Latest);

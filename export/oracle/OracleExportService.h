@@ -92,3 +92,7 @@ TOracleExportService* OracleExportService();
 // registered and is never freed, so a writer that outlasts the closing still hands its values
 // over, which are then kept for the next start.
 void RegisterOracleExportService(bool on);
+// Closes the program's service as RegisterOracleExportService(false) does, its worker writing
+// what waits for at most limit (what is left of the program's closing bound); nothing when it is
+// closed already.
+void CloseOracleExportService(std::chrono::milliseconds limit);

@@ -25,6 +25,8 @@
 
 namespace {
 
+constexpr int StoppedBeforeStoreText = 8130;
+
 // Restores the caller's definition on every exit: reading may change separator, date order and
 // columns.
 class TDefinitionGuard {
@@ -406,6 +408,8 @@ TImportResult ImportFile(TImportRequest& request)
         result.Text = '-' + LangText(626);
         return result;
     }
+    if (request.Stopped && request.Stopped())
+        return Failed(ieStopped, LangText(StoppedBeforeStoreText), run.Problems);
     if (TStop stop = SaveStaging(request, run, target, span, *table))
         return *stop;
     table.reset();

@@ -33,6 +33,7 @@ enum TImportError : int {
     ieNothingStored = 11,
     ieFileNotFound = 12,
     ieOffInterval = 13,    // a time stamp off the sensor's storage interval
+    ieStopped = 14,        // the run was stopped before it stored anything (the program closes)
 };
 
 struct TImportRequest {
@@ -56,6 +57,9 @@ struct TImportRequest {
     // differs from the window's. Without it the run is unattended and stores at once.
     std::function<bool(const QString& question)> Confirm;
     std::function<void(int percent, const QString& text)> Progress;
+    // Asked once the values are read, before the store: when it holds, nothing is stored and the
+    // run ends with ieStopped. Once the store has begun the run ends whole.
+    std::function<bool()> Stopped;
 };
 
 struct TImportResult {

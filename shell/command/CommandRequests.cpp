@@ -101,7 +101,8 @@ QString ImportReplyText(const TImportResult& result)
     return text;
 }
 
-void ImportValues(const QByteArray& body, QObject* owner, const TCommandReply& reply)
+void ImportValues(const QByteArray& body, QObject* owner, const TCommandReply& reply,
+                  const std::function<bool()>& stopped)
 {
     const int workspace = RequestWorkspace(body);
     if (workspace <= 0)
@@ -113,7 +114,7 @@ void ImportValues(const QByteArray& body, QObject* owner, const TCommandReply& r
     const QStringList lines = ReadSystemTextLines(TaggedBlock(body, "DATA").value_or(QByteArray()));
     const QString folder = WithTrailingSlash(WorkspacePaths[size_t(workspace)]);
     auto* task = new TCommandTask(owner, reply);
-    task->Start([workspace, lines, folder] {
+    task->Start([workspace, lines, folder, stopped] {
         TImportInfo definition;
         SetSemicolonColumns(definition, workspace);
         TImportRequest request;
@@ -122,6 +123,7 @@ void ImportValues(const QByteArray& body, QObject* owner, const TCommandReply& r
         request.Definition = &definition;
         request.Lines = lines;
         request.NoOriginals = true;
+        request.Stopped = stopped;
         return CommandResult(WireBytes(ImportReplyText(ImportFile(request))));
     });
 }
@@ -245,13 +247,14 @@ QString ScriptFileText(const QByteArray& body)
 
 }  // namespace
 
-void HandleCommandRequest(const TCommandRequest& request, QObject* owner, const TCommandReply& reply)
+void HandleCommandRequest(const TCommandRequest& request, QObject* owner, const TCommandReply& reply,
+                          const std::function<bool()>& stopped)
 {
     try {
         if (request.Name == "RAWIMPORT")
             return ImportRawText(request.Body, owner, reply);
         if (request.Name == "IMPORT")
-            return ImportValues(request.Body, owner, reply);
+            return ImportValues(request.Body, owner, reply, stopped);
         std::optional<QByteArray> answer;
         if (request.Name == "EXECUTESCRIPTFILE")
             answer = RunScript(ScriptFileText(request.Body));

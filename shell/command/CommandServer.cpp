@@ -84,6 +84,8 @@ TCommandServer::~TCommandServer()
 bool TCommandServer::Listen(int port)
 {
     Close();
+    takingRequests = true;
+    stopRequested->store(false);
     UpdateAllowList(); // the names are looked up before the first peer comes
     return server.listen(QHostAddress::Any, static_cast<quint16>(port));
 }
@@ -102,6 +104,13 @@ void TCommandServer::Close()
 int TCommandServer::Port() const
 {
     return server.serverPort();
+}
+
+void TCommandServer::StopTaking()
+{
+    server.close();
+    takingRequests = false;
+    stopRequested->store(true);
 }
 
 void TCommandServer::UpdateAllowList()
@@ -159,7 +168,7 @@ void TCommandServer::Accept()
 void TCommandServer::Read(QTcpSocket* socket)
 {
     auto found = peers.find(socket);
-    if (found == peers.end())
+    if (found == peers.end() || !takingRequests)
         return;
     if (!found->second.Allowed) {
         ReadRefused(socket);
@@ -175,10 +184,15 @@ void TCommandServer::Read(QTcpSocket* socket)
         return;
     }
     found->second.Answering = true;
+    ++requestsInWork;
     const QPointer<QTcpSocket> guard(socket);
     HandleCommandRequest(
         *outcome.Request, this,
-        [this, guard, close = outcome.Close](const QByteArray& reply) { Answered(guard, reply, close); });
+        [this, guard, close = outcome.Close](const QByteArray& reply) {
+            --requestsInWork;
+            Answered(guard, reply, close);
+        },
+        [stop = stopRequested] { return stop->load(); });
 }
 
 void TCommandServer::Answered(const QPointer<QTcpSocket>& socket, const QByteArray& reply, bool close)
@@ -191,7 +205,7 @@ void TCommandServer::Answered(const QPointer<QTcpSocket>& socket, const QByteArr
     peers[socket.data()].Answering = false;
     Answer(socket, reply, close);
     // What the peer sent meanwhile waits in its socket.
-    if (socket && socket->bytesAvailable() > 0)
+    if (socket && socket->bytesAvailable() > 0 && takingRequests)
         QTimer::singleShot(0, socket.data(), [this, socket] { Read(socket.data()); });
 }
 

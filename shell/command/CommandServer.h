@@ -21,8 +21,10 @@
 #include <QPointer>
 #include <QStringList>
 #include <QTcpServer>
+#include <atomic>
 #include <functional>
 #include <map>
+#include <memory>
 
 class QTcpSocket;
 
@@ -47,6 +49,13 @@ public:
     bool Listen(int port);
     void Close();
     int Port() const;
+
+    // The program closes: no further connection or request is taken (what peers send stays
+    // unread), and an import in work stores nothing unless its store has begun. The requests in
+    // work are still answered.
+    void StopTaking();
+    // No request is in work any more.
+    bool WorkEnded() const { return requestsInWork == 0; }
 
     // The hosts of AliveCheck.txt, which may send requests.
     std::function<QStringList()> AliveHosts;
@@ -82,6 +91,10 @@ private:
     TCommandAllowList allowList;
     TRefusalLog connectionRefusals;
     TRefusalLog requestRefusals;
+    bool takingRequests = true;
+    int requestsInWork = 0;
+    // Read by the imports' workers.
+    std::shared_ptr<std::atomic<bool>> stopRequested = std::make_shared<std::atomic<bool>>(false);
 };
 
 // "ALIVE:" and the time t as "YYYYMMDD HHNNSS".

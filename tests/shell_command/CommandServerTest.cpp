@@ -1,6 +1,7 @@
 #include "shell/command/CommandServer.h"
 
 #include "core/base/DateHelpers.h"
+#include "core/base/ProgramClosing.h"
 #include "core/base/LangTexts.h"
 #include "core/base/ProgramOptions.h"
 #include "core/base/Services.h"
@@ -12,6 +13,7 @@
 #include "shell/command/CommandRequests.h"
 #include "tests/intake_import/ImportTestUtil.h"
 #include "tests/shell_command/CommandPeer.h"
+#include "tests/intake_raw/GatedMirror.h"
 #include "tests/support/EventLoopProbe.h"
 #include "tests/support/TestSupport.h"
 
@@ -201,6 +203,15 @@ public:
     std::atomic<bool> started{false};
 };
 
+QByteArray ImportRequest(int lines)
+{
+    QByteArray data = "<STATION>12</STATION><SENSOR>3</SENSOR>\r\n";
+    const QDateTime first(QDate(2021, 3, 12), QTime(0, 1));
+    for (int i = 0; i < lines; ++i)
+        data += first.addSecs(60 * i).toString("dd.MM.yyyy;HH:mm;").toLatin1() + QByteArray::number(i % 97) + "\r\n";
+    return "<IMPORT><WORKSPACE>1</WORKSPACE><DATA>" + data + "</DATA></IMPORT>";
+}
+
 }  // namespace
 
 // The program closes while a peer's import stores: its event loop has ended, the server goes and
@@ -213,24 +224,105 @@ TEST_F(CommandServerTest, ProgramClosingWhileAnImportStoresEndsWithTheImportWhol
     TImportStartSignal importStarted;
     TService<IRawOracleExportService>::Register(&importStarted);
     constexpr int Lines = 3000;
-    QByteArray data = "<STATION>12</STATION><SENSOR>3</SENSOR>\r\n";
-    const QDateTime first(QDate(2021, 3, 12), QTime(0, 1));
-    for (int i = 0; i < Lines; ++i) {
-        const QDateTime at = first.addSecs(60 * i);
-        data += at.toString("dd.MM.yyyy;HH:mm;").toLatin1() + QByteArray::number(i % 97) + "\r\n";
-    }
     auto closing = std::make_unique<TCommandServer>();
     ASSERT_TRUE(closing->Listen(0));
     TCommandPeer peer(*closing);
     ASSERT_TRUE(peer.Connect());
-    peer.socket.write("<IMPORT><WORKSPACE>1</WORKSPACE><DATA>" + data + "</DATA></IMPORT>");
+    peer.socket.write(ImportRequest(Lines));
     ASSERT_TRUE(PumpUntil([&] { return importStarted.started.load(); }));
 
     SetNewValueHandoverOpen(false); // as the program does once its event loop has ended
     closing.reset();
+    ProcessLeftNewValues();
     SetNewValueHandoverOpen(true);
     TService<IRawOracleExportService>::Register(nullptr);
     EXPECT_EQ(StoredValues(ws, "0003").size(), size_t(Lines));
+}
+
+namespace {
+
+// Holds a peer's import at its start, before it has read anything.
+class TGatedStart : public IRawOracleExportService {
+public:
+    bool ExportEnabled() override
+    {
+        if (!asked.exchange(true))
+            gate.Pass();
+        return false;
+    }
+    bool IsExcluded(int, const QString&, const QString&) override { return true; }
+    QString WriteValue(int, const QString&, const QString&, int, int, double, double) override { return {}; }
+
+    TGate gate;
+    std::atomic<bool> asked{false};
+};
+
+}  // namespace
+
+// The program closes while a peer's import is mirrored into the central database: the server
+// takes nothing new and the import has the closing's bound to end while the event loop serves
+// it. An answering server ends it whole (stored, mirrored, the peer answered); a frozen one
+// holds it beyond the bound, which the closing's wait does not outlast, and the values are stored.
+TEST_F(CommandServerTest, ProgramClosingWhileAPeersImportIsMirroredEndsWithinTheBound)
+{
+    const TGermanFormats formats;
+    constexpr int Lines = 3000;
+    for (const bool frozen : {false, true}) {
+        TWorkspaceFixture ws;
+        AddImportStation(ws);
+        TGatedMirror mirror;
+        TService<IRawOracleExportService>::Register(&mirror);
+        TCommandServer closing;
+        ASSERT_TRUE(closing.Listen(0));
+        TCommandPeer peer(closing);
+        ASSERT_TRUE(peer.Connect());
+        peer.socket.write(ImportRequest(Lines));
+        ASSERT_TRUE(PumpUntil([&] { return mirror.gate.Reached(); })) << frozen;
+
+        closing.StopTaking();
+        if (!frozen)
+            mirror.gate.Open();
+        constexpr int BoundMs = 1500;
+        QElapsedTimer waited;
+        waited.start();
+        const bool ended = ServeEventsUntil([&] { return closing.WorkEnded(); }, QDeadlineTimer(BoundMs));
+        EXPECT_LT(waited.elapsed(), BoundMs + 1000) << frozen;
+        EXPECT_EQ(ended, !frozen);
+        EXPECT_EQ(StoredValues(ws, "0003").size(), size_t(Lines)) << frozen;
+        if (frozen) {
+            mirror.gate.Open(); // the server answers again; the test lets the import end
+            ASSERT_TRUE(ServeEventsUntil([&] { return closing.WorkEnded(); }, QDeadlineTimer(20000)));
+        } else {
+            EXPECT_EQ(mirror.Written(), Lines);
+            EXPECT_TRUE(PumpUntil([&] { return peer.received.contains("<RESULT>+"); }))
+                << peer.received.toStdString();
+        }
+        ProcessLeftNewValues();
+        TService<IRawOracleExportService>::Register(nullptr);
+    }
+}
+
+// An import that has not begun to store when the program closes stores nothing and tells its
+// peer so.
+TEST_F(CommandServerTest, AnImportStoppedBeforeItStoresStoresNothingAndTellsItsPeer)
+{
+    const TGermanFormats formats;
+    TWorkspaceFixture ws;
+    AddImportStation(ws);
+    TGatedStart start;
+    TService<IRawOracleExportService>::Register(&start);
+    TCommandPeer peer(server);
+    ASSERT_TRUE(peer.Connect());
+    peer.socket.write(ImportRequest(10));
+    ASSERT_TRUE(PumpUntil([&] { return start.gate.Reached(); }));
+
+    server.StopTaking();
+    start.gate.Open();
+    ASSERT_TRUE(ServeEventsUntil([&] { return server.WorkEnded(); }, QDeadlineTimer(20000)));
+    const QByteArray refused = "<RESULT>-" + WireBytes(LangText(8130)) + "</RESULT>";
+    EXPECT_TRUE(PumpUntil([&] { return peer.received.endsWith(refused); })) << peer.received.toStdString();
+    EXPECT_TRUE(StoredValues(ws, "0003").empty());
+    TService<IRawOracleExportService>::Register(nullptr);
 }
 
 namespace {
