@@ -62,7 +62,7 @@ void ImportThroughEngine(const TGraphImportTarget& target, const QString& fileNa
     const TImportResult result = ImportFile(request);
     if (!result.Ok() && result.Text.size() > 1) {
         const bool declined = result.ErrorCode == ieNone;
-        ShowMessage(WithImportProblems(result.Text.mid(1), declined ? QStringList() : result.Problems,
+        ShowMessage(WithImportProblems(result.Text.mid(1), declined ? TImportProblems() : result.Problems,
                                        QStringLiteral("\n")));
     }
 }

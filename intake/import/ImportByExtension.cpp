@@ -29,7 +29,7 @@ void AddImportNotice(int workspace, const QString& station, const QString& senso
 }
 
 // The summary of the lines not read, one alarm list entry a line.
-void ReportProblems(const TExtensionImportRequest& r, const QString& stationSensor, const QStringList& problems)
+void ReportProblems(const TExtensionImportRequest& r, const QString& stationSensor, const TImportProblems& problems)
 {
     for (const QString& problem : ImportProblemSummary(problems))
         AddImportNotice(r.Workspace, stationSensor.left(10), stationSensor.mid(11),
@@ -128,7 +128,7 @@ TExtensionImportResult ImportMisFile(TExtensionImportRequest& r)
             r.OpenTempTables->remove(key);
         }
         ReportProblems(r, stationSensor, outcome.Problems);
-        result.Problems << outcome.Problems;
+        result.Problems.Append(outcome.Problems);
         const bool stored = outcome.ErrorCode == ieNone;
         const bool inUse = outcome.ErrorCode == ieTableInUse;
         (stored ? imported : inUse ? retry : failed) << block;

@@ -49,7 +49,7 @@ private:
     TImportInfo saved;
 };
 
-TImportResult Failed(TImportError code, const QString& message, const QStringList& problems = {})
+TImportResult Failed(TImportError code, const QString& message, const TImportProblems& problems = {})
 {
     TImportResult result;
     result.ErrorCode = code;
@@ -238,7 +238,7 @@ TStop ReadIntoStaging(const TImportRequest& request, const QStringList& lines, i
     if (run.OffInterval)
         return Failed(ieOffInterval, LangText(431), run.Problems);
     if (run.ReadingFailed)
-        return Failed(ieNothingStored, LangText(429) + ' ' + run.Problems.last(), run.Problems);
+        return Failed(ieNothingStored, LangText(429) + ' ' + run.Problems.Last(), run.Problems);
     if (run.ValuesStored == 0)
         return Failed(ieNothingStored, LangText(429), run.Problems);
     return std::nullopt;

@@ -10,6 +10,8 @@
 // "Data read from ~ to ~" followed by " [" lines read "/" values stored "]", or "-" and the
 // message, with one of the error codes of TImportError.
 
+#include "intake/import/ImportProblems.h"
+
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -65,7 +67,7 @@ struct TImportRequest {
 struct TImportResult {
     int ErrorCode = 0;
     QString Text;
-    QStringList Problems; // lines that could not be read as they stand, with their line numbers
+    TImportProblems Problems; // lines that could not be read as they stand, with their line numbers
     double FirstDay = 0;
     double LastDay = 0;
     int LinesRead = 0;

@@ -7,26 +7,20 @@ namespace {
 constexpr int LinesNotReadText = 8120;
 constexpr int MoreLinesText = 8121;
 
-QString Shortened(const QString& problem)
-{
-    return problem.size() <= ImportProblemLength ? problem : problem.left(ImportProblemLength - 3) + "...";
-}
-
 } // namespace
 
-QStringList ImportProblemSummary(const QStringList& problems)
+QStringList ImportProblemSummary(const TImportProblems& problems)
 {
-    if (problems.isEmpty())
+    if (problems.IsEmpty())
         return {};
-    QStringList summary = {LangText1(LinesNotReadText, QString::number(problems.size()))};
-    for (qsizetype i = 0; i < problems.size() && i < ImportProblemsShown; ++i)
-        summary << Shortened(problems[i]);
-    if (problems.size() > ImportProblemsShown)
-        summary << LangText1(MoreLinesText, QString::number(problems.size() - ImportProblemsShown));
+    QStringList summary = {LangText1(LinesNotReadText, QString::number(problems.Count()))};
+    summary << problems.First();
+    if (problems.Count() > ImportProblemsShown)
+        summary << LangText1(MoreLinesText, QString::number(problems.Count() - ImportProblemsShown));
     return summary;
 }
 
-QString WithImportProblems(const QString& text, const QStringList& problems, const QString& lineBreak)
+QString WithImportProblems(const QString& text, const TImportProblems& problems, const QString& lineBreak)
 {
     QStringList lines = ImportProblemSummary(problems);
     lines.prepend(text);

@@ -132,7 +132,7 @@ TMultiColumnOutcome ImportMultiColumnFile(const TMultiColumnImport& run)
         request.Lines = run.Lines;
         request.SharedLines = &sharedLines;
         QString result;
-        QStringList problems;
+        TImportProblems problems;
         try {
             const TImportResult imported = ImportFile(request);
             result = imported.Text;

@@ -9,6 +9,8 @@
 // Any other extension is not importable. Each file's outcome is a result text beginning with "+"
 // (imported) or "-".
 
+#include "intake/import/ImportProblems.h"
+
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -34,7 +36,7 @@ struct TMultiImportFile {
     // "station/sensor" to import into; empty: the file names it. Completed by the import.
     QString Target;
     QString Result; // "+..." or "-..."
-    QStringList Problems{}; // the lines not read as they stand
+    TImportProblems Problems{}; // the lines not read as they stand
     bool Imported() const { return Result.startsWith(QLatin1Char('+')); }
 };
 

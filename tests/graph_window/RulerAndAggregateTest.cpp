@@ -18,6 +18,7 @@
 #include "tests/graph_draw/VectorCursor.h"
 
 #include <algorithm>
+#include <set>
 #include <gtest/gtest.h>
 
 namespace {
@@ -219,6 +220,79 @@ TEST(AggregatedCurve, MissingValuesAreGapsNeverZero)
             EXPECT_EQ(l.To, QPoint(view.TimeToX(D + 4), 3000)) << tolerance;
             EXPECT_EQ(l.Pen.Style, tolerance == 0 ? TPenStyle::Dot : TPenStyle::Solid) << tolerance;
         }
+    }
+}
+
+// A day, month or year between two good ones that its completeness rule counts (the medium
+// tolerant rule at 0 %) although no value stands behind the extreme pair drawn: a day whose values
+// are all flagged 0x2000 keeps 0 at midnight, a month without a usable day its starting extremes.
+TEST(AggregatedCurve, ExtremeLinesLeaveAGapWhereThePairHoldsNoValues)
+{
+    class TMiddleWithoutValues : public IPeriodStatisticService {
+    public:
+        TExtremePair Invented;
+        int Pair = 1;
+        int Asked = 0;
+        TPeriodValue PeriodValue(TSensorData&, const TSsParameter&, int, int, double) override { return {}; }
+        double RangeSum(TSensorData&, int, int, double, double) override { return 0; }
+        TIntervalRecord IntervalRecord(TSensorData&, const TSsParameter&, int, int, double start, int,
+                                       TIntervalExtremes& extremes) override
+        {
+            const bool middle = Asked++ == 1;
+            const TExtremePair good{8, start + 0.5, 2, start + 0.25, true};
+            const TExtremePair pair = middle ? Invented : good;
+            extremes = {good.Max, good.MaxTime, good.Min, good.MinTime, good.Max, good.MaxTime, good.Min, good.MinTime};
+            (Pair == 1 ? extremes.Max1 : extremes.Max2) = pair.Max;
+            (Pair == 1 ? extremes.Min1 : extremes.Min2) = pair.Min;
+            (Pair == 1 ? extremes.FirstValid : extremes.SecondValid) = pair.Valid;
+            TIntervalRecord record;
+            record.Flags = 0;
+            record.BlockFlags = 0;
+            record.Time = start;
+            record.Mean = record.WeightedMean = record.Sum = 5;
+            return record;
+        }
+    };
+    const double jan = EncodeDate(2024, 1, 1);
+    const struct {
+        const char* name;
+        int valueType;
+        int pair;
+        TExtremePair invented;
+        double start, end;
+    } cases[] = {
+        {"day, stored values", 1, 1, {0, D + 1, 0, D + 1, false}, D, D + 3},
+        {"month, stored values", 2, 2, {-1e12f, 0, 1e12f, 0, false}, jan, EncodeDate(2024, 4, 1)},
+        {"year, monthly values", 3, 1, {-3.4e38f, 0, 3.4e38f, 0, false}, jan, EncodeDate(2027, 1, 1)},
+    };
+    for (const auto& c : cases) {
+        TMiddleWithoutValues statistics;
+        statistics.Invented = c.invented;
+        statistics.Pair = c.pair;
+        PeriodStatisticService::Register(&statistics);
+        TVectorCursor cursor({});
+        TIntervalRecords records;
+        records.Update(cursor, TSsParameter{}, c.valueType, 0, c.start, c.end, 0);
+        PeriodStatisticService::Register(nullptr);
+        const TGraphView view{c.start, c.end, 0, 10};
+        TAggregateRequest request;
+        request.Lines.MinMaxShown = true;
+        request.Lines.MinMaxMode = c.pair;
+        TRecordingCanvas canvas;
+        SetGraphMapping(800, 1000, canvas, false);
+        TRangeStats stats;
+        EXPECT_EQ(PaintAggregatedCurve(canvas, records, view, request, stats), TCurveOutcome::Drawn) << c.name;
+        canvas.Flush();
+        // Every line that is not a gap mark runs between real figures: the value 5, the minimum 2
+        // and the maximum 8; the middle interval is crossed by a marked gap.
+        const std::set<int> real = {view.ValueToY(2), view.ValueToY(5), view.ValueToY(8)};
+        for (const TRecordedLine& l : canvas.Lines) {
+            if (l.From.x() != l.To.x()) {
+                EXPECT_TRUE(real.count(l.From.y()) && real.count(l.To.y()))
+                    << c.name << ": " << l.From.y() << " to " << l.To.y();
+            }
+        }
+        EXPECT_GE(DottedVerticals(canvas), 2) << c.name;
     }
 }
 

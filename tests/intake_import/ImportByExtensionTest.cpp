@@ -149,7 +149,7 @@ TEST_F(ImportByExtensionTest, ManyUnreadLinesReachTheAlarmListAsASummary)
     const QString file = Write("partly.txt", lines);
     const TExtensionImportResult r = Import(file);
     EXPECT_TRUE(r.Text.startsWith('+')) << r.Text.toStdString();
-    ASSERT_EQ(r.Problems.size(), 8);
+    ASSERT_EQ(r.Problems.Count(), 8);
     QStringList expected;
     for (const QString& line : ImportProblemSummary(r.Problems))
         expected << "Importfile " + file + " : " + line;

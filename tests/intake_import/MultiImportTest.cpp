@@ -67,7 +67,7 @@ TEST_F(MultiImportTest, EachFileTakesItsRoadAndNamesItsTarget)
     EXPECT_EQ(text.Target, Station + "/0003");
     EXPECT_EQ(StoredValues(ws, "0003").size(), 6u);
     // Its two lines not read as they stand are counted in its line of the window and listed in its tip.
-    ASSERT_EQ(text.Problems.size(), 2);
+    ASSERT_EQ(text.Problems.Count(), 2);
     EXPECT_EQ(MultiImportInfo(text), text.Result.mid(1) + "  " + LangText1(8120, "2"));
     EXPECT_EQ(MultiImportInfoTip(text), ImportProblemSummary(text.Problems).join('\n'));
 
