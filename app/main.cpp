@@ -1,16 +1,16 @@
+#include "app/wiring/ProgramClosing.h"
 #include "app/wiring/ProgramParts.h"
 #include "app/wiring/ServiceSlots.h"
 #include "automation/jobs/JobScheduler.h"
 #include "automation/messaging/MessageQueue.h"
 #include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
+#include "core/base/ProgramClosing.h"
 #include "core/base/ProgramFolder.h"
 #include "core/base/ProgramOptions.h"
 #include "core/db/DatabaseSessions.h"
-#include "core/series/NewValues.h"
 #include "core/ui/ScreenFit.h"
 #include "core/ui/TimerMessageForm.h"
-#include "export/oracle/OracleExportService.h"
 #include "platform/settings/ProtectedText.h"
 #include "shell/ProgramLanguage.h"
 #include "shell/ProgramSettings.h"
@@ -24,6 +24,7 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
@@ -33,6 +34,8 @@
 #include <QThread>
 
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -121,6 +124,17 @@ void InstallMessageBoxes()
     });
 }
 
+// Work that is still running once the closing bound has passed still uses the services and
+// windows: the program ends here without freeing them. Every store it may be writing outlives a
+// killed process (day blocks before their index rows, the mirror journal's commits).
+[[noreturn]] void LeaveWithWorkRunning(int result)
+{
+    LogProgramLine(QStringLiteral("Closing: work still running after %1 s; the program ends without waiting for it")
+                       .arg(ProgramClosingBoundMs / 1000));
+    std::fflush(nullptr);
+    std::_Exit(result);
+}
+
 int RunProgram()
 {
     // Jobs and outgoing messages live for the whole run: the main window's show handler loads
@@ -145,17 +159,8 @@ int RunProgram()
     StartAutoImport(mainWindow->Heartbeat());
     StartDesktopCommands();
     const int result = QApplication::exec();
-    // From here on no event loop serves the workers' new values, and closing waits for workers
-    // (a command peer's import): they must not wait for this thread in turn.
-    SetNewValueHandoverOpen(false);
-    StopDesktopCommands();
-    FreeLastingWindows();
-    // Before the main window takes its alarm list along: what the export cannot write is listed.
-    RegisterOracleExportService(false);
-    delete mainWindow;
-    StopCommandInterface();
-    delete splash;
-    StopProgramServices();
+    if (!CloseProgram(mainWindow, splash.data(), QDeadlineTimer(ProgramClosingBoundMs)))
+        LeaveWithWorkRunning(result);
     TService<IMessageQueueService>::Register(nullptr);
     TService<IJobSchedulerService>::Register(nullptr);
     return result;
@@ -198,9 +203,6 @@ int main(int argc, char* argv[])
         ShowTimedMessage(QStringLiteral("VANTOR3"), LangText(AlreadyRunningText), 5);
         return 1;
     }
-    // Set only now: the window system appends it to every other window title, which would name
-    // the program twice in the box above.
-    QApplication::setApplicationDisplayName(QStringLiteral("VANTOR 3"));
     ProgramOptions.Load_Cfg_On_Demand = early.Load_Cfg_On_Demand;
     InstallMessageBoxes();
 

@@ -8,15 +8,23 @@
 // stall of the user-interface thread (event-loop probe) while 100 clients ask for a
 // 4096 x 4096 sensor graph at once, and while one client asks for three years of one-minute values
 // as XML; and ab's one-day XML data pages while 32 clients of another address keep asking for
-// 2048 x 2048 graph pictures, against the same pages alone.
+// 2048 x 2048 graph pictures, against the same pages alone. Logins: the longest stall while 4
+// clients log in wrongly in a loop, and the right logins answered while 4 connections of one
+// address announce the largest body and send it slowly, against the logins answered without them;
+// and the resident memory kept once 16 clients that never read their text pages of the period
+// have been ended by the reply time.
 // Usage: web_bench [--help] [--quick] [requests [concurrency]]
 // (--quick: 500 requests, 8 concurrent, shorter and smaller attacks).
 
 #include "automation/web/HttpServer.h"
+#include "automation/web/WebLogin.h"
 #include "automation/web/WebPageService.h"
+#include "automation/web/WebUsers.h"
 #include "bench/BenchRun.h"
+#include "bench/ProcessMemory.h"
 #include "bench/BenchSeries.h"
 #include "core/base/DateHelpers.h"
+#include "core/base/LangTexts.h"
 #include "core/base/ProgramFolder.h"
 #include "core/base/ProgramState.h"
 #include "core/db/WorkspaceRows.h"
@@ -221,6 +229,28 @@ struct TFlood {
     double Seconds = 0;
 };
 
+// request on a new connection from source, read until the server closes it or stays silent for
+// 2 minutes; the first keep bytes of the reply (at least) are kept. Empty when it cannot connect.
+QByteArray AskOnce(uint16_t port, uint32_t source, const QByteArray& request, qsizetype keep)
+{
+    const int fd = ConnectLoopback(port, source);
+    if (fd < 0)
+        return {};
+    send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL);
+    QByteArray reply;
+    char buffer[65536];
+    pollfd watched{fd, POLLIN, 0};
+    while (poll(&watched, 1, 120000) > 0) {
+        const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0)
+            break;
+        if (reply.size() < keep)
+            reply.append(buffer, n);
+    }
+    ::close(fd);
+    return reply;
+}
+
 // clients send the same request at once (from four loopback addresses, so the limit per address
 // does not turn them away first) while this thread runs its event loop under the probe.
 TFlood Flood(uint16_t port, int clients, const QByteArray& request)
@@ -230,21 +260,7 @@ TFlood Flood(uint16_t port, int clients, const QByteArray& request)
     std::vector<std::thread> threads;
     for (int i = 0; i < clients; ++i)
         threads.emplace_back([&, i] {
-            const int fd = ConnectLoopback(port, htonl(0x7F000010 + uint32_t(i % 4)));
-            QByteArray reply;
-            if (fd >= 0) {
-                send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL);
-                char buffer[65536];
-                pollfd watched{fd, POLLIN, 0};
-                while (poll(&watched, 1, 120000) > 0) {
-                    const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
-                    if (n <= 0)
-                        break;
-                    if (reply.size() < 64)
-                        reply.append(buffer, n);
-                }
-                ::close(fd);
-            }
+            const QByteArray reply = AskOnce(port, htonl(0x7F000010 + uint32_t(i % 4)), request, 64);
             statuses[size_t(i)] = reply.mid(9, 3).toInt();
             ++done;
         });
@@ -268,47 +284,37 @@ TFlood Flood(uint16_t port, int clients, const QByteArray& request)
 }
 
 // Clients of one address that ask for the same picture again and again, each on a connection of
-// its own, until they are destroyed.
+// its own, until they are stopped.
 class TPictureClients {
 public:
-    TPictureClients(uint16_t port, uint32_t source, int count, const QByteArray& request)
+    TPictureClients(uint16_t port, uint32_t source, int count, const QByteArray& request) : running(count)
     {
         for (int i = 0; i < count; ++i)
             threads.emplace_back([=, this] {
                 while (!stop) {
-                    const int fd = ConnectLoopback(port, source);
-                    if (fd < 0)
-                        continue;
-                    send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL);
-                    QByteArray head;
-                    char buffer[65536];
-                    pollfd watched{fd, POLLIN, 0};
-                    while (!stop && poll(&watched, 1, 200) >= 0) {
-                        if ((watched.revents & POLLIN) == 0)
-                            continue;
-                        const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
-                        if (n <= 0)
-                            break;
-                        if (head.size() < 16)
-                            head.append(buffer, n);
-                    }
-                    ::close(fd);
-                    if (!stop)
-                        (head.mid(9, 3) == "200" ? answered : refused)++;
+                    const QByteArray head = AskOnce(port, source, request, 16);
+                    (head.mid(9, 3) == "200" ? answered : refused)++;
                 }
+                --running;
             });
     }
-    ~TPictureClients()
+    // The pictures asked for are answered meanwhile: their pages are built in this thread.
+    void Stop()
     {
         stop = true;
+        while (running > 0)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         for (std::thread& thread : threads)
             thread.join();
+        threads.clear();
     }
+    ~TPictureClients() { Stop(); }
     int Answered() const { return answered; }
     int Refused() const { return refused; }
 
 private:
     std::atomic<bool> stop{false};
+    std::atomic<int> running;
     std::atomic<int> answered{0};
     std::atomic<int> refused{0}; // 503 or no reply
     std::vector<std::thread> threads;
@@ -342,9 +348,180 @@ TPictureLoad MeasurePictureLoad(uint16_t port, int pictureClients, int seconds)
     TEventLoopProbe probe;
     load.Loaded = RunAb(port, dataPage, 1000000, seconds, false);
     load.LongestGapMs = probe.LongestGapMs();
+    pictures.Stop();
     load.Pictures = pictures.Answered();
     load.PicturesRefused = pictures.Refused();
     return load;
+}
+
+// A web user for the login loads; none is defined outside them, so the other pages need no session.
+class TBenchWebUser {
+public:
+    TBenchWebUser()
+    {
+        SetWebUserList({{1, QStringLiteral("bench"), HashWebPassword(QStringLiteral("bench")), true}});
+        WebLoginThrottle().Reset(TWebLoginLimits());
+    }
+    ~TBenchWebUser() { SetWebUserList({}); }
+    TBenchWebUser(const TBenchWebUser&) = delete;
+    TBenchWebUser& operator=(const TBenchWebUser&) = delete;
+};
+
+// One login POST on a new connection from source; the reply's body (empty when none came).
+QByteArray PostLogin(uint16_t port, uint32_t source, const QByteArray& path, const QByteArray& body)
+{
+    const QByteArray reply = AskOnce(
+        port, source,
+        "POST " + path + " HTTP/1.0\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body,
+        64 * 1024);
+    const qsizetype end = reply.indexOf("\r\n\r\n");
+    return end < 0 ? QByteArray() : reply.mid(end + 4);
+}
+
+struct TLoginLoop {
+    qint64 LongestGapMs = 0;
+    int Refused = 0;  // wrong password
+    int Locked = 0;   // the address was refused for a while
+    int Other = 0;
+};
+
+// Runs the event loop of this thread until every client has ended, so that the pages they wait
+// for are built, then joins them.
+void JoinServedClients(std::vector<std::thread>& clients, const std::atomic<int>& ended)
+{
+    while (ended < int(clients.size()))
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    for (std::thread& client : clients)
+        client.join();
+}
+
+// Four clients (from four addresses) log in with a wrong password in a loop for seconds while this
+// thread runs its event loop under the probe.
+TLoginLoop LoginLoop(uint16_t port, int seconds)
+{
+    TBenchWebUser user;
+    std::atomic<bool> stop{false};
+    std::atomic<int> refused{0}, locked{0}, other{0}, ended{0};
+    std::vector<std::thread> clients;
+    for (uint32_t i = 0; i < 4; ++i)
+        clients.emplace_back([&, i] {
+            while (!stop) {
+                const QByteArray reply = PostLogin(port, htonl(0x7F000020 + i), "/CHECKLOG.HTM",
+                                                   "user=bench&pwd=guess+" + QByteArray::number(i));
+                (reply.contains("Unknown username or password") ? refused
+                 : reply.contains("Too many failed logins")     ? locked
+                                                                : other)++;
+            }
+            ++ended;
+        });
+    TEventLoopProbe probe;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (elapsed.elapsed() < seconds * 1000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    TLoginLoop loop;
+    loop.LongestGapMs = probe.LongestGapMs();
+    stop = true;
+    JoinServedClients(clients, ended);
+    loop.Refused = refused;
+    loop.Locked = locked;
+    loop.Other = other;
+    return loop;
+}
+
+// Right logins (GETSID.HTM) answered in seconds by two clients of one address, with or without
+// four connections of another address that each announce a body as large as the server takes and
+// send 5.5 KB of it every 4 s (connecting again when the server ends them).
+int LoginsAnswered(uint16_t port, int seconds, bool withAnnouncers)
+{
+    TBenchWebUser user;
+    std::atomic<bool> stop{false};
+    std::thread announcers;
+    if (withAnnouncers)
+        announcers = std::thread([&] {
+            const QByteArray header = "POST /small.bin HTTP/1.0\r\nContent-Length: " +
+                                      QByteArray::number(TWebServerLimits().BodyBytes - 8192) + "\r\n\r\n";
+            const QByteArray piece(5500, 'b');
+            std::vector<int> fds(4, -1);
+            QElapsedTimer clock;
+            clock.start();
+            for (qint64 round = 0; !stop; ++round) {
+                for (int& fd : fds) {
+                    pollfd watched{fd, POLLIN, 0};
+                    if (fd >= 0 && poll(&watched, 1, 0) > 0) {  // answered (408, 503) or closed
+                        ::close(fd);
+                        fd = -1;
+                    }
+                    if (fd < 0 && (fd = ConnectLoopback(port, htonl(0x7F000030))) >= 0)
+                        send(fd, header.constData(), size_t(header.size()), MSG_NOSIGNAL);
+                    if (fd >= 0)
+                        send(fd, piece.constData(), size_t(piece.size()), MSG_NOSIGNAL);
+                }
+                while (!stop && clock.elapsed() < (round + 1) * 4000)
+                    QThread::msleep(50);
+            }
+            for (const int fd : fds)
+                if (fd >= 0)
+                    ::close(fd);
+        });
+    if (withAnnouncers)
+        QThread::msleep(500);  // they have announced their bodies
+    std::atomic<int> answered{0}, ended{0};
+    std::vector<std::thread> clients;
+    for (int i = 0; i < 2; ++i)
+        clients.emplace_back([&] {
+            while (!stop)
+                if (PostLogin(port, htonl(0x7F000031), "/GETSID.HTM", "user=bench&pwd=bench").startsWith("SID:"))
+                    ++answered;
+            ++ended;
+        });
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (elapsed.elapsed() < seconds * 1000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    const int inTime = answered;
+    stop = true;
+    JoinServedClients(clients, ended);
+    if (announcers.joinable())
+        announcers.join();
+    return inTime;
+}
+
+struct TUnreadPages {
+    qint64 BeforeKBytes = 0;
+    qint64 PeakKBytes = 0;
+    qint64 AfterKBytes = 0;  // once the server has ended their connections
+    bool Ended = false;
+};
+
+// clients ask for the same page and never read it, while this thread runs its event loop; the
+// server's resident memory before, at the peak and after it has ended their connections.
+TUnreadPages UnreadPages(const TWebServer& server, int clients, const QByteArray& request)
+{
+    TUnreadPages pages;
+    pages.BeforeKBytes = bench::ProcessStatusKBytes("VmRSS");
+    pages.PeakKBytes = pages.BeforeKBytes;
+    std::vector<int> fds;
+    for (int i = 0; i < clients; ++i) {
+        const int fd = ConnectLoopback(server.Port(), htonl(0x7F000040 + uint32_t(i % 4)));
+        if (fd >= 0 && send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL) > 0)
+            fds.push_back(fd);
+    }
+    QElapsedTimer elapsed;
+    elapsed.start();
+    auto serveWhile = [&](auto&& condition, qint64 limitMs) {
+        while (condition() && elapsed.elapsed() < limitMs) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            pages.PeakKBytes = std::max(pages.PeakKBytes, bench::ProcessStatusKBytes("VmRSS"));
+        }
+    };
+    serveWhile([&] { return server.LiveConnections() < int(fds.size()); }, 10000);
+    serveWhile([&] { return server.LiveConnections() > 0; }, 600000);
+    pages.Ended = server.LiveConnections() == 0 && int(fds.size()) == clients;
+    pages.AfterKBytes = bench::ProcessStatusKBytes("VmRSS");
+    for (const int fd : fds)
+        ::close(fd);
+    return pages;
 }
 
 bool StartNginx(QProcess& nginx, const QString& folder, uint16_t port)
@@ -396,8 +573,13 @@ int main(int argc, char** argv)
             "silent ones (from 127.0.0.3 to .6, after 16 s; target: ratios >= 0.5), and the longest\n"
             "stall of the user-interface thread while 100 clients ask for a 4096 x 4096 sensor graph\n"
             "at once, and while one client asks for three years of one-minute values as XML\n"
-            "(targets: < 100 ms). Then ab's one-day XML data pages with and without 32 clients of another\n"
-            "address asking for 2048 x 2048 graph pictures (target: ratio >= 0.5).\n"
+            "(targets: < 100 ms). Logins: the longest stall while 4 clients log in wrongly in a loop\n"
+            "(target: < 100 ms), and the right logins answered while 4 connections announce 16 MiB\n"
+            "bodies and send 5.5 KB of them every 4 s, against those without them (target: >= 0.5).\n"
+            "The resident memory kept after 16 clients that never read the text page of the XML's\n"
+            "period are ended (5 s reply time), against its growth while they waited (target < 0.25).\n"
+            "Then ab's one-day XML data pages with and without 32 clients of another address asking\n"
+            "for 2048 x 2048 graph pictures (target: ratio >= 0.5).\n"
             "Needs nginx and ab (scripts/install-deps.sh).\n"
             "--quick: 500 requests, 8 concurrent; 3 s loads, 50 slow clients, 4 x 16 trickling and\n"
             "silent ones after 1 s, 10 graph clients, 60 days of XML, 8 picture clients.\n");
@@ -430,6 +612,7 @@ int main(int argc, char** argv)
     settings.WebRoot = (folder + QStringLiteral("/INetPub")).toUtf8();
     settings.Port = 0;
     settings.BindAddress = htonl(INADDR_LOOPBACK);
+    settings.Limits.ReplyTimeoutMs = 5000; // the unread pages end within the bench's time
     TWebServer server(settings);
     QString error;
     if (!server.Start(error)) {
@@ -499,6 +682,19 @@ int main(int argc, char** argv)
         occupied.emplace_back(what, load.AnsweredPerSecond);
     }
 
+    SetLanguageOffset(EnglishOffset); // the login loads tell the answers by their texts
+    RegisterWebPageService(true);
+    const TLoginLoop guesses = LoginLoop(server.Port(), loadSeconds);
+    const int calmLogins = LoginsAnswered(server.Port(), loadSeconds, false);
+    const int crowdedLogins = LoginsAnswered(server.Port(), loadSeconds, true);
+    RegisterWebPageService(false);
+    std::printf("login loop: 4 clients logging in wrongly for %d s: %d refused, %d refused for a while, %d other; "
+                "longest stall of the user-interface thread %lld ms (target < 100)\n",
+                loadSeconds, guesses.Refused, guesses.Locked, guesses.Other, guesses.LongestGapMs);
+    std::printf("right logins answered in %d s: %d without, %d with 4 connections announcing large bodies\n",
+                loadSeconds, calmLogins, crowdedLogins);
+    failed = failed || guesses.Other != 0 || calmLogins == 0;
+
     const int xmlDays = quick ? 60 : 3 * 365;
     CreateDataWorkspace(folder, xmlDays);
     RegisterWebPageService(true);
@@ -510,7 +706,15 @@ int main(int argc, char** argv)
                              "GET /DATA.HTM?workspace=1&station=1&sensor=1&start=20040101&end=" + xmlEnd +
                                  "&submit=XML HTTP/1.0\r\n\r\n");
     const TPictureLoad pictureLoad = MeasurePictureLoad(server.Port(), pictureClients, loadSeconds);
+    const int unreadClients = 16;
+    const TUnreadPages unread = UnreadPages(server, unreadClients,
+                                            "GET /DATA.HTM?workspace=1&station=1&sensor=1&start=20040101&end=" +
+                                                xmlEnd + "&submit=text HTTP/1.0\r\n\r\n");
     RegisterWebPageService(false);
+    std::printf("%d unread text pages of %d days: resident memory %lld MB before, %lld MB at the peak, %lld MB "
+                "after the server ended them\n",
+                unreadClients, xmlDays, unread.BeforeKBytes / 1024, unread.PeakKBytes / 1024,
+                unread.AfterKBytes / 1024);
     std::printf("graph flood: %d x GRAPH.HTM 4096 x 4096 in %.1f s: %d answered, %d refused (503), %d other; "
                 "longest stall of the user-interface thread %lld ms (target < 100)\n",
                 graphClients, flood.Seconds, flood.Answered, flood.Refused, flood.Other, flood.LongestGapMs);
@@ -523,7 +727,8 @@ int main(int argc, char** argv)
                 "user-interface thread %lld ms (target < 100)\n",
                 pictureClients, pictureLoad.Pictures, pictureLoad.PicturesRefused,
                 pictureLoad.Calm.AnsweredPerSecond, pictureLoad.Loaded.AnsweredPerSecond, pictureLoad.LongestGapMs);
-    failed = failed || flood.Answered == 0 || xml.Other != 0 || pictureLoad.Calm.AnsweredPerSecond <= 0 ||
+    failed = failed || flood.Answered == 0 || xml.Other != 0 || !unread.Ended ||
+             unread.PeakKBytes <= unread.BeforeKBytes || pictureLoad.Calm.AnsweredPerSecond <= 0 ||
              pictureLoad.Pictures == 0;
     server.Stop();
     if (failed)
@@ -541,8 +746,15 @@ int main(int argc, char** argv)
     }
     bench::PrintRatio("one-day data pages answered/s with picture clients of another address / without",
                       pictureLoad.Loaded.AnsweredPerSecond / pictureLoad.Calm.AnsweredPerSecond, "target >= 0.5");
+    bench::PrintRatio("longest user-interface stall while 4 clients log in wrongly / 100 ms",
+                      double(guesses.LongestGapMs) / 100, "target < 1");
+    bench::PrintRatio("logins answered with 4 connections announcing large bodies / without",
+                      double(crowdedLogins) / calmLogins, "target >= 0.5");
     bench::PrintRatio("longest user-interface stall in the graph flood / 100 ms", double(flood.LongestGapMs) / 100,
                       "target < 1");
+    bench::PrintRatio("resident memory kept after unread pages ended / their peak growth",
+                      double(unread.AfterKBytes - unread.BeforeKBytes) / double(unread.PeakKBytes - unread.BeforeKBytes),
+                      "target < 0.25");
     bench::PrintRatio("longest user-interface stall while the XML is built / 100 ms", double(xml.LongestGapMs) / 100,
                       "target < 1");
     return 0;

@@ -410,7 +410,7 @@ public:
     ~TSavedWorkspaceState()
     {
         WorkspacePaths[ExampleWorkspaceNumber] = path;
-        WorkspaceNames[ExampleWorkspaceNumber] = name;
+        SetWorkspaceName(ExampleWorkspaceNumber, name);
         SetProgramDir(programDir);
     }
     TSavedWorkspaceState(const TSavedWorkspaceState&) = delete;
@@ -451,7 +451,7 @@ bool CreateExampleWorkspace(const QString& programFolderGiven, double endDay)
     const QString folder = building.path() + QLatin1Char('/');
     SetProgramDir(programFolder);
     WorkspacePaths[ExampleWorkspaceNumber] = folder;
-    WorkspaceNames[ExampleWorkspaceNumber] = ExampleName;
+    SetWorkspaceName(ExampleWorkspaceNumber, ExampleName);
 
     CreateWorkspaceTables(folder, ExampleWorkspaceNumber);
     const double firstDay = std::floor(endDay) - ExampleSeriesDays;

@@ -54,7 +54,7 @@ void THeartbeat::Start()
 
 void THeartbeat::Stop()
 {
-    timer.stop();
+    StopTicks();
     if (sending.valid())
         sending.wait();
 }

@@ -44,6 +44,7 @@ public:
 
     void Start();  // enables the timer at 500 ms
     void Stop();   // disables it and waits for a running send to end
+    void StopTicks() { timer.stop(); }  // disables it; a running send goes on
     bool Active() const { return timer.isActive(); }
     int Interval() const { return timer.interval(); }
     // The next tick follows at once (100 ms); the tick sets the interval back.

@@ -175,7 +175,8 @@ const std::vector<TSection>& UserSections()
           TRow{"With_Date", &TOptions::ImportWith_Date}, ROW(Use_Raw_Test), ROW(YY_To_YYYY), ROW(Overwrite_Days),
           ROW(Date_Order), ROW(UVF_Interpolate_Missing_Days), ROW(Overwrite_Errors)}},
         {"Script",
-         {ROW(Sheet_Max_MB), ROW(Sheet_Max_Cells), ROW(Remote_Script_TimeOut), ROW(Remote_Script_Max_Reply_MB)}},
+         {ROW(Sheet_Max_MB), ROW(Sheet_Max_Cells), ROW(Sheet_Max_Text_MB), ROW(Remote_Script_TimeOut),
+          ROW(Remote_Script_Max_Reply_MB)}},
     };
     return sections;
 }

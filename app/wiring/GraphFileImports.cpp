@@ -8,6 +8,7 @@
 #include "intake/import/ImportByExtension.h"
 #include "intake/import/ImportEngine.h"
 #include "intake/import/ImportInfo.h"
+#include "intake/import/ImportProblemSummary.h"
 #include "intake/raw/RawTransfer.h"
 #include "shell/admin/MainWindowState.h"
 
@@ -56,9 +57,14 @@ void ImportThroughEngine(const TGraphImportTarget& target, const QString& fileNa
         request.ValuesStart = times->Start;
         request.ValuesStep = times->Step;
     }
+    // A run that stores asks first and names the lines not read in its question; a failed one
+    // names them with its message (the user's own No has seen them already).
     const TImportResult result = ImportFile(request);
-    if (!result.Ok() && result.Text.size() > 1)
-        ShowMessage(result.Text.mid(1));
+    if (!result.Ok() && result.Text.size() > 1) {
+        const bool declined = result.ErrorCode == ieNone;
+        ShowMessage(WithImportProblems(result.Text.mid(1), declined ? TImportProblems() : result.Problems,
+                                       QStringLiteral("\n")));
+    }
 }
 
 // A logger raw file converted into the window's sensor; another sensor's file only when the user

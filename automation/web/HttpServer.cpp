@@ -18,6 +18,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <malloc.h>
 #include <map>
 #include <mutex>
 #include <netinet/in.h>
@@ -116,11 +117,23 @@ void ReleaseConnectionSlot(TWebServerState& state, uint32_t peerAddress)
         state.Changed.notify_all();
 }
 
-bool WriteSocket(TConnectionSocket& socket, const char* bytes, int64_t count)
+using TSteadyTime = std::chrono::steady_clock::time_point;
+
+// False when the connection failed or the client did not take the bytes by deadline.
+bool WriteSocket(TConnectionSocket& socket, const char* bytes, int64_t count, TSteadyTime deadline)
 {
     while (count > 0) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        pollfd watched{socket.Fd, POLLOUT, 0};
+        int ready = 0;
+        while ((ready = poll(&watched, 1, int(std::max<int64_t>(left.count(), 0)))) < 0 && errno == EINTR) {
+        }
+        if (ready <= 0)
+            return false;
         const int piece = int(std::min<int64_t>(count, WritePiece));
-        const ssize_t n = send(socket.Fd, bytes, size_t(piece), MSG_NOSIGNAL);
+        const ssize_t n = send(socket.Fd, bytes, size_t(piece), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0 && (errno == EAGAIN || errno == EINTR))
+            continue;
         if (n <= 0)
             return false;
         socket.Idle = 0;
@@ -128,11 +141,6 @@ bool WriteSocket(TConnectionSocket& socket, const char* bytes, int64_t count)
         count -= n;
     }
     return true;
-}
-
-bool WriteSocket(TConnectionSocket& socket, const QByteArray& bytes)
-{
-    return WriteSocket(socket, bytes.constData(), bytes.size());
 }
 
 // A complete reply of a status and a message, for replies outside the request's own steps.
@@ -161,10 +169,17 @@ struct TExchange {
     TGeneralHeader ReplyGeneral;
     TResponseHeader Reply;
     std::unique_ptr<TEntityHeader> ReplyEntity;
-    TBodyShare BodyShare;  // the memory the request's body holds until the reply is sent
+    TBodyShare BodyShare;  // the budget the request's body holds until it has been handled
     bool FileReply = false;
     TOpenFile File;
     int64_t FileSize = 0;
+
+    // The body has been handled: its memory goes back before the reply waits on the client.
+    void ReleaseBody()
+    {
+        RequestEntity.Body = QByteArray();
+        BodyShare.Release();
+    }
 };
 
 bool ParseVersion(const QByteArray& text)
@@ -219,8 +234,12 @@ private:
     void sendFile(TExchange& exchange, const QByteArray& header);
     // Runs page work (when there is any) in the user-interface thread by the request's deadline
     // and sends its reply; closeAfter: the connection ends after this reply.
-    void sendPage(TExchange& exchange, const TPageWork& work, const TWebPageRequest& request,
-                  const QByteArray& notFoundText, bool closeAfter);
+    void sendPage(TExchange& exchange, TPageWork work, TWebPageRequest request, const QByteArray& notFoundText,
+                  bool closeAfter);
+    // Sends bytes that the client must take within the reply time; false when it did not (the
+    // connection ends then).
+    bool send(const char* bytes, int64_t count);
+    bool send(const QByteArray& bytes) { return send(bytes.constData(), bytes.size()); }
     TWebPageRequest pageRequest(const TExchange& exchange) const;
 
     std::shared_ptr<TWebServerState> state;
@@ -251,7 +270,7 @@ void TConnection::Run()
         } catch (const std::exception& error) {
             LogProgramLine(QStringLiteral("Web request %1 failed: %2")
                                .arg(QString::fromUtf8(exchange.Url), QString::fromUtf8(error.what())));
-            WriteSocket(socket, StatusPage(500, error.what()));
+            send(StatusPage(500, error.what()));
             goOn = false;
         }
     }
@@ -299,17 +318,16 @@ bool TConnection::readRequest(TExchange& exchange, bool firstRequest)
                 exchange.Status = 413;
                 return true;
             }
-            if (length > 0) {
-                // Room for the last read beyond the body as well, so the body never grows its buffer.
-                const int64_t room = length + IoBufferSize;
-                if (!exchange.BodyShare.Take(*state->Bodies, room)) {
-                    exchange.Status = 503;
-                    return true;
-                }
-                collector.Body.reserve(room);
-            }
+            if (length > 0)
+                exchange.BodyShare.Open(*state->Bodies, peerAddress, length);
             collector.SetContentLength(length);
             clock.HeaderComplete(collector.Body.size(), std::chrono::steady_clock::now());
+        }
+        // What arrived of the body, not what its header announced, holds budget.
+        if (collector.Parsed &&
+            !exchange.BodyShare.GrowTo(std::min<int64_t>(collector.Body.size(), collector.ExpectedLength))) {
+            exchange.Status = 503;
+            return true;
         }
     }
     collector.Body.truncate(collector.ExpectedLength);
@@ -495,38 +513,47 @@ bool TConnection::reply(TExchange& exchange)
     const bool head = exchange.Method == "HEAD";
     const bool scriptPage = exchange.Path.toUpper().contains(".V3S");
     if (exchange.FileReply && !scriptPage) {
+        exchange.ReleaseBody();
         sendFile(exchange, header);
         return false;
     }
     if (exchange.FileReply) {
         exchange.File.Close();
         const QByteArray scriptFile = state->Settings.WebRoot + exchange.Path;
-        const TWebPageRequest request = pageRequest(exchange);
+        TWebPageRequest request = pageRequest(exchange);
         TPageWork work;
         if (IWebScriptPageService* pages = TService<IWebScriptPageService>::Get())
             work = [pages, scriptFile, request] { return pages->RunScriptPage(scriptFile, request); };
-        sendPage(exchange, work, request, header, true);
+        sendPage(exchange, std::move(work), std::move(request), header, true);
         return false;
     }
     if (exchange.Status != 404) {
-        WriteSocket(socket, head ? header : header + entity.Body);
-        return exchange.KeepAlive;
+        exchange.ReleaseBody();
+        return send(head ? header : header + entity.Body) && exchange.KeepAlive;
     }
-    const TWebPageRequest request = pageRequest(exchange);
+    TWebPageRequest request = pageRequest(exchange);
     TPageWork work;
     if (IWebPageService* pages = TService<IWebPageService>::Get())
         work = [pages, request] { return pages->BuildPage(request); };
-    sendPage(exchange, work, request, header, false);
+    sendPage(exchange, std::move(work), std::move(request), header, false);
     return exchange.KeepAlive;
+}
+
+bool TConnection::send(const char* bytes, int64_t count)
+{
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(state->Settings.Limits.ReplyTimeoutMs);
+    return WriteSocket(socket, bytes, count, deadline);
 }
 
 void TConnection::sendFile(TExchange& exchange, const QByteArray& header)
 {
     if (exchange.Method == "HEAD") {
-        WriteSocket(socket, header);
+        send(header);
         return;
     }
-    // The header goes out with the first block, so a small file is one write.
+    // The header goes out with the first block, so a small file is one write; each block has the
+    // reply time of its own, as a file holds no memory while it waits.
     QByteArray pending = header;
     int64_t total = 0;
     while (total < exchange.FileSize) {
@@ -535,23 +562,29 @@ void TConnection::sendFile(TExchange& exchange, const QByteArray& header)
             break;
         total += n;
         pending.append(buffer, n);
-        if (!WriteSocket(socket, pending))
+        if (!send(pending)) {
+            pending.clear();
             break;
+        }
         pending.clear();
     }
     if (!pending.isEmpty())
-        WriteSocket(socket, pending);
+        send(pending);
     exchange.File.Close();
 }
 
 // A page's reply; without one, the 404 text page, now with the status 404.
-void TConnection::sendPage(TExchange& exchange, const TPageWork& work, const TWebPageRequest& request,
+void TConnection::sendPage(TExchange& exchange, TPageWork work, TWebPageRequest request,
                            const QByteArray& notFoundText, bool closeAfter)
 {
     std::optional<TWebPageReply> page;
+    auto outcome = TPageWorkQueue::TOutcome::Built;
     if (work) {
-        auto outcome = state->Pages->Run(
-            work, request.RemoteAddress, request.Deadline, [this] { return PeerLeft(socket); }, page);
+        // A page still waiting for its turn is dropped when the server stops: the stop's wait
+        // must not outlast the pages queued for a user-interface thread that is stopping it.
+        outcome = state->Pages->Run(
+            work, request.RemoteAddress, request.Deadline, [this] { return state->Stopping || PeerLeft(socket); },
+            page);
         if (outcome == TPageWorkQueue::TOutcome::Built) {
             page = FinishWebPage(std::move(page), request, *state->Turns);
             if (page && page->TimedOut)
@@ -559,24 +592,28 @@ void TConnection::sendPage(TExchange& exchange, const TPageWork& work, const TWe
             else if (page && page->Refused)
                 outcome = TPageWorkQueue::TOutcome::Full;
         }
-        switch (outcome) {
-        case TPageWorkQueue::TOutcome::Built:
-            break;
-        case TPageWorkQueue::TOutcome::ClientGone:
-            exchange.KeepAlive = false;
-            return;
-        case TPageWorkQueue::TOutcome::Full: // not logged: a flood would fill the log
-            WriteSocket(socket, StatusPage(503, "Too many pages are waiting"));
-            exchange.KeepAlive = false;
-            return;
-        case TPageWorkQueue::TOutcome::TimedOut:
-            LogProgramLine(QStringLiteral("Web page %1 was not built within %2 ms")
-                               .arg(QString::fromUtf8(exchange.Path))
-                               .arg(state->Settings.Limits.PageTimeoutMs));
-            WriteSocket(socket, StatusPage(503, "The page was not built in time"));
-            exchange.KeepAlive = false;
-            return;
-        }
+    }
+    // The page has used the request: its body goes back before the reply waits on the client.
+    work = nullptr;
+    request = TWebPageRequest();
+    exchange.ReleaseBody();
+    switch (outcome) {
+    case TPageWorkQueue::TOutcome::Built:
+        break;
+    case TPageWorkQueue::TOutcome::ClientGone:
+        exchange.KeepAlive = false;
+        return;
+    case TPageWorkQueue::TOutcome::Full: // not logged: a flood would fill the log
+        send(StatusPage(503, "Too many pages are waiting"));
+        exchange.KeepAlive = false;
+        return;
+    case TPageWorkQueue::TOutcome::TimedOut:
+        LogProgramLine(QStringLiteral("Web page %1 was not built within %2 ms")
+                           .arg(QString::fromUtf8(exchange.Path))
+                           .arg(state->Settings.Limits.PageTimeoutMs));
+        send(StatusPage(503, "The page was not built in time"));
+        exchange.KeepAlive = false;
+        return;
     }
     if (!page || closeAfter)
         exchange.KeepAlive = false;
@@ -589,7 +626,9 @@ void TConnection::sendPage(TExchange& exchange, const TPageWork& work, const TWe
         body = notFoundText + "URL: " + HtmlEscape(exchange.Path) + '?' + HtmlEscape(exchange.Query) + "\r\n";
         header = BuildPageResponseHeader(body.size(), "text/html", false, "404 Not Found");
     }
-    WriteSocket(socket, exchange.Method == "HEAD" ? header : header + body);
+    // Sent apart, so a large page is not copied once more.
+    if (!send(header) || (exchange.Method != "HEAD" && !send(body)))
+        exchange.KeepAlive = false;
 }
 
 TWebPageRequest TConnection::pageRequest(const TExchange& exchange) const
@@ -702,6 +741,16 @@ void RunListener(const std::shared_ptr<TWebServerState>& state)
     }
 }
 
+// Pages and bodies are large blocks built and freed by many connection threads. The allocator
+// would raise its threshold for mapping blocks apart as such blocks are freed, and then keep the
+// next ones in the threads' heaps, where what they leave behind stays resident after the
+// connections end; with the threshold fixed every large block goes back to the system when freed.
+void MapLargeBlocksApart()
+{
+    static std::once_flag fixed;
+    std::call_once(fixed, [] { mallopt(M_MMAP_THRESHOLD, 1024 * 1024); });
+}
+
 void RunWatchdog(const std::shared_ptr<TWebServerState>& state)
 {
     const TWebServerLimits& limits = state->Settings.Limits;
@@ -736,7 +785,9 @@ TWebServer::TWebServer(const TWebServerSettings& settings, THostCache::TResolver
     state->Pages = std::make_unique<TPageWorkQueue>(settings.Limits.PageQueue);
     state->Turns = std::make_unique<TWebTurns>(settings.Limits.WorkSlots, settings.Limits.WorkSlotsPerAddress,
                                                settings.Limits.TurnQueue);
-    state->Bodies = std::make_unique<TBodyBudget>(settings.Limits.BodyMemoryBytes);
+    state->Bodies = std::make_unique<TBodyBudget>(
+        TBodyBudgetLimits{settings.Limits.BodyMemoryBytes, settings.Limits.BodyMemoryPerAddressBytes,
+                          settings.Limits.SmallBodyReserveBytes, settings.Limits.SmallBodyBytes});
     state->Hosts = resolver.NameOf ? std::make_unique<THostCache>(std::move(resolver)) : std::make_unique<THostCache>();
 }
 
@@ -747,6 +798,7 @@ TWebServer::~TWebServer()
 
 bool TWebServer::Start(QString& error)
 {
+    MapLargeBlocksApart();
     state->ContentTypes.Load(state->Settings.MediaTypesFile);
     state->Root = std::make_unique<TWebRoot>(state->Settings.WebRoot, state->ContentTypes);
     bool isCgi = false;

@@ -21,7 +21,13 @@ struct TWebServerLimits {
     int BodyMinBytesPerSecond = 1024;        // over each window of the body; below: 408
     int BodyRateWindowMs = 5000;
     int64_t BodyBytes = 16 * 1024 * 1024;    // beyond: 413
-    int64_t BodyMemoryBytes = 64 * 1024 * 1024;  // the request bodies in hand together; beyond: 503
+    // The bytes of the request bodies in hand together, each held until its body has been handled;
+    // beyond: 503. One peer address holds at most BodyMemoryPerAddressBytes of them, and
+    // SmallBodyReserveBytes are kept for bodies announced at most SmallBodyBytes long.
+    int64_t BodyMemoryBytes = 64 * 1024 * 1024;
+    int64_t BodyMemoryPerAddressBytes = 16 * 1024 * 1024;
+    int64_t SmallBodyReserveBytes = 4 * 1024 * 1024;
+    int64_t SmallBodyBytes = 64 * 1024;
     int Connections = 256;                   // beyond: 503
     // At the limit a newcomer takes the slot of the connection that has waited longest for its
     // request header, once that wait is this long.
@@ -39,6 +45,12 @@ struct TWebServerLimits {
     // 503, unless the newcomer's address has fewer waiting than the address with the most, whose
     // newest waiter then gets the 503.
     int TurnQueue = 32;
+    // A reply (or a block of a file) the client does not take within this time ends its connection.
+    int ReplyTimeoutMs = 30000;
+    // Failed logins of one peer address within LoginLockMs before its logins are refused for
+    // LoginLockMs (the built-in login pages).
+    int LoginFailures = 5;
+    int LoginLockMs = 60000;
     int IdleCheckMs = 60000;                 // the watchdog's wake-up interval
     int IdleWakeUps = 5;                     // silent wake-ups before a connection is shut down
 };

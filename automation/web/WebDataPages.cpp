@@ -137,19 +137,25 @@ QByteArray PeriodFigures(TSensorData& cursor, const TSsParameter& p, int valueTy
     const TIntervalRecord record = statistics->IntervalRecord(cursor, p, valueType, 0, periodStart, 0, ext);
     cursor.Locate(current);
     const bool year = valueType == 3;
-    // The year's day extremes are its sub-extremes; the month's sub-extremes are its stored values.
-    QByteArray xml = XmlLine(indent, "mean", {}, TwoDecimalsAtMost(record.Mean)) +
-                     XmlLine(indent, "daymin", DateAttribute(year ? ext.Min2Time : ext.Min1Time),
-                             TwoDecimalsAtMost(year ? ext.Min2 : ext.Min1)) +
-                     XmlLine(indent, "daymax", DateAttribute(year ? ext.Max2Time : ext.Max1Time),
-                             TwoDecimalsAtMost(year ? ext.Max2 : ext.Max1));
+    // The year's day extremes are its second pair, the month's its first; the month's second pair
+    // is its stored values. A period without a usable day has no figure to give: its elements
+    // stay empty.
+    const TExtremePair days = ext.Pair(year ? 2 : 1);
+    auto figure = [&](const char* element, const TExtremePair& pair, bool maximum, auto&& attributes) {
+        if (!pair.Valid)
+            return XmlLine(indent, element, {}, {});
+        return XmlLine(indent, element, attributes(maximum ? pair.MaxTime : pair.MinTime),
+                       TwoDecimalsAtMost(maximum ? pair.Max : pair.Min));
+    };
+    QByteArray xml = XmlLine(indent, "mean", {}, days.Valid ? TwoDecimalsAtMost(record.Mean) : QString()) +
+                     figure("daymin", days, false, DateAttribute) + figure("daymax", days, true, DateAttribute);
     if (!year) {
         auto timed = [](double t) {
             const QByteArray stamp = FormatYYYYMMDDHHNNSS(t).toLatin1();
             return DateAttribute(t) + " time=\"" + stamp.mid(8, 2) + ":" + stamp.mid(10, 2) + ":" + stamp.mid(12, 2) + "\"";
         };
-        xml += XmlLine(indent, "min", timed(ext.Min2Time), TwoDecimalsAtMost(ext.Min2)) +
-               XmlLine(indent, "max", timed(ext.Max2Time), TwoDecimalsAtMost(ext.Max2));
+        const TExtremePair stored = ext.Pair(2);
+        xml += figure("min", stored, false, timed) + figure("max", stored, true, timed);
     }
     return xml;
 }

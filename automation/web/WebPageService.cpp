@@ -3,6 +3,7 @@
 #include "automation/web/HttpMessage.h"
 #include "automation/web/WebDataPages.h"
 #include "automation/web/WebBase.h"
+#include "automation/web/WebLogin.h"
 #include "automation/web/WebLoginPages.h"
 #include "automation/web/WebMultigraphPicture.h"
 #include "automation/web/WebSessions.h"
@@ -29,8 +30,9 @@
 
 namespace {
 
-constexpr int UnknownUserTextId = 937;
-constexpr int WrongPasswordTextId = 938;
+// A refusal does not tell whether the name exists.
+constexpr int LoginRefusedTextId = 9471;
+constexpr int LoginLockedTextId = 9472;
 constexpr int LoggedOutTextId = 939;
 
 constexpr int TableTextId = 312;
@@ -83,69 +85,38 @@ TWebPageReply HtmlReply(const QByteArray& body)
     return {"text/html", body};
 }
 
-QString FormValue(const TWebPageRequest& request, const QByteArray& name, bool plusIsSpace = false)
-{
-    QByteArray value = QueryParameter(request.Body, name);
-    if (plusIsSpace)
-        value.replace('+', "%20");
-    return QString::fromUtf8(UrlDecodeValue(value));
-}
-
-// A login's outcome: the name it was for, and why it was refused (empty when accepted).
-struct TLogin {
-    QString User;
-    QString Refusal;
+// The texts a login may answer with.
+struct TLoginTexts {
+    QString Refused;
+    QString Locked;
+    const QString& For(const TWebLogin& login) const
+    {
+        return login.Outcome == TWebLoginOutcome::Locked ? Locked : Refused;
+    }
 };
 
-TWebUserCheck CheckLogin(const QString& user, const QString& password)
-{
-    int number = 0;
-    if (user.isEmpty())
-        return TWebUserCheck::UnknownName;
-    const TWebUserCheck check = CheckWebUserPassword(user, password, number);
-    return check == TWebUserCheck::Accepted && password.isEmpty() ? TWebUserCheck::WrongPassword : check;
-}
-
-// The name and password a login sent are decoded keeping a "+", as a program may send it. A
-// browser's form sends a space as "+" (and a "+" as "%2B"): values refused as sent are tried once
-// more the browser's way.
-TLogin CheckLoginForm(const TWebPageRequest& request)
-{
-    QString user = FormValue(request, "user");
-    TWebUserCheck check = CheckLogin(user, FormValue(request, "pwd"));
-    if (check != TWebUserCheck::Accepted && request.Body.contains('+')) {
-        const QString spacedUser = FormValue(request, "user", true);
-        const TWebUserCheck spaced = CheckLogin(spacedUser, FormValue(request, "pwd", true));
-        // The refusal names what is wrong for the values that came closest.
-        if (spaced != TWebUserCheck::UnknownName) {
-            user = spacedUser;
-            check = spaced;
-        }
-    }
-    if (check == TWebUserCheck::Accepted)
-        return {user, {}};
-    return {user, check == TWebUserCheck::UnknownName ? LangText1(UnknownUserTextId, user)
-                                                      : LangText(WrongPasswordTextId)};
-}
-
-TWebPageReply GetSidReply(const TWebPageRequest& request)
-{
-    const TLogin login = CheckLoginForm(request);
-    const QByteArray body =
-        login.Refusal.isEmpty() ? "SID:" + CreateWebSession(login.User) : "ERROR: " + login.Refusal.toUtf8();
-    return {"text/plain", body};
-}
-
-TWebPageReply CheckLogReply(const TWebPageRequest& request)
+TWebPageReply CheckLogPage(const TWebLogin& login, const TLoginTexts& texts)
 {
     constexpr int ReturnSeconds = 3;
-    const TLogin login = CheckLoginForm(request);
-    if (!login.Refusal.isEmpty())
-        return HtmlReply(BuildReturnToLoginPage(login.Refusal, ReturnSeconds));
-    const QByteArray sid = CreateWebSession(login.User);
-    return HtmlReply(sid.isEmpty()
-                         ? BuildReturnToLoginPage(LangText1(UnknownUserTextId, login.User), ReturnSeconds)
-                         : BuildFramePage(sid));
+    return HtmlReply(login.Sid.isEmpty() ? BuildReturnToLoginPage(texts.For(login), ReturnSeconds)
+                                         : BuildFramePage(login.Sid));
+}
+
+TWebPageReply GetSidPage(const TWebLogin& login, const TLoginTexts& texts)
+{
+    return {"text/plain", login.Sid.isEmpty() ? "ERROR: " + texts.For(login).toUtf8() : "SID:" + login.Sid};
+}
+
+// Only the texts are taken here, in the user-interface thread; the check with its password hash
+// and the session are left to the connection.
+TWebPageReply LoginReply(const TWebPageRequest& request,
+                         TWebPageReply (*page)(const TWebLogin& login, const TLoginTexts& texts))
+{
+    const TLoginTexts texts{LangText(LoginRefusedTextId), LangText(LoginLockedTextId)};
+    TWebPageReply reply;
+    reply.Outside = [body = request.Body, address = request.RemoteAddress, texts,
+                     page]() -> std::optional<TWebPageReply> { return page(LogInWithWebForm(body, address), texts); };
+    return reply;
 }
 
 TWebPageReply LogoutReply(const QByteArray& sid)
@@ -388,8 +359,8 @@ struct TBuiltInPage {
 
 const TBuiltInPage BuiltInPages[] = {
     {"/LOGIN.HTM", [](TRequest, TParameters) -> TReply { return HtmlReply(BuildLoginPage()); }},
-    {"/GETSID.HTM", [](TRequest r, TParameters) -> TReply { return GetSidReply(r); }},
-    {"/CHECKLOG.HTM", [](TRequest r, TParameters) -> TReply { return CheckLogReply(r); }},
+    {"/GETSID.HTM", [](TRequest r, TParameters) -> TReply { return LoginReply(r, GetSidPage); }},
+    {"/CHECKLOG.HTM", [](TRequest r, TParameters) -> TReply { return LoginReply(r, CheckLogPage); }},
     {"/LOGOUT.HTM", [](TRequest, TParameters p) -> TReply { return LogoutReply(p.Sid); }},
     {"/VANTOR3.HTM", [](TRequest, TParameters p) -> TReply { return HtmlReply(BuildFramePage(p.Sid)); }},
     {"/NAVBAR.HTM", [](TRequest, TParameters p) -> TReply { return NavigationBarReply(p.Sid); }},

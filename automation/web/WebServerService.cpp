@@ -1,5 +1,6 @@
 #include "automation/web/WebServerService.h"
 
+#include "automation/web/WebLogin.h"
 #include "automation/web/WebPages.h"
 #include "automation/web/WebRootPictures.h"
 #include "automation/web/WebUsers.h"
@@ -37,6 +38,7 @@ public:
         if (!WriteWebRootPictures(QString::fromUtf8(settings.WebRoot)))
             LogProgramLine(QStringLiteral("Web server: the pictures of %1 could not be written")
                                .arg(QString::fromUtf8(settings.WebRoot)));
+        WebLoginThrottle().Reset({settings.Limits.LoginFailures, settings.Limits.LoginLockMs});
         auto candidate = std::make_unique<TWebServer>(settings);
         QString error;
         if (!candidate->Start(error)) {
@@ -81,6 +83,9 @@ TWebServerLimits ReadWebServerLimits()
     ReadLimit(registry, "BodyMinBytesPerSecond", limits.BodyMinBytesPerSecond);
     ReadLimit(registry, "BodyBytes", limits.BodyBytes);
     ReadLimit(registry, "BodyMemoryBytes", limits.BodyMemoryBytes);
+    ReadLimit(registry, "BodyMemoryPerAddressBytes", limits.BodyMemoryPerAddressBytes);
+    ReadLimit(registry, "SmallBodyReserveBytes", limits.SmallBodyReserveBytes);
+    ReadLimit(registry, "SmallBodyBytes", limits.SmallBodyBytes);
     ReadLimit(registry, "Connections", limits.Connections);
     ReadLimit(registry, "ConnectionsPerAddress", limits.ConnectionsPerAddress);
     ReadLimit(registry, "WaitingEvictMs", limits.WaitingEvictMs);
@@ -91,6 +96,9 @@ TWebServerLimits ReadWebServerLimits()
     ReadLimit(registry, "WorkSlots", limits.WorkSlots);
     ReadLimit(registry, "WorkSlotsPerAddress", limits.WorkSlotsPerAddress);
     ReadLimit(registry, "TurnQueue", limits.TurnQueue);
+    ReadLimit(registry, "ReplyTimeoutMs", limits.ReplyTimeoutMs);
+    ReadLimit(registry, "LoginFailures", limits.LoginFailures);
+    ReadLimit(registry, "LoginLockMs", limits.LoginLockMs);
     return limits;
 }
 

@@ -57,6 +57,12 @@ public:
     }
     // Ends the running conversion after its current file and drops the waiting ones.
     void EndConversions() { conversions.reset(); }
+    void StopConversions()
+    {
+        if (conversions)
+            conversions->Stop();
+    }
+    bool ConversionsEnded() const { return !conversions || !conversions->Busy(); }
 
     void RefreshGraphWindowsAfterNewData() override
     {
@@ -89,12 +95,27 @@ private:
     std::unique_ptr<TRawConversionQueue> conversions;
 };
 
+TJobHostService& JobHostService()
+{
+    static TJobHostService service;
+    return service;
+}
+
 }  // namespace
 
 void RegisterJobHostService(bool active)
 {
-    static TJobHostService service;
-    TService<IJobHostService>::Register(active ? &service : nullptr);
+    TService<IJobHostService>::Register(active ? &JobHostService() : nullptr);
     if (!active)
-        service.EndConversions();
+        JobHostService().EndConversions();
+}
+
+void StopRawConversions()
+{
+    JobHostService().StopConversions();
+}
+
+bool RawConversionsEnded()
+{
+    return JobHostService().ConversionsEnded();
 }

@@ -6,3 +6,7 @@
 
 // Registers the service for the program's run (and removes it with false).
 void RegisterJobHostService(bool active);
+// The program closes: the raw-data conversion that runs ends after its current file and no
+// further one starts (StopRawConversions does not wait); RawConversionsEnded tells when it has.
+void StopRawConversions();
+bool RawConversionsEnded();

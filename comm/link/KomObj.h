@@ -182,6 +182,9 @@ private:
     void ReadSmallLoggerStation();
     bool ReadByteWithin(char& c, int timeoutMs);
     QByteArray ReadBytesWithin(int count, int silenceMs);
+    // Lets the rest of a refused block pass: what its header announces beyond the bytes received,
+    // each within quietMs.
+    void PassRefusedBlock(const QByteArray& received, int quietMs);
     // A memory command's answer: read until it is complete (it ends in its CR and its sum
     // checks), the line falls silent after it began, or the times run out.
     QByteArray ReceiveMemoryAnswer(int length, int sumStart, int firstByteMs, int overallMs);

@@ -80,6 +80,21 @@ void TKomObj::WriteWorkspaceDump(const QString& name, const QByteArray& bytes) c
         file.write(bytes);
 }
 
+// A block that fell silent for longer than a byte may take, or that announced more than the
+// buffer holds, is refused, but the rest of its data still comes: what its header announces is let
+// pass until the line has been quiet as long as a next block may take, so that none of it (an EOT
+// byte least of all) is taken for a start byte.
+void TKomObj::PassRefusedBlock(const QByteArray& received, int quietMs)
+{
+    QByteArray header = received.left(3);
+    if (header.size() < 3)
+        header += ReadBytesWithin(3 - header.size(), quietMs);
+    const int announced = AnnouncedBlockRest(header);
+    const int dataReceived = int(qMax<qsizetype>(0, received.size() - 3));
+    if (announced > dataReceived)
+        ReadBytesWithin(announced - dataReceived, quietMs);
+}
+
 QString TKomObj::ReadLoggerBlocks(const QString& station, const QString& sensor, int timeoutMs, double& to,
                                   double& from)
 {
@@ -89,6 +104,7 @@ QString TKomObj::ReadLoggerBlocks(const QString& station, const QString& sensor,
     int wait = timeoutMs > 0 ? timeoutMs : 25000;
     const int allowedErrors = AllowedBlockErrors(wait);
     const QByteArray command = BlockReadCommand(sensor, from, to);
+    const double lastDayAsked = from > 0 ? to : 0;
     from = to = NoReadDate;
     SetStatus(sensor, 1);
     WriteRaw(QByteArray(1, BlockCAN));
@@ -128,13 +144,10 @@ QString TKomObj::ReadLoggerBlocks(const QString& station, const QString& sensor,
         if (started && (start == BlockSOH || start == BlockSTX)) {
             QByteArray block = ReadBytesWithin(3, SilencePerByteMs);
             const int rest = BlockRestLength(block);
-            // A size beyond the buffer is refused, but its data still come: the bytes it announces
-            // are let pass until the line has been quiet as long as a next block may take, so
-            // none of them is taken for a start byte.
             if (rest >= 0)
                 block += ReadBytesWithin(rest, SilencePerByteMs);
-            else if (block.size() == 3)
-                ReadBytesWithin(AnnouncedBlockRest(block), nextBlockWait);
+            if (rest < 0 || block.size() < 3 + rest)
+                PassRefusedBlock(block, nextBlockWait);
             wait = nextBlockWait;
             if (block.size() >= 3)
                 SetStatus(QString::number(std::uint8_t(block[2])), 2);
@@ -177,7 +190,7 @@ QString TKomObj::ReadLoggerBlocks(const QString& station, const QString& sensor,
     source.FirmwareVersion = Params.FirmwareVersion;
     source.Station = station;
     source.Sensor = sensor;
-    const TDecodedMemory decoded = DecodeBlockStream(stream.Data(), source);
+    const TDecodedMemory decoded = DecodeBlockStream(stream.Data(), source, lastDayAsked);
     if (decoded.Items.isEmpty()) {
         Alive = false;
         return {};

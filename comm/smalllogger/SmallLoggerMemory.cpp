@@ -3,6 +3,7 @@
 #include "core/base/TextHelpers.h"
 
 #include <QStringList>
+#include <cmath>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -91,6 +92,7 @@ namespace {
 constexpr int EndOfDay = 255;
 constexpr int AbsoluteFollows = 254;
 constexpr int MinutesPerDay = 1440;
+constexpr int SecondsPerDay = MinutesPerDay * 60;
 const QString MissingValue = QStringLiteral("800A");
 
 struct TDayHeader {
@@ -110,18 +112,30 @@ int IntervalMinutes(const QString& text) {
     return text.mid(0, 2).toInt() * 60 + text.mid(3, 2).toInt();
 }
 
+// The dates of the days in the text.
+struct TDayRange {
+    TDateTime From = 0, To = 0;
+    bool Any = false;
+    void Widen(TDateTime date) {
+        From = Any ? std::min(From, date) : date;
+        To = Any ? std::max(To, date) : date;
+        Any = true;
+    }
+};
+
 // Walks the day records once, in the order they were recorded. In memory mode every byte knows
 // its address, so each end of day is checked against the address its header announced.
 class TDayDecoder {
 public:
     TDayDecoder(const TSmallLoggerSource& source, std::vector<std::uint8_t> bytes, std::vector<int> addresses,
-                int newest, int type80Decimals)
+                int newest, int type80Decimals, TDateTime lastDayAsked)
         : Source(source),
           Ring(SmallLoggerRingOf(source.StationType)),
           Bytes(std::move(bytes)),
           Addresses(std::move(addresses)),
           Newest(newest),
-          Type80Decimals(type80Decimals) {}
+          Type80Decimals(type80Decimals),
+          LastDayAsked(lastDayAsked > 0 ? std::floor(lastDayAsked) : 0) {}
 
     TDecodedMemory Run();
 
@@ -153,16 +167,20 @@ private:
         return TimesOf(header) ? QStringLiteral("K100111 1 00") : QStringLiteral("K100110 0 00");
     }
     QString IntervalItem(const TDayHeader& header) const;
-    // The items that switch the text to the format of header's day.
-    QString FormatChangeItems(const TDayHeader& header) const;
+    // The items that switch the text from the format of from to that of to.
+    QString FormatChangeItems(const TDayHeader& from, const TDayHeader& to) const;
     bool SameFormat(const TDayHeader& a, const TDayHeader& b) const {
         return TimesOf(a) == TimesOf(b) && DecimalsOf(a) == DecimalsOf(b);
     }
     void WriteHead(const TDayHeader& first);
-    bool StartDay(const TDayHeader& header, const TDayHeader* previous);
+    bool StartDay(const TDayHeader& header);
     void WriteMidnightValue();
-    void WidenDates(TDateTime date);
+    void InsertBeforeDay(const QString& items);
     void FillToEndOfDay();
+    void EndDay();
+    // A block stream that ends right after a day: complete when that day is the last one asked for
+    // or a later one, as the days after it were not asked for.
+    bool EndsTheDaysAsked() const { return LastDayAsked > 0 && DayDate >= LastDayAsked; }
     TDecodedMemory Finish();
 
     const TSmallLoggerSource& Source;
@@ -171,21 +189,32 @@ private:
     const std::vector<int> Addresses;
     const int Newest;
     const int Type80Decimals;
+    const TDateTime LastDayAsked;  // 0: all days
     std::size_t Position = 0;
     QString Items;
-    TDateTime DateFrom = 0, DateTo = 0;
-    bool HaveDates = false;
+    TDayRange Dates;
     int Value = 0;
     int GridStep = 0;     // minutes between values; 0 without a grid
     int GridMinute = 0;
     bool Times = false;
-    // The day being read: where its items begin, and the day before it in the text, if any.
+    // The format the text's items are in at its end.
+    TDayHeader TextFormat;
+    // The last day written before the day being read, if any.
+    struct TTextDay {
+        TDateTime Date = 0;
+        bool EndsAtMidnight = false;  // its last value is at 24:00:00
+    };
+    std::optional<TTextDay> DayBefore;
+    // The day being read: where its items begin and where its values begin, and what the text was
+    // like before it, so that a day left without values can be taken out again.
     TDayHeader Day;
     TDateTime DayDate = 0;
     qsizetype DayItemsAt = 0;
+    qsizetype DayValuesAt = 0;
     bool FirstValueOfDay = true;
-    std::optional<TDayHeader> PreviousDay;
-    TDateTime PreviousDate = 0;
+    bool DayEndsAtMidnight = false;
+    TDayHeader FormatBefore;
+    TDayRange DatesBefore;
 };
 
 bool TDayDecoder::ReadHeader(TDayHeader& header) {
@@ -220,19 +249,17 @@ void TDayDecoder::WriteHead(const TDayHeader& first) {
     Items += IntervalItem(first);
     Items += FormatItem(first);
     Items += QStringLiteral("K20        ") + QString::number(DecimalsOf(first));
+    TextFormat = first;
 }
 
-QString TDayDecoder::FormatChangeItems(const TDayHeader& header) const {
-    QString items = FormatItem(header) + QStringLiteral("K20        ") + QString::number(DecimalsOf(header));
+QString TDayDecoder::FormatChangeItems(const TDayHeader& from, const TDayHeader& to) const {
+    QString items;
+    if (from.Interval != to.Interval) items += IntervalItem(to);
+    if (SameFormat(from, to)) return items;
+    items += FormatItem(to) + QStringLiteral("K20        ") + QString::number(DecimalsOf(to));
     if (Source.StationType != SmallLoggerBrontal)
-        items += QStringLiteral("K53    ") + QString::number(header.Status).rightJustified(5, u' ');
+        items += QStringLiteral("K53    ") + QString::number(to.Status).rightJustified(5, u' ');
     return items;
-}
-
-void TDayDecoder::WidenDates(TDateTime date) {
-    DateFrom = HaveDates ? std::min(DateFrom, date) : date;
-    DateTo = HaveDates ? std::max(DateTo, date) : date;
-    HaveDates = true;
 }
 
 QString DayItem(TDateTime date) {
@@ -244,22 +271,21 @@ QString DayItem(TDateTime date) {
         .arg(year % 100, 2, 10, QChar(u'0'));
 }
 
-bool TDayDecoder::StartDay(const TDayHeader& header, const TDayHeader* previous) {
+bool TDayDecoder::StartDay(const TDayHeader& header) {
     TDateTime date = 0;
     if (!TryEncodeDate(2000 + header.Year, header.Month, header.Day, date)) return false;
-    WidenDates(date);
-    if (previous) {
-        PreviousDay = *previous;
-        PreviousDate = DayDate;
-    }
+    FormatBefore = TextFormat;
+    DatesBefore = Dates;
+    Dates.Widen(date);
     Day = header;
     DayDate = date;
     DayItemsAt = Items.size();
     FirstValueOfDay = true;
+    DayEndsAtMidnight = false;
 
-    Items += DayItem(date);
-    if (previous && previous->Interval != header.Interval) Items += IntervalItem(header);
-    if (previous && !SameFormat(*previous, header)) Items += FormatChangeItems(header);
+    Items += DayItem(date) + FormatChangeItems(TextFormat, header);
+    TextFormat = header;
+    DayValuesAt = Items.size();
 
     Times = TimesOf(header);
     GridStep = Times ? 0 : IntervalMinutes(SmallLoggerIntervalText(Source.StationType, header.Interval));
@@ -299,64 +325,95 @@ bool TDayDecoder::ReadValue(int first) {
     int time = 0;
     if (!TakeWord(time)) return false;
     const int seconds = 2 * time;  // the logger counts in steps of 2 seconds
-    if (firstOfDay && seconds == 0)
+    if (firstOfDay && seconds == 0) {
         WriteMidnightValue();
-    else
+    } else {
         Items += Hex(Value, 4) + Hex(seconds / 3600, 2) + Hex(seconds / 60 % 60, 2) + Hex(seconds % 60, 2);
+        DayEndsAtMidnight = seconds == SecondsPerDay;
+    }
     return true;
 }
 
+void TDayDecoder::InsertBeforeDay(const QString& items) {
+    Items.insert(DayItemsAt, items);
+    DayItemsAt += items.size();
+    DayValuesAt += items.size();
+}
+
 // A day's value at 00:00:00 is the store's 24:00:00 of the day before (a day's times run from
-// just after midnight to midnight): it ends the day before in the text, or a day of its own.
+// just after midnight to midnight): it ends the day before in the text, or a day of its own. A day
+// before that ends at 24:00:00 already holds that instant, and the store keeps one value of it.
 void TDayDecoder::WriteMidnightValue() {
     const QString value = Hex(Value, 4) + QStringLiteral("180000");
     const TDateTime before = DayDate - 1;
-    if (PreviousDay && PreviousDate == before && SameFormat(*PreviousDay, Day)) {
-        Items.insert(DayItemsAt, value);
-        DayItemsAt += value.size();
+    if (DayBefore && DayBefore->Date == before) {
+        if (DayBefore->EndsAtMidnight) return;
+        if (SameFormat(FormatBefore, Day)) {
+            InsertBeforeDay(value);
+            DayBefore->EndsAtMidnight = true;
+            return;
+        }
+    }
+    InsertBeforeDay(DayItem(before) + FormatChangeItems(FormatBefore, Day) + value);
+    FormatBefore = Day;
+    DayBefore = TTextDay{before, true};
+    Dates.Widen(before);
+    DatesBefore.Widen(before);
+}
+
+// A day left without a value (its only one went to the day before) is taken out of the text: an
+// empty day is never stored, and its raw file would wait for it for good. The only day of a text
+// stays.
+void TDayDecoder::EndDay() {
+    FillToEndOfDay();
+    if (Items.size() == DayValuesAt && DayBefore) {
+        Items.truncate(DayItemsAt);
+        TextFormat = FormatBefore;
+        Dates = DatesBefore;
         return;
     }
-    QString items = DayItem(before);
-    if (PreviousDay && !SameFormat(*PreviousDay, Day)) items += FormatChangeItems(Day);
-    Items.insert(DayItemsAt, items + value);
-    DayItemsAt += items.size() + value.size();
-    WidenDates(before);
+    DayBefore = TTextDay{DayDate, DayEndsAtMidnight};
 }
 
 TDecodedMemory TDayDecoder::Finish() {
-    FillToEndOfDay();
     Items += QStringLiteral("K23        1\r");
-    return {Items, DateFrom, DateTo};
+    return {Items, Dates.From, Dates.To};
 }
 
 TDecodedMemory TDayDecoder::Run() {
-    TDayHeader day;
-    if (!ReadHeader(day) || day.Interval > 19) return {};
-    WriteHead(day);
-    if (!StartDay(day, nullptr)) return {};
-    bool lastDay = day.Next == 0;
+    TDayHeader first;
+    if (!ReadHeader(first) || first.Interval > 19) return {};
+    WriteHead(first);
+    if (!StartDay(first)) return {};
+    bool lastDay = first.Next == 0;
     for (;;) {
         int byte = 0;
-        // Memory ends at the write address, inside the day being recorded; a block stream carries
-        // whole days, and one that ends inside a day was cut.
-        if (!Take(byte)) return MemoryMode() ? Finish() : TDecodedMemory{};
+        if (!Take(byte)) {
+            // Memory ends at the write address, and a logger sends its newest day while it is
+            // still recording it: reading ends inside the last day. A block stream that ends inside
+            // a day announcing a next one was cut.
+            if (!MemoryMode() && !lastDay) return {};
+            EndDay();
+            return Finish();
+        }
         if (byte != EndOfDay) {
             if (!ReadValue(byte)) return {};
             continue;
         }
-        FillToEndOfDay();
+        EndDay();
         if (lastDay) return AtEnd() ? Finish() : TDecodedMemory{};
         bool nextIsLast = false;
         if (MemoryMode()) {
             const int address = Addresses[Position - 1];
-            if (address != day.Next) return {};
+            if (address != Day.Next) return {};
             nextIsLast = address == Newest;
         }
-        if (AtEnd()) return Finish();
+        // A block stream that ends after a day announcing a next one lost that day, unless it was
+        // not asked for.
+        if (AtEnd()) return MemoryMode() || EndsTheDaysAsked() ? Finish() : TDecodedMemory{};
         TDayHeader next;
-        if (!ReadHeader(next) || !StartDay(next, &day)) return {};
+        if (!ReadHeader(next) || !StartDay(next)) return {};
         lastDay = nextIsLast || next.Next == 0;
-        day = next;
     }
 }
 
@@ -386,11 +443,12 @@ TDecodedMemory DecodeMemoryImage(const QByteArray& image, const TSmallLoggerSour
     int type80Decimals = 2;
     const int flags = std::uint8_t(image[25 + 2]);
     if (FirmwareNumber(source.FirmwareVersion) > 140 && (flags & 0x01) && !(flags & 0x02)) type80Decimals = 3;
-    return TDayDecoder(source, std::move(bytes), std::move(order), addresses.Newest, type80Decimals).Run();
+    return TDayDecoder(source, std::move(bytes), std::move(order), addresses.Newest, type80Decimals, 0).Run();
 }
 
-TDecodedMemory DecodeBlockStream(const QByteArray& stream, const TSmallLoggerSource& source) {
+TDecodedMemory DecodeBlockStream(const QByteArray& stream, const TSmallLoggerSource& source,
+                                 TDateTime lastDayAsked) {
     if (stream.size() < 2) return {};
     std::vector<std::uint8_t> bytes(stream.begin() + 1, stream.end());
-    return TDayDecoder(source, std::move(bytes), {}, -1, 2).Run();
+    return TDayDecoder(source, std::move(bytes), {}, -1, 2, lastDayAsked).Run();
 }

@@ -66,5 +66,10 @@ struct TDecodedMemory {
 
 // A memory image read from the day after the oldest-day address up to the write address.
 TDecodedMemory DecodeMemoryImage(const QByteArray& image, const TSmallLoggerSource& source);
-// The joined data of numbered blocks: one leading byte, then day records.
-TDecodedMemory DecodeBlockStream(const QByteArray& stream, const TSmallLoggerSource& source);
+// The joined data of numbered blocks: one leading byte, then day records. The logger sends its
+// newest day (the one announcing no next day) while it is still recording it, so the stream may
+// end inside that day; a stream that ends inside or after a day announcing a next one was cut and
+// decodes to nothing, unless that day is lastDayAsked or later (the days asked for were
+// "from .. lastDayAsked"; 0 when all were).
+TDecodedMemory DecodeBlockStream(const QByteArray& stream, const TSmallLoggerSource& source,
+                                 TDateTime lastDayAsked = 0);

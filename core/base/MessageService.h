@@ -8,6 +8,9 @@
 // so no test and no worker thread ever waits on a modal box.
 using TMessageSink = std::function<void(const QString& text)>;
 
+// The caption of the program's own message boxes (windows carry their own titles alone).
+inline constexpr char ProgramTitle[] = "VANTOR 3";
+
 // Shows a message to the user through the installed sink (a no-op without one).
 void ShowMessage(const QString& text);
 

@@ -7,7 +7,8 @@
 // Program options: one program-wide variable per registry value, named after the value. The
 // settings loader (shell/ProgramSettings) fills them once at start and the options dialog saves
 // them; everything else only reads them. Every member starts with its default. Worker threads
-// read a few of them (time-outs, day ranges) without locking.
+// read a few numbers (time-outs, day ranges) without locking; what they read of texts, and what
+// script pages read, goes through core/base/ProgramOptionsLock.
 struct TProgramOptions {
     // ---- Quorvane (water-quality sondes)
     int DepthUnit = 0;  // 0 none, 1 meter, 2 feet, 3 PSI
@@ -181,6 +182,7 @@ struct TProgramOptions {
     // ---- Script: bounds of what scripts take in from files and peers
     int Sheet_Max_MB = 256;                // a part of a workbook OpenExcelSheet unpacks
     int Sheet_Max_Cells = 2000000;         // cells (and shared texts) a script's worksheet holds
+    int Sheet_Max_Text_MB = 256;           // what the texts of a workbook OpenExcelSheet reads take
     int Remote_Script_TimeOut = 30;        // seconds a remote script request waits in all
     int Remote_Script_Max_Reply_MB = 16;   // the longest answer a remote script request takes
 

@@ -12,6 +12,10 @@ constexpr int SensorNumberLength = 4;
 
 // The region of every workspace that lists all its stations.
 inline constexpr char AllStationsRegionNumber[] = "999999999999";
+// Its name: text 615 ("» All Stations «"), or this one in a workspace without regions, whose tree
+// shows no region level.
+inline constexpr int AllStationsRegionText = 615;
+inline constexpr char HiddenAllStationsRegionName[] = "__";
 
 // A station or sensor number that cannot be used: empty, too long, or holding a path separator,
 // a control character or "..".

@@ -118,45 +118,33 @@ void PutLoopForever(TGifEncoder& encoder)
     encoder.Check(EGifPutExtensionTrailer(encoder.gif));
 }
 
-int ColorDistance(QRgb a, QRgb b)
+QHash<QRgb, qsizetype> ColourCounts(const QImage& rgb)
 {
-    const int r = qRed(a) - qRed(b), g = qGreen(a) - qGreen(b), bl = qBlue(a) - qBlue(b);
-    return r * r + g * g + bl * bl;
-}
-
-// The picture on a palette of its own colours: all of them when there are at most 256, else the
-// 256 most frequent, every other colour taking the nearest of those. Nothing is dithered, so a
-// plain background stays plain and the lines keep their colours.
-QImage IndexedPicture(const QImage& picture)
-{
-    const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
     QHash<QRgb, qsizetype> counts;
     for (int y = 0; y < rgb.height(); ++y) {
         const auto* row = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
         for (int x = 0; x < rgb.width(); ++x)
             ++counts[row[x]];
     }
+    return counts;
+}
+
+// A picture of at most 256 colours on a palette of exactly its colours, the most frequent first
+// (equal counts in colour order, so the same picture gives the same file).
+QImage ExactPalettePicture(const QImage& rgb, const QHash<QRgb, qsizetype>& counts)
+{
     std::vector<std::pair<QRgb, qsizetype>> byCount;
     byCount.reserve(size_t(counts.size()));
     for (auto it = counts.cbegin(); it != counts.cend(); ++it)
         byCount.emplace_back(it.key(), it.value());
-    // The most frequent first; equal counts in colour order, so the same picture gives the same file.
     std::sort(byCount.begin(), byCount.end(), [](const auto& a, const auto& b) {
         return a.second != b.second ? a.second > b.second : a.first < b.first;
     });
     QList<QRgb> palette;
     QHash<QRgb, uchar> index;
-    for (const auto& [color, count] : byCount) {
-        if (palette.size() < 256) {
-            index.insert(color, uchar(palette.size()));
-            palette.append(color);
-            continue;
-        }
-        qsizetype nearest = 0;
-        for (qsizetype i = 1; i < palette.size(); ++i)
-            if (ColorDistance(color, palette[i]) < ColorDistance(color, palette[nearest]))
-                nearest = i;
-        index.insert(color, uchar(nearest));
+    for (const auto& entry : byCount) {
+        index.insert(entry.first, uchar(palette.size()));
+        palette.append(entry.first);
     }
     QImage indexed(rgb.size(), QImage::Format_Indexed8);
     if (indexed.isNull() || palette.isEmpty())
@@ -169,6 +157,68 @@ QImage IndexedPicture(const QImage& picture)
             out[x] = index.value(row[x]);
     }
     return indexed;
+}
+
+// A picture of more than 256 colours through giflib's median cut, which splits the colours into
+// 256 boxes by their spread, so a colour family keeps entries of its own however rare each of its
+// shades is. Each entry then takes the most frequent colour of its box instead of the box's
+// average, so plain areas and line colours come out exact; nothing is dithered.
+QImage QuantizedPicture(const QImage& rgb, const QHash<QRgb, qsizetype>& counts)
+{
+    const size_t pixels = size_t(rgb.width()) * size_t(rgb.height());
+    std::vector<GifByteType> red(pixels), green(pixels), blue(pixels), indices(pixels);
+    size_t i = 0;
+    for (int y = 0; y < rgb.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        for (int x = 0; x < rgb.width(); ++x, ++i) {
+            red[i] = GifByteType(qRed(row[x]));
+            green[i] = GifByteType(qGreen(row[x]));
+            blue[i] = GifByteType(qBlue(row[x]));
+        }
+    }
+    int size = 256;
+    std::vector<GifColorType> boxes(256);
+    if (GifQuantizeBuffer(unsigned(rgb.width()), unsigned(rgb.height()), &size, red.data(), green.data(),
+                          blue.data(), indices.data(), boxes.data()) == GIF_ERROR)
+        throw EGifWriteError(QStringLiteral("GIF: the picture cannot be reduced to a palette"));
+    QImage indexed(rgb.size(), QImage::Format_Indexed8);
+    if (indexed.isNull())
+        throw EGifWriteError(QStringLiteral("GIF: the picture cannot be reduced to a palette"));
+    // Every pixel of one colour falls into the same box.
+    QHash<QRgb, uchar> boxOf;
+    i = 0;
+    for (int y = 0; y < rgb.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        uchar* out = indexed.scanLine(y);
+        for (int x = 0; x < rgb.width(); ++x, ++i) {
+            out[x] = indices[i];
+            boxOf.insert(row[x], indices[i]);
+        }
+    }
+    QList<QRgb> palette(size);
+    for (int i = 0; i < size; ++i)
+        palette[i] = qRgb(boxes[size_t(i)].Red, boxes[size_t(i)].Green, boxes[size_t(i)].Blue);
+    std::vector<qsizetype> best(size_t(size), 0);
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        const uchar box = boxOf.value(it.key());
+        if (box >= size)
+            continue;
+        qsizetype& bestCount = best[box];
+        if (it.value() > bestCount || (it.value() == bestCount && it.key() < palette[box])) {
+            bestCount = it.value();
+            palette[box] = it.key();
+        }
+    }
+    indexed.setColorTable(palette);
+    return indexed;
+}
+
+// The picture on a palette of its own colours: exactly its colours when there are at most 256.
+QImage IndexedPicture(const QImage& picture)
+{
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
+    const QHash<QRgb, qsizetype> counts = ColourCounts(rgb);
+    return counts.size() <= 256 ? ExactPalettePicture(rgb, counts) : QuantizedPicture(rgb, counts);
 }
 
 // One frame part at its place, with its delay; it stays when the next frame is laid over it.

@@ -1,7 +1,8 @@
 #pragma once
 
-// Pictures as GIF files: a picture of up to 256 colours keeps them exactly; one with more keeps
-// its 256 most frequent colours, every other pixel taking the nearest of them (no dithering).
+// Pictures as GIF files: a picture of up to 256 colours keeps them exactly; one with more is cut
+// into 256 colour boxes by giflib's median cut, each shown by its most frequent colour (no
+// dithering), so every colour family of the picture keeps colours of its own.
 
 #include <QString>
 #include <stdexcept>
@@ -22,5 +23,5 @@ void SaveGraphicAsGifStream(const QImage& image, QIODevice& stream);
 
 // The frames as an animated GIF that loops endlessly, each shown delayHundredths of a second.
 // Each frame after the first keeps only the part that changed, laid over the one before; every
-// frame keeps its own colours (a palette of its own, nearest colours beyond 256).
+// frame keeps its own colours (a palette of its own, cut as above beyond 256).
 void SaveAnimatedGif(const std::vector<QImage>& frames, int delayHundredths, const QString& fileName);

@@ -220,12 +220,29 @@ void ProcessNewValueHere(int workspace, const QString& station, const QString& s
         RecomputeLiveVirtualSensors(*tree, workspace, stationNumber, sensorNumber, value, time, instantaneous);
 }
 
+// A worker's value on its way to the user-interface thread.
+struct TWorkerValue {
+    int Workspace = 0;
+    QString Station;
+    QString Sensor;
+    float Value = 0;
+    double Time = 0;
+    bool Instantaneous = false;
+    bool Quiet = false;
+};
+
+// The values that reached the hand-over once it had closed, kept for ProcessLeftNewValues; beyond
+// this many (a logger run's worth) further ones are only logged.
+constexpr size_t MostLeftValues = 100000;
+
 // The hand-over of worker threads' values to the user-interface thread. Once that thread no longer
-// takes them (the program closes and may be waiting for the very worker), a waiting worker goes on.
+// takes them (the program closes and may be waiting for the very worker), a waiting worker goes
+// on and its value is left for the closing thread.
 struct TNewValueHandover {
     std::mutex Lock;
     std::condition_variable Done;
     bool Open = true;
+    std::vector<TWorkerValue> Left;
 };
 
 TNewValueHandover& Handover()
@@ -234,45 +251,55 @@ TNewValueHandover& Handover()
     return handover;
 }
 
-void LogDroppedAtClose(const QString& station, const QString& sensor)
+// Under the hand-over's lock.
+void LeaveForClosing(TNewValueHandover& handover, TWorkerValue value)
 {
-    LogProgramLine(QStringLiteral("New value of %1/%2 dropped: the program is closing").arg(station, sensor));
+    if (handover.Left.size() < MostLeftValues) {
+        handover.Left.push_back(std::move(value));
+        return;
+    }
+    LogProgramLine(QStringLiteral("New value of %1/%2 dropped: too many values arrived as the program closed")
+                       .arg(value.Station, value.Sensor));
 }
 
-// Runs the value in the user-interface thread and waits until it has run there or the hand-over
-// has closed.
-void HandOver(QCoreApplication* app, int workspace, const QString& station, const QString& sensor,
-              float value, double time, bool instantaneous, bool quiet)
+// Runs the value in the user-interface thread and waits until it has run there, or leaves it for
+// the closing thread once the hand-over has closed. Exactly one of the two takes it.
+void HandOver(QCoreApplication* app, TWorkerValue value)
 {
     TNewValueHandover& handover = Handover();
     {
         const std::lock_guard lock(handover.Lock);
-        if (!handover.Open) {
-            LogDroppedAtClose(station, sensor);
-            return;
-        }
+        if (!handover.Open)
+            return LeaveForClosing(handover, std::move(value));
     }
-    const auto ran = std::make_shared<bool>(false);
+    enum class TStage { Waiting, Running, Done, Left };
+    const auto stage = std::make_shared<TStage>(TStage::Waiting);
     QMetaObject::invokeMethod(
         app,
-        [=, &handover] {
+        [value, stage, &handover] {
             {
                 const std::lock_guard lock(handover.Lock);
-                if (!handover.Open)
-                    return; // its worker has gone on without it
+                if (*stage != TStage::Waiting || !handover.Open)
+                    return; // its worker has left it for the closing thread
+                *stage = TStage::Running;
             }
-            ProcessNewValue(workspace, station, sensor, value, time, instantaneous, quiet);
+            ProcessNewValue(value.Workspace, value.Station, value.Sensor, value.Value, value.Time,
+                            value.Instantaneous, value.Quiet);
             {
                 const std::lock_guard lock(handover.Lock);
-                *ran = true;
+                *stage = TStage::Done;
             }
             handover.Done.notify_all();
         },
         Qt::QueuedConnection);
     std::unique_lock lock(handover.Lock);
-    handover.Done.wait(lock, [&] { return *ran || !handover.Open; });
-    if (!*ran)
-        LogDroppedAtClose(station, sensor);
+    handover.Done.wait(lock, [&] {
+        return *stage == TStage::Done || (*stage == TStage::Waiting && !handover.Open);
+    });
+    if (*stage == TStage::Waiting) {
+        *stage = TStage::Left;
+        LeaveForClosing(handover, std::move(value));
+    }
 }
 
 }  // namespace
@@ -287,6 +314,18 @@ void SetNewValueHandoverOpen(bool open)
     handover.Done.notify_all();
 }
 
+void ProcessLeftNewValues()
+{
+    std::vector<TWorkerValue> left;
+    {
+        TNewValueHandover& handover = Handover();
+        const std::lock_guard lock(handover.Lock);
+        left.swap(handover.Left);
+    }
+    for (const TWorkerValue& v : left)
+        ProcessNewValue(v.Workspace, v.Station, v.Sensor, v.Value, v.Time, v.Instantaneous, v.Quiet);
+}
+
 void ProcessNewValue(int workspace, const QString& station, const QString& sensor, float value, double time,
                      bool instantaneous, bool quiet)
 {
@@ -294,7 +333,7 @@ void ProcessNewValue(int workspace, const QString& station, const QString& senso
     if (app && QThread::currentThread() != app->thread()) {
         // The tree and the windows belong to the user-interface thread; the caller waits so that
         // the values of one sensor are processed in the order they were read.
-        HandOver(app, workspace, station, sensor, value, time, instantaneous, quiet);
+        HandOver(app, {workspace, station, sensor, value, time, instantaneous, quiet});
         return;
     }
     try {

@@ -22,7 +22,8 @@ struct TSsParameter;
 // suppresses the alarm-list entries, the alarm-level browser refresh and the map refresh. Runs in
 // the user-interface thread: called from another thread it hands the call over and waits until
 // it has run (so values of one sensor are processed in the order read) or the hand-over closes
-// (below); that thread must then be free to run its event loop, and the caller must not hold
+// (below, the value is then left for the closing thread); that thread must then be free to run
+// its event loop, and the caller must not hold
 // AlarmListLock. A value for a workspace whose content is not loaded yet loads it first; a value
 // for an unknown workspace, station or sensor is dropped with a line in the program log. Never
 // raises.
@@ -30,10 +31,15 @@ void ProcessNewValue(int workspace, const QString& station, const QString& senso
                      bool instantaneous, bool quiet);
 
 // Whether the user-interface thread takes values handed over by other threads (from the start).
-// The program closes the hand-over once its event loop has ended: a worker's value then goes no
-// further than the program log, and a worker waiting for one goes on, so that closing never waits
-// on a worker that waits on the closing thread. Called in the user-interface thread.
+// The program closes the hand-over once the workers had their time to end: a worker's value then
+// waits for ProcessLeftNewValues, and a worker waiting for one goes on, so that closing never
+// waits on a worker that waits on the closing thread. Called in the user-interface thread.
 void SetNewValueHandoverOpen(bool open);
+
+// Takes the values that reached the closed hand-over through the road, in the order they came,
+// so that a value stored on the way out gets its alarm levels like any other. Called in the
+// user-interface thread while the station tree and the alarm list are still there.
+void ProcessLeftNewValues();
 
 // Evaluates the levels of the sensor node for a new stored value (also after the sensor's levels
 // were changed in its dialog).

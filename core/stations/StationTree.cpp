@@ -1,5 +1,6 @@
 #include "core/stations/StationTree.h"
 
+#include "core/base/LangTexts.h"
 #include "core/base/ProgramOptions.h"
 #include "core/db/WorkspaceRows.h"
 
@@ -552,6 +553,22 @@ QString PadLeft(const QString& text, int width)
     return text.rightJustified(width, QLatin1Char('0'));
 }
 }  // namespace
+
+void RetranslateAllStationsRegions(TStationTree& tree)
+{
+    const bool byName = TreeSortedByName();
+    for (int i = 0; i < tree.TopCount(); i++) {
+        TTreeNode* workspaceNode = tree.TopItem(i);
+        TTreeNode* all = ChildWithKey(workspaceNode, QLatin1String(AllStationsRegionNumber), false);
+        auto* region = all ? all->DataAs<TGebiet>() : nullptr;
+        if (!region || region->Name == QLatin1String(HiddenAllStationsRegionName))
+            continue;
+        region->Name = LangText(AllStationsRegionText);
+        all->SetText(TextOf(all, byName));
+        if (byName)
+            tree.SortChildren(workspaceNode, CurrentCompare(), false);
+    }
+}
 
 TTreeNode* FindStationNode(const TStationTree& tree, int workspace, const QString& station)
 {

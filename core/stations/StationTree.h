@@ -267,6 +267,9 @@ void UpdateNodeTexts(TTreeNode* node);
 TTreeNode* FindWorkspaceNode(const TStationTree& tree, int workspace);
 TTreeNode* FindRegionNode(const TStationTree& tree, int workspace, const QString& region);
 TTreeNode* FindRegionNodeByName(const TStationTree& tree, int workspace, const QString& regionName);
+// After a language switch: every workspace's region of all stations takes its name in the new
+// language and its place among the regions (a workspace without regions keeps its hidden one).
+void RetranslateAllStationsRegions(TStationTree& tree);
 // The first station node numbered station (unchanged, not padded), regions in tree order.
 TTreeNode* FindStationNode(const TStationTree& tree, int workspace, const QString& station);
 // The area (region) that holds a station in the main tree; empty when not loaded.

@@ -24,8 +24,36 @@
 #include <QScopeGuard>
 #include <QSet>
 #include <cmath>
+#include <mutex>
+#include <shared_mutex>
 
 std::array<QString, MaxWorkspaces + 1> WorkspaceNames;
+
+namespace {
+
+std::shared_mutex& WorkspaceNamesLock()
+{
+    static std::shared_mutex lock;
+    return lock;
+}
+
+} // namespace
+
+QString WorkspaceName(int workspace)
+{
+    if (!ValidWorkspace(workspace))
+        return QString();
+    const std::shared_lock lock(WorkspaceNamesLock());
+    return WorkspaceNames[size_t(workspace)];
+}
+
+void SetWorkspaceName(int workspace, const QString& name)
+{
+    if (!ValidWorkspace(workspace))
+        return;
+    const std::unique_lock lock(WorkspaceNamesLock());
+    WorkspaceNames[size_t(workspace)] = name;
+}
 std::array<int, MaxWorkspaces + 1> LiveMapZoomX = [] {
     std::array<int, MaxWorkspaces + 1> zoom;
     zoom.fill(10);
@@ -247,7 +275,7 @@ bool LoadWorkspaces(TStationTree* tree, std::unique_ptr<TTable> workspaceList, i
                                .arg(table->FieldByName("WS_PATH").AsString()));
             continue;
         }
-        WorkspaceNames[number] = table->FieldByName("WS_NAME").AsString();
+        SetWorkspaceName(number, table->FieldByName("WS_NAME").AsString());
         WorkspacePaths[number] = WithTrailingSlash(table->FieldByName("WS_PATH").AsString());
         AddWorkspaceNode(tree, number);
     }
@@ -405,7 +433,7 @@ void LoadWorkspaceContent(TStationTree* tree, int workspace, TTreeNode* node)
     }
 
     auto allRegion = std::make_shared<TGebiet>();
-    allRegion->Name = regions ? LangText(615) : QStringLiteral("__");
+    allRegion->Name = regions ? LangText(AllStationsRegionText) : QString::fromLatin1(HiddenAllStationsRegionName);
     allRegion->Number = QString::fromLatin1(AllStationsRegionNumber);
     allRegion->SortIndex = 999;
     allRegion->WorkspaceNumber = QString::number(workspace);

@@ -19,8 +19,13 @@ class TTreeNode;
 class TStationTree;
 struct TSsParameter;
 
-// Name of each workspace by number; index 0 unused.
+// Name of each workspace by number; index 0 unused. Written through SetWorkspaceName only, in
+// the user-interface thread; other threads (script pages) read it through WorkspaceName.
 extern std::array<QString, MaxWorkspaces + 1> WorkspaceNames;
+// The workspace's name, empty outside 1..MaxWorkspaces; read under the lock its writer holds.
+QString WorkspaceName(int workspace);
+// Names a workspace (1..MaxWorkspaces; others are ignored) under that lock.
+void SetWorkspaceName(int workspace, const QString& name);
 // X_ZOOM and Y_ZOOM of each workspace's live_map.txt (10 when missing).
 extern std::array<int, MaxWorkspaces + 1> LiveMapZoomX;
 extern std::array<int, MaxWorkspaces + 1> LiveMapZoomY;

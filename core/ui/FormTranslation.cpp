@@ -23,6 +23,7 @@ namespace {
 const char* const TagProperty = "tag";
 const char* const RadioGroupProperty = "radioGroup";
 const char* const ColumnTagsProperty = "columnTags";
+const char* const ToolTipTagProperty = "toolTipTag";
 
 // Label-like captions keep a trailing ":" of their design-time text.
 QString WithColon(const QString& current, const QString& text)
@@ -94,10 +95,20 @@ void TranslateColumns(QObject* object)
     }
 }
 
+void TranslateToolTip(QObject* object)
+{
+    auto* widget = qobject_cast<QWidget*>(object);
+    const QString text = widget ? LangText(object->property(ToolTipTagProperty).toInt()) : QString();
+    if (!text.isEmpty())
+        widget->setToolTip(text);
+}
+
 void TranslateObject(QObject* object)
 {
     if (!object->property(ColumnTagsProperty).isNull())
         TranslateColumns(object);
+    if (!object->property(ToolTipTagProperty).isNull())
+        TranslateToolTip(object);
     const int tag = Tag(object);
     if (tag == 0)
         return;
@@ -156,6 +167,12 @@ void SetTag(QObject* object, int textId)
 int Tag(const QObject* object)
 {
     return object->property(TagProperty).toInt();
+}
+
+void SetToolTipTag(QWidget* widget, int textId)
+{
+    widget->setProperty(ToolTipTagProperty, textId);
+    TranslateToolTip(widget);
 }
 
 void SetRadioGroupTag(QGroupBox* group, int captionId, int firstItemId)

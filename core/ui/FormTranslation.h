@@ -28,10 +28,14 @@ class QWidget;
 //                                      SetColumnTags): header column i := LangText(columnTags[i])
 //                                      where that id is not 0; no "tag" needed
 //
-// A new text that is empty leaves the control's text as it is.
+// A new text that is empty leaves the control's text as it is. Independently of "tag", a
+// widget's tool tip follows the id in its property "toolTipTag" (set with SetToolTipTag).
 
 void SetTag(QObject* object, int textId);
 int Tag(const QObject* object);
+
+// Shows the text of textId as the widget's tool tip now and after every language switch.
+void SetToolTipTag(QWidget* widget, int textId);
 
 // Marks a group box as a radio group of the given caption id (0: keep the title) and first item id.
 void SetRadioGroupTag(QGroupBox* group, int captionId, int firstItemId);

@@ -2,40 +2,103 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
+#include <QWindow>
+#include <vector>
 
 namespace {
 
+// How often and how long a shown window is watched for the frame its window manager adds. X11
+// window managers report the frame in a window property, which Qt takes without an event to the
+// widget; a window manager that adds none leaves the window unwatched after the last look.
+constexpr int FrameLookMilliseconds = 40;
+constexpr int FrameLooks = 75;
+
+QMargins PlatformFrame(const QWidget& window)
+{
+    const QWindow* handle = window.windowHandle();
+    return handle ? handle->frameMargins() : QMargins();
+}
+
 class TScreenFitFilter : public QObject {
 public:
-    using QObject::QObject;
+    TScreenFitFilter(QObject* parent, std::function<QMargins(const QWidget&)> frameOf)
+        : QObject(parent), frameOf(frameOf ? std::move(frameOf) : PlatformFrame)
+    {
+        frameLook.setInterval(FrameLookMilliseconds);
+        connect(&frameLook, &QTimer::timeout, this, &TScreenFitFilter::LookForFrames);
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() == QEvent::Show && watched->isWidgetType())
-            Fit(*static_cast<QWidget*>(watched));
+            Shown(*static_cast<QWidget*>(watched));
         return false;
     }
 
 private:
-    static void Fit(QWidget& window)
+    struct TAwaited {
+        QPointer<QWidget> Window;
+        int LooksLeft = FrameLooks;
+    };
+
+    static bool Fits(const QWidget& window)
     {
-        if (!window.isWindow() || window.windowType() == Qt::Popup || window.windowType() == Qt::ToolTip ||
-            (window.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+        return window.isWindow() && window.windowType() != Qt::Popup && window.windowType() != Qt::ToolTip &&
+               !(window.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized));
+    }
+
+    void Shown(QWidget& window)
+    {
+        if (!Fits(window))
             return;
+        const QMargins own = frameOf(window);
+        const bool framed = !own.isNull() || (window.windowFlags() & Qt::FramelessWindowHint);
+        Fit(window, framed ? own : lastFrame);
+        if (framed)
+            return;
+        awaited.push_back({&window});
+        frameLook.start();
+    }
+
+    void LookForFrames()
+    {
+        for (auto it = awaited.begin(); it != awaited.end();) {
+            QWidget* window = it->Window;
+            const QMargins own = window && window->isVisible() ? frameOf(*window) : QMargins();
+            if (!own.isNull()) {
+                lastFrame = own;
+                if (Fits(*window))
+                    Fit(*window, own);
+            }
+            if (!own.isNull() || !window || !window->isVisible() || --it->LooksLeft <= 0)
+                it = awaited.erase(it);
+            else
+                ++it;
+        }
+        if (awaited.empty())
+            frameLook.stop();
+    }
+
+    static void Fit(QWidget& window, const QMargins& frame)
+    {
         const QScreen* screen = window.screen();
         if (!screen)
             return;
-        const QRect frame = window.frameGeometry();
-        const QRect fitted = FittedIntoScreen(frame, screen->availableGeometry());
-        if (fitted == frame)
-            return;
-        // The frame's border stays what it is; the contents take what the frame lost.
-        window.resize(window.size() - (frame.size() - fitted.size()));
-        window.move(fitted.topLeft());
+        // The contents' own geometry: the window manager keeps them there and puts its frame around.
+        const QRect fitted = FittedContents(window.geometry(), frame, screen->availableGeometry());
+        if (fitted != window.geometry())
+            window.setGeometry(fitted);
     }
+
+    std::function<QMargins(const QWidget&)> frameOf;
+    QMargins lastFrame; // the frame of the last window whose frame the window manager reported
+    std::vector<TAwaited> awaited;
+    QTimer frameLook;
 };
 
 }  // namespace
@@ -54,9 +117,14 @@ QRect FittedIntoScreen(const QRect& frame, const QRect& available)
     return fitted;
 }
 
-QObject* KeepWindowsOnScreen(QApplication& app)
+QRect FittedContents(const QRect& geometry, const QMargins& frame, const QRect& available)
 {
-    auto* filter = new TScreenFitFilter(&app);
+    return FittedIntoScreen(geometry + frame, available) - frame;
+}
+
+QObject* KeepWindowsOnScreen(QApplication& app, std::function<QMargins(const QWidget&)> frameOf)
+{
+    auto* filter = new TScreenFitFilter(&app, std::move(frameOf));
     app.installEventFilter(filter);
     return filter;
 }

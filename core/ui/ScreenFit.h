@@ -1,15 +1,25 @@
 #pragma once
 
+#include <QMargins>
 #include <QRect>
+#include <functional>
 
 class QApplication;
 class QObject;
+class QWidget;
 
 // Where a window whose frame is given goes on a screen's free area: no larger than the area, and
 // moved in by as much as it sticks out.
 QRect FittedIntoScreen(const QRect& frame, const QRect& available);
 
+// The same for a window's contents (geometry) inside a frame of the given margins: the contents
+// lose what the frame must lose, the frame's border stays.
+QRect FittedContents(const QRect& geometry, const QMargins& frame, const QRect& available);
+
 // From now on every window that opens is shrunk and moved into the free area of its screen: some
 // remember a place on a larger screen, some are taller than a small one. Menus and tool tips
-// place themselves. The returned filter belongs to app; deleting it ends the fitting.
-QObject* KeepWindowsOnScreen(QApplication& app);
+// place themselves. A window manager adds its frame only after the window is shown: until then
+// the frame of the last framed window stands in, and the window is watched for a few seconds and
+// fitted again once its own frame is known. frameOf gives a window's frame margins (default: what
+// its platform window knows). The returned filter belongs to app; deleting it ends the fitting.
+QObject* KeepWindowsOnScreen(QApplication& app, std::function<QMargins(const QWidget&)> frameOf = {});

@@ -169,11 +169,14 @@ TNumericRows AggregateRows(const TIntervalRecords& records, int kind, int valueT
             break;
         const TIntervalRecord& record = records.Record(k);
         const TIntervalExtremes& ext = records.Extremes(k);
+        const auto firstCell = [&](double value, double t) {
+            return ext.FirstValid ? ExtremeCell(kind, false, value, t, format) : QString();
+        };
         row.Time = records.IntervalEnd(k);
         row.Cells = {PeriodText(kind, row.Time, yearMonthOffset),
                      record.Flags ? QStringLiteral("---") : NumericValueText(record.Of(valueType), format),
-                     ExtremeCell(kind, false, ext.Min1, ext.Min1Time, format),
-                     ExtremeCell(kind, false, ext.Max1, ext.Max1Time, format),
+                     firstCell(ext.Min1, ext.Min1Time),
+                     firstCell(ext.Max1, ext.Max1Time),
                      ExtremeCell(kind, true, ext.Min2, ext.Min2Time, format),
                      ExtremeCell(kind, true, ext.Max2, ext.Max2Time, format)};
         ++k;

@@ -119,12 +119,12 @@ void ForRecordsInRange(const TIntervalRecords& records, const TNumericPageRange&
 
 QStringList SummaryLines(const TNumericPageSummary& summary, int kind, const TNumericFormat& format)
 {
-    const bool any = summary.Count > 0;
+    const bool any = summary.HasPeriods();
     auto value = [&](double v) { return any ? NumericValueText(v, format) : QString(); };
     auto valueAt = [&](bool shown, double v, const QString& time) {
         return shown ? NumericValueText(v, format) + QStringLiteral("  ") + time : QString();
     };
-    const bool anyFiner = summary.FinerCount > 0;
+    const bool anyFiner = summary.HasFinerExtremes();
     const int finerId = kind == 1 ? 7 : kind == 2 ? 8 : 9;
     QStringList labels;
     QStringList values;
@@ -181,11 +181,13 @@ TTextBlocks DataBlocks(const TIntervalRecords& records, const TNumericPageRange&
             blocks << QStringList{Columns({period, Text(477)})};
             return;
         }
-        QStringList row = {Columns(
-            {period,
-             record.Flags ? QStringLiteral("---") : NumericValueText(record.Of(range.ValueType), format),
-             NumericValueText(ext.Max1, format) + ExtremeTimePart(kind, ext.Max1Time),
-             NumericValueText(ext.Min1, format) + ExtremeTimePart(kind, ext.Min1Time)})};
+        const QString value =
+            record.Flags ? QStringLiteral("---") : NumericValueText(record.Of(range.ValueType), format);
+        QStringList row = {ext.FirstValid
+                               ? Columns({period, value,
+                                          NumericValueText(ext.Max1, format) + ExtremeTimePart(kind, ext.Max1Time),
+                                          NumericValueText(ext.Min1, format) + ExtremeTimePart(kind, ext.Min1Time)})
+                               : Columns({period, value})};
         if (withMinMax)
             row << Columns({QString(), QString(),
                             NumericValueText(ext.Max2, format) + FinerExtremeTimePart(kind, ext.Max2Time),
@@ -206,17 +208,20 @@ TNumericPageSummary NumericPageSummary(const TIntervalRecords& records, const TN
     int count = 0;
     int finerCount = 0;
     ForRecordsInRange(records, range, [&](const TIntervalRecord& record, const TIntervalExtremes& ext) {
-        // A flagged row prints no value of its own but still its extremes; a missing one neither.
+        // A flagged row prints no value of its own but still its extremes, when it has any; a
+        // missing one neither.
         if (record.Flags & 0x4000)
             return;
-        const bool firstFiner = finerCount++ == 0;
-        if (firstFiner || ext.Max1 > summary.FinerMax) {
-            summary.FinerMax = ext.Max1;
-            summary.FinerMaxTime = ext.Max1Time;
-        }
-        if (firstFiner || ext.Min1 < summary.FinerMin) {
-            summary.FinerMin = ext.Min1;
-            summary.FinerMinTime = ext.Min1Time;
+        if (ext.FirstValid) {
+            const bool firstFiner = finerCount++ == 0;
+            if (firstFiner || ext.Max1 > summary.FinerMax) {
+                summary.FinerMax = ext.Max1;
+                summary.FinerMaxTime = ext.Max1Time;
+            }
+            if (firstFiner || ext.Min1 < summary.FinerMin) {
+                summary.FinerMin = ext.Min1;
+                summary.FinerMinTime = ext.Min1Time;
+            }
         }
         if (record.Flags != 0)
             return;

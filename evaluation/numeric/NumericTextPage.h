@@ -37,6 +37,10 @@ struct TNumericPageSummary {
     double FinerMaxTime = 0;
     double FinerMin = 0;
     double FinerMinTime = 0;
+
+    // Whether the period values (mean, total, maximum, minimum) and the finer extremes are shown.
+    bool HasPeriods() const { return Count > 0; }
+    bool HasFinerExtremes() const { return FinerCount > 0; }
 };
 
 struct TNumericPageRange {
@@ -48,7 +52,8 @@ struct TNumericPageRange {
 };
 
 // The summary of the complete periods of the range (mean and total when asked for); the finer
-// extremes cover every period that has values, as its printed row does.
+// extremes cover every period whose row prints them: a day with a valid value, a month with a
+// usable day, a year with a complete month.
 TNumericPageSummary NumericPageSummary(const TIntervalRecords& records, const TNumericPageRange& range,
                                        bool withMean, bool withTotal);
 

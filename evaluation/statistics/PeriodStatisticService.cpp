@@ -1,6 +1,8 @@
 #include "evaluation/statistics/PeriodStatisticService.h"
 
 #include "core/base/DateHelpers.h"
+#include "core/series/SensorDataStore.h"
+#include "core/series/SensorDataUnit.h"
 #include "core/stations/StationRecords.h"
 #include "evaluation/statistics/PeriodStatistics.h"
 #include "evaluation/statistics/RangeStatistics.h"
@@ -28,7 +30,14 @@ TIntervalRecord TPeriodStatisticService::IntervalRecord(TSensorData& cursor, con
         CalcMonthStatistic(cursor, kind, stat, periodStart, ext, rule, nullptr);
     else
         CalcYearStatistic(cursor, kind, yearMonthOffset, periodStart, stat, ext, rule, nullptr);
-    extremes = {ext.Max, ext.MaxTime, ext.Min, ext.MinTime, ext.SubMax, ext.SubMaxTime, ext.SubMin, ext.SubMinTime};
+    // A day's block keeps extremes only of its valid values, and momentary ones only where the
+    // logger's were valid; a month or a year without a usable day or complete month keeps its
+    // starting extremes, the maximum below the minimum.
+    const bool day = valueType == 1;
+    const bool firstValid = day ? stat.Flags != sfNoData && cursor.BlockValidCount > 0 : ext.Max >= ext.Min;
+    const bool secondValid = day ? (stat.BlockFlags & bfMomentaryInvalid) == 0 : ext.SubMax >= ext.SubMin;
+    extremes = {ext.Max,        ext.MaxTime, ext.Min,        ext.MinTime, ext.SubMax,
+                ext.SubMaxTime, ext.SubMin,  ext.SubMinTime, firstValid, secondValid};
     TIntervalRecord record;
     record.Flags = stat.Flags;
     record.BlockFlags = valueType == 1 ? stat.BlockFlags : 0;

@@ -6,6 +6,7 @@
 #include "core/base/ProgramOptions.h"
 #include "core/base/ServiceRegistry.h"
 #include "core/base/TextHelpers.h"
+#include "evaluation/numeric/NumericSummaryLabels.h"
 #include "evaluation/numeric/NumericTextPage.h"
 #include "evaluation/numeric/SingleValueReport.h"
 #include "graph/draw/DateTexts.h"
@@ -63,17 +64,6 @@ QString ObjectLabel(const QString& name, const QString& number, bool showName, b
     if (showNumber)
         return name.trimmed() + QLatin1Char('/') + number.trimmed();
     return {};
-}
-
-// The time text of a range extreme by the evaluation kind.
-QString ExtremeTimeText(int kind, double t)
-{
-    if (kind == 2)
-        return MonthNameText(t) + QLatin1Char(' ') + YearText(t);
-    if (kind == 3)
-        return YearText(t);
-    const QString date = DisplayDateText(t);
-    return kind == 0 ? date + QLatin1Char(' ') + LongTimeText(t) : date;
 }
 
 // Hands a graph window's events to its numeric table. It lives as long as the window (one per
@@ -486,26 +476,13 @@ void TNumForm::TimeExtentChanged(double start, double end)
 void TNumForm::UpdateStatisticLabels()
 {
     const TNumericFormat format = Format();
-    if (kind == 0) {
-        const TSingleValueSummary summary = RangeSummary();
-        const bool any = summary.Max >= summary.Min;
-        maxLabel->setText(any ? NumericValueText(summary.Max, format) + QStringLiteral("   ") +
-                                    ExtremeTimeText(0, summary.MaxTime)
-                              : QString());
-        minLabel->setText(any ? NumericValueText(summary.Min, format) + QStringLiteral("   ") +
-                                    ExtremeTimeText(0, summary.MinTime)
-                              : QString());
-        meanLabel->setText(any ? NumericValueText(summary.Mean, format) : QString());
-        sumLabel->setText(any ? NumericValueText(summary.Total, format) : QString());
-        return;
-    }
-    const TNumericPageSummary s = NumericPageSummary(
-        sensor->Records, {kind, SourceType(), context.RangeStart, context.RangeEnd, ProgramOptions.Year_MonthOffset},
-        true, true);
-    maxLabel->setText(NumericValueText(s.Max, format) + QStringLiteral("   ") + ExtremeTimeText(kind, s.MaxTime));
-    minLabel->setText(NumericValueText(s.Min, format) + QStringLiteral("   ") + ExtremeTimeText(kind, s.MinTime));
-    meanLabel->setText(NumericValueText(s.Mean, format));
-    sumLabel->setText(NumericValueText(s.Total, format));
+    const TNumericSummaryLabels labels =
+        kind == 0 ? NumericSummaryLabels(RangeSummary(), format)
+                  : NumericSummaryLabels(NumericPageSummary(sensor->Records, PageRange(), true, true), kind, format);
+    maxLabel->setText(labels.Max);
+    minLabel->setText(labels.Min);
+    meanLabel->setText(labels.Mean);
+    sumLabel->setText(labels.Total);
 }
 
 // Beside a graph window the labels follow its statistics check boxes.
@@ -705,10 +682,14 @@ QStringList TNumForm::TextPage() const
     return JoinedLines(TextPageBlocks());
 }
 
+TNumericPageRange TNumForm::PageRange() const
+{
+    return {kind, SourceType(), context.RangeStart, context.RangeEnd, ProgramOptions.Year_MonthOffset};
+}
+
 TTextBlocks TNumForm::TextPageBlocks() const
 {
-    const TNumericPageRange range{kind, SourceType(), context.RangeStart, context.RangeEnd,
-                                  ProgramOptions.Year_MonthOffset};
+    const TNumericPageRange range = PageRange();
     const TNumericPageHeader header{TodayDate(),      msLabel->text(),  ssLabel->text(),
                                     dimLabel->text(), vonLabel->text(), bisLabel->text(),
                                     auswLabel->text(), Series().CountBetween(context.RangeStart, context.RangeEnd)};

@@ -32,6 +32,7 @@ class TSensorData;
 class QTabWidget;
 class QTreeWidget;
 struct TGraphSensor;
+struct TNumericPageRange;
 
 class TNumForm : public QDialog, public TTranslatableForm {
     Q_OBJECT
@@ -93,6 +94,7 @@ private:
     void ShowPopup(const QPoint& at);
     TNumericFormat Format() const;
     TSingleValueSummary RangeSummary() const;
+    TNumericPageRange PageRange() const;
     TSingleValueView View() const;
     int SourceType() const;
 

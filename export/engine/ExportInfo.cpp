@@ -1,7 +1,7 @@
 #include "export/engine/ExportInfo.h"
 
 #include "core/base/DateHelpers.h"
-#include "core/base/ProgramOptions.h"
+#include "core/base/ProgramOptionsLock.h"
 #include "core/stations/CellColumns.h"
 #include "core/stations/StationParams.h"
 #include "core/base/TextHelpers.h"
@@ -86,7 +86,7 @@ double ParseExportedUntil(const QString& text)
 
 void TExportInfo::SetDefaults()
 {
-    const TProgramOptions& o = ProgramOptions;
+    const TProgramOptions o = ProgramOptionsCopy();
     ValueType = evSingleValues;
     SourceType = esMean;
     Overwrite = false;

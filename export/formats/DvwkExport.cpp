@@ -1,7 +1,6 @@
 #include "export/formats/DvwkExport.h"
 
 #include "core/base/DateHelpers.h"
-#include "core/base/LangTexts.h"
 #include "core/series/SensorDataStore.h"
 #include "core/series/SensorDataUnit.h"
 #include "core/stations/StationRecords.h"
@@ -12,6 +11,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <span>
 
 namespace {
 
@@ -19,7 +19,7 @@ constexpr double DayBegins = 7.5 / 24;
 constexpr int DayBeginsMinute = 450;
 constexpr size_t PairsPerLine = 7;
 constexpr int FirstMinuteTolerance = 2;
-constexpr int LastMinuteTolerance = 60;
+constexpr int LastMinuteTolerance = 10;
 constexpr int LastAmountTolerance = 4;
 constexpr int NoAmount = INT_MIN; // an amount no value can have
 
@@ -119,10 +119,20 @@ void AppendCoordinate(std::string& line, float value, size_t width)
     AppendPadded(line, Number(static_cast<long long>(value)).substr(0, width), width);
 }
 
-void WriteDay(TFormatLines& out, const std::string& station, const std::string& date, const TDvwkDay& day,
-              int emptyDays, const TSsParameter& p)
+// Hundredths of the amounts among pairs, the gap codes left out.
+long long AmountTotal(std::span<const TDvwkPair> pairs)
 {
-    const std::vector<TDvwkPair>& pairs = day.Pairs;
+    long long total = 0;
+    for (const TDvwkPair& pair : pairs)
+        if (!IsCode(pair))
+            total += pair.Amount;
+    return total;
+}
+
+// One record: the header line, then the pair lines.
+void WriteRecord(TFormatLines& out, const std::string& station, const std::string& date,
+                 std::span<const TDvwkPair> pairs, long long total, int emptyDays, const TSsParameter& p)
+{
     const bool onlyDry = pairs.size() == 1 && pairs[0].Amount == 0;
     const size_t pairLines = onlyDry ? 0 : (pairs.size() + PairsPerLine - 1) / PairsPerLine;
     const std::string linePrefix = " 0   0" + station;
@@ -130,7 +140,7 @@ void WriteDay(TFormatLines& out, const std::string& station, const std::string& 
     header = linePrefix + " 1";
     AppendPadded(header, Number(int(pairLines + 1)), 2);
     header += "   0      0000" + date + " 730  -1";
-    AppendPadded(header, Number(static_cast<long long>(std::nearbyint(double(day.Total) / 10))), 4);
+    AppendPadded(header, Number(static_cast<long long>(std::nearbyint(double(total) / 10))), 4);
     AppendPadded(header, emptyDays == 0 ? std::string() : Number(emptyDays), 3);
     header += std::string(9, ' ');
     AppendCoordinate(header, p.Easting, 6);
@@ -154,6 +164,23 @@ void WriteDay(TFormatLines& out, const std::string& station, const std::string& 
             AppendPadded(line, amount.size() > 4 ? std::string("****") : amount, 4);
         }
         out.Put();
+    }
+}
+
+// A day that still has more pairs than its two-digit line count holds is written whole, as
+// records of the same day of at most DvwkMaxPairs pairs each, every one with the total of its
+// own pairs, so a reader keeps every pair and the records add up to the day.
+void WriteDay(TFormatLines& out, const std::string& station, const std::string& date, const TDvwkDay& day,
+              int emptyDays, const TSsParameter& p)
+{
+    const std::span<const TDvwkPair> pairs(day.Pairs);
+    if (pairs.size() <= DvwkMaxPairs) {
+        WriteRecord(out, station, date, pairs, day.Total, emptyDays, p);
+        return;
+    }
+    for (size_t first = 0; first < pairs.size() && out.Error().isEmpty(); first += DvwkMaxPairs) {
+        const std::span<const TDvwkPair> part = pairs.subspan(first, std::min(DvwkMaxPairs, pairs.size() - first));
+        WriteRecord(out, station, date, part, AmountTotal(part), first == 0 ? emptyDays : 0, p);
     }
 }
 
@@ -182,8 +209,7 @@ QString ExportDvwk123(TSensorData& data, const TExportInfo& info, const TSsParam
             if (collected.Pairs.empty()) {
                 ++emptyDays;
             } else {
-                if (!CompressDvwkPairs(collected.Pairs))
-                    return LangText1(9100, FormatDatePattern(day, "DD.MM.YYYY"));
+                CompressDvwkPairs(collected.Pairs);
                 std::string date;
                 dateFormat.AppendTo(date, day);
                 WriteDay(out, station, date, collected, emptyDays, p);

@@ -3,7 +3,8 @@
 // Export type 7: precipitation in the DVWK 123 event format, one block per hydrological day
 // (07:30 to 07:30): a header line with the day total and the station's coordinates, then lines of
 // seven (time, amount) pairs. Runs of equal amounts are merged; missing periods are framed by the
-// codes 8888 and 9999; a day with too many pairs is compressed until it fits its 99 lines.
+// codes 8888 and 9999; a day with too many pairs is compressed until it fits its 99 lines, and
+// one that still does not fit is written whole, as several records of the same day.
 
 #include "export/formats/FormatWriter.h"
 
@@ -11,7 +12,7 @@
 
 constexpr int DvwkMissingBegins = 8888;
 constexpr int DvwkMissingEnds = 9999;
-// 98 pair lines of seven pairs: the most a day's two-digit line count can hold.
+// 98 pair lines of seven pairs: the most one record's two-digit line count can hold.
 constexpr size_t DvwkMaxPairs = 686;
 
 struct TDvwkPair {
@@ -21,8 +22,8 @@ struct TDvwkPair {
 };
 
 // Merges neighbouring pairs (zero gaps between rain, then near-equal amounts close in time) with
-// growing tolerances until at most DvwkMaxPairs remain; amounts are only moved, never lost. False
-// when even the widest tolerances leave too many pairs.
+// growing tolerances (2 to 10 minutes, 0 to 4 hundredths) until at most DvwkMaxPairs remain;
+// amounts are only moved, never lost. False when even the widest tolerances leave too many pairs.
 bool CompressDvwkPairs(std::vector<TDvwkPair>& pairs);
 
 QString ExportDvwk123(TSensorData& data, const TExportInfo& info, const TSsParameter& p, double start,

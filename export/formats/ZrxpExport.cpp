@@ -2,7 +2,7 @@
 
 #include "core/base/DateHelpers.h"
 #include "core/base/LangTexts.h"
-#include "core/base/ProgramOptions.h"
+#include "core/base/ProgramOptionsLock.h"
 #include "core/series/SensorDataUnit.h"
 #include "core/stations/StationRecords.h"
 #include "export/engine/ExportCursorSwitches.h"
@@ -39,7 +39,7 @@ private:
 
 void WriteHeader(TFormatLines& out, const TExportInfo& info, const TSsParameter& p, double end, int interval)
 {
-    const TProgramOptions& o = ProgramOptions;
+    const TProgramOptions o = ProgramOptionsCopy();
     const bool aperiodic = interval == 0 || o.ZRXPAperiodic;
     const std::string valuesPerDay = interval != 0 ? std::to_string(TenthsPerDay / interval) : std::string();
     THeaderTemplates templates(info, end, interval);
@@ -75,7 +75,7 @@ class TZrxpLines {
 public:
     TZrxpLines(TFormatLines& out, int decimals)
         : out(out), decimals(decimals), stamp("yyyymmddhhnnss"),
-          nil(" " + ToExportCodePage(ProgramOptions.ZRXPNilValue))
+          nil(" " + ToExportCodePage(ProgramOptionsCopy().ZRXPNilValue))
     {
     }
     void Nil(double t)

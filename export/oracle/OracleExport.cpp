@@ -103,12 +103,6 @@ bool TOracleExport::ConnectFailed() const
     return connectFailed;
 }
 
-TSqlConnection::TFailure TOracleExport::LastFailure() const
-{
-    std::lock_guard guard(lock);
-    return db.LastFailure();
-}
-
 TDateTime TOracleExport::LastPurge() const
 {
     std::lock_guard guard(lock);
@@ -116,8 +110,10 @@ TDateTime TOracleExport::LastPurge() const
 }
 
 QString TOracleExport::WriteValue(int, const QString& station, TDateTime time, const QString& sensor,
-                                  float value, int flags)
+                                  float value, int flags, TSqlConnection::TFailure* failure)
 {
+    if (failure != nullptr)
+        *failure = TSqlConnection::TFailure::None;
     if ((flags & InvalidValueFlag) != 0)
         return {};
     std::lock_guard guard(lock);
@@ -127,13 +123,15 @@ QString TOracleExport::WriteValue(int, const QString& station, TDateTime time, c
     if (!settings.FnAttribute.isEmpty())
         params.push_back(flags);
     const QString error = db.Execute(CallInsertProcedureText(settings, db.Dialect()), params);
+    if (failure != nullptr)
+        *failure = db.LastFailure();
     if (error.isEmpty() && settings.UseMonitor)
         trace(station, sensor, value, time);
     return error;
 }
 
 QString TOracleExport::DeleteValue(int workspace, const QString& station, TDateTime time,
-                                   const QString& sensor)
+                                   const QString& sensor, TSqlConnection::TFailure* failure)
 {
     if (time < EarliestPlausibleTime || time > NowDateTime() + LatestPlausibleDaysAhead)
         ListInvalidTimestamp(workspace, station, sensor, time);
@@ -146,7 +144,10 @@ QString TOracleExport::DeleteValue(int workspace, const QString& station, TDateT
         params.push_back(station);
         params.push_back(sensor);
     }
-    return db.Execute(DeleteValueText(settings), params);
+    const QString error = db.Execute(DeleteValueText(settings), params);
+    if (failure != nullptr)
+        *failure = db.LastFailure();
+    return error;
 }
 
 QString TOracleExport::PurgeOldValues()

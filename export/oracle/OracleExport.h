@@ -36,16 +36,16 @@ public:
     bool IsConnected() const;
     // The outcome of the last connection attempt.
     bool ConnectFailed() const;
-    // Why the last statement failed.
-    TSqlConnection::TFailure LastFailure() const;
     TDateTime LastPurge() const;
 
     // Writes one value through the insert procedure (which replaces a row of the same time);
-    // a value flagged invalid is not written.
+    // a value flagged invalid is not written. failure, when given, tells why it failed, read with
+    // the statement, before another caller's statement can change it.
     QString WriteValue(int workspace, const QString& station, TDateTime time, const QString& sensor,
-                       float value, int flags);
+                       float value, int flags, TSqlConnection::TFailure* failure = nullptr);
     // Deletes the row of that time; an implausible time adds an alarm-list line first.
-    QString DeleteValue(int workspace, const QString& station, TDateTime time, const QString& sensor);
+    QString DeleteValue(int workspace, const QString& station, TDateTime time, const QString& sensor,
+                        TSqlConnection::TFailure* failure = nullptr);
     QString PurgeOldValues();
 
     // Each connects when needed and disconnects only when it opened the connection itself, so a

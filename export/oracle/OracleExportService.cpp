@@ -6,22 +6,17 @@
 #include "core/base/Services.h"
 #include "export/oracle/OracleUnwritten.h"
 
-#include <QCoreApplication>
-#include <QThread>
-#include <memory>
-
 namespace {
 
-std::unique_ptr<TOracleExportService>& ProgramService()
+// The services the program made, never freed: a closed one stays, as a writer may still hold it.
+struct TProgramServices {
+    TOracleExportService* Latest = nullptr;
+    bool Open = false;
+};
+TProgramServices& ProgramServices()
 {
-    static std::unique_ptr<TOracleExportService> service;
-    return service;
-}
-
-bool InUserInterfaceThread()
-{
-    const QCoreApplication* application = QCoreApplication::instance();
-    return application != nullptr && QThread::currentThread() == application->thread();
+    static TProgramServices services;
+    return services;
 }
 
 TOracleConfiguration LoadedSettings(const QString& folder)
@@ -30,6 +25,8 @@ TOracleConfiguration LoadedSettings(const QString& folder)
     settings.Load(folder);
     return settings;
 }
+
+constexpr int UnwrittenClosingText = 9739;
 
 } // namespace
 
@@ -63,75 +60,100 @@ bool TOracleExportService::IsExcluded(int, const QString& station, const QString
 
 QString TOracleExportService::BeginBatch()
 {
-    if (!InUserInterfaceThread())
-        return ConnectBatch();
-    ++collectingDepth;
+    std::lock_guard guard(batchLock);
+    ++openBatches[std::this_thread::get_id()].Depth;
     return {};
 }
 
 QString TOracleExportService::EndBatch()
 {
-    if (!InUserInterfaceThread())
-        return CloseBatch();
-    if (collectingDepth > 0 && --collectingDepth == 0)
-        mirrors.Add(std::exchange(collected, {}));
+    TMirrorBatch ended;
+    {
+        std::lock_guard guard(batchLock);
+        const auto open = openBatches.find(std::this_thread::get_id());
+        if (open == openBatches.end() || --open->second.Depth > 0)
+            return {};
+        ended = std::move(open->second.Writes);
+        openBatches.erase(open);
+    }
+    HandOver(std::move(ended));
     return {};
 }
 
 QString TOracleExportService::WriteValue(int workspace, const QString& station, const QString& sensor, int,
                                          int flags, double value, double time)
 {
-    if (InUserInterfaceThread()) {
-        Hand({workspace, station, sensor, time, false, flags, value});
-        return {};
-    }
-    // A batch whose connection failed has listed that once; its values are skipped.
-    if (!connection.IsConnected())
-        return {};
-    return connection.WriteValue(workspace, station, time, sensor, float(value), flags);
+    Collect({workspace, station, sensor, time, false, flags, value});
+    return {};
 }
 
 QString TOracleExportService::DeleteValue(int workspace, const QString& station, const QString& sensor,
                                           double time)
 {
-    if (InUserInterfaceThread()) {
-        Hand({workspace, station, sensor, time, true});
-        return {};
+    Collect({workspace, station, sensor, time, true});
+    return {};
+}
+
+void TOracleExportService::Collect(TMirrorWrite write)
+{
+    TMirrorBatch part;
+    {
+        std::lock_guard guard(batchLock);
+        const auto open = openBatches.find(std::this_thread::get_id());
+        if (open == openBatches.end()) {
+            part.push_back(std::move(write));
+        } else {
+            open->second.Writes.push_back(std::move(write));
+            if (open->second.Writes.size() >= MirrorHandOverPart)
+                part = std::exchange(open->second.Writes, {});
+        }
     }
-    if (!connection.IsConnected())
-        return {};
-    return connection.DeleteValue(workspace, station, time, sensor);
+    HandOver(std::move(part));
 }
 
-void TOracleExportService::Hand(TMirrorWrite write)
+void TOracleExportService::HandOver(TMirrorBatch batch)
 {
-    if (collectingDepth > 0)
-        collected.push_back(std::move(write));
-    else
-        mirrors.Add({std::move(write)});
+    const size_t count = batch.size();
+    switch (mirrors.Add(batch)) { // takes the writes only when it queues them
+    case TOracleMirrorQueue::THandOver::Queued:
+        return;
+    case TOracleMirrorQueue::THandOver::Kept: {
+        // A writer that outlasted the end of the program.
+        const QString message = LangText1(9736, QString::number(count));
+        LogProgramLine(message);
+        ListExportLine(0, QString(), QString(), message);
+        return;
+    }
+    case TOracleMirrorQueue::THandOver::Unkept: {
+        TUnwrittenValues unkept;
+        for (const TMirrorWrite& write : batch)
+            unkept.Add(write, LangText(UnwrittenClosingText));
+        unkept.List();
+        return;
+    }
+    }
 }
 
-QString TOracleExportService::Apply(const TMirrorWrite& write)
+QString TOracleExportService::Apply(const TMirrorWrite& write, TSqlConnection::TFailure& failure)
 {
-    return write.Delete ? connection.DeleteValue(write.Workspace, write.Station, write.Time, write.Sensor)
-                        : connection.WriteValue(write.Workspace, write.Station, write.Time, write.Sensor,
-                                                float(write.Value), write.Flags);
+    return write.Delete
+               ? connection.DeleteValue(write.Workspace, write.Station, write.Time, write.Sensor, &failure)
+               : connection.WriteValue(write.Workspace, write.Station, write.Time, write.Sensor,
+                                       float(write.Value), write.Flags, &failure);
 }
 
 void TOracleExportService::WriteHandedOver(TMirrorTurn& turn)
 {
     const TMirrorBatch& writes = turn.Writes;
-    const QString connectError = ConnectBatch();
+    const QString connectError = connection.Connect(true);
     TUnwrittenValues unwritten;
     size_t next = 0;
     for (; next < writes.size() && !turn.Abandoned(); ++next) {
-        QString error = Apply(writes[next]);
-        TSqlConnection::TFailure failure = connection.LastFailure();
+        TSqlConnection::TFailure failure = TSqlConnection::TFailure::None;
+        QString error = Apply(writes[next], failure);
         // A server that stopped answering for longer than the time limit answers again: once more.
-        if (!error.isEmpty() && failure == TSqlConnection::TFailure::TimedOut) {
-            error = Apply(writes[next]);
-            failure = connection.LastFailure();
-        }
+        if (!error.isEmpty() && failure == TSqlConnection::TFailure::TimedOut)
+            error = Apply(writes[next], failure);
         if (error.isEmpty())
             continue;
         if (failure == TSqlConnection::TFailure::Statement) {
@@ -151,62 +173,57 @@ void TOracleExportService::WriteHandedOver(TMirrorTurn& turn)
     }
     if (turn.Abandoned())
         return; // the program ended without this worker: nothing more is touched
-    ListExportLine(0, QString(), QString(), CloseBatch());
+    if (connection.IsConnected())
+        ListExportLine(0, QString(), QString(), connection.Disconnect());
     unwritten.List();
+    ListJournalNotices();
     turn.Done(next);
 }
 
-QString TOracleExportService::ConnectBatch()
+void TOracleExportService::ListJournalNotices()
 {
-    std::lock_guard guard(batchLock);
-    // Once an attempt failed, the batches inside the open ones (each file of a pool run) do not
-    // try again: a database that is down costs one attempt and one alarm line per run.
-    if (openBatches++ > 0 && batchConnectFailed)
-        return {};
-    const QString error = connection.Connect(true);
-    batchConnectFailed = !error.isEmpty();
-    return error;
-}
-
-QString TOracleExportService::CloseBatch()
-{
-    std::lock_guard guard(batchLock);
-    if (openBatches > 0)
-        --openBatches;
-    if (openBatches == 0)
-        batchConnectFailed = false;
-    return openBatches == 0 && connection.IsConnected() ? connection.Disconnect() : QString();
+    // Failures found at start wait for the main window's alarm list; they are in the log already.
+    if (TService<IAlarmListService>::Get() == nullptr)
+        return;
+    for (const QString& notice : mirrors.TakeNotices())
+        ListExportLine(0, QString(), QString(), notice);
 }
 
 TOracleExportService* OracleExportService()
 {
-    return ProgramService().get();
+    return ProgramServices().Latest;
 }
 
 bool TOracleExportService::Finish(std::chrono::milliseconds limit)
 {
     const bool ended = mirrors.Finish(limit);
+    ListJournalNotices(); // those of a run that handed nothing over
     if (const long long kept = mirrors.Kept(); kept > 0) {
         const QString message = LangText1(9736, QString::number(kept));
         LogProgramLine(message);
         if (TService<IAlarmListService>::Get() != nullptr)
             ListExportLine(0, QString(), QString(), message);
     }
+    // A later program (or service) of the folder takes up what is kept.
+    mirrors.ReleaseJournal();
     return ended;
+}
+
+void CloseOracleExportService(std::chrono::milliseconds limit)
+{
+    TProgramServices& services = ProgramServices();
+    if (std::exchange(services.Open, false) && !services.Latest->Finish(limit))
+        LogProgramLine(QStringLiteral("The central database did not answer within %1 s as the program ended")
+                           .arg(double(limit.count()) / 1000));
 }
 
 void RegisterOracleExportService(bool on)
 {
-    TService<IRawOracleExportService>::Register(nullptr);
-    if (ProgramService() && !ProgramService()->Finish(MirrorExitWait)) {
-        // Its worker still waits for the database and uses the service until the process ends.
-        LogProgramLine(QStringLiteral("The central database did not answer within %1 s as the program ended")
-                           .arg(MirrorExitWait.count()));
-        (void)ProgramService().release();
-    }
-    ProgramService().reset();
+    CloseOracleExportService(MirrorExitWait);
     if (!on)
         return;
-    ProgramService() = std::make_unique<TOracleExportService>(ProgramDir());
-    TService<IRawOracleExportService>::Register(ProgramService().get());
+    TProgramServices& services = ProgramServices();
+    services.Latest = new TOracleExportService(ProgramDir());
+    services.Open = true;
+    TService<IRawOracleExportService>::Register(services.Latest);
 }

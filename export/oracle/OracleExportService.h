@@ -1,15 +1,15 @@
 #pragma once
 
 // The export into the central database as the program runs it: the settings of the program
-// folder, the one connection every writer shares (raw transfer, imports, the editor) and the
-// switch that the settings' Enabled sets. Registered as the raw transfer's and the imports'
-// service.
+// folder, the one connection of its worker and the switch that the settings' Enabled sets.
+// Registered as the raw transfer's and the imports' service.
 //
-// Writers in the user-interface thread (a file dropped on the graph window, the heartbeat's
-// automatic import, the editor) never wait for the database: there a batch is collected and handed
-// to the service's worker at its end, kept in the program folder's OraclePending.sqlite until it is
-// written, and what the worker cannot write goes to the alarm list with its sensor and period.
-// Writers in worker threads write at once and get the errors back.
+// Every writer, in every thread (the editor, a file dropped on the graph window, the automatic
+// import, polling and pool runs, a command peer's imports), hands its values over and never waits
+// for the database: a batch is collected per thread and handed to the service's worker at its
+// end, kept in the program folder's OraclePending.sqlite until it is written, and what the worker
+// cannot write goes to the alarm list with its sensor and period. Only that worker writes values
+// through the connection.
 
 #include "export/oracle/OracleExport.h"
 #include "export/oracle/OracleMirrorQueue.h"
@@ -17,9 +17,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <map>
+#include <thread>
 
 // How long the end of the program waits for the worker.
 inline constexpr std::chrono::seconds MirrorExitWait{10};
+// A writer's open batch is handed over in parts of this many writes, so a long pool run neither
+// holds its values in memory nor keeps them from the database until it ends.
+inline constexpr size_t MirrorHandOverPart = 20000;
 
 class TOracleExportService : public IRawOracleExportService {
 public:
@@ -34,48 +39,60 @@ public:
 
     bool ExportEnabled() override;
     bool IsExcluded(int workspace, const QString& station, const QString& sensor) override;
+    // A batch of the calling thread; batches nest, and the outermost one's end hands it over.
+    // Neither waits for the database nor returns an error: the worker lists what it cannot write.
     QString BeginBatch() override;
     QString EndBatch() override;
+    // Collected into the calling thread's open batch, or handed over at once outside one.
     QString WriteValue(int workspace, const QString& station, const QString& sensor, int attribute, int flags,
                        double value, double time) override;
-    // Deletes the row of that time (the editor's deleted values); queued as a write is.
+    // Deletes the row of that time (the editor's deleted values); handed over as a write is.
     QString DeleteValue(int workspace, const QString& station, const QString& sensor, double time);
-    // Everything the user-interface thread handed over is written.
+    // Everything handed over is written.
     bool MirrorsWritten() const { return mirrors.Idle(); }
     // Lets the worker write what waits for at most limit; what it leaves is kept for the next
-    // start, which the program log (and the alarm list) is told. False when the worker did not end
-    // in time: it still waits for the database, and the service must then never be freed.
+    // start, which the program log (and the alarm list) is told. From then on every hand-over is
+    // kept for the next start. False when the worker did not end in time: it still waits for the
+    // database, and the service must then never be freed.
     bool Finish(std::chrono::milliseconds limit);
-    // The handed-over writes not yet written or listed.
+    // The handed-over writes not yet written or listed (until Finish lets go of the journal).
     long long KeptMirrors() { return mirrors.Kept(); }
 
 private:
-    QString ConnectBatch();
-    QString CloseBatch();
-    // Queued in the user-interface thread: collected while a batch is open, else queued at once.
-    void Hand(TMirrorWrite write);
+    // Into the calling thread's open batch, or handed over at once.
+    void Collect(TMirrorWrite write);
+    void HandOver(TMirrorBatch batch);
     // The worker's turn, on one connection: a value that fails is listed and the next one
     // written; a lost connection ends the turn and lists the rest (or keeps it, when ending).
     void WriteHandedOver(TMirrorTurn& turn);
-    QString Apply(const TMirrorWrite& write);
+    QString Apply(const TMirrorWrite& write, TSqlConnection::TFailure& failure);
+    // The journal's failures, once there is an alarm list to take them.
+    void ListJournalNotices();
 
     QString folder;
     TOracleConfiguration configuration;
     mutable std::mutex settingsLock; // the exclusions, read by workers while the settings reload
-    TOracleExport connection;
+    TOracleExport connection;        // the worker's alone for values
     std::atomic<bool> enabled{false};
-    // Writers whose batch is open; the connection closes when the last one ends.
+    // The open batch of each writing thread and how deeply it is nested.
+    struct TOpenBatch {
+        int Depth = 0;
+        TMirrorBatch Writes;
+    };
     std::mutex batchLock;
-    int openBatches = 0;
-    bool batchConnectFailed = false; // an open batch's connection attempt failed
-    // The user-interface thread's open batch and how deeply it is nested.
-    TMirrorBatch collected;
-    int collectingDepth = 0;
+    std::map<std::thread::id, TOpenBatch> openBatches;
     TOracleMirrorQueue mirrors;
 };
 
-// The program's service while registered; null otherwise.
+// The program's service, from its start to the end of the process; null before.
 TOracleExportService* OracleExportService();
-// Creates the service for the program folder and registers it (or unregisters it and frees it
-// after its worker ended, waiting at most MirrorExitWait).
+// With on, creates the service for the program folder and registers it. Without, closes it once
+// the program's writers have stopped (before the alarm list goes): its worker writes what waits
+// for at most MirrorExitWait, and the rest is kept for the next start. A closed service stays
+// registered and is never freed, so a writer that outlasts the closing still hands its values
+// over, which are then kept for the next start.
 void RegisterOracleExportService(bool on);
+// Closes the program's service as RegisterOracleExportService(false) does, its worker writing
+// what waits for at most limit (what is left of the program's closing bound); nothing when it is
+// closed already.
+void CloseOracleExportService(std::chrono::milliseconds limit);

@@ -3,10 +3,15 @@
 // The writes handed over to the central-database worker, kept in a small SQLite file of the
 // program folder from the hand-over until they are written or listed, so a process that ends
 // (quit, kill, crash) loses none: the next start finds them. The file is made at the first
-// hand-over. A file that fails is reported in the program log once; from then on the writes are
-// kept in memory only.
+// hand-over and held by one program at a time (SQLite's exclusive locking, which the operating
+// system releases with the process), so a second program on the same folder neither takes up nor
+// removes the first one's writes. A file that cannot be read whole is set aside under a new name
+// and a new one begun; a file that cannot be used (held by another program, not writable) keeps
+// the writes in memory only from then on. Each failure goes to the program log at once and waits
+// as a notice for the alarm list.
 
 #include <QString>
+#include <QStringList>
 #include <mutex>
 #include <vector>
 
@@ -26,29 +31,45 @@ using TMirrorBatch = std::vector<TMirrorWrite>;
 
 class TOracleMirrorJournal {
 public:
+    // Takes hold of the file at path when it exists and reads what it kept.
     explicit TOracleMirrorJournal(const QString& path);
     ~TOracleMirrorJournal();
     TOracleMirrorJournal(const TOracleMirrorJournal&) = delete;
     TOracleMirrorJournal& operator=(const TOracleMirrorJournal&) = delete;
 
-    // Keeps the writes and gives each its Id, ascending in the order of the batch.
-    void Append(TMirrorBatch& batch);
-    // Everything kept, in the order it was handed over.
-    TMirrorBatch Kept();
-    // The writes from first to last Id are done with.
-    void Remove(long long first, long long last);
+    // What the file kept from earlier runs, in the order it was handed over; given once.
+    TMirrorBatch TakeKept();
+    // Keeps the writes and gives each its Id, ascending in the order of the batch. True when they
+    // are in the file, false when in memory only.
+    bool Append(TMirrorBatch& batch);
+    // The writes of these ids are done with.
+    void Remove(std::vector<long long> ids);
     long long Count();
+    // Lets go of the file; a later Append takes hold of it again.
+    void Close();
+    // The failures not yet listed, in the order they happened.
+    QStringList TakeNotices();
 
 private:
-    // Opens (or makes) the file unless it failed; whether it is open.
+    enum class TOpened { Yes, Damaged, No };
+    // Opens (or makes) the file and takes hold of it; why not in lastError.
+    TOpened Connect();
+    // Connect, once, unless the file failed; whether it is open.
     bool Open();
+    // Reads the kept writes of the file found at start; false when it cannot be read whole.
+    bool ReadKept();
+    void SetAside();
     bool Run(const char* statement);
-    void Fail(const char* what);
+    // The writes are kept in memory only from now on.
+    void Fail(const QString& reason);
 
     std::mutex lock;
     QString path;
     sqlite3* db = nullptr; // null until opened, and once the file failed
     bool failed = false;
-    TMirrorBatch memory;   // what was handed over after that
+    QString lastError;
+    TMirrorBatch kept;   // read at start
+    TMirrorBatch memory; // what was handed over after the file failed
     long long nextMemoryId = 0;
+    QStringList notices;
 };

@@ -15,13 +15,16 @@ void TMirrorTurn::Done(size_t count)
     count = std::min(count, Writes.size());
     if (abandoned || count <= done)
         return;
-    // A turn's ids ascend, and every id between two of them belongs to it.
-    journal.Remove(Writes[done].Id, Writes[count - 1].Id);
+    std::vector<long long> ids;
+    ids.reserve(count - done);
+    for (size_t i = done; i < count; ++i)
+        ids.push_back(Writes[i].Id);
+    journal.Remove(std::move(ids));
     done = count;
 }
 
 TOracleMirrorQueue::TOracleMirrorQueue(const QString& journalPath, std::function<void(TMirrorTurn&)> write)
-    : journal(journalPath), write(std::move(write)), waiting(journal.Kept()), worker([this] { Serve(); })
+    : journal(journalPath), write(std::move(write)), waiting(journal.TakeKept()), worker([this] { Serve(); })
 {
 }
 
@@ -37,18 +40,24 @@ TOracleMirrorQueue::~TOracleMirrorQueue()
     worker.join();
 }
 
-void TOracleMirrorQueue::Add(TMirrorBatch batch)
+TOracleMirrorQueue::THandOver TOracleMirrorQueue::Add(TMirrorBatch& batch)
 {
     if (batch.empty())
-        return;
-    journal.Append(batch);
+        return THandOver::Queued;
     {
+        // Writers of several threads: the journal keeps them in the order the worker gets them.
         std::lock_guard guard(lock);
-        if (ending)
-            return; // no worker takes it any more: the next start does
+        const bool inFile = journal.Append(batch);
+        if (ending) { // no worker takes it any more: the next start does
+            if (finished || abandoned)
+                journal.Close(); // held only while it writes, as after Finish
+            return inFile ? THandOver::Kept : THandOver::Unkept;
+        }
         waiting.insert(waiting.end(), std::make_move_iterator(batch.begin()), std::make_move_iterator(batch.end()));
+        batch.clear();
     }
     wake.notify_one();
+    return THandOver::Queued;
 }
 
 bool TOracleMirrorQueue::Idle() const
@@ -64,14 +73,15 @@ bool TOracleMirrorQueue::Finish(std::chrono::milliseconds limit)
         return finished;
     ending = true;
     wake.notify_one();
-    if (ended.wait_for(guard, limit, [this] { return finished; })) {
-        guard.unlock();
+    const bool endedInTime = ended.wait_for(guard, limit, [this] { return finished; });
+    if (!endedInTime)
+        abandoned = true; // from now on it touches nothing, the journal included
+    guard.unlock();
+    if (endedInTime)
         worker.join();
-        return true;
-    }
-    abandoned = true;
-    worker.detach();
-    return false;
+    else
+        worker.detach();
+    return endedInTime;
 }
 
 void TOracleMirrorQueue::Serve()

@@ -6,7 +6,8 @@
 // connection, so a frozen or down database costs one attempt however many batches piled up.
 // Every write is kept in the journal from its hand-over until the turn says it is done with
 // (written or listed); what a turn leaves, and what the worker still holds when the program ends,
-// waits there for the next start.
+// waits there for the next start. Once finished, the queue takes no more writes into its worker:
+// a late hand-over (a worker that outlasted the end) goes into the journal only.
 
 #include "export/oracle/OracleMirrorJournal.h"
 
@@ -26,7 +27,7 @@ public:
     bool Ending() const { return ending; }
     // The worker was given up on: it must stop at once and leave everything as it is.
     bool Abandoned() const { return abandoned; }
-    // The first count writes are written or listed.
+    // The first count writes are written or listed: their rows leave the journal.
     void Done(size_t count);
 
 private:
@@ -45,7 +46,10 @@ public:
     TOracleMirrorQueue(const TOracleMirrorQueue&) = delete;
     TOracleMirrorQueue& operator=(const TOracleMirrorQueue&) = delete;
 
-    void Add(TMirrorBatch batch);
+    // What became of a hand-over: the worker writes it (batch is then taken); or, once finished,
+    // the journal's file keeps it for the next start, or (the file failed) nobody writes it.
+    enum class THandOver { Queued, Kept, Unkept };
+    THandOver Add(TMirrorBatch& batch);
     // Nothing waits and nothing is being written.
     bool Idle() const;
     // Lets the worker write what waits and end, for at most limit. False when it did not end in
@@ -54,13 +58,17 @@ public:
     bool Finish(std::chrono::milliseconds limit);
     // The writes kept and not yet written.
     long long Kept() { return journal.Count(); }
+    // Lets go of the journal's file, once finished; a late hand-over takes hold of it again.
+    void ReleaseJournal() { journal.Close(); }
+    // The journal's failures not yet listed.
+    QStringList TakeNotices() { return journal.TakeNotices(); }
 
 private:
     void Serve();
 
     TOracleMirrorJournal journal;
     std::function<void(TMirrorTurn&)> write;
-    mutable std::mutex lock;
+    mutable std::mutex lock; // also keeps the journal's order the order of waiting
     std::condition_variable wake;
     std::condition_variable ended;
     TMirrorBatch waiting;

@@ -1,10 +1,10 @@
 #include "graph/draw/GraphDrawOptions.h"
 
-#include "core/base/ProgramOptions.h"
+#include "core/base/ProgramOptionsLock.h"
 
 TGraphDrawOptions TGraphDrawOptions::FromProgramOptions()
 {
-    const TProgramOptions& o = ProgramOptions;
+    const TProgramOptions o = ProgramOptionsCopy();
     TGraphDrawOptions d;
     d.XScale = o.XScale;
     d.YScale = o.YScale;

@@ -35,6 +35,16 @@ struct TIntervalRecord {
     double Of(int sourceType) const { return sourceType == 2 ? Sum : sourceType == 1 ? WeightedMean : Mean; }
 };
 
+// One extreme pair with its times. Without Valid no values stand behind it: its figures are the
+// statistics' starting values (0 at midnight, +-3.4e38, times in 1899), never drawn or printed.
+struct TExtremePair {
+    float Max = 0;
+    double MaxTime = 0;
+    float Min = 0;
+    double MinTime = 0;
+    bool Valid = false;
+};
+
 // The two extreme pairs of an interval: the first one level finer than the interval (days: the
 // stored values; months: the daily values; years: the monthly values), the second two levels
 // (days: the logger's momentary extremes; months: the stored values; years: the daily values).
@@ -47,6 +57,19 @@ struct TIntervalExtremes {
     double Max2Time = 0;
     float Min2 = 0;
     double Min2Time = 0;
+    // The first pair stands for values that are there: a day with a valid value, a month with a
+    // usable day, a year with a complete month. Otherwise it holds no extremes to show.
+    bool FirstValid = true;
+    // The second pair likewise: a day whose logger reported valid momentary extremes, a month or a
+    // year with a usable day.
+    bool SecondValid = true;
+
+    // Pair 1 or 2, with whether values stand behind it: what every reader of extremes shows.
+    TExtremePair Pair(int which) const
+    {
+        return which == 2 ? TExtremePair{Max2, Max2Time, Min2, Min2Time, SecondValid}
+                          : TExtremePair{Max1, Max1Time, Min1, Min1Time, FirstValid};
+    }
 };
 
 class IPeriodStatisticService {
@@ -60,13 +83,14 @@ public:
     // unitSeconds; values flagged not for statistics are left out.
     // The full record of the day, month or year (value type 1, 2, 3) that starts at periodStart;
     // a year covers the 12 months beginning yearMonthOffset months after its 1 January. This
-    // default knows only whether the period has a value.
+    // default knows only whether the period has a value, and no extremes.
     virtual TIntervalRecord IntervalRecord(TSensorData& cursor, const TSsParameter& sensor, int valueType,
                                            int sourceType, double periodStart, int yearMonthOffset,
                                            TIntervalExtremes& extremes)
     {
         (void)yearMonthOffset;
         extremes = {};
+        extremes.FirstValid = extremes.SecondValid = false;
         const TPeriodValue value = PeriodValue(cursor, sensor, valueType, sourceType, periodStart);
         TIntervalRecord record;
         record.Flags = value.HasValue ? 0 : 0x8000;

@@ -1,10 +1,9 @@
 #include "graph/ui/AvgDlg.h"
 
-#include "core/base/LangTexts.h"
-
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
+#include <QLabel>
 #include <QSpinBox>
 
 TAvgDlg::TAvgDlg(QWidget* owner, TAggregateLines& lines, std::function<void()> changed, std::function<void()> hidden)
@@ -12,7 +11,7 @@ TAvgDlg::TAvgDlg(QWidget* owner, TAggregateLines& lines, std::function<void()> c
       hidden(std::move(hidden))
 {
     setObjectName(QStringLiteral("AvgDlg"));
-    setWindowTitle(LangText(556));
+    SetTag(this, 556);
     auto* layout = new QFormLayout(this);
     auto* width = new QSpinBox(this);
     width->setObjectName(QStringLiteral("avgEdit"));
@@ -22,24 +21,40 @@ TAvgDlg::TAvgDlg(QWidget* owner, TAggregateLines& lines, std::function<void()> c
         this->lines.FilterWidth = n;
         this->changed();
     });
-    layout->addRow(LangText(554), width);
+    layout->addRow(TaggedLabel("avgLabel", 554), width);
     auto* type = new QComboBox(this);
     type->setObjectName(QStringLiteral("FilterTypeCombo"));
-    type->addItems({LangText(558), LangText(559)});
+    type->addItems({QString(), QString()});
+    SetTag(type, 558); // the mean and the median, texts 558 and 559
     type->setCurrentIndex(lines.FilterType - 1);
     connect(type, &QComboBox::currentIndexChanged, this, [this](int i) {
         this->lines.FilterType = i + 1;
         this->changed();
     });
-    layout->addRow(LangText(40), type);
-    auto* only = new QCheckBox(LangText(555), this);
+    layout->addRow(TaggedLabel("FilterTypeLabel", 40), type);
+    auto* only = new QCheckBox(this);
     only->setObjectName(QStringLiteral("avg_only_CheckBox"));
+    SetTag(only, 555);
     only->setChecked(lines.SmoothedOnly);
     connect(only, &QCheckBox::toggled, this, [this](bool on) {
         this->lines.SmoothedOnly = on;
         this->changed();
     });
     layout->addRow(only);
+    ApplyLanguage();
+}
+
+QLabel* TAvgDlg::TaggedLabel(const char* name, int textId)
+{
+    auto* label = new QLabel(this);
+    label->setObjectName(QString::fromLatin1(name));
+    SetTag(label, textId);
+    return label;
+}
+
+void TAvgDlg::ApplyLanguage()
+{
+    TranslateComponents(this);
 }
 
 void TAvgDlg::Detach()

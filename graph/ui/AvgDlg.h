@@ -4,6 +4,7 @@
 // moving-average line of aggregated values, and whether only the smoothed line is drawn. It stays
 // on top while the moving average is shown; hiding it switches the moving average off.
 
+#include "core/ui/FormTranslation.h"
 #include "graph/window/AggregatedCurve.h"
 
 #include <QWidget>
@@ -11,9 +12,10 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QSpinBox;
 
-class TAvgDlg : public QWidget {
+class TAvgDlg : public QWidget, public TTranslatableForm {
 public:
     // lines belongs to the graph window; changed() redraws it; hidden() runs when the dialog
     // closes.
@@ -21,11 +23,14 @@ public:
 
     // The owner is going away: the dialog calls it no more.
     void Detach();
+    void ApplyLanguage() override;
 
 protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    QLabel* TaggedLabel(const char* name, int textId);
+
     TAggregateLines& lines;
     std::function<void()> changed;
     std::function<void()> hidden;

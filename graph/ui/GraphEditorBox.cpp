@@ -153,7 +153,7 @@ void TGraphEditorBox::BuildControls()
         auto* image = new QToolButton(range);
         image->setObjectName(QString::fromLatin1(name));
         image->setText(arrow);
-        image->setToolTip(LangText(tip));
+        SetToolTipTag(image, tip);
         image->setAutoRaise(true);
         connect(image, &QToolButton::clicked, this, [this, upper] { SetUpperLimit(!upper); });
         rangeGrid->addWidget(image, 1, 2);

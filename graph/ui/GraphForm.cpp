@@ -314,6 +314,10 @@ void TGraphForm::SetGraphType(int graphType)
 void TGraphForm::RedrawGraph()
 {
     frameValid = false;
+    // Zooms and scaling move the active curve's limits: the panel shows them, or a change of the
+    // active curve would take the old ones back as if typed.
+    if (SensorCount() > 1)
+        ShowSlotLimits(false);
     ShowNewReadings();
 }
 

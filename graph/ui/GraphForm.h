@@ -416,6 +416,8 @@ private:
     // ---- The multigraph (GraphFormMultiGraph.cpp).
     void BuildMultiGraphPanel(QWidget* panel, QHBoxLayout* row);
     void ShowSlotInPanel();
+    // The active curve's limits in the panel's edits; a text being typed stays unless overTyped.
+    void ShowSlotLimits(bool overTyped);
     // The typed y limit of the active curve; a text that is no number is ignored.
     void ApplyLimitEdit(bool upper);
     void ApplyTimeOffsetFromPanel();
@@ -507,6 +509,9 @@ private:
     void PaintOverlays(QPainter& painter);
     // The rulers' lines in the plot and their times, values and distance under the time axis.
     void PaintRulers(TGraphCanvas& canvas, int fontHeight, TPenMode mode);
+    void PaintZoomTexts(TGraphCanvas& canvas, int fontHeight);
+    // Three texts under the time axis: left-aligned at leftX, centred, right-aligned at rightX.
+    void PaintTextLine(TGraphCanvas& canvas, const TRulerLineTexts& texts, int fontHeight, int leftX, int rightX);
     int RulerX(int ruler) const; // logical, inside the plot
     void BoxPaint(QPainter& painter);
     void PaintOriginalData(TGraphCanvas& canvas, int fontHeight);

@@ -119,14 +119,21 @@ void TGraphForm::ShowSlotInPanel()
     for (QWidget* w : {static_cast<QWidget*>(multiSignLabel), static_cast<QWidget*>(multiDayEdit),
                        static_cast<QWidget*>(multiDTPicker)})
         w->blockSignals(false);
-    multiYMinEdit->setText(FormatFloatPattern(g.Settings.YMin, QStringLiteral("0.###")));
-    multiYMaxEdit->setText(FormatFloatPattern(g.Settings.YMax, QStringLiteral("0.###")));
+    ShowSlotLimits(true);
     multiValueTypeLabel->setText(ValueTypePairText({g.Settings.ValueType, g.Settings.SourceType}));
     multiValueTypeLabel->setVisible(!g.IsStatusSensor());
     const QSignalBlocker block(y2AxisTrackBar);
     y2AxisTrackBar->setRange(0, SensorCount() - 1);
     y2AxisTrackBar->setValue(rightAxisSensor - 1);
     y2AxisTrackBar->setEnabled(!showAllAxes);
+}
+
+void TGraphForm::ShowSlotLimits(bool overTyped)
+{
+    const TGraphSensor& g = ActiveGraph();
+    for (const auto& [edit, limit] : {std::pair{multiYMinEdit, g.Settings.YMin}, std::pair{multiYMaxEdit, g.Settings.YMax}})
+        if (overTyped || !edit->isModified())
+            edit->setText(FormatFloatPattern(limit, QStringLiteral("0.###")));
 }
 
 void TGraphForm::ApplyLimitEdit(bool upper)
@@ -148,6 +155,7 @@ void TGraphForm::ApplyLimitEdit(bool upper)
         return;
     case TSlotLimitOutcome::Applied:
         multiGraphSaved = false;
+        edit->setModified(false);
         break;
     }
     view.YMin = baseYMin = g.Settings.YMin;

@@ -290,14 +290,32 @@ void TGraphForm::PaintRulers(TGraphCanvas& canvas, int fontHeight, TPenMode mode
     for (int r = 0; r < 2; ++r)
         canvas.Line(RulerX(r), PlotY0, RulerX(r), PlotY1);
     canvas.Flush();
-    canvas.SetFontColor(Qt::black);
+    if (zoomAnchor)
+        return; // the line under the time axis belongs to the zoom rectangle while it is dragged
     const TRulerLineTexts texts = RulerLineTexts(rulers[0], rulers[1], draggedRuler, ActiveGraph().Params.Decimals,
                                                  valueType, ProgramOptions.Year_MonthOffset);
+    PaintTextLine(canvas, texts, fontHeight, RulerLeftTextX, RulerRightTextX);
+}
+
+void TGraphForm::PaintZoomTexts(TGraphCanvas& canvas, int fontHeight)
+{
+    const TRulerLineTexts texts =
+        ZoomLineTexts(view.XToTime(zoomAnchor->x()), view.YToValue(zoomAnchor->y()), view.XToTime(zoomCorner.x()),
+                      view.YToValue(zoomCorner.y()), ActiveGraph().Params.Decimals);
+    // With every curve's axis shown, three or more curves push the axes out beside the plot.
+    const bool outside = SensorCount() > 2 && showAllAxes;
+    PaintTextLine(canvas, texts, fontHeight, outside ? -750 : RulerLeftTextX, outside ? 6750 : RulerRightTextX);
+}
+
+void TGraphForm::PaintTextLine(TGraphCanvas& canvas, const TRulerLineTexts& texts, int fontHeight, int leftX,
+                               int rightX)
+{
+    canvas.SetFontColor(Qt::black);
     // Long date formats on a narrow window would run the three texts into each other.
     const int height = RulerLineFontHeight(canvas, texts.Left, texts.Middle, texts.Right, fontHeight);
-    DrawRotatedText(canvas, RulerLeftTextX, -1400, 0, height, texts.Left, taStart);
+    DrawRotatedText(canvas, leftX, -1400, 0, height, texts.Left, taStart);
     DrawRotatedText(canvas, RulerMiddleTextX, -1400, 0, height, texts.Middle, taCentre);
-    DrawRotatedText(canvas, RulerRightTextX, -1400, 0, height, texts.Right, taEnd);
+    DrawRotatedText(canvas, rightX, -1400, 0, height, texts.Right, taEnd);
 }
 
 void TGraphForm::PaintOverlays(QPainter& painter)
@@ -326,6 +344,7 @@ void TGraphForm::PaintOverlays(QPainter& painter)
         canvas.SetPen(TGraphPen{Qt::black, 1, TPenStyle::Dot, TPenMode::Overlay});
         canvas.SetBrush(TGraphBrush{Qt::white, false});
         canvas.Rectangle(zoomAnchor->x(), zoomAnchor->y(), zoomCorner.x(), zoomCorner.y());
+        PaintZoomTexts(canvas, fontHeight);
     }
     canvas.Flush();
     for (const TGraphObservation& entry : infoEntries) {

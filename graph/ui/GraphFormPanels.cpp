@@ -122,6 +122,7 @@ namespace {
 constexpr int PeriodTabTexts[] = {8000, 202, 203, 8001, 205};
 constexpr int PreviousPeriodText = 8004;
 constexpr int NextPeriodText = 8007;
+constexpr int TreeButtonText = 9878;
 } // namespace
 
 void TGraphForm::BuildPeriodPanel(QWidget* panel, QHBoxLayout* row)
@@ -256,8 +257,9 @@ void TGraphForm::BuildOptionPanel(QWidget* panel, QHBoxLayout* row)
     SetTag(editorButton, 196);
     connect(editorButton, &QPushButton::clicked, this, [this] { editorBox->Enter(); });
     options->addWidget(editorButton);
-    auto* treeButton = new QPushButton(QStringLiteral("Tree"), panel);
+    auto* treeButton = new QPushButton(LangText(TreeButtonText), panel);
     treeButton->setObjectName(QStringLiteral("TreeButton"));
+    SetTag(treeButton, TreeButtonText);
     connect(treeButton, &QPushButton::clicked, this, [this] { StationTreeDock::Toggle(*this, *plotRow); });
     options->addWidget(treeButton);
     row->addLayout(options);
@@ -275,6 +277,7 @@ void TGraphForm::ApplyLanguage()
     findChild<QToolButton*>(QStringLiteral("PreviousPeriodButton"))->setToolTip(LangText(PreviousPeriodText));
     findChild<QToolButton*>(QStringLiteral("NextPeriodButton"))->setToolTip(LangText(NextPeriodText));
     findChild<QAction*>(QStringLiteral("MultiNameMenuItem"))->setText(MultiGraphNameCaption());
+    multiDayEdit->setSuffix(QLatin1Char(' ') + LangText(91));
     UpdateControls(); // the caption and the multigraph panel's texts too
     RedrawGraph();
 }

@@ -93,15 +93,22 @@ bool TGraphWindowService::OpenMultiGraph(int workspace, const QString& name)
             graph->Settings.YMax = stored.YMax;
         }
         if (!form) {
+            // The row's own value range is the first curve's axis as it was shown.
+            if (row.YMin != row.YMax) {
+                graph->Settings.YMin = row.YMin;
+                graph->Settings.YMax = row.YMax;
+            }
             form = new TGraphForm(std::move(graph), row.Start, row.End);
             windows << form;
         } else {
             form->AddSensor(std::move(graph));
-            form->Sensor(form->SensorCount()).Settings.Color = stored.Color;
         }
+        // Opening and adding give a curve its place's colour; the stored one wins.
+        form->Sensor(form->SensorCount()).Settings.Color = stored.Color;
     }
     if (!form)
         return false;
+    form->SetRightAxisSensor(incomplete ? 1 : std::clamp(row.RightAxis, 1, form->SensorCount()));
     form->SetActiveSensor(incomplete ? 1 : std::clamp(row.Active, 1, form->SensorCount()));
     form->SetMultiGraphName(row.Name);
     form->SetMultiGraphSaved(!incomplete); // a configuration that lost a curve is no longer as stored

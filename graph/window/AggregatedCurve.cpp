@@ -38,18 +38,20 @@ private:
     bool drewValue = false; // a value of this line has been drawn
     QPoint lastValue;       // the polygon's last point drawn
 
-    bool SecondPairOfDays() const
-    {
-        return (kind == lkMinimum || kind == lkMaximum) && records.ValueType() == 1 &&
-               request.Lines.MinMaxMode == 2;
-    }
+    bool ExtremeLine() const { return kind == lkMinimum || kind == lkMaximum; }
+    // The extreme pair the minimum and maximum lines draw.
+    int Pair() const { return request.Lines.MinMaxMode == 2 ? 2 : 1; }
+    bool SecondPairOfDays() const { return ExtremeLine() && records.ValueType() == 1 && Pair() == 2; }
     bool Usable(int k) const
     {
-        if (SecondPairOfDays())
-            return !(records.Record(k).BlockFlags & 0x10);
         if (kind == lkSmoothed)
             return records.WindowFlags(k, width) == 0;
-        return records.Record(k).Flags == 0;
+        if (!ExtremeLine())
+            return records.Record(k).Flags == 0;
+        // An interval its rule counts may still hold no values behind the pair: a gap too.
+        const bool counted =
+            SecondPairOfDays() ? !(records.Record(k).BlockFlags & 0x10) : records.Record(k).Flags == 0;
+        return counted && records.Extremes(k).Pair(Pair()).Valid;
     }
     bool CountsAsValid(int k) const
     {
@@ -84,18 +86,15 @@ private:
 
 double TIntervalLine::ValueOf(int k) const
 {
-    const TIntervalRecord& r = records.Record(k);
-    const TIntervalExtremes& e = records.Extremes(k);
-    const bool first = request.Lines.MinMaxMode == 1 && !SecondPairOfDays();
     switch (kind) {
     case lkSmoothed:
         return records.FilterValue(k, width, request.Lines.FilterType, request.FilterSourceType);
     case lkMinimum:
-        return first ? e.Min1 : e.Min2;
+        return records.Extremes(k).Pair(Pair()).Min;
     case lkMaximum:
-        return first ? e.Max1 : e.Max2;
+        return records.Extremes(k).Pair(Pair()).Max;
     default:
-        return r.Of(request.SourceType);
+        return records.Record(k).Of(request.SourceType);
     }
 }
 

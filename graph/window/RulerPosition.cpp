@@ -185,3 +185,10 @@ TRulerLineTexts RulerLineTexts(const TRulerPoint& a, const TRulerPoint& b, int d
     };
     return {timeText(left) + gap + leftValue, span + gap + valueDiff, timeText(right) + gap + rightValue};
 }
+
+TRulerLineTexts ZoomLineTexts(double anchorTime, double anchorValue, double cornerTime, double cornerValue,
+                              int decimals)
+{
+    // A rectangle's corners always have a value: they are points of the plot, not stored values.
+    return RulerLineTexts({anchorTime, anchorValue, 0}, {cornerTime, cornerValue, 0}, -1, decimals, 0, 0);
+}

@@ -75,6 +75,11 @@ struct TRulerLineTexts {
 TRulerLineTexts RulerLineTexts(const TRulerPoint& a, const TRulerPoint& b, int dragged, int decimals,
                                int valueType, int yearMonthOffset);
 
+// The same line while a zoom rectangle is dragged: the times and values at its left and right
+// corners and its extent in time and value.
+TRulerLineTexts ZoomLineTexts(double anchorTime, double anchorValue, double cornerTime, double cornerValue,
+                              int decimals);
+
 // The line of ruler texts under the time axis: the left text starts at x 0, the middle one is
 // centred on 3000 and the right one ends at 6000 (logical units).
 constexpr int RulerLeftTextX = 0;

@@ -9,6 +9,7 @@
 #include "intake/import/ImportEngine.h"
 #include "intake/import/ImportFileMoves.h"
 #include "intake/import/ImportInfo.h"
+#include "intake/import/ImportProblemSummary.h"
 #include "intake/import/TelmaraImport.h"
 #include "intake/raw/RawTransfer.h"
 #include "platform/table/Table.h"
@@ -27,9 +28,10 @@ void AddImportNotice(int workspace, const QString& station, const QString& senso
     }
 }
 
-void ReportProblems(const TExtensionImportRequest& r, const QString& stationSensor, const QStringList& problems)
+// The summary of the lines not read, one alarm list entry a line.
+void ReportProblems(const TExtensionImportRequest& r, const QString& stationSensor, const TImportProblems& problems)
 {
-    for (const QString& problem : problems)
+    for (const QString& problem : ImportProblemSummary(problems))
         AddImportNotice(r.Workspace, stationSensor.left(10), stationSensor.mid(11),
                         "Importfile " + r.FileName + " : " + problem);
 }
@@ -126,6 +128,7 @@ TExtensionImportResult ImportMisFile(TExtensionImportRequest& r)
             r.OpenTempTables->remove(key);
         }
         ReportProblems(r, stationSensor, outcome.Problems);
+        result.Problems.Append(outcome.Problems);
         const bool stored = outcome.ErrorCode == ieNone;
         const bool inUse = outcome.ErrorCode == ieTableInUse;
         (stored ? imported : inUse ? retry : failed) << block;
@@ -197,7 +200,9 @@ TExtensionImportResult ImportTextFile(TExtensionImportRequest& r)
     if (outcome.ErrorCode == ieNone && outcome.Ok())
         NoteProcessed(r.Processed, r.StationSensor);
     ReportProblems(r, r.StationSensor, outcome.Problems);
-    return {outcome.Text, outcome.ErrorCode};
+    TExtensionImportResult result{outcome.Text, outcome.ErrorCode};
+    result.Problems = outcome.Problems;
+    return result;
 }
 
 } // namespace

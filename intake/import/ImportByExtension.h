@@ -14,6 +14,7 @@
 // next pass.
 
 #include "core/base/ServiceRegistry.h"
+#include "intake/import/ImportProblems.h"
 
 #include <QMap>
 #include <QString>
@@ -53,6 +54,7 @@ struct TExtensionImportResult {
     int BlocksImported = 0; // .MIS
     int BlocksFailed = 0;
     int BlocksRetried = 0;
+    TImportProblems Problems{}; // the lines not read as they stand (of every block); reported to the alarm list
 };
 
 TExtensionImportResult ImportFileByExtension(TExtensionImportRequest& request);

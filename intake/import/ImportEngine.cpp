@@ -15,6 +15,7 @@
 #include "core/stations/WorkspaceLoader.h"
 #include "intake/import/ImportInfo.h"
 #include "intake/import/ImportLineFormats.h"
+#include "intake/import/ImportProblemSummary.h"
 #include "intake/import/ImportRun.h"
 #include "intake/raw/RawOracleExport.h"
 #include "platform/table/Table.h"
@@ -23,6 +24,8 @@
 #include <memory>
 
 namespace {
+
+constexpr int StoppedBeforeStoreText = 8130;
 
 // Restores the caller's definition on every exit: reading may change separator, date order and
 // columns.
@@ -46,7 +49,7 @@ private:
     TImportInfo saved;
 };
 
-TImportResult Failed(TImportError code, const QString& message, const QStringList& problems = {})
+TImportResult Failed(TImportError code, const QString& message, const TImportProblems& problems = {})
 {
     TImportResult result;
     result.ErrorCode = code;
@@ -235,7 +238,7 @@ TStop ReadIntoStaging(const TImportRequest& request, const QStringList& lines, i
     if (run.OffInterval)
         return Failed(ieOffInterval, LangText(431), run.Problems);
     if (run.ReadingFailed)
-        return Failed(ieNothingStored, LangText(429) + ' ' + run.Problems.last(), run.Problems);
+        return Failed(ieNothingStored, LangText(429) + ' ' + run.Problems.Last(), run.Problems);
     if (run.ValuesStored == 0)
         return Failed(ieNothingStored, LangText(429), run.Problems);
     return std::nullopt;
@@ -398,12 +401,15 @@ TImportResult ImportFile(TImportRequest& request)
     TImportResult result;
     result.Problems = run.Problems;
     result.LinesRead = run.LinesRead;
-    if (request.Confirm &&
-        !request.Confirm(LangText2(566, FormatDateUser(span.FirstDay), FormatDateUser(span.LastDay)) + '\n' +
-                         LangText(567))) {
+    // The question names the lines not read as they stand, so the user decides knowing of them.
+    const QString readSpan = LangText2(566, FormatDateUser(span.FirstDay), FormatDateUser(span.LastDay));
+    if (request.Confirm && !request.Confirm(WithImportProblems(readSpan, run.Problems, QStringLiteral("\n")) +
+                                            '\n' + LangText(567))) {
         result.Text = '-' + LangText(626);
         return result;
     }
+    if (request.Stopped && request.Stopped())
+        return Failed(ieStopped, LangText(StoppedBeforeStoreText), run.Problems);
     if (TStop stop = SaveStaging(request, run, target, span, *table))
         return *stop;
     table.reset();

@@ -10,6 +10,8 @@
 // "Data read from ~ to ~" followed by " [" lines read "/" values stored "]", or "-" and the
 // message, with one of the error codes of TImportError.
 
+#include "intake/import/ImportProblems.h"
+
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -33,6 +35,7 @@ enum TImportError : int {
     ieNothingStored = 11,
     ieFileNotFound = 12,
     ieOffInterval = 13,    // a time stamp off the sensor's storage interval
+    ieStopped = 14,        // the run was stopped before it stored anything (the program closes)
 };
 
 struct TImportRequest {
@@ -56,12 +59,15 @@ struct TImportRequest {
     // differs from the window's. Without it the run is unattended and stores at once.
     std::function<bool(const QString& question)> Confirm;
     std::function<void(int percent, const QString& text)> Progress;
+    // Asked once the values are read, before the store: when it holds, nothing is stored and the
+    // run ends with ieStopped. Once the store has begun the run ends whole.
+    std::function<bool()> Stopped;
 };
 
 struct TImportResult {
     int ErrorCode = 0;
     QString Text;
-    QStringList Problems; // lines that could not be read as they stand, with their line numbers
+    TImportProblems Problems; // lines that could not be read as they stand, with their line numbers
     double FirstDay = 0;
     double LastDay = 0;
     int LinesRead = 0;

@@ -2,7 +2,7 @@
 
 #include "core/base/DateHelpers.h"
 #include "core/base/ProgramFolder.h"
-#include "core/base/ProgramOptions.h"
+#include "core/base/ProgramOptionsLock.h"
 #include "core/db/DatabaseUtils.h"
 #include "intake/import/IniText.h"
 
@@ -27,7 +27,7 @@ void TImportInfo::Assign(TImportInfo& target) const
 
 void TImportInfo::LoadFromOptions()
 {
-    const TProgramOptions& o = ProgramOptions;
+    const TProgramOptions o = ProgramOptionsCopy();
     Separator = o.ImportSeparator;
     DateOrder = o.Date_Order;
     DateColumn = o.Date_Column;

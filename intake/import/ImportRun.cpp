@@ -37,5 +37,6 @@ void TImportRun::NoteStored(std::uint16_t flags, double t, double value)
 
 void TImportRun::Problem(int textId, int lineNumber, const QString& text)
 {
-    Problems << LangText2(textId, QString::number(lineNumber), text);
+    // A problem keeps no more of a line than it can show: one character past that marks the cut.
+    Problems.Add(LangText2(textId, QString::number(lineNumber), text.left(ImportProblemLength + 1)));
 }

@@ -5,6 +5,7 @@
 // and what must happen to the stored values afterwards (mirror rows, remote export).
 
 #include "core/stations/StationRecords.h"
+#include "intake/import/ImportProblems.h"
 
 #include <QString>
 #include <QStringList>
@@ -62,7 +63,7 @@ struct TImportRun {
     bool KeepStored = false;
     std::vector<TImportedValue> Stored;
     // Lines that could not be read as they stand: "line n: reason".
-    QStringList Problems;
+    TImportProblems Problems;
 
     // Progress of reading: percent and the time read last.
     std::function<void(int percent, double t)> Progress;

@@ -1,15 +1,16 @@
 #include "intake/import/MultiColumnImport.h"
 
 #include "core/base/ProgramState.h"
+#include "core/base/StationNumbers.h"
 #include "core/base/TextHelpers.h"
 #include "core/db/DatabaseUtils.h"
-#include "core/base/StationNumbers.h"
 #include "core/db/WorkspaceTables.h"
 #include "core/series/SensorDataStore.h"
 #include "core/stations/StationParams.h"
 #include "core/stations/StationRecords.h"
 #include "intake/import/ImportEngine.h"
 #include "intake/import/ImportLineFormats.h"
+#include "intake/import/ImportProblemSummary.h"
 #include "intake/import/MultiColumnLayout.h"
 #include "intake/raw/RawTransferTarget.h"
 
@@ -131,12 +132,17 @@ TMultiColumnOutcome ImportMultiColumnFile(const TMultiColumnImport& run)
         request.Lines = run.Lines;
         request.SharedLines = &sharedLines;
         QString result;
+        TImportProblems problems;
         try {
-            result = ImportFile(request).Text;
+            const TImportResult imported = ImportFile(request);
+            result = imported.Text;
+            problems = imported.Problems;
         } catch (const std::exception& error) {
             result = QLatin1Char('-') + QString::fromUtf8(error.what());
         }
         outcome.Protocol << Tagged(result, station, sensor);
+        for (const QString& line : ImportProblemSummary(problems))
+            outcome.Protocol << QStringLiteral("  ") + line;
         outcome.ColumnFailed[entry.key()] = result.startsWith(QLatin1Char('-'));
     }
     return outcome;

@@ -6,6 +6,7 @@
 #include "intake/import/ImportByExtension.h"
 #include "intake/import/ImportEngine.h"
 #include "intake/import/ImportInfo.h"
+#include "intake/import/ImportProblemSummary.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -59,6 +60,18 @@ bool MultiImportValuesOnly()
     return !ProgramOptions.With_Date && !ProgramOptions.With_Time;
 }
 
+QString MultiImportInfo(const TMultiImportFile& file)
+{
+    const QStringList summary = ImportProblemSummary(file.Problems);
+    return summary.isEmpty() ? file.Result.mid(1)
+                             : file.Result.mid(1) + QStringLiteral("  ") + summary.first();
+}
+
+QString MultiImportInfoTip(const TMultiImportFile& file)
+{
+    return ImportProblemSummary(file.Problems).join(QLatin1Char('\n'));
+}
+
 void ImportOneOfMany(int workspace, TMultiImportFile& file,
                      const std::function<void(int percent, const QString& text)>& progress)
 {
@@ -85,9 +98,12 @@ void ImportOneOfMany(int workspace, TMultiImportFile& file,
         file.Result = ImportRawDataFile(request, header).Text;
         break;
     }
-    case TMultiImportRoad::Mis:
-        file.Result = ImportFileByExtension(request).Text;
+    case TMultiImportRoad::Mis: {
+        const TExtensionImportResult outcome = ImportFileByExtension(request);
+        file.Result = outcome.Text;
+        file.Problems = outcome.Problems;
         break;
+    }
     case TMultiImportRoad::Engine: {
         TImportRequest engine;
         engine.WorkspacePath = request.WorkspacePath;
@@ -96,7 +112,9 @@ void ImportOneOfMany(int workspace, TMultiImportFile& file,
         engine.StationSensor = file.Target;
         engine.Definition = &definition;
         engine.Progress = progress;
-        file.Result = ImportFile(engine).Text;
+        const TImportResult outcome = ImportFile(engine);
+        file.Result = outcome.Text;
+        file.Problems = outcome.Problems;
         request.StationSensor = engine.StationSensor;
         break;
     }

@@ -9,6 +9,8 @@
 // Any other extension is not importable. Each file's outcome is a result text beginning with "+"
 // (imported) or "-".
 
+#include "intake/import/ImportProblems.h"
+
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -34,8 +36,14 @@ struct TMultiImportFile {
     // "station/sensor" to import into; empty: the file names it. Completed by the import.
     QString Target;
     QString Result; // "+..." or "-..."
+    TImportProblems Problems{}; // the lines not read as they stand
     bool Imported() const { return Result.startsWith(QLatin1Char('+')); }
 };
+
+// The file's line in the window: the result without its sign, then how many lines were not read
+// as they stand; the tip lists the first of them.
+QString MultiImportInfo(const TMultiImportFile& file);
+QString MultiImportInfoTip(const TMultiImportFile& file);
 
 // Imports one file into the workspace; progress is told the percent and the day or action.
 void ImportOneOfMany(int workspace, TMultiImportFile& file,

@@ -7,16 +7,23 @@
 
 TRawConversionQueue::~TRawConversionQueue()
 {
-    waiting.clear();
+    Stop();
     if (worker) {
-        stopping = true;
         worker->disconnect(this);
         worker->wait();
     }
 }
 
+void TRawConversionQueue::Stop()
+{
+    waiting.clear();
+    stopping = true;
+}
+
 void TRawConversionQueue::Request(const TRawPoolConversion& run, std::function<void()> done)
 {
+    if (stopping)
+        return;
     auto same = std::find_if(waiting.begin(), waiting.end(),
                              [&run](const TTurn& turn) { return turn.Run.Workspace == run.Workspace; });
     if (same == waiting.end())

@@ -21,10 +21,14 @@ public:
     // The running conversion ends after its current file; the waiting ones are dropped.
     ~TRawConversionQueue() override;
 
-    // Queues the conversion; done runs in this object's thread once it has ended.
+    // Queues the conversion; done runs in this object's thread once it has ended. Nothing once
+    // the queue was stopped.
     void Request(const TRawPoolConversion& run, std::function<void()> done = {});
     // A conversion runs or waits.
     bool Busy() const { return worker != nullptr; }
+    // The program closes: the running conversion ends after its current file (Busy tells when),
+    // the waiting ones are dropped and no further one starts. Does not wait.
+    void Stop();
 
 private:
     struct TTurn {

@@ -20,9 +20,10 @@ struct TRawPoolConversion {
     bool JobRows = false;
     bool ManualRows = false;
     bool DeleteAfter = true; // remove a file and its row once all its days are stored
-    // The central-database export (when switched on) keeps one connection over the whole run,
-    // which every file's transfer shares; its connect and disconnect failures go to the alarm list
-    // and never stop the run. The pool window converts two or more selected rows without it.
+    // The central-database export (when switched on) keeps one batch over the whole run, which
+    // every file's transfer joins, so the run's values reach it as one hand-over; its failures go
+    // to the alarm list and never stop the run. The pool window converts two or more selected rows
+    // without it.
     bool HoldCentralConnection = true;
     // The settings file naming the pool's extra target workspaces; empty: none.
     QString ExtraTargetsFile;

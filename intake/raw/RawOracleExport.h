@@ -14,13 +14,13 @@ public:
     // The export is switched on.
     virtual bool ExportEnabled() = 0;
     virtual bool IsExcluded(int workspace, const QString& station, const QString& sensor) = 0;
-    // A writer's batch of values: BeginBatch connects (the error text, empty on success, for the
-    // alarm list), EndBatch closes the connection unless another writer's batch still uses it.
-    // While batches are open after a failed attempt, another BeginBatch does not try again.
+    // A writer's batch of values, in the writer's thread; batches nest. Each returns an error text
+    // for the alarm list, empty when there is none. The program's export hands the outermost batch
+    // to its own worker, which lists what it cannot write, so it returns none and never waits.
     virtual QString BeginBatch() { return {}; }
     virtual QString EndBatch() { return {}; }
-    // Writes one value; returns an error text, empty on success. Skipped (no error) while the
-    // batch's connection failed.
+    // Mirrors one value; an error text, empty when there is none. A writer lists an error and goes
+    // on with the next value.
     virtual QString WriteValue(int workspace, const QString& station, const QString& sensor, int attribute,
                                int flags, double value, double time) = 0;
 };

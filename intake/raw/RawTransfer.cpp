@@ -162,7 +162,7 @@ private:
     int momMinRaw = 0, momMaxRaw = 0;
     TMomentaryValues momentary;
     bool type022 = false, type025 = false, type400or900 = false, type920 = false;
-    bool oracleBatch = false; // connected (or tried) for the first mirrored day
+    bool oracleBatch = false; // the export batch, begun for the first mirrored day
 
     // The sensor block being read
     TSensorBlock block;
@@ -866,12 +866,11 @@ void TRawTransfer::MirrorStoredDays()
                 AddAlarmEntry(0, error, 0);
         }
         for (const TValueRecord& r : values) {
+            // A value refused is listed and the rest of the day still goes.
             const QString error = oracle->WriteValue(req.Workspace, block.Target.Station, block.Target.Sensor, 1,
                                                      r.Flags, r.Value, day + r.Time / double(TenthsPerDay));
-            if (!error.isEmpty()) {
+            if (!error.isEmpty())
                 AddAlarmEntry(0, error, 0);
-                break;
-            }
         }
     }
 }

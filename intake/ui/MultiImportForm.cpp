@@ -176,7 +176,8 @@ void TMultiImportForm::ImportItem(QTreeWidgetItem* item)
         },
         [this, item, file] {
             item->setText(TargetColumn, file->Target);
-            item->setText(InfoColumn, file->Result.mid(1));
+            item->setText(InfoColumn, MultiImportInfo(*file));
+            item->setToolTip(InfoColumn, MultiImportInfoTip(*file));
             SetState(item, file->Imported() ? Imported : Failed);
             sensorList->resizeColumnToContents(TargetColumn);
             sensorList->resizeColumnToContents(InfoColumn);

@@ -1,5 +1,6 @@
 #include "platform/sheet/SheetDocument.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QXmlStreamReader>
 #include <algorithm>
@@ -68,6 +69,23 @@ private:
     QString error;
 };
 
+// Reads a part's XML through a device: the reader then decodes it a piece at a time, where given
+// the bytes at once it would hold the whole part decoded, twice its size, beside them.
+class TPartXml {
+public:
+    explicit TPartXml(const QByteArray& bytes)
+    {
+        buffer.setData(bytes); // shared, not copied
+        buffer.open(QIODevice::ReadOnly);
+        reader.setDevice(&buffer);
+    }
+    QXmlStreamReader& Reader() { return reader; }
+
+private:
+    QBuffer buffer;
+    QXmlStreamReader reader;
+};
+
 // The attribute's value, valid while attributes lives; empty when it is missing.
 QStringView AttributeNamed(const QXmlStreamAttributes& attributes, QStringView name)
 {
@@ -102,15 +120,28 @@ QString FirstSheetPath(TArchiveReader& archive)
     return fallback;
 }
 
-// The texts of the shared string table, each the run texts of one item joined; an error when it
-// holds more than maxCount.
-QString ReadSharedStrings(TArchiveReader& archive, qsizetype maxCount, QStringList& strings)
+// What texts take in memory: two bytes a character.
+qint64 TextBytes(const QString& text)
+{
+    return qint64(text.size()) * qint64(sizeof(QChar));
+}
+
+QString TextBytesError(const QString& part, qint64 maxBytes)
+{
+    return QStringLiteral("%1 holds more than %2 MB of texts").arg(part).arg(double(maxBytes) / (1 << 20));
+}
+
+// The texts of the shared string table, each the run texts of one item joined, and what they
+// take (textBytes); an error when it holds more than maxCount texts or more than maxBytes.
+QString ReadSharedStrings(TArchiveReader& archive, qsizetype maxCount, qint64 maxBytes, QStringList& strings,
+                          qint64& textBytes)
 {
     const QString part = QStringLiteral("xl/sharedStrings.xml");
     const std::optional<QByteArray> bytes = archive.Entry(part);
     if (!bytes)
         return {};
-    QXmlStreamReader xml(*bytes);
+    TPartXml partXml(*bytes);
+    QXmlStreamReader& xml = partXml.Reader();
     int phonetic = 0;
     while (!xml.atEnd()) {
         xml.readNext();
@@ -124,7 +155,11 @@ QString ReadSharedStrings(TArchiveReader& archive, qsizetype maxCount, QStringLi
             --phonetic;
         } else if (xml.isStartElement() && xml.name() == QLatin1String("t") && phonetic == 0 &&
                    !strings.isEmpty()) {
-            strings.last() += xml.readElementText();
+            const QString run = xml.readElementText();
+            textBytes += TextBytes(run);
+            if (textBytes > maxBytes)
+                return TextBytesError(part, maxBytes);
+            strings.last() += run;
         }
     }
     return {};
@@ -189,13 +224,19 @@ bool ParseCellReference(QStringView reference, int& row, int& column)
     return true;
 }
 
-template <class TCells> auto TSheetDocument::Place(TCells& cells, int column)
+qint64 TSheetDocument::CellKey(int row, int column)
 {
-    // Cells mostly come in column order: the end is tried first.
-    if (cells.empty() || cells.back().Column < column)
-        return cells.end();
-    return std::lower_bound(cells.begin(), cells.end(), column,
-                            [](const TPlacedCell& cell, int c) { return cell.Column < c; });
+    return qint64(row) * MaxColumns + column;
+}
+
+int TSheetDocument::RowOfKey(qint64 key)
+{
+    return int(key / MaxColumns);
+}
+
+int TSheetDocument::ColumnOfKey(qint64 key)
+{
+    return int(key % MaxColumns);
 }
 
 QString TSheetDocument::Load(const QString& path, qint64 maxEntryBytes)
@@ -211,21 +252,23 @@ QString TSheetDocument::Load(const QString& path, qint64 maxEntryBytes)
     }
     TArchiveReader archive(zip.get(), maxEntryBytes);
     const QString sheetPath = FirstSheetPath(archive);
-    const std::optional<QByteArray> sheet = archive.Entry(sheetPath);
+    // The string table's bytes are let go before the worksheet's are unpacked.
     QStringList strings;
-    const QString stringsError = sheet ? ReadSharedStrings(archive, maxCells, strings) : QString();
+    qint64 textBytes = 0;
+    const QString stringsError = ReadSharedStrings(archive, maxCells, maxTextBytes, strings, textBytes);
     if (!archive.Error().isEmpty())
         return QStringLiteral("%1: %2").arg(path, archive.Error());
     if (!stringsError.isEmpty())
         return QStringLiteral("%1: %2").arg(path, stringsError);
+    const std::optional<QByteArray> sheet = archive.Entry(sheetPath);
+    if (!archive.Error().isEmpty())
+        return QStringLiteral("%1: %2").arg(path, archive.Error());
     if (!sheet)
         return QStringLiteral("No worksheet in %1").arg(path);
 
-    TRows read;
-    qsizetype count = 0;
-    TRowCells* cellsOfRow = nullptr;
-    int rowOfCells = -1;
-    QXmlStreamReader xml(*sheet);
+    TCells read;
+    TPartXml partXml(*sheet);
+    QXmlStreamReader& xml = partXml.Reader();
     int row = -1;
     int column = -1;
     QString type, value, inlineText;
@@ -255,27 +298,28 @@ QString TSheetDocument::Load(const QString& path, qint64 maxEntryBytes)
             TSheetCell cell = CellOf(type, value, inlineText, strings);
             if (cell.Kind == TSheetCell::Empty)
                 continue;
-            if (!cellsOfRow || rowOfCells != row) {
-                if (cellsOfRow)
-                    cellsOfRow->shrink_to_fit(); // a finished row keeps no room to grow
-                cellsOfRow = &read[row];
-                rowOfCells = row;
+            // A shared text was counted in the table; the cell holds a share of it.
+            if (cell.Kind == TSheetCell::Text && type != QLatin1String("s")) {
+                textBytes += TextBytes(cell.Content);
+                if (textBytes > maxTextBytes)
+                    return QStringLiteral("%1: %2").arg(path, TextBytesError(sheetPath, maxTextBytes));
             }
-            const auto place = Place(*cellsOfRow, column);
-            if (place != cellsOfRow->end() && place->Column == column) {
-                place->Cell = std::move(cell);
+            const qint64 key = CellKey(row, column);
+            // Cells mostly come in order: the end is tried first.
+            const auto place =
+                read.empty() || std::prev(read.end())->first < key ? read.end() : read.lower_bound(key);
+            if (place != read.end() && place->first == key) {
+                place->second = std::move(cell);
                 continue;
             }
-            if (count >= maxCells)
+            if (qsizetype(read.size()) >= maxCells)
                 return QStringLiteral("%1: %2 holds more than %3 cells").arg(path, sheetPath).arg(maxCells);
-            cellsOfRow->insert(place, {column, std::move(cell)});
-            ++count;
+            read.emplace_hint(place, key, std::move(cell));
         }
     }
     if (xml.hasError())
         return QStringLiteral("%1: %2").arg(path, xml.errorString());
-    rows = std::move(read);
-    cellCount = count;
+    cells = std::move(read);
     columnWidths.clear();
     rowHeights.clear();
     return {};
@@ -289,21 +333,21 @@ QString TSheetDocument::Save(const QString& path) const
     for (const auto& [column, width] : columnWidths)
         book.SetColumnWidth(column, width);
     // The rows with cells and those with only a height, in ascending order.
-    auto withCells = rows.cbegin();
+    auto cell = cells.cbegin();
     auto withHeight = rowHeights.cbegin();
-    while (withCells != rows.cend() || withHeight != rowHeights.cend()) {
+    while (cell != cells.cend() || withHeight != rowHeights.cend()) {
         const int row = withHeight == rowHeights.cend() ||
-                                (withCells != rows.cend() && withCells->first < withHeight->first)
-                            ? withCells->first
+                                (cell != cells.cend() && RowOfKey(cell->first) < withHeight->first)
+                            ? RowOfKey(cell->first)
                             : withHeight->first;
         if (withHeight != rowHeights.cend() && withHeight->first == row)
             book.SetRowHeight(row, (withHeight++)->second);
         TSheetRow cellsOfRow;
-        if (withCells != rows.cend() && withCells->first == row) {
-            cellsOfRow.resize(size_t(withCells->second.back().Column) + 1);
-            for (const TPlacedCell& placed : withCells->second)
-                cellsOfRow[size_t(placed.Column)] = placed.Cell;
-            ++withCells;
+        for (; cell != cells.cend() && RowOfKey(cell->first) == row; ++cell) {
+            const auto column = size_t(ColumnOfKey(cell->first));
+            if (cellsOfRow.size() <= column)
+                cellsOfRow.resize(column + 1);
+            cellsOfRow[column] = cell->second;
         }
         book.WriteRow(row, cellsOfRow);
     }
@@ -312,26 +356,19 @@ QString TSheetDocument::Save(const QString& path) const
 
 TSheetCell* TSheetDocument::Cell(int row, int column)
 {
-    const auto found = rows.find(row);
-    if (found != rows.end()) {
-        const auto place = Place(found->second, column);
-        if (place != found->second.end() && place->Column == column)
-            return &place->Cell;
-    }
-    if (cellCount >= maxCells)
+    const qint64 key = CellKey(row, column);
+    const auto place = cells.lower_bound(key);
+    if (place != cells.end() && place->first == key)
+        return &place->second;
+    if (qsizetype(cells.size()) >= maxCells)
         return nullptr;
-    TRowCells& cells = found != rows.end() ? found->second : rows[row];
-    ++cellCount;
-    return &cells.insert(Place(cells, column), {column, TSheetCell{}})->Cell;
+    return &cells.emplace_hint(place, key, TSheetCell{})->second;
 }
 
 TSheetCell TSheetDocument::CellAt(int row, int column) const
 {
-    const auto found = rows.find(row);
-    if (found == rows.end())
-        return {};
-    const auto place = Place(found->second, column);
-    return place != found->second.end() && place->Column == column ? place->Cell : TSheetCell{};
+    const auto found = cells.find(CellKey(row, column));
+    return found != cells.end() ? found->second : TSheetCell{};
 }
 
 void TSheetDocument::SetColumnWidth(int column, double width)

@@ -1,5 +1,6 @@
 #include "script/env/ScriptWindows.h"
 
+#include "core/base/MessageService.h"
 #include "script/engine/runtime/ProgramRun.h"
 #include "script/engine/runtime/ScriptEngine.h"
 #include "script/env/ScriptContext.h"
@@ -9,6 +10,9 @@
 #include <QRegularExpression>
 #include <QThread>
 #include <algorithm>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <utility>
 
 TProgramRun* LiveProgram(TProgramRun* program, std::uint64_t serial)
@@ -53,14 +57,74 @@ bool IsUserInterfaceThread()
     return application != nullptr && QThread::currentThread() == application->thread();
 }
 
+namespace {
+
+// One call handed to the user-interface thread by a script's thread, which may give it up.
+struct TUserInterfaceCall {
+    enum class TStage { Waiting, Running, Done, GivenUp };
+    std::mutex Lock;
+    std::condition_variable Changed;
+    TStage Stage = TStage::Waiting;
+};
+
+// Runs work in the user-interface thread and waits for it to the end: for the windows' own
+// bookkeeping, which must happen even for a stopped run.
+void InUserInterfaceThreadToTheEnd(const std::function<void()>& work)
+{
+    QCoreApplication* application = QCoreApplication::instance();
+    if (application == nullptr || QThread::currentThread() == application->thread())
+        work();
+    else
+        QMetaObject::invokeMethod(application, work, Qt::BlockingQueuedConnection);
+}
+
+} // namespace
+
 void InUserInterfaceThread(const std::function<void()>& work)
 {
     QCoreApplication* application = QCoreApplication::instance();
-    if (application == nullptr || QThread::currentThread() == application->thread()) {
-        work();
+    TProgramRun* run = TProgramRun::OfThisThread();
+    if (application == nullptr || QThread::currentThread() == application->thread() || run == nullptr) {
+        InUserInterfaceThreadToTheEnd(work);
         return;
     }
-    QMetaObject::invokeMethod(application, work, Qt::BlockingQueuedConnection);
+    using TStage = TUserInterfaceCall::TStage;
+    auto call = std::make_shared<TUserInterfaceCall>();
+    run->SetStopWaker([call] {
+        const std::lock_guard lock(call->Lock);
+        call->Changed.notify_all();
+    });
+    // work is the caller's: it is run only while the caller still waits for it.
+    QMetaObject::invokeMethod(
+        application,
+        [call, &work] {
+            {
+                const std::lock_guard lock(call->Lock);
+                if (call->Stage != TStage::Waiting)
+                    return;
+                call->Stage = TStage::Running;
+            }
+            try {
+                work();
+            } catch (...) {
+                LogProgramLine(QStringLiteral("A script's call in the user-interface thread failed"));
+            }
+            const std::lock_guard lock(call->Lock);
+            call->Stage = TStage::Done;
+            call->Changed.notify_all();
+        },
+        Qt::QueuedConnection);
+    {
+        std::unique_lock lock(call->Lock);
+        call->Changed.wait(lock, [&] {
+            return call->Stage == TStage::Done || (call->Stage == TStage::Waiting && run->WasStopped());
+        });
+        if (call->Stage == TStage::Waiting)
+            call->Stage = TStage::GivenUp;
+    }
+    run->SetStopWaker({});
+    if (call->Stage == TStage::GivenUp)
+        run->EndIfStopped();
 }
 
 bool IsValidWindowName(const QString& name)
@@ -115,7 +179,7 @@ void TScriptWindows::CloseMarked()
     if (Windows.empty()) {
         return;
     }
-    InUserInterfaceThread([this] {
+    InUserInterfaceThreadToTheEnd([this] {
         std::vector<IScriptWindow*> marked;
         std::copy_if(Windows.begin(), Windows.end(), std::back_inserter(marked),
                      [](IScriptWindow* window) { return window->CloseRequested(); });
@@ -130,7 +194,7 @@ void TScriptWindows::CloseAll()
     if (IsEmpty()) {
         return;
     }
-    InUserInterfaceThread([this] {
+    InUserInterfaceThreadToTheEnd([this] {
         // Each window leaves the list as it closes.
         const std::vector<IScriptWindow*> open = Windows;
         for (IScriptWindow* window : open) {

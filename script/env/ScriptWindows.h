@@ -162,6 +162,9 @@ bool IsUserInterfaceThread();
 
 // Runs work in the user-interface thread (the caller waits), or at once without an application
 // or when already there: the main window's lists and the script windows belong to that thread.
+// A stop of the caller's run (its time-out, the web server's or the program's end) ends the wait
+// at once when work has not begun: work is then dropped and the run ends as stopped, so a
+// script's thread never holds up a user-interface thread that waits for it to stop.
 void InUserInterfaceThread(const std::function<void()>& work);
 
 // After a run in the user-interface thread: closes the windows marked to close, and keeps the

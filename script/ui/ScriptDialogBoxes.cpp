@@ -1,5 +1,7 @@
 #include "script/ui/ScriptDialogBoxes.h"
 
+#include "core/base/MessageService.h"
+
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QInputDialog>
@@ -24,7 +26,7 @@ TBoxLook LookOf(TScriptDialogKind kind)
 {
     switch (kind) {
     case TScriptDialogKind::Message:
-        return {QApplication::applicationDisplayName(), QMessageBox::NoIcon, QMessageBox::Ok};
+        return {QString::fromLatin1(ProgramTitle), QMessageBox::NoIcon, QMessageBox::Ok};
     case TScriptDialogKind::Error:
         return {QStringLiteral("Error"), QMessageBox::Critical, QMessageBox::Ok};
     case TScriptDialogKind::Information:

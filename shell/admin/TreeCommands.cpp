@@ -272,7 +272,7 @@ TTreeNode* CreateWorkspace(TStationTree& tree, const TNewWorkspace& entry, const
     }
     const auto n = static_cast<size_t>(entry.Number);
     WorkspacePaths[n] = folder;
-    WorkspaceNames[n] = entry.Name;
+    SetWorkspaceName(entry.Number, entry.Name);
     AddWorkspaceRow(entry.Number, entry.Name, folder);
     AddWorkspaceNode(&tree, entry.Number);
     SetTreeSortOrder(tree, false);

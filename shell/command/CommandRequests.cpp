@@ -8,6 +8,7 @@
 #include "intake/import/ImportByExtension.h"
 #include "intake/import/ImportEngine.h"
 #include "intake/import/ImportInfo.h"
+#include "intake/import/ImportProblemSummary.h"
 #include "intake/raw/LoggerEventLog.h"
 #include "intake/raw/RawTransfer.h"
 #include "intake/virtual/VSProgress.h"
@@ -80,7 +81,28 @@ private:
     QByteArray answer;
 };
 
-void ImportValues(const QByteArray& body, QObject* owner, const TCommandReply& reply)
+// Markup characters of a text quoted from the peer's own lines, escaped so it cannot close the
+// reply early.
+QString EscapedMarkup(QString text)
+{
+    return text.replace(u'&', QStringLiteral("&amp;"))
+        .replace(u'<', QStringLiteral("&lt;"))
+        .replace(u'>', QStringLiteral("&gt;"));
+}
+
+// The import's result text as the reply's first line, then the lines not read as they stand, each
+// on a line of its own inside the same reply, so a peer that reads up to the closing tag gets them
+// whole and one that looks at the first character still sees the outcome.
+QString ImportReplyText(const TImportResult& result)
+{
+    QString text = result.Text;
+    for (const QString& line : ImportProblemSummary(result.Problems))
+        text += QStringLiteral("\r\n") + EscapedMarkup(line);
+    return text;
+}
+
+void ImportValues(const QByteArray& body, QObject* owner, const TCommandReply& reply,
+                  const std::function<bool()>& stopped)
 {
     const int workspace = RequestWorkspace(body);
     if (workspace <= 0)
@@ -92,7 +114,7 @@ void ImportValues(const QByteArray& body, QObject* owner, const TCommandReply& r
     const QStringList lines = ReadSystemTextLines(TaggedBlock(body, "DATA").value_or(QByteArray()));
     const QString folder = WithTrailingSlash(WorkspacePaths[size_t(workspace)]);
     auto* task = new TCommandTask(owner, reply);
-    task->Start([workspace, lines, folder] {
+    task->Start([workspace, lines, folder, stopped] {
         TImportInfo definition;
         SetSemicolonColumns(definition, workspace);
         TImportRequest request;
@@ -101,7 +123,8 @@ void ImportValues(const QByteArray& body, QObject* owner, const TCommandReply& r
         request.Definition = &definition;
         request.Lines = lines;
         request.NoOriginals = true;
-        return CommandResult(WireBytes(ImportFile(request).Text));
+        request.Stopped = stopped;
+        return CommandResult(WireBytes(ImportReplyText(ImportFile(request))));
     });
 }
 
@@ -224,13 +247,14 @@ QString ScriptFileText(const QByteArray& body)
 
 }  // namespace
 
-void HandleCommandRequest(const TCommandRequest& request, QObject* owner, const TCommandReply& reply)
+void HandleCommandRequest(const TCommandRequest& request, QObject* owner, const TCommandReply& reply,
+                          const std::function<bool()>& stopped)
 {
     try {
         if (request.Name == "RAWIMPORT")
             return ImportRawText(request.Body, owner, reply);
         if (request.Name == "IMPORT")
-            return ImportValues(request.Body, owner, reply);
+            return ImportValues(request.Body, owner, reply, stopped);
         std::optional<QByteArray> answer;
         if (request.Name == "EXECUTESCRIPTFILE")
             answer = RunScript(ScriptFileText(request.Body));

@@ -37,7 +37,10 @@ using TCommandReply = std::function<void(const QByteArray& reply)>;
 
 // Answers a request through reply: at once, or for an import, which stores in a worker thread,
 // later in this thread. An import still working when owner goes is waited for and not answered.
-void HandleCommandRequest(const TCommandRequest& request, QObject* owner, const TCommandReply& reply);
+// stopped is asked by a value import before it stores (the program closes): when it holds, the
+// import stores nothing and its reply says so.
+void HandleCommandRequest(const TCommandRequest& request, QObject* owner, const TCommandReply& reply,
+                          const std::function<bool()>& stopped = {});
 
 // The import definition of values sent by peers: ";" separated date, time and value.
 void SetSemicolonColumns(TImportInfo& definition, int workspace);

@@ -84,6 +84,8 @@ TCommandServer::~TCommandServer()
 bool TCommandServer::Listen(int port)
 {
     Close();
+    takingRequests = true;
+    stopRequested->store(false);
     UpdateAllowList(); // the names are looked up before the first peer comes
     return server.listen(QHostAddress::Any, static_cast<quint16>(port));
 }
@@ -102,6 +104,13 @@ void TCommandServer::Close()
 int TCommandServer::Port() const
 {
     return server.serverPort();
+}
+
+void TCommandServer::StopTaking()
+{
+    server.close();
+    takingRequests = false;
+    stopRequested->store(true);
 }
 
 void TCommandServer::UpdateAllowList()
@@ -145,7 +154,7 @@ void TCommandServer::Accept()
         // An allowed peer's bytes wait in a bounded buffer while its request is in work.
         socket->setReadBufferSize(peer.Allowed ? MaxCommandRequestBytes + 1 : RefusedPeerReadBytes);
         if (!peer.Allowed)
-            CloseWhenIdle(socket);
+            CloseAfterLifetime(socket);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { Read(socket); });
         connect(socket, &QTcpSocket::errorOccurred, this, [this, socket] { ReportError(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
@@ -159,7 +168,7 @@ void TCommandServer::Accept()
 void TCommandServer::Read(QTcpSocket* socket)
 {
     auto found = peers.find(socket);
-    if (found == peers.end())
+    if (found == peers.end() || !takingRequests)
         return;
     if (!found->second.Allowed) {
         ReadRefused(socket);
@@ -175,10 +184,15 @@ void TCommandServer::Read(QTcpSocket* socket)
         return;
     }
     found->second.Answering = true;
+    ++requestsInWork;
     const QPointer<QTcpSocket> guard(socket);
     HandleCommandRequest(
         *outcome.Request, this,
-        [this, guard, close = outcome.Close](const QByteArray& reply) { Answered(guard, reply, close); });
+        [this, guard, close = outcome.Close](const QByteArray& reply) {
+            --requestsInWork;
+            Answered(guard, reply, close);
+        },
+        [stop = stopRequested] { return stop->load(); });
 }
 
 void TCommandServer::Answered(const QPointer<QTcpSocket>& socket, const QByteArray& reply, bool close)
@@ -191,7 +205,7 @@ void TCommandServer::Answered(const QPointer<QTcpSocket>& socket, const QByteArr
     peers[socket.data()].Answering = false;
     Answer(socket, reply, close);
     // What the peer sent meanwhile waits in its socket.
-    if (socket && socket->bytesAvailable() > 0)
+    if (socket && socket->bytesAvailable() > 0 && takingRequests)
         QTimer::singleShot(0, socket.data(), [this, socket] { Read(socket.data()); });
 }
 
@@ -208,14 +222,11 @@ void TCommandServer::Answer(QTcpSocket* socket, const QByteArray& reply, bool cl
     emit ChunkHandled();
 }
 
-void TCommandServer::CloseWhenIdle(QTcpSocket* socket)
+void TCommandServer::CloseAfterLifetime(QTcpSocket* socket)
 {
-    auto* idle = new QTimer(socket);
-    idle->setSingleShot(true);
-    idle->setInterval(RefusedPeerIdleMs);
-    connect(idle, &QTimer::timeout, socket, &QTcpSocket::abort);
-    connect(socket, &QTcpSocket::readyRead, idle, qOverload<>(&QTimer::start));
-    idle->start();
+    // Counted from the connection, not from its last byte: a peer that trickles bytes keeps no
+    // place for good.
+    QTimer::singleShot(RefusedPeerLifetimeMs, socket, &QTcpSocket::abort);
 }
 
 void TCommandServer::ReadRefused(QTcpSocket* socket)

@@ -6,7 +6,8 @@
 // until then.
 // A peer that is not on the allow list is judged when it connects: it still gets the greeting (the
 // alive check needs it), its bytes are read in small pieces and dropped, and each request it
-// opens gets an error, and its connection is closed once it has been silent for RefusedPeerIdleMs.
+// opens gets an error, and its connection is closed RefusedPeerLifetimeMs after it connected,
+// whatever it sends meanwhile.
 // Of the setting Command_Max_Connections, one address may hold a quarter and the hosts not allowed
 // together half; a connection beyond its share is closed at once, so that neither one address nor
 // the strangers can shut the allowed peers out.
@@ -20,8 +21,10 @@
 #include <QPointer>
 #include <QStringList>
 #include <QTcpServer>
+#include <atomic>
 #include <functional>
 #include <map>
+#include <memory>
 
 class QTcpSocket;
 
@@ -47,12 +50,19 @@ public:
     void Close();
     int Port() const;
 
+    // The program closes: no further connection or request is taken (what peers send stays
+    // unread), and an import in work stores nothing unless its store has begun. The requests in
+    // work are still answered.
+    void StopTaking();
+    // No request is in work any more.
+    bool WorkEnded() const { return requestsInWork == 0; }
+
     // The hosts of AliveCheck.txt, which may send requests.
     std::function<QStringList()> AliveHosts;
     TCommandAllowList& AllowList() { return allowList; }
-    // A refused peer's connection is closed after this long without a byte from it; its alive
-    // check needs only the greeting.
-    int RefusedPeerIdleMs = 10000;
+    // A refused peer's connection is closed this long after it connected, however often it sends
+    // a byte: its alive check needs only the greeting.
+    int RefusedPeerLifetimeMs = 10000;
 
 signals:
     // A peer's chunk was handled (its reply, if any, is written).
@@ -68,7 +78,7 @@ private:
     // Why a new connection of address gets no place; empty when it gets one.
     QString AdmissionRefusal(const QHostAddress& address, bool allowed) const;
     void Accept();
-    void CloseWhenIdle(QTcpSocket* socket);
+    void CloseAfterLifetime(QTcpSocket* socket);
     void Read(QTcpSocket* socket);
     // The reply of a request in work, when its peer is still there.
     void Answered(const QPointer<QTcpSocket>& socket, const QByteArray& reply, bool close);
@@ -81,6 +91,10 @@ private:
     TCommandAllowList allowList;
     TRefusalLog connectionRefusals;
     TRefusalLog requestRefusals;
+    bool takingRequests = true;
+    int requestsInWork = 0;
+    // Read by the imports' workers.
+    std::shared_ptr<std::atomic<bool>> stopRequested = std::make_shared<std::atomic<bool>>(false);
 };
 
 // "ALIVE:" and the time t as "YYYYMMDD HHNNSS".

@@ -54,9 +54,23 @@ QList<ICommandSocketService::TAlivePeerState> TCommandSocketService::AlivePeerSt
     return peers;
 }
 
+void TCommandSocketService::StopTaking()
+{
+    takingWork = false;
+    server.StopTaking();
+    aliveClient.Close();
+}
+
+bool TCommandSocketService::WorkEnded() const
+{
+    return server.WorkEnded() && RemoteConversationsEnded();
+}
+
 TRemoteScriptAnswer TCommandSocketService::ExecuteRemoteScript(const QString& script, const QString& host,
                                                                int kind)
 {
+    if (!takingWork)
+        return {};
     return ::ExecuteRemoteScript(script, host, CommandPort, kind, RemoteScriptLimitsOfSettings());
 }
 
@@ -71,6 +85,17 @@ void StartCommandInterface(THeartbeat& heartbeat)
     ReadAliveCheckFile(StoredFilePath(ProgramDir(), QStringLiteral("AliveCheck.txt")), heartbeat);
     ProgramCommandService = std::make_unique<TCommandSocketService>(heartbeat);
     TService<ICommandSocketService>::Register(ProgramCommandService.get());
+}
+
+void StopTakingCommands()
+{
+    if (ProgramCommandService)
+        ProgramCommandService->StopTaking();
+}
+
+bool CommandWorkEnded()
+{
+    return !ProgramCommandService || ProgramCommandService->WorkEnded();
 }
 
 void StopCommandInterface()

@@ -23,8 +23,15 @@ public:
 
     TCommandServer& Server() { return server; }
 
+    // The program closes: the server takes no further peer or request, the alive query ends and
+    // scripts ask no peer any more.
+    void StopTaking();
+    // The peers' requests in work and the remote scripts left behind have ended.
+    bool WorkEnded() const;
+
 private:
     THeartbeat& heartbeat;
+    bool takingWork = true;
     TCommandServer server;
     TAliveClient aliveClient;
 };
@@ -33,3 +40,7 @@ private:
 // program's run; StopCommandInterface unregisters and frees it.
 void StartCommandInterface(THeartbeat& heartbeat);
 void StopCommandInterface();
+// The closing's steps of the program's interface (nothing without one): StopTakingCommands, then
+// CommandWorkEnded is asked while the workers have their time.
+void StopTakingCommands();
+bool CommandWorkEnded();

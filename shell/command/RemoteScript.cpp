@@ -11,6 +11,7 @@
 #include <QTcpSocket>
 #include <QThread>
 #include <algorithm>
+#include <atomic>
 #include <limits>
 #include <memory>
 
@@ -32,33 +33,51 @@ int RemainingMs(const QDeadlineTimer& deadline)
     return int(std::clamp<qint64>(deadline.remainingTime(), 0, std::numeric_limits<int>::max()));
 }
 
+// How long a wait for the reply lasts before the worker looks whether it was left behind.
+constexpr int ReadSliceMs = 50;
+
+// One conversation, shared by its worker and the caller, which may leave it behind.
+struct TConversation {
+    QString Host;
+    int Port = 0;
+    QByteArray Request;
+    QDeadlineTimer Deadline;
+    qsizetype MaxReplyBytes = 0;
+    std::atomic<bool> LeftBehind{false};
+    TRemoteReply Outcome;
+};
+
+// Workers whose caller left them behind, until their end was heard in the user-interface thread.
+int ConversationsLeftBehind = 0;
+
 // Connects, sends the request and reads the reply in the calling thread, blocking until the reply
-// is complete, too long, the peer fails or closes, or the deadline passes. Runs in a worker: a
-// long reply is read, searched and decoded away from the user-interface thread.
-TRemoteReply Converse(const QString& host, int port, const QByteArray& request,
-                      const QDeadlineTimer& deadline, qsizetype maxReplyBytes)
+// is complete, too long, the peer fails or closes, the deadline passes or the caller has left the
+// conversation behind. Runs in a worker: a long reply is read, searched and decoded away from the
+// user-interface thread.
+TRemoteReply Converse(const TConversation& conversation)
 {
     TRemoteReply outcome;
+    const QDeadlineTimer& deadline = conversation.Deadline;
     QTcpSocket socket;
     QObject::connect(&socket, &QTcpSocket::errorOccurred, [&outcome](QAbstractSocket::SocketError error) {
         if (error != QAbstractSocket::SocketTimeoutError)
             outcome.Errors << error;
     });
-    socket.connectToHost(host, static_cast<quint16>(port));
+    socket.connectToHost(conversation.Host, static_cast<quint16>(conversation.Port));
     if (!socket.waitForConnected(RemainingMs(deadline)))
         return outcome;
-    socket.write(request);
+    socket.write(conversation.Request);
     TCommandReplyReader reply;
     const auto take = [&] {
         // Read no further than one byte beyond the longest reply taken.
-        const qint64 room = std::max<qint64>(0, maxReplyBytes + 1 - reply.Size());
+        const qint64 room = std::max<qint64>(0, conversation.MaxReplyBytes + 1 - reply.Size());
         reply.Append(socket.read(std::min(socket.bytesAvailable(), room)));
-        outcome.TooLong = reply.Size() > maxReplyBytes;
+        outcome.TooLong = reply.Size() > conversation.MaxReplyBytes;
     };
-    while (!reply.Complete() && !outcome.TooLong && !deadline.hasExpired()) {
-        const bool more = socket.waitForReadyRead(RemainingMs(deadline));
+    while (!reply.Complete() && !outcome.TooLong && !deadline.hasExpired() && !conversation.LeftBehind) {
+        const bool more = socket.waitForReadyRead(std::min(RemainingMs(deadline), ReadSliceMs));
         take(); // what arrived before a close counts
-        if (!more)
+        if (!more && socket.state() != QAbstractSocket::ConnectedState)
             break;
     }
     socket.abort();
@@ -70,19 +89,29 @@ TRemoteReply Converse(const QString& host, int port, const QByteArray& request,
     return outcome;
 }
 
-// Runs Converse in a worker while the event loop goes on here.
-TRemoteReply ConverseInWorker(const QString& host, int port, const QByteArray& request,
-                              const QDeadlineTimer& deadline, qsizetype maxReplyBytes)
+// Runs Converse in a worker while the event loop goes on here. When the loop ends before the
+// worker (the program quits), the conversation is left behind at once: this thread never waits
+// on a silent peer, and the worker ends at its next look (RemoteConversationsEnded).
+TRemoteReply ConverseInWorker(const std::shared_ptr<TConversation>& conversation)
 {
-    TRemoteReply outcome;
-    std::unique_ptr<QThread> worker(
-        QThread::create([&] { outcome = Converse(host, port, request, deadline, maxReplyBytes); }));
+    QThread* worker = QThread::create([conversation] { conversation->Outcome = Converse(*conversation); });
     QEventLoop loop;
-    QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    QObject::connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
+    // Heard here only after this call has returned, so it knows whether the worker was left behind.
+    QObject::connect(worker, &QThread::finished, worker, [worker, conversation] {
+        if (conversation->LeftBehind)
+            --ConversationsLeftBehind;
+        worker->deleteLater();
+    });
     worker->start();
     loop.exec();
-    worker->wait();
-    return outcome;
+    if (worker->isFinished()) {
+        worker->wait();
+        return std::move(conversation->Outcome);
+    }
+    conversation->LeftBehind = true;
+    ++ConversationsLeftBehind;
+    return {};
 }
 
 }  // namespace
@@ -122,6 +151,11 @@ QByteArray TCommandReplyReader::Text() const
     return complete ? buffer.mid(block.Start, block.End - block.Start) : QByteArray();
 }
 
+bool RemoteConversationsEnded()
+{
+    return ConversationsLeftBehind == 0;
+}
+
 TRemoteScriptLimits RemoteScriptLimitsOfSettings()
 {
     constexpr int LongestTimeoutSeconds = 24 * 3600;
@@ -141,9 +175,14 @@ TRemoteScriptAnswer ExecuteRemoteScript(const QString& script, const QString& ho
         return answer;
     RemoteCallRunning = true;
     const QByteArray tag = kind == 0 ? "EXECUTESCRIPTFILE" : "EXECUTESCRIPTCODE";
-    const QDeadlineTimer deadline(limits.TimeoutMs);
-    TRemoteReply reply = ConverseInWorker(host, port, '<' + tag + '>' + WireBytes(script) + "</" + tag + '>',
-                                          deadline, limits.MaxReplyBytes);
+    auto conversation = std::make_shared<TConversation>();
+    conversation->Host = host;
+    conversation->Port = port;
+    conversation->Request = '<' + tag + '>' + WireBytes(script) + "</" + tag + '>';
+    conversation->Deadline = QDeadlineTimer(limits.TimeoutMs);
+    conversation->MaxReplyBytes = limits.MaxReplyBytes;
+    const QDeadlineTimer& deadline = conversation->Deadline;
+    TRemoteReply reply = ConverseInWorker(conversation);
     for (const QAbstractSocket::SocketError error : reply.Errors)
         AddCommandNotice(QStringLiteral("ERROR: %1").arg(int(error)));
     if (reply.TooLong) {

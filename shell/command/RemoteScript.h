@@ -50,11 +50,16 @@ struct TRemoteScriptLimits {
     qsizetype MaxReplyBytes = qsizetype(16) << 20;
 };
 
+// Whether every worker a call left behind has ended (asked while the program closes).
+bool RemoteConversationsEnded();
+
 // The limits the settings give (Remote_Script_TimeOut, Remote_Script_Max_Reply_MB), each kept
 // within sensible bounds.
 TRemoteScriptLimits RemoteScriptLimitsOfSettings();
 
 // NotReached when the peer cannot be reached, closes before a complete reply, the kind is
-// unknown or another call is still waiting.
+// unknown, another call is still waiting, or the program quits meanwhile: the call then returns
+// at once and leaves its worker behind, which ends within a twentieth of a second or, while it
+// still connects, at the time-out.
 TRemoteScriptAnswer ExecuteRemoteScript(const QString& script, const QString& host, int port, int kind,
                                         const TRemoteScriptLimits& limits = {});

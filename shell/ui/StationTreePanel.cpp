@@ -78,7 +78,7 @@ QToolButton* BarButton(QWidget* parent, const QString& name, int text, int toolT
     button->setToolButtonStyle(Qt::ToolButtonTextOnly);
     button->setFocusPolicy(Qt::NoFocus);
     SetTag(button, text);
-    button->setProperty("toolTipTag", toolTip);
+    SetToolTipTag(button, toolTip);
     return button;
 }
 
@@ -86,7 +86,7 @@ TTreeCommandPrompts MessageBoxPrompts(QWidget* parent)
 {
     TTreeCommandPrompts prompts;
     prompts.Confirm = [parent](const QString& text) {
-        return QMessageBox::question(parent, QApplication::applicationDisplayName(), text,
+        return QMessageBox::question(parent, QString::fromLatin1(ProgramTitle), text,
                                      QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok) == QMessageBox::Ok;
     };
     prompts.Warn = [parent](const QString& caption, const QString& text) {
@@ -280,12 +280,12 @@ TStationTreePanel::TStationTreePanel(TStationTree& model, QWidget* parent)
     previous->setObjectName(QStringLiteral("SearchUpDownPrevious"));
     previous->setArrowType(Qt::LeftArrow);
     previous->setAutoRaise(true);
-    previous->setProperty("toolTipTag", 7416);
+    SetToolTipTag(previous, 7416);
     auto* next = new QToolButton(this);
     next->setObjectName(QStringLiteral("SearchUpDownNext"));
     next->setArrowType(Qt::RightArrow);
     next->setAutoRaise(true);
-    next->setProperty("toolTipTag", 7417);
+    SetToolTipTag(next, 7417);
     connect(previous, &QToolButton::clicked, this, [this] { SearchStep(false); });
     connect(next, &QToolButton::clicked, this, [this] { SearchStep(true); });
     auto* search = new QHBoxLayout;
@@ -341,9 +341,7 @@ TStationTreePanel::TStationTreePanel(TStationTree& model, QWidget* parent)
 void TStationTreePanel::ApplyLanguage()
 {
     TranslateComponents(this);
-    for (QWidget* widget : findChildren<QWidget*>())
-        if (const int tip = widget->property("toolTipTag").toInt())
-            widget->setToolTip(LangText(tip));
+    RetranslateAllStationsRegions(model);
     searchEdit->setPlaceholderText(LangText(832));
     PreparePopup();
 }

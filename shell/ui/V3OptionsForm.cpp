@@ -3,7 +3,7 @@
 #include "core/base/LangTexts.h"
 #include "platform/dialup/DialUp.h"
 #include "core/base/ProgramFolder.h"
-#include "core/base/ProgramOptions.h"
+#include "core/base/ProgramOptionsLock.h"
 #include "core/base/Services.h"
 #include "core/db/DatabaseUtils.h"
 #include "shell/Heartbeat.h"
@@ -1117,9 +1117,12 @@ bool TV3OptionsForm::SaveLimitColors()
 
 void TV3OptionsForm::ApplySettings()
 {
-    bindings.Read();
-    ProgramOptions.ImportScripts = importScripts;
-    UpdateDerivedOptions(ProgramOptions);
+    // Script pages and jobs read the options in their own threads, under the options' lock.
+    ChangeProgramOptions([this](TProgramOptions& options) {
+        bindings.Read();
+        options.ImportScripts = importScripts;
+        UpdateDerivedOptions(options);
+    });
     SaveSettings();
     if (!SaveLimitColors())
         QMessageBox::warning(this, windowTitle(), LangText1(FileNotWrittenText, QStringLiteral("limitcolors.txt")));

@@ -181,6 +181,8 @@ void TVantor3Form::ApplyLanguage()
     setWindowTitle(caption);
     alarmListBox->ApplyLanguage();
     treePanel->ApplyLanguage();
+    mapView->ApplyLanguage();
+    FitTreePane(); // the region of all stations has a new name
 }
 
 void TVantor3Form::SetMainCaption(const QString& text)

@@ -420,12 +420,13 @@ void TScreen::Private(std::uint8_t final)
     case 2: break;
     case 3:
         if (OnDiagnostic)
-            OnDiagnostic(QStringLiteral("Special key %1%2 %3%4")
-                             .arg(at(2) & 0xFF, 2, 16, QLatin1Char('0'))
-                             .arg(at(1) & 0xFF, 2, 16, QLatin1Char('0'))
-                             .arg(at(4) & 0xFF, 2, 16, QLatin1Char('0'))
-                             .arg(at(3) & 0xFF, 2, 16, QLatin1Char('0'))
-                             .toUpper());
+            // Only the key's hexadecimal digits are upper case, not the words before them.
+            OnDiagnostic(QStringLiteral("Special key ") + QStringLiteral("%1%2 %3%4")
+                                                               .arg(at(2) & 0xFF, 2, 16, QLatin1Char('0'))
+                                                               .arg(at(1) & 0xFF, 2, 16, QLatin1Char('0'))
+                                                               .arg(at(4) & 0xFF, 2, 16, QLatin1Char('0'))
+                                                               .arg(at(3) & 0xFF, 2, 16, QLatin1Char('0'))
+                                                               .toUpper());
         break;
     default: Report("Unimplemented Escape Sequence: ", final); break;
     }

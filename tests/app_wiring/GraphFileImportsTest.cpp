@@ -1,8 +1,10 @@
 // Files dropped onto a graph window, imported into its sensor: a file of bare values with the
-// start and step asked first, a file that is no logger raw file, and the user's import right.
+// start and step asked first, a file that is no logger raw file, the user's import right, and the
+// lines an import skips named in its store question.
 
 #include "app/wiring/GraphFileImports.h"
 
+#include "core/base/DateHelpers.h"
 #include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
 #include "core/base/ProgramOptions.h"
@@ -40,7 +42,7 @@ protected:
         RegisterGraphFileImports(true);
         savedQuestions = SetQuestionSink([this](const QString& text) {
             questions << text;
-            return true;
+            return answer;
         });
         target = {TWorkspaceFixture::Workspace, Station + "/0007", ws.StationFolder(Station), 9000};
     }
@@ -74,6 +76,7 @@ protected:
     TWorkspaceFixture ws;
     TGraphImportTarget target;
     QStringList questions;
+    bool answer = true;
     TQuestionSink savedQuestions;
     TMessageCapture messages;
 };
@@ -128,4 +131,32 @@ TEST_F(GraphFileImportsTest, DropsFollowTheUsersImportRight)
     CurrentRights.Import = true;
     EXPECT_TRUE(Service().ImportAllowed());
     CurrentRights = saved;
+}
+
+TEST_F(GraphFileImportsTest, DroppedUvfFileNamesItsSkippedLineInTheStoreQuestion)
+{
+    const QByteArray head =
+        "*Z\r\nPegel          cm             2000 2000\r\n0000000001\r\n24030112002403031200\r\n";
+    const QString file = WriteFile(
+        "hours.uvf", head + "2403011200       1.0\r\n2403012500       9.0\r\n2403031200       3.0\r\n");
+    Service().ImportDroppedFile(target, file, TDroppedFileRoad::Uvf);
+    ASSERT_FALSE(questions.isEmpty());
+    const QStringList skipped = {LangText1(8120, "1"), LangText2(8101, "6", "2403012500")};
+    EXPECT_EQ(questions.last().split('\n'),
+              QStringList{LangText2(566, FormatDateUser(At(2024, 3, 1)), FormatDateUser(At(2024, 3, 3)))} +
+                  skipped + QStringList{LangText(567)});
+    for (const auto& [time, value] : Stored())
+        EXPECT_NE(value, 9.0) << time;
+    EXPECT_TRUE(messages.Messages().isEmpty()) << messages.Messages().join("\n").toStdString();
+
+    // Declined, the question said it all; failed, the message names the lines.
+    answer = false;
+    Service().ImportDroppedFile(target, file, TDroppedFileRoad::Uvf);
+    EXPECT_EQ(messages.Messages(), QStringList{LangText(626)});
+    const QString broken = WriteFile("broken.uvf", head + "2403012500       9.0\r\n");
+    Service().ImportDroppedFile(target, broken, TDroppedFileRoad::Uvf);
+    ASSERT_EQ(messages.Messages().size(), 2);
+    EXPECT_TRUE(messages.Messages().last().endsWith(
+        (QStringList{LangText1(8120, "1"), LangText2(8101, "5", "2403012500")}).join('\n')))
+        << messages.Messages().last().toStdString();
 }

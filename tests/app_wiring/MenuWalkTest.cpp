@@ -30,6 +30,7 @@
 #include "shell/ui/StationTreePanel.h"
 #include "shell/ui/Vantor3Form.h"
 #include "sonde/window/DepthDiagram.h"
+#include "tests/app_wiring/ExampleProgram.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAbstractButton>
@@ -101,15 +102,9 @@ class MenuWalkTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(CreateExampleWorkspace(home.path(), TodayDate()));
-        SetProgramDir(home.path());
-        SetSettingsFolder(settings.path());
-        ProgramOptions = TProgramOptions();
-        RegisterProgramParts();
-        StartProgramServices();
-        TService<IJobSchedulerService>::Register(&jobs);
-        TService<IMessageQueueService>::Register(&queue);
-        RunMainBlock();
+        StartExampleProgram(home.path(), settings.path(), jobs, queue);
+        if (HasFatalFailure())
+            return;
         OracleSettingsFilePresent = true;  // shows the central-database settings item to the walk
         CreateLastingWindows();
         form = new TVantor3Form;

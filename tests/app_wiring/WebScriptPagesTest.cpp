@@ -6,6 +6,7 @@
 #include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
 #include "core/base/ServiceRegistry.h"
+#include "script/engine/runtime/ProgramRun.h"
 #include "script/env/functions/SystemScriptFunctions.h"
 #include "tests/automation_web/WebClient.h"
 #include "tests/core/WorkspaceFixture.h"
@@ -262,3 +263,38 @@ TEST_F(WebScriptPagesTest, RelativeNamesStartInThePagesFolder)
 }
 
 }  // namespace
+
+// The web server stops (switched off, or the program closes) while a page waits for the desktop's
+// thread, which is the very thread that stops it: the page's wait ends at once, so the stop does
+// not hold the desktop for the server's stop wait, and the dropped call does nothing later.
+TEST_F(WebScriptPagesTest, TheServersStopWhileAPageWaitsOnTheDesktopEndsThePagesWaitAtOnce)
+{
+    Write("desk.v3s", "<% while not FileExists('go.txt') do Sleep(10); SaveStringToFile('calling.txt', 'x'); "
+                      "if AliveCount() >= 0 then SaveStringToFile('after.txt', 'x'); %>");
+    TWebServerSettings settings;
+    settings.WebRoot = QDir::cleanPath(dir.path()).toUtf8();
+    settings.Port = 0;
+    settings.BindAddress = htonl(INADDR_LOOPBACK);
+    settings.Limits.PageTimeoutMs = 60000;
+    TWebServer server(settings, THostCache::TResolver{[](uint32_t) { return std::optional<QByteArray>(); },
+                                                      [](const QByteArray&) { return std::optional<uint32_t>(); }});
+    QString error;
+    ASSERT_TRUE(server.Start(error)) << error.toStdString();
+    auto reply = std::async(std::launch::async,
+                            [&] { return AskServer(server.Port(), "GET /desk.v3s HTTP/1.0\r\n\r\n"); });
+    // The page is let in by this thread and runs; from then on this thread serves no events, so
+    // the page's call to it waits.
+    ASSERT_TRUE(PumpUntil([] { return TProgramRun::ProgramCount() > 0; }));
+    Write("go.txt", "x");
+    ASSERT_TRUE(WaitUntil([&] { return QFile::exists(dir.filePath(QStringLiteral("calling.txt"))); }));
+
+    QElapsedTimer stopping;
+    stopping.start();
+    TService<IWebScriptPageService>::Get()->StopRunningPages();
+    server.Stop();
+    EXPECT_LT(stopping.elapsed(), 2000);
+    EXPECT_EQ(server.LiveConnections(), 0);
+    reply.wait();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("after.txt"))));
+}

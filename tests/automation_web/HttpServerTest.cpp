@@ -82,6 +82,12 @@ protected:
         QString error;
         ASSERT_TRUE(server->Start(error)) << error.toStdString();
     }
+    // Bodies that stop halfway are kept for a minute, however loaded the machine.
+    void KeepSlowBodies()
+    {
+        limits.RequestTimeoutMs = 60000;
+        limits.BodyRateWindowMs = 60000;
+    }
     TParsedReply Ask(const QByteArray& request) { return ParseReply(AskServer(server->Port(), request)); }
     TParsedReply Get(const QByteArray& path) { return Ask("GET " + path + " HTTP/1.0\r\n\r\n"); }
 
@@ -374,23 +380,71 @@ TEST_F(HttpServerTest, AKeptConnectionThatStaysIdleIsClosedWithoutAReply)
     EXPECT_EQ(kept.ReadToEnd(), "");
 }
 
-TEST_F(HttpServerTest, BodiesBeyondTheMemoryBoundGet503AndALeavingClientGivesItsShareBack)
+uint32_t Loopback(uint32_t last)
+{
+    return htonl(0x7F000000 + last);
+}
+
+// Connections that announce large bodies and send them slowly hold only what arrived, one address
+// at most its share: they take no other address's bodies from it.
+TEST_F(HttpServerTest, AnnouncedBodiesHoldWhatArrivedAndOneAddressOnlyItsShare)
 {
     limits.BodyMemoryBytes = 1024 * 1024;
+    limits.BodyMemoryPerAddressBytes = 320 * 1024;
+    KeepSlowBodies();
     Start();
     const QByteArray post = "POST /a.txt HTTP/1.0\r\nContent-Length: 400000\r\n\r\n";
-    auto first = std::make_unique<TWebClient>(server->Port());
-    first->Send(post + "abc");
-    TWebClient second(server->Port());
-    second.Send(post);
-    ASSERT_TRUE(WaitUntil([&] { return server->HeldBodyBytes() >= 800000; }));
-    EXPECT_EQ(Ask(post).Status, 503);
-    first.reset();
-    ASSERT_TRUE(WaitUntil([&] { return server->HeldBodyBytes() < 800000; }));
-    EXPECT_EQ(Ask(post + QByteArray(400000, 'x')).Body, "plain text\n");
-    second.Send(QByteArray(400000, 'y'));
-    EXPECT_EQ(ParseReply(second.ReadToEnd()).Status, 200);
+    std::vector<std::unique_ptr<TWebClient>> announcing;
+    for (int i = 0; i < 4; ++i) {
+        announcing.push_back(std::make_unique<TWebClient>(server->Port()));
+        announcing.back()->Send(post + QByteArray(1000, 'a'));
+    }
+    ASSERT_TRUE(WaitUntil([&] { return server->HeldBodyBytes() == 4000; }));
+    TWebClient other(server->Port(), Loopback(2));
+    other.Send("POST /a.txt HTTP/1.0\r\nContent-Length: 300000\r\n\r\n" + QByteArray(300000, 'x'));
+    EXPECT_EQ(ParseReply(other.ReadToEnd()).Body, "plain text\n");
+    announcing[0]->Send(QByteArray(399000, 'b'));
+    EXPECT_EQ(ParseReply(announcing[0]->ReadToEnd()).Status, 503) << "beyond its address's share";
+    announcing.clear();
+    EXPECT_TRUE(WaitUntil([&] { return server->HeldBodyBytes() == 0; }));
+}
+
+// Large bodies leave a part of the budget to small ones: a login is served while other addresses
+// hold the rest.
+TEST_F(HttpServerTest, ASmallBodyIsServedWhileLargeBodiesHoldTheRest)
+{
+    limits.BodyMemoryBytes = 1024 * 1024;
+    limits.BodyMemoryPerAddressBytes = 512 * 1024;
+    limits.SmallBodyReserveBytes = 128 * 1024;
+    limits.SmallBodyBytes = 4096;
+    KeepSlowBodies();
+    Start();
+    const QByteArray post = "POST /a.txt HTTP/1.0\r\nContent-Length: 600000\r\n\r\n";
+    TWebClient first(server->Port(), Loopback(2));
+    first.Send(post + QByteArray(500000, 'a'));
+    TWebClient second(server->Port(), Loopback(3));
+    second.Send(post + QByteArray(400000, 'b'));
+    ASSERT_TRUE(WaitUntil([&] { return server->HeldBodyBytes() == 900000; }));
+    TWebClient third(server->Port(), Loopback(4));
+    third.Send(post + QByteArray(50000, 'c'));
+    EXPECT_EQ(ParseReply(third.ReadToEnd()).Status, 503);
+    TWebClient login(server->Port(), Loopback(5));
+    login.Send("POST /a.txt HTTP/1.0\r\nContent-Length: 1000\r\n\r\n" + QByteArray(1000, 'u'));
+    EXPECT_EQ(ParseReply(login.ReadToEnd()).Status, 200);
+}
+
+// A body is given back once it has been handled, not when its reply has gone out: a client that
+// never reads its reply keeps no budget, and its connection ends when the reply time has passed.
+TEST_F(HttpServerTest, ARequestWhoseReplyIsNeverReadGivesItsBodyBackAndEnds)
+{
+    limits.ReplyTimeoutMs = 300;
+    Write("big.bin", QByteArray(32 * 1024 * 1024, 'v'));
+    Start();
+    TWebClient reader(server->Port());
+    reader.Send("POST /big.bin HTTP/1.0\r\nContent-Length: 100000\r\n\r\n" + QByteArray(100000, 'x'));
+    ASSERT_TRUE(reader.Answered(20000));
     EXPECT_EQ(server->HeldBodyBytes(), 0);
+    EXPECT_TRUE(WaitUntil([&] { return server->LiveConnections() == 0; }));
 }
 
 TEST_F(HttpServerTest, AFullServerClosesTheConnectionThatWaitedLongestForANewcomer)
@@ -503,6 +557,27 @@ TEST_F(HttpServerTest, BuiltInAndScriptPagesAreBuiltInTheUserInterfaceThread)
     EXPECT_FALSE(unknown.Headers.contains("connection")) << "the connection closes after it";
     TService<IWebPageService>::Register(nullptr);
     TService<IWebScriptPageService>::Register(nullptr);
+}
+
+// A built page that its client never reads ends its connection once the reply time has passed,
+// and its memory goes with it.
+TEST_F(HttpServerTest, APageThatIsNeverReadEndsItsConnection)
+{
+    class TLargePage : public IWebPageService {
+    public:
+        std::optional<TWebPageReply> BuildPage(const TWebPageRequest&) override
+        {
+            return TWebPageReply{"text/plain", QByteArray(32 * 1024 * 1024, 'p')};
+        }
+    } page;
+    limits.ReplyTimeoutMs = 300;
+    Start();
+    TService<IWebPageService>::Register(&page);
+    TWebClient reader(server->Port());
+    reader.Send("GET /LARGE.HTM HTTP/1.0\r\n\r\n");
+    ASSERT_TRUE(WaitUntil([&] { return server->LiveConnections() == 1; }));
+    EXPECT_TRUE(PumpUntil([&] { return server->LiveConnections() == 0; }));
+    TService<IWebPageService>::Register(nullptr);
 }
 
 TEST_F(HttpServerTest, APageThatIsNotBuiltInTimeGives503)

@@ -1,5 +1,6 @@
 #include "WebClient.h"
 #include "automation/web/HttpServer.h"
+#include "automation/web/WebLogin.h"
 #include "automation/web/WebLoginPages.h"
 #include "automation/web/WebPageService.h"
 #include "automation/web/WebSessions.h"
@@ -8,6 +9,7 @@
 #include "core/db/WorkspaceRows.h"
 #include "core/series/SensorDataStore.h"
 #include "tests/core/WorkspaceFixture.h"
+#include "tests/support/EventLoopProbe.h"
 #include "tests/support/TestSensorStore.h"
 #include "tests/support/TestSupport.h"
 
@@ -15,7 +17,9 @@
 #include <QTemporaryDir>
 #include <arpa/inet.h>
 #include <future>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <sodium.h>
 
 namespace {
 
@@ -28,6 +32,7 @@ protected:
         savedLanguage = LanguageOffset();
         SetLanguageOffset(EnglishOffset);
         SetWebUserList({{1, "admin", HashWebPassword("geheim"), true}});
+        WebLoginThrottle().Reset(loginLimits);
         RegisterWebPageService(true);
         TWebServerSettings settings;
         settings.WebRoot = root.path().toUtf8();
@@ -46,10 +51,14 @@ protected:
         SetWebUserList({});
         SetLanguageOffset(savedLanguage);
     }
-    TParsedReply Ask(const QByteArray& request)
+    // From the loopback address source (network order; 0: 127.0.0.1).
+    TParsedReply Ask(const QByteArray& request, uint32_t source = 0)
     {
-        auto reply = std::async(std::launch::async,
-                                [this, request] { return ParseReply(AskServer(server->Port(), request)); });
+        auto reply = std::async(std::launch::async, [this, request, source] {
+            TWebClient client(server->Port(), source);
+            client.Send(request);
+            return ParseReply(client.ReadToEnd());
+        });
         EXPECT_TRUE(WaitUntil([&] {
             QCoreApplication::processEvents();
             return reply.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
@@ -57,12 +66,14 @@ protected:
         return reply.get();
     }
     TParsedReply Get(const QByteArray& path) { return Ask("GET " + path + " HTTP/1.0\r\n\r\n"); }
-    TParsedReply Post(const QByteArray& path, const QByteArray& body)
+    TParsedReply Post(const QByteArray& path, const QByteArray& body, uint32_t source = 0)
     {
         return Ask("POST " + path + " HTTP/1.0\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" +
-                   body);
+                       body,
+                   source);
     }
 
+    TWebLoginLimits loginLimits{8, 600000};
     int savedLanguage = 0;
     TWorkspaceFixture fixture;
     QTemporaryDir root;
@@ -101,12 +112,13 @@ TEST_F(WebLoginTest, ALoginOpensTheFramesAndALogoutClosesEveryPage)
     EXPECT_NE(missing.Body, invalid);
 }
 
-TEST_F(WebLoginTest, RefusedLoginsSayWhyAndMakeNoSession)
+// The answer to an unknown name is the answer to a wrong password: neither tells which names exist.
+TEST_F(WebLoginTest, RefusedLoginsDoNotTellWhichNamesExistAndMakeNoSession)
 {
     const TParsedReply unknown = Post("/CHECKLOG.HTM", "user=gast&pwd=geheim");
-    EXPECT_TRUE(unknown.Body.contains("<H2 align=\"center\">Unknown username: gast</H2>"));
+    EXPECT_TRUE(unknown.Body.contains("<H2 align=\"center\">Unknown username or password</H2>"));
     EXPECT_TRUE(unknown.Body.contains("content=\"3; URL=LOGIN.HTM\""));
-    EXPECT_TRUE(Post("/CHECKLOG.HTM", "user=admin&pwd=GEHEIM").Body.contains("Unknown password"));
+    EXPECT_EQ(Post("/CHECKLOG.HTM", "user=admin&pwd=GEHEIM").Body, unknown.Body);
     EXPECT_EQ(WebSessionTable().Count(), 0);
 
     const TParsedReply program = Post("/GETSID.HTM", "user=admin&pwd=geheim");
@@ -114,8 +126,8 @@ TEST_F(WebLoginTest, RefusedLoginsSayWhyAndMakeNoSession)
     ASSERT_TRUE(program.Body.startsWith("SID:"));
     EXPECT_TRUE(IsValidWebSession(program.Body.mid(4)));
     EndWebSession(program.Body.mid(4));
-    EXPECT_EQ(Post("/GETSID.HTM", "user=x&pwd=y").Body, "ERROR: Unknown username: x");
-    EXPECT_EQ(Post("/GETSID.HTM", "user=admin&pwd=y").Body, "ERROR: Unknown password");
+    EXPECT_EQ(Post("/GETSID.HTM", "user=x&pwd=y").Body, "ERROR: Unknown username or password");
+    EXPECT_EQ(Post("/GETSID.HTM", "user=admin&pwd=y").Body, "ERROR: Unknown username or password");
 }
 
 // A browser's form sends a space as "+" and a "+" as "%2B"; a program may send a "+" as it stands.
@@ -129,9 +141,9 @@ TEST_F(WebLoginTest, SpacesAndPlusSignsLogInFromBrowsersAndPrograms)
         {"user=Web%20Admin&pwd=a%2Bb%20c", "SID:"},
         {"user=prog&pwd=x+y", "SID:"},
         {"user=prog&pwd=x%2By", "SID:"},
-        {"user=prog&pwd=x%20y", "ERROR: Unknown password"},
-        {"user=Web+Admin&pwd=a+b+c", "ERROR: Unknown password"},
-        {"user=Web%2BAdmin&pwd=a%2Bb+c", "ERROR: Unknown username: Web+Admin"},
+        {"user=prog&pwd=x%20y", "ERROR: Unknown username or password"},
+        {"user=Web+Admin&pwd=a+b+c", "ERROR: Unknown username or password"},
+        {"user=Web%2BAdmin&pwd=a%2Bb+c", "ERROR: Unknown username or password"},
     };
     for (const auto& [body, answer] : cases)
         EXPECT_TRUE(Post("/GETSID.HTM", body).Body.startsWith(answer)) << body;
@@ -145,7 +157,46 @@ TEST_F(WebLoginTest, WithoutWebUsersNoPageAsksForASessionAndEveryNameIsUnknown)
     EXPECT_TRUE(Get("/WORKSPACES.HTM").Body.contains("Testnetz"));
     EXPECT_FALSE(Get("/NAVBAR.HTM").Body.contains("LOGOUT"));
     EXPECT_TRUE(Get("/LOGIN.HTM").Body.contains("name=\"user\""));
-    EXPECT_TRUE(Post("/CHECKLOG.HTM", "user=admin&pwd=geheim").Body.contains("Unknown username: admin"));
+    EXPECT_TRUE(Post("/CHECKLOG.HTM", "user=admin&pwd=geheim").Body.contains("Unknown username or password"));
+}
+
+// A stored hash of a higher cost than the one this program writes (a stronger setting of
+// another installation), which takes a good part of a second or more to check.
+QByteArray CostlyHash(const char* password)
+{
+    char hash[crypto_pwhash_STRBYTES];
+    const bool made = crypto_pwhash_str(hash, password, std::strlen(password), 8 * crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                                        crypto_pwhash_MEMLIMIT_INTERACTIVE) == 0;
+    return made ? QByteArray(hash) : QByteArray();
+}
+
+// Logins, right, wrong and with a "+" that is tried both ways, leave the desktop served while
+// their passwords are checked.
+TEST_F(WebLoginTest, LoginsLeaveTheDesktopServedWhileTheirPasswordsAreChecked)
+{
+    SetWebUserList({{1, "admin", CostlyHash("geheim"), true}});
+    const char* bodies[] = {"user=admin&pwd=falsch+falsch", "user=gast&pwd=a+b", "user=admin&pwd=geheim"};
+    for (const char* body : bodies) {
+        TEventLoopProbe probe;
+        const TParsedReply reply = Post("/CHECKLOG.HTM", body);
+        EXPECT_LT(probe.LongestGapMs(), TestStallLimitMs) << body;
+        EXPECT_EQ(reply.Status, 200) << body;
+    }
+}
+
+// One address guessing in a loop is refused for a while, its right password too, without a hash
+// being run for it; the users of other addresses still log in.
+TEST_F(WebLoginTest, AnAddressThatKeepsGuessingIsRefusedWhileOthersLogIn)
+{
+    loginLimits = {3, 600000};
+    WebLoginThrottle().Reset(loginLimits);
+    const QByteArray locked = "ERROR: Too many failed logins from this address; try again later.";
+    for (int i = 0; i < loginLimits.Failures; ++i)
+        EXPECT_EQ(Post("/GETSID.HTM", "user=admin&pwd=guess" + QByteArray::number(i)).Body,
+                  "ERROR: Unknown username or password");
+    EXPECT_EQ(Post("/GETSID.HTM", "user=admin&pwd=geheim").Body, locked);
+    EXPECT_TRUE(Post("/CHECKLOG.HTM", "user=admin&pwd=geheim").Body.contains("Too many failed logins"));
+    EXPECT_TRUE(Post("/GETSID.HTM", "user=admin&pwd=geheim", htonl(0x7F000002)).Body.startsWith("SID:"));
 }
 
 TEST_F(WebLoginTest, TheMultigraphPageAsksForItsPictureWithItsSession)
@@ -174,4 +225,40 @@ TEST_F(WebLoginTest, TheMultigraphPageAsksForItsPictureWithItsSession)
     const TParsedReply overview = Get("/DBOverview.htm?workspace=1&range=3D&sid=" + sid);
     EXPECT_TRUE(overview.Body.contains(">Pegel</A>")) << overview.Body.toStdString();
     EXPECT_TRUE(overview.Body.contains("redbar.bmp\" height=\"8\" width=\"98%\""));
+}
+
+TEST(WebLoginThrottleTest, FailuresRefuseAnAddressForAWhileAndASuccessForgetsThem)
+{
+    int64_t now = 0;
+    TWebLoginThrottle throttle([&] { return now; });
+    throttle.Reset({3, 1000});
+    auto fail = [&](const QByteArray& address, int times) {
+        for (int i = 0; i < times; ++i) {
+            ASSERT_TRUE(throttle.Begin(address));
+            throttle.End(address, false);
+        }
+    };
+    fail("a", 2);
+    ASSERT_TRUE(throttle.Begin("a"));
+    throttle.End("a", true);
+    fail("a", 2);
+    now += 1000;  // failures this old are forgotten
+    fail("a", 2);
+    ASSERT_TRUE(throttle.Begin("a"));
+    throttle.End("a", false);
+    EXPECT_FALSE(throttle.Begin("a"));
+    EXPECT_TRUE(throttle.Begin("b")) << "another address is not refused";
+    throttle.End("b", true);
+    now += 999;
+    EXPECT_FALSE(throttle.Begin("a"));
+    now += 1;
+    EXPECT_TRUE(throttle.Begin("a"));
+    throttle.End("a", true);
+
+    // Logins under way count, so one address cannot run more hashes at once than it may fail.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(throttle.Begin("c"));
+    EXPECT_FALSE(throttle.Begin("c"));
+    throttle.End("c", true);
+    EXPECT_TRUE(throttle.Begin("c"));
 }

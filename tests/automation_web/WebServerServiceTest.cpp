@@ -55,7 +55,13 @@ TEST(WebServerServiceTest, LimitsAreReadFromTheRegistryWhereSet)
                                                   {"PageQueue", 4},
                                                   {"WorkSlots", 6},
                                                   {"WorkSlotsPerAddress", 2},
-                                                  {"TurnQueue", 12}};
+                                                  {"TurnQueue", 12},
+                                                  {"BodyMemoryPerAddressBytes", 1 << 18},
+                                                  {"SmallBodyReserveBytes", 1 << 16},
+                                                  {"SmallBodyBytes", 2048},
+                                                  {"ReplyTimeoutMs", 9000},
+                                                  {"LoginFailures", 3},
+                                                  {"LoginLockMs", 120000}};
     for (const auto& [name, value] : stored)
         registry.WriteInteger(name, value);
     const TWebServerLimits limits = ReadWebServerLimits();
@@ -72,6 +78,12 @@ TEST(WebServerServiceTest, LimitsAreReadFromTheRegistryWhereSet)
     EXPECT_EQ(limits.WorkSlots, 6);
     EXPECT_EQ(limits.WorkSlotsPerAddress, 2);
     EXPECT_EQ(limits.TurnQueue, 12);
+    EXPECT_EQ(limits.BodyMemoryPerAddressBytes, 1 << 18);
+    EXPECT_EQ(limits.SmallBodyReserveBytes, 1 << 16);
+    EXPECT_EQ(limits.SmallBodyBytes, 2048);
+    EXPECT_EQ(limits.ReplyTimeoutMs, 9000);
+    EXPECT_EQ(limits.LoginFailures, 3);
+    EXPECT_EQ(limits.LoginLockMs, 120000);
     for (const auto& [name, value] : stored)
         registry.DeleteValue(name);
 }

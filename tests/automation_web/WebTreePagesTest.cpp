@@ -9,6 +9,8 @@
 #include "core/db/WorkspaceTables.h"
 #include "core/stations/StationParams.h"
 #include "core/stations/StationRecords.h"
+#include "evaluation/statistics/PeriodStatisticService.h"
+#include "graph/draw/PeriodStatistics.h"
 #include "core/base/DateHelpers.h"
 #include "core/series/SensorDataStore.h"
 #include "tests/core/WorkspaceFixture.h"
@@ -182,7 +184,7 @@ TEST_F(WebTreePagesTest, StoredAndSentTextsCannotInjectMarkup)
         Ask("/CHECKLOG.HTM", {}, "user=%3Cscript%3E&pwd=x");
     ASSERT_TRUE(refused);
     EXPECT_FALSE(refused->Body.contains("<script>"));
-    EXPECT_TRUE(refused->Body.contains("Unknown username: &lt;script&gt;"));
+    EXPECT_TRUE(refused->Body.contains("Unknown username or password"));
 }
 
 TEST_F(WebTreePagesTest, BadParametersGiveEmptyPages)
@@ -332,6 +334,36 @@ TEST_F(WebTreePagesTest, XmlDataClosesMonthAndYearBeforeANewYearAndKeepsTheDecim
                              "   <day date=\"20050110\">"));
     EXPECT_TRUE(xml.endsWith("   </day>\r\n  </month>\r\n </year>\r\n</data>\r\n"));
     EXPECT_FALSE(xml.contains("2,5"));
+}
+
+TEST_F(WebTreePagesTest, XmlLeavesTheFiguresOfAPeriodWithoutAUsableDayEmpty)
+{
+    // 2004 holds one day whose values are all flagged 0x2000; 2005 one good day, so no complete
+    // month but a usable day.
+    using seriestest::At;
+    ASSERT_TRUE(CreateSensorDataStore(fixture.StationFolder("0000000001"), "0001", TWorkspaceFixture::Workspace));
+    seriestest::WriteStoreRows(fixture.StationFolder("0000000001"), "0001",
+                               {{At(2004, 1, 10, 6), 4, vfNotForStatistics},
+                                {At(2004, 1, 10, 12), 6, vfNotForStatistics},
+                                {At(2005, 1, 10, 6), 2.5f, 0},
+                                {At(2005, 1, 10, 12), 3, 0}});
+    RegisterPeriodStatisticService();
+    const std::optional<QByteArray> xml = BuildDataXml(1, "0000000001", "0001", {}, At(2004, 1, 1), At(2005, 12, 31));
+    PeriodStatisticService::Register(nullptr);
+    ASSERT_TRUE(xml);
+    EXPECT_TRUE(xml->contains(" <year date=\"20040101\">\r\n <mean></mean>\r\n <daymin></daymin>\r\n"
+                              " <daymax></daymax>\r\n  <month date=\"20040101\">\r\n  <mean></mean>\r\n"
+                              "  <daymin></daymin>\r\n  <daymax></daymax>\r\n  <min></min>\r\n  <max></max>\r\n"
+                              "   <day date=\"20040110\">"))
+        << xml->toStdString();
+    EXPECT_TRUE(xml->contains(" <year date=\"20050101\">\r\n <mean>2.75</mean>\r\n"
+                              " <daymin date=\"20050110\">2.75</daymin>\r\n <daymax date=\"20050110\">2.75</daymax>\r\n"
+                              "  <month date=\"20050101\">\r\n  <mean>2.75</mean>\r\n"
+                              "  <daymin date=\"20050110\">2.75</daymin>\r\n  <daymax date=\"20050110\">2.75</daymax>\r\n"
+                              "  <min date=\"20050110\" time=\"06:00:00\">2.5</min>\r\n"
+                              "  <max date=\"20050110\" time=\"12:00:00\">3</max>\r\n"))
+        << xml->toStdString();
+    EXPECT_FALSE(xml->contains("1899"));
 }
 
 TEST_F(WebTreePagesTest, ASensorLinkTableListsTheStationsSensorsWithTheSession)

@@ -94,11 +94,39 @@ public:
         qint64 still = busySince >= 0 ? at - qMax(busySince, start) : 0;
         for (const auto& [from, to] : stood)
             still += qMax<qint64>(0, to - qMax(from, start));
-        return qMax<qint64>(0, at - start - still) * factor;
+        if (leapMs > 0)
+            ++looksDuringLeap;
+        return qMax<qint64>(0, at - start - still) * factor + leapMs;
+    }
+
+    // The line stays silent for ms of the link's time without a real wait: every time the link
+    // measures is ms longer until it has looked at its clock once (bounded by 5 s real). Called by
+    // a peer that is answering, so the clock otherwise stands still meanwhile.
+    void Leap(int ms)
+    {
+        {
+            const std::lock_guard lock(mutex);
+            leapMs = ms;
+            looksDuringLeap = 0;
+        }
+        QElapsedTimer bound;
+        bound.start();
+        for (;;) {
+            {
+                const std::lock_guard lock(mutex);
+                if (looksDuringLeap > 0 || bound.elapsed() >= 5000) {
+                    leapMs = 0;
+                    return;
+                }
+            }
+            ::poll(nullptr, 0, 1);
+        }
     }
 
 private:
     std::function<bool()> peerBusy;
+    int leapMs = 0;
+    mutable int looksDuringLeap = 0;
     mutable std::mutex mutex;
     mutable std::vector<std::pair<qint64, qint64>> stood;  // real spans the clock stood still
     mutable qint64 busySince = -1;

@@ -3,15 +3,18 @@
 // A simulated small water-level logger on the master side of a pseudo-terminal: it answers the
 // wake-up and selection, sends its identification block, its day records in numbered binary
 // blocks (acknowledged byte by byte), its whole memory or its parameter block with a 16-bit sum,
-// and takes a parameter telegram. Faults on demand: a block with a bad sum, a repeated block, a
-// "?" first, a block announced too large for the buffer, a block begun with STX, silence. Header
-// only, shared by the tests and the link bench.
+// and takes a parameter telegram. Like a real one it sends its newest day while still recording
+// it: the last day of its stream announces no next day and has no end byte. Faults on demand: a
+// block with a bad sum, a repeated block, a "?" first, a block announced too large for the buffer,
+// a block begun with STX, a pause in the middle of a block, silence. Header only, shared by the
+// tests and the link bench.
 
 #include "tests/comm_link/SimulatedLogger.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <poll.h>
 #include <termios.h>
@@ -44,6 +47,11 @@ public:
     int OversizeDataAfterMs = 0;   // its delay after the header; 0 in the same write
     bool OversizeDelayIdle = false; // the line is quiet meanwhile (the link's clock runs on)
     int StxBlockOnce = -1;         // block index begun once with STX
+    int PauseBlockOnce = -1;       // block index sent once with a pause after PauseAfterBytes bytes
+    int PauseAfterBytes = 0;       // of the block as sent (start byte and header included)
+    // The pause itself, once the link has taken every byte before it (a test leaps its link clock
+    // here); the rest of the block follows when it returns.
+    std::function<void()> MidBlockPause;
     bool QuestionFirst = false;    // answers the first block command with "?"
     bool SilentBlocks = false;     // never answers a block command
     bool NoisyBlocks = false;      // answers a block command with endless bytes that start nothing
@@ -77,21 +85,24 @@ public:
         block += char(sum & 0xFF);
         return block;
     }
-    // Days of a Quintarra without times as a block stream: a leading byte, then each day from
-    // 00:00 at the interval index with an absolute first value and differences (+3, -1); the
-    // last day announces no next day.
+    // Days of a Quintarra without times from 1 March 2024 as a block stream: a leading byte, then
+    // each day from 00:00 at the interval index with an absolute first value and differences
+    // (+3, -1). The last day is the one being recorded: it announces no next day, holds the first
+    // half of its values and has no end byte yet.
     static QByteArray DayStream(int days, int intervalIndex, int valuesPerDay)
     {
         QByteArray stream(1, '\0');
         for (int d = 0; d < days; ++d) {
-            const bool last = d == days - 1;
+            const bool newest = d == days - 1;
             stream += QByteArray::fromRawData("\x18\x03", 2) + char(1 + d) + QByteArray(2, '\0');
-            stream += last ? QByteArray(2, '\0') : QByteArray("\x01\x01", 2);
+            stream += newest ? QByteArray(2, '\0') : QByteArray("\x01\x01", 2);
             stream += char(intervalIndex) + QByteArray("\x00\x02", 2);  // no times, 2 decimals
             stream += QByteArray("\xFE\x01", 2) + char(d);
-            for (int v = 1; v < valuesPerDay; ++v)
+            const int values = newest ? qMax(1, valuesPerDay / 2) : valuesPerDay;
+            for (int v = 1; v < values; ++v)
                 stream += char(v % 2 ? 3 : 129);
-            stream += char(0xFF);
+            if (!newest)
+                stream += char(0xFF);
         }
         return stream;
     }
@@ -163,6 +174,17 @@ private:
         if (blockIndex == BadSumBlockOnce && !badSumSent) {
             badSumSent = true;
             block[block.size() - 1] = char(block[block.size() - 1] ^ 0x5A);
+        }
+        if (blockIndex == PauseBlockOnce && !pauseSent) {
+            pauseSent = true;
+            Send(block.left(PauseAfterBytes));
+            QElapsedTimer bound;
+            bound.start();
+            while (pty.SlaveInputWaiting() && bound.elapsed() < 5000)
+                ::poll(nullptr, 0, 1);
+            if (MidBlockPause)
+                MidBlockPause();
+            block.remove(0, PauseAfterBytes);
         }
         Send(block);
     }
@@ -313,7 +335,8 @@ private:
     QByteArray telegram, telegramBytes;
     bool inBlocks = false;
     int blockIndex = 0;
-    bool badSumSent = false, repeated = false, oversized = false, stxSent = false, questioned = false;
+    bool badSumSent = false, repeated = false, oversized = false, stxSent = false, questioned = false,
+         pauseSent = false;
     bool memoryDue = false;
     bool noisy = false;
     int identifications = 0;

@@ -48,7 +48,8 @@ protected:
             logger->Stop();
         pty.Read(20);
         logger = std::make_unique<TSimulatedSmallLogger>(pty);
-        logger->Stream = TSimulatedSmallLogger::DayStream(3, 12, 24);
+        logger->Stream = TSimulatedSmallLogger::DayStream(3, 12, 24); // 99 bytes
+        logger->BlockSize = 50;
         QDir(DefaultRawFolder(workspace.path() + '/')).removeRecursively();
     }
     // A connected manual read of stored data of every sensor, all data.
@@ -79,6 +80,32 @@ protected:
         const QStringList names = RawFileNames();
         EXPECT_EQ(names.size(), 1);
         return names.isEmpty() ? QByteArray() : FileBytes(DefaultRawFolder(workspace.path() + '/') + names[0]);
+    }
+    // A manual read of the logger as set up, which refuses one block once and takes the rest: the
+    // whole stream is stored.
+    void ExpectOneBlockReadAgain()
+    {
+        logger->Start();
+        const QString items =
+            DecodeBlockStream(logger->Stream, {SmallLoggerQuintarra, "V120", "0012345678", "0001"}).Items;
+        ASSERT_FALSE(items.isEmpty());
+        auto kom = StoredDataLink(1);
+        kom->ReadStation();
+        logger->Stop();
+        EXPECT_EQ(kom->ErrorCode, 0) << kom->ErrorText.toStdString();
+        EXPECT_EQ(Count(logger->Received(), "<NAK>"), 1);
+        EXPECT_TRUE(OnlyRawFile().endsWith(items.toLatin1()));
+        EXPECT_EQ(FileBytes(workspace.path() + "/KOP2SDbg.LOG"), logger->Stream);
+    }
+    // A polling job's read of sensor 0001 from 1 to 3 March 2024.
+    static void AsJobRead(TKomObj& kom, int entry)
+    {
+        kom.JobEntry = entry;
+        kom.Params.AllSensors = false;
+        kom.Params.Selection = "0001";
+        kom.Params.AllData = false;
+        kom.Params.DateFrom = EncodeDate(2024, 3, 1);
+        kom.Params.DateTo = EncodeDate(2024, 3, 3);
     }
     static qsizetype Count(const QList<QByteArray>& received, const QByteArray& what)
     {
@@ -139,21 +166,12 @@ TEST_F(SmallLoggerLinkTest, OversizedBlockWithLateDataHoldingEotIsDiscardedAndRe
     logger->OversizeBeforeBlock = 1;
     logger->OversizeData = QByteArray(20, 'x') + char(0x04) + QByteArray(19, 'x');
     logger->OversizeDataAfterMs = 40;
-    logger->Start();
-    const TSmallLoggerSource source{SmallLoggerQuintarra, "V120", "0012345678", "0001"};
-    const QString items = DecodeBlockStream(logger->Stream, source).Items;
-    auto kom = StoredDataLink(1);
-    kom->ReadStation();
-    logger->Stop();
-    EXPECT_EQ(kom->ErrorCode, 0) << kom->ErrorText.toStdString();
-    EXPECT_EQ(Count(logger->Received(), "<NAK>"), 1);
-    EXPECT_TRUE(OnlyRawFile().endsWith(items.toLatin1()));
-    EXPECT_EQ(FileBytes(workspace.path() + "/KOP2SDbg.LOG"), logger->Stream);
+    ExpectOneBlockReadAgain();
 }
 
 // The data of a block refused for its size pause for seconds after its header, and one of them is
 // an EOT byte. However the link takes them, the days already joined are never stored as if they
-// were all: a read that ends inside a day failed.
+// were all: a read that ends inside a day announcing a next one failed.
 TEST_F(SmallLoggerLinkTest, OversizedBlockWhoseDataPauseForSecondsNeverStoresACutStream)
 {
     logger->OversizeBeforeBlock = 1;
@@ -172,6 +190,78 @@ TEST_F(SmallLoggerLinkTest, OversizedBlockWhoseDataPauseForSecondsNeverStoresACu
         EXPECT_EQ(kom->ErrorText, LangText(5349));
         EXPECT_TRUE(RawFileNames().isEmpty()) << RawFileNames().join(' ').toStdString();
     }
+}
+
+// A logger sends its newest day while it is still recording it: the read ends inside that day,
+// and a manual read and a job's read alike store it with its missing values filled.
+TEST_F(SmallLoggerLinkTest, NewestDayStillBeingRecordedIsStoredByManualAndJobReads)
+{
+    for (const int type : {SmallLoggerQuintarra, SmallLoggerCirrel}) {
+        for (const bool job : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "type " << type << (job ? ", job" : ", manual"));
+            FreshLogger();
+            logger->StationTypeCode = type;
+            logger->Start();
+            const QString items =
+                DecodeBlockStream(logger->Stream, {type, "V120", "0012345678", "0001"}).Items;
+            // The newest day's twelve hourly values so far, then twelve hours missing.
+            ASSERT_TRUE(items.endsWith("\rK30 03.03.24"
+                                       "010201050104010701060109"
+                                       "0108010B010A010D010C010F" +
+                                       QString("800A").repeated(12) + "K23        1\r"))
+                << items.right(120).toStdString();
+            auto kom = StoredDataLink(1);
+            if (job)
+                AsJobRead(*kom, 2);
+            const qsizetype reported = owner.stored.size();
+            kom->ReadStation();
+            logger->Stop();
+            EXPECT_EQ(kom->ErrorCode, 0) << kom->ErrorText.toStdString();
+            EXPECT_TRUE(OnlyRawFile().endsWith(items.toLatin1()));
+            EXPECT_EQ(kom->Params.ReadTo, EncodeDate(2024, 3, 3));
+            if (job) {
+                ASSERT_EQ(owner.stored.size(), reported + 1);
+                EXPECT_NE(owner.stored.last(), "2 0 0");
+            }
+        }
+    }
+}
+
+// The blocks end right after a day whose header announces a next day: that day never came, and
+// neither a manual read nor a job's read stores the days before it as a read.
+TEST_F(SmallLoggerLinkTest, StreamCutAtADayEndWhoseNextDayNeverCameStoresNothing)
+{
+    for (const bool job : {false, true}) {
+        SCOPED_TRACE(job ? "job" : "manual");
+        FreshLogger();
+        const qsizetype endOfSecondDay = logger->Stream.indexOf('\xFF', logger->Stream.indexOf('\xFF') + 1);
+        logger->Stream = logger->Stream.left(endOfSecondDay + 1);
+        logger->Start();
+        auto kom = StoredDataLink(1);
+        if (job)
+            AsJobRead(*kom, 2);
+        kom->ReadStation();
+        logger->Stop();
+        EXPECT_EQ(kom->ErrorCode, keNoAnswer);
+        EXPECT_EQ(kom->ErrorText, job ? QString() : LangText(5349));
+        EXPECT_TRUE(RawFileNames().isEmpty()) << RawFileNames().join(' ').toStdString();
+        EXPECT_EQ(FileBytes(workspace.path() + "/KOP2SDbg.LOG"), logger->Stream) << "every block was taken";
+        if (job) {
+            EXPECT_EQ(owner.stored.last(), "2 0 0");
+        }
+    }
+}
+
+// A block falls silent for longer than a byte may take, then goes on, an EOT byte among the rest
+// of its data: the rest passes as the refused block's, never as the end of the transmission, and
+// the block sent again completes the read.
+TEST_F(SmallLoggerLinkTest, BlockPausingMidwayWithAnEotByteInItsRestIsReadAgain)
+{
+    logger->Stream[60] = char(0x04); // a difference of +4 in the second day, in the second block
+    logger->PauseBlockOnce = 1;
+    logger->PauseAfterBytes = 4 + 5; // start byte, header and 5 data bytes
+    logger->MidBlockPause = [this] { pacedClock.Leap(1500); };
+    ExpectOneBlockReadAgain();
 }
 
 TEST_F(SmallLoggerLinkTest, SelectiveReadAsksForTheDaysAndReportsToTheJob)

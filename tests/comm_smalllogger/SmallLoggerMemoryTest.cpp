@@ -111,10 +111,9 @@ TEST(SmallLoggerMemory, AbsoluteValuesOfOldFirmwareBecomeErrorCodes) {
 TEST(SmallLoggerMemory, IncompleteOrUnreadableStreamsGiveNothing) {
     const QByteArray good = Bytes({0x00, 24, 3, 15, 6, 0, 0, 0, 1, 0, 254, 1, 0, 5, 255});
     ASSERT_FALSE(DecodeBlockStream(good, Brontal).Items.isEmpty());
-    // Cut inside an absolute value, cut before the end of a day, an interval index above 19, a
-    // date that does not exist, bytes after the last day.
+    // Cut inside an absolute value, an interval index above 19, a date that does not exist, bytes
+    // after the last day.
     EXPECT_TRUE(DecodeBlockStream(good.left(12), Brontal).Items.isEmpty());
-    EXPECT_TRUE(DecodeBlockStream(good.chopped(1), Brontal).Items.isEmpty());
     QByteArray badInterval = good;
     badInterval[8] = char(20);
     EXPECT_TRUE(DecodeBlockStream(badInterval, Brontal).Items.isEmpty());
@@ -123,6 +122,44 @@ TEST(SmallLoggerMemory, IncompleteOrUnreadableStreamsGiveNothing) {
     EXPECT_TRUE(DecodeBlockStream(badDate, Brontal).Items.isEmpty());
     EXPECT_TRUE(DecodeBlockStream(good + Bytes({1}), Brontal).Items.isEmpty());
     EXPECT_TRUE(DecodeBlockStream(Bytes({0}), Brontal).Items.isEmpty());
+}
+
+// The logger sends its newest day (announcing no next day) while it still records it: the stream
+// ends inside that day, which is complete and filled. A day announcing a next one that never came
+// was cut, unless the read asked for no later day.
+TEST(SmallLoggerMemory, BlockStreamEndsInsideTheNewestDayOrWasCut) {
+    // A day from 06:00 at 15 minutes: 0x100, +5; next names the next day's address (0: none).
+    auto day = [](int date, int next) { return Bytes({24, 3, date, 6, 0, 0, next, 1, 0, 254, 1, 0, 5}); };
+    auto dayItems = [](const QString& date) {
+        return "\rK30 " + date + Repeat("800A", 24) + "01000105" + Repeat("800A", 70);
+    };
+    const QString twoDays =
+        BrontalHead("00 15 00") + dayItems("15.03.24") + dayItems("16.03.24") + "K23        1\r";
+    const QString firstDay = BrontalHead("00 15 00") + dayItems("15.03.24") + "K23        1\r";
+    const QByteArray closedFirst = Bytes({0}) + day(15, 1) + Bytes({255});
+    struct TCase {
+        const char* Name;
+        QByteArray Stream;
+        TDateTime LastDayAsked;
+        QString Items;  // empty: cut
+    } cases[] = {
+        {"newest day still recorded", closedFirst + day(16, 0), 0, twoDays},
+        {"newest day ended", closedFirst + day(16, 0) + Bytes({255}), 0, twoDays},
+        {"cut inside a day announcing a next one", Bytes({0}) + day(15, 1), 0, ""},
+        {"cut inside such a day, the last asked for", Bytes({0}) + day(15, 1), EncodeDate(2024, 3, 15), ""},
+        {"cut after a day announcing a next one", closedFirst, 0, ""},
+        {"ended after the last day asked for", closedFirst, EncodeDate(2024, 3, 15), firstDay},
+        {"ended before the last day asked for", closedFirst, EncodeDate(2024, 3, 16), ""},
+    };
+    for (const TCase& c : cases) {
+        const TDecodedMemory decoded = DecodeBlockStream(c.Stream, Brontal, c.LastDayAsked);
+        EXPECT_EQ(decoded.Items, c.Items) << c.Name;
+        if (!c.Items.isEmpty()) {
+            EXPECT_EQ(decoded.DateFrom, EncodeDate(2024, 3, 15)) << c.Name;
+            const int lastDay = c.Items == firstDay ? 15 : 16;
+            EXPECT_EQ(decoded.DateTo, EncodeDate(2024, 3, lastDay)) << c.Name;
+        }
+    }
 }
 
 TEST(SmallLoggerMemory, QuintarraImageWithTimesAndAChangedFormat) {
@@ -166,27 +203,55 @@ TEST(SmallLoggerMemory, TimedValueAtMidnightEndsTheDayBefore) {
     auto dayBefore = [](int day) {
         return Bytes({24, 3, day, 10, 0, 0, 1, 0, 1, 2, 254, 0x00, 0x64, 0x46, 0x50, 1, 0xA8, 0x84, 255});
     };
+    // The same day ending with a value of its own at 24:00:00 (+1 at 43200 * 2 s).
+    auto dayBeforeToMidnight = [&](int day) { return dayBefore(day).chopped(1) + Bytes({1, 0xA8, 0xC0, 255}); };
+    // Day 15.03.24 holding nothing but 0x66 at 00:00:00.
+    const QByteArray midnightOnly = Bytes({24, 3, 15, 0, 0, 0, 0, 0, 1, 2, 254, 0x00, 0x66, 0x00, 0x00, 255});
     const QString before = "00640A0000" "0065173A00";
     const QString midnight = "\rK30 15.03.24" "0067060000" "K23        1\r";
+    const QString end = "K23        1\r";
     struct TCase {
         const char* Name;
         QByteArray Stream;
         QString Items;
-        int FirstDay;
+        int FirstDay, LastDay;
     } cases[] = {
         {"after the day before", Bytes({0}) + dayBefore(14) + midnightDay,
-         head + "\rK30 14.03.24" + before + "0066180000" + midnight, 14},
+         head + "\rK30 14.03.24" + before + "0066180000" + midnight, 14, 15},
         {"after an earlier day", Bytes({0}) + dayBefore(12) + midnightDay,
-         head + "\rK30 12.03.24" + before + "\rK30 14.03.24" "0066180000" + midnight, 12},
+         head + "\rK30 12.03.24" + before + "\rK30 14.03.24" "0066180000" + midnight, 12, 15},
         {"first of the stream", Bytes({0}) + midnightDay,
-         head + "\rK30 14.03.24" "0066180000" + midnight, 14},
+         head + "\rK30 14.03.24" "0066180000" + midnight, 14, 15},
+        // The day before holds that instant already: it is written once.
+        {"after a day ending at 24:00:00", Bytes({0}) + dayBeforeToMidnight(14) + midnightDay,
+         head + "\rK30 14.03.24" + before + "0066180000" + midnight, 14, 15},
+        // A day left without values is no day of the text.
+        {"alone in its day", Bytes({0}) + dayBefore(14) + midnightOnly,
+         head + "\rK30 14.03.24" + before + "0066180000" + end, 14, 14},
+        {"alone in its day after a day ending at 24:00:00", Bytes({0}) + dayBeforeToMidnight(14) + midnightOnly,
+         head + "\rK30 14.03.24" + before + "0066180000" + end, 14, 14},
+        {"alone in the only day", Bytes({0}) + midnightOnly, head + "\rK30 14.03.24" "0066180000" + end, 14, 14},
     };
     for (const TCase& c : cases) {
         const TDecodedMemory decoded = DecodeBlockStream(c.Stream, quintarra);
         EXPECT_EQ(decoded.Items, c.Items) << c.Name;
         EXPECT_EQ(decoded.DateFrom, EncodeDate(2024, 3, c.FirstDay)) << c.Name;
-        EXPECT_EQ(decoded.DateTo, EncodeDate(2024, 3, 15)) << c.Name;
+        EXPECT_EQ(decoded.DateTo, EncodeDate(2024, 3, c.LastDay)) << c.Name;
     }
+
+    // A day holding only its midnight value between hourly days without times: the format items
+    // of the day before's own block carry the text on to the next day.
+    const QByteArray hourly14 = Bytes({24, 3, 14, 23, 0, 0, 1, 12, 0, 2, 254, 0x00, 0x64, 255});
+    const QByteArray timed15 = Bytes({24, 3, 15, 0, 0, 0, 1, 0, 1, 2, 254, 0x00, 0x66, 0x00, 0x00, 255});
+    const QByteArray hourly16 = Bytes({24, 3, 16, 0, 0, 0, 0, 12, 0, 2, 254, 0x00, 0x67});
+    const TDecodedMemory between = DecodeBlockStream(Bytes({0}) + hourly14 + timed15 + hourly16, quintarra);
+    EXPECT_EQ(between.Items,
+              "K85 00010001K80081  V120K01112345678K012      00K06000000001K18 01 00 00K100110 0 00K20        2"
+              "\rK30 14.03.24" + Repeat("800A", 23) + "0064" +
+                  "\rK30 14.03.24K18 00 00 01K100111 1 00K20        2K53        1" "0066180000"
+                  "\rK30 16.03.24K18 01 00 00K100110 0 00K20        2K53        0" "0067" + Repeat("800A", 23) +
+                  end);
+    EXPECT_EQ(between.DateTo, EncodeDate(2024, 3, 16));
 }
 
 TEST(SmallLoggerMemory, CirrelImageAcrossTheRingEnd) {

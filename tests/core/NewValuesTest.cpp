@@ -448,6 +448,27 @@ TEST_F(NewValuesTest, ValuesFromWorkerThreadsAreHandledInTheUserInterfaceThreadI
     EXPECT_TRUE(fake.entries[1].Text.startsWith(Head(5, T(4))));
 }
 
+// The program closes: a worker's value that reaches the closed hand-over (the closing thread no
+// longer serves it) waits for the closing thread, which gives it its alarm levels before the tree
+// and the alarm list go.
+TEST_F(NewValuesTest, AWorkersValueStoredOnTheWayOutReachesTheAlarmLevels)
+{
+    Load();
+    SetNewValueHandoverOpen(false);
+    std::thread worker([] {
+        ProcessNewValue(1, Station, "0003", 5, T(1), false, false);
+        ProcessNewValue(1, Station, "0003", 9, T(2), false, false);
+    });
+    worker.join(); // the worker never waits on the closing thread
+    EXPECT_TRUE(fake.entries.empty());
+    ProcessLeftNewValues();
+    SetNewValueHandoverOpen(true);
+    EXPECT_EQ(Sensor(Station, "0003")->LastTime, T(2));
+    EXPECT_EQ(Sensor(Station, "0003")->AlarmLevel, 2);
+    ASSERT_EQ(fake.entries.size(), 1u);
+    EXPECT_TRUE(fake.entries[0].Text.startsWith(Head(9, T(2))));
+}
+
 TEST(AlarmLevels, MessageNumberFormat)
 {
     TSensor s;

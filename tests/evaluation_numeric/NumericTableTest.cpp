@@ -1,5 +1,6 @@
 #include "core/base/LangTexts.h"
 #include "core/stations/StationRecords.h"
+#include "evaluation/numeric/NumericSummaryLabels.h"
 #include "evaluation/numeric/NumericTable.h"
 #include "evaluation/numeric/NumericTextPage.h"
 #include "evaluation/numeric/SingleValueReport.h"
@@ -214,6 +215,73 @@ TEST_F(NumericTableTest, YearlyPageOfAFlaggedYearShowsItsMonthlyExtremes)
                                             "     Monthly values Max.:     16,13  Jan./2005",
                                             "     Monthly values Min.:     16,13  Jan./2005"}));
     EXPECT_EQ(page.last(), "     2005          ---                   16,13  [Jan.]           16,13  [Jan.]");
+}
+
+TEST_F(NumericTableTest, DaySummaryLeavesOutADayWithoutValidValues)
+{
+    // 2 and 3 March: hourly values 50 + h / 10, but 40 at 22:00 of 2 March; 4 March: 57.8 at every
+    // hour, all flagged not for statistics.
+    std::vector<TValueRow> rows;
+    for (int day = 2; day <= 4; ++day)
+        for (TValueRow& row : HourlyDay(At(2024, 3, day), [](int h) { return 50 + h / 10.0; })) {
+            if (day == 4) {
+                row.Value = 57.8;
+                row.Flags = 0x2000;
+            }
+            rows.push_back(row);
+        }
+    rows[21].Value = 40;
+    store.Write(rows);
+    data = store.Open();
+    TIntervalRecords days;
+    days.Update(*data, sensor, 1, 0, At(2024, 3, 2), At(2024, 3, 5), 0);
+    const TNumericPageRange range{1, 0, At(2024, 3, 2), At(2024, 3, 5), 0};
+    const TNumericPageSummary summary = NumericPageSummary(days, range, false, false);
+    EXPECT_EQ(summary.FinerCount, 2);
+    EXPECT_DOUBLE_EQ(summary.FinerMin, 40);
+    EXPECT_NEAR(summary.FinerMinTime, At(2024, 3, 2, 22), 1e-7);
+    EXPECT_NEAR(summary.FinerMax, 52.4, 1e-5);
+    const TNumericPageHeader header{At(2024, 6, 1), "Pegel Nord", "Wasserstand", "cm", "02.03.2024", "04.03.2024",
+                                    "Daily means", 72};
+    const QStringList page = NumericTextPage(header, summary, days, range, false, format);
+    // The day without a valid value prints no extremes of its own either.
+    EXPECT_EQ(page.last(), "     04.03.2024    ---");
+    const TNumericRows grid = AggregateRows(days, 1, 0, At(2024, 3, 5), format, 0, At(2024, 3, 2));
+    EXPECT_EQ(grid[2].Cells.mid(1, 3), (QStringList{"---", "", ""}));
+}
+
+TEST_F(NumericTableTest, YearSummaryWithoutACompleteMonthShowsNoMonthlyExtremes)
+{
+    // 1 to 10 January 2005 only: no month is complete by rule 0.
+    std::vector<TValueRow> rows;
+    for (int day = 1; day <= 10; ++day)
+        for (const TValueRow& row : HourlyDay(At(2005, 1, day), [](int h) { return double(h); }))
+            rows.push_back(row);
+    store.Write(rows);
+    data = store.Open();
+    sensor.Tolerance = 0;
+    TIntervalRecords years;
+    years.Update(*data, sensor, 3, 0, At(2005, 1, 1), At(2006, 1, 1), 0);
+    const TNumericPageRange range{3, 0, At(2005, 1, 1), At(2006, 1, 1), 0};
+    const TNumericPageHeader header{At(2006, 6, 1), "Pegel Nord", "Wasserstand", "cm", "2005", "2005",
+                                    "Yearly means", 240};
+    const TNumericPageSummary summary = NumericPageSummary(years, range, true, true);
+    const QStringList page = NumericTextPage(header, summary, years, range, false, format);
+    ASSERT_GE(page.size(), 17);
+    EXPECT_EQ(page.mid(11, 6), (QStringList{"     Mean:", "     Total:", "     Maximum:", "     Minimum:",
+                                            "     Monthly values Max.:", "     Monthly values Min.:"}));
+    EXPECT_EQ(page.last(), "     2005          ---");
+
+    // The window's labels are left empty as the page's lines are, and filled beside complete periods.
+    const TNumericSummaryLabels empty = NumericSummaryLabels(summary, 3, format);
+    EXPECT_EQ(QStringList({empty.Max, empty.Min, empty.Mean, empty.Total}), QStringList({"", "", "", ""}));
+    const TIntervalRecords months = MonthRecords(2);
+    const TNumericSummaryLabels filled =
+        NumericSummaryLabels(NumericPageSummary(months, {2, 0, At(2005, 1, 1), At(2005, 4, 1), 0}, true, true), 2,
+                             format);
+    EXPECT_EQ(filled.Max, "   16,13   Jan. 2005");
+    EXPECT_EQ(filled.Min, "   14,63   Feb. 2005");
+    EXPECT_EQ(filled.Mean, "   15,63");
 }
 
 TEST_F(NumericTableTest, SingleValueSummaryExtremesIncludeTheValueAtTheRangeEnd)

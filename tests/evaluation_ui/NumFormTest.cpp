@@ -158,6 +158,16 @@ TEST_F(NumFormTest, DailyRowsAndTheirTextPage)
     form->close();
 }
 
+TEST_F(NumFormTest, StatisticLabelsStayEmptyWithoutACompletePeriod)
+{
+    // Months after the example's data: no row is complete, so no figure is shown.
+    TNumForm* form = Open(2, EncodeDate(2024, 6, 1), EncodeDate(2024, 8, 1), EncodeDate(2024, 6, 2));
+    ASSERT_TRUE(form);
+    for (const char* name : {"MaxLabel", "MinLabel", "MeanLabel", "SumLabel"})
+        EXPECT_EQ(form->findChild<QLabel*>(QLatin1String(name))->text(), QString()) << name;
+    form->close();
+}
+
 TEST_F(NumFormTest, ToLabelNamesThePeriodOfTheLastRow)
 {
     TNumForm* form = Open(2, EncodeDate(2023, 1, 1), EncodeDate(2024, 4, 15), EncodeDate(2023, 1, 2));

@@ -51,21 +51,20 @@ TEST_F(FormatTest, DvwkDaysWithMergedRunsMissingPeriodsAndEmptyDays)
     EXPECT_EQ(Written(), Golden("dvwk123.txt")) << Written().toStdString();
 }
 
-TEST_F(FormatTest, DvwkDayThatCannotBeCompressedEndsTheExportAndKeepsTheFile)
+// Valid and missing values by turns leave 720 pairs that no tolerance merges (every pair is a gap
+// code or next to one): the day is written whole as two records, and the next day follows.
+TEST_F(FormatTest, DvwkDayBeyondItsPairsIsWrittenWholeAndTheExportGoesOn)
 {
-    // Valid and missing values by turns: every pair is a gap code or next to one.
     std::vector<TValueRow> rows;
     for (int k = 1; k <= 480; ++k)
         rows.push_back({RoundToMilliseconds(At(2005, 3, 1, 7, 30) + k * 3 / 1440.0), 0.1, k % 2 ? 0x2000 : 0});
+    rows.push_back({Minutes(2, 12, 0), 0.5, 0});
     store.Write(rows, 1800);
+    info.ExportType = etDvwk123;
     auto data = store.Open();
-    ASSERT_TRUE(QDir().mkpath(info.ExportPath));
-    QFile old(Target());
-    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-    old.write("old\r\n");
-    old.close();
-    EXPECT_EQ(ExportDvwk123(*data, info, p, At(2005, 3, 1), At(2005, 3, 2)), LangText1(9100, "01.03.2005"));
-    EXPECT_EQ(Written(), "old\r\n");
+    double end = At(2005, 3, 3);
+    EXPECT_EQ(RunExportWriter(*data, info, p, At(2005, 3, 1), end), "");
+    EXPECT_EQ(Written(), Golden("dvwk123_overfull.txt")) << Written().toStdString();
 }
 
 TEST(DvwkCompression, MergesUntilTheDayFitsKeepingItsTotal)
@@ -74,14 +73,11 @@ TEST(DvwkCompression, MergesUntilTheDayFitsKeepingItsTotal)
     std::vector<TDvwkPair> showers;
     for (int k = 0; k < 700; ++k)
         showers.push_back({k % 2 ? 0 : 5, 2 * k});
-    // Amounts too different to merge, then equal amounts twelve minutes apart: only a minute
-    // tolerance beyond ten reaches them.
-    std::vector<TDvwkPair> sparse;
-    for (int k = 0; k < 590; ++k)
-        sparse.push_back({k % 2 ? 10 : 100, k});
-    for (int k = 0; k < 110; ++k)
-        sparse.push_back({50, 600 + 12 * k});
-    for (std::vector<TDvwkPair>* pairs : {&showers, &sparse}) {
+    // Equal amounts nine minutes apart: merged within the widest minute tolerance.
+    std::vector<TDvwkPair> spread;
+    for (int k = 0; k < 700; ++k)
+        spread.push_back({20, 9 * k});
+    for (std::vector<TDvwkPair>* pairs : {&showers, &spread}) {
         const long long total = AmountSum(*pairs);
         const std::vector<TDvwkPair> head(pairs->begin(), pairs->begin() + 5);
         EXPECT_TRUE(CompressDvwkPairs(*pairs));
@@ -89,6 +85,18 @@ TEST(DvwkCompression, MergesUntilTheDayFitsKeepingItsTotal)
         EXPECT_EQ(AmountSum(*pairs), total);
         EXPECT_EQ(std::vector<TDvwkPair>(pairs->begin(), pairs->begin() + 5), head);
     }
+
+    // Amounts too different to merge, then equal amounts twelve minutes apart: the minute
+    // tolerance stops at ten, so they stay apart and nothing is lost.
+    std::vector<TDvwkPair> sparse;
+    for (int k = 0; k < 590; ++k)
+        sparse.push_back({k % 2 ? 10 : 100, k});
+    for (int k = 0; k < 110; ++k)
+        sparse.push_back({50, 600 + 12 * k});
+    const long long sparseTotal = AmountSum(sparse);
+    EXPECT_FALSE(CompressDvwkPairs(sparse));
+    EXPECT_GT(sparse.size(), DvwkMaxPairs);
+    EXPECT_EQ(AmountSum(sparse), sparseTotal);
 
     std::vector<TDvwkPair> fits(DvwkMaxPairs, TDvwkPair{5, 1});
     EXPECT_TRUE(CompressDvwkPairs(fits));

@@ -1,13 +1,15 @@
 // A file import mirrors the values it stores through the registered export service, leaving
-// out the values flagged invalid (in the user-interface thread through the service's worker);
-// the import window waits for a frozen database in a worker.
+// out the values flagged invalid, through the service's worker in every thread: neither the
+// import window nor a command peer's import waits for a frozen database.
 
 #include "core/base/DateHelpers.h"
 #include "core/db/DatabaseUtils.h"
 #include "export/oracle/OracleExportService.h"
 #include "intake/ui/MultiImportForm.h"
+#include "shell/command/CommandServer.h"
 #include "tests/intake_import/ImportTestUtil.h"
 #include "tests/pgserver/PgTestServer.h"
+#include "tests/shell_command/CommandPeer.h"
 #include "tests/support/EventLoopProbe.h"
 #include "tests/support/TestSupport.h"
 
@@ -86,4 +88,54 @@ TEST(OracleImportTest, TheImportWindowWaitsForAFrozenServerInAWorker)
     const QTreeWidgetItem* line = form.findChild<QTreeWidget*>("SensorList")->topLevelItem(0);
     EXPECT_EQ(TMultiImportForm::State(line), TMultiImportForm::Imported) << line->text(3).toStdString();
     EXPECT_EQ(StoredValues(ws, "0003").size(), 6u);
+}
+
+// A command peer's import runs in a worker of the command server: its values go to the service's
+// worker through the journal, and the peer's answer never waits for the database.
+TEST(OracleImportTest, ACommandPeersImportHandsItsValuesToTheMirrorQueue)
+{
+    REQUIRE_PG_TEST_SERVER(server);
+    ASSERT_GT(server->ProcessId, 0);
+    TGermanFormats formats;
+    TWorkspaceFixture ws;
+    AddImportStation(ws);
+    QTemporaryDir settingsFolder;
+    ASSERT_EQ(WriteTextLines({"ENABLED=-1", "DATABASENAME=" + server->DataSource, "USERNAME=" + server->User,
+                              "PASSWORD=" + server->Password, "TABLENAME=Befehl", "FN_TIMESTAMP=Zeit",
+                              "FN_STATIONID=MS", "FN_SENSORID=SS", "FN_VALUE=Wert"},
+                             settingsFolder.filePath("ORACLE.TXT")),
+              "");
+    TOracleExportService service(settingsFolder.path());
+    service.Export().CreateValueTable(); // another test may have made it
+    ASSERT_EQ(service.Export().CreateInsertProcedure(), "");
+    TSqlConnection check;
+    ASSERT_EQ(check.Connect(server->DataSource, server->User, server->Password), "");
+    ASSERT_EQ(check.Execute("DELETE FROM \"Befehl\""), "");
+    TService<IRawOracleExportService>::Register(&service);
+    TCommandServer commands;
+    ASSERT_TRUE(commands.Listen(0));
+    TCommandPeer peer(commands);
+    ASSERT_TRUE(peer.Connect());
+    constexpr int Lines = 200;
+    QByteArray data = "<STATION>12</STATION><SENSOR>3</SENSOR>\r\n";
+    const QDateTime first(QDate(2021, 3, 12), QTime(0, 5));
+    for (int i = 0; i < Lines; ++i)
+        data +=
+            first.addSecs(300 * i).toString("dd.MM.yyyy;HH:mm;").toLatin1() + QByteArray::number(i) + "\r\n";
+    {
+        const TFrozenServer frozen(*server);
+        peer.socket.write("<IMPORT><WORKSPACE>1</WORKSPACE><DATA>" + data + "</DATA></IMPORT>");
+        ASSERT_TRUE(PumpUntil(
+            [&] { return peer.received.contains("<RESULT>+") && peer.received.endsWith("</RESULT>"); },
+            60000))
+            << peer.received.toStdString();
+        EXPECT_EQ(service.KeptMirrors(), Lines);
+    }
+    ASSERT_TRUE(WaitUntil([&] { return service.MirrorsWritten(); }, 60000));
+    TService<IRawOracleExportService>::Register(nullptr);
+    EXPECT_EQ(StoredValues(ws, "0003").size(), size_t(Lines));
+    const TSqlRows rows = check.Query("SELECT COUNT(*) FROM \"Befehl\" WHERE \"SS\" = '0003'");
+    ASSERT_EQ(rows.Rows.size(), 1u);
+    EXPECT_EQ(rows.Rows[0], QStringList{QString::number(Lines)});
+    EXPECT_EQ(service.KeptMirrors(), 0);
 }

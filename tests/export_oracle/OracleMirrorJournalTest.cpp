@@ -1,10 +1,14 @@
 // The file that keeps handed-over writes for the central database until they are done with.
 
 #include "export/oracle/OracleMirrorJournal.h"
+
 #include "tests/support/TestSupport.h"
 
+#include <QDir>
 #include <QFile>
+#include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
@@ -32,6 +36,14 @@ QStringList Described(const TMirrorBatch& batch)
 
 } // namespace
 
+std::vector<long long> Ids(const TMirrorBatch& batch)
+{
+    std::vector<long long> ids;
+    for (const TMirrorWrite& w : batch)
+        ids.push_back(w.Id);
+    return ids;
+}
+
 TEST(OracleMirrorJournalTest, KeepsWritesInOrderUntilTheyAreRemovedAcrossReopening)
 {
     QTemporaryDir folder;
@@ -42,42 +54,117 @@ TEST(OracleMirrorJournalTest, KeepsWritesInOrderUntilTheyAreRemovedAcrossReopeni
         TOracleMirrorJournal journal(path);
         EXPECT_EQ(journal.Count(), 0);
         EXPECT_FALSE(QFile::exists(path)); // nothing handed over, no file
-        journal.Append(first);
-        journal.Append(second);
+        EXPECT_TRUE(journal.Append(first));
+        EXPECT_TRUE(journal.Append(second));
         EXPECT_LT(first.back().Id, second.front().Id);
-        EXPECT_EQ(Described(journal.Kept()), Described(first) + Described(second));
-        journal.Remove(first[1].Id, second[0].Id);
+        EXPECT_EQ(journal.Count(), 5);
+        journal.Remove({second[0].Id, first[1].Id, first[2].Id});
     }
     TOracleMirrorJournal reopened(path);
     EXPECT_EQ(reopened.Count(), 2);
-    EXPECT_EQ(Described(reopened.Kept()), Described({first[0], second[1]}));
+    EXPECT_EQ(Described(reopened.TakeKept()), Described({first[0], second[1]}));
+    EXPECT_TRUE(reopened.TakeKept().empty()); // given once
     // Ids go on from the highest ever given, so a later removal never takes a newer write.
     TMirrorBatch third = Writes("0003", 1);
     reopened.Append(third);
     EXPECT_GT(third[0].Id, second[1].Id);
+    EXPECT_TRUE(reopened.TakeNotices().isEmpty());
 }
 
-TEST(OracleMirrorJournalTest, AFileThatIsNoDatabaseIsLeftAloneAndTheWritesStayInMemory)
+// A second program on the same folder (the single-instance guard is per login) finds the file
+// held: it keeps its own writes in memory, says so once, and never touches the first one's rows.
+TEST(OracleMirrorJournalTest, TwoProgramsOnOneJournalNeitherRemoveNorTakeUpTheOthersWrites)
 {
     QTemporaryDir folder;
     const QString path = folder.filePath("OraclePending.sqlite");
+    TMirrorBatch earlier = Writes("0001", 2);
     {
-        QFile garbage(path);
-        ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
-        garbage.write(QByteArray(4096, 'x'));
+        TOracleMirrorJournal ended(path);
+        ended.Append(earlier);
     }
+    auto first = std::make_unique<TOracleMirrorJournal>(path);
+    EXPECT_EQ(Described(first->TakeKept()), Described(earlier));
+    TMirrorBatch firsts = Writes("0002", 3);
+    ASSERT_TRUE(first->Append(firsts));
+
     QStringList log;
     const TProgramLogSink previous = SetProgramLogSink([&](const QString& line) { log << line; });
-    TOracleMirrorJournal journal(path);
+    TOracleMirrorJournal second(path);
+    EXPECT_TRUE(second.TakeKept().empty());
+    TMirrorBatch seconds = Writes("0003", 2);
+    EXPECT_FALSE(second.Append(seconds));
+    second.Remove(Ids(firsts));
     SetProgramLogSink(previous);
-    ASSERT_EQ(log.size(), 1);
-    EXPECT_TRUE(log[0].contains(path)) << log[0].toStdString();
-    TMirrorBatch batch = Writes("0001", 3);
-    journal.Append(batch);
-    EXPECT_EQ(Described(journal.Kept()), Described(batch));
-    journal.Remove(batch[0].Id, batch[1].Id);
-    EXPECT_EQ(journal.Count(), 1);
-    QFile kept(path);
-    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
-    EXPECT_EQ(kept.readAll(), QByteArray(4096, 'x'));
+    ASSERT_EQ(log.size(), 1) << log.join('\n').toStdString();
+    EXPECT_TRUE(log[0].contains(QDir::toNativeSeparators(path))) << log[0].toStdString();
+    EXPECT_EQ(second.TakeNotices(), log);
+    EXPECT_EQ(second.Count(), 2);
+    EXPECT_EQ(first->Count(), 5);
+
+    first->Remove(Ids(earlier));
+    first.reset();
+    // The next start takes up exactly what the first program left.
+    TOracleMirrorJournal next(path);
+    EXPECT_EQ(Described(next.TakeKept()), Described(firsts));
+}
+
+// A file that cannot be read whole is never taken up in part: it is set aside under a name of
+// its own, logged, kept as a notice for the alarm list, and a new file begun.
+TEST(OracleMirrorJournalTest, ADamagedJournalIsSetAsideAndANewOneBegun)
+{
+    const struct {
+        const char* Name;
+        std::function<void(const QString&)> Damage;
+    } cases[] = {
+        {"no database at all",
+         [](const QString& path) {
+             QFile garbage(path);
+             ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
+             garbage.write(QByteArray(4096, 'x'));
+         }},
+        {"a page in the middle overwritten",
+         [](const QString& path) {
+             {
+                 TOracleMirrorJournal journal(path);
+                 TMirrorBatch many = Writes("0001", 5000);
+                 journal.Append(many);
+             }
+             QFile file(path);
+             ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+             ASSERT_GT(file.size(), 40 * 4096);
+             file.seek(file.size() / 2 / 4096 * 4096);
+             file.write(QByteArray(4096, '\xA5'));
+         }},
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir folder;
+        const QString path = folder.filePath("OraclePending.sqlite");
+        c.Damage(path);
+        QByteArray damaged;
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << c.Name;
+            damaged = file.readAll();
+        }
+        QStringList log;
+        const TProgramLogSink previous = SetProgramLogSink([&](const QString& line) { log << line; });
+        {
+            TOracleMirrorJournal journal(path);
+            SetProgramLogSink(previous);
+            EXPECT_TRUE(journal.TakeKept().empty()) << c.Name;
+            EXPECT_EQ(journal.Count(), 0) << c.Name;
+            const QStringList aside = QDir(folder.path()).entryList({"OraclePending-damaged-*.sqlite"});
+            ASSERT_EQ(aside.size(), 1) << c.Name;
+            QFile setAside(folder.filePath(aside[0]));
+            ASSERT_TRUE(setAside.open(QIODevice::ReadOnly)) << c.Name;
+            EXPECT_EQ(setAside.readAll(), damaged) << c.Name;
+            ASSERT_EQ(log.size(), 1) << c.Name;
+            EXPECT_TRUE(log[0].contains(aside[0])) << log[0].toStdString();
+            EXPECT_EQ(journal.TakeNotices(), log) << c.Name;
+            TMirrorBatch later = Writes("0002", 2);
+            EXPECT_TRUE(journal.Append(later)) << c.Name;
+        }
+        TOracleMirrorJournal next(path);
+        EXPECT_EQ(next.TakeKept().size(), 2u) << c.Name;
+    }
 }

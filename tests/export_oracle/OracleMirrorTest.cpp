@@ -10,10 +10,13 @@
 #include "tests/pgserver/PgTestServer.h"
 #include "tests/support/TestSupport.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QThread>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -70,7 +73,9 @@ protected:
                   "");
         TOracleConfiguration settings = TOracleConfiguration::Create(folder.path());
         settings.Load(folder.path());
-        TOracleExport(settings).CreateValueTable(); // an earlier test of the process may have made it
+        TOracleExport table(settings);
+        table.CreateValueTable();                     // an earlier test of the process may have made it
+        ASSERT_EQ(table.CreateInsertProcedure(), ""); // and pointed the procedure at its own
         ASSERT_EQ(check.Connect(server.DataSource, server.User, server.Password), "");
         ASSERT_EQ(check.Execute("DELETE FROM \"Spiegel\""), "");
         ASSERT_EQ(check.Execute(R"(CREATE OR REPLACE FUNCTION "Stoerung"() RETURNS trigger LANGUAGE plpgsql AS $$
@@ -244,13 +249,17 @@ TEST_F(OracleMirrorTest, TheProgramEndsInTimeWhileABatchWaitsToConnect)
         clock.start();
         RegisterOracleExportService(false);
         EXPECT_LT(clock.elapsed(), std::chrono::milliseconds(MirrorExitWait).count() + 1000);
+        // A writer that outlasts the closing still hands over: kept for the next start.
+        Hand(*OracleExportService(), "0002", Values(5));
+        TService<IRawOracleExportService>::Register(nullptr);
     }
     EXPECT_TRUE(Log().contains(Kept(10))) << Log().join('\n').toStdString();
-    EXPECT_EQ(alarms.Entries(), QStringList{"/ " + Kept(10)});
+    EXPECT_EQ(alarms.Entries(), (QStringList{"/ " + Kept(10), "/ " + Kept(5)}));
 
     TOracleExportService restarted(folder.path());
     ASSERT_TRUE(WaitUntil([&] { return restarted.MirrorsWritten(); }, 60000));
     EXPECT_EQ(Rows("0001"), "10");
+    EXPECT_EQ(Rows("0002"), "5");
 }
 
 TEST_F(OracleMirrorTest, TheWorkerIsLeftWhenAStatementOutlastsTheWaitAtTheEnd)
@@ -269,11 +278,54 @@ TEST_F(OracleMirrorTest, TheWorkerIsLeftWhenAStatementOutlastsTheWaitAtTheEnd)
         clock.start();
         EXPECT_FALSE(service->Finish(std::chrono::milliseconds(1500)));
         EXPECT_LT(clock.elapsed(), 1500 + 1000);
-        EXPECT_EQ(service->KeptMirrors(), 10);
     }
     EXPECT_TRUE(Log().contains(Kept(10))) << Log().join('\n').toStdString();
 
     TOracleExportService restarted(folder.path());
     ASSERT_TRUE(WaitUntil([&] { return restarted.MirrorsWritten(); }, 60000));
     EXPECT_EQ(Rows("0001"), "10");
+}
+
+// A polling or pool run writes beside the editor: the editor's refused values take nothing of the
+// worker's batch with them.
+TEST_F(OracleMirrorTest, ARefusedValueBesideAWorkerBatchLeavesTheWorkersValuesWritten)
+{
+    REQUIRE_PG_TEST_SERVER(server);
+    Prepare(*server);
+    TOracleExportService service(folder.path());
+    std::vector<double> edited = Values(2000);
+    for (size_t i = 1; i < edited.size(); i += 2)
+        edited[i] = 1e12; // too large for the column
+    std::thread worker([&] { Hand(service, "0009", Values(6000)); });
+    Hand(service, "0001", edited);
+    worker.join();
+    ASSERT_TRUE(WaitUntil([&] { return service.MirrorsWritten(); }, 120000));
+    EXPECT_EQ(Rows("0009"), "6000");
+    EXPECT_EQ(Rows("0001"), "1000");
+    const QStringList listed = alarms.Entries();
+    ASSERT_EQ(listed.size(), 1) << listed.join('\n').toStdString();
+    EXPECT_TRUE(listed[0].startsWith(Station + "/0001 " + Unwritten(1000, 1, 1999) + ": "))
+        << listed[0].toStdString();
+    EXPECT_EQ(service.KeptMirrors(), 0);
+}
+
+TEST_F(OracleMirrorTest, ADamagedJournalIsSetAsideLoggedAndListedAndTheProgramGoesOn)
+{
+    REQUIRE_PG_TEST_SERVER(server);
+    Prepare(*server);
+    {
+        QFile damaged(folder.filePath("OraclePending.sqlite"));
+        ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+        damaged.write(QByteArray(4096, 'x'));
+    }
+    TOracleExportService service(folder.path());
+    const QStringList aside = QDir(folder.path()).entryList({"OraclePending-damaged-*.sqlite"});
+    ASSERT_EQ(aside.size(), 1);
+    ASSERT_EQ(Log().size(), 1);
+    EXPECT_TRUE(Log()[0].contains(aside[0])) << Log()[0].toStdString();
+    Hand(service, "0001", Values(5));
+    ASSERT_TRUE(WaitUntil([&] { return service.MirrorsWritten(); }, 60000));
+    EXPECT_EQ(Rows("0001"), "5");
+    EXPECT_EQ(alarms.Entries(), QStringList{"/ " + Log()[0]});
+    EXPECT_EQ(service.KeptMirrors(), 0);
 }

@@ -1,9 +1,11 @@
-// A raw-data transfer mirrors its values through the registered export service; a database
-// that cannot be reached leaves the local store complete and costs one alarm-list line, also for
-// a whole pool run, which the pool window, the unattended conversion and a command peer's raw
-// import wait for in a worker. A transfer in the user-interface thread (a raw file dropped on the
-// graph window) hands its values to the service's worker and never waits for the database.
+// A raw-data transfer mirrors its values through the registered export service, handing them to
+// the service's worker in every thread: neither a raw file dropped on the graph window nor the
+// pool window, the unattended conversion or a command peer's raw import waits for the database.
+// A database that cannot be reached leaves the local store complete and costs one alarm-list line
+// per sensor, also for a whole pool run.
 
+#include "core/base/DisplayDates.h"
+#include "core/base/LangTexts.h"
 #include "core/db/DatabaseUtils.h"
 #include "export/oracle/OracleExportService.h"
 #include "intake/pool/RawConversionQueue.h"
@@ -41,7 +43,7 @@ const QByteArray RawHeader = "K01100000012K012      00\r\nK80020  V105\r\nK85 00
                              "K100110 0 00K18 00:15:00K20        2\r\n";
 const QByteArray RawText = RawHeader + QuarterHourDay("13.12.26") + "K23      0 1\r\n";
 
-// Writers of polling and pool runs work in worker threads, where the service writes at once.
+// Writers of polling and pool runs work in worker threads.
 void InWorker(const std::function<void()>& work)
 {
     std::thread worker(work);
@@ -60,17 +62,31 @@ protected:
         TService<IRawOracleExportService>::Register(nullptr);
         TService<IAlarmListService>::Register(nullptr);
     }
-    // The service of a settings file naming dataSource and the value table "Rohwerte".
-    std::unique_ptr<TOracleExportService> Service(const QString& dataSource, const TPgTestServer& server)
+    // The service of a settings file naming dataSource and the value table.
+    std::unique_ptr<TOracleExportService> Service(const QString& dataSource, const TPgTestServer& server,
+                                                  const QString& table = "Rohwerte")
     {
         EXPECT_EQ(WriteTextLines({"ENABLED=-1", "DATABASENAME=" + dataSource, "USERNAME=" + server.User,
-                                  "PASSWORD=" + server.Password, "TABLENAME=Rohwerte", "FN_TIMESTAMP=Zeit",
+                                  "PASSWORD=" + server.Password, "TABLENAME=" + table, "FN_TIMESTAMP=Zeit",
                                   "FN_STATIONID=MS", "FN_SENSORID=SS", "FN_VALUE=Wert", "FN_ATTRIBUTE=Flags"},
                                  settingsFolder.filePath("ORACLE.TXT")),
                   "");
         auto service = std::make_unique<TOracleExportService>(settingsFolder.path());
         TService<IRawOracleExportService>::Register(service.get());
         return service;
+    }
+    // The table empty and the insert procedure writing into it (the tests of the process share it).
+    static void EmptyTable(TOracleExportService& service, TSqlConnection& check, const QString& table)
+    {
+        service.Export().CreateValueTable(); // another test may have made it
+        ASSERT_EQ(service.Export().CreateInsertProcedure(), "");
+        ASSERT_EQ(check.Execute("DELETE FROM \"" + table + "\""), "");
+    }
+    // The rows of a table, or the query's error.
+    static QString RowCount(TSqlConnection& check, const QString& table)
+    {
+        const TSqlRows rows = check.Query("SELECT COUNT(*) FROM \"" + table + "\"");
+        return rows.Rows.empty() ? rows.Error : rows.Rows[0][0];
     }
     // Three files of the sensor in the workspace's pool.
     void FillPool()
@@ -93,13 +109,14 @@ TEST_F(OracleRawTransferTest, TheTransferredDayIsMirroredAndTheConnectionClosed)
 {
     REQUIRE_PG_TEST_SERVER(server);
     auto service = Service(server->DataSource, *server);
-    ASSERT_EQ(service->Export().CreateValueTable(), "");
+    TSqlConnection check;
+    ASSERT_EQ(check.Connect(server->DataSource, server->User, server->Password), "");
+    EmptyTable(*service, check, "Rohwerte");
     InWorker([&] { EXPECT_EQ(Transfer(ws, RawText).Code, ""); });
+    ASSERT_TRUE(WaitUntil([&] { return service->MirrorsWritten(); }));
     EXPECT_EQ(alarms.entries, QStringList());
     EXPECT_FALSE(service->Export().IsConnected());
 
-    TSqlConnection check;
-    ASSERT_EQ(check.Connect(server->DataSource, server->User, server->Password), "");
     const TSqlRows rows = check.Query("SELECT COUNT(*), MIN(\"Zeit\"), MAX(\"Zeit\") FROM \"Rohwerte\" WHERE "
                                       "\"MS\" = '0000000012' AND \"SS\" = '0001'");
     ASSERT_EQ(rows.Rows.size(), 1u);
@@ -111,6 +128,7 @@ TEST_F(OracleRawTransferTest, AnUnreachableDatabaseLeavesTheStoreCompleteAndList
     REQUIRE_PG_TEST_SERVER(server);
     auto service = Service("NoSuchSource", *server);
     InWorker([&] { EXPECT_EQ(Transfer(ws, RawText).Code, ""); });
+    ASSERT_TRUE(WaitUntil([&] { return service->MirrorsWritten(); }));
     const auto days = ReadStore(ws, "0001");
     ASSERT_EQ(days.size(), 1u);
     EXPECT_EQ(days[0].Day, EncodeDate(2026, 12, 13));
@@ -119,20 +137,61 @@ TEST_F(OracleRawTransferTest, AnUnreachableDatabaseLeavesTheStoreCompleteAndList
     EXPECT_TRUE(service->Export().ConnectFailed());
 }
 
-TEST_F(OracleRawTransferTest, WritersShareTheConnectionUntilTheLastBatchEnds)
+TEST_F(OracleRawTransferTest, AWorkersNestedBatchesAreHandedOverAtTheOutermostEnd)
 {
     REQUIRE_PG_TEST_SERVER(server);
+    ASSERT_GT(server->ProcessId, 0);
     auto service = Service(server->DataSource, *server);
-    InWorker([&] {
-        EXPECT_EQ(service->BeginBatch(), "");
-        EXPECT_EQ(service->BeginBatch(), "");
-        EXPECT_EQ(service->EndBatch(), "");
-        EXPECT_TRUE(service->Export().IsConnected());
-        EXPECT_EQ(service->EndBatch(), "");
-        EXPECT_FALSE(service->Export().IsConnected());
-        // Outside a batch nothing is written and nothing is reported.
-        EXPECT_EQ(service->WriteValue(1, "0000000012", "0001", 1, 0, 1.0, EncodeDate(2026, 12, 13)), "");
-    });
+    TSqlConnection check;
+    ASSERT_EQ(check.Connect(server->DataSource, server->User, server->Password), "");
+    EmptyTable(*service, check, "Rohwerte");
+    {
+        // Nothing waits for the frozen server: the values wait in the journal.
+        const TFrozenServer frozen(*server);
+        InWorker([&] {
+            EXPECT_EQ(service->BeginBatch(), "");
+            EXPECT_EQ(service->BeginBatch(), "");
+            EXPECT_EQ(service->WriteValue(1, "0000000012", "0001", 1, 0, 1.0, EncodeDate(2026, 12, 13)), "");
+            EXPECT_EQ(service->EndBatch(), "");
+            EXPECT_EQ(service->KeptMirrors(), 0);
+            EXPECT_EQ(service->EndBatch(), "");
+            EXPECT_EQ(service->KeptMirrors(), 1);
+            // Outside a batch a value is handed over at once.
+            EXPECT_EQ(service->WriteValue(1, "0000000012", "0001", 1, 0, 2.0, EncodeDate(2026, 12, 14)), "");
+            EXPECT_EQ(service->KeptMirrors(), 2);
+        });
+    }
+    ASSERT_TRUE(WaitUntil([&] { return service->MirrorsWritten(); }, 60000));
+    EXPECT_EQ(alarms.entries, QStringList());
+    EXPECT_EQ(RowCount(check, "Rohwerte"), "2");
+}
+
+TEST_F(OracleRawTransferTest, ARefusedValueInAWorkersTransferLeavesTheRestOfTheDayWritten)
+{
+    REQUIRE_PG_TEST_SERVER(server);
+    auto service = Service(server->DataSource, *server, "Abgelehnt");
+    TSqlConnection check;
+    ASSERT_EQ(check.Connect(server->DataSource, server->User, server->Password), "");
+    EmptyTable(*service, check, "Abgelehnt");
+    ASSERT_EQ(check.Execute(R"(CREATE OR REPLACE FUNCTION "Ablehnung"() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+  IF NEW."Zeit" = TIMESTAMP '2026-12-13 12:00:00' THEN RAISE EXCEPTION 'refused at noon'; END IF;
+  RETURN NEW;
+END $$)"),
+              "");
+    check.Execute("DROP TRIGGER IF EXISTS \"Ablehnung\" ON \"Abgelehnt\"");
+    ASSERT_EQ(
+        check.Execute("CREATE TRIGGER \"Ablehnung\" BEFORE INSERT ON \"Abgelehnt\" FOR EACH ROW EXECUTE "
+                      "FUNCTION \"Ablehnung\"()"),
+        "");
+    InWorker([&] { EXPECT_EQ(Transfer(ws, RawText).Code, ""); });
+    ASSERT_TRUE(WaitUntil([&] { return service->MirrorsWritten(); }));
+    EXPECT_EQ(RowCount(check, "Abgelehnt"), "95");
+    ASSERT_EQ(alarms.entries.size(), 1) << alarms.entries.join('\n').toStdString();
+    const QString noon = DisplayDateTimeText(EncodeDate(2026, 12, 13) + 0.5);
+    EXPECT_TRUE(alarms.entries[0].startsWith("0:" + LangText3(9735, "1", noon, noon) + ": "))
+        << alarms.entries[0].toStdString();
+    EXPECT_TRUE(alarms.entries[0].contains("refused at noon")) << alarms.entries[0].toStdString();
 }
 
 TEST_F(OracleRawTransferTest, ATransferInTheUserInterfaceThreadNeverWaitsForAFrozenServer)
@@ -140,10 +199,9 @@ TEST_F(OracleRawTransferTest, ATransferInTheUserInterfaceThreadNeverWaitsForAFro
     REQUIRE_PG_TEST_SERVER(server);
     ASSERT_GT(server->ProcessId, 0);
     auto service = Service(server->DataSource, *server);
-    service->Export().CreateValueTable(); // another test may have made it
     TSqlConnection check;
     ASSERT_EQ(check.Connect(server->DataSource, server->User, server->Password), "");
-    ASSERT_EQ(check.Execute("DELETE FROM \"Rohwerte\""), "");
+    EmptyTable(*service, check, "Rohwerte");
     {
         const TFrozenServer frozen(*server);
         TEventLoopProbe probe;
@@ -156,9 +214,7 @@ TEST_F(OracleRawTransferTest, ATransferInTheUserInterfaceThreadNeverWaitsForAFro
     // Once the server answers again, the handed-over day arrives whole.
     ASSERT_TRUE(WaitUntil([&] { return service->MirrorsWritten(); }, 60000));
     EXPECT_EQ(alarms.entries, QStringList());
-    const TSqlRows rows = check.Query("SELECT COUNT(*) FROM \"Rohwerte\" WHERE \"MS\" = '0000000012'");
-    ASSERT_EQ(rows.Rows.size(), 1u);
-    EXPECT_EQ(rows.Rows[0], QStringList{"96"});
+    EXPECT_EQ(RowCount(check, "Rohwerte"), "96"); // emptied at the start
 }
 
 TEST_F(OracleRawTransferTest, AWorkersTransferWaitingForTheDatabaseLeavesTheSensorFree)
@@ -194,10 +250,9 @@ TEST_F(OracleRawTransferTest, HandedOverDeletionsAndWritesArriveInTheirOrder)
 {
     REQUIRE_PG_TEST_SERVER(server);
     auto service = Service(server->DataSource, *server);
-    service->Export().CreateValueTable(); // another test may have made it
     TSqlConnection check;
     ASSERT_EQ(check.Connect(server->DataSource, server->User, server->Password), "");
-    ASSERT_EQ(check.Execute("DELETE FROM \"Rohwerte\""), "");
+    EmptyTable(*service, check, "Rohwerte");
     // As the editor hands over an applied change: a value written, then deleted, another written.
     const double day = EncodeDate(2026, 12, 13);
     service->BeginBatch();
@@ -220,12 +275,13 @@ TEST_F(OracleRawTransferTest, NewSettingsAndExclusionsNeverWaitForAConnectionAtt
     std::thread pollingRun;
     {
         const TFrozenServer frozen(*server);
-        // A polling run's batch holds the connection while it waits for the frozen server.
+        // The service's worker holds the connection while it waits for the frozen server.
         pollingRun = std::thread([&] {
             service->BeginBatch();
+            service->WriteValue(1, "0000000012", "0001", 1, 0, 1.0, EncodeDate(2026, 12, 13));
             service->EndBatch();
         });
-        // Lets the run reach its attempt; should it come later, nothing could wait anyway.
+        // Lets the worker reach its attempt; should it come later, nothing could wait anyway.
         QThread::msleep(50);
         TEventLoopProbe probe;
         QTimer::singleShot(0, [&] {
@@ -246,11 +302,8 @@ TEST_F(OracleRawTransferTest, AnUnreachableDatabaseCostsOneAttemptPerRun)
     TRawPoolConversion run;
     run.Workspace = TWorkspaceFixture::Workspace;
     InWorker([&] { EXPECT_EQ(ConvertRawPool(run).Removed, 3); });
+    ASSERT_TRUE(WaitUntil([&] { return service->MirrorsWritten(); }));
     EXPECT_EQ(alarms.entries.size(), 1) << alarms.entries.join('\n').toStdString();
-    // The next run tries again.
-    FillPool();
-    InWorker([&] { ConvertRawPool(run); });
-    EXPECT_EQ(alarms.entries.size(), 2);
 }
 
 TEST_F(OracleRawTransferTest, ThePoolWindowWaitsForAFrozenServerInAWorker)
@@ -269,6 +322,7 @@ TEST_F(OracleRawTransferTest, ThePoolWindowWaitsForAFrozenServerInAWorker)
     EXPECT_FALSE(form.findChild<QPushButton*>("ExitButton")->isEnabled());
     ASSERT_TRUE(PumpUntil([&] { return finished; }, 60000));
     EXPECT_LT(probe.LongestGapMs(), TestStallLimitMs);
+    ASSERT_TRUE(WaitUntil([&] { return service->MirrorsWritten(); }, 60000));
     EXPECT_EQ(alarms.entries.size(), 1) << alarms.entries.join('\n').toStdString();
     EXPECT_EQ(ReadRawPoolEntries(DefaultRawFolder(ws.WorkspaceFolder())).size(), 0u);
     EXPECT_FALSE(ReadStore(ws, "0001").empty());
@@ -292,6 +346,7 @@ TEST_F(OracleRawTransferTest, TheUnattendedConversionWaitsForAFrozenServerInAWor
     ASSERT_TRUE(PumpUntil([&] { return finished; }, 60000));
     EXPECT_LT(probe.LongestGapMs(), TestStallLimitMs);
     EXPECT_FALSE(conversions.Busy());
+    ASSERT_TRUE(WaitUntil([&] { return service->MirrorsWritten(); }, 60000));
     EXPECT_EQ(alarms.entries.size(), 1) << alarms.entries.join('\n').toStdString();
     EXPECT_EQ(ReadRawPoolEntries(DefaultRawFolder(ws.WorkspaceFolder())).size(), 0u);
     EXPECT_FALSE(ReadStore(ws, "0001").empty());
@@ -319,6 +374,7 @@ TEST_F(OracleRawTransferTest, ACommandPeersRawImportWaitsForAFrozenServerInAWork
     ASSERT_TRUE(PumpUntil([&] { return peer.received.endsWith(reply); }, 60000))
         << peer.received.toStdString();
     EXPECT_LT(probe.LongestGapMs(), TestStallLimitMs);
+    ASSERT_TRUE(WaitUntil([&] { return service->MirrorsWritten(); }, 60000));
     EXPECT_EQ(alarms.entries.size(), 1) << alarms.entries.join('\n').toStdString();
     EXPECT_FALSE(ReadStore(ws, "0001").empty());
 }

@@ -339,4 +339,46 @@ TEST(GifWriterTest, LinePictureWithManyShadesKeepsItsBackgroundAndLineColours)
     EXPECT_EQ(changedPlain, 0);
 }
 
+QImage ReadBackGif(const QImage& image)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    SaveGraphicAsGifStream(image, buffer);
+    return QImage::fromData(buffer.data(), "GIF").convertToFormat(QImage::Format_RGB32);
+}
+
+// A band of rare red shades in an area of frequent blue ones: the red family must keep colours of
+// its own, not take the nearest of the most frequent (all blue) colours.
+TEST(GifWriterTest, RedBandInNoisyBlueKeepsItsRed)
+{
+    QImage image(200, 200, QImage::Format_RGB32);
+    int shade = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x, ++shade) {
+            const bool band = y >= 90 && y < 110;
+            image.setPixel(x, y,
+                           band ? qRgb(200 + shade % 50, (shade / 50) % 80, 10)
+                                : qRgb(shade % 20, (shade / 20) % 20, 200));
+        }
+    const QImage read = ReadBackGif(image);
+    ASSERT_EQ(read.size(), image.size());
+    int lostRed = 0;
+    for (int y = 90; y < 110; ++y)
+        for (int x = 0; x < image.width(); ++x)
+            lostRed += qRed(read.pixel(x, y)) <= qBlue(read.pixel(x, y));
+    EXPECT_EQ(lostRed, 0);
+    EXPECT_GT(qBlue(read.pixel(5, 5)), qRed(read.pixel(5, 5)));
+}
+
+TEST(GifWriterTest, PictureOfAtMost256ColoursKeepsThemExactly)
+{
+    QImage image(64, 64, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const int colour = (y * image.width() + x) % 256;
+            image.setPixel(x, y, qRgb(colour, 255 - colour, (colour * 7) % 256));
+        }
+    EXPECT_EQ(ReadBackGif(image), image);
+}
+
 } // namespace

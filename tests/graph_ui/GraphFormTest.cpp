@@ -20,6 +20,7 @@
 #include "evaluation/statistics/PeriodStatisticService.h"
 #include "graph/editor/EditApplyService.h"
 #include "graph/editor/EditBuffer.h"
+#include "graph/draw/NumberFormat.h"
 #include "graph/draw/PainterCanvas.h"
 #include "graph/ui/CurveToolControl.h"
 #include "graph/ui/DayInfoForm.h"
@@ -49,6 +50,7 @@
 #include <QUrl>
 #include <QCheckBox>
 #include <QLabel>
+#include <QSlider>
 #include <QSpinBox>
 #include <QListWidget>
 #include <QPainter>
@@ -2397,5 +2399,137 @@ TEST_F(GraphFormTest, ImportMenuFollowsTheLanguageAndTheShownSensors)
     emit extras->aboutToShow();
     EXPECT_FALSE(import->isEnabled());
     TService<IGraphFileImportService>::Register(nullptr);
+    SetLanguageOffset(language);
+}
+
+TEST_F(GraphFormTest, ReopenedMultigraphKeepsTheFirstCurvesColourRangeAndRightAxis)
+{
+    TMultiGraphCurve first{"0000001001", "0001"};
+    first.Color = StoredFromColor(Qt::red);
+    first.YMin = 0;
+    first.YMax = 300;
+    TMultiGraphCurve second{"0000001001", "0002"};
+    second.Color = StoredFromColor(Qt::blue);
+    second.YMin = 5;
+    second.YMax = 25;
+    const QString folder = WorkspaceFolder(ExampleWorkspaceNumber);
+    // The row's own range is the first curve's axis as it was last shown.
+    ASSERT_TRUE(WriteMultiGraphConfig(folder, "Red first", {first, second}, ExampleWorkspaceNumber, 255, 125, EndDay,
+                                      EndDay - 3, 2, 1, 2));
+    TGraphWindowService service;
+    ASSERT_TRUE(service.OpenMultiGraph(ExampleWorkspaceNumber, "Red first"));
+    TGraphForm& reopened = *service.Windows().front();
+    EXPECT_EQ(reopened.Sensor(1).Settings.Color, QColor(Qt::red));
+    EXPECT_EQ(reopened.Sensor(2).Settings.Color, QColor(Qt::blue));
+    EXPECT_EQ(reopened.View().YMin, 125);
+    EXPECT_EQ(reopened.View().YMax, 255);
+    EXPECT_EQ(reopened.findChild<QSlider*>("Y2AxisTrackBar")->value(), 1); // the second curve's axis
+    EXPECT_TRUE(reopened.MultiGraphSaved());
+
+    // Saved again, the configuration is what it was.
+    reopened.SaveMultiGraph();
+    TMultiGraphRow row;
+    ASSERT_TRUE(ReadMultiGraphRow(folder, ExampleWorkspaceNumber, "red first", row));
+    ASSERT_EQ(row.Curves.size(), 2);
+    EXPECT_EQ(row.Curves[0].Color, StoredFromColor(Qt::red));
+    EXPECT_EQ(row.RightAxis, 2);
+    EXPECT_EQ(row.YMin, 125);
+    EXPECT_EQ(row.YMax, 255);
+    service.CloseAllGraphWindows();
+}
+
+TEST_F(GraphFormTest, ZoomAndScalingOfTheActiveCurveSurviveATabClick)
+{
+    auto form = Open("0000001001", "0001", EndDay - 3, EndDay);
+    QString error;
+    ASSERT_TRUE(form->AddSensor(OpenGraphSensor(ExampleWorkspaceNumber, "0000001001", "0002", false, error)));
+    form->SetActiveSensor(1);
+    form->grab();
+    auto* box = form->findChild<QWidget*>("PaintBox");
+    auto* tabs = form->findChild<QTabBar*>("MultiGraphPageControl");
+    auto* minEdit = form->findChild<QLineEdit*>("MultiYMinEdit");
+    const auto tabThereAndBack = [&] {
+        tabs->setCurrentIndex(1);
+        tabs->setCurrentIndex(0);
+    };
+
+    // A zoom rectangle over the middle of the plot.
+    const QRect plot = form->PlotRect();
+    SendMouse(box, QEvent::MouseButtonPress, plot.topLeft() + QPoint(plot.width() / 4, plot.height() / 4));
+    SendMouse(box, QEvent::MouseMove, plot.center() + QPoint(plot.width() / 8, plot.height() / 8));
+    SendMouse(box, QEvent::MouseButtonRelease, plot.center() + QPoint(plot.width() / 8, plot.height() / 8),
+              Qt::NoButton);
+    const TGraphView zoomed = form->View();
+    ASSERT_TRUE(form->IsZoomed());
+    EXPECT_EQ(minEdit->text(), FormatFloatPattern(zoomed.YMin, QStringLiteral("0.###")));
+    tabThereAndBack();
+    EXPECT_EQ(form->ActiveSensor(), 1);
+    EXPECT_EQ(form->View().YMin, zoomed.YMin);
+    EXPECT_EQ(form->View().YMax, zoomed.YMax);
+
+    SendKey(box, Qt::Key_A, Qt::ControlModifier);
+    const TGraphView scaled = form->View();
+    EXPECT_NE(scaled.YMax, zoomed.YMax);
+    tabThereAndBack();
+    EXPECT_EQ(form->View().YMin, scaled.YMin);
+    EXPECT_EQ(form->View().YMax, scaled.YMax);
+}
+
+TEST_F(GraphFormTest, DraggedZoomRectangleShowsItsTimesValuesAndSpanUnderTheTimeAxis)
+{
+    auto form = Open("0000001001", "0001", EndDay - 3, EndDay);
+    form->SetRulersVisible(false); // the line under the time axis is empty
+    auto* box = form->findChild<QWidget*>("PaintBox");
+    const QRect plot = form->PlotRect();
+    // The band of the ruler texts: logical y -1400 down to -1800, below the time axis labels.
+    const auto deviceY = [&](int logicalY) { return plot.top() - (logicalY - 6000) * plot.height() / 6000; };
+    const QRect band(QPoint(plot.left(), deviceY(-1400)), QPoint(plot.right(), deviceY(-1800)));
+    const auto darkInBand = [&] { return BlackPixels(box->grab().toImage().copy(band)); };
+    EXPECT_EQ(darkInBand(), 0);
+    SendMouse(box, QEvent::MouseButtonPress, plot.topLeft() + QPoint(plot.width() / 4, plot.height() / 4));
+    SendMouse(box, QEvent::MouseMove, plot.center());
+    const int texts = darkInBand();
+    EXPECT_GT(texts, 0);
+    // The texts follow the corner.
+    SendMouse(box, QEvent::MouseMove, plot.center() + QPoint(plot.width() / 5, 0));
+    EXPECT_NE(darkInBand(), texts);
+    SendMouse(box, QEvent::MouseButtonRelease, plot.center(), Qt::NoButton);
+    EXPECT_EQ(darkInBand(), 0);
+}
+
+TEST_F(GraphFormTest, F3ReachesTheSmoothingDialogTheTreeButtonTheEditorsArrowsAndTheDaysOfTheOffset)
+{
+    const int language = LanguageOffset();
+    SetLanguageOffset(0);
+    auto form = Open("0000001001", "0001", EndDay - 3, EndDay);
+    QString error;
+    ASSERT_TRUE(form->AddSensor(OpenGraphSensor(ExampleWorkspaceNumber, "0000001001", "0002", false, error)));
+    form->SetMovingAverage(true);
+    auto* dialog = form->findChild<QWidget*>("AvgDlg");
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->windowTitle(), LangText(556));
+    const auto shownTexts = [&] {
+        const QComboBox* filters = dialog->findChild<QComboBox*>("FilterTypeCombo");
+        return QStringList{dialog->windowTitle(),
+                           dialog->findChild<QLabel*>("avgLabel")->text(),
+                           dialog->findChild<QLabel*>("FilterTypeLabel")->text(),
+                           filters->itemText(0),
+                           filters->itemText(1),
+                           dialog->findChild<QCheckBox*>("avg_only_CheckBox")->text(),
+                           form->findChild<QPushButton*>("TreeButton")->text(),
+                           form->findChild<QWidget*>("UpperLimitImage")->toolTip(),
+                           form->findChild<QWidget*>("LowerLimitImage")->toolTip(),
+                           form->findChild<QSpinBox*>("Multi_Day_Edit")->suffix().trimmed()};
+    };
+    const QList<int> ids = {556, 554, 40, 558, 559, 555, 9878, 9667, 9668, 91};
+    for (const int offset : {int(EnglishOffset), 0}) {
+        SetLanguageOffset(offset);
+        RetranslateOpenForms();
+        QStringList expected;
+        for (const int id : ids)
+            expected << LangText(id);
+        EXPECT_EQ(shownTexts(), expected) << offset;
+    }
+    EXPECT_EQ(form->findChild<QPushButton*>("TreeButton")->text(), "Baum");
     SetLanguageOffset(language);
 }

@@ -18,6 +18,7 @@
 #include "tests/graph_draw/VectorCursor.h"
 
 #include <algorithm>
+#include <set>
 #include <gtest/gtest.h>
 
 namespace {
@@ -222,6 +223,79 @@ TEST(AggregatedCurve, MissingValuesAreGapsNeverZero)
     }
 }
 
+// A day, month or year between two good ones that its completeness rule counts (the medium
+// tolerant rule at 0 %) although no value stands behind the extreme pair drawn: a day whose values
+// are all flagged 0x2000 keeps 0 at midnight, a month without a usable day its starting extremes.
+TEST(AggregatedCurve, ExtremeLinesLeaveAGapWhereThePairHoldsNoValues)
+{
+    class TMiddleWithoutValues : public IPeriodStatisticService {
+    public:
+        TExtremePair Invented;
+        int Pair = 1;
+        int Asked = 0;
+        TPeriodValue PeriodValue(TSensorData&, const TSsParameter&, int, int, double) override { return {}; }
+        double RangeSum(TSensorData&, int, int, double, double) override { return 0; }
+        TIntervalRecord IntervalRecord(TSensorData&, const TSsParameter&, int, int, double start, int,
+                                       TIntervalExtremes& extremes) override
+        {
+            const bool middle = Asked++ == 1;
+            const TExtremePair good{8, start + 0.5, 2, start + 0.25, true};
+            const TExtremePair pair = middle ? Invented : good;
+            extremes = {good.Max, good.MaxTime, good.Min, good.MinTime, good.Max, good.MaxTime, good.Min, good.MinTime};
+            (Pair == 1 ? extremes.Max1 : extremes.Max2) = pair.Max;
+            (Pair == 1 ? extremes.Min1 : extremes.Min2) = pair.Min;
+            (Pair == 1 ? extremes.FirstValid : extremes.SecondValid) = pair.Valid;
+            TIntervalRecord record;
+            record.Flags = 0;
+            record.BlockFlags = 0;
+            record.Time = start;
+            record.Mean = record.WeightedMean = record.Sum = 5;
+            return record;
+        }
+    };
+    const double jan = EncodeDate(2024, 1, 1);
+    const struct {
+        const char* name;
+        int valueType;
+        int pair;
+        TExtremePair invented;
+        double start, end;
+    } cases[] = {
+        {"day, stored values", 1, 1, {0, D + 1, 0, D + 1, false}, D, D + 3},
+        {"month, stored values", 2, 2, {-1e12f, 0, 1e12f, 0, false}, jan, EncodeDate(2024, 4, 1)},
+        {"year, monthly values", 3, 1, {-3.4e38f, 0, 3.4e38f, 0, false}, jan, EncodeDate(2027, 1, 1)},
+    };
+    for (const auto& c : cases) {
+        TMiddleWithoutValues statistics;
+        statistics.Invented = c.invented;
+        statistics.Pair = c.pair;
+        PeriodStatisticService::Register(&statistics);
+        TVectorCursor cursor({});
+        TIntervalRecords records;
+        records.Update(cursor, TSsParameter{}, c.valueType, 0, c.start, c.end, 0);
+        PeriodStatisticService::Register(nullptr);
+        const TGraphView view{c.start, c.end, 0, 10};
+        TAggregateRequest request;
+        request.Lines.MinMaxShown = true;
+        request.Lines.MinMaxMode = c.pair;
+        TRecordingCanvas canvas;
+        SetGraphMapping(800, 1000, canvas, false);
+        TRangeStats stats;
+        EXPECT_EQ(PaintAggregatedCurve(canvas, records, view, request, stats), TCurveOutcome::Drawn) << c.name;
+        canvas.Flush();
+        // Every line that is not a gap mark runs between real figures: the value 5, the minimum 2
+        // and the maximum 8; the middle interval is crossed by a marked gap.
+        const std::set<int> real = {view.ValueToY(2), view.ValueToY(5), view.ValueToY(8)};
+        for (const TRecordedLine& l : canvas.Lines) {
+            if (l.From.x() != l.To.x()) {
+                EXPECT_TRUE(real.count(l.From.y()) && real.count(l.To.y()))
+                    << c.name << ": " << l.From.y() << " to " << l.To.y();
+            }
+        }
+        EXPECT_GE(DottedVerticals(canvas), 2) << c.name;
+    }
+}
+
 TEST(AggregatedCurve, SmoothingWindowsStayInsideTheRecords)
 {
     std::vector<std::pair<double, std::uint16_t>> values;
@@ -403,6 +477,18 @@ TEST(RulerPosition, LineTextsNameTheEarlierRulerFirstAndTheDistance)
     const TRulerLineTexts dragged = RulerLineTexts({EncodeDate(2024, 1, 1), 1, 0}, {D, 2, 0}, 1, 1, 2, 0);
     EXPECT_EQ(dragged.Left, QStringLiteral("12/2023") + gap + QStringLiteral("1.0"));
     EXPECT_EQ(dragged.Right, QStringLiteral("03/2024") + gap + QStringLiteral("2.0"));
+}
+
+// A zoom rectangle dragged leftwards: its left corner is the one under the mouse, and a corner on
+// the value 0 is a value, not a missing one.
+TEST(RulerPosition, ZoomTextsNameTheLeftCornerFirstAndTheSpan)
+{
+    const QString gap = QStringLiteral("   ");
+    const TRulerLineTexts texts = ZoomLineTexts(D + 2, 12.5, D + 0.5, 0, 1);
+    EXPECT_EQ(texts.Left, RulerTimeText(D + 0.5, 0) + gap + QStringLiteral("0.0"));
+    EXPECT_EQ(texts.Middle, QStringLiteral("1 ") + LangText(202) + QStringLiteral("  12:00:00") + gap +
+                                QStringLiteral("12.5"));
+    EXPECT_EQ(texts.Right, RulerTimeText(D + 2, 0) + gap + QStringLiteral("12.5"));
 }
 
 // A ruler on single values names date and time, midnight included.

@@ -1,10 +1,12 @@
+#include "intake/import/ImportByExtension.h"
+
 #include "core/base/DateHelpers.h"
 #include "core/base/ProgramFolder.h"
 #include "core/base/Services.h"
 #include "core/db/DatabaseUtils.h"
 #include "core/series/TmpSensorData.h"
-#include "intake/import/ImportByExtension.h"
 #include "intake/import/ImportFileMoves.h"
+#include "intake/import/ImportProblemSummary.h"
 #include "intake/import/TelmaraImport.h"
 #include "tests/intake_import/ImportTestUtil.h"
 #include "tests/support/TestSupport.h"
@@ -137,6 +139,22 @@ TEST_F(ImportByExtensionTest, TextFilesUnknownFilesAndNumberedErrorCopies)
     const QString bad = Write("bad.txt", {"<STATION>../../etc</STATION><SENSOR>1</SENSOR>", "12.03.2021;12:00;4"});
     EXPECT_TRUE(Import(bad).Text.startsWith('-'));
     EXPECT_TRUE(QFile::exists(watched + "/Error/bad.txt"));
+}
+
+TEST_F(ImportByExtensionTest, ManyUnreadLinesReachTheAlarmListAsASummary)
+{
+    QStringList lines = {"<STATION>12</STATION><SENSOR>3</SENSOR>", "12.03.2021;12:00;4"};
+    for (int i = 0; i < 8; ++i)
+        lines << QStringLiteral("xx.03.2021;12:%1;4").arg(i + 1, 2, 10, QLatin1Char('0'));
+    const QString file = Write("partly.txt", lines);
+    const TExtensionImportResult r = Import(file);
+    EXPECT_TRUE(r.Text.startsWith('+')) << r.Text.toStdString();
+    ASSERT_EQ(r.Problems.Count(), 8);
+    QStringList expected;
+    for (const QString& line : ImportProblemSummary(r.Problems))
+        expected << "Importfile " + file + " : " + line;
+    EXPECT_EQ(alarms.Messages, expected);
+    EXPECT_EQ(expected.size(), 2 + ImportProblemsShown);
 }
 
 TEST_F(ImportByExtensionTest, RawFilesByTheirHeader)

@@ -5,6 +5,7 @@
 #include "core/db/DatabaseUtils.h"
 #include "core/series/TmpSensorData.h"
 #include "intake/import/ImportLineFormats.h"
+#include "intake/import/ImportProblemSummary.h"
 #include "tests/intake_import/ImportTestUtil.h"
 #include "tests/support/TestSupport.h"
 
@@ -48,10 +49,9 @@ TEST_F(ImportEngineTest, FreeTextFileWithHeaderMarkersAndBadLines)
     // An unreadable value is stored as missing, not as the line before's value.
     EXPECT_THAT(v[4], IsValue(At(2021, 3, 12, 15, 30), 0, 0x1000));
     EXPECT_THAT(v[5], IsValue(At(2021, 3, 13, 0, 0), 7, 0));
-    ASSERT_EQ(r.Problems.size(), 2);
+    ASSERT_EQ(r.Problems.Count(), 2);
     ASSERT_FALSE(LangText(8103).isEmpty());
-    EXPECT_EQ(r.Problems[0], LangText2(8103, "7", "abc"));
-    EXPECT_EQ(r.Problems[1], LangText2(8100, "8", "xx.03.2021"));
+    EXPECT_EQ(r.Problems.First(), QStringList({LangText2(8103, "7", "abc"), LangText2(8100, "8", "xx.03.2021")}));
     EXPECT_EQ(d.Separator, ";"); // the caller's definition comes back unchanged
 }
 
@@ -66,7 +66,7 @@ TEST_F(ImportEngineTest, ValuesBeyondTheStoredRangeAreStoredAsMissingAndReported
     EXPECT_NEAR(v[1].Value, 3e38, 1e32);
     EXPECT_EQ(v[1].Flags, 0);
     EXPECT_THAT(v[2], IsValue(At(2021, 3, 12, 15, 0), 0, 0x1000));
-    EXPECT_EQ(r.Problems, QStringList({LangText2(8103, "2", "1e39"), LangText2(8103, "4", "-1e39")}));
+    EXPECT_EQ(r.Problems.First(), QStringList({LangText2(8103, "2", "1e39"), LangText2(8103, "4", "-1e39")}));
 }
 
 TEST_F(ImportEngineTest, UvfValuesBeyondTheStoredRangeAreSkippedAndReported)
@@ -74,7 +74,7 @@ TEST_F(ImportEngineTest, UvfValuesBeyondTheStoredRangeAreSkippedAndReported)
     // The fixed columns of a UVF file skip such a line, as any other unreadable value.
     const TImportResult uvf = ImportFileOfType(ws, "0003", 1, TestDataPath("intake/import/uvf_beyond_float.txt"));
     ASSERT_TRUE(uvf.Ok()) << uvf.Text.toStdString();
-    EXPECT_EQ(uvf.Problems, QStringList{LangText2(8102, "6", "1e39")});
+    EXPECT_EQ(uvf.Problems.First(), QStringList{LangText2(8102, "6", "1e39")});
     EXPECT_THAT(StoredValues(ws, "0003"), ::testing::Contains(IsValue(At(1999, 3, 4, 12, 0), 2, 0)));
 }
 
@@ -242,12 +242,71 @@ TEST_F(ImportEngineTest, UvfLineWithHourOrMinuteOutOfRangeIsSkippedAndReported)
         file.close();
         const TImportResult r = ImportFileOfType(fresh, "0003", 1, path);
         ASSERT_TRUE(r.Ok()) << r.Text.toStdString();
-        EXPECT_EQ(r.Problems, QStringList{LangText2(8101, "7", stamp)});
+        EXPECT_EQ(r.Problems.First(), QStringList{LangText2(8101, "7", stamp)});
         EXPECT_THAT(StoredValues(fresh, "0003"),
                     ::testing::ElementsAre(IsValue(At(2024, 3, 1, 12, 0), 1, 0),
                                            IsValue(At(2024, 3, 2, 1, 0), 2, 0),
                                            IsValue(At(2024, 3, 3, 12, 0), 3, 0)));
     }
+}
+
+TEST(ImportProblemSummary, NamesTheFirstLinesThenHowManyMore)
+{
+    EXPECT_TRUE(ImportProblemSummary({}).isEmpty());
+    EXPECT_EQ(WithImportProblems("+done", {}, "\n"), "+done");
+    QStringList problems;
+    TImportProblems two;
+    TImportProblems eight;
+    for (int line = 1; line <= 8; ++line) {
+        problems << LangText2(8101, QString::number(line), "2403012500");
+        (line <= 2 ? two : eight).Add(problems.last());
+    }
+    EXPECT_EQ(ImportProblemSummary(two), (QStringList{LangText1(8120, "2"), problems[0], problems[1]}));
+    // The blocks of one file: one summary over both, in their order.
+    TImportProblems many = two;
+    many.Append(TImportProblems());
+    many.Append(eight);
+    const QStringList summary = ImportProblemSummary(many);
+    ASSERT_EQ(summary.size(), 2 + ImportProblemsShown);
+    EXPECT_EQ(summary.first(), LangText1(8120, "8"));
+    EXPECT_EQ(summary.mid(1, ImportProblemsShown), problems.mid(0, ImportProblemsShown));
+    EXPECT_EQ(summary.last(), LangText1(8121, "3"));
+    EXPECT_EQ(many.Last(), problems.last());
+    // A problem quoting a long line is cut short.
+    TImportProblems longLine;
+    longLine.Add(LangText2(8104, "9", QString(5000, 'x')));
+    EXPECT_EQ(ImportProblemSummary(longLine)[1].size(), ImportProblemLength);
+    EXPECT_EQ(longLine.Last().size(), ImportProblemLength);
+    TImportProblems one;
+    one.Add(problems[0]);
+    EXPECT_EQ(WithImportProblems("+done", one, "\r\n"), "+done\r\n" + LangText1(8120, "1") + "\r\n" + problems[0]);
+}
+
+TEST_F(ImportEngineTest, AFileOfManyBadLinesIsCountedWholeAndKeepsOnlyTheLinesItNames)
+{
+    // A good line, 100,000 lines whose dates do not read (some far longer than a problem shows), a
+    // good line.
+    constexpr int badLines = 100000;
+    QByteArray text = "<STATION>12</STATION><SENSOR>3</SENSOR>\r\n12.03.2021;14:30;12,5\r\n";
+    for (int i = 0; i < badLines; ++i)
+        text += (i % 1000 == 0 ? QByteArray(10000, 'x') : QByteArray("xx.03.2021")) + ";14:45;1\r\n";
+    text += "12.03.2021;15:00;3\r\n";
+    const QString path = ws.WorkspaceFolder() + "manybad.txt";
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text);
+    file.close();
+    TImportInfo d = FreeTextDefinition();
+    const TImportResult r = ImportFileOfType(ws, "", 0, path, &d);
+    ASSERT_TRUE(r.Ok()) << r.Text.toStdString();
+    EXPECT_EQ(StoredValues(ws, "0003").size(), 2u);
+    EXPECT_EQ(r.Problems.Count(), badLines);
+    ASSERT_EQ(r.Problems.First().size(), ImportProblemsShown);
+    EXPECT_EQ(r.Problems.First()[1], LangText2(8100, "4", "xx.03.2021"));
+    EXPECT_EQ(r.Problems.First()[0].size(), ImportProblemLength);
+    const QStringList summary = ImportProblemSummary(r.Problems);
+    EXPECT_EQ(summary.first(), LangText1(8120, QString::number(badLines)));
+    EXPECT_EQ(summary.last(), LangText1(8121, QString::number(badLines - ImportProblemsShown)));
 }
 
 TEST_F(ImportEngineTest, DayBlocksTagLinesAndBlankSeparatedLines)
@@ -302,7 +361,7 @@ TEST_F(ImportEngineTest, BlankSeparatedLinesStoreOneOfTwoValuesAndEndAtAnUnreada
             EXPECT_THAT(v[1], IsValue(At(2021, 3, 13, 0, 0), c.values[1], 0));
         } else {
             const QString problem = LangText2(8104, QString::number(c.failedLine), c.lines[c.failedLine - 1]);
-            EXPECT_EQ(r.Problems, QStringList{problem});
+            EXPECT_EQ(r.Problems.First(), QStringList{problem});
             EXPECT_EQ(r.Text, "-" + LangText(429) + ' ' + problem);
         }
     }

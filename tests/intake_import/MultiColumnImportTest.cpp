@@ -1,10 +1,11 @@
 #include "intake/import/MultiColumnImport.h"
-#include "intake/import/MultiColumnLayout.h"
 
 #include "core/base/DateHelpers.h"
+#include "core/base/LangTexts.h"
 #include "core/base/ProgramState.h"
 #include "core/db/DatabaseUtils.h"
 #include "core/stations/StationParams.h"
+#include "intake/import/MultiColumnLayout.h"
 #include "tests/intake_import/ImportTestUtil.h"
 #include "tests/support/TestSupport.h"
 
@@ -187,6 +188,17 @@ TEST_F(MultiColumnImportTest, EachColumnReadsTheSharedLinesWithItsOwnGapsAndProb
     const QString protocol = outcome.Protocol.join('\n');
     EXPECT_TRUE(protocol.contains(QRegularExpression(R"(\+\[0000000012/0003\] .*\[5/3\])"))) << protocol.toStdString();
     EXPECT_TRUE(protocol.contains(QRegularExpression(R"(\+\[0000000012/0004\] .*\[5/2\])"))) << protocol.toStdString();
+    // Each column's result is followed by the lines it could not read.
+    const QStringList notRead = {"  " + LangText1(8120, "2"), "  " + LangText2(8100, "3", "xx.03.2021")};
+    for (const QString sensor : {"0003", "0004"}) {
+        const auto result =
+            std::find_if(outcome.Protocol.begin(), outcome.Protocol.end(), [&](const QString& line) {
+                return line.startsWith("+[0000000012/" + sensor + "] ");
+            });
+        ASSERT_NE(result, outcome.Protocol.end()) << sensor.toStdString();
+        EXPECT_EQ(outcome.Protocol.mid(result - outcome.Protocol.begin() + 1, 2), notRead)
+            << sensor.toStdString();
+    }
     const double day = EncodeDate(2021, 3, 12);
     const struct {
         const char* Sensor;

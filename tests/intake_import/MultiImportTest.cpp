@@ -2,6 +2,7 @@
 
 #include "core/base/LangTexts.h"
 #include "core/base/ProgramOptions.h"
+#include "intake/import/ImportProblemSummary.h"
 #include "tests/intake_import/ImportTestUtil.h"
 #include "tests/support/TestSupport.h"
 
@@ -65,6 +66,10 @@ TEST_F(MultiImportTest, EachFileTakesItsRoadAndNamesItsTarget)
     EXPECT_TRUE(text.Imported()) << text.Result.toStdString();
     EXPECT_EQ(text.Target, Station + "/0003");
     EXPECT_EQ(StoredValues(ws, "0003").size(), 6u);
+    // Its two lines not read as they stand are counted in its line of the window and listed in its tip.
+    ASSERT_EQ(text.Problems.Count(), 2);
+    EXPECT_EQ(MultiImportInfo(text), text.Result.mid(1) + "  " + LangText1(8120, "2"));
+    EXPECT_EQ(MultiImportInfoTip(text), ImportProblemSummary(text.Problems).join('\n'));
 
     TMultiImportFile raw{Copy("intake/raw/periodic15.raw", "logger.zuv"), QString(), QString()};
     ImportOneOfMany(TWorkspaceFixture::Workspace, raw, nullptr);

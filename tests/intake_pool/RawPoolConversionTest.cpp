@@ -4,9 +4,11 @@
 #include "core/base/MessageService.h"
 #include "core/base/ProgramOptions.h"
 #include "core/base/Services.h"
+#include "intake/pool/RawConversionQueue.h"
 #include "intake/raw/RawFileIndex.h"
 #include "intake/raw/RawOracleExport.h"
 #include "platform/dbase/DbfFile.h"
+#include "tests/intake_raw/GatedMirror.h"
 #include "tests/intake_raw/RawTransferTestUtil.h"
 #include "tests/support/TestSupport.h"
 
@@ -482,4 +484,30 @@ TEST_F(RawPool, TheCentralExportKeepsOneConnectionOverTheRunUnlessItIsDeclined)
         // The failures are listed once each and the file is converted all the same.
         EXPECT_EQ(alarms.entries, QStringList({workspace + " no route", workspace + " gone"})) << c.Hold;
     }
+}
+
+// The program closes while the heartbeat's conversion stores a file: the conversion ends after
+// that file, whole, and the waiting ones and any later request stay in the pool for the next run.
+TEST_F(RawPool, ProgramClosingEndsTheRunningConversionAfterItsFileAndStartsNoMore)
+{
+    Store(RawFixture("periodic15.raw"), TRawFileMark::Job);
+    Store(RawFixture("aperiodic.raw"), TRawFileMark::Job, "0003");
+    TGatedMirror mirror;
+    TService<IRawOracleExportService>::Register(&mirror);
+    TRawConversionQueue conversions;
+    TRawPoolConversion run;
+    run.Workspace = TWorkspaceFixture::Workspace;
+    run.JobRows = true;
+    conversions.Request(run);
+    ASSERT_TRUE(PumpUntil([&] { return mirror.gate.Reached(); }));
+
+    conversions.Stop();
+    conversions.Request(run);
+    mirror.gate.Open();
+    ASSERT_TRUE(PumpUntil([&] { return !conversions.Busy(); }));
+    TService<IRawOracleExportService>::Register(nullptr);
+    const size_t stored = ReadStore(ws, "0001").size() + ReadStore(ws, "0003").size();
+    EXPECT_GT(stored, 0u);
+    EXPECT_TRUE(ReadStore(ws, "0001").empty() || ReadStore(ws, "0003").empty());
+    EXPECT_EQ(Rows().size(), 1u);
 }

@@ -253,7 +253,7 @@ TEST_F(RawMerge, RemoteCopyFollowsTheLocalStore)
     TService<IRawOracleExportService>::Register(nullptr);
     TService<IAlarmListService>::Register(nullptr);
     EXPECT_EQ(r.Code, "");
-    EXPECT_EQ(oracle.calls, 1); // the first error ends the day's export
+    EXPECT_EQ(oracle.calls, 96); // a refused value is listed and the rest of the day still goes
     EXPECT_TRUE(oracle.storedFirst);
     ASSERT_EQ(alarms.entries.size(), 1);
     EXPECT_EQ(alarms.entries[0], "0:remote refused");

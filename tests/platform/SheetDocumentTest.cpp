@@ -45,6 +45,8 @@ TEST(SheetDocument, SavedCellsReadBackAndAFailedLoadKeepsTheDocument)
     *document.Cell(4, 1) = TSheetCell::BooleanOf(true);
     document.Cell(4, 1)->FontColor = 0xFF0000;
     *document.Cell(2, 0) = TSheetCell::NumberOf(3.14159, 2);
+    for (int column = 9; column >= 0; --column) // a row given right to left
+        *document.Cell(6, column) = TSheetCell::PlainNumberOf(column);
     document.SetColumnWidth(1, 30);
     document.SetRowHeight(3, 40);
     const QString path = dir.filePath("book.xlsx");
@@ -58,6 +60,8 @@ TEST(SheetDocument, SavedCellsReadBackAndAFailedLoadKeepsTheDocument)
     EXPECT_EQ(read.CellAt(4, 1).Value, 1);
     EXPECT_EQ(read.CellAt(2, 0).Value, 3.14);
     EXPECT_EQ(read.CellAt(1, 1).Kind, TSheetCell::Empty);
+    for (int column = 0; column < 10; ++column)
+        EXPECT_EQ(read.CellAt(6, column).Value, column);
 
     QFile broken(dir.filePath("broken.xlsx"));
     ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
@@ -131,17 +135,27 @@ QByteArray NumericSheet(int n)
     return xml + "</sheetData></worksheet>";
 }
 
-QByteArray SharedStringTable(int n)
+QByteArray SharedStringTable(int n, int length = 0)
 {
     QByteArray xml = "<sst>";
     for (int i = 0; i < n; ++i)
-        xml += "<si><t>" + QByteArray::number(i) + "</t></si>";
+        xml += "<si><t>" + QByteArray::number(i) + QByteArray(length, 'a') + "</t></si>";
     return xml + "</sst>";
 }
 
+// A row of n inline texts of length characters.
+QByteArray InlineTextSheet(int n, int length)
+{
+    QByteArray xml = "<worksheet><sheetData><row r=\"1\">";
+    for (int i = 0; i < n; ++i)
+        xml += "<c r=\"" + QByteArray(1, char('A' + i)) + "1\" t=\"inlineStr\"><is><t>" +
+               QByteArray(length, 'b') + "</t></is></c>";
+    return xml + "</row></sheetData></worksheet>";
+}
+
 // A worksheet of more cells, or a string table of more texts, than the document holds is refused
-// while it is read, naming the part; the document keeps what it had. A script's new cells stop at
-// the same bound.
+// while it is read, naming the part; so are texts, shared or in the cells, that take more bytes
+// than it holds. The document keeps what it had. A script's new cells stop at the same bound.
 TEST(SheetDocument, CellsAndTextsBeyondTheDocumentsBoundAreRefused)
 {
     QTemporaryDir dir;
@@ -157,14 +171,27 @@ TEST(SheetDocument, CellsAndTextsBeyondTheDocumentsBoundAreRefused)
         {"one text more",
          {{sheet, NumericSheet(1)}, {strings, SharedStringTable(101)}},
          strings + " holds more than 100 texts"},
+        // Two bytes a character: two texts of 300,000 characters pass 1 MB.
+        {"long shared texts",
+         {{sheet, NumericSheet(1)}, {strings, SharedStringTable(2, 300000)}},
+         strings + " holds more than 1 MB of texts"},
+        {"long inline texts",
+         {{sheet, InlineTextSheet(2, 300000)}},
+         sheet + " holds more than 1 MB of texts"},
+        {"long texts within the bytes",
+         {{sheet, InlineTextSheet(1, 300000)}, {strings, SharedStringTable(1, 200000)}},
+         ""},
     };
     for (const auto& c : cases) {
         const QString path = dir.filePath(QString::fromLatin1(c.name) + ".xlsx");
         ASSERT_TRUE(WriteWorkbookArchive(path, c.parts));
-        TSheetDocument document(100);
+        TSheetDocument document(100, qint64(1) << 20);
         *document.Cell(0, 0) = TSheetCell::PlainNumberOf(-1);
         const QString error = document.Load(path);
-        if (c.error.isEmpty()) {
+        if (c.error.isEmpty() && c.parts[0].second.contains("inlineStr")) {
+            EXPECT_EQ(error, "") << c.name;
+            EXPECT_EQ(document.CellAt(0, 0).Content.size(), 300000) << c.name;
+        } else if (c.error.isEmpty()) {
             EXPECT_EQ(error, "") << c.name;
             EXPECT_EQ(document.CellAt(0, 0).Value, 0) << c.name;
             EXPECT_EQ(document.CellAt(9, 9).Value, 99) << c.name; // its row came in reverse order

@@ -109,13 +109,15 @@ TEST(TokenizerTest, LexicalErrorTexts)
          "Syntax Error: Invalid integer constant \"2147483648\" [line: 1, column: 11, pos: 11]"},
         {"#256", "Syntax Error: Invalid char constant \"256\" [line: 1, column: 5, pos: 5]"},
         {"x := 'open\ny",
-         "Syntax Error: End of string constant not found (end of line) (\"\n\") [line: 1, column: 11, "
-         "pos: 11]"},
+         "Syntax Error: End of string constant not found (end of line) [line: 1, column: 11, pos: 11]"},
         {"a{c}", "Syntax Error: Invalid character (\"{\") [line: 1, column: 2, pos: 2]"},
         {"\n  a ? b", "Syntax Error: Invalid character (\"?\") [line: 2, column: 5, pos: 6]"},
         {"1e400", "Syntax Error: Invalid floating point constant \"1e400\" [line: 1, column: 6, pos: 6]"},
         {"{$ x}", "Syntax Error: Name of compiler switch expected (\" \") [line: 1, column: 3, pos: 3]"},
         {"a.5", "Syntax Error: \".\" expected (\"5\") [line: 1, column: 3, pos: 3]"},
+        // A closing "end." in the middle of a text: the line break after it is named in words.
+        {"end.\nx", "Syntax Error: \".\" expected (end of line) [line: 1, column: 5, pos: 5]"},
+        {"a.\tb", "Syntax Error: \".\" expected (tab) [line: 1, column: 3, pos: 3]"},
         {"1x", "Syntax Error: Number, point or exponent expected (\"x\") [line: 1, column: 2, pos: 2]"},
         {"#$G", "Syntax Error: Hexadecimal digit expected (\"G\") [line: 1, column: 3, pos: 3]"},
         {"1e+x", "Syntax Error: Number expected (\"x\") [line: 1, column: 4, pos: 4]"},

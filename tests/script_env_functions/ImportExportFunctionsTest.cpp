@@ -20,6 +20,16 @@ TEST_F(FunctionScriptTest, ImportValuesStoresTheLines)
     EXPECT_EQ(Run("Print(ImportValues('11.01.2024;03:00:00;7', '../1', '1'))"), headerProblem);
 }
 
+TEST_F(FunctionScriptTest, ImportValuesNamesTheLinesItCouldNotRead)
+{
+    const QString result = QString::fromStdString(
+        Run("Print(ImportValues('11.01.2024;05:00:00;7' + #13#10 + 'xx.01.2024;06:00:00;9', '1', '1'))"));
+    const QStringList lines = result.split(QStringLiteral("\r\n"));
+    ASSERT_EQ(lines.size(), 3) << result.toStdString();
+    EXPECT_TRUE(lines[0].startsWith('+')) << result.toStdString();
+    EXPECT_EQ(lines.mid(1), (QStringList{LangText1(8120, "1"), LangText2(8100, "2", "xx.01.2024")}));
+}
+
 TEST_F(FunctionScriptTest, ExportDataWritesTheSensorsValues)
 {
     const QString file = workspace.WorkspaceFolder() + "out.txt";

@@ -59,23 +59,52 @@ TEST_F(FunctionScriptTest, SpreadsheetCallsWithoutAWorksheetOrWithBadArguments)
     EXPECT_EQ(Run("OpenExcelSheet; SaveExcelSheet('/no/such/folder/x.xlsx')").substr(0, 23), "|Error: SaveExcelSheet ");
 }
 
-// The setting bounds what a workbook may unpack to: beyond it the script gets an error naming the
-// part and goes on with an empty worksheet.
-TEST_F(FunctionScriptTest, AWorkbookThatUnpacksBeyondTheSettingIsNotRead)
+// The settings bound what a part of a workbook may unpack to and what its texts take (two bytes a
+// character): beyond either the script gets an error naming the part and goes on with an empty
+// worksheet; under a higher setting the same workbook reads.
+TEST_F(FunctionScriptTest, AWorkbookBeyondTheSettingsIsNotRead)
 {
+    const QString sheet = QStringLiteral("xl/worksheets/sheet1.xml");
+    const QString strings = QStringLiteral("xl/sharedStrings.xml");
+    const struct {
+        const char* name;
+        int TProgramOptions::*setting;
+        std::vector<std::pair<QString, QByteArray>> parts;
+        QString error;  // after the path, with the setting at 2 MB
+        QString readA1; // what the script prints of A1 with the setting at 4 MB
+        const char* expected;
+    } cases[] = {
+        {"a part that unpacks beyond the setting",
+         &TProgramOptions::Sheet_Max_MB,
+         {{sheet, "<worksheet><sheetData><row><c><v>7</v></c></row>" + QByteArray(3 << 20, ' ') +
+                      "</sheetData></worksheet>"}},
+         sheet + " unpacks to more than 2 MB",
+         "GetEXCELCell('A1')",
+         "7"},
+        {"texts beyond the setting",
+         &TProgramOptions::Sheet_Max_Text_MB,
+         {{sheet, "<worksheet><sheetData><row><c t=\"s\"><v>0</v></c></row></sheetData></worksheet>"},
+          {strings, "<sst><si><t>" + QByteArray(1200000, 'a') + "</t></si></sst>"}},
+         strings + " holds more than 2 MB of texts",
+         "Length(GetEXCELCell('A1'))",
+         "1200000"},
+    };
     QTemporaryDir dir;
-    const QString path = dir.filePath("bomb.xlsx");
-    ASSERT_TRUE(WriteWorkbookArchive(path, {{"xl/worksheets/sheet1.xml",
-                                             "<worksheet><sheetData><row><c><v>7</v></c></row>" +
-                                                 QByteArray(3 << 20, ' ') + "</sheetData></worksheet>"}}));
-    const int kept = ProgramOptions.Sheet_Max_MB;
-    ProgramOptions.Sheet_Max_MB = 2;
-    const std::string refused = Run("OpenExcelSheet('" + path + "'); Print('[' + GetEXCELCell('A1') + ']')");
-    ProgramOptions.Sheet_Max_MB = 4;
-    const std::string read = Run("OpenExcelSheet('" + path + "'); Print(GetEXCELCell('A1'))");
-    ProgramOptions.Sheet_Max_MB = kept;
-    EXPECT_EQ(refused, ("[]|Error: " + path + ": xl/worksheets/sheet1.xml unpacks to more than 2 MB").toStdString());
-    EXPECT_EQ(read, "7");
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        const QString path = dir.filePath(QString::number(i) + ".xlsx");
+        ASSERT_TRUE(WriteWorkbookArchive(path, c.parts));
+        int& setting = ProgramOptions.*c.setting;
+        const int kept = setting;
+        setting = 2;
+        const std::string refused =
+            Run("OpenExcelSheet('" + path + "'); Print('[' + GetEXCELCell('A1') + ']')");
+        setting = 4;
+        const std::string read = Run("OpenExcelSheet('" + path + "'); Print(" + c.readA1 + ")");
+        setting = kept;
+        EXPECT_EQ(refused, ("[]|Error: " + path + ": " + c.error).toStdString()) << c.name;
+        EXPECT_EQ(read, c.expected) << c.name;
+    }
 }
 
 // The setting bounds the cells a script's worksheet holds: one more is a run-time error, and the

@@ -3,13 +3,20 @@
 
 #include "tests/script_env_functions/FunctionScripts.h"
 
+#include "core/base/ProgramOptions.h"
+#include "core/base/Services.h"
+#include "core/stations/StationTree.h"
+#include "core/stations/WorkspaceLoader.h"
+#include "script/engine/hostlib/ScriptDialogs.h"
 #include "script/env/ScriptPreview.h"
 #include "script/env/ScriptWindows.h"
 #include "script/env/functions/FileDialogFunctions.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QFile>
 #include <QLocale>
+#include <QUrl>
 
 namespace {
 
@@ -112,4 +119,122 @@ TEST_F(WindowFunctionsTest, AnUnattendedRunBuildsNoWindowPreviewOrPrintJob)
     EXPECT_EQ(QApplication::topLevelWidgets().size(), windowsBefore);
 }
 
+// Records every way a run could reach the operator's desktop: graph windows and their rulers,
+// script windows, previews, dialogs, printer setup and the desktop's programs.
+class TDesktopRecorder : public QObject,
+                         public IGraphWindowService,
+                         public IScriptWindowService,
+                         public IScriptPreviewService,
+                         public IScriptDialogService {
+    Q_OBJECT
+public:
+    void CloseAllGraphWindows() override {}
+    bool OpenSensorGraph(int, const QString& station, const QString& sensor, bool, bool, double,
+                         double) override
+    {
+        Asked << "graph " + station + "/" + sensor;
+        return true;
+    }
+    bool MoveGraphRuler(QObject*, bool, double) override
+    {
+        Asked << QStringLiteral("ruler");
+        return true;
+    }
+    IScriptWindow* CreateScriptWindow(const std::shared_ptr<TScriptContext>&, TProgramRun&,
+                                      const QString& name, const QString&, int, int) override
+    {
+        Asked << "window " + name;
+        return nullptr;
+    }
+    void Beep() override { Asked << QStringLiteral("beep"); }
+    IScriptPreview* CreatePreview(const std::shared_ptr<TScriptContext>&, TProgramRun&,
+                                  const std::optional<QSize>&) override
+    {
+        Asked << QStringLiteral("preview");
+        return nullptr;
+    }
+    bool ShowDialog(TScriptDialogKind, const QString& text) override
+    {
+        Asked << "dialog " + text;
+        return true;
+    }
+    QString InputBox(const QString&, const QString& prompt, const QString&) override
+    {
+        Asked << "input " + prompt;
+        return QString();
+    }
+    QObject Window; // the graph window the run's context belongs to
+    QStringList Asked;
+
+public slots:
+    void OpenUrl(const QUrl& url) { Asked << "desktop " + url.fileName(); }
+};
+
+// A script page or a job runs unattended: none of the functions that open or change a window
+// reaches the desktop, each says so in no window and the run goes on to its end.
+TEST_F(WindowFunctionsTest, AnUnattendedPageOpensOrChangesNoWindow)
+{
+    TStationTree tree;
+    SetMainStationTree(&tree);
+    ProgramOptions.Load_Cfg_On_Demand = false;
+    AddWorkspaceNode(&tree, TWorkspaceFixture::Workspace);
+    TDesktopRecorder desktop;
+    TService<IGraphWindowService>::Register(&desktop);
+    ScriptWindowService::Register(&desktop);
+    ScriptPreviewService::Register(&desktop);
+    ScriptDialogService::Register(&desktop);
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &desktop, "OpenUrl");
+    const TScriptFileDialogs saved = ScriptFileDialogs();
+    ScriptFileDialogs().AskFile = [&desktop](const TScriptFileRequest&) {
+        desktop.Asked << QStringLiteral("file dialog");
+        return QStringLiteral("/tmp/x");
+    };
+    ScriptFileDialogs().AskPrinterSetup = [&desktop] {
+        desktop.Asked << QStringLiteral("printer setup");
+        return true;
+    };
+    ScriptFileDialogs().PrintJob = [&desktop]() -> QPaintDevice* {
+        desktop.Asked << QStringLiteral("print job");
+        return nullptr;
+    };
+    const QString file = workspace.WorkspaceFolder() + "/shown.txt";
+    QFile(file).open(QIODevice::WriteOnly);
+    const qsizetype windowsBefore = QApplication::topLevelWidgets().size();
+    const QString period = "EncodeDate(2024, 1, 10), EncodeDate(2024, 1, 11), ";
+    const std::vector<QString> calls = {
+        "OpenGraphWindow(" + period + "'1', '1')",
+        "OpenGraphWindow(" + period + "'1', '1', '1', '1', '1', '1', '1', '1', '1', '1', '1', '1')",
+        "SetGlobalVar('_LEFTRULERTIME', 45301.2); SetGlobalVar('_RIGHTRULERTIME', 45301.8)",
+        "CreateWindow('Main', 'x', 100, 100); AddButton('B', 'ok', 'OnB', 0, 0, 10, 10)",
+        "SelectWindow('Main'); SetProperty('B', 'Caption', 'x'); SetFocus('B'); CloseWindow('Main')",
+        "AddTimer('T', 'OnT', 10); SetTimerInterval('T', 5)",
+        "Beep",
+        "BeginGraphic('PREVIEW'); Line(0, 0, 100, 100); EndGraphic",
+        "BeginGraphic('PRINT'); Line(0, 0, 100, 100); EndGraphic",
+        "ShowMessage('m'); InputBox('c', 'p', 'd'); QuestionDlg('q')",
+        "ShowSaveDialog('a.txt'); ShowLoadDialog('b.shp'); SelectFileToOpen; SelectFileToSave",
+        "ShowPrinterSetupDialog",
+        "ShowFile('" + file + "'); Execute('" + file + "')",
+    };
+    for (const QString& call : calls) {
+        context = std::make_shared<TScriptContext>(TWorkspaceFixture::Workspace, workspace.WorkspaceFolder(),
+                                                   &desktop.Window, workspace.WorkspaceFolder());
+        context->Unattended = true;
+        const std::string out = Run(call + "; Print('end')");
+        EXPECT_EQ(out.substr(0, 3), "end") << call.toStdString() << ": " << out;
+        EXPECT_TRUE(context->Windows.IsEmpty()) << call.toStdString();
+    }
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    ScriptFileDialogs() = saved;
+    ScriptDialogService::Register(nullptr);
+    ScriptPreviewService::Register(nullptr);
+    ScriptWindowService::Register(nullptr);
+    TService<IGraphWindowService>::Register(nullptr);
+    SetMainStationTree(nullptr);
+    EXPECT_EQ(desktop.Asked.join(", ").toStdString(), "");
+    EXPECT_EQ(QApplication::topLevelWidgets().size(), windowsBefore);
+}
+
 } // namespace
+
+#include "WindowFunctionsTest.moc"

@@ -35,6 +35,12 @@ TEST(ScriptDialogBoxesTest, BoxesGiveTheUsersAnswer)
         box->findChild<QPushButton*>("NoButton")->click();
     });
     EXPECT_FALSE(boxes.ShowDialog(TScriptDialogKind::Question, "Go on?"));
+    // A plain message is captioned by the program, as the program's own boxes are.
+    WhenOpen("ScriptMessageBox", [](QWidget* box) {
+        EXPECT_EQ(box->windowTitle(), "VANTOR 3");
+        box->findChild<QPushButton*>("OkButton")->click();
+    });
+    boxes.ShowDialog(TScriptDialogKind::Message, "Done.");
     WhenOpen("ScriptMessageBox", [](QWidget* box) { box->findChild<QPushButton*>("OkButton")->click(); });
     EXPECT_TRUE(boxes.ShowDialog(TScriptDialogKind::OkCancel, "Sure?"));
     WhenOpen("ScriptMessageBox", [](QWidget* box) { static_cast<QDialog*>(box)->reject(); });

@@ -1,6 +1,7 @@
 #include "shell/command/CommandServer.h"
 
 #include "core/base/DateHelpers.h"
+#include "core/base/ProgramClosing.h"
 #include "core/base/LangTexts.h"
 #include "core/base/ProgramOptions.h"
 #include "core/base/Services.h"
@@ -12,12 +13,15 @@
 #include "shell/command/CommandRequests.h"
 #include "tests/intake_import/ImportTestUtil.h"
 #include "tests/shell_command/CommandPeer.h"
+#include "tests/intake_raw/GatedMirror.h"
 #include "tests/support/EventLoopProbe.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPointer>
+#include <QTimer>
 #include <algorithm>
 #include <atomic>
 #include <gtest/gtest.h>
@@ -153,8 +157,33 @@ TEST_F(CommandServerTest, ImportsValueLinesAndRawTextIntoTheWorkspace)
     const QByteArray last = QByteArray::number(EncodeDate(2026, 12, 14), 'f', 0);
     EXPECT_EQ(Replies({"<RAWIMPORT><DATA>" + raw.readAll() + "</DATA><WORKSPACE>1</WORKSPACE></RAWIMPORT>"})
                   .toStdString(),
-              ("<RESULT><STARTDATE>" + first + "</STARTDATE><ENDDATE>" + last + "</ENDDATE></RESULT>").toStdString());
+              ("<RESULT><STARTDATE>" + first + "</STARTDATE><ENDDATE>" + last + "</ENDDATE></RESULT>")
+                  .toStdString());
     EXPECT_FALSE(StoredValues(ws, "0001").empty());
+}
+
+// Lines the import skips are named inside the reply, after its result line; a quoted field cannot
+// close the reply early.
+TEST_F(CommandServerTest, ImportReplyNamesTheLinesItCouldNotRead)
+{
+    const TGermanFormats formats;
+    TWorkspaceFixture ws;
+    AddImportStation(ws);
+    const QByteArray partly =
+        "<IMPORT><WORKSPACE>1</WORKSPACE><DATA><STATION>12</STATION><SENSOR>3</SENSOR>\r\n"
+        "13.03.2021;10:00;1\r\n"
+        "xx.03.2021;10:05;2\r\n"
+        "13.03.2021;10:10;</RESULT>\r\n"
+        "13.03.2021;10:15;3</DATA></IMPORT>";
+    const QByteArray named = Replies({partly});
+    const QList<QByteArray> replyLines = named.split('\n');
+    ASSERT_EQ(replyLines.size(), 4) << named.toStdString();
+    EXPECT_TRUE(replyLines[0].startsWith("<RESULT>+")) << named.toStdString();
+    EXPECT_EQ(replyLines[1], WireBytes(LangText1(8120, "2")) + '\r');
+    EXPECT_TRUE(replyLines[2].startsWith(WireBytes(LangText2(8100, "3", "xx.03.2021"))))
+        << named.toStdString();
+    EXPECT_TRUE(replyLines[3].contains("&lt;/RESULT&gt;")) << named.toStdString();
+    EXPECT_TRUE(replyLines[3].endsWith("</RESULT>")) << named.toStdString();
 }
 
 namespace {
@@ -174,6 +203,15 @@ public:
     std::atomic<bool> started{false};
 };
 
+QByteArray ImportRequest(int lines)
+{
+    QByteArray data = "<STATION>12</STATION><SENSOR>3</SENSOR>\r\n";
+    const QDateTime first(QDate(2021, 3, 12), QTime(0, 1));
+    for (int i = 0; i < lines; ++i)
+        data += first.addSecs(60 * i).toString("dd.MM.yyyy;HH:mm;").toLatin1() + QByteArray::number(i % 97) + "\r\n";
+    return "<IMPORT><WORKSPACE>1</WORKSPACE><DATA>" + data + "</DATA></IMPORT>";
+}
+
 }  // namespace
 
 // The program closes while a peer's import stores: its event loop has ended, the server goes and
@@ -186,24 +224,105 @@ TEST_F(CommandServerTest, ProgramClosingWhileAnImportStoresEndsWithTheImportWhol
     TImportStartSignal importStarted;
     TService<IRawOracleExportService>::Register(&importStarted);
     constexpr int Lines = 3000;
-    QByteArray data = "<STATION>12</STATION><SENSOR>3</SENSOR>\r\n";
-    const QDateTime first(QDate(2021, 3, 12), QTime(0, 1));
-    for (int i = 0; i < Lines; ++i) {
-        const QDateTime at = first.addSecs(60 * i);
-        data += at.toString("dd.MM.yyyy;HH:mm;").toLatin1() + QByteArray::number(i % 97) + "\r\n";
-    }
     auto closing = std::make_unique<TCommandServer>();
     ASSERT_TRUE(closing->Listen(0));
     TCommandPeer peer(*closing);
     ASSERT_TRUE(peer.Connect());
-    peer.socket.write("<IMPORT><WORKSPACE>1</WORKSPACE><DATA>" + data + "</DATA></IMPORT>");
+    peer.socket.write(ImportRequest(Lines));
     ASSERT_TRUE(PumpUntil([&] { return importStarted.started.load(); }));
 
     SetNewValueHandoverOpen(false); // as the program does once its event loop has ended
     closing.reset();
+    ProcessLeftNewValues();
     SetNewValueHandoverOpen(true);
     TService<IRawOracleExportService>::Register(nullptr);
     EXPECT_EQ(StoredValues(ws, "0003").size(), size_t(Lines));
+}
+
+namespace {
+
+// Holds a peer's import at its start, before it has read anything.
+class TGatedStart : public IRawOracleExportService {
+public:
+    bool ExportEnabled() override
+    {
+        if (!asked.exchange(true))
+            gate.Pass();
+        return false;
+    }
+    bool IsExcluded(int, const QString&, const QString&) override { return true; }
+    QString WriteValue(int, const QString&, const QString&, int, int, double, double) override { return {}; }
+
+    TGate gate;
+    std::atomic<bool> asked{false};
+};
+
+}  // namespace
+
+// The program closes while a peer's import is mirrored into the central database: the server
+// takes nothing new and the import has the closing's bound to end while the event loop serves
+// it. An answering server ends it whole (stored, mirrored, the peer answered); a frozen one
+// holds it beyond the bound, which the closing's wait does not outlast, and the values are stored.
+TEST_F(CommandServerTest, ProgramClosingWhileAPeersImportIsMirroredEndsWithinTheBound)
+{
+    const TGermanFormats formats;
+    constexpr int Lines = 3000;
+    for (const bool frozen : {false, true}) {
+        TWorkspaceFixture ws;
+        AddImportStation(ws);
+        TGatedMirror mirror;
+        TService<IRawOracleExportService>::Register(&mirror);
+        TCommandServer closing;
+        ASSERT_TRUE(closing.Listen(0));
+        TCommandPeer peer(closing);
+        ASSERT_TRUE(peer.Connect());
+        peer.socket.write(ImportRequest(Lines));
+        ASSERT_TRUE(PumpUntil([&] { return mirror.gate.Reached(); })) << frozen;
+
+        closing.StopTaking();
+        if (!frozen)
+            mirror.gate.Open();
+        constexpr int BoundMs = 1500;
+        QElapsedTimer waited;
+        waited.start();
+        const bool ended = ServeEventsUntil([&] { return closing.WorkEnded(); }, QDeadlineTimer(BoundMs));
+        EXPECT_LT(waited.elapsed(), BoundMs + 1000) << frozen;
+        EXPECT_EQ(ended, !frozen);
+        EXPECT_EQ(StoredValues(ws, "0003").size(), size_t(Lines)) << frozen;
+        if (frozen) {
+            mirror.gate.Open(); // the server answers again; the test lets the import end
+            ASSERT_TRUE(ServeEventsUntil([&] { return closing.WorkEnded(); }, QDeadlineTimer(20000)));
+        } else {
+            EXPECT_EQ(mirror.Written(), Lines);
+            EXPECT_TRUE(PumpUntil([&] { return peer.received.contains("<RESULT>+"); }))
+                << peer.received.toStdString();
+        }
+        ProcessLeftNewValues();
+        TService<IRawOracleExportService>::Register(nullptr);
+    }
+}
+
+// An import that has not begun to store when the program closes stores nothing and tells its
+// peer so.
+TEST_F(CommandServerTest, AnImportStoppedBeforeItStoresStoresNothingAndTellsItsPeer)
+{
+    const TGermanFormats formats;
+    TWorkspaceFixture ws;
+    AddImportStation(ws);
+    TGatedStart start;
+    TService<IRawOracleExportService>::Register(&start);
+    TCommandPeer peer(server);
+    ASSERT_TRUE(peer.Connect());
+    peer.socket.write(ImportRequest(10));
+    ASSERT_TRUE(PumpUntil([&] { return start.gate.Reached(); }));
+
+    server.StopTaking();
+    start.gate.Open();
+    ASSERT_TRUE(ServeEventsUntil([&] { return server.WorkEnded(); }, QDeadlineTimer(20000)));
+    const QByteArray refused = "<RESULT>-" + WireBytes(LangText(8130)) + "</RESULT>";
+    EXPECT_TRUE(PumpUntil([&] { return peer.received.endsWith(refused); })) << peer.received.toStdString();
+    EXPECT_TRUE(StoredValues(ws, "0003").empty());
+    TService<IRawOracleExportService>::Register(nullptr);
 }
 
 namespace {
@@ -480,7 +599,7 @@ TEST_F(RefusedPeerTest, StrangersHoldingConnectionsOpenShutNoAllowedPeerOut)
 TEST_F(RefusedPeerTest, ASilentStrangerIsClosedAndAnAllowedPeerKept)
 {
     ProgramOptions.Command_Allowed_Hosts = QStringLiteral("127.0.0.1");
-    server.RefusedPeerIdleMs = 200;
+    server.RefusedPeerLifetimeMs = 200;
     TCommandPeer allowed(server);
     ASSERT_TRUE(allowed.Connect());
     TCommandPeer stranger(server);
@@ -488,4 +607,21 @@ TEST_F(RefusedPeerTest, ASilentStrangerIsClosedAndAnAllowedPeerKept)
     ASSERT_TRUE(stranger.Send("CHECK"));
     EXPECT_TRUE(PumpUntil([&] { return stranger.socket.state() == QAbstractSocket::UnconnectedState; }));
     EXPECT_EQ(allowed.socket.state(), QAbstractSocket::ConnectedState);
+}
+
+// A stranger that sends a byte more often than any idle limit would allow is closed as long after
+// it connected as a silent one.
+TEST_F(RefusedPeerTest, ATricklingStrangerIsClosedAfterItsLifetime)
+{
+    server.RefusedPeerLifetimeMs = 300;
+    TCommandPeer stranger(server);
+    ASSERT_TRUE(stranger.Connect(OtherLoopback(0)));
+    QElapsedTimer connected;
+    connected.start();
+    QTimer trickle;
+    QObject::connect(&trickle, &QTimer::timeout, &stranger.socket,
+                     [&stranger] { stranger.socket.write("x"); });
+    trickle.start(20);
+    EXPECT_TRUE(PumpUntil([&] { return stranger.socket.state() == QAbstractSocket::UnconnectedState; }));
+    EXPECT_GE(connected.elapsed(), 250);
 }

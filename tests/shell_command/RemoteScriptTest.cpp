@@ -1,3 +1,4 @@
+#include "core/base/ProgramClosing.h"
 #include "core/base/ProgramOptions.h"
 #include "core/base/Services.h"
 #include "shell/command/CommandRequests.h"
@@ -6,6 +7,8 @@
 #include "tests/shell_command/CommandPeer.h"
 #include "tests/support/EventLoopProbe.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTimer>
 #include <arpa/inet.h>
@@ -268,4 +271,29 @@ TEST_F(RemoteScriptTest, AReplyAtTheDefaultLengthBoundKeepsTheEventLoopGoing)
     EXPECT_EQ(answer.Kind, TRemoteScriptAnswer::Result);
     EXPECT_EQ(answer.Text.size(), resultBytes);
     EXPECT_LT(probe.LongestGapMs(), TestStallLimitMs);
+}
+
+// The program quits while a script waits on a silent peer (an empty script gets no reply): the
+// call returns at once instead of waiting out its time-out, and the worker it leaves behind ends
+// well within the closing's bound.
+TEST_F(RemoteScriptTest, ProgramClosingWhileAScriptWaitsOnASilentPeerReturnsAtOnce)
+{
+    QElapsedTimer sinceQuit;
+    qint64 returnedAfterMs = -1;
+    QTimer::singleShot(0, [&] {
+        QTimer::singleShot(0, [&] {
+            sinceQuit.start();
+            QCoreApplication::exit(); // ends the call's loop too, as the program's end does
+        });
+        Call("", 1, {20000, 1 << 20});
+        returnedAfterMs = sinceQuit.elapsed();
+    });
+    QCoreApplication::exec();
+    EXPECT_GE(returnedAfterMs, 0);
+    EXPECT_LT(returnedAfterMs, 1000);
+    EXPECT_EQ(answer.Kind, TRemoteScriptAnswer::NotReached);
+    QElapsedTimer ending;
+    ending.start();
+    EXPECT_TRUE(ServeEventsUntil(RemoteConversationsEnded, QDeadlineTimer(ProgramClosingBoundMs)));
+    EXPECT_LT(ending.elapsed(), 1000);
 }

@@ -19,6 +19,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QSplitter>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -106,6 +107,50 @@ TEST_F(MainWindowTreeTest, TheTreePaneIsWideEnoughForTheRegionNamesOfTheLanguage
             EXPECT_LE(view->visualRect(region).left() + textWidth, view->viewport()->width())
                 << region.data().toString().toStdString();
         }
+        form.close();
+    }
+    SetLanguageOffset(language);
+}
+
+TEST_F(MainWindowTreeTest, F3RenamesTheAllStationsRegionAndTheMapsPopup)
+{
+    const int language = LanguageOffset();
+    SetLanguageOffset(0);
+    RunMainBlock();
+    {
+        TVantor3Form form;
+        Start(form);
+        ASSERT_TRUE(form.StartSucceeded());
+        TTreeNode* all = FindRegionNode(*MainStationTree(), 1, QLatin1String(AllStationsRegionNumber));
+        ASSERT_NE(all, nullptr);
+        EXPECT_TRUE(all->Text().contains(LangText(AllStationsRegionText))) << all->Text().toStdString();
+        const auto mapItems = [&] {
+            QStringList texts;
+            for (const char* name : {"EigenschaftenMenuItem", "ReZoomMenuItem", "FullExtentMenuItem"})
+                texts << form.findChild<QAction*>(QLatin1String(name))->text();
+            return texts;
+        };
+        form.findChild<QAction*>("CycleLanguageKey")->trigger();
+        ASSERT_EQ(LanguageOffset(), EnglishOffset);
+        all = FindRegionNode(*MainStationTree(), 1, QLatin1String(AllStationsRegionNumber));
+        ASSERT_NE(all, nullptr);
+        EXPECT_TRUE(all->Text().contains(QStringLiteral("» All Stations «"))) << all->Text().toStdString();
+        EXPECT_EQ(mapItems(), (QStringList{LangText(110), LangText(8300), LangText(379)}));
+        // In French the name is longer: a pane just wide enough for the English one widens for it.
+        QTreeView* view = form.findChild<TStationTreeView*>("Tree1");
+        const QModelIndex region = MainStationTree()->IndexOf(all);
+        view->expand(region.parent());
+        auto* panes = form.findChild<QSplitter*>("Splitter1");
+        const int total = panes->sizes().value(0) + panes->sizes().value(1);
+        const int english = view->visualRect(region).left() + view->fontMetrics().horizontalAdvance(all->Text()) +
+                            panes->sizes().value(0) - view->viewport()->width();
+        panes->setSizes({english, total - english});
+        form.findChild<QAction*>("CycleLanguageKey")->trigger();
+        ASSERT_EQ(LanguageOffset(), FrenchOffset);
+        all = FindRegionNode(*MainStationTree(), 1, QLatin1String(AllStationsRegionNumber));
+        EXPECT_LE(view->visualRect(region).left() + view->fontMetrics().horizontalAdvance(all->Text()),
+                  view->viewport()->width())
+            << all->Text().toStdString();
         form.close();
     }
     SetLanguageOffset(language);

@@ -2,6 +2,7 @@
 #include "sonde/terminal/TerminalScreen.h"
 
 #include <QList>
+#include <QStringList>
 #include <gtest/gtest.h>
 
 namespace {
@@ -193,6 +194,15 @@ TEST(TerminalScreen, CursorVisibilityEvent)
     s.WriteStr(Esc("[?25l") + Esc("[?25h"));
     EXPECT_EQ(seen, (QList<bool>{false, true}));
     EXPECT_FALSE(s.CursorOff);
+}
+
+TEST(TerminalScreen, SpecialKeyLineKeepsItsWordsAndUpperCasesTheKey)
+{
+    TScreen s;
+    QStringList lines;
+    s.OnDiagnostic = [&lines](const QString& line) { lines << line; };
+    s.WriteStr(Esc("[3;171;13;254;10I"));
+    EXPECT_EQ(lines, QStringList{QStringLiteral("Special key 0DAB 0AFE")});
 }
 
 TEST(TerminalFeed, HoldsBackAnUnfinishedTailAndSeesTheCursorQuery)

@@ -71,6 +71,14 @@ public:
         return got;
     }
 
+    // Bytes written to the master wait on the slave's side, unread by the code under test. Polling
+    // also hands on what is still on its way between the two sides, so nothing in transit is missed.
+    bool SlaveInputWaiting() const
+    {
+        pollfd p{slave, POLLIN, 0};
+        return ::poll(&p, 1, 0) > 0 && (p.revents & POLLIN);
+    }
+
     QString SlavePath;
 
 private:

@@ -134,7 +134,7 @@ std::vector<TState> Build()
         {T(C::Consume, HexDigits, S::Hex), T(C::Check, Delimiters, S::Start, EndFlag, A::HexNumber)},
         Error("Hexadecimal digit expected")};
     at(S::String) = {{T(C::Consume, StringChars, S::String), T(C::Seek, Quote, S::StringQuote)},
-                     Error("End of string constant not found (end of line)")};
+                     Error("End of string constant not found")};
     at(S::StringQuote) = {{T(C::Consume, Quote, S::String),
                            T(C::Check, Chars({'#'}), S::Start, 0, A::StringPart),
                            T(C::Check, Delimiters, S::Start, EndFlag, A::StringPart)},

@@ -38,6 +38,24 @@ bool ParseFloat(const QString& text, double& value)
     return true;
 }
 
+// The character the scanner stopped at, for its message: a visible one quoted, the others in words
+// (a raw line break would break the message's line).
+QString FoundCharacterText(QChar c)
+{
+    switch (c.unicode()) {
+    case '\n':
+    case '\r':
+        return QStringLiteral("end of line");
+    case '\t':
+        return QStringLiteral("tab");
+    case '\0':
+        return QStringLiteral("end of text");
+    default:
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            return QStringLiteral("character #%1").arg(c.unicode());
+        return QStringLiteral("\"%1\"").arg(c);
+    }
+}
 } // namespace
 
 TTokenizer::TTokenizer(const QString& text, TMsgs& msgs, const QString& sourceName)
@@ -108,7 +126,7 @@ std::unique_ptr<TToken> TTokenizer::ScanToken()
         const QChar c = Text[ScanPos.Pos - 1];
         const TTransition& t = machine[static_cast<size_t>(state)].TransitionFor(CharClassOf(c.unicode()));
         if (t.Class == TTransitionClass::Error) {
-            LexicalError(QStringLiteral("%1 (\"%2\")").arg(t.Message, QString(c)));
+            LexicalError(QStringLiteral("%1 (%2)").arg(t.Message, FoundCharacterText(c)));
         }
         if (t.StartsToken && token->Pos.IsNull()) {
             token->Pos = ScanPos;

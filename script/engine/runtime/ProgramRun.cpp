@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -27,6 +28,20 @@ std::atomic<std::uint64_t> LastSerial{0};
 std::mutex ObserverMutex;
 TRunListObserver RunListObserver;
 std::atomic<TProgramRun::TDestroyHook> DestroyHook{nullptr};
+
+thread_local TProgramRun* ThisThreadRun = nullptr;
+
+// Makes a run the thread's current one while it executes.
+class TThisThreadRunScope {
+public:
+    explicit TThisThreadRunScope(TProgramRun* run) : outer(std::exchange(ThisThreadRun, run)) {}
+    ~TThisThreadRunScope() { ThisThreadRun = outer; }
+    TThisThreadRunScope(const TThisThreadRunScope&) = delete;
+    TThisThreadRunScope& operator=(const TThisThreadRunScope&) = delete;
+
+private:
+    TProgramRun* outer;
+};
 
 } // namespace
 
@@ -180,7 +195,22 @@ void TProgramRun::Stop()
     for (TProgramRun* run : stopped) {
         run->StopRequested.store(true, std::memory_order_relaxed);
         run->WakePause();
+        const std::lock_guard wakerLock(run->StopWakerMutex);
+        if (run->StopWaker) {
+            run->StopWaker();
+        }
     }
+}
+
+TProgramRun* TProgramRun::OfThisThread()
+{
+    return ThisThreadRun;
+}
+
+void TProgramRun::SetStopWaker(std::function<void()> waker)
+{
+    const std::lock_guard lock(StopWakerMutex);
+    StopWaker = std::move(waker);
 }
 
 void TProgramRun::SetPaused(bool paused)
@@ -390,6 +420,7 @@ void TProgramRun::ExecuteWithin(std::chrono::milliseconds timeout)
     Running = true;
     {
         const TScriptRunningScope scriptRunning;
+        const TThisThreadRunScope thisThread(this);
         RunMain();
     }
     terminator.reset();
@@ -454,7 +485,10 @@ TVariant TProgramRun::CallFunction(const QString& name, const std::vector<TVaria
     }
     TCallNode call(NullPos, func, TCallKind::Plain, nullptr, nullptr, std::move(passes), true);
     TVariant result;
-    RunReported([&] { result = call.Eval(*this); });
+    {
+        const TThisThreadRunScope thisThread(this);
+        RunReported([&] { result = call.Eval(*this); });
+    }
     ExchangeRunning(wasRunning);
     return result;
 }

@@ -72,6 +72,16 @@ public:
     // Waits so long, or less when a stop is requested meanwhile: a time-out or a stop ends a
     // sleeping script at once, as it would at its next statement.
     void Sleep(std::chrono::milliseconds duration);
+    // The run this thread executes now (its main block or a host call into it, the innermost
+    // one); none outside runs.
+    static TProgramRun* OfThisThread();
+    // While set, a stop of this run also calls waker (in the stopping thread), so that a wait of
+    // the run's host code outside the engine ends at once; none to stop. Once the call returns,
+    // the waker it replaced is no longer being called.
+    void SetStopWaker(std::function<void()> waker);
+    // Ends the run as its next statement would when a stop was requested (host code that gave up
+    // a wait on the stop).
+    void EndIfStopped() { HandleStepRequest(NullPos); }
     // Whether a stop was requested for the last run (a time-out, the script manager, a caller).
     bool WasStopped() const { return StopRequested.load(std::memory_order_relaxed); }
     bool IsPaused() const { return Paused.load(std::memory_order_relaxed); }
@@ -198,6 +208,8 @@ private:
     bool Open = false;
     int CallDepth = 0;
     std::mutex PauseMutex;
+    std::mutex StopWakerMutex;
+    std::function<void()> StopWaker;
     std::condition_variable PauseChanged;
     std::unordered_map<std::int32_t, std::shared_ptr<TScriptObj>> Objects;
     std::int32_t LastObjectId = 0;

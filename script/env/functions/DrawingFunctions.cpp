@@ -91,7 +91,7 @@ void BeginGraphicPage(TProgramInfo& info, const std::optional<QSize>& size)
     if (onGraphWindow && !output.GraphSurface) {
         return;
     }
-    if (context.Unattended || !IsUserInterfaceThread()) {
+    if (RunIsUnattended(info) || !IsUserInterfaceThread()) {
         LogProgramLine(QStringLiteral("Script page not drawn: the preview and the printer need the user interface"));
         return;
     }

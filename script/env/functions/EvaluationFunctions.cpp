@@ -91,7 +91,8 @@ QList<std::pair<QString, QString>> GraphSensors(const TProgramInfo& info)
     return sensors;
 }
 
-// A graph window of up to six sensors; nothing opens when one of them is not in the tree.
+// A graph window of up to six sensors; nothing opens when one of them is not in the tree, nor
+// in a run nobody watches.
 void OpenGraphWindow(TProgramInfo& info)
 {
     if (info.ArgCount() < 4) {
@@ -101,7 +102,7 @@ void OpenGraphWindow(TProgramInfo& info)
     QList<std::pair<QString, QString>> sensors = GraphSensors(info);
     const double start = ArgFloat(info, "start");
     const double end = ArgFloat(info, "end");
-    InUserInterfaceThread([&] {
+    OnWindows(info, [&](TScriptContext&) {
         const TStationTree* tree = MainStationTree();
         for (auto& [station, sensor] : sensors) {
             const QString given = station + QLatin1Char('/') + sensor;

@@ -86,9 +86,10 @@ QPaintDevice* PrintJobOnScriptPrinter()
 // True, with a program-log line, for a run nobody can answer: its dialogs give their cancel answer.
 bool NobodyAnswers(const TProgramInfo& info, const char* function)
 {
-    if (info.Run().Unattended)
+    const bool unattended = RunIsUnattended(info);
+    if (unattended)
         LogProgramLine(QStringLiteral("Script dialog %1 without a user: answered cancel").arg(QLatin1String(function)));
-    return info.Run().Unattended;
+    return unattended;
 }
 
 QString AskFile(const TProgramInfo& info, const char* function, const TScriptFileRequest& request)

@@ -74,12 +74,18 @@ void RaiseRuntimeError(const TProgramInfo& info, const QString& text)
     info.Run().Msgs().RaiseError(text);
 }
 
+bool RunIsUnattended(const TProgramInfo& info)
+{
+    const TScriptContext* context = TScriptContext::Of(info.Run());
+    return info.Run().Unattended || (context != nullptr && context->Unattended);
+}
+
 void OnWindows(TProgramInfo& info, const std::function<void(TScriptContext&)>& work)
 {
-    TScriptContext& context = ContextOf(info);
-    if (context.Unattended) {
+    if (RunIsUnattended(info)) {
         return;
     }
+    TScriptContext& context = ContextOf(info);
     context.Windows.NoteScriptThread();
     std::exception_ptr error;
     InUserInterfaceThread([&] {

@@ -50,8 +50,14 @@ void AddRuntimeError(const TProgramInfo& info, const QString& text);
 // A run-time error that ends the run.
 [[noreturn]] void RaiseRuntimeError(const TProgramInfo& info, const QString& text);
 
-// Runs work on the context's windows in the user-interface thread; a window error raised there
-// reaches the script as a run-time error. A run nobody watches (a web request) builds no windows.
+// Whether nobody watches the run (a web page, a job without a window). Such a run opens and
+// changes no window, answers no dialog and draws no page on screen or paper: the one check every
+// function family asks before it goes to the desktop.
+bool RunIsUnattended(const TProgramInfo& info);
+
+// Runs work on the windows of the desktop (the context's own, graph windows, the desktop's
+// programs) in the user-interface thread; a window error raised there reaches the script as a
+// run-time error. An unattended run skips work: it opens and changes no window.
 void OnWindows(TProgramInfo& info, const std::function<void(TScriptContext&)>& work);
 
 // Paints with a graph painter on the open picture in its logical mapping; the painter's pen,

@@ -7,6 +7,7 @@
 #include "export/formats/ExportWriters.h"
 #include "intake/import/ImportEngine.h"
 #include "intake/import/ImportInfo.h"
+#include "intake/import/ImportProblemSummary.h"
 #include "script/engine/hostlib/HostPaths.h"
 #include "script/engine/runtime/ProgramRun.h"
 #include "script/env/functions/FunctionHelpers.h"
@@ -51,7 +52,8 @@ void ImportValues(TProgramInfo& info)
         request.StationSensor = station + QLatin1Char('/') + sensor;
         request.MarkEdited = HasArg(info, 3) && ArgBool(info, "markEdited");
     }
-    info.SetResult(ImportFile(request).Text);
+    const TImportResult result = ImportFile(request);
+    info.SetResult(WithImportProblems(result.Text, result.Problems, QStringLiteral("\r\n")));
 }
 
 // The export type of a format name: UVF, ZRXP, and free text for any other.

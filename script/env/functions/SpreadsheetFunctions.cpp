@@ -1,7 +1,7 @@
 #include "script/env/functions/SpreadsheetFunctions.h"
 
 #include "core/base/LangTexts.h"
-#include "core/base/ProgramOptions.h"
+#include "core/base/ProgramOptionsLock.h"
 #include "script/env/functions/FunctionHelpers.h"
 
 #include <QFileInfo>
@@ -14,16 +14,20 @@ constexpr int MaxBorderWeight = 4;
 constexpr int LargestSheetSettingMB = 4096;
 constexpr int LargestSheetCellSetting = 50000000;
 
-// What a workbook part may unpack to, by the setting.
-qint64 SheetPartBound()
-{
-    return qint64(std::clamp(ProgramOptions.Sheet_Max_MB, 1, LargestSheetSettingMB)) << 20;
-}
+// What a workbook a script opens may take, by the settings: what a part may unpack to, how many
+// cells the worksheet may hold and what its texts may take in memory.
+struct TSheetBounds {
+    qint64 PartBytes;
+    qsizetype Cells;
+    qint64 TextBytes;
+};
 
-// How many cells a worksheet may hold, by the setting.
-qsizetype SheetCellBound()
+TSheetBounds SheetBounds()
 {
-    return std::clamp(ProgramOptions.Sheet_Max_Cells, 1, LargestSheetCellSetting);
+    const TProgramOptions options = ProgramOptionsCopy();
+    return {qint64(std::clamp(options.Sheet_Max_MB, 1, LargestSheetSettingMB)) << 20,
+            std::clamp(options.Sheet_Max_Cells, 1, LargestSheetCellSetting),
+            qint64(std::clamp(options.Sheet_Max_Text_MB, 1, LargestSheetSettingMB)) << 20};
 }
 
 // The context's worksheet; without one the call is a run-time error and null.
@@ -85,10 +89,11 @@ void OpenExcelSheet(TProgramInfo& info)
     }
     // The visibility argument has no meaning here: the worksheet lives in the run until it is
     // saved.
-    auto sheet = std::make_unique<TSheetDocument>(SheetCellBound());
+    const TSheetBounds bounds = SheetBounds();
+    auto sheet = std::make_unique<TSheetDocument>(bounds.Cells, bounds.TextBytes);
     if (!fileName.isEmpty()) {
         // A workbook that cannot be read leaves a new, empty one, as a failed open would.
-        if (const QString error = sheet->Load(fileName, SheetPartBound()); !error.isEmpty())
+        if (const QString error = sheet->Load(fileName, bounds.PartBytes); !error.isEmpty())
             AddRuntimeError(info, error);
     }
     ContextOf(info).Spreadsheet = std::move(sheet);

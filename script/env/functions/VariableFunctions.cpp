@@ -3,7 +3,7 @@
 #include "core/base/DateHelpers.h"
 #include "core/base/NumericHelpers.h"
 #include "core/base/ProgramFolder.h"
-#include "core/base/ProgramOptions.h"
+#include "core/base/ProgramOptionsLock.h"
 #include "core/base/ProgramState.h"
 #include "core/base/Services.h"
 #include "core/base/StationNumbers.h"
@@ -47,9 +47,9 @@ void SaveResultToFile(TProgramInfo& info)
 }
 
 // The import's date order as its date format text; none for an unknown setting.
-std::optional<QString> ImportDateFormat()
+std::optional<QString> ImportDateFormat(int dateOrder)
 {
-    switch (ProgramOptions.Date_Order) {
+    switch (dateOrder) {
     case 0:
         return FormatSettings().ShortDateFormat;
     case 1:
@@ -61,6 +61,33 @@ std::optional<QString> ImportDateFormat()
     default:
         return std::nullopt;
     }
+}
+
+// A text import setting by its special name, none for another name. Script pages run in their
+// connection's thread, so the settings are copied under the options' lock.
+std::optional<TVariant> ImportOptionValue(const QString& name)
+{
+    if (!name.startsWith(QLatin1String("_IMPORT"))) {
+        return std::nullopt;
+    }
+    const TProgramOptions options = ProgramOptionsCopy();
+    if (name == QLatin1String("_IMPORTSEPARATOR")) {
+        return TVariant(options.ImportSeparator);
+    }
+    if (name == QLatin1String("_IMPORTDATECOLUMN")) {
+        return TVariant(options.Date_Column);
+    }
+    if (name == QLatin1String("_IMPORTTIMECOLUMN")) {
+        return TVariant(options.Time_Column);
+    }
+    if (name == QLatin1String("_IMPORTVALUECOLUMN")) {
+        return TVariant(options.Value_Column);
+    }
+    if (name == QLatin1String("_IMPORTDATEFORMAT")) {
+        const std::optional<QString> format = ImportDateFormat(options.Date_Order);
+        return format ? TVariant(*format) : TVariant();
+    }
+    return std::nullopt;
 }
 
 // The view of the context's graph window, read live in the user-interface thread that owns it;
@@ -128,8 +155,7 @@ std::optional<TVariant> SpecialValue(const TProgramInfo& info, const QString& na
         return TVariant(context.WorkspacePath);
     }
     if (name == QLatin1String("_WORKSPACENAME")) {
-        const int number = context.WorkspaceNumber;
-        return TVariant(number >= 1 && number <= MaxWorkspaces ? WorkspaceNames[size_t(number)] : QString());
+        return TVariant(WorkspaceName(context.WorkspaceNumber));
     }
     if (name == QLatin1String("_DECIMALSEPARATOR")) {
         return TVariant(context.Formats.DecimalSeparator);
@@ -137,23 +163,7 @@ std::optional<TVariant> SpecialValue(const TProgramInfo& info, const QString& na
     if (name == QLatin1String("_RESULT")) {
         return TVariant(info.Run().Result() != nullptr ? info.Run().Result()->GetText() : QString());
     }
-    if (name == QLatin1String("_IMPORTSEPARATOR")) {
-        return TVariant(ProgramOptions.ImportSeparator);
-    }
-    if (name == QLatin1String("_IMPORTDATECOLUMN")) {
-        return TVariant(ProgramOptions.Date_Column);
-    }
-    if (name == QLatin1String("_IMPORTTIMECOLUMN")) {
-        return TVariant(ProgramOptions.Time_Column);
-    }
-    if (name == QLatin1String("_IMPORTVALUECOLUMN")) {
-        return TVariant(ProgramOptions.Value_Column);
-    }
-    if (name == QLatin1String("_IMPORTDATEFORMAT")) {
-        const std::optional<QString> format = ImportDateFormat();
-        return format ? TVariant(*format) : TVariant();
-    }
-    return std::nullopt;
+    return ImportOptionValue(name);
 }
 
 void GetGlobalVar(TProgramInfo& info)
@@ -254,15 +264,16 @@ bool ApplySetting(TScriptContext& context, const QString& name, const TVariant& 
 }
 
 // Moves a ruler of the context's graph window for "_LEFTRULERTIME" and "_RIGHTRULERTIME"; false
-// for another name or without a window, when the name is an ordinary variable.
-bool MoveGraphWindowRuler(const TScriptContext& context, const QString& name, const TVariant& value)
+// for another name, without a window or in a run nobody watches, when the name is an ordinary
+// variable.
+bool MoveGraphWindowRuler(TProgramInfo& info, const QString& name, const TVariant& value)
 {
     const bool left = name == QLatin1String("_LEFTRULERTIME");
     if (!left && name != QLatin1String("_RIGHTRULERTIME")) {
         return false;
     }
     bool moved = false;
-    InUserInterfaceThread([&] {
+    OnWindows(info, [&](TScriptContext& context) {
         IGraphWindowService* graphs = TService<IGraphWindowService>::Get();
         moved = graphs != nullptr && context.GraphWindow &&
                 graphs->MoveGraphRuler(context.GraphWindow, !left, value.ToFloat());
@@ -275,7 +286,7 @@ void SetGlobalVar(TProgramInfo& info)
     TScriptContext& context = ContextOf(info);
     const QString name = ArgText(info, "varName").toUpper();
     const TVariant value = info.ReadVar(QStringLiteral("value"));
-    if (!ApplySetting(context, name, value) && !MoveGraphWindowRuler(context, name, value)) {
+    if (!ApplySetting(context, name, value) && !MoveGraphWindowRuler(info, name, value)) {
         context.SetVariable(name, value);
     }
 }

@@ -397,7 +397,7 @@ void Execute(TProgramInfo& info)
     if (!file.exists()) {
         AddRuntimeError(info, file.absoluteDir().exists() ? QStringLiteral("The specified file was not found.")
                                                           : QStringLiteral("The specified path was not found."));
-    } else if (!OpenWithDesktop(info, fileName) && !ContextOf(info).Unattended) {
+    } else if (!OpenWithDesktop(info, fileName) && !RunIsUnattended(info)) {
         AddRuntimeError(info, QStringLiteral("There is no application associated with the given filename extension."));
     }
 }

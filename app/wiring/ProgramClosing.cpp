@@ -1,0 +1,52 @@
+#include "app/wiring/ProgramClosing.h"
+
+#include "app/wiring/ProgramParts.h"
+#include "automation/wiring/JobHostService.h"
+#include "core/base/ProgramClosing.h"
+#include "core/base/Services.h"
+#include "core/series/NewValues.h"
+#include "export/oracle/OracleExportService.h"
+#include "shell/Heartbeat.h"
+#include "shell/command/CommandSocketService.h"
+#include "shell/ui/DesktopCommands.h"
+#include "shell/ui/SplashForm.h"
+#include "shell/ui/Vantor3Form.h"
+
+#include <chrono>
+
+namespace {
+
+void StopTakingWork(THeartbeat& heartbeat)
+{
+    StopDesktopCommands();
+    heartbeat.StopTicks();
+    StopTakingCommands();
+    StopRawConversions();
+    if (IWebServerService* web = TService<IWebServerService>::Get())
+        web->StopWebServer();
+}
+
+} // namespace
+
+bool CloseProgram(TVantor3Form* mainWindow, TSplashForm* splash, const QDeadlineTimer& bound)
+{
+    THeartbeat& heartbeat = mainWindow->Heartbeat();
+    StopTakingWork(heartbeat);
+    const bool ended = ServeEventsUntil(
+        [&heartbeat] { return CommandWorkEnded() && RawConversionsEnded() && !heartbeat.MessagingBusy(); }, bound);
+    SetNewValueHandoverOpen(false);
+    ProcessLeftNewValues();
+    if (!ended)
+        return false;
+
+    // No worker hands the mirror queue values any more; it writes what waits in what is left of
+    // the bound and keeps the rest for the next start, and what it cannot write is listed before
+    // the main window takes its alarm list along.
+    CloseOracleExportService(std::chrono::duration_cast<std::chrono::milliseconds>(bound.remainingTimeAsDuration()));
+    FreeLastingWindows();
+    delete mainWindow;
+    StopCommandInterface();
+    delete splash;
+    StopProgramServices();
+    return true;
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+// Logging in to the web server. A password hash takes a good part of a second and much memory, so
+// a login is checked in its connection's thread, never in the user-interface thread. The failed
+// logins of each peer address are counted: an address that keeps guessing is refused for a while
+// without a hash, so a loop of guesses costs neither the desktop nor other users their turn. A
+// refusal does not tell whether the name exists.
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+
+struct TWebLoginLimits {
+    int Failures = 5;    // failed logins of one address within LockMs before it is refused
+    int LockMs = 60000;  // how long it is refused then
+};
+
+// The failed logins of each peer address (any thread).
+class TWebLoginThrottle {
+public:
+    using TClock = std::function<int64_t()>;  // milliseconds of a steady clock
+
+    explicit TWebLoginThrottle(TClock clock = {});
+    // New limits and no address counted.
+    void Reset(const TWebLoginLimits& limits);
+    // Starts a login of address; false, starting none, while the address is refused: for LockMs
+    // after its Failures-th failure, and while its logins under way and its recent failures
+    // together reach Failures.
+    bool Begin(const QByteArray& address);
+    // Ends a login that Begin started; an accepted one forgets the address's failures.
+    void End(const QByteArray& address, bool accepted);
+
+private:
+    struct TAddress {
+        int Failures = 0;
+        int Running = 0;
+        int64_t LastFailure = 0;
+        int64_t LockedUntil = 0;
+    };
+    bool stale(const TAddress& entry, int64_t now) const;
+
+    TClock clock;
+    TWebLoginLimits limits;
+    std::mutex lock;
+    std::map<QByteArray, TAddress> addresses;
+};
+
+// The server's one throttle.
+TWebLoginThrottle& WebLoginThrottle();
+
+enum class TWebLoginOutcome { Accepted, Refused, Locked };
+
+struct TWebLogin {
+    TWebLoginOutcome Outcome = TWebLoginOutcome::Refused;
+    QByteArray Sid;  // the new session's id when accepted
+};
+
+// Checks the name ("user") and password ("pwd") a login form (body) sent from address and makes
+// the session. The values are taken as sent, keeping a "+" as a program may send it, and when
+// refused the browser's way, where a form sends a space as "+" (and a "+" as "%2B"). Runs the
+// password hash: call it outside the user-interface thread.
+TWebLogin LogInWithWebForm(const QByteArray& body, const QByteArray& address);

@@ -1,0 +1,25 @@
+#include "core/base/ProgramClosing.h"
+
+#include <QEventLoop>
+#include <QTimer>
+#include <algorithm>
+
+namespace {
+
+// How long one pass of the loop runs before ended is asked again: the parts tell their end in
+// many ways (a thread that finished, a counter), not all of them by an event.
+constexpr qint64 PassMs = 20;
+
+} // namespace
+
+bool ServeEventsUntil(const std::function<bool()>& ended, const QDeadlineTimer& deadline)
+{
+    while (!ended()) {
+        if (deadline.hasExpired())
+            return false;
+        QEventLoop pass;
+        QTimer::singleShot(int(std::clamp<qint64>(deadline.remainingTime(), 1, PassMs)), &pass, &QEventLoop::quit);
+        pass.exec();
+    }
+    return true;
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+// What the program's closing shares with its parts: the one bound within which everything that
+// still runs must end, and the wait for it that keeps serving the user-interface thread's events
+// (the workers' new values and replies), so that no worker waits on the closing thread.
+
+#include <QDeadlineTimer>
+#include <functional>
+
+// Everything that runs when the program closes ends within this time, all parts together.
+constexpr int ProgramClosingBoundMs = 10000;
+
+// Runs the calling thread's event loop until ended() holds or the deadline passes; whether it
+// holds. ended is asked at least every 20 ms.
+bool ServeEventsUntil(const std::function<bool()>& ended, const QDeadlineTimer& deadline);

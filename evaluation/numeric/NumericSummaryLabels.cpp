@@ -1,0 +1,55 @@
+#include "evaluation/numeric/NumericSummaryLabels.h"
+
+#include "core/base/DisplayDates.h"
+#include "evaluation/numeric/NumericTextPage.h"
+#include "evaluation/numeric/SingleValueReport.h"
+#include "graph/draw/DateTexts.h"
+
+namespace {
+
+// The time of a range extreme by the evaluation kind.
+QString SummaryTimeText(int kind, double t)
+{
+    if (kind == 2)
+        return MonthNameText(t) + QLatin1Char(' ') + YearText(t);
+    if (kind == 3)
+        return YearText(t);
+    const QString date = DisplayDateText(t);
+    return kind == 0 ? date + QLatin1Char(' ') + LongTimeText(t) : date;
+}
+
+struct TSummaryFigures {
+    double Max;
+    double MaxTime;
+    double Min;
+    double MinTime;
+    double Mean;
+    double Total;
+};
+
+TNumericSummaryLabels Labels(bool any, int kind, const TSummaryFigures& f, const TNumericFormat& format)
+{
+    if (!any)
+        return {};
+    const QString gap = QStringLiteral("   ");
+    return {NumericValueText(f.Max, format) + gap + SummaryTimeText(kind, f.MaxTime),
+            NumericValueText(f.Min, format) + gap + SummaryTimeText(kind, f.MinTime),
+            NumericValueText(f.Mean, format), NumericValueText(f.Total, format)};
+}
+
+} // namespace
+
+TNumericSummaryLabels NumericSummaryLabels(const TSingleValueSummary& summary, const TNumericFormat& format)
+{
+    return Labels(summary.Max >= summary.Min, 0,
+                  {summary.Max, summary.MaxTime, summary.Min, summary.MinTime, summary.Mean, summary.Total},
+                  format);
+}
+
+TNumericSummaryLabels NumericSummaryLabels(const TNumericPageSummary& summary, int kind,
+                                           const TNumericFormat& format)
+{
+    return Labels(summary.HasPeriods(), kind,
+                  {summary.Max, summary.MaxTime, summary.Min, summary.MinTime, summary.Mean, summary.Total},
+                  format);
+}
