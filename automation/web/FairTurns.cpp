@@ -4,6 +4,13 @@
 #include <deque>
 #include <thread>
 
+namespace {
+
+// How often a waiter asks whether it should give up its wait.
+constexpr auto LeaveCheckInterval = std::chrono::milliseconds(100);
+
+} // namespace
+
 struct TFairTurns::TWaiter {
     bool Granted = false;
     bool PushedOut = false;
@@ -40,9 +47,11 @@ TFairTurns::TFairTurns(TLimits limits)
 
 TFairTurns::~TFairTurns() = default;
 
-TFairTurns::TTurn TFairTurns::Take(const QByteArray& address, std::chrono::steady_clock::time_point deadline)
+TFairTurns::TTurn TFairTurns::Take(const QByteArray& address, std::chrono::steady_clock::time_point deadline,
+                                   const std::function<bool()>& leave)
 {
-    if (std::chrono::steady_clock::now() >= deadline)
+    using TClock = std::chrono::steady_clock;
+    if (TClock::now() >= deadline)
         return {this, address, TOutcome::TimedOut};
     std::unique_lock guard(lock);
     if (waiting >= limits.Waiting && !makeRoom(address))
@@ -52,21 +61,32 @@ TFairTurns::TTurn TFairTurns::Take(const QByteArray& address, std::chrono::stead
     entry->second.Waiters.push_back(waiter);
     ++waiting;
     grantFree();
-    const auto decided = [&] { return waiter->Granted || waiter->PushedOut; };
-    if (deadline == std::chrono::steady_clock::time_point::max())
-        changed.wait(guard, decided);
-    else
-        changed.wait_until(guard, deadline, decided);
+    TOutcome outcome = TOutcome::TimedOut;
+    while (!waiter->Granted && !waiter->PushedOut) {
+        const auto now = TClock::now();
+        if (now >= deadline)
+            break;
+        changed.wait_until(guard, leave ? std::min(deadline, now + LeaveCheckInterval) : deadline);
+        if (waiter->Granted || waiter->PushedOut || !leave)
+            continue;
+        guard.unlock();
+        const bool left = leave();
+        guard.lock();
+        if (left) {
+            outcome = TOutcome::Refused;
+            break;
+        }
+    }
     if (waiter->Granted)
         return {this, address, TOutcome::Granted};
     if (waiter->PushedOut)
         return {this, address, TOutcome::Refused};
-    // Still waiting at the deadline: it leaves the queue.
+    // Still waiting at the deadline, or given up: it leaves the queue.
     std::deque<std::shared_ptr<TWaiter>>& waiters = entry->second.Waiters;
     waiters.erase(std::find(waiters.begin(), waiters.end(), waiter));
     --waiting;
     forgetIfIdle(entry);
-    return {this, address, TOutcome::TimedOut};
+    return {this, address, outcome};
 }
 
 int TFairTurns::Waiting() const

@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -25,7 +26,7 @@ public:
     enum class TOutcome {
         Granted,
         TimedOut, // the deadline passed while it waited
-        Refused,  // the queue was full (or it was pushed out of it for another address)
+        Refused,  // the queue was full (or it was pushed out of it for another address), or it left
     };
 
     struct TWaiter;
@@ -52,8 +53,10 @@ public:
     TFairTurns(const TFairTurns&) = delete;
     TFairTurns& operator=(const TFairTurns&) = delete;
 
-    // Waits until a slot is granted to address, at most until deadline.
-    TTurn Take(const QByteArray& address, std::chrono::steady_clock::time_point deadline);
+    // Waits until a slot is granted to address, at most until deadline; leave is asked now and
+    // then while it waits, and true gives the wait up (Refused).
+    TTurn Take(const QByteArray& address, std::chrono::steady_clock::time_point deadline,
+               const std::function<bool()>& leave = {});
     // Turns waited for now, of all addresses.
     int Waiting() const;
 

@@ -581,12 +581,12 @@ void TConnection::sendPage(TExchange& exchange, TPageWork work, TWebPageRequest 
     auto outcome = TPageWorkQueue::TOutcome::Built;
     if (work) {
         // A page still waiting for its turn is dropped when the server stops: the stop's wait
-        // must not outlast the pages queued for a user-interface thread that is stopping it.
-        outcome = state->Pages->Run(
-            work, request.RemoteAddress, request.Deadline, [this] { return state->Stopping || PeerLeft(socket); },
-            page);
+        // must not outlast the pages queued for a user-interface thread that is stopping it. So is
+        // one whose client left, here and while its work waits for a slot.
+        const auto leave = [this] { return state->Stopping || PeerLeft(socket); };
+        outcome = state->Pages->Run(work, request.RemoteAddress, request.Deadline, leave, page);
         if (outcome == TPageWorkQueue::TOutcome::Built) {
-            page = FinishWebPage(std::move(page), request, *state->Turns);
+            page = FinishWebPage(std::move(page), request, *state->Turns, leave);
             if (page && page->TimedOut)
                 outcome = TPageWorkQueue::TOutcome::TimedOut;
             else if (page && page->Refused)

@@ -9,12 +9,12 @@
 #include <cctype>
 
 std::optional<TWebPageReply> FinishWebPage(std::optional<TWebPageReply> page, const TWebPageRequest& request,
-                                           TWebTurns& turns)
+                                           TWebTurns& turns, const std::function<bool()>& leave)
 {
     while (page && page->Outside) {
         const auto outside = std::move(page->Outside);
         TFairTurns& pool = page->OutsideTurn == TWebPageReply::TTurn::Script ? turns.Scripts : turns.Work;
-        const TFairTurns::TTurn turn = pool.Take(request.RemoteAddress, request.Deadline);
+        const TFairTurns::TTurn turn = pool.Take(request.RemoteAddress, request.Deadline, leave);
         switch (turn.Outcome()) {
         case TFairTurns::TOutcome::Granted: break;
         case TFairTurns::TOutcome::TimedOut: return TWebPageReply::OutOfTime();

@@ -76,9 +76,10 @@ QByteArray UrlDecodeValue(const QByteArray& text);
 // The page as it is sent: a reply that leaves work outside the user-interface thread is replaced by
 // that work's reply. Runs in the caller's thread once the request's address has its turn for the
 // work; a turn not had by the request's deadline gives the time-out reply, a full queue of turns
-// the busy reply.
+// the busy reply, and so does a wait given up because leave (asked now and then) said so: the
+// client left, or the server stops.
 std::optional<TWebPageReply> FinishWebPage(std::optional<TWebPageReply> page, const TWebPageRequest& request,
-                                           TWebTurns& turns);
+                                           TWebTurns& turns, const std::function<bool()>& leave = {});
 
 // The header of every built-in page, picture and script page reply; "Connection: Keep-Alive" only
 // when the connection stays open after it.

@@ -144,4 +144,22 @@ TEST(FairTurnsTest, AWaitEndsAtItsDeadlineAndLeavesNoSlotTaken)
     EXPECT_EQ(next.Outcome(), TOutcome::Granted);
 }
 
+// A waiter whose client left (or whose server stops) gives its place up without waiting for its
+// deadline.
+TEST(FairTurnsTest, AWaiterThatLeavesGivesUpItsPlace)
+{
+    TFairTurns turns({1, 1, 32});
+    TWaiter holder(turns, A);
+    ASSERT_EQ(holder.Outcome(), TOutcome::Granted);
+    std::atomic<bool> gone{false};
+    auto leaving = std::async(std::launch::async, [&] {
+        return turns.Take(B, TClock::now() + std::chrono::minutes(1), [&gone] { return gone.load(); }).Outcome();
+    });
+    ASSERT_TRUE(WaitUntil([&] { return turns.Waiting() == 1; }));
+    gone = true;
+    ASSERT_EQ(leaving.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    EXPECT_EQ(leaving.get(), TOutcome::Refused);
+    EXPECT_EQ(turns.Waiting(), 0);
+}
+
 } // namespace
