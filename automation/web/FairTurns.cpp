@@ -153,7 +153,8 @@ void TFairTurns::forgetIfIdle(std::map<QByteArray, TAddress>::iterator entry)
         addresses.erase(entry);
 }
 
-std::optional<QByteArray> AddressToMakeRoom(const std::map<QByteArray, int>& waiting, const QByteArray& address)
+std::optional<QByteArray> AddressToMakeRoom(const std::map<QByteArray, int>& waiting,
+                                            const QByteArray& address)
 {
     const auto most = std::max_element(waiting.begin(), waiting.end(),
                                        [](const auto& a, const auto& b) { return a.second < b.second; });
@@ -174,7 +175,8 @@ int DefaultWorkSlots(int configured)
 
 TWebTurns::TWebTurns(int workSlots, int workSlotsPerAddress, int waiting)
     : Work({DefaultWorkSlots(workSlots),
-            workSlotsPerAddress > 0 ? workSlotsPerAddress : std::max(1, DefaultWorkSlots(workSlots) / 2), waiting}),
+            workSlotsPerAddress > 0 ? workSlotsPerAddress : std::max(1, DefaultWorkSlots(workSlots) / 2),
+            waiting}),
       Scripts({1, 1, waiting})
 {
 }

@@ -82,7 +82,8 @@ private:
 // place to a newcomer of address, the one with the most waiting, when that is at least two more
 // than address has (so two addresses never take places from each other in turn); nothing when
 // the newcomer gets no place.
-std::optional<QByteArray> AddressToMakeRoom(const std::map<QByteArray, int>& waiting, const QByteArray& address);
+std::optional<QByteArray> AddressToMakeRoom(const std::map<QByteArray, int>& waiting,
+                                            const QByteArray& address);
 
 // The turns the outside work of the pages waits for: one slot per processor for drawing pictures
 // and walking periods, and one page script at a time.

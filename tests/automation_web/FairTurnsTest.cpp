@@ -2,12 +2,13 @@
 // bounded queue and the deadline.
 
 #include "automation/web/FairTurns.h"
+
 #include "tests/support/TestSupport.h"
 
 #include <atomic>
 #include <future>
-#include <optional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -153,7 +154,8 @@ TEST(FairTurnsTest, AWaiterThatLeavesGivesUpItsPlace)
     ASSERT_EQ(holder.Outcome(), TOutcome::Granted);
     std::atomic<bool> gone{false};
     auto leaving = std::async(std::launch::async, [&] {
-        return turns.Take(B, TClock::now() + std::chrono::minutes(1), [&gone] { return gone.load(); }).Outcome();
+        return turns.Take(B, TClock::now() + std::chrono::minutes(1), [&gone] { return gone.load(); })
+            .Outcome();
     });
     ASSERT_TRUE(WaitUntil([&] { return turns.Waiting() == 1; }));
     gone = true;
