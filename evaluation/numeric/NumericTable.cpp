@@ -64,6 +64,17 @@ QString ExtremeCell(int kind, bool finer, double value, double t, const TNumeric
            QLatin1Char(']');
 }
 
+// The minimum and maximum cells of a row's extreme pair; empty where no values stand behind it.
+QStringList ExtremeCells(int kind, int which, const TIntervalExtremes& extremes, const TNumericFormat& format)
+{
+    const TExtremePair pair = RowExtremePair(extremes, kind, which);
+    if (!pair.Valid)
+        return {QString(), QString()};
+    const bool finer = which == 2;
+    return {ExtremeCell(kind, finer, pair.Min, pair.MinTime, format),
+            ExtremeCell(kind, finer, pair.Max, pair.MaxTime, format)};
+}
+
 // The period a row of kind names: the day, month or year that ends at periodEnd.
 QString PeriodText(int kind, double periodEnd, int yearMonthOffset)
 {
@@ -157,6 +168,16 @@ TNumericRows SingleValueRows(TSensorData& data, const TSingleValueView& view, co
     return rows;
 }
 
+TExtremePair RowExtremePair(const TIntervalExtremes& extremes, int kind, int which)
+{
+    TExtremePair pair = extremes.Pair(which);
+    // A day whose values are all left out of statistics has no figure of its own; the logger's
+    // momentary extremes beside it would stand for nothing the row shows.
+    if (kind == 1 && which == 2)
+        pair.Valid = pair.Valid && extremes.FirstValid;
+    return pair;
+}
+
 TNumericRows AggregateRows(const TIntervalRecords& records, int kind, int valueType, double rangeEnd,
                            const TNumericFormat& format, int yearMonthOffset, double time)
 {
@@ -169,16 +190,10 @@ TNumericRows AggregateRows(const TIntervalRecords& records, int kind, int valueT
             break;
         const TIntervalRecord& record = records.Record(k);
         const TIntervalExtremes& ext = records.Extremes(k);
-        const auto firstCell = [&](double value, double t) {
-            return ext.FirstValid ? ExtremeCell(kind, false, value, t, format) : QString();
-        };
         row.Time = records.IntervalEnd(k);
-        row.Cells = {PeriodText(kind, row.Time, yearMonthOffset),
-                     record.Flags ? QStringLiteral("---") : NumericValueText(record.Of(valueType), format),
-                     firstCell(ext.Min1, ext.Min1Time),
-                     firstCell(ext.Max1, ext.Max1Time),
-                     ExtremeCell(kind, true, ext.Min2, ext.Min2Time, format),
-                     ExtremeCell(kind, true, ext.Max2, ext.Max2Time, format)};
+        row.Cells = QStringList{PeriodText(kind, row.Time, yearMonthOffset),
+                                record.Flags ? QStringLiteral("---") : NumericValueText(record.Of(valueType), format)}
+                    << ExtremeCells(kind, 1, ext, format) << ExtremeCells(kind, 2, ext, format);
         ++k;
     }
     return rows;

@@ -4,6 +4,8 @@
 // 2 monthly, 3 yearly values) and its seven rows at a time, read from the graph's series cursor
 // or its interval records.
 
+#include "graph/draw/PeriodStatistics.h"
+
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -60,6 +62,10 @@ QStringList SingleValueCells(const TSensorData& data, const TNumericFormat& form
 // Seven single-value rows from time on (gap rows "Missing" where the graph fills gaps).
 TNumericRows SingleValueRows(TSensorData& data, const TSingleValueView& view, const TNumericFormat& format,
                              double time);
+
+// Extreme pair 1 or 2 of a row of kind (1..3) as the table and its printed page show it; without
+// Valid its cells stay empty.
+TExtremePair RowExtremePair(const TIntervalExtremes& extremes, int kind, int which);
 
 // Seven aggregate rows of kind (1..3) from the first record whose period end is not before time.
 TNumericRows AggregateRows(const TIntervalRecords& records, int kind, int valueType, double rangeEnd,

@@ -183,15 +183,22 @@ TTextBlocks DataBlocks(const TIntervalRecords& records, const TNumericPageRange&
         }
         const QString value =
             record.Flags ? QStringLiteral("---") : NumericValueText(record.Of(range.ValueType), format);
-        QStringList row = {ext.FirstValid
+        const TExtremePair first = RowExtremePair(ext, kind, 1);
+        QStringList row = {first.Valid
                                ? Columns({period, value,
-                                          NumericValueText(ext.Max1, format) + ExtremeTimePart(kind, ext.Max1Time),
-                                          NumericValueText(ext.Min1, format) + ExtremeTimePart(kind, ext.Min1Time)})
+                                          NumericValueText(first.Max, format) + ExtremeTimePart(kind, first.MaxTime),
+                                          NumericValueText(first.Min, format) + ExtremeTimePart(kind, first.MinTime)})
                                : Columns({period, value})};
-        if (withMinMax)
-            row << Columns({QString(), QString(),
-                            NumericValueText(ext.Max2, format) + FinerExtremeTimePart(kind, ext.Max2Time),
-                            NumericValueText(ext.Min2, format) + FinerExtremeTimePart(kind, ext.Min2Time)});
+        if (withMinMax) {
+            // The line stays, empty without values behind the pair, so every row keeps its two lines.
+            const TExtremePair second = RowExtremePair(ext, kind, 2);
+            row << (second.Valid ? Columns({QString(), QString(),
+                                            NumericValueText(second.Max, format) +
+                                                FinerExtremeTimePart(kind, second.MaxTime),
+                                            NumericValueText(second.Min, format) +
+                                                FinerExtremeTimePart(kind, second.MinTime)})
+                                 : QString());
+        }
         blocks << row;
     });
     return blocks;
@@ -212,15 +219,16 @@ TNumericPageSummary NumericPageSummary(const TIntervalRecords& records, const TN
         // missing one neither.
         if (record.Flags & 0x4000)
             return;
-        if (ext.FirstValid) {
+        const TExtremePair finer = RowExtremePair(ext, range.Kind, 1);
+        if (finer.Valid) {
             const bool firstFiner = finerCount++ == 0;
-            if (firstFiner || ext.Max1 > summary.FinerMax) {
-                summary.FinerMax = ext.Max1;
-                summary.FinerMaxTime = ext.Max1Time;
+            if (firstFiner || finer.Max > summary.FinerMax) {
+                summary.FinerMax = finer.Max;
+                summary.FinerMaxTime = finer.MaxTime;
             }
-            if (firstFiner || ext.Min1 < summary.FinerMin) {
-                summary.FinerMin = ext.Min1;
-                summary.FinerMinTime = ext.Min1Time;
+            if (firstFiner || finer.Min < summary.FinerMin) {
+                summary.FinerMin = finer.Min;
+                summary.FinerMinTime = finer.MinTime;
             }
         }
         if (record.Flags != 0)

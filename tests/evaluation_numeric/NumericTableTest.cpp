@@ -58,6 +58,23 @@ protected:
         return records;
     }
 
+    // The day, month or year records (kind 1..3) of what the store holds, read afresh.
+    TIntervalRecords Records(int kind, double start, double end)
+    {
+        data = store.Open();
+        TIntervalRecords records;
+        records.Update(*data, sensor, kind, 0, start, end, 0);
+        return records;
+    }
+
+    // The printed page of range with the finer extremes' lines, under a header no check reads.
+    QStringList PageWithMinMax(const TIntervalRecords& records, const TNumericPageRange& range)
+    {
+        const TNumericPageHeader header{At(2005, 6, 1), "Pegel Nord", "Wasserstand", "cm", "", "", "", 0};
+        return NumericTextPage(header, NumericPageSummary(records, range, false, false), records, range, true,
+                               format);
+    }
+
     TGermanFormats formats;
     int previousOffset = 0;
     TSsParameter sensor;
@@ -248,6 +265,63 @@ TEST_F(NumericTableTest, DaySummaryLeavesOutADayWithoutValidValues)
     EXPECT_EQ(page.last(), "     04.03.2024    ---");
     const TNumericRows grid = AggregateRows(days, 1, 0, At(2024, 3, 5), format, 0, At(2024, 3, 2));
     EXPECT_EQ(grid[2].Cells.mid(1, 3), (QStringList{"---", "", ""}));
+}
+
+TEST_F(NumericTableTest, MonthWithAllValuesLeftOutOfStatisticsShowsNoMeasuredExtremes)
+{
+    // January to March 2005, value = day of month + hour / 100; every value of February flagged not
+    // for statistics, so February has no usable day.
+    std::vector<TValueRow> rows;
+    for (double day = At(2005, 1, 1); day < At(2005, 4, 1); day += 1)
+        for (TValueRow& row : HourlyDay(day, [day](int h) { return DayPartOf(day) + h / 100.0; })) {
+            if (MonthPartOf(day) == 2)
+                row.Flags = 0x2000;
+            rows.push_back(row);
+        }
+    store.Write(rows);
+    const TIntervalRecords months = Records(2, At(2005, 1, 1), At(2005, 4, 1));
+
+    const TNumericRows grid = AggregateRows(months, 2, 0, At(2005, 4, 1), format, 0, At(2005, 1, 1));
+    EXPECT_EQ(grid[0].Cells.mid(4), (QStringList{"    1,01  [01.01 01:00]", "   31,24  [01.02 00:00]"}));
+    EXPECT_EQ(grid[1].Cells.mid(1), (QStringList{"---", "", "", "", ""}));
+    EXPECT_EQ(grid[2].Cells.mid(4), (QStringList{"    1,01  [01.03 01:00]", "   31,24  [01.04 00:00]"}));
+
+    const QStringList page = PageWithMinMax(months, {2, 0, At(2005, 1, 1), At(2005, 4, 1), 0});
+    ASSERT_GE(page.size(), 6);
+    EXPECT_EQ(page.mid(page.size() - 6, 4),
+              (QStringList{"     Jan. 2005        16,13              31,13 [31.01]            1,13 [01.01]",
+                           "                                         31,24 [01. 00:00:00]     1,01 [01. 01:00:00]",
+                           "     Feb. 2005     ---", "     "}));
+}
+
+TEST_F(NumericTableTest, DayWithoutValidMomentaryExtremesShowsNoInstantValues)
+{
+    // 5 May: momentary extremes -3 at 06:00 and 40 at 12:00 beside hourly values h; 6 May: the same
+    // block, but every value flagged not for statistics; 7 May: a block whose momentary extremes
+    // are marked not valid.
+    const auto hours = [](int h) { return double(h); };
+    store.WriteDayWithMomentary(At(2005, 5, 5), HourlyDay(At(2005, 5, 5), hours), -3, At(2005, 5, 5, 6), 40,
+                                At(2005, 5, 5, 12));
+    std::vector<TValueRow> leftOut = HourlyDay(At(2005, 5, 6), hours);
+    for (TValueRow& row : leftOut)
+        row.Flags = 0x2000;
+    store.WriteDayWithMomentary(At(2005, 5, 6), leftOut, -3, At(2005, 5, 6, 6), 40, At(2005, 5, 6, 12));
+    store.Write(HourlyDay(At(2005, 5, 7), hours));
+    const TIntervalRecords days = Records(1, At(2005, 5, 5), At(2005, 5, 8));
+
+    const TNumericRows grid = AggregateRows(days, 1, 0, At(2005, 5, 8), format, 0, At(2005, 5, 5));
+    EXPECT_EQ(grid[0].Cells.mid(4), (QStringList{"-   3,00  [06:00:00]", "   40,00  [12:00:00]"}));
+    EXPECT_EQ(grid[1].Cells.mid(1), (QStringList{"---", "", "", "", ""}));
+    EXPECT_EQ(grid[2].Cells.mid(4), (QStringList{"", ""}));
+    EXPECT_EQ(grid[2].Cells[2], "    1,00  [01:00:00]");
+
+    const QStringList page = PageWithMinMax(days, {1, 0, At(2005, 5, 5), At(2005, 5, 8), 0});
+    ASSERT_GE(page.size(), 6);
+    EXPECT_EQ(page.mid(page.size() - 6),
+              (QStringList{"     05.05.2005       12,50              24,00  [00:00:00]        1,00  [01:00:00]",
+                           "                                         40,00  [12:00:00]    -   3,00  [06:00:00]",
+                           "     06.05.2005    ---", "     ",
+                           "     07.05.2005       12,50              24,00  [00:00:00]        1,00  [01:00:00]", "     "}));
 }
 
 TEST_F(NumericTableTest, YearSummaryWithoutACompleteMonthShowsNoMonthlyExtremes)

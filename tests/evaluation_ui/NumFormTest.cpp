@@ -158,13 +158,15 @@ TEST_F(NumFormTest, DailyRowsAndTheirTextPage)
     form->close();
 }
 
-TEST_F(NumFormTest, StatisticLabelsStayEmptyWithoutACompletePeriod)
+TEST_F(NumFormTest, StatisticLabelsAndExtremeCellsStayEmptyWithoutAUsablePeriod)
 {
     // Months after the example's data: no row is complete, so no figure is shown.
     TNumForm* form = Open(2, EncodeDate(2024, 6, 1), EncodeDate(2024, 8, 1), EncodeDate(2024, 6, 2));
     ASSERT_TRUE(form);
     for (const char* name : {"MaxLabel", "MinLabel", "MeanLabel", "SumLabel"})
         EXPECT_EQ(form->findChild<QLabel*>(QLatin1String(name))->text(), QString()) << name;
+    for (int row : {0, 1})
+        EXPECT_EQ(Row(form, row).mid(1), (QStringList{"---", "", "", "", ""})) << row;
     form->close();
 }
 
