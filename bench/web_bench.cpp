@@ -7,10 +7,12 @@
 // once their requests run out of time), each against the same load without them; and the longest
 // stall of the user-interface thread (event-loop probe) while 100 clients ask for a
 // 4096 x 4096 sensor graph at once, and while one client asks for three years of one-minute values
-// as XML. Logins: the longest stall while 4 clients log in wrongly in a loop, and the right logins
-// answered while 4 connections of one address announce the largest body and send it slowly,
-// against the logins answered without them; and the resident memory kept once 16 clients that
-// never read their text pages of the period have been ended by the reply time.
+// as XML; and ab's one-day XML data pages while 32 clients of another address keep asking for
+// 2048 x 2048 graph pictures, against the same pages alone. Logins: the longest stall while 4
+// clients log in wrongly in a loop, and the right logins answered while 4 connections of one
+// address announce the largest body and send it slowly, against the logins answered without them;
+// and the resident memory kept once 16 clients that never read their text pages of the period
+// have been ended by the reply time.
 // Usage: web_bench [--help] [--quick] [requests [concurrency]]
 // (--quick: 500 requests, 8 concurrent, shorter and smaller attacks).
 
@@ -32,6 +34,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
@@ -96,18 +99,25 @@ TLoad RunAb(uint16_t port, const QString& path, int requests, int seconds = 0, b
     arguments << QStringLiteral("-n") << QString::number(requests) << QStringLiteral("-c")
               << QString::number(Concurrency) << QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(path);
     QProcess ab;
+    // The event loop runs meanwhile: the built-in pages are built in this thread.
+    QEventLoop running;
+    QObject::connect(&ab, &QProcess::finished, &running, &QEventLoop::quit);
     ab.start(QStringLiteral("ab"), arguments);
-    ab.waitForFinished(-1);
+    if (ab.waitForStarted())
+        running.exec();
     const QString output = QString::fromUtf8(ab.readAllStandardOutput());
     const double failed = Number(output, QStringLiteral("^Failed requests:\\s+(\\d+)")) +
                           Number(output, QStringLiteral("^Non-2xx responses:\\s+(\\d+)"));
+    // ab counts a reply whose length differs from the first reply's as failed, a 2xx reply after a
+    // first 503 too; such a reply was answered all the same.
+    const double otherLength = Number(output, QStringLiteral("Length: (\\d+)"));
     const double complete = Number(output, QStringLiteral("^Complete requests:\\s+(\\d+)"));
     const double took = Number(output, QStringLiteral("^Time taken for tests:\\s+([\\d.]+)"));
     TLoad load{Number(output, QStringLiteral("^Requests per second:\\s+([\\d.]+)")),
                Number(output, QStringLiteral("^\\s+50%\\s+(\\d+)")),
                Number(output, QStringLiteral("^\\s+99%\\s+(\\d+)")),
                Number(output, QStringLiteral("^Transfer rate:\\s+([\\d.]+)")),
-               took > 0 ? std::max(0.0, complete - failed) / took : 0};
+               took > 0 ? std::max(0.0, complete - (failed - otherLength)) / took : 0};
     load.Failed = failed > 0 || load.RequestsPerSecond <= 0 || load.KBytesPerSecond <= 0;
     if (failed > 0 && reportFailures)
         std::fprintf(stderr, "ab reports failures on port %u:\n%s\n", port, qPrintable(output));
@@ -271,6 +281,77 @@ TFlood Flood(uint16_t port, int clients, const QByteArray& request)
     for (const std::atomic<int>& status : statuses)
         (status == 200 ? flood.Answered : status == 503 ? flood.Refused : flood.Other)++;
     return flood;
+}
+
+// Clients of one address that ask for the same picture again and again, each on a connection of
+// its own, until they are stopped.
+class TPictureClients {
+public:
+    TPictureClients(uint16_t port, uint32_t source, int count, const QByteArray& request) : running(count)
+    {
+        for (int i = 0; i < count; ++i)
+            threads.emplace_back([=, this] {
+                while (!stop) {
+                    const QByteArray head = AskOnce(port, source, request, 16);
+                    (head.mid(9, 3) == "200" ? answered : refused)++;
+                }
+                --running;
+            });
+    }
+    // The pictures asked for are answered meanwhile: their pages are built in this thread.
+    void Stop()
+    {
+        stop = true;
+        while (running > 0)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        for (std::thread& thread : threads)
+            thread.join();
+        threads.clear();
+    }
+    ~TPictureClients() { Stop(); }
+    int Answered() const { return answered; }
+    int Refused() const { return refused; }
+
+private:
+    std::atomic<bool> stop{false};
+    std::atomic<int> running;
+    std::atomic<int> answered{0};
+    std::atomic<int> refused{0}; // 503 or no reply
+    std::vector<std::thread> threads;
+};
+
+struct TPictureLoad {
+    TLoad Calm;
+    TLoad Loaded;
+    int Pictures = 0;
+    int PicturesRefused = 0;
+    qint64 LongestGapMs = 0;
+};
+
+// ab's one-day data pages (XML, a walk in the connection thread) alone, and while clients of
+// another address keep asking for 2048 x 2048 graph pictures, which share the slots with the
+// walks; with the longest stall of the user-interface thread under that load.
+TPictureLoad MeasurePictureLoad(uint16_t port, int pictureClients, int seconds)
+{
+    const QString dataPage =
+        QStringLiteral("/DATA.HTM?workspace=1&station=1&sensor=1&start=20040101&end=20040102&submit=XML");
+    TPictureLoad load;
+    load.Calm = RunAb(port, dataPage, 1000000, seconds, false);
+    TPictureClients pictures(port, htonl(0x7F000007), pictureClients,
+                             "GET /GRAPH.HTM?workspace=1&station=1&sensor=1&width=2048&height=2048&"
+                             "start=20040101&end=20040301 HTTP/1.0\r\n\r\n");
+    // Once the pictures are being drawn.
+    QElapsedTimer warming;
+    warming.start();
+    while (pictures.Answered() + pictures.Refused() == 0 && warming.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    TEventLoopProbe probe;
+    load.Loaded = RunAb(port, dataPage, 1000000, seconds, false);
+    load.LongestGapMs = probe.LongestGapMs();
+    pictures.Stop();
+    load.Pictures = pictures.Answered();
+    load.PicturesRefused = pictures.Refused();
+    return load;
 }
 
 // A web user for the login loads; none is defined outside them, so the other pages need no session.
@@ -497,9 +578,11 @@ int main(int argc, char** argv)
             "bodies and send 5.5 KB of them every 4 s, against those without them (target: >= 0.5).\n"
             "The resident memory kept after 16 clients that never read the text page of the XML's\n"
             "period are ended (5 s reply time), against its growth while they waited (target < 0.25).\n"
+            "Then ab's one-day XML data pages with and without 32 clients of another address asking\n"
+            "for 2048 x 2048 graph pictures (target: ratio >= 0.5).\n"
             "Needs nginx and ab (scripts/install-deps.sh).\n"
             "--quick: 500 requests, 8 concurrent; 3 s loads, 50 slow clients, 4 x 16 trickling and\n"
-            "silent ones after 1 s, 10 graph clients, 60 days of XML.\n");
+            "silent ones after 1 s, 10 graph clients, 60 days of XML, 8 picture clients.\n");
         return 0;
     }
     const int requests = argc > 1 ? std::atoi(argv[1]) : quick ? 500 : 20000;
@@ -566,6 +649,7 @@ int main(int argc, char** argv)
     const int slowClients = quick ? 50 : 300;
     const int loadSeconds = quick ? 3 : 12;
     const int graphClients = quick ? 10 : 100;
+    const int pictureClients = quick ? 8 : 32;
     const TLoad calm = RunAb(server.Port(), QStringLiteral("/small.bin"), 1000000, loadSeconds);
     TLoad trickled;
     int reconnects = 0;
@@ -621,6 +705,7 @@ int main(int argc, char** argv)
     const TFlood xml = Flood(server.Port(), 1,
                              "GET /DATA.HTM?workspace=1&station=1&sensor=1&start=20040101&end=" + xmlEnd +
                                  "&submit=XML HTTP/1.0\r\n\r\n");
+    const TPictureLoad pictureLoad = MeasurePictureLoad(server.Port(), pictureClients, loadSeconds);
     const int unreadClients = 16;
     const TUnreadPages unread = UnreadPages(server, unreadClients,
                                             "GET /DATA.HTM?workspace=1&station=1&sensor=1&start=20040101&end=" +
@@ -637,8 +722,14 @@ int main(int argc, char** argv)
                 "%lld ms (target < 100)\n",
                 xmlDays, xml.Seconds, xml.Answered ? "answered" : xml.Refused ? "503 at its time-out" : "failed",
                 xml.LongestGapMs);
+    std::printf("picture load: %d clients of one address asking for 2048 x 2048 graphs, %d answered, %d refused; "
+                "one-day XML data pages of another answered/s %.0f without, %.0f with them; longest stall of the "
+                "user-interface thread %lld ms (target < 100)\n",
+                pictureClients, pictureLoad.Pictures, pictureLoad.PicturesRefused,
+                pictureLoad.Calm.AnsweredPerSecond, pictureLoad.Loaded.AnsweredPerSecond, pictureLoad.LongestGapMs);
     failed = failed || flood.Answered == 0 || xml.Other != 0 || !unread.Ended ||
-             unread.PeakKBytes <= unread.BeforeKBytes;
+             unread.PeakKBytes <= unread.BeforeKBytes || pictureLoad.Calm.AnsweredPerSecond <= 0 ||
+             pictureLoad.Pictures == 0;
     server.Stop();
     if (failed)
         return bench::MeasurementFailed("a load run failed");
@@ -653,6 +744,8 @@ int main(int argc, char** argv)
         bench::PrintRatio(qPrintable(line.arg(QLatin1String(what))), answered / calm.AnsweredPerSecond,
                           "target >= 0.5");
     }
+    bench::PrintRatio("one-day data pages answered/s with picture clients of another address / without",
+                      pictureLoad.Loaded.AnsweredPerSecond / pictureLoad.Calm.AnsweredPerSecond, "target >= 0.5");
     bench::PrintRatio("longest user-interface stall while 4 clients log in wrongly / 100 ms",
                       double(guesses.LongestGapMs) / 100, "target < 1");
     bench::PrintRatio("logins answered with 4 connections announcing large bodies / without",

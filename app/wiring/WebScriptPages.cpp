@@ -62,19 +62,6 @@ public:
     TRunningPageScope& operator=(const TRunningPageScope&) = delete;
 };
 
-// One page script runs at a time, so pages never run side by side; a page that does not get its
-// turn before its time is out is not run.
-std::timed_mutex PageScriptTurn;
-
-bool TakeTurn(std::unique_lock<std::timed_mutex>& turn, std::chrono::steady_clock::time_point deadline)
-{
-    if (deadline == std::chrono::steady_clock::time_point::max()) {
-        turn.lock();
-        return true;
-    }
-    return turn.try_lock_until(deadline);
-}
-
 // A page the session gate let through, as the connection runs it.
 struct TScriptPageRun {
     QString File;
@@ -85,9 +72,6 @@ struct TScriptPageRun {
 
     std::optional<TWebPageReply> operator()() const
     {
-        std::unique_lock turn(PageScriptTurn, std::defer_lock);
-        if (!TakeTurn(turn, Deadline))
-            return TWebPageReply::OutOfTime();
         // Relative file names start in the page's own folder, as they do for jobs and the editor.
         const QString folder = QFileInfo(File).absolutePath();
         auto context = std::make_shared<TScriptContext>(Site.Workspace, Site.WorkspacePath, nullptr, folder);
@@ -104,12 +88,15 @@ struct TScriptPageRun {
             const TRunningPageScope running(*context);
             RunScriptFile(Site, File, messages, result, options);
         }
-        // Told once the run has ended, so the log never names a page that is still running.
-        if (result.Stopped)
+        // Told once the run has ended, so the log never names a page that is still running. A
+        // stopped page has no whole reply to give.
+        if (result.Stopped) {
             LogProgramLine((std::chrono::steady_clock::now() >= Deadline
                                 ? QStringLiteral("Web script page %1 was stopped at its time-out")
                                 : QStringLiteral("Web script page %1 was stopped with the server"))
                                .arg(QString::fromUtf8(Path)));
+            return TWebPageReply::OutOfTime();
+        }
         TWebPageReply reply;
         if (!messages.isEmpty()) {
             // The messages may quote the request.
@@ -126,6 +113,10 @@ struct TScriptPageRun {
 // The session gate and the workspace are settled in the user-interface thread; the script runs in
 // the connection's thread, which leaves the desktop served however long the page takes. What
 // the script does with windows and the station tree its functions do in the user-interface thread.
+// Page scripts take the server's one script turn, so they never run side by side: not all the
+// program state their functions read and write (settings, the file dialogs' last names) is
+// guarded for several threads, and the server's stop knows one running page. The turn goes round
+// the addresses that wait; a page that does not get it by its deadline is not run.
 class TWebScriptPages : public IWebScriptPageService {
 public:
     std::optional<TWebPageReply> RunScriptPage(const QByteArray& scriptFile, const TWebPageRequest& request) override
@@ -145,7 +136,7 @@ public:
         run.Deadline = request.Deadline;
         TWebPageReply reply;
         reply.Outside = run;
-        reply.OutsideTakesSlot = false;
+        reply.OutsideTurn = TWebPageReply::TTurn::Script;
         return reply;
     }
     void StopRunningPages() override

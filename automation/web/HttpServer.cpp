@@ -3,6 +3,7 @@
 #include "automation/web/BodyBudget.h"
 #include "automation/web/CgiRunner.h"
 #include "automation/web/ContentTypes.h"
+#include "automation/web/FairTurns.h"
 #include "automation/web/HttpMessage.h"
 #include "automation/web/PageWorkQueue.h"
 #include "automation/web/RequestClock.h"
@@ -73,6 +74,7 @@ struct TWebServerState {
     int WaitingThreads = 0;
     std::condition_variable ConnectionWaiting;
     std::unique_ptr<TPageWorkQueue> Pages;
+    std::unique_ptr<TWebTurns> Turns;
     std::unique_ptr<TBodyBudget> Bodies;
 };
 
@@ -579,13 +581,16 @@ void TConnection::sendPage(TExchange& exchange, TPageWork work, TWebPageRequest 
     auto outcome = TPageWorkQueue::TOutcome::Built;
     if (work) {
         // A page still waiting for its turn is dropped when the server stops: the stop's wait
-        // must not outlast the pages queued for a user-interface thread that is stopping it.
-        outcome = state->Pages->Run(
-            work, request.Deadline, [this] { return state->Stopping || PeerLeft(socket); }, page);
+        // must not outlast the pages queued for a user-interface thread that is stopping it. So is
+        // one whose client left, here and while its work waits for a slot.
+        const auto leave = [this] { return state->Stopping || PeerLeft(socket); };
+        outcome = state->Pages->Run(work, request.RemoteAddress, request.Deadline, leave, page);
         if (outcome == TPageWorkQueue::TOutcome::Built) {
-            page = FinishWebPage(std::move(page));
+            page = FinishWebPage(std::move(page), request, *state->Turns, leave);
             if (page && page->TimedOut)
                 outcome = TPageWorkQueue::TOutcome::TimedOut;
+            else if (page && page->Refused)
+                outcome = TPageWorkQueue::TOutcome::Full;
         }
     }
     // The page has used the request: its body goes back before the reply waits on the client.
@@ -778,6 +783,8 @@ TWebServer::TWebServer(const TWebServerSettings& settings, THostCache::TResolver
 {
     state->Settings = settings;
     state->Pages = std::make_unique<TPageWorkQueue>(settings.Limits.PageQueue);
+    state->Turns = std::make_unique<TWebTurns>(settings.Limits.WorkSlots, settings.Limits.WorkSlotsPerAddress,
+                                               settings.Limits.TurnQueue);
     state->Bodies = std::make_unique<TBodyBudget>(
         TBodyBudgetLimits{settings.Limits.BodyMemoryBytes, settings.Limits.BodyMemoryPerAddressBytes,
                           settings.Limits.SmallBodyReserveBytes, settings.Limits.SmallBodyBytes});
@@ -861,4 +868,9 @@ int TWebServer::LiveConnections() const
 int64_t TWebServer::HeldBodyBytes() const
 {
     return state->Bodies->Held();
+}
+
+int TWebServer::WaitingTurns() const
+{
+    return state->Turns->Work.Waiting() + state->Turns->Scripts.Waiting();
 }

@@ -37,6 +37,14 @@ struct TWebServerLimits {
     int64_t CgiOutputBytes = 64 * 1024 * 1024;  // beyond: 500
     int PageTimeoutMs = 30000;               // built-in and script pages; beyond: 503
     int PageQueue = 32;                      // pages waiting for the user-interface thread; beyond: 503
+    // Pictures drawn, periods walked and logins checked at once (0: one per processor, at least
+    // 2), and how many of them one peer address holds (0: half of them, at least 1).
+    int WorkSlots = 0;
+    int WorkSlotsPerAddress = 0;
+    // Pages waiting for a work slot or for the turn of page scripts (one runs at a time); beyond:
+    // 503, unless the newcomer's address has at least two fewer waiting than the address with the
+    // most, whose newest waiter then gets the 503.
+    int TurnQueue = 32;
     // A reply (or a block of a file) the client does not take within this time ends its connection.
     int ReplyTimeoutMs = 30000;
     // Failed logins of one peer address within LoginLockMs before its logins are refused for
@@ -75,6 +83,8 @@ public:
     int LiveConnections() const;
     // The memory the request bodies in hand hold together.
     int64_t HeldBodyBytes() const;
+    // Pages waiting for a work slot or for the turn of page scripts.
+    int WaitingTurns() const;
 
 private:
     std::shared_ptr<TWebServerState> state;

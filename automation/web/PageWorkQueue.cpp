@@ -1,5 +1,6 @@
 #include "automation/web/PageWorkQueue.h"
 
+#include "automation/web/FairTurns.h"
 #include "core/base/MessageService.h"
 
 #include <QCoreApplication>
@@ -7,6 +8,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
+#include <map>
 #include <mutex>
 
 namespace {
@@ -33,8 +35,9 @@ std::optional<TWebPageReply> RunGuarded(const TPageWork& work)
 
 struct TPageWorkQueue::TState : std::enable_shared_from_this<TState> {
     struct TItem {
-        enum class TStage { Waiting, Running, Done, Dropped };
+        enum class TStage { Waiting, Running, Done, Dropped, PushedOut };
         TPageWork Work;
+        QByteArray Address;
         std::chrono::steady_clock::time_point Deadline;
         TStage Stage = TStage::Waiting;
         std::optional<TWebPageReply> Reply;
@@ -68,27 +71,76 @@ struct TPageWorkQueue::TState : std::enable_shared_from_this<TState> {
         PostNext();
     }
 
-    // The first page that is still wanted; false when there was none.
+    // Under Lock: pages whose time ran out leave the queue unbuilt.
+    void DropExpired()
+    {
+        const auto now = std::chrono::steady_clock::now();
+        const auto expired = std::stable_partition(Items.begin(), Items.end(),
+                                                   [now](const auto& item) { return now < item->Deadline; });
+        if (expired == Items.end())
+            return;
+        for (auto item = expired; item != Items.end(); ++item)
+            (*item)->Stage = TItem::TStage::Dropped;
+        Items.erase(expired, Items.end());
+        Changed.notify_all();
+    }
+
+    // Under Lock: the pages waiting of each address.
+    std::map<QByteArray, int> WaitingByAddress() const
+    {
+        std::map<QByteArray, int> waiting;
+        for (const auto& item : Items)
+            ++waiting[item->Address];
+        return waiting;
+    }
+
+    // Under Lock: the oldest page of the address served longest ago (never, for an address not
+    // served while it had pages waiting) leaves the queue.
+    std::shared_ptr<TItem> TakeNext()
+    {
+        auto servedAt = [this](const QByteArray& address) {
+            const auto found = LastServed.find(address);
+            return found == LastServed.end() ? uint64_t(0) : found->second;
+        };
+        const auto next = std::min_element(Items.begin(), Items.end(), [&](const auto& a, const auto& b) {
+            return servedAt(a->Address) < servedAt(b->Address);
+        });
+        std::shared_ptr<TItem> item = std::move(*next);
+        Items.erase(next);
+        LastServed[item->Address] = ++ServedCount;
+        // Only addresses with pages waiting are remembered.
+        const std::map<QByteArray, int> waiting = WaitingByAddress();
+        std::erase_if(LastServed, [&](const auto& entry) { return !waiting.contains(entry.first); });
+        return item;
+    }
+
+    // Under Lock, with the queue full: the newest page of a crowded address gives its place to a
+    // newcomer of address; false when nobody gives one.
+    bool MakeRoomFor(const QByteArray& address)
+    {
+        const std::optional<QByteArray> crowded = AddressToMakeRoom(WaitingByAddress(), address);
+        if (!crowded)
+            return false;
+        const auto newest = std::find_if(Items.rbegin(), Items.rend(),
+                                         [&](const auto& item) { return item->Address == *crowded; });
+        (*newest)->Stage = TItem::TStage::PushedOut;
+        Items.erase(std::next(newest).base());
+        Changed.notify_all();
+        return true;
+    }
+
+    // The next page that is still wanted; false when there was none.
     bool RunFirst()
     {
         std::shared_ptr<TItem> item;
         {
             std::lock_guard guard(Lock);
-            const auto now = std::chrono::steady_clock::now();
-            while (!item && !Items.empty()) {
-                std::shared_ptr<TItem> front = std::move(Items.front());
-                Items.pop_front();
-                if (now < front->Deadline) {
-                    item = std::move(front);
-                    item->Stage = TItem::TStage::Running;
-                } else {
-                    front->Stage = TItem::TStage::Dropped;
-                    Changed.notify_all();
-                }
-            }
+            DropExpired();
+            if (Items.empty())
+                return false;
+            item = TakeNext();
+            item->Stage = TItem::TStage::Running;
         }
-        if (!item)
-            return false;
         std::optional<TWebPageReply> reply = RunGuarded(item->Work);
         std::lock_guard guard(Lock);
         item->Reply = std::move(reply);
@@ -100,7 +152,9 @@ struct TPageWorkQueue::TState : std::enable_shared_from_this<TState> {
     const int Capacity;
     std::mutex Lock;
     std::condition_variable Changed; // a page ended or was dropped
-    std::deque<std::shared_ptr<TItem>> Items;
+    std::deque<std::shared_ptr<TItem>> Items; // in the order they came
+    std::map<QByteArray, uint64_t> LastServed; // when each address that has pages waiting was last served
+    uint64_t ServedCount = 0;
     bool Posted = false;
 };
 
@@ -108,7 +162,7 @@ TPageWorkQueue::TPageWorkQueue(int capacity) : state(std::make_shared<TState>(ca
 
 TPageWorkQueue::~TPageWorkQueue() = default;
 
-TPageWorkQueue::TOutcome TPageWorkQueue::Run(const TPageWork& work,
+TPageWorkQueue::TOutcome TPageWorkQueue::Run(const TPageWork& work, const QByteArray& address,
                                              std::chrono::steady_clock::time_point deadline,
                                              const std::function<bool()>& clientGone,
                                              std::optional<TWebPageReply>& reply)
@@ -121,15 +175,20 @@ TPageWorkQueue::TOutcome TPageWorkQueue::Run(const TPageWork& work,
     }
     auto item = std::make_shared<TState::TItem>();
     item->Work = work;
+    item->Address = address;
     item->Deadline = deadline;
     std::unique_lock lock(state->Lock);
-    if (int(state->Items.size()) >= state->Capacity)
+    if (int(state->Items.size()) >= state->Capacity && !state->MakeRoomFor(address))
         return TOutcome::Full;
     state->Items.push_back(item);
     state->PostNext();
     TOutcome outcome = TOutcome::Built;
     while (item->Stage != TStage::Done) {
         const auto now = std::chrono::steady_clock::now();
+        if (item->Stage == TStage::PushedOut) {
+            outcome = TOutcome::Full;
+            break;
+        }
         if (now >= deadline || item->Stage == TStage::Dropped) {
             outcome = TOutcome::TimedOut;
             break;

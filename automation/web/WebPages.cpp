@@ -1,64 +1,25 @@
 #include "automation/web/WebPages.h"
 
+#include "automation/web/FairTurns.h"
 #include "automation/web/HttpMessage.h"
 #include "automation/web/WebBase.h"
 
 #include <QDateTime>
 #include <algorithm>
 #include <cctype>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
 
-namespace {
-
-// At most as many pictures are drawn and data periods walked at once as the machine has processors,
-// so a flood of such requests cannot take all of its memory.
-class TOutsideWorkSlots {
-public:
-    TOutsideWorkSlots() : free(int(std::max(2u, std::thread::hardware_concurrency()))) {}
-    void Acquire()
-    {
-        std::unique_lock lock(mutex);
-        released.wait(lock, [this] { return free > 0; });
-        --free;
-    }
-    void Release()
-    {
-        {
-            std::lock_guard guard(mutex);
-            ++free;
-        }
-        released.notify_one();
-    }
-    // Holds one slot while it lives.
-    class TSlot {
-    public:
-        explicit TSlot(TOutsideWorkSlots& pool) : owner(pool) { owner.Acquire(); }
-        ~TSlot() { owner.Release(); }
-        TSlot(const TSlot&) = delete;
-        TSlot& operator=(const TSlot&) = delete;
-
-    private:
-        TOutsideWorkSlots& owner;
-    };
-
-private:
-    std::mutex mutex;
-    std::condition_variable released;
-    int free;
-};
-
-}  // namespace
-
-std::optional<TWebPageReply> FinishWebPage(std::optional<TWebPageReply> page)
+std::optional<TWebPageReply> FinishWebPage(std::optional<TWebPageReply> page, const TWebPageRequest& request,
+                                           TWebTurns& turns, const std::function<bool()>& leave)
 {
-    static TOutsideWorkSlots workSlots;
     while (page && page->Outside) {
         const auto outside = std::move(page->Outside);
-        std::optional<TOutsideWorkSlots::TSlot> slot;
-        if (page->OutsideTakesSlot)
-            slot.emplace(workSlots);
+        TFairTurns& pool = page->OutsideTurn == TWebPageReply::TTurn::Script ? turns.Scripts : turns.Work;
+        const TFairTurns::TTurn turn = pool.Take(request.RemoteAddress, request.Deadline, leave);
+        switch (turn.Outcome()) {
+        case TFairTurns::TOutcome::Granted: break;
+        case TFairTurns::TOutcome::TimedOut: return TWebPageReply::OutOfTime();
+        case TFairTurns::TOutcome::Refused: return TWebPageReply::Busy();
+        }
         page = outside();
     }
     return page;
@@ -68,6 +29,13 @@ TWebPageReply TWebPageReply::OutOfTime()
 {
     TWebPageReply reply;
     reply.TimedOut = true;
+    return reply;
+}
+
+TWebPageReply TWebPageReply::Busy()
+{
+    TWebPageReply reply;
+    reply.Refused = true;
     return reply;
 }
 

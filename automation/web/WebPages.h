@@ -10,6 +10,8 @@
 #include <optional>
 #include <utility>
 
+struct TWebTurns;
+
 struct TWebPageRequest {
     QByteArray Method;
     QByteArray Path;   // decoded
@@ -29,17 +31,22 @@ struct TWebPageReply {
 
     // The reply of a page whose time ran out before it was built (answered with 503).
     static TWebPageReply OutOfTime();
+    // The reply of a page refused because too many wait for their turn (answered with 503).
+    static TWebPageReply Busy();
 
     QByteArray ContentType = "text/html";
     QByteArray Body;
     bool TimedOut = false;
+    bool Refused = false;
     // Work that needs nothing of the user-interface thread (drawing and encoding a picture whose
     // data that thread chose, walking a period's values, running a script page): the connection
-    // thread runs it, and its reply is sent in place of this one.
+    // thread runs it once it has its turn, and its reply is sent in place of this one.
     std::function<std::optional<TWebPageReply>()> Outside;
-    // Outside work takes one of the few slots that bound how much of it runs at once; work that
-    // mostly waits and is bounded of its own (script pages run one at a time) takes none.
-    bool OutsideTakesSlot = true;
+    enum class TTurn {
+        Work,   // one of the few slots that bound how many pictures and walks run at once
+        Script, // the one turn of page scripts
+    };
+    TTurn OutsideTurn = TTurn::Work;
 };
 
 class IWebPageService {
@@ -67,9 +74,12 @@ QByteArray QueryParameter(const QByteArray& query, const QByteArray& name);
 QByteArray UrlDecodeValue(const QByteArray& text);
 
 // The page as it is sent: a reply that leaves work outside the user-interface thread is replaced by
-// that work's reply. Runs in the caller's thread; at most one such work per processor that takes a
-// slot runs at once.
-std::optional<TWebPageReply> FinishWebPage(std::optional<TWebPageReply> page);
+// that work's reply. Runs in the caller's thread once the request's address has its turn for the
+// work; a turn not had by the request's deadline gives the time-out reply, a full queue of turns
+// the busy reply, and so does a wait given up because leave (asked now and then) said so: the
+// client left, or the server stops.
+std::optional<TWebPageReply> FinishWebPage(std::optional<TWebPageReply> page, const TWebPageRequest& request,
+                                           TWebTurns& turns, const std::function<bool()>& leave = {});
 
 // The header of every built-in page, picture and script page reply; "Connection: Keep-Alive" only
 // when the connection stays open after it.

@@ -93,6 +93,9 @@ TWebServerLimits ReadWebServerLimits()
     ReadLimit(registry, "CgiOutputBytes", limits.CgiOutputBytes);
     ReadLimit(registry, "PageTimeoutMs", limits.PageTimeoutMs);
     ReadLimit(registry, "PageQueue", limits.PageQueue);
+    ReadLimit(registry, "WorkSlots", limits.WorkSlots);
+    ReadLimit(registry, "WorkSlotsPerAddress", limits.WorkSlotsPerAddress);
+    ReadLimit(registry, "TurnQueue", limits.TurnQueue);
     ReadLimit(registry, "ReplyTimeoutMs", limits.ReplyTimeoutMs);
     ReadLimit(registry, "LoginFailures", limits.LoginFailures);
     ReadLimit(registry, "LoginLockMs", limits.LoginLockMs);

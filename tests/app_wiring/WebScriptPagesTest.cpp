@@ -1,5 +1,6 @@
 #include "app/wiring/WebScriptPages.h"
 
+#include "automation/web/FairTurns.h"
 #include "automation/web/HttpServer.h"
 #include "automation/web/WebUsers.h"
 #include "core/base/LangTexts.h"
@@ -18,6 +19,7 @@
 #include <QTemporaryDir>
 #include <arpa/inet.h>
 #include <future>
+#include <vector>
 #include <gtest/gtest.h>
 
 namespace {
@@ -41,9 +43,10 @@ protected:
     Run(const char* name, const QByteArray& query = "a=1&b=%41",
         std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max())
     {
+        const TWebPageRequest request{"GET", "/" + QByteArray(name), query, {}, "127.0.0.1", deadline};
         return FinishWebPage(TService<IWebScriptPageService>::Get()->RunScriptPage(
-            dir.filePath(QLatin1String(name)).toUtf8(),
-            {"GET", "/" + QByteArray(name), query, {}, {}, deadline}));
+                                 dir.filePath(QLatin1String(name)).toUtf8(), request),
+                             request, turns);
     }
     void Write(const QString& name, const QByteArray& text)
     {
@@ -53,7 +56,44 @@ protected:
         file.write(text);
     }
     QTemporaryDir dir;
+    TWebTurns turns{0, 0, 32};
 };
+
+// The real server on an ephemeral loopback port over the test's folder.
+std::unique_ptr<TWebServer> StartServer(const QString& root, int pageTimeoutMs)
+{
+    TWebServerSettings settings;
+    settings.WebRoot = QDir::cleanPath(root).toUtf8();
+    settings.Port = 0;
+    settings.BindAddress = htonl(INADDR_LOOPBACK);
+    settings.Limits.PageTimeoutMs = pageTimeoutMs;
+    auto server = std::make_unique<TWebServer>(
+        settings, THostCache::TResolver{[](uint32_t) { return std::optional<QByteArray>(); },
+                                        [](const QByteArray&) { return std::optional<uint32_t>(); }});
+    QString error;
+    EXPECT_TRUE(server->Start(error)) << error.toStdString();
+    return server;
+}
+
+// A request on a connection of its own from the loopback address source (network order),
+// answered in a thread.
+std::future<TParsedReply> AskFrom(uint16_t port, uint32_t source, const QByteArray& path)
+{
+    return std::async(std::launch::async, [port, source, path] {
+        TWebClient client(port, source);
+        client.Send("GET " + path + " HTTP/1.0\r\n\r\n");
+        return ParseReply(client.ReadToEnd());
+    });
+}
+
+// Lets the user-interface thread build pages until the reply is there.
+bool AnsweredWhileServing(std::future<TParsedReply>& reply)
+{
+    return WaitUntil([&] {
+        QCoreApplication::processEvents();
+        return reply.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    });
+}
 
 TEST_F(WebScriptPagesTest, APageRunsAndItsFailuresAreItsReply)
 {
@@ -92,7 +132,7 @@ TEST_F(WebScriptPagesTest, APageThatNeverEndsIsStoppedAtItsTimeOutAndTheStopIsLo
         Run("loop.v3s", {}, std::chrono::steady_clock::now() + std::chrono::milliseconds(200));
     SetProgramLogSink(saved);
     ASSERT_TRUE(page);
-    EXPECT_TRUE(page->Body.contains("Script was stopped.")) << page->Body.toStdString();
+    EXPECT_TRUE(page->TimedOut) << page->Body.toStdString();
     EXPECT_TRUE(log.contains("Web script page /loop.v3s was stopped at its time-out"))
         << log.join('|').toStdString();
 }
@@ -104,7 +144,7 @@ TEST_F(WebScriptPagesTest, AScriptThatAPageStartsIsStoppedAtThePagesTimeOut)
     const std::optional<TWebPageReply> page =
         Run("caller.v3s", {}, std::chrono::steady_clock::now() + std::chrono::milliseconds(200));
     ASSERT_TRUE(page);
-    EXPECT_TRUE(page->Body.contains("Script was stopped.")) << page->Body.toStdString();
+    EXPECT_TRUE(page->TimedOut) << page->Body.toStdString();
 }
 
 // A sleeping page ends at its time-out, not when its sleep would have ended.
@@ -121,7 +161,7 @@ TEST_F(WebScriptPagesTest, APageThatSleepsIsStoppedAtItsTimeOutAndLoggedOnceStop
     SetProgramLogSink(saved);
     EXPECT_LT(elapsed, 5000);
     ASSERT_TRUE(page);
-    EXPECT_TRUE(page->Body.contains("Script was stopped.")) << page->Body.toStdString();
+    EXPECT_TRUE(page->TimedOut) << page->Body.toStdString();
     EXPECT_EQ(log, QStringList{"Web script page /sleep.v3s was stopped at its time-out"});
 }
 
@@ -144,7 +184,7 @@ TEST_F(WebScriptPagesTest, APageThatMissesItsTurnIsNotRunAndTheServersStopEndsTh
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("second.txt"))));
     TService<IWebScriptPageService>::Get()->StopRunningPages();
     ASSERT_EQ(busy.wait_for(std::chrono::seconds(20)), std::future_status::ready);
-    EXPECT_TRUE(busy.get()->Body.contains("Script was stopped."));
+    EXPECT_TRUE(busy.get()->TimedOut);
     SetProgramLogSink(saved);
     EXPECT_EQ(log, QStringList{"Web script page /busy.v3s was stopped with the server"});
     EXPECT_FALSE(Run("second.v3s")->TimedOut);
@@ -152,35 +192,54 @@ TEST_F(WebScriptPagesTest, APageThatMissesItsTurnIsNotRunAndTheServersStopEndsTh
 }
 
 // Served by the real server: the user-interface thread stays free while a page loops, sleeps or
-// starts a looping script, and each such page ends with its time-out.
+// starts a looping script, and each such page is stopped at its time-out and answers 503.
 TEST_F(WebScriptPagesTest, TheDesktopIsServedWhileAPageLoopsSleepsOrStartsALoopingScript)
 {
     Write("loop.v3s", "while True do ;");
     Write("sleep.v3s", "Sleep(45000);");
     Write("caller.v3s", "<% ExecuteScript('loop.v3s'); %>");
-    TWebServerSettings settings;
-    settings.WebRoot = QDir::cleanPath(dir.path()).toUtf8();
-    settings.Port = 0;
-    settings.BindAddress = htonl(INADDR_LOOPBACK);
-    settings.Limits.PageTimeoutMs = 1500;
-    TWebServer server(settings, THostCache::TResolver{[](uint32_t) { return std::optional<QByteArray>(); },
-                                                      [](const QByteArray&) { return std::optional<uint32_t>(); }});
-    QString error;
-    ASSERT_TRUE(server.Start(error)) << error.toStdString();
+    const std::unique_ptr<TWebServer> server = StartServer(dir.path(), 1500);
     for (const char* page : {"/loop.v3s", "/sleep.v3s", "/caller.v3s"}) {
         TEventLoopProbe probe;
-        const QByteArray request = "GET " + QByteArray(page) + " HTTP/1.0\r\n\r\n";
-        auto reply = std::async(std::launch::async, [&] { return ParseReply(AskServer(server.Port(), request)); });
+        std::future<TParsedReply> reply = AskFrom(server->Port(), 0, page);
+        ASSERT_TRUE(AnsweredWhileServing(reply)) << page;
+        EXPECT_LT(probe.LongestGapMs(), TestStallLimitMs) << page;
+        EXPECT_EQ(reply.get().Status, 503) << page;
+    }
+    server->Stop();
+}
+
+// One address that keeps sending pages that sleep holds only its turns: the page of another
+// address that waits runs next, before the sleeping pages that came earlier.
+TEST_F(WebScriptPagesTest, SleepingPagesOfOneAddressLeaveAnotherAddressTheNextTurn)
+{
+    Write("sleep.v3s", "SaveStringToFile(GetGlobalVar('N') + '.txt', 'x'); Sleep(60000);");
+    Write("hello.v3s", "<%= FileExists('2.txt') or FileExists('3.txt') or FileExists('4.txt') %>");
+    const std::unique_ptr<TWebServer> server = StartServer(dir.path(), 3000);
+    const uint32_t sleeper = htonl(0x7F000002);
+    std::vector<std::future<TParsedReply>> sleeping;
+    sleeping.push_back(AskFrom(server->Port(), sleeper, "/sleep.v3s?n=1"));
+    ASSERT_TRUE(WaitUntil([&] {
+        QCoreApplication::processEvents();
+        return QFile::exists(dir.filePath(QStringLiteral("1.txt")));
+    }));
+    for (int n = 2; n <= 4; ++n) {
+        sleeping.push_back(AskFrom(server->Port(), sleeper, "/sleep.v3s?n=" + QByteArray::number(n)));
         ASSERT_TRUE(WaitUntil([&] {
             QCoreApplication::processEvents();
-            return reply.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-        })) << page;
-        EXPECT_LT(probe.LongestGapMs(), TestStallLimitMs) << page;
-        const TParsedReply answer = reply.get();
-        EXPECT_EQ(answer.Status, 200) << page;
-        EXPECT_TRUE(answer.Body.contains("Script was stopped.")) << page << answer.Body.toStdString();
+            return server->WaitingTurns() == n - 1;
+        }));
     }
-    server.Stop();
+    std::future<TParsedReply> hello = AskFrom(server->Port(), htonl(0x7F000003), "/hello.v3s");
+    ASSERT_TRUE(AnsweredWhileServing(hello));
+    const TParsedReply answer = hello.get();
+    EXPECT_EQ(answer.Status, 200);
+    EXPECT_EQ(answer.Body.trimmed(), "False") << "a sleeping page of the first address ran before it";
+    for (std::future<TParsedReply>& page : sleeping) {
+        ASSERT_TRUE(AnsweredWhileServing(page));
+        EXPECT_EQ(page.get().Status, 503);
+    }
+    server->Stop();
 }
 
 TEST_F(WebScriptPagesTest, FailuresComeBackEscaped)

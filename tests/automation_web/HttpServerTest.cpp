@@ -13,12 +13,15 @@
 #include <QTemporaryDir>
 #include <arpa/inet.h>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <future>
+#include <mutex>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <thread>
 #include <utime.h>
+#include <vector>
 
 namespace {
 
@@ -610,6 +613,122 @@ TEST_F(HttpServerTest, APageBeyondTheQueueGets503AtOnce)
         return ready(waiting);
     }));
     EXPECT_EQ(waiting.get().Status, 200);
+    TService<IWebPageService>::Register(nullptr);
+}
+
+// Pages whose work outside the user-interface thread holds its slot until the test lets it go (a
+// large picture being drawn), beside data pages whose work ends at once.
+class TWorkPages : public IWebPageService {
+public:
+    std::optional<TWebPageReply> BuildPage(const TWebPageRequest& request) override
+    {
+        TWebPageReply reply;
+        if (request.Path == "/GRAPH.HTM")
+            reply.Outside = [this]() -> std::optional<TWebPageReply> {
+                std::unique_lock guard(lock);
+                ++drawing;
+                drawn.wait(guard, [this] { return finish; });
+                return TWebPageReply{"image/gif", "picture"};
+            };
+        else
+            reply.Outside = [] { return std::optional(TWebPageReply{"text/html", "data"}); };
+        return reply;
+    }
+    int Drawing()
+    {
+        std::lock_guard guard(lock);
+        return drawing;
+    }
+    void Finish()
+    {
+        std::lock_guard guard(lock);
+        finish = true;
+        drawn.notify_all();
+    }
+
+private:
+    std::mutex lock;
+    std::condition_variable drawn;
+    int drawing = 0;
+    bool finish = false;
+};
+
+// Requests of one peer address, each on a connection of its own, answered in threads.
+std::vector<std::future<TParsedReply>> AskFrom(uint16_t port, uint32_t source, const QByteArray& path, int count)
+{
+    std::vector<std::future<TParsedReply>> replies;
+    for (int i = 0; i < count; ++i)
+        replies.push_back(std::async(std::launch::async, [port, source, path] {
+            TWebClient client(port, source);
+            client.Send("GET " + path + " HTTP/1.0\r\n\r\n");
+            return ParseReply(client.ReadToEnd());
+        }));
+    return replies;
+}
+
+bool ServedWhileWaiting(std::future<TParsedReply>& reply)
+{
+    return WaitUntil([&] {
+        QCoreApplication::processEvents();
+        return reply.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    });
+}
+
+constexpr uint32_t AddressA = 0x0200007F; // 127.0.0.2 in network order
+constexpr uint32_t AddressB = 0x0300007F;
+constexpr uint32_t AddressC = 0x0400007F;
+
+// Many graph pictures from one address hold no more than its share of the drawing slots: a data
+// page of another address gets a free slot at once, and the pictures are drawn in turn.
+TEST_F(HttpServerTest, PicturesOfOneAddressLeaveTheDataPagesOfOthersTheirSlot)
+{
+    limits.WorkSlots = 2;
+    Start();
+    TWorkPages pages;
+    TService<IWebPageService>::Register(&pages);
+    const int pictures = 16;
+    std::vector<std::future<TParsedReply>> drawn = AskFrom(server->Port(), AddressA, "/GRAPH.HTM", pictures);
+    ASSERT_TRUE(WaitUntil([&] {
+        QCoreApplication::processEvents();
+        return pages.Drawing() + server->WaitingTurns() == pictures;
+    }));
+    std::vector<std::future<TParsedReply>> data = AskFrom(server->Port(), AddressB, "/DATA.HTM", 1);
+    const bool served = ServedWhileWaiting(data[0]);
+    pages.Finish();
+    ASSERT_TRUE(served);
+    EXPECT_EQ(data[0].get().Body, "data");
+    for (std::future<TParsedReply>& picture : drawn) {
+        ASSERT_TRUE(ServedWhileWaiting(picture));
+        EXPECT_EQ(picture.get().Status, 200);
+    }
+    TService<IWebPageService>::Register(nullptr);
+}
+
+// Every slot is held: a page that has not begun its work by its deadline gets 503.
+TEST_F(HttpServerTest, WorkThatGetsNoSlotByItsDeadlineGets503)
+{
+    limits.WorkSlots = 2;
+    limits.PageTimeoutMs = 2000;
+    Start();
+    TWorkPages pages;
+    TService<IWebPageService>::Register(&pages);
+    std::vector<std::future<TParsedReply>> drawn = AskFrom(server->Port(), AddressA, "/GRAPH.HTM", 1);
+    ASSERT_TRUE(WaitUntil([&] {
+        QCoreApplication::processEvents();
+        return pages.Drawing() == 1;
+    }));
+    drawn.push_back(std::move(AskFrom(server->Port(), AddressB, "/GRAPH.HTM", 1)[0]));
+    ASSERT_TRUE(WaitUntil([&] {
+        QCoreApplication::processEvents();
+        return pages.Drawing() == 2;
+    }));
+    std::vector<std::future<TParsedReply>> late = AskFrom(server->Port(), AddressC, "/DATA.HTM", 1);
+    const bool answered = ServedWhileWaiting(late[0]);
+    pages.Finish();
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(late[0].get().Status, 503);
+    for (std::future<TParsedReply>& picture : drawn)
+        ASSERT_TRUE(ServedWhileWaiting(picture));
     TService<IWebPageService>::Register(nullptr);
 }
 

@@ -23,11 +23,11 @@ class PageWorkQueueTest : public ::testing::Test {
 protected:
     // A connection thread asking for one page.
     std::future<TOutcome> Ask(TPageWork work, TClock::duration timeLeft,
-                              std::function<bool()> clientGone = {})
+                              std::function<bool()> clientGone = {}, const QByteArray& address = "127.0.0.1")
     {
-        return std::async(std::launch::async, [this, work, timeLeft, clientGone] {
+        return std::async(std::launch::async, [this, work, timeLeft, clientGone, address] {
             std::optional<TWebPageReply> reply;
-            const TOutcome outcome = queue.Run(work, TClock::now() + timeLeft, clientGone, reply);
+            const TOutcome outcome = queue.Run(work, address, TClock::now() + timeLeft, clientGone, reply);
             if (reply && reply->Body == "page")
                 ++delivered;
             return outcome;
@@ -88,7 +88,7 @@ TEST_F(PageWorkQueueTest, SlowPagesRunOnePerPassOfTheEventLoop)
     for (int i = 0; i < Pages; ++i)
         asks.push_back(std::async(std::launch::async, [&] {
             std::optional<TWebPageReply> reply;
-            return wide.Run(Counted(150ms), TClock::now() + 30s, {}, reply);
+            return wide.Run(Counted(150ms), "127.0.0.1", TClock::now() + 30s, {}, reply);
         }));
     ASSERT_TRUE(WaitUntil([&] { return wide.Waiting() == Pages; }));
     TEventLoopProbe probe;
@@ -102,13 +102,50 @@ TEST_F(PageWorkQueueTest, SlowPagesRunOnePerPassOfTheEventLoop)
         EXPECT_EQ(ask.get(), TOutcome::Built);
 }
 
+// One address that fills the queue neither keeps the pages of others out nor has them wait behind
+// all of its own: newcomers of other addresses take the places of its newest pages, and turns go
+// round the addresses.
+TEST_F(PageWorkQueueTest, OneAddressThatFillsTheQueueGivesPlacesAndTurnsToOthers)
+{
+    TPageWorkQueue shared(4);
+    std::vector<QByteArray> order; // in the user-interface thread only
+    auto ask = [&](const QByteArray& address, const QByteArray& name) {
+        return std::async(std::launch::async, [&shared, &order, address, name] {
+            std::optional<TWebPageReply> reply;
+            return shared.Run([&order, name]() -> std::optional<TWebPageReply> {
+                order.push_back(name);
+                return TWebPageReply{"text/html", "page"};
+            }, address, TClock::now() + 30s, {}, reply);
+        });
+    };
+    // Each comes once the one before it waits or was refused, so their order is known.
+    std::vector<std::future<TOutcome>> fromA;
+    for (const char* name : {"a1", "a2", "a3", "a4"}) {
+        fromA.push_back(ask("A", name));
+        ASSERT_TRUE(WaitUntil([&] { return shared.Waiting() == int(fromA.size()); }));
+    }
+    std::future<TOutcome> fromB = ask("B", "b");
+    EXPECT_EQ(fromA[3].get(), TOutcome::Full);
+    std::future<TOutcome> moreFromA = ask("A", "a5");
+    EXPECT_EQ(moreFromA.get(), TOutcome::Full);
+    std::future<TOutcome> fromC = ask("C", "c");
+    EXPECT_EQ(fromA[2].get(), TOutcome::Full);
+    ASSERT_TRUE(WaitUntil([&] {
+        QCoreApplication::processEvents();
+        return shared.Waiting() == 0 && order.size() == 4;
+    }));
+    EXPECT_EQ(order, (std::vector<QByteArray>{"a1", "b", "c", "a2"}));
+    for (std::future<TOutcome>* built : {&fromA[0], &fromA[1], &fromB, &fromC})
+        EXPECT_EQ(built->get(), TOutcome::Built);
+}
+
 TEST_F(PageWorkQueueTest, WorkRunsAtOnceInTheUserInterfaceThreadAndFailuresGiveNothing)
 {
     std::optional<TWebPageReply> reply;
-    EXPECT_EQ(queue.Run(Counted(), TClock::now() + 1s, {}, reply), TOutcome::Built);
+    EXPECT_EQ(queue.Run(Counted(), "127.0.0.1", TClock::now() + 1s, {}, reply), TOutcome::Built);
     EXPECT_EQ(reply->Body, "page");
     const TPageWork failing = []() -> std::optional<TWebPageReply> { throw std::runtime_error("broken"); };
-    EXPECT_EQ(queue.Run(failing, TClock::now() + 1s, {}, reply), TOutcome::Built);
+    EXPECT_EQ(queue.Run(failing, "127.0.0.1", TClock::now() + 1s, {}, reply), TOutcome::Built);
     EXPECT_FALSE(reply);
 }
 

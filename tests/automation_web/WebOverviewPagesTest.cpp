@@ -1,6 +1,7 @@
 // The database overview with its bars, and the multigraph page with its picture, through the
 // built-in pages over the fixture workspace.
 
+#include "automation/web/FairTurns.h"
 #include "automation/web/WebDataPages.h"
 #include "automation/web/WebPageService.h"
 #include "core/base/DateHelpers.h"
@@ -31,7 +32,8 @@ protected:
 
     std::optional<TWebPageReply> Ask(const QByteArray& path, const QByteArray& query)
     {
-        return FinishWebPage(pages.BuildPage({"GET", path, query, {}, "127.0.0.1"}));
+        const TWebPageRequest request{"GET", path, query, {}, "127.0.0.1"};
+        return FinishWebPage(pages.BuildPage(request), request, turns);
     }
     void StoreValues(const QString& station, const QString& sensor, const std::vector<double>& times,
                      double value = 1)
@@ -46,6 +48,7 @@ protected:
     int savedLanguage = 0;
     TWorkspaceFixture fixture;
     TBuiltInWebPages pages;
+    TWebTurns turns{0, 0, 32};
 };
 
 }  // namespace

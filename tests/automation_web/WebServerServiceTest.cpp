@@ -53,6 +53,9 @@ TEST(WebServerServiceTest, LimitsAreReadFromTheRegistryWhereSet)
                                                   {"BodyMemoryBytes", 1 << 20},
                                                   {"WaitingEvictMs", 3000},
                                                   {"PageQueue", 4},
+                                                  {"WorkSlots", 6},
+                                                  {"WorkSlotsPerAddress", 2},
+                                                  {"TurnQueue", 12},
                                                   {"BodyMemoryPerAddressBytes", 1 << 18},
                                                   {"SmallBodyReserveBytes", 1 << 16},
                                                   {"SmallBodyBytes", 2048},
@@ -72,6 +75,9 @@ TEST(WebServerServiceTest, LimitsAreReadFromTheRegistryWhereSet)
     EXPECT_EQ(limits.BodyMinBytesPerSecond, 256);
     EXPECT_EQ(limits.BodyMemoryBytes, 1 << 20);
     EXPECT_EQ(limits.WaitingEvictMs, 3000);
+    EXPECT_EQ(limits.WorkSlots, 6);
+    EXPECT_EQ(limits.WorkSlotsPerAddress, 2);
+    EXPECT_EQ(limits.TurnQueue, 12);
     EXPECT_EQ(limits.BodyMemoryPerAddressBytes, 1 << 18);
     EXPECT_EQ(limits.SmallBodyReserveBytes, 1 << 16);
     EXPECT_EQ(limits.SmallBodyBytes, 2048);

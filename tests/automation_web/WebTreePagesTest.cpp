@@ -1,3 +1,4 @@
+#include "automation/web/FairTurns.h"
 #include "automation/web/WebDataPages.h"
 #include "automation/web/WebPageService.h"
 #include "automation/web/WebSessions.h"
@@ -46,12 +47,14 @@ protected:
     std::optional<TWebPageReply> Ask(const QByteArray& path, const QByteArray& query = {},
                                      const QByteArray& body = {})
     {
-        return FinishWebPage(pages.BuildPage({"GET", path, query, body, "127.0.0.1"}));
+        const TWebPageRequest request{"GET", path, query, body, "127.0.0.1"};
+        return FinishWebPage(pages.BuildPage(request), request, turns);
     }
 
     int savedLanguage = 0;
     TWorkspaceFixture fixture;
     TBuiltInWebPages pages;
+    TWebTurns turns{0, 0, 32};
 };
 
 }  // namespace

@@ -1,0 +1,167 @@
+// Turns at shared slots: the order of the addresses that wait, the share of one address, the
+// bounded queue and the deadline.
+
+#include "automation/web/FairTurns.h"
+
+#include "tests/support/TestSupport.h"
+
+#include <atomic>
+#include <future>
+#include <gtest/gtest.h>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using TClock = std::chrono::steady_clock;
+using TOutcome = TFairTurns::TOutcome;
+
+// One waiter in a thread of its own: it takes a turn and holds it until it is released. Its wait
+// ends at the latest a minute on, so a test that fails still ends.
+class TWaiter {
+public:
+    TWaiter(TFairTurns& turns, const QByteArray& address,
+            TClock::time_point deadline = TClock::now() + std::chrono::minutes(1))
+        : thread([this, &turns, address, deadline] {
+              const TFairTurns::TTurn turn = turns.Take(address, deadline);
+              outcome.set_value(turn.Outcome());
+              released.get_future().wait();
+          }),
+          decided(outcome.get_future())
+    {
+    }
+    ~TWaiter()
+    {
+        Release();
+        thread.join();
+    }
+    bool Decided() const { return decided.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }
+    // The outcome once the waiter knows it; nothing when it is still waiting.
+    std::optional<TOutcome> Outcome()
+    {
+        if (!WaitUntil([this] { return Decided(); }))
+            return std::nullopt;
+        return decided.get();
+    }
+    void Release()
+    {
+        if (!done.exchange(true))
+            released.set_value();
+    }
+
+private:
+    std::promise<TOutcome> outcome;
+    std::promise<void> released;
+    std::atomic<bool> done{false};
+    std::thread thread;
+    std::shared_future<TOutcome> decided;
+};
+
+constexpr char A[] = "127.0.0.2";
+constexpr char B[] = "127.0.0.3";
+constexpr char C[] = "127.0.0.4";
+
+// Each waiter joins the queue only once the one before it waits, so their order is known.
+std::unique_ptr<TWaiter> Queue(TFairTurns& turns, const char* address)
+{
+    const int before = turns.Waiting();
+    auto waiter = std::make_unique<TWaiter>(turns, address);
+    EXPECT_TRUE(WaitUntil([&] { return turns.Waiting() == before + 1; }));
+    return waiter;
+}
+
+TEST(FairTurnsTest, TurnsGoRoundTheAddressesThatWaitNotByArrival)
+{
+    TFairTurns turns({1, 1, 32});
+    TWaiter holder(turns, A);
+    ASSERT_EQ(holder.Outcome(), TOutcome::Granted);
+    std::vector<std::unique_ptr<TWaiter>> queued;
+    for (const char* address : {A, A, A, B, C})
+        queued.push_back(Queue(turns, address));
+    holder.Release();
+    // Served one after the other: B and C, who had no turn yet, before A has its next.
+    const size_t order[] = {3, 4, 0, 1, 2};
+    for (size_t step = 0; step < std::size(order); ++step) {
+        EXPECT_EQ(queued[order[step]]->Outcome(), TOutcome::Granted) << step;
+        for (size_t later = step + 1; later < std::size(order); ++later)
+            EXPECT_FALSE(queued[order[later]]->Decided()) << step << " " << later;
+        queued[order[step]]->Release();
+    }
+}
+
+TEST(FairTurnsTest, OneAddressHoldsAtMostItsShareOfTheSlots)
+{
+    TFairTurns turns({4, 2, 32});
+    TWaiter first(turns, A);
+    TWaiter second(turns, A);
+    ASSERT_EQ(first.Outcome(), TOutcome::Granted);
+    ASSERT_EQ(second.Outcome(), TOutcome::Granted);
+    const std::unique_ptr<TWaiter> third = Queue(turns, A);
+    TWaiter other(turns, B);
+    EXPECT_EQ(other.Outcome(), TOutcome::Granted) << "a free slot beyond A's share is B's at once";
+    EXPECT_FALSE(third->Decided());
+    first.Release();
+    EXPECT_EQ(third->Outcome(), TOutcome::Granted);
+}
+
+// A full queue: a newcomer whose address has fewer waiting takes the place of the newest waiter of
+// the address with the most; one of that address itself is refused at once.
+TEST(FairTurnsTest, AFullQueueMakesRoomForAnAddressWithFewerWaiting)
+{
+    TFairTurns turns({1, 1, 3});
+    TWaiter holder(turns, A);
+    ASSERT_EQ(holder.Outcome(), TOutcome::Granted);
+    std::vector<std::unique_ptr<TWaiter>> fromA;
+    for (int i = 0; i < 3; ++i)
+        fromA.push_back(Queue(turns, A));
+    TWaiter fromB(turns, B);
+    EXPECT_EQ(fromA[2]->Outcome(), TOutcome::Refused);
+    TWaiter moreFromA(turns, A);
+    EXPECT_EQ(moreFromA.Outcome(), TOutcome::Refused);
+    TWaiter fromC(turns, C);
+    EXPECT_EQ(fromA[1]->Outcome(), TOutcome::Refused);
+    EXPECT_EQ(turns.Waiting(), 3);
+    holder.Release();
+    EXPECT_EQ(fromB.Outcome(), TOutcome::Granted);
+    fromB.Release();
+    EXPECT_EQ(fromC.Outcome(), TOutcome::Granted);
+    fromC.Release();
+    EXPECT_EQ(fromA[0]->Outcome(), TOutcome::Granted);
+}
+
+TEST(FairTurnsTest, AWaitEndsAtItsDeadlineAndLeavesNoSlotTaken)
+{
+    TFairTurns turns({1, 1, 32});
+    auto holder = std::make_unique<TWaiter>(turns, A);
+    ASSERT_EQ(holder->Outcome(), TOutcome::Granted);
+    TWaiter late(turns, B, TClock::now() + std::chrono::milliseconds(50));
+    EXPECT_EQ(late.Outcome(), TOutcome::TimedOut);
+    EXPECT_EQ(turns.Waiting(), 0);
+    holder.reset();
+    EXPECT_EQ(turns.Take(B, TClock::now() - std::chrono::milliseconds(1)).Outcome(), TOutcome::TimedOut)
+        << "a free slot is not begun after the deadline";
+    TWaiter next(turns, B);
+    EXPECT_EQ(next.Outcome(), TOutcome::Granted);
+}
+
+// A waiter whose client left (or whose server stops) gives its place up without waiting for its
+// deadline.
+TEST(FairTurnsTest, AWaiterThatLeavesGivesUpItsPlace)
+{
+    TFairTurns turns({1, 1, 32});
+    TWaiter holder(turns, A);
+    ASSERT_EQ(holder.Outcome(), TOutcome::Granted);
+    std::atomic<bool> gone{false};
+    auto leaving = std::async(std::launch::async, [&] {
+        return turns.Take(B, TClock::now() + std::chrono::minutes(1), [&gone] { return gone.load(); })
+            .Outcome();
+    });
+    ASSERT_TRUE(WaitUntil([&] { return turns.Waiting() == 1; }));
+    gone = true;
+    ASSERT_EQ(leaving.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    EXPECT_EQ(leaving.get(), TOutcome::Refused);
+    EXPECT_EQ(turns.Waiting(), 0);
+}
+
+} // namespace
