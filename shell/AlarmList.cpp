@@ -79,7 +79,7 @@ TAlarmNameLookup StationTreeNameLookup(const TStationTree& tree)
 {
     auto nameOf = [](const TTreeNode* node) { return node && node->Data() ? node->Data()->Name : QString(); };
     return {[](int workspace) {
-                return ValidWorkspace(workspace) ? WorkspaceNames[size_t(workspace)] : QString();
+                return WorkspaceName(workspace);
             },
             [&tree, nameOf](int workspace, const QString& station) {
                 return nameOf(FindStationNode(tree, workspace, station));

@@ -437,7 +437,7 @@ QByteArray BuildDatabaseOverview(int workspace, const QString& spanName, const Q
             workspaces.append(w);
     const QString spanText = DisplayDateText(span.Start) + QStringLiteral(" - ") + DisplayDateText(span.End);
     for (const int w : workspaces) {
-        html += "<TR><TD colspan=\"3\"><B>" + Html(WorkspaceNames[size_t(w)]) + "</B></TD></TR>\r\n" +
+        html += "<TR><TD colspan=\"3\"><B>" + Html(WorkspaceName(w)) + "</B></TD></TR>\r\n" +
                 HtmlHeaderRow({QStringLiteral("Sensor"), spanText, LangText(LastValueTextId)}, "#E0E0E0");
         for (const TWebListed& listed : WebListedStations(w))
             if (station.isEmpty() || listed.Number == station)

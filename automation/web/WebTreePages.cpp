@@ -166,7 +166,7 @@ QList<TWebListed> WebListedSensors(int workspace, const QString& station)
 
 QByteArray TreePageTop(int titleId, int workspace)
 {
-    const QString name = ValidWorkspace(workspace) ? WorkspaceNames[size_t(workspace)] : QString();
+    const QString name = WorkspaceName(workspace);
     return PageHead(QStringLiteral("VANTOR 3 ") + LangText(titleId)) + "<BODY><H2 align=\"center\">" +
            Html(LangText(WorkspaceTextId) + QStringLiteral(" : ") + name) + "</H2>\r\n";
 }
@@ -194,7 +194,7 @@ QByteArray BuildWorkspacesPage(const QByteArray& sid)
     for (int workspace = 1; workspace <= MaxWorkspaces; ++workspace)
         if (!WorkspaceFolder(workspace).isEmpty())
             links << HtmlLink("REGIONS.htm?" + WorkspaceArg(workspace) + "&" + SidArg(sid),
-                          WorkspaceNames[size_t(workspace)]);
+                          WorkspaceName(workspace));
     const QString title = LangText(WorkspacesTextId);
     return PageHead(QStringLiteral("VANTOR 3 ") + title) + "<BODY><H2 align=\"center\">" + Html(title) +
            "</H2>\r\n" + LinkTable({}, links) + PageEnd;

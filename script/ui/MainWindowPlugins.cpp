@@ -92,7 +92,7 @@ void BuildMapPluginMenus(TMapView& map, const QString& programDir)
 void RunTreePlugin(const QString& file, int level)
 {
     const int workspace = CurrentWorkspace;
-    const QString name = ValidWorkspace(workspace) ? WorkspaceNames[size_t(workspace)] : QString();
+    const QString name = WorkspaceName(workspace);
     const TPluginScript plugin{file, TreePluginKind(level), workspace,
                                TreePluginVariables(workspace, name, SelectedNode, level)};
     QStringList messages;
