@@ -195,14 +195,18 @@ QString TKomObj::ReadLoggerBlocks(const QString& station, const QString& sensor,
         Alive = false;
         return {};
     }
-    from = decoded.DateFrom;
-    to = decoded.DateTo;
+    if (decoded.HoldsDays) {
+        from = decoded.DateFrom;
+        to = decoded.DateTo;
+    }
     Params.ReadStationNumber = station;
     Params.ReadSensorNumber = sensor;
     Params.ReadFrom = from;
     Params.ReadTo = to;
     const QByteArray content = Params.Answers.IdentBlock.toLatin1() + decoded.Items.toLatin1();
-    StoreReadFile(station, sensor, from, to, content);
+    // A read without values succeeded but has nothing to convert.
+    if (decoded.HoldsDays)
+        StoreReadFile(station, sensor, from, to, content);
     return QString::fromLatin1(content);
 }
 
@@ -310,6 +314,8 @@ void TKomObj::ReadLoggerMemory()
     }
     Params.ReadStationNumber = source.Station;
     Params.ReadSensorNumber = source.Sensor;
+    if (!decoded.HoldsDays)
+        return; // a read without values: nothing to convert
     Params.ReadFrom = decoded.DateFrom;
     Params.ReadTo = decoded.DateTo;
     StoreReadFile(source.Station, source.Sensor, decoded.DateFrom, decoded.DateTo,

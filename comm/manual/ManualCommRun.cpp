@@ -20,6 +20,7 @@ namespace {
 
 constexpr qint64 DumpBytes = 0x8800;
 constexpr int DumpNotDecodedText = 9571;
+constexpr int DumpWithoutValuesText = 9575;
 
 bool IsSmallLoggerType(int type) { return type >= SmallLoggerBrontal && type <= SmallLoggerCirrel; }
 
@@ -88,6 +89,8 @@ QString ReplaySmallLoggerDump(const QString& file, const TKomParameter& p, bool 
     const TDecodedMemory decoded = DecodeMemoryImage(image, source);
     if (decoded.Items.isEmpty())
         return LangText(DumpNotDecodedText);
+    if (!decoded.HoldsDays)
+        return LangText(DumpWithoutValuesText);
     TRawFileToStore raw;
     raw.Station = source.Station;
     raw.Sensor = source.Sensor;

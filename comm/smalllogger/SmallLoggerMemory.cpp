@@ -361,12 +361,11 @@ void TDayDecoder::WriteMidnightValue() {
     DatesBefore.Widen(before);
 }
 
-// A day left without a value (its only one went to the day before) is taken out of the text: an
-// empty day is never stored, and its raw file would wait for it for good. The only day of a text
-// stays.
+// A day left without a value (its only one went to the day before, or it has just begun) is taken
+// out of the text: an empty day is never stored, and its raw file would wait for it for good.
 void TDayDecoder::EndDay() {
     FillToEndOfDay();
-    if (Items.size() == DayValuesAt && DayBefore) {
+    if (Items.size() == DayValuesAt) {
         Items.truncate(DayItemsAt);
         TextFormat = FormatBefore;
         Dates = DatesBefore;
@@ -377,7 +376,7 @@ void TDayDecoder::EndDay() {
 
 TDecodedMemory TDayDecoder::Finish() {
     Items += QStringLiteral("K23        1\r");
-    return {Items, Dates.From, Dates.To};
+    return {Items, Dates.From, Dates.To, Dates.Any};
 }
 
 TDecodedMemory TDayDecoder::Run() {

@@ -62,6 +62,9 @@ struct TDecodedMemory {
     QString Items;  // empty when the bytes did not decode completely
     TDateTime DateFrom = 0;
     TDateTime DateTo = 0;
+    // Days without values are left out of Items, as the store takes no empty day and the pool would
+    // keep their raw file for good; a read left without any day has no raw file to store.
+    bool HoldsDays = false;
 };
 
 // A memory image read from the day after the oldest-day address up to the write address.

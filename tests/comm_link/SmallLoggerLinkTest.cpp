@@ -97,6 +97,17 @@ protected:
         EXPECT_TRUE(OnlyRawFile().endsWith(items.toLatin1()));
         EXPECT_EQ(FileBytes(workspace.path() + "/KOP2SDbg.LOG"), logger->Stream);
     }
+    // A read of the logger as set up, until it ends: a manual read of everything, or a job's.
+    std::unique_ptr<TKomObj> ReadToTheEnd(bool job)
+    {
+        logger->Start();
+        auto kom = StoredDataLink(1);
+        if (job)
+            AsJobRead(*kom, 2);
+        kom->ReadStation();
+        logger->Stop();
+        return kom;
+    }
     // A polling job's read of sensor 0001 from 1 to 3 March 2024.
     static void AsJobRead(TKomObj& kom, int entry)
     {
@@ -227,6 +238,28 @@ TEST_F(SmallLoggerLinkTest, NewestDayStillBeingRecordedIsStoredByManualAndJobRea
     }
 }
 
+// The logger's only day, its newest, has just begun and holds no value yet. The read succeeds and
+// tells the job what it read, but stores no raw file, which the pool could never take for
+// converted.
+TEST_F(SmallLoggerLinkTest, ReadWhoseOnlyDayHoldsNoValuesSucceedsAndLeavesNoRawFile)
+{
+    // 3 March 2024 with times, 2 decimals, from 00:00, announcing no next day.
+    const QByteArray begun = QByteArray("\x00\x18\x03\x03\x00\x00\x00\x00\x00\x01\x02", 11);
+    for (const bool job : {false, true}) {
+        SCOPED_TRACE(job ? "job" : "manual");
+        FreshLogger();
+        logger->Stream = begun;
+        const auto kom = ReadToTheEnd(job);
+        EXPECT_EQ(kom->ErrorCode, 0) << kom->ErrorText.toStdString();
+        EXPECT_TRUE(RawFileNames().isEmpty()) << RawFileNames().join(' ').toStdString();
+        EXPECT_FALSE(kom->RawFileWritten);
+        if (job) {
+            ASSERT_EQ(owner.stored.size(), 1);
+            EXPECT_NE(owner.stored.last(), "2 0 0");
+        }
+    }
+}
+
 // The blocks end right after a day whose header announces a next day: that day never came, and
 // neither a manual read nor a job's read stores the days before it as a read.
 TEST_F(SmallLoggerLinkTest, StreamCutAtADayEndWhoseNextDayNeverCameStoresNothing)
@@ -236,12 +269,7 @@ TEST_F(SmallLoggerLinkTest, StreamCutAtADayEndWhoseNextDayNeverCameStoresNothing
         FreshLogger();
         const qsizetype endOfSecondDay = logger->Stream.indexOf('\xFF', logger->Stream.indexOf('\xFF') + 1);
         logger->Stream = logger->Stream.left(endOfSecondDay + 1);
-        logger->Start();
-        auto kom = StoredDataLink(1);
-        if (job)
-            AsJobRead(*kom, 2);
-        kom->ReadStation();
-        logger->Stop();
+        const auto kom = ReadToTheEnd(job);
         EXPECT_EQ(kom->ErrorCode, keNoAnswer);
         EXPECT_EQ(kom->ErrorText, job ? QString() : LangText(5349));
         EXPECT_TRUE(RawFileNames().isEmpty()) << RawFileNames().join(' ').toStdString();

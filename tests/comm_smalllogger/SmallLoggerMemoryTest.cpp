@@ -254,6 +254,28 @@ TEST(SmallLoggerMemory, TimedValueAtMidnightEndsTheDayBefore) {
     EXPECT_EQ(between.DateTo, EncodeDate(2024, 3, 16));
 }
 
+// A timed day without values, the first of a stream or its only one just begun, is no day of the
+// text; a stream left without any holds no day to store.
+TEST(SmallLoggerMemory, TimedDaysWithoutValuesAreLeftOut) {
+    const TSmallLoggerSource quintarra{SmallLoggerQuintarra, "V120", "0012345678", "0001"};
+    const QString head =
+        "K85 00010001K80081  V120K01112345678K012      00K06000000001K18 00 00 01K100111 1 00K20        2";
+    const QByteArray empty14 = Bytes({24, 3, 14, 0, 0, 0, 1, 0, 1, 2, 255});
+    const QByteArray begun15 = Bytes({24, 3, 15, 0, 0, 0, 0, 0, 1, 2});
+    const QByteArray valued15 = begun15 + Bytes({254, 0x00, 0x67, 0x2A, 0x30});  // 0x67 at 06:00:00
+
+    const TDecodedMemory afterEmpty = DecodeBlockStream(Bytes({0}) + empty14 + valued15, quintarra);
+    EXPECT_TRUE(afterEmpty.HoldsDays);
+    EXPECT_EQ(afterEmpty.Items, head + "\rK30 15.03.24" "0067060000" "K23        1\r");
+    EXPECT_EQ(afterEmpty.DateFrom, EncodeDate(2024, 3, 15));
+
+    for (const QByteArray& stream : {Bytes({0}) + begun15, Bytes({0}) + empty14 + begun15}) {
+        const TDecodedMemory none = DecodeBlockStream(stream, quintarra);
+        EXPECT_FALSE(none.HoldsDays);
+        EXPECT_EQ(none.Items, head + "K23        1\r");
+    }
+}
+
 TEST(SmallLoggerMemory, CirrelImageAcrossTheRingEnd) {
     TImage image(SmallLoggerCirrel);
     const int oldest = image.Ring.Size - 4;
