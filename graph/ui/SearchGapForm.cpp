@@ -25,9 +25,10 @@ TSearchGapForm::TSearchGapForm(TGraphForm* graph)
 {
     setObjectName(QStringLiteral("SearchGapForm"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(LangText(833));
+    SetTag(this, 833);
     Beep = [] { QApplication::beep(); };
     BuildControls();
+    ApplyLanguage();
     const TBinSensorData& data = *graph->Sensor(graph->ActiveSensor()).Data;
     const double today = std::floor(NowDateTime());
     startDatePicker->SetDate(data.FirstTime != 0 ? std::floor(data.FirstTime) : today - 7);
@@ -50,8 +51,9 @@ void TSearchGapForm::BuildControls()
     panel->setObjectName(QStringLiteral("Panel1"));
     auto* grid = new QGridLayout(panel);
     auto label = [&](const char* name, int text, int row) {
-        auto* l = new QLabel(LangText(text), panel);
+        auto* l = new QLabel(panel);
         l->setObjectName(QString::fromLatin1(name));
+        SetTag(l, text);
         grid->addWidget(l, row, 0);
         return l;
     };
@@ -67,22 +69,30 @@ void TSearchGapForm::BuildControls()
     daysEdit = new QSpinBox(panel);
     daysEdit->setObjectName(QStringLiteral("DaysEdit"));
     daysEdit->setRange(0, 365);
-    daysEdit->setSuffix(QLatin1Char(' ') + LangText(91));
     gapTimePicker = new QTimeEdit(panel);
     gapTimePicker->setObjectName(QStringLiteral("GapTimePicker"));
     gapTimePicker->setDisplayFormat(QStringLiteral("HH:mm:ss"));
     grid->addWidget(daysEdit, 2, 1);
     grid->addWidget(gapTimePicker, 2, 2);
-    missingDaysCheckBox = new QCheckBox(LangText(835), panel);
+    missingDaysCheckBox = new QCheckBox(panel);
     missingDaysCheckBox->setObjectName(QStringLiteral("SearchMissingDaysCheckBox"));
+    SetTag(missingDaysCheckBox, 835);
     connect(missingDaysCheckBox, &QCheckBox::toggled, this, &TSearchGapForm::SetMissingDaysMode);
     grid->addWidget(missingDaysCheckBox, 3, 0, 1, 3);
     layout->addWidget(panel);
 
-    auto* search = new QPushButton(LangText(832), this);
+    auto* search = new QPushButton(this);
     search->setObjectName(QStringLiteral("SearchButton"));
+    SetTag(search, 832);
     connect(search, &QPushButton::clicked, this, &TSearchGapForm::Search);
     layout->addWidget(search, 0, Qt::AlignHCenter);
+}
+
+void TSearchGapForm::ApplyLanguage()
+{
+    TranslateComponents(this);
+    // A suffix has no tag.
+    daysEdit->setSuffix(QLatin1Char(' ') + LangText(91));
 }
 
 void TSearchGapForm::SetMissingDaysMode(bool missingDays)

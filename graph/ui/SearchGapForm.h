@@ -4,6 +4,7 @@
 // values, or whole days without values); a double click shows a gap in the graph window with the
 // rulers on its ends; the list can be printed. Several may be open, each bound to its window.
 
+#include "core/ui/FormTranslation.h"
 #include "graph/window/GapSearch.h"
 
 #include <QWidget>
@@ -18,9 +19,11 @@ class QTimeEdit;
 class TGraphDateField;
 class TGraphForm;
 
-class TSearchGapForm : public QWidget {
+class TSearchGapForm : public QWidget, public TTranslatableForm {
 public:
     explicit TSearchGapForm(TGraphForm* graph);
+
+    void ApplyLanguage() override;
 
     void Search();
     // Shows the gap of a list row in the graph window.

@@ -2497,6 +2497,23 @@ TEST_F(GraphFormTest, DraggedZoomRectangleShowsItsTimesValuesAndSpanUnderTheTime
     EXPECT_EQ(darkInBand(), 0);
 }
 
+namespace {
+
+// Switches to English and back to German; after each switch the shown texts are those of the ids.
+void ExpectTextsFollowEachSwitch(const std::function<QStringList()>& shownTexts, const QList<int>& ids)
+{
+    for (const int offset : {int(EnglishOffset), 0}) {
+        SetLanguageOffset(offset);
+        RetranslateOpenForms();
+        QStringList expected;
+        for (const int id : ids)
+            expected << LangText(id);
+        EXPECT_EQ(shownTexts(), expected) << offset;
+    }
+}
+
+} // namespace
+
 TEST_F(GraphFormTest, F3ReachesTheSmoothingDialogTheTreeButtonTheEditorsArrowsAndTheDaysOfTheOffset)
 {
     const int language = LanguageOffset();
@@ -2522,14 +2539,30 @@ TEST_F(GraphFormTest, F3ReachesTheSmoothingDialogTheTreeButtonTheEditorsArrowsAn
                            form->findChild<QSpinBox*>("Multi_Day_Edit")->suffix().trimmed()};
     };
     const QList<int> ids = {556, 554, 40, 558, 559, 555, 9878, 9667, 9668, 91};
-    for (const int offset : {int(EnglishOffset), 0}) {
-        SetLanguageOffset(offset);
-        RetranslateOpenForms();
-        QStringList expected;
-        for (const int id : ids)
-            expected << LangText(id);
-        EXPECT_EQ(shownTexts(), expected) << offset;
-    }
+    ExpectTextsFollowEachSwitch(shownTexts, ids);
     EXPECT_EQ(form->findChild<QPushButton*>("TreeButton")->text(), "Baum");
+    SetLanguageOffset(language);
+}
+
+TEST_F(GraphFormTest, F3ReachesTheGapSearchWindowAndItsDays)
+{
+    const int language = LanguageOffset();
+    SetLanguageOffset(0);
+    auto form = Open("0000001001", "0001");
+    MenuItem(form.get(), "SearchGapsMenuItem")->trigger();
+    auto* search = form->findChild<TSearchGapForm*>("SearchGapForm");
+    ASSERT_TRUE(search);
+    const auto shownTexts = [&] {
+        return QStringList{search->windowTitle(),
+                           search->findChild<QLabel*>("Label1")->text(),
+                           search->findChild<QLabel*>("Label2")->text(),
+                           search->findChild<QLabel*>("Label3")->text(),
+                           search->findChild<QCheckBox*>("SearchMissingDaysCheckBox")->text(),
+                           search->findChild<QPushButton*>("SearchButton")->text(),
+                           search->findChild<QSpinBox*>("DaysEdit")->suffix().trimmed()};
+    };
+    const QList<int> ids = {833, 51, 52, 834, 835, 832, 91};
+    ExpectTextsFollowEachSwitch(shownTexts, ids);
+    EXPECT_EQ(search->findChild<QSpinBox*>("DaysEdit")->suffix(), " Tage");
     SetLanguageOffset(language);
 }
