@@ -104,7 +104,6 @@ QString TKomObj::ReadLoggerBlocks(const QString& station, const QString& sensor,
     int wait = timeoutMs > 0 ? timeoutMs : 25000;
     const int allowedErrors = AllowedBlockErrors(wait);
     const QByteArray command = BlockReadCommand(sensor, from, to);
-    const double lastDayAsked = from > 0 ? to : 0;
     from = to = NoReadDate;
     SetStatus(sensor, 1);
     WriteRaw(QByteArray(1, BlockCAN));
@@ -190,7 +189,7 @@ QString TKomObj::ReadLoggerBlocks(const QString& station, const QString& sensor,
     source.FirmwareVersion = Params.FirmwareVersion;
     source.Station = station;
     source.Sensor = sensor;
-    const TDecodedMemory decoded = DecodeBlockStream(stream.Data(), source, lastDayAsked);
+    const TDecodedMemory decoded = DecodeBlockStream(stream.Data(), source);
     if (decoded.Items.isEmpty()) {
         Alive = false;
         return {};

@@ -3,7 +3,6 @@
 #include "core/base/TextHelpers.h"
 
 #include <QStringList>
-#include <cmath>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -128,14 +127,11 @@ struct TDayRange {
 class TDayDecoder {
 public:
     TDayDecoder(const TSmallLoggerSource& source, std::vector<std::uint8_t> bytes, std::vector<int> addresses,
-                int newest, int type80Decimals, TDateTime lastDayAsked)
-        : Source(source),
-          Ring(SmallLoggerRingOf(source.StationType)),
-          Bytes(std::move(bytes)),
-          Addresses(std::move(addresses)),
-          Newest(newest),
-          Type80Decimals(type80Decimals),
-          LastDayAsked(lastDayAsked > 0 ? std::floor(lastDayAsked) : 0) {}
+                int newest, int type80Decimals)
+        : Source(source), Ring(SmallLoggerRingOf(source.StationType)), Bytes(std::move(bytes)),
+          Addresses(std::move(addresses)), Newest(newest), Type80Decimals(type80Decimals)
+    {
+    }
 
     TDecodedMemory Run();
 
@@ -178,9 +174,6 @@ private:
     void InsertBeforeDay(const QString& items);
     void FillToEndOfDay();
     void EndDay();
-    // A block stream that ends right after a day: complete when that day is the last one asked for
-    // or a later one, as the days after it were not asked for.
-    bool EndsTheDaysAsked() const { return LastDayAsked > 0 && DayDate >= LastDayAsked; }
     TDecodedMemory Finish();
 
     const TSmallLoggerSource& Source;
@@ -189,7 +182,6 @@ private:
     const std::vector<int> Addresses;
     const int Newest;
     const int Type80Decimals;
-    const TDateTime LastDayAsked;  // 0: all days
     std::size_t Position = 0;
     QString Items;
     TDayRange Dates;
@@ -389,9 +381,8 @@ TDecodedMemory TDayDecoder::Run() {
         int byte = 0;
         if (!Take(byte)) {
             // Memory ends at the write address, and a logger sends its newest day while it is
-            // still recording it: reading ends inside the last day. A block stream that ends inside
-            // a day announcing a next one was cut.
-            if (!MemoryMode() && !lastDay) return {};
+            // still recording it (its next-day address may be set already): reading ends inside
+            // the last day.
             EndDay();
             return Finish();
         }
@@ -407,9 +398,11 @@ TDecodedMemory TDayDecoder::Run() {
             if (address != Day.Next) return {};
             nextIsLast = address == Newest;
         }
-        // A block stream that ends after a day announcing a next one lost that day, unless it was
-        // not asked for.
-        if (AtEnd()) return MemoryMode() || EndsTheDaysAsked() ? Finish() : TDecodedMemory{};
+        // A closed day announces the next one at its end byte, whether it has begun or not: in
+        // memory the write address lies there, a block stream ended there with the logger's EOT
+        // (today not yet begun, or the days asked for end in a gap of the memory).
+        if (AtEnd())
+            return Finish();
         TDayHeader next;
         if (!ReadHeader(next) || !StartDay(next)) return {};
         lastDay = nextIsLast || next.Next == 0;
@@ -442,12 +435,12 @@ TDecodedMemory DecodeMemoryImage(const QByteArray& image, const TSmallLoggerSour
     int type80Decimals = 2;
     const int flags = std::uint8_t(image[25 + 2]);
     if (FirmwareNumber(source.FirmwareVersion) > 140 && (flags & 0x01) && !(flags & 0x02)) type80Decimals = 3;
-    return TDayDecoder(source, std::move(bytes), std::move(order), addresses.Newest, type80Decimals, 0).Run();
+    return TDayDecoder(source, std::move(bytes), std::move(order), addresses.Newest, type80Decimals).Run();
 }
 
-TDecodedMemory DecodeBlockStream(const QByteArray& stream, const TSmallLoggerSource& source,
-                                 TDateTime lastDayAsked) {
+TDecodedMemory DecodeBlockStream(const QByteArray& stream, const TSmallLoggerSource& source)
+{
     if (stream.size() < 2) return {};
     std::vector<std::uint8_t> bytes(stream.begin() + 1, stream.end());
-    return TDayDecoder(source, std::move(bytes), {}, -1, 2, lastDayAsked).Run();
+    return TDayDecoder(source, std::move(bytes), {}, -1, 2).Run();
 }

@@ -69,10 +69,8 @@ struct TDecodedMemory {
 
 // A memory image read from the day after the oldest-day address up to the write address.
 TDecodedMemory DecodeMemoryImage(const QByteArray& image, const TSmallLoggerSource& source);
-// The joined data of numbered blocks: one leading byte, then day records. The logger sends its
-// newest day (the one announcing no next day) while it is still recording it, so the stream may
-// end inside that day; a stream that ends inside or after a day announcing a next one was cut and
-// decodes to nothing, unless that day is lastDayAsked or later (the days asked for were
-// "from .. lastDayAsked"; 0 when all were).
-TDecodedMemory DecodeBlockStream(const QByteArray& stream, const TSmallLoggerSource& source,
-                                 TDateTime lastDayAsked = 0);
+// The joined data of numbered blocks that ended with the logger's EOT: one leading byte, then day
+// records. The stream ends where the logger's data end: inside its newest day, which it sends
+// while still recording it, or at the end byte of a closed day; the last day is filled up to
+// midnight. Whether the read was whole is the link's to say, not the day headers'.
+TDecodedMemory DecodeBlockStream(const QByteArray& stream, const TSmallLoggerSource& source);

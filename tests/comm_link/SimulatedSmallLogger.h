@@ -4,10 +4,11 @@
 // wake-up and selection, sends its identification block, its day records in numbered binary
 // blocks (acknowledged byte by byte), its whole memory or its parameter block with a 16-bit sum,
 // and takes a parameter telegram. Like a real one it sends its newest day while still recording
-// it: the last day of its stream announces no next day and has no end byte. Faults on demand: a
+// it: the last day of its stream announces no next day and has no end byte; other streams a real
+// one sends are built from its day records (a closed day announces the next). Faults on demand: a
 // block with a bad sum, a repeated block, a "?" first, a block announced too large for the buffer,
-// a block begun with STX, a pause in the middle of a block, silence. Header only, shared by the
-// tests and the link bench.
+// a block begun with STX, a pause in the middle of a block, silence, no EOT after the blocks.
+// Header only, shared by the tests and the link bench.
 
 #include "tests/comm_link/SimulatedLogger.h"
 
@@ -54,6 +55,7 @@ public:
     std::function<void()> MidBlockPause;
     bool QuestionFirst = false;    // answers the first block command with "?"
     bool SilentBlocks = false;     // never answers a block command
+    bool SilentAfterBlocks = false; // sends every block but never the EOT
     bool NoisyBlocks = false;      // answers a block command with endless bytes that start nothing
     bool SilentMemory = false;     // never answers a memory command
     bool BadMemorySum = false;
@@ -85,24 +87,50 @@ public:
         block += char(sum & 0xFF);
         return block;
     }
-    // Days of a Quintarra without times from 1 March 2024 as a block stream: a leading byte, then
-    // each day from 00:00 at the interval index with an absolute first value and differences
-    // (+3, -1). The last day is the one being recorded: it announces no next day, holds the first
-    // half of its values and has no end byte yet.
+    // One day record of a Quintarra of March 2024 from 00:00: an absolute first value 0x100 +
+    // First, then differences (+3, -1). With a time step every value carries its time, the first
+    // one step after midnight, so that the last of a whole day lies at 24:00:00, or at 00:00:00.
+    struct TDay {
+        int Date = 1;
+        int IntervalIndex = 12;
+        int Values = 24;
+        int First = 0;
+        int TimeStep = 0;          // seconds; 0: values without times
+        bool AnnouncesNext = true; // the header names the next day's address
+        bool Closed = true;        // the end byte follows
+        bool FromMidnight = false; // the first timed value lies at 00:00:00
+        int Decimals = 2;
+    };
+    static QByteArray DayRecord(const TDay& day)
+    {
+        QByteArray record = QByteArray::fromRawData("\x18\x03", 2) + char(day.Date) + QByteArray(2, '\0');
+        record += day.AnnouncesNext ? QByteArray("\x01\x01", 2) : QByteArray(2, '\0');
+        record += char(day.IntervalIndex);
+        record += char(day.TimeStep > 0 ? 1 : 0); // status: every value carries its time
+        record += char(day.Decimals);
+        for (int v = 0; v < day.Values; ++v) {
+            record +=
+                v == 0 ? QByteArray("\xFE\x01", 2) + char(day.First) : QByteArray(1, char(v % 2 ? 3 : 129));
+            if (day.TimeStep > 0) {
+                const int time = (day.FromMidnight ? v : v + 1) * day.TimeStep / 2; // in steps of 2 seconds
+                record += char(time >> 8);
+                record += char(time & 0xFF);
+            }
+        }
+        if (day.Closed)
+            record += char(0xFF);
+        return record;
+    }
+    // Days without times from 1 March 2024 as a block stream: a leading byte, then each day at the
+    // interval index. The last day is the one being recorded: it announces no next day, holds the
+    // first half of its values and has no end byte yet.
     static QByteArray DayStream(int days, int intervalIndex, int valuesPerDay)
     {
         QByteArray stream(1, '\0');
         for (int d = 0; d < days; ++d) {
             const bool newest = d == days - 1;
-            stream += QByteArray::fromRawData("\x18\x03", 2) + char(1 + d) + QByteArray(2, '\0');
-            stream += newest ? QByteArray(2, '\0') : QByteArray("\x01\x01", 2);
-            stream += char(intervalIndex) + QByteArray("\x00\x02", 2);  // no times, 2 decimals
-            stream += QByteArray("\xFE\x01", 2) + char(d);
             const int values = newest ? qMax(1, valuesPerDay / 2) : valuesPerDay;
-            for (int v = 1; v < values; ++v)
-                stream += char(v % 2 ? 3 : 129);
-            if (!newest)
-                stream += char(0xFF);
+            stream += DayRecord({1 + d, intervalIndex, values, d, 0, !newest, !newest});
         }
         return stream;
     }
@@ -148,7 +176,8 @@ private:
     void SendBlock()
     {
         if (blockIndex >= BlockCount()) {
-            Send(QByteArray(1, 0x04));
+            if (!SilentAfterBlocks)
+                Send(QByteArray(1, 0x04));
             return;
         }
         const int number = (blockIndex + 1) % 256;

@@ -181,8 +181,8 @@ TEST_F(SmallLoggerLinkTest, OversizedBlockWithLateDataHoldingEotIsDiscardedAndRe
 }
 
 // The data of a block refused for its size pause for seconds after its header, and one of them is
-// an EOT byte. However the link takes them, the days already joined are never stored as if they
-// were all: a read that ends inside a day announcing a next one failed.
+// an EOT byte, which is the refused block's and never the logger's: the days already joined are
+// never stored as if they were all.
 TEST_F(SmallLoggerLinkTest, OversizedBlockWhoseDataPauseForSecondsNeverStoresACutStream)
 {
     logger->OversizeBeforeBlock = 1;
@@ -260,20 +260,77 @@ TEST_F(SmallLoggerLinkTest, ReadWhoseOnlyDayHoldsNoValuesSucceedsAndLeavesNoRawF
     }
 }
 
-// The blocks end right after a day whose header announces a next day: that day never came, and
-// neither a manual read nor a job's read stores the days before it as a read.
-TEST_F(SmallLoggerLinkTest, StreamCutAtADayEndWhoseNextDayNeverCameStoresNothing)
+// The logger's data end where they end, and its EOT says the read was whole: its last day closed
+// at midnight with today not yet begun, a timed day closed at 24:00:00, a newest day whose next-day
+// address is set early, or days asked for that end in a gap of its memory. A manual read and a
+// job's read of either type store every value sent, the last day filled up to midnight.
+TEST_F(SmallLoggerLinkTest, ReadEndedByEotStoresTheDaysSentHoweverItsLastDayEnds)
+{
+    using TDay = TSimulatedSmallLogger::TDay;
+    auto stream = [](std::initializer_list<TDay> days) {
+        QByteArray bytes(1, '\0');
+        for (const TDay& day : days)
+            bytes += TSimulatedSmallLogger::DayRecord(day);
+        return bytes;
+    };
+    const TDay first{1}, second{2, 12, 24, 1};
+    struct TCase {
+        const char* Name;
+        QByteArray Stream;
+        int LastDayAsked; // of March, by the job
+        int LastDaySent;
+    } cases[] = {
+        {"closed at midnight, today not begun", stream({first, second, {3, 12, 24, 2}}), 4, 3},
+        {"timed day closed at 24:00:00", stream({first, second, {3, 0, 24, 2, 3600}}), 4, 3},
+        {"next-day address set early", stream({first, second, {3, 12, 12, 2, 0, true, false}}), 3, 3},
+        {"days asked end in a gap", stream({first, second}), 3, 2},
+    };
+    for (const int type : {SmallLoggerQuintarra, SmallLoggerCirrel}) {
+        for (const TCase& c : cases) {
+            const QString items = DecodeBlockStream(c.Stream, {type, "V120", "0012345678", "0001"}).Items;
+            ASSERT_TRUE(items.endsWith("K23        1\r")) << c.Name;
+            for (const bool job : {false, true}) {
+                SCOPED_TRACE(testing::Message()
+                             << c.Name << ", type " << type << (job ? ", job" : ", manual"));
+                FreshLogger();
+                logger->StationTypeCode = type;
+                logger->Stream = c.Stream;
+                logger->Start();
+                auto kom = StoredDataLink(1);
+                if (job) {
+                    AsJobRead(*kom, 2);
+                    kom->Params.DateTo = EncodeDate(2024, 3, c.LastDayAsked);
+                }
+                const qsizetype reported = owner.stored.size();
+                kom->ReadStation();
+                logger->Stop();
+                EXPECT_EQ(kom->ErrorCode, 0) << kom->ErrorText.toStdString();
+                EXPECT_TRUE(OnlyRawFile().endsWith(items.toLatin1()));
+                EXPECT_EQ(kom->Params.ReadTo, EncodeDate(2024, 3, c.LastDaySent));
+                if (job) {
+                    ASSERT_EQ(owner.stored.size(), reported + 1);
+                    EXPECT_NE(owner.stored.last(), "2 0 0");
+                }
+            }
+        }
+    }
+}
+
+// A read that never sees the logger's EOT is not done, however whole its days look: the blocks of
+// a closed day came, then the logger fell silent.
+TEST_F(SmallLoggerLinkTest, ReadWithoutEotStoresNothingThoughItsLastDayWasClosed)
 {
     for (const bool job : {false, true}) {
         SCOPED_TRACE(job ? "job" : "manual");
         FreshLogger();
-        const qsizetype endOfSecondDay = logger->Stream.indexOf('\xFF', logger->Stream.indexOf('\xFF') + 1);
-        logger->Stream = logger->Stream.left(endOfSecondDay + 1);
+        logger->Stream = QByteArray(1, '\0') + TSimulatedSmallLogger::DayRecord({1});
+        logger->BlockSize = int(logger->Stream.size());
+        logger->SilentAfterBlocks = true;
         const auto kom = ReadToTheEnd(job);
         EXPECT_EQ(kom->ErrorCode, keNoAnswer);
         EXPECT_EQ(kom->ErrorText, job ? QString() : LangText(5349));
         EXPECT_TRUE(RawFileNames().isEmpty()) << RawFileNames().join(' ').toStdString();
-        EXPECT_EQ(FileBytes(workspace.path() + "/KOP2SDbg.LOG"), logger->Stream) << "every block was taken";
+        EXPECT_GE(Count(logger->Received(), "<CAN>"), 4) << "one before the command, three to give up";
         if (job) {
             EXPECT_EQ(owner.stored.last(), "2 0 0");
         }

@@ -124,10 +124,12 @@ TEST(SmallLoggerMemory, IncompleteOrUnreadableStreamsGiveNothing) {
     EXPECT_TRUE(DecodeBlockStream(Bytes({0}), Brontal).Items.isEmpty());
 }
 
-// The logger sends its newest day (announcing no next day) while it still records it: the stream
-// ends inside that day, which is complete and filled. A day announcing a next one that never came
-// was cut, unless the read asked for no later day.
-TEST(SmallLoggerMemory, BlockStreamEndsInsideTheNewestDayOrWasCut) {
+// The link tells a whole read by the logger's EOT; the stream ends where the logger's data end.
+// The logger sends its newest day while it still records it, its next-day address set or not yet,
+// or its last day is closed (announcing the next) and today has not begun. Each is complete, its
+// last day filled.
+TEST(SmallLoggerMemory, BlockStreamEndsWhereTheLoggersDataEnd)
+{
     // A day from 06:00 at 15 minutes: 0x100, +5; next names the next day's address (0: none).
     auto day = [](int date, int next) { return Bytes({24, 3, date, 6, 0, 0, next, 1, 0, 254, 1, 0, 5}); };
     auto dayItems = [](const QString& date) {
@@ -140,25 +142,19 @@ TEST(SmallLoggerMemory, BlockStreamEndsInsideTheNewestDayOrWasCut) {
     struct TCase {
         const char* Name;
         QByteArray Stream;
-        TDateTime LastDayAsked;
-        QString Items;  // empty: cut
+        QString Items;
     } cases[] = {
-        {"newest day still recorded", closedFirst + day(16, 0), 0, twoDays},
-        {"newest day ended", closedFirst + day(16, 0) + Bytes({255}), 0, twoDays},
-        {"cut inside a day announcing a next one", Bytes({0}) + day(15, 1), 0, ""},
-        {"cut inside such a day, the last asked for", Bytes({0}) + day(15, 1), EncodeDate(2024, 3, 15), ""},
-        {"cut after a day announcing a next one", closedFirst, 0, ""},
-        {"ended after the last day asked for", closedFirst, EncodeDate(2024, 3, 15), firstDay},
-        {"ended before the last day asked for", closedFirst, EncodeDate(2024, 3, 16), ""},
+        {"newest day still recorded", closedFirst + day(16, 0), twoDays},
+        {"newest day ended", closedFirst + day(16, 0) + Bytes({255}), twoDays},
+        {"newest day still recorded, its next-day address set early", closedFirst + day(16, 1), twoDays},
+        {"only day still recorded, its next-day address set early", Bytes({0}) + day(15, 1), firstDay},
+        {"last day closed at midnight, today not begun", closedFirst, firstDay},
     };
     for (const TCase& c : cases) {
-        const TDecodedMemory decoded = DecodeBlockStream(c.Stream, Brontal, c.LastDayAsked);
+        const TDecodedMemory decoded = DecodeBlockStream(c.Stream, Brontal);
         EXPECT_EQ(decoded.Items, c.Items) << c.Name;
-        if (!c.Items.isEmpty()) {
-            EXPECT_EQ(decoded.DateFrom, EncodeDate(2024, 3, 15)) << c.Name;
-            const int lastDay = c.Items == firstDay ? 15 : 16;
-            EXPECT_EQ(decoded.DateTo, EncodeDate(2024, 3, lastDay)) << c.Name;
-        }
+        EXPECT_EQ(decoded.DateFrom, EncodeDate(2024, 3, 15)) << c.Name;
+        EXPECT_EQ(decoded.DateTo, EncodeDate(2024, 3, c.Items == firstDay ? 15 : 16)) << c.Name;
     }
 }
 
