@@ -168,10 +168,12 @@ private:
     bool SameFormat(const TDayHeader& a, const TDayHeader& b) const {
         return TimesOf(a) == TimesOf(b) && DecimalsOf(a) == DecimalsOf(b);
     }
+    // Appends the items that switch the text to the format of to, and switches storage delta
+    // back where a day of a lone midnight value left it on.
+    void SwitchFormat(const TDayHeader& to);
     void WriteHead(const TDayHeader& first);
     bool StartDay(const TDayHeader& header);
     void WriteMidnightValue();
-    void InsertBeforeDay(const QString& items);
     void FillToEndOfDay();
     void EndDay();
     TDecodedMemory Finish();
@@ -189,12 +191,19 @@ private:
     int GridStep = 0;     // minutes between values; 0 without a grid
     int GridMinute = 0;
     bool Times = false;
-    // The format the text's items are in at its end.
-    TDayHeader TextFormat;
+    // What the text's items have set at its end: the format of the values, and storage delta, as
+    // the format items set it and as the last K53 item did.
+    struct TTextState {
+        TDayHeader Format;
+        bool Delta = false;
+        bool DeltaItem = false;
+    };
+    TTextState Text;
     // The last day written before the day being read, if any.
     struct TTextDay {
         TDateTime Date = 0;
-        bool EndsAtMidnight = false;  // its last value is at 24:00:00
+        bool EndsAtMidnight = false;   // a value of its own lies at 24:00
+        bool FilledToMidnight = false; // its grid was filled as missing up to 24:00
     };
     std::optional<TTextDay> DayBefore;
     // The day being read: where its items begin and where its values begin, and what the text was
@@ -205,7 +214,8 @@ private:
     qsizetype DayValuesAt = 0;
     bool FirstValueOfDay = true;
     bool DayEndsAtMidnight = false;
-    TDayHeader FormatBefore;
+    bool DayFilledToMidnight = false;
+    TTextState TextBefore;
     TDayRange DatesBefore;
 };
 
@@ -241,7 +251,12 @@ void TDayDecoder::WriteHead(const TDayHeader& first) {
     Items += IntervalItem(first);
     Items += FormatItem(first);
     Items += QStringLiteral("K20        ") + QString::number(DecimalsOf(first));
-    TextFormat = first;
+    Text = TTextState{first};
+}
+
+QString StorageDeltaItem(int status)
+{
+    return QStringLiteral("K53    ") + QString::number(status).rightJustified(5, u' ');
 }
 
 QString TDayDecoder::FormatChangeItems(const TDayHeader& from, const TDayHeader& to) const {
@@ -250,8 +265,21 @@ QString TDayDecoder::FormatChangeItems(const TDayHeader& from, const TDayHeader&
     if (SameFormat(from, to)) return items;
     items += FormatItem(to) + QStringLiteral("K20        ") + QString::number(DecimalsOf(to));
     if (Source.StationType != SmallLoggerBrontal)
-        items += QStringLiteral("K53    ") + QString::number(to.Status).rightJustified(5, u' ');
+        items += StorageDeltaItem(to.Status);
     return items;
+}
+
+void TDayDecoder::SwitchFormat(const TDayHeader& to)
+{
+    const bool changed = !SameFormat(Text.Format, to);
+    Items += FormatChangeItems(Text.Format, to);
+    if (changed && Source.StationType != SmallLoggerBrontal) {
+        Text.Delta = Text.DeltaItem = to.Status != 0;
+    } else if (Text.DeltaItem != Text.Delta) {
+        Items += StorageDeltaItem(0);
+        Text.DeltaItem = false;
+    }
+    Text.Format = to;
 }
 
 QString DayItem(TDateTime date) {
@@ -266,7 +294,7 @@ QString DayItem(TDateTime date) {
 bool TDayDecoder::StartDay(const TDayHeader& header) {
     TDateTime date = 0;
     if (!TryEncodeDate(2000 + header.Year, header.Month, header.Day, date)) return false;
-    FormatBefore = TextFormat;
+    TextBefore = Text;
     DatesBefore = Dates;
     Dates.Widen(date);
     Day = header;
@@ -274,9 +302,10 @@ bool TDayDecoder::StartDay(const TDayHeader& header) {
     DayItemsAt = Items.size();
     FirstValueOfDay = true;
     DayEndsAtMidnight = false;
+    DayFilledToMidnight = false;
 
-    Items += DayItem(date) + FormatChangeItems(TextFormat, header);
-    TextFormat = header;
+    Items += DayItem(date);
+    SwitchFormat(header);
     DayValuesAt = Items.size();
 
     Times = TimesOf(header);
@@ -289,8 +318,10 @@ bool TDayDecoder::StartDay(const TDayHeader& header) {
 }
 
 void TDayDecoder::FillToEndOfDay() {
-    if (GridStep <= 0) return;
+    if (GridStep <= 0 || GridMinute >= MinutesPerDay)
+        return;
     for (; GridMinute < MinutesPerDay; GridMinute += GridStep) Items += MissingValue;
+    DayFilledToMidnight = GridMinute == MinutesPerDay;
 }
 
 bool TDayDecoder::ReadValue(int first) {
@@ -312,6 +343,7 @@ bool TDayDecoder::ReadValue(int first) {
     if (!Times) {
         Items += Hex(Value, 4);
         GridMinute += GridStep;
+        DayEndsAtMidnight = GridStep > 0 && GridMinute == MinutesPerDay; // the grid's last place is 24:00
         return true;
     }
     int time = 0;
@@ -326,31 +358,44 @@ bool TDayDecoder::ReadValue(int first) {
     return true;
 }
 
-void TDayDecoder::InsertBeforeDay(const QString& items) {
-    Items.insert(DayItemsAt, items);
-    DayItemsAt += items.size();
-    DayValuesAt += items.size();
-}
-
-// A day's value at 00:00:00 is the store's 24:00:00 of the day before (a day's times run from
-// just after midnight to midnight): it ends the day before in the text, or a day of its own. A day
-// before that ends at 24:00:00 already holds that instant, and the store keeps one value of it.
-void TDayDecoder::WriteMidnightValue() {
-    const QString value = Hex(Value, 4) + QStringLiteral("180000");
+// A day's value at 00:00:00 is the store's 24:00 of the day before (a store's day runs from just
+// after midnight to midnight), so it ends that day's values in the text, in that day's own block,
+// even where the format changes at midnight; the new format's items go before it and the new
+// interval begins with the day. When that day holds 24:00 already with a value of its own, that
+// one is kept and the instant is stored once; a grid filled as missing up to 24:00 gives its last
+// place to the value. A day before that the text does not hold gets a day of its own, written as
+// storage delta, so that a periodic sensor takes the value with the rest of that day missing and a
+// stored day keeps its values.
+void TDayDecoder::WriteMidnightValue()
+{
     const TDateTime before = DayDate - 1;
-    if (DayBefore && DayBefore->Date == before) {
-        if (DayBefore->EndsAtMidnight) return;
-        if (SameFormat(FormatBefore, Day)) {
-            InsertBeforeDay(value);
-            DayBefore->EndsAtMidnight = true;
-            return;
-        }
+    const bool follows = DayBefore && DayBefore->Date == before;
+    if (follows && DayBefore->EndsAtMidnight)
+        return;
+    // The day's opening items are written again after the value.
+    Items.truncate(DayItemsAt);
+    Text = TextBefore;
+    if (follows && DayBefore->FilledToMidnight)
+        Items.chop(MissingValue.size());
+    if (!follows) {
+        Items += DayItem(before);
+        Dates.Widen(before);
+        DatesBefore.Widen(before);
     }
-    InsertBeforeDay(DayItem(before) + FormatChangeItems(FormatBefore, Day) + value);
-    FormatBefore = Day;
-    DayBefore = TTextDay{before, true};
-    Dates.Widen(before);
-    DatesBefore.Widen(before);
+    TDayHeader valueFormat = Day;
+    valueFormat.Interval = Text.Format.Interval;
+    SwitchFormat(valueFormat);
+    if (!follows && !Text.DeltaItem) {
+        Items += StorageDeltaItem(Day.Status);
+        Text.DeltaItem = true;
+    }
+    Items += Hex(Value, 4) + QStringLiteral("180000");
+    DayBefore = TTextDay{before, true, false};
+    TextBefore = Text;
+    DayItemsAt = Items.size();
+    Items += DayItem(DayDate);
+    SwitchFormat(Day);
+    DayValuesAt = Items.size();
 }
 
 // A day left without a value (its only one went to the day before, or it has just begun) is taken
@@ -359,11 +404,11 @@ void TDayDecoder::EndDay() {
     FillToEndOfDay();
     if (Items.size() == DayValuesAt) {
         Items.truncate(DayItemsAt);
-        TextFormat = FormatBefore;
+        Text = TextBefore;
         Dates = DatesBefore;
         return;
     }
-    DayBefore = TTextDay{DayDate, DayEndsAtMidnight};
+    DayBefore = TTextDay{DayDate, DayEndsAtMidnight, DayFilledToMidnight};
 }
 
 TDecodedMemory TDayDecoder::Finish() {

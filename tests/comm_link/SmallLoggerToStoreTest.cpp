@@ -1,11 +1,13 @@
 // From a small logger's day records through the raw file into the sensor's store.
 
 #include "comm/smalllogger/SmallLoggerMemory.h"
+#include "core/series/SensorDataStore.h"
 #include "core/series/SensorDataUnit.h"
 #include "core/stations/StationParams.h"
 #include "intake/pool/RawPoolConversion.h"
 #include "intake/raw/RawFileIndex.h"
 #include "intake/raw/RawTransfer.h"
+#include "tests/comm_link/SimulatedSmallLogger.h"
 #include "tests/core/WorkspaceFixture.h"
 
 #include <QFile>
@@ -23,15 +25,83 @@ QByteArray Bytes(std::initializer_list<int> values)
     return bytes;
 }
 
+struct TStoredRecord {
+    int Seconds = 0; // after the start of the given day
+    float Value = 0;
+    std::uint16_t Flags = 0;
+};
+
+// Every stored record of the sensor, at most limit.
+std::vector<TStoredRecord> StoredRecords(const TWorkspaceFixture& ws, const QString& sensor, double day,
+                                         std::size_t limit = 100)
+{
+    TBinSensorData cursor(ws.StationFolder(Station), sensor, TDisplayChainParams{});
+    std::vector<TStoredRecord> records;
+    for (cursor.First(); !cursor.AtEnd && records.size() < limit; cursor.MoveBy(1))
+        records.push_back(
+            {int(std::lround((cursor.CurTime - day) * 86400)), cursor.CurValue, cursor.CurFlags});
+    return records;
+}
+
 // Every stored value of the sensor as (seconds after the day's start, value).
 std::vector<std::pair<int, float>> StoredValues(const TWorkspaceFixture& ws, const QString& sensor,
                                                 double day)
 {
-    TBinSensorData cursor(ws.StationFolder(Station), sensor, TDisplayChainParams{});
     std::vector<std::pair<int, float>> values;
-    for (cursor.First(); !cursor.AtEnd && values.size() < 100; cursor.MoveBy(1))
-        values.emplace_back(int(std::lround((cursor.CurTime - day) * 86400)), cursor.CurValue);
+    for (const TStoredRecord& r : StoredRecords(ws, sensor, day))
+        values.emplace_back(r.Seconds, r.Value);
     return values;
+}
+
+// The seconds of every record stored as a value (not left out as missing), after the day's start.
+std::vector<int> ValueTimes(const TWorkspaceFixture& ws, const QString& sensor, double day)
+{
+    std::vector<int> times;
+    for (const TStoredRecord& r : StoredRecords(ws, sensor, day, 2000))
+        if (!(r.Flags & vfNotForStatistics))
+            times.push_back(r.Seconds);
+    return times;
+}
+
+void AddSensor(TWorkspaceFixture& ws, const QString& sensor, bool aperiodic)
+{
+    TSsParameter p;
+    InitSensorParams(sensor, p);
+    if (aperiodic) {
+        p.Aperiodic = 1;
+        p.Interval = 0;
+    }
+    ws.AddSensor(Station, p);
+}
+
+// A polling job's read of the stream: decoded, stored in the pool and converted with the job's
+// rows. The file's name in the pool.
+QString PollIntoThePool(const TWorkspaceFixture& ws, const QString& sensor, const QByteArray& stream,
+                        TRawPoolOutcome& outcome)
+{
+    const TDecodedMemory decoded = DecodeBlockStream(stream, {SmallLoggerQuintarra, "V120", Station, sensor});
+    EXPECT_FALSE(decoded.Items.isEmpty());
+    TRawFileToStore read;
+    read.Station = Station;
+    read.Sensor = sensor;
+    read.From = decoded.DateFrom;
+    read.To = decoded.DateTo;
+    read.Content = decoded.Items.toLatin1();
+    read.Mark = TRawFileMark::Job;
+    const QString file = StoreRawDataFile(DefaultRawFolder(ws.WorkspaceFolder()), read);
+    TRawPoolConversion run;
+    run.Workspace = TWorkspaceFixture::Workspace;
+    run.JobRows = true;
+    outcome = ConvertRawPool(run);
+    return file;
+}
+
+QByteArray Stream(std::initializer_list<TSimulatedSmallLogger::TDay> days)
+{
+    QByteArray bytes(1, '\0');
+    for (const TSimulatedSmallLogger::TDay& day : days)
+        bytes += TSimulatedSmallLogger::DayRecord(day);
+    return bytes;
 }
 
 } // namespace
@@ -41,11 +111,7 @@ std::vector<std::pair<int, float>> StoredValues(const TWorkspaceFixture& ws, con
 TEST(SmallLoggerToStore, QuintarraDayOfHalfMinuteTimesIsStoredWhole)
 {
     TWorkspaceFixture ws;
-    TSsParameter p;
-    InitSensorParams("0007", p);
-    p.Aperiodic = 1;
-    p.Interval = 0;
-    ws.AddSensor(Station, p);
+    AddSensor(ws, "0007", true);
 
     // 15 March 2024, values with times, 2 decimals: 1.00 at 90 s, 1.03 at 150 s, 1.04 at 210 s
     // (times in 2-second steps: 45, 75, 105).
@@ -113,34 +179,135 @@ TEST(SmallLoggerToStore, MidnightValuesAreStoredOnceAndTheRawFileLeavesThePool)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         const QString sensor = QString::number(sensorNumber++).rightJustified(4, u'0');
-        TSsParameter p;
-        InitSensorParams(sensor, p);
-        p.Aperiodic = 1;
-        p.Interval = 0;
-        ws.AddSensor(Station, p);
-        const TDecodedMemory decoded =
-            DecodeBlockStream(c.Stream, {SmallLoggerQuintarra, "V120", Station, sensor});
-        ASSERT_FALSE(decoded.Items.isEmpty());
-        TRawFileToStore read;
-        read.Station = Station;
-        read.Sensor = sensor;
-        read.From = decoded.DateFrom;
-        read.To = decoded.DateTo;
-        read.Content = decoded.Items.toLatin1();
-        read.Mark = TRawFileMark::Job;
-        const QString pool = DefaultRawFolder(ws.WorkspaceFolder());
-        const QString file = StoreRawDataFile(pool, read);
-
-        TRawPoolConversion run;
-        run.Workspace = TWorkspaceFixture::Workspace;
-        run.JobRows = true;
-        const TRawPoolOutcome outcome = ConvertRawPool(run);
+        AddSensor(ws, sensor, true);
+        TRawPoolOutcome outcome;
+        const QString file = PollIntoThePool(ws, sensor, c.Stream, outcome);
         EXPECT_EQ(outcome.Problems, 0);
         EXPECT_EQ(outcome.Removed, 1);
-        EXPECT_FALSE(QFile::exists(pool + file));
+        EXPECT_FALSE(QFile::exists(DefaultRawFolder(ws.WorkspaceFolder()) + file));
         std::vector<std::pair<int, int>> stored;
         for (const auto& [seconds, value] : StoredValues(ws, sensor, EncodeDate(2024, 3, 14)))
             stored.emplace_back(seconds, int(std::lround(value * 100)));
         EXPECT_EQ(stored, c.Stored);
     }
+}
+
+// A logger timing its values every 15 minutes feeds a periodic sensor; each of its days holds
+// 00:00:00 to 23:45:00, and the format of its days (here their decimals) may change at midnight.
+// The 00:00:00 value ends the day before all the same: 288 values in 288 places, nothing refused,
+// and the raw file leaves the pool.
+TEST(SmallLoggerToStore, PeriodicSensorStoresEveryValueWhenTheDayFormatChangesAtMidnight)
+{
+    for (const int decimalsFrom15 : {3, 2}) {
+        SCOPED_TRACE(testing::Message() << decimalsFrom15 << " decimals from 15 March");
+        TWorkspaceFixture ws;
+        AddSensor(ws, "0007", false);
+        // 14 March from 00:15:00 (the logger began then), 15 and 16 March whole, 17 March begun
+        // with its 00:00:00 value.
+        const QByteArray stream =
+            Stream({{.Date = 14, .IntervalIndex = 9, .Values = 95, .First = 14, .TimeStep = 900},
+                    {.Date = 15,
+                     .IntervalIndex = 9,
+                     .Values = 96,
+                     .First = 15,
+                     .TimeStep = 900,
+                     .FromMidnight = true,
+                     .Decimals = decimalsFrom15},
+                    {.Date = 16,
+                     .IntervalIndex = 9,
+                     .Values = 96,
+                     .First = 16,
+                     .TimeStep = 900,
+                     .FromMidnight = true,
+                     .Decimals = decimalsFrom15},
+                    {.Date = 17,
+                     .IntervalIndex = 9,
+                     .Values = 1,
+                     .First = 17,
+                     .TimeStep = 900,
+                     .AnnouncesNext = false,
+                     .Closed = false,
+                     .FromMidnight = true,
+                     .Decimals = decimalsFrom15}});
+        TRawPoolOutcome outcome;
+        const QString file = PollIntoThePool(ws, "0007", stream, outcome);
+        EXPECT_EQ(outcome.Problems, 0);
+        EXPECT_FALSE(QFile::exists(DefaultRawFolder(ws.WorkspaceFolder()) + file));
+        std::vector<int> expected;
+        for (int t = 900; t <= 3 * 86400; t += 900)
+            expected.push_back(t);
+        EXPECT_EQ(ValueTimes(ws, "0007", EncodeDate(2024, 3, 14)), expected);
+        // 24:00 of 14 and 16 March: the first values of 15 and 17 March.
+        const double scale = decimalsFrom15 == 3 ? 1000.0 : 100.0;
+        const std::vector<TStoredRecord> records = StoredRecords(ws, "0007", EncodeDate(2024, 3, 14), 400);
+        ASSERT_EQ(records.size(), 288u);
+        EXPECT_FLOAT_EQ(records[95].Value, float((0x100 + 15) / scale));
+        EXPECT_FLOAT_EQ(records[287].Value, float((0x100 + 17) / scale));
+    }
+}
+
+// Polls of a periodic sensor fed by a timed logger read from the day of the last one: each read
+// begins with a 00:00:00 value whose day before it does not hold. That value still reaches its
+// place, the day before's stored values stay as they are, and no poll leaves its file in the pool.
+TEST(SmallLoggerToStore, PeriodicSensorTakesTheFirstMidnightValueOfEveryPoll)
+{
+    TWorkspaceFixture ws;
+    AddSensor(ws, "0007", false);
+    auto day = [](int date, int values = 96) {
+        return TSimulatedSmallLogger::TDay{.Date = date,
+                                           .IntervalIndex = 9,
+                                           .Values = values,
+                                           .First = date,
+                                           .TimeStep = 900,
+                                           .AnnouncesNext = values == 96,
+                                           .Closed = values == 96,
+                                           .FromMidnight = true};
+    };
+    const QString pool = DefaultRawFolder(ws.WorkspaceFolder());
+    for (const int firstDay : {14, 15}) {
+        SCOPED_TRACE(testing::Message() << "poll from " << firstDay << " March");
+        TRawPoolOutcome outcome;
+        const QString file = PollIntoThePool(
+            ws, "0007", Stream({day(firstDay), day(firstDay + 1), day(firstDay + 2, 1)}), outcome);
+        EXPECT_EQ(outcome.Problems, 0);
+        EXPECT_FALSE(QFile::exists(pool + file));
+    }
+    // 13 March holds its 24:00 only; 14 to 16 March are whole.
+    std::vector<int> expected = {0};
+    for (int t = 900; t <= 3 * 86400; t += 900)
+        expected.push_back(t);
+    EXPECT_EQ(ValueTimes(ws, "0007", EncodeDate(2024, 3, 14)), expected);
+    const std::vector<TStoredRecord> records = StoredRecords(ws, "0007", EncodeDate(2024, 3, 13), 400);
+    ASSERT_EQ(records.size(), 4u * 96);
+    EXPECT_FLOAT_EQ(records[95].Value, 2.70f);      // 24:00 of 13 March: 14 March's first value
+    EXPECT_FLOAT_EQ(records[96 + 95].Value, 2.71f); // 24:00 of 14 March: 15 March's first value
+}
+
+// A day of values on an hourly grid ends with its own value at 24:00; the logger's next day
+// carries times and begins with a value at 00:00:00, the same instant. The grid day's own value is
+// kept, as a timed day's own 24:00:00 is, and the instant is stored once.
+TEST(SmallLoggerToStore, GridDayKeepsItsOwnMidnightValueBeforeATimedDay)
+{
+    TWorkspaceFixture ws;
+    AddSensor(ws, "0007", true);
+    // 14 March hourly from 00:00 (its 24th value, 0x100 + 14 + 12 * 3 - 11, lies at 24:00); 15
+    // March timed, 0x100 + 40 at 00:00:00, + 3 at 01:00:00, - 1 at 02:00:00.
+    const QByteArray stream = Stream({{.Date = 14, .Values = 24, .First = 14},
+                                      {.Date = 15,
+                                       .IntervalIndex = 0,
+                                       .Values = 3,
+                                       .First = 40,
+                                       .TimeStep = 3600,
+                                       .AnnouncesNext = false,
+                                       .FromMidnight = true}});
+    TRawPoolOutcome outcome;
+    const QString file = PollIntoThePool(ws, "0007", stream, outcome);
+    EXPECT_EQ(outcome.Problems, 0);
+    EXPECT_FALSE(QFile::exists(DefaultRawFolder(ws.WorkspaceFolder()) + file));
+    const std::vector<TStoredRecord> records = StoredRecords(ws, "0007", EncodeDate(2024, 3, 14));
+    ASSERT_EQ(records.size(), 26u);
+    EXPECT_EQ(records[23].Seconds, 86400);
+    EXPECT_FLOAT_EQ(records[23].Value, (0x100 + 14 + 25) / 100.0f);
+    EXPECT_EQ(records[24].Seconds, 86400 + 3600);
+    EXPECT_FLOAT_EQ(records[24].Value, (0x100 + 40 + 3) / 100.0f);
 }

@@ -177,9 +177,13 @@ TEST(SmallLoggerMemory, QuintarraImageWithTimesAndAChangedFormat) {
     const TDecodedMemory decoded = DecodeMemoryImage(image.Bytes(), MemorySource(image.Bytes(), 81, "V120"));
     const QString expected =
         "K85 0001S001K80081  V120K01112345678K012      ABK0600000S001K18 00 00 01K100111 1 00K20        3"
-        "\rK30 09.01.24" "0064180000"  // midnight ends the day before
-        "\rK30 10.01.24" "0067010100" "006800011E"
-        "\rK30 11.01.24K100110 0 00K20        2K53        0" "0069"
+        "\rK30 09.01.24K53        1"
+        "0064180000" // midnight ends the day before, a day of its own
+        "\rK30 10.01.24K53        0"
+        "0067010100"
+        "006800011E"
+        "\rK30 11.01.24K100110 0 00K20        2K53        0"
+        "0069"
         "K23        1\r";
     EXPECT_EQ(decoded.Items, expected);
     EXPECT_EQ(decoded.DateFrom, EncodeDate(2024, 1, 9));
@@ -187,14 +191,22 @@ TEST(SmallLoggerMemory, QuintarraImageWithTimesAndAChangedFormat) {
 }
 
 // The store's day runs from just after midnight to midnight: a value the logger keeps at 00:00:00
-// as the first of its day is the day before's last, written at 24:00:00.
+// as the first of its day is the day before's last, written at 24:00:00 in the day before's own
+// block, in whatever format it comes. A day before that holds 24:00 with a value of its own keeps
+// it, timed or on a grid. A day before that the text does not hold gets a day of its own, stored as
+// delta, and the text switches back for the next day.
 TEST(SmallLoggerMemory, TimedValueAtMidnightEndsTheDayBefore) {
     const TSmallLoggerSource quintarra{SmallLoggerQuintarra, "V120", "0012345678", "0001"};
     const QString head =
         "K85 00010001K80081  V120K01112345678K012      00K06000000001K18 00 00 01K100111 1 00K20        2";
+    const QString hourlyHead =
+        "K85 00010001K80081  V120K01112345678K012      00K06000000001K18 01 00 00K100110 0 00K20        2";
     // Day 15.03.24 with times: 0x66 at 00:00:00, 0x67 at 06:00:00; the last day.
     const QByteArray midnightDay =
         Bytes({24, 3, 15, 0, 0, 0, 0, 0, 1, 2, 254, 0x00, 0x66, 0x00, 0x00, 1, 0x2A, 0x30, 255});
+    // The same with 3 decimals.
+    QByteArray midnightDay3 = midnightDay;
+    midnightDay3[9] = 3;
     // A day with times before it: 0x64 at 10:00:00, 0x65 at 23:58:00.
     auto dayBefore = [](int day) {
         return Bytes({24, 3, day, 10, 0, 0, 1, 0, 1, 2, 254, 0x00, 0x64, 0x46, 0x50, 1, 0xA8, 0x84, 255});
@@ -203,8 +215,23 @@ TEST(SmallLoggerMemory, TimedValueAtMidnightEndsTheDayBefore) {
     auto dayBeforeToMidnight = [&](int day) { return dayBefore(day).chopped(1) + Bytes({1, 0xA8, 0xC0, 255}); };
     // Day 15.03.24 holding nothing but 0x66 at 00:00:00.
     const QByteArray midnightOnly = Bytes({24, 3, 15, 0, 0, 0, 0, 0, 1, 2, 254, 0x00, 0x66, 0x00, 0x00, 255});
+    QByteArray midnightOnlyAnnouncing = midnightOnly; // a next day follows
+    midnightOnlyAnnouncing[6] = 1;
+    // Hourly days without times: 14.03.24 from 23:00 with 0x64 (its grid's last place, 24:00), or
+    // from 22:00 (then 24:00 is filled as missing); 16.03.24 from 00:00 with 0x67, still recorded.
+    const QByteArray hourly14 = Bytes({24, 3, 14, 23, 0, 0, 1, 12, 0, 2, 254, 0x00, 0x64, 255});
+    QByteArray hourly14Early = hourly14;
+    hourly14Early[3] = 22;
+    const QByteArray hourly16 = Bytes({24, 3, 16, 0, 0, 0, 0, 12, 0, 2, 254, 0x00, 0x67});
+    const QString hourly14Items = "\rK30 14.03.24" + Repeat("800A", 23) + "0064";
+    const QString hourly16Items = "\rK30 16.03.24"
+                                  "0067" +
+                                  Repeat("800A", 23);
+
     const QString before = "00640A0000" "0065173A00";
     const QString midnight = "\rK30 15.03.24" "0067060000" "K23        1\r";
+    const QString deltaOn = "K53        1";
+    const QString deltaOff = "K53        0";
     const QString end = "K23        1\r";
     struct TCase {
         const char* Name;
@@ -214,40 +241,44 @@ TEST(SmallLoggerMemory, TimedValueAtMidnightEndsTheDayBefore) {
     } cases[] = {
         {"after the day before", Bytes({0}) + dayBefore(14) + midnightDay,
          head + "\rK30 14.03.24" + before + "0066180000" + midnight, 14, 15},
+        {"after the day before, with other decimals", Bytes({0}) + dayBefore(14) + midnightDay3,
+         head + "\rK30 14.03.24" + before + "K100111 1 00K20        3" + deltaOn + "0066180000" + midnight,
+         14, 15},
         {"after an earlier day", Bytes({0}) + dayBefore(12) + midnightDay,
-         head + "\rK30 12.03.24" + before + "\rK30 14.03.24" "0066180000" + midnight, 12, 15},
+         head + "\rK30 12.03.24" + before + "\rK30 14.03.24" + deltaOn + "0066180000" + "\rK30 15.03.24" +
+             deltaOff + "0067060000" + end,
+         12, 15},
         {"first of the stream", Bytes({0}) + midnightDay,
-         head + "\rK30 14.03.24" "0066180000" + midnight, 14, 15},
+         head + "\rK30 14.03.24" + deltaOn + "0066180000" + "\rK30 15.03.24" + deltaOff + "0067060000" + end,
+         14, 15},
         // The day before holds that instant already: it is written once.
         {"after a day ending at 24:00:00", Bytes({0}) + dayBeforeToMidnight(14) + midnightDay,
          head + "\rK30 14.03.24" + before + "0066180000" + midnight, 14, 15},
         // A day left without values is no day of the text.
         {"alone in its day", Bytes({0}) + dayBefore(14) + midnightOnly,
          head + "\rK30 14.03.24" + before + "0066180000" + end, 14, 14},
-        {"alone in its day after a day ending at 24:00:00", Bytes({0}) + dayBeforeToMidnight(14) + midnightOnly,
+        {"alone in its day after a day ending at 24:00:00",
+         Bytes({0}) + dayBeforeToMidnight(14) + midnightOnly,
          head + "\rK30 14.03.24" + before + "0066180000" + end, 14, 14},
-        {"alone in the only day", Bytes({0}) + midnightOnly, head + "\rK30 14.03.24" "0066180000" + end, 14, 14},
+        {"alone in the only day", Bytes({0}) + midnightOnly,
+         head + "\rK30 14.03.24" + deltaOn + "0066180000" + end, 14, 14},
+        // Between hourly days: the grid's own 24:00 is kept; a grid filled up to 24:00 gives that
+        // place to the value, which carries the format items of its day.
+        {"after a grid whose last place holds a value",
+         Bytes({0}) + hourly14 + midnightOnlyAnnouncing + hourly16,
+         hourlyHead + hourly14Items + hourly16Items + end, 14, 16},
+        {"after a grid filled up to 24:00", Bytes({0}) + hourly14Early + midnightOnlyAnnouncing + hourly16,
+         hourlyHead + "\rK30 14.03.24" + Repeat("800A", 22) + "0064" + "K100111 1 00K20        2" + deltaOn +
+             "0066180000" + "\rK30 16.03.24K100110 0 00K20        2" + deltaOff + "0067" +
+             Repeat("800A", 23) + end,
+         14, 16},
     };
     for (const TCase& c : cases) {
         const TDecodedMemory decoded = DecodeBlockStream(c.Stream, quintarra);
-        EXPECT_EQ(decoded.Items, c.Items) << c.Name;
+        EXPECT_EQ(decoded.Items.toStdString(), c.Items.toStdString()) << c.Name;
         EXPECT_EQ(decoded.DateFrom, EncodeDate(2024, 3, c.FirstDay)) << c.Name;
         EXPECT_EQ(decoded.DateTo, EncodeDate(2024, 3, c.LastDay)) << c.Name;
     }
-
-    // A day holding only its midnight value between hourly days without times: the format items
-    // of the day before's own block carry the text on to the next day.
-    const QByteArray hourly14 = Bytes({24, 3, 14, 23, 0, 0, 1, 12, 0, 2, 254, 0x00, 0x64, 255});
-    const QByteArray timed15 = Bytes({24, 3, 15, 0, 0, 0, 1, 0, 1, 2, 254, 0x00, 0x66, 0x00, 0x00, 255});
-    const QByteArray hourly16 = Bytes({24, 3, 16, 0, 0, 0, 0, 12, 0, 2, 254, 0x00, 0x67});
-    const TDecodedMemory between = DecodeBlockStream(Bytes({0}) + hourly14 + timed15 + hourly16, quintarra);
-    EXPECT_EQ(between.Items,
-              "K85 00010001K80081  V120K01112345678K012      00K06000000001K18 01 00 00K100110 0 00K20        2"
-              "\rK30 14.03.24" + Repeat("800A", 23) + "0064" +
-                  "\rK30 14.03.24K18 00 00 01K100111 1 00K20        2K53        1" "0066180000"
-                  "\rK30 16.03.24K18 01 00 00K100110 0 00K20        2K53        0" "0067" + Repeat("800A", 23) +
-                  end);
-    EXPECT_EQ(between.DateTo, EncodeDate(2024, 3, 16));
 }
 
 // A timed day without values, the first of a stream or its only one just begun, is no day of the
