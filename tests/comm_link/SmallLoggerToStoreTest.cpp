@@ -96,6 +96,31 @@ QString PollIntoThePool(const TWorkspaceFixture& ws, const QString& sensor, cons
     return file;
 }
 
+// A day of a logger timing its values every 15 minutes from 00:00:00: a whole one closed, a
+// shorter one still being recorded.
+TSimulatedSmallLogger::TDay QuarterHourDay(int date, int values = 96, int decimals = 2)
+{
+    const bool whole = values == 96;
+    return {.Date = date,
+            .IntervalIndex = 9,
+            .Values = values,
+            .First = date,
+            .TimeStep = 900,
+            .AnnouncesNext = whole,
+            .Closed = whole,
+            .FromMidnight = true,
+            .Decimals = decimals};
+}
+
+// Every quarter hour from first to last, in seconds.
+std::vector<int> QuarterHours(int first, int last)
+{
+    std::vector<int> times;
+    for (int t = first; t <= last; t += 900)
+        times.push_back(t);
+    return times;
+}
+
 QByteArray Stream(std::initializer_list<TSimulatedSmallLogger::TDay> days)
 {
     QByteArray bytes(1, '\0');
@@ -206,37 +231,14 @@ TEST(SmallLoggerToStore, PeriodicSensorStoresEveryValueWhenTheDayFormatChangesAt
         // with its 00:00:00 value.
         const QByteArray stream =
             Stream({{.Date = 14, .IntervalIndex = 9, .Values = 95, .First = 14, .TimeStep = 900},
-                    {.Date = 15,
-                     .IntervalIndex = 9,
-                     .Values = 96,
-                     .First = 15,
-                     .TimeStep = 900,
-                     .FromMidnight = true,
-                     .Decimals = decimalsFrom15},
-                    {.Date = 16,
-                     .IntervalIndex = 9,
-                     .Values = 96,
-                     .First = 16,
-                     .TimeStep = 900,
-                     .FromMidnight = true,
-                     .Decimals = decimalsFrom15},
-                    {.Date = 17,
-                     .IntervalIndex = 9,
-                     .Values = 1,
-                     .First = 17,
-                     .TimeStep = 900,
-                     .AnnouncesNext = false,
-                     .Closed = false,
-                     .FromMidnight = true,
-                     .Decimals = decimalsFrom15}});
+                    QuarterHourDay(15, 96, decimalsFrom15),
+                    QuarterHourDay(16, 96, decimalsFrom15),
+                    QuarterHourDay(17, 1, decimalsFrom15)});
         TRawPoolOutcome outcome;
         const QString file = PollIntoThePool(ws, "0007", stream, outcome);
         EXPECT_EQ(outcome.Problems, 0);
         EXPECT_FALSE(QFile::exists(DefaultRawFolder(ws.WorkspaceFolder()) + file));
-        std::vector<int> expected;
-        for (int t = 900; t <= 3 * 86400; t += 900)
-            expected.push_back(t);
-        EXPECT_EQ(ValueTimes(ws, "0007", EncodeDate(2024, 3, 14)), expected);
+        EXPECT_EQ(ValueTimes(ws, "0007", EncodeDate(2024, 3, 14)), QuarterHours(900, 3 * 86400));
         // 24:00 of 14 and 16 March: the first values of 15 and 17 March.
         const double scale = decimalsFrom15 == 3 ? 1000.0 : 100.0;
         const std::vector<TStoredRecord> records = StoredRecords(ws, "0007", EncodeDate(2024, 3, 14), 400);
@@ -253,30 +255,19 @@ TEST(SmallLoggerToStore, PeriodicSensorTakesTheFirstMidnightValueOfEveryPoll)
 {
     TWorkspaceFixture ws;
     AddSensor(ws, "0007", false);
-    auto day = [](int date, int values = 96) {
-        return TSimulatedSmallLogger::TDay{.Date = date,
-                                           .IntervalIndex = 9,
-                                           .Values = values,
-                                           .First = date,
-                                           .TimeStep = 900,
-                                           .AnnouncesNext = values == 96,
-                                           .Closed = values == 96,
-                                           .FromMidnight = true};
-    };
     const QString pool = DefaultRawFolder(ws.WorkspaceFolder());
     for (const int firstDay : {14, 15}) {
         SCOPED_TRACE(testing::Message() << "poll from " << firstDay << " March");
         TRawPoolOutcome outcome;
         const QString file = PollIntoThePool(
-            ws, "0007", Stream({day(firstDay), day(firstDay + 1), day(firstDay + 2, 1)}), outcome);
+            ws, "0007",
+            Stream({QuarterHourDay(firstDay), QuarterHourDay(firstDay + 1), QuarterHourDay(firstDay + 2, 1)}),
+            outcome);
         EXPECT_EQ(outcome.Problems, 0);
         EXPECT_FALSE(QFile::exists(pool + file));
     }
     // 13 March holds its 24:00 only; 14 to 16 March are whole.
-    std::vector<int> expected = {0};
-    for (int t = 900; t <= 3 * 86400; t += 900)
-        expected.push_back(t);
-    EXPECT_EQ(ValueTimes(ws, "0007", EncodeDate(2024, 3, 14)), expected);
+    EXPECT_EQ(ValueTimes(ws, "0007", EncodeDate(2024, 3, 14)), QuarterHours(0, 3 * 86400));
     const std::vector<TStoredRecord> records = StoredRecords(ws, "0007", EncodeDate(2024, 3, 13), 400);
     ASSERT_EQ(records.size(), 4u * 96);
     EXPECT_FLOAT_EQ(records[95].Value, 2.70f);      // 24:00 of 13 March: 14 March's first value
