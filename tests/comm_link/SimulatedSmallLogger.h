@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 #include <atomic>
 #include <functional>
+#include <initializer_list>
 #include <mutex>
 #include <poll.h>
 #include <termios.h>
@@ -120,6 +121,14 @@ public:
         if (day.Closed)
             record += char(0xFF);
         return record;
+    }
+    // The days as a block stream: a leading byte, then their records.
+    static QByteArray StreamOf(std::initializer_list<TDay> days)
+    {
+        QByteArray stream(1, '\0');
+        for (const TDay& day : days)
+            stream += DayRecord(day);
+        return stream;
     }
     // Days without times from 1 March 2024 as a block stream: a leading byte, then each day at the
     // interval index. The last day is the one being recorded: it announces no next day, holds the

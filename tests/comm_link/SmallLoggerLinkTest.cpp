@@ -267,12 +267,7 @@ TEST_F(SmallLoggerLinkTest, ReadWhoseOnlyDayHoldsNoValuesSucceedsAndLeavesNoRawF
 TEST_F(SmallLoggerLinkTest, ReadEndedByEotStoresTheDaysSentHoweverItsLastDayEnds)
 {
     using TDay = TSimulatedSmallLogger::TDay;
-    auto stream = [](std::initializer_list<TDay> days) {
-        QByteArray bytes(1, '\0');
-        for (const TDay& day : days)
-            bytes += TSimulatedSmallLogger::DayRecord(day);
-        return bytes;
-    };
+    const auto stream = TSimulatedSmallLogger::StreamOf;
     const TDay first{1}, second{2, 12, 24, 1};
     struct TCase {
         const char* Name;

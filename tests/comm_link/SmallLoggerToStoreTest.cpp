@@ -121,14 +121,6 @@ std::vector<int> QuarterHours(int first, int last)
     return times;
 }
 
-QByteArray Stream(std::initializer_list<TSimulatedSmallLogger::TDay> days)
-{
-    QByteArray bytes(1, '\0');
-    for (const TSimulatedSmallLogger::TDay& day : days)
-        bytes += TSimulatedSmallLogger::DayRecord(day);
-    return bytes;
-}
-
 } // namespace
 
 // The logger times values to 2 s; values a minute apart whose times lie on half minutes round to
@@ -229,11 +221,11 @@ TEST(SmallLoggerToStore, PeriodicSensorStoresEveryValueWhenTheDayFormatChangesAt
         AddSensor(ws, "0007", false);
         // 14 March from 00:15:00 (the logger began then), 15 and 16 March whole, 17 March begun
         // with its 00:00:00 value.
-        const QByteArray stream =
-            Stream({{.Date = 14, .IntervalIndex = 9, .Values = 95, .First = 14, .TimeStep = 900},
-                    QuarterHourDay(15, 96, decimalsFrom15),
-                    QuarterHourDay(16, 96, decimalsFrom15),
-                    QuarterHourDay(17, 1, decimalsFrom15)});
+        const QByteArray stream = TSimulatedSmallLogger::StreamOf(
+            {{.Date = 14, .IntervalIndex = 9, .Values = 95, .First = 14, .TimeStep = 900},
+             QuarterHourDay(15, 96, decimalsFrom15),
+             QuarterHourDay(16, 96, decimalsFrom15),
+             QuarterHourDay(17, 1, decimalsFrom15)});
         TRawPoolOutcome outcome;
         const QString file = PollIntoThePool(ws, "0007", stream, outcome);
         EXPECT_EQ(outcome.Problems, 0);
@@ -261,7 +253,8 @@ TEST(SmallLoggerToStore, PeriodicSensorTakesTheFirstMidnightValueOfEveryPoll)
         TRawPoolOutcome outcome;
         const QString file = PollIntoThePool(
             ws, "0007",
-            Stream({QuarterHourDay(firstDay), QuarterHourDay(firstDay + 1), QuarterHourDay(firstDay + 2, 1)}),
+            TSimulatedSmallLogger::StreamOf(
+                {QuarterHourDay(firstDay), QuarterHourDay(firstDay + 1), QuarterHourDay(firstDay + 2, 1)}),
             outcome);
         EXPECT_EQ(outcome.Problems, 0);
         EXPECT_FALSE(QFile::exists(pool + file));
@@ -283,14 +276,14 @@ TEST(SmallLoggerToStore, GridDayKeepsItsOwnMidnightValueBeforeATimedDay)
     AddSensor(ws, "0007", true);
     // 14 March hourly from 00:00 (its 24th value, 0x100 + 14 + 12 * 3 - 11, lies at 24:00); 15
     // March timed, 0x100 + 40 at 00:00:00, + 3 at 01:00:00, - 1 at 02:00:00.
-    const QByteArray stream = Stream({{.Date = 14, .Values = 24, .First = 14},
-                                      {.Date = 15,
-                                       .IntervalIndex = 0,
-                                       .Values = 3,
-                                       .First = 40,
-                                       .TimeStep = 3600,
-                                       .AnnouncesNext = false,
-                                       .FromMidnight = true}});
+    const QByteArray stream = TSimulatedSmallLogger::StreamOf({{.Date = 14, .Values = 24, .First = 14},
+                                                               {.Date = 15,
+                                                                .IntervalIndex = 0,
+                                                                .Values = 3,
+                                                                .First = 40,
+                                                                .TimeStep = 3600,
+                                                                .AnnouncesNext = false,
+                                                                .FromMidnight = true}});
     TRawPoolOutcome outcome;
     const QString file = PollIntoThePool(ws, "0007", stream, outcome);
     EXPECT_EQ(outcome.Problems, 0);
