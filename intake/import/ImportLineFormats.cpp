@@ -253,12 +253,14 @@ void ReadFreeTextLines(const QStringList& lines, int first, TImportRun& run)
         if (fields.IsEmpty())
             continue; // a blank line
         ++run.LinesRead;
-        if (!fields.Has(d.ValueColumn))
+        const bool stampMissing = !d.IsValuesOnly() && ((d.WithDate && !fields.Has(d.DateColumn)) ||
+                                                        (d.WithTime && !fields.Has(d.TimeColumn)));
+        if (!fields.Has(d.ValueColumn) || stampMissing) {
+            run.Problem(TextTooFewFields, i + 1, lines[i].trimmed());
             continue;
+        }
         run.PreviousTime = run.T;
         if (!d.IsValuesOnly()) {
-            if ((d.WithDate && !fields.Has(d.DateColumn)) || (d.WithTime && !fields.Has(d.TimeColumn)))
-                continue;
             const TLineStamp stamp = shared ? shared->Stamps[size_t(i)] : ReadLineStamp(fields, d, dates);
             double t = runningDate;
             if (d.WithDate) {
@@ -457,10 +459,9 @@ void ReadTagLines(const QStringList& lines, TImportRun& run)
             f.replace('"', ' ').replace('\'', ' ').replace('>', ' ');
             f = f.trimmed();
         }
-        if (fields.size() < 6 || fields[0].isEmpty() || fields[4].isEmpty() || fields[5].isEmpty())
-            continue;
         double value = 0, fraction = 0;
-        const double date = ParseDateText(fields[4], 0);
+        const bool complete = fields.size() >= 6 && !fields[0].isEmpty() && !fields[4].isEmpty() && !fields[5].isEmpty();
+        const double date = complete ? ParseDateText(fields[4], 0) : 0;
         if (date == 0 || !ReadTimeOfDay(fields[5], fraction) ||
             !TryStrToFloatLocal(NormalizeDecimalSeparator(fields[0]), value)) {
             run.Problem(TextLineUnreadable, i + 1, line);
