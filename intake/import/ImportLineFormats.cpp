@@ -60,6 +60,14 @@ QString SplitFreeTextLine(const QString& line, TImportInfo& d, std::vector<TFiel
     return text;
 }
 
+// A free-text header line: one of the tags that name station, sensor or the definition.
+bool IsFreeTextHeader(const QString& line)
+{
+    static const char* tags[] = {"<STATION>", "<SENSOR>", "<SETTING>", "<DATEFORMAT>", "<SEPARATOR>"};
+    return std::any_of(std::begin(tags), std::end(tags),
+                       [&](const char* t) { return line.contains(QLatin1String(t), Qt::CaseInsensitive); });
+}
+
 // SplitFreeTextLine of the line trimmed; a blank line has no fields.
 QString SplitTrimmedLine(const QString& rawLine, TImportInfo& d, std::vector<TFieldSpan>& spans)
 {
@@ -256,7 +264,9 @@ void ReadFreeTextLines(const QStringList& lines, int first, TImportRun& run)
         const bool stampMissing = !d.IsValuesOnly() && ((d.WithDate && !fields.Has(d.DateColumn)) ||
                                                         (d.WithTime && !fields.Has(d.TimeColumn)));
         if (!fields.Has(d.ValueColumn) || stampMissing) {
-            run.Problem(TextTooFewFields, i + 1, lines[i].trimmed());
+            // A file's header line is no value line, also where the caller named the sensor.
+            if (i != 0 || !IsFreeTextHeader(lines[i]))
+                run.Problem(TextTooFewFields, i + 1, lines[i].trimmed());
             continue;
         }
         run.PreviousTime = run.T;
@@ -563,8 +573,7 @@ QString PaddedTagText(const QString& line, const QString& tag, int width)
 void ReadFreeTextHeader(const QString& rawLine, TImportInfo* definition, QString& station, QString& sensor)
 {
     const QString line = rawLine.trimmed().toUpper();
-    static const char* tags[] = {"<STATION>", "<SENSOR>", "<SETTING>", "<DATEFORMAT>", "<SEPARATOR>"};
-    if (std::any_of(std::begin(tags), std::end(tags), [&](const char* t) { return line.contains(QLatin1String(t)); })) {
+    if (IsFreeTextHeader(line)) {
         station = PaddedTagText(line, "STATION", 10);
         sensor = PaddedTagText(line, "SENSOR", 4);
         if (definition != nullptr) {

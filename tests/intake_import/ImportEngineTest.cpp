@@ -57,21 +57,23 @@ TEST_F(ImportEngineTest, FreeTextFileWithHeaderMarkersAndBadLines)
 }
 
 // Lines with too few fields for the definition's date, time and value columns are not read: each
-// is counted among the problems and named; a blank line is no line and stays silent.
+// is counted among the problems and named. A blank line, and the header line of a file whose
+// sensor the caller names, stay silent.
 TEST_F(ImportEngineTest, LinesWithTooFewFieldsAreCountedAndNamed)
 {
     TImportInfo d = FreeTextDefinition();
-    const TImportResult r = ImportLines(ws, "0003",
-                                        {"12.03.2021;14:30;12,5", "01/03/2024", "x;y", ";;", "", "12.03.2021;14:45;3",
-                                         "12,5", "12.03.2021;14:60"},
-                                        d);
+    const TImportResult r =
+        ImportLines(ws, "0003",
+                    {"<STATION>12</STATION><SENSOR>3</SENSOR>", "12.03.2021;14:30;12,5", "01/03/2024", "x;y", ";;", "",
+                     "12.03.2021;14:45;3", "12,5", "12.03.2021;14:60"},
+                    d);
     ASSERT_TRUE(r.Ok()) << r.Text.toStdString();
-    EXPECT_TRUE(r.Text.endsWith("[7/2]")) << r.Text.toStdString();
+    EXPECT_TRUE(r.Text.endsWith("[8/2]")) << r.Text.toStdString();
     EXPECT_EQ(StoredValues(ws, "0003").size(), 2u);
     EXPECT_EQ(r.Problems.Count(), 5);
     EXPECT_EQ(r.Problems.First(),
-              QStringList({LangText2(8190, "2", "01/03/2024"), LangText2(8190, "3", "x;y"), LangText2(8190, "4", ";;"),
-                           LangText2(8190, "7", "12,5"), LangText2(8190, "8", "12.03.2021;14:60")}));
+              QStringList({LangText2(8190, "3", "01/03/2024"), LangText2(8190, "4", "x;y"), LangText2(8190, "5", ";;"),
+                           LangText2(8190, "8", "12,5"), LangText2(8190, "9", "12.03.2021;14:60")}));
 
     // A value line of a tag-line file without its date and time fields is named too.
     QTemporaryDir folder;
