@@ -75,6 +75,7 @@ private:
     void DrawMonthValues(int m);
     void DrawPeriodMonthValues(int m);
     void DrawYearMainValues();
+    void DrawYearValue(int valueX, int dateX, int y, const TMainValueRecord& r, bool dated);
     void DrawPeriodMainValues();
     void DrawDurationRows();
     void DrawExtremeRows();
@@ -170,6 +171,15 @@ void TSheetData::DrawYearMainValues()
     page.Text(9600, hw, 0, 0.6, FormatYearbookDate(d.Calendar.HighTime), Right);
 }
 
+void TSheetData::DrawYearValue(int valueX, int dateX, int y, const TMainValueRecord& r, bool dated)
+{
+    const double value = MeanOrMissing(r.YearCount, r.YearValue);
+    page.Text(valueX, y, 0, 0.6, Value(value), Right);
+    // The extreme rows keep a date only when a year gave them a value.
+    if (dated && !IsReportMissing(value))
+        page.Text(dateX, y, 0, 0.6, FormatYearbookDate(r.YearDate), Right);
+}
+
 void TSheetData::DrawPeriodMainValues()
 {
     for (int row = msLowest; row <= msHighest; ++row) {
@@ -177,18 +187,12 @@ void TSheetData::DrawPeriodMainValues()
         const bool dated = row == msLowest || row == msHighest;
         if (p.HydrologicalMain) {
             const TMainValueRecord& r = p.HydrologicalMain->Records[size_t(row)];
-            page.Text(2700, y, 0, 0.6, Value(MeanOrMissing(r.YearCount, r.YearValue)), Right);
-            if (dated && r.YearCount != 0)
-                page.Text(4300, y, 0, 0.6, FormatYearbookDate(r.YearDate), Right);
+            DrawYearValue(2700, 4300, y, r, dated);
             page.Text(5500, y, 0, 0.6, Value(MeanOrMissing(r.HalfYear1Count, r.HalfYear1Value)), Right);
             page.Text(6700, y, 0, 0.6, Value(MeanOrMissing(r.HalfYear2Count, r.HalfYear2Value)), Right);
         }
-        if (p.CalendarMain) {
-            const TMainValueRecord& r = p.CalendarMain->Records[size_t(row)];
-            page.Text(8100, y, 0, 0.6, Value(MeanOrMissing(r.YearCount, r.YearValue)), Right);
-            if (dated && r.YearCount != 0)
-                page.Text(9600, y, 0, 0.6, FormatYearbookDate(r.YearDate), Right);
-        }
+        if (p.CalendarMain)
+            DrawYearValue(8100, 9600, y, p.CalendarMain->Records[size_t(row)], dated);
     }
 }
 

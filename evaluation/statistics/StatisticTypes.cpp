@@ -29,8 +29,10 @@ bool MeetsCompletenessRule(int rule, int part, int whole)
 {
     switch (rule) {
     case 1:
-        // In single precision, as the ratio is kept: 40 % of the values meets a ratio of 0.4.
-        return whole > 0 && float(part) / float(whole) >= CompletenessRatio();
+        // In single precision, as the ratio is kept: 40 % of the values meets a ratio of 0.4. A
+        // ratio of 0 still asks for one part: a day without a valid value, or a period without a
+        // usable day, has no figure to give.
+        return part > 0 && whole > 0 && float(part) / float(whole) >= CompletenessRatio();
     case 2:
         return part >= 1;
     default:

@@ -23,6 +23,7 @@ constexpr int LastMinuteTolerance = 10;
 constexpr int LastAmountTolerance = 4;
 constexpr int NoAmount = INT_MIN; // an amount no value can have
 
+// The merge rules leave alone what reads as a code: the gap codes and amounts of 88.88 and more.
 bool IsCode(const TDvwkPair& pair)
 {
     return pair.Amount >= DvwkMissingBegins;
@@ -74,7 +75,7 @@ TDvwkDay CollectDay(TSensorData& data, double day)
             if (previousValid) {
                 if (inRun)
                     pairs.push_back({int(runSum), previousMinute});
-                pairs.push_back({DvwkMissingBegins, minute});
+                pairs.push_back({DvwkMissingBegins, minute, true});
             }
             inRun = false;
             runSum = 0;
@@ -83,7 +84,7 @@ TDvwkDay CollectDay(TSensorData& data, double day)
         } else {
             result.Total += amount;
             if (!previousValid)
-                pairs.push_back({DvwkMissingEnds, previousMinute});
+                pairs.push_back({DvwkMissingEnds, previousMinute, true});
             if (amount == previousAmount) {
                 if (!inRun)
                     pairs.pop_back();
@@ -104,7 +105,7 @@ TDvwkDay CollectDay(TSensorData& data, double day)
     if (inRun)
         pairs.push_back({int(runSum), previousMinute});
     if (!previousValid)
-        pairs.push_back({DvwkMissingEnds, previousMinute});
+        pairs.push_back({DvwkMissingEnds, previousMinute, true});
     return result;
 }
 
@@ -124,14 +125,19 @@ long long AmountTotal(std::span<const TDvwkPair> pairs)
 {
     long long total = 0;
     for (const TDvwkPair& pair : pairs)
-        if (!IsCode(pair))
+        if (!pair.Gap)
             total += pair.Amount;
     return total;
 }
 
+long long Tenths(long long hundredths)
+{
+    return static_cast<long long>(std::nearbyint(double(hundredths) / 10));
+}
+
 // One record: the header line, then the pair lines.
 void WriteRecord(TFormatLines& out, const std::string& station, const std::string& date,
-                 std::span<const TDvwkPair> pairs, long long total, int emptyDays, const TSsParameter& p)
+                 std::span<const TDvwkPair> pairs, long long tenths, int emptyDays, const TSsParameter& p)
 {
     const bool onlyDry = pairs.size() == 1 && pairs[0].Amount == 0;
     const size_t pairLines = onlyDry ? 0 : (pairs.size() + PairsPerLine - 1) / PairsPerLine;
@@ -140,7 +146,7 @@ void WriteRecord(TFormatLines& out, const std::string& station, const std::strin
     header = linePrefix + " 1";
     AppendPadded(header, Number(int(pairLines + 1)), 2);
     header += "   0      0000" + date + " 730  -1";
-    AppendPadded(header, Number(static_cast<long long>(std::nearbyint(double(total) / 10))), 4);
+    AppendPadded(header, Number(tenths), 4);
     AppendPadded(header, emptyDays == 0 ? std::string() : Number(emptyDays), 3);
     header += std::string(9, ' ');
     AppendCoordinate(header, p.Easting, 6);
@@ -169,18 +175,22 @@ void WriteRecord(TFormatLines& out, const std::string& station, const std::strin
 
 // A day that still has more pairs than its two-digit line count holds is written whole, as
 // records of the same day of at most DvwkMaxPairs pairs each, every one with the total of its
-// own pairs, so a reader keeps every pair and the records add up to the day.
+// own pairs, so a reader keeps every pair and the records add up to the day. Each record's tenths
+// are those of the day so far less those written before, so the rounding adds up too.
 void WriteDay(TFormatLines& out, const std::string& station, const std::string& date, const TDvwkDay& day,
               int emptyDays, const TSsParameter& p)
 {
     const std::span<const TDvwkPair> pairs(day.Pairs);
     if (pairs.size() <= DvwkMaxPairs) {
-        WriteRecord(out, station, date, pairs, day.Total, emptyDays, p);
+        WriteRecord(out, station, date, pairs, Tenths(day.Total), emptyDays, p);
         return;
     }
+    long long before = 0;
     for (size_t first = 0; first < pairs.size() && out.Error().isEmpty(); first += DvwkMaxPairs) {
         const std::span<const TDvwkPair> part = pairs.subspan(first, std::min(DvwkMaxPairs, pairs.size() - first));
-        WriteRecord(out, station, date, part, AmountTotal(part), first == 0 ? emptyDays : 0, p);
+        const long long through = before + AmountTotal(part);
+        WriteRecord(out, station, date, part, Tenths(through) - Tenths(before), first == 0 ? emptyDays : 0, p);
+        before = through;
     }
 }
 

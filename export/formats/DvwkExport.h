@@ -18,6 +18,8 @@ constexpr size_t DvwkMaxPairs = 686;
 struct TDvwkPair {
     int Amount; // hundredths of the unit, or one of the missing-period codes
     int Minute; // after 07:30 of the day
+    // A missing-period code; a run's amount may reach the codes' figures and is still an amount.
+    bool Gap = false;
     bool operator==(const TDvwkPair&) const = default;
 };
 

@@ -60,6 +60,14 @@ QString SplitFreeTextLine(const QString& line, TImportInfo& d, std::vector<TFiel
     return text;
 }
 
+// A free-text header line: one of the tags that name station, sensor or the definition.
+bool IsFreeTextHeader(const QString& line)
+{
+    static const char* tags[] = {"<STATION>", "<SENSOR>", "<SETTING>", "<DATEFORMAT>", "<SEPARATOR>"};
+    return std::any_of(std::begin(tags), std::end(tags),
+                       [&](const char* t) { return line.contains(QLatin1String(t), Qt::CaseInsensitive); });
+}
+
 // SplitFreeTextLine of the line trimmed; a blank line has no fields.
 QString SplitTrimmedLine(const QString& rawLine, TImportInfo& d, std::vector<TFieldSpan>& spans)
 {
@@ -253,12 +261,16 @@ void ReadFreeTextLines(const QStringList& lines, int first, TImportRun& run)
         if (fields.IsEmpty())
             continue; // a blank line
         ++run.LinesRead;
-        if (!fields.Has(d.ValueColumn))
+        const bool stampMissing = !d.IsValuesOnly() && ((d.WithDate && !fields.Has(d.DateColumn)) ||
+                                                        (d.WithTime && !fields.Has(d.TimeColumn)));
+        if (!fields.Has(d.ValueColumn) || stampMissing) {
+            // A file's header line is no value line, also where the caller named the sensor.
+            if (i != 0 || !IsFreeTextHeader(lines[i]))
+                run.Problem(TextTooFewFields, i + 1, lines[i].trimmed());
             continue;
+        }
         run.PreviousTime = run.T;
         if (!d.IsValuesOnly()) {
-            if ((d.WithDate && !fields.Has(d.DateColumn)) || (d.WithTime && !fields.Has(d.TimeColumn)))
-                continue;
             const TLineStamp stamp = shared ? shared->Stamps[size_t(i)] : ReadLineStamp(fields, d, dates);
             double t = runningDate;
             if (d.WithDate) {
@@ -457,10 +469,9 @@ void ReadTagLines(const QStringList& lines, TImportRun& run)
             f.replace('"', ' ').replace('\'', ' ').replace('>', ' ');
             f = f.trimmed();
         }
-        if (fields.size() < 6 || fields[0].isEmpty() || fields[4].isEmpty() || fields[5].isEmpty())
-            continue;
         double value = 0, fraction = 0;
-        const double date = ParseDateText(fields[4], 0);
+        const bool complete = fields.size() >= 6 && !fields[0].isEmpty() && !fields[4].isEmpty() && !fields[5].isEmpty();
+        const double date = complete ? ParseDateText(fields[4], 0) : 0;
         if (date == 0 || !ReadTimeOfDay(fields[5], fraction) ||
             !TryStrToFloatLocal(NormalizeDecimalSeparator(fields[0]), value)) {
             run.Problem(TextLineUnreadable, i + 1, line);
@@ -562,8 +573,7 @@ QString PaddedTagText(const QString& line, const QString& tag, int width)
 void ReadFreeTextHeader(const QString& rawLine, TImportInfo* definition, QString& station, QString& sensor)
 {
     const QString line = rawLine.trimmed().toUpper();
-    static const char* tags[] = {"<STATION>", "<SENSOR>", "<SETTING>", "<DATEFORMAT>", "<SEPARATOR>"};
-    if (std::any_of(std::begin(tags), std::end(tags), [&](const char* t) { return line.contains(QLatin1String(t)); })) {
+    if (IsFreeTextHeader(line)) {
         station = PaddedTagText(line, "STATION", 10);
         sensor = PaddedTagText(line, "SENSOR", 4);
         if (definition != nullptr) {

@@ -30,6 +30,7 @@ constexpr int TextTimeUnreadable = 8101;
 constexpr int TextValueUnreadable = 8102;
 constexpr int TextValueStoredAsMissing = 8103;
 constexpr int TextLineUnreadable = 8104;
+constexpr int TextTooFewFields = 8190;
 
 struct TImportRun {
     TImportInfo* Definition = nullptr; // type 0 only

@@ -218,3 +218,25 @@ TEST_F(YearbookSheetTest, EmptyCellsStayEmpty)
     EXPECT_TRUE(at(12600, 16550).isEmpty());                  // not a leap year: days only
     EXPECT_EQ(at(12600, 16754), QStringList{QStringLiteral("9,5")});
 }
+
+// A ten-year window whose days are all unusable (every value flagged not for statistics): the
+// lowest and highest rows of both multi-year blocks have no value, so they carry no date either.
+TEST_F(YearbookSheetTest, ExtremeRowsWithoutAValueCarryNoDate)
+{
+    for (bool hydrological : {false, true}) {
+        const TMainTableRange range = MainTableYearbookRange(hydrological, page.Year);
+        std::vector<TMainTableDay> days(size_t(range.DayCount()));
+        for (size_t i = 0; i < days.size(); ++i) {
+            days[i].Date = range.Start + double(i);
+            days[i].Flags = 0x8000;
+        }
+        (hydrological ? page.HydrologicalMain : page.CalendarMain) = ComputeMainTable(range, days).TenYears;
+    }
+    Draw();
+    for (const TRecordedText& t : target.Texts)
+        EXPECT_FALSE(t.Text.contains(QStringLiteral("1899"))) << t.Text.toStdString() << " at " << t.X << "," << t.Y;
+    for (int y : {20450, 21650})
+        for (int x : {4300, 9600})
+            for (const TRecordedText& t : target.Texts)
+                EXPECT_FALSE(t.Y == y && t.X + TRecordingPageTarget::CharWidth * t.Text.size() == x) << t.Text.toStdString();
+}

@@ -1,4 +1,6 @@
 #include "core/base/ProgramOptions.h"
+#include "core/stations/StationRecords.h"
+#include "evaluation/statistics/PeriodStatisticService.h"
 #include "evaluation/statistics/PeriodStatistics.h"
 #include "tests/support/TestSensorStore.h"
 
@@ -23,6 +25,19 @@ void WriteJanuary(TTestStore& store)
     rows[9 * 24 + 5].Flags = 0x2000; // 10 January, 06:00
     store.Write(rows);
 }
+
+// Sets the completeness ratio for one test and puts the one before back.
+class TRatioForTest {
+public:
+    explicit TRatioForTest(float ratio) : before(ProgramOptions.ToleranceFraction)
+    {
+        ProgramOptions.ToleranceFraction = ratio;
+    }
+    ~TRatioForTest() { ProgramOptions.ToleranceFraction = before; }
+
+private:
+    float before;
+};
 
 } // namespace
 
@@ -218,4 +233,69 @@ TEST(DayStatistic, GeneralCursorFindsTheDayByItsFirstValue)
             EXPECT_EQ(stat.Mean, c.Day - 1) << c.Day;
         }
     }
+}
+
+// Rule 1 at a ratio of 0: in March 2005 every value of the 4th is flagged 0x2000 (its block keeps
+// no extremes, only placeholders 0 at midnight), the other days hold 40, 50 or 60; in April every
+// value is flagged. A day or a period without a valid value gives no figure, so neither the
+// month's extremes nor its mean see 0, and April has none to show.
+TEST(MonthStatistic, DaysWithoutValidValueGiveNoFigureAtRatioZero)
+{
+    TTestStore store;
+    std::vector<TValueRow> rows;
+    for (double day = At(2005, 3, 1); day < At(2005, 5, 1); day += 1) {
+        const double value = 40 + (DayPartOf(day) % 3) * 10;
+        for (TValueRow row : HourlyDay(day, [value](int) { return value; })) {
+            if (day == At(2005, 3, 4) || day >= At(2005, 4, 1))
+                row.Flags = 0x2000;
+            rows.push_back(row);
+        }
+    }
+    store.Write(rows);
+    auto data = store.Open();
+    TRatioForTest ratio(0);
+
+    TPeriodStatistic stat;
+    TPeriodExtremes ext;
+    ReadDayStatistic(*data, stat, ext, At(2005, 3, 4), 1);
+    EXPECT_EQ(stat.Flags, 0x8000);
+
+    TMomMinMax mom;
+    CalcMonthStatistic(*data, vkMean, stat, At(2005, 3, 1), ext, 1, &mom);
+    EXPECT_EQ(stat.Flags, 0);
+    double sum = 0;
+    for (int d = 1; d <= 31; ++d)
+        sum += d == 4 ? 0 : 40 + (d % 3) * 10;
+    EXPECT_NEAR(stat.Mean, sum / 30, 1e-9);
+    EXPECT_FLOAT_EQ(ext.SubMin, 40);
+    EXPECT_NEAR(ext.SubMinTime, At(2005, 3, 3, 1), 1e-6);
+    EXPECT_FLOAT_EQ(ext.Min, 40);
+    EXPECT_EQ(ext.MinTime, At(2005, 3, 3));
+    EXPECT_FLOAT_EQ(mom.Min, 40);
+
+    CalcYearStatistic(*data, vkMean, 0, At(2005, 3, 1), stat, ext, 1, nullptr);
+    EXPECT_FLOAT_EQ(ext.SubMin, 40); // the lowest daily mean
+    EXPECT_EQ(ext.SubMinTime, At(2005, 3, 3));
+
+    // What the numeric table, the aggregated graph and the web pages read: valid pairs from 40 to
+    // 60 for March, no valid pair and no usable figure for April.
+    TPeriodStatisticService service;
+    TSsParameter sensor;
+    sensor.Tolerance = 1;
+    TIntervalExtremes extremes;
+    TIntervalRecord record = service.IntervalRecord(*data, sensor, 2, 0, At(2005, 3, 1), 0, extremes);
+    EXPECT_EQ(record.Flags, 0);
+    for (int which : {1, 2}) {
+        const TExtremePair pair = extremes.Pair(which);
+        EXPECT_TRUE(pair.Valid) << which;
+        EXPECT_FLOAT_EQ(pair.Min, 40) << which;
+        EXPECT_FLOAT_EQ(pair.Max, 60) << which;
+    }
+    record = service.IntervalRecord(*data, sensor, 2, 0, At(2005, 4, 1), 0, extremes);
+    EXPECT_EQ(record.Flags, 0x8000);
+    EXPECT_FALSE(extremes.Pair(1).Valid);
+    EXPECT_FALSE(extremes.Pair(2).Valid);
+    record = service.IntervalRecord(*data, sensor, 1, 0, At(2005, 3, 4), 0, extremes);
+    EXPECT_EQ(record.Flags, 0x8000);
+    EXPECT_FALSE(extremes.Pair(1).Valid);
 }

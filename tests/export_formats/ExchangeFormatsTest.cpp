@@ -67,6 +67,28 @@ TEST_F(FormatTest, DvwkDayBeyondItsPairsIsWrittenWholeAndTheExportGoesOn)
     EXPECT_EQ(Written(), Golden("dvwk123_overfull.txt")) << Written().toStdString();
 }
 
+// A run of 300 × 0.30 (one pair of 9000, past the codes' figures) and 700 amounts of 0.13 and
+// 0.21 by turns, which no tolerance merges: the day is split into two records whose totals, in
+// tenths, add up to the day's 20900 hundredths.
+TEST_F(FormatTest, DvwkSplitDayRecordsAddUpToTheDayTotal)
+{
+    std::vector<TValueRow> rows;
+    for (int k = 1; k <= 1000; ++k)
+        rows.push_back({RoundToMilliseconds(At(2005, 3, 1, 7, 30) + k / 1440.0),
+                        k <= 300 ? 0.3 : (k % 2 ? 0.13 : 0.21), 0});
+    store.Write(rows, 600);
+    info.ExportType = etDvwk123;
+    auto data = store.Open();
+    double end = At(2005, 3, 2);
+    ASSERT_EQ(RunExportWriter(*data, info, p, At(2005, 3, 1), end), "");
+    std::vector<int> totals;
+    for (const QByteArray& line : Written().split('\n'))
+        if (line.mid(14, 2) == " 1")
+            totals.push_back(line.mid(48, 4).trimmed().toInt());
+    EXPECT_EQ(totals, (std::vector<int>{2064, 26}));
+    EXPECT_TRUE(Written().contains("12309000")) << Written().toStdString();
+}
+
 TEST(DvwkCompression, MergesUntilTheDayFitsKeepingItsTotal)
 {
     // 700 pairs of 5 and 0 two minutes apart: the dry pairs between showers go first.

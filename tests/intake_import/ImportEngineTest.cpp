@@ -10,6 +10,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QFile>
+#include <QTemporaryDir>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -53,6 +54,37 @@ TEST_F(ImportEngineTest, FreeTextFileWithHeaderMarkersAndBadLines)
     ASSERT_FALSE(LangText(8103).isEmpty());
     EXPECT_EQ(r.Problems.First(), QStringList({LangText2(8103, "7", "abc"), LangText2(8100, "8", "xx.03.2021")}));
     EXPECT_EQ(d.Separator, ";"); // the caller's definition comes back unchanged
+}
+
+// Lines with too few fields for the definition's date, time and value columns are not read: each
+// is counted among the problems and named. A blank line, and the header line of a file whose
+// sensor the caller names, stay silent.
+TEST_F(ImportEngineTest, LinesWithTooFewFieldsAreCountedAndNamed)
+{
+    TImportInfo d = FreeTextDefinition();
+    const TImportResult r =
+        ImportLines(ws, "0003",
+                    {"<STATION>12</STATION><SENSOR>3</SENSOR>", "12.03.2021;14:30;12,5", "01/03/2024", "x;y", ";;", "",
+                     "12.03.2021;14:45;3", "12,5", "12.03.2021;14:60"},
+                    d);
+    ASSERT_TRUE(r.Ok()) << r.Text.toStdString();
+    EXPECT_TRUE(r.Text.endsWith("[8/2]")) << r.Text.toStdString();
+    EXPECT_EQ(StoredValues(ws, "0003").size(), 2u);
+    EXPECT_EQ(r.Problems.Count(), 5);
+    EXPECT_EQ(r.Problems.First(),
+              QStringList({LangText2(8190, "3", "01/03/2024"), LangText2(8190, "4", "x;y"), LangText2(8190, "5", ";;"),
+                           LangText2(8190, "8", "12,5"), LangText2(8190, "9", "12.03.2021;14:60")}));
+
+    // A value line of a tag-line file without its date and time fields is named too.
+    QTemporaryDir folder;
+    const QString file = folder.path() + "/tags.txt";
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write("<SMESSWERTX\"4,5\";;;;\"12.03.2021\";\"10:15:00\">\r\n<SMESSWERTX\"5\";;;;\"12.03.2021\">\r\n");
+    out.close();
+    const TImportResult tags = ImportFileOfType(ws, "0003", 2, file);
+    ASSERT_TRUE(tags.Ok()) << tags.Text.toStdString();
+    EXPECT_EQ(tags.Problems.First(), QStringList{LangText2(8104, "2", "\"5\";;;;\"12.03.2021\">")});
 }
 
 TEST_F(ImportEngineTest, ValuesBeyondTheStoredRangeAreStoredAsMissingAndReported)

@@ -188,16 +188,23 @@ TEST_F(MultiColumnImportTest, EachColumnReadsTheSharedLinesWithItsOwnGapsAndProb
     const QString protocol = outcome.Protocol.join('\n');
     EXPECT_TRUE(protocol.contains(QRegularExpression(R"(\+\[0000000012/0003\] .*\[5/3\])"))) << protocol.toStdString();
     EXPECT_TRUE(protocol.contains(QRegularExpression(R"(\+\[0000000012/0004\] .*\[5/2\])"))) << protocol.toStdString();
-    // Each column's result is followed by the lines it could not read.
-    const QStringList notRead = {"  " + LangText1(8120, "2"), "  " + LangText2(8100, "3", "xx.03.2021")};
-    for (const QString sensor : {"0003", "0004"}) {
+    // Each column's result is followed by the lines it could not read: the second column also
+    // names the line that has no field for it.
+    const QStringList dateAndTime = {"  " + LangText2(8100, "3", "xx.03.2021"), "  " + LangText2(8101, "4", "25:99")};
+    const struct {
+        QString Sensor;
+        QStringList NotRead;
+    } columns[] = {{"0003", QStringList{"  " + LangText1(8120, "2")} + dateAndTime},
+                   {"0004", QStringList{"  " + LangText1(8120, "3")} + dateAndTime +
+                                QStringList{"  " + LangText2(8190, "5", "12.03.2021;10:45:00;4,5")}}};
+    for (const auto& column : columns) {
         const auto result =
             std::find_if(outcome.Protocol.begin(), outcome.Protocol.end(), [&](const QString& line) {
-                return line.startsWith("+[0000000012/" + sensor + "] ");
+                return line.startsWith("+[0000000012/" + column.Sensor + "] ");
             });
-        ASSERT_NE(result, outcome.Protocol.end()) << sensor.toStdString();
-        EXPECT_EQ(outcome.Protocol.mid(result - outcome.Protocol.begin() + 1, 2), notRead)
-            << sensor.toStdString();
+        ASSERT_NE(result, outcome.Protocol.end()) << column.Sensor.toStdString();
+        EXPECT_EQ(outcome.Protocol.mid(result - outcome.Protocol.begin() + 1, column.NotRead.size()), column.NotRead)
+            << column.Sensor.toStdString();
     }
     const double day = EncodeDate(2021, 3, 12);
     const struct {
