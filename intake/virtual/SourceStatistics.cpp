@@ -1,7 +1,7 @@
 #include "intake/virtual/SourceStatistics.h"
 
 #include "core/base/DateHelpers.h"
-#include "core/base/ProgramOptions.h"
+#include "core/base/ProgramOptionsLock.h"
 
 TDayStatistic ReadDayStatistic(TSensorData& series, int rule, double day)
 {
@@ -14,8 +14,11 @@ TDayStatistic ReadDayStatistic(TSensorData& series, int rule, double day)
         statistic.Complete = !(series.BlockFlags & (bfErrorValues | bfIncomplete));
         break;
     case 1:
-        statistic.Complete = series.BlockCount > 0 && double(series.BlockValidCount) / series.BlockCount >=
-                                                          ProgramOptions.Tolerance_Percent / 100.0;
+        // A ratio of 0 still asks for one valid value: the mean and total of a day without one are
+        // placeholders, not figures.
+        statistic.Complete = series.BlockValidCount > 0 && series.BlockCount > 0 &&
+                             double(series.BlockValidCount) / series.BlockCount >=
+                                 ProgramOptionsCopy().Tolerance_Percent / 100.0;
         break;
     default:
         statistic.Complete = series.BlockValidCount > 0;

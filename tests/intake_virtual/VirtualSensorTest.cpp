@@ -1,4 +1,5 @@
 #include "core/base/LangTexts.h"
+#include "core/base/ProgramOptions.h"
 #include "core/stations/StationRows.h"
 #include "core/series/NewValueServices.h"
 #include "core/series/SensorDataStore.h"
@@ -162,6 +163,45 @@ TEST_F(VirtualSensorTest, AnInputWithoutValueStopsOnlyWhatReadsIt)
         } else {
             EXPECT_EQ(v.Value, 0) << v.Time;
             EXPECT_EQ(v.Flags, vfNoValueAtTime) << v.Time;
+        }
+    }
+}
+
+TEST_F(VirtualSensorTest, DayMeanInputOfADayWithoutValidValueGivesNoValueAtZeroTolerance)
+{
+    const double day = At(2024, 3, 10);
+    // 5 on the first day and 9 on the third; 7 on the second, every value left out of statistics.
+    std::vector<TValueRow> rows = TVirtualFixture::Grid(
+        day, day + 3, Quarter, [day](double t) { return TimeNotAfter(t, day + 1) ? 5.0 : 9.0; });
+    for (TValueRow& row : rows)
+        if (TimeAfter(row.Time, day + 1) && TimeNotAfter(row.Time, day + 2)) {
+            row.Value = 7;
+            row.Flags = vfNotForStatistics;
+        }
+    fx.AddMeasured(In, "0001", Quarter);
+    fx.Store(In, "0001", rows, Quarter);
+    TSsParameter source = fx.Params(In, "0001");
+    source.Tolerance = 1; // complete by the share of valid values
+    ASSERT_TRUE(WriteSensorParams(fx.StationFolder(In), "0001", source, 0));
+    TSsParameter p = FormulaSensor("0001", Quarter, {In + "/0001"}, "X1");
+    p.VirtualDef->SourceParam[1] = 1; // the day mean
+    p.VirtualDef->InvalidSourceMode = 2; // an input without value stays without
+    fx.AddVirtual(Out, p);
+
+    const int tolerance = ProgramOptions.Tolerance_Percent;
+    ProgramOptions.Tolerance_Percent = 0;
+    const TVSUpdateOutcome outcome = fx.Update(Out, "0001");
+    ProgramOptions.Tolerance_Percent = tolerance;
+
+    EXPECT_EQ(outcome, TVSUpdateOutcome::Stored);
+    const std::vector<TStoredValue> values = fx.Read(Out, "0001");
+    ASSERT_EQ(values.size(), 3u * 96);
+    for (const TStoredValue& v : values) {
+        if (TimeAfter(v.Time, day + 1) && TimeNotAfter(v.Time, day + 2)) {
+            EXPECT_EQ(v.Flags & vfNoValue, vfNoValue) << v.Time;
+        } else {
+            EXPECT_FLOAT_EQ(v.Value, TimeNotAfter(v.Time, day + 1) ? 5 : 9) << v.Time;
+            EXPECT_EQ(v.Flags, 0) << v.Time;
         }
     }
 }
