@@ -11,6 +11,7 @@ struct TDayStatistic {
     double Sum = 0;
 };
 
-// rule 0: usable unless the block holds entries without a value or values not counted; 1: the
-// share of valid values reaches the program's tolerance percentage; 2: at least one valid value.
+// rule 0: usable unless the block holds entries without a value or values not counted; 1: at
+// least one valid value, and their share reaches the program's tolerance percentage; 2: at least
+// one valid value.
 TDayStatistic ReadDayStatistic(TSensorData& series, int rule, double day);
