@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <deque>
 #include <thread>
+#include <tuple>
 
 namespace {
 
@@ -13,6 +14,7 @@ constexpr auto LeaveCheckInterval = std::chrono::milliseconds(100);
 
 struct TFairTurns::TWaiter {
     bool TakingBack = false; // a holder that gave its slot up for a while
+    bool Yields = false;
     bool Granted = false;
     bool PushedOut = false;
 };
@@ -69,7 +71,7 @@ TFairTurns::TFairTurns(TLimits limits)
 TFairTurns::~TFairTurns() = default;
 
 TFairTurns::TTurn TFairTurns::Take(const QByteArray& address, std::chrono::steady_clock::time_point deadline,
-                                   const std::function<bool()>& leave)
+                                   const std::function<bool()>& leave, bool yields)
 {
     using TClock = std::chrono::steady_clock;
     if (TClock::now() >= deadline)
@@ -78,6 +80,7 @@ TFairTurns::TTurn TFairTurns::Take(const QByteArray& address, std::chrono::stead
     if (waiting >= limits.Waiting && !makeRoom(address))
         return {this, address, TOutcome::Refused};
     auto waiter = std::make_shared<TWaiter>();
+    waiter->Yields = yields;
     const auto entry = enter(address);
     entry->second.Waiters.push_back(waiter);
     ++waiting;
@@ -156,8 +159,10 @@ void TFairTurns::grantFree()
         for (auto& [address, candidate] : addresses) {
             if (candidate.Waiters.empty() || candidate.Held >= limits.SlotsPerAddress)
                 continue;
-            if (!next || candidate.Held < next->Held ||
-                (candidate.Held == next->Held && candidate.Place < next->Place))
+            const auto rank = [](const TAddress& entry) {
+                return std::tuple(entry.Held, entry.Waiters.front()->Yields, entry.Place);
+            };
+            if (!next || rank(candidate) < rank(*next))
                 next = &candidate;
         }
         if (!next)

@@ -22,7 +22,7 @@ public:
     struct TLimits {
         int Slots = 1;
         int SlotsPerAddress = 1; // at most Slots
-        int Waiting = 32;        // waiters of all addresses together
+        int Waiting = 32;        // waiters of all addresses together (but see PlaceInFullQueue)
     };
     enum class TOutcome {
         Granted,
@@ -62,9 +62,11 @@ public:
     TFairTurns& operator=(const TFairTurns&) = delete;
 
     // Waits until a slot is granted to address, at most until deadline; leave is asked now and
-    // then while it waits, and true gives the wait up (Refused).
+    // then while it waits, and true gives the wait up (Refused). A waiter that yields (a login of
+    // an address that failed lately) is served after the addresses whose next waiter does not,
+    // among equal holders.
     TTurn Take(const QByteArray& address, std::chrono::steady_clock::time_point deadline,
-               const std::function<bool()>& leave = {});
+               const std::function<bool()>& leave = {}, bool yields = false);
     // Turns waited for now, of all addresses (taken back ones too).
     int Waiting() const;
 

@@ -80,10 +80,14 @@ void TWebLoginThrottle::Reset(const TWebLoginLimits& newLimits)
     addresses.clear();
 }
 
+int TWebLoginThrottle::recentFailures(const TAddress& entry, int64_t now) const
+{
+    return now - entry.LastFailure >= limits.LockMs ? 0 : entry.Failures;
+}
+
 bool TWebLoginThrottle::refuses(const TAddress& entry, int64_t now) const
 {
-    const int recentFailures = now - entry.LastFailure >= limits.LockMs ? 0 : entry.Failures;
-    return entry.LockedUntil > now || recentFailures + entry.Running >= limits.Failures;
+    return entry.LockedUntil > now || recentFailures(entry, now) + entry.Running >= limits.Failures;
 }
 
 bool TWebLoginThrottle::holdsPlace(const TAddress& entry, int64_t now) const
@@ -139,6 +143,15 @@ bool TWebLoginThrottle::Refuses(const QByteArray& address)
         return refuses(found->second, now);
     return full() && std::all_of(addresses.begin(), addresses.end(),
                                  [&](const auto& entry) { return holdsPlace(entry.second, now); });
+}
+
+bool TWebLoginThrottle::FailedLately(const QByteArray& address)
+{
+    const int64_t now = clock();
+    std::lock_guard guard(lock);
+    const auto found = addresses.find(address);
+    return found != addresses.end() &&
+           (found->second.LockedUntil > now || recentFailures(found->second, now) > 0);
 }
 
 void TWebLoginThrottle::End(const QByteArray& address, bool accepted)

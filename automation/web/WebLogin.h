@@ -36,6 +36,8 @@ public:
     bool Begin(const QByteArray& address);
     // Whether Begin would refuse address now (it starts nothing).
     bool Refuses(const QByteArray& address);
+    // Whether address has failed within LockMs (or is refused for its failures).
+    bool FailedLately(const QByteArray& address);
     // Ends a login that Begin started; an accepted one forgets the address's failures.
     void End(const QByteArray& address, bool accepted);
 
@@ -47,6 +49,7 @@ private:
         int64_t LockedUntil = 0;
     };
     // Under lock.
+    int recentFailures(const TAddress& entry, int64_t now) const;
     bool refuses(const TAddress& entry, int64_t now) const;
     bool holdsPlace(const TAddress& entry, int64_t now) const;
     bool full() const;

@@ -115,11 +115,13 @@ TLoginTexts LoginTexts()
 }
 
 // Only the texts are taken here, in the user-interface thread; the check with its password hash
-// and the session are left to the connection.
+// and the session are left to the connection. The hash of an address that failed lately waits
+// behind the work of others, so a crowd of guessing addresses does not hold up other users.
 TWebPageReply LoginReply(const TWebPageRequest& request, TLoginPage page)
 {
     const TLoginTexts texts = LoginTexts();
     TWebPageReply reply;
+    reply.OutsideYields = WebLoginThrottle().FailedLately(request.RemoteAddress);
     reply.Outside = [body = request.Body, address = request.RemoteAddress, texts,
                      page]() -> std::optional<TWebPageReply> { return page(LogInWithWebForm(body, address), texts); };
     return reply;

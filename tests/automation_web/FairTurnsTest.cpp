@@ -184,6 +184,28 @@ TEST(FairTurnsTest, TurnsGoByArrivalAndAnAddressBackFromIdleJoinsTheEndOfTheRoun
     EXPECT_EQ(backFromIdle->Outcome(), TOutcome::Granted);
 }
 
+// A waiter that yields (a login of an address that failed lately) goes after those that do not,
+// whenever they came.
+TEST(FairTurnsTest, AWaiterThatYieldsGoesAfterThoseThatDoNot)
+{
+    TFairTurns turns({1, 1, 32});
+    auto holder = std::make_unique<TWaiter>(turns, A);
+    ASSERT_EQ(holder->Outcome(), TOutcome::Granted);
+    std::atomic<bool> yielderGranted{false};
+    auto yielder = std::async(std::launch::async, [&] {
+        const TFairTurns::TTurn turn = turns.Take(B, TClock::now() + std::chrono::minutes(1), {}, true);
+        yielderGranted = turn.Outcome() == TOutcome::Granted;
+    });
+    ASSERT_TRUE(WaitUntil([&] { return turns.Waiting() == 1; }));
+    const std::unique_ptr<TWaiter> later = Queue(turns, C);
+    holder.reset();
+    EXPECT_EQ(later->Outcome(), TOutcome::Granted);
+    EXPECT_FALSE(yielderGranted);
+    later->Release();
+    ASSERT_EQ(yielder.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    EXPECT_TRUE(yielderGranted);
+}
+
 // A full queue still takes the first waiter of an address with none waiting, so a crowd of
 // addresses with one waiter each keeps nobody out; a second waiter of theirs finds no place.
 TEST(FairTurnsTest, ACrowdOfAddressesWithOneWaiterEachLeavesANewcomerAPlace)

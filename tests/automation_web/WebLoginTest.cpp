@@ -303,7 +303,9 @@ TEST(WebLoginThrottleTest, AFullTableMakesRoomFromAddressesWithoutALockOrRefuses
         throttle.End(address, false);
         ++now;
     };
+    EXPECT_FALSE(throttle.FailedLately("locked"));
     fail("locked");
+    EXPECT_TRUE(throttle.FailedLately("locked"));
     fail("locked");
     fail("older");
     fail("newer");
