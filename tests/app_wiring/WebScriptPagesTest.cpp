@@ -243,7 +243,7 @@ TEST_F(WebScriptPagesTest, SleepingPagesOfOneAddressLeaveAnotherAddressTheTurn)
 TEST_F(WebScriptPagesTest, APageThatWaitsLeavesTheTurnToAnotherAddressesPageAndEndsAfter)
 {
     using namespace std::chrono_literals;
-    Write("hello.v3s", "hello");
+    Write("hello.v3s", "<b>hello</b>");
     const std::pair<const char*, QByteArray> waits[] = {
         {"sleep.v3s", "<% SaveStringToFile('sleep.txt', 'x'); Sleep(3000); %>slept"},
         {"desktop.v3s", "<% SaveStringToFile('desktop.txt', 'x'); AliveCount(); %>asked"},
@@ -259,7 +259,7 @@ TEST_F(WebScriptPagesTest, APageThatWaitsLeavesTheTurnToAnotherAddressesPageAndE
         const std::optional<TWebPageReply> hello =
             Run("hello.v3s", {}, std::chrono::steady_clock::now() + 2s);
         ASSERT_TRUE(hello) << name;
-        EXPECT_EQ(hello->Body.trimmed(), "hello") << name;
+        EXPECT_EQ(hello->Body.trimmed(), "<b>hello</b>") << name;
         ASSERT_TRUE(WaitUntil([&] {
             QCoreApplication::processEvents();
             return waiting.wait_for(0s) == std::future_status::ready;
