@@ -818,7 +818,7 @@ int main(int argc, char** argv)
 
     // Script pages: another user's short page while others keep pages waiting that sleep.
     for (const auto& [name, text] :
-         {std::pair("hello.V3S", "<b>hello</b>"), std::pair("sleep.V3S", "<% Sleep(1000); %>slept")}) {
+         {std::pair("hello.V3S", "<b><%= 'hello' %></b>"), std::pair("sleep.V3S", "<% Sleep(1000); %>slept")}) {
         QFile file(folder + QStringLiteral("/INetPub/") + QLatin1String(name));
         file.open(QIODevice::WriteOnly);
         file.write(text);

@@ -243,7 +243,7 @@ TEST_F(WebScriptPagesTest, SleepingPagesOfOneAddressLeaveAnotherAddressTheTurn)
 TEST_F(WebScriptPagesTest, APageThatWaitsLeavesTheTurnToAnotherAddressesPageAndEndsAfter)
 {
     using namespace std::chrono_literals;
-    Write("hello.v3s", "<b>hello</b>");
+    Write("hello.v3s", "<b><%= 'hello' %></b>");
     const std::pair<const char*, QByteArray> waits[] = {
         {"sleep.v3s", "<% SaveStringToFile('sleep.txt', 'x'); Sleep(3000); %>slept"},
         {"desktop.v3s", "<% SaveStringToFile('desktop.txt', 'x'); AliveCount(); %>asked"},
