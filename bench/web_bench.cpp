@@ -11,24 +11,28 @@
 // 2048 x 2048 graph pictures, against the same pages alone. Logins: the longest stall while 4
 // clients log in wrongly in a loop, and the right logins answered while 4 connections of one
 // address announce the largest body and send it slowly, against the logins answered without them;
-// and the resident memory kept once 16 clients that never read their text pages of the period
-// have been ended by the reply time.
+// one user's logins (one every 250 ms) answered while 64 addresses guess passwords in a loop, and
+// one address's short script pages answered while 32 addresses keep two sleeping script pages
+// each, each against the same without them; and the resident memory kept once 16 clients that
+// never read their text pages of the period have been ended by the reply time.
 // Usage: web_bench [--help] [--quick] [requests [concurrency]]
 // (--quick: 500 requests, 8 concurrent, shorter and smaller attacks).
 
+#include "app/wiring/WebScriptPages.h"
 #include "automation/web/HttpServer.h"
 #include "automation/web/WebLogin.h"
 #include "automation/web/WebPageService.h"
 #include "automation/web/WebUsers.h"
 #include "bench/BenchRun.h"
-#include "bench/ProcessMemory.h"
 #include "bench/BenchSeries.h"
+#include "bench/ProcessMemory.h"
 #include "core/base/DateHelpers.h"
 #include "core/base/LangTexts.h"
 #include "core/base/ProgramFolder.h"
 #include "core/base/ProgramState.h"
 #include "core/db/WorkspaceRows.h"
 #include "core/stations/WorkspaceLoader.h"
+#include "script/env/functions/SystemScriptFunctions.h"
 #include "tests/support/EventLoopProbe.h"
 #include "tests/support/LoopbackConnect.h"
 
@@ -46,7 +50,9 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <netinet/in.h>
+#include <optional>
 #include <poll.h>
 #include <sys/socket.h>
 #include <thread>
@@ -429,6 +435,35 @@ TLoginLoop LoginLoop(uint16_t port, int seconds)
     return loop;
 }
 
+// The requests that clients threads answered with true in seconds, each asking again and again
+// (at most once per pace), while this thread runs its event loop so that their pages are built.
+int AnsweredInTime(int clients, int seconds, const std::function<bool()>& ask,
+                   std::chrono::milliseconds pace = std::chrono::milliseconds(0))
+{
+    std::atomic<bool> stop{false};
+    std::atomic<int> answered{0}, ended{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < clients; ++i)
+        threads.emplace_back([&] {
+            while (!stop) {
+                const auto next = std::chrono::steady_clock::now() + pace;
+                if (ask())
+                    ++answered;
+                while (!stop && std::chrono::steady_clock::now() < next)
+                    QThread::msleep(5);
+            }
+            ++ended;
+        });
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (elapsed.elapsed() < seconds * 1000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    const int inTime = answered;
+    stop = true;
+    JoinServedClients(threads, ended);
+    return inTime;
+}
+
 // Right logins (GETSID.HTM) answered in seconds by two clients of one address, with or without
 // four connections of another address that each announce a body as large as the server takes and
 // send 5.5 KB of it every 4 s (connecting again when the server ends them).
@@ -466,25 +501,101 @@ int LoginsAnswered(uint16_t port, int seconds, bool withAnnouncers)
         });
     if (withAnnouncers)
         QThread::msleep(500);  // they have announced their bodies
-    std::atomic<int> answered{0}, ended{0};
-    std::vector<std::thread> clients;
-    for (int i = 0; i < 2; ++i)
-        clients.emplace_back([&] {
-            while (!stop)
-                if (PostLogin(port, htonl(0x7F000031), "/GETSID.HTM", "user=bench&pwd=bench").startsWith("SID:"))
-                    ++answered;
-            ++ended;
-        });
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (elapsed.elapsed() < seconds * 1000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    const int inTime = answered;
+    const int inTime = AnsweredInTime(2, seconds, [port] {
+        return PostLogin(port, htonl(0x7F000031), "/GETSID.HTM", "user=bench&pwd=bench").startsWith("SID:");
+    });
     stop = true;
-    JoinServedClients(clients, ended);
     if (announcers.joinable())
         announcers.join();
     return inTime;
+}
+
+// Clients that ask for one page again and again, each on a connection of its own, from addresses
+// of their own, until they are stopped (their pages are built while the caller runs its event loop).
+class TLoopingClients {
+public:
+    TLoopingClients(uint16_t port, const std::vector<uint32_t>& sources, std::function<QByteArray()> request)
+    {
+        for (const uint32_t source : sources)
+            threads.emplace_back([=, this] {
+                while (!stop) {
+                    AskOnce(port, source, request(), 64);
+                    ++asked;
+                }
+                ++ended;
+            });
+    }
+    ~TLoopingClients()
+    {
+        stop = true;
+        JoinServedClients(threads, ended);
+    }
+    TLoopingClients(const TLoopingClients&) = delete;
+    TLoopingClients& operator=(const TLoopingClients&) = delete;
+    int Asked() const { return asked; }
+
+private:
+    std::atomic<bool> stop{false};
+    std::atomic<int> asked{0};
+    std::atomic<int> ended{0};
+    std::vector<std::thread> threads;
+};
+
+// count loopback addresses from first on (host order), in network order.
+std::vector<uint32_t> Addresses(uint32_t first, int count)
+{
+    std::vector<uint32_t> addresses;
+    for (int i = 0; i < count; ++i)
+        addresses.push_back(htonl(first + uint32_t(i)));
+    return addresses;
+}
+
+// The right logins of one user (GETSID.HTM, one every 250 ms) answered in seconds, with or without
+// guessers, from as many addresses of 127.0.1.x, that log in wrongly in a loop (measured once
+// the attack is under way: as many guesses have been answered as there are guessers).
+int LoginsWhileGuessing(uint16_t port, int seconds, int guessers)
+{
+    TBenchWebUser user;
+    std::optional<TLoopingClients> guessing;
+    if (guessers > 0) {
+        guessing.emplace(port, Addresses(0x7F000101, guessers), [] {
+            static std::atomic<int> guess{0};
+            const QByteArray body = "user=bench&pwd=guess" + QByteArray::number(++guess);
+            return "POST /CHECKLOG.HTM HTTP/1.0\r\nContent-Length: " + QByteArray::number(body.size()) +
+                   "\r\n\r\n" + body;
+        });
+        QElapsedTimer warming;
+        warming.start();
+        while (guessing->Asked() < guessers && warming.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return AnsweredInTime(
+        1, seconds,
+        [port] {
+            return PostLogin(port, htonl(0x7F000032), "/GETSID.HTM", "user=bench&pwd=bench")
+                .startsWith("SID:");
+        },
+        std::chrono::milliseconds(250));
+}
+
+// The script pages (hello.V3S) answered in seconds to two clients of one address, with or without
+// sleepers, from as many addresses of 127.0.2.x, that each keep two pages waiting that sleep for a
+// second (measured once they have been at it for a second).
+int ScriptPagesWhileOthersSleep(uint16_t port, int seconds, int sleepers)
+{
+    std::optional<TLoopingClients> sleeping;
+    if (sleepers > 0) {
+        std::vector<uint32_t> sources = Addresses(0x7F000201, sleepers);
+        sources.insert(sources.end(), sources.begin(), sources.end());
+        sleeping.emplace(port, sources, [] { return QByteArray("GET /sleep.V3S HTTP/1.0\r\n\r\n"); });
+        QElapsedTimer warming;
+        warming.start();
+        while (warming.elapsed() < 1000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return AnsweredInTime(2, seconds, [port] {
+        return AskOnce(port, htonl(0x7F000033), "GET /hello.V3S HTTP/1.0\r\n\r\n", 64).mid(9, 3) == "200";
+    });
 }
 
 struct TUnreadPages {
@@ -575,7 +686,10 @@ int main(int argc, char** argv)
             "at once, and while one client asks for three years of one-minute values as XML\n"
             "(targets: < 100 ms). Logins: the longest stall while 4 clients log in wrongly in a loop\n"
             "(target: < 100 ms), and the right logins answered while 4 connections announce 16 MiB\n"
-            "bodies and send 5.5 KB of them every 4 s, against those without them (target: >= 0.5).\n"
+            "bodies and send 5.5 KB of them every 4 s, against those without them (target: >= 0.5);\n"
+            "one user's logins, one every 250 ms, with 64 addresses guessing passwords in a loop against\n"
+            "those without them (target: >= 0.9); one address's short script pages with 32 addresses\n"
+            "keeping two pages each that sleep for a second, against those without them (target: >= 0.5).\n"
             "The resident memory kept after 16 clients that never read the text page of the XML's\n"
             "period are ended (5 s reply time), against its growth while they waited (target < 0.25).\n"
             "Then ab's one-day XML data pages with and without 32 clients of another address asking\n"
@@ -687,13 +801,38 @@ int main(int argc, char** argv)
     const TLoginLoop guesses = LoginLoop(server.Port(), loadSeconds);
     const int calmLogins = LoginsAnswered(server.Port(), loadSeconds, false);
     const int crowdedLogins = LoginsAnswered(server.Port(), loadSeconds, true);
+    const int guessers = 64;
+    const int pacedLogins = LoginsWhileGuessing(server.Port(), loadSeconds, 0);
+    const int guessedLogins = LoginsWhileGuessing(server.Port(), loadSeconds, guessers);
     RegisterWebPageService(false);
     std::printf("login loop: 4 clients logging in wrongly for %d s: %d refused, %d refused for a while, %d other; "
                 "longest stall of the user-interface thread %lld ms (target < 100)\n",
                 loadSeconds, guesses.Refused, guesses.Locked, guesses.Other, guesses.LongestGapMs);
     std::printf("right logins answered in %d s: %d without, %d with 4 connections announcing large bodies\n",
                 loadSeconds, calmLogins, crowdedLogins);
-    failed = failed || guesses.Other != 0 || calmLogins == 0;
+    std::printf(
+        "right logins of one user, one every 250 ms, answered in %d s: %d without, %d with %d addresses "
+        "guessing passwords\n",
+        loadSeconds, pacedLogins, guessedLogins, guessers);
+    failed = failed || guesses.Other != 0 || calmLogins == 0 || pacedLogins == 0;
+
+    // Script pages: another user's short page while others keep pages waiting that sleep.
+    for (const auto& [name, text] :
+         {std::pair("hello.V3S", "<b><%= 'hello' %></b>"), std::pair("sleep.V3S", "<% Sleep(1000); %>slept")}) {
+        QFile file(folder + QStringLiteral("/INetPub/") + QLatin1String(name));
+        file.open(QIODevice::WriteOnly);
+        file.write(text);
+    }
+    AddSystemScriptFunctions();
+    RegisterWebScriptPages(true);
+    const int sleepers = 32;
+    const int calmScripts = ScriptPagesWhileOthersSleep(server.Port(), loadSeconds, 0);
+    const int sleptScripts = ScriptPagesWhileOthersSleep(server.Port(), loadSeconds, sleepers);
+    RegisterWebScriptPages(false);
+    std::printf("script pages of one address answered in %d s: %d without, %d with %d addresses keeping two "
+                "sleeping pages each\n",
+                loadSeconds, calmScripts, sleptScripts, sleepers);
+    failed = failed || calmScripts == 0;
 
     const int xmlDays = quick ? 60 : 3 * 365;
     CreateDataWorkspace(folder, xmlDays);
@@ -750,6 +889,10 @@ int main(int argc, char** argv)
                       double(guesses.LongestGapMs) / 100, "target < 1");
     bench::PrintRatio("logins answered with 4 connections announcing large bodies / without",
                       double(crowdedLogins) / calmLogins, "target >= 0.5");
+    bench::PrintRatio("logins answered while 64 addresses guess / calm", double(guessedLogins) / pacedLogins,
+                      "target >= 0.9");
+    bench::PrintRatio("script pages answered while 32 addresses keep sleeping pages / calm",
+                      double(sleptScripts) / calmScripts, "target >= 0.5");
     bench::PrintRatio("longest user-interface stall in the graph flood / 100 ms", double(flood.LongestGapMs) / 100,
                       "target < 1");
     bench::PrintRatio("resident memory kept after unread pages ended / their peak growth",

@@ -14,6 +14,7 @@
 
 #include <QFileInfo>
 #include <mutex>
+#include <set>
 
 namespace {
 
@@ -42,24 +43,28 @@ std::chrono::milliseconds TimeLeft(std::chrono::steady_clock::time_point deadlin
     return std::max(left, std::chrono::milliseconds(1));
 }
 
-// The context of the page script that runs now, so the server's stop can end it.
-std::mutex RunningPageLock;
-const TScriptContext* RunningPage = nullptr;
+// The contexts of the page scripts under way (one runs, the others wait on something outside),
+// so the server's stop can end them.
+std::mutex RunningPagesLock;
+std::set<const TScriptContext*> RunningPages;
 
 class TRunningPageScope {
 public:
-    explicit TRunningPageScope(const TScriptContext& context)
+    explicit TRunningPageScope(const TScriptContext& context) : context(&context)
     {
-        std::lock_guard guard(RunningPageLock);
-        RunningPage = &context;
+        std::lock_guard guard(RunningPagesLock);
+        RunningPages.insert(this->context);
     }
     ~TRunningPageScope()
     {
-        std::lock_guard guard(RunningPageLock);
-        RunningPage = nullptr;
+        std::lock_guard guard(RunningPagesLock);
+        RunningPages.erase(context);
     }
     TRunningPageScope(const TRunningPageScope&) = delete;
     TRunningPageScope& operator=(const TRunningPageScope&) = delete;
+
+private:
+    const TScriptContext* context;
 };
 
 // A page the session gate let through, as the connection runs it.
@@ -115,8 +120,9 @@ struct TScriptPageRun {
 // the script does with windows and the station tree its functions do in the user-interface thread.
 // Page scripts take the server's one script turn, so they never run side by side: not all the
 // program state their functions read and write (settings, the file dialogs' last names) is
-// guarded for several threads, and the server's stop knows one running page. The turn goes round
-// the addresses that wait; a page that does not get it by its deadline is not run.
+// guarded for several threads. A page that sleeps or waits for a peer or the desktop gives the
+// turn up for its wait and takes it back after, so a page that waits long holds up no other. The
+// turn goes round the addresses that wait; a page that does not get it by its deadline is not run.
 class TWebScriptPages : public IWebScriptPageService {
 public:
     std::optional<TWebPageReply> RunScriptPage(const QByteArray& scriptFile, const TWebPageRequest& request) override
@@ -141,11 +147,11 @@ public:
     }
     void StopRunningPages() override
     {
-        std::lock_guard guard(RunningPageLock);
-        if (RunningPage == nullptr)
+        std::lock_guard guard(RunningPagesLock);
+        if (RunningPages.empty())
             return;
         TProgramRun::ForEachRunningScript([](TProgramRun& run) {
-            if (TScriptContext::Of(run) == RunningPage)
+            if (RunningPages.contains(TScriptContext::Of(run)))
                 run.Stop();
         });
     }

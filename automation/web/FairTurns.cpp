@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <deque>
 #include <thread>
+#include <tuple>
 
 namespace {
 
@@ -12,30 +13,52 @@ constexpr auto LeaveCheckInterval = std::chrono::milliseconds(100);
 } // namespace
 
 struct TFairTurns::TWaiter {
+    bool TakingBack = false; // a holder that gave its slot up for a while
+    bool Yields = false;
     bool Granted = false;
     bool PushedOut = false;
 };
 
 struct TFairTurns::TAddress {
-    std::deque<std::shared_ptr<TWaiter>> Waiters; // oldest first
+    // Holders taking their slots back first, then the newcomers, each oldest first.
+    std::deque<std::shared_ptr<TWaiter>> Waiters;
+    int TakingBack = 0;
     int Held = 0;
-    uint64_t LastServed = 0; // when it was last granted a slot (counted in grants)
+    uint64_t Place = 0; // its place in the round: the lowest is served first
+    int Newcomers() const { return int(Waiters.size()) - TakingBack; }
 };
 
 TFairTurns::TTurn::TTurn(TFairTurns* owner, QByteArray address, TOutcome outcome)
-    : owner(owner), address(std::move(address)), outcome(outcome)
+    : owner(owner), address(std::move(address)), outcome(outcome), held(outcome == TOutcome::Granted)
 {
 }
 
 TFairTurns::TTurn::TTurn(TTurn&& other) noexcept
-    : owner(std::exchange(other.owner, nullptr)), address(std::move(other.address)), outcome(other.outcome)
+    : owner(std::exchange(other.owner, nullptr)), address(std::move(other.address)), outcome(other.outcome),
+      held(other.held)
 {
 }
 
 TFairTurns::TTurn::~TTurn()
 {
-    if (owner && outcome == TOutcome::Granted)
+    if (owner && held)
         owner->release(address);
+}
+
+void TFairTurns::TTurn::GiveUp()
+{
+    if (owner && held) {
+        held = false;
+        owner->release(address);
+    }
+}
+
+void TFairTurns::TTurn::TakeBack()
+{
+    if (owner && !held && outcome == TOutcome::Granted) {
+        owner->takeBack(address);
+        held = true;
+    }
 }
 
 TFairTurns::TFairTurns(TLimits limits)
@@ -48,7 +71,7 @@ TFairTurns::TFairTurns(TLimits limits)
 TFairTurns::~TFairTurns() = default;
 
 TFairTurns::TTurn TFairTurns::Take(const QByteArray& address, std::chrono::steady_clock::time_point deadline,
-                                   const std::function<bool()>& leave)
+                                   const std::function<bool()>& leave, bool yields)
 {
     using TClock = std::chrono::steady_clock;
     if (TClock::now() >= deadline)
@@ -57,7 +80,8 @@ TFairTurns::TTurn TFairTurns::Take(const QByteArray& address, std::chrono::stead
     if (waiting >= limits.Waiting && !makeRoom(address))
         return {this, address, TOutcome::Refused};
     auto waiter = std::make_shared<TWaiter>();
-    const auto entry = addresses.try_emplace(address).first;
+    waiter->Yields = yields;
+    const auto entry = enter(address);
     entry->second.Waiters.push_back(waiter);
     ++waiting;
     grantFree();
@@ -92,7 +116,15 @@ TFairTurns::TTurn TFairTurns::Take(const QByteArray& address, std::chrono::stead
 int TFairTurns::Waiting() const
 {
     std::lock_guard guard(lock);
-    return waiting;
+    return waiting + takingBack;
+}
+
+std::map<QByteArray, TFairTurns::TAddress>::iterator TFairTurns::enter(const QByteArray& address)
+{
+    const auto [entry, added] = addresses.try_emplace(address);
+    if (added)
+        entry->second.Place = ++places;
+    return entry;
 }
 
 void TFairTurns::release(const QByteArray& address)
@@ -100,9 +132,23 @@ void TFairTurns::release(const QByteArray& address)
     std::lock_guard guard(lock);
     const auto entry = addresses.find(address);
     --entry->second.Held;
+    entry->second.Place = ++places;
     ++free;
     forgetIfIdle(entry);
     grantFree();
+}
+
+void TFairTurns::takeBack(const QByteArray& address)
+{
+    std::unique_lock guard(lock);
+    auto waiter = std::make_shared<TWaiter>();
+    waiter->TakingBack = true;
+    TAddress& entry = enter(address)->second;
+    entry.Waiters.insert(entry.Waiters.begin() + entry.TakingBack, waiter);
+    ++entry.TakingBack;
+    ++takingBack;
+    grantFree();
+    changed.wait(guard, [&] { return waiter->Granted; });
 }
 
 void TFairTurns::grantFree()
@@ -113,17 +159,24 @@ void TFairTurns::grantFree()
         for (auto& [address, candidate] : addresses) {
             if (candidate.Waiters.empty() || candidate.Held >= limits.SlotsPerAddress)
                 continue;
-            if (!next || candidate.Held < next->Held ||
-                (candidate.Held == next->Held && candidate.LastServed < next->LastServed))
+            const auto rank = [](const TAddress& entry) {
+                return std::tuple(entry.Held, entry.Waiters.front()->Yields, entry.Place);
+            };
+            if (!next || rank(candidate) < rank(*next))
                 next = &candidate;
         }
         if (!next)
             break;
-        next->Waiters.front()->Granted = true;
+        const std::shared_ptr<TWaiter> waiter = next->Waiters.front();
         next->Waiters.pop_front();
+        waiter->Granted = true;
+        if (waiter->TakingBack) {
+            --next->TakingBack;
+            --takingBack;
+        } else {
+            --waiting;
+        }
         ++next->Held;
-        next->LastServed = ++servedCount;
-        --waiting;
         --free;
         granted = true;
     }
@@ -133,13 +186,14 @@ void TFairTurns::grantFree()
 
 bool TFairTurns::makeRoom(const QByteArray& address)
 {
-    std::map<QByteArray, int> waiters;
+    std::map<QByteArray, int> newcomers;
     for (const auto& [candidate, entry] : addresses)
-        waiters[candidate] = int(entry.Waiters.size());
-    const std::optional<QByteArray> crowded = AddressToMakeRoom(waiters, address);
-    if (!crowded)
-        return false;
-    std::deque<std::shared_ptr<TWaiter>>& theirs = addresses.at(*crowded).Waiters;
+        newcomers[candidate] = entry.Newcomers();
+    const TPlaceInFullQueue place = PlaceInFullQueue(newcomers, address);
+    if (!place.PushedOut)
+        return place.Granted;
+    // Newcomers stand behind the holders taking their slots back.
+    std::deque<std::shared_ptr<TWaiter>>& theirs = addresses.at(*place.PushedOut).Waiters;
     theirs.back()->PushedOut = true;
     theirs.pop_back();
     --waiting;
@@ -153,15 +207,15 @@ void TFairTurns::forgetIfIdle(std::map<QByteArray, TAddress>::iterator entry)
         addresses.erase(entry);
 }
 
-std::optional<QByteArray> AddressToMakeRoom(const std::map<QByteArray, int>& waiting,
-                                            const QByteArray& address)
+TPlaceInFullQueue PlaceInFullQueue(const std::map<QByteArray, int>& waiting, const QByteArray& address)
 {
     const auto most = std::max_element(waiting.begin(), waiting.end(),
                                        [](const auto& a, const auto& b) { return a.second < b.second; });
     const auto own = waiting.find(address);
-    if (most == waiting.end() || most->second <= (own == waiting.end() ? 0 : own->second) + 1)
-        return std::nullopt;
-    return most->first;
+    const int ownWaiting = own == waiting.end() ? 0 : own->second;
+    if (most != waiting.end() && most->second >= ownWaiting + 2)
+        return {true, most->first};
+    return {ownWaiting == 0, std::nullopt};
 }
 
 namespace {

@@ -2,10 +2,11 @@
 
 // Turns at a few slots that the peers of the server share (drawing pictures and walking periods,
 // running page scripts). A freed slot goes to the waiting address that holds the fewest slots,
-// among equals to the one served longest ago, so turns go round the addresses that wait and one
-// address never holds more than its share. The queue of waiters is bounded: when it is full, a
-// newcomer takes the place of the newest waiter of the address that has the most waiting, when
-// that is more than the newcomer's own address has. Every wait ends at its deadline.
+// among equals to the one whose place in the round comes first: an address takes its place at the
+// end of the round when it comes to wait and again whenever one of its turns ends, so turns go
+// round the addresses that wait in order, and one address never holds more than its share. The
+// queue of waiters is bounded (see PlaceInFullQueue). Every wait ends at its deadline. A holder
+// that waits on something outside may give its slot up meanwhile and take it back after.
 
 #include <QByteArray>
 #include <chrono>
@@ -21,7 +22,7 @@ public:
     struct TLimits {
         int Slots = 1;
         int SlotsPerAddress = 1; // at most Slots
-        int Waiting = 32;        // waiters of all addresses together
+        int Waiting = 32;        // waiters of all addresses together (but see PlaceInFullQueue)
     };
     enum class TOutcome {
         Granted,
@@ -39,6 +40,12 @@ public:
         TTurn& operator=(const TTurn&) = delete;
         TTurn& operator=(TTurn&&) = delete;
         TOutcome Outcome() const { return outcome; }
+        // Of a granted turn: gives the slot up while its holder waits on something outside, and
+        // takes it back after. The holder had its place already, so taking back is never refused
+        // and has no deadline: it waits for the holders before it, whose work is bounded by their
+        // own deadlines.
+        void GiveUp();
+        void TakeBack();
 
     private:
         friend class TFairTurns;
@@ -46,6 +53,7 @@ public:
         TFairTurns* owner;
         QByteArray address;
         TOutcome outcome;
+        bool held;
     };
 
     explicit TFairTurns(TLimits limits);
@@ -54,15 +62,20 @@ public:
     TFairTurns& operator=(const TFairTurns&) = delete;
 
     // Waits until a slot is granted to address, at most until deadline; leave is asked now and
-    // then while it waits, and true gives the wait up (Refused).
+    // then while it waits, and true gives the wait up (Refused). A waiter that yields (a login of
+    // an address that failed lately) is served after the addresses whose next waiter does not,
+    // among equal holders.
     TTurn Take(const QByteArray& address, std::chrono::steady_clock::time_point deadline,
-               const std::function<bool()>& leave = {});
-    // Turns waited for now, of all addresses.
+               const std::function<bool()>& leave = {}, bool yields = false);
+    // Turns waited for now, of all addresses (taken back ones too).
     int Waiting() const;
 
 private:
     struct TAddress;
     void release(const QByteArray& address);
+    void takeBack(const QByteArray& address);
+    // Under lock: the address's entry, with its place at the end of the round when it is new.
+    std::map<QByteArray, TAddress>::iterator enter(const QByteArray& address);
     // Under lock: grants the free slots to the waiters whose turn it is.
     void grantFree();
     // Under lock: makes room in a full queue for a newcomer of address; false when it gets none.
@@ -74,16 +87,22 @@ private:
     std::condition_variable changed;
     std::map<QByteArray, TAddress> addresses;
     int free;
-    int waiting = 0;
-    uint64_t servedCount = 0;
+    int waiting = 0;     // newcomers, which the queue's bound counts
+    int takingBack = 0;  // holders taking their slot back
+    uint64_t places = 0; // places in the round given so far
 };
 
-// In a full queue of waiters of several peer addresses: the address whose newest waiter gives its
-// place to a newcomer of address, the one with the most waiting, when that is at least two more
-// than address has (so two addresses never take places from each other in turn); nothing when
-// the newcomer gets no place.
-std::optional<QByteArray> AddressToMakeRoom(const std::map<QByteArray, int>& waiting,
-                                            const QByteArray& address);
+// A newcomer of address at a full queue of waiters of several peer addresses (waiting: how many
+// each has waiting). It takes the place of the newest waiter of the address with the most waiting
+// when that is at least two more than its own address has (so two addresses never take places
+// from each other in turn); failing that, the first waiter of an address that has none waiting
+// still gets a place, beyond the bound, so a crowd of addresses with one waiter each cannot keep
+// another out (there are at most as many of them as the server has connections).
+struct TPlaceInFullQueue {
+    bool Granted = false;
+    std::optional<QByteArray> PushedOut; // whose newest waiter gives its place
+};
+TPlaceInFullQueue PlaceInFullQueue(const std::map<QByteArray, int>& waiting, const QByteArray& address);
 
 // The turns the outside work of the pages waits for: one slot per processor for drawing pictures
 // and walking periods, and one page script at a time.

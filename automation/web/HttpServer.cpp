@@ -233,9 +233,11 @@ private:
     bool reply(TExchange& exchange);
     void sendFile(TExchange& exchange, const QByteArray& header);
     // Runs page work (when there is any) in the user-interface thread by the request's deadline
-    // and sends its reply; closeAfter: the connection ends after this reply.
-    void sendPage(TExchange& exchange, TPageWork work, TWebPageRequest request, const QByteArray& notFoundText,
-                  bool closeAfter);
+    // and sends its reply; closeAfter: the connection ends after this reply. A page answered
+    // already (answered) is sent as it is, and work is not run.
+    void sendPage(TExchange& exchange, TPageWork work, TWebPageRequest request,
+                  const QByteArray& notFoundText, bool closeAfter,
+                  std::optional<TWebPageReply> answered = std::nullopt);
     // Sends bytes that the client must take within the reply time; false when it did not (the
     // connection ends then).
     bool send(const char* bytes, int64_t count);
@@ -533,9 +535,12 @@ bool TConnection::reply(TExchange& exchange)
     }
     TWebPageRequest request = pageRequest(exchange);
     TPageWork work;
-    if (IWebPageService* pages = TService<IWebPageService>::Get())
+    std::optional<TWebPageReply> answered;
+    if (IWebPageService* pages = TService<IWebPageService>::Get()) {
+        answered = pages->AnswerAtOnce(request);
         work = [pages, request] { return pages->BuildPage(request); };
-    sendPage(exchange, std::move(work), std::move(request), header, false);
+    }
+    sendPage(exchange, std::move(work), std::move(request), header, false, std::move(answered));
     return exchange.KeepAlive;
 }
 
@@ -575,11 +580,12 @@ void TConnection::sendFile(TExchange& exchange, const QByteArray& header)
 
 // A page's reply; without one, the 404 text page, now with the status 404.
 void TConnection::sendPage(TExchange& exchange, TPageWork work, TWebPageRequest request,
-                           const QByteArray& notFoundText, bool closeAfter)
+                           const QByteArray& notFoundText, bool closeAfter,
+                           std::optional<TWebPageReply> answered)
 {
-    std::optional<TWebPageReply> page;
+    std::optional<TWebPageReply> page = std::move(answered);
     auto outcome = TPageWorkQueue::TOutcome::Built;
-    if (work) {
+    if (work && !page) {
         // A page still waiting for its turn is dropped when the server stops: the stop's wait
         // must not outlast the pages queued for a user-interface thread that is stopping it. So is
         // one whose client left, here and while its work waits for a slot.

@@ -41,9 +41,10 @@ struct TWebServerLimits {
     // 2), and how many of them one peer address holds (0: half of them, at least 1).
     int WorkSlots = 0;
     int WorkSlotsPerAddress = 0;
-    // Pages waiting for a work slot or for the turn of page scripts (one runs at a time); beyond:
-    // 503, unless the newcomer's address has at least two fewer waiting than the address with the
-    // most, whose newest waiter then gets the 503.
+    // Pages waiting for a work slot or for the turn of page scripts (one runs at a time; one that
+    // sleeps or waits for a peer or the desktop gives the turn up meanwhile); beyond: 503, unless
+    // the newcomer's address has at least two fewer waiting than the address with the most, whose
+    // newest waiter then gets the 503, or has none waiting (the same holds for PageQueue).
     int TurnQueue = 32;
     // A reply (or a block of a file) the client does not take within this time ends its connection.
     int ReplyTimeoutMs = 30000;

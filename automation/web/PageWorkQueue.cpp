@@ -114,15 +114,15 @@ struct TPageWorkQueue::TState : std::enable_shared_from_this<TState> {
         return item;
     }
 
-    // Under Lock, with the queue full: the newest page of a crowded address gives its place to a
-    // newcomer of address; false when nobody gives one.
+    // Under Lock, with the queue full: whether a newcomer of address gets a place, maybe the one of
+    // the newest page of a crowded address.
     bool MakeRoomFor(const QByteArray& address)
     {
-        const std::optional<QByteArray> crowded = AddressToMakeRoom(WaitingByAddress(), address);
-        if (!crowded)
-            return false;
+        const TPlaceInFullQueue place = PlaceInFullQueue(WaitingByAddress(), address);
+        if (!place.PushedOut)
+            return place.Granted;
         const auto newest = std::find_if(Items.rbegin(), Items.rend(),
-                                         [&](const auto& item) { return item->Address == *crowded; });
+                                         [&](const auto& item) { return item->Address == *place.PushedOut; });
         (*newest)->Stage = TItem::TStage::PushedOut;
         Items.erase(std::next(newest).base());
         Changed.notify_all();

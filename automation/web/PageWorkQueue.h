@@ -5,7 +5,8 @@
 // turn between them; a page whose time ran out or whose client left before it started is dropped
 // unbuilt. Turns go round the peer addresses that wait (the address served longest ago first),
 // and a full queue takes a newcomer whose address has fewer pages waiting in place of the newest
-// page of the address with the most, so one address cannot keep the others' pages out.
+// page of the address with the most, and the first page of an address with none waiting in any
+// case (PlaceInFullQueue), so neither one address nor a crowd of them keeps the others' pages out.
 
 #include "automation/web/WebPages.h"
 

@@ -5,14 +5,11 @@
 #include "automation/web/WebUsers.h"
 
 #include <QRandomGenerator>
+#include <algorithm>
 #include <chrono>
 #include <optional>
 
 namespace {
-
-// Addresses counted at once; beyond, logins of new addresses are let through uncounted rather than
-// refused, so a crowd of guessing addresses cannot lock everybody out.
-constexpr size_t MaxAddresses = 4096;
 
 int64_t SteadyMs()
 {
@@ -56,6 +53,11 @@ std::optional<QString> VerifyLogin(const QString& name, const QString& password)
     return std::nullopt;
 }
 
+bool HasNameAndPassword(const QByteArray& body)
+{
+    return !QueryParameter(body, "user").isEmpty() && !QueryParameter(body, "pwd").isEmpty();
+}
+
 std::optional<QString> VerifyLoginForm(const QByteArray& body)
 {
     const QString user = FormValue(body, "user", false);
@@ -78,9 +80,39 @@ void TWebLoginThrottle::Reset(const TWebLoginLimits& newLimits)
     addresses.clear();
 }
 
-bool TWebLoginThrottle::stale(const TAddress& entry, int64_t now) const
+int TWebLoginThrottle::recentFailures(const TAddress& entry, int64_t now) const
 {
-    return entry.Running == 0 && entry.LockedUntil <= now && now - entry.LastFailure >= limits.LockMs;
+    return now - entry.LastFailure >= limits.LockMs ? 0 : entry.Failures;
+}
+
+bool TWebLoginThrottle::refuses(const TAddress& entry, int64_t now) const
+{
+    return entry.LockedUntil > now || recentFailures(entry, now) + entry.Running >= limits.Failures;
+}
+
+bool TWebLoginThrottle::holdsPlace(const TAddress& entry, int64_t now) const
+{
+    return entry.Running > 0 || entry.LockedUntil > now;
+}
+
+bool TWebLoginThrottle::full() const
+{
+    return addresses.size() >= size_t(std::max(1, limits.Addresses));
+}
+
+bool TWebLoginThrottle::makeRoom(int64_t now)
+{
+    if (!full())
+        return true;
+    auto oldest = addresses.end();
+    for (auto entry = addresses.begin(); entry != addresses.end(); ++entry)
+        if (!holdsPlace(entry->second, now) &&
+            (oldest == addresses.end() || entry->second.LastFailure < oldest->second.LastFailure))
+            oldest = entry;
+    if (oldest == addresses.end())
+        return false;
+    addresses.erase(oldest);
+    return true;
 }
 
 bool TWebLoginThrottle::Begin(const QByteArray& address)
@@ -89,21 +121,37 @@ bool TWebLoginThrottle::Begin(const QByteArray& address)
     std::lock_guard guard(lock);
     auto found = addresses.find(address);
     if (found == addresses.end()) {
-        if (addresses.size() >= MaxAddresses)
-            std::erase_if(addresses, [&](const auto& item) { return stale(item.second, now); });
-        if (addresses.size() >= MaxAddresses)
-            return true;
+        if (!makeRoom(now))
+            return false;
         found = addresses.emplace(address, TAddress()).first;
     }
     TAddress& entry = found->second;
-    if (entry.LockedUntil > now)
+    if (refuses(entry, now))
         return false;
     if (now - entry.LastFailure >= limits.LockMs)
         entry.Failures = 0;
-    if (entry.Failures + entry.Running >= limits.Failures)
-        return false;
     ++entry.Running;
     return true;
+}
+
+bool TWebLoginThrottle::Refuses(const QByteArray& address)
+{
+    const int64_t now = clock();
+    std::lock_guard guard(lock);
+    const auto found = addresses.find(address);
+    if (found != addresses.end())
+        return refuses(found->second, now);
+    return full() && std::all_of(addresses.begin(), addresses.end(),
+                                 [&](const auto& entry) { return holdsPlace(entry.second, now); });
+}
+
+bool TWebLoginThrottle::FailedLately(const QByteArray& address)
+{
+    const int64_t now = clock();
+    std::lock_guard guard(lock);
+    const auto found = addresses.find(address);
+    return found != addresses.end() &&
+           (found->second.LockedUntil > now || recentFailures(found->second, now) > 0);
 }
 
 void TWebLoginThrottle::End(const QByteArray& address, bool accepted)
@@ -137,6 +185,10 @@ TWebLoginThrottle& WebLoginThrottle()
 TWebLogin LogInWithWebForm(const QByteArray& body, const QByteArray& address)
 {
     TWebLoginThrottle& throttle = WebLoginThrottle();
+    if (throttle.Refuses(address))
+        return {TWebLoginOutcome::Locked, {}};
+    if (!HasNameAndPassword(body))
+        return {TWebLoginOutcome::Refused, {}};
     if (!throttle.Begin(address))
         return {TWebLoginOutcome::Locked, {}};
     TWebLogin login;

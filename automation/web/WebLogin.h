@@ -16,6 +16,10 @@
 struct TWebLoginLimits {
     int Failures = 5;    // failed logins of one address within LockMs before it is refused
     int LockMs = 60000;  // how long it is refused then
+    // Addresses counted at once. A newcomer to a full table takes the place of the address whose
+    // last failure is oldest among those that are neither refused nor logging in, and is refused
+    // while there is none: no address ever guesses uncounted.
+    int Addresses = 4096;
 };
 
 // The failed logins of each peer address (any thread).
@@ -27,9 +31,13 @@ public:
     // New limits and no address counted.
     void Reset(const TWebLoginLimits& limits);
     // Starts a login of address; false, starting none, while the address is refused: for LockMs
-    // after its Failures-th failure, and while its logins under way and its recent failures
-    // together reach Failures.
+    // after its Failures-th failure, while its logins under way and its recent failures together
+    // reach Failures, and while the table is full of addresses that hold their place.
     bool Begin(const QByteArray& address);
+    // Whether Begin would refuse address now (it starts nothing).
+    bool Refuses(const QByteArray& address);
+    // Whether address has failed within LockMs (or is refused for its failures).
+    bool FailedLately(const QByteArray& address);
     // Ends a login that Begin started; an accepted one forgets the address's failures.
     void End(const QByteArray& address, bool accepted);
 
@@ -40,7 +48,13 @@ private:
         int64_t LastFailure = 0;
         int64_t LockedUntil = 0;
     };
-    bool stale(const TAddress& entry, int64_t now) const;
+    // Under lock.
+    int recentFailures(const TAddress& entry, int64_t now) const;
+    bool refuses(const TAddress& entry, int64_t now) const;
+    bool holdsPlace(const TAddress& entry, int64_t now) const;
+    bool full() const;
+    // Whether a newcomer finds a place, making one when the table is full.
+    bool makeRoom(int64_t now);
 
     TClock clock;
     TWebLoginLimits limits;
@@ -61,5 +75,7 @@ struct TWebLogin {
 // Checks the name ("user") and password ("pwd") a login form (body) sent from address and makes
 // the session. The values are taken as sent, keeping a "+" as a program may send it, and when
 // refused the browser's way, where a form sends a space as "+" (and a "+" as "%2B"). Runs the
-// password hash: call it outside the user-interface thread.
+// password hash: call it outside the user-interface thread. A form without a name or a password is
+// refused without a hash and not counted against the address: it costs nothing, and counting it
+// would let a crowd of addresses fill the throttle's table for free.
 TWebLogin LogInWithWebForm(const QByteArray& body, const QByteArray& address);

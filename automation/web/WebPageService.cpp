@@ -107,13 +107,21 @@ TWebPageReply GetSidPage(const TWebLogin& login, const TLoginTexts& texts)
     return {"text/plain", login.Sid.isEmpty() ? "ERROR: " + texts.For(login).toUtf8() : "SID:" + login.Sid};
 }
 
-// Only the texts are taken here, in the user-interface thread; the check with its password hash
-// and the session are left to the connection.
-TWebPageReply LoginReply(const TWebPageRequest& request,
-                         TWebPageReply (*page)(const TWebLogin& login, const TLoginTexts& texts))
+using TLoginPage = TWebPageReply (*)(const TWebLogin& login, const TLoginTexts& texts);
+
+TLoginTexts LoginTexts()
 {
-    const TLoginTexts texts{LangText(LoginRefusedTextId), LangText(LoginLockedTextId)};
+    return {LangText(LoginRefusedTextId), LangText(LoginLockedTextId)};
+}
+
+// Only the texts are taken here, in the user-interface thread; the check with its password hash
+// and the session are left to the connection. The hash of an address that failed lately waits
+// behind the work of others, so a crowd of guessing addresses does not hold up other users.
+TWebPageReply LoginReply(const TWebPageRequest& request, TLoginPage page)
+{
+    const TLoginTexts texts = LoginTexts();
     TWebPageReply reply;
+    reply.OutsideYields = WebLoginThrottle().FailedLately(request.RemoteAddress);
     reply.Outside = [body = request.Body, address = request.RemoteAddress, texts,
                      page]() -> std::optional<TWebPageReply> { return page(LogInWithWebForm(body, address), texts); };
     return reply;
@@ -348,6 +356,10 @@ bool OutsideSessionGate(const QByteArray& path)
     return path == "/LOGIN.HTM" || path == "/GETSID.HTM" || path == "/CHECKLOG.HTM";
 }
 
+// The pages that log in, by path (upper case).
+const std::pair<const char*, TLoginPage> LoginPages[] = {{"/GETSID.HTM", GetSidPage},
+                                                         {"/CHECKLOG.HTM", CheckLogPage}};
+
 using TRequest = const TWebPageRequest&;
 using TParameters = const TPageParameters&;
 using TReply = std::optional<TWebPageReply>;
@@ -460,6 +472,18 @@ std::optional<TWebPageReply> TBuiltInWebPages::BuildPage(const TWebPageRequest& 
     if (WebLoginRequired() && !OutsideSessionGate(path) && !IsValidWebSession(p.Sid))
         return HtmlReply(InvalidSessionPage(LanguageOffset()));
     return page->Build(request, p);
+}
+
+// A login from an address that is refused for a while is answered here, in the connection's
+// thread, so a loop of guesses takes neither a place in the page queue nor a slot (the language
+// table is read safely from any thread).
+std::optional<TWebPageReply> TBuiltInWebPages::AnswerAtOnce(const TWebPageRequest& request)
+{
+    const QByteArray path = request.Path.toUpper();
+    for (const auto& [loginPath, page] : LoginPages)
+        if (path == loginPath && WebLoginThrottle().Refuses(request.RemoteAddress))
+            return page(TWebLogin{TWebLoginOutcome::Locked, {}}, LoginTexts());
+    return std::nullopt;
 }
 
 void RegisterWebPageService(bool on)

@@ -23,6 +23,7 @@ public:
 class TBuiltInWebPages : public IWebPageService {
 public:
     std::optional<TWebPageReply> BuildPage(const TWebPageRequest& request) override;
+    std::optional<TWebPageReply> AnswerAtOnce(const TWebPageRequest& request) override;
 };
 
 // Fills (true) or empties (false) the IWebPageService slot.

@@ -3,6 +3,7 @@
 #include "automation/web/FairTurns.h"
 #include "automation/web/HttpMessage.h"
 #include "automation/web/WebBase.h"
+#include "core/base/HeldTurn.h"
 
 #include <QDateTime>
 #include <algorithm>
@@ -14,12 +15,15 @@ std::optional<TWebPageReply> FinishWebPage(std::optional<TWebPageReply> page, co
     while (page && page->Outside) {
         const auto outside = std::move(page->Outside);
         TFairTurns& pool = page->OutsideTurn == TWebPageReply::TTurn::Script ? turns.Scripts : turns.Work;
-        const TFairTurns::TTurn turn = pool.Take(request.RemoteAddress, request.Deadline, leave);
+        TFairTurns::TTurn turn =
+            pool.Take(request.RemoteAddress, request.Deadline, leave, page->OutsideYields);
         switch (turn.Outcome()) {
         case TFairTurns::TOutcome::Granted: break;
         case TFairTurns::TOutcome::TimedOut: return TWebPageReply::OutOfTime();
         case TFairTurns::TOutcome::Refused: return TWebPageReply::Busy();
         }
+        // A script that sleeps or waits for a peer or the desktop leaves the turn to others meanwhile.
+        const THeldTurn held([&turn] { turn.GiveUp(); }, [&turn] { turn.TakeBack(); });
         page = outside();
     }
     return page;

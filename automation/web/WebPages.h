@@ -47,6 +47,8 @@ struct TWebPageReply {
         Script, // the one turn of page scripts
     };
     TTurn OutsideTurn = TTurn::Work;
+    // The work waits behind that of others for its turn (a login of an address that failed lately).
+    bool OutsideYields = false;
 };
 
 class IWebPageService {
@@ -55,6 +57,10 @@ public:
     // The built-in page of a path that no file or CGI program answered; nothing when no page has
     // that path.
     virtual std::optional<TWebPageReply> BuildPage(const TWebPageRequest& request) = 0;
+    // The reply to a request that is answered in the connection's thread before its page takes a
+    // place in the queue of the user-interface thread or a turn (a login from an address that is
+    // refused for a while); nothing when its page is built as usual.
+    virtual std::optional<TWebPageReply> AnswerAtOnce(const TWebPageRequest&) { return std::nullopt; }
 };
 
 class IWebScriptPageService {
@@ -77,7 +83,8 @@ QByteArray UrlDecodeValue(const QByteArray& text);
 // that work's reply. Runs in the caller's thread once the request's address has its turn for the
 // work; a turn not had by the request's deadline gives the time-out reply, a full queue of turns
 // the busy reply, and so does a wait given up because leave (asked now and then) said so: the
-// client left, or the server stops.
+// client left, or the server stops. The work gives its turn up while it waits on something outside
+// (TOutsideWait) and takes it back after.
 std::optional<TWebPageReply> FinishWebPage(std::optional<TWebPageReply> page, const TWebPageRequest& request,
                                            TWebTurns& turns, const std::function<bool()>& leave = {});
 

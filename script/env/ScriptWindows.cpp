@@ -1,5 +1,6 @@
 #include "script/env/ScriptWindows.h"
 
+#include "core/base/HeldTurn.h"
 #include "core/base/MessageService.h"
 #include "script/engine/runtime/ProgramRun.h"
 #include "script/engine/runtime/ScriptEngine.h"
@@ -74,8 +75,10 @@ void InUserInterfaceThreadToTheEnd(const std::function<void()>& work)
     QCoreApplication* application = QCoreApplication::instance();
     if (application == nullptr || QThread::currentThread() == application->thread())
         work();
-    else
+    else {
+        const TOutsideWait outside;
         QMetaObject::invokeMethod(application, work, Qt::BlockingQueuedConnection);
+    }
 }
 
 } // namespace
@@ -115,6 +118,7 @@ void InUserInterfaceThread(const std::function<void()>& work)
         },
         Qt::QueuedConnection);
     {
+        const TOutsideWait outside;
         std::unique_lock lock(call->Lock);
         call->Changed.wait(lock, [&] {
             return call->Stage == TStage::Done || (call->Stage == TStage::Waiting && run->WasStopped());

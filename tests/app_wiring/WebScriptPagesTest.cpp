@@ -41,9 +41,10 @@ protected:
     }
     std::optional<TWebPageReply>
     Run(const char* name, const QByteArray& query = "a=1&b=%41",
-        std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max())
+        std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max(),
+        const QByteArray& address = "127.0.0.1")
     {
-        const TWebPageRequest request{"GET", "/" + QByteArray(name), query, {}, "127.0.0.1", deadline};
+        const TWebPageRequest request{"GET", "/" + QByteArray(name), query, {}, address, deadline};
         return FinishWebPage(TService<IWebScriptPageService>::Get()->RunScriptPage(
                                  dir.filePath(QLatin1String(name)).toUtf8(), request),
                              request, turns);
@@ -209,37 +210,88 @@ TEST_F(WebScriptPagesTest, TheDesktopIsServedWhileAPageLoopsSleepsOrStartsALoopi
     server->Stop();
 }
 
-// One address that keeps sending pages that sleep holds only its turns: the page of another
-// address that waits runs next, before the sleeping pages that came earlier.
-TEST_F(WebScriptPagesTest, SleepingPagesOfOneAddressLeaveAnotherAddressTheNextTurn)
+// Pages that sleep give the turn up while they sleep: four sleeping pages of one address sleep
+// together, and the page of another address is answered meanwhile.
+TEST_F(WebScriptPagesTest, SleepingPagesOfOneAddressLeaveAnotherAddressTheTurn)
 {
     Write("sleep.v3s", "SaveStringToFile(GetGlobalVar('N') + '.txt', 'x'); Sleep(60000);");
-    Write("hello.v3s", "<%= FileExists('2.txt') or FileExists('3.txt') or FileExists('4.txt') %>");
+    Write("hello.v3s", "<%= FileExists('1.txt') and FileExists('4.txt') %>");
     const std::unique_ptr<TWebServer> server = StartServer(dir.path(), 3000);
     const uint32_t sleeper = htonl(0x7F000002);
     std::vector<std::future<TParsedReply>> sleeping;
-    sleeping.push_back(AskFrom(server->Port(), sleeper, "/sleep.v3s?n=1"));
-    ASSERT_TRUE(WaitUntil([&] {
-        QCoreApplication::processEvents();
-        return QFile::exists(dir.filePath(QStringLiteral("1.txt")));
-    }));
-    for (int n = 2; n <= 4; ++n) {
+    for (int n = 1; n <= 4; ++n) {
         sleeping.push_back(AskFrom(server->Port(), sleeper, "/sleep.v3s?n=" + QByteArray::number(n)));
         ASSERT_TRUE(WaitUntil([&] {
             QCoreApplication::processEvents();
-            return server->WaitingTurns() == n - 1;
-        }));
+            return QFile::exists(dir.filePath(QString::number(n) + QStringLiteral(".txt")));
+        })) << n;
     }
     std::future<TParsedReply> hello = AskFrom(server->Port(), htonl(0x7F000003), "/hello.v3s");
     ASSERT_TRUE(AnsweredWhileServing(hello));
     const TParsedReply answer = hello.get();
     EXPECT_EQ(answer.Status, 200);
-    EXPECT_EQ(answer.Body.trimmed(), "False") << "a sleeping page of the first address ran before it";
+    EXPECT_EQ(answer.Body.trimmed(), "True");
     for (std::future<TParsedReply>& page : sleeping) {
         ASSERT_TRUE(AnsweredWhileServing(page));
         EXPECT_EQ(page.get().Status, 503);
     }
     server->Stop();
+}
+
+// A page that waits, on a sleep or on the desktop, gives the turn up for its wait: another
+// address's page runs meanwhile, and the waiting page takes the turn back and gives its whole reply.
+TEST_F(WebScriptPagesTest, APageThatWaitsLeavesTheTurnToAnotherAddressesPageAndEndsAfter)
+{
+    using namespace std::chrono_literals;
+    Write("hello.v3s", "<b><%= 'hello' %></b>");
+    const std::pair<const char*, QByteArray> waits[] = {
+        {"sleep.v3s", "<% SaveStringToFile('sleep.txt', 'x'); Sleep(3000); %>slept"},
+        {"desktop.v3s", "<% SaveStringToFile('desktop.txt', 'x'); AliveCount(); %>asked"},
+    };
+    for (const auto& [name, script] : waits) {
+        Write(QString::fromLatin1(name), script);
+        auto waiting = std::async(std::launch::async, [this, name = name] {
+            return Run(name, {}, std::chrono::steady_clock::now() + 60s, "127.0.0.2");
+        });
+        const QString started =
+            dir.filePath(QString::fromLatin1(name).replace(QStringLiteral(".v3s"), QStringLiteral(".txt")));
+        ASSERT_TRUE(WaitUntil([&] { return QFile::exists(started); })) << name;
+        const std::optional<TWebPageReply> hello =
+            Run("hello.v3s", {}, std::chrono::steady_clock::now() + 2s);
+        ASSERT_TRUE(hello) << name;
+        EXPECT_EQ(hello->Body.trimmed(), "<b>hello</b>") << name;
+        ASSERT_TRUE(WaitUntil([&] {
+            QCoreApplication::processEvents();
+            return waiting.wait_for(0s) == std::future_status::ready;
+        })) << name;
+        const std::optional<TWebPageReply> page = waiting.get();
+        ASSERT_TRUE(page) << name;
+        EXPECT_EQ(page->Body.trimmed(), script.mid(script.indexOf("%>") + 2)) << name;
+    }
+}
+
+// The server's stop ends every page under way: the one that runs and those that wait.
+TEST_F(WebScriptPagesTest, TheServersStopEndsThePagesThatWaitToo)
+{
+    using namespace std::chrono_literals;
+    Write("sleep.v3s", "SaveStringToFile('sleep.txt', 'x'); Sleep(60000);");
+    Write("loop.v3s", "SaveStringToFile('loop.txt', 'x'); while True do ;");
+    std::vector<std::future<std::optional<TWebPageReply>>> pages;
+    for (const char* name : {"sleep.v3s", "loop.v3s"}) {
+        pages.push_back(std::async(std::launch::async, [this, name] {
+            return Run(name, {}, std::chrono::steady_clock::now() + 60s, name);
+        }));
+        const QString started =
+            dir.filePath(QString::fromLatin1(name).replace(QStringLiteral(".v3s"), QStringLiteral(".txt")));
+        ASSERT_TRUE(WaitUntil([&] { return QFile::exists(started); })) << name;
+    }
+    TService<IWebScriptPageService>::Get()->StopRunningPages();
+    for (auto& page : pages) {
+        ASSERT_EQ(page.wait_for(20s), std::future_status::ready);
+        const std::optional<TWebPageReply> reply = page.get();
+        ASSERT_TRUE(reply);
+        EXPECT_TRUE(reply->TimedOut);
+    }
 }
 
 TEST_F(WebScriptPagesTest, FailuresComeBackEscaped)

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <future>
 #include <gtest/gtest.h>
+#include <map>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -162,6 +163,110 @@ TEST(FairTurnsTest, AWaiterThatLeavesGivesUpItsPlace)
     ASSERT_EQ(leaving.wait_for(std::chrono::seconds(20)), std::future_status::ready);
     EXPECT_EQ(leaving.get(), TOutcome::Refused);
     EXPECT_EQ(turns.Waiting(), 0);
+}
+
+// Ties go by arrival, never by the address, and an address that went idle and comes back takes
+// its place at the end of the round rather than before those waiting.
+TEST(FairTurnsTest, TurnsGoByArrivalAndAnAddressBackFromIdleJoinsTheEndOfTheRound)
+{
+    TFairTurns turns({1, 1, 32});
+    auto holder = std::make_unique<TWaiter>(turns, A);
+    ASSERT_EQ(holder->Outcome(), TOutcome::Granted);
+    const std::unique_ptr<TWaiter> fromC = Queue(turns, C);
+    const std::unique_ptr<TWaiter> fromB = Queue(turns, B);
+    holder.reset();
+    EXPECT_EQ(fromC->Outcome(), TOutcome::Granted) << "C came first, though B is the lower address";
+    const std::unique_ptr<TWaiter> backFromIdle = Queue(turns, A);
+    fromC->Release();
+    EXPECT_EQ(fromB->Outcome(), TOutcome::Granted);
+    EXPECT_FALSE(backFromIdle->Decided());
+    fromB->Release();
+    EXPECT_EQ(backFromIdle->Outcome(), TOutcome::Granted);
+}
+
+// A waiter that yields (a login of an address that failed lately) goes after those that do not,
+// whenever they came.
+TEST(FairTurnsTest, AWaiterThatYieldsGoesAfterThoseThatDoNot)
+{
+    TFairTurns turns({1, 1, 32});
+    auto holder = std::make_unique<TWaiter>(turns, A);
+    ASSERT_EQ(holder->Outcome(), TOutcome::Granted);
+    std::atomic<bool> yielderGranted{false};
+    auto yielder = std::async(std::launch::async, [&] {
+        const TFairTurns::TTurn turn = turns.Take(B, TClock::now() + std::chrono::minutes(1), {}, true);
+        yielderGranted = turn.Outcome() == TOutcome::Granted;
+    });
+    ASSERT_TRUE(WaitUntil([&] { return turns.Waiting() == 1; }));
+    const std::unique_ptr<TWaiter> later = Queue(turns, C);
+    holder.reset();
+    EXPECT_EQ(later->Outcome(), TOutcome::Granted);
+    EXPECT_FALSE(yielderGranted);
+    later->Release();
+    ASSERT_EQ(yielder.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    EXPECT_TRUE(yielderGranted);
+}
+
+// A full queue still takes the first waiter of an address with none waiting, so a crowd of
+// addresses with one waiter each keeps nobody out; a second waiter of theirs finds no place.
+TEST(FairTurnsTest, ACrowdOfAddressesWithOneWaiterEachLeavesANewcomerAPlace)
+{
+    TFairTurns turns({1, 1, 2});
+    TWaiter holder(turns, "127.0.0.9");
+    ASSERT_EQ(holder.Outcome(), TOutcome::Granted);
+    const std::unique_ptr<TWaiter> fromA = Queue(turns, A);
+    const std::unique_ptr<TWaiter> fromB = Queue(turns, B);
+    const std::unique_ptr<TWaiter> newcomer = Queue(turns, C);
+    TWaiter secondOfA(turns, A);
+    EXPECT_EQ(secondOfA.Outcome(), TOutcome::Refused);
+    EXPECT_FALSE(fromA->Decided());
+    EXPECT_FALSE(fromB->Decided());
+    holder.Release();
+    for (TWaiter* waiter : {fromA.get(), fromB.get(), newcomer.get()}) {
+        EXPECT_EQ(waiter->Outcome(), TOutcome::Granted);
+        waiter->Release();
+    }
+}
+
+TEST(FairTurnsTest, PlaceInFullQueue)
+{
+    struct TCase {
+        std::map<QByteArray, int> Waiting;
+        bool Granted;
+        std::optional<QByteArray> PushedOut;
+    };
+    const TCase cases[] = {
+        {{{"a", 3}, {"b", 1}}, true, "a"},           // the most crowded gives its newest place
+        {{{"a", 2}, {"n", 1}}, false, std::nullopt}, // one fewer is not enough
+        {{{"a", 3}, {"n", 1}}, true, "a"},
+        {{{"a", 1}, {"b", 1}}, true, std::nullopt}, // the first of an address: beyond the bound
+        {{{"a", 1}, {"n", 0}}, true, std::nullopt},
+        {{{"n", 2}}, false, std::nullopt}, // its own address is the crowd
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const TPlaceInFullQueue place = PlaceInFullQueue(cases[i].Waiting, "n");
+        EXPECT_EQ(place.Granted, cases[i].Granted) << i;
+        EXPECT_EQ(place.PushedOut, cases[i].PushedOut) << i;
+    }
+}
+
+// A holder that waits on something outside lets others run meanwhile; it takes its turn back in
+// the round, after those that waited before it, and is never refused, also at a full queue.
+TEST(FairTurnsTest, AHolderThatGivesItsTurnUpForAWaitTakesItBackInTheRound)
+{
+    TFairTurns turns({1, 1, 1});
+    TFairTurns::TTurn turn = turns.Take(A, TClock::now() + std::chrono::minutes(1));
+    ASSERT_EQ(turn.Outcome(), TOutcome::Granted);
+    std::unique_ptr<TWaiter> other = Queue(turns, B);
+    const std::unique_ptr<TWaiter> queued = Queue(turns, C);
+    turn.GiveUp();
+    EXPECT_EQ(other->Outcome(), TOutcome::Granted);
+    auto back = std::async(std::launch::async, [&turn] { turn.TakeBack(); });
+    ASSERT_TRUE(WaitUntil([&] { return turns.Waiting() == 2; }));
+    other.reset();
+    EXPECT_EQ(queued->Outcome(), TOutcome::Granted) << "C waited before A came back";
+    EXPECT_EQ(back.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+    queued->Release();
+    EXPECT_EQ(back.wait_for(std::chrono::seconds(20)), std::future_status::ready);
 }
 
 } // namespace

@@ -139,6 +139,24 @@ TEST_F(PageWorkQueueTest, OneAddressThatFillsTheQueueGivesPlacesAndTurnsToOthers
         EXPECT_EQ(built->get(), TOutcome::Built);
 }
 
+// A full queue still takes the first page of an address with none waiting, so a crowd of
+// addresses with one page each keeps nobody out; a second page of theirs finds no place.
+TEST_F(PageWorkQueueTest, ACrowdOfAddressesWithOnePageEachLeavesANewcomerAPlace)
+{
+    std::vector<std::future<TOutcome>> asks;
+    for (const char* address : {"A", "B", "C"}) {
+        asks.push_back(Ask(Counted(), 30s, {}, address));
+        ASSERT_TRUE(WaitUntil([&] { return queue.Waiting() == int(asks.size()); })) << address;
+    }
+    EXPECT_EQ(Ask(Counted(), 30s, {}, "A").get(), TOutcome::Full);
+    ASSERT_TRUE(WaitUntil([&] {
+        QCoreApplication::processEvents();
+        return built == 3;
+    }));
+    for (std::future<TOutcome>& ask : asks)
+        EXPECT_EQ(ask.get(), TOutcome::Built);
+}
+
 TEST_F(PageWorkQueueTest, WorkRunsAtOnceInTheUserInterfaceThreadAndFailuresGiveNothing)
 {
     std::optional<TWebPageReply> reply;

@@ -199,6 +199,34 @@ TEST_F(WebLoginTest, AnAddressThatKeepsGuessingIsRefusedWhileOthersLogIn)
     EXPECT_TRUE(Post("/GETSID.HTM", "user=admin&pwd=geheim", htonl(0x7F000002)).Body.startsWith("SID:"));
 }
 
+// A locked address's login is answered in its connection's thread: it needs no turn of the
+// user-interface thread, which builds no page in this test.
+TEST_F(WebLoginTest, ALockedAddressIsAnsweredWithoutTakingAPlaceInThePageQueue)
+{
+    loginLimits = {2, 600000};
+    WebLoginThrottle().Reset(loginLimits);
+    for (int i = 0; i < loginLimits.Failures; ++i)
+        Post("/GETSID.HTM", "user=admin&pwd=guess");
+    auto reply = std::async(std::launch::async, [this] {
+        TWebClient client(server->Port(), 0);
+        client.Send("POST /GETSID.HTM HTTP/1.0\r\nContent-Length: 21\r\n\r\nuser=admin&pwd=geheim");
+        return ParseReply(client.ReadToEnd());
+    });
+    ASSERT_EQ(reply.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    EXPECT_EQ(reply.get().Body, "ERROR: Too many failed logins from this address; try again later.");
+}
+
+// A form without a password costs no hash, so it is not counted: a crowd cannot fill the table of
+// addresses with such logins, nor lock an address out with them.
+TEST_F(WebLoginTest, ALoginWithoutAPasswordIsRefusedUncounted)
+{
+    loginLimits = {2, 600000};
+    WebLoginThrottle().Reset(loginLimits);
+    for (const char* body : {"user=admin&pwd=", "user=admin", "user=&pwd=geheim", "user=admin&pwd="})
+        EXPECT_EQ(Post("/GETSID.HTM", body).Body, "ERROR: Unknown username or password") << body;
+    EXPECT_TRUE(Post("/GETSID.HTM", "user=admin&pwd=geheim").Body.startsWith("SID:"));
+}
+
 TEST_F(WebLoginTest, TheMultigraphPageAsksForItsPictureWithItsSession)
 {
     using seriestest::At;
@@ -261,4 +289,36 @@ TEST(WebLoginThrottleTest, FailuresRefuseAnAddressForAWhileAndASuccessForgetsThe
     EXPECT_FALSE(throttle.Begin("c"));
     throttle.End("c", true);
     EXPECT_TRUE(throttle.Begin("c"));
+}
+
+// A full table never lets a newcomer guess uncounted: it takes the place of the address whose last
+// failure is oldest among those neither refused nor logging in, and is refused while all are.
+TEST(WebLoginThrottleTest, AFullTableMakesRoomFromAddressesWithoutALockOrRefusesTheNewcomer)
+{
+    int64_t now = 0;
+    TWebLoginThrottle throttle([&] { return now; });
+    throttle.Reset({2, 1000, 3});
+    auto fail = [&](const QByteArray& address) {
+        ASSERT_TRUE(throttle.Begin(address)) << address.constData();
+        throttle.End(address, false);
+        ++now;
+    };
+    EXPECT_FALSE(throttle.FailedLately("locked"));
+    fail("locked");
+    EXPECT_TRUE(throttle.FailedLately("locked"));
+    fail("locked");
+    fail("older");
+    fail("newer");
+    EXPECT_FALSE(throttle.Refuses("first"));
+    fail("first"); // in place of "older"
+    EXPECT_FALSE(throttle.Refuses("newer")) << "kept: its failure is newer";
+    ASSERT_TRUE(throttle.Begin("newer"));
+    fail("first");
+    EXPECT_TRUE(throttle.Refuses("second")) << "every place is held: locked, logging in, locked";
+    throttle.End("newer", false);
+    for (int i = 0; i < 20; ++i)
+        EXPECT_FALSE(throttle.Begin("second")) << i;
+    now += 1000; // the locks have ended, and their places are free again
+    EXPECT_TRUE(throttle.Begin("second"));
+    throttle.End("second", true);
 }

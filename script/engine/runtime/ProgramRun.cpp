@@ -1,5 +1,6 @@
 #include "script/engine/runtime/ProgramRun.h"
 
+#include "core/base/HeldTurn.h"
 #include "core/base/Services.h"
 #include "script/engine/base/ScriptErrors.h"
 #include "script/engine/runtime/CallNode.h"
@@ -222,6 +223,7 @@ void TProgramRun::SetPaused(bool paused)
 void TProgramRun::Sleep(std::chrono::milliseconds duration)
 {
     {
+        const TOutsideWait outside;
         std::unique_lock lock(PauseMutex);
         PauseChanged.wait_for(lock, duration, [this] { return StopRequested.load(std::memory_order_relaxed); });
     }
