@@ -36,7 +36,8 @@ constexpr int UnwrittenClosingText = 9739;
 long long TOracleExportService::TServerCall::NowMs()
 {
     // Counted from the machine's start: never 0, which means no call.
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
@@ -260,10 +261,10 @@ bool TOracleExportService::Finish(std::chrono::milliseconds limit)
 QString TOracleExportService::Unfinished(std::chrono::milliseconds limit, long long handledMeanwhile) const
 {
     const long long since = serverCallSince;
-    const QString call =
-        since == 0 ? QStringLiteral("it was between two calls to the server")
-                   : QStringLiteral("its current call had waited %1 s for the server's answer")
-                         .arg(double(TServerCall::NowMs() - since) / 1000, 0, 'f', 2);
+    const QString call = since == 0
+                             ? QStringLiteral("it was between two calls to the server")
+                             : QStringLiteral("its current call had waited %1 s for the server's answer")
+                                   .arg(double(TServerCall::NowMs() - since) / 1000, 0, 'f', 2);
     return QStringLiteral("The central database export had not ended when its %1 s as the program closed ran "
                           "out: it had written or listed %2 values in that time, and %3; it stops before its "
                           "next value")

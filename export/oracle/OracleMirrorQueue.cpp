@@ -52,7 +52,8 @@ namespace {
 // The writes after the last one kept.
 std::span<TMirrorWrite> NotKept(TMirrorBatch& writes)
 {
-    const auto lastKept = std::find_if(writes.rbegin(), writes.rend(), [](const TMirrorWrite& w) { return w.Id != 0; });
+    const auto lastKept =
+        std::find_if(writes.rbegin(), writes.rend(), [](const TMirrorWrite& w) { return w.Id != 0; });
     return {lastKept.base(), writes.end()};
 }
 

@@ -6,8 +6,9 @@
 // connection, so a frozen or down database costs one attempt however many batches piled up.
 // Every write is kept in the journal from its hand-over (or earlier, when its writer asks) until
 // the turn says it is done with (written or listed); what a turn leaves, and what the worker still
-// holds when the program ends, waits there for the next start. Once finished, the queue takes no more writes into its worker:
-// a late hand-over (a worker that outlasted the end) goes into the journal only.
+// holds when the program ends, waits there for the next start. Once finished, the queue takes no
+// more writes into its worker: a late hand-over (a worker that outlasted the end) goes into the
+// journal only.
 
 #include "export/oracle/OracleMirrorJournal.h"
 

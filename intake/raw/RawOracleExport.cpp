@@ -4,7 +4,8 @@
 
 #include <exception>
 
-TOracleBatchScope::TOracleBatchScope(IRawOracleExportService& service, std::function<void(const QString&)> report)
+TOracleBatchScope::TOracleBatchScope(IRawOracleExportService& service,
+                                     std::function<void(const QString&)> report)
     : service(service), report(std::move(report))
 {
     const QString error = service.BeginBatch();

@@ -151,11 +151,13 @@ QString Kept(int count)
 // long its current call had waited for the server (-1: none); nothing when it says nothing.
 std::optional<std::pair<int, double>> UnfinishedWorker(const QStringList& log)
 {
-    static const QRegularExpression said("written or listed (\\d+) values in that time, and (it was between two "
-                                         "calls|its current call had waited ([\\d.]+) s)");
+    static const QRegularExpression said(
+        "written or listed (\\d+) values in that time, and (it was between two "
+        "calls|its current call had waited ([\\d.]+) s)");
     for (const QString& line : log)
         if (const QRegularExpressionMatch m = said.match(line); m.hasMatch())
-            return std::pair{m.captured(1).toInt(), m.captured(3).isEmpty() ? -1.0 : m.captured(3).toDouble()};
+            return std::pair{m.captured(1).toInt(),
+                             m.captured(3).isEmpty() ? -1.0 : m.captured(3).toDouble()};
     return std::nullopt;
 }
 
