@@ -204,7 +204,8 @@ int main(int argc, char** argv)
     for (int round = 1; round <= Rounds; ++round) {
         const QString workspaceFolder = dir.filePath(QStringLiteral("ws%1/").arg(round));
         const QString mirroredFolder = dir.filePath(QStringLiteral("ws%1/").arg(Rounds + round));
-        if (!PrepareWorkspace(workspaceFolder, round, text) || !PrepareWorkspace(mirroredFolder, Rounds + round, text))
+        if (!PrepareWorkspace(workspaceFolder, round, text) ||
+            !PrepareWorkspace(mirroredFolder, Rounds + round, text))
             return bench::MeasurementFailed("cannot write the raw file");
         const double transfer = TransferSeconds(workspaceFolder, round);
         const double mirrored = MirroredTransferSeconds(mirroredFolder, Rounds + round, dir.path());
