@@ -3,7 +3,11 @@
 // each day), against the same values written straight through the day writer. Each side takes
 // the best of three rounds, each round in a fresh workspace made outside the timing, so that one
 // disturbed moment of a shared machine does not decide the ratio. The transfer should reach at
-// least half the day writer's speed. Run by hand: raw_bench [--help] [--quick] (--quick: 20 days).
+// least half the day writer's speed. The transfer with the central-database export on (its
+// database not reached, so every day's values are kept in the journal before the day is
+// committed) is measured against the plain one: the store then commits every day, which costs
+// far more than the journal's one transaction per day.
+// Run by hand: raw_bench [--help] [--quick] (--quick: 20 days).
 
 #include "bench/BenchRun.h"
 #include "core/base/ProgramState.h"
@@ -13,6 +17,7 @@
 #include "core/series/DayBlockWriter.h"
 #include "core/series/SensorDataStore.h"
 #include "core/stations/StationParams.h"
+#include "export/oracle/OracleExportService.h"
 #include "intake/raw/RawFileIndex.h"
 #include "intake/raw/RawTransfer.h"
 #include "platform/table/Table.h"
@@ -132,6 +137,16 @@ double TransferSeconds(const QString& workspaceFolder, int workspace)
     return seconds;
 }
 
+// Seconds for the same transfer with the central-database export of programFolder on.
+double MirroredTransferSeconds(const QString& workspaceFolder, int workspace, const QString& programFolder)
+{
+    TOracleExportService mirror(programFolder);
+    TService<IRawOracleExportService>::Register(&mirror);
+    const double seconds = TransferSeconds(workspaceFolder, workspace);
+    TService<IRawOracleExportService>::Register(nullptr);
+    return seconds;
+}
+
 // Seconds for writing the rows of every sensor straight through the day writer.
 double WriterSeconds(const QString& workspaceFolder, int workspace, const std::vector<std::vector<TValueRow>>& rows)
 {
@@ -161,7 +176,8 @@ int main(int argc, char** argv)
             "usage: raw_bench [--quick]\n"
             "Transfers a raw file of a year of one-minute values for four sensors into an empty store\n"
             "and writes the same values straight through the day writer; prints values per second of\n"
-            "both and their ratio (the transfer should reach at least 0.5). --quick: 20 days.\n");
+            "both and their ratio (the transfer should reach at least 0.5); then the transfer with the\n"
+            "central-database export on against the plain one (at least 0.08). --quick: 20 days.\n");
         return 0;
     }
     const QByteArray text = RawFileText();
@@ -177,16 +193,26 @@ int main(int argc, char** argv)
 
     // The rounds take turns: the transfer (one run reads every sensor block of the file), then
     // the same values straight through the day writer.
+    // A third side transfers into a workspace of its own with the central-database export on.
     QTemporaryDir dir;
-    double transferSeconds = 1e300, writerSeconds = 1e300;
+    QFile settings(dir.filePath("ORACLE.TXT"));
+    if (!settings.open(QIODevice::WriteOnly) ||
+        settings.write("ENABLED=-1\r\nDATABASENAME=NoSuchSource\r\nTABLENAME=Werte\r\n") < 0)
+        return bench::MeasurementFailed("cannot write the export settings");
+    settings.close();
+    double transferSeconds = 1e300, writerSeconds = 1e300, mirroredSeconds = 1e300;
     for (int round = 1; round <= Rounds; ++round) {
         const QString workspaceFolder = dir.filePath(QStringLiteral("ws%1/").arg(round));
-        if (!PrepareWorkspace(workspaceFolder, round, text))
+        const QString mirroredFolder = dir.filePath(QStringLiteral("ws%1/").arg(Rounds + round));
+        if (!PrepareWorkspace(workspaceFolder, round, text) ||
+            !PrepareWorkspace(mirroredFolder, Rounds + round, text))
             return bench::MeasurementFailed("cannot write the raw file");
         const double transfer = TransferSeconds(workspaceFolder, round);
-        if (transfer < 0)
+        const double mirrored = MirroredTransferSeconds(mirroredFolder, Rounds + round, dir.path());
+        if (transfer < 0 || mirrored < 0)
             return bench::MeasurementFailed("the transfer failed");
         transferSeconds = std::min(transferSeconds, transfer);
+        mirroredSeconds = std::min(mirroredSeconds, mirrored);
         writerSeconds = std::min(writerSeconds, WriterSeconds(workspaceFolder, round, rows));
     }
 
@@ -195,5 +221,8 @@ int main(int argc, char** argv)
     std::printf("raw transfer : %12.0f values/s (%.2f s, best of %d)\n", ours, transferSeconds, Rounds);
     std::printf("day writer   : %12.0f values/s (%.2f s, best of %d)\n", peer, writerSeconds, Rounds);
     bench::PrintRatio("transfer / day writer", ours / peer, "target >= 0.5");
+    const double kept = values / mirroredSeconds;
+    std::printf("mirror on    : %12.0f values/s (%.2f s, best of %d)\n", kept, mirroredSeconds, Rounds);
+    bench::PrintRatio("transfer with the mirror / transfer", kept / ours, "target >= 0.08");
     return 0;
 }

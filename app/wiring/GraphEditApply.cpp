@@ -37,17 +37,13 @@ public:
             alarms->AddAlarmListEntry(0, 0, NowDateTime(), sensor.Workspace, named ? sensor.Station : QString(),
                                       named ? sensor.Sensor : QString(), error, 0, 0, 1);
         };
-        const QString connectError = oracle->BeginBatch();
-        list(connectError, false);
-        if (connectError.isEmpty()) {
-            for (double t : changes.DeletedTimes)
-                list(oracle->DeleteValue(sensor.Workspace, sensor.Station, sensor.Sensor, t), true);
-            for (const TValueRow& row : changes.WrittenRows)
-                list(oracle->WriteValue(sensor.Workspace, sensor.Station, sensor.Sensor, 1, row.Flags, row.Value,
-                                        row.Time),
-                     true);
-        }
-        list(oracle->EndBatch(), true);
+        const TOracleBatchScope batch(*oracle, [&](const QString& error) { list(error, false); });
+        for (double t : changes.DeletedTimes)
+            list(oracle->DeleteValue(sensor.Workspace, sensor.Station, sensor.Sensor, t), true);
+        for (const TValueRow& row : changes.WrittenRows)
+            list(oracle->WriteValue(sensor.Workspace, sensor.Station, sensor.Sensor, 1, row.Flags, row.Value,
+                                    row.Time),
+                 true);
     }
 
     void WriteStationValueTable(const TEditedSensor& sensor, TSensorData& stored) override

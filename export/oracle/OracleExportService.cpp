@@ -6,6 +6,9 @@
 #include "core/base/Services.h"
 #include "export/oracle/OracleUnwritten.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 // The services the program made, never freed: a closed one stays, as a writer may still hold it.
@@ -29,6 +32,14 @@ TOracleConfiguration LoadedSettings(const QString& folder)
 constexpr int UnwrittenClosingText = 9739;
 
 } // namespace
+
+long long TOracleExportService::TServerCall::NowMs()
+{
+    // Counted from the machine's start: never 0, which means no call.
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 TOracleExportService::TOracleExportService(const QString& folder)
     : folder(folder), configuration(LoadedSettings(folder)), connection(configuration),
@@ -65,19 +76,36 @@ QString TOracleExportService::BeginBatch()
     return {};
 }
 
+TOracleExportService::TOpenBatch* TOracleExportService::OpenBatch()
+{
+    // Only its own thread touches an entry; the lock guards the map.
+    std::lock_guard guard(batchLock);
+    const auto open = openBatches.find(std::this_thread::get_id());
+    return open == openBatches.end() ? nullptr : &open->second;
+}
+
 QString TOracleExportService::EndBatch()
 {
-    TMirrorBatch ended;
+    TOpenBatch* open = OpenBatch();
+    if (open == nullptr)
+        return {};
+    if (--open->Depth > 0) { // a nested writer's end: what it wrote is kept, handed over later
+        mirrors.Keep(open->Writes);
+        return {};
+    }
+    TMirrorBatch ended = std::move(open->Writes);
     {
         std::lock_guard guard(batchLock);
-        const auto open = openBatches.find(std::this_thread::get_id());
-        if (open == openBatches.end() || --open->second.Depth > 0)
-            return {};
-        ended = std::move(open->second.Writes);
-        openBatches.erase(open);
+        openBatches.erase(std::this_thread::get_id());
     }
     HandOver(std::move(ended));
     return {};
+}
+
+void TOracleExportService::KeepBatch()
+{
+    if (TOpenBatch* open = OpenBatch())
+        mirrors.Keep(open->Writes);
 }
 
 QString TOracleExportService::WriteValue(int workspace, const QString& station, const QString& sensor, int,
@@ -96,46 +124,58 @@ QString TOracleExportService::DeleteValue(int workspace, const QString& station,
 
 void TOracleExportService::Collect(TMirrorWrite write)
 {
-    TMirrorBatch part;
-    {
-        std::lock_guard guard(batchLock);
-        const auto open = openBatches.find(std::this_thread::get_id());
-        if (open == openBatches.end()) {
-            part.push_back(std::move(write));
-        } else {
-            open->second.Writes.push_back(std::move(write));
-            if (open->second.Writes.size() >= MirrorHandOverPart)
-                part = std::exchange(open->second.Writes, {});
-        }
+    TOpenBatch* open = OpenBatch();
+    if (open == nullptr) {
+        HandOver({std::move(write)});
+        return;
     }
-    HandOver(std::move(part));
+    open->Writes.push_back(std::move(write));
+    if (open->Writes.size() >= MirrorHandOverPart)
+        HandOver(SettledPart(open->Writes));
+}
+
+TMirrorBatch TOracleExportService::SettledPart(TMirrorBatch& writes)
+{
+    // A writer that keeps its writes keeps them just before it stores them, so the ones kept
+    // are stored by its next write; the database never gets a value before the local store.
+    const auto firstNotKept =
+        std::find_if(writes.begin(), writes.end(), [](const TMirrorWrite& w) { return w.Id == 0; });
+    if (firstNotKept == writes.begin())
+        return std::exchange(writes, {});
+    TMirrorBatch part(std::make_move_iterator(writes.begin()), std::make_move_iterator(firstNotKept));
+    writes.erase(writes.begin(), firstNotKept);
+    return part;
 }
 
 void TOracleExportService::HandOver(TMirrorBatch batch)
 {
-    const size_t count = batch.size();
-    switch (mirrors.Add(batch)) { // takes the writes only when it queues them
-    case TOracleMirrorQueue::THandOver::Queued:
+    if (mirrors.Add(batch) == TOracleMirrorQueue::THandOver::Queued) // takes the writes when it queues them
         return;
-    case TOracleMirrorQueue::THandOver::Kept: {
-        // A writer that outlasted the end of the program.
-        const QString message = LangText1(9736, QString::number(count));
+    // A writer that outlasted the end of the program: the file keeps what it can for the next start.
+    TMirrorBatch memoryOnly;
+    std::copy_if(batch.begin(), batch.end(), std::back_inserter(memoryOnly),
+                 [](const TMirrorWrite& w) { return w.Id < 0; });
+    TellLeft(qint64(batch.size() - memoryOnly.size()), memoryOnly);
+}
+
+void TOracleExportService::TellLeft(long long kept, const TMirrorBatch& memoryOnly)
+{
+    if (kept > 0) {
+        const QString message = LangText1(9736, QString::number(kept));
         LogProgramLine(message);
-        ListExportLine(0, QString(), QString(), message);
-        return;
+        if (TService<IAlarmListService>::Get() != nullptr)
+            ListExportLine(0, QString(), QString(), message);
     }
-    case TOracleMirrorQueue::THandOver::Unkept: {
-        TUnwrittenValues unkept;
-        for (const TMirrorWrite& write : batch)
-            unkept.Add(write, LangText(UnwrittenClosingText));
-        unkept.List();
-        return;
-    }
-    }
+    // What memory only holds ends with the process: never called kept.
+    TUnwrittenValues unkept;
+    for (const TMirrorWrite& write : memoryOnly)
+        unkept.Add(write, LangText(UnwrittenClosingText));
+    unkept.List();
 }
 
 QString TOracleExportService::Apply(const TMirrorWrite& write, TSqlConnection::TFailure& failure)
 {
+    const TServerCall call(serverCallSince);
     return write.Delete
                ? connection.DeleteValue(write.Workspace, write.Station, write.Time, write.Sensor, &failure)
                : connection.WriteValue(write.Workspace, write.Station, write.Time, write.Sensor,
@@ -145,30 +185,39 @@ QString TOracleExportService::Apply(const TMirrorWrite& write, TSqlConnection::T
 void TOracleExportService::WriteHandedOver(TMirrorTurn& turn)
 {
     const TMirrorBatch& writes = turn.Writes;
-    const QString connectError = connection.Connect(true);
+    QString connectError;
+    {
+        const TServerCall call(serverCallSince);
+        connectError = connection.Connect(true);
+    }
     TUnwrittenValues unwritten;
-    size_t next = 0;
-    for (; next < writes.size() && !turn.Abandoned(); ++next) {
+    std::vector<size_t> listed; // done with once the list is made
+    const auto list = [&](size_t index, const QString& error) {
+        unwritten.Add(writes[index], error);
+        listed.push_back(index);
+    };
+    for (size_t next = 0; next < writes.size() && !turn.Abandoned(); ++next) {
         TSqlConnection::TFailure failure = TSqlConnection::TFailure::None;
         QString error = Apply(writes[next], failure);
         // A server that stopped answering for longer than the time limit answers again: once more.
         if (!error.isEmpty() && failure == TSqlConnection::TFailure::TimedOut)
             error = Apply(writes[next], failure);
-        if (error.isEmpty())
+        if (error.isEmpty()) {
+            turn.Done(next);
+            ++handled;
             continue;
+        }
         if (failure == TSqlConnection::TFailure::Statement) {
-            unwritten.Add(writes[next], error); // its own fault: the next value follows
+            list(next, error); // its own fault: the next value follows
             continue;
         }
         // The connection is gone, or the server still does not answer in time: the attempt ends
         // here, and the next one connects anew. Ending the program, the rest waits for the next
         // start; otherwise it is listed.
         connection.Disconnect();
-        if (turn.Ending())
-            break;
-        for (size_t rest = next; rest < writes.size(); ++rest)
-            unwritten.Add(writes[rest], connectError.isEmpty() ? error : connectError);
-        next = writes.size();
+        if (!turn.Ending())
+            for (size_t rest = next; rest < writes.size(); ++rest)
+                list(rest, connectError.isEmpty() ? error : connectError);
         break;
     }
     if (turn.Abandoned())
@@ -176,8 +225,10 @@ void TOracleExportService::WriteHandedOver(TMirrorTurn& turn)
     if (connection.IsConnected())
         ListExportLine(0, QString(), QString(), connection.Disconnect());
     unwritten.List();
+    for (size_t index : listed)
+        turn.Done(index);
+    handled += qint64(listed.size());
     ListJournalNotices();
-    turn.Done(next);
 }
 
 void TOracleExportService::ListJournalNotices()
@@ -196,25 +247,37 @@ TOracleExportService* OracleExportService()
 
 bool TOracleExportService::Finish(std::chrono::milliseconds limit)
 {
+    const long long handledBefore = handled;
     const bool ended = mirrors.Finish(limit);
+    if (!ended)
+        LogProgramLine(Unfinished(limit, handled - handledBefore));
     ListJournalNotices(); // those of a run that handed nothing over
-    if (const long long kept = mirrors.Kept(); kept > 0) {
-        const QString message = LangText1(9736, QString::number(kept));
-        LogProgramLine(message);
-        if (TService<IAlarmListService>::Get() != nullptr)
-            ListExportLine(0, QString(), QString(), message);
-    }
+    TellLeft(mirrors.Kept(), mirrors.TakeMemoryOnly());
     // A later program (or service) of the folder takes up what is kept.
     mirrors.ReleaseJournal();
     return ended;
 }
 
+QString TOracleExportService::Unfinished(std::chrono::milliseconds limit, long long handledMeanwhile) const
+{
+    const long long since = serverCallSince;
+    const QString call = since == 0
+                             ? QStringLiteral("it was between two calls to the server")
+                             : QStringLiteral("its current call had waited %1 s for the server's answer")
+                                   .arg(double(TServerCall::NowMs() - since) / 1000, 0, 'f', 2);
+    return QStringLiteral("The central database export had not ended when its %1 s as the program closed ran "
+                          "out: it had written or listed %2 values in that time, and %3; it stops before its "
+                          "next value")
+        .arg(double(limit.count()) / 1000, 0, 'f', 2)
+        .arg(handledMeanwhile)
+        .arg(call);
+}
+
 void CloseOracleExportService(std::chrono::milliseconds limit)
 {
     TProgramServices& services = ProgramServices();
-    if (std::exchange(services.Open, false) && !services.Latest->Finish(limit))
-        LogProgramLine(QStringLiteral("The central database did not answer within %1 s as the program ended")
-                           .arg(double(limit.count()) / 1000));
+    if (std::exchange(services.Open, false))
+        services.Latest->Finish(limit);
 }
 
 void RegisterOracleExportService(bool on)

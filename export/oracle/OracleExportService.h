@@ -42,7 +42,10 @@ public:
     // A batch of the calling thread; batches nest, and the outermost one's end hands it over.
     // Neither waits for the database nor returns an error: the worker lists what it cannot write.
     QString BeginBatch() override;
+    // A nested batch's end keeps its writes in the journal; the outermost one's hands them over.
     QString EndBatch() override;
+    // Keeps the open batch's writes in the journal (one transaction), handed over at its end.
+    void KeepBatch() override;
     // Collected into the calling thread's open batch, or handed over at once outside one.
     QString WriteValue(int workspace, const QString& station, const QString& sensor, int attribute, int flags,
                        double value, double time) override;
@@ -50,18 +53,33 @@ public:
     QString DeleteValue(int workspace, const QString& station, const QString& sensor, double time);
     // Everything handed over is written.
     bool MirrorsWritten() const { return mirrors.Idle(); }
-    // Lets the worker write what waits for at most limit; what it leaves is kept for the next
-    // start, which the program log (and the alarm list) is told. From then on every hand-over is
-    // kept for the next start. False when the worker did not end in time: it still waits for the
-    // database, and the service must then never be freed.
+    // Lets the worker write what waits for at most limit; what it leaves in the journal's file is
+    // kept for the next start, which the program log (and the alarm list) is told, and what only
+    // memory holds is listed as not written. From then on every hand-over is kept for the next
+    // start. False when the worker did not end in time (the log tells what it was doing): it may
+    // still wait for the database, and the service must then never be freed.
     bool Finish(std::chrono::milliseconds limit);
-    // The handed-over writes not yet written or listed (until Finish lets go of the journal).
+    // The handed-over writes in the journal's file not yet written or listed (until Finish lets
+    // go of the journal).
     long long KeptMirrors() { return mirrors.Kept(); }
 
 private:
+    // The open batch of each writing thread and how deeply it is nested.
+    struct TOpenBatch {
+        int Depth = 0;
+        TMirrorBatch Writes;
+    };
+    // The calling thread's open batch, or null.
+    TOpenBatch* OpenBatch();
     // Into the calling thread's open batch, or handed over at once.
     void Collect(TMirrorWrite write);
+    // The part of a long open batch to hand over: its kept writes, or all when none are kept.
+    static TMirrorBatch SettledPart(TMirrorBatch& writes);
     void HandOver(TMirrorBatch batch);
+    // What is left once the worker takes no more: kept in the file, or in memory only (listed).
+    static void TellLeft(long long kept, const TMirrorBatch& memoryOnly);
+    // The log line of a worker that did not end within limit.
+    QString Unfinished(std::chrono::milliseconds limit, long long handledMeanwhile) const;
     // The worker's turn, on one connection: a value that fails is listed and the next one
     // written; a lost connection ends the turn and lists the rest (or keeps it, when ending).
     void WriteHandedOver(TMirrorTurn& turn);
@@ -74,10 +92,15 @@ private:
     mutable std::mutex settingsLock; // the exclusions, read by workers while the settings reload
     TOracleExport connection;        // the worker's alone for values
     std::atomic<bool> enabled{false};
-    // The open batch of each writing thread and how deeply it is nested.
-    struct TOpenBatch {
-        int Depth = 0;
-        TMirrorBatch Writes;
+    // The worker's account for the closing: the writes it is done with, and since when (steady
+    // milliseconds) its current call waits for the server, 0 between calls.
+    std::atomic<long long> handled{0};
+    std::atomic<long long> serverCallSince{0};
+    struct TServerCall {
+        std::atomic<long long>& Since;
+        explicit TServerCall(std::atomic<long long>& since) : Since(since) { Since = NowMs(); }
+        ~TServerCall() { Since = 0; }
+        static long long NowMs();
     };
     std::mutex batchLock;
     std::map<std::thread::id, TOpenBatch> openBatches;

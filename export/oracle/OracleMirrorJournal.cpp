@@ -136,8 +136,6 @@ bool TOracleMirrorJournal::ReadKept()
         kept.clear();
         return false;
     }
-    if (!kept.empty())
-        nextMemoryId = kept.back().Id;
     return true;
 }
 
@@ -181,8 +179,10 @@ TMirrorBatch TOracleMirrorJournal::TakeKept()
     return std::exchange(kept, {});
 }
 
-bool TOracleMirrorJournal::Append(TMirrorBatch& batch)
+bool TOracleMirrorJournal::Append(std::span<TMirrorWrite> batch)
 {
+    if (batch.empty())
+        return true;
     std::lock_guard guard(lock);
     if (Open()) {
         bool ok = Run("BEGIN");
@@ -206,16 +206,14 @@ bool TOracleMirrorJournal::Append(TMirrorBatch& batch)
                 w.Id = sqlite3_last_insert_rowid(db);
             }
         }
-        if (ok && Run("COMMIT")) {
-            nextMemoryId = std::max(nextMemoryId, batch.empty() ? 0 : batch.back().Id);
+        if (ok && Run("COMMIT"))
             return true;
-        }
         const QString reason = QString::fromUtf8(sqlite3_errmsg(db));
         Run("ROLLBACK");
         Fail(reason);
     }
     for (TMirrorWrite& w : batch) {
-        w.Id = ++nextMemoryId;
+        w.Id = --lastMemoryId;
         memory.push_back(w);
     }
     return false;
@@ -227,6 +225,7 @@ void TOracleMirrorJournal::Remove(std::vector<long long> ids)
     std::lock_guard guard(lock);
     std::erase_if(memory,
                   [&](const TMirrorWrite& w) { return std::binary_search(ids.begin(), ids.end(), w.Id); });
+    ids.erase(ids.begin(), std::upper_bound(ids.begin(), ids.end(), 0LL)); // the file's ids only
     if (db == nullptr || ids.empty())
         return;
     // One deletion per run of consecutive ids, each id its own.
@@ -261,7 +260,13 @@ long long TOracleMirrorJournal::Count()
         if (select.Handle != nullptr && sqlite3_step(select.Handle) == SQLITE_ROW)
             count = sqlite3_column_int64(select.Handle, 0);
     }
-    return count + qint64(memory.size());
+    return count;
+}
+
+TMirrorBatch TOracleMirrorJournal::TakeMemoryOnly()
+{
+    std::lock_guard guard(lock);
+    return std::exchange(memory, {});
 }
 
 void TOracleMirrorJournal::Close()

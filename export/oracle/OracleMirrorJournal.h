@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 #include <mutex>
+#include <span>
 #include <vector>
 
 struct sqlite3;
@@ -25,7 +26,9 @@ struct TMirrorWrite {
     bool Delete = false; // the row of that time goes; otherwise the value is written
     int Flags = 0;
     double Value = 0;
-    long long Id = 0; // its row in the journal, given there
+    // Given by the journal: its row in the file (above 0), or below 0 when held in memory only;
+    // 0 until kept.
+    long long Id = 0;
 };
 using TMirrorBatch = std::vector<TMirrorWrite>;
 
@@ -39,12 +42,16 @@ public:
 
     // What the file kept from earlier runs, in the order it was handed over; given once.
     TMirrorBatch TakeKept();
-    // Keeps the writes and gives each its Id, ascending in the order of the batch. True when they
-    // are in the file, false when in memory only.
-    bool Append(TMirrorBatch& batch);
+    // Keeps the writes and gives each its Id, ascending in their order, in one transaction. True
+    // when they are in the file, false when in memory only.
+    bool Append(std::span<TMirrorWrite> writes);
     // The writes of these ids are done with.
     void Remove(std::vector<long long> ids);
+    // The writes in the file, which the next start takes up.
     long long Count();
+    // The writes not done with that the file did not take (it failed), which nobody takes up once
+    // the program ends; given once.
+    TMirrorBatch TakeMemoryOnly();
     // Lets go of the file; a later Append takes hold of it again.
     void Close();
     // The failures not yet listed, in the order they happened.
@@ -70,6 +77,6 @@ private:
     QString lastError;
     TMirrorBatch kept;   // read at start
     TMirrorBatch memory; // what was handed over after the file failed
-    long long nextMemoryId = 0;
+    long long lastMemoryId = 0; // counts down
     QStringList notices;
 };

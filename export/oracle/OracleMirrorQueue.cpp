@@ -2,6 +2,7 @@
 
 #include "core/base/MessageService.h"
 
+#include <algorithm>
 #include <exception>
 
 TMirrorTurn::TMirrorTurn(const TMirrorBatch& writes, TOracleMirrorJournal& journal,
@@ -10,17 +11,23 @@ TMirrorTurn::TMirrorTurn(const TMirrorBatch& writes, TOracleMirrorJournal& journ
 {
 }
 
-void TMirrorTurn::Done(size_t count)
+TMirrorTurn::~TMirrorTurn()
 {
-    count = std::min(count, Writes.size());
-    if (abandoned || count <= done)
+    Flush();
+}
+
+void TMirrorTurn::Done(size_t index)
+{
+    done.push_back(Writes[index].Id);
+    if (done.size() >= MirrorDonePart)
+        Flush();
+}
+
+void TMirrorTurn::Flush()
+{
+    if (abandoned || done.empty())
         return;
-    std::vector<long long> ids;
-    ids.reserve(count - done);
-    for (size_t i = done; i < count; ++i)
-        ids.push_back(Writes[i].Id);
-    journal.Remove(std::move(ids));
-    done = count;
+    journal.Remove(std::exchange(done, {}));
 }
 
 TOracleMirrorQueue::TOracleMirrorQueue(const QString& journalPath, std::function<void(TMirrorTurn&)> write)
@@ -40,6 +47,31 @@ TOracleMirrorQueue::~TOracleMirrorQueue()
     worker.join();
 }
 
+namespace {
+
+// The writes after the last one kept.
+std::span<TMirrorWrite> NotKept(TMirrorBatch& writes)
+{
+    const auto lastKept =
+        std::find_if(writes.rbegin(), writes.rend(), [](const TMirrorWrite& w) { return w.Id != 0; });
+    return {lastKept.base(), writes.end()};
+}
+
+} // namespace
+
+void TOracleMirrorQueue::Keep(TMirrorBatch& writes)
+{
+    std::lock_guard guard(lock);
+    KeepLocked(writes);
+}
+
+void TOracleMirrorQueue::KeepLocked(TMirrorBatch& writes)
+{
+    journal.Append(NotKept(writes));
+    if (ending && (finished || abandoned))
+        journal.Close(); // held only while it writes, as after Finish
+}
+
 TOracleMirrorQueue::THandOver TOracleMirrorQueue::Add(TMirrorBatch& batch)
 {
     if (batch.empty())
@@ -47,11 +79,14 @@ TOracleMirrorQueue::THandOver TOracleMirrorQueue::Add(TMirrorBatch& batch)
     {
         // Writers of several threads: the journal keeps them in the order the worker gets them.
         std::lock_guard guard(lock);
-        const bool inFile = journal.Append(batch);
-        if (ending) { // no worker takes it any more: the next start does
-            if (finished || abandoned)
-                journal.Close(); // held only while it writes, as after Finish
-            return inFile ? THandOver::Kept : THandOver::Unkept;
+        KeepLocked(batch);
+        if (ending) { // no worker takes it any more: the next start takes what the file kept
+            std::vector<long long> memoryOnly;
+            for (const TMirrorWrite& w : batch)
+                if (w.Id < 0)
+                    memoryOnly.push_back(w.Id);
+            journal.Remove(std::move(memoryOnly)); // the caller tells of them
+            return THandOver::Ended;
         }
         waiting.insert(waiting.end(), std::make_move_iterator(batch.begin()), std::make_move_iterator(batch.end()));
         batch.clear();

@@ -4,10 +4,11 @@
 // writes them in the order they came, so no connection attempt or statement ever waits in that
 // thread. Batches that wait while the worker is busy are written in one turn, with one
 // connection, so a frozen or down database costs one attempt however many batches piled up.
-// Every write is kept in the journal from its hand-over until the turn says it is done with
-// (written or listed); what a turn leaves, and what the worker still holds when the program ends,
-// waits there for the next start. Once finished, the queue takes no more writes into its worker:
-// a late hand-over (a worker that outlasted the end) goes into the journal only.
+// Every write is kept in the journal from its hand-over (or earlier, when its writer asks) until
+// the turn says it is done with (written or listed); what a turn leaves, and what the worker still
+// holds when the program ends, waits there for the next start. Once finished, the queue takes no
+// more writes into its worker: a late hand-over (a worker that outlasted the end) goes into the
+// journal only.
 
 #include "export/oracle/OracleMirrorJournal.h"
 
@@ -17,24 +18,34 @@
 #include <functional>
 #include <thread>
 
-// One turn of the worker: the writes and how far it got with them.
+// The rows of the writes a turn is done with leave the journal in parts of this many, so a long
+// turn that ends early (a closing, a lost connection, a killed process) is not begun again.
+inline constexpr size_t MirrorDonePart = 1000;
+
+// One turn of the worker: the writes and which of them it is done with.
 class TMirrorTurn {
 public:
     TMirrorTurn(const TMirrorBatch& writes, TOracleMirrorJournal& journal, const std::atomic<bool>& ending,
                 const std::atomic<bool>& abandoned);
+    // What is done with and not yet gone from the journal goes now.
+    ~TMirrorTurn();
+    TMirrorTurn(const TMirrorTurn&) = delete;
+    TMirrorTurn& operator=(const TMirrorTurn&) = delete;
     const TMirrorBatch& Writes;
     // The program ends: what the database does not take now stays kept instead of listed.
     bool Ending() const { return ending; }
     // The worker was given up on: it must stop at once and leave everything as it is.
     bool Abandoned() const { return abandoned; }
-    // The first count writes are written or listed: their rows leave the journal.
-    void Done(size_t count);
+    // The write at index is written, or listed: its row leaves the journal with its part.
+    void Done(size_t index);
+    // The rows of the writes done with leave the journal now.
+    void Flush();
 
 private:
     TOracleMirrorJournal& journal;
     const std::atomic<bool>& ending;
     const std::atomic<bool>& abandoned;
-    size_t done = 0;
+    std::vector<long long> done; // ids not yet removed
 };
 
 class TOracleMirrorQueue {
@@ -46,9 +57,13 @@ public:
     TOracleMirrorQueue(const TOracleMirrorQueue&) = delete;
     TOracleMirrorQueue& operator=(const TOracleMirrorQueue&) = delete;
 
+    // Keeps the writes not kept yet (Id 0; they follow the kept ones) in the journal, in one
+    // transaction: before the writer's own store commits them. They are handed over later.
+    void Keep(TMirrorBatch& writes);
     // What became of a hand-over: the worker writes it (batch is then taken); or, once finished,
-    // the journal's file keeps it for the next start, or (the file failed) nobody writes it.
-    enum class THandOver { Queued, Kept, Unkept };
+    // the batch stays with the caller, each write's Id telling whether the journal's file keeps
+    // it for the next start (above 0) or nobody writes it (below 0: the file failed).
+    enum class THandOver { Queued, Ended };
     THandOver Add(TMirrorBatch& batch);
     // Nothing waits and nothing is being written.
     bool Idle() const;
@@ -56,8 +71,10 @@ public:
     // time: it is then left to itself, and the owner must stay alive until the process ends.
     // Later writes are kept for the next start.
     bool Finish(std::chrono::milliseconds limit);
-    // The writes kept and not yet written.
+    // The writes kept in the journal's file and not yet written.
     long long Kept() { return journal.Count(); }
+    // The writes held in memory only (the journal's file failed) and not done with; given once.
+    TMirrorBatch TakeMemoryOnly() { return journal.TakeMemoryOnly(); }
     // Lets go of the journal's file, once finished; a late hand-over takes hold of it again.
     void ReleaseJournal() { journal.Close(); }
     // The journal's failures not yet listed.
@@ -65,6 +82,8 @@ public:
 
 private:
     void Serve();
+    // Keep, under lock.
+    void KeepLocked(TMirrorBatch& writes);
 
     TOracleMirrorJournal journal;
     std::function<void(TMirrorTurn&)> write;

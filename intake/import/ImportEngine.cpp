@@ -98,10 +98,9 @@ void WriteRemoteExport(const TImportRun& run)
                                       run.Station, run.Sensor, error, 0, 0, 1);
         }
     };
-    list(oracle->BeginBatch());
+    const TOracleBatchScope batch(*oracle, list);
     for (const TImportedValue& v : run.Stored)
         list(oracle->WriteValue(run.Workspace, run.Station, run.Sensor, 1, v.Flags, v.Value, v.Time));
-    list(oracle->EndBatch());
 }
 
 // A step's early end of the run: the result to hand back, or none to go on.

@@ -159,11 +159,10 @@ TRawPoolOutcome TPoolRun::Run()
         if (!error.isEmpty())
             AddAlarmEntry(run.Workspace, error);
     };
+    std::optional<TOracleBatchScope> batch;
     if (central)
-        postFailure(central->BeginBatch());
+        batch.emplace(*central, postFailure);
     ConvertRows();
-    if (central)
-        postFailure(central->EndBatch());
     return outcome;
 }
 

@@ -22,6 +22,7 @@
 #include <QSaveFile>
 #include <cmath>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -67,9 +68,6 @@ struct TSensorBlock {
     bool RawConversion = false;
     TValueRules Rules;
     bool OracleExcluded = true;
-    // Stored days for the central database, mirrored once the store is released, so that no
-    // writer of the sensor waits for the database.
-    std::vector<std::pair<double, std::vector<TValueRecord>>> OracleDays;
     std::unique_ptr<TRawDayStore> Store;
     // Whether edited stored values may be replaced: asked once per block.
     bool OverwriteAsked = false;
@@ -119,8 +117,6 @@ private:
     // Keeps the open day: its items go to the rewritten raw file.
     void KeepDay();
     void ExportToOracle(const std::vector<TValueRecord>& exported);
-    void MirrorStoredDays();
-    void EndOracleBatch();
     void AddAlarmEntry(int alarmType, const QString& message, int messageGroup);
     void ResetDay();
 
@@ -162,7 +158,6 @@ private:
     int momMinRaw = 0, momMaxRaw = 0;
     TMomentaryValues momentary;
     bool type022 = false, type025 = false, type400or900 = false, type920 = false;
-    bool oracleBatch = false; // the export batch, begun for the first mirrored day
 
     // The sensor block being read
     TSensorBlock block;
@@ -193,6 +188,9 @@ private:
     bool anyKept = false;
     bool unreadableShown = false;
     TKeptRawText kept;
+
+    // The export batch, begun for the first mirrored day; last, so it ends first.
+    std::optional<TOracleBatchScope> oracleBatch;
 };
 
 // ---- Reading
@@ -270,7 +268,7 @@ void TRawTransfer::Run()
             block.Store->Rollback();
     }
     CloseStore();
-    EndOracleBatch();
+    oracleBatch.reset();
     if (keep && kept.HasKeptDays())
         RewriteRawFile();
 }
@@ -683,7 +681,6 @@ void TRawTransfer::CloseStore()
         LogProgramLine(QStringLiteral("Raw data transfer of %1/%2: %3")
                            .arg(block.Target.Station, block.Target.Sensor, QString::fromUtf8(error.what())));
     }
-    MirrorStoredDays();
 }
 
 // ---- Days
@@ -849,39 +846,21 @@ void TRawTransfer::WriteDay(const TStoredDay& day, bool replacesStored)
 
 void TRawTransfer::ExportToOracle(const std::vector<TValueRecord>& exported)
 {
-    // Only after the day is stored locally, so a failing remote never leaves the store behind.
     if (!oracle || block.OracleExcluded || !oracle->ExportEnabled())
         return;
-    block.Store->Commit();
-    block.OracleDays.emplace_back(date, exported);
-}
-
-void TRawTransfer::MirrorStoredDays()
-{
-    for (const auto& [day, values] : std::exchange(block.OracleDays, {})) {
-        if (!oracleBatch) {
-            oracleBatch = true;
-            const QString error = oracle->BeginBatch();
-            if (!error.isEmpty())
-                AddAlarmEntry(0, error, 0);
-        }
-        for (const TValueRecord& r : values) {
-            // A value refused is listed and the rest of the day still goes.
-            const QString error = oracle->WriteValue(req.Workspace, block.Target.Station, block.Target.Sensor, 1,
-                                                     r.Flags, r.Value, day + r.Time / double(TenthsPerDay));
-            if (!error.isEmpty())
-                AddAlarmEntry(0, error, 0);
-        }
-    }
-}
-
-void TRawTransfer::EndOracleBatch()
-{
     if (!oracleBatch)
-        return;
-    const QString error = oracle->EndBatch();
-    if (!error.isEmpty())
-        AddAlarmEntry(0, error, 0);
+        oracleBatch.emplace(*oracle, [this](const QString& error) { AddAlarmEntry(0, error, 0); });
+    for (const TValueRecord& r : exported) {
+        // A value refused is listed and the rest of the day still goes.
+        const QString error = oracle->WriteValue(req.Workspace, block.Target.Station, block.Target.Sensor, 1,
+                                                 r.Flags, r.Value, date + r.Time / double(TenthsPerDay));
+        if (!error.isEmpty())
+            AddAlarmEntry(0, error, 0);
+    }
+    // Kept for the central database before the day is committed here: a process that ends at
+    // any moment leaves no stored day unmirrored (one mirrored twice is written twice alike).
+    oracle->KeepBatch();
+    block.Store->Commit();
 }
 
 void TRawTransfer::AddAlarmEntry(int alarmType, const QString& message, int messageGroup)

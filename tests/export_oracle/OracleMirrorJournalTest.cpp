@@ -98,7 +98,8 @@ TEST(OracleMirrorJournalTest, TwoProgramsOnOneJournalNeitherRemoveNorTakeUpTheOt
     ASSERT_EQ(log.size(), 1) << log.join('\n').toStdString();
     EXPECT_TRUE(log[0].contains(QDir::toNativeSeparators(path))) << log[0].toStdString();
     EXPECT_EQ(second.TakeNotices(), log);
-    EXPECT_EQ(second.Count(), 2);
+    EXPECT_EQ(second.Count(), 0); // nothing of it outlives the process
+    EXPECT_EQ(Described(second.TakeMemoryOnly()), Described(seconds));
     EXPECT_EQ(first->Count(), 5);
 
     first->Remove(Ids(earlier));

@@ -13,9 +13,11 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QThread>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -143,6 +145,20 @@ QString Unwritten(int count, int first, int last)
 QString Kept(int count)
 {
     return LangText1(9736, QString::number(count));
+}
+
+// What the log says of a worker that did not end in time: the values it wrote meanwhile and how
+// long its current call had waited for the server (-1: none); nothing when it says nothing.
+std::optional<std::pair<int, double>> UnfinishedWorker(const QStringList& log)
+{
+    static const QRegularExpression said(
+        "written or listed (\\d+) values in that time, and (it was between two "
+        "calls|its current call had waited ([\\d.]+) s)");
+    for (const QString& line : log)
+        if (const QRegularExpressionMatch m = said.match(line); m.hasMatch())
+            return std::pair{m.captured(1).toInt(),
+                             m.captured(3).isEmpty() ? -1.0 : m.captured(3).toDouble()};
+    return std::nullopt;
 }
 
 } // namespace
@@ -280,6 +296,11 @@ TEST_F(OracleMirrorTest, TheWorkerIsLeftWhenAStatementOutlastsTheWaitAtTheEnd)
         EXPECT_LT(clock.elapsed(), 1500 + 1000);
     }
     EXPECT_TRUE(Log().contains(Kept(10))) << Log().join('\n').toStdString();
+    // Nothing written in the wait; the call had waited since before it began.
+    const auto worker = UnfinishedWorker(Log());
+    ASSERT_TRUE(worker) << Log().join('\n').toStdString();
+    EXPECT_EQ(worker->first, 0);
+    EXPECT_GE(worker->second, 1.5);
 
     TOracleExportService restarted(folder.path());
     ASSERT_TRUE(WaitUntil([&] { return restarted.MirrorsWritten(); }, 60000));
@@ -328,4 +349,82 @@ TEST_F(OracleMirrorTest, ADamagedJournalIsSetAsideLoggedAndListedAndTheProgramGo
     EXPECT_EQ(Rows("0001"), "5");
     EXPECT_EQ(alarms.Entries(), QStringList{"/ " + Log()[0]});
     EXPECT_EQ(service.KeptMirrors(), 0);
+}
+
+// A server that answers, with more to write than the closing's wait: the log says the worker was
+// writing, and the rows written leave the journal, so the next start writes only the rest.
+TEST_F(OracleMirrorTest, AWorkerStillWritingAtTheEndIsToldSoAndKeepsOnlyTheRest)
+{
+    REQUIRE_PG_TEST_SERVER(server);
+    Prepare(*server);
+    auto* service = new TOracleExportService(folder.path()); // left to its worker
+    Hand(*service, "0001", Values(60000));
+    ASSERT_TRUE(WaitUntil([&] { return Rows("0001").toInt() > 0; }, 60000));
+    EXPECT_FALSE(service->Finish(std::chrono::milliseconds(1000)));
+    const auto worker = UnfinishedWorker(Log());
+    ASSERT_TRUE(worker) << Log().join('\n').toStdString();
+    EXPECT_GT(worker->first, 0);
+    EXPECT_LT(worker->second, 1.0);
+    const int written = Rows("0001").toInt();
+    long long kept = 0;
+    {
+        TOracleMirrorJournal left(folder.filePath("OraclePending.sqlite"));
+        kept = left.Count();
+    }
+    EXPECT_GE(kept, 60000 - written - 1);
+    EXPECT_LE(kept, 60000 - written + qint64(MirrorDonePart));
+    EXPECT_TRUE(Log().contains(Kept(int(kept)))) << Log().join('\n').toStdString();
+}
+
+// A start takes up what an earlier one kept and is ended part way through: the rows written are
+// gone from the journal, and the next start begins where it stopped.
+TEST_F(OracleMirrorTest, KeptRowsLeaveTheJournalAsTheirPartIsWritten)
+{
+    REQUIRE_PG_TEST_SERVER(server);
+    Prepare(*server);
+    const QString path = folder.filePath("OraclePending.sqlite");
+    {
+        TMirrorBatch earlier;
+        for (int i = 0; i < 5000; ++i)
+            earlier.push_back({1, Station, "0001", Day + i / 96.0, false, 0, i == 3000 ? SleepsAWhile : 1});
+        TOracleMirrorJournal journal(path);
+        ASSERT_TRUE(journal.Append(earlier));
+    }
+    auto* started = new TOracleExportService(folder.path()); // left to its worker
+    ASSERT_TRUE(WaitUntil([&] { return Sleeping(); }, 60000));
+    EXPECT_FALSE(started->Finish(std::chrono::milliseconds(500)));
+    {
+        TOracleMirrorJournal left(path);
+        EXPECT_EQ(left.Count(), 2000);
+    }
+    // The left worker's statement ends before the next start (another process) writes.
+    ASSERT_TRUE(WaitUntil([&] { return !Sleeping(); }, 60000));
+    TOracleExportService restarted(folder.path());
+    ASSERT_TRUE(WaitUntil([&] { return restarted.MirrorsWritten(); }, 60000));
+    EXPECT_EQ(Rows("0001"), "5000");
+    EXPECT_EQ(alarms.Entries(), QStringList{"/ " + Kept(2000)}) << alarms.Entries().join('\n').toStdString();
+}
+
+// A second program on the folder cannot use the journal: what it hands over lives in its memory
+// only, and at its end that is listed as not written with its sensor and period, never called kept.
+TEST_F(OracleMirrorTest, ASecondProgramsValuesInMemoryAreListedAtItsEndNotCalledKept)
+{
+    REQUIRE_PG_TEST_SERVER(server);
+    Prepare(*server);
+    TOracleExportService first(folder.path());
+    Hand(first, "0001", Values(2)); // the first program holds the journal from now on
+    ASSERT_TRUE(WaitUntil([&] { return first.MirrorsWritten(); }, 60000));
+    auto* second = new TOracleExportService(folder.path()); // left to its worker
+    {
+        const TFrozenServer frozen(*server);
+        Hand(*second, "0002", Values(96));
+        EXPECT_FALSE(second->Finish(std::chrono::milliseconds(1000)));
+    }
+    for (const QString& line : Log() + alarms.Entries())
+        EXPECT_FALSE(line.contains(Kept(96))) << line.toStdString();
+    const QStringList listed = alarms.Entries();
+    ASSERT_EQ(listed.size(), 2) << listed.join('\n').toStdString();
+    EXPECT_TRUE(listed[0].contains("OraclePending.sqlite")) << listed[0].toStdString(); // cannot be used
+    EXPECT_EQ(listed[1], Station + "/0002 " + Unwritten(96, 0, 95) + ": " + LangText(9739));
+    EXPECT_EQ(first.KeptMirrors(), 0);
 }

@@ -20,11 +20,15 @@
 #include "tests/support/TestSupport.h"
 
 #include <QCheckBox>
+#include <QDate>
 #include <QFile>
 #include <QPushButton>
 #include <QThread>
 #include <QTimer>
+#include <cmath>
 #include <gtest/gtest.h>
+#include <map>
+#include <signal.h>
 #include <thread>
 
 using namespace rawtest;
@@ -66,14 +70,19 @@ protected:
     std::unique_ptr<TOracleExportService> Service(const QString& dataSource, const TPgTestServer& server,
                                                   const QString& table = "Rohwerte")
     {
-        EXPECT_EQ(WriteTextLines({"ENABLED=-1", "DATABASENAME=" + dataSource, "USERNAME=" + server.User,
-                                  "PASSWORD=" + server.Password, "TABLENAME=" + table, "FN_TIMESTAMP=Zeit",
-                                  "FN_STATIONID=MS", "FN_SENSORID=SS", "FN_VALUE=Wert", "FN_ATTRIBUTE=Flags"},
-                                 settingsFolder.filePath("ORACLE.TXT")),
-                  "");
+        WriteSettings(dataSource, server.User, server.Password, table);
         auto service = std::make_unique<TOracleExportService>(settingsFolder.path());
         TService<IRawOracleExportService>::Register(service.get());
         return service;
+    }
+    void WriteSettings(const QString& dataSource, const QString& user, const QString& password,
+                       const QString& table = "Rohwerte")
+    {
+        EXPECT_EQ(WriteTextLines({"ENABLED=-1", "DATABASENAME=" + dataSource, "USERNAME=" + user,
+                                  "PASSWORD=" + password, "TABLENAME=" + table, "FN_TIMESTAMP=Zeit",
+                                  "FN_STATIONID=MS", "FN_SENSORID=SS", "FN_VALUE=Wert", "FN_ATTRIBUTE=Flags"},
+                                 settingsFolder.filePath("ORACLE.TXT")),
+                  "");
     }
     // The table empty and the insert procedure writing into it (the tests of the process share it).
     static void EmptyTable(TOracleExportService& service, TSqlConnection& check, const QString& table)
@@ -137,6 +146,43 @@ TEST_F(OracleRawTransferTest, AnUnreachableDatabaseLeavesTheStoreCompleteAndList
     EXPECT_TRUE(service->Export().ConnectFailed());
 }
 
+// A polling run stores a long file while the database does not answer, and the process is
+// killed at some moment of it: every day the store holds is in the journal for the next start.
+TEST_F(OracleRawTransferTest, ATransferKilledAtAnyMomentLeavesEveryStoredDayInTheJournal)
+{
+    WriteSettings("NoSuchSource", "user", "password");
+    QByteArray text = RawHeader;
+    for (QDate day(2018, 1, 1); day < QDate(2026, 1, 1); day = day.addDays(1))
+        text += QuarterHourDay(day.toString("dd.MM.yy").toLatin1().constData());
+    text += "K23      0 1\r\n";
+    const int child = StartChildProcess([&] {
+        TOracleExportService service(settingsFolder.path());
+        TService<IRawOracleExportService>::Register(&service);
+        InWorker([&] { Transfer(ws, text); });
+        return 1; // killed before
+    });
+    const auto storedDays = [&] {
+        try {
+            return ReadStore(ws, "0001").size();
+        } catch (const std::exception&) {
+            return size_t(0);
+        }
+    };
+    const bool someStored = WaitUntil([&] { return storedDays() >= 20; }, 60000);
+    kill(child, SIGKILL);
+    EXPECT_EQ(WaitChildProcess(child), -1);
+    ASSERT_TRUE(someStored);
+
+    const std::vector<TStoredRow> days = ReadStore(ws, "0001");
+    ASSERT_LT(days.size(), 2922u) << "the transfer ended before the kill";
+    std::map<double, int> kept; // values of each stored day (00:15 to 24:00)
+    TOracleMirrorJournal journal(settingsFolder.filePath("OraclePending.sqlite"));
+    for (const TMirrorWrite& w : journal.TakeKept())
+        ++kept[std::ceil(w.Time - 1e-6) - 1];
+    for (const TStoredRow& day : days)
+        EXPECT_EQ(kept[day.Day], 96) << DisplayDateText(day.Day).toStdString() << " of " << days.size();
+}
+
 TEST_F(OracleRawTransferTest, AWorkersNestedBatchesAreHandedOverAtTheOutermostEnd)
 {
     REQUIRE_PG_TEST_SERVER(server);
@@ -152,9 +198,12 @@ TEST_F(OracleRawTransferTest, AWorkersNestedBatchesAreHandedOverAtTheOutermostEn
             EXPECT_EQ(service->BeginBatch(), "");
             EXPECT_EQ(service->BeginBatch(), "");
             EXPECT_EQ(service->WriteValue(1, "0000000012", "0001", 1, 0, 1.0, EncodeDate(2026, 12, 13)), "");
+            // The inner end keeps the value; the worker gets it at the outer one.
             EXPECT_EQ(service->EndBatch(), "");
-            EXPECT_EQ(service->KeptMirrors(), 0);
+            EXPECT_EQ(service->KeptMirrors(), 1);
+            EXPECT_TRUE(service->MirrorsWritten());
             EXPECT_EQ(service->EndBatch(), "");
+            EXPECT_FALSE(service->MirrorsWritten());
             EXPECT_EQ(service->KeptMirrors(), 1);
             // Outside a batch a value is handed over at once.
             EXPECT_EQ(service->WriteValue(1, "0000000012", "0001", 1, 0, 2.0, EncodeDate(2026, 12, 14)), "");
@@ -304,6 +353,37 @@ TEST_F(OracleRawTransferTest, AnUnreachableDatabaseCostsOneAttemptPerRun)
     InWorker([&] { EXPECT_EQ(ConvertRawPool(run).Removed, 3); });
     ASSERT_TRUE(WaitUntil([&] { return service->MirrorsWritten(); }));
     EXPECT_EQ(alarms.entries.size(), 1) << alarms.entries.join('\n').toStdString();
+}
+
+// A pool run left by an exception (here the progress window's call at the second file) ends its
+// batch all the same: what it stored is written, and the thread's next batch starts clean.
+TEST_F(OracleRawTransferTest, APoolRunLeftByAnExceptionEndsItsBatch)
+{
+    REQUIRE_PG_TEST_SERVER(server);
+    auto service = Service(server->DataSource, *server);
+    TSqlConnection check;
+    ASSERT_EQ(check.Connect(server->DataSource, server->User, server->Password), "");
+    EmptyTable(*service, check, "Rohwerte");
+    FillPool();
+    TRawPoolConversion run;
+    run.Workspace = TWorkspaceFixture::Workspace;
+    int started = 0;
+    run.RowStarted = [&](const QString&) {
+        if (++started == 2)
+            throw std::runtime_error("progress window gone");
+    };
+    InWorker([&] { EXPECT_THROW(ConvertRawPool(run), std::runtime_error); });
+    InWorker([&] {
+        const TOracleBatchScope batch(*service, [](const QString&) {});
+        service->WriteValue(1, "0000000012", "0002", 1, 0, 1.0, EncodeDate(2026, 12, 13));
+    });
+    ASSERT_TRUE(WaitUntil([&] { return service->MirrorsWritten(); }));
+    size_t stored = 0;
+    for (const TStoredRow& day : ReadStore(ws, "0001"))
+        stored += day.Block.Records.size();
+    ASSERT_GT(stored, 0u);
+    EXPECT_EQ(RowCount(check, "Rohwerte"), QString::number(stored + 1));
+    EXPECT_EQ(alarms.entries, QStringList());
 }
 
 TEST_F(OracleRawTransferTest, ThePoolWindowWaitsForAFrozenServerInAWorker)

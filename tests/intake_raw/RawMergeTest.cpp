@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <gtest/gtest.h>
+#include <set>
 
 using namespace rawtest;
 
@@ -50,15 +51,33 @@ public:
     bool IsExcluded(int, const QString&, const QString&) override { return false; }
     QString WriteValue(int, const QString&, const QString&, int, int, double, double time) override
     {
-        // The day must already stand in the local store.
-        const auto days = ReadStore(ws, "0001");
-        storedFirst = storedFirst && !days.empty() && days.back().Day == std::floor(time - 1e-9);
+        days.insert(std::floor(time - 1e-9));
         ++calls;
         return calls == 1 ? QString("remote refused") : QString();
     }
+    // Kept before the day stands in the store; a process ending now loses none of it.
+    void KeepBatch() override
+    {
+        keptBeforeStored = keptBeforeStored && !days.empty() && !StoredDays().contains(*days.rbegin());
+    }
+    // Handed over (to the database) only once every day stands in the local store.
+    QString EndBatch() override
+    {
+        storedFirst = StoredDays() == days;
+        return {};
+    }
+    std::set<double> StoredDays() const
+    {
+        std::set<double> stored;
+        for (const TStoredRow& row : ReadStore(ws, "0001"))
+            stored.insert(row.Day);
+        return stored;
+    }
     const TWorkspaceFixture& ws;
     int calls = 0;
-    bool storedFirst = true;
+    std::set<double> days;
+    bool keptBeforeStored = true;
+    bool storedFirst = false;
 };
 
 class RawMerge : public ::testing::Test {
@@ -254,6 +273,7 @@ TEST_F(RawMerge, RemoteCopyFollowsTheLocalStore)
     TService<IAlarmListService>::Register(nullptr);
     EXPECT_EQ(r.Code, "");
     EXPECT_EQ(oracle.calls, 96); // a refused value is listed and the rest of the day still goes
+    EXPECT_TRUE(oracle.keptBeforeStored);
     EXPECT_TRUE(oracle.storedFirst);
     ASSERT_EQ(alarms.entries.size(), 1);
     EXPECT_EQ(alarms.entries[0], "0:remote refused");
