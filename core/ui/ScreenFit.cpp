@@ -69,18 +69,21 @@ private:
         const bool framed = !own.isNull() || (window.windowFlags() & Qt::FramelessWindowHint);
         const QMargins frame = framed ? own : lastFrame;
         const bool dialog = qobject_cast<QDialog*>(&window) != nullptr;
-        const bool placed = window.testAttribute(Qt::WA_Moved) && !dialog;
+        // Placed by the program (a dialog that Qt centred has the mark cleared again).
+        const bool placed = window.testAttribute(Qt::WA_Moved);
         if (placed || (framed && !dialog)) {
             Fit(window, frame);
         } else {
             Shrink(window, frame);
             if (dialog)
-                QTimer::singleShot(0, &window, [this, target = QPointer<QWidget>(&window)] { FitPlaced(target); });
+                QTimer::singleShot(0, &window,
+                                   [this, target = QPointer<QWidget>(&window)] { FitPlaced(target); });
         }
         if (framed)
             return;
         const bool managerPlaces = !placed && !dialog;
-        awaited.push_back({&window, managerPlaces ? std::optional(window.geometry().topLeft()) : std::nullopt, FrameLooks});
+        awaited.push_back(
+            {&window, managerPlaces ? std::optional(window.geometry().topLeft()) : std::nullopt, FrameLooks});
         frameLook.start();
     }
 

@@ -90,7 +90,7 @@ void PumpFor(int milliseconds)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
-}  // namespace
+} // namespace
 
 // A dialog is centred over its parent by its own show handler, after the fitting saw it: it opens
 // there, not in the screen's corner, and is then moved in by what its frame sticks out.
@@ -104,8 +104,8 @@ TEST(ScreenFit, ADialogOpensCentredOverItsParentAndThenWholeOnTheScreen)
         QPoint parentAt;
         bool centred;
     } cases[] = {
-        {area.topLeft() + QPoint(200, 150), true},      // room around: centred
-        {area.bottomRight() - QPoint(250, 40), false},  // parent low at the right
+        {area.topLeft() + QPoint(200, 150), true},     // room around: centred
+        {area.bottomRight() - QPoint(250, 40), false}, // parent low at the right
     };
     for (const auto& c : cases) {
         parent.setGeometry(QRect(c.parentAt, QSize(400, 300)));
