@@ -91,8 +91,9 @@ QList<QRect> CascadePlaces(int count, const QRect& screen, const QSize& smallest
                            .boundedTo(screen.size());
     const int stepX = std::min(CascadeStep, (screen.width() - size.width()) / (count - 1));
     const int stepY = std::min(CascadeStep, (screen.height() - size.height()) / (count - 1));
+    // The first window goes to the front: it takes the last place, below the others' title bars.
     QList<QRect> places;
-    for (int i = 0; i < count; ++i)
+    for (int i = count - 1; i >= 0; --i)
         places << QRect(screen.topLeft() + QPoint(i * stepX, i * stepY), size);
     return places;
 }
