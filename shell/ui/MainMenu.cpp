@@ -491,7 +491,9 @@ void TMainMenu::ArrangeWindows()
         for (QWidget* widget : QApplication::topLevelWidgets())
             if (QLatin1String(widget->metaObject()->className()) == QLatin1String("TVantor3Form"))
                 widget->lower();
-        windows.first()->raise();
+        // The last first, so that the first ends in front and a cascade shows every title bar.
+        for (auto it = windows.rbegin(); it != windows.rend(); ++it)
+            (*it)->raise();
         windows.first()->activateWindow();
     }
 }
