@@ -21,6 +21,7 @@ namespace {
 constexpr qint64 DumpBytes = 0x8800;
 constexpr int DumpNotDecodedText = 9571;
 constexpr int DumpWithoutValuesText = 9575;
+constexpr int DumpStoredText = 8180;
 
 bool IsSmallLoggerType(int type) { return type >= SmallLoggerBrontal && type <= SmallLoggerCirrel; }
 
@@ -103,9 +104,9 @@ QString ReplaySmallLoggerDump(const QString& file, const TKomParameter& p, bool 
     } catch (const std::exception& e) {
         return QString::fromUtf8(e.what());
     }
-    return QStringLiteral("Erfolgreich abgelegt! ") + source.Station + QStringLiteral(" / ") + source.Sensor +
-           QStringLiteral("     ") + FormatDateUser(decoded.DateFrom) + QStringLiteral(" - ") +
-           FormatDateUser(decoded.DateTo);
+    return LangText(DumpStoredText) + QLatin1Char(' ') + source.Station + QStringLiteral(" / ") +
+           source.Sensor + QStringLiteral("     ") + FormatDateUser(decoded.DateFrom) +
+           QStringLiteral(" - ") + FormatDateUser(decoded.DateTo);
 }
 
 bool RunManualComm(IManualCommOwner& owner, int workspace, const TKomParameter& params)

@@ -1,12 +1,14 @@
 #include "core/ui/ScreenFit.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QEvent>
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -43,6 +45,9 @@ protected:
 private:
     struct TAwaited {
         QPointer<QWidget> Window;
+        // Where the window stood when shown, for a window the window manager places: it is fitted
+        // only once it has left that provisional corner (or the looks run out).
+        std::optional<QPoint> Provisional;
         int LooksLeft = FrameLooks;
     };
 
@@ -52,17 +57,43 @@ private:
                !(window.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized));
     }
 
+    // The show event reaches this filter before the window's own handler: a dialog is centred over
+    // its parent there, and a window nobody placed is placed by the window manager once mapped.
+    // Moving such a window now would fix it at its provisional corner, so it is only shrunk now
+    // and moved once it has its real place.
     void Shown(QWidget& window)
     {
         if (!Fits(window))
             return;
         const QMargins own = frameOf(window);
         const bool framed = !own.isNull() || (window.windowFlags() & Qt::FramelessWindowHint);
-        Fit(window, framed ? own : lastFrame);
+        const QMargins frame = framed ? own : lastFrame;
+        const bool dialog = qobject_cast<QDialog*>(&window) != nullptr;
+        // Placed by the program (a dialog that Qt centred has the mark cleared again).
+        const bool placed = window.testAttribute(Qt::WA_Moved);
+        if (placed || (framed && !dialog)) {
+            Fit(window, frame);
+        } else {
+            Shrink(window, frame);
+            if (dialog)
+                QTimer::singleShot(0, &window,
+                                   [this, target = QPointer<QWidget>(&window)] { FitPlaced(target); });
+        }
         if (framed)
             return;
-        awaited.push_back({&window});
+        const bool managerPlaces = !placed && !dialog;
+        awaited.push_back(
+            {&window, managerPlaces ? std::optional(window.geometry().topLeft()) : std::nullopt, FrameLooks});
         frameLook.start();
+    }
+
+    // A dialog after its own show handler placed it.
+    void FitPlaced(QWidget* window)
+    {
+        if (!window || !window->isVisible() || !Fits(*window))
+            return;
+        const QMargins own = frameOf(*window);
+        Fit(*window, own.isNull() ? lastFrame : own);
     }
 
     void LookForFrames()
@@ -70,18 +101,31 @@ private:
         for (auto it = awaited.begin(); it != awaited.end();) {
             QWidget* window = it->Window;
             const QMargins own = window && window->isVisible() ? frameOf(*window) : QMargins();
-            if (!own.isNull()) {
+            const bool lastLook = --it->LooksLeft <= 0;
+            if (!own.isNull())
                 lastFrame = own;
-                if (Fits(*window))
-                    Fit(*window, own);
-            }
-            if (!own.isNull() || !window || !window->isVisible() || --it->LooksLeft <= 0)
+            const bool waitsForPlace =
+                it->Provisional && window && window->geometry().topLeft() == *it->Provisional && !lastLook;
+            if (!own.isNull() && !waitsForPlace && Fits(*window))
+                Fit(*window, own);
+            if ((!own.isNull() && !waitsForPlace) || !window || !window->isVisible() || lastLook)
                 it = awaited.erase(it);
             else
                 ++it;
         }
         if (awaited.empty())
             frameLook.stop();
+    }
+
+    // Bounds the size alone: a resize leaves the window's place to whoever places it.
+    static void Shrink(QWidget& window, const QMargins& frame)
+    {
+        const QScreen* screen = window.screen();
+        if (!screen)
+            return;
+        const QSize bounded = window.size().boundedTo(screen->availableGeometry().size().shrunkBy(frame));
+        if (bounded != window.size() && !bounded.isEmpty())
+            window.resize(bounded);
     }
 
     static void Fit(QWidget& window, const QMargins& frame)

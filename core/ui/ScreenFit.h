@@ -18,8 +18,10 @@ QRect FittedContents(const QRect& geometry, const QMargins& frame, const QRect& 
 
 // From now on every window that opens is shrunk and moved into the free area of its screen: some
 // remember a place on a larger screen, some are taller than a small one. Menus and tool tips
-// place themselves. A window manager adds its frame only after the window is shown: until then
-// the frame of the last framed window stands in, and the window is watched for a few seconds and
-// fitted again once its own frame is known. frameOf gives a window's frame margins (default: what
-// its platform window knows). The returned filter belongs to app; deleting it ends the fitting.
+// place themselves. A window opens where it would open anyway (a dialog centred over its parent,
+// a window nobody placed where the window manager puts it) and is only then moved, as little as
+// needed. A window manager adds its frame only after the window is shown: until then the frame of
+// the last framed window stands in, and the window is watched for a few seconds and fitted again
+// once its own frame is known. frameOf gives a window's frame margins (default: what its platform
+// window knows). The returned filter belongs to app; deleting it ends the fitting.
 QObject* KeepWindowsOnScreen(QApplication& app, std::function<QMargins(const QWidget&)> frameOf = {});

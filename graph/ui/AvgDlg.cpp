@@ -25,6 +25,7 @@ TAvgDlg::TAvgDlg(QWidget* owner, TAggregateLines& lines, std::function<void()> c
     auto* type = new QComboBox(this);
     type->setObjectName(QStringLiteral("FilterTypeCombo"));
     type->addItems({QString(), QString()});
+    type->setSizeAdjustPolicy(QComboBox::AdjustToContents); // the names come with each language
     SetTag(type, 558); // the mean and the median, texts 558 and 559
     type->setCurrentIndex(lines.FilterType - 1);
     connect(type, &QComboBox::currentIndexChanged, this, [this](int i) {
@@ -55,6 +56,9 @@ QLabel* TAvgDlg::TaggedLabel(const char* name, int textId)
 void TAvgDlg::ApplyLanguage()
 {
     TranslateComponents(this);
+    // Longer texts widen the dialog; a top-level window does not follow its contents by itself.
+    layout()->activate();
+    resize(size().expandedTo(sizeHint()));
 }
 
 void TAvgDlg::Detach()

@@ -378,6 +378,8 @@ private:
     QPushButton* multiValueTypeLabel = nullptr;
     QSlider* y2AxisTrackBar = nullptr;
     QMenu* extrasMenu = nullptr;
+    QMenu* infoMenu = nullptr;         // "Infodaten": single graphs only
+    QMenu* originalDataMenu = nullptr; // "Urdaten": single graphs only
     QMenu* multiGraphMenu = nullptr;
     TGraphEditorBox* editorBox = nullptr;
     QPushButton* editorButton = nullptr;

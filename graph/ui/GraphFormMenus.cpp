@@ -211,9 +211,9 @@ void TGraphForm::AddEditorPopupItems(QMenu& menu)
 
 void TGraphForm::BuildInfoMenu(QMenuBar* menuBar)
 {
-    QMenu* menu = AddBarMenu(*menuBar, "InfoDatenMenu", 604);
+    infoMenu = AddBarMenu(*menuBar, "InfoDatenMenu", 604);
     for (const bool station : {true, false}) {
-        QMenu* sub = AddTextMenu(*menu, station ? "MSIMenuItem" : "SSIMenuItem", station ? 131 : 132);
+        QMenu* sub = AddTextMenu(*infoMenu, station ? "MSIMenuItem" : "SSIMenuItem", station ? 131 : 132);
         QAction* show = AddTextItem(
             *sub, station ? "MSInfoShowMenuItem" : "SSInfoShowMenuItem", 192,
             [this, station] {
@@ -250,7 +250,8 @@ void TGraphForm::BuildInfoMenu(QMenuBar* menuBar)
 
 void TGraphForm::BuildOriginalDataMenu(QMenuBar* menuBar)
 {
-    QMenu* menu = AddBarMenu(*menuBar, "UrdatenMenu", 9011);
+    originalDataMenu = AddBarMenu(*menuBar, "UrdatenMenu", 9011);
+    QMenu* menu = originalDataMenu;
     QAction* show = AddTextItem(
         *menu, "UrDatenAnzeigenMenuItem", 192,
         [this] {

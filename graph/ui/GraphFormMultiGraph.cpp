@@ -205,6 +205,10 @@ bool TGraphForm::AddSensor(std::unique_ptr<TGraphSensor> sensor)
     sensor->Settings.Color = SlotColors[SensorCount()];
     sensors.push_back(std::move(sensor));
     multiGraphSaved = false;
+    // Their menus go with the single graph (UpdateControls).
+    showInfoData = false;
+    infoEntries.clear();
+    showOriginalData = false;
     RebuildSensorTabs();
     UpdateControls();
     RedrawGraph();

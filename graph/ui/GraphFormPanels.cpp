@@ -307,6 +307,9 @@ void TGraphForm::UpdateControls()
     if (!single)
         ShowSlotInPanel();
     multiGraphMenu->menuAction()->setVisible(!single && !IsOnline());
+    // A multigraph has no information entries and no original-data overlay.
+    infoMenu->menuAction()->setVisible(single);
+    originalDataMenu->menuAction()->setVisible(single);
     const QSignalBlocker block(pageControl);
     pageControl->setCurrentIndex(page);
     startTimeBox->setEnabled(page <= ppDay);

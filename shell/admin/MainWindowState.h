@@ -29,8 +29,11 @@ void LoadAccessRights(int workspace);
 // Display_all_values.
 bool WorkspaceShowsLiveValues(int workspace);
 
-// Places of 2, 3 or 4 windows arranged on a screen area (empty for any other count).
-QList<QRect> ArrangedWindowPlaces(int count, const QRect& screen);
+// Places of 2, 3 or 4 windows arranged on a screen area (empty for any other count): stacked (two
+// or three) or two by two (four). Where a place would be smaller than the windows can be
+// (smallest, frame included), the windows are tiled in as few columns as hold them, and where no
+// tiling does, cascaded (the first window, which goes to the front, lowest).
+QList<QRect> ArrangedWindowPlaces(int count, const QRect& screen, const QSize& smallest = {});
 
 // The map half of the main window, registered by the map view (TService); until then the map
 // commands are disabled and the tree's selection moves no map.

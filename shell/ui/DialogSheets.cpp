@@ -73,7 +73,7 @@ void TranslateSheetCaptions(QTabWidget* pages)
             pages->setTabText(i, LangText(id));
 }
 
-TDialogFrame BuildDialogFrame(QDialog* dialog, QTabWidget* pages, const char* okName, const char* cancelName)
+TDialogFrame BuildDialogFrame(QDialog* dialog, QWidget* pages, const char* okName, const char* cancelName)
 {
     auto* rights = new QLabel(dialog);
     rights->setObjectName(QStringLiteral("RightsLabel"));

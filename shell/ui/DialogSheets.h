@@ -30,4 +30,4 @@ struct TDialogFrame {
     QPushButton* Ok;
     QLabel* Rights;
 };
-TDialogFrame BuildDialogFrame(QDialog* dialog, QTabWidget* pages, const char* okName, const char* cancelName);
+TDialogFrame BuildDialogFrame(QDialog* dialog, QWidget* pages, const char* okName, const char* cancelName);

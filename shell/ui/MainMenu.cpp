@@ -4,6 +4,7 @@
 #include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
 #include "core/base/ProgramFolder.h"
+#include "core/base/ProgramOptions.h"
 #include "core/base/ProgramState.h"
 #include "core/stations/StationTree.h"
 #include "core/stations/WorkspaceLoader.h"
@@ -61,15 +62,30 @@ QString NodeNumber(const TTreeNode* node)
     return node && node->Data() ? node->Data()->Number : QString();
 }
 
-// Places a window so that its frame, title bar included, fills place: a window's geometry is its
-// client area, which the frame surrounds.
-void PlaceFrame(QWidget& window, const QRect& place)
+// The frame a window manager puts around a window, title bar included: a window's geometry is
+// its client area, which the frame surrounds.
+QMargins FrameMargins(const QWidget& window)
 {
     const QRect frame = window.frameGeometry();
     const QRect client = window.geometry();
-    window.setGeometry(place.marginsRemoved(QMargins(client.left() - frame.left(), client.top() - frame.top(),
-                                                     frame.right() - client.right(),
-                                                     frame.bottom() - client.bottom())));
+    return {client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+            frame.bottom() - client.bottom()};
+}
+
+// Places a window so that its frame fills place.
+void PlaceFrame(QWidget& window, const QRect& place)
+{
+    window.setGeometry(place.marginsRemoved(FrameMargins(window)));
+}
+
+// The smallest place, frame included, that holds each of the windows.
+QSize SmallestFrame(const QList<QWidget*>& windows)
+{
+    QSize smallest(0, 0);
+    for (const QWidget* window : windows)
+        smallest = smallest.expandedTo(
+            window->minimumSizeHint().expandedTo(window->minimumSize()).grownBy(FrameMargins(*window)));
+    return smallest;
 }
 
 QList<QWidget*> OpenWindowsOf(const QStringList& classes)
@@ -127,8 +143,9 @@ TMainMenu::TMainMenu(QMainWindow& window, TStationTreePanel& tree) : QObject(&wi
     AddWindowItem(communication, "AlarmAdresseMenuItem", 810, TShellWindow::AddressBook);
     AddWindowItem(communication, "AlarmLevelsBrowserMenuItem", 873, TShellWindow::AlarmLevelBrowser);
     AddWindowItem(communication, "RedundanteSensorenMenuItem", 796, TShellWindow::RedundantSensors);
-    AddWindowItem(communication, "AliveCheckMenuItem", 7425, TShellWindow::AliveWindow);
-    AddWindowItem(communication, "WebServerMenuItem", 7426, TShellWindow::WebServerOptions, RightConfigurationBit);
+    aliveItem = AddWindowItem(communication, "AliveCheckMenuItem", 7425, TShellWindow::AliveWindow);
+    webServerItem = AddWindowItem(communication, "WebServerMenuItem", 7426, TShellWindow::WebServerOptions,
+                                  RightConfigurationBit);
     AddWindowItem(communication, "BackupWindowMenuItem", 1272, TShellWindow::BackupWindow)->setVisible(false);
     AddWindowItem(communication, "KvrStatusMenuItem", 9044, TShellWindow::KvrStatus);
 
@@ -270,6 +287,9 @@ void TMainMenu::UpdateStates()
     // Only installations that mirror into a central database have its settings file.
     if (QAction* oracle = window.findChild<QAction*>(QStringLiteral("ORACLEExportMenuItem")))
         oracle->setVisible(OracleSettingsFilePresent);
+    // Shown only where there is something to look at: a web server switched on, watched peers.
+    webServerItem->setVisible(ProgramOptions.Web_Server);
+    aliveItem->setVisible(AlivePeerCount && AlivePeerCount() > 0);
     // The information replication window has German texts only.
     if (QAction* replicate = window.findChild<QAction*>(QStringLiteral("InfodatenreplizierenMenuItem")))
         replicate->setVisible(LanguageOffset() == GermanOffset);
@@ -463,14 +483,17 @@ void TMainMenu::ArrangeWindows()
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen)
         return;
-    const QList<QRect> places = ArrangedWindowPlaces(static_cast<int>(windows.size()), screen->availableGeometry());
+    const QList<QRect> places = ArrangedWindowPlaces(static_cast<int>(windows.size()),
+                                                     screen->availableGeometry(), SmallestFrame(windows));
     for (int i = 0; i < places.size(); ++i)
         PlaceFrame(*windows[i], places[i]);
     if (places.size() >= 2) {
         for (QWidget* widget : QApplication::topLevelWidgets())
             if (QLatin1String(widget->metaObject()->className()) == QLatin1String("TVantor3Form"))
                 widget->lower();
-        windows.first()->raise();
+        // The last first, so that the first ends in front and a cascade shows every title bar.
+        for (auto it = windows.rbegin(); it != windows.rend(); ++it)
+            (*it)->raise();
         windows.first()->activateWindow();
     }
 }

@@ -34,6 +34,9 @@ public:
     // exists, whether to replace it, append to it or cancel. Dialogs unless replaced (tests).
     std::function<QString()> AskReportFile;
     std::function<TExistingFileAnswer()> AskReplaceReport;
+    // Peers the alive check watches ("Alive Check" is shown only with one or more; none while
+    // unset).
+    std::function<int()> AlivePeerCount;
 
     // Open graph windows (the script variable _GRAPHWINDOWCOUNT reads it).
     static int GraphWindowCount();
@@ -75,6 +78,8 @@ private:
     QMenu* terminalMenu = nullptr;
     QAction* telmaraItem = nullptr;
     QAction* stationXmlItem = nullptr;
+    QAction* webServerItem = nullptr;
+    QAction* aliveItem = nullptr;
     QList<TWindowItem> windowItems;
     QList<QAction*> nodeItems;  // enabled only while a tree node is selected
 };

@@ -34,6 +34,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTabBar>
@@ -266,7 +267,12 @@ TV3OptionsForm::TV3OptionsForm(QWidget* parent) : QDialog(parent)
     BuildWebServerSheet();
     BuildSondeSheet();
 
-    const TDialogFrame frame = BuildDialogFrame(this, pages, "OKButton", "CancelButton");
+    // The sheets scroll, so that OK and Cancel stay in reach on a screen lower than the tallest.
+    auto* scroller = Named(new QScrollArea(this), "PageScrollBox");
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setWidgetResizable(true);
+    scroller->setWidget(pages);
+    const TDialogFrame frame = BuildDialogFrame(this, scroller, "OKButton", "CancelButton");
     frame.Rights->hide();
     // Cancel closes without the discard question that closing by the frame asks.
     auto* cancel = findChild<QPushButton*>(QStringLiteral("CancelButton"));
@@ -278,9 +284,9 @@ TV3OptionsForm::TV3OptionsForm(QWidget* parent) : QDialog(parent)
     for (QPushButton* button : findChildren<QPushButton*>())
         button->setAutoDefault(false);
     connect(frame.Ok, &QPushButton::clicked, this, &TV3OptionsForm::OkClicked);
-    // Wide enough for every sheet's tab without scrolling.
+    // Wide enough for every sheet's tab, and high enough for the tallest sheet, without scrolling.
     resize(std::max({399, pages->sizeHint().width() + 32, pages->tabBar()->sizeHint().width() + 32}),
-           std::max(567, sizeHint().height()));
+           std::max(567, sizeHint().height() - scroller->sizeHint().height() + pages->sizeHint().height()));
 
     WatchValueControls(this, this, [this] { edited = true; });
     ApplyLanguage();

@@ -97,6 +97,7 @@ TVantor3Form::TVantor3Form(QWidget* parent) : QMainWindow(parent)
     treePanel = new TStationTreePanel(*stationTree, workSplitter);
     treePanel->setMinimumWidth(120);
     mainMenu = new TMainMenu(*this, *treePanel);
+    mainMenu->AlivePeerCount = [this] { return heartbeat->AlivePeerCount; };
     mapView = new TMapView(treePanel, workSplitter);
     workSplitter->setStretchFactor(0, 0);
     workSplitter->setStretchFactor(1, 1);

@@ -24,6 +24,7 @@
 #include "graph/ui/GraphWindowService.h"
 #include "platform/settings/Registry.h"
 #include "shell/ExampleWorkspace.h"
+#include "shell/Heartbeat.h"
 #include "shell/ShellState.h"
 #include "shell/Startup.h"
 #include "shell/admin/MainWindowState.h"
@@ -151,6 +152,7 @@ protected:
                 continue;
             }
             const QString name = where + QLatin1Char('/') + action->objectName();
+            walked << name;
             if (!action->isEnabled()) {
                 const QVariant window = action->property(ShellWindowProperty);
                 if (window.isValid())
@@ -209,6 +211,7 @@ protected:
     std::unique_ptr<TWindowCloser> closer;
     int closeAsked = 0;
     int triggered = 0;
+    QStringList walked; // the visible entries reached
 };
 
 }  // namespace
@@ -244,6 +247,9 @@ TEST_F(MenuWalkTest, EveryEnabledEntryOfTheMenusAndPopupsOpensOrDoesSomething)
     TTreeNode* sensor = station->GetFirstChild();
     ASSERT_NE(sensor, nullptr);
 
+    // The web server's and the alive check's items show only while there is one to look at.
+    ProgramOptions.Web_Server = true;
+    form->Heartbeat().AlivePeerCount = 1;
     form->StationTreePanel().View()->SelectNode(sensor);
     for (QAction* top : form->menuBar()->actions())
         if (top->menu() && top->isVisible())
@@ -255,6 +261,9 @@ TEST_F(MenuWalkTest, EveryEnabledEntryOfTheMenusAndPopupsOpensOrDoesSomething)
         Walk(form->findChild<QMenu*>(QStringLiteral("KartePopup")), QStringLiteral("KartePopup"));
     }
     EXPECT_GT(triggered, 30);
+    EXPECT_TRUE(walked.contains("KommunikationMenu/WebServerMenuItem"));
+    EXPECT_TRUE(walked.contains("KommunikationMenu/AliveCheckMenuItem"));
+    form->Heartbeat().AlivePeerCount = 0;
 }
 
 TEST_F(MenuWalkTest, EvaluatingASensorOpensItsGraphAndShiftAddsTheNextToIt)

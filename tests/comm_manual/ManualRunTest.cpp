@@ -321,6 +321,7 @@ TEST_F(ManualRunTest, SmallLoggerOperationOpensItsWindowAndADumpOutsideItsRingIs
     EXPECT_EQ(PoolRows(), 0);
 }
 
+// The success text speaks the user's language.
 TEST_F(ManualRunTest, SavedMemoryImageIsDecodedInPlaceOfTheLogger)
 {
     QFile dump(fixture.ProgramFolder() + "/brontlog.dat");
@@ -329,13 +330,16 @@ TEST_F(ManualRunTest, SavedMemoryImageIsDecodedInPlaceOfTheLogger)
     dump.close();
     params.StationType = SmallLoggerBrontal;
     params.RunMode = rmStoredData;
+    const int language = LanguageOffset();
+    SetLanguageOffset(EnglishOffset);
     CommDebugMode = true;
     const TQuestionSink previous = SetQuestionSink([](const QString&) { return true; });
     EXPECT_FALSE(Run());
     SetQuestionSink(previous);
     CommDebugMode = false;
+    SetLanguageOffset(language);
     ASSERT_EQ(messages.Messages().size(), 1);
-    EXPECT_TRUE(messages.Messages()[0].startsWith("Erfolgreich abgelegt! AB12345678 / S001     "))
+    EXPECT_TRUE(messages.Messages()[0].startsWith("Successfully stored! AB12345678 / S001     "))
         << messages.Messages()[0].toStdString();
     EXPECT_EQ(PoolRows(), 1);
     EXPECT_TRUE(logger.Commands().isEmpty());

@@ -3,6 +3,8 @@
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
 #include <QScreen>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -67,5 +69,92 @@ TEST(ScreenFit, AWindowWhoseFrameArrivesLaterEndsWholeOnTheScreen)
     second.setGeometry(area.left() + 80, area.top() + 40, 500, area.height());
     second.show();
     EXPECT_TRUE(whole(second, managerFrame));
+    delete filter;
+}
+
+namespace {
+
+constexpr QMargins ManagerFrame(4, 26, 4, 4);
+
+bool WholeOnScreen(const QWidget& window)
+{
+    return window.screen()->availableGeometry().contains(window.geometry() + ManagerFrame);
+}
+
+// Looks at the events for a while, as the fitting does.
+void PumpFor(int milliseconds)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < milliseconds)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+} // namespace
+
+// A dialog is centred over its parent by its own show handler, after the fitting saw it: it opens
+// there, not in the screen's corner, and is then moved in by what its frame sticks out.
+TEST(ScreenFit, ADialogOpensCentredOverItsParentAndThenWholeOnTheScreen)
+{
+    QObject* filter = KeepWindowsOnScreen(*qApp, [](const QWidget&) { return ManagerFrame; });
+    QWidget parent;
+    parent.setObjectName(QStringLiteral("ParentWindow"));
+    const QRect area = parent.screen()->availableGeometry();
+    const struct {
+        QPoint parentAt;
+        bool centred;
+    } cases[] = {
+        {area.topLeft() + QPoint(200, 150), true},     // room around: centred
+        {area.bottomRight() - QPoint(250, 40), false}, // parent low at the right
+    };
+    for (const auto& c : cases) {
+        parent.setGeometry(QRect(c.parentAt, QSize(400, 300)));
+        parent.show();
+        QDialog dialog(&parent);
+        dialog.setObjectName(QStringLiteral("ChildDialog"));
+        dialog.resize(260, 180);
+        dialog.show();
+        PumpFor(50);
+        const QPoint offCentre = dialog.geometry().center() - parent.geometry().center();
+        if (c.centred) {
+            EXPECT_LE(offCentre.manhattanLength(), 4) << offCentre.x() << "," << offCentre.y();
+        }
+        EXPECT_TRUE(WholeOnScreen(dialog)) << dialog.x() << "," << dialog.y();
+        parent.hide();
+    }
+    delete filter;
+}
+
+// A window nobody placed waits where it was shown until the window manager has put it somewhere;
+// only that place is fitted.
+TEST(ScreenFit, AWindowTheWindowManagerPlacesIsFittedWhereItLands)
+{
+    QList<const QWidget*> framed;
+    QObject* filter = KeepWindowsOnScreen(
+        *qApp, [&](const QWidget& window) { return framed.contains(&window) ? ManagerFrame : QMargins(); });
+    QWidget earlier; // teaches the fitting the window manager's frame
+    earlier.setObjectName(QStringLiteral("EarlierWindow"));
+    const QRect area = earlier.screen()->availableGeometry();
+    earlier.setGeometry(area.left() + 100, area.top() + 100, 300, 200);
+    earlier.show();
+    framed << &earlier;
+    PumpFor(100);
+
+    QWidget window;
+    window.setObjectName(QStringLiteral("UnplacedWindow"));
+    window.resize(500, 300);
+    const QRect shownAt = window.geometry();
+    window.show();
+    PumpFor(100);
+    EXPECT_FALSE(window.testAttribute(Qt::WA_Moved)); // its place is still the window manager's
+    window.setGeometry(shownAt);
+    framed << &window; // framed, but still where it was shown: not placed yet
+    PumpFor(150);
+    EXPECT_EQ(window.geometry(), shownAt) << window.x() << "," << window.y();
+
+    window.move(area.right() - 300, area.bottom() - 100); // the window manager's place
+    ASSERT_TRUE(PumpUntil([&] { return WholeOnScreen(window); }, 5000));
+    EXPECT_EQ((window.geometry() + ManagerFrame).bottomRight(), area.bottomRight());
+    EXPECT_EQ(window.size(), QSize(500, 300));
     delete filter;
 }

@@ -58,6 +58,7 @@
 #include <QPointer>
 #include <QTimeEdit>
 #include <QComboBox>
+#include <QStyleOptionComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -2541,6 +2542,56 @@ TEST_F(GraphFormTest, F3ReachesTheSmoothingDialogTheTreeButtonTheEditorsArrowsAn
     const QList<int> ids = {556, 554, 40, 558, 559, 555, 9878, 9667, 9668, 91};
     ExpectTextsFollowEachSwitch(shownTexts, ids);
     EXPECT_EQ(form->findChild<QPushButton*>("TreeButton")->text(), "Baum");
+    SetLanguageOffset(language);
+}
+
+// A multigraph shows no information entries and no original data: their menus go, the overlay
+// goes off.
+TEST_F(GraphFormTest, ASecondCurveHidesTheInfoAndOriginalDataMenusAndSwitchesTheOverlayOff)
+{
+    auto form = Open("0000001001", "0001", EndDay - 3, EndDay);
+    auto* info = form->findChild<QMenu*>("InfoDatenMenu");
+    auto* original = form->findChild<QMenu*>("UrdatenMenu");
+    ASSERT_TRUE(info && original);
+    EXPECT_TRUE(info->menuAction()->isVisible());
+    EXPECT_TRUE(original->menuAction()->isVisible());
+    auto* overlay = form->findChild<QAction*>("UrDatenAnzeigenMenuItem");
+    emit original->aboutToShow();
+    ASSERT_TRUE(overlay->isEnabled());
+    overlay->trigger();
+    emit original->aboutToShow();
+    ASSERT_TRUE(overlay->isChecked());
+
+    QString error;
+    ASSERT_TRUE(form->AddSensor(OpenGraphSensor(ExampleWorkspaceNumber, "0000001001", "0002", false, error)));
+    EXPECT_FALSE(info->menuAction()->isVisible());
+    EXPECT_FALSE(original->menuAction()->isVisible());
+    emit original->aboutToShow();
+    EXPECT_FALSE(overlay->isChecked());
+}
+
+// The smoothing dialog widens for the longest filter name of each language.
+TEST_F(GraphFormTest, SmoothingDialogShowsItsFilterNamesWholeInEveryLanguage)
+{
+    const int language = LanguageOffset();
+    SetLanguageOffset(GermanOffset);
+    auto form = Open("0000001001", "0001", EndDay - 3, EndDay);
+    form->SetMovingAverage(true);
+    auto* dialog = form->findChild<QWidget*>("AvgDlg");
+    ASSERT_TRUE(dialog);
+    auto* filters = dialog->findChild<QComboBox*>("FilterTypeCombo");
+    for (int offset : {GermanOffset, FrenchOffset, EnglishOffset, SpanishOffset}) {
+        SetLanguageOffset(offset);
+        RetranslateOpenForms();
+        QCoreApplication::processEvents();
+        QStyleOptionComboBox option;
+        option.initFrom(filters);
+        const QRect field = filters->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                             QStyle::SC_ComboBoxEditField, filters);
+        for (int i = 0; i < filters->count(); ++i)
+            EXPECT_GE(field.width(), filters->fontMetrics().horizontalAdvance(filters->itemText(i)))
+                << filters->itemText(i).toStdString();
+    }
     SetLanguageOffset(language);
 }
 

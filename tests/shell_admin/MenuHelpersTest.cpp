@@ -106,3 +106,27 @@ TEST(MenuHelpersTest, ArrangementPlacesTwoToFourWindows)
     EXPECT_EQ(ArrangedWindowPlaces(4, screen)[3], QRect(500, 300, 500, 300));
     EXPECT_TRUE(ArrangedWindowPlaces(5, screen).isEmpty());
 }
+
+// Windows that cannot be as small as the places: tiled in as few columns as hold them, else cascaded
+// with the first window, which goes to the front, last.
+TEST(MenuHelpersTest, ArrangementOfWindowsLargerThanThePlacesTilesOrCascades)
+{
+    const QSize graph(736, 380); // a graph window's smallest size with its frame
+    const struct {
+        int count;
+        QRect screen;
+        QList<QRect> places;
+    } cases[] = {
+        {3, {0, 0, 1600, 1000}, {{0, 0, 800, 500}, {0, 500, 800, 500}, {800, 0, 800, 1000}}},
+        {4,
+         {0, 0, 1600, 1000},
+         {{0, 0, 800, 500}, {0, 500, 800, 500}, {800, 0, 800, 500}, {800, 500, 800, 500}}},
+        {2, {0, 0, 1600, 1000}, {{0, 0, 1600, 500}, {0, 500, 1600, 500}}},
+        {3, {0, 20, 1280, 680}, {{64, 84, 1216, 616}, {32, 52, 1216, 616}, {0, 20, 1216, 616}}},
+        {2, {0, 0, 1280, 700}, {{32, 32, 1248, 668}, {0, 0, 1248, 668}}},
+        {4, {0, 0, 800, 500}, {{63, 96, 736, 404}, {42, 64, 736, 404}, {21, 32, 736, 404}, {0, 0, 736, 404}}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ArrangedWindowPlaces(c.count, c.screen, graph), c.places)
+            << c.count << " on " << c.screen.width();
+}

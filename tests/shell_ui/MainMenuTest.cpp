@@ -170,6 +170,24 @@ TEST_F(MainMenuTest, F3SwitchesQtsOwnTextsToo)
     SetProgramLanguage(GermanOffset);
 }
 
+TEST_F(MainMenuTest, WebServerAndAliveCheckAreShownOnlyWithTheServerOnAndWatchedPeers)
+{
+    int peers = 0;
+    menu->AlivePeerCount = [&peers] { return peers; };
+    const struct {
+        bool webServer;
+        int peers;
+    } cases[] = {{false, 0}, {true, 0}, {false, 2}, {true, 1}};
+    for (const auto& c : cases) {
+        ProgramOptions.Web_Server = c.webServer;
+        peers = c.peers;
+        emit Menu("KommunikationMenu")->aboutToShow();
+        EXPECT_EQ(Item("WebServerMenuItem")->isVisible(), c.webServer) << c.webServer << " " << c.peers;
+        EXPECT_EQ(Item("AliveCheckMenuItem")->isVisible(), c.peers > 0) << c.webServer << " " << c.peers;
+    }
+    ProgramOptions.Web_Server = false;
+}
+
 TEST_F(MainMenuTest, F5BelongsToArrangingTheWindowsAlone)
 {
     QStringList owners;
@@ -199,6 +217,27 @@ TEST_F(MainMenuTest, ArrangedWindowsHaveTheirWholeFramesOnTheScreen)
     std::sort(frames.begin(), frames.end(), byPlace);
     std::sort(places.begin(), places.end(), byPlace);
     EXPECT_EQ(frames, places);
+}
+
+// Three windows that cannot be a third of the screen high are tiled in columns, none over another.
+TEST_F(MainMenuTest, ArrangedWindowsTooTallForAThirdOfTheScreenDoNotOverlap)
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    std::vector<std::unique_ptr<TCorrelGraphForm>> forms;
+    for (int i = 0; i < 3; ++i) {
+        forms.push_back(std::make_unique<TCorrelGraphForm>());
+        forms.back()->setMinimumSize(area.width() / 2 - 20, area.height() / 3 + 20);
+        forms.back()->setGeometry(40 + 30 * i, 40, 300, 200);
+        forms.back()->show();
+    }
+    Item("AnordnenMenuItem")->trigger();
+    QCoreApplication::processEvents();
+    for (size_t i = 0; i < forms.size(); ++i) {
+        const QRect frame = forms[i]->frameGeometry();
+        EXPECT_TRUE(area.contains(frame)) << i;
+        for (size_t j = i + 1; j < forms.size(); ++j)
+            EXPECT_FALSE(frame.intersects(forms[j]->frameGeometry())) << i << " and " << j;
+    }
 }
 
 TEST_F(MainMenuTest, DataReportGoesToTheChosenFile)

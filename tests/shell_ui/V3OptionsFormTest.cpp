@@ -308,3 +308,21 @@ TEST_F(V3OptionsFormTest, OkStoresTheAlarmLevelColours)
     EXPECT_EQ(AlarmLevelColors, DefaultAlarmLevelColors);
     EXPECT_TRUE(QFile::exists(home.filePath("limitcolors.txt")));
 }
+
+// The sheets scroll: on a screen lower than the tallest sheet, OK and Cancel stay in reach.
+TEST_F(V3OptionsFormTest, OkAndCancelStayInReachOnALowScreen)
+{
+    auto form = OpenDialog();
+    const int natural = form->height();
+    form->show();
+    form->resize(form->width(), 520);
+    QApplication::processEvents();
+    EXPECT_EQ(form->height(), 520);
+    EXPECT_GT(natural, 520); // the tallest sheet alone is higher
+    for (const char* name : {"OKButton", "CancelButton"}) {
+        const auto* button = Find<QPushButton>(*form, name);
+        EXPECT_TRUE(form->rect().contains(QRect(button->mapTo(form.get(), QPoint(0, 0)), button->size())))
+            << name;
+    }
+    form->close();
+}
