@@ -2,6 +2,7 @@
 
 #include "core/base/DateHelpers.h"
 #include "core/base/LangTexts.h"
+#include "core/ui/ProgramEnd.h"
 #include "intake/ui/VSUpdateView.h"
 
 #include <QApplication>
@@ -79,6 +80,7 @@ TEST_F(VSCalculatingFormTest, WorkerThreadSettersReachTheWindow)
 // the program's closing starts and gives the work its bound.
 TEST_F(VSCalculatingFormTest, AWorksProgressWindowLetsTheProgramCloseWithItsMainWindow)
 {
+    const QMetaObject::Connection ending = EndEventLoopWithLastWindow(*qApp); // as the program does
     TVSUpdateView view;
     QWidget mainWindow;
     mainWindow.show();
@@ -89,6 +91,8 @@ TEST_F(VSCalculatingFormTest, AWorksProgressWindowLetsTheProgramCloseWithItsMain
     QObject::connect(&stillRunning, &QTimer::timeout, [] { QCoreApplication::exit(1); });
     stillRunning.start(5000);
     EXPECT_EQ(QApplication::exec(), 0);
+    QObject::disconnect(ending);
+    QGuiApplication::setQuitOnLastWindowClosed(true);
     view.ReleaseProgress(progress);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
