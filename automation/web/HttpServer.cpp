@@ -42,8 +42,8 @@ constexpr int64_t Evicted = -2;
 struct TConnectionSocket {
     int Fd = -1;
     std::atomic<int> Idle{0};  // -1 once the watchdog shut it down
-    // Since when (steady clock ticks) it waits for a request header; Evicted once the listener gave its
-    // slot to a newcomer.
+    // Since when (steady clock ticks) it waits for a request header; Evicted once the listener
+    // gave its slot to a newcomer.
     std::atomic<int64_t> WaitingSince{NotWaiting};
 };
 
