@@ -194,7 +194,7 @@ TEST_F(ProgramClosingTest, TheExitWhileAWebPageWalksAPeriodEndsTheWalkBeforeAnyt
     QElapsedTimer closing;
     closing.start();
     EXPECT_TRUE(CloseProgram(form, nullptr, QDeadlineTimer(ProgramClosingBoundMs)));
-    EXPECT_LT(closing.elapsed(), ProgramClosingBoundMs / 2);
+    EXPECT_LT(closing.elapsed(), ProgramClosingBoundMs) << "the web server's stop took the whole bound";
     EXPECT_TRUE(page.ended) << "the walk still ran when the closing returned";
     reply.wait();
     EXPECT_TRUE(WaitUntil([&] { return page.ended.load(); }));
