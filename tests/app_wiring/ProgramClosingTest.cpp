@@ -39,6 +39,7 @@
 #include <atomic>
 #include <future>
 #include <gtest/gtest.h>
+#include <stop_token>
 #include <thread>
 
 namespace {
@@ -122,25 +123,31 @@ protected:
 };
 
 // A page whose work outside the user-interface thread runs until its deadline passes, as a long
-// period walk does; it notes whether the main window's alarm list was still there at its end.
+// period walk does (or, not heeding the server's stop, until its time is out); it notes whether
+// the main window's alarm list was still there at its end.
 class TWalkingPage : public IWebPageService {
 public:
+    explicit TWalkingPage(bool heedsStop) : heedsStop(heedsStop) {}
     std::optional<TWebPageReply> BuildPage(const TWebPageRequest& request) override
     {
         TWebPageReply reply;
-        reply.Outside = [this, deadline = TPageDeadline(request.Deadline, request.Stop)] {
-            walking = true;
-            while (!deadline.Passed())
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            alarmListAtEnd = TService<IAlarmListService>::Get() != nullptr;
-            ended = true;
-            return std::optional(TWebPageReply::OutOfTime());
-        };
+        reply.Outside =
+            [this, deadline = TPageDeadline(request.Deadline, heedsStop ? request.Stop : std::stop_token())] {
+                walking = true;
+                while (!deadline.Passed())
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                alarmListAtEnd = TService<IAlarmListService>::Get() != nullptr;
+                ended = true;
+                return std::optional(TWebPageReply::OutOfTime());
+            };
         return reply;
     }
     std::atomic<bool> walking{false};
     std::atomic<bool> ended{false};
     std::atomic<bool> alarmListAtEnd{false};
+
+private:
+    const bool heedsStop;
 };
 
 // The web server on an ephemeral loopback port in the program's slot.
@@ -181,7 +188,7 @@ private:
 // nothing before the connection has ended, and the web server's stop leaves most of the bound.
 TEST_F(ProgramClosingTest, TheExitWhileAWebPageWalksAPeriodEndsTheWalkBeforeAnythingIsFreed)
 {
-    TWalkingPage page;
+    TWalkingPage page(true);
     TService<IWebPageService>::Register(&page);
     QTemporaryDir root;
     TLoopbackWebServer web(root.path(), 20000);
@@ -199,6 +206,33 @@ TEST_F(ProgramClosingTest, TheExitWhileAWebPageWalksAPeriodEndsTheWalkBeforeAnyt
     reply.wait();
     EXPECT_TRUE(WaitUntil([&] { return page.ended.load(); }));
     EXPECT_TRUE(page.alarmListAtEnd) << "the alarm list was freed under the walk";
+    TService<IWebPageService>::Register(nullptr);
+    TService<IWebServerService>::Register(nullptr);
+}
+
+// Work of a page that does not end at the server's stop holds the closing no longer than the
+// bound, and nothing is freed under it; once it has ended the program closes.
+TEST_F(ProgramClosingTest, TheExitWhileAWebPageOutlivesTheBoundFreesNothingAndReturnsAtTheBound)
+{
+    TWalkingPage page(false);
+    TService<IWebPageService>::Register(&page);
+    QTemporaryDir root;
+    TLoopbackWebServer web(root.path(), 4000);
+    ASSERT_TRUE(web.StartWebServer());
+    TService<IWebServerService>::Register(&web);
+    auto reply = std::async(std::launch::async, [port = web.server.Port()] {
+        return AskServer(port, "GET /WALK.HTM HTTP/1.0\r\n\r\n");
+    });
+    ASSERT_TRUE(PumpUntil([&] { return page.walking.load(); }));
+    constexpr int BoundMs = 1000;
+    QElapsedTimer closing;
+    closing.start();
+    EXPECT_FALSE(CloseProgram(form, nullptr, QDeadlineTimer(BoundMs)));
+    EXPECT_LT(closing.elapsed(), BoundMs + 1000);
+    EXPECT_TRUE(PumpUntil([&] { return page.ended.load(); }));
+    EXPECT_TRUE(page.alarmListAtEnd);
+    reply.wait();
+    EXPECT_TRUE(CloseProgram(form, nullptr, QDeadlineTimer(ProgramClosingBoundMs)));
     TService<IWebPageService>::Register(nullptr);
     TService<IWebServerService>::Register(nullptr);
 }
