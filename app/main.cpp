@@ -9,15 +9,16 @@
 #include "core/base/ProgramFolder.h"
 #include "core/base/ProgramOptions.h"
 #include "core/db/DatabaseSessions.h"
+#include "core/ui/ProgramEnd.h"
 #include "core/ui/ScreenFit.h"
 #include "core/ui/TimerMessageForm.h"
 #include "platform/settings/ProtectedText.h"
 #include "shell/ProgramLanguage.h"
 #include "shell/ProgramSettings.h"
 #include "shell/ShellState.h"
+#include "shell/Startup.h"
 #include "shell/autoimport/AutoImportStart.h"
 #include "shell/command/CommandSocketService.h"
-#include "shell/Startup.h"
 #include "shell/ui/DesktopCommands.h"
 #include "shell/ui/SplashForm.h"
 #include "shell/ui/Vantor3Form.h"
@@ -32,7 +33,6 @@
 #include <QPointer>
 #include <QTextStream>
 #include <QThread>
-
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -187,6 +187,7 @@ int main(int argc, char* argv[])
     TVantor3Application app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vantor3"));
     KeepWindowsOnScreen(app);
+    EndEventLoopWithLastWindow(app);
     RegisterProgramParts();
     // Qt's own options are gone from the arguments now.
     const TCommandLine commandLine = ParseCommandLine(QApplication::arguments());

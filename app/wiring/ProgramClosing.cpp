@@ -23,7 +23,13 @@ void StopTakingWork(THeartbeat& heartbeat)
     StopTakingCommands();
     StopRawConversions();
     if (IWebServerService* web = TService<IWebServerService>::Get())
-        web->StopWebServer();
+        web->BeginWebServerStop();
+}
+
+bool WebConnectionsEnded()
+{
+    const IWebServerService* web = TService<IWebServerService>::Get();
+    return !web || web->WebServerEnded();
 }
 
 } // namespace
@@ -33,7 +39,11 @@ bool CloseProgram(TVantor3Form* mainWindow, TSplashForm* splash, const QDeadline
     THeartbeat& heartbeat = mainWindow->Heartbeat();
     StopTakingWork(heartbeat);
     const bool ended = ServeEventsUntil(
-        [&heartbeat] { return CommandWorkEnded() && RawConversionsEnded() && !heartbeat.MessagingBusy(); }, bound);
+        [&heartbeat] {
+            return CommandWorkEnded() && RawConversionsEnded() && !heartbeat.MessagingBusy() &&
+                   WebConnectionsEnded();
+        },
+        bound);
     SetNewValueHandoverOpen(false);
     ProcessLeftNewValues();
     if (!ended)

@@ -38,17 +38,12 @@ constexpr int ThreadKeepMs = 30000;
 constexpr int64_t NotWaiting = -1;
 constexpr int64_t Evicted = -2;
 
-int64_t SteadyTicks()
-{
-    return std::chrono::steady_clock::now().time_since_epoch().count();
-}
-
 // One connection's socket as the watchdog and the listener see it.
 struct TConnectionSocket {
     int Fd = -1;
     std::atomic<int> Idle{0};  // -1 once the watchdog shut it down
-    // Since when (SteadyTicks) it waits for a request header; Evicted once the listener gave its
-    // slot to a newcomer.
+    // Since when (steady clock ticks) it waits for a request header; Evicted once the listener
+    // gave its slot to a newcomer.
     std::atomic<int64_t> WaitingSince{NotWaiting};
 };
 
@@ -62,6 +57,7 @@ struct TWebServerState {
     std::atomic<int> ListenFd{-1};
     std::atomic<uint16_t> BoundPort{0};
     std::atomic<bool> Stopping{false};
+    std::stop_source PagesStop; // requested with Stopping: the pages' long work ends
 
     std::mutex Lock;  // the connection list, the live count, the connection threads
     std::condition_variable Changed;  // the live count left or reached 0, or the server stops
@@ -225,7 +221,8 @@ public:
 
 private:
     // False when nothing at all arrived (the peer is gone, or a kept connection stayed idle).
-    bool readRequest(TExchange& exchange, bool firstRequest);
+    // The request's times count from waitingFrom.
+    bool readRequest(TExchange& exchange, bool firstRequest, TSteadyTime waitingFrom);
     void prepareResponse(TExchange& exchange);
     void runCgi(TExchange& exchange, const QByteArray& indexDocument);
     void takeResolution(TExchange& exchange, TResolution resolution);
@@ -259,11 +256,21 @@ void TConnection::Run()
         state->Connections.insert(&socket);
     }
     remoteAddress = AddressToText(peerAddress);
-    remoteHost = state->Hosts->HostName(peerAddress);
+    // The connection waits for its request from its start on, the host-name lookup included: its
+    // header time runs, and at the connection limit it may give its slot to a newcomer.
+    auto waitingFrom = std::chrono::steady_clock::now();
+    socket.WaitingSince = waitingFrom.time_since_epoch().count();
+    const TWebServerLimits& limits = state->Settings.Limits;
+    remoteHost = state->Hosts->HostName(
+        peerAddress, std::chrono::milliseconds(std::min(limits.HostLookupMs, limits.HeaderTimeoutMs)));
     bool goOn = true;
     for (bool first = true; goOn && !state->Stopping; first = false) {
+        if (!first) {
+            waitingFrom = std::chrono::steady_clock::now();
+            socket.WaitingSince = waitingFrom.time_since_epoch().count();
+        }
         TExchange exchange;
-        if (!readRequest(exchange, first))
+        if (!readRequest(exchange, first, waitingFrom))
             break;
         try {
             if (exchange.Ready)
@@ -282,12 +289,11 @@ void TConnection::Run()
     ReleaseConnectionSlot(*state, peerAddress);
 }
 
-bool TConnection::readRequest(TExchange& exchange, bool firstRequest)
+bool TConnection::readRequest(TExchange& exchange, bool firstRequest, TSteadyTime waitingFrom)
 {
     const TWebServerLimits& limits = state->Settings.Limits;
     TCollector collector(limits.HeaderBytes);
-    TRequestClock clock(limits, std::chrono::steady_clock::now());
-    socket.WaitingSince = SteadyTicks();
+    TRequestClock clock(limits, waitingFrom);
     bool received = false;
     while (!collector.HeaderComplete || !collector.Complete) {
         if (!clock.InTime(collector.Body.size(), std::chrono::steady_clock::now())) {
@@ -614,9 +620,10 @@ void TConnection::sendPage(TExchange& exchange, TPageWork work, TWebPageRequest 
         exchange.KeepAlive = false;
         return;
     case TPageWorkQueue::TOutcome::TimedOut:
-        LogProgramLine(QStringLiteral("Web page %1 was not built within %2 ms")
-                           .arg(QString::fromUtf8(exchange.Path))
-                           .arg(state->Settings.Limits.PageTimeoutMs));
+        if (!state->Stopping) // the server's stop ended it
+            LogProgramLine(QStringLiteral("Web page %1 was not built within %2 ms")
+                               .arg(QString::fromUtf8(exchange.Path))
+                               .arg(state->Settings.Limits.PageTimeoutMs));
         send(StatusPage(503, "The page was not built in time"));
         exchange.KeepAlive = false;
         return;
@@ -645,7 +652,8 @@ TWebPageRequest TConnection::pageRequest(const TExchange& exchange) const
             exchange.RequestEntity.Body,
             remoteAddress,
             std::chrono::steady_clock::now() +
-                std::chrono::milliseconds(state->Settings.Limits.PageTimeoutMs)};
+                std::chrono::milliseconds(state->Settings.Limits.PageTimeoutMs),
+            state->PagesStop.get_token()};
 }
 
 // Beyond the connection limit the listener answers at once and closes.
@@ -840,22 +848,29 @@ bool TWebServer::Start(QString& error)
     return true;
 }
 
-void TWebServer::Stop()
+void TWebServer::BeginStop()
 {
     if (!listener.joinable())
         return;
     {
         std::lock_guard guard(state->Lock);
         state->Stopping = true;
+        state->PagesStop.request_stop();
         state->Changed.notify_all();
         state->ConnectionWaiting.notify_all();
         for (TConnectionSocket* socket : state->Connections)
             shutdown(socket->Fd, SHUT_RDWR);
     }
+    state->Hosts->StopWaiting();
     shutdown(state->ListenFd, SHUT_RDWR);
     listener.join();
     ::close(state->ListenFd.exchange(-1));
     watchdog.join();
+}
+
+void TWebServer::Stop()
+{
+    BeginStop();
     std::unique_lock lock(state->Lock);
     state->Changed.wait_for(lock, std::chrono::milliseconds(StopWaitMs), [&] { return state->Live == 0; });
 }

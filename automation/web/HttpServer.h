@@ -17,6 +17,9 @@ struct TWebServerLimits {
     // The times of a request are counted from the moment its connection waits for it: from the
     // connection's start, or from the previous reply (where an idle connection just ends).
     int HeaderTimeoutMs = 10000;             // the request header; beyond: 408
+    // How long a new connection waits for its peer's host name (within the header time); then
+    // the dotted address stands in.
+    int HostLookupMs = 500;
     int RequestTimeoutMs = 30000;            // header and body together; beyond: 408
     int BodyMinBytesPerSecond = 1024;        // over each window of the body; below: 408
     int BodyRateWindowMs = 5000;
@@ -77,8 +80,12 @@ public:
 
     // Opens, binds and listens; false with the reason in error.
     bool Start(QString& error);
-    // Closes the listener, shuts every connection down and waits for their threads a bounded
-    // time; threads that outlive the wait keep what they use alive until they end.
+    // Closes the listener, shuts every connection down and tells the pages' long work to end
+    // (period walks, waits for a turn, host-name lookups), without waiting for the connections:
+    // LiveConnections tells when they have ended.
+    void BeginStop();
+    // BeginStop, then waits for the connections a bounded time; threads that outlive the wait
+    // keep what they use alive until they end.
     void Stop();
     uint16_t Port() const;
     int LiveConnections() const;

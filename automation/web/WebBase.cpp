@@ -1,11 +1,14 @@
 #include "automation/web/WebBase.h"
 
 #include <arpa/inet.h>
+#include <condition_variable>
+#include <cstring>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <set>
 #include <sys/socket.h>
-
-#include <cstring>
+#include <system_error>
+#include <thread>
 
 void GlobalFailure(const char* what)
 {
@@ -102,19 +105,77 @@ std::optional<uint32_t> SystemFirstAddressOf(const QByteArray& name)
 
 }  // namespace
 
+struct THostCache::TShared {
+    explicit TShared(TResolver resolver) : Resolver(std::move(resolver)) {}
+
+    // The name the resolver gives, or the dotted address.
+    QByteArray Resolve(uint32_t address) const
+    {
+        if (const std::optional<QByteArray> name = Resolver.NameOf(address)) {
+            const std::optional<uint32_t> back = Resolver.FirstAddressOf(*name);
+            if (back && *back == address)
+                return *name;
+        }
+        return AddressToText(address);
+    }
+
+    // Asks the resolver in a thread of its own, which keeps what it uses alive; false when no
+    // thread could be started.
+    static bool StartLookup(const std::shared_ptr<TShared>& shared, uint32_t address)
+    {
+        try {
+            std::thread([shared, address] {
+                QByteArray name;
+                try {
+                    name = shared->Resolve(address);
+                } catch (const std::exception&) {
+                    name = AddressToText(address);
+                }
+                shared->Names.Insert(address, name);
+                std::lock_guard guard(shared->Lock);
+                shared->Asking.erase(address);
+                shared->Answered.notify_all();
+            }).detach();
+            return true;
+        } catch (const std::system_error&) {
+            return false;
+        }
+    }
+
+    const TResolver Resolver;
+    TSortedCache<uint32_t, QByteArray> Names;
+    std::mutex Lock; // Asking, Stopped
+    std::condition_variable Answered;
+    std::set<uint32_t> Asking; // the addresses whose lookup is under way
+    bool Stopped = false;
+};
+
 THostCache::THostCache() : THostCache(TResolver{SystemNameOf, SystemFirstAddressOf}) {}
 
-THostCache::THostCache(TResolver resolver) : resolver(std::move(resolver)) {}
+THostCache::THostCache(TResolver resolver) : shared(std::make_shared<TShared>(std::move(resolver))) {}
 
-QByteArray THostCache::HostName(uint32_t networkOrderAddress)
+QByteArray THostCache::HostName(uint32_t networkOrderAddress, std::chrono::milliseconds wait)
 {
-    if (std::optional<QByteArray> known = cache.Find(networkOrderAddress))
+    if (std::optional<QByteArray> known = shared->Names.Find(networkOrderAddress))
         return *known;
-    QByteArray result = AddressToText(networkOrderAddress);
-    if (const std::optional<QByteArray> name = resolver.NameOf(networkOrderAddress)) {
-        const std::optional<uint32_t> back = resolver.FirstAddressOf(*name);
-        if (back && *back == networkOrderAddress)
-            result = *name;
+    std::unique_lock guard(shared->Lock);
+    if (!shared->Asking.contains(networkOrderAddress)) {
+        // Its lookup may have ended just now.
+        if (std::optional<QByteArray> known = shared->Names.Find(networkOrderAddress))
+            return *known;
+        if (shared->Stopped || int(shared->Asking.size()) >= LookupLimit ||
+            !TShared::StartLookup(shared, networkOrderAddress))
+            return AddressToText(networkOrderAddress);
+        shared->Asking.insert(networkOrderAddress);
     }
-    return cache.Insert(networkOrderAddress, result);
+    shared->Answered.wait_for(
+        guard, wait, [&] { return shared->Stopped || !shared->Asking.contains(networkOrderAddress); });
+    return shared->Names.Find(networkOrderAddress).value_or(AddressToText(networkOrderAddress));
+}
+
+void THostCache::StopWaiting()
+{
+    std::lock_guard guard(shared->Lock);
+    shared->Stopped = true;
+    shared->Answered.notify_all();
 }

@@ -7,9 +7,11 @@
 #include <QList>
 #include <QString>
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -124,19 +126,31 @@ private:
 
 // Peer host names, asked of the resolver once per address for the server's lifetime. A name is
 // taken only when it maps back to the address asked about; otherwise the dotted address is the
-// answer, and is cached as well.
+// answer, and is cached as well. A caller waits for the resolver a bounded time: when no answer
+// has come by then, the dotted address stands in for this caller only, and the lookup goes on in
+// the background, so its answer fills the cache for the next one. A name server that does not
+// answer thus holds no caller longer than its wait.
 class THostCache {
 public:
     struct TResolver {
         std::function<std::optional<QByteArray>(uint32_t address)> NameOf;
         std::function<std::optional<uint32_t>(const QByteArray& name)> FirstAddressOf;
     };
+    // Lookups under way at once; an address beyond them gets its dotted form without a lookup.
+    static constexpr int LookupLimit = 16;
+
     THostCache();  // the system's resolver
     explicit THostCache(TResolver resolver);
+    THostCache(const THostCache&) = delete;
+    THostCache& operator=(const THostCache&) = delete;
 
-    QByteArray HostName(uint32_t networkOrderAddress);
+    QByteArray HostName(uint32_t networkOrderAddress, std::chrono::milliseconds wait);
+    // Ends every wait at once and lets no later call wait (the server stops); the lookups under
+    // way end on their own.
+    void StopWaiting();
 
 private:
-    TResolver resolver;
-    TSortedCache<uint32_t, QByteArray> cache;
+    struct TShared;
+    // Shared with the lookups, which may outlive the cache.
+    std::shared_ptr<TShared> shared;
 };

@@ -74,7 +74,7 @@ TOpenSeries OpenSeries(int workspace, const QString& station, const QString& sen
 }
 
 // Every value with start < time <= end, in time order; false when the deadline passed first.
-bool ForEachValueOfPeriod(TSensorData& cursor, double start, double end, TPageDeadline deadline,
+bool ForEachValueOfPeriod(TSensorData& cursor, double start, double end, const TPageDeadline& deadline,
                           const std::function<void()>& visit)
 {
     // The clock is read once per so many values: cheap beside them, often enough to end in time.
@@ -84,7 +84,7 @@ bool ForEachValueOfPeriod(TSensorData& cursor, double start, double end, TPageDe
     while (!cursor.AtEnd && TimeNotAfter(cursor.CurTime, end)) {
         if (++sinceClockRead == ValuesPerClockRead) {
             sinceClockRead = 0;
-            if (std::chrono::steady_clock::now() >= deadline)
+            if (deadline.Passed())
                 return false;
         }
         visit();

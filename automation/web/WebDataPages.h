@@ -12,9 +12,20 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <stop_token>
 
-using TPageDeadline = std::chrono::steady_clock::time_point;
-constexpr TPageDeadline NoPageDeadline = TPageDeadline::max();
+// When a page's walk must end: its time has run out, or its server stops.
+struct TPageDeadline {
+    TPageDeadline(std::chrono::steady_clock::time_point at, std::stop_token stop = {})
+        : At(at), Stop(std::move(stop))
+    {
+    }
+    bool Passed() const { return Stop.stop_requested() || std::chrono::steady_clock::now() >= At; }
+
+    std::chrono::steady_clock::time_point At;
+    std::stop_token Stop;
+};
+inline const TPageDeadline NoPageDeadline{std::chrono::steady_clock::time_point::max()};
 
 // "---" for a value without data, with "[status]" after it when the status byte is not 0;
 // otherwise the value with the sensor's decimals and the given decimal separator.

@@ -392,7 +392,10 @@ const TBuiltInPage BuiltInPages[] = {
      [](TRequest, TParameters p) -> TReply {
          return HtmlReply(BuildSensorPage(p.Workspace, p.Station, p.Sensor, p.Sid));
      }},
-    {"/DATA.HTM", [](TRequest r, TParameters p) -> TReply { return DataReply(p, r.Query, r.Deadline); }},
+    {"/DATA.HTM",
+     [](TRequest r, TParameters p) -> TReply {
+         return DataReply(p, r.Query, {r.Deadline, r.Stop});
+     }},
     {"/GRAPH.HTM", [](TRequest r, TParameters p) -> TReply { return GraphPictureReply(p, r.Query); }},
     {"/MULTIGRAPH.HTM",
      [](TRequest r, TParameters p) -> TReply {

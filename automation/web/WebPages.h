@@ -8,6 +8,7 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <stop_token>
 #include <utility>
 
 struct TWebTurns;
@@ -20,6 +21,8 @@ struct TWebPageRequest {
     QByteArray RemoteAddress;
     // When the page's time runs out; a script page is stopped then.
     std::chrono::steady_clock::time_point Deadline = std::chrono::steady_clock::time_point::max();
+    // Requested when the server stops: work that runs long ends then as at its deadline.
+    std::stop_token Stop{};
 };
 
 struct TWebPageReply {

@@ -51,13 +51,20 @@ public:
     }
     void StopWebServer() override
     {
-        // A running page script would keep its connection, and so the stop, waiting.
-        if (IWebScriptPageService* scripts = TService<IWebScriptPageService>::Get())
-            scripts->StopRunningPages();
+        BeginWebServerStop();
         if (server)
             server->Stop();
         server.reset();
     }
+    void BeginWebServerStop() override
+    {
+        if (server)
+            server->BeginStop();
+        // A running page script would keep its connection, and so the stop, waiting.
+        if (IWebScriptPageService* scripts = TService<IWebScriptPageService>::Get())
+            scripts->StopRunningPages();
+    }
+    bool WebServerEnded() const override { return !server || server->LiveConnections() == 0; }
 
 private:
     std::unique_ptr<TWebServer> server;
@@ -79,6 +86,7 @@ TWebServerLimits ReadWebServerLimits()
         return limits;
     ReadLimit(registry, "HeaderBytes", limits.HeaderBytes);
     ReadLimit(registry, "HeaderTimeoutMs", limits.HeaderTimeoutMs);
+    ReadLimit(registry, "HostLookupMs", limits.HostLookupMs);
     ReadLimit(registry, "RequestTimeoutMs", limits.RequestTimeoutMs);
     ReadLimit(registry, "BodyMinBytesPerSecond", limits.BodyMinBytesPerSecond);
     ReadLimit(registry, "BodyBytes", limits.BodyBytes);

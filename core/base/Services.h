@@ -102,7 +102,13 @@ class IWebServerService {
 public:
     virtual ~IWebServerService() = default;
     virtual bool StartWebServer() = 0;  // false when the server cannot be started
+    // Stops the server, waits for its connections a bounded time and frees it.
     virtual void StopWebServer() = 0;
+    // The program's closing: the server takes no new connection and tells the work of its
+    // connections to end, without waiting; WebServerEnded then tells when no connection runs
+    // any more, so that what they use may go.
+    virtual void BeginWebServerStop() { StopWebServer(); }
+    virtual bool WebServerEnded() const { return true; }
 };
 
 // ---- Plug-in scripts: plug-in menus and the start-up scripts of the Plugins/Startup folder.

@@ -751,6 +751,12 @@ void TRawTransfer::FinishTransferDay(bool final, const char* item)
         CloseBlock();
         return;
     }
+    if (req.Stopped && req.Stopped()) {
+        stop = true;
+        keep = false;
+        res.Stopped = true;
+        return;
+    }
     BeginDay(item);
 }
 

@@ -35,6 +35,9 @@ struct TRawTransferRequest {
     std::function<bool(const QString& question)> Confirm;
     // The day being converted and the progress in percent.
     std::function<void(double day, int percent)> Progress;
+    // Asked before each day (the program closes): when it holds, the transfer ends there. The
+    // days before stay stored, the rest is not converted, and the raw file stays as it is.
+    std::function<bool()> Stopped;
 };
 
 struct TRawTransferResult {
@@ -43,6 +46,7 @@ struct TRawTransferResult {
     double KeptFrom = 0; // first and last day not stored; 0 when none
     double KeptTo = 0;
     int DaysStored = 0;
+    bool Stopped = false; // Stopped held before the text's end
 };
 
 TRawTransferResult TransferRawFile(const TRawTransferRequest& request);

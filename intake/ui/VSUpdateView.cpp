@@ -26,6 +26,9 @@ IVSProgress* TVSUpdateView::ShowProgress(const QString& station, const QString& 
     TVSCalculatingForm* form = nullptr;
     InUserInterfaceThread([&] {
         form = new TVSCalculatingForm;
+        // The work it shows runs in a worker: closing the main window still ends the event
+        // loop, and the program's closing gives the work its bound.
+        form->setAttribute(Qt::WA_QuitOnClose, false);
         form->SetSensor(station, sensor);
         form->show();
     });

@@ -28,6 +28,7 @@ namespace {
 constexpr int UnknownDataFormatText = 429;
 constexpr int ImportText = 231;
 constexpr int LoadingText = 479;
+constexpr int StoppedBeforeEndText = 8150;
 
 // The workspace a request names; 0 when the block is missing or does not read.
 int RequestWorkspace(const QByteArray& body)
@@ -172,10 +173,12 @@ private:
     QObject window; // the steps' receiver in this thread
 };
 
-// The conversion of a raw text into the workspace in folder, and its reply.
+// The conversion of a raw text into the workspace in folder, and its reply. stopped is asked
+// before each day: when the program closes the conversion ends there, and the peer is told so.
 QByteArray ConvertRawText(int workspace, const QString& folder, const QByteArray& raw,
                           const TRawFileHeader& header,
-                          const std::function<void(double day, int percent)>& feed)
+                          const std::function<void(double day, int percent)>& feed,
+                          const std::function<bool()>& stopped)
 {
     QString error;
     try {
@@ -189,7 +192,9 @@ QByteArray ConvertRawText(int workspace, const QString& folder, const QByteArray
             transfer.From = header.FirstDay;
             transfer.To = header.LastDay;
             transfer.Progress = feed;
-            error = TransferRawFile(transfer).Code;
+            transfer.Stopped = stopped;
+            const TRawTransferResult result = TransferRawFile(transfer);
+            error = result.Stopped ? LangText(StoppedBeforeEndText) : result.Code;
         }
     } catch (const std::exception& failure) {
         error = QString::fromUtf8(failure.what());
@@ -202,7 +207,8 @@ QByteArray ConvertRawText(int workspace, const QString& folder, const QByteArray
                          QByteArray::number(std::floor(header.LastDay), 'f', 0) + "</ENDDATE>");
 }
 
-void ImportRawText(const QByteArray& body, QObject* owner, const TCommandReply& reply)
+void ImportRawText(const QByteArray& body, QObject* owner, const TCommandReply& reply,
+                   const std::function<bool()>& stopped)
 {
     const int workspace = RequestWorkspace(body);
     TRawFileHeader header;
@@ -216,8 +222,8 @@ void ImportRawText(const QByteArray& body, QObject* owner, const TCommandReply& 
         return reply(RawImportError(LangText(UnknownDataFormatText), header));
     auto progress = std::make_shared<TRawImportProgress>(header);
     const QString folder = WithTrailingSlash(WorkspacePaths[size_t(workspace)]);
-    const auto convert = [workspace, raw, header, folder, feed = progress->Feed()] {
-        return ConvertRawText(workspace, folder, raw, header, feed);
+    const auto convert = [workspace, raw, header, folder, feed = progress->Feed(), stopped] {
+        return ConvertRawText(workspace, folder, raw, header, feed, stopped);
     };
     (new TCommandTask(owner, reply))->Start(convert, [progress]() mutable { progress.reset(); });
 }
@@ -252,7 +258,7 @@ void HandleCommandRequest(const TCommandRequest& request, QObject* owner, const 
 {
     try {
         if (request.Name == "RAWIMPORT")
-            return ImportRawText(request.Body, owner, reply);
+            return ImportRawText(request.Body, owner, reply, stopped);
         if (request.Name == "IMPORT")
             return ImportValues(request.Body, owner, reply, stopped);
         std::optional<QByteArray> answer;

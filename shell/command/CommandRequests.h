@@ -38,7 +38,8 @@ using TCommandReply = std::function<void(const QByteArray& reply)>;
 // Answers a request through reply: at once, or for an import, which stores in a worker thread,
 // later in this thread. An import still working when owner goes is waited for and not answered.
 // stopped is asked by a value import before it stores (the program closes): when it holds, the
-// import stores nothing and its reply says so.
+// import stores nothing and its reply says so. A raw import asks it before each day and ends
+// there, the days before stored, with a reply that says so.
 void HandleCommandRequest(const TCommandRequest& request, QObject* owner, const TCommandReply& reply,
                           const std::function<bool()>& stopped = {});
 

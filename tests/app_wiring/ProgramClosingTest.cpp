@@ -1,12 +1,16 @@
 // The program closes as app/main.cpp closes it, with the main window started as the program
 // starts it on the example workspace, while a peer's IMPORT is mirrored into the central
 // database: nothing the import uses is freed before it has ended, it ends within the closing's
-// bound, and every value it read is stored and mirrored.
+// bound, and every value it read is stored and mirrored. So does a web page's long work.
 
 #include "app/wiring/ProgramClosing.h"
+
 #include "app/wiring/ProgramParts.h"
 #include "automation/jobs/JobScheduler.h"
 #include "automation/messaging/MessageQueue.h"
+#include "automation/web/HttpServer.h"
+#include "automation/web/WebDataPages.h"
+#include "automation/web/WebPages.h"
 #include "core/base/DateHelpers.h"
 #include "core/base/ProgramClosing.h"
 #include "core/base/ProgramFolder.h"
@@ -18,11 +22,12 @@
 #include "core/series/SensorDataUnit.h"
 #include "platform/settings/Registry.h"
 #include "shell/ExampleWorkspace.h"
-#include "shell/admin/MainWindowState.h"
 #include "shell/Startup.h"
+#include "shell/admin/MainWindowState.h"
 #include "shell/command/CommandSocketService.h"
 #include "shell/ui/Vantor3Form.h"
 #include "tests/app_wiring/ExampleProgram.h"
+#include "tests/automation_web/WebClient.h"
 #include "tests/intake_raw/GatedMirror.h"
 #include "tests/support/TestSupport.h"
 
@@ -30,7 +35,12 @@
 #include <QElapsedTimer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <arpa/inet.h>
+#include <atomic>
+#include <future>
 #include <gtest/gtest.h>
+#include <stop_token>
+#include <thread>
 
 namespace {
 
@@ -112,7 +122,120 @@ protected:
     QTcpSocket peer;
 };
 
+// A page whose work outside the user-interface thread runs until its deadline passes, as a long
+// period walk does (or, not heeding the server's stop, until its time is out); it notes whether
+// the main window's alarm list was still there at its end.
+class TWalkingPage : public IWebPageService {
+public:
+    explicit TWalkingPage(bool heedsStop) : heedsStop(heedsStop) {}
+    std::optional<TWebPageReply> BuildPage(const TWebPageRequest& request) override
+    {
+        TWebPageReply reply;
+        reply.Outside =
+            [this, deadline = TPageDeadline(request.Deadline, heedsStop ? request.Stop : std::stop_token())] {
+                walking = true;
+                while (!deadline.Passed())
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                alarmListAtEnd = TService<IAlarmListService>::Get() != nullptr;
+                ended = true;
+                return std::optional(TWebPageReply::OutOfTime());
+            };
+        return reply;
+    }
+    std::atomic<bool> walking{false};
+    std::atomic<bool> ended{false};
+    std::atomic<bool> alarmListAtEnd{false};
+
+private:
+    const bool heedsStop;
+};
+
+// The web server on an ephemeral loopback port in the program's slot.
+class TLoopbackWebServer : public IWebServerService {
+public:
+    TLoopbackWebServer(const QString& root, int pageTimeoutMs)
+        : server(Settings(root, pageTimeoutMs),
+                 THostCache::TResolver{[](uint32_t) { return std::optional<QByteArray>(); },
+                                       [](const QByteArray&) { return std::optional<uint32_t>(); }})
+    {
+    }
+    bool StartWebServer() override
+    {
+        QString error;
+        return server.Start(error);
+    }
+    void StopWebServer() override { server.Stop(); }
+    void BeginWebServerStop() override { server.BeginStop(); }
+    bool WebServerEnded() const override { return server.LiveConnections() == 0; }
+
+    TWebServer server;
+
+private:
+    static TWebServerSettings Settings(const QString& root, int pageTimeoutMs)
+    {
+        TWebServerSettings settings;
+        settings.WebRoot = root.toUtf8();
+        settings.Port = 0;
+        settings.BindAddress = htonl(INADDR_LOOPBACK);
+        settings.Limits.PageTimeoutMs = pageTimeoutMs;
+        return settings;
+    }
+};
+
 }  // namespace
+
+// A connection still builds a page: its walk ends at the server's stop, the closing frees
+// nothing before the connection has ended, and the web server's stop leaves most of the bound.
+TEST_F(ProgramClosingTest, TheExitWhileAWebPageWalksAPeriodEndsTheWalkBeforeAnythingIsFreed)
+{
+    TWalkingPage page(true);
+    TService<IWebPageService>::Register(&page);
+    QTemporaryDir root;
+    TLoopbackWebServer web(root.path(), 20000);
+    ASSERT_TRUE(web.StartWebServer());
+    TService<IWebServerService>::Register(&web);
+    auto reply = std::async(std::launch::async, [port = web.server.Port()] {
+        return AskServer(port, "GET /WALK.HTM HTTP/1.0\r\n\r\n");
+    });
+    ASSERT_TRUE(PumpUntil([&] { return page.walking.load(); }));
+    QElapsedTimer closing;
+    closing.start();
+    EXPECT_TRUE(CloseProgram(form, nullptr, QDeadlineTimer(ProgramClosingBoundMs)));
+    EXPECT_LT(closing.elapsed(), ProgramClosingBoundMs) << "the web server's stop took the whole bound";
+    EXPECT_TRUE(page.ended) << "the walk still ran when the closing returned";
+    reply.wait();
+    EXPECT_TRUE(WaitUntil([&] { return page.ended.load(); }));
+    EXPECT_TRUE(page.alarmListAtEnd) << "the alarm list was freed under the walk";
+    TService<IWebPageService>::Register(nullptr);
+    TService<IWebServerService>::Register(nullptr);
+}
+
+// Work of a page that does not end at the server's stop holds the closing no longer than the
+// bound, and nothing is freed under it; once it has ended the program closes.
+TEST_F(ProgramClosingTest, TheExitWhileAWebPageOutlivesTheBoundFreesNothingAndReturnsAtTheBound)
+{
+    TWalkingPage page(false);
+    TService<IWebPageService>::Register(&page);
+    QTemporaryDir root;
+    TLoopbackWebServer web(root.path(), 4000);
+    ASSERT_TRUE(web.StartWebServer());
+    TService<IWebServerService>::Register(&web);
+    auto reply = std::async(std::launch::async, [port = web.server.Port()] {
+        return AskServer(port, "GET /WALK.HTM HTTP/1.0\r\n\r\n");
+    });
+    ASSERT_TRUE(PumpUntil([&] { return page.walking.load(); }));
+    constexpr int BoundMs = 1000;
+    QElapsedTimer closing;
+    closing.start();
+    EXPECT_FALSE(CloseProgram(form, nullptr, QDeadlineTimer(BoundMs)));
+    EXPECT_LT(closing.elapsed(), BoundMs + 1000);
+    EXPECT_TRUE(PumpUntil([&] { return page.ended.load(); }));
+    EXPECT_TRUE(page.alarmListAtEnd);
+    reply.wait();
+    EXPECT_TRUE(CloseProgram(form, nullptr, QDeadlineTimer(ProgramClosingBoundMs)));
+    TService<IWebPageService>::Register(nullptr);
+    TService<IWebServerService>::Register(nullptr);
+}
 
 // The central database answers: the closing waits for the import, serving it meanwhile, and
 // frees the alarm list and the export only after it has ended; the peer gets its reply.

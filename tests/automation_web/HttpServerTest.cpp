@@ -1,7 +1,9 @@
 // The server over a loopback socket on an ephemeral port, with a temporary web root.
 
-#include "WebClient.h"
 #include "automation/web/HttpServer.h"
+
+#include "SilentNameServer.h"
+#include "WebClient.h"
 #include "automation/web/WebPages.h"
 #include "core/base/ServiceRegistry.h"
 #include "tests/support/TestSupport.h"
@@ -16,8 +18,8 @@
 #include <condition_variable>
 #include <csignal>
 #include <future>
-#include <mutex>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <thread>
 #include <utime.h>
@@ -76,9 +78,7 @@ protected:
         settings.Port = 0;
         settings.BindAddress = htonl(INADDR_LOOPBACK);
         settings.Limits = limits;
-        server = std::make_unique<TWebServer>(
-            settings, THostCache::TResolver{[](uint32_t) { return std::optional<QByteArray>(); },
-                                            [](const QByteArray&) { return std::optional<uint32_t>(); }});
+        server = std::make_unique<TWebServer>(settings, resolver);
         QString error;
         ASSERT_TRUE(server->Start(error)) << error.toStdString();
     }
@@ -94,6 +94,9 @@ protected:
     QTemporaryDir home;
     QString root;
     TWebServerLimits limits;
+    // No peer has a name.
+    THostCache::TResolver resolver{[](uint32_t) { return std::optional<QByteArray>(); },
+                                   [](const QByteArray&) { return std::optional<uint32_t>(); }};
     std::unique_ptr<TWebServer> server;
 };
 
@@ -462,6 +465,31 @@ TEST_F(HttpServerTest, AFullServerClosesTheConnectionThatWaitedLongestForANewcom
     EXPECT_TRUE(oldest.ClosedByServer());
     young.Send("TP/1.0\r\n\r\n");
     EXPECT_EQ(ParseReply(young.ReadToEnd()).Status, 200);
+}
+
+TEST_F(HttpServerTest, ANameServerThatDoesNotAnswerHoldsANewClientOnlyItsLookupWait)
+{
+    TSilentNameServer names("office.example", htonl(INADDR_LOOPBACK));
+    resolver = names.Resolver();
+    limits.HostLookupMs = 1500;
+    limits.Connections = 2;
+    limits.WaitingEvictMs = 200;
+    Script("cgi-bin/host.sh", "printf 'Content-Type: text/plain\\r\\n\\r\\n%s' \"$REMOTE_HOST\"");
+    Start();
+    EXPECT_EQ(Get("/cgi-bin/host.sh").Body, "127.0.0.1") << "the dotted address stands in";
+    // Connections waiting for the name wait for their request: the one that waited longest gives
+    // its slot to a newcomer.
+    TWebClient oldest(server->Port());
+    ASSERT_TRUE(WaitUntil([&] { return server->LiveConnections() == 1; }));
+    TWebClient young(server->Port());
+    ASSERT_TRUE(WaitUntil([&] { return server->LiveConnections() == 2; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2 * limits.WaitingEvictMs));
+    EXPECT_EQ(Get("/a.txt").Status, 200);
+    EXPECT_TRUE(oldest.ClosedByServer());
+    names.Answer();
+    EXPECT_TRUE(WaitUntil([&] { return Get("/cgi-bin/host.sh").Body == "office.example"; }))
+        << "the late answer serves the next connection";
+    EXPECT_EQ(names.Queries(), 1);
 }
 
 TEST_F(HttpServerTest, OneAddressCannotTakeTheSlotsOfAllOthers)

@@ -1,5 +1,8 @@
 #include "automation/web/WebBase.h"
 
+#include "SilentNameServer.h"
+#include "tests/support/TestSupport.h"
+
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 
@@ -64,11 +67,32 @@ TEST(WebBaseTest, HostNamesAreTakenOnlyWhenTheyMapBackAndAskedOnce)
         [&](const QByteArray& name) -> std::optional<uint32_t> {
             return name == "office.example" ? good : htonl(0x0B000001);
         }});
-    EXPECT_EQ(hosts.HostName(good), "office.example");
-    EXPECT_EQ(hosts.HostName(spoofed), "10.0.0.2");
-    EXPECT_EQ(hosts.HostName(spoofed), "10.0.0.2");
-    EXPECT_EQ(hosts.HostName(good), "office.example");
+    const std::chrono::seconds wait(20);
+    EXPECT_EQ(hosts.HostName(good, wait), "office.example");
+    EXPECT_EQ(hosts.HostName(spoofed, wait), "10.0.0.2");
+    EXPECT_EQ(hosts.HostName(spoofed, wait), "10.0.0.2");
+    EXPECT_EQ(hosts.HostName(good, wait), "office.example");
     EXPECT_EQ(reverseQueries, 2);
+}
+
+TEST(WebBaseTest, ASilentNameServerHoldsACallerOnlyItsWaitAndItsLateAnswerFillsTheCache)
+{
+    const uint32_t address = htonl(0x0A000001);
+    TSilentNameServer names("office.example", address);
+    THostCache hosts(names.Resolver());
+    const std::chrono::milliseconds wait(50);
+    EXPECT_EQ(hosts.HostName(address, wait), "10.0.0.1");
+    EXPECT_EQ(hosts.HostName(address, wait), "10.0.0.1") << "the dotted address is not kept";
+    // Beyond the lookups under way an address gets its dotted form without asking.
+    for (uint32_t other = 2; other <= THostCache::LookupLimit + 1; ++other)
+        EXPECT_EQ(hosts.HostName(htonl(0x0A000000 + other), std::chrono::milliseconds(0)),
+                  AddressToText(htonl(0x0A000000 + other)));
+    EXPECT_TRUE(WaitUntil([&] { return names.Queries() == THostCache::LookupLimit; }));
+    names.Answer();
+    EXPECT_TRUE(WaitUntil([&] { return hosts.HostName(address, wait) == "office.example"; }));
+    hosts.StopWaiting();
+    EXPECT_EQ(hosts.HostName(htonl(0x0A0000FF), std::chrono::minutes(1)), "10.0.0.255")
+        << "a stopped cache waits no more";
 }
 
 TEST(WebBaseTest, SaturatedDigitsCompareHugeLengthsWhole)

@@ -1,5 +1,5 @@
 // The data pages that walk a period's values (table, XML, listing): built outside the
-// user-interface thread, ended when the page's time is out.
+// user-interface thread, ended when the page's time is out or its server stops.
 
 #include "WebClient.h"
 #include "automation/web/HttpServer.h"
@@ -40,14 +40,20 @@ protected:
 
 }  // namespace
 
-TEST_F(WebDataWalksTest, AWalkThatRunsOutOfTimeGivesNothing)
+TEST_F(WebDataWalksTest, AWalkThatRunsOutOfTimeOrWhoseServerStopsGivesNothing)
 {
     WriteMinuteValues(2);
     const double start = seriestest::At(2004, 1, 1);
-    const TPageDeadline past = std::chrono::steady_clock::now();
-    EXPECT_FALSE(BuildDataTablePage(1, "0000000001", "0001", start, start + 2, past));
-    EXPECT_FALSE(BuildDataXml(1, "0000000001", "0001", {}, start, start + 2, past));
-    EXPECT_FALSE(BuildDataTextListing(1, "0000000001", "0001", "20040101", "20040103", past));
+    std::stop_source serverStop;
+    serverStop.request_stop();
+    const std::pair<const char*, TPageDeadline> ends[] = {
+        {"time out", std::chrono::steady_clock::now()},
+        {"server stop", {std::chrono::steady_clock::time_point::max(), serverStop.get_token()}}};
+    for (const auto& [name, deadline] : ends) {
+        EXPECT_FALSE(BuildDataTablePage(1, "0000000001", "0001", start, start + 2, deadline)) << name;
+        EXPECT_FALSE(BuildDataXml(1, "0000000001", "0001", {}, start, start + 2, deadline)) << name;
+        EXPECT_FALSE(BuildDataTextListing(1, "0000000001", "0001", "20040101", "20040103", deadline)) << name;
+    }
     const std::optional<QByteArray> day = BuildDataTextListing(1, "0000000001", "0001", "20040101", "20040102");
     ASSERT_TRUE(day);
     EXPECT_EQ(day->count('\n'), ValuesPerDay);

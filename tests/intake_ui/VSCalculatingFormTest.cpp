@@ -2,6 +2,7 @@
 
 #include "core/base/DateHelpers.h"
 #include "core/base/LangTexts.h"
+#include "core/ui/ProgramEnd.h"
 #include "intake/ui/VSUpdateView.h"
 
 #include <QApplication>
@@ -10,6 +11,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QThread>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -72,6 +74,27 @@ TEST_F(VSCalculatingFormTest, WorkerThreadSettersReachTheWindow)
     view.ReleaseProgress(progress);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(guard.isNull());
+}
+
+// The main window closes while a peer's conversion shows its progress: the event loop ends, so
+// the program's closing starts and gives the work its bound.
+TEST_F(VSCalculatingFormTest, AWorksProgressWindowLetsTheProgramCloseWithItsMainWindow)
+{
+    const QMetaObject::Connection ending = EndEventLoopWithLastWindow(*qApp); // as the program does
+    TVSUpdateView view;
+    QWidget mainWindow;
+    mainWindow.show();
+    IVSProgress* progress = view.ShowProgress("0000000002", "0001");
+    QTimer::singleShot(0, &mainWindow, &QWidget::close);
+    QTimer stillRunning; // the event loop did not end with the main window
+    stillRunning.setSingleShot(true);
+    QObject::connect(&stillRunning, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    stillRunning.start(5000);
+    EXPECT_EQ(QApplication::exec(), 0);
+    QObject::disconnect(ending);
+    QGuiApplication::setQuitOnLastWindowClosed(true);
+    view.ReleaseProgress(progress);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 } // namespace

@@ -371,6 +371,29 @@ TEST_F(CommandServerTest, RawImportShowsItsProgressWindowWhileItConverts)
     EXPECT_GT(window.steps, 0); // the bar follows the days converted
 }
 
+// The program closes while a peer's raw text is converted: the conversion ends before its next
+// day, the days before stay stored, and the peer is told the rest was not imported.
+TEST_F(CommandServerTest, ARawImportStoppedAsTheProgramClosesKeepsItsWholeDaysAndTellsItsPeer)
+{
+    const TGermanFormats formats;
+    TWorkspaceFixture ws;
+    AddImportStation(ws);
+    QFile raw(TestDataPath("intake/raw/periodic15.raw"));
+    ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
+    std::atomic<int> asked{0};
+    std::optional<QByteArray> reply;
+    QObject owner;
+    HandleCommandRequest(
+        {"RAWIMPORT", "<WORKSPACE>1</WORKSPACE><DATA>" + raw.readAll() + "</DATA>"}, &owner,
+        [&](const QByteArray& answer) { reply = answer; },
+        [&] { return asked++ > 0; }); // the program closes during the first day
+    ASSERT_TRUE(PumpUntil([&] { return reply.has_value(); }));
+    EXPECT_EQ(*reply, "<ERROR><CODE>" + WireBytes(LangText(8150)) +
+                          "</CODE><STATION>0000000012</STATION><SENSOR>0001</SENSOR></ERROR>");
+    const std::vector<TValue> stored = StoredValues(ws, "0001");
+    EXPECT_EQ(stored.size(), size_t(96)) << "the whole first day, and nothing of the second";
+}
+
 TEST(CommandAllowListTest, LoopbackAliveHostsAndTheSettingsList)
 {
     const QHostAddress stranger(QStringLiteral("192.0.2.7"));

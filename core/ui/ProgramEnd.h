@@ -1,0 +1,14 @@
+#pragma once
+
+// When the program's event loop ends.
+
+#include <QMetaObject>
+
+class QGuiApplication;
+
+// The event loop ends as soon as the last window that counts has closed (the main window; a
+// window with Qt::WA_QuitOnClose off does not count), whatever other windows still show. Qt's own
+// quit would first ask every window to close, and the progress window of work in a worker
+// refuses, so the program's closing, which gives that work its bound, would never start. The
+// connection made; disconnecting it (and turning quitOnLastWindowClosed back on) undoes it.
+QMetaObject::Connection EndEventLoopWithLastWindow(QGuiApplication& app);
