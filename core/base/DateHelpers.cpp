@@ -1,6 +1,6 @@
 #include "core/base/DateHelpers.h"
 
-#include "core/base/ProgramOptions.h"
+#include "core/base/ProgramOptionsLock.h"
 #include "core/base/TenthGrid.h"
 
 #include <QDate>
@@ -627,7 +627,7 @@ bool SplitDateText(const QString& text, QChar separator, int order, int& year, i
 
 TDateTime ParseDateText(const QString& text, int order)
 {
-    const int policy = ProgramOptions.YY_To_YYYY;
+    const int policy = CurrentProgramOptions().YY_To_YYYY;
     if (order == 0) {
         try {
             TDateTime date = 0;
@@ -758,7 +758,7 @@ namespace {
 
 QString UserDateSeparator()
 {
-    switch (ProgramOptions.DateSeparator) {
+    switch (CurrentProgramOptions().DateSeparator) {
     case 0:
         return QString(FormatSettings().DateSeparator);
     case 2:
@@ -772,7 +772,7 @@ QString UserDateSeparator()
 
 QString UserTimeSeparator()
 {
-    switch (ProgramOptions.TimeSeparator) {
+    switch (CurrentProgramOptions().TimeSeparator) {
     case 0:
         return QString(FormatSettings().TimeSeparator);
     case 2:
@@ -795,10 +795,10 @@ QString ReplaceNonDigits(const QString& text, const QString& separator)
 
 QString GetUserDateFormat()
 {
-    QString year = QStringLiteral("YYYY").left(std::max(0, ProgramOptions.YearDigits));
+    QString year = QStringLiteral("YYYY").left(std::max(0, CurrentProgramOptions().YearDigits));
     QString s = UserDateSeparator();
     QString raw;
-    switch (ProgramOptions.DateOrder) {
+    switch (CurrentProgramOptions().DateOrder) {
     case 0:
         // Month and day names (the "C" locale's "d MMM yyyy") would lose their letters to the
         // separator: they are written as numbers.

@@ -1,7 +1,7 @@
 #include "intake/virtual/SourceStatistics.h"
 
 #include "core/base/DateHelpers.h"
-#include "core/base/ProgramOptions.h"
+#include "core/base/ProgramOptionsLock.h"
 
 TDayStatistic ReadDayStatistic(TSensorData& series, int rule, double day)
 {
@@ -15,7 +15,7 @@ TDayStatistic ReadDayStatistic(TSensorData& series, int rule, double day)
         break;
     case 1:
         statistic.Complete = series.BlockCount > 0 && double(series.BlockValidCount) / series.BlockCount >=
-                                                          ProgramOptions.Tolerance_Percent / 100.0;
+                                                          CurrentProgramOptions().Tolerance_Percent / 100.0;
         break;
     default:
         statistic.Complete = series.BlockValidCount > 0;

@@ -2,6 +2,7 @@
 
 #include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
+#include "core/base/ProgramOptionsLock.h"
 #include "core/base/ProgramState.h"
 #include "core/base/TextHelpers.h"
 #include "core/db/DatabaseUtils.h"
@@ -60,6 +61,7 @@ public:
     {
         worker.reset(QThread::create([this, work = std::move(work)] {
             try {
+                const TOperationOptions options;
                 answer = work();
             } catch (const std::exception& failure) {
                 answer = PeerError(QString::fromUtf8(failure.what()));
