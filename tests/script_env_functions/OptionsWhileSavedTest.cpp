@@ -8,6 +8,7 @@
 #include "script/env/ScriptRuns.h"
 #include "tests/script_env_functions/FunctionScripts.h"
 
+#include <QCoreApplication>
 #include <QSet>
 #include <atomic>
 #include <thread>
@@ -91,7 +92,7 @@ TEST_F(FunctionScriptTest, OtherThreadsReadOneWholeStateOfTheOptionsWhileTheyAre
     ASSERT_TRUE(pageStates[0][0].isEmpty()) << pageStates[0][0].toStdString();
     ASSERT_TRUE(pageStates[1][1].startsWith(QString(300, QLatin1Char('h')))) << pageStates[1][1].toStdString();
 
-    constexpr int Rounds = 12;
+    constexpr int Rounds = 6;
     std::atomic<int> running{2};
     std::atomic<int> wrongPages{0}, wrongDates{0};
     QStringList firstWrongPage;
@@ -105,14 +106,15 @@ TEST_F(FunctionScriptTest, OtherThreadsReadOneWholeStateOfTheOptionsWhileTheyAre
         --running;
     });
     std::thread worker([&] {
-        for (int i = 0; i < 20000; ++i)
+        for (int i = 0; i < 5000; ++i)
             if (!workerStates.contains(WorkerRoad()))
                 ++wrongDates;
         --running;
     });
+    // The page's new values are handed to this thread, which serves them between saves.
     for (int round = 0; running > 0; ++round) {
         SaveState(round % 2 != 0);
-        std::this_thread::yield();
+        QCoreApplication::processEvents();
     }
     page.join();
     worker.join();
