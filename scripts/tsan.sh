@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${BUILD_DIR:-build-tsan}
 suites=(test_comm_link test_comm_manual test_comm_polling test_comm_alarms test_automation_jobs test_platform
-        test_platform_port test_core test_script_engine_runtime test_script_env test_automation_web)
+        test_platform_port test_core test_script_engine_runtime test_script_env test_script_env_functions test_automation_web)
 
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTOR_BUILD_BENCH=OFF \
       -DCMAKE_CXX_FLAGS="-fsanitize=thread" -DCMAKE_C_FLAGS="-fsanitize=thread" \

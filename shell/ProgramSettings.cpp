@@ -4,7 +4,7 @@
 #include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
 #include "core/base/ProgramFolder.h"
-#include "core/base/ProgramOptions.h"
+#include "core/base/ProgramOptionsLock.h"
 #include "platform/settings/ProtectedText.h"
 #include "platform/settings/Registry.h"
 #include "shell/ShellState.h"
@@ -477,7 +477,9 @@ bool DialUpNetworkingAvailable()
 
 void LoadSettings(TStoredWindowBounds* mainWindowBounds)
 {
-    TOptions& options = ProgramOptions;
+    // Read beside the options in use and put in place at once, so no other thread's copy is
+    // taken from half-read settings.
+    TOptions options = ProgramOptions;
     TRegistry registry(TRegRoot::CurrentUser, true);
 
     if (LanguageOffset() == 0 && registry.OpenKey(SectionPath("Language"), false)) {
@@ -522,6 +524,7 @@ void LoadSettings(TStoredWindowBounds* mainWindowBounds)
     UpdateDerivedOptions(options);
     options.PrintOffsetX = 0;
     options.PrintOffsetY = 0;
+    ChangeProgramOptions([&options](TOptions& stored) { stored = std::move(options); });
 }
 
 void UpdateDerivedOptions(TProgramOptions& options)
@@ -645,7 +648,7 @@ bool SavePrintOrientation(bool landscape)
 
 bool SaveKvrAddressEntry(bool decimal)
 {
-    ProgramOptions.KVR_Adr_Dec = decimal;
+    ChangeProgramOptions([decimal](TProgramOptions& options) { options.KVR_Adr_Dec = decimal; });
     TSaveReport report;
     {
         TRegistry registry(TRegRoot::CurrentUser);

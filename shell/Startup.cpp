@@ -4,7 +4,7 @@
 #include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
 #include "core/base/ProgramFolder.h"
-#include "core/base/ProgramOptions.h"
+#include "core/base/ProgramOptionsLock.h"
 #include "core/base/Services.h"
 #include "core/db/DatabaseSessions.h"
 #include "core/db/DatabaseUtils.h"
@@ -291,7 +291,7 @@ void RunCreateHandler(TStoredWindowBounds& bounds)
         InstallationId = QHostInfo::localHostName().toUpper().left(15);
     ScriptRunning = false;
     LoadSettings(&bounds);
-    ProgramOptions.UseRasDialUp = ProgramOptions.Internet_Access_Type == 1;
+    ChangeProgramOptions([](TProgramOptions& options) { options.UseRasDialUp = options.Internet_Access_Type == 1; });
 }
 
 bool RunShowHandler(const QStringList& parameters, TStationTree* tree, TAlarmList& alarms, THeartbeat& heartbeat)

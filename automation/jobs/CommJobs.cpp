@@ -1,7 +1,7 @@
 #include "automation/jobs/CommJobs.h"
 
 #include "core/base/LangTexts.h"
-#include "core/base/ProgramOptions.h"
+#include "core/base/ProgramOptionsLock.h"
 
 // ---- Automatic polling
 
@@ -86,7 +86,7 @@ bool TAZAJob::Finish()
         RunObject.reset();
     }
     IJobHostService* host = TService<IJobHostService>::Get();
-    if (host && newRawData && !ProgramOptions.AZA_Immediate_Rawdata_Transfer) {
+    if (host && newRawData && !CurrentProgramOptions().AZA_Immediate_Rawdata_Transfer) {
         // The conversion runs in a worker; the job stays suspended and finishes once it ended.
         host->RunRawDataConversion(workspace, hidden,
                                    [alive = std::weak_ptr<bool>(lifetime), this, runTime, workspace] {

@@ -2,6 +2,7 @@
 
 #include "automation/jobs/JobTypes.h"
 #include "core/base/MessageService.h"
+#include "core/base/ProgramOptionsLock.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -27,6 +28,7 @@ bool TJobThread::Resume()
     alive = true;
     thread = std::thread([this] {
         try {
+            const TOperationOptions options;
             work();
         } catch (const std::exception& e) {
             LogProgramLine(QStringLiteral("Job %1 ended: %2").arg(job.Name, QString::fromLocal8Bit(e.what())));

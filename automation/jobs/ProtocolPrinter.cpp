@@ -1,7 +1,7 @@
 #include "automation/jobs/ProtocolPrinter.h"
 
 #include "core/base/MessageService.h"
-#include "core/base/ProgramOptions.h"
+#include "core/base/ProgramOptionsLock.h"
 #include "core/base/Services.h"
 #include "shell/AlarmList.h"
 #include "shell/ShellState.h"
@@ -74,6 +74,6 @@ void PrintProtocolBuffers()
             LogProgramLine(QStringLiteral("Protocol file %1 could not be written").arg(file));
             continue;
         }
-        SendToPrinter(file, ProgramOptions.PrinterPath[printer - 1]);
+        SendToPrinter(file, CurrentProgramOptions().PrinterPath[printer - 1]);
     }
 }

@@ -6,7 +6,7 @@
 #include "core/db/DatabaseSessions.h"
 #include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
-#include "core/base/ProgramOptions.h"
+#include "core/base/ProgramOptionsLock.h"
 #include "core/db/WorkspaceTables.h"
 #include "platform/table/Table.h"
 #include "shell/ShellState.h"
@@ -259,7 +259,7 @@ int TMessageQueue::FindRecipientByName(const QString& name) const
 bool SendWithProgramSettings(int type, const QString& address, const QString& subject, const QString& text,
                              QString& error)
 {
-    const TProgramOptions& options = ProgramOptions;
+    const TProgramOptions options = CurrentProgramOptions();
     if (type == 1) {
         if (options.MailViaOutlook) {
             error = QStringLiteral("Outlook is not available on this system; set an SMTP mail server");

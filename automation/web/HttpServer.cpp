@@ -10,6 +10,7 @@
 #include "automation/web/StaticFiles.h"
 #include "automation/web/WebPages.h"
 #include "core/base/MessageService.h"
+#include "core/base/ProgramOptionsLock.h"
 #include "core/base/ServiceRegistry.h"
 
 #include <QDateTime>
@@ -273,6 +274,8 @@ void TConnection::Run()
         if (!readRequest(exchange, first, waitingFrom))
             break;
         try {
+            // Each request reads one state of the options, taken as it begins.
+            const TOperationOptions options;
             if (exchange.Ready)
                 prepareResponse(exchange);
             goOn = reply(exchange);

@@ -1,7 +1,7 @@
 #include "automation/web/WebMultigraphPicture.h"
 
 #include "automation/web/WebTreePages.h"
-#include "core/base/ProgramOptions.h"
+#include "core/base/ProgramOptionsLock.h"
 #include "core/base/ProgramState.h"
 #include "core/base/StationNumbers.h"
 #include "core/picture/GifWriter.h"
@@ -107,8 +107,8 @@ std::shared_ptr<TOpenMultigraph> OpenMultigraph(const TWebMultigraph& graph)
     const QString folder = WorkspaceFolder(graph.Workspace);
     auto opened = std::make_shared<TOpenMultigraph>();
     opened->Graph = graph;
-    opened->AllAxes = ProgramOptions.Multi_All_Axes;
-    opened->DynamicAxes = ProgramOptions.Multi_Dynamic_Axes;
+    opened->AllAxes = CurrentProgramOptions().Multi_All_Axes;
+    opened->DynamicAxes = CurrentProgramOptions().Multi_Dynamic_Axes;
     TMultiGraphRow& row = opened->Row;
     if (folder.isEmpty() || !ReadMultiGraphRow(folder, graph.Workspace, graph.Name, row) || row.Curves.isEmpty())
         return nullptr;

@@ -7,7 +7,7 @@
 #include "comm/polling/AzaRunObj.h"
 #include "comm/polling/AzaWork.h"
 #include "core/base/MessageService.h"
-#include "core/base/ProgramOptions.h"
+#include "core/base/ProgramOptionsLock.h"
 #include "core/base/ProgramState.h"
 #include "core/base/ServiceRegistry.h"
 #include "core/base/TextHelpers.h"
@@ -60,7 +60,7 @@ public:
                            folder);
                 // With immediate transfer the heartbeat converts the new raw files; the job's own
                 // conversion at its end is then skipped.
-                if (ProgramOptions.AZA_Immediate_Rawdata_Transfer && polling->Config().RawDataStored &&
+                if (CurrentProgramOptions().AZA_Immediate_Rawdata_Transfer && polling->Config().RawDataStored &&
                     ws >= 1 && ws <= MaxWorkspaces)
                     WorkspaceHasNewRawData[size_t(ws)] = true;
             },

@@ -4,7 +4,7 @@
 #include "comm/link/ComPortOwners.h"
 #include "comm/link/LinkClock.h"
 #include "core/base/LangTexts.h"
-#include "core/base/ProgramOptions.h"
+#include "core/base/ProgramOptionsLock.h"
 #include "core/base/Services.h"
 #include "platform/port/PexaPort.h"
 #include "platform/port/PortOpenText.h"
@@ -56,7 +56,7 @@ QString MergeStatusLine(const QString& line, const QString& text)
 
 TKomObj::TKomObj(int workspace, IKomOwner* owner) : Workspace(workspace), owner(owner)
 {
-    ImmediateTransfer = ProgramOptions.Immediate_Rawdata_Transfer;
+    ImmediateTransfer = CurrentProgramOptions().Immediate_Rawdata_Transfer;
 }
 
 TKomObj::~TKomObj()

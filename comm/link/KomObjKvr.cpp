@@ -5,7 +5,7 @@
 
 #include "comm/kvr7000/KvrStationRead.h"
 #include "core/base/LangTexts.h"
-#include "core/base/ProgramOptions.h"
+#include "core/base/ProgramOptionsLock.h"
 #include "core/base/ProgramState.h"
 
 #include <atomic>
@@ -25,8 +25,8 @@ void TKomObj::CollectKvr7000Station()
 {
     const int workspace = GetWorkspaceOfPath(Params.WorkspaceDir);
     TKvrCollectRequest request;
-    request.Own = {ProgramOptions.KVR7000_CodePays, ProgramOptions.KVR7000_AdrCommune,
-                   ProgramOptions.KVR7000_AdrRecepteur};
+    request.Own = {CurrentProgramOptions().KVR7000_CodePays, CurrentProgramOptions().KVR7000_AdrCommune,
+                   CurrentProgramOptions().KVR7000_AdrRecepteur};
     request.Station = {Params.Kvr7000Setting1, Params.Kvr7000Setting2, Params.Kvr7000Setting3};
     request.Workspace = workspace > 0 ? workspace : Workspace;
     request.StationNumber = Params.StationNumber;

@@ -9,7 +9,7 @@
 #include "comm/link/SensorReadMode.h"
 #include "core/base/DateHelpers.h"
 #include "core/base/LangTexts.h"
-#include "core/base/ProgramOptions.h"
+#include "core/base/ProgramOptionsLock.h"
 #include "core/base/TextHelpers.h"
 #include "intake/raw/RawFileIndex.h"
 #include "platform/port/PexaPort.h"
@@ -167,7 +167,7 @@ QByteArray TKomObj::Transact(const QByteArray& command, const QByteArray& termin
     const TLinkClock& clock = LinkClock();
     QElapsedTimer stopwatch;
     stopwatch.start();
-    const qint64 deadline = qint64(ProgramOptions.Kom_GlobalTimeOut) * 1000;
+    const qint64 deadline = qint64(CurrentProgramOptions().Kom_GlobalTimeOut) * 1000;
     const int kind = Params.Path.KOMTYP;
     const bool single = terminator.size() < 2;
     QByteArray answer, next = command;

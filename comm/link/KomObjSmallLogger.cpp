@@ -11,7 +11,7 @@
 #include "comm/smalllogger/SmallLoggerParameters.h"
 #include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
-#include "core/base/ProgramOptions.h"
+#include "core/base/ProgramOptionsLock.h"
 #include "core/base/TextHelpers.h"
 #include "platform/port/PexaPort.h"
 
@@ -112,7 +112,7 @@ QString TKomObj::ReadLoggerBlocks(const QString& station, const QString& sensor,
     const TLinkClock& clock = LinkClock();
     QElapsedTimer overall;
     overall.start();
-    const qint64 deadline = qint64(ProgramOptions.Kom_GlobalTimeOut) * 1000;
+    const qint64 deadline = qint64(CurrentProgramOptions().Kom_GlobalTimeOut) * 1000;
     const auto pacedWrite = [&](const QByteArray& bytes) {
         if (type == SmallLoggerCirrel)
             Pause(20, true);

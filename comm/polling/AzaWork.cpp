@@ -4,7 +4,7 @@
 #include "comm/polling/AzaRunObj.h"
 #include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
-#include "core/base/ProgramOptions.h"
+#include "core/base/ProgramOptionsLock.h"
 #include "core/base/StationNumbers.h"
 #include "core/stations/StationParams.h"
 
@@ -141,7 +141,7 @@ private:
                 Read(e, rmInstantaneousValues, 5572);
         }
         if ((e.DueBits != 0 && e.ReadStoredData) || kvr) {
-            AzaStoredDataRange(run, e, t0, ProgramOptions.Kom_AZA_MaxDayRange, kom.Params.DateFrom, kom.Params.DateTo);
+            AzaStoredDataRange(run, e, t0, CurrentProgramOptions().Kom_AZA_MaxDayRange, kom.Params.DateFrom, kom.Params.DateTo);
             kom.ReadMeans = e.ReadModeDigit > 0;
             if (Read(e, rmStoredData, 5570)) {
                 e.DueBits = 0;
@@ -190,7 +190,7 @@ private:
         run.SetRunText(&TKomRuntimeText::ValueKindText, LangText(5574));
         kom.Params.RunMode = rmStoredData;
         kom.Params.Selection = QStringLiteral("INFO");
-        AzaStoredDataRange(run, e, t0, ProgramOptions.Kom_AZA_MaxDayRange, kom.Params.DateFrom, kom.Params.DateTo);
+        AzaStoredDataRange(run, e, t0, CurrentProgramOptions().Kom_AZA_MaxDayRange, kom.Params.DateFrom, kom.Params.DateTo);
         try {
             kom.ReadStation();
         } catch (const std::exception&) {

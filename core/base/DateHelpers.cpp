@@ -1,6 +1,6 @@
 #include "core/base/DateHelpers.h"
 
-#include "core/base/ProgramOptions.h"
+#include "core/base/ProgramOptionsLock.h"
 #include "core/base/TenthGrid.h"
 
 #include <QDate>
@@ -627,7 +627,7 @@ bool SplitDateText(const QString& text, QChar separator, int order, int& year, i
 
 TDateTime ParseDateText(const QString& text, int order)
 {
-    const int policy = ProgramOptions.YY_To_YYYY;
+    const int policy = CurrentProgramOptions().YY_To_YYYY;
     if (order == 0) {
         try {
             TDateTime date = 0;
@@ -756,9 +756,9 @@ TDateTime TimeOfDayWholeSeconds(TDateTime t)
 
 namespace {
 
-QString UserDateSeparator()
+QString UserDateSeparator(const TProgramOptions& options)
 {
-    switch (ProgramOptions.DateSeparator) {
+    switch (options.DateSeparator) {
     case 0:
         return QString(FormatSettings().DateSeparator);
     case 2:
@@ -772,7 +772,7 @@ QString UserDateSeparator()
 
 QString UserTimeSeparator()
 {
-    switch (ProgramOptions.TimeSeparator) {
+    switch (CurrentProgramOptions().TimeSeparator) {
     case 0:
         return QString(FormatSettings().TimeSeparator);
     case 2:
@@ -791,14 +791,14 @@ QString ReplaceNonDigits(const QString& text, const QString& separator)
     return result;
 }
 
-}  // namespace
-
-QString GetUserDateFormat()
+// Of one state of the options, so a date is never formatted with the order of one and the
+// separator of another.
+QString UserDateFormat(const TProgramOptions& options)
 {
-    QString year = QStringLiteral("YYYY").left(std::max(0, ProgramOptions.YearDigits));
-    QString s = UserDateSeparator();
+    QString year = QStringLiteral("YYYY").left(std::max(0, options.YearDigits));
+    QString s = UserDateSeparator(options);
     QString raw;
-    switch (ProgramOptions.DateOrder) {
+    switch (options.DateOrder) {
     case 0:
         // Month and day names (the "C" locale's "d MMM yyyy") would lose their letters to the
         // separator: they are written as numbers.
@@ -826,9 +826,17 @@ QString GetUserDateFormat()
     return result;
 }
 
+}  // namespace
+
+QString GetUserDateFormat()
+{
+    return UserDateFormat(CurrentProgramOptions());
+}
+
 QString FormatDateUser(TDateTime date)
 {
-    return ReplaceNonDigits(FormatDatePattern(date, GetUserDateFormat()), UserDateSeparator());
+    const TProgramOptions& options = CurrentProgramOptions();
+    return ReplaceNonDigits(FormatDatePattern(date, UserDateFormat(options)), UserDateSeparator(options));
 }
 
 QString GetUserTimeFormat()

@@ -5,10 +5,10 @@
 #include <array>
 
 // Program options: one program-wide variable per registry value, named after the value. The
-// settings loader (shell/ProgramSettings) fills them once at start and the options dialog saves
-// them; everything else only reads them. Every member starts with its default. Worker threads
-// read a few numbers (time-outs, day ranges) without locking; what they read of texts, and what
-// script pages read, goes through core/base/ProgramOptionsLock.
+// settings loader (shell/ProgramSettings) fills them at start and the options dialog saves them,
+// both in the user-interface thread through ChangeProgramOptions; everything else only reads
+// them. Every member starts with its default. Code that may run in another thread reads them
+// through CurrentProgramOptions (core/base/ProgramOptionsLock), never this variable.
 struct TProgramOptions {
     // ---- Quorvane (water-quality sondes)
     int DepthUnit = 0;  // 0 none, 1 meter, 2 feet, 3 PSI

@@ -4,7 +4,7 @@
 #include "core/db/DatabaseSessions.h"
 
 #include "core/base/ProgramFolder.h"
-#include "core/base/ProgramOptions.h"
+#include "core/base/ProgramOptionsLock.h"
 #include "core/base/ProgramState.h"
 #include "core/base/StationNumbers.h"
 #include "core/base/TextHelpers.h"
@@ -452,7 +452,7 @@ QString UserLogValue(const QString& status, double now)
 {
     return QStringLiteral("<TIME>%1</TIME><NETDIR>%2</NETDIR><STATUS>%3</STATUS><IP>%4</IP><VERSION>%5</VERSION>")
         .arg(FormatYYYYMMDDHHNNSS(now), UserLogNetDir, status,
-             ProgramOptions.Log_IP_Address ? GetLocalIpAddress() : QString(), UserLogVersion);
+             CurrentProgramOptions().Log_IP_Address ? GetLocalIpAddress() : QString(), UserLogVersion);
 }
 
 void LogUserActive(int workspace)

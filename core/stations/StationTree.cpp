@@ -1,7 +1,7 @@
 #include "core/stations/StationTree.h"
 
 #include "core/base/LangTexts.h"
-#include "core/base/ProgramOptions.h"
+#include "core/base/ProgramOptionsLock.h"
 #include "core/db/WorkspaceRows.h"
 
 #include <QCollator>
@@ -413,7 +413,7 @@ int CompareNodesByNumber(const TTreeNode* node1, const TTreeNode* node2)
 void SetTreeSortOrder(TStationTree& tree, bool toggle)
 {
     if (toggle) {
-        ProgramOptions.Tree_Text_Sort = !ProgramOptions.Tree_Text_Sort;
+        ChangeProgramOptions([](TProgramOptions& options) { options.Tree_Text_Sort = !options.Tree_Text_Sort; });
         const bool byName = TreeSortedByName();
         tree.ForEachNode([byName](TTreeNode* node) { node->SetText(TextOf(node, byName)); });
     }

@@ -4,7 +4,7 @@
 #include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
 #include "core/base/ProgramFolder.h"
-#include "core/base/ProgramOptions.h"
+#include "core/base/ProgramOptionsLock.h"
 #include "core/base/ServiceRegistry.h"
 #include "core/base/Services.h"
 #include "core/base/StationNumbers.h"
@@ -298,7 +298,7 @@ void AddWorkspaceNode(TStationTree* tree, int workspace)
     ws->Path = WorkspacePaths[workspace];
     node->SetData(ws);
     node->SetImagesByLevel();
-    if (!ProgramOptions.Load_Cfg_On_Demand)
+    if (!CurrentProgramOptions().Load_Cfg_On_Demand)
         LoadWorkspaceContent(tree, workspace, node);
 }
 

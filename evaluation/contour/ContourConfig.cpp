@@ -1,6 +1,6 @@
 #include "evaluation/contour/ContourConfig.h"
 
-#include "core/base/ProgramOptions.h"
+#include "core/base/ProgramOptionsLock.h"
 #include "core/db/WorkspaceRows.h"
 #include "core/db/WorkspaceTables.h"
 #include "platform/table/Table.h"
@@ -209,7 +209,7 @@ TSampleSettings ContourSampleSettings(const TContourConfig& config, const QStrin
     s.Instant = instant;
     s.Coordinates = config.Coordinates == ccMapPosition ? ccMapPosition : ccGaussKrueger;
     s.DistanceToSurface = config.DistanceToSurface;
-    s.HeightForContour = ProgramOptions.Height_For_Contour;
-    s.YearMonthOffset = ProgramOptions.Year_MonthOffset;
+    s.HeightForContour = CurrentProgramOptions().Height_For_Contour;
+    s.YearMonthOffset = CurrentProgramOptions().Year_MonthOffset;
     return s;
 }

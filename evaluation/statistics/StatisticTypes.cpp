@@ -1,6 +1,6 @@
 #include "evaluation/statistics/StatisticTypes.h"
 
-#include "core/base/ProgramOptions.h"
+#include "core/base/ProgramOptionsLock.h"
 
 void TMomMinMax::TakeMin(float value, double time)
 {
@@ -22,7 +22,7 @@ EStatisticError::EStatisticError(const QString& message) : std::invalid_argument
 
 float CompletenessRatio()
 {
-    return ProgramOptions.ToleranceFraction;
+    return CurrentProgramOptions().ToleranceFraction;
 }
 
 bool MeetsCompletenessRule(int rule, int part, int whole)

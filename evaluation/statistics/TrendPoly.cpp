@@ -1,7 +1,7 @@
 #include "evaluation/statistics/TrendPoly.h"
 
 #include "core/base/NumericHelpers.h"
-#include "core/base/ProgramOptions.h"
+#include "core/base/ProgramOptionsLock.h"
 #include "graph/draw/GraphCanvas.h"
 #include "graph/draw/GraphMapping.h"
 #include "graph/draw/NumberFormat.h"
@@ -141,7 +141,7 @@ void TTrendPoly::DrawCurve(const TGraphView& view, TGraphCanvas& canvas, double 
 {
     if (!Solved)
         return;
-    canvas.SetSolidPen(ColorFromStored(ProgramOptions.Trend_Color));
+    canvas.SetSolidPen(ColorFromStored(CurrentProgramOptions().Trend_Color));
     const double step = Degree == 1 ? 2.0 : (toTime - fromTime) / 50;
     canvas.MoveTo(view.TimeToX(fromTime), view.ValueToY(Evaluate(fromTime - Origin)));
     // A zero or negative step would never reach the end of the range.

@@ -5,6 +5,7 @@
 #include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
 #include "core/base/ProgramFolder.h"
+#include "core/base/ProgramOptionsLock.h"
 #include "core/base/ServiceRegistry.h"
 #include "core/base/Services.h"
 #include "core/base/StationNumbers.h"
@@ -176,6 +177,7 @@ void TBatchExportThread::Execute()
 {
     TBatchExportOutcome outcome;
     try {
+        const TOperationOptions options;
         outcome = RunItems();
     } catch (const std::exception& e) {
         outcome.Failures << QString::fromUtf8(e.what());

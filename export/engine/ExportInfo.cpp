@@ -86,7 +86,7 @@ double ParseExportedUntil(const QString& text)
 
 void TExportInfo::SetDefaults()
 {
-    const TProgramOptions o = ProgramOptionsCopy();
+    const TProgramOptions o = CurrentProgramOptions();
     ValueType = evSingleValues;
     SourceType = esMean;
     Overwrite = false;

@@ -1,6 +1,7 @@
 #include "export/formats/ExportWriters.h"
 
 #include "core/base/LangTexts.h"
+#include "core/base/ProgramOptionsLock.h"
 #include "export/engine/ExportInfo.h"
 #include "export/formats/CodeauExport.h"
 #include "export/formats/DbaseExport.h"
@@ -86,5 +87,6 @@ QString RunExportWriter(TSensorData& data, const TExportInfo& info, const TSsPar
     const TRangeWriter writer = ExportWriterOf(info.ExportType);
     if (!writer)
         return LangText1(9720, QString::number(info.ExportType));
+    const TOperationOptions options;
     return writer(data, info, p, start, end);
 }

@@ -3,7 +3,7 @@
 #include "core/base/DateHelpers.h"
 #include "core/base/LangTexts.h"
 #include "core/base/ProgramFolder.h"
-#include "core/base/ProgramOptions.h"
+#include "core/base/ProgramOptionsLock.h"
 #include "core/db/DatabaseUtils.h"
 #include "core/series/SensorDataUnit.h"
 #include "core/stations/StationRecords.h"
@@ -64,15 +64,15 @@ QString TimeFormatOfChoice(int choice)
 // The start of a line: the FBS date and minute fields, or the table's date and time columns.
 class TLineStart {
 public:
-    TLineStart(TFbsLayout layout, const TExportInfo& info)
-        : layout(layout), firstIsPrecipitation(info.FirstIsPrecipitation),
-          timeFormatText(TimeFormatOfChoice(ProgramOptions.TimeFormat)),
+    TLineStart(TFbsLayout layout, const TExportInfo& info, const TProgramOptions& options)
+        : layout(layout), firstIsPrecipitation(info.FirstIsPrecipitation), withDate(options.With_Date),
+          withTime(options.With_Time), midnightAs24(options._00_As_24),
+          timeFormatText(TimeFormatOfChoice(options.TimeFormat)),
           dateFormat(layout == TFbsLayout::Fbs ? QStringLiteral("yy,mm,dd,")
                                                : FormatSettings().ShortDateFormat),
           timeFormat(timeFormatText), text24(MidnightAs24Text(timeFormatText)),
-          separator(ToExportCodePage(ProgramOptions.Separator)),
-          delimiter(ProgramOptions.DT_With_Delimiter ? ToExportCodePage(ProgramOptions.Delimiter)
-                                                     : std::string())
+          separator(ToExportCodePage(options.Separator)),
+          delimiter(options.DT_With_Delimiter ? ToExportCodePage(options.Delimiter) : std::string())
     {
     }
     const std::string& Separator() const { return layout == TFbsLayout::Fbs ? comma : separator; }
@@ -87,13 +87,13 @@ public:
                 line += ",";
             return;
         }
-        const bool as24 = ProgramOptions._00_As_24 && AtMidnight(t);
-        if (ProgramOptions.With_Date) {
+        const bool as24 = midnightAs24 && AtMidnight(t);
+        if (withDate) {
             line += delimiter;
             dateFormat.AppendTo(line, as24 ? t - 1 : t);
             line += delimiter;
         }
-        if (ProgramOptions.With_Time) {
+        if (withTime) {
             if (!line.empty())
                 line += separator;
             line += delimiter;
@@ -110,6 +110,9 @@ public:
 private:
     TFbsLayout layout;
     bool firstIsPrecipitation;
+    bool withDate;
+    bool withTime;
+    bool midnightAs24;
     QString timeFormatText;
     TExportDateTimeFormat dateFormat;
     TExportDateTimeFormat timeFormat;
@@ -146,9 +149,9 @@ QString ExportFbs(const std::vector<TFbsSensor>& sensors, const TExportInfo& inf
     return WriteFormatFile(info, !info.Overwrite, [&](TFormatLines& out) {
         if (layout == TFbsLayout::Fbs)
             WriteFbsHeader(out, sensors, info);
-        const TLineStart lineStart(layout, info);
-        const char decimalSeparator =
-            layout == TFbsLayout::Fbs ? '.' : ExportDecimalSeparator(ProgramOptions.Dec_Separator);
+        const TProgramOptions& options = CurrentProgramOptions();
+        const TLineStart lineStart(layout, info, options);
+        const char decimalSeparator = layout == TFbsLayout::Fbs ? '.' : ExportDecimalSeparator(options.Dec_Separator);
         for (const TFbsSensor& s : sensors)
             LocateFirstAfter(*s.Data, start);
         double t = EarliestTime(sensors);

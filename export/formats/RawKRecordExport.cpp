@@ -1,7 +1,7 @@
 #include "export/formats/RawKRecordExport.h"
 
 #include "core/base/DateHelpers.h"
-#include "core/base/ProgramOptions.h"
+#include "core/base/ProgramOptionsLock.h"
 #include "core/series/SensorDataUnit.h"
 #include "core/stations/StationRecords.h"
 #include "export/engine/ExportInfo.h"
@@ -53,7 +53,7 @@ class TRawKLines {
 public:
     TRawKLines(TFormatLines& out, int decimals, bool ownTimes)
         : out(out), decimals(decimals), ownTimes(ownTimes),
-          dayFormat(ProgramOptions._2DigitYear ? "dd mm yy" : "dd mmyyyy"), clock("sshhnn"),
+          dayFormat(CurrentProgramOptions()._2DigitYear ? "dd mm yy" : "dd mmyyyy"), clock("sshhnn"),
           timeOfValue("hhnnss")
     {
     }
@@ -68,7 +68,7 @@ public:
         line = "K30 ";
         const size_t dateAt = line.size();
         dayFormat.AppendTo(line, DayOfTimeStamp(data.CurTime));
-        if (!ProgramOptions._2DigitYear)
+        if (!CurrentProgramOptions()._2DigitYear)
             line.erase(dateAt + 5, 1); // the year's first digit: characters 2 to 4 remain
         if ((data.BlockFlags & bfMomentaryInvalid) == 0) {
             Extreme("K14   ", "K15   ", data.BlockMomMin, data.BlockMomMinTime);

@@ -2,7 +2,7 @@
 
 #include "core/base/DateHelpers.h"
 #include "core/base/ProgramFolder.h"
-#include "core/base/ProgramOptions.h"
+#include "core/base/ProgramOptionsLock.h"
 #include "core/db/DatabaseUtils.h"
 #include "core/series/SensorDataStore.h"
 #include "core/series/SensorDataUnit.h"
@@ -129,7 +129,7 @@ QString ExportSandre(TSensorData& data, const QString& stationCode, const QStrin
     const TExportDateTimeFormat date("ddmmyyyy");
     const TExportDateTimeFormat time("hh:nn");
     return WriteTargetFile(targetPath, false, [&](TFormatLines& out) {
-        std::vector<std::string> header = FrameLines(ProgramOptions.Header);
+        std::vector<std::string> header = FrameLines(CurrentProgramOptions().Header);
         header.back() += Formatted(date, start) + '|' + Formatted(date, end) + '|';
         for (const std::string& line : header)
             out.Put(line);
@@ -148,7 +148,7 @@ QString ExportSandre(TSensorData& data, const QString& stationCode, const QStrin
             out.Put();
             ++lines;
         });
-        std::vector<std::string> footer = FrameLines(QString(ProgramOptions.Footer).replace('*', prefix));
+        std::vector<std::string> footer = FrameLines(QString(CurrentProgramOptions().Footer).replace('*', prefix));
         lines += static_cast<long long>(footer.size());
         footer.back() += std::to_string(lines) + '|';
         for (const std::string& line : footer)

@@ -39,7 +39,7 @@ private:
 
 void WriteHeader(TFormatLines& out, const TExportInfo& info, const TSsParameter& p, double end, int interval)
 {
-    const TProgramOptions o = ProgramOptionsCopy();
+    const TProgramOptions o = CurrentProgramOptions();
     const bool aperiodic = interval == 0 || o.ZRXPAperiodic;
     const std::string valuesPerDay = interval != 0 ? std::to_string(TenthsPerDay / interval) : std::string();
     THeaderTemplates templates(info, end, interval);
@@ -75,7 +75,7 @@ class TZrxpLines {
 public:
     TZrxpLines(TFormatLines& out, int decimals)
         : out(out), decimals(decimals), stamp("yyyymmddhhnnss"),
-          nil(" " + ToExportCodePage(ProgramOptionsCopy().ZRXPNilValue))
+          nil(" " + ToExportCodePage(CurrentProgramOptions().ZRXPNilValue))
     {
     }
     void Nil(double t)

@@ -2,7 +2,7 @@
 
 #include "core/base/DateHelpers.h"
 #include "core/base/LangTexts.h"
-#include "core/base/ProgramOptions.h"
+#include "core/base/ProgramOptionsLock.h"
 #include "core/series/SensorDataUnit.h"
 #include "core/series/ValueReaders.h"
 #include "core/stations/StationRecords.h"
@@ -88,7 +88,7 @@ public:
             QStringLiteral("Starting Time") + times + FormatTimeUser(first),
             QStringLiteral("Stopping Date") + dates + FormatDateUser(stop),
             QStringLiteral("Stopping Time") + times + FormatTimeUser(stop),
-            QStringLiteral("Interval") + times + FormatTimeUser(ProgramOptions.MonitoringInterval / 86400.0),
+            QStringLiteral("Interval") + times + FormatTimeUser(CurrentProgramOptions().MonitoringInterval / 86400.0),
         };
         for (const QString& line : lines)
             if (QString error = Write(Quoted(line)); !error.isEmpty())
@@ -132,7 +132,7 @@ private:
     // Layout 1 writes the decimal separator of the Radix setting, the others always ".".
     QString Value(double value, const TSsParameter& p) const
     {
-        const QChar separator = layoutNumber == 1 ? QChar(ExportDecimalSeparator(ProgramOptions.Radix)) : u'.';
+        const QChar separator = layoutNumber == 1 ? QChar(ExportDecimalSeparator(CurrentProgramOptions().Radix)) : u'.';
         return QString::number(value, 'f', ExportDecimals(p)).replace(u'.', separator);
     }
 

@@ -1,7 +1,7 @@
 #include "export/text/ExportPeriods.h"
 
 #include "core/base/DateHelpers.h"
-#include "core/base/ProgramOptions.h"
+#include "core/base/ProgramOptionsLock.h"
 #include "export/engine/ExportInfo.h"
 
 double TExportPeriods::PeriodOf(double t) const
@@ -26,7 +26,7 @@ TPeriodStatistic TExportPeriods::Statistic(TSensorData& data, double period, int
     else if (ValueType == evMonthlyValues)
         CalcMonthStatistic(data, SourceType, stat, period, ext, rule, nullptr);
     else
-        CalcYearStatistic(data, SourceType, ProgramOptions.Year_MonthOffset, period, stat, ext, rule, nullptr);
+        CalcYearStatistic(data, SourceType, CurrentProgramOptions().Year_MonthOffset, period, stat, ext, rule, nullptr);
     return stat;
 }
 

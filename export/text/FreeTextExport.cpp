@@ -2,7 +2,7 @@
 
 #include "core/base/DateHelpers.h"
 #include "core/base/LangTexts.h"
-#include "core/base/ProgramOptions.h"
+#include "core/base/ProgramOptionsLock.h"
 #include "core/series/SensorDataUnit.h"
 #include "core/stations/StationParams.h"
 #include "core/series/ValueReaders.h"
@@ -25,7 +25,7 @@ namespace {
 // The program-wide time format with minutes written "n".
 QString ExportTimeFormat()
 {
-    QString format = ProgramOptions.Time_String;
+    QString format = CurrentProgramOptions().Time_String;
     format.replace(u'm', u'n').replace(u'M', u'n');
     return format;
 }
@@ -54,7 +54,7 @@ class TFreeTextWriter {
 public:
     TFreeTextWriter(const TExportInfo& info, const TSsParameter& p, TTextLineWriter& out)
         : info(info), out(out), decimals(ExportDecimals(p)),
-          decimalSeparator(ExportDecimalSeparator(info.DecimalSeparatorChoice)), dateFormat(ProgramOptions.Date_String),
+          decimalSeparator(ExportDecimalSeparator(info.DecimalSeparatorChoice)), dateFormat(CurrentProgramOptions().Date_String),
           timeFormatText(ExportTimeFormat()), timeFormat(timeFormatText), text24(MidnightAs24Text(timeFormatText)),
           separator(ToExportCodePage(info.Separator)), delimiter(ToExportCodePage(info.Delimiter)),
           dateTimeDelimiter(info.DateTimeDelimited ? delimiter : std::string()),
@@ -275,11 +275,11 @@ QString ExportFreeAscii(TSensorData& data, double start, double& end, const TSsP
     const int interval = p.Aperiodic != 0 ? 0 : p.Interval;
     try {
         TCursorSwitches switches(data);
-        switches.FollowSettings(ProgramOptions.Scaling, ProgramOptions.RefPoint);
+        switches.FollowSettings(CurrentProgramOptions().Scaling, CurrentProgramOptions().RefPoint);
         TFreeTextWriter writer(info, p, file.Writer());
         QString error;
         if (info.WithHeader)
-            error = writer.WriteHeader(ProgramOptions.User_Header, end, interval);
+            error = writer.WriteHeader(CurrentProgramOptions().User_Header, end, interval);
         if (error.isEmpty())
             error = info.ValueType == evSingleValues ? ExportSingleValues(data, start, end, writer)
                                                      : ExportAggregates(data, start, end, p.Tolerance, info, writer);

@@ -3,7 +3,7 @@
 #include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
 #include "core/base/ProgramFolder.h"
-#include "core/base/ProgramOptions.h"
+#include "core/base/ProgramOptionsLock.h"
 #include "core/base/ProgramState.h"
 #include "core/db/DatabaseUtils.h"
 #include "core/series/SensorDataUnit.h"
@@ -281,7 +281,7 @@ private:
             const QString error = ExportSandre(*data, SandreStationCode(c.Station), path, c.SourceType, c.ValueType,
                                                prefix, p, c.Start, c.End);
             if (prefix != ProgramOptions.Prefix) {
-                ProgramOptions.Prefix = prefix;
+                ChangeProgramOptions([&prefix](TProgramOptions& options) { options.Prefix = prefix; });
                 SaveSettings();
             }
             return error;

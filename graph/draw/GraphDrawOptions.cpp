@@ -4,7 +4,7 @@
 
 TGraphDrawOptions TGraphDrawOptions::FromProgramOptions()
 {
-    const TProgramOptions o = ProgramOptionsCopy();
+    const TProgramOptions o = CurrentProgramOptions();
     TGraphDrawOptions d;
     d.XScale = o.XScale;
     d.YScale = o.YScale;

@@ -115,7 +115,7 @@ void TGraphForm::PrintGraph(QPrinter& printer)
                                             pageMm.height(), ProgramOptions.PrintFontHeight);
     std::optional<TMonochromeColours> black;
     if (printer.colorMode() == QPrinter::GrayScale)
-        black.emplace(ProgramOptions);
+        black.emplace();
     QPainter painter;
     if (painter.begin(&printer)) {
         TPainterCanvas canvas(painter, TTargetKind::Printer, layout.Options);

@@ -1,6 +1,6 @@
 #include "graph/window/GraphPrinting.h"
 
-#include "core/base/ProgramOptions.h"
+#include "core/base/ProgramOptionsLock.h"
 
 #include <cmath>
 
@@ -32,17 +32,21 @@ int PrinterPenWidth(int penWidthOption)
     }
 }
 
-TMonochromeColours::TMonochromeColours(TProgramOptions& options)
-    : options(options), modified(options.Modified_Color), minMax(options.MinMax_Color),
-      trend(options.Trend_Color), filter(options.Filter_Color)
+TMonochromeColours::TMonochromeColours()
+    : modified(ProgramOptions.Modified_Color), minMax(ProgramOptions.MinMax_Color),
+      trend(ProgramOptions.Trend_Color), filter(ProgramOptions.Filter_Color)
 {
-    options.Modified_Color = options.MinMax_Color = options.Trend_Color = options.Filter_Color = 0;
+    ChangeProgramOptions([](TProgramOptions& options) {
+        options.Modified_Color = options.MinMax_Color = options.Trend_Color = options.Filter_Color = 0;
+    });
 }
 
 TMonochromeColours::~TMonochromeColours()
 {
-    options.Modified_Color = modified;
-    options.MinMax_Color = minMax;
-    options.Trend_Color = trend;
-    options.Filter_Color = filter;
+    ChangeProgramOptions([this](TProgramOptions& options) {
+        options.Modified_Color = modified;
+        options.MinMax_Color = minMax;
+        options.Trend_Color = trend;
+        options.Filter_Color = filter;
+    });
 }

@@ -6,8 +6,6 @@
 
 #include "graph/draw/GraphDrawOptions.h"
 
-struct TProgramOptions;
-
 struct TPrintLayout {
     TGraphDrawOptions Options; // with the print offsets of the job
     int FontHeight = 0;        // logical units
@@ -21,15 +19,15 @@ TPrintLayout PrintLayout(const TGraphDrawOptions& options, double pageWidthMm, d
 // 1 for any other value.
 int PrinterPenWidth(int penWidthOption);
 
-// Sets the colours to black while it lives and gives the old ones back when it ends.
+// Sets the program's colours to black while it lives and gives the old ones back when it ends.
+// User-interface thread.
 class TMonochromeColours {
 public:
-    explicit TMonochromeColours(TProgramOptions& options);
+    TMonochromeColours();
     ~TMonochromeColours();
     TMonochromeColours(const TMonochromeColours&) = delete;
     TMonochromeColours& operator=(const TMonochromeColours&) = delete;
 
 private:
-    TProgramOptions& options;
     int modified, minMax, trend, filter;
 };

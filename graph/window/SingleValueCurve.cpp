@@ -2,7 +2,7 @@
 
 #include "core/base/DateHelpers.h"
 #include "core/base/LangTexts.h"
-#include "core/base/ProgramOptions.h"
+#include "core/base/ProgramOptionsLock.h"
 #include "core/series/SensorDataUnit.h"
 #include "core/stations/StationRecords.h"
 #include "graph/draw/GraphCanvas.h"
@@ -208,8 +208,8 @@ TCurveColors SingleCurveColors(const TGraphSensor& sensor, bool multigraph)
     colors.Curve = sensor.Settings.Color;
     colors.Changed = colors.NotForStat = colors.Curve;
     if (!multigraph && sensor.Params.ShowChanged)
-        colors.Changed = ColorFromStored(ProgramOptions.Modified_Color);
+        colors.Changed = ColorFromStored(CurrentProgramOptions().Modified_Color);
     if (!multigraph && sensor.Params.ShowNotForStatistics)
-        colors.NotForStat = ColorFromStored(ProgramOptions.NfS_Color);
+        colors.NotForStat = ColorFromStored(CurrentProgramOptions().NfS_Color);
     return colors;
 }

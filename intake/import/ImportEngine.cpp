@@ -2,7 +2,7 @@
 
 #include "core/base/DateHelpers.h"
 #include "core/base/LangTexts.h"
-#include "core/base/ProgramOptions.h"
+#include "core/base/ProgramOptionsLock.h"
 #include "core/base/ProgramState.h"
 #include "core/base/Services.h"
 #include "core/base/StationNumbers.h"
@@ -68,7 +68,7 @@ void MergeStoredDays(TSensorData& stored, TStagingSeries& table, double firstDay
 {
     stored.Locate(firstDay + 0.1 / 86400);
     while (!stored.AtEnd && TimeNotAfter(stored.CurTime, lastDay + 1)) {
-        table.AddValue(stored.CurFlags, ProgramOptions.Overwrite_Errors, stored.CurTime, stored.CurValue);
+        table.AddValue(stored.CurFlags, CurrentProgramOptions().Overwrite_Errors, stored.CurTime, stored.CurValue);
         stored.MoveBy(1);
     }
 }
@@ -277,7 +277,7 @@ TStop MergeWithStore(const TImportRequest& request, const TImportRun& run, const
                      const TImportedSpan& span, TStagingSeries& table)
 {
     const bool overwrite =
-        request.Definition != nullptr ? request.Definition->Overwrite : ProgramOptions.Overwrite_Days;
+        request.Definition != nullptr ? request.Definition->Overwrite : CurrentProgramOptions().Overwrite_Days;
     try {
         const bool haveStore = QFile::exists(DataFilePath(target.StationFolder, run.Sensor));
         std::unique_ptr<TBinSensorData> stored;
@@ -369,6 +369,7 @@ void MirrorIntoStationTable(TTable& table, const QString& sensor, double t, doub
 
 TImportResult ImportFile(TImportRequest& request)
 {
+    const TOperationOptions options;
     TDefinitionGuard guard(request.Definition);
     if (TStop stop = CheckRequest(request))
         return *stop;

@@ -27,7 +27,7 @@ void TImportInfo::Assign(TImportInfo& target) const
 
 void TImportInfo::LoadFromOptions()
 {
-    const TProgramOptions o = ProgramOptionsCopy();
+    const TProgramOptions o = CurrentProgramOptions();
     Separator = o.ImportSeparator;
     DateOrder = o.Date_Order;
     DateColumn = o.Date_Column;

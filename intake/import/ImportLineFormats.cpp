@@ -3,7 +3,7 @@
 #include "core/base/DateHelpers.h"
 #include "core/base/LangTexts.h"
 #include "core/base/NumericHelpers.h"
-#include "core/base/ProgramOptions.h"
+#include "core/base/ProgramOptionsLock.h"
 #include "core/base/Services.h"
 #include "core/base/TextHelpers.h"
 #include "core/db/DatabaseUtils.h"
@@ -426,7 +426,7 @@ void ReadUvfLines(const QStringList& lines, TImportRun& run)
             continue;
         }
         run.T = t;
-        if (ProgramOptions.UVF_Interpolate_Missing_Days && haveLast && !gapMarked &&
+        if (CurrentProgramOptions().UVF_Interpolate_Missing_Days && haveLast && !gapMarked &&
             DayNumber(t) - DayNumber(run.LastStoredTime) > 1 && (run.LastStoredFlags & 0x1000) == 0 &&
             (flags & 0x1000) == 0) {
             for (int day = DayNumber(run.LastStoredTime) + 1; day < DayNumber(t); ++day) {

@@ -1,7 +1,7 @@
 #include "intake/import/MultiImport.h"
 
 #include "core/base/LangTexts.h"
-#include "core/base/ProgramOptions.h"
+#include "core/base/ProgramOptionsLock.h"
 #include "core/base/ProgramState.h"
 #include "intake/import/ImportByExtension.h"
 #include "intake/import/ImportEngine.h"
@@ -57,7 +57,7 @@ QStringList CollectDroppedFiles(const QStringList& paths)
 
 bool MultiImportValuesOnly()
 {
-    return !ProgramOptions.With_Date && !ProgramOptions.With_Time;
+    return !CurrentProgramOptions().With_Date && !CurrentProgramOptions().With_Time;
 }
 
 QString MultiImportInfo(const TMultiImportFile& file)

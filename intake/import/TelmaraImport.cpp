@@ -2,7 +2,7 @@
 
 #include "core/base/LangTexts.h"
 #include "core/base/ProgramFolder.h"
-#include "core/base/ProgramOptions.h"
+#include "core/base/ProgramOptionsLock.h"
 #include "core/base/ProgramState.h"
 #include "core/base/TextHelpers.h"
 #include "core/db/DatabaseUtils.h"
@@ -137,8 +137,8 @@ QString ImportTelmaraXml(int workspace, const QString& fileName, const std::opti
     definition.DateColumn = 1;
     definition.TimeColumn = 2;
     definition.ValueColumn = 3;
-    definition.Overwrite = ProgramOptions.Overwrite_Days;
-    definition.RawTest = ProgramOptions.Use_Raw_Test;
+    definition.Overwrite = CurrentProgramOptions().Overwrite_Days;
+    definition.RawTest = CurrentProgramOptions().Use_Raw_Test;
 
     int imported = 0, failed = 0;
     for (const QStringList& block : TelmaraBlockLines(workspace, xml)) {

@@ -3,7 +3,7 @@
 #include "core/base/DateHelpers.h"
 #include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
-#include "core/base/ProgramOptions.h"
+#include "core/base/ProgramOptionsLock.h"
 #include "core/base/ProgramState.h"
 #include "core/base/Services.h"
 #include "core/base/StationNumbers.h"
@@ -305,7 +305,7 @@ bool TPoolRun::RemoveConvertedFile(const TPoolRow& row)
     const QString path = poolFolder + row.File;
     // The mark the row carried when the run began: a row an automatic run converts gets its DONE
     // copy also when extra targets were converted before the own workspace.
-    if (ProgramOptions.Kom_AZA_Rawdata_MoveToDone &&
+    if (CurrentProgramOptions().Kom_AZA_Rawdata_MoveToDone &&
         ((run.JobRows && row.Mark == QLatin1Char('A')) || (run.ManualRows && row.Mark == QLatin1Char('M')))) {
         const QString done = WithTrailingSlash(poolFolder + DoneFolderName);
         const QString name = row.Station + QLatin1Char(' ') + row.Sensor + QLatin1Char(' ') + DoneTimeStamp();

@@ -18,7 +18,7 @@ TDayStatistic ReadDayStatistic(TSensorData& series, int rule, double day)
         // placeholders, not figures.
         statistic.Complete = series.BlockValidCount > 0 && series.BlockCount > 0 &&
                              double(series.BlockValidCount) / series.BlockCount >=
-                                 ProgramOptionsCopy().Tolerance_Percent / 100.0;
+                                 CurrentProgramOptions().Tolerance_Percent / 100.0;
         break;
     default:
         statistic.Complete = series.BlockValidCount > 0;

@@ -1,5 +1,6 @@
 #include "script/env/ScriptRuns.h"
 
+#include "core/base/ProgramOptionsLock.h"
 #include "script/engine/adapter/HtmlAdapter.h"
 #include "script/engine/classes/ClassesLib.h"
 #include "script/engine/hostlib/HostPaths.h"
@@ -146,6 +147,8 @@ void CheckScriptSyntax(const TScriptSite& site, const QString& source, QStringLi
 bool ExecuteScriptProgram(TProgramRun& program, QStringList* messages, bool keepOutputOpen,
                           std::chrono::milliseconds timeout, QString& resultText)
 {
+    // A page or a job runs its script in its own thread: the whole run reads one state of the options.
+    const TOperationOptions options;
     program.ExecuteWithin(timeout);
     resultText = program.Result() != nullptr ? program.Result()->GetText() : QString();
     if (!keepOutputOpen) {

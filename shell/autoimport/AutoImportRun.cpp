@@ -1,7 +1,7 @@
 #include "shell/autoimport/AutoImportRun.h"
 
 #include "core/base/ProgramFolder.h"
-#include "core/base/ProgramOptions.h"
+#include "core/base/ProgramOptionsLock.h"
 #include "core/base/ProgramState.h"
 #include "core/base/Services.h"
 #include "core/base/DateHelpers.h"
@@ -86,7 +86,7 @@ QString TAutoImportRunner::ImportOne(const TAutoImportFolder& folder, const QStr
     const int w = folder.Definition.Number;
     const QString extension = QFileInfo(path).suffix().toUpper();
     const QString script = [&] {
-        for (const QString& line : ProgramOptions.ImportScripts)
+        for (const QString& line : CurrentProgramOptions().ImportScripts)
             if (line.section('=', 0, 0).toUpper() == extension)
                 return line.section('=', 1);
         return QString();

@@ -1,5 +1,7 @@
 #include "shell/command/CommandConnection.h"
 
+#include "shell/command/CommandReplies.h"
+
 #include <array>
 
 namespace {
@@ -75,7 +77,7 @@ TChunkOutcome TCommandConnection::Receive(const QByteArray& chunk)
     if (awaitingRequest) {
         const std::optional<QByteArray> opened = OpenedRequestName(chunk);
         if (!opened) {
-            outcome.Reply = CommandError("Unknown command: " + UnknownRequestName(buffer));
+            outcome.Reply = CommandError("Unknown command: " + PeerText(UnknownRequestName(buffer)));
             // Emptied, so that a later request is not searched for among the refused text.
             buffer.clear();
             return outcome;

@@ -2,6 +2,7 @@
 
 #include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
+#include "core/base/ProgramOptionsLock.h"
 #include "core/base/ProgramState.h"
 #include "core/base/TextHelpers.h"
 #include "core/db/DatabaseUtils.h"
@@ -13,10 +14,9 @@
 #include "intake/raw/RawTransfer.h"
 #include "intake/virtual/VSProgress.h"
 #include "intake/virtual/VSUpdate.h"
+#include "shell/command/CommandReplies.h"
 
 #include <QFileInfo>
-#include <QStringDecoder>
-#include <QStringEncoder>
 #include <QThread>
 #include <cmath>
 #include <exception>
@@ -62,9 +62,10 @@ public:
     {
         worker.reset(QThread::create([this, work = std::move(work)] {
             try {
+                const TOperationOptions options;
                 answer = work();
             } catch (const std::exception& failure) {
-                answer = CommandError(WireBytes(QString::fromUtf8(failure.what())));
+                answer = PeerError(QString::fromUtf8(failure.what()));
             }
         }));
         connect(worker.get(), &QThread::finished, this, [this, after = std::move(after)] {
@@ -81,26 +82,6 @@ private:
     std::unique_ptr<QThread> worker;
     QByteArray answer;
 };
-
-// Markup characters of a text quoted from the peer's own lines, escaped so it cannot close the
-// reply early.
-QString EscapedMarkup(QString text)
-{
-    return text.replace(u'&', QStringLiteral("&amp;"))
-        .replace(u'<', QStringLiteral("&lt;"))
-        .replace(u'>', QStringLiteral("&gt;"));
-}
-
-// The import's result text as the reply's first line, then the lines not read as they stand, each
-// on a line of its own inside the same reply, so a peer that reads up to the closing tag gets them
-// whole and one that looks at the first character still sees the outcome.
-QString ImportReplyText(const TImportResult& result)
-{
-    QString text = result.Text;
-    for (const QString& line : ImportProblemSummary(result.Problems))
-        text += QStringLiteral("\r\n") + EscapedMarkup(line);
-    return text;
-}
 
 void ImportValues(const QByteArray& body, QObject* owner, const TCommandReply& reply,
                   const std::function<bool()>& stopped)
@@ -125,14 +106,14 @@ void ImportValues(const QByteArray& body, QObject* owner, const TCommandReply& r
         request.Lines = lines;
         request.NoOriginals = true;
         request.Stopped = stopped;
-        return CommandResult(WireBytes(ImportReplyText(ImportFile(request))));
+        const TImportResult result = ImportFile(request);
+        return ImportReply(result.Text, ImportProblemSummary(result.Problems));
     });
 }
 
 QByteArray RawImportError(const QString& text, const TRawFileHeader& header)
 {
-    return CommandError("<CODE>" + WireBytes(text) + "</CODE><STATION>" + WireBytes(header.Station) +
-                        "</STATION><SENSOR>" + WireBytes(header.Sensor) + "</SENSOR>");
+    return RawImportErrorReply(text, header.Station, header.Sensor);
 }
 
 // The progress window of a raw-data conversion while it lives; none without the program's windows.
@@ -239,7 +220,8 @@ std::optional<QByteArray> RunScript(const QString& text)
     QStringList messages;
     scripts->RunRemoteScript(text, result, messages);
     if (!messages.isEmpty())
-        return CommandError(WireBytes(messages.join(QStringLiteral("\r\n"))));
+        return ScriptMessagesReply(messages);
+    // The script's own answer, which may be markup its peer reads.
     return CommandResult(WireBytes(result));
 }
 
@@ -268,7 +250,7 @@ void HandleCommandRequest(const TCommandRequest& request, QObject* owner, const 
             answer = RunScript(WireText(request.Body));
         reply(answer.value_or(QByteArray()));
     } catch (const std::exception& failure) {
-        reply(CommandError(WireBytes(QString::fromUtf8(failure.what()))));
+        reply(PeerError(QString::fromUtf8(failure.what())));
     }
 }
 
@@ -282,16 +264,4 @@ void SetSemicolonColumns(TImportInfo& definition, int workspace)
     definition.WithDate = true;
     definition.WithTime = true;
     definition.MoveToDone = false;
-}
-
-QString WireText(const QByteArray& bytes)
-{
-    QStringDecoder decoder("windows-1252");
-    return decoder.isValid() ? decoder.decode(bytes) : QString::fromLatin1(bytes);
-}
-
-QByteArray WireBytes(const QString& text)
-{
-    QStringEncoder encoder("windows-1252");
-    return encoder.isValid() ? encoder.encode(text) : text.toLatin1();
 }

@@ -7,6 +7,7 @@
 
 #include "core/base/ServiceRegistry.h"
 #include "shell/command/CommandConnection.h"
+#include "shell/command/CommandReplies.h"
 
 #include <QByteArray>
 #include <QString>
@@ -45,7 +46,3 @@ void HandleCommandRequest(const TCommandRequest& request, QObject* owner, const 
 
 // The import definition of values sent by peers: ";" separated date, time and value.
 void SetSemicolonColumns(TImportInfo& definition, int workspace);
-
-// Peer text in the program's single-byte character set, and back.
-QString WireText(const QByteArray& bytes);
-QByteArray WireBytes(const QString& text);

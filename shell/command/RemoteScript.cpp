@@ -1,6 +1,6 @@
 #include "shell/command/RemoteScript.h"
 
-#include "core/base/ProgramOptions.h"
+#include "core/base/ProgramOptionsLock.h"
 #include "shell/command/CommandConnection.h"
 #include "shell/command/CommandRequests.h"
 #include "shell/command/CommandServer.h"
@@ -161,8 +161,8 @@ TRemoteScriptLimits RemoteScriptLimitsOfSettings()
     constexpr int LongestTimeoutSeconds = 24 * 3600;
     constexpr int LongestReplyMB = 1024;
     TRemoteScriptLimits limits;
-    limits.TimeoutMs = std::clamp(ProgramOptions.Remote_Script_TimeOut, 1, LongestTimeoutSeconds) * 1000;
-    limits.MaxReplyBytes = qsizetype(std::clamp(ProgramOptions.Remote_Script_Max_Reply_MB, 1, LongestReplyMB))
+    limits.TimeoutMs = std::clamp(CurrentProgramOptions().Remote_Script_TimeOut, 1, LongestTimeoutSeconds) * 1000;
+    limits.MaxReplyBytes = qsizetype(std::clamp(CurrentProgramOptions().Remote_Script_Max_Reply_MB, 1, LongestReplyMB))
                            << 20;
     return limits;
 }

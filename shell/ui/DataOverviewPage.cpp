@@ -5,7 +5,7 @@
 #include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
 #include "core/base/ProgramFolder.h"
-#include "core/base/ProgramOptions.h"
+#include "core/base/ProgramOptionsLock.h"
 #include "core/base/ProgramState.h"
 #include "core/base/Services.h"
 #include "core/picture/GifWriter.h"
@@ -237,14 +237,16 @@ TDataOverviewPage::TDataOverviewPage(QWidget* parent) : QWidget(parent)
         repaint();
     });
     connect(markGapsCheck, &QCheckBox::toggled, this, [repaint](bool on) {
-        ProgramOptions.MarkDataGaps = on;
+        ChangeProgramOptions([on](TProgramOptions& options) { options.MarkDataGaps = on; });
         repaint();
     });
     connect(markInvalidCheck, &QCheckBox::toggled, this, [repaint](bool on) {
-        ProgramOptions.MarkInvalidValues = on;
+        ChangeProgramOptions([on](TProgramOptions& options) { options.MarkInvalidValues = on; });
         repaint();
     });
-    connect(gapWidthCombo, &QComboBox::currentIndexChanged, this, [this] { ProgramOptions.DataGapMinutes = GapMinutes(); });
+    connect(gapWidthCombo, &QComboBox::currentIndexChanged, this, [this] {
+        ChangeProgramOptions([minutes = GapMinutes()](TProgramOptions& options) { options.DataGapMinutes = minutes; });
+    });
     connect(refreshButton, &QPushButton::clicked, this, &TDataOverviewPage::Build);
     connect(breakButton, &QPushButton::clicked, this, [this] { breakRequested = true; });
 }
@@ -349,10 +351,12 @@ bool TDataOverviewPage::SavePicture()
 
 void TDataOverviewPage::StoreChoices() const
 {
-    ProgramOptions.SelectionShowDays = daysShown;
-    ProgramOptions.MarkDataGaps = markGapsCheck->isChecked();
-    ProgramOptions.MarkInvalidValues = markInvalidCheck->isChecked();
-    ProgramOptions.DataGapMinutes = GapMinutes();
+    ChangeProgramOptions([this](TProgramOptions& options) {
+        options.SelectionShowDays = daysShown;
+        options.MarkDataGaps = markGapsCheck->isChecked();
+        options.MarkInvalidValues = markInvalidCheck->isChecked();
+        options.DataGapMinutes = GapMinutes();
+    });
 }
 
 void TDataOverviewPage::ClickLine(int row, int x)

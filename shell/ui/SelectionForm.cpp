@@ -2,7 +2,7 @@
 
 #include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
-#include "core/base/ProgramOptions.h"
+#include "core/base/ProgramOptionsLock.h"
 #include "core/base/ProgramState.h"
 #include "core/base/Services.h"
 #include "core/db/WorkspaceRows.h"
@@ -250,10 +250,12 @@ void TSelectionForm::closeEvent(QCloseEvent* event)
 {
     // The overview's choices and the window's place are kept for the next search window.
     overviewPage->StoreChoices();
-    ProgramOptions.Selection_Left = geometry().left();
-    ProgramOptions.Selection_Top = geometry().top();
-    ProgramOptions.Selection_Width = width();
-    ProgramOptions.Selection_Height = height();
+    ChangeProgramOptions([this](TProgramOptions& options) {
+        options.Selection_Left = geometry().left();
+        options.Selection_Top = geometry().top();
+        options.Selection_Width = width();
+        options.Selection_Height = height();
+    });
     SaveSearchWindowSettings();
     QWidget::closeEvent(event);
 }

@@ -1036,7 +1036,7 @@ void TV3OptionsForm::ShowZrxpState()
 
 void TV3OptionsForm::ShowKvrAddressForm(bool decimal)
 {
-    ProgramOptions.KVR_Adr_Dec = decimal;
+    ChangeProgramOptions([decimal](TProgramOptions& options) { options.KVR_Adr_Dec = decimal; });
     for (QLineEdit* edit : {kvrCommuneEdit, kvrReceiverEdit})
         edit->setText(FormatKvrAddress(ParseKvrAddress(edit->text()), decimal));
 }

@@ -3,7 +3,7 @@
 #include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
 #include "core/base/ProgramFolder.h"
-#include "core/base/ProgramOptions.h"
+#include "core/base/ProgramOptionsLock.h"
 #include "core/db/DatabaseUtils.h"
 #include "core/ui/SelectionListForm.h"
 #include "export/sheets/SensorColumnsText.h"
@@ -191,10 +191,14 @@ TSondeOnlinePage::TSondeOnlinePage(TSondeWindowState& windowState, QWidget* pare
         up = !up;
         directionButton->setText(up ? QStringLiteral("\u25B2") : QStringLiteral("\u25BC"));
     });
-    connect(stabilityBox, &QCheckBox::clicked, this, [](bool on) { ProgramOptions.StabilityCheck = on; });
+    connect(stabilityBox, &QCheckBox::clicked, this, [](bool on) {
+        ChangeProgramOptions([on](TProgramOptions& options) { options.StabilityCheck = on; });
+    });
     connect(stabilityConfigButton, &QPushButton::clicked, this,
             [this] { (new TStabilityConfigurationForm(state.Sonde().Parameters, ProgramDir(), this))->open(); });
-    connect(samplesPerMeasurement, &QSpinBox::valueChanged, this, [](int value) { ProgramOptions.SamplesToCollect = value; });
+    connect(samplesPerMeasurement, &QSpinBox::valueChanged, this, [](int value) {
+        ChangeProgramOptions([value](TProgramOptions& options) { options.SamplesToCollect = value; });
+    });
     connect(startButton, &QPushButton::clicked, this, &TSondeOnlinePage::StartMonitoring);
     connect(stopButton, &QPushButton::clicked, this, &TSondeOnlinePage::StopMonitoring);
     connect(captureButton, &QPushButton::clicked, this, &TSondeOnlinePage::Capture);
@@ -252,7 +256,7 @@ void TSondeOnlinePage::ModeChanged()
     captureButton->setVisible(index == ManualMode);
     findChild<QLabel*>("FirstCaptionLabel")->setText(LangText(profile ? 1121 : 1060) + QLatin1Char(':'));
     findChild<QLabel*>("LastCaptionLabel")->setText(LangText(profile ? 1122 : 1061) + QLatin1Char(':'));
-    ProgramOptions.MonitoringMethod = index;
+    ChangeProgramOptions([index](TProgramOptions& options) { options.MonitoringMethod = index; });
 }
 
 QList<const TParameterSetup*> TSondeOnlinePage::Rows() const
@@ -556,7 +560,8 @@ void TSondeOnlinePage::StartMonitoring()
     depthLabel->clear();
     targetReached = capturing = false;
     progressLabel->show();
-    ProgramOptions.MonitoringInterval = mode == ManualMode ? 1 : QTime(0, 0).secsTo(intervalPicker->time());
+    const int interval = mode == ManualMode ? 1 : QTime(0, 0).secsTo(intervalPicker->time());
+    ChangeProgramOptions([interval](TProgramOptions& options) { options.MonitoringInterval = interval; });
     if (SetTimerInterval)
         SetTimerInterval(mode == VerticalProfile ? 1000 : 500);
     UpdateButtons();
@@ -567,12 +572,14 @@ void TSondeOnlinePage::SaveMonitoringSettings()
     if (!settingsChanged)
         return;
     const int interval = QTime(0, 0).secsTo(intervalPicker->time());
-    ProgramOptions.MonitoringInterval = interval == 0 ? 5 : interval;
-    ProgramOptions.MonitoringMethod = modeList->currentIndex();
-    ProgramOptions.DepthIncrement = incrementEdit->text();
-    if (depthList->currentIndex() >= 0)
-        ProgramOptions.ProfileDepthSensor = depthList->currentData().toInt();
-    ProgramOptions.ProfileDirection = up;
+    ChangeProgramOptions([&](TProgramOptions& options) {
+        options.MonitoringInterval = interval == 0 ? 5 : interval;
+        options.MonitoringMethod = modeList->currentIndex();
+        options.DepthIncrement = incrementEdit->text();
+        if (depthList->currentIndex() >= 0)
+            options.ProfileDepthSensor = depthList->currentData().toInt();
+        options.ProfileDirection = up;
+    });
     SaveSondeSettings();
     settingsChanged = false;
 }

@@ -3,7 +3,7 @@
 #include "comm/link/ComPortOwners.h"
 #include "core/base/LangTexts.h"
 #include "core/base/ProgramFolder.h"
-#include "core/base/ProgramOptions.h"
+#include "core/base/ProgramOptionsLock.h"
 #include "core/base/Services.h"
 #include "core/db/DatabaseUtils.h"
 #include "shell/ProgramSettings.h"
@@ -171,7 +171,8 @@ TQuorvaneSondesOverviewForm::TQuorvaneSondesOverviewForm(QWidget* parent) : QDia
     connect(downloadTimer, &QTimer::timeout, this, &TQuorvaneSondesOverviewForm::DownloadTick);
 
     if (ProgramOptions.LogFilePath.isEmpty())
-        ProgramOptions.LogFilePath = ProgramDir() + QStringLiteral("/LogFiles/");
+        ChangeProgramOptions(
+            [](TProgramOptions& options) { options.LogFilePath = ProgramDir() + QStringLiteral("/LogFiles/"); });
     folderEdit->setText(ProgramOptions.LogFilePath);
     ApplyLanguage();
     resize(720, 520);
@@ -372,7 +373,9 @@ void TQuorvaneSondesOverviewForm::EditFolder()
     const QString folder = QFileDialog::getExistingDirectory(this, LangText(1040), folderEdit->text());
     if (folder.isEmpty())
         return;
-    ProgramOptions.LogFilePath = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    ChangeProgramOptions([&folder](TProgramOptions& options) {
+        options.LogFilePath = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    });
     folderEdit->setText(ProgramOptions.LogFilePath);
     SaveSondeSettings();
 }

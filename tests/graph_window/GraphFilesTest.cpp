@@ -111,11 +111,13 @@ TEST(GraphPrinting, PenWidthOptionSetsThePrintedCurvesWidth)
 
 TEST(GraphPrinting, MonochromeJobsDrawBlackAndGiveTheColoursBack)
 {
-    TProgramOptions options;
+    const TProgramOptions saved = ProgramOptions;
+    TProgramOptions& options = ProgramOptions;
+    options = TProgramOptions();
     options.Modified_Color = 0x0000FF;
     options.Sumline_Color = 0x808000;
     {
-        TMonochromeColours black(options);
+        TMonochromeColours black;
         EXPECT_EQ(options.Modified_Color, 0);
         EXPECT_EQ(options.MinMax_Color, 0);
         EXPECT_EQ(options.Trend_Color, 0);
@@ -127,6 +129,7 @@ TEST(GraphPrinting, MonochromeJobsDrawBlackAndGiveTheColoursBack)
     EXPECT_EQ(options.MinMax_Color, defaults.MinMax_Color);
     EXPECT_EQ(options.Trend_Color, defaults.Trend_Color);
     EXPECT_EQ(options.Filter_Color, defaults.Filter_Color);
+    ProgramOptions = saved;
 }
 
 TEST(GraphFiles, BareValuesStartOnTheSensorsGridAndStepByItsInterval)

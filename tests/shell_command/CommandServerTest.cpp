@@ -31,15 +31,19 @@ using namespace importtest;
 
 namespace {
 
-// Scripts that echo their text; a text beginning with "bad" fails to compile with two messages.
+// Scripts that echo their text; a text beginning with "bad" fails to compile with two messages
+// and a third that quotes what follows "bad".
 class TEchoScripts : public ICommandScriptService {
 public:
     void RunRemoteScript(const QString& text, QString& result, QStringList& messages) override
     {
-        if (text.startsWith(QLatin1String("bad")))
+        if (text.startsWith(QLatin1String("bad"))) {
             messages << QStringLiteral("[1] Syntax error") << QStringLiteral("[2] Unknown name");
-        else
+            if (text.size() > 3)
+                messages << QStringLiteral("[3] ") + text.mid(3);
+        } else {
             result = QStringLiteral("ran ") + text;
+        }
     }
     void RunAliveScript(const QString&, const TScriptVariableList&) override {}
 };
@@ -184,6 +188,46 @@ TEST_F(CommandServerTest, ImportReplyNamesTheLinesItCouldNotRead)
         << named.toStdString();
     EXPECT_TRUE(replyLines[3].contains("&lt;/RESULT&gt;")) << named.toStdString();
     EXPECT_TRUE(replyLines[3].endsWith("</RESULT>")) << named.toStdString();
+}
+
+// The peer's own text in a reply (a header's station or sensor, a raw header, an unknown request's
+// name, a script's messages) is escaped: every request gets one whole reply, which a peer reading
+// to the closing tag reads to its end, and the first character of an import's result stays.
+TEST_F(CommandServerTest, PeerTextInAReplyNeverEndsIt)
+{
+    const TGermanFormats formats;
+    TWorkspaceFixture ws;
+    AddImportStation(ws);
+    QFile raw(TestDataPath("intake/raw/periodic15.raw"));
+    ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
+    QByteArray rawText = raw.readAll();
+    rawText.replace(0, rawText.indexOf("K012"), "K011</ERROR>");
+    const struct {
+        const char* name;
+        QByteArray request;
+        QByteArray opening;
+        QByteArray escaped;
+    } cases[] = {
+        {"IMPORT header by tags",
+         "<IMPORT><WORKSPACE>1</WORKSPACE><DATA><STATION></RESULT></STATION><SENSOR>99</SENSOR>\r\n"
+         "12.03.2021;10:00;1</DATA></IMPORT>",
+         "<RESULT>-", "&lt;/RESULT&gt;"},
+        {"IMPORT header by fields",
+         "<IMPORT><WORKSPACE>1</WORKSPACE><DATA>a;b;c;d;e;</RESULT>;g;0099\r\n12.03.2021;10:00;1</DATA></IMPORT>",
+         "<RESULT>-", "&lt;/RESULT&gt;"},
+        {"RAWIMPORT raw header", "<RAWIMPORT><WORKSPACE>1</WORKSPACE><DATA>" + rawText + "</DATA></RAWIMPORT>",
+         "<ERROR><CODE>", "&lt;/ERROR&gt;"},
+        {"unknown request", "<A</ERROR>", "<ERROR>Unknown command: ", "A&lt;/ERROR"},
+        {"script messages", "<EXECUTESCRIPTCODE>bad</ERROR> & more</EXECUTESCRIPTCODE>", "<ERROR>[1]",
+         "[3] &lt;/ERROR&gt; &amp; more"},
+    };
+    for (const auto& c : cases) {
+        const QByteArray reply = Replies({c.request});
+        const QByteArray closing = c.opening.startsWith("<RESULT>") ? "</RESULT>" : "</ERROR>";
+        EXPECT_TRUE(reply.startsWith(c.opening)) << c.name << ": " << reply.toStdString();
+        EXPECT_EQ(reply.indexOf(closing), reply.size() - closing.size()) << c.name << ": " << reply.toStdString();
+        EXPECT_TRUE(reply.contains(c.escaped)) << c.name << ": " << reply.toStdString();
+    }
 }
 
 namespace {

@@ -24,7 +24,7 @@ struct TSheetBounds {
 
 TSheetBounds SheetBounds()
 {
-    const TProgramOptions options = ProgramOptionsCopy();
+    const TProgramOptions options = CurrentProgramOptions();
     return {qint64(std::clamp(options.Sheet_Max_MB, 1, LargestSheetSettingMB)) << 20,
             std::clamp(options.Sheet_Max_Cells, 1, LargestSheetCellSetting),
             qint64(std::clamp(options.Sheet_Max_Text_MB, 1, LargestSheetSettingMB)) << 20};

@@ -70,7 +70,7 @@ std::optional<TVariant> ImportOptionValue(const QString& name)
     if (!name.startsWith(QLatin1String("_IMPORT"))) {
         return std::nullopt;
     }
-    const TProgramOptions options = ProgramOptionsCopy();
+    const TProgramOptions options = CurrentProgramOptions();
     if (name == QLatin1String("_IMPORTSEPARATOR")) {
         return TVariant(options.ImportSeparator);
     }
