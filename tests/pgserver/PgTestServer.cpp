@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QVersionNumber>
@@ -122,25 +121,38 @@ private:
         return chown(QFile::encodeName(folder.path()).constData(), user->pw_uid, user->pw_gid) == 0;
     }
 
+    // Runs a server tool to its end, its output in output. Not through QProcess: on Linux it starts
+    // children with a raw clone that shares this process's memory, unseen by ThreadSanitizer, and
+    // the child's library calls then spoil the sanitizer's record of the calling thread, so that it
+    // misses that thread's locks for the rest of the process and reports races that are none.
     bool Run(const QString& tool, const QStringList& arguments, QString* output = nullptr)
     {
-        QProcess process;
-        process.setProcessChannelMode(QProcess::MergedChannels);
-        const QString program = bin + QLatin1Char('/') + tool;
-        if (asUser)
-            process.start(
-                QStringLiteral("runuser"),
-                QStringList{QStringLiteral("-u"), QStringLiteral("postgres"), QStringLiteral("--"), program} +
-                    arguments);
-        else
-            process.start(program, arguments);
-        const bool finished = process.waitForFinished(StartSeconds * 1000 + 10000);
-        const QString text = QString::fromLocal8Bit(process.readAll());
-        if (output != nullptr)
-            *output = text;
-        if (!finished)
-            process.kill();
-        return finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+        QList<QByteArray> argv{QFile::encodeName(bin + QLatin1Char('/') + tool)};
+        for (const QString& a : arguments)
+            argv.push_back(QFile::encodeName(a));
+        const QString logPath = folder.filePath(tool + QStringLiteral(".log"));
+        const pid_t pid = Launch(argv, QFile::encodeName(logPath));
+        int status = 0;
+        const bool finished = pid > 0 && WaitForExit(pid, StartSeconds * 1000 + 10000, &status);
+        if (pid > 0 && !finished) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        QFile log(logPath);
+        if (output != nullptr && log.open(QIODevice::ReadOnly))
+            *output = QString::fromLocal8Bit(log.readAll());
+        return finished && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+
+    // Whether pid ended within ms; its wait status in status.
+    static bool WaitForExit(pid_t pid, int ms, int* status = nullptr)
+    {
+        for (int waited = 0; waited < ms; waited += PollMs) {
+            if (waitpid(pid, status, WNOHANG) == pid)
+                return true;
+            usleep(PollMs * 1000);
+        }
+        return false;
     }
 
     bool Initialise()
@@ -181,22 +193,19 @@ private:
 
     pid_t Spawn()
     {
-        const QList<QByteArray> arguments{QFile::encodeName(bin + QStringLiteral("/postgres")),
-                                          "-D",
-                                          QFile::encodeName(dataFolder()),
-                                          "-p",
-                                          QByteArray::number(Server.Port),
-                                          "-k",
-                                          QFile::encodeName(folder.path()),
-                                          "-c",
-                                          "listen_addresses=127.0.0.1",
-                                          "-c",
-                                          "fsync=off"};
+        return Launch({QFile::encodeName(bin + QStringLiteral("/postgres")), "-D", QFile::encodeName(dataFolder()),
+                       "-p", QByteArray::number(Server.Port), "-k", QFile::encodeName(folder.path()), "-c",
+                       "listen_addresses=127.0.0.1", "-c", "fsync=off"},
+                      QFile::encodeName(folder.filePath(QStringLiteral("log"))));
+    }
+
+    // Starts the program arguments[0] as the server's user, its output into the file at log.
+    pid_t Launch(const QList<QByteArray>& arguments, const QByteArray& log)
+    {
         std::vector<char*> argv;
         for (const QByteArray& a : arguments)
             argv.push_back(const_cast<char*>(a.constData()));
         argv.push_back(nullptr);
-        const QByteArray log = QFile::encodeName(folder.filePath(QStringLiteral("log")));
         const pid_t parent = getpid();
         const pid_t pid = fork();
         if (pid != 0)
@@ -242,15 +251,10 @@ private:
         if (serverPid <= 0)
             return;
         kill(serverPid, SIGQUIT);
-        for (int waited = 0; waited < StopSeconds * 1000; waited += PollMs) {
-            if (waitpid(serverPid, nullptr, WNOHANG) == serverPid) {
-                serverPid = 0;
-                return;
-            }
-            usleep(PollMs * 1000);
+        if (!WaitForExit(serverPid, StopSeconds * 1000)) {
+            kill(serverPid, SIGKILL);
+            waitpid(serverPid, nullptr, 0);
         }
-        kill(serverPid, SIGKILL);
-        waitpid(serverPid, nullptr, 0);
         serverPid = 0;
     }
 
