@@ -427,4 +427,7 @@ TEST_F(OracleMirrorTest, ASecondProgramsValuesInMemoryAreListedAtItsEndNotCalled
     EXPECT_TRUE(listed[0].contains("OraclePending.sqlite")) << listed[0].toStdString(); // cannot be used
     EXPECT_EQ(listed[1], Station + "/0002 " + Unwritten(96, 0, 95) + ": " + LangText(9739));
     EXPECT_EQ(first.KeptMirrors(), 0);
+    // The left worker's connection attempt ends before the test process does, so it never runs
+    // into the libraries' clean-up at exit.
+    ASSERT_TRUE(WaitUntil([&] { return second->MirrorsWritten(); }, 60000));
 }
