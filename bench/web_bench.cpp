@@ -11,10 +11,10 @@
 // 2048 x 2048 graph pictures, against the same pages alone. Logins: the longest stall while 4
 // clients log in wrongly in a loop, and the right logins answered while 4 connections of one
 // address announce the largest body and send it slowly, against the logins answered without them;
-// one user's logins (one every 250 ms) answered while 64 addresses guess passwords in a loop, and
-// one address's short script pages answered while 32 addresses keep two sleeping script pages
-// each, each against the same without them; and the resident memory kept once 16 clients that
-// never read their text pages of the period have been ended by the reply time.
+// the rate of 40 right logins of one user, one after the other, while 64 addresses guess passwords
+// in a loop, and one address's short script pages answered while 32 addresses keep two sleeping
+// script pages each, each against the same without them; and the resident memory kept once 16
+// clients that never read their text pages of the period have been ended by the reply time.
 // Usage: web_bench [--help] [--quick] [requests [concurrency]]
 // (--quick: 500 requests, 8 concurrent, shorter and smaller attacks).
 
@@ -435,10 +435,9 @@ TLoginLoop LoginLoop(uint16_t port, int seconds)
     return loop;
 }
 
-// The requests that clients threads answered with true in seconds, each asking again and again
-// (at most once per pace), while this thread runs its event loop so that their pages are built.
-int AnsweredInTime(int clients, int seconds, const std::function<bool()>& ask,
-                   std::chrono::milliseconds pace = std::chrono::milliseconds(0))
+// The requests that clients threads answered with true in seconds, each asking again and again,
+// while this thread runs its event loop so that their pages are built.
+int AnsweredInTime(int clients, int seconds, const std::function<bool()>& ask)
 {
     std::atomic<bool> stop{false};
     std::atomic<int> answered{0}, ended{0};
@@ -446,11 +445,8 @@ int AnsweredInTime(int clients, int seconds, const std::function<bool()>& ask,
     for (int i = 0; i < clients; ++i)
         threads.emplace_back([&] {
             while (!stop) {
-                const auto next = std::chrono::steady_clock::now() + pace;
                 if (ask())
                     ++answered;
-                while (!stop && std::chrono::steady_clock::now() < next)
-                    QThread::msleep(5);
             }
             ++ended;
         });
@@ -550,10 +546,19 @@ std::vector<uint32_t> Addresses(uint32_t first, int count)
     return addresses;
 }
 
-// The right logins of one user (GETSID.HTM, one every 250 ms) answered in seconds, with or without
-// guessers, from as many addresses of 127.0.1.x, that log in wrongly in a loop (measured once
-// the attack is under way: as many guesses have been answered as there are guessers).
-int LoginsWhileGuessing(uint16_t port, int seconds, int guessers)
+struct TUserLogins {
+    int Answered = 0; // with a session
+    double Seconds = 0;
+    qint64 MedianMs = 0;
+    qint64 LongestMs = 0;
+    double AnsweredPerSecond() const { return Seconds > 0 ? Answered / Seconds : 0; }
+};
+
+// count right logins of one user (GETSID.HTM), each as soon as the one before has been answered,
+// with or without guessers, from as many addresses of 127.0.1.x, that log in wrongly in a loop
+// (measured once the attack is under way: as many guesses have been answered as there are
+// guessers). A fixed count, so the rate does not hang on how many logins fit in a window.
+TUserLogins LoginsWhileGuessing(uint16_t port, int count, int guessers)
 {
     TBenchWebUser user;
     std::optional<TLoopingClients> guessing;
@@ -569,13 +574,30 @@ int LoginsWhileGuessing(uint16_t port, int seconds, int guessers)
         while (guessing->Asked() < guessers && warming.elapsed() < 60000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
-    return AnsweredInTime(
-        1, seconds,
-        [port] {
-            return PostLogin(port, htonl(0x7F000032), "/GETSID.HTM", "user=bench&pwd=bench")
-                .startsWith("SID:");
-        },
-        std::chrono::milliseconds(250));
+    TUserLogins logins;
+    std::vector<qint64> times;
+    std::atomic<int> ended{0};
+    std::vector<std::thread> client;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    client.emplace_back([&] {
+        for (int i = 0; i < count; ++i) {
+            QElapsedTimer one;
+            one.start();
+            if (PostLogin(port, htonl(0x7F000032), "/GETSID.HTM", "user=bench&pwd=bench").startsWith("SID:"))
+                ++logins.Answered;
+            times.push_back(one.elapsed());
+        }
+        ++ended;
+    });
+    JoinServedClients(client, ended);
+    logins.Seconds = double(elapsed.elapsed()) / 1000;
+    std::sort(times.begin(), times.end());
+    if (!times.empty()) {
+        logins.MedianMs = times[times.size() / 2];
+        logins.LongestMs = times.back();
+    }
+    return logins;
 }
 
 // The script pages (hello.V3S) answered in seconds to two clients of one address, with or without
@@ -687,16 +709,17 @@ int main(int argc, char** argv)
             "(targets: < 100 ms). Logins: the longest stall while 4 clients log in wrongly in a loop\n"
             "(target: < 100 ms), and the right logins answered while 4 connections announce 16 MiB\n"
             "bodies and send 5.5 KB of them every 4 s, against those without them (target: >= 0.5);\n"
-            "one user's logins, one every 250 ms, with 64 addresses guessing passwords in a loop against\n"
-            "those without them (target: >= 0.9); one address's short script pages with 32 addresses\n"
-            "keeping two pages each that sleep for a second, against those without them (target: >= 0.5).\n"
+            "40 right logins of one user, one after the other, answered per second with 64 addresses\n"
+            "guessing passwords in a loop against without them (target: >= 0.9); one address's short\n"
+            "script pages with 32 addresses keeping two pages each that sleep for a second, against\n"
+            "those without them (target: >= 0.5).\n"
             "The resident memory kept after 16 clients that never read the text page of the XML's\n"
             "period are ended (5 s reply time), against its growth while they waited (target < 0.25).\n"
             "Then ab's one-day XML data pages with and without 32 clients of another address asking\n"
             "for 2048 x 2048 graph pictures (target: ratio >= 0.5).\n"
             "Needs nginx and ab (scripts/install-deps.sh).\n"
             "--quick: 500 requests, 8 concurrent; 3 s loads, 50 slow clients, 4 x 16 trickling and\n"
-            "silent ones after 1 s, 10 graph clients, 60 days of XML, 8 picture clients.\n");
+            "silent ones after 1 s, 10 graph clients, 60 days of XML, 8 picture clients, 4 user logins.\n");
         return 0;
     }
     const int requests = argc > 1 ? std::atoi(argv[1]) : quick ? 500 : 20000;
@@ -802,19 +825,22 @@ int main(int argc, char** argv)
     const int calmLogins = LoginsAnswered(server.Port(), loadSeconds, false);
     const int crowdedLogins = LoginsAnswered(server.Port(), loadSeconds, true);
     const int guessers = 64;
-    const int pacedLogins = LoginsWhileGuessing(server.Port(), loadSeconds, 0);
-    const int guessedLogins = LoginsWhileGuessing(server.Port(), loadSeconds, guessers);
+    const int userLogins = quick ? 4 : 40;
+    const TUserLogins calmUser = LoginsWhileGuessing(server.Port(), userLogins, 0);
+    const TUserLogins guessedUser = LoginsWhileGuessing(server.Port(), userLogins, guessers);
     RegisterWebPageService(false);
     std::printf("login loop: 4 clients logging in wrongly for %d s: %d refused, %d refused for a while, %d other; "
                 "longest stall of the user-interface thread %lld ms (target < 100)\n",
                 loadSeconds, guesses.Refused, guesses.Locked, guesses.Other, guesses.LongestGapMs);
     std::printf("right logins answered in %d s: %d without, %d with 4 connections announcing large bodies\n",
                 loadSeconds, calmLogins, crowdedLogins);
-    std::printf(
-        "right logins of one user, one every 250 ms, answered in %d s: %d without, %d with %d addresses "
-        "guessing passwords\n",
-        loadSeconds, pacedLogins, guessedLogins, guessers);
-    failed = failed || guesses.Other != 0 || calmLogins == 0 || pacedLogins == 0;
+    for (const auto& [what, logins] :
+         {std::pair("without guessers", calmUser), std::pair("with 64 addresses guessing", guessedUser)})
+        std::printf("%d right logins of one user one after the other %s: %d answered in %.1f s (%.2f/s), "
+                    "median %lld ms, longest %lld ms\n",
+                    userLogins, what, logins.Answered, logins.Seconds, logins.AnsweredPerSecond(),
+                    logins.MedianMs, logins.LongestMs);
+    failed = failed || guesses.Other != 0 || calmLogins == 0 || calmUser.Answered == 0;
 
     // Script pages: another user's short page while others keep pages waiting that sleep.
     for (const auto& [name, text] :
@@ -889,8 +915,9 @@ int main(int argc, char** argv)
                       double(guesses.LongestGapMs) / 100, "target < 1");
     bench::PrintRatio("logins answered with 4 connections announcing large bodies / without",
                       double(crowdedLogins) / calmLogins, "target >= 0.5");
-    bench::PrintRatio("logins answered while 64 addresses guess / calm", double(guessedLogins) / pacedLogins,
-                      "target >= 0.9");
+    bench::PrintRatio("logins answered while 64 addresses guess / calm",
+                      guessedUser.AnsweredPerSecond() / calmUser.AnsweredPerSecond(),
+                      "answered/s, target >= 0.9");
     bench::PrintRatio("script pages answered while 32 addresses keep sleeping pages / calm",
                       double(sleptScripts) / calmScripts, "target >= 0.5");
     bench::PrintRatio("longest user-interface stall in the graph flood / 100 ms", double(flood.LongestGapMs) / 100,

@@ -28,35 +28,36 @@ struct TFairTurns::TAddress {
     int Newcomers() const { return int(Waiters.size()) - TakingBack; }
 };
 
-TFairTurns::TTurn::TTurn(TFairTurns* owner, QByteArray address, TOutcome outcome)
-    : owner(owner), address(std::move(address)), outcome(outcome), held(outcome == TOutcome::Granted)
+TFairTurns::TTurn::TTurn(TFairTurns* owner, QByteArray address, TOutcome outcome, bool yields)
+    : owner(owner), address(std::move(address)), outcome(outcome), yields(yields),
+      held(outcome == TOutcome::Granted)
 {
 }
 
 TFairTurns::TTurn::TTurn(TTurn&& other) noexcept
     : owner(std::exchange(other.owner, nullptr)), address(std::move(other.address)), outcome(other.outcome),
-      held(other.held)
+      yields(other.yields), held(other.held)
 {
 }
 
 TFairTurns::TTurn::~TTurn()
 {
     if (owner && held)
-        owner->release(address);
+        owner->release(address, yields);
 }
 
 void TFairTurns::TTurn::GiveUp()
 {
     if (owner && held) {
         held = false;
-        owner->release(address);
+        owner->release(address, yields);
     }
 }
 
 void TFairTurns::TTurn::TakeBack()
 {
     if (owner && !held && outcome == TOutcome::Granted) {
-        owner->takeBack(address);
+        owner->takeBack(address, yields);
         held = true;
     }
 }
@@ -64,7 +65,7 @@ void TFairTurns::TTurn::TakeBack()
 TFairTurns::TFairTurns(TLimits limits)
     : limits{std::max(1, limits.Slots), std::clamp(limits.SlotsPerAddress, 1, std::max(1, limits.Slots)),
              std::max(1, limits.Waiting)},
-      free(this->limits.Slots)
+      yieldingSlots(std::max(1, this->limits.Slots / 2)), free(this->limits.Slots)
 {
 }
 
@@ -75,10 +76,10 @@ TFairTurns::TTurn TFairTurns::Take(const QByteArray& address, std::chrono::stead
 {
     using TClock = std::chrono::steady_clock;
     if (TClock::now() >= deadline)
-        return {this, address, TOutcome::TimedOut};
+        return {this, address, TOutcome::TimedOut, yields};
     std::unique_lock guard(lock);
     if (waiting >= limits.Waiting && !makeRoom(address))
-        return {this, address, TOutcome::Refused};
+        return {this, address, TOutcome::Refused, yields};
     auto waiter = std::make_shared<TWaiter>();
     waiter->Yields = yields;
     const auto entry = enter(address);
@@ -102,15 +103,15 @@ TFairTurns::TTurn TFairTurns::Take(const QByteArray& address, std::chrono::stead
         }
     }
     if (waiter->Granted)
-        return {this, address, TOutcome::Granted};
+        return {this, address, TOutcome::Granted, yields};
     if (waiter->PushedOut)
-        return {this, address, TOutcome::Refused};
+        return {this, address, TOutcome::Refused, yields};
     // Still waiting at the deadline, or given up: it leaves the queue.
     std::deque<std::shared_ptr<TWaiter>>& waiters = entry->second.Waiters;
     waiters.erase(std::find(waiters.begin(), waiters.end(), waiter));
     --waiting;
     forgetIfIdle(entry);
-    return {this, address, outcome};
+    return {this, address, outcome, yields};
 }
 
 int TFairTurns::Waiting() const
@@ -127,22 +128,24 @@ std::map<QByteArray, TFairTurns::TAddress>::iterator TFairTurns::enter(const QBy
     return entry;
 }
 
-void TFairTurns::release(const QByteArray& address)
+void TFairTurns::release(const QByteArray& address, bool yields)
 {
     std::lock_guard guard(lock);
     const auto entry = addresses.find(address);
     --entry->second.Held;
+    yielding -= int(yields);
     entry->second.Place = ++places;
     ++free;
     forgetIfIdle(entry);
     grantFree();
 }
 
-void TFairTurns::takeBack(const QByteArray& address)
+void TFairTurns::takeBack(const QByteArray& address, bool yields)
 {
     std::unique_lock guard(lock);
     auto waiter = std::make_shared<TWaiter>();
     waiter->TakingBack = true;
+    waiter->Yields = yields;
     TAddress& entry = enter(address)->second;
     entry.Waiters.insert(entry.Waiters.begin() + entry.TakingBack, waiter);
     ++entry.TakingBack;
@@ -157,7 +160,8 @@ void TFairTurns::grantFree()
     while (free > 0) {
         TAddress* next = nullptr;
         for (auto& [address, candidate] : addresses) {
-            if (candidate.Waiters.empty() || candidate.Held >= limits.SlotsPerAddress)
+            if (candidate.Waiters.empty() || candidate.Held >= limits.SlotsPerAddress ||
+                (candidate.Waiters.front()->Yields && yielding >= yieldingSlots))
                 continue;
             const auto rank = [](const TAddress& entry) {
                 return std::tuple(entry.Held, entry.Waiters.front()->Yields, entry.Place);
@@ -177,6 +181,7 @@ void TFairTurns::grantFree()
             --waiting;
         }
         ++next->Held;
+        yielding += int(waiter->Yields);
         --free;
         granted = true;
     }

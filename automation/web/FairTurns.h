@@ -6,7 +6,8 @@
 // end of the round when it comes to wait and again whenever one of its turns ends, so turns go
 // round the addresses that wait in order, and one address never holds more than its share. The
 // queue of waiters is bounded (see PlaceInFullQueue). Every wait ends at its deadline. A holder
-// that waits on something outside may give its slot up meanwhile and take it back after.
+// that waits on something outside may give its slot up meanwhile and take it back after. Turns
+// that yield hold at most half of the slots together (at least one).
 
 #include <QByteArray>
 #include <chrono>
@@ -49,10 +50,11 @@ public:
 
     private:
         friend class TFairTurns;
-        TTurn(TFairTurns* owner, QByteArray address, TOutcome outcome);
+        TTurn(TFairTurns* owner, QByteArray address, TOutcome outcome, bool yields);
         TFairTurns* owner;
         QByteArray address;
         TOutcome outcome;
+        bool yields;
         bool held;
     };
 
@@ -64,7 +66,8 @@ public:
     // Waits until a slot is granted to address, at most until deadline; leave is asked now and
     // then while it waits, and true gives the wait up (Refused). A waiter that yields (a login of
     // an address that failed lately) is served after the addresses whose next waiter does not,
-    // among equal holders.
+    // among equal holders, and only while the turns that yield hold less than half of the slots,
+    // so that they never keep the others waiting for more than one turn's work.
     TTurn Take(const QByteArray& address, std::chrono::steady_clock::time_point deadline,
                const std::function<bool()>& leave = {}, bool yields = false);
     // Turns waited for now, of all addresses (taken back ones too).
@@ -72,8 +75,8 @@ public:
 
 private:
     struct TAddress;
-    void release(const QByteArray& address);
-    void takeBack(const QByteArray& address);
+    void release(const QByteArray& address, bool yields);
+    void takeBack(const QByteArray& address, bool yields);
     // Under lock: the address's entry, with its place at the end of the round when it is new.
     std::map<QByteArray, TAddress>::iterator enter(const QByteArray& address);
     // Under lock: grants the free slots to the waiters whose turn it is.
@@ -83,10 +86,12 @@ private:
     void forgetIfIdle(std::map<QByteArray, TAddress>::iterator entry);
 
     const TLimits limits;
+    const int yieldingSlots; // the most slots the turns that yield hold together
     mutable std::mutex lock;
     std::condition_variable changed;
     std::map<QByteArray, TAddress> addresses;
     int free;
+    int yielding = 0;    // slots the turns that yield hold
     int waiting = 0;     // newcomers, which the queue's bound counts
     int takingBack = 0;  // holders taking their slot back
     uint64_t places = 0; // places in the round given so far

@@ -5,6 +5,7 @@
 
 #include "tests/support/TestSupport.h"
 
+#include <algorithm>
 #include <atomic>
 #include <future>
 #include <gtest/gtest.h>
@@ -23,9 +24,9 @@ using TOutcome = TFairTurns::TOutcome;
 class TWaiter {
 public:
     TWaiter(TFairTurns& turns, const QByteArray& address,
-            TClock::time_point deadline = TClock::now() + std::chrono::minutes(1))
-        : thread([this, &turns, address, deadline] {
-              const TFairTurns::TTurn turn = turns.Take(address, deadline);
+            TClock::time_point deadline = TClock::now() + std::chrono::minutes(1), bool yields = false)
+        : thread([this, &turns, address, deadline, yields] {
+              const TFairTurns::TTurn turn = turns.Take(address, deadline, {}, yields);
               outcome.set_value(turn.Outcome());
               released.get_future().wait();
           }),
@@ -204,6 +205,46 @@ TEST(FairTurnsTest, AWaiterThatYieldsGoesAfterThoseThatDoNot)
     later->Release();
     ASSERT_EQ(yielder.wait_for(std::chrono::seconds(20)), std::future_status::ready);
     EXPECT_TRUE(yielderGranted);
+}
+
+// As many addresses that failed lately as there are slots log in at once: together they hold at
+// most half of the slots (at least one), so a login of an address in good standing finds a slot
+// at once, or with a single slot the next one; a freed slot of theirs goes to the next of them.
+TEST(FairTurnsTest, GuessingAddressesLeaveHalfTheSlotsToAnAddressInGoodStanding)
+{
+    struct TCase {
+        int Slots;
+        int Guessing; // slots the guessers hold
+    };
+    for (const TCase& test : {TCase{1, 1}, TCase{2, 1}, TCase{3, 1}, TCase{8, 4}}) {
+        SCOPED_TRACE(test.Slots);
+        TFairTurns turns({test.Slots, test.Slots, 64});
+        std::vector<std::unique_ptr<TWaiter>> guessers;
+        for (int i = 0; i < test.Slots; ++i)
+            guessers.push_back(std::make_unique<TWaiter>(turns, "10.0.0." + QByteArray::number(i),
+                                                         TClock::now() + std::chrono::minutes(1), true));
+        const auto granted = [&] {
+            return int(std::count_if(guessers.begin(), guessers.end(),
+                                     [](const auto& guesser) { return guesser->Decided(); }));
+        };
+        ASSERT_TRUE(WaitUntil([&] { return granted() + turns.Waiting() == test.Slots; }));
+        EXPECT_EQ(granted(), test.Guessing);
+        TWaiter user(turns, A);
+        const auto holder = std::find_if(guessers.begin(), guessers.end(),
+                                         [](const auto& guesser) { return guesser->Decided(); });
+        if (test.Guessing == test.Slots)
+            (*holder)->Release();
+        EXPECT_EQ(user.Outcome(), TOutcome::Granted);
+        if (test.Guessing < test.Slots) {
+            (*holder)->Release();
+            EXPECT_TRUE(WaitUntil([&] { return granted() == test.Guessing + 1; }))
+                << "the next guesser takes the slot";
+        }
+        // Each released turn passes its slot on, so every waiter ends now.
+        user.Release();
+        for (const auto& guesser : guessers)
+            guesser->Release();
+    }
 }
 
 // A full queue still takes the first waiter of an address with none waiting, so a crowd of
