@@ -503,7 +503,8 @@ void ReadDayBlockLines(const QStringList& lines, TImportRun& run)
             continue;
         }
         const QString groups = line.mid(24);
-        for (int at = 0; at + 8 <= groups.size() && !run.OffInterval; at += 8) {
+        int at = 0;
+        for (; at + 8 <= groups.size() && !run.OffInterval; at += 8) {
             bool okHour = false, okMinute = false, okValue = false;
             const int hour = groups.mid(at, 2).toInt(&okHour);
             const int minute = groups.mid(at + 2, 2).toInt(&okMinute);
@@ -522,6 +523,9 @@ void ReadDayBlockLines(const QStringList& lines, TImportRun& run)
             run.T = date + hour / 24.0 + minute / 1440.0;
             run.AddValue(flags, run.T, hundredths / 100.0);
         }
+        // A cut last group cannot be read either; trailing blanks are no group.
+        if (!run.OffInterval && !groups.mid(at).trimmed().isEmpty())
+            run.Problem(TextValueUnreadable, i + 1, groups.mid(at));
     }
 }
 

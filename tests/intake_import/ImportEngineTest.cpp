@@ -356,6 +356,22 @@ TEST_F(ImportEngineTest, DayBlocksTagLinesAndBlankSeparatedLines)
     EXPECT_THAT(v[2], IsValue(At(2021, 3, 12, 10, 15), 4.5, 0));
 }
 
+TEST_F(ImportEngineTest, ACutLastDayBlockGroupIsReportedAndTrailingBlanksAreNot)
+{
+    const QString file = ws.WorkspaceFolder() + "cut.dvwk";
+    ASSERT_EQ(WriteTextLines({"              01", "                2021031208000125083001",
+                              "                202103120900020009300003   "},
+                             file),
+              "");
+    const TImportResult r = ImportFileOfType(ws, "0003", 7, file);
+    ASSERT_TRUE(r.Ok()) << r.Text.toStdString();
+    EXPECT_EQ(r.Problems.First(), QStringList{LangText2(8102, "2", "083001")});
+    const auto v = StoredValues(ws, "0003");
+    ASSERT_EQ(v.size(), 4u); // 07:31 before the block, then 08:00, 09:00 and 09:30
+    EXPECT_THAT(v[1], IsValue(At(2021, 3, 12, 8, 0), 1.25, 0));
+    EXPECT_THAT(v[3], IsValue(At(2021, 3, 12, 9, 30), 0.03, 0));
+}
+
 struct TBlankSeparatedCase {
     const char* name;
     int type;
